@@ -1,0 +1,1 @@
+// The engine's global single-object allocator.
