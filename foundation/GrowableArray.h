@@ -1,0 +1,185 @@
+// GrowableArray: the engine's one growable list rule {items, count,
+// capacity}, grown 128 entries at a time with the new entries cleared.
+#pragma once
+
+#include <climits>
+#include <new>
+#include <type_traits>
+
+#include "shell/ReportError.h"
+
+// A growable array of plain elements (pointers, addresses, numbers). The
+// array owns only its item array; for owned pointers call DeleteAll.
+// Failures are reported to ReportError and the operation is skipped:
+// "out of memory" when the item array cannot grow, "out of bounds access"
+// for an index outside 0..Count()-1 (the reader then gets T()).
+template <typename T>
+class GrowableArray {
+    static_assert(std::is_trivially_copyable<T>::value,
+                  "GrowableArray holds plain elements (pointers, addresses, numbers)");
+
+public:
+    // Entries added to the capacity each time the array is full.
+    static const int kGrowBy = 128;
+
+    constexpr GrowableArray() = default;
+    ~GrowableArray() { Clear(); }
+    GrowableArray(const GrowableArray &) = delete;
+    GrowableArray &operator=(const GrowableArray &) = delete;
+    GrowableArray(GrowableArray &&other) noexcept { Take(other); }
+    GrowableArray &operator=(GrowableArray &&other) noexcept
+    {
+        if (this != &other) {
+            Clear();
+            Take(other);
+        }
+        return *this;
+    }
+
+    int Count() const { return count_; }
+    int Capacity() const { return capacity_; }
+    bool IsEmpty() const { return count_ == 0; }
+    // The item array (null while empty and never grown).
+    T *Items() { return items_; }
+    const T *Items() const { return items_; }
+
+    // Adds `element` at the end; false (after "out of memory") when the
+    // item array cannot grow.
+    bool Append(T element)
+    {
+        if (count_ == capacity_ && !Grow())
+            return false;
+        items_[count_++] = element;
+        return true;
+    }
+
+    // Inserts `element` before `index` (0..Count()), moving later entries up.
+    bool InsertAt(int index, T element)
+    {
+        if (index < 0 || index > count_) {
+            ReportError("out of bounds access");
+            return false;
+        }
+        if (count_ == capacity_ && !Grow())
+            return false;
+        for (int i = count_; i > index; --i)
+            items_[i] = items_[i - 1];
+        items_[index] = element;
+        ++count_;
+        return true;
+    }
+
+    // Removes the entry at `index`, moving later entries down by one.
+    bool RemoveAt(int index)
+    {
+        if (!InRange(index))
+            return false;
+        for (int i = index; i + 1 < count_; ++i)
+            items_[i] = items_[i + 1];
+        items_[--count_] = T();
+        return true;
+    }
+
+    // The element at `index`; T() after "out of bounds access".
+    T At(int index) const { return InRange(index) ? items_[index] : T(); }
+    T operator[](int index) const { return At(index); }
+
+    // Replaces the element at `index`; false after "out of bounds access".
+    bool Set(int index, T element)
+    {
+        if (!InRange(index))
+            return false;
+        items_[index] = element;
+        return true;
+    }
+
+    // The index of the first entry equal to `element`, or -1.
+    int IndexOf(const T &element) const
+    {
+        for (int i = 0; i < count_; ++i)
+            if (items_[i] == element)
+                return i;
+        return -1;
+    }
+
+    // Forgets every entry but keeps the item array (cleared).
+    void RemoveAll()
+    {
+        for (int i = 0; i < count_; ++i)
+            items_[i] = T();
+        count_ = 0;
+    }
+
+    // Releases the item array: no items, count 0, capacity 0.
+    void Clear()
+    {
+        delete[] items_;
+        items_ = nullptr;
+        count_ = 0;
+        capacity_ = 0;
+    }
+
+    // For arrays of owned pointers: deletes every element, last first,
+    // then releases the item array.
+    void DeleteAll()
+    {
+        static_assert(std::is_pointer<T>::value, "DeleteAll needs owned pointers");
+        while (count_ > 0) {
+            T element = items_[--count_];
+            items_[count_] = T();
+            delete element;
+        }
+        Clear();
+    }
+
+    T *begin() { return items_; }
+    T *end() { return items_ + count_; }
+    const T *begin() const { return items_; }
+    const T *end() const { return items_ + count_; }
+
+private:
+    bool InRange(int index) const
+    {
+        if (index >= 0 && index < count_)
+            return true;
+        ReportError("out of bounds access");
+        return false;
+    }
+
+    // Capacity plus 128: copy the entries over, clear the new part.
+    bool Grow()
+    {
+        if (capacity_ > INT_MAX - kGrowBy) {
+            ReportError("out of memory");
+            return false;
+        }
+        int capacity = capacity_ + kGrowBy;
+        T *grown = new (std::nothrow) T[static_cast<size_t>(capacity)];
+        if (!grown) {
+            ReportError("out of memory");
+            return false;
+        }
+        for (int i = 0; i < count_; ++i)
+            grown[i] = items_[i];
+        for (int i = count_; i < capacity; ++i)
+            grown[i] = T();
+        delete[] items_;
+        items_ = grown;
+        capacity_ = capacity;
+        return true;
+    }
+
+    void Take(GrowableArray &other)
+    {
+        items_ = other.items_;
+        count_ = other.count_;
+        capacity_ = other.capacity_;
+        other.items_ = nullptr;
+        other.count_ = 0;
+        other.capacity_ = 0;
+    }
+
+    T *items_ = nullptr; // owned item array of capacity_ entries
+    int count_ = 0;      // entries in use
+    int capacity_ = 0;   // entries the item array holds
+};

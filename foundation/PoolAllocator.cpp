@@ -1,0 +1,81 @@
+// Named pools of fixed-size records and the global pool list.
+#include "foundation/PoolAllocator.h"
+
+#include "foundation/TStream.h"
+
+GrowableArray<PoolAllocator *> gPoolList;
+
+PoolAllocator::PoolAllocator(const char *name, uint32_t objectSize)
+    // Zero-size records would make a chunk's record count a division by
+    // zero; each record takes at least one byte instead.
+    : objectSize_(objectSize ? objectSize : 1), name_(name)
+{
+    gPoolList.Append(this);
+}
+
+PoolAllocator::~PoolAllocator()
+{
+    for (int i = gPoolList.Count() - 1; i >= 0; --i) {
+        if (gPoolList.At(i) == this) {
+            gPoolList.RemoveAt(i);
+            break;
+        }
+    }
+    FreeAll();
+}
+
+void *PoolAllocator::Allocate()
+{
+    Chunk *c = chunks_;
+    if (!c || static_cast<uint64_t>(c->used) + objectSize_ > c->limit) {
+        // A record larger than the usual chunk gets a chunk of its own size.
+        uint32_t size = objectSize_ > kChunkSize ? objectSize_ : kChunkSize;
+        c = new Chunk;
+        c->data = new char[size];
+        c->used = 0;
+        c->limit = objectSize_ * (size / objectSize_);
+        c->next = chunks_;
+        chunks_ = c;
+    }
+    void *object = c->data + c->used;
+    c->used += objectSize_;
+    ++handedOut_;
+    return object;
+}
+
+void PoolAllocator::FreeAll()
+{
+    while (chunks_) {
+        Chunk *c = chunks_;
+        chunks_ = c->next;
+        delete[] c->data;
+        delete c;
+    }
+}
+
+uint64_t PoolAllocator::TotalBytes() const
+{
+    uint64_t total = 0;
+    for (const Chunk *c = chunks_; c; c = c->next)
+        total += c->used;
+    return total;
+}
+
+int PoolAllocator::ChunkCount() const
+{
+    int n = 0;
+    for (const Chunk *c = chunks_; c; c = c->next)
+        ++n;
+    return n;
+}
+
+void PoolAllocator::PrintStats(TStream &out)
+{
+    for (const PoolAllocator *pool : gPoolList)
+        out.Printf("%s: objsize=%u  npages=%d  allocated=%llu\n", pool->Name(), pool->ObjectSize(),
+                   pool->ChunkCount(), static_cast<unsigned long long>(pool->TotalBytes()));
+}
+
+void *operator new(size_t, PoolAllocator &pool) { return pool.Allocate(); }
+
+void operator delete(void *, PoolAllocator &) noexcept {}

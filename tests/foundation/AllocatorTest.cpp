@@ -1,0 +1,222 @@
+// Tests of the zero-filling global allocator and the named pools.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "foundation/GlobalAllocator.h"
+#include "foundation/PoolAllocator.h"
+#include "foundation/String.h"
+
+namespace {
+
+struct Filled {
+    unsigned char bytes[200];
+};
+
+bool AllZero(const void *p, size_t n)
+{
+    const unsigned char *b = static_cast<const unsigned char *>(p);
+    for (size_t i = 0; i < n; ++i)
+        if (b[i])
+            return false;
+    return true;
+}
+
+TEST(GlobalAllocator, NewObjectsStartZeroedAfterReuse)
+{
+    for (int round = 0; round < 20; ++round) {
+        Filled *f = new Filled;
+        ASSERT_TRUE(AllZero(f->bytes, sizeof f->bytes)) << "round " << round;
+        std::memset(f->bytes, 0xAB, sizeof f->bytes);
+        delete f;
+    }
+    // A String made with new has no buffer without any constructor work.
+    String *s = new String;
+    EXPECT_FALSE(s->HasBuffer());
+    delete s;
+}
+
+TEST(GlobalAllocator, NullDeleteIsIgnoredInBothModes)
+{
+    ::operator delete(nullptr);
+    gTrackAllocations = 1;
+    ::operator delete(nullptr);
+    gTrackAllocations = 0;
+    SUCCEED();
+}
+
+TEST(GlobalAllocator, TrackingRecyclesBlocksOfTheSameSizeCleared)
+{
+    // An odd size no other code asks for while tracking is on.
+    const size_t size = 4093;
+    int64_t bytesBefore = TrackedAllocationBytes();
+    unsigned char copy[size];
+
+    gTrackAllocations = 1;
+    void *a = ::operator new(size);
+    std::memset(a, 0x5A, size);
+    uintptr_t first = reinterpret_cast<uintptr_t>(a);
+    ::operator delete(a);
+    int usedAfterDelete, freeAfterDelete;
+    TrackedAllocationCounts(size, &usedAfterDelete, &freeAfterDelete);
+    void *b = ::operator new(size);
+    std::memcpy(copy, b, size);
+    int64_t bytesWhileHeld = TrackedAllocationBytes();
+    int usedHeld, freeHeld;
+    TrackedAllocationCounts(size, &usedHeld, &freeHeld);
+    ::operator delete(b);
+    gTrackAllocations = 0;
+
+    EXPECT_EQ(first, reinterpret_cast<uintptr_t>(b));
+    EXPECT_TRUE(AllZero(copy, size));
+    EXPECT_EQ(usedAfterDelete, 0);
+    EXPECT_EQ(freeAfterDelete, 1);
+    EXPECT_EQ(usedHeld, 1);
+    EXPECT_EQ(freeHeld, 0);
+    EXPECT_EQ(bytesWhileHeld - bytesBefore, static_cast<int64_t>(size));
+    EXPECT_EQ(TrackedAllocationBytes(), bytesBefore);
+}
+
+TEST(GlobalAllocator, TrackingPanicsOnBlocksItDidNotHandOut)
+{
+    // Made before tracking: a platform block. Kept in a volatile so the
+    // compiler does not take the panicking delete for a real one.
+    void *volatile outside = ::operator new(24);
+    testing::internal::CaptureStderr();
+    gTrackAllocations = 1;
+    ::operator delete(outside);
+    gTrackAllocations = 0;
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "panic: deleting non-allocated object!\n");
+    ::operator delete(outside); // it was left alone, so it can still go back
+}
+
+// Pool layouts: how many chunks and bytes a run of allocations uses.
+struct PoolCase {
+    uint32_t objectSize;
+    int allocations;
+    uint32_t wantObjectSize;
+    int wantChunks;
+    uint64_t wantBytes;
+};
+
+TEST(PoolAllocator, ChunkCountsTable)
+{
+    const PoolCase cases[] = {
+        {48, 42, 48, 1, 2016},      // 2048 / 48 = 42 per chunk
+        {48, 43, 48, 2, 2064},      // the 43rd opens a second chunk
+        {56, 36, 56, 1, 2016},      // 36 per chunk, 32 bytes left empty
+        {56, 37, 56, 2, 2072},
+        {2048, 1, 2048, 1, 2048},   // one per chunk
+        {2048, 3, 2048, 3, 6144},
+        {1024, 2, 1024, 1, 2048},   // exactly two per chunk
+        {1024, 3, 1024, 2, 3072},
+        {4, 512, 4, 1, 2048},       // bit-set pool of up to 32 bits
+        {4, 513, 4, 2, 2052},
+        {0, 2048, 1, 1, 2048},      // size 0 is taken as 1
+        {0, 2049, 1, 2, 2049},
+        {5000, 1, 5000, 1, 5000},   // larger than a chunk: a chunk of its own
+        {5000, 3, 5000, 3, 15000},
+        {3000, 2, 3000, 2, 6000},
+        {7, 0, 7, 0, 0},
+    };
+    for (const PoolCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << c.objectSize << " x " << c.allocations);
+        PoolAllocator pool("test.table", c.objectSize);
+        for (int i = 0; i < c.allocations; ++i) {
+            void *p = pool.Allocate();
+            // Write the whole record: the sanitizer catches any overflow.
+            std::memset(p, 0xCD, pool.ObjectSize());
+        }
+        EXPECT_EQ(pool.ObjectSize(), c.wantObjectSize);
+        EXPECT_EQ(pool.ChunkCount(), c.wantChunks);
+        EXPECT_EQ(pool.TotalBytes(), c.wantBytes);
+        EXPECT_EQ(pool.ObjectsHandedOut(), c.allocations);
+    }
+}
+
+TEST(PoolAllocator, RecordsAreCarvedInOrder)
+{
+    PoolAllocator pool("test.order", 48);
+    char *first = static_cast<char *>(pool.Allocate());
+    char *second = static_cast<char *>(pool.Allocate());
+    EXPECT_EQ(second - first, 48);
+}
+
+TEST(PoolAllocator, FreeAllStartsAFreshChunkAndKeepsTheCount)
+{
+    PoolAllocator pool("test.freeall", 100);
+    for (int i = 0; i < 30; ++i)
+        pool.Allocate();
+    EXPECT_EQ(pool.ChunkCount(), 2);
+    pool.FreeAll();
+    EXPECT_EQ(pool.ChunkCount(), 0);
+    EXPECT_EQ(pool.TotalBytes(), 0u);
+    pool.Allocate();
+    EXPECT_EQ(pool.ChunkCount(), 1);
+    EXPECT_EQ(pool.TotalBytes(), 100u);
+    EXPECT_EQ(pool.ObjectsHandedOut(), 31);
+}
+
+struct Record {
+    int a;
+    double b;
+    Record(int x, double y) : a(x), b(y) {}
+};
+
+TEST(PoolAllocator, PlacementNewBuildsRecordsInThePool)
+{
+    PoolAllocator pool("test.records", sizeof(Record));
+    Record *r = new (pool) Record(7, 2.5);
+    Record *s = new (pool) Record(8, 3.5);
+    EXPECT_EQ(r->a, 7);
+    EXPECT_EQ(s->b, 3.5);
+    EXPECT_EQ(reinterpret_cast<char *>(s) - reinterpret_cast<char *>(r),
+              static_cast<long>(sizeof(Record)));
+    EXPECT_EQ(pool.ObjectsHandedOut(), 2);
+}
+
+int IndexInPoolList(const PoolAllocator *pool) { return gPoolList.IndexOf(const_cast<PoolAllocator *>(pool)); }
+
+TEST(PoolAllocator, RegistrationFollowsLifetime)
+{
+    int before = gPoolList.Count();
+    PoolAllocator *first = new PoolAllocator("test.first", 8);
+    PoolAllocator *second = new PoolAllocator("test.second", 8);
+    PoolAllocator *third = new PoolAllocator("test.third", 8);
+    EXPECT_EQ(gPoolList.Count(), before + 3);
+    EXPECT_EQ(IndexInPoolList(first), before);
+    EXPECT_EQ(IndexInPoolList(second), before + 1);
+    EXPECT_EQ(IndexInPoolList(third), before + 2);
+
+    delete second;
+    EXPECT_EQ(gPoolList.Count(), before + 2);
+    EXPECT_EQ(gPoolList.At(before), first);
+    EXPECT_EQ(gPoolList.At(before + 1), third);
+
+    delete third;
+    delete first;
+    EXPECT_EQ(gPoolList.Count(), before);
+}
+
+TEST(PoolAllocator, PrintStatsListsEveryPoolInOrder)
+{
+    PoolAllocator nodes("proc.nodes", 48);
+    PoolAllocator bits("proc.bitset", 4);
+    for (int i = 0; i < 43; ++i)
+        nodes.Allocate();
+    bits.Allocate();
+    String out;
+    PoolAllocator::PrintStats(out);
+    std::string text = out.Text();
+    size_t a = text.find("proc.nodes: objsize=48  npages=2  allocated=2064\n");
+    size_t b = text.find("proc.bitset: objsize=4  npages=1  allocated=4\n");
+    ASSERT_NE(a, std::string::npos) << text;
+    ASSERT_NE(b, std::string::npos) << text;
+    EXPECT_LT(a, b);
+}
+
+} // namespace
