@@ -1,0 +1,4 @@
+// Condition-code letters of ARM instructions.
+#include "processors/arm/ARMConditionTable.h"
+
+const char kARMConditionLetters[33] = "EQNECSCCMIPLVSVCHILSGELTGTLEALNV";

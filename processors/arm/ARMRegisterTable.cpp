@@ -1,0 +1,48 @@
+// Register table of the ARM processor and the static options of its disassembler.
+#include "processors/arm/ARMRegisterTable.h"
+
+#include "processors/arm/ARMDisassemblyOptions.h"
+
+#include <cstdlib>
+#include <cstring>
+
+const ARMRegisterRow kARMRegisterTable[] = {
+    {"r0", 0, 0},   {"r1", 1, 0},   {"r2", 2, 0},   {"r3", 3, 0},
+    {"r4", 4, 0},   {"r5", 5, 0},   {"r6", 6, 0},   {"r7", 7, 0},
+    {"r8", 8, 0},   {"r9", 9, 0},   {"r10", 10, 0}, {"r11", 11, 0},
+    {"ip", 12, 0},  {"sp", 13, 1},  {"lr", 14, 0},  {"pc", 15, 4},
+    {"_flags", 16, 16},
+};
+const int kARMRegisterCount = sizeof(kARMRegisterTable) / sizeof(kARMRegisterTable[0]);
+
+const ARMDisassemblyOptions kARMProcessorOptions = {
+    kARMOptNoBlankAfterComma,
+    {"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "r11", "ip", "sp", "lr", "pc"},
+};
+
+int arm_find_register(const char* name)
+{
+    if (!name)
+        return -1;
+    if (*name == '%')
+        ++name;
+    for (int i = 0; i < kARMRegisterCount; ++i)
+        if (std::strcmp(kARMRegisterTable[i].name, name) == 0)
+            return i;
+    return -1;
+}
+
+int arm_register_number(const char* text)
+{
+    if (!text)
+        return 0;
+    if (std::strcmp(text, "pc") == 0) return 15;
+    if (std::strcmp(text, "lr") == 0) return 14;
+    if (std::strcmp(text, "sp") == 0) return 13;
+    if (std::strcmp(text, "ip") == 0) return 12;
+    // Decimal value; strtol does not overflow into undefined behaviour.
+    long v = std::strtol(text, nullptr, 10);
+    if (v > 0x7fffffffL || v < -0x7fffffffL)
+        return 0;
+    return static_cast<int>(v);
+}

@@ -1,0 +1,30 @@
+// The ARM processor's register table: the 17 registers its register list holds.
+#pragma once
+
+#include <cstdint>
+
+// One row of the ARM register list (all 32 bits wide, integer kind 2).
+struct ARMRegisterRow {
+    const char* name;
+    int number;      // position in the register list
+    uint32_t flags;  // 1 stack pointer, 4 program counter, 16 flags register
+};
+
+extern const ARMRegisterRow kARMRegisterTable[];
+extern const int kARMRegisterCount;  // 17
+
+// Bit width and register kind shared by every row.
+constexpr int kARMRegisterWidth = 32;
+constexpr int kARMRegisterKind = 2;
+
+// Register numbers the processor reports.
+constexpr int kARMRegSP = 13;
+constexpr int kARMRegLR = 14;
+constexpr int kARMRegPC = 15;
+constexpr int kARMRegFlags = 16;
+
+// Position of a name in the table (one leading '%' skipped), -1 when absent.
+int arm_find_register(const char* name);
+
+// "pc" 15, "lr" 14, "sp" 13, "ip" 12, else the decimal value of the text.
+int arm_register_number(const char* text);
