@@ -1,0 +1,53 @@
+// Register names of the SPARC decoder and the register list of the SPARC
+// processor model.
+#include "processors/sparc/SparcRegisterNames.h"
+
+#include <cstdio>
+
+namespace {
+
+const char* const kDecoderNames[32] = {
+    "%g0", "%g1", "%g2", "%g3", "%g4", "%g5", "%g6", "%g7",
+    "%o0", "%o1", "%o2", "%o3", "%o4", "%o5", "%sp", "%o7",
+    "%l0", "%l1", "%l2", "%l3", "%l4", "%l5", "%l6", "%l7",
+    "%i0", "%i1", "%i2", "%i3", "%i4", "%i5", "%fp", "%i7",
+};
+
+}  // namespace
+
+const SparcRegisterInfo kSparcRegisters[kSparcRegisterCount] = {
+    {"r0", 0}, {"r1", 0}, {"r2", 0}, {"r3", 0}, {"r4", 0}, {"r5", 0}, {"r6", 0}, {"r7", 0},
+    {"o0", 0}, {"o1", 0}, {"o2", 0}, {"o3", 0}, {"o4", 0}, {"o5", 0}, {"o6", 1}, {"o7", 0},
+    {"l0", 0}, {"l1", 0}, {"l2", 0}, {"l3", 0}, {"l4", 0}, {"l5", 0}, {"l6", 0}, {"l7", 0},
+    {"i0", 0}, {"i1", 0}, {"i2", 0}, {"i3", 0}, {"i4", 0}, {"i5", 0}, {"i6", 2}, {"i7", 0},
+    {"pc", 4}, {"flags", 16},
+};
+
+const char* sparc_reg_name(unsigned n)
+{
+    if (n < 32)
+        return kDecoderNames[n];
+    static char bozotic[48];
+    snprintf(bozotic, sizeof bozotic, "bozotic value: %d (0x%x)", (int)n, n);
+    return bozotic;
+}
+
+int SparcRegisterNumber(const char* name)
+{
+    if (name == nullptr || name[0] == '\0')
+        return -1;
+    if (name[0] == 's' && name[1] == 'p' && name[2] == '\0')
+        return 14;
+    if (name[0] == 'f' && name[1] == 'p' && name[2] == '\0')
+        return 30;
+    if (name[1] < '0' || name[1] > '7' || name[2] != '\0')
+        return -1;
+    int n = name[1] - '0';
+    switch (name[0]) {
+    case 'g': return n;
+    case 'o': return 8 + n;
+    case 'l': return 16 + n;
+    case 'i': return 24 + n;
+    default: return -1;
+    }
+}

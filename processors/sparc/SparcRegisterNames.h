@@ -1,0 +1,31 @@
+// Register names of the SPARC decoder and the register list of the SPARC
+// processor model.
+#pragma once
+
+#include <cstdint>
+
+// Decoder name of integer register n ("%g0" ... "%i7", with "%sp" for 14 and
+// "%fp" for 30). Any other number gives "bozotic value: %d (0x%x)" in a
+// static buffer that the next such call overwrites.
+const char* sparc_reg_name(unsigned n);
+
+// One register of the processor's register list.
+struct SparcRegisterInfo {
+    const char* name;  // list name, without "%"
+    uint32_t flags;    // 1 stack pointer, 2 frame pointer, 4 program counter, 16 flags register
+};
+
+// The processor's 34 registers of 32 bits, indexed by register number:
+// r0-r7, o0-o7, l0-l7, i0-i7, pc, flags.
+constexpr int kSparcRegisterCount = 34;
+extern const SparcRegisterInfo kSparcRegisters[kSparcRegisterCount];
+
+constexpr int kSparcSPRegister = 14;     // o6, "%sp"
+constexpr int kSparcFPRegister = 30;     // i6, "%fp"
+constexpr int kSparcPCRegister = 32;     // pc
+constexpr int kSparcFlagsRegister = 33;  // condition codes
+
+// Register number of a decoder register name given without "%": "sp" 14,
+// "fp" 30, "oN" 8+N, "lN" 16+N, "iN" 24+N, "gN" N. Anything else (no single
+// digit 0-7 after the letter, other letters, trailing text) answers -1.
+int SparcRegisterNumber(const char* name);

@@ -1,0 +1,131 @@
+// SPARC decoder: format 3 with op 2 (arithmetic, logic, shifts, the state
+// register reads and writes, jmpl, rett, traps, flush, save and restore).
+#include <cstdio>
+
+#include "processors/sparc/decode.h"
+#include "processors/sparc/SparcOpcodeNames.h"
+#include "processors/sparc/SparcRegisterNames.h"
+
+namespace sparc_decoder {
+
+namespace {
+
+// "rd" of %y, %psr, %wim, %tbr or an ancillary state register (op3 0x28-0x2B).
+void ReadState(const Fields& f, char* buf, size_t size)
+{
+    const char* rd = sparc_reg_name(f.rd);
+    switch (f.op3) {
+    case 0x28:
+        if (f.rs1 == 0)
+            Emit(buf, size, "rd %%y, %s ! RDY", rd);
+        else if (f.rs1 == 15 && f.rd == 0)
+            Emit(buf, size, "stbar");
+        else
+            Emit(buf, size, "rd %s, %s ! RDASR", sparc_reg_name(f.rs1), rd);
+        break;
+    case 0x29: Emit(buf, size, "rd %%psr, %s ! RDPSR", rd); break;
+    case 0x2A: Emit(buf, size, "rd %%wim, %s ! RDWIM", rd); break;
+    default: Emit(buf, size, "rd %%tbr, %s ! RDTBR", rd); break;
+    }
+}
+
+// "wr" of %y or an ancillary state register, %psr, %wim, %tbr (op3 0x30-0x33).
+void WriteState(const Fields& f, char* buf, size_t size)
+{
+    const char* rs1 = sparc_reg_name(f.rs1);
+    const char* dest;
+    const char* tag;
+    switch (f.op3) {
+    case 0x30:
+        if (f.rd != 0) {
+            if (f.i)
+                Emit(buf, size, "wr %s, %d, %s ! WRASR", rs1, f.simm13, sparc_reg_name(f.rd));
+            else
+                Emit(buf, size, "wr %s, %s, %s ! WRASR", rs1, sparc_reg_name(f.rs2), sparc_reg_name(f.rd));
+            return;
+        }
+        dest = "%y";
+        tag = "WRY";
+        break;
+    case 0x31: dest = "%psr"; tag = "WRPSR"; break;
+    case 0x32: dest = "%wim"; tag = "WRWIM"; break;
+    default: dest = "%tbr"; tag = "WRTBR"; break;
+    }
+    if (f.i)
+        Emit(buf, size, "wr %s, %d, %s ! %s", rs1, f.simm13, dest, tag);
+    else
+        Emit(buf, size, "wr %s, %s, %s ! %s", rs1, sparc_reg_name(f.rs2), dest, tag);
+}
+
+}  // namespace
+
+void arithmetic(const Fields& f, char* buf, size_t size)
+{
+    const char* name = SparcArithmeticName(f.op3);
+    switch (f.op3) {
+    case 0x09: case 0x0D: case 0x19: case 0x1D:
+    case 0x2C: case 0x2D: case 0x2E: case 0x2F:
+    case 0x34: case 0x35: case 0x36: case 0x37:
+    case 0x3E: case 0x3F:
+        if (name != nullptr)
+            Emit(buf, size, "%s", name);
+        else
+            Emit(buf, size, "invalid op3 (0x%02x)", f.op3);
+        return;
+    case 0x28: case 0x29: case 0x2A: case 0x2B:
+        ReadState(f, buf, size);
+        return;
+    case 0x30: case 0x31: case 0x32: case 0x33:
+        WriteState(f, buf, size);
+        return;
+    default:
+        break;
+    }
+    if (name == nullptr) {  // not reached: every other op3 has a name
+        Emit(buf, size, "invalid op3 (0x%02x)", f.op3);
+        return;
+    }
+
+    const char* rs1 = sparc_reg_name(f.rs1);
+    const char* rs2 = sparc_reg_name(f.rs2);
+    const char* rd = sparc_reg_name(f.rd);
+    switch (f.op3) {
+    case 0x38:  // jmpl
+        if (!f.i)
+            Emit(buf, size, "%s %s + %s, %s", name, rs1, rs2, rd);
+        else if (f.rs1 != 0)
+            Emit(buf, size, "%s %s + %d, %s", name, rs1, f.simm13, rd);
+        else
+            Emit(buf, size, "%s %d, %s", name, f.simm13, rd);
+        return;
+    case 0x39:  // rett
+    case 0x3B:  // flush
+        if (!f.i)
+            Emit(buf, size, "%s [%s + %s]", name, rs1, rs2);
+        else if (f.rs1 != 0)
+            Emit(buf, size, "%s [%s + %d]", name, rs1, f.simm13);
+        else
+            Emit(buf, size, "%s [%d]", name, f.simm13);
+        return;
+    case 0x3A: {  // ticc
+        const char* trap = SparcTrapName(f.cond);
+        if (!f.i)
+            Emit(buf, size, "%s %s + %s", trap, rs1, rs2);
+        else if (f.rs1 != 0)
+            Emit(buf, size, "%s %s + %d", trap, rs1, f.simm13);
+        else
+            Emit(buf, size, "%s %d", trap, f.simm13);
+        return;
+    }
+    default:
+        if (!f.i)
+            Emit(buf, size, "%s %s, %s, %s", name, rs1, rs2, rd);
+        else if (f.rs1 != 0)
+            Emit(buf, size, "%s %s, %d, %s", name, rs1, f.simm13, rd);
+        else
+            Emit(buf, size, "%s %d, %s", name, f.simm13, rd);
+        return;
+    }
+}
+
+}  // namespace sparc_decoder

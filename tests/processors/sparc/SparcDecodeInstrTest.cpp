@@ -1,0 +1,172 @@
+// Decoder text of single SPARC words: one line per case, word and address in,
+// the decoder's plain text out.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "processors/sparc/SparcDecodeInstr.h"
+
+namespace {
+
+struct Case {
+    uint32_t word;
+    uint32_t address;
+    const char* text;
+};
+
+// clang-format off
+const Case kCases[] = {
+    // format 2
+    {0x01000000, 0x1000, "nop"},
+    {0x03000040, 0x1000, "sethi %hi(0x10000), %g1"},
+    {0x01000001, 0x1000, "sethi %hi(0x400), %g0"},          // rd 0 with an immediate is no nop
+    {0x3F3FFFFF, 0x1000, "sethi %hi(0xfffffc00), %i7"},
+    {0x0000000C, 0x1000, "!UNIMP"},
+    {0x00400005, 0x1000, "!unimplemented, op2 = 1"},
+    {0x00C00005, 0x1000, "!unimplemented, op2 = 3"},
+    {0x01400005, 0x1000, "unimplemented, op2 = 5"},
+    {0x12800003, 0x1000, "bne 0x0000100c"},
+    {0x32800003, 0x1000, "bne 0x0000100c"},                 // annul bit not shown
+    {0x10BFFFF9, 0x10198 + 0x1C, "ba 0x00010198"},          // negative displacement
+    {0x00800000, 0x2000, "bn 0x00002000"},
+    {0x1E800000, 0x2000, "bvc 0x00002000"},
+    {0x109FFFFF, 0x0, "ba 0x007ffffc"},                    // disp22 = +0x1FFFFF
+    {0x10A00000, 0x0, "ba 0xff800000"},                    // disp22 = -0x200000, wraps in 32 bits
+    {0x09800003, 0x100, "fbl 0x0000010c"},
+    {0x1F800001, 0x100, "fbo 0x00000104"},
+    {0x01C00001, 0x100, "cbn 0x00000104"},
+    {0x03C00001, 0x100, "cb123 0x00000104"},
+    {0x11C00001, 0x100, "cba 0x00000104"},
+    {0x1FC00001, 0x100, "cb012 0x00000104"},
+    // call
+    {0x40000010, 0x10000, "call 0x00010040"},
+    {0x7FFFFFFF, 0x10000, "call 0x0000fffc"},               // -4 bytes
+    {0x40000001, 0xFFFFFFFC, "call 0x00000000"},            // wraps in 32 bits
+    // arithmetic
+    {0x9DE3BFA0, 0x0, "save %sp, -96, %sp"},
+    {0x81E80000, 0x0, "restore %g0, %g0, %g0"},
+    {0x91EF4008, 0x0, "restore %i5, %o0, %o0"},
+    {0x92102006, 0x0, "or 6, %o1"},                         // rs1 %g0 with an immediate
+    {0x90100009, 0x0, "or %g0, %o1, %o0"},
+    {0x94103FCE, 0x0, "or -50, %o2"},
+    {0x82106164, 0x0, "or %g1, 356, %g1"},
+    {0x80A22006, 0x0, "subcc %o0, 6, %g0"},
+    {0x8610A000, 0x0, "or %g2, 0, %g3"},
+    {0x9002FFFF, 0x0, "add %o3, -1, %o0"},
+    {0x90023FFF, 0x0, "add %o0, -1, %o0"},
+    {0x90022FFF, 0x0, "add %o0, 4095, %o0"},
+    {0x90023000, 0x0, "add %o0, -4096, %o0"},
+    {0x832A2001, 0x0, "sll %o0, 1, %g1"},
+    {0x853AA01F, 0x0, "sra %o2, 31, %g2"},
+    {0x84588009, 0x0, "smul %g2, %o1, %g2"},
+    {0x84720009, 0x0, "udiv %o0, %o1, %g2"},
+    {0x8686401B, 0x0, "addcc %i1, %i3, %g3"},
+    {0x82380001, 0x0, "xnor %g0, %g1, %g1"},
+    {0x82387FF9, 0x0, "xnor %g1, -7, %g1"},
+    {0x83004003, 0x0, "taddcc %g1, %g3, %g1"},
+    {0x83206001, 0x0, "mulscc %g1, 1, %g1"},
+    {0x80480000, 0x0, "invalid op3 (0x09)"},
+    {0x80680000, 0x0, "invalid op3 (0x0d)"},
+    {0x80E80000, 0x0, "invalid op3 (0x1d)"},
+    {0x81600000, 0x0, "invalid op3 (0x2c)"},
+    {0x81F00000, 0x0, "invalid op3 (0x3e)"},
+    {0x81F80000, 0x0, "invalid op3 (0x3f)"},
+    {0x91A01888, 0x0, "fpop1"},
+    {0x81AA0AA9, 0x0, "fpop2"},
+    {0x81B00000, 0x0, "cpop1"},
+    {0x81B80000, 0x0, "cpop2"},
+    // state registers
+    {0x85400000, 0x0, "rd %y, %g2 ! RDY"},
+    {0x8143C000, 0x0, "stbar"},
+    {0x8343C000, 0x0, "rd %o7, %g1 ! RDASR"},
+    {0x89444000, 0x0, "rd %l1, %g4 ! RDASR"},
+    {0x85480000, 0x0, "rd %psr, %g2 ! RDPSR"},
+    {0x85500000, 0x0, "rd %wim, %g2 ! RDWIM"},
+    {0x85580000, 0x0, "rd %tbr, %g2 ! RDTBR"},
+    {0x81822003, 0x0, "wr %o0, 3, %y ! WRY"},
+    {0x81800009, 0x0, "wr %g0, %o1, %y ! WRY"},
+    {0x87800009, 0x0, "wr %g0, %o1, %g3 ! WRASR"},
+    {0x8780200A, 0x0, "wr %g0, 10, %g3 ! WRASR"},
+    {0x81886001, 0x0, "wr %g1, 1, %psr ! WRPSR"},
+    {0x81904002, 0x0, "wr %g1, %g2, %wim ! WRWIM"},
+    {0x81982000, 0x0, "wr %g0, 0, %tbr ! WRTBR"},
+    // jmpl, rett, flush, traps
+    {0x81C7E008, 0x0, "jmpl %i7 + 8, %g0"},
+    {0x81C3E008, 0x0, "jmpl %o7 + 8, %g0"},
+    {0x81C3E00C, 0x0, "jmpl %o7 + 12, %g0"},
+    {0x81C04000, 0x0, "jmpl %g1 + %g0, %g0"},
+    {0x9FC60000, 0x0, "jmpl %i0 + %g0, %o7"},
+    {0x81C02010, 0x0, "jmpl 16, %g0"},
+    {0x81CFE008, 0x0, "rett [%i7 + 8]"},
+    {0x81C82010, 0x0, "rett [16]"},
+    {0x81D88000, 0x0, "flush [%g2 + %g0]"},
+    {0x81D8A004, 0x0, "flush [%g2 + 4]"},
+    {0x91D02010, 0x0, "ta 16"},
+    {0x93D02005, 0x0, "tne 5"},
+    {0x81D06003, 0x0, "tn %g1 + 3"},
+    {0x9FD04002, 0x0, "tvc %g1 + %g2"},
+    // memory
+    {0xD007BFEC, 0x0, "ld [%fp - 20], %o0"},
+    {0xD027BFEC, 0x0, "st %o0, [%fp - 20]"},
+    {0xD0073000, 0x0, "ld [%i4 - 4096], %o0"},
+    {0xC203A040, 0x0, "ld [%sp + 64], %g1"},
+    {0xC6020003, 0x0, "ld [%o0 + %g3], %g3"},
+    {0xC2004000, 0x0, "ld [%g1], %g1"},
+    {0xC0204000, 0x0, "st %g0, [%g1]"},
+    {0xD0286371, 0x0, "stb %o0, [%g1 + 881]"},
+    {0xC2376004, 0x0, "sth %g1, [%i5 + 4]"},
+    {0xD01EE360, 0x0, "ldd [%i3 + 864], %o0"},
+    {0xD03EE360, 0x0, "std %o0, [%i3 + 864]"},
+    {0xF0576006, 0x0, "ldsh [%i5 + 6], %i0"},
+    {0xC248636A, 0x0, "ldsb [%g1 + 874], %g1"},
+    {0xC2086373, 0x0, "ldub [%g1 + 883], %g1"},
+    {0xC6688000, 0x0, "ldstub [%g2], %g3"},
+    {0xD0788000, 0x0, "swap [%g2], %o0"},
+    {0xC6888088, 0x0, "lduba [%g2 + %o0]4, %g3"},
+    {0xC6A08120, 0x0, "sta %g3, [%g2 + %g0]9"},
+    {0xC1036048, 0x0, "?ldf [%o5 + 72], %g0"},
+    {0xD5386350, 0x0, "?stdf %o2, [%g1 + 848]"},
+    {0xC1080000, 0x0, "?ldfsr [%g0], %g0"},
+    {0xC1A00000, 0x0, "stc %g0, [%g0]"},
+    {0xC1B00000, 0x0, "?stdcq %g0, [%g0]"},
+    {0xC0400000, 0x0, "invalid op3 (0x8)"},
+    {0xC1100000, 0x0, "invalid op3 (0x22)"},
+    {0xC1C00000, 0x0, "invalid op3 (0x38)"},
+};
+// clang-format on
+
+TEST(SparcDecodeInstr, WordsDecodeToPlainText)
+{
+    for (const Case& c : kCases) {
+        char text[128];
+        sparc_decode_instr(c.word, c.address, text, sizeof text);
+        EXPECT_STREQ(text, c.text) << std::hex << "word 0x" << c.word;
+    }
+}
+
+TEST(SparcDecodeInstr, DisassembleReadsBigEndianWithBound)
+{
+    const uint8_t bytes[] = {0x9D, 0xE3, 0xBF, 0xA0};
+    char text[64];
+    EXPECT_EQ(SparcDisassemble(bytes, 4, 0x10000, text, sizeof text), 4);
+    EXPECT_STREQ(text, "save %sp, -96, %sp");
+    for (size_t size = 0; size < 4; size++) {
+        EXPECT_EQ(SparcDisassemble(bytes, size, 0x10000, text, sizeof text), 0);
+        EXPECT_STREQ(text, "?");
+    }
+    EXPECT_EQ(SparcDisassemble(nullptr, 4, 0, text, sizeof text), 0);
+}
+
+TEST(SparcDecodeInstr, TextIsCutAtTheBufferSize)
+{
+    char text[8];
+    memset(text, 'x', sizeof text);
+    sparc_decode_instr(0x9DE3BFA0, 0, text, 5);
+    EXPECT_STREQ(text, "save");
+    EXPECT_EQ(text[5], 'x');
+    sparc_decode_instr(0x9DE3BFA0, 0, text, 1);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(sparc_decode_instr(0x9DE3BFA0, 0, nullptr, 16), nullptr);
+}
+
+}  // namespace
