@@ -1,0 +1,72 @@
+// BitSet: a fixed-size set of small indices (locations, registers, blocks)
+// on which liveness, use and definition sets are computed.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+
+class TStream;
+
+// Raised by the liveness steps when their sets differ in size; it abandons
+// the analysis of the procedure.
+class BitSetMismatch : public std::runtime_error {
+public:
+    BitSetMismatch() : std::runtime_error("mismatched bit sets") {}
+};
+
+// A set of the members 0 .. nbits-1 (at most 65535). The words either come
+// from a pool (not owned, they die with the pool) or from the heap (owned,
+// freed with the set).
+class BitSet {
+public:
+    static const uint32_t kMaxBits = 65535;
+
+    BitSet() = default;
+    // A heap-backed set of `nbits` members, all clear.
+    explicit BitSet(uint32_t nbits) { InitHeap(nbits); }
+    ~BitSet() { Release(); }
+    BitSet(const BitSet &) = delete;
+    BitSet &operator=(const BitSet &) = delete;
+
+    // Number of 32-bit words a set of `nbits` members needs.
+    static uint32_t WordsFor(uint32_t nbits) { return (nbits + 31) / 32; }
+
+    // Makes this a heap-backed set of `nbits` members (clamped to kMaxBits), all clear.
+    void InitHeap(uint32_t nbits);
+    // Makes this a set of `nbits` members over `words` (at least WordsFor(nbits)
+    // words, owned by a pool); the words are cleared.
+    void InitWords(uint32_t nbits, uint32_t *words);
+
+    // Member operations act only on indices below the member count.
+    void Set(uint32_t i) { if (i < nbits) words[i >> 5] |= 1u << (i & 31); }
+    void Reset(uint32_t i) { if (i < nbits) words[i >> 5] &= ~(1u << (i & 31)); }
+    bool Test(uint32_t i) const { return i < nbits && (words[i >> 5] >> (i & 31)) & 1; }
+
+    void ClearAll();
+    // Every member present.
+    void SetAll();
+    // this |= s; this -= s; this = s. Members of s beyond this set's size are ignored.
+    void UnionWith(const BitSet &s);
+    void Subtract(const BitSet &s);
+    void CopyFrom(const BitSet &s);
+    // this &= s; members of this set beyond s's size are removed.
+    void IntersectWith(const BitSet &s);
+    // Word-by-word comparison over this set's words.
+    bool Equals(const BitSet &s) const;
+    bool IsEmpty() const;
+
+    // result = (a minus b) union c; all four sets must have the same size,
+    // else BitSetMismatch is raised.
+    static void Liveness(BitSet &result, const BitSet &a, const BitSet &b, const BitSet &c);
+
+    // Appends the label, the members as "1, 5" and "; "; nothing for a missing set.
+    static void Print(const BitSet *set, const char *label, TStream &out);
+
+    uint16_t nbits = 0;
+    uint16_t nwords = 0;
+    uint32_t *words = nullptr;
+    uint8_t owned = 0;
+
+private:
+    void Release();
+};

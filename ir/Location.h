@@ -1,0 +1,68 @@
+// Location: the storage place of a value in the intermediate representation
+// (register, absolute address, register plus offset, constant, name, frame
+// offset, GOT slot or temporary).
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/Address.h"
+#include "foundation/String.h"
+
+// Kinds of storage place. The numbers are fixed: translators and the
+// decompiler build and test them by number.
+enum LocationKind : uint32_t {
+    kLocNowhere = 0,
+    kLocRegister = 1,
+    kLocAbsolute = 2,
+    kLocRegOffset = 3,
+    kLocConstant = 4,
+    kLocName = 5,
+    kLocFrame = 6,
+    kLocGotSlot = 7,
+    kLocTemp = 8,
+};
+
+// Flag bits of a location.
+enum LocationFlags : uint8_t {
+    kLocMemory = 0x01,     // the location denotes the memory at this place
+    kLocDereffed = 0x02,   // a memory reference made into an explicit dereference
+};
+
+// One storage place. Copied by value, or kept in a procedure's location pool.
+class Location {
+public:
+    Location() = default;
+    Location(uint32_t kind, const Address &address) : kind(kind), address(address) {}
+    Location(const Location &other) { CopyFrom(other); }
+    Location &operator=(const Location &other) {
+        if (this != &other) CopyFrom(other);
+        return *this;
+    }
+
+    // Assigns this location into `target` and returns it.
+    Location *CopyTo(Location *target) const {
+        *target = *this;
+        return target;
+    }
+
+    // Same place: by kind, register, value, address or name (size, flags
+    // and aux never count). Nowhere and GOT slots are never equal.
+    bool Equals(const Location *other) const;
+    // Replaces the content of `out` with the printed form.
+    void Print(String &out) const;
+
+    // qsort comparison of two `Location *` elements by their value, ascending.
+    static int CompareByValue(const void *a, const void *b);
+
+    uint32_t kind = kLocNowhere;
+    uint16_t reg = 0;    // register number (register, register plus offset)
+    uint8_t size = 0;    // bytes of the value; 0 when not given
+    uint8_t flags = 0;   // LocationFlags
+    int16_t aux = 0;     // with kLocDereffed: bytes the former memory access read
+    int64_t value = 0;   // offset, constant, frame offset, slot offset or temporary number
+    Address address;     // absolute address
+    String name;         // named place
+
+private:
+    void CopyFrom(const Location &other);
+};
