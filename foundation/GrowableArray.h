@@ -3,6 +3,7 @@
 #pragma once
 
 #include <climits>
+#include <cstddef>
 #include <new>
 #include <type_traits>
 
@@ -20,7 +21,7 @@ class GrowableArray {
 
 public:
     // Entries added to the capacity each time the array is full.
-    static const int kGrowBy = 128;
+    static constexpr int kGrowBy = 128;
 
     constexpr GrowableArray() = default;
     ~GrowableArray() { Clear(); }

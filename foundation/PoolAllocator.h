@@ -17,7 +17,7 @@ class TStream;
 class PoolAllocator {
 public:
     // Bytes of a chunk's data area (larger for objects that do not fit).
-    static const uint32_t kChunkSize = 2048;
+    static constexpr uint32_t kChunkSize = 2048;
 
     // An empty pool named `name` (a constant text, not copied) of records
     // of `objectSize` bytes (0 is taken as 1); joins gPoolList.

@@ -9,7 +9,7 @@
 class String : public TStream {
 public:
     // Extra room taken whenever Append has to grow the buffer.
-    static const int kGrowth = 50;
+    static constexpr int kGrowth = 50;
 
     // No buffer, length 0, capacity 0.
     String() {}
