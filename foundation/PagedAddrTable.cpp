@@ -1,0 +1,316 @@
+// The paged address table: ordered pages of at most 256 entries, found by
+// bisection over the page list with a last-hit shortcut.
+#include "foundation/PagedAddrTable.h"
+
+#include <cstring>
+
+const char *const kAddrTableDumpPath = "C:/temp/addrtbl.dmp";
+
+AddrTableSet::~AddrTableSet()
+{
+    for (int i = 0; i < count; ++i)
+        delete entries[i];
+}
+
+int AddrTableSet::LowerBound(uint64_t a) const
+{
+    int lo = 0, hi = count;
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (keys[mid] < a)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+int AddrTableSet::UpperBound(uint64_t a) const
+{
+    int lo = 0, hi = count;
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (keys[mid] <= a)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+PagedAddrTable::~PagedAddrTable() { Clear(); }
+
+void PagedAddrTable::Clear()
+{
+    if (gDebugAddrTables)
+        Dump();
+    for (AddrTableSet *page : index_)
+        delete page;
+    index_.clear();
+    pages_.Reset();
+    count = 0;
+    lastHit_ = -1;
+}
+
+// Index of the first page whose last entry is not below `a` (it covers `a`
+// or follows the gap `a` falls in); -1 when `a` is above every entry.
+// Pages are never empty. A covering answer becomes the last-hit page.
+int PagedAddrTable::FindPageIndex(uint64_t a) const
+{
+    const int n = static_cast<int>(index_.size());
+    if (n == 0)
+        return -1;
+    int lo = 0;
+    if (lastHit_ >= 0 && lastHit_ < n) {
+        const AddrTableSet *hit = index_[lastHit_];
+        if (a >= hit->FirstKey()) {
+            if (a <= hit->LastKey())
+                return lastHit_;
+            // Everything up to the last-hit page lies below `a`; the page
+            // after it answers runs of ascending lookups.
+            lo = lastHit_ + 1;
+            if (lo < n && a <= index_[lo]->LastKey()) {
+                if (a >= index_[lo]->FirstKey())
+                    lastHit_ = lo;
+                return lo;
+            }
+        }
+    }
+    if (a > index_[n - 1]->LastKey())
+        return -1;
+    int hi = n - 1;
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (index_[mid]->LastKey() >= a)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    if (a >= index_[lo]->FirstKey())
+        lastHit_ = lo;
+    return lo;
+}
+
+AddrTableSet *PagedAddrTable::FindPage(Address address) const
+{
+    int i = FindPageIndex(address.Value());
+    return i < 0 ? nullptr : index_[i];
+}
+
+AddrTableSet *PagedAddrTable::FindCoveringPage(Address address) const
+{
+    AddrTableSet *page = FindPage(address);
+    if (page && address.Value() < page->FirstKey())
+        return nullptr;
+    return page;
+}
+
+// Makes an empty page at position `index` of the page list.
+AddrTableSet *PagedAddrTable::InsertPageAt(int index)
+{
+    AddrTableSet *page = new AddrTableSet;
+    const int n = static_cast<int>(index_.size());
+    pages_.InsertBefore(page, index < n ? index_[index] : nullptr);
+    index_.insert(index_.begin() + index, page);
+    if (lastHit_ >= index)
+        ++lastHit_;
+    return page;
+}
+
+// Puts a new entry at position `pos` of a page that has room.
+void PagedAddrTable::PutEntry(AddrTableSet *page, int pos, AddrLocation *entry)
+{
+    const int n = page->count;
+    AddrLocation *before = pos > 0 ? page->entries[pos - 1] : nullptr;
+    AddrLocation *after = pos < n ? page->entries[pos] : nullptr;
+    std::memmove(&page->keys[pos + 1], &page->keys[pos], sizeof(uint64_t) * (n - pos));
+    std::memmove(&page->entries[pos + 1], &page->entries[pos], sizeof(AddrLocation *) * (n - pos));
+    page->keys[pos] = entry->address.Value();
+    page->entries[pos] = entry;
+    entry->previous = before;
+    entry->next = after;
+    if (before)
+        before->next = entry;
+    if (after)
+        after->previous = entry;
+    ++page->count;
+    ++count;
+}
+
+// Moves the lower half of the full page at `index` into a new page just
+// before it.
+void PagedAddrTable::SplitPage(int index)
+{
+    AddrTableSet *page = index_[index];
+    AddrTableSet *lower = InsertPageAt(index);
+    const int half = AddrTableSet::kCapacity / 2;
+    const int rest = page->count - half;
+    std::memcpy(lower->keys, page->keys, sizeof(uint64_t) * half);
+    std::memcpy(lower->entries, page->entries, sizeof(AddrLocation *) * half);
+    lower->count = half;
+    std::memmove(page->keys, &page->keys[half], sizeof(uint64_t) * rest);
+    std::memmove(page->entries, &page->entries[half], sizeof(AddrLocation *) * rest);
+    page->count = rest;
+    lower->entries[half - 1]->next = nullptr;
+    page->entries[0]->previous = nullptr;
+}
+
+void PagedAddrTable::Insert(Address address, void *data)
+{
+    const uint64_t a = address.Value();
+    for (;;) {
+        const int pi = FindPageIndex(a);
+        if (pi < 0) {
+            // Above every entry, or the table is empty.
+            AddrTableSet *page = pages_.last;
+            if (!page || page->count >= AddrTableSet::kCapacity)
+                page = InsertPageAt(static_cast<int>(index_.size()));
+            PutEntry(page, page->count, new AddrLocation(address, data));
+            break;
+        }
+        AddrTableSet *page = index_[pi];
+        if (a < page->FirstKey()) {
+            // In the gap before this page: first in it, or alone in a new
+            // page before it when it is full.
+            if (page->count >= AddrTableSet::kCapacity)
+                page = InsertPageAt(pi);
+            PutEntry(page, 0, new AddrLocation(address, data));
+            break;
+        }
+        const int pos = page->LowerBound(a);
+        AddrLocation *e = page->entries[pos];
+        if (page->keys[pos] == a) {
+            if (e->data == data)
+                return;
+            AddrLocation *record = new AddrLocation(address, data);
+            AddrLocation *tail = e->chainTail ? e->chainTail : e;
+            tail->chain = record;
+            e->chainTail = record;
+            break;
+        }
+        if (page->count < AddrTableSet::kCapacity) {
+            PutEntry(page, pos, new AddrLocation(address, data));
+            break;
+        }
+        SplitPage(pi);
+    }
+    if (gDebugAddrTables)
+        Dump();
+}
+
+AddrLocation *PagedAddrTable::Find(Address address) const
+{
+    const uint64_t a = address.Value();
+    const int pi = FindPageIndex(a);
+    if (pi < 0)
+        return nullptr;
+    const AddrTableSet *page = index_[pi];
+    if (a < page->FirstKey())
+        return nullptr;
+    const int pos = page->LowerBound(a);
+    return page->keys[pos] == a ? page->entries[pos] : nullptr;
+}
+
+AddrLocation *PagedAddrTable::FindNext(Address address) const
+{
+    const uint64_t a = address.Value();
+    const int pi = FindPageIndex(a);
+    if (pi < 0)
+        return nullptr;
+    const AddrTableSet *page = index_[pi];
+    const int pos = page->UpperBound(a);
+    if (pos < page->count)
+        return page->entries[pos];
+    return pi + 1 < static_cast<int>(index_.size()) ? index_[pi + 1]->First() : nullptr;
+}
+
+AddrLocation *PagedAddrTable::FindPrevious(Address address) const
+{
+    const uint64_t a = address.Value();
+    const int pi = FindPageIndex(a);
+    if (pi < 0)
+        return Last();
+    const AddrTableSet *page = index_[pi];
+    const int pos = page->LowerBound(a);
+    if (pos > 0)
+        return page->entries[pos - 1];
+    return pi > 0 ? index_[pi - 1]->Last() : nullptr;
+}
+
+AddrLocation *PagedAddrTable::FindBefore(Address address) const
+{
+    const uint64_t a = address.Value();
+    const int pi = FindPageIndex(a);
+    if (pi < 0)
+        return nullptr;
+    const AddrTableSet *page = index_[pi];
+    const int pos = page->LowerBound(a);
+    return pos > 0 ? page->entries[pos - 1] : nullptr;
+}
+
+AddrLocation *PagedAddrTable::FindBeforeLocation(const AddrLocation *entry) const
+{
+    return entry ? FindBefore(entry->address) : nullptr;
+}
+
+AddrLocation *PagedAddrTable::Next(const AddrLocation *entry) const
+{
+    if (!entry)
+        return nullptr;
+    return entry->next ? entry->next : FindNext(entry->address);
+}
+
+AddrLocation *PagedAddrTable::Previous(const AddrLocation *entry) const
+{
+    if (!entry)
+        return nullptr;
+    return entry->previous ? entry->previous : FindPrevious(entry->address);
+}
+
+AddrLocation *PagedAddrTable::First() const
+{
+    return pages_.first ? pages_.first->First() : nullptr;
+}
+
+AddrLocation *PagedAddrTable::Last() const
+{
+    return pages_.last ? pages_.last->Last() : nullptr;
+}
+
+const Address &PagedAddrTable::FirstAddress() const
+{
+    AddrLocation *e = First();
+    return e ? e->address : gZeroAddress;
+}
+
+const Address &PagedAddrTable::LastAddress() const
+{
+    AddrLocation *e = Last();
+    return e ? e->address : gZeroAddress;
+}
+
+void PagedAddrTable::DumpPages(FILE *f) const
+{
+    for (const AddrTableSet *page = pages_.first; page; page = page->next) {
+        if (!page->count)
+            continue;
+        std::fprintf(f, "Page: %08lX - %08lX\n", static_cast<unsigned long>(page->FirstKey()),
+                     static_cast<unsigned long>(page->LastKey()));
+        for (int i = 0; i < page->count; ++i) {
+            const AddrLocation *e = page->entries[i];
+            std::fprintf(f, "  %08X\n", static_cast<unsigned>(e->address.Value() & 0xFFFFFFFFu));
+            for (const AddrLocation *c = e->chain; c; c = c->chain)
+                std::fprintf(f, "     next: %08lX\n",
+                             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(c)));
+        }
+    }
+}
+
+void PagedAddrTable::Dump() const
+{
+    FILE *f = std::fopen(kAddrTableDumpPath, "a");
+    if (!f)
+        return;
+    DumpPages(f);
+    std::fclose(f);
+}

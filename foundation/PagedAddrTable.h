@@ -1,0 +1,84 @@
+// The engine's address index: an ordered map from address to records,
+// kept as an ordered list of pages of at most 256 entries each.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "foundation/AddrTable.h"
+
+// Where Dump appends its text.
+extern const char *const kAddrTableDumpPath;
+
+// One page of a PagedAddrTable: up to 256 entries in ascending address
+// order, linked through their list links (the first entry has no previous,
+// the last no next). Destroying a page destroys its entries.
+class AddrTableSet : public TListItem<AddrTableSet> {
+public:
+    static constexpr int kCapacity = 256;
+
+    ~AddrTableSet() override;
+
+    AddrLocation *First() const { return count ? entries[0] : nullptr; }
+    AddrLocation *Last() const { return count ? entries[count - 1] : nullptr; }
+    uint64_t FirstKey() const { return keys[0]; }
+    uint64_t LastKey() const { return keys[count - 1]; }
+    // Index of the first entry whose address is not below / above `a`.
+    int LowerBound(uint64_t a) const;
+    int UpperBound(uint64_t a) const;
+
+    int32_t count = 0;
+    // The entries' addresses, in entry order, so a page is bisected
+    // without touching the entries themselves.
+    uint64_t keys[kCapacity];
+    AddrLocation *entries[kCapacity]; // the entries, ascending
+};
+
+// Ordered pages of at most 256 entries. A full page is split into two
+// halves of 128 when an address must go inside it; an address in the gap
+// before a page goes into that page. Page lookups bisect the page list and
+// remember the last page that covered a searched address.
+class PagedAddrTable : public AddrTable {
+public:
+    PagedAddrTable() = default;
+    ~PagedAddrTable() override;
+
+    void Clear() override;
+    void Insert(Address address, void *data) override;
+    AddrLocation *FindBefore(Address address) const override;
+    AddrLocation *FindBeforeLocation(const AddrLocation *entry) const override;
+    AddrLocation *Find(Address address) const override;
+    AddrLocation *FindPrevious(Address address) const override;
+    AddrLocation *FindNext(Address address) const override;
+    AddrLocation *Next(const AddrLocation *entry) const override;
+    AddrLocation *Previous(const AddrLocation *entry) const override;
+    AddrLocation *First() const override;
+    AddrLocation *Last() const override;
+    const Address &FirstAddress() const override;
+    const Address &LastAddress() const override;
+    void Dump() const override;
+
+    // The page a search for `address` lands on: the page that covers it,
+    // or the page after the gap it falls in; none when the address is above
+    // every entry.
+    AddrTableSet *FindPage(Address address) const;
+    // As FindPage, but none where the address falls in a gap.
+    AddrTableSet *FindCoveringPage(Address address) const;
+
+    // The pages, in ascending address order.
+    const TList<AddrTableSet> &Pages() const { return pages_; }
+    int32_t PageCount() const { return pages_.count; }
+    // Writes the pages in the dump format to `f`.
+    void DumpPages(FILE *f) const;
+
+private:
+    int FindPageIndex(uint64_t a) const;
+    AddrTableSet *InsertPageAt(int index);
+    void PutEntry(AddrTableSet *page, int pos, AddrLocation *entry);
+    void SplitPage(int index);
+
+    TList<AddrTableSet> pages_;
+    std::vector<AddrTableSet *> index_; // the pages again, for bisection
+    mutable int lastHit_ = -1;          // index of the last covering page
+};

@@ -1,0 +1,366 @@
+// Paged address table: page layout after inserts, the gap rules, chained
+// records, lookups at page borders, and agreement with a plain model.
+#include "foundation/PagedAddrTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <vector>
+
+namespace {
+
+void *Data(uintptr_t n) { return reinterpret_cast<void *>(n); }
+
+std::vector<int> PageSizes(const PagedAddrTable &t)
+{
+    std::vector<int> sizes;
+    for (const AddrTableSet *p = t.Pages().first; p; p = p->next)
+        sizes.push_back(p->count);
+    return sizes;
+}
+
+// Walks every page and checks the invariants: pages non-empty and at most
+// 256 entries, addresses strictly ascending across the whole table, links
+// consistent with the page arrays, count equal to the number of entries.
+void CheckInvariants(const PagedAddrTable &t)
+{
+    int total = 0;
+    bool havePrev = false;
+    uint64_t prev = 0;
+    int pages = 0;
+    for (const AddrTableSet *p = t.Pages().first; p; p = p->next, ++pages) {
+        ASSERT_GT(p->count, 0);
+        ASSERT_LE(p->count, 256);
+        for (int i = 0; i < p->count; ++i) {
+            const AddrLocation *e = p->entries[i];
+            ASSERT_EQ(p->keys[i], e->address.Value());
+            ASSERT_EQ(e->previous, i ? p->entries[i - 1] : nullptr);
+            ASSERT_EQ(e->next, i + 1 < p->count ? p->entries[i + 1] : nullptr);
+            if (havePrev) {
+                ASSERT_LT(prev, e->address.Value());
+            }
+            prev = e->address.Value();
+            havePrev = true;
+            ++total;
+        }
+    }
+    ASSERT_EQ(pages, t.PageCount());
+    ASSERT_EQ(total, t.GetCount());
+    ASSERT_EQ(total, t.GetSize());
+}
+
+// The page rules written out plainly: a linear search over the pages and
+// a linear search within them.
+struct PageModel {
+    std::vector<std::vector<uint64_t>> pages;
+
+    int FindPage(uint64_t a) const
+    {
+        for (size_t i = 0; i < pages.size(); ++i)
+            if (pages[i].back() >= a)
+                return static_cast<int>(i);
+        return -1;
+    }
+
+    void Insert(uint64_t a)
+    {
+        for (;;) {
+            int pi = FindPage(a);
+            if (pi < 0) {
+                if (pages.empty() || pages.back().size() >= 256)
+                    pages.emplace_back();
+                pages.back().push_back(a);
+                return;
+            }
+            std::vector<uint64_t> &p = pages[pi];
+            if (a < p.front()) {
+                if (p.size() < 256)
+                    p.insert(p.begin(), a);
+                else
+                    pages.insert(pages.begin() + pi, std::vector<uint64_t>{a});
+                return;
+            }
+            size_t pos = 0;
+            while (p[pos] < a)
+                ++pos;
+            if (p[pos] == a)
+                return;
+            if (p.size() < 256) {
+                p.insert(p.begin() + pos, a);
+                return;
+            }
+            std::vector<uint64_t> lower(p.begin(), p.begin() + 128);
+            p.erase(p.begin(), p.begin() + 128);
+            pages.insert(pages.begin() + pi, lower);
+        }
+    }
+
+    std::vector<int> Sizes() const
+    {
+        std::vector<int> s;
+        for (const auto &p : pages)
+            s.push_back(static_cast<int>(p.size()));
+        return s;
+    }
+};
+
+uint64_t AddrOf(const AddrLocation *e) { return e ? e->address.Value() : 0; }
+
+} // namespace
+
+TEST(PagedAddrTable, PageLayouts)
+{
+    struct Case {
+        const char *name;
+        std::vector<uint64_t> inserts;
+        std::vector<int> pages;
+    };
+    auto ascending = [](int n, uint64_t from, uint64_t step) {
+        std::vector<uint64_t> v;
+        for (int i = 0; i < n; ++i)
+            v.push_back(from + step * i);
+        return v;
+    };
+    auto plus = [](std::vector<uint64_t> v, std::vector<uint64_t> more) {
+        v.insert(v.end(), more.begin(), more.end());
+        return v;
+    };
+    std::vector<uint64_t> descending = ascending(300, 10, 10);
+    std::reverse(descending.begin(), descending.end());
+    const Case cases[] = {
+        {"300 ascending", ascending(300, 10, 10), {256, 44}},
+        {"256 ascending", ascending(256, 10, 10), {256}},
+        {"split, new entry in lower half", plus(ascending(256, 10, 10), {15}), {129, 128}},
+        {"split, new entry in upper half", plus(ascending(256, 10, 10), {2555}), {128, 129}},
+        {"split, new entry in the gap between halves", plus(ascending(256, 10, 10), {1285}), {128, 129}},
+        {"below every entry, first page full", plus(ascending(256, 10, 10), {5}), {1, 256}},
+        {"below every entry, first page not full", plus(ascending(100, 10, 10), {5}), {101}},
+        {"gap before a full page", plus(ascending(512, 10, 10), {2565}), {256, 1, 256}},
+        {"gap before a page with room", plus(ascending(300, 10, 10), {2565}), {256, 45}},
+        {"300 descending", descending, {44, 256}},
+        {"top of the 64-bit range", {0xFFFFFFFFFFFFFFFFull, 1, 0x8000000000000000ull}, {3}},
+    };
+    for (const Case &c : cases) {
+        PagedAddrTable t;
+        PageModel model;
+        for (size_t i = 0; i < c.inserts.size(); ++i) {
+            t.Insert(c.inserts[i], Data(i + 1));
+            model.Insert(c.inserts[i]);
+        }
+        EXPECT_EQ(PageSizes(t), c.pages) << c.name;
+        EXPECT_EQ(model.Sizes(), c.pages) << c.name << " (model)";
+        CheckInvariants(t);
+    }
+}
+
+TEST(PagedAddrTable, RepeatedAddressesChainRecords)
+{
+    PagedAddrTable t;
+    t.Insert(0x100, Data(1));
+    t.Insert(0x100, Data(1)); // same pair: nothing changes
+    EXPECT_EQ(t.GetCount(), 1);
+    EXPECT_EQ(t.Find(0x100)->chain, nullptr);
+
+    t.Insert(0x100, Data(2));
+    t.Insert(0x100, Data(3));
+    t.Insert(0x100, Data(2)); // only the first record's data is compared
+    EXPECT_EQ(t.GetCount(), 1);
+    const AddrLocation *e = t.Find(0x100);
+    ASSERT_NE(e, nullptr);
+    std::vector<uintptr_t> chain;
+    for (const AddrLocation *c = e; c; c = c->chain) {
+        EXPECT_EQ(c->address.Value(), 0x100u);
+        chain.push_back(reinterpret_cast<uintptr_t>(c->data));
+    }
+    EXPECT_EQ(chain, (std::vector<uintptr_t>{1, 2, 3, 2}));
+    // A chained record walks on to the next address.
+    t.Insert(0x200, Data(9));
+    EXPECT_EQ(AddrOf(t.Next(e->chain)), 0x200u);
+}
+
+TEST(PagedAddrTable, LookupsAtPageBorders)
+{
+    // Pages: [10, 15, 20 .. 1280] (129 entries) and [1290 .. 2560] (128).
+    PagedAddrTable t;
+    for (uint64_t a = 10; a <= 2560; a += 10)
+        t.Insert(a, Data(a));
+    t.Insert(15, Data(15));
+    ASSERT_EQ(PageSizes(t), (std::vector<int>{129, 128}));
+
+    struct Case {
+        uint64_t address;
+        uint64_t find, next, previous, before; // 0: none
+    } cases[] = {
+        {5, 0, 10, 0, 0},
+        {10, 10, 15, 0, 0},
+        {12, 0, 15, 10, 10},
+        {1280, 1280, 1290, 1270, 1270},
+        {1285, 0, 1290, 1280, 0}, // gap: FindBefore keeps to the page after it
+        {1290, 1290, 1300, 1280, 0}, // first of a page: FindBefore gives none
+        {1295, 0, 1300, 1290, 1290},
+        {2560, 2560, 0, 2550, 2550},
+        {3000, 0, 0, 2560, 0},
+        {1ull << 40, 0, 0, 2560, 0},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(AddrOf(t.Find(c.address)), c.find) << c.address;
+        EXPECT_EQ(AddrOf(t.FindNext(c.address)), c.next) << c.address;
+        EXPECT_EQ(AddrOf(t.FindPrevious(c.address)), c.previous) << c.address;
+        EXPECT_EQ(AddrOf(t.FindBefore(c.address)), c.before) << c.address;
+    }
+    EXPECT_EQ(AddrOf(t.FindBeforeLocation(t.Find(1290))), 0u);
+    EXPECT_EQ(AddrOf(t.FindBeforeLocation(t.Find(1300))), 1290u);
+    EXPECT_EQ(t.FindCoveringPage(1285), nullptr);
+    EXPECT_EQ(t.FindPage(1285), t.Pages().last);
+    EXPECT_EQ(t.FindCoveringPage(1290), t.Pages().last);
+    EXPECT_EQ(t.FindPage(3000), nullptr);
+}
+
+TEST(PagedAddrTable, WalkInBothDirections)
+{
+    PagedAddrTable t;
+    std::mt19937_64 rng(7);
+    std::map<uint64_t, int> model;
+    for (int i = 0; i < 1500; ++i) {
+        uint64_t a = rng() % 100000;
+        t.Insert(a, Data(a + 1));
+        model[a] = 1;
+    }
+    CheckInvariants(t);
+    std::vector<uint64_t> expect;
+    for (const auto &m : model)
+        expect.push_back(m.first);
+
+    std::vector<uint64_t> forward, backward;
+    for (AddrLocation *e = t.First(); e; e = t.Next(e))
+        forward.push_back(e->address.Value());
+    for (AddrLocation *e = t.Last(); e; e = t.Previous(e))
+        backward.insert(backward.begin(), e->address.Value());
+    EXPECT_EQ(forward, expect);
+    EXPECT_EQ(backward, expect);
+    EXPECT_EQ(t.FirstAddress().Value(), expect.front());
+    EXPECT_EQ(t.LastAddress().Value(), expect.back());
+    EXPECT_EQ(&t.FirstAddress(), &t.First()->address);
+}
+
+TEST(PagedAddrTable, EmptyAndCleared)
+{
+    PagedAddrTable t;
+    auto expectEmpty = [&t]() {
+        EXPECT_EQ(t.GetCount(), 0);
+        EXPECT_EQ(t.First(), nullptr);
+        EXPECT_EQ(t.Last(), nullptr);
+        EXPECT_EQ(t.Find(0), nullptr);
+        EXPECT_EQ(t.FindNext(0), nullptr);
+        EXPECT_EQ(t.FindPrevious(~0ull), nullptr);
+        EXPECT_EQ(t.FindBefore(~0ull), nullptr);
+        EXPECT_EQ(t.Next(nullptr), nullptr);
+        EXPECT_EQ(t.Previous(nullptr), nullptr);
+        EXPECT_EQ(&t.FirstAddress(), &gZeroAddress);
+        EXPECT_EQ(&t.LastAddress(), &gZeroAddress);
+        EXPECT_EQ(t.PageCount(), 0);
+    };
+    expectEmpty();
+    for (uint64_t a = 1; a <= 600; ++a)
+        t.Insert(a * 3, Data(a));
+    t.Insert(3, Data(99));
+    t.Clear();
+    expectEmpty();
+    t.Insert(42, Data(1));
+    t.Reset();
+    expectEmpty();
+    t.Insert(42, Data(1));
+    EXPECT_EQ(AddrOf(t.Find(42)), 42u);
+    EXPECT_EQ(PageSizes(t), (std::vector<int>{1}));
+}
+
+// Random inserts and lookups against std::map and the page model: the
+// bisection and the last-hit shortcut must give the answers and the page
+// contents of the plain linear rules.
+TEST(PagedAddrTable, AgreesWithModels)
+{
+    std::mt19937_64 rng(12345);
+    for (int round = 0; round < 3; ++round) {
+        PagedAddrTable t;
+        PageModel pages;
+        std::map<uint64_t, uintptr_t> model;
+        auto pick = [&]() -> uint64_t {
+            switch (rng() % 4) {
+            case 0: return rng();                      // anywhere, high bit too
+            case 1: return rng() % 5000;               // dense: repeats
+            case 2: return 0xFFFFFFFFFFFFFF00ull + rng() % 256;
+            default: return model.empty() ? 0 : model.rbegin()->first + 1 + rng() % 3; // ascending runs
+            }
+        };
+        for (int i = 0; i < 6000; ++i) {
+            uint64_t a = pick();
+            uintptr_t d = 1 + rng() % 4;
+            t.Insert(a, Data(d));
+            pages.Insert(a);
+            model.emplace(a, d);
+            if (i % 64 == 0) {
+                // Lookups in between so the last-hit page moves around.
+                uint64_t q = pick();
+                auto it = model.lower_bound(q);
+                EXPECT_EQ(AddrOf(t.Find(q)), it != model.end() && it->first == q ? q : 0);
+            }
+        }
+        ASSERT_EQ(PageSizes(t), pages.Sizes());
+        CheckInvariants(t);
+        for (int i = 0; i < 4000; ++i) {
+            uint64_t q = pick();
+            auto lo = model.lower_bound(q);
+            auto hi = model.upper_bound(q);
+            const AddrLocation *f = t.Find(q);
+            if (lo != model.end() && lo->first == q) {
+                ASSERT_NE(f, nullptr);
+                ASSERT_EQ(f->address.Value(), q);
+                ASSERT_EQ(reinterpret_cast<uintptr_t>(f->data), lo->second);
+            } else {
+                ASSERT_EQ(f, nullptr);
+            }
+            const AddrLocation *n = t.FindNext(q);
+            ASSERT_EQ(n ? n->address.Value() : 1, hi != model.end() ? hi->first : 1);
+            const AddrLocation *p = t.FindPrevious(q);
+            ASSERT_EQ(p ? p->address.Value() : 1, lo != model.begin() ? std::prev(lo)->first : 1);
+        }
+    }
+}
+
+TEST(PagedAddrTable, LongChainsAreCheap)
+{
+    // Many records at one address append in constant time and are
+    // released without deep recursion.
+    PagedAddrTable t;
+    for (uintptr_t d = 1; d <= 200000; ++d)
+        t.Insert(0x4000, Data(d));
+    EXPECT_EQ(t.GetCount(), 1);
+    int n = 0;
+    for (const AddrLocation *c = t.Find(0x4000); c; c = c->chain)
+        ++n;
+    EXPECT_EQ(n, 200000);
+}
+
+TEST(PagedAddrTable, DumpFormat)
+{
+    PagedAddrTable t;
+    t.Insert(0x10, Data(1));
+    t.Insert(0x123456789ull, Data(2));
+    t.Insert(0x10, Data(3));
+    FILE *f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    t.DumpPages(f);
+    std::rewind(f);
+    char text[512] = {};
+    size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[n] = '\0';
+    char expect[512];
+    std::snprintf(expect, sizeof expect,
+                  "Page: 00000010 - 123456789\n  00000010\n     next: %08lX\n  23456789\n",
+                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(t.Find(0x10)->chain)));
+    EXPECT_STREQ(text, expect);
+}
