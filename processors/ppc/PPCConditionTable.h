@@ -1,0 +1,17 @@
+// Condition names of the PowerPC conditional branch "bc" and their
+// condition codes.
+#pragma once
+
+// One condition name: code eq 2, ne 3, gt 4, lt 5, ge 6, le 7, and the
+// comparison kind of the expression nodes that stands for it.
+struct PPCConditionRow {
+    const char *name;
+    int code;
+    int compareKind;  // eq 27, ne 28, gt 29, lt 30, ge 31, le 32
+};
+
+extern const PPCConditionRow kPPCConditionTable[];
+extern const int kPPCConditionTableSize;
+
+// Row index of an exact condition name, or -1 (so and ns have none).
+int FindPPCCondition(const char *name);
