@@ -193,7 +193,7 @@ void ud_translate_intel(ud_t* u)
     const Udis86InsnInfo info = Udis86Describe(in, u->operand, u->dis_mode);
 
     if (info.printO16)
-        out.Put("o16 ");
+        out.Put(u->dis_mode == 16 ? "o32 " : "o16 ");
     if (info.printAdr)
         out.Put(u->dis_mode == 32 ? "a16 " : "a32 ");
     if (pfx.lock)

@@ -372,16 +372,22 @@ Udis86InsnInfo Udis86Describe(const ZydisDecodedInstruction& in, const ZydisDeco
         if (!sameSizeReg)
             info.cast |= uint8_t(1u << i);
     }
-    bool has66 = mode != 16 && HasNonMandatoryPrefix(in, 0x66);
+    bool has66 = HasNonMandatoryPrefix(in, 0x66);
     bool has67 = HasNonMandatoryPrefix(in, 0x67);
     if (has66)
-        info.printO16 = in.operand_width != 16;
+        info.printO16 = in.operand_width != (mode == 16 ? 32 : 16);
     if (has67)
         info.printAdr = !hasMemory && !info.isString && !(in.attributes & ZYDIS_ATTRIB_HAS_MODRM);
 
     ApplyOpcodeHabits(in, ops, count, has66, mode, info);
 
-    if (const Udis86OpcodeRow* row = FindRow(Udis86OpcodeKey(in), mode))
+    // The table only changes size words and prefix words.
+    bool mayCast = false;
+    for (unsigned i = 0; i < count; ++i)
+        if (ops[i].type == ZYDIS_OPERAND_TYPE_MEMORY || ops[i].type == ZYDIS_OPERAND_TYPE_IMMEDIATE)
+            mayCast = true;
+    const Udis86OpcodeRow* row = mayCast || has66 || has67 ? FindRow(Udis86OpcodeKey(in), mode) : nullptr;
+    if (row)
     {
         if (row->cast != kSameCast)
             info.cast = row->cast;
