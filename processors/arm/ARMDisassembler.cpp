@@ -369,13 +369,24 @@ private:
         const uint32_t imm = w_ & 0xFF, rot = Field(w_, 8, 4) * 2;
         return rot ? (imm >> rot) | (imm << (32 - rot)) : imm;
     }
+    // True when no smaller rotation encodes the same value in 8 bits.
+    bool CanonicalImmediate() const
+    {
+        const uint32_t v = RotatedImmediate(), rot = Field(w_, 8, 4) * 2;
+        for (uint32_t r = 0; r < rot; r += 2) {
+            const uint32_t imm = r ? (v << r) | (v >> (32 - r)) : v;  // v rotated left by r
+            if (imm <= 0xFF)
+                return false;
+        }
+        return true;
+    }
     void Operand2()
     {
         if (Bit(w_, 25)) {
             const uint32_t imm = w_ & 0xFF, rot = Field(w_, 8, 4) * 2;
             out_.Put('#');
-            if (rot && !(imm & 3)) {
-                // Not the canonical encoding of its value: show the fields.
+            if (!CanonicalImmediate()) {
+                // Not the encoding an assembler would choose for the value: show the fields.
                 out_.Put('&');
                 out_.Hex(imm, 2);
                 Comma();
