@@ -1,0 +1,192 @@
+// Tests of the growable arrays and the name table.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/Address.h"
+#include "foundation/GrowableArray.h"
+#include "foundation/NameTable.h"
+#include "shell/ReportError.h"
+
+namespace {
+
+TEST(GrowableArray, GrowsBy128AndClearsTheNewPart)
+{
+    GrowableArray<intptr_t> a;
+    EXPECT_EQ(a.Items(), nullptr);
+    EXPECT_EQ(a.Capacity(), 0);
+    for (intptr_t i = 1; i <= 128; ++i)
+        ASSERT_TRUE(a.Append(i));
+    EXPECT_EQ(a.Count(), 128);
+    EXPECT_EQ(a.Capacity(), 128);
+    ASSERT_TRUE(a.Append(129));
+    EXPECT_EQ(a.Count(), 129);
+    EXPECT_EQ(a.Capacity(), 256);
+    for (int i = 0; i < 129; ++i)
+        ASSERT_EQ(a.At(i), i + 1);
+    for (int i = 129; i < 256; ++i)
+        ASSERT_EQ(a.Items()[i], 0) << "slot " << i;
+}
+
+TEST(GrowableArray, OutOfBoundsIsReportedAndReadsNothing)
+{
+    GrowableArray<int *> a;
+    int x = 1;
+    a.Append(&x);
+    const int indexes[] = {-1, 1, 2, 1000};
+    for (int index : indexes) {
+        ResetReportedErrors();
+        EXPECT_EQ(a.At(index), nullptr) << index;
+        EXPECT_FALSE(a.Set(index, &x)) << index;
+        EXPECT_FALSE(a.RemoveAt(index)) << index;
+        EXPECT_EQ(ReportedErrorCount(), 3) << index;
+        EXPECT_STREQ(LastReportedError(), "out of bounds access");
+    }
+    ResetReportedErrors();
+    EXPECT_EQ(a.At(0), &x);
+    EXPECT_EQ(ReportedErrorCount(), 0);
+}
+
+TEST(GrowableArray, InsertRemoveAndIterate)
+{
+    GrowableArray<Address> a;
+    a.Append(Address(0x10));
+    a.Append(Address(0x30));
+    a.InsertAt(1, Address(0x20));
+    a.InsertAt(0, Address(0x08));
+    a.InsertAt(4, Address(0x40));
+    uint64_t want[] = {0x08, 0x10, 0x20, 0x30, 0x40};
+    int i = 0;
+    for (const Address &addr : a)
+        EXPECT_EQ(addr.Value(), want[i++]);
+    EXPECT_EQ(i, 5);
+    a.RemoveAt(0);
+    a.RemoveAt(3);
+    EXPECT_EQ(a.Count(), 3);
+    EXPECT_EQ(a.At(0).Value(), 0x10u);
+    EXPECT_EQ(a.At(2).Value(), 0x30u);
+    EXPECT_EQ(a.Items()[3].Value(), 0u); // the vacated slot is cleared
+    EXPECT_EQ(a.IndexOf(Address(0x20)), 1);
+    EXPECT_EQ(a.IndexOf(Address(0x99)), -1);
+    a.Clear();
+    EXPECT_EQ(a.Count(), 0);
+    EXPECT_EQ(a.Capacity(), 0);
+    EXPECT_EQ(a.Items(), nullptr);
+}
+
+TEST(GrowableArray, InsertBeforeGrowthKeepsOrder)
+{
+    GrowableArray<intptr_t> a;
+    for (intptr_t i = 0; i < 128; ++i)
+        a.Append(i * 2);
+    a.InsertAt(64, 127); // triggers growth mid-array
+    EXPECT_EQ(a.Capacity(), 256);
+    EXPECT_EQ(a.At(63), 126);
+    EXPECT_EQ(a.At(64), 127);
+    EXPECT_EQ(a.At(65), 128);
+    EXPECT_EQ(a.At(128), 254);
+}
+
+struct Counted {
+    static int live;
+    Counted() { ++live; }
+    ~Counted() { --live; }
+};
+int Counted::live = 0;
+
+TEST(GrowableArray, DeleteAllReleasesOwnedElements)
+{
+    GrowableArray<Counted *> a;
+    for (int i = 0; i < 200; ++i)
+        a.Append(new Counted);
+    EXPECT_EQ(Counted::live, 200);
+    a.DeleteAll();
+    EXPECT_EQ(Counted::live, 0);
+    EXPECT_EQ(a.Count(), 0);
+    EXPECT_EQ(a.Capacity(), 0);
+}
+
+TEST(GrowableArray, MoveTakesTheItems)
+{
+    GrowableArray<intptr_t> a;
+    a.Append(5);
+    GrowableArray<intptr_t> b(std::move(a));
+    EXPECT_EQ(b.Count(), 1);
+    EXPECT_EQ(a.Count(), 0);
+    EXPECT_EQ(a.Items(), nullptr);
+}
+
+TEST(NameTable, HashTable)
+{
+    struct {
+        const char *name;
+        int bucket;
+    } cases[] = {
+        {"", 0},
+        {"a", 97},                                  // one byte: its value mod 573
+        {"\xff", 255},                              // bytes are unsigned
+        {"ab", (98 + 97 * 65599) % 573},            // 6363201 % 573
+        {"abc", static_cast<int>((99u + (98u + 97u * 65599u) * 65599u) % 573u)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NameTable::Hash(c.name), c.bucket) << c.name;
+    // A long name wraps modulo 2^32 without trouble and stays in range.
+    std::string longName(10000, 'z');
+    int bucket = NameTable::Hash(longName.c_str());
+    EXPECT_GE(bucket, 0);
+    EXPECT_LT(bucket, NameTable::kBucketCount);
+}
+
+TEST(NameTable, OneEntryPerNameWithItemsInOrder)
+{
+    NameTable table;
+    int first = 1, second = 2, other = 3;
+    NameEntry *e1 = table.Add("main", &first);
+    NameEntry *e2 = table.Add("main", &second);
+    ASSERT_NE(e1, nullptr);
+    EXPECT_EQ(e1, e2);
+    ASSERT_EQ(e1->ItemCount(), 2);
+    EXPECT_EQ(e1->Item(0), &first);
+    EXPECT_EQ(e1->Item(1), &second);
+    EXPECT_STREQ(e1->Text(), "main");
+
+    EXPECT_EQ(table.Find("main"), e1);
+    EXPECT_EQ(table.Find("Main"), nullptr);
+    EXPECT_EQ(table.Find("mai"), nullptr);
+    EXPECT_EQ(table.Find("main "), nullptr);
+
+    NameEntry *e3 = table.Add("_start", &other);
+    EXPECT_NE(e3, e1);
+    EXPECT_EQ(table.Find("_start"), e3);
+}
+
+TEST(NameTable, CollidingNamesShareABucketInOrder)
+{
+    // One-byte names c and c + 573 cannot exist, but two-byte names collide
+    // easily: find two that land in the same bucket.
+    std::string a = "aa", b;
+    int target = NameTable::Hash(a.c_str());
+    for (int c1 = 1; c1 < 256 && b.empty(); ++c1)
+        for (int c2 = 1; c2 < 256 && b.empty(); ++c2) {
+            std::string candidate{static_cast<char>(c1), static_cast<char>(c2)};
+            if (candidate != a && NameTable::Hash(candidate.c_str()) == target)
+                b = candidate;
+        }
+    ASSERT_FALSE(b.empty());
+    NameTable table;
+    int x, y;
+    NameEntry *ea = table.Add(a.c_str(), &x);
+    NameEntry *eb = table.Add(b.c_str(), &y);
+    EXPECT_EQ(table.Find(a.c_str()), ea);
+    EXPECT_EQ(table.Find(b.c_str()), eb);
+    const GrowableArray<NameEntry *> *bucket = table.Bucket(target);
+    ASSERT_NE(bucket, nullptr);
+    ASSERT_EQ(bucket->Count(), 2);
+    EXPECT_EQ(bucket->At(0), ea);
+    EXPECT_EQ(bucket->At(1), eb);
+    EXPECT_EQ(table.Bucket(target == 0 ? 1 : 0), nullptr);
+    EXPECT_EQ(table.Bucket(573), nullptr);
+}
+
+} // namespace
