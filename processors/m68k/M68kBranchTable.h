@@ -1,0 +1,17 @@
+// Branch table of the m68k processor: which mnemonics transfer control, whether
+// conditionally, and the comparison the translation puts into the branch.
+#pragma once
+
+// One row: a mnemonic prefix compared over `length` characters.
+struct M68kBranchRow {
+  const char *prefix;
+  int length;
+  int code; // 1 unconditional, otherwise a conditional transfer
+  int kind; // expression comparison kind (27 ==, 28 !=, 29 >, 30 <, 31 >=, 32 <=), 0 none
+};
+
+// 17 rows, searched in order, ended by a row without a prefix.
+extern const M68kBranchRow kM68kBranchTable[18];
+
+// First row whose prefix matches the start of the mnemonic, or null.
+const M68kBranchRow *FindM68kBranch(const char *mnemonic);
