@@ -2,6 +2,7 @@
 // bisection over the page list with a last-hit shortcut.
 #include "foundation/PagedAddrTable.h"
 
+#include <algorithm>
 #include <cstring>
 
 const char *const kAddrTableDumpPath = "C:/temp/addrtbl.dmp";
@@ -47,6 +48,7 @@ void PagedAddrTable::Clear()
     for (AddrTableSet *page : index_)
         delete page;
     index_.clear();
+    lastKeys_.clear();
     pages_.Reset();
     count = 0;
     lastHit_ = -1;
@@ -62,30 +64,22 @@ int PagedAddrTable::FindPageIndex(uint64_t a) const
         return -1;
     int lo = 0;
     if (lastHit_ >= 0 && lastHit_ < n) {
-        const AddrTableSet *hit = index_[lastHit_];
-        if (a >= hit->FirstKey()) {
-            if (a <= hit->LastKey())
+        if (a >= index_[lastHit_]->FirstKey()) {
+            if (a <= lastKeys_[lastHit_])
                 return lastHit_;
             // Everything up to the last-hit page lies below `a`; the page
             // after it answers runs of ascending lookups.
             lo = lastHit_ + 1;
-            if (lo < n && a <= index_[lo]->LastKey()) {
+            if (lo < n && a <= lastKeys_[lo]) {
                 if (a >= index_[lo]->FirstKey())
                     lastHit_ = lo;
                 return lo;
             }
         }
     }
-    if (a > index_[n - 1]->LastKey())
+    if (a > lastKeys_[n - 1])
         return -1;
-    int hi = n - 1;
-    while (lo < hi) {
-        int mid = lo + (hi - lo) / 2;
-        if (index_[mid]->LastKey() >= a)
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
+    lo = static_cast<int>(std::lower_bound(lastKeys_.begin() + lo, lastKeys_.end(), a) - lastKeys_.begin());
     if (a >= index_[lo]->FirstKey())
         lastHit_ = lo;
     return lo;
@@ -112,14 +106,16 @@ AddrTableSet *PagedAddrTable::InsertPageAt(int index)
     const int n = static_cast<int>(index_.size());
     pages_.InsertBefore(page, index < n ? index_[index] : nullptr);
     index_.insert(index_.begin() + index, page);
+    lastKeys_.insert(lastKeys_.begin() + index, 0);
     if (lastHit_ >= index)
         ++lastHit_;
     return page;
 }
 
 // Puts a new entry at position `pos` of a page that has room.
-void PagedAddrTable::PutEntry(AddrTableSet *page, int pos, AddrLocation *entry)
+void PagedAddrTable::PutEntry(int pageIndex, int pos, AddrLocation *entry)
 {
+    AddrTableSet *page = index_[pageIndex];
     const int n = page->count;
     AddrLocation *before = pos > 0 ? page->entries[pos - 1] : nullptr;
     AddrLocation *after = pos < n ? page->entries[pos] : nullptr;
@@ -135,6 +131,7 @@ void PagedAddrTable::PutEntry(AddrTableSet *page, int pos, AddrLocation *entry)
         after->previous = entry;
     ++page->count;
     ++count;
+    lastKeys_[pageIndex] = page->LastKey();
 }
 
 // Moves the lower half of the full page at `index` into a new page just
@@ -153,6 +150,7 @@ void PagedAddrTable::SplitPage(int index)
     page->count = rest;
     lower->entries[half - 1]->next = nullptr;
     page->entries[0]->previous = nullptr;
+    lastKeys_[index] = lower->LastKey();
 }
 
 void PagedAddrTable::Insert(Address address, void *data)
@@ -162,10 +160,10 @@ void PagedAddrTable::Insert(Address address, void *data)
         const int pi = FindPageIndex(a);
         if (pi < 0) {
             // Above every entry, or the table is empty.
-            AddrTableSet *page = pages_.last;
-            if (!page || page->count >= AddrTableSet::kCapacity)
-                page = InsertPageAt(static_cast<int>(index_.size()));
-            PutEntry(page, page->count, new AddrLocation(address, data));
+            int last = static_cast<int>(index_.size()) - 1;
+            if (last < 0 || index_[last]->count >= AddrTableSet::kCapacity)
+                InsertPageAt(++last);
+            PutEntry(last, index_[last]->count, new AddrLocation(address, data));
             break;
         }
         AddrTableSet *page = index_[pi];
@@ -173,8 +171,8 @@ void PagedAddrTable::Insert(Address address, void *data)
             // In the gap before this page: first in it, or alone in a new
             // page before it when it is full.
             if (page->count >= AddrTableSet::kCapacity)
-                page = InsertPageAt(pi);
-            PutEntry(page, 0, new AddrLocation(address, data));
+                InsertPageAt(pi);
+            PutEntry(pi, 0, new AddrLocation(address, data));
             break;
         }
         const int pos = page->LowerBound(a);
@@ -189,7 +187,7 @@ void PagedAddrTable::Insert(Address address, void *data)
             break;
         }
         if (page->count < AddrTableSet::kCapacity) {
-            PutEntry(page, pos, new AddrLocation(address, data));
+            PutEntry(pi, pos, new AddrLocation(address, data));
             break;
         }
         SplitPage(pi);

@@ -75,10 +75,11 @@ public:
 private:
     int FindPageIndex(uint64_t a) const;
     AddrTableSet *InsertPageAt(int index);
-    void PutEntry(AddrTableSet *page, int pos, AddrLocation *entry);
+    void PutEntry(int pageIndex, int pos, AddrLocation *entry);
     void SplitPage(int index);
 
     TList<AddrTableSet> pages_;
     std::vector<AddrTableSet *> index_; // the pages again, for bisection
+    std::vector<uint64_t> lastKeys_;    // each page's last address, bisected
     mutable int lastHit_ = -1;          // index of the last covering page
 };
