@@ -29,7 +29,7 @@ struct PPCOperand {
     PPCOperandKind kind = PPCOperandKind::Named;
     int size = 0;                 // size it was read with: 32, or 4 inside parentheses
     PPCOperandTerm term;          // Register, Constant or Named: the operand itself
-    bool hasDisplacement = false; // Memory: a non-zero displacement or one written before "("
+    bool hasDisplacement = false; // Memory: a displacement other than 0 stands before "("
     int32_t displacement = 0;     // Memory: 0 when none
     PPCOperandTerm base;          // Memory: register, constant 0 or name inside "()"
 };
