@@ -853,13 +853,15 @@ void LineE(M68kDecodeState &s, uint16_t op) {
   int kind = (op >> 8) & 7;
   uint16_t ext = s.ReadWord();
   if (ext & 0x8000) return;
+  bool hasRegister = kind & 1;
+  if (!hasRegister && (ext & 0x7000)) return; // register field unused: must be 0
   bool readOnly = kind == 0 || kind == 1 || kind == 3 || kind == 5;
   if (!Ea(s, op, kSizeNone, kEaDn | (readOnly ? kEaControl : kEaControlAlt), a)) return;
   if (ext & 0x800) a.Add("{d%d:", (ext >> 6) & 7);
   else a.Add("{%d:", (ext >> 6) & 31);
   if (ext & 0x20) a.Add("d%d}", ext & 7);
   else a.Add("%d}", (ext & 31) ? (ext & 31) : 32);
-  if (kind == 0 || kind == 2 || kind == 4 || kind == 6) {
+  if (!hasRegister) {
     m68k_emit1(s, 0, kBitField[kind], a.c_str());
     return;
   }

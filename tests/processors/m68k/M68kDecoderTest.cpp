@@ -95,6 +95,7 @@ const Case kIntegerCases[] = {
     {"E9D0 1044", "bfextu\t(a0){1:4},d1", 4},
     {"E9C0 1880", "bfextu\td0{d2:32},d1", 4},
     {"E9C0 18A3", "bfextu\td0{d2:d3},d1", 4},
+    {"EAC0 0145", "bfchg\td0{5:5}", 4},
     {"00D0 0000", "cmp2.b\t(a0),d0", 4},
     {"00D0 0800", "chk2.b\t(a0),d0", 4},
     // Memory-indirect and full-extension forms.
@@ -234,6 +235,7 @@ const char *const kRejected[] = {
     "2030 0100", // full extension with reserved base displacement size
     "2030 0144", // index suppressed with a reserved indirection selector
     "F000 2401", // pflusha with stray bits
+    "EAC0 6145", // bfchg with a register field
     "F010 4201", // pmove with reserved bits
     "F010 8002", // ptest with an invalid function code
     "F050 0000", // memory-management type other than general
