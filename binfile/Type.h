@@ -1,0 +1,82 @@
+// Type: one node of a file's type tree (builtin, declared, read from debug
+// information or made by the type analysis), with its members and bases.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/GrowableArray.h"
+#include "foundation/String.h"
+
+class Type;
+
+// Kinds of type node. The numbers are fixed: readers, the symbol table and
+// the analyses test them by number.
+enum TypeKind : uint32_t {
+    kTypeNamed = 0,      // placeholder known only by name ("intOrPtr" ...)
+    kTypeVoid = 1,
+    kTypeInteger = 2,
+    kTypeFloat = 3,
+    kTypePointer = 4,
+    kTypeStruct = 6,
+    kTypeClass = 7,
+    kTypeUnion = 8,
+    kTypeEnum = 9,
+    kTypeAlias = 10,     // alias or typedef, also a resolved forward declaration
+    kTypeArray = 11,
+    kTypeFuncPtr = 12,
+    kTypeTemplate = 13,
+    kTypeLabel = 14,
+};
+
+// Signedness of the integer types the type analysis makes.
+enum TypeSignedness : uint16_t {
+    kTypePlain = 0,
+    kTypeSigned = 4,
+    kTypeUnsigned = 8,
+};
+
+// Analysis classes given by the symbol table and the readers.
+enum : uint16_t {
+    kTypeClassIntOrPtr = 8,  // the builtin "intOrPtr"
+    kTypeClassDeclared = 15, // builtin and declared types
+};
+
+// A member of a struct, class or union (byte offset), a base class (byte
+// offset of the base) or an enumeration constant (its value, no type).
+class Member {
+public:
+    String name;
+    uint32_t offset = 0;
+    Type *type = nullptr; // not owned; none for enumeration constants
+};
+
+// One node of the type tree. Types are owned by the symbol table's type
+// list; a type owns its name and the arrays of its two lists, not the
+// members themselves nor the types they point to.
+class Type {
+public:
+    static constexpr int kMaxDimensions = 16;
+
+    Type() = default;
+    Type(const Type &) = delete;
+    Type &operator=(const Type &) = delete;
+
+    // Appends a member (or enumeration constant); the new member count.
+    int AddMember(Member *member)
+    {
+        members.Append(member);
+        return members.Count();
+    }
+
+    uint32_t kind = kTypeNamed;
+    String name;                       // may be empty
+    uint16_t size = 0;                 // bytes; 0 for a forward declaration
+    uint16_t dimCount = 0;             // valid entries of dims (arrays)
+    int32_t dims[kMaxDimensions] = {}; // element counts, outermost first
+    Type *target = nullptr;            // pointee, aliased, element or return type (not owned)
+    GrowableArray<Member *> bases;     // base classes: offset in the class and base type
+    GrowableArray<Member *> members;   // declaration order; enum constants with their values
+    uint32_t id = 0;                   // number the reader gave the type
+    uint16_t signedness = kTypePlain;  // TypeSignedness
+    uint16_t analysisClass = 0;        // class for the type analysis (15 declared, 8 intOrPtr)
+};
