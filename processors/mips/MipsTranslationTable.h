@@ -1,0 +1,57 @@
+// How each MIPS decoder row is translated into micro-code: one row per
+// decoder row, in the same order (looked up by the decoder row's index).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The translation of a row; each form is described where MipsTranslator
+// implements it.
+enum class MipsTranslateForm : uint8_t {
+    None,         // not translated
+    Lui,          // rt = imm << 16
+    Ori,          // rt = rs0 | uimm (rt = rs0 for 0)
+    AddImm,       // rt = rs + imm, mask 15
+    LogicImm,     // rt = rs0 op uimm, mask 12
+    SetImm,       // rt = rs0 < imm
+    LoadSigned,   // rt = *(size *)(rs + imm)
+    LoadZero,     // rt = *(size *)(rs + imm) & aux
+    LoadWord,     // rt = *(rs + imm), or the GOT slot of lw t9,x(gp) in PIC code
+    LoadLeft,     // lwl + lwr pair: rt = *(rs + imm)
+    StoreLeft,    // swl + swr pair: *(rs + imm) = rt0
+    Store,        // *(size *)(rs + imm) = rt0
+    BranchCmp,    // beq, bne: compare rs0 with rt0, delay slot, conditional goto
+    BranchZero,   // bltz, bgez, blez, bgtz: compare rs0 with 0, delay slot, conditional goto
+    Jump,         // j, jal: delay slot, goto or call of the jump target
+    JumpReg,      // jr: delay slot, return (ra) or goto through rs
+    CallReg,      // jalr: delay slot, call through rs
+    AddReg,       // rd = rs + rt, mask 15 (a move when either is zero)
+    Reg3,         // rd = rs0 op rt0 (or: a move when either is zero)
+    SetReg,       // rd = rs0 < rt0
+    ShiftImm,     // rd = rt op sa (sll zero,zero,0 is a nop)
+    ShiftVar,     // rd = rt op rs
+    CondMove,     // movz, movn: rd = (rt cmp 0 ? rs0 : rd) as two products and an or
+};
+
+// One row: the mnemonic (the decoder row's, for checking), the form, the
+// operation (an expression-node kind; for branches the comparison kind),
+// the memory access size and a form-specific constant.
+struct MipsTranslation {
+    const char* mnemonic;
+    MipsTranslateForm form;
+    uint32_t op;
+    uint8_t size;  // bytes accessed by loads and stores
+    int64_t aux;   // LoadZero: the mask of the loaded value
+};
+
+// Expression-node kinds the translation uses.
+enum : uint32_t {
+    kMipsOpAssign = 1, kMipsOpAdd = 2, kMipsOpSub = 3, kMipsOpMul = 4, kMipsOpAnd = 7,
+    kMipsOpOr = 8, kMipsOpXor = 9, kMipsOpSar = 13, kMipsOpShl = 14, kMipsOpShr = 15,
+    kMipsOpCompare = 26, kMipsOpEq = 27, kMipsOpNe = 28, kMipsOpGt = 29, kMipsOpLt = 30,
+    kMipsOpGe = 31, kMipsOpLe = 32, kMipsOpCondGoto = 35, kMipsOpGoto = 36, kMipsOpCall = 37,
+    kMipsOpReturn = 38, kMipsOpConstant = 45,
+};
+
+extern const MipsTranslation kMipsTranslations[];
+extern const size_t kMipsTranslationCount;  // equals kMipsOpcodeCount

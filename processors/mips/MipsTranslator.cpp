@@ -1,0 +1,300 @@
+// MIPS micro-code translation, one form per translation-table row:
+//   lui      rt = imm << 16
+//   ori      rt = rs0 | uimm              (rt = rs0 when uimm is 0)
+//   addi(u)  rt = rs + imm, mask 15       (rt = rs0 for imm 0, rt = imm for rs zero)
+//   andi     rt = rs0 & uimm, mask 12     xori: ^
+//   slti(u)  rt = rs0 < imm
+//   lb       T = rs + imm; rt = *(1 byte *)T
+//   lbu/lhu  T = rs + imm; T2 = *(1|2 bytes *)T; rt = T2 & 255|65535
+//   lw       T = rs + imm; rt = *T        (rt = GOT slot imm for lw t9,imm(gp) in PIC code)
+//   lwl+lwr  T = rs + imm; rt = *T        (the pair at offsets imm and imm+3; length 8)
+//   swl+swr  T = rs + imm; *T = rt0       (likewise)
+//   sb/sh/sw T = rs + imm; *(size *)T = rt0
+//   beq/bne  T = rs0 - rt0 (mask 15); delay slot; flags = T - 0; goto target if flags ==|!= 0
+//   beq zero,zero: delay slot; goto target
+//   bltz...  flags = rs0 - 0 (mask 15); delay slot; goto target if flags <|>=|<=|> 0
+//   j/jal    delay slot; goto/call target
+//   jr       delay slot; return (ra) or goto *rs
+//   jalr     delay slot; call *rs
+//   add(u)   rd = rs + rt, mask 15        (a move when rs or rt is zero)
+//   sub(u), and, or, xor: rd = rs0 op rt0 (or with a zero operand: a move)
+//   slt(u)   rd = rs0 < rt0
+//   sll/srl/sra rd = rt op sa (value 32); the word 0 is a constant 0 (nop)
+//   sllv/srlv/srav rd = rt op rs (value 32)
+//   movz/movn C = rt ==|!= 0; X = rs0 * C; N = rt !=|== 0; Y = rd * N; rd = X | Y
+#include "processors/mips/MipsTranslator.h"
+
+#include "processors/mips/MipsDisassembler.h"
+#include "processors/mips/MipsOpcode.h"
+#include "processors/mips/MipsRegisterTable.h"
+#include "processors/mips/MipsTranslationTable.h"
+
+namespace {
+
+// Constants carry the size 32 throughout the translation.
+constexpr uint8_t kConstSize = 32;
+
+MipsMicroOperand Reg(uint32_t number)
+{
+    MipsMicroOperand o;
+    o.kind = MipsMicroOperand::Register;
+    o.reg = uint16_t(number);
+    o.size = 4;
+    return o;
+}
+
+MipsMicroOperand Const(int64_t value, uint8_t size = kConstSize)
+{
+    MipsMicroOperand o;
+    o.kind = MipsMicroOperand::Constant;
+    o.value = value;
+    o.size = size;
+    return o;
+}
+
+// The register, or the constant 0 for register zero.
+MipsMicroOperand RegOrZero(uint32_t number)
+{
+    return number == 0 ? Const(0) : Reg(number);
+}
+
+// The location as a memory reference of the given size.
+MipsMicroOperand Mem(MipsMicroOperand o, uint8_t size)
+{
+    o.memory = 1;
+    o.size = size;
+    return o;
+}
+
+MipsMicroOperand NewTemp(MipsMicroCode& code, uint8_t size)
+{
+    MipsMicroOperand o;
+    o.kind = MipsMicroOperand::Temp;
+    o.temp = ++code.tempCount;
+    o.size = size;
+    return o;
+}
+
+// Appends one op; false when the code is full (no word needs that many).
+bool Emit(MipsMicroCode& code, uint32_t op, uint8_t value, uint16_t mask, MipsMicroOperand a,
+          MipsMicroOperand b = MipsMicroOperand(), MipsMicroOperand c = MipsMicroOperand())
+{
+    if (code.count >= MipsMicroCode::kCapacity)
+        return false;
+    MipsMicroOp& m = code.ops[code.count++];
+    m.op = op;
+    m.value = value;
+    m.mask = mask;
+    m.a = a;
+    m.b = b;
+    m.c = c;
+    return true;
+}
+
+// Translates the delay-slot word at address + 4 (its own next word taken
+// as 0) and marks the code 8 bytes long.
+bool DelaySlot(MipsMicroCode& code, uint64_t address, uint32_t next, bool hasNext, bool pic, int depth)
+{
+    if (!hasNext || depth >= 2)
+        return false;
+    code.length = 8;
+    // A delay-slot word without a translation adds nothing; the branch is kept.
+    size_t before = size_t(code.count);
+    int temps = code.tempCount;
+    if (!MipsTranslator::TranslateInsn(code, address + 4, next, 0, true, pic, depth + 1)) {
+        code.count = int(before);
+        code.tempCount = temps;
+    }
+    return true;
+}
+
+}  // namespace
+
+MipsMicroOperand MipsTranslator::RsLoc(uint32_t word) { return Reg(MipsRs(word)); }
+MipsMicroOperand MipsTranslator::RtLoc(uint32_t word) { return Reg(MipsRt(word)); }
+MipsMicroOperand MipsTranslator::RdLoc(uint32_t word) { return Reg(MipsRd(word)); }
+
+bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32_t w, uint32_t next, bool hasNext,
+                                   bool pic, int depth)
+{
+    int row = MipsFindOpcodeIndex(w);
+    if (row < 0 || size_t(row) >= kMipsTranslationCount)
+        return false;
+    const MipsTranslation& t = kMipsTranslations[row];
+    const uint32_t rs = MipsRs(w), rt = MipsRt(w);
+    const int64_t imm = MipsSimm(w);
+    const int64_t uimm = MipsUimm(w);
+    const uint8_t size = t.size ? t.size : 4;
+    const MipsMicroOperand flags = Reg(kMipsRegFlags);
+    const int64_t btarget = int64_t(uint32_t(address + 4 + uint64_t(imm) * 4));
+    bool ok = true;
+
+    switch (t.form) {
+    case MipsTranslateForm::None:
+        return false;
+    case MipsTranslateForm::Lui:
+        ok = Emit(code, t.op, 4, 0, RtLoc(w), Const(uimm << 16));
+        break;
+    case MipsTranslateForm::Ori:
+        ok = uimm == 0 ? Emit(code, kMipsOpAssign, 4, 0, RtLoc(w), RegOrZero(rs))
+                       : Emit(code, t.op, 4, 0, RtLoc(w), RegOrZero(rs), Const(uimm));
+        break;
+    case MipsTranslateForm::AddImm:
+        if (imm == 0)
+            ok = Emit(code, kMipsOpAssign, 4, 15, RtLoc(w), RegOrZero(rs));
+        else if (rs == 0)
+            ok = Emit(code, kMipsOpAssign, 4, 15, RtLoc(w), Const(imm));
+        else
+            ok = Emit(code, t.op, 4, 15, RtLoc(w), RsLoc(w), Const(imm));
+        break;
+    case MipsTranslateForm::LogicImm:
+        ok = Emit(code, t.op, 4, 12, RtLoc(w), RegOrZero(rs), Const(uimm));
+        break;
+    case MipsTranslateForm::SetImm:
+        ok = Emit(code, t.op, 4, 0, RtLoc(w), RegOrZero(rs), Const(imm));
+        break;
+    case MipsTranslateForm::LoadSigned: {
+        MipsMicroOperand T = NewTemp(code, size);
+        ok = Emit(code, kMipsOpAdd, size, 0, T, RsLoc(w), Const(imm)) &&
+             Emit(code, t.op, 4, 0, RtLoc(w), Mem(T, size));
+        break;
+    }
+    case MipsTranslateForm::LoadZero: {
+        // The memory reference has the size of the access: a wider read
+        // masked afterwards would pick the wrong byte in big-endian order.
+        MipsMicroOperand T = NewTemp(code, size);
+        ok = Emit(code, kMipsOpAdd, 4, 0, T, RsLoc(w), Const(imm));
+        MipsMicroOperand T2 = NewTemp(code, 4);
+        ok = ok && Emit(code, t.op, size, 0, T2, Mem(T, size)) &&
+             Emit(code, kMipsOpAnd, 4, 0, RtLoc(w), T2, Const(t.aux));
+        break;
+    }
+    case MipsTranslateForm::LoadWord:
+        if (pic && (w >> 16) == 0x8F99) {
+            MipsMicroOperand slot;
+            slot.kind = MipsMicroOperand::GotSlot;
+            slot.value = imm;
+            slot.size = 4;
+            ok = Emit(code, t.op, 4, 0, RtLoc(w), slot);
+        } else {
+            MipsMicroOperand T = NewTemp(code, 4);
+            ok = Emit(code, kMipsOpAdd, 4, 0, T, RsLoc(w), Const(imm)) &&
+                 Emit(code, t.op, 4, 0, RtLoc(w), Mem(T, 4));
+        }
+        break;
+    case MipsTranslateForm::LoadLeft:
+    case MipsTranslateForm::StoreLeft: {
+        // lwl rt,imm(rs) then lwr rt,imm+3(rs) (swl/swr alike) is one
+        // unaligned word access at rs + imm.
+        uint32_t rightOp = t.form == MipsTranslateForm::LoadLeft ? 38 : 46;
+        if (!hasNext || MipsOp(next) != rightOp || MipsRs(next) != rs || MipsRt(next) != rt ||
+            int64_t(MipsSimm(next)) != imm + 3)
+            return false;
+        MipsMicroOperand T = NewTemp(code, 4);
+        ok = Emit(code, kMipsOpAdd, 4, 0, T, RsLoc(w), Const(imm));
+        if (t.form == MipsTranslateForm::LoadLeft)
+            ok = ok && Emit(code, t.op, 4, 0, RtLoc(w), Mem(T, 4));
+        else
+            ok = ok && Emit(code, t.op, 4, 0, Mem(T, 4), RegOrZero(rt));
+        code.length = 8;
+        break;
+    }
+    case MipsTranslateForm::Store: {
+        MipsMicroOperand T = NewTemp(code, size);
+        ok = Emit(code, kMipsOpAdd, size, 0, T, RsLoc(w), Const(imm)) &&
+             Emit(code, t.op, 4, 0, Mem(T, size), RegOrZero(rt));
+        break;
+    }
+    case MipsTranslateForm::BranchCmp:
+        if (t.op == kMipsOpEq && rs == 0 && rt == 0) {
+            ok = DelaySlot(code, address, next, hasNext, pic, depth) &&
+                 Emit(code, kMipsOpGoto, 4, 0, Const(btarget));
+        } else {
+            MipsMicroOperand T = NewTemp(code, 4);
+            ok = Emit(code, kMipsOpSub, 4, 15, T, RegOrZero(rs), RegOrZero(rt)) &&
+                 DelaySlot(code, address, next, hasNext, pic, depth) &&
+                 Emit(code, kMipsOpCompare, 4, 0, flags, T, Const(0)) &&
+                 Emit(code, kMipsOpCondGoto, 4, 0, Const(t.op), Const(btarget), flags);
+        }
+        break;
+    case MipsTranslateForm::BranchZero:
+        ok = Emit(code, kMipsOpCompare, 4, 15, flags, RegOrZero(rs), Const(0)) &&
+             DelaySlot(code, address, next, hasNext, pic, depth) &&
+             Emit(code, kMipsOpCondGoto, 4, 0, Const(t.op), Const(btarget), flags);
+        break;
+    case MipsTranslateForm::Jump: {
+        int64_t target = int64_t(uint32_t(((address + 4) & 0xF0000000u) | (uint64_t(MipsIndex(w)) << 2)));
+        ok = DelaySlot(code, address, next, hasNext, pic, depth) && Emit(code, t.op, 0, 0, Const(target));
+        break;
+    }
+    case MipsTranslateForm::JumpReg:
+        ok = DelaySlot(code, address, next, hasNext, pic, depth);
+        if (ok && rs == uint32_t(kMipsRegRa))
+            ok = Emit(code, kMipsOpReturn, 0, 0, MipsMicroOperand());
+        else if (ok)
+            ok = Emit(code, t.op, 4, 0, Mem(RsLoc(w), 4));
+        break;
+    case MipsTranslateForm::CallReg:
+        ok = DelaySlot(code, address, next, hasNext, pic, depth) &&
+             Emit(code, t.op, 0, 0, Mem(RsLoc(w), 4));
+        break;
+    case MipsTranslateForm::AddReg:
+        if (rt == 0)
+            ok = Emit(code, kMipsOpAssign, 4, 15, RdLoc(w), RegOrZero(rs));
+        else if (rs == 0)
+            ok = Emit(code, kMipsOpAssign, 4, 15, RdLoc(w), RegOrZero(rt));
+        else
+            ok = Emit(code, t.op, 4, 15, RdLoc(w), RsLoc(w), RtLoc(w));
+        break;
+    case MipsTranslateForm::Reg3:
+        if (t.op == kMipsOpOr && rt == 0)
+            ok = Emit(code, kMipsOpAssign, 4, 0, RdLoc(w), RegOrZero(rs));
+        else if (t.op == kMipsOpOr && rs == 0)
+            ok = Emit(code, kMipsOpAssign, 4, 0, RdLoc(w), RegOrZero(rt));
+        else
+            ok = Emit(code, t.op, 4, 0, RdLoc(w), RegOrZero(rs), RegOrZero(rt));
+        break;
+    case MipsTranslateForm::SetReg:
+        ok = Emit(code, t.op, 4, 0, RdLoc(w), RegOrZero(rs), RegOrZero(rt));
+        break;
+    case MipsTranslateForm::ShiftImm:
+        if (w == 0)
+            ok = Emit(code, kMipsOpConstant, 1, 0, Const(0, 1));
+        else
+            ok = Emit(code, t.op, 32, 0, RdLoc(w), RtLoc(w), Const(MipsSa(w)));
+        break;
+    case MipsTranslateForm::ShiftVar:
+        ok = Emit(code, t.op, 32, 0, RdLoc(w), RtLoc(w), RsLoc(w));
+        break;
+    case MipsTranslateForm::CondMove: {
+        uint32_t other = t.op == kMipsOpEq ? kMipsOpNe : kMipsOpEq;
+        // Temporaries are numbered in the order they are first written.
+        MipsMicroOperand C = NewTemp(code, 4), X = NewTemp(code, 4), N = NewTemp(code, 4), Y = NewTemp(code, 4);
+        ok = Emit(code, t.op, 32, 0, C, RtLoc(w), Const(0)) &&
+             Emit(code, kMipsOpMul, 32, 0, X, RegOrZero(rs), C) &&
+             Emit(code, other, 32, 0, N, RtLoc(w), Const(0)) &&
+             Emit(code, kMipsOpMul, 32, 0, Y, RdLoc(w), N) &&
+             Emit(code, kMipsOpOr, 32, 0, RdLoc(w), X, Y);
+        break;
+    }
+    }
+    return ok;
+}
+
+bool MipsTranslator::GenerateCode(const uint8_t* bytes, size_t size, uint64_t address, bool bigEndian, bool pic,
+                                  MipsMicroCode& code)
+{
+    code = MipsMicroCode();
+    code.address = address;
+    uint32_t word, next;
+    if (!MipsReadWord(bytes, size, 0, bigEndian, word))
+        return true;
+    bool hasNext = MipsReadWord(bytes, size, 4, bigEndian, next);
+    if (TranslateInsn(code, address, word, next, hasNext, pic) && code.count > 0) {
+        code.translated = true;
+    } else {
+        code = MipsMicroCode();
+        code.address = address;
+    }
+    return true;
+}

@@ -1,0 +1,33 @@
+// Translation of MIPS instruction words into plain micro-code, straight
+// from the word (not the text); the instruction in a branch delay slot is
+// translated into the same micro-code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "processors/mips/MipsMicroCode.h"
+
+class MipsTranslator {
+public:
+    // What the processor's GenerateCode does: the word at bytes[0..size) in
+    // the byte order (and the word after it, for delay slots and lwl/lwr
+    // pairs) translated at the address. code is reset first (length 4,
+    // untranslated, no ops). pic is the processor's PIC flag (lw t9,x(gp)
+    // then reads a GOT slot). Answers true, as GenerateCode does, whether or
+    // not the word was translated; code.translated tells.
+    static bool GenerateCode(const uint8_t* bytes, size_t size, uint64_t address, bool bigEndian, bool pic,
+                             MipsMicroCode& code);
+
+    // Appends the micro-ops of one word at the address; next is the word
+    // after it (hasNext false when there is none). depth counts delay slots
+    // being translated. Answers false when the word (or its delay slot) is
+    // not translated; what it appended must then be dropped by the caller.
+    static bool TranslateInsn(MipsMicroCode& code, uint64_t address, uint32_t word, uint32_t next, bool hasNext,
+                              bool pic, int depth = 0);
+
+    // Register locations of the fields.
+    static MipsMicroOperand RsLoc(uint32_t word);
+    static MipsMicroOperand RtLoc(uint32_t word);
+    static MipsMicroOperand RdLoc(uint32_t word);
+};

@@ -1,0 +1,210 @@
+// MIPS translation into plain micro-code: one line per case (words ->
+// micro-ops), delay slots, PIC loads, and the shape rules the processor
+// relies on when it turns the ops into pooled records.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "processors/mips/MipsDisassembler.h"
+#include "processors/mips/MipsOpcode.h"
+#include "processors/mips/MipsTranslationTable.h"
+#include "processors/mips/MipsTranslator.h"
+
+namespace {
+
+constexpr uint64_t kAt = 0x400100;
+
+// Operand text: r29, *r25 (memory), #-32 (constant of size 32), #0:1
+// (other size), t1 (4-byte temporary), t1:1, *t1:4, got(-32752).
+std::string Operand(const MipsMicroOperand& o)
+{
+    std::string s = o.memory ? "*" : "";
+    switch (o.kind) {
+    case MipsMicroOperand::None: return "";
+    case MipsMicroOperand::Register: return s + "r" + std::to_string(o.reg);
+    case MipsMicroOperand::Constant:
+        return s + "#" + std::to_string(o.value) + (o.size != 32 ? ":" + std::to_string(o.size) : "");
+    case MipsMicroOperand::Temp:
+        return s + "t" + std::to_string(o.temp) + (o.size != 4 || o.memory ? ":" + std::to_string(o.size) : "");
+    case MipsMicroOperand::GotSlot: return s + "got(" + std::to_string(o.value) + ")";
+    }
+    return "?";
+}
+
+// "op/value[/mask](a,b,c); ..." or "untranslated".
+std::string Print(const MipsMicroCode& code)
+{
+    if (!code.translated)
+        return "untranslated";
+    std::string s;
+    for (int i = 0; i < code.count; i++) {
+        const MipsMicroOp& m = code.ops[i];
+        if (i)
+            s += "; ";
+        s += std::to_string(m.op) + "/" + std::to_string(m.value);
+        if (m.mask)
+            s += "/" + std::to_string(m.mask);
+        s += "(";
+        const MipsMicroOperand* ops[] = {&m.a, &m.b, &m.c};
+        bool first = true;
+        for (const MipsMicroOperand* o : ops) {
+            if (o->kind == MipsMicroOperand::None)
+                continue;
+            s += (first ? "" : ",") + Operand(*o);
+            first = false;
+        }
+        s += ")";
+    }
+    return s;
+}
+
+MipsMicroCode Translate(std::vector<uint32_t> words, bool bigEndian = true, bool pic = false)
+{
+    std::vector<uint8_t> bytes;
+    for (uint32_t w : words)
+        for (int i = 0; i < 4; i++)
+            bytes.push_back(uint8_t(w >> (bigEndian ? 24 - 8 * i : 8 * i)));
+    MipsMicroCode code;
+    EXPECT_TRUE(MipsTranslator::GenerateCode(bytes.data(), bytes.size(), kAt, bigEndian, pic, code));
+    return code;
+}
+
+struct Case {
+    std::vector<uint32_t> words;  // the first is translated, the second is its delay slot or partner
+    int length;
+    const char* code;
+};
+
+const Case kCases[] = {
+    {{0x27BDFFE0}, 4, "2/4/15(r29,r29,#-32)"},                // addiu sp,sp,-32
+    {{0x24020007}, 4, "1/4/15(r2,#7)"},                       // addiu v0,zero,7
+    {{0x24820000}, 4, "1/4/15(r2,r4)"},                       // addiu v0,a0,0
+    {{0x00000000}, 4, "45/1(#0:1)"},                          // nop
+    {{0x000410C0}, 4, "14/32(r2,r4,#3)"},                     // sll v0,a0,3
+    {{0x00052FC2}, 4, "15/32(r5,r5,#31)"},                    // srl a1,a1,31
+    {{0x00042083}, 4, "13/32(r4,r4,#2)"},                     // sra a0,a0,2
+    {{0x00651804}, 4, "14/32(r3,r5,r3)"},                     // sllv v1,a1,v1
+    {{0x3C1C0002}, 4, "1/4(r28,#131072)"},                    // lui gp,0x2
+    {{0x3C02FFF0}, 4, "1/4(r2,#4293918720)"},                 // lui v0,0xfff0
+    {{0x3442FFFF}, 4, "8/4(r2,r2,#65535)"},                   // ori v0,v0,0xffff
+    {{0x34020000}, 4, "1/4(r2,#0)"},                          // ori v0,zero,0
+    {{0x30C30007}, 4, "7/4/12(r3,r6,#7)"},                    // andi v1,a2,0x7
+    {{0x3884FFFF}, 4, "9/4/12(r4,r4,#65535)"},                // xori a0,a0,0xffff
+    {{0x2C830006}, 4, "30/4(r3,r4,#6)"},                      // sltiu v1,a0,6
+    {{0x00851021}, 4, "2/4/15(r2,r4,r5)"},                    // addu v0,a0,a1
+    {{0x00801021}, 4, "1/4/15(r2,r4)"},                       // addu v0,a0,zero
+    {{0x00051021}, 4, "1/4/15(r2,r5)"},                       // addu v0,zero,a1
+    {{0x00801025}, 4, "1/4(r2,r4)"},                          // or v0,a0,zero
+    {{0x00002025}, 4, "1/4(r4,#0)"},                          // or a0,zero,zero
+    {{0x00621025}, 4, "8/4(r2,r3,r2)"},                       // or v0,v1,v0
+    {{0x00A42823}, 4, "3/4(r5,r5,r4)"},                       // subu a1,a1,a0
+    {{0x00041023}, 4, "3/4(r2,#0,r4)"},                       // subu v0,zero,a0
+    {{0x03A1E824}, 4, "7/4(r29,r29,r1)"},                     // and sp,sp,at
+    {{0x00821026}, 4, "9/4(r2,r4,r2)"},                       // xor v0,a0,v0
+    {{0x0202102A}, 4, "30/4(r2,r16,r2)"},                     // slt v0,s0,v0
+    {{0x00A3100A}, 4, "27/32(t1,r3,#0); 4/32(t2,r5,t1); 28/32(t3,r3,#0); 4/32(t4,r2,t3); 8/32(r2,t2,t4)"},
+    {{0x0202180B}, 4, "28/32(t1,r2,#0); 4/32(t2,r16,t1); 27/32(t3,r2,#0); 4/32(t4,r3,t3); 8/32(r3,t2,t4)"},
+    {{0x8086FFFE}, 4, "2/1(t1:1,r4,#-2); 1/4(r6,*t1:1)"},     // lb a2,-2(a0)
+    {{0x92020B60}, 4, "2/4(t1:1,r16,#2912); 1/1(t2,*t1:1); 7/4(r2,t2,#255)"},  // lbu
+    {{0x94420006}, 4, "2/4(t1:2,r2,#6); 1/2(t2,*t1:2); 7/4(r2,t2,#65535)"},    // lhu
+    {{0x8CB60000}, 4, "2/4(t1,r5,#0); 1/4(r22,*t1:4)"},       // lw s6,0(a1)
+    {{0x8F998010}, 4, "2/4(t1,r28,#-32752); 1/4(r25,*t1:4)"},  // lw t9 without PIC
+    {{0xAFBF001C}, 4, "2/4(t1,r29,#28); 1/4(*t1:4,r31)"},     // sw ra,28(sp)
+    {{0xA0400000}, 4, "2/1(t1:1,r2,#0); 1/4(*t1:1,#0)"},      // sb zero,0(v0)
+    {{0xA6510004}, 4, "2/2(t1:2,r18,#4); 1/4(*t1:2,r17)"},    // sh s1,4(s2)
+    {{0x88A20000, 0x98A20003}, 8, "2/4(t1,r5,#0); 1/4(r2,*t1:4)"},   // lwl/lwr pair
+    {{0xA8A20000, 0xB8A20003}, 8, "2/4(t1,r5,#0); 1/4(*t1:4,r2)"},   // swl/swr pair
+    {{0x88A20003, 0x98A20000}, 4, "untranslated"},            // little-endian order of the pair
+    {{0x88A20000, 0x98A30003}, 4, "untranslated"},            // lwr into another register
+    {{0x88A20000}, 4, "untranslated"},                        // lwl at the end
+    {{0x10400003, 0x00000000}, 8, "3/4/15(t1,r2,#0); 45/1(#0:1); 26/4(r33,t1,#0); 35/4(#27,#4194576,r33)"},
+    {{0x1635FFF5, 0x00000000}, 8, "3/4/15(t1,r17,r21); 45/1(#0:1); 26/4(r33,t1,#0); 35/4(#28,#4194520,r33)"},
+    {{0x1000FFFF, 0x00000000}, 8, "45/1(#0:1); 36/4(#4194560)"},      // beq zero,zero,self
+    {{0x06000004, 0x24020001}, 8, "26/4/15(r33,r16,#0); 1/4/15(r2,#1); 35/4(#30,#4194580,r33)"},
+    {{0x04410002, 0}, 8, "26/4/15(r33,r2,#0); 45/1(#0:1); 35/4(#31,#4194572,r33)"},   // bgez
+    {{0x18400002, 0}, 8, "26/4/15(r33,r2,#0); 45/1(#0:1); 35/4(#32,#4194572,r33)"},   // blez
+    {{0x1C400002, 0}, 8, "26/4/15(r33,r2,#0); 45/1(#0:1); 35/4(#29,#4194572,r33)"},   // bgtz
+    {{0x08100001, 0}, 8, "45/1(#0:1); 36/0(#4194308)"},                 // j
+    {{0x0C100000, 0x24040001}, 8, "1/4/15(r4,#1); 37/0(#4194304)"},     // jal, argument in the slot
+    {{0x03E00008, 0x27BD0020}, 8, "2/4/15(r29,r29,#32); 38/0()"},       // jr ra
+    {{0x03200008, 0}, 8, "45/1(#0:1); 36/4(*r25)"},                     // jr t9
+    {{0x0320F809, 0}, 8, "45/1(#0:1); 37/0(*r25)"},                     // jalr ra,t9
+    {{0x10400003, 0x00001010}, 8, "3/4/15(t1,r2,#0); 26/4(r33,t1,#0); 35/4(#27,#4194576,r33)"},  // mfhi in the slot
+    {{0x10400003}, 4, "untranslated"},                                  // no delay slot left
+    {{0x10400003, 0x1000FFFF}, 8,
+     "3/4/15(t1,r2,#0); 45/1(#0:1); 36/4(#4194564); 26/4(r33,t1,#0); 35/4(#27,#4194576,r33)"},
+    {{0x50400002, 0}, 4, "untranslated"},   // beql
+    {{0x04110001, 0}, 4, "untranslated"},   // bgezal
+    {{0x00001010}, 4, "untranslated"},      // mfhi
+    {{0x0085001A}, 4, "untranslated"},      // div
+    {{0x84880004}, 4, "untranslated"},      // lh
+    {{0x72042002}, 4, "untranslated"},      // mul (unknown word)
+};
+
+TEST(MipsTranslator, Cases)
+{
+    for (const Case& c : kCases) {
+        for (bool bigEndian : {true, false}) {
+            MipsMicroCode code = Translate(c.words, bigEndian);
+            SCOPED_TRACE(std::string(mips_disassemble(kAt, c.words[0])) + (bigEndian ? " (MIPS)" : " (MIPSLE)"));
+            EXPECT_EQ(Print(code), c.code);
+            EXPECT_EQ(code.length, c.length);
+            EXPECT_EQ(code.address, kAt);
+        }
+    }
+}
+
+TEST(MipsTranslator, GotSlotOnlyInPicCode)
+{
+    EXPECT_EQ(Print(Translate({0x8F998010}, true, true)), "1/4(r25,got(-32752))");
+    EXPECT_EQ(Print(Translate({0x8F848010}, true, true)), "2/4(t1,r28,#-32752); 1/4(r4,*t1:4)");  // lw a0
+}
+
+TEST(MipsTranslator, RowsMatchTheDecoder)
+{
+    ASSERT_EQ(kMipsTranslationCount, kMipsOpcodeCount);
+    for (size_t i = 0; i < kMipsOpcodeCount; i++)
+        EXPECT_STREQ(kMipsTranslations[i].mnemonic, kMipsOpcodes[i].mnemonic) << i;
+}
+
+// Random words: bounded, no crash, and every temporary is made (first
+// appears) as the plain destination of an op, in number order.
+TEST(MipsTranslator, RandomWordsKeepTheShapeRules)
+{
+    std::mt19937 rng(5107);
+    int translated = 0;
+    for (int n = 0; n < 100000; n++) {
+        size_t size = rng() % 13;
+        std::vector<uint8_t> bytes(size);
+        for (auto& b : bytes)
+            b = uint8_t(rng());
+        MipsMicroCode code;
+        ASSERT_TRUE(MipsTranslator::GenerateCode(bytes.data(), bytes.size(), rng() & ~3u, n & 1, n & 2, code));
+        ASSERT_LE(code.count, MipsMicroCode::kCapacity);
+        ASSERT_TRUE(code.length == 4 || code.length == 8);
+        ASSERT_EQ(code.translated, code.count > 0);
+        translated += code.translated;
+        int seen = 0;
+        for (int i = 0; i < code.count; i++) {
+            const MipsMicroOperand* ops[] = {&code.ops[i].a, &code.ops[i].b, &code.ops[i].c};
+            for (int k = 0; k < 3; k++) {
+                const MipsMicroOperand& o = *ops[k];
+                if (o.kind != MipsMicroOperand::Temp)
+                    continue;
+                ASSERT_GE(o.temp, 1);
+                ASSERT_LE(o.temp, code.tempCount);
+                if (o.temp > seen) {
+                    ASSERT_EQ(o.temp, seen + 1) << Print(code);
+                    ASSERT_EQ(k, 0) << Print(code);
+                    ASSERT_EQ(o.memory, 0) << Print(code);
+                    seen = o.temp;
+                }
+            }
+        }
+    }
+    EXPECT_GT(translated, 10000);
+}
+
+}  // namespace
