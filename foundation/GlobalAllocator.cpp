@@ -3,9 +3,7 @@
 //
 // This file is linked into every program directly (not from the engine
 // library) so that its operator new wins over any other definition.
-// Included by its own directory: this object is built outside the engine
-// library and does not see the repository-root include path.
-#include "GlobalAllocator.h"
+#include "foundation/GlobalAllocator.h"
 
 #include <cstdio>
 #include <cstdlib>
