@@ -20,6 +20,7 @@ public:
     // Assigns "0x%08lX" (below 2^32) or "0x%08lX%08lX" (high, then low
     // 32 bits) to `out`.
     void ToString(String &out) const;
+    static void ToString(const Address &address, String &out) { address.ToString(out); }
 
     Address operator+(int64_t bytes) const { return Address(*this, bytes); }
     Address operator-(int64_t bytes) const { return Address(value_ - static_cast<uint64_t>(bytes)); }

@@ -22,6 +22,9 @@ TEST(Address, ToStringForms)
         String s("old text");
         Address(c.value).ToString(s);
         EXPECT_STREQ(s.Text(), c.text) << std::hex << c.value;
+        String t;
+        Address::ToString(c.value, t);
+        EXPECT_STREQ(t.Text(), c.text);
     }
 }
 

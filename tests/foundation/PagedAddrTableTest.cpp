@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -363,4 +367,43 @@ TEST(PagedAddrTable, DumpFormat)
                   "Page: 00000010 - 123456789\n  00000010\n     next: %08lX\n  23456789\n",
                   static_cast<unsigned long>(reinterpret_cast<uintptr_t>(t.Find(0x10)->chain)));
     EXPECT_STREQ(text, expect);
+}
+
+TEST(PagedAddrTable, DebugSwitchDumpsOnInsertAndClear)
+{
+    // The dump file's path is relative here; run in a scratch directory.
+    char dir[] = "/tmp/zav-dump-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    char old[4096];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(chdir(dir), 0);
+    mkdir("C:", 0700);
+    mkdir("C:/temp", 0700);
+
+    gDebugAddrTables = 1;
+    {
+        PagedAddrTable t;
+        t.Insert(0x20, Data(1)); // dumps
+        t.Insert(0x20, Data(1)); // no change: no dump
+        t.Insert(0x10, Data(2)); // dumps
+        t.Clear();               // dumps, then clears
+    }                            // the destructor's clear dumps an empty table
+    gDebugAddrTables = 0;
+
+    std::string text;
+    if (FILE *f = std::fopen(kAddrTableDumpPath, "r")) {
+        char buf[256];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            text.append(buf, n);
+        std::fclose(f);
+    }
+    std::remove(kAddrTableDumpPath);
+    rmdir("C:/temp");
+    rmdir("C:");
+    ASSERT_EQ(chdir(old), 0);
+    rmdir(dir);
+    EXPECT_EQ(text, "Page: 00000020 - 00000020\n  00000020\n"
+                    "Page: 00000010 - 00000020\n  00000010\n  00000020\n"
+                    "Page: 00000010 - 00000020\n  00000010\n  00000020\n");
 }
