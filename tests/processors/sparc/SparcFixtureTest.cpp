@@ -1,6 +1,6 @@
-// The .text of real SPARC programs (tests/fixtures/sparc, built by
-// regenerate.sh) decoded word by word and compared with the committed
-// `objdump -d -m sparc` listing of the same bytes.
+// The .text of real SPARC programs and a sweep of pseudo-random words
+// (tests/fixtures/sparc, built by regenerate.sh) decoded word by word and
+// compared with the committed `objdump -d -m sparc` listing of the same bytes.
 //
 // Our decoder writes a plain form (no synthetic aliases, no annul suffix,
 // decimal immediates, the floating-point transfers with integer register
@@ -18,8 +18,9 @@
 //   "jmpl X, %g0"                          "jmp X"
 //   "jmpl X, %o7"                          "call X"
 //   "restore %g0, %g0, %g0"                "restore"
-//   "or %g0, %g0, R" / "or 0, R"           "clr R"
-//   "or %g0, X, R" / "or N, R"             "mov X, R" / "mov N, R"
+//   "op N, R" (rs1 %g0 not written)        "op %g0, N, R" (not for jmpl), then:
+//   "or %g0, %g0, R" / "or %g0, 0, R"      "clr R"
+//   "or %g0, X, R"                         "mov X, R"
 //   "or R1, 0, R2"                         "mov R1, R2"
 //   "subcc X, Y, %g0"                      "cmp X, Y"
 //   "andcc X, Y, %g0"                      "btst X, Y"
@@ -30,13 +31,19 @@
 //   "st %g0, [A]", "stb ...", "sth ..."    "clr [A]", "clrb [A]", "clrh [A]"
 //   "wr R, %g0, S" / "wr R, 0, S"          "wr R, S"
 //   "wr %g0, X, S"                         "wr X, S"
-//   "ba T", "cba T"                        "b T", "cb T"
+//   "ba T", "fba T", "cba T"               "b T", "fb T", "cb T"
+//   "[%g0 + N]", "[%g0 - N]"               "[N]", "[-N]"
+//   by word: "rd R, S ! RDASR"             "rd %asrN, S" (N = rs1)
+//   by word: "wr A, B, R ! WRASR"          "wr A, B, %asrN" (N = rd)
+//   by word: "[A + B]N" of an op3 without alternate space
+//                                          "[A + B]" (objdump ignores those bits)
 //   by word: branch with the annul bit     ",a" after the mnemonic
 //   by word: "!UNIMP"                      "unimp N" (N = the 22-bit field)
 //   by word: "?ldf", "?lddf", "?stf", "?stdf" with register number n
 //                                          "ld", "ldd", "st", "std" with "%fn"
 //   by word: "?ldfsr", "?stfsr"            "ld [A], %fsr", "st %fsr, [A]"
 //   "fpop1" / "fpop2"                      any FPop1 / FPop2 mnemonic with its operands
+//   "cpop1" / "cpop2"                      the same mnemonic with any operands
 //
 // On objdump's side only the layout changes: comments after "!" and symbol
 // annotations "<...>" are dropped, and an alternate space written "#ASI_N" or
@@ -208,10 +215,10 @@ const Alias kAliases[] = {
     {"^jmpl (.*), %g0$", "jmp $1"},
     {"^jmpl (.*), %o7$", "call $1"},
     {"^restore %g0, %g0, %g0$", "restore"},
+    {"^((?!jmpl)[a-z]+) (-?[0-9]+), " R "$", "$1 %g0, $2, $3"},
     {"^or %g0, %g0, " R "$", "clr $1"},
-    {"^or 0, " R "$", "clr $1"},
+    {"^or %g0, 0, " R "$", "clr $1"},
     {"^or %g0, (.*), " R "$", "mov $1, $2"},
-    {"^or (-?[0-9]+), " R "$", "mov $1, $2"},
     {"^or " R ", 0, " R "$", "mov $1, $2"},
     {"^subcc (.*), (.*), %g0$", "cmp $1, $2"},
     {"^andcc (.*), (.*), %g0$", "btst $1, $2"},
@@ -224,10 +231,13 @@ const Alias kAliases[] = {
     {"^st %g0, (\\[.*)$", "clr $1"},
     {"^stb %g0, (\\[.*)$", "clrb $1"},
     {"^sth %g0, (\\[.*)$", "clrh $1"},
-    {"^wr " R ", (%g0|0), (%[a-z]+)$", "wr $1, $3"},
-    {"^wr %g0, (.*), (%[a-z]+)$", "wr $1, $2"},
+    {"^wr " R ", (%g0|0), (%[a-z0-9]+)$", "wr $1, $3"},
+    {"^wr %g0, (.*), (%[a-z0-9]+)$", "wr $1, $2"},
     {"^ba ", "b "},
+    {"^fba ", "fb "},
     {"^cba ", "cb "},
+    {"\\[%g0 \\+ ([0-9]+)\\]", "[$1]"},
+    {"\\[%g0 - ([0-9]+)\\]", "[-$1]"},
 };
 // clang-format on
 #undef R
@@ -272,6 +282,13 @@ std::string ToObjdumpSpelling(const std::string& ours, uint32_t word)
         return v;
     }();
     std::string s = Canonical(ours);
+    unsigned op = word >> 30, op3 = (word >> 19) & 0x3F, rs1 = (word >> 14) & 31, rd = (word >> 25) & 31;
+    if (op == 2 && op3 == 0x28 && s.find(" ! RDASR") != std::string::npos)
+        s = "rd %asr" + std::to_string(rs1) + s.substr(s.find(','));
+    if (op == 2 && op3 == 0x30 && s.find(" ! WRASR") != std::string::npos)
+        s = s.substr(0, s.rfind(',')) + ", %asr" + std::to_string(rd);
+    if (op == 3 && (op3 & 0x10) == 0 && !(word & 0x2000))
+        s = std::regex_replace(s, std::regex("\\][0-9]+"), "]");
     for (size_t i = 0; i < patterns.size(); i++)
         s = std::regex_replace(s, patterns[i], kAliases[i].replacement);
     return RewriteByWord(s, word);
@@ -286,15 +303,17 @@ bool SameInstruction(const std::string& ours, const std::string& objdump, uint32
         return kFpop1.count(mnemonic) != 0;
     if (ours == "fpop2")
         return kFpop2.count(mnemonic) != 0;
+    if (ours == "cpop1" || ours == "cpop2")
+        return mnemonic == ours;
     return ToObjdumpSpelling(ours, word) == theirs;
 }
 
-void CompareProgram(const std::string& name)
+// Decodes every word of `text` and compares it with the listing `name`.objdump.
+void CompareWithListing(const std::string& name, const TextSection& text)
 {
     const std::string dir = std::string(ZAV_FIXTURES_DIR) + "/sparc/";
-    TextSection text;
-    ASSERT_TRUE(FindText(ReadFile(dir + name), text)) << name;
     std::vector<ListingLine> listing = ReadListing(dir + name + ".objdump");
+    ASSERT_FALSE(listing.empty()) << name;
     ASSERT_EQ(listing.size() * 4, text.bytes.size()) << name << ": the listing covers all of .text";
 
     int differences = 0;
@@ -315,8 +334,24 @@ void CompareProgram(const std::string& name)
     EXPECT_EQ(differences, 0);
 }
 
+void CompareProgram(const std::string& name)
+{
+    TextSection text;
+    ASSERT_TRUE(FindText(ReadFile(std::string(ZAV_FIXTURES_DIR) + "/sparc/" + name), text)) << name;
+    CompareWithListing(name, text);
+}
+
 TEST(SparcFixtures, BasicProgramMatchesObjdump) { CompareProgram("basic"); }
 TEST(SparcFixtures, SpecialProgramMatchesObjdump) { CompareProgram("special"); }
+
+// Pseudo-random words of every format (make_sweep.py), raw at address 0.
+TEST(SparcFixtures, WordSweepMatchesObjdump)
+{
+    TextSection sweep;
+    sweep.bytes = ReadFile(std::string(ZAV_FIXTURES_DIR) + "/sparc/sweep.bin");
+    ASSERT_GE(sweep.bytes.size(), 400u * 4);
+    CompareWithListing("sweep", sweep);
+}
 
 // The alias table itself, on forms the programs do not contain.
 TEST(SparcFixtures, AliasTableRows)
