@@ -7,6 +7,7 @@
 #include "foundation/GrowableArray.h"
 #include "foundation/String.h"
 
+class TStream;
 class Type;
 
 // Kinds of type node. The numbers are fixed: readers, the symbol table and
@@ -67,6 +68,12 @@ public:
         members.Append(member);
         return members.Count();
     }
+
+    // Writes the type's C text into `out` (replacing its text): the short
+    // form used inside other text, or with `full` the whole declaration;
+    // `links` makes struct, enum and typedef names links to the type tree.
+    // No type prints "_Null".
+    static void Print(const Type *type, TStream &out, bool full, bool links);
 
     uint32_t kind = kTypeNamed;
     String name;                       // may be empty
