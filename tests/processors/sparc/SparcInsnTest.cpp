@@ -10,6 +10,7 @@
 
 #include "processors/sparc/SparcDecodeInstr.h"
 #include "processors/sparc/SparcInsn.h"
+#include "processors/sparc/SparcOperand.h"
 #include "processors/sparc/SparcRegisterNames.h"
 #include "processors/sparc/SparcTranslationTable.h"
 
@@ -263,7 +264,8 @@ TEST(SparcTables, SortedAndFound)
 }
 
 // Arbitrary words and every size of input: no overrun (the bytes live in an
-// exactly sized heap block), bounded text, sane lengths and operand lists.
+// exactly sized heap block), bounded text, sane lengths and operand lists,
+// and every operand readable.
 TEST(SparcInsn, ArbitraryWordsStayInBounds)
 {
     std::mt19937 rng(0x5A4C);
@@ -284,8 +286,13 @@ TEST(SparcInsn, ArbitraryWordsStayInBounds)
         ASSERT_TRUE(insn.length == 4 || insn.length == 8);
         ASSERT_LE(insn.operandCount, SparcInsn::kMaxOperands);
         ASSERT_GT(strlen(insn.Mnemonic()), 0u) << std::hex << w;
-        for (int i = 0; i < insn.operandCount; i++)
+        for (int i = 0; i < insn.operandCount; i++) {
             ASSERT_LT(insn.operandOffset[i], SparcInsn::kTextSize);
+            SparcOperand operand;
+            ASSERT_TRUE(SparcParseOperand(insn.Operand(i), operand));
+        }
+        const char *src1, *src2, *dest;
+        SparcArithmeticOperands(insn, src1, src2, dest);
         if (insn.flags & kSparcFlagDirect) {
             ASSERT_LE(insn.target, 0xFFFFFFFFu);
         }
