@@ -1,0 +1,78 @@
+// Hypertext-to-HTML conversion and escaping of names.
+#include "shell/Hypertext.h"
+
+#include <string>
+
+namespace {
+
+void PutEscaped(std::string &out, char c)
+{
+    switch (c) {
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    case '"': out += "&quot;"; break;
+    default: out += c; break;
+    }
+}
+
+// Copies escaped characters from `p` up to the "@" that ends a link part
+// ("@@" is a literal "@"); returns the position after that "@", or the end
+// of the text.
+const char *CopyLinkPart(const char *p, std::string &out)
+{
+    while (*p) {
+        if (p[0] == '@') {
+            if (p[1] == '@') {
+                out += '@';
+                p += 2;
+                continue;
+            }
+            return p + 1;
+        }
+        PutEscaped(out, *p++);
+    }
+    return p;
+}
+
+} // namespace
+
+void HypertextToHtml(const char *text, String &html)
+{
+    std::string out;
+    const char *p = text ? text : "";
+    while (*p) {
+        if (p[0] == '@' && p[1] == '@') {
+            out += '@';
+            p += 2;
+        } else if (p[0] == '@') {
+            out += "<a href=\"";
+            p = CopyLinkPart(p + 1, out);
+            out += "\">";
+            p = CopyLinkPart(p, out); // nothing when the text ended
+            out += "</a>";
+        } else {
+            out += *p++;
+        }
+    }
+    html.Assign(out.c_str());
+}
+
+void AppendHypertextName(String &out, const char *name)
+{
+    std::string doubled;
+    for (const char *p = name ? name : ""; *p; ++p) {
+        if (*p == '@')
+            doubled += '@';
+        doubled += *p;
+    }
+    out.Append(doubled.c_str());
+}
+
+void AppendHtmlEscaped(String &out, const char *text)
+{
+    std::string escaped;
+    for (const char *p = text ? text : ""; *p; ++p)
+        PutEscaped(escaped, *p);
+    out.Append(escaped.c_str());
+}

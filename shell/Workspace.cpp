@@ -1,0 +1,210 @@
+// The workspace and its command executor.
+#include "shell/Workspace.h"
+
+#include <cstring>
+#include <string>
+
+#include "foundation/ProgramDirectory.h"
+#include "shell/BaseView.h"
+#include "shell/Command.h"
+#include "shell/CommandTable.h"
+#include "shell/ProcessorRegistry.h"
+#include "shell/QuarnApp.h"
+#include "shell/ViewList.h"
+
+Workspace gWorkspace;
+
+namespace {
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+} // namespace
+
+Workspace::Workspace() : output(&discard_)
+{
+    // The commands exist before the workspace; then the processors.
+    RegisterCommands();
+    RegisterBuiltinProcessors(*this);
+}
+
+Workspace::~Workspace()
+{
+    for (String *&text : recentProjects) {
+        delete text;
+        text = nullptr;
+    }
+    recentProjectCount = 0;
+    // Lines that were never run are released with the queue.
+    pendingCommands.DeleteAll();
+    output = &discard_;
+}
+
+bool Workspace::Init(int count, char **vector)
+{
+    InitProgramDirectory(count, vector);
+    views = new ViewList;
+    supportDir.Assign(gProgramDir.Text());
+    supportDir.Append("/../support");
+    outputDir.Assign(gProgramDir.Text());
+    outputDir.Append("/../output/");
+    return true;
+}
+
+void Workspace::SplitViewSpec(const char *viewSpec, String &type, String &title)
+{
+    const char *spec = viewSpec ? viewSpec : "";
+    const char *colon = std::strchr(spec, ':');
+    if (!colon) {
+        type.Assign(spec);
+        title.Assign(spec);
+        return;
+    }
+    type.Assign(std::string(spec, colon).c_str());
+    title.Assign(colon + 1);
+}
+
+bool Workspace::ExecuteLine(const String &line, TStream *callerStream)
+{
+    return ExecuteLine(line.Text(), callerStream);
+}
+
+bool Workspace::ExecuteLine(const char *line, TStream *callerStream)
+{
+    TStream *caller = callerStream ? callerStream : &discard_;
+    const char *p = line ? line : "";
+    while (IsBlank(*p))
+        ++p;
+    if (*p == '#')
+        return true;
+    const char *wordStart = p;
+    while (*p && !IsBlank(*p))
+        ++p;
+    const std::string word(wordStart, p);
+    Command *command = Command::Find(word.c_str());
+    if (!command) {
+        *caller << word.c_str();
+        *caller << ": command not found.\n";
+        return false;
+    }
+    while (IsBlank(*p))
+        ++p;
+    // This level's own copy of the argument text, which the command may
+    // change; a nested line gets its own.
+    std::string arguments(p);
+
+    currentProject = project;
+    BaseView *view = nullptr;
+    bool dropView = false;
+    if (!command->viewSpec.IsEmpty()) {
+        String type, title;
+        SplitViewSpec(command->viewSpec.Text(), type, title);
+        if (views) {
+            view = views->Find(title.Text());
+            if (!view)
+                view = views->Find(command->viewSpec.Text());
+        }
+        if (!view) {
+            view = AppOpenView(type.Text(), title.Text());
+            if (view && views)
+                views->Add(view);
+            // A view of the engine's own application objects that the
+            // registry did not take (its name is held already) is kept by
+            // nobody: drop it once its command is done.
+            dropView = view && gApp && gApp->engineViews && (!views || !views->Contains(view));
+        }
+    }
+
+    TStream *saved = output;
+    output = view ? static_cast<TStream *>(view) : caller;
+    bool result = command->Execute(&arguments[0], *this);
+    if (view)
+        view->Refresh();
+    output = saved;
+    if (dropView)
+        delete view;
+    return result;
+}
+
+bool Workspace::ExecuteInCommandView(const String &line)
+{
+    BaseView *view = GetCommandView();
+    if (!view)
+        view = OpenView("cmd:CommandView");
+    return ExecuteLine(line, view);
+}
+
+BaseView *Workspace::GetView(const char *viewSpec)
+{
+    String type, title;
+    SplitViewSpec(viewSpec, type, title);
+    if (views)
+        if (BaseView *view = views->Find(title.Text()))
+            return view;
+    BaseView *view = AppCreateView(type.Text(), title.Text());
+    if (view && views)
+        views->Add(view);
+    return view;
+}
+
+BaseView *Workspace::OpenView(const char *viewSpec)
+{
+    String type, title;
+    SplitViewSpec(viewSpec, type, title);
+    if (views)
+        if (BaseView *view = views->Find(title.Text()))
+            return view;
+    return AppOpenView(type.Text(), title.Text());
+}
+
+void Workspace::RegisterView(BaseView *view)
+{
+    if (!views)
+        views = new ViewList;
+    views->Add(view);
+}
+
+BaseView *Workspace::GetCommandView()
+{
+    return views ? views->Find("cmd:CommandView") : nullptr;
+}
+
+void Workspace::CloseView(BaseView *view)
+{
+    if (views)
+        views->Remove(view);
+    if (gApp)
+        gApp->CloseView(view);
+}
+
+int Workspace::AddProcessor(Processor *processor)
+{
+    processors.Append(processor);
+    return processors.Count();
+}
+
+Processor *Workspace::FindProcessor(const char *name)
+{
+    if (!name)
+        return nullptr;
+    for (Processor *processor : processors) {
+        const char *text = ProcessorNameText(processor);
+        if (text && !std::strcmp(text, name))
+            return processor;
+    }
+    return nullptr;
+}
+
+void Workspace::QueueCommand(const String &line)
+{
+    String *copy = new String(line.Text());
+    if (!pendingCommands.Append(copy))
+        delete copy;
+}
+
+void Workspace::RunNextQueuedCommand()
+{
+    if (pendingCommands.IsEmpty())
+        return;
+    String *line = pendingCommands.At(0);
+    pendingCommands.RemoveAt(0);
+    ExecuteInCommandView(*line);
+    delete line;
+}

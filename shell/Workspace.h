@@ -1,0 +1,96 @@
+// Workspace: the engine's one global workspace (gWorkspace) with the
+// command executor, the view registry, the processor registry and the
+// pending-command queue.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/GrowableArray.h"
+#include "foundation/IniFile.h"
+#include "foundation/String.h"
+#include "foundation/TStream.h"
+
+class BaseView;
+class BinaryFile;
+class Processor;
+class Project;
+class ViewList;
+
+// Holds what the commands work on and runs command lines.
+class Workspace {
+public:
+    // Number of recent-project slots.
+    static constexpr int kRecentProjects = 10;
+
+    // Empty fields; registers the commands and then the processors.
+    Workspace();
+    // Frees the recent-project texts and the queue's arrays; processors,
+    // queued lines, views and the view registry are not destroyed.
+    ~Workspace();
+    Workspace(const Workspace &) = delete;
+    Workspace &operator=(const Workspace &) = delete;
+
+    // Sets the program directory from the arguments and ZAVBINDIR, makes a
+    // new empty view registry and derives the support and output
+    // directories. May run more than once. True.
+    bool Init(int count, char **vector);
+
+    // Runs one command line. The caller's stream may be none: what the
+    // command writes to it is then discarded. The line is taken whole,
+    // whatever its length. `output` is back to its earlier stream when the
+    // line is done, so a command that runs a nested line keeps writing to
+    // its own view. True for a comment line, the command's result for a
+    // command, false when no command has that name.
+    bool ExecuteLine(const String &line, TStream *callerStream);
+    bool ExecuteLine(const char *line, TStream *callerStream);
+    // Runs a line with the command view "cmd:CommandView" as its caller's
+    // stream (none when there is no such view).
+    bool ExecuteInCommandView(const String &line);
+
+    // The registered view titled as the spec's title, else a new one made
+    // by the application object's CreateView hook and registered.
+    BaseView *GetView(const char *viewSpec);
+    // The registered view titled as the spec's title, else one made by the
+    // application object's OpenView hook, not registered.
+    BaseView *OpenView(const char *viewSpec);
+    void RegisterView(BaseView *view);
+    // The registered view named exactly "cmd:CommandView", or none.
+    BaseView *GetCommandView();
+    // Takes the view out of the registry and tells the application object.
+    void CloseView(BaseView *view);
+
+    // Appends to the processor registry; the new count.
+    int AddProcessor(Processor *processor);
+    // The first registered processor whose name equals `name` exactly.
+    Processor *FindProcessor(const char *name);
+
+    // Appends a copy of the line to the pending-command queue.
+    void QueueCommand(const String &line);
+    // Takes the first queued line out and runs it in the command view.
+    void RunNextQueuedCommand();
+
+    // Splits a view spec at its first ":" into type word and title; a spec
+    // without ":" is both.
+    static void SplitViewSpec(const char *viewSpec, String &type, String &title);
+
+    TStream *output;                 // current output stream; never none
+    BinaryFile *activeFile = nullptr;        // file the commands work on
+    Project *currentProject = nullptr;       // set by the executor
+    uint8_t markerHeaders = 0;       // plain markers for "zav", records for "hd"
+    String supportDir;               // program directory + "/../support"
+    String outputDir;                // program directory + "/../output/"
+    IniFile settings;                // the settings file reader and writer
+    Project *project = nullptr;      // the workspace's project, once it exists
+    int recentProjectCount = 0;      // 0 to 10
+    String *recentProjects[kRecentProjects] = {}; // owned, oldest first
+    ViewList *views = nullptr;       // view registry; made by Init
+    GrowableArray<Processor *> processors;  // registered, not owned
+    GrowableArray<String *> pendingCommands; // owned lines, oldest first
+    uint32_t startTime = 0;          // seconds, at the last timer start
+
+private:
+    TStream discard_; // where output goes when a line has no caller's stream
+};
+
+// The engine's workspace.
+extern Workspace gWorkspace;
