@@ -42,3 +42,10 @@ bool ViewList::Contains(const BaseView *view) const
             return true;
     return false;
 }
+
+void ViewList::RemoveAll()
+{
+    for (BaseView *view : items_)
+        view->SetViewList(nullptr);
+    items_.RemoveAll();
+}

@@ -20,6 +20,8 @@ public:
     // Takes that very view out; a view not held changes nothing.
     void Remove(BaseView *view);
 
+    // Empties the registry; the views forget it.
+    void RemoveAll();
     // Whether that very view is held.
     bool Contains(const BaseView *view) const;
 

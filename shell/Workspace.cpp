@@ -40,7 +40,12 @@ Workspace::~Workspace()
 bool Workspace::Init(int count, char **vector)
 {
     InitProgramDirectory(count, vector);
-    views = new ViewList;
+    // A new, empty registry: a second run empties the one it has (its
+    // views forget it) rather than leaving it behind.
+    if (views)
+        views->RemoveAll();
+    else
+        views = new ViewList;
     supportDir.Assign(gProgramDir.Text());
     supportDir.Append("/../support");
     outputDir.Assign(gProgramDir.Text());

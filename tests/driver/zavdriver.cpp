@@ -1,0 +1,125 @@
+// zavdriver: the test driver. Runs command lines from standard input
+// against the engine through the recording host (tests/support) and
+// prints, after each line, what the line's caller's stream and every view
+// received. Built with the tests only; golden tests compare its output.
+//
+// Input: one command line per input line, taken whole whatever its length
+// (a final "\r\n", "\n" or "\r" is removed). Lines run through
+// Workspace::ExecuteLine, as a graphical host runs them. Lines beginning
+// with "%" are driver directives, not command lines:
+//   %execute-hook   run the following lines through the application
+//                   object's Execute hook (as zavcmd and the line server
+//                   do: sets the workspace's markerHeaders flag)
+//   %echo           register the test command "echo" (view spec
+//                   "text:Echo"), which writes "length: N\n", its argument
+//                   text and "\n" into its view and succeeds
+// The host has a registered command view named "cmd:CommandView", as a
+// graphical host has.
+//
+// Output, for each input line:
+//   ZAV> <the line as read>
+//   result: true | false
+// then, each only when it received something, in this order:
+//   caller:                  the text written to the caller's stream
+//   view <type:title>:       the text a view received, one block per view
+//                            in the order the views were made
+//   ops <type:title>:        that view's other operations, one per line
+//   status:                  status texts and messages of the host
+//   errors: <n>, last: <t>   reports to the engine's error hook
+// Every received text is printed line by line, each line prefixed with
+// "| "; a text that does not end with a line end is followed by the line
+// "\ no newline". Directives print "ZAV> %<directive>" and "ok" (or
+// "unknown directive").
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "foundation/String.h"
+#include "shell/AppMain.h"
+#include "shell/Command.h"
+#include "shell/ReportError.h"
+#include "shell/Workspace.h"
+#include "tests/support/RecordingApp.h"
+
+namespace {
+
+// "echo": shows the argument text exactly as the command received it.
+class EchoCommand : public Command {
+public:
+    using Command::Command;
+    bool Execute(char *arguments, Workspace &workspace) override
+    {
+        TStream &out = *workspace.output;
+        out.Printf("length: %zu\n", std::strlen(arguments));
+        out << arguments;
+        out << "\n";
+        return true;
+    }
+};
+
+void PrintBlock(const char *heading, const std::string &text)
+{
+    if (text.empty())
+        return;
+    std::fputs(heading, stdout);
+    std::fputc('\n', stdout);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        std::fputs("| ", stdout);
+        if (end == std::string::npos) {
+            std::fwrite(text.data() + start, 1, text.size() - start, stdout);
+            std::fputs("\n\\ no newline\n", stdout);
+            break;
+        }
+        std::fwrite(text.data() + start, 1, end - start, stdout);
+        std::fputc('\n', stdout);
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    RecordingApp *app = new RecordingApp;
+    gApp = app;
+    gWorkspace.Init(argc, argv);
+    gWorkspace.RegisterView(app->MakeView("cmd", "cmd:CommandView", "cmd:CommandView"));
+
+    bool throughHook = false;
+    EchoCommand *echo = nullptr; // kept for the run, like every command
+    String line;
+    while (ReadCommandLine(stdin, line)) {
+        std::printf("ZAV> %s\n", line.Text());
+        if (line.Text()[0] == '%') {
+            const char *directive = line.Text() + 1;
+            if (!std::strcmp(directive, "execute-hook")) {
+                throughHook = true;
+                std::puts("ok");
+            } else if (!std::strcmp(directive, "echo")) {
+                if (!echo)
+                    echo = new EchoCommand("echo", "Show the argument text.", "text:Echo");
+                std::puts("ok");
+            } else {
+                std::puts("unknown directive");
+            }
+            continue;
+        }
+        app->ClearRecords();
+        ResetReportedErrors();
+        String caller("");
+        bool result = throughHook ? gApp->Execute(line, &caller) : gWorkspace.ExecuteLine(line, &caller);
+        std::printf("result: %s\n", result ? "true" : "false");
+        PrintBlock("caller:", caller.Text());
+        for (const ViewRecord *record : app->Records()) {
+            PrintBlock(("view " + record->spec + ":").c_str(), record->text);
+            PrintBlock(("ops " + record->spec + ":").c_str(), record->ops);
+        }
+        PrintBlock("status:", app->Status());
+        if (ReportedErrorCount() > 0)
+            std::printf("errors: %d, last: %s\n", ReportedErrorCount(), LastReportedError());
+    }
+    std::fflush(stdout);
+    return 0;
+}

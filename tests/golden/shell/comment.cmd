@@ -1,0 +1,4 @@
+# x
+   # anything at all
+	#
+#

@@ -1,0 +1,4 @@
+help -v
+help	-vx
+help dis
+HELP

@@ -1,0 +1,6 @@
+bogus
+
+   
+	bogus  x y
+HELP
+quit

@@ -1,0 +1,4 @@
+%echo
+echo hello world  
+echo
+echo	 	 spaced @link@text@ and <tags>
