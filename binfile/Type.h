@@ -1,5 +1,6 @@
 // Type: one node of a file's type tree (builtin, declared, read from debug
-// information or made by the type analysis), with its members and bases.
+// information or made by the type analysis), with its members and bases,
+// the member look-ups and the printer of C-like declaration text.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +55,8 @@ public:
 // One node of the type tree. Types are owned by the symbol table's type
 // list; a type owns its name and the arrays of its two lists, not the
 // members themselves nor the types they point to.
+// Type graphs come from files and may be cyclic: every walk below (alias
+// chains, base classes, printing) stops at a cycle and is bounded in depth.
 class Type {
 public:
     static constexpr int kMaxDimensions = 16;
@@ -69,11 +72,35 @@ public:
         return members.Count();
     }
 
-    // Writes the type's C text into `out` (replacing its text): the short
-    // form used inside other text, or with `full` the whole declaration;
-    // `links` makes struct, enum and typedef names links to the type tree.
-    // No type prints "_Null".
+    // Follows the targets of alias types (kind 10) to the first type of
+    // another kind; none when the chain ends without one or is cyclic.
+    static Type *ResolveAlias(Type *type);
+    static const Type *ResolveAlias(const Type *type);
+
+    // The first member at exactly `offset`; the scan stops at the first
+    // member beyond it and at an empty slot. When none is found and
+    // `throughBases` is set, each base (its type after ResolveAlias) is
+    // searched the same way for the offset less the base's offset.
+    Member *FindMemberAt(uint32_t offset, bool throughBases) const;
+    // Like FindMemberAt, but a member with a type is taken when the offset
+    // lies within its type's size; one without a type only at its offset.
+    Member *FindMemberCovering(uint32_t offset, bool throughBases) const;
+    // The first member named `name`; then, when `throughBases` is set, each
+    // base's own type (aliases not followed), stopping at an empty base slot.
+    Member *FindMemberByName(const char *name, bool throughBases) const;
+
+    // The same look-ups for a type that may be none.
+    static Member *FindMemberAt(const Type *type, uint32_t offset, bool throughBases);
+    static Member *FindMemberCovering(const Type *type, uint32_t offset, bool throughBases);
+
+    // Writes the type's C-like text into `out` (replacing its text): the
+    // short form used inside other text or, with `full`, the whole
+    // declaration of the type-tree view. With `links`, struct, class, union,
+    // enumeration and typedef names become "type-tree" hypertext links and
+    // every name has its "@" doubled. No type prints "_Null".
     static void Print(const Type *type, TStream &out, bool full, bool links);
+    // True when both short texts (without links) are equal and not empty.
+    static bool SameAs(const Type *a, const Type *b);
 
     uint32_t kind = kTypeNamed;
     String name;                       // may be empty
