@@ -1,0 +1,109 @@
+// DwarfReader: the reading state of the DWARF-2 reader for one file, and the
+// passes over its sections: units, abbreviation tables, debug-information
+// entries with their attributes and the stack of open entries. What the
+// entries become (builders), line programs, location expressions, address
+// ranges, frames, macros and the dump log hook in through the members marked
+// below and live in their own files.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "binfile/dwarf/DwarfAttributes.h"
+#include "binfile/dwarf/DwarfEvalEntry.h"
+#include "binfile/dwarf/DwarfSectionTable.h"
+
+class ByteStream;
+
+// Frees a stream when the reader state goes, also when the reading is
+// abandoned by an exception.
+struct DwarfStreamDeleter {
+    void operator()(ByteStream *stream) const;
+};
+typedef std::unique_ptr<ByteStream, DwarfStreamDeleter> DwarfStreamPtr;
+
+class DwarfReader;
+
+// Seen by an observer (a debugging and testing aid): each entry as the
+// reader meets it, after its attributes are read and before its builder
+// runs, so the reader's entry offset, open-entry count (the entry's depth)
+// and attribute record describe it; tag 0 for a null entry.
+typedef void (*DwarfEntryObserver)(const DwarfReader &reader, uint32_t tag);
+extern DwarfEntryObserver gDwarfEntryObserver;
+
+class DwarfReader {
+public:
+    // Runs every pass over the sections the table describes. Returns 1.
+    // A read the file cannot satisfy ends it by DwarfFatal's exception.
+    static int Run(DwarfSectionTable &table, FILE *file);
+
+    // Abbreviations and entries.
+    void ReadAbbreviations();
+    // False (and nothing read) when the code's slot holds another code.
+    bool FindAbbreviation(uint64_t code);
+    void ReadDie(uint64_t code);
+    void ReadEntryAttributes();
+    void ReadAttribute();
+    void ReadFormValue();
+    void ReadAttributes(uint64_t offset);
+    void OpenEntry(void *data);
+    void CloseEntry();
+
+    // Hooks of the later passes (line programs, location expressions,
+    // location lists, address ranges, frames, macro information).
+    void ReadLineProgram(bool headerOnly);
+    void ReleaseUnitLines();
+    DwarfEvalEntry EvaluateLocation();
+    bool FindLocList(uint64_t listOffset, DwarfLocListEntry *first, uint32_t *moreValid);
+    void ReadLocLists();
+    void ReadAranges();
+    void ReadFrameInfo();
+    void ReadMacInfo(uint64_t offset);
+
+    // The innermost open entry, or null.
+    DwarfScopeEntry *Innermost() { return openCount ? &openEntries[openCount - 1] : nullptr; }
+    uint32_t OpenCount() const { return openCount; }
+    const DwarfScopeEntry &OpenEntryAt(uint32_t i) const { return openEntries[i]; }
+
+    // Reading state (fields the builders and later passes share).
+    DwarfSectionTable *sections;
+    bool format64;              // the current unit uses the 64-bit format
+    uint64_t unitOffset;        // .debug_info offset of the current unit's header
+    uint64_t abbrevOffset;      // .debug_abbrev offset of the current unit's table
+    uint32_t addressSize;       // from the unit header
+    ByteStream *info, *abbrev, *line, *str, *macinfo;  // str is null without .debug_str
+    bool littleEndian;
+    int32_t language;           // the last DW_AT_language read
+    uint32_t tag;               // tag of the current entry
+    uint32_t attrName, attrForm;  // the attribute specification being read
+    uint64_t entryOffset;       // .debug_info offset of the current entry
+    uint64_t innermostSibling;  // compared with each entry's offset; 0 for none
+    bool noChildren;            // the current abbreviation says DW_CHILDREN_no
+    std::vector<uint64_t> abbrevIndex;  // .debug_abbrev offset of each code, 0 if undefined
+    uint32_t entryCount;        // highest code of the unit's table + 1
+    uint64_t value;             // last scalar attribute value
+    uint32_t blockLength;       // length of the last block value, 0 after other forms
+    std::vector<char> stringBuffer;    // last string value, NUL-terminated
+    std::vector<uint8_t> blockBuffer;  // last block value
+    DwarfAttributes attrs;
+    int64_t lineProgramOffset;  // DW_AT_stmt_list of the current entry, -1 for none
+    int32_t frameOffset;        // set by the subprogram builder
+
+    // Codes above this can never be looked up (entry codes are read as
+    // 16-bit values), so an abbreviation table ends at such a code.
+    static const uint64_t kMaxAbbrevCode = 0xFFFF;
+    // Longest string value kept (the rest is read as what follows).
+    static const uint32_t kMaxString = 8191;
+
+private:
+    DwarfReader();
+    void ReadUnits();
+    void ReadBlockValue(uint64_t length);
+    void KeepAttribute();
+
+    std::vector<DwarfScopeEntry> openEntries;  // capacity grows by 10
+    uint32_t openCount;
+    DwarfStreamPtr ownedStreams[5];
+};
