@@ -1,0 +1,478 @@
+// The PE/COFF reader: headers, sections, imported libraries and the file
+// map. The symbol, import, export and debug-directory readings that the
+// file map starts are in PECoffSymbols.cpp.
+#include "binfile/PECoffFile.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "binfile/Section.h"
+#include "binfile/SectionMap.h"
+#include "binfile/Symbol.h"
+
+namespace {
+
+// The highest 32-bit value, for offsets computed in 64 bits.
+constexpr uint64_t kMax32 = 0xFFFFFFFFu;
+
+uint32_t Saturate32(uint64_t value) { return value > kMax32 ? static_cast<uint32_t>(kMax32) : static_cast<uint32_t>(value); }
+
+// A copy of `text` in a new array.
+char *CopyText(const char *text)
+{
+    size_t length = strlen(text);
+    char *copy = new char[length + 1];
+    memcpy(copy, text, length + 1);
+    return copy;
+}
+
+} // namespace
+
+void ReadMZHeader(BinaryFile &file, MzHeader &out)
+{
+    out.e_magic = file.ReadU16();
+    out.e_cblp = file.ReadU16();
+    out.e_cp = file.ReadU16();
+    out.e_crlc = file.ReadU16();
+    out.e_cparhdr = file.ReadU16();
+    out.e_minalloc = file.ReadU16();
+    out.e_maxalloc = file.ReadU16();
+    out.e_ss = file.ReadU16();
+    out.e_sp = file.ReadU16();
+    out.e_csum = file.ReadU16();
+    out.e_ip = file.ReadU16();
+    out.e_cs = file.ReadU16();
+    out.e_lfarlc = file.ReadU16();
+    out.e_ovno = file.ReadU16();
+    for (uint16_t &word : out.e_res)
+        word = file.ReadU16();
+    out.e_oemid = file.ReadU16();
+    out.e_oeminfo = file.ReadU16();
+    for (uint16_t &word : out.e_res2)
+        word = file.ReadU16();
+    out.e_lfanew = file.ReadU32();
+}
+
+PECoffFile::PECoffFile(const char *path) : BinaryFile(path) { formatName = "PE COFF"; }
+
+PECoffFile::~PECoffFile() { delete[] sectionHeaders; }
+
+bool PECoffFile::Probe(BinaryFile &probeFile)
+{
+    if (!probeFile.Open())
+        return false;
+    probeFile.Seek(0);
+    MzHeader mz;
+    ReadMZHeader(probeFile, mz);
+    if (mz.e_magic == kMzMagic) {
+        if (mz.e_lfanew >= probeFile.fileSize)
+            return false;
+        probeFile.Seek(mz.e_lfanew);
+        uint8_t signature[4] = {};
+        return probeFile.Read(signature, 4) == 4 && memcmp(signature, "PE\0\0", 4) == 0;
+    }
+    // A bare Intel 386 COFF file: the upper half of its symbol count (the
+    // word at offset 14) is 0. A file too short for a COFF header is not one.
+    if (mz.e_magic == kCoffMachineI386)
+        return mz.e_ss == 0 && probeFile.fileSize >= kCoffFileHeaderSize;
+    return false;
+}
+
+bool PECoffFile::Open()
+{
+    if (!BinaryFile::Open())
+        return false;
+    ReadHeaders();
+    return true;
+}
+
+const char *PECoffFile::GetCpuName()
+{
+    switch (fileHeader.machine) {
+    case kCoffMachineI386: return "x86";
+    case kCoffMachineArm:
+    case kCoffMachineThumb: return "ARM";
+    case kCoffMachinePowerPC: return "PowerPC";
+    case kCoffMachineAmd64: return "x86_64";
+    default: return "unknown";
+    }
+}
+
+const char *PECoffFile::GetFormatName() { return "PECOFF"; }
+
+// PE32+ files report the 32-bit model too.
+const char *PECoffFile::GetModelName() { return "32"; }
+
+uint32_t PECoffFile::BytesFrom(uint32_t offset) const { return offset < fileSize ? fileSize - offset : 0; }
+
+void PECoffFile::ReadHeaders()
+{
+    if (headersRead || !IsOpen())
+        return;
+    Seek(0);
+    MzHeader mz;
+    ReadMZHeader(*this, mz);
+    if (mz.e_magic == kMzMagic) {
+        if (mz.e_lfanew >= fileSize || fileSize - mz.e_lfanew < 4)
+            return;
+        Seek(mz.e_lfanew);
+        uint8_t signature[4] = {};
+        if (Read(signature, 4) != 4 || memcmp(signature, "PE\0\0", 4) != 0)
+            return;
+        hasMzHeader = true;
+        coffHeaderOffset = mz.e_lfanew + 4;
+    } else if (mz.e_magic == kCoffMachineI386 && mz.e_ss == 0) {
+        coffHeaderOffset = 0;
+    } else {
+        return;
+    }
+
+    Seek(coffHeaderOffset);
+    ReadFileHeader(fileHeader);
+    if (fileHeader.symbolTableOffset == 0)
+        fileHeader.symbolCount = 0;
+    stringTableOffset =
+        Saturate32(uint64_t(fileHeader.symbolTableOffset) + uint64_t(kCoffSymbolSize) * fileHeader.symbolCount);
+
+    uint64_t optionalOffset = uint64_t(coffHeaderOffset) + kCoffFileHeaderSize;
+    if (fileHeader.optionalHeaderSize != 0) {
+        Seek(Saturate32(optionalOffset));
+        ReadOptionalHeader(optionalHeader);
+    } else {
+        memset(&optionalHeader, 0, sizeof optionalHeader);
+    }
+
+    // Behind the declared optional header, however much of it was read.
+    sectionTableOffset = Saturate32(optionalOffset + fileHeader.optionalHeaderSize);
+    uint32_t fits = BytesFrom(sectionTableOffset) / kCoffSectionHeaderSize;
+    sectionHeaderCount = static_cast<int>(fileHeader.sectionCount < fits ? fileHeader.sectionCount : fits);
+    if (sectionHeaderCount > 0)
+        sectionHeaders = new CoffSectionHeader[sectionHeaderCount];
+    for (int i = 0; i < sectionHeaderCount; ++i) {
+        Seek(sectionTableOffset + uint32_t(i) * kCoffSectionHeaderSize);
+        ReadSectionHeader(sectionHeaders[i]);
+    }
+    headersRead = true;
+}
+
+void PECoffFile::ReadFileHeader(CoffFileHeader &out)
+{
+    out.machine = ReadU16();
+    out.sectionCount = ReadU16();
+    out.timestamp = ReadU32();
+    out.symbolTableOffset = ReadU32();
+    out.symbolCount = ReadU32();
+    out.optionalHeaderSize = ReadU16();
+    out.characteristics = ReadU16();
+}
+
+void PECoffFile::ReadOptionalHeader(PeOptionalHeader &out)
+{
+    memset(&out, 0, sizeof out);
+    out.magic = ReadU16();
+    bool pe32 = out.IsPe32();
+    out.majorLinkerVersion = ReadByte();
+    out.minorLinkerVersion = ReadByte();
+    out.sizeOfCode = ReadU32();
+    out.sizeOfInitializedData = ReadU32();
+    out.sizeOfUninitializedData = ReadU32();
+    out.entryPoint = ReadU32();
+    out.baseOfCode = ReadU32();
+    if (pe32) {
+        out.baseOfData = ReadU32();
+        out.imageBase = ReadU32();
+    } else {
+        out.imageBase = ReadU64();
+    }
+    out.sectionAlignment = ReadU32();
+    out.fileAlignment = ReadU32();
+    out.majorOsVersion = ReadU16();
+    out.minorOsVersion = ReadU16();
+    out.majorImageVersion = ReadU16();
+    out.minorImageVersion = ReadU16();
+    out.majorSubsystemVersion = ReadU16();
+    out.minorSubsystemVersion = ReadU16();
+    out.win32VersionValue = ReadU32();
+    out.sizeOfImage = ReadU32();
+    out.sizeOfHeaders = ReadU32();
+    out.checksum = ReadU32();
+    out.subsystem = ReadU16();
+    out.dllCharacteristics = ReadU16();
+    uint64_t *sizes[] = {&out.stackReserve, &out.stackCommit, &out.heapReserve, &out.heapCommit};
+    for (uint64_t *size : sizes)
+        *size = pe32 ? ReadU32() : ReadU64();
+    out.loaderFlags = ReadU32();
+    out.rvaCount = ReadU32();
+    for (int i = 0; i < out.DirectoryCount(); ++i) {
+        out.directories[i].rva = ReadU32();
+        out.directories[i].size = ReadU32();
+    }
+}
+
+char *PECoffFile::ReadStringTableName(uint32_t position)
+{
+    uint64_t offset = uint64_t(stringTableOffset) + position;
+    if (position == 0 || offset >= fileSize)
+        return nullptr;
+    char buffer[kLongNameCapacity];
+    Seek(static_cast<uint32_t>(offset));
+    BinaryFile::ReadString(buffer, sizeof buffer);
+    return CopyText(buffer);
+}
+
+void PECoffFile::ReadSectionHeader(CoffSectionHeader &out)
+{
+    uint32_t p = Tell();
+    delete[] out.name;
+    out.name = nullptr;
+    if (ReadU32() != 0) {
+        char shortName[9] = {};
+        Seek(p);
+        Read(shortName, 8);
+        if (shortName[0] == '/') {
+            // "/4": the name is in the string table at that position
+            // (decimal; hexadecimal after "0x"; octal after a leading 0).
+            unsigned long position = strtoul(shortName + 1, nullptr, 0);
+            if (position != 0 && position <= kMax32)
+                out.name = ReadStringTableName(static_cast<uint32_t>(position));
+        } else {
+            out.name = CopyText(shortName);
+        }
+    } else {
+        out.name = ReadStringTableName(ReadU32());
+    }
+    Seek(p + 8);
+    out.virtualSize = ReadU32();
+    out.address = Address(ImageBase() + ReadU32());
+    out.rawDataSize = ReadU32();
+    out.rawDataPointer = ReadU32();
+    out.relocationPointer = ReadU32();
+    out.lineNumberPointer = ReadU32();
+    out.relocationCount = ReadU16();
+    out.lineNumberCount = ReadU16();
+    out.characteristics = ReadU32();
+}
+
+void PECoffFile::ReadSymbol(CoffSymbol &out)
+{
+    uint32_t p = Tell();
+    delete[] out.name;
+    out.name = nullptr;
+    if (ReadU32() != 0) {
+        char shortName[9] = {};
+        Seek(p);
+        Read(shortName, 8);
+        out.name = CopyText(shortName);
+    } else {
+        out.name = ReadStringTableName(ReadU32());
+    }
+    Seek(p + 8);
+    out.value = ReadU32();
+    out.sectionNumber = ReadU16();
+    out.type = ReadU16();
+    out.storageClass = ReadByte();
+    out.auxCount = ReadByte();
+}
+
+void PECoffFile::ReadImportDescriptor(ImportDescriptor &out)
+{
+    out.lookupTableRva = ReadU32();
+    out.timestamp = ReadU32();
+    out.forwarderChain = ReadU32();
+    out.nameRva = ReadU32();
+    out.addressTableRva = ReadU32();
+}
+
+Label *PECoffFile::AddLabel(Address address, const char *name) { return symbols.AddLabel(address, name); }
+
+int PECoffFile::ReadString(char *buffer, int capacity, uint32_t *fileBytes)
+{
+    int stored = 0;
+    uint32_t consumed = 0;
+    if (capacity <= 0)
+        return 0;
+    while (stored < capacity - 1) {
+        uint8_t byte = ReadByte();
+        if (byte == 0 || byte == 0xFF)
+            break;
+        ++consumed;
+        buffer[stored++] = static_cast<char>(byte);
+        if (byte == '@' && stored < capacity - 1)
+            buffer[stored++] = '@';
+    }
+    buffer[stored] = 0;
+    if (fileBytes)
+        *fileBytes = consumed;
+    return stored;
+}
+
+Section *PECoffFile::SectionOfRva(uint32_t rva) { return FindSectionByAddress(Address(ImageBase() + rva)); }
+
+bool PECoffFile::ReadStringAt(char *buffer, int capacity, uint32_t rva, uint32_t *fileBytes)
+{
+    Section *section = SectionOfRva(rva);
+    if (!section)
+        return false;
+    Seek(section->FileOffsetOf(Address(ImageBase() + rva)));
+    int used = static_cast<int>(strlen(buffer));
+    ReadString(buffer + used, capacity - used, fileBytes);
+    return true;
+}
+
+void PECoffFile::CreateSections()
+{
+    ReadHeaders();
+    for (int i = 0; i < sectionHeaderCount; ++i) {
+        const CoffSectionHeader &header = sectionHeaders[i];
+        uint32_t flags = CoffSectionFlags(header.characteristics);
+        if (flags == 0)
+            continue;
+        Section *section = new Section(this, header.rawDataPointer, header.rawDataSize);
+        section->name = header.name ? header.name : "";
+        section->start = header.address;
+        section->flags = flags;
+        AddSection(section);
+    }
+}
+
+void PECoffFile::LoadLibraryNames()
+{
+    ReadHeaders();
+    const DataDirectory &directory = optionalHeader.directories[kPeDirImport];
+    if (optionalHeader.DirectoryCount() <= kPeDirImport || directory.size == 0)
+        return;
+    Section *section = SectionOfRva(directory.rva);
+    if (!section)
+        return;
+    // Each descriptor is read from the file: past its end they read as 0
+    // and end the list.
+    for (uint32_t position = section->FileOffsetOf(Address(ImageBase() + directory.rva));
+         BytesFrom(position) >= kImportDescriptorSize; position += kImportDescriptorSize) {
+        Seek(position);
+        ImportDescriptor descriptor;
+        ReadImportDescriptor(descriptor);
+        if (descriptor.addressTableRva == 0)
+            break;
+        Section *nameSection = SectionOfRva(descriptor.nameRva);
+        if (!nameSection)
+            break;
+        Seek(nameSection->FileOffsetOf(Address(ImageBase() + descriptor.nameRva)));
+        char name[kLibraryNameCapacity];
+        BinaryFile::ReadString(name, sizeof name);
+        String *copy = new String(name);
+        if (!sharedLibs.Append(copy))
+            delete copy;
+    }
+}
+
+Section *PECoffFile::NewRegion(uint32_t offset, uint64_t size, const char *name, const char *command,
+                               uint32_t flags, Address start)
+{
+    // offset + size must not pass 2^32.
+    uint64_t room = kMax32 - offset;
+    Section *region = new Section(this, offset, static_cast<uint32_t>(size < room ? size : room));
+    region->name = name ? name : "";
+    if (command)
+        region->viewCommand = command;
+    region->flags = flags;
+    region->start = start;
+    return region;
+}
+
+Section *PECoffFile::PlaceRegion(Section *region)
+{
+    if (region->size == 0) {
+        delete region;
+        return nullptr;
+    }
+    fileMap.AddSection(region);
+    return region;
+}
+
+void PECoffFile::BuildFileMap()
+{
+    if (fileMap.Count() != 0)
+        return;
+    ReadHeaders();
+    if (!headersRead)
+        return;
+
+    if (hasMzHeader) {
+        PlaceRegion(NewRegion(0, kMzHeaderSize, "MSDOS Header", "pe-dump -h", kSectInfo, Address()));
+        PlaceRegion(NewRegion(coffHeaderOffset - 4, 4, "PE Magic (\"PE\\0\\0\")", nullptr, kSectInfo, Address()));
+    }
+    PlaceRegion(NewRegion(coffHeaderOffset, kCoffFileHeaderSize, "COFF Header", "pe-dump -h", kSectInfo, Address()));
+    if (fileHeader.optionalHeaderSize != 0)
+        PlaceRegion(NewRegion(coffHeaderOffset + kCoffFileHeaderSize, fileHeader.optionalHeaderSize,
+                                 "COFF Optional Header", "pe-dump -h", kSectInfo, Address()));
+    PlaceRegion(NewRegion(sectionTableOffset, uint64_t(kCoffSectionHeaderSize) * sectionHeaderCount,
+                             "Section Headers", "pe-dump -h", kSectInfo, Address()));
+
+    for (int i = 0; i < sectionHeaderCount; ++i) {
+        CoffSectionHeader &header = sectionHeaders[i];
+        if (header.virtualSize == 0)
+            continue;
+        // A section without file bytes is placed at the end of the file.
+        if (header.rawDataPointer == 0)
+            header.rawDataPointer = fileSize;
+        uint32_t flags = CoffSectionFlags(header.characteristics);
+        PlaceRegion(NewRegion(header.rawDataPointer, header.virtualSize, header.name, nullptr, flags,
+                                 flags ? header.address : Address()));
+    }
+
+    AddLabel(Address(ImageBase() + optionalHeader.entryPoint), "_entry_");
+
+    for (int i = 0; i < optionalHeader.DirectoryCount(); ++i) {
+        const DataDirectory &directory = optionalHeader.directories[i];
+        if (directory.size == 0)
+            continue;
+        Address address(ImageBase() + directory.rva);
+        Section *section = FindSectionByAddress(address);
+        if (!section)
+            continue;
+        const PeDirectoryRow &row = kPeDirectoryRows[i];
+        Section *region = PlaceRegion(NewRegion(section->FileOffsetOf(address), directory.size, row.regionName,
+                                                   row.command, section->flags | row.extraFlags, address));
+        if (!region)
+            continue;
+        if (i == kPeDirExport)
+            ReadExports(*region);
+        else if (i == kPeDirImport)
+            ReadImports(*region);
+        else if (i == kPeDirDebug)
+            ReadDebugDirectory(*region);
+    }
+
+    if (fileHeader.symbolCount != 0) {
+        uint32_t records = BytesFrom(fileHeader.symbolTableOffset) / kCoffSymbolSize;
+        if (records > fileHeader.symbolCount)
+            records = fileHeader.symbolCount;
+        PlaceRegion(NewRegion(fileHeader.symbolTableOffset, uint64_t(kCoffSymbolSize) * records,
+                                 "COFF Symbol Table", "pe-dump -t", kSectInfo, Address()));
+        if (stringTableOffset < fileSize)
+            PlaceRegion(NewRegion(stringTableOffset, fileSize - stringTableOffset, "COFF String Table",
+                                     "pe-dump -s", kSectInfo, Address()));
+        ReadSymbols();
+    }
+
+    FillGaps();
+}
+
+void PECoffFile::FillGaps()
+{
+    fileMap.SortByOffset();
+    for (int i = 0; i + 1 < fileMap.Count(); ++i) {
+        const Section *first = fileMap.At(i);
+        const Section *second = fileMap.At(i + 1);
+        uint64_t end = uint64_t(first->fileOffset) + first->size;
+        if (end >= second->fileOffset)
+            continue;
+        uint32_t gapStart = static_cast<uint32_t>(end);
+        Section *gap = NewRegion(gapStart, second->fileOffset - gapStart, " (undefined)", nullptr, 0, Address());
+        if (Section *holder = FindSectionByOffset(gapStart)) {
+            gap->flags = holder->flags;
+            gap->start = holder->AddressOf(gapStart);
+        }
+        fileMap.InsertAt(i + 1, gap);
+    }
+}
