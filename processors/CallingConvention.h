@@ -1,9 +1,7 @@
 // CallingConvention: the base of every argument-passing rule of a processor,
 // and ParamState, the running state while successive arguments are placed.
-//
-// Interim interface: only the base class is defined here, so that the symbol
-// table can place declared parameters. The conventions of each processor
-// (and SetRegisterSets) are added by the processor code.
+// The conventions of each processor derive from it (X86CallingConventions.h,
+// X86_64CallingConventions.h, MIPSCallingConventions.h, ...).
 #pragma once
 
 #include <cstdint>
@@ -15,7 +13,8 @@ class Location;
 class Type;
 
 // Running state of NextArgLocation: all counters 0 at the start of an
-// argument list.
+// argument list; NextArgLocation without a location sets the convention's
+// start values.
 class ParamState {
 public:
     virtual ~ParamState() {}
@@ -29,40 +28,60 @@ public:
 class CallingConvention {
 public:
     CallingConvention() = default;
+    explicit CallingConvention(const char *name, int32_t calleeCleans = 0);
     CallingConvention(const CallingConvention &) = delete;
     CallingConvention &operator=(const CallingConvention &) = delete;
-    virtual ~CallingConvention()
-    {
-        delete changedRegs;
-        delete inputRegs;
-        delete outputRegs;
-        delete floatOutputRegs;
-    }
+    // Frees the four sets and the name.
+    virtual ~CallingConvention();
 
     // True when the called procedure removes its stack arguments.
     virtual bool CalleeCleansStack() const { return calleeCleans != 0; }
-    // Replace the caller's set by the convention's registers.
-    virtual void GetChangedRegisters(BitSet &set) const { CopyInto(set, changedRegs); }
-    virtual void GetInputRegisters(BitSet &set) const { CopyInto(set, inputRegs); }
-    // Without `out`: restarts the placement and answers true. Otherwise
-    // writes the next argument's place into `out` and advances the state.
-    // The base places nothing and answers false.
+    // Copy the convention's set into the caller's set (see CopySet);
+    // without such a set the caller's set stays as it is.
+    virtual void GetChangedRegisters(BitSet &set) const { CopySet(set, changedRegs); }
+    virtual void GetInputRegisters(BitSet &set) const { CopySet(set, inputRegs); }
+    // Without `out`: restarts the placement and answers true. With `out`
+    // but no type: answers false. Otherwise sets the kind and the register
+    // number (kind 1) or the frame offset (kind 6) of `out` to the next
+    // argument's place, advances the state and answers true. The base
+    // places nothing and answers false, also for a restart.
     virtual bool NextArgLocation(ParamState &, Type *, Location *) { return false; }
-    virtual void GetOutputRegisters(BitSet &set) const { CopyInto(set, outputRegs); }
-    virtual void GetFloatOutputRegisters(BitSet &set) const { CopyInto(set, floatOutputRegs); }
+    virtual void GetOutputRegisters(BitSet &set) const { CopySet(set, outputRegs); }
+    virtual void GetFloatOutputRegisters(BitSet &set) const { CopySet(set, floatOutputRegs); }
 
-    String name;                      // matched exactly by FindCallingConvention
-    int32_t calleeCleans = 0;         // 1: the callee removes its stack arguments
-    BitSet *changedRegs = nullptr;    // owned; none without register sets
-    BitSet *inputRegs = nullptr;      // owned
-    BitSet *outputRegs = nullptr;     // owned
+    // Builds the four sets of `setSize` members from register-number lists
+    // ended by -1 (a null list is empty); numbers outside the set are
+    // dropped. Earlier sets are freed.
+    void SetRegisterSets(const int *changed, const int *input, const int *output,
+                         const int *floatOutput, int setSize);
+    // A plain convention (callee cleans 0) with the four sets.
+    static CallingConvention *Create(const char *name, const int *changed, const int *input,
+                                     const int *output, const int *floatOutput, int setSize);
+
+    // Copies `from` into `set`: nothing without `from`; when `from` is at
+    // least as large, set takes its words (bits beyond set's size dropped);
+    // otherwise only set's members below from's size are made equal.
+    static void CopySet(BitSet &set, const BitSet *from);
+
+    String name;                       // matched exactly by FindCallingConvention
+    int32_t calleeCleans = 0;          // 1: the callee removes its stack arguments
+    BitSet *changedRegs = nullptr;     // owned; none without register sets
+    BitSet *inputRegs = nullptr;       // owned
+    BitSet *outputRegs = nullptr;      // owned
     BitSet *floatOutputRegs = nullptr; // owned
 
-private:
-    static void CopyInto(BitSet &set, const BitSet *from)
-    {
-        set.ClearAll();
-        if (from)
-            set.CopyFrom(*from);
-    }
+    // Placement helpers of the conventions.
+    // Type kinds 2 (integer), 4 (pointer) and 9 (enum).
+    static bool IsIntegerLike(const Type *type);
+    // Type kind 3.
+    static bool IsFloat(const Type *type);
+    // Bytes an argument takes on the stack: its size rounded up to whole
+    // slots, one slot at least (also for a type of unknown size).
+    static int32_t StackBytes(const Type *type, int32_t slot);
+    // `out` becomes the register `number` (kind 1).
+    static bool PlaceInRegister(Location *out, int32_t number);
+    // `out` becomes the frame offset at the state's stack offset (kind 6),
+    // which then advances past the argument. False, placing nothing, when
+    // the offset would overflow.
+    static bool PlaceOnStack(ParamState &state, const Type *type, Location *out, int32_t slot);
 };

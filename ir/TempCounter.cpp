@@ -1,0 +1,4 @@
+// The global temporary counter.
+#include "ir/TempCounter.h"
+
+int gTempCounter = 0;

@@ -1,0 +1,104 @@
+// Processor: the model of one instruction set. It turns instruction bytes
+// into text (Disassemble), into a control-flow record (DecodeInsn) and into
+// micro-instructions (GenerateCode), and answers for its registers, calling
+// conventions and pointer size.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/Address.h"
+#include "foundation/GrowableArray.h"
+#include "foundation/String.h"
+#include "processors/Instruction.h"
+#include "processors/Register.h"
+
+class BinaryFile;
+class CallingConvention;
+class InsnCode;
+class Location;
+class MicroInstruction;
+class PoolAllocator;
+
+// The abstract base of every processor. Processors are made at start-up
+// and live until the program ends (but for the "unknown" processor a file
+// owns).
+class Processor {
+public:
+    Processor();
+    // Frees the register list array (not the registers) and the name.
+    virtual ~Processor();
+    Processor(const Processor &) = delete;
+    Processor &operator=(const Processor &) = delete;
+
+    virtual void SetName(const char *text);
+    virtual int GetInsnAlignment();
+    // Writes the bytes of a return instruction; the base writes nothing.
+    virtual void GetReturnInsn(uint8_t *buffer);
+    virtual int GetMinInsnLength();
+    // Bytes to read before decoding one instruction (at most 64).
+    virtual int GetMaxInsnLength();
+    // Where a called procedure leaves its result. The base: the stack
+    // pointer plus 0 (kind 3); true.
+    virtual bool GetReturnLocation(Location &out);
+    // Writes the text of the instruction at `bytes` (at most textSize bytes
+    // with the NUL) and answers its length. The base writes "Unknown".
+    virtual int Disassemble(const uint8_t *bytes, Address &address, char *text, int textSize);
+    // Appends a new RegisterValue per register, in register order (the
+    // caller owns them).
+    virtual void GetRegisters(GrowableArray<RegisterValue *> &list);
+    // The register of that number; none outside 0..count-1.
+    virtual Register *GetRegister(int number);
+    // Fills the register list; false when the processor has none.
+    virtual bool InitRegisters(GrowableArray<Register *> &list) = 0;
+    virtual int GetRegisterCount();
+    virtual int GetPCRegister() = 0;
+    virtual int GetSPRegister() = 0;
+    virtual int GetFPRegister() = 0;
+    // Fills the record for the bytes it holds at its address. The base
+    // clears the whole record, sets length 1 and answers false.
+    virtual bool DecodeInsn(Instruction &insn);
+    // Fills the list with the processor's conventions; the base answers
+    // false and leaves the list alone.
+    virtual bool GetCallingConventions(GrowableArray<CallingConvention *> &list);
+    // The convention of exactly that name, searched from the end of the
+    // list; none when there is none.
+    virtual CallingConvention *FindCallingConvention(const char *name);
+    virtual bool FindNextProcStart(Address &address, BinaryFile *file);
+    virtual bool IdentifyCompiler(Address entry, BinaryFile *file);
+    // Translates one instruction into micro-instructions made from the two
+    // pools (kept in nodePool/locPool for the helpers below).
+    virtual bool GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length,
+                              PoolAllocator *nodePool, PoolAllocator *locPool) = 0;
+
+    // Micro-instruction helpers: records from the pools of the current
+    // GenerateCode call. Each answers none (after an error report) when the
+    // pool is missing or its records are too small.
+    // op (an expression-node kind) with its value byte, mask 0, no operands.
+    MicroInstruction *NewNode(uint32_t op, uint8_t value);
+    // A register location; its size is the register's width / 8, or 0 for a
+    // number the register list lacks. None for a number that no location
+    // can hold (negative or above 65535).
+    Location *NewRegisterLoc(int number);
+    // A new temporary numbered from gTempCounter (incremented first).
+    Location *NewTempLoc(int size);
+    Location *NewConstLoc(int64_t value, int size);
+
+    // The register at the end of the alias chain of `number`; `number`
+    // itself when the list lacks it.
+    int GetRootRegister(int number);
+
+    String name;                          // matched exactly by the registry
+    GrowableArray<Register *> registers;  // indexed by register number; not owned
+    int32_t property1 = 0;                // no operation reads it
+    int32_t defaultInsnLength = 1;        // what UnknownCPU::DecodeInsn reports
+    int32_t property3 = 1;                // no operation reads it
+    int32_t property4 = 1;                // no operation reads it
+    int32_t pointerSize = 0;              // bytes of a pointer and of a stack slot
+    uint8_t pic = 0;                      // the file defines "_DYNAMIC"
+    PoolAllocator *nodePool = nullptr;    // of the current GenerateCode call
+    PoolAllocator *locPool = nullptr;     // of the current GenerateCode call
+
+protected:
+    // Sets the five properties in their order.
+    void SetProperties(int p1, int insnLength, int p3, int p4, int ptrSize);
+};

@@ -1,0 +1,43 @@
+// The two calling conventions of the x86_64 processor: "__linux" (System V)
+// and "__ms" (Windows). Neither has register sets.
+#pragma once
+
+#include "processors/CallingConvention.h"
+
+// x86_64 register numbers the conventions place arguments in.
+enum X86_64ConventionRegister : int32_t {
+    kX64Rcx = 30,
+    kX64Rdx = 31,
+    kX64Rdi = 32,
+    kX64Rsi = 33,
+    kX64R8 = 36,
+    kX64R9 = 37,
+    kX64Xmm0 = 55,
+    kX64Xmm3 = 58,
+    kX64Xmm7 = 62,
+    kX64RegsExhausted = -1, // end marker of the integer registers
+};
+
+// "__linux": integers and everything not floating in rdi, rsi, rdx, rcx,
+// r8, r9; floating in xmm0-xmm7; then the stack from offset 8 in 8-byte
+// slots.
+class X86_64LinuxCallingConvention : public CallingConvention {
+public:
+    X86_64LinuxCallingConvention() : CallingConvention("__linux", 0) {}
+    // Clears the callee-cleans field and answers false.
+    bool CalleeCleansStack() const override;
+    bool NextArgLocation(ParamState &state, Type *type, Location *out) override;
+};
+
+// "__ms": everything not floating in rcx, rdx, r8, r9; floating in
+// xmm0-xmm3; then the stack from offset 40 in 8-byte slots.
+class X86_64MSCallingConvention : public CallingConvention {
+public:
+    X86_64MSCallingConvention() : CallingConvention("__ms", 0) {}
+    // Clears the callee-cleans field and answers false.
+    bool CalleeCleansStack() const override;
+    bool NextArgLocation(ParamState &state, Type *type, Location *out) override;
+};
+
+// Makes "__linux" and "__ms", in that order. The caller owns them.
+void CreateX86_64CallingConventions(CallingConvention *out[2]);

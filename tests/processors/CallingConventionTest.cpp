@@ -1,0 +1,398 @@
+// Calling conventions: names, callee cleanup, argument placement and the
+// copying of their register sets.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "binfile/Type.h"
+#include "ir/Location.h"
+#include "processors/ARMCallingConventions.h"
+#include "processors/MIPSCallingConventions.h"
+#include "processors/PPCCallingConventions.h"
+#include "processors/X86CallingConventions.h"
+#include "processors/X86_64CallingConventions.h"
+#include "tests/processors/TestProcessor.h"
+
+namespace {
+
+// Every convention of every processor, owned for the test program's run.
+class Conventions {
+public:
+    Conventions()
+    {
+        CallingConvention *x86[kX86ConventionCount];
+        CreateX86CallingConventions(x86);
+        all.insert(all.end(), x86, x86 + kX86ConventionCount);
+        CallingConvention *two[2];
+        CreateX86_64CallingConventions(two);
+        all.insert(all.end(), two, two + 2);
+        CreateMIPSCallingConventions(two);
+        all.insert(all.end(), two, two + 2);
+        CreateARMCallingConventions(two);
+        all.insert(all.end(), two, two + 2);
+        CreatePPCCallingConventions(two);
+        all.insert(all.end(), two, two + 2);
+    }
+    ~Conventions()
+    {
+        for (CallingConvention *cc : all)
+            delete cc;
+    }
+    // By list position: x86 0-9, x86_64 10-11, MIPS 12-13, ARM 14-15, PPC 16-17.
+    CallingConvention *operator[](size_t i) const { return all.at(i); }
+    CallingConvention *X86(const char *name) const
+    {
+        for (size_t i = 0; i < kX86ConventionCount; ++i)
+            if (all[i]->name == name)
+                return all[i];
+        return nullptr;
+    }
+
+    std::vector<CallingConvention *> all;
+};
+
+const Conventions &All()
+{
+    static Conventions conventions;
+    return conventions;
+}
+
+// Argument types by letter: i int, c char, p pointer, e enum, l long long,
+// d double, f float, s 12-byte struct, a alias of double without a size.
+class Types {
+public:
+    Types()
+    {
+        Make('i', kTypeInteger, 4);
+        Make('c', kTypeInteger, 1);
+        Make('p', kTypePointer, 4);
+        Make('e', kTypeEnum, 4);
+        Make('l', kTypeInteger, 8);
+        Make('d', kTypeFloat, 8);
+        Make('f', kTypeFloat, 4);
+        Make('s', kTypeStruct, 12);
+        Type *alias = Make('a', kTypeAlias, 0);
+        alias->target = Get('d');
+    }
+    Type *Get(char letter) const
+    {
+        for (size_t i = 0; i < letters.size(); ++i)
+            if (letters[i] == letter)
+                return types[i].get();
+        return nullptr;
+    }
+
+private:
+    Type *Make(char letter, uint32_t kind, uint16_t size)
+    {
+        types.emplace_back(new Type);
+        types.back()->kind = kind;
+        types.back()->size = size;
+        letters.push_back(letter);
+        return types.back().get();
+    }
+    std::vector<std::unique_ptr<Type>> types;
+    std::vector<char> letters;
+};
+
+// Places the arguments after a restart; each place as "r<n>", "s<offset>"
+// or "-" when not placed. Also checks that only kind and number or offset
+// are written.
+std::string Place(CallingConvention *cc, const char *args)
+{
+    static Types types;
+    ParamState state;
+    EXPECT_TRUE(cc->NextArgLocation(state, nullptr, nullptr)) << cc->name.Text();
+    std::string out;
+    for (const char *a = args; *a; ++a) {
+        Location loc;
+        loc.size = 77;
+        loc.address = Address(0x1234);
+        if (!out.empty())
+            out += " ";
+        if (!cc->NextArgLocation(state, types.Get(*a), &loc)) {
+            out += "-";
+            continue;
+        }
+        EXPECT_EQ(loc.size, 77);
+        EXPECT_EQ(loc.address, Address(0x1234));
+        if (loc.kind == kLocRegister)
+            out += "r" + std::to_string(loc.reg);
+        else if (loc.kind == kLocFrame)
+            out += "s" + std::to_string(loc.value);
+        else
+            out += "?";
+    }
+    return out;
+}
+
+TEST(CallingConventionTest, NamesAndCalleeCleanup)
+{
+    struct Case {
+        size_t index;
+        const char *name;
+        bool cleans;
+    } cases[] = {
+        {0, "_cdecl", false},       {1, "__syscall", false},        {2, "__optlink", false},
+        {3, "__pascal", false},     {4, "__stdcall", true},         {5, "__fastcall", true},
+        {6, "__BorlandFastcall", true}, {7, "__WatcomFastcall", false}, {8, "__gccthiscall", false},
+        {9, "__thiscall", true},    {10, "__linux", false},         {11, "__ms", false},
+        {12, "_cdecl", false},      {13, "__thiscall", false},      {14, "_cdecl", false},
+        {15, "__thiscall", false},  {16, "_cdecl", false},          {17, "__thiscall", false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_STREQ(All()[c.index]->name.Text(), c.name) << c.index;
+        EXPECT_EQ(All()[c.index]->CalleeCleansStack(), c.cleans) << c.name;
+    }
+    EXPECT_NE(dynamic_cast<X86StdCallCallingConvention *>(All().X86("__stdcall")), nullptr);
+    EXPECT_NE(dynamic_cast<X86OptLinkCallingConvention *>(All().X86("__BorlandFastcall")), nullptr);
+    EXPECT_NE(dynamic_cast<X86CdeclCallingConvention *>(All().X86("__thiscall")), nullptr);
+    EXPECT_EQ(dynamic_cast<X86BaseCallingConvention *>(All().X86("__stdcall")), nullptr);
+}
+
+TEST(CallingConventionTest, X86_64CalleeCleansClearsTheField)
+{
+    for (size_t i : {10, 11}) {
+        All()[i]->calleeCleans = 1;
+        EXPECT_FALSE(All()[i]->CalleeCleansStack());
+        EXPECT_EQ(All()[i]->calleeCleans, 0);
+    }
+}
+
+TEST(CallingConventionTest, Placement)
+{
+    struct Case {
+        size_t index;
+        const char *args;
+        const char *places;
+    } cases[] = {
+        // Stack conventions: a slot of 4 for every argument up to 4 bytes;
+        // wider ones take their size rounded up to whole slots.
+        {4, "idi", "s4 s8 s16"},         // __stdcall
+        {0, "idi", "s4 s8 s16"},         // _cdecl
+        {0, "cilps", "s4 s8 s12 s20 s24"},
+        {0, "aai", "s4 s12 s20"},        // an alias takes the size of what it names
+        {1, "ii", "s4 s8"},              // __syscall
+        {3, "pf", "s4 s8"},              // __pascal
+        {7, "ii", "s4 s8"},              // __WatcomFastcall
+        {8, "pi", "s4 s8"},              // __gccthiscall
+        // __fastcall: ecx, edx, then the stack.
+        {5, "idii", "r2 s4 r3 s12"},
+        {5, "eppi", "r2 r3 s4 s8"},
+        // __thiscall: the first integer-like argument in ecx.
+        {9, "pi", "r2 s4"},
+        {9, "dpi", "s4 r2 s12"},
+        // __optlink and __BorlandFastcall: eax, edx, ecx; fp0-fp3.
+        {2, "iiii", "r0 r3 r2 s4"},
+        {2, "ddddd", "r46 r47 r48 r49 s4"},
+        {2, "idsi", "r0 r46 s4 r3"},
+        {6, "iiii", "r0 r3 r2 s4"},
+        // __ms: rcx, rdx, r8, r9; xmm0-xmm3; then the stack from 40 in 8-byte slots.
+        {11, "iiiii", "r30 r31 r36 r37 s40"},
+        {11, "ddddd", "r55 r56 r57 r58 s40"},
+        {11, "idiiiii", "r30 r55 r31 r36 r37 s40 s48"},
+        // __linux: rdi, rsi, rdx, rcx, r8, r9; xmm0-xmm7; then the stack from 8.
+        {10, "iiiiiii", "r32 r33 r31 r30 r36 r37 s8"},
+        {10, "ddddddddd", "r55 r56 r57 r58 r59 r60 r61 r62 s8"},
+        {10, "iiiiiisi", "r32 r33 r31 r30 r36 r37 s8 s24"},
+        // MIPS _cdecl: $a0-$a3, then the stack from 0; floating arguments are not placed.
+        {12, "iiiii", "r4 r5 r6 r7 s0"},
+        {12, "id", "r4 -"},
+        {12, "iiiili", "r4 r5 r6 r7 s0 s8"},
+        // Conventions that place nothing.
+        {13, "ii", "- -"},
+        {14, "ii", "- -"},
+        {15, "i", "-"},
+        {16, "i", "-"},
+        {17, "i", "-"},
+    };
+    for (const Case &c : cases) {
+        CallingConvention *cc = All()[c.index];
+        if (c.index >= 13) {
+            // These answer false for the restart too.
+            ParamState state;
+            EXPECT_FALSE(cc->NextArgLocation(state, nullptr, nullptr)) << c.index;
+            Location loc;
+            Types t;
+            EXPECT_FALSE(cc->NextArgLocation(state, t.Get('i'), &loc));
+            EXPECT_EQ(loc.kind, uint32_t(kLocNowhere));
+            continue;
+        }
+        EXPECT_EQ(Place(cc, c.args), c.places) << cc->name.Text() << " (" << c.args << ")";
+    }
+}
+
+TEST(CallingConventionTest, MissingTypeIsNotPlaced)
+{
+    for (size_t i = 0; i <= 12; ++i) {
+        CallingConvention *cc = All()[i];
+        ParamState state;
+        ASSERT_TRUE(cc->NextArgLocation(state, nullptr, nullptr)) << cc->name.Text();
+        ParamState before = state;
+        Location loc;
+        EXPECT_FALSE(cc->NextArgLocation(state, nullptr, &loc)) << cc->name.Text();
+        EXPECT_EQ(loc.kind, uint32_t(kLocNowhere));
+        EXPECT_EQ(state.stackOffset, before.stackOffset);
+        EXPECT_EQ(state.nextIntReg, before.nextIntReg);
+    }
+    CallingConvention base("plain");
+    ParamState state;
+    EXPECT_FALSE(base.NextArgLocation(state, nullptr, nullptr));
+}
+
+TEST(CallingConventionTest, RestartBeginsAnewAndStackOffsetNeverWraps)
+{
+    Types types;
+    CallingConvention *fastcall = All().X86("__fastcall");
+    ParamState state;
+    Location loc;
+    fastcall->NextArgLocation(state, nullptr, nullptr);
+    fastcall->NextArgLocation(state, types.Get('i'), &loc);
+    fastcall->NextArgLocation(state, types.Get('i'), &loc);
+    fastcall->NextArgLocation(state, nullptr, nullptr);
+    ASSERT_TRUE(fastcall->NextArgLocation(state, types.Get('i'), &loc));
+    EXPECT_EQ(loc.kind, uint32_t(kLocRegister));
+    EXPECT_EQ(loc.reg, 2);
+
+    // A huge argument list ends with false instead of a wrapped offset.
+    CallingConvention *cdecl = All().X86("_cdecl");
+    cdecl->NextArgLocation(state, nullptr, nullptr);
+    state.stackOffset = INT_MAX - 2;
+    EXPECT_FALSE(cdecl->NextArgLocation(state, types.Get('i'), &loc));
+    EXPECT_EQ(state.stackOffset, INT_MAX - 2);
+}
+
+std::vector<int> Members(const BitSet &set)
+{
+    std::vector<int> out;
+    for (uint32_t i = 0; i < set.nbits; ++i)
+        if (set.Test(i))
+            out.push_back(int(i));
+    return out;
+}
+
+TEST(CallingConventionTest, X86RegisterSets)
+{
+    const std::vector<int> changed = {0, 2, 3, 9, 10, 12, 13, 18, 19, 22, 23, 24, 25, 27};
+    for (size_t i = 0; i < kX86ConventionCount; ++i) {
+        CallingConvention *cc = All()[i];
+        // A 37-bit set (the 32-bit x86 register count) with every bit set.
+        BitSet set(37);
+        set.SetAll();
+        cc->GetChangedRegisters(set);
+        EXPECT_EQ(Members(set), changed) << cc->name.Text();
+        // The words beyond the set's size stay clear, so whole-word
+        // comparisons see only members.
+        BitSet expected(37);
+        for (int r : changed)
+            expected.Set(uint32_t(r));
+        EXPECT_TRUE(set.Equals(expected)) << cc->name.Text();
+
+        BitSet wide(72);
+        cc->GetChangedRegisters(wide);
+        EXPECT_EQ(Members(wide), changed);
+        cc->GetOutputRegisters(wide);
+        EXPECT_EQ(Members(wide), std::vector<int>{0});
+        cc->GetFloatOutputRegisters(wide);
+        EXPECT_EQ(Members(wide), std::vector<int>{46});
+        set.SetAll();
+        cc->GetInputRegisters(set);
+        EXPECT_TRUE(Members(set).empty());
+        // fp0 (46) lies beyond a 37-bit set and is dropped.
+        set.SetAll();
+        cc->GetFloatOutputRegisters(set);
+        EXPECT_TRUE(Members(set).empty());
+    }
+}
+
+TEST(CallingConventionTest, ConventionsWithoutSetsLeaveTheCallerSetAlone)
+{
+    for (size_t i : {10, 11}) {
+        BitSet set(72);
+        set.Set(5);
+        set.Set(40);
+        All()[i]->GetChangedRegisters(set);
+        All()[i]->GetInputRegisters(set);
+        All()[i]->GetOutputRegisters(set);
+        All()[i]->GetFloatOutputRegisters(set);
+        EXPECT_EQ(Members(set), (std::vector<int>{5, 40}));
+    }
+}
+
+TEST(CallingConventionTest, SmallerSetsChangeOnlyTheirOwnMembers)
+{
+    // MIPS: empty 36-bit sets clear bits 0-35 of a 72-bit set and keep the rest.
+    BitSet set(72);
+    set.SetAll();
+    All()[12]->GetChangedRegisters(set);
+    std::vector<int> above;
+    for (int i = 36; i < 72; ++i)
+        above.push_back(i);
+    EXPECT_EQ(Members(set), above);
+
+    // ARM: 17-bit sets.
+    BitSet arm(37);
+    arm.Set(4);
+    arm.Set(20);
+    All()[14]->GetChangedRegisters(arm);
+    EXPECT_EQ(Members(arm), (std::vector<int>{0, 1, 2, 3, 12, 20}));
+    All()[15]->GetInputRegisters(arm);
+    EXPECT_EQ(Members(arm), (std::vector<int>{0, 1, 2, 3, 20}));
+    All()[14]->GetOutputRegisters(arm);
+    EXPECT_EQ(Members(arm), (std::vector<int>{0, 20}));
+    All()[14]->GetFloatOutputRegisters(arm);
+    EXPECT_EQ(Members(arm), (std::vector<int>{20}));
+
+    // PowerPC: empty 36-bit sets.
+    BitSet ppc(36);
+    ppc.SetAll();
+    All()[16]->GetChangedRegisters(ppc);
+    EXPECT_TRUE(Members(ppc).empty());
+}
+
+TEST(CallingConventionTest, SetsDropNumbersBeyondTheirSize)
+{
+    const int changed[] = {1, 16, 17, 500, -7, -1};
+    const int none[] = {-1};
+    std::unique_ptr<CallingConvention> cc(CallingConvention::Create("plain", changed, none, nullptr, none, 17));
+    EXPECT_FALSE(cc->CalleeCleansStack());
+    ASSERT_NE(cc->changedRegs, nullptr);
+    EXPECT_EQ(Members(*cc->changedRegs), (std::vector<int>{1, 16}));
+    EXPECT_TRUE(Members(*cc->outputRegs).empty());
+}
+
+TEST(CallingConventionTest, FindCallingConventionOnProcessorLists)
+{
+    // An x86 list: "__stdcall" is found.
+    TestProcessor x86("x86");
+    x86.listsConventions = true;
+    CallingConvention *made[kX86ConventionCount];
+    CreateX86CallingConventions(made);
+    for (CallingConvention *cc : made)
+        x86.conventions.Append(cc);
+    CallingConvention *stdcall = x86.FindCallingConvention("__stdcall");
+    ASSERT_NE(stdcall, nullptr);
+    EXPECT_NE(dynamic_cast<X86StdCallCallingConvention *>(stdcall), nullptr);
+    EXPECT_EQ(x86.FindCallingConvention("__thiscall"), made[9]);
+
+    // An x86_64 list has only "__linux" and "__ms".
+    TestProcessor x64("x86_64");
+    x64.listsConventions = true;
+    CallingConvention *two[2];
+    CreateX86_64CallingConventions(two);
+    x64.conventions.Append(two[0]);
+    x64.conventions.Append(two[1]);
+    EXPECT_EQ(x64.FindCallingConvention("__stdcall"), nullptr);
+    EXPECT_EQ(x64.FindCallingConvention("__ms"), two[1]);
+
+    // A processor that lists no convention (ARM) finds none.
+    TestProcessor arm("ARM");
+    arm.listsConventions = true;
+    for (const char *name : {"_cdecl", "__thiscall", "__stdcall"})
+        EXPECT_EQ(arm.FindCallingConvention(name), nullptr);
+}
+
+} // namespace
