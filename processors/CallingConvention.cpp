@@ -22,6 +22,16 @@ BitSet *MakeSet(const int *list, int setSize)
     return set;
 }
 
+// The type an alias (typedef) names, following a chain of aliases; the
+// chain is bounded, as a broken type list may loop. A type that is no
+// alias is its own answer.
+const Type *Resolved(const Type *type)
+{
+    for (int depth = 0; type && type->kind == kTypeAlias && type->target && depth < 32; ++depth)
+        type = type->target;
+    return type;
+}
+
 } // namespace
 
 CallingConvention::CallingConvention(const char *text, int32_t cleans) : name(text), calleeCleans(cleans) {}
@@ -77,20 +87,24 @@ void CallingConvention::CopySet(BitSet &set, const BitSet *from)
 
 bool CallingConvention::IsIntegerLike(const Type *type)
 {
+    type = Resolved(type);
     return type && (type->kind == kTypeInteger || type->kind == kTypePointer || type->kind == kTypeEnum);
 }
 
-bool CallingConvention::IsFloat(const Type *type) { return type && type->kind == kTypeFloat; }
+bool CallingConvention::IsFloat(const Type *type)
+{
+    type = Resolved(type);
+    return type && type->kind == kTypeFloat;
+}
 
 int32_t CallingConvention::StackBytes(const Type *type, int32_t slot)
 {
     if (slot <= 0)
         slot = 1;
-    // An alias without a size of its own takes the size of what it names
-    // (the chain is bounded: a broken type list may loop).
+    // An alias without a size of its own takes the size of what it names.
     const Type *t = type;
-    for (int depth = 0; t && t->size == 0 && t->kind == kTypeAlias && depth < 32; ++depth)
-        t = t->target;
+    if (t && t->size == 0)
+        t = Resolved(t);
     int32_t size = t ? t->size : 0;
     if (size <= slot)
         return slot;

@@ -71,9 +71,9 @@ public:
     BitSet *floatOutputRegs = nullptr; // owned
 
     // Placement helpers of the conventions.
-    // Type kinds 2 (integer), 4 (pointer) and 9 (enum).
+    // Type kinds 2 (integer), 4 (pointer) and 9 (enum), also behind aliases.
     static bool IsIntegerLike(const Type *type);
-    // Type kind 3.
+    // Type kind 3, also behind aliases.
     static bool IsFloat(const Type *type);
     // Bytes an argument takes on the stack: its size rounded up to whole
     // slots, one slot at least (also for a type of unknown size).

@@ -61,7 +61,8 @@ const Conventions &All()
 }
 
 // Argument types by letter: i int, c char, p pointer, e enum, l long long,
-// d double, f float, s 12-byte struct, a alias of double without a size.
+// d double, f float, s 12-byte struct, a alias of double without a size,
+// t alias of int, y alias in a cycle of aliases.
 class Types {
 public:
     Types()
@@ -76,6 +77,13 @@ public:
         Make('s', kTypeStruct, 12);
         Type *alias = Make('a', kTypeAlias, 0);
         alias->target = Get('d');
+        Type *dword = Make('t', kTypeAlias, 4);
+        dword->target = Get('i');
+        // Two aliases naming each other, as a broken type list may have.
+        Type *loop1 = Make('y', kTypeAlias, 0);
+        Type *loop2 = Make('z', kTypeAlias, 0);
+        loop1->target = loop2;
+        loop2->target = loop1;
     }
     Type *Get(char letter) const
     {
@@ -198,6 +206,12 @@ TEST(CallingConventionTest, Placement)
         {10, "iiiiiii", "r32 r33 r31 r30 r36 r37 s8"},
         {10, "ddddddddd", "r55 r56 r57 r58 r59 r60 r61 r62 s8"},
         {10, "iiiiiisi", "r32 r33 r31 r30 r36 r37 s8 s24"},
+        // Aliases (typedefs) are placed as the type they name.
+        {5, "tai", "r2 s4 r3"},
+        {11, "ta", "r30 r55"},
+        {12, "ta", "r4 -"},
+        {0, "yi", "s4 s8"},              // an alias cycle ends; unknown size takes a slot
+        {5, "yi", "s4 r2"},
         // MIPS _cdecl: $a0-$a3, then the stack from 0; floating arguments are not placed.
         {12, "iiiii", "r4 r5 r6 r7 s0"},
         {12, "id", "r4 -"},
