@@ -5,13 +5,14 @@
 
 #include "shell/CommandTable.h"
 #include "shell/TextView.h"
+#include "shell/ViewCast.h"
 #include "shell/Workspace.h"
 
 bool HelpCommand::Execute(char *arguments, Workspace &workspace)
 {
     // Without a text view (a plain caller's stream) there is no page to
     // write: the view operations do nothing.
-    TextView *view = dynamic_cast<TextView *>(workspace.output);
+    TextView *view = ViewCast<TextView>(workspace.output);
     if (!view)
         return true;
     RegisterCommands();
