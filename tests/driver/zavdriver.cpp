@@ -26,6 +26,13 @@
 //   ops <type:title>:        that view's other operations, one per line
 //   status:                  status texts and messages of the host
 //   errors: <n>, last: <t>   reports to the engine's error hook
+// What a view "received" depends on its kind: an HTML view the raw HTML
+// its sink was given (after the hypertext-to-HTML pass); hypertext, text,
+// "dis", "hd" and "dec" views the text written, markup unchanged; a list
+// view "header: " and "row: " lines (TABs shown as \t); a tree view the
+// tree set into it, one node a line, indented two blanks per level, with
+// " -> " and the node's command when it has one. Navigation commands,
+// menus, Begin/End of non-HTML views and line operations are ops.
 // Every received text is printed line by line, each line prefixed with
 // "| "; a text that does not end with a line end is followed by the line
 // "\ no newline". Directives print "ZAV> %<directive>" and "ok" (or
