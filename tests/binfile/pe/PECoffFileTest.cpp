@@ -1,0 +1,247 @@
+// The PE reader on MinGW programs, DLLs and an object file; expected values
+// recorded from `objdump -p -h` of the same files (the *.objdump.txt beside
+// the fixtures).
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "PeTestSupport.h"
+#include "binfile/PECoffFile.h"
+
+namespace {
+
+PECoffFile *AsPe(const std::unique_ptr<BinaryFile> &file)
+{
+    return dynamic_cast<PECoffFile *>(file.get());
+}
+
+} // namespace
+
+// Names, headers and the entry label of each fixture.
+TEST(PECoffFile, HeadersAndEntry)
+{
+    struct Case {
+        const char *file, *cpu;
+        uint16_t magic;
+        uint64_t imageBase, entry;
+        int sections;
+    } cases[] = {
+        {"hello32.exe", "x86", 0x10B, 0x400000, 0x401064, 7},
+        {"hello64.exe", "x86_64", 0x20B, 0x140000000, 0x14000106D, 8},
+        {"testdll32.dll", "x86", 0x10B, 0x6AA00000, 0x6AA01017, 6},
+        {"testdll64.dll", "x86_64", 0x20B, 0x323180000, 0x323181009, 6},
+        {"hello32-stripped.exe", "x86", 0x10B, 0x400000, 0x401064, 7},
+        {"hello32.obj", "x86", 0, 0, 0, 6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        auto file = LoadFile(PeFixture(c.file));
+        PECoffFile *pe = AsPe(file);
+        ASSERT_TRUE(pe);
+        EXPECT_STREQ(pe->GetCpuName(), c.cpu);
+        EXPECT_STREQ(pe->GetFormatName(), "PECOFF");
+        EXPECT_STREQ(pe->GetModelName(), "32"); // PE32+ too
+        EXPECT_STREQ(pe->formatName.Text(), "PE COFF");
+        EXPECT_EQ(pe->optionalHeader.magic, c.magic);
+        EXPECT_EQ(pe->ImageBase(), c.imageBase);
+        EXPECT_EQ(pe->sectionHeaderCount, c.sections);
+        EXPECT_EQ(LabelsAt(*pe, c.entry).substr(0, 7), "_entry_"); // made before the COFF symbols' labels
+    }
+}
+
+TEST(PECoffFile, SectionsMatchObjdump)
+{
+    auto file = LoadFile(PeFixture("hello32.exe"));
+    ASSERT_TRUE(file);
+    // name, raw-data pointer, raw-data size, flags, address; .bss has no file bytes.
+    EXPECT_EQ(SectionText(*file), ".text 400 5e00 5 401000\n"
+                                  ".data 6200 200 3 407000\n"
+                                  ".rdata 6400 600 1 408000\n"
+                                  ".eh_fram 6a00 1000 1 409000\n"
+                                  ".bss 0 0 3 40a000\n"
+                                  ".idata 7a00 400 3 40b000\n"
+                                  ".reloc 7e00 400 1 40c000\n");
+    file = LoadFile(PeFixture("hello64.exe"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(SectionText(*file), ".text 400 5800 5 140001000\n"
+                                  ".data 5c00 200 3 140007000\n"
+                                  ".rdata 5e00 600 1 140008000\n"
+                                  ".pdata 6400 400 1 140009000\n"
+                                  ".xdata 6800 400 1 14000a000\n"
+                                  ".bss 0 0 3 14000b000\n"
+                                  ".idata 6c00 600 3 14000c000\n"
+                                  ".reloc 7200 200 1 14000d000\n");
+}
+
+// Long section names "/4" and "/18" of an object file come from its string table.
+TEST(PECoffFile, BareCoffObjectFile)
+{
+    auto file = LoadFile(PeFixture("hello32.obj"));
+    PECoffFile *pe = AsPe(file);
+    ASSERT_TRUE(pe);
+    EXPECT_FALSE(pe->hasMzHeader);
+    EXPECT_EQ(pe->coffHeaderOffset, 0u);
+    EXPECT_EQ(SectionText(*pe), ".text 104 94 5 0\n"
+                                ".data 198 1c 3 0\n"
+                                ".bss 0 0 3 0\n"
+                                ".rdata 1b4 30 1 0\n"
+                                ".text.startup 1e4 a0 5 0\n"
+                                ".rdata$zzz 284 14 1 0\n");
+    // No optional header: no MS-DOS regions, "_entry_" at 0.
+    std::string map = MapText(*pe);
+    EXPECT_EQ(map.find("MSDOS Header"), std::string::npos);
+    EXPECT_NE(map.find("0 14 10 0 COFF Header|pe-dump -h\n"), std::string::npos) << map;
+    EXPECT_EQ(LabelsAt(*pe, 0), "_entry_,_names");
+}
+
+TEST(PECoffFile, ImportedLibrariesAndSlots)
+{
+    auto file = LoadFile(PeFixture("hello32.exe"));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->sharedLibs.Count(), 2);
+    EXPECT_STREQ(file->sharedLibs.At(0)->Text(), "KERNEL32.dll");
+    EXPECT_STREQ(file->sharedLibs.At(1)->Text(), "msvcrt.dll");
+    // One 4-byte slot per named import, from each DLL's first thunk on.
+    EXPECT_EQ(VariableText(*file), "40b0bc __imp__DeleteCriticalSection 4\n"
+                                   "40b0c0 __imp__EnterCriticalSection 4\n"
+                                   "40b0c4 __imp__ExitProcess 4\n"
+                                   "40b0c8 __imp__GetModuleHandleW 4\n"
+                                   "40b0cc __imp__GetProcAddress 4\n"
+                                   "40b0d0 __imp__GetTickCount 4\n"
+                                   "40b0d4 __imp__InitializeCriticalSection 4\n"
+                                   "40b0d8 __imp__IsDBCSLeadByteEx 4\n"
+                                   "40b0dc __imp__LeaveCriticalSection 4\n"
+                                   "40b0e0 __imp__MultiByteToWideChar 4\n"
+                                   "40b0e4 __imp__Sleep 4\n"
+                                   "40b0e8 __imp__WideCharToMultiByte 4\n"
+                                   "40b0f0 __imp____mb_cur_max 4\n"
+                                   "40b0f4 __imp___errno 4\n"
+                                   "40b0f8 __imp___iob 4\n"
+                                   "40b0fc __imp___lock 4\n"
+                                   "40b100 __imp___unlock 4\n"
+                                   "40b104 __imp__atexit 4\n"
+                                   "40b108 __imp__atoi 4\n"
+                                   "40b10c __imp__fputc 4\n"
+                                   "40b110 __imp__free 4\n"
+                                   "40b114 __imp__localeconv 4\n"
+                                   "40b118 __imp__malloc 4\n"
+                                   "40b11c __imp__memcpy 4\n"
+                                   "40b120 __imp__memset 4\n"
+                                   "40b124 __imp__setlocale 4\n"
+                                   "40b128 __imp__strchr 4\n"
+                                   "40b12c __imp__strerror 4\n"
+                                   "40b130 __imp__strlen 4\n"
+                                   "40b134 __imp__wcslen 4\n");
+    Variable *exitProcess = file->symbols.FindVariableByName("__imp__ExitProcess");
+    ASSERT_TRUE(exitProcess);
+    EXPECT_EQ(exitProcess->GetAddress(), Address(0x40b0c4));
+
+    // PE32+: 8-byte slots.
+    file = LoadFile(PeFixture("hello64.exe"));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->sharedLibs.Count(), 2);
+    std::string vars = VariableText(*file);
+    EXPECT_NE(vars.find("14000c120 __imp__DeleteCriticalSection 8\n"), std::string::npos) << vars;
+    EXPECT_NE(vars.find("14000c130 __imp__ExitProcess 8\n"), std::string::npos) << vars;
+    EXPECT_NE(vars.find("14000c1f0 __imp__wcslen 8\n"), std::string::npos) << vars;
+    // A DLL whose import directory holds only the closing descriptor.
+    file = LoadFile(PeFixture("testdll32.dll"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->sharedLibs.Count(), 0);
+    EXPECT_EQ(VariableText(*file), "");
+}
+
+// The whole file map of a DLL: headers, sections, export tables and strings
+// (regions only, no symbols), the symbol and string tables and the gaps.
+TEST(PECoffFile, DllFileMap)
+{
+    auto file = LoadFile(PeFixture("testdll32.dll"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(MapText(*file), "0 40 10 0 MSDOS Header|pe-dump -h\n"
+                              "40 40 0 0  (undefined)|\n"
+                              "80 4 10 0 PE Magic (\"PE\\0\\0\")|\n"
+                              "84 14 10 0 COFF Header|pe-dump -h\n"
+                              "98 e0 10 0 COFF Optional Header|pe-dump -h\n"
+                              "178 f0 10 0 Section Headers|pe-dump -h\n"
+                              "268 198 0 0  (undefined)|\n"
+                              "400 30 5 6aa01000 .text|\n"
+                              "430 1d0 5 6aa01030  (undefined)|\n"
+                              "600 4 3 6aa02000 .data|\n"
+                              "604 1fc 3 6aa02004  (undefined)|\n"
+                              "800 14 1 6aa03000 .rdata|\n"
+                              "814 1ec 1 6aa03014  (undefined)|\n"
+                              "a00 28 11 6aa04000 Export Table|pe-dump -e\n"
+                              "a28 c 11 6aa04028 Export Address Table|\n"
+                              "a34 c 11 6aa04034 Export Name Pointers|\n"
+                              "a40 6 11 6aa04040 Export Ordinal Table|\n"
+                              "a46 2f 11 6aa04046 Export Data Strings|\n"
+                              "a75 18b 1 6aa04075  (undefined)|\n"
+                              "c00 14 13 6aa05000 Import Table|pe-dump -i\n"
+                              "c14 1ec 3 6aa05014  (undefined)|\n"
+                              "e00 1d0 13 6aa06000 Resource Table|pe-dump -r\n"
+                              "fd0 30 3 6aa061d0  (undefined)|\n"
+                              "1000 438 10 0 COFF Symbol Table|pe-dump -t\n"
+                              "1438 3be 10 0 COFF String Table|pe-dump -s\n");
+    // Exports make no symbols.
+    GrowableArray<Symbol *> found;
+    EXPECT_FALSE(file->symbols.LookupName("add_numbers", found));
+
+    // Building the map again changes nothing.
+    std::string before = MapText(*file);
+    file->BuildFileMap();
+    EXPECT_EQ(MapText(*file), before);
+}
+
+// The export strings of the 64-bit DLL: "scale" has no "@4" there.
+TEST(PECoffFile, ExportStrings64)
+{
+    auto file = LoadFile(PeFixture("testdll64.dll"));
+    ASSERT_TRUE(file);
+    std::string map = MapText(*file);
+    EXPECT_NE(map.find("a28 c 11 323184028 Export Address Table|\n"), std::string::npos) << map;
+    EXPECT_NE(map.find("a46 2d 11 323184046 Export Data Strings|\n"), std::string::npos) << map;
+}
+
+TEST(PECoffFile, ImportStringRegions)
+{
+    auto file = LoadFile(PeFixture("hello32.exe"));
+    ASSERT_TRUE(file);
+    std::string map = MapText(*file);
+    // The hint/name pairs (b13c..b2e5), then each DLL name, padded to even.
+    EXPECT_NE(map.find("7a00 bc 13 40b000 Import Table|pe-dump -i\n"
+                       "7abc 80 13 40b0bc IAT Index|pe-dump -I\n"
+                       "7b3c 1a9 13 40b13c Import Data (Hints, Strings)|\n"),
+              std::string::npos)
+        << map;
+    EXPECT_NE(map.find("7d14 e 13 40b314 Import Data (Hints, Strings)|\n"), std::string::npos) << map;
+    EXPECT_NE(map.find("7d6c c 13 40b36c Import Data (Hints, Strings)|\n"), std::string::npos) << map;
+    // A section without file bytes sits at the end of the file.
+    EXPECT_NE(map.find("bbd5 9d0 3 40a000 .bss|\n"), std::string::npos) << map;
+}
+
+// Labels come from external symbols whose section's static symbol was read
+// before them.
+TEST(PECoffFile, CoffSymbolLabels)
+{
+    auto file = LoadFile(PeFixture("hello32.exe"));
+    ASSERT_TRUE(file);
+    // [19] ___acrt_iob_func, section 1 + 0xa0, after the static ".text" [7].
+    EXPECT_EQ(LabelsAt(*file, 0x4010a0), "___acrt_iob_func");
+    // [5] _main, section 1 + 0x5c14, comes before it: no label.
+    EXPECT_EQ(LabelsAt(*file, 0x406c14), "");
+    // The stripped copy has no symbol table.
+    file = LoadFile(PeFixture("hello32-stripped.exe"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(MapText(*file).find("COFF Symbol Table"), std::string::npos);
+    EXPECT_EQ(LabelsAt(*file, 0x4010a0), "");
+}
+
+// The certificate table's first word is located as an address like the
+// other directories: in the signed copy it falls inside .rdata.
+TEST(PECoffFile, CertificateDirectory)
+{
+    auto file = LoadFile(PeFixture("hello32-signed.exe"));
+    ASSERT_TRUE(file);
+    std::string map = MapText(*file);
+    EXPECT_NE(map.find("6600 5b8 11 408200 Certificate Table|pe-dump -c\n"), std::string::npos) << map;
+}
