@@ -1,0 +1,234 @@
+// BinaryFile: opening, byte-order-aware reads that give zeros past the end
+// of the file, and the section look-ups.
+#include "binfile/BinaryFile.h"
+
+#include <algorithm>
+
+BinaryFile::BinaryFile(const char *path) : path(path) {}
+
+BinaryFile::~BinaryFile()
+{
+    Close();
+    sections.DeleteAll();
+    sharedLibs.DeleteAll();
+}
+
+bool BinaryFile::Open()
+{
+    if (file)
+        return true;
+    file = std::fopen(path.Text(), "rb");
+    if (!file) {
+        openFlag = 0;
+        return false;
+    }
+    openFlag = 1;
+    fileSize = 0;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        long size = std::ftell(file);
+        if (size > 0)
+            fileSize = static_cast<uint64_t>(size) > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
+    }
+    std::rewind(file);
+    return true;
+}
+
+void BinaryFile::Close()
+{
+    if (file) {
+        std::fclose(file);
+        file = nullptr;
+    }
+}
+
+uint8_t BinaryFile::ReadByte()
+{
+    if (!file)
+        return 0;
+    int c = std::fgetc(file);
+    return c == EOF ? 0 : static_cast<uint8_t>(c);
+}
+
+// Combines n bytes in the file's byte order; missing bytes count as 0.
+static uint64_t Combine(const uint8_t *bytes, int n, bool bigEndian)
+{
+    uint64_t value = 0;
+    if (bigEndian) {
+        for (int i = 0; i < n; ++i)
+            value = (value << 8) | bytes[i];
+    } else {
+        for (int i = n - 1; i >= 0; --i)
+            value = (value << 8) | bytes[i];
+    }
+    return value;
+}
+
+uint16_t BinaryFile::ReadU16()
+{
+    uint8_t b[2] = {};
+    Read(b, 2);
+    return static_cast<uint16_t>(Combine(b, 2, bigEndian != 0));
+}
+
+uint32_t BinaryFile::ReadU32()
+{
+    uint8_t b[4] = {};
+    Read(b, 4);
+    return static_cast<uint32_t>(Combine(b, 4, bigEndian != 0));
+}
+
+uint64_t BinaryFile::ReadU64()
+{
+    uint8_t b[8] = {};
+    Read(b, 8);
+    return Combine(b, 8, bigEndian != 0);
+}
+
+uint32_t BinaryFile::Read(void *buffer, uint32_t n)
+{
+    if (!file || !buffer || n == 0)
+        return 0;
+    return static_cast<uint32_t>(std::fread(buffer, 1, n, file));
+}
+
+uint32_t BinaryFile::ReadString(char *buffer, uint32_t n)
+{
+    if (!buffer || n == 0)
+        return 0;
+    uint32_t stored = 0;
+    while (stored + 1 < n) {
+        if (!file)
+            break;
+        int c = std::fgetc(file);
+        if (c == EOF || c == 0)
+            break;
+        buffer[stored++] = static_cast<char>(c);
+    }
+    buffer[stored] = 0;
+    return stored;
+}
+
+bool BinaryFile::Seek(uint32_t offset)
+{
+    return file && std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;
+}
+
+uint32_t BinaryFile::Tell()
+{
+    if (!file)
+        return 0;
+    long pos = std::ftell(file);
+    return pos < 0 ? 0 : static_cast<uint32_t>(pos);
+}
+
+void BinaryFile::AddSection(Section *section)
+{
+    if (section)
+        sections.Append(section);
+    sectionIndexValid_ = false;
+}
+
+void BinaryFile::SortSections()
+{
+    std::stable_sort(sections.begin(), sections.end(),
+                     [](const Section *a, const Section *b) { return a->start < b->start; });
+    sectionIndexValid_ = false;
+}
+
+Section *BinaryFile::FindSectionByOffset(uint32_t offset) const
+{
+    if (Section *r = fileMap.FindByOffset(offset))
+        return r;
+    for (int i = sections.Count() - 1; i >= 0; --i) {
+        Section *s = sections.Items()[i];
+        if (s && s->ContainsOffset(offset))
+            return s;
+    }
+    return nullptr;
+}
+
+static uint64_t SectionEnd(const Section *s)
+{
+    uint64_t end = s->start.Value() + s->size;
+    return end < s->start.Value() ? UINT64_MAX : end;
+}
+
+void BinaryFile::BuildSectionIndex() const
+{
+    sectionIndex_.clear();
+    sectionMaxEnd_.clear();
+    sectionIndexSorted_ = true;
+    uint64_t maxEnd = 0;
+    for (Section *s : sections) {
+        if (!s) {
+            sectionIndexSorted_ = false;
+            break;
+        }
+        SectionEntry e{s->start.Value(), SectionEnd(s), s};
+        if (!sectionIndex_.empty() && e.start < sectionIndex_.back().start)
+            sectionIndexSorted_ = false;
+        maxEnd = std::max(maxEnd, e.end);
+        sectionIndex_.push_back(e);
+        sectionMaxEnd_.push_back(maxEnd);
+    }
+    sectionIndexValid_ = true;
+}
+
+// The sections are searched from the last to the first. With the array in
+// start order, only the sections starting at or below the address can hold
+// it; the last of them is tried first, and the running highest end tells
+// whether any earlier one reaches the address at all.
+Section *BinaryFile::FindSectionByAddress(Address address) const
+{
+    if (Section *r = fileMap.FindByAddress(address))
+        return r;
+    if (!sectionIndexValid_)
+        BuildSectionIndex();
+    const int n = sections.Count();
+    if (sectionIndexSorted_ && static_cast<int>(sectionIndex_.size()) == n) {
+        const uint64_t a = address.Value();
+        auto lim = std::upper_bound(sectionIndex_.begin(), sectionIndex_.end(), a,
+                                    [](uint64_t v, const SectionEntry &e) { return v < e.start; });
+        int k = static_cast<int>(lim - sectionIndex_.begin()) - 1;
+        bool stale = false;
+        for (; k >= 0 && sectionMaxEnd_[static_cast<size_t>(k)] > a; --k) {
+            const SectionEntry &e = sectionIndex_[static_cast<size_t>(k)];
+            if (e.section->start.Value() != e.start || SectionEnd(e.section) != e.end) {
+                stale = true;
+                break;
+            }
+            if (e.end > a)
+                return e.section;
+        }
+        if (!stale)
+            return nullptr;
+        sectionIndexValid_ = false;
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        Section *s = sections.Items()[i];
+        if (s && s->ContainsAddress(address))
+            return s;
+    }
+    return nullptr;
+}
+
+uint64_t BinaryFile::CoveredBytes() const
+{
+    uint64_t total = 0;
+    for (Section *s : sections)
+        if (s && (s->flags & kSectExecute))
+            total += s->CoveredBytes();
+    return total;
+}
+
+char *FormatHexDigits(uint64_t value, char *buffer, bool wide)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    int n = wide ? 16 : 8;
+    for (int i = n - 1; i >= 0; --i) {
+        buffer[i] = kDigits[value & 0xF];
+        value >>= 4;
+    }
+    buffer[n] = 0;
+    return buffer;
+}

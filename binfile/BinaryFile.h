@@ -1,0 +1,112 @@
+// BinaryFile: one opened executable or object file, the base of every
+// format reader: byte-order-aware reads, sections, the file map, the symbol
+// table, the processor and the shared libraries the file names.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "binfile/Section.h"
+#include "binfile/SectionMap.h"
+#include "binfile/SymbolTable.h"
+#include "foundation/Address.h"
+#include "foundation/GrowableArray.h"
+#include "foundation/String.h"
+
+class Processor;
+
+// A file and what was read from it. A plain BinaryFile is also a raw image
+// (described by hand) and the object the format probes read from.
+class BinaryFile {
+public:
+    explicit BinaryFile(const char *path);
+    BinaryFile(const BinaryFile &) = delete;
+    BinaryFile &operator=(const BinaryFile &) = delete;
+    // Closes the file; deletes the sections (last first), the library
+    // names, the symbol table and the file map.
+    virtual ~BinaryFile();
+
+    // Opens the file for reading (true at once when already open); takes
+    // the file size and rewinds.
+    virtual bool Open();
+    // Closes the handle, if one is held. The open flag keeps its value.
+    virtual void Close();
+    virtual void SetBigEndian(uint32_t bigEndian) { this->bigEndian = bigEndian; }
+    virtual const char *GetCpuName() { return "unknown_cpu"; }
+    virtual const char *GetFormatName() { return formatName.Text(); }
+    virtual const char *GetModelName() { return "unknown_model"; }
+    // Readers create their sections here.
+    virtual void CreateSections() {}
+    // Readers fill the shared-library names here.
+    virtual void LoadLibraryNames() {}
+    // Readers build the file map and load symbols, imports, exports and
+    // debug information here.
+    virtual void BuildFileMap() {}
+
+    // --- Reading at the current position; past the end of the file the
+    // missing bytes read as 0. ---
+    uint8_t ReadByte();
+    uint16_t ReadU16();
+    uint32_t ReadU32();
+    uint64_t ReadU64();
+    // Reads up to n bytes; the number read.
+    uint32_t Read(void *buffer, uint32_t n);
+    // Reads up to a NUL (consumed, not stored), the end of the file or
+    // n - 1 bytes; always NUL-terminates; the number of bytes stored.
+    uint32_t ReadString(char *buffer, uint32_t n);
+    // Moves the current position; false when the file is not open.
+    bool Seek(uint32_t offset);
+    // The current position (0 when the file is not open).
+    uint32_t Tell();
+    bool IsOpen() const { return file != nullptr; }
+
+    // --- Sections ---
+    // Appends a section (the file takes ownership).
+    void AddSection(Section *section);
+    // Sorts the sections by start address, ascending.
+    void SortSections();
+    int SectionCount() const { return sections.Count(); }
+    Section *SectionAt(int index) const { return sections.At(index); }
+    // The file-map region holding the offset, else the last section that does.
+    Section *FindSectionByOffset(uint32_t offset) const;
+    // The mapped file-map region holding the address, else the last section
+    // that does, whatever its flags.
+    Section *FindSectionByAddress(Address address) const;
+    // Drops the section address index after a section's start or size changed.
+    void SectionsChanged() { sectionIndexValid_ = false; }
+    // Bytes covered by decoded instructions over the executable sections.
+    uint64_t CoveredBytes() const;
+
+    String path;                      // as passed to the constructor
+    String formatName;                // "COFF", "ELF32", "mac", "PE COFF" ...; empty in the base
+    uint32_t fileSize = 0;            // taken by Open
+    uint8_t openFlag = 0;             // set by a successful Open
+    uint8_t gotFlag = 0;              // the file has a global-offset table
+    Address gpValue;                  // the global pointer that goes with it
+    uint32_t bigEndian = 0;           // byte order of the multi-byte reads
+    FILE *file = nullptr;             // held between Open and Close
+    GrowableArray<Section *> sections; // owned
+    SectionMap fileMap;               // the file-map regions
+    SymbolTable symbols;              // everything named in this file
+    Processor *processor = nullptr;   // not owned
+    GrowableArray<String *> sharedLibs; // owned names of the imported libraries
+
+private:
+    void BuildSectionIndex() const;
+
+    // Sections by start, usable while the section array ascends by start.
+    struct SectionEntry {
+        uint64_t start;
+        uint64_t end;
+        Section *section;
+    };
+    mutable std::vector<SectionEntry> sectionIndex_;
+    mutable std::vector<uint64_t> sectionMaxEnd_; // highest end of entries 0..k
+    mutable bool sectionIndexValid_ = false;
+    mutable bool sectionIndexSorted_ = false;
+};
+
+// Writes the value as 16 upper-case hexadecimal digits when wide, else its
+// low 8, then a NUL; answers the buffer (at least 17 bytes).
+char *FormatHexDigits(uint64_t value, char *buffer, bool wide);

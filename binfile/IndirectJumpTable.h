@@ -1,0 +1,47 @@
+// IndirectJumpTable: per file, the indirect jumps and calls whose targets
+// are known, keyed by the address of the jump or call instruction.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/Address.h"
+#include "foundation/GrowableArray.h"
+#include "foundation/PagedAddrTable.h"
+
+// One indirect jump or call: its instruction, the table its targets are read
+// from (or the destination a user gave), and the targets known so far.
+class IndirectJump {
+public:
+    IndirectJump(Address jump, Address table) : jump(jump), table(table) {}
+
+    // Appends the target unless it is already listed; true when appended.
+    bool AddTarget(Address target);
+    bool HasTarget(Address target) const { return targets.IndexOf(target) >= 0; }
+
+    Address jump;                   // the key
+    Address table;                  // table of target addresses in the file
+    GrowableArray<Address> targets; // each once, in the order found
+    int32_t entryCount = 0;         // entries of the table, when given
+    int32_t mode = 0;               // entry format named by the user: 0 "a4" .. 4 "o8"
+};
+
+// The records of one file. Several records may share a jump address.
+// Destroying the table destroys the entries, not the records: their owner
+// (the symbol table) deletes them first.
+class IndirectJumpTable : public PagedAddrTable {
+public:
+    IndirectJumpTable() = default;
+    ~IndirectJumpTable() override;
+
+    // Enters the record under its jump address; answers the table entry.
+    AddrLocation *Add(IndirectJump *jump);
+    // A new record (no targets, mode 0) entered under the jump address.
+    IndirectJump *AddJump(Address jump, Address table);
+    // The first record at exactly that jump address, or none.
+    IndirectJump *FindJump(Address jump) const;
+    // Deletes every record the table holds, then empties it.
+    void DeleteRecords();
+};
+
+// "a4", "a8", "o2", "o4" or "o8" for modes 0 to 4, "?" otherwise.
+const char *JumpTableFormatName(const IndirectJump *jump);

@@ -1,0 +1,484 @@
+// SymbolTable: adding and finding symbols, types and ranges, the builtin
+// types, and the two fix-ups (type resolution, parameter placement).
+#include "binfile/SymbolTable.h"
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "binfile/BuiltinTypes.h"
+#include "binfile/LineTable.h"
+#include "binfile/Module.h"
+#include "binfile/Type.h"
+#include "processors/CallingConvention.h"
+
+SymbolTable::~SymbolTable()
+{
+    functions.DeleteAll();
+    types.DeleteAll();
+    modules.DeleteAll();
+    if (procs_ && destroyProcs_)
+        destroyProcs_(procs_);
+    procs_ = nullptr;
+    indirectJumps.DeleteRecords();
+    for (auto it = ownedSymbols_.rbegin(); it != ownedSymbols_.rend(); ++it)
+        delete *it;
+    for (Scope *s : ownedScopes_)
+        delete s;
+    for (AddrRange *r : ownedRanges_)
+        delete r;
+    for (Location *l : ownedLocations_)
+        delete l;
+}
+
+void SymbolTable::Own(Symbol *symbol)
+{
+    // Functions belong to the function list, procedures to the procedure list.
+    if (!symbol || symbol->kind == kSymFunction || symbol->kind == kSymProc)
+        return;
+    if (ownedSet_.insert(symbol).second)
+        ownedSymbols_.push_back(symbol);
+}
+
+void SymbolTable::Adopt(Symbol *symbol)
+{
+    Own(symbol);
+}
+
+void SymbolTable::Adopt(Scope *scope)
+{
+    if (scope)
+        ownedScopes_.push_back(scope);
+}
+
+void SymbolTable::Adopt(Location *location)
+{
+    if (location && ownedLocSet_.insert(location).second)
+        ownedLocations_.push_back(location);
+}
+
+void SymbolTable::SetProcList(ProcList *list, void (*destroy)(ProcList *))
+{
+    if (procs_ && destroyProcs_ && procs_ != list)
+        destroyProcs_(procs_);
+    procs_ = list;
+    destroyProcs_ = destroy;
+}
+
+// --- Adding ---
+
+NameEntry *SymbolTable::AddName(const char *name, Symbol *symbol)
+{
+    return names.Add(name ? name : "", symbol);
+}
+
+void SymbolTable::AddSymbolAt(Address address, Symbol *symbol)
+{
+    if (!symbol)
+        return;
+    Own(symbol);
+    symbolsByAddress.Insert(address, symbol);
+}
+
+void SymbolTable::AddVariable(Variable *variable)
+{
+    if (!variable)
+        return;
+    Own(variable);
+    for (VarLocation *vl : variable->locations)
+        if (vl)
+            Adopt(vl->location);
+    variablesByAddress.Insert(variable->location.address, variable);
+    symbolsByAddress.Insert(variable->location.address, variable);
+}
+
+void SymbolTable::AddProc(Function *function)
+{
+    if (!function)
+        return;
+    if (!functions.Append(function))
+        return;
+    symbolsByAddress.Insert(function->location.address, function);
+}
+
+void SymbolTable::AddModule(Module *module)
+{
+    if (module)
+        modules.Append(module);
+}
+
+int SymbolTable::AddType(Type *type)
+{
+    if (type)
+        types.Append(type);
+    return types.Count();
+}
+
+Label *SymbolTable::AddLabel(Address address, const char *name)
+{
+    Label *label = new Label(address);
+    if (name && *name) {
+        label->name = AddName(name, label);
+        label->linkageName = label->name;
+    }
+    AddSymbolAt(address, label);
+    return label;
+}
+
+Label *SymbolTable::AddBranchLabel(Address address)
+{
+    Label *label = new Label(address);
+    Own(label);
+    branchLabels.Insert(address, label);
+    return label;
+}
+
+// The records of the indirect-jump table are IndirectJumps only (the table
+// deletes them as such), so the target is recorded in the jump's record and
+// the label kept by the table's owner.
+Label *SymbolTable::AddJumpTargetLabel(Address jump, Address target)
+{
+    IndirectJump *record = indirectJumps.FindJump(jump);
+    if (!record)
+        record = indirectJumps.AddJump(jump, Address());
+    record->AddTarget(target);
+    Label *label = new Label(target);
+    Own(label);
+    return label;
+}
+
+AddrRange *SymbolTable::AddRange(Address address, uint32_t kind)
+{
+    AddrRange *range = new AddrRange;
+    range->start = address;
+    range->length = 1;
+    range->kind = kind;
+    ownedRanges_.push_back(range);
+    ranges.Insert(address, range);
+    return range;
+}
+
+Symbol *SymbolTable::AddComment(Address address, const char *text)
+{
+    Symbol *comment = new Symbol(kSymComment, address);
+    comment->name = AddName(text ? text : "", comment);
+    comment->linkageName = comment->name;
+    AddSymbolAt(address, comment);
+    return comment;
+}
+
+void SymbolTable::AddBuiltinTypes()
+{
+    if (builtinsAdded_)
+        return;
+    builtinsAdded_ = true;
+    auto add = [this](const char *name, uint32_t kind, uint16_t size, uint16_t cls) {
+        Type *t = new Type;
+        t->kind = kind;
+        t->name = name;
+        t->size = size;
+        t->analysisClass = cls;
+        AddType(t);
+    };
+    for (int i = 0; i < kBuiltinTypeCount; ++i) {
+        const BuiltinTypeRow &row = kBuiltinTypes[i];
+        add(row.name, row.size == 0 ? kTypeVoid : kTypeInteger, row.size, kTypeClassDeclared);
+    }
+    add("float", kTypeFloat, 4, kTypeClassDeclared);
+    add("double", kTypeFloat, 8, kTypeClassDeclared);
+    add("intOrPtr", kTypeNamed, 4, kTypeClassIntOrPtr);
+}
+
+// --- Finding by name ---
+
+Type *SymbolTable::FindType(const char *name) const
+{
+    if (!name)
+        return nullptr;
+    for (int i = types.Count() - 1; i >= 0; --i) {
+        Type *t = types.Items()[i];
+        if (t && t->name == name)
+            return t;
+    }
+    return nullptr;
+}
+
+Type *SymbolTable::FindTypeById(uint32_t id) const
+{
+    for (int i = types.Count() - 1; i >= 0; --i) {
+        Type *t = types.Items()[i];
+        if (t && t->id == id)
+            return t;
+    }
+    return nullptr;
+}
+
+const char *BuiltinTypeName(uint32_t size)
+{
+    switch (size) {
+    case 1: return "char";
+    case 2: return "short";
+    case 4: return "intOrPtr";
+    case 8: return "long long";
+    default: return "void";
+    }
+}
+
+Type *SymbolTable::FindBuiltinType(uint32_t size) const
+{
+    return FindType(BuiltinTypeName(size));
+}
+
+Type *SymbolTable::PointerType(uint32_t size)
+{
+    std::string name = std::string(BuiltinTypeName(size)) + " *";
+    if (Type *t = FindType(name.c_str()))
+        return t;
+    Type *t = new Type;
+    t->kind = kTypePointer;
+    t->name = name.c_str();
+    t->target = FindBuiltinType(size);
+    t->analysisClass = t->target ? t->target->analysisClass : 0;
+    t->size = 4;
+    AddType(t);
+    return t;
+}
+
+bool SymbolTable::LookupName(const char *name, GrowableArray<Symbol *> &out) const
+{
+    if (NameEntry *e = names.Find(name ? name : ""))
+        for (void *item : e->Items())
+            if (item)
+                out.Append(static_cast<Symbol *>(item));
+    return out.Count() > 0;
+}
+
+bool SymbolTable::FindSymbols(const char *name, GrowableArray<Symbol *> &out) const
+{
+    if (NameEntry *e = names.Find(name ? name : ""))
+        for (void *item : e->Items()) {
+            Symbol *s = static_cast<Symbol *>(item);
+            if (s && (s->kind == kSymLabel || s->kind == kSymFunction))
+                out.Append(s);
+        }
+    return out.Count() > 0;
+}
+
+Variable *SymbolTable::FindVariableByName(const char *name) const
+{
+    NameEntry *e = names.Find(name ? name : "");
+    if (!e)
+        return nullptr;
+    for (void *item : e->Items()) {
+        Symbol *s = static_cast<Symbol *>(item);
+        if (!s || s->kind != kSymVariable)
+            continue;
+        Variable *v = static_cast<Variable *>(s);
+        if (v->locations.Count() == 0 || !v->locations[0])
+            continue;
+        if (AddrLocation *at = variablesByAddress.Find(v->locations[0]->start))
+            return static_cast<Variable *>(at->data);
+        return v;
+    }
+    return nullptr;
+}
+
+// The part of a path after its last "/", ":" or "\".
+static const char *LastComponent(const char *path)
+{
+    const char *last = path;
+    for (const char *p = path; *p; ++p)
+        if (*p == '/' || *p == ':' || *p == '\\')
+            last = p + 1;
+    return last;
+}
+
+bool SymbolTable::FindSourceFiles(const char *name, GrowableArray<SourceFile *> &out) const
+{
+    if (!name)
+        return false;
+    bool found = false;
+    for (Module *m : modules) {
+        if (!m)
+            continue;
+        for (SourceFile *f : m->files) {
+            if (!f)
+                continue;
+            const char *path = f->path.Text();
+            if (std::strcmp(path, name) == 0 || std::strcmp(LastComponent(path), name) == 0) {
+                out.Append(f);
+                found = true;
+            }
+        }
+    }
+    return found;
+}
+
+// --- Finding by address ---
+
+AddrLocation *SymbolTable::FindSymbolAtOrBefore(Address address) const
+{
+    if (AddrLocation *e = symbolsByAddress.Find(address))
+        return e;
+    return symbolsByAddress.FindPrevious(address);
+}
+
+AddrRange *SymbolTable::FindRangeAt(Address address) const
+{
+    AddrLocation *e = ranges.Find(address);
+    return e ? static_cast<AddrRange *>(e->data) : nullptr;
+}
+
+AddrRange *SymbolTable::FindRange(Address address) const
+{
+    if (AddrRange *r = FindRangeAt(address))
+        return r;
+    AddrLocation *e = ranges.FindPrevious(address);
+    if (!e)
+        return nullptr;
+    AddrRange *r = static_cast<AddrRange *>(e->data);
+    return r && r->Contains(address) ? r : nullptr;
+}
+
+Function *SymbolTable::FindProcByAddress(Address address) const
+{
+    for (Function *f : functions) {
+        if (!f)
+            continue;
+        for (int i = 0; i < f->ScopeCount(); ++i) {
+            Scope *s = f->ScopeAt(i);
+            if (s && s->start == address)
+                return f;
+        }
+    }
+    return nullptr;
+}
+
+Function *SymbolTable::FindFunctionContaining(Address address) const
+{
+    for (Function *f : functions) {
+        if (!f)
+            continue;
+        for (int i = 0; i < f->ScopeCount(); ++i) {
+            Scope *s = f->ScopeAt(i);
+            if (s && s->Contains(address))
+                return f;
+        }
+    }
+    return nullptr;
+}
+
+Variable *SymbolTable::FindVariableByLocation(Address address) const
+{
+    Location wanted(kLocAbsolute, address);
+    for (AddrLocation *e = variablesByAddress.First(); e; e = variablesByAddress.Next(e)) {
+        for (AddrLocation *c = e; c; c = c->chain) {
+            Variable *v = static_cast<Variable *>(c->data);
+            if (!v)
+                continue;
+            for (VarLocation *vl : v->locations)
+                if (vl && vl->location && vl->location->Equals(&wanted))
+                    return v;
+        }
+    }
+    return nullptr;
+}
+
+LineInfo *SymbolTable::FindSourceLine(Address address) const
+{
+    for (int m = modules.Count() - 1; m >= 0; --m) {
+        Module *module = modules.Items()[m];
+        if (!module)
+            continue;
+        for (int f = module->files.Count() - 1; f >= 0; --f) {
+            SourceFile *file = module->files.Items()[f];
+            if (!file)
+                continue;
+            GrowableArray<LineInfo *> found;
+            if (file->lines.FindByAddress(address, found))
+                return found[0];
+        }
+    }
+    return nullptr;
+}
+
+// --- Fix-ups ---
+
+// A forward-declared struct, class or union (size 0) becomes an alias of the
+// first type of that name with a size, counted from the start of the list
+// as it stands when the type is reached (so a declaration resolved earlier
+// in the pass counts). Arrays without a size get
+// (product of dimensions) x (element size), in 16-bit arithmetic.
+void SymbolTable::ResolveTypes()
+{
+    const int n = types.Count();
+    Type **list = types.Items();
+    // First index with a size, by name.
+    std::unordered_map<std::string, int> firstSized;
+    for (int i = 0; i < n; ++i)
+        if (list[i] && list[i]->size != 0)
+            firstSized.emplace(list[i]->name.Text(), i);
+    auto becameSized = [&](int i) {
+        auto it = firstSized.find(list[i]->name.Text());
+        if (it == firstSized.end())
+            firstSized.emplace(list[i]->name.Text(), i);
+        else if (i < it->second)
+            it->second = i;
+    };
+    for (int i = 0; i < n; ++i) {
+        Type *t = list[i];
+        if (!t || t->size != 0)
+            continue;
+        if (t->kind == kTypeStruct || t->kind == kTypeClass || t->kind == kTypeUnion) {
+            auto it = firstSized.find(t->name.Text());
+            if (it == firstSized.end())
+                continue;
+            Type *def = list[it->second];
+            t->kind = kTypeAlias;
+            t->size = def->size;
+            t->target = def;
+            t->bases.RemoveAll();
+            becameSized(i);
+        } else if (t->kind == kTypeArray && t->target) {
+            uint16_t count = 1;
+            int dims = t->dimCount < Type::kMaxDimensions ? t->dimCount : Type::kMaxDimensions;
+            for (int d = 0; d < dims; ++d)
+                count = static_cast<uint16_t>(count * static_cast<uint16_t>(t->dims[d]));
+            t->size = static_cast<uint16_t>(count * t->target->size);
+            if (t->size != 0)
+                becameSized(i);
+        }
+    }
+}
+
+void SymbolTable::AssignParameterLocations()
+{
+    for (Function *f : functions) {
+        if (!f || !f->convention)
+            continue;
+        CallingConvention *cc = f->convention;
+        ParamState state;
+        Location scratch;
+        cc->NextArgLocation(state, nullptr, nullptr);
+        uint32_t sum = 0;
+        for (Variable *p : f->parameters) {
+            if (!p)
+                break;
+            if (p->type)
+                sum += p->type->size;
+            if (p->locations.Count() == 0 || !p->locations[0])
+                break;
+            VarLocation *vl = p->locations[0];
+            if (vl->location) {
+                cc->NextArgLocation(state, p->type, &scratch);
+            } else {
+                Location *loc = new Location;
+                Adopt(loc);
+                vl->location = loc;
+                cc->NextArgLocation(state, p->type, loc);
+            }
+        }
+        if (cc->CalleeCleansStack())
+            f->calleePopBytes = sum;
+    }
+}

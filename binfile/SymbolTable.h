@@ -1,0 +1,136 @@
+// SymbolTable: everything one file names (functions, types, modules,
+// labels, variables, comments, data ranges, branch labels, procedures and
+// indirect jumps), found again by name and by address.
+#pragma once
+
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+#include "binfile/Function.h"
+#include "binfile/IndirectJumpTable.h"
+#include "binfile/Symbol.h"
+#include "foundation/GrowableArray.h"
+#include "foundation/NameTable.h"
+#include "foundation/PagedAddrTable.h"
+
+class LineInfo;
+class Module;
+class ProcList; // the file's procedures, kept by code discovery
+class SourceFile;
+class Type;
+
+// The per-file symbol table. It owns its functions, types, modules, the
+// procedure list, the indirect-jump records, and every symbol, scope, range
+// and location it makes or that is entered in its address tables (except
+// functions and procedures, which their lists own).
+class SymbolTable {
+public:
+    SymbolTable() = default;
+    SymbolTable(const SymbolTable &) = delete;
+    SymbolTable &operator=(const SymbolTable &) = delete;
+    ~SymbolTable();
+
+    // --- Adding ---
+    // Files the symbol under the name; the entry, to be stored as its name.
+    NameEntry *AddName(const char *name, Symbol *symbol);
+    // Enters the symbol by address (beside those already there).
+    void AddSymbolAt(Address address, Symbol *symbol);
+    // Enters the variable in the variables and symbols by address; the
+    // table keeps the variable and the locations of its storage entries.
+    void AddVariable(Variable *variable);
+    // Appends a declared function and enters it by address.
+    void AddProc(Function *function);
+    void AddModule(Module *module);
+    // Appends a type; the new number of types.
+    int AddType(Type *type);
+    // A new label at the address, named when the name is given and not empty.
+    Label *AddLabel(Address address, const char *name);
+    // An unnamed label entered only in the branch-label table.
+    Label *AddBranchLabel(Address address);
+    // An unnamed label at the target, whose address is recorded as a target
+    // of the indirect jump at `jump` (a record is made when there is none).
+    Label *AddJumpTargetLabel(Address jump, Address target);
+    // A data range of length 1 with that start and kind.
+    AddrRange *AddRange(Address address, uint32_t kind);
+    // A comment symbol (kind 4) at the address whose name is the text.
+    Symbol *AddComment(Address address, const char *text);
+    // Appends the builtin types, "float", "double" and "intOrPtr"; only the
+    // first call of a table adds them.
+    void AddBuiltinTypes();
+    bool HasBuiltinTypes() const { return builtinsAdded_; }
+
+    // Objects made elsewhere that the table keeps until it is destroyed
+    // (parameters and locals not entered by address, scopes, locations).
+    void Adopt(Symbol *symbol);
+    void Adopt(Scope *scope);
+    void Adopt(Location *location);
+
+    // --- Finding by name ---
+    Type *FindType(const char *name) const;
+    Type *FindTypeById(uint32_t id) const;
+    Type *FindBuiltinType(uint32_t size) const;
+    Type *PointerType(uint32_t size);
+    bool LookupName(const char *name, GrowableArray<Symbol *> &out) const;
+    // As LookupName, keeping only labels and functions.
+    bool FindSymbols(const char *name, GrowableArray<Symbol *> &out) const;
+    Variable *FindVariableByName(const char *name) const;
+    bool FindSourceFiles(const char *name, GrowableArray<SourceFile *> &out) const;
+
+    // --- Finding by address ---
+    // The entry at exactly the address (its records: the symbols in the
+    // order added), or none.
+    AddrLocation *FindSymbolAt(Address address) const { return symbolsByAddress.Find(address); }
+    // The entry at the address, else the nearest one below it.
+    AddrLocation *FindSymbolAtOrBefore(Address address) const;
+    AddrRange *FindRange(Address address) const;
+    AddrRange *FindRangeAt(Address address) const;
+    // The first function one of whose block scopes starts at the address.
+    Function *FindProcByAddress(Address address) const;
+    // The first function one of whose block scopes holds the address.
+    Function *FindFunctionContaining(Address address) const;
+    Variable *FindVariableByLocation(Address address) const;
+    LineInfo *FindSourceLine(Address address) const;
+
+    // --- Fix-ups ---
+    // Forward-declared structs become aliases of their definitions; arrays
+    // without a size get one from their dimensions.
+    void ResolveTypes();
+    // Places the parameters of the functions that have a calling convention
+    // and sets the callee-pop bytes of callee-cleans conventions.
+    void AssignParameterLocations();
+
+    // --- Procedures ---
+    // Hands the file's procedure list to the table, with the operation that
+    // deletes it and its procedures when the table is destroyed.
+    void SetProcList(ProcList *list, void (*destroy)(ProcList *));
+    ProcList *Procs() const { return procs_; }
+
+    GrowableArray<Function *> functions; // owned, in the order added
+    GrowableArray<Type *> types;         // owned; searched newest first
+    GrowableArray<Module *> modules;     // owned
+    PagedAddrTable variablesByAddress;   // Variable records
+    NameTable names;                     // name -> symbols bearing it
+    PagedAddrTable symbolsByAddress;     // Symbol records, several per address
+    PagedAddrTable ranges;               // AddrRange records by start
+    IndirectJumpTable indirectJumps;     // IndirectJump records by jump address (owned)
+    PagedAddrTable branchLabels;         // Label records
+
+private:
+    void Own(Symbol *symbol);
+
+    ProcList *procs_ = nullptr;
+    void (*destroyProcs_)(ProcList *) = nullptr;
+    bool builtinsAdded_ = false;
+
+    std::unordered_set<const Symbol *> ownedSet_;
+    std::vector<Symbol *> ownedSymbols_;
+    std::vector<Scope *> ownedScopes_;
+    std::vector<AddrRange *> ownedRanges_;
+    std::unordered_set<const Location *> ownedLocSet_;
+    std::vector<Location *> ownedLocations_;
+};
+
+// Builtin type name of a size: 1 "char", 2 "short", 4 "intOrPtr",
+// 8 "long long", any other "void".
+const char *BuiltinTypeName(uint32_t size);
