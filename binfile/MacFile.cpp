@@ -1,0 +1,371 @@
+// The Mach-O reader: header, load-command walk, sections and the file map
+// with the external symbols.
+#include "binfile/MacFile.h"
+
+#include <cstdio>
+#include <cstring>
+
+const char *MacCodeName(const MacCodeEntry *table, uint32_t code)
+{
+    for (; table && table->name; ++table)
+        if (table->code == code)
+            return table->name;
+    return "?";
+}
+
+MacFile::MacFile(const char *path) : BinaryFile(path)
+{
+    SetBigEndian(0);
+    formatName = "mac";
+}
+
+MacFile::~MacFile() = default;
+
+bool MacFile::ReadHeader(BinaryFile &file, MachHeader &out, bool &is32)
+{
+    file.Seek(0);
+    file.SetBigEndian(1);
+    uint32_t magic = file.ReadU32();
+    switch (magic) {
+    case kMachMagic: is32 = true; break;
+    case kMachMagic64: is32 = false; break;
+    case kMachCigam: file.SetBigEndian(0); is32 = true; break;
+    case kMachCigam64: file.SetBigEndian(0); is32 = false; break;
+    default: return false;
+    }
+    file.Seek(0);
+    out.magic = file.ReadU32();
+    out.cputype = file.ReadU32();
+    out.cpusubtype = file.ReadU32();
+    out.filetype = file.ReadU32();
+    out.ncmds = file.ReadU32();
+    out.sizeofcmds = file.ReadU32();
+    out.flags = file.ReadU32();
+    out.reserved = is32 ? 0 : file.ReadU32();
+    return true;
+}
+
+bool MacFile::Probe(BinaryFile &probeFile)
+{
+    if (!probeFile.Open())
+        return false;
+    MachHeader header{};
+    bool is32 = true;
+    bool found = ReadHeader(probeFile, header, is32);
+    probeFile.SetBigEndian(0);
+    return found;
+}
+
+bool MacFile::Open()
+{
+    if (!BinaryFile::Open())
+        return false;
+    ReadHeaders();
+    return true;
+}
+
+void MacFile::ReadHeaders()
+{
+    bool is32 = true;
+    if (ReadHeader(*this, header, is32)) {
+        is32Bit = is32;
+        loadCommandStart = Tell();
+    } else {
+        // Not a Mach-O file after all: no load commands are walked.
+        header = MachHeader{};
+        loadCommandStart = 0;
+    }
+}
+
+const char *MacFile::GetCpuName()
+{
+    switch (header.cputype) {
+    case 7: return "x86";
+    case 12: return "ARM";
+    case 14: return "Sparc";
+    case 18: return "PowerPC";
+    case 0x1000007: return "x86_64";
+    case 0x1000012: return "PPC64";
+    default: return "?";
+    }
+}
+
+const char *MacFile::GetModelName() { return is32Bit ? "32" : "64"; }
+
+void MacFile::FormatAddress(uint64_t address, String &text) const
+{
+    Address(is32Bit ? (address & 0xFFFFFFFFu) : address).ToString(text);
+}
+
+// --- Records ---
+
+void MacFile::ReadName(char name[17])
+{
+    uint8_t bytes[16] = {};
+    Read(bytes, 16);
+    std::memcpy(name, bytes, 16);
+    name[16] = 0;
+}
+
+void MacFile::ReadSegmentCommand(MachSegmentCommand &out)
+{
+    out.cmd = ReadU32();
+    out.cmdsize = ReadU32();
+    ReadName(out.segname);
+    if (is32Bit) {
+        out.vmaddr = ReadU32();
+        out.vmsize = ReadU32();
+        out.fileoff = ReadU32();
+        out.filesize = ReadU32();
+    } else {
+        out.vmaddr = ReadU64();
+        out.vmsize = ReadU64();
+        out.fileoff = ReadU64();
+        out.filesize = ReadU64();
+    }
+    out.maxprot = ReadU32();
+    out.initprot = ReadU32();
+    out.nsects = ReadU32();
+    out.flags = ReadU32();
+}
+
+void MacFile::ReadSection(MachSection &out)
+{
+    ReadName(out.sectname);
+    ReadName(out.segname);
+    out.addr = is32Bit ? ReadU32() : ReadU64();
+    out.size = is32Bit ? ReadU32() : ReadU64();
+    out.offset = ReadU32();
+    out.align = ReadU32();
+    out.reloff = ReadU32();
+    out.nreloc = ReadU32();
+    out.flags = ReadU32();
+    out.reserved1 = ReadU32();
+    out.reserved2 = ReadU32();
+    if (!is32Bit)
+        ReadU32(); // reserved3
+}
+
+void MacFile::ReadSymtabCommand(MachSymtabCommand &out)
+{
+    out.cmd = ReadU32();
+    out.cmdsize = ReadU32();
+    out.symoff = ReadU32();
+    out.nsyms = ReadU32();
+    out.stroff = ReadU32();
+    out.strsize = ReadU32();
+}
+
+void MacFile::ReadDysymtabCommand(MachDysymtabCommand &out)
+{
+    uint32_t *fields[] = {&out.cmd,          &out.cmdsize,     &out.ilocalsym,     &out.nlocalsym,
+                          &out.iextdefsym,   &out.nextdefsym,  &out.iundefsym,     &out.nundefsym,
+                          &out.tocoff,       &out.ntoc,        &out.modtaboff,     &out.nmodtab,
+                          &out.extrefsymoff, &out.nextrefsyms, &out.indirectsymoff, &out.nindirectsyms,
+                          &out.extreloff,    &out.nextrel,     &out.locreloff,     &out.nlocrel};
+    for (uint32_t *field : fields)
+        *field = ReadU32();
+}
+
+void MacFile::ReadNlist(MachNlist &out)
+{
+    out.n_strx = ReadU32();
+    out.n_type = ReadByte();
+    out.n_sect = ReadByte();
+    out.n_desc = ReadU16();
+    out.n_value = is32Bit ? ReadU32() : ReadU64();
+}
+
+uint32_t MacFile::SectionCountOf(const MachSegmentCommand &segment) const
+{
+    if (segment.cmdsize < SegmentSize())
+        return 0;
+    uint32_t fit = (segment.cmdsize - SegmentSize()) / SectionSize();
+    return segment.nsects < fit ? segment.nsects : fit;
+}
+
+uint32_t MacFile::SymbolCountOf(const MachSymtabCommand &symtab) const
+{
+    if (symtab.symoff >= fileSize)
+        return 0;
+    uint32_t fit = (fileSize - symtab.symoff) / NlistSize();
+    return symtab.nsyms < fit ? symtab.nsyms : fit;
+}
+
+void MacFile::LoadStrings(const MachSymtabCommand &symtab, std::vector<char> &out) const
+{
+    out.clear();
+    uint32_t size = 0;
+    if (symtab.stroff < fileSize)
+        size = symtab.strsize < fileSize - symtab.stroff ? symtab.strsize : fileSize - symtab.stroff;
+    out.assign(static_cast<size_t>(size) + 1, 0);
+    if (size == 0)
+        return;
+    MacFile *self = const_cast<MacFile *>(this);
+    self->Seek(symtab.stroff);
+    uint32_t got = self->Read(out.data(), size);
+    out.resize(static_cast<size_t>(got) + 1);
+    out[got] = 0;
+}
+
+// --- The walk of the load commands ---
+
+MacFile::Walk::Walk(MacFile &file, uint32_t start) : file_(file), position_(start), remaining_(file.header.ncmds) {}
+
+MacFile::WalkStep MacFile::Walk::Next(LoadCommand &out)
+{
+    if (remaining_ == 0)
+        return WalkStep::kDone;
+    --remaining_;
+    out.position = static_cast<uint32_t>(position_);
+    file_.Seek(out.position);
+    out.cmd = file_.ReadU32();
+    out.cmdsize = file_.ReadU32();
+    file_.Seek(out.position);
+    uint64_t end = position_ + out.cmdsize;
+    if (out.cmd == 0 || out.cmdsize == 0 || end > file_.fileSize) {
+        remaining_ = 0;
+        return WalkStep::kBroken;
+    }
+    position_ = end;
+    return WalkStep::kCommand;
+}
+
+// --- Sections and the file map ---
+
+uint32_t MacFile::SetSectionKind(Section &section, const MachSection &record)
+{
+    uint32_t type = record.flags & kMachSectionTypeMask;
+    bool code = false;
+    uint32_t flags;
+    if (type == 0) {
+        code = (record.flags & (kMachAttrPureInstructions | kMachAttrSomeInstructions)) != 0;
+        flags = code ? static_cast<uint32_t>(kSectRead | kSectExecute) : static_cast<uint32_t>(kSectRead | kSectWrite);
+    } else if (type == kMachSZeroFill) {
+        flags = kSectZeroFill;
+    } else if ((type >= 2 && type <= 7) || type == kMachSModInitFuncPointers) {
+        flags = kSectRead;
+    } else {
+        flags = record.size != 0 ? static_cast<uint32_t>(kSectInfo) : 0u;
+    }
+    section.flags = flags;
+    char text[64];
+    if (code) {
+        String address;
+        FormatAddress(section.start.Value(), address);
+        std::snprintf(text, sizeof text, "dis -a %s", address.Text());
+    } else {
+        std::snprintf(text, sizeof text, "hd -o 0x%x", record.offset);
+    }
+    section.viewCommand = text;
+    return flags;
+}
+
+// A section size as kept by a Section: 32 bits, saturated.
+static uint32_t Size32(uint64_t size) { return size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(size); }
+
+void MacFile::CreateSections()
+{
+    Walk walk(*this, loadCommandStart);
+    LoadCommand command;
+    while (walk.Next(command) == WalkStep::kCommand) {
+        if (command.cmd != kLcSegment && command.cmd != kLcSegment64)
+            continue;
+        MachSegmentCommand segment{};
+        Seek(command.position);
+        ReadSegmentCommand(segment);
+        uint32_t count = SectionCountOf(segment);
+        for (uint32_t i = 0; i < count; ++i) {
+            MachSection record{};
+            Seek(command.position + SegmentSize() + i * SectionSize());
+            ReadSection(record);
+            Section *section = new Section(this, record.offset, Size32(record.size));
+            section->name = record.sectname;
+            section->start = Address(record.addr);
+            if (record.flags == 0 && (segment.flags & kMachSegNoReloc))
+                record.flags = kMachAttrSomeInstructions;
+            SetSectionKind(*section, record);
+            AddSection(section);
+        }
+    }
+}
+
+void MacFile::AddRegion(Section *region)
+{
+    if (region->size == 0)
+        delete region;
+    else
+        fileMap.AddSection(region);
+}
+
+void MacFile::BuildFileMap()
+{
+    // Built once: a second call would enter every label again.
+    if (fileMap.Count() > 0)
+        return;
+    Section *headerRegion = new Section(this, 0, loadCommandStart);
+    headerRegion->name = "Mach-O Header";
+    headerRegion->viewCommand = "mac-dump -h";
+    headerRegion->flags = kSectInfo;
+    AddRegion(headerRegion);
+
+    // Zero-fill sections without file bytes get made-up offsets one after
+    // another past the end of the file.
+    uint64_t madeUpEnd = fileSize;
+    Walk walk(*this, loadCommandStart);
+    LoadCommand command;
+    while (walk.Next(command) == WalkStep::kCommand) {
+        if (command.cmd == kLcSegment || command.cmd == kLcSegment64) {
+            MachSegmentCommand segment{};
+            Seek(command.position);
+            ReadSegmentCommand(segment);
+            uint32_t count = SectionCountOf(segment);
+            for (uint32_t i = 0; i < count; ++i) {
+                MachSection record{};
+                Seek(command.position + SegmentSize() + i * SectionSize());
+                ReadSection(record);
+                uint64_t offset = record.offset;
+                if ((record.flags & 1) && record.offset == 0) {
+                    offset = madeUpEnd;
+                    madeUpEnd += record.size;
+                }
+                // Regions end inside the 32-bit offsets.
+                if (offset > 0xFFFFFFFFu)
+                    continue;
+                uint64_t room = 0xFFFFFFFFu - offset;
+                Section *region = new Section(this, static_cast<uint32_t>(offset),
+                                              static_cast<uint32_t>(record.size < room ? record.size : room));
+                region->name = record.sectname;
+                region->start = Address(record.addr);
+                SetSectionKind(*region, record);
+                AddRegion(region);
+            }
+        } else if (command.cmd == kLcSymtab) {
+            MachSymtabCommand symtab{};
+            Seek(command.position);
+            ReadSymtabCommand(symtab);
+            uint32_t count = SymbolCountOf(symtab);
+            Section *region = new Section(this, symtab.symoff, count * NlistSize());
+            region->name = ".symtab";
+            char text[32];
+            std::snprintf(text, sizeof text, "hd -o 0x%x", symtab.symoff);
+            region->viewCommand = text;
+            region->flags = kSectInfo;
+            AddRegion(region);
+
+            std::vector<char> strings;
+            LoadStrings(symtab, strings);
+            uint64_t stringsSize = strings.size() - 1;
+            for (uint32_t i = 0; i < count; ++i) {
+                MachNlist symbol{};
+                Seek(symtab.symoff + i * NlistSize());
+                ReadNlist(symbol);
+                if (!(symbol.n_type & kMachNExt) || symbol.n_value == 0 || symbol.n_strx >= stringsSize)
+                    continue;
+                const char *name = strings.data() + symbol.n_strx;
+                if (*name)
+                    symbols.AddLabel(Address(symbol.n_value), name);
+            }
+        }
+    }
+}

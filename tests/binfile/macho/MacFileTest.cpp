@@ -1,0 +1,271 @@
+// Mach-O reader tests: every fixture's sections and labels against the
+// llvm-objdump listings beside it, the section kinds and the file map of
+// the hand-made PowerPC files, and the probe's magic table.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "binfile/MacFile.h"
+#include "tests/binfile/macho/MachTestSupport.h"
+
+namespace {
+
+struct ObjdumpSection {
+    std::string name;
+    uint64_t size;
+    uint64_t vma;
+};
+
+// The "Sections:" table and the defined external symbols ("g" with a
+// nonzero value and a name) of an llvm-objdump listing.
+void ReadObjdump(const std::string &path, std::vector<ObjdumpSection> &sections,
+                 std::multimap<uint64_t, std::string> &externals)
+{
+    std::ifstream in(path);
+    ASSERT_TRUE(in) << path;
+    std::string line;
+    enum { kNone, kSections, kSymbols } part = kNone;
+    while (std::getline(in, line)) {
+        if (line.rfind("Sections:", 0) == 0) { part = kSections; continue; }
+        if (line.rfind("SYMBOL TABLE:", 0) == 0) { part = kSymbols; continue; }
+        if (line.rfind("Mach header", 0) == 0) break;
+        std::istringstream words(line);
+        if (part == kSections) {
+            std::string index, name, size, vma;
+            if (!(words >> index >> name >> size >> vma) || index == "Idx")
+                continue;
+            sections.push_back({name, std::stoull(size, nullptr, 16), std::stoull(vma, nullptr, 16)});
+        } else if (part == kSymbols && line.size() > 20) {
+            // "<value> g     F __TEXT,__text _main"
+            std::string value, scope;
+            words >> value >> scope;
+            uint64_t address = std::stoull(value, nullptr, 16);
+            std::string::size_type space = line.rfind(' ');
+            std::string name = line.substr(space + 1);
+            if (scope == "g" && address != 0 && !name.empty() && line.back() != ' ')
+                externals.emplace(address, name);
+        }
+    }
+}
+
+struct FixtureCase {
+    const char *file;
+    const char *cpu;
+    const char *model;
+    std::vector<uint32_t> flags; // section flags, in section order
+};
+
+const uint32_t R = kSectRead, W = kSectWrite, X = kSectExecute, I = kSectInfo, Z = kSectZeroFill;
+
+const FixtureCase kFixtures[] = {
+    {"prog-x86_64.o", "x86_64", "64", {R | X, R | W, R | W}},
+    {"prog-i386.o", "x86", "32", {R | X, R | W, R | W}},
+    {"prog-armv7.o", "ARM", "32", {R | X, R | W, R | W}},
+    {"prog-arm64.o", "?", "64", {R | X, R | W, R | W}},
+    // __text, __stubs (S_SYMBOL_STUBS: not code), __stub_helper, __const,
+    // __got, __la_symbol_ptr, __data.
+    {"prog-x86_64", "x86_64", "64", {R | X, I, R | X, R | W, R, R, R | W}},
+    {"prog-arm64", "?", "64", {R | X, I, R | X, R | W, R, R, R | W}},
+    // __text, __symbol_stub1, __cstring, the flags-0 section of an
+    // SG_NORELOC segment (code here), __data, __bss, __common.
+    {"prog-ppc", "PowerPC", "32", {R | X, I, R, R | X, R | W, Z, Z}},
+    {"prog-ppc64", "PPC64", "64", {R | X, I, R, R | X, R | W, Z, Z}},
+};
+
+TEST(MacFile, FixturesMatchObjdump)
+{
+    for (const FixtureCase &c : kFixtures) {
+        SCOPED_TRACE(c.file);
+        std::string path = MachFixture(c.file);
+        std::vector<ObjdumpSection> expectedSections;
+        std::multimap<uint64_t, std::string> expectedLabels;
+        ReadObjdump(path + ".objdump.txt", expectedSections, expectedLabels);
+        ASSERT_FALSE(expectedSections.empty());
+        ASSERT_FALSE(expectedLabels.empty());
+
+        BinaryFile probe(path.c_str());
+        EXPECT_TRUE(MacFile::Probe(probe));
+        MacFile file(path.c_str());
+        LoadMacFile(file);
+        EXPECT_STREQ(c.cpu, file.GetCpuName());
+        EXPECT_STREQ(c.model, file.GetModelName());
+        EXPECT_STREQ("mac", file.GetFormatName());
+
+        ASSERT_EQ(static_cast<int>(expectedSections.size()), file.SectionCount());
+        ASSERT_EQ(expectedSections.size(), c.flags.size());
+        // Sorted by address, as the open road leaves them; the fixtures'
+        // sections already ascend.
+        for (int i = 0; i < file.SectionCount(); ++i) {
+            const Section *s = file.SectionAt(i);
+            SCOPED_TRACE(expectedSections[i].name);
+            EXPECT_STREQ(expectedSections[i].name.c_str(), s->name.Text());
+            EXPECT_EQ(expectedSections[i].vma, s->start.Value());
+            EXPECT_EQ(expectedSections[i].size, s->size);
+            EXPECT_EQ(c.flags[i], s->flags);
+        }
+        EXPECT_EQ(expectedLabels, Labels(file));
+    }
+}
+
+TEST(MacFile, HeaderFields)
+{
+    MacFile ppc(MachFixture("prog-ppc").c_str());
+    ASSERT_TRUE(ppc.Open());
+    EXPECT_EQ(1u, ppc.bigEndian);
+    EXPECT_TRUE(ppc.is32Bit);
+    EXPECT_EQ(28u, ppc.loadCommandStart);
+    EXPECT_EQ(kMachMagic, ppc.header.magic);
+    EXPECT_EQ(18u, ppc.header.cputype);
+    EXPECT_EQ(10u, ppc.header.ncmds);
+    EXPECT_EQ(0x15u, ppc.header.flags);
+
+    MacFile x64(MachFixture("prog-x86_64").c_str());
+    ASSERT_TRUE(x64.Open());
+    EXPECT_EQ(0u, x64.bigEndian);
+    EXPECT_FALSE(x64.is32Bit);
+    EXPECT_EQ(32u, x64.loadCommandStart);
+    EXPECT_EQ(kMachMagic64, x64.header.magic);
+    EXPECT_EQ(14u, x64.header.ncmds);
+}
+
+TEST(MacFile, ProbeTakesTheFourMagicsOnly)
+{
+    struct Row {
+        std::vector<uint8_t> bytes;
+        bool taken;
+        bool is32;
+        uint32_t bigEndian;
+    } rows[] = {
+        {{0xFE, 0xED, 0xFA, 0xCE}, true, true, 1},
+        {{0xFE, 0xED, 0xFA, 0xCF}, true, false, 1},
+        {{0xCE, 0xFA, 0xED, 0xFE}, true, true, 0},
+        {{0xCF, 0xFA, 0xED, 0xFE}, true, false, 0},
+        {{0xCA, 0xFE, 0xBA, 0xBE}, false, true, 0}, // universal file
+        {{0x7F, 'E', 'L', 'F'}, false, true, 0},
+        {{0xFE, 0xED}, false, true, 0},
+        {{}, false, true, 0},
+    };
+    for (const Row &row : rows) {
+        std::vector<uint8_t> bytes = row.bytes;
+        if (!bytes.empty())
+            bytes.resize(64, 0);
+        std::string path = WriteTemp("probe", bytes);
+        BinaryFile probe(path.c_str());
+        EXPECT_EQ(row.taken, MacFile::Probe(probe)) << std::hex << (bytes.empty() ? 0 : bytes[0]);
+        if (!row.taken)
+            continue;
+        MacFile file(path.c_str());
+        file.Open();
+        EXPECT_EQ(row.is32, file.is32Bit);
+        EXPECT_EQ(row.bigEndian, file.bigEndian);
+        EXPECT_EQ(row.is32 ? kMachMagic : kMachMagic64, file.header.magic);
+    }
+    BinaryFile missing("/nonexistent/file");
+    EXPECT_FALSE(MacFile::Probe(missing));
+}
+
+TEST(MacFile, CpuNames)
+{
+    struct Row {
+        uint32_t cputype;
+        const char *name;
+    } rows[] = {{7, "x86"},         {12, "ARM"},         {14, "Sparc"}, {18, "PowerPC"},
+                {0x1000007, "x86_64"}, {0x1000012, "PPC64"}, {6, "?"},     {0x100000C, "?"}};
+    for (const Row &row : rows) {
+        std::vector<uint8_t> bytes = {0xFE, 0xED, 0xFA, 0xCE, static_cast<uint8_t>(row.cputype >> 24),
+                                      static_cast<uint8_t>(row.cputype >> 16), static_cast<uint8_t>(row.cputype >> 8),
+                                      static_cast<uint8_t>(row.cputype)};
+        bytes.resize(28, 0);
+        std::string path = WriteTemp("cpu", bytes);
+        MacFile file(path.c_str());
+        file.Open();
+        EXPECT_STREQ(row.name, file.GetCpuName()) << row.cputype;
+    }
+}
+
+// The section kinds by type and attributes, and their view commands.
+TEST(MacFile, SetSectionKind)
+{
+    MacFile file(MachFixture("prog-ppc").c_str());
+    ASSERT_TRUE(file.Open());
+    struct Row {
+        uint32_t flags;
+        uint64_t size;
+        uint32_t expected;
+        const char *command;
+    } rows[] = {
+        {0x80000000, 4, R | X, "dis -a 0x00001000"},
+        {0x00000400, 4, R | X, "dis -a 0x00001000"},
+        {0, 4, R | W, "hd -o 0x40"},
+        {1, 4, Z, "hd -o 0x40"},
+        {2, 4, R, "hd -o 0x40"},
+        {7, 4, R, "hd -o 0x40"},
+        {9, 4, R, "hd -o 0x40"},
+        {0x80000408, 4, I, "hd -o 0x40"}, // symbol stubs: not code
+        {10, 4, I, "hd -o 0x40"},
+        {10, 0, 0, "hd -o 0x40"},
+    };
+    for (const Row &row : rows) {
+        MachSection record{};
+        record.flags = row.flags;
+        record.size = row.size;
+        record.offset = 0x40;
+        Section section(&file, 0x40, 4);
+        section.start = Address(0x1000);
+        EXPECT_EQ(row.expected, file.SetSectionKind(section, record)) << std::hex << row.flags;
+        EXPECT_EQ(row.expected, section.flags);
+        EXPECT_STREQ(row.command, section.viewCommand.Text()) << std::hex << row.flags;
+    }
+}
+
+TEST(MacFile, FileMapOfThePowerPcFile)
+{
+    MacFile file(MachFixture("prog-ppc").c_str());
+    LoadMacFile(file);
+    const uint32_t size = file.fileSize;
+    struct Row {
+        const char *name;
+        uint32_t offset, size, flags;
+        uint64_t start;
+        const char *command;
+    } rows[] = {
+        {"Mach-O Header", 0, 28, I, 0, "mac-dump -h"},
+        {"__text", 0x600, 0x18, R | X, 0x1600, "dis -a 0x00001600"},
+        {"__symbol_stub1", 0x618, 0x10, I, 0x1618, "hd -o 0x618"},
+        {"__cstring", 0x628, 0x10, R, 0x1628, "hd -o 0x628"},
+        // Code in the section list, data in the file map.
+        {"__sixteen_chars_", 0x638, 8, R | W, 0x3000, "hd -o 0x638"},
+        {"__data", 0x640, 8, R | W, 0x4640, "hd -o 0x640"},
+        {".symtab", 0x650, 8 * 12, I, 0, "hd -o 0x650"},
+        // Zero-fill sections lie one after another past the end of the file.
+        {"__bss", size, 0x100, Z, 0x4740, "hd -o 0x0"},
+        {"__common", size + 0x100, 0x200, Z, 0x4840, "hd -o 0x0"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const Section *region = nullptr;
+        for (int i = 0; i < file.fileMap.Count(); ++i)
+            if (file.fileMap.At(i)->name == row.name)
+                region = file.fileMap.At(i);
+        ASSERT_NE(nullptr, region);
+        EXPECT_EQ(row.offset, region->fileOffset);
+        EXPECT_EQ(row.size, region->size);
+        EXPECT_EQ(row.flags, region->flags);
+        EXPECT_EQ(row.start, region->start.Value());
+        EXPECT_STREQ(row.command, region->viewCommand.Text());
+    }
+    EXPECT_EQ(static_cast<int>(sizeof rows / sizeof rows[0]), file.fileMap.Count());
+
+    // A second build changes nothing.
+    std::multimap<uint64_t, std::string> labels = Labels(file);
+    file.BuildFileMap();
+    EXPECT_EQ(static_cast<int>(sizeof rows / sizeof rows[0]), file.fileMap.Count());
+    EXPECT_EQ(labels, Labels(file));
+}
+
+} // namespace
