@@ -1,0 +1,598 @@
+// ELFFile: reading an ELF file's headers, segments, sections, dynamic
+// section, symbols and imports.
+#include "binfile/ELFFile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "binfile/ElfNames.h"
+#include "binfile/Section.h"
+#include "binfile/SectionMap.h"
+#include "binfile/Symbol.h"
+#include "binfile/SymbolTable.h"
+#include "binfile/Module.h"
+#include "binfile/Demangler.h"
+#include "ir/Location.h"
+
+namespace {
+
+// Spare NUL bytes loaded behind every string table.
+constexpr uint32_t kSpareBytes = 4;
+
+// Offsets and sizes this reader handles are 32-bit values.
+constexpr uint64_t kMaxOffset = 0xFFFFFFFFull;
+
+uint32_t Clamp32(uint64_t value) { return value > kMaxOffset ? 0xFFFFFFFFu : static_cast<uint32_t>(value); }
+
+// ARM mapping symbols ("$a", "$t", "$d", optionally followed by "." and
+// more) mark where ARM code, Thumb code and data begin. They are not names:
+// taken as labels they would hide the function that starts at the same
+// address (the GNU assembler puts "$a" in front of every function).
+bool IsArmMappingSymbol(const char *name)
+{
+    return name[0] == '$' && (name[1] == 'a' || name[1] == 't' || name[1] == 'd') &&
+           (name[2] == '\0' || name[2] == '.');
+}
+
+} // namespace
+
+ELFFile::ELFFile(const char *path) : BinaryFile(path)
+{
+    formatName = "ELF32";
+    dynamicTables_.symbolSize = 0xFFFFFFFFu;
+    // The DWARF reader's dump switch is cleared here once that reader is
+    // in the engine (see LoadDebugInformation).
+}
+
+ELFFile::~ELFFile() {}
+
+bool ELFFile::Probe(BinaryFile &probe)
+{
+    if (!probe.Open())
+        return false;
+    unsigned char ident[kElfIdentSize] = {};
+    probe.Seek(0);
+    if (probe.Read(ident, sizeof ident) < 4)
+        return false;
+    return ident[0] == 0x7F && ident[1] == 'E' && ident[2] == 'L' && ident[3] == 'F';
+}
+
+bool ELFFile::Open()
+{
+    if (!BinaryFile::Open())
+        return false;
+    ReadHeaders();
+    return true;
+}
+
+const char *ELFFile::GetCpuName() { return ElfCpuName(header_.e_machine, bigEndian != 0); }
+
+const char *ELFFile::GetFormatName() { return "ELF"; }
+
+const char *ELFFile::GetModelName() { return is32_ ? "32" : "64"; }
+
+bool ELFFile::InFile(uint64_t offset, uint64_t size) const
+{
+    return offset <= fileSize && size <= fileSize - offset;
+}
+
+bool ELFFile::SeekTo(uint64_t offset)
+{
+    if (offset > fileSize)
+        return false;
+    Seek(static_cast<uint32_t>(offset));
+    return true;
+}
+
+uint64_t ELFFile::ReadWord() { return is32_ ? ReadU32() : ReadU64(); }
+
+bool ELFFile::NameAt(const std::vector<char> &table, uint64_t size, uint64_t offset, String &out)
+{
+    if (table.empty() || offset >= size || offset >= table.size())
+        return false;
+    const char *start = table.data() + offset;
+    // The table carries NULs behind its loaded bytes, so this ends inside it.
+    const void *nul = std::memchr(start, 0, table.size() - offset);
+    if (!nul)
+        return false;
+    out.Assign(start);
+    return true;
+}
+
+bool ELFFile::LoadTable(uint64_t offset, uint64_t size, std::vector<char> &out)
+{
+    out.clear();
+    if (size == 0 || offset >= fileSize)
+        return false;
+    uint64_t available = fileSize - offset;
+    uint64_t count = size < available ? size : available;
+    out.assign(static_cast<size_t>(count) + kSpareBytes, 0);
+    SeekTo(offset);
+    uint32_t got = Read(out.data(), static_cast<uint32_t>(count));
+    if (got < count)
+        std::memset(out.data() + got, 0, static_cast<size_t>(count - got));
+    return true;
+}
+
+void ELFFile::LoadStrings(ElfSymbolTableInfo &tables)
+{
+    if (tables.stringSize != 0)
+        LoadTable(tables.stringOffset, tables.stringSize, tables.strings);
+}
+
+void ELFFile::ReadFileHeader(ElfHeader &h)
+{
+    SeekTo(0);
+    std::memset(h.e_ident, 0, sizeof h.e_ident);
+    Read(h.e_ident, kElfIdentSize);
+    SetBigEndian(h.e_ident[kEiData] == kElfDataMsb ? 1 : 0);
+    is32_ = h.e_ident[kEiClass] != kElfClass64;
+    h.e_type = ReadU16();
+    h.e_machine = ReadU16();
+    h.e_version = ReadU32();
+    h.e_entry = ReadWord();
+    h.e_phoff = ReadWord();
+    h.e_shoff = ReadWord();
+    h.e_flags = ReadU32();
+    h.e_ehsize = ReadU16();
+    h.e_phentsize = ReadU16();
+    h.e_phnum = ReadU16();
+    h.e_shentsize = ReadU16();
+    h.e_shnum = ReadU16();
+    h.e_shstrndx = ReadU16();
+}
+
+void ELFFile::ReadProgramHeader(ElfProgramHeader &ph)
+{
+    ph.p_type = ReadU32();
+    if (is32_) {
+        ph.p_offset = ReadU32();
+        ph.p_vaddr = ReadU32();
+        ph.p_paddr = ReadU32();
+        ph.p_filesz = ReadU32();
+        ph.p_memsz = ReadU32();
+        ph.p_flags = ReadU32();
+        ph.p_align = ReadU32();
+    } else {
+        ph.p_flags = ReadU32();
+        ph.p_offset = ReadU64();
+        ph.p_vaddr = ReadU64();
+        ph.p_paddr = ReadU64();
+        ph.p_filesz = ReadU64();
+        ph.p_memsz = ReadU64();
+        ph.p_align = static_cast<uint32_t>(ReadU64());
+    }
+}
+
+void ELFFile::ReadSectionHeader(ElfSectionHeader &sh)
+{
+    sh.sh_name = ReadU32();
+    sh.sh_type = ReadU32();
+    sh.sh_flags = static_cast<uint32_t>(ReadWord());
+    sh.sh_addr = ReadWord();
+    sh.sh_offset = ReadWord();
+    sh.sh_size = ReadWord();
+    sh.sh_link = ReadU32();
+    sh.sh_info = ReadU32();
+    sh.sh_addralign = static_cast<uint32_t>(ReadWord());
+    sh.sh_entsize = static_cast<uint32_t>(ReadWord());
+}
+
+void ELFFile::ReadSymbol(ElfSymbol &symbol, const ElfSymbolTableInfo &tables)
+{
+    symbol.st_name = ReadU32();
+    if (is32_) {
+        symbol.st_value = ReadU32();
+        symbol.st_size = ReadU32();
+        symbol.st_info = ReadByte();
+        symbol.st_other = ReadByte();
+        symbol.st_shndx = ReadU16();
+    } else {
+        symbol.st_info = ReadByte();
+        symbol.st_other = ReadByte();
+        symbol.st_shndx = ReadU16();
+        symbol.st_value = ReadU64();
+        symbol.st_size = ReadU64();
+    }
+    symbol.name.Clear();
+    NameAt(tables.strings, tables.stringSize, symbol.st_name, symbol.name);
+}
+
+void ELFFile::ReadRelocation(ElfRelocation &relocation)
+{
+    relocation.r_offset = ReadWord();
+    if (is32_) {
+        uint32_t info = ReadU32();
+        relocation.type = info & 0xFF;
+        relocation.symbol = info >> 8;
+    } else {
+        uint64_t info = ReadU64();
+        relocation.type = static_cast<uint32_t>(info);
+        relocation.symbol = static_cast<uint32_t>(info >> 32);
+    }
+}
+
+void ELFFile::ReadHeaders()
+{
+    if (headersRead_)
+        return;
+    ReadFileHeader(header_);
+    if (!is32_)
+        formatName = "ELF64";
+
+    const uint64_t phSize = is32_ ? kElfProgramHeaderSize32 : kElfProgramHeaderSize64;
+    const uint64_t shSize = is32_ ? kElfSectionHeaderSize32 : kElfSectionHeaderSize64;
+
+    // The section-name table's header.
+    uint64_t namesOffset = 0, namesSize = 0;
+    uint64_t at = header_.e_shoff + static_cast<uint64_t>(header_.e_shstrndx) * header_.e_shentsize;
+    if (header_.e_shnum > 0 && header_.e_shoff < fileSize && InFile(at, shSize)) {
+        ElfSectionHeader names;
+        SeekTo(at);
+        ReadSectionHeader(names);
+        if (names.sh_size != 0 && names.sh_offset != 0) {
+            namesOffset = names.sh_offset;
+            namesSize = names.sh_size;
+        }
+    }
+
+    // Program headers, back to back; entries beyond the end of the file are
+    // not taken.
+    if (header_.e_phnum > 0 && header_.e_phoff < fileSize) {
+        uint64_t count = (fileSize - header_.e_phoff) / phSize;
+        if (count > header_.e_phnum)
+            count = header_.e_phnum;
+        programHeaders_.resize(static_cast<size_t>(count));
+        SeekTo(header_.e_phoff);
+        for (ElfProgramHeader &ph : programHeaders_)
+            ReadProgramHeader(ph);
+    }
+
+    if (namesSize != 0 && LoadTable(namesOffset, namesSize, sectionNames_))
+        sectionNamesSize_ = sectionNames_.size() - kSpareBytes;
+
+    // Section headers, back to back, likewise.
+    if (header_.e_shnum > 0 && header_.e_shoff < fileSize) {
+        uint64_t count = (fileSize - header_.e_shoff) / shSize;
+        if (count > header_.e_shnum)
+            count = header_.e_shnum;
+        sectionHeaders_.resize(static_cast<size_t>(count));
+        SeekTo(header_.e_shoff);
+        for (ElfSectionHeader &sh : sectionHeaders_) {
+            ReadSectionHeader(sh);
+            NameAt(sectionNames_, sectionNamesSize_, sh.sh_name, sh.name);
+            if (!sh.name.HasBuffer())
+                continue;
+            if (sh.sh_type == kShtSymtab && sh.name == ".symtab") {
+                staticTables_.symbolOffset = Clamp32(sh.sh_offset);
+                staticTables_.symbolSize = Clamp32(sh.sh_size);
+            } else if (sh.sh_type == kShtStrtab && sh.name == ".strtab") {
+                staticTables_.stringOffset = Clamp32(sh.sh_offset);
+                staticTables_.stringSize = Clamp32(sh.sh_size);
+            }
+        }
+    }
+    symbolEntrySize_ = is32_ ? kElfSymbolSize32 : kElfSymbolSize64;
+    headersRead_ = true;
+}
+
+const ElfSectionHeader *ELFFile::FindSectionHeaderAtOffset(uint64_t offset) const
+{
+    for (size_t i = sectionHeaders_.size(); i-- > 0;)
+        if (sectionHeaders_[i].sh_offset == offset)
+            return &sectionHeaders_[i];
+    return nullptr;
+}
+
+uint32_t ELFFile::SectionFlagsOf(const ElfSectionHeader &sh)
+{
+    uint32_t flags = 0;
+    if (sh.sh_flags & kShfAlloc)
+        flags |= kSectRead;
+    if (sh.sh_flags & kShfWrite)
+        flags |= kSectWrite;
+    if (sh.sh_flags & kShfExecInstr)
+        flags |= kSectExecute;
+    return flags;
+}
+
+void ELFFile::CreateSections()
+{
+    ReadHeaders();
+
+    // Every segment becomes a section; a segment that occupies more memory
+    // than file bytes gets a zero-fill section for the rest.
+    for (const ElfProgramHeader &ph : programHeaders_) {
+        uint32_t flags = 0;
+        if (ph.p_flags & kPfR)
+            flags |= kSectRead;
+        if (ph.p_flags & kPfW)
+            flags |= kSectWrite;
+        if (ph.p_flags & kPfX)
+            flags |= kSectExecute;
+        // The file bytes of a segment end at the end of the file.
+        uint64_t offset = ph.p_offset < fileSize ? ph.p_offset : fileSize;
+        uint64_t fileBytes = ph.p_filesz;
+        if (fileBytes > fileSize - offset)
+            fileBytes = fileSize - offset;
+        Section *section = new Section(this, static_cast<uint32_t>(offset), static_cast<uint32_t>(fileBytes));
+        section->name = ElfSegmentTypeName(ph.p_type);
+        section->flags = flags;
+        if (flags != 0)
+            section->start = Address(ph.p_vaddr);
+        AddSection(section);
+        if (flags != 0 && ph.p_filesz < ph.p_memsz) {
+            uint64_t tail = ph.p_memsz - ph.p_filesz;
+            Section *zero = new Section(this, Clamp32(ph.p_offset + ph.p_filesz), Clamp32(tail));
+            zero->name = ElfSegmentTypeName(ph.p_type);
+            zero->flags = flags | kSectZeroFill;
+            zero->start = Address(ph.p_vaddr + ph.p_filesz);
+            AddSection(zero);
+        }
+    }
+
+    // Allocated sections that no segment covers.
+    for (const ElfSectionHeader &sh : sectionHeaders_) {
+        uint32_t flags = SectionFlagsOf(sh);
+        if (sh.sh_size == 0 || flags == 0)
+            continue;
+        if (sh.sh_type == kShtNobits) {
+            // Occupies addresses only: no file bytes are read for it.
+            Section *first = FindSectionByOffset(Clamp32(sh.sh_offset));
+            if (first && first == FindSectionByOffset(Clamp32(sh.sh_offset + sh.sh_size - 1)))
+                continue;
+            Section *section = new Section(this, Clamp32(sh.sh_offset), Clamp32(sh.sh_size));
+            section->name = sh.name.Text();
+            section->flags = flags | kSectZeroFill;
+            section->start = Address(sh.sh_addr);
+            AddSection(section);
+            continue;
+        }
+        if (!InFile(sh.sh_offset, 1))
+            continue;
+        uint64_t size = sh.sh_size;
+        if (size > fileSize - sh.sh_offset)
+            size = fileSize - sh.sh_offset;
+        uint32_t first = static_cast<uint32_t>(sh.sh_offset);
+        uint32_t last = static_cast<uint32_t>(sh.sh_offset + size - 1);
+        Section *holder = FindSectionByOffset(first);
+        if (holder && holder == FindSectionByOffset(last))
+            continue;
+        Section *section = new Section(this, first, static_cast<uint32_t>(size));
+        section->name = sh.name.Text();
+        section->flags = flags;
+        section->start = Address(sh.sh_addr);
+        AddSection(section);
+    }
+
+    ReadDynamicSection();
+}
+
+void ELFFile::ReadDynamicSection()
+{
+    const uint64_t entrySize = is32_ ? 8 : 16;
+    uint64_t gotAddress = 0;
+    bool haveGot = false;
+    uint64_t hashOffset = 0;
+    bool haveHash = false;
+
+    for (const ElfProgramHeader &ph : programHeaders_) {
+        if (ph.p_type != kPtDynamic)
+            continue;
+        uint64_t end = ph.p_offset + ph.p_filesz;
+        if (end < ph.p_offset || end > fileSize)
+            end = fileSize;
+        for (uint64_t at = ph.p_offset; at < end && end - at >= entrySize; at += entrySize) {
+            SeekTo(at);
+            uint64_t tag = ReadWord();
+            uint64_t value = ReadWord();
+            if (tag == kDtNull)
+                break;
+            Section *holder = nullptr;
+            switch (tag) {
+            case kDtPltGot:
+                if (FindSectionByAddress(Address(value))) {
+                    gotAddress = value;
+                    haveGot = true;
+                }
+                break;
+            case kDtHash:
+            case kDtStrTab:
+            case kDtSymTab:
+                holder = FindSectionByAddress(Address(value));
+                if (!holder)
+                    break;
+                if (tag == kDtHash) {
+                    hashOffset = holder->FileOffsetOf(Address(value));
+                    haveHash = true;
+                } else if (tag == kDtStrTab) {
+                    dynamicTables_.stringOffset = holder->FileOffsetOf(Address(value));
+                } else {
+                    dynamicTables_.symbolOffset = holder->FileOffsetOf(Address(value));
+                }
+                break;
+            case kDtStrSz:
+                dynamicTables_.stringSize = Clamp32(value);
+                break;
+            case kDtSymEnt:
+                // An entry size smaller than the record would make entries
+                // overlap; such a value is not taken.
+                if (value >= (is32_ ? kElfSymbolSize32 : kElfSymbolSize64) && value <= 0x10000)
+                    symbolEntrySize_ = static_cast<uint32_t>(value);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    if (symbolEntrySize_ == 0)
+        symbolEntrySize_ = is32_ ? kElfSymbolSize32 : kElfSymbolSize64;
+    if (haveHash && InFile(hashOffset, 8)) {
+        SeekTo(hashOffset + 4); // nbucket, then nchain
+        uint64_t nchain = ReadU32();
+        dynamicTables_.symbolSize = Clamp32(nchain * symbolEntrySize_);
+    }
+    if (haveGot) {
+        gotFlag = 1;
+        gpValue = Address(gotAddress + kElfGpOffset);
+    }
+}
+
+void ELFFile::BuildFileMap()
+{
+    ReadHeaders();
+    if (fileMap.Count() > 0)
+        return;
+
+    auto addRegion = [&](const char *name, uint64_t offset, uint64_t size, uint32_t flags, uint64_t start,
+                         const char *command) {
+        // A region covers file bytes only: it ends at the end of the file.
+        if (offset >= fileSize || size == 0)
+            return;
+        if (size > fileSize - offset)
+            size = fileSize - offset;
+        Section *region = new Section(this, static_cast<uint32_t>(offset), static_cast<uint32_t>(size));
+        region->name = name;
+        region->flags = flags;
+        region->start = Address(start);
+        if (command)
+            region->viewCommand = command;
+        fileMap.AddSection(region);
+    };
+
+    addRegion("ELF Header", 0, is32_ ? kElfHeaderSize32 : kElfHeaderSize64, kSectInfo, 0, "elf-dump -h");
+    addRegion("Section Headers", header_.e_shoff,
+              static_cast<uint64_t>(header_.e_shnum) * header_.e_shentsize, kSectInfo, 0, "elf-dump -h");
+
+    for (ElfSectionHeader &sh : sectionHeaders_) {
+        if (sh.sh_size == 0)
+            continue;
+        if (sh.sh_type == kShtNobits) {
+            // No file bytes: no region, and never found by file offset.
+            sh.sh_offset = 0xFFFFFFFFu;
+            continue;
+        }
+        uint32_t flags = SectionFlagsOf(sh);
+        char command[64];
+        const char *format = nullptr;
+        switch (sh.sh_type) {
+        case kShtRel: format = "elf-dump -r 0x%llX"; break;
+        case kShtSymtab: format = "elf-dump -t 0x%llX"; break;
+        case kShtStrtab: format = "elf-dump -s 0x%llX"; break;
+        case kShtDynsym: format = "elf-dump -ty 0x%llX"; break;
+        default: break;
+        }
+        if (format)
+            std::snprintf(command, sizeof command, format, static_cast<unsigned long long>(sh.sh_offset));
+        addRegion(sh.name.Text(), sh.sh_offset, sh.sh_size, flags, flags ? sh.sh_addr : 0, format ? command : nullptr);
+    }
+
+    if (staticTables_.symbolSize != 0 && staticTables_.stringSize != 0) {
+        LoadStrings(staticTables_);
+        ReadSymbols();
+    }
+    if (dynamicTables_.symbolSize != 0 && dynamicTables_.stringSize != 0)
+        LoadStrings(dynamicTables_);
+    for (const ElfSectionHeader &sh : sectionHeaders_)
+        if (sh.sh_type == kShtRel)
+            ReadImports(sh);
+
+    symbols.AddLabel(Address(header_.e_entry), "_entry_");
+
+    LoadDebugInformation();
+}
+
+void ELFFile::ReadSymbols()
+{
+    const uint32_t recordSize = is32_ ? kElfSymbolSize32 : kElfSymbolSize64;
+    const uint64_t base = staticTables_.symbolOffset;
+    const uint64_t stride = symbolEntrySize_ ? symbolEntrySize_ : recordSize;
+    ElfSymbol symbol;
+    for (uint64_t done = 0; done < staticTables_.symbolSize; done += stride) {
+        if (!InFile(base + done, recordSize))
+            break;
+        SeekTo(base + done);
+        ReadSymbol(symbol, staticTables_);
+        // An empty name counts as none (the FILE symbol that ends the
+        // linker's local symbols has one).
+        if (symbol.name.IsEmpty() || symbol.name == "gcc2_compiled.")
+            continue;
+        uint8_t type = symbol.st_info & 0xF;
+        if (type == kSttSection)
+            continue;
+        if (type == kSttFile) {
+            symbols.AddModule(new Module(this, symbol.name.Text()));
+            continue;
+        }
+        if (symbol.st_value == 0 || symbols.FindSymbolAt(Address(symbol.st_value)))
+            continue;
+        if (header_.e_machine == kEmArm && IsArmMappingSymbol(symbol.name.Text()))
+            continue;
+        // "name@@VERSION" is the default version of a symbol: the version
+        // is dropped. A single "@" (a non-default version) stays.
+        String name(symbol.name.Text());
+        if (const char *at = std::strstr(name.Text(), "@@"))
+            name.Truncate(static_cast<int>(at - name.Text()));
+        String demangled;
+        DemangleName(name.Text(), demangled);
+        Label *label = symbols.AddLabel(Address(symbol.st_value), demangled.Text());
+        if (label)
+            label->flags |= type == kSttFunc ? Label::kEntry : Label::kData;
+    }
+}
+
+void ELFFile::ReadImports(const ElfSectionHeader &rel)
+{
+    const size_t count = sectionHeaders_.size();
+    if (rel.sh_link >= count || rel.sh_entsize == 0)
+        return;
+    const ElfSectionHeader &symbolSection = sectionHeaders_[rel.sh_link];
+    if (symbolSection.sh_link >= count || symbolSection.sh_entsize == 0)
+        return;
+    const uint32_t recordSize = is32_ ? kElfSymbolSize32 : kElfSymbolSize64;
+    const uint32_t relocationSize = is32_ ? 8 : 16;
+
+    // Names come from the string table that the symbol section links to.
+    const ElfSectionHeader &stringSection = sectionHeaders_[symbolSection.sh_link];
+    ElfSymbolTableInfo strings;
+    if (stringSection.sh_type != kShtNobits && InFile(stringSection.sh_offset, 0)) {
+        strings.stringOffset = Clamp32(stringSection.sh_offset);
+        strings.stringSize = Clamp32(stringSection.sh_size);
+        LoadStrings(strings);
+    }
+    if (!strings.IsLoaded())
+        return;
+
+    uint64_t end = rel.sh_offset + rel.sh_size;
+    if (end < rel.sh_offset || end > fileSize)
+        end = fileSize;
+    ElfRelocation relocation;
+    ElfSymbol symbol;
+    for (uint64_t at = rel.sh_offset; at < end && end - at >= relocationSize; at += rel.sh_entsize) {
+        SeekTo(at);
+        ReadRelocation(relocation);
+        uint64_t symbolAt = static_cast<uint64_t>(relocation.symbol) * symbolSection.sh_entsize;
+        if (symbolAt >= symbolSection.sh_size || !InFile(symbolSection.sh_offset + symbolAt, recordSize))
+            continue;
+        SeekTo(symbolSection.sh_offset + symbolAt);
+        ReadSymbol(symbol, strings);
+        if (symbol.name.IsEmpty())
+            continue;
+        String name("__imp__");
+        name.Append(symbol.name.Text());
+        Variable *variable = new Variable(Address(relocation.r_offset));
+        variable->name = symbols.AddName(name.Text(), variable);
+        variable->linkageName = variable->name;
+        Location *location = new Location(kLocAbsolute, Address(relocation.r_offset));
+        location->size = 4;
+        symbols.Adopt(location);
+        variable->AddLocation(location);
+        symbols.AddVariable(variable);
+    }
+}
+
+void ELFFile::LoadDebugInformation()
+{
+    // DWARF-2 reader: not wired yet.
+}

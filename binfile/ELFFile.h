@@ -1,0 +1,109 @@
+// ELFFile: the reader of ELF files (32-bit and 64-bit classes, either byte
+// order): segments and sections, the dynamic section, symbols, modules,
+// imports from relocation sections, the entry point and the global pointer;
+// and the structure dumps that the "elf-dump" command shows.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/ElfRecords.h"
+
+class Project;
+class TextView;
+
+// An ELF file. Every count, offset and size taken from the file is checked
+// against the file's size before it drives a loop, an allocation or an
+// index.
+class ELFFile : public BinaryFile {
+public:
+    explicit ELFFile(const char *path);
+    ~ELFFile() override;
+
+    // True when the probe file opens and begins with 0x7F 'E' 'L' 'F'.
+    static bool Probe(BinaryFile &probe);
+
+    bool Open() override;
+    const char *GetCpuName() override;
+    const char *GetFormatName() override;
+    const char *GetModelName() override;
+    void CreateSections() override;
+    void BuildFileMap() override;
+
+    // Reads the file header, the program headers, the section-name table and
+    // the section headers; runs once.
+    void ReadHeaders();
+    // Reads the file header at offset 0 and sets the byte order and class.
+    void ReadFileHeader(ElfHeader &header);
+    // Reads one program header at the current file position.
+    void ReadProgramHeader(ElfProgramHeader &ph);
+    // Reads one section header at the current file position (name not set).
+    void ReadSectionHeader(ElfSectionHeader &sh);
+    // Reads one symbol at the current file position; its name comes from
+    // the tables' strings when st_name lies inside them.
+    void ReadSymbol(ElfSymbol &symbol, const ElfSymbolTableInfo &tables);
+    // Reads one relocation entry at the current file position.
+    void ReadRelocation(ElfRelocation &relocation);
+    // The first entry with `tag` of any PT_DYNAMIC segment.
+    bool FindDynamicEntry(uint64_t tag, uint64_t &value);
+
+    // The dumps of "elf-dump" (text into the view).
+    void DumpHeaders(TextView *view);
+    void DumpStringTable(TextView *view, uint64_t offset, uint64_t size);
+    void DumpSymbol(TextView *view, const ElfSymbol &symbol, uint64_t entryOffset,
+                    const ElfSectionHeader *stringSection);
+    void DumpSymbolTable(TextView *view, const ElfSectionHeader &symbolSection,
+                         const ElfSymbolTableInfo &tables);
+    void DumpRelocations(TextView *view, const ElfSectionHeader &relocationSection);
+    void DumpDynamic(TextView *view);
+
+    // Read-only access for the dump command and the tests.
+    bool Is32Bit() const { return is32_; }
+    const ElfHeader &Header() const { return header_; }
+    const std::vector<ElfProgramHeader> &ProgramHeaders() const { return programHeaders_; }
+    const std::vector<ElfSectionHeader> &SectionHeaders() const { return sectionHeaders_; }
+    const ElfSymbolTableInfo &StaticTables() const { return staticTables_; }
+    const ElfSymbolTableInfo &DynamicTables() const { return dynamicTables_; }
+    uint32_t SymbolEntrySize() const { return symbolEntrySize_; }
+    // The section header whose sh_offset is `offset`, searched from the last
+    // header to the first; none when no header starts there.
+    const ElfSectionHeader *FindSectionHeaderAtOffset(uint64_t offset) const;
+
+    Project *project = nullptr; // the owning project, stored by format detection
+
+private:
+    // Seeks to a file offset; false when it lies beyond the file.
+    bool SeekTo(uint64_t offset);
+    // True when [offset, offset + size) lies inside the file.
+    bool InFile(uint64_t offset, uint64_t size) const;
+    // A word of the file's class: 4 bytes in a 32-bit file, 8 in a 64-bit one.
+    uint64_t ReadWord();
+    // Loads `size` bytes at `offset` with 4 NUL bytes behind them; the part
+    // beyond the end of the file is not loaded. False when nothing was.
+    bool LoadTable(uint64_t offset, uint64_t size, std::vector<char> &out);
+    // Loads the string table of `tables` when its size is nonzero.
+    void LoadStrings(ElfSymbolTableInfo &tables);
+    // The text at `offset` of a loaded table of `size` bytes, cut at the
+    // table's end when it has no NUL before it.
+    static bool NameAt(const std::vector<char> &table, uint64_t size, uint64_t offset, String &out);
+    // The section flags (read 1, write 2, execute 4) of a section header.
+    static uint32_t SectionFlagsOf(const ElfSectionHeader &sh);
+    void ReadDynamicSection();
+    void ReadSymbols();
+    void ReadImports(const ElfSectionHeader &relocationSection);
+    void LoadDebugInformation();
+    // The digits of a value: 8 in a 32-bit file, 16 in a 64-bit file.
+    const char *Digits(uint64_t value, char *buffer) const;
+
+    bool headersRead_ = false;
+    bool is32_ = true;
+    std::vector<ElfProgramHeader> programHeaders_;
+    std::vector<char> sectionNames_; // the section-name table, 4 spare NULs
+    uint64_t sectionNamesSize_ = 0;  // bytes of the section-name table loaded
+    ElfHeader header_;
+    std::vector<ElfSectionHeader> sectionHeaders_;
+    ElfSymbolTableInfo staticTables_;  // ".symtab" and ".strtab"
+    ElfSymbolTableInfo dynamicTables_; // DT_SYMTAB, DT_STRTAB, DT_HASH, DT_STRSZ
+    uint32_t symbolEntrySize_ = 0;     // DT_SYMENT, else 16 or 24
+};

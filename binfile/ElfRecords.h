@@ -1,0 +1,192 @@
+// ElfRecords: the ELF file structures as the ELF reader and the ELF dump
+// keep them (one layout for both classes, 64-bit wide fields), and the
+// constants of the format the reader looks at.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/String.h"
+
+// e_ident indexes and values.
+enum : int {
+    kElfIdentSize = 16,
+    kEiClass = 4,   // EI_CLASS
+    kEiData = 5,    // EI_DATA
+    kEiVersion = 6, // EI_VERSION
+};
+enum : uint8_t {
+    kElfClass32 = 1, // ELFCLASS32
+    kElfClass64 = 2, // ELFCLASS64
+    kElfDataLsb = 1, // ELFDATA2LSB
+    kElfDataMsb = 2, // ELFDATA2MSB
+};
+
+// Sizes of the records in the file, by class.
+enum : uint32_t {
+    kElfHeaderSize32 = 52,
+    kElfHeaderSize64 = 64,
+    kElfProgramHeaderSize32 = 32,
+    kElfProgramHeaderSize64 = 56,
+    kElfSectionHeaderSize32 = 40,
+    kElfSectionHeaderSize64 = 64,
+    kElfSymbolSize32 = 16,
+    kElfSymbolSize64 = 24,
+};
+
+// Program header types (p_type).
+enum : uint32_t {
+    kPtNull = 0,
+    kPtLoad = 1,
+    kPtDynamic = 2,
+    kPtInterp = 3,
+    kPtNote = 4,
+    kPtShlib = 5,
+    kPtPhdr = 6,
+};
+
+// Program header flags (p_flags).
+enum : uint32_t {
+    kPfX = 1,
+    kPfW = 2,
+    kPfR = 4,
+};
+
+// Section header types (sh_type).
+enum : uint32_t {
+    kShtNull = 0,
+    kShtProgbits = 1,
+    kShtSymtab = 2,
+    kShtStrtab = 3,
+    kShtRela = 4,
+    kShtHash = 5,
+    kShtDynamic = 6,
+    kShtNote = 7,
+    kShtNobits = 8,
+    kShtRel = 9,
+    kShtShlib = 10,
+    kShtDynsym = 11,
+};
+
+// Section header flags (sh_flags).
+enum : uint32_t {
+    kShfWrite = 1,
+    kShfAlloc = 2,
+    kShfExecInstr = 4,
+};
+
+// Symbol types (st_info & 0xF).
+enum : uint8_t {
+    kSttNotype = 0,
+    kSttObject = 1,
+    kSttFunc = 2,
+    kSttSection = 3,
+    kSttFile = 4,
+};
+
+// Dynamic section tags the reader acts on.
+enum : uint64_t {
+    kDtNull = 0,
+    kDtPltGot = 3,
+    kDtHash = 4,
+    kDtStrTab = 5,
+    kDtSymTab = 6,
+    kDtStrSz = 10,
+    kDtSymEnt = 11,
+};
+
+// Machines (e_machine) with a name of their own.
+enum : uint16_t {
+    kEmM32 = 1,
+    kEmSparc = 2,
+    kEm386 = 3,
+    kEm68k = 4,
+    kEm88k = 5,
+    kEm860 = 7,
+    kEmMips = 8,
+    kEmMipsRs4Be = 10,
+    kEmParisc = 15,
+    kEmSparc32Plus = 18,
+    kEmPpc = 20,
+    kEmArm = 40,
+    kEmX86_64 = 62,
+};
+
+// Distance of the gp value above the DT_PLTGOT address.
+constexpr uint64_t kElfGpOffset = 0x7FF0;
+
+// The file header, fields in file order.
+struct ElfHeader {
+    uint8_t e_ident[kElfIdentSize] = {};
+    uint16_t e_type = 0;
+    uint16_t e_machine = 0;
+    uint32_t e_version = 0;
+    uint64_t e_entry = 0; // 4 bytes in a 32-bit file
+    uint64_t e_phoff = 0; // 4 bytes in a 32-bit file
+    uint64_t e_shoff = 0; // 4 bytes in a 32-bit file
+    uint32_t e_flags = 0;
+    uint16_t e_ehsize = 0;
+    uint16_t e_phentsize = 0;
+    uint16_t e_phnum = 0;
+    uint16_t e_shentsize = 0;
+    uint16_t e_shnum = 0;
+    uint16_t e_shstrndx = 0;
+};
+
+// One program header (segment).
+struct ElfProgramHeader {
+    uint32_t p_type = 0;
+    uint64_t p_offset = 0;
+    uint64_t p_vaddr = 0;
+    uint64_t p_paddr = 0;
+    uint64_t p_filesz = 0;
+    uint64_t p_memsz = 0;
+    uint32_t p_flags = 0;
+    uint32_t p_align = 0; // a 64-bit file's value cut to 32 bits
+};
+
+// One section header, with its name copied from the section-name table.
+struct ElfSectionHeader {
+    String name; // no buffer when the file gives no name
+    uint64_t sh_name = 0;
+    uint32_t sh_type = 0;
+    uint32_t sh_flags = 0; // cut to 32 bits in a 64-bit file
+    uint64_t sh_addr = 0;
+    uint64_t sh_offset = 0;
+    uint64_t sh_size = 0;
+    uint32_t sh_link = 0;
+    uint32_t sh_info = 0;
+    uint32_t sh_addralign = 0; // cut to 32 bits in a 64-bit file
+    uint32_t sh_entsize = 0;   // cut to 32 bits in a 64-bit file
+};
+
+// One symbol-table entry, with its name copied from a string table.
+struct ElfSymbol {
+    String name; // no buffer when the name could not be read
+    uint64_t st_name = 0;
+    uint64_t st_value = 0;
+    uint64_t st_size = 0;
+    uint8_t st_info = 0;
+    uint8_t st_other = 0;
+    uint16_t st_shndx = 0;
+};
+
+// One relocation entry (REL; a RELA entry's addend is not kept).
+struct ElfRelocation {
+    uint64_t r_offset = 0;
+    uint32_t type = 0;
+    uint32_t symbol = 0; // symbol-table index
+};
+
+// Where a symbol table and its string table lie, and the loaded strings.
+struct ElfSymbolTableInfo {
+    uint32_t symbolOffset = 0; // file offset of the symbol table
+    uint32_t stringOffset = 0; // file offset of the string table
+    uint32_t symbolSize = 0;   // bytes of the symbol table
+    uint32_t stringSize = 0;   // bytes of the string table
+    // The strings, loaded with 4 spare NUL bytes behind them; empty until
+    // loaded.
+    std::vector<char> strings;
+
+    bool IsLoaded() const { return !strings.empty(); }
+};

@@ -1,0 +1,345 @@
+// Tests of the ELF reader on compiled fixtures: sections, symbols, modules,
+// imports and the global pointer, checked against readelf's listings of
+// the same files (tests/fixtures/elf/*.readelf).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "binfile/ELFFile.h"
+#include "binfile/Module.h"
+#include "binfile/Symbol.h"
+#include "foundation/PagedAddrTable.h"
+#include "ir/Location.h"
+
+namespace {
+
+std::string FixturePath(const char *name) { return std::string(ZAV_FIXTURES_DIR) + "/elf/" + name; }
+
+// Opens a fixture and runs the reader's steps in the order of "open".
+std::unique_ptr<ELFFile> Load(const std::string &path)
+{
+    std::unique_ptr<ELFFile> file(new ELFFile(path.c_str()));
+    file->Open();
+    file->CreateSections();
+    file->SortSections();
+    file->BuildFileMap();
+    return file;
+}
+
+// A PT_LOAD line of readelf -l.
+struct Segment {
+    uint32_t offset;
+    uint64_t vaddr;
+    uint32_t filesz;
+    uint32_t memsz;
+    uint32_t flags; // section flags: read 1, write 2, execute 4
+};
+
+struct Import {
+    const char *name;
+    uint64_t address;
+};
+
+struct Fixture {
+    const char *file;
+    const char *format; // format-name String
+    const char *model;
+    const char *cpu;
+    uint64_t entry;
+    size_t programHeaders;
+    size_t sectionHeaders;
+    std::vector<Segment> loads;
+    uint64_t main;     // address of main
+    uint64_t mangled;  // _ZN3zav6mangleEi, 0 when absent
+    uint64_t counter;  // data symbol "counter", 0 when absent
+    uint64_t gp;       // DT_PLTGOT + 0x7FF0, 0 without one
+    std::vector<Import> imports; // from SHT_REL sections, in file order
+};
+
+const std::vector<Fixture> &Fixtures()
+{
+    static const std::vector<Fixture> fixtures = {
+        {"prog-i686", "ELF32", "32", "x86", 0x8048480, 9, 27,
+         {{0, 0x8048000, 0x680, 0x680, 5}, {0xF00, 0x8049F00, 0x124, 0x128, 3}},
+         0x80483D0, 0x8048596, 0x804A020, 0x8049FF4 + 0x7FF0,
+         {{"__gmon_start__", 0x8049FF0}, {"__libc_start_main", 0x804A000}, {"printf", 0x804A004},
+          {"strcpy", 0x804A008}, {"getenv", 0x804A00C}, {"puts", 0x804A010}, {"strlen", 0x804A014}}},
+        {"prog-x86_64", "ELF64", "64", "x86_64", 0x770, 11, 29,
+         {{0, 0, 0x940, 0x940, 5}, {0xDD0, 0x1DD0, 0x26C, 0x270, 3}},
+         0x6F0, 0x864, 0x2038, 0x1FE8 + 0x7FF0, {}},
+        {"prog-mips", "ELF32", "32", "MIPS", 0x710, 10, 30,
+         {{0, 0, 0x970, 0x970, 5}, {0x970, 0x1970, 0x9C, 0xB0, 3}},
+         0x620, 0x8A0, 0x1990, 0x19B0 + 0x7FF0, {}},
+        {"prog-mipsel", "ELF32", "32", "MIPSLE", 0x710, 10, 30,
+         {{0, 0, 0x970, 0x970, 5}, {0x970, 0x1970, 0x9C, 0xB0, 3}},
+         0x620, 0x8A0, 0x1990, 0x19B0 + 0x7FF0, {}},
+        {"prog-ppc", "ELF32", "32", "PowerPC", 0x10000434, 8, 27,
+         {{0, 0x10000000, 0x68C, 0x68C, 5}, {0xEE0, 0x10001EE0, 0x158, 0x15C, 3}},
+         0x10000390, 0x10000568, 0x10002034, 0x10002000 + 0x7FF0, {}},
+        {"prog-m68k", "ELF32", "32", "m68k", 0x800004FC, 8, 26,
+         {{0, 0x80000000, 0x5E6, 0x5E6, 5}, {0xF08, 0x80001F08, 0x134, 0x138, 3}},
+         0x80000470, 0x800005A8, 0x80002038, 0x80002000 + 0x7FF0, {}},
+        {"prog-sparc64", "ELF64", "64", "unknown", 0x100604, 8, 26,
+         {{0, 0x100000, 0x814, 0x814, 5}, {0xDF0, 0x101DF0, 0x484, 0x488, 7}},
+         0x100560, 0x1007C4, 0x102270, 0x102100 + 0x7FF0, {}},
+        {"prog-arm", "ELF32", "32", "ARM", 0x1049C, 9, 28,
+         {{0, 0x10000, 0x708, 0x708, 5}, {0xF08, 0x11F08, 0x138, 0x13C, 3}},
+         0x10404, 0x105B0, 0x1203C, 0x12000 + 0x7FF0,
+         {{"__gmon_start__", 0x1202C}, {"__libc_start_main", 0x1200C}, {"printf", 0x12010},
+          {"strcpy", 0x12014}, {"getenv", 0x12018}, {"puts", 0x1201C}, {"__gmon_start__", 0x12020},
+          {"strlen", 0x12024}, {"abort", 0x12028}}},
+        {"static-sparc", "ELF32", "32", "Sparc", 0x10094, 3, 7,
+         {{0, 0x10000, 0xE4, 0xE4, 5}, {0xE4, 0x110E4, 0, 4, 3}},
+         0x10094, 0, 0x110E4, 0, {}},
+        {"lib-i686.so", "ELF32", "32", "x86", 0, 5, 25,
+         {{0, 0, 0x538, 0x538, 5}, {0xEEC, 0x1EEC, 0x120, 0x124, 3}},
+         0, 0, 0, 0x1FF4 + 0x7FF0,
+         {{"_ITM_deregisterTMCloneTable", 0x1FE4}, {"__cxa_finalize", 0x1FE8}, {"__gmon_start__", 0x1FEC},
+          {"_ITM_registerTMCloneTable", 0x1FF0}, {"malloc", 0x2000}, {"strlen", 0x2004}}},
+    };
+    return fixtures;
+}
+
+// The labels named `name`.
+std::vector<Label *> LabelsNamed(ELFFile &file, const char *name)
+{
+    std::vector<Label *> out;
+    GrowableArray<Symbol *> found;
+    if (file.symbols.FindSymbols(name, found))
+        for (int i = 0; i < found.Count(); ++i)
+            if (found.At(i)->kind == kSymLabel)
+                out.push_back(static_cast<Label *>(found.At(i)));
+    return out;
+}
+
+// Every variable of the table, in address order.
+std::vector<Variable *> AllVariables(ELFFile &file)
+{
+    std::vector<Variable *> out;
+    const PagedAddrTable &table = file.symbols.variablesByAddress;
+    for (AddrLocation *e = table.First(); e; e = table.Next(e))
+        for (AddrLocation *r = e; r; r = r->chain)
+            out.push_back(static_cast<Variable *>(r->data));
+    return out;
+}
+
+// The imports of the fixture's list found as "__imp__" variables.
+std::vector<std::pair<std::string, uint64_t>> ImportsOf(ELFFile &file, const Fixture &f)
+{
+    std::vector<std::pair<std::string, uint64_t>> out;
+    for (const Import &import : f.imports) {
+        std::string name = std::string("__imp__") + import.name;
+        GrowableArray<Symbol *> found;
+        file.symbols.LookupName(name.c_str(), found);
+        for (int i = 0; i < found.Count(); ++i)
+            if (found.At(i)->kind == kSymVariable && found.At(i)->GetAddress().Value() == import.address)
+                out.emplace_back(name, import.address);
+    }
+    return out;
+}
+
+class ElfFixtureTest : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(ElfFixtureTest, HeadersNamesAndSegments)
+{
+    const Fixture &f = Fixtures()[GetParam()];
+    auto file = Load(FixturePath(f.file));
+    EXPECT_STREQ(f.format, file->formatName.Text());
+    EXPECT_STREQ("ELF", file->GetFormatName());
+    EXPECT_STREQ(f.model, file->GetModelName());
+    EXPECT_STREQ(f.cpu, file->GetCpuName());
+    EXPECT_EQ(f.entry, file->Header().e_entry);
+    EXPECT_EQ(f.programHeaders, file->ProgramHeaders().size());
+    EXPECT_EQ(f.sectionHeaders, file->SectionHeaders().size());
+    EXPECT_EQ(file->Is32Bit() ? 16u : 24u, file->SymbolEntrySize());
+
+    // Each PT_LOAD segment is a section, and its memory beyond the file
+    // bytes a zero-fill section behind it.
+    for (const Segment &s : f.loads) {
+        bool found = false, tail = s.memsz <= s.filesz;
+        for (int i = 0; i < file->SectionCount(); ++i) {
+            Section *section = file->SectionAt(i);
+            if (section->name != "PT_LOAD")
+                continue;
+            if (section->fileOffset == s.offset && section->size == s.filesz && section->flags == s.flags &&
+                section->start.Value() == s.vaddr)
+                found = true;
+            if (section->fileOffset == s.offset + s.filesz && section->size == s.memsz - s.filesz &&
+                section->flags == (s.flags | kSectZeroFill) && section->start.Value() == s.vaddr + s.filesz)
+                tail = true;
+        }
+        EXPECT_TRUE(found) << f.file << " segment at 0x" << std::hex << s.offset;
+        EXPECT_TRUE(tail) << f.file << " tail of segment at 0x" << std::hex << s.offset;
+    }
+
+    // The global pointer.
+    EXPECT_EQ(f.gp != 0, file->gotFlag != 0) << f.file;
+    EXPECT_EQ(f.gp, file->gpValue.Value()) << f.file;
+}
+
+TEST_P(ElfFixtureTest, SymbolsAndImports)
+{
+    const Fixture &f = Fixtures()[GetParam()];
+    auto file = Load(FixturePath(f.file));
+
+    if (f.main) {
+        auto main = LabelsNamed(*file, "main");
+        ASSERT_EQ(1u, main.size()) << f.file;
+        EXPECT_EQ(f.main, main[0]->GetAddress().Value());
+        EXPECT_EQ(Label::kEntry, main[0]->flags);
+        // main lies in an executable section.
+        Section *text = file->FindSectionByAddress(Address(f.main));
+        ASSERT_NE(nullptr, text) << f.file;
+        EXPECT_TRUE(text->flags & kSectExecute);
+    }
+    if (f.mangled) {
+        auto mangled = LabelsNamed(*file, "zav::mangle(int )");
+        ASSERT_EQ(1u, mangled.size()) << f.file;
+        EXPECT_EQ(f.mangled, mangled[0]->GetAddress().Value());
+        EXPECT_TRUE(LabelsNamed(*file, "_ZN3zav6mangleEi").empty());
+    }
+    if (f.counter) {
+        // In the static program "__bss_start" comes first at the address
+        // of "total", and the first symbol at an address wins.
+        auto counter = LabelsNamed(*file, f.mangled ? "counter" : "__bss_start");
+        ASSERT_EQ(1u, counter.size()) << f.file;
+        EXPECT_EQ(f.counter, counter[0]->GetAddress().Value());
+        EXPECT_EQ(Label::kData, counter[0]->flags);
+    }
+    auto entry = LabelsNamed(*file, "_entry_");
+    ASSERT_EQ(1u, entry.size());
+    EXPECT_EQ(f.entry, entry[0]->GetAddress().Value());
+
+    // Imports: one variable per SHT_REL entry whose symbol has a name, at
+    // the entry's r_offset, with a 4-byte absolute location.
+    auto imports = ImportsOf(*file, f);
+    ASSERT_EQ(f.imports.size(), imports.size()) << f.file;
+    size_t variables = 0;
+    for (Variable *v : AllVariables(*file)) {
+        ASSERT_EQ(0, std::strncmp(v->NameText(), "__imp__", 7)) << v->NameText();
+        ASSERT_EQ(1, v->locations.Count());
+        const Location *loc = v->locations.At(0)->location;
+        EXPECT_EQ(kLocAbsolute, loc->kind);
+        EXPECT_EQ(4, loc->size);
+        EXPECT_EQ(v->GetAddress().Value(), loc->address.Value());
+        ++variables;
+    }
+    EXPECT_EQ(f.imports.size(), variables) << f.file;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ElfFixtureTest, ::testing::Range<size_t>(0, 10),
+                         [](const ::testing::TestParamInfo<size_t> &info) {
+                             std::string name = Fixtures()[info.param].file;
+                             for (char &c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+TEST(ElfFile, ModulesFromFileSymbols)
+{
+    auto file = Load(FixturePath("prog-i686"));
+    // readelf: FILE symbols crt1.o, prog.c, crtstuff.c, crtstuff.c and one
+    // without a name.
+    std::vector<std::string> names;
+    for (int i = 0; i < file->symbols.modules.Count(); ++i)
+        names.push_back(file->symbols.modules.At(i)->name.Text());
+    EXPECT_EQ((std::vector<std::string>{"crt1.o", "prog.c", "crtstuff.c", "crtstuff.c"}), names);
+}
+
+TEST(ElfFile, VersionedNamesAndFirstSymbolAtAnAddress)
+{
+    auto file = Load(FixturePath("lib-i686.so"));
+    // "zav_api@@V2" is the default version: the version goes.
+    auto v2 = LabelsNamed(*file, "zav_api");
+    ASSERT_EQ(1u, v2.size());
+    EXPECT_EQ(0x513u, v2[0]->GetAddress().Value());
+    // "zav_api@V1" keeps its whole name.
+    auto v1 = LabelsNamed(*file, "zav_api@V1");
+    ASSERT_EQ(1u, v1.size());
+    EXPECT_EQ(0x50Au, v1[0]->GetAddress().Value());
+
+    // _start and _entry_ share an address in the program: both are kept
+    // (the entry label is added regardless), but a second file symbol at
+    // an address is dropped: __bss_start, _edata and completed.0 share
+    // 0x804A024 in the i686 program.
+    auto prog = Load(FixturePath("prog-i686"));
+    AddrLocation *at = prog->symbols.FindSymbolAt(Address(0x804A024));
+    ASSERT_NE(nullptr, at);
+    int count = 0;
+    for (AddrLocation *r = at; r; r = r->chain)
+        ++count;
+    EXPECT_EQ(1, count);
+    EXPECT_EQ(1u, LabelsNamed(*prog, "completed.0").size());
+    EXPECT_TRUE(LabelsNamed(*prog, "_edata").empty());
+}
+
+TEST(ElfFile, FileMapRegions)
+{
+    auto file = Load(FixturePath("prog-i686"));
+    const SectionMap &map = file->fileMap;
+    Section *header = map.FindByOffset(0);
+    ASSERT_NE(nullptr, header);
+    EXPECT_STREQ("ELF Header", header->name.Text());
+    EXPECT_EQ(52u, header->size);
+    EXPECT_STREQ("elf-dump -h", header->viewCommand.Text());
+    Section *headers = map.FindByOffset(5628);
+    ASSERT_NE(nullptr, headers);
+    EXPECT_STREQ("Section Headers", headers->name.Text());
+    EXPECT_EQ(27u * 40, headers->size);
+
+    struct Region {
+        uint32_t offset;
+        const char *name;
+        uint32_t size;
+        uint32_t flags;
+        const char *command;
+    } regions[] = {
+        {0x1C0, ".dynsym", 0x90, 1, "elf-dump -ty 0x1C0"},
+        {0x250, ".dynstr", 0x71, 1, "elf-dump -s 0x250"},
+        {0x30C, ".rel.plt", 0x30, 1, "elf-dump -r 0x30C"},
+        {0x3D0, ".text", 0x1D5, 5, ""},
+        {0x1018, ".data", 0xC, 3, ""},
+        {0x1024, ".symtab", 0x2C0, 0, "elf-dump -t 0x1024"},
+        {0x12E4, ".strtab", 0x235, 0, "elf-dump -s 0x12E4"},
+        {0x1519, ".shstrtab", 0xE1, 0, "elf-dump -s 0x1519"},
+    };
+    for (const Region &r : regions) {
+        Section *region = map.FindByOffset(r.offset);
+        ASSERT_NE(nullptr, region) << r.name;
+        EXPECT_STREQ(r.name, region->name.Text());
+        EXPECT_EQ(r.offset, region->fileOffset) << r.name;
+        EXPECT_EQ(r.size, region->size) << r.name;
+        EXPECT_EQ(r.flags, region->flags) << r.name;
+        EXPECT_STREQ(r.command, region->viewCommand.Text()) << r.name;
+    }
+    // .bss (SHT_NOBITS, 4 bytes at 0x1024) holds no file bytes: the region
+    // at its offset is .symtab, and its header no longer names an offset.
+    for (const ElfSectionHeader &sh : file->SectionHeaders()) {
+        if (sh.name == ".bss") {
+            EXPECT_EQ(0xFFFFFFFFu, sh.sh_offset);
+        }
+    }
+
+    // A second call changes nothing.
+    int count = map.Count();
+    size_t variables = AllVariables(*file).size();
+    file->BuildFileMap();
+    EXPECT_EQ(count, map.Count());
+    EXPECT_EQ(variables, AllVariables(*file).size());
+}
+
+TEST(ElfFile, ProbeLooksAtTheMagicOnly)
+{
+    BinaryFile elf(FixturePath("prog-arm").c_str());
+    EXPECT_TRUE(ELFFile::Probe(elf));
+    BinaryFile source(FixturePath("prog.c").c_str());
+    EXPECT_FALSE(ELFFile::Probe(source));
+    BinaryFile missing(FixturePath("no-such-file").c_str());
+    EXPECT_FALSE(ELFFile::Probe(missing));
+}
+
+} // namespace
