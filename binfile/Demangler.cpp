@@ -131,7 +131,7 @@ public:
 private:
     char Peek(size_t ahead) const
     {
-        return ahead < length_ - cursor_ ? text_[cursor_ + ahead] : '\0';
+        return cursor_ < length_ && ahead < length_ - cursor_ ? text_[cursor_ + ahead] : '\0';
     }
     Frame &Innermost() { return frames_.back(); }
     bool OnlyBottom() const { return frames_.size() == 1; }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -60,7 +61,8 @@ TEST(DemanglerTest, DocumentedForms)
         EXPECT_EQ(c.expected, Demangled(c.mangled)) << c.mangled;
 }
 
-// Names g++ 12 made for tests/fixtures and for a small C++ file; the
+// Names g++ 12 and clang 14 made (tests/fixtures/elf and
+// tests/fixtures/demangler/names*.cpp, listed by its regenerate.sh); the
 // expected texts are this demangler's own layout, including its documented
 // limits: qualifiers before a class name are not attached to it ("K" of a
 // const member function lands on the first parameter) and substitution
@@ -84,9 +86,44 @@ TEST(DemanglerTest, CompilerNames)
         {"_ZNK2ns3FooeqERKS0_", "ns::Foo::operator== (const 0& )"},
         {"_ZNSt6vectorIiSaIiEEC2Ev", "std::vector<int , std::allocator <int >>::vector(void )"},
         {"_ZN2ns3FooIiEC2Ev", "ns::Foo<int >::Foo(void )"},
+        {"_ZN9__gnu_cxx17__normal_iteratorIPiSt6vectorIiSaIiEEEC2ERKS1_",
+         "__gnu_cxx::__normal_iterator<int * , std::vector<int , std::allocator <int >>>::"
+         "__normal_iterator(const 1& )"},
+        {"_ZN9__gnu_cxx17__normal_iteratorIPiSt6vectorIiSaIiEEEC5ERKS1_",
+         "_ZN9__gnu_cxx17__normal_iteratorIPiSt6vectorIiSaIiEEEC5ERKS1_"},
+        {"_ZNSaIiEC1ERKS_", "std::allocator <int >::(const & )"},
+        // 32-bit ARM.
+        {"_Z1gaeys", "g(signed char , long double , unsigned long long , short )"},
+        {"_Z4makei", "make(int )"},
+        {"_ZN5PointixEi", "Point::operator[] (int )"},
+        {"_ZNK5PointplERKS_", "Point::operator+ (const & )"},
+        {"_ZdlPv", "::operator delete(void * )"},
+        {"_Znaj", "::operator new[](unsigned int )"},
+        {"_Znwj", "::operator new(unsigned int )"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.expected, Demangled(c.mangled)) << c.mangled;
+}
+
+// Every name of the listed objects (templates of the standard library
+// included) either demangles to a text of its own or comes back unchanged.
+TEST(DemanglerTest, AllNamesOfCompiledObjects)
+{
+    int names = 0, demangled = 0;
+    for (const char *list : {"names.txt", "names32.txt"}) {
+        std::ifstream in(std::string(ZAV_FIXTURES_DIR) + "/demangler/" + list);
+        ASSERT_TRUE(in.good()) << list;
+        std::string name;
+        while (std::getline(in, name)) {
+            ++names;
+            std::string out = Demangled(name);
+            ASSERT_FALSE(out.empty()) << name;
+            if (out != name)
+                ++demangled;
+        }
+    }
+    EXPECT_GT(names, 300);
+    EXPECT_GT(demangled, names / 2);
 }
 
 TEST(DemanglerTest, EachCallStartsAfresh)
