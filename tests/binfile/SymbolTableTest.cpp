@@ -10,6 +10,7 @@
 #include "binfile/Type.h"
 #include "foundation/String.h"
 #include "processors/CallingConvention.h"
+#include "processors/X86CallingConventions.h"
 
 namespace {
 
@@ -190,6 +191,36 @@ TEST(SymbolTable, AssignParameterLocations)
         EXPECT_EQ(cc.restarts, 1);
         EXPECT_EQ(cc.placed, 2);
         delete f;
+    }
+}
+
+// The x86 conventions themselves: "__stdcall" removes 4 + 8 bytes, the
+// caller-cleans "_cdecl" leaves the count alone.
+TEST(SymbolTable, AssignParameterLocationsWithX86Conventions)
+{
+    X86StdCallCallingConvention stdcall;
+    X86CdeclCallingConvention cdecl;
+    struct Case { CallingConvention *cc; uint32_t expectedPop; } cases[] = {
+        {&stdcall, 12}, {&cdecl, 77},
+    };
+    for (const Case &c : cases) {
+        SymbolTable table;
+        table.AddBuiltinTypes();
+        Function *f = new Function(Address(0x401000));
+        f->convention = c.cc;
+        f->calleePopBytes = 77;
+        Variable *a = Param(table, "a", table.FindType("int"), true);
+        Variable *b = Param(table, "b", table.FindType("long long"), true);
+        f->AddParameter(a);
+        f->AddParameter(b);
+        table.AddProc(f);
+        table.AssignParameterLocations();
+        EXPECT_EQ(f->calleePopBytes, c.expectedPop) << c.cc->name.Text();
+        ASSERT_NE(a->locations[0]->location, nullptr);
+        ASSERT_NE(b->locations[0]->location, nullptr);
+        EXPECT_EQ(a->locations[0]->location->kind, kLocFrame) << c.cc->name.Text();
+        EXPECT_EQ(b->locations[0]->location->kind, kLocFrame);
+        EXPECT_LT(a->locations[0]->location->value, b->locations[0]->location->value);
     }
 }
 
