@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "tests/binfile/TypeTestSupport.h"
 
 namespace {
@@ -159,6 +161,42 @@ TEST(TypeTest, CyclicBasesEndPromptly)
     }
     EXPECT_EQ(nullptr, level->FindMemberAt(4, true));
     EXPECT_EQ(nullptr, level->FindMemberByName("x", true));
+}
+
+// Random graphs as a hostile debug-information reader could make them
+// (targets, members and bases pointing anywhere, cycles included): every
+// walk ends and printing stays bounded.
+TEST(TypeTest, RandomGraphsEnd)
+{
+    std::mt19937 random(2024);
+    for (int round = 0; round < 20; ++round) {
+        TypeGraph g;
+        std::vector<Type *> types;
+        for (int k = 0; k < 40; ++k)
+            types.push_back(g.Make(random() % 16, k % 3 ? "t@" : "", static_cast<uint16_t>(random() % 16)));
+        auto any = [&]() { return random() % 5 ? types[random() % types.size()] : nullptr; };
+        for (Type *t : types) {
+            t->target = any();
+            t->dimCount = static_cast<uint16_t>(random() % 20);
+            for (int m = static_cast<int>(random() % 4); m > 0; --m)
+                g.AddMember(t, "m", random() % 16, any());
+            for (int b = static_cast<int>(random() % 3); b > 0; --b)
+                g.AddBase(t, random() % 8, any());
+        }
+        for (Type *t : types) {
+            Type::ResolveAlias(t);
+            for (uint32_t offset = 0; offset < 20; offset += 3) {
+                t->FindMemberAt(offset, true);
+                t->FindMemberCovering(offset, true);
+            }
+            t->FindMemberByName("none", true);
+            for (int form = 0; form < 4; ++form) {
+                String out;
+                Type::Print(t, out, form & 1, form & 2);
+                EXPECT_LT(out.Length(), 1 << 20);
+            }
+        }
+    }
 }
 
 TEST(TypeTest, SameAs)
