@@ -57,6 +57,12 @@ void DwarfReader::ReadUnits()
     const uint64_t base = info->Base();
     // A unit whose table starts where the previous unit's did reuses it.
     uint64_t cachedAbbrevOffset = UINT64_MAX;
+    // Units normally read disjoint tables, so all of them together read
+    // .debug_abbrev about once. Units that make the reader go over the
+    // same bytes again and again (a damaged or hostile file) end the walk
+    // once that costs far more than reading the section many times.
+    const uint64_t abbrevBudget = 64 * sections->abbrev.size + (1u << 24);
+    uint64_t abbrevWork = 0;
     info->Seek(0);
     while (info->Tell() < size) {
         unitOffset = info->Tell();
@@ -98,6 +104,12 @@ void DwarfReader::ReadUnits()
         if (abbrevOffset != cachedAbbrevOffset || (DwarfDumpSwitch && DwarfAbbrevDumpSwitch)) {
             ReadAbbreviations();
             cachedAbbrevOffset = abbrevOffset;
+            abbrevWork += abbrev->Tell() - abbrevOffset;
+            if (abbrevWork > abbrevBudget) {
+                DwarfLog("%08lX:\tWARNING: abbreviation tables read too often\n",
+                         (unsigned long)(base + unitOffset));
+                break;
+            }
         }
 
         while (info->Tell() < unitEnd) {
