@@ -191,12 +191,36 @@ void SymbolTable::AddBuiltinTypes()
 
 // --- Finding by name ---
 
+void SymbolTable::IndexTypes() const
+{
+    const int n = types.Count();
+    if (n < typesIndexed_)
+        TypesChanged(); // types were taken out of the list: start again
+    for (int i = typesIndexed_; i < n; ++i) {
+        const Type *t = types.Items()[i];
+        if (!t)
+            continue;
+        typeByName_[t->name.Text()] = i;
+        typeById_[t->id] = i;
+    }
+    typesIndexed_ = n;
+}
+
 Type *SymbolTable::FindType(const char *name) const
 {
     if (!name)
         return nullptr;
+    IndexTypes();
+    auto it = typeByName_.find(name);
+    if (it == typeByName_.end())
+        return nullptr;
+    Type *t = types.At(it->second);
+    if (t && t->name == name)
+        return t;
+    // Renamed behind the index's back: search the plain way and re-index.
+    TypesChanged();
     for (int i = types.Count() - 1; i >= 0; --i) {
-        Type *t = types.Items()[i];
+        t = types.Items()[i];
         if (t && t->name == name)
             return t;
     }
@@ -205,8 +229,16 @@ Type *SymbolTable::FindType(const char *name) const
 
 Type *SymbolTable::FindTypeById(uint32_t id) const
 {
+    IndexTypes();
+    auto it = typeById_.find(id);
+    if (it == typeById_.end())
+        return nullptr;
+    Type *t = types.At(it->second);
+    if (t && t->id == id)
+        return t;
+    TypesChanged();
     for (int i = types.Count() - 1; i >= 0; --i) {
-        Type *t = types.Items()[i];
+        t = types.Items()[i];
         if (t && t->id == id)
             return t;
     }

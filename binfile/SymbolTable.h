@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -67,8 +69,12 @@ public:
     void Adopt(Location *location);
 
     // --- Finding by name ---
+    // The newest type of that name / id. Both look-ups go through indexes
+    // that take in new types as they are appended; code that renames or
+    // renumbers a type already in the list calls TypesChanged().
     Type *FindType(const char *name) const;
     Type *FindTypeById(uint32_t id) const;
+    void TypesChanged() const { typesIndexed_ = 0; typeByName_.clear(); typeById_.clear(); }
     Type *FindBuiltinType(uint32_t size) const;
     Type *PointerType(uint32_t size);
     bool LookupName(const char *name, GrowableArray<Symbol *> &out) const;
@@ -118,6 +124,12 @@ public:
 
 private:
     void Own(Symbol *symbol);
+    void IndexTypes() const;
+
+    // Newest index in `types` by name and by id, for types[0 .. typesIndexed_).
+    mutable std::unordered_map<std::string, int> typeByName_;
+    mutable std::unordered_map<uint32_t, int> typeById_;
+    mutable int typesIndexed_ = 0;
 
     ProcList *procs_ = nullptr;
     void (*destroyProcs_)(ProcList *) = nullptr;

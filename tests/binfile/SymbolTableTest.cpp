@@ -85,6 +85,19 @@ TEST(SymbolTable, FindTypeNewestFirst)
     EXPECT_EQ(table.FindTypeById(7), b);
     EXPECT_EQ(table.FindType("T"), nullptr);
     EXPECT_EQ(table.FindTypeById(8), nullptr);
+
+    // Types added after a look-up are found; a renamed one once told.
+    Type *c = NewType(kTypeUnion, "S", 2);
+    table.AddType(c);
+    EXPECT_EQ(table.FindType("S"), c);
+    c->name = "T";
+    EXPECT_EQ(table.FindType("S"), b); // the stale entry is noticed
+    table.TypesChanged();
+    EXPECT_EQ(table.FindType("T"), c);
+    c->id = 9;
+    table.TypesChanged();
+    EXPECT_EQ(table.FindTypeById(9), c);
+    EXPECT_EQ(table.FindTypeById(7), b);
 }
 
 TEST(SymbolTable, ResolveTypes)
