@@ -2,6 +2,7 @@
 // "__imp__" variables and string regions from the import directory, the
 // export tables and strings, and the debug directory.
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "binfile/PECoffFile.h"
@@ -128,6 +129,9 @@ void PECoffFile::ReadImports(const Section &region)
     // descriptors share one table.
     uint32_t budget = fileSize / entrySize;
     SectionMap strings;
+    // Offsets of the strings already in the local map: entries that share
+    // a hint/name pair (or descriptors a name) add it once.
+    std::unordered_set<uint32_t> seen;
 
     for (uint32_t position = directoryOffset; BytesFrom(position) >= kImportDescriptorSize;
          position += kImportDescriptorSize) {
@@ -145,7 +149,8 @@ void PECoffFile::ReadImports(const Section &region)
             Seek(nameOffset);
             char name[kNameCapacity];
             uint32_t length = BinaryFile::ReadString(name, sizeof name);
-            strings.InsertSorted(StringRegion(this, nameOffset, (length + 2) & ~1u, nameAddress, 0));
+            if (seen.insert(nameOffset).second)
+                strings.InsertSorted(StringRegion(this, nameOffset, (length + 2) & ~1u, nameAddress, 0));
         }
 
         if (descriptor.lookupTableRva == 0)
@@ -179,7 +184,8 @@ void PECoffFile::ReadImports(const Section &region)
             uint32_t covered = 2 + length + 1;
             while (covered % 4 != 0 && ReadByte() == 0)
                 ++covered;
-            strings.InsertSorted(StringRegion(this, pairOffset, covered, pairAddress, 0));
+            if (seen.insert(pairOffset).second)
+                strings.InsertSorted(StringRegion(this, pairOffset, covered, pairAddress, 0));
 
             String impName("__imp__");
             impName.Append(name);
@@ -207,6 +213,7 @@ void PECoffFile::ReadExports(const Section &region)
     if (!SectionOfRva(directory.nameRva))
         return;
     SectionMap strings;
+    std::unordered_set<uint32_t> seen; // offsets of the strings already added
 
     // A string region for the text at the rva: its bytes in the file and
     // its 0. The flags are those of the holding section | 0x10 unless given.
@@ -216,7 +223,7 @@ void PECoffFile::ReadExports(const Section &region)
         if (!section)
             return;
         uint32_t offset = section->FileOffsetOf(address);
-        if (offset >= fileSize)
+        if (offset >= fileSize || !seen.insert(offset).second)
             return;
         char text[kNameCapacity] = {};
         uint32_t fileBytes = 0;
