@@ -7,15 +7,19 @@
 #include <cstring>
 
 #include "binfile/BinaryFile.h"
+#include "binfile/ELFFile.h"
+#include "binfile/MacFile.h"
 #include "binfile/PECoffFile.h"
 #include "foundation/GrowableArray.h"
 #include "foundation/ListDirectory.h"
 
 namespace {
 
-BinaryFile *CreatePECoffFile(const char *path, Project *project)
+// Builds a reader of type T for the path, keeping the project.
+template <typename T>
+BinaryFile *Create(const char *path, Project *project)
 {
-    PECoffFile *reader = new PECoffFile(path);
+    T *reader = new T(path);
     reader->project = project;
     return reader;
 }
@@ -24,9 +28,9 @@ BinaryFile *CreatePECoffFile(const char *path, Project *project)
 
 // Readers not in the engine yet have no probe and answer no.
 const FormatProbe kFormatProbes[kFormatProbeCount] = {
-    {"PE", PECoffFile::Probe, CreatePECoffFile},
-    {"ELF", nullptr, nullptr},
-    {"Mach-O", nullptr, nullptr},
+    {"PE", PECoffFile::Probe, Create<PECoffFile>},
+    {"ELF", ELFFile::Probe, Create<ELFFile>},
+    {"Mach-O", MacFile::Probe, Create<MacFile>},
     {"DJGPP", nullptr, nullptr},
     {"COFF", nullptr, nullptr},
 };

@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "PeTestSupport.h"
+#include "binfile/ELFFile.h"
 #include "binfile/FormatDetection.h"
+#include "binfile/MacFile.h"
 #include "binfile/PECoffFile.h"
 
 TEST(FormatDetection, ProbeOrder)
@@ -36,6 +38,21 @@ TEST(FormatDetection, PeFilesGetThePeReader)
         EXPECT_EQ(pe->project, project);
         EXPECT_TRUE(pe->headersRead);
     }
+}
+
+// The ELF and Mach-O probes come after PE; only the contents decide.
+TEST(FormatDetection, ElfAndMachO)
+{
+    std::string elf = std::string(ZAV_FIXTURES_DIR) + "/elf/prog-i686";
+    std::unique_ptr<BinaryFile> file(OpenBinaryFile(elf.c_str(), nullptr));
+    EXPECT_TRUE(dynamic_cast<ELFFile *>(file.get()));
+    std::string macho = std::string(ZAV_FIXTURES_DIR) + "/macho/prog-arm64";
+    file.reset(OpenBinaryFile(macho.c_str(), nullptr));
+    EXPECT_TRUE(dynamic_cast<MacFile *>(file.get()));
+    // A PE program under an ELF-looking name is still read as PE.
+    std::string renamed = WriteTemp("prog.elf", ReadBytes(PeFixture("testdll32.dll")));
+    file.reset(OpenBinaryFile(renamed.c_str(), nullptr));
+    EXPECT_TRUE(dynamic_cast<PECoffFile *>(file.get()));
 }
 
 TEST(FormatDetection, UnrecognisedFilesGiveNone)
