@@ -21,4 +21,10 @@ bool DefineFuncCommand::Execute(char *, Workspace &workspace) { return NotAvaila
 
 bool LoadTypesCommand::Execute(char *, Workspace &workspace) { return NotAvailable(workspace); }
 
-bool WelcomeCommand::Execute(char *, Workspace &workspace) { return NotAvailable(workspace); }
+bool WelcomeCommand::Execute(char *, Workspace &workspace)
+{
+    String page("");
+    workspace.WriteWelcomePage(page);
+    workspace.output->Assign(page.Text());
+    return true;
+}

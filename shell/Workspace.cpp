@@ -1,6 +1,10 @@
 // The workspace and its command executor.
 #include "shell/Workspace.h"
 
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -16,10 +20,46 @@ Workspace gWorkspace;
 
 namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The build date in the form "May 25 2012" (the compiler pads a day below
+// 10 with a blank, which is dropped).
+String BuildDateText()
+{
+    std::string date(__DATE__);
+    if (date.size() > 4 && date[4] == ' ')
+        date.erase(4, 1);
+    return String(date.c_str());
+}
+
+// Makes gProgramDir absolute, so the directories derived from it (and the
+// paths built from those) never depend on the current directory or get a
+// relative prefix twice.
+void MakeProgramDirAbsolute()
+{
+    const char *dir = gProgramDir.Text();
+    char resolved[PATH_MAX];
+    if (realpath(dir[0] ? dir : ".", resolved)) {
+        gProgramDir.Assign(resolved);
+        return;
+    }
+    if (dir[0] == '/')
+        return;
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd))
+        return;
+    std::string joined(cwd);
+    if (dir[0] && std::strcmp(dir, ".") != 0) {
+        joined += "/";
+        joined += dir;
+    }
+    gProgramDir.Assign(joined.c_str());
+}
 } // namespace
 
-Workspace::Workspace() : output(&discard_)
+Workspace::Workspace()
+    : output(&discard_), debugOptionsPath("/temp/zav.txt"), buildDate(BuildDateText())
 {
+    project = &embeddedProject;
     // The commands exist before the workspace; then the processors.
     RegisterCommands();
     RegisterBuiltinProcessors(*this);
@@ -40,6 +80,7 @@ Workspace::~Workspace()
 bool Workspace::Init(int count, char **vector)
 {
     InitProgramDirectory(count, vector);
+    MakeProgramDirAbsolute();
     // A new, empty registry: a second run empties the one it has (its
     // views forget it) rather than leaving it behind.
     if (views)

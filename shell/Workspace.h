@@ -9,6 +9,7 @@
 #include "foundation/IniFile.h"
 #include "foundation/String.h"
 #include "foundation/TStream.h"
+#include "shell/Project.h"
 
 class BaseView;
 class BinaryFile;
@@ -73,6 +74,36 @@ public:
     // without ":" is both.
     static void SplitViewSpec(const char *viewSpec, String &type, String &title);
 
+    // --- Services (WorkspaceServices.cpp) ---
+    // startTime := now, in seconds.
+    void StartTimer();
+    uint32_t ElapsedSeconds() const;
+    // Status field 2 := the message; field 3 := the elapsed time.
+    void ShowElapsed(const char *message);
+    // Field 1 := the message when given; fields 2 and 3 := the counters
+    // and the elapsed time.
+    void ShowAnalysisStatus(const char *message = nullptr);
+    // 0 closed, 1 ready, 2 analysing a file; nothing is done with it.
+    void SetProjectState(int state);
+    // Reads the debug options file afresh: true when it has the section
+    // "info" with the key, whose value is then in `value`.
+    bool GetDebugOption(const char *key, String &value);
+    // The key's value as a decimal number; 0 when absent.
+    int32_t GetDebugInt(const char *key);
+    // Opens the trace log the debug option "trace" names, if any, as the
+    // project's trace log.
+    void OpenTraceLog();
+    // HOME, else USERPROFILE, else "C:\\Temp".
+    static void GetConfigDir(String &result);
+    void LoadRecentProjects();
+    void SaveRecentProjects();
+    void AddRecentProject(const char *path);
+    void WriteWelcomePage(TStream &stream);
+    void ShowWelcome();
+    // A new file object holding the declarations of the file, or none
+    // ("File not found" in status field 0).
+    BinaryFile *LoadDeclFile(const char *path, Processor *processor);
+
     TStream *output;                 // current output stream; never none
     BinaryFile *activeFile = nullptr;        // file the commands work on
     Project *currentProject = nullptr;       // set by the executor
@@ -87,6 +118,9 @@ public:
     GrowableArray<Processor *> processors;  // registered, not owned
     GrowableArray<String *> pendingCommands; // owned lines, oldest first
     uint32_t startTime = 0;          // seconds, at the last timer start
+    String debugOptionsPath;         // the debug options file, "/temp/zav.txt"
+    String buildDate;                // shown on the welcome page ("May 25 2012")
+    Project embeddedProject;         // the one project; `project` points here
 
 private:
     TStream discard_; // where output goes when a line has no caller's stream

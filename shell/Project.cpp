@@ -1,0 +1,421 @@
+// The project: files, command sections and their replay, the per-file
+// analysis script, the project tree and the tracing functions.
+#include "shell/Project.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/FormatDetection.h"
+#include "binfile/Function.h"
+#include "binfile/Module.h"
+#include "binfile/Symbol.h"
+#include "binfile/SymbolTable.h"
+#include "foundation/FileLogView.h"
+#include "shell/BaseView.h"
+#include "shell/TargetTemplate.h"
+#include "shell/TreeStream.h"
+#include "shell/TreeView.h"
+#include "shell/Workspace.h"
+
+String gTraceFile;
+
+namespace {
+
+void *gActiveContext = nullptr;
+
+// The commands that record corrections in the project and so may be
+// replayed from its sections; each runs with "-z" on replay.
+const char *const kReplayableCommands[] = {
+    "add-code-label", "add-proc",  "add-proc-dest", "add-comment", "def-cpu",
+    "def-segment",    "load-types", "def-func",      "proc-range",  "jumptbls",
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool IsReplayable(const std::string &word)
+{
+    for (const char *name : kReplayableCommands)
+        if (word == name)
+            return true;
+    return false;
+}
+
+// Where a replayed line's messages go: the command view.
+TStream *ReplayStream()
+{
+    BaseView *view = gWorkspace.GetCommandView();
+    if (!view)
+        view = gWorkspace.OpenView("cmd:CommandView");
+    return view;
+}
+
+void ReportSkipped(const char *line, const char *why)
+{
+    std::string text = "'";
+    text += line;
+    text += "' is not replayed: ";
+    text += why;
+    text += "\n";
+    if (TStream *out = ReplayStream())
+        *out << text.c_str();
+    Trace(text.c_str());
+}
+
+bool HasLineBreak(const char *text) { return std::strpbrk(text ? text : "", "\r\n") != nullptr; }
+
+void ToHex(Address address, String &out)
+{
+    address.ToString(out);
+}
+
+} // namespace
+
+bool PrepareReplayLine(const char *line, bool fileBlock, std::string &runLine)
+{
+    const char *p = line ? line : "";
+    while (IsBlank(*p))
+        ++p;
+    // Comments and empty lines go to the executor as they are.
+    if (*p == '#' || *p == '\0') {
+        runLine = p;
+        return true;
+    }
+    const char *wordEnd = p;
+    while (*wordEnd && !IsBlank(*wordEnd))
+        ++wordEnd;
+    const std::string word(p, wordEnd);
+    if (fileBlock ? word != "open" : !IsReplayable(word)) {
+        ReportSkipped(line, fileBlock ? "the file block of a project only reopens files with \"open -z\"."
+                                      : "a project replays only the commands that record corrections.");
+        return false;
+    }
+    const char *rest = wordEnd;
+    while (IsBlank(*rest))
+        ++rest;
+    runLine = word;
+    runLine += " -z";
+    // A line that has its "-z" already keeps it; one without gets it, so
+    // the replayed command never records itself again.
+    if (rest[0] == '-' && rest[1] == 'z' && (rest[2] == '\0' || IsBlank(rest[2])))
+        rest += 2;
+    while (IsBlank(*rest))
+        ++rest;
+    if (*rest) {
+        runLine += " ";
+        runLine += rest;
+    }
+    return true;
+}
+
+CommandSection::~CommandSection() { lines.DeleteAll(); }
+
+Project::Project() { Clear(); }
+
+Project::~Project()
+{
+    Clear();
+    for (TreeStream *tree : trees_)
+        DeleteTree(tree);
+    trees_.Clear();
+    treeViews_.Clear();
+    delete traceLog;
+    traceLog = nullptr;
+}
+
+void Project::Clear()
+{
+    files.DeleteAll();
+    sections.DeleteAll();
+    filePath.Assign("Untitled");
+    name.Assign("Untitled");
+    gActiveContext = nullptr;
+    delete target;
+    target = nullptr;
+    ++generation_;
+}
+
+void Project::SetName(const char *path)
+{
+    const char *p = path ? path : "";
+    const char *bare = p;
+    for (const char *q = p; *q; ++q)
+        if (*q == '/' || *q == ':' || *q == '\\')
+            bare = q + 1;
+    name.Assign(bare);
+}
+
+void Project::SetPath(const char *directory)
+{
+    std::string text(directory ? directory : "");
+    for (char &c : text)
+        if (c == '\\')
+            c = '/';
+    supportPath.Assign(text.c_str());
+}
+
+void Project::AddFile(BinaryFile *file)
+{
+    if (file && files.IndexOf(file) < 0)
+        files.Append(file);
+}
+
+BinaryFile *Project::MainFile(int *count) const
+{
+    if (count)
+        *count = files.Count();
+    return files.IsEmpty() ? nullptr : files.At(0);
+}
+
+bool Project::AddPatch(const char *sectionName, const char *line)
+{
+    if (HasLineBreak(line) || HasLineBreak(sectionName))
+        return false;
+    String *copy = new String(line ? line : "");
+    CommandSection *section = FindSection(sectionName);
+    if (!section) {
+        section = new CommandSection(sectionName ? sectionName : "");
+        if (!sections.Append(section)) {
+            delete section;
+            delete copy;
+            return false;
+        }
+    }
+    if (!section->lines.Append(copy)) {
+        delete copy;
+        return false;
+    }
+    return true;
+}
+
+CommandSection *Project::FindSection(const char *sectionName) const
+{
+    for (CommandSection *section : sections)
+        if (section->name == (sectionName ? sectionName : ""))
+            return section;
+    return nullptr;
+}
+
+void Project::RunSection(const char *sectionName)
+{
+    CommandSection *section = FindSection(sectionName);
+    if (!section)
+        return;
+    if (section->running) {
+        // A replayed line that led back to its own section would loop.
+        String text;
+        text.Printf("Section '%s' is being replayed already.\n", section->name.Text());
+        Trace(text.Text());
+        return;
+    }
+    section->running = true;
+    const unsigned generation = generation_;
+    // The count is read anew for each line: a line added while the
+    // section runs is run too.
+    for (int i = 0; i < section->lines.Count(); ++i) {
+        const std::string line(section->lines.At(i)->Text());
+        std::string runLine;
+        if (!PrepareReplayLine(line.c_str(), false, runLine))
+            continue;
+        gWorkspace.ExecuteInCommandView(String(runLine.c_str()));
+        // A line that cleared the project took the section with it.
+        if (generation != generation_)
+            return;
+    }
+    section->running = false;
+}
+
+void Project::AnalyzeFile(BinaryFile *file)
+{
+    if (!file)
+        return;
+    AddFile(file);
+    gWorkspace.StartTimer();
+    RunSection("Init");
+
+    String text;
+    text.Printf("Analyzing '%s' as a %s %s %s binary file.\n", file->path.Text(), file->GetCpuName(),
+                file->GetModelName(), file->GetFormatName());
+    gWorkspace.ShowAnalysisStatus(text.Text());
+    Trace(text.Text());
+
+    String zse;
+    zse.Printf("%s-%s-%s.zse", file->GetFormatName(), file->GetModelName(), file->GetCpuName());
+    ReadEnvironment(zse.Text());
+    RunSection("Target");
+
+    file->CreateSections();
+    file->SortSections();
+    RunSection("Segments");
+    file->LoadLibraryNames();
+    RunSection("SharedLibraryList");
+
+    // The libraries are looked for beside the main file by their bare
+    // names: a name read from the file never leads out of that directory.
+    const unsigned generation = generation_;
+    for (int i = 0; i < file->sharedLibs.Count(); ++i) {
+        const String *libName = file->sharedLibs.At(i);
+        if (!libName)
+            break;
+        String libPath;
+        BinaryFile *library = nullptr;
+        if (FindFileBeside(file->path.Text(), libName->Text(), libPath))
+            library = OpenBinaryFile(libPath.Text(), this);
+        if (library) {
+            library->CreateSections();
+            RunSection("Segments");
+            library->LoadLibraryNames();
+        } else {
+            library = new BinaryFile(libName->Text());
+        }
+        if (generation != generation_) {
+            delete library;
+            return;
+        }
+        AddFile(library);
+    }
+
+    if (target) {
+        for (int i = 0; i < target->typeFiles.Count(); ++i) {
+            String line("load-types -z ");
+            line.Append(target->typeFiles.At(i)->Text());
+            gWorkspace.ExecuteInCommandView(line);
+            if (generation != generation_ || !target)
+                return;
+        }
+    }
+
+    file->BuildFileMap();
+    RunSection("FileMap");
+    RunSection("JumpTables");
+    // The whole-file analysis (code discovery) follows here once the
+    // analyzer is part of the engine.
+}
+
+void Project::SetTraceLog(FileLogView *log)
+{
+    if (log == traceLog)
+        return;
+    delete traceLog;
+    traceLog = log;
+}
+
+Function *Project::FindProcInOtherFiles(const char *procName) const
+{
+    for (int i = 1; i < files.Count(); ++i) {
+        GrowableArray<Symbol *> found;
+        if (!files.At(i)->symbols.LookupName(procName ? procName : "", found))
+            continue;
+        for (Symbol *symbol : found)
+            if (symbol && symbol->kind == kSymFunction)
+                return static_cast<Function *>(symbol);
+    }
+    return nullptr;
+}
+
+namespace {
+
+TreeStream *AddNode(TreeStream *parent, const char *label, const char *command, void *object)
+{
+    TreeStream *node = new TreeStream;
+    node->label.Assign(label ? label : "");
+    if (command)
+        node->command.Assign(command);
+    node->object = object;
+    if (parent && !parent->children.Append(node)) {
+        delete node;
+        return nullptr;
+    }
+    return node;
+}
+
+} // namespace
+
+TreeStream *Project::BuildTree()
+{
+    TreeStream *root = AddNode(nullptr, name.Text(), nullptr, this);
+    TreeStream *binaries = AddNode(root, "Binary Files", nullptr, nullptr);
+    BinaryFile *main = MainFile();
+    if (main && binaries) {
+        AddNode(binaries, main->path.Text(), "filemap", main);
+        // The procedure nodes come from the file's procedure list, which
+        // code discovery fills.
+    }
+    AddNode(root, "Artifacts", nullptr, nullptr);
+    TreeStream *sources = AddNode(root, "Sources", nullptr, nullptr);
+    if (!sources)
+        return root;
+    if (main) {
+        SymbolTable &symbols = main->symbols;
+        for (Module *module : symbols.modules) {
+            TreeStream *moduleNode = AddNode(sources, module->name.Text(), nullptr, module);
+            if (!moduleNode)
+                continue;
+            for (SourceFile *source : module->files) {
+                TreeStream *sourceNode = AddNode(moduleNode, source->path.Text(), nullptr, source);
+                if (!sourceNode)
+                    continue;
+                for (Function *function : symbols.functions) {
+                    if (function->sourceFile != source)
+                        continue;
+                    String prototype;
+                    function->PrintPrototype(prototype, true);
+                    String address;
+                    ToHex(function->GetAddress(), address);
+                    String command("zav ");
+                    command.Append(address.Text());
+                    AddNode(sourceNode, prototype.Text(), command.Text(), function);
+                }
+            }
+        }
+    }
+    for (int i = 1; i < files.Count(); ++i)
+        AddNode(sources, files.At(i)->path.Text(), nullptr, files.At(i));
+    return root;
+}
+
+void Project::ShowTree(TreeView *view)
+{
+    if (!view)
+        return;
+    TreeStream *tree = BuildTree();
+    const int index = treeViews_.IndexOf(view);
+    view->SetTree(tree);
+    if (index >= 0) {
+        DeleteTree(trees_.At(index));
+        trees_.Set(index, tree);
+    } else if (!treeViews_.Append(view)) {
+        DeleteTree(tree);
+    } else if (!trees_.Append(tree)) {
+        treeViews_.RemoveAt(treeViews_.Count() - 1);
+        DeleteTree(tree);
+    }
+}
+
+void DeleteTree(TreeStream *root)
+{
+    if (!root)
+        return;
+    // Iterative, so a deep tree cannot exhaust the stack.
+    GrowableArray<TreeStream *> pending;
+    pending.Append(root);
+    while (!pending.IsEmpty()) {
+        TreeStream *node = pending.At(pending.Count() - 1);
+        pending.RemoveAt(pending.Count() - 1);
+        for (TreeStream *child : node->children)
+            if (child)
+                pending.Append(child);
+        delete node;
+    }
+}
+
+bool IsTracing() { return gWorkspace.project && gWorkspace.project->traceLog; }
+
+void Trace(const char *text)
+{
+    if (IsTracing())
+        gWorkspace.project->traceLog->Append(text ? text : "");
+}
+
+void *GetActiveContext() { return gActiveContext; }

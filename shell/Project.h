@@ -1,0 +1,136 @@
+// Project: the engine's record of one piece of work: its files, the named
+// command sections that replay the user's corrections, the target template
+// and the trace log; also the project tree and the tracing functions.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "foundation/GrowableArray.h"
+#include "foundation/String.h"
+
+class BinaryFile;
+class FileLogView;
+class Function;
+class TargetTemplate;
+class TreeStream;
+class TreeView;
+
+// A named list of replayable command lines.
+class CommandSection {
+public:
+    explicit CommandSection(const char *name) : name(name) {}
+    // Deletes the lines from the last to the first.
+    ~CommandSection();
+    CommandSection(const CommandSection &) = delete;
+    CommandSection &operator=(const CommandSection &) = delete;
+
+    String name;
+    GrowableArray<String *> lines; // owned, in the order added
+    bool running = false;          // set while the section is replayed
+};
+
+// The one project, embedded in the workspace.
+class Project {
+public:
+    Project();
+    ~Project();
+    Project(const Project &) = delete;
+    Project &operator=(const Project &) = delete;
+
+    // Deletes the files, the sections and the target template; the file
+    // path and name become "Untitled". The support path and the trace log
+    // stay.
+    void Clear();
+    // name := the text after the last '/', ':' or '\\' of the path.
+    void SetName(const char *path);
+    // support path := the directory with every '\\' turned into '/'.
+    void SetPath(const char *directory);
+    const char *SupportPath() const { return supportPath.Text(); }
+
+    // Appends the file unless that very object is held already.
+    void AddFile(BinaryFile *file);
+    // The first file, or none; `count` (when given) gets the file count.
+    BinaryFile *MainFile(int *count = nullptr) const;
+
+    // Appends a copy of the line to the first section named exactly so,
+    // making the section when there is none. A line holding a line break
+    // is refused (false): it could not be stored as one line of a project
+    // file.
+    bool AddPatch(const char *sectionName, const char *line);
+    // The first section named exactly so, or none.
+    CommandSection *FindSection(const char *sectionName) const;
+    // Runs the section's lines in order in the command view. Only the
+    // recording commands are replayed, always with "-z"; other lines are
+    // reported in the command view and skipped. A section that is already
+    // being replayed is not entered again.
+    void RunSection(const char *sectionName);
+
+    // The per-file analysis script run by "open".
+    void AnalyzeFile(BinaryFile *file);
+    // Reads support path + "/" + file name into a new target template.
+    void ReadEnvironment(const char *fileName);
+
+    // Writes the project file; false (with the reason in `error` when
+    // given) when it cannot be written.
+    bool Write(const char *path, String *error = nullptr);
+    // Write to the project's own file path.
+    bool Save(String *error = nullptr);
+    // Reads a project file: its sections first, then its file block, whose
+    // "open -z" lines are executed. False when the file cannot be opened.
+    bool Read(const char *path);
+
+    // Builds the project tree and hands it to the view.
+    void ShowTree(TreeView *view);
+    // The project tree; the caller owns the nodes (DeleteTree frees them).
+    TreeStream *BuildTree();
+
+    // The first function entered under exactly that name in a project file
+    // after the main file, or none.
+    Function *FindProcInOtherFiles(const char *procName) const;
+
+    // Makes the log the project's trace log; the one held before is closed
+    // and freed. None stops tracing.
+    void SetTraceLog(FileLogView *log);
+
+    String filePath;                 // the project file
+    String name;                     // file-name part of the opened file
+    String supportPath;              // target, signature and type files
+    FileLogView *traceLog = nullptr; // owned while tracing, else none
+    TargetTemplate *target = nullptr; // owned, or none
+    GrowableArray<BinaryFile *> files;        // owned; the main file first
+    GrowableArray<CommandSection *> sections; // owned, in order of creation
+
+private:
+    // The engine's tree views keep no copy of a tree, so the project keeps
+    // the last tree it gave each view and frees it when it gives that view
+    // a new one (and when the project ends).
+    GrowableArray<TreeView *> treeViews_;
+    GrowableArray<TreeStream *> trees_;
+    // Counts the clears: a replay stops when a line it ran cleared the
+    // project under it.
+    unsigned generation_ = 0;
+};
+
+// Turns a line of a project file or command section into the line to run:
+// section lines must name a recording command and file-block lines "open";
+// either gets "-z" when it lacks it. Comments and empty lines pass as they
+// are. Other lines are reported in the command view and give false.
+bool PrepareReplayLine(const char *line, bool fileBlock, std::string &runLine);
+
+// Reads one whole line, however long, into the text (its Assign), without
+// its "\n", "\r\n" or "\r" end; false at the end of the file.
+bool ReadTextLine(String &line, FILE *file);
+
+// Frees a tree built by Project::BuildTree, node by node.
+void DeleteTree(TreeStream *root);
+
+// Whether the workspace's project holds a trace log.
+bool IsTracing();
+// Appends the text to the project's trace log while tracing.
+void Trace(const char *text);
+// The active context: reset by Project::Clear and set by nothing.
+void *GetActiveContext();
+
+// The trace-log file name last given to "trace".
+extern String gTraceFile;

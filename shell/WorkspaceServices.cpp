@@ -1,0 +1,231 @@
+// The workspace's services: status fields and the timer, the debug options
+// file, the recent projects, the welcome page and loading declaration files.
+#include <sys/time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/Section.h"
+#include "binfile/SymbolTable.h"
+#include "foundation/FileLogView.h"
+#include "foundation/IniFile.h"
+#include "shell/BaseView.h"
+#include "shell/QuarnApp.h"
+#include "shell/TextView.h"
+#include "shell/ViewCast.h"
+#include "shell/ViewList.h"
+#include "shell/Workspace.h"
+
+namespace {
+
+uint32_t NowSeconds()
+{
+    struct timeval now;
+    gettimeofday(&now, nullptr);
+    return static_cast<uint32_t>(now.tv_sec);
+}
+
+// snprintf into a buffer of 512 characters, as the status texts are made.
+template <typename... Args>
+void Format512(char (&buffer)[512], const char *format, Args... args)
+{
+    std::snprintf(buffer, sizeof buffer, format, args...);
+}
+
+} // namespace
+
+void Workspace::StartTimer() { startTime = NowSeconds(); }
+
+uint32_t Workspace::ElapsedSeconds() const { return NowSeconds() - startTime; }
+
+void Workspace::ShowElapsed(const char *message)
+{
+    AppSetStatus(2, message ? message : "");
+    char buffer[512];
+    Format512(buffer, "Elapsed time: %d sec.", static_cast<int>(ElapsedSeconds()));
+    AppSetStatus(3, buffer);
+}
+
+void Workspace::ShowAnalysisStatus(const char *message)
+{
+    if (message)
+        AppSetStatus(1, message);
+    int procs = 0;
+    // The label and branch counts come from the code walker of the file
+    // analysis; they stay 0 until it runs.
+    const int labels = 0;
+    const int branches = 0;
+    uint32_t size = 0;
+    uint32_t covered = 0;
+    if (BinaryFile *main = project ? project->MainFile() : nullptr) {
+        (void)procs;
+        for (int i = 0; i < main->SectionCount(); ++i) {
+            const Section *section = main->SectionAt(i);
+            if (!section || !(section->flags & kSectExecute))
+                continue;
+            size += section->size;
+            covered += section->CoveredBytes();
+        }
+    }
+    char buffer[512];
+    Format512(buffer, "%d Procs, %d Labels, %d Branches, %d / %d kB covered", procs, labels, branches,
+              static_cast<int>(covered / 1024), static_cast<int>(size / 1024));
+    AppSetStatus(2, buffer);
+    Format512(buffer, "Elapsed time: %d sec.", static_cast<int>(ElapsedSeconds()));
+    AppSetStatus(3, buffer);
+}
+
+void Workspace::SetProjectState(int) {}
+
+bool Workspace::GetDebugOption(const char *key, String &value)
+{
+    // Read afresh at every query, so a change takes effect at once.
+    IniFile file;
+    if (!file.Read(debugOptionsPath.Text()) || !file.FindSection("info"))
+        return false;
+    return file.GetString(key, value);
+}
+
+int32_t Workspace::GetDebugInt(const char *key)
+{
+    String value;
+    if (!GetDebugOption(key, value))
+        return 0;
+    return static_cast<int32_t>(std::atoi(value.Text()));
+}
+
+void Workspace::OpenTraceLog()
+{
+    String path;
+    if (!GetDebugOption("trace", path) || !project)
+        return;
+    project->SetTraceLog(new FileLogView(path.Text()));
+}
+
+void Workspace::GetConfigDir(String &result)
+{
+    const char *dir = std::getenv("HOME");
+    if (!dir)
+        dir = std::getenv("USERPROFILE");
+    result.Assign(dir ? dir : "C:\\Temp");
+}
+
+void Workspace::LoadRecentProjects()
+{
+    String path;
+    GetConfigDir(path);
+    path.Append("/zavQuarn.ini");
+    int32_t count = 0;
+    if (!settings.Read(path.Text()) || !settings.FindSection("ZavQuarn") || !settings.GetInt("OldProjects", count))
+        return;
+    if (count > kRecentProjects)
+        count = kRecentProjects;
+    if (count < 0)
+        count = 0;
+    for (int i = count; i < kRecentProjects; ++i) {
+        delete recentProjects[i];
+        recentProjects[i] = nullptr;
+    }
+    recentProjectCount = count;
+    for (int i = 0; i < count; ++i) {
+        char key[32];
+        std::snprintf(key, sizeof key, "project%d", i + 1);
+        String *text = new String("");
+        settings.GetString(key, *text);
+        delete recentProjects[i];
+        recentProjects[i] = text;
+    }
+}
+
+void Workspace::SaveRecentProjects()
+{
+    settings.WriteSection("ZavQuarn");
+    settings.WriteInt("OldProjects", recentProjectCount);
+    for (int i = 0; i < recentProjectCount; ++i) {
+        char key[32];
+        std::snprintf(key, sizeof key, "project%d", i + 1);
+        settings.WriteString(key, recentProjects[i] ? *recentProjects[i] : String(""));
+    }
+}
+
+void Workspace::AddRecentProject(const char *path)
+{
+    const char *text = path ? path : "";
+    for (int i = 0; i < recentProjectCount; ++i)
+        if (recentProjects[i] && *recentProjects[i] == text)
+            return;
+    if (recentProjectCount >= kRecentProjects) {
+        String *oldest = recentProjects[0];
+        for (int i = 1; i < kRecentProjects; ++i)
+            recentProjects[i - 1] = recentProjects[i];
+        if (!oldest)
+            oldest = new String;
+        oldest->Assign(text);
+        recentProjects[kRecentProjects - 1] = oldest;
+        return;
+    }
+    recentProjects[recentProjectCount++] = new String(text);
+}
+
+void Workspace::WriteWelcomePage(TStream &stream)
+{
+    stream.Append("<html><title>Zav Quarn 4.0 (alpha 2)</title>\n");
+    stream.Append("<body bgcolor=\"#ffffff\" text=\"#000000\">\n");
+    stream.Append("<h1>Zav Quarn 4.0</h1>  Build ");
+    stream.Append(buildDate.Text());
+    stream.Append("<p><hr>\n");
+    stream.Append("<blockquote><blockquote><p><p><p>\n");
+    stream.Append("<h3>Welcome to ZavQuarn 4.0</h3>\n");
+    stream.Append("<br>");
+    if (recentProjectCount > 0) {
+        stream.Append("You recently worked on the following projects:\n");
+        stream.Append("<blockquote>\n");
+        for (int i = 0; i < recentProjectCount; ++i) {
+            const char *path = recentProjects[i] ? recentProjects[i]->Text() : "";
+            const char *word = std::strstr(path, ".zpj") ? "load-project" : "open";
+            char buffer[512];
+            const int n = std::snprintf(buffer, sizeof buffer, "<a href=\"%s %s\">%s</a><br>\n", word, path, path);
+            // A path too long for the line is left out rather than shown
+            // as a cut link that would run a different command.
+            if (n < 0 || n >= static_cast<int>(sizeof buffer))
+                continue;
+            stream.Append(buffer);
+        }
+        stream.Append("</blockquote>\n");
+    }
+    stream.Append("</blockquote></blockquote>\n");
+    stream.Append("<hr>\n<blockquote><blockquote>");
+    stream.Append("Type <a href=\"help\">help</a> at the command line for a list of available commands.\n");
+    stream.Append("</blockquote></blockquote></body></html>\n");
+}
+
+void Workspace::ShowWelcome()
+{
+    String page("");
+    WriteWelcomePage(page);
+    BaseView *view = AppOpenView("html", "Welcome");
+    if (!view)
+        return;
+    RegisterView(view);
+    view->Assign(page.Text());
+    if (TextView *text = ViewCast<TextView>(view))
+        text->End();
+}
+
+BinaryFile *Workspace::LoadDeclFile(const char *path, Processor *processor)
+{
+    FILE *file = path ? std::fopen(path, "rb") : nullptr;
+    if (!file) {
+        AppSetStatus(0, "File not found");
+        return nullptr;
+    }
+    BinaryFile *declarations = new BinaryFile(path);
+    declarations->processor = processor;
+    // The declarations are parsed into the file here once the declaration
+    // parser is part of the engine.
+    std::fclose(file);
+    declarations->symbols.AssignParameterLocations();
+    return declarations;
+}
