@@ -102,7 +102,8 @@ bool Project::Write(const char *path, String *error)
         std::fputs("Patches {\n", out);
         for (CommandSection *section : sections) {
             // The stored jump tables are written below from the files'
-            // tables, which their replay has filled.
+            // tables, which their replay has filled; writing them here as
+            // well would double them at every save.
             if (section->name == "JumpTables")
                 continue;
             std::fprintf(out, "  At %s {\n", section->name.Text());
@@ -113,6 +114,12 @@ bool Project::Write(const char *path, String *error)
         std::fputs("  At JumpTables {\n", out);
         for (BinaryFile *file : files)
             WriteJumpTables(out, file);
+        // Without a file nothing replayed the stored jump tables: they are
+        // kept as they were read.
+        if (files.IsEmpty())
+            if (const CommandSection *stored = FindSection("JumpTables"))
+                for (String *line : stored->lines)
+                    std::fprintf(out, "     %s\n", line->Text());
         std::fputs("  }\n\n", out);
         std::fputs("}\n\n", out);
     }

@@ -13,6 +13,11 @@
 //   %echo           register the test command "echo" (view spec
 //                   "text:Echo"), which writes "length: N\n", its argument
 //                   text and "\n" into its view and succeeds
+//   %debug-options PATH   read the debug options from PATH instead of
+//                   "/temp/zav.txt"
+//   %build-date TEXT      show TEXT as the build date of the welcome page
+//   %show-file PATH print the file's text (prefixed like view text), or
+//                   "no file"
 // The host has a registered command view named "cmd:CommandView", as a
 // graphical host has.
 //
@@ -108,6 +113,26 @@ int main(int argc, char **argv)
                 if (!echo)
                     echo = new EchoCommand("echo", "Show the argument text.", "text:Echo");
                 std::puts("ok");
+            } else if (!std::strncmp(directive, "debug-options ", 14)) {
+                gWorkspace.debugOptionsPath.Assign(directive + 14);
+                std::puts("ok");
+            } else if (!std::strncmp(directive, "build-date ", 11)) {
+                gWorkspace.buildDate.Assign(directive + 11);
+                std::puts("ok");
+            } else if (!std::strncmp(directive, "show-file ", 10)) {
+                FILE *file = std::fopen(directive + 10, "rb");
+                if (!file) {
+                    std::puts("no file");
+                    continue;
+                }
+                std::string text;
+                char buffer[4096];
+                size_t n;
+                while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+                    text.append(buffer, n);
+                std::fclose(file);
+                std::printf("size: %zu\n", text.size());
+                PrintBlock("file:", text);
             } else {
                 std::puts("unknown directive");
             }
