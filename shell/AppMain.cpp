@@ -6,6 +6,7 @@
 #include "foundation/String.h"
 #include "shell/ConsoleApp.h"
 #include "shell/QuarnApp.h"
+#include "shell/ServerApp.h"
 #include "shell/Workspace.h"
 
 bool ReadCommandLine(FILE *in, String &line)
@@ -78,9 +79,19 @@ int AppMain(int count, char **vector)
             gApp = quiet;
             break;
         }
-        // "-s" would select the server application object, which comes
-        // with the line server; until then it is ignored like any other
-        // letter.
+        case 's': {
+            // The server application object; zavcmd never runs its server,
+            // so its views and status texts go nowhere. It removes the
+            // "-e" and "-h" pairs from the list in place: go on with the
+            // shortened list, at the first argument kept after this one.
+            int next = index + 1;
+            int kept = RemoveServerOptionPairs(count, vector, &next);
+            ServerApp *server = new ServerApp(kept, vector);
+            gApp = server;
+            count = kept;
+            index = next - 1;
+            break;
+        }
         default:
             break;
         }
