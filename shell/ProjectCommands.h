@@ -1,6 +1,6 @@
 // The file and project commands ("open", "close", "update-project", "trace",
 // "load-project", "save-project").
-// Their bodies arrive with the code they show; until then each says so
+// "open" arrives with the format readers' analysis; until then it says so
 // and fails.
 #pragma once
 

@@ -111,7 +111,7 @@ public:
     String supportDir;               // program directory + "/../support"
     String outputDir;                // program directory + "/../output/"
     IniFile settings;                // the settings file reader and writer
-    Project *project = nullptr;      // the workspace's project, once it exists
+    Project *project = nullptr;      // the workspace's project: embeddedProject
     int recentProjectCount = 0;      // 0 to 10
     String *recentProjects[kRecentProjects] = {}; // owned, oldest first
     ViewList *views = nullptr;       // view registry; made by Init
