@@ -140,7 +140,11 @@ bool SocketServer::ServeNextClient()
     sockaddr_in peer;
     socklen_t size = sizeof peer;
     std::memset(&peer, 0, sizeof peer);
-    int fd = ::accept(listenSocket, reinterpret_cast<sockaddr *>(&peer), &size);
+    int fd;
+    do {
+        size = sizeof peer;
+        fd = ::accept(listenSocket, reinterpret_cast<sockaddr *>(&peer), &size);
+    } while (fd < 0 && (errno == EINTR || errno == ECONNABORTED));
     if (fd < 0)
         return false;
     CloseClient();
