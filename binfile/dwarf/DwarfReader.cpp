@@ -18,6 +18,11 @@ DwarfReader::DwarfReader()
 {
     language = -1;
     lineProgramOffset = -1;
+    frameOffset = 0;
+    file = nullptr;
+    evalSteps = 0;
+    callDepth = 0;
+    store = nullptr;
     abbrevIndex.assign(20, 0);
     stringBuffer.assign(kMaxString + 1, 0);
 }
@@ -27,6 +32,7 @@ int DwarfReader::Run(DwarfSectionTable &table, FILE *file)
     std::unique_ptr<DwarfReader> reader(new DwarfReader);
     DwarfReader &r = *reader;
     r.sections = &table;
+    r.file = file;
     r.littleEndian = table.littleEndian;
     int next = 0;
     auto open = [&](const DwarfSectionInfo &s) {
@@ -41,6 +47,12 @@ int DwarfReader::Run(DwarfSectionTable &table, FILE *file)
     r.line = open(table.line);
     r.str = table.str.size ? open(table.str) : nullptr;
     table.locLists.reset(new DwarfLocListTable);
+
+    // Whatever way the reading ends, the builders' end-of-file work runs.
+    struct EndFile {
+        DwarfReader &reader;
+        ~EndFile() { DwarfEndFile(reader); }
+    } endFile{r};
 
     r.ReadLocLists();
     if (table.aranges.size)

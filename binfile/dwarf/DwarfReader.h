@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "binfile/dwarf/DwarfAttributes.h"
@@ -16,6 +17,7 @@
 #include "binfile/dwarf/DwarfSectionTable.h"
 
 class ByteStream;
+class DwarfObjectStore;
 
 // Frees a stream when the reader state goes, also when the reading is
 // abandoned by an exception.
@@ -56,6 +58,10 @@ public:
     void ReadLineProgram(bool headerOnly);
     void ReleaseUnitLines();
     DwarfEvalEntry EvaluateLocation();
+    // Runs a DW_TAG_dwarf_procedure's expression on the current stack.
+    void EvaluateCalledProcedure(uint64_t offset);
+    // Runs the operators of an expression on the current stack.
+    void RunExpression(const uint8_t *code, uint32_t length);
     bool FindLocList(uint64_t listOffset, DwarfLocListEntry *first, uint32_t *moreValid);
     void ReadLocLists();
     void ReadAranges();
@@ -90,6 +96,26 @@ public:
     DwarfAttributes attrs;
     int64_t lineProgramOffset;  // DW_AT_stmt_list of the current entry, -1 for none
     int32_t frameOffset;        // set by the subprogram builder
+    FILE *file;                 // the file the streams read
+
+    // Location expressions: the symbolic evaluation stack, and the bounds
+    // that end hostile expressions (loops through DW_OP_skip and DW_OP_bra,
+    // DW_OP_call recursion) promptly.
+    std::vector<DwarfEvalEntry> evalStack;
+    uint32_t evalSteps;         // operators run by the current evaluation
+    uint32_t callDepth;         // DW_OP_call nesting of the current evaluation
+    static const uint32_t kMaxEvalSteps = 10000;
+    static const uint32_t kMaxCallDepth = 8;
+
+    // The unit's file-name table (DW_AT_decl_file), indexed by file number
+    // from 1; slot 0 and slots never given a name are empty. Filled by the
+    // line-program pass when it reads the unit's program header.
+    std::vector<std::string> fileNames;
+
+    // What the builders made for this file that nothing else owns
+    // (members, functions not entered in the function list); handed to
+    // the file's symbol table.
+    DwarfObjectStore *store;
 
     // Codes above this can never be looked up (entry codes are read as
     // 16-bit values), so an abbreviation table ends at such a code.

@@ -1,0 +1,532 @@
+// Location expressions: the symbolic evaluation of DW_OP_ programs (what
+// each stack entry is: register, register plus offset, constant, frame-base
+// offset or undetermined), expressions of DW_TAG_dwarf_procedure entries,
+// and the storage Location a variable's result becomes.
+//
+// Expressions come from the file: every operand is read through one cursor
+// bounded by the expression's length, the number of operators one
+// evaluation runs is bounded (DW_OP_skip and DW_OP_bra can loop), and so is
+// the nesting of DW_OP_call.
+#include "binfile/dwarf/DwarfLocation.h"
+
+#include <cstdlib>
+
+#include "binfile/ELFFile.h"
+#include "binfile/dwarf/ByteStream.h"
+#include "binfile/dwarf/DwarfConstants.h"
+#include "binfile/dwarf/DwarfMain.h"
+#include "binfile/dwarf/DwarfOpcodes.h"
+#include "binfile/dwarf/DwarfReader.h"
+#include "ir/Location.h"
+#include "processors/Processor.h"
+
+namespace {
+
+// Reads the operands of one expression; a read past the end fails and
+// leaves `ok` cleared.
+class ExprCursor {
+public:
+    ExprCursor(const uint8_t *code, uint32_t length, bool little)
+        : code_(code), length_(length), little_(little) {}
+
+    bool AtEnd() const { return pos_ >= length_; }
+    uint32_t Pos() const { return pos_; }
+    void Jump(uint32_t to) { pos_ = to; }
+    bool ok = true;
+
+    uint64_t Unsigned(unsigned bytes)
+    {
+        if (!ok || length_ - pos_ < bytes) {
+            ok = false;
+            return 0;
+        }
+        uint64_t v = 0;
+        for (unsigned i = 0; i < bytes; i++) {
+            unsigned shift = little_ ? 8 * i : 8 * (bytes - 1 - i);
+            v |= (uint64_t)code_[pos_ + i] << shift;
+        }
+        pos_ += bytes;
+        return v;
+    }
+    int64_t Signed(unsigned bytes)
+    {
+        uint64_t v = Unsigned(bytes);
+        if (bytes < 8 && (v >> (8 * bytes - 1)) & 1)
+            v |= ~(uint64_t)0 << (8 * bytes);
+        return (int64_t)v;
+    }
+    uint64_t ULEB()
+    {
+        uint64_t v = 0;
+        unsigned shift = 0;
+        for (;;) {
+            if (!ok || pos_ >= length_) {
+                ok = false;
+                return 0;
+            }
+            uint8_t b = code_[pos_++];
+            if (shift < 64)
+                v |= (uint64_t)(b & 0x7F) << shift;
+            shift += 7;
+            if (!(b & 0x80))
+                return v;
+        }
+    }
+    int64_t SLEB()
+    {
+        uint64_t v = 0;
+        unsigned shift = 0;
+        for (;;) {
+            if (!ok || pos_ >= length_) {
+                ok = false;
+                return 0;
+            }
+            uint8_t b = code_[pos_++];
+            if (shift < 64)
+                v |= (uint64_t)(b & 0x7F) << shift;
+            shift += 7;
+            if (!(b & 0x80)) {
+                if (shift < 64 && (b & 0x40))
+                    v |= ~(uint64_t)0 << shift;
+                return (int64_t)v;
+            }
+        }
+    }
+
+private:
+    const uint8_t *code_;
+    uint32_t length_;
+    uint32_t pos_ = 0;
+    bool little_;
+};
+
+DwarfEvalEntry Entry(int32_t kind, uint64_t value = 0, int64_t offset = 0)
+{
+    DwarfEvalEntry e;
+    e.kind = kind;
+    e.value = value;
+    e.offset = offset;
+    return e;
+}
+
+bool IsConstant(const DwarfEvalEntry &e)
+{
+    return e.kind == kEvalConstant;
+}
+
+// The result of a binary operator on two constants (second op top).
+uint64_t Arithmetic(uint8_t op, uint64_t second, uint64_t top)
+{
+    const int64_t s = (int64_t)second, t = (int64_t)top;
+    switch (op) {
+    case DW_OP_and: return second & top;
+    case DW_OP_or: return second | top;
+    case DW_OP_xor: return second ^ top;
+    case DW_OP_mul: return second * top;
+    case DW_OP_minus: return second - top;
+    case DW_OP_div:
+        // Signed; 0 for a zero divisor. INT64_MIN / -1 would trap: its
+        // quotient wraps to INT64_MIN as the negation does.
+        if (t == 0)
+            return 0;
+        if (t == -1)
+            return 0 - second;
+        return (uint64_t)(s / t);
+    case DW_OP_mod:
+        if (t == 0 || t == -1)
+            return 0;
+        return (uint64_t)(s % t);
+    case DW_OP_shl: return second << ((top & 0xFF) % 64);
+    case DW_OP_shr: return second >> ((top & 0xFF) % 64);
+    case DW_OP_shra: return (uint64_t)(s >> ((top & 0xFF) % 64));
+    // Relations compare the former second entry with the former top.
+    case DW_OP_eq: return s == t;
+    case DW_OP_ne: return s != t;
+    case DW_OP_lt: return s < t;
+    case DW_OP_gt: return s > t;
+    case DW_OP_le: return s <= t;
+    case DW_OP_ge: return s >= t;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+DwarfEvalEntry DwarfReader::EvaluateLocation()
+{
+    if (blockLength == 0 && attrForm == DW_FORM_addr) {
+        evalStack.push_back(Entry(kEvalConstant, value));
+        return evalStack.back();
+    }
+    evalStack.clear();
+    evalSteps = 0;
+    callDepth = 0;
+    if (blockLength)
+        RunExpression(blockBuffer.data(), blockLength);
+    if (evalStack.empty())
+        evalStack.push_back(Entry(kEvalUndetermined));
+    return evalStack.back();
+}
+
+void DwarfReader::RunExpression(const uint8_t *code, uint32_t length)
+{
+    std::vector<DwarfEvalEntry> &st = evalStack;
+    ExprCursor in(code, length, littleEndian);
+    auto push = [&st](const DwarfEvalEntry &e) { st.push_back(e); };
+    auto undetermined = [&st]() { st.push_back(Entry(kEvalUndetermined)); };
+
+    while (!in.AtEnd() && in.ok) {
+        if (++evalSteps > kMaxEvalSteps)
+            return;
+        const uint8_t op = (uint8_t)in.Unsigned(1);
+        const size_t n = st.size();
+        if (op >= DW_OP_lit0 && op <= DW_OP_lit31) {
+            push(Entry(kEvalConstant, op - DW_OP_lit0));
+            continue;
+        }
+        if (op >= DW_OP_reg0 && op <= DW_OP_reg31) {
+            push(Entry(kEvalRegister, op - DW_OP_reg0));
+            continue;
+        }
+        if (op >= DW_OP_breg0 && op <= DW_OP_breg31) {
+            int64_t offset = in.SLEB();
+            if (in.ok)
+                push(Entry(kEvalRegOffset, op - DW_OP_breg0, offset));
+            continue;
+        }
+        switch (op) {
+        case DW_OP_addr: {
+            uint64_t address = 0;
+            if (addressSize == 4 || addressSize == 8)
+                address = in.Unsigned(addressSize);
+            if (in.ok)
+                push(Entry(kEvalConstant, address));
+            break;
+        }
+        case DW_OP_const1u:
+        case DW_OP_const2u:
+        case DW_OP_const4u:
+        case DW_OP_const8u: {
+            static const unsigned sizes[] = {1, 2, 4, 8};
+            uint64_t v = in.Unsigned(sizes[(op - DW_OP_const1u) / 2]);
+            if (in.ok)
+                push(Entry(kEvalConstant, v));
+            break;
+        }
+        case DW_OP_const1s:
+        case DW_OP_const2s:
+        case DW_OP_const4s:
+        case DW_OP_const8s: {
+            static const unsigned sizes[] = {1, 2, 4, 8};
+            int64_t v = in.Signed(sizes[(op - DW_OP_const1s) / 2]);
+            if (in.ok)
+                push(Entry(kEvalConstant, (uint64_t)v));
+            break;
+        }
+        case DW_OP_constu: {
+            uint64_t v = in.ULEB();
+            if (in.ok)
+                push(Entry(kEvalConstant, v));
+            break;
+        }
+        case DW_OP_consts: {
+            int64_t v = in.SLEB();
+            if (in.ok)
+                push(Entry(kEvalConstant, (uint64_t)v));
+            break;
+        }
+        case DW_OP_regx: {
+            uint64_t r = in.ULEB();
+            if (in.ok)
+                push(Entry(kEvalRegister, r));
+            break;
+        }
+        case DW_OP_bregx: {
+            uint64_t r = in.ULEB();
+            int64_t offset = in.SLEB();
+            if (in.ok)
+                push(Entry(kEvalRegOffset, r, offset));
+            break;
+        }
+        case DW_OP_fbreg: {
+            int64_t offset = in.SLEB();
+            if (in.ok)
+                push(Entry(kEvalFrameOffset, (uint64_t)offset));
+            break;
+        }
+        case DW_OP_dup:
+            if (n >= 1)
+                push(DwarfEvalEntry(st[n - 1]));
+            else
+                undetermined();
+            break;
+        case DW_OP_over:
+            if (n >= 2)
+                push(DwarfEvalEntry(st[n - 2]));
+            else
+                undetermined();
+            break;
+        case DW_OP_pick: {
+            uint64_t i = in.Unsigned(1);
+            if (!in.ok)
+                break;
+            if (i < n)
+                push(DwarfEvalEntry(st[n - 1 - i]));
+            else
+                undetermined();
+            break;
+        }
+        case DW_OP_drop:
+            if (n >= 1)
+                st.pop_back();
+            break;
+        case DW_OP_swap:
+            if (n >= 2)
+                std::swap(st[n - 1], st[n - 2]);
+            break;
+        case DW_OP_rot:
+            if (n >= 3) {
+                DwarfEvalEntry top = st[n - 1];
+                st[n - 1] = st[n - 2];
+                st[n - 2] = st[n - 3];
+                st[n - 3] = top;
+            }
+            break;
+        case DW_OP_deref:
+            if (n >= 1)
+                st[n - 1] = Entry(kEvalUndetermined);
+            break;
+        case DW_OP_xderef:
+            if (n >= 2)
+                st.pop_back();
+            if (!st.empty())
+                st.back() = Entry(kEvalUndetermined);
+            break;
+        case DW_OP_deref_size:
+            in.Unsigned(1);
+            if (in.ok)
+                undetermined();
+            break;
+        case DW_OP_xderef_size:
+            in.Unsigned(1);
+            if (!in.ok)
+                break;
+            for (int i = 0; i < 2 && !st.empty(); i++)
+                st.pop_back();
+            undetermined();
+            break;
+        case DW_OP_abs:
+        case DW_OP_neg:
+        case DW_OP_not:
+            if (n >= 1) {
+                DwarfEvalEntry &top = st[n - 1];
+                if (!IsConstant(top)) {
+                    top = Entry(kEvalUndetermined);
+                } else if (op == DW_OP_not) {
+                    top.value = ~top.value;
+                } else if (op == DW_OP_neg || (int64_t)top.value < 0) {
+                    top.value = 0 - top.value;   // wraps for INT64_MIN, no trap
+                }
+            }
+            break;
+        case DW_OP_and:
+        case DW_OP_or:
+        case DW_OP_xor:
+        case DW_OP_mul:
+        case DW_OP_minus:
+        case DW_OP_div:
+        case DW_OP_mod:
+        case DW_OP_shl:
+        case DW_OP_shr:
+        case DW_OP_shra:
+        case DW_OP_eq:
+        case DW_OP_ne:
+        case DW_OP_lt:
+        case DW_OP_gt:
+        case DW_OP_le:
+        case DW_OP_ge:
+            if (n >= 2) {
+                DwarfEvalEntry &second = st[n - 2];
+                const DwarfEvalEntry &top = st[n - 1];
+                if (IsConstant(second) && IsConstant(top))
+                    second.value = Arithmetic(op, second.value, top.value);
+                else
+                    second = Entry(kEvalUndetermined);
+                st.pop_back();
+            }
+            break;
+        case DW_OP_plus:
+            if (n >= 2) {
+                DwarfEvalEntry &second = st[n - 2];
+                const DwarfEvalEntry top = st[n - 1];
+                if (top.kind == kEvalRegOffset && IsConstant(second))
+                    second = Entry(kEvalRegOffset, top.value, (int64_t)((uint64_t)top.offset + second.value));
+                else if (IsConstant(top) && second.kind == kEvalRegOffset)
+                    second.offset = (int64_t)((uint64_t)second.offset + top.value);
+                else if (IsConstant(top) && IsConstant(second))
+                    second.value += top.value;
+                else
+                    second = Entry(kEvalUndetermined);
+                st.pop_back();
+            }
+            break;
+        case DW_OP_plus_uconst: {
+            uint64_t v = in.ULEB();
+            if (!in.ok)
+                break;
+            if (n == 0)
+                push(Entry(kEvalConstant, v));
+            else if (IsConstant(st[n - 1]))
+                st[n - 1].value += v;
+            else
+                st[n - 1] = Entry(kEvalUndetermined);
+            break;
+        }
+        case DW_OP_bra:
+        case DW_OP_skip: {
+            int64_t d = in.Signed(2);
+            if (!in.ok)
+                break;
+            bool jump = op == DW_OP_skip;
+            if (op == DW_OP_bra) {
+                if (n == 0)
+                    break;
+                if (!IsConstant(st[n - 1])) {
+                    st[n - 1] = Entry(kEvalUndetermined);
+                    break;
+                }
+                jump = st[n - 1].value != 0;
+                st.pop_back();
+            }
+            if (jump) {
+                int64_t to = (int64_t)in.Pos() + d;
+                if (to < 0)
+                    return;   // before the expression's start: the evaluation ends
+                in.Jump(to > (int64_t)length ? length : (uint32_t)to);
+            }
+            break;
+        }
+        case DW_OP_piece: {
+            uint64_t size = in.ULEB();
+            if (in.ok)
+                push(Entry(kEvalUndetermined, size));
+            break;
+        }
+        case DW_OP_nop:
+            break;
+        case DW_OP_push_object_address:
+            push(Entry(kEvalConstant, attrs.hasLowPc ? attrs.lowPc : 0));
+            break;
+        case DW_OP_call2:
+        case DW_OP_call4: {
+            uint64_t offset = in.Unsigned(op == DW_OP_call2 ? 2 : 4);
+            if (in.ok)
+                EvaluateCalledProcedure(offset + unitOffset);
+            break;
+        }
+        case DW_OP_call_ref: {
+            uint64_t offset = in.Unsigned(format64 ? 8 : 4);
+            if (in.ok)
+                EvaluateCalledProcedure(offset);
+            break;
+        }
+        default:
+            break;   // unknown operator: no operand is read
+        }
+    }
+}
+
+void DwarfReader::EvaluateCalledProcedure(uint64_t offset)
+{
+    // A procedure that calls itself (directly or round a cycle) stops at
+    // the nesting bound.
+    if (callDepth >= kMaxCallDepth || offset >= sections->info.size)
+        return;
+    const uint64_t savedInfo = info->Tell(), savedAbbrev = abbrev->Tell();
+    info->Seek(offset);
+    const uint64_t code = info->ReadULEB128();
+    const uint64_t slot = code < entryCount && code < abbrevIndex.size() ? abbrevIndex[code] : 0;
+    std::vector<uint8_t> block;
+    if (code != 0 && slot != 0) {
+        abbrev->Seek(slot);
+        const uint64_t again = abbrev->ReadULEB128();
+        const uint64_t entryTag = abbrev->ReadULEB128();
+        abbrev->ReadU8();   // children
+        const uint64_t name = abbrev->ReadULEB128();
+        const uint64_t form = abbrev->ReadULEB128();
+        if (again == code && entryTag == DW_TAG_dwarf_procedure && name == DW_AT_location) {
+            uint64_t length = UINT64_MAX;
+            switch (form) {
+            case DW_FORM_block1: length = info->ReadU8(); break;
+            case DW_FORM_block2: length = info->ReadU16(); break;
+            case DW_FORM_block4: length = info->ReadU32(); break;
+            case DW_FORM_block: length = info->ReadULEB128(); break;
+            default: break;
+            }
+            // The length comes from the file: it must fit in the section.
+            if (length <= info->Remaining() && length <= UINT32_MAX) {
+                block.resize(length);
+                info->ReadBlock(block.data(), length);
+            }
+        }
+    }
+    info->Seek(savedInfo);
+    abbrev->Seek(savedAbbrev);
+    if (!block.empty()) {
+        callDepth++;
+        RunExpression(block.data(), (uint32_t)block.size());
+        callDepth--;
+    }
+}
+
+unsigned DwarfFileAddressSize()
+{
+    return DwarfHeader.e_ident[4] == 2 ? 8 : 4;
+}
+
+int DwarfStackPointerRegister()
+{
+    Processor *cpu = DwarfCurrentFile ? DwarfCurrentFile->processor : nullptr;
+    return cpu ? cpu->GetSPRegister() : 0;
+}
+
+int DwarfPointerSize()
+{
+    Processor *cpu = DwarfCurrentFile ? DwarfCurrentFile->processor : nullptr;
+    if (cpu && cpu->pointerSize > 0)
+        return cpu->pointerSize;
+    return (int)DwarfFileAddressSize();
+}
+
+Location *DwarfLocation(DwarfReader &reader)
+{
+    const DwarfAttributes &a = reader.attrs;
+    if (!a.hasLocation && !a.hasRanges)
+        return nullptr;
+    DwarfEvalEntry e = a.hasLocation ? a.location : Entry(kEvalUndetermined);
+    Location *location = new Location;
+    switch (e.kind) {
+    case kEvalRegister:
+        location->kind = kLocRegister;
+        location->reg = (uint16_t)e.value;
+        break;
+    case kEvalConstant:
+        location->kind = kLocAbsolute;
+        location->address = Address(e.value);
+        break;
+    case kEvalRegOffset:
+        location->kind = kLocRegOffset;
+        location->reg = (uint16_t)e.value;
+        location->value = e.offset;
+        break;
+    case kEvalFrameOffset:
+        location->kind = kLocFrame;
+        location->reg = (uint16_t)DwarfStackPointerRegister();
+        location->value = (int64_t)((uint64_t)e.value + (uint64_t)(int64_t)reader.frameOffset +
+                                    (DwarfPointerSize() == 8 ? 8u : 4u));
+        break;
+    default:
+        break;   // undetermined or a location list: nowhere
+    }
+    return location;
+}
