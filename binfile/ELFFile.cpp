@@ -439,6 +439,31 @@ void ELFFile::ReadDynamicSection()
     }
 }
 
+bool ELFFile::FindDynamicEntry(uint64_t tag, uint64_t &value)
+{
+    ReadHeaders();
+    const uint64_t entrySize = is32_ ? 8 : 16;
+    for (const ElfProgramHeader &ph : programHeaders_) {
+        if (ph.p_type != kPtDynamic)
+            continue;
+        uint64_t end = ph.p_offset + ph.p_filesz;
+        if (end < ph.p_offset || end > fileSize)
+            end = fileSize;
+        for (uint64_t at = ph.p_offset; at < end && end - at >= entrySize; at += entrySize) {
+            SeekTo(at);
+            uint64_t entryTag = ReadWord();
+            uint64_t entryValue = ReadWord();
+            if (entryTag == kDtNull)
+                break;
+            if (entryTag == tag) {
+                value = entryValue;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void ELFFile::BuildFileMap()
 {
     ReadHeaders();

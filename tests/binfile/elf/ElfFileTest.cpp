@@ -343,3 +343,20 @@ TEST(ElfFile, ProbeLooksAtTheMagicOnly)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ElfFile, FindDynamicEntry)
+{
+    auto file = Load(FixturePath("prog-mips"));
+    uint64_t value = 0;
+    ASSERT_TRUE(file->FindDynamicEntry(3, value)); // DT_PLTGOT
+    EXPECT_EQ(0x19B0u, value);
+    ASSERT_TRUE(file->FindDynamicEntry(0x70000013, value)); // DT_MIPS_GOTSYM
+    EXPECT_EQ(8u, value);
+    EXPECT_FALSE(file->FindDynamicEntry(0x7FFFFFFF, value));
+    auto sparc = Load(FixturePath("static-sparc"));
+    EXPECT_FALSE(sparc->FindDynamicEntry(3, value));
+}
+
+} // namespace
