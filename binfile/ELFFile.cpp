@@ -13,7 +13,9 @@
 #include "binfile/SymbolTable.h"
 #include "binfile/Module.h"
 #include "binfile/Demangler.h"
+#include "binfile/dwarf/DwarfMain.h"
 #include "ir/Location.h"
+#include "shell/Workspace.h"
 
 namespace {
 
@@ -41,8 +43,7 @@ ELFFile::ELFFile(const char *path) : BinaryFile(path)
 {
     formatName = "ELF32";
     dynamicTables_.symbolSize = 0xFFFFFFFFu;
-    // The DWARF reader's dump switch is cleared here once that reader is
-    // in the engine (see LoadDebugInformation).
+    DwarfDumpSwitch = false;
 }
 
 ELFFile::~ELFFile() {}
@@ -619,5 +620,17 @@ void ELFFile::ReadImports(const ElfSectionHeader &rel)
 
 void ELFFile::LoadDebugInformation()
 {
-    // DWARF-2 reader: not wired yet.
+    // The DWARF reader opens the file again by its path. A read it cannot
+    // satisfy ends it by an exception: what it read up to there stays, the
+    // type resolution is left out, and the file stays loaded.
+    try {
+        DwarfCurrentFile = this;
+        DwarfDumpSwitch = gWorkspace.GetDebugInt("dumpD2") != 0;
+        const char *const argv[2] = {"zavdwarf", path.Text()};
+        DwarfMain(2, argv);
+        symbols.ResolveTypes();
+    } catch (...) {
+    }
+    // Nothing may reach this file through the reader's global once it is gone.
+    DwarfCurrentFile = nullptr;
 }

@@ -3,7 +3,10 @@
 // the same files (tests/fixtures/elf/*.readelf).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -357,6 +360,30 @@ TEST(ElfFile, FindDynamicEntry)
     EXPECT_FALSE(file->FindDynamicEntry(0x7FFFFFFF, value));
     auto sparc = Load(FixturePath("static-sparc"));
     EXPECT_FALSE(sparc->FindDynamicEntry(3, value));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ElfFile, DebugInformationThroughTheDwarfReader)
+{
+    // A program compiled with DWARF-2 information: its functions come from
+    // the DWARF reader; its symbols and sections from this reader.
+    std::string path = std::string(ZAV_FIXTURES_DIR) + "/dwarf/i686-d2.elf";
+    auto file = Load(path);
+    EXPECT_GT(file->symbols.functions.Count(), 0);
+    EXPECT_EQ(1u, LabelsNamed(*file, "walk").size());
+
+    // The same file cut short: the DWARF reader stops by an exception,
+    // which the loading catches; the file stays loaded.
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string cut = std::string(::testing::TempDir()) + "zav-elf-cut-dwarf";
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 3 / 4);
+    auto shortFile = Load(cut);
+    EXPECT_STREQ("x86", shortFile->GetCpuName());
+    std::remove(cut.c_str());
 }
 
 } // namespace
