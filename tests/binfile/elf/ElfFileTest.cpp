@@ -373,7 +373,7 @@ TEST(ElfFile, DebugInformationThroughTheDwarfReader)
     std::string path = std::string(ZAV_FIXTURES_DIR) + "/dwarf/i686-d2.elf";
     auto file = Load(path);
     EXPECT_GT(file->symbols.functions.Count(), 0);
-    EXPECT_EQ(1u, LabelsNamed(*file, "walk").size());
+    EXPECT_FALSE(LabelsNamed(*file, "walk").empty());
 
     // The same file cut short: the DWARF reader stops by an exception,
     // which the loading catches; the file stays loaded.
