@@ -59,6 +59,13 @@ bool ELFFile::Probe(BinaryFile &probe)
     return ident[0] == 0x7F && ident[1] == 'E' && ident[2] == 'L' && ident[3] == 'F';
 }
 
+BinaryFile *ELFFile::Create(const char *path, Project *project)
+{
+    ELFFile *reader = new ELFFile(path);
+    reader->project = project;
+    return reader;
+}
+
 bool ELFFile::Open()
 {
     if (!BinaryFile::Open())

@@ -23,6 +23,9 @@ public:
 
     // True when the probe file opens and begins with 0x7F 'E' 'L' 'F'.
     static bool Probe(BinaryFile &probe);
+    // The reader for a file the probe accepted, keeping the project (the
+    // "create" of format detection's ELF row).
+    static BinaryFile *Create(const char *path, Project *project);
 
     bool Open() override;
     const char *GetCpuName() override;

@@ -11,6 +11,7 @@
 #include "binfile/ElfNames.h"
 #include "foundation/ParseNumber.h"
 #include "foundation/String.h"
+#include "shell/HtmlView.h"
 #include "shell/Hypertext.h"
 #include "shell/TextView.h"
 
@@ -56,12 +57,35 @@ String Format(const char *format, ...)
     return String(buffer);
 }
 
-// A name from the file written into hypertext: "@" doubled.
-String SafeName(const char *name)
+// Text from the file (names, strings) can hold anything. Three places:
+// inside a link the markup pass escapes it for HTML, so only "@" is doubled;
+// outside links in hypertext an HTML view copies it unchanged, so there it
+// is escaped first; raw text (Append) gets no markup pass, so only an HTML
+// view needs it escaped.
+String LinkPart(const char *name)
 {
     String out;
     AppendHypertextName(out, name);
-    return String(out.Text());
+    return out;
+}
+
+String LinePart(TextView *view, const char *name)
+{
+    if (!dynamic_cast<HtmlView *>(view))
+        return LinkPart(name);
+    String escaped;
+    AppendHtmlEscaped(escaped, name);
+    return LinkPart(escaped.Text());
+}
+
+String RawPart(TextView *view, const char *name)
+{
+    String out;
+    if (dynamic_cast<HtmlView *>(view))
+        AppendHtmlEscaped(out, name);
+    else
+        out.Append(name);
+    return out;
 }
 
 const char *SkipBlanks(const char *p)
@@ -83,7 +107,7 @@ void ELFFile::DumpHeaders(TextView *view)
     char d[20];
     const unsigned long long wide = is32_ ? 0 : 1;
     view->Begin();
-    view->WriteLine(Format("File: %s", SafeName(path.Text()).Text()).Text());
+    view->WriteLine(Format("File: %s", LinePart(view, path.Text()).Text()).Text());
     view->WriteLine(Format("Size: %ld bytes (%ld kbytes)", static_cast<long>(fileSize),
                            static_cast<long>(fileSize / 1024)).Text());
     view->WriteLine("ELF File header");
@@ -155,7 +179,7 @@ void ELFFile::DumpHeaders(TextView *view)
         for (size_t i = 0; i < sectionHeaders_.size(); ++i) {
             const ElfSectionHeader &sh = sectionHeaders_[i];
             unsigned long long s = h.e_shoff + i * size;
-            String name = SafeName(sh.name.Text());
+            String name;
             const char *link = nullptr;
             if (!sh.name.IsEmpty()) {
                 if (sh.sh_type == kShtSymtab || sh.sh_type == kShtDynsym)
@@ -166,7 +190,10 @@ void ELFFile::DumpHeaders(TextView *view)
                     link = "elf-dump -r";
             }
             if (link)
-                name = Format("@%s 0x%llx@%s@", link, static_cast<unsigned long long>(sh.sh_offset), name.Text());
+                name = Format("@%s 0x%llx@%s@", link, static_cast<unsigned long long>(sh.sh_offset),
+                              LinkPart(sh.name.Text()).Text());
+            else
+                name = LinePart(view, sh.name.Text());
             view->WriteLine(Format("%08llX:  %08X        Name (%s)", s + f[0], static_cast<unsigned>(sh.sh_name), name.Text()).Text());
             view->WriteLine(Format("%08llX:  %08X        Type (%s)", s + f[1], sh.sh_type, ElfSectionTypeName(sh.sh_type)).Text());
             view->WriteLine(Format("%08llX:  %08X        Flags ()", s + f[2], sh.sh_flags).Text());
@@ -201,7 +228,7 @@ void ELFFile::DumpStringTable(TextView *view, uint64_t offset, uint64_t size)
         SeekTo(at);
         uint32_t length = ReadString(buffer, kStringBuffer - 1);
         view->Append(Format("%08llX:  ", static_cast<unsigned long long>(at)).Text());
-        view->Append(buffer);
+        view->Append(RawPart(view, buffer).Text());
         view->Append("\n");
         done += length + 1;
         at += length + 1;
@@ -217,7 +244,7 @@ void ELFFile::DumpSymbol(TextView *view, const ElfSymbol &symbol, uint64_t entry
                         static_cast<unsigned long long>(symbol.st_size), symbol.st_info, symbol.st_other,
                         symbol.st_shndx).Text());
     if (symbol.st_shndx < sectionHeaders_.size() && !sectionHeaders_[symbol.st_shndx].name.IsEmpty()) {
-        view->Append(sectionHeaders_[symbol.st_shndx].name.Text());
+        view->Append(RawPart(view, sectionHeaders_[symbol.st_shndx].name.Text()).Text());
         view->Append(".");
     }
     if (symbol.st_name != 0 && stringSection) {
@@ -227,7 +254,7 @@ void ELFFile::DumpSymbol(TextView *view, const ElfSymbol &symbol, uint64_t entry
             char buffer[kStringBuffer];
             SeekTo(at);
             ReadString(buffer, kStringBuffer - 1);
-            view->Append(buffer);
+            view->Append(RawPart(view, buffer).Text());
             Seek(saved);
         }
     }
@@ -348,7 +375,7 @@ bool RunElfDump(const char *arguments, BinaryFile *file, TStream *output)
     if (!elf || (file->formatName != "ELF32" && file->formatName != "ELF64")) {
         view->WriteLine("This command only applies to ELF binary files.");
         view->Write("The currently active file is a ");
-        view->Write(SafeName(file->formatName.Text()).Text());
+        view->Write(LinePart(view, file->formatName.Text()).Text());
         view->WriteLine(" file.");
         view->End();
         return false;

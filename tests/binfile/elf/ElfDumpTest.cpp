@@ -3,7 +3,9 @@
 // Set ZAV_UPDATE_EXPECTED=1 to rewrite the expected files from the output.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -156,6 +158,54 @@ TEST(ElfDump, PlainStreamGetsTheText)
     String out;
     EXPECT_TRUE(RunElfDump("-q", file.get(), &out) == false);
     EXPECT_STREQ("@elf-dump -h@Section Headers@\nUnknown option\n", out.Text());
+}
+
+} // namespace
+
+#include "shell/HtmlView.h"
+
+namespace {
+
+// An HTML view that keeps the HTML it is given.
+class KeepingHtmlView : public HtmlView {
+public:
+    KeepingHtmlView() : HtmlView("html:ELF Dump") {}
+    KeepingHtmlView &Append(const char *text) override
+    {
+        html += text;
+        return *this;
+    }
+    std::string html;
+};
+
+TEST(ElfDump, NamesFromTheFileCannotMakeMarkup)
+{
+    // The i686 program with its ".text" section renamed "<b>@x" and its
+    // "main" symbol renamed "<i>@y".
+    std::ifstream in(FixturePath("prog-i686"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t names = bytes.find(".text", 0x1519);
+    ASSERT_NE(std::string::npos, names);
+    bytes.replace(names, 5, "<b>@x");
+    size_t main = bytes.find(std::string("\0main\0", 6), 0x12E4);
+    ASSERT_NE(std::string::npos, main);
+    bytes.replace(main + 1, 4, "<i>@");
+    std::string path = std::string(::testing::TempDir()) + "zav-elf-names";
+    std::ofstream(path, std::ios::binary) << bytes;
+
+    ELFFile file(path.c_str());
+    file.Open();
+    file.CreateSections();
+    file.BuildFileMap();
+    KeepingHtmlView view;
+    EXPECT_TRUE(RunElfDump("-h", &file, &view));
+    EXPECT_NE(std::string::npos, view.html.find("Name (&lt;b&gt;@x)")) << view.html.substr(0, 2000);
+    EXPECT_EQ(std::string::npos, view.html.find("<b>"));
+    view.html.clear();
+    EXPECT_TRUE(RunElfDump("-t", &file, &view));
+    EXPECT_NE(std::string::npos, view.html.find("&lt;b&gt;@x.&lt;i&gt;@"));
+    EXPECT_EQ(std::string::npos, view.html.find("<i>"));
+    std::remove(path.c_str());
 }
 
 } // namespace

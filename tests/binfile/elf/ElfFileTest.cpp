@@ -387,3 +387,18 @@ TEST(ElfFile, DebugInformationThroughTheDwarfReader)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ElfFile, CreateKeepsTheProject)
+{
+    Project *project = reinterpret_cast<Project *>(0x1000);
+    std::unique_ptr<BinaryFile> file(ELFFile::Create(FixturePath("prog-ppc").c_str(), project));
+    ASSERT_TRUE(file->Open());
+    ELFFile *elf = dynamic_cast<ELFFile *>(file.get());
+    ASSERT_NE(nullptr, elf);
+    EXPECT_EQ(project, elf->project);
+    EXPECT_STREQ("PowerPC", file->GetCpuName());
+}
+
+} // namespace
