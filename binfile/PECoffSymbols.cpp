@@ -96,23 +96,31 @@ void PECoffFile::ReadSymbols()
     uint32_t records = BytesFrom(fileHeader.symbolTableOffset) / kCoffSymbolSize;
     if (records > fileHeader.symbolCount)
         records = fileHeader.symbolCount;
+    // Two passes: the static symbols that name sections first, then the
+    // external symbols. MinGW's linker puts a section's first static
+    // symbol (".text" of the first object) after external symbols of the
+    // same section ("_main"), which a single pass would leave unlabelled.
     CoffSymbol symbol;
-    for (uint32_t i = 0; i < records; i += 1u + symbol.auxCount) {
-        Seek(fileHeader.symbolTableOffset + i * kCoffSymbolSize);
-        ReadSymbol(symbol);
-        uint16_t number = symbol.sectionNumber;
-        if (number < 1 || number > sectionHeaderCount)
-            continue;
-        bool named = symbol.name && *symbol.name;
-        if (symbol.storageClass == kCoffClassStatic && named) {
-            for (int h = 0; h < sectionHeaderCount; ++h) {
-                if (sectionHeaders[h].name && strcmp(sectionHeaders[h].name, symbol.name) == 0) {
-                    headerOf[number] = h;
-                    break;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (uint32_t i = 0; i < records; i += 1u + symbol.auxCount) {
+            Seek(fileHeader.symbolTableOffset + i * kCoffSymbolSize);
+            ReadSymbol(symbol);
+            uint16_t number = symbol.sectionNumber;
+            if (number < 1 || number > sectionHeaderCount)
+                continue;
+            bool named = symbol.name && *symbol.name;
+            if (pass == 0 && symbol.storageClass == kCoffClassStatic && named) {
+                if (headerOf[number] >= 0)
+                    continue;
+                for (int h = 0; h < sectionHeaderCount; ++h) {
+                    if (sectionHeaders[h].name && strcmp(sectionHeaders[h].name, symbol.name) == 0) {
+                        headerOf[number] = h;
+                        break;
+                    }
                 }
+            } else if (pass == 1 && symbol.storageClass == kCoffClassExternal && headerOf[number] >= 0) {
+                AddLabel(sectionHeaders[headerOf[number]].address + int64_t(symbol.value), symbol.name);
             }
-        } else if (symbol.storageClass == kCoffClassExternal && headerOf[number] >= 0) {
-            AddLabel(sectionHeaders[headerOf[number]].address + int64_t(symbol.value), symbol.name);
         }
     }
 }

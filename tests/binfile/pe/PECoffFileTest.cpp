@@ -91,7 +91,10 @@ TEST(PECoffFile, BareCoffObjectFile)
     std::string map = MapText(*pe);
     EXPECT_EQ(map.find("MSDOS Header"), std::string::npos);
     EXPECT_NE(map.find("0 14 10 0 COFF Header|pe-dump -h\n"), std::string::npos) << map;
-    EXPECT_EQ(LabelsAt(*pe, 0), "_entry_,_names");
+    // Every section of an object sits at 0; the external symbols are
+    // labelled although the static section symbols come after them.
+    EXPECT_EQ(LabelsAt(*pe, 0), "_entry_,_main,_names");
+    EXPECT_EQ(LabelsAt(*pe, 0x31), "_classify");
 }
 
 TEST(PECoffFile, ImportedLibrariesAndSlots)
@@ -219,16 +222,17 @@ TEST(PECoffFile, ImportStringRegions)
     EXPECT_NE(map.find("bbd5 9d0 3 40a000 .bss|\n"), std::string::npos) << map;
 }
 
-// Labels come from external symbols whose section's static symbol was read
-// before them.
+// Labels come from external symbols whose section is named by a static
+// symbol anywhere in the table.
 TEST(PECoffFile, CoffSymbolLabels)
 {
     auto file = LoadFile(PeFixture("hello32.exe"));
     ASSERT_TRUE(file);
     // [19] ___acrt_iob_func, section 1 + 0xa0, after the static ".text" [7].
     EXPECT_EQ(LabelsAt(*file, 0x4010a0), "___acrt_iob_func");
-    // [5] _main, section 1 + 0x5c14, comes before it: no label.
-    EXPECT_EQ(LabelsAt(*file, 0x406c14), "");
+    // [5] _main, section 1 + 0x5c14, comes before the static ".text" and is
+    // labelled all the same.
+    EXPECT_EQ(LabelsAt(*file, 0x406c14), "_main");
     // The stripped copy has no symbol table.
     file = LoadFile(PeFixture("hello32-stripped.exe"));
     ASSERT_TRUE(file);
