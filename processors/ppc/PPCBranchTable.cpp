@@ -13,6 +13,8 @@ const PPCBranchRow kPPCBranchTable[] = {
     {"b", PPCTargetRule::First, 1},
     {"ba", PPCTargetRule::First, 1},
     {"bctr", PPCTargetRule::Register, 1},
+    {"bdnz", PPCTargetRule::First, 3},
+    {"bdz", PPCTargetRule::First, 2},
 };
 
 const int kPPCBranchTableSize = sizeof(kPPCBranchTable) / sizeof(kPPCBranchTable[0]);

@@ -18,7 +18,9 @@ struct PPCBranchRow {
 };
 
 // Rows in search order; "ba" (absolute) and "bctr" (through the count
-// register) are jumps as much as "b" is.
+// register) are jumps as much as "b" is, and "bdnz"/"bdz" (decrement the
+// count register, jump when it is not zero / zero) are conditional jumps,
+// so that a counted loop keeps its back edge.
 extern const PPCBranchRow kPPCBranchTable[];
 extern const int kPPCBranchTableSize;
 

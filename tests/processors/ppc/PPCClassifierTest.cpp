@@ -25,7 +25,10 @@ const Case kCases[] = {
     {0x1000, 0x48000010, "b 0x1010", true, J | D, 0x1010},
     {0x1000, 0x4182000C, "bc eq,0x100c", true, J | D | Q, 0x100c},
     {0x1000, 0x4186000C, "bc cr1,eq,0x100c", true, J | D | Q, 0x100c},
-    {0x1000, 0x4200FFF8, "bdnz 0xff8", false, 0, 0},
+    // bdnz and bdz are conditional jumps: a counted loop keeps its back edge
+    {0x1000, 0x4200FFF8, "bdnz 0xff8", true, J | D | Q, 0xff8},
+    {0x1000, 0x42400010, "bdz 0x1010", true, J | D | Q, 0x1010},
+    {0x1000, 0x4000FFF8, "bdnzc ge,0xff8", false, 0, 0},
     {0x2000, 0x48000011, "bl 0x2010", true, C | D, 0x2010},
     {0x2000, 0x48000103, "bla 0x100", true, C | D, 0x100},
     {0x1000, 0x4E800421, "blctr ", false, 0, 0},

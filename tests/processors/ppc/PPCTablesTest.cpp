@@ -44,12 +44,14 @@ TEST(PPCTables, TranslationTableRowsAndFirstMatch)
 
 TEST(PPCTables, BranchAndConditionRows)
 {
-    EXPECT_EQ(kPPCBranchTableSize, 9);
+    EXPECT_EQ(kPPCBranchTableSize, 11);
     EXPECT_EQ(FindPPCBranchRow("beq"), 0);
     EXPECT_EQ(FindPPCBranchRow("b"), 6);
     EXPECT_EQ(kPPCBranchTable[FindPPCBranchRow("ba")].targetRule, PPCTargetRule::First);
     EXPECT_EQ(kPPCBranchTable[FindPPCBranchRow("bctr")].targetRule, PPCTargetRule::Register);
-    EXPECT_EQ(FindPPCBranchRow("bdnz"), -1);
+    EXPECT_EQ(kPPCBranchTable[FindPPCBranchRow("bdnz")].code, 3);
+    EXPECT_EQ(kPPCBranchTable[FindPPCBranchRow("bdz")].code, 2);
+    EXPECT_EQ(FindPPCBranchRow("bdnzl"), -1);
     EXPECT_EQ(FindPPCBranchRow(nullptr), -1);
 
     struct {

@@ -1,0 +1,559 @@
+// PPCProcessor: decoding, classification and registers of the PowerPC
+// processor, and its translation of the decoder's text into
+// micro-instructions.
+#include "processors/ppc/PPCProcessor.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "decompiler/InsnCode.h"
+#include "foundation/PoolAllocator.h"
+#include "ir/ExprNodeKind.h"
+#include "ir/Location.h"
+#include "processors/CallingConvention.h"
+#include "processors/MicroInstruction.h"
+#include "processors/PPCCallingConventions.h"
+#include "processors/ppc/PPCBranchTable.h"
+#include "processors/ppc/PPCClassifier.h"
+#include "processors/ppc/PPCConditionTable.h"
+#include "processors/ppc/PPCDecoder.h"
+#include "processors/ppc/PPCInsn.h"
+#include "processors/ppc/PPCOperand.h"
+#include "processors/ppc/PPCTranslationTable.h"
+#include "shell/ReportError.h"
+
+namespace {
+
+// Value byte and size of the operands of every translated instruction.
+const int kOperandSize = 32;
+// Flags mask of a micro-instruction that sets the condition flags.
+const uint16_t kSetsFlags = 15;
+
+bool IsOneOf(const char *mnemonic, const char *const *list)
+{
+    for (; *list; ++list)
+        if (strcmp(mnemonic, *list) == 0)
+            return true;
+    return false;
+}
+
+// Stores: the memory operand is written, the register read.
+const char *const kStores[] = {"stb", "sth", "stw", "stbx", "sthx", "stx", "stmw", "stm", nullptr};
+// Indexed loads and stores: rD,rA,rB address rA + rB.
+const char *const kIndexed[] = {"lwzx", "lhzx", "lbzx", "stbx", "sthx", "stx", nullptr};
+// Loads and stores of the registers from rD up to r31.
+const char *const kMultiple[] = {"lmw", "lm", "stmw", "stm", nullptr};
+
+// The decrementing branches: ctr = ctr - 1, then the jump when ctr is
+// not 0 (bdnz) or is 0 (bdz). Not in the translation table: they are
+// handled before it.
+struct CountBranchRow {
+    const char *mnemonic;
+    uint32_t compareKind;
+};
+const CountBranchRow kCountBranches[] = {{"bdnz", kExprNe}, {"bdz", kExprEq}};
+
+// The target operand of a branch as an unsigned 32-bit address.
+bool ReadTarget(const char *text, int64_t *target)
+{
+    uint64_t value = 0;
+    if (!PPCClassifier::ParseNumber(text, &value))
+        return false;
+    *target = static_cast<int64_t>(value);
+    return true;
+}
+
+// The third operand, or the second when there is no third: where "bc"
+// has its target.
+const char *ThirdOrSecond(const PPCInsn &insn)
+{
+    if (!insn.operands[0] || !insn.operands[1])
+        return nullptr;
+    return insn.operands[2] ? insn.operands[2] : insn.operands[1];
+}
+
+// A whole decimal constant operand in 0..31 (shift counts, mask bounds).
+bool ReadField(const char *text, unsigned *value)
+{
+    if (!text)
+        return false;
+    PPCOperand operand = ParsePPCOperand(text, kOperandSize);
+    if (operand.kind != PPCOperandKind::Constant || operand.term.value < 0 ||
+        operand.term.value > 31)
+        return false;
+    *value = static_cast<unsigned>(operand.term.value);
+    return true;
+}
+
+} // namespace
+
+PPCProcessor::PPCProcessor()
+{
+    name.Assign("PowerPC");
+    SetProperties(1, 4, 1, 4, 4);
+}
+
+PPCProcessor::~PPCProcessor()
+{
+    delete cdeclConvention;
+    delete thiscallConvention;
+}
+
+void PPCProcessor::SetName(const char *) {}
+
+void PPCProcessor::GetReturnInsn(uint8_t *) {}
+
+bool PPCProcessor::GetReturnLocation(Location &out)
+{
+    out = Location();
+    out.kind = kLocRegister;
+    out.reg = 0;
+    return true;
+}
+
+int PPCProcessor::Disassemble(const uint8_t *bytes, Address &address, char *text, int textSize)
+{
+    if (!text || textSize <= 0)
+        return static_cast<int>(kPPCInsnLength);
+    ppc_disassemble_bytes(bytes, kPPCInsnLength, static_cast<uint32_t>(address.Value()), text,
+                          static_cast<size_t>(textSize));
+    return static_cast<int>(kPPCInsnLength);
+}
+
+bool PPCProcessor::InitRegisters(GrowableArray<Register *> &list)
+{
+    for (int i = 0; i < kPPCRegisterCount; ++i) {
+        Register &reg = registerStore_[i];
+        reg.name.Assign(kPPCRegisterTable[i].name);
+        reg.width = 32;
+        reg.number = i;
+        reg.mask = uint64_t(1) << i;
+        reg.flags = kPPCRegisterTable[i].flags;
+        reg.kind = (reg.flags & kRegFloat) ? 3 : 2;
+        if (!list.Append(&reg))
+            break;
+    }
+    return true;
+}
+
+bool PPCProcessor::DecodeInsn(Instruction &insn)
+{
+    PPCInsn decoded;
+    decoded.address = insn.address.Value() & 0xFFFFFFFFu;
+    bool answer = PPCClassifier::DecodeInsn(decoded, insn.bytes, Instruction::kByteCount);
+    insn.mode = 32;
+    static_assert(sizeof insn.text >= sizeof decoded.text, "text fits");
+    memcpy(insn.text, decoded.text, sizeof decoded.text);
+    insn.text[Instruction::kTextSize - 1] = 0;
+    insn.length = static_cast<uint16_t>(kPPCInsnLength);
+    insn.flags = decoded.flags;
+    // No target survives from an earlier instruction: 0 unless found.
+    insn.target = Address(decoded.target);
+    insn.SplitOperands();
+    return answer;
+}
+
+bool PPCProcessor::GetCallingConventions(GrowableArray<CallingConvention *> &list)
+{
+    list.RemoveAll();
+    if (cdeclConvention)
+        list.Append(cdeclConvention);
+    if (thiscallConvention)
+        list.Append(thiscallConvention);
+    return true;
+}
+
+void PPCProcessor::CreateConventions()
+{
+    if (cdeclConvention || thiscallConvention)
+        return;
+    CallingConvention *made[2] = {nullptr, nullptr};
+    CreatePPCCallingConventions(made);
+    cdeclConvention = made[0];
+    thiscallConvention = made[1];
+}
+
+int PPCProcessor::RegisterNumber(const char *text) { return PPCRegisterNumber(text); }
+
+int PPCProcessor::FindRegister(const char *registerName) { return PPCFindRegister(registerName); }
+
+// --- Translation ---
+
+namespace {
+
+// A location record from the pool, or none after the error report.
+Location *NewLocRecord(PoolAllocator *pool)
+{
+    if (!pool || pool->ObjectSize() < sizeof(Location)) {
+        ReportError("out of memory");
+        return nullptr;
+    }
+    return new (pool->Allocate()) Location();
+}
+
+// A copy of `from` in a new record, with or without the memory flag.
+Location *CopyLoc(PoolAllocator *pool, const Location *from, bool memory, int size)
+{
+    if (!from)
+        return nullptr;
+    Location *loc = NewLocRecord(pool);
+    if (!loc)
+        return nullptr;
+    from->CopyTo(loc);
+    if (memory)
+        loc->flags |= kLocMemory;
+    else
+        loc->flags &= static_cast<uint8_t>(~kLocMemory);
+    loc->size = static_cast<uint8_t>(size);
+    return loc;
+}
+
+} // namespace
+
+Location *PPCProcessor::NamedLoc(const char *text, int size)
+{
+    Location *loc = NewLocRecord(locPool);
+    if (!loc)
+        return nullptr;
+    loc->kind = kLocName;
+    loc->name.Assign(text);
+    loc->size = static_cast<uint8_t>(size);
+    return loc;
+}
+
+bool PPCProcessor::Emit(InsnCode &code, uint32_t op, uint8_t value, uint16_t mask, int need,
+                        Location *a, Location *b, Location *c)
+{
+    Location *operands[3] = {a, b, c};
+    for (int i = 0; i < need && i < 3; ++i)
+        if (!operands[i])
+            return false;
+    MicroInstruction *insn = NewNode(op, value);
+    if (!insn)
+        return false;
+    insn->flagsMask = mask;
+    insn->a = a;
+    insn->b = b;
+    insn->c = c;
+    return code.Append(insn);
+}
+
+Location *PPCProcessor::OperandLocation(InsnCode &code, const PPCOperand &operand, int size)
+{
+    auto term = [this](const PPCOperandTerm &t, int termSize) -> Location * {
+        switch (t.kind) {
+        case PPCOperandKind::Register:
+            return NewRegisterLoc(t.reg);
+        case PPCOperandKind::Constant:
+            return NewConstLoc(t.value, termSize);
+        default:
+            return NamedLoc(t.name, termSize);
+        }
+    };
+    if (operand.kind != PPCOperandKind::Memory)
+        return term(operand.term, size);
+    // disp(base): t = disp + base, then the memory at t.
+    Location *temp = NewTempLoc(size);
+    Location *disp = NewConstLoc(operand.hasDisplacement ? operand.displacement : 0, size);
+    Location *base = term(operand.base, 4);
+    if (!Emit(code, kExprAdd, static_cast<uint8_t>(size), 0, 3, temp, disp, base))
+        return nullptr;
+    return CopyLoc(locPool, temp, true, size);
+}
+
+Location *PPCProcessor::ParseOperand(InsnCode &code, const char *text, int size)
+{
+    if (!text)
+        return nullptr;
+    return OperandLocation(code, ParsePPCOperand(text, size), size);
+}
+
+bool PPCProcessor::GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length,
+                                PoolAllocator *nodes, PoolAllocator *locs)
+{
+    nodePool = nodes;
+    locPool = locs;
+    code.translated = 0;
+    code.length = static_cast<int>(kPPCInsnLength);
+
+    PPCInsn insn;
+    insn.address = code.address.Value() & 0xFFFFFFFFu;
+    if (ppc_disassemble_bytes(bytes, length, static_cast<uint32_t>(insn.address), insn.text,
+                              sizeof insn.text) == 0)
+        return false;
+    insn.SplitOperands();
+
+    // Nothing of a failed translation stays behind.
+    const int start = code.Count();
+    if (!Translate(code, insn)) {
+        while (code.Count() > start)
+            code.items.RemoveAt(code.Count() - 1);
+        return false;
+    }
+    code.translated = 1;
+    return true;
+}
+
+bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
+{
+    const char *m = insn.mnemonic;
+    for (const CountBranchRow &row : kCountBranches)
+        if (strcmp(m, row.mnemonic) == 0)
+            return TranslateCountBranch(code, insn, row.compareKind);
+
+    const PPCTranslationRow *row = FindPPCTranslation(m);
+    if (!row)
+        return false;
+    const uint8_t size = static_cast<uint8_t>(row->size);
+    auto operand = [&](int i) -> Location * {
+        return i < PPCInsn::kMaxOperands ? ParseOperand(code, insn.operands[i], kOperandSize)
+                                          : nullptr;
+    };
+    auto flagsReg = [this]() { return NewRegisterLoc(kPPCRegFlags); };
+
+    switch (row->op) {
+    case kExprAssign: {
+        if (IsOneOf(m, kIndexed))
+            return TranslateIndexed(code, insn, size, IsOneOf(m, kStores));
+        if (IsOneOf(m, kMultiple))
+            return TranslateMultiple(code, insn, IsOneOf(m, kStores));
+        bool store = IsOneOf(m, kStores);
+        Location *reg = operand(0);
+        Location *other = operand(1);
+        if (!Emit(code, kExprAssign, size, 0, 2, store ? other : reg, store ? reg : other))
+            return false;
+        if (strcmp(m, "lwzu") == 0) {
+            // rA takes the address the load used.
+            PPCOperand mem = ParsePPCOperand(insn.operands[1], kOperandSize);
+            if (mem.kind != PPCOperandKind::Memory || mem.base.kind != PPCOperandKind::Register)
+                return false;
+            return Emit(code, kExprAssign, size, 0, 2, NewRegisterLoc(mem.base.reg),
+                        CopyLoc(locPool, other, false, kOperandSize));
+        }
+        return true;
+    }
+    case kExprAdd: case kExprSub: case kExprMul: case kExprDiv: case kExprAnd: case kExprOr:
+    case kExprXor: case kExprShl2: case kExprShr: {
+        if (strcmp(m, "rlwinm") == 0)
+            return TranslateRotate(code, insn);
+        if (!insn.operands[2])
+            return false;
+        Location *a = operand(0);
+        Location *b = operand(1);
+        Location *c = operand(2);
+        // subf rD,rA,rB is rB - rA.
+        if (strcmp(m, "subf") == 0)
+            std::swap(b, c);
+        if (!Emit(code, static_cast<uint32_t>(row->op), size, 0, 3, a, b, c))
+            return false;
+        const size_t len = strlen(m);
+        if (len && m[len - 1] == '.')
+            return Emit(code, kExprCompare, size, kSetsFlags, 3, flagsReg(), operand(0),
+                        NewConstLoc(0, kOperandSize));
+        return true;
+    }
+    case kExprSar:
+        if (!insn.operands[2])
+            return false;
+        return Emit(code, kExprSar, size, 0, 3, operand(0), operand(1), operand(2));
+    case kExprCompare: {
+        // A condition-register field (and the 64-bit flag) in front is
+        // skipped: cmpi cr7,r3,0 compares r3 with 0.
+        int first = 0, second = 0;
+        if (!PPCCompareOperands(insn, &first, &second))
+            return false;
+        return Emit(code, kExprCompare, size, kSetsFlags, 3, flagsReg(), operand(first),
+                    operand(second));
+    }
+    case kExprCondGoto: {
+        int kind;
+        if (strcmp(m, "bc") == 0) {
+            int cond = FindPPCCondition(PPCClassifier::ConditionOperand(insn));
+            if (cond < 0)
+                return false;
+            kind = kPPCConditionTable[cond].compareKind;
+        } else {
+            int branch = FindPPCBranchRow(m);
+            if (branch < 0 || kPPCBranchTable[branch].code < 2)
+                return false;
+            kind = kExprEq + kPPCBranchTable[branch].code - 2;  // eq 2 .. le 7
+        }
+        int64_t target = 0;
+        if (!ReadTarget(ThirdOrSecond(insn), &target))
+            return false;
+        return Emit(code, kExprCondGoto, size, 0, 3, NewConstLoc(kind, kOperandSize),
+                    NewConstLoc(target, kOperandSize), flagsReg());
+    }
+    case kExprGoto:
+    case kExprCall: {
+        Location *a;
+        if (strcmp(m, "bctr") == 0) {
+            a = NewRegisterLoc(kPPCRegCTR);
+        } else {
+            int64_t target = 0;
+            if (!ReadTarget(insn.operands[0], &target))
+                return false;
+            a = NewConstLoc(target, kOperandSize);
+        }
+        return Emit(code, static_cast<uint32_t>(row->op), 0, 0, 1, a);
+    }
+    case kExprReturn:
+        return Emit(code, kExprReturn, 0, 0, 0, nullptr);
+    case kExprBlockOpen: {
+        // stwu r1,-32(r1): the frame of that size is opened.
+        if (!insn.operands[1])
+            return false;
+        PPCOperand reg = ParsePPCOperand(insn.operands[0], kOperandSize);
+        PPCOperand mem = ParsePPCOperand(insn.operands[1], kOperandSize);
+        if (mem.kind != PPCOperandKind::Memory || reg.kind != PPCOperandKind::Register)
+            return false;
+        if (mem.base.kind == PPCOperandKind::Register && mem.base.reg == reg.term.reg)
+            return Emit(code, kExprBlockOpen, size, 0, 2, NewRegisterLoc(reg.term.reg),
+                        NewConstLoc(mem.displacement, kOperandSize));
+        // Any other register: a store with update, memory at rA + d = rS,
+        // then rA = rA + d.
+        if (mem.base.kind != PPCOperandKind::Register)
+            return false;
+        Location *target = OperandLocation(code, mem, kOperandSize);
+        if (!Emit(code, kExprAssign, size, 0, 2, target, NewRegisterLoc(reg.term.reg)))
+            return false;
+        return Emit(code, kExprAssign, size, 0, 2, NewRegisterLoc(mem.base.reg),
+                    CopyLoc(locPool, target, false, kOperandSize));
+    }
+    default:
+        // crclr, nop, not, neg
+        return false;
+    }
+}
+
+bool PPCProcessor::TranslateRotate(InsnCode &code, const PPCInsn &insn)
+{
+    // rlwinm rA,rS,SH,MB,ME: rA = rotate-left(rS, SH) & mask(MB, ME).
+    //   SH 0:                        rA = rS & mask       (clrlwi, clrrwi)
+    //   mask clear in the low SH:    rA = (rS << SH) & mask   (slwi: no and)
+    //   mask clear in the high 32-SH: rA = (rS >> (32-SH)) & mask (srwi: no and)
+    //   otherwise:                   rA = ((rS << SH) | (rS >> (32-SH))) & mask
+    unsigned sh = 0, mb = 0, me = 0;
+    if (insn.OperandCount() != 5 || !ReadField(insn.operands[2], &sh) ||
+        !ReadField(insn.operands[3], &mb) || !ReadField(insn.operands[4], &me))
+        return false;
+    const uint32_t mask = PPCRotateMask(mb, me);
+    const uint8_t v = kOperandSize;
+    auto rA = [&]() { return ParseOperand(code, insn.operands[0], kOperandSize); };
+    auto rS = [&]() { return ParseOperand(code, insn.operands[1], kOperandSize); };
+    auto maskLoc = [&]() { return NewConstLoc(mask, kOperandSize); };
+
+    if (sh == 0) {
+        if (mask == 0xFFFFFFFFu)
+            return Emit(code, kExprAssign, v, 0, 2, rA(), rS());
+        return Emit(code, kExprAnd, v, 0, 3, rA(), rS(), maskLoc());
+    }
+    const uint32_t leftKept = 0xFFFFFFFFu << sh;          // what rS << SH can hold
+    const uint32_t rightKept = 0xFFFFFFFFu >> (32 - sh);  // what rS >> (32-SH) can hold
+    uint32_t op = 0, count = 0, kept = 0;
+    if ((mask & ~leftKept) == 0) {
+        op = kExprShl2, count = sh, kept = leftKept;
+    } else if ((mask & ~rightKept) == 0) {
+        op = kExprShr, count = 32 - sh, kept = rightKept;
+    }
+    if (op) {
+        if (mask == kept)
+            return Emit(code, op, v, 0, 3, rA(), rS(), NewConstLoc(count, kOperandSize));
+        Location *t = NewTempLoc(kOperandSize);
+        if (!Emit(code, op, v, 0, 3, t, rS(), NewConstLoc(count, kOperandSize)))
+            return false;
+        return Emit(code, kExprAnd, v, 0, 3, rA(), CopyLoc(locPool, t, false, kOperandSize),
+                    maskLoc());
+    }
+    // A true rotation.
+    Location *high = NewTempLoc(kOperandSize);
+    if (!Emit(code, kExprShl2, v, 0, 3, high, rS(), NewConstLoc(sh, kOperandSize)))
+        return false;
+    Location *low = NewTempLoc(kOperandSize);
+    if (!Emit(code, kExprShr, v, 0, 3, low, rS(), NewConstLoc(32 - sh, kOperandSize)))
+        return false;
+    Location *highCopy = CopyLoc(locPool, high, false, kOperandSize);
+    Location *lowCopy = CopyLoc(locPool, low, false, kOperandSize);
+    if (mask == 0xFFFFFFFFu)
+        return Emit(code, kExprOr, v, 0, 3, rA(), highCopy, lowCopy);
+    Location *rotated = NewTempLoc(kOperandSize);
+    if (!Emit(code, kExprOr, v, 0, 3, rotated, highCopy, lowCopy))
+        return false;
+    return Emit(code, kExprAnd, v, 0, 3, rA(), CopyLoc(locPool, rotated, false, kOperandSize),
+                maskLoc());
+}
+
+bool PPCProcessor::TranslateIndexed(InsnCode &code, const PPCInsn &insn, uint8_t size, bool store)
+{
+    // lwzx rD,rA,rB: t = rA + rB, rD = memory at t (stores the other way).
+    // rA r0 reads as 0.
+    if (insn.OperandCount() != 3)
+        return false;
+    Location *reg = ParseOperand(code, insn.operands[0], kOperandSize);
+    Location *base = strcmp(insn.operands[1], "r0") == 0
+                         ? NewConstLoc(0, kOperandSize)
+                         : ParseOperand(code, insn.operands[1], kOperandSize);
+    Location *index = ParseOperand(code, insn.operands[2], kOperandSize);
+    Location *t = NewTempLoc(kOperandSize);
+    if (!Emit(code, kExprAdd, kOperandSize, 0, 3, t, base, index))
+        return false;
+    Location *mem = CopyLoc(locPool, t, true, kOperandSize);
+    return Emit(code, kExprAssign, size, 0, 2, store ? mem : reg, store ? reg : mem);
+}
+
+bool PPCProcessor::TranslateMultiple(InsnCode &code, const PPCInsn &insn, bool store)
+{
+    // lmw rD,d(rA): t = d + rA, then rN = memory at t + 4 * (N - D) for
+    // every N from D to 31 (stmw stores them).
+    if (insn.OperandCount() != 2)
+        return false;
+    PPCOperand first = ParsePPCOperand(insn.operands[0], kOperandSize);
+    PPCOperand mem = ParsePPCOperand(insn.operands[1], kOperandSize);
+    if (first.kind != PPCOperandKind::Register || first.term.reg > 31 ||
+        mem.kind != PPCOperandKind::Memory)
+        return false;
+    Location *address = OperandLocation(code, mem, kOperandSize);
+    if (!address)
+        return false;
+    for (int n = first.term.reg; n <= 31; ++n) {
+        Location *at;
+        if (n == first.term.reg) {
+            at = CopyLoc(locPool, address, true, kOperandSize);
+        } else {
+            Location *t = NewTempLoc(kOperandSize);
+            if (!Emit(code, kExprAdd, kOperandSize, 0, 3, t,
+                      CopyLoc(locPool, address, false, kOperandSize),
+                      NewConstLoc(4 * (n - first.term.reg), kOperandSize)))
+                return false;
+            at = CopyLoc(locPool, t, true, kOperandSize);
+        }
+        Location *reg = NewRegisterLoc(n);
+        if (!Emit(code, kExprAssign, kOperandSize, 0, 2, store ? at : reg, store ? reg : at))
+            return false;
+    }
+    return true;
+}
+
+bool PPCProcessor::TranslateCountBranch(InsnCode &code, const PPCInsn &insn, int compareKind)
+{
+    // bdnz target: ctr = ctr - 1; flags = ctr compared with 0; goto target
+    // when ne (bdz: eq).
+    int64_t target = 0;
+    if (insn.OperandCount() != 1 || !ReadTarget(insn.operands[0], &target))
+        return false;
+    if (!Emit(code, kExprSub, kOperandSize, 0, 3, NewRegisterLoc(kPPCRegCTR),
+              NewRegisterLoc(kPPCRegCTR), NewConstLoc(1, kOperandSize)))
+        return false;
+    if (!Emit(code, kExprCompare, kOperandSize, kSetsFlags, 3, NewRegisterLoc(kPPCRegFlags),
+              NewRegisterLoc(kPPCRegCTR), NewConstLoc(0, kOperandSize)))
+        return false;
+    return Emit(code, kExprCondGoto, 0, 0, 3, NewConstLoc(compareKind, kOperandSize),
+                NewConstLoc(target, kOperandSize), NewRegisterLoc(kPPCRegFlags));
+}
+
+Processor *GetPPCProcessor()
+{
+    static PPCProcessor processor;
+    return &processor;
+}

@@ -1,0 +1,91 @@
+// PPCProcessor: the processor named "PowerPC", a 32-bit big-endian PowerPC
+// with the user-model registers. It decodes through the PowerPC decoder,
+// classifies the decoder's text for code discovery and translates a fixed
+// set of mnemonics into micro-instructions.
+#pragma once
+
+#include <cstdint>
+
+#include "processors/Processor.h"
+#include "processors/ppc/PPCRegisterTable.h"
+
+struct PPCInsn;
+struct PPCOperand;
+
+// The one static PowerPC processor, reached through GetPPCProcessor.
+class PPCProcessor : public Processor {
+public:
+    // Named "PowerPC", properties 1, 4, 1, 4 and pointer size 4; no
+    // calling conventions until CreateConventions runs.
+    PPCProcessor();
+    // Frees the conventions it made.
+    ~PPCProcessor() override;
+
+    // Does nothing: the name stays "PowerPC".
+    void SetName(const char *text) override;
+    int GetInsnAlignment() override { return 4; }
+    void GetReturnInsn(uint8_t *buffer) override;
+    int GetMinInsnLength() override { return 4; }
+    int GetMaxInsnLength() override { return 4; }
+    // Register 0 (kind 1); true.
+    bool GetReturnLocation(Location &out) override;
+    // The big-endian word at `bytes` (four of them are read) decoded at the
+    // address taken as 32 bits, copied into text up to textSize; 4.
+    int Disassemble(const uint8_t *bytes, Address &address, char *text, int textSize) override;
+    // The 36 registers of the register table, in order; true.
+    bool InitRegisters(GrowableArray<Register *> &list) override;
+    int GetPCRegister() override { return kPPCRegPC; }
+    int GetSPRegister() override { return 1; }
+    int GetFPRegister() override { return 0; }
+    // Text, length 4, mode 32, mnemonic and operands, then the class:
+    // return (blr), jump (b, ba, bc on eq/ne/ge/le/gt/lt, bdnz, bdz, bctr)
+    // or call (bl forms with an operand), with the target. True when it is
+    // one of them. Fewer than four bytes never occur here: the record
+    // always holds its whole byte buffer.
+    bool DecodeInsn(Instruction &insn) override;
+    // Empties the list, appends the cdecl and thiscall conventions when
+    // they exist; true, also with an empty list.
+    bool GetCallingConventions(GrowableArray<CallingConvention *> &list) override;
+    // The micro-instructions of the instruction at `bytes` (`length` of
+    // them readable; fewer than 4 translate nothing). InsnCode length 4.
+    // False, with nothing appended, when the mnemonic is not translated.
+    bool GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length,
+                      PoolAllocator *nodePool, PoolAllocator *locPool) override;
+
+    // Makes the "_cdecl" and "__thiscall" conventions (once).
+    void CreateConventions();
+
+    // 35 for "ctr", 34 for "lr", else the leading decimal digits (0 when none).
+    static int RegisterNumber(const char *text);
+    // The register table row of the name (one leading "%" skipped), or -1.
+    static int FindRegister(const char *name);
+
+    // The location of one operand text read with `size` (32 for operands, 4
+    // inside parentheses): a register, a constant, a named location, or
+    // for "disp(base)" the memory at a new temporary that an add of base
+    // and displacement (appended to `code`) computes. None when a pool
+    // record cannot be had.
+    Location *ParseOperand(InsnCode &code, const char *text, int size);
+
+    CallingConvention *cdeclConvention = nullptr;    // "_cdecl"; none until CreateConventions
+    CallingConvention *thiscallConvention = nullptr; // "__thiscall"; none until CreateConventions
+
+private:
+    // Appends op (a, b, c) with the value byte and flags mask; false when a
+    // record is missing or one of the first `need` operands is.
+    bool Emit(InsnCode &code, uint32_t op, uint8_t value, uint16_t mask, int need, Location *a,
+              Location *b = nullptr, Location *c = nullptr);
+    // The translation of a split instruction; false when untranslated.
+    bool Translate(InsnCode &code, const PPCInsn &insn);
+    bool TranslateRotate(InsnCode &code, const PPCInsn &insn);
+    bool TranslateIndexed(InsnCode &code, const PPCInsn &insn, uint8_t size, bool store);
+    bool TranslateMultiple(InsnCode &code, const PPCInsn &insn, bool store);
+    bool TranslateCountBranch(InsnCode &code, const PPCInsn &insn, int compareKind);
+    // A location from an already parsed operand.
+    Location *OperandLocation(InsnCode &code, const PPCOperand &operand, int size);
+    Location *NamedLoc(const char *text, int size);
+
+    Register registerStore_[kPPCRegisterCount]; // what InitRegisters hands out
+};
+
+Processor *GetPPCProcessor();
