@@ -1,0 +1,68 @@
+// ARMProcessor: the "ARM" processor (ARM2/ARM3 with the FPA coprocessor) on
+// the table-driven ARM decoder, with control-flow classification and
+// micro-code read from the instruction words.
+#pragma once
+
+#include "processors/Processor.h"
+#include "processors/Register.h"
+#include "processors/arm/ARMInsnDecoder.h"
+#include "processors/arm/ARMRegisterTable.h"
+
+class CallingConvention;
+
+// The static ARM processor, registered last. Its instruction words are read
+// in the byte order of the file being analysed, which the processor cannot
+// see from its operations: whoever binds a file to the processor (the
+// "open" command, next to the PIC flag that the whole-file analysis sets)
+// calls SetFileByteOrder with the file's byte order first. Until then, and
+// for every little-endian file, words are read little-endian.
+class ARMProcessor : public Processor {
+public:
+    ARMProcessor();
+    // Deletes the conventions it made.
+    ~ARMProcessor() override;
+
+    void SetName(const char *text) override;
+    int GetInsnAlignment() override;
+    void GetReturnInsn(uint8_t *buffer) override;
+    int GetMinInsnLength() override;
+    // 8: DecodeInsn and GenerateCode look at the word after MOV lr,pc.
+    int GetMaxInsnLength() override;
+    // r0 (a register location).
+    bool GetReturnLocation(Location &out) override;
+    // The text of the word at `bytes` (4 bytes, file byte order); answers 4.
+    int Disassemble(const uint8_t *bytes, Address &address, char *text, int textSize) override;
+    // Appends the 17 registers (r0-r11, ip, sp, lr, pc, _flags) to `list`
+    // once: a list that already holds them is left alone.
+    bool InitRegisters(GrowableArray<Register *> &list) override;
+    int GetPCRegister() override;
+    int GetSPRegister() override;
+    int GetFPRegister() override;
+    // Text, length (4, or 8 for MOV lr,pc with the jump after it), flags
+    // and direct target (see arm_classify); answers true for a transfer of
+    // control.
+    bool DecodeInsn(Instruction &insn) override;
+    // Clears the list and appends the two conventions when they were made
+    // (CreateConventions); true.
+    bool GetCallingConventions(GrowableArray<CallingConvention *> &list) override;
+    // Micro-code of the instruction at code.address (arm_translate_insn);
+    // true when translated.
+    bool GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length, PoolAllocator *nodePool,
+                      PoolAllocator *locPool) override;
+
+    // Position of a register name ("%" allowed before it), -1 when absent.
+    int FindRegister(const char *text);
+    // 15 "pc", 14 "lr", 13 "sp", 12 "ip", else the decimal value.
+    int RegisterNumber(const char *text);
+    // Makes "_cdecl" and "__thiscall" (once).
+    void CreateConventions();
+    // The byte order of the file whose instructions are decoded from now on.
+    void SetFileByteOrder(bool bigEndian);
+
+    ARMByteOrder byteOrder = ARMByteOrder::Little;  // of the file being analysed
+    CallingConvention *cdeclConvention = nullptr;    // owned; made by CreateConventions
+    CallingConvention *thiscallConvention = nullptr; // owned; made by CreateConventions
+
+private:
+    Register registerStore_[17];  // the registers the list points to
+};

@@ -1,0 +1,597 @@
+// ARM micro-code translator. Notation of the comments: op n (a, b, c) is a
+// micro-instruction of expression-node kind n; T is a new temporary, a
+// "copy" of a location names the same place for the next micro-instruction;
+// pc read as an operand is the constant address + 8; flags is register 16.
+//
+//   AND/EOR/SUB/ADD/ORR Rd,Rn,op2   op 7/9/3/2/8 (Rd, Rn, op2), mask 12/15 with S
+//   RSB Rd,Rn,op2                   op 3 (Rd, op2, Rn)
+//   ADD/SUB Rd,pc,#imm (ADR)        op 1 (Rd, constant address + 8 +/- imm)
+//   MOV / MVN Rd,op2                op 1 / op 11 (Rd, op2); MOV r0,r0 is op 45 (0)
+//   BIC Rd,Rn,op2                   op 11 (T, op2), op 7 (Rd, Rn, T)
+//   CMP / CMN Rn,op2                op 26 / op 2 (flags, Rn, op2), mask 15
+//   TST / TEQ Rn,op2                op 7 / op 9 (T, Rn, op2), op 26 (flags, T, 0)
+//   op2 Rm,LSL/LSR/ASR #n or Rs     op 14/15/13 (T, Rm, n or Rs) first
+//   Rd<cond> of the above (no S)    the result into T, then op 39 (Rd, T, Rd)
+//   MUL / MLA                       op 4 (Rd, Rm, Rs) / op 4 (T, Rm, Rs), op 2 (Rd, T, Rn)
+//   LDR/STR[B/H/SB/SH] addressing   T = op 2/3 (T, Rn, offset) pre-indexed; Rn updated
+//                                   after the access for write-back and post-indexing
+//   LDR / LDRSB / LDRSH             op 1 (Rd, *T) of 4, 1 or 2 bytes
+//   LDRB / LDRH                     op 1 (T2, *T), op 7 (Rd, T2, 255 or 65535)
+//   STR[B/H]                        op 1 (*T, Rd)
+//   STMDB sp!,{..} / LDMIA sp!,{..} op 42 (Ri) highest first / op 43 (Ri) lowest first
+//   other LDM/STM                   one load or store per register, then Rn +/- 4n
+//   B / B<cond>                     op 36 (target) / op 35 (kind, target, flags)
+//   BL                              op 37 (target), value 0
+//   returns (MOV pc,lr; BX lr;      op 38, value 0 (after the pops or loads of an LDM)
+//     LDR pc,[sp],#4; LDM ..pc)
+//   MOV pc,Rm; BX Rm; LDR pc,[..]   op 36 (Rm, or the memory operand)
+//   BLX Rm; MOV lr,pc + jump        op 37 (Rm as memory, or the memory operand), value 0
+//   <cond> transfers of pc          op 35 (inverse kind, next address, flags) first
+#include "processors/arm/ARMTranslator.h"
+
+#include "decompiler/InsnCode.h"
+#include "ir/ExprNodeKind.h"
+#include "ir/Location.h"
+#include "processors/MicroInstruction.h"
+#include "processors/Processor.h"
+#include "processors/arm/ARMClassifier.h"
+#include "processors/arm/ARMInsnDecoder.h"
+#include "processors/arm/ARMRegisterTable.h"
+
+namespace {
+
+inline uint32_t Bit(uint32_t w, int n) { return (w >> n) & 1; }
+inline uint32_t Field(uint32_t w, int lo, int bits) { return (w >> lo) & ((1u << bits) - 1); }
+
+constexpr uint32_t kPC = 15;
+constexpr uint32_t kSP = 13;
+
+// How a data-processing opcode (bits 21-24) is translated.
+enum class DataForm : uint8_t {
+    None,       // not translated (ADC, SBC, RSC)
+    Binary,     // Rd = Rn op op2
+    Reverse,    // Rd = op2 op Rn
+    Move,       // Rd = op2
+    MoveNot,    // Rd = ~op2
+    BitClear,   // Rd = Rn & ~op2
+    Test,       // flags = (Rn op op2) compared with 0
+    Compare,    // flags = Rn - op2
+    CompareNeg, // flags = Rn + op2
+};
+
+struct DataRow {
+    DataForm form;
+    uint32_t op;    // expression-node kind
+    uint16_t mask;  // flags mask with S (compares always set it)
+};
+
+const DataRow kDataRows[16] = {
+    {DataForm::Binary, kExprAnd, 12},     {DataForm::Binary, kExprXor, 15},   // AND EOR
+    {DataForm::Binary, kExprSub, 15},     {DataForm::Reverse, kExprSub, 15},  // SUB RSB
+    {DataForm::Binary, kExprAdd, 15},     {DataForm::None, 0, 0},             // ADD ADC
+    {DataForm::None, 0, 0},               {DataForm::None, 0, 0},             // SBC RSC
+    {DataForm::Test, kExprAnd, 15},       {DataForm::Test, kExprXor, 15},     // TST TEQ
+    {DataForm::Compare, kExprCompare, 15}, {DataForm::CompareNeg, kExprAdd, 15}, // CMP CMN
+    {DataForm::Binary, kExprOr, 15},      {DataForm::Move, kExprAssign, 15},  // ORR MOV
+    {DataForm::BitClear, kExprAnd, 12},   {DataForm::MoveNot, kExprNot, 15},  // BIC MVN
+};
+
+// Comparison kind of each condition (the flags compared with 0); 0 where
+// no kind fits (VS, VC, AL, NV). Unsigned conditions take the signed kind.
+const uint8_t kConditionKinds[16] = {
+    kExprEq, kExprNe, kExprGe, kExprLt, // EQ NE CS CC
+    kExprLt, kExprGe, 0, 0,             // MI PL VS VC
+    kExprGt, kExprLe, kExprGe, kExprLt, // HI LS GE LT
+    kExprGt, kExprLe, 0, 0,             // GT LE AL NV
+};
+
+// Shift kinds by bits 5-6 (ROR has no operation).
+const uint32_t kShiftOps[4] = {kExprShl2, kExprShr, kExprSar, 0};
+
+// Largest number of micro-instructions of one instruction: an LDM of 16
+// registers with a copied base, write-back and return.
+constexpr int kMaxItems = 40;
+
+// Makes the micro-instructions of one instruction; fails as a whole.
+class Builder {
+public:
+    Builder(Processor &processor, uint64_t address) : p_(processor), address_(address) {}
+
+    bool ok = true;
+
+    Location *Reg(uint32_t n)
+    {
+        if (n == kPC)
+            return Const(static_cast<uint32_t>(address_ + 8));
+        return Check(p_.NewRegisterLoc(static_cast<int>(n)));
+    }
+    Location *Flags() { return Check(p_.NewRegisterLoc(kARMRegFlags)); }
+    Location *Const(int64_t value, int size = 4) { return Check(p_.NewConstLoc(value, size)); }
+    // A 32-bit value as a signed constant.
+    Location *Word(uint32_t value) { return Const(static_cast<int32_t>(value)); }
+    Location *Temp() { return Check(p_.NewTempLoc(4)); }
+    // The same place again, for another micro-instruction.
+    Location *Copy(const Location *src)
+    {
+        if (!src)
+            return Fail();
+        Location *loc = Check(p_.NewConstLoc(0, 0));
+        return loc ? src->CopyTo(loc) : nullptr;
+    }
+    // The memory of `size` bytes at the place `addr` holds.
+    Location *Mem(const Location *addr, int size)
+    {
+        Location *loc = Copy(addr);
+        if (loc) {
+            loc->flags |= kLocMemory;
+            loc->size = static_cast<uint8_t>(size);
+        }
+        return loc;
+    }
+    MicroInstruction *Emit(uint32_t op, uint8_t value, Location *a, Location *b = nullptr,
+                           Location *c = nullptr, uint16_t mask = 0)
+    {
+        if (!ok)
+            return nullptr;
+        if (count_ >= kMaxItems) {
+            ok = false;
+            return nullptr;
+        }
+        MicroInstruction *m = p_.NewNode(op, value);
+        if (!m) {
+            ok = false;
+            return nullptr;
+        }
+        m->a = a;
+        m->b = b;
+        m->c = c;
+        m->flagsMask = mask;
+        items_[count_++] = m;
+        return m;
+    }
+    Location *Fail()
+    {
+        ok = false;
+        return nullptr;
+    }
+    uint64_t Address() const { return address_; }
+    // Appends everything made, when everything was made.
+    bool Commit(InsnCode &code)
+    {
+        if (!ok || count_ == 0)
+            return false;
+        for (int i = 0; i < count_; ++i)
+            if (!code.Append(items_[i])) {
+                code.items.Clear();
+                return false;
+            }
+        return true;
+    }
+
+private:
+    Location *Check(Location *loc)
+    {
+        if (!loc)
+            ok = false;
+        return loc;
+    }
+
+    Processor &p_;
+    uint64_t address_;
+    MicroInstruction *items_[kMaxItems] = {};
+    int count_ = 0;
+};
+
+uint32_t RotatedImmediate(uint32_t w)
+{
+    const uint32_t imm = w & 0xFF, rot = Field(w, 8, 4) * 2;
+    return rot ? (imm >> rot) | (imm << (32 - rot)) : imm;
+}
+
+// Rm shifted by an immediate amount (bits 7-11): Rm itself for LSL #0;
+// fails for ROR, RRX, LSR #32 and ASR #32.
+Location *ShiftedRegister(Builder &b, uint32_t w)
+{
+    const uint32_t rm = Field(w, 0, 4), type = Field(w, 5, 2), amount = Field(w, 7, 5);
+    if (type == 0 && amount == 0)
+        return b.Reg(rm);
+    if (!kShiftOps[type] || amount == 0)
+        return b.Fail();
+    Location *t = b.Temp();
+    b.Emit(kShiftOps[type], 4, t, b.Reg(rm), b.Const(amount));
+    return b.Copy(t);
+}
+
+// Operand 2 of data processing.
+Location *Operand2(Builder &b, uint32_t w)
+{
+    if (Bit(w, 25))
+        return b.Word(RotatedImmediate(w));
+    if (!Bit(w, 4))
+        return ShiftedRegister(b, w);
+    // Shift by a register; pc reads differently here and is left alone.
+    const uint32_t rm = Field(w, 0, 4), rs = Field(w, 8, 4), type = Field(w, 5, 2);
+    if (!kShiftOps[type] || rm == kPC || rs == kPC)
+        return b.Fail();
+    Location *t = b.Temp();
+    b.Emit(kShiftOps[type], 4, t, b.Reg(rm), b.Reg(rs));
+    return b.Copy(t);
+}
+
+// The value of a data-processing word into `dest` (a register or a
+// temporary); for compares, the flags. False when not translated.
+bool DataValue(Builder &b, uint32_t w, Location *dest, bool setFlags)
+{
+    const DataRow &row = kDataRows[Field(w, 21, 4)];
+    const uint32_t rn = Field(w, 16, 4);
+    const uint16_t mask = setFlags ? row.mask : 0;
+    if (row.form == DataForm::None)
+        return false;
+    // ADR: the address is known.
+    if (rn == kPC && Bit(w, 25) && !setFlags && (row.op == kExprAdd || row.op == kExprSub) &&
+        row.form == DataForm::Binary) {
+        const uint32_t base = static_cast<uint32_t>(b.Address() + 8), imm = RotatedImmediate(w);
+        b.Emit(kExprAssign, 4, dest, b.Word(row.op == kExprAdd ? base + imm : base - imm));
+        return b.ok;
+    }
+    Location *src = Operand2(b, w);
+    if (!b.ok)
+        return false;
+    switch (row.form) {
+    case DataForm::None:
+        return false;
+    case DataForm::Binary:
+        b.Emit(row.op, 4, dest, b.Reg(rn), src, mask);
+        break;
+    case DataForm::Reverse:
+        b.Emit(row.op, 4, dest, src, b.Reg(rn), mask);
+        break;
+    case DataForm::Move:
+    case DataForm::MoveNot:
+        b.Emit(row.op, 4, dest, src, nullptr, mask);
+        break;
+    case DataForm::BitClear: {
+        Location *t = b.Temp();
+        b.Emit(kExprNot, 4, t, src);
+        b.Emit(kExprAnd, 4, dest, b.Reg(rn), b.Copy(t), mask);
+        break;
+    }
+    case DataForm::Test: {
+        Location *t = b.Temp();
+        b.Emit(row.op, 4, t, b.Reg(rn), src, 15);
+        b.Emit(kExprCompare, 4, b.Flags(), b.Copy(t), b.Const(0), 15);
+        break;
+    }
+    case DataForm::Compare:
+    case DataForm::CompareNeg:
+        b.Emit(row.op, 4, b.Flags(), b.Reg(rn), src, 15);
+        break;
+    }
+    return b.ok;
+}
+
+bool IsCompare(uint32_t w)
+{
+    const DataForm f = kDataRows[Field(w, 21, 4)].form;
+    return f == DataForm::Test || f == DataForm::Compare || f == DataForm::CompareNeg;
+}
+
+// Data processing into a register other than pc.
+bool DataProcessing(Builder &b, uint32_t w, uint32_t cond)
+{
+    if (w == 0xE1A00000) { // MOV r0,r0: the no-operation
+        b.Emit(kExprConstant, 1, b.Const(0, 1));
+        return b.ok;
+    }
+    const bool setFlags = Bit(w, 20) || IsCompare(w);
+    const uint32_t rd = Field(w, 12, 4);
+    // Compares without S are MRS and MSR; with Rd = pc (TSTP and the like)
+    // they write the status register.
+    if (IsCompare(w) && (!Bit(w, 20) || rd == kPC))
+        return false;
+    if (cond == kARMCondAlways)
+        return DataValue(b, w, IsCompare(w) ? nullptr : b.Reg(rd), setFlags);
+    // Conditional: a select between the new value and the old one.
+    const uint8_t kind = kConditionKinds[cond];
+    if (setFlags || !kind)
+        return false;
+    Location *t = b.Temp();
+    if (!DataValue(b, w, t, false))
+        return false;
+    MicroInstruction *m = b.Emit(kExprSelect, 4, b.Reg(rd), b.Copy(t), b.Reg(rd));
+    if (m)
+        m->compareKind = kind;
+    return b.ok;
+}
+
+// What a single or halfword transfer does with its memory operand.
+enum class Access : uint8_t { Load, Store, Goto, Call };
+
+// LDR/STR (bits 26-27 = 01) and the halfword forms (`half`): the address,
+// the access, the base update.
+bool Transfer(Builder &b, uint32_t w, bool half, Access access)
+{
+    const uint32_t rn = Field(w, 16, 4), rd = Field(w, 12, 4);
+    const bool pre = Bit(w, 24), up = Bit(w, 23), load = Bit(w, 20);
+    const bool writeBack = !pre || Bit(w, 21);
+    int size = 4;
+    bool zeroExtend = false;
+    if (half) {
+        const uint32_t sh = Field(w, 5, 2);
+        if (sh == 0 || (!load && sh != 1))
+            return false;
+        size = sh == 2 ? 1 : 2;
+        zeroExtend = sh == 1;
+    } else if (Bit(w, 22)) {
+        size = 1;
+        zeroExtend = true;
+    }
+    if (access != Access::Load && access != Access::Store && (size != 4 || writeBack))
+        return false;
+    if (access == Access::Store && rd == kPC)
+        return false;
+    // Write-back into the register just loaded, or on pc, is unpredictable.
+    if (writeBack && (rn == kPC || (load && rn == rd)))
+        return false;
+
+    // The offset.
+    Location *offset = nullptr;
+    bool zero = false;
+    if (half ? !Bit(w, 22) : Bit(w, 25)) {
+        if (half) {
+            if (Field(w, 0, 4) == kPC)
+                return false;
+            offset = b.Reg(Field(w, 0, 4));
+        } else {
+            if (Field(w, 0, 4) == kPC)
+                return false;
+            offset = ShiftedRegister(b, w);
+        }
+    } else {
+        const uint32_t imm = half ? (Field(w, 8, 4) << 4) | Field(w, 0, 4) : Field(w, 0, 12);
+        zero = imm == 0;
+        if (rn == kPC) {
+            // A literal: the address is known.
+            const uint32_t base = static_cast<uint32_t>(b.Address() + 8);
+            offset = b.Word(up ? base + imm : base - imm);
+        } else {
+            offset = b.Const(imm);
+        }
+    }
+    if (!b.ok)
+        return false;
+    const uint32_t addOp = up ? kExprAdd : kExprSub;
+
+    Location *addr = nullptr;
+    Location *t = nullptr;
+    if (rn == kPC && !Bit(w, 25) && !(half && !Bit(w, 22))) {
+        addr = offset; // the literal's address
+    } else if (!pre || zero) {
+        addr = b.Reg(rn);
+    } else {
+        t = b.Temp();
+        b.Emit(addOp, 4, t, b.Reg(rn), offset);
+        addr = b.Copy(t);
+    }
+    if (!b.ok)
+        return false;
+
+    const uint8_t value = static_cast<uint8_t>(size);
+    switch (access) {
+    case Access::Load:
+        if (zeroExtend) {
+            Location *t2 = b.Temp();
+            b.Emit(kExprAssign, value, t2, b.Mem(addr, size));
+            b.Emit(kExprAnd, 4, b.Reg(rd), b.Copy(t2), b.Const(size == 1 ? 255 : 65535));
+        } else {
+            b.Emit(kExprAssign, value, b.Reg(rd), b.Mem(addr, size));
+        }
+        break;
+    case Access::Store:
+        b.Emit(kExprAssign, value, b.Mem(addr, size), b.Reg(rd));
+        break;
+    case Access::Goto:
+        b.Emit(kExprGoto, 4, b.Mem(addr, 4));
+        return b.ok;
+    case Access::Call:
+        b.Emit(kExprCall, 0, b.Mem(addr, 4));
+        return b.ok;
+    }
+    if (writeBack && !zero) {
+        if (pre)
+            b.Emit(kExprAssign, 4, b.Reg(rn), b.Copy(t));
+        else
+            b.Emit(addOp, 4, b.Reg(rn), b.Reg(rn), b.Copy(offset));
+    }
+    return b.ok;
+}
+
+// LDM/STM.
+bool BlockTransfer(Builder &b, uint32_t w)
+{
+    const uint32_t list = w & 0xFFFF, rn = Field(w, 16, 4);
+    const bool pre = Bit(w, 24), up = Bit(w, 23), writeBack = Bit(w, 21), load = Bit(w, 20);
+    if (!list || Bit(w, 22) || rn == kPC)
+        return false;
+    int n = 0;
+    for (uint32_t r = 0; r < 16; ++r)
+        n += Bit(list, static_cast<int>(r));
+    const bool loadsPC = load && Bit(list, 15);
+    const bool hasBase = Bit(list, static_cast<int>(rn));
+
+    if (rn == kSP && writeBack && !Bit(list, kSP)) {
+        if (load && !pre && up) { // LDMFD sp!: pops
+            for (uint32_t r = 0; r < 15; ++r)
+                if (Bit(list, static_cast<int>(r)))
+                    b.Emit(kExprPop, 4, b.Reg(r));
+            if (loadsPC)
+                b.Emit(kExprReturn, 0, nullptr);
+            return b.ok;
+        }
+        if (!load && pre && !up && !Bit(list, 15)) { // STMFD sp!: pushes
+            for (int r = 14; r >= 0; --r)
+                if (Bit(list, r))
+                    b.Emit(kExprPush, 4, b.Reg(static_cast<uint32_t>(r)));
+            return b.ok;
+        }
+    }
+    if ((load && writeBack && hasBase) || (!load && Bit(list, 15)))
+        return false;
+    // The lowest register goes to the lowest address.
+    const int64_t start = up ? (pre ? 4 : 0) : (pre ? -4 * n : -4 * n + 4);
+    // A base that is also loaded is read once, before the loads.
+    Location *base = nullptr;
+    if (load && hasBase) {
+        base = b.Temp();
+        b.Emit(kExprAssign, 4, base, b.Reg(rn));
+    }
+    int k = 0;
+    for (uint32_t r = 0; r < 16; ++r) {
+        if (!Bit(list, static_cast<int>(r)))
+            continue;
+        const int64_t off = start + 4 * k++;
+        if (load && r == kPC)
+            continue;
+        Location *addr = base ? b.Copy(base) : b.Reg(rn);
+        if (off != 0) {
+            Location *t = b.Temp();
+            b.Emit(kExprAdd, 4, t, addr, b.Const(off));
+            addr = b.Copy(t);
+        }
+        if (load)
+            b.Emit(kExprAssign, 4, b.Reg(r), b.Mem(addr, 4));
+        else
+            b.Emit(kExprAssign, 4, b.Mem(addr, 4), b.Reg(r));
+    }
+    if (writeBack)
+        b.Emit(up ? kExprAdd : kExprSub, 4, b.Reg(rn), b.Reg(rn), b.Const(4 * n));
+    if (loadsPC)
+        b.Emit(kExprReturn, 0, nullptr);
+    return b.ok;
+}
+
+bool IsDataProcessing(uint32_t w)
+{
+    return Field(w, 26, 2) == 0 && !(!Bit(w, 25) && Bit(w, 4) && Bit(w, 7));
+}
+
+// A jump (or, for the pair MOV lr,pc + jump, a call) through the word `w`,
+// which arm_transfer_kind calls an indirect jump.
+bool IndirectTransfer(Builder &b, uint32_t w, bool call)
+{
+    const uint32_t op = call ? kExprCall : kExprGoto;
+    const uint8_t value = call ? 0 : 4;
+    if ((w & 0x0FFFFFD0) == 0x012FFF10 || (w & 0x0FFFFFF0) == 0x01A0F000) { // BX/BLX Rm, MOV pc,Rm
+        Location *rm = b.Reg(Field(w, 0, 4));
+        b.Emit(op, value, call ? b.Mem(rm, 4) : rm);
+        return b.ok;
+    }
+    if (Field(w, 26, 2) == 1)
+        return Transfer(b, w, false, call ? Access::Call : Access::Goto);
+    if (IsDataProcessing(w) && !Bit(w, 20)) {
+        Location *t = b.Temp();
+        if (!DataValue(b, w, t, false))
+            return false;
+        b.Emit(op, value, call ? b.Mem(t, 4) : b.Copy(t));
+        return b.ok;
+    }
+    return false;
+}
+
+} // namespace
+
+bool arm_translate_insn(Processor &processor, InsnCode &code, uint32_t w, uint32_t next, bool hasNext)
+{
+    code.translated = 0;
+    code.length = kARMInsnLength;
+    Builder b(processor, code.address.Value());
+    const uint32_t cond = w >> 28;
+    if (cond == kARMCondNever)
+        return false;
+    const ARMFlow flow = arm_classify(w, next, hasNext, code.address.Value());
+    code.length = flow.length;
+    bool done = false;
+    if (flow.length == 8) {
+        done = IndirectTransfer(b, next, true);
+    } else {
+        // A conditional transfer of pc: skip it when the condition fails.
+        const bool pcWrite = flow.transfer == ARMTransfer::Return || flow.transfer == ARMTransfer::IndirectJump;
+        if (pcWrite && cond != kARMCondAlways) {
+            const uint8_t inverse = kConditionKinds[cond ^ 1];
+            if (!inverse)
+                return false;
+            b.Emit(kExprCondGoto, 4, b.Const(inverse, 0),
+                   b.Word(static_cast<uint32_t>(code.address.Value() + 4)), b.Flags());
+        }
+        switch (flow.transfer) {
+        case ARMTransfer::Branch:
+            if (cond == kARMCondAlways) {
+                b.Emit(kExprGoto, 4, b.Word(flow.target));
+            } else if (kConditionKinds[cond]) {
+                b.Emit(kExprCondGoto, 4, b.Const(kConditionKinds[cond], 0), b.Word(flow.target), b.Flags());
+            } else {
+                return false;
+            }
+            done = b.ok;
+            break;
+        case ARMTransfer::BranchLink:
+            if (cond != kARMCondAlways)
+                return false;
+            b.Emit(kExprCall, 0, b.Word(flow.target));
+            done = b.ok;
+            break;
+        case ARMTransfer::Return:
+            if (Field(w, 25, 3) == 4) {
+                done = BlockTransfer(b, w);
+            } else if (IsDataProcessing(w) || (w & 0x0FFFFFF0) == 0x012FFF10 || Field(w, 26, 2) == 1) {
+                // MOV(S) pc,lr; BX lr; LDR pc,[sp],#4
+                b.Emit(kExprReturn, 0, nullptr);
+                done = b.ok;
+            }
+            break;
+        case ARMTransfer::IndirectJump:
+            done = IndirectTransfer(b, w, false);
+            break;
+        case ARMTransfer::IndirectCall:
+            done = IndirectTransfer(b, w, true);
+            break;
+        case ARMTransfer::None:
+            if (IsDataProcessing(w)) {
+                done = DataProcessing(b, w, cond);
+                break;
+            }
+            if (cond != kARMCondAlways)
+                return false;
+            if (Field(w, 26, 2) == 1) {
+                // A register offset with bit 4 set is no transfer.
+                done = !(Bit(w, 25) && Bit(w, 4)) &&
+                       Transfer(b, w, false, Bit(w, 20) ? Access::Load : Access::Store);
+            } else if (Field(w, 25, 3) == 4) {
+                done = BlockTransfer(b, w);
+            } else if (Field(w, 25, 3) == 0 && Bit(w, 4) && Bit(w, 7)) {
+                if ((w & 0x0FC000F0) == 0x00000090) { // MUL, MLA
+                    const uint32_t rd = Field(w, 16, 4), rn = Field(w, 12, 4);
+                    const uint32_t rs = Field(w, 8, 4), rm = Field(w, 0, 4);
+                    if (rd == kPC || rm == kPC || rs == kPC || (Bit(w, 21) && rn == kPC))
+                        return false;
+                    const uint16_t mask = Bit(w, 20) ? 15 : 0;
+                    if (Bit(w, 21)) {
+                        Location *t = b.Temp();
+                        b.Emit(kExprMul, 4, t, b.Reg(rm), b.Reg(rs));
+                        b.Emit(kExprAdd, 4, b.Reg(rd), b.Copy(t), b.Reg(rn), mask);
+                    } else {
+                        b.Emit(kExprMul, 4, b.Reg(rd), b.Reg(rm), b.Reg(rs), mask);
+                    }
+                    done = b.ok;
+                } else if (Field(w, 25, 3) == 0 && Field(w, 5, 2) != 0 && Field(w, 12, 4) != kPC) {
+                    done = Transfer(b, w, true, Bit(w, 20) ? Access::Load : Access::Store);
+                }
+            }
+            break;
+        }
+    }
+    if (!done || !b.Commit(code))
+        return false;
+    code.translated = 1;
+    return true;
+}
