@@ -1,0 +1,525 @@
+// m68k: decoding, classification and translation into micro-instructions
+// of the Motorola 68000-family processor.
+#include "processors/m68k/m68k.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "decompiler/InsnCode.h"
+#include "ir/ExprNodeKind.h"
+#include "ir/Location.h"
+#include "processors/MicroInstruction.h"
+#include "processors/ProcessorRegistry.h"
+#include "processors/m68k/M68kBranchTable.h"
+#include "processors/m68k/M68kClassifier.h"
+#include "processors/m68k/M68kDecoder.h"
+#include "processors/m68k/M68kInsn.h"
+#include "processors/m68k/M68kTranslationTable.h"
+
+namespace {
+
+// Translation classes of the translation table.
+enum : int {
+    kClassLea = 29,
+    kClassClr = 30,
+    kClassPea = 40,
+    kClassExt = 41,
+    kClassExtb = 42,
+    kClassTst = 44,
+    kClassReturn = 59,
+    kClassCall = 63,
+    kClassJump = 64,
+    kClassDbra = 67,
+    kClassCompare = 80,
+};
+
+bool IsMoveClass(int klass) { return klass == 21 || klass == 23 || klass == 25 || klass == 71; }
+
+bool IsArithmeticClass(int klass)
+{
+    switch (klass) {
+    case 47: case 48: case 65: case 69: case 72: case 73: case 77: case 78: case 79:
+    case 82: case 84: case 85: case 90: case 91: case 92: case 105: case 106: case 107:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsShiftClass(int klass) { return klass >= 105 && klass <= 107; }
+
+bool IsBccClass(int klass) { return klass >= 99 && klass <= 104; }
+
+bool Is(const char *text, const char *a, const char *b, const char *c)
+{
+    return text && (strcmp(text, a) == 0 || strcmp(text, b) == 0 || strcmp(text, c) == 0);
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The bare hexadecimal digits at the start of a counter-branch target
+// ("ffe"); false without a digit or with more than eight.
+bool LeadingHex(const char *text, uint32_t &value)
+{
+    value = 0;
+    int n = 0;
+    for (; text && HexDigit(text[n]) >= 0; ++n) {
+        if (n == 8)
+            return false;
+        value = (value << 4) | static_cast<uint32_t>(HexDigit(text[n]));
+    }
+    return n > 0;
+}
+
+// The classifier's record for an instruction record whose text is decoded.
+void ToM68kInsn(const Instruction &insn, M68kInsn &out)
+{
+    out.address = static_cast<uint32_t>(insn.address.Value());
+    memcpy(out.text, insn.text, sizeof out.text);
+    out.text[sizeof out.text - 1] = 0;
+    out.flags = insn.flags;
+    out.target = static_cast<uint32_t>(insn.target.Value());
+    out.length = insn.length;
+    out.SplitOperands();
+}
+
+void FromM68kInsn(const M68kInsn &from, Instruction &insn)
+{
+    insn.flags = from.flags;
+    insn.target = Address(from.target);
+}
+
+} // namespace
+
+Processor *GetM68kProcessor()
+{
+    static m68k processor;
+    return &processor;
+}
+
+m68k::m68k()
+{
+    name.Assign("m68k");
+    SetProperties(1, 12, 1, 2, 4);
+    InitRegisters(registers);
+}
+
+void m68k::SetName(const char *) {}
+
+void m68k::GetReturnInsn(uint8_t *) {}
+
+int m68k::GetMaxInsnLength() { return kM68kMaxInsnLength; }
+
+bool m68k::GetReturnLocation(Location &out)
+{
+    out = Location();
+    out.kind = kLocRegister;
+    out.reg = 0;
+    return true;
+}
+
+int m68k::Disassemble(const uint8_t *bytes, Address &address, char *text, int textSize)
+{
+    char scratch[Instruction::kTextSize];
+    if (!text || textSize <= 0) {
+        text = scratch;
+        textSize = sizeof scratch;
+    }
+    if (!bytes) {
+        text[0] = 0;
+        return kM68kUnknownLength;
+    }
+    return m68k_disassemble(bytes, static_cast<size_t>(GetMaxInsnLength()),
+                            static_cast<uint32_t>(address.Value()), text,
+                            static_cast<size_t>(textSize));
+}
+
+bool m68k::InitRegisters(GrowableArray<Register *> &list)
+{
+    for (int i = 0; i < kM68kRegisterCount; ++i) {
+        Register &reg = regs_[i];
+        reg.name.Assign(kM68kRegisters[i].name);
+        reg.width = 32;
+        reg.number = i;
+        reg.mask = uint64_t(1) << i;
+        reg.flags = kM68kRegisters[i].flags;
+        reg.kind = (reg.flags & kRegFloat) ? 3 : 2;
+        list.Append(&reg);
+    }
+    return true;
+}
+
+bool m68k::DecodeInsn(Instruction &insn)
+{
+    insn.mode = 32;
+    insn.text[0] = 0;
+    insn.flags = 0;
+    insn.target = Address();
+    M68kInsn m;
+    m.address = static_cast<uint32_t>(insn.address.Value());
+    memcpy(m.bytes, insn.bytes, sizeof m.bytes);
+    m.byteCount = sizeof m.bytes;
+    bool answer = M68kClassifier::DecodeInsn(m);
+    memcpy(insn.text, m.text, sizeof insn.text);
+    insn.text[sizeof insn.text - 1] = 0;
+    insn.length = m.length;
+    FromM68kInsn(m, insn);
+    insn.SplitOperands();
+    return answer;
+}
+
+bool m68k::GetCallingConventions(GrowableArray<CallingConvention *> &list)
+{
+    list.RemoveAll();
+    return false;
+}
+
+CallingConvention *m68k::FindCallingConvention(const char *) { return nullptr; }
+
+bool m68k::FindNextProcStart(Address &, BinaryFile *) { return false; }
+
+bool m68k::IdentifyCompiler(Address, BinaryFile *) { return false; }
+
+int m68k::RegisterNumber(const char *text) { return M68kOperandParser::RegisterNumber(text); }
+
+bool m68k::ParseTarget(Instruction &insn)
+{
+    M68kInsn m;
+    ToM68kInsn(insn, m);
+    bool answer = M68kClassifier::ParseTarget(m);
+    FromM68kInsn(m, insn);
+    return answer;
+}
+
+bool m68k::IsReturn(Instruction &insn)
+{
+    M68kInsn m;
+    ToM68kInsn(insn, m);
+    bool answer = M68kClassifier::IsReturn(m);
+    FromM68kInsn(m, insn);
+    return answer;
+}
+
+bool m68k::IsBranch(Instruction &insn)
+{
+    M68kInsn m;
+    ToM68kInsn(insn, m);
+    bool answer = M68kClassifier::IsBranch(m);
+    FromM68kInsn(m, insn);
+    if (answer)
+        insn.SplitOperands();
+    return answer;
+}
+
+bool m68k::IsCall(Instruction &insn)
+{
+    M68kInsn m;
+    ToM68kInsn(insn, m);
+    bool answer = M68kClassifier::IsCall(m);
+    FromM68kInsn(m, insn);
+    if (answer)
+        insn.SplitOperands();
+    return answer;
+}
+
+Location *m68k::NewNamedLoc(const char *text, int size)
+{
+    Location *loc = NewConstLoc(0, size);
+    if (loc) {
+        loc->kind = kLocName;
+        loc->name.Assign(text);
+    }
+    return loc;
+}
+
+int m68k::StepBytes(int reg) const
+{
+    int bytes = accessBits_ / 8;
+    if (bytes <= 0)
+        bytes = 4;
+    // The stack pointer stays word-aligned.
+    if (bytes == 1 && reg == kM68kSPRegister)
+        bytes = 2;
+    return bytes;
+}
+
+bool m68k::Emit(InsnCode &code, uint32_t op, uint8_t value, uint16_t mask, int operands,
+                Location *a, Location *b, Location *c)
+{
+    if ((operands > 0 && !a) || (operands > 1 && !b) || (operands > 2 && !c))
+        return false;
+    MicroInstruction *insn = NewNode(op, value);
+    if (!insn)
+        return false;
+    insn->flagsMask = mask;
+    insn->a = a;
+    insn->b = b;
+    insn->c = c;
+    return code.Append(insn);
+}
+
+Location *m68k::MakeLocation(InsnCode &, OperandSlot &slot, int size, bool memory)
+{
+    // Parsed again for this read: immediates and names take the read's size.
+    M68kOperand op = M68kOperandParser::ParseOperand(slot.text, size, true);
+    Location *loc = nullptr;
+    switch (op.kind) {
+    case M68kOperandKind::Register:
+        loc = NewRegisterLoc(op.reg);
+        break;
+    case M68kOperandKind::Constant:
+        loc = NewConstLoc(op.value, op.size);
+        break;
+    case M68kOperandKind::Indexed:
+        if (!slot.sum)
+            return nullptr;
+        loc = NewConstLoc(0, size);
+        if (loc) {
+            slot.sum->CopyTo(loc);
+            loc->size = static_cast<uint8_t>(size);
+        }
+        break;
+    case M68kOperandKind::Named:
+        return NewNamedLoc(op.name, size);
+    }
+    if (loc && memory && op.memory)
+        loc->flags |= kLocMemory;
+    return loc;
+}
+
+Location *m68k::Read(InsnCode &code, OperandSlot &slot, int size, bool memory)
+{
+    if (!slot.text)
+        return nullptr;
+    if (!slot.ready) {
+        slot.ready = true;
+        slot.parsed = M68kOperandParser::ParseOperand(slot.text, size, true);
+        const M68kOperand &op = slot.parsed;
+        if (op.kind == M68kOperandKind::Indexed) {
+            // The address: displacement + base + index * scale, in
+            // temporaries of their own.
+            Location *base = NewRegisterLoc(op.reg);
+            Location *sum = nullptr;
+            if (op.indexReg >= 0) {
+                Location *index = NewRegisterLoc(op.indexReg);
+                if (index && op.indexSize == 16)
+                    index->size = 2; // the low word, sign-extended
+                if (op.scale != 1) {
+                    Location *scaled = NewTempLoc(32);
+                    if (!Emit(code, kExprMul, 32, 0, 3, scaled, index, NewConstLoc(op.scale, 32)) ||
+                        !scaled)
+                        return nullptr;
+                    index = NewConstLoc(0, 32);
+                    if (!index)
+                        return nullptr;
+                    scaled->CopyTo(index);
+                }
+                sum = NewTempLoc(32);
+                if (!sum || !Emit(code, kExprAdd, 32, 0, 3, sum, base, index))
+                    return nullptr;
+                if (op.value != 0) {
+                    Location *partial = NewConstLoc(0, 32);
+                    if (!partial)
+                        return nullptr;
+                    sum->CopyTo(partial);
+                    sum = NewTempLoc(32);
+                    if (!sum || !Emit(code, kExprAdd, 32, 0, 3, sum, NewConstLoc(op.value, 32), partial))
+                        return nullptr;
+                }
+            } else {
+                sum = NewTempLoc(32);
+                if (!sum || !Emit(code, kExprAdd, 32, 0, 3, sum, NewConstLoc(op.value, 32), base))
+                    return nullptr;
+            }
+            slot.sum = sum;
+        }
+        if (op.preDecrement) {
+            // -(aN): aN moves down before the access.
+            Location *reg = NewRegisterLoc(op.reg);
+            if (!Emit(code, kExprSub, 32, 0, 3, reg, NewRegisterLoc(op.reg),
+                      NewConstLoc(StepBytes(op.reg), 32)) || !reg)
+                return nullptr;
+        }
+    }
+    postIncrement = slot.parsed.postIncrement;
+    preDecrement = slot.parsed.preDecrement;
+    return MakeLocation(code, slot, size, memory);
+}
+
+Location *m68k::ParseOperand(InsnCode &code, const char *text, int size, bool memory)
+{
+    OperandSlot slot;
+    slot.text = text ? text : "";
+    return Read(code, slot, size, memory);
+}
+
+bool m68k::GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length,
+                        PoolAllocator *nodes, PoolAllocator *locs)
+{
+    this->nodePool = nodes;
+    this->locPool = locs;
+    currentCode = &code;
+    code.translated = 0;
+    code.length = 4;
+
+    insn_.Clear();
+    insn_.address = code.address;
+    insn_.mode = 32;
+    size_t count = length < sizeof insn_.bytes ? length : sizeof insn_.bytes;
+    if (bytes && count)
+        memcpy(insn_.bytes, bytes, count);
+    else
+        count = 0;
+    insn_.length = static_cast<uint16_t>(
+        m68k_disassemble(insn_.bytes, count, static_cast<uint32_t>(code.address.Value()),
+                         insn_.text, sizeof insn_.text));
+    code.length = insn_.length;
+    insn_.SplitOperands();
+    currentInsn = &insn_;
+    postIncrement = preDecrement = false;
+
+    const M68kTranslationRow *row = FindM68kTranslation(insn_.mnemonic);
+    if (!row)
+        return false;
+    int start = code.Count();
+    if (!Translate(code, insn_, *row)) {
+        // Nothing half-made stays behind (address sums, register updates).
+        while (code.Count() > start)
+            code.items.RemoveAt(code.Count() - 1);
+        return false;
+    }
+    code.translated = 1;
+    return true;
+}
+
+bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow &row)
+{
+    OperandSlot src, dst;
+    src.text = insn.operands[0];
+    dst.text = insn.operands[0] ? insn.operands[1] : nullptr;
+    const int klass = row.klass;
+    const uint8_t size = static_cast<uint8_t>(row.size);
+    const uint16_t mask = row.noMask ? 0 : 15;
+    accessBits_ = row.size;
+    bool made = false;
+
+    if (IsMoveClass(klass)) {
+        if (!src.text || !dst.text)
+            return false;
+        if (Is(dst.text, "-(a7)", "-(sp)", "%sp@-")) {
+            made = Emit(code, kExprPush, size, 15, 1, Read(code, src, 32, true), nullptr, nullptr);
+        } else if (Is(src.text, "(a7)+", "(sp)+", "%sp@+")) {
+            made = Emit(code, kExprPop, size, 15, 1, Read(code, dst, 32, true), nullptr, nullptr);
+        } else {
+            Location *b = Read(code, src, 32, true);
+            Location *a = Read(code, dst, 32, true);
+            made = b && Emit(code, kExprAssign, size, 15, 2, a, b, nullptr);
+        }
+    } else if (klass == kClassClr) {
+        made = Emit(code, kExprAssign, size, 0, 2, Read(code, src, 32, true), NewConstLoc(0, 32),
+                    nullptr);
+    } else if (klass == kClassPea) {
+        made = Emit(code, kExprPush, size, 0, 1, Read(code, src, 32, false), nullptr, nullptr);
+    } else if (klass == kClassExt || klass == kClassExtb) {
+        // ext.w widens a byte, ext.l a word, extb.l a byte.
+        int fromBits = klass == kClassExtb ? 8 : row.size / 2;
+        Location *a = Read(code, src, row.size, true);
+        Location *b = Read(code, src, fromBits, true);
+        if (!a || !b || a->kind != kLocRegister || b->kind != kLocRegister)
+            return false;
+        a->size = static_cast<uint8_t>(row.size / 8);
+        b->size = static_cast<uint8_t>(fromBits / 8);
+        made = Emit(code, kExprAssign, size, 15, 2, a, b, nullptr);
+    } else if (klass == kClassTst) {
+        Location *b = Read(code, src, row.size, true);
+        made = b && Emit(code, kExprCompare, size, 15, 3, NewRegisterLoc(kM68kSRRegister), b,
+                         NewConstLoc(0, row.size));
+    } else if (klass == kClassCompare) {
+        Location *c = Read(code, src, row.size, true);
+        Location *b = Read(code, dst, row.size, true);
+        made = c && b &&
+               Emit(code, kExprCompare, size, 15, 3, NewRegisterLoc(kM68kSRRegister), b, c);
+    } else if (IsArithmeticClass(klass)) {
+        Location *a = nullptr, *b = nullptr, *c = nullptr;
+        if (!dst.text && IsShiftClass(klass)) {
+            // A shift of a memory word moves it by one bit.
+            a = Read(code, src, 32, true);
+            b = Read(code, src, 32, true);
+            c = NewConstLoc(1, 32);
+        } else {
+            c = Read(code, src, 32, true);
+            a = Read(code, dst, 32, true);
+            b = Read(code, dst, 32, true);
+        }
+        made = b && c && Emit(code, static_cast<uint32_t>(row.op), size, mask, 3, a, b, c);
+    } else if (klass == kClassReturn) {
+        made = Emit(code, kExprReturn, size, 0, 0, nullptr, nullptr, nullptr);
+        return made;
+    } else if (klass == kClassCall) {
+        made = Emit(code, kExprCall, size, 0, 1, Read(code, src, 32, false), nullptr, nullptr);
+    } else if (klass == kClassJump) {
+        if (!src.text)
+            return false;
+        bool direct = ParseTarget(insn);
+        M68kOperand op = M68kOperandParser::ParseOperand(src.text, 32, false);
+        Location *a = nullptr;
+        if (op.kind == M68kOperandKind::Constant) {
+            if (!direct)
+                return false;
+            a = NewConstLoc(static_cast<int64_t>(insn.target.Value()), 32);
+        } else if (op.kind == M68kOperandKind::Register || op.kind == M68kOperandKind::Indexed) {
+            // A jump through a register goes where the register points.
+            a = Read(code, src, 32, false);
+        }
+        made = Emit(code, kExprGoto, size, 0, 1, a, nullptr, nullptr);
+    } else if (klass == kClassDbra) {
+        // Decrement the counter and branch while it has not reached -1.
+        uint32_t target = 0;
+        if (!src.text || !dst.text || !LeadingHex(dst.text, target))
+            return false;
+        Location *counter = Read(code, src, 32, true);
+        if (!counter || counter->kind != kLocRegister)
+            return false;
+        made = Emit(code, kExprSub, size, 15, 3, counter, Read(code, src, 32, false),
+                    NewConstLoc(1, row.size)) &&
+               Emit(code, kExprCompare, size, 15, 3, NewRegisterLoc(kM68kSRRegister),
+                    Read(code, src, 32, true), NewConstLoc(-1, row.size)) &&
+               Emit(code, kExprCondGoto, size, mask, 3, NewConstLoc(kExprNe, 0),
+                    NewConstLoc(target, 32), NewRegisterLoc(kM68kSRRegister));
+        return made;
+    } else if (IsBccClass(klass)) {
+        const M68kBranchRow *branch = FindM68kBranch(insn.mnemonic);
+        // Conditions without a row (bpl, bvc, ...) stay untranslated.
+        if (!branch || branch->kind == 0 || !ParseTarget(insn))
+            return false;
+        made = Emit(code, kExprCondGoto, size, mask, 3, NewConstLoc(branch->kind, 0),
+                    NewConstLoc(static_cast<int64_t>(insn.target.Value()), 32),
+                    NewRegisterLoc(kM68kSRRegister));
+        return made;
+    } else {
+        // lea, neg, not, link, movem, unlk, nop and the bit operations.
+        return false;
+    }
+    if (!made)
+        return false;
+
+    // (aN)+: aN moves up after the access.
+    for (OperandSlot *slot : {&src, &dst}) {
+        if (!slot->ready || !slot->parsed.postIncrement)
+            continue;
+        int reg = slot->parsed.reg;
+        if (!Emit(code, kExprAdd, 32, 0, 3, NewRegisterLoc(reg), NewRegisterLoc(reg),
+                  NewConstLoc(StepBytes(reg), 32)))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,109 @@
+// m68k: the Motorola 68000-family processor (68000 to 68030 with the 68881
+// floating-point coprocessor and the 68030 MMU), big-endian with 16-bit
+// instruction words. It decodes through the m68k decoder, classifies the
+// decoder's text for code discovery and translates a fixed set of
+// mnemonics into micro-instructions.
+#pragma once
+
+#include <cstdint>
+
+#include "processors/Processor.h"
+#include "processors/m68k/M68kOperandParser.h"
+#include "processors/m68k/M68kRegisterTable.h"
+
+class InsnCode;
+class Location;
+class MicroInstruction;
+struct M68kTranslationRow;
+
+// The processor named "m68k"; one static instance (GetM68kProcessor).
+class m68k : public Processor {
+public:
+    // Named "m68k", properties 1, 12, 1, 2, pointer size 4; the register
+    // list is filled at once.
+    m68k();
+
+    void SetName(const char *text) override;
+    int GetInsnAlignment() override { return 2; }
+    void GetReturnInsn(uint8_t *buffer) override;
+    int GetMinInsnLength() override { return 2; }
+    // The longest instruction the decoder reads (22 bytes).
+    int GetMaxInsnLength() override;
+    // d0.
+    bool GetReturnLocation(Location &out) override;
+    // Decodes at most GetMaxInsnLength() bytes; the text is cut to fit
+    // textSize. Answers the length (2 for a word that is no instruction).
+    int Disassemble(const uint8_t *bytes, Address &address, char *text, int textSize) override;
+    bool InitRegisters(GrowableArray<Register *> &list) override;
+    int GetPCRegister() override { return kM68kPCRegister; }
+    int GetSPRegister() override { return kM68kSPRegister; }
+    int GetFPRegister() override { return kM68kFPRegister; }
+    // Text, length, control-flow flags and target of the record's bytes;
+    // true for a call, a jump or a return.
+    bool DecodeInsn(Instruction &insn) override;
+    // Empties the list: the processor has no conventions. False.
+    bool GetCallingConventions(GrowableArray<CallingConvention *> &list) override;
+    CallingConvention *FindCallingConvention(const char *name) override;
+    bool FindNextProcStart(Address &address, BinaryFile *file) override;
+    bool IdentifyCompiler(Address entry, BinaryFile *file) override;
+    // Micro-instructions of the instruction at `bytes` (at most `length`
+    // bytes are read); false, with the list as it was, when the
+    // instruction is not translated.
+    bool GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length,
+                      PoolAllocator *nodePool, PoolAllocator *locPool) override;
+
+    // Register number of a register name (see M68kOperandParser).
+    static int RegisterNumber(const char *text);
+    // Classification of a decoded record (text already in insn.text and
+    // split into its mnemonic); each sets its flags as the classifier does.
+    static bool ParseTarget(Instruction &insn);
+    static bool IsReturn(Instruction &insn);
+    static bool IsBranch(Instruction &insn);
+    static bool IsCall(Instruction &insn);
+
+    // A location for one operand text of the current instruction: register,
+    // constant, named place, or a copy of a temporary holding an indexed
+    // address (whose sum is appended to `code` first). `memory` marks a
+    // memory reference. None when a pool cannot give a record.
+    Location *ParseOperand(InsnCode &code, const char *text, int size, bool memory);
+
+    InsnCode *currentCode = nullptr;           // of the running GenerateCode call
+    Instruction *currentInsn = nullptr;        // its local record; read by nothing
+    bool postIncrement = false;                // latest operand was (aN)+
+    bool preDecrement = false;                 // latest operand was -(aN)
+
+private:
+    // One operand of the instruction being translated: parsed once, and
+    // its side effects (indexed sum, pre-decrement, post-increment) made
+    // once however often it is read.
+    struct OperandSlot {
+        const char *text = nullptr;
+        M68kOperand parsed;
+        bool ready = false;         // parsed and its prelude appended
+        Location *sum = nullptr;    // temporary of an indexed form
+    };
+
+    // A fresh location for a parsed operand, with `size` and `memory`.
+    Location *MakeLocation(InsnCode &code, OperandSlot &slot, int size, bool memory);
+    // The operand slot's location; its prelude is made on the first read.
+    Location *Read(InsnCode &code, OperandSlot &slot, int size, bool memory);
+    // A named location (kind 5).
+    Location *NewNamedLoc(const char *text, int size);
+    // Appends op (a, b, c) with value byte and mask; false when one of the
+    // first `operands` locations is missing or the record cannot be made.
+    bool Emit(InsnCode &code, uint32_t op, uint8_t value, uint16_t mask, int operands,
+              Location *a, Location *b, Location *c);
+    // The translation proper; false leaves the caller to drop what was
+    // appended.
+    bool Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow &row);
+
+    // Bytes an (aN)+ or -(aN) operand of the current instruction moves aN.
+    int StepBytes(int reg) const;
+
+    Register regs_[kM68kRegisterCount];
+    Instruction insn_;        // the record of the running GenerateCode call
+    int accessBits_ = 32;     // operand size of the instruction being translated
+};
+
+// The static m68k processor.
+Processor *GetM68kProcessor();
