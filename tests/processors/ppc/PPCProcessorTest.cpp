@@ -1,0 +1,542 @@
+// The PowerPC processor through the Processor interface: decoding into the
+// instruction record, disassembly, registers, conventions and the
+// translation of instructions into micro-instructions.
+#include "processors/ppc/PPCProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "decompiler/InsnCode.h"
+#include "foundation/PoolAllocator.h"
+#include "ir/Location.h"
+#include "ir/TempCounter.h"
+#include "processors/CallingConvention.h"
+#include "processors/MicroInstruction.h"
+
+namespace {
+
+void PutWord(uint8_t *bytes, uint32_t word)
+{
+    bytes[0] = uint8_t(word >> 24);
+    bytes[1] = uint8_t(word >> 16);
+    bytes[2] = uint8_t(word >> 8);
+    bytes[3] = uint8_t(word);
+}
+
+// --- DecodeInsn ---
+
+struct DecodeCase {
+    uint32_t address;
+    uint32_t word;
+    const char *text;
+    const char *mnemonic;
+    bool answer;
+    uint32_t flags;
+    uint64_t target;
+};
+
+constexpr uint32_t J = kInsnJump, C = kInsnCall, R = kInsnReturn, Q = kInsnConditional,
+                   D = kInsnDirect, I = kInsnIndirect;
+
+const DecodeCase kDecodeCases[] = {
+    {0x1000, 0x4E800020, "blr ", "blr", true, R, 0},
+    {0x1000, 0x48000010, "b 0x1010", "b", true, J | D, 0x1010},
+    {0x1000, 0x4182000C, "bc eq,0x100c", "bc", true, J | D | Q, 0x100c},
+    {0x1000, 0x4186000C, "bc cr1,eq,0x100c", "bc", true, J | D | Q, 0x100c},
+    {0x1000, 0x4080000C, "bc ge,0x100c", "bc", true, J | D | Q, 0x100c},
+    {0x2000, 0x48000011, "bl 0x2010", "bl", true, C | D, 0x2010},
+    {0x1000, 0x4E800421, "blctr ", "blctr", false, 0, 0},
+    {0, 0x48000008, "b 8", "b", true, J | D, 8},
+    // a backward branch near 0 wraps at 32 bits
+    {8, 0x4BFFFFF0, "b 0xfffffff8", "b", true, J | D, 0xfffffff8},
+    // the address is taken as 32 bits
+    {0x1000, 0x4BFFFFF1, "bl 0xff0", "bl", true, C | D, 0xff0},
+    // bctr and ba are jumps
+    {0x1000, 0x4E800420, "bctr ", "bctr", true, J | I, 0},
+    {0x1000, 0x48000102, "ba 0x100", "ba", true, J | D, 0x100},
+    // bdnz and bdz are conditional jumps: the loop's back edge is kept
+    {0x1000, 0x4200FFF8, "bdnz 0xff8", "bdnz", true, J | D | Q, 0xff8},
+    {0x1000, 0x42400010, "bdz 0x1010", "bdz", true, J | D | Q, 0x1010},
+    {0x1000, 0x4183000C, "bc so,0x100c", "bc", false, 0, 0},
+    {0x1000, 0x38610010, "addi r3,r1,0x10", "addi", false, 0, 0},
+    {0x1000, 0x00000000, "?", "?", false, 0, 0},
+};
+
+TEST(PPCProcessor, DecodeInsnFillsTheRecord)
+{
+    PPCProcessor cpu;
+    for (const DecodeCase &c : kDecodeCases) {
+        Instruction insn;
+        insn.address = Address(c.address);
+        PutWord(insn.bytes, c.word);
+        EXPECT_EQ(cpu.DecodeInsn(insn), c.answer) << c.text;
+        EXPECT_STREQ(insn.text, c.text);
+        EXPECT_STREQ(insn.mnemonic, c.mnemonic) << c.text;
+        EXPECT_EQ(insn.length, 4) << c.text;
+        EXPECT_EQ(insn.mode, 32) << c.text;
+        EXPECT_EQ(insn.flags, c.flags) << c.text;
+        EXPECT_EQ(insn.target.Value(), c.target) << c.text;
+    }
+}
+
+TEST(PPCProcessor, DecodeInsnSplitsOperandsAndKeepsNoStaleTarget)
+{
+    PPCProcessor cpu;
+    Instruction insn;
+    insn.address = Address(0x2000);
+    PutWord(insn.bytes, 0x48000011);  // bl 0x2010
+    ASSERT_TRUE(cpu.DecodeInsn(insn));
+    ASSERT_EQ(insn.target.Value(), 0x2010u);
+    // the same record, a word that is no branch
+    PutWord(insn.bytes, 0x80010014);
+    EXPECT_FALSE(cpu.DecodeInsn(insn));
+    EXPECT_STREQ(insn.text, "lwz r0,0x14(r1)");
+    EXPECT_EQ(insn.flags, 0u);
+    EXPECT_EQ(insn.target.Value(), 0u);
+    ASSERT_EQ(insn.OperandCount(), 2);
+    EXPECT_STREQ(insn.operands[0], "r0");
+    EXPECT_STREQ(insn.operands[1], "0x14(r1)");
+    // an address above 32 bits is taken modulo 2^32
+    insn.address = Address(0x100001000ull);
+    PutWord(insn.bytes, 0x48000010);
+    EXPECT_TRUE(cpu.DecodeInsn(insn));
+    EXPECT_EQ(insn.target.Value(), 0x1010u);
+}
+
+TEST(PPCProcessor, DisassembleCopiesUpToTheBufferSize)
+{
+    PPCProcessor cpu;
+    uint8_t bytes[4];
+    PutWord(bytes, 0x80010014);
+    Address at(0x1000);
+    char text[128];
+    EXPECT_EQ(cpu.Disassemble(bytes, at, text, sizeof text), 4);
+    EXPECT_STREQ(text, "lwz r0,0x14(r1)");
+    char small[6];
+    memset(small, 'x', sizeof small);
+    EXPECT_EQ(cpu.Disassemble(bytes, at, small, sizeof small), 4);
+    EXPECT_STREQ(small, "lwz r");
+    PutWord(bytes, 0x4BFFFFF0);
+    at = Address(8);
+    EXPECT_EQ(cpu.Disassemble(bytes, at, text, sizeof text), 4);
+    EXPECT_STREQ(text, "b 0xfffffff8");
+    EXPECT_EQ(cpu.Disassemble(nullptr, at, text, sizeof text), 4);
+    EXPECT_STREQ(text, "?");
+    EXPECT_EQ(cpu.Disassemble(bytes, at, nullptr, 0), 4);
+}
+
+TEST(PPCProcessor, PropertiesAndRegisters)
+{
+    PPCProcessor cpu;
+    EXPECT_STREQ(cpu.name.Text(), "PowerPC");
+    cpu.SetName("other");
+    EXPECT_STREQ(cpu.name.Text(), "PowerPC");
+    EXPECT_EQ(cpu.property1, 1);
+    EXPECT_EQ(cpu.defaultInsnLength, 4);
+    EXPECT_EQ(cpu.property3, 1);
+    EXPECT_EQ(cpu.property4, 4);
+    EXPECT_EQ(cpu.pointerSize, 4);
+    EXPECT_EQ(cpu.GetInsnAlignment(), 4);
+    EXPECT_EQ(cpu.GetMinInsnLength(), 4);
+    EXPECT_EQ(cpu.GetMaxInsnLength(), 4);
+    EXPECT_EQ(cpu.GetPCRegister(), 32);
+    EXPECT_EQ(cpu.GetSPRegister(), 1);
+    EXPECT_EQ(cpu.GetFPRegister(), 0);
+    Location ret;
+    ret.kind = kLocConstant;
+    ret.value = 7;
+    EXPECT_TRUE(cpu.GetReturnLocation(ret));
+    EXPECT_EQ(ret.kind, uint32_t(kLocRegister));
+    EXPECT_EQ(ret.reg, 0);
+    EXPECT_EQ(ret.value, 0);
+
+    EXPECT_EQ(cpu.GetRegisterCount(), 0);  // filled on first use
+    ASSERT_TRUE(cpu.InitRegisters(cpu.registers));
+    ASSERT_EQ(cpu.GetRegisterCount(), 36);
+    struct {
+        int number;
+        const char *name;
+        uint32_t flags;
+    } rows[] = {{0, "r0", 0}, {1, "r1", kRegStackPointer}, {31, "r31", 0},
+                {32, "pc", kRegProgramCounter}, {33, "flags", kRegFlags}, {34, "lr", 0},
+                {35, "ctr", 0}};
+    for (const auto &row : rows) {
+        Register *reg = cpu.GetRegister(row.number);
+        ASSERT_NE(reg, nullptr) << row.name;
+        EXPECT_STREQ(reg->name.Text(), row.name);
+        EXPECT_EQ(reg->number, row.number);
+        EXPECT_EQ(reg->flags, row.flags) << row.name;
+        EXPECT_EQ(reg->width, 32);
+        EXPECT_EQ(reg->kind, 2);
+        EXPECT_EQ(reg->mask, uint64_t(1) << row.number);
+        EXPECT_EQ(reg->alias, nullptr);
+    }
+    EXPECT_EQ(cpu.GetRegister(36), nullptr);
+    EXPECT_EQ(cpu.GetRegister(-1), nullptr);
+    EXPECT_EQ(PPCProcessor::RegisterNumber("ctr"), 35);
+    EXPECT_EQ(PPCProcessor::RegisterNumber("lr"), 34);
+    EXPECT_EQ(PPCProcessor::RegisterNumber("12,"), 12);
+    EXPECT_EQ(PPCProcessor::RegisterNumber("x"), 0);
+    EXPECT_EQ(PPCProcessor::FindRegister("%r1"), 1);
+    EXPECT_EQ(PPCProcessor::FindRegister("flags"), 33);
+    EXPECT_EQ(PPCProcessor::FindRegister("r32"), -1);
+}
+
+TEST(PPCProcessor, ConventionsOnlyOnceMade)
+{
+    PPCProcessor cpu;
+    GrowableArray<CallingConvention *> list;
+    list.Append(nullptr);
+    EXPECT_TRUE(cpu.GetCallingConventions(list));
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(cpu.FindCallingConvention("_cdecl"), nullptr);
+
+    cpu.CreateConventions();
+    cpu.CreateConventions();  // a second call makes no second pair
+    EXPECT_TRUE(cpu.GetCallingConventions(list));
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_STREQ(list[0]->name.Text(), "_cdecl");
+    EXPECT_STREQ(list[1]->name.Text(), "__thiscall");
+    EXPECT_EQ(cpu.FindCallingConvention("__thiscall"), list[1]);
+    ParamState state;
+    EXPECT_FALSE(list[0]->NextArgLocation(state, nullptr, nullptr));
+}
+
+// --- GenerateCode ---
+
+const char *OpName(uint32_t op)
+{
+    switch (op) {
+    case 1: return "mov";
+    case 2: return "add";
+    case 3: return "sub";
+    case 4: return "mul";
+    case 5: return "div";
+    case 7: return "and";
+    case 8: return "or";
+    case 9: return "xor";
+    case 13: return "sar";
+    case 14: return "shl";
+    case 15: return "shr";
+    case 26: return "cmp";
+    case 35: return "if";
+    case 36: return "goto";
+    case 37: return "call";
+    case 38: return "ret";
+    case 41: return "frame";
+    default: return "?";
+    }
+}
+
+// r3, flags, lr; 0x10, -0x20, 5 (decimal up to 9); t1 (temporaries
+// counted from the first one of the instruction); [t1] in memory; names
+// as they are.
+std::string LocText(const Location *loc, int tempBase)
+{
+    if (!loc)
+        return "-";
+    char buf[64];
+    switch (loc->kind) {
+    case kLocRegister:
+        if (loc->reg < kPPCRegisterCount)
+            snprintf(buf, sizeof buf, "%s", kPPCRegisterTable[loc->reg].name);
+        else
+            snprintf(buf, sizeof buf, "reg%d", loc->reg);
+        break;
+    case kLocConstant: {
+        int64_t v = loc->value;
+        uint64_t mag = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
+        snprintf(buf, sizeof buf, mag <= 9 ? "%s%llu" : "%s0x%llx", v < 0 ? "-" : "",
+                 static_cast<unsigned long long>(mag));
+        break;
+    }
+    case kLocTemp:
+        snprintf(buf, sizeof buf, "t%lld", static_cast<long long>(loc->value - tempBase));
+        break;
+    case kLocName:
+        snprintf(buf, sizeof buf, "%s", loc->name.Text());
+        break;
+    default:
+        snprintf(buf, sizeof buf, "kind%u", loc->kind);
+        break;
+    }
+    std::string text = buf;
+    return (loc->flags & kLocMemory) ? "[" + text + "]" : text;
+}
+
+// "add/32 r3,r1,0x10; cmp/32!15 flags,r3,0": op name, value byte, flags
+// mask when set, operands.
+std::string CodeText(const InsnCode &code, int tempBase)
+{
+    std::string out;
+    for (int i = 0; i < code.Count(); ++i) {
+        const MicroInstruction *m = code.items[i];
+        if (i)
+            out += "; ";
+        out += OpName(m->op);
+        out += "/" + std::to_string(m->value);
+        if (m->flagsMask)
+            out += "!" + std::to_string(m->flagsMask);
+        const Location *ops[3] = {m->a, m->b, m->c};
+        int n = 3;
+        while (n > 0 && !ops[n - 1])
+            --n;
+        for (int k = 0; k < n; ++k)
+            out += (k ? "," : " ") + LocText(ops[k], tempBase);
+    }
+    return out;
+}
+
+// Named locations keep their text outside the pool; the test frees it
+// before the pool goes.
+void ReleaseNames(InsnCode &code)
+{
+    for (int i = 0; i < code.Count(); ++i) {
+        MicroInstruction *m = code.items[i];
+        for (Location *loc : {m->a, m->b, m->c})
+            if (loc)
+                loc->name.Clear();
+    }
+}
+
+struct Pools {
+    PoolAllocator nodes{"test.ppc.nodes", sizeof(MicroInstruction)};
+    PoolAllocator locs{"test.ppc.locs", sizeof(Location)};
+};
+
+// Translates one word at an address; the micro-code text, or "untranslated".
+std::string Translate(PPCProcessor &cpu, Pools &pools, uint32_t address, uint32_t word,
+                      InsnCode *keep = nullptr)
+{
+    InsnCode local;
+    InsnCode &code = keep ? *keep : local;
+    code.address = Address(address);
+    uint8_t bytes[4];
+    PutWord(bytes, word);
+    const int tempBase = gTempCounter;
+    bool answer = cpu.GenerateCode(code, bytes, 4, &pools.nodes, &pools.locs);
+    EXPECT_EQ(code.length, 4);
+    EXPECT_EQ(answer, code.translated == 1);
+    if (!answer) {
+        EXPECT_EQ(code.Count(), 0);
+        return "untranslated";
+    }
+    std::string text = CodeText(code, tempBase);
+    ReleaseNames(code);
+    return text;
+}
+
+struct CodeCase {
+    uint32_t address;
+    uint32_t word;
+    const char *text;  // the decoder's text, for the reader
+    const char *code;
+};
+
+const CodeCase kCodeCases[] = {
+    // moves, loads and stores; memory operands add their address into a temporary
+    {0, 0x38610010, "addi r3,r1,0x10", "add/32 r3,r1,0x10"},
+    {0, 0x3860FFFF, "li r3,-1", "mov/32 r3,-1"},
+    {0, 0x3C60FFFF, "lis r3,0xffff0000", "mov/32 r3,-0x10000"},
+    {0, 0x7C7F1B78, "mr r31,r3", "mov/32 r31,r3"},
+    {0, 0x7C0802A6, "mfspr r0,lr", "mov/32 r0,lr"},
+    {0, 0x7C0803A6, "mtspr lr,r0", "mov/32 lr,r0"},
+    {0, 0x7D2903A6, "mtspr ctr,r9", "mov/32 ctr,r9"},
+    {0, 0x7C6102A6, "mfspr r3,xer", "mov/32 r3,xer"},
+    {0, 0x80010014, "lwz r0,0x14(r1)", "add/32 t1,0x14,r1; mov/32 r0,[t1]"},
+    {0, 0x80640000, "lwz r3,0(r4)", "add/32 t1,0,r4; mov/32 r3,[t1]"},
+    {0, 0x80600010, "lwz r3,0x10(0)", "add/32 t1,0x10,0; mov/32 r3,[t1]"},
+    {0, 0x8864FFFF, "lbz r3,-1(r4)", "add/32 t1,-1,r4; mov/8 r3,[t1]"},
+    {0, 0xA064FFE0, "lhz r3,-0x20(r4)", "add/32 t1,-0x20,r4; mov/16 r3,[t1]"},
+    {0, 0x90640010, "stw r3,0x10(r4)", "add/32 t1,0x10,r4; mov/32 [t1],r3"},
+    {0, 0x98640010, "stb r3,0x10(r4)", "add/32 t1,0x10,r4; mov/8 [t1],r3"},
+    {0, 0x7C830774, "extsb r3,r4", "mov/8 r3,r4"},
+    // the frame opens with stwu r1 on itself; other stwu and lwzu update rA
+    {0, 0x9421FFE0, "stwu r1,-0x20(r1)", "frame/32 r1,-0x20"},
+    {0, 0x95230008, "stwu r9,8(r3)", "add/32 t1,8,r3; mov/32 [t1],r9; mov/32 r3,t1"},
+    {0, 0x85230004, "lwzu r9,4(r3)", "add/32 t1,4,r3; mov/32 r9,[t1]; mov/32 r3,t1"},
+    // indexed forms address rA + rB; rA r0 reads as 0
+    {0, 0x7C64282E, "lwzx r3,r4,r5", "add/32 t1,r4,r5; mov/32 r3,[t1]"},
+    {0, 0x7C60282E, "lwzx r3,r0,r5", "add/32 t1,0,r5; mov/32 r3,[t1]"},
+    {0, 0x7C6429AE, "stbx r3,r4,r5", "add/32 t1,r4,r5; mov/8 [t1],r3"},
+    // lmw and stmw move every register from rD up to r31
+    {0, 0xBBA1FFF4, "lmw r29,-0xc(r1)",
+     "add/32 t1,-0xc,r1; mov/32 r29,[t1]; add/32 t2,t1,4; mov/32 r30,[t2]; add/32 t3,t1,8; "
+     "mov/32 r31,[t3]"},
+    {0, 0xBFC10008, "stmw r30,8(r1)",
+     "add/32 t1,8,r1; mov/32 [t1],r30; add/32 t2,t1,4; mov/32 [t2],r31"},
+    // arithmetic and logic; "." also compares the result with 0
+    {0, 0x7C642A14, "add r3,r4,r5", "add/32 r3,r4,r5"},
+    {0, 0x7C642A15, "add. r3,r4,r5", "add/32 r3,r4,r5; cmp/32!15 flags,r3,0"},
+    {0, 0x30630001, "addic r3,r3,1", "add/32 r3,r3,1"},
+    {0, 0x30600001, "addic r3,r0,1", "add/32 r3,r0,1"},
+    {0, 0x7C642850, "subf r3,r4,r5", "sub/32 r3,r5,r4"},
+    {0, 0x1C64000C, "mulli r3,r4,0xc", "mul/32 r3,r4,0xc"},
+    {0, 0x7C642B78, "or r4,r5,r3", "or/32 r4,r5,r3"},
+    {0, 0x708300FF, "andi. r3,r4,0xff", "and/32 r3,r4,0xff; cmp/32!15 flags,r3,0"},
+    {0, 0x7C832830, "slw r3,r4,r5", "shl/32 r3,r4,r5"},
+    {0, 0x7C642E70, "srawi r4,r3,5", "sar/32 r4,r3,5"},
+    // rlwinm keeps its mask: slwi, srwi, clrlwi, clrrwi, extracts and rotations
+    {0, 0x5483103A, "rlwinm r3,r4,2,0,29", "shl/32 r3,r4,2"},
+    {0, 0x5483F0BE, "rlwinm r3,r4,30,2,31", "shr/32 r3,r4,2"},
+    {0, 0x5483063E, "rlwinm r3,r4,0,24,31", "and/32 r3,r4,0xff"},
+    {0, 0x5483003A, "rlwinm r3,r4,0,0,29", "and/32 r3,r4,0xfffffffc"},
+    {0, 0x5483003E, "rlwinm r3,r4,0,0,31", "mov/32 r3,r4"},
+    {0, 0x5483EE3E, "rlwinm r3,r4,29,24,31", "shr/32 t1,r4,3; and/32 r3,t1,0xff"},
+    {0, 0x5483442E, "rlwinm r3,r4,8,16,23", "shl/32 t1,r4,8; and/32 r3,t1,0xff00"},
+    // bit 8 of r3 comes from bit 31 of r4: a rotation
+    {0, 0x54834C2E, "rlwinm r3,r4,9,16,23",
+     "shl/32 t1,r4,9; shr/32 t2,r4,0x17; or/32 t3,t1,t2; and/32 r3,t3,0xff00"},
+    {0, 0x5483403E, "rlwinm r3,r4,8,0,31", "shl/32 t1,r4,8; shr/32 t2,r4,0x18; or/32 r3,t1,t2"},
+    {0, 0x54834706, "rlwinm r3,r4,8,28,3",
+     "shl/32 t1,r4,8; shr/32 t2,r4,0x18; or/32 t3,t1,t2; and/32 r3,t3,0xf000000f"},
+    // compares: a condition-register field (and the 64-bit flag) in front is skipped
+    {0, 0x2C030000, "cmpi r3,0", "cmp/32!15 flags,r3,0"},
+    {0, 0x2F830000, "cmpi cr7,r3,0", "cmp/32!15 flags,r3,0"},
+    {0, 0x2B83FFFF, "cmpli cr7,r3,-1", "cmp/32!15 flags,r3,-1"},
+    {0, 0x7FA32000, "cmp cr7,1,r3,r4", "cmp/32!15 flags,r3,r4"},
+    {0, 0x7C032000, "cmp r3,r4", "cmp/32!15 flags,r3,r4"},
+    // branches
+    {0x1000, 0x4182000C, "bc eq,0x100c", "if/0 0x1b,0x100c,flags"},
+    {0x1000, 0x4186000C, "bc cr1,eq,0x100c", "if/0 0x1b,0x100c,flags"},
+    {0x1000, 0x4080000C, "bc ge,0x100c", "if/0 0x1f,0x100c,flags"},
+    {0x1000, 0x4181000C, "bc gt,0x100c", "if/0 0x1d,0x100c,flags"},
+    {0x1000, 0x4081000C, "bc le,0x100c", "if/0 0x20,0x100c,flags"},
+    {0x1000, 0x48000010, "b 0x1010", "goto/0 0x1010"},
+    {8, 0x4BFFFFF0, "b 0xfffffff8", "goto/0 0xfffffff8"},
+    {0x2000, 0x48000011, "bl 0x2010", "call/0 0x2010"},
+    {0x1000, 0x4E800420, "bctr ", "goto/0 ctr"},
+    {0x1000, 0x4E800020, "blr ", "ret/0"},
+    {0x1000, 0x4200FFF8, "bdnz 0xff8",
+     "sub/32 ctr,ctr,1; cmp/32!15 flags,ctr,0; if/0 0x1c,0xff8,flags"},
+    {0x1000, 0x42400010, "bdz 0x1010",
+     "sub/32 ctr,ctr,1; cmp/32!15 flags,ctr,0; if/0 0x1b,0x1010,flags"},
+    // not translated
+    {0, 0x5483103B, "rlwinm. r3,r4,2,0,29", "untranslated"},
+    {0, 0x60000000, "nop", "untranslated"},
+    {0, 0x7C6400D0, "neg r3,r4", "untranslated"},
+    {0, 0x7C64292E, "stwx r3,r4,r5", "untranslated"},
+    {0, 0x7C600026, "mfcr r3", "untranslated"},
+    {0x1000, 0x48000102, "ba 0x100", "untranslated"},
+    {0x1000, 0x4183000C, "bc so,0x100c", "untranslated"},
+    {0x1000, 0x4E800421, "blctr ", "untranslated"},
+    {0, 0xFC22182A, "fadd fr1,fr2,fr3 ", "untranslated"},
+    {0, 0x00000000, "?", "untranslated"},
+};
+
+TEST(PPCProcessor, GenerateCodeTable)
+{
+    PPCProcessor cpu;
+    Pools pools;
+    for (const CodeCase &c : kCodeCases) {
+        char text[128];
+        Address at(c.address);
+        uint8_t bytes[4];
+        PutWord(bytes, c.word);
+        cpu.Disassemble(bytes, at, text, sizeof text);
+        EXPECT_STREQ(text, c.text);
+        EXPECT_EQ(Translate(cpu, pools, c.address, c.word), c.code) << c.text;
+    }
+}
+
+TEST(PPCProcessor, GenerateCodeSizesAndKinds)
+{
+    PPCProcessor cpu;
+    Pools pools;
+    InsnCode code;
+    Translate(cpu, pools, 0, 0x80010014, &code);  // lwz r0,0x14(r1)
+    ASSERT_EQ(code.Count(), 2);
+    const MicroInstruction *add = code.items[0];
+    const MicroInstruction *load = code.items[1];
+    EXPECT_EQ(add->a->kind, uint32_t(kLocTemp));
+    EXPECT_EQ(add->a->size, 32);
+    EXPECT_EQ(add->b->size, 32);  // the displacement
+    EXPECT_EQ(add->c->kind, uint32_t(kLocRegister));
+    EXPECT_EQ(add->c->size, 4);  // the register's width in bytes
+    EXPECT_EQ(load->b->kind, uint32_t(kLocTemp));
+    EXPECT_EQ(load->b->value, add->a->value);
+    EXPECT_EQ(load->b->flags & kLocMemory, kLocMemory);
+    EXPECT_EQ(load->b->size, 32);
+    EXPECT_NE(load->b, add->a);  // a location of its own
+    EXPECT_EQ(load->a->reg, 0);
+
+    InsnCode cmp;
+    Translate(cpu, pools, 0, 0x2F830000, &cmp);  // cmpi cr7,r3,0
+    ASSERT_EQ(cmp.Count(), 1);
+    EXPECT_EQ(cmp.items[0]->a->reg, 33);
+    EXPECT_EQ(cmp.items[0]->c->size, 32);
+}
+
+TEST(PPCProcessor, GenerateCodeNeedsFourBytesAndPools)
+{
+    PPCProcessor cpu;
+    Pools pools;
+    uint8_t bytes[4];
+    PutWord(bytes, 0x38610010);
+    InsnCode code;
+    EXPECT_FALSE(cpu.GenerateCode(code, bytes, 3, &pools.nodes, &pools.locs));
+    EXPECT_EQ(code.translated, 0);
+    EXPECT_EQ(code.length, 4);
+    EXPECT_EQ(code.Count(), 0);
+    EXPECT_FALSE(cpu.GenerateCode(code, nullptr, 4, &pools.nodes, &pools.locs));
+    // pools too small for the records: nothing half made stays behind
+    PoolAllocator tiny("test.ppc.tiny", 8);
+    PutWord(bytes, 0x80010014);
+    EXPECT_FALSE(cpu.GenerateCode(code, bytes, 4, &pools.nodes, &tiny));
+    EXPECT_EQ(code.Count(), 0);
+    EXPECT_FALSE(cpu.GenerateCode(code, bytes, 4, &tiny, &pools.locs));
+    EXPECT_EQ(code.Count(), 0);
+    EXPECT_EQ(code.translated, 0);
+}
+
+// Random words: nothing crashes, a translation has micro-instructions and
+// every micro-instruction has its operands.
+TEST(PPCProcessor, RandomWordsDecodeAndTranslate)
+{
+    PPCProcessor cpu;
+    std::mt19937 random(2604);
+    int translated = 0;
+    for (int round = 0; round < 20; ++round) {
+        Pools pools;
+        for (int i = 0; i < 2000; ++i) {
+            uint32_t word = random();
+            // half of them from the translated primary opcodes
+            if (i & 1) {
+                static const uint32_t kPrimary[] = {10, 11, 12, 14, 15, 16, 18, 19, 21,
+                                                    24, 28, 31, 32, 33, 34, 36, 37, 46, 47};
+                word = (word & 0x03FFFFFFu) | (kPrimary[word % 19] << 26);
+            }
+            Instruction insn;
+            insn.address = Address(random());
+            PutWord(insn.bytes, word);
+            cpu.DecodeInsn(insn);
+            ASSERT_EQ(insn.length, 4);
+            if (!(insn.flags & kInsnDirect)) {
+                ASSERT_EQ(insn.target.Value(), 0u) << insn.text;
+            }
+
+            InsnCode code;
+            code.address = insn.address;
+            bool answer = cpu.GenerateCode(code, insn.bytes, 4, &pools.nodes, &pools.locs);
+            ASSERT_EQ(answer, code.Count() > 0) << insn.text;
+            translated += answer;
+            for (int k = 0; k < code.Count(); ++k) {
+                const MicroInstruction *m = code.items[k];
+                if (m->op != 38) {
+                    ASSERT_NE(m->a, nullptr) << insn.text;
+                }
+                if (m->op != 36 && m->op != 37 && m->op != 38) {
+                    ASSERT_NE(m->b, nullptr) << insn.text;
+                }
+            }
+            ReleaseNames(code);
+        }
+    }
+    EXPECT_GT(translated, 1000);
+}
+
+} // namespace
