@@ -330,12 +330,14 @@ void ELFFile::CreateSections()
         if (flags != 0)
             section->start = Address(ph.p_vaddr);
         AddSection(section);
-        if (flags != 0 && ph.p_filesz < ph.p_memsz) {
-            uint64_t tail = ph.p_memsz - ph.p_filesz;
-            Section *zero = new Section(this, Clamp32(ph.p_offset + ph.p_filesz), Clamp32(tail));
+        // The zero-fill part begins where the file bytes end (earlier than
+        // p_filesz in a file cut short: the missing bytes read as zeros).
+        if (flags != 0 && fileBytes < ph.p_memsz) {
+            uint64_t tail = ph.p_memsz - fileBytes;
+            Section *zero = new Section(this, static_cast<uint32_t>(offset + fileBytes), Clamp32(tail));
             zero->name = ElfSegmentTypeName(ph.p_type);
             zero->flags = flags | kSectZeroFill;
-            zero->start = Address(ph.p_vaddr + ph.p_filesz);
+            zero->start = Address(ph.p_vaddr + fileBytes);
             AddSection(zero);
         }
     }

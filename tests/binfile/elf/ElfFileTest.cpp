@@ -3,6 +3,7 @@
 // the same files (tests/fixtures/elf/*.readelf).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -399,6 +400,66 @@ TEST(ElfFile, CreateKeepsTheProject)
     ASSERT_NE(nullptr, elf);
     EXPECT_EQ(project, elf->project);
     EXPECT_STREQ("PowerPC", file->GetCpuName());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ElfFile, SectionsOfTheI686Program)
+{
+    // readelf -l: PHDR, INTERP, LOAD, LOAD (0x124 of 0x128 bytes in the
+    // file), DYNAMIC, NOTE, GNU_EH_FRAME, GNU_STACK, GNU_RELRO. Every
+    // allocated section lies inside a segment (.bss in the zero-fill tail),
+    // so the sections are the nine segments and the tail, and .got.plt:
+    // its first byte is found in GNU_RELRO (the later segment), its last in
+    // the second LOAD, so it does not count as covered.
+    auto file = Load(FixturePath("prog-i686"));
+    std::vector<std::string> names;
+    for (int i = 0; i < file->SectionCount(); ++i)
+        names.push_back(file->SectionAt(i)->name.Text());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{".got.plt", "PT_DYNAMIC", "PT_INTERP", "PT_LOAD", "PT_LOAD", "PT_LOAD", "PT_NOTE",
+                                        "PT_PHDR", "unknown", "unknown", "unknown"}),
+              names);
+}
+
+// The i686 program with some header bytes changed.
+std::unique_ptr<ELFFile> LoadPatched(const std::vector<std::pair<size_t, uint8_t>> &changes)
+{
+    std::ifstream in(FixturePath("prog-i686"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const auto &c : changes)
+        bytes[c.first] = static_cast<char>(c.second);
+    std::string path = std::string(::testing::TempDir()) + "zav-elf-patched";
+    std::ofstream(path, std::ios::binary) << bytes;
+    auto file = Load(path);
+    std::remove(path.c_str());
+    return file;
+}
+
+TEST(ElfFile, ClassAndMachineBytes)
+{
+    for (uint8_t cls : {0, 1, 3}) {
+        auto file = LoadPatched({{4, cls}});
+        EXPECT_STREQ("32", file->GetModelName());
+        EXPECT_STREQ("ELF32", file->formatName.Text());
+    }
+    // EM_MIPS in a little-endian file, machine 10 in a big-endian file
+    // (the rest of the file then reads as nonsense, harmlessly).
+    EXPECT_STREQ("MIPSLE", LoadPatched({{18, 8}})->GetCpuName());
+    EXPECT_STREQ("MIPS", LoadPatched({{5, 2}, {18, 0}, {19, 10}})->GetCpuName());
+    EXPECT_STREQ("unknown", LoadPatched({{18, 41}})->GetCpuName());
+}
+
+TEST(ElfFile, GlobalPointerOnlyForAnAddressInASection)
+{
+    // DT_PLTGOT (the 14th entry of .dynamic at 0xF08) moved to 0x10000000,
+    // which no section holds.
+    auto file = LoadPatched({{0xF08 + 13 * 8 + 4 + 3, 0x10}, {0xF08 + 13 * 8 + 4 + 2, 0}, {0xF08 + 13 * 8 + 4 + 1, 0},
+                             {0xF08 + 13 * 8 + 4, 0}});
+    EXPECT_EQ(0, file->gotFlag);
+    EXPECT_EQ(0u, file->gpValue.Value());
 }
 
 } // namespace
