@@ -463,3 +463,31 @@ TEST(ElfFile, GlobalPointerOnlyForAnAddressInASection)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ElfFile, DynamicTables)
+{
+    // DT_HASH: nchain 9 entries of 16 bytes, the size of .dynsym (0x90).
+    auto i686 = Load(FixturePath("prog-i686"));
+    EXPECT_EQ(0x1C0u, i686->DynamicTables().symbolOffset);
+    EXPECT_EQ(0x90u, i686->DynamicTables().symbolSize);
+    EXPECT_EQ(0x250u, i686->DynamicTables().stringOffset);
+    EXPECT_EQ(0x71u, i686->DynamicTables().stringSize);
+    EXPECT_TRUE(i686->DynamicTables().IsLoaded());
+    EXPECT_EQ(0x1024u, i686->StaticTables().symbolOffset);
+    EXPECT_EQ(0x2C0u, i686->StaticTables().symbolSize);
+
+    // Only DT_GNU_HASH: the size stays unknown, the strings are loaded.
+    auto x64 = Load(FixturePath("prog-x86_64"));
+    EXPECT_EQ(0xFFFFFFFFu, x64->DynamicTables().symbolSize);
+    EXPECT_TRUE(x64->DynamicTables().IsLoaded());
+
+    // No PT_DYNAMIC at all.
+    auto sparc = Load(FixturePath("static-sparc"));
+    EXPECT_EQ(0xFFFFFFFFu, sparc->DynamicTables().symbolSize);
+    EXPECT_FALSE(sparc->DynamicTables().IsLoaded());
+    EXPECT_EQ(16u, sparc->SymbolEntrySize());
+}
+
+} // namespace
