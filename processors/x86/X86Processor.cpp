@@ -1,0 +1,423 @@
+// X86Processor: registers, decoding, disassembly and control-flow
+// classification of the x86 and x86_64 processors.
+#include "processors/x86/X86Processor.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "decompiler/InsnCode.h"
+#include "foundation/ParseNumber.h"
+#include "ir/ExprNodeKind.h"
+#include "ir/Location.h"
+#include "processors/X86CallingConventions.h"
+#include "processors/X86_64CallingConventions.h"
+#include "processors/x86/Udis86.h"
+#include "processors/x86/X86Compiler.h"
+#include "processors/x86/X86RegisterTables.h"
+#include "processors/x86/X86VBCompiler.h"
+
+namespace {
+
+// The one decoder state of both processors: every DecodeText call sets
+// mode, program counter, syntax and input afresh.
+ud_t &Decoder()
+{
+    static ud_t state;
+    static bool initialised = false;
+    if (!initialised) {
+        ud_init(&state);
+        initialised = true;
+    }
+    return state;
+}
+
+// Bytes the decoder is offered at most.
+const int kDecoderInput = 32;
+
+// `text` when it starts with `prefix`, moved past it; else `text`.
+const char *Skip(const char *text, const char *prefix)
+{
+    size_t n = strlen(prefix);
+    return strncmp(text, prefix, n) == 0 ? text + n : text;
+}
+
+// The jump-condition row whose name equals `mnemonic`; none when none does.
+const X86JumpCondition *ExactCondition(const char *mnemonic)
+{
+    for (const X86JumpCondition &row : kX86JumpConditions)
+        if (strcmp(row.name, mnemonic) == 0)
+            return &row;
+    return nullptr;
+}
+
+} // namespace
+
+X86Processor::X86Processor(bool wide)
+{
+    // The registry's two processors are function-local statics, built in
+    // whatever order they are first asked for; which one is made is said
+    // by the argument, not by counting instances.
+    SetProperties(0, 1, 1, 1, wide ? 8 : 4);
+    name.Assign(wide ? "x86_64" : "x86");
+    is64 = wide ? 1 : 0;
+    BuildRegisterList();
+    Decoder();
+    CreateConventions();
+    CreateCompilers();
+}
+
+X86Processor::~X86Processor()
+{
+    for (CallingConvention *&cc : conventions) {
+        delete cc;
+        cc = nullptr;
+    }
+    delete msvc6;
+    delete msvb6;
+    registers.Clear();
+}
+
+void X86Processor::BuildRegisterList()
+{
+    const X86RegisterRow *rows = is64 ? kX86_64RegisterRows : kX86RegisterRows;
+    int count = is64 ? kX86_64RegisterCount : kX86RegisterCount;
+    registerStore_.reset(new Register[static_cast<size_t>(count)]);
+    for (int i = 0; i < count; ++i) {
+        Register &reg = registerStore_[i];
+        reg.name.Assign(rows[i].name);
+        reg.kind = rows[i].kind;
+        reg.width = rows[i].width;
+        reg.number = i;
+        reg.mask = uint64_t(1) << (i % 64);
+        registers.Append(&reg);
+    }
+    // Aliases once every register of the table exists: in the 64-bit
+    // table eax ... eip come before the registers that contain them.
+    for (int i = 0; i < count; ++i) {
+        if (!rows[i].alias)
+            continue;
+        for (int j = 0; j < count; ++j) {
+            if (registerStore_[j].name == rows[i].alias) {
+                registerStore_[i].alias = &registerStore_[j];
+                registerStore_[i].bitOffset = rows[i].bitOffset;
+                break;
+            }
+        }
+    }
+    // The role flags of the register-definition rows of the same name.
+    for (int i = 0; i < RegisterDefCount(); ++i) {
+        const X86RegisterDef &def = RegisterDefs()[i];
+        for (int j = 0; j < count; ++j)
+            if (registerStore_[j].name == def.name)
+                registerStore_[j].flags = def.flags;
+    }
+}
+
+void X86Processor::CreateConventions()
+{
+    if (is64) {
+        CallingConvention *made[2] = {};
+        CreateX86_64CallingConventions(made);
+        conventions[8] = made[0];
+        conventions[9] = made[1];
+    } else {
+        CreateX86CallingConventions(conventions);
+    }
+}
+
+void X86Processor::CreateCompilers()
+{
+    msvc6 = new X86Compiler();
+    msvb6 = new X86VBCompiler();
+}
+
+const X86RegisterDef *X86Processor::RegisterDefs() const
+{
+    return is64 ? kX86_64RegisterDefs : kX86RegisterDefs;
+}
+
+int X86Processor::RegisterDefCount() const
+{
+    return is64 ? kX86_64RegisterCount : kX86RegisterCount;
+}
+
+void X86Processor::SetName(const char *text) { name.Assign(text); }
+
+void X86Processor::GetReturnInsn(uint8_t *buffer)
+{
+    if (buffer)
+        buffer[0] = 0xC3;
+}
+
+bool X86Processor::GetReturnLocation(Location &out)
+{
+    out = Location();
+    out.kind = kLocRegister;
+    out.reg = 0;
+    return true;
+}
+
+int X86Processor::DecodeText(const uint8_t *bytes, char *text, int textSize, int mode, Address address,
+                             int available)
+{
+    if (text && textSize > 0)
+        text[0] = 0;
+    if (!bytes || available <= 0)
+        return 0;
+    ud_t &u = Decoder();
+    ud_set_mode(&u, static_cast<uint8_t>(mode == 16 || mode == 64 ? mode : 32));
+    ud_set_pc(&u, address.Value());
+    ud_set_syntax(&u, UD_SYN_INTEL);
+    ud_set_input_buffer(&u, bytes, static_cast<size_t>(available < kDecoderInput ? available : kDecoderInput));
+    int length = static_cast<int>(ud_disassemble(&u));
+    if (text && textSize > 0) {
+        const char *decoded = ud_insn_asm(&u);
+        size_t n = strlen(decoded);
+        if (n > static_cast<size_t>(textSize) - 1)
+            n = static_cast<size_t>(textSize) - 1;
+        memcpy(text, decoded, n);
+        text[n] = 0;
+    }
+    return length;
+}
+
+int X86Processor::Disassemble(const uint8_t *bytes, Address &address, char *text, int textSize)
+{
+    char decoded[Instruction::kTextSize];
+    int length = DecodeText(bytes, decoded, sizeof decoded, is64 ? 64 : 32, address, GetMaxInsnLength());
+
+    // "[rip+d]" names the absolute address of the next instruction plus d.
+    char rewritten[Instruction::kTextSize + 24];
+    const char *result = decoded;
+    if (const char *open = strstr(decoded, "[rip+")) {
+        const char *end = nullptr;
+        int64_t displacement = ParseNumber(open + 5, &end, 10);
+        if (!end)
+            end = open + 5;
+        uint64_t absolute = (address + length + displacement).Value();
+        snprintf(rewritten, sizeof rewritten, "%.*s0x%llX%s", static_cast<int>(open + 1 - decoded), decoded,
+                 static_cast<unsigned long long>(absolute), end);
+        result = rewritten;
+    }
+    if (text && textSize > 0) {
+        size_t n = strlen(result);
+        if (n > static_cast<size_t>(textSize) - 1)
+            n = static_cast<size_t>(textSize) - 1;
+        memcpy(text, result, n);
+        text[n] = 0;
+    }
+    return length;
+}
+
+bool X86Processor::InitRegisters(GrowableArray<Register *> &list)
+{
+    const X86RegisterDef *defs = RegisterDefs();
+    for (int i = 0; i < RegisterDefCount(); ++i) {
+        Register *reg = new Register(defs[i].name, defs[i].width);
+        reg->number = list.Count();
+        reg->mask = uint64_t(1) << (i % 64);
+        reg->flags = defs[i].flags;
+        reg->kind = (defs[i].flags & kRegFloat) ? 3 : 2;
+        if (!list.Append(reg)) {
+            delete reg;
+            break;
+        }
+    }
+    return true;
+}
+
+bool X86Processor::DecodeInsn(Instruction &insn)
+{
+    insn.mode = is64 ? 64 : 32;
+    insn.text[0] = 0;
+    int length = DecodeText(insn.bytes, insn.text, Instruction::kTextSize, insn.mode, insn.address, kDecoderInput);
+    insn.length = static_cast<uint16_t>(length);
+    insn.flags = 0;
+    if (length == 0) {
+        snprintf(insn.text, sizeof insn.text, "db 0x%x", insn.bytes[0]);
+        insn.length = 1;
+    }
+    insn.SplitMnemonic();
+    return IsCall(insn) || IsBranch(insn) || IsReturn(insn);
+}
+
+void X86Processor::ClassifyOperand(Instruction &insn, const char *operand)
+{
+    if (operand[0] == '*' || operand[0] == '[') {
+        const char *inside = operand + 1;
+        if (strncmp(inside, "rip+", 4) == 0) {
+            int64_t displacement = ParseNumber(inside + 4, nullptr, 10);
+            insn.target = insn.address + insn.length + displacement;
+        } else {
+            insn.flags |= kInsnIndirect;
+        }
+    } else if (operand[0] == '0' && operand[1] == 'x') {
+        insn.flags |= kInsnDirect;
+        insn.target = Address(static_cast<uint64_t>(ParseNumber(operand, nullptr, 16)));
+    }
+}
+
+bool X86Processor::IsCall(Instruction &insn)
+{
+    if (strcmp(insn.mnemonic, "call") != 0 && strcmp(insn.mnemonic, "lcall") != 0)
+        return false;
+    insn.flags |= kInsnCall;
+    insn.SplitOperands();
+    // Only a distance word is skipped: "dword near [m]" stays unclassified.
+    if (insn.operands[0])
+        ClassifyOperand(insn, Skip(insn.operands[0], "near "));
+    return true;
+}
+
+bool X86Processor::IsBranch(Instruction &insn)
+{
+    if (insn.mnemonic[0] != 'j')
+        return false;
+    if (ExactCondition(insn.mnemonic))
+        insn.flags |= kInsnJump | kInsnConditional;
+    else if (strcmp(insn.mnemonic, "jmp") == 0 || strcmp(insn.mnemonic, "ljmp") == 0)
+        insn.flags |= kInsnJump;
+    else
+        return false; // jcxz, jecxz, jrcxz
+    insn.SplitOperands();
+    if (const char *operand = insn.operands[0]) {
+        const char *rest = Skip(operand, "short ");
+        if (rest == operand)
+            rest = Skip(operand, "dword ");
+        if (rest == operand)
+            rest = Skip(operand, "qword ");
+        ClassifyOperand(insn, Skip(rest, "near "));
+    }
+    return true;
+}
+
+bool X86Processor::IsReturn(Instruction &insn)
+{
+    const char *m = insn.mnemonic;
+    if (strcmp(m, "ret") == 0) {
+        insn.flags |= kInsnReturn;
+        insn.SplitOperands();
+        if (insn.operands[0])
+            insn.flags |= kInsnReturnOperand;
+        return true;
+    }
+    // Far and interrupt returns, under the names the decoder prints
+    // ("retf", "iretw", "iretd", "iretq") as well as "iret" and "lret".
+    if (strcmp(m, "iret") == 0 || strcmp(m, "lret") == 0 || strcmp(m, "retf") == 0 ||
+        strcmp(m, "iretw") == 0 || strcmp(m, "iretd") == 0 || strcmp(m, "iretq") == 0) {
+        insn.flags |= kInsnReturn;
+        return true;
+    }
+    return false;
+}
+
+int X86Processor::FindRegister(const char *text) const
+{
+    if (!text)
+        return -1;
+    if (*text == '%')
+        ++text;
+    const X86RegisterDef *defs = RegisterDefs();
+    for (int i = 0; i < RegisterDefCount(); ++i)
+        if (strcmp(defs[i].name, text) == 0)
+            return defs[i].number;
+    return -1;
+}
+
+int X86Processor::FindCondition(const char *suffix)
+{
+    if (!suffix)
+        return 0;
+    for (const X86JumpCondition &row : kX86JumpConditions)
+        if (strcmp(row.name + 1, suffix) == 0)
+            return row.code;
+    return 0;
+}
+
+int X86Processor::IsJump(const Instruction &insn)
+{
+    const char *m = insn.mnemonic ? insn.mnemonic : "";
+    for (const X86JumpCondition &row : kX86JumpConditions)
+        if (strncmp(m, row.name, static_cast<size_t>(row.length)) == 0)
+            return row.code;
+    if (strncmp(m, "jmp", 3) == 0 || strncmp(m, "call", 4) == 0)
+        return 1;
+    return 0;
+}
+
+int X86Processor::ConditionNodeKind(int code)
+{
+    switch (code) {
+    case 2: return kExprEq;
+    case 3: return kExprNe;
+    case 4: return kExprGt;
+    case 5: return kExprLt;
+    case 6: return kExprGe;
+    case 7: return kExprLe;
+    case 8: return kExprGt;
+    case 9: return kExprLt;
+    case 10: return kExprGe;
+    case 11: return kExprLe;
+    case 12: case 13: case 14: case 15: return kExprGe;
+    case 16: case 17: return kExprNe;
+    default: return 0;
+    }
+}
+
+bool X86Processor::GetCallingConventions(GrowableArray<CallingConvention *> &list)
+{
+    list.RemoveAll();
+    for (CallingConvention *cc : conventions)
+        if (cc)
+            list.Append(cc);
+    return true;
+}
+
+bool X86Processor::FindNextProcStart(Address &address, BinaryFile *file)
+{
+    return msvc6 && msvc6->FindNextProcStart(address, file);
+}
+
+bool X86Processor::IdentifyCompiler(Address entry, BinaryFile *file)
+{
+    currentCompiler = msvc6;
+    if (msvb6 && msvb6->AnalyzeEntry(entry, file))
+        currentCompiler = msvb6;
+    return true;
+}
+
+bool X86Processor::GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length,
+                                PoolAllocator *nodes, PoolAllocator *locations)
+{
+    // Until the micro-code translator exists every instruction stays
+    // untranslated (it is kept as an assembly statement); only its length
+    // is taken from the decoder.
+    nodePool = nodes;
+    locPool = locations;
+    code.translated = 0;
+    code.length = 1;
+    code.items.RemoveAll();
+    if (!bytes || length == 0)
+        return true;
+    Instruction insn;
+    insn.address = code.address;
+    insn.mode = is64 ? 64 : 32;
+    int available = length < Instruction::kByteCount ? length : Instruction::kByteCount;
+    memcpy(insn.bytes, bytes, static_cast<size_t>(available));
+    int decoded = DecodeText(insn.bytes, insn.text, Instruction::kTextSize, insn.mode, insn.address, available);
+    if (decoded > 0)
+        code.length = decoded;
+    return true;
+}
+
+Processor *GetX86Processor()
+{
+    static X86Processor processor(false);
+    return &processor;
+}
+
+Processor *GetX86_64Processor()
+{
+    static X86Processor processor(true);
+    return &processor;
+}

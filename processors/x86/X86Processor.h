@@ -1,0 +1,101 @@
+// X86Processor: the 32-bit x86 ("x86") and x86_64 ("x86_64") processors.
+// Instructions are decoded through the udis86 interface into Intel-syntax
+// text; disassembly, control-flow classification and (later) micro-code
+// all work from that text.
+#pragma once
+
+#include <memory>
+
+#include "processors/Processor.h"
+
+class CallingConvention;
+class CompilerInfo;
+class X86Compiler;
+class X86VBCompiler;
+struct X86RegisterDef;
+
+// One of the two x86 processors; the registry's two are static objects
+// (GetX86Processor, GetX86_64Processor).
+class X86Processor : public Processor {
+public:
+    // Number of calling-convention slots.
+    static const int kConventionSlots = 10;
+
+    // The "x86" processor, or with `is64` the "x86_64" one: its register
+    // list, conventions and compiler models.
+    explicit X86Processor(bool is64);
+    ~X86Processor() override;
+
+    void SetName(const char *text) override;
+    int GetInsnAlignment() override { return 1; }
+    // The byte 0xC3 (ret).
+    void GetReturnInsn(uint8_t *buffer) override;
+    int GetMinInsnLength() override { return 1; }
+    int GetMaxInsnLength() override { return 16; }
+    // eax (register 0), kind 1; true.
+    bool GetReturnLocation(Location &out) override;
+    // The text of one instruction, with the first "[rip+displacement]"
+    // written as the absolute address; the length, 0 when the bytes do not
+    // decode. Reads at most GetMaxInsnLength() bytes.
+    int Disassemble(const uint8_t *bytes, Address &address, char *text, int textSize) override;
+    // Appends a new register per register-definition row (the caller owns
+    // them); true. The constructor fills the processor's own list.
+    bool InitRegisters(GrowableArray<Register *> &list) override;
+    int GetPCRegister() override { return is64 ? 44 : 8; }
+    int GetSPRegister() override { return is64 ? 35 : 7; }
+    int GetFPRegister() override { return is64 ? 34 : 6; }
+    // Text, length and control-flow class of the instruction at the
+    // record's address; true when it is a call, branch or return.
+    bool DecodeInsn(Instruction &insn) override;
+    bool GetCallingConventions(GrowableArray<CallingConvention *> &list) override;
+    // Through the "msvc6" model's prologue scan.
+    bool FindNextProcStart(Address &address, BinaryFile *file) override;
+    // "msvb6" when its start-up is recognised at the entry, else "msvc6";
+    // true.
+    bool IdentifyCompiler(Address entry, BinaryFile *file) override;
+    // The x86 micro-code translator is not part of this class yet: every
+    // instruction is left untranslated (with its decoded length).
+    bool GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length,
+                      PoolAllocator *nodePool, PoolAllocator *locPool) override;
+
+    // Decodes one instruction in mode 16, 32 or 64 (any other mode is 32)
+    // at `address` from at most `available` bytes (32 at most are offered
+    // to the decoder) and copies its text into `text` (cut to textSize - 1
+    // characters). The length; 0 (and an empty text) when the bytes do not
+    // decode.
+    static int DecodeText(const uint8_t *bytes, char *text, int textSize, int mode, Address address,
+                          int available = 32);
+    // The number of the register of that name (one leading "%" skipped);
+    // -1 when the register-definition table has none.
+    int FindRegister(const char *name) const;
+    // The condition code of a setcc/cmovcc suffix ("nz", "ae"); 0 when none.
+    static int FindCondition(const char *suffix);
+    // The condition code of a conditional jump's mnemonic (the first table
+    // name that prefixes it); else 1 for "jmp..." and "call...", else 0.
+    static int IsJump(const Instruction &insn);
+    // The comparison node kind of a condition code (2-17); 0 for others.
+    static int ConditionNodeKind(int code);
+
+    // The register-definition table of this processor and its row count.
+    const X86RegisterDef *RegisterDefs() const;
+    int RegisterDefCount() const;
+
+    CallingConvention *conventions[kConventionSlots] = {}; // by slot; owned
+    CompilerInfo *currentCompiler = nullptr;                // set by IdentifyCompiler
+    X86Compiler *msvc6 = nullptr;                           // owned
+    X86VBCompiler *msvb6 = nullptr;                         // owned
+    uint8_t is64 = 0;                                       // the "x86_64" processor
+
+private:
+    void BuildRegisterList();
+    void CreateConventions();
+    void CreateCompilers();
+    bool IsCall(Instruction &insn);
+    bool IsBranch(Instruction &insn);
+    bool IsReturn(Instruction &insn);
+    // Flags and target from a call's or branch's operand (size and
+    // distance words already skipped).
+    void ClassifyOperand(Instruction &insn, const char *operand);
+
+    std::unique_ptr<Register[]> registerStore_; // the registers of `registers`
+};
