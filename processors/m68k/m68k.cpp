@@ -46,8 +46,6 @@ bool IsArithmeticClass(int klass)
     }
 }
 
-bool IsShiftClass(int klass) { return klass >= 105 && klass <= 107; }
-
 bool IsBccClass(int klass) { return klass >= 99 && klass <= 104; }
 
 bool Is(const char *text, const char *a, const char *b, const char *c)
@@ -449,17 +447,9 @@ bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow
         made = c && b &&
                Emit(code, kExprCompare, size, 15, 3, NewRegisterLoc(kM68kSRRegister), b, c);
     } else if (IsArithmeticClass(klass)) {
-        Location *a = nullptr, *b = nullptr, *c = nullptr;
-        if (!dst.text && IsShiftClass(klass)) {
-            // A shift of a memory word moves it by one bit.
-            a = Read(code, src, 32, true);
-            b = Read(code, src, 32, true);
-            c = NewConstLoc(1, 32);
-        } else {
-            c = Read(code, src, 32, true);
-            a = Read(code, dst, 32, true);
-            b = Read(code, dst, 32, true);
-        }
+        Location *c = Read(code, src, 32, true);
+        Location *a = Read(code, dst, 32, true);
+        Location *b = Read(code, dst, 32, true);
         made = b && c && Emit(code, static_cast<uint32_t>(row.op), size, mask, 3, a, b, c);
     } else if (klass == kClassReturn) {
         made = Emit(code, kExprReturn, size, 0, 0, nullptr, nullptr, nullptr);

@@ -1,0 +1,439 @@
+// The m68k processor: decoded records, registers, the translation of
+// instruction bytes into micro-instructions (printed compactly), and its
+// place in the workspace's registry.
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "decompiler/InsnCode.h"
+#include "foundation/PoolAllocator.h"
+#include "ir/Location.h"
+#include "ir/TempCounter.h"
+#include "processors/MicroInstruction.h"
+#include "processors/ProcessorRegistry.h"
+#include "processors/m68k/m68k.h"
+#include "shell/Workspace.h"
+
+namespace {
+
+m68k &Cpu() { return *static_cast<m68k *>(GetM68kProcessor()); }
+
+// "4E75" or "2028 0010" -> bytes.
+std::vector<uint8_t> Hex(const char *text)
+{
+    std::vector<uint8_t> out;
+    int nibbles = 0;
+    uint8_t byte = 0;
+    for (const char *p = text; *p; ++p) {
+        int v = -1;
+        if (*p >= '0' && *p <= '9')
+            v = *p - '0';
+        else if (*p >= 'A' && *p <= 'F')
+            v = *p - 'A' + 10;
+        else if (*p >= 'a' && *p <= 'f')
+            v = *p - 'a' + 10;
+        if (v < 0)
+            continue;
+        byte = static_cast<uint8_t>((byte << 4) | v);
+        if (++nibbles % 2 == 0)
+            out.push_back(byte);
+    }
+    return out;
+}
+
+// Register name (":n" when its size is not 4 bytes), constant "#n" (hex from
+// 256 on), temporary "tN", named place by its text; "[...]" for a memory
+// reference.
+std::string Show(const Location *loc)
+{
+    if (!loc)
+        return "-";
+    char text[160];
+    switch (loc->kind) {
+    case kLocRegister: {
+        Register *reg = Cpu().GetRegister(loc->reg);
+        snprintf(text, sizeof text, "%s", reg ? reg->name.Text() : "?");
+        if (loc->size != 4)
+            snprintf(text + strlen(text), sizeof text - strlen(text), ":%d", loc->size);
+        break;
+    }
+    case kLocConstant:
+        if (loc->value >= 256)
+            snprintf(text, sizeof text, "#0x%" PRIx64, static_cast<uint64_t>(loc->value));
+        else
+            snprintf(text, sizeof text, "#%" PRId64, loc->value);
+        break;
+    case kLocTemp:
+        snprintf(text, sizeof text, "t%" PRId64, loc->value);
+        break;
+    case kLocName:
+        snprintf(text, sizeof text, "'%s'", loc->name.Text());
+        break;
+    default:
+        snprintf(text, sizeof text, "kind%u", loc->kind);
+    }
+    return (loc->flags & kLocMemory) ? "[" + std::string(text) + "]" : std::string(text);
+}
+
+// Pools of one translation; the locations are destroyed with them (named
+// places own their text).
+struct Translation {
+    PoolAllocator nodes{"test.m68k.nodes", sizeof(MicroInstruction)};
+    PoolAllocator locs{"test.m68k.locs", sizeof(Location)};
+    InsnCode code;
+    bool answer = false;
+
+    explicit Translation(const std::vector<uint8_t> &bytes, uint64_t address = 0x1000)
+    {
+        gTempCounter = 0;
+        code.address = Address(address);
+        answer = Cpu().GenerateCode(code, bytes.data(), static_cast<uint16_t>(bytes.size()),
+                                    &nodes, &locs);
+    }
+    ~Translation()
+    {
+        std::set<Location *> seen;
+        for (MicroInstruction *m : code.items)
+            for (Location *loc : {m->a, m->b, m->c})
+                if (loc && seen.insert(loc).second)
+                    loc->~Location();
+    }
+
+    // "op/value/mask(a,b,c)" per micro-instruction, joined by "; ".
+    std::string Text() const
+    {
+        std::string out;
+        for (const MicroInstruction *m : code.items) {
+            if (!out.empty())
+                out += "; ";
+            out += std::to_string(m->op) + "/" + std::to_string(m->value) + "/" +
+                   std::to_string(m->flagsMask) + "(";
+            const Location *ops[] = {m->a, m->b, m->c};
+            int n = m->c ? 3 : m->b ? 2 : m->a ? 1 : 0;
+            for (int i = 0; i < n; ++i)
+                out += (i ? "," : "") + Show(ops[i]);
+            out += ")";
+        }
+        return out;
+    }
+};
+
+struct TranslateCase {
+    const char *bytes;
+    const char *text;  // decoder text, to show what is translated
+    const char *micro; // "" when untranslated
+};
+
+void Check(const TranslateCase &c)
+{
+    std::vector<uint8_t> bytes = Hex(c.bytes);
+    Address at(0x1000);
+    char text[128];
+    int length = Cpu().Disassemble(bytes.data(), at, text, sizeof text);
+    EXPECT_STREQ(text, c.text) << c.bytes;
+    Translation t(bytes);
+    EXPECT_EQ(t.Text(), c.micro) << c.text;
+    EXPECT_EQ(t.answer, *c.micro != 0) << c.text;
+    EXPECT_EQ(t.code.translated, *c.micro ? 1 : 0) << c.text;
+    EXPECT_EQ(t.code.length, length) << c.text;
+}
+
+TEST(M68kProcessor, MovesPushesAndPops)
+{
+    const TranslateCase cases[] = {
+        {"2F00", "move.l\td0,-(a7)", "42/32/15(d0)"},
+        {"1F00", "move.b\td0,-(a7)", "42/8/15(d0)"},
+        {"221F", "move.l\t(a7)+,d1", "43/32/15(d1)"},
+        {"2200", "move.l\td0,d1", "1/32/15(d1,d0)"},
+        {"3290", "move.w\t(a0),(a1)", "1/16/15([a1],[a0])"},
+        {"7001", "moveq\t#1,d0", "1/32/15(d0,#1)"},
+        {"70FF", "moveq\t#-1,d0", "1/32/15(d0,#-1)"},
+        {"2079 0000 1234", "movea.l\t$00001234.l,a0", "1/32/15(a0,[#0x1234])"},
+        {"4290", "clr.l\t(a0)", "1/32/0([a0],#0)"},
+        {"4868 0008", "pea\t(8,a0)", "2/32/0(t1,#8,a0); 42/32/0(t1)"},
+        {"487A 0010", "pea\t(16,pc)!$1012", "42/32/0(#0x1012)"},
+    };
+    for (const TranslateCase &c : cases)
+        Check(c);
+}
+
+TEST(M68kProcessor, AddressingModesMakeTheirAddressFirst)
+{
+    const TranslateCase cases[] = {
+        {"2028 0010", "move.l\t(16,a0),d0", "2/32/0(t1,#16,a0); 1/32/15(d0,[t1])"},
+        {"2030 0C04", "move.l\t(4,a0,d0.l*4),d0",
+         "4/32/0(t1,d0,#4); 2/32/0(t2,a0,t1); 2/32/0(t3,#4,t2); 1/32/15(d0,[t3])"},
+        {"2030 0000", "move.l\t(0,a0,d0.w),d0", "2/32/0(t1,a0,d0:2); 1/32/15(d0,[t1])"},
+        // Post-increment after the access, pre-decrement before it, once
+        // per operand however often the operand is read.
+        {"2018", "move.l\t(a0)+,d0", "1/32/15(d0,[a0]); 2/32/0(a0,a0,#4)"},
+        {"1020", "move.b\t-(a0),d0", "3/32/0(a0,a0,#1); 1/8/15(d0,[a0])"},
+        {"D198", "add.l\td0,(a0)+", "2/32/15([a0],[a0],d0); 2/32/0(a0,a0,#4)"},
+        {"D3A8 0004", "add.l\td1,(4,a0)", "2/32/0(t1,#4,a0); 2/32/15([t1],[t1],d1)"},
+        {"2030 0130 1234 0000", "move.l\t(305397760!$12340000,a0,d0.w),d0",
+         "2/32/0(t1,a0,d0:2); 2/32/0(t2,#0x12340000,t1); 1/32/15(d0,[t2])"},
+        // Memory-indirect forms are kept as named places.
+        {"21B0 0133 0000 0001 0000 0002 0133 0000 0003 0000 0004",
+         "move.l\t([1,a0,d0.w],2),([3,a0,d0.w],4)",
+         "1/32/15('([3,a0,d0.w],4)','([1,a0,d0.w],2)')"},
+        {"3F3C 0005", "move.w\t#5,-(a7)", "42/16/15(#5)"},
+        {"1E1F", "move.b\t(a7)+,d7", "43/8/15(d7)"},
+        {"3C1F", "move.w\t(a7)+,d6", "43/16/15(d6)"},
+        {"1C27", "move.b\t-(a7),d6", "3/32/0(a7,a7,#2); 1/8/15(d6,[a7])"},
+    };
+    for (const TranslateCase &c : cases)
+        Check(c);
+}
+
+TEST(M68kProcessor, ArithmeticCompareAndTest)
+{
+    const TranslateCase cases[] = {
+        {"D081", "add.l\td1,d0", "2/32/15(d0,d0,d1)"},
+        {"9081", "sub.l\td1,d0", "3/32/15(d0,d0,d1)"},
+        {"5280", "addq.l\t#1,d0", "2/32/15(d0,d0,#1)"},
+        {"D1C0", "adda.l\td0,a0", "2/32/0(a0,a0,d0)"},
+        {"C1C1", "muls.w\td1,d0", "4/16/15(d0,d0,d1)"},
+        {"E588", "lsl.l\t#2,d0", "12/32/15(d0,d0,#2)"},
+        {"E1D0", "asl\t(a0)", ""}, // no size: not a row of the table
+        {"B081", "cmp.l\td1,d0", "26/32/15(sr,d0,d1)"},
+        {"4A80", "tst.l\td0", "26/32/15(sr,d0,#0)"},
+        {"4A10", "tst.b\t(a0)", "26/8/15(sr,[a0],#0)"},
+        {"B308", "cmpm.b\t(a0)+,(a1)+", ""},
+    };
+    for (const TranslateCase &c : cases)
+        Check(c);
+}
+
+TEST(M68kProcessor, SignExtensionReadsTheNarrowerSource)
+{
+    const TranslateCase cases[] = {
+        {"4880", "ext.w\td0", "1/16/15(d0:2,d0:1)"},
+        {"48C0", "ext.l\td0", "1/32/15(d0,d0:2)"},
+        {"49C0", "extb.l\td0", "1/32/15(d0,d0:1)"},
+    };
+    for (const TranslateCase &c : cases)
+        Check(c);
+}
+
+TEST(M68kProcessor, ControlTransfers)
+{
+    const TranslateCase cases[] = {
+        {"4E75", "rts", "38/32/0()"},
+        {"6004", "bra\t$1006", "36/32/0(#0x1006)"},
+        {"60FE", "bra\t$1000", "36/32/0(#0x1000)"},
+        {"6702", "beq\t$1004", "35/8/15(#27,#0x1004,sr)"},
+        {"6E02", "bgt\t$1004", "35/8/15(#29,#0x1004,sr)"},
+        {"6502", "bcs\t$1004", "35/8/15(#30,#0x1004,sr)"},
+        {"61FF 0000 0010", "bsr\t$1012", "37/8/0(#0x1012)"},
+        {"6100 0010", "bsr\t$1012", "37/8/0(#0x1012)"},
+        {"4EB9 0000 1234", "jsr\t$00001234.l", "37/8/0(#0x1234)"},
+        {"4EBA FFFE", "jsr\t(-2,pc)!$1000", "37/8/0(#0x1000)"},
+        {"4E90", "jsr\t(a0)", "37/8/0(a0)"},
+        {"4EF9 0000 2000", "jmp\t$00002000.l", "36/32/0(#0x2000)"},
+        // A jump through a register goes to the register's value.
+        {"4ED0", "jmp\t(a0)", "36/32/0(a0)"},
+        {"4EFB 0802", "jmp\t(2,pc,d0.l)", "2/32/0(t1,pc,d0); 2/32/0(t2,#2,t1); 36/32/0(t2)"},
+        // bpl and the other conditions without a branch-table row stay
+        // untranslated rather than lose their operands.
+        {"6A02", "bpl\t$1004", ""},
+        {"6802", "bvc\t$1004", ""},
+    };
+    for (const TranslateCase &c : cases)
+        Check(c);
+}
+
+TEST(M68kProcessor, CounterLoopBranchesUntilMinusOne)
+{
+    const TranslateCase cases[] = {
+        {"51C8 FFFC", "dbra\td0,ffe",
+         "3/32/15(d0,d0,#1); 26/32/15(sr,d0,#-1); 35/32/15(#28,#0xffe,sr)"},
+        {"51CB 0010", "dbra\td3,1012",
+         "3/32/15(d3,d3,#1); 26/32/15(sr,d3,#-1); 35/32/15(#28,#0x1012,sr)"},
+        // The other counter branches also test a condition: not translated.
+        {"57C8 FFFC", "dbeq\td0,ffe", ""},
+    };
+    for (const TranslateCase &c : cases)
+        Check(c);
+}
+
+TEST(M68kProcessor, UntranslatedInstructions)
+{
+    const TranslateCase cases[] = {
+        {"43D0", "lea\t(a0),a1", ""},
+        {"4E71", "nop", ""},
+        {"4EF0 0151", "jmp\t([a0])", ""},
+        {"4E56 0000", "link\ta6,#0", ""},
+        {"4E5E", "unlk\ta6", ""},
+        {"4480", "neg.l\td0", ""},
+        {"48E7 FFFE", "movem.l\td0-d7/a0-a6,-(a7)", ""},
+        {"A000", "", ""},
+    };
+    for (const TranslateCase &c : cases)
+        Check(c);
+}
+
+TEST(M68kProcessor, TranslationReadsOnlyTheGivenBytes)
+{
+    // The instruction is cut short: nothing is decoded past the two bytes.
+    std::vector<uint8_t> bytes = Hex("4EB9 0000 1234");
+    bytes.resize(2);
+    Translation t(bytes);
+    EXPECT_FALSE(t.answer);
+    EXPECT_EQ(t.code.Count(), 0);
+    EXPECT_EQ(t.code.length, 2);
+    // Location records too small for a location: nothing is appended.
+    {
+        PoolAllocator nodes("test.m68k.nodes", sizeof(MicroInstruction));
+        PoolAllocator tiny("test.m68k.tiny", 4);
+        InsnCode code;
+        std::vector<uint8_t> move = Hex("2030 0C04");
+        EXPECT_FALSE(Cpu().GenerateCode(code, move.data(), 4, &nodes, &tiny));
+        EXPECT_EQ(code.Count(), 0);
+        EXPECT_EQ(code.translated, 0);
+    }
+    // No pools: nothing is made, nothing crashes.
+    InsnCode code;
+    std::vector<uint8_t> add = Hex("D081");
+    EXPECT_FALSE(Cpu().GenerateCode(code, add.data(), 2, nullptr, nullptr));
+    EXPECT_EQ(code.Count(), 0);
+}
+
+struct DecodeCase {
+    const char *bytes;
+    const char *text;
+    int length;
+    bool answer;
+    uint32_t flags;
+    uint64_t target;
+};
+
+TEST(M68kProcessor, DecodeInsnFillsTheRecord)
+{
+    const DecodeCase cases[] = {
+        {"4E75", "rts", 2, true, kInsnReturn, 0},
+        {"4E71", "nop", 2, false, 0, 0},
+        {"6004", "bra\t$1006", 2, true, 0x40001, 0x1006},
+        {"6702", "beq\t$1004", 2, true, 0x40009, 0x1004},
+        {"6100 0010", "bsr\t$1012", 4, true, 0x40002, 0x1012},
+        {"51C8 FFFC", "dbra\td0,ffe", 4, true, 0x40009, 0xffe},
+        {"57C8 FFFC", "dbeq\td0,ffe", 4, false, 0, 0},
+        {"4EB9 0000 1234", "jsr\t$00001234.l", 6, true, 0x40002, 0x1234},
+        {"4ED0", "jmp\t(a0)", 2, true, 0x40001, 0},
+        {"A000", "", 2, false, 0, 0},
+    };
+    for (const DecodeCase &c : cases) {
+        Instruction insn;
+        insn.address = Address(0x1000);
+        insn.flags = 0xFFFF;       // stale values from an earlier use
+        insn.target = Address(0x4242);
+        std::vector<uint8_t> bytes = Hex(c.bytes);
+        memcpy(insn.bytes, bytes.data(), bytes.size());
+        EXPECT_EQ(Cpu().DecodeInsn(insn), c.answer) << c.bytes;
+        EXPECT_STREQ(insn.text, c.text) << c.bytes;
+        EXPECT_EQ(insn.length, c.length) << c.bytes;
+        EXPECT_EQ(insn.flags, c.flags) << c.bytes;
+        EXPECT_EQ(insn.target.Value(), c.target) << c.bytes;
+        EXPECT_EQ(insn.mode, 32);
+        ASSERT_NE(insn.mnemonic, nullptr);
+        if (*c.text) {
+            EXPECT_EQ(strncmp(insn.mnemonic, c.text, strlen(insn.mnemonic)), 0) << c.bytes;
+        }
+    }
+    // The operands are split for the callers.
+    Instruction insn;
+    insn.address = Address(0x1000);
+    std::vector<uint8_t> bytes = Hex("51C8 FFFC");
+    memcpy(insn.bytes, bytes.data(), bytes.size());
+    Cpu().DecodeInsn(insn);
+    ASSERT_EQ(insn.OperandCount(), 2);
+    EXPECT_STREQ(insn.operands[0], "d0");
+    EXPECT_STREQ(insn.operands[1], "ffe");
+}
+
+TEST(M68kProcessor, DisassembleStaysInsideItsBuffers)
+{
+    // The longest instruction: 22 bytes.
+    std::vector<uint8_t> longest = Hex("21B0 0133 0000 0001 0000 0002 0133 0000 0003 0000 0004");
+    ASSERT_EQ(longest.size(), 22u);
+    ASSERT_EQ(Cpu().GetMaxInsnLength(), 22);
+    // Exactly the bytes the caller must supply: under ASan any read past
+    // them fails.
+    std::vector<uint8_t> exact(longest);
+    exact.shrink_to_fit();
+    Address at(0x1000);
+    char text[128];
+    EXPECT_EQ(Cpu().Disassemble(exact.data(), at, text, sizeof text), 22);
+    EXPECT_NE(text[0], 0);
+    // A small text buffer is never overrun.
+    char small[8];
+    memset(small, 'x', sizeof small);
+    char guard[8];
+    memset(guard, 'g', sizeof guard);
+    Cpu().Disassemble(exact.data(), at, small, 4);
+    EXPECT_EQ(small[3], 0);
+    EXPECT_EQ(small[4], 'x');
+    EXPECT_EQ(Cpu().Disassemble(nullptr, at, text, sizeof text), 2);
+    EXPECT_EQ(Cpu().Disassemble(exact.data(), at, nullptr, 0), 22);
+}
+
+TEST(M68kProcessor, RegistersAndProperties)
+{
+    m68k &cpu = Cpu();
+    EXPECT_TRUE(cpu.name == "m68k");
+    cpu.SetName("other"); // the name is fixed
+    EXPECT_TRUE(cpu.name == "m68k");
+    ASSERT_EQ(cpu.GetRegisterCount(), 18);
+    const char *names[] = {"d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "a0",
+                           "a1", "a2", "a3", "a4", "a5", "a6", "a7", "pc", "sr"};
+    for (int i = 0; i < 18; ++i) {
+        Register *reg = cpu.GetRegister(i);
+        ASSERT_NE(reg, nullptr);
+        EXPECT_TRUE(reg->name == names[i]) << i;
+        EXPECT_EQ(reg->number, i);
+        EXPECT_EQ(reg->width, 32);
+        EXPECT_EQ(reg->mask, uint64_t(1) << i);
+        EXPECT_EQ(reg->kind, 2);
+        EXPECT_EQ(reg->alias, nullptr);
+    }
+    EXPECT_EQ(cpu.GetRegister(14)->flags, 2u);
+    EXPECT_EQ(cpu.GetRegister(15)->flags, 1u);
+    EXPECT_EQ(cpu.GetRegister(16)->flags, 4u);
+    EXPECT_EQ(cpu.GetRegister(17)->flags, 16u);
+    EXPECT_EQ(cpu.GetRegister(18), nullptr);
+    EXPECT_EQ(cpu.GetRegister(-1), nullptr);
+    EXPECT_EQ(cpu.GetPCRegister(), 16);
+    EXPECT_EQ(cpu.GetSPRegister(), 15);
+    EXPECT_EQ(cpu.GetFPRegister(), 14);
+    EXPECT_EQ(cpu.GetInsnAlignment(), 2);
+    EXPECT_EQ(cpu.GetMinInsnLength(), 2);
+    EXPECT_EQ(cpu.pointerSize, 4);
+    EXPECT_EQ(cpu.defaultInsnLength, 12);
+    Location ret;
+    EXPECT_TRUE(cpu.GetReturnLocation(ret));
+    EXPECT_EQ(ret.kind, kLocRegister);
+    EXPECT_EQ(ret.reg, 0);
+
+    GrowableArray<CallingConvention *> list;
+    list.Append(nullptr);
+    EXPECT_FALSE(cpu.GetCallingConventions(list));
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(cpu.FindCallingConvention("cdecl"), nullptr);
+}
+
+TEST(M68kProcessor, WorkspaceFindsItByName)
+{
+    Processor *found = gWorkspace.FindProcessor("m68k");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found, GetM68kProcessor());
+    EXPECT_EQ(GetM68kProcessor(), GetM68kProcessor());
+    EXPECT_EQ(gWorkspace.FindProcessor("M68K"), nullptr);
+    EXPECT_EQ(gWorkspace.FindProcessor("m68"), nullptr);
+    EXPECT_EQ(kProcessorMakers[5], &GetM68kProcessor);
+}
+
+} // namespace
