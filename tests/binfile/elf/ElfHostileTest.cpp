@@ -251,3 +251,19 @@ TEST(ElfHostile, DynamicEntriesOutOfRange)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ElfHostile, FileThatCannotBeOpened)
+{
+    ELFFile file("/nonexistent/zav/elf");
+    EXPECT_FALSE(file.Open());
+    file.CreateSections();
+    file.BuildFileMap();
+    EXPECT_EQ(0, file.SectionCount());
+    EXPECT_TRUE(file.SectionHeaders().empty());
+    CountingStream out;
+    EXPECT_TRUE(RunElfDump("-h", &file, &out));
+}
+
+} // namespace
