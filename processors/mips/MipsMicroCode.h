@@ -17,7 +17,7 @@ struct MipsMicroOperand {
     Kind kind = None;
     uint8_t memory = 0;  // 1: a memory reference through the location (location flag bit 0)
     uint16_t reg = 0;    // Register
-    uint8_t size = 0;    // bytes; constants carry 32 (0 of size 1 for the nop's constant)
+    uint8_t size = 0;    // bytes; constants carry 4 (the nop's constant 0 has size 1)
     int temp = 0;        // Temp
     int64_t value = 0;   // Constant value, GotSlot offset
 };

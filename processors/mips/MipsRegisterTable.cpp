@@ -1,7 +1,7 @@
 // The 35 MIPS register definitions.
 #include "processors/mips/MipsRegisterTable.h"
 
-const MipsRegisterDef kMipsRegisters[] = {
+const MipsRegisterDef kMipsRegisters[kMipsRegisterCount] = {
     {"zero", 32, 2, 0}, {"AT", 32, 2, 0}, {"v0", 32, 2, 0}, {"v1", 32, 2, 0},
     {"a0", 32, 2, 0},   {"a1", 32, 2, 0}, {"a2", 32, 2, 0}, {"a3", 32, 2, 0},
     {"t0", 32, 2, 0},   {"t1", 32, 2, 0}, {"t2", 32, 2, 0}, {"t3", 32, 2, 0},
@@ -13,9 +13,7 @@ const MipsRegisterDef kMipsRegisters[] = {
     {"pc", 32, 2, 4},   {"flags", 32, 2, 16}, {"_cmp", 32, 2, 0},
 };
 
-const size_t kMipsRegisterCount = sizeof(kMipsRegisters) / sizeof(kMipsRegisters[0]);
-
-static_assert(sizeof(kMipsRegisters) / sizeof(kMipsRegisters[0]) == 35, "35 MIPS registers");
+static_assert(sizeof(kMipsRegisters) / sizeof(kMipsRegisters[0]) == kMipsRegisterCount, "35 MIPS registers");
 
 const char* MipsRegisterName(uint32_t number)
 {

@@ -13,8 +13,8 @@ struct MipsRegisterDef {
     uint32_t flags;  // 1 stack pointer, 4 program counter, 16 flags register
 };
 
-extern const MipsRegisterDef kMipsRegisters[];
-extern const size_t kMipsRegisterCount;  // 35
+constexpr size_t kMipsRegisterCount = 35;
+extern const MipsRegisterDef kMipsRegisters[kMipsRegisterCount];
 
 // Register numbers the processor answers for.
 constexpr int kMipsRegZero = 0;

@@ -14,6 +14,7 @@ enum class MipsTranslateForm : uint8_t {
     AddImm,       // rt = rs + imm, mask 15
     LogicImm,     // rt = rs0 op uimm, mask 12
     SetImm,       // rt = rs0 < imm
+    SetImmU,      // rt = rs0 < imm, unsigned
     LoadSigned,   // rt = *(size *)(rs + imm)
     LoadZero,     // rt = *(size *)(rs + imm) & aux
     LoadWord,     // rt = *(rs + imm), or the GOT slot of lw t9,x(gp) in PIC code
@@ -28,6 +29,7 @@ enum class MipsTranslateForm : uint8_t {
     AddReg,       // rd = rs + rt, mask 15 (a move when either is zero)
     Reg3,         // rd = rs0 op rt0 (or: a move when either is zero)
     SetReg,       // rd = rs0 < rt0
+    SetRegU,      // rd = rs0 < rt0, unsigned
     ShiftImm,     // rd = rt op sa (sll zero,zero,0 is a nop)
     ShiftVar,     // rd = rt op rs
     CondMove,     // movz, movn: rd = (rt cmp 0 ? rs0 : rd) as two products and an or

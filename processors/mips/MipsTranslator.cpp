@@ -3,8 +3,9 @@
 //   ori      rt = rs0 | uimm              (rt = rs0 when uimm is 0)
 //   addi(u)  rt = rs + imm, mask 15       (rt = rs0 for imm 0, rt = imm for rs zero)
 //   andi     rt = rs0 & uimm, mask 12     xori: ^
-//   slti(u)  rt = rs0 < imm
-//   lb       T = rs + imm; rt = *(1 byte *)T
+//   slti     rt = rs0 < imm
+//   sltiu    rt = rs0 == 0 for imm 1; else T = rs0 ^ 0x80000000; rt = T < (imm ^ 0x80000000)
+//   lb/lh    T = rs + imm; rt = *(1|2 bytes *)T
 //   lbu/lhu  T = rs + imm; T2 = *(1|2 bytes *)T; rt = T2 & 255|65535
 //   lw       T = rs + imm; rt = *T        (rt = GOT slot imm for lw t9,imm(gp) in PIC code)
 //   lwl+lwr  T = rs + imm; rt = *T        (the pair at offsets imm and imm+3; length 8)
@@ -18,7 +19,11 @@
 //   jalr     delay slot; call *rs
 //   add(u)   rd = rs + rt, mask 15        (a move when rs or rt is zero)
 //   sub(u), and, or, xor: rd = rs0 op rt0 (or with a zero operand: a move)
-//   slt(u)   rd = rs0 < rt0
+//   slt      rd = rs0 < rt0
+//   sltu     rd = rt0 != 0 for rs zero; rd = 0 for rt zero;
+//            else T1 = rs ^ 0x80000000; T2 = rt ^ 0x80000000; rd = T1 < T2
+// An address computed for a load or store is a 4-byte temporary; the
+// memory reference through it carries the size of the access.
 //   sll/srl/sra rd = rt op sa (value 32); the word 0 is a constant 0 (nop)
 //   sllv/srlv/srav rd = rt op rs (value 32)
 //   movz/movn C = rt ==|!= 0; X = rs0 * C; N = rt !=|== 0; Y = rd * N; rd = X | Y
@@ -31,8 +36,12 @@
 
 namespace {
 
-// Constants carry the size 32 throughout the translation.
-constexpr uint8_t kConstSize = 32;
+// Constants are 4 bytes wide, as the registers (sizes are in bytes).
+constexpr uint8_t kConstSize = 4;
+
+// The comparisons have no unsigned kind: an unsigned a < b is the signed
+// (a ^ kSignBias) < (b ^ kSignBias).
+constexpr int64_t kSignBias = 0x80000000;
 
 MipsMicroOperand Reg(uint32_t number)
 {
@@ -153,16 +162,26 @@ bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32
     case MipsTranslateForm::SetImm:
         ok = Emit(code, t.op, 4, 0, RtLoc(w), RegOrZero(rs), Const(imm));
         break;
+    case MipsTranslateForm::SetImmU:
+        if (imm == 1) {
+            ok = Emit(code, kMipsOpEq, 4, 0, RtLoc(w), RegOrZero(rs), Const(0));
+        } else {
+            MipsMicroOperand T = NewTemp(code, 4);
+            int64_t biased = int64_t(int32_t(uint32_t(imm) ^ uint32_t(kSignBias)));
+            ok = Emit(code, kMipsOpXor, 4, 0, T, RegOrZero(rs), Const(kSignBias)) &&
+                 Emit(code, t.op, 4, 0, RtLoc(w), T, Const(biased));
+        }
+        break;
     case MipsTranslateForm::LoadSigned: {
-        MipsMicroOperand T = NewTemp(code, size);
-        ok = Emit(code, kMipsOpAdd, size, 0, T, RsLoc(w), Const(imm)) &&
+        MipsMicroOperand T = NewTemp(code, 4);
+        ok = Emit(code, kMipsOpAdd, 4, 0, T, RsLoc(w), Const(imm)) &&
              Emit(code, t.op, 4, 0, RtLoc(w), Mem(T, size));
         break;
     }
     case MipsTranslateForm::LoadZero: {
         // The memory reference has the size of the access: a wider read
         // masked afterwards would pick the wrong byte in big-endian order.
-        MipsMicroOperand T = NewTemp(code, size);
+        MipsMicroOperand T = NewTemp(code, 4);
         ok = Emit(code, kMipsOpAdd, 4, 0, T, RsLoc(w), Const(imm));
         MipsMicroOperand T2 = NewTemp(code, 4);
         ok = ok && Emit(code, t.op, size, 0, T2, Mem(T, size)) &&
@@ -200,8 +219,8 @@ bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32
         break;
     }
     case MipsTranslateForm::Store: {
-        MipsMicroOperand T = NewTemp(code, size);
-        ok = Emit(code, kMipsOpAdd, size, 0, T, RsLoc(w), Const(imm)) &&
+        MipsMicroOperand T = NewTemp(code, 4);
+        ok = Emit(code, kMipsOpAdd, 4, 0, T, RsLoc(w), Const(imm)) &&
              Emit(code, t.op, 4, 0, Mem(T, size), RegOrZero(rt));
         break;
     }
@@ -256,6 +275,19 @@ bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32
         break;
     case MipsTranslateForm::SetReg:
         ok = Emit(code, t.op, 4, 0, RdLoc(w), RegOrZero(rs), RegOrZero(rt));
+        break;
+    case MipsTranslateForm::SetRegU:
+        if (rs == 0) {
+            ok = Emit(code, kMipsOpNe, 4, 0, RdLoc(w), RegOrZero(rt), Const(0));
+        } else if (rt == 0) {
+            ok = Emit(code, kMipsOpAssign, 4, 0, RdLoc(w), Const(0));  // nothing is below 0
+        } else {
+            MipsMicroOperand T1 = NewTemp(code, 4);
+            ok = Emit(code, kMipsOpXor, 4, 0, T1, RsLoc(w), Const(kSignBias));
+            MipsMicroOperand T2 = NewTemp(code, 4);
+            ok = ok && Emit(code, kMipsOpXor, 4, 0, T2, RtLoc(w), Const(kSignBias)) &&
+                 Emit(code, t.op, 4, 0, RdLoc(w), T1, T2);
+        }
         break;
     case MipsTranslateForm::ShiftImm:
         if (w == 0)

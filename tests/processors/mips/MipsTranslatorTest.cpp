@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint64_t kAt = 0x400100;
 
-// Operand text: r29, *r25 (memory), #-32 (constant of size 32), #0:1
+// Operand text: r29, *r25 (memory), #-32 (constant of size 4), #0:1
 // (other size), t1 (4-byte temporary), t1:1, *t1:4, got(-32752).
 std::string Operand(const MipsMicroOperand& o)
 {
@@ -25,7 +25,7 @@ std::string Operand(const MipsMicroOperand& o)
     case MipsMicroOperand::None: return "";
     case MipsMicroOperand::Register: return s + "r" + std::to_string(o.reg);
     case MipsMicroOperand::Constant:
-        return s + "#" + std::to_string(o.value) + (o.size != 32 ? ":" + std::to_string(o.size) : "");
+        return s + "#" + std::to_string(o.value) + (o.size != 4 ? ":" + std::to_string(o.size) : "");
     case MipsMicroOperand::Temp:
         return s + "t" + std::to_string(o.temp) + (o.size != 4 || o.memory ? ":" + std::to_string(o.size) : "");
     case MipsMicroOperand::GotSlot: return s + "got(" + std::to_string(o.value) + ")";
@@ -92,7 +92,13 @@ const Case kCases[] = {
     {{0x34020000}, 4, "1/4(r2,#0)"},                          // ori v0,zero,0
     {{0x30C30007}, 4, "7/4/12(r3,r6,#7)"},                    // andi v1,a2,0x7
     {{0x3884FFFF}, 4, "9/4/12(r4,r4,#65535)"},                // xori a0,a0,0xffff
-    {{0x2C830006}, 4, "30/4(r3,r4,#6)"},                      // sltiu v1,a0,6
+    // Unsigned comparisons: == 0 and != 0 where exact, else both sides biased by the sign bit.
+    {{0x2C830006}, 4, "9/4(t1,r4,#2147483648); 30/4(r3,t1,#-2147483642)"},  // sltiu v1,a0,6
+    {{0x2C83FFFF}, 4, "9/4(t1,r4,#2147483648); 30/4(r3,t1,#2147483647)"},   // sltiu v1,a0,-1
+    {{0x2C420001}, 4, "27/4(r2,r2,#0)"},                      // sltiu v0,v0,1
+    {{0x0002102B}, 4, "28/4(r2,r2,#0)"},                      // sltu v0,zero,v0
+    {{0x0080102B}, 4, "1/4(r2,#0)"},                          // sltu v0,a0,zero
+    {{0x0085102B}, 4, "9/4(t1,r4,#2147483648); 9/4(t2,r5,#2147483648); 30/4(r2,t1,t2)"},  // sltu v0,a0,a1
     {{0x00851021}, 4, "2/4/15(r2,r4,r5)"},                    // addu v0,a0,a1
     {{0x00801021}, 4, "1/4/15(r2,r4)"},                       // addu v0,a0,zero
     {{0x00051021}, 4, "1/4/15(r2,r5)"},                       // addu v0,zero,a1
@@ -106,14 +112,14 @@ const Case kCases[] = {
     {{0x0202102A}, 4, "30/4(r2,r16,r2)"},                     // slt v0,s0,v0
     {{0x00A3100A}, 4, "27/32(t1,r3,#0); 4/32(t2,r5,t1); 28/32(t3,r3,#0); 4/32(t4,r2,t3); 8/32(r2,t2,t4)"},
     {{0x0202180B}, 4, "28/32(t1,r2,#0); 4/32(t2,r16,t1); 27/32(t3,r2,#0); 4/32(t4,r3,t3); 8/32(r3,t2,t4)"},
-    {{0x8086FFFE}, 4, "2/1(t1:1,r4,#-2); 1/4(r6,*t1:1)"},     // lb a2,-2(a0)
-    {{0x92020B60}, 4, "2/4(t1:1,r16,#2912); 1/1(t2,*t1:1); 7/4(r2,t2,#255)"},  // lbu
-    {{0x94420006}, 4, "2/4(t1:2,r2,#6); 1/2(t2,*t1:2); 7/4(r2,t2,#65535)"},    // lhu
+    {{0x8086FFFE}, 4, "2/4(t1,r4,#-2); 1/4(r6,*t1:1)"},       // lb a2,-2(a0)
+    {{0x92020B60}, 4, "2/4(t1,r16,#2912); 1/1(t2,*t1:1); 7/4(r2,t2,#255)"},    // lbu
+    {{0x94420006}, 4, "2/4(t1,r2,#6); 1/2(t2,*t1:2); 7/4(r2,t2,#65535)"},      // lhu
     {{0x8CB60000}, 4, "2/4(t1,r5,#0); 1/4(r22,*t1:4)"},       // lw s6,0(a1)
     {{0x8F998010}, 4, "2/4(t1,r28,#-32752); 1/4(r25,*t1:4)"},  // lw t9 without PIC
     {{0xAFBF001C}, 4, "2/4(t1,r29,#28); 1/4(*t1:4,r31)"},     // sw ra,28(sp)
-    {{0xA0400000}, 4, "2/1(t1:1,r2,#0); 1/4(*t1:1,#0)"},      // sb zero,0(v0)
-    {{0xA6510004}, 4, "2/2(t1:2,r18,#4); 1/4(*t1:2,r17)"},    // sh s1,4(s2)
+    {{0xA0400000}, 4, "2/4(t1,r2,#0); 1/4(*t1:1,#0)"},        // sb zero,0(v0)
+    {{0xA6510004}, 4, "2/4(t1,r18,#4); 1/4(*t1:2,r17)"},      // sh s1,4(s2)
     {{0x88A20000, 0x98A20003}, 8, "2/4(t1,r5,#0); 1/4(r2,*t1:4)"},   // lwl/lwr pair
     {{0xA8A20000, 0xB8A20003}, 8, "2/4(t1,r5,#0); 1/4(*t1:4,r2)"},   // swl/swr pair
     {{0x88A20003, 0x98A20000}, 4, "untranslated"},            // little-endian order of the pair
@@ -139,7 +145,7 @@ const Case kCases[] = {
     {{0x04110001, 0}, 4, "untranslated"},   // bgezal
     {{0x00001010}, 4, "untranslated"},      // mfhi
     {{0x0085001A}, 4, "untranslated"},      // div
-    {{0x84880004}, 4, "untranslated"},      // lh
+    {{0x84880004}, 4, "2/4(t1,r4,#4); 1/4(r8,*t1:2)"},         // lh t0,4(a0)
     {{0x72042002}, 4, "untranslated"},      // mul (unknown word)
 };
 

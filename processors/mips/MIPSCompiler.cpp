@@ -1,0 +1,8 @@
+// MIPSCompiler: the "gcc" compiler model of the MIPS processors.
+#include "processors/mips/MIPSCompiler.h"
+
+#include "binfile/Demangler.h"
+
+bool MIPSCompiler::FindNextProcStart(Address &, BinaryFile *) { return false; }
+
+void MIPSCompiler::Demangle(const String &in, String &out) { DemangleName(in, out); }
