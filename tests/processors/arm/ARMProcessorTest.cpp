@@ -1,0 +1,600 @@
+// The ARM processor: registry lookup, registers and properties, byte order
+// on the compiled fixtures, classification and translation tables (one line
+// per case: words -> flags/target/length, or the micro-code printed
+// compactly), and random words through both.
+#include "processors/arm/ARMProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "decompiler/InsnCode.h"
+#include "foundation/PoolAllocator.h"
+#include "ir/Location.h"
+#include "ir/TempCounter.h"
+#include "processors/CallingConvention.h"
+#include "processors/MicroInstruction.h"
+#include "processors/ProcessorRegistry.h"
+#include "processors/arm/ARMClassifier.h"
+#include "processors/arm/ARMDisassembler.h"
+#include "shell/Workspace.h"
+
+namespace {
+
+ARMProcessor &Arm()
+{
+    return *static_cast<ARMProcessor *>(GetARMProcessor());
+}
+
+void PutWord(uint8_t *p, uint32_t w, bool big)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(w >> (big ? 24 - 8 * i : 8 * i));
+}
+
+// --- Registry and properties ---
+
+TEST(ARMProcessorTest, RegistryFindsItByExactName)
+{
+    ASSERT_NE(GetARMProcessor(), nullptr);
+    EXPECT_EQ(GetARMProcessor(), GetARMProcessor());
+    EXPECT_EQ(gWorkspace.FindProcessor("ARM"), GetARMProcessor());
+    EXPECT_EQ(gWorkspace.FindProcessor("arm"), nullptr);
+    GrowableArray<Processor *> list;
+    AppendRegisteredProcessors(list);
+    EXPECT_EQ(FindProcessorByName(list, "ARM"), GetARMProcessor());
+    // Registered last.
+    ASSERT_GT(list.Count(), 0);
+    EXPECT_EQ(list.At(list.Count() - 1), GetARMProcessor());
+}
+
+TEST(ARMProcessorTest, PropertiesAndRegisters)
+{
+    ARMProcessor &p = Arm();
+    EXPECT_EQ(p.name, "ARM");
+    p.SetName("other"); // does nothing
+    EXPECT_EQ(p.name, "ARM");
+    EXPECT_EQ(p.property1, 1);
+    EXPECT_EQ(p.defaultInsnLength, 4);
+    EXPECT_EQ(p.property3, 1);
+    EXPECT_EQ(p.property4, 4);
+    EXPECT_EQ(p.pointerSize, 4);
+    EXPECT_EQ(p.GetInsnAlignment(), 4);
+    EXPECT_EQ(p.GetMinInsnLength(), 4);
+    EXPECT_EQ(p.GetMaxInsnLength(), 8);
+    EXPECT_EQ(p.GetPCRegister(), 15);
+    EXPECT_EQ(p.GetSPRegister(), 13);
+    EXPECT_EQ(p.GetFPRegister(), 0);
+
+    ASSERT_EQ(p.GetRegisterCount(), 17);
+    const char *names[] = {"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8",
+                           "r9", "r10", "r11", "ip", "sp", "lr", "pc", "_flags"};
+    for (int i = 0; i < 17; ++i) {
+        Register *r = p.GetRegister(i);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->name, names[i]);
+        EXPECT_EQ(r->number, i);
+        EXPECT_EQ(r->width, 32);
+        EXPECT_EQ(r->kind, 2);
+        EXPECT_EQ(r->mask, uint64_t(1) << i);
+        EXPECT_EQ(r->flags, i == 13 ? 1u : i == 15 ? 4u : i == 16 ? 16u : 0u) << i;
+        EXPECT_EQ(p.FindRegister(names[i]), i);
+    }
+    EXPECT_EQ(p.GetRegister(17), nullptr);
+    EXPECT_EQ(p.GetRegister(-1), nullptr);
+    // A second call on the same list adds nothing.
+    EXPECT_TRUE(p.InitRegisters(p.registers));
+    EXPECT_EQ(p.GetRegisterCount(), 17);
+    EXPECT_EQ(p.FindRegister("%sp"), 13);
+    EXPECT_EQ(p.FindRegister("fp"), -1);
+    EXPECT_EQ(p.RegisterNumber("pc"), 15);
+    EXPECT_EQ(p.RegisterNumber("ip"), 12);
+    EXPECT_EQ(p.RegisterNumber("7"), 7);
+
+    Location loc;
+    EXPECT_TRUE(p.GetReturnLocation(loc));
+    EXPECT_EQ(loc.kind, uint32_t(kLocRegister));
+    EXPECT_EQ(loc.reg, 0);
+}
+
+TEST(ARMProcessorTest, ConventionsOnlyWhenMade)
+{
+    // The registered processor lists none; one that made them lists both.
+    GrowableArray<CallingConvention *> list;
+    EXPECT_TRUE(Arm().GetCallingConventions(list));
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(Arm().FindCallingConvention("_cdecl"), nullptr);
+
+    ARMProcessor own;
+    own.CreateConventions();
+    own.CreateConventions(); // once
+    EXPECT_TRUE(own.GetCallingConventions(list));
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.At(0)->name, "_cdecl");
+    EXPECT_EQ(list.At(1)->name, "__thiscall");
+    EXPECT_EQ(own.FindCallingConvention("__thiscall"), list.At(1));
+}
+
+// --- Byte order ---
+
+// Restores the registered processor's byte order after a test.
+struct ByteOrderGuard {
+    ~ByteOrderGuard() { Arm().SetFileByteOrder(false); }
+};
+
+std::string Disasm(ARMProcessor &p, const uint8_t *bytes, uint64_t address)
+{
+    char text[128];
+    Address a(address);
+    EXPECT_EQ(p.Disassemble(bytes, a, text, sizeof text), 4);
+    return text;
+}
+
+TEST(ARMProcessorTest, WordsAreReadInTheFilesByteOrder)
+{
+    ByteOrderGuard guard;
+    ARMProcessor &p = Arm();
+    const uint8_t little[] = {0x00, 0x00, 0xA0, 0xE1};
+    const uint8_t big[] = {0xE1, 0xA0, 0x00, 0x00};
+    // Little-endian until a file says otherwise.
+    EXPECT_EQ(p.byteOrder, ARMByteOrder::Little);
+    EXPECT_EQ(Disasm(p, little, 0), "MOV\tr0,r0");
+    p.SetFileByteOrder(true);
+    EXPECT_EQ(Disasm(p, big, 0), "MOV\tr0,r0");
+    // The little-endian bytes taken big-endian: the word 0000A0E1.
+    EXPECT_EQ(Disasm(p, little, 0), arm_disassemble(0x0000A0E1, 0, kARMProcessorOptions));
+    p.SetFileByteOrder(false);
+    EXPECT_EQ(Disasm(p, little, 0), "MOV\tr0,r0");
+
+    // The text is cut to the caller's buffer; no buffer, no text.
+    char small[5] = "xxxx";
+    Address a(0);
+    EXPECT_EQ(p.Disassemble(little, a, small, sizeof small), 4);
+    EXPECT_STREQ(small, "MOV\t");
+    EXPECT_EQ(p.Disassemble(little, a, nullptr, 0), 4);
+    EXPECT_EQ(p.Disassemble(nullptr, a, small, sizeof small), 4);
+    EXPECT_STREQ(small, "");
+}
+
+std::vector<uint8_t> ReadFixture(const char *name)
+{
+    std::ifstream in(std::string(ZAV_FIXTURES_DIR) + "/arm/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Word column of an objdump listing ("c:\te1d030d3 \tldrsb ...").
+std::vector<uint32_t> ListingWords(const char *name)
+{
+    std::ifstream in(std::string(ZAV_FIXTURES_DIR) + "/arm/" + name);
+    std::vector<uint32_t> words;
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t tab = line.find('\t');
+        if (tab == std::string::npos)
+            continue;
+        words.push_back(static_cast<uint32_t>(std::stoul(line.substr(tab + 1, 8), nullptr, 16)));
+    }
+    return words;
+}
+
+Instruction Decode(ARMProcessor &p, const uint8_t *bytes, size_t size, uint64_t address)
+{
+    Instruction insn;
+    insn.address = Address(address);
+    memcpy(insn.bytes, bytes, size < sizeof insn.bytes ? size : sizeof insn.bytes);
+    p.DecodeInsn(insn);
+    return insn;
+}
+
+TEST(ARMProcessorTest, BothFixturesDecodeAlikeInTheirOwnByteOrder)
+{
+    ByteOrderGuard guard;
+    ARMProcessor &p = Arm();
+    const std::vector<uint8_t> le = ReadFixture("prog2.text.bin");
+    const std::vector<uint8_t> be = ReadFixture("prog2be.text.bin");
+    const std::vector<uint32_t> words = ListingWords("prog2.text.objdump");
+    ASSERT_EQ(le.size(), be.size());
+    ASSERT_EQ(le.size(), words.size() * 4);
+    ASSERT_EQ(ListingWords("prog2be.text.objdump"), words);
+
+    int differs = 0;
+    for (size_t off = 0; off + 4 <= le.size(); off += 4) {
+        const uint32_t word = words[off / 4];
+        const std::string expected = arm_disassemble(word, off, kARMProcessorOptions);
+        p.SetFileByteOrder(false);
+        Instruction a = Decode(p, &le[off], le.size() - off, off);
+        EXPECT_EQ(Disasm(p, &le[off], off), expected) << off;
+        p.SetFileByteOrder(true);
+        Instruction b = Decode(p, &be[off], be.size() - off, off);
+        EXPECT_EQ(Disasm(p, &be[off], off), expected) << off;
+        EXPECT_STREQ(a.text, expected.c_str()) << off;
+        EXPECT_STREQ(b.text, a.text) << off;
+        EXPECT_EQ(a.flags, b.flags) << off;
+        EXPECT_EQ(a.length, b.length) << off;
+        EXPECT_EQ(a.target, b.target) << off;
+        // The other byte order gives other words.
+        if (Disasm(p, &le[off], off) != expected)
+            ++differs;
+    }
+    EXPECT_GT(differs, int(words.size()) / 2);
+
+    // The classification of the little-endian fixture.
+    p.SetFileByteOrder(false);
+    struct Expect { uint32_t offset; uint32_t flags; uint32_t target; };
+    const Expect kExpected[] = {
+        {0x08, kInsnReturn, 0},                                         // mov pc, lr
+        {0x20, kInsnReturn, 0},                                         // mov pc, lr
+        {0x38, kInsnJump | kInsnConditional | kInsnIndirect, 0},        // moveq pc, lr
+        {0x48, kInsnJump | kInsnDirect, 0x34},                          // b 0x34
+        {0x58, kInsnJump | kInsnConditional | kInsnDirect, 0x70},       // beq 0x70
+        {0x60, kInsnCall | kInsnDirect, 0x60},                          // bl 0x60
+        {0x6C, kInsnReturn, 0},                                         // pop {r4, pc}
+        {0x74, kInsnReturn, 0},                                         // mov pc, lr
+        {0x7C, kInsnJump | kInsnConditional | kInsnIndirect, 0},        // movle pc, lr
+        {0x88, kInsnJump | kInsnDirect, 0x78},                          // b 0x78
+    };
+    size_t k = 0;
+    for (size_t off = 0; off + 4 <= le.size(); off += 4) {
+        Instruction insn = Decode(p, &le[off], le.size() - off, off);
+        if (k < std::size(kExpected) && kExpected[k].offset == off) {
+            EXPECT_EQ(insn.flags, kExpected[k].flags) << off;
+            EXPECT_EQ(insn.target.Value(), kExpected[k].target) << off;
+            ++k;
+        } else {
+            EXPECT_EQ(insn.flags, 0u) << off;
+        }
+        EXPECT_EQ(insn.length, 4) << off;
+    }
+    EXPECT_EQ(k, std::size(kExpected));
+}
+
+// --- Classification ---
+
+TEST(ARMProcessorTest, DecodeInsnClassifiesTransfers)
+{
+    struct Case {
+        uint32_t word;
+        uint32_t next;
+        uint32_t address;
+        uint32_t flags;
+        uint32_t target;
+        int length;
+    };
+    const uint32_t J = kInsnJump, C = kInsnCall, R = kInsnReturn, Q = kInsnConditional;
+    const uint32_t I = kInsnIndirect, D = kInsnDirect;
+    const Case kCases[] = {
+        {0xE1A00000, 0, 0x8000, 0, 0, 4},                  // MOV r0,r0
+        {0xEAFFFFFE, 0, 0x8000, J | D, 0x8000, 4},         // B .
+        {0x0AFFFFFE, 0, 0x8000, J | Q | D, 0x8000, 4},     // BEQ .
+        {0xEB000010, 0, 0x8000, C | D, 0x8048, 4},         // BL forward
+        {0x0B000010, 0, 0x8000, C | D, 0x8048, 4},         // BLEQ: still a call
+        {0xEAFFFFFD, 0, 0x0, J | D, 0xFFFFFFFC, 4},        // below address 0: wraps at 2^32
+        {0xEA7FFFFF, 0, 0xFFFFFFF8, J | D, 0x01FFFFFC, 4}, // largest forward offset wraps too
+        {0xE1A0F00E, 0, 0, R, 0, 4},                       // MOV pc,lr
+        {0xE1B0F00E, 0, 0, R, 0, 4},                       // MOVS pc,lr
+        {0x01A0F00E, 0, 0, J | Q | I, 0, 4},               // MOVEQ pc,lr: may go on
+        {0xE12FFF1E, 0, 0, R, 0, 4},                       // BX lr
+        {0x112FFF1E, 0, 0, J | Q | I, 0, 4},               // BXNE lr
+        {0xE12FFF13, 0, 0, J | I, 0, 4},                   // BX r3
+        {0xE12FFF33, 0, 0, C | I, 0, 4},                   // BLX r3
+        {0xE49DF004, 0, 0, R, 0, 4},                       // LDR pc,[sp],#4
+        {0xE8BD8010, 0, 0, R, 0, 4},                       // LDMFD sp!,{r4,pc}
+        {0x08BD8010, 0, 0, J | Q | I, 0, 4},               // LDMEQFD sp!,{r4,pc}
+        {0xE91BA830, 0, 0, R, 0, 4},                       // LDMDB fp,{r4,r5,fp,sp,pc}
+        {0xE8BD0010, 0, 0, 0, 0, 4},                       // LDMFD sp!,{r4}
+        {0xE92DC000, 0, 0, 0, 0, 4},                       // STMFD sp!,{lr,pc}: a store
+        {0xE59FF000, 0, 0, J | I, 0, 4},                   // LDR pc,[pc,#0]
+        {0x979FF100, 0, 0, J | Q | I, 0, 4},               // LDRLS pc,[pc,r0,LSL #2]
+        {0xE08FF100, 0, 0, J | I, 0, 4},                   // ADD pc,pc,r0,LSL #2
+        {0xE1A0F003, 0, 0, J | I, 0, 4},                   // MOV pc,r3
+        {0xE1A0E00F, 0xE1A0F003, 0, C | I, 0, 8},          // MOV lr,pc; MOV pc,r3
+        {0xE1A0E00F, 0xE12FFF13, 0, C | I, 0, 8},          // MOV lr,pc; BX r3
+        {0xE1A0E00F, 0xE593F008, 0, C | I, 0, 8},          // MOV lr,pc; LDR pc,[r3,#8]
+        {0xE1A0E00F, 0x01A0F003, 0, 0, 0, 4},              // the jump is conditional
+        {0xE1A0E00F, 0xE1A0F00E, 0, 0, 0, 4},              // MOV pc,lr is a return
+        {0xE1A0E00F, 0xE1A00000, 0, 0, 0, 4},              // no jump after it
+        {0xE13FF000, 0, 0, 0, 0, 4},                       // TEQP pc,r0 writes no pc
+        {0xE10FF000, 0, 0, 0, 0, 4},                       // MRS pc,CPSR
+        {0xE79FF010, 0, 0, 0, 0, 4},                       // undefined (register offset, bit 4)
+        {0xE1D0F0B0, 0, 0, 0, 0, 4},                       // LDRH pc: not a jump
+        {0xFAFFFFFE, 0, 0, 0, 0, 4},                       // condition "never"
+        {0xF1A0F00E, 0, 0, 0, 0, 4},
+        {0xEF000011, 0, 0, 0, 0, 4},                       // SWI
+    };
+    for (const Case &c : kCases) {
+        uint8_t bytes[8];
+        PutWord(bytes, c.word, false);
+        PutWord(bytes + 4, c.next, false);
+        Instruction insn = Decode(Arm(), bytes, sizeof bytes, c.address);
+        char label[32];
+        snprintf(label, sizeof label, "%08X %08X", c.word, c.next);
+        EXPECT_EQ(insn.flags, c.flags) << label;
+        EXPECT_EQ(insn.target.Value(), c.target) << label;
+        EXPECT_EQ(insn.length, c.length) << label;
+        EXPECT_EQ(insn.mode, 32) << label;
+    }
+}
+
+TEST(ARMProcessorTest, DecodeInsnFillsTextAndOperands)
+{
+    uint8_t bytes[8] = {};
+    PutWord(bytes, 0xE59F0008, false);
+    Instruction insn = Decode(Arm(), bytes, sizeof bytes, 0x1000);
+    EXPECT_STREQ(insn.text, "LDR\tr0,&00001010");
+    EXPECT_STREQ(insn.mnemonic, "LDR");
+    ASSERT_EQ(insn.OperandCount(), 2);
+    EXPECT_STREQ(insn.operands[0], "r0");
+    EXPECT_STREQ(insn.operands[1], "&00001010");
+
+    PutWord(bytes, 0xE6000010, false);
+    insn = Decode(Arm(), bytes, sizeof bytes, 0);
+    EXPECT_STREQ(insn.text, "Undefined instruction");
+    EXPECT_STREQ(insn.mnemonic, "Undefined");
+    EXPECT_EQ(insn.length, 4);
+    EXPECT_EQ(insn.flags, 0u);
+    // The decoder writes no text for BX, which still returns.
+    PutWord(bytes, 0xE12FFF1E, false);
+    EXPECT_TRUE(Arm().DecodeInsn(insn = Decode(Arm(), bytes, sizeof bytes, 0)));
+    EXPECT_EQ(insn.flags, uint32_t(kInsnReturn));
+}
+
+// --- Translation ---
+
+std::string LocText(const Location *loc)
+{
+    if (!loc)
+        return "-";
+    std::string s;
+    switch (loc->kind) {
+    case kLocRegister: {
+        Register *r = Arm().GetRegister(loc->reg);
+        s = r ? r->name.Text() : "r?";
+        break;
+    }
+    case kLocConstant: s = "#" + std::to_string(loc->value); break;
+    case kLocTemp: s = "t" + std::to_string(loc->value); break;
+    default: s = "?" + std::to_string(loc->kind); break;
+    }
+    if (loc->flags & kLocMemory) {
+        s = "[" + s;
+        if (loc->size != 4)
+            s += ":" + std::to_string(loc->size);
+        s += "]";
+    }
+    return s;
+}
+
+// op[.value when not 4][kN compare kind](a,b,c)[mN flags mask], blank-separated;
+// "untranslated" for none.
+std::string MicroText(const InsnCode &code)
+{
+    if (!code.translated)
+        return code.Count() ? "untranslated with items" : "untranslated";
+    std::string out;
+    for (int i = 0; i < code.Count(); ++i) {
+        const MicroInstruction *m = code.items.At(i);
+        if (!out.empty())
+            out += ' ';
+        out += std::to_string(m->op);
+        if (m->value != 4)
+            out += "." + std::to_string(m->value);
+        if (m->compareKind)
+            out += "k" + std::to_string(m->compareKind);
+        out += "(";
+        const Location *ops[] = {m->a, m->b, m->c};
+        int n = m->c ? 3 : m->b ? 2 : m->a ? 1 : 0;
+        for (int k = 0; k < n; ++k)
+            out += (k ? "," : "") + LocText(ops[k]);
+        out += ")";
+        if (m->flagsMask)
+            out += "m" + std::to_string(m->flagsMask);
+    }
+    return out;
+}
+
+struct Pools {
+    PoolAllocator nodes{"test.arm.nodes", sizeof(MicroInstruction)};
+    PoolAllocator locs{"test.arm.locs", sizeof(Location)};
+};
+
+std::string Translate(uint32_t word, uint32_t next, uint64_t address, int *length = nullptr,
+                      uint16_t available = 64)
+{
+    Pools pools;
+    uint8_t bytes[64] = {};
+    PutWord(bytes, word, false);
+    PutWord(bytes + 4, next, false);
+    InsnCode code;
+    code.address = Address(address);
+    gTempCounter = 0;
+    const bool translated = Arm().GenerateCode(code, bytes, available, &pools.nodes, &pools.locs);
+    EXPECT_EQ(translated, code.translated == 1);
+    if (length)
+        *length = code.length;
+    return MicroText(code);
+}
+
+TEST(ARMProcessorTest, TranslationTable)
+{
+    struct Case {
+        uint32_t word;
+        uint32_t next;
+        const char *micro;
+    };
+    // All at address 0x8000 (32768); pc reads as 32776.
+    const Case kCases[] = {
+        // Data processing.
+        {0xE1A00000, 0, "45.1(#0)"},                              // MOV r0,r0
+        {0xE0810002, 0, "2(r0,r1,r2)"},                           // ADD r0,r1,r2
+        {0xE2510001, 0, "3(r0,r1,#1)m15"},                        // SUBS r0,r1,#1
+        {0xE0610002, 0, "3(r0,r2,r1)"},                           // RSB r0,r1,r2
+        {0xE2000CFF, 0, "7(r0,r0,#65280)"},                       // AND r0,r0,#&FF00
+        {0xE2100001, 0, "7(r0,r0,#1)m12"},                        // ANDS r0,r0,#1
+        {0xE3E00000, 0, "11(r0,#0)"},                             // MVN r0,#0
+        {0xE3A004FF, 0, "1(r0,#-16777216)"},                      // MOV r0,#&FF000000
+        {0xE1A00101, 0, "14(t1,r1,#2) 1(r0,t1)"},                 // MOV r0,r1,LSL #2
+        {0xE1A00351, 0, "13(t1,r1,r3) 1(r0,t1)"},                 // MOV r0,r1,ASR r3
+        {0xE0830140, 0, "13(t1,r0,#2) 2(r0,r3,t1)"},              // ADD r0,r3,r0,ASR #2
+        {0xE1C00001, 0, "11(t1,r1) 7(r0,r0,t1)"},                 // BIC r0,r0,r1
+        {0xE3500000, 0, "26(_flags,r0,#0)m15"},                   // CMP r0,#0
+        {0xE3700001, 0, "2(_flags,r0,#1)m15"},                    // CMN r0,#1
+        {0xE1100001, 0, "7(t1,r0,r1)m15 26(_flags,t1,#0)m15"},    // TST r0,r1
+        {0xE28F0010, 0, "1(r0,#32792)"},                          // ADR r0 (ADD r0,pc,#16)
+        {0xE08F0001, 0, "2(r0,#32776,r1)"},                       // ADD r0,pc,r1
+        {0x03A00001, 0, "1(t1,#1) 39k27(r0,t1,r0)"},              // MOVEQ r0,#1
+        {0xB2600000, 0, "3(t1,#0,r0) 39k30(r0,t1,r0)"},           // RSBLT r0,r0,#0
+        {0x92433020, 0, "3(t1,r3,#32) 39k32(r3,t1,r3)"},          // SUBLS r3,r3,#32
+        {0x12500001, 0, "untranslated"},                          // SUBNES: sets flags
+        {0x13500000, 0, "untranslated"},                          // CMPNE
+        {0x63A00001, 0, "untranslated"},                          // MOVVS
+        {0xE0A00001, 0, "untranslated"},                          // ADC
+        {0xE1A00061, 0, "untranslated"},                          // MOV r0,r1,RRX
+        {0xE1A00170, 0, "untranslated"},                          // MOV r0,r0,ROR r1
+        {0xE1A00020, 0, "untranslated"},                          // MOV r0,r0,LSR #32
+        {0xE1A0021F, 0, "untranslated"},                          // MOV r0,pc,LSL r2
+        {0xE10F0000, 0, "untranslated"},                          // MRS r0,CPSR
+        {0xE129F000, 0, "untranslated"},                          // MSR CPSR,r0
+        {0xE13FF000, 0, "untranslated"},                          // TEQP pc,r0
+        // Multiplies.
+        {0xE0000291, 0, "4(r0,r1,r2)"},                           // MUL r0,r1,r2
+        {0xE0100291, 0, "4(r0,r1,r2)m15"},                        // MULS
+        {0xE0203291, 0, "4(t1,r1,r2) 2(r0,t1,r3)"},               // MLA r0,r1,r2,r3
+        {0xE0810392, 0, "untranslated"},                          // UMULL
+        // Single transfers.
+        {0xE5910000, 0, "1(r0,[r1])"},                            // LDR r0,[r1]
+        {0xE5910004, 0, "2(t1,r1,#4) 1(r0,[t1])"},                // LDR r0,[r1,#4]
+        {0xE5110004, 0, "3(t1,r1,#4) 1(r0,[t1])"},                // LDR r0,[r1,#-4]
+        {0xE5B10004, 0, "2(t1,r1,#4) 1(r0,[t1]) 1(r1,t1)"},       // LDR r0,[r1,#4]!
+        {0xE4910004, 0, "1(r0,[r1]) 2(r1,r1,#4)"},                // LDR r0,[r1],#4
+        {0xE7910102, 0, "14(t1,r2,#2) 2(t2,r1,t1) 1(r0,[t2])"},   // LDR r0,[r1,r2,LSL #2]
+        {0xE7110002, 0, "3(t1,r1,r2) 1(r0,[t1])"},                // LDR r0,[r1,-r2]
+        {0xE59F0008, 0, "1(r0,[#32784])"},                        // LDR r0,[pc,#8]
+        {0xE51F0008, 0, "1(r0,[#32768])"},                        // LDR r0,[pc,#-8]
+        {0xE5D10000, 0, "1.1(t1,[r1:1]) 7(r0,t1,#255)"},          // LDRB r0,[r1]
+        {0xE4D3C001, 0, "1.1(t1,[r3:1]) 7(ip,t1,#255) 2(r3,r3,#1)"}, // LDRB ip,[r3],#1
+        {0xE5810000, 0, "1([r1],r0)"},                            // STR r0,[r1]
+        {0xE52D0004, 0, "3(t1,sp,#4) 1([t1],r0) 1(sp,t1)"},       // STR r0,[sp,#-4]!
+        {0xE5C10000, 0, "1.1([r1:1],r0)"},                        // STRB r0,[r1]
+        {0xE4900004, 0, "untranslated"},                          // LDR r0,[r0],#4
+        {0xE58F0000, 0, "1([#32776],r0)"},                        // STR r0,[pc,#0]
+        {0xE58DF000, 0, "untranslated"},                          // STR pc,[sp]
+        {0x05910000, 0, "untranslated"},                          // LDREQ r0,[r1]
+        {0xE6000010, 0, "untranslated"},                          // undefined
+        // Halfword and signed transfers.
+        {0xE1D100B2, 0, "2(t1,r1,#2) 1.2(t2,[t1:2]) 7(r0,t2,#65535)"}, // LDRH r0,[r1,#2]
+        {0xE1D030D3, 0, "2(t1,r0,#3) 1.1(r3,[t1:1])"},            // LDRSB r3,[r0,#3]
+        {0xE15120F4, 0, "3(t1,r1,#4) 1.2(r2,[t1:2])"},            // LDRSH r2,[r1,#-4]
+        {0xE19100B2, 0, "2(t1,r1,r2) 1.2(t2,[t1:2]) 7(r0,t2,#65535)"}, // LDRH r0,[r1,r2]
+        {0xE0C020B2, 0, "1.2([r0:2],r2) 2(r0,r0,#2)"},            // STRH r2,[r0],#2
+        {0xE1CF00B4, 0, "1.2([#32780:2],r0)"},                    // STRH r0,[pc,#4]
+        // Block transfers.
+        {0xE92D4010, 0, "42(lr) 42(r4)"},                         // STMFD sp!,{r4,lr}
+        {0xE8BD0003, 0, "43(r0) 43(r1)"},                         // LDMFD sp!,{r0,r1}
+        {0xE8BD8010, 0, "43(r4) 38.0()"},                         // LDMFD sp!,{r4,pc}
+        {0xE89C0003, 0, "1(r0,[ip]) 2(t1,ip,#4) 1(r1,[t1])"},     // LDMIA ip,{r0,r1}
+        {0xE8A10003, 0, "1([r1],r0) 2(t1,r1,#4) 1([t1],r1) 2(r1,r1,#8)"}, // STMIA r1!,{r0,r1}
+        {0xE9100003, 0, "1(t1,r0) 2(t2,t1,#-8) 1(r0,[t2]) 2(t3,t1,#-4) 1(r1,[t3])"}, // LDMDB r0,{r0,r1}: base kept
+        {0xE91BA830, 0,
+         "1(t1,r11) 2(t2,t1,#-20) 1(r4,[t2]) 2(t3,t1,#-16) 1(r5,[t3]) 2(t4,t1,#-12) 1(r11,[t4]) "
+         "2(t5,t1,#-8) 1(sp,[t5]) 38.0()"},                       // LDMDB fp,{r4,r5,fp,sp,pc}
+        {0xE8B00003, 0, "untranslated"},                          // LDMIA r0!,{r0,r1}
+        {0xE8D00003, 0, "untranslated"},                          // LDMIA r0,{r0,r1}^
+        {0xE8BD2000, 0, "untranslated"},                          // LDMFD sp!,{sp}
+        {0xE8100000, 0, "untranslated"},                          // empty list
+        // Branches and returns.
+        {0xEAFFFFFE, 0, "36(#32768)"},                            // B .
+        {0x0AFFFFFE, 0, "35(#27,#32768,_flags)"},                 // BEQ .
+        {0x8A000000, 0, "35(#29,#32776,_flags)"},                 // BHI
+        {0x6AFFFFFE, 0, "untranslated"},                          // BVS
+        {0xEBFFFFFE, 0, "37.0(#32768)"},                          // BL .
+        {0x0BFFFFFE, 0, "untranslated"},                          // BLEQ
+        {0xE1A0F00E, 0, "38.0()"},                                // MOV pc,lr
+        {0x01A0F00E, 0, "35(#28,#32772,_flags) 38.0()"},          // MOVEQ pc,lr
+        {0xE12FFF1E, 0, "38.0()"},                                // BX lr
+        {0xE49DF004, 0, "38.0()"},                                // LDR pc,[sp],#4
+        {0x08BD8010, 0, "35(#28,#32772,_flags) 43(r4) 38.0()"},   // LDMEQFD sp!,{r4,pc}
+        {0x78BD8010, 0, "untranslated"},                          // LDMVCFD sp!,{r4,pc}
+        {0xE12FFF13, 0, "36(r3)"},                                // BX r3
+        {0xE1A0F003, 0, "36(r3)"},                                // MOV pc,r3
+        {0xE12FFF33, 0, "37.0([r3])"},                            // BLX r3
+        {0xE59FF000, 0, "36([#32776])"},                          // LDR pc,[pc,#0]
+        {0x979FF100, 0, "35(#29,#32772,_flags) 14(t1,r0,#2) 2(t2,#32776,t1) 36([t2])"}, // LDRLS pc,[pc,r0,LSL #2]
+        {0xE08FF100, 0, "14(t2,r0,#2) 2(t1,#32776,t2) 36(t1)"},   // ADD pc,pc,r0,LSL #2
+        {0xE1B0F003, 0, "untranslated"},                          // MOVS pc,r3
+        {0xE4B3F004, 0, "untranslated"},                          // LDRT pc,[r3],#4
+        {0xE1A0E00F, 0xE1A0F003, "37.0([r3])"},                   // MOV lr,pc; MOV pc,r3
+        {0xE1A0E00F, 0xE593F008, "2(t1,r3,#8) 37.0([t1])"},       // MOV lr,pc; LDR pc,[r3,#8]
+        {0xE1A0E00F, 0xE1A00000, "1(lr,#32776)"},                 // MOV lr,pc alone
+        // Not translated at all.
+        {0xEF000011, 0, "untranslated"},                          // SWI
+        {0xEE000110, 0, "untranslated"},                          // FLTS f0,r0
+        {0xED9F0100, 0, "untranslated"},                          // LDFS
+        {0xE1010092, 0, "untranslated"},                          // SWP
+        {0xF1A00000, 0, "untranslated"},                          // condition "never"
+    };
+    for (const Case &c : kCases) {
+        int length = 0;
+        EXPECT_EQ(Translate(c.word, c.next, 0x8000, &length), c.micro) << std::hex << c.word;
+        const bool pair = c.word == kARMMovLrPc && (c.next == 0xE1A0F003 || c.next == 0xE593F008);
+        EXPECT_EQ(length, pair ? 8 : 4) << std::hex << c.word;
+    }
+}
+
+TEST(ARMProcessorTest, TranslationNeedsTheBytes)
+{
+    // Fewer than 4 bytes: nothing; 4 bytes: no look at the next word.
+    EXPECT_EQ(Translate(0xE0810002, 0, 0, nullptr, 3), "untranslated");
+    int length = 0;
+    EXPECT_EQ(Translate(0xE1A0E00F, 0xE1A0F003, 0x8000, &length, 4), "1(lr,#32776)");
+    EXPECT_EQ(length, 4);
+    Pools pools;
+    InsnCode code;
+    EXPECT_FALSE(Arm().GenerateCode(code, nullptr, 64, &pools.nodes, &pools.locs));
+    EXPECT_EQ(code.translated, 0);
+}
+
+// --- Random words ---
+
+TEST(ARMProcessorTest, RandomWordsDecodeAndTranslateWithinBounds)
+{
+    uint32_t state = 0x2468ACE1u;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    Pools pools;
+    for (int i = 0; i < 20000; ++i) {
+        uint8_t bytes[64];
+        for (uint8_t &b : bytes)
+            b = static_cast<uint8_t>(next());
+        // Often the call idiom, to reach the pair forms.
+        if (i % 4 == 0)
+            PutWord(bytes, kARMMovLrPc, false);
+        const uint64_t address = uint64_t(next()) << 2;
+        Instruction insn = Decode(Arm(), bytes, sizeof bytes, address);
+        ASSERT_TRUE(insn.length == 4 || insn.length == 8);
+        ASSERT_LT(strlen(insn.text), size_t(Instruction::kTextSize));
+        if (insn.flags & kInsnConditional) {
+            ASSERT_TRUE(insn.flags & kInsnJump);
+        }
+        if (insn.flags & kInsnReturn) {
+            ASSERT_EQ(insn.flags, uint32_t(kInsnReturn));
+        }
+        InsnCode code;
+        code.address = Address(address);
+        Arm().GenerateCode(code, bytes, sizeof bytes, &pools.nodes, &pools.locs);
+        ASSERT_EQ(code.translated == 1, code.Count() > 0);
+        ASSERT_EQ(code.length, insn.length);
+        for (int k = 0; k < code.Count(); ++k)
+            ASSERT_NE(code.items.At(k), nullptr);
+    }
+}
+
+} // namespace
