@@ -3,11 +3,17 @@
 // `powerpc-linux-gnu-objdump -d -m powerpc:common -M raw`, compared through
 // the canonical forms of PPCObjdumpForm.h.
 #include "processors/ppc/PPCDecoder.h"
+#include "processors/ppc/PPCProcessor.h"
+#include "decompiler/InsnCode.h"
+#include "foundation/PoolAllocator.h"
+#include "ir/Location.h"
+#include "processors/MicroInstruction.h"
 #include "tests/processors/ppc/PPCObjdumpForm.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -92,6 +98,106 @@ void CompareFixture(const std::string &name)
 
 TEST(PPCFixture, ExecutableTextMatchesObjdump) { CompareFixture("calc"); }
 TEST(PPCFixture, SixtyFourBitObjectMatchesObjdump) { CompareFixture("wide"); }
+TEST(PPCFixture, LoopObjectMatchesObjdump) { CompareFixture("loop"); }
+
+// What the processor's classification must give for a branch that objdump
+// lists as "b T", "bl T" or "bc BO,BI,T": b a jump, bl (and bcl that
+// branches always) a call, bc a
+// conditional jump when it decrements the count register without a
+// condition (bdnz, bdz) or tests a condition bit other than so without
+// decrementing; all with the target T. Anything else: nothing.
+struct ExpectedClass {
+    bool classified = false;
+    uint32_t flags = 0;
+    uint32_t target = 0;
+};
+
+ExpectedClass ExpectedFromObjdump(const std::string &text)
+{
+    ExpectedClass e;
+    std::istringstream in(text);
+    std::string mnemonic, operands;
+    in >> mnemonic >> operands;
+    std::vector<std::string> parts;
+    std::stringstream split(operands);
+    for (std::string part; std::getline(split, part, ',');)
+        parts.push_back(part);
+    if (parts.empty())
+        return e;
+    const uint32_t target = static_cast<uint32_t>(strtoul(parts.back().c_str(), nullptr, 16));
+    if (mnemonic == "b" && parts.size() == 1) {
+        e = {true, kInsnJump | kInsnDirect, target};
+    } else if (mnemonic == "bl" && parts.size() == 1) {
+        e = {true, kInsnCall | kInsnDirect, target};
+    } else if (mnemonic == "bcl" && parts.size() == 3 &&
+               (strtoul(parts[0].c_str(), nullptr, 10) & 0x14) == 0x14) {
+        // branch always and link: the decoder's bl (PIC code's bcl 20,31,$+4)
+        e = {true, kInsnCall | kInsnDirect, target};
+    } else if (mnemonic == "bc" && parts.size() == 3) {
+        const unsigned bo = static_cast<unsigned>(strtoul(parts[0].c_str(), nullptr, 10));
+        const std::string &bi = parts[1];
+        const bool so = bi.size() >= 2 && bi.compare(bi.size() - 2, 2, "so") == 0;
+        // BO 16 and 18 (bdnz, bdz), also with the branch-prediction bit 1 or 8 set
+        const bool countOnly = (bo & 0x16) == 0x10;
+        const bool conditionOnly = (bo & 0x14) == 0x04 && !so;
+        if (countOnly || conditionOnly)
+            e = {true, kInsnJump | kInsnDirect | kInsnConditional, target};
+    }
+    return e;
+}
+
+// Every instruction of a fixture through the processor: branches are
+// classified as objdump's listing says, and translation never fails
+// half-way (a translated instruction has micro-instructions, an
+// untranslated one none).
+void ClassifyFixture(const std::string &name, int minBranches)
+{
+    const std::vector<uint8_t> text = ReadBytes(FixturePath(name + ".text"));
+    uint32_t start = 0;
+    const auto listing = ReadListing(FixturePath(name + ".objdump"), &start);
+    ASSERT_FALSE(text.empty()) << name;
+    PPCProcessor cpu;
+    PoolAllocator nodes("test.ppc.fixture.nodes", sizeof(MicroInstruction));
+    PoolAllocator locs("test.ppc.fixture.locs", sizeof(Location));
+    int branches = 0, translated = 0;
+    for (size_t off = 0; off + 4 <= text.size(); off += 4) {
+        const uint32_t address = start + static_cast<uint32_t>(off);
+        auto it = listing.find(address);
+        ASSERT_NE(it, listing.end());
+        Instruction insn;
+        insn.address = Address(address);
+        memcpy(insn.bytes, text.data() + off, 4);
+        const bool answer = cpu.DecodeInsn(insn);
+        const ExpectedClass e = ExpectedFromObjdump(it->second.text);
+        if (e.classified) {
+            ++branches;
+            EXPECT_TRUE(answer) << insn.text;
+            EXPECT_EQ(insn.flags, e.flags) << insn.text << " / " << it->second.text;
+            EXPECT_EQ(insn.target.Value(), e.target) << insn.text;
+        } else if (insn.flags & (kInsnJump | kInsnCall)) {
+            // bctr is the one jump objdump lists otherwise (bcctr 20,...)
+            EXPECT_STREQ(insn.mnemonic, "bctr") << it->second.text;
+        }
+
+        InsnCode code;
+        code.address = Address(address);
+        const bool made = cpu.GenerateCode(code, insn.bytes, 4, &nodes, &locs);
+        EXPECT_EQ(made, code.Count() > 0) << insn.text;
+        translated += made;
+        for (int i = 0; i < code.Count(); ++i)
+            for (Location *loc : {code.items[i]->a, code.items[i]->b, code.items[i]->c})
+                if (loc)
+                    loc->name.Clear();
+    }
+    EXPECT_GE(branches, minBranches) << name;
+    EXPECT_GT(translated * 2, static_cast<int>(text.size() / 4)) << name;
+}
+
+TEST(PPCFixture, ProcessorClassifiesLikeObjdump)
+{
+    ClassifyFixture("calc", 20);
+    ClassifyFixture("loop", 4);  // two bdnz back edges, two bc ne
+}
 
 // The normalisation itself, on the forms where the two texts differ most.
 TEST(PPCFixture, CanonicalFormsAgree)
