@@ -12,6 +12,7 @@
 
 #include "decompiler/InsnCode.h"
 #include "foundation/PoolAllocator.h"
+#include "ir/ExprNodeKind.h"
 #include "ir/Location.h"
 #include "ir/TempCounter.h"
 #include "processors/MicroInstruction.h"
@@ -434,6 +435,57 @@ TEST(M68kProcessor, WorkspaceFindsItByName)
     EXPECT_EQ(gWorkspace.FindProcessor("M68K"), nullptr);
     EXPECT_EQ(gWorkspace.FindProcessor("m68"), nullptr);
     EXPECT_EQ(kProcessorMakers[5], &GetM68kProcessor);
+}
+
+} // namespace
+
+namespace {
+
+// Operands every micro-instruction of that op must carry.
+int RequiredOperands(uint32_t op)
+{
+    switch (op) {
+    case kExprReturn:
+        return 0;
+    case kExprGoto: case kExprCall: case kExprPush: case kExprPop:
+        return 1;
+    case kExprAssign:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
+TEST(M68kProcessor, EveryOpcodeWordTranslatesToCompleteMicroInstructions)
+{
+    // Every first word, with extension words that make valid brief and
+    // full extensions likely; then every word alone (cut short).
+    const uint8_t tails[][6] = {{0x00, 0x10, 0x08, 0x02, 0x00, 0x04},
+                                {0x0C, 0x04, 0xFF, 0xFC, 0x12, 0x34}};
+    std::set<uint32_t> ops;
+    int translated = 0;
+    for (const uint8_t *tail : tails) {
+        for (uint32_t word = 0; word < 0x10000; ++word) {
+            uint8_t bytes[8] = {static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
+            memcpy(bytes + 2, tail, 6);
+            for (uint16_t length : {uint16_t(8), uint16_t(2)}) {
+                Translation t(std::vector<uint8_t>(bytes, bytes + length));
+                ASSERT_GE(t.code.length, 2);
+                ASSERT_LE(t.code.length, length < 2 ? 2 : length);
+                ASSERT_EQ(t.answer, t.code.Count() > 0) << std::hex << word;
+                translated += t.answer;
+                for (const MicroInstruction *m : t.code.items) {
+                    ops.insert(m->op);
+                    int need = RequiredOperands(m->op);
+                    EXPECT_TRUE((need < 1 || m->a) && (need < 2 || m->b) && (need < 3 || m->c))
+                        << std::hex << word << " op " << std::dec << m->op;
+                }
+            }
+        }
+    }
+    EXPECT_GT(translated, 10000);
+    for (uint32_t op : {1u, 2u, 3u, 4u, 26u, 35u, 36u, 37u, 38u, 42u, 43u})
+        EXPECT_TRUE(ops.count(op)) << op;
 }
 
 } // namespace
