@@ -31,6 +31,13 @@
 #include <string>
 #include <vector>
 
+#include "decompiler/InsnCode.h"
+#include "foundation/PoolAllocator.h"
+#include "ir/Location.h"
+#include "ir/TempCounter.h"
+#include "processors/MicroInstruction.h"
+#include "processors/ProcessorRegistry.h"
+#include "processors/mips/MIPSProcessor.h"
 #include "processors/mips/MipsDecoder.h"
 #include "processors/mips/MipsDisassembler.h"
 
@@ -167,6 +174,8 @@ void Compare(const char* program, bool bigEndian)
     std::ifstream listing(dir + program + ".objdump");
     ASSERT_TRUE(listing) << program;
     MipsDecoder decoder(bigEndian);
+    Processor* processor = bigEndian ? CreateMIPSProcessor() : CreateMIPSLEProcessor();
+    ASSERT_NE(processor, nullptr);
     std::string line;
     int lines = 0, known = 0, mismatches = 0;
     while (std::getline(listing, line)) {
@@ -192,6 +201,24 @@ void Compare(const char* program, bool bigEndian)
             known++;
         if (expected != ours && ++mismatches <= 20)
             ADD_FAILURE() << program << ": " << line << "\n  ours:     " << ours << "\n  expected: " << expected;
+
+        // The same text through the processor, and its record split into
+        // the mnemonic and operands objdump shows.
+        char viaProcessor[128];
+        Address at32(address);
+        EXPECT_EQ(processor->Disassemble(at, at32, viaProcessor, sizeof(viaProcessor)), 4);
+        EXPECT_STREQ(viaProcessor, ours) << line;
+        Instruction record;
+        record.address = at32;
+        std::memcpy(record.bytes, at, left < 16 ? left : 16);
+        processor->DecodeInsn(record);
+        if (expected.compare(0, 7, "Unknown") != 0) {
+            EXPECT_STREQ(record.text, ours) << line;
+            std::string split = record.mnemonic;
+            for (int i = 0; record.operands[i]; i++)
+                split += std::string(i ? "," : " ") + record.operands[i];
+            EXPECT_EQ(split, expected) << line;
+        }
     }
     EXPECT_EQ(mismatches, 0) << program;
     EXPECT_GT(lines, 100) << program;
@@ -202,6 +229,50 @@ TEST(MipsObjdump, PicProgramBigEndian) { Compare("prog-be", true); }
 TEST(MipsObjdump, PicProgramLittleEndian) { Compare("prog-el", false); }
 TEST(MipsObjdump, DirectProgramBigEndian) { Compare("direct-be", true); }
 TEST(MipsObjdump, DirectProgramLittleEndian) { Compare("direct-el", false); }
+
+// Translation of every word of the real programs through the processor:
+// most words are translated, every branch with its delay slot, and every
+// temporary is made before it is read.
+TEST(MipsObjdump, TranslationOfEveryWord)
+{
+    for (const char* program : {"prog-be", "prog-el", "direct-be", "direct-el"}) {
+        TextSection text;
+        ASSERT_TRUE(FindText(ReadFile(std::string(ZAV_FIXTURES_DIR "/mips/") + program), text));
+        Processor* processor = text.bigEndian ? CreateMIPSProcessor() : CreateMIPSLEProcessor();
+        ASSERT_NE(processor, nullptr);
+        processor->pic = program[0] == 'p';
+        PoolAllocator nodes{"fixture.nodes", sizeof(MicroInstruction)};
+        PoolAllocator locs{"fixture.locs", sizeof(Location)};
+        int words = 0, translated = 0;
+        for (size_t off = 0; off + 4 <= text.bytes.size(); off += 4) {
+            words++;
+            InsnCode code;
+            code.address = Address(text.address + off);
+            gTempCounter = 0;
+            size_t left = text.bytes.size() - off;
+            ASSERT_TRUE(processor->GenerateCode(code, text.bytes.data() + off, uint16_t(left < 16 ? left : 16),
+                                                &nodes, &locs));
+            translated += code.translated;
+            ASSERT_EQ(code.translated != 0, code.Count() > 0);
+            int made = 0;
+            for (const MicroInstruction* m : code.items) {
+                const Location* operands[] = {m->a, m->b, m->c};
+                for (int k = 0; k < 3; k++) {
+                    const Location* l = operands[k];
+                    if (!l || l->kind != kLocTemp)
+                        continue;
+                    if (l->value > made) {
+                        EXPECT_EQ(k, 0) << program << " at " << Hex(text.address + off);
+                        made = int(l->value);
+                    }
+                }
+            }
+            EXPECT_EQ(made, gTempCounter) << program << " at " << Hex(text.address + off);
+        }
+        processor->pic = 0;
+        EXPECT_GT(translated * 100, words * 85) << program << ": " << translated << " of " << words;
+    }
+}
 
 // Classification over a real program: every lw t9,x(gp) followed by
 // jalr ra,t9 is one 12-byte GOT call, jr ra is a return and jr t9 an
