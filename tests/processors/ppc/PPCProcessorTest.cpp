@@ -16,6 +16,8 @@
 #include "ir/TempCounter.h"
 #include "processors/CallingConvention.h"
 #include "processors/MicroInstruction.h"
+#include "processors/ProcessorRegistry.h"
+#include "shell/Workspace.h"
 
 namespace {
 
@@ -204,6 +206,19 @@ TEST(PPCProcessor, ConventionsOnlyOnceMade)
     EXPECT_EQ(cpu.FindCallingConvention("__thiscall"), list[1]);
     ParamState state;
     EXPECT_FALSE(list[0]->NextArgLocation(state, nullptr, nullptr));
+}
+
+TEST(PPCProcessor, WorkspaceRegistryFindsPowerPC)
+{
+    Processor *found = gWorkspace.FindProcessor("PowerPC");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found, GetPPCProcessor());
+    EXPECT_EQ(kProcessorMakers[4](), found);  // fifth in registry order
+    EXPECT_STREQ(found->name.Text(), "PowerPC");
+    EXPECT_EQ(gWorkspace.FindProcessor("powerpc"), nullptr);
+    EXPECT_EQ(gWorkspace.FindProcessor("PowerPC "), nullptr);
+    // the registered object is the PowerPC processor class itself
+    EXPECT_EQ(dynamic_cast<PPCProcessor *>(found), GetPPCProcessor());
 }
 
 // --- GenerateCode ---
