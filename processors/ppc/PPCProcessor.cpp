@@ -92,6 +92,9 @@ PPCProcessor::PPCProcessor()
 {
     name.Assign("PowerPC");
     SetProperties(1, 4, 1, 4, 4);
+    // Filled at once, so that register counts and look-ups never see an
+    // empty list before the first translation.
+    InitRegisters(registers);
 }
 
 PPCProcessor::~PPCProcessor()
@@ -123,6 +126,8 @@ int PPCProcessor::Disassemble(const uint8_t *bytes, Address &address, char *text
 
 bool PPCProcessor::InitRegisters(GrowableArray<Register *> &list)
 {
+    // The list is made afresh (the same registers, so no pointer goes stale).
+    list.RemoveAll();
     for (int i = 0; i < kPPCRegisterCount; ++i) {
         Register &reg = registerStore_[i];
         reg.name.Assign(kPPCRegisterTable[i].name);

@@ -15,8 +15,8 @@ struct PPCOperand;
 // The one static PowerPC processor, reached through GetPPCProcessor.
 class PPCProcessor : public Processor {
 public:
-    // Named "PowerPC", properties 1, 4, 1, 4 and pointer size 4; no
-    // calling conventions until CreateConventions runs.
+    // Named "PowerPC", properties 1, 4, 1, 4 and pointer size 4, with its
+    // register list; no calling conventions until CreateConventions runs.
     PPCProcessor();
     // Frees the conventions it made.
     ~PPCProcessor() override;
@@ -32,7 +32,8 @@ public:
     // The big-endian word at `bytes` (four of them are read) decoded at the
     // address taken as 32 bits, copied into text up to textSize; 4.
     int Disassemble(const uint8_t *bytes, Address &address, char *text, int textSize) override;
-    // The 36 registers of the register table, in order; true.
+    // The list holds the 36 registers of the register table, in order
+    // (whatever it held before); true.
     bool InitRegisters(GrowableArray<Register *> &list) override;
     int GetPCRegister() override { return kPPCRegPC; }
     int GetSPRegister() override { return 1; }

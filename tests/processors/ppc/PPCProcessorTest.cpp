@@ -156,9 +156,9 @@ TEST(PPCProcessor, PropertiesAndRegisters)
     EXPECT_EQ(ret.reg, 0);
     EXPECT_EQ(ret.value, 0);
 
-    EXPECT_EQ(cpu.GetRegisterCount(), 0);  // filled on first use
+    ASSERT_EQ(cpu.GetRegisterCount(), 36);  // filled from the start
     ASSERT_TRUE(cpu.InitRegisters(cpu.registers));
-    ASSERT_EQ(cpu.GetRegisterCount(), 36);
+    ASSERT_EQ(cpu.GetRegisterCount(), 36);  // made afresh, not doubled
     struct {
         int number;
         const char *name;
