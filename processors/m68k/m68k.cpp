@@ -313,8 +313,7 @@ Location *m68k::Read(InsnCode &code, OperandSlot &slot, int size, bool memory)
                     index->size = 2; // the low word, sign-extended
                 if (op.scale != 1) {
                     Location *scaled = NewTempLoc(32);
-                    if (!Emit(code, kExprMul, 32, 0, 3, scaled, index, NewConstLoc(op.scale, 32)) ||
-                        !scaled)
+                    if (!Emit(code, kExprMul, 32, 0, 3, scaled, index, NewConstLoc(op.scale, 32)))
                         return nullptr;
                     index = NewConstLoc(0, 32);
                     if (!index)
@@ -322,7 +321,7 @@ Location *m68k::Read(InsnCode &code, OperandSlot &slot, int size, bool memory)
                     scaled->CopyTo(index);
                 }
                 sum = NewTempLoc(32);
-                if (!sum || !Emit(code, kExprAdd, 32, 0, 3, sum, base, index))
+                if (!Emit(code, kExprAdd, 32, 0, 3, sum, base, index))
                     return nullptr;
                 if (op.value != 0) {
                     Location *partial = NewConstLoc(0, 32);
@@ -330,21 +329,20 @@ Location *m68k::Read(InsnCode &code, OperandSlot &slot, int size, bool memory)
                         return nullptr;
                     sum->CopyTo(partial);
                     sum = NewTempLoc(32);
-                    if (!sum || !Emit(code, kExprAdd, 32, 0, 3, sum, NewConstLoc(op.value, 32), partial))
+                    if (!Emit(code, kExprAdd, 32, 0, 3, sum, NewConstLoc(op.value, 32), partial))
                         return nullptr;
                 }
             } else {
                 sum = NewTempLoc(32);
-                if (!sum || !Emit(code, kExprAdd, 32, 0, 3, sum, NewConstLoc(op.value, 32), base))
+                if (!Emit(code, kExprAdd, 32, 0, 3, sum, NewConstLoc(op.value, 32), base))
                     return nullptr;
             }
             slot.sum = sum;
         }
         if (op.preDecrement) {
             // -(aN): aN moves down before the access.
-            Location *reg = NewRegisterLoc(op.reg);
-            if (!Emit(code, kExprSub, 32, 0, 3, reg, NewRegisterLoc(op.reg),
-                      NewConstLoc(StepBytes(op.reg), 32)) || !reg)
+            if (!Emit(code, kExprSub, 32, 0, 3, NewRegisterLoc(op.reg), NewRegisterLoc(op.reg),
+                      NewConstLoc(StepBytes(op.reg), 32)))
                 return nullptr;
         }
     }

@@ -63,8 +63,11 @@ public:
 
     // A location for one operand text of the current instruction: register,
     // constant, named place, or a copy of a temporary holding an indexed
-    // address (whose sum is appended to `code` first). `memory` marks a
-    // memory reference. None when a pool cannot give a record.
+    // address (whose sum is appended to `code` first). -(aN) appends the
+    // decrement of aN; (aN)+ only sets postIncrement (the translation adds
+    // the increment after the instruction's own micro-instruction).
+    // `memory` marks a memory reference. None when a pool cannot give a
+    // record.
     Location *ParseOperand(InsnCode &code, const char *text, int size, bool memory);
 
     InsnCode *currentCode = nullptr;           // of the running GenerateCode call
