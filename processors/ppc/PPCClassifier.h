@@ -23,7 +23,8 @@ public:
     // blr (and every mnemonic starting with it): flag return.
     static bool IsReturn(PPCInsn &insn);
     // b, ba and bc on eq/ne/ge/le/gt/lt: jump with a direct target (bc
-    // conditional); bctr: jump through the count register.
+    // conditional); bdnz and bdz: conditional jump with a direct target;
+    // bctr: jump through the count register.
     static bool IsBranch(PPCInsn &insn);
     // Mnemonics starting with "bl" that have an operand: call with a
     // direct target.
