@@ -13,6 +13,7 @@
 #include "binfile/Symbol.h"
 #include "binfile/SymbolTable.h"
 #include "foundation/FileLogView.h"
+#include "processors/Processor.h"
 #include "shell/BaseView.h"
 #include "shell/TargetTemplate.h"
 #include "shell/TreeStream.h"
@@ -127,6 +128,8 @@ Project::~Project()
 void Project::Clear()
 {
     files.DeleteAll();
+    looseFiles.DeleteAll();
+    fileProcessors.DeleteAll();
     sections.DeleteAll();
     filePath.Assign("Untitled");
     name.Assign("Untitled");

@@ -12,6 +12,7 @@
 class BinaryFile;
 class FileLogView;
 class Function;
+class Processor;
 class TargetTemplate;
 class TreeStream;
 class TreeView;
@@ -38,7 +39,8 @@ public:
     Project(const Project &) = delete;
     Project &operator=(const Project &) = delete;
 
-    // Deletes the files, the sections and the target template; the file
+    // Deletes the files (loose ones too), the processors made for them,
+    // the sections and the target template; the file
     // path and name become "Untitled". The support path and the trace log
     // stay.
     void Clear();
@@ -100,6 +102,11 @@ public:
     TargetTemplate *target = nullptr; // owned, or none
     GrowableArray<BinaryFile *> files;        // owned; the main file first
     GrowableArray<CommandSection *> sections; // owned, in order of creation
+    // Files opened without analysis ("open -n"), which are not part of the
+    // project, and the "unknown" processors made for single files: owned,
+    // deleted with the files by Clear.
+    GrowableArray<BinaryFile *> looseFiles;
+    GrowableArray<Processor *> fileProcessors;
 
 private:
     // The engine's tree views keep no copy of a tree, so the project keeps

@@ -3,8 +3,16 @@
 #include "shell/ProjectCommands.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
+#include "binfile/BinaryFile.h"
+#include "binfile/FormatDetection.h"
+#include "binfile/Symbol.h"
+#include "binfile/SymbolTable.h"
 #include "foundation/FileLogView.h"
+#include "processors/Processor.h"
+#include "processors/UnknownCPU.h"
 #include "shell/Project.h"
 #include "shell/TreeView.h"
 #include "shell/ViewCast.h"
@@ -19,9 +27,174 @@ void ShowProjectTree(Workspace &workspace)
         workspace.project->ShowTree(view);
 }
 
+// Shows the project tree in the view "tree:Project".
+void ShowProjectView(Workspace &workspace)
+{
+    if (TreeView *view = ViewCast<TreeView>(workspace.GetView("tree:Project")))
+        workspace.project->ShowTree(view);
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Reads the option "-z" or "-n" at the start of the text: true, with the
+// text moved past it and the blanks after it, when it is there.
+bool ReadOption(const char *&p, char letter)
+{
+    if (p[0] != '-' || p[1] != letter || (p[2] != '\0' && !IsBlank(p[2])))
+        return false;
+    p += 2;
+    while (IsBlank(*p))
+        ++p;
+    return true;
+}
+
+// The first listing after "open": "dis" at the first of the usual entry
+// names the file's symbols have, else "dis -a" at its first symbol.
+String FirstListingLine(BinaryFile &file)
+{
+    static const char *const kEntryNames[] = {"main", "_entry_", "WinMain", "DllMain"};
+    for (const char *entryName : kEntryNames) {
+        GrowableArray<Symbol *> found;
+        if (!file.symbols.FindSymbols(entryName, found) || found.IsEmpty() || !found.At(0))
+            continue;
+        String address;
+        found.At(0)->GetAddress().ToString(address);
+        String line("dis ");
+        line.Append(address.Text());
+        return line;
+    }
+    String address;
+    file.symbols.symbolsByAddress.FirstAddress().ToString(address);
+    String line("dis -a ");
+    line.Append(address.Text());
+    return line;
+}
+
 } // namespace
 
-bool FileOpenCommand::Execute(char *, Workspace &workspace) { return NotAvailable(workspace); }
+void MakeProjectFileName(const char *outputDir, const char *path, String &result)
+{
+    const char *p = path ? path : "";
+    const char *bare = p;
+    for (const char *q = p; *q; ++q)
+        if (*q == '/' || *q == ':' || *q == '\\')
+            bare = q + 1;
+    std::string name(bare);
+    // The extension: a "." found scanning back from the end of the name.
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        name += ".zpj";
+    else
+        name = name.substr(0, dot + 1) + "zpj";
+    result.Assign(outputDir ? outputDir : "");
+    result.Append(name.c_str());
+}
+
+bool FileOpenCommand::Execute(char *arguments, Workspace &workspace)
+{
+    const char *p = arguments ? arguments : "";
+    while (IsBlank(*p))
+        ++p;
+    const bool keepProject = ReadOption(p, 'z');
+    analyse = 1;
+    if (ReadOption(p, 'n'))
+        analyse = 0;
+    // The path is kept: the lines run below may reuse the argument buffer.
+    const String path(p);
+
+    workspace.OpenTraceLog();
+
+    // A directory, FIFO or device is not read as a file (a FIFO would
+    // block the open).
+    BinaryFile *plain = new BinaryFile(path.Text());
+    if (!IsRegularFile(path.Text()) || !plain->Open()) {
+        delete plain;
+        *workspace.output << path.Text();
+        *workspace.output << ": cannot open file\n";
+        return false;
+    }
+
+    Project &project = *workspace.project;
+    if (!keepProject) {
+        project.Clear();
+        workspace.activeFile = nullptr;
+    }
+    workspace.AddRecentProject(path.Text());
+    project.SetPath(workspace.supportDir.Text());
+    project.SetName(path.Text());
+    MakeProjectFileName(workspace.outputDir.Text(), path.Text(), project.filePath);
+
+    BinaryFile *file = OpenBinaryFile(path.Text(), &project);
+    if (file) {
+        delete plain;
+    } else {
+        // No reader knows the format: a raw image, described by hand.
+        file = plain;
+        project.AddFile(file);
+        workspace.activeFile = file;
+        project.RunSection("RawFile");
+        if (workspace.activeFile != file)
+            return false;
+        if (!file->symbols.symbolsByAddress.First()) {
+            ShowProjectView(workspace);
+            workspace.ExecuteInCommandView(String("hd 0"));
+            workspace.SetProjectState(1);
+            return true;
+        }
+    }
+
+    workspace.activeFile = file;
+    // A file of a recognised format opened with "-n" is not part of the
+    // project; the project keeps it all the same, so it is freed with it.
+    if (!analyse && project.files.IndexOf(file) < 0)
+        project.looseFiles.Append(file);
+    file->processor = workspace.FindProcessor(file->GetCpuName());
+    if (!file->processor) {
+        UnknownCPU *unknown = new UnknownCPU;
+        project.fileProcessors.Append(unknown);
+        file->processor = unknown;
+    }
+
+    project.RunSection("RawFile");
+    if (workspace.activeFile != file)
+        return false;
+    ShowProjectView(workspace);
+    analysedProject = &project;
+    analysedFile = file;
+
+    if (analyse) {
+        Analyze();
+    } else {
+        String zse;
+        zse.Printf("%s-%s-%s.zse", file->GetFormatName(), file->GetModelName(), file->GetCpuName());
+        project.ReadEnvironment(zse.Text());
+        file->CreateSections();
+        file->SortSections();
+        file->BuildFileMap();
+    }
+    // A replayed line may have cleared the project and the file with it.
+    if (workspace.activeFile != file)
+        return false;
+
+    workspace.ExecuteInCommandView(String("targetmap"));
+    workspace.SetProjectState(2);
+    ShowProjectView(workspace);
+
+    const String listing = FirstListingLine(*file);
+    workspace.ExecuteInCommandView(listing);
+    workspace.SetProjectState(1);
+    ShowProjectView(workspace);
+    return true;
+}
+
+void FileOpenCommand::Analyze()
+{
+    if (!analysedProject || !analysedFile)
+        return;
+    analysing = 1;
+    analysedProject->AnalyzeFile(analysedFile);
+    analysing = 0;
+}
 
 bool CloseCommand::Execute(char *, Workspace &workspace)
 {

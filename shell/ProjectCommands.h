@@ -1,17 +1,35 @@
 // The file and project commands ("open", "close", "update-project", "trace",
 // "load-project", "save-project").
-// "open" arrives with the format readers' analysis; until then it says so
-// and fails.
 #pragma once
+
+#include <cstdint>
 
 #include "shell/Command.h"
 
-// The "open" command.
+class BinaryFile;
+class Project;
+
+// The "open" command: loads an executable into the project and runs the
+// road from format detection to the first listing.
 class FileOpenCommand : public Command {
 public:
     using Command::Command;
+    // Argument text: ["-z"] ["-n"] path, the options only in that order.
     bool Execute(char *arguments, Workspace &workspace) override;
+    // Runs the per-file analysis of the project on the file last handed
+    // over (analysedProject, analysedFile).
+    void Analyze();
+
+    Project *analysedProject = nullptr; // not owned
+    BinaryFile *analysedFile = nullptr; // not owned
+    uint8_t analysing = 0;              // set while Analyze runs
+    uint8_t analyse = 0;                // set by every "open", cleared by "-n"
 };
+
+// The project file name of an opened path: the output directory, then the
+// path's file name with its extension replaced by "zpj" (".zpj" appended
+// when it has none).
+void MakeProjectFileName(const char *outputDir, const char *path, String &result);
 
 // The "close" command.
 class CloseCommand : public Command {

@@ -18,6 +18,10 @@
 //   %build-date TEXT      show TEXT as the build date of the welcome page
 //   %show-file PATH print the file's text (prefixed like view text), or
 //                   "no file"
+//   %visible-lines N      give every hypertext view N visible lines (the
+//                   page length of "hd" and "dis"; 0 at first)
+//   %mask-elapsed   print the elapsed-time status as "Elapsed time: # sec."
+//                   from now on, so a slow run cannot change the output
 // The host has a registered command view named "cmd:CommandView", as a
 // graphical host has.
 //
@@ -42,7 +46,9 @@
 // "| "; a text that does not end with a line end is followed by the line
 // "\ no newline". Directives print "ZAV> %<directive>" and "ok" (or
 // "unknown directive").
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -90,6 +96,21 @@ void PrintBlock(const char *heading, const std::string &text)
     }
 }
 
+// The status text with the seconds of every "Elapsed time: N sec." as "#".
+std::string MaskElapsed(const std::string &status)
+{
+    static const std::string kLead = "Elapsed time: ";
+    std::string text = status;
+    for (size_t at = text.find(kLead); at != std::string::npos; at = text.find(kLead, at + 1)) {
+        const size_t digits = at + kLead.size();
+        size_t end = digits;
+        while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '-'))
+            ++end;
+        text.replace(digits, end - digits, "#");
+    }
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -100,6 +121,7 @@ int main(int argc, char **argv)
     gWorkspace.RegisterView(app->MakeView("cmd", "cmd:CommandView", "cmd:CommandView"));
 
     bool throughHook = false;
+    bool maskElapsed = false;
     EchoCommand *echo = nullptr; // kept for the run, like every command
     String line;
     while (ReadCommandLine(stdin, line)) {
@@ -118,6 +140,12 @@ int main(int argc, char **argv)
                 std::puts("ok");
             } else if (!std::strncmp(directive, "build-date ", 11)) {
                 gWorkspace.buildDate.Assign(directive + 11);
+                std::puts("ok");
+            } else if (!std::strncmp(directive, "visible-lines ", 14)) {
+                app->SetVisibleLines(std::atoi(directive + 14));
+                std::puts("ok");
+            } else if (!std::strcmp(directive, "mask-elapsed")) {
+                maskElapsed = true;
                 std::puts("ok");
             } else if (!std::strncmp(directive, "show-file ", 10)) {
                 FILE *file = std::fopen(directive + 10, "rb");
@@ -148,7 +176,7 @@ int main(int argc, char **argv)
             PrintBlock(("view " + record->spec + ":").c_str(), record->text);
             PrintBlock(("ops " + record->spec + ":").c_str(), record->ops);
         }
-        PrintBlock("status:", app->Status());
+        PrintBlock("status:", maskElapsed ? MaskElapsed(app->Status()) : app->Status());
         if (ReportedErrorCount() > 0)
             std::printf("errors: %d, last: %s\n", ReportedErrorCount(), LastReportedError());
     }

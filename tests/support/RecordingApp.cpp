@@ -240,9 +240,19 @@ BaseView *RecordingApp::MakeView(const char *type, const char *name, const char 
         ReportError("Unknown view type!");
         return nullptr;
     }
+    if (HyperTextView *hyper = dynamic_cast<HyperTextView *>(view))
+        hyper->SetVisibleLines(visibleLines_);
     views_.push_back(view);
     records_.push_back(record);
     return view;
+}
+
+void RecordingApp::SetVisibleLines(int count)
+{
+    visibleLines_ = count;
+    for (BaseView *view : views_)
+        if (HyperTextView *hyper = dynamic_cast<HyperTextView *>(view))
+            hyper->SetVisibleLines(count);
 }
 
 BaseView *RecordingApp::CreateView(const char *type, const char *name)

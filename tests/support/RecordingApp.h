@@ -52,9 +52,13 @@ public:
     const std::string &Status() const { return status_; }
     // Forgets what every view and the status received.
     void ClearRecords();
+    // The visible line count of every hypertext view, made or to be made
+    // (the engine's page length: "hd" and "dis" pages); 0 at first.
+    void SetVisibleLines(int count);
 
 private:
     std::vector<BaseView *> views_;
     std::vector<ViewRecord *> records_;
     std::string status_;
+    int visibleLines_ = 0;
 };
