@@ -545,6 +545,30 @@ TEST(ARMProcessorTest, TranslationTable)
     }
 }
 
+TEST(ARMProcessorTest, CompiledSwitchJumpsThroughItsTable)
+{
+    // prog1's switch: CMP r0,#5; LDRLS pc,[pc,r0,LSL #2]; B default; the
+    // table of six addresses at 0x58. The table's address is the constant
+    // added to the scaled index, as jump-table discovery looks for it.
+    const std::vector<uint8_t> text = ReadFixture("prog1.text.bin");
+    ASSERT_GE(text.size(), size_t(0xA0));
+    Pools pools;
+    auto micro = [&](uint32_t off) {
+        InsnCode code;
+        code.address = Address(off);
+        gTempCounter = 0;
+        Arm().GenerateCode(code, &text[off], static_cast<uint16_t>(text.size() - off), &pools.nodes, &pools.locs);
+        return MicroText(code);
+    };
+    EXPECT_EQ(micro(0x4C), "26(_flags,r0,#5)m15");
+    EXPECT_EQ(micro(0x50), "35(#29,#84,_flags) 14(t1,r0,#2) 2(t2,#88,t1) 36([t2])");
+    EXPECT_EQ(micro(0x54), "36(#144)");
+    EXPECT_EQ(micro(0x94), "3(t1,#0,r0) 39k30(r0,t1,r0)");        // RSBLT r0,r0,#0
+    EXPECT_EQ(micro(0x98), "13(t2,r0,#3) 1(t1,t2) 39k31(r0,t1,r0)"); // MOVGE r0,r0,ASR #3
+    Instruction insn = Decode(Arm(), &text[0x50], text.size() - 0x50, 0x50);
+    EXPECT_EQ(insn.flags, uint32_t(kInsnJump | kInsnConditional | kInsnIndirect));
+}
+
 TEST(ARMProcessorTest, TranslationNeedsTheBytes)
 {
     // Fewer than 4 bytes: nothing; 4 bytes: no look at the next word.
