@@ -11,6 +11,8 @@
 //   lwl+lwr  T = rs + imm; rt = *T        (the pair at offsets imm and imm+3; length 8)
 //   swl+swr  T = rs + imm; *T = rt0       (likewise)
 //   sb/sh/sw T = rs + imm; *(size *)T = rt0
+// A branch or jump takes its delay slot's micro-code; it is untranslated
+// when its delay slot is.
 //   beq/bne  T = rs0 - rt0 (mask 15); delay slot; flags = T - 0; goto target if flags ==|!= 0
 //   beq zero,zero: delay slot; goto target
 //   bltz...  flags = rs0 - 0 (mask 15); delay slot; goto target if flags <|>=|<=|> 0
@@ -101,20 +103,15 @@ bool Emit(MipsMicroCode& code, uint32_t op, uint8_t value, uint16_t mask, MipsMi
 }
 
 // Translates the delay-slot word at address + 4 (its own next word taken
-// as 0) and marks the code 8 bytes long.
+// as 0) and marks the code 8 bytes long. A delay-slot word without a
+// translation fails the branch as a whole: the code would cover the slot
+// and drop what it does, so both words are better kept as they are.
 bool DelaySlot(MipsMicroCode& code, uint64_t address, uint32_t next, bool hasNext, bool pic, int depth)
 {
     if (!hasNext || depth >= 2)
         return false;
     code.length = 8;
-    // A delay-slot word without a translation adds nothing; the branch is kept.
-    size_t before = size_t(code.count);
-    int temps = code.tempCount;
-    if (!MipsTranslator::TranslateInsn(code, address + 4, next, 0, true, pic, depth + 1)) {
-        code.count = int(before);
-        code.tempCount = temps;
-    }
-    return true;
+    return MipsTranslator::TranslateInsn(code, address + 4, next, 0, true, pic, depth + 1);
 }
 
 }  // namespace

@@ -376,6 +376,10 @@ const TranslateCase kTranslateCases[] = {
     {{0x0085001A}, 4, "untranslated"},      // div
     {{0x72042002}, 4, "untranslated"},      // unknown word
     {{0x10400003}, 4, "untranslated"},      // no delay slot left
+    // A delay slot without a translation would be lost inside the branch's
+    // 8 bytes: both words stay untranslated, the slot with its own code.
+    {{0x10400003, 0x00001012}, 4, "untranslated"},  // beq; mflo v0
+    {{0x0C100040, 0x70A40000}, 4, "untranslated"},  // jal; madd a1,a0
 };
 
 TEST(MIPSProcessor, TranslateTable)
