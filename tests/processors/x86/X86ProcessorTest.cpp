@@ -330,6 +330,32 @@ TEST(X86ProcessorTest, WorkspaceRegistryListsX86_64ThenX86)
     EXPECT_EQ(gWorkspace.FindProcessor("x8"), nullptr);
 }
 
+TEST(X86ProcessorTest, RandomBytesDecodeToBoundedRecords)
+{
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint8_t>(seed >> 16);
+    };
+    for (int i = 0; i < 4000; ++i) {
+        X86Processor &cpu = (i & 1) ? X64() : X86();
+        Instruction insn;
+        insn.address = Address(0xFFFFFFFFFFFFFFF0ull + static_cast<uint64_t>(i % 32));
+        for (uint8_t &b : insn.bytes)
+            b = next();
+        cpu.DecodeInsn(insn);
+        ASSERT_GE(insn.length, 1);
+        ASSERT_LE(insn.length, 15);
+        ASSERT_NE(insn.text[0], 0);
+        ASSERT_EQ(insn.flags & ~uint32_t(0x7000F), 0u) << insn.text;
+        char text[16];
+        Address address = insn.address;
+        int length = cpu.Disassemble(insn.bytes, address, text, sizeof text);
+        ASSERT_EQ(length ? length : 1, insn.length);
+        ASSERT_LT(strlen(text), sizeof text);
+    }
+}
+
 // objdump's instructions of a fixture's .text: address and length per line.
 std::vector<std::pair<uint64_t, unsigned>> ReadLengths(const std::string &path)
 {
