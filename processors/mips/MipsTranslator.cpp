@@ -8,8 +8,9 @@
 //   lb/lh    T = rs + imm; rt = *(1|2 bytes *)T
 //   lbu/lhu  T = rs + imm; T2 = *(1|2 bytes *)T; rt = T2 & 255|65535
 //   lw       T = rs + imm; rt = *T        (rt = GOT slot imm for lw t9,imm(gp) in PIC code)
-//   lwl+lwr  T = rs + imm; rt = *T        (the pair at offsets imm and imm+3; length 8)
-//   swl+swr  T = rs + imm; *T = rt0       (likewise)
+//   lwl+lwr  T = rs + a; rt = *T          (the pair at offsets imm and imm+3, a = imm, big-endian;
+//                                          imm and imm-3, a = imm-3, little-endian; length 8)
+//   swl+swr  T = rs + a; *T = rt0         (likewise)
 //   sb/sh/sw T = rs + imm; *(size *)T = rt0
 // A branch or jump takes its delay slot's micro-code; it is untranslated
 // when its delay slot is.
@@ -106,12 +107,13 @@ bool Emit(MipsMicroCode& code, uint32_t op, uint8_t value, uint16_t mask, MipsMi
 // as 0) and marks the code 8 bytes long. A delay-slot word without a
 // translation fails the branch as a whole: the code would cover the slot
 // and drop what it does, so both words are better kept as they are.
-bool DelaySlot(MipsMicroCode& code, uint64_t address, uint32_t next, bool hasNext, bool pic, int depth)
+bool DelaySlot(MipsMicroCode& code, uint64_t address, uint32_t next, bool hasNext, bool pic, bool bigEndian,
+               int depth)
 {
     if (!hasNext || depth >= 2)
         return false;
     code.length = 8;
-    return MipsTranslator::TranslateInsn(code, address + 4, next, 0, true, pic, depth + 1);
+    return MipsTranslator::TranslateInsn(code, address + 4, next, 0, true, pic, bigEndian, depth + 1);
 }
 
 }  // namespace
@@ -121,7 +123,7 @@ MipsMicroOperand MipsTranslator::RtLoc(uint32_t word) { return Reg(MipsRt(word))
 MipsMicroOperand MipsTranslator::RdLoc(uint32_t word) { return Reg(MipsRd(word)); }
 
 bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32_t w, uint32_t next, bool hasNext,
-                                   bool pic, int depth)
+                                   bool pic, bool bigEndian, int depth)
 {
     int row = MipsFindOpcodeIndex(w);
     if (row < 0 || size_t(row) >= kMipsTranslationCount)
@@ -200,14 +202,16 @@ bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32
         break;
     case MipsTranslateForm::LoadLeft:
     case MipsTranslateForm::StoreLeft: {
-        // lwl rt,imm(rs) then lwr rt,imm+3(rs) (swl/swr alike) is one
-        // unaligned word access at rs + imm.
+        // One unaligned word access (swl/swr alike):
+        //   big-endian:    lwl rt,imm(rs) then lwr rt,imm+3(rs), the word at rs + imm
+        //   little-endian: lwl rt,imm(rs) then lwr rt,imm-3(rs), the word at rs + imm - 3
         uint32_t rightOp = t.form == MipsTranslateForm::LoadLeft ? 38 : 46;
+        int64_t rightImm = bigEndian ? imm + 3 : imm - 3;
         if (!hasNext || MipsOp(next) != rightOp || MipsRs(next) != rs || MipsRt(next) != rt ||
-            int64_t(MipsSimm(next)) != imm + 3)
+            int64_t(MipsSimm(next)) != rightImm)
             return false;
         MipsMicroOperand T = NewTemp(code, 4);
-        ok = Emit(code, kMipsOpAdd, 4, 0, T, RsLoc(w), Const(imm));
+        ok = Emit(code, kMipsOpAdd, 4, 0, T, RsLoc(w), Const(bigEndian ? imm : rightImm));
         if (t.form == MipsTranslateForm::LoadLeft)
             ok = ok && Emit(code, t.op, 4, 0, RtLoc(w), Mem(T, 4));
         else
@@ -223,35 +227,35 @@ bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32
     }
     case MipsTranslateForm::BranchCmp:
         if (t.op == kMipsOpEq && rs == 0 && rt == 0) {
-            ok = DelaySlot(code, address, next, hasNext, pic, depth) &&
+            ok = DelaySlot(code, address, next, hasNext, pic, bigEndian, depth) &&
                  Emit(code, kMipsOpGoto, 4, 0, Const(btarget));
         } else {
             MipsMicroOperand T = NewTemp(code, 4);
             ok = Emit(code, kMipsOpSub, 4, 15, T, RegOrZero(rs), RegOrZero(rt)) &&
-                 DelaySlot(code, address, next, hasNext, pic, depth) &&
+                 DelaySlot(code, address, next, hasNext, pic, bigEndian, depth) &&
                  Emit(code, kMipsOpCompare, 4, 0, flags, T, Const(0)) &&
                  Emit(code, kMipsOpCondGoto, 4, 0, Const(t.op), Const(btarget), flags);
         }
         break;
     case MipsTranslateForm::BranchZero:
         ok = Emit(code, kMipsOpCompare, 4, 15, flags, RegOrZero(rs), Const(0)) &&
-             DelaySlot(code, address, next, hasNext, pic, depth) &&
+             DelaySlot(code, address, next, hasNext, pic, bigEndian, depth) &&
              Emit(code, kMipsOpCondGoto, 4, 0, Const(t.op), Const(btarget), flags);
         break;
     case MipsTranslateForm::Jump: {
         int64_t target = int64_t(uint32_t(((address + 4) & 0xF0000000u) | (uint64_t(MipsIndex(w)) << 2)));
-        ok = DelaySlot(code, address, next, hasNext, pic, depth) && Emit(code, t.op, 0, 0, Const(target));
+        ok = DelaySlot(code, address, next, hasNext, pic, bigEndian, depth) && Emit(code, t.op, 0, 0, Const(target));
         break;
     }
     case MipsTranslateForm::JumpReg:
-        ok = DelaySlot(code, address, next, hasNext, pic, depth);
+        ok = DelaySlot(code, address, next, hasNext, pic, bigEndian, depth);
         if (ok && rs == uint32_t(kMipsRegRa))
             ok = Emit(code, kMipsOpReturn, 0, 0, MipsMicroOperand());
         else if (ok)
             ok = Emit(code, t.op, 4, 0, Mem(RsLoc(w), 4));
         break;
     case MipsTranslateForm::CallReg:
-        ok = DelaySlot(code, address, next, hasNext, pic, depth) &&
+        ok = DelaySlot(code, address, next, hasNext, pic, bigEndian, depth) &&
              Emit(code, t.op, 0, 0, Mem(RsLoc(w), 4));
         break;
     case MipsTranslateForm::AddReg:
@@ -319,7 +323,7 @@ bool MipsTranslator::GenerateCode(const uint8_t* bytes, size_t size, uint64_t ad
     if (!MipsReadWord(bytes, size, 0, bigEndian, word))
         return true;
     bool hasNext = MipsReadWord(bytes, size, 4, bigEndian, next);
-    if (TranslateInsn(code, address, word, next, hasNext, pic) && code.count > 0) {
+    if (TranslateInsn(code, address, word, next, hasNext, pic, bigEndian) && code.count > 0) {
         code.translated = true;
     } else {
         code = MipsMicroCode();

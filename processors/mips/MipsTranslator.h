@@ -20,11 +20,12 @@ public:
                              MipsMicroCode& code);
 
     // Appends the micro-ops of one word at the address; next is the word
-    // after it (hasNext false when there is none). depth counts delay slots
+    // after it (hasNext false when there is none). bigEndian tells how an
+    // lwl/lwr (swl/swr) pair covers its word. depth counts delay slots
     // being translated. Answers false when the word (or its delay slot) is
     // not translated; what it appended must then be dropped by the caller.
     static bool TranslateInsn(MipsMicroCode& code, uint64_t address, uint32_t word, uint32_t next, bool hasNext,
-                              bool pic, int depth = 0);
+                              bool pic, bool bigEndian, int depth = 0);
 
     // Register locations of the fields.
     static MipsMicroOperand RsLoc(uint32_t word);

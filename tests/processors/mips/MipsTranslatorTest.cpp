@@ -120,9 +120,6 @@ const Case kCases[] = {
     {{0xAFBF001C}, 4, "2/4(t1,r29,#28); 1/4(*t1:4,r31)"},     // sw ra,28(sp)
     {{0xA0400000}, 4, "2/4(t1,r2,#0); 1/4(*t1:1,#0)"},        // sb zero,0(v0)
     {{0xA6510004}, 4, "2/4(t1,r18,#4); 1/4(*t1:2,r17)"},      // sh s1,4(s2)
-    {{0x88A20000, 0x98A20003}, 8, "2/4(t1,r5,#0); 1/4(r2,*t1:4)"},   // lwl/lwr pair
-    {{0xA8A20000, 0xB8A20003}, 8, "2/4(t1,r5,#0); 1/4(*t1:4,r2)"},   // swl/swr pair
-    {{0x88A20003, 0x98A20000}, 4, "untranslated"},            // little-endian order of the pair
     {{0x88A20000, 0x98A30003}, 4, "untranslated"},            // lwr into another register
     {{0x88A20000}, 4, "untranslated"},                        // lwl at the end
     {{0x10400003, 0x00000000}, 8, "3/4/15(t1,r2,#0); 45/1(#0:1); 26/4(r33,t1,#0); 35/4(#27,#4194576,r33)"},
@@ -160,6 +157,36 @@ TEST(MipsTranslator, Cases)
             EXPECT_EQ(code.length, c.length);
             EXPECT_EQ(code.address, kAt);
         }
+    }
+}
+
+// An lwl/lwr (swl/swr) pair is one word access; which offsets pair up,
+// and where the word starts, depends on the byte order (as gcc emits them).
+TEST(MipsTranslator, UnalignedPairsByByteOrder)
+{
+    struct PairCase {
+        std::vector<uint32_t> words;
+        bool bigEndian;
+        int length;
+        const char* code;
+    };
+    const PairCase cases[] = {
+        {{0x88820001, 0x98820004}, true, 8, "2/4(t1,r4,#1); 1/4(r2,*t1:4)"},   // lwl v0,1(a0); lwr v0,4(a0)
+        {{0x88820004, 0x98820001}, false, 8, "2/4(t1,r4,#1); 1/4(r2,*t1:4)"},  // lwl v0,4(a0); lwr v0,1(a0)
+        {{0xA8850001, 0xB8850004}, true, 8, "2/4(t1,r4,#1); 1/4(*t1:4,r5)"},   // swl a1,1(a0); swr a1,4(a0)
+        {{0xA8850004, 0xB8850001}, false, 8, "2/4(t1,r4,#1); 1/4(*t1:4,r5)"},  // swl a1,4(a0); swr a1,1(a0)
+        {{0x88820001, 0x98820004}, false, 4, "untranslated"},  // the other order's pair
+        {{0x88820004, 0x98820001}, true, 4, "untranslated"},
+        {{0xA8850001, 0xB8850004}, false, 4, "untranslated"},
+        // Offsets do not wrap round 16 bits.
+        {{0x88A28000, 0x98A27FFD}, false, 4, "untranslated"},  // lwl v0,-32768(a1); lwr v0,32765(a1)
+        {{0x88A27FFF, 0x98A28002}, true, 4, "untranslated"},   // lwl v0,32767(a1); lwr v0,-32766(a1)
+    };
+    for (const PairCase& c : cases) {
+        SCOPED_TRACE(std::string(mips_disassemble(kAt, c.words[0])) + (c.bigEndian ? " (MIPS)" : " (MIPSLE)"));
+        MipsMicroCode code = Translate(c.words, c.bigEndian);
+        EXPECT_EQ(Print(code), c.code);
+        EXPECT_EQ(code.length, c.length);
     }
 }
 
