@@ -48,28 +48,6 @@ bool ReadOption(const char *&p, char letter)
     return true;
 }
 
-// The first listing after "open": "dis" at the first of the usual entry
-// names the file's symbols have, else "dis -a" at its first symbol.
-String FirstListingLine(BinaryFile &file)
-{
-    static const char *const kEntryNames[] = {"main", "_entry_", "WinMain", "DllMain"};
-    for (const char *entryName : kEntryNames) {
-        GrowableArray<Symbol *> found;
-        if (!file.symbols.FindSymbols(entryName, found) || found.IsEmpty() || !found.At(0))
-            continue;
-        String address;
-        found.At(0)->GetAddress().ToString(address);
-        String line("dis ");
-        line.Append(address.Text());
-        return line;
-    }
-    String address;
-    file.symbols.symbolsByAddress.FirstAddress().ToString(address);
-    String line("dis -a ");
-    line.Append(address.Text());
-    return line;
-}
-
 } // namespace
 
 void MakeProjectFileName(const char *outputDir, const char *path, String &result)
@@ -88,6 +66,24 @@ void MakeProjectFileName(const char *outputDir, const char *path, String &result
         name = name.substr(0, dot + 1) + "zpj";
     result.Assign(outputDir ? outputDir : "");
     result.Append(name.c_str());
+}
+
+void MakeFirstListingLine(BinaryFile &file, String &line)
+{
+    static const char *const kEntryNames[] = {"main", "_entry_", "WinMain", "DllMain"};
+    String address;
+    for (const char *entryName : kEntryNames) {
+        GrowableArray<Symbol *> found;
+        if (!file.symbols.FindSymbols(entryName, found) || found.IsEmpty() || !found.At(0))
+            continue;
+        found.At(0)->GetAddress().ToString(address);
+        line.Assign("dis ");
+        line.Append(address.Text());
+        return;
+    }
+    file.symbols.symbolsByAddress.FirstAddress().ToString(address);
+    line.Assign("dis -a ");
+    line.Append(address.Text());
 }
 
 bool FileOpenCommand::Execute(char *arguments, Workspace &workspace)
@@ -180,7 +176,8 @@ bool FileOpenCommand::Execute(char *arguments, Workspace &workspace)
     workspace.SetProjectState(2);
     ShowProjectView(workspace);
 
-    const String listing = FirstListingLine(*file);
+    String listing;
+    MakeFirstListingLine(*file, listing);
     workspace.ExecuteInCommandView(listing);
     workspace.SetProjectState(1);
     ShowProjectView(workspace);

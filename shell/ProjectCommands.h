@@ -31,6 +31,11 @@ public:
 // when it has none).
 void MakeProjectFileName(const char *outputDir, const char *path, String &result);
 
+// The first listing after "open": "dis" at the first symbol named "main",
+// "_entry_", "WinMain" or "DllMain" (tried in that order), else "dis -a"
+// at the file's first symbol address.
+void MakeFirstListingLine(BinaryFile &file, String &line);
+
 // The "close" command.
 class CloseCommand : public Command {
 public:
