@@ -28,6 +28,9 @@ void DwarfOnSubprogram(DwarfReader &reader);
 void DwarfOnVariable(DwarfReader &reader);
 void DwarfOnFormalParameter(DwarfReader &reader);
 
+// One sorted row of a line-number program (the reader's line registers):
+// a line record in the line table of the row's source file.
+void DwarfOnLineRow(DwarfReader &reader);
 // End of a unit: sorts the line tables of the current module and forgets it.
 void DwarfEndUnit(DwarfReader &reader);
 // End of a file's reading (also when it is abandoned): lets the symbol

@@ -24,6 +24,15 @@ DwarfReader::DwarfReader()
     callDepth = 0;
     store = nullptr;
     abbrevIndex.assign(20, 0);
+    lineAddress = 0;
+    lineFile = lineLine = 1;
+    lineColumn = 0;
+    isStmt = basicBlock = endSequence = prologueEnd = epilogueBegin = 0;
+    isa = 0;
+    lineUnitLength = lineHeaderLength = 0;
+    lineVersion = 0;
+    minInstLength = defaultIsStmt = lineRange = opcodeBase = 0;
+    lineBase = 0;
     stringBuffer.assign(kMaxString + 1, 0);
 }
 

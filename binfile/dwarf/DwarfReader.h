@@ -27,6 +27,22 @@ struct DwarfStreamDeleter {
 typedef std::unique_ptr<ByteStream, DwarfStreamDeleter> DwarfStreamPtr;
 
 class DwarfReader;
+class SourceFile;
+
+// One row of a line-number program: the state registers when it was made.
+struct DwarfLineRow {
+    uint64_t address;
+    int64_t file;
+    int64_t line;
+    int64_t column;
+};
+
+// One address range of .debug_aranges.
+struct DwarfArange {
+    uint64_t infoOffset;  // the unit's .debug_info offset
+    uint64_t address;
+    uint64_t length;
+};
 
 // Seen by an observer (a debugging and testing aid): each entry as the
 // reader meets it, after its attributes are read and before its builder
@@ -56,6 +72,9 @@ public:
     // Hooks of the later passes (line programs, location expressions,
     // location lists, address ranges, frames, macro information).
     void ReadLineProgram(bool headerOnly);
+    // Appends the line-program registers as a row.
+    void EmitLineRow();
+    void ResetLineRegisters();
     void ReleaseUnitLines();
     DwarfEvalEntry EvaluateLocation();
     // Runs a DW_TAG_dwarf_procedure's expression on the current stack.
@@ -111,6 +130,31 @@ public:
     // from 1; slot 0 and slots never given a name are empty. Filled by the
     // line-program pass when it reads the unit's program header.
     std::vector<std::string> fileNames;
+    // File numbers above this are read but not kept (a hostile header
+    // could otherwise make the table as large as the section allows).
+    static const uint32_t kMaxFileNames = 100000;
+
+    // Line-number program: state registers, header values and the rows of
+    // the program being run (DwarfLines.cpp).
+    uint64_t lineAddress;
+    int64_t lineFile, lineLine, lineColumn;
+    uint8_t isStmt, basicBlock, endSequence, prologueEnd, epilogueBegin;
+    uint64_t isa;
+    std::vector<DwarfLineRow> lineRows;
+    uint64_t lineUnitLength;
+    uint16_t lineVersion;
+    uint64_t lineHeaderLength;
+    uint8_t minInstLength, defaultIsStmt;
+    int8_t lineBase;
+    uint8_t lineRange, opcodeBase;
+    std::vector<uint8_t> standardOpcodeLengths;  // shown in the dump only
+    std::vector<uint8_t> lineHeader;             // the header bytes being read
+    // The source file of each file number while a program's rows are
+    // entered, so each name is looked up once per program.
+    std::vector<SourceFile *> lineSourceFiles;
+
+    // Address ranges of .debug_aranges (read for the dump only).
+    std::vector<DwarfArange> aranges;
 
     // What the builders made for this file that nothing else owns
     // (members, functions not entered in the function list); handed to
