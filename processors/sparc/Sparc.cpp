@@ -1,0 +1,468 @@
+// Sparc: decoding, classification and registers of the SPARC processor, and
+// its translation of the decoder's text into micro-instructions.
+//
+// Delay slots. A classified transfer (return, call, integer branch) is
+// decoded with length 8, so the code walker never visits its delay slot on
+// its own; the translation covers the same 8 bytes and puts the delay-slot
+// instruction where it takes effect, in front of the transfer:
+//   call T; X            X; call T
+//   jmpl A + B, rd; X    t = A + B; X; call t (rd not %g0) / goto t (rd %g0)
+//   jmpl %i7 + 8, %g0; X X; return (also %o7 and + 12)
+//   ba T; X              X; goto T
+//   ba,a T; X            goto T (the slot is never executed)
+//   bcc T; X             X; if (kind, T, flags)
+//   bcc T; X (X sets the flags)
+//                        t = flags; X; if (kind, T, t)
+//   bcc,a T; nop         if (kind, T, flags)
+//   bcc,a T; X           not translated: X runs on the taken path only, which
+//                        one instruction's code cannot say
+// A slot that is itself a transfer, or that is not translated, leaves the
+// whole pair untranslated. In a slot, "restore A, B, rd" is the caller's rd
+// = A + B: rd %oN is the callee's %iN, %gN stays; plain "restore" gives no
+// code (the window change is not modelled); a restore writing the caller's
+// locals or ins is not translated.
+#include "processors/sparc/Sparc.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "decompiler/InsnCode.h"
+#include "ir/ExprNodeKind.h"
+#include "ir/Location.h"
+#include "processors/MicroInstruction.h"
+#include "processors/sparc/SparcDecodeInstr.h"
+#include "processors/sparc/SparcInsn.h"
+#include "processors/sparc/SparcOperand.h"
+#include "processors/sparc/SparcTranslationTable.h"
+
+namespace {
+
+// Size value of operands and constants of every translation.
+const int kOperandSize = 32;
+// Size of the terms of an address computation.
+const int kAddressSize = 4;
+// Flags mask of a micro-instruction that sets the condition flags.
+const uint16_t kSetsFlags = 15;
+// sethi 0, %g0.
+const uint32_t kNopWord = 0x01000000;
+
+bool Is(const char *text, const char *what) { return text && strcmp(text, what) == 0; }
+
+// The number after "%hi(" in a sethi operand ("%hi(0x12345400)").
+bool ReadHi(const char *text, int64_t &value)
+{
+    if (!text || strncmp(text, "%hi(", 4) != 0)
+        return false;
+    const char *close = strchr(text + 4, ')');
+    if (!close || close[1] != '\0')
+        return false;
+    std::string inner(text + 4, static_cast<size_t>(close - (text + 4)));
+    SparcOperand operand;
+    if (!SparcParseOperand(inner.c_str(), operand) || operand.memory || operand.op != 0 ||
+        operand.base.kind != SparcTerm::Constant)
+        return false;
+    value = operand.base.value;
+    return true;
+}
+
+// The register of the callee's window that names the caller's register
+// `callerReg` after a restore: %oN is %iN, %gN stays; -1 for the caller's
+// locals and ins, which the callee cannot name.
+int CalleeRegister(int callerReg)
+{
+    if (callerReg >= 0 && callerReg < 8)
+        return callerReg;
+    if (callerReg >= 8 && callerReg < 16)
+        return callerReg + 16;
+    return -1;
+}
+
+// Does the code write the condition flags?
+bool WritesFlags(const InsnCode &code)
+{
+    for (int i = 0; i < code.Count(); ++i) {
+        const MicroInstruction *m = code.items[i];
+        if (m->flagsMask != 0)
+            return true;
+        if (m->a && m->a->kind == kLocRegister && m->a->reg == kSparcFlagsRegister)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+Sparc::Sparc()
+{
+    name.Assign("Sparc");
+    SetProperties(1, 4, 1, 4, 4);
+    InitRegisters(registers);
+}
+
+void Sparc::SetName(const char *) {}
+
+void Sparc::GetReturnInsn(uint8_t *) {}
+
+bool Sparc::GetReturnLocation(Location &) { return false; }
+
+int Sparc::Disassemble(const uint8_t *bytes, Address &address, char *text, int textSize)
+{
+    if (!text || textSize <= 0)
+        return kSparcInsnLength;
+    if (!bytes) {
+        snprintf(text, static_cast<size_t>(textSize), "?");
+        return kSparcInsnLength;
+    }
+    SparcDisassemble(bytes, kSparcInsnLength, address.Value(), text, static_cast<size_t>(textSize));
+    return kSparcInsnLength;
+}
+
+bool Sparc::InitRegisters(GrowableArray<Register *> &list)
+{
+    // The list is made afresh (the same registers, so no pointer goes stale).
+    list.RemoveAll();
+    for (int i = 0; i < kSparcRegisterCount; ++i) {
+        Register &reg = registerStore_[i];
+        reg.name.Assign(kSparcRegisters[i].name);
+        reg.kind = 2;
+        reg.width = 32;
+        reg.number = i;
+        reg.mask = uint64_t(1) << i;
+        reg.flags = kSparcRegisters[i].flags;
+        if (!list.Append(&reg))
+            break;
+    }
+    return true;
+}
+
+bool Sparc::DecodeInsn(Instruction &insn)
+{
+    SparcInsn decoded;
+    bool answer = SparcDecodeInsn(insn.bytes, Instruction::kByteCount,
+                                  insn.address.Value() & 0xFFFFFFFFu, decoded);
+    insn.mode = 32;
+    static_assert(sizeof insn.text >= sizeof decoded.text, "text fits");
+    memcpy(insn.text, decoded.text, sizeof decoded.text);
+    insn.text[Instruction::kTextSize - 1] = 0;
+    insn.length = decoded.length;
+    insn.flags = decoded.flags;
+    // No target survives from an earlier instruction: 0 unless found.
+    insn.target = Address((decoded.flags & kSparcFlagDirect) ? decoded.target : 0);
+    insn.SplitOperands();
+    return answer;
+}
+
+bool Sparc::GetCallingConventions(GrowableArray<CallingConvention *> &list)
+{
+    list.RemoveAll();
+    return false;
+}
+
+CallingConvention *Sparc::FindCallingConvention(const char *) { return nullptr; }
+
+int Sparc::RegisterNumber(const char *text) { return SparcRegisterNumber(text); }
+
+// --- Translation ---
+
+bool Sparc::Emit(InsnCode &code, uint32_t op, uint8_t value, uint16_t mask, int need, Location *a,
+                 Location *b, Location *c)
+{
+    Location *operands[3] = {a, b, c};
+    for (int i = 0; i < need && i < 3; ++i)
+        if (!operands[i])
+            return false;
+    MicroInstruction *insn = NewNode(op, value);
+    if (!insn)
+        return false;
+    insn->flagsMask = mask;
+    insn->a = a;
+    insn->b = b;
+    insn->c = c;
+    return code.Append(insn);
+}
+
+Location *Sparc::NamedLoc(const char *text, int length, int size)
+{
+    // A pool record made through the helper, then turned into a name.
+    Location *loc = NewConstLoc(0, size);
+    if (!loc)
+        return nullptr;
+    loc->kind = kLocName;
+    loc->value = 0;
+    loc->name.Assign(std::string(text ? text : "", text && length > 0 ? static_cast<size_t>(length) : 0)
+                         .c_str());
+    return loc;
+}
+
+Location *Sparc::TermLocation(const SparcTerm &term, int size)
+{
+    switch (term.kind) {
+    case SparcTerm::Register:
+        return NewRegisterLoc(term.reg);
+    case SparcTerm::Constant:
+        return NewConstLoc(term.value, kOperandSize);
+    default:
+        return NamedLoc(term.name, term.nameLength, size);
+    }
+}
+
+Location *Sparc::ParseOperand(InsnCode &code, const char *text, int size)
+{
+    SparcOperand operand;
+    if (!SparcParseOperand(text, operand))
+        return nullptr;
+    // Inside brackets the address is computed with size 4.
+    const int inner = operand.memory ? kAddressSize : size;
+    Location *loc;
+    if (operand.op != 0) {
+        // reg + x, reg - x: T = reg op x, the result is (a copy of) T.
+        Location *base = TermLocation(operand.base, kAddressSize);
+        Location *offset = TermLocation(operand.offset, kAddressSize);
+        Location *temp = NewTempLoc(inner);
+        uint32_t op = operand.op == '+' ? kExprAdd : kExprSub;
+        if (!Emit(code, op, static_cast<uint8_t>(inner), 0, 3, temp, base, offset))
+            return nullptr;
+        loc = NewConstLoc(0, inner);
+        if (!loc)
+            return nullptr;
+        *loc = *temp;
+    } else {
+        loc = TermLocation(operand.base, inner);
+        if (!loc)
+            return nullptr;
+    }
+    if (operand.memory) {
+        loc->flags |= kLocMemory;
+        loc->size = static_cast<uint8_t>(size);
+    }
+    return loc;
+}
+
+bool Sparc::GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length,
+                         PoolAllocator *nodes, PoolAllocator *locs)
+{
+    nodePool = nodes;
+    locPool = locs;
+    code.translated = 0;
+    code.length = kSparcInsnLength;
+    if (!bytes)
+        return false;
+
+    SparcInsn insn;
+    SparcDecodeInsn(bytes, length, code.address.Value() & 0xFFFFFFFFu, insn);
+    if (!insn.decoded)
+        return false;
+    // The same length as DecodeInsn: a classified transfer takes its slot.
+    code.length = insn.length;
+
+    // Nothing of a failed translation stays behind.
+    const int start = code.Count();
+    if (!TranslateInsn(code, insn)) {
+        while (code.Count() > start)
+            code.items.RemoveAt(code.Count() - 1);
+        return false;
+    }
+    code.translated = 1;
+    return true;
+}
+
+bool Sparc::TranslateInsn(InsnCode &code, const SparcInsn &insn)
+{
+    if (insn.length > kSparcInsnLength)
+        return TranslateTransfer(code, insn);
+    return TranslateOne(code, insn, false);
+}
+
+bool Sparc::TranslateDelaySlot(InsnCode &code, const SparcInsn &insn)
+{
+    if (!insn.hasDelayWord)
+        return false;
+    uint8_t bytes[4] = {uint8_t(insn.delayWord >> 24), uint8_t(insn.delayWord >> 16),
+                        uint8_t(insn.delayWord >> 8), uint8_t(insn.delayWord)};
+    SparcInsn slot;
+    SparcDecodeInsn(bytes, sizeof bytes, (insn.address + 4) & 0xFFFFFFFFu, slot);
+    // A transfer in a delay slot (a couple of transfers) is not followed.
+    if (!slot.decoded || slot.delayed)
+        return false;
+    return TranslateOne(code, slot, true);
+}
+
+bool Sparc::TranslateTransfer(InsnCode &code, const SparcInsn &insn)
+{
+    const char *m = insn.Mnemonic();
+    uint64_t target = 0;
+
+    if (Is(m, "call")) {
+        if (!SparcParseTarget(insn.Operand(0), target) || !TranslateDelaySlot(code, insn))
+            return false;
+        return Emit(code, kExprCall, 0, 0, 1, NewConstLoc(static_cast<int64_t>(target), kOperandSize));
+    }
+    if (Is(m, "jmpl")) {
+        if (insn.flags & kSparcFlagReturn)
+            return TranslateDelaySlot(code, insn) && Emit(code, kExprReturn, 0, 0, 0, nullptr);
+        // The destination is computed before the slot runs.
+        Location *to = ParseOperand(code, insn.Operand(0), kOperandSize);
+        if (!to || !TranslateDelaySlot(code, insn))
+            return false;
+        uint32_t op = (insn.flags & kSparcFlagCall) ? kExprCall : kExprGoto;
+        return Emit(code, op, 0, 0, 1, to);
+    }
+    const SparcBranchRow *branch = SparcFindBranch(m);
+    if (!branch || !SparcParseTarget(insn.Operand(0), target))
+        return false;  // rett and anything else that is no integer branch
+    Location *to = NewConstLoc(static_cast<int64_t>(target), kOperandSize);
+    if (branch->code == 1) {
+        // ba,a never executes its slot.
+        if (!insn.annul && !TranslateDelaySlot(code, insn))
+            return false;
+        return Emit(code, kExprGoto, 0, 0, 1, to);
+    }
+    Location *flags = NewRegisterLoc(kSparcFlagsRegister);
+    if (insn.annul) {
+        // The slot runs only when the branch is taken: translated only when
+        // it does nothing.
+        if (!insn.hasDelayWord || insn.delayWord != kNopWord)
+            return false;
+    } else {
+        InsnCode slot;
+        slot.address = Address((insn.address + 4) & 0xFFFFFFFFu);
+        if (!TranslateDelaySlot(slot, insn))
+            return false;
+        // The condition is taken before the slot runs.
+        if (WritesFlags(slot)) {
+            Location *saved = NewTempLoc(kAddressSize);
+            if (!Emit(code, kExprAssign, kOperandSize, 0, 2, saved, flags))
+                return false;
+            flags = NewConstLoc(0, kAddressSize);
+            if (!flags)
+                return false;
+            *flags = *saved;
+        }
+        for (int i = 0; i < slot.Count(); ++i)
+            if (!code.Append(slot.items[i]))
+                return false;
+    }
+    return Emit(code, kExprCondGoto, 0, 0, 3, NewConstLoc(branch->conditionKind, kOperandSize), to,
+                flags);
+}
+
+bool Sparc::TranslateArithmetic(InsnCode &code, const SparcInsn &insn, uint32_t op, uint8_t value)
+{
+    const char *m = insn.Mnemonic();
+    // inc and dec: op0 = op0 +/- 1.
+    if ((Is(m, "inc") || Is(m, "dec")) && insn.operandCount == 1)
+        return Emit(code, op, value, 0, 3, ParseOperand(code, insn.Operand(0), kOperandSize),
+                    ParseOperand(code, insn.Operand(0), kOperandSize), NewConstLoc(1, kOperandSize));
+
+    // "op N, rd" (rs1 %g0) reads as "op %g0, N, rd".
+    const char *src1 = nullptr, *src2 = nullptr, *dest = nullptr;
+    if (!SparcArithmeticOperands(insn, src1, src2, dest))
+        return false;
+    const bool subcc = Is(m, "subcc");
+    if (Is(dest, "%g0") && !subcc)
+        // The result is dropped: nothing happens.
+        return Emit(code, kExprAssign, 0, 0, 2, NewConstLoc(0, kOperandSize),
+                    NewConstLoc(0, kOperandSize));
+    // or %g0, x, rd is rd = x (never rd = x | rd).
+    if (op == kExprOr && Is(src1, "%g0"))
+        return Emit(code, kExprAssign, value, 0, 2, ParseOperand(code, dest, kOperandSize),
+                    ParseOperand(code, src2, kOperandSize));
+    Location *a = subcc && Is(dest, "%g0") ? NewRegisterLoc(kSparcFlagsRegister)
+                                           : ParseOperand(code, dest, kOperandSize);
+    Location *b = ParseOperand(code, src1, kOperandSize);
+    Location *c = ParseOperand(code, src2, kOperandSize);
+    return Emit(code, op, value, subcc ? kSetsFlags : 0, 3, a, b, c);
+}
+
+bool Sparc::TranslateRestore(InsnCode &code, const SparcInsn &insn)
+{
+    const char *src1 = nullptr, *src2 = nullptr, *dest = nullptr;
+    if (!SparcArithmeticOperands(insn, src1, src2, dest))
+        return false;
+    if (Is(dest, "%g0"))
+        return true;  // plain restore: no code
+    SparcOperand d;
+    if (!SparcParseOperand(dest, d) || d.memory || d.op != 0 || d.base.kind != SparcTerm::Register)
+        return false;
+    const int reg = CalleeRegister(d.base.reg);
+    if (reg < 0)
+        return false;
+    if (Is(src1, "%g0"))
+        return Emit(code, kExprAssign, kOperandSize, 0, 2, NewRegisterLoc(reg),
+                    ParseOperand(code, src2, kOperandSize));
+    return Emit(code, kExprAdd, kOperandSize, 0, 3, NewRegisterLoc(reg),
+                ParseOperand(code, src1, kOperandSize), ParseOperand(code, src2, kOperandSize));
+}
+
+bool Sparc::TranslateOne(InsnCode &code, const SparcInsn &insn, bool inSlot)
+{
+    const SparcTranslationRow *row = SparcFindTranslation(insn.Mnemonic());
+    if (!row)
+        return false;
+    const char *op0 = insn.Operand(0);
+    const char *op1 = insn.Operand(1);
+
+    switch (row->type) {
+    case 0:  // nop
+        return Emit(code, kExprAssign, row->value, 0, 2, NewConstLoc(0, kOperandSize),
+                    NewConstLoc(0, kOperandSize));
+    case 1: {
+        // Loads, stores and moves: the second operand is the destination.
+        if (insn.operandCount != 2)
+            return false;
+        if (Is(op1, "%g0"))
+            // sethi or a load into %g0: the value is dropped.
+            return Emit(code, kExprAssign, 0, 0, 2, NewConstLoc(0, kOperandSize),
+                        NewConstLoc(0, kOperandSize));
+        if (Is(insn.Mnemonic(), "sethi")) {
+            int64_t hi = 0;
+            if (!ReadHi(op0, hi))
+                return false;
+            return Emit(code, kExprAssign, row->value, 0, 2, ParseOperand(code, op1, kOperandSize),
+                        NewConstLoc(hi, kOperandSize));
+        }
+        Location *source = ParseOperand(code, op0, kOperandSize);
+        Location *dest = ParseOperand(code, op1, kOperandSize);
+        return Emit(code, kExprAssign, row->value, 0, 2, dest, source);
+    }
+    case kExprAdd:
+    case kExprSub:
+    case kExprAnd:
+    case kExprOr:
+    case kExprXor:
+    case kExprSar:
+    case kExprShl2:
+    case kExprShr:
+        return TranslateArithmetic(code, insn, row->type, row->value);
+    case kExprCompare: {
+        // cmp a, b; tst a (compared with 0).
+        if (insn.operandCount < 1 || insn.operandCount > 2)
+            return false;
+        Location *b = ParseOperand(code, op0, kOperandSize);
+        Location *c = op1 ? ParseOperand(code, op1, kOperandSize) : NewConstLoc(0, kOperandSize);
+        return Emit(code, kExprCompare, row->value, kSetsFlags, 3,
+                    NewRegisterLoc(kSparcFlagsRegister), b, c);
+    }
+    case kExprBlockOpen: {
+        // save rs1, x, rd opens a frame of x on rs1.
+        const char *src1 = nullptr, *src2 = nullptr, *dest = nullptr;
+        if (!SparcArithmeticOperands(insn, src1, src2, dest))
+            return false;
+        return Emit(code, kExprBlockOpen, row->value, 0, 2, ParseOperand(code, src1, kOperandSize),
+                    ParseOperand(code, src2, kOperandSize));
+    }
+    case kExprBlockClose:
+        return inSlot && TranslateRestore(code, insn);
+    default:
+        // not; transfers that were not classified (blu; a transfer reached
+        // here is never followed).
+        return false;
+    }
+}
+
+Processor *GetSparcProcessor()
+{
+    static Sparc processor;
+    return &processor;
+}

@@ -1,0 +1,92 @@
+// Sparc: the processor named "Sparc", a 32-bit big-endian SPARC. It decodes
+// through the SPARC decoder, classifies the decoder's text for code
+// discovery and translates a set of mnemonics into micro-instructions, the
+// instruction in the delay slot of a transfer included.
+#pragma once
+
+#include <cstdint>
+
+#include "processors/Processor.h"
+#include "processors/sparc/SparcRegisterNames.h"
+
+struct SparcInsn;
+struct SparcOperand;
+struct SparcTerm;
+
+// The one static SPARC processor, reached through GetSparcProcessor.
+class Sparc : public Processor {
+public:
+    // Named "Sparc", properties 1, 4, 1, 4 and pointer size 4, with its
+    // register list.
+    Sparc();
+
+    // Do nothing: the name stays "Sparc", no return instruction is written.
+    void SetName(const char *text) override;
+    void GetReturnInsn(uint8_t *buffer) override;
+    int GetInsnAlignment() override { return 4; }
+    int GetMinInsnLength() override { return 4; }
+    // A transfer and its delay slot are read together.
+    int GetMaxInsnLength() override { return 8; }
+    // No known return location: false, `out` untouched.
+    bool GetReturnLocation(Location &out) override;
+    // The big-endian word at `bytes` decoded at the address taken as 32
+    // bits, cut at textSize; 4. "?" when there are no bytes.
+    int Disassemble(const uint8_t *bytes, Address &address, char *text, int textSize) override;
+    // The list holds the 34 registers (whatever it held before); true.
+    bool InitRegisters(GrowableArray<Register *> &list) override;
+    int GetPCRegister() override { return kSparcPCRegister; }
+    int GetSPRegister() override { return kSparcSPRegister; }
+    int GetFPRegister() override { return kSparcFPRegister; }
+    // Text, mode 32, mnemonic and operands, then the class: return, call or
+    // integer branch with its target. A classified transfer has length 8
+    // (it and its delay slot), everything else 4. True when classified.
+    bool DecodeInsn(Instruction &insn) override;
+    // Empties the list; false (no conventions).
+    bool GetCallingConventions(GrowableArray<CallingConvention *> &list) override;
+    // None, without searching.
+    CallingConvention *FindCallingConvention(const char *name) override;
+    // The micro-instructions of the instruction at `bytes` (`length` of them
+    // readable). The InsnCode length is the one DecodeInsn gives: 8 for a
+    // classified transfer, whose delay-slot instruction is translated in
+    // front of the transfer; 4 otherwise. False, with nothing appended, when
+    // the instruction (or its delay slot) is not translated.
+    bool GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length,
+                      PoolAllocator *nodePool, PoolAllocator *locPool) override;
+
+    // Register number of a name without "%" ("fp" 30, "sp" 14, "o3" 11);
+    // -1 for a name that is no integer register.
+    static int RegisterNumber(const char *name);
+
+    // The location of one operand text read with `size`: a register ("%g0"
+    // the constant 0), a constant, a named location, or for "reg + x" and
+    // "reg - x" a new temporary that an add or sub (appended to `code`)
+    // computes; "[...]" gives the memory at the inside. None when a pool
+    // record cannot be had.
+    Location *ParseOperand(InsnCode &code, const char *text, int size);
+
+    // Translates the decoded instruction (and its delay slot) into `code`;
+    // false when it is not translated (the caller drops what was appended).
+    bool TranslateInsn(InsnCode &code, const SparcInsn &insn);
+
+private:
+    // Appends op (a, b, c) with the value byte and flags mask; false when a
+    // record is missing or one of the first `need` operands is.
+    bool Emit(InsnCode &code, uint32_t op, uint8_t value, uint16_t mask, int need, Location *a,
+              Location *b = nullptr, Location *c = nullptr);
+    // One instruction without its delay slot; `inSlot` when it sits in the
+    // delay slot of a transfer (a restore there is translated).
+    bool TranslateOne(InsnCode &code, const SparcInsn &insn, bool inSlot);
+    // The delay-slot word of `insn` at its address + 4; false when it is
+    // missing, is itself a transfer or is not translated.
+    bool TranslateDelaySlot(InsnCode &code, const SparcInsn &insn);
+    bool TranslateArithmetic(InsnCode &code, const SparcInsn &insn, uint32_t op, uint8_t value);
+    bool TranslateBranch(InsnCode &code, const SparcInsn &insn);
+    bool TranslateTransfer(InsnCode &code, const SparcInsn &insn);
+    bool TranslateRestore(InsnCode &code, const SparcInsn &insn);
+    Location *TermLocation(const SparcTerm &term, int size);
+    Location *NamedLoc(const char *text, int length, int size);
+
+    Register registerStore_[kSparcRegisterCount];  // what InitRegisters hands out
+};
+
+Processor *GetSparcProcessor();
