@@ -1,0 +1,512 @@
+// The SPARC processor through the Processor interface: decoding into the
+// instruction record, registers, the registry, and the translation of
+// instructions (with their delay slots) into micro-instructions.
+#include "processors/sparc/Sparc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "decompiler/InsnCode.h"
+#include "foundation/PoolAllocator.h"
+#include "ir/Location.h"
+#include "ir/TempCounter.h"
+#include "processors/CallingConvention.h"
+#include "processors/MicroInstruction.h"
+#include "processors/ProcessorRegistry.h"
+#include "shell/Workspace.h"
+
+namespace {
+
+void PutWord(uint8_t *bytes, uint32_t word)
+{
+    bytes[0] = uint8_t(word >> 24);
+    bytes[1] = uint8_t(word >> 16);
+    bytes[2] = uint8_t(word >> 8);
+    bytes[3] = uint8_t(word);
+}
+
+// --- DecodeInsn ---
+
+constexpr uint32_t J = kInsnJump, C = kInsnCall, R = kInsnReturn, Q = kInsnConditional,
+                   D = kInsnDirect, I = kInsnIndirect;
+
+struct DecodeCase {
+    uint32_t word;
+    const char *text;
+    bool answer;
+    uint32_t flags;
+    uint64_t target;  // at address 0x10000
+    int length;
+};
+
+const DecodeCase kDecodeCases[] = {
+    {0x01000000, "nop", false, 0, 0, 4},
+    {0x9DE3BFA0, "save %sp, -96, %sp", false, 0, 0, 4},
+    {0x81C7E008, "jmpl %i7 + 8, %g0", true, R, 0, 8},       // ret
+    {0x81C3E008, "jmpl %o7 + 8, %g0", true, R, 0, 8},       // retl
+    {0x81C7E00C, "jmpl %i7 + 12, %g0", true, R, 0, 8},      // past a struct call's unimp
+    {0x9FC04000, "jmpl %g1 + %g0, %o7", true, C | I, 0, 8}, // indirect call
+    {0x81C04000, "jmpl %g1 + %g0, %g0", true, J | I, 0, 8}, // indirect jump
+    {0x40000010, "call 0x00010040", true, C | D, 0x10040, 8},
+    {0x7FFFFFFF, "call 0x0000fffc", true, C | D, 0xfffc, 8},
+    {0x12800003, "bne 0x0001000c", true, J | Q | D, 0x1000c, 8},
+    {0x32800003, "bne 0x0001000c", true, J | Q | D, 0x1000c, 8},  // annulled
+    {0x10800004, "ba 0x00010010", true, J | D, 0x10010, 8},
+    {0x30BFFFFF, "ba 0x0000fffc", true, J | D, 0xfffc, 8},
+    {0x0A800002, "bcs 0x00010008", true, J | Q | D, 0x10008, 8},
+    // not classified: one word each
+    {0x00800002, "bn 0x00010008", false, 0, 0, 4},
+    {0x0C800002, "bneg 0x00010008", false, 0, 0, 4},
+    {0x13800002, "fbe 0x00010008", false, 0, 0, 4},
+    {0xD007BFEC, "ld [%fp - 20], %o0", false, 0, 0, 4},
+    {0x81CC4000, "rett [%l1 + %g0]", true, R, 0, 8},
+};
+
+TEST(SparcProcessor, DecodeInsnFillsTheRecord)
+{
+    Sparc cpu;
+    for (const DecodeCase &c : kDecodeCases) {
+        Instruction insn;
+        insn.address = Address(0x10000);
+        insn.target = Address(0x1234);  // stale values are replaced
+        insn.flags = 0xFFFF;
+        PutWord(insn.bytes, c.word);
+        PutWord(insn.bytes + 4, 0x01000000);
+        EXPECT_EQ(cpu.DecodeInsn(insn), c.answer) << c.text;
+        EXPECT_STREQ(insn.text, c.text);
+        EXPECT_EQ(insn.flags, c.flags) << c.text;
+        EXPECT_EQ(insn.target.Value(), c.target) << c.text;
+        EXPECT_EQ(insn.length, c.length) << c.text;
+        EXPECT_EQ(insn.mode, 32) << c.text;
+    }
+}
+
+TEST(SparcProcessor, DecodeInsnSplitsOperands)
+{
+    Sparc cpu;
+    Instruction insn;
+    insn.address = Address(0x100010000ull);  // taken as 32 bits
+    PutWord(insn.bytes, 0xD027BFEC);
+    EXPECT_FALSE(cpu.DecodeInsn(insn));
+    EXPECT_STREQ(insn.mnemonic, "st");
+    ASSERT_EQ(insn.OperandCount(), 2);
+    EXPECT_STREQ(insn.operands[0], "%o0");
+    EXPECT_STREQ(insn.operands[1], "[%fp - 20]");
+    PutWord(insn.bytes, 0x40000010);
+    EXPECT_TRUE(cpu.DecodeInsn(insn));
+    EXPECT_EQ(insn.target.Value(), 0x10040u);
+    // an operation with op3 0x09 has no name
+    PutWord(insn.bytes, 0x80480000);
+    EXPECT_FALSE(cpu.DecodeInsn(insn));
+    EXPECT_STREQ(insn.text, "invalid op3 (0x09)");
+}
+
+TEST(SparcProcessor, Disassemble)
+{
+    Sparc cpu;
+    uint8_t bytes[4];
+    PutWord(bytes, 0x40000010);
+    Address at(0x2000);
+    char text[128];
+    EXPECT_EQ(cpu.Disassemble(bytes, at, text, sizeof text), 4);
+    EXPECT_STREQ(text, "call 0x00002040");
+    char small[5];
+    EXPECT_EQ(cpu.Disassemble(bytes, at, small, sizeof small), 4);
+    EXPECT_STREQ(small, "call");
+    EXPECT_EQ(cpu.Disassemble(nullptr, at, text, sizeof text), 4);
+    EXPECT_STREQ(text, "?");
+    EXPECT_EQ(cpu.Disassemble(bytes, at, nullptr, 0), 4);
+}
+
+TEST(SparcProcessor, PropertiesRegistersAndConventions)
+{
+    Sparc cpu;
+    EXPECT_STREQ(cpu.name.Text(), "Sparc");
+    cpu.SetName("other");
+    EXPECT_STREQ(cpu.name.Text(), "Sparc");
+    EXPECT_EQ(cpu.property1, 1);
+    EXPECT_EQ(cpu.defaultInsnLength, 4);
+    EXPECT_EQ(cpu.property3, 1);
+    EXPECT_EQ(cpu.property4, 4);
+    EXPECT_EQ(cpu.pointerSize, 4);
+    EXPECT_EQ(cpu.GetInsnAlignment(), 4);
+    EXPECT_EQ(cpu.GetMinInsnLength(), 4);
+    EXPECT_EQ(cpu.GetMaxInsnLength(), 8);
+    EXPECT_EQ(cpu.GetPCRegister(), 32);
+    EXPECT_EQ(cpu.GetSPRegister(), 14);
+    EXPECT_EQ(cpu.GetFPRegister(), 30);
+    Location ret;
+    ret.kind = kLocConstant;
+    EXPECT_FALSE(cpu.GetReturnLocation(ret));
+
+    ASSERT_EQ(cpu.GetRegisterCount(), 34);
+    ASSERT_TRUE(cpu.InitRegisters(cpu.registers));
+    ASSERT_EQ(cpu.GetRegisterCount(), 34);  // made afresh, not doubled
+    struct {
+        int number;
+        const char *name;
+        uint32_t flags;
+    } rows[] = {{0, "r0", 0}, {7, "r7", 0}, {8, "o0", 0}, {14, "o6", kRegStackPointer},
+                {15, "o7", 0}, {16, "l0", 0}, {30, "i6", kRegFramePointer}, {31, "i7", 0},
+                {32, "pc", kRegProgramCounter}, {33, "flags", kRegFlags}};
+    for (const auto &row : rows) {
+        Register *reg = cpu.GetRegister(row.number);
+        ASSERT_NE(reg, nullptr) << row.name;
+        EXPECT_STREQ(reg->name.Text(), row.name);
+        EXPECT_EQ(reg->number, row.number);
+        EXPECT_EQ(reg->flags, row.flags) << row.name;
+        EXPECT_EQ(reg->width, 32);
+        EXPECT_EQ(reg->kind, 2);
+        EXPECT_EQ(reg->mask, uint64_t(1) << row.number);
+    }
+    EXPECT_EQ(cpu.GetRegister(34), nullptr);
+    EXPECT_EQ(Sparc::RegisterNumber("fp"), 30);
+    EXPECT_EQ(Sparc::RegisterNumber("sp"), 14);
+    EXPECT_EQ(Sparc::RegisterNumber("l3"), 19);
+    EXPECT_EQ(Sparc::RegisterNumber("g7"), 7);
+
+    GrowableArray<CallingConvention *> list;
+    list.Append(nullptr);
+    EXPECT_FALSE(cpu.GetCallingConventions(list));
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(cpu.FindCallingConvention("_cdecl"), nullptr);
+}
+
+TEST(SparcProcessor, WorkspaceRegistryFindsSparc)
+{
+    Processor *found = gWorkspace.FindProcessor("Sparc");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found, GetSparcProcessor());
+    EXPECT_EQ(kProcessorMakers[6](), found);  // seventh in registry order
+    EXPECT_EQ(gWorkspace.FindProcessor("sparc"), nullptr);
+    EXPECT_EQ(gWorkspace.FindProcessor("SPARC"), nullptr);
+    EXPECT_EQ(dynamic_cast<Sparc *>(found), GetSparcProcessor());
+}
+
+// --- GenerateCode ---
+
+const char *OpName(uint32_t op)
+{
+    switch (op) {
+    case 1: return "mov";
+    case 2: return "add";
+    case 3: return "sub";
+    case 7: return "and";
+    case 8: return "or";
+    case 9: return "xor";
+    case 13: return "sar";
+    case 14: return "shl";
+    case 15: return "shr";
+    case 26: return "cmp";
+    case 35: return "if";
+    case 36: return "goto";
+    case 37: return "call";
+    case 38: return "ret";
+    case 41: return "frame";
+    default: return "?";
+    }
+}
+
+// o0, fp, flags; 5, -20, 0x10040 (hexadecimal above 9); t1 (temporaries
+// counted from the first one of the instruction); [t1] in memory; names as
+// they are; ":N" after a location whose size is not the usual one (4 for
+// registers, 32 for the rest).
+std::string LocText(const Location *loc, int tempBase)
+{
+    if (!loc)
+        return "-";
+    char buf[64];
+    int usual = 32;
+    switch (loc->kind) {
+    case kLocRegister:
+        usual = 4;
+        if (loc->reg < kSparcRegisterCount)
+            snprintf(buf, sizeof buf, "%s", kSparcRegisters[loc->reg].name);
+        else
+            snprintf(buf, sizeof buf, "reg%d", loc->reg);
+        break;
+    case kLocConstant: {
+        int64_t v = loc->value;
+        uint64_t mag = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
+        snprintf(buf, sizeof buf, mag <= 9 ? "%s%llu" : "%s0x%llx", v < 0 ? "-" : "",
+                 static_cast<unsigned long long>(mag));
+        break;
+    }
+    case kLocTemp:
+        snprintf(buf, sizeof buf, "t%lld", static_cast<long long>(loc->value - tempBase));
+        break;
+    case kLocName:
+        snprintf(buf, sizeof buf, "%s", loc->name.Text());
+        break;
+    default:
+        snprintf(buf, sizeof buf, "kind%u", loc->kind);
+        break;
+    }
+    std::string text = buf;
+    if (loc->size != usual)
+        text += ":" + std::to_string(loc->size);
+    return (loc->flags & kLocMemory) ? "[" + text + "]" : text;
+}
+
+// "add/32 o0,o0,1; cmp/32!15 flags,o0,5": op name, value byte, flags mask
+// when set, operands.
+std::string CodeText(const InsnCode &code, int tempBase)
+{
+    std::string out;
+    for (int i = 0; i < code.Count(); ++i) {
+        const MicroInstruction *m = code.items[i];
+        if (i)
+            out += "; ";
+        out += OpName(m->op);
+        out += "/" + std::to_string(m->value);
+        if (m->flagsMask)
+            out += "!" + std::to_string(m->flagsMask);
+        const Location *ops[3] = {m->a, m->b, m->c};
+        int n = 3;
+        while (n > 0 && !ops[n - 1])
+            --n;
+        for (int k = 0; k < n; ++k)
+            out += (k ? "," : " ") + LocText(ops[k], tempBase);
+    }
+    return out;
+}
+
+// Named locations keep their text outside the pool; freed before the pool goes.
+void ReleaseNames(InsnCode &code)
+{
+    for (int i = 0; i < code.Count(); ++i) {
+        MicroInstruction *m = code.items[i];
+        for (Location *loc : {m->a, m->b, m->c})
+            if (loc)
+                loc->name.Clear();
+    }
+}
+
+struct Pools {
+    PoolAllocator nodes{"test.sparc.nodes", sizeof(MicroInstruction)};
+    PoolAllocator locs{"test.sparc.locs", sizeof(Location)};
+};
+
+// Translates the words at an address (the second word, when given, is the
+// delay slot); the micro-code text, or "untranslated", and the InsnCode
+// length.
+std::string Translate(Sparc &cpu, Pools &pools, uint32_t address, uint32_t word,
+                      uint32_t slot, int *length, int bytes = 8)
+{
+    InsnCode code;
+    code.address = Address(address);
+    uint8_t buffer[8];
+    PutWord(buffer, word);
+    PutWord(buffer + 4, slot);
+    const int tempBase = gTempCounter;
+    bool answer = cpu.GenerateCode(code, buffer, static_cast<uint16_t>(bytes), &pools.nodes,
+                                   &pools.locs);
+    *length = code.length;
+    EXPECT_EQ(answer, code.translated == 1);
+    if (!answer) {
+        EXPECT_EQ(code.Count(), 0);
+        return "untranslated";
+    }
+    std::string text = CodeText(code, tempBase);
+    ReleaseNames(code);
+    return text;
+}
+
+struct CodeCase {
+    uint32_t word;
+    const char *text;  // the decoder's text at 0x10000, for the reader
+    const char *code;
+};
+
+// Single instructions (a nop follows each).
+const CodeCase kCodeCases[] = {
+    {0x01000000, "nop", "mov/0 0,0"},
+    // loads and stores: the second operand is the destination
+    {0xD007BFEC, "ld [%fp - 20], %o0", "sub/4 t1:4,i6,0x14; mov/32 o0,[t1]"},
+    {0xD027BFEC, "st %o0, [%fp - 20]", "sub/4 t1:4,i6,0x14; mov/32 [t1],o0"},
+    {0xD40A0009, "ldub [%o0 + %o1], %o2", "add/4 t1:4,o0,o1; mov/8 o2,[t1]"},
+    {0xD2020000, "ld [%o0], %o1", "mov/32 o1,[o0:32]"},
+    {0xC02A2004, "stb %g0, [%o0 + 4]", "add/4 t1:4,o0,4; mov/8 [t1],0"},
+    {0xD21FBFF8, "ldd [%fp - 8], %o1", "untranslated"},
+    {0xD2002010, "ld [%g0 + 16], %o1", "add/4 t1:4,0,0x10; mov/32 o1,[t1]"},
+    // sethi and the or that completes a constant
+    {0x11048D15, "sethi %hi(0x12345400), %o0", "mov/32 o0,0x12345400"},
+    {0x01000001, "sethi %hi(0x400), %g0", "mov/0 0,0"},
+    {0x90122067, "or %o0, 103, %o0", "or/32 o0,o0,0x67"},
+    // or %g0, x, rd is rd = x
+    {0x90102005, "or 5, %o0", "mov/32 o0,5"},
+    {0x90100009, "or %g0, %o1, %o0", "mov/32 o0,o1"},
+    {0x9010200A, "or 10, %o0", "mov/32 o0,0xa"},
+    {0x90126005, "or %o1, 5, %o0", "or/32 o0,o1,5"},
+    {0x9012400A, "or %o1, %o2, %o0", "or/32 o0,o1,o2"},
+    // the two-operand form of the other operations reads rs1 as %g0 too
+    {0x90002005, "add 5, %o0", "add/32 o0,0,5"},
+    {0x90022001, "add %o0, 1, %o0", "add/32 o0,o0,1"},
+    {0x9022000A, "sub %o0, %o2, %o0", "sub/32 o0,o0,o2"},
+    {0x900A20FF, "and %o0, 255, %o0", "and/32 o0,o0,0xff"},
+    {0x901A0009, "xor %o0, %o1, %o0", "xor/32 o0,o0,o1"},
+    {0x932A2002, "sll %o0, 2, %o1", "shl/32 o1,o0,2"},
+    {0x93322002, "srl %o0, 2, %o1", "shr/32 o1,o0,2"},
+    {0x933A2002, "sra %o0, 2, %o1", "sar/32 o1,o0,2"},
+    // a result written to %g0 is dropped
+    {0x80022001, "add %o0, 1, %g0", "mov/0 0,0"},
+    // subcc sets the flags; into %g0 it is a compare
+    {0x80A22005, "subcc %o0, 5, %g0", "sub/32!15 flags,o0,5"},
+    {0x94A20009, "subcc %o0, %o1, %o2", "sub/32!15 o2,o0,o1"},
+    {0x80A0200A, "subcc 10, %g0", "sub/32!15 flags,0,0xa"},
+    // the frame opens with save
+    {0x9DE3BFA0, "save %sp, -96, %sp", "frame/32 o6,-0x60"},
+    // not translated
+    {0x81E80000, "restore %g0, %g0, %g0", "untranslated"},
+    {0x91EA2001, "restore %o0, 1, %o0", "untranslated"},
+    {0x90520009, "umul %o0, %o1, %o0", "untranslated"},
+    {0x908A0009, "andcc %o0, %o1, %o0", "untranslated"},
+    {0x0C800002, "bneg 0x00010008", "untranslated"},
+    {0x13800002, "fbe 0x00010008", "untranslated"},
+    {0x80480000, "invalid op3 (0x09)", "untranslated"},
+    {0x81CC4000, "rett [%l1 + %g0]", "untranslated"},
+    {0x00000000, "!UNIMP", "untranslated"},
+};
+
+TEST(SparcProcessor, GenerateCodeTable)
+{
+    Sparc cpu;
+    Pools pools;
+    for (const CodeCase &c : kCodeCases) {
+        char text[128];
+        Address at(0x10000);
+        uint8_t bytes[4];
+        PutWord(bytes, c.word);
+        cpu.Disassemble(bytes, at, text, sizeof text);
+        EXPECT_STREQ(text, c.text);
+        int length = 0;
+        EXPECT_EQ(Translate(cpu, pools, 0x10000, c.word, 0x01000000, &length), c.code) << c.text;
+        Instruction insn;
+        insn.address = at;
+        memcpy(insn.bytes, bytes, 4);
+        PutWord(insn.bytes + 4, 0x01000000);
+        cpu.DecodeInsn(insn);
+        EXPECT_EQ(length, insn.length) << c.text;
+    }
+}
+
+struct PairCase {
+    uint32_t word;
+    uint32_t slot;
+    const char *text;  // both texts at 0x10000
+    const char *code;
+};
+
+// Transfers with their delay slots: 8 bytes each, the slot first.
+const PairCase kPairCases[] = {
+    {0x40000010, 0x90102005, "call 0x00010040; or 5, %o0", "mov/32 o0,5; call/0 0x10040"},
+    {0x40000010, 0x01000000, "call 0x00010040; nop", "mov/0 0,0; call/0 0x10040"},
+    {0x40000010, 0x81E80000, "call 0x00010040; restore (a tail call)", "call/0 0x10040"},
+    {0x81C7E008, 0x81E80000, "jmpl %i7 + 8, %g0; restore", "ret/0"},
+    {0x81C7E008, 0x91EA2001, "jmpl %i7 + 8, %g0; restore %o0, 1, %o0",
+     "add/32 i0,o0,1; ret/0"},
+    {0x81C7E008, 0x91E82000, "jmpl %i7 + 8, %g0; restore 0, %o0", "mov/32 i0,0; ret/0"},
+    {0x81C7E008, 0x83E8000A, "jmpl %i7 + 8, %g0; restore %g0, %o2, %g1", "mov/32 r1,o2; ret/0"},
+    {0x81C3E008, 0x90102001, "jmpl %o7 + 8, %g0; or 1, %o0", "mov/32 o0,1; ret/0"},
+    // the jump address is taken before the slot runs
+    {0x9FC04000, 0x82102000, "jmpl %g1 + %g0, %o7; or 0, %g1",
+     "add/32 t1,r1,0; mov/32 r1,0; call/0 t1"},
+    {0x81C06008, 0x01000000, "jmpl %g1 + 8, %g0; nop", "add/32 t1,r1,8; mov/0 0,0; goto/0 t1"},
+    {0x10800004, 0x90022001, "ba 0x00010010; add %o0, 1, %o0",
+     "add/32 o0,o0,1; goto/0 0x10010"},
+    // ba,a never runs its slot
+    {0x30800004, 0x90022001, "ba,a 0x00010010; add %o0, 1, %o0", "goto/0 0x10010"},
+    {0x12800003, 0x90022001, "bne 0x0001000c; add %o0, 1, %o0",
+     "add/32 o0,o0,1; if/0 0x1c,0x1000c,flags"},
+    {0x02800003, 0x01000000, "be; nop", "mov/0 0,0; if/0 0x1b,0x1000c,flags"},
+    {0x14800003, 0x01000000, "bg", "mov/0 0,0; if/0 0x1d,0x1000c,flags"},
+    {0x18800003, 0x01000000, "bgu", "mov/0 0,0; if/0 0x1d,0x1000c,flags"},
+    {0x06800003, 0x01000000, "bl", "mov/0 0,0; if/0 0x1e,0x1000c,flags"},
+    {0x0A800003, 0x01000000, "bcs", "mov/0 0,0; if/0 0x1e,0x1000c,flags"},
+    {0x16800003, 0x01000000, "bge", "mov/0 0,0; if/0 0x1f,0x1000c,flags"},
+    {0x1A800003, 0x01000000, "bcc", "mov/0 0,0; if/0 0x1f,0x1000c,flags"},
+    {0x04800003, 0x01000000, "ble", "mov/0 0,0; if/0 0x20,0x1000c,flags"},
+    {0x08800003, 0x01000000, "bleu", "mov/0 0,0; if/0 0x20,0x1000c,flags"},
+    {0x12BFFFFF, 0x01000000, "bne backwards", "mov/0 0,0; if/0 0x1c,0xfffc,flags"},
+    // a slot that sets the flags: the branch tests the flags from before it
+    {0x12800003, 0x80A22005, "bne 0x0001000c; subcc %o0, 5, %g0",
+     "mov/32 t1:4,flags; sub/32!15 flags,o0,5; if/0 0x1c,0x1000c,t1:4"},
+    // an annulled conditional branch: the slot runs on the taken path only
+    {0x32800003, 0x01000000, "bne,a 0x0001000c; nop", "if/0 0x1c,0x1000c,flags"},
+    {0x32800003, 0x90022001, "bne,a 0x0001000c; add %o0, 1, %o0", "untranslated"},
+    // slots that are not translated leave the pair untranslated
+    {0x40000010, 0x90520009, "call; umul", "untranslated"},
+    {0x40000010, 0x40000020, "call; call", "untranslated"},
+    {0x12800003, 0x10800004, "bne; ba", "untranslated"},
+    {0x81C7E008, 0xA1E80000, "jmpl %i7 + 8, %g0; restore %g0, %g0, %l0", "untranslated"},
+    {0x81CC4000, 0x01000000, "rett [%l1 + %g0]; nop", "untranslated"},
+};
+
+TEST(SparcProcessor, GenerateCodePutsTheDelaySlotFirst)
+{
+    Sparc cpu;
+    Pools pools;
+    for (const PairCase &c : kPairCases) {
+        int length = 0;
+        EXPECT_EQ(Translate(cpu, pools, 0x10000, c.word, c.slot, &length), c.code) << c.text;
+        EXPECT_EQ(length, 8) << c.text;
+        // the same 8 bytes as DecodeInsn
+        Instruction insn;
+        insn.address = Address(0x10000);
+        PutWord(insn.bytes, c.word);
+        PutWord(insn.bytes + 4, c.slot);
+        cpu.DecodeInsn(insn);
+        EXPECT_EQ(insn.length, 8) << c.text;
+    }
+}
+
+TEST(SparcProcessor, GenerateCodeWithShortInput)
+{
+    Sparc cpu;
+    Pools pools;
+    int length = 0;
+    // a transfer without its slot: untranslated, but still 8 bytes long
+    EXPECT_EQ(Translate(cpu, pools, 0x10000, 0x40000010, 0, &length, 4), "untranslated");
+    EXPECT_EQ(length, 8);
+    EXPECT_EQ(Translate(cpu, pools, 0x10000, 0x90102005, 0, &length, 4), "mov/32 o0,5");
+    EXPECT_EQ(length, 4);
+    EXPECT_EQ(Translate(cpu, pools, 0x10000, 0x90102005, 0, &length, 3), "untranslated");
+    EXPECT_EQ(length, 4);
+    InsnCode code;
+    EXPECT_FALSE(cpu.GenerateCode(code, nullptr, 8, &pools.nodes, &pools.locs));
+    EXPECT_EQ(code.length, 4);
+    // no pools: nothing is made
+    uint8_t bytes[8];
+    PutWord(bytes, 0x90102005);
+    EXPECT_FALSE(cpu.GenerateCode(code, bytes, 8, nullptr, nullptr));
+    EXPECT_EQ(code.Count(), 0);
+}
+
+TEST(SparcProcessor, RandomWordsNeverCrash)
+{
+    Sparc cpu;
+    Pools pools;
+    std::mt19937 rng(25);
+    for (int i = 0; i < 20000; ++i) {
+        uint8_t bytes[8];
+        PutWord(bytes, rng());
+        PutWord(bytes + 4, rng());
+        InsnCode code;
+        code.address = Address(rng());
+        bool answer = cpu.GenerateCode(code, bytes, 8, &pools.nodes, &pools.locs);
+        EXPECT_EQ(answer, code.translated == 1);
+        ASSERT_TRUE(code.length == 4 || code.length == 8);
+        ReleaseNames(code);
+        Instruction insn;
+        insn.address = code.address;
+        memcpy(insn.bytes, bytes, 8);
+        cpu.DecodeInsn(insn);
+        ASSERT_EQ(insn.length, code.length) << insn.text;
+    }
+}
+
+} // namespace
