@@ -56,6 +56,8 @@ protected:
         gApp = app_;
         gWorkspace.Init(1, argv);
         gWorkspace.RegisterView(app_->MakeView("cmd", "cmd:CommandView", "cmd:CommandView"));
+        savedOptions_ = gWorkspace.debugOptionsPath.Text();
+        savedOutput_ = gWorkspace.output;
         gWorkspace.debugOptionsPath.Assign("/nonexistent/zavtest/zav.txt");
         gWorkspace.project->Clear();
         gWorkspace.activeFile = nullptr;
@@ -67,7 +69,8 @@ protected:
     {
         gWorkspace.project->Clear();
         gWorkspace.activeFile = nullptr;
-        gWorkspace.output = &discard_;
+        gWorkspace.output = savedOutput_;
+        gWorkspace.debugOptionsPath.Assign(savedOptions_.c_str());
         if (gWorkspace.views)
             gWorkspace.views->RemoveAll();
         gApp = nullptr;
@@ -83,7 +86,7 @@ protected:
         std::vector<char> buffer(arguments.begin(), arguments.end());
         buffer.push_back('\0');
         const bool result = Command::Find("open")->Execute(buffer.data(), gWorkspace);
-        gWorkspace.output = &discard_;
+        gWorkspace.output = savedOutput_;
         if (text)
             *text = out.Text();
         return result;
@@ -91,8 +94,9 @@ protected:
     Project &project() { return *gWorkspace.project; }
 
     RecordingApp *app_ = nullptr;
-    TStream discard_;
+    TStream *savedOutput_ = nullptr;
     std::string dir_;
+    std::string savedOptions_;
 };
 
 TEST(ProjectFileNameTest, ExtensionReplacedOrAppended)
