@@ -3,6 +3,7 @@
 // file map starts are in PECoffSymbols.cpp.
 #include "binfile/PECoffFile.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -426,11 +427,19 @@ void PECoffFile::BuildFileMap()
         const DataDirectory &directory = optionalHeader.directories[i];
         if (directory.size == 0)
             continue;
+        const PeDirectoryRow &row = kPeDirectoryRows[i];
+        if (i == kPeDirCertificate) {
+            // This directory holds a file offset: the certificates are not
+            // loaded with the image, so the region has no address.
+            if (directory.rva < fileSize)
+                PlaceRegion(NewRegion(directory.rva, std::min(directory.size, BytesFrom(directory.rva)),
+                                      row.regionName, row.command, row.extraFlags, Address()));
+            continue;
+        }
         Address address(ImageBase() + directory.rva);
         Section *section = FindSectionByAddress(address);
         if (!section)
             continue;
-        const PeDirectoryRow &row = kPeDirectoryRows[i];
         Section *region = PlaceRegion(NewRegion(section->FileOffsetOf(address), directory.size, row.regionName,
                                                    row.command, section->flags | row.extraFlags, address));
         if (!region)

@@ -14,6 +14,7 @@ class Label;
 class Project;
 class Section;
 class SectionMap;
+class TextView;
 
 // Reads the MS-DOS header at the current position of `file`.
 void ReadMZHeader(BinaryFile &file, MzHeader &out);
@@ -72,6 +73,22 @@ public:
     void ReadImports(const Section &region);
     void ReadExports(const Section &region);
     void ReadDebugDirectory(const Section &region);
+
+    // The "pe-dump" pages (PeDump.cpp, PeDumpTables.cpp): each writes one
+    // area of the file into the view and changes nothing.
+    void DumpHeaders(TextView *view);
+    void DumpExports(TextView *view);
+    void DumpImports(TextView *view);
+    void DumpSymbols(TextView *view);
+    void DumpResources(TextView *view);
+    void DumpRelocations(TextView *view);
+    void DumpDebugDirectory(TextView *view);
+    void DumpLoadConfig(TextView *view);
+    void DumpCertificates(TextView *view);
+    // The file offset of data directory `index`'s table when a section
+    // holds image base + its RVA; false when none does (or the file has no
+    // such directory).
+    bool LocateDirectory(int index, uint32_t &offset);
 
     // The image base of the optional header (0 without one).
     uint64_t ImageBase() const { return optionalHeader.imageBase; }

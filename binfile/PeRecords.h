@@ -23,8 +23,11 @@ constexpr int kPeDirectoryCount = 15;
 enum : int {
     kPeDirExport = 0,
     kPeDirImport = 1,
+    kPeDirResource = 2,
     kPeDirCertificate = 4,
+    kPeDirBaseRelocation = 5,
     kPeDirDebug = 6,
+    kPeDirLoadConfig = 10,
 };
 
 // One data directory: {RVA, size}.

@@ -240,12 +240,14 @@ TEST(PECoffFile, CoffSymbolLabels)
     EXPECT_EQ(LabelsAt(*file, 0x4010a0), "");
 }
 
-// The certificate table's first word is located as an address like the
-// other directories: in the signed copy it falls inside .rdata.
+// The certificate directory's first word is a file offset: the region
+// lies at 0x8200 (behind the sections), not at the address that the same
+// number would name inside .rdata.
 TEST(PECoffFile, CertificateDirectory)
 {
     auto file = LoadFile(PeFixture("hello32-signed.exe"));
     ASSERT_TRUE(file);
     std::string map = MapText(*file);
-    EXPECT_NE(map.find("6600 5b8 11 408200 Certificate Table|pe-dump -c\n"), std::string::npos) << map;
+    EXPECT_NE(map.find("8200 5b8 10 0 Certificate Table|pe-dump -c\n"), std::string::npos) << map;
+    EXPECT_EQ(map.find("6600 5b8"), std::string::npos) << map;
 }
