@@ -8,3 +8,6 @@
 void DwarfLog(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Closes the log when it is open (at the end of every DwarfMain call).
 void DwarfLogClose();
+// Where the log goes; null restores "/tmp/d2.out". For tests, which must
+// not write the one shared log.
+void DwarfLogSetPath(const char *path);
