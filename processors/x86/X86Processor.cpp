@@ -358,7 +358,9 @@ int X86Processor::ConditionNodeKind(int code)
     case 9: return kExprLt;
     case 10: return kExprGe;
     case 11: return kExprLe;
-    case 12: case 13: case 14: case 15: return kExprGe;
+    // js is "sign set": the compared value is below 0.
+    case 13: return kExprLt;
+    case 12: case 14: case 15: return kExprGe;
     case 16: case 17: return kExprNe;
     default: return 0;
     }
@@ -383,30 +385,6 @@ bool X86Processor::IdentifyCompiler(Address entry, BinaryFile *file)
     currentCompiler = msvc6;
     if (msvb6 && msvb6->AnalyzeEntry(entry, file))
         currentCompiler = msvb6;
-    return true;
-}
-
-bool X86Processor::GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length,
-                                PoolAllocator *nodes, PoolAllocator *locations)
-{
-    // Until the micro-code translator exists every instruction stays
-    // untranslated (it is kept as an assembly statement); only its length
-    // is taken from the decoder.
-    nodePool = nodes;
-    locPool = locations;
-    code.translated = 0;
-    code.length = 1;
-    code.items.RemoveAll();
-    if (!bytes || length == 0)
-        return true;
-    Instruction insn;
-    insn.address = code.address;
-    insn.mode = is64 ? 64 : 32;
-    int available = length < Instruction::kByteCount ? length : Instruction::kByteCount;
-    memcpy(insn.bytes, bytes, static_cast<size_t>(available));
-    int decoded = DecodeText(insn.bytes, insn.text, Instruction::kTextSize, insn.mode, insn.address, available);
-    if (decoded > 0)
-        code.length = decoded;
     return true;
 }
 

@@ -1,7 +1,7 @@
 // X86Processor: the 32-bit x86 ("x86") and x86_64 ("x86_64") processors.
 // Instructions are decoded through the udis86 interface into Intel-syntax
-// text; disassembly, control-flow classification and (later) micro-code
-// all work from that text.
+// text; disassembly, control-flow classification and micro-code all work
+// from that text.
 #pragma once
 
 #include <memory>
@@ -53,10 +53,19 @@ public:
     // "msvb6" when its start-up is recognised at the entry, else "msvc6";
     // true.
     bool IdentifyCompiler(Address entry, BinaryFile *file) override;
-    // The x86 micro-code translator is not part of this class yet: every
-    // instruction is left untranslated (with its decoded length).
+    // Decodes the instruction (reading at most `length` bytes) and
+    // translates its text into micro-instructions (X86Translator.cpp); an
+    // instruction without a translation stays untranslated. Answers true.
     bool GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length,
                       PoolAllocator *nodePool, PoolAllocator *locPool) override;
+    // Fills `code` from the split text of `insn`; true (and the translated
+    // flag set) when micro-instructions were made. Nothing is kept when a
+    // record cannot be made.
+    bool TranslateInsn(InsnCode &code, const Instruction &insn);
+    // The location of one operand text ("eax", "dword [ebp-0x8]",
+    // "[rip+0x10]", "0x10") at operand size `size`; address arithmetic is
+    // appended to `code`. None when a record cannot be made.
+    Location *ParseOperand(InsnCode &code, const char *text, int size);
 
     // Decodes one instruction in mode 16, 32 or 64 (any other mode is 32)
     // at `address` from at most `available` bytes (32 at most are offered

@@ -1,0 +1,31 @@
+// The x86 translator's mnemonic table: each mnemonic the decoder (or an
+// AT&T-style text) may print, with the translation class that turns it into
+// micro-instructions and its fixed operand size.
+#pragma once
+
+#include <cstdint>
+
+// Translation classes; kNone leaves the instruction untranslated.
+enum class X86Class : uint8_t {
+    kNone,
+    kAdd, kAnd, kOr, kXor, kSub, kInc, kDec, kCmp, kTest,
+    kShl, kShr, kSar, kMul, kDiv, kNeg, kNot,
+    kMov, kMovsx, kMovzx, kLea, kCwde, kCdqe,
+    kPush, kPop, kLeave, kNop,
+    kCall, kJmp, kJcc, kRet, kSetcc, kCmov,
+};
+
+// One row: a mnemonic, its class and its operand size in bytes (AT&T
+// size-suffixed names; 0 when the operands give the size).
+struct X86MnemonicRow {
+    const char *mnemonic;
+    X86Class cls;
+    uint8_t size;
+};
+
+extern const X86MnemonicRow kX86MnemonicRows[];
+extern const int kX86MnemonicRowCount;
+
+// The first row whose mnemonic equals `mnemonic` exactly; none when no row
+// does. Looked up through a sorted index built on first use.
+const X86MnemonicRow *FindX86Mnemonic(const char *mnemonic);

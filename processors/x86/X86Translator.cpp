@@ -1,0 +1,723 @@
+// The x86 and x86_64 micro-code translator: the Intel-syntax text of one
+// decoded instruction becomes micro-instructions. The mnemonic picks a
+// translation class (X86MnemonicTable); each operand text is parsed into a
+// location, with address arithmetic emitted as micro-instructions of its
+// own. Forms, with d the operand size:
+//   add/and/or/xor/sub   op (Dest, Dest, Src), flags mask 15 (12 for and)
+//   inc/dec              op 2/3 (Dest, Dest, 1)
+//   cmp                  op 26 (eflags, Dest, Src)
+//   test a, a            op 26 (eflags, a, 0); else T = a & b; op 26 (eflags, T, 0)
+//   shl/shr/sar          op 14/15/13 (Dest, Dest, count or 1)
+//   imul r, s, imm       op 4 (r, s, imm); two operands op 4 (r, r, s)
+//   mul/imul s           T1 = A * s; T2 = A * s (twice as wide); D = T2 >> 8d; A = T1
+//   div/idiv s           T1 = A / s; T2 = A % s; quotient = T1; remainder = T2
+//   neg x                op 3 (x, 0, x);  not x: op 11 (x, x)
+//   mov/movsx            op 1 (Dest, Src); movzx: op 7 (Dest, Src, mask of Src's size)
+//   lea                  op 1 (Dest, address of Src)
+//   push/pop             op 42/43 (x);  leave: sp = fp; pop fp
+//   call/jmp             op 37/36 (Target);  ret: op 38 (bytes popped)
+//   jcc                  op 35 (#kind, Target, eflags); jcxz: op 35 (#eq, Target, cx)
+//   setcc                op kind (Dest, eflags, 0);  cmov: op 39 (Dest, Src, Dest)
+//   rep stos/movs        a call of memset/memcpy with the byte count
+// Every other instruction stays untranslated.
+#include "processors/x86/X86Processor.h"
+
+#include <cctype>
+#include <initializer_list>
+#include <cstring>
+
+#include "decompiler/InsnCode.h"
+#include "ir/ExprNodeKind.h"
+#include "ir/Location.h"
+#include "processors/MicroInstruction.h"
+#include "processors/x86/X86MnemonicTable.h"
+#include "processors/x86/X86RegisterTables.h"
+
+namespace {
+
+// Nesting of brackets and sums the operand parser follows; operand texts
+// are at most 127 characters, so real operands stay far below it.
+const int kMaxParseDepth = 24;
+
+// Register number of eflags in both register lists.
+const int kEflags = 9;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+const char *SkipBlanks(const char *p)
+{
+    while (IsBlank(*p))
+        ++p;
+    return p;
+}
+
+bool IsWordChar(char c) { return isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The size in bytes a size word sets; 0 for any other word.
+int SizeWord(const char *word, size_t n)
+{
+    static const struct {
+        const char *word;
+        int size;
+    } kWords[] = {{"byte", 1}, {"short", 2}, {"word", 2}, {"long", 4}, {"dword", 4},
+                  {"quad", 8}, {"double", 8}, {"qword", 8}};
+    for (const auto &w : kWords)
+        if (strlen(w.word) == n && strncmp(w.word, word, n) == 0)
+            return w.size;
+    return 0;
+}
+
+// A flat-model segment register ("ds:" in an address adds nothing).
+bool IsFlatSegment(const char *word, size_t n)
+{
+    return n == 2 && word[1] == 's' && strchr("cdes", word[0]);
+}
+
+// One translation: the processor, the record being filled and whether any
+// record could not be made.
+class Translator {
+public:
+    Translator(X86Processor &cpu, InsnCode &code) : cpu_(cpu), code_(code) {}
+
+    bool Failed() const { return failed_; }
+
+    // The location of an operand text at operand size `size`; none when a
+    // record could not be made. With `asAddress` a constant stands for an
+    // address and is never sign-extended.
+    Location *Operand(const char *text, int size, bool asAddress = false)
+    {
+        if (!text)
+            return Fail();
+        asAddress_ = asAddress;
+        const char *p = text;
+        Location *loc = Parse(p, size, 0);
+        asAddress_ = false;
+        return loc;
+    }
+
+    // Translates the decoded instruction; true when micro-instructions were
+    // made.
+    bool Run(const Instruction &insn);
+
+private:
+    // --- records ---------------------------------------------------------
+    Location *Fail()
+    {
+        failed_ = true;
+        return nullptr;
+    }
+    Location *Check(Location *loc) { return loc ? loc : Fail(); }
+    Location *Reg(int number) { return number < 0 ? Fail() : Check(cpu_.NewRegisterLoc(number)); }
+    Location *Reg(const char *name) { return Reg(cpu_.FindRegister(name)); }
+    Location *Temp(int size) { return Check(cpu_.NewTempLoc(size)); }
+    Location *Const(int64_t value, int size) { return Check(cpu_.NewConstLoc(value, size)); }
+    // A new location naming the same place as `loc`, so that each
+    // micro-instruction owns its locations.
+    Location *Copy(const Location *loc)
+    {
+        if (!loc)
+            return Fail();
+        Location *made = Const(0, 0);
+        return made ? loc->CopyTo(made) : nullptr;
+    }
+    // A named place holding `n` characters of `text`.
+    Location *Named(const char *text, size_t n, int size)
+    {
+        Location *loc = Const(0, size);
+        if (!loc)
+            return nullptr;
+        while (n > 0 && IsBlank(text[n - 1]))
+            --n;
+        loc->kind = kLocName;
+        char buffer[Instruction::kTextSize];
+        if (n >= sizeof buffer)
+            n = sizeof buffer - 1;
+        memcpy(buffer, text, n);
+        buffer[n] = 0;
+        loc->name.Assign(buffer);
+        return loc;
+    }
+    // Appends op (a, b, c) with its value byte and flags mask.
+    MicroInstruction *Emit(uint32_t op, int value, uint16_t mask, Location *a, Location *b = nullptr,
+                           Location *c = nullptr)
+    {
+        if (failed_)
+            return nullptr;
+        MicroInstruction *m = cpu_.NewNode(op, static_cast<uint8_t>(value));
+        if (!m) {
+            Fail();
+            return nullptr;
+        }
+        m->flagsMask = mask;
+        m->a = a;
+        m->b = b;
+        m->c = c;
+        if (!code_.Append(m)) {
+            Fail();
+            return nullptr;
+        }
+        return m;
+    }
+
+    // --- operand parser ------------------------------------------------
+    Location *Parse(const char *&p, int size, int depth);
+    // A number at `p`; with asAddress_ at the top level it is an address.
+    Location *Number(const char *&p, int size, int depth);
+    // The size of an operand as its text gives it: a leading size word, or
+    // the width of a register that is the whole operand; 0 when neither.
+    int Width(const char *text) const;
+
+    // --- classes -------------------------------------------------------
+    bool Binary(X86Class cls, int d);
+    bool Test(int d);
+    bool Shift(X86Class cls, int d);
+    bool Multiply(int d);
+    bool Divide(int d);
+    bool Target(uint32_t op);
+    bool ConditionalJump(const Instruction &insn);
+    bool SetCondition(const char *mnemonic, int d);
+    bool ConditionalMove(const char *mnemonic, int d);
+    bool RepString(const char *text);
+
+    X86Processor &cpu_;
+    InsnCode &code_;
+    const char *ops_[Instruction::kMaxOperands + 1] = {};
+    int opCount_ = 0;
+    bool failed_ = false;
+    bool asAddress_ = false;
+};
+
+int Translator::Width(const char *text) const
+{
+    if (!text)
+        return 0;
+    const char *p = SkipBlanks(text);
+    const char *end = p;
+    while (IsWordChar(*end))
+        ++end;
+    size_t n = static_cast<size_t>(end - p);
+    if (n == 0 || n >= 16)
+        return 0;
+    if (IsBlank(*end)) {
+        if (int size = SizeWord(p, n))
+            return size;
+    }
+    if (*SkipBlanks(end) != 0)
+        return 0;
+    char word[16];
+    memcpy(word, p, n);
+    word[n] = 0;
+    Register *reg = cpu_.GetRegister(cpu_.FindRegister(word));
+    return reg ? reg->width / 8 : 0;
+}
+
+Location *Translator::Number(const char *&p, int size, int depth)
+{
+    uint64_t value = 0;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        p += 2;
+        while (isxdigit(static_cast<unsigned char>(*p))) {
+            int digit = isdigit(static_cast<unsigned char>(*p)) ? *p - '0' : (tolower(*p) - 'a' + 10);
+            value = (value << 4) | static_cast<uint64_t>(digit);
+            ++p;
+        }
+    } else {
+        while (isdigit(static_cast<unsigned char>(*p))) {
+            value = value * 10 + static_cast<uint64_t>(*p - '0');
+            ++p;
+        }
+    }
+    int64_t result = static_cast<int64_t>(value);
+    // 32-bit immediates and displacements are printed as unsigned 32-bit
+    // numbers: 0xfffffffc is -4.
+    bool address = asAddress_ && depth == 0;
+    if (!cpu_.is64 && !address)
+        result = static_cast<int32_t>(static_cast<uint32_t>(value));
+    else if (!cpu_.is64)
+        result = static_cast<int64_t>(static_cast<uint32_t>(value));
+    return Const(result, size);
+}
+
+Location *Translator::Parse(const char *&p, int size, int depth)
+{
+    if (depth > kMaxParseDepth)
+        return Named(p, strlen(p), size);
+    int current = size;
+    Location *term = nullptr;
+    for (;;) {
+        p = SkipBlanks(p);
+        if (!term) {
+            const char *start = p;
+            char c = *p;
+            if (isdigit(static_cast<unsigned char>(c))) {
+                term = Number(p, current, depth);
+                if (!term)
+                    return nullptr;
+                continue;
+            }
+            if (IsWordChar(c) || c == '%') {
+                if (c == '%')
+                    ++p;
+                const char *word = p;
+                while (IsWordChar(*p))
+                    ++p;
+                size_t n = static_cast<size_t>(p - word);
+                if (int sized = SizeWord(word, n)) {
+                    current = sized;
+                    continue;
+                }
+                bool ripWord = n == 3 && strncmp(word, "rip", 3) == 0;
+                bool eipWord = cpu_.is64 && n == 3 && strncmp(word, "eip", 3) == 0;
+                if (ripWord || eipWord) {
+                    // The address of the next instruction, plus or minus a
+                    // displacement that follows.
+                    uint64_t value = code_.address.Value() + static_cast<uint64_t>(code_.length);
+                    const char *q = SkipBlanks(p);
+                    if ((q[0] == '+' || q[0] == '-') && q[1] == '0' && q[2] == 'x') {
+                        bool minus = q[0] == '-';
+                        q += 3;
+                        uint64_t displacement = 0;
+                        while (isxdigit(static_cast<unsigned char>(*q))) {
+                            int digit = isdigit(static_cast<unsigned char>(*q)) ? *q - '0'
+                                                                                 : (tolower(*q) - 'a' + 10);
+                            displacement = (displacement << 4) | static_cast<uint64_t>(digit);
+                            ++q;
+                        }
+                        value = minus ? value - displacement : value + displacement;
+                        p = q;
+                    }
+                    if (eipWord)
+                        value &= 0xFFFFFFFFu;
+                    term = Const(static_cast<int64_t>(value), current);
+                    if (!term)
+                        return nullptr;
+                    continue;
+                }
+                char name[16] = {};
+                int number = -1;
+                if (n < sizeof name) {
+                    memcpy(name, word, n);
+                    number = cpu_.FindRegister(name);
+                }
+                if (number >= 0 || IsFlatSegment(word, n)) {
+                    if (*p == ':') {
+                        ++p; // a segment: the address follows
+                        continue;
+                    }
+                    if (number >= 0) {
+                        term = Reg(number);
+                        if (!term)
+                            return nullptr;
+                        continue;
+                    }
+                }
+                // Any other word ends the scan: a named place holding the
+                // rest of the operand (inside brackets up to the bracket;
+                // "fs:0x30" keeps its segment).
+                size_t length = depth > 0 ? strcspn(start, "]") : strlen(start);
+                Location *named = Named(start, length, current);
+                p = start + length;
+                return named;
+            }
+            if (c == '-') {
+                term = Const(0, 4);
+                if (!term)
+                    return nullptr;
+                continue;
+            }
+            if (c == '+') {
+                ++p;
+                continue;
+            }
+            if (c == '[') {
+                ++p;
+                if (*p == '%')
+                    ++p;
+                Location *inner = Parse(p, 4, depth + 1);
+                if (!inner)
+                    return nullptr;
+                if (*p == ']')
+                    ++p;
+                // A bare constant address is an address, never negative.
+                if (inner->kind == kLocConstant && !cpu_.is64)
+                    inner->value = static_cast<int64_t>(static_cast<uint32_t>(inner->value));
+                inner->flags |= kLocMemory;
+                inner->size = static_cast<uint8_t>(current);
+                return inner;
+            }
+            // Nothing readable: a named place holding the text.
+            return Named(start, strlen(start), current);
+        }
+        char c = *p;
+        if (c == '*') {
+            ++p;
+            int64_t scale = 0;
+            while (isdigit(static_cast<unsigned char>(*p)) && scale < 1000000)
+                scale = scale * 10 + (*p++ - '0');
+            Location *t = Temp(term->size);
+            Location *k = Const(scale, 4);
+            if (!Emit(kExprMul, current, 0, t, term, k))
+                return nullptr;
+            term = Copy(t);
+            if (!term)
+                return nullptr;
+            continue;
+        }
+        if (c == '+' || c == '-') {
+            ++p;
+            Location *rest = Parse(p, 4, depth + 1);
+            if (!rest)
+                return nullptr;
+            int wide = term->size > rest->size ? term->size : rest->size;
+            Location *t = Temp(wide ? wide : 4);
+            if (!Emit(c == '+' ? kExprAdd : kExprSub, current, 0, t, term, rest))
+                return nullptr;
+            return Copy(t);
+        }
+        return term;
+    }
+}
+
+// add, and, or, xor, sub, cmp, mov, movsx, movzx, lea, inc, dec, neg, not.
+bool Translator::Binary(X86Class cls, int d)
+{
+    if (opCount_ < 1)
+        return false;
+    const char *srcText = opCount_ > 1 ? ops_[1] : ops_[0];
+    Location *dest = Operand(ops_[0], d);
+    switch (cls) {
+    case X86Class::kInc:
+    case X86Class::kDec:
+        return Emit(cls == X86Class::kInc ? kExprAdd : kExprSub, d, 15, dest, Copy(dest), Const(1, d));
+    case X86Class::kNeg:
+        return Emit(kExprSub, d, 15, dest, Const(0, d), Copy(dest));
+    case X86Class::kNot:
+        return Emit(kExprNot, d, 0, dest, Copy(dest));
+    default:
+        break;
+    }
+    // movsx, movzx and lea: the source has a size of its own.
+    Location *src = Operand(srcText, cls == X86Class::kMovsx || cls == X86Class::kMovzx ? 4 : d);
+    if (!dest || !src)
+        return false;
+    switch (cls) {
+    case X86Class::kAdd:
+        if (src->kind == kLocConstant && src->size == 1 && d != 1)
+            src->value &= 0xFF;
+        return Emit(kExprAdd, d, 15, dest, Copy(dest), src);
+    case X86Class::kAnd: return Emit(kExprAnd, d, 12, dest, Copy(dest), src);
+    case X86Class::kOr: return Emit(kExprOr, d, 15, dest, Copy(dest), src);
+    case X86Class::kXor: return Emit(kExprXor, d, 15, dest, Copy(dest), src);
+    case X86Class::kSub: return Emit(kExprSub, d, 15, dest, Copy(dest), src);
+    case X86Class::kCmp: return Emit(kExprCompare, d, 15, Reg(kEflags), dest, src);
+    case X86Class::kMov:
+    case X86Class::kMovsx:
+        return Emit(kExprAssign, d, 0, dest, src);
+    case X86Class::kMovzx:
+        if (src->size == 1)
+            return Emit(kExprAnd, d, 0, dest, src, Const(0xFF, 4));
+        if (src->size == 2)
+            return Emit(kExprAnd, d, 0, dest, src, Const(0xFFFF, 4));
+        if (src->size == 4)
+            return Emit(kExprAnd, d, 0, dest, src, Const(0xFFFFFFFFll, 8));
+        return Emit(kExprAssign, d, 0, dest, src);
+    case X86Class::kLea:
+        src->flags &= static_cast<uint8_t>(~kLocMemory);
+        return Emit(kExprAssign, d, 0, dest, src);
+    default:
+        return false;
+    }
+}
+
+bool Translator::Test(int d)
+{
+    if (opCount_ < 2)
+        return false;
+    if (strcmp(ops_[0], ops_[1]) == 0)
+        return Emit(kExprCompare, d, 15, Reg(kEflags), Operand(ops_[0], d), Const(0, d));
+    Location *dest = Operand(ops_[0], d);
+    Location *src = Operand(ops_[1], d);
+    Location *t = Temp(d);
+    if (!Emit(kExprAnd, d, 15, t, dest, src))
+        return false;
+    return Emit(kExprCompare, d, 15, Reg(kEflags), Copy(t), Const(0, d));
+}
+
+bool Translator::Shift(X86Class cls, int d)
+{
+    if (opCount_ < 1)
+        return false;
+    uint32_t op = cls == X86Class::kShl ? kExprShl2 : cls == X86Class::kShr ? kExprShr : kExprSar;
+    Location *dest = Operand(ops_[0], d);
+    Location *count = Operand(opCount_ > 1 ? ops_[1] : "1", d);
+    return Emit(op, d, 15, dest, Copy(dest), count);
+}
+
+bool Translator::Multiply(int d)
+{
+    if (opCount_ >= 3) { // imul r, r/m, imm
+        Location *dest = Operand(ops_[0], d);
+        Location *src = Operand(ops_[1], d);
+        return Emit(kExprMul, d, 15, dest, src, Operand(ops_[2], d));
+    }
+    if (opCount_ == 2) {
+        Location *dest = Operand(ops_[0], d);
+        return Emit(kExprMul, d, 15, dest, Copy(dest), Operand(ops_[1], d));
+    }
+    if (opCount_ != 1)
+        return false;
+    if (d == 1) // ax = al * s
+        return Emit(kExprMul, 1, 15, Reg("ax"), Reg("al"), Operand(ops_[0], 1));
+    // The product of A and s: the low half stays in A, the high half goes
+    // to D. No register holds the high half of a 64-bit product.
+    const char *a = d == 2 ? "ax" : d == 4 ? "eax" : nullptr;
+    const char *dx = d == 2 ? "dx" : "edx";
+    if (!a)
+        return false;
+    Location *src = Operand(ops_[0], d);
+    Location *t1 = Temp(d);
+    Location *t2 = Temp(2 * d);
+    if (!Emit(kExprMul, d, 15, t1, Reg(a), src) || !Emit(kExprMul, d, 15, t2, Reg(a), Copy(src)))
+        return false;
+    if (!Emit(kExprSar, d, 15, Reg(dx), Copy(t2), Const(8 * d, 4)))
+        return false;
+    return Emit(kExprAssign, d, 15, Reg(a), Copy(t1));
+}
+
+bool Translator::Divide(int d)
+{
+    if (opCount_ != 1)
+        return false;
+    // Dividend, quotient and remainder by operand size.
+    static const struct {
+        const char *dividend, *quotient, *remainder;
+    } kRegs[] = {{"ax", "al", "ah"}, {"ax", "ax", "dx"}, {"eax", "eax", "edx"}, {"rax", "rax", "rdx"}};
+    int row = d == 1 ? 0 : d == 2 ? 1 : d == 4 ? 2 : d == 8 && cpu_.is64 ? 3 : -1;
+    if (row < 0)
+        return false;
+    Location *src = Operand(ops_[0], d);
+    Location *t1 = Temp(d);
+    Location *t2 = Temp(d);
+    if (!Emit(kExprDiv, d, 15, t1, Reg(kRegs[row].dividend), src) ||
+        !Emit(kExprRem, d, 15, t2, Reg(kRegs[row].dividend), Copy(src)))
+        return false;
+    return Emit(kExprAssign, d, 0, Reg(kRegs[row].quotient), Copy(t1)) &&
+           Emit(kExprAssign, d, 0, Reg(kRegs[row].remainder), Copy(t2));
+}
+
+// call and jmp: the destination after its size and distance words. Far
+// transfers ("far", "seg:offset") are not translated.
+bool Translator::Target(uint32_t op)
+{
+    if (opCount_ < 1)
+        return false;
+    const char *p = SkipBlanks(ops_[0]);
+    int size = cpu_.pointerSize;
+    for (const char *word : {"word ", "dword ", "qword "}) {
+        size_t n = strlen(word);
+        if (strncmp(p, word, n) == 0) {
+            size = SizeWord(p, n - 1);
+            p = SkipBlanks(p + n);
+            break;
+        }
+    }
+    if (strncmp(p, "near ", 5) == 0)
+        p = SkipBlanks(p + 5);
+    if (strncmp(p, "far ", 4) == 0 || (p[0] != '[' && strchr(p, ':')))
+        return false;
+    Location *target = Operand(p, size, true);
+    return Emit(op, cpu_.pointerSize, 0, target);
+}
+
+bool Translator::ConditionalJump(const Instruction &insn)
+{
+    if (opCount_ < 1)
+        return false;
+    // jcxz, jecxz and jrcxz jump when the count register is zero.
+    static const struct {
+        const char *mnemonic, *reg;
+    } kCount[] = {{"jcxz", "cx"}, {"jecxz", "ecx"}, {"jrcxz", "rcx"}};
+    for (const auto &row : kCount) {
+        if (strcmp(insn.mnemonic, row.mnemonic) == 0) {
+            Location *target = Operand(ops_[0], cpu_.pointerSize, true);
+            return Emit(kExprCondGoto, cpu_.pointerSize, 0, Const(kExprEq, 0), target, Reg(row.reg));
+        }
+    }
+    int kind = X86Processor::ConditionNodeKind(X86Processor::IsJump(insn));
+    if (kind == 0)
+        return false;
+    Location *target = Operand(ops_[0], cpu_.pointerSize, true);
+    return Emit(kExprCondGoto, cpu_.pointerSize, 0, Const(kind, 0), target, Reg(kEflags));
+}
+
+// The comparison of a set or cmov suffix, through the jump-condition
+// table ("nb" is the decoder's spelling of "ae").
+int SuffixKind(const char *suffix)
+{
+    if (strcmp(suffix, "nb") == 0)
+        suffix = "ae";
+    return X86Processor::ConditionNodeKind(X86Processor::FindCondition(suffix));
+}
+
+bool Translator::SetCondition(const char *mnemonic, int d)
+{
+    int kind = SuffixKind(mnemonic + 3);
+    if (kind == 0 || opCount_ < 1)
+        return false;
+    Location *dest = Operand(ops_[0], d);
+    return Emit(static_cast<uint32_t>(kind), d, 15, dest, Reg(kEflags), Const(0, d));
+}
+
+bool Translator::ConditionalMove(const char *mnemonic, int d)
+{
+    int kind = SuffixKind(mnemonic + 4);
+    if (kind == 0 || opCount_ < 2)
+        return false;
+    Location *dest = Operand(ops_[0], d);
+    Location *src = Operand(ops_[1], d);
+    MicroInstruction *m = Emit(kExprSelect, d, 0, dest, src, Copy(dest));
+    if (m)
+        m->compareKind = static_cast<uint8_t>(kind);
+    return m != nullptr;
+}
+
+// "rep stos?" and "rep movs?": memset (count register bytes of the value
+// register at the destination) or memcpy, as a call with its arguments
+// pushed, then the pointers advanced and the count cleared.
+bool Translator::RepString(const char *text)
+{
+    bool stos = strncmp(text, "rep stos", 8) == 0;
+    bool movs = strncmp(text, "rep movs", 8) == 0;
+    if (!stos && !movs)
+        return false;
+    int shift = 0;
+    switch (text[8]) {
+    case 'w': shift = 1; break;
+    case 'd': shift = 2; break;
+    case 'q': shift = 3; break;
+    default: break;
+    }
+    bool wide = cpu_.is64 != 0;
+    int p = cpu_.pointerSize;
+    const char *cx = wide ? "rcx" : "ecx", *ax = wide ? "rax" : "eax";
+    const char *di = wide ? "rdi" : "edi", *si = wide ? "rsi" : "esi";
+    Location *bytes = Temp(p);
+    if (!Emit(kExprShl2, p, 0, bytes, Reg(cx), Const(shift, p)) || !Emit(kExprPush, p, 0, Copy(bytes)) ||
+        !Emit(kExprPush, p, 0, Reg(stos ? ax : si)) || !Emit(kExprPush, p, 0, Reg(di)))
+        return false;
+    Location *callee = Named(stos ? "memset" : "memcpy", 6, p);
+    if (!Emit(kExprCall, p, 0, callee) ||
+        !Emit(kExprAdd, p, 0, Reg(cpu_.GetSPRegister()), Reg(cpu_.GetSPRegister()), Const(3 * p, p)))
+        return false;
+    if (movs && !Emit(kExprAdd, p, 0, Reg(si), Reg(si), Copy(bytes)))
+        return false;
+    return Emit(kExprAdd, p, 0, Reg(di), Reg(di), Copy(bytes)) && Emit(kExprAssign, p, 0, Reg(cx), Const(0, p));
+}
+
+bool Translator::Run(const Instruction &insn)
+{
+    if (!insn.mnemonic)
+        return false;
+    const X86MnemonicRow *row = FindX86Mnemonic(insn.mnemonic);
+    X86Class cls = row ? row->cls : X86Class::kNone;
+    if (cls == X86Class::kNone)
+        return RepString(insn.text);
+    for (int i = 0; i <= Instruction::kMaxOperands && insn.operands[i]; ++i)
+        ops_[opCount_++] = insn.operands[i];
+
+    // The operand size: the mnemonic's own, else what the destination (or,
+    // for two operands of one size, the source) says, else 4.
+    int d = row->size;
+    if (d == 0) {
+        d = Width(ops_[0]);
+        bool sameSize = cls == X86Class::kAdd || cls == X86Class::kAnd || cls == X86Class::kOr ||
+                        cls == X86Class::kXor || cls == X86Class::kSub || cls == X86Class::kCmp ||
+                        cls == X86Class::kTest || cls == X86Class::kMov || cls == X86Class::kCmov;
+        if (d == 0 && sameSize)
+            d = Width(ops_[1]);
+        if (d == 0)
+            d = cls == X86Class::kPush || cls == X86Class::kPop ? cpu_.pointerSize : 4;
+    }
+
+    switch (cls) {
+    case X86Class::kTest: return Test(d);
+    case X86Class::kShl:
+    case X86Class::kShr:
+    case X86Class::kSar:
+        return Shift(cls, d);
+    case X86Class::kMul: return Multiply(d);
+    case X86Class::kDiv: return Divide(d);
+    case X86Class::kCwde: return Emit(kExprAssign, 4, 0, Reg("eax"), Reg("ax"));
+    case X86Class::kCdqe: return cpu_.is64 && Emit(kExprAssign, 8, 0, Reg("rax"), Reg("eax"));
+    case X86Class::kPush:
+    case X86Class::kPop:
+        return opCount_ >= 1 && Emit(cls == X86Class::kPush ? kExprPush : kExprPop, d, 0, Operand(ops_[0], d));
+    case X86Class::kLeave: {
+        int p = cpu_.pointerSize;
+        int sp = cpu_.GetSPRegister(), fp = cpu_.GetFPRegister();
+        return Emit(kExprAssign, p, 0, Reg(sp), Reg(fp)) && Emit(kExprPop, p, 0, Reg(fp));
+    }
+    case X86Class::kNop: return Emit(kExprConstant, 1, 0, Const(0, 1));
+    case X86Class::kCall: return Target(kExprCall);
+    case X86Class::kJmp: return Target(kExprGoto);
+    case X86Class::kJcc: return ConditionalJump(insn);
+    case X86Class::kRet:
+        if (opCount_ >= 1)
+            return Emit(kExprReturn, cpu_.pointerSize, 0, Operand(ops_[0], 4));
+        return Emit(kExprReturn, cpu_.pointerSize, 0, nullptr);
+    case X86Class::kSetcc: return SetCondition(insn.mnemonic, d);
+    case X86Class::kCmov: return ConditionalMove(insn.mnemonic, d);
+    default: return Binary(cls, d);
+    }
+}
+
+} // namespace
+
+Location *X86Processor::ParseOperand(InsnCode &code, const char *text, int size)
+{
+    Translator translator(*this, code);
+    Location *loc = translator.Operand(text, size);
+    return translator.Failed() ? nullptr : loc;
+}
+
+bool X86Processor::TranslateInsn(InsnCode &code, const Instruction &insn)
+{
+    code.items.RemoveAll();
+    code.translated = 0;
+    Translator translator(*this, code);
+    bool made = translator.Run(insn);
+    if (!made || translator.Failed() || code.Count() == 0) {
+        // Nothing half-made is kept: the instruction stays untranslated.
+        code.items.RemoveAll();
+        return false;
+    }
+    code.translated = 1;
+    return true;
+}
+
+bool X86Processor::GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length, PoolAllocator *nodes,
+                                PoolAllocator *locations)
+{
+    nodePool = nodes;
+    locPool = locations;
+    code.translated = 0;
+    code.length = 1;
+    code.items.RemoveAll();
+    if (!bytes || length == 0)
+        return true;
+    Instruction insn;
+    insn.address = code.address;
+    insn.mode = is64 ? 64 : 32;
+    // Only the bytes the caller gave are read; the rest of the record stays
+    // zero.
+    int available = length < Instruction::kByteCount ? length : Instruction::kByteCount;
+    memcpy(insn.bytes, bytes, static_cast<size_t>(available));
+    int decoded = DecodeText(insn.bytes, insn.text, Instruction::kTextSize, insn.mode, insn.address, available);
+    if (decoded <= 0)
+        return true;
+    code.length = decoded;
+    insn.length = static_cast<uint16_t>(decoded);
+    insn.SplitOperands();
+    TranslateInsn(code, insn);
+    return true;
+}
