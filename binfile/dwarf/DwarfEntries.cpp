@@ -5,7 +5,9 @@
 #include "binfile/dwarf/ByteStream.h"
 #include "binfile/dwarf/DwarfBuilders.h"
 #include "binfile/dwarf/DwarfConstants.h"
+#include "binfile/dwarf/DwarfDumpText.h"
 #include "binfile/dwarf/DwarfLog.h"
+#include "binfile/dwarf/DwarfMain.h"
 #include "binfile/dwarf/DwarfReader.h"
 
 namespace {
@@ -80,6 +82,8 @@ void DwarfReader::ReadDie(uint64_t code)
         CloseEntry();
 
     if (code == 0) {
+        DwarfLog("%08lX: (Null Entry) (%08lX)", (unsigned long)(info->Base() + entryOffset),
+                 (unsigned long)entryOffset);
         if (gDwarfEntryObserver)
             gDwarfEntryObserver(*this, 0);
         if (innermostSibling != 0)
@@ -93,6 +97,13 @@ void DwarfReader::ReadDie(uint64_t code)
     lineProgramOffset = -1;
     if (!FindAbbreviation(code))
         return;
+    if (DwarfDumpSwitch) {
+        DwarfLog("%08lX: ", (unsigned long)abbrev->Position());
+        if (const char *name = DwarfTagName(tag))
+            DwarfLog("%s", DwarfPrintDieHeader(*this, code, name).c_str());
+        else
+            DwarfLog("WARNING: Unknown tag %d (0x%x)", (int)tag, tag);
+    }
     const TagRow *row = FindTagRow(tag);
     ReadEntryAttributes();
     if (gDwarfEntryObserver)
@@ -106,7 +117,10 @@ void DwarfReader::ReadDie(uint64_t code)
 void DwarfReader::ReadEntryAttributes()
 {
     attrs.ClearPresence();
+    loggedAttributes.clear();
+    dumpingEntry = DwarfDumpSwitch;
     ReadAttribute();
+    dumpingEntry = false;
 }
 
 void DwarfReader::ReadAttribute()
@@ -120,9 +134,23 @@ void DwarfReader::ReadAttribute()
             break;
         attrName = (uint32_t)name;
         attrForm = (uint32_t)form;
+        const uint64_t valueAt = info->Position();
         ReadFormValue();
+        if (dumpingEntry)
+            LogAttribute(valueAt);
         KeepAttribute();
     }
+    if (dumpingEntry)
+        DwarfLog("%08lX:\t\n", (unsigned long)info->Position());
+}
+
+void DwarfReader::LogAttribute(uint64_t valueAt)
+{
+    for (uint32_t seen : loggedAttributes)
+        if (seen == attrName && !DwarfAttributeRepeats(attrName))
+            return;
+    loggedAttributes.push_back(attrName);
+    DwarfLog("%08lX:\t%s", (unsigned long)valueAt, DwarfAttributeText(*this).c_str());
 }
 
 void DwarfReader::KeepAttribute()
@@ -244,8 +272,10 @@ void DwarfReader::ReadFormValue()
     blockLength = 0;
     // DW_FORM_indirect names the form in the data; followed in a loop so a
     // run of indirections cannot nest.
-    while (attrForm == DW_FORM_indirect)
+    while (attrForm == DW_FORM_indirect) {
+        DwarfLog("(Indirect) ");
         attrForm = (uint32_t)info->ReadULEB128();
+    }
     switch (attrForm) {
     case DW_FORM_addr:
         if (addressSize == 4)
@@ -277,6 +307,7 @@ void DwarfReader::ReadFormValue()
         break;
     case DW_FORM_data8:
         value = info->ReadU64();
+        DwarfLog("\tlong long constant: %lld (0x%llX)\n", (long long)value, (unsigned long long)value);
         break;
     case DW_FORM_sdata:
         value = (uint64_t)info->ReadSLEB128();
@@ -309,7 +340,9 @@ void DwarfReader::ReadFormValue()
         value = info->ReadU32() + unitOffset;
         break;
     case DW_FORM_ref8:
-        value = info->ReadU64() + unitOffset;
+        value = info->ReadU64();
+        DwarfLog("\tReference to 0x%016llX", (unsigned long long)value);
+        value += unitOffset;
         break;
     case DW_FORM_ref_udata:
         value = info->ReadULEB128() + unitOffset;

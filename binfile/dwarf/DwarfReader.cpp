@@ -33,6 +33,7 @@ DwarfReader::DwarfReader()
     lineVersion = 0;
     minInstLength = defaultIsStmt = lineRange = opcodeBase = 0;
     lineBase = 0;
+    dumpingEntry = false;
     stringBuffer.assign(kMaxString + 1, 0);
 }
 
@@ -66,7 +67,14 @@ int DwarfReader::Run(DwarfSectionTable &table, FILE *file)
     r.ReadLocLists();
     if (table.aranges.size)
         r.ReadAranges();
+    DwarfLog("\n===================================================\n\n");
+    DwarfLog("%08lX: .debug_abbrev: Abbreviation table length %d bytes (0x%x):\n",
+             (unsigned long)table.abbrev.offset, (int)table.abbrev.size, (unsigned)table.abbrev.size);
+    DwarfLog("\t%08lX: .debug_info: Debug table length %d bytes (0x%x):\n",
+             (unsigned long)table.info.offset, (int)table.info.size, (unsigned)table.info.size);
     r.ReadUnits();
+    DwarfLog("\n%08lX: ======== End of debug table program ========\n\n",
+             (unsigned long)r.info->Position());
     if (table.frame.size)
         r.ReadFrameInfo();
     return 1;
@@ -121,6 +129,14 @@ void DwarfReader::ReadUnits()
         if (sections->producerFlags & kProducerAddressOffsets)
             abbrevOffset -= sections->abbrev.address;
         addressSize = (uint32_t)info->ReadU8();
+        const unsigned long unitAt = (unsigned long)(base + unitOffset);
+        DwarfLog("\n%08lX:==============================================\n\n", unitAt);
+        DwarfLog("%08lX:\tCompilation unit info length: %ld (0x%lX) end: 0x%lX\n", unitAt, (long)length,
+                 (unsigned long)length, (unsigned long)(unitAt + length + 4));
+        DwarfLog("%08lX:\tDebug info version: %d\n", unitAt + 4, (int)version);
+        DwarfLog("%08lX:\tAbbreviation table 0x%08lX (offs: 0x%08lX)\n", unitAt + 6,
+                 (unsigned long)(abbrev->Base() + abbrevOffset), (unsigned long)abbrevOffset);
+        DwarfLog("%08lX:\tAddress size of target: %d\n\n", unitAt + 10, (int)addressSize);
 
         if (abbrevOffset != cachedAbbrevOffset || (DwarfDumpSwitch && DwarfAbbrevDumpSwitch)) {
             ReadAbbreviations();
@@ -136,9 +152,10 @@ void DwarfReader::ReadUnits()
         while (info->Tell() < unitEnd) {
             entryOffset = info->Tell();
             uint64_t code = info->ReadULEB128() & 0xFFFF;
-            if (code < entryCount)
+            if (code < entryCount) {
                 ReadDie(code);
-            else
+                DwarfLog("\n");
+            } else
                 DwarfLog("%08lX:\tWARNING: invalid abbreviation index: %d\n",
                          (unsigned long)(base + entryOffset), (int)code);
         }

@@ -153,6 +153,13 @@ public:
     // entered, so each name is looked up once per program.
     std::vector<SourceFile *> lineSourceFiles;
 
+    // The dump log: attributes of the current entry already written (an
+    // attribute met again is not written twice), and whether the
+    // attributes being read are the entry's own (not those of an entry a
+    // reference leads to).
+    std::vector<uint32_t> loggedAttributes;
+    bool dumpingEntry;
+
     // Address ranges of .debug_aranges (read for the dump only).
     std::vector<DwarfArange> aranges;
 
@@ -172,6 +179,8 @@ private:
     void ReadUnits();
     void ReadBlockValue(uint64_t length);
     void KeepAttribute();
+    // Writes the attribute just read into the dump log (once per entry).
+    void LogAttribute(uint64_t valueAt);
 
     std::vector<DwarfScopeEntry> openEntries;  // capacity grows by 10
     uint32_t openCount;
