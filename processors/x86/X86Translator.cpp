@@ -80,6 +80,14 @@ public:
     Translator(X86Processor &cpu, InsnCode &code) : cpu_(cpu), code_(code) {}
 
     bool Failed() const { return failed_; }
+    // Frees the text of every named place made (for a translation that is
+    // dropped: pool records are never destroyed one by one).
+    void ReleaseNames()
+    {
+        for (int i = 0; i < namedCount_; ++i)
+            named_[i]->name.Clear();
+        namedCount_ = 0;
+    }
 
     // The location of an operand text at operand size `size`; none when a
     // record could not be made. With `asAddress` a constant stands for an
@@ -135,6 +143,8 @@ private:
         memcpy(buffer, text, n);
         buffer[n] = 0;
         loc->name.Assign(buffer);
+        if (namedCount_ < kMaxNamed)
+            named_[namedCount_++] = loc;
         return loc;
     }
     // Appends op (a, b, c) with its value byte and flags mask.
@@ -185,6 +195,10 @@ private:
     int opCount_ = 0;
     bool failed_ = false;
     bool asAddress_ = false;
+    // Named places of this translation; an instruction makes a few at most.
+    static const int kMaxNamed = 16;
+    Location *named_[kMaxNamed] = {};
+    int namedCount_ = 0;
 };
 
 int Translator::Width(const char *text) const
@@ -628,6 +642,8 @@ bool Translator::Run(const Instruction &insn)
     // The operand size: the mnemonic's own, else what the destination (or,
     // for two operands of one size, the source) says, else 4.
     int d = row->size;
+    if (cls == X86Class::kSetcc)
+        d = 1; // a set writes one byte, "setg [eax]" too
     if (d == 0) {
         d = Width(ops_[0]);
         bool sameSize = cls == X86Class::kAdd || cls == X86Class::kAnd || cls == X86Class::kOr ||
@@ -677,7 +693,10 @@ Location *X86Processor::ParseOperand(InsnCode &code, const char *text, int size)
 {
     Translator translator(*this, code);
     Location *loc = translator.Operand(text, size);
-    return translator.Failed() ? nullptr : loc;
+    if (!translator.Failed())
+        return loc;
+    translator.ReleaseNames();
+    return nullptr;
 }
 
 bool X86Processor::TranslateInsn(InsnCode &code, const Instruction &insn)
@@ -688,6 +707,7 @@ bool X86Processor::TranslateInsn(InsnCode &code, const Instruction &insn)
     bool made = translator.Run(insn);
     if (!made || translator.Failed() || code.Count() == 0) {
         // Nothing half-made is kept: the instruction stays untranslated.
+        translator.ReleaseNames();
         code.items.RemoveAll();
         return false;
     }

@@ -1,0 +1,293 @@
+// The x86 translator: instruction bytes of both modes -> decoder text ->
+// micro-instructions, one row per case and translation class; rep
+// stos/movs as memset/memcpy calls; instructions left untranslated.
+#include <gtest/gtest.h>
+
+#include "processors/x86/X86MnemonicTable.h"
+#include "tests/processors/x86/X86TranslatorTestSupport.h"
+
+using namespace x86test;
+
+namespace {
+
+struct Case {
+    bool is64;
+    const char *bytes;
+    const char *text;  // the decoder's text, to show what is translated
+    const char *micro; // "" when the instruction stays untranslated
+};
+
+void Check(const Case &c)
+{
+    std::vector<uint8_t> bytes = Hex(c.bytes);
+    char text[128];
+    Address at(0x401000);
+    int length = Cpu(c.is64).Disassemble(bytes.data(), at, text, sizeof text);
+    EXPECT_EQ(length, static_cast<int>(bytes.size())) << c.bytes;
+    EXPECT_STREQ(text, c.text) << c.bytes;
+    Translation t(c.is64);
+    t.Run(bytes);
+    EXPECT_TRUE(t.answer);
+    EXPECT_EQ(t.code.length, static_cast<int>(bytes.size())) << c.text;
+    EXPECT_EQ(t.Text(), c.micro) << c.text;
+    EXPECT_EQ(t.code.translated, c.micro[0] ? 1 : 0) << c.text;
+}
+
+const bool X32 = false, X64 = true;
+
+// op numbers: 1 assign, 2 add, 3 sub, 4 mul, 5 div, 6 rem, 7 and, 8 or,
+// 9 xor, 11 complement, 13 sar, 14 shl, 15 shr, 26 compare, 27-32
+// comparisons, 35 conditional goto, 36 goto, 37 call, 38 return, 39
+// select, 42 push, 43 pop, 45 nop.
+const Case kArithmetic[] = {
+    {X32, "83 c0 10", "add eax, 0x10", "2/4/15(eax,eax,16)"},
+    {X32, "83 c0 fc", "add eax, 0xfffffffc", "2/4/15(eax,eax,-4)"},
+    {X64, "83 c0 fc", "add eax, 0xfffffffc", "2/4/15(eax,eax,0xfffffffc)"},
+    {X64, "48 83 c0 10", "add rax, 0x10", "2/8/15(rax,rax,16)"},
+    {X32, "01 45 f8", "add [ebp-0x8], eax", "3/4/0(t1,ebp,8); 2/4/15([t1]:4,[t1]:4,eax)"},
+    {X32, "02 03", "add al, [ebx]", "2/1/15(al,al,[ebx]:1)"},
+    {X32, "83 e0 f0", "and eax, 0xfffffff0", "7/4/12(eax,eax,-16)"},
+    {X32, "09 c8", "or eax, ecx", "8/4/15(eax,eax,ecx)"},
+    {X32, "31 c0", "xor eax, eax", "9/4/15(eax,eax,eax)"},
+    {X32, "83 ec 10", "sub esp, 0x10", "3/4/15(esp,esp,16)"},
+    {X64, "48 83 ec 18", "sub rsp, 0x18", "3/8/15(rsp,rsp,24)"},
+    {X32, "41", "inc ecx", "2/4/15(ecx,ecx,1)"},
+    {X32, "ff 08", "dec dword [eax]", "3/4/15([eax]:4,[eax]:4,1)"},
+    {X32, "fe 00", "inc byte [eax]", "2/1/15([eax]:1,[eax]:1,1)"},
+    {X32, "83 f8 05", "cmp eax, 0x5", "26/4/15(eflags,eax,5)"},
+    {X32, "80 38 00", "cmp byte [eax], 0x0", "26/1/15(eflags,[eax]:1,0)"},
+    {X64, "48 39 c8", "cmp rax, rcx", "26/8/15(eflags,rax,rcx)"},
+    {X32, "85 c0", "test eax, eax", "26/4/15(eflags,eax,0)"},
+    {X32, "85 d8", "test eax, ebx", "7/4/15(t1,eax,ebx); 26/4/15(eflags,t1,0)"},
+    {X32, "a8 01", "test al, 0x1", "7/1/15(t1,al,1); 26/1/15(eflags,t1,0)"},
+    {X32, "c1 e0 02", "shl eax, 0x2", "14/4/15(eax,eax,2)"},
+    {X32, "d1 e8", "shr eax, 1", "15/4/15(eax,eax,1)"},
+    {X32, "d3 fa", "sar edx, cl", "13/4/15(edx,edx,cl)"},
+    {X32, "d1 e0", "shl eax, 1", "14/4/15(eax,eax,1)"},
+    // neg is 0 - x, not is the complement.
+    {X32, "f7 d8", "neg eax", "3/4/15(eax,0,eax)"},
+    {X32, "f6 18", "neg byte [eax]", "3/1/15([eax]:1,0,[eax]:1)"},
+    {X32, "f7 d0", "not eax", "11/4/0(eax,eax)"},
+};
+
+const Case kMultiplyDivide[] = {
+    {X32, "0f af c1", "imul eax, ecx", "4/4/15(eax,eax,ecx)"},
+    // imul r, r/m, imm multiplies the source by the immediate.
+    {X32, "6b c1 0c", "imul eax, ecx, 0xc", "4/4/15(eax,ecx,12)"},
+    {X32, "69 43 04 e8 03 00 00", "imul eax, [ebx+0x4], 0x3e8",
+     "2/4/0(t1,ebx,4); 4/4/15(eax,[t1]:4,0x3e8)"},
+    {X32, "f7 e1", "mul ecx",
+     "4/4/15(t1,eax,ecx); 4/4/15(t2,eax,ecx); 13/4/15(edx,t2,32); 1/4/15(eax,t1)"},
+    {X32, "f7 2b", "imul dword [ebx]",
+     "4/4/15(t1,eax,[ebx]:4); 4/4/15(t2,eax,[ebx]:4); 13/4/15(edx,t2,32); 1/4/15(eax,t1)"},
+    // Byte and word forms take their size from the operand.
+    {X32, "f6 e1", "mul cl", "4/1/15(ax,al,cl)"},
+    {X32, "f6 2b", "imul byte [ebx]", "4/1/15(ax,al,[ebx]:1)"},
+    {X32, "66 f7 e1", "mul cx",
+     "4/2/15(t1,ax,cx); 4/2/15(t2,ax,cx); 13/2/15(dx,t2,16); 1/2/15(ax,t1)"},
+    {X64, "48 f7 e1", "mul rcx", ""}, // no register takes the high half
+    {X32, "f7 f1", "div ecx", "5/4/15(t1,eax,ecx); 6/4/15(t2,eax,ecx); 1/4/0(eax,t1); 1/4/0(edx,t2)"},
+    {X32, "f6 f1", "div cl", "5/1/15(t1,ax,cl); 6/1/15(t2,ax,cl); 1/1/0(al,t1); 1/1/0(ah,t2)"},
+    {X32, "f6 3b", "idiv byte [ebx]",
+     "5/1/15(t1,ax,[ebx]:1); 6/1/15(t2,ax,[ebx]:1); 1/1/0(al,t1); 1/1/0(ah,t2)"},
+    {X32, "66 f7 f9", "idiv cx", "5/2/15(t1,ax,cx); 6/2/15(t2,ax,cx); 1/2/0(ax,t1); 1/2/0(dx,t2)"},
+    {X64, "48 f7 f9", "idiv rcx", "5/8/15(t1,rax,rcx); 6/8/15(t2,rax,rcx); 1/8/0(rax,t1); 1/8/0(rdx,t2)"},
+};
+
+const Case kMoves[] = {
+    {X32, "89 45 f8", "mov [ebp-0x8], eax", "3/4/0(t1,ebp,8); 1/4/0([t1]:4,eax)"},
+    {X32, "8b 44 24 04", "mov eax, [esp+0x4]", "2/4/0(t1,esp,4); 1/4/0(eax,[t1]:4)"},
+    {X32, "8b 44 b3 10", "mov eax, [ebx+esi*4+0x10]",
+     "4/4/0(t1,esi,4); 2/4/0(t2,t1,16); 2/4/0(t3,ebx,t2); 1/4/0(eax,[t3]:4)"},
+    {X32, "88 08", "mov [eax], cl", "1/1/0([eax]:1,cl)"},
+    {X32, "c6 00 01", "mov byte [eax], 0x1", "1/1/0([eax]:1,1)"},
+    {X32, "c7 45 fc 00 00 00 00", "mov dword [ebp-0x4], 0x0", "3/4/0(t1,ebp,4); 1/4/0([t1]:4,0)"},
+    {X32, "66 89 08", "mov [eax], cx", "1/2/0([eax]:2,cx)"},
+    {X32, "a1 00 10 40 00", "mov eax, [0x401000]", "1/4/0(eax,[0x401000]:4)"},
+    {X32, "a1 00 10 00 80", "mov eax, [0x80001000]", "1/4/0(eax,[0x80001000]:4)"},
+    {X64, "48 8b 45 f8", "mov rax, [rbp-0x8]", "3/4/0(t1,rbp,8); 1/8/0(rax,[t1]:8)"},
+    {X64, "48 8b 05 00 01 00 00", "mov rax, [0x401107]", "1/8/0(rax,[0x401107]:8)"},
+    {X64, "48 c7 c0 ff ff ff ff", "mov rax, 0xffffffffffffffff", "1/8/0(rax,-1)"},
+    {X32, "0f be 03", "movsx eax, byte [ebx]", "1/4/0(eax,[ebx]:1)"},
+    {X64, "48 63 c1", "movsxd rax, ecx", "1/8/0(rax,ecx)"},
+    {X32, "0f b6 c1", "movzx eax, cl", "7/4/0(eax,cl,255)"},
+    {X32, "0f b7 03", "movzx eax, word [ebx]", "7/4/0(eax,[ebx]:2,0xffff)"},
+    {X32, "8d 43 04", "lea eax, [ebx+0x4]", "2/4/0(t1,ebx,4); 1/4/0(eax,t1)"},
+    {X32, "8d 04 89", "lea eax, [ecx+ecx*4]", "4/4/0(t1,ecx,4); 2/4/0(t2,ecx,t1); 1/4/0(eax,t2)"},
+    {X64, "48 8d 05 f9 ff ff ff", "lea rax, [rip-0x7]", "1/8/0(rax,0x401000)"},
+    {X32, "98", "cwde ", "1/4/0(eax,ax)"},
+    {X64, "48 98", "cdqe ", "1/8/0(rax,eax)"},
+    {X32, "0f 44 c1", "cmovz eax, ecx", "39{27}/4/0(eax,ecx,eax)"},
+    {X32, "0f 42 c1", "cmovb eax, ecx", "39{30}/4/0(eax,ecx,eax)"},
+    {X32, "0f 46 c1", "cmovbe eax, ecx", "39{32}/4/0(eax,ecx,eax)"},
+    {X64, "48 0f 4f c1", "cmovg rax, rcx", "39{29}/8/0(rax,rcx,rax)"},
+};
+
+const Case kStack[] = {
+    {X32, "55", "push ebp", "42/4/0(ebp)"},
+    {X32, "6a 10", "push 0x10", "42/4/0(16)"},
+    {X32, "ff 75 08", "push dword [ebp+0x8]", "2/4/0(t1,ebp,8); 42/4/0([t1]:4)"},
+    {X32, "5d", "pop ebp", "43/4/0(ebp)"},
+    {X64, "55", "push rbp", "42/8/0(rbp)"},
+    {X64, "41 5c", "pop r12", "43/8/0(r12)"},
+    {X32, "c9", "leave ", "1/4/0(esp,ebp); 43/4/0(ebp)"},
+    {X64, "c9", "leave ", "1/8/0(rsp,rbp); 43/8/0(rbp)"},
+    {X32, "90", "nop ", "45/1/0(0)"},
+    {X32, "0f 1f 40 00", "nop [eax+0x0]", "45/1/0(0)"},
+};
+
+const Case kControl[] = {
+    {X32, "e8 00 00 00 00", "call 0x401005", "37/4/0(0x401005)"},
+    // A register and a memory slot stay distinct.
+    {X32, "ff d0", "call eax", "37/4/0(eax)"},
+    {X32, "ff 10", "call dword near [eax]", "37/4/0([eax]:4)"},
+    {X32, "ff 15 00 20 40 00", "call dword near [0x402000]", "37/4/0([0x402000]:4)"},
+    {X64, "ff 15 10 00 00 00", "call qword near [0x401016]", "37/8/0([0x401016]:8)"},
+    {X64, "41 ff d3", "call r11", "37/8/0(r11)"},
+    {X32, "eb fe", "jmp 0x401000", "36/4/0(0x401000)"},
+    {X32, "ff e0", "jmp eax", "36/4/0(eax)"},
+    {X32, "ff 24 85 00 20 40 00", "jmp dword near [eax*4+0x402000]",
+     "4/4/0(t1,eax,4); 2/4/0(t2,t1,0x402000); 36/4/0([t2]:4)"},
+    {X32, "74 00", "jz 0x401002", "35/4/0(27,0x401002,eflags)"},
+    {X32, "75 10", "jnz 0x401012", "35/4/0(28,0x401012,eflags)"},
+    {X32, "72 00", "jb 0x401002", "35/4/0(30,0x401002,eflags)"},
+    {X32, "76 00", "jbe 0x401002", "35/4/0(32,0x401002,eflags)"},
+    {X32, "7f 00", "jg 0x401002", "35/4/0(29,0x401002,eflags)"},
+    // js and jns are different comparisons.
+    {X32, "78 00", "js 0x401002", "35/4/0(30,0x401002,eflags)"},
+    {X32, "79 00", "jns 0x401002", "35/4/0(31,0x401002,eflags)"},
+    {X32, "0f 84 00 00 00 80", "jz dword 0x80401006", "35/4/0(27,0x80401006,eflags)"},
+    {X64, "0f 8c 00 00 00 00", "jl dword 0x401006", "35/8/0(30,0x401006,eflags)"},
+    // jecxz jumps when the count register is zero.
+    {X32, "e3 00", "jecxz 0x401002", "35/4/0(27,0x401002,ecx)"},
+    {X64, "e3 00", "jrcxz 0x401002", "35/8/0(27,0x401002,rcx)"},
+    {X32, "c3", "ret ", "38/4/0()"},
+    {X32, "c2 08 00", "ret 0x8", "38/4/0(8)"},
+    {X64, "c3", "ret ", "38/8/0()"},
+    // The set conditions agree with the jumps.
+    {X32, "0f 92 c0", "setb al", "30/1/15(al,eflags,0)"},
+    {X32, "0f 93 c0", "setnb al", "31/1/15(al,eflags,0)"},
+    {X32, "0f 96 c0", "setbe al", "32/1/15(al,eflags,0)"},
+    {X32, "0f 97 c0", "seta al", "29/1/15(al,eflags,0)"},
+    {X32, "0f 94 c0", "setz al", "27/1/15(al,eflags,0)"},
+    {X32, "0f 95 c1", "setnz cl", "28/1/15(cl,eflags,0)"},
+    {X32, "0f 98 c0", "sets al", "30/1/15(al,eflags,0)"},
+    {X32, "0f 99 c0", "setns al", "31/1/15(al,eflags,0)"},
+    {X32, "0f 9e c0", "setle al", "32/1/15(al,eflags,0)"},
+    {X32, "0f 9f 00", "setg [eax]", "29/1/15([eax]:1,eflags,0)"},
+};
+
+// rep stos/movs: the byte count (count register shifted by the element
+// size) is the third argument, and the pointers advance by it.
+const Case kRepString[] = {
+    {X32, "f3 ab", "rep stosd ",
+     "14/4/0(t1,ecx,2); 42/4/0(t1); 42/4/0(eax); 42/4/0(edi); 37/4/0('memset'); 2/4/0(esp,esp,12); "
+     "2/4/0(edi,edi,t1); 1/4/0(ecx,0)"},
+    {X32, "f3 aa", "rep stosb ",
+     "14/4/0(t1,ecx,0); 42/4/0(t1); 42/4/0(eax); 42/4/0(edi); 37/4/0('memset'); 2/4/0(esp,esp,12); "
+     "2/4/0(edi,edi,t1); 1/4/0(ecx,0)"},
+    {X32, "f3 66 ab", "rep stosw ",
+     "14/4/0(t1,ecx,1); 42/4/0(t1); 42/4/0(eax); 42/4/0(edi); 37/4/0('memset'); 2/4/0(esp,esp,12); "
+     "2/4/0(edi,edi,t1); 1/4/0(ecx,0)"},
+    {X32, "f3 a4", "rep movsb ",
+     "14/4/0(t1,ecx,0); 42/4/0(t1); 42/4/0(esi); 42/4/0(edi); 37/4/0('memcpy'); 2/4/0(esp,esp,12); "
+     "2/4/0(esi,esi,t1); 2/4/0(edi,edi,t1); 1/4/0(ecx,0)"},
+    {X32, "f3 a5", "rep movsd ",
+     "14/4/0(t1,ecx,2); 42/4/0(t1); 42/4/0(esi); 42/4/0(edi); 37/4/0('memcpy'); 2/4/0(esp,esp,12); "
+     "2/4/0(esi,esi,t1); 2/4/0(edi,edi,t1); 1/4/0(ecx,0)"},
+    {X64, "f3 48 ab", "rep stosq ",
+     "14/8/0(t1,rcx,3); 42/8/0(t1); 42/8/0(rax); 42/8/0(rdi); 37/8/0('memset'); 2/8/0(rsp,rsp,24); "
+     "2/8/0(rdi,rdi,t1); 1/8/0(rcx,0)"},
+};
+
+const Case kUntranslated[] = {
+    {X32, "dd 00", "fld qword [eax]", ""},
+    {X32, "93", "xchg ebx, eax", ""},
+    {X32, "f0 83 00 01", "lock add dword [eax], 0x1", ""},
+    {X32, "f2 ae", "repne scasb ", ""},
+    {X32, "a5", "movsd ", ""},
+    {X32, "13 c1", "adc eax, ecx", ""},
+    {X32, "1b c1", "sbb eax, ecx", ""},
+    {X32, "d1 c0", "rol eax, 1", ""},
+    {X32, "0f a3 c8", "bt eax, ecx", ""},
+    {X32, "99", "cdq ", ""},
+    {X32, "0f 03 c1", "lsl eax, cx", ""}, // load segment limit, not a shift
+    {X32, "9a 00 10 40 00 08 00", "call dword 0x8:0x401000", ""},
+    {X32, "ff 18", "call dword far [eax]", ""},
+    {X32, "ea 00 10 40 00 08 00", "jmp dword 0x8:0x401000", ""},
+    {X32, "0f a2", "cpuid ", ""},
+    {X32, "cc", "int3 ", ""},
+    {X32, "0f 9a c0", "setp al", "28/1/15(al,eflags,0)"},
+};
+
+TEST(X86TranslatorTest, Arithmetic) { for (const Case &c : kArithmetic) Check(c); }
+TEST(X86TranslatorTest, MultiplyAndDivide) { for (const Case &c : kMultiplyDivide) Check(c); }
+TEST(X86TranslatorTest, MovesAndConditionalMoves) { for (const Case &c : kMoves) Check(c); }
+TEST(X86TranslatorTest, StackAndFrame) { for (const Case &c : kStack) Check(c); }
+TEST(X86TranslatorTest, ControlTransfersAndConditions) { for (const Case &c : kControl) Check(c); }
+TEST(X86TranslatorTest, RepStringsBecomeLibraryCalls) { for (const Case &c : kRepString) Check(c); }
+TEST(X86TranslatorTest, UntranslatedInstructions) { for (const Case &c : kUntranslated) Check(c); }
+
+// Texts the decoder does not print reach the translator through
+// TranslateInsn: AT&T size-suffixed names take the mnemonic's size.
+TEST(X86TranslatorTest, TextsOfOtherSpellings)
+{
+    struct {
+        const char *text;
+        const char *micro;
+    } cases[] = {
+        {"addb [eax], 0x5", "2/1/15([eax]:1,[eax]:1,5)"},
+        {"movl eax, ecx", "1/4/0(eax,ecx)"},
+        {"divb cl", "5/1/15(t1,ax,cl); 6/1/15(t2,ax,cl); 1/1/0(al,t1); 1/1/0(ah,t2)"},
+        {"add eax, byte 0xfc", "2/4/15(eax,eax,252)"},
+        {"sal eax, 0x3", "14/4/15(eax,eax,3)"},
+        {"jcxz 0x401010", "35/4/0(27,0x401010,cx)"},
+        {"o16 push 0x1", ""},
+        {"rep repne movsb ", ""},
+        {"", ""},
+        {"invalid ", ""},
+    };
+    Translation t(false);
+    for (const auto &c : cases) {
+        EXPECT_EQ(t.RunText(c.text), c.micro[0] != 0) << c.text;
+        EXPECT_EQ(t.Text(), c.micro) << c.text;
+        EXPECT_EQ(t.code.translated, c.micro[0] ? 1 : 0) << c.text;
+    }
+}
+
+// Every operand location is a record of its own, even where two operands
+// name the same place (the later steps change locations in place).
+TEST(X86TranslatorTest, OperandsAreNeverShared)
+{
+    const char *inputs[] = {"01 45 f8", "f7 e1", "85 d8", "f3 a5", "0f 44 c1", "f6 18"};
+    for (const char *bytes : inputs) {
+        Translation t(false);
+        t.Run(Hex(bytes));
+        std::set<const Location *> seen;
+        for (const MicroInstruction *m : t.code.items) {
+            for (const Location *loc : {m->a, m->b, m->c}) {
+                if (loc) {
+                    EXPECT_TRUE(seen.insert(loc).second) << bytes;
+                }
+            }
+        }
+    }
+}
+
+TEST(X86TranslatorTest, MnemonicTableFindsTheFirstRow)
+{
+    ASSERT_NE(FindX86Mnemonic("add"), nullptr);
+    EXPECT_EQ(FindX86Mnemonic("add")->cls, X86Class::kAdd);
+    EXPECT_EQ(FindX86Mnemonic("addb")->size, 1);
+    EXPECT_EQ(FindX86Mnemonic("movzwl")->size, 2);
+    EXPECT_EQ(FindX86Mnemonic("cmovg")->cls, X86Class::kCmov);
+    EXPECT_EQ(FindX86Mnemonic("fld")->cls, X86Class::kNone);
+    EXPECT_EQ(FindX86Mnemonic("Add"), nullptr);
+    EXPECT_EQ(FindX86Mnemonic("adds"), nullptr);
+    EXPECT_EQ(FindX86Mnemonic(""), nullptr);
+    EXPECT_EQ(FindX86Mnemonic(nullptr), nullptr);
+    for (int i = 0; i < kX86MnemonicRowCount; ++i)
+        EXPECT_EQ(FindX86Mnemonic(kX86MnemonicRows[i].mnemonic)->mnemonic, kX86MnemonicRows[i].mnemonic);
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+// Helpers of the x86 translator tests: hex bytes, the two registry
+// processors, and one translation with its pools printed compactly as
+// "op/value/mask(a,b,c)" per micro-instruction, joined by "; ".
+#pragma once
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "decompiler/InsnCode.h"
+#include "foundation/PoolAllocator.h"
+#include "ir/Location.h"
+#include "ir/TempCounter.h"
+#include "processors/MicroInstruction.h"
+#include "processors/ProcessorRegistry.h"
+#include "processors/x86/X86Processor.h"
+
+namespace x86test {
+
+inline X86Processor &Cpu(bool is64)
+{
+    return *static_cast<X86Processor *>(is64 ? GetX86_64Processor() : GetX86Processor());
+}
+
+// "83 c0 10" -> bytes.
+inline std::vector<uint8_t> Hex(const char *text)
+{
+    std::vector<uint8_t> out;
+    int nibbles = 0;
+    unsigned byte = 0;
+    for (const char *p = text; *p; ++p) {
+        int v = -1;
+        if (*p >= '0' && *p <= '9')
+            v = *p - '0';
+        else if (*p >= 'a' && *p <= 'f')
+            v = *p - 'a' + 10;
+        else if (*p >= 'A' && *p <= 'F')
+            v = *p - 'A' + 10;
+        if (v < 0)
+            continue;
+        byte = (byte << 4) | static_cast<unsigned>(v);
+        if (++nibbles % 2 == 0) {
+            out.push_back(static_cast<uint8_t>(byte));
+            byte = 0;
+        }
+    }
+    return out;
+}
+
+// Register by name, constant in decimal (hex from 256 on), temporary "tN"
+// counted from the first of the translation, named place 'name'; a memory
+// place as "[...]:size".
+inline std::string Show(X86Processor &cpu, const Location *loc, int tempBase)
+{
+    if (!loc)
+        return "-";
+    char text[200];
+    switch (loc->kind) {
+    case kLocRegister: {
+        Register *reg = cpu.GetRegister(loc->reg);
+        snprintf(text, sizeof text, "%s", reg ? reg->name.Text() : "?");
+        break;
+    }
+    case kLocConstant: {
+        int64_t v = loc->value;
+        uint64_t mag = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
+        snprintf(text, sizeof text, mag < 256 ? "%s%" PRIu64 : "%s0x%" PRIx64, v < 0 ? "-" : "", mag);
+        break;
+    }
+    case kLocTemp:
+        snprintf(text, sizeof text, "t%" PRId64, loc->value - tempBase);
+        break;
+    case kLocName:
+        snprintf(text, sizeof text, "'%s'", loc->name.Text());
+        break;
+    default:
+        snprintf(text, sizeof text, "kind%u", loc->kind);
+    }
+    std::string out = text;
+    if (loc->flags & kLocMemory)
+        out = "[" + out + "]:" + std::to_string(loc->size);
+    return out;
+}
+
+// Pools and record of one translation. The locations are destroyed with
+// it (named places own their text).
+struct Translation {
+    PoolAllocator nodes{"test.x86.nodes", sizeof(MicroInstruction)};
+    PoolAllocator locs{"test.x86.locs", sizeof(Location)};
+    InsnCode code;
+    X86Processor &cpu;
+    int tempBase = 0;
+    bool answer = false;
+
+    explicit Translation(bool is64, uint64_t address = 0x401000) : cpu(Cpu(is64))
+    {
+        code.address = Address(address);
+        cpu.nodePool = &nodes;
+        cpu.locPool = &locs;
+        tempBase = gTempCounter;
+    }
+    ~Translation() { Release(); }
+
+    // Translates the bytes (given exactly, so that reading past them shows).
+    void Run(const std::vector<uint8_t> &bytes)
+    {
+        Release();
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size() ? bytes.size() : 1]);
+        if (!bytes.empty())
+            memcpy(exact.get(), bytes.data(), bytes.size());
+        tempBase = gTempCounter;
+        answer = cpu.GenerateCode(code, exact.get(), static_cast<uint16_t>(bytes.size()), &nodes, &locs);
+    }
+    // Translates a text as the decoder would give it.
+    bool RunText(const char *text, int length = 2)
+    {
+        Release();
+        Instruction insn;
+        insn.address = code.address;
+        insn.mode = cpu.is64 ? 64 : 32;
+        snprintf(insn.text, sizeof insn.text, "%s", text);
+        insn.SplitOperands();
+        code.length = length;
+        tempBase = gTempCounter;
+        return cpu.TranslateInsn(code, insn);
+    }
+
+    // "op/value/mask(a,b,c)" per micro-instruction ("{k}" after the op
+    // when a compare kind is set), joined by "; ".
+    std::string Text() const
+    {
+        std::string out;
+        for (const MicroInstruction *m : code.items) {
+            if (!out.empty())
+                out += "; ";
+            out += std::to_string(m->op);
+            if (m->compareKind)
+                out += "{" + std::to_string(m->compareKind) + "}";
+            out += "/" + std::to_string(m->value) + "/" + std::to_string(m->flagsMask) + "(";
+            const Location *ops[] = {m->a, m->b, m->c};
+            int n = m->c ? 3 : m->b ? 2 : m->a ? 1 : 0;
+            for (int i = 0; i < n; ++i)
+                out += (i ? "," : "") + Show(cpu, ops[i], tempBase);
+            out += ")";
+        }
+        return out;
+    }
+
+    void Release()
+    {
+        std::set<Location *> seen;
+        for (MicroInstruction *m : code.items)
+            for (Location *loc : {m->a, m->b, m->c})
+                if (loc && seen.insert(loc).second)
+                    loc->~Location();
+        code.items.RemoveAll();
+    }
+};
+
+} // namespace x86test
