@@ -440,6 +440,8 @@ const PairCase kPairCases[] = {
     {0x32800003, 0x90022001, "bne,a 0x0001000c; add %o0, 1, %o0", "untranslated"},
     // slots that are not translated leave the pair untranslated
     {0x40000010, 0x90520009, "call; umul", "untranslated"},
+    // the address computation made before the slot goes too
+    {0x81C06008, 0x90520009, "jmpl %g1 + 8, %g0; umul", "untranslated"},
     {0x40000010, 0x40000020, "call; call", "untranslated"},
     {0x12800003, 0x10800004, "bne; ba", "untranslated"},
     {0x81C7E008, 0xA1E80000, "jmpl %i7 + 8, %g0; restore %g0, %g0, %l0", "untranslated"},
