@@ -3,7 +3,43 @@
 // "load-types", "welcome-page").
 #include "shell/DefinitionCommands.h"
 
+#include <string>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/DeclParser.h"
+#include "shell/Project.h"
+#include "shell/TreeView.h"
+#include "shell/ViewCast.h"
 #include "shell/Workspace.h"
+
+namespace {
+
+bool IsBlankChar(char c) { return c == ' ' || c == '\t'; }
+
+// Reads "-z" and the blanks after it at the start of the text: true (a
+// replay), with the text moved past them, when it is there.
+bool ReadReplayOption(const char *&p)
+{
+    if (p[0] != '-' || p[1] != 'z' || (p[2] != '\0' && !IsBlankChar(p[2])))
+        return false;
+    p += 2;
+    while (IsBlankChar(*p))
+        ++p;
+    return true;
+}
+
+// The project's main file, or none after telling the caller to open one.
+BinaryFile *RequireMainFile(Workspace &workspace)
+{
+    BinaryFile *file = workspace.project ? workspace.project->MainFile() : nullptr;
+    if (!file) {
+        *workspace.output << "No active file.\n";
+        *workspace.output << "Open a file before using this command.\n";
+    }
+    return file;
+}
+
+} // namespace
 
 bool AddCodeLabelCommand::Execute(char *, Workspace &workspace) { return NotAvailable(workspace); }
 
@@ -17,9 +53,68 @@ bool DefineSegmentCommand::Execute(char *, Workspace &workspace) { return NotAva
 
 bool DefineCPUCommand::Execute(char *, Workspace &workspace) { return NotAvailable(workspace); }
 
-bool DefineFuncCommand::Execute(char *, Workspace &workspace) { return NotAvailable(workspace); }
+// def-func ["-z"] DECLARATIONS: parses the declarations into the main
+// file's table at once, replay or not; typed by the user it is also
+// recorded in "TypeFiles".
+bool DefineFuncCommand::Execute(char *arguments, Workspace &workspace)
+{
+    const char *text = arguments ? arguments : "";
+    const bool replay = ReadReplayOption(text);
+    BinaryFile *file = RequireMainFile(workspace);
+    if (!file)
+        return false;
+    // The text is kept: recording may reuse the caller's buffer.
+    const std::string declarations(text);
+    if (!replay) {
+        const std::string line = "def-func -z " + declarations;
+        workspace.project->AddPatch("TypeFiles", line.c_str());
+    }
+    DeclParser parser(nullptr, *file);
+    // The builtin types, so that "int" and the rest read in any file.
+    parser.InitBuiltinTypes();
+    parser.SetText(declarations.c_str());
+    parser.ParseDeclarations();
+    file->symbols.AssignParameterLocations();
+    return true;
+}
 
-bool LoadTypesCommand::Execute(char *, Workspace &workspace) { return NotAvailable(workspace); }
+// load-types ["-z"] FILE: a relative name is looked for in the support
+// directory's "Prototypes" folder. The replay reads the file into a file
+// object of its own and adds it to the project.
+bool LoadTypesCommand::Execute(char *arguments, Workspace &workspace)
+{
+    const char *name = arguments ? arguments : "";
+    const bool replay = ReadReplayOption(name);
+    BinaryFile *mainFile = RequireMainFile(workspace);
+    if (!mainFile)
+        return false;
+    std::string path;
+    if (name[0] == '/' || name[0] == '\\' || (name[0] && name[1] == ':')) {
+        path = name;
+    } else {
+        path = workspace.project->SupportPath();
+        path += "/Prototypes/";
+        path += name;
+    }
+    if (replay) {
+        BinaryFile *declarations = workspace.LoadDeclFile(path.c_str(), mainFile->processor);
+        if (!declarations)
+            return false;
+        workspace.project->AddFile(declarations);
+        return true;
+    }
+    const std::string line = "load-types -z " + path;
+    workspace.project->AddPatch("TypeFiles", line.c_str());
+    // The whole-file analysis replays "TypeFiles" as it starts; until the
+    // analyzer is part of the engine the recorded line is applied here.
+    workspace.StartTimer();
+    String replayLine(line.c_str());
+    workspace.ExecuteInCommandView(replayLine);
+    workspace.ElapsedSeconds();
+    if (TreeView *view = ViewCast<TreeView>(workspace.GetView("tree:Project")))
+        workspace.project->ShowTree(view);
+    return true;
+}
 
 bool WelcomeCommand::Execute(char *, Workspace &workspace)
 {

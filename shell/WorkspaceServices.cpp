@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "binfile/BinaryFile.h"
+#include "binfile/DeclParser.h"
 #include "binfile/Section.h"
 #include "binfile/SymbolTable.h"
 #include "foundation/FileLogView.h"
@@ -223,8 +224,7 @@ BinaryFile *Workspace::LoadDeclFile(const char *path, Processor *processor)
     }
     BinaryFile *declarations = new BinaryFile(path);
     declarations->processor = processor;
-    // The declarations are parsed into the file here once the declaration
-    // parser is part of the engine.
+    ParseDeclFile(file, *declarations);
     std::fclose(file);
     declarations->symbols.AssignParameterLocations();
     return declarations;
