@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "binfile/BinaryFile.h"
+#include "binfile/COFFFile.h"
+#include "binfile/DJGPPFile.h"
 #include "binfile/ELFFile.h"
 #include "binfile/MacFile.h"
 #include "binfile/PECoffFile.h"
@@ -26,13 +28,12 @@ BinaryFile *Create(const char *path, Project *project)
 
 } // namespace
 
-// Readers not in the engine yet have no probe and answer no.
 const FormatProbe kFormatProbes[kFormatProbeCount] = {
     {"PE", PECoffFile::Probe, Create<PECoffFile>},
     {"ELF", ELFFile::Probe, Create<ELFFile>},
     {"Mach-O", MacFile::Probe, Create<MacFile>},
-    {"DJGPP", nullptr, nullptr},
-    {"COFF", nullptr, nullptr},
+    {"DJGPP", DJGPPFile::Probe, Create<DJGPPFile>},
+    {"COFF", COFFFile::Probe, Create<COFFFile>},
 };
 
 BinaryFile *OpenBinaryFile(const char *path, Project *project)

@@ -2,6 +2,7 @@
 #include "shell/DumpCommands.h"
 
 #include "binfile/ElfDump.h"
+#include "binfile/MacFile.h"
 #include "binfile/PeDump.h"
 #include "shell/Workspace.h"
 
@@ -10,7 +11,10 @@ bool PEDumpCommand::Execute(char *arguments, Workspace &workspace)
     return RunPeDump(arguments, workspace.activeFile, workspace.output);
 }
 
-bool MacDumpCommand::Execute(char *, Workspace &workspace) { return NotAvailable(workspace); }
+bool MacDumpCommand::Execute(char *arguments, Workspace &workspace)
+{
+    return RunMacDump(arguments, workspace.activeFile, *workspace.output);
+}
 
 bool ELFDumpCommand::Execute(char *arguments, Workspace &workspace)
 {

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "PeTestSupport.h"
+#include "binfile/COFFFile.h"
+#include "binfile/DJGPPFile.h"
 #include "binfile/ELFFile.h"
 #include "binfile/FormatDetection.h"
 #include "binfile/MacFile.h"
@@ -55,6 +57,29 @@ TEST(FormatDetection, ElfAndMachO)
     EXPECT_TRUE(dynamic_cast<PECoffFile *>(file.get()));
 }
 
+// A COFF program behind a DJGPP stub, and a plain big-endian COFF file.
+TEST(FormatDetection, DjgppAndCoff)
+{
+    std::string djgpp = std::string(ZAV_FIXTURES_DIR) + "/coff/djgpp-hello.exe";
+    std::unique_ptr<BinaryFile> file(OpenBinaryFile(djgpp.c_str(), nullptr));
+    EXPECT_TRUE(dynamic_cast<DJGPPFile *>(file.get()));
+    std::string coff = std::string(ZAV_FIXTURES_DIR) + "/coff/m68k-prog.coff";
+    file.reset(OpenBinaryFile(coff.c_str(), nullptr));
+    EXPECT_TRUE(dynamic_cast<COFFFile *>(file.get()));
+    EXPECT_FALSE(dynamic_cast<DJGPPFile *>(file.get()));
+    // Intel 386 machine words that the PE reader's bare-COFF test refuses
+    // (too short, too many symbols) still fall to the COFF reader, whose
+    // probe looks at the first word alone; reads past the end give zeros.
+    std::vector<uint8_t> shortCoff = {0x4C, 0x01};
+    std::vector<uint8_t> coffLargeCount(20, 0);
+    coffLargeCount[0] = 0x4C, coffLargeCount[1] = 0x01, coffLargeCount[14] = 1; // symbol count >= 2^16
+    for (const auto &bytes : {shortCoff, coffLargeCount}) {
+        file.reset(OpenBinaryFile(WriteTemp("coff-edge", bytes).c_str(), nullptr));
+        EXPECT_TRUE(dynamic_cast<COFFFile *>(file.get()));
+        EXPECT_FALSE(dynamic_cast<PECoffFile *>(file.get()));
+    }
+}
+
 TEST(FormatDetection, UnrecognisedFilesGiveNone)
 {
     std::vector<uint8_t> lfanewPastEnd(64, 0);
@@ -62,9 +87,6 @@ TEST(FormatDetection, UnrecognisedFilesGiveNone)
     std::vector<uint8_t> notPe(72, 0);
     notPe[0] = 'M', notPe[1] = 'Z', notPe[60] = 64;
     memcpy(&notPe[64], "PX\0\0", 4);
-    std::vector<uint8_t> shortCoff = {0x4C, 0x01};
-    std::vector<uint8_t> coffLargeCount(20, 0);
-    coffLargeCount[0] = 0x4C, coffLargeCount[1] = 0x01, coffLargeCount[14] = 1; // symbol count >= 2^16
     struct Case {
         const char *name;
         std::vector<uint8_t> bytes;
@@ -73,8 +95,6 @@ TEST(FormatDetection, UnrecognisedFilesGiveNone)
         {"text", {'h', 'e', 'l', 'l', 'o', '\n'}},
         {"mz-lfanew-past-end", lfanewPastEnd},
         {"mz-not-pe", notPe},
-        {"coff-too-short", shortCoff},
-        {"coff-symbol-count", coffLargeCount},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
