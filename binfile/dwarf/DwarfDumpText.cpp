@@ -502,9 +502,9 @@ std::string DwarfAttributeText(const DwarfReader &r)
         if (r.blockLength)
             text += DwarfExpressionText(r.blockBuffer.data(), r.blockLength, r.littleEndian, r.addressSize);
         else if (r.attrForm == DW_FORM_addr)
-            text += Format("DW_FORM_addr 0x%08lX", (unsigned long)v);
+            text += Format(" DW_FORM_addr 0x%08lX", (unsigned long)v);
         else if (r.attrForm == DW_FORM_data4)
-            text += Format("FORM_data4 0x%x", (unsigned)v);
+            text += Format(" FORM_data4 0x%x", (unsigned)v);
         return text + "\n";
     }
     case kCount: return Format("%s %ld (0x%08lX)\n", name, (long)v, (unsigned long)v);
