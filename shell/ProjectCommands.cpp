@@ -13,6 +13,7 @@
 #include "foundation/FileLogView.h"
 #include "processors/Processor.h"
 #include "processors/UnknownCPU.h"
+#include "processors/arm/ARMProcessor.h"
 #include "shell/Project.h"
 #include "shell/TreeView.h"
 #include "shell/ViewCast.h"
@@ -150,6 +151,9 @@ bool FileOpenCommand::Execute(char *arguments, Workspace &workspace)
         project.fileProcessors.Append(unknown);
         file->processor = unknown;
     }
+    // ARM instruction words are read in the byte order of the file.
+    if (ARMProcessor *arm = dynamic_cast<ARMProcessor *>(file->processor))
+        arm->SetFileByteOrder(file->bigEndian != 0);
 
     project.RunSection("RawFile");
     if (workspace.activeFile != file)

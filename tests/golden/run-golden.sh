@@ -5,6 +5,8 @@
 # With ZAV_UPDATE_GOLDEN=1 the driver's output is written to NAME.out
 # instead (review the change with git diff before committing it).
 set -u
+# Dates in the output (file time stamps) are shown in local time: fix the zone.
+export TZ=UTC
 driver=$1
 cmd=$2
 expected=${cmd%.cmd}.out

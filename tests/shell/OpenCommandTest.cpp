@@ -14,6 +14,7 @@
 #include "binfile/Symbol.h"
 #include "binfile/SymbolTable.h"
 #include "processors/Processor.h"
+#include "processors/arm/ARMProcessor.h"
 #include "shell/Command.h"
 #include "shell/Project.h"
 #include "shell/ProjectCommands.h"
@@ -186,6 +187,19 @@ TEST_F(OpenCommandTest, UnregisteredProcessorGetsAnUnknownOne)
     if (Processor *registered = gWorkspace.FindProcessor("x86")) {
         EXPECT_EQ(gWorkspace.activeFile->processor, registered);
     }
+}
+
+// The ARM processor reads instruction words in the byte order of the file
+// it is given.
+TEST_F(OpenCommandTest, ArmWordsFollowTheFileByteOrder)
+{
+    ARMProcessor *arm = dynamic_cast<ARMProcessor *>(gWorkspace.FindProcessor("ARM"));
+    ASSERT_NE(arm, nullptr);
+    ASSERT_TRUE(Open("-n " + kFixtures + "/elf/prog-armbe.o"));
+    EXPECT_EQ(gWorkspace.activeFile->processor, arm);
+    EXPECT_EQ(arm->byteOrder, ARMByteOrder::Big);
+    ASSERT_TRUE(Open("-n " + kFixtures + "/elf/prog-arm"));
+    EXPECT_EQ(arm->byteOrder, ARMByteOrder::Little);
 }
 
 TEST_F(OpenCommandTest, NoAnalysisMapsTheFileOutsideTheProject)
