@@ -320,8 +320,9 @@ TEST(DeclParserTest, RecoveryAfterBadDeclarations)
                       "struct s { int a; }; int g2 /* 2 */;"   // a member without its annotation
                       "enum e { A, B,, C }; int g3 /* 3 */;"
                       "int f(int a, ... , ) ; int g4 /* 4 */;"
-                      "@@@ $$$ ; int g5 /* 5 */;");
-    for (const char *name : {"g1", "g2", "g3", "g4", "g5"})
+                      "@@@ $$$ ; int g5 /* 5 */;"
+                      "/* an ordinary remark */ int g6 /* 6 */; /* */ int g7 /* 7 */;");
+    for (const char *name : {"g1", "g2", "g3", "g4", "g5", "g6", "g7"})
         EXPECT_NE(file->symbols.FindVariableByName(name), nullptr) << name;
     EXPECT_EQ(file->symbols.FindType("e")->members.Count(), 3);
     EXPECT_NE(FindFunction(*file, "f"), nullptr);
