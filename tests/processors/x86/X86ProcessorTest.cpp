@@ -301,7 +301,7 @@ TEST(X86ProcessorTest, CallingConventionsAndProperties)
     EXPECT_EQ(X86().msvb6->name, "msvb6");
 }
 
-TEST(X86ProcessorTest, GenerateCodeLeavesInstructionsUntranslated)
+TEST(X86ProcessorTest, GenerateCodeWithoutPoolsLeavesInstructionsUntranslated)
 {
     InsnCode code;
     code.address = Address(A32);
