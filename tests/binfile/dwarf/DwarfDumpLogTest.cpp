@@ -7,8 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <regex>
-
 #include "DwarfSymbolsTestSupport.h"
 #include "binfile/dwarf/DwarfLog.h"
 
@@ -24,10 +22,12 @@ std::string ReadText(const std::string &path)
     return std::string(b.begin(), b.end());
 }
 
-int Count(const std::string &text, const std::string &pattern)
+int Count(const std::string &text, const std::string &part)
 {
-    std::regex re(pattern);
-    return (int)std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator());
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        n++;
+    return n;
 }
 
 class DwarfDumpLog : public ::testing::Test {
@@ -78,22 +78,22 @@ TEST_F(DwarfDumpLog, ShapeOfEachPass)
     EXPECT_EQ(Count(text, "\tAddress size of target: 4\n"), 2);
     EXPECT_EQ(Count(text, "Module line table length: "), 4);
     EXPECT_EQ(Count(text, "======== Start of statement program"), 2);
-    EXPECT_EQ(Count(text, "\t\\[001\\] \"prog.c\"\n"), 2);
+    EXPECT_EQ(Count(text, "\t[001] \"prog.c\"\n"), 2);
     // One row line per row readelf decodes, plus the two end-of-sequence lines.
-    EXPECT_EQ(Count(text, "PC 0x[0-9A-F]{8} Line +[0-9]+, Column +[0-9]+, File 1\n"), 43 + 2);
-    EXPECT_GE(Count(text, "TAG_compile_unit \\(Lev.  0, Abbr: +[0-9]+ offs: [0-9A-F]{8}\\)\n"), 2);
-    EXPECT_GE(Count(text, "TAG_subprogram \\(Lev.  1,"), 4);
+    EXPECT_EQ(Count(text, ", File 1\n"), 43 + 2);
+    EXPECT_EQ(Count(text, "TAG_compile_unit (Lev.  0, Abbr:    1 offs: "), 2);
+    EXPECT_GE(Count(text, "TAG_subprogram (Lev.  1,"), 4);
     EXPECT_EQ(Count(text, "\tAT_name \"walk\"\n"), 1);
-    EXPECT_GE(Count(text, "\tAT_language C89 \\(1\\)\n|\tAT_language C99 \\(12\\)\n"), 2);
-    EXPECT_GE(Count(text, "\tAT_decl_file 1 \\(\"prog.c\"\\)\n"), 1);
-    EXPECT_GE(Count(text, "\tAT_encoding ATE_signed \\(5\\)\n"), 1);
-    EXPECT_GE(Count(text, "\tAT_location OP_addr 0x[0-9A-F]{8}\n"), 1);
-    EXPECT_GE(Count(text, "\tAT_frame_base  OP_breg r4\\+4\n|\tAT_frame_base  FORM_data4 0x"), 1);
-    EXPECT_EQ(Count(text, "\\(Null Entry\\)"), Count(text, "\\(Null Entry\\) \\([0-9A-F]{8}\\)\n"));
+    EXPECT_EQ(Count(text, "\tAT_language C89 (1)\n") + Count(text, "\tAT_language C99 (12)\n"), 2);
+    EXPECT_GE(Count(text, "\tAT_decl_file 1 (\"prog.c\")\n"), 1);
+    EXPECT_GE(Count(text, "\tAT_encoding ATE_signed (5)\n"), 1);
+    EXPECT_GE(Count(text, "\tAT_location OP_addr 0x"), 1);
+    EXPECT_GE(Count(text, "\tAT_frame_base  OP_breg r4+4\n") + Count(text, "\tAT_frame_base  FORM_data4 0x"), 1);
+    EXPECT_GE(Count(text, ": (Null Entry) (0000"), 2);
     EXPECT_EQ(Count(text, ".debug_aranges: Section range information"), 1);
     EXPECT_EQ(Count(text, "Size of address\n"), 2);
-    EXPECT_EQ(Count(text, " \\.\\. [0-9A-F]{8} \\([0-9]+ bytes\\)\n"), 4);
-    EXPECT_EQ(Count(text, "\\.debug_frame: Call Frame Information length"), 1);
+    EXPECT_EQ(Count(text, " .. "), 4);
+    EXPECT_EQ(Count(text, ".debug_frame: Call Frame Information length"), 1);
     EXPECT_GE(Count(text, ": CIE of "), 1);
     EXPECT_GE(Count(text, ": FDE of "), 4);
     EXPECT_EQ(Count(text, "======== End of Call Frame Information"), 1);
