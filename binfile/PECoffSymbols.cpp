@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "binfile/PDBFile.h"
 #include "binfile/PECoffFile.h"
 #include "binfile/Section.h"
 #include "binfile/SectionMap.h"
@@ -308,9 +309,12 @@ void PECoffFile::ReadDebugDirectory(const Section &region)
             Seek(entry.pointerToRawData);
             CodeViewRecord record;
             ReadCodeViewRecord(record);
-            // The program-database reader loads it from pdbPath.
-            if (memcmp(record.signature, "NB10", 4) == 0 && record.path)
+            // The program database it names adds its symbols to this file's
+            // table; one that cannot be found or read adds nothing.
+            if (memcmp(record.signature, "NB10", 4) == 0 && record.path) {
                 pdbPath = record.path;
+                LoadPdb(this, record.path);
+            }
         }
         PlaceRegion(data);
     }
