@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "binfile/dwarf/ByteStream.h"
+#include "binfile/dwarf/DwarfBuilders.h"
 #include "binfile/dwarf/DwarfLog.h"
 #include "binfile/dwarf/DwarfReader.h"
 #include "binfile/dwarf/DwarfSectionTable.h"
@@ -38,6 +39,10 @@ struct MainResources {
     ByteStream *stream = nullptr;
     ~MainResources()
     {
+        // A read that ended the reader inside a unit leaves the unit's
+        // module behind; it belongs to a file that may be gone by the next
+        // call.
+        DwarfCurrentModule = nullptr;
         DwarfLogClose();
         ByteStream::Free(stream);
         if (file)
