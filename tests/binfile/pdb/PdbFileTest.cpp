@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -462,4 +463,24 @@ TEST(PdbFile, ManyProceduresAndSelfReferencingStreams)
     EXPECT_EQ(last->GetAddress().Value(), kCodeBase + 4 * (kProcs - 1));
     EXPECT_EQ(FrameText(last->parameters), "a:8");
     EXPECT_EQ(ScopeText(last->ScopeAt(0)), "l:-4");
+}
+
+// Random byte changes anywhere in the database, from a fixed seed: each
+// copy is either walked or left out, within its bounds.
+TEST(PdbFile, RandomlyDamagedCopiesLoadSafely)
+{
+    const Bytes valid = ReadBytes(Fixture("pdbtest.pdb"));
+    const std::string path = TempDir("random") + "pdbtest.pdb";
+    auto pe = OpenExe(Fixture("pdbtest.exe"));
+    std::mt19937 random(13);
+    for (int round = 0; round < 400; ++round) {
+        Bytes bytes = valid;
+        int changes = 1 + static_cast<int>(random() % 8);
+        for (int i = 0; i < changes; ++i)
+            bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
+        if (round % 50 == 0)
+            bytes.resize(random() % bytes.size());
+        WriteBytes(path, bytes);
+        LoadPdb(pe.get(), path.c_str());
+    }
 }
