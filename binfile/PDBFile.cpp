@@ -331,6 +331,7 @@ bool LoadPdb(PECoffFile *executable, const char *path)
     uint32_t lineLength = pdb->BinaryFile::ReadString(line, sizeof line);
     if (lineLength >= uint32_t(PDBFile::kSignatureLength) &&
         memcmp(line, PDBFile::kSignature, PDBFile::kSignatureLength) == 0 && pdb->ReadHeader()) {
+        memcpy(pdb->header.signature, line, sizeof pdb->header.signature - 1);
         pdb->executable = executable;
         pdb->symbolTable = &executable->symbols;
         PdbStream &root = pdb->rootStream;

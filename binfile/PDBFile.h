@@ -30,7 +30,7 @@ uint16_t ReadLE16(const uint8_t *&cursor, const uint8_t *end);
 
 // The header of a program database (page 0 of the file).
 struct PdbHeader {
-    char signature[40] = {};   // "Microsoft C/C++ program database 2.00\r\n" and a 0x1A
+    char signature[40] = {};   // the first line, "Microsoft C/C++ program database 2.00\r\n", NUL-terminated
     uint32_t unused = 0;       // offset 40
     uint32_t pageSize = 0;     // offset 44
     uint16_t startPage = 0;    // offset 48: first page of the free-page map
