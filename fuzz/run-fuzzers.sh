@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds the fuzz targets with clang (address and undefined-behaviour
 # sanitizers) and runs each for the given number of seconds, seeded from
-# the test fixtures. New inputs go to BUILD/corpus/<target>, findings to
-# BUILD/findings/<target>.
+# the test fixtures. The engine is built with coverage instrumentation
+# (fuzzer-no-link) so that the fuzzer sees its branches. New inputs go to
+# BUILD/corpus/<target>, findings to BUILD/findings/<target>.
 #   fuzz/run-fuzzers.sh SECONDS [TARGET...]     (default: every target)
 # BUILD is build-fuzz-clang beside this folder unless ZAV_FUZZ_BUILD is set;
 # ZAV_FUZZ_NO_BUILD=1 runs the targets already built there.
@@ -15,7 +16,7 @@ fixtures=$root/tests/fixtures
 
 if [ -z "${ZAV_FUZZ_NO_BUILD:-}" ]; then
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS="-O1 -g" -DZAV_FUZZ=ON -DZAV_SANITIZE=ON -DZAV_TESTS=OFF -DZAV_GUI=OFF >/dev/null
+    -DCMAKE_CXX_FLAGS="-O1 -g -fsanitize=fuzzer-no-link" -DZAV_FUZZ=ON -DZAV_SANITIZE=ON -DZAV_TESTS=OFF -DZAV_GUI=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
 fi
 
@@ -71,10 +72,14 @@ for target in "$@"; do
     for d in $(corpora "$target"); do
         [ -d "$d" ] && dirs="$dirs $d"
     done
+    # Decoder inputs are walked instruction by instruction: short ones
+    # give the fuzzer more runs.
+    maxlen=65536
+    [ "$target" = decoders ] && maxlen=1024
     echo "== fuzz_$target for ${seconds}s"
     # shellcheck disable=SC2086
     if ! "$build/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
-        -max_len=65536 -print_final_stats=1 -artifact_prefix="$build/findings/$target/" \
+        -max_len="$maxlen" -print_final_stats=1 -artifact_prefix="$build/findings/$target/" \
         "$build/corpus/$target" $dirs 2>"$build/findings/$target.log"; then
         failed="$failed $target"
     fi

@@ -384,7 +384,6 @@ void DwarfOnSubprogram(DwarfReader &reader)
         return;
     }
     DwarfAttributes &a = reader.attrs;
-    Function *f = new Function;
 
     int budget = kMaxReferences;
     if (a.hasSpecification) {
@@ -402,6 +401,9 @@ void DwarfOnSubprogram(DwarfReader &reader)
         }
     }
 
+    // Made only after the references are followed: a read there that ends
+    // the reader must not leave it unowned.
+    Function *f = new Function;
     Processor *cpu = DwarfCurrentFile->processor;
     if (a.hasName) {
         if (a.hasLinkageName) {

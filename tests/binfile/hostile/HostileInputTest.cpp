@@ -65,6 +65,17 @@ void Load(const std::vector<uint8_t> &bytes)
     file->BuildFileMap();
 }
 
+// Loads the bytes with the ELF reader, as the DWARF fuzz target does.
+void LoadElf(const std::vector<uint8_t> &bytes)
+{
+    TempFile temp(bytes);
+    ELFFile file(temp.Path());
+    ASSERT_TRUE(file.Open());
+    file.CreateSections();
+    file.SortSections();
+    file.BuildFileMap();
+}
+
 // The little-endian 32-bit ELF image with the size of its .debug_info
 // section header changed.
 void SetDebugInfoSize(std::vector<uint8_t> &image, uint32_t size)
@@ -95,6 +106,16 @@ TEST(HostileInput, DwarfReadEndedInsideAUnitLeavesNoModuleBehind)
     SetDebugInfoSize(cut, 0x40);
     Load(cut);
     Load(ReadFixture("hostile/dwarf-unit-without-module.elf"));
+}
+
+// A subprogram whose referenced entry (specification or abstract origin)
+// cannot be read: that read ends the reader, and the function already made
+// for the entry was lost (the leak checker at exit shows it).
+TEST(HostileInput, DwarfSubprogramWhoseReferenceEndsTheReadLeaksNothing)
+{
+    const std::vector<uint8_t> image = ReadFixture("hostile/dwarf-subprogram-reference-cut-short.elf");
+    ASSERT_FALSE(image.empty());
+    LoadElf(image);
 }
 
 } // namespace
