@@ -126,6 +126,7 @@ void BinaryFile::AddSection(Section *section)
     if (section)
         sections.Append(section);
     sectionIndexValid_ = false;
+    offsetIndexValid_ = false;
 }
 
 void BinaryFile::SortSections()
@@ -133,14 +134,37 @@ void BinaryFile::SortSections()
     std::stable_sort(sections.begin(), sections.end(),
                      [](const Section *a, const Section *b) { return a->start < b->start; });
     sectionIndexValid_ = false;
+    offsetIndexValid_ = false;
 }
 
+void BinaryFile::BuildOffsetIndex() const
+{
+    offsetIndex_.Clear();
+    for (int i = sections.Count() - 1; i >= 0; --i) {
+        Section *s = sections.Items()[i];
+        if (s)
+            offsetIndex_.Add(s->fileOffset, s->size, s);
+    }
+    offsetIndex_.Build();
+    offsetIndexCount_ = sections.Count();
+    offsetIndexValid_ = true;
+}
+
+// The sections are searched from the last to the first: the index is made
+// with the last section first, so that it wins where sections overlap.
 Section *BinaryFile::FindSectionByOffset(uint32_t offset) const
 {
     if (Section *r = fileMap.FindByOffset(offset))
         return r;
+    if (!offsetIndexValid_ || offsetIndexCount_ != sections.Count())
+        BuildOffsetIndex();
+    Section *s = static_cast<Section *>(offsetIndex_.Find(offset));
+    if (!s || s->ContainsOffset(offset))
+        return s;
+    // A section changed behind the file's back: walk.
+    offsetIndexValid_ = false;
     for (int i = sections.Count() - 1; i >= 0; --i) {
-        Section *s = sections.Items()[i];
+        s = sections.Items()[i];
         if (s && s->ContainsOffset(offset))
             return s;
     }

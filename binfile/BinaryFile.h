@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "binfile/RangeIndex.h"
 #include "binfile/Section.h"
 #include "binfile/SectionMap.h"
 #include "binfile/SymbolTable.h"
@@ -73,8 +74,12 @@ public:
     // The mapped file-map region holding the address, else the last section
     // that does, whatever its flags.
     Section *FindSectionByAddress(Address address) const;
-    // Drops the section address index after a section's start or size changed.
-    void SectionsChanged() { sectionIndexValid_ = false; }
+    // Drops the section indexes after a section's start, offset or size changed.
+    void SectionsChanged()
+    {
+        sectionIndexValid_ = false;
+        offsetIndexValid_ = false;
+    }
     // Bytes covered by decoded instructions over the executable sections.
     uint64_t CoveredBytes() const;
 
@@ -105,6 +110,12 @@ private:
     mutable std::vector<uint64_t> sectionMaxEnd_; // highest end of entries 0..k
     mutable bool sectionIndexValid_ = false;
     mutable bool sectionIndexSorted_ = false;
+
+    void BuildOffsetIndex() const;
+    // Sections by file range, the last section of the array first.
+    mutable RangeIndex offsetIndex_;
+    mutable int offsetIndexCount_ = 0; // sections in the array when it was made
+    mutable bool offsetIndexValid_ = false;
 };
 
 // Writes the value as 16 upper-case hexadecimal digits when wide, else its

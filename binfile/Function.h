@@ -80,7 +80,11 @@ public:
     ~Function() override;
 
     // Appends a block scope / a parameter.
-    void AddScope(Scope *scope) { list.Append(scope); }
+    void AddScope(Scope *scope)
+    {
+        list.Append(scope);
+        NoteSymbolChange();
+    }
     void AddParameter(Variable *parameter) { parameters.Append(parameter); }
     int ScopeCount() const { return list.Count(); }
     Scope *ScopeAt(int index) const { return static_cast<Scope *>(list.At(index)); }

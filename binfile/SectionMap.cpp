@@ -134,6 +134,13 @@ bool SectionMap::MergeAdjacent()
 
 Section *SectionMap::FindByOffset(uint32_t offset) const
 {
+    if (!indexValid_)
+        BuildIndex();
+    Section *found = static_cast<Section *>(offsetIndex_.Find(offset));
+    if (!found || found->ContainsOffset(offset))
+        return found;
+    // A region changed behind the map's back: walk.
+    indexValid_ = false;
     for (Section *r : regions_)
         if (r->ContainsOffset(offset))
             return r;
@@ -166,6 +173,10 @@ void SectionMap::BuildIndex() const
     index_.clear();
     maxEnd_.clear();
     indexSorted_ = true;
+    offsetIndex_.Clear();
+    for (Section *r : regions_)
+        offsetIndex_.Add(r->fileOffset, r->size, r);
+    offsetIndex_.Build();
     uint64_t maxEnd = 0;
     for (Section *r : regions_) {
         if (!r->IsMapped())

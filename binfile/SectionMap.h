@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "binfile/RangeIndex.h"
 #include "foundation/Address.h"
 #include "foundation/GrowableArray.h"
 
@@ -13,9 +14,9 @@ class Section;
 // The regions of one file. Owns them. Regions placed with AddSection never
 // overlap in the file; several regions may share an address.
 //
-// Address look-ups go through an index built on first use; every operation
-// of the map drops it. Code that changes the start, size or flags of a
-// region already placed calls Changed().
+// Address and offset look-ups go through indexes built on first use; every
+// operation of the map drops them. Code that changes the start, offset,
+// size or flags of a region already placed calls Changed().
 class SectionMap {
 public:
     SectionMap() = default;
@@ -71,6 +72,7 @@ private:
     };
     mutable std::vector<Entry> index_;
     mutable std::vector<uint64_t> maxEnd_;
+    mutable RangeIndex offsetIndex_; // regions by file range, first in array order winning
     mutable bool indexValid_ = false;
     mutable bool indexSorted_ = false;
 };

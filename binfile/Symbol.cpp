@@ -1,7 +1,21 @@
 // Symbol, Label and Variable.
 #include "binfile/Symbol.h"
 
+#include <atomic>
+
 #include "foundation/NameTable.h"
+
+static std::atomic<uint64_t> gSymbolChanges{0};
+
+void NoteSymbolChange()
+{
+    gSymbolChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t SymbolChangeCount()
+{
+    return gSymbolChanges.load(std::memory_order_relaxed);
+}
 
 const char *Symbol::NameText() const
 {
@@ -33,6 +47,7 @@ VarLocation *Variable::AddLocation(Location *location, Address start, int32_t le
         delete v;
         return nullptr;
     }
+    NoteSymbolChange();
     return v;
 }
 

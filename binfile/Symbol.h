@@ -13,6 +13,15 @@ class NameEntry;
 class Scope;
 class Type;
 
+// Counts the changes the symbol tables' address indexes depend on: block
+// scopes added to functions, storage places added to variables, symbols and
+// scopes entered in a table. Code that changes the start or length of a
+// block scope already added to a function, or the location of a storage
+// place already added to a variable, calls NoteSymbolChange() so that the
+// next look-up by address rebuilds its index.
+void NoteSymbolChange();
+uint64_t SymbolChangeCount();
+
 // Symbol kinds. The numbers are fixed; behaviour differs by kind.
 enum SymbolKind : uint32_t {
     kSymNone = 0,

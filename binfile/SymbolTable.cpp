@@ -49,12 +49,14 @@ void SymbolTable::Adopt(Scope *scope)
 {
     if (scope)
         ownedScopes_.push_back(scope);
+    NoteSymbolChange();
 }
 
 void SymbolTable::Adopt(Location *location)
 {
     if (location && ownedLocSet_.insert(location).second)
         ownedLocations_.push_back(location);
+    NoteSymbolChange();
 }
 
 void SymbolTable::SetProcList(ProcList *list, void (*destroy)(ProcList *))
@@ -90,6 +92,7 @@ void SymbolTable::AddVariable(Variable *variable)
             Adopt(vl->location);
     variablesByAddress.Insert(variable->location.address, variable);
     symbolsByAddress.Insert(variable->location.address, variable);
+    NoteSymbolChange();
 }
 
 void SymbolTable::AddProc(Function *function)
@@ -99,6 +102,7 @@ void SymbolTable::AddProc(Function *function)
     if (!functions.Append(function))
         return;
     symbolsByAddress.Insert(function->location.address, function);
+    NoteSymbolChange();
 }
 
 void SymbolTable::AddModule(Module *module)
@@ -194,18 +198,24 @@ void SymbolTable::AddBuiltinTypes()
 void SymbolTable::IndexTypes() const
 {
     const int n = types.Count();
-    if (n < typesIndexed_)
-        TypesChanged(); // types were taken out of the list: start again
+    // Types taken out of the list, or a type renamed after it was indexed
+    // (in this table or another): start again.
+    if (n < typesIndexed_ || typeRenames_ != TypeRenameCount())
+        ForgetTypeIndex();
+    typeRenames_ = TypeRenameCount();
     for (int i = typesIndexed_; i < n; ++i) {
         const Type *t = types.Items()[i];
         if (!t)
             continue;
         typeByName_[t->name.Text()] = i;
         typeById_[t->id] = i;
+        t->name.MarkIndexed();
     }
     typesIndexed_ = n;
 }
 
+// Newest-first walks the indexes stand for; used when an indexed answer no
+// longer fits (an entry replaced behind the table's back).
 Type *SymbolTable::FindType(const char *name) const
 {
     if (!name)
@@ -217,8 +227,7 @@ Type *SymbolTable::FindType(const char *name) const
     Type *t = types.At(it->second);
     if (t && t->name == name)
         return t;
-    // Renamed behind the index's back: search the plain way and re-index.
-    TypesChanged();
+    ForgetTypeIndex();
     for (int i = types.Count() - 1; i >= 0; --i) {
         t = types.Items()[i];
         if (t && t->name == name)
@@ -236,7 +245,7 @@ Type *SymbolTable::FindTypeById(uint32_t id) const
     Type *t = types.At(it->second);
     if (t && t->id == id)
         return t;
-    TypesChanged();
+    ForgetTypeIndex();
     for (int i = types.Count() - 1; i >= 0; --i) {
         t = types.Items()[i];
         if (t && t->id == id)
@@ -372,7 +381,9 @@ AddrRange *SymbolTable::FindRange(Address address) const
     return r && r->Contains(address) ? r : nullptr;
 }
 
-Function *SymbolTable::FindProcByAddress(Address address) const
+// The plain walks the indexes stand for; a look-up whose indexed answer
+// no longer fits (changed behind the table's back) answers through them.
+static Function *ProcStartingAt(const GrowableArray<Function *> &functions, Address address)
 {
     for (Function *f : functions) {
         if (!f)
@@ -386,7 +397,7 @@ Function *SymbolTable::FindProcByAddress(Address address) const
     return nullptr;
 }
 
-Function *SymbolTable::FindFunctionContaining(Address address) const
+static Function *FunctionHolding(const GrowableArray<Function *> &functions, Address address)
 {
     for (Function *f : functions) {
         if (!f)
@@ -400,19 +411,113 @@ Function *SymbolTable::FindFunctionContaining(Address address) const
     return nullptr;
 }
 
-Variable *SymbolTable::FindVariableByLocation(Address address) const
+static bool HasPlaceAt(const Variable *v, const Location &wanted)
 {
-    Location wanted(kLocAbsolute, address);
+    for (VarLocation *vl : v->locations)
+        if (vl && vl->location && vl->location->Equals(&wanted))
+            return true;
+    return false;
+}
+
+bool SymbolTable::FunctionIndexCurrent() const
+{
+    return functionsIndexed_ == functions.Count() && functionsStamp_ == SymbolChangeCount();
+}
+
+void SymbolTable::IndexFunctions() const
+{
+    functionsStamp_ = SymbolChangeCount();
+    functionsIndexed_ = functions.Count();
+    procByStart_.clear();
+    functionRanges_.Clear();
+    for (Function *f : functions) {
+        if (!f)
+            continue;
+        for (int i = 0; i < f->ScopeCount(); ++i) {
+            Scope *s = f->ScopeAt(i);
+            if (!s)
+                continue;
+            procByStart_.emplace(s->start.Value(), f); // the first function keeps a start
+            if (s->length > 0)
+                functionRanges_.Add(s->start.Value(), static_cast<uint64_t>(s->length), f);
+        }
+    }
+    functionRanges_.Build();
+}
+
+Function *SymbolTable::FindProcByAddress(Address address) const
+{
+    if (!FunctionIndexCurrent())
+        IndexFunctions();
+    auto it = procByStart_.find(address.Value());
+    if (it == procByStart_.end())
+        return nullptr;
+    Function *f = it->second;
+    for (int i = 0; i < f->ScopeCount(); ++i) {
+        Scope *s = f->ScopeAt(i);
+        if (s && s->start == address)
+            return f;
+    }
+    functionsIndexed_ = -1;
+    return ProcStartingAt(functions, address);
+}
+
+Function *SymbolTable::FindFunctionContaining(Address address) const
+{
+    if (!FunctionIndexCurrent())
+        IndexFunctions();
+    Function *f = static_cast<Function *>(functionRanges_.Find(address.Value()));
+    if (!f)
+        return nullptr;
+    for (int i = 0; i < f->ScopeCount(); ++i) {
+        Scope *s = f->ScopeAt(i);
+        if (s && s->Contains(address))
+            return f;
+    }
+    functionsIndexed_ = -1;
+    return FunctionHolding(functions, address);
+}
+
+bool SymbolTable::VariableIndexCurrent() const
+{
+    return variablesIndexed_ == variablesByAddress.GetCount() && variablesStamp_ == SymbolChangeCount();
+}
+
+// Only absolute places are indexed: an absolute location equals another
+// exactly when both are absolute with the same address.
+void SymbolTable::IndexVariables() const
+{
+    variablesStamp_ = SymbolChangeCount();
+    variablesIndexed_ = variablesByAddress.GetCount();
+    variableByPlace_.clear();
     for (AddrLocation *e = variablesByAddress.First(); e; e = variablesByAddress.Next(e)) {
         for (AddrLocation *c = e; c; c = c->chain) {
             Variable *v = static_cast<Variable *>(c->data);
             if (!v)
                 continue;
             for (VarLocation *vl : v->locations)
-                if (vl && vl->location && vl->location->Equals(&wanted))
-                    return v;
+                if (vl && vl->location && vl->location->kind == kLocAbsolute)
+                    variableByPlace_.emplace(vl->location->address.Value(), v);
         }
     }
+}
+
+Variable *SymbolTable::FindVariableByLocation(Address address) const
+{
+    if (!VariableIndexCurrent())
+        IndexVariables();
+    auto it = variableByPlace_.find(address.Value());
+    if (it == variableByPlace_.end())
+        return nullptr;
+    Location wanted(kLocAbsolute, address);
+    if (HasPlaceAt(it->second, wanted))
+        return it->second;
+    // Changed behind the table's back: walk.
+    variablesIndexed_ = -1;
+    for (AddrLocation *e = variablesByAddress.First(); e; e = variablesByAddress.Next(e))
+        for (AddrLocation *c = e; c; c = c->chain)
+            if (c->data && HasPlaceAt(static_cast<Variable *>(c->data), wanted))
+                return static_cast<Variable *>(c->data);
     return nullptr;
 }
 
@@ -513,4 +618,5 @@ void SymbolTable::AssignParameterLocations()
         if (cc->CalleeCleansStack())
             f->calleePopBytes = sum;
     }
+    NoteSymbolChange();
 }

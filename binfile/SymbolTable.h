@@ -11,6 +11,7 @@
 
 #include "binfile/Function.h"
 #include "binfile/IndirectJumpTable.h"
+#include "binfile/RangeIndex.h"
 #include "binfile/Symbol.h"
 #include "foundation/GrowableArray.h"
 #include "foundation/NameTable.h"
@@ -70,11 +71,16 @@ public:
 
     // --- Finding by name ---
     // The newest type of that name / id. Both look-ups go through indexes
-    // that take in new types as they are appended; code that renames or
-    // renumbers a type already in the list calls TypesChanged().
+    // that take in new types as they are appended; a renamed type is
+    // noticed by its name (TypeName), and code that renumbers a type already
+    // in the list, or replaces list entries, calls TypesChanged().
     Type *FindType(const char *name) const;
     Type *FindTypeById(uint32_t id) const;
-    void TypesChanged() const { typesIndexed_ = 0; typeByName_.clear(); typeById_.clear(); }
+    void TypesChanged() const
+    {
+        ForgetTypeIndex();
+        NoteSymbolChange();
+    }
     Type *FindBuiltinType(uint32_t size) const;
     Type *PointerType(uint32_t size);
     bool LookupName(const char *name, GrowableArray<Symbol *> &out) const;
@@ -84,6 +90,9 @@ public:
     bool FindSourceFiles(const char *name, GrowableArray<SourceFile *> &out) const;
 
     // --- Finding by address ---
+    // The function and variable look-ups below go through indexes built on
+    // first use and rebuilt when the function list or the variables table
+    // grows or the symbol change count moves (see NoteSymbolChange).
     // The entry at exactly the address (its records: the symbols in the
     // order added), or none.
     AddrLocation *FindSymbolAt(Address address) const { return symbolsByAddress.Find(address); }
@@ -95,7 +104,12 @@ public:
     Function *FindProcByAddress(Address address) const;
     // The first function one of whose block scopes holds the address.
     Function *FindFunctionContaining(Address address) const;
+    // Walking the variables in address order, the first with a storage
+    // place at exactly that absolute address.
     Variable *FindVariableByLocation(Address address) const;
+    // For code that changed a function's block scopes or a variable's
+    // storage places behind the table's back.
+    void SymbolsChanged() const { NoteSymbolChange(); }
     LineInfo *FindSourceLine(Address address) const;
 
     // --- Fix-ups ---
@@ -125,11 +139,30 @@ public:
 private:
     void Own(Symbol *symbol);
     void IndexTypes() const;
+    void ForgetTypeIndex() const { typesIndexed_ = 0; typeByName_.clear(); typeById_.clear(); }
+    void IndexFunctions() const;
+    void IndexVariables() const;
+    bool FunctionIndexCurrent() const;
+    bool VariableIndexCurrent() const;
+
+    // Functions by the start of their block scopes (first in list order) and
+    // by the ranges of their block scopes; built for functionsIndexed_
+    // functions at change count functionsStamp_.
+    mutable std::unordered_map<uint64_t, Function *> procByStart_;
+    mutable RangeIndex functionRanges_;
+    mutable int functionsIndexed_ = -1;
+    mutable uint64_t functionsStamp_ = 0;
+    // Variables by the address of their absolute storage places (first in
+    // table order); built for variablesIndexed_ table entries.
+    mutable std::unordered_map<uint64_t, Variable *> variableByPlace_;
+    mutable int32_t variablesIndexed_ = -1;
+    mutable uint64_t variablesStamp_ = 0;
 
     // Newest index in `types` by name and by id, for types[0 .. typesIndexed_).
     mutable std::unordered_map<std::string, int> typeByName_;
     mutable std::unordered_map<uint32_t, int> typeById_;
     mutable int typesIndexed_ = 0;
+    mutable uint64_t typeRenames_ = 0; // TypeRenameCount() the index has seen
 
     ProcList *procs_ = nullptr;
     void (*destroyProcs_)(ProcList *) = nullptr;

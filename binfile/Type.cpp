@@ -2,7 +2,21 @@
 // with guards against cyclic alias chains and base-class graphs.
 #include "binfile/Type.h"
 
+#include <atomic>
 #include <cstring>
+
+static std::atomic<uint64_t> gTypeRenames{0};
+
+void TypeName::Renamed() const
+{
+    if (indexed_)
+        gTypeRenames.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t TypeRenameCount()
+{
+    return gTypeRenames.load(std::memory_order_relaxed);
+}
 
 namespace {
 

@@ -57,6 +57,38 @@ public:
 // members themselves nor the types they point to.
 // Type graphs come from files and may be cyclic: every walk below (alias
 // chains, base classes, printing) stops at a cycle and is bounded in depth.
+// A type's name: a String that notices being changed after a symbol table
+// has entered its type in the table's name index, and then moves the
+// count TypeRenameCount() gives, so that the index is rebuilt.
+class TypeName : public String {
+public:
+    TypeName() = default;
+    TypeName(const TypeName &other) : String(other) {}
+
+    TypeName &Assign(const char *text) override { String::Assign(text); Renamed(); return *this; }
+    TypeName &Append(const char *text) override { String::Append(text); Renamed(); return *this; }
+    TypeName &operator=(const char *text) override { return Assign(text); }
+    TypeName &operator<<(const char *text) override { String::operator<<(text); Renamed(); return *this; }
+    TypeName &operator=(char c) override { String::operator=(c); Renamed(); return *this; }
+    TypeName &operator<<(char c) override { String::operator<<(c); Renamed(); return *this; }
+    TypeName &operator=(const String &other) { String::operator=(other); Renamed(); return *this; }
+    TypeName &operator=(const TypeName &other) { String::operator=(other); Renamed(); return *this; }
+    TypeName &operator=(String &&other) { String::operator=(static_cast<String &&>(other)); Renamed(); return *this; }
+    void Clear() { String::Clear(); Renamed(); }
+    void Truncate(int length) { String::Truncate(length); Renamed(); }
+
+    // Called by a symbol table's name index when it enters the type.
+    void MarkIndexed() const { indexed_ = true; }
+
+private:
+    void Renamed() const;
+
+    mutable bool indexed_ = false; // some name index holds the type under its name
+};
+
+// How many times a type's name changed after it had been indexed.
+uint64_t TypeRenameCount();
+
 class Type {
 public:
     static constexpr int kMaxDimensions = 16;
@@ -103,7 +135,7 @@ public:
     static bool SameAs(const Type *a, const Type *b);
 
     uint32_t kind = kTypeNamed;
-    String name;                       // may be empty
+    TypeName name;                     // may be empty
     uint16_t size = 0;                 // bytes; 0 for a forward declaration
     uint16_t dimCount = 0;             // valid entries of dims (arrays)
     int32_t dims[kMaxDimensions] = {}; // element counts, outermost first
