@@ -1,8 +1,10 @@
 // Abbreviation tables: the per-unit index from abbreviation codes to their
-// entries in .debug_abbrev.
+// entries in .debug_abbrev. With "-a" (and the dump switch) each table is
+// also written into the dump log as it is read, followed by the index.
 #include "binfile/dwarf/ByteStream.h"
 #include "binfile/dwarf/DwarfConstants.h"
 #include "binfile/dwarf/DwarfLog.h"
+#include "binfile/dwarf/DwarfMain.h"
 #include "binfile/dwarf/DwarfReader.h"
 
 void DwarfReader::ReadAbbreviations()
@@ -14,6 +16,10 @@ void DwarfReader::ReadAbbreviations()
     entryCount = 0;
     abbrev->Seek(abbrevOffset);
     const uint64_t size = sections->abbrev.size;
+    const uint64_t base = abbrev->Base();
+    const bool dump = DwarfDumpSwitch && DwarfAbbrevDumpSwitch;
+    if (dump)
+        DwarfLog("\n%08lX:============== Debug Abbreviation Table\n\n", (unsigned long)(base + abbrevOffset));
     while (abbrev->Tell() < size) {
         uint64_t p = abbrev->Tell();
         uint64_t code = abbrev->ReadULEB128();
@@ -34,6 +40,9 @@ void DwarfReader::ReadAbbreviations()
             abbrevIndex[code] = p;
         if (code + 1 > entryCount)
             entryCount = (uint32_t)(code + 1);
+        if (dump)
+            DwarfLog("%08lX:\t[%4d] at section offset 0x%08lX\n", (unsigned long)(base + p), (int)code,
+                     (unsigned long)p);
         // Skip the specification pairs up to two zeros (the first pair is
         // the tag and the children byte, never both 0).
         for (;;) {
@@ -41,7 +50,19 @@ void DwarfReader::ReadAbbreviations()
             uint64_t form = abbrev->ReadULEB128();
             if (name == 0 && form == 0)
                 break;
+            if (dump)
+                DwarfLog("\tATTR : 0x%08lX:\tFORM  0x%08lX\n", (unsigned long)name, (unsigned long)form);
         }
+    }
+    if (dump) {
+        const unsigned long long at = abbrev->Position();
+        DwarfLog("\n%08llX: ==========================================\n\n", at);
+        DwarfLog("\n%08llX: Debug Abbreviation Table: %d entries\n\n", at, (int)entryCount);
+        for (uint32_t code = 1; code < entryCount; code++)
+            DwarfLog("%08llX:\t[%4d] at section offset 0x%08lX\n", (unsigned long long)(base + abbrevIndex[code]),
+                     (int)code, (unsigned long)abbrevIndex[code]);
+        DwarfLog("\n%08llX: ==========================================\n\n",
+                 (unsigned long long)(base + size));
     }
 }
 

@@ -6,12 +6,18 @@
 // ELF64 file, 4 otherwise). The section comes from the file: a length or
 // expression that does not fit discards the whole table, and nothing here
 // reads outside the copy of the section.
+//
+// With the dump switch set, every entry read is written into the dump log:
+// its file offset, and for a range or end-of-list entry the begin and end
+// as read and the operators of its expression.
 #include <algorithm>
 #include <cstring>
 
 #include "binfile/dwarf/ByteStream.h"
 #include "binfile/dwarf/DwarfConstants.h"
+#include "binfile/dwarf/DwarfDumpText.h"
 #include "binfile/dwarf/DwarfLocation.h"
+#include "binfile/dwarf/DwarfLog.h"
 #include "binfile/dwarf/DwarfMain.h"
 #include "binfile/dwarf/DwarfReader.h"
 
@@ -54,6 +60,7 @@ void DwarfReader::ReadLocLists()
     const int index = FindLocSection();
     if (index < 0 || !file)
         return;
+    DwarfLog("\n======== Start of debug loc =================\n");
     const DwarfElfSection &sh = DwarfSectionList[index];
     const uint64_t size = sh.sh_size;
     if (size / 8 == 0)
@@ -73,6 +80,7 @@ void DwarfReader::ReadLocLists()
     const unsigned A = DwarfFileAddressSize();
     const uint64_t allOnes = A == 8 ? UINT64_MAX : 0xFFFFFFFFu;
     const bool little = littleEndian;
+    const uint64_t fileBase = sh.sh_offset;
     // Expressions in lists are read before any unit: DW_OP_addr takes the
     // address size of the file's class.
     const uint32_t savedAddressSize = addressSize;
@@ -89,6 +97,7 @@ void DwarfReader::ReadLocLists()
         const uint64_t begin = Load(&bytes[p], A, little);
         const uint64_t end = Load(&bytes[p + A], A, little);
         p += 2 * A;
+        DwarfLog("%08lX: ", (unsigned long)(fileBase + listOffset));
         if (begin == allOnes) {
             // A base-address selection.
             if (end == allOnes) {
@@ -101,12 +110,14 @@ void DwarfReader::ReadLocLists()
             }
             continue;
         }
+        DwarfLog("%08lX - %08lX ", (unsigned long)begin, (unsigned long)end);
         DwarfLocListEntry e = {};
         e.listOffset = listOffset;
         e.baseAddress = base;
         if (begin == 0 && end == 0) {
             e.valid = 0;
             out.push_back(e);
+            DwarfLog("\n");
             continue;
         }
         if (size - p < 2) {
@@ -121,16 +132,23 @@ void DwarfReader::ReadLocLists()
         }
         e.valid = 1;
         e.begin = begin;
-        e.end = end - 1;
+        e.end = (end - 1) & allOnes;   // an end of 0 stays within the address space
         if (length >= blockBuffer.size())
             blockBuffer.resize(length + 16);
         if (length)
             memcpy(blockBuffer.data(), &bytes[p], length);
         blockLength = (uint32_t)length;
         attrForm = DW_FORM_block2;
+        if (DwarfDumpSwitch)
+            DwarfLog("%s\n", DwarfExpressionText(&bytes[p], (uint32_t)length, little, A).c_str());
         e.location = EvaluateLocation();
         p += length;
         out.push_back(e);
+    }
+    if (damaged) {
+        // The entry's line ends here; the lists read so far are dropped.
+        DwarfLog("\n%08lX:\tWARNING: location list runs past the end of the section\n",
+                 (unsigned long)(fileBase + size));
     }
     addressSize = savedAddressSize;
     attrForm = savedForm;

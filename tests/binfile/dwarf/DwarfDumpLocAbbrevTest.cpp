@@ -1,0 +1,279 @@
+// The dump log's location-list section ("Start of debug loc") and its
+// abbreviation tables (written with "-a"): exact text on hand-made files,
+// counts on a real compiler's file, and hostile location lists that end
+// promptly with the lists read so far shown.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstring>
+
+#include "DwarfSymbolsTestSupport.h"
+#include "binfile/dwarf/DwarfConstants.h"
+#include "binfile/dwarf/DwarfOpcodes.h"
+#include "binfile/dwarf/DwarfLog.h"
+
+using namespace dwarftest;
+
+namespace {
+
+const std::string kDir = std::string(ZAV_FIXTURES_DIR) + "/dwarf/";
+const uint8_t kBreg4 = DW_OP_breg0 + 4;
+const uint8_t kReg1 = DW_OP_reg0 + 1;
+
+std::string ReadText(const std::string &path)
+{
+    std::vector<uint8_t> b = ReadFile(path);
+    return std::string(b.begin(), b.end());
+}
+
+int Count(const std::string &text, const std::string &part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        n++;
+    return n;
+}
+
+std::string F(const char *format, ...) __attribute__((format(printf, 1, 2)));
+std::string F(const char *format, ...)
+{
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+// .debug_loc of an ELF64 file: begin and end are 8 bytes each.
+struct Loc {
+    Bytes b;
+    Loc &Range(uint64_t begin, uint64_t end, std::vector<uint8_t> expr)
+    {
+        b.u64(begin).u64(end).u16(expr.size()).raw(expr);
+        return *this;
+    }
+    Loc &Base(uint64_t base)
+    {
+        b.u64(UINT64_MAX).u64(base);
+        return *this;
+    }
+    Loc &End()
+    {
+        b.u64(0).u64(0);
+        return *this;
+    }
+};
+
+// One subprogram whose frame base is the list at the given offset.
+UnitWriter FrameBaseUnit(uint32_t listOffset)
+{
+    UnitWriter w;
+    w.AddUnit(D(DW_TAG_compile_unit, {AName("loc.c")},
+                {D(DW_TAG_subprogram,
+                   {AName("f"), AAddr(DW_AT_low_pc, 0x1000), AAddr(DW_AT_high_pc, 0x1100),
+                    AData4(DW_AT_frame_base, listOffset)},
+                   {D(DW_TAG_variable, {AName("local"), ABlock(DW_AT_location, {DW_OP_fbreg, 0x60})})})}));
+    return w;
+}
+
+class DwarfDumpLocAbbrev : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        logPath = ::testing::TempDir() + "dwarf-loc-d2.out";
+        unlink(logPath.c_str());
+        DwarfLogSetPath(logPath.c_str());
+    }
+    void TearDown() override
+    {
+        DwarfDumpSwitch = false;
+        DwarfAbbrevDumpSwitch = false;
+        DwarfLogSetPath(nullptr);
+    }
+    // Loads the file with the dump switch set; "-a" adds the abbreviation
+    // tables. Leaves the file's symbols in `symbols`.
+    std::string Dump(const std::string &path, bool abbrevs = false)
+    {
+        symbols.reset(new ELFFile(path.c_str()));
+        symbols->processor = &cpu;
+        DwarfCurrentFile = symbols.get();
+        DwarfDumpSwitch = true;
+        run = abbrevs ? dwarftest::Run({"zav", "-a", path.c_str()}) : RunPath(path);
+        DwarfDumpSwitch = false;
+        DwarfAbbrevDumpSwitch = false;
+        DwarfCurrentFile = nullptr;
+        return ReadText(logPath);
+    }
+    std::string DumpSections(const std::string &name, const std::vector<ElfSection> &sections, bool abbrevs = false)
+    {
+        return Dump(WriteTemp(name, BuildElf(sections)), abbrevs);
+    }
+    std::string logPath;
+    StandInCpu cpu{35, 8};
+    std::unique_ptr<ELFFile> symbols;
+    RunResult run;
+};
+
+// The location-list section of the log: everything before the next pass.
+std::string LocPart(const std::string &log)
+{
+    size_t end = log.find("\n===================================================\n");
+    return log.substr(0, end);
+}
+
+TEST_F(DwarfDumpLocAbbrev, LocationListsAsRead)
+{
+    Loc loc;
+    loc.Range(0x1000, 0x1010, {kBreg4, 0x08, DW_OP_deref}).End();       // at 0 and 21
+    loc.Base(0x400000).Range(0x30, 0x40, {DW_OP_reg0}).Range(0x40, 0x48, {}).End();  // 37, 53, 72, 90
+    UnitWriter w = FrameBaseUnit(0);
+    const unsigned long at = 64 + w.Info().size() + w.Abbrev().size();
+    std::string log = DumpSections("loc-dump", w.Sections({{".debug_loc", loc.b.b}}));
+    ASSERT_FALSE(run.threw);
+    // A base-address selection writes its offset only; the entry after it
+    // follows on the same line.
+    std::string expected = "\n======== Start of debug loc =================\n" +
+                           F("%08lX: 00001000 - 00001010  OP_breg r4+8 OP_deref\n", at) +
+                           F("%08lX: 00000000 - 00000000 \n", at + 21) +
+                           F("%08lX: ", at + 37) +
+                           F("%08lX: 00000030 - 00000040  OP_reg0\n", at + 53) +
+                           F("%08lX: 00000040 - 00000048 \n", at + 72) +
+                           F("%08lX: 00000000 - 00000000 \n", at + 90);
+    EXPECT_EQ(LocPart(log), expected);
+}
+
+TEST_F(DwarfDumpLocAbbrev, NoLocationSectionNoHeading)
+{
+    std::string log = DumpSections("loc-none", FrameBaseUnit(0).Sections());
+    EXPECT_EQ(Count(log, "Start of debug loc"), 0);
+    EXPECT_EQ(Count(log, "Compilation unit info length: "), 1);
+}
+
+TEST_F(DwarfDumpLocAbbrev, HostileListsEndPromptly)
+{
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> loc;
+        int rangeLines;     // "begin - end" lines in the log
+        bool warning;       // the list ran past the section
+        bool frameBase;     // the subprogram's frame base came from the list
+    };
+    auto bytes = [](Loc l) { return l.b.b; };
+    std::vector<Case> cases = {
+        // A range that wraps (end below begin) and one that ends at 0 are
+        // kept as read; the list needs no end entry.
+        {"wrapping", bytes(Loc().Range(0x2000, 0x1000, {kBreg4, 4}).Range(0xFFFFFFFFFFFFFFF0, 0, {kReg1})), 2,
+         false, true},
+        {"no-end", bytes(Loc().Range(0x10, 0x20, {kBreg4, 4})), 1, false, true},
+        // An expression length past the section: the line is ended, the
+        // warning written and the table dropped.
+        {"expr-past-end", [] { Loc l; l.Range(0x10, 0x20, {kBreg4, 4}).b.u64(0x20).u64(0x30).u16(0xFFFF).u8(0x50);
+                               return l.b.b; }(), 2, true, false},
+        {"length-cut", [] { Loc l; l.b.u64(0x10).u64(0x20).u8(0x02); return l.b.b; }(), 1, true, false},
+        // Entries that need more bytes than remain are not read.
+        {"tail", [] { Loc l; l.Range(0x10, 0x20, {kBreg4, 4}); l.b.u32(7); return l.b.b; }(), 1, false, true},
+        // Nothing but base selections: nothing is stored.
+        {"bases-only", [] { Loc l; for (int i = 0; i < 4096; i++) l.Base(i); return l.b.b; }(), 0, false, false},
+        // An expression looping back on itself through DW_OP_skip.
+        {"skip-loop", bytes(Loc().Range(0x10, 0x20, {DW_OP_skip, 0xFD, 0xFF}).End()), 1 + 1, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string log = DumpSections(std::string("loc-") + c.name, FrameBaseUnit(0).Sections({{".debug_loc", c.loc}}));
+        EXPECT_FALSE(run.threw);
+        std::string part = LocPart(log);
+        EXPECT_EQ(Count(part, " - "), c.rangeLines);
+        EXPECT_EQ(Count(part, "WARNING: location list runs past the end of the section\n"), c.warning ? 1 : 0);
+        // The log goes on with the units whatever the lists held.
+        EXPECT_EQ(Count(log, "======== End of debug table program"), 1);
+        Function *f = FindFunction(symbols->symbols, "f");
+        ASSERT_NE(f, nullptr);
+        // fbreg -32 + frame offset (4 + 4 from the list, else 0) + 8.
+        EXPECT_EQ(FirstLocText(Local(f, "local")), c.frameBase ? "6 35 -16 0x0" : "6 35 -24 0x0");
+    }
+}
+
+TEST_F(DwarfDumpLocAbbrev, GoldenLocationListsMatchReadelf)
+{
+    // The entries and their offsets as readelf --debug-dump=loc lists them
+    // (the section is at file offset 0x9AA). The log shows begin and end
+    // as read; readelf adds the unit's base address 0x4000E8 (its ranges
+    // 4000E8-4000FB, 4000FD-400110, 4000EA-40010D, 40010F-400110).
+    std::string log = Dump(kDir + "x86_64-d2.elf");
+    std::string expected = "\n======== Start of debug loc =================\n"
+                           "000009AA: 00000000 - 00000013  OP_reg5\n"
+                           "000009BD: 00000015 - 00000028  OP_reg5\n"
+                           "000009D0: 00000000 - 00000000 \n"
+                           "000009E0: 00000002 - 00000025  OP_reg1\n"
+                           "000009F3: 00000027 - 00000028  OP_reg0\n"
+                           "00000A06: 00000000 - 00000000 \n";
+    EXPECT_EQ(LocPart(log), expected);
+}
+
+TEST_F(DwarfDumpLocAbbrev, AbbreviationTableWithOption)
+{
+    UnitWriter w;
+    w.AddUnit(D(DW_TAG_compile_unit, {AName("abbr.c"), AUdata(DW_AT_language, 1)},
+                {D(DW_TAG_base_type, {AName("int"), AUdata(DW_AT_byte_size, 4)})}));
+    const std::vector<uint8_t> abbrev = w.Abbrev();
+    const unsigned long base = 64 + w.Info().size();
+    // Code 1 at 0: tag, children, two pairs, 0 0 (1 + 1 + 1 + 2 * 2 + 2 = 9 bytes).
+    const unsigned long second = 9;
+    std::string log = DumpSections("abbr-dump", w.Sections(), true);
+    ASSERT_FALSE(run.threw);
+    std::string expected = F("\n%08lX:============== Debug Abbreviation Table\n\n", base) +
+                           F("%08lX:\t[   1] at section offset 0x00000000\n", base) +
+                           "\tATTR : 0x00000011:\tFORM  0x00000001\n"
+                           "\tATTR : 0x00000003:\tFORM  0x00000008\n"
+                           "\tATTR : 0x00000013:\tFORM  0x0000000F\n" +
+                           F("%08lX:\t[   2] at section offset 0x%08lX\n", base + second, second) +
+                           "\tATTR : 0x00000024:\tFORM  0x00000000\n"
+                           "\tATTR : 0x00000003:\tFORM  0x00000008\n"
+                           "\tATTR : 0x0000000B:\tFORM  0x0000000F\n" +
+                           F("\n%08lX: ==========================================\n\n", base + abbrev.size()) +
+                           F("\n%08lX: Debug Abbreviation Table: 3 entries\n\n", base + abbrev.size()) +
+                           F("%08lX:\t[   1] at section offset 0x00000000\n", base) +
+                           F("%08lX:\t[   2] at section offset 0x%08lX\n", base + second, second) +
+                           F("\n%08lX: ==========================================\n\n", base + abbrev.size());
+    // The table follows the unit header and precedes the entries.
+    size_t header = log.find("Address size of target: 8\n\n");
+    ASSERT_NE(header, std::string::npos);
+    size_t from = header + strlen("Address size of target: 8\n\n");
+    EXPECT_EQ(log.substr(from, expected.size()), expected);
+    EXPECT_NE(log.find("TAG_compile_unit (Lev.  0", from + expected.size()), std::string::npos);
+}
+
+TEST_F(DwarfDumpLocAbbrev, AbbreviationTablesOfAFixture)
+{
+    // readelf --debug-dump=abbrev: 40 abbreviations in the two units'
+    // tables (codes 1 to n each), 185 attribute specifications.
+    std::string with = Dump(kDir + "x86_64-d2.elf", true);
+    EXPECT_EQ(Count(with, "============== Debug Abbreviation Table\n"), 2);
+    EXPECT_EQ(Count(with, ": Debug Abbreviation Table: "), 2);
+    EXPECT_EQ(Count(with, "] at section offset 0x"), 2 * 40);
+    EXPECT_EQ(Count(with, "\tATTR : "), 40 + 185);
+    // The first unit's code 1: compile_unit with children, then producer in strp.
+    EXPECT_EQ(Count(with, "\t[   1] at section offset 0x00000000\n\tATTR : 0x00000011:\tFORM  0x00000001\n"
+                          "\tATTR : 0x00000025:\tFORM  0x0000000E\n"), 1);
+    // The tables take nothing from the rest of the log.
+    std::string without = Dump(kDir + "x86_64-d2.elf");
+    EXPECT_EQ(Count(without, "Debug Abbreviation Table"), 0);
+    EXPECT_EQ(Count(without, "\tATTR : "), 0);
+    EXPECT_EQ(Count(with, "TAG_"), Count(without, "TAG_"));
+    EXPECT_EQ(Count(with, "\tAT_"), Count(without, "\tAT_"));
+}
+
+TEST_F(DwarfDumpLocAbbrev, OptionWithoutDumpSwitchWritesNothing)
+{
+    auto l = LoadWith(kDir + "x86_64-d2.elf", &cpu);
+    RunResult r = dwarftest::Run({"zav", "-a", (kDir + "x86_64-d2.elf").c_str()});
+    EXPECT_EQ(r.code, 0);
+    struct stat st;
+    EXPECT_NE(stat(logPath.c_str(), &st), 0);
+}
+
+} // namespace
