@@ -86,13 +86,13 @@ TEST(SymbolTable, FindTypeNewestFirst)
     EXPECT_EQ(table.FindType("T"), nullptr);
     EXPECT_EQ(table.FindTypeById(8), nullptr);
 
-    // Types added after a look-up are found; a renamed one once told.
+    // Types added after a look-up are found; a renamed one under its new
+    // name only; a renumbered one once told.
     Type *c = NewType(kTypeUnion, "S", 2);
     table.AddType(c);
     EXPECT_EQ(table.FindType("S"), c);
     c->name = "T";
-    EXPECT_EQ(table.FindType("S"), b); // the stale entry is noticed
-    table.TypesChanged();
+    EXPECT_EQ(table.FindType("S"), b);
     EXPECT_EQ(table.FindType("T"), c);
     c->id = 9;
     table.TypesChanged();
