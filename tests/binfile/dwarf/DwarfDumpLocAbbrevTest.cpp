@@ -214,6 +214,52 @@ TEST_F(DwarfDumpLocAbbrev, GoldenLocationListsMatchReadelf)
     EXPECT_EQ(LocPart(log), expected);
 }
 
+TEST_F(DwarfDumpLocAbbrev, LocationListsOfThirtyTwoBitFixtures)
+{
+    // One line per entry at the offsets readelf --debug-dump=loc lists
+    // (4-byte begin and end), each with its expression.
+    struct Fixture {
+        const char *name;
+        unsigned long section;   // file offset of .debug_loc
+        std::vector<unsigned long> offsets;
+        std::vector<const char *> expressions;   // "" for an end-of-list entry
+    };
+    const std::vector<Fixture> fixtures = {
+        {"i686-d2.elf", 0x91F,
+         {0x00, 0x0c, 0x18, 0x24, 0x2c, 0x38, 0x44, 0x50, 0x5c, 0x64, 0x70, 0x7b, 0x86, 0x8e, 0x9a, 0xa2, 0xad, 0xb8,
+          0xc0, 0xcc, 0xd8, 0xe4, 0xf0},
+         {" OP_breg r4+4", " OP_breg r4+8", " OP_breg r5+8", "", " OP_breg r4+4", " OP_breg r4+8", " OP_breg r5+8",
+          " OP_breg r4+4", "", " OP_fbreg fp+0", " OP_reg0", " OP_reg0", "", " OP_fbreg fp+4", "", " OP_reg1",
+          " OP_reg0", "", " OP_breg r4+4", " OP_breg r4+8", " OP_breg r5+8", " OP_breg r4+4", ""}},
+        {"mips-d2.elf", 0xA30,
+         {0x00, 0x0c, 0x18, 0x20, 0x2b, 0x36, 0x3e, 0x49, 0x54, 0x5f},
+         {" OP_breg r29+0", " OP_breg r29+24", "", " OP_reg4", " OP_reg4", "", " OP_reg6", " OP_reg2", " OP_reg6", ""}},
+        {"arm-d2.elf", 0x938,
+         {0x00, 0x0c, 0x18, 0x20, 0x2b, 0x36, 0x41, 0x49, 0x54, 0x5f, 0x67, 0x72, 0x7d, 0x88, 0x90, 0x9b},
+         {" OP_breg r13+0", " OP_breg r13+8", "", " OP_reg0", " OP_reg0", " OP_reg0", "", " OP_reg1", " OP_reg1", "",
+          " OP_reg2", " OP_reg0", " OP_reg2", "", " OP_reg0", ""}},
+    };
+    for (const Fixture &fx : fixtures) {
+        SCOPED_TRACE(fx.name);
+        std::string part = LocPart(Dump(kDir + fx.name));
+        EXPECT_FALSE(run.threw);
+        std::vector<std::string> lines;
+        for (size_t at = part.find(": "); at != std::string::npos; at = part.find(": ", at + 1)) {
+            size_t begin = part.rfind('\n', at) + 1;
+            lines.push_back(part.substr(begin, part.find('\n', at) - begin));
+        }
+        ASSERT_EQ(lines.size(), fx.offsets.size());
+        for (size_t i = 0; i < lines.size(); i++) {
+            // "OFFSET: BEGIN    - END      " then the expression.
+            EXPECT_EQ(lines[i].substr(0, 10), F("%08lX: ", fx.section + fx.offsets[i])) << i;
+            EXPECT_EQ(lines[i].substr(30), fx.expressions[i]) << i;
+            if (!*fx.expressions[i]) {
+                EXPECT_EQ(lines[i].substr(10), "00000000 - 00000000 ") << i;
+            }
+        }
+    }
+}
+
 TEST_F(DwarfDumpLocAbbrev, AbbreviationTableWithOption)
 {
     UnitWriter w;
