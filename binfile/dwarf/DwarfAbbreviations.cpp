@@ -1,6 +1,8 @@
 // Abbreviation tables: the per-unit index from abbreviation codes to their
 // entries in .debug_abbrev. With "-a" (and the dump switch) each table is
 // also written into the dump log as it is read, followed by the index.
+#include <vector>
+
 #include "binfile/dwarf/ByteStream.h"
 #include "binfile/dwarf/DwarfConstants.h"
 #include "binfile/dwarf/DwarfLog.h"
@@ -18,6 +20,10 @@ void DwarfReader::ReadAbbreviations()
     const uint64_t size = sections->abbrev.size;
     const uint64_t base = abbrev->Base();
     const bool dump = DwarfDumpSwitch && DwarfAbbrevDumpSwitch;
+    // Codes this table defines (the index lists only those: a hostile
+    // table with one huge code would otherwise list every slot below it,
+    // for every unit).
+    std::vector<bool> defined;
     if (dump)
         DwarfLog("\n%08lX:============== Debug Abbreviation Table\n\n", (unsigned long)(base + abbrevOffset));
     while (abbrev->Tell() < size) {
@@ -40,9 +46,13 @@ void DwarfReader::ReadAbbreviations()
             abbrevIndex[code] = p;
         if (code + 1 > entryCount)
             entryCount = (uint32_t)(code + 1);
-        if (dump)
+        if (dump) {
             DwarfLog("%08lX:\t[%4d] at section offset 0x%08lX\n", (unsigned long)(base + p), (int)code,
                      (unsigned long)p);
+            if (code >= defined.size())
+                defined.resize(code + 1, false);
+            defined[code] = true;
+        }
         // Skip the specification pairs up to two zeros (the first pair is
         // the tag and the children byte, never both 0).
         for (;;) {
@@ -58,9 +68,10 @@ void DwarfReader::ReadAbbreviations()
         const unsigned long long at = abbrev->Position();
         DwarfLog("\n%08llX: ==========================================\n\n", at);
         DwarfLog("\n%08llX: Debug Abbreviation Table: %d entries\n\n", at, (int)entryCount);
-        for (uint32_t code = 1; code < entryCount; code++)
-            DwarfLog("%08llX:\t[%4d] at section offset 0x%08lX\n", (unsigned long long)(base + abbrevIndex[code]),
-                     (int)code, (unsigned long)abbrevIndex[code]);
+        for (uint32_t code = 1; code < entryCount && code < defined.size(); code++)
+            if (defined[code])
+                DwarfLog("%08llX:\t[%4d] at section offset 0x%08lX\n", (unsigned long long)(base + abbrevIndex[code]),
+                         (int)code, (unsigned long)abbrevIndex[code]);
         DwarfLog("\n%08llX: ==========================================\n\n",
                  (unsigned long long)(base + size));
     }

@@ -313,6 +313,28 @@ TEST_F(DwarfDumpLocAbbrev, AbbreviationTablesOfAFixture)
     EXPECT_EQ(Count(with, "\tAT_"), Count(without, "\tAT_"));
 }
 
+TEST_F(DwarfDumpLocAbbrev, SparseAbbreviationCodesListOnlyTheDefinedOnes)
+{
+    // Codes 1 and 0x8000: the entry count is 0x8001, the index lists two
+    // codes; each of many units pointing at the table lists it again.
+    Bytes abbrev;
+    abbrev.uleb(1).uleb(DW_TAG_compile_unit).u8(0).uleb(DW_AT_name).uleb(DW_FORM_string).uleb(0).uleb(0);
+    const unsigned long second = abbrev.size();
+    abbrev.uleb(0x8000).uleb(DW_TAG_base_type).u8(0).uleb(0).uleb(0).uleb(0);
+    Bytes info;
+    const int units = 200;
+    for (int i = 0; i < units; i++)
+        info.u32(2 + 4 + 1 + 1 + 2).u16(2).u32(0).u8(8).uleb(1).str("a");
+    const unsigned long base = 64 + info.size();
+    std::string log = DumpSections("abbr-sparse", {{".debug_info", info.b}, {".debug_abbrev", abbrev.b}}, true);
+    ASSERT_FALSE(run.threw);
+    EXPECT_EQ(Count(log, ": Debug Abbreviation Table: 32769 entries\n\n" +
+                             F("%08lX:\t[   1] at section offset 0x00000000\n", base) +
+                             F("%08lX:\t[32768] at section offset 0x%08lX\n\n", base + second, second)),
+              units);
+    EXPECT_EQ(Count(log, "] at section offset 0x"), 4 * units);
+}
+
 TEST_F(DwarfDumpLocAbbrev, OptionWithoutDumpSwitchWritesNothing)
 {
     auto l = LoadWith(kDir + "x86_64-d2.elf", &cpu);
