@@ -86,6 +86,8 @@ protected:
     {
         logPath = ::testing::TempDir() + "dwarf-loc-d2.out";
         unlink(logPath.c_str());
+        // "-a" is never cleared by the reader: a usage test may have left it set.
+        DwarfAbbrevDumpSwitch = false;
         DwarfLogSetPath(logPath.c_str());
     }
     void TearDown() override
