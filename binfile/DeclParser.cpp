@@ -789,6 +789,7 @@ void DeclParser::OpenScope(bool atTopLevel)
     ++scopeDepth_;
     const uint32_t begin = ReadOffsetComment();
     scope->start = Address(annotationFound_ || atTopLevel ? begin : 0);
+    NoteSymbolChange(); // the start was set after the scope was added
 }
 
 void DeclParser::CloseScope()
@@ -801,6 +802,7 @@ void DeclParser::CloseScope()
     Scope *scope = currentScope_;
     const uint32_t end = ReadOffsetComment();
     scope->length = static_cast<int32_t>(end - static_cast<uint32_t>(scope->start.Value()));
+    NoteSymbolChange();
     if (!scope->parent) {
         if (currentFunction_) {
             for (Variable *parameter : currentFunction_->parameters) {

@@ -245,6 +245,9 @@ TEST(DeclParserTest, FunctionBodyMakesItsScope)
     EXPECT_EQ(scope->items[1], f->parameters[0]);
     EXPECT_EQ(f->parameters[0]->scope, scope);
     EXPECT_EQ(file->symbols.FindVariableByName("g")->GetAddress().Value(), 512u);
+    // The address look-ups see the range the closing brace gave the body.
+    EXPECT_EQ(file->symbols.FindFunctionContaining(Address(271)), f);
+    EXPECT_EQ(file->symbols.FindFunctionContaining(Address(272)), nullptr);
 }
 
 TEST(DeclParserTest, NestedBlocks)
