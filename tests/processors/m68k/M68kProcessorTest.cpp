@@ -19,6 +19,7 @@
 #include "processors/ProcessorRegistry.h"
 #include "processors/m68k/m68k.h"
 #include "shell/Workspace.h"
+#include "tests/support/MicroCodePrinter.h"
 
 namespace {
 
@@ -47,45 +48,23 @@ std::vector<uint8_t> Hex(const char *text)
     return out;
 }
 
-// Register name (":n" when its size is not 4 bytes), constant "#n" (hex from
-// 256 on), temporary "tN", named place by its text; "[...]" for a memory
-// reference.
-std::string Show(const Location *loc)
+// "op/value/mask(a,b,c)" per micro-instruction, joined by "; ". Locations:
+// register name (":n" when its size is not 4 bytes), constant "#n" (hex
+// from 256 on), temporary "tN", named place by its text; "[...]" for a
+// memory reference.
+std::string CodeText(const InsnCode &code)
 {
-    if (!loc)
-        return "-";
-    char text[160];
-    switch (loc->kind) {
-    case kLocRegister: {
-        Register *reg = Cpu().GetRegister(loc->reg);
-        snprintf(text, sizeof text, "%s", reg ? reg->name.Text() : "?");
-        if (loc->size != 4)
-            snprintf(text + strlen(text), sizeof text - strlen(text), ":%d", loc->size);
-        break;
-    }
-    case kLocConstant:
-        if (loc->value >= 256)
-            snprintf(text, sizeof text, "#0x%" PRIx64, static_cast<uint64_t>(loc->value));
-        else
-            snprintf(text, sizeof text, "#%" PRId64, loc->value);
-        break;
-    case kLocTemp:
-        snprintf(text, sizeof text, "t%" PRId64, loc->value);
-        break;
-    case kLocName:
-        snprintf(text, sizeof text, "'%s'", loc->name.Text());
-        break;
-    default:
-        snprintf(text, sizeof text, "kind%u", loc->kind);
-    }
-    return (loc->flags & kLocMemory) ? "[" + std::string(text) + "]" : std::string(text);
+    MicroCodeStyle style = MicroCodeStyle::Numbered(&Cpu());
+    style.constantPrefix = "#";
+    style.negativeHex = false;
+    style.registerUsualSize = 4;
+    return MicroCodePrinter(style).CodeText(code, 0);
 }
 
-// Pools of one translation; the locations are destroyed with them (named
-// places own their text).
+// Pools of one translation; the names of named places (text kept outside
+// the pools) are freed with it.
 struct Translation {
-    PoolAllocator nodes{"test.m68k.nodes", sizeof(MicroInstruction)};
-    PoolAllocator locs{"test.m68k.locs", sizeof(Location)};
+    MicroCodePools pools{"test.m68k.nodes", "test.m68k.locs"};
     InsnCode code;
     bool answer = false;
 
@@ -94,34 +73,11 @@ struct Translation {
         gTempCounter = 0;
         code.address = Address(address);
         answer = Cpu().GenerateCode(code, bytes.data(), static_cast<uint16_t>(bytes.size()),
-                                    &nodes, &locs);
+                                    &pools.nodes, &pools.locs);
     }
-    ~Translation()
-    {
-        std::set<Location *> seen;
-        for (MicroInstruction *m : code.items)
-            for (Location *loc : {m->a, m->b, m->c})
-                if (loc && seen.insert(loc).second)
-                    loc->~Location();
-    }
+    ~Translation() { ReleaseLocationNames(code); }
 
-    // "op/value/mask(a,b,c)" per micro-instruction, joined by "; ".
-    std::string Text() const
-    {
-        std::string out;
-        for (const MicroInstruction *m : code.items) {
-            if (!out.empty())
-                out += "; ";
-            out += std::to_string(m->op) + "/" + std::to_string(m->value) + "/" +
-                   std::to_string(m->flagsMask) + "(";
-            const Location *ops[] = {m->a, m->b, m->c};
-            int n = m->c ? 3 : m->b ? 2 : m->a ? 1 : 0;
-            for (int i = 0; i < n; ++i)
-                out += (i ? "," : "") + Show(ops[i]);
-            out += ")";
-        }
-        return out;
-    }
+    std::string Text() const { return CodeText(code); }
 };
 
 struct TranslateCase {

@@ -18,6 +18,7 @@
 #include "processors/MicroInstruction.h"
 #include "processors/ProcessorRegistry.h"
 #include "shell/Workspace.h"
+#include "tests/support/MicroCodePrinter.h"
 
 namespace {
 
@@ -223,104 +224,21 @@ TEST(PPCProcessor, WorkspaceRegistryFindsPowerPC)
 
 // --- GenerateCode ---
 
-const char *OpName(uint32_t op)
-{
-    switch (op) {
-    case 1: return "mov";
-    case 2: return "add";
-    case 3: return "sub";
-    case 4: return "mul";
-    case 5: return "div";
-    case 7: return "and";
-    case 8: return "or";
-    case 9: return "xor";
-    case 13: return "sar";
-    case 14: return "shl";
-    case 15: return "shr";
-    case 26: return "cmp";
-    case 35: return "if";
-    case 36: return "goto";
-    case 37: return "call";
-    case 38: return "ret";
-    case 41: return "frame";
-    default: return "?";
-    }
-}
-
-// r3, flags, lr; 0x10, -0x20, 5 (decimal up to 9); t1 (temporaries
-// counted from the first one of the instruction); [t1] in memory; names
-// as they are.
-std::string LocText(const Location *loc, int tempBase)
-{
-    if (!loc)
-        return "-";
-    char buf[64];
-    switch (loc->kind) {
-    case kLocRegister:
-        if (loc->reg < kPPCRegisterCount)
-            snprintf(buf, sizeof buf, "%s", kPPCRegisterTable[loc->reg].name);
-        else
-            snprintf(buf, sizeof buf, "reg%d", loc->reg);
-        break;
-    case kLocConstant: {
-        int64_t v = loc->value;
-        uint64_t mag = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
-        snprintf(buf, sizeof buf, mag <= 9 ? "%s%llu" : "%s0x%llx", v < 0 ? "-" : "",
-                 static_cast<unsigned long long>(mag));
-        break;
-    }
-    case kLocTemp:
-        snprintf(buf, sizeof buf, "t%lld", static_cast<long long>(loc->value - tempBase));
-        break;
-    case kLocName:
-        snprintf(buf, sizeof buf, "%s", loc->name.Text());
-        break;
-    default:
-        snprintf(buf, sizeof buf, "kind%u", loc->kind);
-        break;
-    }
-    std::string text = buf;
-    return (loc->flags & kLocMemory) ? "[" + text + "]" : text;
-}
-
 // "add/32 r3,r1,0x10; cmp/32!15 flags,r3,0": op name, value byte, flags
-// mask when set, operands.
+// mask when set, operands. Locations: r3, flags, lr; 0x10, -0x20, 5
+// (decimal up to 9); t1 (temporaries counted from the first one of the
+// instruction); [t1] in memory; names as they are.
 std::string CodeText(const InsnCode &code, int tempBase)
 {
-    std::string out;
-    for (int i = 0; i < code.Count(); ++i) {
-        const MicroInstruction *m = code.items[i];
-        if (i)
-            out += "; ";
-        out += OpName(m->op);
-        out += "/" + std::to_string(m->value);
-        if (m->flagsMask)
-            out += "!" + std::to_string(m->flagsMask);
-        const Location *ops[3] = {m->a, m->b, m->c};
-        int n = 3;
-        while (n > 0 && !ops[n - 1])
-            --n;
-        for (int k = 0; k < n; ++k)
-            out += (k ? "," : " ") + LocText(ops[k], tempBase);
-    }
-    return out;
+    MicroCodeStyle style = MicroCodeStyle::Named([](int reg) {
+        return reg >= 0 && reg < kPPCRegisterCount ? std::string(kPPCRegisterTable[reg].name)
+                                     : "reg" + std::to_string(reg);
+    });
+    return MicroCodePrinter(style).CodeText(code, tempBase);
 }
 
-// Named locations keep their text outside the pool; the test frees it
-// before the pool goes.
-void ReleaseNames(InsnCode &code)
-{
-    for (int i = 0; i < code.Count(); ++i) {
-        MicroInstruction *m = code.items[i];
-        for (Location *loc : {m->a, m->b, m->c})
-            if (loc)
-                loc->name.Clear();
-    }
-}
-
-struct Pools {
-    PoolAllocator nodes{"test.ppc.nodes", sizeof(MicroInstruction)};
-    PoolAllocator locs{"test.ppc.locs", sizeof(Location)};
+struct Pools : MicroCodePools {
+    Pools() : MicroCodePools("test.ppc.nodes", "test.ppc.locs") {}
 };
 
 // Translates one word at an address; the micro-code text, or "untranslated".
@@ -341,7 +259,7 @@ std::string Translate(PPCProcessor &cpu, Pools &pools, uint32_t address, uint32_
         return "untranslated";
     }
     std::string text = CodeText(code, tempBase);
-    ReleaseNames(code);
+    ReleaseLocationNames(code);
     return text;
 }
 
@@ -548,7 +466,7 @@ TEST(PPCProcessor, RandomWordsDecodeAndTranslate)
                     ASSERT_NE(m->b, nullptr) << insn.text;
                 }
             }
-            ReleaseNames(code);
+            ReleaseLocationNames(code);
         }
     }
     EXPECT_GT(translated, 1000);

@@ -18,6 +18,7 @@
 #include "processors/MicroInstruction.h"
 #include "processors/ProcessorRegistry.h"
 #include "shell/Workspace.h"
+#include "tests/support/MicroCodePrinter.h"
 
 namespace {
 
@@ -189,106 +190,24 @@ TEST(SparcProcessor, WorkspaceRegistryFindsSparc)
 
 // --- GenerateCode ---
 
-const char *OpName(uint32_t op)
-{
-    switch (op) {
-    case 1: return "mov";
-    case 2: return "add";
-    case 3: return "sub";
-    case 7: return "and";
-    case 8: return "or";
-    case 9: return "xor";
-    case 13: return "sar";
-    case 14: return "shl";
-    case 15: return "shr";
-    case 26: return "cmp";
-    case 35: return "if";
-    case 36: return "goto";
-    case 37: return "call";
-    case 38: return "ret";
-    case 41: return "frame";
-    default: return "?";
-    }
-}
-
-// o0, fp, flags; 5, -20, 0x10040 (hexadecimal above 9); t1 (temporaries
-// counted from the first one of the instruction); [t1] in memory; names as
-// they are; ":N" after a location whose size is not the usual one (4 for
-// registers, 32 for the rest).
-std::string LocText(const Location *loc, int tempBase)
-{
-    if (!loc)
-        return "-";
-    char buf[64];
-    int usual = 32;
-    switch (loc->kind) {
-    case kLocRegister:
-        usual = 4;
-        if (loc->reg < kSparcRegisterCount)
-            snprintf(buf, sizeof buf, "%s", kSparcRegisters[loc->reg].name);
-        else
-            snprintf(buf, sizeof buf, "reg%d", loc->reg);
-        break;
-    case kLocConstant: {
-        int64_t v = loc->value;
-        uint64_t mag = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
-        snprintf(buf, sizeof buf, mag <= 9 ? "%s%llu" : "%s0x%llx", v < 0 ? "-" : "",
-                 static_cast<unsigned long long>(mag));
-        break;
-    }
-    case kLocTemp:
-        snprintf(buf, sizeof buf, "t%lld", static_cast<long long>(loc->value - tempBase));
-        break;
-    case kLocName:
-        snprintf(buf, sizeof buf, "%s", loc->name.Text());
-        break;
-    default:
-        snprintf(buf, sizeof buf, "kind%u", loc->kind);
-        break;
-    }
-    std::string text = buf;
-    if (loc->size != usual)
-        text += ":" + std::to_string(loc->size);
-    return (loc->flags & kLocMemory) ? "[" + text + "]" : text;
-}
-
 // "add/32 o0,o0,1; cmp/32!15 flags,o0,5": op name, value byte, flags mask
-// when set, operands.
+// when set, operands. Locations: o0, fp, flags; 5, -20, 0x10040
+// (hexadecimal above 9); t1 (temporaries counted from the first one of the
+// instruction); [t1] in memory; names as they are; ":N" after a location
+// whose size is not the usual one (4 for registers, 32 for the rest).
 std::string CodeText(const InsnCode &code, int tempBase)
 {
-    std::string out;
-    for (int i = 0; i < code.Count(); ++i) {
-        const MicroInstruction *m = code.items[i];
-        if (i)
-            out += "; ";
-        out += OpName(m->op);
-        out += "/" + std::to_string(m->value);
-        if (m->flagsMask)
-            out += "!" + std::to_string(m->flagsMask);
-        const Location *ops[3] = {m->a, m->b, m->c};
-        int n = 3;
-        while (n > 0 && !ops[n - 1])
-            --n;
-        for (int k = 0; k < n; ++k)
-            out += (k ? "," : " ") + LocText(ops[k], tempBase);
-    }
-    return out;
+    MicroCodeStyle style = MicroCodeStyle::Named([](int reg) {
+        return reg >= 0 && reg < kSparcRegisterCount ? std::string(kSparcRegisters[reg].name)
+                                     : "reg" + std::to_string(reg);
+    });
+    style.registerUsualSize = 4;
+    style.otherUsualSize = 32;
+    return MicroCodePrinter(style).CodeText(code, tempBase);
 }
 
-// Named locations keep their text outside the pool; freed before the pool goes.
-void ReleaseNames(InsnCode &code)
-{
-    for (int i = 0; i < code.Count(); ++i) {
-        MicroInstruction *m = code.items[i];
-        for (Location *loc : {m->a, m->b, m->c})
-            if (loc)
-                loc->name.Clear();
-    }
-}
-
-struct Pools {
-    PoolAllocator nodes{"test.sparc.nodes", sizeof(MicroInstruction)};
-    PoolAllocator locs{"test.sparc.locs", sizeof(Location)};
+struct Pools : MicroCodePools {
+    Pools() : MicroCodePools("test.sparc.nodes", "test.sparc.locs") {}
 };
 
 // Translates the words at an address (the second word, when given, is the
@@ -312,7 +231,7 @@ std::string Translate(Sparc &cpu, Pools &pools, uint32_t address, uint32_t word,
         return "untranslated";
     }
     std::string text = CodeText(code, tempBase);
-    ReleaseNames(code);
+    ReleaseLocationNames(code);
     return text;
 }
 
@@ -502,7 +421,7 @@ TEST(SparcProcessor, RandomWordsNeverCrash)
         bool answer = cpu.GenerateCode(code, bytes, 8, &pools.nodes, &pools.locs);
         EXPECT_EQ(answer, code.translated == 1);
         ASSERT_TRUE(code.length == 4 || code.length == 8);
-        ReleaseNames(code);
+        ReleaseLocationNames(code);
         Instruction insn;
         insn.address = code.address;
         memcpy(insn.bytes, bytes, 8);

@@ -3,7 +3,6 @@
 // "op/value/mask(a,b,c)" per micro-instruction, joined by "; ".
 #pragma once
 
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -17,6 +16,7 @@
 #include "processors/MicroInstruction.h"
 #include "processors/ProcessorRegistry.h"
 #include "processors/x86/X86Processor.h"
+#include "tests/support/MicroCodePrinter.h"
 
 namespace x86test {
 
@@ -50,43 +50,25 @@ inline std::vector<uint8_t> Hex(const char *text)
     return out;
 }
 
-// Register by name, constant in decimal (hex from 256 on), temporary "tN"
-// counted from the first of the translation, named place 'name'; a memory
-// place as "[...]:size".
-inline std::string Show(X86Processor &cpu, const Location *loc, int tempBase)
+// Micro-instructions as "op/value/mask(a,b,c)", "{k}" after the op when a
+// compare kind is set. Locations: register by name, constant in decimal
+// (hex from 256 on), temporary "tN" counted from the first of the
+// translation, named place 'name'; a memory place as "[...]:size".
+inline MicroCodePrinter Printer(X86Processor &cpu)
 {
-    if (!loc)
-        return "-";
-    char text[200];
-    switch (loc->kind) {
-    case kLocRegister: {
-        Register *reg = cpu.GetRegister(loc->reg);
-        snprintf(text, sizeof text, "%s", reg ? reg->name.Text() : "?");
-        break;
-    }
-    case kLocConstant: {
-        int64_t v = loc->value;
-        uint64_t mag = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
-        snprintf(text, sizeof text, mag < 256 ? "%s%" PRIu64 : "%s0x%" PRIx64, v < 0 ? "-" : "", mag);
-        break;
-    }
-    case kLocTemp:
-        snprintf(text, sizeof text, "t%" PRId64, loc->value - tempBase);
-        break;
-    case kLocName:
-        snprintf(text, sizeof text, "'%s'", loc->name.Text());
-        break;
-    default:
-        snprintf(text, sizeof text, "kind%u", loc->kind);
-    }
-    std::string out = text;
-    if (loc->flags & kLocMemory)
-        out = "[" + out + "]:" + std::to_string(loc->size);
-    return out;
+    MicroCodeStyle style = MicroCodeStyle::Numbered(&cpu);
+    style.memorySizeAfter = true;
+    style.showCompareKind = true;
+    return MicroCodePrinter(style);
 }
 
-// Pools and record of one translation. The locations are destroyed with
-// it (named places own their text).
+inline std::string Show(X86Processor &cpu, const Location *loc, int tempBase)
+{
+    return Printer(cpu).LocationText(loc, tempBase);
+}
+
+// Pools and record of one translation. The names of named places (text
+// kept outside the pool) are freed with it.
 struct Translation {
     PoolAllocator nodes{"test.x86.nodes", sizeof(MicroInstruction)};
     PoolAllocator locs{"test.x86.locs", sizeof(Location)};
@@ -132,30 +114,12 @@ struct Translation {
     // when a compare kind is set), joined by "; ".
     std::string Text() const
     {
-        std::string out;
-        for (const MicroInstruction *m : code.items) {
-            if (!out.empty())
-                out += "; ";
-            out += std::to_string(m->op);
-            if (m->compareKind)
-                out += "{" + std::to_string(m->compareKind) + "}";
-            out += "/" + std::to_string(m->value) + "/" + std::to_string(m->flagsMask) + "(";
-            const Location *ops[] = {m->a, m->b, m->c};
-            int n = m->c ? 3 : m->b ? 2 : m->a ? 1 : 0;
-            for (int i = 0; i < n; ++i)
-                out += (i ? "," : "") + Show(cpu, ops[i], tempBase);
-            out += ")";
-        }
-        return out;
+        return Printer(cpu).CodeText(code, tempBase);
     }
 
     void Release()
     {
-        std::set<Location *> seen;
-        for (MicroInstruction *m : code.items)
-            for (Location *loc : {m->a, m->b, m->c})
-                if (loc && seen.insert(loc).second)
-                    loc->~Location();
+        ReleaseLocationNames(code);
         code.items.RemoveAll();
     }
 };
