@@ -2,7 +2,6 @@
 // external symbols and the file map.
 #include "binfile/COFFFile.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -11,14 +10,6 @@ bool IsM68kMachine(uint32_t word)
 {
     return word == kCoffMachineM68kA || word == kCoffMachineM68kB || word == kCoffMachineM68k ||
            word == kCoffMachineM68kC || word == kCoffMachineM68kD;
-}
-
-char *CopyText(const char *text)
-{
-    size_t length = std::strlen(text);
-    char *copy = new char[length + 1];
-    std::memcpy(copy, text, length + 1);
-    return copy;
 }
 
 } // namespace
@@ -96,8 +87,8 @@ void COFFFile::ReadSectionHeaders()
 {
     delete[] sectionHeaders;
     sectionHeaders = nullptr;
-    uint32_t fits = sectionTableOffset < fileSize ? (fileSize - sectionTableOffset) / kCoffSectionHeaderSize : 0;
-    sectionHeaderCount = static_cast<int>(fileHeader.sectionCount < fits ? fileHeader.sectionCount : fits);
+    sectionHeaderCount =
+        static_cast<int>(CoffRecordsInFile(*this, sectionTableOffset, fileHeader.sectionCount, kCoffSectionHeaderSize));
     if (sectionHeaderCount > 0)
         sectionHeaders = new CoffSectionHeader[sectionHeaderCount];
     for (int i = 0; i < sectionHeaderCount; ++i) {
@@ -106,16 +97,7 @@ void COFFFile::ReadSectionHeaders()
     }
 }
 
-void COFFFile::ReadFileHeader(CoffFileHeader &out)
-{
-    out.machine = ReadU16();
-    out.sectionCount = ReadU16();
-    out.timestamp = ReadU32();
-    out.symbolTableOffset = ReadU32();
-    out.symbolCount = ReadU32();
-    out.optionalHeaderSize = ReadU16();
-    out.characteristics = ReadU16();
-}
+void COFFFile::ReadFileHeader(CoffFileHeader &out) { ReadCoffFileHeader(*this, out); }
 
 void COFFFile::ReadOptionalHeader(PeOptionalHeader &out)
 {
@@ -129,87 +111,11 @@ void COFFFile::ReadOptionalHeader(PeOptionalHeader &out)
     out.entryPoint = ReadU32();
 }
 
-char *COFFFile::ReadStringTableName(uint32_t position)
-{
-    uint64_t offset = uint64_t(stringTableOffset) + position;
-    if (position == 0 || offset >= fileSize)
-        return nullptr;
-    char buffer[kLongNameCapacity];
-    Seek(static_cast<uint32_t>(offset));
-    BinaryFile::ReadString(buffer, sizeof buffer);
-    return CopyText(buffer);
-}
+void COFFFile::ReadSectionHeader(CoffSectionHeader &out) { ReadCoffSectionHeader(*this, out, stringTableOffset, 0); }
 
-void COFFFile::ReadSectionHeader(CoffSectionHeader &out)
-{
-    uint32_t p = Tell();
-    delete[] out.name;
-    out.name = nullptr;
-    if (ReadU32() != 0) {
-        char shortName[9] = {};
-        Seek(p);
-        Read(shortName, 8);
-        if (shortName[0] == '/') {
-            // "/4": the name is in the string table at that position
-            // (decimal; hexadecimal after "0x"; octal after a leading 0).
-            unsigned long position = std::strtoul(shortName + 1, nullptr, 0);
-            if (position != 0 && position <= 0xFFFFFFFFul)
-                out.name = ReadStringTableName(static_cast<uint32_t>(position));
-        } else {
-            out.name = CopyText(shortName);
-        }
-    } else {
-        out.name = ReadStringTableName(ReadU32());
-    }
-    Seek(p + 8);
-    out.virtualSize = ReadU32();
-    out.address = Address(ReadU32());
-    out.rawDataSize = ReadU32();
-    out.rawDataPointer = ReadU32();
-    out.relocationPointer = ReadU32();
-    out.lineNumberPointer = ReadU32();
-    out.relocationCount = ReadU16();
-    out.lineNumberCount = ReadU16();
-    out.characteristics = ReadU32();
-}
+void COFFFile::ReadSymbol(CoffSymbol &out) { ReadCoffSymbol(*this, out, stringTableOffset); }
 
-void COFFFile::ReadSymbol(CoffSymbol &out)
-{
-    uint32_t p = Tell();
-    delete[] out.name;
-    out.name = nullptr;
-    if (ReadU32() != 0) {
-        char shortName[9] = {};
-        Seek(p);
-        Read(shortName, 8);
-        out.name = CopyText(shortName);
-    } else {
-        out.name = ReadStringTableName(ReadU32());
-    }
-    Seek(p + 8);
-    out.value = ReadU32();
-    out.sectionNumber = ReadU16();
-    out.type = ReadU16();
-    out.storageClass = ReadByte();
-    out.auxCount = ReadByte();
-}
-
-int COFFFile::ReadString(char *buffer, int capacity)
-{
-    if (!buffer || capacity <= 0)
-        return 0;
-    int stored = 0;
-    while (stored < capacity - 1) {
-        uint8_t byte = ReadByte();
-        if (byte == 0 || byte == 0xFF)
-            break;
-        buffer[stored++] = static_cast<char>(byte);
-        if (byte == '@' && stored < capacity - 1)
-            buffer[stored++] = '@';
-    }
-    buffer[stored] = 0;
-    return stored;
-}
+int COFFFile::ReadString(char *buffer, int capacity) { return ReadCoffString(*this, buffer, capacity); }
 
 void COFFFile::CreateSections()
 {
@@ -229,11 +135,7 @@ void COFFFile::CreateSections()
 
 uint32_t COFFFile::SymbolCountInFile() const
 {
-    uint32_t offset = fileHeader.symbolTableOffset;
-    if (offset >= fileSize)
-        return 0;
-    uint32_t fits = (fileSize - offset) / kCoffSymbolSize;
-    return fileHeader.symbolCount < fits ? fileHeader.symbolCount : fits;
+    return CoffRecordsInFile(*this, fileHeader.symbolTableOffset, fileHeader.symbolCount, kCoffSymbolSize);
 }
 
 void COFFFile::ReadSymbols()
@@ -254,14 +156,7 @@ void COFFFile::ReadSymbols()
 Section *COFFFile::NewRegion(uint32_t offset, uint64_t size, const char *name, const char *command, uint32_t flags,
                              Address start)
 {
-    uint64_t room = 0xFFFFFFFFu - offset;
-    Section *region = new Section(this, offset, static_cast<uint32_t>(size < room ? size : room));
-    region->name = name ? name : "";
-    if (command)
-        region->viewCommand = command;
-    region->flags = flags;
-    region->start = start;
-    return region;
+    return NewCoffRegion(*this, offset, size, name, command, flags, start);
 }
 
 void COFFFile::PlaceRegion(Section *region)

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "binfile/BinaryFile.h"
+#include "binfile/CoffRecordReader.h"
 #include "binfile/CoffRecords.h"
 #include "binfile/PeRecords.h"
 
@@ -31,7 +32,7 @@ enum : uint16_t {
 class COFFFile : public BinaryFile {
 public:
     // Longest text kept of a section or symbol name from the string table.
-    static constexpr int kLongNameCapacity = 1024;
+    static constexpr int kLongNameCapacity = kCoffLongNameCapacity;
 
     explicit COFFFile(const char *path);
     ~COFFFile() override;
@@ -79,9 +80,6 @@ public:
 protected:
     // Reads the section headers from the section table offset.
     void ReadSectionHeaders();
-    // A name of the string table at `position`; none for position 0 or
-    // outside the file.
-    char *ReadStringTableName(uint32_t position);
     // The symbols the file can hold of the declared count.
     uint32_t SymbolCountInFile() const;
     // A file-map region; the size cut so that offset + size cannot wrap.
@@ -97,6 +95,3 @@ protected:
 // The section flags (read 1, write 2, execute 4) of COFF section flags:
 // 0x20 (text) execute, 0x40 (data) read, 0x80 (bss) write.
 uint32_t CoffStypFlags(uint32_t characteristics);
-
-// Saturates a 64-bit file offset to 32 bits.
-inline uint32_t CoffSaturate32(uint64_t value) { return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(value); }

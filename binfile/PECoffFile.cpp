@@ -4,30 +4,11 @@
 #include "binfile/PECoffFile.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "binfile/Section.h"
 #include "binfile/SectionMap.h"
 #include "binfile/Symbol.h"
-
-namespace {
-
-// The highest 32-bit value, for offsets computed in 64 bits.
-constexpr uint64_t kMax32 = 0xFFFFFFFFu;
-
-uint32_t Saturate32(uint64_t value) { return value > kMax32 ? static_cast<uint32_t>(kMax32) : static_cast<uint32_t>(value); }
-
-// A copy of `text` in a new array.
-char *CopyText(const char *text)
-{
-    size_t length = strlen(text);
-    char *copy = new char[length + 1];
-    memcpy(copy, text, length + 1);
-    return copy;
-}
-
-} // namespace
 
 void ReadMZHeader(BinaryFile &file, MzHeader &out)
 {
@@ -133,20 +114,20 @@ void PECoffFile::ReadHeaders()
     if (fileHeader.symbolTableOffset == 0)
         fileHeader.symbolCount = 0;
     stringTableOffset =
-        Saturate32(uint64_t(fileHeader.symbolTableOffset) + uint64_t(kCoffSymbolSize) * fileHeader.symbolCount);
+        CoffSaturate32(uint64_t(fileHeader.symbolTableOffset) + uint64_t(kCoffSymbolSize) * fileHeader.symbolCount);
 
     uint64_t optionalOffset = uint64_t(coffHeaderOffset) + kCoffFileHeaderSize;
     if (fileHeader.optionalHeaderSize != 0) {
-        Seek(Saturate32(optionalOffset));
+        Seek(CoffSaturate32(optionalOffset));
         ReadOptionalHeader(optionalHeader);
     } else {
         memset(&optionalHeader, 0, sizeof optionalHeader);
     }
 
     // Behind the declared optional header, however much of it was read.
-    sectionTableOffset = Saturate32(optionalOffset + fileHeader.optionalHeaderSize);
-    uint32_t fits = BytesFrom(sectionTableOffset) / kCoffSectionHeaderSize;
-    sectionHeaderCount = static_cast<int>(fileHeader.sectionCount < fits ? fileHeader.sectionCount : fits);
+    sectionTableOffset = CoffSaturate32(optionalOffset + fileHeader.optionalHeaderSize);
+    sectionHeaderCount =
+        static_cast<int>(CoffRecordsInFile(*this, sectionTableOffset, fileHeader.sectionCount, kCoffSectionHeaderSize));
     if (sectionHeaderCount > 0)
         sectionHeaders = new CoffSectionHeader[sectionHeaderCount];
     for (int i = 0; i < sectionHeaderCount; ++i) {
@@ -156,16 +137,7 @@ void PECoffFile::ReadHeaders()
     headersRead = true;
 }
 
-void PECoffFile::ReadFileHeader(CoffFileHeader &out)
-{
-    out.machine = ReadU16();
-    out.sectionCount = ReadU16();
-    out.timestamp = ReadU32();
-    out.symbolTableOffset = ReadU32();
-    out.symbolCount = ReadU32();
-    out.optionalHeaderSize = ReadU16();
-    out.characteristics = ReadU16();
-}
+void PECoffFile::ReadFileHeader(CoffFileHeader &out) { ReadCoffFileHeader(*this, out); }
 
 void PECoffFile::ReadOptionalHeader(PeOptionalHeader &out)
 {
@@ -210,70 +182,12 @@ void PECoffFile::ReadOptionalHeader(PeOptionalHeader &out)
     }
 }
 
-char *PECoffFile::ReadStringTableName(uint32_t position)
-{
-    uint64_t offset = uint64_t(stringTableOffset) + position;
-    if (position == 0 || offset >= fileSize)
-        return nullptr;
-    char buffer[kLongNameCapacity];
-    Seek(static_cast<uint32_t>(offset));
-    BinaryFile::ReadString(buffer, sizeof buffer);
-    return CopyText(buffer);
-}
-
 void PECoffFile::ReadSectionHeader(CoffSectionHeader &out)
 {
-    uint32_t p = Tell();
-    delete[] out.name;
-    out.name = nullptr;
-    if (ReadU32() != 0) {
-        char shortName[9] = {};
-        Seek(p);
-        Read(shortName, 8);
-        if (shortName[0] == '/') {
-            // "/4": the name is in the string table at that position
-            // (decimal; hexadecimal after "0x"; octal after a leading 0).
-            unsigned long position = strtoul(shortName + 1, nullptr, 0);
-            if (position != 0 && position <= kMax32)
-                out.name = ReadStringTableName(static_cast<uint32_t>(position));
-        } else {
-            out.name = CopyText(shortName);
-        }
-    } else {
-        out.name = ReadStringTableName(ReadU32());
-    }
-    Seek(p + 8);
-    out.virtualSize = ReadU32();
-    out.address = Address(ImageBase() + ReadU32());
-    out.rawDataSize = ReadU32();
-    out.rawDataPointer = ReadU32();
-    out.relocationPointer = ReadU32();
-    out.lineNumberPointer = ReadU32();
-    out.relocationCount = ReadU16();
-    out.lineNumberCount = ReadU16();
-    out.characteristics = ReadU32();
+    ReadCoffSectionHeader(*this, out, stringTableOffset, ImageBase());
 }
 
-void PECoffFile::ReadSymbol(CoffSymbol &out)
-{
-    uint32_t p = Tell();
-    delete[] out.name;
-    out.name = nullptr;
-    if (ReadU32() != 0) {
-        char shortName[9] = {};
-        Seek(p);
-        Read(shortName, 8);
-        out.name = CopyText(shortName);
-    } else {
-        out.name = ReadStringTableName(ReadU32());
-    }
-    Seek(p + 8);
-    out.value = ReadU32();
-    out.sectionNumber = ReadU16();
-    out.type = ReadU16();
-    out.storageClass = ReadByte();
-    out.auxCount = ReadByte();
-}
+void PECoffFile::ReadSymbol(CoffSymbol &out) { ReadCoffSymbol(*this, out, stringTableOffset); }
 
 void PECoffFile::ReadImportDescriptor(ImportDescriptor &out)
 {
@@ -288,23 +202,7 @@ Label *PECoffFile::AddLabel(Address address, const char *name) { return symbols.
 
 int PECoffFile::ReadString(char *buffer, int capacity, uint32_t *fileBytes)
 {
-    int stored = 0;
-    uint32_t consumed = 0;
-    if (capacity <= 0)
-        return 0;
-    while (stored < capacity - 1) {
-        uint8_t byte = ReadByte();
-        if (byte == 0 || byte == 0xFF)
-            break;
-        ++consumed;
-        buffer[stored++] = static_cast<char>(byte);
-        if (byte == '@' && stored < capacity - 1)
-            buffer[stored++] = '@';
-    }
-    buffer[stored] = 0;
-    if (fileBytes)
-        *fileBytes = consumed;
-    return stored;
+    return ReadCoffString(*this, buffer, capacity, fileBytes);
 }
 
 Section *PECoffFile::SectionOfRva(uint32_t rva) { return FindSectionByAddress(Address(ImageBase() + rva)); }
@@ -369,15 +267,7 @@ void PECoffFile::LoadLibraryNames()
 Section *PECoffFile::NewRegion(uint32_t offset, uint64_t size, const char *name, const char *command,
                                uint32_t flags, Address start)
 {
-    // offset + size must not pass 2^32.
-    uint64_t room = kMax32 - offset;
-    Section *region = new Section(this, offset, static_cast<uint32_t>(size < room ? size : room));
-    region->name = name ? name : "";
-    if (command)
-        region->viewCommand = command;
-    region->flags = flags;
-    region->start = start;
-    return region;
+    return NewCoffRegion(*this, offset, size, name, command, flags, start);
 }
 
 Section *PECoffFile::PlaceRegion(Section *region)
@@ -453,9 +343,8 @@ void PECoffFile::BuildFileMap()
     }
 
     if (fileHeader.symbolCount != 0) {
-        uint32_t records = BytesFrom(fileHeader.symbolTableOffset) / kCoffSymbolSize;
-        if (records > fileHeader.symbolCount)
-            records = fileHeader.symbolCount;
+        uint32_t records =
+            CoffRecordsInFile(*this, fileHeader.symbolTableOffset, fileHeader.symbolCount, kCoffSymbolSize);
         PlaceRegion(NewRegion(fileHeader.symbolTableOffset, uint64_t(kCoffSymbolSize) * records,
                                  "COFF Symbol Table", "pe-dump -t", kSectInfo, Address()));
         if (stringTableOffset < fileSize)

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "binfile/BinaryFile.h"
+#include "binfile/CoffRecordReader.h"
 #include "binfile/CoffRecords.h"
 #include "binfile/PeRecords.h"
 #include "foundation/String.h"
@@ -29,7 +30,7 @@ public:
     // Longest text kept of an import or export name.
     static constexpr int kNameCapacity = 512;
     // Longest text kept of a section or symbol name from the string table.
-    static constexpr int kLongNameCapacity = 1024;
+    static constexpr int kLongNameCapacity = kCoffLongNameCapacity;
 
     explicit PECoffFile(const char *path);
     ~PECoffFile() override;
@@ -114,9 +115,6 @@ public:
 private:
     // Reads the headers once (see the class comment).
     void ReadHeaders();
-    // Reads a name of `capacity` - 1 characters at most from the string
-    // table at `position`; none for position 0.
-    char *ReadStringTableName(uint32_t position);
     // The section (or mapped region) holding image base + rva, or none.
     Section *SectionOfRva(uint32_t rva);
     // Bytes of the file from `offset` to its end (0 when past it).

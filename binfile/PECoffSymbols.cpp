@@ -94,9 +94,7 @@ void PECoffFile::ReadSymbols()
 {
     // Section number (1 to the section count) -> section header index.
     std::vector<int> headerOf(size_t(sectionHeaderCount) + 1, -1);
-    uint32_t records = BytesFrom(fileHeader.symbolTableOffset) / kCoffSymbolSize;
-    if (records > fileHeader.symbolCount)
-        records = fileHeader.symbolCount;
+    uint32_t records = CoffRecordsInFile(*this, fileHeader.symbolTableOffset, fileHeader.symbolCount, kCoffSymbolSize);
     // Two passes: the static symbols that name sections first, then the
     // external symbols. MinGW's linker puts a section's first static
     // symbol (".text" of the first object) after external symbols of the
