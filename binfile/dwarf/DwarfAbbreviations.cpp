@@ -53,7 +53,7 @@ void DwarfReader::ReadAbbreviations()
                 defined.resize(code + 1, false);
             defined[code] = true;
         }
-        // Skip the specification pairs up to two zeros (the first pair is
+        // Skip the attribute/form pairs up to two zeros (the first pair is
         // the tag and the children byte, never both 0).
         for (;;) {
             uint64_t name = abbrev->ReadULEB128();
