@@ -102,7 +102,7 @@ public:
     bool littleEndian;
     int32_t language;           // the last DW_AT_language read
     uint32_t tag;               // tag of the current entry
-    uint32_t attrName, attrForm;  // the attribute specification being read
+    uint32_t attrName, attrForm;  // the attribute/form pair being read
     uint64_t entryOffset;       // .debug_info offset of the current entry
     uint64_t innermostSibling;  // compared with each entry's offset; 0 for none
     bool noChildren;            // the current abbreviation says DW_CHILDREN_no

@@ -298,7 +298,7 @@ TEST_F(DwarfDumpLocAbbrev, AbbreviationTableWithOption)
 TEST_F(DwarfDumpLocAbbrev, AbbreviationTablesOfAFixture)
 {
     // readelf --debug-dump=abbrev: 40 abbreviations in the two units'
-    // tables (codes 1 to n each), 185 attribute specifications.
+    // tables (codes 1 to n each), 185 attribute/form pairs.
     std::string with = Dump(kDir + "x86_64-d2.elf", true);
     EXPECT_EQ(Count(with, "============== Debug Abbreviation Table\n"), 2);
     EXPECT_EQ(Count(with, ": Debug Abbreviation Table: "), 2);
