@@ -112,10 +112,16 @@ bool PrepareReplayLine(const char *line, bool fileBlock, std::string &runLine)
 
 CommandSection::~CommandSection() { lines.DeleteAll(); }
 
-Project::Project() { Clear(); }
+Project::Project()
+{
+    Clear();
+    SetProjectServices(this);
+}
 
 Project::~Project()
 {
+    if (GetProjectServices() == this)
+        SetProjectServices(nullptr);
     Clear();
     for (TreeStream *tree : trees_)
         DeleteTree(tree);
@@ -422,3 +428,5 @@ void Trace(const char *text)
 }
 
 void *GetActiveContext() { return gActiveContext; }
+
+void Project::ShowAnalysisStatus(const char *message) { gWorkspace.ShowAnalysisStatus(message); }

@@ -8,6 +8,7 @@
 
 #include "foundation/GrowableArray.h"
 #include "foundation/String.h"
+#include "ir/ProjectServices.h"
 
 class BinaryFile;
 class FileLogView;
@@ -31,11 +32,12 @@ public:
     bool running = false;          // set while the section is replayed
 };
 
-// The one project, embedded in the workspace.
-class Project {
+// The one project, embedded in the workspace. It installs itself as the
+// project services of the decompiler while it lives.
+class Project : public ProjectServices {
 public:
     Project();
-    ~Project();
+    ~Project() override;
     Project(const Project &) = delete;
     Project &operator=(const Project &) = delete;
 
@@ -53,7 +55,8 @@ public:
     // Appends the file unless that very object is held already.
     void AddFile(BinaryFile *file);
     // The first file, or none; `count` (when given) gets the file count.
-    BinaryFile *MainFile(int *count = nullptr) const;
+    BinaryFile *MainFile(int *count) const;
+    BinaryFile *MainFile() const override { return MainFile(nullptr); }
 
     // Appends a copy of the line to the first section named exactly so,
     // making the section when there is none. A line holding a line break
@@ -66,7 +69,7 @@ public:
     // recording commands are replayed, always with "-z"; other lines are
     // reported in the command view and skipped. A section that is already
     // being replayed is not entered again.
-    void RunSection(const char *sectionName);
+    void RunSection(const char *sectionName) override;
 
     // The per-file analysis script run by "open".
     void AnalyzeFile(BinaryFile *file);
@@ -89,7 +92,9 @@ public:
 
     // The first function entered under exactly that name in a project file
     // after the main file, or none.
-    Function *FindProcInOtherFiles(const char *procName) const;
+    Function *FindProcInOtherFiles(const char *procName) const override;
+    // The workspace's analysis status (fields 1 to 3).
+    void ShowAnalysisStatus(const char *message = nullptr) override;
 
     // Makes the log the project's trace log; the one held before is closed
     // and freed. None stops tracing.

@@ -1,0 +1,15 @@
+// The installed project services.
+#include "ir/ProjectServices.h"
+
+namespace {
+ProjectServices *gServices = nullptr;
+}
+
+ProjectServices *GetProjectServices() { return gServices; }
+
+ProjectServices *SetProjectServices(ProjectServices *services)
+{
+    ProjectServices *old = gServices;
+    gServices = services;
+    return old;
+}

@@ -1,0 +1,30 @@
+// ProjectServices: what the intermediate representation and the decompiler
+// need of the project that holds the loaded files (its main file, the
+// procedures of its other files, its command sections and the analysis
+// status). The shell's project implements it and installs itself; tests
+// install a stand-in of their own.
+#pragma once
+
+class BinaryFile;
+class Function;
+
+class ProjectServices {
+public:
+    virtual ~ProjectServices() = default;
+    // The first file of the project, or none.
+    virtual BinaryFile *MainFile() const = 0;
+    // The first function entered under exactly that name in a file after
+    // the main one, or none.
+    virtual Function *FindProcInOtherFiles(const char *procName) const = 0;
+    // Replays the named command section (only its recording commands).
+    virtual void RunSection(const char *sectionName) = 0;
+    // Status field 1 := the message when given; fields 2 and 3 := the
+    // analysis counters and the elapsed time.
+    virtual void ShowAnalysisStatus(const char *message = nullptr) = 0;
+};
+
+// The installed services, or none (nothing is loaded, or a test runs
+// without a project).
+ProjectServices *GetProjectServices();
+// Installs the services; none uninstalls. Returns the ones held before.
+ProjectServices *SetProjectServices(ProjectServices *services);
