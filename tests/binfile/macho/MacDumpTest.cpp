@@ -23,11 +23,12 @@ std::string Dump(BinaryFile *file, const char *arguments, bool *result = nullptr
     return out.Text();
 }
 
-// Compares with tests/binfile/macho/expected/<name>; ZAV_UPDATE_GOLDEN=1
+// Compares with tests/golden/macdump/pages/<name> (the unit test reads
+// them itself: they are not driver scripts); ZAV_UPDATE_GOLDEN=1
 // rewrites the file instead.
 void ExpectGolden(const std::string &name, const std::string &text)
 {
-    std::string path = std::string(ZAV_SOURCE_DIR) + "/tests/binfile/macho/expected/" + name;
+    std::string path = std::string(ZAV_SOURCE_DIR) + "/tests/golden/macdump/pages/" + name;
     if (std::getenv("ZAV_UPDATE_GOLDEN")) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
         return;
