@@ -120,17 +120,7 @@ int COFFFile::ReadString(char *buffer, int capacity) { return ReadCoffString(*th
 void COFFFile::CreateSections()
 {
     ReadHeaders();
-    for (int i = 0; i < sectionHeaderCount; ++i) {
-        const CoffSectionHeader &header = sectionHeaders[i];
-        uint32_t flags = CoffStypFlags(header.characteristics);
-        if (flags == 0)
-            continue;
-        Section *section = new Section(this, header.rawDataPointer, header.rawDataSize);
-        section->name = header.name ? header.name : "";
-        section->start = header.address;
-        section->flags = flags;
-        AddSection(section);
-    }
+    AddCoffSections(*this, sectionHeaders, sectionHeaderCount, CoffStypFlags);
 }
 
 uint32_t COFFFile::SymbolCountInFile() const

@@ -119,6 +119,22 @@ int ReadCoffString(BinaryFile &file, char *buffer, int capacity, uint32_t *fileB
     return stored;
 }
 
+void AddCoffSections(BinaryFile &file, const CoffSectionHeader *headers, int count,
+                     uint32_t (*flagsOf)(uint32_t characteristics))
+{
+    for (int i = 0; i < count; ++i) {
+        const CoffSectionHeader &header = headers[i];
+        uint32_t flags = flagsOf(header.characteristics);
+        if (flags == 0)
+            continue;
+        Section *section = new Section(&file, header.rawDataPointer, header.rawDataSize);
+        section->name = header.name ? header.name : "";
+        section->start = header.address;
+        section->flags = flags;
+        file.AddSection(section);
+    }
+}
+
 Section *NewCoffRegion(BinaryFile &file, uint32_t offset, uint64_t size, const char *name, const char *command,
                        uint32_t flags, Address start)
 {

@@ -51,6 +51,13 @@ void ReadCoffSymbol(BinaryFile &file, CoffSymbol &out, uint32_t stringTableOffse
 // nothing can be stored).
 int ReadCoffString(BinaryFile &file, char *buffer, int capacity, uint32_t *fileBytes = nullptr);
 
+// Adds a section to `file` for each of the `count` section headers whose
+// characteristics `flagsOf` maps to nonzero section flags: the header's
+// name, address, raw-data pointer and size, and those flags. Headers with
+// flags 0 make no section.
+void AddCoffSections(BinaryFile &file, const CoffSectionHeader *headers, int count,
+                     uint32_t (*flagsOf)(uint32_t characteristics));
+
 // A file-map region of `file`; the size cut so that offset + size cannot
 // pass 2^32.
 Section *NewCoffRegion(BinaryFile &file, uint32_t offset, uint64_t size, const char *name, const char *command,

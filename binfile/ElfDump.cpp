@@ -9,6 +9,7 @@
 
 #include "binfile/ELFFile.h"
 #include "binfile/ElfNames.h"
+#include "foundation/CharClass.h"
 #include "foundation/ParseNumber.h"
 #include "foundation/String.h"
 #include "shell/HtmlView.h"
@@ -86,13 +87,6 @@ String RawPart(TextView *view, const char *name)
     else
         out.Append(name);
     return out;
-}
-
-const char *SkipBlanks(const char *p)
-{
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    return p;
 }
 
 } // namespace
@@ -458,7 +452,7 @@ bool RunElfDump(const char *arguments, BinaryFile *file, TStream *output)
             const ElfSymbolTableInfo &tables = elf->StaticTables();
             if (tables.symbolSize == 0 || tables.stringSize == 0)
                 view->WriteLine("No symbol table.");
-        } else if (*rest == '\0' || *rest == ' ' || *rest == '\t') {
+        } else if (*rest == '\0' || IsBlank(*rest)) {
             elf->DumpDynamic(view);
         }
         break;

@@ -221,17 +221,7 @@ bool PECoffFile::ReadStringAt(char *buffer, int capacity, uint32_t rva, uint32_t
 void PECoffFile::CreateSections()
 {
     ReadHeaders();
-    for (int i = 0; i < sectionHeaderCount; ++i) {
-        const CoffSectionHeader &header = sectionHeaders[i];
-        uint32_t flags = CoffSectionFlags(header.characteristics);
-        if (flags == 0)
-            continue;
-        Section *section = new Section(this, header.rawDataPointer, header.rawDataSize);
-        section->name = header.name ? header.name : "";
-        section->start = header.address;
-        section->flags = flags;
-        AddSection(section);
-    }
+    AddCoffSections(*this, sectionHeaders, sectionHeaderCount, CoffSectionFlags);
 }
 
 void PECoffFile::LoadLibraryNames()

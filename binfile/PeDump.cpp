@@ -11,6 +11,7 @@
 #include "binfile/PeDumpText.h"
 #include "binfile/PeNames.h"
 #include "binfile/Section.h"
+#include "foundation/CharClass.h"
 #include "shell/TextView.h"
 
 namespace {
@@ -72,13 +73,6 @@ void WriteJoined(TextView *view, const String &head, const String &tail)
     String line(head);
     line.Append(tail.Text());
     PeWriteLine(view, line.Text());
-}
-
-const char *SkipBlanks(const char *p)
-{
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    return p;
 }
 
 } // namespace

@@ -4,21 +4,7 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
-// Value of a hexadecimal digit, or -1.
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
+#include "foundation/CharClass.h"
 
 Signature::~Signature()
 {

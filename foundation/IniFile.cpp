@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/CharClass.h"
+
 IniFile::~IniFile()
 {
     CloseWrite();
@@ -79,13 +81,10 @@ const char *IniFile::FindValue(const char *key)
         if (std::strncmp(text, key, keyLength) != 0)
             continue;
         const char *p = text + keyLength;
-        while (*p == ' ' || *p == '\t')
-            ++p;
+        p = SkipBlanks(p);
         if (*p == '=')
             ++p;
-        while (*p == ' ' || *p == '\t')
-            ++p;
-        return p;
+        return SkipBlanks(p);
     }
     return nullptr;
 }

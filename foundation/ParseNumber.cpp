@@ -1,17 +1,14 @@
 // The number reader of command arguments.
 #include "foundation/ParseNumber.h"
 
+#include "foundation/CharClass.h"
+
 namespace {
 
 int DigitValue(char c, bool hex)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (hex && c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (hex && c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    const int digit = HexDigit(c);
+    return hex || digit < 10 ? digit : -1;
 }
 
 } // namespace
@@ -23,9 +20,7 @@ int64_t ParseNumber(const char *text, const char **end, int base)
             *end = text;
         return 0;
     }
-    const char *p = text;
-    while (*p == ' ' || *p == '\t')
-        ++p;
+    const char *p = SkipBlanks(text);
     bool negative = false;
     if (*p == '-') {
         negative = true;

@@ -3,11 +3,7 @@
 
 #include <cstring>
 
-namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-} // namespace
+#include "foundation/CharClass.h"
 
 char *Instruction::Rebase(char *p, const Instruction &other)
 {

@@ -7,6 +7,7 @@
 
 #include "binfile/BinaryFile.h"
 #include "binfile/DeclParser.h"
+#include "foundation/CharClass.h"
 #include "shell/Project.h"
 #include "shell/TreeView.h"
 #include "shell/ViewCast.h"
@@ -14,16 +15,14 @@
 
 namespace {
 
-bool IsBlankChar(char c) { return c == ' ' || c == '\t'; }
-
 // Reads "-z" and the blanks after it at the start of the text: true (a
 // replay), with the text moved past them, when it is there.
 bool ReadReplayOption(const char *&p)
 {
-    if (p[0] != '-' || p[1] != 'z' || (p[2] != '\0' && !IsBlankChar(p[2])))
+    if (p[0] != '-' || p[1] != 'z' || (p[2] != '\0' && !IsBlank(p[2])))
         return false;
     p += 2;
-    while (IsBlankChar(*p))
+    while (IsBlank(*p))
         ++p;
     return true;
 }

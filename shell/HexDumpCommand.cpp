@@ -10,6 +10,7 @@
 
 #include "binfile/BinaryFile.h"
 #include "binfile/Section.h"
+#include "foundation/CharClass.h"
 #include "foundation/ParseNumber.h"
 #include "shell/HyperTextView.h"
 #include "shell/Hypertext.h"
@@ -24,15 +25,6 @@ constexpr int kInfoWidth = 70;
 // Byte positions the character column (and the padding of the units)
 // covers.
 constexpr int kCharColumns = 16;
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-const char *SkipBlanks(const char *p)
-{
-    while (IsBlank(*p))
-        ++p;
-    return p;
-}
 
 // A number by C rules (decimal, 0x hexadecimal, leading-0 octal, a sign),
 // saturated to 64 bits; `end` is left after it.

@@ -12,6 +12,7 @@
 #include "binfile/Module.h"
 #include "binfile/Symbol.h"
 #include "binfile/SymbolTable.h"
+#include "foundation/CharClass.h"
 #include "foundation/FileLogView.h"
 #include "processors/Processor.h"
 #include "shell/BaseView.h"
@@ -32,8 +33,6 @@ const char *const kReplayableCommands[] = {
     "add-code-label", "add-proc",  "add-proc-dest", "add-comment", "def-cpu",
     "def-segment",    "load-types", "def-func",      "proc-range",  "jumptbls",
 };
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool IsReplayable(const std::string &word)
 {

@@ -10,6 +10,7 @@
 #include "binfile/FormatDetection.h"
 #include "binfile/Symbol.h"
 #include "binfile/SymbolTable.h"
+#include "foundation/CharClass.h"
 #include "foundation/FileLogView.h"
 #include "processors/Processor.h"
 #include "processors/UnknownCPU.h"
@@ -34,8 +35,6 @@ void ShowProjectView(Workspace &workspace)
     if (TreeView *view = ViewCast<TreeView>(workspace.GetView("tree:Project")))
         workspace.project->ShowTree(view);
 }
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Reads the option "-z" or "-n" at the start of the text: true, with the
 // text moved past it and the blanks after it, when it is there.

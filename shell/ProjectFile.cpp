@@ -7,6 +7,7 @@
 #include "binfile/BinaryFile.h"
 #include "binfile/IndirectJumpTable.h"
 #include "binfile/SymbolTable.h"
+#include "foundation/CharClass.h"
 #include "shell/Project.h"
 #include "shell/Workspace.h"
 
@@ -201,9 +202,7 @@ bool Project::Read(const char *path)
     // The lines run after the file is closed: a line that reads or writes
     // project files finds it free.
     for (String *fileLine : fileLines) {
-        const char *text = fileLine->Text();
-        while (*text == ' ' || *text == '\t')
-            ++text;
+        const char *text = SkipBlanks(fileLine->Text());
         std::string runLine;
         if (PrepareReplayLine(text, true, runLine))
             gWorkspace.ExecuteInCommandView(String(runLine.c_str()));

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/CharClass.h"
 #include "foundation/ProgramDirectory.h"
 #include "shell/BaseView.h"
 #include "shell/Command.h"
@@ -19,8 +20,6 @@
 Workspace gWorkspace;
 
 namespace {
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 // The build date in the form "May 25 2012" (the compiler pads a day below
 // 10 with a blank, which is dropped).
 String BuildDateText()

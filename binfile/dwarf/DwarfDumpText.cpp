@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "binfile/dwarf/ByteLoad.h"
 #include "binfile/dwarf/ByteStream.h"
 #include "binfile/dwarf/DwarfConstants.h"
 #include "binfile/dwarf/DwarfOpcodes.h"
@@ -267,71 +268,6 @@ const char *ValueName(uint32_t code, uint64_t value)
     return "?";
 }
 
-// Reads operands of one expression; a read past its end yields 0 and
-// ends the expression.
-struct OpCursor {
-    const uint8_t *code;
-    uint32_t length;
-    bool little;
-    uint32_t pos = 0;
-    bool ok = true;
-
-    uint64_t Unsigned(unsigned bytes)
-    {
-        if (!ok || length - pos < bytes) {
-            ok = false;
-            return 0;
-        }
-        uint64_t v = 0;
-        for (unsigned i = 0; i < bytes; i++)
-            v |= (uint64_t)code[pos + i] << (little ? 8 * i : 8 * (bytes - 1 - i));
-        pos += bytes;
-        return v;
-    }
-    int64_t Signed(unsigned bytes)
-    {
-        uint64_t v = Unsigned(bytes);
-        if (bytes < 8 && ((v >> (8 * bytes - 1)) & 1))
-            v |= ~(uint64_t)0 << (8 * bytes);
-        return (int64_t)v;
-    }
-    uint64_t ULEB()
-    {
-        uint64_t v = 0;
-        for (unsigned shift = 0;; shift += 7) {
-            if (!ok || pos >= length) {
-                ok = false;
-                return 0;
-            }
-            uint8_t b = code[pos++];
-            if (shift < 64)
-                v |= (uint64_t)(b & 0x7F) << shift;
-            if (!(b & 0x80))
-                return v;
-        }
-    }
-    int64_t SLEB()
-    {
-        uint64_t v = 0;
-        unsigned shift = 0;
-        for (;;) {
-            if (!ok || pos >= length) {
-                ok = false;
-                return 0;
-            }
-            uint8_t b = code[pos++];
-            if (shift < 64)
-                v |= (uint64_t)(b & 0x7F) << shift;
-            shift += 7;
-            if (!(b & 0x80)) {
-                if (shift < 64 && (b & 0x40))
-                    v |= ~(uint64_t)0 << shift;
-                return (int64_t)v;
-            }
-        }
-    }
-};
-
 // Names of the operators written without their operands.
 const char *PlainOperatorName(uint8_t op)
 {
@@ -412,8 +348,8 @@ bool DwarfAttributeRepeats(uint32_t name)
 std::string DwarfExpressionText(const uint8_t *code, uint32_t length, bool littleEndian, unsigned addressSize)
 {
     std::string out;
-    OpCursor in{code, length, littleEndian};
-    while (in.ok && in.pos < length) {
+    ByteCursor in(code, length, littleEndian);
+    while (in.ok && !in.AtEnd()) {
         const uint8_t op = (uint8_t)in.Unsigned(1);
         out += " ";
         if (op >= DW_OP_lit0 && op <= DW_OP_lit31) {

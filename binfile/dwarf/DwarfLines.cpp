@@ -46,45 +46,6 @@ enum LineExtendedOpcode : uint8_t {
 // Longest file name kept; the rest is dropped.
 const size_t kMaxFileName = 511;
 
-// Reads the fields of a program header out of its copy; every read past
-// the copy's end fails and clears `ok`.
-struct HeaderCursor {
-    const uint8_t *at;
-    const uint8_t *end;
-    bool ok = true;
-
-    uint8_t Byte()
-    {
-        if (at >= end) {
-            ok = false;
-            return 0;
-        }
-        return *at++;
-    }
-    uint64_t ULEB()
-    {
-        uint64_t count = 0;
-        if (at >= end)
-            ok = false;
-        return DecodeULEB128(at, end, count);
-    }
-    // A NUL-terminated string inside the copy; false (and `ok` cleared)
-    // when the copy ends first.
-    bool String(const char *&text, size_t &length)
-    {
-        const void *nul = at < end ? memchr(at, 0, (size_t)(end - at)) : nullptr;
-        if (!nul) {
-            ok = false;
-            at = end;
-            return false;
-        }
-        text = (const char *)at;
-        length = (size_t)((const uint8_t *)nul - at);
-        at = (const uint8_t *)nul + 1;
-        return true;
-    }
-};
-
 void LogRow(const DwarfReader &r)
 {
     DwarfLog("PC 0x%08llX Line %6d, Column %6d, File %d\n", (unsigned long long)r.lineAddress,
@@ -162,7 +123,7 @@ void DwarfReader::ReadLineProgram(bool headerOnly)
     line->ReadBlock(lineHeader.data(), lineHeaderLength);
     const uint64_t programStart = headerAt + lineHeaderLength;
 
-    HeaderCursor in{lineHeader.data(), lineHeader.data() + lineHeader.size()};
+    ByteCursor in(lineHeader.data(), lineHeader.size());
     minInstLength = in.Byte();
     defaultIsStmt = in.Byte();
     lineBase = (int8_t)in.Byte();
@@ -191,7 +152,7 @@ void DwarfReader::ReadLineProgram(bool headerOnly)
 
     const uint64_t headerBase = line->Base() + headerAt;
     DwarfLog("%08lX:\tInclude directory:\n",
-             (unsigned long)(headerBase + (uint64_t)(in.at - lineHeader.data())));
+             (unsigned long)(headerBase + (uint64_t)in.Pos()));
     for (int number = 1; in.ok; number++) {
         const char *dir = nullptr;
         size_t dirLength = 0;
@@ -204,16 +165,16 @@ void DwarfReader::ReadLineProgram(bool headerOnly)
     }
 
     DwarfLog("%08lX:\tSource Files:\n",
-             (unsigned long)(headerBase + (uint64_t)(in.at - lineHeader.data())));
+             (unsigned long)(headerBase + (uint64_t)in.Pos()));
     for (uint64_t number = 1; in.ok; number++) {
         const char *name = nullptr;
         size_t nameLength = 0;
         if (!in.String(name, nameLength) || nameLength == 0)
             break;
         std::string kept(name, std::min(nameLength, kMaxFileName));
-        uint64_t dirIndex = in.ULEB();
-        uint64_t modified = in.ULEB();
-        uint64_t size = in.ULEB();
+        uint64_t dirIndex = in.StreamULEB();
+        uint64_t modified = in.StreamULEB();
+        uint64_t size = in.StreamULEB();
         DwarfLog("\t[%03d] ", (int)number);
         DwarfLog("\"%s\"\n", kept.c_str());
         DwarfLog("\t\tDir. Index: %d, ", (int)dirIndex);
@@ -230,8 +191,8 @@ void DwarfReader::ReadLineProgram(bool headerOnly)
         DwarfLog("WARNING: line table header of %d bytes too short\n", (int)lineHeaderLength);
         return;
     }
-    if (in.at != in.end)
-        DwarfLog("WARNING: %d extra bytes after prologue\n", (int)(in.end - in.at));
+    if (!in.AtEnd())
+        DwarfLog("WARNING: %d extra bytes after prologue\n", (int)in.Remaining());
     if (headerOnly)
         return;
 

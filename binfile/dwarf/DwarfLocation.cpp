@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "binfile/ELFFile.h"
+#include "binfile/dwarf/ByteLoad.h"
 #include "binfile/dwarf/ByteStream.h"
 #include "binfile/dwarf/DwarfConstants.h"
 #include "binfile/dwarf/DwarfMain.h"
@@ -21,84 +22,6 @@
 #include "processors/Processor.h"
 
 namespace {
-
-// Reads the operands of one expression; a read past the end fails and
-// leaves `ok` cleared.
-class ExprCursor {
-public:
-    ExprCursor(const uint8_t *code, uint32_t length, bool little)
-        : code_(code), length_(length), little_(little) {}
-
-    bool AtEnd() const { return pos_ >= length_; }
-    uint32_t Pos() const { return pos_; }
-    void Jump(uint32_t to) { pos_ = to; }
-    bool ok = true;
-
-    uint64_t Unsigned(unsigned bytes)
-    {
-        if (!ok || length_ - pos_ < bytes) {
-            ok = false;
-            return 0;
-        }
-        uint64_t v = 0;
-        for (unsigned i = 0; i < bytes; i++) {
-            unsigned shift = little_ ? 8 * i : 8 * (bytes - 1 - i);
-            v |= (uint64_t)code_[pos_ + i] << shift;
-        }
-        pos_ += bytes;
-        return v;
-    }
-    int64_t Signed(unsigned bytes)
-    {
-        uint64_t v = Unsigned(bytes);
-        if (bytes < 8 && (v >> (8 * bytes - 1)) & 1)
-            v |= ~(uint64_t)0 << (8 * bytes);
-        return (int64_t)v;
-    }
-    uint64_t ULEB()
-    {
-        uint64_t v = 0;
-        unsigned shift = 0;
-        for (;;) {
-            if (!ok || pos_ >= length_) {
-                ok = false;
-                return 0;
-            }
-            uint8_t b = code_[pos_++];
-            if (shift < 64)
-                v |= (uint64_t)(b & 0x7F) << shift;
-            shift += 7;
-            if (!(b & 0x80))
-                return v;
-        }
-    }
-    int64_t SLEB()
-    {
-        uint64_t v = 0;
-        unsigned shift = 0;
-        for (;;) {
-            if (!ok || pos_ >= length_) {
-                ok = false;
-                return 0;
-            }
-            uint8_t b = code_[pos_++];
-            if (shift < 64)
-                v |= (uint64_t)(b & 0x7F) << shift;
-            shift += 7;
-            if (!(b & 0x80)) {
-                if (shift < 64 && (b & 0x40))
-                    v |= ~(uint64_t)0 << shift;
-                return (int64_t)v;
-            }
-        }
-    }
-
-private:
-    const uint8_t *code_;
-    uint32_t length_;
-    uint32_t pos_ = 0;
-    bool little_;
-};
 
 DwarfEvalEntry Entry(int32_t kind, uint64_t value = 0, int64_t offset = 0)
 {
@@ -171,7 +94,7 @@ DwarfEvalEntry DwarfReader::EvaluateLocation()
 void DwarfReader::RunExpression(const uint8_t *code, uint32_t length)
 {
     std::vector<DwarfEvalEntry> &st = evalStack;
-    ExprCursor in(code, length, littleEndian);
+    ByteCursor in(code, length, littleEndian);
     auto push = [&st](const DwarfEvalEntry &e) { st.push_back(e); };
     auto undetermined = [&st]() { st.push_back(Entry(kEvalUndetermined)); };
 

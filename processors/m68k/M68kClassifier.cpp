@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "foundation/CharClass.h"
 #include "processors/m68k/M68kBranchTable.h"
 #include "processors/m68k/M68kDecoder.h"
 
@@ -10,13 +11,6 @@ namespace {
 
 bool StartsWith(const char *s, const char *prefix) {
   return s && strncmp(s, prefix, strlen(prefix)) == 0;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Reads the hexadecimal digits at the start of `s` (at most eight count).

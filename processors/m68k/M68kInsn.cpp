@@ -1,7 +1,7 @@
 // Mnemonic and operand split of a decoded m68k instruction.
 #include "processors/m68k/M68kInsn.h"
 
-static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+#include "foundation/CharClass.h"
 
 const char *M68kInsn::SplitMnemonic() {
   text[sizeof text - 1] = '\0';

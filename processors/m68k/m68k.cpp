@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "decompiler/InsnCode.h"
+#include "foundation/CharClass.h"
 #include "ir/ExprNodeKind.h"
 #include "ir/Location.h"
 #include "processors/MicroInstruction.h"
@@ -51,17 +52,6 @@ bool IsBccClass(int klass) { return klass >= 99 && klass <= 104; }
 bool Is(const char *text, const char *a, const char *b, const char *c)
 {
     return text && (strcmp(text, a) == 0 || strcmp(text, b) == 0 || strcmp(text, c) == 0);
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // The bare hexadecimal digits at the start of a counter-branch target

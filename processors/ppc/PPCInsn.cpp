@@ -1,14 +1,7 @@
 // Cutting a decoded PowerPC instruction text into mnemonic and operands.
 #include "processors/ppc/PPCInsn.h"
 
-namespace {
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-}  // namespace
+#include "foundation/CharClass.h"
 
 const char *PPCInsn::SplitMnemonic()
 {

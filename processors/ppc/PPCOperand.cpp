@@ -2,15 +2,11 @@
 #include "processors/ppc/PPCOperand.h"
 
 #include "processors/ppc/PPCRegisterTable.h"
+#include "foundation/CharClass.h"
 
 #include <cstring>
 
 namespace {
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
 
 bool IsDigit(char c)
 {

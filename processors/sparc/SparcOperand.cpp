@@ -3,11 +3,10 @@
 
 #include <cstring>
 
+#include "foundation/CharClass.h"
 #include "processors/sparc/SparcRegisterNames.h"
 
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Parses [p, end) as a whole number: optional "-", then decimal digits or
 // "0x" and hexadecimal digits; at most 16 digits.

@@ -27,6 +27,7 @@
 #include <cstring>
 
 #include "decompiler/InsnCode.h"
+#include "foundation/CharClass.h"
 #include "ir/ExprNodeKind.h"
 #include "ir/Location.h"
 #include "processors/MicroInstruction.h"
@@ -41,15 +42,6 @@ const int kMaxParseDepth = 24;
 
 // Register number of eflags in both register lists.
 const int kEflags = 9;
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-const char *SkipBlanks(const char *p)
-{
-    while (IsBlank(*p))
-        ++p;
-    return p;
-}
 
 bool IsWordChar(char c) { return isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 

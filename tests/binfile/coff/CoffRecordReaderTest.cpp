@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "binfile/BinaryFile.h"
+#include "binfile/COFFFile.h"
 #include "binfile/CoffRecordReader.h"
+#include "binfile/Section.h"
 
 namespace {
 
@@ -137,3 +139,38 @@ TEST(CoffRecordReader, RecordsInFile)
 }
 
 } // namespace
+
+TEST(CoffRecordReader, SectionsFromHeadersWithFlags)
+{
+    CoffSectionHeader headers[3];
+    headers[0].name = CopyCoffText(".text");
+    headers[0].address = Address(0x401000);
+    headers[0].rawDataPointer = 0x400;
+    headers[0].rawDataSize = 0x200;
+    headers[0].characteristics = 0x60000020; // code, execute, read
+    headers[1].name = CopyCoffText(".reloc");
+    headers[1].characteristics = 0x02000000; // discardable only: no section
+    headers[2].address = Address(0x403000);  // nameless
+    headers[2].rawDataSize = 0x10;
+    headers[2].characteristics = 0x80000040; // write
+
+    BinaryFile pe("");
+    AddCoffSections(pe, headers, 3, CoffSectionFlags);
+    ASSERT_EQ(pe.SectionCount(), 2);
+    const Section *text = pe.SectionAt(0);
+    EXPECT_STREQ(text->name.Text(), ".text");
+    EXPECT_EQ(text->start.Value(), 0x401000u);
+    EXPECT_EQ(text->fileOffset, 0x400u);
+    EXPECT_EQ(text->size, 0x200u);
+    EXPECT_EQ(text->flags, uint32_t(kSectExecute | kSectRead));
+    EXPECT_STREQ(pe.SectionAt(1)->name.Text(), "");
+    EXPECT_EQ(pe.SectionAt(1)->flags, uint32_t(kSectWrite));
+
+    // The plain COFF reader maps the STYP bits: 0x20 text, 0x40 data.
+    BinaryFile coff("");
+    AddCoffSections(coff, headers, 3, CoffStypFlags);
+    ASSERT_EQ(coff.SectionCount(), 2);
+    EXPECT_EQ(coff.SectionAt(0)->flags, uint32_t(kSectExecute));
+    EXPECT_EQ(coff.SectionAt(1)->flags, uint32_t(kSectRead));
+    EXPECT_EQ(coff.SectionAt(1)->start.Value(), 0x403000u);
+}

@@ -209,3 +209,92 @@ TEST(ByteLoad, LoadsInBothOrders)
 }
 
 } // namespace
+
+TEST(ByteCursor, FixedSizeNumbersAndTheEndOfTheBlock)
+{
+    const uint8_t bytes[] = {0x12, 0x34, 0xFE, 0xFF, 0x80};
+    ByteCursor big(bytes, sizeof bytes, false);
+    EXPECT_EQ(big.Unsigned(2), 0x1234u);
+    EXPECT_EQ(big.Signed(2), -2);
+    EXPECT_EQ(big.Signed(1), -128);
+    EXPECT_TRUE(big.ok && big.AtEnd());
+    EXPECT_EQ(big.Byte(), 0u);
+    EXPECT_FALSE(big.ok);
+
+    // A number longer than what is left fails without moving, and every
+    // later read fails too.
+    ByteCursor little(bytes, sizeof bytes);
+    EXPECT_EQ(little.Unsigned(4), 0xFFFE3412u);
+    EXPECT_EQ(little.Unsigned(2), 0u);
+    EXPECT_FALSE(little.ok);
+    EXPECT_EQ(little.Pos(), 4u);
+    EXPECT_EQ(little.Byte(), 0u);
+    EXPECT_EQ(little.Pos(), 4u);
+
+    ByteCursor sizes(bytes, sizeof bytes);
+    EXPECT_EQ(sizes.Unsigned(9), 0u);
+    EXPECT_FALSE(sizes.ok);
+
+    ByteCursor jump(bytes, sizeof bytes);
+    jump.Jump(100);
+    EXPECT_TRUE(jump.AtEnd());
+    EXPECT_EQ(jump.Remaining(), 0u);
+}
+
+TEST(ByteCursor, Leb128Forms)
+{
+    // 2^35 needs six bytes: the 64-bit reading keeps it, the byte stream's
+    // reading folds it into 32 bits.
+    const uint8_t wide[] = {0x80, 0x80, 0x80, 0x80, 0x80, 0x01};
+    ByteCursor full(wide, sizeof wide);
+    EXPECT_EQ(full.ULEB(), uint64_t(1) << 35);
+    EXPECT_TRUE(full.ok);
+    ByteCursor stream(wide, sizeof wide);
+    uint64_t count = 0;
+    const uint8_t *at = wide;
+    EXPECT_EQ(stream.StreamULEB(), DecodeULEB128(at, wide + sizeof wide, count));
+    EXPECT_EQ(stream.Pos(), 6u);
+
+    const uint8_t negative[] = {0x7F, 0x80, 0x7F};
+    ByteCursor s(negative, sizeof negative);
+    EXPECT_EQ(s.SLEB(), -1);
+    EXPECT_EQ(s.SLEB(), -128);
+    EXPECT_TRUE(s.ok && s.AtEnd());
+
+    // Cut short by the end: the 64-bit readings fail, the stream reading
+    // ends there; only a number that starts at the end fails.
+    const uint8_t cut[] = {0x81, 0x81};
+    ByteCursor u(cut, sizeof cut);
+    EXPECT_EQ(u.ULEB(), 0u);
+    EXPECT_FALSE(u.ok);
+    ByteCursor sl(cut, sizeof cut);
+    EXPECT_EQ(sl.SLEB(), 0);
+    EXPECT_FALSE(sl.ok);
+    ByteCursor st(cut, sizeof cut);
+    EXPECT_EQ(st.StreamULEB(), 0x81u);
+    EXPECT_TRUE(st.ok);
+    EXPECT_EQ(st.StreamULEB(), 0u);
+    EXPECT_FALSE(st.ok);
+
+    // Bits past the 64th are dropped, however long the number runs.
+    std::vector<uint8_t> longest(40, 0xFF);
+    longest.back() = 0x01;
+    ByteCursor l(longest.data(), longest.size());
+    EXPECT_EQ(l.ULEB(), ~uint64_t(0));
+    EXPECT_TRUE(l.ok && l.AtEnd());
+}
+
+TEST(ByteCursor, StringsEndAtTheirNul)
+{
+    const uint8_t bytes[] = {'a', 'b', 0, 0, 'c'};
+    ByteCursor in(bytes, sizeof bytes);
+    const char *text = nullptr;
+    size_t length = 99;
+    ASSERT_TRUE(in.String(text, length));
+    EXPECT_EQ(std::string(text, length), "ab");
+    ASSERT_TRUE(in.String(text, length));
+    EXPECT_EQ(length, 0u);
+    EXPECT_FALSE(in.String(text, length)); // "c" has no NUL before the end
+    EXPECT_FALSE(in.ok);
+    EXPECT_TRUE(in.AtEnd());
+}
