@@ -212,7 +212,7 @@ TEST(ByteLoad, LoadsInBothOrders)
 
 TEST(ByteCursor, FixedSizeNumbersAndTheEndOfTheBlock)
 {
-    const uint8_t bytes[] = {0x12, 0x34, 0xFE, 0xFF, 0x80};
+    const uint8_t bytes[] = {0x12, 0x34, 0xFF, 0xFE, 0x80};
     ByteCursor big(bytes, sizeof bytes, false);
     EXPECT_EQ(big.Unsigned(2), 0x1234u);
     EXPECT_EQ(big.Signed(2), -2);
@@ -224,7 +224,7 @@ TEST(ByteCursor, FixedSizeNumbersAndTheEndOfTheBlock)
     // A number longer than what is left fails without moving, and every
     // later read fails too.
     ByteCursor little(bytes, sizeof bytes);
-    EXPECT_EQ(little.Unsigned(4), 0xFFFE3412u);
+    EXPECT_EQ(little.Unsigned(4), 0xFEFF3412u);
     EXPECT_EQ(little.Unsigned(2), 0u);
     EXPECT_FALSE(little.ok);
     EXPECT_EQ(little.Pos(), 4u);
