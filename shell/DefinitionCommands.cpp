@@ -7,25 +7,13 @@
 
 #include "binfile/BinaryFile.h"
 #include "binfile/DeclParser.h"
-#include "foundation/CharClass.h"
+#include "shell/OptionReader.h"
 #include "shell/Project.h"
 #include "shell/TreeView.h"
 #include "shell/ViewCast.h"
 #include "shell/Workspace.h"
 
 namespace {
-
-// Reads "-z" and the blanks after it at the start of the text: true (a
-// replay), with the text moved past them, when it is there.
-bool ReadReplayOption(const char *&p)
-{
-    if (p[0] != '-' || p[1] != 'z' || (p[2] != '\0' && !IsBlank(p[2])))
-        return false;
-    p += 2;
-    while (IsBlank(*p))
-        ++p;
-    return true;
-}
 
 // The project's main file, or none after telling the caller to open one.
 BinaryFile *RequireMainFile(Workspace &workspace)
@@ -57,8 +45,9 @@ bool DefineCPUCommand::Execute(char *, Workspace &workspace) { return NotAvailab
 // recorded in "TypeFiles".
 bool DefineFuncCommand::Execute(char *arguments, Workspace &workspace)
 {
-    const char *text = arguments ? arguments : "";
-    const bool replay = ReadReplayOption(text);
+    OptionReader in(arguments);
+    const bool replay = in.TakeFlag('z');
+    const char *text = in.Rest();
     BinaryFile *file = RequireMainFile(workspace);
     if (!file)
         return false;
@@ -82,8 +71,9 @@ bool DefineFuncCommand::Execute(char *arguments, Workspace &workspace)
 // object of its own and adds it to the project.
 bool LoadTypesCommand::Execute(char *arguments, Workspace &workspace)
 {
-    const char *name = arguments ? arguments : "";
-    const bool replay = ReadReplayOption(name);
+    OptionReader in(arguments);
+    const bool replay = in.TakeFlag('z');
+    const char *name = in.Rest();
     BinaryFile *mainFile = RequireMainFile(workspace);
     if (!mainFile)
         return false;

@@ -2,18 +2,15 @@
 // lines and machine-readable records.
 #include "shell/HexDumpCommand.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "binfile/BinaryFile.h"
 #include "binfile/Section.h"
-#include "foundation/CharClass.h"
-#include "foundation/ParseNumber.h"
 #include "shell/HyperTextView.h"
 #include "shell/Hypertext.h"
+#include "shell/OptionReader.h"
 #include "shell/TextView.h"
 #include "shell/ViewCast.h"
 #include "shell/Workspace.h"
@@ -25,17 +22,6 @@ constexpr int kInfoWidth = 70;
 // Byte positions the character column (and the padding of the units)
 // covers.
 constexpr int kCharColumns = 16;
-
-// A number by C rules (decimal, 0x hexadecimal, leading-0 octal, a sign),
-// saturated to 64 bits; `end` is left after it.
-int64_t CNumber(const char *p, const char **end)
-{
-    char *stop = nullptr;
-    errno = 0;
-    long long value = std::strtoll(p, &stop, 0);
-    *end = stop ? stop : p;
-    return value;
-}
 
 int32_t ClampToInt32(int64_t value)
 {
@@ -100,47 +86,47 @@ bool HexDumpCommand::ReadOptions(const char *arguments, Workspace &workspace)
     int64_t unit = 1;
     bool widthGiven = false;
     bool unitGiven = false;
-    const char *p = SkipBlanks(arguments);
-    while (p[0] == '-') {
-        const char letter = p[1];
-        const char *q = p + 2;
-        if (letter == 'a') {
-            const Address address(static_cast<uint64_t>(ParseNumber(q, &q, 16)));
+    OptionReader in(arguments);
+    in.SkipBlanks();
+    while (const char letter = in.TakeOption("aolwxecs")) {
+        switch (letter) {
+        case 'a': {
+            const Address address(static_cast<uint64_t>(in.Number(16)));
             const Section *section = file->FindSectionByAddress(address);
             if (!section) {
                 WriteLineTo(workspace.output, "Invalid address (check file map).");
                 return false;
             }
             offset = section->FileOffsetOf(address);
-        } else if (letter == 'o') {
-            offset = static_cast<uint32_t>(CNumber(q, &q));
-        } else if (letter == 'l') {
-            lines = ClampToInt32(CNumber(q, &q));
-        } else if (letter == 'w') {
-            width = ClampToInt32(CNumber(q, &q));
-            widthGiven = true;
-        } else if (letter == 'x') {
-            unit = CNumber(q, &q);
-            unitGiven = true;
-        } else if (letter == 'e') {
-            q = SkipBlanks(q);
-            bigEndian = (*q == 'b' || *q == 'B') ? 1 : 0;
-            while (*q && !IsBlank(*q))
-                ++q;
-        } else if (letter == 'c') {
-            carryC = CNumber(q, &q) != 0;
-        } else if (letter == 's') {
-            carryS = CNumber(q, &q) != 0;
-        } else {
-            // Any other letter ends the options: from it on is the offset.
-            p += *p ? 1 : 0;
             break;
         }
-        p = SkipBlanks(q);
+        case 'o': offset = static_cast<uint32_t>(in.CNumber()); break;
+        case 'l': lines = ClampToInt32(in.CNumber()); break;
+        case 'w':
+            width = ClampToInt32(in.CNumber());
+            widthGiven = true;
+            break;
+        case 'x':
+            unit = in.CNumber();
+            unitGiven = true;
+            break;
+        case 'e': {
+            in.SkipBlanks();
+            const std::string order = in.Word();
+            bigEndian = (order[0] == 'b' || order[0] == 'B') ? 1 : 0;
+            break;
+        }
+        case 'c': carryC = in.CNumber() != 0; break;
+        case 's': carryS = in.CNumber() != 0; break;
+        }
+        in.SkipBlanks();
     }
-    p = SkipBlanks(p);
-    if (*p)
-        offset = static_cast<uint32_t>(CNumber(p, &p));
+    // Any other letter ends the options: from it on is the offset.
+    if (in.Peek() == '-')
+        in.Advance();
+    in.SkipBlanks();
+    if (!in.AtEnd())
+        offset = static_cast<uint32_t>(in.CNumber());
 
     if (unit != 1 && unit != 2 && unit != 4 && unit != 8) {
         WriteLineTo(workspace.output, "Invalid unit size (use 1, 2, 4 or 8).");

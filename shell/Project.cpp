@@ -16,6 +16,7 @@
 #include "foundation/FileLogView.h"
 #include "processors/Processor.h"
 #include "shell/BaseView.h"
+#include "shell/OptionReader.h"
 #include "shell/TargetTemplate.h"
 #include "shell/TreeStream.h"
 #include "shell/TreeView.h"
@@ -91,20 +92,16 @@ bool PrepareReplayLine(const char *line, bool fileBlock, std::string &runLine)
                                       : "a project replays only the commands that record corrections.");
         return false;
     }
-    const char *rest = wordEnd;
-    while (IsBlank(*rest))
-        ++rest;
+    OptionReader rest(wordEnd);
+    rest.SkipBlanks();
     runLine = word;
     runLine += " -z";
     // A line that has its "-z" already keeps it; one without gets it, so
     // the replayed command never records itself again.
-    if (rest[0] == '-' && rest[1] == 'z' && (rest[2] == '\0' || IsBlank(rest[2])))
-        rest += 2;
-    while (IsBlank(*rest))
-        ++rest;
-    if (*rest) {
+    rest.TakeFlag('z');
+    if (!rest.AtEnd()) {
         runLine += " ";
-        runLine += rest;
+        runLine += rest.Rest();
     }
     return true;
 }

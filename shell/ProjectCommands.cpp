@@ -10,11 +10,11 @@
 #include "binfile/FormatDetection.h"
 #include "binfile/Symbol.h"
 #include "binfile/SymbolTable.h"
-#include "foundation/CharClass.h"
 #include "foundation/FileLogView.h"
 #include "processors/Processor.h"
 #include "processors/UnknownCPU.h"
 #include "processors/arm/ARMProcessor.h"
+#include "shell/OptionReader.h"
 #include "shell/Project.h"
 #include "shell/TreeView.h"
 #include "shell/ViewCast.h"
@@ -34,18 +34,6 @@ void ShowProjectView(Workspace &workspace)
 {
     if (TreeView *view = ViewCast<TreeView>(workspace.GetView("tree:Project")))
         workspace.project->ShowTree(view);
-}
-
-// Reads the option "-z" or "-n" at the start of the text: true, with the
-// text moved past it and the blanks after it, when it is there.
-bool ReadOption(const char *&p, char letter)
-{
-    if (p[0] != '-' || p[1] != letter || (p[2] != '\0' && !IsBlank(p[2])))
-        return false;
-    p += 2;
-    while (IsBlank(*p))
-        ++p;
-    return true;
 }
 
 } // namespace
@@ -88,15 +76,15 @@ void MakeFirstListingLine(BinaryFile &file, String &line)
 
 bool FileOpenCommand::Execute(char *arguments, Workspace &workspace)
 {
-    const char *p = arguments ? arguments : "";
-    while (IsBlank(*p))
-        ++p;
-    const bool keepProject = ReadOption(p, 'z');
+    // "-z" and then "-n", only in that order.
+    OptionReader in(arguments);
+    in.SkipBlanks();
+    const bool keepProject = in.TakeFlag('z');
     analyse = 1;
-    if (ReadOption(p, 'n'))
+    if (in.TakeFlag('n'))
         analyse = 0;
     // The path is kept: the lines run below may reuse the argument buffer.
-    const String path(p);
+    const String path(in.Rest());
 
     workspace.OpenTraceLog();
 
