@@ -2,15 +2,8 @@
 #include "shell/ConsoleApp.h"
 
 #include <cstdio>
-#include <cstring>
 
-#include "shell/DecompView.h"
-#include "shell/HtmlView.h"
-#include "shell/HyperTextView.h"
-#include "shell/ListView.h"
-#include "shell/ReportError.h"
-#include "shell/TextView.h"
-#include "shell/TreeView.h"
+#include "shell/ViewTypeTable.h"
 
 ConsoleApp::ConsoleApp(int, char **) { engineViews = true; }
 
@@ -18,23 +11,9 @@ bool ConsoleApp::Run() { return false; }
 
 BaseView *ConsoleApp::OpenView(const char *type, const char *name) { return CreateView(type, name); }
 
-BaseView *ConsoleApp::CreateView(const char *type, const char *)
+BaseView *ConsoleApp::CreateView(const char *type, const char *name)
 {
-    const char *t = type ? type : "";
-    if (!std::strcmp(t, "html"))
-        return new HtmlView("");
-    if (!std::strcmp(t, "htxt") || !std::strcmp(t, "hd") || !std::strcmp(t, "dis"))
-        return new HyperTextView("");
-    if (!std::strcmp(t, "dec"))
-        return new DecompView("");
-    if (!std::strcmp(t, "tree"))
-        return new TreeView("");
-    if (!std::strcmp(t, "list"))
-        return new ListView("");
-    if (!std::strcmp(t, "text"))
-        return new TextView("");
-    ReportError("Unknown view type!");
-    return nullptr;
+    return MakeHostView(ViewHost::Console, type, name);
 }
 
 void ConsoleApp::SetStatus(int, const char *text)

@@ -1,14 +1,7 @@
 // The quiet application object and the forwarding functions.
 #include "shell/QuarnApp.h"
 
-#include <cstring>
-
-#include "shell/HtmlView.h"
-#include "shell/HyperTextView.h"
-#include "shell/ListView.h"
-#include "shell/ReportError.h"
-#include "shell/TextView.h"
-#include "shell/TreeView.h"
+#include "shell/ViewTypeTable.h"
 #include "shell/Workspace.h"
 
 QuarnApp *gApp = nullptr;
@@ -19,21 +12,9 @@ void QuarnApp::SaveConfig() {}
 
 BaseView *QuarnApp::OpenView(const char *type, const char *name) { return CreateView(type, name); }
 
-BaseView *QuarnApp::CreateView(const char *type, const char *)
+BaseView *QuarnApp::CreateView(const char *type, const char *name)
 {
-    const char *t = type ? type : "";
-    if (!std::strcmp(t, "html"))
-        return new HtmlView("");
-    if (!std::strcmp(t, "htxt"))
-        return new HyperTextView("");
-    if (!std::strcmp(t, "tree"))
-        return new TreeView("");
-    if (!std::strcmp(t, "list"))
-        return new ListView("");
-    if (!std::strcmp(t, "text"))
-        return new TextView("");
-    ReportError("Unknown view type!");
-    return nullptr;
+    return MakeHostView(ViewHost::Quiet, type, name);
 }
 
 void QuarnApp::CloseView(BaseView *) {}

@@ -3,9 +3,8 @@
 
 #include <string>
 
-#include "shell/ReportError.h"
 #include "shell/SocketServer.h"
-#include "shell/SocketViews.h"
+#include "shell/ViewTypeTable.h"
 #include "shell/Workspace.h"
 
 int RemoveServerOptionPairs(int count, char **vector, int *position)
@@ -53,20 +52,7 @@ BaseView *ServerApp::OpenView(const char *type, const char *name) { return Creat
 
 BaseView *ServerApp::CreateView(const char *type, const char *name)
 {
-    const std::string t = type ? type : "";
-    const char *n = name ? name : "";
-    if (t == "html")
-        return new SocketHtmlView(n, &gAppServer);
-    if (t == "htxt")
-        return new SocketHyperTextView(n, &gAppServer);
-    if (t == "tree")
-        return new SocketTreeView(n, &gAppServer);
-    if (t == "list")
-        return new SocketListView(n, &gAppServer);
-    if (t == "text" || t == "cmd")
-        return new SocketTextView(n, &gAppServer);
-    ReportError("Unknown view type!");
-    return nullptr;
+    return MakeHostView(ViewHost::Server, type, name);
 }
 
 void ServerApp::SetStatus(int field, const char *text)
