@@ -19,7 +19,7 @@
 #include "shell/TreeView.h"
 #include "shell/ViewList.h"
 #include "shell/Workspace.h"
-#include "tests/support/RecordingApp.h"
+#include "tests/support/RecordingShellTest.h"
 
 namespace {
 
@@ -56,25 +56,15 @@ ProbeCommand gProbeWhole("zz-probe-whole", "Test probe found by whole spec.", "c
 ProbeCommand gProbeBadType("zz-probe-bad", "Test probe of an unknown view type.", "nosuchtype:X");
 OuterCommand gOuter("zz-outer", "Test nesting.", "text:Outer");
 
-class ExecutorTest : public ::testing::Test {
+class ExecutorTest : public RecordingShellTest {
 protected:
     void SetUp() override
     {
-        static char program[] = "test";
-        static char *argv[] = {program, nullptr};
-        app_ = new RecordingApp;
-        gApp = app_;
-        gWorkspace.Init(1, argv);
+        RecordingShellTest::SetUp();
         gProbe.seen.clear();
         gProbeCaller.seen.clear();
         ResetReportedErrors();
     }
-    void TearDown() override
-    {
-        gApp = nullptr;
-        delete app_;
-    }
-    RecordingApp *app_ = nullptr;
 };
 
 TEST_F(ExecutorTest, CommentsSucceedSilently)

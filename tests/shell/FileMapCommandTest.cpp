@@ -12,7 +12,7 @@
 #include "shell/Project.h"
 #include "shell/ViewList.h"
 #include "shell/Workspace.h"
-#include "tests/support/RecordingApp.h"
+#include "tests/support/RecordingShellTest.h"
 
 namespace {
 
@@ -52,17 +52,12 @@ public:
     std::vector<std::string> seen;
 };
 
-class FileMapCommandTest : public ::testing::Test {
+class FileMapCommandTest : public RecordingShellTest {
 protected:
     void SetUp() override
     {
-        static char program[] = "test";
-        static char *argv[] = {program, nullptr};
-        app_ = new RecordingApp;
-        gApp = app_;
-        gWorkspace.Init(1, argv);
-        gWorkspace.RegisterView(app_->MakeView("cmd", "cmd:CommandView", "cmd:CommandView"));
-        gWorkspace.project->Clear();
+        RecordingShellTest::SetUp();
+        AddCommandView();
         file_ = new MappedFile;
         Section *text = new Section(file_, 0x200, 0x80);
         text->flags = kSectRead | kSectExecute;
@@ -78,15 +73,6 @@ protected:
         gWorkspace.project->AddFile(file_);
         gWorkspace.activeFile = file_;
     }
-    void TearDown() override
-    {
-        gWorkspace.activeFile = nullptr;
-        gWorkspace.project->Clear();
-        if (gWorkspace.views)
-            gWorkspace.views->RemoveAll();
-        gApp = nullptr;
-        delete app_;
-    }
     std::string Run(const char *line, const char *spec)
     {
         if (ViewRecord *record = app_->RecordOf(spec))
@@ -96,7 +82,6 @@ protected:
         return record ? record->text : "";
     }
 
-    RecordingApp *app_ = nullptr;
     MappedFile *file_ = nullptr; // owned by the project
 };
 

@@ -17,20 +17,16 @@
 #include "shell/Project.h"
 #include "shell/ViewList.h"
 #include "shell/Workspace.h"
-#include "tests/support/RecordingApp.h"
+#include "tests/support/RecordingShellTest.h"
 
 namespace {
 
-class HexDumpCommandTest : public ::testing::Test {
+class HexDumpCommandTest : public RecordingShellTest {
 protected:
     void SetUp() override
     {
-        static char program[] = "test";
-        static char *argv[] = {program, nullptr};
-        app_ = new RecordingApp;
-        gApp = app_;
-        gWorkspace.Init(1, argv);
-        gWorkspace.RegisterView(app_->MakeView("cmd", "cmd:CommandView", "cmd:CommandView"));
+        RecordingShellTest::SetUp();
+        AddCommandView();
         app_->SetVisibleLines(4);
         char name[] = "/tmp/zavhdXXXXXX";
         const int fd = mkstemp(name);
@@ -40,14 +36,10 @@ protected:
     }
     void TearDown() override
     {
-        gWorkspace.activeFile = nullptr;
         gWorkspace.markerHeaders = 0;
-        gWorkspace.project->Clear();
+        gWorkspace.activeFile = nullptr;
         delete file_;
-        if (gWorkspace.views)
-            gWorkspace.views->RemoveAll();
-        gApp = nullptr;
-        delete app_;
+        RecordingShellTest::TearDown();
         std::remove(path_.c_str());
     }
     // Writes the bytes to the file and makes it the active file.
@@ -82,7 +74,6 @@ protected:
         return region;
     }
 
-    RecordingApp *app_ = nullptr;
     BinaryFile *file_ = nullptr;
     std::string path_;
 };

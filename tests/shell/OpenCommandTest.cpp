@@ -20,7 +20,7 @@
 #include "shell/ProjectCommands.h"
 #include "shell/ViewList.h"
 #include "shell/Workspace.h"
-#include "tests/support/RecordingApp.h"
+#include "tests/support/RecordingShellTest.h"
 
 namespace {
 
@@ -47,37 +47,23 @@ public:
     std::vector<std::string> seen;
 };
 
-class OpenCommandTest : public ::testing::Test {
+class OpenCommandTest : public RecordingShellTest {
 protected:
     void SetUp() override
     {
-        static char program[] = "test";
-        static char *argv[] = {program, nullptr};
-        app_ = new RecordingApp;
-        gApp = app_;
-        gWorkspace.Init(1, argv);
-        gWorkspace.RegisterView(app_->MakeView("cmd", "cmd:CommandView", "cmd:CommandView"));
+        RecordingShellTest::SetUp();
+        AddCommandView();
         savedOptions_ = gWorkspace.debugOptionsPath.Text();
         savedOutput_ = gWorkspace.output;
         gWorkspace.debugOptionsPath.Assign("/nonexistent/zavtest/zav.txt");
-        gWorkspace.project->Clear();
-        gWorkspace.activeFile = nullptr;
-        char dir[] = "/tmp/zavopenXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
+        dir_ = MakeTempDir("zavopen");
+        ASSERT_FALSE(dir_.empty());
     }
     void TearDown() override
     {
-        gWorkspace.project->Clear();
-        gWorkspace.activeFile = nullptr;
         gWorkspace.output = savedOutput_;
         gWorkspace.debugOptionsPath.Assign(savedOptions_.c_str());
-        if (gWorkspace.views)
-            gWorkspace.views->RemoveAll();
-        gApp = nullptr;
-        delete app_;
-        std::string command = "rm -rf '" + dir_ + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        RecordingShellTest::TearDown();
     }
     // Runs "open" directly with a String as its output.
     bool Open(const std::string &arguments, std::string *text = nullptr)
@@ -94,7 +80,6 @@ protected:
     }
     Project &project() { return *gWorkspace.project; }
 
-    RecordingApp *app_ = nullptr;
     TStream *savedOutput_ = nullptr;
     std::string dir_;
     std::string savedOptions_;

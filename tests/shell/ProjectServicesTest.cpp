@@ -13,7 +13,7 @@
 #include "shell/Project.h"
 #include "shell/ViewList.h"
 #include "shell/Workspace.h"
-#include "tests/support/RecordingApp.h"
+#include "tests/support/RecordingShellTest.h"
 
 namespace {
 
@@ -31,18 +31,13 @@ std::string ReadFile(const std::string &path)
     return text.str();
 }
 
-class ServicesTest : public ::testing::Test {
+class ServicesTest : public RecordingShellTest {
 protected:
     void SetUp() override
     {
-        static char program[] = "test";
-        static char *argv[] = {program, nullptr};
-        app_ = new RecordingApp;
-        gApp = app_;
-        gWorkspace.Init(1, argv);
-        char dir[] = "/tmp/zavsvcXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
+        RecordingShellTest::SetUp();
+        dir_ = MakeTempDir("zavsvc");
+        ASSERT_FALSE(dir_.empty());
         savedOptions_ = gWorkspace.debugOptionsPath.Text();
         gWorkspace.debugOptionsPath.Assign(Path("zav.txt").c_str());
         ClearRecent();
@@ -52,12 +47,7 @@ protected:
         gWorkspace.project->SetTraceLog(nullptr);
         gWorkspace.debugOptionsPath.Assign(savedOptions_.c_str());
         ClearRecent();
-        if (gWorkspace.views)
-            gWorkspace.views->RemoveAll();
-        gApp = nullptr;
-        delete app_;
-        std::string command = "rm -rf '" + dir_ + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        RecordingShellTest::TearDown();
     }
     static void ClearRecent()
     {
@@ -73,7 +63,6 @@ protected:
         return gWorkspace.recentProjects[i] ? gWorkspace.recentProjects[i]->Text() : "(none)";
     }
 
-    RecordingApp *app_ = nullptr;
     std::string dir_;
     std::string savedOptions_;
 };

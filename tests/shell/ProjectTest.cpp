@@ -21,7 +21,7 @@
 #include "shell/TreeStream.h"
 #include "shell/ViewList.h"
 #include "shell/Workspace.h"
-#include "tests/support/RecordingApp.h"
+#include "tests/support/RecordingShellTest.h"
 
 namespace {
 
@@ -74,33 +74,21 @@ private:
     const char *section_;
 };
 
-class ProjectTest : public ::testing::Test {
+class ProjectTest : public RecordingShellTest {
 protected:
     void SetUp() override
     {
-        static char program[] = "test";
-        static char *argv[] = {program, nullptr};
-        app_ = new RecordingApp;
-        gApp = app_;
-        gWorkspace.Init(1, argv);
-        gWorkspace.RegisterView(app_->MakeView("cmd", "cmd:CommandView", "cmd:CommandView"));
-        project().Clear();
+        RecordingShellTest::SetUp();
+        AddCommandView();
         project().SetTraceLog(nullptr);
-        char dir[] = "/tmp/zavprojXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
+        dir_ = MakeTempDir("zavproj");
+        ASSERT_FALSE(dir_.empty());
     }
     void TearDown() override
     {
         project().Clear();
         project().SetTraceLog(nullptr);
-        gWorkspace.activeFile = nullptr;
-        if (gWorkspace.views)
-            gWorkspace.views->RemoveAll();
-        gApp = nullptr;
-        delete app_;
-        std::string command = "rm -rf '" + dir_ + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        RecordingShellTest::TearDown();
     }
     Project &project() { return *gWorkspace.project; }
     std::string Path(const char *name) const { return dir_ + "/" + name; }
@@ -110,7 +98,6 @@ protected:
         return record ? record->text : "";
     }
 
-    RecordingApp *app_ = nullptr;
     std::string dir_;
 };
 

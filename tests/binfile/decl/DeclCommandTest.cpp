@@ -9,33 +9,19 @@
 #include "shell/ViewList.h"
 #include "shell/Workspace.h"
 #include "tests/binfile/decl/DeclTestSupport.h"
-#include "tests/support/RecordingApp.h"
+#include "tests/support/RecordingShellTest.h"
 
 using namespace decltest;
 
 namespace {
 
-class DeclCommandTest : public ::testing::Test {
+class DeclCommandTest : public RecordingShellTest {
 protected:
     void SetUp() override
     {
-        static char program[] = "test";
-        static char *argv[] = {program, nullptr};
-        app_ = new RecordingApp;
-        gApp = app_;
-        gWorkspace.Init(1, argv);
-        gWorkspace.RegisterView(app_->MakeView("cmd", "cmd:CommandView", "cmd:CommandView"));
-        gWorkspace.project->Clear();
+        RecordingShellTest::SetUp();
+        AddCommandView();
         gWorkspace.project->SetPath((std::string(ZAV_SOURCE_DIR) + "/support").c_str());
-    }
-    void TearDown() override
-    {
-        gWorkspace.activeFile = nullptr;
-        gWorkspace.project->Clear();
-        if (gWorkspace.views)
-            gWorkspace.views->RemoveAll();
-        gApp = nullptr;
-        delete app_;
     }
     BinaryFile *OpenMainFile()
     {
@@ -62,7 +48,6 @@ protected:
         return lines;
     }
 
-    RecordingApp *app_ = nullptr;
 };
 
 TEST_F(DeclCommandTest, DefFuncNeedsAFile)
