@@ -1,9 +1,8 @@
 // The "help" command.
 #include "shell/HelpCommand.h"
 
-#include <cstring>
-
 #include "shell/CommandTable.h"
+#include "shell/OptionReader.h"
 #include "shell/TextView.h"
 #include "shell/ViewCast.h"
 #include "shell/Workspace.h"
@@ -16,7 +15,8 @@ bool HelpCommand::Execute(char *arguments, Workspace &workspace)
     if (!view)
         return true;
     RegisterCommands();
-    bool machine = arguments && std::strncmp(arguments, "-v", 2) == 0;
+    // "-v", also with more letters after it; any other argument is ignored.
+    const bool machine = OptionReader(arguments).TakeOption("v") != 0;
     if (machine) {
         for (CommandListNode *node = gCommandList; node; node = node->next) {
             const Command *command = node->command;
