@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/CharClass.h"
+
 namespace {
 
 // Bounds on what one hostile name can make us do. A name that would pass
@@ -96,8 +98,6 @@ const AbbreviationRow kAbbreviations[] = {
     {'o', "std::basic_ostream<char, std::char_traits<char>> "},
     {'s', "std::basic_string<char, std::char_traits<char>, std::allocator<char>> "},
 };
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The characters that start a builtin type, a standard abbreviation or an
 // operator code in the main loop.

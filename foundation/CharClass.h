@@ -20,6 +20,9 @@ inline char *SkipBlanks(char *p)
     return p;
 }
 
+// A decimal digit, "0" to "9".
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 // The value of a hexadecimal digit ("0"-"9", "a"-"f", "A"-"F"), else -1.
 inline int HexDigit(char c)
 {

@@ -8,8 +8,6 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // A register name that ends the text or is followed only by ".w" or ".l".
 int WholeRegister(const char *p) {
   int r = M68kOperandParser::RegisterNumber(p);

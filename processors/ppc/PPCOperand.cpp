@@ -8,11 +8,6 @@
 
 namespace {
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 void SetName(PPCOperandTerm &term, const char *text, size_t len)
 {
     term.kind = PPCOperandKind::Named;

@@ -17,13 +17,15 @@ TEST(CharClass, BlanksAreSpacesAndTabsOnly)
     EXPECT_EQ(rest, text + 2);
 }
 
-TEST(CharClass, HexDigitValues)
+TEST(CharClass, DigitValues)
 {
     const struct {
         char c;
         int value;
     } cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15},
                  {'g', -1}, {'G', -1}, {'/', -1}, {':', -1}, {'@', -1}, {'`', -1}, {'\0', -1}, {'x', -1}};
-    for (const auto &k : cases)
+    for (const auto &k : cases) {
         EXPECT_EQ(HexDigit(k.c), k.value) << k.c;
+        EXPECT_EQ(IsDigit(k.c), k.value >= 0 && k.value < 10) << k.c;
+    }
 }
