@@ -1,0 +1,800 @@
+// CodeWalker: the recursive-descent walk, import and jump-table recognition,
+// procedure creation, block splitting and linking, cross references.
+#include "decompiler/CodeWalker.h"
+
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/Function.h"
+#include "binfile/Section.h"
+#include "binfile/SymbolTable.h"
+#include "decompiler/InsnCode.h"
+#include "decompiler/Proc.h"
+#include "decompiler/ProcList.h"
+#include "ir/ExprNodeKind.h"
+#include "ir/Location.h"
+#include "processors/Instruction.h"
+#include "processors/MicroInstruction.h"
+#include "processors/Processor.h"
+
+// The trace log (kept by the project).
+bool IsTracing();
+void Trace(const char *text);
+
+namespace {
+
+// Prefix of the variables that name import slots.
+const char kImportPrefix[] = "__imp__";
+const size_t kImportPrefixLength = sizeof kImportPrefix - 1;
+
+// Section flags under which a table address counts as mapped data.
+const uint32_t kTableSectionFlags = kSectRead | kSectWrite | kSectExecute;
+
+// Code-map byte of an instruction: its length in the low five bits.
+uint8_t CodeMapLength(int length) { return static_cast<uint8_t>(length & kCodeMapLengthMask); }
+
+// Bytes from `from` up to `to` as a block size (at least 1, at most INT_MAX).
+int32_t BlockSize(Address from, Address to)
+{
+    uint64_t distance = to.Value() - from.Value();
+    if (to <= from || distance == 0)
+        return 1;
+    return distance > static_cast<uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(distance);
+}
+
+// The micro-code of one instruction in two short-lived pools; the names
+// that named places keep outside the pool are freed before the pools go.
+class ShortLivedCode {
+public:
+    ShortLivedCode(const char *nodesName, const char *locsName)
+        : nodes_(nodesName, sizeof(MicroInstruction)), locs_(locsName, sizeof(Location))
+    {
+    }
+    ~ShortLivedCode()
+    {
+        for (MicroInstruction *m : code.items) {
+            if (!m)
+                continue;
+            for (Location *loc : {m->a, m->b, m->c})
+                if (loc)
+                    loc->name.Clear();
+        }
+        code.items.Clear();
+    }
+    ShortLivedCode(const ShortLivedCode &) = delete;
+    ShortLivedCode &operator=(const ShortLivedCode &) = delete;
+
+    // Translates the instruction; the processor's pool pointers are put back.
+    void Translate(Processor &cpu, const Instruction &insn)
+    {
+        code.address = insn.address;
+        code.length = insn.length;
+        PoolAllocator *oldNodes = cpu.nodePool;
+        PoolAllocator *oldLocs = cpu.locPool;
+        code.translated = cpu.GenerateCode(code, insn.bytes, insn.length, &nodes_, &locs_) ? 1 : 0;
+        cpu.nodePool = oldNodes;
+        cpu.locPool = oldLocs;
+    }
+
+    InsnCode code;
+
+private:
+    PoolAllocator nodes_;
+    PoolAllocator locs_;
+};
+
+// The first micro-instruction of the operation, or none; its index in `at`.
+const MicroInstruction *FindOp(const InsnCode &code, uint32_t op, int *at = nullptr)
+{
+    for (int i = 0; i < code.items.Count(); ++i) {
+        const MicroInstruction *m = code.items.Items()[i];
+        if (m && m->op == op) {
+            if (at)
+                *at = i;
+            return m;
+        }
+    }
+    return nullptr;
+}
+
+// The constant slot address of a memory operand of a constant.
+bool SlotAddress(const Location *operand, Address &slot)
+{
+    if (!operand || !(operand->flags & kLocMemory) || operand->kind != kLocConstant)
+        return false;
+    slot = Address(static_cast<uint64_t>(operand->value));
+    return true;
+}
+
+// The imported name of the variable stored at the slot ("__imp__" plus
+// the name), or none.
+const char *ImportedName(const SymbolTable &symbols, Address slot)
+{
+    const Variable *variable = symbols.FindVariableByLocation(slot);
+    if (!variable)
+        return nullptr;
+    const char *name = variable->NameText();
+    if (strncmp(name, kImportPrefix, kImportPrefixLength) != 0)
+        return nullptr;
+    return name + kImportPrefixLength;
+}
+
+// Gives the labels and functions of that name the slot as their address,
+// unless one of them already has an absolute address; false when no such
+// symbol exists.
+bool RetargetImport(const SymbolTable &symbols, const char *name, Address slot)
+{
+    GrowableArray<Symbol *> found;
+    if (!symbols.FindSymbols(name, found))
+        return false;
+    for (Symbol *symbol : found)
+        if (symbol->location.kind == kLocAbsolute)
+            return true;
+    for (Symbol *symbol : found)
+        symbol->location = Location(kLocAbsolute, slot);
+    return true;
+}
+
+bool IsTemp(const Location *loc, int64_t number) { return loc && loc->kind == kLocTemp && loc->value == number; }
+
+} // namespace
+
+CodeWalker::CodeWalker()
+    : labelPool_("walker.label", sizeof(WalkLabel)),
+      branchPool_("walker.branch", sizeof(WalkBranch)),
+      blockPool_("walker.block", sizeof(WalkBlock))
+{
+}
+
+CodeWalker::~CodeWalker()
+{
+    Reset();
+    ClearXRefs();
+}
+
+void CodeWalker::SetFile(BinaryFile *file)
+{
+    if (file_)
+        Reset();
+    file_ = file;
+    lastSection_ = nullptr;
+}
+
+void CodeWalker::Reset()
+{
+    if (IsTracing()) {
+        char text[160];
+        snprintf(text, sizeof text, "Walker pools: labels %" PRIu64 ", branches %" PRIu64 ", blocks %" PRIu64
+                                    " bytes\n",
+                 labelPool_.TotalBytes(), branchPool_.TotalBytes(), blockPool_.TotalBytes());
+        Trace(text);
+    }
+    for (WalkBranch *branch : madeBranches_)
+        branch->~WalkBranch();
+    for (WalkBlock *block : madeBlocks_)
+        block->~WalkBlock();
+    madeBranches_.Clear();
+    madeBlocks_.Clear();
+    branches.Clear();
+    labels.Clear();
+    blocks.Clear();
+    labelPool_.FreeAll();
+    branchPool_.FreeAll();
+    blockPool_.FreeAll();
+    lastSection_ = nullptr;
+}
+
+// --- Records -------------------------------------------------------------
+
+WalkLabel *CodeWalker::NewLabel(Address address, uint32_t flags)
+{
+    return new (labelPool_) WalkLabel(address, flags);
+}
+
+WalkBranch *CodeWalker::NewBranch(Address from, Address next, uint32_t flags)
+{
+    WalkBranch *branch = new (branchPool_) WalkBranch(from, next, flags);
+    if (!madeBranches_.Append(branch)) {
+        branch->~WalkBranch();
+        return nullptr;
+    }
+    return branch;
+}
+
+WalkBlock *CodeWalker::NewBlock(Address start)
+{
+    WalkBlock *block = new (blockPool_) WalkBlock(start);
+    if (!madeBlocks_.Append(block)) {
+        block->~WalkBlock();
+        return nullptr;
+    }
+    return block;
+}
+
+WalkLabel *CodeWalker::FindLabel(Address address) const
+{
+    AddrLocation *at = labels.Find(address);
+    return at ? static_cast<WalkLabel *>(at->data) : nullptr;
+}
+
+WalkBranch *CodeWalker::FindBranch(Address address) const
+{
+    AddrLocation *at = branches.Find(address);
+    return at ? static_cast<WalkBranch *>(at->data) : nullptr;
+}
+
+WalkBlock *CodeWalker::FindBlock(Address address) const
+{
+    AddrLocation *at = blocks.Find(address);
+    return at ? static_cast<WalkBlock *>(at->data) : nullptr;
+}
+
+const GrowableArray<Address> *CodeWalker::FindXRefs(Address target) const
+{
+    AddrLocation *at = xrefs.Find(target);
+    return at ? static_cast<const GrowableArray<Address> *>(at->data) : nullptr;
+}
+
+bool CodeWalker::IsPendingLabel(Address address) const
+{
+    const WalkLabel *label = FindLabel(address);
+    return label && (label->flags & kWalkLabelPending);
+}
+
+void CodeWalker::ClearBlockMarks()
+{
+    for (WalkBlock *block : madeBlocks_)
+        block->visited = 0;
+}
+
+uint64_t CodeWalker::PoolBytes() const
+{
+    return labelPool_.TotalBytes() + branchPool_.TotalBytes() + blockPool_.TotalBytes();
+}
+
+// --- Worklist ------------------------------------------------------------
+
+void CodeWalker::Push(Address address)
+{
+    if (!queued_.insert(address.Value()).second)
+        return;
+    if (!worklist_.Append(address))
+        queued_.erase(address.Value());
+}
+
+Address CodeWalker::Pop()
+{
+    Address address = worklist_.At(worklist_.Count() - 1);
+    worklist_.RemoveAt(worklist_.Count() - 1);
+    queued_.erase(address.Value());
+    return address;
+}
+
+WalkLabel *CodeWalker::QueueLabel(Address address, uint32_t kind, bool &changed)
+{
+    WalkLabel *label = FindLabel(address);
+    if (label) {
+        if (label->flags & kWalkLabelPending)
+            Push(address);
+        uint32_t flags = kind | (label->flags & ~kWalkLabelPending);
+        if (flags != label->flags) {
+            label->flags = flags;
+            changed = true;
+        }
+        return label;
+    }
+    label = NewLabel(address, kind);
+    InsertLabel(label);
+    changed = true;
+    Push(address);
+    return label;
+}
+
+// --- Reading the file ----------------------------------------------------
+
+bool CodeWalker::ReadFileWord(BinaryFile *file, Address address, int size, uint64_t &value, Section **section)
+{
+    if (!file || (size != 4 && size != 8))
+        return false;
+    Section *holder = file->FindSectionByAddress(address);
+    if (section)
+        *section = holder;
+    if (!holder || (holder->flags & kSectZeroFill) || !holder->ContainsAddress(address))
+        return false;
+    // All of the word within the section's file bytes and within the file.
+    uint64_t inSection = address.Value() - holder->start.Value();
+    if (inSection + static_cast<uint64_t>(size) > holder->size)
+        return false;
+    uint64_t offset = holder->fileOffset + inSection;
+    if (offset + static_cast<uint64_t>(size) > file->fileSize)
+        return false;
+    uint32_t saved = file->Tell();
+    if (!file->Seek(static_cast<uint32_t>(offset)))
+        return false;
+    value = size == 8 ? file->ReadU64() : file->ReadU32();
+    file->Seek(saved);
+    return true;
+}
+
+Section *CodeWalker::CodeSectionAt(Address address)
+{
+    Section *section = lastSection_;
+    if (!section || !section->ContainsAddress(address)) {
+        section = file_->FindSectionByAddress(address);
+        if (!section)
+            return nullptr;
+        lastSection_ = section;
+    }
+    if (!(section->flags & kSectExecute))
+        return nullptr;
+    // Code is only decoded from bytes the file holds: a zero-fill section,
+    // or a section that claims more bytes than the file has, ends the path
+    // where its file bytes end.
+    if (section->flags & kSectZeroFill)
+        return nullptr;
+    uint64_t offset = static_cast<uint64_t>(section->fileOffset) + (address.Value() - section->start.Value());
+    if (offset >= file_->fileSize)
+        return nullptr;
+    return section;
+}
+
+// --- The walk ------------------------------------------------------------
+
+bool CodeWalker::Walk(Address start)
+{
+    if (!file_ || !file_->processor)
+        return false;
+    Processor &cpu = *file_->processor;
+    SymbolTable &symbols = file_->symbols;
+    bool changed = false;
+
+    WalkLabel *label = FindLabel(start);
+    if (label) {
+        if (label->flags & kWalkLabelPending) {
+            label->flags &= ~kWalkLabelPending;
+            changed = true;
+        }
+    } else {
+        label = NewLabel(start, kWalkLabelCode);
+        InsertLabel(label);
+        changed = true;
+    }
+    for (AddrLocation *at = symbols.FindSymbolAt(start); at; at = at->chain) {
+        const Symbol *symbol = static_cast<const Symbol *>(at->data);
+        if (!symbol)
+            continue;
+        bool entry = symbol->kind == kSymFunction || symbol->kind == kSymProc ||
+                     (symbol->kind == kSymLabel && (static_cast<const Label *>(symbol)->flags & Label::kEntry));
+        if (entry && !(label->flags & kWalkLabelEntry)) {
+            label->flags |= kWalkLabelEntry;
+            changed = true;
+        }
+    }
+    Push(start);
+
+    int fetch = cpu.GetMaxInsnLength();
+    if (fetch < 1)
+        fetch = 1;
+    if (fetch > Instruction::kByteCount)
+        fetch = Instruction::kByteCount;
+    const bool tracing = IsTracing();
+
+    while (!worklist_.IsEmpty()) {
+        Address cur = Pop();
+        if (tracing) {
+            char text[64];
+            snprintf(text, sizeof text, "Walking to 0x%08" PRIX64 "\n", cur.Value());
+            Trace(text);
+        }
+        for (;;) {
+            Section *section = CodeSectionAt(cur);
+            if (!section)
+                break;
+            uint8_t mapped = section->CodeMapByteAt(cur);
+            if (mapped != 0 && !(mapped & kCodeMapMark)) {
+                int length = mapped & kCodeMapLengthMask;
+                cur += length ? length : 1;
+                continue;
+            }
+
+            Instruction insn;
+            insn.address = cur;
+            insn.mode = cpu.pointerSize == 8 ? 64 : 32;
+            uint32_t offset = section->FileOffsetOf(cur);
+            if (!file_->Seek(offset))
+                break;
+            file_->Read(insn.bytes, static_cast<uint32_t>(fetch));
+            cpu.DecodeInsn(insn);
+            // A length of 0 still moves on by one byte.
+            int length = insn.length ? insn.length : 1;
+            insn.length = static_cast<uint16_t>(length);
+            Address next = cur + length;
+            uint32_t flags = insn.flags;
+
+            if (flags & kInsnReturn) {
+                section->SetCodeMapByteAt(cur, CodeMapLength(length) | kCodeMapMark);
+                if (!FindBranch(cur)) {
+                    WalkBranch *branch = NewBranch(cur, next, kWalkReturn);
+                    if (branch)
+                        branches.Insert(cur, branch);
+                    changed = true;
+                    if (!FindLabel(next)) {
+                        InsertLabel(NewLabel(next, kWalkLabelPending));
+                        changed = true;
+                    }
+                }
+                break;
+            }
+            if (!(flags & (kInsnJump | kInsnCall))) {
+                section->SetCodeMapByteAt(cur, CodeMapLength(length));
+                cur = next;
+                continue;
+            }
+
+            const bool isCall = (flags & kInsnCall) != 0;
+            const uint32_t kind = isCall ? kWalkCall : kWalkJump;
+            bool gotCall = false;
+            if ((flags & kInsnGotCall) && cpu.pic && file_->gotFlag) {
+                gotCall = true;
+                Address slot = file_->gpValue + static_cast<int64_t>(insn.gotOffset);
+                uint64_t word = 0;
+                if (ReadFileWord(file_, slot, 4, word)) {
+                    insn.target = Address(word);
+                    if (word != 0)
+                        flags |= kInsnDirect;
+                }
+            }
+
+            bool known = false; // the branch was recorded before
+            if ((flags & kInsnDirect) && (gotCall || file_->FindSectionByAddress(insn.target))) {
+                WalkBranch *branch = FindBranch(cur);
+                if (branch) {
+                    known = true;
+                } else {
+                    branch = NewBranch(cur, next, kind | (flags & kInsnConditional));
+                    if (branch)
+                        branches.Insert(cur, branch);
+                    changed = true;
+                }
+                if (branch) {
+                    branch->target = insn.target;
+                    branch->flags |= kWalkTargetKnown;
+                }
+                QueueLabel(insn.target, kind, changed);
+                section->SetCodeMapByteAt(cur, CodeMapLength(length) | kCodeMapMark);
+            } else if (flags & kInsnDirect) {
+                // A target outside every section: only a branch label.
+                if (!symbols.branchLabels.Find(cur)) {
+                    symbols.AddBranchLabel(cur);
+                    changed = true;
+                }
+                cur = next;
+                continue;
+            } else {
+                WalkBranch *branch = FindBranch(cur);
+                if (!branch) {
+                    branch = NewBranch(cur, next, kind | (flags & kInsnConditional) | kWalkIndirect);
+                    if (branch)
+                        branches.Insert(cur, branch);
+                    changed = true;
+                }
+                if (AddrLocation *records = symbols.indirectJumps.Find(cur)) {
+                    // Every record at the address gives its targets.
+                    std::unordered_set<uint64_t> present;
+                    if (branch)
+                        for (Address target : branch->targets)
+                            present.insert(target.Value());
+                    for (AddrLocation *at = records; at; at = at->chain) {
+                        const IndirectJump *jump = static_cast<const IndirectJump *>(at->data);
+                        if (!jump)
+                            continue;
+                        for (Address target : jump->targets) {
+                            QueueLabel(target, kind, changed);
+                            if (branch && present.insert(target.Value()).second && branch->targets.Append(target))
+                                changed = true;
+                        }
+                    }
+                    if (branch)
+                        branch->flags |= kWalkTargetKnown;
+                } else if (isCall) {
+                    ShortLivedCode micro("disasm.micro.indir1", "disasm.micro.loc1");
+                    micro.Translate(cpu, insn);
+                    MarkImportCall(micro.code);
+                } else {
+                    ShortLivedCode micro("disasm.micro.indir", "disasm.loc.indir");
+                    micro.Translate(cpu, insn);
+                    if (MarkImportJump(micro.code, cur))
+                        changed = true;
+                }
+                section->SetCodeMapByteAt(cur, CodeMapLength(length) | kCodeMapMark | kCodeMapIndirect);
+            }
+
+            if (isCall) {
+                if (known)
+                    break;
+                cur = next;
+                continue;
+            }
+            const bool conditional = (flags & kInsnConditional) != 0;
+            if (!FindLabel(next)) {
+                InsertLabel(NewLabel(next, conditional ? kWalkLabelCode : kWalkLabelPending));
+                changed = true;
+            }
+            if (!conditional || known)
+                break;
+            cur = next;
+        }
+    }
+    return changed;
+}
+
+// --- Imports and jump tables ---------------------------------------------
+
+void CodeWalker::MarkImportCall(const InsnCode &code)
+{
+    if (!file_)
+        return;
+    const MicroInstruction *call = FindOp(code, kExprCall);
+    Address slot;
+    if (!call || !SlotAddress(call->a, slot))
+        return;
+    if (const char *name = ImportedName(file_->symbols, slot))
+        RetargetImport(file_->symbols, name, slot);
+}
+
+bool CodeWalker::MarkImportJump(const InsnCode &code, Address jump)
+{
+    if (!file_)
+        return false;
+    SymbolTable &symbols = file_->symbols;
+    int at = 0;
+    const MicroInstruction *go = FindOp(code, kExprGoto, &at);
+    if (!go || !go->a || !(go->a->flags & kLocMemory))
+        return false;
+
+    Address slot;
+    if (SlotAddress(go->a, slot)) {
+        const char *name = ImportedName(symbols, slot);
+        if (!name)
+            return false;
+        if (RetargetImport(symbols, name, slot))
+            return false;
+        // An import thunk: the label names it.
+        symbols.AddLabel(jump, name);
+        return true;
+    }
+
+    if (go->a->kind != kLocTemp)
+        return false;
+    // The nearest earlier addition of a constant into the same temporary
+    // gives the table address.
+    const int64_t temp = go->a->value;
+    Address table;
+    bool found = false;
+    for (int i = at - 1; i >= 0 && !found; --i) {
+        const MicroInstruction *m = code.items.Items()[i];
+        if (!m || m->op != kExprAdd || !IsTemp(m->a, temp))
+            continue;
+        for (const Location *source : {m->b, m->c}) {
+            if (source && source->kind == kLocConstant && !(source->flags & kLocMemory)) {
+                table = Address(static_cast<uint64_t>(source->value));
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found)
+        return false;
+    const Section *section = file_->FindSectionByAddress(table);
+    if (!section || !(section->flags & kTableSectionFlags) || symbols.indirectJumps.Find(jump))
+        return false;
+    symbols.indirectJumps.AddJump(jump, table);
+    Label *data = new Label(table);
+    data->flags = Label::kData;
+    data->addresses.Append(jump);
+    symbols.AddSymbolAt(table, data);
+    return true;
+}
+
+// --- Procedures and blocks -----------------------------------------------
+
+bool CodeWalker::CreateProcs()
+{
+    if (!file_)
+        return false;
+    ProcList *procs = ProcList::ForFile(file_->symbols);
+    bool entered = false;
+    for (AddrLocation *at = labels.First(); at; at = labels.Next(at)) {
+        const WalkLabel *label = static_cast<const WalkLabel *>(at->data);
+        if (!label || !(label->flags & kWalkLabelEntry) || procs->FindByAddress(label->address))
+            continue;
+        if (IsTracing()) {
+            String address;
+            label->address.ToString(address);
+            String text("Adding proc at ");
+            text.Append(address.Text());
+            text.Append("\n");
+            Trace(text.Text());
+        }
+        Proc *proc = procs->AddProc(label->address);
+        if (proc && proc->BindSymbol(file_, label->address))
+            entered = true;
+    }
+    return entered;
+}
+
+void CodeWalker::BuildProcBlocks()
+{
+    for (AddrLocation *at = labels.First(); at; at = labels.Next(at)) {
+        const WalkLabel *label = static_cast<const WalkLabel *>(at->data);
+        if (!label || !(label->flags & kWalkLabelEntry))
+            continue;
+        BuildBlockGraph(label->address);
+        MarkReachableBlocks(FindBlock(label->address));
+    }
+    if (!file_)
+        return;
+    ProcList *procs = file_->symbols.Procs();
+    if (!procs)
+        return;
+    for (int i = procs->Count() - 1; i >= 0; --i) {
+        Proc *proc = procs->At(i);
+        proc->entryWalkerBlock = FindBlock(proc->Entry());
+        proc->exitWalkerBlock = NewBlock(Address(kExitBlockAddress));
+    }
+}
+
+void CodeWalker::BuildBlockGraph(Address entry)
+{
+    GrowableArray<Address> stack;
+    std::unordered_set<uint64_t> split;
+    bool madeAny = false;
+    stack.Append(entry);
+    while (!stack.IsEmpty()) {
+        Address a = stack.At(stack.Count() - 1);
+        stack.RemoveAt(stack.Count() - 1);
+        // The first branch that is not a call at or after the block start;
+        // kept while the following blocks start at or before it.
+        const WalkBranch *branch = nullptr;
+        bool searched = false;
+        while (split.insert(a.Value()).second) {
+            if (!searched || (branch && branch->from < a)) {
+                AddrLocation *branchAt = branches.Find(a);
+                if (!branchAt)
+                    branchAt = branches.FindNext(a);
+                while (branchAt && (static_cast<const WalkBranch *>(branchAt->data)->flags & kWalkCall))
+                    branchAt = branches.Next(branchAt);
+                branch = branchAt ? static_cast<const WalkBranch *>(branchAt->data) : nullptr;
+                searched = true;
+            }
+            AddrLocation *labelAt = labels.FindNext(a);
+            if (labelAt && (!branch || labelAt->address < branch->next)) {
+                WalkBlock *block = FindBlock(a);
+                if (!block && (block = NewBlock(a)) != nullptr)
+                    InsertBlock(block);
+                if (block) {
+                    block->size = BlockSize(a, labelAt->address);
+                    madeAny = true;
+                }
+                a = labelAt->address; // the fall-through block
+                continue;
+            }
+            if (!branch)
+                break;
+            WalkBlock *block = FindBlock(a);
+            if (!block && (block = NewBlock(a)) != nullptr)
+                InsertBlock(block);
+            if (block) {
+                block->size = BlockSize(a, branch->next);
+                block->end = const_cast<WalkBranch *>(branch);
+                madeAny = true;
+            }
+            if (branch->flags & kWalkIndirect) {
+                for (Address target : branch->targets)
+                    stack.Append(target);
+            } else if (branch->flags & kWalkTargetKnown) {
+                stack.Append(branch->target);
+            }
+            if ((branch->flags & kWalkConditional) && !(branch->flags & kWalkReturn))
+                stack.Append(branch->next);
+            break;
+        }
+    }
+    if (!madeAny && !FindBlock(entry)) {
+        if (WalkBlock *block = NewBlock(entry))
+            InsertBlock(block);
+    }
+}
+
+void CodeWalker::LinkSuccessors(WalkBlock *block, GrowableArray<WalkBlock *> &stack)
+{
+    GrowableArray<WalkBlock *> candidates;
+    const WalkBranch *end = block->end;
+    bool fallThrough = true;
+    if (end) {
+        fallThrough = false;
+        if (end->flags & kWalkReturn) {
+            // no successor
+        } else if (end->flags & kWalkIndirect) {
+            for (Address target : end->targets)
+                candidates.Append(FindBlock(target));
+        } else if (end->flags & kWalkTargetKnown) {
+            candidates.Append(FindBlock(end->target));
+        }
+        if (!(end->flags & kWalkReturn) && (end->flags & kWalkConditional))
+            fallThrough = true;
+    }
+    if (fallThrough)
+        candidates.Append(FindBlock(block->start + block->size));
+
+    // Each successor once (a jump table may list one target many times over
+    // and point at the fall-through block too).
+    std::unordered_set<const WalkBlock *> linked;
+    for (WalkBlock *next : candidates) {
+        if (!next || !linked.insert(next).second)
+            continue;
+        block->successors.Append(next);
+        next->predecessors.Append(block);
+        if (!next->visited)
+            stack.Append(next);
+    }
+}
+
+void CodeWalker::MarkReachableBlocks(WalkBlock *block)
+{
+    if (!block)
+        return;
+    GrowableArray<WalkBlock *> stack;
+    stack.Append(block);
+    while (!stack.IsEmpty()) {
+        WalkBlock *at = stack.At(stack.Count() - 1);
+        stack.RemoveAt(stack.Count() - 1);
+        if (at->visited)
+            continue;
+        at->visited = 1;
+        LinkSuccessors(at, stack);
+    }
+}
+
+// --- Cross references ----------------------------------------------------
+
+void CodeWalker::ClearXRefs()
+{
+    for (AddrLocation *at = xrefs.First(); at; at = xrefs.Next(at))
+        delete static_cast<GrowableArray<Address> *>(at->data);
+    xrefs.Clear();
+}
+
+void CodeWalker::ComputeXRefs()
+{
+    ClearXRefs();
+    // Branches come in ascending address order, so a source address already
+    // in a target's list can only be its last entry.
+    auto add = [this](Address target, Address from) {
+        GrowableArray<Address> *list = nullptr;
+        if (AddrLocation *at = xrefs.Find(target)) {
+            list = static_cast<GrowableArray<Address> *>(at->data);
+        } else {
+            list = new GrowableArray<Address>;
+            xrefs.Insert(target, list);
+        }
+        if (list->IsEmpty() || list->At(list->Count() - 1) != from)
+            list->Append(from);
+    };
+    for (AddrLocation *at = branches.First(); at; at = branches.Next(at)) {
+        const WalkBranch *branch = static_cast<const WalkBranch *>(at->data);
+        if (!branch)
+            continue;
+        if (branch->flags & kWalkIndirect) {
+            for (int i = branch->targets.Count() - 1; i >= 0; --i)
+                add(branch->targets.Items()[i], branch->from);
+        } else if (branch->flags & kWalkTargetKnown) {
+            // Returns have no target: they refer to nothing.
+            add(branch->target, branch->from);
+        }
+    }
+}

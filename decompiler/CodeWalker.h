@@ -1,0 +1,125 @@
+// CodeWalker: finds code by recursive descent from given addresses, records
+// labels, branches and jump tables, marks decoded bytes in the sections'
+// code maps, turns procedure entries into procedures and splits the walked
+// code of every procedure into linked blocks.
+#pragma once
+
+#include <cstdint>
+#include <unordered_set>
+
+#include "decompiler/WalkRecords.h"
+#include "foundation/Address.h"
+#include "foundation/GrowableArray.h"
+#include "foundation/PagedAddrTable.h"
+#include "foundation/PoolAllocator.h"
+
+class BinaryFile;
+class InsnCode;
+class Section;
+
+// The walker of the main file. Its records live in three pools and stay
+// valid until Reset; what it found is read by the procedure pipeline, the
+// listing and the status counters.
+class CodeWalker {
+public:
+    // Start address of the exit block each procedure gets.
+    static constexpr uint64_t kExitBlockAddress = 0xFFFFFFF;
+
+    CodeWalker();
+    ~CodeWalker();
+    CodeWalker(const CodeWalker &) = delete;
+    CodeWalker &operator=(const CodeWalker &) = delete;
+
+    // Binds the walker to a file (resetting it first when it was bound).
+    void SetFile(BinaryFile *file);
+    BinaryFile *File() const { return file_; }
+    // Drops every label, branch and block; the procedures' walker blocks
+    // are valid again after the next BuildProcBlocks. The worklist, the
+    // cross references and the code maps stay. The bound file is not
+    // touched (it may be gone already).
+    void Reset();
+
+    // Walks everything reachable from the address; true when anything new
+    // was recorded.
+    bool Walk(Address start);
+    bool WalkFrom(Address start) { return Walk(start); }
+    // Records the address as a jump (kind 1) or call (kind 2) target and
+    // queues it when it has not been walked; sets `changed` when its label
+    // is new or gains a flag.
+    WalkLabel *QueueLabel(Address address, uint32_t kind, bool &changed);
+
+    // A call through an import slot: the imported symbols get the slot as
+    // their address.
+    void MarkImportCall(const InsnCode &code);
+    // A jump through an import slot (the jump names an import thunk) or
+    // through a jump table (a new indirect-jump record and a data label at
+    // the table); true when something was recorded.
+    bool MarkImportJump(const InsnCode &code, Address jump);
+
+    // A procedure for every entry label that has none; true when one was
+    // entered in the symbol table by address.
+    bool CreateProcs();
+    // The block graphs of every procedure entry, and the entry and exit
+    // blocks of every procedure.
+    void BuildProcBlocks();
+    // Splits the code reachable from the entry into blocks.
+    void BuildBlockGraph(Address entry);
+    // Links the blocks reachable from the block by successor and
+    // predecessor lists.
+    void MarkReachableBlocks(WalkBlock *block);
+    // Rebuilds the cross-reference table from the branches.
+    void ComputeXRefs();
+
+    WalkLabel *FindLabel(Address address) const;
+    WalkBranch *FindBranch(Address address) const;
+    // The block that starts at the address, or none.
+    WalkBlock *FindBlock(Address address) const;
+    // The addresses of the branches to the target, or none.
+    const GrowableArray<Address> *FindXRefs(Address target) const;
+    bool IsPendingLabel(Address address) const;
+    void ClearBlockMarks();
+
+    void InsertLabel(WalkLabel *label) { labels.Insert(label->address, label); }
+    void InsertBlock(WalkBlock *block) { blocks.Insert(block->start, block); }
+    // New records from the pools (not entered in any table).
+    WalkLabel *NewLabel(Address address, uint32_t flags);
+    WalkBranch *NewBranch(Address from, Address next, uint32_t flags);
+    WalkBlock *NewBlock(Address start);
+
+    int LabelCount() const { return labels.GetCount(); }
+    int BranchCount() const { return branches.GetCount(); }
+    // Bytes handed out by the three pools.
+    uint64_t PoolBytes() const;
+
+    // Reads an unsigned word of 4 or 8 bytes (the file's byte order) at
+    // the address from the file bytes of the section that holds it; false
+    // when no section holds all of the word in file bytes. The file
+    // position is restored.
+    static bool ReadFileWord(BinaryFile *file, Address address, int size, uint64_t &value,
+                             Section **section = nullptr);
+
+    PagedAddrTable branches; // WalkBranch records by instruction address
+    PagedAddrTable labels;   // WalkLabel records
+    PagedAddrTable blocks;   // WalkBlock records by start
+    PagedAddrTable xrefs;    // per target, a GrowableArray<Address> of branch addresses (owned)
+
+private:
+    // The executable section holding file bytes at the address; none ends
+    // the path.
+    Section *CodeSectionAt(Address address);
+    void Push(Address address);
+    Address Pop();
+    void ClearXRefs();
+    // Links one block to its successors; pushes the unvisited ones.
+    void LinkSuccessors(WalkBlock *block, GrowableArray<WalkBlock *> &stack);
+
+    BinaryFile *file_ = nullptr;
+    Section *lastSection_ = nullptr;
+    GrowableArray<Address> worklist_;     // used as a stack
+    std::unordered_set<uint64_t> queued_; // the addresses in the worklist
+    GrowableArray<WalkBranch *> madeBranches_;
+    GrowableArray<WalkBlock *> madeBlocks_; // including the exit blocks
+    PoolAllocator labelPool_;
+    PoolAllocator branchPool_;
+    PoolAllocator blockPool_;
+};

@@ -1,0 +1,115 @@
+// FileAnalyzer: the live analyzer, its look-ups and the jump-table reader.
+#include "decompiler/FileAnalyzer.h"
+
+#include <unordered_set>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/IndirectJumpTable.h"
+#include "binfile/Section.h"
+#include "decompiler/Proc.h"
+#include "decompiler/ProcList.h"
+#include "foundation/PagedAddrTable.h"
+#include "ir/ProjectServices.h"
+#include "processors/Processor.h"
+
+FileAnalyzer *gFileAnalyzer = nullptr;
+
+FileAnalyzer::FileAnalyzer() { gFileAnalyzer = this; }
+
+FileAnalyzer::~FileAnalyzer()
+{
+    if (gFileAnalyzer == this)
+        gFileAnalyzer = nullptr;
+}
+
+void FileAnalyzer::Reset() { walker.Reset(); }
+
+BinaryFile *FileAnalyzer::GetFile() const
+{
+    ProjectServices *services = project ? project : GetProjectServices();
+    return services ? services->MainFile() : nullptr;
+}
+
+Proc *FileAnalyzer::FindProc(Address address) const
+{
+    BinaryFile *file = GetFile();
+    ProcList *procs = file ? file->symbols.Procs() : nullptr;
+    return procs ? procs->FindByAddress(address) : nullptr;
+}
+
+bool FileAnalyzer::ReadJumpTable(IndirectJump *jump, BinaryFile *file, const IndirectJump *next, int32_t limit,
+                                 bool &changed)
+{
+    if (!jump || !file)
+        return true;
+    const int size = file->processor && file->processor->pointerSize == 8 ? 8 : 4;
+    // Targets are added at most once: the lists are looked up through sets.
+    std::unordered_set<uint64_t> known;
+    for (Address target : jump->targets)
+        known.insert(target.Value());
+    // Only an indirect branch takes table targets: the walker gives such a
+    // branch the targets of every record at its address, so a re-walk
+    // finds nothing new here.
+    WalkBranch *branch = walker.FindBranch(jump->jump);
+    if (branch && !(branch->flags & kWalkIndirect))
+        branch = nullptr;
+    std::unordered_set<uint64_t> branchKnown;
+    if (branch)
+        for (Address target : branch->targets)
+            branchKnown.insert(target.Value());
+
+    Address entry = jump->table;
+    int32_t count = 0;
+    for (;;) {
+        const Section *section = file->FindSectionByAddress(entry);
+        if (!section || !(section->flags & (kSectRead | kSectWrite | kSectExecute)))
+            break;
+        // Entries come from the section's file bytes only: a zero-fill
+        // section, or the end of the file bytes, ends the table.
+        uint64_t word = 0;
+        if (!CodeWalker::ReadFileWord(file, entry, size, word))
+            break;
+        Address target(word);
+        const Section *holder = file->FindSectionByAddress(target);
+        if (!holder || !(holder->flags & kSectExecute))
+            break;
+        if (known.insert(word).second && jump->targets.Append(target))
+            changed = true;
+        if (branch && branchKnown.insert(word).second && branch->targets.Append(target))
+            changed = true;
+        Address following = entry + size;
+        if (following < entry)
+            break; // the table runs off the top of the address space
+        entry = following;
+        if (next && entry >= next->table)
+            break;
+        if (limit > 0 && ++count >= limit)
+            break;
+    }
+    return true;
+}
+
+bool FileAnalyzer::ResolveIndirectJumps()
+{
+    BinaryFile *file = GetFile();
+    if (!file)
+        return false;
+    // The records again, by table address.
+    PagedAddrTable byTable;
+    IndirectJumpTable &jumps = file->symbols.indirectJumps;
+    for (AddrLocation *at = jumps.First(); at; at = jumps.Next(at))
+        for (AddrLocation *record = at; record; record = record->chain)
+            if (record->data)
+                byTable.Insert(static_cast<IndirectJump *>(record->data)->table, record->data);
+
+    bool changed = false;
+    for (AddrLocation *at = byTable.First(); at; at = byTable.Next(at)) {
+        AddrLocation *following = byTable.Next(at);
+        for (AddrLocation *record = at; record; record = record->chain) {
+            AddrLocation *next = record->chain ? record->chain : following;
+            ReadJumpTable(static_cast<IndirectJump *>(record->data), file,
+                          next ? static_cast<const IndirectJump *>(next->data) : nullptr, 0, changed);
+        }
+    }
+    return changed;
+}

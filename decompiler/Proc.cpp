@@ -1,0 +1,192 @@
+// Proc: construction, symbol binding, the call graph and the register sets
+// callers see; PickSymbolByKind.
+#include "decompiler/Proc.h"
+
+#include <unordered_set>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/Function.h"
+#include "binfile/SymbolTable.h"
+#include "decompiler/WalkRecords.h"
+#include "foundation/AddrTable.h"
+#include "ir/BitSet.h"
+#include "ir/ProjectServices.h"
+#include "processors/CallingConvention.h"
+#include "processors/Processor.h"
+
+Proc::Proc(Address entry) : Symbol(kSymProc, entry) {}
+
+Proc::~Proc()
+{
+    delete changedRegs;
+    delete savedRegs;
+    delete inputRegs;
+    delete outputRegs;
+    params.DeleteAll();
+    locals.DeleteAll();
+}
+
+bool Proc::BindSymbol(BinaryFile *file, Address entry)
+{
+    if (!file)
+        return false;
+    SymbolTable &symbols = file->symbols;
+    if (Function *declared = symbols.FindProcByAddress(entry)) {
+        function = declared;
+        name = declared->name;
+        linkageName = declared->linkageName;
+        return false;
+    }
+    AddrLocation *at = symbols.FindSymbolAt(entry);
+    if (!at) {
+        symbols.AddSymbolAt(entry, this);
+        return true;
+    }
+    const Symbol *first = static_cast<const Symbol *>(at->data);
+    bool entered = false;
+    if (first) {
+        name = first->name;
+        linkageName = first->linkageName;
+    }
+    if (!first || first->kind != kSymProc) {
+        symbols.AddSymbolAt(entry, this);
+        entered = true;
+    }
+    if (name) {
+        if (ProjectServices *services = GetProjectServices())
+            if (Function *other = services->FindProcInOtherFiles(NameText()))
+                function = other;
+    }
+    return entered;
+}
+
+namespace {
+
+// Appends the address unless the list holds it (searched from the last).
+void AppendAddressOnce(GrowableArray<Address> &list, Address address)
+{
+    for (int i = list.Count() - 1; i >= 0; --i)
+        if (list.Items()[i] == address)
+            return;
+    list.Append(address);
+}
+
+// Every register number of the file's processor that the set can hold.
+void FillAllRegisters(BitSet &set, const BinaryFile *file)
+{
+    if (!file || !file->processor)
+        return;
+    int count = file->processor->GetRegisterCount();
+    for (int i = 0; i < count && static_cast<uint32_t>(i) < set.nbits; ++i)
+        set.Set(static_cast<uint32_t>(i));
+}
+
+} // namespace
+
+void Proc::AddCallee(Proc *callee, const WalkBranch *branch)
+{
+    if (callee)
+        callees.AppendOnce(callee);
+    if (branch)
+        AppendAddressOnce(calleeSites, branch->from);
+}
+
+void Proc::AddCaller(Proc *caller, const WalkBranch *branch)
+{
+    if (caller)
+        callers.AppendOnce(caller);
+    if (branch)
+        AppendAddressOnce(callerSites, branch->from);
+}
+
+void Proc::AddCallSite(Address address) { AppendAddressOnce(callSites, address); }
+
+void Proc::GetInputRegs(BitSet &set) const
+{
+    set.ClearAll();
+    if (convention)
+        convention->GetInputRegisters(set);
+    else if (inputRegs)
+        set.UnionWith(*inputRegs);
+    else
+        FillAllRegisters(set, file);
+}
+
+void Proc::GetChangedRegs(BitSet &set) const
+{
+    set.ClearAll();
+    if (convention)
+        convention->GetChangedRegisters(set);
+    else if (changedRegs)
+        set.UnionWith(*changedRegs);
+    else
+        FillAllRegisters(set, file);
+}
+
+void Proc::GetOutputRegs(BitSet &set) const
+{
+    set.ClearAll();
+    if (outputRegs)
+        set.UnionWith(*outputRegs);
+    else
+        FillAllRegisters(set, file);
+}
+
+WalkBlock *Proc::FindWalkerBlock(Address address) const
+{
+    if (!entryWalkerBlock)
+        return nullptr;
+    // Over successors, each block once, without touching the blocks' own
+    // visited marks.
+    std::unordered_set<const WalkBlock *> seen;
+    GrowableArray<WalkBlock *> stack;
+    stack.Append(entryWalkerBlock);
+    seen.insert(entryWalkerBlock);
+    while (!stack.IsEmpty()) {
+        WalkBlock *block = stack.At(stack.Count() - 1);
+        stack.RemoveAt(stack.Count() - 1);
+        if (block->Covers(address))
+            return block;
+        for (WalkBlock *next : block->successors)
+            if (next && seen.insert(next).second)
+                stack.Append(next);
+    }
+    return nullptr;
+}
+
+Symbol *PickSymbolByKind(const AddrLocation *chain, PickedSymbol *out)
+{
+    PickedSymbol found;
+    for (const AddrLocation *at = chain; at; at = at->chain) {
+        Symbol *symbol = static_cast<Symbol *>(at->data);
+        if (!symbol)
+            continue;
+        switch (symbol->kind) {
+        case kSymLabel:
+            found.label = static_cast<Label *>(symbol);
+            break;
+        case kSymVariable:
+            found.variable = static_cast<Variable *>(symbol);
+            break;
+        case kSymFunction:
+            found.function = static_cast<Function *>(symbol);
+            break;
+        case kSymProc:
+            found.proc = static_cast<Proc *>(symbol);
+            break;
+        default:
+            break;
+        }
+    }
+    if (found.proc)
+        found.picked = found.proc;
+    else if (found.variable)
+        found.picked = found.variable;
+    else if (found.function)
+        found.picked = found.function;
+    else
+        found.picked = found.label;
+    if (out)
+        *out = found;
+    return found.picked;
+}

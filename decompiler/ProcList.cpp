@@ -1,0 +1,75 @@
+// ProcList: ordered insertion and look-ups of procedures.
+#include "decompiler/ProcList.h"
+
+#include "binfile/SymbolTable.h"
+#include "decompiler/Proc.h"
+#include "decompiler/WalkRecords.h"
+
+int ProcList::UpperBound(Address entry) const
+{
+    int low = 0;
+    int high = items.Count();
+    const Proc *const *procs = items.Items();
+    while (low < high) {
+        int mid = low + (high - low) / 2;
+        if (procs[mid]->GetAddress() <= entry)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
+}
+
+Proc *ProcList::AddProc(Address entry)
+{
+    Proc *proc = new Proc(entry);
+    if (!items.InsertAt(UpperBound(entry), proc)) {
+        delete proc;
+        return nullptr;
+    }
+    return proc;
+}
+
+bool ProcList::AppendOnce(Proc *proc)
+{
+    for (int i = items.Count() - 1; i >= 0; --i)
+        if (items.Items()[i] == proc)
+            return false;
+    return items.Append(proc);
+}
+
+Proc *ProcList::FindByAddress(Address entry) const
+{
+    int index = UpperBound(entry) - 1;
+    if (index >= 0 && items.Items()[index]->GetAddress() == entry)
+        return items.Items()[index];
+    return nullptr;
+}
+
+Proc *ProcList::FindByName(Address address) const
+{
+    for (int i = items.Count() - 1; i >= 0; --i) {
+        const Proc *proc = items.Items()[i];
+        if (proc->entryWalkerBlock && proc->entryWalkerBlock->start == address)
+            return items.Items()[i];
+    }
+    for (int i = items.Count() - 1; i >= 0; --i)
+        if (items.Items()[i]->FindWalkerBlock(address))
+            return items.Items()[i];
+    return nullptr;
+}
+
+ProcList *ProcList::ForFile(SymbolTable &symbols)
+{
+    if (!symbols.Procs())
+        symbols.SetProcList(new ProcList, &ProcList::Destroy);
+    return symbols.Procs();
+}
+
+void ProcList::Destroy(ProcList *list)
+{
+    if (!list)
+        return;
+    list->items.DeleteAll();
+    delete list;
+}

@@ -1,0 +1,66 @@
+// The code walker's records: labels (addresses where code starts), branches
+// (control transfers) and blocks (straight runs of walked code), each carved
+// from one of the walker's pools.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/Address.h"
+#include "foundation/GrowableArray.h"
+
+// WalkLabel flag bits.
+enum WalkLabelFlags : uint32_t {
+    kWalkLabelCode = 0x1,    // reached by a jump, by fall-through or as a walk start
+    kWalkLabelEntry = 0x2,   // procedure entry (call target or a procedure symbol)
+    kWalkLabelPending = 0x4, // code may follow here, not walked yet
+};
+
+// WalkBranch flag bits.
+enum WalkBranchFlags : uint32_t {
+    kWalkJump = 0x1,
+    kWalkCall = 0x2,
+    kWalkReturn = 0x4,          // return or stop: execution does not go on
+    kWalkConditional = 0x8,
+    kWalkIndirect = 0x20000,    // no direct target when decoded
+    kWalkTargetKnown = 0x40000, // a direct target, or targets read from a jump table
+};
+
+// An address where code starts. Plain data: no destructor runs.
+struct WalkLabel {
+    WalkLabel(Address address, uint32_t flags) : address(address), flags(flags) {}
+
+    Address address;
+    uint32_t flags; // WalkLabelFlags
+};
+
+// One control transfer. The walker destroys it (freeing the target list)
+// when it resets.
+struct WalkBranch {
+    WalkBranch(Address from, Address next, uint32_t flags) : from(from), next(next), flags(flags) {}
+
+    Address from;                   // the branch instruction
+    Address next;                   // the address after it
+    Address target;                 // the direct target; zero when none
+    uint32_t flags;                 // WalkBranchFlags
+    int32_t count = 1;
+    GrowableArray<Address> targets; // known targets of an indirect branch, each once
+};
+
+// A straight run of walked code, linked to the blocks it leads to. The
+// walker destroys it (freeing its lists) when it resets.
+struct WalkBlock {
+    explicit WalkBlock(Address start) : start(start) {}
+
+    // start <= address < start + size.
+    bool Covers(Address address) const
+    {
+        return address >= start && static_cast<uint64_t>(address - start) < static_cast<uint64_t>(size);
+    }
+
+    Address start;
+    int32_t size = 1;                           // bytes
+    WalkBranch *end = nullptr;                  // branch ending the block; none when a label does
+    GrowableArray<WalkBlock *> successors;      // branch targets first, fall-through last
+    GrowableArray<WalkBlock *> predecessors;
+    uint8_t visited = 0;
+};

@@ -1,0 +1,416 @@
+// The code walk on small programs of every processor: pending labels after
+// returns, labels reached later, calls to jump targets, the successor order
+// of conditional branches; and, on x86 and MIPS, import thunks and calls,
+// jump tables and calls through the global offset table.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "binfile/IndirectJumpTable.h"
+#include "decompiler/CodeWalker.h"
+#include "decompiler/FileAnalyzer.h"
+#include "decompiler/Proc.h"
+#include "decompiler/ProcList.h"
+#include "tests/decompiler/WalkTestSupport.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using walktest::Image;
+
+Bytes Word32(uint32_t w, bool bigEndian)
+{
+    Bytes b(4);
+    for (int i = 0; i < 4; ++i)
+        b[static_cast<size_t>(bigEndian ? 3 - i : i)] = static_cast<uint8_t>(w >> (8 * i));
+    return b;
+}
+
+Bytes Join(Bytes a, const Bytes &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// How one processor spells the instructions of the test programs. Each
+// encoder takes the instruction's address and the target; jumps and calls
+// with a delay slot come with a no-op in it.
+struct Isa {
+    const char *name;
+    Processor *(*cpu)();
+    bool bigEndian;
+    Bytes nop;
+    Bytes ret;
+    std::function<Bytes(uint64_t at, uint64_t target)> call, jump, branchIfEqual;
+};
+
+uint32_t Disp(uint64_t at, uint64_t target, int64_t bias, int shift, uint32_t mask)
+{
+    return static_cast<uint32_t>((static_cast<int64_t>(target - at) - bias) >> shift) & mask;
+}
+
+std::vector<Isa> Isas()
+{
+    auto rel32 = [](Bytes op, uint64_t at, uint64_t target) {
+        uint32_t d = Disp(at, target, static_cast<int64_t>(op.size()) + 4, 0, 0xFFFFFFFF);
+        return Join(op, Word32(d, false));
+    };
+    const Bytes mipsNop = Word32(0, true);
+    const Bytes sparcNop = Word32(0x01000000, true);
+    return {
+        {"x86", GetX86Processor, false, {0x90}, {0xC3},
+         [=](uint64_t at, uint64_t t) { return rel32({0xE8}, at, t); },
+         [=](uint64_t at, uint64_t t) { return rel32({0xE9}, at, t); },
+         [=](uint64_t at, uint64_t t) { return rel32({0x0F, 0x84}, at, t); }},
+        {"x86_64", GetX86_64Processor, false, {0x90}, {0xC3},
+         [=](uint64_t at, uint64_t t) { return rel32({0xE8}, at, t); },
+         [=](uint64_t at, uint64_t t) { return rel32({0xE9}, at, t); },
+         [=](uint64_t at, uint64_t t) { return rel32({0x0F, 0x84}, at, t); }},
+        {"MIPS", CreateMIPSProcessor, true, mipsNop, Join(Word32(0x03E00008, true), mipsNop),
+         [=](uint64_t, uint64_t t) { return Join(Word32(0x0C000000 | ((t >> 2) & 0x3FFFFFF), true), mipsNop); },
+         [=](uint64_t, uint64_t t) { return Join(Word32(0x08000000 | ((t >> 2) & 0x3FFFFFF), true), mipsNop); },
+         [=](uint64_t at, uint64_t t) { return Join(Word32(0x10800000 | Disp(at, t, 4, 2, 0xFFFF), true), mipsNop); }},
+        {"PowerPC", GetPPCProcessor, true, Word32(0x60000000, true), Word32(0x4E800020, true),
+         [](uint64_t at, uint64_t t) { return Word32(0x48000001 | Disp(at, t, 0, 0, 0x3FFFFFC), true); },
+         [](uint64_t at, uint64_t t) { return Word32(0x48000000 | Disp(at, t, 0, 0, 0x3FFFFFC), true); },
+         [](uint64_t at, uint64_t t) { return Word32(0x41820000 | Disp(at, t, 0, 0, 0xFFFC), true); }},
+        {"ARM", GetARMProcessor, false, Word32(0xE1A00000, false), Word32(0xE1A0F00E, false),
+         [](uint64_t at, uint64_t t) { return Word32(0xEB000000 | Disp(at, t, 8, 2, 0xFFFFFF), false); },
+         [](uint64_t at, uint64_t t) { return Word32(0xEA000000 | Disp(at, t, 8, 2, 0xFFFFFF), false); },
+         [](uint64_t at, uint64_t t) { return Word32(0x0A000000 | Disp(at, t, 8, 2, 0xFFFFFF), false); }},
+        {"Sparc", GetSparcProcessor, true, sparcNop, Join(Word32(0x81C3E008, true), sparcNop),
+         [=](uint64_t at, uint64_t t) { return Join(Word32(0x40000000 | Disp(at, t, 0, 2, 0x3FFFFFFF), true), sparcNop); },
+         [=](uint64_t at, uint64_t t) { return Join(Word32(0x10800000 | Disp(at, t, 0, 2, 0x3FFFFF), true), sparcNop); },
+         [=](uint64_t at, uint64_t t) { return Join(Word32(0x02800000 | Disp(at, t, 0, 2, 0x3FFFFF), true), sparcNop); }},
+        {"m68k", GetM68kProcessor, true, {0x4E, 0x71}, {0x4E, 0x75},
+         [](uint64_t at, uint64_t t) { return Join({0x61, 0x00}, Bytes{uint8_t(Disp(at, t, 2, 0, 0xFFFF) >> 8), uint8_t(Disp(at, t, 2, 0, 0xFFFF))}); },
+         [](uint64_t at, uint64_t t) { return Join({0x60, 0x00}, Bytes{uint8_t(Disp(at, t, 2, 0, 0xFFFF) >> 8), uint8_t(Disp(at, t, 2, 0, 0xFFFF))}); },
+         [](uint64_t at, uint64_t t) { return Join({0x67, 0x00}, Bytes{uint8_t(Disp(at, t, 2, 0, 0xFFFF) >> 8), uint8_t(Disp(at, t, 2, 0, 0xFFFF))}); }},
+    };
+}
+
+const uint64_t kBase = 0x10000;
+const uint32_t kCode = kSectRead | kSectExecute;
+
+// A program of one code section at kBase, 0x100 bytes of no-ops with the
+// given instructions laid over them.
+struct Program {
+    Program(const Isa &isa) : isa(isa), image(0)
+    {
+        for (size_t at = 0; at < 0x100; at += isa.nop.size())
+            image.Put(at, isa.nop);
+    }
+    uint64_t Put(uint64_t address, const Bytes &bytes)
+    {
+        image.Put(static_cast<size_t>(address - kBase), bytes);
+        return address + bytes.size();
+    }
+    BinaryFile &Open()
+    {
+        BinaryFile &file = image.Open(isa.cpu(), isa.bigEndian);
+        code = image.AddSection(0, 0x100, kBase, kCode);
+        walker.SetFile(&file);
+        return file;
+    }
+
+    const Isa &isa;
+    Image image;
+    Section *code = nullptr;
+    CodeWalker walker; // destroyed before the file
+};
+
+class WalkEveryIsa : public ::testing::TestWithParam<Isa> {};
+
+TEST_P(WalkEveryIsa, ReturnLeavesAPendingLabelThatAJumpLaterWalks)
+{
+    Program p(GetParam());
+    const uint64_t after = p.Put(kBase, p.isa.ret);
+    const uint64_t jump = kBase + 0x40;
+    p.Put(after, p.isa.ret);
+    p.Put(jump, p.isa.jump(jump, after));
+    p.Open();
+
+    EXPECT_TRUE(p.walker.Walk(Address(kBase)));
+    ASSERT_NE(p.walker.FindBranch(Address(kBase)), nullptr);
+    EXPECT_EQ(p.walker.FindBranch(Address(kBase))->flags, uint32_t(kWalkReturn));
+    EXPECT_TRUE(p.walker.IsPendingLabel(Address(after)));
+    EXPECT_EQ(p.code->CodeMapByteAt(Address(after)), 0) << "code after a return is not walked";
+    EXPECT_EQ(p.code->CodeMapByteAt(Address(kBase)), p.isa.ret.size() | kCodeMapMark);
+
+    EXPECT_TRUE(p.walker.Walk(Address(jump)));
+    EXPECT_EQ(p.walker.FindLabel(Address(after))->flags, uint32_t(kWalkLabelCode));
+    EXPECT_NE(p.code->CodeMapByteAt(Address(after)), 0);
+    EXPECT_FALSE(p.walker.Walk(Address(jump))) << "a second walk finds nothing new";
+}
+
+TEST_P(WalkEveryIsa, CallToAJumpTargetMakesAProcedure)
+{
+    Program p(GetParam());
+    const uint64_t target = kBase + 0x20;
+    const uint64_t caller = kBase + 0x40;
+    p.Put(kBase, p.isa.jump(kBase, target));
+    p.Put(target, p.isa.ret);
+    p.Put(p.Put(caller, p.isa.call(caller, target)), p.isa.ret);
+    BinaryFile &file = p.Open();
+
+    p.walker.Walk(Address(kBase));
+    EXPECT_EQ(p.walker.FindLabel(Address(target))->flags, uint32_t(kWalkLabelCode));
+    EXPECT_FALSE(p.walker.CreateProcs());
+    p.walker.Walk(Address(caller));
+    EXPECT_EQ(p.walker.FindLabel(Address(target))->flags, uint32_t(kWalkLabelCode | kWalkLabelEntry));
+    EXPECT_TRUE(p.walker.CreateProcs());
+    ProcList *procs = file.symbols.Procs();
+    ASSERT_NE(procs, nullptr);
+    ASSERT_EQ(procs->Count(), 1);
+    EXPECT_EQ(procs->At(0)->Entry(), Address(target));
+    EXPECT_EQ(PickSymbolByKind(file.symbols.FindSymbolAt(Address(target))), procs->At(0));
+}
+
+TEST_P(WalkEveryIsa, ConditionalBranchLinksTakenTargetFirst)
+{
+    Program p(GetParam());
+    const uint64_t taken = kBase + 0x40;
+    const uint64_t fall = p.Put(kBase, p.isa.branchIfEqual(kBase, taken));
+    p.Put(fall, p.isa.ret);
+    p.Put(taken, p.isa.ret);
+    BinaryFile &file = p.Open();
+    file.symbols.AddLabel(Address(kBase), "entry")->flags |= Label::kEntry;
+
+    p.walker.Walk(Address(kBase));
+    EXPECT_EQ(p.walker.FindLabel(Address(fall))->flags, uint32_t(kWalkLabelCode));
+    p.walker.CreateProcs();
+    p.walker.BuildProcBlocks();
+    const WalkBlock *entry = p.walker.FindBlock(Address(kBase));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->size, static_cast<int32_t>(fall - kBase));
+    ASSERT_EQ(entry->successors.Count(), 2);
+    EXPECT_EQ(entry->successors[0]->start, Address(taken));
+    EXPECT_EQ(entry->successors[1]->start, Address(fall));
+    EXPECT_EQ(entry->successors[1]->predecessors[0], entry);
+
+    Proc *proc = file.symbols.Procs()->FindByAddress(Address(kBase));
+    ASSERT_NE(proc, nullptr);
+    EXPECT_STREQ(proc->NameText(), "entry");
+    EXPECT_EQ(proc->entryWalkerBlock, entry);
+    ASSERT_NE(proc->exitWalkerBlock, nullptr);
+    EXPECT_EQ(proc->exitWalkerBlock->start, Address(CodeWalker::kExitBlockAddress));
+    EXPECT_EQ(file.symbols.Procs()->FindByName(Address(taken)), proc);
+}
+
+INSTANTIATE_TEST_SUITE_P(Processors, WalkEveryIsa, ::testing::ValuesIn(Isas()),
+                         [](const ::testing::TestParamInfo<Isa> &info) { return std::string(info.param.name); });
+
+// --- x86: imports and jump tables ----------------------------------------
+
+const uint64_t kData = 0x20000;
+
+// An i686 program: code at kBase (file offset 0), data at kData (file
+// offset 0x100), both 0x100 bytes.
+struct X86Program {
+    explicit X86Program(Processor *cpu = GetX86Processor()) : cpu(cpu), image(0x200, 0x90)
+    {
+        image.Put(0x100, Bytes(0x100, 0));
+    }
+    void Code(uint64_t address, const Bytes &bytes) { image.Put(static_cast<size_t>(address - kBase), bytes); }
+    void DataWord(uint64_t address, uint64_t value, int size = 4)
+    {
+        image.PutWord(static_cast<size_t>(address - kData + 0x100), value, size);
+    }
+    BinaryFile &Open(uint32_t dataFlags = kSectRead | kSectWrite)
+    {
+        BinaryFile &file = image.Open(cpu);
+        codeSection = image.AddSection(0, 0x100, kBase, kCode);
+        image.AddSection(0x100, 0x100, kData, dataFlags);
+        walker.SetFile(&file);
+        return file;
+    }
+    // An import slot variable "__imp__" + name at the address.
+    void ImportSlot(uint64_t address, const char *name)
+    {
+        BinaryFile &file = image.File();
+        std::string full = std::string("__imp__") + name;
+        Variable *slot = new Variable(Address(address));
+        slot->name = file.symbols.AddName(full.c_str(), slot);
+        Location *place = new Location(kLocAbsolute, Address(address));
+        file.symbols.Adopt(place);
+        slot->AddLocation(place);
+        file.symbols.AddVariable(slot);
+    }
+
+    Section *code() const { return codeSection; }
+
+    Processor *cpu;
+    Image image;
+    Section *codeSection = nullptr;
+    CodeWalker walker;
+};
+
+Bytes Le32(uint64_t value) { return Word32(static_cast<uint32_t>(value), false); }
+
+TEST(CodeWalkerImports, JumpThroughAnUnnamedImportSlotNamesTheThunk)
+{
+    X86Program p;
+    p.Code(kBase, Join({0xFF, 0x25}, Le32(kData + 0x10))); // jmp dword [slot]
+    BinaryFile &file = p.Open();
+    p.ImportSlot(kData + 0x10, "puts");
+
+    EXPECT_TRUE(p.walker.Walk(Address(kBase)));
+    GrowableArray<Symbol *> found;
+    ASSERT_TRUE(file.symbols.FindSymbols("puts", found));
+    EXPECT_EQ(found[0]->GetAddress(), Address(kBase));
+    EXPECT_EQ(p.walker.FindBranch(Address(kBase))->flags, uint32_t(kWalkJump | kWalkIndirect));
+    EXPECT_EQ(p.code()->CodeMapByteAt(Address(kBase)), 6 | kCodeMapMark | kCodeMapIndirect);
+    EXPECT_TRUE(p.walker.IsPendingLabel(Address(kBase + 6)));
+    EXPECT_FALSE(p.walker.Walk(Address(kBase))) << "the named thunk is not named again";
+    found.RemoveAll();
+    file.symbols.FindSymbols("puts", found);
+    EXPECT_EQ(found.Count(), 1);
+}
+
+TEST(CodeWalkerImports, CallThroughASlotGivesTheImportedFunctionTheSlot)
+{
+    X86Program p;
+    p.Code(kBase, Join({0xFF, 0x15}, Le32(kData + 0x10))); // call dword [slot]
+    p.Code(kBase + 6, {0xC3});
+    BinaryFile &file = p.Open();
+    p.ImportSlot(kData + 0x10, "GetTickCount");
+    Function *declared = new Function;
+    declared->name = file.symbols.AddName("GetTickCount", declared);
+    file.symbols.AddProc(declared);
+
+    p.walker.Walk(Address(kBase));
+    EXPECT_EQ(declared->location.kind, uint32_t(kLocAbsolute));
+    EXPECT_EQ(declared->GetAddress(), Address(kData + 0x10));
+    EXPECT_EQ(p.walker.FindBranch(Address(kBase))->flags, uint32_t(kWalkCall | kWalkIndirect));
+    EXPECT_NE(p.walker.FindBranch(Address(kBase + 6)), nullptr) << "the walk goes on after the call";
+}
+
+// jmp dword [eax*4 + table] at kBase + 0x10, reached from kBase.
+void PutTableJump(X86Program &p, uint64_t jump, uint64_t table)
+{
+    p.Code(jump, Join({0xFF, 0x24, 0x85}, Le32(table)));
+}
+
+TEST(CodeWalkerJumpTables, IndirectJumpThroughATableRecordsItWithADataLabel)
+{
+    X86Program p;
+    const uint64_t jump = kBase + 0x10, table = kData + 0x20;
+    PutTableJump(p, jump, table);
+    for (int i = 0; i < 3; ++i) {
+        p.Code(kBase + 0x40 + 0x10 * i, {0xC3});
+        p.DataWord(table + 4 * i, kBase + 0x40 + 0x10 * i);
+    }
+    p.DataWord(table + 12, kData); // data, not code: ends the table
+    BinaryFile &file = p.Open();
+    walktest::ScopedMainFile project(&file);
+    FileAnalyzer analyzer;
+    analyzer.walker.SetFile(&file);
+
+    EXPECT_TRUE(analyzer.walker.Walk(Address(kBase)));
+    IndirectJump *record = file.symbols.indirectJumps.FindJump(Address(jump));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->table, Address(table));
+    PickedSymbol picked;
+    PickSymbolByKind(file.symbols.FindSymbolAt(Address(table)), &picked);
+    ASSERT_NE(picked.label, nullptr);
+    EXPECT_EQ(picked.label->flags, uint32_t(Label::kData));
+    ASSERT_EQ(picked.label->addresses.Count(), 1);
+    EXPECT_EQ(picked.label->addresses[0], Address(jump));
+
+    EXPECT_TRUE(analyzer.ResolveIndirectJumps());
+    ASSERT_EQ(record->targets.Count(), 3);
+    EXPECT_EQ(record->targets[2], Address(kBase + 0x60));
+    // The analysis walks again with the targets known; then nothing is new.
+    analyzer.walker.Reset();
+    EXPECT_TRUE(analyzer.walker.Walk(Address(kBase)));
+    const WalkBranch *branch = analyzer.walker.FindBranch(Address(jump));
+    EXPECT_EQ(branch->flags, uint32_t(kWalkJump | kWalkIndirect | kWalkTargetKnown));
+    EXPECT_EQ(branch->targets.Count(), 3);
+    EXPECT_NE(analyzer.walker.FindBranch(Address(kBase + 0x60)), nullptr) << "targets are walked";
+    EXPECT_FALSE(analyzer.ResolveIndirectJumps());
+
+    analyzer.walker.ComputeXRefs();
+    const GrowableArray<Address> *refs = analyzer.walker.FindXRefs(Address(kBase + 0x50));
+    ASSERT_NE(refs, nullptr);
+    ASSERT_EQ(refs->Count(), 1);
+    EXPECT_EQ(refs->At(0), Address(jump));
+}
+
+TEST(CodeWalkerJumpTables, BlocksOfATableJumpFollowItsTargets)
+{
+    X86Program p;
+    const uint64_t jump = kBase, table = kData;
+    PutTableJump(p, jump, table);
+    // Two entries name the same target: one successor.
+    const uint64_t targets[] = {kBase + 0x40, kBase + 0x50, kBase + 0x40};
+    for (int i = 0; i < 3; ++i) {
+        p.Code(targets[i], {0xC3});
+        p.DataWord(table + 4 * i, targets[i]);
+    }
+    BinaryFile &file = p.Open();
+    file.symbols.AddLabel(Address(kBase), "f")->flags |= Label::kEntry;
+    walktest::ScopedMainFile project(&file);
+    FileAnalyzer analyzer;
+    analyzer.walker.SetFile(&file);
+    analyzer.walker.Walk(Address(kBase));
+    analyzer.ResolveIndirectJumps();
+    analyzer.walker.Reset();
+    analyzer.walker.Walk(Address(kBase));
+    analyzer.walker.CreateProcs();
+    analyzer.walker.BuildProcBlocks();
+
+    const WalkBlock *block = analyzer.walker.FindBlock(Address(kBase));
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(block->successors.Count(), 2);
+    EXPECT_EQ(block->successors[0]->start, Address(kBase + 0x40));
+    EXPECT_EQ(block->successors[1]->start, Address(kBase + 0x50));
+    Proc *proc = file.symbols.Procs()->FindByAddress(Address(kBase));
+    ASSERT_NE(proc, nullptr);
+    EXPECT_EQ(proc->FindWalkerBlock(Address(kBase + 0x50)), block->successors[1]);
+    EXPECT_EQ(proc->FindWalkerBlock(Address(kBase + 0x30)), nullptr);
+}
+
+// --- MIPS: calls through the global offset table --------------------------
+
+TEST(CodeWalkerGot, CallThroughTheGotFollowsTheSlotOnlyWithDynamic)
+{
+    // lw t9,-0x7ff0(gp); jalr t9; nop; jr ra; nop
+    for (bool dynamic : {true, false}) {
+        SCOPED_TRACE(dynamic ? "_DYNAMIC named" : "no _DYNAMIC");
+        Processor *cpu = CreateMIPSProcessor();
+        Image image(0x200);
+        const uint64_t callee = kBase + 0x40;
+        const uint64_t got = kData + 0x10;
+        image.Put(0, Join(Join(Word32(0x8F998010, true), Word32(0x0320F809, true)), Word32(0, true)));
+        image.Put(12, Join(Word32(0x03E00008, true), Word32(0, true)));
+        image.Put(0x40, Join(Word32(0x03E00008, true), Word32(0, true)));
+        image.PutWord(0x100 + 0x10, callee, 4, true);
+        BinaryFile &file = image.Open(cpu, true);
+        image.AddSection(0, 0x100, kBase, kCode);
+        image.AddSection(0x100, 0x100, kData, kSectRead | kSectWrite);
+        file.gotFlag = 1;
+        file.gpValue = Address(got + 0x7FF0); // slot offset -0x7ff0 is the first GOT word
+        cpu->pic = dynamic ? 1 : 0;
+        CodeWalker walker;
+        walker.SetFile(&file);
+        walker.Walk(Address(kBase));
+        cpu->pic = 0;
+
+        const WalkBranch *call = walker.FindBranch(Address(kBase));
+        ASSERT_NE(call, nullptr);
+        if (dynamic) {
+            EXPECT_EQ(call->flags, uint32_t(kWalkCall | kWalkTargetKnown));
+            EXPECT_EQ(call->target, Address(callee));
+            ASSERT_NE(walker.FindLabel(Address(callee)), nullptr);
+            EXPECT_EQ(walker.FindLabel(Address(callee))->flags, uint32_t(kWalkLabelEntry));
+            EXPECT_NE(walker.FindBranch(Address(callee)), nullptr);
+        } else {
+            EXPECT_EQ(call->flags, uint32_t(kWalkCall | kWalkIndirect));
+            EXPECT_EQ(walker.FindLabel(Address(callee)), nullptr);
+        }
+        EXPECT_NE(walker.FindBranch(Address(kBase + 12)), nullptr) << "the walk goes on after the call";
+    }
+}
+
+} // namespace
