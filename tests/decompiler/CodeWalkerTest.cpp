@@ -13,25 +13,11 @@
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
 #include "tests/decompiler/WalkTestSupport.h"
+#include "tests/processors/TestProcessor.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-using walktest::Image;
-
-Bytes Word32(uint32_t w, bool bigEndian)
-{
-    Bytes b(4);
-    for (int i = 0; i < 4; ++i)
-        b[static_cast<size_t>(bigEndian ? 3 - i : i)] = static_cast<uint8_t>(w >> (8 * i));
-    return b;
-}
-
-Bytes Join(Bytes a, const Bytes &b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+using namespace walktest;
 
 // How one processor spells the instructions of the test programs. Each
 // encoder takes the instruction's address and the target; jumps and calls
@@ -89,9 +75,6 @@ std::vector<Isa> Isas()
          [](uint64_t at, uint64_t t) { return Join({0x67, 0x00}, Bytes{uint8_t(Disp(at, t, 2, 0, 0xFFFF) >> 8), uint8_t(Disp(at, t, 2, 0, 0xFFFF))}); }},
     };
 }
-
-const uint64_t kBase = 0x10000;
-const uint32_t kCode = kSectRead | kSectExecute;
 
 // A program of one code section at kBase, 0x100 bytes of no-ops with the
 // given instructions laid over them.
@@ -203,54 +186,9 @@ INSTANTIATE_TEST_SUITE_P(Processors, WalkEveryIsa, ::testing::ValuesIn(Isas()),
 
 // --- x86: imports and jump tables ----------------------------------------
 
-const uint64_t kData = 0x20000;
-
-// An i686 program: code at kBase (file offset 0), data at kData (file
-// offset 0x100), both 0x100 bytes.
-struct X86Program {
-    explicit X86Program(Processor *cpu = GetX86Processor()) : cpu(cpu), image(0x200, 0x90)
-    {
-        image.Put(0x100, Bytes(0x100, 0));
-    }
-    void Code(uint64_t address, const Bytes &bytes) { image.Put(static_cast<size_t>(address - kBase), bytes); }
-    void DataWord(uint64_t address, uint64_t value, int size = 4)
-    {
-        image.PutWord(static_cast<size_t>(address - kData + 0x100), value, size);
-    }
-    BinaryFile &Open(uint32_t dataFlags = kSectRead | kSectWrite)
-    {
-        BinaryFile &file = image.Open(cpu);
-        codeSection = image.AddSection(0, 0x100, kBase, kCode);
-        image.AddSection(0x100, 0x100, kData, dataFlags);
-        walker.SetFile(&file);
-        return file;
-    }
-    // An import slot variable "__imp__" + name at the address.
-    void ImportSlot(uint64_t address, const char *name)
-    {
-        BinaryFile &file = image.File();
-        std::string full = std::string("__imp__") + name;
-        Variable *slot = new Variable(Address(address));
-        slot->name = file.symbols.AddName(full.c_str(), slot);
-        Location *place = new Location(kLocAbsolute, Address(address));
-        file.symbols.Adopt(place);
-        slot->AddLocation(place);
-        file.symbols.AddVariable(slot);
-    }
-
-    Section *code() const { return codeSection; }
-
-    Processor *cpu;
-    Image image;
-    Section *codeSection = nullptr;
-    CodeWalker walker;
-};
-
-Bytes Le32(uint64_t value) { return Word32(static_cast<uint32_t>(value), false); }
-
 TEST(CodeWalkerImports, JumpThroughAnUnnamedImportSlotNamesTheThunk)
 {
-    X86Program p;
+    CodeDataProgram p;
     p.Code(kBase, Join({0xFF, 0x25}, Le32(kData + 0x10))); // jmp dword [slot]
     BinaryFile &file = p.Open();
     p.ImportSlot(kData + 0x10, "puts");
@@ -270,7 +208,7 @@ TEST(CodeWalkerImports, JumpThroughAnUnnamedImportSlotNamesTheThunk)
 
 TEST(CodeWalkerImports, CallThroughASlotGivesTheImportedFunctionTheSlot)
 {
-    X86Program p;
+    CodeDataProgram p;
     p.Code(kBase, Join({0xFF, 0x15}, Le32(kData + 0x10))); // call dword [slot]
     p.Code(kBase + 6, {0xC3});
     BinaryFile &file = p.Open();
@@ -287,14 +225,14 @@ TEST(CodeWalkerImports, CallThroughASlotGivesTheImportedFunctionTheSlot)
 }
 
 // jmp dword [eax*4 + table] at kBase + 0x10, reached from kBase.
-void PutTableJump(X86Program &p, uint64_t jump, uint64_t table)
+void PutTableJump(CodeDataProgram &p, uint64_t jump, uint64_t table)
 {
     p.Code(jump, Join({0xFF, 0x24, 0x85}, Le32(table)));
 }
 
 TEST(CodeWalkerJumpTables, IndirectJumpThroughATableRecordsItWithADataLabel)
 {
-    X86Program p;
+    CodeDataProgram p;
     const uint64_t jump = kBase + 0x10, table = kData + 0x20;
     PutTableJump(p, jump, table);
     for (int i = 0; i < 3; ++i) {
@@ -339,7 +277,7 @@ TEST(CodeWalkerJumpTables, IndirectJumpThroughATableRecordsItWithADataLabel)
 
 TEST(CodeWalkerJumpTables, BlocksOfATableJumpFollowItsTargets)
 {
-    X86Program p;
+    CodeDataProgram p;
     const uint64_t jump = kBase, table = kData;
     PutTableJump(p, jump, table);
     // Two entries name the same target: one successor.
@@ -411,6 +349,72 @@ TEST(CodeWalkerGot, CallThroughTheGotFollowsTheSlotOnlyWithDynamic)
         }
         EXPECT_NE(walker.FindBranch(Address(kBase + 12)), nullptr) << "the walk goes on after the call";
     }
+}
+
+// --- Files that claim more than they hold ---------------------------------
+
+TEST(CodeWalkerHostile, ExecutableZeroFillIsNotDecoded)
+{
+    // A segment claiming nearly 4 GB of executable zero fill.
+    Image image(0x10, 0x90);
+    BinaryFile &file = image.Open(GetX86Processor());
+    Section *zero = image.AddSection(0x10, 0xFFFFFFF0u, kBase, kCode | kSectZeroFill);
+    CodeWalker walker;
+    walker.SetFile(&file);
+    EXPECT_TRUE(walker.Walk(Address(kBase))) << "the walk start is recorded";
+    EXPECT_FALSE(zero->HasCodeMap());
+    EXPECT_EQ(walker.BranchCount(), 0);
+}
+
+TEST(CodeWalkerHostile, SectionLongerThanTheFileEndsWithTheFile)
+{
+    Image image(0x10, 0x90); // sixteen no-ops, then the file ends
+    BinaryFile &file = image.Open(GetX86Processor());
+    Section *code = image.AddSection(0, 0x40000000u, kBase, kCode);
+    CodeWalker walker;
+    walker.SetFile(&file);
+    walker.Walk(Address(kBase));
+    EXPECT_EQ(code->CoveredBytes(), 0x10u);
+    EXPECT_EQ(code->CodeMapByteAt(Address(kBase + 0x10)), 0);
+}
+
+// A processor whose decoder answers length 0 for every byte.
+class ZeroLengthProcessor : public TestProcessor {
+public:
+    bool DecodeInsn(Instruction &insn) override
+    {
+        insn.length = 0;
+        insn.flags = 0;
+        return false;
+    }
+};
+
+TEST(CodeWalkerHostile, LengthZeroMovesOnByOneByte)
+{
+    ZeroLengthProcessor cpu;
+    Image image(0x10, 0);
+    BinaryFile &file = image.Open(&cpu);
+    Section *code = image.AddSection(0, 0x10, kBase, kCode);
+    CodeWalker walker;
+    walker.SetFile(&file);
+    walker.Walk(Address(kBase));
+    EXPECT_EQ(code->CoveredBytes(), 0x10u);
+    for (uint64_t a = kBase; a < kBase + 0x10; ++a)
+        EXPECT_EQ(code->CodeMapByteAt(Address(a)), 1);
+}
+
+TEST(CodeWalkerHostile, JumpOutsideEverySectionLeavesABranchLabelAndGoesOn)
+{
+    CodeDataProgram p;
+    p.Code(kBase, Join({0xE9}, Le32(0x00900000 - kBase - 5))); // jmp 0x900000
+    p.Code(kBase + 5, {0xC3});
+    BinaryFile &file = p.Open();
+    EXPECT_TRUE(p.walker.Walk(Address(kBase)));
+    EXPECT_NE(file.symbols.branchLabels.Find(Address(kBase)), nullptr);
+    EXPECT_EQ(p.walker.FindBranch(Address(kBase)), nullptr);
+    EXPECT_EQ(p.code()->CodeMapByteAt(Address(kBase)), 0);
+    EXPECT_NE(p.walker.FindBranch(Address(kBase + 5)), nullptr) << "decoding goes on after the jump";
+    EXPECT_FALSE(p.walker.Walk(Address(kBase)));
 }
 
 } // namespace

@@ -25,6 +25,28 @@
 
 namespace walktest {
 
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes Word32(uint32_t w, bool bigEndian)
+{
+    Bytes b(4);
+    for (int i = 0; i < 4; ++i)
+        b[static_cast<size_t>(bigEndian ? 3 - i : i)] = static_cast<uint8_t>(w >> (8 * i));
+    return b;
+}
+inline Bytes Le32(uint64_t value) { return Word32(static_cast<uint32_t>(value), false); }
+
+inline Bytes Join(Bytes a, const Bytes &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Where the small test programs lie.
+const uint64_t kBase = 0x10000; // code
+const uint64_t kData = 0x20000; // data
+const uint32_t kCode = kSectRead | kSectExecute;
+
 // Bytes at addresses: the image of a test program.
 class Image {
 public:
@@ -93,6 +115,48 @@ private:
     std::vector<uint8_t> bytes_;
     std::string path_;
     std::unique_ptr<BinaryFile> file_;
+};
+
+// A program with code at kBase (file offset 0, 0x100 bytes of x86 no-ops
+// unless given) and data at kData (file offset 0x100, 0x100 bytes of 0).
+struct CodeDataProgram {
+    explicit CodeDataProgram(Processor *cpu = GetX86Processor()) : cpu(cpu), image(0x200, 0x90)
+    {
+        image.Put(0x100, Bytes(0x100, 0));
+    }
+    void Code(uint64_t address, const Bytes &bytes) { image.Put(static_cast<size_t>(address - kBase), bytes); }
+    void DataWord(uint64_t address, uint64_t value, int size = 4)
+    {
+        image.PutWord(static_cast<size_t>(address - kData + 0x100), value, size);
+    }
+    BinaryFile &Open(uint32_t dataFlags = kSectRead | kSectWrite)
+    {
+        BinaryFile &file = image.Open(cpu);
+        codeSection = image.AddSection(0, 0x100, kBase, kCode);
+        dataSection = image.AddSection(0x100, 0x100, kData, dataFlags);
+        walker.SetFile(&file);
+        return file;
+    }
+    // An import slot variable "__imp__" + name at the address.
+    void ImportSlot(uint64_t address, const char *name)
+    {
+        BinaryFile &file = image.File();
+        std::string full = std::string("__imp__") + name;
+        Variable *slot = new Variable(Address(address));
+        slot->name = file.symbols.AddName(full.c_str(), slot);
+        Location *place = new Location(kLocAbsolute, Address(address));
+        file.symbols.Adopt(place);
+        slot->AddLocation(place);
+        file.symbols.AddVariable(slot);
+    }
+
+    Section *code() const { return codeSection; }
+
+    Processor *cpu;
+    Image image;
+    Section *codeSection = nullptr;
+    Section *dataSection = nullptr;
+    CodeWalker walker; // destroyed before the file
 };
 
 // Project services whose main file is the given one, installed while the

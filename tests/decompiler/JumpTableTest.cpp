@@ -1,0 +1,172 @@
+// Reading jump tables: where a table ends, tables sharing an address, entry
+// sizes, and re-walks that reach a fixed point whatever records the file's
+// indirect-jump table holds.
+#include <gtest/gtest.h>
+
+#include "binfile/IndirectJumpTable.h"
+#include "decompiler/FileAnalyzer.h"
+#include "tests/decompiler/WalkTestSupport.h"
+
+namespace {
+
+using namespace walktest;
+
+// The targets of a record as a vector, for comparisons.
+std::vector<uint64_t> Targets(const IndirectJump *jump)
+{
+    std::vector<uint64_t> out;
+    for (Address a : jump->targets)
+        out.push_back(a.Value());
+    return out;
+}
+
+// Resolves the tables and walks again while that finds new targets, as the
+// whole-file analysis does; answers the number of resolutions that found
+// something (a fixed point is reached when this is small).
+int ResolveUntilFixed(FileAnalyzer &analyzer, Address start)
+{
+    int rounds = 0;
+    while (analyzer.ResolveIndirectJumps() && rounds < 10) {
+        ++rounds;
+        analyzer.walker.Reset();
+        analyzer.walker.Walk(start);
+    }
+    return rounds;
+}
+
+TEST(ReadJumpTable, EndsAtTheFirstEntryOutsideCodeAndAtTheLimit)
+{
+    CodeDataProgram p;
+    const uint64_t table = kData + 0x10;
+    // Code addresses, then a data address: three entries.
+    const uint64_t entries[] = {kBase + 0x10, kBase + 0x20, kBase + 0x10, kData, kBase + 0x30};
+    for (int i = 0; i < 5; ++i)
+        p.DataWord(table + 4 * i, entries[i]);
+    BinaryFile &file = p.Open();
+    FileAnalyzer analyzer;
+    analyzer.walker.SetFile(&file);
+
+    struct Case {
+        int32_t limit;
+        std::vector<uint64_t> targets;
+    } cases[] = {
+        {0, {kBase + 0x10, kBase + 0x20}}, // the repeated entry is taken once
+        {1, {kBase + 0x10}},
+        {2, {kBase + 0x10, kBase + 0x20}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.limit);
+        IndirectJump jump{Address(kBase), Address(table)};
+        bool changed = false;
+        EXPECT_TRUE(analyzer.ReadJumpTable(&jump, &file, nullptr, c.limit, changed));
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(Targets(&jump), c.targets);
+        changed = false;
+        analyzer.ReadJumpTable(&jump, &file, nullptr, c.limit, changed);
+        EXPECT_FALSE(changed) << "a second reading adds nothing";
+    }
+}
+
+TEST(ReadJumpTable, EndsWhereTheFileHoldsNoBytes)
+{
+    // A table that runs to the end of its section's file bytes, and one in
+    // a zero-fill section (which holds no file bytes at all).
+    CodeDataProgram p;
+    for (int i = 0; i < 0x40; ++i)
+        p.DataWord(kData + 4 * i, kBase + 4 * i);
+    BinaryFile &file = p.Open();
+    p.image.AddSection(0x100, 0x1000, kData + 0x1000, kSectRead | kSectWrite | kSectZeroFill);
+    FileAnalyzer analyzer;
+    analyzer.walker.SetFile(&file);
+
+    IndirectJump tail{Address(kBase), Address(kData + 0xF8)};
+    bool changed = false;
+    analyzer.ReadJumpTable(&tail, &file, nullptr, 0, changed);
+    EXPECT_EQ(Targets(&tail), (std::vector<uint64_t>{kBase + 0xF8, kBase + 0xFC}));
+
+    IndirectJump zero{Address(kBase), Address(kData + 0x1000)};
+    changed = false;
+    analyzer.ReadJumpTable(&zero, &file, nullptr, 0, changed);
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(zero.targets.Count(), 0);
+}
+
+TEST(ReadJumpTable, SixtyFourBitFilesReadEightByteEntries)
+{
+    CodeDataProgram p(GetX86_64Processor());
+    p.DataWord(kData, kBase + 0x10, 8);
+    p.DataWord(kData + 8, kBase + 0x20, 8);
+    BinaryFile &file = p.Open();
+    FileAnalyzer analyzer;
+    analyzer.walker.SetFile(&file);
+    IndirectJump jump{Address(kBase), Address(kData)};
+    jump.mode = 0; // "a4" named by the user: the pointer size still rules
+    bool changed = false;
+    analyzer.ReadJumpTable(&jump, &file, nullptr, 0, changed);
+    EXPECT_EQ(Targets(&jump), (std::vector<uint64_t>{kBase + 0x10, kBase + 0x20}));
+}
+
+TEST(ResolveIndirectJumps, TablesStopAtTheNextTable)
+{
+    // Three records: two share a table address, the third starts two
+    // entries further on.
+    CodeDataProgram p;
+    for (int i = 0; i < 6; ++i)
+        p.DataWord(kData + 4 * i, kBase + 0x10 * (i + 1));
+    BinaryFile &file = p.Open();
+    ScopedMainFile project(&file);
+    IndirectJump *first = file.symbols.indirectJumps.AddJump(Address(kBase + 0x80), Address(kData));
+    IndirectJump *second = file.symbols.indirectJumps.AddJump(Address(kBase + 0x90), Address(kData));
+    IndirectJump *third = file.symbols.indirectJumps.AddJump(Address(kBase + 0x40), Address(kData + 8));
+    FileAnalyzer analyzer;
+    analyzer.walker.SetFile(&file);
+
+    EXPECT_TRUE(analyzer.ResolveIndirectJumps());
+    EXPECT_EQ(Targets(first), (std::vector<uint64_t>{kBase + 0x10}));
+    EXPECT_EQ(Targets(second), (std::vector<uint64_t>{kBase + 0x10, kBase + 0x20}));
+    EXPECT_EQ(Targets(third), (std::vector<uint64_t>{kBase + 0x30, kBase + 0x40, kBase + 0x50, kBase + 0x60}));
+    EXPECT_FALSE(analyzer.ResolveIndirectJumps());
+}
+
+TEST(ResolveIndirectJumps, RecordsAtDirectJumpsAndSharedAddressesReachAFixedPoint)
+{
+    // jmp 0x10040 at kBase; at kBase+0x40 jmp dword [eax*4+kData], whose
+    // table the walk records. The user adds a record at the direct jump and
+    // a second record at the indirect one.
+    CodeDataProgram p;
+    p.Code(kBase, Join({0xE9}, Le32(0x3B)));
+    p.Code(kBase + 0x40, Join({0xFF, 0x24, 0x85}, Le32(kData)));
+    p.Code(kBase + 0x60, {0xC3});
+    p.Code(kBase + 0x70, {0xC3});
+    p.Code(kBase + 0x80, {0xC3});
+    p.DataWord(kData, kBase + 0x60);
+    p.DataWord(kData + 4, kBase + 0x70);
+    p.DataWord(kData + 0x20, kBase + 0x80);
+    BinaryFile &file = p.Open();
+    ScopedMainFile project(&file);
+    FileAnalyzer analyzer;
+    analyzer.walker.SetFile(&file);
+    analyzer.walker.Walk(Address(kBase));
+    IndirectJump *walked = file.symbols.indirectJumps.FindJump(Address(kBase + 0x40));
+    ASSERT_NE(walked, nullptr);
+    IndirectJump *atDirect = file.symbols.indirectJumps.AddJump(Address(kBase), Address(kData));
+    IndirectJump *second = file.symbols.indirectJumps.AddJump(Address(kBase + 0x40), Address(kData + 0x20));
+
+    EXPECT_EQ(ResolveUntilFixed(analyzer, Address(kBase)), 1);
+    // Both records at kData share the table: the one met first in
+    // jump-address order (at the direct jump) reads one entry.
+    EXPECT_EQ(Targets(atDirect), (std::vector<uint64_t>{kBase + 0x60}));
+    EXPECT_EQ(Targets(walked), (std::vector<uint64_t>{kBase + 0x60, kBase + 0x70}));
+    EXPECT_EQ(Targets(second), (std::vector<uint64_t>{kBase + 0x80}));
+    const WalkBranch *direct = analyzer.walker.FindBranch(Address(kBase));
+    ASSERT_NE(direct, nullptr);
+    EXPECT_EQ(direct->targets.Count(), 0) << "a direct jump takes no table targets";
+    EXPECT_EQ(direct->target, Address(kBase + 0x40));
+    const WalkBranch *indirect = analyzer.walker.FindBranch(Address(kBase + 0x40));
+    ASSERT_NE(indirect, nullptr);
+    ASSERT_EQ(indirect->targets.Count(), 3) << "the targets of both records at the jump";
+    for (uint64_t target : {kBase + 0x60, kBase + 0x70, kBase + 0x80})
+        EXPECT_NE(analyzer.walker.FindBranch(Address(target)), nullptr) << std::hex << target;
+}
+
+} // namespace

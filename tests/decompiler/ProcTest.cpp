@@ -1,0 +1,219 @@
+// Procedures and procedure lists: ordering and look-ups, symbol binding,
+// the call graph, the register sets callers see, and the choice among the
+// symbols at one address.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/Function.h"
+#include "decompiler/Proc.h"
+#include "decompiler/ProcList.h"
+#include "decompiler/WalkRecords.h"
+#include "ir/BitSet.h"
+#include "processors/CallingConvention.h"
+#include "tests/processors/TestProcessor.h"
+
+namespace {
+
+std::vector<uint64_t> Entries(const ProcList &list)
+{
+    std::vector<uint64_t> out;
+    for (Proc *p : list.items)
+        out.push_back(p->Entry().Value());
+    return out;
+}
+
+std::vector<uint32_t> Members(const BitSet &set)
+{
+    std::vector<uint32_t> out;
+    for (uint32_t i = 0; i < set.nbits; ++i)
+        if (set.Test(i))
+            out.push_back(i);
+    return out;
+}
+
+TEST(ProcList, AddProcKeepsEntryOrderAndFindsByBisection)
+{
+    std::unique_ptr<ProcList, void (*)(ProcList *)> list(new ProcList, &ProcList::Destroy);
+    Proc *a = list->AddProc(Address(0x2000));
+    list->AddProc(Address(0x1000));
+    list->AddProc(Address(0x3000));
+    EXPECT_EQ(Entries(*list), (std::vector<uint64_t>{0x1000, 0x2000, 0x3000}));
+    Proc *b = list->AddProc(Address(0x2000));
+    EXPECT_EQ(list->At(1), a);
+    EXPECT_EQ(list->At(2), b) << "a second procedure at one address goes after the first";
+    // Above 2^63 the order is still unsigned.
+    list->AddProc(Address(0x8000000000000000ull));
+    EXPECT_EQ(list->At(4)->Entry(), Address(0x8000000000000000ull));
+
+    EXPECT_EQ(list->FindByAddress(Address(0x2000)), b) << "the last of equal entries";
+    EXPECT_EQ(list->FindByAddress(Address(0x1000)), list->At(0));
+    EXPECT_EQ(list->FindByAddress(Address(0x8000000000000000ull)), list->At(4));
+    for (uint64_t none : {0x0ull, 0x1800ull, 0x4000ull})
+        EXPECT_EQ(list->FindByAddress(Address(none)), nullptr) << std::hex << none;
+}
+
+TEST(ProcList, FindByNameTakesTheEntryBlockThenACoveringBlock)
+{
+    std::unique_ptr<ProcList, void (*)(ProcList *)> list(new ProcList, &ProcList::Destroy);
+    Proc *first = list->AddProc(Address(0x1000));
+    Proc *second = list->AddProc(Address(0x2000));
+    WalkBlock entry1(Address(0x1000)), entry2(Address(0x2000)), body(Address(0x1800));
+    entry1.size = 0x10;
+    entry2.size = 0x10;
+    body.size = 0x20;
+    entry1.successors.Append(&body);
+    first->entryWalkerBlock = &entry1;
+    second->entryWalkerBlock = &entry2;
+
+    EXPECT_EQ(list->FindByName(Address(0x2000)), second);
+    EXPECT_EQ(list->FindByName(Address(0x1810)), first);
+    EXPECT_EQ(list->FindByName(Address(0x1820)), nullptr);
+}
+
+TEST(Proc, CallGraphAddsEachProcedureAndEachSiteOnce)
+{
+    Proc caller(Address(0x1000)), callee(Address(0x2000)), other(Address(0x3000));
+    WalkBranch site1(Address(0x1010), Address(0x1015), kWalkCall);
+    WalkBranch site2(Address(0x1020), Address(0x1025), kWalkCall);
+    caller.AddCallee(&callee, &site1);
+    caller.AddCallee(&callee, &site1);
+    EXPECT_EQ(caller.callees.Count(), 1);
+    EXPECT_EQ(caller.calleeSites.Count(), 1);
+    caller.AddCallee(&callee, &site2);
+    EXPECT_EQ(caller.callees.Count(), 1);
+    EXPECT_EQ(caller.calleeSites.Count(), 2) << "a second site of the same callee adds only the address";
+    caller.AddCallee(&other, &site2);
+    EXPECT_EQ(caller.callees.Count(), 2);
+    EXPECT_EQ(caller.calleeSites.Count(), 2);
+    callee.AddCaller(&caller, &site1);
+    callee.AddCaller(&caller, &site2);
+    EXPECT_EQ(callee.callers.Count(), 1);
+    EXPECT_EQ(callee.callerSites.Count(), 2);
+}
+
+TEST(Proc, RegisterSetsAsCallersSeeThem)
+{
+    TestProcessor cpu; // three registers
+    BinaryFile file("no-such-file");
+    file.processor = &cpu;
+    const int changed[] = {0, -1}, input[] = {1, -1}, output[] = {2, -1};
+    std::unique_ptr<CallingConvention> convention(
+        CallingConvention::Create("test", changed, input, output, nullptr, 3));
+
+    Proc proc(Address(0x1000));
+    BitSet set(8);
+    set.Set(7);
+    proc.GetChangedRegs(set);
+    EXPECT_TRUE(set.IsEmpty()) << "without a file nothing is known";
+
+    proc.file = &file;
+    proc.GetInputRegs(set);
+    EXPECT_EQ(Members(set), (std::vector<uint32_t>{0, 1, 2})) << "every register of the processor";
+
+    proc.changedRegs = new BitSet(3);
+    proc.changedRegs->Set(2);
+    proc.outputRegs = new BitSet(16);
+    proc.outputRegs->Set(1);
+    proc.outputRegs->Set(12); // beyond the caller's set: dropped
+    proc.GetChangedRegs(set);
+    EXPECT_EQ(Members(set), (std::vector<uint32_t>{2}));
+    proc.GetOutputRegs(set);
+    EXPECT_EQ(Members(set), (std::vector<uint32_t>{1}));
+
+    proc.convention = convention.get();
+    proc.GetChangedRegs(set);
+    EXPECT_EQ(Members(set), (std::vector<uint32_t>{0})) << "the convention wins over the own set";
+    proc.GetInputRegs(set);
+    EXPECT_EQ(Members(set), (std::vector<uint32_t>{1}));
+    proc.GetOutputRegs(set);
+    EXPECT_EQ(Members(set), (std::vector<uint32_t>{1})) << "outputs never come from the convention";
+}
+
+// A declared function whose block scope starts at the address.
+Function *DeclareFunction(SymbolTable &symbols, const char *name, uint64_t address)
+{
+    Function *f = new Function(Address(address));
+    f->name = symbols.AddName(name, f);
+    Scope *scope = new Scope;
+    scope->start = Address(address);
+    scope->length = 0x10;
+    symbols.Adopt(scope);
+    f->AddScope(scope);
+    symbols.AddProc(f);
+    return f;
+}
+
+TEST(Proc, BindSymbolTakesTheIdentityAtTheEntry)
+{
+    BinaryFile file("no-such-file");
+    SymbolTable &symbols = file.symbols;
+    ProcList *list = ProcList::ForFile(symbols);
+    Function *declared = DeclareFunction(symbols, "declared", 0x1000);
+    symbols.AddLabel(Address(0x2000), "labelled");
+    Proc *earlier = list->AddProc(Address(0x3000));
+    earlier->name = symbols.AddName("earlier", earlier);
+    symbols.AddSymbolAt(Address(0x3000), earlier);
+
+    struct Case {
+        uint64_t entry;
+        bool entered;
+        const char *name;
+        Function *function;
+    } cases[] = {
+        {0x1000, false, "declared", declared},
+        {0x2000, true, "labelled", nullptr},
+        {0x3000, false, "earlier", nullptr},
+        {0x4000, true, "", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Proc *proc = list->AddProc(Address(c.entry));
+        EXPECT_EQ(proc->BindSymbol(&file, Address(c.entry)), c.entered);
+        EXPECT_STREQ(proc->NameText(), c.name);
+        EXPECT_EQ(proc->function, c.function);
+        bool listed = false;
+        for (AddrLocation *at = symbols.FindSymbolAt(Address(c.entry)); at; at = at->chain)
+            listed |= at->data == proc;
+        EXPECT_EQ(listed, c.entered);
+    }
+}
+
+TEST(PickSymbolByKind, PrefersProcThenVariableThenFunctionThenLabel)
+{
+    Label label(Address(0x10)), label2(Address(0x10));
+    Variable variable(Address(0x10));
+    Function function(Address(0x10));
+    Proc proc(Address(0x10));
+    Symbol comment(kSymComment, Address(0x10));
+    struct Case {
+        std::vector<Symbol *> chain;
+        Symbol *picked;
+    } cases[] = {
+        {{}, nullptr},
+        {{&comment}, nullptr},
+        {{&label, &label2}, &label2},
+        {{&label, &function}, &function},
+        {{&function, &variable, &label}, &variable},
+        {{&variable, &proc, &label}, &proc},
+    };
+    for (const Case &c : cases) {
+        // The chain of records at one address, as an address table keeps it.
+        std::vector<std::unique_ptr<AddrLocation>> nodes;
+        for (Symbol *s : c.chain)
+            nodes.emplace_back(new AddrLocation(Address(0x10), s));
+        for (size_t i = 0; i + 1 < nodes.size(); ++i)
+            nodes[i]->chain = nodes[i + 1].get();
+        PickedSymbol out;
+        EXPECT_EQ(PickSymbolByKind(nodes.empty() ? nullptr : nodes[0].get(), &out), c.picked);
+        EXPECT_EQ(out.picked, c.picked);
+        if (out.proc)
+            EXPECT_EQ(out.variable, &variable) << "the variable beside the procedure is told";
+        for (size_t i = 0; i + 1 < nodes.size(); ++i)
+            nodes[i]->chain = nullptr; // each node owns only itself here
+    }
+}
+
+} // namespace
