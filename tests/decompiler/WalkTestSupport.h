@@ -218,11 +218,28 @@ inline bool AllCodeSymbols(const AddrLocation *at)
     return true;
 }
 
+// Labels named "main", "_main", "WinMain" or "DllMain" become procedure
+// entries, as the whole-file analysis makes them.
+inline void MarkEntryNames(BinaryFile &file)
+{
+    for (AddrLocation *at = file.symbols.symbolsByAddress.First(); at; at = file.symbols.symbolsByAddress.Next(at))
+        for (AddrLocation *c = at; c; c = c->chain) {
+            Symbol *symbol = static_cast<Symbol *>(c->data);
+            if (!symbol || symbol->kind != kSymLabel)
+                continue;
+            const char *name = symbol->NameText();
+            if (!std::strcmp(name, "main") || !std::strcmp(name, "_main") || !std::strcmp(name, "WinMain") ||
+                !std::strcmp(name, "DllMain"))
+                static_cast<Label *>(symbol)->flags |= Label::kEntry;
+        }
+}
+
 // Walks every code symbol of the file in an executable section and makes
 // the procedures, pass after pass, until a pass adds nothing (at most
 // `passes`); then builds the blocks. Answers the number of passes made.
 inline int WalkCodeSymbols(CodeWalker &walker, BinaryFile &file, int passes = 20)
 {
+    MarkEntryNames(file);
     int made = 0;
     for (bool adding = true; adding && made < passes; ++made) {
         adding = false;

@@ -1,0 +1,292 @@
+// The walk on the committed programs: procedures at the function symbols of
+// the unstripped ELF programs of every processor (readelf's listings) and at
+// the entries and exports of the MinGW programs (objdump's), instruction
+// lengths of the stripped x86 programs against objdump's, and the targets of
+// the switch tables of the no-PIE programs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "binfile/IndirectJumpTable.h"
+#include "decompiler/FileAnalyzer.h"
+#include "tests/decompiler/WalkTestSupport.h"
+
+namespace {
+
+using namespace walktest;
+
+// Defined FUNC symbols of readelf's symbol tables ("Num: Value Size FUNC
+// Bind Vis Ndx Name"), by value.
+std::set<uint64_t> ReadelfFunctions(const std::string &path)
+{
+    std::set<uint64_t> out;
+    FILE *f = std::fopen(path.c_str(), "r");
+    if (!f)
+        return out;
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long long value = 0, size = 0;
+        char type[32], bind[32], vis[32], ndx[32];
+        if (std::sscanf(line, " %*u: %llx %llu %31s %31s %31s %31s", &value, &size, type, bind, vis, ndx) == 6 &&
+            std::strcmp(type, "FUNC") == 0 && std::strcmp(ndx, "UND") != 0 && value != 0)
+            out.insert(value);
+    }
+    std::fclose(f);
+    return out;
+}
+
+bool InCode(BinaryFile &file, uint64_t address)
+{
+    const Section *section = file.FindSectionByAddress(Address(address));
+    return section && (section->flags & kSectExecute);
+}
+
+// Procedures expected at every address, none missing.
+void ExpectProcs(BinaryFile &file, const std::set<uint64_t> &addresses, const char *what)
+{
+    ProcList *procs = file.symbols.Procs();
+    ASSERT_NE(procs, nullptr) << what;
+    for (uint64_t a : addresses)
+        EXPECT_NE(procs->FindByAddress(Address(a)), nullptr) << what << ": no procedure at 0x" << std::hex << a;
+}
+
+class ElfProcedures : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(ElfProcedures, EveryFunctionSymbolInCodeIsAProcedure)
+{
+    std::string name = std::string("elf/") + GetParam();
+    std::unique_ptr<BinaryFile> file = LoadFixture(name.c_str());
+    ASSERT_TRUE(file);
+    ASSERT_NE(file->processor, nullptr) << file->GetCpuName();
+    std::set<uint64_t> functions;
+    for (uint64_t a : ReadelfFunctions(FixturePath((name + ".readelf").c_str())))
+        if (InCode(*file, a))
+            functions.insert(a);
+    ASSERT_GE(functions.size(), 2u);
+    {
+        CodeWalker walker;
+        walker.SetFile(file.get());
+        EXPECT_LT(WalkCodeSymbols(walker, *file), 20) << "the walk reaches a fixed point";
+        ExpectProcs(*file, functions, GetParam());
+        // Every direct call found leads to a procedure.
+        for (AddrLocation *at = walker.branches.First(); at; at = walker.branches.Next(at)) {
+            const WalkBranch *b = static_cast<const WalkBranch *>(at->data);
+            if ((b->flags & kWalkCall) && (b->flags & kWalkTargetKnown) && InCode(*file, b->target.Value()))
+                EXPECT_NE(file->symbols.Procs()->FindByAddress(b->target), nullptr)
+                    << std::hex << "call at 0x" << b->from.Value() << " to 0x" << b->target.Value();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ElfProcedures,
+                         ::testing::Values("prog-i686", "prog-x86_64", "prog-mips", "prog-mipsel", "prog-ppc",
+                                           "prog-m68k", "prog-arm", "static-sparc"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             std::string n = info.param;
+                             for (char &c : n)
+                                 if (c == '-')
+                                     c = '_';
+                             return n;
+                         });
+
+// objdump's function symbols of a PE file: address -> name.
+std::map<uint64_t, std::string> PeFunctions(const std::string &path)
+{
+    std::map<uint64_t, std::string> out;
+    FILE *f = std::fopen(path.c_str(), "r");
+    if (!f)
+        return out;
+    unsigned long long address;
+    char name[256];
+    while (std::fscanf(f, "%llx %255s", &address, name) == 2)
+        out[address] = name;
+    std::fclose(f);
+    return out;
+}
+
+class PeProcedures : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(PeProcedures, FunctionSymbolsAreWalkedAndMainAndItsCalleesAreProcedures)
+{
+    std::string name = std::string("pe/") + GetParam();
+    std::unique_ptr<BinaryFile> file = LoadFixture(name.c_str());
+    ASSERT_TRUE(file);
+    ASSERT_NE(file->processor, nullptr) << file->GetCpuName();
+    std::map<uint64_t, std::string> functions = PeFunctions(FixturePath((name + ".functions").c_str()));
+    ASSERT_FALSE(functions.empty());
+    CodeWalker walker;
+    walker.SetFile(file.get());
+    EXPECT_LT(WalkCodeSymbols(walker, *file), 20);
+
+    std::set<uint64_t> procs;
+    for (const auto &f : functions) {
+        const Section *section = file->FindSectionByAddress(Address(f.first));
+        ASSERT_NE(section, nullptr) << f.second;
+        // The reader labels the external symbols: each is walked.
+        if (file->symbols.FindSymbolAt(Address(f.first)))
+            EXPECT_NE(section->CodeMapByteAt(Address(f.first)), 0) << f.second << " not walked";
+        const std::string bare = f.second[0] == '_' ? f.second.substr(1) : f.second;
+        if (bare == "main" || bare == "classify" || bare == "sum" || bare == "DllMain")
+            procs.insert(f.first);
+    }
+    ExpectProcs(*file, procs, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, PeProcedures,
+                         ::testing::Values("hello32.exe", "hello64.exe", "testdll32.dll", "testdll64.dll",
+                                           "tables32.exe", "tables64.exe"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             std::string n = info.param;
+                             for (char &c : n)
+                                 if (c == '.')
+                                     c = '_';
+                             return n;
+                         });
+
+TEST(PeImports, JumpsThroughImportSlotsNameTheirThunks)
+{
+    // MinGW's i686 code calls strlen through the thunk "_strlen", a jump
+    // through the slot "__imp__strlen": the thunk gets the label "strlen".
+    std::unique_ptr<BinaryFile> file = LoadFixture("pe/hello32.exe");
+    ASSERT_TRUE(file);
+    CodeWalker walker;
+    walker.SetFile(file.get());
+    WalkCodeSymbols(walker, *file);
+    GrowableArray<Symbol *> found;
+    ASSERT_TRUE(file->symbols.FindSymbols("strlen", found));
+    ASSERT_EQ(found.Count(), 1);
+    const Address thunk = found[0]->GetAddress();
+    GrowableArray<Symbol *> coff;
+    ASSERT_TRUE(file->symbols.FindSymbols("_strlen", coff));
+    EXPECT_EQ(coff[0]->GetAddress(), thunk);
+    ASSERT_NE(walker.FindBranch(thunk), nullptr);
+    EXPECT_EQ(walker.FindBranch(thunk)->flags, uint32_t(kWalkJump | kWalkIndirect));
+}
+
+// objdump's instruction lengths: address -> length.
+std::map<uint64_t, unsigned> ReadLengths(const std::string &path)
+{
+    std::map<uint64_t, unsigned> out;
+    FILE *f = std::fopen(path.c_str(), "r");
+    if (!f)
+        return out;
+    unsigned long long address;
+    unsigned length;
+    while (std::fscanf(f, "%llx %u", &address, &length) == 2)
+        out[address] = length;
+    std::fclose(f);
+    return out;
+}
+
+class StrippedX86 : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(StrippedX86, EveryDecodedInstructionHasObjdumpsLength)
+{
+    std::string name = std::string("x86/") + GetParam();
+    std::unique_ptr<BinaryFile> file = LoadFixture(name.c_str());
+    ASSERT_TRUE(file);
+    std::map<uint64_t, unsigned> lengths = ReadLengths(FixturePath((name + ".lengths").c_str()));
+    ASSERT_GT(lengths.size(), 100u);
+    CodeWalker walker;
+    walker.SetFile(file.get());
+    WalkCodeSymbols(walker, *file);
+
+    // Every byte of .text (the range objdump listed) where the walk decoded
+    // an instruction.
+    const uint64_t first = lengths.begin()->first;
+    const uint64_t last = lengths.rbegin()->first;
+    size_t decoded = 0;
+    for (uint64_t a = first; a <= last; ++a) {
+        const Section *section = file->FindSectionByAddress(Address(a));
+        ASSERT_NE(section, nullptr);
+        uint8_t mapped = section->CodeMapByteAt(Address(a));
+        if (!mapped)
+            continue;
+        ++decoded;
+        auto it = lengths.find(a);
+        ASSERT_NE(it, lengths.end()) << "decoded inside an instruction at 0x" << std::hex << a;
+        EXPECT_EQ(mapped & kCodeMapLengthMask, it->second) << "at 0x" << std::hex << a;
+    }
+    // The start-up code hands main to the C library as data, so the walk
+    // from the entry point covers the start-up code only.
+    EXPECT_GE(decoded, 10u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, StrippedX86, ::testing::Values("prog-i686", "prog-x86_64"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(std::strchr(info.param, '-') + 1);
+                         });
+
+// objdump's table lines: "jump table target", hexadecimal.
+std::map<uint64_t, std::vector<uint64_t>> ReadTables(const std::string &path, std::map<uint64_t, uint64_t> &tables)
+{
+    std::map<uint64_t, std::vector<uint64_t>> out;
+    FILE *f = std::fopen(path.c_str(), "r");
+    if (!f)
+        return out;
+    unsigned long long jump, table, target;
+    while (std::fscanf(f, "%llx %llx %llx", &jump, &table, &target) == 3) {
+        out[jump].push_back(target);
+        tables[jump] = table;
+    }
+    std::fclose(f);
+    return out;
+}
+
+class SwitchTables : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(SwitchTables, TableTargetsAreObjdumps)
+{
+    std::string name = std::string("elf/") + GetParam();
+    std::unique_ptr<BinaryFile> file = LoadFixture(name.c_str());
+    ASSERT_TRUE(file);
+    std::map<uint64_t, uint64_t> tables;
+    std::map<uint64_t, std::vector<uint64_t>> expected = ReadTables(FixturePath((name + ".tables").c_str()), tables);
+    ASSERT_FALSE(expected.empty());
+    ScopedMainFile project(file.get());
+    {
+        FileAnalyzer analyzer;
+        analyzer.walker.SetFile(file.get());
+        WalkCodeSymbols(analyzer.walker, *file);
+        int rounds = 0;
+        while (analyzer.ResolveIndirectJumps() && rounds < 10) {
+            ++rounds;
+            analyzer.walker.Reset();
+            WalkCodeSymbols(analyzer.walker, *file);
+        }
+        EXPECT_EQ(rounds, 1) << "one table found, read once, walked again";
+
+        for (const auto &entry : expected) {
+            IndirectJump *jump = file->symbols.indirectJumps.FindJump(Address(entry.first));
+            ASSERT_NE(jump, nullptr) << std::hex << entry.first;
+            EXPECT_EQ(jump->table, Address(tables[entry.first]));
+            std::vector<uint64_t> targets;
+            for (Address a : jump->targets)
+                targets.push_back(a.Value());
+            // objdump lists entries in table order; repeated targets are kept once.
+            std::vector<uint64_t> unique;
+            for (uint64_t t : entry.second)
+                if (std::find(unique.begin(), unique.end(), t) == unique.end())
+                    unique.push_back(t);
+            EXPECT_EQ(targets, unique);
+            const WalkBranch *branch = analyzer.walker.FindBranch(Address(entry.first));
+            ASSERT_NE(branch, nullptr);
+            EXPECT_EQ(branch->targets.Count(), static_cast<int>(unique.size()));
+            for (uint64_t t : unique)
+                EXPECT_NE(analyzer.walker.FindLabel(Address(t)), nullptr) << std::hex << t;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, SwitchTables, ::testing::Values("switch-i686", "switch-x86_64"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(std::strchr(info.param, '-') + 1);
+                         });
+
+} // namespace
