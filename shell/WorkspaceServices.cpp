@@ -10,6 +10,8 @@
 #include "binfile/DeclParser.h"
 #include "binfile/Section.h"
 #include "binfile/SymbolTable.h"
+#include "decompiler/FileAnalyzer.h"
+#include "decompiler/ProcList.h"
 #include "foundation/FileLogView.h"
 #include "foundation/IniFile.h"
 #include "shell/BaseView.h"
@@ -55,13 +57,14 @@ void Workspace::ShowAnalysisStatus(const char *message)
         AppSetStatus(1, message);
     int procs = 0;
     // The label and branch counts come from the code walker of the file
-    // analysis; they stay 0 until it runs.
-    const int labels = 0;
-    const int branches = 0;
+    // analysis.
+    const int labels = gFileAnalyzer ? gFileAnalyzer->walker.LabelCount() : 0;
+    const int branches = gFileAnalyzer ? gFileAnalyzer->walker.BranchCount() : 0;
     uint32_t size = 0;
     uint32_t covered = 0;
     if (BinaryFile *main = project ? project->MainFile() : nullptr) {
-        (void)procs;
+        if (const ProcList *list = main->symbols.Procs())
+            procs = list->Count();
         for (int i = 0; i < main->SectionCount(); ++i) {
             const Section *section = main->SectionAt(i);
             if (!section || !(section->flags & kSectExecute))

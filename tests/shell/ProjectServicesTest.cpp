@@ -10,6 +10,9 @@
 #include <sstream>
 #include <string>
 
+#include "binfile/BinaryFile.h"
+#include "decompiler/FileAnalyzer.h"
+#include "decompiler/ProcList.h"
 #include "shell/Project.h"
 #include "shell/ViewList.h"
 #include "shell/Workspace.h"
@@ -186,6 +189,27 @@ TEST_F(ServicesTest, StatusFields)
                               "status 2: 0 Procs, 0 Labels, 0 Branches, 0 / 0 kB covered\n"
                               "status 3: Elapsed time: 0 sec.\n"
                               "status 2: Decompiling 1/2: main\n"
+                              "status 3: Elapsed time: 0 sec.\n");
+}
+
+TEST_F(ServicesTest, StatusCountsProceduresLabelsAndBranches)
+{
+    gWorkspace.StartTimer();
+    BinaryFile *file = new BinaryFile("counted");
+    gWorkspace.project->AddFile(file);
+    ProcList *procs = ProcList::ForFile(file->symbols);
+    procs->AddProc(Address(0x10));
+    procs->AddProc(Address(0x20));
+    {
+        FileAnalyzer analyzer;
+        for (uint64_t a : {0x10, 0x20, 0x30})
+            analyzer.walker.InsertLabel(analyzer.walker.NewLabel(Address(a), kWalkLabelCode));
+        WalkBranch *ret = analyzer.walker.NewBranch(Address(0x14), Address(0x15), kWalkReturn);
+        analyzer.walker.branches.Insert(ret->from, ret);
+        gWorkspace.ShowAnalysisStatus();
+    }
+    gWorkspace.project->Clear();
+    EXPECT_EQ(app_->Status(), "status 2: 2 Procs, 3 Labels, 1 Branches, 0 / 0 kB covered\n"
                               "status 3: Elapsed time: 0 sec.\n");
 }
 
