@@ -177,8 +177,8 @@ void CodeWalker::Reset()
         branch->~WalkBranch();
     for (WalkBlock *block : madeBlocks_)
         block->~WalkBlock();
-    madeBranches_.Clear();
-    madeBlocks_.Clear();
+    madeBranches_.clear();
+    madeBlocks_.clear();
     branches.Clear();
     labels.Clear();
     blocks.Clear();
@@ -198,20 +198,14 @@ WalkLabel *CodeWalker::NewLabel(Address address, uint32_t flags)
 WalkBranch *CodeWalker::NewBranch(Address from, Address next, uint32_t flags)
 {
     WalkBranch *branch = new (branchPool_) WalkBranch(from, next, flags);
-    if (!madeBranches_.Append(branch)) {
-        branch->~WalkBranch();
-        return nullptr;
-    }
+    madeBranches_.push_back(branch);
     return branch;
 }
 
 WalkBlock *CodeWalker::NewBlock(Address start)
 {
     WalkBlock *block = new (blockPool_) WalkBlock(start);
-    if (!madeBlocks_.Append(block)) {
-        block->~WalkBlock();
-        return nullptr;
-    }
+    madeBlocks_.push_back(block);
     return block;
 }
 
@@ -650,13 +644,12 @@ void CodeWalker::BuildProcBlocks()
 
 void CodeWalker::BuildBlockGraph(Address entry)
 {
-    GrowableArray<Address> stack;
+    std::vector<Address> stack{entry};
     std::unordered_set<uint64_t> split;
     bool madeAny = false;
-    stack.Append(entry);
-    while (!stack.IsEmpty()) {
-        Address a = stack.At(stack.Count() - 1);
-        stack.RemoveAt(stack.Count() - 1);
+    while (!stack.empty()) {
+        Address a = stack.back();
+        stack.pop_back();
         // The first branch that is not a call at or after the block start;
         // kept while the following blocks start at or before it.
         const WalkBranch *branch = nullptr;
@@ -695,12 +688,12 @@ void CodeWalker::BuildBlockGraph(Address entry)
             }
             if (branch->flags & kWalkIndirect) {
                 for (Address target : branch->targets)
-                    stack.Append(target);
+                    stack.push_back(target);
             } else if (branch->flags & kWalkTargetKnown) {
-                stack.Append(branch->target);
+                stack.push_back(branch->target);
             }
             if ((branch->flags & kWalkConditional) && !(branch->flags & kWalkReturn))
-                stack.Append(branch->next);
+                stack.push_back(branch->next);
             break;
         }
     }
@@ -710,9 +703,9 @@ void CodeWalker::BuildBlockGraph(Address entry)
     }
 }
 
-void CodeWalker::LinkSuccessors(WalkBlock *block, GrowableArray<WalkBlock *> &stack)
+void CodeWalker::LinkSuccessors(WalkBlock *block, std::vector<WalkBlock *> &stack)
 {
-    GrowableArray<WalkBlock *> candidates;
+    std::vector<WalkBlock *> candidates;
     const WalkBranch *end = block->end;
     bool fallThrough = true;
     if (end) {
@@ -721,15 +714,15 @@ void CodeWalker::LinkSuccessors(WalkBlock *block, GrowableArray<WalkBlock *> &st
             // no successor
         } else if (end->flags & kWalkIndirect) {
             for (Address target : end->targets)
-                candidates.Append(FindBlock(target));
+                candidates.push_back(FindBlock(target));
         } else if (end->flags & kWalkTargetKnown) {
-            candidates.Append(FindBlock(end->target));
+            candidates.push_back(FindBlock(end->target));
         }
         if (!(end->flags & kWalkReturn) && (end->flags & kWalkConditional))
             fallThrough = true;
     }
     if (fallThrough)
-        candidates.Append(FindBlock(block->start + block->size));
+        candidates.push_back(FindBlock(block->start + block->size));
 
     // Each successor once (a jump table may list one target many times over
     // and point at the fall-through block too).
@@ -740,7 +733,7 @@ void CodeWalker::LinkSuccessors(WalkBlock *block, GrowableArray<WalkBlock *> &st
         block->successors.Append(next);
         next->predecessors.Append(block);
         if (!next->visited)
-            stack.Append(next);
+            stack.push_back(next);
     }
 }
 
@@ -748,11 +741,10 @@ void CodeWalker::MarkReachableBlocks(WalkBlock *block)
 {
     if (!block)
         return;
-    GrowableArray<WalkBlock *> stack;
-    stack.Append(block);
-    while (!stack.IsEmpty()) {
-        WalkBlock *at = stack.At(stack.Count() - 1);
-        stack.RemoveAt(stack.Count() - 1);
+    std::vector<WalkBlock *> stack{block};
+    while (!stack.empty()) {
+        WalkBlock *at = stack.back();
+        stack.pop_back();
         if (at->visited)
             continue;
         at->visited = 1;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <unordered_set>
+#include <vector>
 
 #include "decompiler/WalkRecords.h"
 #include "foundation/Address.h"
@@ -111,14 +112,17 @@ private:
     Address Pop();
     void ClearXRefs();
     // Links one block to its successors; pushes the unvisited ones.
-    void LinkSuccessors(WalkBlock *block, GrowableArray<WalkBlock *> &stack);
+    void LinkSuccessors(WalkBlock *block, std::vector<WalkBlock *> &stack);
 
     BinaryFile *file_ = nullptr;
     Section *lastSection_ = nullptr;
     GrowableArray<Address> worklist_;     // used as a stack
     std::unordered_set<uint64_t> queued_; // the addresses in the worklist
-    GrowableArray<WalkBranch *> madeBranches_;
-    GrowableArray<WalkBlock *> madeBlocks_; // including the exit blocks
+    // Every branch and block made since the last reset (the blocks with
+    // the exit blocks), destroyed by Reset. Kept in vectors: they grow with
+    // the file, and growing by a fixed step would copy them over and over.
+    std::vector<WalkBranch *> madeBranches_;
+    std::vector<WalkBlock *> madeBlocks_;
     PoolAllocator labelPool_;
     PoolAllocator branchPool_;
     PoolAllocator blockPool_;

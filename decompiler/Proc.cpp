@@ -3,6 +3,7 @@
 #include "decompiler/Proc.h"
 
 #include <unordered_set>
+#include <vector>
 
 #include "binfile/BinaryFile.h"
 #include "binfile/Function.h"
@@ -139,17 +140,16 @@ WalkBlock *Proc::FindWalkerBlock(Address address) const
     // Over successors, each block once, without touching the blocks' own
     // visited marks.
     std::unordered_set<const WalkBlock *> seen;
-    GrowableArray<WalkBlock *> stack;
-    stack.Append(entryWalkerBlock);
+    std::vector<WalkBlock *> stack{entryWalkerBlock};
     seen.insert(entryWalkerBlock);
-    while (!stack.IsEmpty()) {
-        WalkBlock *block = stack.At(stack.Count() - 1);
-        stack.RemoveAt(stack.Count() - 1);
+    while (!stack.empty()) {
+        WalkBlock *block = stack.back();
+        stack.pop_back();
         if (block->Covers(address))
             return block;
         for (WalkBlock *next : block->successors)
             if (next && seen.insert(next).second)
-                stack.Append(next);
+                stack.push_back(next);
     }
     return nullptr;
 }
