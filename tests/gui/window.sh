@@ -20,8 +20,26 @@ done
 if [ -z "$wid" ]; then
     echo "no window named ZavQuarn"; cat "$HOME/out.log"; kill "$pid" 2>/dev/null; exit 1
 fi
-sleep 1
+# More than a text cursor's worth of pixels differ between two screenshots.
+differs() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1)" -gt "${3:-0}" ]; }
+# Takes screenshots into $2 until one differs from $1 by text (10 s at most).
+wait_change() {
+    for _ in $(seq 50); do
+        shot "$2"
+        differs "$1" "$2" 100 && return 0
+        sleep 0.2
+    done
+    return 1
+}
+# The window has settled when two screenshots in a row agree.
 shot "$HOME/before.png"
+for _ in $(seq 50); do
+    sleep 0.3
+    shot "$HOME/settled.png"
+    differs "$HOME/before.png" "$HOME/settled.png" || break
+    cp "$HOME/settled.png" "$HOME/before.png"
+done
+status=0
 # No window manager: the keyboard goes where the pointer is. The input
 # line is the bottom row of the console, above the status bar.
 eval "$(xdotool getwindowgeometry --shell "$wid")"
@@ -29,19 +47,15 @@ xdotool mousemove --window "$wid" $((WIDTH / 2)) $((HEIGHT - 38)) click 1
 sleep 0.3
 xdotool type --delay 30 nosuch
 xdotool key Return
+wait_change "$HOME/before.png" "$HOME/typed.png" || { echo "typing a line changed nothing"; status=1; }
 sleep 0.5
 shot "$HOME/typed.png"
 xdotool key Up
-sleep 0.5
-shot gui-window.png
+wait_change "$HOME/typed.png" gui-window.png || { echo "Up changed nothing"; status=1; }
 if ! kill -0 "$pid" 2>/dev/null; then
     echo "ZavQuarn ended while typing"; cat "$HOME/out.log"; exit 1
 fi
 kill "$pid"; wait "$pid" 2>/dev/null
-status=0
-differs() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1)" != 0 ]; }
-differs "$HOME/before.png" "$HOME/typed.png" || { echo "typing a line changed nothing"; status=1; }
-differs "$HOME/typed.png" gui-window.png || { echo "Up changed nothing"; status=1; }
 if grep -q "ERROR: AddressSanitizer\|runtime error" "$HOME/out.log"; then
     cat "$HOME/out.log"; status=1
 fi
