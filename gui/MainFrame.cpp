@@ -1,0 +1,251 @@
+// The main window: panes, notebooks, status bar, timer and idle handler,
+// and the two view factories.
+#include "gui/MainFrame.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <wx/statusbr.h>
+
+#include "gui/CmdView.h"
+#include "gui/MainApp.h"
+#include "gui/Notebook.h"
+#include "gui/WxText.h"
+#include "shell/ListView.h"
+#include "shell/QuarnApp.h"
+#include "shell/ReportError.h"
+#include "shell/ViewCast.h"
+#include "shell/ViewList.h"
+#include "shell/Workspace.h"
+
+namespace {
+
+// A maker of one view type: a new view named `name` whose window is a
+// child of `parent`.
+typedef BaseView *(*ViewMaker)(const char *name, wxWindow *parent);
+
+struct ViewType {
+    const char *word; // the view type word of a view spec
+    ViewMaker make;
+};
+
+// Page views, compared in this order. Each window class adds its row here
+// as it is built: "html", "htxt", "tree", "list", "text", "hd", "dis",
+// "dec".
+const std::vector<ViewType> &PageTypes()
+{
+    static const std::vector<ViewType> rows = {};
+    return rows;
+}
+
+// Docked pane views, compared in this order: "html", "htxt", "tree",
+// "list", "prj" as their window classes are built.
+const std::vector<ViewType> &PaneTypes()
+{
+    static const std::vector<ViewType> rows = {};
+    return rows;
+}
+
+ViewMaker FindMaker(const std::vector<ViewType> &rows, const char *type)
+{
+    for (const ViewType &row : rows)
+        if (type && !std::strcmp(row.word, type))
+            return row.make;
+    return nullptr;
+}
+
+} // namespace
+
+wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
+    EVT_CLOSE(MainFrame::OnClose)
+    EVT_TIMER(MainFrame::kTimerId, MainFrame::OnTimer)
+    EVT_IDLE(MainFrame::OnIdle)
+wxEND_EVENT_TABLE()
+
+MainFrame::MainFrame(Workspace *workspace, MainApp *app)
+    : wxFrame(nullptr, wxID_ANY, wxString::FromAscii("ZavQuarn"), wxDefaultPosition, wxSize(640, 400),
+              wxDEFAULT_FRAME_STYLE, wxString::FromAscii("frame")),
+      workspace_(workspace), app_(app), timer_(this, kTimerId)
+{
+    auiManager_.SetManagedWindow(this);
+    CreateStatusBar(kStatusFields);
+
+    infoNotebook_ = new Notebook(this, "InfoNotebook", wxAUI_NB_DEFAULT_STYLE);
+    auiManager_.AddPane(infoNotebook_, wxAuiPaneInfo()
+                                           .Name(wxString::FromAscii("InfoNotebook"))
+                                           .Caption(wxString::FromAscii("Info"))
+                                           .Bottom()
+                                           .BestSize(300, 100)
+                                           .CloseButton(false));
+    infoNotebook_->SetSize(300, 300);
+    ShowCommandView();
+
+    mainNotebook_ = new Notebook(this, "MainNotebook", wxAUI_NB_DEFAULT_STYLE);
+    auiManager_.AddPane(mainNotebook_,
+                        wxAuiPaneInfo().Name(wxString::FromAscii("MainNotebook")).CenterPane());
+    auiManager_.GetPane(infoNotebook_).Show();
+    auiManager_.Update();
+    timer_.Start(100);
+}
+
+MainFrame::~MainFrame()
+{
+    // From here no hook of the engine reaches this frame; the notebooks,
+    // destroyed after this body with the other children, delete their
+    // views then.
+    closing_ = true;
+    timer_.Stop();
+    if (app_)
+        app_->FrameDestroyed(this);
+    auiManager_.UnInit();
+}
+
+BaseView *MainFrame::NewPageView(const char *type, const char *name)
+{
+    ViewMaker make = FindMaker(PageTypes(), type);
+    if (!make || closing_) {
+        ReportError("Unknown view type!");
+        return nullptr;
+    }
+    return ShowAsPage(make(name, mainNotebook_));
+}
+
+BaseView *MainFrame::ShowAsPage(BaseView *view)
+{
+    if (!view)
+        return nullptr;
+    view->SetWorkspace(workspace_);
+    const char *name = view->GetName().Text();
+    mainNotebook_->AddPage(view, name, name, true, wxNullBitmap);
+    auiManager_.Update();
+    return view;
+}
+
+BaseView *MainFrame::NewPaneView(const char *type, const char *name)
+{
+    ViewMaker make = FindMaker(PaneTypes(), type);
+    if (!make || closing_) {
+        ReportError("Unknown view type!");
+        return nullptr;
+    }
+    BaseView *view = make(name, this);
+    if (view)
+        AddView(name ? name : "", view);
+    return view;
+}
+
+void MainFrame::AddView(const char *paneName, BaseView *view)
+{
+    wxWindow *window = view ? static_cast<wxWindow *>(view->GetWindow()) : nullptr;
+    if (!window)
+        return;
+    auiManager_.AddPane(window, wxAuiPaneInfo()
+                                    .Name(ToWx(paneName))
+                                    .Caption(ToWx(view->GetName()))
+                                    .Bottom()
+                                    .BestSize(300, 100)
+                                    .CloseButton(false)
+                                    .Show());
+    if (ApplySavedPane(paneName))
+        auiManager_.Update();
+}
+
+void MainFrame::AddPage(BaseView *view)
+{
+    if (!view)
+        return;
+    const char *name = view->GetName().Text();
+    mainNotebook_->AddPage(view, name, name, true, wxNullBitmap);
+    auiManager_.Update();
+}
+
+void MainFrame::SelectView(BaseView *view)
+{
+    mainNotebook_->SelectPage(view);
+    infoNotebook_->SelectPage(view);
+}
+
+void MainFrame::ShowPane(const char *viewName, const char *paneName)
+{
+    wxAuiPaneInfo &pane = auiManager_.GetPane(ToWx(paneName));
+    if (pane.IsOk() && !pane.IsShown())
+        pane.Show();
+    auiManager_.Update();
+    BaseView *view = workspace_->views ? workspace_->views->Find(viewName ? viewName : "") : nullptr;
+    if (!view)
+        return;
+    mainNotebook_->SelectPage(view);
+    infoNotebook_->SelectPage(view);
+    view->Reset();
+}
+
+bool MainFrame::IsPaneShown(const char *paneName)
+{
+    wxAuiPaneInfo &pane = auiManager_.GetPane(ToWx(paneName));
+    return !pane.IsOk() || pane.IsShown();
+}
+
+void MainFrame::ShowCommandView()
+{
+    if (commandView_)
+        return;
+    commandView_ = new CmdView(this);
+    commandView_->Console()->SetWorkspace(workspace_);
+    workspace_->RegisterView(commandView_);
+    // The console cannot be closed: every command line written to
+    // "cmd:CommandView" needs it for the rest of the run.
+    infoNotebook_->KeepOpen(commandView_);
+    infoNotebook_->AddPage(commandView_, "Command", "cmd:CommandView", true, wxNullBitmap);
+}
+
+void MainFrame::SetStatusField(int field, const char *text)
+{
+    if (field < 0 || field >= kStatusFields || !GetStatusBar())
+        return;
+    SetStatusText(ToWx(text), field);
+}
+
+void MainFrame::AddMessage(const char *first, const char *second, const char *third)
+{
+    if (!messageView_)
+        return;
+    if (!first) {
+        if (ListView *list = ViewCast<ListView>(messageView_))
+            list->Clear();
+        return;
+    }
+    std::string line = first;
+    line += '\t';
+    line += second ? second : "";
+    line += '\t';
+    line += third ? third : "";
+    if (line.size() > 511)
+        line.resize(511);
+    messageView_->Append(line.c_str());
+}
+
+void MainFrame::OnClose(wxCloseEvent &)
+{
+    // Never refused. The settings first, while the frame is whole.
+    if (closing_)
+        return;
+    if (gApp)
+        gApp->SaveConfig();
+    closing_ = true;
+    timer_.Stop();
+    Destroy();
+}
+
+void MainFrame::OnTimer(wxTimerEvent &)
+{
+    for (int field = 0; field < kStatusFields; ++field)
+        SetStatusField(field, app_ ? app_->StatusText(field) : "");
+}
+
+void MainFrame::OnIdle(wxIdleEvent &event)
+{
+    if (!closing_)
+        workspace_->RunNextQueuedCommand();
+    event.Skip();
+}

@@ -1,0 +1,101 @@
+// The main window: its panes, the status fields that the timer keeps
+// showing, the idle handler that runs one queued line at a time, and the
+// view factories.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "gui/CmdView.h"
+#include "gui/MainApp.h"
+#include "gui/MainFrame.h"
+#include "gui/Notebook.h"
+#include "gui/WxText.h"
+#include "shell/QuarnApp.h"
+#include "shell/ReportError.h"
+#include "shell/ViewList.h"
+#include "shell/Workspace.h"
+#include "tests/gui/GuiTestSupport.h"
+
+namespace {
+
+std::string Field(int field) { return FromWx(Frame().GetStatusBar()->GetStatusText(field)); }
+
+TEST(MainFrame, WindowAndPanes)
+{
+    EXPECT_EQ("ZavQuarn", FromWx(Frame().GetTitle()));
+    EXPECT_TRUE(Frame().IsShown());
+    EXPECT_EQ(4, Frame().GetStatusBar()->GetFieldsCount());
+    ASSERT_EQ(1, Frame().InfoNotebook()->Count());
+    EXPECT_EQ("Command", FromWx(Frame().InfoNotebook()->GetPageText(0)));
+    EXPECT_EQ("cmd:CommandView", FromWx(Frame().InfoNotebook()->NameAt(0)));
+    EXPECT_EQ(static_cast<BaseView *>(Frame().CommandConsole()), gWorkspace.GetCommandView());
+
+    EXPECT_TRUE(Frame().IsPaneShown("no such pane"));
+    EXPECT_TRUE(Frame().IsPaneShown("InfoNotebook"));
+    Frame().DockManager().GetPane(wxString::FromAscii("InfoNotebook")).Hide();
+    Frame().DockManager().Update();
+    EXPECT_FALSE(Frame().IsPaneShown("InfoNotebook"));
+    EXPECT_FALSE(gApp->IsViewShown("InfoNotebook"));
+    Frame().ShowPane("cmd:CommandView", "InfoNotebook");
+    EXPECT_TRUE(Frame().IsPaneShown("InfoNotebook"));
+    RunEventLoopFor(100);
+    wxWindow *focus = wxWindow::FindFocus();
+    EXPECT_TRUE(focus && focus->GetParent() == Frame().CommandConsole()->GetWindow())
+        << "the console's input line has the focus";
+}
+
+TEST(MainFrame, TypesNotYetShownAreUnknown)
+{
+    ResetReportedErrors();
+    for (const char *type : {"cmd", "prj", "nosuch", ""}) {
+        EXPECT_EQ(nullptr, gApp->OpenView(type, "X")) << type;
+        EXPECT_STREQ("Unknown view type!", LastReportedError());
+        EXPECT_EQ(nullptr, gApp->CreateView(type, "X")) << type;
+    }
+    // A command whose view cannot be made writes into its caller's stream.
+    // ("hd" shows a dump, or says that no file is open.)
+    String caller;
+    gWorkspace.ExecuteLine("hd -l 1 0", &caller);
+    EXPECT_FALSE(caller.IsEmpty());
+}
+
+TEST(MainFrame, StatusFieldsStayAfterTimerTicks)
+{
+    ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String("open " ZAV_FIXTURES_DIR "/elf/prog-i686")));
+    EXPECT_NE(std::string::npos, Field(2).find(" Procs, ")) << Field(2);
+    EXPECT_EQ(0u, Field(3).find("Elapsed time: ")) << Field(3);
+    const std::string two = Field(2), three = Field(3);
+    // Something else writes there; the next ticks put the texts back.
+    Frame().SetStatusText(wxString::FromAscii("other"), 2);
+    Frame().SetStatusText(wxString::FromAscii("other"), 3);
+    RunEventLoopFor(350);
+    EXPECT_EQ(two, Field(2));
+    EXPECT_EQ(three, Field(3));
+
+    // The same text twice is shown each time; fields outside the bar are
+    // not shown (and assert nothing).
+    gApp->SetStatus(1, "same");
+    Frame().SetStatusText(wxEmptyString, 1);
+    gApp->SetStatus(1, "same");
+    EXPECT_EQ("same", Field(1));
+    gApp->SetStatus(4, "fifth");
+    EXPECT_STREQ("fifth", App().StatusText(4));
+    gApp->SetStatus(9, "ninth");
+    gApp->SetStatus(-1, "none");
+    EXPECT_STREQ("", App().StatusText(9));
+}
+
+TEST(MainFrame, IdleRunsOneQueuedLineEach)
+{
+    while (!gWorkspace.pendingCommands.IsEmpty())
+        gWorkspace.RunNextQueuedCommand();
+    for (const char *line : {"# one", "# two", "# three"})
+        gWorkspace.QueueCommand(String(line));
+    for (int remaining = 2; remaining >= 0; --remaining) {
+        wxIdleEvent idle;
+        Frame().ProcessWindowEvent(idle);
+        EXPECT_EQ(remaining, gWorkspace.pendingCommands.Count());
+    }
+}
+
+} // namespace
