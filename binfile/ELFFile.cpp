@@ -14,8 +14,8 @@
 #include "binfile/Module.h"
 #include "binfile/Demangler.h"
 #include "binfile/dwarf/DwarfMain.h"
+#include "foundation/DebugOptions.h"
 #include "ir/Location.h"
-#include "shell/Workspace.h"
 
 namespace {
 
@@ -634,7 +634,7 @@ void ELFFile::LoadDebugInformation()
     // type resolution is left out, and the file stays loaded.
     try {
         DwarfCurrentFile = this;
-        DwarfDumpSwitch = gWorkspace.GetDebugInt("dumpD2") != 0;
+        DwarfDumpSwitch = GetDebugOptionInt("dumpD2") != 0;
         const char *const argv[2] = {"zavdwarf", path.Text()};
         DwarfMain(2, argv);
         symbols.ResolveTypes();

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "shell/ReportError.h"
+#include "foundation/ReportError.h"
 
 Section::~Section() = default;
 

@@ -13,7 +13,7 @@
 
 #include "binfile/BinaryFile.h"
 #include "binfile/Section.h"
-#include "shell/Project.h"
+#include "foundation/Trace.h"
 
 namespace {
 

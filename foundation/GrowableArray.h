@@ -7,7 +7,7 @@
 #include <new>
 #include <type_traits>
 
-#include "shell/ReportError.h"
+#include "foundation/ReportError.h"
 
 // A growable array of plain elements (pointers, addresses, numbers). The
 // array owns only its item array; for owned pointers call DeleteAll.

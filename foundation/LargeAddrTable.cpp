@@ -1,7 +1,7 @@
 // The radix-tree address table.
 #include "foundation/LargeAddrTable.h"
 
-#include "shell/ReportError.h"
+#include "foundation/ReportError.h"
 
 namespace {
 // Bit positions of the 5-bit groups that select the children of the root

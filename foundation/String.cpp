@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "shell/ReportError.h"
+#include "foundation/ReportError.h"
 
 String::String(const char *text)
 {

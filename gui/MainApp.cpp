@@ -1,12 +1,12 @@
 // The toolkit application object of ZavQuarn.
 #include "gui/MainApp.h"
 
+#include "foundation/ReportError.h"
 #include "gui/MainFrame.h"
 #include "gui/Notebook.h"
 #include "gui/TextStyles.h"
 #include "gui/WxQuarnApp.h"
 #include "shell/BaseView.h"
-#include "shell/ReportError.h"
 #include "shell/Workspace.h"
 
 namespace {

@@ -8,13 +8,13 @@
 
 #include <wx/statusbr.h>
 
+#include "foundation/ReportError.h"
 #include "gui/CmdView.h"
 #include "gui/MainApp.h"
 #include "gui/Notebook.h"
 #include "gui/WxText.h"
 #include "shell/ListView.h"
 #include "shell/QuarnApp.h"
-#include "shell/ReportError.h"
 #include "shell/ViewCast.h"
 #include "shell/ViewList.h"
 #include "shell/Workspace.h"

@@ -7,11 +7,11 @@
 #include <new>
 
 #include "foundation/PoolAllocator.h"
+#include "foundation/ReportError.h"
 #include "ir/Location.h"
 #include "ir/TempCounter.h"
 #include "processors/CallingConvention.h"
 #include "processors/MicroInstruction.h"
-#include "shell/ReportError.h"
 
 namespace {
 
@@ -125,6 +125,8 @@ CallingConvention *Processor::FindCallingConvention(const char *wanted)
 bool Processor::FindNextProcStart(Address &, BinaryFile *) { return false; }
 
 bool Processor::IdentifyCompiler(Address, BinaryFile *) { return false; }
+
+void Processor::SetFileByteOrder(bool) {}
 
 MicroInstruction *Processor::NewNode(uint32_t op, uint8_t value)
 {

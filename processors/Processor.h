@@ -65,6 +65,11 @@ public:
     virtual CallingConvention *FindCallingConvention(const char *name);
     virtual bool FindNextProcStart(Address &address, BinaryFile *file);
     virtual bool IdentifyCompiler(Address entry, BinaryFile *file);
+    // Told by whoever binds a file to the processor ("open"): the byte
+    // order of the file whose instructions are decoded from now on. The
+    // base does nothing; a processor that reads words in the file's order
+    // remembers it.
+    virtual void SetFileByteOrder(bool bigEndian);
     // Translates one instruction into micro-instructions made from the two
     // pools (kept in nodePool/locPool for the helpers below).
     virtual bool GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length,

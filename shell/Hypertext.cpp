@@ -5,17 +5,6 @@
 
 namespace {
 
-void PutEscaped(std::string &out, char c)
-{
-    switch (c) {
-    case '&': out += "&amp;"; break;
-    case '<': out += "&lt;"; break;
-    case '>': out += "&gt;"; break;
-    case '"': out += "&quot;"; break;
-    default: out += c; break;
-    }
-}
-
 // Copies escaped characters from `p` up to the "@" that ends a link part
 // ("@@" is a literal "@"); returns the position after that "@", or the end
 // of the text.
@@ -30,7 +19,7 @@ const char *CopyLinkPart(const char *p, std::string &out)
             }
             return p + 1;
         }
-        PutEscaped(out, *p++);
+        AppendHtmlEscapedChar(out, *p++);
     }
     return p;
 }
@@ -56,23 +45,4 @@ void HypertextToHtml(const char *text, String &html)
         }
     }
     html.Assign(out.c_str());
-}
-
-void AppendHypertextName(String &out, const char *name)
-{
-    std::string doubled;
-    for (const char *p = name ? name : ""; *p; ++p) {
-        if (*p == '@')
-            doubled += '@';
-        doubled += *p;
-    }
-    out.Append(doubled.c_str());
-}
-
-void AppendHtmlEscaped(String &out, const char *text)
-{
-    std::string escaped;
-    for (const char *p = text ? text : ""; *p; ++p)
-        PutEscaped(escaped, *p);
-    out.Append(escaped.c_str());
 }

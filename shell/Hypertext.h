@@ -1,8 +1,10 @@
 // The hypertext markup of view text: "@command@visible text@" is a link
 // whose target is a command line, "@@" a literal "@". This file turns it
-// into HTML and makes names from files safe to write into it.
+// into HTML; foundation/HypertextText.h makes names from files safe to
+// write into it.
 #pragma once
 
+#include "foundation/HypertextText.h" // the escaping of names, for the users of links
 #include "foundation/String.h"
 
 // Converts the whole of `text` to HTML into `html` (replacing its text).
@@ -12,11 +14,3 @@
 // link can never break out of its anchor. "@@" is one literal "@" both
 // outside and inside links. A text that ends inside a link closes it.
 void HypertextToHtml(const char *text, String &html);
-
-// Appends `name` to `out` with every "@" doubled, so that a name read from
-// a file can never start, end or break a link.
-void AppendHypertextName(String &out, const char *name);
-
-// Appends `text` to `out` with & < > and the double quote written as HTML
-// entities, for file-derived text written into HTML views.
-void AppendHtmlEscaped(String &out, const char *text);

@@ -1,7 +1,7 @@
 // The view of a table.
 #include "shell/ListView.h"
 
-#include "shell/ReportError.h"
+#include "foundation/ReportError.h"
 
 ListView &ListView::Assign(const char *) { return *this; }
 

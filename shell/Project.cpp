@@ -13,9 +13,10 @@
 #include "binfile/Symbol.h"
 #include "binfile/SymbolTable.h"
 #include "foundation/CharClass.h"
-#include "foundation/FileLogView.h"
+#include "foundation/Trace.h"
 #include "processors/Processor.h"
 #include "shell/BaseView.h"
+#include "shell/FileLogView.h"
 #include "shell/OptionReader.h"
 #include "shell/TargetTemplate.h"
 #include "shell/TreeStream.h"
@@ -415,13 +416,6 @@ void DeleteTree(TreeStream *root)
     }
 }
 
-bool IsTracing() { return gWorkspace.project && gWorkspace.project->traceLog; }
-
-void Trace(const char *text)
-{
-    if (IsTracing())
-        gWorkspace.project->traceLog->Append(text ? text : "");
-}
 
 void *GetActiveContext() { return gActiveContext; }
 

@@ -137,10 +137,6 @@ bool ReadTextLine(String &line, FILE *file);
 // Frees a tree built by Project::BuildTree, node by node.
 void DeleteTree(TreeStream *root);
 
-// Whether the workspace's project holds a trace log.
-bool IsTracing();
-// Appends the text to the project's trace log while tracing.
-void Trace(const char *text);
 // The active context: reset by Project::Clear and set by nothing.
 void *GetActiveContext();
 

@@ -10,10 +10,9 @@
 #include "binfile/FormatDetection.h"
 #include "binfile/Symbol.h"
 #include "binfile/SymbolTable.h"
-#include "foundation/FileLogView.h"
 #include "processors/Processor.h"
 #include "processors/UnknownCPU.h"
-#include "processors/arm/ARMProcessor.h"
+#include "shell/FileLogView.h"
 #include "shell/OptionReader.h"
 #include "shell/Project.h"
 #include "shell/TreeView.h"
@@ -138,9 +137,9 @@ bool FileOpenCommand::Execute(char *arguments, Workspace &workspace)
         project.fileProcessors.Append(unknown);
         file->processor = unknown;
     }
-    // ARM instruction words are read in the byte order of the file.
-    if (ARMProcessor *arm = dynamic_cast<ARMProcessor *>(file->processor))
-        arm->SetFileByteOrder(file->bigEndian != 0);
+    // Some processors (ARM) read instruction words in the byte order of
+    // the file.
+    file->processor->SetFileByteOrder(file->bigEndian != 0);
 
     project.RunSection("RawFile");
     if (workspace.activeFile != file)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/Trace.h"
 #include "shell/Project.h"
 
 TargetTemplate::~TargetTemplate()

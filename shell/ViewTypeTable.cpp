@@ -3,8 +3,8 @@
 
 #include <cstring>
 
+#include "foundation/ReportError.h"
 #include "shell/DecompView.h"
-#include "shell/ReportError.h"
 #include "shell/SocketServer.h"
 #include "shell/SocketViews.h"
 

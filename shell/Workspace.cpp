@@ -9,10 +9,13 @@
 #include <string>
 
 #include "foundation/CharClass.h"
+#include "foundation/DebugOptions.h"
 #include "foundation/ProgramDirectory.h"
+#include "foundation/Trace.h"
 #include "shell/BaseView.h"
 #include "shell/Command.h"
 #include "shell/CommandTable.h"
+#include "shell/FileLogView.h"
 #include "shell/ProcessorRegistry.h"
 #include "shell/QuarnApp.h"
 #include "shell/ViewList.h"
@@ -53,12 +56,26 @@ void MakeProgramDirAbsolute()
     }
     gProgramDir.Assign(joined.c_str());
 }
+
+// The trace functions of every layer write to the workspace project's log.
+bool WorkspaceIsTracing() { return gWorkspace.project && gWorkspace.project->traceLog; }
+
+void WorkspaceTrace(const char *text) { gWorkspace.project->traceLog->Append(text); }
+
+const TraceHook kWorkspaceTraceHook = {WorkspaceIsTracing, WorkspaceTrace};
+
+// The debug options of every layer are the workspace's debug options file.
+int32_t WorkspaceDebugInt(const char *key) { return gWorkspace.GetDebugInt(key); }
 } // namespace
 
 Workspace::Workspace()
     : output(&discard_), debugOptionsPath("/temp/zav.txt"), buildDate(BuildDateText())
 {
     project = &embeddedProject;
+    // The lower layers reach the trace log and the debug options through
+    // these; both lead to the global workspace.
+    SetTraceHook(&kWorkspaceTraceHook);
+    SetDebugOptionReader(WorkspaceDebugInt);
     // The commands exist before the workspace; then the processors.
     RegisterCommands();
     RegisterBuiltinProcessors(*this);

@@ -57,7 +57,7 @@ public:
     // Makes "_cdecl" and "__thiscall" (once).
     void CreateConventions();
     // The byte order of the file whose instructions are decoded from now on.
-    void SetFileByteOrder(bool bigEndian);
+    void SetFileByteOrder(bool bigEndian) override;
 
     ARMByteOrder byteOrder = ARMByteOrder::Little;  // of the file being analysed
     CallingConvention *cdeclConvention = nullptr;    // owned; made by CreateConventions

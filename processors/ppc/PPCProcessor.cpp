@@ -9,6 +9,7 @@
 
 #include "decompiler/InsnCode.h"
 #include "foundation/PoolAllocator.h"
+#include "foundation/ReportError.h"
 #include "ir/ExprNodeKind.h"
 #include "ir/Location.h"
 #include "processors/CallingConvention.h"
@@ -21,7 +22,6 @@
 #include "processors/ppc/PPCInsn.h"
 #include "processors/ppc/PPCOperand.h"
 #include "processors/ppc/PPCTranslationTable.h"
-#include "shell/ReportError.h"
 
 namespace {
 

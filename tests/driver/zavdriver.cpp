@@ -52,10 +52,10 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/ReportError.h"
 #include "foundation/String.h"
 #include "shell/AppMain.h"
 #include "shell/Command.h"
-#include "shell/ReportError.h"
 #include "shell/Workspace.h"
 #include "tests/support/RecordingApp.h"
 

@@ -7,7 +7,7 @@
 #include "foundation/Address.h"
 #include "foundation/GrowableArray.h"
 #include "foundation/NameTable.h"
-#include "shell/ReportError.h"
+#include "foundation/ReportError.h"
 
 namespace {
 

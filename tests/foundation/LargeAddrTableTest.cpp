@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/ReportError.h"
+#include "foundation/ReportError.h"
 
 TEST(LargeAddrTable, InsertReachesLeafAndLookupsAnswerNone)
 {

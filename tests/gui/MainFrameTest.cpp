@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/ReportError.h"
 #include "gui/CmdView.h"
 #include "gui/MainApp.h"
 #include "gui/MainFrame.h"
 #include "gui/Notebook.h"
 #include "gui/WxText.h"
 #include "shell/QuarnApp.h"
-#include "shell/ReportError.h"
 #include "shell/ViewList.h"
 #include "shell/Workspace.h"
 #include "tests/gui/GuiTestSupport.h"

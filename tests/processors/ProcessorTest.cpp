@@ -6,11 +6,11 @@
 
 #include "decompiler/InsnCode.h"
 #include "foundation/PoolAllocator.h"
+#include "foundation/ReportError.h"
 #include "ir/ExprNodeKind.h"
 #include "ir/Location.h"
 #include "ir/TempCounter.h"
 #include "processors/MicroInstruction.h"
-#include "shell/ReportError.h"
 #include "tests/processors/TestProcessor.h"
 
 namespace {

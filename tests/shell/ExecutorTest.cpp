@@ -7,6 +7,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "foundation/ReportError.h"
 #include "shell/Command.h"
 #include "shell/CommandTable.h"
 #include "shell/ConsoleApp.h"
@@ -14,7 +15,6 @@
 #include "shell/HtmlView.h"
 #include "shell/HyperTextView.h"
 #include "shell/ListView.h"
-#include "shell/ReportError.h"
 #include "shell/TextView.h"
 #include "shell/TreeView.h"
 #include "shell/ViewList.h"

@@ -13,6 +13,7 @@
 #include "binfile/BinaryFile.h"
 #include "decompiler/FileAnalyzer.h"
 #include "decompiler/ProcList.h"
+#include "foundation/Trace.h"
 #include "shell/Project.h"
 #include "shell/ViewList.h"
 #include "shell/Workspace.h"

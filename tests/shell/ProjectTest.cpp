@@ -14,8 +14,9 @@
 
 #include "binfile/BinaryFile.h"
 #include "binfile/IndirectJumpTable.h"
-#include "foundation/FileLogView.h"
+#include "foundation/Trace.h"
 #include "shell/Command.h"
+#include "shell/FileLogView.h"
 #include "shell/Project.h"
 #include "shell/TargetTemplate.h"
 #include "shell/TreeStream.h"

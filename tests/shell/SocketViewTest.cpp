@@ -13,7 +13,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "shell/ReportError.h"
+#include "foundation/ReportError.h"
 #include "shell/ServerApp.h"
 #include "shell/SocketServer.h"
 #include "shell/SocketStream.h"

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ReportError.h"
 #include "foundation/String.h"
 #include "shell/HtmlStream.h"
 #include "shell/HtmlView.h"
-#include "shell/Hypertext.h"
 #include "shell/HyperTextView.h"
+#include "shell/Hypertext.h"
 #include "shell/ListView.h"
-#include "shell/ReportError.h"
 #include "shell/TreeStream.h"
 #include "shell/ViewList.h"
 

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/ReportError.h"
 #include "shell/DecompView.h"
 #include "shell/DisasmView.h"
 #include "shell/HexDumpView.h"
 #include "shell/HtmlView.h"
 #include "shell/HyperTextView.h"
 #include "shell/ListView.h"
-#include "shell/ReportError.h"
 #include "shell/TextView.h"
 #include "shell/TreeStream.h"
 #include "shell/TreeView.h"

@@ -11,6 +11,7 @@
 
 #include "decompiler/InsnCode.h"
 #include "foundation/PoolAllocator.h"
+#include "foundation/ReportError.h"
 #include "ir/Location.h"
 #include "ir/TempCounter.h"
 #include "processors/CallingConvention.h"
@@ -18,7 +19,6 @@
 #include "processors/ProcessorRegistry.h"
 #include "processors/mips/MIPSProcessor.h"
 #include "processors/mips/MipsDisassembler.h"
-#include "shell/ReportError.h"
 #include "shell/Workspace.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "binfile/ELFFile.h"
+#include "foundation/ReportError.h"
 #include "ir/ExprNodeKind.h"
-#include "shell/ReportError.h"
 #include "tests/processors/x86/X86TranslatorTestSupport.h"
 
 using namespace x86test;

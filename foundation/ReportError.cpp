@@ -1,6 +1,6 @@
 // The engine's error hook. It records the report for inspection and
 // otherwise does nothing.
-#include "shell/ReportError.h"
+#include "foundation/ReportError.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "foundation/FileLogView.h"
+#include "shell/FileLogView.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The trace log file.
-#include "foundation/FileLogView.h"
+#include "shell/FileLogView.h"
 
 #include <cstring>
 
