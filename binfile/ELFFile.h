@@ -11,7 +11,7 @@
 #include "binfile/ElfRecords.h"
 
 class Project;
-class TextView;
+class PageSink;
 
 // An ELF file. Every count, offset and size taken from the file is checked
 // against the file's size before it drives a loop, an allocation or an
@@ -52,14 +52,14 @@ public:
     bool FindDynamicEntry(uint64_t tag, uint64_t &value);
 
     // The dumps of "elf-dump" (text into the view).
-    void DumpHeaders(TextView *view);
-    void DumpStringTable(TextView *view, uint64_t offset, uint64_t size);
-    void DumpSymbol(TextView *view, const ElfSymbol &symbol, uint64_t entryOffset,
+    void DumpHeaders(PageSink *view);
+    void DumpStringTable(PageSink *view, uint64_t offset, uint64_t size);
+    void DumpSymbol(PageSink *view, const ElfSymbol &symbol, uint64_t entryOffset,
                     const ElfSectionHeader *stringSection);
-    void DumpSymbolTable(TextView *view, const ElfSectionHeader &symbolSection,
+    void DumpSymbolTable(PageSink *view, const ElfSectionHeader &symbolSection,
                          const ElfSymbolTableInfo &tables);
-    void DumpRelocations(TextView *view, const ElfSectionHeader &relocationSection);
-    void DumpDynamic(TextView *view);
+    void DumpRelocations(PageSink *view, const ElfSectionHeader &relocationSection);
+    void DumpDynamic(PageSink *view);
 
     // Read-only access for the dump command and the tests.
     bool Is32Bit() const { return is32_; }

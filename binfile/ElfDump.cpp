@@ -10,41 +10,15 @@
 #include "binfile/ELFFile.h"
 #include "binfile/ElfNames.h"
 #include "foundation/CharClass.h"
+#include "foundation/HypertextText.h"
+#include "foundation/PageSink.h"
 #include "foundation/ParseNumber.h"
 #include "foundation/String.h"
-#include "shell/HtmlView.h"
-#include "shell/Hypertext.h"
-#include "shell/TextView.h"
 
 namespace {
 
 // Longest string the dumps read from the file, with its NUL.
 constexpr uint32_t kStringBuffer = 1024;
-
-// A text view over a plain stream: the page's text goes to the stream.
-class StreamTextView : public TextView {
-public:
-    explicit StreamTextView(TStream &out) : TextView(""), out_(out) {}
-    StreamTextView &Append(const char *text) override
-    {
-        out_.Append(text);
-        return *this;
-    }
-    void WriteLine(const char *text) override
-    {
-        out_.Append(text);
-        out_.Append("\n");
-    }
-    void Write(const char *text) override { out_.Append(text); }
-    void Log(const char *text) override
-    {
-        out_.Append(text);
-        out_.Append("\n");
-    }
-
-private:
-    TStream &out_;
-};
 
 // printf into a String.
 String Format(const char *format, ...) __attribute__((format(printf, 1, 2)));
@@ -70,19 +44,19 @@ String LinkPart(const char *name)
     return out;
 }
 
-String LinePart(TextView *view, const char *name)
+String LinePart(PageSink *view, const char *name)
 {
-    if (!dynamic_cast<HtmlView *>(view))
+    if (!view->IsHtml())
         return LinkPart(name);
     String escaped;
     AppendHtmlEscaped(escaped, name);
     return LinkPart(escaped.Text());
 }
 
-String RawPart(TextView *view, const char *name)
+String RawPart(PageSink *view, const char *name)
 {
     String out;
-    if (dynamic_cast<HtmlView *>(view))
+    if (view->IsHtml())
         AppendHtmlEscaped(out, name);
     else
         out.Append(name);
@@ -96,7 +70,7 @@ const char *ELFFile::Digits(uint64_t value, char *buffer) const
     return FormatHexDigits(value, buffer, !is32_);
 }
 
-void ELFFile::DumpHeaders(TextView *view)
+void ELFFile::DumpHeaders(PageSink *view)
 {
     char d[20];
     const unsigned long long wide = is32_ ? 0 : 1;
@@ -208,9 +182,9 @@ void ELFFile::DumpHeaders(TextView *view)
     view->End();
 }
 
-void ELFFile::DumpStringTable(TextView *view, uint64_t offset, uint64_t size)
+void ELFFile::DumpStringTable(PageSink *view, uint64_t offset, uint64_t size)
 {
-    view->Append("  Offset   String\n");
+    view->AppendRaw("  Offset   String\n");
     if (size == 0 || offset >= fileSize)
         return;
     // The table ends at the end of the file.
@@ -221,25 +195,25 @@ void ELFFile::DumpStringTable(TextView *view, uint64_t offset, uint64_t size)
     for (uint64_t done = 0; done < size && at < fileSize;) {
         SeekTo(at);
         uint32_t length = ReadString(buffer, kStringBuffer - 1);
-        view->Append(Format("%08llX:  ", static_cast<unsigned long long>(at)).Text());
-        view->Append(RawPart(view, buffer).Text());
-        view->Append("\n");
+        view->AppendRaw(Format("%08llX:  ", static_cast<unsigned long long>(at)).Text());
+        view->AppendRaw(RawPart(view, buffer).Text());
+        view->AppendRaw("\n");
         done += length + 1;
         at += length + 1;
     }
 }
 
-void ELFFile::DumpSymbol(TextView *view, const ElfSymbol &symbol, uint64_t entryOffset,
+void ELFFile::DumpSymbol(PageSink *view, const ElfSymbol &symbol, uint64_t entryOffset,
                          const ElfSectionHeader *stringSection)
 {
-    view->Append(Format("%08X:  %08X  %08llX  %08llX   %02X     %02X    %04X  ",
+    view->AppendRaw(Format("%08X:  %08X  %08llX  %08llX   %02X     %02X    %04X  ",
                         static_cast<unsigned>(entryOffset), static_cast<unsigned>(symbol.st_name),
                         static_cast<unsigned long long>(symbol.st_value),
                         static_cast<unsigned long long>(symbol.st_size), symbol.st_info, symbol.st_other,
                         symbol.st_shndx).Text());
     if (symbol.st_shndx < sectionHeaders_.size() && !sectionHeaders_[symbol.st_shndx].name.IsEmpty()) {
-        view->Append(RawPart(view, sectionHeaders_[symbol.st_shndx].name.Text()).Text());
-        view->Append(".");
+        view->AppendRaw(RawPart(view, sectionHeaders_[symbol.st_shndx].name.Text()).Text());
+        view->AppendRaw(".");
     }
     if (symbol.st_name != 0 && stringSection) {
         uint64_t at = stringSection->sh_offset + symbol.st_name;
@@ -248,18 +222,18 @@ void ELFFile::DumpSymbol(TextView *view, const ElfSymbol &symbol, uint64_t entry
             char buffer[kStringBuffer];
             SeekTo(at);
             ReadString(buffer, kStringBuffer - 1);
-            view->Append(RawPart(view, buffer).Text());
+            view->AppendRaw(RawPart(view, buffer).Text());
             Seek(saved);
         }
     }
-    view->Append("\n");
+    view->AppendRaw("\n");
 }
 
-void ELFFile::DumpSymbolTable(TextView *view, const ElfSectionHeader &symbolSection,
+void ELFFile::DumpSymbolTable(PageSink *view, const ElfSectionHeader &symbolSection,
                               const ElfSymbolTableInfo &tables)
 {
-    view->Append("\n Offset      Name     Value      Size    Info  Other  Shndx\n");
-    view->Append("--------   --------  --------  --------  ----  -----  -----\n");
+    view->AppendRaw("\n Offset      Name     Value      Size    Info  Other  Shndx\n");
+    view->AppendRaw("--------   --------  --------  --------  ----  -----  -----\n");
     // An entry size of 0 would never advance: such a table shows no rows.
     if (symbolSection.sh_entsize == 0)
         return;
@@ -277,7 +251,7 @@ void ELFFile::DumpSymbolTable(TextView *view, const ElfSectionHeader &symbolSect
     }
 }
 
-void ELFFile::DumpRelocations(TextView *view, const ElfSectionHeader &rel)
+void ELFFile::DumpRelocations(PageSink *view, const ElfSectionHeader &rel)
 {
     if (rel.sh_link >= sectionHeaders_.size() || rel.sh_entsize == 0)
         return;
@@ -295,12 +269,12 @@ void ELFFile::DumpRelocations(TextView *view, const ElfSectionHeader &rel)
     for (uint64_t at = rel.sh_offset; at < end && end - at >= relocationSize; at += rel.sh_entsize) {
         SeekTo(at);
         ReadRelocation(relocation);
-        view->Append(Format("%08llX:  %08llX  %02X  %04X  ", static_cast<unsigned long long>(at),
+        view->AppendRaw(Format("%08llX:  %08llX  %02X  %04X  ", static_cast<unsigned long long>(at),
                             static_cast<unsigned long long>(relocation.r_offset), relocation.type,
                             relocation.symbol).Text());
         uint64_t symbolAt = symbolSection.sh_offset + static_cast<uint64_t>(relocation.symbol) * symbolSection.sh_entsize;
         if (!InFile(symbolAt, recordSize)) {
-            view->Append("\n");
+            view->AppendRaw("\n");
             continue;
         }
         SeekTo(symbolAt);
@@ -309,7 +283,7 @@ void ELFFile::DumpRelocations(TextView *view, const ElfSectionHeader &rel)
     }
 }
 
-void ELFFile::DumpDynamic(TextView *view)
+void ELFFile::DumpDynamic(PageSink *view)
 {
     char d[20], g[20];
     const uint64_t entrySize = is32_ ? 8 : 16;
@@ -354,10 +328,10 @@ void ELFFile::DumpDynamic(TextView *view)
 
 bool RunElfDump(const char *arguments, BinaryFile *file, TStream *output)
 {
-    TextView *view = dynamic_cast<TextView *>(output);
-    StreamTextView streamView(*output);
-    if (!view)
-        view = &streamView;
+    if (!output)
+        return false;
+    StreamPageSink plain(*output);
+    PageSink *view = &PageSinkOf(*output, plain);
     view->Begin();
     if (!file) {
         view->WriteLine("No active binary file.");

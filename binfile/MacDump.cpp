@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "binfile/MacFile.h"
+#include "foundation/PageSink.h"
 #include "foundation/TStream.h"
-#include "shell/TextView.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ const DysymtabLine kDysymtabLines[] = {
 };
 
 // Writes one formatted line, cut at the line capacity.
-__attribute__((format(printf, 2, 3))) void Line(TextView &view, const char *format, ...)
+__attribute__((format(printf, 2, 3))) void Line(PageSink &view, const char *format, ...)
 {
     char text[kLineCapacity];
     va_list args;
@@ -78,24 +78,12 @@ __attribute__((format(printf, 2, 3))) void Line(TextView &view, const char *form
     view.WriteLine(text);
 }
 
-// A text view over any text sink: lines and log lines end in "\n".
-class StreamTextView : public TextView {
-public:
-    explicit StreamTextView(TStream &out) : TextView(""), out_(out) {}
-    void WriteLine(const char *text) override { out_ << text << "\n"; }
-    void Write(const char *text) override { out_ << text; }
-    void Log(const char *text) override { out_ << text << "\n"; }
-
-private:
-    TStream &out_;
-};
-
 // The address text without its "0x".
 const char *Bare(const String &text) { return text.Text() + (std::strncmp(text.Text(), "0x", 2) == 0 ? 2 : 0); }
 
 } // namespace
 
-void MacFile::DumpHeader(TextView &view)
+void MacFile::DumpHeader(PageSink &view)
 {
     view.Begin();
     Line(view, "File: %s", path.Text());
@@ -250,7 +238,7 @@ void MacFile::DumpHeader(TextView &view)
     }
 }
 
-void MacFile::DumpSymbolTable(TextView &view)
+void MacFile::DumpSymbolTable(PageSink &view)
 {
     std::vector<char> strings;
     LoadStrings(symtabCommand, strings);
@@ -286,9 +274,8 @@ void MacFile::DumpSymbolTable(TextView &view)
 
 bool RunMacDump(const char *arguments, BinaryFile *activeFile, TStream &out)
 {
-    StreamTextView adapter(out);
-    TextView *asView = dynamic_cast<TextView *>(&out);
-    TextView &view = asView ? *asView : adapter;
+    StreamPageSink plain(out);
+    PageSink &view = PageSinkOf(out, plain);
     view.Begin();
     if (!activeFile) {
         view.WriteLine("No active binary file.");

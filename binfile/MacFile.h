@@ -13,7 +13,7 @@
 
 class Project;
 class TStream;
-class TextView;
+class PageSink;
 
 // A Mach-O file. Every count, offset and size it takes from the file is
 // checked against the file's size before it drives a loop, an allocation
@@ -45,8 +45,8 @@ public:
     void FormatAddress(uint64_t address, String &text) const;
 
     // The "mac-dump -h" and "mac-dump -t" pages.
-    void DumpHeader(TextView &view);
-    void DumpSymbolTable(TextView &view);
+    void DumpHeader(PageSink &view);
+    void DumpSymbolTable(PageSink &view);
 
     // Record readers: one record at the current position, in the file's
     // byte order and word size.

@@ -15,7 +15,7 @@ class Label;
 class Project;
 class Section;
 class SectionMap;
-class TextView;
+class PageSink;
 
 // Reads the MS-DOS header at the current position of `file`.
 void ReadMZHeader(BinaryFile &file, MzHeader &out);
@@ -77,15 +77,15 @@ public:
 
     // The "pe-dump" pages (PeDump.cpp, PeDumpTables.cpp): each writes one
     // area of the file into the view and changes nothing.
-    void DumpHeaders(TextView *view);
-    void DumpExports(TextView *view);
-    void DumpImports(TextView *view);
-    void DumpSymbols(TextView *view);
-    void DumpResources(TextView *view);
-    void DumpRelocations(TextView *view);
-    void DumpDebugDirectory(TextView *view);
-    void DumpLoadConfig(TextView *view);
-    void DumpCertificates(TextView *view);
+    void DumpHeaders(PageSink *view);
+    void DumpExports(PageSink *view);
+    void DumpImports(PageSink *view);
+    void DumpSymbols(PageSink *view);
+    void DumpResources(PageSink *view);
+    void DumpRelocations(PageSink *view);
+    void DumpDebugDirectory(PageSink *view);
+    void DumpLoadConfig(PageSink *view);
+    void DumpCertificates(PageSink *view);
     // The file offset of data directory `index`'s table when a section
     // holds image base + its RVA; false when none does (or the file has no
     // such directory).

@@ -12,34 +12,9 @@
 #include "binfile/PeNames.h"
 #include "binfile/Section.h"
 #include "foundation/CharClass.h"
-#include "shell/TextView.h"
+#include "foundation/PageSink.h"
 
 namespace {
-
-// A text view over a plain stream: the page's text goes to the stream.
-class StreamTextView : public TextView {
-public:
-    explicit StreamTextView(TStream &out) : TextView(""), out_(out) {}
-    StreamTextView &Append(const char *text) override
-    {
-        out_.Append(text);
-        return *this;
-    }
-    void WriteLine(const char *text) override
-    {
-        out_.Append(text);
-        out_.Append("\n");
-    }
-    void Write(const char *text) override { out_.Append(text); }
-    void Log(const char *text) override
-    {
-        out_.Append(text);
-        out_.Append("\n");
-    }
-
-private:
-    TStream &out_;
-};
 
 // Bytes of the file from `offset` to its end.
 uint32_t Remaining(const PECoffFile &file, uint32_t offset)
@@ -59,7 +34,7 @@ bool OffsetOfRva(PECoffFile &file, uint32_t rva, uint32_t &offset)
 }
 
 // The text at image base + rva, ready for the view; empty when unmapped.
-String NameAt(PECoffFile &file, TextView *view, uint32_t rva)
+String NameAt(PECoffFile &file, PageSink *view, uint32_t rva)
 {
     char buffer[PECoffFile::kNameCapacity] = {};
     if (!file.ReadStringAt(buffer, sizeof buffer, rva))
@@ -68,7 +43,7 @@ String NameAt(PECoffFile &file, TextView *view, uint32_t rva)
 }
 
 // Writes the line made of `head` and `tail`.
-void WriteJoined(TextView *view, const String &head, const String &tail)
+void WriteJoined(PageSink *view, const String &head, const String &tail)
 {
     String line(head);
     line.Append(tail.Text());
@@ -84,7 +59,7 @@ bool PECoffFile::LocateDirectory(int index, uint32_t &offset)
     return OffsetOfRva(*this, optionalHeader.directories[index].rva, offset);
 }
 
-void PECoffFile::DumpHeaders(TextView *view)
+void PECoffFile::DumpHeaders(PageSink *view)
 {
     const PeOptionalHeader &o = optionalHeader;
     const CoffFileHeader &f = fileHeader;
@@ -195,7 +170,7 @@ void PECoffFile::DumpHeaders(TextView *view)
     }
 }
 
-void PECoffFile::DumpExports(TextView *view)
+void PECoffFile::DumpExports(PageSink *view)
 {
     view->Begin();
     const uint32_t directoryRva = optionalHeader.DirectoryCount() > kPeDirExport
@@ -305,7 +280,7 @@ void PECoffFile::DumpExports(TextView *view)
     }
 }
 
-void PECoffFile::DumpImports(TextView *view)
+void PECoffFile::DumpImports(PageSink *view)
 {
     view->Begin();
     uint32_t D = 0;
@@ -377,7 +352,7 @@ void PECoffFile::DumpImports(TextView *view)
     }
 }
 
-void PECoffFile::DumpSymbols(TextView *view)
+void PECoffFile::DumpSymbols(PageSink *view)
 {
     view->Begin();
     if (fileHeader.symbolCount == 0)
@@ -407,10 +382,8 @@ bool RunPeDump(const char *arguments, BinaryFile *file, TStream *output)
 {
     if (!output)
         return false;
-    TextView *view = dynamic_cast<TextView *>(output);
-    StreamTextView streamView(*output);
-    if (!view)
-        view = &streamView;
+    StreamPageSink plain(*output);
+    PageSink *view = &PageSinkOf(*output, plain);
     view->Begin();
     if (!file) {
         view->WriteLine("No active binary file.");

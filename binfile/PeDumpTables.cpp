@@ -7,7 +7,7 @@
 #include "binfile/PeDumpText.h"
 #include "binfile/PeNames.h"
 #include "binfile/Section.h"
-#include "shell/TextView.h"
+#include "foundation/PageSink.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ uint32_t Remaining(const PECoffFile &file, uint32_t offset)
 // The walk of one resource tree.
 struct ResourceWalk {
     PECoffFile &file;
-    TextView *view;
+    PageSink *view;
     uint32_t root;             // file offset of the root directory
     uint32_t rootRva;          // its RVA
     uint32_t entryBudget;      // entries still to show: a sound tree has room for each
@@ -143,7 +143,7 @@ void ResourceWalk::Directory(uint32_t F, int depth)
 
 } // namespace
 
-void PECoffFile::DumpResources(TextView *view)
+void PECoffFile::DumpResources(PageSink *view)
 {
     view->Begin();
     uint32_t R = 0;
@@ -156,7 +156,7 @@ void PECoffFile::DumpResources(TextView *view)
     view->End();
 }
 
-void PECoffFile::DumpRelocations(TextView *view)
+void PECoffFile::DumpRelocations(PageSink *view)
 {
     uint32_t B = 0;
     if (!LocateDirectory(kPeDirBaseRelocation, B))
@@ -187,7 +187,7 @@ void PECoffFile::DumpRelocations(TextView *view)
     }
 }
 
-void PECoffFile::DumpDebugDirectory(TextView *view)
+void PECoffFile::DumpDebugDirectory(PageSink *view)
 {
     uint32_t G = 0;
     if (!LocateDirectory(kPeDirDebug, G))
@@ -211,7 +211,7 @@ void PECoffFile::DumpDebugDirectory(TextView *view)
     }
 }
 
-void PECoffFile::DumpLoadConfig(TextView *view)
+void PECoffFile::DumpLoadConfig(PageSink *view)
 {
     view->Begin();
     uint32_t C = 0;
@@ -269,7 +269,7 @@ void PECoffFile::DumpLoadConfig(TextView *view)
     view->End();
 }
 
-void PECoffFile::DumpCertificates(TextView *view)
+void PECoffFile::DumpCertificates(PageSink *view)
 {
     view->Begin();
     // The certificate directory holds a file offset, not an RVA: the table

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "shell/HtmlView.h"
-#include "shell/Hypertext.h"
+#include "foundation/HypertextText.h"
+#include "foundation/PageSink.h"
 
 String PeFormat(const char *format, ...)
 {
@@ -18,7 +18,7 @@ String PeFormat(const char *format, ...)
     return String(buffer);
 }
 
-void PeWriteLine(TextView *view, const char *text)
+void PeWriteLine(PageSink *view, const char *text)
 {
     String line(text);
     if (line.Length() > kPeDumpLineLength)
@@ -26,7 +26,7 @@ void PeWriteLine(TextView *view, const char *text)
     view->WriteLine(line.Text());
 }
 
-void PePrintLine(TextView *view, const char *format, ...)
+void PePrintLine(PageSink *view, const char *format, ...)
 {
     char buffer[kPeDumpLineLength + 1];
     va_list args;
@@ -46,9 +46,9 @@ String PeDate(uint32_t timestamp)
     return String(text);
 }
 
-String PeFileText(TextView *view, const char *text)
+String PeFileText(PageSink *view, const char *text)
 {
-    if (!dynamic_cast<HtmlView *>(view))
+    if (!view->IsHtml())
         return String(text);
     String escaped;
     AppendHtmlEscaped(escaped, text);

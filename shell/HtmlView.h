@@ -24,6 +24,8 @@ public:
     // Converts the hypertext to HTML and appends the result.
     void Write(const char *text) override;
     void Log(const char *text) override;
+    // Text from files written here must be escaped for HTML.
+    bool IsHtml() const override { return true; }
 
     bool InPreMode() const { return preMode_; }
 

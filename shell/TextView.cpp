@@ -14,3 +14,5 @@ void TextView::WriteLine(const char *) {}
 void TextView::Write(const char *) {}
 
 void TextView::Log(const char *) {}
+
+void TextView::AppendRaw(const char *text) { Append(text); }

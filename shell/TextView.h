@@ -1,10 +1,12 @@
 // TextView: the view of pages of text.
 #pragma once
 
+#include "foundation/PageSink.h"
 #include "shell/BaseView.h"
 
-// Pages of text that may hold hypertext markup. Keeps nothing itself.
-class TextView : public BaseView {
+// Pages of text that may hold hypertext markup. Keeps nothing itself. As a
+// page sink it is what the file dumps write their pages to.
+class TextView : public BaseView, public PageSink {
 public:
     explicit TextView(const char *name) : BaseView(name) {}
 
@@ -12,13 +14,15 @@ public:
     TextView &Append(const char *text) override;
 
     // Starts a new page.
-    virtual void Begin();
+    void Begin() override;
     // Finishes the page.
-    virtual void End();
+    void End() override;
     // Writes the text and a line end.
-    virtual void WriteLine(const char *text);
+    void WriteLine(const char *text) override;
     // Writes text that may hold hypertext markup.
-    virtual void Write(const char *text);
+    void Write(const char *text) override;
     // A side message that is not part of the page.
-    virtual void Log(const char *text);
+    void Log(const char *text) override;
+    // Same as Append.
+    void AppendRaw(const char *text) override;
 };
