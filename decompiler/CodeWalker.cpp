@@ -12,13 +12,13 @@
 #include "binfile/Function.h"
 #include "binfile/Section.h"
 #include "binfile/SymbolTable.h"
-#include "decompiler/InsnCode.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
 #include "ir/ExprNodeKind.h"
+#include "ir/InsnCode.h"
 #include "ir/Location.h"
+#include "ir/MicroInstruction.h"
 #include "processors/Instruction.h"
-#include "processors/MicroInstruction.h"
 #include "processors/Processor.h"
 
 // The trace log (kept by the project).

@@ -10,11 +10,11 @@
 #include <cstring>
 #include <memory>
 
-#include "decompiler/InsnCode.h"
 #include "foundation/PoolAllocator.h"
+#include "ir/InsnCode.h"
 #include "ir/Location.h"
+#include "ir/MicroInstruction.h"
 #include "processors/Instruction.h"
-#include "processors/MicroInstruction.h"
 #include "processors/Processor.h"
 #include "processors/ProcessorRegistry.h"
 

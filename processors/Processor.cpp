@@ -9,9 +9,9 @@
 #include "foundation/PoolAllocator.h"
 #include "foundation/ReportError.h"
 #include "ir/Location.h"
+#include "ir/MicroInstruction.h"
 #include "ir/TempCounter.h"
 #include "processors/CallingConvention.h"
-#include "processors/MicroInstruction.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "decompiler/InsnCode.h"
+#include "ir/InsnCode.h"
 #include "ir/Location.h"
 #include "processors/ARMCallingConventions.h"
 #include "processors/ProcessorRegistry.h"

@@ -29,10 +29,10 @@
 //   <cond> transfers of pc          op 35 (inverse kind, next address, flags) first
 #include "processors/arm/ARMTranslator.h"
 
-#include "decompiler/InsnCode.h"
 #include "ir/ExprNodeKind.h"
+#include "ir/InsnCode.h"
 #include "ir/Location.h"
-#include "processors/MicroInstruction.h"
+#include "ir/MicroInstruction.h"
 #include "processors/Processor.h"
 #include "processors/arm/ARMClassifier.h"
 #include "processors/arm/ARMInsnDecoder.h"

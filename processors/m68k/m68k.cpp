@@ -5,11 +5,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "decompiler/InsnCode.h"
 #include "foundation/CharClass.h"
 #include "ir/ExprNodeKind.h"
+#include "ir/InsnCode.h"
 #include "ir/Location.h"
-#include "processors/MicroInstruction.h"
+#include "ir/MicroInstruction.h"
 #include "processors/ProcessorRegistry.h"
 #include "processors/m68k/M68kBranchTable.h"
 #include "processors/m68k/M68kClassifier.h"

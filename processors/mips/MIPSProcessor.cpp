@@ -5,10 +5,10 @@
 #include <cstring>
 #include <new>
 
-#include "decompiler/InsnCode.h"
+#include "ir/InsnCode.h"
 #include "ir/Location.h"
+#include "ir/MicroInstruction.h"
 #include "processors/MIPSCallingConventions.h"
-#include "processors/MicroInstruction.h"
 #include "processors/ProcessorRegistry.h"
 #include "processors/mips/MipsDecodedInsn.h"
 #include "processors/mips/MipsDisassembler.h"

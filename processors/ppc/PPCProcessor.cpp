@@ -7,13 +7,13 @@
 #include <new>
 #include <utility>
 
-#include "decompiler/InsnCode.h"
 #include "foundation/PoolAllocator.h"
 #include "foundation/ReportError.h"
 #include "ir/ExprNodeKind.h"
+#include "ir/InsnCode.h"
 #include "ir/Location.h"
+#include "ir/MicroInstruction.h"
 #include "processors/CallingConvention.h"
-#include "processors/MicroInstruction.h"
 #include "processors/PPCCallingConventions.h"
 #include "processors/ppc/PPCBranchTable.h"
 #include "processors/ppc/PPCClassifier.h"

@@ -27,10 +27,10 @@
 #include <cstring>
 #include <string>
 
-#include "decompiler/InsnCode.h"
 #include "ir/ExprNodeKind.h"
+#include "ir/InsnCode.h"
 #include "ir/Location.h"
-#include "processors/MicroInstruction.h"
+#include "ir/MicroInstruction.h"
 #include "processors/sparc/SparcDecodeInstr.h"
 #include "processors/sparc/SparcInsn.h"
 #include "processors/sparc/SparcOperand.h"

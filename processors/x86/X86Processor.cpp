@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "decompiler/InsnCode.h"
 #include "foundation/ParseNumber.h"
 #include "ir/ExprNodeKind.h"
+#include "ir/InsnCode.h"
 #include "ir/Location.h"
 #include "processors/X86CallingConventions.h"
 #include "processors/X86_64CallingConventions.h"

@@ -26,11 +26,11 @@
 #include <initializer_list>
 #include <cstring>
 
-#include "decompiler/InsnCode.h"
 #include "foundation/CharClass.h"
 #include "ir/ExprNodeKind.h"
+#include "ir/InsnCode.h"
 #include "ir/Location.h"
-#include "processors/MicroInstruction.h"
+#include "ir/MicroInstruction.h"
 #include "processors/x86/X86MnemonicTable.h"
 #include "processors/x86/X86RegisterTables.h"
 

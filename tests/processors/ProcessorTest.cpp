@@ -4,13 +4,13 @@
 
 #include <cstring>
 
-#include "decompiler/InsnCode.h"
 #include "foundation/PoolAllocator.h"
 #include "foundation/ReportError.h"
 #include "ir/ExprNodeKind.h"
+#include "ir/InsnCode.h"
 #include "ir/Location.h"
+#include "ir/MicroInstruction.h"
 #include "ir/TempCounter.h"
-#include "processors/MicroInstruction.h"
 #include "tests/processors/TestProcessor.h"
 
 namespace {

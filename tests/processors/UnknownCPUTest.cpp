@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "decompiler/InsnCode.h"
 #include "foundation/PoolAllocator.h"
+#include "ir/InsnCode.h"
 #include "ir/Location.h"
-#include "processors/MicroInstruction.h"
+#include "ir/MicroInstruction.h"
 #include "processors/UnknownCPU.h"
 
 namespace {

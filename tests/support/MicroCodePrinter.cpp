@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "ir/Location.h"
-#include "processors/MicroInstruction.h"
+#include "ir/MicroInstruction.h"
 #include "processors/Processor.h"
 
 MicroCodeStyle MicroCodeStyle::Numbered(Processor *processor)

@@ -13,8 +13,8 @@
 #include <string>
 #include <utility>
 
-#include "decompiler/InsnCode.h"
 #include "foundation/PoolAllocator.h"
+#include "ir/InsnCode.h"
 
 class Location;
 class Processor;

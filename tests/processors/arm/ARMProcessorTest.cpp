@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "decompiler/InsnCode.h"
 #include "foundation/PoolAllocator.h"
+#include "ir/InsnCode.h"
 #include "ir/Location.h"
+#include "ir/MicroInstruction.h"
 #include "ir/TempCounter.h"
 #include "processors/CallingConvention.h"
-#include "processors/MicroInstruction.h"
 #include "processors/ProcessorRegistry.h"
 #include "processors/arm/ARMClassifier.h"
 #include "processors/arm/ARMDisassembler.h"

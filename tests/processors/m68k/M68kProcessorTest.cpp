@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "decompiler/InsnCode.h"
 #include "foundation/PoolAllocator.h"
 #include "ir/ExprNodeKind.h"
+#include "ir/InsnCode.h"
 #include "ir/Location.h"
+#include "ir/MicroInstruction.h"
 #include "ir/TempCounter.h"
-#include "processors/MicroInstruction.h"
 #include "processors/ProcessorRegistry.h"
 #include "processors/m68k/m68k.h"
 #include "shell/Workspace.h"

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "decompiler/InsnCode.h"
 #include "foundation/PoolAllocator.h"
 #include "foundation/ReportError.h"
+#include "ir/InsnCode.h"
 #include "ir/Location.h"
+#include "ir/MicroInstruction.h"
 #include "ir/TempCounter.h"
 #include "processors/CallingConvention.h"
-#include "processors/MicroInstruction.h"
 #include "processors/ProcessorRegistry.h"
 #include "processors/mips/MIPSProcessor.h"
 #include "processors/mips/MipsDisassembler.h"

@@ -2,12 +2,12 @@
 // regenerate.sh) decodes to the same instructions as
 // `powerpc-linux-gnu-objdump -d -m powerpc:common -M raw`, compared through
 // the canonical forms of PPCObjdumpForm.h.
+#include "foundation/PoolAllocator.h"
+#include "ir/InsnCode.h"
+#include "ir/Location.h"
+#include "ir/MicroInstruction.h"
 #include "processors/ppc/PPCDecoder.h"
 #include "processors/ppc/PPCProcessor.h"
-#include "decompiler/InsnCode.h"
-#include "foundation/PoolAllocator.h"
-#include "ir/Location.h"
-#include "processors/MicroInstruction.h"
 #include "tests/processors/ppc/PPCObjdumpForm.h"
 
 #include <gtest/gtest.h>

@@ -10,12 +10,12 @@
 #include <random>
 #include <string>
 
-#include "decompiler/InsnCode.h"
 #include "foundation/PoolAllocator.h"
+#include "ir/InsnCode.h"
 #include "ir/Location.h"
+#include "ir/MicroInstruction.h"
 #include "ir/TempCounter.h"
 #include "processors/CallingConvention.h"
-#include "processors/MicroInstruction.h"
 #include "processors/ProcessorRegistry.h"
 #include "shell/Workspace.h"
 #include "tests/support/MicroCodePrinter.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "decompiler/InsnCode.h"
 #include "foundation/PoolAllocator.h"
 #include "ir/ExprNodeKind.h"
+#include "ir/InsnCode.h"
 #include "ir/Location.h"
-#include "processors/MicroInstruction.h"
+#include "ir/MicroInstruction.h"
 #include "processors/sparc/Sparc.h"
 
 namespace {

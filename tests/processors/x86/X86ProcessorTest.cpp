@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "binfile/ELFFile.h"
-#include "decompiler/InsnCode.h"
+#include "ir/InsnCode.h"
 #include "ir/Location.h"
 #include "processors/CallingConvention.h"
 #include "processors/ProcessorRegistry.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "decompiler/InsnCode.h"
 #include "foundation/PoolAllocator.h"
+#include "ir/InsnCode.h"
 #include "ir/Location.h"
+#include "ir/MicroInstruction.h"
 #include "ir/TempCounter.h"
-#include "processors/MicroInstruction.h"
 #include "processors/ProcessorRegistry.h"
 #include "processors/x86/X86Processor.h"
 #include "tests/support/MicroCodePrinter.h"
