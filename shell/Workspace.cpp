@@ -12,11 +12,11 @@
 #include "foundation/DebugOptions.h"
 #include "foundation/ProgramDirectory.h"
 #include "foundation/Trace.h"
+#include "processors/ProcessorRegistry.h"
 #include "shell/BaseView.h"
 #include "shell/Command.h"
 #include "shell/CommandTable.h"
 #include "shell/FileLogView.h"
-#include "shell/ProcessorRegistry.h"
 #include "shell/QuarnApp.h"
 #include "shell/ViewList.h"
 
@@ -78,7 +78,7 @@ Workspace::Workspace()
     SetDebugOptionReader(WorkspaceDebugInt);
     // The commands exist before the workspace; then the processors.
     RegisterCommands();
-    RegisterBuiltinProcessors(*this);
+    AppendRegisteredProcessors(processors);
 }
 
 Workspace::~Workspace()
@@ -244,14 +244,7 @@ int Workspace::AddProcessor(Processor *processor)
 
 Processor *Workspace::FindProcessor(const char *name)
 {
-    if (!name)
-        return nullptr;
-    for (Processor *processor : processors) {
-        const char *text = ProcessorNameText(processor);
-        if (text && !std::strcmp(text, name))
-            return processor;
-    }
-    return nullptr;
+    return FindProcessorByName(processors, name);
 }
 
 void Workspace::QueueCommand(const String &line)
