@@ -74,6 +74,8 @@ Workspace::~Workspace()
     // Lines that were never run are released with the queue.
     pendingCommands.DeleteAll();
     output = &discard_;
+    // Before the project goes: a tree view hands its tree back to it.
+    FreeOwnedViews();
 }
 
 bool Workspace::Init(int count, char **vector)
@@ -113,6 +115,17 @@ bool Workspace::ExecuteLine(const String &line, TStream *callerStream)
 
 bool Workspace::ExecuteLine(const char *line, TStream *callerStream)
 {
+    // The views the workspace keeps go when the outermost line ends, also
+    // when an exception passes.
+    struct LineDepth {
+        Workspace &workspace;
+        explicit LineDepth(Workspace &w) : workspace(w) { ++workspace.lineDepth_; }
+        ~LineDepth()
+        {
+            if (--workspace.lineDepth_ == 0)
+                workspace.FreeOwnedViews();
+        }
+    } depth(*this);
     TStream *caller = callerStream ? callerStream : &discard_;
     const char *p = line ? line : "";
     while (IsBlank(*p))
@@ -137,7 +150,7 @@ bool Workspace::ExecuteLine(const char *line, TStream *callerStream)
 
     currentProject = project;
     BaseView *view = nullptr;
-    bool dropView = false;
+    bool madeView = false;
     if (!command->viewSpec.IsEmpty()) {
         String type, title;
         SplitViewSpec(command->viewSpec.Text(), type, title);
@@ -150,10 +163,8 @@ bool Workspace::ExecuteLine(const char *line, TStream *callerStream)
             view = AppOpenView(type.Text(), title.Text());
             if (view && views)
                 views->Add(view);
-            // A view of the engine's own application objects that the
-            // registry did not take (its name is held already) is kept by
-            // nobody: drop it once its command is done.
-            dropView = view && gApp && gApp->engineViews && (!views || !views->Contains(view));
+            AdoptUnheldView(view);
+            madeView = true;
         }
     }
 
@@ -163,8 +174,9 @@ bool Workspace::ExecuteLine(const char *line, TStream *callerStream)
     if (view)
         view->Refresh();
     output = saved;
-    if (dropView)
-        delete view;
+    // A view of its own that nobody else keeps goes with its command.
+    if (madeView)
+        ReleaseView(view);
     return result;
 }
 
@@ -173,7 +185,11 @@ bool Workspace::ExecuteInCommandView(const String &line)
     BaseView *view = GetCommandView();
     if (!view)
         view = OpenView("cmd:CommandView");
-    return ExecuteLine(line, view);
+    const bool result = ExecuteLine(line, view);
+    // A command view made for this one line goes with it (the line
+    // server's, which nobody registers).
+    ReleaseView(view);
+    return result;
 }
 
 BaseView *Workspace::GetView(const char *viewSpec)
@@ -186,6 +202,7 @@ BaseView *Workspace::GetView(const char *viewSpec)
     BaseView *view = AppCreateView(type.Text(), title.Text());
     if (view && views)
         views->Add(view);
+    AdoptUnheldView(view);
     return view;
 }
 
@@ -196,7 +213,37 @@ BaseView *Workspace::OpenView(const char *viewSpec)
     if (views)
         if (BaseView *view = views->Find(title.Text()))
             return view;
-    return AppOpenView(type.Text(), title.Text());
+    BaseView *view = AppOpenView(type.Text(), title.Text());
+    AdoptUnheldView(view);
+    return view;
+}
+
+void Workspace::AdoptUnheldView(BaseView *view)
+{
+    if (!view || !gApp || !gApp->engineViews || (views && views->Contains(view)))
+        return;
+    if (ownedViews_.IndexOf(view) < 0)
+        ownedViews_.Append(view); // reports "out of memory" itself
+}
+
+void Workspace::ReleaseView(BaseView *view)
+{
+    const int index = view ? ownedViews_.IndexOf(view) : -1;
+    if (index < 0)
+        return;
+    ownedViews_.RemoveAt(index);
+    delete view;
+}
+
+void Workspace::FreeOwnedViews()
+{
+    // Last made first; a view's destructor may not add views, but the
+    // array is read afresh each time all the same.
+    while (!ownedViews_.IsEmpty()) {
+        BaseView *view = ownedViews_.At(ownedViews_.Count() - 1);
+        ownedViews_.RemoveAt(ownedViews_.Count() - 1);
+        delete view;
+    }
 }
 
 void Workspace::RegisterView(BaseView *view)
