@@ -358,10 +358,11 @@ TEST(ViewOwnership, ViewsTheEngineObjectsDoNotKeepAreFreedWithTheirLine)
                 eightOld += "Untitled";
             EXPECT_EQ(project->oldLabels, eightOld); // 9 trees, the first with none before
         }
-        // A view made while no line runs is kept until the next line ends.
-        BaseView *loose = gWorkspace.OpenView("cmd:CommandView");
-        ASSERT_NE(loose, nullptr);
-        EXPECT_EQ(gLiveViews, gWorkspace.views->Count() + 1);
+        // Views made while no line runs (the welcome page, a command view)
+        // are kept until the next line ends.
+        gWorkspace.ShowWelcome();
+        ASSERT_NE(gWorkspace.OpenView("cmd:CommandView"), nullptr);
+        EXPECT_EQ(gLiveViews, gWorkspace.views->Count() + (byTitle ? 1 : 2));
         EXPECT_TRUE(gWorkspace.ExecuteLine("# any line", &caller));
         EXPECT_EQ(gLiveViews, gWorkspace.views->Count());
         while (gWorkspace.views->Count() > 0)
