@@ -431,6 +431,14 @@ void Project::ShowTree(TreeView *view)
         ReleaseShownTree(old);
 }
 
+int Project::KeptTreeCount() const
+{
+    int count = 0;
+    for (int i = 0; i < gShownTrees.Count(); ++i)
+        count += gShownTrees.At(i).owner == this;
+    return count;
+}
+
 void ReleaseShownTree(TreeStream *tree)
 {
     if (!tree)

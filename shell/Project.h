@@ -99,6 +99,8 @@ public:
     // ends. A project must outlive the views it gave trees to; the
     // workspace's project lives until exit.
     void ShowTree(TreeView *view);
+    // How many trees the project keeps for the views it showed them in.
+    int KeptTreeCount() const;
     // The project tree; the caller owns the nodes (DeleteTree frees them).
     TreeStream *BuildTree();
 

@@ -348,6 +348,10 @@ TEST(ViewOwnership, ViewsTheEngineObjectsDoNotKeepAreFreedWithTheirLine)
             // or the "Project" and "Probe" views named by title.
             EXPECT_EQ(gLiveViews, gWorkspace.views->Count());
             EXPECT_EQ(gLiveViews, byTitle ? 2 : 1);
+            // The project keeps one tree per view still showing one: the
+            // latest of the held view it was shown in (the unnamed one, or
+            // "Project"), none for the views that are gone.
+            EXPECT_EQ(gWorkspace.project->KeptTreeCount(), 1);
         }
         // A registered view shown a new tree still had its old one.
         if (byTitle) {
@@ -368,6 +372,7 @@ TEST(ViewOwnership, ViewsTheEngineObjectsDoNotKeepAreFreedWithTheirLine)
         while (gWorkspace.views->Count() > 0)
             delete gWorkspace.views->At(0);
         EXPECT_EQ(gLiveViews, 0);
+        EXPECT_EQ(gWorkspace.project->KeptTreeCount(), 0);
         gApp = nullptr;
     }
 }
