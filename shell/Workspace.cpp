@@ -75,7 +75,7 @@ Workspace::~Workspace()
     pendingCommands.DeleteAll();
     output = &discard_;
     // Before the project goes: a tree view hands its tree back to it.
-    FreeOwnedViews();
+    FreeOwnedViews(0);
 }
 
 bool Workspace::Init(int count, char **vector)
@@ -115,15 +115,15 @@ bool Workspace::ExecuteLine(const String &line, TStream *callerStream)
 
 bool Workspace::ExecuteLine(const char *line, TStream *callerStream)
 {
-    // The views the workspace keeps go when the outermost line ends, also
-    // when an exception passes.
+    // The views the workspace keeps for this line go when it ends (all of
+    // them with the outermost line), also when an exception passes.
     struct LineDepth {
         Workspace &workspace;
         explicit LineDepth(Workspace &w) : workspace(w) { ++workspace.lineDepth_; }
         ~LineDepth()
         {
-            if (--workspace.lineDepth_ == 0)
-                workspace.FreeOwnedViews();
+            const int depth = workspace.lineDepth_--;
+            workspace.FreeOwnedViews(depth == 1 ? 0 : depth);
         }
     } depth(*this);
     TStream *caller = callerStream ? callerStream : &discard_;
@@ -222,27 +222,39 @@ void Workspace::AdoptUnheldView(BaseView *view)
 {
     if (!view || !gApp || !gApp->engineViews || (views && views->Contains(view)))
         return;
-    if (ownedViews_.IndexOf(view) < 0)
-        ownedViews_.Append(view); // reports "out of memory" itself
+    if (FindOwnedView(view) < 0)
+        ownedViews_.Append(OwnedView{view, lineDepth_}); // reports "out of memory" itself
+}
+
+int Workspace::FindOwnedView(const BaseView *view) const
+{
+    // Searched from the newest: the view asked for is almost always it.
+    for (int i = ownedViews_.Count() - 1; i >= 0; --i)
+        if (ownedViews_.At(i).view == view)
+            return i;
+    return -1;
 }
 
 void Workspace::ReleaseView(BaseView *view)
 {
-    const int index = view ? ownedViews_.IndexOf(view) : -1;
+    const int index = view ? FindOwnedView(view) : -1;
     if (index < 0)
         return;
     ownedViews_.RemoveAt(index);
     delete view;
 }
 
-void Workspace::FreeOwnedViews()
+void Workspace::FreeOwnedViews(int depth)
 {
-    // Last made first; a view's destructor may not add views, but the
-    // array is read afresh each time all the same.
+    // Newest first. Views are made at the current depth or above it, so
+    // those of this depth and deeper are at the end; the array is read
+    // afresh after each destructor all the same.
     while (!ownedViews_.IsEmpty()) {
-        BaseView *view = ownedViews_.At(ownedViews_.Count() - 1);
+        const OwnedView owned = ownedViews_.At(ownedViews_.Count() - 1);
+        if (depth > 0 && owned.depth < depth)
+            break;
         ownedViews_.RemoveAt(ownedViews_.Count() - 1);
-        delete view;
+        delete owned.view;
     }
 }
 

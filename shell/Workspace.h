@@ -55,10 +55,10 @@ public:
     // - a view the registry does not hold is the application object's that
     //   made it, unless that is one of the engine's own application objects
     //   (QuarnApp::engineViews: console, quiet, server), which keep nothing:
-    //   then the workspace owns the view and frees it when the outermost
-    //   command line running ends (one made while no line runs: when the
-    //   next outermost line ends, or with the workspace). ReleaseView frees
-    //   such a view at once.
+    //   then the workspace owns the view and frees it when the command line
+    //   that was running when it was made ends (one made while no line
+    //   runs: when the next outermost line ends, or with the workspace).
+    //   ReleaseView frees such a view at once.
     // A caller never frees a view it got here and never keeps one past the
     // command line that got it.
     //
@@ -143,12 +143,19 @@ private:
     // Takes a view just made by the application object into the workspace's
     // keeping when the rule at GetView gives it to the workspace.
     void AdoptUnheldView(BaseView *view);
-    // Frees the views the workspace keeps (see GetView).
-    void FreeOwnedViews();
+    // Frees the views the workspace keeps that were made at that line
+    // depth or deeper (see GetView); 0 frees them all.
+    void FreeOwnedViews(int depth);
+    int FindOwnedView(const BaseView *view) const;
 
+    // A view the workspace keeps, with the line depth it was made at.
+    struct OwnedView {
+        BaseView *view;
+        int depth;
+    };
     TStream discard_; // where output goes when a line has no caller's stream
-    GrowableArray<BaseView *> ownedViews_; // unregistered engine views, owned
-    int lineDepth_ = 0;                    // command lines running, nested
+    GrowableArray<OwnedView> ownedViews_; // unregistered engine views, owned
+    int lineDepth_ = 0;                   // command lines running, nested
 };
 
 // The engine's workspace.

@@ -330,6 +330,24 @@ public:
 };
 ViewUserCommand gViewUser("zz-view-user", "Test view ownership.", "");
 
+// Runs its argument text three times as a nested line and notes how many
+// views are alive after each.
+class RepeatCommand : public Command {
+public:
+    using Command::Command;
+    bool Execute(char *arguments, Workspace &workspace) override
+    {
+        const std::string line(arguments);
+        for (int i = 0; i < 3; ++i) {
+            workspace.ExecuteLine(line.c_str(), nullptr);
+            liveAfter.push_back(gLiveViews);
+        }
+        return true;
+    }
+    std::vector<int> liveAfter;
+};
+RepeatCommand gRepeat("zz-repeat", "Test nested view ownership.", "");
+
 TEST(ViewOwnership, ViewsTheEngineObjectsDoNotKeepAreFreedWithTheirLine)
 {
     static char program[] = "test";
@@ -353,14 +371,19 @@ TEST(ViewOwnership, ViewsTheEngineObjectsDoNotKeepAreFreedWithTheirLine)
             // "Project"), none for the views that are gone.
             EXPECT_EQ(gWorkspace.project->KeptTreeCount(), 1);
         }
+        // Views made by a nested line go when that line ends: replaying
+        // many lines does not pile them up.
+        gRepeat.liveAfter.clear();
+        EXPECT_TRUE(gWorkspace.ExecuteLine("zz-repeat zz-view-user", &caller));
+        EXPECT_EQ(gRepeat.liveAfter, std::vector<int>(3, gWorkspace.views->Count()));
         // A registered view shown a new tree still had its old one.
         if (byTitle) {
             auto *project = static_cast<CountedTreeView *>(gWorkspace.views->Find("Project"));
             ASSERT_NE(project, nullptr);
-            std::string eightOld;
-            for (int i = 0; i < 8; ++i)
-                eightOld += "Untitled";
-            EXPECT_EQ(project->oldLabels, eightOld); // 9 trees, the first with none before
+            std::string oldTrees;
+            for (int i = 0; i < 17; ++i)
+                oldTrees += "Untitled";
+            EXPECT_EQ(project->oldLabels, oldTrees); // 18 trees, the first with none before
         }
         // Views made while no line runs (the welcome page, a command view)
         // are kept until the next line ends.
