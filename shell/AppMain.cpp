@@ -7,6 +7,7 @@
 #include "shell/ConsoleApp.h"
 #include "shell/QuarnApp.h"
 #include "shell/ServerApp.h"
+#include "shell/TreeView.h"
 #include "shell/Workspace.h"
 
 bool ReadCommandLine(FILE *in, String &line)
@@ -51,17 +52,68 @@ int RunPromptLoop(FILE *in, FILE *out)
 
 namespace {
 
-// Runs "<verb> <argument>" through the application object and prints what
-// it wrote to its caller's stream and a newline.
-bool RunBatchLine(const char *verb, const char *argument)
+// The project view of a batch run. "open" writes its failure text into
+// its view, and the console's own views keep no text: this one, registered
+// under the title "Project" for the batch "open", keeps it so that a
+// failure can be told on standard error.
+class BatchProjectView : public TreeView {
+public:
+    BatchProjectView() : TreeView("Project") {}
+    BatchProjectView &Assign(const char *text) override
+    {
+        text_ = text ? text : "";
+        return *this;
+    }
+    BatchProjectView &Append(const char *text) override
+    {
+        text_ += text ? text : "";
+        return *this;
+    }
+    const std::string &Text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+// Writes why a batch line failed to standard error: the text its command
+// wrote (or, when it wrote none, the line itself), ended by a newline.
+void ReportBatchFailure(const std::string &line, const std::string &text)
 {
-    std::string text = std::string(verb) + " " + argument;
-    String line(text.c_str());
+    std::string message = text.empty() ? line + ": failed" : text;
+    if (message.back() != '\n')
+        message += '\n';
+    std::fputs(message.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+// Runs "open <path>" through the application object and prints what it
+// wrote to its caller's stream and a newline; on failure the reason goes
+// to standard error.
+bool RunBatchOpen(const char *path)
+{
+    const std::string text = std::string("open ") + path;
+    BatchProjectView *projectView = new BatchProjectView;
+    gWorkspace.RegisterView(projectView);
     String caller("");
-    bool ok = gApp->Execute(line, &caller);
+    const bool ok = gApp->Execute(String(text.c_str()), &caller);
     std::fputs(caller.Text(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+    if (!ok)
+        ReportBatchFailure(text, projectView->Text() + caller.Text());
+    delete projectView; // leaves the registry and hands its tree back
+    return ok;
+}
+
+// Runs "decompile <path>" through the application object; nothing is
+// printed unless it fails, when the reason goes to standard error.
+bool RunBatchDecompile(const char *path)
+{
+    const std::string text = std::string("decompile ") + path;
+    String caller("");
+    const bool ok = gApp->Execute(String(text.c_str()), &caller);
+    if (!ok)
+        ReportBatchFailure(text, caller.Text());
     return ok;
 }
 
@@ -101,13 +153,14 @@ int AppMain(int count, char **vector)
     gWorkspace.Init(count, vector);
 
     if (index < count && vector[index]) {
-        // Batch mode. The argument is taken whole, whatever its length.
-        bool opened = RunBatchLine("open", vector[index]);
+        // Batch mode. The argument is taken whole, whatever its length. A
+        // failure is told on standard error.
+        bool opened = RunBatchOpen(vector[index]);
         if (index + 1 < count && vector[index + 1]) {
             // Open and decompile: a failure of either is the exit status.
             if (!opened)
                 return 1;
-            return RunBatchLine("decompile", vector[index + 1]) ? 0 : 1;
+            return RunBatchDecompile(vector[index + 1]) ? 0 : 1;
         }
     }
     return RunPromptLoop(stdin, stdout);

@@ -29,6 +29,22 @@ namespace {
 
 void *gActiveContext = nullptr;
 
+// A tree a project handed to a view, and that project, which frees it.
+// Keyed by the tree, which leaves the table before it is freed.
+struct ShownTree {
+    TreeStream *tree;
+    Project *owner;
+};
+GrowableArray<ShownTree> gShownTrees;
+
+int FindShownTree(const TreeStream *tree)
+{
+    for (int i = 0; i < gShownTrees.Count(); ++i)
+        if (gShownTrees.At(i).tree == tree)
+            return i;
+    return -1;
+}
+
 // The commands that record corrections in the project and so may be
 // replayed from its sections; each runs with "-z" on replay.
 const char *const kReplayableCommands[] = {
@@ -45,7 +61,7 @@ bool IsReplayable(const std::string &word)
 }
 
 // Where a replayed line's messages go: the command view.
-TStream *ReplayStream()
+BaseView *ReplayView()
 {
     BaseView *view = gWorkspace.GetCommandView();
     if (!view)
@@ -60,8 +76,10 @@ void ReportSkipped(const char *line, const char *why)
     text += "' is not replayed: ";
     text += why;
     text += "\n";
-    if (TStream *out = ReplayStream())
-        *out << text.c_str();
+    if (BaseView *view = ReplayView()) {
+        *view << text.c_str();
+        gWorkspace.ReleaseView(view); // one made for this message only
+    }
     Trace(text.c_str());
 }
 
@@ -109,6 +127,16 @@ bool PrepareReplayLine(const char *line, bool fileBlock, std::string &runLine)
 
 CommandSection::~CommandSection() { lines.DeleteAll(); }
 
+void CommandSection::NoteReplayed(int index)
+{
+    if (index < 0 || index >= lines.Count())
+        return;
+    while (replayed.Count() <= index)
+        if (!replayed.Append(0))
+            return;
+    replayed.Set(index, 1);
+}
+
 Project::Project()
 {
     Clear();
@@ -120,10 +148,13 @@ Project::~Project()
     if (GetProjectServices() == this)
         SetProjectServices(nullptr);
     Clear();
-    for (TreeStream *tree : trees_)
-        DeleteTree(tree);
-    trees_.Clear();
-    treeViews_.Clear();
+    for (int i = gShownTrees.Count() - 1; i >= 0; --i) {
+        const ShownTree shown = gShownTrees.At(i);
+        if (shown.owner != this)
+            continue;
+        gShownTrees.RemoveAt(i);
+        DeleteTree(shown.tree);
+    }
     delete traceLog;
     traceLog = nullptr;
 }
@@ -224,10 +255,14 @@ void Project::RunSection(const char *sectionName)
         std::string runLine;
         if (!PrepareReplayLine(line.c_str(), false, runLine))
             continue;
-        gWorkspace.ExecuteInCommandView(String(runLine.c_str()));
+        const bool replayed = gWorkspace.ExecuteInCommandView(String(runLine.c_str()));
         // A line that cleared the project took the section with it.
         if (generation != generation_)
             return;
+        // Lines are only ever added to a section: the index still holds
+        // the line that ran.
+        if (replayed)
+            section->NoteReplayed(i);
     }
     section->running = false;
 }
@@ -385,18 +420,35 @@ void Project::ShowTree(TreeView *view)
 {
     if (!view)
         return;
+    TreeStream *old = view->GetTree();
     TreeStream *tree = BuildTree();
-    const int index = treeViews_.IndexOf(view);
-    view->SetTree(tree);
-    if (index >= 0) {
-        DeleteTree(trees_.At(index));
-        trees_.Set(index, tree);
-    } else if (!treeViews_.Append(view)) {
+    if (!gShownTrees.Append(ShownTree{tree, this})) {
         DeleteTree(tree);
-    } else if (!trees_.Append(tree)) {
-        treeViews_.RemoveAt(treeViews_.Count() - 1);
-        DeleteTree(tree);
+        return;
     }
+    view->SetTree(tree);
+    // The old tree goes only now that the view holds its replacement.
+    if (old != tree)
+        ReleaseShownTree(old);
+}
+
+int Project::KeptTreeCount() const
+{
+    int count = 0;
+    for (int i = 0; i < gShownTrees.Count(); ++i)
+        count += gShownTrees.At(i).owner == this;
+    return count;
+}
+
+void ReleaseShownTree(TreeStream *tree)
+{
+    if (!tree)
+        return;
+    const int index = FindShownTree(tree);
+    if (index < 0)
+        return;
+    gShownTrees.RemoveAt(index);
+    DeleteTree(tree);
 }
 
 void DeleteTree(TreeStream *root)

@@ -3,6 +3,7 @@
 // and the trace log; also the project tree and the tracing functions.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -27,8 +28,14 @@ public:
     CommandSection(const CommandSection &) = delete;
     CommandSection &operator=(const CommandSection &) = delete;
 
+    // Whether the line at that index has been replayed with success.
+    bool WasReplayed(int index) const { return index >= 0 && index < replayed.Count() && replayed.At(index); }
+    // Notes that the line at that index was replayed with success.
+    void NoteReplayed(int index);
+
     String name;
     GrowableArray<String *> lines; // owned, in the order added
+    GrowableArray<uint8_t> replayed; // by line index: 1 once replayed with success
     bool running = false;          // set while the section is replayed
 };
 
@@ -85,8 +92,15 @@ public:
     // "open -z" lines are executed. False when the file cannot be opened.
     bool Read(const char *path);
 
-    // Builds the project tree and hands it to the view.
+    // Builds the project tree and hands it to the view. The project keeps
+    // the tree and frees it: the view's old tree once the view has been
+    // given this one, a view's last tree when the view is destroyed
+    // (ReleaseShownTree), and every tree it still keeps when the project
+    // ends. A project must outlive the views it gave trees to; the
+    // workspace's project lives until exit.
     void ShowTree(TreeView *view);
+    // How many trees the project keeps for the views it showed them in.
+    int KeptTreeCount() const;
     // The project tree; the caller owns the nodes (DeleteTree frees them).
     TreeStream *BuildTree();
 
@@ -114,11 +128,6 @@ public:
     GrowableArray<Processor *> fileProcessors;
 
 private:
-    // The engine's tree views keep no copy of a tree, so the project keeps
-    // the last tree it gave each view and frees it when it gives that view
-    // a new one (and when the project ends).
-    GrowableArray<TreeView *> treeViews_;
-    GrowableArray<TreeStream *> trees_;
     // Counts the clears: a replay stops when a line it ran cleared the
     // project under it.
     unsigned generation_ = 0;
@@ -130,6 +139,11 @@ private:
 // are. Other lines are reported in the command view and give false.
 bool PrepareReplayLine(const char *line, bool fileBlock, std::string &runLine);
 
+// Opens a project file for reading, only when it is a regular file: a
+// directory, FIFO or device gives none (a FIFO would block the open, a
+// device such as /dev/zero never ends). The caller closes the file.
+FILE *OpenProjectFile(const char *path);
+
 // Reads one whole line, however long, into the text (its Assign), without
 // its "\n", "\r\n" or "\r" end; false at the end of the file.
 bool ReadTextLine(String &line, FILE *file);
@@ -137,6 +151,10 @@ bool ReadTextLine(String &line, FILE *file);
 // Frees a tree built by Project::BuildTree, node by node.
 void DeleteTree(TreeStream *root);
 
+// Frees a tree that a live project handed to a view with ShowTree, now
+// that no view shows it; a tree no project keeps (none, or one a host or
+// test built itself) is left alone.
+void ReleaseShownTree(TreeStream *tree);
 // The active context: reset by Project::Clear and set by nothing.
 void *GetActiveContext();
 

@@ -223,7 +223,9 @@ bool LoadProjectCommand::Execute(char *arguments, Workspace &workspace)
         *workspace.output << "Missing project name.\n";
         return false;
     }
-    FILE *check = std::fopen(path, "rb");
+    // Only a regular file is read: a directory would replace the project
+    // with an empty one, a FIFO block for ever, a device never end.
+    FILE *check = OpenProjectFile(path);
     if (!check) {
         *workspace.output << "Cannot open file ";
         *workspace.output << path;

@@ -1,5 +1,9 @@
 // The project file (".zpj"): writing the file block, the sections and the
 // generated jump-table section; reading it back in two passes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +14,28 @@
 #include "foundation/CharClass.h"
 #include "shell/Project.h"
 #include "shell/Workspace.h"
+
+FILE *OpenProjectFile(const char *path)
+{
+    if (!path || !*path)
+        return nullptr;
+    // Opened without waiting, so a FIFO cannot block; the type is checked
+    // on the open file, so the path cannot change under the check.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    const int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    FILE *file = fdopen(fd, "rb");
+    if (!file)
+        ::close(fd);
+    return file;
+}
 
 bool ReadTextLine(String &line, FILE *file)
 {
@@ -102,9 +128,9 @@ bool Project::Write(const char *path, String *error)
         }
         std::fputs("Patches {\n", out);
         for (CommandSection *section : sections) {
-            // The stored jump tables are written below from the files'
-            // tables, which their replay has filled; writing them here as
-            // well would double them at every save.
+            // The stored jump tables are written in the generated group
+            // below; writing them here as well would double them at every
+            // save.
             if (section->name == "JumpTables")
                 continue;
             std::fprintf(out, "  At %s {\n", section->name.Text());
@@ -115,12 +141,13 @@ bool Project::Write(const char *path, String *error)
         std::fputs("  At JumpTables {\n", out);
         for (BinaryFile *file : files)
             WriteJumpTables(out, file);
-        // Without a file nothing replayed the stored jump tables: they are
-        // kept as they were read.
-        if (files.IsEmpty())
-            if (const CommandSection *stored = FindSection("JumpTables"))
-                for (String *line : stored->lines)
-                    std::fprintf(out, "     %s\n", line->Text());
+        // A stored jump table that was replayed is in its file's table and
+        // written above. One that was not, or whose replay failed, is kept
+        // as it was read: loading and saving never loses a correction.
+        if (const CommandSection *stored = FindSection("JumpTables"))
+            for (int i = 0; i < stored->lines.Count(); ++i)
+                if (!stored->WasReplayed(i))
+                    std::fprintf(out, "     %s\n", stored->lines.At(i)->Text());
         std::fputs("  }\n\n", out);
         std::fputs("}\n\n", out);
     }
@@ -140,7 +167,7 @@ bool Project::Save(String *error) { return Write(filePath.Text(), error); }
 
 bool Project::Read(const char *path)
 {
-    FILE *in = path ? std::fopen(path, "rb") : nullptr;
+    FILE *in = OpenProjectFile(path);
     if (!in)
         return false;
     String line;

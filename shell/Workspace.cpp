@@ -91,6 +91,8 @@ Workspace::~Workspace()
     // Lines that were never run are released with the queue.
     pendingCommands.DeleteAll();
     output = &discard_;
+    // Before the project goes: a tree view hands its tree back to it.
+    FreeOwnedViews(0);
 }
 
 bool Workspace::Init(int count, char **vector)
@@ -130,6 +132,17 @@ bool Workspace::ExecuteLine(const String &line, TStream *callerStream)
 
 bool Workspace::ExecuteLine(const char *line, TStream *callerStream)
 {
+    // The views the workspace keeps for this line go when it ends (all of
+    // them with the outermost line), also when an exception passes.
+    struct LineDepth {
+        Workspace &workspace;
+        explicit LineDepth(Workspace &w) : workspace(w) { ++workspace.lineDepth_; }
+        ~LineDepth()
+        {
+            const int depth = workspace.lineDepth_--;
+            workspace.FreeOwnedViews(depth == 1 ? 0 : depth);
+        }
+    } depth(*this);
     TStream *caller = callerStream ? callerStream : &discard_;
     const char *p = line ? line : "";
     while (IsBlank(*p))
@@ -154,7 +167,7 @@ bool Workspace::ExecuteLine(const char *line, TStream *callerStream)
 
     currentProject = project;
     BaseView *view = nullptr;
-    bool dropView = false;
+    bool madeView = false;
     if (!command->viewSpec.IsEmpty()) {
         String type, title;
         SplitViewSpec(command->viewSpec.Text(), type, title);
@@ -167,10 +180,8 @@ bool Workspace::ExecuteLine(const char *line, TStream *callerStream)
             view = AppOpenView(type.Text(), title.Text());
             if (view && views)
                 views->Add(view);
-            // A view of the engine's own application objects that the
-            // registry did not take (its name is held already) is kept by
-            // nobody: drop it once its command is done.
-            dropView = view && gApp && gApp->engineViews && (!views || !views->Contains(view));
+            AdoptUnheldView(view);
+            madeView = true;
         }
     }
 
@@ -180,8 +191,9 @@ bool Workspace::ExecuteLine(const char *line, TStream *callerStream)
     if (view)
         view->Refresh();
     output = saved;
-    if (dropView)
-        delete view;
+    // A view of its own that nobody else keeps goes with its command.
+    if (madeView)
+        ReleaseView(view);
     return result;
 }
 
@@ -190,7 +202,11 @@ bool Workspace::ExecuteInCommandView(const String &line)
     BaseView *view = GetCommandView();
     if (!view)
         view = OpenView("cmd:CommandView");
-    return ExecuteLine(line, view);
+    const bool result = ExecuteLine(line, view);
+    // A command view made for this one line goes with it (the line
+    // server's, which nobody registers).
+    ReleaseView(view);
+    return result;
 }
 
 BaseView *Workspace::GetView(const char *viewSpec)
@@ -203,6 +219,7 @@ BaseView *Workspace::GetView(const char *viewSpec)
     BaseView *view = AppCreateView(type.Text(), title.Text());
     if (view && views)
         views->Add(view);
+    AdoptUnheldView(view);
     return view;
 }
 
@@ -213,7 +230,49 @@ BaseView *Workspace::OpenView(const char *viewSpec)
     if (views)
         if (BaseView *view = views->Find(title.Text()))
             return view;
-    return AppOpenView(type.Text(), title.Text());
+    BaseView *view = AppOpenView(type.Text(), title.Text());
+    AdoptUnheldView(view);
+    return view;
+}
+
+void Workspace::AdoptUnheldView(BaseView *view)
+{
+    if (!view || !gApp || !gApp->engineViews || (views && views->Contains(view)))
+        return;
+    if (FindOwnedView(view) < 0)
+        ownedViews_.Append(OwnedView{view, lineDepth_}); // reports "out of memory" itself
+}
+
+int Workspace::FindOwnedView(const BaseView *view) const
+{
+    // Searched from the newest: the view asked for is almost always it.
+    for (int i = ownedViews_.Count() - 1; i >= 0; --i)
+        if (ownedViews_.At(i).view == view)
+            return i;
+    return -1;
+}
+
+void Workspace::ReleaseView(BaseView *view)
+{
+    const int index = view ? FindOwnedView(view) : -1;
+    if (index < 0)
+        return;
+    ownedViews_.RemoveAt(index);
+    delete view;
+}
+
+void Workspace::FreeOwnedViews(int depth)
+{
+    // Newest first. Views are made at the current depth or above it, so
+    // those of this depth and deeper are at the end; the array is read
+    // afresh after each destructor all the same.
+    while (!ownedViews_.IsEmpty()) {
+        const OwnedView owned = ownedViews_.At(ownedViews_.Count() - 1);
+        if (depth > 0 && owned.depth < depth)
+            break;
+        ownedViews_.RemoveAt(ownedViews_.Count() - 1);
+        delete owned.view;
+    }
 }
 
 void Workspace::RegisterView(BaseView *view)

@@ -25,8 +25,9 @@ public:
 
     // Empty fields; registers the commands and then the processors.
     Workspace();
-    // Frees the recent-project texts and the queue's arrays; processors,
-    // queued lines, views and the view registry are not destroyed.
+    // Frees the recent-project texts, the queue's arrays and the views it
+    // owns (see GetView); processors, the views the registry holds and the
+    // view registry are not destroyed.
     ~Workspace();
     Workspace(const Workspace &) = delete;
     Workspace &operator=(const Workspace &) = delete;
@@ -48,12 +49,28 @@ public:
     // stream (none when there is no such view).
     bool ExecuteInCommandView(const String &line);
 
+    // Who owns a view made through GetView or OpenView (and by the
+    // executor for a command's view spec) is one rule:
+    // - a view the registry holds is the host's; the engine never frees it;
+    // - a view the registry does not hold is the application object's that
+    //   made it, unless that is one of the engine's own application objects
+    //   (QuarnApp::engineViews: console, quiet, server), which keep nothing:
+    //   then the workspace owns the view and frees it when the command line
+    //   that was running when it was made ends (one made while no line
+    //   runs: when the next outermost line ends, or with the workspace).
+    //   ReleaseView frees such a view at once.
+    // A caller never frees a view it got here and never keeps one past the
+    // command line that got it.
+    //
     // The registered view titled as the spec's title, else a new one made
     // by the application object's CreateView hook and registered.
     BaseView *GetView(const char *viewSpec);
     // The registered view titled as the spec's title, else one made by the
     // application object's OpenView hook, not registered.
     BaseView *OpenView(const char *viewSpec);
+    // Frees the view now when the workspace owns it (see GetView); any
+    // other view is left alone.
+    void ReleaseView(BaseView *view);
     void RegisterView(BaseView *view);
     // The registered view named exactly "cmd:CommandView", or none.
     BaseView *GetCommandView();
@@ -123,7 +140,22 @@ public:
     Project embeddedProject;         // the one project; `project` points here
 
 private:
+    // Takes a view just made by the application object into the workspace's
+    // keeping when the rule at GetView gives it to the workspace.
+    void AdoptUnheldView(BaseView *view);
+    // Frees the views the workspace keeps that were made at that line
+    // depth or deeper (see GetView); 0 frees them all.
+    void FreeOwnedViews(int depth);
+    int FindOwnedView(const BaseView *view) const;
+
+    // A view the workspace keeps, with the line depth it was made at.
+    struct OwnedView {
+        BaseView *view;
+        int depth;
+    };
     TStream discard_; // where output goes when a line has no caller's stream
+    GrowableArray<OwnedView> ownedViews_; // unregistered engine views, owned
+    int lineDepth_ = 0;                   // command lines running, nested
 };
 
 // The engine's workspace.

@@ -216,6 +216,8 @@ void Workspace::ShowWelcome()
     view->Assign(page.Text());
     if (TextView *text = ViewCast<TextView>(view))
         text->End();
+    // Not taken by the registry and kept by nobody: the rule at GetView.
+    AdoptUnheldView(view);
 }
 
 BinaryFile *Workspace::LoadDeclFile(const char *path, Processor *processor)

@@ -15,7 +15,9 @@
 #include "shell/HtmlView.h"
 #include "shell/HyperTextView.h"
 #include "shell/ListView.h"
+#include "shell/Project.h"
 #include "shell/TextView.h"
+#include "shell/TreeStream.h"
 #include "shell/TreeView.h"
 #include "shell/ViewList.h"
 #include "shell/Workspace.h"
@@ -280,6 +282,122 @@ TEST(ApplicationObjects, ConsoleRunsEveryCommandInAFreshView)
     EXPECT_EQ(gWorkspace.views->Count(), 1); // only the first unnamed view is held
     delete gWorkspace.views->At(0);
     gApp = nullptr;
+}
+
+// Tree views that count how many of them are alive.
+int gLiveViews = 0;
+class CountedTreeView : public TreeView {
+public:
+    explicit CountedTreeView(const char *name) : TreeView(name) { ++gLiveViews; }
+    ~CountedTreeView() override { --gLiveViews; }
+    // Reads the tree it shows before taking the new one, as a window that
+    // compares the two would: the old one must still be there.
+    void SetTree(TreeStream *tree) override
+    {
+        if (TreeStream *old = GetTree())
+            oldLabels += old->label.Text();
+        tree_ = tree;
+    }
+    std::string oldLabels;
+};
+
+// Keeps none of its views, as the console, quiet and server objects do;
+// names them with the empty text (the console's way) or by their title
+// (the server's).
+class ViewlessApp : public QuarnApp {
+public:
+    explicit ViewlessApp(bool byTitle) : byTitle_(byTitle) { engineViews = true; }
+    BaseView *CreateView(const char *, const char *name) override { return new CountedTreeView(byTitle_ ? name : ""); }
+
+private:
+    bool byTitle_;
+};
+
+// Asks for the project view three times, shows the project tree in it, and
+// runs a nested line in the command view.
+class ViewUserCommand : public Command {
+public:
+    using Command::Command;
+    bool Execute(char *, Workspace &workspace) override
+    {
+        for (int i = 0; i < 3; ++i)
+            if (TreeView *view = dynamic_cast<TreeView *>(workspace.GetView("tree:Project")))
+                workspace.project->ShowTree(view);
+        workspace.ExecuteInCommandView(String("zz-probe-caller nested"));
+        workspace.ExecuteInCommandView(String("zz-probe-caller nested"));
+        return true;
+    }
+};
+ViewUserCommand gViewUser("zz-view-user", "Test view ownership.", "");
+
+// Runs its argument text three times as a nested line and notes how many
+// views are alive after each.
+class RepeatCommand : public Command {
+public:
+    using Command::Command;
+    bool Execute(char *arguments, Workspace &workspace) override
+    {
+        const std::string line(arguments);
+        for (int i = 0; i < 3; ++i) {
+            workspace.ExecuteLine(line.c_str(), nullptr);
+            liveAfter.push_back(gLiveViews);
+        }
+        return true;
+    }
+    std::vector<int> liveAfter;
+};
+RepeatCommand gRepeat("zz-repeat", "Test nested view ownership.", "");
+
+TEST(ViewOwnership, ViewsTheEngineObjectsDoNotKeepAreFreedWithTheirLine)
+{
+    static char program[] = "test";
+    static char *argv[] = {program, nullptr};
+    for (bool byTitle : {false, true}) {
+        SCOPED_TRACE(byTitle ? "named by title" : "unnamed");
+        ViewlessApp app(byTitle);
+        gApp = &app;
+        gWorkspace.Init(1, argv);
+        gLiveViews = 0;
+        String caller("");
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(gWorkspace.ExecuteLine("zz-view-user", &caller));
+            EXPECT_TRUE(gWorkspace.ExecuteLine("zz-probe x", &caller));
+            // Only what the registry holds is left: the one unnamed view,
+            // or the "Project" and "Probe" views named by title.
+            EXPECT_EQ(gLiveViews, gWorkspace.views->Count());
+            EXPECT_EQ(gLiveViews, byTitle ? 2 : 1);
+            // The project keeps one tree per view still showing one: the
+            // latest of the held view it was shown in (the unnamed one, or
+            // "Project"), none for the views that are gone.
+            EXPECT_EQ(gWorkspace.project->KeptTreeCount(), 1);
+        }
+        // Views made by a nested line go when that line ends: replaying
+        // many lines does not pile them up.
+        gRepeat.liveAfter.clear();
+        EXPECT_TRUE(gWorkspace.ExecuteLine("zz-repeat zz-view-user", &caller));
+        EXPECT_EQ(gRepeat.liveAfter, std::vector<int>(3, gWorkspace.views->Count()));
+        // A registered view shown a new tree still had its old one.
+        if (byTitle) {
+            auto *project = static_cast<CountedTreeView *>(gWorkspace.views->Find("Project"));
+            ASSERT_NE(project, nullptr);
+            std::string oldTrees;
+            for (int i = 0; i < 17; ++i)
+                oldTrees += "Untitled";
+            EXPECT_EQ(project->oldLabels, oldTrees); // 18 trees, the first with none before
+        }
+        // Views made while no line runs (the welcome page, a command view)
+        // are kept until the next line ends.
+        gWorkspace.ShowWelcome();
+        ASSERT_NE(gWorkspace.OpenView("cmd:CommandView"), nullptr);
+        EXPECT_EQ(gLiveViews, gWorkspace.views->Count() + (byTitle ? 1 : 2));
+        EXPECT_TRUE(gWorkspace.ExecuteLine("# any line", &caller));
+        EXPECT_EQ(gLiveViews, gWorkspace.views->Count());
+        while (gWorkspace.views->Count() > 0)
+            delete gWorkspace.views->At(0);
+        EXPECT_EQ(gLiveViews, 0);
+        EXPECT_EQ(gWorkspace.project->KeptTreeCount(), 0);
+        gApp = nullptr;
+    }
 }
 
 } // namespace

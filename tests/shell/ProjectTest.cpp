@@ -203,13 +203,61 @@ TEST_F(ProjectTest, WritesTheExactFileForms)
     jump->mode = 3;
     jump->entryCount = 7;
     project().AddPatch("CodeLabels", "add-code-label -z 0x1000 x");
+    // A stored jump table never replayed is written back after the files'.
     project().AddPatch("JumpTables", "jumptbls -z -j 0x1 -t 0x2 -m a4 -n 1 -f /bin/prog");
     ASSERT_TRUE(project().Write(path.c_str()));
     EXPECT_EQ(ReadFile(path), "Files {\nopen -z /bin/prog\n#  /lib/libc.so\n}\n\n"
                               "Patches {\n  At CodeLabels {\n    add-code-label -z 0x1000 x\n  }\n"
                               "  At JumpTables {\n"
                               "     jumptbls -z -j 0x08048100 -t 0x08049000 -m o4 -n 7 -f /bin/prog\n"
+                              "     jumptbls -z -j 0x1 -t 0x2 -m a4 -n 1 -f /bin/prog\n"
                               "  }\n\n}\n\n");
+}
+
+// Stands in for the jump-table command: succeeds for the jump 0x1 only.
+class JumpTableStandIn : public FakeRecordingCommand {
+public:
+    JumpTableStandIn() : FakeRecordingCommand("jumptbls", "JumpTables") {}
+    bool Execute(char *arguments, Workspace &workspace) override
+    {
+        FakeRecordingCommand::Execute(arguments, workspace);
+        return std::string(arguments).find("-j 0x1 ") != std::string::npos;
+    }
+};
+
+TEST_F(ProjectTest, StoredJumpTablesThatWereNotReplayedSurviveASave)
+{
+    project().AddFile(new BinaryFile("/bin/prog"));
+    const std::string replayed = "jumptbls -z -j 0x1 -t 0x2 -m a4 -n 1 -f /bin/prog";
+    const std::string refused = "jumptbls -z -j 0x3 -t 0x4 -m o2 -n 9 -f /bin/prog";
+    project().AddPatch("JumpTables", replayed.c_str());
+    project().AddPatch("JumpTables", refused.c_str());
+    const std::string path = Path("jt.zpj");
+    const std::string head = "Files {\nopen -z /bin/prog\n}\n\nPatches {\n  At JumpTables {\n";
+    const std::string tail = "  }\n\n}\n\n";
+
+    // The jump-table command as built today fails every line: all are kept.
+    project().RunSection("JumpTables");
+    ASSERT_TRUE(project().Write(path.c_str()));
+    EXPECT_EQ(ReadFile(path), head + "     " + replayed + "\n     " + refused + "\n" + tail);
+
+    // A line replayed with success lives in its file's table, which is
+    // written instead; the one that failed is kept unchanged.
+    {
+        JumpTableStandIn command;
+        project().RunSection("JumpTables");
+        EXPECT_EQ(command.seen.size(), 2u);
+    }
+    ASSERT_TRUE(project().Write(path.c_str()));
+    EXPECT_EQ(ReadFile(path), head + "     " + refused + "\n" + tail);
+
+    // Read back and saved again, the kept line is neither lost nor doubled.
+    project().Clear();
+    ASSERT_TRUE(project().Read(path.c_str()));
+    project().AddFile(new BinaryFile("/bin/prog"));
+    project().RunSection("JumpTables");
+    ASSERT_TRUE(project().Write(path.c_str()));
+    EXPECT_EQ(ReadFile(path), head + "     " + refused + "\n" + tail);
 }
 
 TEST_F(ProjectTest, WriteFailuresAreReported)
@@ -353,6 +401,36 @@ TEST_F(ProjectTest, LoadAndSaveCommands)
     String caller;
     EXPECT_FALSE(gWorkspace.ExecuteLine(("save-project " + Path("none/out.zpj")).c_str(), &caller));
     EXPECT_NE(CommandViewText().find("Cannot create file"), std::string::npos);
+}
+
+TEST_F(ProjectTest, LoadProjectReadsOnlyRegularFiles)
+{
+    // A FIFO would block the open for ever, /dev/zero never ends, and a
+    // directory would replace the project with an empty one.
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+    mkdir(Path("dir").c_str(), 0755);
+    project().AddPatch("CodeLabels", "add-proc -z 0x10");
+    BinaryFile *active = new BinaryFile("/bin/prog");
+    project().AddFile(active);
+    gWorkspace.activeFile = active;
+    Command *load = Command::Find("load-project");
+    ASSERT_NE(load, nullptr);
+    for (const std::string &path : {Path("fifo"), Path("dir"), std::string("/dev/zero")}) {
+        // Run as the executor runs it, with a stream that keeps the text
+        // (a tree view shows none).
+        String text("");
+        TStream *saved = gWorkspace.output;
+        gWorkspace.output = &text;
+        std::string arguments = path;
+        EXPECT_FALSE(load->Execute(&arguments[0], gWorkspace)) << path;
+        gWorkspace.output = saved;
+        EXPECT_EQ(std::string(text.Text()), "Cannot open file " + path + "\n");
+        EXPECT_EQ(gWorkspace.activeFile, active) << path;
+        EXPECT_EQ(project().MainFile(), active) << path;
+        EXPECT_NE(project().FindSection("CodeLabels"), nullptr) << path;
+        EXPECT_FALSE(project().Read(path.c_str())) << path;
+    }
+    gWorkspace.activeFile = nullptr;
 }
 
 } // namespace
