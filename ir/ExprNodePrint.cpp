@@ -44,7 +44,7 @@ namespace {
 
 // Text beyond this many bytes is cut with " ...": trees that share
 // subtrees can expand to far more text than they have nodes.
-const size_t kMaxText = 16u << 20;
+const size_t kMaxText = 4u << 20;
 // Bytes of a string literal read at most.
 const uint32_t kMaxLiteral = 65536;
 
@@ -305,8 +305,10 @@ private:
             Operand(l, merge || level < child || (leftSame && level == child));
         }
         Text(text);
-        if (const ExprNode *r = node->right)
-            Operand(r, merge || level <= ExprNode::Level(r->kind));
+        if (const ExprNode *r = node->right) {
+            int child = ExprNode::Level(r->kind);
+            Operand(r, merge || (level <= child && child > kLevelPrimary));
+        }
     }
 
     void Prefix(const ExprNode *node, const char *text)
