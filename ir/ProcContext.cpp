@@ -62,15 +62,16 @@ Location *ProcContext::NewLocation(const Location &from)
     PoolAllocator *pool = locPool ? locPool : OwnLocPool();
     Location *loc = new (*pool) Location(from);
     if (loc->name.HasBuffer())
-        named_.Append(loc);
+        named_.push_back(loc);
     return loc;
 }
 
 void ProcContext::ReleaseLocations()
 {
-    for (int i = 0; i < named_.Count(); ++i)
-        named_.At(i)->name.Clear();
-    named_.Clear();
+    for (Location *loc : named_)
+        loc->name.Clear();
+    named_.clear();
+    named_.shrink_to_fit();
 }
 
 ProcContext &CurrentProcContext()

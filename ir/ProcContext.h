@@ -5,8 +5,7 @@
 #pragma once
 
 #include <cstdint>
-
-#include "foundation/GrowableArray.h"
+#include <vector>
 
 class BinaryFile;
 class ExprNode;
@@ -48,7 +47,7 @@ private:
     PoolAllocator *OwnNodePool();
     PoolAllocator *OwnLocPool();
 
-    GrowableArray<Location *> named_;    // locations made here that hold a name
+    std::vector<Location *> named_;      // locations made here that hold a name
     PoolAllocator *ownNodes_ = nullptr;  // made on first use without nodePool
     PoolAllocator *ownLocs_ = nullptr;   // made on first use without locPool
 };
