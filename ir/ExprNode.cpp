@@ -220,6 +220,11 @@ void ExprNode::NegateCondition(ExprNode *node)
         } else {
             ExprNode *moved = CurrentProcContext().NewNode(n->kind);
             *moved = *n;
+            // An operand that was the node itself stays the moved node's own.
+            if (moved->left == n)
+                moved->left = moved;
+            if (moved->right == n)
+                moved->right = moved;
             n->Init(kExprLogicalNot);
             n->size = moved->size;
             n->left = moved;

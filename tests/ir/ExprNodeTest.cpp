@@ -99,6 +99,8 @@ TEST_F(ExprNodeOps, NegateEveryConditionShape)
     ExprNode *condGoto = N(kExprCondGoto, nullptr, N(kExprLt, V("a"), V("b")));
     condGoto->payload.target = Label(1);
     ExprNode *shared = N(kExprLt, V("x"), C(1));
+    ExprNode *selfSum = N(kExprAdd, V("a"));
+    selfSum->right = selfSum;
     struct Case { ExprNode *tree; const char *negated; } cases[] = {
         {N(kExprEq, V("a"), V("b")), "a != b"},
         {N(kExprNe, V("a"), V("b")), "a == b"},
@@ -116,11 +118,13 @@ TEST_F(ExprNodeOps, NegateEveryConditionShape)
         {N(kExprCall, V("f")), " !(f())"},
         {N(kExprLogicalNot, N(kExprAnd, V("a"), V("b"))), "a & b"},
         {N(kExprLogicalNot, V("a")), "a"},
+        {selfSum, " !(a + !CYCLE!)"},
     };
     for (const auto &c : cases) {
         ExprNode::NegateCondition(c.tree);
         EXPECT_EQ(P(c.tree), c.negated);
     }
+    EXPECT_EQ(selfSum->left->right, selfSum->left);
     ExprNode::NegateCondition(nullptr);
 }
 
