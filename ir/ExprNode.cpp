@@ -312,8 +312,17 @@ ExprNode *ExprNode::Clone(const ExprNode *node)
 
 void ExprNode::CollectNodes(ExprNode *root, GrowableArray<ExprNode *> &list)
 {
+    // Gathered first, so that the list grows once however large the tree.
+    std::vector<ExprNode *> nodes;
+    PostOrder(root, [&](ExprNode *n) {
+        nodes.push_back(n);
+        return true;
+    });
     list.RemoveAll();
-    PostOrder(root, [&](ExprNode *n) { return list.Append(n); });
+    if (!list.Reserve(static_cast<int>(nodes.size())))
+        return;
+    for (ExprNode *n : nodes)
+        list.Append(n);
 }
 
 void ExprNode::BindSymbol(Symbol *symbol, ExprNode *tree)

@@ -413,3 +413,38 @@ TEST_F(CharPtrOffsets, OffsetBecomesTheMembersAddress)
 }
 
 } // namespace
+
+namespace {
+
+// A hostile jump table can list hundreds of thousands of targets, and an
+// argument list can be as long: every walk goes along such chains link by
+// link.
+TEST_F(ExprNodeOps, LongChainsWalkWithoutRecursion)
+{
+    const int kLinks = 150000;
+    ExprNode *targets = nullptr;
+    for (int i = 0; i < kLinks; ++i) {
+        ExprNode *target = Reg(static_cast<uint16_t>(i % 8));
+        target->right = targets;
+        targets = target;
+    }
+    ExprNode *jump = N(kExprGoto, V("t"), targets);
+    EXPECT_EQ(P(jump).size(), 6 + kLinks * 4u); // goto t[r0, r1, ...]
+
+    ExprNode *args = V("last");
+    for (int i = 0; i < kLinks; ++i)
+        args = N(kExprSequence, C(1), args);
+    ExprNode *call = N(kExprCall, V("f"), args);
+    EXPECT_EQ(P(call).size(), 7 + kLinks * 3u); // f(1, 1, ..., last)
+
+    GrowableArray<ExprNode *> list;
+    ExprNode::CollectNodes(call, list);
+    EXPECT_EQ(list.Count(), 2 * kLinks + 3);
+    EXPECT_EQ(list[list.Count() - 1], call);
+    Location last;
+    last.kind = kLocName;
+    last.name = "last";
+    EXPECT_TRUE(ExprNode::References(call, &last));
+}
+
+} // namespace
