@@ -29,6 +29,7 @@
 #include "binfile/Section.h"
 #include "binfile/Symbol.h"
 #include "binfile/Type.h"
+#include "decompiler/Proc.h"
 #include "foundation/String.h"
 #include "foundation/TStream.h"
 #include "ir/ExprNode.h"
@@ -471,7 +472,8 @@ private:
             return;
         }
         if (symbol->kind == kSymProc) {
-            AppendProcLink(out_, *symbol, FindProcFunction(*symbol));
+            // Only procedures are symbols of this kind.
+            AppendProcLink(out_, *symbol, static_cast<const Proc *>(symbol)->function);
             return;
         }
         String address;

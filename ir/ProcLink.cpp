@@ -8,10 +8,6 @@
 #include "foundation/TStream.h"
 #include "ir/LinkText.h"
 
-namespace {
-ProcFunctionLookup gLookup = nullptr;
-}
-
 void AppendProcLink(std::string &out, const Symbol &proc, const Symbol *function)
 {
     String address;
@@ -46,14 +42,4 @@ void PrintProcLink(TStream &out, const Symbol &proc, const Symbol *function)
     std::string text;
     AppendProcLink(text, proc, function);
     out.Append(text.c_str());
-}
-
-void SetProcFunctionLookup(ProcFunctionLookup lookup)
-{
-    gLookup = lookup;
-}
-
-const Symbol *FindProcFunction(const Symbol &proc)
-{
-    return gLookup ? gLookup(proc) : nullptr;
 }

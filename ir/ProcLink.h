@@ -18,10 +18,3 @@ class TStream;
 // `function` is the describing function, or none.
 void PrintProcLink(TStream &out, const Symbol &proc, const Symbol *function);
 void AppendProcLink(std::string &out, const Symbol &proc, const Symbol *function);
-
-// How the expression printer finds the debug-information function that
-// describes a procedure symbol; the procedure decompiler installs it.
-// Without it procedures print as if they had none.
-using ProcFunctionLookup = const Symbol *(*)(const Symbol &proc);
-void SetProcFunctionLookup(ProcFunctionLookup lookup);
-const Symbol *FindProcFunction(const Symbol &proc);

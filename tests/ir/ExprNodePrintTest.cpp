@@ -13,6 +13,7 @@
 #include "binfile/Section.h"
 #include "binfile/Symbol.h"
 #include "binfile/Type.h"
+#include "decompiler/Proc.h"
 #include "foundation/NameTable.h"
 #include "ir/ProcLink.h"
 #include "tests/processors/TestProcessor.h"
@@ -312,9 +313,6 @@ protected:
     std::vector<std::unique_ptr<NameEntry>> names;
 };
 
-const Symbol *gDescribing = nullptr;
-const Symbol *Describing(const Symbol &) { return gDescribing; }
-
 TEST_F(ExprPrintSymbols, NamesLinksAndAddresses)
 {
     Variable count(Address(0x402000)), at(Address(0x402004)), unnamed(Address(0x402008));
@@ -333,8 +331,7 @@ TEST_F(ExprPrintSymbols, NamesLinksAndAddresses)
 
 TEST_F(ExprPrintSymbols, ProceduresPrintTheirLink)
 {
-    Symbol mainProc(kSymProc, Address(0x401000)), winMain(kSymProc, Address(0x401020));
-    Symbol anonymous(kSymProc, Address(0x401040));
+    Proc mainProc(Address(0x401000)), winMain(Address(0x401020)), anonymous(Address(0x401040));
     Name(mainProc, "main");
     Name(winMain, "_WinMain@16");
     EXPECT_EQ(P(Sym(mainProc)), "@zav main@main@");
@@ -343,11 +340,10 @@ TEST_F(ExprPrintSymbols, ProceduresPrintTheirLink)
 
     Function described(Address(0x401040));
     Name(described, "helper");
-    gDescribing = &described;
-    SetProcFunctionLookup(Describing);
+    anonymous.function = &described;
+    mainProc.function = &described;
     EXPECT_EQ(P(Sym(anonymous)), "@zav 0x00401040@helper@");
     EXPECT_EQ(P(Sym(mainProc)), "@zav main@main@");
-    SetProcFunctionLookup(nullptr);
 
     String text;
     PrintProcLink(text, anonymous, &described);
