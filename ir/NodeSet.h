@@ -76,8 +76,9 @@ private:
 
     size_t Hash(const void *p) const
     {
-        uint64_t h = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) >> 3) * 0x9E3779B97F4A7C15ull;
-        return static_cast<size_t>(h >> 17) & (slots_.size() - 1);
+        // The top bits of a multiplicative hash.
+        uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(h >> shift_);
     }
 
     // The slot holding `p`, else the first free slot (a tomb or empty) of
@@ -113,8 +114,11 @@ private:
     void Rehash(size_t minimum)
     {
         size_t size = 64;
-        while (size < minimum)
+        shift_ = 58;
+        while (size < minimum) {
             size *= 2;
+            --shift_;
+        }
         std::vector<const void *> old;
         old.swap(slots_);
         slots_.assign(size, nullptr);
@@ -130,4 +134,5 @@ private:
     std::vector<const void *> slots_; // power-of-two size once hashed
     size_t used_ = 0;                 // slots not empty (entries and tombs)
     size_t live_ = 0;                 // entries
+    int shift_ = 58;                  // 64 - log2 of the table size
 };
