@@ -103,6 +103,17 @@ public:
         return -1;
     }
 
+    // Makes room for at least `capacity` entries at once (the new part
+    // cleared), so that a caller that knows how many entries follow need
+    // not grow the array 128 entries at a time; false after "out of
+    // memory".
+    bool Reserve(int capacity)
+    {
+        if (capacity <= capacity_)
+            return true;
+        return GrowTo(capacity);
+    }
+
     // Forgets every entry but keeps the item array (cleared).
     void RemoveAll()
     {
@@ -154,7 +165,13 @@ private:
             ReportError("out of memory");
             return false;
         }
-        int capacity = capacity_ + kGrowBy;
+        return GrowTo(capacity_ + kGrowBy);
+    }
+
+    // A new item array of `capacity` entries: copy the entries over,
+    // clear the new part.
+    bool GrowTo(int capacity)
+    {
         T *grown = new (std::nothrow) T[static_cast<size_t>(capacity)];
         if (!grown) {
             ReportError("out of memory");

@@ -1,6 +1,8 @@
-// ExprNodeKind: the kind numbers of expression nodes. Translators use them
-// as micro-instruction ops, and the decompiler builds and tests nodes by
-// them; the numbers are fixed.
+// ExprNodeKind: the kind numbers of expression nodes and the one table that
+// describes each kind (name, C text, precedence level, operand count, flags,
+// negated kind). Translators use the numbers as micro-instruction ops; the
+// decompiler builds and tests nodes by them; the printer and the condition
+// negation read the table. The numbers are fixed.
 #pragma once
 
 #include <cstdint>
@@ -67,3 +69,37 @@ enum ExprNodeKind : uint32_t {
     kExprMerge = 58,
     kExprKindCount = 59,
 };
+
+// Precedence levels of the printer: a lower level binds tighter. Kinds 52 to
+// 58 (and any unknown kind) rank after every listed level.
+enum : uint8_t {
+    kLevelPrimary = 1,
+    kLevelAdditive = 7,
+    kLevelStatement = 20,
+    kLevelAfterAll = 21,
+};
+
+// Flags of a node kind.
+enum ExprKindFlags : uint16_t {
+    kKindInfix = 0x01,      // printed "left TEXT right"
+    kKindPrefix = 0x02,     // printed "TEXT operand"
+    kKindRelation = 0x04,   // == != > < >= <=
+    kKindLogical = 0x08,    // && ||: negated with both operands
+    kKindPrimary = 0x10,    // a leaf printed as one token (constant, name, ...)
+    kKindPostfix = 0x20,    // a postfix expression in C (call, member, [], x++)
+    kKindLocation = 0x40,   // payload is a Location (48, 49)
+};
+
+// One row of the kind table.
+struct ExprKindInfo {
+    const char *name;  // short name for dumps and test printers
+    const char *text;  // the C text the printer writes for the kind ("" none)
+    uint8_t level;     // precedence level (kLevelAfterAll when not listed)
+    uint8_t operands;  // operands the kind takes (0, 1 or 2)
+    uint16_t flags;    // ExprKindFlags
+    int8_t negated;    // the kind of the negated condition; -1 none
+};
+
+// The row of a kind; kinds above 58 share one row of their own (name "?",
+// text " ?_? ", level kLevelAfterAll).
+const ExprKindInfo &GetExprKindInfo(uint32_t kind);

@@ -1,0 +1,407 @@
+// ExprNode: predicates, copying, comparison, negation and the rewrites of
+// expression trees. The printer is in ExprNodePrint.cpp.
+#include "ir/ExprNode.h"
+
+#include <cstring>
+#include <functional>
+#include <unordered_set>
+#include <vector>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/Symbol.h"
+#include "binfile/SymbolTable.h"
+#include "binfile/Type.h"
+#include "binfile/Function.h"
+#include "ir/Location.h"
+#include "ir/NodeSet.h"
+#include "ir/ProcContext.h"
+#include "ir/ProjectServices.h"
+#include "processors/Processor.h"
+
+namespace {
+
+// A child worth walking into: present and not the node itself.
+ExprNode *Child(const ExprNode *node, ExprNode *child)
+{
+    return child && child != node ? child : nullptr;
+}
+
+// Visits every node of the tree once in post-order (left subtree, right
+// subtree, node) with an explicit stack; stops when `visit` answers false
+// and answers false then.
+template <typename Visit>
+bool PostOrder(ExprNode *root, Visit visit)
+{
+    if (!root)
+        return true;
+    struct Frame {
+        ExprNode *node;
+        int state; // 0 left next, 1 right next, 2 the node itself
+    };
+    std::vector<Frame> stack;
+    NodeSet seen;
+    seen.Insert(root);
+    stack.push_back({root, 0});
+    while (!stack.empty()) {
+        Frame &top = stack.back();
+        ExprNode *node = top.node;
+        if (top.state < 2) {
+            ExprNode *child = Child(node, top.state == 0 ? node->left : node->right);
+            ++top.state;
+            if (child && seen.Insert(child))
+                stack.push_back({child, 0});
+            continue;
+        }
+        stack.pop_back();
+        if (!visit(node))
+            return false;
+    }
+    return true;
+}
+
+bool IsLocationKind(uint32_t kind)
+{
+    return kind == kExprParamLocation || kind == kExprLocation;
+}
+
+int MainFileRegister(int (Processor::*which)())
+{
+    ProjectServices *services = GetProjectServices();
+    BinaryFile *file = services ? services->MainFile() : nullptr;
+    Processor *processor = file ? file->processor : nullptr;
+    return processor ? (processor->*which)() : -1;
+}
+
+// The first storage place of a symbol: a variable's first VarLocation.
+const Location *FirstStorage(const Symbol *symbol)
+{
+    if (!symbol || symbol->kind != kSymVariable)
+        return nullptr;
+    const Variable *variable = static_cast<const Variable *>(symbol);
+    VarLocation *first = variable->locations.Count() ? variable->locations.At(0) : nullptr;
+    return first ? first->location : nullptr;
+}
+
+bool SameBits(double a, double b)
+{
+    uint64_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
+// Equal payloads of two nodes of the same kind (operands aside).
+bool SamePayload(const ExprNode *a, const ExprNode *b)
+{
+    switch (a->kind) {
+    case kExprConstant:
+    case kExprTemp:
+        return a->payload.value == b->payload.value;
+    case kExprLabel:
+        return a->payload.label == b->payload.label;
+    case kExprParamLocation:
+    case kExprLocation:
+        return a->payload.location && b->payload.location &&
+               a->payload.location->Equals(b->payload.location);
+    case kExprString:
+        if (!a->payload.string || !b->payload.string)
+            return a->payload.string == b->payload.string;
+        return a->payload.string->start == b->payload.string->start;
+    case kExprSymbol:
+        return a->payload.symbol == b->payload.symbol;
+    case kExprPtrMember:
+    case kExprMember:
+        return a->payload.member == b->payload.member;
+    case kExprFloatConstant:
+        return SameBits(a->payload.real, b->payload.real);
+    case kExprAssembly:
+        return a->payload.address == b->payload.address;
+    case kExprCast:
+        return a->type == b->type || Type::SameAs(a->type, b->type);
+    default:
+        return true;
+    }
+}
+
+struct PairHash {
+    size_t operator()(const std::pair<const ExprNode *, const ExprNode *> &p) const
+    {
+        return std::hash<const void *>()(p.first) * 31 + std::hash<const void *>()(p.second);
+    }
+};
+
+} // namespace
+
+void ExprNode::Init(uint32_t kind)
+{
+    this->kind = kind;
+    left = nullptr;
+    right = nullptr;
+    size = 0;
+    flags = 0;
+    type = nullptr;
+    payload.value = 0;
+}
+
+int ExprNode::RegisterNumber(const ExprNode *node)
+{
+    if (!node || !IsLocationKind(node->kind) || !node->payload.location)
+        return 0;
+    const Location *loc = node->payload.location;
+    return loc->kind == kLocRegister ? loc->reg : -1;
+}
+
+bool ExprNode::IsRegister(const ExprNode *node)
+{
+    return node && IsLocationKind(node->kind) && node->payload.location &&
+           node->payload.location->kind == kLocRegister;
+}
+
+bool ExprNode::IsRegisterOrStack(const ExprNode *node)
+{
+    if (!node || !IsLocationKind(node->kind) || !node->payload.location)
+        return false;
+    uint32_t kind = node->payload.location->kind;
+    return kind == kLocRegister || kind == kLocTemp;
+}
+
+bool ExprNode::IsConstant(const ExprNode *node)
+{
+    if (!node)
+        return false;
+    if (node->kind == kExprConstant)
+        return true;
+    return node->kind == kExprLocation && node->payload.location &&
+           node->payload.location->kind == kLocConstant;
+}
+
+int64_t ExprNode::ConstantValue(const ExprNode *node)
+{
+    if (!IsConstant(node))
+        return kNoConstant;
+    return node->kind == kExprConstant ? node->payload.value : node->payload.location->value;
+}
+
+bool ExprNode::IsStackPointer(const ExprNode *node)
+{
+    return IsRegister(node) && RegisterNumber(node) == MainFileRegister(&Processor::GetSPRegister);
+}
+
+bool ExprNode::IsFrameRegister(const ExprNode *node)
+{
+    return IsRegister(node) && RegisterNumber(node) == MainFileRegister(&Processor::GetFPRegister);
+}
+
+void ExprNode::NegateCondition(ExprNode *node)
+{
+    // Each node is negated once, even when both operands of && or || are
+    // the same node.
+    std::vector<ExprNode *> work;
+    NodeSet done;
+    work.push_back(node);
+    while (!work.empty()) {
+        ExprNode *n = work.back();
+        work.pop_back();
+        if (!n || !done.Insert(n))
+            continue;
+        const ExprKindInfo &info = GetExprKindInfo(n->kind);
+        if (info.flags & kKindRelation) {
+            n->kind = info.negated;
+        } else if (info.flags & kKindLogical) {
+            n->kind = info.negated;
+            work.push_back(Child(n, n->right));
+            work.push_back(Child(n, n->left));
+        } else if (n->kind == kExprCondGoto) {
+            work.push_back(Child(n, n->right));
+        } else if (n->kind == kExprLogicalNot) {
+            ExprNode *operand = Child(n, n->left);
+            if (operand)
+                *n = *operand;
+        } else {
+            ExprNode *moved = CurrentProcContext().NewNode(n->kind);
+            *moved = *n;
+            // An operand that was the node itself stays the moved node's own.
+            if (moved->left == n)
+                moved->left = moved;
+            if (moved->right == n)
+                moved->right = moved;
+            n->Init(kExprLogicalNot);
+            n->size = moved->size;
+            n->left = moved;
+        }
+    }
+}
+
+bool ExprNode::SameTree(const ExprNode *a, const ExprNode *b)
+{
+    using Pair = std::pair<const ExprNode *, const ExprNode *>;
+    // Pairs already compared (or waiting) are skipped once the walk has
+    // grown past a few nodes: shared subtrees are compared once, and cycles
+    // end.
+    const size_t kRemembered = 64;
+    std::vector<Pair> work;
+    std::unordered_set<Pair, PairHash> seen;
+    size_t steps = 0;
+    work.push_back({a, b});
+    while (!work.empty()) {
+        Pair p = work.back();
+        work.pop_back();
+        const ExprNode *x = p.first, *y = p.second;
+        if (!x || !y || x->kind != y->kind)
+            return false;
+        if (x == y)
+            continue;
+        if (++steps > kRemembered && !seen.insert(p).second)
+            continue;
+        if (!SamePayload(x, y))
+            return false;
+        const ExprNode *xl = Child(x, x->left), *yl = Child(y, y->left);
+        const ExprNode *xr = Child(x, x->right), *yr = Child(y, y->right);
+        if (!xl != !yl || !xr != !yr)
+            return false;
+        if (x->kind == kExprCondGoto) {
+            if (!x->payload.target != !y->payload.target)
+                return false;
+            if (x->payload.target)
+                work.push_back({x->payload.target, y->payload.target});
+        }
+        if (xr)
+            work.push_back({xr, yr});
+        if (xl)
+            work.push_back({xl, yl});
+    }
+    return true;
+}
+
+bool ExprNode::References(const ExprNode *tree, const Location *loc)
+{
+    bool found = false;
+    PostOrder(const_cast<ExprNode *>(tree), [&](ExprNode *n) {
+        if (n->kind == kExprLocation && n->payload.location && n->payload.location->Equals(loc))
+            found = true;
+        return !found;
+    });
+    return found;
+}
+
+ExprNode *ExprNode::Clone(const ExprNode *node)
+{
+    if (!node)
+        return nullptr;
+    ProcContext &context = CurrentProcContext();
+    ExprNode *copy = context.NewNode(node->kind);
+    copy->size = node->size;
+    switch (node->kind) {
+    case kExprCondGoto:
+    case kExprConstant:
+    case kExprLabel:
+    case kExprTemp:
+    case kExprSymbol:
+        copy->payload = node->payload;
+        break;
+    case kExprParamLocation:
+    case kExprLocation:
+        if (node->payload.location)
+            copy->payload.location = context.NewLocation(*node->payload.location);
+        break;
+    default:
+        break;
+    }
+    return copy;
+}
+
+void ExprNode::CollectNodes(ExprNode *root, GrowableArray<ExprNode *> &list)
+{
+    // Gathered first, so that the list grows once however large the tree.
+    std::vector<ExprNode *> nodes;
+    PostOrder(root, [&](ExprNode *n) {
+        nodes.push_back(n);
+        return true;
+    });
+    list.RemoveAll();
+    if (!list.Reserve(static_cast<int>(nodes.size())))
+        return;
+    for (ExprNode *n : nodes)
+        list.Append(n);
+}
+
+void ExprNode::BindSymbol(Symbol *symbol, ExprNode *tree)
+{
+    const Location *storage = FirstStorage(symbol);
+    if (!storage)
+        return;
+    PostOrder(tree, [&](ExprNode *n) {
+        if (n->kind == kExprLocation && n->payload.location && n->payload.location->Equals(storage)) {
+            n->kind = kExprSymbol;
+            n->payload.symbol = symbol;
+        }
+        return true;
+    });
+}
+
+bool ExprNode::CharPtrOffsetToMember(ExprNode *tree, const SymbolTable &symbols)
+{
+    Type *charPtr = symbols.FindType("char *");
+    if (!charPtr)
+        return false;
+    bool rootRewritten = false;
+    PostOrder(tree, [&](ExprNode *sum) {
+        if (sum->kind != kExprAdd || !IsConstant(sum->right))
+            return true;
+        ExprNode *deref = Child(sum, sum->left);
+        if (!deref || deref->kind != kExprDeref)
+            return true;
+        ExprNode *cast = Child(deref, deref->left);
+        if (!cast || cast->kind != kExprCast || !cast->type ||
+            (cast->type != charPtr && !Type::SameAs(cast->type, charPtr)))
+            return true;
+        ExprNode *address = Child(cast, cast->left);
+        if (!address || address->kind != kExprAddressOf)
+            return true;
+        ExprNode *x = Child(address, address->left);
+        if (!x)
+            return true;
+        Type *xType = nullptr;
+        if (x->kind == kExprPtrMember || x->kind == kExprMember)
+            xType = x->type ? x->type : (x->payload.member && !x->right ? x->payload.member->type : nullptr);
+        else if (x->kind == kExprSymbol && x->payload.symbol && x->payload.symbol->kind == kSymVariable)
+            xType = x->payload.symbol->type;
+        Type *pointer = Type::ResolveAlias(xType);
+        if (!pointer || pointer->kind != kTypePointer)
+            return true;
+        Type *target = Type::ResolveAlias(pointer->target);
+        if (!target || target->kind != kTypeStruct)
+            return true;
+        int64_t offset = ConstantValue(sum->right);
+        if (offset < 0 || offset > UINT32_MAX)
+            return true;
+        Member *member = target->FindMemberAt(static_cast<uint32_t>(offset), true);
+        if (!member)
+            return true;
+        deref->kind = kExprPtrMember;
+        deref->left = x;
+        deref->right = nullptr;
+        deref->type = member->type;
+        deref->payload.member = member;
+        sum->kind = kExprAddressOf;
+        sum->right = nullptr;
+        if (sum == tree)
+            rootRewritten = true;
+        return true;
+    });
+    return rootRewritten;
+}
+
+int ExprNode::Level(uint32_t kind)
+{
+    return GetExprKindInfo(kind).level;
+}
+
+bool ExprNode::NeedsParentheses(const ExprNode *parent, const ExprNode *child)
+{
+    if (!parent || !child)
+        return false;
+    if (parent->kind == kExprMerge)
+        return true;
+    return Level(parent->kind) < Level(child->kind);
+}

@@ -1,0 +1,116 @@
+// ExprNode: the one node type of the intermediate representation
+// (operators, comparisons, assignments, calls, gotos, returns, constants,
+// labels, locations, strings, symbols, casts, assembly placeholders), with
+// its C-like printer and the small operations every later step uses.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "foundation/GrowableArray.h"
+#include "ir/ExprNodeKind.h"
+
+class AddrRange;
+class Location;
+class Member;
+class Symbol;
+class SymbolTable;
+class TStream;
+class Type;
+
+// One node. Nodes come from a procedure's or a decoder's node pool
+// (`new (pool) ExprNode` then Init) and are never freed one by one; they
+// may be shared between trees. Every walk below skips a child that is the
+// node itself, visits a shared node once and keeps its own stack, so deep
+// trees, long chains and cycles cannot exhaust the call stack or hang it.
+class ExprNode {
+public:
+    // Value ConstantValue answers for a node that holds no constant.
+    static constexpr int64_t kNoConstant = 0xBADBAD;
+
+    // Sets the kind and clears every other field.
+    void Init(uint32_t kind);
+
+    // --- Predicates on a node that may be missing ---
+    // The register number of a location node (48, 49) on a register; -1 for
+    // a location node on anything else; 0 for a missing node, any other kind
+    // and a location node without its Location.
+    static int RegisterNumber(const ExprNode *node);
+    // A location node (48, 49) on a register.
+    static bool IsRegister(const ExprNode *node);
+    // A location node on a register or a temporary.
+    static bool IsRegisterOrStack(const ExprNode *node);
+    // Kind 45, or kind 49 on a constant Location (not 48).
+    static bool IsConstant(const ExprNode *node);
+    // The value of a constant node; kNoConstant otherwise.
+    static int64_t ConstantValue(const ExprNode *node);
+    // A register node whose register is the stack-pointer (frame-pointer)
+    // register of the processor of the project's main file.
+    static bool IsStackPointer(const ExprNode *node);
+    static bool IsFrameRegister(const ExprNode *node);
+
+    // --- Tree operations ---
+    // Negates a condition in place: == and !=, > and <=, < and >= swap;
+    // && and || swap with both operands negated; a conditional goto negates
+    // its condition; a logical not is unwrapped; any other node becomes a
+    // logical not of itself (its content moves to a new node of the current
+    // procedure). A missing node is ignored.
+    static void NegateCondition(ExprNode *node);
+    // Full structural equality: same kinds, operands present on both sides
+    // or on neither and equal, equal payloads (constants, labels,
+    // temporaries, locations, symbols, members, goto targets, strings, cast
+    // types, floating-point values, assembly addresses).
+    static bool SameTree(const ExprNode *a, const ExprNode *b);
+    // Whether a location node (49) of the tree has a Location equal to `loc`.
+    static bool References(const ExprNode *tree, const Location *loc);
+    // A copy of one node from the current procedure's pools: same kind and
+    // size, no operands, no type; the payload of 35, 45, 46, 47 and 51; a
+    // new copy of the Location of 48 and 49.
+    static ExprNode *Clone(const ExprNode *node);
+    // Empties the list, then appends every node of the tree once, in
+    // post-order (left subtree, right subtree, node).
+    static void CollectNodes(ExprNode *root, GrowableArray<ExprNode *> &list);
+    // Turns every location node (49) whose Location equals the symbol's
+    // first storage place into a symbol node (51) naming the symbol.
+    static void BindSymbol(Symbol *symbol, ExprNode *tree);
+    // Rewrites "*(char *)&x + n", where x is a pointer to a struct with a
+    // member at byte offset n, into "&x->member". Answers whether the root
+    // itself was rewritten.
+    static bool CharPtrOffsetToMember(ExprNode *tree, const SymbolTable &symbols);
+
+    // --- Printing ---
+    // The precedence level of a kind (ExprKindInfo::level).
+    static int Level(uint32_t kind);
+    // Whether the printer puts a child of `parent` in parentheses by level:
+    // false when either is missing; true under a merge (58); else whether
+    // the parent binds tighter than the child.
+    static bool NeedsParentheses(const ExprNode *parent, const ExprNode *child);
+    // Appends the C-like text of the tree (hypertext: "@" doubled, symbols
+    // as links); a missing node prints nothing.
+    static void Print(const ExprNode *node, TStream &out);
+
+    // --- Payload access by kind ---
+    Location *GetLocation() const { return payload.location; }
+    Symbol *GetSymbol() const { return payload.symbol; }
+
+    ExprNode *left;     // first operand; none when absent
+    ExprNode *right;    // second operand or list continuation
+    uint32_t kind;      // ExprNodeKind
+    int16_t size;       // bytes of the value; 0 when not set
+    int16_t flags;      // the micro-instruction's flag mask on roots built from one
+    Type *type;         // cast target; member type of a member access
+    union Payload {
+        int64_t value;        // 45 integer constant, 47 temporary number
+        double real;          // 53 floating-point constant
+        int32_t label;        // 46 label number
+        uint64_t address;     // 57 instruction address
+        Location *location;   // 48, 49
+        Symbol *symbol;       // 51
+        Member *member;       // 24, 25 when there is no right operand
+        ExprNode *target;     // 35 goto target
+        AddrRange *string;    // 50 the recorded string (its start is the text's address)
+    } payload;
+};
+
+static_assert(std::is_trivially_destructible<ExprNode>::value, "pooled records are never destroyed");
+static_assert(std::is_trivially_default_constructible<ExprNode>::value, "Init clears a pooled node");

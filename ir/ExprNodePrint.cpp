@@ -1,0 +1,516 @@
+// ExprNode::Print: the C-like text of an expression tree.
+//
+// Forms, by kind:
+//   infix      left OP right (1-9, 12-15, 26-34, 58; " ?_? " for 0, 16, 17,
+//              57 and unknown kinds with both operands)
+//   prefix     OP operand (10, 11, 18-21, goto 36; " ?_? " otherwise)
+//   postfix    x++ x-- x->m x.m f(args) a[i] #fsave(x) #frestore(x)
+//   statements if (c) goto T; goto T[t1, t2]; return x; c ? a : b; a, b;
+//              _push(x) _pop(x) { }
+//   leaves     constants, labels, temporaries, locations, strings, symbols
+//   cast       (type)(x)
+// Parentheses follow C: an operand of an infix operator that binds less
+// tightly is parenthesised, a right operand of the same level too (so
+// a - (b + c) keeps its meaning); the compare node prints " - " and is
+// parenthesised as a subtraction; the object of -> and ., the base of [],
+// a callee and the operand of x++ are parenthesised unless they are primary
+// or postfix expressions: (p + 1)[i], ( *p)->m, ( *fp)(x).
+//
+// The walk keeps its own stack, so deep trees and long chains print
+// without recursion; an operand that is the node itself or one of the
+// nodes being printed around it prints "!CYCLE!".
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/Function.h"
+#include "binfile/Section.h"
+#include "binfile/Symbol.h"
+#include "binfile/Type.h"
+#include "decompiler/Proc.h"
+#include "foundation/String.h"
+#include "foundation/TStream.h"
+#include "ir/ExprNode.h"
+#include "ir/LinkText.h"
+#include "ir/Location.h"
+#include "ir/NodeSet.h"
+#include "ir/ProcContext.h"
+#include "ir/ProcLink.h"
+#include "processors/Processor.h"
+#include "processors/Register.h"
+
+namespace {
+
+// Text beyond this many bytes is cut with " ...": trees that share
+// subtrees can expand to far more text than they have nodes.
+const size_t kMaxText = 4u << 20;
+// Bytes of a string literal read at most.
+const uint32_t kMaxLiteral = 65536;
+
+const char kCycle[] = "!CYCLE!";
+
+bool IsPrimaryOrPostfix(const ExprNode *node)
+{
+    return (GetExprKindInfo(node->kind).flags & (kKindPrimary | kKindPostfix)) != 0;
+}
+
+class Printer {
+public:
+    explicit Printer(std::string &out) : out_(out) {}
+
+    void Run(const ExprNode *root)
+    {
+        Schedule(root);
+        Flush();
+        while (!stack_.empty() && out_.size() <= kMaxText) {
+            Item item = stack_.back();
+            stack_.pop_back();
+            switch (item.what) {
+            case Item::kText:
+                out_ += item.text;
+                break;
+            case Item::kExit:
+                path_.Erase(item.node);
+                break;
+            case Item::kNode:
+                Expand(item.node);
+                Flush();
+                break;
+            case Item::kAddressConstant: {
+                String text;
+                Address(static_cast<uint64_t>(item.node->payload.value)).ToString(text);
+                out_ += text.Text();
+                break;
+            }
+            case Item::kMemberName:
+                AppendLinkSafe(out_, item.node->payload.member->name.Text());
+                break;
+            case Item::kCastType: {
+                String text;
+                Type::Print(item.node->type, text, false, false);
+                AppendLinkSafe(out_, text.Text());
+                break;
+            }
+            }
+        }
+        if (out_.size() > kMaxText)
+            out_ += " ...";
+    }
+
+private:
+    struct Item {
+        enum What { kText, kNode, kExit, kAddressConstant, kMemberName, kCastType } what;
+        const ExprNode *node;
+        const char *text;
+    };
+
+    // The items of the node being expanded are gathered in order, then
+    // pushed in reverse so that they are taken in order.
+    void Text(const char *text) { pending_.push_back({Item::kText, nullptr, text}); }
+    void Special(Item::What what, const ExprNode *node) { pending_.push_back({what, node, nullptr}); }
+    void Node(const ExprNode *node)
+    {
+        if (path_.Contains(node))
+            Text(kCycle);
+        else
+            pending_.push_back({Item::kNode, node, nullptr});
+    }
+    void Operand(const ExprNode *node, bool parens)
+    {
+        if (!node)
+            return;
+        if (path_.Contains(node)) {
+            Text(kCycle);
+            return;
+        }
+        if (parens)
+            Text("(");
+        Node(node);
+        if (parens)
+            Text(")");
+    }
+    // An operand that C allows only as a primary or postfix expression.
+    void PostfixOperand(const ExprNode *node) { Operand(node, node && !IsPrimaryOrPostfix(node)); }
+    void Schedule(const ExprNode *node)
+    {
+        if (node)
+            Node(node);
+    }
+    void Flush()
+    {
+        for (size_t i = pending_.size(); i-- > 0;)
+            stack_.push_back(pending_[i]);
+        pending_.clear();
+    }
+
+    void Expand(const ExprNode *node)
+    {
+        if (Leaf(node))
+            return;
+        // The node is on the path while its operands print.
+        path_.Insert(node);
+        stack_.push_back({Item::kExit, node, nullptr});
+        const ExprKindInfo &info = GetExprKindInfo(node->kind);
+        // The node is on the path, so an operand that is the node itself
+        // prints "!CYCLE!".
+        const ExprNode *l = node->left, *r = node->right;
+        switch (node->kind) {
+        case kExprCondGoto:
+            Text("if (");
+            Operand(l, false);
+            Operand(r, false);
+            Text(") goto ");
+            Operand(node->payload.target, false);
+            return;
+        case kExprGoto:
+            if (r) {
+                GotoList(node, l);
+                return;
+            }
+            break;
+        case kExprCall:
+            PostfixOperand(l);
+            Arguments(node);
+            return;
+        case kExprReturn:
+            Text("return");
+            if (l) {
+                Text(" ");
+                Operand(l, false);
+            }
+            return;
+        case kExprSelect:
+            Select(node, l, r);
+            return;
+        case kExprSequence:
+            if (l)
+                Operand(l, false);
+            else
+                Text("asm(\"?_?\");");
+            Text(", ");
+            Operand(r, false);
+            return;
+        case kExprPtrMember:
+        case kExprMember:
+            PostfixOperand(l);
+            Text(info.text);
+            if (r)
+                Operand(r, false);
+            else if (node->payload.member)
+                Special(Item::kMemberName, node);
+            else
+                Text("?");
+            return;
+        case kExprPostInc:
+        case kExprPostDec:
+            PostfixOperand(l);
+            Text(info.text);
+            return;
+        case kExprPush:
+        case kExprPop:
+        case kExprFSave:
+        case kExprFRestore:
+            Text(info.text);
+            Operand(l, false);
+            Text(")");
+            return;
+        case kExprArrayElement:
+            PostfixOperand(l);
+            Text("[");
+            Operand(r, false);
+            Text("]");
+            return;
+        case kExprCast:
+            if (node->type) {
+                Text("(");
+                Special(Item::kCastType, node);
+                Text(")");
+            }
+            Text("(");
+            Operand(l, false);
+            Text(")");
+            return;
+        default:
+            break;
+        }
+        bool infix = (info.flags & kKindInfix) ||
+                     (!(info.flags & kKindPrefix) && node->left && node->right);
+        if (infix)
+            Infix(node, info.text);
+        else
+            Prefix(node, info.text);
+    }
+
+    // Leaves print at once; answers false for a node with operands to print.
+    bool Leaf(const ExprNode *node)
+    {
+        char text[64];
+        switch (node->kind) {
+        case kExprConstant: {
+            uint64_t v = static_cast<uint64_t>(node->payload.value);
+            snprintf(text, sizeof text, v <= 9 ? "%" PRIu64 : "0x%" PRIx64, v);
+            out_ += text;
+            return true;
+        }
+        case kExprLabel:
+            snprintf(text, sizeof text, "L%d", node->payload.label);
+            out_ += text;
+            return true;
+        case kExprTemp:
+            snprintf(text, sizeof text, "_t%d", static_cast<int>(node->payload.value));
+            out_ += text;
+            return true;
+        case kExprFloatConstant:
+            snprintf(text, sizeof text, "%g", node->payload.real);
+            out_ += text;
+            return true;
+        case kExprParamLocation:
+        case kExprLocation:
+            LocationText(node->payload.location);
+            return true;
+        case kExprString:
+            StringLiteral(node->payload.string);
+            return true;
+        case kExprSymbol:
+            SymbolText(node->payload.symbol);
+            return true;
+        case kExprBlockOpen:
+            out_ += "{";
+            return true;
+        case kExprBlockClose:
+            out_ += "}";
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // The precedence of a parent towards its operands: the compare node
+    // is a subtraction.
+    static int ParentLevel(const ExprNode *node)
+    {
+        return node->kind == kExprCompare ? kLevelAdditive : ExprNode::Level(node->kind);
+    }
+
+    void Infix(const ExprNode *node, const char *text)
+    {
+        int level = ParentLevel(node);
+        bool merge = node->kind == kExprMerge;
+        // The assignment groups to the right: a left operand of its own
+        // level needs parentheses.
+        bool leftSame = node->kind == kExprAssign;
+        if (const ExprNode *l = node->left) {
+            int child = ExprNode::Level(l->kind);
+            Operand(l, merge || level < child || (leftSame && level == child));
+        }
+        Text(text);
+        if (const ExprNode *r = node->right) {
+            int child = ExprNode::Level(r->kind);
+            Operand(r, merge || (level <= child && child > kLevelPrimary));
+        }
+    }
+
+    void Prefix(const ExprNode *node, const char *text)
+    {
+        const ExprNode *operand = node->left;
+        if (node->kind == kExprAddressOf && operand && operand != node && operand->kind == kExprString) {
+            Node(operand);
+            return;
+        }
+        Text(text);
+        if (!operand)
+            return;
+        if (path_.Contains(operand)) {
+            Text(kCycle);
+            return;
+        }
+        uint32_t k = operand->kind;
+        if ((k >= kExprPreInc && k <= kExprPostDec) || (k >= kExprLabel && k <= kExprSymbol))
+            Node(operand);
+        else if (k == kExprConstant)
+            Special(Item::kAddressConstant, operand);
+        else
+            Operand(operand, true);
+    }
+
+    // goto T[t1, t2, ...]: the targets are chained through their right
+    // operands.
+    void GotoList(const ExprNode *node, const ExprNode *target)
+    {
+        Text("goto ");
+        Operand(target, false);
+        Text("[");
+        NodeSet chain;
+        chain.Insert(node);
+        bool first = true;
+        for (const ExprNode *m = node->right; m && chain.Insert(m); m = m->right) {
+            if (!first)
+                Text(", ");
+            first = false;
+            Operand(m, false);
+        }
+        Text("]");
+    }
+
+    // (a, b, c): the arguments are the left operands of a chain of
+    // sequence links; a last right operand that is no link is the last
+    // argument.
+    void Arguments(const ExprNode *call)
+    {
+        Text("(");
+        NodeSet chain;
+        chain.Insert(call);
+        bool first = true;
+        const ExprNode *link = call->right;
+        for (; link && link->kind == kExprSequence && chain.Insert(link); link = link->right) {
+            const ExprNode *arg = link->left;
+            if (!arg)
+                continue;
+            if (!first)
+                Text(", ");
+            first = false;
+            Operand(arg, false);
+        }
+        if (link && link->kind != kExprSequence) {
+            if (!first)
+                Text(", ");
+            Operand(link, false);
+        }
+        Text(")");
+    }
+
+    // c ? a : b, the values held by a second select node. The condition
+    // is parenthesised from the select's own level on, the value when false
+    // above it.
+    void Select(const ExprNode *node, const ExprNode *cond, const ExprNode *values)
+    {
+        const int level = ExprNode::Level(kExprSelect);
+        if (cond)
+            Operand(cond, ExprNode::Level(cond->kind) >= level);
+        Text(" ? ");
+        const ExprNode *yes = nullptr, *no = nullptr;
+        if (values && values != node && !path_.Contains(values)) {
+            yes = values->left == values ? nullptr : values->left;
+            no = values->right == values ? nullptr : values->right;
+        }
+        if (yes)
+            Operand(yes, false);
+        Text(" : ");
+        if (no)
+            Operand(no, ExprNode::Level(no->kind) > level);
+    }
+
+    void LocationText(const Location *loc)
+    {
+        if (!loc) {
+            out_ += "?loc?";
+            return;
+        }
+        if (loc->kind == kLocRegister) {
+            Processor *processor = CurrentProcContext().GetProcessor();
+            Register *reg = processor ? processor->GetRegister(loc->reg) : nullptr;
+            if (reg) {
+                out_ += "__";
+                AppendLinkSafe(out_, reg->name.Text());
+                return;
+            }
+        }
+        String text;
+        loc->Print(text);
+        AppendLinkSafe(out_, text.Text());
+    }
+
+    // The text at the string's address, read from the current procedure's
+    // file up to its NUL (within the section, at most kMaxLiteral bytes),
+    // as a C string literal with "@" doubled.
+    void StringLiteral(const AddrRange *entry)
+    {
+        BinaryFile *file = CurrentProcContext().file;
+        Section *section = entry && file ? file->FindSectionByAddress(entry->start) : nullptr;
+        if (!section || !section->ContainsAddress(entry->start)) {
+            out_ += "?str?";
+            return;
+        }
+        uint64_t inSection = entry->start.Value() - section->start.Value();
+        uint64_t limit = section->size - inSection;
+        if (limit > kMaxLiteral)
+            limit = kMaxLiteral;
+        uint32_t saved = file->Tell();
+        file->Seek(section->FileOffsetOf(entry->start));
+        out_ += '"';
+        for (uint64_t i = 0; i < limit; ++i) {
+            uint8_t c = file->ReadByte();
+            if (c == 0)
+                break;
+            switch (c) {
+            case '\n': out_ += "\\n"; break;
+            case '\t': out_ += "\\t"; break;
+            case '\r': out_ += "\\r"; break;
+            case '"': out_ += "\\\""; break;
+            case '\\': out_ += "\\\\"; break;
+            case '@': out_ += "@@"; break;
+            default:
+                if (c < 0x20 || c == 0x7f) {
+                    char text[8];
+                    snprintf(text, sizeof text, "\\%03o", c);
+                    out_ += text;
+                } else {
+                    out_ += static_cast<char>(c);
+                }
+            }
+        }
+        out_ += '"';
+        file->Seek(saved);
+    }
+
+    void SymbolText(const Symbol *symbol)
+    {
+        if (!symbol) {
+            out_ += "?sym?";
+            return;
+        }
+        if (symbol->kind == kSymProc) {
+            // Only procedures are symbols of this kind.
+            AppendProcLink(out_, *symbol, static_cast<const Proc *>(symbol)->function);
+            return;
+        }
+        String address;
+        symbol->GetAddress().ToString(address);
+        const char *name = symbol->NameText();
+        if (!*name) {
+            out_ += 'M';
+            out_ += WithoutHexPrefix(address.Text());
+            return;
+        }
+        size_t length = 0;
+        while (name[length] && name[length] != '(')
+            ++length;
+        if (symbol->kind == kSymFunction) {
+            out_ += "@zav ";
+            out_ += address.Text();
+            out_ += '@';
+            AppendLinkSafe(out_, name, length);
+            out_ += '@';
+        } else {
+            AppendLinkSafe(out_, name, length);
+        }
+    }
+
+    std::string &out_;
+    std::vector<Item> stack_;
+    std::vector<Item> pending_;
+    NodeSet path_;
+};
+
+} // namespace
+
+void ExprNode::Print(const ExprNode *node, TStream &out)
+{
+    if (!node)
+        return;
+    std::string text;
+    Printer(text).Run(node);
+    out.Append(text.c_str());
+}

@@ -1,0 +1,138 @@
+// NodeSet: the visited set of the tree walks: a few entries kept in place
+// and searched in order while the set is small, an open-addressing hash
+// table once it grows, so that walks over small trees allocate nothing and
+// walks over large ones stay linear.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class NodeSet {
+public:
+    // Adds `p` (never null); true when it was not in the set.
+    bool Insert(const void *p)
+    {
+        if (slots_.empty()) {
+            for (size_t i = 0; i < smallCount_; ++i)
+                if (small_[i] == p)
+                    return false;
+            if (smallCount_ < kSmall) {
+                small_[smallCount_++] = p;
+                return true;
+            }
+            Rehash(4 * kSmall);
+            for (size_t i = 0; i < smallCount_; ++i)
+                Place(small_[i]);
+            smallCount_ = 0;
+        }
+        size_t slot = Find(p);
+        if (slots_[slot] == p)
+            return false;
+        if ((used_ + 1) * 2 > slots_.size()) {
+            Rehash(live_ * 3 > 4 * kSmall ? live_ * 3 : 4 * kSmall);
+            slot = Find(p);
+        }
+        if (slots_[slot] == nullptr)
+            ++used_;
+        slots_[slot] = p;
+        ++live_;
+        return true;
+    }
+
+    bool Contains(const void *p) const
+    {
+        if (slots_.empty()) {
+            for (size_t i = 0; i < smallCount_; ++i)
+                if (small_[i] == p)
+                    return true;
+            return false;
+        }
+        return slots_[Find(p)] == p;
+    }
+
+    void Erase(const void *p)
+    {
+        if (slots_.empty()) {
+            for (size_t i = 0; i < smallCount_; ++i)
+                if (small_[i] == p) {
+                    small_[i] = small_[--smallCount_];
+                    return;
+                }
+            return;
+        }
+        size_t slot = Find(p);
+        if (slots_[slot] == p) {
+            slots_[slot] = Tomb();
+            --live_;
+        }
+    }
+
+private:
+    static constexpr size_t kSmall = 16;
+
+    // Marks a slot whose entry was erased; probing goes on past it.
+    static const void *Tomb() { return reinterpret_cast<const void *>(uintptr_t(1)); }
+
+    size_t Hash(const void *p) const
+    {
+        // The top bits of a multiplicative hash.
+        uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(h >> shift_);
+    }
+
+    // The slot holding `p`, else the first free slot (a tomb or empty) of
+    // its probe sequence.
+    size_t Find(const void *p) const
+    {
+        size_t mask = slots_.size() - 1;
+        size_t slot = Hash(p);
+        size_t firstTomb = SIZE_MAX;
+        for (;;) {
+            const void *q = slots_[slot];
+            if (q == p)
+                return slot;
+            if (q == nullptr)
+                return firstTomb != SIZE_MAX ? firstTomb : slot;
+            if (q == Tomb() && firstTomb == SIZE_MAX)
+                firstTomb = slot;
+            slot = (slot + 1) & mask;
+        }
+    }
+
+    void Place(const void *p)
+    {
+        size_t slot = Find(p);
+        if (slots_[slot] == nullptr)
+            ++used_;
+        slots_[slot] = p;
+        ++live_;
+    }
+
+    // A table of at least `minimum` slots (a power of two) holding the
+    // live entries.
+    void Rehash(size_t minimum)
+    {
+        size_t size = 64;
+        shift_ = 58;
+        while (size < minimum) {
+            size *= 2;
+            --shift_;
+        }
+        std::vector<const void *> old;
+        old.swap(slots_);
+        slots_.assign(size, nullptr);
+        used_ = 0;
+        live_ = 0;
+        for (const void *q : old)
+            if (q && q != Tomb())
+                Place(q);
+    }
+
+    const void *small_[kSmall];
+    size_t smallCount_ = 0;
+    std::vector<const void *> slots_; // power-of-two size once hashed
+    size_t used_ = 0;                 // slots not empty (entries and tombs)
+    size_t live_ = 0;                 // entries
+    int shift_ = 58;                  // 64 - log2 of the table size
+};

@@ -1,0 +1,353 @@
+// The C-like text of expression trees: every printed form, parentheses by
+// level, string literals read from the file, symbols and their links, and
+// trees too deep, too long or too shared to print by recursion.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "ExprTestTools.h"
+#include "binfile/BinaryFile.h"
+#include "binfile/Function.h"
+#include "binfile/Section.h"
+#include "binfile/Symbol.h"
+#include "binfile/Type.h"
+#include "decompiler/Proc.h"
+#include "foundation/NameTable.h"
+#include "ir/ProcLink.h"
+#include "tests/processors/TestProcessor.h"
+
+namespace {
+
+class ExprPrint : public ExprTest {};
+
+TEST_F(ExprPrint, InfixOperatorsAndTheirTexts)
+{
+    struct Case { uint32_t kind; const char *text; } cases[] = {
+        {kExprAssign, "a = b"}, {kExprAdd, "a + b"}, {kExprSub, "a - b"}, {kExprMul, "a * b"},
+        {kExprDiv, "a / b"}, {kExprRem, "a % b"}, {kExprAnd, "a & b"}, {kExprOr, "a | b"},
+        {kExprXor, "a ^ b"}, {kExprShl, "a << b"}, {kExprSar, "a >> b"}, {kExprShl2, "a << b"},
+        {kExprShr, "a >> b"}, {kExprCompare, "a - b"}, {kExprEq, "a == b"}, {kExprNe, "a != b"},
+        {kExprGt, "a > b"}, {kExprLt, "a < b"}, {kExprGe, "a >= b"}, {kExprLe, "a <= b"},
+        {kExprLogicalAnd, "a && b"}, {kExprLogicalOr, "a || b"}, {kExprMerge, "(a) := (b)"},
+        {kExprNone, "a ?_? b"}, {kExprShift16, "a ?_? b"}, {kExprAssembly, "a ?_? b"}, {77, "a ?_? b"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(P(N(c.kind, V("a"), V("b"))), c.text) << c.kind;
+}
+
+// Each level with operands of its own level on both sides: the left one
+// groups without parentheses, the right one needs them.
+TEST_F(ExprPrint, EqualLevelsParenthesiseTheRightOperand)
+{
+    uint32_t kinds[] = {kExprAdd, kExprSub, kExprMul, kExprDiv, kExprRem, kExprAnd, kExprOr, kExprXor,
+                        kExprShl, kExprShr, kExprEq, kExprNe, kExprGt, kExprLt, kExprGe, kExprLe,
+                        kExprLogicalAnd, kExprLogicalOr};
+    for (uint32_t k : kinds) {
+        std::string op = GetExprKindInfo(k).text;
+        ExprNode *tree = N(k, N(k, V("a"), V("b")), N(k, V("c"), V("d")));
+        EXPECT_EQ(P(tree), "a" + op + "b" + op + "(c" + op + "d)") << k;
+    }
+    // The assignment groups to the right: both sides of its own level.
+    EXPECT_EQ(P(N(kExprAssign, N(kExprAssign, V("a"), V("b")), N(kExprAssign, V("c"), V("d")))),
+              "(a = b) = (c = d)");
+}
+
+TEST_F(ExprPrint, ParenthesesFollowC)
+{
+    ExprNode *p = V("p"), *i = V("i");
+    struct Case { ExprNode *tree; const char *text; } cases[] = {
+        {N(kExprSub, V("a"), N(kExprAdd, V("b"), V("c"))), "a - (b + c)"},
+        {N(kExprMul, V("a"), N(kExprAdd, V("b"), V("c"))), "a * (b + c)"},
+        {N(kExprAdd, N(kExprMul, V("a"), V("b")), V("c")), "a * b + c"},
+        {N(kExprAdd, V("a"), N(kExprMul, V("b"), V("c"))), "a + b * c"},
+        {N(kExprShl, N(kExprAdd, V("a"), V("b")), V("c")), "a + b << c"},
+        {N(kExprOr, N(kExprAnd, V("a"), V("b")), N(kExprXor, V("c"), V("d"))), "a & b | c ^ d"},
+        {N(kExprAnd, N(kExprOr, V("a"), V("b")), V("c")), "(a | b) & c"},
+        {N(kExprLogicalOr, N(kExprLogicalAnd, V("a"), V("b")), V("c")), "a && b || c"},
+        {N(kExprLogicalAnd, N(kExprLogicalOr, V("a"), V("b")), V("c")), "(a || b) && c"},
+        {N(kExprEq, N(kExprLt, V("a"), V("b")), V("c")), "a < b == c"},
+        // The compare node is a subtraction.
+        {N(kExprCompare, V("a"), N(kExprSub, V("b"), V("c"))), "a - (b - c)"},
+        {N(kExprCompare, N(kExprSub, V("a"), V("b")), V("c")), "a - b - c"},
+        {N(kExprCompare, N(kExprShl, V("a"), V("b")), V("c")), "(a << b) - c"},
+        {N(kExprLt, N(kExprCompare, V("a"), V("b")), V("c")), "a - b < c"},
+        // Objects, bases, callees and x++ operands that are not primary
+        // or postfix expressions.
+        {N(kExprArrayElement, N(kExprAdd, p, C(1)), i), "(p + 1)[i]"},
+        {N(kExprArrayElement, N(kExprDeref, p), i), "( *p)[i]"},
+        {N(kExprArrayElement, N(kExprArrayElement, p, i), i), "p[i][i]"},
+        {N(kExprPtrMember, N(kExprDeref, p), V("m")), "( *p)->m"},
+        {N(kExprMember, N(kExprPtrMember, p, V("a")), V("b")), "p->a.b"},
+        {N(kExprCall, N(kExprDeref, V("fp")), V("x")), "( *fp)(x)"},
+        {N(kExprCall, N(kExprPtrMember, p, V("f")), nullptr), "p->f()"},
+        {N(kExprPostInc, N(kExprDeref, p)), "( *p)++"},
+        {N(kExprDeref, N(kExprPostInc, p)), " *p++"},
+        // Extra parentheses of the levels stay: an element or a cast under
+        // an operator.
+        {N(kExprAdd, N(kExprArrayElement, V("a"), i), C(1)), "(a[i]) + 1"},
+        {N(kExprAdd, N(kExprCast, V("x")), C(1)), "((x)) + 1"},
+        // The select: a condition of its own level, a value when false
+        // above it.
+        {N(kExprSelect, N(kExprSelect, V("a"), N(kExprSelect, V("b"), V("c"))),
+           N(kExprSelect, V("d"), V("e"))), "(a ? b : c) ? d : e"},
+        {N(kExprSelect, V("a"), N(kExprSelect, V("b"), N(kExprSelect, V("c"), N(kExprSelect, V("d"), V("e"))))),
+         "a ? b : c ? d : e"},
+        {N(kExprAdd, N(kExprSelect, V("a"), N(kExprSelect, V("b"), V("c"))), C(1)), "(a ? b : c) + 1"},
+        {N(kExprAssign, V("x"), N(kExprAdd, V("a"), V("b"))), "x = a + b"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(P(c.tree), c.text);
+}
+
+TEST_F(ExprPrint, PrefixForms)
+{
+    struct Case { ExprNode *tree; const char *text; } cases[] = {
+        {N(kExprLogicalNot, V("x")), " !x"},
+        {N(kExprNot, N(kExprAdd, V("a"), V("b"))), " ~(a + b)"},
+        {N(kExprDeref, C(10)), " *0x0000000A"},
+        {N(kExprDeref, C(0x123456789)), " *0x0000000123456789"},
+        {N(kExprAddressOf, V("x")), " &x"},
+        {N(kExprPreInc, V("x")), " ++x"},
+        {N(kExprPreDec, N(kExprDeref, V("p"))), " --( *p)"},
+        {N(kExprDeref, N(kExprPreInc, V("p"))), " * ++p"},
+        {N(kExprDeref, Label(3)), " *L3"},
+        {N(kExprLogicalNot), " !"},
+        {N(kExprGoto, Label(3)), "goto L3"},
+        {N(kExprGoto, V("x")), "goto x"},
+        {N(kExprShift17, V("x")), " ?_? x"},
+        {N(kExprNone), " ?_? "},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(P(c.tree), c.text);
+}
+
+TEST_F(ExprPrint, StatementAndPostfixForms)
+{
+    ExprNode *condGoto = N(kExprCondGoto, nullptr, N(kExprLt, V("a"), V("b")));
+    condGoto->payload.target = Label(4);
+    ExprNode *targets = Label(1);
+    targets->right = Label(2);
+    targets->right->right = Reg(5);
+    Member member;
+    member.name = "next";
+    ExprNode *viaPayload = N(kExprPtrMember, V("p"));
+    viaPayload->payload.member = &member;
+    ExprNode *ret = N(kExprReturn, nullptr, C(8));
+    ExprNode *real = N(kExprFloatConstant);
+    real->payload.real = 1.5;
+    ExprNode *temp = N(kExprTemp);
+    temp->payload.value = 12;
+    struct Case { ExprNode *tree; const char *text; } cases[] = {
+        {condGoto, "if (a < b) goto L4"},
+        {N(kExprGoto, V("x"), targets), "goto x[L1, L2, r5]"},
+        {N(kExprCall, V("f"), N(kExprSequence, V("a"), N(kExprSequence, V("b"), V("c")))), "f(a, b, c)"},
+        {N(kExprCall, V("f"), N(kExprSequence, V("a"), N(kExprSequence, V("b")))), "f(a, b)"},
+        {N(kExprCall, V("f")), "f()"},
+        {ret, "return"},
+        {N(kExprReturn, V("x"), C(8)), "return x"},
+        {N(kExprSelect, V("c"), N(kExprSelect, V("a"), V("b"))), "c ? a : b"},
+        {N(kExprSequence, V("a"), V("b")), "a, b"},
+        {N(kExprSequence, nullptr, V("b")), "asm(\"?_?\");, b"},
+        {viaPayload, "p->next"},
+        {N(kExprMember, V("s"), V("f")), "s.f"},
+        {N(kExprMember, V("s")), "s.?"},
+        {N(kExprPostDec, V("x")), "x--"},
+        {N(kExprPush, V("x")), "_push(x)"},
+        {N(kExprPop, V("x")), "_pop(x)"},
+        {N(kExprFSave, V("x")), "#fsave(x)"},
+        {N(kExprFRestore), "#frestore()"},
+        {N(kExprBlockOpen), "{"},
+        {N(kExprBlockClose), "}"},
+        {N(kExprArrayElement, V("a"), C(2)), "a[2]"},
+        {N(kExprCast, V("x")), "(x)"},
+        {C(9), "9"},
+        {C(10), "0xa"},
+        {C(-1), "0xffffffffffffffff"},
+        {Label(7), "L7"},
+        {temp, "_t12"},
+        {real, "1.5"},
+        {N(kExprLocation), "?loc?"},
+        {N(kExprString), "?str?"},
+        {N(kExprSymbol), "?sym?"},
+        {Reg(3), "r3"},
+        {Loc(Location(kLocAbsolute, Address(0x401000))), "0x00401000"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(P(c.tree), c.text);
+}
+
+TEST_F(ExprPrint, RegistersByTheCurrentProcessorsNames)
+{
+    TestProcessor cpu;
+    context.processor = &cpu;
+    EXPECT_EQ(P(N(kExprAssign, Reg(0), Reg(2, kExprParamLocation))), "__eax = __al");
+    EXPECT_EQ(P(Reg(9)), "r9"); // a number the processor lacks
+    context.processor = nullptr;
+    EXPECT_EQ(P(Reg(0)), "r0");
+}
+
+TEST_F(ExprPrint, CastsPrintTheirType)
+{
+    Type type;
+    type.name = "intOrPtr";
+    ExprNode *cast = N(kExprCast, V("x"));
+    cast->type = &type;
+    EXPECT_EQ(P(cast), "(intOrPtr)(x)");
+    type.name = "odd@type";
+    EXPECT_EQ(P(cast), "(odd@@type)(x)");
+}
+
+TEST_F(ExprPrint, CyclesPrintAsCycle)
+{
+    ExprNode *add = N(kExprAdd, V("a"));
+    add->right = add;
+    EXPECT_EQ(P(add), "a + !CYCLE!");
+    ExprNode *mul = N(kExprMul, V("b"));
+    ExprNode *sum = N(kExprAdd, V("a"), mul);
+    mul->right = sum;
+    EXPECT_EQ(P(sum), "a + b * !CYCLE!");
+    ExprNode *seq = N(kExprSequence, V("a"));
+    seq->right = N(kExprSequence, V("b"), seq);
+    EXPECT_EQ(P(seq), "a, b, !CYCLE!");
+    ExprNode *call = N(kExprCall, V("f"));
+    call->right = N(kExprSequence, V("a"));
+    call->right->right = call->right; // a chain that loops on itself
+    EXPECT_EQ(P(call), "f(a)");
+    ExprNode *deref = N(kExprDeref);
+    deref->left = deref;
+    EXPECT_EQ(P(deref), " *!CYCLE!");
+}
+
+TEST_F(ExprPrint, DeepLongAndSharedTrees)
+{
+    const int kDepth = 200000;
+    ExprNode *chain = V("x");
+    for (int i = 0; i < kDepth; ++i)
+        chain = N(kExprAdd, chain, C(1));
+    std::string text = P(chain);
+    EXPECT_EQ(text.size(), 1 + kDepth * 4u);
+    EXPECT_EQ(text.substr(0, 9), "x + 1 + 1");
+
+    ExprNode *seq = V("last");
+    for (int i = 0; i < kDepth; ++i)
+        seq = N(kExprSequence, C(1), seq);
+    EXPECT_EQ(P(seq).size(), kDepth * 3u + 4);
+
+    // Each level uses the one below twice: 2^60 leaves. The text stops
+    // with " ..." instead of growing without bound.
+    ExprNode *shared = V("x");
+    for (int i = 0; i < 60; ++i)
+        shared = N(kExprAdd, shared, shared);
+    text = P(shared);
+    EXPECT_LT(text.size(), (5u << 20));
+    EXPECT_EQ(text.substr(text.size() - 4), " ...");
+}
+
+// A file holding a few strings, mapped at 0x1000 from file offset 0x10.
+class ExprPrintStrings : public ExprTest {
+protected:
+    void SetUp() override
+    {
+        char name[] = "/tmp/exprstrXXXXXX";
+        int fd = mkstemp(name);
+        ASSERT_GE(fd, 0);
+        path = name;
+        std::string bytes(0x10, 'Z');
+        bytes += std::string("hi\n\t\"q\"\\@x\x01\x7f\xe9", 13) + '\0';
+        bytes += "plain";  // no NUL: the section ends after it
+        ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        close(fd);
+        file = new BinaryFile(path.c_str());
+        ASSERT_TRUE(file->Open());
+        Section *section = new Section(file, 0x10, static_cast<uint32_t>(bytes.size() - 0x10));
+        section->start = Address(0x1000);
+        section->flags = kSectRead | kSectData;
+        file->AddSection(section);
+        file->SortSections();
+        context.file = file;
+    }
+    void TearDown() override
+    {
+        delete file;
+        unlink(path.c_str());
+    }
+    ExprNode *Str(AddrRange &range, uint64_t address)
+    {
+        range.start = Address(address);
+        ExprNode *n = N(kExprString);
+        n->payload.string = &range;
+        return n;
+    }
+
+    std::string path;
+    BinaryFile *file = nullptr;
+};
+
+TEST_F(ExprPrintStrings, LiteralsAreValidCWithAtDoubled)
+{
+    AddrRange first, second, nowhere;
+    EXPECT_EQ(P(Str(first, 0x1000)), "\"hi\\n\\t\\\"q\\\"\\\\@@x\\001\\177\xe9\"");
+    // The address-of prefix is left out before a string literal.
+    EXPECT_EQ(P(N(kExprAddressOf, Str(first, 0x1003))), "\"\\t\\\"q\\\"\\\\@@x\\001\\177\xe9\"");
+    EXPECT_EQ(P(Str(second, 0x100e)), "\"plain\"");
+    EXPECT_EQ(P(Str(nowhere, 0x9000)), "?str?");
+    context.file = nullptr;
+    EXPECT_EQ(P(Str(first, 0x1000)), "?str?");
+}
+
+class ExprPrintSymbols : public ExprTest {
+protected:
+    ExprNode *Sym(Symbol &symbol)
+    {
+        ExprNode *n = N(kExprSymbol);
+        n->payload.symbol = &symbol;
+        return n;
+    }
+    void Name(Symbol &symbol, const char *text)
+    {
+        names.push_back(std::make_unique<NameEntry>(text, &symbol));
+        symbol.name = names.back().get();
+    }
+    std::vector<std::unique_ptr<NameEntry>> names;
+};
+
+TEST_F(ExprPrintSymbols, NamesLinksAndAddresses)
+{
+    Variable count(Address(0x402000)), at(Address(0x402004)), unnamed(Address(0x402008));
+    Name(count, "count");
+    Name(at, "_f@8");
+    Function printfFn(Address(0x401000)), odd(Address(0x401010));
+    Name(printfFn, "printf(const char *, ...)");
+    Name(odd, "f@1(int)");
+    EXPECT_EQ(P(Sym(count)), "count");
+    EXPECT_EQ(P(Sym(at)), "_f@@8");
+    EXPECT_EQ(P(Sym(unnamed)), "M00402008");
+    EXPECT_EQ(P(Sym(printfFn)), "@zav 0x00401000@printf@");
+    EXPECT_EQ(P(Sym(odd)), "@zav 0x00401010@f@@1@");
+    EXPECT_EQ(P(N(kExprCall, Sym(printfFn), Sym(count))), "@zav 0x00401000@printf@(count)");
+}
+
+TEST_F(ExprPrintSymbols, ProceduresPrintTheirLink)
+{
+    Proc mainProc(Address(0x401000)), winMain(Address(0x401020)), anonymous(Address(0x401040));
+    Name(mainProc, "main");
+    Name(winMain, "_WinMain@16");
+    EXPECT_EQ(P(Sym(mainProc)), "@zav main@main@");
+    EXPECT_EQ(P(Sym(winMain)), "@zav 0x00401020@_WinMain@@16@");
+    EXPECT_EQ(P(Sym(anonymous)), "@zav 0x00401040@L00401040@");
+
+    Function described(Address(0x401040));
+    Name(described, "helper");
+    anonymous.function = &described;
+    mainProc.function = &described;
+    EXPECT_EQ(P(Sym(anonymous)), "@zav 0x00401040@helper@");
+    EXPECT_EQ(P(Sym(mainProc)), "@zav main@main@");
+
+    String text;
+    PrintProcLink(text, anonymous, &described);
+    EXPECT_STREQ(text.Text(), "@zav 0x00401040@helper@");
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+// Evaluation of expression trees for tests.
+#include "ExprTreeEvaluator.h"
+
+#include "ir/ExprNode.h"
+#include "ir/Location.h"
+
+bool EvaluateExprTree(const ExprNode *node, const std::map<std::string, uint64_t> &variables,
+                      uint64_t &value)
+{
+    if (!node)
+        return false;
+    switch (node->kind) {
+    case kExprConstant:
+        value = static_cast<uint64_t>(node->payload.value);
+        return true;
+    case kExprLocation: {
+        const Location *loc = node->GetLocation();
+        if (!loc)
+            return false;
+        if (loc->kind == kLocConstant) {
+            value = static_cast<uint64_t>(loc->value);
+            return true;
+        }
+        auto it = loc->kind == kLocName ? variables.find(loc->name.Text()) : variables.end();
+        if (it == variables.end())
+            return false;
+        value = it->second;
+        return true;
+    }
+    case kExprLogicalNot:
+    case kExprNot: {
+        uint64_t a;
+        if (!EvaluateExprTree(node->left, variables, a))
+            return false;
+        value = node->kind == kExprLogicalNot ? !a : ~a;
+        return true;
+    }
+    case kExprSelect: {
+        uint64_t c, v;
+        const ExprNode *values = node->right;
+        if (!values || !EvaluateExprTree(node->left, variables, c) ||
+            !EvaluateExprTree(c ? values->left : values->right, variables, v))
+            return false;
+        value = v;
+        return true;
+    }
+    default:
+        break;
+    }
+    uint64_t a, b;
+    if (!EvaluateExprTree(node->left, variables, a) || !EvaluateExprTree(node->right, variables, b))
+        return false;
+    switch (node->kind) {
+    case kExprAdd: value = a + b; return true;
+    case kExprSub:
+    case kExprCompare: value = a - b; return true;
+    case kExprMul: value = a * b; return true;
+    case kExprDiv: value = b ? a / b : 0; return true;
+    case kExprRem: value = b ? a % b : 0; return true;
+    case kExprAnd: value = a & b; return true;
+    case kExprOr: value = a | b; return true;
+    case kExprXor: value = a ^ b; return true;
+    case kExprShl:
+    case kExprShl2: value = a << (b & 63); return true;
+    case kExprSar:
+    case kExprShr: value = a >> (b & 63); return true;
+    case kExprEq: value = a == b; return true;
+    case kExprNe: value = a != b; return true;
+    case kExprGt: value = a > b; return true;
+    case kExprLt: value = a < b; return true;
+    case kExprGe: value = a >= b; return true;
+    case kExprLe: value = a <= b; return true;
+    case kExprLogicalAnd: value = a && b; return true;
+    case kExprLogicalOr: value = a || b; return true;
+    default: return false;
+    }
+}
