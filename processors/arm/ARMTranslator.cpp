@@ -1,32 +1,33 @@
-// ARM micro-code translator. Notation of the comments: op n (a, b, c) is a
-// micro-instruction of expression-node kind n; T is a new temporary, a
-// "copy" of a location names the same place for the next micro-instruction;
-// pc read as an operand is the constant address + 8; flags is register 16.
+// ARM micro-code translator. Notation of the comments: Add (a, b, c) is a
+// micro-instruction of kind kExprAdd (every kind is named without "kExpr");
+// T is a new temporary, a "copy" of a location names the same place for the
+// next micro-instruction; pc read as an operand is the constant address + 8;
+// flags is register 16.
 //
-//   AND/EOR/SUB/ADD/ORR Rd,Rn,op2   op 7/9/3/2/8 (Rd, Rn, op2), mask 12/15 with S
-//   RSB Rd,Rn,op2                   op 3 (Rd, op2, Rn)
-//   ADD/SUB Rd,pc,#imm (ADR)        op 1 (Rd, constant address + 8 +/- imm)
-//   MOV / MVN Rd,op2                op 1 / op 11 (Rd, op2); MOV r0,r0 is op 45 (0)
-//   BIC Rd,Rn,op2                   op 11 (T, op2), op 7 (Rd, Rn, T)
-//   CMP / CMN Rn,op2                op 26 / op 2 (flags, Rn, op2), mask 15
-//   TST / TEQ Rn,op2                op 7 / op 9 (T, Rn, op2), op 26 (flags, T, 0)
-//   op2 Rm,LSL/LSR/ASR #n or Rs     op 14/15/13 (T, Rm, n or Rs) first
-//   Rd<cond> of the above (no S)    the result into T, then op 39 (Rd, T, Rd)
-//   MUL / MLA                       op 4 (Rd, Rm, Rs) / op 4 (T, Rm, Rs), op 2 (Rd, T, Rn)
-//   LDR/STR[B/H/SB/SH] addressing   T = op 2/3 (T, Rn, offset) pre-indexed; Rn updated
+//   AND/EOR/SUB/ADD/ORR Rd,Rn,op2   And/Xor/Sub/Add/Or (Rd, Rn, op2), mask 12/15 with S
+//   RSB Rd,Rn,op2                   Sub (Rd, op2, Rn)
+//   ADD/SUB Rd,pc,#imm (ADR)        Assign (Rd, constant address + 8 +/- imm)
+//   MOV / MVN Rd,op2                Assign / Not (Rd, op2); MOV r0,r0 is Constant (0)
+//   BIC Rd,Rn,op2                   Not (T, op2), And (Rd, Rn, T)
+//   CMP / CMN Rn,op2                Compare / Add (flags, Rn, op2), mask 15
+//   TST / TEQ Rn,op2                And / Xor (T, Rn, op2), Compare (flags, T, 0)
+//   op2 Rm,LSL/LSR/ASR #n or Rs     Shl2/Shr/Sar (T, Rm, n or Rs) first
+//   Rd<cond> of the above (no S)    the result into T, then Select (Rd, T, Rd)
+//   MUL / MLA                       Mul (Rd, Rm, Rs) / Mul (T, Rm, Rs), Add (Rd, T, Rn)
+//   LDR/STR[B/H/SB/SH] addressing   T = Add/Sub (T, Rn, offset) pre-indexed; Rn updated
 //                                   after the access for write-back and post-indexing
-//   LDR / LDRSB / LDRSH             op 1 (Rd, *T) of 4, 1 or 2 bytes
-//   LDRB / LDRH                     op 1 (T2, *T), op 7 (Rd, T2, 255 or 65535)
-//   STR[B/H]                        op 1 (*T, Rd)
-//   STMDB sp!,{..} / LDMIA sp!,{..} op 42 (Ri) highest first / op 43 (Ri) lowest first
+//   LDR / LDRSB / LDRSH             Assign (Rd, *T) of 4, 1 or 2 bytes
+//   LDRB / LDRH                     Assign (T2, *T), And (Rd, T2, 255 or 65535)
+//   STR[B/H]                        Assign (*T, Rd)
+//   STMDB sp!,{..} / LDMIA sp!,{..} Push (Ri) highest first / Pop (Ri) lowest first
 //   other LDM/STM                   one load or store per register, then Rn +/- 4n
-//   B / B<cond>                     op 36 (target) / op 35 (kind, target, flags)
-//   BL                              op 37 (target), value 0
-//   returns (MOV pc,lr; BX lr;      op 38, value 0 (after the pops or loads of an LDM)
+//   B / B<cond>                     Goto (target) / CondGoto (kind, target, flags)
+//   BL                              Call (target), value 0
+//   returns (MOV pc,lr; BX lr;      Return, value 0 (after the pops or loads of an LDM)
 //     LDR pc,[sp],#4; LDM ..pc)
-//   MOV pc,Rm; BX Rm; LDR pc,[..]   op 36 (Rm, or the memory operand)
-//   BLX Rm; MOV lr,pc + jump        op 37 (Rm as memory, or the memory operand), value 0
-//   <cond> transfers of pc          op 35 (inverse kind, next address, flags) first
+//   MOV pc,Rm; BX Rm; LDR pc,[..]   Goto (Rm, or the memory operand)
+//   BLX Rm; MOV lr,pc + jump        Call (Rm as memory, or the memory operand), value 0
+//   <cond> transfers of pc          CondGoto (inverse kind, next address, flags) first
 #include "processors/arm/ARMTranslator.h"
 
 #include "ir/ExprNodeKind.h"
@@ -80,13 +81,13 @@ const DataRow kDataRows[16] = {
 // no kind fits (VS, VC, AL, NV). Unsigned conditions take the signed kind.
 const uint8_t kConditionKinds[16] = {
     kExprEq, kExprNe, kExprGe, kExprLt, // EQ NE CS CC
-    kExprLt, kExprGe, 0, 0,             // MI PL VS VC
+    kExprLt, kExprGe, kExprNone, kExprNone, // MI PL VS VC
     kExprGt, kExprLe, kExprGe, kExprLt, // HI LS GE LT
-    kExprGt, kExprLe, 0, 0,             // GT LE AL NV
+    kExprGt, kExprLe, kExprNone, kExprNone, // GT LE AL NV
 };
 
 // Shift kinds by bits 5-6 (ROR has no operation).
-const uint32_t kShiftOps[4] = {kExprShl2, kExprShr, kExprSar, 0};
+const uint32_t kShiftOps[4] = {kExprShl2, kExprShr, kExprSar, kExprNone};
 
 // Largest number of micro-instructions of one instruction: an LDM of 16
 // registers with a copied base, write-back and return.

@@ -3,12 +3,27 @@
 
 #include <cstring>
 
+#include "ir/ExprNodeKind.h"
+
 const M68kBranchRow kM68kBranchTable[18] = {
-    {"beq", 3, 2, 27},  {"bne", 3, 3, 28}, {"bge", 3, 6, 31},  {"ble", 3, 7, 32},
-    {"bgt", 3, 4, 29},  {"blt", 3, 5, 30}, {"bmi", 3, 5, 30},  {"bcs", 3, 9, 30},
-    {"bcc", 3, 10, 31}, {"bhi", 3, 8, 29}, {"bls", 3, 11, 32}, {"bra", 3, 1, 0},
-    {"bsr", 3, 1, 0},   {"dbra", 4, 2, 27}, {"jmp", 3, 1, 0},  {"jsr", 3, 1, 0},
-    {"rts", 3, 1, 0},   {nullptr, 0, 0, 0},
+    {"beq", 3, 2, kExprEq},
+    {"bne", 3, 3, kExprNe},
+    {"bge", 3, 6, kExprGe},
+    {"ble", 3, 7, kExprLe},
+    {"bgt", 3, 4, kExprGt},
+    {"blt", 3, 5, kExprLt},
+    {"bmi", 3, 5, kExprLt},
+    {"bcs", 3, 9, kExprLt},
+    {"bcc", 3, 10, kExprGe},
+    {"bhi", 3, 8, kExprGt},
+    {"bls", 3, 11, kExprLe},
+    {"bra", 3, 1, kExprNone},
+    {"bsr", 3, 1, kExprNone},
+    {"dbra", 4, 2, kExprEq},
+    {"jmp", 3, 1, kExprNone},
+    {"jsr", 3, 1, kExprNone},
+    {"rts", 3, 1, kExprNone},
+    {nullptr, 0, 0, kExprNone},
 };
 
 const M68kBranchRow *FindM68kBranch(const char *mnemonic) {

@@ -2,12 +2,14 @@
 // conditionally, and the comparison the translation puts into the branch.
 #pragma once
 
+#include "ir/ExprNodeKind.h"
+
 // One row: a mnemonic prefix compared over `length` characters.
 struct M68kBranchRow {
   const char *prefix;
   int length;
   int code; // 1 unconditional, otherwise a conditional transfer
-  int kind; // expression comparison kind (27 ==, 28 !=, 29 >, 30 <, 31 >=, 32 <=), 0 none
+  ExprNodeKind kind; // comparison the branch tests (kExprEq ... kExprLe), kExprNone none
 };
 
 // 17 rows, searched in order, ended by a row without a prefix.

@@ -2,12 +2,14 @@
 // processor turns into micro-instructions, each with its translation class.
 #pragma once
 
+#include "ir/ExprNodeKind.h"
+
 // One row of the table.
 struct M68kTranslationRow {
   const char *mnemonic; // decoder mnemonic with its size suffix ("add.l", "bra", "cmpa")
   int klass;            // translation class (21 move.b ... 110 bclr)
   int size;             // operand size in bits (0 for nop)
-  int op;               // expression op of the micro-instruction
+  ExprNodeKind op;      // operation of the micro-instruction
   int noMask;           // 1: the micro-instruction carries no flags mask
 };
 

@@ -477,7 +477,7 @@ bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow
     } else if (IsBccClass(klass)) {
         const M68kBranchRow *branch = FindM68kBranch(insn.mnemonic);
         // Conditions without a row (bpl, bvc, ...) stay untranslated.
-        if (!branch || branch->kind == 0 || !ParseTarget(insn))
+        if (!branch || branch->kind == kExprNone || !ParseTarget(insn))
             return false;
         made = Emit(code, kExprCondGoto, size, mask, 3, NewConstLoc(branch->kind, 0),
                     NewConstLoc(static_cast<int64_t>(insn.target.Value()), 32),

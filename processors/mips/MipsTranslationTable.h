@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ir/ExprNodeKind.h"
+
 // The translation of a row; each form is described where MipsTranslator
 // implements it.
 enum class MipsTranslateForm : uint8_t {
@@ -41,18 +43,9 @@ enum class MipsTranslateForm : uint8_t {
 struct MipsTranslation {
     const char* mnemonic;
     MipsTranslateForm form;
-    uint32_t op;
+    ExprNodeKind op;
     uint8_t size;  // bytes accessed by loads and stores
     int64_t aux;   // LoadZero: the mask of the loaded value
-};
-
-// Expression-node kinds the translation uses.
-enum : uint32_t {
-    kMipsOpAssign = 1, kMipsOpAdd = 2, kMipsOpSub = 3, kMipsOpMul = 4, kMipsOpAnd = 7,
-    kMipsOpOr = 8, kMipsOpXor = 9, kMipsOpSar = 13, kMipsOpShl = 14, kMipsOpShr = 15,
-    kMipsOpCompare = 26, kMipsOpEq = 27, kMipsOpNe = 28, kMipsOpGt = 29, kMipsOpLt = 30,
-    kMipsOpGe = 31, kMipsOpLe = 32, kMipsOpCondGoto = 35, kMipsOpGoto = 36, kMipsOpCall = 37,
-    kMipsOpReturn = 38, kMipsOpConstant = 45,
 };
 
 extern const MipsTranslation kMipsTranslations[];

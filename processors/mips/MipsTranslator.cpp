@@ -144,14 +144,14 @@ bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32
         ok = Emit(code, t.op, 4, 0, RtLoc(w), Const(uimm << 16));
         break;
     case MipsTranslateForm::Ori:
-        ok = uimm == 0 ? Emit(code, kMipsOpAssign, 4, 0, RtLoc(w), RegOrZero(rs))
+        ok = uimm == 0 ? Emit(code, kExprAssign, 4, 0, RtLoc(w), RegOrZero(rs))
                        : Emit(code, t.op, 4, 0, RtLoc(w), RegOrZero(rs), Const(uimm));
         break;
     case MipsTranslateForm::AddImm:
         if (imm == 0)
-            ok = Emit(code, kMipsOpAssign, 4, 15, RtLoc(w), RegOrZero(rs));
+            ok = Emit(code, kExprAssign, 4, 15, RtLoc(w), RegOrZero(rs));
         else if (rs == 0)
-            ok = Emit(code, kMipsOpAssign, 4, 15, RtLoc(w), Const(imm));
+            ok = Emit(code, kExprAssign, 4, 15, RtLoc(w), Const(imm));
         else
             ok = Emit(code, t.op, 4, 15, RtLoc(w), RsLoc(w), Const(imm));
         break;
@@ -163,17 +163,17 @@ bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32
         break;
     case MipsTranslateForm::SetImmU:
         if (imm == 1) {
-            ok = Emit(code, kMipsOpEq, 4, 0, RtLoc(w), RegOrZero(rs), Const(0));
+            ok = Emit(code, kExprEq, 4, 0, RtLoc(w), RegOrZero(rs), Const(0));
         } else {
             MipsMicroOperand T = NewTemp(code, 4);
             int64_t biased = int64_t(int32_t(uint32_t(imm) ^ uint32_t(kSignBias)));
-            ok = Emit(code, kMipsOpXor, 4, 0, T, RegOrZero(rs), Const(kSignBias)) &&
+            ok = Emit(code, kExprXor, 4, 0, T, RegOrZero(rs), Const(kSignBias)) &&
                  Emit(code, t.op, 4, 0, RtLoc(w), T, Const(biased));
         }
         break;
     case MipsTranslateForm::LoadSigned: {
         MipsMicroOperand T = NewTemp(code, 4);
-        ok = Emit(code, kMipsOpAdd, 4, 0, T, RsLoc(w), Const(imm)) &&
+        ok = Emit(code, kExprAdd, 4, 0, T, RsLoc(w), Const(imm)) &&
              Emit(code, t.op, 4, 0, RtLoc(w), Mem(T, size));
         break;
     }
@@ -181,10 +181,10 @@ bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32
         // The memory reference has the size of the access: a wider read
         // masked afterwards would pick the wrong byte in big-endian order.
         MipsMicroOperand T = NewTemp(code, 4);
-        ok = Emit(code, kMipsOpAdd, 4, 0, T, RsLoc(w), Const(imm));
+        ok = Emit(code, kExprAdd, 4, 0, T, RsLoc(w), Const(imm));
         MipsMicroOperand T2 = NewTemp(code, 4);
         ok = ok && Emit(code, t.op, size, 0, T2, Mem(T, size)) &&
-             Emit(code, kMipsOpAnd, 4, 0, RtLoc(w), T2, Const(t.aux));
+             Emit(code, kExprAnd, 4, 0, RtLoc(w), T2, Const(t.aux));
         break;
     }
     case MipsTranslateForm::LoadWord:
@@ -196,7 +196,7 @@ bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32
             ok = Emit(code, t.op, 4, 0, RtLoc(w), slot);
         } else {
             MipsMicroOperand T = NewTemp(code, 4);
-            ok = Emit(code, kMipsOpAdd, 4, 0, T, RsLoc(w), Const(imm)) &&
+            ok = Emit(code, kExprAdd, 4, 0, T, RsLoc(w), Const(imm)) &&
                  Emit(code, t.op, 4, 0, RtLoc(w), Mem(T, 4));
         }
         break;
@@ -211,7 +211,7 @@ bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32
             int64_t(MipsSimm(next)) != rightImm)
             return false;
         MipsMicroOperand T = NewTemp(code, 4);
-        ok = Emit(code, kMipsOpAdd, 4, 0, T, RsLoc(w), Const(bigEndian ? imm : rightImm));
+        ok = Emit(code, kExprAdd, 4, 0, T, RsLoc(w), Const(bigEndian ? imm : rightImm));
         if (t.form == MipsTranslateForm::LoadLeft)
             ok = ok && Emit(code, t.op, 4, 0, RtLoc(w), Mem(T, 4));
         else
@@ -221,26 +221,26 @@ bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32
     }
     case MipsTranslateForm::Store: {
         MipsMicroOperand T = NewTemp(code, 4);
-        ok = Emit(code, kMipsOpAdd, 4, 0, T, RsLoc(w), Const(imm)) &&
+        ok = Emit(code, kExprAdd, 4, 0, T, RsLoc(w), Const(imm)) &&
              Emit(code, t.op, 4, 0, Mem(T, size), RegOrZero(rt));
         break;
     }
     case MipsTranslateForm::BranchCmp:
-        if (t.op == kMipsOpEq && rs == 0 && rt == 0) {
+        if (t.op == kExprEq && rs == 0 && rt == 0) {
             ok = DelaySlot(code, address, next, hasNext, pic, bigEndian, depth) &&
-                 Emit(code, kMipsOpGoto, 4, 0, Const(btarget));
+                 Emit(code, kExprGoto, 4, 0, Const(btarget));
         } else {
             MipsMicroOperand T = NewTemp(code, 4);
-            ok = Emit(code, kMipsOpSub, 4, 15, T, RegOrZero(rs), RegOrZero(rt)) &&
+            ok = Emit(code, kExprSub, 4, 15, T, RegOrZero(rs), RegOrZero(rt)) &&
                  DelaySlot(code, address, next, hasNext, pic, bigEndian, depth) &&
-                 Emit(code, kMipsOpCompare, 4, 0, flags, T, Const(0)) &&
-                 Emit(code, kMipsOpCondGoto, 4, 0, Const(t.op), Const(btarget), flags);
+                 Emit(code, kExprCompare, 4, 0, flags, T, Const(0)) &&
+                 Emit(code, kExprCondGoto, 4, 0, Const(t.op), Const(btarget), flags);
         }
         break;
     case MipsTranslateForm::BranchZero:
-        ok = Emit(code, kMipsOpCompare, 4, 15, flags, RegOrZero(rs), Const(0)) &&
+        ok = Emit(code, kExprCompare, 4, 15, flags, RegOrZero(rs), Const(0)) &&
              DelaySlot(code, address, next, hasNext, pic, bigEndian, depth) &&
-             Emit(code, kMipsOpCondGoto, 4, 0, Const(t.op), Const(btarget), flags);
+             Emit(code, kExprCondGoto, 4, 0, Const(t.op), Const(btarget), flags);
         break;
     case MipsTranslateForm::Jump: {
         int64_t target = int64_t(uint32_t(((address + 4) & 0xF0000000u) | (uint64_t(MipsIndex(w)) << 2)));
@@ -250,7 +250,7 @@ bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32
     case MipsTranslateForm::JumpReg:
         ok = DelaySlot(code, address, next, hasNext, pic, bigEndian, depth);
         if (ok && rs == uint32_t(kMipsRegRa))
-            ok = Emit(code, kMipsOpReturn, 0, 0, MipsMicroOperand());
+            ok = Emit(code, kExprReturn, 0, 0, MipsMicroOperand());
         else if (ok)
             ok = Emit(code, t.op, 4, 0, Mem(RsLoc(w), 4));
         break;
@@ -260,17 +260,17 @@ bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32
         break;
     case MipsTranslateForm::AddReg:
         if (rt == 0)
-            ok = Emit(code, kMipsOpAssign, 4, 15, RdLoc(w), RegOrZero(rs));
+            ok = Emit(code, kExprAssign, 4, 15, RdLoc(w), RegOrZero(rs));
         else if (rs == 0)
-            ok = Emit(code, kMipsOpAssign, 4, 15, RdLoc(w), RegOrZero(rt));
+            ok = Emit(code, kExprAssign, 4, 15, RdLoc(w), RegOrZero(rt));
         else
             ok = Emit(code, t.op, 4, 15, RdLoc(w), RsLoc(w), RtLoc(w));
         break;
     case MipsTranslateForm::Reg3:
-        if (t.op == kMipsOpOr && rt == 0)
-            ok = Emit(code, kMipsOpAssign, 4, 0, RdLoc(w), RegOrZero(rs));
-        else if (t.op == kMipsOpOr && rs == 0)
-            ok = Emit(code, kMipsOpAssign, 4, 0, RdLoc(w), RegOrZero(rt));
+        if (t.op == kExprOr && rt == 0)
+            ok = Emit(code, kExprAssign, 4, 0, RdLoc(w), RegOrZero(rs));
+        else if (t.op == kExprOr && rs == 0)
+            ok = Emit(code, kExprAssign, 4, 0, RdLoc(w), RegOrZero(rt));
         else
             ok = Emit(code, t.op, 4, 0, RdLoc(w), RegOrZero(rs), RegOrZero(rt));
         break;
@@ -279,20 +279,20 @@ bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32
         break;
     case MipsTranslateForm::SetRegU:
         if (rs == 0) {
-            ok = Emit(code, kMipsOpNe, 4, 0, RdLoc(w), RegOrZero(rt), Const(0));
+            ok = Emit(code, kExprNe, 4, 0, RdLoc(w), RegOrZero(rt), Const(0));
         } else if (rt == 0) {
-            ok = Emit(code, kMipsOpAssign, 4, 0, RdLoc(w), Const(0));  // nothing is below 0
+            ok = Emit(code, kExprAssign, 4, 0, RdLoc(w), Const(0));  // nothing is below 0
         } else {
             MipsMicroOperand T1 = NewTemp(code, 4);
-            ok = Emit(code, kMipsOpXor, 4, 0, T1, RsLoc(w), Const(kSignBias));
+            ok = Emit(code, kExprXor, 4, 0, T1, RsLoc(w), Const(kSignBias));
             MipsMicroOperand T2 = NewTemp(code, 4);
-            ok = ok && Emit(code, kMipsOpXor, 4, 0, T2, RtLoc(w), Const(kSignBias)) &&
+            ok = ok && Emit(code, kExprXor, 4, 0, T2, RtLoc(w), Const(kSignBias)) &&
                  Emit(code, t.op, 4, 0, RdLoc(w), T1, T2);
         }
         break;
     case MipsTranslateForm::ShiftImm:
         if (w == 0)
-            ok = Emit(code, kMipsOpConstant, 1, 0, Const(0, 1));
+            ok = Emit(code, kExprConstant, 1, 0, Const(0, 1));
         else
             ok = Emit(code, t.op, 32, 0, RdLoc(w), RtLoc(w), Const(MipsSa(w)));
         break;
@@ -300,14 +300,14 @@ bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32
         ok = Emit(code, t.op, 32, 0, RdLoc(w), RtLoc(w), RsLoc(w));
         break;
     case MipsTranslateForm::CondMove: {
-        uint32_t other = t.op == kMipsOpEq ? kMipsOpNe : kMipsOpEq;
+        uint32_t other = t.op == kExprEq ? kExprNe : kExprEq;
         // Temporaries are numbered in the order they are first written.
         MipsMicroOperand C = NewTemp(code, 4), X = NewTemp(code, 4), N = NewTemp(code, 4), Y = NewTemp(code, 4);
         ok = Emit(code, t.op, 32, 0, C, RtLoc(w), Const(0)) &&
-             Emit(code, kMipsOpMul, 32, 0, X, RegOrZero(rs), C) &&
+             Emit(code, kExprMul, 32, 0, X, RegOrZero(rs), C) &&
              Emit(code, other, 32, 0, N, RtLoc(w), Const(0)) &&
-             Emit(code, kMipsOpMul, 32, 0, Y, RdLoc(w), N) &&
-             Emit(code, kMipsOpOr, 32, 0, RdLoc(w), X, Y);
+             Emit(code, kExprMul, 32, 0, Y, RdLoc(w), N) &&
+             Emit(code, kExprOr, 32, 0, RdLoc(w), X, Y);
         break;
     }
     }

@@ -3,13 +3,15 @@
 
 #include <cstring>
 
+#include "ir/ExprNodeKind.h"
+
 const PPCConditionRow kPPCConditionTable[] = {
-    {"eq", 2, 27},
-    {"ne", 3, 28},
-    {"ge", 6, 31},
-    {"le", 7, 32},
-    {"gt", 4, 29},
-    {"lt", 5, 30},
+    {"eq", 2, kExprEq},
+    {"ne", 3, kExprNe},
+    {"ge", 6, kExprGe},
+    {"le", 7, kExprLe},
+    {"gt", 4, kExprGt},
+    {"lt", 5, kExprLt},
 };
 
 const int kPPCConditionTableSize = sizeof(kPPCConditionTable) / sizeof(kPPCConditionTable[0]);

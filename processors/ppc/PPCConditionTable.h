@@ -2,12 +2,14 @@
 // condition codes.
 #pragma once
 
+#include "ir/ExprNodeKind.h"
+
 // One condition name: code eq 2, ne 3, gt 4, lt 5, ge 6, le 7, and the
 // comparison kind of the expression nodes that stands for it.
 struct PPCConditionRow {
     const char *name;
     int code;
-    int compareKind;  // eq 27, ne 28, gt 29, lt 30, ge 31, le 32
+    ExprNodeKind compareKind;  // kExprEq ... kExprLe
 };
 
 extern const PPCConditionRow kPPCConditionTable[];

@@ -4,15 +4,15 @@
 
 #include <cstdint>
 
-// One translated mnemonic. `op` is the expression-node kind of the
-// micro-instruction or a translation class: 1 move/load/store, 2 add,
-// 3 subtract, 4 multiply, 5 divide, 7 and, 8 or, 9 xor, 11 not/neg
-// (not translated), 13 arithmetic shift right, 14 shift left, 15 shift
-// right, 26 compare, 35 conditional branch, 36 jump, 37 call, 38 return,
-// 41 store with update, 0 not translated.
+#include "ir/ExprNodeKind.h"
+
+// One translated mnemonic. `op` is the operation of the micro-instruction,
+// which also picks the translation: kExprAssign move/load/store,
+// kExprBlockOpen store with update (stwu), kExprCondGoto conditional
+// branch; kExprNone and kExprNot (not/neg) are not translated.
 struct PPCTranslationRow {
     const char *mnemonic;
-    int op;
+    ExprNodeKind op;
     int8_t size;          // operand size in bits (0 for branches)
     uint8_t isUnsigned;   // 1 for the unsigned loads, ori, divwu, cmplw, cmplwi
 };

@@ -404,10 +404,10 @@ bool Sparc::TranslateOne(InsnCode &code, const SparcInsn &insn, bool inSlot)
     const char *op1 = insn.Operand(1);
 
     switch (row->type) {
-    case 0:  // nop
+    case kExprNone:  // nop
         return Emit(code, kExprAssign, row->value, 0, 2, NewConstLoc(0, kOperandSize),
                     NewConstLoc(0, kOperandSize));
-    case 1: {
+    case kExprAssign: {
         // Loads, stores and moves: the second operand is the destination.
         if (insn.operandCount != 2)
             return false;

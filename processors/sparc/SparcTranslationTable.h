@@ -4,14 +4,17 @@
 
 #include <cstdint>
 
+#include "ir/ExprNodeKind.h"
+
 // One translated mnemonic: `type` picks the translation (for most rows the
-// micro-instruction's operation, an expression-node kind; 0 nop, 1 move or
-// load/store, 35 conditional branch, 36 goto, 37 call, 38 return, 41 save,
-// 44 restore, which stays untranslated) and `value` the size value of the
+// micro-instruction's operation; kExprNone nop, kExprAssign move or
+// load/store, kExprCondGoto conditional branch, kExprGoto, kExprCall,
+// kExprReturn, kExprBlockOpen save, kExprBlockClose restore, which is only
+// translated in a delay slot) and `value` the size value of the
 // micro-instruction in bits (8, 16, 32, or 0 for control transfers).
 struct SparcTranslationRow {
     const char* mnemonic;
-    uint8_t type;
+    ExprNodeKind type;
     uint8_t value;
 };
 
@@ -23,13 +26,12 @@ extern const int kSparcTranslationRowCount;
 const SparcTranslationRow* SparcFindTranslation(const char* mnemonic);
 
 // One integer branch that the processor knows: `code` 1 for ba (unconditional),
-// 2-11 for the conditions; `conditionKind` the comparison node kind of the
-// condition (27 equal, 28 not equal, 29 greater, 30 less, 31 greater or
-// equal, 32 less or equal; signed and unsigned alike), 0 for ba.
+// 2-11 for the conditions; `conditionKind` the comparison of the condition
+// (kExprEq ... kExprLe; signed and unsigned alike), kExprNone for ba.
 struct SparcBranchRow {
     const char* mnemonic;
     uint8_t code;
-    uint8_t conditionKind;
+    ExprNodeKind conditionKind;
 };
 
 extern const SparcBranchRow kSparcBranchRows[];

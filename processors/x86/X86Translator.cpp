@@ -3,21 +3,22 @@
 // translation class (X86MnemonicTable); each operand text is parsed into a
 // location, with address arithmetic emitted as micro-instructions of its
 // own. Forms, with d the operand size:
-//   add/and/or/xor/sub   op (Dest, Dest, Src), flags mask 15 (12 for and)
-//   inc/dec              op 2/3 (Dest, Dest, 1)
-//   cmp                  op 26 (eflags, Dest, Src)
-//   test a, a            op 26 (eflags, a, 0); else T = a & b; op 26 (eflags, T, 0)
-//   shl/shr/sar          op 14/15/13 (Dest, Dest, count or 1)
-//   imul r, s, imm       op 4 (r, s, imm); two operands op 4 (r, r, s)
+// Operations are named by their expression-node kind without "kExpr".
+//   add/and/or/xor/sub   Add/And/Or/Xor/Sub (Dest, Dest, Src), flags mask 15 (12 for and)
+//   inc/dec              Add/Sub (Dest, Dest, 1)
+//   cmp                  Compare (eflags, Dest, Src)
+//   test a, a            Compare (eflags, a, 0); else T = a & b; Compare (eflags, T, 0)
+//   shl/shr/sar          Shl2/Shr/Sar (Dest, Dest, count or 1)
+//   imul r, s, imm       Mul (r, s, imm); two operands Mul (r, r, s)
 //   mul/imul s           T1 = A * s; T2 = A * s (twice as wide); D = T2 >> 8d; A = T1
 //   div/idiv s           T1 = A / s; T2 = A % s; quotient = T1; remainder = T2
-//   neg x                op 3 (x, 0, x);  not x: op 11 (x, x)
-//   mov/movsx            op 1 (Dest, Src); movzx: op 7 (Dest, Src, mask of Src's size)
-//   lea                  op 1 (Dest, address of Src)
-//   push/pop             op 42/43 (x);  leave: sp = fp; pop fp
-//   call/jmp             op 37/36 (Target);  ret: op 38 (bytes popped)
-//   jcc                  op 35 (#kind, Target, eflags); jcxz: op 35 (#eq, Target, cx)
-//   setcc                op kind (Dest, eflags, 0);  cmov: op 39 (Dest, Src, Dest)
+//   neg x                Sub (x, 0, x);  not x: Not (x, x)
+//   mov/movsx            Assign (Dest, Src); movzx: And (Dest, Src, mask of Src's size)
+//   lea                  Assign (Dest, address of Src)
+//   push/pop             Push/Pop (x);  leave: sp = fp; pop fp
+//   call/jmp             Call/Goto (Target);  ret: Return (bytes popped)
+//   jcc                  CondGoto (#kind, Target, eflags); jcxz: CondGoto (#Eq, Target, cx)
+//   setcc                the comparison kind (Dest, eflags, 0);  cmov: Select (Dest, Src, Dest)
 //   rep stos/movs        a call of memset/memcpy with the byte count
 // Every other instruction stays untranslated.
 #include "processors/x86/X86Processor.h"
