@@ -6,8 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Byte order of the file the instruction words come from.
-enum class ARMByteOrder : uint8_t { Little, Big };
+#include "processors/WordReader.h"
 
 // Result of decoding one instruction.
 struct ARMDecodedInsn {
@@ -20,11 +19,8 @@ struct ARMDecodedInsn {
 // The ARM instruction length: every instruction is one 4-byte word.
 constexpr int kARMInsnLength = 4;
 
-// Reads the word at `bytes` in `order`; false (word untouched) when `size` < 4.
-bool arm_read_word(const uint8_t* bytes, size_t size, ARMByteOrder order, uint32_t& word);
-
 // Decodes the instruction at `bytes` (`size` bytes readable) at `address`
 // with the processor's options (no blank after commas, ip/sp/lr/pc names).
 // Answers false when fewer than 4 bytes remain or the word is no instruction.
-bool arm_decode_insn(const uint8_t* bytes, size_t size, uint64_t address, ARMByteOrder order,
+bool arm_decode_insn(const uint8_t* bytes, size_t size, uint64_t address, ByteOrder order,
                      ARMDecodedInsn& out);

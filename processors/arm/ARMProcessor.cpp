@@ -57,7 +57,7 @@ int ARMProcessor::Disassemble(const uint8_t *bytes, Address &address, char *text
     if (!text || textSize <= 0)
         return kARMInsnLength;
     uint32_t word = 0;
-    if (!arm_read_word(bytes, kARMInsnLength, byteOrder, word)) {
+    if (!WordReader::Word32(bytes, kARMInsnLength, byteOrder, word)) {
         text[0] = 0;
         return kARMInsnLength;
     }
@@ -112,8 +112,7 @@ bool ARMProcessor::DecodeInsn(Instruction &insn)
     insn.text[Instruction::kTextSize - 1] = 0;
 
     uint32_t next = 0;
-    const bool hasNext = arm_read_word(insn.bytes + kARMInsnLength, Instruction::kByteCount - kARMInsnLength,
-                                       byteOrder, next);
+    const bool hasNext = WordReader(insn.bytes, Instruction::kByteCount, byteOrder).Peek32(kARMInsnLength, next);
     const ARMFlow flow = arm_classify(decoded.word, next, hasNext, insn.address.Value());
     insn.flags = flow.flags;
     insn.length = flow.length;
@@ -142,10 +141,10 @@ bool ARMProcessor::GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t l
     code.length = kARMInsnLength;
     code.items.Clear();
     uint32_t word = 0, next = 0;
-    if (!arm_read_word(bytes, length, byteOrder, word))
+    WordReader reader(bytes, length, byteOrder);
+    if (!reader.Read32(word))
         return false;
-    const bool hasNext = length >= 2 * kARMInsnLength &&
-                         arm_read_word(bytes + kARMInsnLength, length - kARMInsnLength, byteOrder, next);
+    const bool hasNext = reader.Read32(next);
     return arm_translate_insn(*this, code, word, next, hasNext);
 }
 
@@ -165,5 +164,5 @@ void ARMProcessor::CreateConventions()
 
 void ARMProcessor::SetFileByteOrder(bool bigEndian)
 {
-    byteOrder = bigEndian ? ARMByteOrder::Big : ARMByteOrder::Little;
+    byteOrder = bigEndian ? ByteOrder::Big : ByteOrder::Little;
 }

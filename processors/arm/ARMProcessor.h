@@ -59,7 +59,7 @@ public:
     // The byte order of the file whose instructions are decoded from now on.
     void SetFileByteOrder(bool bigEndian) override;
 
-    ARMByteOrder byteOrder = ARMByteOrder::Little;  // of the file being analysed
+    ByteOrder byteOrder = ByteOrder::Little;  // of the file being analysed
     CallingConvention *cdeclConvention = nullptr;    // owned; made by CreateConventions
     CallingConvention *thiscallConvention = nullptr; // owned; made by CreateConventions
 

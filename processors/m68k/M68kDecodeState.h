@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "processors/WordReader.h"
+
 // Bounded text of one operand or line; appends past the end are cut off.
 struct M68kText {
   char buf[160];
@@ -70,17 +72,17 @@ enum : unsigned {
 
 // The state of one decode: input window, program counter and output line.
 struct M68kDecodeState {
-  const uint8_t *bytes = nullptr;
-  size_t count = 0;        // bytes that may be read (at most the word buffer's size)
-  size_t pos = 0;          // consumed count
+  // The caller's bytes (at most the word buffer's size), read big-endian.
+  WordReader reader{nullptr, 0, ByteOrder::Big};
   uint32_t address = 0;    // instruction address
-  bool shortRead = false;  // a read ran past the caller's bytes
   bool decoded = false;    // a handler emitted a complete instruction
   M68kText out;
 
   // Address of the next word to read.
-  uint32_t Pc() const { return address + static_cast<uint32_t>(pos); }
-  // Reads the next big-endian word; past the end answers 0 and marks a short read.
+  uint32_t Pc() const { return address + static_cast<uint32_t>(reader.Position()); }
+  // A read ran past the caller's bytes.
+  bool ShortRead() const { return reader.ShortRead(); }
+  // Reads the next word; past the end, and after any short read, answers 0.
   uint16_t ReadWord();
   uint32_t ReadLong();
 };

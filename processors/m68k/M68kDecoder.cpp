@@ -25,12 +25,8 @@ void M68kText::Add(const char *fmt, ...) {
 }
 
 uint16_t M68kDecodeState::ReadWord() {
-  if (shortRead || count < 2 || pos > count - 2) {
-    shortRead = true;
-    return 0;
-  }
-  uint16_t w = static_cast<uint16_t>((bytes[pos] << 8) | bytes[pos + 1]);
-  pos += 2;
+  uint16_t w = 0;
+  if (!reader.ShortRead()) reader.Read16(w);
   return w;
 }
 
@@ -182,7 +178,7 @@ bool m68k_ea(M68kDecodeState &s, int mode, int reg, M68kSize size, unsigned allo
 
 void m68k_emit(M68kDecodeState &s, unsigned flags, const char *mnemonic,
                const char *const *ops) {
-  if (s.shortRead) return;
+  if (s.ShortRead()) return;
   static const struct {
     unsigned bit;
     const char *suffix;
@@ -872,7 +868,7 @@ void LineE(M68kDecodeState &s, uint16_t op) {
 // Reads the first word and dispatches on its opcode line.
 bool m68k_decode(M68kDecodeState &s) {
   uint16_t op = s.ReadWord();
-  if (s.shortRead) return false;
+  if (s.ShortRead()) return false;
   switch (op >> 12) {
   case 0x0: Line0(s, op); break;
   case 0x1:
@@ -891,7 +887,7 @@ bool m68k_decode(M68kDecodeState &s) {
   case 0xe: LineE(s, op); break;
   case 0xf: m68k_decode_fline(s, op); break;
   }
-  return s.decoded && !s.shortRead;
+  return s.decoded && !s.ShortRead();
 }
 
 } // namespace
@@ -899,8 +895,8 @@ bool m68k_decode(M68kDecodeState &s) {
 int m68k_disassemble(const uint8_t *bytes, size_t count, uint32_t address, char *text,
                      size_t textSize) {
   M68kDecodeState s;
-  s.bytes = bytes;
-  s.count = bytes ? (count < kM68kWordBufferSize ? count : kM68kWordBufferSize) : 0;
+  s.reader = WordReader(bytes, count < kM68kWordBufferSize ? count : kM68kWordBufferSize,
+                        ByteOrder::Big);
   s.address = address;
   bool ok = m68k_decode(s);
   if (text && textSize) {
@@ -911,5 +907,5 @@ int m68k_disassemble(const uint8_t *bytes, size_t count, uint32_t address, char 
     text[n] = '\0';
   }
   if (!ok) return kM68kUnknownLength;
-  return static_cast<int>(s.pos);
+  return static_cast<int>(s.reader.Position());
 }

@@ -36,10 +36,11 @@ bool MipsDecoder::DecodeInsn(const uint8_t* bytes, size_t size, uint64_t address
     insn = MipsDecodedInsn();
     insn.address = address;
     insn.mode = 32;
-    if (!MipsReadWord(bytes, size, 0, bigEndian_, insn.word))
+    WordReader reader(bytes, size, MipsByteOrder(bigEndian_));
+    if (!reader.Read32(insn.word))
         return false;
     insn.length = 4;
-    insn.hasNextWord = MipsReadWord(bytes, size, 4, bigEndian_, insn.nextWord);
+    insn.hasNextWord = reader.Read32(insn.nextWord);
     insn.row = MipsFindOpcodeIndex(insn.word);
     if (insn.row < 0)
         std::snprintf(insn.text, sizeof(insn.text), ".long 0x%" PRIx32, insn.word);

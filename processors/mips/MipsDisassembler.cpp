@@ -8,19 +8,6 @@
 #include "processors/mips/MipsOpcode.h"
 #include "processors/mips/MipsRegisterTable.h"
 
-bool MipsReadWord(const uint8_t* bytes, size_t size, size_t offset, bool bigEndian, uint32_t& word)
-{
-    word = 0;
-    if (!bytes || offset > size || size - offset < 4)
-        return false;
-    const uint8_t* p = bytes + offset;
-    if (bigEndian)
-        word = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-    else
-        word = (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
-    return true;
-}
-
 bool MipsOpcodeMatches(const MipsOpcode& row, uint32_t w)
 {
     switch (row.match) {
@@ -168,7 +155,7 @@ int MipsDisassemble(const uint8_t* bytes, size_t size, uint64_t address, bool bi
                     char* text, int textSize)
 {
     uint32_t word;
-    if (!MipsReadWord(bytes, size, 0, bigEndian, word)) {
+    if (!WordReader::Word32(bytes, size, MipsByteOrder(bigEndian), word)) {
         if (text && textSize > 0)
             std::snprintf(text, size_t(textSize), "Unknown");
         return 4;

@@ -5,12 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "processors/WordReader.h"
+
 struct MipsOpcode;
 
-// Reads the 32-bit word at bytes[offset..offset+3] in the given byte order.
-// The one place the MIPS code reads instruction bytes: false (word 0) when
-// fewer than four bytes remain.
-bool MipsReadWord(const uint8_t* bytes, size_t size, size_t offset, bool bigEndian, uint32_t& word);
+// The byte order of a MIPS processor's instruction words.
+inline ByteOrder MipsByteOrder(bool bigEndian) { return bigEndian ? ByteOrder::Big : ByteOrder::Little; }
 
 // The first decoder row that accepts the word, or null.
 const MipsOpcode* MipsFindOpcode(uint32_t word);

@@ -320,9 +320,10 @@ bool MipsTranslator::GenerateCode(const uint8_t* bytes, size_t size, uint64_t ad
     code = MipsMicroCode();
     code.address = address;
     uint32_t word, next;
-    if (!MipsReadWord(bytes, size, 0, bigEndian, word))
+    WordReader reader(bytes, size, MipsByteOrder(bigEndian));
+    if (!reader.Read32(word))
         return true;
-    bool hasNext = MipsReadWord(bytes, size, 4, bigEndian, next);
+    bool hasNext = reader.Read32(next);
     if (TranslateInsn(code, address, word, next, hasNext, pic, bigEndian) && code.count > 0) {
         code.translated = true;
     } else {

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "processors/WordReader.h"
+
 namespace {
 
 // Bounded line writer: never writes past its buffer, always NUL-terminated.
@@ -868,20 +870,11 @@ const char *ppc_spr_name(unsigned spr)
     return name ? name : "?";
 }
 
-bool ppc_read_word(const uint8_t *bytes, size_t size, uint32_t *word)
-{
-    if (!bytes || size < kPPCInsnLength || !word)
-        return false;
-    *word = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) |
-            (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]);
-    return true;
-}
-
 int ppc_disassemble_bytes(const uint8_t *bytes, size_t size, uint32_t address,
                           char *text, size_t textSize)
 {
     uint32_t word = 0;
-    if (!ppc_read_word(bytes, size, &word)) {
+    if (!WordReader::Word32(bytes, size, ByteOrder::Big, word)) {
         if (text && textSize)
             snprintf(text, textSize, "?");
         return 0;

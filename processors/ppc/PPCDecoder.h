@@ -25,9 +25,6 @@ void ppc_decode_into(uint32_t address, uint32_t word, char *text, size_t size);
 // unswapped), or "?".
 const char *ppc_spr_name(unsigned spr);
 
-// Reads the big-endian instruction word at the start of `bytes`, of which
-// `size` remain. False when fewer than 4 bytes remain.
-bool ppc_read_word(const uint8_t *bytes, size_t size, uint32_t *word);
 // Decodes the instruction at the start of `bytes` (`size` of them remain)
 // at `address` into `text`. Answers 4; when fewer than 4 bytes remain it
 // writes "?" and answers 0.

@@ -2,16 +2,8 @@
 // the op field to the format decoders.
 #include "processors/sparc/SparcDecodeInstr.h"
 
+#include "processors/WordReader.h"
 #include "processors/sparc/decode.h"
-
-bool SparcReadWord(const uint8_t* bytes, size_t size, uint32_t& word)
-{
-    word = 0;
-    if (bytes == nullptr || size < (size_t)kSparcInsnLength)
-        return false;
-    word = (uint32_t)bytes[0] << 24 | (uint32_t)bytes[1] << 16 | (uint32_t)bytes[2] << 8 | bytes[3];
-    return true;
-}
 
 char* sparc_decode_instr(uint32_t word, uint32_t address, char* buf, size_t size)
 {
@@ -45,7 +37,7 @@ int sparc_disassemble(uint32_t word, uint32_t address, char* buf, size_t size)
 int SparcDisassemble(const uint8_t* bytes, size_t size, uint64_t address, char* text, size_t textSize)
 {
     uint32_t word;
-    if (!SparcReadWord(bytes, size, word)) {
+    if (!WordReader::Word32(bytes, size, ByteOrder::Big, word)) {
         if (text != nullptr && textSize > 0) {
             text[0] = textSize > 1 ? '?' : '\0';
             if (textSize > 1)

@@ -9,10 +9,6 @@
 // Every SPARC instruction is one 4-byte word.
 constexpr int kSparcInsnLength = 4;
 
-// Reads the big-endian word at bytes[0..3]. False (word 0) when fewer than
-// four bytes remain.
-bool SparcReadWord(const uint8_t* bytes, size_t size, uint32_t& word);
-
 // Writes the text of `word` at `address` into buf (size bytes, cut at the
 // size, always NUL-terminated when size > 0) and returns buf. Targets are
 // computed in 32 bits. The text of any word fits in 64 characters.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "processors/WordReader.h"
 #include "processors/sparc/SparcDecodeInstr.h"
 #include "processors/sparc/SparcTranslationTable.h"
 
@@ -170,9 +171,9 @@ bool SparcDecodeInsn(const uint8_t* bytes, size_t size, uint64_t address, SparcI
         return false;
     }
     insn.decoded = true;
-    SparcReadWord(bytes, size, insn.word);
-    if (size >= 8)
-        insn.hasDelayWord = SparcReadWord(bytes + 4, size - 4, insn.delayWord);
+    WordReader reader(bytes, size, ByteOrder::Big);
+    reader.Read32(insn.word);
+    insn.hasDelayWord = reader.Read32(insn.delayWord);
 
     unsigned op = insn.word >> 30;
     unsigned op2 = (insn.word >> 22) & 7;

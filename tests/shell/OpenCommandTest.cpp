@@ -182,9 +182,9 @@ TEST_F(OpenCommandTest, ArmWordsFollowTheFileByteOrder)
     ASSERT_NE(arm, nullptr);
     ASSERT_TRUE(Open("-n " + kFixtures + "/elf/prog-armbe.o"));
     EXPECT_EQ(gWorkspace.activeFile->processor, arm);
-    EXPECT_EQ(arm->byteOrder, ARMByteOrder::Big);
+    EXPECT_EQ(arm->byteOrder, ByteOrder::Big);
     ASSERT_TRUE(Open("-n " + kFixtures + "/elf/prog-arm"));
-    EXPECT_EQ(arm->byteOrder, ARMByteOrder::Little);
+    EXPECT_EQ(arm->byteOrder, ByteOrder::Little);
 }
 
 TEST_F(OpenCommandTest, NoAnalysisMapsTheFileOutsideTheProject)

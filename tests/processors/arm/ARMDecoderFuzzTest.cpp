@@ -57,7 +57,7 @@ TEST(ARMDecoderFuzz, RandomBytesAndBounds)
         for (size_t j = 0; j < size; ++j)
             bytes[j] = static_cast<uint8_t>(rng());
         ARMDecodedInsn insn;
-        const ARMByteOrder order = rng() & 1 ? ARMByteOrder::Big : ARMByteOrder::Little;
+        const ByteOrder order = rng() & 1 ? ByteOrder::Big : ByteOrder::Little;
         const bool ok = arm_decode_insn(bytes.get(), size, rng(), order, insn);
         ASSERT_EQ(insn.length, size >= 4 ? 4 : 0);
         ASSERT_TRUE(!ok || size >= 4);

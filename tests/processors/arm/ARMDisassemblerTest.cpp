@@ -160,16 +160,16 @@ TEST(ARMInsnDecoder, ByteOrder)
 {
     const uint8_t le[] = {0x00, 0x00, 0xA0, 0xE1};
     ARMDecodedInsn insn;
-    ASSERT_TRUE(arm_decode_insn(le, sizeof le, 0, ARMByteOrder::Little, insn));
+    ASSERT_TRUE(arm_decode_insn(le, sizeof le, 0, ByteOrder::Little, insn));
     EXPECT_EQ(insn.word, 0xE1A00000u);
     EXPECT_EQ(insn.length, 4);
     EXPECT_STREQ(insn.text, "MOV\tr0,r0");
     // A big-endian file holding the same bytes has the word 0000A0E1.
-    ASSERT_TRUE(arm_decode_insn(le, sizeof le, 0, ARMByteOrder::Big, insn));
+    ASSERT_TRUE(arm_decode_insn(le, sizeof le, 0, ByteOrder::Big, insn));
     EXPECT_EQ(insn.word, 0x0000A0E1u);
     EXPECT_STREQ(insn.text, "ANDEQ\tr10,r0,r1,ROR #1");
     const uint8_t be[] = {0xEA, 0xFF, 0xFF, 0xFE};
-    ASSERT_TRUE(arm_decode_insn(be, sizeof be, 0x100, ARMByteOrder::Big, insn));
+    ASSERT_TRUE(arm_decode_insn(be, sizeof be, 0x100, ByteOrder::Big, insn));
     EXPECT_STREQ(insn.text, "B\t&00000100");
 }
 
@@ -178,12 +178,12 @@ TEST(ARMInsnDecoder, ShortAndUndefinedInput)
     const uint8_t bytes[] = {0x10, 0x00, 0x00, 0xE6};
     ARMDecodedInsn insn;
     for (size_t n = 0; n < 4; ++n) {
-        EXPECT_FALSE(arm_decode_insn(bytes, n, 0, ARMByteOrder::Little, insn));
+        EXPECT_FALSE(arm_decode_insn(bytes, n, 0, ByteOrder::Little, insn));
         EXPECT_EQ(insn.length, 0);
         EXPECT_STREQ(insn.text, "");
     }
-    EXPECT_FALSE(arm_decode_insn(nullptr, 4, 0, ARMByteOrder::Little, insn));
-    EXPECT_FALSE(arm_decode_insn(bytes, 4, 0, ARMByteOrder::Little, insn));
+    EXPECT_FALSE(arm_decode_insn(nullptr, 4, 0, ByteOrder::Little, insn));
+    EXPECT_FALSE(arm_decode_insn(bytes, 4, 0, ByteOrder::Little, insn));
     EXPECT_EQ(insn.length, 4);
     EXPECT_STREQ(insn.text, "Undefined instruction");
 }

@@ -335,7 +335,7 @@ std::string ObjdumpCanonical(const ListingLine& l)
 
 // Decodes every line of a listing and returns the lines that disagree.
 std::vector<std::string> Compare(const std::vector<ListingLine>& lines, const std::vector<uint8_t>* bytes,
-                                 ARMByteOrder order)
+                                 ByteOrder order)
 {
     std::vector<std::string> bad;
     for (const ListingLine& l : lines) {
@@ -379,17 +379,17 @@ TEST(ARMObjdumpCompare, Sweep)
 {
     auto lines = ReadListing("sweep.objdump");
     ASSERT_EQ(lines.size(), 2000u);
-    auto bad = Compare(lines, nullptr, ARMByteOrder::Little);
+    auto bad = Compare(lines, nullptr, ByteOrder::Little);
     EXPECT_TRUE(bad.empty()) << bad.size() << " differ:\n" << Join(bad);
 }
 
 TEST(ARMObjdumpCompare, ProgramText)
 {
-    struct Fixture { const char* bin; const char* listing; ARMByteOrder order; };
+    struct Fixture { const char* bin; const char* listing; ByteOrder order; };
     const Fixture kFixtures[] = {
-        {"prog1.text.bin", "prog1.text.objdump", ARMByteOrder::Little},
-        {"prog2.text.bin", "prog2.text.objdump", ARMByteOrder::Little},
-        {"prog2be.text.bin", "prog2be.text.objdump", ARMByteOrder::Big},
+        {"prog1.text.bin", "prog1.text.objdump", ByteOrder::Little},
+        {"prog2.text.bin", "prog2.text.objdump", ByteOrder::Little},
+        {"prog2be.text.bin", "prog2be.text.objdump", ByteOrder::Big},
     };
     for (const Fixture& f : kFixtures) {
         auto bytes = ReadBytes(f.bin);

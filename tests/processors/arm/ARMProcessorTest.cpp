@@ -142,7 +142,7 @@ TEST(ARMProcessorTest, WordsAreReadInTheFilesByteOrder)
     const uint8_t little[] = {0x00, 0x00, 0xA0, 0xE1};
     const uint8_t big[] = {0xE1, 0xA0, 0x00, 0x00};
     // Little-endian until a file says otherwise.
-    EXPECT_EQ(p.byteOrder, ARMByteOrder::Little);
+    EXPECT_EQ(p.byteOrder, ByteOrder::Little);
     EXPECT_EQ(Disasm(p, little, 0), "MOV\tr0,r0");
     p.SetFileByteOrder(true);
     EXPECT_EQ(Disasm(p, big, 0), "MOV\tr0,r0");

@@ -170,12 +170,6 @@ TEST(MipsDisassembler, ByteOrderAndBounds)
     // Fewer than four bytes: nothing is read past them.
     EXPECT_EQ(MipsDisassemble(be, 3, kAt, true, a, sizeof(a)), 4);
     EXPECT_STREQ(a, "Unknown");
-    uint32_t w = 1;
-    EXPECT_FALSE(MipsReadWord(be, 4, 1, true, w));
-    EXPECT_EQ(w, 0u);
-    EXPECT_FALSE(MipsReadWord(be, 4, SIZE_MAX, true, w));
-    EXPECT_TRUE(MipsReadWord(le, 4, 0, false, w));
-    EXPECT_EQ(w, 0x27BDFFE0u);
 }
 
 }  // namespace

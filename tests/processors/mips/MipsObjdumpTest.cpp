@@ -143,7 +143,7 @@ bool FindText(const std::vector<uint8_t>& f, TextSection& out)
     };
     auto u32 = [&](size_t o) -> uint32_t {
         uint32_t w = 0;
-        MipsReadWord(f.data(), f.size(), o, out.bigEndian, w);
+        WordReader(f.data(), f.size(), MipsByteOrder(out.bigEndian)).Peek32(o, w);
         return w;
     };
     uint64_t shoff = u32(32), shentsize = u16(46), shnum = u16(48), shstrndx = u16(50);

@@ -205,9 +205,6 @@ TEST(PPCDecoder, BytesAreReadBigEndianWithinTheirBound)
         delete[] exact;
     }
     EXPECT_EQ(ppc_disassemble_bytes(nullptr, 4, 0, text, sizeof text), 0);
-    uint32_t word = 0;
-    EXPECT_TRUE(ppc_read_word(bytes + 1, 4, &word));
-    EXPECT_EQ(word, 0x800020FFu);
 }
 
 TEST(PPCDecoder, SprNames)

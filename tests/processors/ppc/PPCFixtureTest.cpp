@@ -8,6 +8,7 @@
 #include "ir/MicroInstruction.h"
 #include "processors/ppc/PPCDecoder.h"
 #include "processors/ppc/PPCProcessor.h"
+#include "processors/WordReader.h"
 #include "tests/processors/ppc/PPCObjdumpForm.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +87,7 @@ void CompareFixture(const std::string &name)
         auto it = listing.find(address);
         ASSERT_NE(it, listing.end()) << name << " at " << std::hex << address;
         uint32_t word = 0;
-        ppc_read_word(text.data() + off, 4, &word);
+        WordReader::Word32(text.data() + off, 4, ByteOrder::Big, word);
         ASSERT_EQ(it->second.word, word) << "listing and .text disagree at " << std::hex << address;
         EXPECT_EQ(ppcform::CanonOurs(ours), ppcform::CanonObjdump(it->second.text))
             << name << " at 0x" << std::hex << address << ": ours \"" << ours
