@@ -70,24 +70,7 @@ bool ARMProcessor::InitRegisters(GrowableArray<Register *> &list)
     static_assert(sizeof(registerStore_) / sizeof(registerStore_[0]) == 17, "one slot per register");
     if (kARMRegisterCount != 17)
         return false;
-    // The same list twice: its registers are there already.
-    if (list.Count() > 0 && list.At(0) == &registerStore_[0])
-        return true;
-    for (int i = 0; i < kARMRegisterCount; ++i) {
-        const ARMRegisterRow &row = kARMRegisterTable[i];
-        Register &reg = registerStore_[i];
-        reg.name.Assign(row.name);
-        reg.kind = kARMRegisterKind;
-        reg.width = kARMRegisterWidth;
-        reg.bitOffset = 0;
-        reg.number = row.number;
-        reg.alias = nullptr;
-        reg.mask = uint64_t(1) << (row.number % 64);
-        reg.flags = row.flags;
-        if (!list.Append(&reg))
-            return false;
-    }
-    return true;
+    return FillRegisters(list, kARMRegisterTable, kARMRegisterCount, registerStore_);
 }
 
 int ARMProcessor::GetPCRegister() { return kARMRegPC; }

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
-const ARMRegisterRow kARMRegisterTable[] = {
-    {"r0", 0, 0},   {"r1", 1, 0},   {"r2", 2, 0},   {"r3", 3, 0},
-    {"r4", 4, 0},   {"r5", 5, 0},   {"r6", 6, 0},   {"r7", 7, 0},
-    {"r8", 8, 0},   {"r9", 9, 0},   {"r10", 10, 0}, {"r11", 11, 0},
-    {"ip", 12, 0},  {"sp", 13, 1},  {"lr", 14, 0},  {"pc", 15, 4},
-    {"_flags", 16, 16},
+const RegisterRow kARMRegisterTable[] = {
+    {"r0", 32, 0},   {"r1", 32, 0},   {"r2", 32, 0},   {"r3", 32, 0},
+    {"r4", 32, 0},   {"r5", 32, 0},   {"r6", 32, 0},   {"r7", 32, 0},
+    {"r8", 32, 0},   {"r9", 32, 0},   {"r10", 32, 0}, {"r11", 32, 0},
+    {"ip", 32, 0},  {"sp", 32, 1},  {"lr", 32, 0},  {"pc", 32, 4},
+    {"_flags", 32, 16},
 };
 const int kARMRegisterCount = sizeof(kARMRegisterTable) / sizeof(kARMRegisterTable[0]);
 

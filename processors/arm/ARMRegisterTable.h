@@ -3,19 +3,15 @@
 
 #include <cstdint>
 
-// One row of the ARM register list (all 32 bits wide, integer kind 2).
-struct ARMRegisterRow {
-    const char* name;
-    int number;      // position in the register list
-    uint32_t flags;  // 1 stack pointer, 4 program counter, 16 flags register
-};
+#include "processors/RegisterRow.h"
 
-extern const ARMRegisterRow kARMRegisterTable[];
+// The rows, all 32 bits wide (flags: 1 stack pointer, 4 program counter,
+// 16 flags register).
+extern const RegisterRow kARMRegisterTable[];
 extern const int kARMRegisterCount;  // 17
 
-// Bit width and register kind shared by every row.
+// Bit width of every register.
 constexpr int kARMRegisterWidth = 32;
-constexpr int kARMRegisterKind = 2;
 
 // Register numbers the processor reports.
 constexpr int kARMRegSP = 13;

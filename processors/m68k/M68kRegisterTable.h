@@ -2,12 +2,7 @@
 // register number being the row.
 #pragma once
 
-// One register: its name and its role flags (1 stack pointer, 2 frame pointer,
-// 4 program counter, 16 flags register).
-struct M68kRegisterRow {
-  const char *name;
-  unsigned flags;
-};
+#include "processors/RegisterRow.h"
 
 constexpr int kM68kRegisterCount = 18;
 constexpr int kM68kFPRegister = 14;
@@ -15,4 +10,5 @@ constexpr int kM68kSPRegister = 15;
 constexpr int kM68kPCRegister = 16;
 constexpr int kM68kSRRegister = 17;
 
-extern const M68kRegisterRow kM68kRegisters[kM68kRegisterCount];
+// Role flags: 1 stack pointer, 2 frame pointer, 4 program counter, 16 flags register.
+extern const RegisterRow kM68kRegisters[kM68kRegisterCount];

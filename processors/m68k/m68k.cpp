@@ -133,16 +133,7 @@ int m68k::Disassemble(const uint8_t *bytes, Address &address, char *text, int te
 
 bool m68k::InitRegisters(GrowableArray<Register *> &list)
 {
-    for (int i = 0; i < kM68kRegisterCount; ++i) {
-        Register &reg = regs_[i];
-        reg.name.Assign(kM68kRegisters[i].name);
-        reg.width = 32;
-        reg.number = i;
-        reg.mask = uint64_t(1) << i;
-        reg.flags = kM68kRegisters[i].flags;
-        reg.kind = (reg.flags & kRegFloat) ? 3 : 2;
-        list.Append(&reg);
-    }
+    FillRegisters(list, kM68kRegisters, kM68kRegisterCount, regs_);
     return true;
 }
 

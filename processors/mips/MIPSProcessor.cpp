@@ -64,24 +64,7 @@ int MIPSProcessor::Disassemble(const uint8_t *bytes, Address &address, char *tex
 
 bool MIPSProcessor::InitRegisters(GrowableArray<Register *> &list)
 {
-    // The processor's own list is filled once, by the constructor.
-    if (&list == &registers && !registers.IsEmpty())
-        return true;
-    for (size_t i = 0; i < kMipsRegisterCount; ++i) {
-        const MipsRegisterDef &def = kMipsRegisters[i];
-        Register &reg = registerDefs_[i];
-        reg.name.Assign(def.name);
-        reg.kind = def.kind;
-        reg.width = def.width;
-        reg.bitOffset = 0;
-        reg.number = static_cast<int32_t>(i);
-        reg.alias = nullptr;
-        reg.mask = uint64_t(1) << (i % 64);
-        reg.flags = def.flags;
-        if (!list.Append(&reg))
-            return false;
-    }
-    return true;
+    return FillRegisters(list, kMipsRegisters, static_cast<int>(kMipsRegisterCount), registerDefs_);
 }
 
 bool MIPSProcessor::DecodeInsn(Instruction &insn)

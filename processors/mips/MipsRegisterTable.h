@@ -5,16 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// One register definition, in the shape the processor's register list needs.
-struct MipsRegisterDef {
-    const char* name;
-    uint16_t width;  // bits
-    int kind;        // 2 = integer register
-    uint32_t flags;  // 1 stack pointer, 4 program counter, 16 flags register
-};
+#include "processors/RegisterRow.h"
 
 constexpr size_t kMipsRegisterCount = 35;
-extern const MipsRegisterDef kMipsRegisters[kMipsRegisterCount];
+// All 32 bits wide; flags 1 stack pointer, 4 program counter, 16 flags register.
+extern const RegisterRow kMipsRegisters[kMipsRegisterCount];
 
 // Register numbers the processor answers for.
 constexpr int kMipsRegZero = 0;

@@ -126,19 +126,7 @@ int PPCProcessor::Disassemble(const uint8_t *bytes, Address &address, char *text
 
 bool PPCProcessor::InitRegisters(GrowableArray<Register *> &list)
 {
-    // The list is made afresh (the same registers, so no pointer goes stale).
-    list.RemoveAll();
-    for (int i = 0; i < kPPCRegisterCount; ++i) {
-        Register &reg = registerStore_[i];
-        reg.name.Assign(kPPCRegisterTable[i].name);
-        reg.width = 32;
-        reg.number = i;
-        reg.mask = uint64_t(1) << i;
-        reg.flags = kPPCRegisterTable[i].flags;
-        reg.kind = (reg.flags & kRegFloat) ? 3 : 2;
-        if (!list.Append(&reg))
-            break;
-    }
+    FillRegisters(list, kPPCRegisterTable, kPPCRegisterCount, registerStore_);
     return true;
 }
 

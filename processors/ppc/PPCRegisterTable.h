@@ -4,12 +4,7 @@
 
 #include <cstdint>
 
-// One register: its name and register flags (1 stack pointer, 4 program
-// counter, 16 flags register). Its number is its row.
-struct PPCRegisterRow {
-    const char *name;
-    uint32_t flags;
-};
+#include "processors/RegisterRow.h"
 
 constexpr int kPPCRegisterCount = 36;
 constexpr int kPPCRegPC = 32;
@@ -17,7 +12,8 @@ constexpr int kPPCRegFlags = 33;
 constexpr int kPPCRegLR = 34;
 constexpr int kPPCRegCTR = 35;
 
-extern const PPCRegisterRow kPPCRegisterTable[kPPCRegisterCount];
+// Register flags: 1 stack pointer, 4 program counter, 16 flags register.
+extern const RegisterRow kPPCRegisterTable[kPPCRegisterCount];
 
 // 35 for "ctr", 34 for "lr", else the decimal digits at the start of the
 // text (0 when none; a value past the register table saturates at 9999).

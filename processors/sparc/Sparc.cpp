@@ -120,19 +120,7 @@ int Sparc::Disassemble(const uint8_t *bytes, Address &address, char *text, int t
 
 bool Sparc::InitRegisters(GrowableArray<Register *> &list)
 {
-    // The list is made afresh (the same registers, so no pointer goes stale).
-    list.RemoveAll();
-    for (int i = 0; i < kSparcRegisterCount; ++i) {
-        Register &reg = registerStore_[i];
-        reg.name.Assign(kSparcRegisters[i].name);
-        reg.kind = 2;
-        reg.width = 32;
-        reg.number = i;
-        reg.mask = uint64_t(1) << i;
-        reg.flags = kSparcRegisters[i].flags;
-        if (!list.Append(&reg))
-            break;
-    }
+    FillRegisters(list, kSparcRegisters, kSparcRegisterCount, registerStore_);
     return true;
 }
 

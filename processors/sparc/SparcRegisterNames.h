@@ -4,21 +4,19 @@
 
 #include <cstdint>
 
+#include "processors/RegisterRow.h"
+
 // Decoder name of integer register n ("%g0" ... "%i7", with "%sp" for 14 and
 // "%fp" for 30). Any other number gives "bozotic value: %d (0x%x)" in a
 // static buffer that the next such call overwrites.
 const char* sparc_reg_name(unsigned n);
 
-// One register of the processor's register list.
-struct SparcRegisterInfo {
-    const char* name;  // list name, without "%"
-    uint32_t flags;    // 1 stack pointer, 2 frame pointer, 4 program counter, 16 flags register
-};
-
 // The processor's 34 registers of 32 bits, indexed by register number:
 // r0-r7, o0-o7, l0-l7, i0-i7, pc, flags.
 constexpr int kSparcRegisterCount = 34;
-extern const SparcRegisterInfo kSparcRegisters[kSparcRegisterCount];
+// List names without "%"; flags 1 stack pointer, 2 frame pointer, 4 program
+// counter, 16 flags register.
+extern const RegisterRow kSparcRegisters[kSparcRegisterCount];
 
 constexpr int kSparcSPRegister = 14;     // o6, "%sp"
 constexpr int kSparcFPRegister = 30;     // i6, "%fp"

@@ -216,7 +216,7 @@ TEST(SparcRegisters, NumbersAndNames)
     EXPECT_EQ(kSparcRegisters[kSparcPCRegister].flags, 4u);
     EXPECT_EQ(kSparcRegisters[kSparcFlagsRegister].flags, 16u);
     int flagged = 0;
-    for (const SparcRegisterInfo& r : kSparcRegisters)
+    for (const RegisterRow& r : kSparcRegisters)
         flagged += r.flags != 0;
     EXPECT_EQ(flagged, 4);
 }
