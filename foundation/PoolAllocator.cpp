@@ -53,6 +53,13 @@ void PoolAllocator::FreeAll()
     }
 }
 
+void PoolAllocator::ForEachRecord(void (*visit)(void *record)) const
+{
+    for (const Chunk *c = chunks_; c; c = c->next)
+        for (uint32_t at = 0; at + objectSize_ <= c->used; at += objectSize_)
+            visit(c->data + at);
+}
+
 uint64_t PoolAllocator::TotalBytes() const
 {
     uint64_t total = 0;

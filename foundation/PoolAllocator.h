@@ -33,6 +33,11 @@ public:
     // count of records handed out is kept.
     void FreeAll();
 
+    // Calls `visit` with every record handed out since the last FreeAll,
+    // so that the owner of a pool whose records own memory can release it
+    // before the records are dropped.
+    void ForEachRecord(void (*visit)(void *record)) const;
+
     // The sum of the bytes handed out from every chunk.
     uint64_t TotalBytes() const;
     int ChunkCount() const;

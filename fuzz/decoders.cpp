@@ -17,24 +17,12 @@
 #include "processors/Instruction.h"
 #include "processors/Processor.h"
 #include "processors/ProcessorRegistry.h"
+#include "processors/TranslationPools.h"
 
 namespace {
 
 // Most instructions walked per input.
 const size_t kMaxSteps = 2048;
-
-// Location names keep their text outside the pools: freed before the pools drop the records.
-void ReleaseNames(InsnCode &code)
-{
-    for (int i = 0; i < code.Count(); ++i) {
-        MicroInstruction *m = code.items[i];
-        if (!m)
-            continue;
-        for (Location *loc : {m->a, m->b, m->c})
-            if (loc)
-                loc->name.Clear();
-    }
-}
 
 } // namespace
 
@@ -70,8 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         maxLength = Instruction::kByteCount;
     int step = std::max(1, cpu->GetMinInsnLength());
 
-    PoolAllocator nodes("fuzz.nodes", sizeof(MicroInstruction));
-    PoolAllocator locs("fuzz.locs", sizeof(Location));
+    TranslationPools pools("fuzz.nodes", "fuzz.locs");
     size_t offset = 0;
     for (size_t steps = 0; offset < size && steps < kMaxSteps; ++steps) {
         const size_t left = size - offset;
@@ -100,10 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::memcpy(code.get(), data + offset, codeLength);
         InsnCode insnCode;
         insnCode.address = address;
-        cpu->GenerateCode(insnCode, code.get(), codeLength, &nodes, &locs);
-        ReleaseNames(insnCode);
-        nodes.FreeAll();
-        locs.FreeAll();
+        cpu->GenerateCode(insnCode, code.get(), codeLength, &pools.nodes, &pools.locs);
+        insnCode.items.RemoveAll();
+        pools.Reset();
 
         if (length < step || length > maxLength)
             length = insn.length >= step && insn.length <= maxLength ? insn.length : step;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "foundation/PoolAllocator.h"
 #include "foundation/ReportError.h"
@@ -20,6 +21,11 @@ namespace {
 template <typename T>
 void *PoolRecord(PoolAllocator *pool)
 {
+    // Records are dropped with their pool, never destroyed one by one; only
+    // locations own memory, which their pools' owner releases
+    // (TranslationPools, the procedure).
+    static_assert(std::is_trivially_destructible<T>::value || std::is_same<T, Location>::value,
+                  "a pooled record must own nothing");
     if (!pool || pool->ObjectSize() < sizeof(T)) {
         ReportError("out of memory");
         return nullptr;

@@ -73,14 +73,6 @@ public:
     Translator(X86Processor &cpu, InsnCode &code) : cpu_(cpu), code_(code) {}
 
     bool Failed() const { return failed_; }
-    // Frees the text of every named place made (for a translation that is
-    // dropped: pool records are never destroyed one by one).
-    void ReleaseNames()
-    {
-        for (int i = 0; i < namedCount_; ++i)
-            named_[i]->name.Clear();
-        namedCount_ = 0;
-    }
 
     // The location of an operand text at operand size `size`; none when a
     // record could not be made. With `asAddress` a constant stands for an
@@ -136,8 +128,6 @@ private:
         memcpy(buffer, text, n);
         buffer[n] = 0;
         loc->name.Assign(buffer);
-        if (namedCount_ < kMaxNamed)
-            named_[namedCount_++] = loc;
         return loc;
     }
     // Appends op (a, b, c) with its value byte and flags mask.
@@ -188,10 +178,6 @@ private:
     int opCount_ = 0;
     bool failed_ = false;
     bool asAddress_ = false;
-    // Named places of this translation; an instruction makes a few at most.
-    static const int kMaxNamed = 16;
-    Location *named_[kMaxNamed] = {};
-    int namedCount_ = 0;
 };
 
 int Translator::Width(const char *text) const
@@ -686,10 +672,8 @@ Location *X86Processor::ParseOperand(InsnCode &code, const char *text, int size)
 {
     Translator translator(*this, code);
     Location *loc = translator.Operand(text, size);
-    if (!translator.Failed())
-        return loc;
-    translator.ReleaseNames();
-    return nullptr;
+    // A failed operand's records stay in the pool until its owner resets it.
+    return translator.Failed() ? nullptr : loc;
 }
 
 bool X86Processor::TranslateInsn(InsnCode &code, const Instruction &insn)
@@ -699,8 +683,8 @@ bool X86Processor::TranslateInsn(InsnCode &code, const Instruction &insn)
     Translator translator(*this, code);
     bool made = translator.Run(insn);
     if (!made || translator.Failed() || code.Count() == 0) {
-        // Nothing half-made is kept: the instruction stays untranslated.
-        translator.ReleaseNames();
+        // Nothing half-made is kept: the instruction stays untranslated (its
+        // records stay in the pools until their owner resets them).
         code.items.RemoveAll();
         return false;
     }

@@ -130,15 +130,3 @@ std::string MicroCodePrinter::CodeText(const InsnCode &code, int64_t tempBase) c
     return out;
 }
 
-MicroCodePools::MicroCodePools(const char *nodesName, const char *locsName)
-    : nodes(nodesName, sizeof(MicroInstruction)), locs(locsName, sizeof(Location))
-{
-}
-
-void ReleaseLocationNames(InsnCode &code)
-{
-    for (MicroInstruction *m : code.items)
-        for (Location *loc : {m->a, m->b, m->c})
-            if (loc)
-                loc->name.Clear();
-}

@@ -1,5 +1,4 @@
-// Compact text of translated micro-code for the processor tests, and the
-// pools a translation draws its records from.
+// Compact text of translated micro-code for the processor tests.
 //
 // Two layouts: numbered, "op/value/mask(a,b,c)" per micro-instruction, and
 // named, "add/32!15 r3,r1,0x10" (op name, value, flags mask when set,
@@ -13,7 +12,6 @@
 #include <string>
 #include <utility>
 
-#include "foundation/PoolAllocator.h"
 #include "ir/InsnCode.h"
 
 class Location;
@@ -67,15 +65,3 @@ private:
     MicroCodeStyle style_;
 };
 
-// The two pools of a translation.
-struct MicroCodePools {
-    PoolAllocator nodes;
-    PoolAllocator locs;
-
-    // The names are constant texts (the pools keep the pointers).
-    MicroCodePools(const char *nodesName, const char *locsName);
-};
-
-// Frees the text named locations keep outside their pool; the code's
-// micro-instructions stay (their locations without names).
-void ReleaseLocationNames(InsnCode &code);

@@ -19,6 +19,7 @@
 #include "processors/ProcessorRegistry.h"
 #include "processors/m68k/m68k.h"
 #include "shell/Workspace.h"
+#include "processors/TranslationPools.h"
 #include "tests/support/MicroCodePrinter.h"
 
 namespace {
@@ -61,10 +62,9 @@ std::string CodeText(const InsnCode &code)
     return MicroCodePrinter(style).CodeText(code, 0);
 }
 
-// Pools of one translation; the names of named places (text kept outside
-// the pools) are freed with it.
+// One translation with its pools.
 struct Translation {
-    MicroCodePools pools{"test.m68k.nodes", "test.m68k.locs"};
+    TranslationPools pools{"test.m68k.nodes", "test.m68k.locs"};
     InsnCode code;
     bool answer = false;
 
@@ -75,7 +75,6 @@ struct Translation {
         answer = Cpu().GenerateCode(code, bytes.data(), static_cast<uint16_t>(bytes.size()),
                                     &pools.nodes, &pools.locs);
     }
-    ~Translation() { ReleaseLocationNames(code); }
 
     std::string Text() const { return CodeText(code); }
 };

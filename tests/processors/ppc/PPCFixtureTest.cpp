@@ -9,6 +9,7 @@
 #include "processors/ppc/PPCDecoder.h"
 #include "processors/ppc/PPCProcessor.h"
 #include "processors/WordReader.h"
+#include "processors/TranslationPools.h"
 #include "tests/processors/ppc/PPCObjdumpForm.h"
 
 #include <gtest/gtest.h>
@@ -158,8 +159,7 @@ void ClassifyFixture(const std::string &name, int minBranches)
     const auto listing = ReadListing(FixturePath(name + ".objdump"), &start);
     ASSERT_FALSE(text.empty()) << name;
     PPCProcessor cpu;
-    PoolAllocator nodes("test.ppc.fixture.nodes", sizeof(MicroInstruction));
-    PoolAllocator locs("test.ppc.fixture.locs", sizeof(Location));
+    TranslationPools pools("test.ppc.fixture.nodes", "test.ppc.fixture.locs");
     int branches = 0, translated = 0;
     for (size_t off = 0; off + 4 <= text.size(); off += 4) {
         const uint32_t address = start + static_cast<uint32_t>(off);
@@ -182,13 +182,9 @@ void ClassifyFixture(const std::string &name, int minBranches)
 
         InsnCode code;
         code.address = Address(address);
-        const bool made = cpu.GenerateCode(code, insn.bytes, 4, &nodes, &locs);
+        const bool made = cpu.GenerateCode(code, insn.bytes, 4, &pools.nodes, &pools.locs);
         EXPECT_EQ(made, code.Count() > 0) << insn.text;
         translated += made;
-        for (int i = 0; i < code.Count(); ++i)
-            for (Location *loc : {code.items[i]->a, code.items[i]->b, code.items[i]->c})
-                if (loc)
-                    loc->name.Clear();
     }
     EXPECT_GE(branches, minBranches) << name;
     EXPECT_GT(translated * 2, static_cast<int>(text.size() / 4)) << name;

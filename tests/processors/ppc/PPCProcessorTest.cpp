@@ -18,6 +18,7 @@
 #include "processors/CallingConvention.h"
 #include "processors/ProcessorRegistry.h"
 #include "shell/Workspace.h"
+#include "processors/TranslationPools.h"
 #include "tests/support/MicroCodePrinter.h"
 
 namespace {
@@ -237,8 +238,8 @@ std::string CodeText(const InsnCode &code, int tempBase)
     return MicroCodePrinter(style).CodeText(code, tempBase);
 }
 
-struct Pools : MicroCodePools {
-    Pools() : MicroCodePools("test.ppc.nodes", "test.ppc.locs") {}
+struct Pools : TranslationPools {
+    Pools() : TranslationPools("test.ppc.nodes", "test.ppc.locs") {}
 };
 
 // Translates one word at an address; the micro-code text, or "untranslated".
@@ -259,7 +260,6 @@ std::string Translate(PPCProcessor &cpu, Pools &pools, uint32_t address, uint32_
         return "untranslated";
     }
     std::string text = CodeText(code, tempBase);
-    ReleaseLocationNames(code);
     return text;
 }
 
@@ -466,7 +466,6 @@ TEST(PPCProcessor, RandomWordsDecodeAndTranslate)
                     ASSERT_NE(m->b, nullptr) << insn.text;
                 }
             }
-            ReleaseLocationNames(code);
         }
     }
     EXPECT_GT(translated, 1000);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/PoolAllocator.h"
+#include "processors/TranslationPools.h"
 #include "ir/ExprNodeKind.h"
 #include "ir/InsnCode.h"
 #include "ir/Location.h"
@@ -84,8 +84,7 @@ Totals Walk(const char *name)
     Listing listing = ReadListing(std::string(ZAV_FIXTURES_DIR) + "/sparc/" + name + ".objdump");
     EXPECT_GT(listing.bytes.size(), 100u) << name;
     Sparc cpu;
-    PoolAllocator nodes("test.sparc.fixture.nodes", sizeof(MicroInstruction));
-    PoolAllocator locs("test.sparc.fixture.locs", sizeof(Location));
+    TranslationPools pools("test.sparc.fixture.nodes", "test.sparc.fixture.locs");
     size_t offset = 0;
     while (offset < listing.bytes.size()) {
         const uint32_t address = listing.start + uint32_t(offset);
@@ -100,7 +99,7 @@ Totals Walk(const char *name)
         InsnCode code;
         code.address = Address(address);
         bool translated = cpu.GenerateCode(code, &listing.bytes[offset],
-                                           uint16_t(left < 64 ? left : 64), &nodes, &locs);
+                                           uint16_t(left < 64 ? left : 64), &pools.nodes, &pools.locs);
         EXPECT_EQ(code.length, insn.length) << name << " " << objdump;
         const std::string mnemonic = FirstWord(objdump);
         const bool transfer = mnemonic == "call" || mnemonic == "ret" || mnemonic == "retl" ||
@@ -126,10 +125,6 @@ Totals Walk(const char *name)
                 }
             }
         }
-        for (int i = 0; i < code.Count(); ++i)
-            for (Location *loc : {code.items[i]->a, code.items[i]->b, code.items[i]->c})
-                if (loc)
-                    loc->name.Clear();
         totals.steps++;
         totals.translated += translated;
         offset += size_t(code.length);

@@ -18,6 +18,7 @@
 #include "processors/CallingConvention.h"
 #include "processors/ProcessorRegistry.h"
 #include "shell/Workspace.h"
+#include "processors/TranslationPools.h"
 #include "tests/support/MicroCodePrinter.h"
 
 namespace {
@@ -206,8 +207,8 @@ std::string CodeText(const InsnCode &code, int tempBase)
     return MicroCodePrinter(style).CodeText(code, tempBase);
 }
 
-struct Pools : MicroCodePools {
-    Pools() : MicroCodePools("test.sparc.nodes", "test.sparc.locs") {}
+struct Pools : TranslationPools {
+    Pools() : TranslationPools("test.sparc.nodes", "test.sparc.locs") {}
 };
 
 // Translates the words at an address (the second word, when given, is the
@@ -231,7 +232,6 @@ std::string Translate(Sparc &cpu, Pools &pools, uint32_t address, uint32_t word,
         return "untranslated";
     }
     std::string text = CodeText(code, tempBase);
-    ReleaseLocationNames(code);
     return text;
 }
 
@@ -421,7 +421,6 @@ TEST(SparcProcessor, RandomWordsNeverCrash)
         bool answer = cpu.GenerateCode(code, bytes, 8, &pools.nodes, &pools.locs);
         EXPECT_EQ(answer, code.translated == 1);
         ASSERT_TRUE(code.length == 4 || code.length == 8);
-        ReleaseLocationNames(code);
         Instruction insn;
         insn.address = code.address;
         memcpy(insn.bytes, bytes, 8);

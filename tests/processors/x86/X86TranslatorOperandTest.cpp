@@ -29,7 +29,6 @@ void CheckOperand(const OperandCase &c)
         shown += ":" + std::to_string(loc->size);
     EXPECT_EQ(shown, c.result) << c.text;
     EXPECT_EQ(t.Text(), c.micro) << c.text;
-    loc->~Location();
 }
 
 const bool X32 = false, X64 = true;
@@ -112,7 +111,6 @@ TEST(X86TranslatorOperandTest, HostileTexts)
         if (loc->kind == kLocName) {
             EXPECT_LT(strlen(loc->name.Text()), 128u);
         }
-        loc->~Location();
     }
 }
 

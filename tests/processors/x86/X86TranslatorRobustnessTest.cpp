@@ -56,8 +56,7 @@ TEST(X86TranslatorRobustnessTest, RandomBytesNeverCrash)
             translated += t.code.translated;
             if (i % 1000 == 999) {
                 t.Release();
-                t.nodes.FreeAll();
-                t.locs.FreeAll();
+                t.pools.Reset();
             }
         }
         EXPECT_GT(translated, 2000) << is64;
@@ -94,8 +93,7 @@ TEST(X86TranslatorRobustnessTest, ReferenceLinesTranslateSafely)
             if (lines % 2000 == 0) {
                 for (Translation *each : {&t32, &t64}) {
                     each->Release();
-                    each->nodes.FreeAll();
-                    each->locs.FreeAll();
+                    each->pools.Reset();
                 }
             }
         }
@@ -160,11 +158,10 @@ TEST(X86TranslatorRobustnessTest, PoolsTooSmallLeaveInstructionsUntranslated)
 {
     const char *inputs[] = {"8b 44 b3 10", "f3 a5", "f7 e1", "0f 9f 00", "c9", "64 a1 30 00 00 00"};
     PoolAllocator tiny("test.x86.tiny", 1);
-    PoolAllocator nodes("test.x86.nodes", sizeof(MicroInstruction));
-    PoolAllocator locs("test.x86.locs", sizeof(Location));
+    TranslationPools real("test.x86.nodes", "test.x86.locs");
     struct {
         PoolAllocator *nodes, *locs;
-    } pairs[] = {{nullptr, nullptr}, {&tiny, &locs}, {&nodes, &tiny}, {&tiny, &tiny}, {&nodes, nullptr}};
+    } pairs[] = {{nullptr, nullptr}, {&tiny, &real.locs}, {&real.nodes, &tiny}, {&tiny, &tiny}, {&real.nodes, nullptr}};
     for (const char *input : inputs) {
         std::vector<uint8_t> bytes = Hex(input);
         for (const auto &pools : pairs) {

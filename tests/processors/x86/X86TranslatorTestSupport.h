@@ -15,6 +15,7 @@
 #include "ir/MicroInstruction.h"
 #include "ir/TempCounter.h"
 #include "processors/ProcessorRegistry.h"
+#include "processors/TranslationPools.h"
 #include "processors/x86/X86Processor.h"
 #include "tests/support/MicroCodePrinter.h"
 
@@ -67,11 +68,11 @@ inline std::string Show(X86Processor &cpu, const Location *loc, int tempBase)
     return Printer(cpu).LocationText(loc, tempBase);
 }
 
-// Pools and record of one translation. The names of named places (text
-// kept outside the pool) are freed with it.
+// Pools and record of one translation.
 struct Translation {
-    PoolAllocator nodes{"test.x86.nodes", sizeof(MicroInstruction)};
-    PoolAllocator locs{"test.x86.locs", sizeof(Location)};
+    TranslationPools pools{"test.x86.nodes", "test.x86.locs"};
+    PoolAllocator &nodes = pools.nodes;
+    PoolAllocator &locs = pools.locs;
     InsnCode code;
     X86Processor &cpu;
     int tempBase = 0;
@@ -117,11 +118,8 @@ struct Translation {
         return Printer(cpu).CodeText(code, tempBase);
     }
 
-    void Release()
-    {
-        ReleaseLocationNames(code);
-        code.items.RemoveAll();
-    }
+    // Drops the record's micro-code (its records stay in the pools).
+    void Release() { code.items.RemoveAll(); }
 };
 
 } // namespace x86test
