@@ -5,7 +5,7 @@
 
 #include "processors/Processor.h"
 #include "processors/Register.h"
-#include "processors/arm/ARMInsnDecoder.h"
+#include "processors/arm/ARMDecoder.h"
 #include "processors/arm/ARMRegisterTable.h"
 
 class CallingConvention;

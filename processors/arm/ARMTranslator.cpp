@@ -36,7 +36,7 @@
 #include "ir/MicroInstruction.h"
 #include "processors/Processor.h"
 #include "processors/arm/ARMClassifier.h"
-#include "processors/arm/ARMInsnDecoder.h"
+#include "processors/arm/ARMDecoder.h"
 #include "processors/arm/ARMRegisterTable.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "foundation/CharClass.h"
-#include "processors/sparc/SparcRegisterNames.h"
+#include "processors/sparc/SparcRegisterTable.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "processors/sparc/decode.h"
 #include "processors/sparc/SparcOpcodeNames.h"
-#include "processors/sparc/SparcRegisterNames.h"
+#include "processors/sparc/SparcRegisterTable.h"
 
 namespace sparc_decoder {
 

@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "processors/sparc/SparcRegisterNames.h"
+#include "processors/sparc/SparcRegisterTable.h"
 
 namespace sparc_decoder {
 

@@ -1,7 +1,7 @@
 // SPARC decoder: format 3 with op 3, the loads and stores.
 #include "processors/sparc/decode.h"
 #include "processors/sparc/SparcOpcodeNames.h"
-#include "processors/sparc/SparcRegisterNames.h"
+#include "processors/sparc/SparcRegisterTable.h"
 
 namespace sparc_decoder {
 

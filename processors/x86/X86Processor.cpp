@@ -13,7 +13,7 @@
 #include "processors/X86_64CallingConventions.h"
 #include "processors/x86/Udis86.h"
 #include "processors/x86/X86Compiler.h"
-#include "processors/x86/X86RegisterTables.h"
+#include "processors/x86/X86RegisterTable.h"
 #include "processors/x86/X86VBCompiler.h"
 
 namespace {

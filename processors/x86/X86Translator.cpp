@@ -1,6 +1,6 @@
 // The x86 and x86_64 micro-code translator: the Intel-syntax text of one
 // decoded instruction becomes micro-instructions. The mnemonic picks a
-// translation class (X86MnemonicTable); each operand text is parsed into a
+// translation class (X86TranslationTable); each operand text is parsed into a
 // location, with address arithmetic emitted as micro-instructions of its
 // own. Forms, with d the operand size:
 // Operations are named by their expression-node kind without "kExpr".
@@ -32,8 +32,8 @@
 #include "ir/InsnCode.h"
 #include "ir/Location.h"
 #include "ir/MicroInstruction.h"
-#include "processors/x86/X86MnemonicTable.h"
-#include "processors/x86/X86RegisterTables.h"
+#include "processors/x86/X86RegisterTable.h"
+#include "processors/x86/X86TranslationTable.h"
 
 namespace {
 

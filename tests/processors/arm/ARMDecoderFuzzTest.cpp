@@ -1,7 +1,7 @@
 // Random instruction words and byte runs: the decoder must never crash, read
 // past its input or write past its text buffer (the sanitizers watch).
 #include "processors/arm/ARMDisassembler.h"
-#include "processors/arm/ARMInsnDecoder.h"
+#include "processors/arm/ARMDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // One line per case: instruction word and address -> the decoder's text.
 #include "processors/arm/ARMDisassembler.h"
-#include "processors/arm/ARMInsnDecoder.h"
+#include "processors/arm/ARMDecoder.h"
 #include "processors/arm/ARMRegisterTable.h"
 
 #include <gtest/gtest.h>
@@ -156,7 +156,7 @@ TEST(ARMDisassembler, TextIntoSmallBuffers)
     EXPECT_TRUE(arm_disassemble_into(0xE1A00000, 0, kARMProcessorOptions, nullptr, 0));
 }
 
-TEST(ARMInsnDecoder, ByteOrder)
+TEST(ARMDecoder, ByteOrder)
 {
     const uint8_t le[] = {0x00, 0x00, 0xA0, 0xE1};
     ARMDecodedInsn insn;
@@ -173,7 +173,7 @@ TEST(ARMInsnDecoder, ByteOrder)
     EXPECT_STREQ(insn.text, "B\t&00000100");
 }
 
-TEST(ARMInsnDecoder, ShortAndUndefinedInput)
+TEST(ARMDecoder, ShortAndUndefinedInput)
 {
     const uint8_t bytes[] = {0x10, 0x00, 0x00, 0xE6};
     ARMDecodedInsn insn;

@@ -31,7 +31,7 @@
 // |                                   | instruction of a later architecture |                         |
 // |                                   | (ldrd, strd, bx, blx, clz, ...)    |                          |
 #include "processors/arm/ARMDisassembler.h"
-#include "processors/arm/ARMInsnDecoder.h"
+#include "processors/arm/ARMDecoder.h"
 
 #include <gtest/gtest.h>
 

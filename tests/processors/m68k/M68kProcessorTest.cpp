@@ -17,7 +17,7 @@
 #include "ir/MicroInstruction.h"
 #include "ir/TempCounter.h"
 #include "processors/ProcessorRegistry.h"
-#include "processors/m68k/m68k.h"
+#include "processors/m68k/M68kProcessor.h"
 #include "shell/Workspace.h"
 #include "processors/TranslationPools.h"
 #include "tests/support/MicroCodePrinter.h"

@@ -37,7 +37,7 @@
 #include "ir/MicroInstruction.h"
 #include "ir/TempCounter.h"
 #include "processors/ProcessorRegistry.h"
-#include "processors/mips/MIPSProcessor.h"
+#include "processors/mips/MipsProcessor.h"
 #include "processors/mips/MipsDecoder.h"
 #include "processors/mips/MipsDisassembler.h"
 

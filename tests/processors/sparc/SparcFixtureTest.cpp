@@ -64,7 +64,7 @@
 #include <vector>
 
 #include "processors/sparc/SparcDecodeInstr.h"
-#include "processors/sparc/SparcRegisterNames.h"
+#include "processors/sparc/SparcRegisterTable.h"
 
 namespace {
 

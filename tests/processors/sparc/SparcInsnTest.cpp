@@ -11,7 +11,7 @@
 #include "processors/sparc/SparcDecodeInstr.h"
 #include "processors/sparc/SparcInsn.h"
 #include "processors/sparc/SparcOperand.h"
-#include "processors/sparc/SparcRegisterNames.h"
+#include "processors/sparc/SparcRegisterTable.h"
 #include "processors/sparc/SparcTranslationTable.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "ir/InsnCode.h"
 #include "ir/Location.h"
 #include "ir/MicroInstruction.h"
-#include "processors/sparc/Sparc.h"
+#include "processors/sparc/SparcProcessor.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The SPARC processor through the Processor interface: decoding into the
 // instruction record, registers, the registry, and the translation of
 // instructions (with their delay slots) into micro-instructions.
-#include "processors/sparc/Sparc.h"
+#include "processors/sparc/SparcProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // stos/movs as memset/memcpy calls; instructions left untranslated.
 #include <gtest/gtest.h>
 
-#include "processors/x86/X86MnemonicTable.h"
+#include "processors/x86/X86TranslationTable.h"
 #include "tests/processors/x86/X86TranslatorTestSupport.h"
 
 using namespace x86test;

@@ -1,5 +1,5 @@
 // The static tables of the x86 and x86_64 processors.
-#include "processors/x86/X86RegisterTables.h"
+#include "processors/x86/X86RegisterTable.h"
 
 #include "processors/Register.h"
 

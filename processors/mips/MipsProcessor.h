@@ -6,7 +6,7 @@
 #pragma once
 
 #include "processors/Processor.h"
-#include "processors/mips/MIPSCompiler.h"
+#include "processors/mips/MipsCompiler.h"
 #include "processors/mips/MipsDecoder.h"
 #include "processors/mips/MipsRegisterTable.h"
 

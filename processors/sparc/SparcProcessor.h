@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "processors/Processor.h"
-#include "processors/sparc/SparcRegisterNames.h"
+#include "processors/sparc/SparcRegisterTable.h"
 
 struct SparcInsn;
 struct SparcOperand;

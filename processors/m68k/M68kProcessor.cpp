@@ -1,6 +1,6 @@
 // m68k: decoding, classification and translation into micro-instructions
 // of the Motorola 68000-family processor.
-#include "processors/m68k/m68k.h"
+#include "processors/m68k/M68kProcessor.h"
 
 #include <cstring>
 #include <initializer_list>

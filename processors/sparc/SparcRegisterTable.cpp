@@ -1,6 +1,6 @@
 // Register names of the SPARC decoder and the register list of the SPARC
 // processor model.
-#include "processors/sparc/SparcRegisterNames.h"
+#include "processors/sparc/SparcRegisterTable.h"
 
 #include <cstdio>
 

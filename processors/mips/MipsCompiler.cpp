@@ -1,5 +1,5 @@
 // MIPSCompiler: the "gcc" compiler model of the MIPS processors.
-#include "processors/mips/MIPSCompiler.h"
+#include "processors/mips/MipsCompiler.h"
 
 #include "binfile/Demangler.h"
 

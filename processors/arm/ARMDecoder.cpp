@@ -1,5 +1,5 @@
 // Byte-level entry of the ARM decoder: the instruction word read and decoded.
-#include "processors/arm/ARMInsnDecoder.h"
+#include "processors/arm/ARMDecoder.h"
 
 #include "processors/arm/ARMDisassembler.h"
 

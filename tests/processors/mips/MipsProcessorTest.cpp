@@ -17,7 +17,7 @@
 #include "ir/TempCounter.h"
 #include "processors/CallingConvention.h"
 #include "processors/ProcessorRegistry.h"
-#include "processors/mips/MIPSProcessor.h"
+#include "processors/mips/MipsProcessor.h"
 #include "processors/mips/MipsDisassembler.h"
 #include "shell/Workspace.h"
 

@@ -21,7 +21,7 @@
 // = A + B: rd %oN is the callee's %iN, %gN stays; plain "restore" gives no
 // code (the window change is not modelled); a restore writing the caller's
 // locals or ins is not translated.
-#include "processors/sparc/Sparc.h"
+#include "processors/sparc/SparcProcessor.h"
 
 #include <cstdio>
 #include <cstring>

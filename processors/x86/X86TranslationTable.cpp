@@ -1,7 +1,7 @@
 // The rows of the x86 translator's mnemonic table and their look-up. Intel
 // names as the decoder prints them, and AT&T names with size suffixes;
 // the rows of class kNone are the mnemonics known not to be translated.
-#include "processors/x86/X86MnemonicTable.h"
+#include "processors/x86/X86TranslationTable.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // MIPSProcessor: decoding, disassembly and translation of MIPS words in the
 // processor's byte order, and the two registered processors' makers.
-#include "processors/mips/MIPSProcessor.h"
+#include "processors/mips/MipsProcessor.h"
 
 #include <cstring>
 #include <new>
