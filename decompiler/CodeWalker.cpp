@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "binfile/BinaryFile.h"
 #include "binfile/Function.h"
@@ -20,6 +21,7 @@
 #include "ir/MicroInstruction.h"
 #include "processors/Instruction.h"
 #include "processors/Processor.h"
+#include "processors/TranslationPools.h"
 
 // The trace log (kept by the project).
 bool IsTracing();
@@ -46,25 +48,12 @@ int32_t BlockSize(Address from, Address to)
     return distance > static_cast<uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(distance);
 }
 
-// The micro-code of one instruction in two short-lived pools; the names
-// that named places keep outside the pool are freed before the pools go.
+// The micro-code of one instruction in two short-lived pools, whose owner
+// releases what their records own when they go.
 class ShortLivedCode {
 public:
-    ShortLivedCode(const char *nodesName, const char *locsName)
-        : nodes_(nodesName, sizeof(MicroInstruction)), locs_(locsName, sizeof(Location))
-    {
-    }
-    ~ShortLivedCode()
-    {
-        for (MicroInstruction *m : code.items) {
-            if (!m)
-                continue;
-            for (Location *loc : {m->a, m->b, m->c})
-                if (loc)
-                    loc->name.Clear();
-        }
-        code.items.Clear();
-    }
+    ShortLivedCode(const char *nodesName, const char *locsName) : pools_(nodesName, locsName) {}
+    ~ShortLivedCode() { code.items.Clear(); }
     ShortLivedCode(const ShortLivedCode &) = delete;
     ShortLivedCode &operator=(const ShortLivedCode &) = delete;
 
@@ -75,7 +64,7 @@ public:
         code.length = insn.length;
         PoolAllocator *oldNodes = cpu.nodePool;
         PoolAllocator *oldLocs = cpu.locPool;
-        code.translated = cpu.GenerateCode(code, insn.bytes, insn.length, &nodes_, &locs_) ? 1 : 0;
+        code.translated = cpu.GenerateCode(code, insn.bytes, insn.length, &pools_.nodes, &pools_.locs) ? 1 : 0;
         cpu.nodePool = oldNodes;
         cpu.locPool = oldLocs;
     }
@@ -83,8 +72,7 @@ public:
     InsnCode code;
 
 private:
-    PoolAllocator nodes_;
-    PoolAllocator locs_;
+    TranslationPools pools_;
 };
 
 // The first micro-instruction of the operation, or none; its index in `at`.
@@ -192,6 +180,7 @@ void CodeWalker::Reset()
 
 WalkLabel *CodeWalker::NewLabel(Address address, uint32_t flags)
 {
+    static_assert(std::is_trivially_destructible<WalkLabel>::value, "labels die with their pool");
     return new (labelPool_) WalkLabel(address, flags);
 }
 
