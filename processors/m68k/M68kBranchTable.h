@@ -6,10 +6,10 @@
 
 // One row: a mnemonic prefix compared over `length` characters.
 struct M68kBranchRow {
-  const char *prefix;
-  int length;
-  int code; // 1 unconditional, otherwise a conditional transfer
-  ExprNodeKind kind; // comparison the branch tests (kExprEq ... kExprLe), kExprNone none
+    const char *prefix;
+    int length;
+    int code;          // 1 unconditional, otherwise a conditional transfer
+    ExprNodeKind kind; // comparison the branch tests (kExprEq ... kExprLe), kExprNone none
 };
 
 // 17 rows, searched in order, ended by a row without a prefix.

@@ -22,5 +22,4 @@ constexpr int kM68kUnknownLength = 2;
 // including the terminating NUL, and answers the length in bytes. A word that
 // is not an instruction, or an instruction cut short by `count`, gives an
 // empty text and the length 2.
-int m68k_disassemble(const uint8_t *bytes, size_t count, uint32_t address, char *text,
-                     size_t textSize);
+int m68k_disassemble(const uint8_t *bytes, size_t count, uint32_t address, char *text, size_t textSize);

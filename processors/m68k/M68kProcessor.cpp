@@ -39,11 +39,25 @@ bool IsMoveClass(int klass) { return klass == 21 || klass == 23 || klass == 25 |
 bool IsArithmeticClass(int klass)
 {
     switch (klass) {
-    case 47: case 48: case 65: case 69: case 72: case 73: case 77: case 78: case 79:
-    case 82: case 84: case 85: case 90: case 91: case 92: case 105: case 106: case 107:
-        return true;
-    default:
-        return false;
+    case 47:
+    case 48:
+    case 65:
+    case 69:
+    case 72:
+    case 73:
+    case 77:
+    case 78:
+    case 79:
+    case 82:
+    case 84:
+    case 85:
+    case 90:
+    case 91:
+    case 92:
+    case 105:
+    case 106:
+    case 107: return true;
+    default: return false;
     }
 }
 
@@ -126,9 +140,8 @@ int m68k::Disassemble(const uint8_t *bytes, Address &address, char *text, int te
         text[0] = 0;
         return kM68kUnknownLength;
     }
-    return m68k_disassemble(bytes, static_cast<size_t>(GetMaxInsnLength()),
-                            static_cast<uint32_t>(address.Value()), text,
-                            static_cast<size_t>(textSize));
+    return m68k_disassemble(bytes, static_cast<size_t>(GetMaxInsnLength()), static_cast<uint32_t>(address.Value()),
+                            text, static_cast<size_t>(textSize));
 }
 
 bool m68k::InitRegisters(GrowableArray<Register *> &list)
@@ -231,8 +244,8 @@ int m68k::StepBytes(int reg) const
     return bytes;
 }
 
-bool m68k::Emit(InsnCode &code, uint32_t op, uint8_t value, uint16_t mask, int operands,
-                Location *a, Location *b, Location *c)
+bool m68k::Emit(InsnCode &code, uint32_t op, uint8_t value, uint16_t mask, int operands, Location *a, Location *b,
+                Location *c)
 {
     if ((operands > 0 && !a) || (operands > 1 && !b) || (operands > 2 && !c))
         return false;
@@ -252,12 +265,8 @@ Location *m68k::MakeLocation(InsnCode &, OperandSlot &slot, int size, bool memor
     M68kOperand op = M68kOperandParser::ParseOperand(slot.text, size, true);
     Location *loc = nullptr;
     switch (op.kind) {
-    case M68kOperandKind::Register:
-        loc = NewRegisterLoc(op.reg);
-        break;
-    case M68kOperandKind::Constant:
-        loc = NewConstLoc(op.value, op.size);
-        break;
+    case M68kOperandKind::Register: loc = NewRegisterLoc(op.reg); break;
+    case M68kOperandKind::Constant: loc = NewConstLoc(op.value, op.size); break;
     case M68kOperandKind::Indexed:
         if (!slot.sum)
             return nullptr;
@@ -267,8 +276,7 @@ Location *m68k::MakeLocation(InsnCode &, OperandSlot &slot, int size, bool memor
             loc->size = static_cast<uint8_t>(size);
         }
         break;
-    case M68kOperandKind::Named:
-        return NewNamedLoc(op.name, size);
+    case M68kOperandKind::Named: return NewNamedLoc(op.name, size);
     }
     if (loc && memory && op.memory)
         loc->flags |= kLocMemory;
@@ -339,8 +347,8 @@ Location *m68k::ParseOperand(InsnCode &code, const char *text, int size, bool me
     return Read(code, slot, size, memory);
 }
 
-bool m68k::GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length,
-                        PoolAllocator *nodes, PoolAllocator *locs)
+bool m68k::GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length, PoolAllocator *nodes,
+                        PoolAllocator *locs)
 {
     this->nodePool = nodes;
     this->locPool = locs;
@@ -356,9 +364,8 @@ bool m68k::GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length,
         memcpy(insn_.bytes, bytes, count);
     else
         count = 0;
-    insn_.length = static_cast<uint16_t>(
-        m68k_disassemble(insn_.bytes, count, static_cast<uint32_t>(code.address.Value()),
-                         insn_.text, sizeof insn_.text));
+    insn_.length = static_cast<uint16_t>(m68k_disassemble(
+        insn_.bytes, count, static_cast<uint32_t>(code.address.Value()), insn_.text, sizeof insn_.text));
     code.length = insn_.length;
     insn_.SplitOperands();
     currentInsn = &insn_;
@@ -402,8 +409,7 @@ bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow
             made = b && Emit(code, kExprAssign, size, 15, 2, a, b, nullptr);
         }
     } else if (klass == kClassClr) {
-        made = Emit(code, kExprAssign, size, 0, 2, Read(code, src, 32, true), NewConstLoc(0, 32),
-                    nullptr);
+        made = Emit(code, kExprAssign, size, 0, 2, Read(code, src, 32, true), NewConstLoc(0, 32), nullptr);
     } else if (klass == kClassPea) {
         made = Emit(code, kExprPush, size, 0, 1, Read(code, src, 32, false), nullptr, nullptr);
     } else if (klass == kClassExt || klass == kClassExtb) {
@@ -418,13 +424,11 @@ bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow
         made = Emit(code, kExprAssign, size, 15, 2, a, b, nullptr);
     } else if (klass == kClassTst) {
         Location *b = Read(code, src, row.size, true);
-        made = b && Emit(code, kExprCompare, size, 15, 3, NewRegisterLoc(kM68kSRRegister), b,
-                         NewConstLoc(0, row.size));
+        made = b && Emit(code, kExprCompare, size, 15, 3, NewRegisterLoc(kM68kSRRegister), b, NewConstLoc(0, row.size));
     } else if (klass == kClassCompare) {
         Location *c = Read(code, src, row.size, true);
         Location *b = Read(code, dst, row.size, true);
-        made = c && b &&
-               Emit(code, kExprCompare, size, 15, 3, NewRegisterLoc(kM68kSRRegister), b, c);
+        made = c && b && Emit(code, kExprCompare, size, 15, 3, NewRegisterLoc(kM68kSRRegister), b, c);
     } else if (IsArithmeticClass(klass)) {
         Location *c = Read(code, src, 32, true);
         Location *a = Read(code, dst, 32, true);
@@ -458,12 +462,11 @@ bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow
         Location *counter = Read(code, src, 32, true);
         if (!counter || counter->kind != kLocRegister)
             return false;
-        made = Emit(code, kExprSub, size, 15, 3, counter, Read(code, src, 32, false),
-                    NewConstLoc(1, row.size)) &&
-               Emit(code, kExprCompare, size, 15, 3, NewRegisterLoc(kM68kSRRegister),
-                    Read(code, src, 32, true), NewConstLoc(-1, row.size)) &&
-               Emit(code, kExprCondGoto, size, mask, 3, NewConstLoc(kExprNe, 0),
-                    NewConstLoc(target, 32), NewRegisterLoc(kM68kSRRegister));
+        made = Emit(code, kExprSub, size, 15, 3, counter, Read(code, src, 32, false), NewConstLoc(1, row.size)) &&
+               Emit(code, kExprCompare, size, 15, 3, NewRegisterLoc(kM68kSRRegister), Read(code, src, 32, true),
+                    NewConstLoc(-1, row.size)) &&
+               Emit(code, kExprCondGoto, size, mask, 3, NewConstLoc(kExprNe, 0), NewConstLoc(target, 32),
+                    NewRegisterLoc(kM68kSRRegister));
         return made;
     } else if (IsBccClass(klass)) {
         const M68kBranchRow *branch = FindM68kBranch(insn.mnemonic);
@@ -471,8 +474,7 @@ bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow
         if (!branch || branch->kind == kExprNone || !ParseTarget(insn))
             return false;
         made = Emit(code, kExprCondGoto, size, mask, 3, NewConstLoc(branch->kind, 0),
-                    NewConstLoc(static_cast<int64_t>(insn.target.Value()), 32),
-                    NewRegisterLoc(kM68kSRRegister));
+                    NewConstLoc(static_cast<int64_t>(insn.target.Value()), 32), NewRegisterLoc(kM68kSRRegister));
         return made;
     } else {
         // lea, neg, not, link, movem, unlk, nop and the bit operations.
@@ -486,8 +488,7 @@ bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow
         if (!slot->ready || !slot->parsed.postIncrement)
             continue;
         int reg = slot->parsed.reg;
-        if (!Emit(code, kExprAdd, 32, 0, 3, NewRegisterLoc(reg), NewRegisterLoc(reg),
-                  NewConstLoc(StepBytes(reg), 32)))
+        if (!Emit(code, kExprAdd, 32, 0, 3, NewRegisterLoc(reg), NewRegisterLoc(reg), NewConstLoc(StepBytes(reg), 32)))
             return false;
     }
     return true;

@@ -49,8 +49,8 @@ public:
     // Micro-instructions of the instruction at `bytes` (at most `length`
     // bytes are read); false, with the list as it was, when the
     // instruction is not translated.
-    bool GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length,
-                      PoolAllocator *nodePool, PoolAllocator *locPool) override;
+    bool GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length, PoolAllocator *nodePool,
+                      PoolAllocator *locPool) override;
 
     // Register number of a register name (see M68kOperandParser).
     static int RegisterNumber(const char *text);
@@ -70,10 +70,10 @@ public:
     // record.
     Location *ParseOperand(InsnCode &code, const char *text, int size, bool memory);
 
-    InsnCode *currentCode = nullptr;           // of the running GenerateCode call
-    Instruction *currentInsn = nullptr;        // its local record; read by nothing
-    bool postIncrement = false;                // latest operand was (aN)+
-    bool preDecrement = false;                 // latest operand was -(aN)
+    InsnCode *currentCode = nullptr;    // of the running GenerateCode call
+    Instruction *currentInsn = nullptr; // its local record; read by nothing
+    bool postIncrement = false;         // latest operand was (aN)+
+    bool preDecrement = false;          // latest operand was -(aN)
 
 private:
     // One operand of the instruction being translated: parsed once, and
@@ -82,8 +82,8 @@ private:
     struct OperandSlot {
         const char *text = nullptr;
         M68kOperand parsed;
-        bool ready = false;         // parsed and its prelude appended
-        Location *sum = nullptr;    // temporary of an indexed form
+        bool ready = false;      // parsed and its prelude appended
+        Location *sum = nullptr; // temporary of an indexed form
     };
 
     // A fresh location for a parsed operand, with `size` and `memory`.
@@ -94,8 +94,8 @@ private:
     Location *NewNamedLoc(const char *text, int size);
     // Appends op (a, b, c) with value byte and mask; false when one of the
     // first `operands` locations is missing or the record cannot be made.
-    bool Emit(InsnCode &code, uint32_t op, uint8_t value, uint16_t mask, int operands,
-              Location *a, Location *b, Location *c);
+    bool Emit(InsnCode &code, uint32_t op, uint8_t value, uint16_t mask, int operands, Location *a, Location *b,
+              Location *c);
     // The translation proper; false leaves the caller to drop what was
     // appended.
     bool Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow &row);
@@ -104,8 +104,8 @@ private:
     int StepBytes(int reg) const;
 
     Register regs_[kM68kRegisterCount];
-    Instruction insn_;        // the record of the running GenerateCode call
-    int accessBits_ = 32;     // operand size of the instruction being translated
+    Instruction insn_;    // the record of the running GenerateCode call
+    int accessBits_ = 32; // operand size of the instruction being translated
 };
 
 // The static m68k processor.

@@ -6,11 +6,11 @@
 
 // One row of the table.
 struct M68kTranslationRow {
-  const char *mnemonic; // decoder mnemonic with its size suffix ("add.l", "bra", "cmpa")
-  int klass;            // translation class (21 move.b ... 110 bclr)
-  int size;             // operand size in bits (0 for nop)
-  ExprNodeKind op;      // operation of the micro-instruction
-  int noMask;           // 1: the micro-instruction carries no flags mask
+    const char *mnemonic; // decoder mnemonic with its size suffix ("add.l", "bra", "cmpa")
+    int klass;            // translation class (21 move.b ... 110 bclr)
+    int size;             // operand size in bits (0 for nop)
+    ExprNodeKind op;      // operation of the micro-instruction
+    int noMask;           // 1: the micro-instruction carries no flags mask
 };
 
 constexpr int kM68kTranslationRowCount = 164;

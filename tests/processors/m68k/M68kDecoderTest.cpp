@@ -11,40 +11,46 @@ namespace {
 
 // Decodes a string of hexadecimal words ("4EB9 0000 1234") at 0x1000.
 struct Decoded {
-  std::string text;
-  int length;
+    std::string text;
+    int length;
 };
 
-std::vector<uint8_t> Bytes(const char *hex) {
-  std::vector<uint8_t> out;
-  int nibbles = 0, value = 0;
-  for (const char *p = hex; *p; ++p) {
-    int v;
-    if (*p >= '0' && *p <= '9') v = *p - '0';
-    else if (*p >= 'a' && *p <= 'f') v = *p - 'a' + 10;
-    else if (*p >= 'A' && *p <= 'F') v = *p - 'A' + 10;
-    else continue;
-    value = value * 16 + v;
-    if (++nibbles == 2) {
-      out.push_back(static_cast<uint8_t>(value));
-      nibbles = value = 0;
+std::vector<uint8_t> Bytes(const char *hex)
+{
+    std::vector<uint8_t> out;
+    int nibbles = 0, value = 0;
+    for (const char *p = hex; *p; ++p) {
+        int v;
+        if (*p >= '0' && *p <= '9')
+            v = *p - '0';
+        else if (*p >= 'a' && *p <= 'f')
+            v = *p - 'a' + 10;
+        else if (*p >= 'A' && *p <= 'F')
+            v = *p - 'A' + 10;
+        else
+            continue;
+        value = value * 16 + v;
+        if (++nibbles == 2) {
+            out.push_back(static_cast<uint8_t>(value));
+            nibbles = value = 0;
+        }
     }
-  }
-  return out;
+    return out;
 }
 
-Decoded Decode(const char *hex) {
-  std::vector<uint8_t> b = Bytes(hex);
-  char text[128];
-  memset(text, 'x', sizeof text);
-  int n = m68k_disassemble(b.data(), b.size(), 0x1000, text, sizeof text);
-  return {text, n};
+Decoded Decode(const char *hex)
+{
+    std::vector<uint8_t> b = Bytes(hex);
+    char text[128];
+    memset(text, 'x', sizeof text);
+    int n = m68k_disassemble(b.data(), b.size(), 0x1000, text, sizeof text);
+    return {text, n};
 }
 
 struct Case {
-  const char *words;
-  const char *text;
-  int length;
+    const char *words;
+    const char *text;
+    int length;
 };
 
 const Case kIntegerCases[] = {
@@ -107,8 +113,7 @@ const Case kIntegerCases[] = {
     {"2030 0115", "move.l\t([a0],d0.w),d0", 4},
     {"2030 0122 0004 0008", "move.l\t([4,a0,d0.w],8),d0", 8},
     // The longest instruction: two full extensions with long displacements.
-    {"21B0 0133 0000 0001 0000 0002 0133 0000 0003 0000 0004",
-     "move.l\t([1,a0,d0.w],2),([3,a0,d0.w],4)", 22},
+    {"21B0 0133 0000 0001 0000 0002 0133 0000 0003 0000 0004", "move.l\t([1,a0,d0.w],2),([3,a0,d0.w],4)", 22},
     {"4E7A 0801", "movec\tvbr,d0", 4},
     {"4E7B 8002", "movec\ta0,cacr", 4},
     {"4C00 0800", "muls.l\td0,d0", 4},
@@ -243,28 +248,31 @@ const char *const kRejected[] = {
     "F2A0 0000", // fbcc condition above 31
 };
 
-TEST(M68kDecoder, IntegerInstructions) {
-  for (const Case &c : kIntegerCases) {
-    Decoded d = Decode(c.words);
-    EXPECT_EQ(d.text, c.text) << c.words;
-    EXPECT_EQ(d.length, c.length) << c.words;
-  }
+TEST(M68kDecoder, IntegerInstructions)
+{
+    for (const Case &c : kIntegerCases) {
+        Decoded d = Decode(c.words);
+        EXPECT_EQ(d.text, c.text) << c.words;
+        EXPECT_EQ(d.length, c.length) << c.words;
+    }
 }
 
-TEST(M68kDecoder, CoprocessorInstructions) {
-  for (const Case &c : kCoprocessorCases) {
-    Decoded d = Decode(c.words);
-    EXPECT_EQ(d.text, c.text) << c.words;
-    EXPECT_EQ(d.length, c.length) << c.words;
-  }
+TEST(M68kDecoder, CoprocessorInstructions)
+{
+    for (const Case &c : kCoprocessorCases) {
+        Decoded d = Decode(c.words);
+        EXPECT_EQ(d.text, c.text) << c.words;
+        EXPECT_EQ(d.length, c.length) << c.words;
+    }
 }
 
-TEST(M68kDecoder, RejectedWords) {
-  for (const char *words : kRejected) {
-    Decoded d = Decode(words);
-    EXPECT_EQ(d.text, "") << words;
-    EXPECT_EQ(d.length, 2) << words;
-  }
-  EXPECT_EQ(Decode("2040").text, "movea.l\td0,a0");
+TEST(M68kDecoder, RejectedWords)
+{
+    for (const char *words : kRejected) {
+        Decoded d = Decode(words);
+        EXPECT_EQ(d.text, "") << words;
+        EXPECT_EQ(d.length, 2) << words;
+    }
+    EXPECT_EQ(Decode("2040").text, "movea.l\td0,a0");
 }
-}  // namespace
+} // namespace

@@ -72,8 +72,7 @@ struct Translation {
     {
         gTempCounter = 0;
         code.address = Address(address);
-        answer = Cpu().GenerateCode(code, bytes.data(), static_cast<uint16_t>(bytes.size()),
-                                    &pools.nodes, &pools.locs);
+        answer = Cpu().GenerateCode(code, bytes.data(), static_cast<uint16_t>(bytes.size()), &pools.nodes, &pools.locs);
     }
 
     std::string Text() const { return CodeText(code); }
@@ -134,8 +133,7 @@ TEST(M68kProcessor, AddressingModesMakeTheirAddressFirst)
         {"2030 0130 1234 0000", "move.l\t(305397760!$12340000,a0,d0.w),d0",
          "2/32/0(t1,a0,d0:2); 2/32/0(t2,#0x12340000,t1); 1/32/15(d0,[t2])"},
         // Memory-indirect forms are kept as named places.
-        {"21B0 0133 0000 0001 0000 0002 0133 0000 0003 0000 0004",
-         "move.l\t([1,a0,d0.w],2),([3,a0,d0.w],4)",
+        {"21B0 0133 0000 0001 0000 0002 0133 0000 0003 0000 0004", "move.l\t([1,a0,d0.w],2),([3,a0,d0.w],4)",
          "1/32/15('([3,a0,d0.w],4)','([1,a0,d0.w],2)')"},
         {"3F3C 0005", "move.w\t#5,-(a7)", "42/16/15(#5)"},
         {"1E1F", "move.b\t(a7)+,d7", "43/8/15(d7)"},
@@ -206,10 +204,8 @@ TEST(M68kProcessor, ControlTransfers)
 TEST(M68kProcessor, CounterLoopBranchesUntilMinusOne)
 {
     const TranslateCase cases[] = {
-        {"51C8 FFFC", "dbra\td0,ffe",
-         "3/32/15(d0,d0,#1); 26/32/15(sr,d0,#-1); 35/32/15(#28,#0xffe,sr)"},
-        {"51CB 0010", "dbra\td3,1012",
-         "3/32/15(d3,d3,#1); 26/32/15(sr,d3,#-1); 35/32/15(#28,#0x1012,sr)"},
+        {"51C8 FFFC", "dbra\td0,ffe", "3/32/15(d0,d0,#1); 26/32/15(sr,d0,#-1); 35/32/15(#28,#0xffe,sr)"},
+        {"51CB 0010", "dbra\td3,1012", "3/32/15(d3,d3,#1); 26/32/15(sr,d3,#-1); 35/32/15(#28,#0x1012,sr)"},
         // The other counter branches also test a condition: not translated.
         {"57C8 FFFC", "dbeq\td0,ffe", ""},
     };
@@ -285,7 +281,7 @@ TEST(M68kProcessor, DecodeInsnFillsTheRecord)
     for (const DecodeCase &c : cases) {
         Instruction insn;
         insn.address = Address(0x1000);
-        insn.flags = 0xFFFF;       // stale values from an earlier use
+        insn.flags = 0xFFFF; // stale values from an earlier use
         insn.target = Address(0x4242);
         std::vector<uint8_t> bytes = Hex(c.bytes);
         memcpy(insn.bytes, bytes.data(), bytes.size());
@@ -400,14 +396,13 @@ namespace {
 int RequiredOperands(uint32_t op)
 {
     switch (op) {
-    case kExprReturn:
-        return 0;
-    case kExprGoto: case kExprCall: case kExprPush: case kExprPop:
-        return 1;
-    case kExprAssign:
-        return 2;
-    default:
-        return 3;
+    case kExprReturn: return 0;
+    case kExprGoto:
+    case kExprCall:
+    case kExprPush:
+    case kExprPop: return 1;
+    case kExprAssign: return 2;
+    default: return 3;
     }
 }
 
@@ -415,8 +410,7 @@ TEST(M68kProcessor, EveryOpcodeWordTranslatesToCompleteMicroInstructions)
 {
     // Every first word, with extension words that make valid brief and
     // full extensions likely; then every word alone (cut short).
-    const uint8_t tails[][6] = {{0x00, 0x10, 0x08, 0x02, 0x00, 0x04},
-                                {0x0C, 0x04, 0xFF, 0xFC, 0x12, 0x34}};
+    const uint8_t tails[][6] = {{0x00, 0x10, 0x08, 0x02, 0x00, 0x04}, {0x0C, 0x04, 0xFF, 0xFC, 0x12, 0x34}};
     std::set<uint32_t> ops;
     int translated = 0;
     for (const uint8_t *tail : tails) {
