@@ -132,8 +132,9 @@ void AddCoffSections(BinaryFile &file, const CoffSectionHeader *headers, int cou
         section->start = header.address;
         section->flags = flags;
         // A raw-data pointer of 0 means the section has no file bytes
-        // (.bss): its addresses read as zeros, not as the file's headers.
-        if (header.rawDataPointer == 0)
+        // (a COFF .bss with a size): its addresses read as zeros, not as
+        // the file's headers.
+        if (header.rawDataPointer == 0 && header.rawDataSize != 0)
             section->flags |= kSectZeroFill;
         file.AddSection(section);
     }

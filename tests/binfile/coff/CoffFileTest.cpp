@@ -114,7 +114,7 @@ void ExpectSections(const BinaryFile &file, const std::vector<ExpectedSection> &
     }
 }
 
-const uint32_t R = kSectRead, W = kSectWrite, X = kSectExecute, I = kSectInfo;
+const uint32_t R = kSectRead, W = kSectWrite, X = kSectExecute, I = kSectInfo, Z = kSectZeroFill;
 
 TEST(DJGPPFile, ExecutableMatchesObjdump)
 {
@@ -139,8 +139,9 @@ TEST(DJGPPFile, ExecutableMatchesObjdump)
     EXPECT_EQ(2048u, file.coffHeaderOffset);
 
     // .text, .data, .bss: flags by the COFF text, data and bss bits; the
-    // image's file positions count from behind the stub; .bss has no bytes.
-    const uint32_t flags[] = {X, R, W};
+    // image's file positions count from behind the stub; .bss has no bytes
+    // (a raw-data pointer of 0), so its addresses read as zeros.
+    const uint32_t flags[] = {X, R, W | Z};
     for (size_t i = 0; i < sections.size(); ++i) {
         sections[i].flags = flags[i];
         if (sections[i].fileOffset != 0)
@@ -284,7 +285,7 @@ TEST(COFFFile, BigEndianM68k)
     ExpectSections(file, {{".text", 0x1000, 0x18, X, 0xF8},
                           {".init_section", 0x1800, 4, X, 0x13C},
                           {".data", 0x2000, 0x18, R, 0x110},
-                          {".bss", 0x2100, 0x40, W, 0}});
+                          {".bss", 0x2100, 0x40, W | Z, 0}});
     LabelSet labels = {
         {0x1000, "_main"}, {0x1008, "a_long_procedure_name"}, {0x1008, "_entry_"},
         {0x1800, "_init"}, {0x2000, "_counter"},              {0x2100, "_buffer"},
@@ -326,7 +327,7 @@ TEST(COFFFile, BigEndianM68k)
     LoadFile(object);
     EXPECT_STREQ("m68k", object.GetCpuName());
     EXPECT_EQ(0, object.fileHeader.optionalHeaderSize);
-    ExpectSections(object, {{".text", 0, 0x18, X, 0x8C}, {".data", 0x18, 0x18, R, 0xA4}, {".bss", 0x40, 0x40, W, 0}});
+    ExpectSections(object, {{".text", 0, 0x18, X, 0x8C}, {".data", 0x18, 0x18, R, 0xA4}, {".bss", 0x40, 0x40, W | Z, 0}});
     LabelSet objectLabels = {
         {0, "_main"}, {0, "_entry_"}, {8, "a_long_procedure_name"}, {0x18, "_counter"}, {0x40, "_buffer"},
     };

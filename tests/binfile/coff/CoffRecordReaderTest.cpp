@@ -164,13 +164,14 @@ TEST(CoffRecordReader, SectionsFromHeadersWithFlags)
     EXPECT_EQ(text->size, 0x200u);
     EXPECT_EQ(text->flags, uint32_t(kSectExecute | kSectRead));
     EXPECT_STREQ(pe.SectionAt(1)->name.Text(), "");
-    EXPECT_EQ(pe.SectionAt(1)->flags, uint32_t(kSectWrite));
+    // No raw-data pointer: the section holds no file bytes.
+    EXPECT_EQ(pe.SectionAt(1)->flags, uint32_t(kSectWrite | kSectZeroFill));
 
     // The plain COFF reader maps the STYP bits: 0x20 text, 0x40 data.
     BinaryFile coff("");
     AddCoffSections(coff, headers, 3, CoffStypFlags);
     ASSERT_EQ(coff.SectionCount(), 2);
     EXPECT_EQ(coff.SectionAt(0)->flags, uint32_t(kSectExecute));
-    EXPECT_EQ(coff.SectionAt(1)->flags, uint32_t(kSectRead));
+    EXPECT_EQ(coff.SectionAt(1)->flags, uint32_t(kSectRead | kSectZeroFill));
     EXPECT_EQ(coff.SectionAt(1)->start.Value(), 0x403000u);
 }
