@@ -6,7 +6,10 @@
 #include "binfile/BinaryFile.h"
 #include "foundation/PoolAllocator.h"
 #include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
 #include "ir/Location.h"
+#include "ir/Statement.h"
+#include "ir/StatementList.h"
 
 namespace {
 
@@ -23,9 +26,12 @@ ProcContext &OwnContext()
 
 ProcContext::~ProcContext()
 {
-    ReleaseLocations();
+    ReleaseAnalysis();
     delete ownNodes_;
     delete ownLocs_;
+    delete ownExprs_;
+    delete ownStmts_;
+    delete ownLists_;
 }
 
 Processor *ProcContext::GetProcessor() const
@@ -35,23 +41,19 @@ Processor *ProcContext::GetProcessor() const
     return file ? file->processor : nullptr;
 }
 
-PoolAllocator *ProcContext::OwnNodePool()
+PoolAllocator *ProcContext::Pick(PoolAllocator *given, PoolAllocator *&own, const char *name,
+                                 uint32_t objectSize)
 {
-    if (!ownNodes_)
-        ownNodes_ = new PoolAllocator("expr.nodes", sizeof(ExprNode));
-    return ownNodes_;
-}
-
-PoolAllocator *ProcContext::OwnLocPool()
-{
-    if (!ownLocs_)
-        ownLocs_ = new PoolAllocator("expr.locs", sizeof(Location));
-    return ownLocs_;
+    if (given && given->ObjectSize() >= objectSize)
+        return given;
+    if (!own)
+        own = new PoolAllocator(name, objectSize);
+    return own;
 }
 
 ExprNode *ProcContext::NewNode(uint32_t kind)
 {
-    PoolAllocator *pool = nodePool ? nodePool : OwnNodePool();
+    PoolAllocator *pool = Pick(nodePool, ownNodes_, "expr.nodes", sizeof(ExprNode));
     ExprNode *node = new (*pool) ExprNode;
     node->Init(kind);
     return node;
@@ -59,7 +61,13 @@ ExprNode *ProcContext::NewNode(uint32_t kind)
 
 Location *ProcContext::NewLocation(const Location &from)
 {
-    PoolAllocator *pool = locPool ? locPool : OwnLocPool();
+    return NewLocationIn(nullptr, from);
+}
+
+Location *ProcContext::NewLocationIn(PoolAllocator *pool, const Location &from)
+{
+    if (!pool || pool->ObjectSize() < sizeof(Location))
+        pool = Pick(locPool, ownLocs_, "expr.locs", sizeof(Location));
     Location *loc = new (*pool) Location(from);
     if (loc->name.HasBuffer())
         named_.push_back(loc);
@@ -72,6 +80,34 @@ void ProcContext::ReleaseLocations()
         loc->name.Clear();
     named_.clear();
     named_.shrink_to_fit();
+}
+
+ExprTree *ProcContext::NewExprTree(ExprNode *root)
+{
+    PoolAllocator *pool = Pick(exprPool, ownExprs_, "expr.trees", sizeof(ExprTree));
+    return new (*pool) ExprTree(root, nodePool, locPool);
+}
+
+Statement *ProcContext::NewStatement(int32_t kind)
+{
+    PoolAllocator *pool = Pick(stmtPool, ownStmts_, "expr.stmts", sizeof(Statement));
+    return new (*pool) Statement(kind);
+}
+
+StatementList *ProcContext::NewStatementList(Statement *owner)
+{
+    PoolAllocator *pool = Pick(listPool, ownLists_, "expr.stmtblock", sizeof(StatementList));
+    StatementList *list = new (*pool) StatementList(owner);
+    lists_.push_back(list);
+    return list;
+}
+
+void ProcContext::ReleaseLists()
+{
+    for (StatementList *list : lists_)
+        list->items.Clear();
+    lists_.clear();
+    lists_.shrink_to_fit();
 }
 
 ProcContext &CurrentProcContext()

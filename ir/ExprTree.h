@@ -1,0 +1,73 @@
+// ExprTree: the expression of one statement: its root node, the sets of the
+// locations it reads, writes and leaves live, and the pools its nodes and
+// locations come from. Built from the micro-code of one instruction; holds
+// the local rewrites the pipeline applies (identities, the select idiom,
+// constant folding, self-operations) and the printer with the liveness
+// annotation.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+class BitSet;
+class ExprNode;
+class InsnCode;
+class Location;
+class PoolAllocator;
+class TStream;
+
+class ExprTree {
+public:
+    // A tree of `root` (may be none) over the pools (none: the current
+    // procedure context's); all four sets absent.
+    explicit ExprTree(ExprNode *root = nullptr, PoolAllocator *nodePool = nullptr,
+                      PoolAllocator *locPool = nullptr)
+        : root(root), nodePool(nodePool), locPool(locPool)
+    {
+    }
+
+    // Makes the four set references absent; the root stays.
+    void Clear() { liveout = defsNotUses = defs = uses = nullptr; }
+
+    // The tree of one instruction's micro-code: one statement tree per
+    // micro-instruction, several chained through sequence nodes (40); no
+    // root without micro-instructions. Uses the given pools from now on;
+    // the four sets become absent. Locations holding a name are remembered
+    // by the current procedure context, which frees the names.
+    void Build(InsnCode &code, PoolAllocator *nodePool, PoolAllocator *locPool);
+
+    // The select idiom, then identity removal, over the whole tree.
+    void Simplify();
+    // Folds constant operands below and at `node`; the (possibly new) node.
+    ExprNode *FoldConstants(ExprNode *node);
+    // Rewrites operations on two equal operands below and at `node`; the
+    // (possibly new) node.
+    ExprNode *SimplifySelfOps(ExprNode *node);
+    // SimplifySelfOps on the root.
+    void SimplifySelfOps();
+
+    // A constant node (45) of that value and size 0 from the node pool.
+    ExprNode *NewConstant(int64_t value);
+    // A node of that kind from the node pool.
+    ExprNode *NewNode(uint32_t kind);
+    // A copy of `from` from the location pool.
+    Location *NewLocation(const Location &from);
+
+    // The label number when the root is a label node (46); else -1, also
+    // for a missing tree.
+    static int LabelNumber(const ExprTree *tree);
+
+    // The root's text; with gShowLiveness on, followed by
+    // "   /* uses: ...; defs: ...; liveout: ...; */".
+    void Print(TStream &out) const;
+
+    ExprNode *root = nullptr;
+    BitSet *liveout = nullptr;     // live after the statement (a copy of uses before liveness)
+    BitSet *defsNotUses = nullptr; // definitions minus uses (set by liveness)
+    BitSet *defs = nullptr;        // locations the statement writes
+    BitSet *uses = nullptr;        // locations the statement reads
+    PoolAllocator *nodePool = nullptr; // nodes of this tree; not owned
+    PoolAllocator *locPool = nullptr;  // locations of this tree; not owned
+};
+
+static_assert(std::is_trivially_destructible<ExprTree>::value, "pooled records are never destroyed");

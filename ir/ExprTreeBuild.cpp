@@ -1,0 +1,307 @@
+// ExprTree::Build: the tree of one instruction from its micro-code.
+//
+// One statement tree per micro-instruction (a, b, c its operands; "copy"
+// a new Location from the tree's pool, "itself" the micro-instruction's
+// own Location):
+//   1        copy(a) = copy(b)
+//   35       if (K(copy(c), 0)) goto copy(b)      K the comparison kind held in a
+//   36       goto itself(a) [targets]              targets of the main file's
+//                                                  indirect-jump entry, for a jump
+//                                                  through memory
+//   37       itself(a)()                           memset/memcpy bound to the main
+//                                                  file's symbol of that name; a call
+//                                                  through memory with a known target
+//                                                  calls the symbol there (an import
+//                                                  slot: the imported function)
+//   38       return, right the constant a
+//   39       copy(a) = K ? copy(b) : copy(c)       K the micro-instruction's comparison kind
+//   42, 43   _push(itself(a)), _pop(itself(a))
+//   45       the constant 0 (no operation)
+//   57       assembly placeholder of the instruction at a (an absolute address)
+//   other k  copy(a) = copy(b) k copy(c)
+// Each root carries the micro-instruction's flag mask. Several trees are
+// chained through sequence nodes (40), right-leaning, built from the last
+// tree backwards without recursion.
+#include <cstring>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/Function.h"
+#include "binfile/IndirectJumpTable.h"
+#include "binfile/Symbol.h"
+#include "binfile/SymbolTable.h"
+#include "foundation/AddrTable.h"
+#include "foundation/GrowableArray.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/InsnCode.h"
+#include "ir/Location.h"
+#include "ir/MicroInstruction.h"
+#include "ir/ProjectServices.h"
+
+namespace {
+
+const char kImportPrefix[] = "__imp__";
+
+BinaryFile *MainFile()
+{
+    ProjectServices *services = GetProjectServices();
+    return services ? services->MainFile() : nullptr;
+}
+
+// The indirect-jump record of the main file for the instruction, when it
+// lists targets.
+const IndirectJump *KnownTargets(Address instruction)
+{
+    BinaryFile *file = MainFile();
+    const IndirectJump *jump = file ? file->symbols.indirectJumps.FindJump(instruction) : nullptr;
+    return jump && jump->targets.Count() > 0 ? jump : nullptr;
+}
+
+// A node kind taken from a number a translator handed over; kinds outside
+// the table become "none" (0).
+uint32_t KindFromValue(int64_t value)
+{
+    return value >= 0 && value < kExprKindCount ? static_cast<uint32_t>(value) : kExprNone;
+}
+
+// Among the symbols at one address: the procedure, else the variable, else
+// the function, else the label; `variable` the variable met there.
+Symbol *PickByKind(const AddrLocation *chain, Variable *&variable)
+{
+    Symbol *byKind[kSymProc + 1] = {};
+    variable = nullptr;
+    for (const AddrLocation *at = chain; at; at = at->chain) {
+        Symbol *symbol = static_cast<Symbol *>(at->data);
+        if (symbol && symbol->kind <= kSymProc && !byKind[symbol->kind])
+            byKind[symbol->kind] = symbol;
+    }
+    variable = static_cast<Variable *>(byKind[kSymVariable]);
+    for (uint32_t kind : {kSymProc, kSymVariable, kSymFunction, kSymLabel})
+        if (byKind[kind])
+            return byKind[kind];
+    return nullptr;
+}
+
+// The function an import slot named "__imp__NAME" stands for: the first
+// function NAME of the main file, else one of the project's other files.
+Symbol *ImportedFunction(const SymbolTable &symbols, const char *slotName)
+{
+    if (std::strncmp(slotName, kImportPrefix, sizeof kImportPrefix - 1) != 0)
+        return nullptr;
+    const char *name = slotName + sizeof kImportPrefix - 1;
+    GrowableArray<Symbol *> found;
+    symbols.FindSymbols(name, found);
+    for (int i = 0; i < found.Count(); ++i)
+        if (found[i] && found[i]->kind == kSymFunction)
+            return found[i];
+    ProjectServices *services = GetProjectServices();
+    return services ? services->FindProcInOtherFiles(name) : nullptr;
+}
+
+// The symbol a call through memory reaches when its first known target is
+// `target`: the symbol there by kind; for an import slot the function it
+// imports. None when nothing is entered there.
+Symbol *CalleeAt(BinaryFile *file, Address target)
+{
+    const SymbolTable &symbols = file->symbols;
+    Variable *variable = nullptr;
+    Symbol *picked = PickByKind(symbols.FindSymbolAt(target), variable);
+    if (!picked || !(picked->kind == kSymVariable || (picked->kind == kSymProc && variable)))
+        return picked;
+    Variable *slot = symbols.FindVariableByLocation(target);
+    if (!slot)
+        return picked;
+    Symbol *imported = ImportedFunction(symbols, slot->NameText());
+    return imported ? imported : slot;
+}
+
+// memset and memcpy (the x86 string instructions) become a call of the
+// main file's label, function or procedure of that name.
+void BindStringFunction(Location *callee)
+{
+    if (!callee || callee->kind != kLocName || !callee->name.HasBuffer())
+        return;
+    const char *name = callee->name.Text();
+    if (std::strcmp(name, "memset") != 0 && std::strcmp(name, "memcpy") != 0)
+        return;
+    BinaryFile *file = MainFile();
+    if (!file)
+        return;
+    GrowableArray<Symbol *> found;
+    file->symbols.LookupName(name, found);
+    for (int i = 0; i < found.Count(); ++i) {
+        Symbol *symbol = found[i];
+        if (symbol && (symbol->kind == kSymLabel || symbol->kind == kSymFunction || symbol->kind == kSymProc)) {
+            callee->kind = kLocAbsolute;
+            callee->address = symbol->GetAddress();
+            return;
+        }
+    }
+}
+
+class Builder {
+public:
+    Builder(ExprTree &tree, const InsnCode &code) : tree_(tree), code_(code) {}
+
+    ExprNode *Statement(MicroInstruction &m)
+    {
+        ExprNode *root = nullptr;
+        switch (m.op) {
+        case kExprAssign:
+            root = Node(kExprAssign, Copy(m.a), Copy(m.b));
+            root->size = SizeOf(m.a);
+            break;
+        case kExprCondGoto: {
+            uint32_t relation = KindFromValue(m.a ? m.a->value : 0);
+            root = Node(kExprCondGoto, nullptr, Node(relation, Copy(m.c, false), tree_.NewConstant(0)));
+            root->payload.target = Copy(m.b, false);
+            break;
+        }
+        case kExprGoto:
+            root = Node(kExprGoto, Itself(m.a), nullptr);
+            root->size = SizeOf(m.a);
+            if (m.a && (m.a->flags & kLocMemory))
+                if (const IndirectJump *jump = KnownTargets(code_.address))
+                    root->right = TargetChain(*jump);
+            break;
+        case kExprCall:
+            root = Node(kExprCall, Callee(m.a), nullptr);
+            root->size = root->left ? root->left->size : 0;
+            break;
+        case kExprReturn:
+            root = Node(kExprReturn, nullptr, m.a ? tree_.NewConstant(m.a->value) : nullptr);
+            break;
+        case kExprSelect: {
+            ExprNode *values = Node(kExprSelect, Copy(m.b, false), Copy(m.c, false));
+            ExprNode *select = Node(kExprSelect, tree_.NewNode(KindFromValue(m.compareKind)), values);
+            root = Node(kExprAssign, Copy(m.a, false), select);
+            break;
+        }
+        case kExprPush:
+        case kExprPop:
+            root = Node(m.op, Itself(m.a), nullptr);
+            root->size = SizeOf(m.a);
+            break;
+        case kExprConstant: {
+            // The no-operation instruction: the constant 0 over the operand.
+            ExprNode *operand = tree_.NewConstant(m.a && m.a->kind == kLocConstant ? m.a->value : 0);
+            operand->size = SizeOf(m.a);
+            root = Node(kExprConstant, operand, nullptr);
+            root->size = SizeOf(m.a);
+            break;
+        }
+        case kExprAssembly:
+            root = Node(kExprAssembly, nullptr, nullptr);
+            root->payload.address =
+                (m.a && m.a->kind == kLocAbsolute ? m.a->address : code_.address).Value();
+            break;
+        default: {
+            ExprNode *value = Node(m.op, Copy(m.b), m.c ? Copy(m.c) : nullptr);
+            root = Node(kExprAssign, Copy(m.a), value);
+            value->size = SizeOf(m.a);
+            root->size = SizeOf(m.a);
+            break;
+        }
+        }
+        root->flags = static_cast<int16_t>(m.flagsMask);
+        return root;
+    }
+
+private:
+    static int16_t SizeOf(const Location *loc) { return loc ? loc->size : 0; }
+
+    ExprNode *Node(uint32_t kind, ExprNode *left, ExprNode *right)
+    {
+        ExprNode *node = tree_.NewNode(kind);
+        node->left = left;
+        node->right = right;
+        return node;
+    }
+    // A location node on a copy of `loc`, of its size unless `sized` is
+    // false; none for a missing location.
+    ExprNode *Copy(const Location *loc, bool sized = true)
+    {
+        if (!loc)
+            return nullptr;
+        ExprNode *node = tree_.NewNode(kExprLocation);
+        node->payload.location = tree_.NewLocation(*loc);
+        node->size = sized ? loc->size : 0;
+        return node;
+    }
+    // A location node on `loc` itself.
+    ExprNode *Itself(Location *loc)
+    {
+        if (!loc)
+            return nullptr;
+        ExprNode *node = tree_.NewNode(kExprLocation);
+        node->payload.location = loc;
+        node->size = loc->size;
+        return node;
+    }
+    ExprNode *Absolute(Address address)
+    {
+        Location place(kLocAbsolute, address);
+        ExprNode *node = tree_.NewNode(kExprLocation);
+        node->payload.location = tree_.NewLocation(place);
+        return node;
+    }
+
+    // The known targets as a chain through `right`, in the record's order.
+    ExprNode *TargetChain(const IndirectJump &jump)
+    {
+        ExprNode *first = nullptr, *last = nullptr;
+        for (int i = 0; i < jump.targets.Count(); ++i) {
+            ExprNode *node = Absolute(jump.targets[i]);
+            (last ? last->right : first) = node;
+            last = node;
+        }
+        return first;
+    }
+
+    ExprNode *Callee(Location *a)
+    {
+        BindStringFunction(a);
+        if (!a || !(a->flags & kLocMemory))
+            return Itself(a);
+        const IndirectJump *jump = KnownTargets(code_.address);
+        if (!jump)
+            return Itself(a);
+        Address target = jump->targets[0];
+        Symbol *symbol = CalleeAt(MainFile(), target);
+        if (!symbol)
+            return Absolute(target);
+        ExprNode *node = tree_.NewNode(kExprSymbol);
+        node->payload.symbol = symbol;
+        return node;
+    }
+
+    ExprTree &tree_;
+    const InsnCode &code_;
+};
+
+} // namespace
+
+void ExprTree::Build(InsnCode &code, PoolAllocator *nodes, PoolAllocator *locs)
+{
+    nodePool = nodes;
+    locPool = locs;
+    root = nullptr;
+    Clear();
+    GrowableArray<ExprNode *> trees;
+    Builder builder(*this, code);
+    for (int i = 0; i < code.Count(); ++i) {
+        MicroInstruction *m = code.items[i];
+        if (m && !trees.Append(builder.Statement(*m)))
+            return;
+    }
+    if (trees.IsEmpty())
+        return;
+    ExprNode *chain = trees[trees.Count() - 1];
+    for (int i = trees.Count() - 2; i >= 0; --i) {
+        ExprNode *link = NewNode(kExprSequence);
+        link->left = trees[i];
+        link->right = chain;
+        chain = link;
+    }
+    root = chain;
+}

@@ -1,0 +1,252 @@
+// ExprTree: the local rewrites of the pipeline. Each walks the tree in
+// post-order (a node after its operands) with its own stack, visits a
+// shared node once, and links a replaced node's replacement into every
+// parent met afterwards.
+//
+// Select idiom:
+//   a * (c != 0) | b * (c == 0)      => c != 0 ? a : b
+// Identities:
+//   x + 0, x - 0, x | 0, x cmp 0     => x
+//   x * 1, x / 1                     => x
+//   (x cmp y) == 0, (x cmp y) != 0   => x == y, x != y
+//   (x REL y) != 0                   => x REL y
+//   (x REL y) == 0                   => x !REL y   (a negated copy of the relation)
+// Constant folding (+ - * / % & | ^, signed 64 bits, wrapping):
+//   c1 OP c2                         => c        (/ and % by 0, and the smallest
+//                                                 value / -1, stay)
+//   (x + c1) + c2                    => x + (c1 + c2), likewise & | ^
+//   (x - c1) - c2                    => x - (c1 + c2)
+// Self-operations:
+//   x = x, x - x, x ^ x              => 0
+//   x & x, x | x                     => x cmp 0
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/NodeSet.h"
+
+namespace {
+
+// An operand worth looking at: present and not the node itself.
+ExprNode *Operand(const ExprNode *node, ExprNode *child)
+{
+    return child && child != node ? child : nullptr;
+}
+
+bool IsConstantOf(const ExprNode *node, int64_t value)
+{
+    return ExprNode::IsConstant(node) && ExprNode::ConstantValue(node) == value;
+}
+
+bool IsRelation(uint32_t kind)
+{
+    return kind >= kExprEq && kind <= kExprLe;
+}
+
+// Applies `rewrite` to every node of the tree after its operands; a node
+// it answers another node for is replaced by that node in its parents.
+// Answers the root's replacement.
+template <typename Rewrite>
+ExprNode *RewritePostOrder(ExprNode *root, Rewrite rewrite)
+{
+    if (!root)
+        return nullptr;
+    struct Frame {
+        ExprNode *node;
+        int state; // 0 left next, 1 right next, 2 the node itself
+    };
+    std::vector<Frame> stack;
+    NodeSet seen;
+    std::unordered_map<ExprNode *, ExprNode *> replaced;
+    auto resolve = [&replaced](ExprNode *node) {
+        auto it = replaced.find(node);
+        return it == replaced.end() ? node : it->second;
+    };
+    seen.Insert(root);
+    stack.push_back({root, 0});
+    while (!stack.empty()) {
+        ExprNode *node = stack.back().node;
+        int state = stack.back().state++;
+        if (state == 1 && Operand(node, node->left))
+            node->left = resolve(node->left);
+        if (state < 2) {
+            ExprNode *child = Operand(node, state == 0 ? node->left : node->right);
+            if (child && seen.Insert(child))
+                stack.push_back({child, 0});
+            continue;
+        }
+        if (Operand(node, node->right))
+            node->right = resolve(node->right);
+        stack.pop_back();
+        ExprNode *result = rewrite(node);
+        if (result != node)
+            replaced[node] = result;
+    }
+    return resolve(root);
+}
+
+// left OP right in signed 64 bits, wrapping; false where the quotient does
+// not exist (division by 0, the smallest value divided by -1).
+bool Fold(uint32_t kind, int64_t left, int64_t right, int64_t &result)
+{
+    uint64_t a = static_cast<uint64_t>(left), b = static_cast<uint64_t>(right);
+    switch (kind) {
+    case kExprAdd: result = static_cast<int64_t>(a + b); return true;
+    case kExprSub: result = static_cast<int64_t>(a - b); return true;
+    case kExprMul: result = static_cast<int64_t>(a * b); return true;
+    case kExprAnd: result = static_cast<int64_t>(a & b); return true;
+    case kExprOr: result = static_cast<int64_t>(a | b); return true;
+    case kExprXor: result = static_cast<int64_t>(a ^ b); return true;
+    case kExprDiv:
+    case kExprRem:
+        if (right == 0 || (left == std::numeric_limits<int64_t>::min() && right == -1))
+            return false;
+        result = kind == kExprDiv ? left / right : left % right;
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void ExprTree::Simplify()
+{
+    if (!root)
+        return;
+    // a * (c != 0) | b * (c == 0)  =>  c != 0 ? a : b
+    root = RewritePostOrder(root, [this](ExprNode *node) {
+        if (node->kind != kExprOr)
+            return node;
+        ExprNode *first = Operand(node, node->left), *second = Operand(node, node->right);
+        if (!first || !second || first->kind != kExprMul || second->kind != kExprMul)
+            return node;
+        ExprNode *a = Operand(first, first->left), *ne = Operand(first, first->right);
+        ExprNode *b = Operand(second, second->left), *eq = Operand(second, second->right);
+        if (!a || !b || !ne || !eq || ne->kind != kExprNe || eq->kind != kExprEq ||
+            !IsConstantOf(Operand(ne, ne->right), 0) || !IsConstantOf(Operand(eq, eq->right), 0) ||
+            !ExprNode::SameTree(Operand(ne, ne->left), Operand(eq, eq->left)))
+            return node;
+        ExprNode *values = NewNode(kExprSelect);
+        values->left = a;
+        values->right = b;
+        node->kind = kExprSelect;
+        node->left = ne;
+        node->right = values;
+        return node;
+    });
+    root = RewritePostOrder(root, [this](ExprNode *node) {
+        uint32_t kind = node->kind;
+        ExprNode *left = Operand(node, node->left), *right = Operand(node, node->right);
+        if (!left || !ExprNode::IsConstant(right))
+            return node;
+        int64_t value = ExprNode::ConstantValue(right);
+        switch (kind) {
+        case kExprAdd:
+        case kExprSub:
+        case kExprOr:
+        case kExprCompare:
+            return value == 0 ? left : node;
+        case kExprMul:
+        case kExprDiv:
+            return value == 1 ? left : node;
+        case kExprEq:
+        case kExprNe:
+            if (value != 0)
+                return node;
+            if (left->kind == kExprCompare) {
+                ExprNode *x = Operand(left, left->left), *y = Operand(left, left->right);
+                if (!x || !y)
+                    return node;
+                node->left = x;
+                node->right = y;
+                return node;
+            }
+            if (!IsRelation(left->kind))
+                return node;
+            if (kind == kExprNe)
+                return left;
+            {
+                // The relation may be shared: its negation is a new node.
+                ExprNode *negated = NewNode(GetExprKindInfo(left->kind).negated);
+                negated->left = Operand(left, left->left);
+                negated->right = Operand(left, left->right);
+                negated->size = left->size;
+                negated->flags = left->flags;
+                negated->type = left->type;
+                return negated;
+            }
+        default:
+            return node;
+        }
+    });
+}
+
+ExprNode *ExprTree::FoldConstants(ExprNode *node)
+{
+    ExprNode *result = RewritePostOrder(node, [this](ExprNode *n) {
+        uint32_t kind = n->kind;
+        ExprNode *right = Operand(n, n->right);
+        if (kind < kExprAdd || kind > kExprXor || !ExprNode::IsConstant(right))
+            return n;
+        ExprNode *left = Operand(n, n->left);
+        int64_t c2 = ExprNode::ConstantValue(right), folded;
+        if (ExprNode::IsConstant(left)) {
+            if (!Fold(kind, ExprNode::ConstantValue(left), c2, folded))
+                return n;
+            return NewConstant(folded);
+        }
+        // (x OP c1) OP c2 => x OP (c1 OP' c2): OP' is + for -, OP itself
+        // for + & | ^.
+        if (!left || left->kind != kind ||
+            !(kind == kExprAdd || kind == kExprSub || kind == kExprAnd || kind == kExprOr || kind == kExprXor))
+            return n;
+        ExprNode *x = Operand(left, left->left), *c1 = Operand(left, left->right);
+        if (!x || !ExprNode::IsConstant(c1))
+            return n;
+        Fold(kind == kExprSub ? uint32_t(kExprAdd) : kind, ExprNode::ConstantValue(c1), c2, folded);
+        n->left = x;
+        n->right = NewConstant(folded);
+        return n;
+    });
+    if (node == root)
+        root = result;
+    return result;
+}
+
+ExprNode *ExprTree::SimplifySelfOps(ExprNode *node)
+{
+    ExprNode *result = RewritePostOrder(node, [this](ExprNode *n) {
+        uint32_t kind = n->kind;
+        if (kind > kExprXor)
+            return n;
+        ExprNode *left = Operand(n, n->left), *right = Operand(n, n->right);
+        if (!ExprNode::SameTree(left, right))
+            return n;
+        switch (kind) {
+        case kExprAssign:
+        case kExprSub:
+        case kExprXor:
+            return NewConstant(0);
+        case kExprAnd:
+        case kExprOr:
+            n->kind = kExprCompare;
+            n->right = NewConstant(0);
+            return n;
+        default:
+            return n;
+        }
+    });
+    if (node == root)
+        root = result;
+    return result;
+}
+
+void ExprTree::SimplifySelfOps()
+{
+    if (root)
+        SimplifySelfOps(root);
+}

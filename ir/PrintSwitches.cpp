@@ -1,0 +1,5 @@
+// The printing switches, off at start-up.
+#include "ir/PrintSwitches.h"
+
+uint8_t gShowLiveness = 0;
+uint8_t gStatementAddresses = 0;

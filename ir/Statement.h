@@ -1,0 +1,63 @@
+// Statement: one statement of a procedure's code (assembly, expression,
+// label, goto, return, if, loops, switch and case, break, continue, block,
+// comment) and its C-like printer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+#include "foundation/Address.h"
+
+class ExprTree;
+class StatementList;
+class TStream;
+
+// Statement kinds. The numbers are fixed: the decompiler builds and tests
+// statements by number.
+enum StatementKind : int32_t {
+    kStmtAssembly = 0,   // an instruction without intermediate code
+    kStmtExpression = 1,
+    kStmtLabel = 2,      // expr root: a label node
+    kStmtGoto = 3,       // expr root: the label node of the target
+    kStmtReturn = 4,
+    kStmtIf = 5,         // expr the condition, body the then-list, elseList
+    kStmtDoWhile = 6,
+    kStmtWhile = 7,
+    kStmtFor = 8,        // init; expr; step
+    kStmtSwitch = 9,
+    kStmtCase = 10,
+    kStmtBreak = 11,
+    kStmtContinue = 12,
+    kStmtBlock = 13,     // nothing in the engine makes one
+    kStmtNone = 14,      // prints nothing
+    kStmtComment = 15,   // the text in `comment`
+};
+
+// One statement. Statements come from the procedure's statement pool and
+// are never destroyed one by one.
+class Statement {
+public:
+    // A statement of that kind at the zero address, without trees or lists.
+    explicit Statement(int32_t kind) : kind(kind) {}
+
+    // Appends the statement's text at indentation level `level` (its
+    // bodies one level deeper), with the address prefix under
+    // gStatementAddresses. Printing a label adds 1 to the labels counter
+    // of the current procedure's statistics.
+    void Print(TStream &out, int level) const;
+    void Print(std::string &out, int level) const;
+
+    int32_t kind;                   // StatementKind
+    uint32_t reserved = 0;          // 0 at creation, not used here
+    Address address;                // of the instruction the statement came from
+    int32_t stackOffset = 0;        // stack-pointer offset at the statement
+    ExprTree *expr = nullptr;       // expression, condition, value, case value or label
+    ExprTree *init = nullptr;       // a for statement's initialisation
+    ExprTree *step = nullptr;       // a for statement's step
+    StatementList *body = nullptr;  // then-list, loop, switch, case or block body
+    StatementList *elseList = nullptr;
+    const char *comment = nullptr;  // a comment statement's text; not owned
+};
+
+static_assert(std::is_trivially_destructible<Statement>::value, "pooled records are never destroyed");
