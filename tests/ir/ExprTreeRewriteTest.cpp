@@ -1,0 +1,337 @@
+// Expression-tree rewrites: constant folding, identities, the select idiom
+// and self-operations, each checked by the printed result and by the value
+// of the tree before and after in the width of its nodes.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+
+#include "ir/ExprTree.h"
+#include "tests/ir/ExprTestTools.h"
+#include "tests/support/ExprTreeEvaluator.h"
+
+namespace {
+
+class ExprTreeRewrite : public ExprTest {
+public:
+    // The case tables build their trees through these.
+    using ExprTest::C;
+    using ExprTest::N;
+    using ExprTest::V;
+
+    ExprTree Tree(ExprNode *root) { return ExprTree(root, &nodes, &locs); }
+
+    // Sets the size of every node of the tree.
+    void Size(ExprNode *root, int bytes)
+    {
+        GrowableArray<ExprNode *> all;
+        ExprNode::CollectNodes(root, all);
+        for (int i = 0; i < all.Count(); ++i)
+            all[i]->size = static_cast<int16_t>(bytes);
+    }
+
+    // A constant of that width: the value sign-extended, as the
+    // translators hand constants over.
+    ExprNode *W(int64_t value, int bytes)
+    {
+        int shift = 64 - 8 * bytes;
+        return C(bytes == 8 ? value : static_cast<int64_t>(static_cast<uint64_t>(value) << shift) >> shift);
+    }
+};
+
+// Values of x, y and c that the tables evaluate their trees at.
+const std::map<std::string, uint64_t> kSamples[] = {
+    {{"x", 0}, {"y", 0}, {"c", 0}},
+    {{"x", 5}, {"y", 9}, {"c", 1}},
+    {{"x", 0xFFFFFFFFFFFFFFF9ull}, {"y", 2}, {"c", 0x80}},
+    {{"x", 0x8000000000000000ull}, {"y", 0x7FFFFFFFFFFFFFFFull}, {"c", 0xFFFF}},
+    {{"x", 0x12345678ABCDEF01ull}, {"y", 0x80000000ull}, {"c", 0x100}},
+};
+
+enum class Rewrite { kFold, kSimplify, kSelfOps };
+
+struct RewriteCase {
+    const char *name;
+    std::function<ExprNode *(ExprTreeRewrite &, int bytes)> make;
+    Rewrite rewrite;
+    const char *printed; // after the rewrite
+    bool valueKept;      // the value of the tree is the same before and after
+};
+
+TEST_F(ExprTreeRewrite, TablesAtEveryWidthKeepTheValue)
+{
+    using T = ExprTreeRewrite;
+    const RewriteCase cases[] = {
+        // Folding.
+        {"sub-sub", [](T &t, int w) { return t.N(kExprSub, t.N(kExprSub, t.V("x"), t.W(3, w)), t.W(5, w)); },
+         Rewrite::kFold, "x - 8", true},
+        {"add-add", [](T &t, int w) { return t.N(kExprAdd, t.N(kExprAdd, t.V("x"), t.W(3, w)), t.W(5, w)); },
+         Rewrite::kFold, "x + 8", true},
+        {"and-and", [](T &t, int w) { return t.N(kExprAnd, t.N(kExprAnd, t.V("x"), t.W(0xF0, w)), t.W(0x3C, w)); },
+         Rewrite::kFold, "x & 0x30", true},
+        {"or-or", [](T &t, int w) { return t.N(kExprOr, t.N(kExprOr, t.V("x"), t.W(1, w)), t.W(6, w)); },
+         Rewrite::kFold, "x | 7", true},
+        {"xor-xor", [](T &t, int w) { return t.N(kExprXor, t.N(kExprXor, t.V("x"), t.W(5, w)), t.W(3, w)); },
+         Rewrite::kFold, "x ^ 6", true},
+        {"mul-mul stays", [](T &t, int w) { return t.N(kExprMul, t.N(kExprMul, t.V("x"), t.W(3, w)), t.W(5, w)); },
+         Rewrite::kFold, "x * 3 * 5", true},
+        {"sub-add stays", [](T &t, int w) { return t.N(kExprSub, t.N(kExprAdd, t.V("x"), t.W(3, w)), t.W(5, w)); },
+         Rewrite::kFold, "x + 3 - 5", true},
+        {"constants", [](T &t, int w) {
+             return t.N(kExprAdd, t.N(kExprMul, t.W(6, w), t.W(7, w)), t.N(kExprRem, t.W(9, w), t.W(4, w)));
+         },
+         Rewrite::kFold, "0x2b", true},
+        {"division by 0 stays", [](T &t, int w) { return t.N(kExprDiv, t.W(7, w), t.W(0, w)); },
+         Rewrite::kFold, "7 / 0", false},
+        {"remainder by 0 stays", [](T &t, int w) { return t.N(kExprRem, t.V("x"), t.N(kExprSub, t.W(2, w), t.W(2, w))); },
+         Rewrite::kFold, "x % 0", false},
+        {"nested folds", [](T &t, int w) {
+             return t.N(kExprSub, t.N(kExprSub, t.V("x"), t.N(kExprXor, t.W(12, w), t.W(10, w))), t.W(1, w));
+         },
+         Rewrite::kFold, "x - 7", true},
+        // Identities.
+        {"x + 0", [](T &t, int w) { return t.N(kExprAdd, t.V("x"), t.W(0, w)); }, Rewrite::kSimplify, "x", true},
+        {"x - 0", [](T &t, int w) { return t.N(kExprSub, t.V("x"), t.W(0, w)); }, Rewrite::kSimplify, "x", true},
+        {"x | 0", [](T &t, int w) { return t.N(kExprOr, t.V("x"), t.W(0, w)); }, Rewrite::kSimplify, "x", true},
+        {"x cmp 0", [](T &t, int w) { return t.N(kExprCompare, t.V("x"), t.W(0, w)); }, Rewrite::kSimplify, "x", true},
+        {"x * 1", [](T &t, int w) { return t.N(kExprMul, t.V("x"), t.W(1, w)); }, Rewrite::kSimplify, "x", true},
+        {"x / 1", [](T &t, int w) { return t.N(kExprDiv, t.V("x"), t.W(1, w)); }, Rewrite::kSimplify, "x", true},
+        {"x & 0 stays", [](T &t, int w) { return t.N(kExprAnd, t.V("x"), t.W(0, w)); }, Rewrite::kSimplify, "x & 0", true},
+        {"0 + x stays", [](T &t, int w) { return t.N(kExprAdd, t.W(0, w), t.V("x")); }, Rewrite::kSimplify, "0 + x", true},
+        {"(x cmp y) == 0", [](T &t, int w) { return t.N(kExprEq, t.N(kExprCompare, t.V("x"), t.V("y")), t.W(0, w)); },
+         Rewrite::kSimplify, "x == y", true},
+        {"(x cmp y) != 0", [](T &t, int w) { return t.N(kExprNe, t.N(kExprCompare, t.V("x"), t.V("y")), t.W(0, w)); },
+         Rewrite::kSimplify, "x != y", true},
+        {"(x < y) != 0", [](T &t, int w) { return t.N(kExprNe, t.N(kExprLt, t.V("x"), t.V("y")), t.W(0, w)); },
+         Rewrite::kSimplify, "x < y", true},
+        {"(x < y) == 0", [](T &t, int w) { return t.N(kExprEq, t.N(kExprLt, t.V("x"), t.V("y")), t.W(0, w)); },
+         Rewrite::kSimplify, "x >= y", true},
+        {"(x >= y) == 0", [](T &t, int w) { return t.N(kExprEq, t.N(kExprGe, t.V("x"), t.V("y")), t.W(0, w)); },
+         Rewrite::kSimplify, "x < y", true},
+        {"(x == y) == 0", [](T &t, int w) { return t.N(kExprEq, t.N(kExprEq, t.V("x"), t.V("y")), t.W(0, w)); },
+         Rewrite::kSimplify, "x != y", true},
+        {"(x > y) == 1 stays", [](T &t, int w) { return t.N(kExprEq, t.N(kExprGt, t.V("x"), t.V("y")), t.W(1, w)); },
+         Rewrite::kSimplify, "x > y == 1", true},
+        {"(x + 0) * 1 == 0", [](T &t, int w) {
+             return t.N(kExprEq, t.N(kExprMul, t.N(kExprAdd, t.V("x"), t.W(0, w)), t.W(1, w)), t.W(0, w));
+         },
+         Rewrite::kSimplify, "x == 0", true},
+        // The select idiom, then the identities on what it made.
+        {"select", [](T &t, int w) {
+             return t.N(kExprOr, t.N(kExprMul, t.V("x"), t.N(kExprNe, t.V("c"), t.W(0, w))),
+                        t.N(kExprMul, t.V("y"), t.N(kExprEq, t.V("c"), t.W(0, w))));
+         },
+         Rewrite::kSimplify, "c != 0 ? x : y", true},
+        {"select of a relation", [](T &t, int w) {
+             return t.N(kExprOr,
+                        t.N(kExprMul, t.V("x"), t.N(kExprNe, t.N(kExprLt, t.V("c"), t.V("y")), t.W(0, w))),
+                        t.N(kExprMul, t.V("y"), t.N(kExprEq, t.N(kExprLt, t.V("c"), t.V("y")), t.W(0, w))));
+         },
+         Rewrite::kSimplify, "c < y ? x : y", true},
+        {"select over two conditions stays", [](T &t, int w) {
+             return t.N(kExprOr, t.N(kExprMul, t.V("x"), t.N(kExprNe, t.V("c"), t.W(0, w))),
+                        t.N(kExprMul, t.V("y"), t.N(kExprEq, t.V("x"), t.W(0, w))));
+         },
+         Rewrite::kSimplify, "x * (c != 0) | y * (x == 0)", true},
+        // Self-operations.
+        {"x - x", [](T &t, int) { return t.N(kExprSub, t.V("x"), t.V("x")); }, Rewrite::kSelfOps, "0", true},
+        {"x ^ x", [](T &t, int) { return t.N(kExprXor, t.V("x"), t.V("x")); }, Rewrite::kSelfOps, "0", true},
+        {"x & x", [](T &t, int) { return t.N(kExprAnd, t.V("x"), t.V("x")); }, Rewrite::kSelfOps, "x - 0", true},
+        {"x | x", [](T &t, int) { return t.N(kExprOr, t.V("x"), t.V("x")); }, Rewrite::kSelfOps, "x - 0", true},
+        {"(x + 1) - (x + 1)", [](T &t, int w) {
+             return t.N(kExprSub, t.N(kExprAdd, t.V("x"), t.W(1, w)), t.N(kExprAdd, t.V("x"), t.W(1, w)));
+         },
+         Rewrite::kSelfOps, "0", true},
+        {"x - y stays", [](T &t, int) { return t.N(kExprSub, t.V("x"), t.V("y")); }, Rewrite::kSelfOps, "x - y", true},
+        {"x + x stays", [](T &t, int) { return t.N(kExprAdd, t.V("x"), t.V("x")); }, Rewrite::kSelfOps, "x + x", true},
+        {"x = x", [](T &t, int) { return t.N(kExprAssign, t.V("x"), t.V("x")); }, Rewrite::kSelfOps, "0", false},
+    };
+    for (int bytes : {1, 2, 4, 8}) {
+        for (const RewriteCase &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(bytes) + " bytes");
+            ExprNode *before = c.make(*this, bytes);
+            Size(before, bytes);
+            int64_t expected[sizeof kSamples / sizeof kSamples[0]];
+            for (size_t i = 0; c.valueKept && i < sizeof kSamples / sizeof kSamples[0]; ++i)
+                ASSERT_TRUE(EvaluateExprTreeInWidth(before, kSamples[i], bytes, expected[i]));
+            ExprTree tree = Tree(before);
+            switch (c.rewrite) {
+            case Rewrite::kFold: tree.FoldConstants(tree.root); break;
+            case Rewrite::kSimplify: tree.Simplify(); break;
+            case Rewrite::kSelfOps: tree.SimplifySelfOps(); break;
+            }
+            EXPECT_EQ(P(tree.root), c.printed);
+            for (size_t i = 0; c.valueKept && i < sizeof kSamples / sizeof kSamples[0]; ++i) {
+                int64_t after;
+                ASSERT_TRUE(EvaluateExprTreeInWidth(tree.root, kSamples[i], bytes, after));
+                EXPECT_EQ(after, expected[i]) << "sample " << i;
+            }
+        }
+    }
+}
+
+TEST_F(ExprTreeRewrite, FoldingIsSignedAndNeverTraps)
+{
+    struct Case {
+        uint32_t kind;
+        int64_t left, right;
+        bool folds;
+        int64_t value;
+    } cases[] = {
+        {kExprDiv, -7, 2, true, -3},
+        {kExprRem, -7, 2, true, -1},
+        {kExprDiv, 7, -2, true, -3},
+        {kExprDiv, 7, 0, false, 0},
+        {kExprRem, 7, 0, false, 0},
+        {kExprDiv, INT64_MIN, -1, false, 0},
+        {kExprRem, INT64_MIN, -1, false, 0},
+        {kExprDiv, INT64_MIN, 1, true, INT64_MIN},
+        {kExprAdd, INT64_MAX, 1, true, INT64_MIN},
+        {kExprSub, INT64_MIN, 1, true, INT64_MAX},
+        {kExprMul, INT64_MAX, 2, true, -2},
+        {kExprMul, INT64_MIN, -1, true, INT64_MIN},
+        {kExprAnd, -4, 0xFF, true, 0xFC},
+        {kExprXor, -1, 0xF, true, -16},
+        // Shifts and comparisons are not folded.
+        {kExprShl, 1, 4, false, 0},
+        {kExprCompare, 3, 3, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + ": " + std::to_string(c.left) + ", " + std::to_string(c.right));
+        ExprNode *node = N(c.kind, C(c.left), C(c.right));
+        ExprTree tree = Tree(node);
+        ExprNode *result = tree.FoldConstants(node);
+        if (!c.folds) {
+            EXPECT_EQ(result, node);
+            EXPECT_EQ(result->kind, c.kind);
+            continue;
+        }
+        ASSERT_EQ(result->kind, kExprConstant);
+        EXPECT_EQ(result->payload.value, c.value);
+        EXPECT_EQ(result->size, 0);
+        EXPECT_EQ(tree.root, result);
+    }
+    // Constants held in constant locations fold too; re-association makes a
+    // new constant node and leaves the inner node alone (it may be shared).
+    Location four;
+    four.kind = kLocConstant;
+    four.value = 4;
+    ExprNode *inner = N(kExprSub, V("x"), Loc(four));
+    ExprNode *outer = N(kExprSub, inner, C(5));
+    ExprTree tree = Tree(N(kExprAssign, V("y"), outer));
+    tree.FoldConstants(tree.root);
+    EXPECT_EQ(P(tree.root), "y = x - 9");
+    EXPECT_EQ(P(inner), "x - 4");
+    EXPECT_EQ(P(tree.FoldConstants(N(kExprAdd, Loc(four), C(-1)))), "3");
+}
+
+TEST_F(ExprTreeRewrite, SharedCyclicAndDeepTrees)
+{
+    // A shared subtree is rewritten once and its replacement reaches both parents.
+    ExprNode *shared = N(kExprAdd, C(2), C(3));
+    ExprTree tree = Tree(N(kExprAssign, V("x"), N(kExprMul, shared, N(kExprSub, shared, V("y")))));
+    tree.FoldConstants(tree.root);
+    EXPECT_EQ(P(tree.root), "x = 5 * (5 - y)");
+
+    // A node that is its own operand stops the walk.
+    ExprNode *loop = N(kExprAdd, nullptr, C(1));
+    loop->left = loop;
+    ExprTree looping = Tree(loop);
+    EXPECT_EQ(looping.FoldConstants(loop), loop);
+    looping.Simplify();
+    EXPECT_EQ(looping.SimplifySelfOps(loop), loop);
+    ExprNode *self = N(kExprSub, nullptr, nullptr);
+    self->left = self->right = self;
+    EXPECT_EQ(Tree(self).SimplifySelfOps(self), self);
+
+    // A cycle through two nodes ends as well.
+    ExprNode *a = N(kExprAdd, nullptr, C(0));
+    ExprNode *b = N(kExprAdd, a, C(0));
+    a->left = b;
+    ExprTree cycle = Tree(a);
+    cycle.Simplify();
+    cycle.FoldConstants(cycle.root);
+
+    // (((x + 1) + 1) ... + 1) with 100000 levels folds to one addition
+    // without exhausting the stack.
+    ExprNode *chain = V("x");
+    for (int i = 0; i < 100000; ++i)
+        chain = N(kExprAdd, chain, C(1));
+    ExprTree deep = Tree(chain);
+    deep.FoldConstants(deep.root);
+    EXPECT_EQ(P(deep.root), "x + 0x186a0");
+    ExprNode *zeros = V("x");
+    for (int i = 0; i < 100000; ++i)
+        zeros = N(kExprOr, zeros, C(0));
+    ExprTree identities = Tree(zeros);
+    identities.Simplify();
+    EXPECT_EQ(P(identities.root), "x");
+}
+
+TEST_F(ExprTreeRewrite, NegatedRelationIsACopy)
+{
+    // (x < y) == 0 becomes a new x >= y: the relation, which another tree
+    // may hold too, keeps its kind.
+    ExprNode *less = N(kExprLt, V("x"), V("y"));
+    ExprTree tree = Tree(N(kExprCondGoto, nullptr, N(kExprEq, less, C(0))));
+    tree.root->payload.target = Label(3);
+    tree.Simplify();
+    EXPECT_EQ(P(tree.root), "if (x >= y) goto L3");
+    EXPECT_EQ(P(less), "x < y");
+    // A tree without a root is left alone.
+    ExprTree empty = Tree(nullptr);
+    empty.Simplify();
+    empty.SimplifySelfOps();
+    EXPECT_EQ(empty.root, nullptr);
+    EXPECT_EQ(empty.FoldConstants(nullptr), nullptr);
+}
+
+// Random trees of + - * / % & | ^ over x, y and constants of the width:
+// folding keeps their value in the width. Division and remainder take
+// leaves only: folding works in 64 bits, so a quotient of an intermediate
+// result that overflowed the width is not the width's quotient.
+TEST_F(ExprTreeRewrite, RandomFoldingKeepsTheValueInTheWidth)
+{
+    std::mt19937_64 random(40);
+    const uint32_t kinds[] = {kExprAdd, kExprSub, kExprMul, kExprDiv, kExprRem, kExprAnd, kExprOr, kExprXor};
+    const int64_t specials[] = {0, 1, -1, 2, 3, 7, INT64_MIN, INT64_MAX, 0x7F, 0x80, 0x7FFF, 0x8000};
+    std::function<ExprNode *(int, int, bool)> make = [&](int depth, int bytes, bool leaf) -> ExprNode * {
+        if (leaf || depth == 0 || random() % 4 == 0) {
+            switch (random() % 3) {
+            case 0: return V(random() % 2 ? "x" : "y");
+            case 1: return W(specials[random() % (sizeof specials / sizeof specials[0])], bytes);
+            default: return W(static_cast<int64_t>(random()), bytes);
+            }
+        }
+        uint32_t kind = kinds[random() % (sizeof kinds / sizeof kinds[0])];
+        bool leaves = kind == kExprDiv || kind == kExprRem;
+        return N(kind, make(depth - 1, bytes, leaves), make(depth - 1, bytes, leaves));
+    };
+    int compared = 0;
+    for (int round = 0; round < 4000; ++round) {
+        int bytes = 1 << (round % 4);
+        ExprNode *root = make(5, bytes, false);
+        Size(root, bytes);
+        std::string text = P(root);
+        int64_t before[sizeof kSamples / sizeof kSamples[0]];
+        bool defined = true;
+        for (size_t i = 0; i < sizeof kSamples / sizeof kSamples[0]; ++i)
+            defined = defined && EvaluateExprTreeInWidth(root, kSamples[i], bytes, before[i]);
+        ExprTree tree = Tree(root);
+        tree.FoldConstants(tree.root);
+        if (!defined)
+            continue;
+        ++compared;
+        for (size_t i = 0; i < sizeof kSamples / sizeof kSamples[0]; ++i) {
+            int64_t after;
+            ASSERT_TRUE(EvaluateExprTreeInWidth(tree.root, kSamples[i], bytes, after)) << text;
+            ASSERT_EQ(after, before[i]) << text << " => " << P(tree.root) << " at " << bytes << " bytes";
+        }
+    }
+    EXPECT_GT(compared, 2000);
+}
+
+} // namespace
