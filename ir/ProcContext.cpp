@@ -85,7 +85,8 @@ void ProcContext::ReleaseLocations()
 ExprTree *ProcContext::NewExprTree(ExprNode *root)
 {
     PoolAllocator *pool = Pick(exprPool, ownExprs_, "expr.trees", sizeof(ExprTree));
-    return new (*pool) ExprTree(root, nodePool, locPool);
+    return new (*pool) ExprTree(root, Pick(nodePool, ownNodes_, "expr.nodes", sizeof(ExprNode)),
+                                Pick(locPool, ownLocs_, "expr.locs", sizeof(Location)));
 }
 
 Statement *ProcContext::NewStatement(int32_t kind)
