@@ -202,7 +202,8 @@ TEST_F(ExprTreeBuild, JumpThroughATableListsItsTargets)
 TEST_F(ExprTreeBuild, HugeJumpTableIsChainedWithoutRecursion)
 {
     IndirectJump *record = mainFile.symbols.indirectJumps.AddJump(Address(0x401000), Address(0x402000));
-    const int kTargets = 60000;
+    const int kTargets = 300000;
+    record->targets.Reserve(kTargets);
     for (int i = 0; i < kTargets; ++i)
         record->targets.Append(Address(0x500000 + 4 * static_cast<uint64_t>(i)));
     ExprTree tree = Build("ff 20"); // jmp [eax]
@@ -212,7 +213,7 @@ TEST_F(ExprTreeBuild, HugeJumpTableIsChainedWithoutRecursion)
     EXPECT_EQ(count, kTargets);
     std::string text = P(tree.root);
     EXPECT_EQ(text.substr(0, 34), "goto __eax[0x00500000, 0x00500004,");
-    EXPECT_EQ(text.substr(text.size() - 11), "0x0053A97C]");
+    EXPECT_EQ(text.substr(text.size() - 11), "0x00624F7C]");
 }
 
 TEST_F(ExprTreeBuild, RepStosCallsMemset)
