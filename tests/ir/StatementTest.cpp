@@ -7,6 +7,7 @@
 #include <climits>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "binfile/BinaryFile.h"
 #include "binfile/Section.h"
@@ -212,13 +213,15 @@ TEST_F(StatementPrint, StatementInsideItsOwnBodyPrintsOnce)
 // with "push ebp; mov ebp, esp" at 0x401000.
 TEST_F(StatementPrint, AssemblyStatementsDecodeTheirInstruction)
 {
-    char name[] = "/tmp/stmtasmXXXXXX";
-    int fd = mkstemp(name);
+    std::string pattern = ::testing::TempDir() + "stmtasmXXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = mkstemp(name.data());
     ASSERT_GE(fd, 0);
     const unsigned char bytes[] = {0xCC, 0xCC, 0x55, 0x89, 0xE5};
     ASSERT_EQ(write(fd, bytes, sizeof bytes), static_cast<ssize_t>(sizeof bytes));
     close(fd);
-    BinaryFile file(name);
+    BinaryFile file(name.data());
     ASSERT_TRUE(file.Open());
     Section *text = new Section(&file, 2, 3);
     text->start = Address(0x401000);
@@ -254,7 +257,7 @@ TEST_F(StatementPrint, AssemblyStatementsDecodeTheirInstruction)
     // Without a file of the procedure: no text.
     context.file = nullptr;
     EXPECT_EQ(Text(placeholder(0x401000)), "    asm(\"\");\n");
-    unlink(name);
+    unlink(name.data());
 }
 
 TEST_F(StatementPrint, ListsGrowAndTheContextFreesTheirArrays)
