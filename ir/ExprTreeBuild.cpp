@@ -29,7 +29,7 @@
 #include "binfile/IndirectJumpTable.h"
 #include "binfile/Symbol.h"
 #include "binfile/SymbolTable.h"
-#include "foundation/AddrTable.h"
+#include "decompiler/Proc.h"
 #include "foundation/GrowableArray.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
@@ -64,24 +64,6 @@ uint32_t KindFromValue(int64_t value)
     return value >= 0 && value < kExprKindCount ? static_cast<uint32_t>(value) : kExprNone;
 }
 
-// Among the symbols at one address: the procedure, else the variable, else
-// the function, else the label; `variable` the variable met there.
-Symbol *PickByKind(const AddrLocation *chain, Variable *&variable)
-{
-    Symbol *byKind[kSymProc + 1] = {};
-    variable = nullptr;
-    for (const AddrLocation *at = chain; at; at = at->chain) {
-        Symbol *symbol = static_cast<Symbol *>(at->data);
-        if (symbol && symbol->kind <= kSymProc && !byKind[symbol->kind])
-            byKind[symbol->kind] = symbol;
-    }
-    variable = static_cast<Variable *>(byKind[kSymVariable]);
-    for (uint32_t kind : {kSymProc, kSymVariable, kSymFunction, kSymLabel})
-        if (byKind[kind])
-            return byKind[kind];
-    return nullptr;
-}
-
 // The function an import slot named "__imp__NAME" stands for: the first
 // function NAME of the main file, else one of the project's other files.
 Symbol *ImportedFunction(const SymbolTable &symbols, const char *slotName)
@@ -104,9 +86,9 @@ Symbol *ImportedFunction(const SymbolTable &symbols, const char *slotName)
 Symbol *CalleeAt(BinaryFile *file, Address target)
 {
     const SymbolTable &symbols = file->symbols;
-    Variable *variable = nullptr;
-    Symbol *picked = PickByKind(symbols.FindSymbolAt(target), variable);
-    if (!picked || !(picked->kind == kSymVariable || (picked->kind == kSymProc && variable)))
+    PickedSymbol found;
+    Symbol *picked = PickSymbolByKind(symbols.FindSymbolAt(target), &found);
+    if (!picked || !(picked->kind == kSymVariable || (picked->kind == kSymProc && found.variable)))
         return picked;
     Variable *slot = symbols.FindVariableByLocation(target);
     if (!slot)
