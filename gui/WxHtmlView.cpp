@@ -14,11 +14,11 @@ WxHtmlView::WxHtmlView(const char *name, wxWindow *parent) : HtmlView(name)
 
 WxHtmlView::~WxHtmlView()
 {
-    // The window belongs to the toolkit; it only forgets this view.
+    // The window belongs to the toolkit; it only forgets this view. The
+    // view keeps its window until the base has removed the page.
     if (htmlWindow_)
         htmlWindow_->ownerView_ = nullptr;
     htmlWindow_ = nullptr;
-    window_ = nullptr;
 }
 
 WxHtmlView &WxHtmlView::Assign(const char *text)

@@ -85,11 +85,11 @@ WxListView::WxListView(const char *name, wxWindow *parent) : ListView(name)
 
 WxListView::~WxListView()
 {
-    // The window belongs to the toolkit; it only forgets this view.
+    // The window belongs to the toolkit; it only forgets this view. The
+    // view keeps its window until the base has removed the page.
     if (listWindow_)
         listWindow_->ownerView_ = nullptr;
     listWindow_ = nullptr;
-    window_ = nullptr;
 }
 
 WxListView &WxListView::Assign(const char *text)
@@ -153,6 +153,10 @@ void ListWindow::SetHeader(const char *header)
 
 void ListWindow::AddRow(const char *text)
 {
+    // The toolkit refuses (and asserts on) a row of a list without
+    // columns: such a row is not shown.
+    if (GetColumnCount() == 0)
+        return;
     const char *row = text ? text : "";
     const char *tab = std::strchr(row, '\t');
     const std::string first = tab ? std::string(row, tab) : std::string(row);

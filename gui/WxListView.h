@@ -66,7 +66,8 @@ public:
 
     // Removes all rows and columns and makes the header's columns.
     void SetHeader(const char *header);
-    // Appends a row made of the text's cells.
+    // Appends a row made of the text's cells; nothing while there are no
+    // columns.
     void AddRow(const char *text);
     // Sets the cells of an existing row from the text; the empty text, a
     // row that does not exist and cells beyond the last column change

@@ -19,11 +19,11 @@ WxProjectView::WxProjectView(const char *name, wxWindow *parent) : ProjectView(n
 
 WxProjectView::~WxProjectView()
 {
-    // The window belongs to the toolkit; it only forgets this view.
+    // The window belongs to the toolkit; it only forgets this view. The
+    // view keeps its window until the base has removed the page.
     if (projectWindow_)
         projectWindow_->ownerView_ = nullptr;
     projectWindow_ = nullptr;
-    window_ = nullptr;
 }
 
 WxProjectView &WxProjectView::Assign(const char *text) { return Append(text); }

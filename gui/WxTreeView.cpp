@@ -27,11 +27,11 @@ WxTreeView::WxTreeView(const char *name, wxWindow *parent) : TreeView(name)
 
 WxTreeView::~WxTreeView()
 {
-    // The window belongs to the toolkit; it only forgets this view.
+    // The window belongs to the toolkit; it only forgets this view. The
+    // view keeps its window until the base has removed the page.
     if (treeWindow_)
         treeWindow_->ownerView_ = nullptr;
     treeWindow_ = nullptr;
-    window_ = nullptr;
 }
 
 WxTreeView &WxTreeView::Assign(const char *text)

@@ -99,6 +99,12 @@ TEST(HtmlWindow, PageIsCollectedAndShownAtItsEnd)
     view->WriteLine("later");
     EXPECT_NE(std::string::npos, Shown(view).find("@raw@"));
     EXPECT_EQ(std::string::npos, Shown(view).find("later"));
+
+    // The engine deleting the view takes its page away.
+    const size_t pages = Frame().MainNotebook()->GetPageCount();
+    delete view;
+    EXPECT_EQ(pages - 1, Frame().MainNotebook()->GetPageCount());
+    EXPECT_EQ(nullptr, Frame().MainNotebook()->FindPage("Collect"));
 }
 
 TEST(HtmlWindow, ClickedLinkRunsExactlyItsCommand)
