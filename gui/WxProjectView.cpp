@@ -21,8 +21,12 @@ WxProjectView::~WxProjectView()
 {
     // The window belongs to the toolkit; it only forgets this view. The
     // view keeps its window until the base has removed the page.
-    if (projectWindow_)
+    // The base frees the tree next: the inner view and its control let
+    // go of it first.
+    if (projectWindow_) {
         projectWindow_->ownerView_ = nullptr;
+        projectWindow_->treeView_->SetTree(nullptr);
+    }
     projectWindow_ = nullptr;
 }
 
@@ -91,7 +95,9 @@ ProjectWindow::~ProjectWindow()
         ownerView_->WindowGone();
     ownerView_ = nullptr;
     // The inner view goes now; its control is destroyed with the other
-    // children after this body.
+    // children after this body. The tree it shows is the project view's,
+    // which frees it: the inner view forgets it first.
+    treeView_->SetTree(nullptr);
     delete treeView_;
     treeView_ = nullptr;
 }

@@ -29,8 +29,12 @@ WxTreeView::~WxTreeView()
 {
     // The window belongs to the toolkit; it only forgets this view. The
     // view keeps its window until the base has removed the page.
-    if (treeWindow_)
+    // The base frees the tree next: the window lets go of its nodes
+    // first.
+    if (treeWindow_) {
         treeWindow_->ownerView_ = nullptr;
+        treeWindow_->SetTree(nullptr);
+    }
     treeWindow_ = nullptr;
 }
 

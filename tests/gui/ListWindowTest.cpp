@@ -12,7 +12,7 @@
 #include "gui/Notebook.h"
 #include "gui/WxListView.h"
 #include "gui/WxText.h"
-#include "shell/ReportError.h"
+#include "foundation/ReportError.h"
 #include "shell/ViewList.h"
 #include "shell/Workspace.h"
 #include "tests/gui/GuiTestSupport.h"

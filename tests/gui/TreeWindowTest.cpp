@@ -11,6 +11,7 @@
 #include <wx/uiaction.h>
 
 #include "gui/MainFrame.h"
+#include "gui/Notebook.h"
 #include "gui/WxProjectView.h"
 #include "gui/WxText.h"
 #include "gui/WxTreeView.h"
@@ -233,6 +234,23 @@ TEST_F(ProjectPaneTest, OpenShowsTheProjectAndSearchFindsItems)
     ClickAt(tree, wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2), wxMOUSE_BTN_LEFT, true);
     EXPECT_EQ(": command not found.\n", ConsoleText().substr(before));
     EXPECT_EQ(shown, Items(tree)) << "the item did not fold";
+}
+
+TEST_F(ProjectPaneTest, ProjectTreeInAPageOfItsOwn)
+{
+    ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String("open " ZAV_FIXTURES_DIR "/elf/prog-i686")));
+    WxTreeView *page = dynamic_cast<WxTreeView *>(gWorkspace.OpenView("tree:Second"));
+    ASSERT_NE(nullptr, page);
+    gWorkspace.RegisterView(page);
+    const int kept = gWorkspace.project->KeptTreeCount();
+    gWorkspace.project->ShowTree(page);
+    gWorkspace.project->ShowTree(page);
+    EXPECT_EQ(kept + 1, gWorkspace.project->KeptTreeCount()) << "the old tree went";
+    EXPECT_EQ(Items(tree), Items(page->Window()));
+    // The engine deleting the view frees its tree and takes its page.
+    delete page;
+    EXPECT_EQ(kept, gWorkspace.project->KeptTreeCount());
+    EXPECT_EQ(nullptr, Frame().MainNotebook()->FindPage("Second"));
 }
 
 TEST_F(ProjectPaneTest, FailedOpenIsReportedInTheConsole)
