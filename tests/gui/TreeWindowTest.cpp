@@ -12,6 +12,7 @@
 
 #include "gui/MainFrame.h"
 #include "gui/Notebook.h"
+#include "gui/WxListView.h"
 #include "gui/WxProjectView.h"
 #include "gui/WxText.h"
 #include "gui/WxTreeView.h"
@@ -178,7 +179,11 @@ protected:
 
 TEST_F(ProjectPaneTest, PaneLayout)
 {
+    // Start-up made both docked views.
     EXPECT_EQ(window, Frame().DockManager().GetPane(wxString::FromAscii("Project")).window);
+    BaseView *procInfo = gWorkspace.views->Find("ProcInfo");
+    ASSERT_NE(nullptr, dynamic_cast<WxListView *>(procInfo));
+    EXPECT_EQ(procInfo->GetWindow(), Frame().DockManager().GetPane(wxString::FromAscii("ProcInfo")).window);
     EXPECT_EQ(ProjectWindow::kSearchBoxId, window->SearchBox()->GetId());
     EXPECT_TRUE(window->SearchBox()->HasFlag(wxTE_PROCESS_ENTER));
     EXPECT_EQ(wxPoint(4, 4), window->ToolBar()->GetPosition());
