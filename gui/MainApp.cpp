@@ -46,6 +46,9 @@ bool MainApp::OnInit()
     gWorkspace.ShowWelcome();
     gWorkspace.GetView("prj:Project");
     gWorkspace.GetView("list:ProcInfo");
+    // The panes take their places now: before this update they lie over
+    // the pages at the frame's corner.
+    frame_->DockManager().Update();
     return true;
 }
 

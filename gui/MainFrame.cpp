@@ -12,7 +12,11 @@
 #include "gui/CmdView.h"
 #include "gui/MainApp.h"
 #include "gui/Notebook.h"
+#include "gui/WxHtmlView.h"
+#include "gui/WxListView.h"
+#include "gui/WxProjectView.h"
 #include "gui/WxText.h"
+#include "gui/WxTreeView.h"
 #include "shell/ListView.h"
 #include "shell/QuarnApp.h"
 #include "shell/ViewCast.h"
@@ -35,7 +39,11 @@ struct ViewType {
 // "dec".
 const std::vector<ViewType> &PageTypes()
 {
-    static const std::vector<ViewType> rows = {};
+    static const std::vector<ViewType> rows = {
+        {"html", [](const char *name, wxWindow *parent) -> BaseView * { return new WxHtmlView(name, parent); }},
+        {"tree", [](const char *name, wxWindow *parent) -> BaseView * { return new WxTreeView(name, parent); }},
+        {"list", [](const char *name, wxWindow *parent) -> BaseView * { return new WxListView(name, parent); }},
+    };
     return rows;
 }
 
@@ -43,7 +51,12 @@ const std::vector<ViewType> &PageTypes()
 // "list", "prj" as their window classes are built.
 const std::vector<ViewType> &PaneTypes()
 {
-    static const std::vector<ViewType> rows = {};
+    static const std::vector<ViewType> rows = {
+        {"html", [](const char *name, wxWindow *parent) -> BaseView * { return new WxHtmlView(name, parent); }},
+        {"tree", [](const char *name, wxWindow *parent) -> BaseView * { return new WxTreeView(name, parent); }},
+        {"list", [](const char *name, wxWindow *parent) -> BaseView * { return new WxListView(name, parent); }},
+        {"prj", [](const char *name, wxWindow *parent) -> BaseView * { return new WxProjectView(name, parent); }},
+    };
     return rows;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 class MainApp;
 class MainFrame;
@@ -14,3 +15,22 @@ void RunEventLoopFor(int ms);
 bool RunEventLoopUntil(const std::function<bool()> &done, int ms = 3000);
 MainApp &App();
 MainFrame &Frame();
+
+#include <string>
+
+#include <wx/gdicmn.h>
+
+class wxWindow;
+
+// The command "test-record", which keeps the argument text of each line
+// it runs (no view of its own).
+struct RecordedLines {
+    std::vector<std::string> lines;
+};
+RecordedLines &TestRecord();
+// Everything the command console has shown so far.
+std::string ConsoleText();
+// Moves the real pointer to the client position of the window and clicks
+// there with the button (wxMOUSE_BTN_LEFT, wxMOUSE_BTN_RIGHT), twice for
+// a double click, then lets the toolkit handle the input.
+void ClickAt(wxWindow *window, const wxPoint &client, int button, bool twice = false);

@@ -47,10 +47,14 @@ TEST(MainFrame, WindowAndPanes)
 TEST(MainFrame, TypesNotYetShownAreUnknown)
 {
     ResetReportedErrors();
-    for (const char *type : {"cmd", "prj", "nosuch", ""}) {
+    for (const char *type : {"cmd", "prj", "nosuch", "", "HTML", "lis"}) {
         EXPECT_EQ(nullptr, gApp->OpenView(type, "X")) << type;
         EXPECT_STREQ("Unknown view type!", LastReportedError());
+        ResetReportedErrors();
+        if (std::string(type) == "prj")
+            continue; // a pane only
         EXPECT_EQ(nullptr, gApp->CreateView(type, "X")) << type;
+        EXPECT_STREQ("Unknown view type!", LastReportedError());
     }
     // A command whose view cannot be made writes into its caller's stream.
     // ("hd" shows a dump, or says that no file is open.)

@@ -139,6 +139,10 @@ protected:
         TestView::destroyed = 0;
         TestView::destroyedNames.clear();
         notebook = Frame().MainNotebook();
+        // The pages that start-up and earlier tests opened go the way the
+        // engine closes a view: deleting it removes its page.
+        while (notebook->Count() > 0)
+            delete notebook->ViewAt(0);
     }
     void TearDown() override
     {

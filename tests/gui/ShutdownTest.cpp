@@ -53,6 +53,11 @@ TEST(Shutdown, ClosingSavesSettingsAndDeletesEachViewOnce)
     gApp->SetStatus(0, "late");
     EXPECT_EQ(nullptr, gApp->OpenView("html", "Late"));
     EXPECT_FALSE(gWorkspace.ExecuteInCommandView(String("nosuch")));
+    // The docked views outlive their windows and show nothing more.
+    EXPECT_FALSE(gWorkspace.ExecuteInCommandView(String("open /nonexistent/zav/none.exe")));
+    EXPECT_TRUE(gWorkspace.ExecuteInCommandView(String("open " ZAV_FIXTURES_DIR "/elf/prog-i686")));
+    EXPECT_EQ(nullptr, gWorkspace.views->Find("Project")->GetWindow());
+    EXPECT_EQ(nullptr, gWorkspace.views->Find("ProcInfo")->GetWindow());
 }
 
 } // namespace

@@ -41,9 +41,11 @@ for _ in $(seq 50); do
 done
 status=0
 # No window manager: the keyboard goes where the pointer is. The input
-# line is the bottom row of the console, above the status bar.
+# line is the bottom row of the console, above the status bar; the
+# console is the first of the three panes docked side by side at the
+# bottom (console, "Project", "ProcInfo").
 eval "$(xdotool getwindowgeometry --shell "$wid")"
-xdotool mousemove --window "$wid" $((WIDTH / 2)) $((HEIGHT - 38)) click 1
+xdotool mousemove --window "$wid" $((WIDTH / 6)) $((HEIGHT - 38)) click 1
 sleep 0.3
 xdotool type --delay 30 nosuch
 xdotool key Return
