@@ -287,8 +287,9 @@ void ELFFile::ReadHeaders()
 
 const ElfSectionHeader *ELFFile::FindSectionHeaderAtOffset(uint64_t offset) const
 {
+    // A SHT_NOBITS section holds no file bytes: its offset names none.
     for (size_t i = sectionHeaders_.size(); i-- > 0;)
-        if (sectionHeaders_[i].sh_offset == offset)
+        if (sectionHeaders_[i].sh_offset == offset && sectionHeaders_[i].sh_type != kShtNobits)
             return &sectionHeaders_[i];
     return nullptr;
 }
@@ -500,14 +501,12 @@ void ELFFile::BuildFileMap()
     addRegion("Section Headers", header_.e_shoff,
               static_cast<uint64_t>(header_.e_shnum) * header_.e_shentsize, kSectInfo, 0, "elf-dump -h");
 
-    for (ElfSectionHeader &sh : sectionHeaders_) {
-        if (sh.sh_size == 0)
+    for (const ElfSectionHeader &sh : sectionHeaders_) {
+        // A SHT_NOBITS section has no file bytes: no region. Its header
+        // keeps the offset the file gives ("elf-dump -h" shows it); the
+        // look-up of sections by offset passes over it.
+        if (sh.sh_size == 0 || sh.sh_type == kShtNobits)
             continue;
-        if (sh.sh_type == kShtNobits) {
-            // No file bytes: no region, and never found by file offset.
-            sh.sh_offset = 0xFFFFFFFFu;
-            continue;
-        }
         uint32_t flags = SectionFlagsOf(sh);
         char command[64];
         const char *format = nullptr;
@@ -613,6 +612,10 @@ void ELFFile::ReadImports(const ElfSectionHeader &rel)
         SeekTo(symbolSection.sh_offset + symbolAt);
         ReadSymbol(symbol, strings);
         if (symbol.name.IsEmpty())
+            continue;
+        // In a relocatable object, relocations against the object's own
+        // symbols join its pieces; only an undefined symbol is imported.
+        if (header_.e_type == kEtRel && symbol.st_shndx != kShnUndef)
             continue;
         String name("__imp__");
         name.Append(symbol.name.Text());

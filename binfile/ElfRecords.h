@@ -52,6 +52,18 @@ enum : uint32_t {
     kPfR = 4,
 };
 
+// File types (e_type) the reader tells apart.
+enum : uint16_t {
+    kEtRel = 1,  // ET_REL: a relocatable object
+};
+
+// Special section indexes (st_shndx).
+enum : uint16_t {
+    kShnUndef = 0,      // SHN_UNDEF: an undefined symbol
+    kShnAbs = 0xFFF1,   // SHN_ABS
+    kShnCommon = 0xFFF2 // SHN_COMMON
+};
+
 // Section header types (sh_type).
 enum : uint32_t {
     kShtNull = 0,
@@ -108,7 +120,9 @@ enum : uint16_t {
     kEmParisc = 15,
     kEmSparc32Plus = 18,
     kEmPpc = 20,
+    kEmPpc64 = 21,
     kEmArm = 40,
+    kEmSparcV9 = 43,
     kEmX86_64 = 62,
 };
 

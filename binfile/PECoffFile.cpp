@@ -142,43 +142,54 @@ void PECoffFile::ReadFileHeader(CoffFileHeader &out) { ReadCoffFileHeader(*this,
 void PECoffFile::ReadOptionalHeader(PeOptionalHeader &out)
 {
     memset(&out, 0, sizeof out);
-    out.magic = ReadU16();
+    // Only the bytes the file header declares belong to the optional
+    // header: a field that ends past them reads as absent (0). A bare COFF
+    // image of DJGPP declares 28 bytes; what follows them is its section
+    // table, not an image base.
+    const uint32_t declared = fileHeader.optionalHeaderSize;
+    uint32_t used = 0;
+    auto take = [&](int width) -> uint64_t {
+        uint64_t value = width == 1 ? ReadByte() : width == 2 ? ReadU16() : width == 4 ? ReadU32() : ReadU64();
+        used += uint32_t(width);
+        return used <= declared ? value : 0;
+    };
+    out.magic = uint16_t(take(2));
     bool pe32 = out.IsPe32();
-    out.majorLinkerVersion = ReadByte();
-    out.minorLinkerVersion = ReadByte();
-    out.sizeOfCode = ReadU32();
-    out.sizeOfInitializedData = ReadU32();
-    out.sizeOfUninitializedData = ReadU32();
-    out.entryPoint = ReadU32();
-    out.baseOfCode = ReadU32();
+    out.majorLinkerVersion = uint8_t(take(1));
+    out.minorLinkerVersion = uint8_t(take(1));
+    out.sizeOfCode = uint32_t(take(4));
+    out.sizeOfInitializedData = uint32_t(take(4));
+    out.sizeOfUninitializedData = uint32_t(take(4));
+    out.entryPoint = uint32_t(take(4));
+    out.baseOfCode = uint32_t(take(4));
     if (pe32) {
-        out.baseOfData = ReadU32();
-        out.imageBase = ReadU32();
+        out.baseOfData = uint32_t(take(4));
+        out.imageBase = take(4);
     } else {
-        out.imageBase = ReadU64();
+        out.imageBase = take(8);
     }
-    out.sectionAlignment = ReadU32();
-    out.fileAlignment = ReadU32();
-    out.majorOsVersion = ReadU16();
-    out.minorOsVersion = ReadU16();
-    out.majorImageVersion = ReadU16();
-    out.minorImageVersion = ReadU16();
-    out.majorSubsystemVersion = ReadU16();
-    out.minorSubsystemVersion = ReadU16();
-    out.win32VersionValue = ReadU32();
-    out.sizeOfImage = ReadU32();
-    out.sizeOfHeaders = ReadU32();
-    out.checksum = ReadU32();
-    out.subsystem = ReadU16();
-    out.dllCharacteristics = ReadU16();
+    out.sectionAlignment = uint32_t(take(4));
+    out.fileAlignment = uint32_t(take(4));
+    out.majorOsVersion = uint16_t(take(2));
+    out.minorOsVersion = uint16_t(take(2));
+    out.majorImageVersion = uint16_t(take(2));
+    out.minorImageVersion = uint16_t(take(2));
+    out.majorSubsystemVersion = uint16_t(take(2));
+    out.minorSubsystemVersion = uint16_t(take(2));
+    out.win32VersionValue = uint32_t(take(4));
+    out.sizeOfImage = uint32_t(take(4));
+    out.sizeOfHeaders = uint32_t(take(4));
+    out.checksum = uint32_t(take(4));
+    out.subsystem = uint16_t(take(2));
+    out.dllCharacteristics = uint16_t(take(2));
     uint64_t *sizes[] = {&out.stackReserve, &out.stackCommit, &out.heapReserve, &out.heapCommit};
     for (uint64_t *size : sizes)
-        *size = pe32 ? ReadU32() : ReadU64();
-    out.loaderFlags = ReadU32();
-    out.rvaCount = ReadU32();
+        *size = take(pe32 ? 4 : 8);
+    out.loaderFlags = uint32_t(take(4));
+    out.rvaCount = uint32_t(take(4));
     for (int i = 0; i < out.DirectoryCount(); ++i) {
-        out.directories[i].rva = ReadU32();
-        out.directories[i].size = ReadU32();
+        out.directories[i].rva = uint32_t(take(4));
+        out.directories[i].size = uint32_t(take(4));
     }
 }
 

@@ -118,7 +118,13 @@ void PECoffFile::ReadSymbols()
                     }
                 }
             } else if (pass == 1 && symbol.storageClass == kCoffClassExternal && headerOf[number] >= 0) {
-                AddLabel(sectionHeaders[headerOf[number]].address + int64_t(symbol.value), symbol.name);
+                // A PE image keeps a symbol's offset in its section; a bare
+                // COFF file keeps its address (a DJGPP image: the value
+                // objdump shows; an object's sections start at 0, so both
+                // readings agree there), as the COFF reader takes it.
+                Address at = hasMzHeader ? sectionHeaders[headerOf[number]].address + int64_t(symbol.value)
+                                         : Address(symbol.value);
+                AddLabel(at, symbol.name);
             }
         }
     }

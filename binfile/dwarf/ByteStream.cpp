@@ -37,6 +37,34 @@ ByteStream *ByteStream::Create(FILE *file, uint64_t base, uint64_t size, ErrorCa
             fseek(file, here, SEEK_SET);
         }
     }
+    s->borrowedWindow = false;
+    s->SetByteOrder(false);
+    return s;
+}
+
+ByteStream *ByteStream::CreateOverBytes(const uint8_t *bytes, uint64_t count, uint64_t base, uint64_t size,
+                                        ErrorCallback onError)
+{
+    ByteStream *s = new (std::nothrow) ByteStream;
+    if (!s) {
+        if (onError)
+            onError(nullptr);
+        fputs("Out of memory!!!\n", stderr);
+        exit(255);
+    }
+    s->file = nullptr;
+    s->base = base;
+    s->end = size > UINT64_MAX - base ? UINT64_MAX : base + size;
+    if (count > s->end - base)
+        count = s->end - base;
+    // The window is the whole of the bytes, never refilled.
+    s->window = const_cast<uint8_t *>(bytes);
+    s->windowStart = base;
+    s->windowLength = bytes ? count : 0;
+    s->position = base;
+    s->onError = onError;
+    s->fileSize = base + s->windowLength;
+    s->borrowedWindow = true;
     s->SetByteOrder(false);
     return s;
 }
@@ -48,7 +76,8 @@ void ByteStream::Free(ByteStream *stream)
 
 ByteStream::~ByteStream()
 {
-    delete[] window;
+    if (!borrowedWindow)
+        delete[] window;
 }
 
 void ByteStream::SetByteOrder(bool little)
@@ -83,6 +112,11 @@ bool ByteStream::Fill(uint64_t offset, uint64_t count)
     if (offset >= windowStart && offset - windowStart < windowLength
         && count <= windowLength - (offset - windowStart))
         return true;
+    if (borrowedWindow) {
+        // Bytes not in memory: as a file that ends early.
+        Fail();
+        return false;
+    }
     uint64_t want = end - offset < kWindowSize ? end - offset : kWindowSize;
     windowStart = offset;
     position = offset;

@@ -21,6 +21,13 @@ public:
     // A new stream over [base, base + size) of the file, positioned at base,
     // with an empty window and the big-endian readers.
     static ByteStream *Create(FILE *file, uint64_t base, uint64_t size, ErrorCallback onError);
+    // A stream over bytes already in memory that stand for the file range
+    // [base, base + size): the first `count` of them are there (not copied,
+    // not owned; they must outlive the stream). Reads past them fail as
+    // reads past the end of a file do. Used for sections whose bytes were
+    // changed after reading (relocations applied).
+    static ByteStream *CreateOverBytes(const uint8_t *bytes, uint64_t count, uint64_t base, uint64_t size,
+                                       ErrorCallback onError);
     // Frees the stream and its window; the file stays open. Null is ignored.
     static void Free(ByteStream *stream);
 
@@ -89,4 +96,5 @@ private:
     ErrorCallback onError;   // may be null
     Reader read64;
     uint64_t fileSize;       // size of the file when the stream was made
+    bool borrowedWindow;     // the window is memory given to CreateOverBytes
 };

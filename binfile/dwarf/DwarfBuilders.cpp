@@ -424,7 +424,9 @@ void DwarfOnSubprogram(DwarfReader &reader)
     }
 
     bool listed = false;
-    if (a.hasLowPc && a.lowPc != 0) {
+    // A low_pc of 0 marks a function the linker left out; in a relocatable
+    // object it is the start of its section, where the first function lies.
+    if (a.hasLowPc && (a.lowPc != 0 || (reader.sections && reader.sections->relocatable))) {
         f->location = Location(kLocAbsolute, Address(a.lowPc));
         if (a.hasHighPc) {
             Scope *scope = new Scope;

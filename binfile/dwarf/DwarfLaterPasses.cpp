@@ -14,13 +14,15 @@
 #include "binfile/dwarf/DwarfLog.h"
 #include "binfile/dwarf/DwarfMain.h"
 #include "binfile/dwarf/DwarfReader.h"
+#include "binfile/dwarf/DwarfRelocations.h"
 
 namespace {
 
 // A stream of its own over one section, freed when the pass ends.
 DwarfStreamPtr OpenSection(const DwarfReader &r, const DwarfSectionInfo &section)
 {
-    DwarfStreamPtr stream(ByteStream::Create(r.file, section.offset, section.size, DwarfFatal));
+    DwarfStreamPtr stream(
+        DwarfOpenSectionStream(*r.sections, r.file, section.index, section.offset, section.size, DwarfFatal));
     stream->SetByteOrder(r.littleEndian);
     return stream;
 }
@@ -224,6 +226,15 @@ void DwarfReader::ReadFrameInfo()
             DwarfLog("%08lX: FDE of %ld (0x%lx) bytes, CIE offset: 0x%08lX\n",
                      (unsigned long)(s.Base() + p), (long)length, (unsigned long)length,
                      (unsigned long)cieOffset);
+            // The .eh_frame records of gcc hold 4-byte encoded pointers,
+            // shorter than two addresses of 8 bytes; read past its record,
+            // the last one of an object's .eh_frame (no terminator behind
+            // it) would end the whole reader.
+            if (2 * (uint64_t)width > recordEnd - std::min(recordEnd, s.Tell())) {
+                DwarfLog("WARNING: address range past the record\n");
+                s.Seek(recordEnd);
+                continue;
+            }
             const uint64_t at = s.Position();
             const uint64_t begin = readAddress();
             const uint64_t range = readAddress();

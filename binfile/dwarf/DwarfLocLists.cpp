@@ -20,23 +20,9 @@
 #include "binfile/dwarf/DwarfLog.h"
 #include "binfile/dwarf/DwarfMain.h"
 #include "binfile/dwarf/DwarfReader.h"
+#include "binfile/dwarf/DwarfRelocations.h"
 
 namespace {
-
-// Index of the location-list section: an exact ".debug_loc" first, else
-// the first whose name begins with it; -1 when there is none.
-int FindLocSection()
-{
-    int prefixed = -1;
-    for (size_t i = 0; i < DwarfSectionNames.size() && i < DwarfSectionList.size(); i++) {
-        const std::string &name = DwarfSectionNames[i];
-        if (name == ".debug_loc")
-            return (int)i;
-        if (prefixed < 0 && name.compare(0, 10, ".debug_loc") == 0)
-            prefixed = (int)i;
-    }
-    return prefixed;
-}
 
 uint64_t Load(const uint8_t *p, unsigned bytes, bool little)
 {
@@ -57,7 +43,7 @@ void DwarfReader::ReadLocLists()
 {
     DwarfLocListTable &table = *sections->locLists;
     table.entries.clear();
-    const int index = FindLocSection();
+    const int index = DwarfFindLocSection();
     if (index < 0 || !file)
         return;
     DwarfLog("\n======== Start of debug loc =================\n");
@@ -69,7 +55,7 @@ void DwarfReader::ReadLocLists()
     // The section's bytes, when the whole section lies in the file.
     std::vector<uint8_t> bytes;
     {
-        ByteStream *stream = ByteStream::Create(file, sh.sh_offset, size, nullptr);
+        ByteStream *stream = DwarfOpenSectionStream(*sections, file, index, sh.sh_offset, size, nullptr);
         DwarfStreamPtr owner(stream);
         if (!stream->CheckRange(0, size))
             return;

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <memory>
 
+#include "binfile/ElfRecords.h"
 #include "binfile/dwarf/ByteStream.h"
 #include "binfile/dwarf/DwarfBuilders.h"
 #include "binfile/dwarf/DwarfLog.h"
 #include "binfile/dwarf/DwarfReader.h"
+#include "binfile/dwarf/DwarfRelocations.h"
 #include "binfile/dwarf/DwarfSectionTable.h"
 
 ELFFile *DwarfCurrentFile;
@@ -145,6 +147,7 @@ int DwarfMain(int argc, const char *const *argv)
     rewind(res.file);
 
     DwarfSectionTable table{};
+    table.path = path;
     table.littleEndian = ident[5] == 1;
     table.producerFlags = kProducerAbbrevRestart;
 
@@ -232,9 +235,17 @@ int DwarfMain(int argc, const char *const *argv)
         }
     }
 
-    if (table.info.index && table.abbrev.index)
-        DwarfReader::Run(table, res.file);
-    else
+    if (!table.info.index || !table.abbrev.index) {
         fprintf(stderr, "%s: no .debug_info section\n", path);
+        return 0;
+    }
+    // In a relocatable object the debug sections are complete only with
+    // their relocations applied.
+    if (h.e_type == kEtRel) {
+        table.relocatable = true;
+        if (!DwarfApplyRelocations(table, res.file, fileSize))
+            return 0;
+    }
+    DwarfReader::Run(table, res.file);
     return 0;
 }

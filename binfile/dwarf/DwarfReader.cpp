@@ -6,6 +6,7 @@
 #include "binfile/dwarf/DwarfBuilders.h"
 #include "binfile/dwarf/DwarfLog.h"
 #include "binfile/dwarf/DwarfMain.h"
+#include "binfile/dwarf/DwarfRelocations.h"
 
 DwarfEntryObserver gDwarfEntryObserver;
 
@@ -46,7 +47,7 @@ int DwarfReader::Run(DwarfSectionTable &table, FILE *file)
     r.littleEndian = table.littleEndian;
     int next = 0;
     auto open = [&](const DwarfSectionInfo &s) {
-        ByteStream *stream = ByteStream::Create(file, s.offset, s.size, DwarfFatal);
+        ByteStream *stream = DwarfOpenSectionStream(table, file, s.index, s.offset, s.size, DwarfFatal);
         stream->SetByteOrder(table.littleEndian);
         r.ownedStreams[next++].reset(stream);
         return stream;
@@ -119,7 +120,12 @@ void DwarfReader::ReadUnits()
         uint32_t version = (uint32_t)info->ReadU16();
         if (version != 2 && version != 3) {
             // Later versions change the unit header and the attribute forms:
-            // such a unit is left out whole.
+            // such a unit is left out whole, and the file says so once.
+            if (!sections->reportedVersion) {
+                sections->reportedVersion = true;
+                fprintf(stderr, "%s: DWARF version %u units not read\n",
+                        sections->path ? sections->path : "", version);
+            }
             DwarfLog("%08lX:\tWARNING: unit version %u not read\n",
                      (unsigned long)(base + unitOffset), version);
             info->Seek(unitEnd);

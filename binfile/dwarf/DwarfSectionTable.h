@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "binfile/dwarf/DwarfLocListTable.h"
 
@@ -33,4 +35,14 @@ struct DwarfSectionTable {
     bool littleEndian;          // EI_DATA was ELFDATA2LSB
     uint8_t producerFlags;      // DwarfProducerFlags
     std::unique_ptr<DwarfLocListTable> locLists;  // made by DwarfReader::Run
+    // A relocatable object (ET_REL): addresses are offsets in their
+    // sections, so 0 is an address like any other.
+    bool relocatable;
+    // Sections read from memory instead of the file, by section index: the
+    // debug sections of a relocatable object with their relocations applied.
+    std::map<int32_t, std::vector<uint8_t>> relocated;
+    // The path the driver opened (for the lines it writes to standard error).
+    const char *path;
+    // A unit of a DWARF version the reader does not read has been reported.
+    bool reportedVersion;
 };

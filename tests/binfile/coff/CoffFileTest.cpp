@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <iterator>
 #include <set>
 #include <random>
@@ -14,6 +15,8 @@
 
 #include "binfile/COFFFile.h"
 #include "binfile/DJGPPFile.h"
+#include "binfile/FormatDetection.h"
+#include "binfile/PECoffFile.h"
 
 namespace {
 
@@ -191,6 +194,31 @@ TEST(DJGPPFile, FileMapBehindTheStub)
     EXPECT_STREQ(".bss", last->name.Text());
     EXPECT_EQ(file.fileSize, last->fileOffset);
     EXPECT_EQ(0x1400u, last->start.Value());
+}
+
+// The DJGPP image without its stub is a bare COFF file, which the PE probe
+// takes first. Its optional header has 28 bytes; what follows them is the
+// section table, whose first name must not become an image base.
+TEST(PECoffFile, BareDjgppImageMatchesObjdump)
+{
+    std::string path = Fixture("coff/djgpp-hello.coff");
+    std::vector<ExpectedSection> sections;
+    LabelSet labels;
+    ReadObjdump(path + ".objdump.txt", sections, labels);
+    ASSERT_EQ(14u, labels.size());
+
+    std::unique_ptr<BinaryFile> opened(OpenBinaryFile(path.c_str(), nullptr));
+    auto *file = dynamic_cast<PECoffFile *>(opened.get());
+    ASSERT_NE(nullptr, file);
+    LoadFile(*file);
+    EXPECT_EQ(28u, file->fileHeader.optionalHeaderSize);
+    EXPECT_EQ(0u, file->optionalHeader.imageBase);
+    EXPECT_EQ(0, file->optionalHeader.DirectoryCount());
+    EXPECT_EQ(0x10b0u, file->optionalHeader.entryPoint);  // inside the 28 bytes
+    EXPECT_EQ(0x10a8u, file->sectionHeaders[0].address.Value());
+
+    labels.emplace(0x10b0, "_entry_");
+    EXPECT_EQ(labels, Labels(*file));
 }
 
 TEST(DJGPPFile, StubSizes)

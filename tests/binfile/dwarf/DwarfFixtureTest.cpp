@@ -102,15 +102,19 @@ TEST_P(Dwarf2Fixture, EveryEntryAsReadelfListsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Compilers, Dwarf2Fixture,
-                         ::testing::Values("x86_64-d2", "i686-d2", "mips-d2", "arm-d2"));
+                         ::testing::Values("x86_64-d2", "i686-d2", "mips-d2", "arm-d2", "ppc-d2"));
 
-TEST(DwarfFixtures, Dwarf5UnitsAreLeftOut)
+// Both units of the DWARF 5 program are left out, and standard error says
+// so once for the file.
+TEST(DwarfFixtures, Dwarf5UnitsAreLeftOutAndSaidOnce)
 {
-    RunResult r = RunPath(kDir + "x86_64-d5.elf");
+    const std::string path = kDir + "x86_64-d5.elf";
+    RunResult r = RunPath(path);
     EXPECT_EQ(r.code, 0);
     EXPECT_FALSE(r.threw);
     EXPECT_EQ(r.out.find("Internal error"), std::string::npos);
     EXPECT_TRUE(Seen().empty());
+    EXPECT_EQ(r.err, path + ": DWARF version 5 units not read\n");
 }
 
 TEST(DwarfFixtures, NoDebugInformation)

@@ -103,7 +103,7 @@ TEST_P(LinesFixture, FunctionsKnowTheirSourceFileAndLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Compilers, LinesFixture,
-                         ::testing::Values("x86_64-d2", "i686-d2", "mips-d2", "arm-d2"),
+                         ::testing::Values("x86_64-d2", "i686-d2", "mips-d2", "arm-d2", "ppc-d2"),
                          [](const ::testing::TestParamInfo<const char *> &info) {
                              std::string n = info.param;
                              std::replace(n.begin(), n.end(), '-', '_');

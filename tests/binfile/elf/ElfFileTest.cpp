@@ -321,12 +321,19 @@ TEST(ElfFile, FileMapRegions)
         EXPECT_STREQ(r.command, region->viewCommand.Text()) << r.name;
     }
     // .bss (SHT_NOBITS, 4 bytes at 0x1024) holds no file bytes: the region
-    // at its offset is .symtab, and its header no longer names an offset.
+    // at its offset is .symtab. Its header keeps the offset readelf shows,
+    // but the look-up by offset finds the section that has bytes there.
+    bool sawBss = false;
     for (const ElfSectionHeader &sh : file->SectionHeaders()) {
         if (sh.name == ".bss") {
-            EXPECT_EQ(0xFFFFFFFFu, sh.sh_offset);
+            sawBss = true;
+            EXPECT_EQ(0x1024u, sh.sh_offset);
+            const ElfSectionHeader *found = file->FindSectionHeaderAtOffset(sh.sh_offset);
+            ASSERT_NE(nullptr, found);
+            EXPECT_STREQ(".symtab", found->name.Text());
         }
     }
+    EXPECT_TRUE(sawBss);
 
     // A second call changes nothing.
     int count = map.Count();
@@ -334,6 +341,17 @@ TEST(ElfFile, FileMapRegions)
     file->BuildFileMap();
     EXPECT_EQ(count, map.Count());
     EXPECT_EQ(variables, AllVariables(*file).size());
+}
+
+// In a relocatable object, relocations against the object's own functions
+// join its pieces: only the call of the undefined "outside" is an import.
+TEST(ElfFile, RelocatableObjectImportsOnlyUndefinedSymbols)
+{
+    auto file = Load(FixturePath("calls-i686.o"));
+    std::vector<Variable *> variables = AllVariables(*file);
+    ASSERT_EQ(1u, variables.size());
+    EXPECT_STREQ("__imp__outside", variables[0]->NameText());
+    EXPECT_EQ(0x3Au, variables[0]->GetAddress().Value());
 }
 
 TEST(ElfFile, ProbeLooksAtTheMagicOnly)
