@@ -84,11 +84,21 @@ uint16_t RowMachine(uint16_t machine)
     }
 }
 
-const RelocationRow *FindRow(uint16_t machine, uint32_t type)
+// The rows of one machine (a handful), found once per file.
+std::vector<const RelocationRow *> RowsOf(uint16_t machine)
 {
+    std::vector<const RelocationRow *> rows;
     for (const RelocationRow &row : kRelocationRows)
-        if (row.machine == machine && row.type == type)
-            return &row;
+        if (row.machine == machine)
+            rows.push_back(&row);
+    return rows;
+}
+
+const RelocationRow *FindRow(const std::vector<const RelocationRow *> &rows, uint32_t type)
+{
+    for (const RelocationRow *row : rows)
+        if (row->type == type)
+            return row;
     return nullptr;
 }
 
@@ -190,6 +200,7 @@ bool DwarfApplyRelocations(DwarfSectionTable &table, FILE *file, uint64_t fileSi
     const bool class32 = h.e_ident[kEiClass] == kElfClass32;
     const bool little = table.littleEndian;
     const uint16_t machine = RowMachine(h.e_machine);
+    const std::vector<const RelocationRow *> rows = RowsOf(machine);
     const uint64_t count = sections.size();
 
     // The sections the reader reads. Index 0 is the null section: never a
@@ -236,8 +247,8 @@ bool DwarfApplyRelocations(DwarfSectionTable &table, FILE *file, uint64_t fileSi
         const uint64_t stride = rel.sh_entsize >= record && rel.sh_entsize <= kMaxEntrySize ? rel.sh_entsize : record;
         const std::vector<uint8_t> entries = ReadRange(file, fileSize, rel.sh_offset, rel.sh_size);
         for (uint64_t e = 0; e < entries.size() && entries.size() - e >= record; e += stride) {
-            const Relocation x = Decode(entries.data() + e, class32, little, rela, h.e_machine);
-            const RelocationRow *row = x.composite ? nullptr : FindRow(machine, x.type);
+            const Relocation x = Decode(entries.data() + e, class32, little, rela, machine);
+            const RelocationRow *row = x.composite ? nullptr : FindRow(rows, x.type);
             if (!row) {
                 TraceUnread(table.path, x.type, DwarfSectionNames[r]);
                 ok = false;

@@ -76,6 +76,30 @@ TEST_F(StreamTest, RangesPastTheFileAndNearTheTopOfTheOffsetSpace)
     EXPECT_EQ(gFailures, 5);
 }
 
+// A stream over bytes in memory stands for the file range it is given: its
+// positions are those of the file, and bytes the memory does not hold (the
+// range runs past them, as a section past the end of its file) fail like a
+// short read.
+TEST_F(StreamTest, OverBytesInMemory)
+{
+    const std::vector<uint8_t> bytes = {0x78, 0x56, 0x34, 0x12, 0xAA, 0xBB};
+    ByteStream *s = ByteStream::CreateOverBytes(bytes.data(), bytes.size() - 2, 0x100, 6, CountFailure);
+    s->SetByteOrder(true);
+    EXPECT_EQ(s->ReadU32(), 0x12345678u);
+    EXPECT_EQ(s->Position(), 0x104u);
+    EXPECT_EQ(s->ReadU8(), 0u);       // inside the range, not in memory
+    EXPECT_EQ(gFailures, 1);
+    EXPECT_EQ(s->Tell(), 4u);
+    EXPECT_FALSE(s->CheckRange(0, 6));
+    s->Seek(1);
+    EXPECT_EQ(s->ReadU16(), 0x3456u);
+    s->Seek(8);                       // past the range
+    EXPECT_EQ(s->ReadU8(), 0u);
+    EXPECT_EQ(gFailures, 3);
+    ByteStream::Free(s);              // the bytes stay the caller's
+    EXPECT_EQ(bytes[0], 0x78);
+}
+
 TEST_F(StreamTest, ValuesInBothByteOrders)
 {
     TempFile f({0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0xFF, 0xFF, 0xFF, 0xFF});

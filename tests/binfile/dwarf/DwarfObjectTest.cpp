@@ -178,6 +178,10 @@ TEST(DwarfObject, DamagedRelocationSectionsLoadWithinBounds)
         {"dwarf-rela-huge-entry-size.o", true, false},
         {"dwarf-rela-unknown-type.o", false, true},
         {"dwarf-rela-bad-links.o", false, false},
+        // REL: a relocation left out keeps its addend in place, which is
+        // the value for the section symbols the compiler names.
+        {"dwarf-rel-entries-damaged.o", true, false},
+        {"dwarf-rel-huge-count.o", false, true},
     };
     StandInCpu cpu(1, 8);
     for (const auto &row : rows) {
