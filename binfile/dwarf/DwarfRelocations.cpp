@@ -178,6 +178,14 @@ void TraceUnread(const char *path, uint32_t type, const std::string &section)
     Trace(text);
 }
 
+void TraceTooLarge(const char *path)
+{
+    char text[512];
+    snprintf(text, sizeof text, "%.300s: relocation sections larger than the file: debug information not read\n",
+             path ? path : "");
+    Trace(text);
+}
+
 } // namespace
 
 int DwarfFindLocSection()
@@ -215,7 +223,22 @@ bool DwarfApplyRelocations(DwarfSectionTable &table, FILE *file, uint64_t fileSi
     if (loc > 0)
         target[loc] = true;
 
+    // What the file may make this read: every relocation section once,
+    // each debug section once and the symbol table a few times in a sound
+    // object. A damaged one (thousands of headers naming the whole file)
+    // is stopped there instead of being read over and over.
+    uint64_t budget = 4 * fileSize + 0x10000;
+    auto read = [&](uint64_t offset, uint64_t size) {
+        std::vector<uint8_t> bytes;
+        if (budget > 0)
+            bytes = ReadRange(file, fileSize, offset, size < budget ? size : budget);
+        budget -= bytes.size();
+        return bytes;
+    };
+
     const uint64_t symbolSize = class32 ? 16 : 24;
+    std::vector<uint8_t> symbols;      // the symbol table last read
+    uint64_t symbolsLink = 0;          // its section index; 0 for none
     bool ok = true;
     for (uint64_t r = 0; r < count && ok; r++) {
         const DwarfElfSection &rel = sections[r];
@@ -227,25 +250,37 @@ bool DwarfApplyRelocations(DwarfSectionTable &table, FILE *file, uint64_t fileSi
         // The copy is made once, even when several sections relocate it.
         auto copy = table.relocated.find(at);
         if (copy == table.relocated.end())
-            copy = table.relocated.emplace(at, ReadRange(file, fileSize, place.sh_offset, place.sh_size)).first;
+            copy = table.relocated.emplace(at, read(place.sh_offset, place.sh_size)).first;
         std::vector<uint8_t> &bytes = copy->second;
 
-        // The symbol table the relocations name.
-        std::vector<uint8_t> symbols;
+        // The symbol table the relocations name (all of them name the same
+        // one in an object from a compiler).
         uint64_t symbolStride = symbolSize;
-        if (rel.sh_link < count && rel.sh_link != 0) {
+        const bool haveSymbols = rel.sh_link < count && rel.sh_link != 0 &&
+                                 (sections[rel.sh_link].sh_type == kShtSymtab ||
+                                  sections[rel.sh_link].sh_type == kShtDynsym);
+        if (!haveSymbols) {
+            symbols.clear();
+            symbolsLink = 0;
+        } else {
             const DwarfElfSection &symtab = sections[rel.sh_link];
-            if (symtab.sh_type == kShtSymtab || symtab.sh_type == kShtDynsym) {
-                symbols = ReadRange(file, fileSize, symtab.sh_offset, symtab.sh_size);
-                if (symtab.sh_entsize > symbolSize && symtab.sh_entsize <= kMaxEntrySize)
-                    symbolStride = symtab.sh_entsize;
+            if (symbolsLink != rel.sh_link) {
+                symbols = read(symtab.sh_offset, symtab.sh_size);
+                symbolsLink = rel.sh_link;
             }
+            if (symtab.sh_entsize > symbolSize && symtab.sh_entsize <= kMaxEntrySize)
+                symbolStride = symtab.sh_entsize;
         }
 
         const uint64_t word = class32 ? 4 : 8;
         const uint64_t record = rela ? 3 * word : 2 * word;
         const uint64_t stride = rel.sh_entsize >= record && rel.sh_entsize <= kMaxEntrySize ? rel.sh_entsize : record;
-        const std::vector<uint8_t> entries = ReadRange(file, fileSize, rel.sh_offset, rel.sh_size);
+        const std::vector<uint8_t> entries = read(rel.sh_offset, rel.sh_size);
+        if (budget == 0) {
+            TraceTooLarge(table.path);
+            ok = false;
+            break;
+        }
         for (uint64_t e = 0; e < entries.size() && entries.size() - e >= record; e += stride) {
             const Relocation x = Decode(entries.data() + e, class32, little, rela, machine);
             const RelocationRow *row = x.composite ? nullptr : FindRow(rows, x.type);

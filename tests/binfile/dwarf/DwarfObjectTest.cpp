@@ -178,6 +178,7 @@ TEST(DwarfObject, DamagedRelocationSectionsLoadWithinBounds)
         {"dwarf-rela-huge-entry-size.o", true, false},
         {"dwarf-rela-unknown-type.o", false, true},
         {"dwarf-rela-bad-links.o", false, false},
+        {"dwarf-rela-many-sections.o", false, true},
         // REL: a relocation left out keeps its addend in place, which is
         // the value for the section symbols the compiler names.
         {"dwarf-rel-entries-damaged.o", true, false},
@@ -193,8 +194,8 @@ TEST(DwarfObject, DamagedRelocationSectionsLoadWithinBounds)
         EXPECT_EQ(FindFunction(loaded->Symbols(), "walk") != nullptr, row.walkFound);
         if (row.unread) {
             EXPECT_EQ(loaded->Symbols().modules.Count(), 0);
-            EXPECT_NE(gTraced.find(path + ": relocation type "), std::string::npos) << gTraced;
-            EXPECT_NE(gTraced.find("debug information not read"), std::string::npos) << gTraced;
+            EXPECT_EQ(gTraced.rfind(path + ": relocation ", 0), 0u) << gTraced;
+            EXPECT_NE(gTraced.find(": debug information not read\n"), std::string::npos) << gTraced;
         } else {
             EXPECT_EQ(gTraced, "");
         }
