@@ -25,7 +25,9 @@ struct FormRow {
 
 // Rows per value of bits 24-27, tried in order; the last row of each bucket matches everything.
 const FormRow kOp0[] = {
-    {0x0F8000F0, 0x00000090, Form::Multiply},
+    // MUL and MLA have bit 22 clear; with it set (later architectures' MLS
+    // and UMAAL) the word is no instruction of this processor.
+    {0x0FC000F0, 0x00000090, Form::Multiply},
     {0x0F8000F0, 0x00800090, Form::MultiplyLong},
     {0x00000090, 0x00000090, Form::HalfTransfer},
     {0, 0, Form::DataProc},

@@ -13,6 +13,7 @@ struct MipsMicroOperand {
         Constant,  // constant `value` of `size`
         Temp,      // temporary number `temp` (1, 2, ... in order of creation within one translation)
         GotSlot,   // global-offset-table slot at offset `value`, `size` 4
+        Absolute,  // absolute address `value` (the instruction an assembly placeholder stands for)
     };
     Kind kind = None;
     uint8_t memory = 0;  // 1: a memory reference through the location (location flag bit 0)
@@ -37,7 +38,7 @@ struct MipsMicroOp {
 // every later operand with the same number names the same temporary
 // (a copy of that location, with its own memory flag and size).
 struct MipsMicroCode {
-    static constexpr int kCapacity = 16;  // a branch (3), its delay slot (at most 5), with room to spare
+    static constexpr int kCapacity = 16;  // a branch (3), its delay slot (at most 5, or 1 placeholder), with room to spare
     uint64_t address = 0;
     bool translated = false;
     int length = 4;        // 8 with a delay slot or an lwl/lwr (swl/swr) pair

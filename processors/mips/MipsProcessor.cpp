@@ -143,6 +143,14 @@ bool MIPSProcessor::EmitMicroCode(InsnCode &code, const MipsMicroCode &micro)
         case MipsMicroOperand::Constant:
             loc = NewConstLoc(o.value, o.size);
             break;
+        case MipsMicroOperand::Absolute:
+            loc = NewConstLoc(0, o.size);
+            if (loc) {
+                loc->kind = kLocAbsolute;
+                loc->value = 0;
+                loc->address = Address(uint64_t(o.value));
+            }
+            break;
         case MipsMicroOperand::GotSlot:
             loc = NewConstLoc(o.value, 4);
             if (loc)

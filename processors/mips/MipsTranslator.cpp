@@ -12,8 +12,11 @@
 //                                          imm and imm-3, a = imm-3, little-endian; length 8)
 //   swl+swr  T = rs + a; *T = rt0         (likewise)
 //   sb/sh/sw T = rs + imm; *(size *)T = rt0
-// A branch or jump takes its delay slot's micro-code; it is untranslated
-// when its delay slot is.
+// A branch or jump takes its delay slot's micro-code where the slot runs.
+// The transfer always translates: a slot without a translation of its own
+// (or a transfer in the slot, or no slot word at all) becomes
+//   assembly (slot address)   op 57 on the absolute address of the slot
+// so that the instruction is kept as an assembly statement, not lost.
 //   beq/bne  T = rs0 - rt0 (mask 15); delay slot; flags = T - 0; goto target if flags ==|!= 0
 //   beq zero,zero: delay slot; goto target
 //   bltz...  flags = rs0 - 0 (mask 15); delay slot; goto target if flags <|>=|<=|> 0
@@ -104,16 +107,39 @@ bool Emit(MipsMicroCode& code, uint32_t op, uint8_t value, uint16_t mask, MipsMi
 }
 
 // Translates the delay-slot word at address + 4 (its own next word taken
-// as 0) and marks the code 8 bytes long. A delay-slot word without a
-// translation fails the branch as a whole: the code would cover the slot
-// and drop what it does, so both words are better kept as they are.
+// as 0) and marks the code 8 bytes long. A slot word without a translation,
+// a transfer in the slot or a missing slot word gives one assembly
+// placeholder for the slot's address instead; false only when the code is
+// full.
 bool DelaySlot(MipsMicroCode& code, uint64_t address, uint32_t next, bool hasNext, bool pic, bool bigEndian,
                int depth)
 {
-    if (!hasNext || depth >= 2)
-        return false;
     code.length = 8;
-    return MipsTranslator::TranslateInsn(code, address + 4, next, 0, true, pic, bigEndian, depth + 1);
+    const int start = code.count;
+    if (hasNext && depth == 0 &&
+        MipsTranslator::TranslateInsn(code, address + 4, next, 0, true, pic, bigEndian, depth + 1))
+        return true;
+    code.count = start;  // drop what the slot appended before it failed
+    MipsMicroOperand slot;
+    slot.kind = MipsMicroOperand::Absolute;
+    slot.value = int64_t(uint32_t(address + 4));
+    slot.size = 4;
+    return Emit(code, kExprAssembly, 4, 0, slot);
+}
+
+// Is the row a transfer of control (which has a delay slot of its own)?
+bool IsTransfer(MipsTranslateForm form)
+{
+    switch (form) {
+    case MipsTranslateForm::BranchCmp:
+    case MipsTranslateForm::BranchZero:
+    case MipsTranslateForm::Jump:
+    case MipsTranslateForm::JumpReg:
+    case MipsTranslateForm::CallReg:
+        return true;
+    default:
+        return false;
+    }
 }
 
 }  // namespace
@@ -129,6 +155,9 @@ bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32
     if (row < 0 || size_t(row) >= kMipsTranslationCount)
         return false;
     const MipsTranslation& t = kMipsTranslations[row];
+    // A transfer in a delay slot is unpredictable: the slot stays assembly.
+    if (depth > 0 && IsTransfer(t.form))
+        return false;
     const uint32_t rs = MipsRs(w), rt = MipsRt(w);
     const int64_t imm = MipsSimm(w);
     const int64_t uimm = MipsUimm(w);

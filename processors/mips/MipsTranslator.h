@@ -21,9 +21,11 @@ public:
 
     // Appends the micro-ops of one word at the address; next is the word
     // after it (hasNext false when there is none). bigEndian tells how an
-    // lwl/lwr (swl/swr) pair covers its word. depth counts delay slots
-    // being translated. Answers false when the word (or its delay slot) is
-    // not translated; what it appended must then be dropped by the caller.
+    // lwl/lwr (swl/swr) pair covers its word. depth is 1 for the word of a
+    // delay slot, where a transfer is not translated. A transfer always
+    // translates: its delay slot, when it has no translation, is an assembly
+    // placeholder (op 57 on the slot's address). Answers false when the word
+    // is not translated; what it appended must then be dropped by the caller.
     static bool TranslateInsn(MipsMicroCode& code, uint64_t address, uint32_t word, uint32_t next, bool hasNext,
                               bool pic, bool bigEndian, int depth = 0);
 

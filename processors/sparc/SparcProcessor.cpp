@@ -7,20 +7,27 @@
 // instruction where it takes effect, in front of the transfer:
 //   call T; X            X; call T
 //   jmpl A + B, rd; X    t = A + B; X; call t (rd not %g0) / goto t (rd %g0)
-//   jmpl %i7 + 8, %g0; X X; return (also %o7 and + 12)
+//   jmpl %i7 + 8, %g0; X X; return (also %o7 and + 12; rett likewise)
 //   ba T; X              X; goto T
 //   ba,a T; X            goto T (the slot is never executed)
 //   bcc T; X             X; if (kind, T, flags)
 //   bcc T; X (X sets the flags)
 //                        t = flags; X; if (kind, T, t)
 //   bcc,a T; nop         if (kind, T, flags)
-//   bcc,a T; X           not translated: X runs on the taken path only, which
-//                        one instruction's code cannot say
-// A slot that is itself a transfer, or that is not translated, leaves the
-// whole pair untranslated. In a slot, "restore A, B, rd" is the caller's rd
-// = A + B: rd %oN is the callee's %iN, %gN stays; plain "restore" gives no
-// code (the window change is not modelled); a restore writing the caller's
-// locals or ins is not translated.
+//   bcc,a T; X           X with each write d = v made t = v; then
+//                        d = select (kind, t, d) for each; if (kind, T, flags)
+//                        (X runs only on the taken path, which the selects
+//                        on the branch's own condition say; the flags are
+//                        still those the branch tests)
+// The transfer always translates. A slot that is itself a transfer, that is
+// not translated, whose bytes are missing, or (annulled) that sets the flags
+// or does more than assign, becomes
+//   assembly (slot address)  op 57 on the slot's absolute address
+// in its place, so the instruction is kept as an assembly statement. In a
+// slot, "restore A, B, rd" is the caller's rd = A + B: rd %oN is the
+// callee's %iN, %gN stays; plain "restore" gives no code (the window change
+// is not modelled); a restore writing the caller's locals or ins is not
+// translated.
 #include "processors/sparc/SparcProcessor.h"
 
 #include <cstdio>
@@ -89,6 +96,41 @@ bool WritesFlags(const InsnCode &code)
             return true;
     }
     return false;
+}
+
+// Can a micro-instruction of an annulled slot be made conditional: a plain
+// assignment or binary operation "a = b op c" that leaves the flags alone?
+bool IsPlainWrite(const MicroInstruction *m)
+{
+    if (!m->a || m->flagsMask != 0)
+        return false;
+    if (m->a->kind == kLocRegister && m->a->reg == kSparcFlagsRegister)
+        return false;
+    switch (m->op) {
+    case kExprAssign:
+    case kExprAdd:
+    case kExprSub:
+    case kExprAnd:
+    case kExprOr:
+    case kExprXor:
+    case kExprSar:
+    case kExprShl2:
+    case kExprShr:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Does the micro-instruction write a place that outlives the instruction:
+// a register or memory, not one of its own address temporaries nor the
+// constant that stands for a dropped result?
+bool WritesLastingPlace(const MicroInstruction *m)
+{
+    const Location *a = m->a;
+    if (a->flags & kLocMemory)
+        return true;
+    return a->kind != kLocTemp && a->kind != kLocConstant;
 }
 
 } // namespace
@@ -276,46 +318,128 @@ bool Sparc::TranslateDelaySlot(InsnCode &code, const SparcInsn &insn)
     return TranslateOne(code, slot, true);
 }
 
+bool Sparc::EmitPlaceholder(InsnCode &code, uint64_t address)
+{
+    Location *at = NewConstLoc(0, kAddressSize);
+    if (!at)
+        return false;
+    at->kind = kLocAbsolute;
+    at->value = 0;
+    at->address = Address(address & 0xFFFFFFFFu);
+    return Emit(code, kExprAssembly, kAddressSize, 0, 1, at);
+}
+
+bool Sparc::SlotOrPlaceholder(InsnCode &code, const SparcInsn &insn)
+{
+    const int start = code.Count();
+    if (TranslateDelaySlot(code, insn))
+        return true;
+    while (code.Count() > start)
+        code.items.RemoveAt(code.Count() - 1);
+    return EmitPlaceholder(code, insn.address + 4);
+}
+
+bool Sparc::AnnulledSlot(InsnCode &code, const SparcInsn &insn, uint8_t kind)
+{
+    InsnCode slot;
+    slot.address = Address((insn.address + 4) & 0xFFFFFFFFu);
+    if (!TranslateDelaySlot(slot, insn))
+        return EmitPlaceholder(code, insn.address + 4);
+    for (int i = 0; i < slot.Count(); ++i)
+        if (!IsPlainWrite(slot.items[i]))
+            return EmitPlaceholder(code, insn.address + 4);
+    // Each lasting write goes to a temporary first; the selects follow.
+    MicroInstruction *writes[8] = {};
+    Location *values[8] = {};
+    int count = 0;
+    for (int i = 0; i < slot.Count(); ++i) {
+        MicroInstruction *m = slot.items[i];
+        if (WritesLastingPlace(m)) {
+            if (count == static_cast<int>(sizeof writes / sizeof writes[0]))
+                return EmitPlaceholder(code, insn.address + 4);
+            Location *temp = NewTempLoc(kAddressSize);
+            if (!temp)
+                return false;
+            writes[count] = m;
+            values[count++] = temp;
+        }
+    }
+    for (int i = 0, k = 0; i < slot.Count(); ++i) {
+        MicroInstruction *m = slot.items[i];
+        if (k < count && writes[k] == m) {
+            // The select reads the place and the value through copies of
+            // their own; the instruction now writes the temporary.
+            Location *place = m->a;
+            Location *value = NewConstLoc(0, kAddressSize);
+            Location *old = NewConstLoc(0, kAddressSize);
+            if (!value || !old)
+                return false;
+            *value = *values[k];
+            *old = *place;
+            m->a = values[k];
+            if (!code.Append(m))
+                return false;
+            MicroInstruction *select = NewNode(kExprSelect, m->value);
+            if (!select)
+                return false;
+            select->compareKind = kind;
+            select->a = place;
+            select->b = value;
+            select->c = old;
+            writes[k] = select;  // appended after the slot's own code
+            ++k;
+            continue;
+        }
+        if (!code.Append(m))
+            return false;
+    }
+    for (int k = 0; k < count; ++k)
+        if (!code.Append(writes[k]))
+            return false;
+    return true;
+}
+
 bool Sparc::TranslateTransfer(InsnCode &code, const SparcInsn &insn)
 {
     const char *m = insn.Mnemonic();
     uint64_t target = 0;
 
     if (Is(m, "call")) {
-        if (!SparcParseTarget(insn.Operand(0), target) || !TranslateDelaySlot(code, insn))
+        if (!SparcParseTarget(insn.Operand(0), target) || !SlotOrPlaceholder(code, insn))
             return false;
         return Emit(code, kExprCall, 0, 0, 1, NewConstLoc(static_cast<int64_t>(target), kOperandSize));
     }
+    // jmpl to the return address, and rett.
+    if (insn.flags & kSparcFlagReturn)
+        return SlotOrPlaceholder(code, insn) && Emit(code, kExprReturn, 0, 0, 0, nullptr);
     if (Is(m, "jmpl")) {
-        if (insn.flags & kSparcFlagReturn)
-            return TranslateDelaySlot(code, insn) && Emit(code, kExprReturn, 0, 0, 0, nullptr);
         // The destination is computed before the slot runs.
         Location *to = ParseOperand(code, insn.Operand(0), kOperandSize);
-        if (!to || !TranslateDelaySlot(code, insn))
+        if (!to || !SlotOrPlaceholder(code, insn))
             return false;
         uint32_t op = (insn.flags & kSparcFlagCall) ? kExprCall : kExprGoto;
         return Emit(code, op, 0, 0, 1, to);
     }
     const SparcBranchRow *branch = SparcFindBranch(m);
     if (!branch || !SparcParseTarget(insn.Operand(0), target))
-        return false;  // rett and anything else that is no integer branch
+        return false;  // anything else that is no integer branch
     Location *to = NewConstLoc(static_cast<int64_t>(target), kOperandSize);
     if (branch->code == 1) {
         // ba,a never executes its slot.
-        if (!insn.annul && !TranslateDelaySlot(code, insn))
+        if (!insn.annul && !SlotOrPlaceholder(code, insn))
             return false;
         return Emit(code, kExprGoto, 0, 0, 1, to);
     }
     Location *flags = NewRegisterLoc(kSparcFlagsRegister);
     if (insn.annul) {
-        // The slot runs only when the branch is taken: translated only when
-        // it does nothing.
+        // The slot runs only when the branch is taken.
         if (!insn.hasDelayWord || insn.delayWord != kNopWord)
-            return false;
+            if (!AnnulledSlot(code, insn, static_cast<uint8_t>(branch->conditionKind)))
+                return false;
     } else {
         InsnCode slot;
         slot.address = Address((insn.address + 4) & 0xFFFFFFFFu);
-        if (!TranslateDelaySlot(slot, insn))
+        if (!SlotOrPlaceholder(slot, insn))
             return false;
         // The condition is taken before the slot runs.
         if (WritesFlags(slot)) {

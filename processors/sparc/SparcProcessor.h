@@ -48,8 +48,9 @@ public:
     // The micro-instructions of the instruction at `bytes` (`length` of them
     // readable). The InsnCode length is the one DecodeInsn gives: 8 for a
     // classified transfer, whose delay-slot instruction is translated in
-    // front of the transfer; 4 otherwise. False, with nothing appended, when
-    // the instruction (or its delay slot) is not translated.
+    // front of the transfer (an assembly placeholder when the slot has no
+    // translation); 4 otherwise. False, with nothing appended, when the
+    // instruction is not translated.
     bool GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length,
                       PoolAllocator *nodePool, PoolAllocator *locPool) override;
 
@@ -79,6 +80,16 @@ private:
     // The delay-slot word of `insn` at its address + 4; false when it is
     // missing, is itself a transfer or is not translated.
     bool TranslateDelaySlot(InsnCode &code, const SparcInsn &insn);
+    // Appends the assembly placeholder (op 57) of the instruction at
+    // `address`, which has no translation of its own.
+    bool EmitPlaceholder(InsnCode &code, uint64_t address);
+    // The delay slot's code, or its placeholder when it has none; false
+    // only when a pool record is missing.
+    bool SlotOrPlaceholder(InsnCode &code, const SparcInsn &insn);
+    // The slot of an annulled conditional branch with comparison `kind`: its
+    // writes of registers and memory as selects on that condition, or its
+    // placeholder; false only when a pool record is missing.
+    bool AnnulledSlot(InsnCode &code, const SparcInsn &insn, uint8_t kind);
     bool TranslateArithmetic(InsnCode &code, const SparcInsn &insn, uint32_t op, uint8_t value);
     bool TranslateBranch(InsnCode &code, const SparcInsn &insn);
     bool TranslateTransfer(InsnCode &code, const SparcInsn &insn);

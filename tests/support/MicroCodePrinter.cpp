@@ -44,7 +44,9 @@ const char *MicroCodePrinter::OpName(uint32_t op)
     case 36: return "goto";
     case 37: return "call";
     case 38: return "ret";
+    case 39: return "sel";
     case 41: return "frame";
+    case 57: return "asm";
     default: return "?";
     }
 }
@@ -81,6 +83,9 @@ std::string MicroCodePrinter::LocationText(const Location *loc, int64_t tempBase
     case kLocName:
         snprintf(text, sizeof text, style_.quoteNames ? "'%s'" : "%s", loc->name.Text());
         break;
+    case kLocAbsolute:
+        snprintf(text, sizeof text, "@0x%" PRIx64, loc->address.Value());
+        break;
     default:
         snprintf(text, sizeof text, "kind%u", loc->kind);
         break;
@@ -101,6 +106,8 @@ std::string MicroCodePrinter::MicroText(const MicroInstruction &m, int64_t tempB
     std::string out;
     if (style_.named) {
         out += OpName(m.op);
+        if (style_.showCompareKind && m.compareKind)
+            out += "{" + std::to_string(m.compareKind) + "}";
         out += "/" + std::to_string(m.value);
         if (m.flagsMask)
             out += "!" + std::to_string(m.flagsMask);

@@ -3,7 +3,7 @@
 // Two layouts: numbered, "op/value/mask(a,b,c)" per micro-instruction, and
 // named, "add/32!15 r3,r1,0x10" (op name, value, flags mask when set,
 // operands); both join the micro-instructions with "; " and leave out the
-// operands after the last one given. How locations read (register names,
+// operands after the last one given. Absolute addresses read "@0x10004". How locations read (register names,
 // constants, sizes, memory) is set per processor in the style.
 #pragma once
 
@@ -38,7 +38,7 @@ struct MicroCodeStyle {
     bool memorySizeAfter = false;        // memory as "[x]:size" rather than "[x]"
 
     bool named = false;             // named layout ("add/32!15 a,b") or numbered
-    bool showCompareKind = false;   // numbered: "{k}" after the op when set
+    bool showCompareKind = false;   // "{k}" after the op when set
 
     // "op/value/mask(a,b,c)" with register names from the processor,
     // constants in decimal below 256, names quoted.

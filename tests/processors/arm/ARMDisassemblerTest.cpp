@@ -44,6 +44,10 @@ const Case kCases[] = {
     {0xE0000091, 0, "MUL\tr0,r1,r0"},
     {0xE0310392, 0, "MLAS\tr1,r2,r3,r0"},
     {0xE0E10392, 0, "SMLAL\tr0,r1,r2,r3"},
+    // Bit 22 set without bit 23: MLS and UMAAL of later architectures.
+    {0xE0666490, 0, "Undefined instruction"},
+    {0xE0400090, 0, "Undefined instruction"},
+    {0xE0532190, 0, "Undefined instruction"},
     {0xE1410092, 0, "SWPB\tr0,r2,[r1]"},
     {0xE10F0000, 0, "MRS\tr0,CPSR"},
     {0xE14F0000, 0, "MRS\tr0,SPSR"},

@@ -465,6 +465,7 @@ TEST(ARMProcessorTest, TranslationTable)
         {0xE0100291, 0, "4(r0,r1,r2)m15"},                        // MULS
         {0xE0203291, 0, "4(t1,r1,r2) 2(r0,t1,r3)"},               // MLA r0,r1,r2,r3
         {0xE0810392, 0, "untranslated"},                          // UMULL
+        {0xE0666490, 0, "untranslated"},                          // MLS: undefined here
         // Single transfers.
         {0xE5910000, 0, "1(r0,[r1])"},                            // LDR r0,[r1]
         {0xE5910004, 0, "2(t1,r1,#4) 1(r0,[t1])"},                // LDR r0,[r1,#4]

@@ -71,6 +71,12 @@ std::string Text(const Location *loc)
     case kLocConstant: s += "#" + std::to_string(loc->value); break;
     case kLocTemp: s += "t" + std::to_string(loc->value); break;
     case kLocGotSlot: return s + "got(" + std::to_string(loc->value) + ")";
+    case kLocAbsolute: {
+        char text[32];
+        snprintf(text, sizeof text, "@%llx", static_cast<unsigned long long>(loc->address.Value()));
+        s += text;
+        break;
+    }
     default: return "?" + std::to_string(loc->kind);
     }
     if (memory || loc->size != 4)
@@ -374,11 +380,15 @@ const TranslateCase kTranslateCases[] = {
     {{0x04110001, 0}, 4, "untranslated"},   // bgezal
     {{0x0085001A}, 4, "untranslated"},      // div
     {{0x72042002}, 4, "untranslated"},      // unknown word
-    {{0x10400003}, 4, "untranslated"},      // no delay slot left
-    // A delay slot without a translation would be lost inside the branch's
-    // 8 bytes: both words stay untranslated, the slot with its own code.
-    {{0x10400003, 0x00001012}, 4, "untranslated"},  // beq; mflo v0
-    {{0x0C100040, 0x70A40000}, 4, "untranslated"},  // jal; madd a1,a0
+    // A transfer always translates; a slot without a translation of its own
+    // is kept as an assembly placeholder at its address, where it runs.
+    {{0x10400003}, 8, "3/4/15(t1,r2,#0); 57/4(@400104); 26/4(r33,t1,#0); 35/4(#27,#4194576,r33)"},  // no slot
+    {{0x10400003, 0x00001012}, 8,
+     "3/4/15(t1,r2,#0); 57/4(@400104); 26/4(r33,t1,#0); 35/4(#27,#4194576,r33)"},  // beq; mflo v0
+    {{0x0C100040, 0x70A40000}, 8, "57/4(@400104); 37/0(#4194560)"},   // jal; madd a1,a0
+    {{0x03E00008, 0x70A41002}, 8, "57/4(@400104); 38/0()"},           // jr ra; mul v0,a1,a0
+    // A transfer in a slot is unpredictable: kept as assembly, not followed.
+    {{0x08100001, 0x1000FFFF}, 8, "57/4(@400104); 36/0(#4194308)"},   // j; b
 };
 
 TEST(MIPSProcessor, TranslateTable)

@@ -17,7 +17,8 @@ namespace {
 constexpr uint64_t kAt = 0x400100;
 
 // Operand text: r29, *r25 (memory), #-32 (constant of size 4), #0:1
-// (other size), t1 (4-byte temporary), t1:1, *t1:4, got(-32752).
+// (other size), t1 (4-byte temporary), t1:1, *t1:4, got(-32752), @4194564
+// (absolute address).
 std::string Operand(const MipsMicroOperand& o)
 {
     std::string s = o.memory ? "*" : "";
@@ -29,6 +30,7 @@ std::string Operand(const MipsMicroOperand& o)
     case MipsMicroOperand::Temp:
         return s + "t" + std::to_string(o.temp) + (o.size != 4 || o.memory ? ":" + std::to_string(o.size) : "");
     case MipsMicroOperand::GotSlot: return s + "got(" + std::to_string(o.value) + ")";
+    case MipsMicroOperand::Absolute: return s + "@" + std::to_string(o.value);
     }
     return "?";
 }
@@ -134,11 +136,21 @@ const Case kCases[] = {
     {{0x03E00008, 0x27BD0020}, 8, "2/4/15(r29,r29,#32); 38/0()"},       // jr ra
     {{0x03200008, 0}, 8, "45/1(#0:1); 36/4(*r25)"},                     // jr t9
     {{0x0320F809, 0}, 8, "45/1(#0:1); 37/0(*r25)"},                     // jalr ra,t9
-    {{0x10400003, 0x00001010}, 4, "untranslated"},                      // mfhi in the slot
-    {{0x03E00008, 0x72042002}, 4, "untranslated"},                      // unknown word in the slot
-    {{0x10400003}, 4, "untranslated"},                                  // no delay slot left
+    // The transfer always translates; a slot without a translation is an
+    // assembly placeholder (57) on the slot's address, where the slot runs.
+    {{0x10400003, 0x00001010}, 8,
+     "3/4/15(t1,r2,#0); 57/4(@4194564); 26/4(r33,t1,#0); 35/4(#27,#4194576,r33)"},  // mfhi in the slot
+    {{0x03E00008, 0x72042002}, 8, "57/4(@4194564); 38/0()"},           // mul (unknown word) in the slot
+    {{0x0C100000, 0x0085001A}, 8, "57/4(@4194564); 37/0(#4194304)"},   // jal; div
+    {{0x06000004, 0x00001012}, 8, "26/4/15(r33,r16,#0); 57/4(@4194564); 35/4(#30,#4194580,r33)"},  // bltz; mflo
+    {{0x0320F809, 0x00001010}, 8, "57/4(@4194564); 37/0(*r25)"},       // jalr; mfhi
+    {{0x10400003}, 8,
+     "3/4/15(t1,r2,#0); 57/4(@4194564); 26/4(r33,t1,#0); 35/4(#27,#4194576,r33)"},  // no delay slot left
+    // A transfer in a slot is unpredictable: kept as assembly, not followed.
     {{0x10400003, 0x1000FFFF}, 8,
-     "3/4/15(t1,r2,#0); 45/1(#0:1); 36/4(#4194564); 26/4(r33,t1,#0); 35/4(#27,#4194576,r33)"},
+     "3/4/15(t1,r2,#0); 57/4(@4194564); 26/4(r33,t1,#0); 35/4(#27,#4194576,r33)"},
+    // What a slot appended before it failed goes with it (lwl without lwr).
+    {{0x03E00008, 0x88820003}, 8, "57/4(@4194564); 38/0()"},
     {{0x50400002, 0}, 4, "untranslated"},   // beql
     {{0x04110001, 0}, 4, "untranslated"},   // bgezal
     {{0x00001010}, 4, "untranslated"},      // mfhi

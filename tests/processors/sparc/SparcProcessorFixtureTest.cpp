@@ -55,23 +55,6 @@ std::string FirstWord(const std::string &text)
     return text.substr(0, end);
 }
 
-// Transfers whose pair stays untranslated, by objdump mnemonic of the
-// transfer and of its slot: the slot's operation has no translation, or the
-// slot of an annulled conditional branch runs on the taken path only.
-const char *const kUntranslatedPairs[][2] = {
-    {"retl", "fsubs"},
-    {"retl", "xnor"},
-    {"bne,a", "inc"},
-};
-
-bool ExpectUntranslated(const std::string &transfer, const std::string &slot)
-{
-    for (const auto &pair : kUntranslatedPairs)
-        if (transfer == pair[0] && slot == pair[1])
-            return true;
-    return false;
-}
-
 struct Totals {
     int steps = 0;
     int translated = 0;
@@ -110,8 +93,9 @@ Totals Walk(const char *name)
             // the transfer comes last
             const size_t next = offset / 4 + 1;
             const std::string slot = next < listing.texts.size() ? listing.texts[next] : "";
-            EXPECT_EQ(translated, !ExpectUntranslated(mnemonic, FirstWord(slot)))
-                << name << " " << objdump << "; " << slot;
+            // every transfer translates; a slot without a translation of
+            // its own is kept as assembly in front of it
+            EXPECT_TRUE(translated) << name << " " << objdump << "; " << slot;
             if (translated) {
                 uint32_t last = code.items[code.Count() - 1]->op;
                 EXPECT_TRUE(last == kExprCall || last == kExprReturn || last == kExprGoto ||

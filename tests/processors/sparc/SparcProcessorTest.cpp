@@ -204,6 +204,7 @@ std::string CodeText(const InsnCode &code, int tempBase)
     });
     style.registerUsualSize = 4;
     style.otherUsualSize = 32;
+    style.showCompareKind = true;
     return MicroCodePrinter(style).CodeText(code, tempBase);
 }
 
@@ -287,7 +288,7 @@ const CodeCase kCodeCases[] = {
     {0x0C800002, "bneg 0x00010008", "untranslated"},
     {0x13800002, "fbe 0x00010008", "untranslated"},
     {0x80480000, "invalid op3 (0x09)", "untranslated"},
-    {0x81CC4000, "rett [%l1 + %g0]", "untranslated"},
+    {0x81CC4000, "rett [%l1 + %g0]", "mov/0 0,0; ret/0"},  // returns from a trap
     {0x00000000, "!UNIMP", "untranslated"},
 };
 
@@ -354,17 +355,36 @@ const PairCase kPairCases[] = {
     // a slot that sets the flags: the branch tests the flags from before it
     {0x12800003, 0x80A22005, "bne 0x0001000c; subcc %o0, 5, %g0",
      "mov/32 t1:4,flags; sub/32!15 flags,o0,5; if/0 0x1c,0x1000c,t1:4"},
-    // an annulled conditional branch: the slot runs on the taken path only
+    // an annulled conditional branch: the slot runs on the taken path only,
+    // its writes made selects on the branch's condition
     {0x32800003, 0x01000000, "bne,a 0x0001000c; nop", "if/0 0x1c,0x1000c,flags"},
-    {0x32800003, 0x90022001, "bne,a 0x0001000c; add %o0, 1, %o0", "untranslated"},
-    // slots that are not translated leave the pair untranslated
-    {0x40000010, 0x90520009, "call; umul", "untranslated"},
-    // the address computation made before the slot goes too
-    {0x81C06008, 0x90520009, "jmpl %g1 + 8, %g0; umul", "untranslated"},
-    {0x40000010, 0x40000020, "call; call", "untranslated"},
-    {0x12800003, 0x10800004, "bne; ba", "untranslated"},
-    {0x81C7E008, 0xA1E80000, "jmpl %i7 + 8, %g0; restore %g0, %g0, %l0", "untranslated"},
-    {0x81CC4000, 0x01000000, "rett [%l1 + %g0]; nop", "untranslated"},
+    {0x32800003, 0x90022001, "bne,a 0x0001000c; add %o0, 1, %o0",
+     "add/32 t1:4,o0,1; sel{28}/32 o0,t1:4,o0; if/0 0x1c,0x1000c,flags"},
+    {0x22800003, 0xD027BFEC, "be,a 0x0001000c; st %o0, [%fp - 20]",
+     "sub/4 t1:4,i6,0x14; mov/32 t2:4,o0; sel{27}/32 [t1],t2:4,[t1]; if/0 0x1b,0x1000c,flags"},
+    {0x26800003, 0xD007BFEC, "bl,a 0x0001000c; ld [%fp - 20], %o0",
+     "sub/4 t1:4,i6,0x14; mov/32 t2:4,[t1]; sel{30}/32 o0,t2:4,o0; if/0 0x1e,0x1000c,flags"},
+    {0x32800003, 0x90100000, "bne,a 0x0001000c; or 0, %o0 (a write of %g0 stays)",
+     "mov/32 t1:4,0; sel{28}/32 o0,t1:4,o0; if/0 0x1c,0x1000c,flags"},
+    // a slot without a translation, or one that sets the flags: assembly
+    {0x32800003, 0x90520009, "bne,a 0x0001000c; umul",
+     "asm/4 @0x10004:4; if/0 0x1c,0x1000c,flags"},
+    {0x32800003, 0x80A22005, "bne,a 0x0001000c; subcc %o0, 5, %g0",
+     "asm/4 @0x10004:4; if/0 0x1c,0x1000c,flags"},
+    {0x32800003, 0x10800004, "bne,a; ba", "asm/4 @0x10004:4; if/0 0x1c,0x1000c,flags"},
+    {0x32800003, 0x9DE3BFA0, "bne,a; save", "asm/4 @0x10004:4; if/0 0x1c,0x1000c,flags"},
+    // slots without a translation become assembly; the transfer stays
+    {0x40000010, 0x90520009, "call; umul", "asm/4 @0x10004:4; call/0 0x10040"},
+    // the address computation is made before the slot
+    {0x81C06008, 0x90520009, "jmpl %g1 + 8, %g0; umul",
+     "add/32 t1,r1,8; asm/4 @0x10004:4; goto/0 t1"},
+    {0x40000010, 0x40000020, "call; call", "asm/4 @0x10004:4; call/0 0x10040"},
+    {0x12800003, 0x10800004, "bne; ba", "asm/4 @0x10004:4; if/0 0x1c,0x1000c,flags"},
+    {0x10800004, 0x90520009, "ba; umul", "asm/4 @0x10004:4; goto/0 0x10010"},
+    {0x81C7E008, 0xA1E80000, "jmpl %i7 + 8, %g0; restore %g0, %g0, %l0",
+     "asm/4 @0x10004:4; ret/0"},
+    // rett returns from a trap
+    {0x81CC4000, 0x01000000, "rett [%l1 + %g0]; nop", "mov/0 0,0; ret/0"},
 };
 
 TEST(SparcProcessor, GenerateCodePutsTheDelaySlotFirst)
@@ -390,8 +410,8 @@ TEST(SparcProcessor, GenerateCodeWithShortInput)
     Sparc cpu;
     Pools pools;
     int length = 0;
-    // a transfer without its slot: untranslated, but still 8 bytes long
-    EXPECT_EQ(Translate(cpu, pools, 0x10000, 0x40000010, 0, &length, 4), "untranslated");
+    // a transfer without its slot's bytes: the slot stays assembly
+    EXPECT_EQ(Translate(cpu, pools, 0x10000, 0x40000010, 0, &length, 4), "asm/4 @0x10004:4; call/0 0x10040");
     EXPECT_EQ(length, 8);
     EXPECT_EQ(Translate(cpu, pools, 0x10000, 0x90102005, 0, &length, 4), "mov/32 o0,5");
     EXPECT_EQ(length, 4);
