@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include <wx/filedlg.h>
+#include <wx/menu.h>
 #include <wx/statusbr.h>
 
 #include "foundation/ReportError.h"
 #include "gui/CmdView.h"
 #include "gui/MainApp.h"
 #include "gui/Notebook.h"
+#include "gui/TextEditor.h"
 #include "gui/WxHtmlView.h"
 #include "gui/WxListView.h"
 #include "gui/WxProjectView.h"
@@ -43,6 +46,7 @@ const std::vector<ViewType> &PageTypes()
         {"html", [](const char *name, wxWindow *parent) -> BaseView * { return new WxHtmlView(name, parent); }},
         {"tree", [](const char *name, wxWindow *parent) -> BaseView * { return new WxTreeView(name, parent); }},
         {"list", [](const char *name, wxWindow *parent) -> BaseView * { return new WxListView(name, parent); }},
+        {"text", [](const char *name, wxWindow *) -> BaseView * { return new TextEditorView(name); }},
     };
     return rows;
 }
@@ -70,12 +74,6 @@ ViewMaker FindMaker(const std::vector<ViewType> &rows, const char *type)
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
-    EVT_CLOSE(MainFrame::OnClose)
-    EVT_TIMER(MainFrame::kTimerId, MainFrame::OnTimer)
-    EVT_IDLE(MainFrame::OnIdle)
-wxEND_EVENT_TABLE()
-
 MainFrame::MainFrame(Workspace *workspace, MainApp *app)
     : wxFrame(nullptr, wxID_ANY, wxString::FromAscii("ZavQuarn"), wxDefaultPosition, wxSize(640, 400),
               wxDEFAULT_FRAME_STYLE, wxString::FromAscii("frame")),
@@ -83,6 +81,7 @@ MainFrame::MainFrame(Workspace *workspace, MainApp *app)
 {
     auiManager_.SetManagedWindow(this);
     CreateStatusBar(kStatusFields);
+    BuildMenus();
 
     infoNotebook_ = new Notebook(this, "InfoNotebook", wxAUI_NB_DEFAULT_STYLE);
     auiManager_.AddPane(infoNotebook_, wxAuiPaneInfo()
@@ -111,7 +110,12 @@ MainFrame::~MainFrame()
     timer_.Stop();
     if (app_)
         app_->FrameDestroyed(this);
+    delete openDialog_;
+    delete saveProjectDialog_;
+    delete saveDecompiledDialog_;
+    openDialog_ = saveProjectDialog_ = saveDecompiledDialog_ = nullptr;
     auiManager_.UnInit();
+    savedPanes_.clear();
 }
 
 BaseView *MainFrame::NewPageView(const char *type, const char *name)

@@ -2,8 +2,13 @@
 // centre notebook of view pages, the bottom notebook with the command
 // console and the docked view panes; a status bar of four fields; a timer
 // that shows the status texts again every 100 ms; an idle handler that
-// runs the engine's queued command lines one at a time.
+// runs the engine's queued command lines one at a time. The menus and
+// their handlers are in MainFrameMenus.cpp, the saved window layout in
+// MainFrameLayout.cpp.
 #pragma once
+
+#include <memory>
+#include <vector>
 
 #include <wx/aui/framemanager.h>
 #include <wx/frame.h>
@@ -11,6 +16,9 @@
 
 class BaseView;
 class CmdView;
+class String;
+class wxFileDialog;
+class wxMenu;
 class IniFile;
 class MainApp;
 class Notebook;
@@ -22,6 +30,51 @@ public:
     static constexpr int kTimerId = 1999;
     // Fields of the status bar.
     static constexpr int kStatusFields = 4;
+
+    // Menu command ids. 23 is not used; 12 and 35 to 40 belong to menus
+    // that are built but never shown; 16 to 20, 24 to 29, 33 and 34 have
+    // handlers but no menu item.
+    enum MenuId {
+        kIdNewProject = 1,
+        kIdOpenProject = 2,
+        kIdReloadProject = 3,
+        kIdSaveProject = 4,
+        kIdSaveProjectAs = 5,
+        kIdCloseProject = 6,
+        kIdTargetMap = 7,
+        kIdFileMap = 8,
+        kIdSymbols = 9,
+        kIdCallTree = 10,
+        kIdTypeTree = 11,
+        kIdDefineFileArea = 12,
+        kIdTrace = 13,
+        kIdLoadTypes = 14,
+        kIdSaveToFile = 15,
+        kIdToolOpenFile = 16,
+        kIdToolOpenProject = 17,
+        kIdToolSaveProject = 18,
+        kIdToolSaveProjectAs = 19,
+        kIdToolCloseProject = 20,
+        kIdLoadBatchList = 21,
+        kIdExit = 22,
+        kIdShowMemory = 24,
+        kIdShowRegisters = 25,
+        kIdShowStack = 26,
+        kIdShowBreakpoints = 27,
+        kIdShowVariables = 28,
+        kIdFocusCommandView = 29,
+        kIdShowProject = 30,
+        kIdShowCommand = 31,
+        kIdOptions = 32,
+        kIdNextPage = 33,
+        kIdPreviousPage = 34,
+        kIdStepInto = 35,
+        kIdStepOver = 36,
+        kIdStepInstruction = 37,
+        kIdStepOverInstruction = 38,
+        kIdContinue = 39,
+        kIdStop = 40,
+    };
 
     // Builds the whole window (not shown yet) and starts the timer. `app`
     // gives the cached status texts; it may be none.
@@ -57,9 +110,28 @@ public:
     // Message lines; there is no message view, so nothing happens.
     void AddMessage(const char *first, const char *second, const char *third);
 
-    // The window layout in the settings file's section "MainFrame".
+    // The window layout in the settings file's section "MainFrame":
+    // maximised state, position, size and one description per pane.
+    // Loading applies the window state and keeps the pane descriptions
+    // for the docked views added later.
     void LoadLayout(IniFile &settings);
     void SaveLayout(IniFile &settings);
+    // The pane descriptions read by LoadLayout, in file order.
+    const std::vector<wxAuiPaneInfo> &SavedPanes() const { return savedPanes_; }
+
+    // Appends a normal item; a null text reads as "". The text after a
+    // TAB in the label is the item's accelerator.
+    static void AppendMenuItem(wxMenu *menu, int id, const char *label, const char *help);
+    // Runs the open dialog with the filter (and "All Files" after it);
+    // true with the chosen path when confirmed, else `path` is unchanged.
+    bool AskOpenFile(wxString &path, const char *filter);
+    // Runs a command line in the console's view.
+    void RunCommand(const String &line);
+    // The path last chosen for "&Load Types" ("" until then).
+    const wxString &LastTypesPath() const { return lastTypesPath_; }
+    // The menus that are built but not on the menu bar.
+    wxMenu *DebugMenu() const { return debugMenu_.get(); }
+    wxMenu *FileAreaMenu() const { return fileAreaMenu_.get(); }
 
     Notebook *MainNotebook() const { return mainNotebook_; }
     Notebook *InfoNotebook() const { return infoNotebook_; }
@@ -70,7 +142,55 @@ public:
     void OnTimer(wxTimerEvent &event);
     void OnIdle(wxIdleEvent &event);
 
+    // Menu handlers.
+    void OnNewProject(wxCommandEvent &event);
+    void OnOpenProject(wxCommandEvent &event);
+    void OnReloadProject(wxCommandEvent &event);
+    void OnSaveProject(wxCommandEvent &event);
+    void OnSaveProjectAs(wxCommandEvent &event);
+    void OnCloseProject(wxCommandEvent &event);
+    void OnLoadBatchList(wxCommandEvent &event);
+    void OnExit(wxCommandEvent &event);
+    void OnToolOpenFile(wxCommandEvent &event);
+    void OnToolOpenProject(wxCommandEvent &event);
+    void OnToolSaveProject(wxCommandEvent &event);
+    void OnToolSaveProjectAs(wxCommandEvent &event);
+    void OnToolCloseProject(wxCommandEvent &event);
+    void OnShowMemory(wxCommandEvent &event);
+    void OnShowRegisters(wxCommandEvent &event);
+    void OnShowStack(wxCommandEvent &event);
+    void OnShowBreakpoints(wxCommandEvent &event);
+    void OnShowVariables(wxCommandEvent &event);
+    void OnFocusCommandView(wxCommandEvent &event);
+    void OnShowProject(wxCommandEvent &event);
+    void OnShowCommand(wxCommandEvent &event);
+    void OnOptions(wxCommandEvent &event);
+    void OnNextPage(wxCommandEvent &event);
+    void OnPreviousPage(wxCommandEvent &event);
+    void OnStepInto(wxCommandEvent &event);
+    void OnStepOver(wxCommandEvent &event);
+    void OnStepInstruction(wxCommandEvent &event);
+    void OnStepOverInstruction(wxCommandEvent &event);
+    void OnContinue(wxCommandEvent &event);
+    void OnStop(wxCommandEvent &event);
+    void OnDefineFileArea(wxCommandEvent &event);
+    void OnTargetMap(wxCommandEvent &event);
+    void OnFileMap(wxCommandEvent &event);
+    void OnSymbols(wxCommandEvent &event);
+    void OnCallTree(wxCommandEvent &event);
+    void OnTypeTree(wxCommandEvent &event);
+    void OnTrace(wxCommandEvent &event);
+    void OnLoadTypes(wxCommandEvent &event);
+    void OnSaveToFile(wxCommandEvent &event);
+
 private:
+    // The menus, the menu bar and the run-time connection of id 30.
+    void BuildMenus();
+    // The project-save dialog, then "save-project PATH"; nothing when
+    // cancelled.
+    void SaveProjectAs();
+    // Runs "COMMAND PATH" (a blank between them).
+    void RunWithPath(const char *command, const wxString &path);
     // Applies the saved description of that pane name, if one was read;
     // true when one was applied.
     bool ApplySavedPane(const char *paneName);
@@ -84,6 +204,16 @@ private:
     BaseView *messageView_ = nullptr;    // never set
     wxTimer timer_;                      // status refresh, id 1999
     bool closing_ = false;               // closed: no more queued lines
+    std::vector<wxAuiPaneInfo> savedPanes_; // pane descriptions read at start-up
+
+    std::unique_ptr<wxMenu> debugMenu_;     // built, never on the menu bar
+    std::unique_ptr<wxMenu> fileAreaMenu_;  // built, never on the menu bar
+    // File dialogs, each made on first use and kept, so that each starts
+    // where it was last left.
+    wxFileDialog *openDialog_ = nullptr;
+    wxFileDialog *saveProjectDialog_ = nullptr;
+    wxFileDialog *saveDecompiledDialog_ = nullptr;
+    wxString lastTypesPath_;                // path chosen for "&Load Types"
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -30,3 +30,14 @@ inline std::string FromWx(const wxString &text)
     const wxCharBuffer bytes = narrow.To8BitData();
     return std::string(bytes.data() ? bytes.data() : "", bytes.length());
 }
+
+// A path from the toolkit (a file dialog's choice) as the bytes that name
+// the file in the file system; one byte per character when the file
+// system's encoding cannot hold it.
+inline std::string PathFromWx(const wxString &path)
+{
+    const wxCharBuffer bytes = path.mb_str(wxConvFile);
+    if (path.empty() || !bytes.data() || bytes.length() == 0)
+        return FromWx(path);
+    return std::string(bytes.data(), bytes.length());
+}
