@@ -129,6 +129,10 @@ public:
     void RunCommand(const String &line);
     // The path last chosen for "&Load Types" ("" until then).
     const wxString &LastTypesPath() const { return lastTypesPath_; }
+    // The file dialogs, once made.
+    wxFileDialog *OpenDialog() const { return openDialog_; }
+    wxFileDialog *SaveProjectDialog() const { return saveProjectDialog_; }
+    wxFileDialog *SaveDecompiledDialog() const { return saveDecompiledDialog_; }
     // The menus that are built but not on the menu bar.
     wxMenu *DebugMenu() const { return debugMenu_.get(); }
     wxMenu *FileAreaMenu() const { return fileAreaMenu_.get(); }

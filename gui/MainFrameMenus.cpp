@@ -4,6 +4,7 @@
 #include "gui/MainFrame.h"
 
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
 
@@ -25,6 +26,19 @@ namespace {
 const char kAllFiles[] = "All Files (*.*)|*";
 const char kProjectFilter[] = "Project files (*.zpj)|*.zpj";
 const char kTypeFileFilter[] = "Type definition files (*.ojd)|*.ojd";
+
+// Runs a file dialog; true when confirmed. The dialog then starts in the
+// chosen file's folder next time: the toolkit's chooser stays in the
+// folder it showed when a whole path was typed.
+bool RunFileDialog(wxFileDialog *dialog)
+{
+    if (dialog->ShowModal() != wxID_OK)
+        return false;
+    const wxString folder = wxPathOnly(dialog->GetPath());
+    if (!folder.empty())
+        dialog->SetDirectory(folder);
+    return true;
+}
 
 } // namespace
 
@@ -162,7 +176,7 @@ bool MainFrame::AskOpenFile(wxString &path, const char *filter)
     wildcard += kAllFiles;
     openDialog_->SetWildcard(ToWx(wildcard.c_str()));
     openDialog_->SetFilterIndex(0);
-    if (openDialog_->ShowModal() != wxID_OK)
+    if (!RunFileDialog(openDialog_))
         return false;
     path = openDialog_->GetPath();
     return true;
@@ -175,7 +189,7 @@ void MainFrame::SaveProjectAs()
             this, wxString::FromAscii("Save file"), wxEmptyString, wxEmptyString,
             ToWx((std::string(kProjectFilter) + '|' + kAllFiles).c_str()), wxFD_SAVE | wxFD_CHANGE_DIR,
             wxDefaultPosition, wxDefaultSize, wxString::FromAscii("filedlg"));
-    if (saveProjectDialog_->ShowModal() == wxID_OK)
+    if (RunFileDialog(saveProjectDialog_))
         RunWithPath("save-project", saveProjectDialog_->GetPath());
 }
 
@@ -315,7 +329,7 @@ void MainFrame::OnSaveToFile(wxCommandEvent &)
             this, wxString::FromAscii("Save Decompiled File"), wxEmptyString, wxEmptyString,
             ToWx((std::string("Decompiled Output (*.zav)|*.zav|") + kAllFiles).c_str()),
             wxFD_SAVE | wxFD_CHANGE_DIR, wxDefaultPosition, wxDefaultSize, wxString::FromAscii("filedlg"));
-    if (saveDecompiledDialog_->ShowModal() == wxID_OK)
+    if (RunFileDialog(saveDecompiledDialog_))
         RunWithPath("decompile", saveDecompiledDialog_->GetPath());
 }
 

@@ -7,6 +7,7 @@
 
 class MainApp;
 class MainFrame;
+class wxDialog;
 
 // Runs an event loop (timers, idle events, input) for `ms` milliseconds.
 void RunEventLoopFor(int ms);
@@ -34,3 +35,10 @@ std::string ConsoleText();
 // there with the button (wxMOUSE_BTN_LEFT, wxMOUSE_BTN_RIGHT), twice for
 // a double click, then lets the toolkit handle the input.
 void ClickAt(wxWindow *window, const wxPoint &client, int button, bool twice = false);
+// Runs `action` on the next modal dialog that is shown (looked for every
+// 20 ms); the action ends the dialog. For handlers that run one.
+void OnNextModal(const std::function<void(wxDialog *)> &action);
+// True once the action given to OnNextModal has run.
+bool ModalActionRan();
+// Sends the menu command `id` to the main frame, as the menu bar does.
+void SendMenu(int id);

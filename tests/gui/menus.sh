@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The real program's menus under the test's X server (run through
+# with-xvfb.sh), driven with the keyboard:
+# - "&New Project..." in the real file dialog lists the names without an
+#   extension: the program starts in the fixture folder, which the dialog
+#   shows (screenshot kept as gui-new-project.png for a person to look
+#   at); a path typed there runs "open PATH";
+# - "&Open Project..." starts in the folder chosen before: a bare name
+#   typed there is found in it and "load-project PATH" runs;
+# - "E&xit" writes zavQuarn.ini: "[MainFrame]" with the window layout,
+#   then "[ZavQuarn]" with both paths among the recent projects;
+# - under a window manager, a layout saved maximised opens maximised and
+#   is saved so again.
+# Usage: menus.sh ZAVQUARN FIXTURE_FOLDER
+set -u
+program=$1
+fixtures=$2
+ini="$HOME/zavQuarn.ini"
+shot() { import -window root "$1" 2>/dev/null; }
+fail() { echo "$*"; [ -f "$ini" ] && cat "$ini"; grep -v "Gtk-CRITICAL\|^$" "$HOME/out.log" 2>/dev/null; exit 1; }
+
+# The window of that exact name, when it is shown (10 s at most).
+wait_window() {
+    local wid=""
+    for _ in $(seq 50); do
+        wid=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+        [ -n "$wid" ] && { echo "$wid"; return 0; }
+        sleep 0.2
+    done
+    return 1
+}
+# No window manager: the keyboard goes where the pointer is.
+point_at() {
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+    sleep 0.3
+}
+# Types a path into the file dialog's location field and confirms it;
+# true once the dialog has closed. (A Return may go to the location
+# field's completion first.)
+enter_path() {
+    xdotool key ctrl+l
+    sleep 0.5
+    xdotool type --delay 80 "$1"
+    sleep 0.5
+    for _ in 1 2 3; do
+        xdotool key Return
+        sleep 1.5
+        xdotool search --onlyvisible --name "^Open a file\$" > /dev/null 2>&1 || return 0
+    done
+    return 1
+}
+# The program starts in the fixture folder, where its open dialog starts.
+start() {
+    (cd "$fixtures/elf" && exec "$program" > "$HOME/out.log" 2>&1) &
+    pid=$!
+    frame=$(wait_window ZavQuarn) || fail "no window named ZavQuarn"
+    sleep 1
+}
+# "E&xit" from the "&File" menu; the program ends.
+exit_by_menu() {
+    point_at "$frame"
+    xdotool key alt+f
+    sleep 0.5
+    xdotool key x
+    for _ in $(seq 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "E&xit did not end the program"; }
+    wait "$pid"
+    grep -q "ERROR: AddressSanitizer\|runtime error" "$HOME/out.log" && fail "sanitizer report"
+    [ -f "$ini" ] || fail "no zavQuarn.ini written"
+}
+
+mkdir -p "$HOME/work"
+cp "$fixtures/elf/prog-i686" "$HOME/work/prog"
+: > "$HOME/work/saved.zpj"
+
+start
+point_at "$frame"
+xdotool key alt+f
+sleep 0.5
+xdotool key n
+dialog=$(wait_window "Open a file") || fail "New Project showed no file dialog"
+point_at "$dialog"
+sleep 1.5
+shot gui-new-project.png
+enter_path "$HOME/work/prog" || fail "New Project: the dialog stayed open"
+
+point_at "$frame"
+xdotool key alt+f
+sleep 0.5
+xdotool key o
+dialog=$(wait_window "Open a file") || fail "Open Project showed no file dialog"
+point_at "$dialog"
+enter_path saved.zpj || { shot gui-open-project.png; fail "Open Project: the dialog stayed open"; }
+exit_by_menu
+
+status=0
+expect_line() { grep -qx -- "$1" "$ini" || { echo "no line \"$1\""; status=1; }; }
+[ "$(head -1 "$ini")" = "[MainFrame]" ] || { echo "[MainFrame] is not first"; status=1; }
+keys=$(sed -n '2,7p' "$ini" | cut -d' ' -f1 | tr '\n' ' ')
+[ "$keys" = "isMaximized x y w h paneCount " ] || { echo "keys: $keys"; status=1; }
+count=$(sed -n 's/^paneCount = //p' "$ini")
+[ "${count:-0}" -ge 2 ] || { echo "paneCount ${count:-none}"; status=1; }
+for i in $(seq 0 $((${count:-0} - 1))); do
+    grep -q "^pane$i = name=" "$ini" || { echo "no pane$i"; status=1; }
+done
+expect_line "pane0 = name=InfoNotebook;caption=Info;$(sed -n 's/^pane0 = name=InfoNotebook;caption=Info;//p' "$ini")"
+frameLine=$(grep -n '^\[MainFrame\]' "$ini" | cut -d: -f1)
+quarnLine=$(grep -n '^\[ZavQuarn\]' "$ini" | cut -d: -f1)
+[ -n "$quarnLine" ] && [ "$quarnLine" -gt "$frameLine" ] || { echo "[ZavQuarn] does not follow"; status=1; }
+expect_line "project1 = $HOME/work/prog"
+expect_line "project2 = $HOME/work/saved.zpj"
+[ $status = 0 ] || fail "settings file"
+
+# Under a window manager: saved maximised, opened maximised, saved so.
+if ! command -v openbox > /dev/null; then
+    echo "openbox is missing: the maximised layout is not checked"; exit 1
+fi
+openbox > "$HOME/wm.log" 2>&1 &
+wm=$!
+sleep 1
+sed -i 's/^isMaximized = .*/isMaximized = 1/' "$ini"
+start
+sleep 1
+xdotool windowactivate --sync "$frame" 2>/dev/null
+exit_by_menu
+kill "$wm" 2>/dev/null; wait "$wm" 2>/dev/null
+grep -qx "isMaximized = 1" "$ini" || fail "the window was not maximised"
+[ "$(sed -n 's/^w = //p' "$ini")" -ge 1000 ] || fail "maximised width"
+exit 0
