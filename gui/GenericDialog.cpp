@@ -10,25 +10,23 @@
 
 GenericDialog::GenericDialog(wxWindow *parent, const char *title)
     : wxDialog(parent, 0, ToWx(title), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, ToWx(title))
-{
-}
+{}
 
 wxTextCtrl *GenericDialog::AddField(wxSizer *sizer, const char *label)
 {
     wxBoxSizer *row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, 0, ToWx(label), wxDefaultPosition, wxDefaultSize, 0,
-                              wxString::FromAscii("staticText")),
-             50, wxRIGHT, 5);
-    wxTextCtrl *field = new wxTextCtrl(this, 0, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
-                                       wxDefaultValidator, wxString::FromAscii("text"));
+    row->Add(
+        new wxStaticText(this, 0, ToWx(label), wxDefaultPosition, wxDefaultSize, 0, wxString::FromAscii("staticText")),
+        50, wxRIGHT, 5);
+    wxTextCtrl *field = new wxTextCtrl(this, 0, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                                       wxString::FromAscii("text"));
     // (Right alignment has no effect on an expanding field.)
     row->Add(field, 50, wxEXPAND);
     sizer->Add(row, 1, wxEXPAND | wxALL, 5);
     return field;
 }
 
-void GenericDialog::Build(GenericDialogHolder &holder, wxWindow *parent, const char *title,
-                          GenericDialogField *fields)
+void GenericDialog::Build(GenericDialogHolder &holder, wxWindow *parent, const char *title, GenericDialogField *fields)
 {
     DeleteOwned(holder);
     holder.fields = fields;
@@ -42,8 +40,8 @@ void GenericDialog::Build(GenericDialogHolder &holder, wxWindow *parent, const c
     buttonRow->Add(new wxButton(dialog, wxID_OK, wxString::FromAscii("&Ok"), wxDefaultPosition, wxDefaultSize, 0,
                                 wxDefaultValidator, wxString::FromAscii("button")),
                    0, wxALL, 4);
-    buttonRow->Add(new wxButton(dialog, wxID_CANCEL, wxString::FromAscii("&Cancel"), wxDefaultPosition,
-                                wxDefaultSize, 0, wxDefaultValidator, wxString::FromAscii("button")),
+    buttonRow->Add(new wxButton(dialog, wxID_CANCEL, wxString::FromAscii("&Cancel"), wxDefaultPosition, wxDefaultSize,
+                                0, wxDefaultValidator, wxString::FromAscii("button")),
                    0, wxALL, 4);
     top->Add(buttonRow, 0, wxEXPAND | wxALL, 6);
     dialog->SetSizer(top);

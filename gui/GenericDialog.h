@@ -13,9 +13,9 @@ class wxTextCtrl;
 
 // One row of the form. A list of rows ends with a row whose label is null.
 struct GenericDialogField {
-    const char *label;        // the row's label; null ends the list
-    String *value;            // the text the field shows; may be none
-    wxTextCtrl *control;      // the row's field, set by Build
+    const char *label;   // the row's label; null ends the list
+    String *value;       // the text the field shows; may be none
+    wxTextCtrl *control; // the row's field, set by Build
 };
 
 // Owns the generic dialog while its opener runs it.

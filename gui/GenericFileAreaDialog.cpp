@@ -19,17 +19,16 @@ const char *const kTypeBoxes[] = {"R (Read)", "W (Write)", "X (eXecute)", "I (In
 GenericFileAreaDialog::GenericFileAreaDialog(wxWindow *parent)
     : wxDialog(parent, 0, wxString::FromAscii("Define File Area"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE, wxString::FromAscii("Define file area"))
-{
-}
+{}
 
 wxTextCtrl *GenericFileAreaDialog::AddField(wxSizer *sizer, const char *label)
 {
     wxBoxSizer *row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, 0, ToWx(label), wxDefaultPosition, wxDefaultSize, 0,
-                              wxString::FromAscii("staticText")),
-             50, wxRIGHT, 5);
-    wxTextCtrl *field = new wxTextCtrl(this, 0, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
-                                       wxDefaultValidator, wxString::FromAscii("text"));
+    row->Add(
+        new wxStaticText(this, 0, ToWx(label), wxDefaultPosition, wxDefaultSize, 0, wxString::FromAscii("staticText")),
+        50, wxRIGHT, 5);
+    wxTextCtrl *field = new wxTextCtrl(this, 0, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                                       wxString::FromAscii("text"));
     // (Right alignment has no effect on an expanding field.)
     row->Add(field, 50, wxEXPAND);
     sizer->Add(row, 1, wxEXPAND | wxALL, 5);
@@ -47,8 +46,8 @@ void GenericFileAreaDialog::Build(FileAreaDialogHolder &holder, wxWindow *parent
         dialog->controls_[slot++] = dialog->AddField(top, *label);
 
     wxBoxSizer *typeRow = new wxBoxSizer(wxHORIZONTAL);
-    typeRow->Add(new wxStaticText(dialog, 0, wxString::FromAscii("Area Type:"), wxDefaultPosition, wxDefaultSize,
-                                  0, wxString::FromAscii("staticText")),
+    typeRow->Add(new wxStaticText(dialog, 0, wxString::FromAscii("Area Type:"), wxDefaultPosition, wxDefaultSize, 0,
+                                  wxString::FromAscii("staticText")),
                  50, wxRIGHT, 5);
     for (const char *box : kTypeBoxes)
         typeRow->Add(new wxCheckBox(dialog, wxID_ANY, wxString::FromAscii(box), wxDefaultPosition, wxDefaultSize, 0,
@@ -60,8 +59,8 @@ void GenericFileAreaDialog::Build(FileAreaDialogHolder &holder, wxWindow *parent
     buttonRow->Add(new wxButton(dialog, wxID_OK, wxString::FromAscii("&Ok"), wxDefaultPosition, wxDefaultSize, 0,
                                 wxDefaultValidator, wxString::FromAscii("button")),
                    0, wxALL, 4);
-    buttonRow->Add(new wxButton(dialog, wxID_CANCEL, wxString::FromAscii("&Cancel"), wxDefaultPosition,
-                                wxDefaultSize, 0, wxDefaultValidator, wxString::FromAscii("button")),
+    buttonRow->Add(new wxButton(dialog, wxID_CANCEL, wxString::FromAscii("&Cancel"), wxDefaultPosition, wxDefaultSize,
+                                0, wxDefaultValidator, wxString::FromAscii("button")),
                    0, wxALL, 4);
     top->Add(buttonRow, 0, wxEXPAND | wxALL, 6);
     dialog->SetSizer(top);

@@ -199,25 +199,25 @@ private:
     // true when one was applied.
     bool ApplySavedPane(const char *paneName);
 
-    Workspace *workspace_;               // runs every command line
-    MainApp *app_;                       // status cache; may be none
-    wxAuiManager auiManager_;            // the docking manager
-    Notebook *infoNotebook_ = nullptr;   // bottom pane: the console
-    Notebook *mainNotebook_ = nullptr;   // centre pane: view pages
-    CmdView *commandView_ = nullptr;     // the console view
-    BaseView *messageView_ = nullptr;    // never set
-    wxTimer timer_;                      // status refresh, id 1999
-    bool closing_ = false;               // closed: no more queued lines
+    Workspace *workspace_;                  // runs every command line
+    MainApp *app_;                          // status cache; may be none
+    wxAuiManager auiManager_;               // the docking manager
+    Notebook *infoNotebook_ = nullptr;      // bottom pane: the console
+    Notebook *mainNotebook_ = nullptr;      // centre pane: view pages
+    CmdView *commandView_ = nullptr;        // the console view
+    BaseView *messageView_ = nullptr;       // never set
+    wxTimer timer_;                         // status refresh, id 1999
+    bool closing_ = false;                  // closed: no more queued lines
     std::vector<wxAuiPaneInfo> savedPanes_; // pane descriptions read at start-up
 
-    std::unique_ptr<wxMenu> debugMenu_;     // built, never on the menu bar
-    std::unique_ptr<wxMenu> fileAreaMenu_;  // built, never on the menu bar
+    std::unique_ptr<wxMenu> debugMenu_;    // built, never on the menu bar
+    std::unique_ptr<wxMenu> fileAreaMenu_; // built, never on the menu bar
     // File dialogs, each made on first use and kept, so that each starts
     // where it was last left.
     wxFileDialog *openDialog_ = nullptr;
     wxFileDialog *saveProjectDialog_ = nullptr;
     wxFileDialog *saveDecompiledDialog_ = nullptr;
-    wxString lastTypesPath_;                // path chosen for "&Load Types"
+    wxString lastTypesPath_; // path chosen for "&Load Types"
 
     wxDECLARE_EVENT_TABLE();
 };

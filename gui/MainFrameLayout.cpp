@@ -22,8 +22,8 @@ constexpr int32_t kMaxSide = 16384;
 // The keys of a pane description that the docking manager reads. It
 // stops the program (a failed assertion) on any other key, so a damaged
 // description keeps only these.
-const char *const kPaneKeys[] = {"name", "caption", "state", "dir", "layer", "row", "pos", "prop", "bestw",
-                                 "besth", "minw", "minh", "maxw", "maxh", "floatx", "floaty", "floatw", "floath"};
+const char *const kPaneKeys[] = {"name",  "caption", "state", "dir",  "layer", "row",    "pos",    "prop",   "bestw",
+                                 "besth", "minw",    "minh",  "maxw", "maxh",  "floatx", "floaty", "floatw", "floath"};
 
 bool IsPaneKey(const wxString &key)
 {

@@ -48,8 +48,8 @@ OptionsDialog::OptionsDialog(wxWindow *parent, const char *title)
     buttonRow->Add(new wxButton(this, wxID_OK, wxString::FromAscii("&OK"), wxDefaultPosition, wxDefaultSize, 0,
                                 wxDefaultValidator, wxString::FromAscii("button")),
                    0, wxALL, 4);
-    buttonRow->Add(new wxButton(this, wxID_CANCEL, wxString::FromAscii("&Cancel"), wxDefaultPosition,
-                                wxDefaultSize, 0, wxDefaultValidator, wxString::FromAscii("button")),
+    buttonRow->Add(new wxButton(this, wxID_CANCEL, wxString::FromAscii("&Cancel"), wxDefaultPosition, wxDefaultSize, 0,
+                                wxDefaultValidator, wxString::FromAscii("button")),
                    0, wxALL, 4);
 
     // (Right alignment has no effect on an expanding row.)

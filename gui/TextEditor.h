@@ -53,13 +53,13 @@ private:
     void OnSetFocus(wxFocusEvent &event);
     void OnKillFocus(wxFocusEvent &event);
 
-    int charWidth_ = 0;       // pixels per character of the editor font
-    int lineHeight_ = 0;      // pixels per line
-    wxColour textColour_;     // base text colour
+    int charWidth_ = 0;         // pixels per character of the editor font
+    int lineHeight_ = 0;        // pixels per line
+    wxColour textColour_;       // base text colour
     wxColour backgroundColour_; // base background colour
-    wxTextAttr linkStyle_;    // blue on white
-    wxColour colours_[16];    // the attribute palette
-    wxTextAttr styles_[16];   // palette colour i on white
+    wxTextAttr linkStyle_;      // blue on white
+    wxColour colours_[16];      // the attribute palette
+    wxTextAttr styles_[16];     // palette colour i on white
 
     wxDECLARE_EVENT_TABLE();
 };

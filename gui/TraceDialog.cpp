@@ -10,6 +10,7 @@
 #include <wx/textctrl.h>
 
 #include "gui/WxText.h"
+#include "foundation/Trace.h"
 #include "shell/Project.h"
 
 wxBEGIN_EVENT_TABLE(TraceDialog, wxDialog)

@@ -36,9 +36,9 @@ public:
     wxButton *BrowseButton() const { return browseButton_; }
 
 private:
-    wxRadioBox *traceBox_ = nullptr;    // " Trace to file "
-    wxTextCtrl *fileField_ = nullptr;   // the trace-file name
-    wxButton *browseButton_ = nullptr;  // " &... "
+    wxRadioBox *traceBox_ = nullptr;   // " Trace to file "
+    wxTextCtrl *fileField_ = nullptr;  // the trace-file name
+    wxButton *browseButton_ = nullptr; // " &... "
 
     wxDECLARE_EVENT_TABLE();
 };

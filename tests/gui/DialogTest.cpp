@@ -21,6 +21,7 @@
 #include "gui/TextStyles.h"
 #include "gui/TraceDialog.h"
 #include "gui/WxText.h"
+#include "foundation/Trace.h"
 #include "shell/Project.h"
 #include "shell/QuarnApp.h"
 #include "shell/Workspace.h"

@@ -94,9 +94,9 @@ bool gModalActionRan = false;
 wxDialog *FindModal()
 {
     if (App().Frame())
-        for (wxDialog *dialog : {static_cast<wxDialog *>(Frame().OpenDialog()),
-                                 static_cast<wxDialog *>(Frame().SaveProjectDialog()),
-                                 static_cast<wxDialog *>(Frame().SaveDecompiledDialog())})
+        for (wxDialog *dialog :
+             {static_cast<wxDialog *>(Frame().OpenDialog()), static_cast<wxDialog *>(Frame().SaveProjectDialog()),
+              static_cast<wxDialog *>(Frame().SaveDecompiledDialog())})
             if (dialog && dialog->IsModal())
                 return dialog;
     std::vector<wxWindow *> windows(wxTopLevelWindows.begin(), wxTopLevelWindows.end());

@@ -156,8 +156,13 @@ TEST_F(LayoutTest, SavedLayoutComesBackAfterARestart)
         lines.push_back(line);
     const size_t panes = Frame().DockManager().GetAllPanes().GetCount();
     ASSERT_EQ(7 + panes, lines.size());
-    const std::vector<std::string> head = {"[MainFrame]", "isMaximized = 0", "x = 50",  "y = 60",
-                                           "w = 720",     "h = 480",         "paneCount = " + std::to_string(panes)};
+    const std::vector<std::string> head = {"[MainFrame]",
+                                           "isMaximized = 0",
+                                           "x = 50",
+                                           "y = 60",
+                                           "w = 720",
+                                           "h = 480",
+                                           "paneCount = " + std::to_string(panes)};
     for (size_t i = 0; i < head.size(); ++i)
         EXPECT_EQ(head[i], lines[i]);
     EXPECT_EQ(0u, lines[7].find("pane0 = name=InfoNotebook;caption=Info;")) << lines[7];
