@@ -123,13 +123,13 @@ TEST_F(LayoutTest, DockedViewTakesTheFirstSavedDescriptionOfItsName)
 {
     Load("[MainFrame]\npaneCount = 3\n"
          "pane0 = name=Other;dir=1\n"
-         "pane1 = name=ProcInfo;caption=Saved;dir=4;bestw=222\n"
-         "pane2 = name=ProcInfo;dir=2\n");
-    Dock("ProcInfo");
-    EXPECT_EQ(wxAUI_DOCK_LEFT, Pane("ProcInfo").dock_direction);
-    EXPECT_EQ(222, Pane("ProcInfo").best_size.x);
-    EXPECT_EQ("Saved", FromWx(Pane("ProcInfo").caption));
-    EXPECT_EQ(docked.back()->GetWindow(), Pane("ProcInfo").window) << "the pane keeps its own window";
+         "pane1 = name=TestInfo;caption=Saved;dir=4;bestw=222\n"
+         "pane2 = name=TestInfo;dir=2\n");
+    Dock("TestInfo");
+    EXPECT_EQ(wxAUI_DOCK_LEFT, Pane("TestInfo").dock_direction);
+    EXPECT_EQ(222, Pane("TestInfo").best_size.x);
+    EXPECT_EQ("Saved", FromWx(Pane("TestInfo").caption));
+    EXPECT_EQ(docked.back()->GetWindow(), Pane("TestInfo").window) << "the pane keeps its own window";
 
     // No description of that name: docked at the bottom.
     Dock("Unsaved");
@@ -138,10 +138,10 @@ TEST_F(LayoutTest, DockedViewTakesTheFirstSavedDescriptionOfItsName)
 
 TEST_F(LayoutTest, SavedLayoutComesBackAfterARestart)
 {
-    TestView *project = Dock("Project");
-    TestView *procInfo = Dock("ProcInfo");
-    Pane("ProcInfo").Right().BestSize(250, 120);
-    Pane("Project").Hide();
+    TestView *project = Dock("TestProject");
+    TestView *procInfo = Dock("TestInfo");
+    Pane("TestInfo").Right().BestSize(250, 120);
+    Pane("TestProject").Hide();
     Frame().DockManager().Update();
     Frame().SetSize(50, 60, 720, 480);
 
@@ -169,7 +169,7 @@ TEST_F(LayoutTest, SavedLayoutComesBackAfterARestart)
     EXPECT_EQ(0u, lines[8].find("pane1 = name=MainNotebook;")) << lines[8];
     bool savedProcInfo = false;
     for (const std::string &line : lines)
-        savedProcInfo |= line.find("name=ProcInfo;") != std::string::npos;
+        savedProcInfo |= line.find("name=TestInfo;") != std::string::npos;
     EXPECT_TRUE(savedProcInfo);
 
     // The restart: the panes go, the window moves, the file is read again
@@ -180,16 +180,14 @@ TEST_F(LayoutTest, SavedLayoutComesBackAfterARestart)
     IniFile reread;
     ASSERT_TRUE(reread.Read(SettingsPath().c_str()));
     Frame().LoadLayout(reread);
-    Dock("Project");
-    Dock("ProcInfo");
+    Dock("TestProject");
+    Dock("TestInfo");
     EXPECT_EQ(wxPoint(50, 60), Frame().GetPosition());
     EXPECT_EQ(wxSize(720, 480), Frame().GetSize());
-    EXPECT_EQ(wxAUI_DOCK_RIGHT, Pane("ProcInfo").dock_direction);
-    EXPECT_EQ(wxSize(250, 120), Pane("ProcInfo").best_size);
-    EXPECT_TRUE(Pane("ProcInfo").IsShown());
-    EXPECT_FALSE(Pane("Project").IsShown()) << "a hidden pane comes back hidden";
-    SendMenu(MainFrame::kIdShowProject);
-    EXPECT_TRUE(Pane("Project").IsShown());
+    EXPECT_EQ(wxAUI_DOCK_RIGHT, Pane("TestInfo").dock_direction);
+    EXPECT_EQ(wxSize(250, 120), Pane("TestInfo").best_size);
+    EXPECT_TRUE(Pane("TestInfo").IsShown());
+    EXPECT_FALSE(Pane("TestProject").IsShown()) << "a hidden pane comes back hidden";
 }
 
 // (A bare X server has no window manager and ignores maximising; the

@@ -190,6 +190,11 @@ TEST_F(MenuTest, ViewItemsWriteIntoTheirCommandsViews)
         {MainFrame::kIdSymbols, "Symbols"},
     };
     for (const Case &c : cases) {
+        // A page of that title made earlier gives way to the test's own.
+        if (BaseView *earlier = gWorkspace.views->Find(c.title)) {
+            Frame().MainNotebook()->RemovePage(earlier);
+            delete earlier;
+        }
         TestView *view = AddPage(c.title);
         SendMenu(c.id);
         EXPECT_FALSE(view->Text().empty()) << c.title;
@@ -353,20 +358,13 @@ TEST_F(MenuTest, CommandItemShowsTheConsoleAndFocusesItsLine)
 
 TEST_F(MenuTest, ProjectItemShowsTheProjectPane)
 {
-    // A pane named "Project", as the project view's is.
-    TestView *project = new TestView("Project", &Frame());
-    Frame().AddView("Project", project);
     wxAuiPaneInfo &pane = Frame().DockManager().GetPane(wxString::FromAscii("Project"));
-    ASSERT_TRUE(pane.IsOk());
+    ASSERT_TRUE(pane.IsOk()) << "the project pane made at start-up";
     pane.Hide();
     Frame().DockManager().Update();
     EXPECT_FALSE(Frame().IsPaneShown("Project"));
     SendMenu(MainFrame::kIdShowProject); // connected at run time, not in the event table
     EXPECT_TRUE(Frame().IsPaneShown("Project"));
-    Frame().DockManager().DetachPane(static_cast<wxWindow *>(project->GetWindow()));
-    static_cast<wxWindow *>(project->GetWindow())->Destroy();
-    delete project;
-    Frame().DockManager().Update();
 }
 
 } // namespace
