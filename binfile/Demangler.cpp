@@ -118,10 +118,37 @@ struct Frame {
 // Separator a frame takes after its first component.
 const char *SeparatorOf(FrameKind kind) { return kind == kFrameNested ? "::" : ", "; }
 
+// The texts and lists one call works in. They keep their storage from one
+// call to the next, so a table of many names allocates only while its
+// longest names are still growing them.
+struct DemangleBuffers {
+    std::string out;
+    std::vector<Frame> frames;
+    std::vector<std::string> candidates; // the first `candidateCount` are in use
+    std::string lastComponent;
+    std::string prefix;
+    std::string suffix;
+    std::string name;      // the qualified name being read
+    std::string component; // one component of it
+    std::string candidate; // a substitution being repeated
+};
+
 // The state of one call.
 class Demangler {
 public:
-    Demangler(const char *text, size_t length) : text_(text), length_(length) {}
+    Demangler(const char *text, size_t length, DemangleBuffers &buffers)
+        : text_(text), length_(length), out_(buffers.out), frames_(buffers.frames),
+          candidates_(buffers.candidates), lastComponent_(buffers.lastComponent),
+          prefix_(buffers.prefix), suffix_(buffers.suffix), name_(buffers.name),
+          component_(buffers.component), candidate_(buffers.candidate)
+    {
+        out_.clear();
+        frames_.clear();
+        frames_.push_back({kFrameBottom, ""});
+        lastComponent_.clear();
+        prefix_.clear();
+        suffix_.clear();
+    }
 
     // Demangles the whole name; false when it cannot be followed.
     bool Run();
@@ -139,7 +166,8 @@ private:
     void Write(const char *text, size_t n);
     void Write(const char *text) { Write(text, std::strlen(text)); }
     void Write(const std::string &text) { Write(text.data(), text.size()); }
-    void AddCandidate(const std::string &text);
+    void AddCandidate(const char *text, size_t n);
+    void AddCandidate(const std::string &text) { AddCandidate(text.data(), text.size()); }
     // A name component read alone: a candidate and the class name that
     // constructor and destructor codes repeat.
     void AddComponent(const std::string &text);
@@ -156,18 +184,22 @@ private:
     const char *text_;
     size_t length_;
     size_t cursor_ = 0;
-    std::string out_;
+    std::string &out_;
     bool failed_ = false; // a bound was passed
-    std::vector<Frame> frames_{{kFrameBottom, ""}};
-    std::vector<std::string> candidates_;
+    std::vector<Frame> &frames_;
+    std::vector<std::string> &candidates_; // the first candidateCount_ are in use
+    size_t candidateCount_ = 0;
     size_t candidateBytes_ = 0;
-    std::string lastComponent_; // last name component read alone
+    std::string &lastComponent_; // last name component read alone
     bool haveComponent_ = false;
     bool named_ = false;       // a name or operator has been written
     bool paramsOpen_ = false;  // the "(" of the parameter list is written
     const char *pending_ = ""; // separator written before "N" and literals
-    std::string prefix_;       // qualifiers and type text for the next type
-    std::string suffix_;       // "* ", "& ", "[n]" for the next type
+    std::string &prefix_;      // qualifiers and type text for the next type
+    std::string &suffix_;      // "* ", "& ", "[n]" for the next type
+    std::string &name_;        // scratch: the qualified name being read
+    std::string &component_;   // scratch: one component of it
+    std::string &candidate_;   // scratch: a substitution being repeated
 };
 
 void Demangler::Write(const char *text, size_t n)
@@ -179,14 +211,18 @@ void Demangler::Write(const char *text, size_t n)
     out_.append(text, n);
 }
 
-void Demangler::AddCandidate(const std::string &text)
+void Demangler::AddCandidate(const char *text, size_t n)
 {
-    if (text.size() > kMaxCandidateBytes - candidateBytes_) {
+    if (n > kMaxCandidateBytes - candidateBytes_) {
         failed_ = true;
         return;
     }
-    candidateBytes_ += text.size();
-    candidates_.push_back(text);
+    candidateBytes_ += n;
+    if (candidateCount_ < candidates_.size())
+        candidates_[candidateCount_].assign(text, n);
+    else
+        candidates_.emplace_back(text, n);
+    ++candidateCount_;
 }
 
 void Demangler::AddComponent(const std::string &text)
@@ -205,8 +241,8 @@ void Demangler::WriteClassName()
 {
     if (haveComponent_)
         Write(lastComponent_);
-    else if (!candidates_.empty())
-        Write(candidates_.back());
+    else if (candidateCount_ > 0)
+        Write(candidates_[candidateCount_ - 1]);
 }
 
 bool Demangler::OpenFrame(FrameKind kind)
@@ -246,10 +282,11 @@ void Demangler::DemangleQualifiedName(std::string &name)
         } else if (next != '\0') {
             cursor_ += 2;
             size_t index = ReadNumber();
-            if (index < candidates_.size()) {
-                std::string candidate = candidates_[index];
-                name += candidate;
-                AddCandidate(candidate);
+            if (index < candidateCount_) {
+                // A copy: adding the candidate may move the list.
+                candidate_ = candidates_[index];
+                name += candidate_;
+                AddCandidate(candidate_);
             }
             if (Peek(0) == '_')
                 ++cursor_;
@@ -262,10 +299,10 @@ void Demangler::DemangleQualifiedName(std::string &name)
             name += "::";
         first = false;
         size_t take = n < length_ - cursor_ ? n : length_ - cursor_;
-        std::string component(text_ + cursor_, take);
+        component_.assign(text_ + cursor_, take);
         cursor_ += take;
-        name += component;
-        AddComponent(component);
+        name += component_;
+        AddComponent(component_);
     }
 }
 
@@ -315,11 +352,11 @@ bool Demangler::DemangleType()
             if (IsDigit(Peek(0))) {
                 size_t n = ReadNumber();
                 size_t take = n < length_ - cursor_ ? n : length_ - cursor_;
-                std::string name(text_ + cursor_, take);
+                component_.assign(text_ + cursor_, take);
                 cursor_ += take;
-                prefix_ += name;
+                prefix_ += component_;
                 if (Innermost().kind != kFrameTemplate)
-                    AddComponent(name);
+                    AddComponent(component_);
             }
             return true;
         }
@@ -391,11 +428,11 @@ bool Demangler::Run()
                 frames_[0].separator = "";
                 paramsOpen_ = true;
             }
-            std::string name = Innermost().separator;
-            DemangleQualifiedName(name);
-            Write(name);
+            name_ = Innermost().separator;
+            DemangleQualifiedName(name_);
+            Write(name_);
             if (Innermost().kind != kFrameTemplate)
-                AddCandidate(name);
+                AddCandidate(name_);
             named_ = true;
             pending_ = ", ";
             Innermost().separator = SeparatorOf(Innermost().kind);
@@ -483,7 +520,7 @@ bool Demangler::Run()
                 ++cursor_;
                 Write(pending_);
                 Write(&c, 1);
-                AddCandidate(std::string(1, c));
+                AddCandidate(&c, 1);
             }
             break;
         }
@@ -493,20 +530,30 @@ bool Demangler::Run()
 
 } // namespace
 
-void DemangleName(const char *input, String &output)
+void DemangleName(const char *input, std::string &output)
 {
     if (!input)
         input = "";
     size_t length = std::strlen(input);
+    if (length >= 2 && input[0] == '_' && input[1] == 'Z') {
+        // One set of buffers for every call: loading a file demangles each
+        // of its names in turn.
+        thread_local DemangleBuffers buffers;
+        Demangler demangler(input, length, buffers);
+        if (demangler.Run()) {
+            output.assign(demangler.Output());
+            return;
+        }
+    }
+    output.assign(input, length);
+}
+
+void DemangleName(const char *input, String &output)
+{
     // `input` may be the output's own buffer: finish the text before
     // assigning it.
     std::string result;
-    if (length >= 2 && input[0] == '_' && input[1] == 'Z') {
-        Demangler demangler(input, length);
-        result = demangler.Run() ? demangler.Output() : std::string(input, length);
-    } else {
-        result.assign(input, length);
-    }
+    DemangleName(input, result);
     output.Assign(result.c_str());
 }
 

@@ -4,6 +4,8 @@
 // parameters are always listed ("foo(void )").
 #pragma once
 
+#include <string>
+
 #include "foundation/String.h"
 
 // Writes the readable text of `input` into `output` (replacing its text).
@@ -13,3 +15,5 @@
 // input (a name whose text would pass the bound comes back unchanged).
 void DemangleName(const String &input, String &output);
 void DemangleName(const char *input, String &output);
+// The same into a standard string, whose storage is reused.
+void DemangleName(const char *input, std::string &output);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "binfile/ElfNames.h"
 #include "binfile/Section.h"
@@ -22,8 +23,25 @@ namespace {
 // Spare NUL bytes loaded behind every string table.
 constexpr uint32_t kSpareBytes = 4;
 
+// Bytes of the symbol table read at a time.
+constexpr uint64_t kSymbolBlockBytes = 64 * 1024;
+
 // Offsets and sizes this reader handles are 32-bit values.
 constexpr uint64_t kMaxOffset = 0xFFFFFFFFull;
+
+// A field of n bytes in the file's byte order.
+uint64_t FieldAt(const uint8_t *bytes, int n, bool bigEndian)
+{
+    uint64_t value = 0;
+    if (bigEndian) {
+        for (int i = 0; i < n; ++i)
+            value = (value << 8) | bytes[i];
+    } else {
+        for (int i = n - 1; i >= 0; --i)
+            value = (value << 8) | bytes[i];
+    }
+    return value;
+}
 
 uint32_t Clamp32(uint64_t value) { return value > kMaxOffset ? 0xFFFFFFFFu : static_cast<uint32_t>(value); }
 
@@ -95,16 +113,23 @@ bool ELFFile::SeekTo(uint64_t offset)
 
 uint64_t ELFFile::ReadWord() { return is32_ ? ReadU32() : ReadU64(); }
 
-bool ELFFile::NameAt(const std::vector<char> &table, uint64_t size, uint64_t offset, String &out)
+const char *ELFFile::NameText(const std::vector<char> &table, uint64_t size, uint64_t offset)
 {
     if (table.empty() || offset >= size || offset >= table.size())
-        return false;
+        return nullptr;
     const char *start = table.data() + offset;
     // The table carries NULs behind its loaded bytes, so this ends inside it.
-    const void *nul = std::memchr(start, 0, table.size() - offset);
-    if (!nul)
+    if (!std::memchr(start, 0, table.size() - offset))
+        return nullptr;
+    return start;
+}
+
+bool ELFFile::NameAt(const std::vector<char> &table, uint64_t size, uint64_t offset, String &out)
+{
+    const char *text = NameText(table, size, offset);
+    if (!text)
         return false;
-    out.Assign(start);
+    out.Assign(text);
     return true;
 }
 
@@ -187,22 +212,31 @@ void ELFFile::ReadSectionHeader(ElfSectionHeader &sh)
     sh.sh_entsize = static_cast<uint32_t>(ReadWord());
 }
 
+void ELFFile::DecodeSymbol(const uint8_t *record, ElfSymbol &symbol) const
+{
+    const bool big = bigEndian != 0;
+    symbol.st_name = FieldAt(record, 4, big);
+    if (is32_) {
+        symbol.st_value = FieldAt(record + 4, 4, big);
+        symbol.st_size = FieldAt(record + 8, 4, big);
+        symbol.st_info = record[12];
+        symbol.st_other = record[13];
+        symbol.st_shndx = static_cast<uint16_t>(FieldAt(record + 14, 2, big));
+    } else {
+        symbol.st_info = record[4];
+        symbol.st_other = record[5];
+        symbol.st_shndx = static_cast<uint16_t>(FieldAt(record + 6, 2, big));
+        symbol.st_value = FieldAt(record + 8, 8, big);
+        symbol.st_size = FieldAt(record + 16, 8, big);
+    }
+}
+
 void ELFFile::ReadSymbol(ElfSymbol &symbol, const ElfSymbolTableInfo &tables)
 {
-    symbol.st_name = ReadU32();
-    if (is32_) {
-        symbol.st_value = ReadU32();
-        symbol.st_size = ReadU32();
-        symbol.st_info = ReadByte();
-        symbol.st_other = ReadByte();
-        symbol.st_shndx = ReadU16();
-    } else {
-        symbol.st_info = ReadByte();
-        symbol.st_other = ReadByte();
-        symbol.st_shndx = ReadU16();
-        symbol.st_value = ReadU64();
-        symbol.st_size = ReadU64();
-    }
+    // Bytes past the end of the file read as zeros.
+    uint8_t record[kElfSymbolSize64] = {};
+    Read(record, is32_ ? kElfSymbolSize32 : kElfSymbolSize64);
+    DecodeSymbol(record, symbol);
     symbol.name.Clear();
     NameAt(tables.strings, tables.stringSize, symbol.st_name, symbol.name);
 }
@@ -540,40 +574,65 @@ void ELFFile::BuildFileMap()
 void ELFFile::ReadSymbols()
 {
     const uint32_t recordSize = is32_ ? kElfSymbolSize32 : kElfSymbolSize64;
-    const uint64_t base = staticTables_.symbolOffset;
+    const uint64_t size = staticTables_.symbolSize;
     const uint64_t stride = symbolEntrySize_ ? symbolEntrySize_ : recordSize;
-    ElfSymbol symbol;
-    for (uint64_t done = 0; done < staticTables_.symbolSize; done += stride) {
-        if (!InFile(base + done, recordSize))
-            break;
-        SeekTo(base + done);
-        ReadSymbol(symbol, staticTables_);
-        // An empty name counts as none (the FILE symbol that ends the
-        // linker's local symbols has one).
-        if (symbol.name.IsEmpty() || symbol.name == "gcc2_compiled.")
-            continue;
-        uint8_t type = symbol.st_info & 0xF;
-        if (type == kSttSection)
-            continue;
-        if (type == kSttFile) {
-            symbols.AddModule(new Module(this, symbol.name.Text()));
-            continue;
+    // The table is read a block of whole entries at a time into one buffer
+    // (an entry size is at most 64 KiB, so a block holds at least one).
+    const uint64_t perBlock = stride < kSymbolBlockBytes ? kSymbolBlockBytes / stride : 1;
+    std::vector<uint8_t> block(static_cast<size_t>(perBlock * stride));
+    SymbolScratch scratch;
+    uint64_t done = 0;
+    while (done < size) {
+        const uint64_t at = staticTables_.symbolOffset + done;
+        if (at >= fileSize)
+            return;
+        uint64_t want = block.size();
+        if (want > fileSize - at)
+            want = fileSize - at;
+        SeekTo(at);
+        const uint64_t got = Read(block.data(), static_cast<uint32_t>(want));
+        for (uint64_t off = 0; off < block.size() && done < size; off += stride, done += stride) {
+            // An entry that does not lie wholly inside the file ends the table.
+            if (off > got || got - off < recordSize)
+                return;
+            TakeSymbol(block.data() + off, scratch);
         }
-        if (symbol.st_value == 0 || symbols.FindSymbolAt(Address(symbol.st_value)))
-            continue;
-        if (header_.e_machine == kEmArm && IsArmMappingSymbol(symbol.name.Text()))
-            continue;
-        // "name@@VERSION" is the default version of a symbol: the version
-        // is dropped. A single "@" (a non-default version) stays.
-        String name(symbol.name.Text());
-        if (const char *at = std::strstr(name.Text(), "@@"))
-            name.Truncate(static_cast<int>(at - name.Text()));
-        String demangled;
-        DemangleName(name.Text(), demangled);
-        Label *label = symbols.AddLabel(Address(symbol.st_value), demangled.Text());
-        if (label)
-            label->flags |= type == kSttFunc ? Label::kEntry : Label::kData;
     }
+}
+
+void ELFFile::TakeSymbol(const uint8_t *record, SymbolScratch &scratch)
+{
+    ElfSymbol &symbol = scratch.symbol;
+    DecodeSymbol(record, symbol);
+    const char *name = NameText(staticTables_.strings, staticTables_.stringSize, symbol.st_name);
+    // An empty name counts as none (the FILE symbol that ends the linker's
+    // local symbols has one).
+    if (!name || !*name || std::strcmp(name, "gcc2_compiled.") == 0)
+        return;
+    uint8_t type = symbol.st_info & 0xF;
+    if (type == kSttSection)
+        return;
+    if (type == kSttFile) {
+        symbols.AddModule(new Module(this, name));
+        return;
+    }
+    if (symbol.st_value == 0 || symbols.FindSymbolAt(Address(symbol.st_value)))
+        return;
+    if (header_.e_machine == kEmArm && IsArmMappingSymbol(name))
+        return;
+    // "name@@VERSION" is the default version of a symbol: the version is
+    // dropped. A single "@" (a non-default version) stays.
+    if (const char *at = std::strstr(name, "@@")) {
+        scratch.cut.assign(name, static_cast<size_t>(at - name));
+        name = scratch.cut.c_str();
+    }
+    if (name[0] == '_' && name[1] == 'Z') {
+        DemangleName(name, scratch.demangled);
+        name = scratch.demangled.c_str();
+    }
+    Label *label = symbols.AddLabel(Address(symbol.st_value), name);
+    if (label)
+        label->flags |= type == kSttFunc ? Label::kEntry : Label::kData;
 }
 
 void ELFFile::ReadImports(const ElfSectionHeader &rel)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "binfile/BinaryFile.h"
@@ -90,10 +91,23 @@ private:
     // The text at `offset` of a loaded table of `size` bytes, cut at the
     // table's end when it has no NUL before it.
     static bool NameAt(const std::vector<char> &table, uint64_t size, uint64_t offset, String &out);
+    // The same text in place in the table, or null when there is none.
+    static const char *NameText(const std::vector<char> &table, uint64_t size, uint64_t offset);
+    // The fixed fields of one symbol record (its bytes in the file's byte
+    // order and class layout); the name is left as it was.
+    void DecodeSymbol(const uint8_t *record, ElfSymbol &symbol) const;
     // The section flags (read 1, write 2, execute 4) of a section header.
     static uint32_t SectionFlagsOf(const ElfSectionHeader &sh);
     void ReadDynamicSection();
     void ReadSymbols();
+    // What reading one static symbol after another reuses.
+    struct SymbolScratch {
+        ElfSymbol symbol;
+        std::string cut;       // a name without its version
+        std::string demangled; // the readable form of a mangled name
+    };
+    // Makes the module or label of one static symbol-table entry.
+    void TakeSymbol(const uint8_t *record, SymbolScratch &scratch);
     void ReadImports(const ElfSectionHeader &relocationSection);
     void LoadDebugInformation();
     // The digits of a value: 8 in a 32-bit file, 16 in a 64-bit file.

@@ -50,6 +50,7 @@ public:
     const char *NameText() const;
 
     uint32_t kind = kSymNone;
+    bool ownedByTable = false;        // a symbol table has taken it and will delete it
     NameEntry *name = nullptr;        // shown and searched; none when unnamed
     NameEntry *linkageName = nullptr; // as the file spells it
     Location location;                // absolute address for code and globals

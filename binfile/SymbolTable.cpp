@@ -3,6 +3,7 @@
 #include "binfile/SymbolTable.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <unordered_map>
 
@@ -23,6 +24,9 @@ SymbolTable::~SymbolTable()
     indirectJumps.DeleteRecords();
     for (auto it = ownedSymbols_.rbegin(); it != ownedSymbols_.rend(); ++it)
         delete *it;
+    // The labels in the arena: their memory goes with the arena.
+    for (auto it = arenaLabels_.rbegin(); it != arenaLabels_.rend(); ++it)
+        (*it)->~Label();
     for (Scope *s : ownedScopes_)
         delete s;
     for (AddrRange *r : ownedRanges_)
@@ -36,8 +40,10 @@ void SymbolTable::Own(Symbol *symbol)
     // Functions belong to the function list, procedures to the procedure list.
     if (!symbol || symbol->kind == kSymFunction || symbol->kind == kSymProc)
         return;
-    if (ownedSet_.insert(symbol).second)
-        ownedSymbols_.push_back(symbol);
+    if (symbol->ownedByTable)
+        return;
+    symbol->ownedByTable = true;
+    ownedSymbols_.push_back(symbol);
 }
 
 void SymbolTable::Adopt(Symbol *symbol)
@@ -54,7 +60,7 @@ void SymbolTable::Adopt(Scope *scope)
 
 void SymbolTable::Adopt(Location *location)
 {
-    if (location && ownedLocSet_.insert(location).second)
+    if (location && ownedLocSet_.Insert(location))
         ownedLocations_.push_back(location);
     NoteSymbolChange();
 }
@@ -120,7 +126,16 @@ int SymbolTable::AddType(Type *type)
 
 Label *SymbolTable::AddLabel(Address address, const char *name)
 {
-    Label *label = new Label(address);
+    // Readers make a label per symbol of the file: they come from the
+    // table's arena, and the table destroys them itself.
+    Label *label = nullptr;
+    if (void *block = labelArena_.Allocate(sizeof(Label), alignof(Label))) {
+        label = new (block) Label(address);
+        label->ownedByTable = true;
+        arenaLabels_.push_back(label);
+    } else {
+        label = new Label(address);
+    }
     if (name && *name) {
         label->name = AddName(name, label);
         label->linkageName = label->name;

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "binfile/Function.h"
@@ -16,6 +15,8 @@
 #include "foundation/GrowableArray.h"
 #include "foundation/NameTable.h"
 #include "foundation/PagedAddrTable.h"
+#include "foundation/PointerSet.h"
+#include "foundation/RecordArena.h"
 
 class LineInfo;
 class Module;
@@ -168,11 +169,12 @@ private:
     void (*destroyProcs_)(ProcList *) = nullptr;
     bool builtinsAdded_ = false;
 
-    std::unordered_set<const Symbol *> ownedSet_;
-    std::vector<Symbol *> ownedSymbols_;
+    std::vector<Symbol *> ownedSymbols_; // deleted by the table
+    RecordArena labelArena_;              // the labels AddLabel makes
+    std::vector<Label *> arenaLabels_;    // destroyed by the table, in the arena
     std::vector<Scope *> ownedScopes_;
     std::vector<AddrRange *> ownedRanges_;
-    std::unordered_set<const Location *> ownedLocSet_;
+    PointerSet ownedLocSet_;
     std::vector<Location *> ownedLocations_;
 };
 

@@ -1,12 +1,78 @@
 // The name hash table and its entries.
 #include "foundation/NameTable.h"
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
-NameEntry::NameEntry(const char *name, void *firstItem) : name_(name ? name : "")
+#include "foundation/ReportError.h"
+
+NameEntry::NameEntry(const char *name, void *firstItem) : NameEntry(name, firstItem, NameTable::FullHash(name)) {}
+
+NameEntry::NameEntry(const char *name, void *firstItem, uint32_t hash) : text_(name ? name : ""), hash_(hash)
 {
-    items_.Append(firstItem);
+    AddItem(firstItem);
 }
+
+NameEntry::~NameEntry()
+{
+    if (items_ != &inline_)
+        delete[] items_;
+}
+
+void *NameEntry::Item(int index) const
+{
+    if (index < 0 || index >= count_) {
+        ReportError("out of bounds access");
+        return nullptr;
+    }
+    return items_[index];
+}
+
+bool NameEntry::AddItem(void *item)
+{
+    if (count_ == capacity_) {
+        // Doubling keeps a name that many objects share (a common local
+        // label, an overloaded import) linear to fill.
+        if (capacity_ > INT_MAX / 2) {
+            ReportError("out of memory");
+            return false;
+        }
+        int capacity = capacity_ * 2;
+        void **grown = new (std::nothrow) void *[static_cast<size_t>(capacity)];
+        if (!grown) {
+            ReportError("out of memory");
+            return false;
+        }
+        std::memcpy(grown, items_, static_cast<size_t>(count_) * sizeof(void *));
+        if (items_ != &inline_)
+            delete[] items_;
+        items_ = grown;
+        capacity_ = capacity;
+    }
+    items_[count_++] = item;
+    return true;
+}
+
+namespace {
+
+// The index starts at this many slots and doubles when three quarters full.
+constexpr uint32_t kFirstIndexSize = 64;
+
+// Spreads the bits of the name hash over the low bits that pick a slot (the
+// name hash's low bits depend only on the low bits of the name's bytes).
+uint32_t Spread(uint32_t h)
+{
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return h;
+}
+
+} // namespace
 
 NameTable::NameTable()
 {
@@ -16,53 +82,115 @@ NameTable::NameTable()
 
 NameTable::~NameTable()
 {
+    // The entries live in the arena: only their item arrays are released.
     for (GrowableArray<NameEntry *> *&bucket : buckets_) {
         if (bucket) {
-            bucket->DeleteAll();
+            for (NameEntry *entry : *bucket)
+                entry->~NameEntry();
             delete bucket;
             bucket = nullptr;
         }
     }
+    std::free(slots_);
 }
 
-int NameTable::Hash(const char *name)
+uint32_t NameTable::FullHash(const char *name)
 {
     uint32_t h = 0;
     if (name)
         for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; ++p)
             h = *p + h * 65599u;
-    return static_cast<int>(h % kBucketCount);
+    return h;
+}
+
+int NameTable::Hash(const char *name) { return static_cast<int>(FullHash(name) % kBucketCount); }
+
+NameEntry **NameTable::Probe(const char *name, uint32_t hash) const
+{
+    const uint32_t mask = slotCount_ - 1;
+    for (uint32_t i = Spread(hash) & mask;; i = (i + 1) & mask) {
+        NameEntry **slot = &slots_[i];
+        if (!*slot || ((*slot)->FullHash() == hash && std::strcmp((*slot)->Text(), name) == 0))
+            return slot;
+    }
+}
+
+bool NameTable::GrowIndex()
+{
+    uint32_t size = slotCount_ ? slotCount_ * 2 : kFirstIndexSize;
+    if (slotCount_ > (UINT32_MAX >> 2)) {
+        ReportError("out of memory");
+        return false;
+    }
+    // Zero-filled: every slot starts free.
+    NameEntry **grown = static_cast<NameEntry **>(std::calloc(size, sizeof(NameEntry *)));
+    if (!grown) {
+        ReportError("out of memory");
+        return false;
+    }
+    NameEntry **old = slots_;
+    uint32_t oldCount = slotCount_;
+    slots_ = grown;
+    slotCount_ = size;
+    const uint32_t mask = size - 1;
+    for (uint32_t k = 0; k < oldCount; ++k) {
+        if (!old[k])
+            continue;
+        uint32_t i = Spread(old[k]->FullHash()) & mask;
+        while (slots_[i])
+            i = (i + 1) & mask;
+        slots_[i] = old[k];
+    }
+    std::free(old);
+    return true;
 }
 
 NameEntry *NameTable::Find(const char *name) const
 {
     if (!name)
         name = "";
-    const GrowableArray<NameEntry *> *bucket = buckets_[Hash(name)];
-    if (!bucket)
+    if (count_ == 0)
         return nullptr;
-    for (NameEntry *entry : *bucket)
-        if (std::strcmp(entry->Text(), name) == 0)
-            return entry;
-    return nullptr;
+    return *Probe(name, FullHash(name));
 }
 
 NameEntry *NameTable::Add(const char *name, void *item)
 {
     if (!name)
         name = "";
-    if (NameEntry *entry = Find(name)) {
-        entry->AddItem(item);
-        return entry;
+    const uint32_t hash = FullHash(name);
+    if (count_ > 0) {
+        if (NameEntry *entry = *Probe(name, hash)) {
+            entry->AddItem(item);
+            return entry;
+        }
     }
-    GrowableArray<NameEntry *> *&bucket = buckets_[Hash(name)];
+    // At most three quarters of the slots are taken, so probes stay short.
+    if (static_cast<uint64_t>(count_ + 1) * 4 > static_cast<uint64_t>(slotCount_) * 3 && !GrowIndex())
+        return nullptr;
+    GrowableArray<NameEntry *> *&bucket = buckets_[hash % kBucketCount];
     if (!bucket)
         bucket = new GrowableArray<NameEntry *>;
-    NameEntry *entry = new NameEntry(name, item);
-    if (!bucket->Append(entry)) {
-        delete entry;
+    if (bucket->Count() == bucket->Capacity() && bucket->Capacity() > INT_MAX - GrowableArray<NameEntry *>::kGrowBy) {
+        ReportError("out of memory");
         return nullptr;
     }
+    // The entry, then its text.
+    const size_t length = std::strlen(name);
+    void *block = arena_.Allocate(sizeof(NameEntry) + length + 1, alignof(NameEntry));
+    if (!block) {
+        ReportError("out of memory");
+        return nullptr;
+    }
+    char *text = static_cast<char *>(block) + sizeof(NameEntry);
+    std::memcpy(text, name, length + 1);
+    NameEntry *entry = new (block) NameEntry(text, item, hash);
+    if (!bucket->Append(entry)) {
+        entry->~NameEntry();
+        return nullptr;
+    }
+    *Probe(name, hash) = entry;
+    ++count_;
     return entry;
 }
 

@@ -5,33 +5,67 @@
 #include <cstdint>
 
 #include "foundation/GrowableArray.h"
+#include "foundation/RecordArena.h"
 #include "foundation/String.h"
 
 // One name with every item filed under it, in the order they were added.
-// The items are not owned.
+// The items are not owned. The name's text is not copied: it must live as
+// long as the entry (the table keeps it right behind the entry). Most names
+// stand for one object, so the first item lives in the entry itself and a
+// heap array is taken only for a second one.
 class NameEntry {
 public:
     NameEntry(const char *name, void *firstItem);
+    // The same, for a table that knows the name's hash already.
+    NameEntry(const char *name, void *firstItem, uint32_t hash);
+    ~NameEntry();
+    NameEntry(const NameEntry &) = delete;
+    NameEntry &operator=(const NameEntry &) = delete;
 
-    const String &Name() const { return name_; }
-    const char *Text() const { return name_.Text(); }
-    const GrowableArray<void *> &Items() const { return items_; }
-    int ItemCount() const { return items_.Count(); }
+    // The items as a range for iteration, in the order added.
+    class ItemRange {
+    public:
+        ItemRange(void *const *first, int count) : first_(first), count_(count) {}
+        void *const *begin() const { return first_; }
+        void *const *end() const { return first_ + count_; }
+        int Count() const { return count_; }
+
+    private:
+        void *const *first_;
+        int count_;
+    };
+
+    // A copy of the name.
+    String Name() const { return String(text_); }
+    const char *Text() const { return text_; }
+    ItemRange Items() const { return ItemRange(items_, count_); }
+    int ItemCount() const { return count_; }
     // The item at `index`; null after "out of bounds access".
-    void *Item(int index) const { return items_.At(index); }
+    void *Item(int index) const;
 
-    // Files one more item under the name.
-    void AddItem(void *item) { items_.Append(item); }
+    // Files one more item under the name; false (after "out of memory")
+    // when the item array cannot grow.
+    bool AddItem(void *item);
+
+    // The full hash of the name (see NameTable::Hash).
+    uint32_t FullHash() const { return hash_; }
 
 private:
-    String name_;                 // the exact name
-    GrowableArray<void *> items_; // not owned
+    const char *text_;         // the exact name, not owned
+    void *inline_ = nullptr;   // the first item, while there is only one
+    void **items_ = &inline_;  // the items: &inline_, or an owned array
+    int count_ = 0;            // items filed
+    int capacity_ = 1;         // items the array holds
+    uint32_t hash_ = 0;        // full hash of the name
 };
 
-// Hash table of 573 buckets from exact (case-sensitive) names to their
-// NameEntry. Buckets are made on first use; each keeps its entries in the
-// order their names were first added. The table owns its entries: pointers
-// to them stay valid until the table is destroyed.
+// Hash table from exact (case-sensitive) names to their NameEntry. The
+// names are filed in 573 buckets by Hash (made on first use, each keeping
+// its entries in the order their names were first added); look-ups go
+// through a second index that grows with the table, so a file with a
+// hundred thousand names finds each in a few probes. The table owns its
+// entries and their texts, kept side by side in its arena: pointers to
+// them stay valid until the table is destroyed.
 class NameTable {
 public:
     static constexpr int kBucketCount = 573;
@@ -53,7 +87,24 @@ public:
 
     // The entries of one bucket, or null while it is unused.
     const GrowableArray<NameEntry *> *Bucket(int index) const;
+    // The number of distinct names.
+    int Count() const { return count_; }
 
 private:
+public:
+    // The full 32-bit hash of which Hash takes the remainder.
+    static uint32_t FullHash(const char *name);
+
+private:
+    // The index slot holding `name`'s entry, or the free (null) slot where
+    // it would go.
+    NameEntry **Probe(const char *name, uint32_t hash) const;
+    // Doubles the index (or makes its first one); false when it cannot.
+    bool GrowIndex();
+
     GrowableArray<NameEntry *> *buckets_[kBucketCount]; // null until used
+    NameEntry **slots_ = nullptr; // open-addressed index, a power of two in size
+    RecordArena arena_;           // the entries, each followed by its text
+    uint32_t slotCount_ = 0;
+    int count_ = 0;         // names filed
 };

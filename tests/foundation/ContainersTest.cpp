@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "foundation/Address.h"
 #include "foundation/GrowableArray.h"
@@ -187,6 +189,70 @@ TEST(NameTable, CollidingNamesShareABucketInOrder)
     EXPECT_EQ(bucket->At(1), eb);
     EXPECT_EQ(table.Bucket(target == 0 ? 1 : 0), nullptr);
     EXPECT_EQ(table.Bucket(573), nullptr);
+}
+
+TEST(NameTable, ManyNamesAreFoundAndBucketsKeepTheOrderOfFirstAdding)
+{
+    // Enough names that the look-up index grows many times, including
+    // names that differ only in their last byte or in letter case.
+    const int kNames = 20000;
+    NameTable table;
+    std::vector<NameEntry *> entries;
+    std::vector<std::string> names;
+    for (int i = 0; i < kNames; ++i) {
+        names.push_back((i % 2 ? "Name_" : "name_") + std::to_string(i / 2));
+        entries.push_back(table.Add(names.back().c_str(), &entries));
+        ASSERT_NE(entries.back(), nullptr);
+    }
+    EXPECT_EQ(table.Count(), kNames);
+    for (int i = 0; i < kNames; ++i) {
+        ASSERT_EQ(table.Find(names[i].c_str()), entries[i]) << names[i];
+        EXPECT_STREQ(entries[i]->Text(), names[i].c_str());
+    }
+    EXPECT_EQ(table.Find("name_"), nullptr);
+    EXPECT_EQ(table.Find("name_10000"), nullptr);
+
+    // Adding a known name again files the item under the same entry.
+    int extra = 0;
+    EXPECT_EQ(table.Add(names[123].c_str(), &extra), entries[123]);
+    EXPECT_EQ(entries[123]->ItemCount(), 2);
+    EXPECT_EQ(table.Count(), kNames);
+
+    // Each bucket lists its names in the order they were first added.
+    std::unordered_map<const NameEntry *, int> order;
+    for (int i = 0; i < kNames; ++i)
+        order[entries[i]] = i;
+    int listed = 0;
+    for (int b = 0; b < NameTable::kBucketCount; ++b) {
+        const GrowableArray<NameEntry *> *bucket = table.Bucket(b);
+        if (!bucket)
+            continue;
+        int last = -1;
+        for (NameEntry *entry : *bucket) {
+            EXPECT_EQ(NameTable::Hash(entry->Text()), b);
+            int index = order.at(entry);
+            EXPECT_GT(index, last);
+            last = index;
+            ++listed;
+        }
+    }
+    EXPECT_EQ(listed, kNames);
+}
+
+TEST(NameTable, ItemsBeyondTheFirstKeepTheirOrder)
+{
+    NameTable table;
+    int items[300];
+    NameEntry *entry = nullptr;
+    for (int &item : items)
+        entry = table.Add("local", &item);
+    ASSERT_EQ(entry->ItemCount(), 300);
+    int i = 0;
+    for (void *item : entry->Items())
+        EXPECT_EQ(item, &items[i++]);
+    EXPECT_EQ(entry->Item(299), &items[299]);
+    EXPECT_EQ(entry->Item(300), nullptr); // "out of bounds access"
+    EXPECT_STREQ(entry->Name().Text(), "local");
 }
 
 } // namespace
