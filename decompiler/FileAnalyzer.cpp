@@ -22,7 +22,22 @@ FileAnalyzer::~FileAnalyzer()
         gFileAnalyzer = nullptr;
 }
 
-void FileAnalyzer::Reset() { walker.Reset(); }
+void FileAnalyzer::Reset()
+{
+    // The procedures' blocks and walker blocks name the walker's records,
+    // which the reset frees.
+    if (BinaryFile *file = walker.File()) {
+        if (ProcList *procs = file->symbols.Procs()) {
+            for (Proc *proc : procs->items) {
+                proc->FreeAnalysis();
+                proc->entryWalkerBlock = nullptr;
+                proc->exitWalkerBlock = nullptr;
+            }
+        }
+    }
+    walker.Reset();
+    signatures.Clear();
+}
 
 BinaryFile *FileAnalyzer::GetFile() const
 {

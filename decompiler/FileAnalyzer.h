@@ -3,13 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "binfile/SignatureFile.h"
 #include "decompiler/CodeWalker.h"
 #include "foundation/Address.h"
 
 class BinaryFile;
 class IndirectJump;
 class Proc;
+class ProcList;
 class ProjectServices;
 
 // One per project, living as long as the project. The last one built is
@@ -21,7 +25,18 @@ public:
     FileAnalyzer(const FileAnalyzer &) = delete;
     FileAnalyzer &operator=(const FileAnalyzer &) = delete;
 
-    // Resets the walker.
+    // The whole analysis of the project's main file: signatures, the code
+    // walk from the known entries, procedures, jump tables, strings,
+    // unreached functions, the call tree, the calling conventions and the
+    // cross references, with the status of each step. Always true. A call
+    // made while the analysis runs (from a replayed line) does nothing.
+    bool Analyze(ProjectServices *services);
+    // Separation of code and data, constants and strings, the call tree
+    // and the calling conventions again. Always true.
+    bool Reanalyze();
+
+    // Resets the walker (the procedures of its file drop their blocks and
+    // walker blocks first) and empties the signature list.
     void Reset();
 
     // The project's main file (the analysis binds the walker to it), or
@@ -43,8 +58,54 @@ public:
     // next in table-address order; true when any table gave a new target.
     bool ResolveIndirectJumps();
 
+    // The steps of Analyze.
+    // Loads the target's signature files and scans the main file.
+    void MatchSignatures();
+    // Walks every address whose symbols are all code until a pass adds
+    // nothing, makes the procedures, then their walker block graphs.
+    void SeparateCodeAndData();
+    // Strings named by instructions (more than 5 characters), then strings
+    // packed behind known strings: ranges and data labels.
+    void ResolveConstantsAndStrings();
+    // Labels (procedure entries) at the procedure starts the processor
+    // finds in executable sections; true when any was new.
+    bool DiscoverUnreachedFunctions();
+    // Blocks, callers, callees and indirect-branch flags of every
+    // procedure; depth-first ids from the root procedure.
+    void ComputeCallTree();
+    // Calling conventions bottom-up over the call graph.
+    void ComputeCallingConventions();
+    void ComputeLabelXRefs();
+
+    // Whether a string of printable characters (TAB, LF, CR, 32 to 126)
+    // ended by a 0 starts at the address within one section's file bytes;
+    // `length` gets its characters before the 0.
+    bool IsStringAt(Address address, int &length) const;
+
+    // Jump-table rounds after which new targets no longer restart the walk.
+    static constexpr int kMaxJumpTableRounds = 100;
+
     ProjectServices *project = nullptr; // set by the analysis
+    SignatureFile signatures;           // loaded for this analysis
+    std::vector<std::string> signatureFiles; // the target's signature files, copied from the project
     CodeWalker walker;                  // bound to the main file
+    int rounds = 0;                     // discovery-loop passes of the last analysis
+    int jumpTableRounds = 0;            // of which restarted for jump tables
+
+private:
+    // Copies the signature-file list of the project's target.
+    void CopyTarget();
+    // Status field 1 := the message when given, then the counters.
+    void Status(const char *message);
+    // Replays the section; false when the main file changed under it.
+    bool Replay(const char *section, BinaryFile *file);
+    // Label flag 2 for labels named as a procedure of another project file
+    // or as a program entry.
+    void MarkEntryNames(BinaryFile *file);
+    // Numbers the procedures the root reaches, callees first.
+    void AssignDfoIds(Proc *root, int &counter);
+
+    bool running_ = false;
 };
 
 // The live analyzer: the last one constructed (none once it is destroyed).

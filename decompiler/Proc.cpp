@@ -19,6 +19,7 @@ Proc::Proc(Address entry) : Symbol(kSymProc, entry) {}
 
 Proc::~Proc()
 {
+    FreeAnalysis();
     delete changedRegs;
     delete savedRegs;
     delete inputRegs;
@@ -99,6 +100,8 @@ void Proc::AddCaller(Proc *caller, const WalkBranch *branch)
     if (branch)
         AppendAddressOnce(callerSites, branch->from);
 }
+
+void Proc::InferCallingConvention() {}
 
 void Proc::AddCallSite(Address address) { AppendAddressOnce(callSites, address); }
 

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "binfile/Symbol.h"
 #include "decompiler/ProcList.h"
@@ -12,10 +14,12 @@
 #include "foundation/GrowableArray.h"
 
 class AddrLocation;
+class BasicBlock;
 class BinaryFile;
 class BitSet;
 class CallingConvention;
 class Function;
+class TStream;
 struct WalkBlock;
 struct WalkBranch;
 
@@ -46,7 +50,8 @@ class Proc : public Symbol {
 public:
     // A procedure at the entry, without name, blocks, convention or file.
     explicit Proc(Address entry);
-    // Deletes the register sets, the parameters and the locals.
+    // Deletes the register sets, the parameters, the locals and any blocks
+    // not yet released.
     ~Proc() override;
 
     Address Entry() const { return GetAddress(); }
@@ -70,6 +75,42 @@ public:
     // The walker block reachable from the entry block that covers the
     // address, or none.
     WalkBlock *FindWalkerBlock(Address address) const;
+
+    // --- Blocks (ProcBlocks.cpp) ---
+    // A new block for the walker block, owned through allBlocks.
+    BasicBlock *NewBasicBlock(WalkBlock *walkerBlock);
+    // Makes blocks (entry block first, the others by start address, the
+    // exit block last), their edges, entryBlock, exitBlock, blockCount,
+    // codeSize and the covered ranges, from the walker's block graph.
+    void BuildBlocks();
+    // codeSize := the bytes of the walker blocks of allBlocks.
+    void ComputeCodeSize();
+    // Deletes every block and empties blocks and outputBlocks; entryBlock
+    // and exitBlock become none. blockCount and the covered ranges stay.
+    void FreeAnalysis();
+    // Blocks of the current build, each searched from the last: by
+    // number, by the start of its walker block, by a walker block covering
+    // the address. None when absent (always after FreeAnalysis).
+    BasicBlock *FindBlock(int number) const;
+    BasicBlock *FindBlockByAddress(Address address) const;
+    BasicBlock *FindBlockContaining(Address address) const;
+    // Whether a code block of the last build covered the address; kept
+    // after FreeAnalysis (the exit block holds no code and counts not).
+    bool HoldsAddress(Address address) const;
+    // The disjoint address ranges [start, end) of the last build's code
+    // blocks, ascending.
+    const std::vector<std::pair<uint64_t, uint64_t>> &CoveredRanges() const { return covered_; }
+
+    // The procedure as a link that runs "zav" on it: "@zav NAME@NAME@";
+    // a name holding "@" links by address ("@zav ADDRESS@NAME@", the
+    // name's "@" doubled); unnamed: "@zav ADDRESS@FUNCTION@" with the
+    // describing function's name, else "@zav ADDRESS@LADDRESS@" (the
+    // address without "0x").
+    void PrintLink(TStream &out) const;
+
+    // The calling-convention inference of this procedure; it does nothing
+    // yet.
+    void InferCallingConvention();
 
     GrowableArray<Variable *> params; // owned, in declaration order
     GrowableArray<Variable *> locals; // owned
@@ -97,10 +138,20 @@ public:
     uint8_t inferring = 0;            // set while the calling convention is inferred
     uint32_t codeSize = 0;            // bytes of the walker blocks of its blocks
     BinaryFile *file = nullptr;       // the file being analysed; not owned
+    GrowableArray<BasicBlock *> blocks;       // current blocks: entry first, exit last
+    GrowableArray<BasicBlock *> outputBlocks; // blocks in printing order
+    GrowableArray<BasicBlock *> allBlocks;    // every block made for this analysis; owned
+    BasicBlock *entryBlock = nullptr;         // made from entryWalkerBlock
+    BasicBlock *exitBlock = nullptr;          // every returning block leads here
+    int32_t blockCount = 0;                   // blocks of the last build (kept after FreeAnalysis)
     ProcDataRange inputRange;
     ProcDataRange localsRange;
     ProcDataRange outputRange;
     ProcDataRange savedRange;
+
+private:
+    // Code ranges of the last build, merged and ascending.
+    std::vector<std::pair<uint64_t, uint64_t>> covered_;
 };
 
 // What PickSymbolByKind found among the symbols at one address: the last

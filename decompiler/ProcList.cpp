@@ -54,7 +54,7 @@ Proc *ProcList::FindByName(Address address) const
             return items.Items()[i];
     }
     for (int i = items.Count() - 1; i >= 0; --i)
-        if (items.Items()[i]->FindWalkerBlock(address))
+        if (items.Items()[i]->HoldsAddress(address))
             return items.Items()[i];
     return nullptr;
 }

@@ -32,7 +32,9 @@ public:
     // the address, or none (by bisection).
     Proc *FindByAddress(Address entry) const;
     // From the last to the first: a procedure whose entry block starts at
-    // the address; failing that, one whose code covers it; none.
+    // the address; failing that, one whose blocks of the last build cover
+    // it (Proc::HoldsAddress); none. ProcBlockIndex answers the same in
+    // logarithmic time.
     Proc *FindByName(Address address) const;
 
     // The file's procedure list, made and handed to the symbol table on

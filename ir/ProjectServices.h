@@ -7,6 +7,7 @@
 
 class BinaryFile;
 class Function;
+class ProcList;
 
 class ProjectServices {
 public:
@@ -21,6 +22,14 @@ public:
     // Status field 1 := the message when given; fields 2 and 3 := the
     // analysis counters and the elapsed time.
     virtual void ShowAnalysisStatus(const char *message = nullptr) = 0;
+    // Status field 2 := the message; field 3 := the elapsed time.
+    virtual void ShowElapsed(const char *) {}
+    // The signature files of the project's target, in order ("" for an
+    // entry without text; none past the last).
+    virtual int SignatureFileCount() const { return 0; }
+    virtual const char *SignatureFilePath(int) const { return nullptr; }
+    // Clears the done mark of every procedure of the list.
+    virtual void ClearAnalysed(ProcList *procs);
 };
 
 // The installed services, or none (nothing is loaded, or a test runs

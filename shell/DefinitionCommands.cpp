@@ -94,11 +94,9 @@ bool LoadTypesCommand::Execute(char *arguments, Workspace &workspace)
     }
     const std::string line = "load-types -z " + path;
     workspace.project->AddPatch("TypeFiles", line.c_str());
-    // The whole-file analysis replays "TypeFiles" as it starts; until the
-    // analyzer is part of the engine the recorded line is applied here.
+    // The analysis replays "TypeFiles", and so reads the new file.
     workspace.StartTimer();
-    String replayLine(line.c_str());
-    workspace.ExecuteInCommandView(replayLine);
+    workspace.project->Analyze();
     workspace.ElapsedSeconds();
     if (TreeView *view = ViewCast<TreeView>(workspace.GetView("tree:Project")))
         workspace.project->ShowTree(view);

@@ -161,6 +161,9 @@ Project::~Project()
 
 void Project::Clear()
 {
+    // The walker and the procedures' blocks refer to the main file.
+    fileAnalyzer.Reset();
+    fileAnalyzer.walker.SetFile(nullptr);
     files.DeleteAll();
     looseFiles.DeleteAll();
     fileProcessors.DeleteAll();
@@ -330,9 +333,12 @@ void Project::AnalyzeFile(BinaryFile *file)
     file->BuildFileMap();
     RunSection("FileMap");
     RunSection("JumpTables");
-    // The whole-file analysis (code discovery) follows here once the
-    // analyzer is part of the engine.
+    if (generation != generation_)
+        return;
+    Analyze();
 }
+
+void Project::Analyze() { fileAnalyzer.Analyze(this); }
 
 void Project::SetTraceLog(FileLogView *log)
 {
@@ -472,3 +478,13 @@ void DeleteTree(TreeStream *root)
 void *GetActiveContext() { return gActiveContext; }
 
 void Project::ShowAnalysisStatus(const char *message) { gWorkspace.ShowAnalysisStatus(message); }
+
+void Project::ShowElapsed(const char *message) { gWorkspace.ShowElapsed(message); }
+
+int Project::SignatureFileCount() const { return target ? target->signatureFiles.Count() : 0; }
+
+const char *Project::SignatureFilePath(int index) const
+{
+    const String *path = target ? target->signatureFiles.At(index) : nullptr;
+    return path ? path->Text() : nullptr;
+}

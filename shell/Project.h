@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "decompiler/FileAnalyzer.h"
 #include "foundation/GrowableArray.h"
 #include "foundation/String.h"
 #include "ir/ProjectServices.h"
@@ -15,6 +16,7 @@ class BinaryFile;
 class FileLogView;
 class Function;
 class Processor;
+class ProcList;
 class TargetTemplate;
 class TreeStream;
 class TreeView;
@@ -80,6 +82,9 @@ public:
 
     // The per-file analysis script run by "open".
     void AnalyzeFile(BinaryFile *file);
+    // The whole-file analysis of the main file (the commands that record
+    // corrections run it again).
+    void Analyze();
     // Reads support path + "/" + file name into a new target template.
     void ReadEnvironment(const char *fileName);
 
@@ -109,6 +114,10 @@ public:
     Function *FindProcInOtherFiles(const char *procName) const override;
     // The workspace's analysis status (fields 1 to 3).
     void ShowAnalysisStatus(const char *message = nullptr) override;
+    void ShowElapsed(const char *message) override;
+    // The signature files of the target template.
+    int SignatureFileCount() const override;
+    const char *SignatureFilePath(int index) const override;
 
     // Makes the log the project's trace log; the one held before is closed
     // and freed. None stops tracing.
@@ -126,6 +135,9 @@ public:
     // deleted with the files by Clear.
     GrowableArray<BinaryFile *> looseFiles;
     GrowableArray<Processor *> fileProcessors;
+    // The whole-file analysis of the main file; its walker is let go of
+    // the main file before the files are deleted.
+    FileAnalyzer fileAnalyzer;
 
 private:
     // Counts the clears: a replay stops when a line it ran cleared the

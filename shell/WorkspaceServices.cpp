@@ -58,8 +58,8 @@ void Workspace::ShowAnalysisStatus(const char *message)
     int procs = 0;
     // The label and branch counts come from the code walker of the file
     // analysis.
-    const int labels = gFileAnalyzer ? gFileAnalyzer->walker.LabelCount() : 0;
-    const int branches = gFileAnalyzer ? gFileAnalyzer->walker.BranchCount() : 0;
+    const int labels = project ? project->fileAnalyzer.walker.LabelCount() : 0;
+    const int branches = project ? project->fileAnalyzer.walker.BranchCount() : 0;
     uint32_t size = 0;
     uint32_t covered = 0;
     if (BinaryFile *main = project ? project->MainFile() : nullptr) {
@@ -71,6 +71,14 @@ void Workspace::ShowAnalysisStatus(const char *message)
                 continue;
             size += section->size;
             covered += section->CoveredBytes();
+        }
+        // The walk writes the code maps of the file-map regions where the
+        // file has them (they are found first by address): their decoded
+        // bytes count too.
+        for (int i = 0; i < main->fileMap.Count(); ++i) {
+            const Section *region = main->fileMap.At(i);
+            if (region && (region->flags & kSectExecute) && main->sections.IndexOf(const_cast<Section *>(region)) < 0)
+                covered += region->CoveredBytes();
         }
     }
     char buffer[512];

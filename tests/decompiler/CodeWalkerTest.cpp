@@ -178,6 +178,8 @@ TEST_P(WalkEveryIsa, ConditionalBranchLinksTakenTargetFirst)
     EXPECT_EQ(proc->entryWalkerBlock, entry);
     ASSERT_NE(proc->exitWalkerBlock, nullptr);
     EXPECT_EQ(proc->exitWalkerBlock->start, Address(CodeWalker::kExitBlockAddress));
+    // The procedure holds the addresses its blocks cover.
+    proc->BuildBlocks();
     EXPECT_EQ(file.symbols.Procs()->FindByName(Address(taken)), proc);
 }
 

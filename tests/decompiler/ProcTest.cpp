@@ -67,10 +67,15 @@ TEST(ProcList, FindByNameTakesTheEntryBlockThenACoveringBlock)
     entry1.successors.Append(&body);
     first->entryWalkerBlock = &entry1;
     second->entryWalkerBlock = &entry2;
+    EXPECT_EQ(list->FindByName(Address(0x1810)), nullptr) << "no blocks built yet";
+    first->BuildBlocks();
+    second->BuildBlocks();
+    first->FreeAnalysis();
 
     EXPECT_EQ(list->FindByName(Address(0x2000)), second);
     EXPECT_EQ(list->FindByName(Address(0x1810)), first);
     EXPECT_EQ(list->FindByName(Address(0x1820)), nullptr);
+    EXPECT_EQ(first->FindBlockContaining(Address(0x1810)), nullptr) << "its blocks are gone";
 }
 
 TEST(Proc, CallGraphAddsEachProcedureAndEachSiteOnce)

@@ -202,11 +202,13 @@ TEST_F(ServicesTest, StatusCountsProceduresLabelsAndBranches)
     procs->AddProc(Address(0x10));
     procs->AddProc(Address(0x20));
     {
-        FileAnalyzer analyzer;
+        // The counts come from the project's own analyzer.
+        FileAnalyzer other;
+        CodeWalker &walker = gWorkspace.project->fileAnalyzer.walker;
         for (uint64_t a : {0x10, 0x20, 0x30})
-            analyzer.walker.InsertLabel(analyzer.walker.NewLabel(Address(a), kWalkLabelCode));
-        WalkBranch *ret = analyzer.walker.NewBranch(Address(0x14), Address(0x15), kWalkReturn);
-        analyzer.walker.branches.Insert(ret->from, ret);
+            walker.InsertLabel(walker.NewLabel(Address(a), kWalkLabelCode));
+        WalkBranch *ret = walker.NewBranch(Address(0x14), Address(0x15), kWalkReturn);
+        walker.branches.Insert(ret->from, ret);
         gWorkspace.ShowAnalysisStatus();
     }
     gWorkspace.project->Clear();

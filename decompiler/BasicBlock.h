@@ -1,0 +1,82 @@
+// BasicBlock: one block of a procedure under decompilation: the walker
+// block it was made from, its instructions' micro-code, its statements, its
+// control-flow edges, its stack offsets, its liveness sets and what the
+// dominator analysis attaches to it; with the block dumps.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/GrowableArray.h"
+
+class BitSet;
+class InsnCode;
+class Loop;
+class Proc;
+class Statement;
+class TStream;
+struct WalkBlock;
+
+// A block of one procedure. The procedure makes it (Proc::NewBasicBlock)
+// and owns it; destroying it frees its sets, its lists and its
+// instructions' micro-code records (the micro-instructions, statements and
+// expression trees live in the procedure's pools).
+class BasicBlock {
+public:
+    // Number given to a block that is not numbered yet.
+    static constexpr uint16_t kUnnumbered = 0xFFFF;
+
+    explicit BasicBlock(WalkBlock *walkerBlock);
+    ~BasicBlock();
+    BasicBlock(const BasicBlock &) = delete;
+    BasicBlock &operator=(const BasicBlock &) = delete;
+
+    // Forgets the liveness sets (they live in the procedure's pools), frees
+    // the dominator, post-dominator and spare sets, clears `visited` and
+    // frees the dominator lists, the two trees and the frontier.
+    void FreeSets();
+
+    // The block dump: heading, edges, stack offsets and liveness sets, or
+    // the dead-block line.
+    void Dump(TStream &out) const;
+    // The title, then "L%-3d " per block, lines broken before 240
+    // characters and continued under the title; ends with "\n".
+    static void PrintList(TStream &out, const char *title, const GrowableArray<BasicBlock *> &blocks);
+
+    // Appends the block to the list unless it is there; true when appended.
+    static bool AppendOnce(GrowableArray<BasicBlock *> &list, BasicBlock *block);
+
+    uint16_t number = kUnnumbered;         // bit index of the dominator analysis
+    uint16_t dfoNumber = 0;                // reverse post-order number
+    uint8_t visited = 0;                   // mark of depth-first walks
+    WalkBlock *walkerBlock = nullptr;      // start and size; none for a block made without one
+    GrowableArray<InsnCode *> code;        // owned, in address order
+    GrowableArray<Statement *> statements; // in the procedure's pools
+    GrowableArray<BasicBlock *> predecessors;
+    GrowableArray<BasicBlock *> successors; // branch targets first, fall-through last
+    int32_t stackIn = 0;                   // stack offset at entry
+    int32_t stackOut = 0;                  // stack offset after the statements walked
+    int32_t stackMax = 0;                  // largest offset seen
+    int32_t spOffset = 0;                  // running stack-pointer offset
+    int32_t fpOffset = 0;                  // stack offset held in the frame pointer
+    uint32_t stackFlags = 0;
+    BitSet *useRegs = nullptr;             // liveness sets: in the procedure's pools
+    BitSet *defRegs = nullptr;
+    BitSet *liveIn = nullptr;
+    BitSet *liveOut = nullptr;
+    GrowableArray<BasicBlock *> dominatorList; // in block-number order, itself included
+    BitSet *dominatorSet = nullptr;            // owned working set
+    GrowableArray<BasicBlock *> postDominatorList;
+    BitSet *postDominatorSet = nullptr;        // owned working set
+    GrowableArray<BasicBlock *> domChildren;
+    BasicBlock *idom = nullptr;                // none for the entry
+    GrowableArray<BasicBlock *> postDomChildren;
+    BasicBlock *ipdom = nullptr;               // none for the exit
+    BitSet *frontierSet = nullptr;             // owned spare set
+    GrowableArray<BasicBlock *> frontier;      // dominance frontier
+    GrowableArray<Loop *> loops;               // natural loops holding the block; not owned
+    Proc *owner = nullptr;
+};
+
+// Sort order of a procedure's blocks: by the start of their walker blocks,
+// ascending; equal starts compare equal (-1, 0, 1).
+int CompareBlockStart(const BasicBlock *a, const BasicBlock *b);

@@ -1,0 +1,433 @@
+// FileAnalyzer: the whole-file analysis and its steps: signatures, entry
+// names, the discovery loop (code and data, jump tables, unreached
+// functions), the call tree, the calling conventions and the cross
+// references.
+#include "decompiler/FileAnalyzer.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/Function.h"
+#include "binfile/Section.h"
+#include "binfile/SymbolTable.h"
+#include "decompiler/Proc.h"
+#include "decompiler/ProcBlockIndex.h"
+#include "decompiler/ProcList.h"
+#include "foundation/String.h"
+#include "ir/Location.h"
+#include "ir/ProjectServices.h"
+#include "processors/Processor.h"
+
+// The trace log (kept by the project).
+bool IsTracing();
+void Trace(const char *text);
+
+namespace {
+
+// Names that make a label a procedure entry wherever it is.
+const char *const kEntryNames[] = {"main", "_main", "WinMain", "DllMain"};
+
+// Whether every symbol entered at the address is code: a label without the
+// data flag, a declared function or a procedure.
+bool AllCode(const AddrLocation *chain)
+{
+    bool any = false;
+    for (const AddrLocation *at = chain; at; at = at->chain) {
+        const Symbol *symbol = static_cast<const Symbol *>(at->data);
+        if (!symbol)
+            continue;
+        any = true;
+        if (symbol->kind == kSymFunction || symbol->kind == kSymProc)
+            continue;
+        if (symbol->kind == kSymLabel && !(static_cast<const Label *>(symbol)->flags & Label::kData))
+            continue;
+        return false;
+    }
+    return any;
+}
+
+// The first symbol of that name that is a label or a function, or none.
+Symbol *FirstNamed(const SymbolTable &symbols, const char *name)
+{
+    GrowableArray<Symbol *> found;
+    if (!symbols.FindSymbols(name, found) || found.IsEmpty())
+        return nullptr;
+    return found.At(0);
+}
+
+} // namespace
+
+void FileAnalyzer::CopyTarget()
+{
+    signatureFiles.clear();
+    if (!project)
+        return;
+    const int count = project->SignatureFileCount();
+    for (int i = 0; i < count; ++i) {
+        const char *path = project->SignatureFilePath(i);
+        signatureFiles.emplace_back(path ? path : "");
+    }
+}
+
+void FileAnalyzer::Status(const char *message)
+{
+    if (project)
+        project->ShowAnalysisStatus(message);
+}
+
+bool FileAnalyzer::Replay(const char *section, BinaryFile *file)
+{
+    if (!project)
+        return true;
+    project->RunSection(section);
+    // A replayed line must not take the file away under the analysis.
+    return GetFile() == file && walker.File() == file;
+}
+
+bool FileAnalyzer::Analyze(ProjectServices *services)
+{
+    if (running_)
+        return true;
+    running_ = true;
+    struct Done {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{running_};
+
+    Reset();
+    rounds = 0;
+    jumpTableRounds = 0;
+    project = services;
+    Status("Matching signatures...");
+    CopyTarget();
+    BinaryFile *file = GetFile();
+    if (file != walker.File())
+        walker.SetFile(file);
+    if (!file) {
+        Status("File analysis complete.");
+        return true;
+    }
+    SymbolTable &symbols = file->symbols;
+    symbols.AddBuiltinTypes();
+
+    // Position-independent code: calls through the global offset table
+    // are followed only for a file that defines "_DYNAMIC"; the flag of an
+    // earlier file does not carry over.
+    if (Processor *cpu = file->processor) {
+        cpu->pic = FirstNamed(symbols, "_DYNAMIC") ? 1 : 0;
+        if (Symbol *entry = FirstNamed(symbols, "_entry_"))
+            cpu->IdentifyCompiler(entry->GetAddress(), file);
+    }
+    MatchSignatures();
+
+    if (!Replay("CodeLabels", file))
+        return true;
+    Status(nullptr);
+    if (!Replay("TypeFiles", file) || !Replay("CallDest", file))
+        return true;
+    MarkEntryNames(file);
+
+    for (;;) {
+        ++rounds;
+        Status("Separating code and data...");
+        SeparateCodeAndData();
+        if (!Replay("ConstRanges", file))
+            return true;
+        Status("Resolving indirect jumps...");
+        const bool newTargets = ResolveIndirectJumps();
+        Status(nullptr);
+        // New jump-table targets: the walk is done again from scratch. A
+        // file whose tables keep leading to further tables stops doing so
+        // after a bounded number of rounds.
+        if (newTargets && jumpTableRounds < kMaxJumpTableRounds) {
+            ++jumpTableRounds;
+            Reset();
+            Status(nullptr);
+            continue;
+        }
+        Status("Resolving constants and strings...");
+        ResolveConstantsAndStrings();
+        Status("Discovering unreached functions...");
+        const bool foundCode = DiscoverUnreachedFunctions();
+        if (!Replay("ProcInfo", file))
+            return true;
+        Status("Computing call tree...");
+        ComputeCallTree();
+        const int before = symbols.symbolsByAddress.GetCount();
+        ComputeCallingConventions();
+        const int after = symbols.symbolsByAddress.GetCount();
+        if (before == after && !foundCode)
+            break;
+    }
+    Status("Computing label cross-references...");
+    ComputeLabelXRefs();
+    Status("File analysis complete.");
+    return true;
+}
+
+bool FileAnalyzer::Reanalyze()
+{
+    SeparateCodeAndData();
+    ResolveConstantsAndStrings();
+    ComputeCallTree();
+    ComputeCallingConventions();
+    return true;
+}
+
+void FileAnalyzer::MatchSignatures()
+{
+    BinaryFile *file = walker.File();
+    if (!file || !project || project->SignatureFileCount() == 0)
+        return;
+    for (const std::string &path : signatureFiles)
+        signatures.Load(path.c_str());
+    signatures.Scan(*file);
+}
+
+void FileAnalyzer::MarkEntryNames(BinaryFile *file)
+{
+    PagedAddrTable &table = file->symbols.symbolsByAddress;
+    for (AddrLocation *at = table.First(); at; at = table.Next(at)) {
+        for (AddrLocation *record = at; record; record = record->chain) {
+            Symbol *symbol = static_cast<Symbol *>(record->data);
+            if (!symbol || symbol->kind != kSymLabel || !symbol->name)
+                continue;
+            const char *name = symbol->NameText();
+            bool entry = false;
+            for (const char *known : kEntryNames)
+                entry = entry || std::strcmp(name, known) == 0;
+            if (!entry && project && project->FindProcInOtherFiles(name))
+                entry = true;
+            if (entry)
+                static_cast<Label *>(symbol)->flags |= Label::kEntry;
+        }
+    }
+}
+
+void FileAnalyzer::SeparateCodeAndData()
+{
+    BinaryFile *file = walker.File();
+    if (!file)
+        return;
+    PagedAddrTable &table = file->symbols.symbolsByAddress;
+    for (;;) {
+        bool added = false;
+        const Section *section = nullptr;
+        // Walks add symbols to the table: the next entry is found by
+        // address, not through the entry's links.
+        for (AddrLocation *at = table.First(); at; at = table.FindNext(at->address)) {
+            if (!AllCode(at))
+                continue;
+            const Address address = at->address;
+            if (!section || !section->ContainsAddress(address))
+                section = file->FindSectionByAddress(address);
+            if (section && (section->flags & kSectExecute)) {
+                if (walker.Walk(address))
+                    added = true;
+            } else if (IsTracing()) {
+                String text;
+                String where;
+                address.ToString(where);
+                text.Printf("Not walked: %s lies in no executable section\n", where.Text());
+                Trace(text.Text());
+            }
+            Status(nullptr);
+        }
+        ProcList *procs = ProcList::ForFile(file->symbols);
+        const int before = procs->Count();
+        walker.CreateProcs();
+        if (procs->Count() != before)
+            added = true;
+        Status(nullptr);
+        if (!added)
+            break;
+    }
+    walker.BuildProcBlocks();
+}
+
+bool FileAnalyzer::DiscoverUnreachedFunctions()
+{
+    BinaryFile *file = walker.File();
+    if (!file || !file->processor)
+        return false;
+    SymbolTable &symbols = file->symbols;
+    bool found = false;
+    for (int i = file->SectionCount() - 1; i >= 0; --i) {
+        const Section *section = file->SectionAt(i);
+        if (!section || !(section->flags & kSectExecute))
+            continue;
+        Address address = section->start;
+        for (;;) {
+            const Address previous = address;
+            if (!file->processor->FindNextProcStart(address, file))
+                break;
+            // A scan that does not move on would never end.
+            if (address <= previous)
+                break;
+            if (symbols.FindProcByAddress(address) || symbols.FindSymbolAt(address))
+                continue;
+            // A procedure start: the label is a procedure entry, so the next
+            // separation of code and data makes a procedure of it.
+            Label *label = symbols.AddLabel(address, nullptr);
+            if (label)
+                label->flags |= Label::kEntry;
+            found = true;
+        }
+    }
+    return found;
+}
+
+void FileAnalyzer::ComputeCallTree()
+{
+    BinaryFile *file = walker.File();
+    if (!file)
+        return;
+    Trace("********** Computing Call Tree *************\n\n");
+    ProcList *procs = ProcList::ForFile(file->symbols);
+    for (Proc *proc : procs->items) {
+        proc->FreeAnalysis();
+        proc->BuildBlocks();
+    }
+
+    // Which procedure holds each branch: one index over the blocks just
+    // built instead of asking every procedure for every branch.
+    const ProcBlockIndex holder(*procs);
+    for (AddrLocation *at = walker.branches.First(); at; at = walker.branches.Next(at)) {
+        const WalkBranch *branch = static_cast<const WalkBranch *>(at->data);
+        if (!branch || (branch->flags & kWalkReturn))
+            continue;
+        Proc *proc = holder.Find(branch->from);
+        if (!proc)
+            continue;
+        const bool direct = (branch->flags & kWalkTargetKnown) != 0;
+        if (branch->flags & kWalkCall) {
+            if (!direct) {
+                proc->flags |= kProcIndirectCalls;
+            } else if (Proc *callee = procs->FindByAddress(branch->target)) {
+                proc->AddCallee(callee, branch);
+                callee->AddCaller(proc, branch);
+            }
+        } else if (!direct) {
+            proc->flags |= kProcIndirectJumps;
+        }
+    }
+
+    for (Proc *proc : procs->items)
+        proc->done = 0;
+    Symbol *root = nullptr;
+    for (const char *name : {"main", "_main", "WinMain", "_entry_"}) {
+        if ((root = FirstNamed(file->symbols, name)) != nullptr)
+            break;
+    }
+    if (!root)
+        return;
+    int counter = procs->Count();
+    if (Proc *start = procs->FindByAddress(root->GetAddress())) {
+        Trace("*************** Assigning Procs DFO ids *****************\n\n");
+        AssignDfoIds(start, counter);
+    }
+}
+
+void FileAnalyzer::AssignDfoIds(Proc *root, int &counter)
+{
+    // Depth first without recursion: each frame is a procedure and the
+    // position of the next callee to look at.
+    std::vector<std::pair<Proc *, int>> stack;
+    root->done = 1;
+    stack.emplace_back(root, 0);
+    while (!stack.empty()) {
+        Proc *proc = stack.back().first;
+        int &next = stack.back().second;
+        Proc *callee = nullptr;
+        while (next < proc->callees.Count() && !callee) {
+            Proc *candidate = proc->callees.At(next++);
+            if (candidate && !candidate->done)
+                callee = candidate;
+        }
+        if (callee) {
+            callee->done = 1;
+            stack.emplace_back(callee, 0);
+            continue;
+        }
+        proc->dfoId = counter--;
+        stack.pop_back();
+    }
+}
+
+void FileAnalyzer::ComputeCallingConventions()
+{
+    BinaryFile *file = walker.File();
+    if (!file)
+        return;
+    CopyTarget();
+    Status("Computing calling conventions...");
+    ProcList *procs = ProcList::ForFile(file->symbols);
+    if (project) {
+        project->ClearAnalysed(procs);
+    } else {
+        for (Proc *proc : procs->items)
+            proc->done = 0;
+    }
+
+    std::vector<Proc *> work;
+    for (Proc *proc : procs->items) {
+        if (!proc || proc->location.kind != kLocAbsolute)
+            continue;
+        proc->file = file;
+        if (!proc->convention && proc->function && proc->function->convention)
+            proc->convention = proc->function->convention;
+        work.push_back(proc);
+    }
+
+    auto show = [this](const char *position, int count, const Proc *proc) {
+        if (!project)
+            return;
+        String address;
+        proc->Entry().ToString(address);
+        char text[512];
+        std::snprintf(text, sizeof text, "Computing Calling Convention: %s/%d  %s", position, count, address.Text());
+        project->ShowElapsed(text);
+    };
+    while (!work.empty()) {
+        const int count = static_cast<int>(work.size());
+        bool handled = false;
+        for (int i = 0; i < count; ++i) {
+            Proc *proc = work[static_cast<size_t>(i)];
+            if (proc->done)
+                continue;
+            bool waits = false;
+            for (int c = proc->callees.Count() - 1; c >= 0 && !waits; --c)
+                waits = !proc->callees.At(c)->done;
+            if (waits)
+                continue;
+            char position[16];
+            std::snprintf(position, sizeof position, "%d", i + 1);
+            show(position, count, proc);
+            proc->InferCallingConvention();
+            proc->done = 1;
+            proc->FreeAnalysis();
+            handled = true;
+        }
+        if (!handled) {
+            // Every procedure left waits for a callee (recursion): the first
+            // one goes ahead.
+            Proc *first = work.front();
+            show("xx", count, first);
+            first->InferCallingConvention();
+            first->done = 1;
+        }
+        std::vector<Proc *> rest;
+        for (Proc *proc : work)
+            if (!proc->done)
+                rest.push_back(proc);
+        work.swap(rest);
+    }
+    for (Proc *proc : procs->items)
+        proc->done = 0;
+}
+
+void FileAnalyzer::ComputeLabelXRefs() { walker.ComputeXRefs(); }

@@ -1,0 +1,252 @@
+// Proc: the blocks of a procedure made from the walker's block graph, their
+// release, the block look-ups and the procedure's link text.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "binfile/Function.h"
+#include "decompiler/BasicBlock.h"
+#include "decompiler/Proc.h"
+#include "decompiler/WalkRecords.h"
+#include "foundation/String.h"
+#include "foundation/TStream.h"
+
+// The trace log (kept by the project).
+bool IsTracing();
+void Trace(const char *text);
+
+namespace {
+
+// Block order of a procedure: by the start of the walker block, ascending.
+bool StartsBelow(const BasicBlock *a, const BasicBlock *b)
+{
+    const uint64_t x = a->walkerBlock ? a->walkerBlock->start.Value() : 0;
+    const uint64_t y = b->walkerBlock ? b->walkerBlock->start.Value() : 0;
+    return x < y;
+}
+
+// The link's visible text: every "@" written twice.
+void AppendEscaped(std::string &out, const char *text)
+{
+    for (const char *p = text; *p; ++p) {
+        if (*p == '@')
+            out += '@';
+        out += *p;
+    }
+}
+
+} // namespace
+
+int CompareBlockStart(const BasicBlock *a, const BasicBlock *b)
+{
+    if (StartsBelow(a, b))
+        return -1;
+    return StartsBelow(b, a) ? 1 : 0;
+}
+
+BasicBlock *Proc::NewBasicBlock(WalkBlock *walkerBlock)
+{
+    BasicBlock *block = new BasicBlock(walkerBlock);
+    block->owner = this;
+    if (!allBlocks.Append(block)) {
+        delete block;
+        return nullptr;
+    }
+    return block;
+}
+
+void Proc::BuildBlocks()
+{
+    BasicBlock *entry = NewBasicBlock(entryWalkerBlock);
+    blocks.Clear();
+    outputBlocks.Clear();
+    entryBlock = nullptr;
+    exitBlock = nullptr;
+    blockCount = 0;
+    covered_.clear();
+    if (!entry || !entry->walkerBlock)
+        return;
+
+    // Depth first over the walker graph; each walker block gets one block,
+    // found again through the map rather than by searching the list.
+    blocks.Append(entry);
+    std::unordered_map<const WalkBlock *, BasicBlock *> made;
+    made.emplace(entry->walkerBlock, entry);
+    std::vector<BasicBlock *> stack{entry};
+    while (!stack.empty()) {
+        BasicBlock *block = stack.back();
+        stack.pop_back();
+        for (WalkBlock *next : block->walkerBlock->successors) {
+            if (!next || made.count(next))
+                continue;
+            BasicBlock *nextBlock = NewBasicBlock(next);
+            if (!nextBlock)
+                continue;
+            nextBlock->number = 0;
+            made.emplace(next, nextBlock);
+            blocks.Append(nextBlock);
+            stack.push_back(nextBlock);
+        }
+    }
+
+    // The entry block first, the others by start address.
+    std::stable_sort(blocks.begin() + 1, blocks.end(), StartsBelow);
+
+    for (BasicBlock *block : blocks) {
+        for (WalkBlock *next : block->walkerBlock->successors) {
+            auto at = made.find(next);
+            if (at != made.end())
+                BasicBlock::AppendOnce(block->successors, at->second);
+        }
+        for (WalkBlock *previous : block->walkerBlock->predecessors) {
+            auto at = made.find(previous);
+            if (at != made.end())
+                BasicBlock::AppendOnce(block->predecessors, at->second);
+        }
+    }
+    const int count = blocks.Count();
+    for (int i = 0; i < count; ++i)
+        blocks.Items()[i]->number = static_cast<uint16_t>(i);
+    entryBlock = blocks.At(0);
+
+    // The exit block: every block that returns or stops leads to it.
+    BasicBlock *exit = NewBasicBlock(exitWalkerBlock);
+    if (exit) {
+        for (int i = 0; i < count; ++i) {
+            BasicBlock *block = blocks.Items()[i];
+            const WalkBlock *walk = block->walkerBlock;
+            if (walk->successors.IsEmpty() && walk->end && (walk->end->flags & kWalkReturn)) {
+                block->successors.Append(exit);
+                exit->predecessors.Append(block);
+            }
+        }
+        exit->number = static_cast<uint16_t>(count);
+        blocks.Append(exit);
+        exitBlock = exit;
+    }
+    blockCount = blocks.Count();
+    ComputeCodeSize();
+
+    // The code ranges, merged, for HoldsAddress after the blocks are gone.
+    std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    for (int i = 0; i < count; ++i) {
+        const WalkBlock *walk = blocks.Items()[i]->walkerBlock;
+        const uint64_t start = walk->start.Value();
+        const uint64_t size = walk->size > 0 ? static_cast<uint64_t>(walk->size) : 0;
+        const uint64_t end = start + size < start ? UINT64_MAX : start + size;
+        if (end > start)
+            ranges.emplace_back(start, end);
+    }
+    std::sort(ranges.begin(), ranges.end());
+    for (const auto &range : ranges) {
+        if (!covered_.empty() && range.first <= covered_.back().second)
+            covered_.back().second = std::max(covered_.back().second, range.second);
+        else
+            covered_.push_back(range);
+    }
+
+    if (IsTracing()) {
+        String text("=====================================\n");
+        PrintLink(text);
+        text << " - Control Flow Graph\n";
+        Trace(text.Text());
+        for (BasicBlock *block : blocks) {
+            String line;
+            String address;
+            if (block->walkerBlock)
+                block->walkerBlock->start.ToString(address);
+            line.Printf("Block %d : %s\n", block->number, address.Text());
+            block->Dump(line);
+            Trace(line.Text());
+        }
+    }
+}
+
+void Proc::ComputeCodeSize()
+{
+    uint32_t size = 0;
+    for (const BasicBlock *block : allBlocks)
+        if (block->walkerBlock && block->walkerBlock->size > 0)
+            size += static_cast<uint32_t>(block->walkerBlock->size);
+    codeSize = size;
+}
+
+void Proc::FreeAnalysis()
+{
+    for (int i = allBlocks.Count() - 1; i >= 0; --i)
+        delete allBlocks.Items()[i];
+    allBlocks.Clear();
+    blocks.Clear();
+    outputBlocks.Clear();
+    entryBlock = nullptr;
+    exitBlock = nullptr;
+}
+
+BasicBlock *Proc::FindBlock(int number) const
+{
+    for (int i = blocks.Count() - 1; i >= 0; --i)
+        if (blocks.Items()[i]->number == number)
+            return blocks.Items()[i];
+    return nullptr;
+}
+
+BasicBlock *Proc::FindBlockByAddress(Address address) const
+{
+    for (int i = blocks.Count() - 1; i >= 0; --i) {
+        const WalkBlock *walk = blocks.Items()[i]->walkerBlock;
+        if (walk && walk->start == address)
+            return blocks.Items()[i];
+    }
+    return nullptr;
+}
+
+BasicBlock *Proc::FindBlockContaining(Address address) const
+{
+    for (int i = blocks.Count() - 1; i >= 0; --i) {
+        const WalkBlock *walk = blocks.Items()[i]->walkerBlock;
+        if (walk && walk->Covers(address))
+            return blocks.Items()[i];
+    }
+    return nullptr;
+}
+
+bool Proc::HoldsAddress(Address address) const
+{
+    const uint64_t value = address.Value();
+    auto after = std::upper_bound(covered_.begin(), covered_.end(), std::make_pair(value, UINT64_MAX));
+    if (after == covered_.begin())
+        return false;
+    --after;
+    return value >= after->first && value < after->second;
+}
+
+void Proc::PrintLink(TStream &out) const
+{
+    String address;
+    Entry().ToString(address);
+    const char *procName = NameText();
+    std::string text = "@zav ";
+    if (procName[0] && !std::strchr(procName, '@')) {
+        text += procName;
+        text += '@';
+        text += procName;
+    } else if (procName[0]) {
+        // "@" ends a link's command: such a name is linked by address.
+        text += address.Text();
+        text += '@';
+        AppendEscaped(text, procName);
+    } else if (function && function->NameText()[0]) {
+        text += address.Text();
+        text += '@';
+        AppendEscaped(text, function->NameText());
+    } else {
+        text += address.Text();
+        text += "@L";
+        text += address.Length() > 2 ? address.Text() + 2 : "";
+    }
+    text += '@';
+    out << text.c_str();
+}
