@@ -1,0 +1,292 @@
+// The whole-file analysis on small programs: the order of its steps and
+// replays, entry names, procedures from the procedure-start scan, strings
+// named by instructions and packed behind them, the call tree with its
+// depth-first ids, the bottom-up calling-convention pass with recursion,
+// and the position-independent-code flag.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "binfile/Function.h"
+#include "binfile/SymbolTable.h"
+#include "decompiler/FileAnalyzer.h"
+#include "tests/decompiler/WalkTestSupport.h"
+#include "tests/processors/TestProcessor.h"
+
+namespace {
+
+using namespace walktest;
+
+// Project services that record what the analysis asks of the project.
+class RecordingServices : public ProjectServices {
+public:
+    explicit RecordingServices(BinaryFile *file) : file_(file), old_(SetProjectServices(this)) {}
+    ~RecordingServices() override
+    {
+        SetProjectServices(old_);
+        for (Function *f : otherProcs_)
+            delete f;
+    }
+
+    BinaryFile *MainFile() const override { return file_; }
+    Function *FindProcInOtherFiles(const char *name) const override
+    {
+        for (Function *f : otherProcs_)
+            if (std::string(f->NameText()) == name)
+                return f;
+        return nullptr;
+    }
+    void RunSection(const char *name) override { log.push_back(std::string("run ") + name); }
+    void ShowAnalysisStatus(const char *message) override { log.push_back(message ? message : "-"); }
+    void ShowElapsed(const char *message) override { elapsed.push_back(message); }
+
+    // A function of that name in another file of the project.
+    void AddOtherProc(const char *name)
+    {
+        Function *f = new Function;
+        otherNames_.AddName(name, f);
+        f->name = otherNames_.AddName(name, f);
+        otherProcs_.push_back(f);
+    }
+
+    std::vector<std::string> log;     // status texts ("-" for none) and replays
+    std::vector<std::string> elapsed; // ShowElapsed texts
+
+private:
+    BinaryFile *file_;
+    ProjectServices *old_;
+    std::vector<Function *> otherProcs_;
+    SymbolTable otherNames_;
+};
+
+// The analysis of a program on the x86 processor, with the analyzer bound
+// to no file before the program goes.
+struct Analysis {
+    ~Analysis() { analyzer.walker.SetFile(nullptr); }
+
+    BinaryFile &Open()
+    {
+        BinaryFile &file = program.image.Open(program.cpu);
+        program.codeSection = program.image.AddSection(0, 0x100, kBase, kCode);
+        program.dataSection = program.image.AddSection(0x100, 0x100, kData, kSectRead | kSectWrite);
+        services.reset(new RecordingServices(&file));
+        return file;
+    }
+    void Run() { analyzer.Analyze(services.get()); }
+    Proc *ProcAt(uint64_t address)
+    {
+        ProcList *procs = program.image.File().symbols.Procs();
+        return procs ? procs->FindByAddress(Address(address)) : nullptr;
+    }
+
+    CodeDataProgram program;
+    std::unique_ptr<RecordingServices> services;
+    FileAnalyzer analyzer;
+};
+
+Bytes Call(uint64_t from, uint64_t to)
+{
+    return Join({0xE8}, Le32(to - (from + 5)));
+}
+
+TEST(FileAnalyzer, FileWithoutSymbolsRunsEveryStepAndMakesNoProcedure)
+{
+    Analysis a;
+    a.Open();
+    a.Run();
+    EXPECT_EQ(a.services->log,
+              (std::vector<std::string>{"Matching signatures...", "run CodeLabels", "-", "run TypeFiles",
+                                        "run CallDest", "Separating code and data...", "-", "run ConstRanges",
+                                        "Resolving indirect jumps...", "-", "Resolving constants and strings...",
+                                        "Discovering unreached functions...", "run ProcInfo", "Computing call tree...",
+                                        "Computing calling conventions...", "Computing label cross-references...",
+                                        "File analysis complete."}));
+    EXPECT_EQ(a.ProcAt(kBase), nullptr);
+    EXPECT_EQ(a.analyzer.walker.LabelCount(), 0);
+}
+
+// main calls g, then f; f calls itself; g returns at once.
+TEST(FileAnalyzer, CallTreeDfoIdsAndBottomUpConventionsWithRecursion)
+{
+    Analysis a;
+    a.program.Code(kBase, Join(Join(Call(kBase, kBase + 0x20), Call(kBase + 5, kBase + 0x10)), {0xC3}));
+    a.program.Code(kBase + 0x10, Join(Call(kBase + 0x10, kBase + 0x10), {0xC3}));
+    a.program.Code(kBase + 0x20, {0xC3});
+    BinaryFile &file = a.Open();
+    Label *main = file.symbols.AddLabel(Address(kBase), "main");
+    a.Run();
+
+    EXPECT_TRUE(main->flags & Label::kEntry) << "a label named main is a procedure entry";
+    Proc *pMain = a.ProcAt(kBase), *f = a.ProcAt(kBase + 0x10), *g = a.ProcAt(kBase + 0x20);
+    ASSERT_TRUE(pMain && f && g);
+    EXPECT_EQ(file.symbols.Procs()->Count(), 3);
+    ASSERT_EQ(pMain->callees.Count(), 2);
+    EXPECT_EQ(pMain->callees.At(0), g);
+    EXPECT_EQ(pMain->callees.At(1), f);
+    EXPECT_EQ(f->callees.Count(), 1);
+    EXPECT_EQ(f->callers.Count(), 2) << "main and itself";
+    EXPECT_EQ(f->callerSites.Count(), 2);
+    // Callees are numbered first, from the number of procedures down.
+    EXPECT_EQ(g->dfoId, 3);
+    EXPECT_EQ(f->dfoId, 2);
+    EXPECT_EQ(pMain->dfoId, 1);
+    // g is ready at once; main waits for f and f for itself: the first of
+    // the rest goes ahead, shown as "xx" with the remaining count.
+    EXPECT_EQ(a.services->elapsed, (std::vector<std::string>{"Computing Calling Convention: 3/3  0x00010020",
+                                                             "Computing Calling Convention: xx/2  0x00010000",
+                                                             "Computing Calling Convention: xx/1  0x00010010"}));
+    for (Proc *p : {pMain, f, g}) {
+        EXPECT_EQ(p->done, 0);
+        EXPECT_EQ(p->file, &file);
+    }
+    // The blocks of the call tree are dropped after each inference; what
+    // they covered is still known.
+    EXPECT_TRUE(g->blocks.IsEmpty());
+    EXPECT_EQ(g->entryBlock, nullptr);
+    EXPECT_EQ(g->blockCount, 2) << "its block and the exit block";
+    EXPECT_EQ(file.symbols.Procs()->FindByName(Address(kBase + 5)), pMain);
+}
+
+TEST(FileAnalyzer, LabelsNamedAsProceduresOfOtherFilesAreEntries)
+{
+    Analysis a;
+    a.program.Code(kBase + 0x40, {0xC3});
+    BinaryFile &file = a.Open();
+    Label *shared = file.symbols.AddLabel(Address(kBase + 0x40), "shared_helper");
+    Label *plain = file.symbols.AddLabel(Address(kBase + 0x50), "plain");
+    a.services->AddOtherProc("shared_helper");
+    a.Run();
+    EXPECT_TRUE(shared->flags & Label::kEntry);
+    EXPECT_FALSE(plain->flags & Label::kEntry);
+    EXPECT_NE(a.ProcAt(kBase + 0x40), nullptr);
+    EXPECT_EQ(a.ProcAt(kBase + 0x50), nullptr);
+}
+
+// The data section: "Hello, world" named by an instruction, then two short
+// strings packed behind it, then "sixsix" (named) and "short" (named, too
+// short to count).
+TEST(FileAnalyzer, StringsNamedByInstructionsAndPackedBehindThem)
+{
+    Analysis a;
+    const uint64_t hello = kData + 0x10, packed1 = kData + 0x1D, packed2 = kData + 0x21, six = kData + 0x40,
+                   shortOne = kData + 0x60;
+    // mov eax, imm32 three times, then ret.
+    Bytes code = Join(Join(Join({0xB8}, Le32(hello)), Join({0xB8}, Le32(six))), Join({0xB8}, Le32(shortOne)));
+    a.program.Code(kBase, Join(code, {0xC3}));
+    auto put = [&](uint64_t at, const char *text) {
+        a.program.image.Put(static_cast<size_t>(at - kData + 0x100), Bytes(text, text + std::strlen(text) + 1));
+    };
+    put(hello, "Hello, world");
+    put(packed1, "ab\t");
+    put(packed2, "xyz");
+    put(six, "sixsix");
+    put(shortOne, "short");
+    BinaryFile &file = a.Open();
+    file.symbols.AddLabel(Address(kBase), "main");
+    a.Run();
+
+    SymbolTable &symbols = file.symbols;
+    struct Expected {
+        uint64_t address;
+        int length;
+        bool referenced;
+    } expected[] = {{hello, 13, true}, {packed1, 4, false}, {packed2, 4, false}, {six, 7, true}};
+    for (const Expected &e : expected) {
+        AddrRange *range = symbols.FindRangeAt(Address(e.address));
+        ASSERT_NE(range, nullptr) << std::hex << e.address;
+        EXPECT_EQ(range->length, e.length) << std::hex << e.address;
+        AddrLocation *at = symbols.FindSymbolAt(Address(e.address));
+        ASSERT_NE(at, nullptr);
+        const Label *label = static_cast<const Label *>(at->data);
+        ASSERT_EQ(label->kind, kSymLabel);
+        EXPECT_TRUE(label->flags & Label::kData);
+        EXPECT_EQ(label->addresses.Count(), e.referenced ? 1 : 0) << std::hex << e.address;
+    }
+    EXPECT_EQ(symbols.FindRangeAt(Address(shortOne)), nullptr) << "5 characters are too few";
+    EXPECT_EQ(symbols.FindSymbolAt(Address(shortOne)), nullptr);
+    // A second analysis adds no second reference.
+    a.Run();
+    EXPECT_EQ(static_cast<const Label *>(symbols.FindSymbolAt(Address(hello))->data)->addresses.Count(), 1);
+}
+
+TEST(FileAnalyzer, PackedStringScanStaysInTheStringsSection)
+{
+    Analysis a;
+    const uint64_t last = kData + 0xF0;
+    a.program.Code(kBase, Join(Join({0xB8}, Le32(last)), {0xC3}));
+    a.program.image.Put(0x100 + 0xF0, Bytes{'a', 'b', 'c', 'd', 'e', 'f', 'g', 0});
+    BinaryFile &file = a.Open();
+    file.symbols.AddLabel(Address(kBase), "main");
+    // A range far above every section: the gap to it is no string space.
+    file.symbols.AddRange(Address(0x7000000000000000ull), AddrRange::kFloat4);
+    a.Run();
+    EXPECT_NE(file.symbols.FindRangeAt(Address(last)), nullptr);
+    EXPECT_EQ(file.symbols.ranges.GetCount(), 2);
+}
+
+TEST(FileAnalyzer, PicFlagFollowsTheMainFile)
+{
+    Analysis a;
+    BinaryFile &file = a.Open();
+    Processor *cpu = file.processor;
+    const uint8_t saved = cpu->pic;
+    cpu->pic = 1; // left by an earlier file
+    a.Run();
+    EXPECT_EQ(cpu->pic, 0);
+    file.symbols.AddLabel(Address(kData), "_DYNAMIC");
+    a.Run();
+    EXPECT_EQ(cpu->pic, 1);
+    cpu->pic = saved;
+}
+
+// The x86 processor as the walker knows it, with procedure starts at the
+// given addresses.
+class StartsProcessor : public TestProcessor {
+public:
+    StartsProcessor(Processor *x86, std::set<uint64_t> starts) : x86_(x86), starts_(std::move(starts))
+    {
+        pointerSize = 4;
+    }
+    int GetMaxInsnLength() override { return x86_->GetMaxInsnLength(); }
+    bool DecodeInsn(Instruction &insn) override { return x86_->DecodeInsn(insn); }
+    int Disassemble(const uint8_t *bytes, Address &address, char *text, int size) override
+    {
+        return x86_->Disassemble(bytes, address, text, size);
+    }
+    bool FindNextProcStart(Address &address, BinaryFile *) override
+    {
+        auto next = starts_.upper_bound(address.Value());
+        if (next == starts_.end())
+            return false;
+        address = Address(*next);
+        return true;
+    }
+
+private:
+    Processor *x86_;
+    std::set<uint64_t> starts_;
+};
+
+TEST(FileAnalyzer, ProcedureStartsFoundByScanningBecomeProcedures)
+{
+    Analysis a;
+    StartsProcessor cpu(a.program.cpu, {kBase + 0x30, kBase + 0x80});
+    a.program.cpu = &cpu;
+    a.program.Code(kBase + 0x30, {0xC3});
+    a.program.Code(kBase + 0x80, {0xC3});
+    BinaryFile &file = a.Open();
+    file.symbols.AddLabel(Address(kBase + 0x80), "known");
+    a.Run();
+    Proc *found = a.ProcAt(kBase + 0x30);
+    ASSERT_NE(found, nullptr) << "an unnamed start becomes a procedure";
+    EXPECT_STREQ(found->NameText(), "");
+    AddrLocation *at = file.symbols.FindSymbolAt(Address(kBase + 0x30));
+    ASSERT_NE(at, nullptr);
+    EXPECT_TRUE(static_cast<const Label *>(at->data)->flags & Label::kEntry);
+    EXPECT_EQ(a.ProcAt(kBase + 0x80), nullptr) << "a start with a symbol gets no label";
+}
+
+} // namespace
