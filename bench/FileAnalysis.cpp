@@ -1,0 +1,123 @@
+// The whole-file analysis of a large real program: Debian 12's python3.11
+// executable (about 700,000 instructions) when the machine has it. Reports
+// procedures, labels, branches, the rounds of the discovery loop, the time
+// of each step and the peak memory. Goal: every step but the calling
+// conventions within 5 s in a Release build.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/FormatDetection.h"
+#include "binfile/SymbolTable.h"
+#include "decompiler/FileAnalyzer.h"
+#include "decompiler/ProcList.h"
+#include "ir/ProjectServices.h"
+#include "processors/ProcessorRegistry.h"
+
+namespace {
+
+const char kProgram[] = "/usr/bin/python3.11";
+
+using Clock = std::chrono::steady_clock;
+
+// Project services that time the analysis steps by their status texts.
+class TimingServices : public ProjectServices {
+public:
+    explicit TimingServices(BinaryFile *file) : file_(file), old_(SetProjectServices(this)) {}
+    ~TimingServices() override { SetProjectServices(old_); }
+
+    BinaryFile *MainFile() const override { return file_; }
+    Function *FindProcInOtherFiles(const char *) const override { return nullptr; }
+    void RunSection(const char *) override {}
+    void ShowAnalysisStatus(const char *message) override
+    {
+        if (!message)
+            return;
+        Close();
+        step_ = message;
+        started_ = Clock::now();
+    }
+    // Ends the running step.
+    void Close()
+    {
+        if (!step_.empty())
+            seconds[step_] += std::chrono::duration<double>(Clock::now() - started_).count();
+        step_.clear();
+    }
+
+    std::map<std::string, double> seconds; // per status text, summed over the rounds
+
+private:
+    BinaryFile *file_;
+    ProjectServices *old_;
+    std::string step_;
+    Clock::time_point started_;
+};
+
+Processor *ProcessorNamed(const char *name)
+{
+    for (int i = 0; i < kRegisteredProcessorCount; ++i)
+        if (std::string(kProcessorNames[i]) == name)
+            return kProcessorMakers[i]();
+    return nullptr;
+}
+
+void BM_AnalyzePython(benchmark::State &state)
+{
+    if (access(kProgram, R_OK) != 0) {
+        state.SkipWithError("/usr/bin/python3.11 is not on this machine; nothing to analyse");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    for (auto _ : state) {
+        std::unique_ptr<BinaryFile> file(OpenBinaryFile(kProgram, nullptr));
+        if (!file) {
+            state.SkipWithError("cannot open /usr/bin/python3.11");
+            return;
+        }
+        file->CreateSections();
+        file->SortSections();
+        file->BuildFileMap();
+        file->processor = ProcessorNamed(file->GetCpuName());
+        TimingServices services(file.get());
+        FileAnalyzer analyzer;
+        const auto start = Clock::now();
+        analyzer.Analyze(&services);
+        services.Close();
+        const double total = std::chrono::duration<double>(Clock::now() - start).count();
+        const ProcList *procs = file->symbols.Procs();
+        state.counters["procs"] = procs ? procs->Count() : 0;
+        state.counters["labels"] = analyzer.walker.LabelCount();
+        state.counters["branches"] = analyzer.walker.BranchCount();
+        state.counters["rounds"] = analyzer.rounds;
+        state.counters["jumpTableRounds"] = analyzer.jumpTableRounds;
+        state.counters["total_s"] = total;
+        double conventions = 0;
+        for (const auto &step : services.seconds) {
+            std::string key = step.first;
+            for (char &c : key)
+                if (c == ' ' || c == '.')
+                    c = '_';
+            state.counters[key + "s"] = step.second;
+            if (step.first == "Computing calling conventions...")
+                conventions = step.second;
+        }
+        state.counters["all_but_conventions_s"] = total - conventions;
+        struct rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        analyzer.walker.SetFile(nullptr);
+    }
+}
+BENCHMARK(BM_AnalyzePython)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
