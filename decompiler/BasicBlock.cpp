@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "decompiler/InsnCode.h"
+#include "ir/InsnCode.h"
 #include "decompiler/WalkRecords.h"
 #include "foundation/String.h"
 #include "foundation/TStream.h"

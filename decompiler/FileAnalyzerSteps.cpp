@@ -18,13 +18,10 @@
 #include "decompiler/ProcBlockIndex.h"
 #include "decompiler/ProcList.h"
 #include "foundation/String.h"
+#include "foundation/Trace.h"
 #include "ir/Location.h"
 #include "ir/ProjectServices.h"
 #include "processors/Processor.h"
-
-// The trace log (kept by the project).
-bool IsTracing();
-void Trace(const char *text);
 
 namespace {
 

@@ -12,11 +12,8 @@
 #include "decompiler/Proc.h"
 #include "decompiler/WalkRecords.h"
 #include "foundation/String.h"
+#include "foundation/Trace.h"
 #include "foundation/TStream.h"
-
-// The trace log (kept by the project).
-bool IsTracing();
-void Trace(const char *text);
 
 namespace {
 
