@@ -13,6 +13,7 @@
 #include "decompiler/WalkRecords.h"
 #include "foundation/String.h"
 #include "foundation/Trace.h"
+#include "ir/ProcLink.h"
 #include "foundation/TStream.h"
 
 namespace {
@@ -23,16 +24,6 @@ bool StartsBelow(const BasicBlock *a, const BasicBlock *b)
     const uint64_t x = a->walkerBlock ? a->walkerBlock->start.Value() : 0;
     const uint64_t y = b->walkerBlock ? b->walkerBlock->start.Value() : 0;
     return x < y;
-}
-
-// The link's visible text: every "@" written twice.
-void AppendEscaped(std::string &out, const char *text)
-{
-    for (const char *p = text; *p; ++p) {
-        if (*p == '@')
-            out += '@';
-        out += *p;
-    }
 }
 
 } // namespace
@@ -220,30 +211,4 @@ bool Proc::HoldsAddress(Address address) const
     return value >= after->first && value < after->second;
 }
 
-void Proc::PrintLink(TStream &out) const
-{
-    String address;
-    Entry().ToString(address);
-    const char *procName = NameText();
-    std::string text = "@zav ";
-    if (procName[0] && !std::strchr(procName, '@')) {
-        text += procName;
-        text += '@';
-        text += procName;
-    } else if (procName[0]) {
-        // "@" ends a link's command: such a name is linked by address.
-        text += address.Text();
-        text += '@';
-        AppendEscaped(text, procName);
-    } else if (function && function->NameText()[0]) {
-        text += address.Text();
-        text += '@';
-        AppendEscaped(text, function->NameText());
-    } else {
-        text += address.Text();
-        text += "@L";
-        text += address.Length() > 2 ? address.Text() + 2 : "";
-    }
-    text += '@';
-    out << text.c_str();
-}
+void Proc::PrintLink(TStream &out) const { PrintProcLink(out, *this, function); }
