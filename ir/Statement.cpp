@@ -321,3 +321,29 @@ void StatementList::Print(TStream &out, int level) const
             statement->Print(text, level);
     out.Append(text.c_str());
 }
+
+void Statement::SwapBranches()
+{
+    std::swap(body, elseList);
+    ExprNode::NegateCondition(expr ? expr->root : nullptr);
+}
+
+int Statement::LabelOf(const Statement *statement)
+{
+    if (!statement || (statement->kind != kStmtLabel && statement->kind != kStmtGoto))
+        return -1;
+    return ExprTree::LabelNumber(statement->expr);
+}
+
+bool Statement::IsGotoToLabel(const Statement *go, const Statement *other)
+{
+    if (!go || go->kind != kStmtGoto || !other)
+        return false;
+    int number = LabelOf(go);
+    return number >= 0 && number == LabelOf(other);
+}
+
+bool Statement::IsGotoTo(const Statement *go, int blockNumber)
+{
+    return go && go->kind == kStmtGoto && blockNumber >= 0 && LabelOf(go) == blockNumber;
+}

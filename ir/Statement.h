@@ -48,6 +48,19 @@ public:
     void Print(TStream &out, int level) const;
     void Print(std::string &out, int level) const;
 
+    // If statement: exchanges the then- and else-lists and negates the
+    // condition in place.
+    void SwapBranches();
+    // `go` is a goto with a tree, `other` a label or a goto with a tree,
+    // and both carry the same label number.
+    static bool IsGotoToLabel(const Statement *go, const Statement *other);
+    // `go` is a goto whose label number is `blockNumber` (labels are
+    // numbered after their blocks).
+    static bool IsGotoTo(const Statement *go, int blockNumber);
+    // The label number of a label or goto statement; -1 for any other
+    // statement or a missing tree.
+    static int LabelOf(const Statement *statement);
+
     int32_t kind;                   // StatementKind
     uint32_t reserved = 0;          // 0 at creation, not used here
     Address address;                // of the instruction the statement came from

@@ -36,6 +36,35 @@ public:
     // Every statement in order at that level.
     void Print(TStream &out, int level) const;
 
+    // --- Simplification (StatementListSimplify.cpp) ---
+    // The first (last) statement that is neither a label nor an empty
+    // expression statement; none when there is none.
+    Statement *FirstReal() const;
+    Statement *LastReal() const;
+
+    // Rebuilds the label table from `list` (SimplifyPass), then simplifies
+    // it: redundant gotos and labels go, unreachable code after gotos is
+    // emptied, gotos in loops become break and continue, infinite loops
+    // with an exit test at either end become while and do-while loops.
+    // Not reentrant: the label table is shared.
+    static void SimplifyAll(StatementList *list);
+    // Records every label and goto of `list`, at any depth, in the label
+    // table.
+    static void SimplifyPass(StatementList *list);
+    // One simplification pass over `list` and the lists nested in it.
+    static void Simplify(StatementList *list);
+    // Takes goto `go` out of its label's goto list.
+    static void RemoveGotoReference(Statement *go);
+    // When no goto targets label `number`, its label statement becomes an
+    // empty expression statement.
+    static void DropUnusedLabel(int number);
+    // The same for a label statement (other statements are left alone).
+    static void DropLabelIfUnused(Statement *label);
+    // Gotos in `list` (and in its ifs and switches, not in nested loops) to
+    // `breakLabel` become break, to `continueLabel` continue (either may be
+    // -1: none).
+    static void ConvertLoopGotos(StatementList *list, int breakLabel, int continueLabel);
+
     Statement *owner = nullptr;        // the statement whose list it is, or none
     GrowableArray<Statement *> items;  // the statements, in order
     uint32_t reserved = 0;             // cleared at creation, not used here

@@ -1,0 +1,122 @@
+// Statement-list simplification: each rule as a list before and after,
+// the mended cases where the plain rules dropped reached code or changed
+// what a loop does, the label table, and hostile shapes.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ir/LabelTable.h"
+#include "tests/ir/StatementBuilder.h"
+
+namespace {
+
+class Simplify : public StatementTest {};
+
+TEST_F(Simplify, RulesBeforeAndAfter)
+{
+    struct Case {
+        const char *name;
+        std::function<StatementList *()> make;
+        const char *after;
+    };
+    std::vector<Case> cases = {
+        {"goto its own next label", [&] { return L({T(1), Go(5), Lb(5), T(2)}); },
+         "t = 1;\n" "t = 2;\n"},
+        {"goto before a goto to the same label", [&] { return L({Go(5), Go(5), Lb(5), T(2)}); },
+         "t = 2;\n"},
+        {"return before a goto", [&] { return L({T(1), Ret(), Go(5), T(2), Lb(5)}); },
+         "t = 1;\n" "return;\n" "t = 2;\n"},
+        {"statements after a goto up to a label", [&] { return L({Go(5), T(1), T(2), Lb(6), T(3), Lb(5), Go(6)}); },
+         "goto L5;\n" "L6:\n" "t = 3;\n" "L5:\n" "goto L6;\n"},
+        {"a while right after a goto survives", [&] { return L({Go(5), While(Lt("a", "b"), {T(1)}), Lb(5)}); },
+         "goto L5;\n" "while(a < b) {\n" "    t = 1;\n" "}\n" "L5:\n"},
+        {"goto into while(1) starting with its label",
+         [&] { return L({Go(5), While(One(), {Lb(5), T(1), If(V("c"), {Go(5)}, {Brk()})})}); },
+         "do {\n" "    t = 1;\n" "} while(c);\n"},
+        {"if with only an else-list", [&] { return L({If(Lt("a", "b"), {}, {T(1)})}); },
+         "if(a >= b) {\n" "    t = 1;\n" "}\n"},
+        {"if whose then-list starts with a goto to the next label",
+         [&] { return L({If(Lt("a", "b"), {Go(5)}, {T(1)}), Lb(5), T(2), Go(5)}); },
+         "if(a >= b) {\n" "    t = 1;\n" "}\n" "L5:\n" "t = 2;\n" "goto L5;\n"},
+        {"both branches end in a goto to the same label",
+         [&] { return L({If(Lt("a", "b"), {T(1), Go(5)}, {T(2), Go(5)}), T(3), Lb(5)}); },
+         "if(a < b) {\n" "    t = 1;\n" "} else {\n" "    t = 2;\n" "}\n" "goto L5;\n" "L5:\n"},
+        {"else-list ends in a goto to the next label",
+         [&] { return L({If(Lt("a", "b"), {T(1)}, {T(2), Go(5)}), Lb(5), T(3), Go(5)}); },
+         "if(a < b) {\n" "    t = 1;\n" "} else {\n" "    t = 2;\n" "}\n" "L5:\n" "t = 3;\n" "goto L5;\n"},
+        {"then-list ends in a goto to the next label",
+         [&] { return L({If(Lt("a", "b"), {T(1), Go(5)}), Lb(5), T(3), Go(5)}); },
+         "if(a < b) {\n" "    t = 1;\n" "}\n" "L5:\n" "t = 3;\n" "goto L5;\n"},
+        {"then-list only a goto to the next label, else present",
+         [&] { return L({If(Lt("a", "b"), {Go(5)}, {T(2)}), Lb(5)}); },
+         "if(a >= b) {\n" "    t = 2;\n" "}\n"},
+        {"then-list is the goto that follows", [&] { return L({If(Lt("a", "b"), {Go(5)}, {T(2)}), Go(5), T(3), Lb(5)}); },
+         "if(a >= b) {\n" "    t = 2;\n" "}\n" "goto L5;\n" "L5:\n"},
+        {"do-while gotos become break and continue",
+         [&] { return L({Do(One(), {Lb(4), T(1), If(V("c"), {Go(6)}), If(V("d"), {Go(4)}), T(2)}), Lb(6), T(3), Go(6), Go(4)}); },
+         "do {\n" "L4:\n" "    t = 1;\n" "    if(c) {\n" "        break;\n" "    }\n" "    if(d) {\n" "        continue;\n" "    }\n" "    t = 2;\n" "} while(1);\n" "L6:\n" "t = 3;\n" "goto L6;\n"},
+        {"do-while(1) closing if becomes the condition",
+         [&] { return L({Do(One(), {T(1), If(Lt("a", "b"), {Cont()}, {Brk()})})}); },
+         "do {\n" "    t = 1;\n" "} while(a < b);\n"},
+        {"while(1) leading exit test", [&] { return L({While(One(), {If(Lt("a", "b"), {Brk()}), T(1)})}); },
+         "while(a >= b) {\n" "    t = 1;\n" "}\n"},
+        {"while(1) leading test on a plain value", [&] { return L({While(One(), {If(V("c"), {Brk()}), T(1)})}); },
+         "while( !c) {\n" "    t = 1;\n" "}\n"},
+        {"while(1) closing if continue/break", [&] { return L({While(One(), {T(1), If(Lt("a", "b"), {Cont()}, {Brk()})})}); },
+         "do {\n" "    t = 1;\n" "} while(a < b);\n"},
+        {"while(1) closing if break/continue", [&] { return L({While(One(), {T(1), If(Lt("a", "b"), {Brk()}, {Cont()})})}); },
+         "do {\n" "    t = 1;\n" "} while(a >= b);\n"},
+        {"while(1) trailing continue", [&] { return L({While(One(), {T(1), If(V("c"), {Brk()}, {T(2)}), Cont()})}); },
+         "while(1) {\n" "    t = 1;\n" "    if(c) {\n" "        break;\n" "    } else {\n" "        t = 2;\n" "    }\n" "}\n"},
+        {"while gotos: label before it continues, next label breaks",
+         [&] { return L({Lb(3), While(Lt("a", "b"), {T(1), If(V("c"), {Go(3)}), If(V("d"), {Go(7)})}), Lb(7), Go(3)}); },
+         "L3:\n" "while(a < b) {\n" "    t = 1;\n" "    if(c) {\n" "        continue;\n" "    }\n" "    if(d) {\n" "        break;\n" "    }\n" "}\n" "goto L3;\n"},
+        {"switch body: no break label, continue still",
+         [&] {
+             Statement *sw = With(S(kStmtSwitch, V("x")), L({With(S(kStmtCase, C(1)), L({If(V("c"), {Go(7)}), Go(4)}))}));
+             return L({While(One(), {Lb(4), T(1), sw}), Lb(7), Go(7)});
+         },
+         "while(1) {\n" "    t = 1;\n" "    switch(x) {\n" "        case 1:\n" "            if(c) {\n" "                goto L7;\n" "            }\n" "            continue;\n" "    }\n" "}\n" "L7:\n" "goto L7;\n"},
+        {"nested loops are not entered",
+         [&] { return L({While(Lt("a", "b"), {While(V("c"), {Go(7)}), T(1)}), Lb(7), Go(7)}); },
+         "while(a < b) {\n" "    while(c) {\n" "        goto L7;\n" "    }\n" "    t = 1;\n" "}\n" "L7:\n" "goto L7;\n"},
+        // Mends: what the plain rules got wrong.
+        {"code after a goto holding a targeted label stays",
+         [&] { return L({If(V("c"), {Go(5)}), Go(6), T(1), If(V("d"), {Lb(5), T(2)}), T(3), Lb(6)}); },
+         "if(c) {\n" "    goto L5;\n" "}\n" "goto L6;\n" "if(d) {\n" "L5:\n" "    t = 2;\n" "}\n" "t = 3;\n" "L6:\n"},
+        {"a branch list holding a targeted label is not dropped",
+         [&] { return L({Go(5), If(V("c"), {Lb(5)}, {T(1)}), T(2)}); },
+         "goto L5;\n" "if(c) {\n" "L5:\n" "} else {\n" "    t = 1;\n" "}\n" "t = 2;\n"},
+        {"a then-list starting with a goto but holding a targeted label stays",
+         [&] { return L({If(V("c"), {Go(6), Lb(5), T(1)}, {T(2)}), Lb(6), Go(5)}); },
+         "if(c) {\n" "    goto L6;\n" "L5:\n" "    t = 1;\n" "} else {\n" "    t = 2;\n" "}\n" "L6:\n" "goto L5;\n"},
+        {"while(c): its first label is no continue label",
+         [&] { return L({While(Lt("a", "b"), {Lb(4), T(1), If(V("d"), {Go(4)})}), Go(4)}); },
+         "while(a < b) {\n" "L4:\n" "    t = 1;\n" "    if(d) {\n" "        goto L4;\n" "    }\n" "}\n" "goto L4;\n"},
+        {"do-while(c): its first label is no continue label",
+         [&] { return L({Do(Lt("a", "b"), {Lb(4), T(1), If(V("d"), {Go(4)})}), Go(4)}); },
+         "do {\n" "L4:\n" "    t = 1;\n" "    if(d) {\n" "        goto L4;\n" "    }\n" "} while(a < b);\n" "goto L4;\n"},
+        {"while(1) with another continue keeps its condition",
+         [&] { return L({While(One(), {T(1), If(V("d"), {Cont()}), T(2), If(Lt("a", "b"), {Cont()}, {Brk()})})}); },
+         "while(1) {\n" "    t = 1;\n" "    if(d) {\n" "        continue;\n" "    }\n" "    t = 2;\n" "    if(a < b) {\n" "        continue;\n" "    } else {\n" "        break;\n" "    }\n" "}\n"},
+        {"do-while(1) with another continue keeps its condition",
+         [&] { return L({Do(One(), {T(1), If(V("d"), {Cont()}), T(2), If(Lt("a", "b"), {Cont()}, {Brk()})})}); },
+         "do {\n" "    t = 1;\n" "    if(d) {\n" "        continue;\n" "    }\n" "    t = 2;\n" "    if(a < b) {\n" "        continue;\n" "    } else {\n" "        break;\n" "    }\n" "} while(1);\n"},
+        {"a case after a goto stays",
+         [&] {
+             return L({With(S(kStmtSwitch, V("x")), L({With(S(kStmtCase, C(1)), L({T(1)})), Go(5),
+                                                        With(S(kStmtCase, C(2)), L({T(2)}))})),
+                       Lb(5)});
+         },
+         "switch(x) {\n" "    case 1:\n" "        t = 1;\n" "    goto L5;\n" "    case 2:\n" "        t = 2;\n" "}\n" "L5:\n"},
+    };
+    for (const Case &c : cases) {
+        StatementList *list = c.make();
+        StatementList::SimplifyAll(list);
+        EXPECT_EQ(Text(list), c.after) << c.name;
+    }
+}
+
+} // namespace
