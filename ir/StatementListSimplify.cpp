@@ -181,6 +181,18 @@ bool HoldsOtherContinue(const StatementList *list, const Statement *except)
     return HoldsOtherContinue(list, except, seen);
 }
 
+// Whether no statement after `index` in `list` holds a label some goto
+// still targets: control only leaves the list's end by falling past
+// `index`.
+bool NothingReachedAfter(const StatementList *list, int index)
+{
+    for (int i = index + 1; i < list->Count(); ++i)
+        if (const Statement *s = list->items.Items()[i])
+            if (HoldsTargetedLabel(s))
+                return false;
+    return true;
+}
+
 // Removes the statement at `index` of `list`.
 void TakeOut(StatementList *list, int index)
 {
@@ -241,7 +253,10 @@ void SimplifyIf(StatementList *list, int index, int depth)
             int ti = LastRealIndex(s->body), ei = LastRealIndex(s->elseList);
             Statement *tg = ti >= 0 ? s->body->items.Items()[ti] : nullptr;
             Statement *eg = ei >= 0 ? s->elseList->items.Items()[ei] : nullptr;
-            if (tg && eg && tg->kind == kStmtGoto && Statement::IsGotoToLabel(eg, tg)) {
+            // Labels behind either goto would fall through to the moved
+            // goto instead of past the if.
+            if (tg && eg && tg->kind == kStmtGoto && Statement::IsGotoToLabel(eg, tg) &&
+                NothingReachedAfter(s->body, ti) && NothingReachedAfter(s->elseList, ei)) {
                 StatementList::RemoveGotoReference(eg);
                 TakeOut(s->elseList, ei);
                 TakeOut(s->body, ti);

@@ -3,11 +3,14 @@
 // what a loop does, the label table, and hostile shapes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "ir/LabelTable.h"
+#include "tests/support/StatementInterpreter.h"
 #include "tests/ir/StatementBuilder.h"
 
 namespace {
@@ -117,6 +120,158 @@ TEST_F(Simplify, RulesBeforeAndAfter)
         StatementList::SimplifyAll(list);
         EXPECT_EQ(Text(list), c.after) << c.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Random nested lists of trace statements, ifs, loops, labels, gotos,
+// breaks, continues and returns.
+class RandomLists : public StatementTest {
+protected:
+    std::mt19937 random;
+    int traces = 0;
+    std::vector<int> labels;
+    std::vector<Statement *> gotos;
+
+    int Pick(int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
+
+    ExprNode *Condition()
+    {
+        switch (Pick(7)) {
+        case 0: return N(kExprLt, V("a"), V("b"));
+        case 1: return N(kExprEq, V("a"), V("c"));
+        case 2: return V("c");
+        case 3: return N(kExprLogicalAnd, N(kExprLt, V("a"), V("b")), V("d"));
+        case 4: return N(kExprLogicalOr, N(kExprGe, V("c"), V("b")), N(kExprLogicalNot, V("d")));
+        case 5: return N(kExprNe, V("b"), V("d"));
+        default: return One();
+        }
+    }
+
+    StatementList *List(int depth, bool inLoop)
+    {
+        StatementList *list = L({});
+        int count = 1 + Pick(5);
+        for (int i = 0; i < count; ++i)
+            list->Add(Random(depth, inLoop));
+        return list;
+    }
+
+    Statement *Random(int depth, bool inLoop)
+    {
+        int roll = Pick(depth >= 3 ? 5 : 9);
+        switch (roll) {
+        case 0:
+        case 1:
+            return T(++traces);
+        case 2: {
+            int number = 1 + static_cast<int>(labels.size());
+            labels.push_back(number);
+            return Lb(number);
+        }
+        case 3: {
+            // Half of the gotos go to the label made last: back edges to
+            // the top of the enclosing loop are the interesting ones.
+            if (!labels.empty() && Pick(2))
+                return Go(labels.back());
+            Statement *go = Go(0);
+            gotos.push_back(go);
+            return go;
+        }
+        case 4:
+            if (inLoop)
+                return Pick(2) ? Brk() : Cont();
+            return Pick(4) ? T(++traces) : Ret();
+        case 5:
+        case 6: {
+            Statement *s = S(kStmtIf, Condition());
+            s->body = Pick(6) ? List(depth + 1, inLoop) : nullptr;
+            s->elseList = Pick(2) ? List(depth + 1, inLoop) : (Pick(3) ? nullptr : L({}));
+            return With(s, s->body, s->elseList);
+        }
+        case 7:
+            return With(S(kStmtWhile, Pick(2) ? One() : Condition()), LoopBody(depth));
+        default:
+            return With(S(kStmtDoWhile, Pick(2) ? One() : Condition()), LoopBody(depth));
+        }
+    }
+
+    // A loop body, often opening with a label and closing with an exit
+    // test that picks continue or break.
+    StatementList *LoopBody(int depth)
+    {
+        StatementList *body = L({});
+        if (Pick(2)) {
+            labels.push_back(1 + static_cast<int>(labels.size()));
+            body->Add(Lb(labels.back()));
+        }
+        StatementList *rest = List(depth + 1, true);
+        for (Statement *s : rest->items)
+            body->Add(s);
+        if (Pick(2)) {
+            bool continueFirst = Pick(2);
+            body->Add(With(S(kStmtIf, Condition()), L({continueFirst ? Cont() : Brk()}),
+                           L({continueFirst ? Brk() : Cont()})));
+        }
+        return body;
+    }
+
+    // A list whose gotos target its labels (a goto without a label to go to
+    // becomes a trace statement).
+    StatementList *Make(unsigned seed)
+    {
+        random.seed(seed);
+        traces = 0;
+        labels.clear();
+        gotos.clear();
+        StatementList *list = List(0, false);
+        for (Statement *go : gotos) {
+            if (labels.empty()) {
+                go->kind = kStmtExpression;
+                go->expr = context.NewExprTree(N(kExprAssign, V("t"), C(++traces)));
+            } else {
+                go->expr->root->payload.label = labels[Pick(static_cast<int>(labels.size()))];
+            }
+        }
+        return list;
+    }
+};
+
+bool IsPrefix(const std::vector<int64_t> &a, const std::vector<int64_t> &b)
+{
+    return a.size() <= b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+// Each list runs in the interpreter before and after SimplifyAll; both
+// runs must give the same trace (when the step bound stops either run, the
+// shorter trace must begin the longer one). The shortest failing list is
+// reported.
+TEST_F(RandomLists, SimplifiedListsRunAsBefore)
+{
+    const int kSteps = 3000;
+    int finished = 0;
+    std::string shortest;
+    for (unsigned seed = 1; seed <= 3000; ++seed) {
+        StatementList *list = Make(seed);
+        std::string before = Text(list);
+        StatementRun want = RunStatements(list, kSteps);
+        ASSERT_EQ(want.error, "") << before;
+        StatementList::SimplifyAll(list);
+        StatementRun got = RunStatements(list, kSteps);
+        bool same = got.error.empty() &&
+                    (want.finished && got.finished
+                         ? got.trace == want.trace
+                         : IsPrefix(got.trace, want.trace) || IsPrefix(want.trace, got.trace));
+        finished += want.finished && got.finished;
+        std::string report = "seed " + std::to_string(seed) + " " + got.error + "\n" + before +
+                             "--- after ---\n" + Text(list);
+        if (!same && (shortest.empty() || report.size() < shortest.size()))
+            shortest = report;
+    }
+    EXPECT_EQ(shortest, "");
+    EXPECT_GT(finished, 1000);
 }
 
 } // namespace
