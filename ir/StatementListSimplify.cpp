@@ -575,8 +575,10 @@ void StatementList::SimplifyPass(StatementList *list)
             continue;
         for (int i = 0; i < l->Count(); ++i) {
             Statement *s = l->items.Items()[i];
+            // A missing item is passed over: stopping there would leave
+            // the labels behind it looking unused while gotos target them.
             if (!s)
-                break; // a missing item ends the list
+                continue;
             if (s->kind == kStmtLabel)
                 table.AddLabel(s);
             else if (s->kind == kStmtGoto)

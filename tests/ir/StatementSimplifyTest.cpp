@@ -107,6 +107,9 @@ TEST_F(Simplify, RulesBeforeAndAfter)
         {"do-while(1) with another continue keeps its condition",
          [&] { return L({Do(One(), {T(1), If(V("d"), {Cont()}), T(2), If(Lt("a", "b"), {Cont()}, {Brk()})})}); },
          "do {\n" "    t = 1;\n" "    if(d) {\n" "        continue;\n" "    }\n" "    t = 2;\n" "    if(a < b) {\n" "        continue;\n" "    } else {\n" "        break;\n" "    }\n" "} while(1);\n"},
+        {"branches ending in the same goto with a reached label behind one stay",
+         [&] { return L({If(V("c"), {T(1), Go(5)}, {Go(5), Lb(6)}), T(2), Lb(5), Go(6)}); },
+         "if(c) {\n" "    t = 1;\n" "    goto L5;\n" "} else {\n" "    goto L5;\n" "L6:\n" "}\n" "t = 2;\n" "L5:\n" "goto L6;\n"},
         {"a case after a goto stays",
          [&] {
              return L({With(S(kStmtSwitch, V("x")), L({With(S(kStmtCase, C(1)), L({T(1)})), Go(5),
@@ -120,6 +123,86 @@ TEST_F(Simplify, RulesBeforeAndAfter)
         StatementList::SimplifyAll(list);
         EXPECT_EQ(Text(list), c.after) << c.name;
     }
+}
+
+TEST_F(Simplify, HelpersAndLabelTable)
+{
+    Statement *label = Lb(5), *go = Go(5), *other = Go(6), *empty = S(kStmtExpression);
+    StatementList *list = L({empty, label, T(1), go, Lb(9), empty});
+    EXPECT_EQ(list->FirstReal()->kind, kStmtExpression);
+    EXPECT_EQ(list->LastReal(), go);
+    EXPECT_EQ(L({label, empty})->FirstReal(), nullptr);
+    EXPECT_EQ(L({})->LastReal(), nullptr);
+
+    EXPECT_TRUE(Statement::IsGotoToLabel(go, label));
+    EXPECT_TRUE(Statement::IsGotoToLabel(go, Go(5)));
+    EXPECT_FALSE(Statement::IsGotoToLabel(label, go)); // the first must be the goto
+    EXPECT_FALSE(Statement::IsGotoToLabel(go, other));
+    EXPECT_FALSE(Statement::IsGotoToLabel(S(kStmtGoto), S(kStmtLabel))); // no trees
+    EXPECT_TRUE(Statement::IsGotoTo(go, 5));
+    EXPECT_FALSE(Statement::IsGotoTo(label, 5));
+    EXPECT_FALSE(Statement::IsGotoTo(S(kStmtGoto), -1));
+
+    // The table finds labels and gotos at any depth, also in loop and else
+    // bodies; a goto's removal leaves the label until the last one goes.
+    Statement *inner = Go(5);
+    StatementList *whole = L({label, go, With(S(kStmtWhile, One()), L({If(V("c"), {T(1)}, {inner})}))});
+    LabelTable &table = CurrentLabelTable();
+    table.Clear();
+    StatementList::SimplifyPass(whole);
+    EXPECT_EQ(table.GotoCount(5), 2);
+    EXPECT_EQ(table.Find(5)->label, label);
+    StatementList::RemoveGotoReference(go);
+    StatementList::DropUnusedLabel(5);
+    EXPECT_EQ(label->kind, kStmtLabel);
+    StatementList::RemoveGotoReference(inner);
+    StatementList::RemoveGotoReference(inner); // twice is harmless
+    StatementList::DropLabelIfUnused(go);      // not a label: left alone
+    EXPECT_EQ(go->kind, kStmtGoto);
+    StatementList::DropUnusedLabel(5);
+    EXPECT_EQ(label->kind, kStmtExpression);
+    EXPECT_EQ(label->expr, nullptr);
+    StatementList::DropUnusedLabel(77); // unknown: nothing happens
+    EXPECT_EQ(table.Get(-1), nullptr);
+
+    // SimplifyAll starts from an empty table.
+    StatementList::SimplifyAll(L({Go(8), Lb(8)}));
+    EXPECT_EQ(table.Find(5), nullptr);
+}
+
+TEST_F(Simplify, SwapBranches)
+{
+    Statement *s = If(Lt("a", "b"), {T(1)}, {T(2)});
+    StatementList *then = s->body, *els = s->elseList;
+    s->SwapBranches();
+    EXPECT_EQ(s->body, els);
+    EXPECT_EQ(s->elseList, then);
+    EXPECT_EQ(P(s->expr->root), "a >= b");
+    S(kStmtIf)->SwapBranches(); // no condition, no lists
+}
+
+// Shapes no structurer makes but a broken one might: nesting far past any
+// real procedure, a list that holds its own owner, missing items.
+TEST_F(Simplify, HostileShapes)
+{
+    Statement *inner = Go(1);
+    StatementList *list = L({inner});
+    for (int i = 0; i < 20000; ++i)
+        list = L({With(S(i % 2 ? kStmtWhile : kStmtIf, V("c")), list), Lb(1)});
+    StatementList::SimplifyAll(list);
+    EXPECT_EQ(list->Count(), 2);
+
+    Statement *loop = S(kStmtWhile, One());
+    StatementList *cycle = L({Lb(2), T(1), Go(2), loop});
+    With(loop, cycle);
+    If(V("c"), {})->body = cycle;
+    StatementList::SimplifyAll(cycle);
+
+    // A missing item is passed over: the label behind it is still known to
+    // be targeted and stays.
+    StatementList *holes = L({Go(3), nullptr, T(1), Lb(3)});
+    StatementList::SimplifyAll(holes);
+    EXPECT_EQ(Text(holes), "goto L3;\nt = 1;\nL3:\n");
 }
 
 } // namespace
