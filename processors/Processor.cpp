@@ -9,6 +9,7 @@
 
 #include "foundation/PoolAllocator.h"
 #include "foundation/ReportError.h"
+#include "ir/InsnCode.h"
 #include "ir/Location.h"
 #include "ir/MicroInstruction.h"
 #include "ir/TempCounter.h"
@@ -138,6 +139,21 @@ MicroInstruction *Processor::NewNode(uint32_t op, uint8_t value)
 {
     void *record = PoolRecord<MicroInstruction>(nodePool);
     return record ? new (record) MicroInstruction(op, value) : nullptr;
+}
+
+bool Processor::Emit(InsnCode &code, uint32_t op, uint8_t value, uint16_t mask, int need, Location *a, Location *b,
+                     Location *c)
+{
+    if ((need > 0 && !a) || (need > 1 && !b) || (need > 2 && !c))
+        return false;
+    MicroInstruction *insn = NewNode(op, value);
+    if (!insn)
+        return false;
+    insn->flagsMask = mask;
+    insn->a = a;
+    insn->b = b;
+    insn->c = c;
+    return code.Append(insn);
 }
 
 Location *Processor::NewRegisterLoc(int number)

@@ -87,6 +87,11 @@ public:
     // A new temporary numbered from gTempCounter (incremented first).
     Location *NewTempLoc(int size);
     Location *NewConstLoc(int64_t value, int size);
+    // Appends op (a, b, c) with its value byte and flag mask to the code;
+    // false when the record cannot be made or one of the first `need`
+    // operands is missing.
+    bool Emit(InsnCode &code, uint32_t op, uint8_t value, uint16_t mask, int need, Location *a,
+              Location *b = nullptr, Location *c = nullptr);
 
     // The register at the end of the alias chain of `number`; `number`
     // itself when the list lacks it.

@@ -244,21 +244,6 @@ int m68k::StepBytes(int reg) const
     return bytes;
 }
 
-bool m68k::Emit(InsnCode &code, uint32_t op, uint8_t value, uint16_t mask, int operands, Location *a, Location *b,
-                Location *c)
-{
-    if ((operands > 0 && !a) || (operands > 1 && !b) || (operands > 2 && !c))
-        return false;
-    MicroInstruction *insn = NewNode(op, value);
-    if (!insn)
-        return false;
-    insn->flagsMask = mask;
-    insn->a = a;
-    insn->b = b;
-    insn->c = c;
-    return code.Append(insn);
-}
-
 Location *m68k::MakeLocation(InsnCode &, OperandSlot &slot, int size, bool memory)
 {
     // Parsed again for this read: immediates and names take the read's size.

@@ -92,10 +92,6 @@ private:
     Location *Read(InsnCode &code, OperandSlot &slot, int size, bool memory);
     // A named location (kind 5).
     Location *NewNamedLoc(const char *text, int size);
-    // Appends op (a, b, c) with value byte and mask; false when one of the
-    // first `operands` locations is missing or the record cannot be made.
-    bool Emit(InsnCode &code, uint32_t op, uint8_t value, uint16_t mask, int operands, Location *a, Location *b,
-              Location *c);
     // The translation proper; false leaves the caller to drop what was
     // appended.
     bool Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow &row);

@@ -215,23 +215,6 @@ Location *PPCProcessor::NamedLoc(const char *text, int size)
     return loc;
 }
 
-bool PPCProcessor::Emit(InsnCode &code, uint32_t op, uint8_t value, uint16_t mask, int need,
-                        Location *a, Location *b, Location *c)
-{
-    Location *operands[3] = {a, b, c};
-    for (int i = 0; i < need && i < 3; ++i)
-        if (!operands[i])
-            return false;
-    MicroInstruction *insn = NewNode(op, value);
-    if (!insn)
-        return false;
-    insn->flagsMask = mask;
-    insn->a = a;
-    insn->b = b;
-    insn->c = c;
-    return code.Append(insn);
-}
-
 Location *PPCProcessor::OperandLocation(InsnCode &code, const PPCOperand &operand, int size)
 {
     auto term = [this](const PPCOperandTerm &t, int termSize) -> Location * {

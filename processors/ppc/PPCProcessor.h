@@ -72,10 +72,6 @@ public:
     CallingConvention *thiscallConvention = nullptr; // "__thiscall"; none until CreateConventions
 
 private:
-    // Appends op (a, b, c) with the value byte and flags mask; false when a
-    // record is missing or one of the first `need` operands is.
-    bool Emit(InsnCode &code, uint32_t op, uint8_t value, uint16_t mask, int need, Location *a,
-              Location *b = nullptr, Location *c = nullptr);
     // The translation of a split instruction; false when untranslated.
     bool Translate(InsnCode &code, const PPCInsn &insn);
     bool TranslateRotate(InsnCode &code, const PPCInsn &insn);

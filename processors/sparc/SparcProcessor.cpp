@@ -195,23 +195,6 @@ int Sparc::RegisterNumber(const char *text) { return SparcRegisterNumber(text); 
 
 // --- Translation ---
 
-bool Sparc::Emit(InsnCode &code, uint32_t op, uint8_t value, uint16_t mask, int need, Location *a,
-                 Location *b, Location *c)
-{
-    Location *operands[3] = {a, b, c};
-    for (int i = 0; i < need && i < 3; ++i)
-        if (!operands[i])
-            return false;
-    MicroInstruction *insn = NewNode(op, value);
-    if (!insn)
-        return false;
-    insn->flagsMask = mask;
-    insn->a = a;
-    insn->b = b;
-    insn->c = c;
-    return code.Append(insn);
-}
-
 Location *Sparc::NamedLoc(const char *text, int length, int size)
 {
     // A pool record made through the helper, then turned into a name.

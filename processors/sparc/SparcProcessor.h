@@ -70,10 +70,6 @@ public:
     bool TranslateInsn(InsnCode &code, const SparcInsn &insn);
 
 private:
-    // Appends op (a, b, c) with the value byte and flags mask; false when a
-    // record is missing or one of the first `need` operands is.
-    bool Emit(InsnCode &code, uint32_t op, uint8_t value, uint16_t mask, int need, Location *a,
-              Location *b = nullptr, Location *c = nullptr);
     // One instruction without its delay slot; `inSlot` when it sits in the
     // delay slot of a transfer (a restore there is translated).
     bool TranslateOne(InsnCode &code, const SparcInsn &insn, bool inSlot);
