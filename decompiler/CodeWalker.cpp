@@ -15,6 +15,7 @@
 #include "binfile/SymbolTable.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
+#include "foundation/Trace.h"
 #include "ir/ExprNodeKind.h"
 #include "ir/InsnCode.h"
 #include "ir/Location.h"
@@ -22,10 +23,6 @@
 #include "processors/Instruction.h"
 #include "processors/Processor.h"
 #include "processors/TranslationPools.h"
-
-// The trace log (kept by the project).
-bool IsTracing();
-void Trace(const char *text);
 
 namespace {
 

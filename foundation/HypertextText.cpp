@@ -12,14 +12,21 @@ void AppendHtmlEscapedChar(std::string &out, char c)
     }
 }
 
+void AppendHypertextName(std::string &out, const char *name, size_t length)
+{
+    if (!name)
+        return;
+    for (size_t i = 0; i < length && name[i]; ++i) {
+        if (name[i] == '@')
+            out += '@';
+        out += name[i];
+    }
+}
+
 void AppendHypertextName(String &out, const char *name)
 {
     std::string doubled;
-    for (const char *p = name ? name : ""; *p; ++p) {
-        if (*p == '@')
-            doubled += '@';
-        doubled += *p;
-    }
+    AppendHypertextName(doubled, name);
     out.Append(doubled.c_str());
 }
 

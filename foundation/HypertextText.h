@@ -3,6 +3,7 @@
 // metacharacters written as entities for HTML views.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "foundation/String.h"
@@ -10,6 +11,9 @@
 // Appends `name` to `out` with every "@" doubled, so that a name read from
 // a file can never start, end or break a link.
 void AppendHypertextName(String &out, const char *name);
+// The same for the first `length` bytes of `name` (up to its NUL), into a
+// std::string.
+void AppendHypertextName(std::string &out, const char *name, size_t length = std::string::npos);
 
 // Appends `text` to `out` with & < > and the double quote written as HTML
 // entities, for file-derived text written into HTML views.

@@ -85,12 +85,12 @@ public:
                 break;
             }
             case Item::kMemberName:
-                AppendLinkSafe(out_, item.node->payload.member->name.Text());
+                AppendHypertextName(out_, item.node->payload.member->name.Text());
                 break;
             case Item::kCastType: {
                 String text;
                 Type::Print(item.node->type, text, false, false);
-                AppendLinkSafe(out_, text.Text());
+                AppendHypertextName(out_, text.Text());
                 break;
             }
             }
@@ -413,13 +413,13 @@ private:
             Register *reg = processor ? processor->GetRegister(loc->reg) : nullptr;
             if (reg) {
                 out_ += "__";
-                AppendLinkSafe(out_, reg->name.Text());
+                AppendHypertextName(out_, reg->name.Text());
                 return;
             }
         }
         String text;
         loc->Print(text);
-        AppendLinkSafe(out_, text.Text());
+        AppendHypertextName(out_, text.Text());
     }
 
     // The text at the string's address, read from the current procedure's
@@ -491,10 +491,10 @@ private:
             out_ += "@zav ";
             out_ += address.Text();
             out_ += '@';
-            AppendLinkSafe(out_, name, length);
+            AppendHypertextName(out_, name, length);
             out_ += '@';
         } else {
-            AppendLinkSafe(out_, name, length);
+            AppendHypertextName(out_, name, length);
         }
     }
 

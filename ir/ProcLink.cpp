@@ -20,7 +20,7 @@ void AppendProcLink(std::string &out, const Symbol &proc, const Symbol *function
         else
             out += name;
         out += '@';
-        AppendLinkSafe(out, name);
+        AppendHypertextName(out, name);
         out += '@';
         return;
     }
@@ -29,7 +29,7 @@ void AppendProcLink(std::string &out, const Symbol &proc, const Symbol *function
     out += address.Text();
     out += '@';
     if (*functionName) {
-        AppendLinkSafe(out, functionName);
+        AppendHypertextName(out, functionName);
     } else {
         out += 'L';
         out += WithoutHexPrefix(address.Text());
