@@ -29,13 +29,15 @@ namespace {
 const char *const kEntryNames[] = {"main", "_main", "WinMain", "DllMain"};
 
 // Whether every symbol entered at the address is code: a label without the
-// data flag, a declared function or a procedure.
+// data flag, a declared function or a procedure. A user's comment says
+// nothing about what lies there and is passed over: a comment put at a
+// procedure entry must not keep the entry from being walked.
 bool AllCode(const AddrLocation *chain)
 {
     bool any = false;
     for (const AddrLocation *at = chain; at; at = at->chain) {
         const Symbol *symbol = static_cast<const Symbol *>(at->data);
-        if (!symbol)
+        if (!symbol || symbol->kind == kSymComment)
             continue;
         any = true;
         if (symbol->kind == kSymFunction || symbol->kind == kSymProc)

@@ -3,17 +3,36 @@
 // "load-types", "welcome-page").
 #include "shell/DefinitionCommands.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "binfile/BinaryFile.h"
 #include "binfile/DeclParser.h"
+#include "binfile/IndirectJumpTable.h"
+#include "binfile/Section.h"
+#include "binfile/Symbol.h"
+#include "binfile/SymbolTable.h"
+#include "foundation/PageSink.h"
+#include "processors/Processor.h"
+#include "shell/HyperTextView.h"
 #include "shell/OptionReader.h"
 #include "shell/Project.h"
 #include "shell/TreeView.h"
 #include "shell/ViewCast.h"
+#include "shell/ViewList.h"
 #include "shell/Workspace.h"
 
 namespace {
+
+// The longest label name "def-segment" takes.
+constexpr size_t kMaxSegmentLabel = 255;
+
+// Writes the text and a line end to the output (a view's WriteLine).
+void WriteLine(TStream &out, const char *text)
+{
+    StreamPageSink fallback(out);
+    PageSinkOf(out, fallback).WriteLine(text);
+}
 
 // The project's main file, or none after telling the caller to open one.
 BinaryFile *RequireMainFile(Workspace &workspace)
@@ -26,19 +45,330 @@ BinaryFile *RequireMainFile(Workspace &workspace)
     return file;
 }
 
+// The active file, or none after telling the caller to open one.
+BinaryFile *RequireActiveFile(Workspace &workspace)
+{
+    if (!workspace.activeFile) {
+        *workspace.output << "No active file.\n";
+        *workspace.output << "Open a file before using this command.\n";
+    }
+    return workspace.activeFile;
+}
+
+// Shows the project tree in the view "tree:Project".
+void ShowProjectView(Workspace &workspace)
+{
+    if (TreeView *view = ViewCast<TreeView>(workspace.GetView("tree:Project")))
+        workspace.project->ShowTree(view);
+}
+
+// The whole-file analysis after a recorded correction, timed, and the
+// project tree it leaves.
+void RunAnalysis(Workspace &workspace)
+{
+    workspace.StartTimer();
+    workspace.project->Analyze();
+    workspace.ElapsedSeconds();
+    ShowProjectView(workspace);
+}
+
+// Runs the page command of the disassembly page again, when there is such
+// a page and it shows something.
+void RedrawDisasmPage(Workspace &workspace)
+{
+    BaseView *view = workspace.views ? workspace.views->Find("Disasm") : nullptr;
+    HyperTextView *page = dynamic_cast<HyperTextView *>(view);
+    if (!page)
+        return;
+    // A copy: the command sets the page command anew while it runs.
+    const String command(page->GetPageCommand() ? page->GetPageCommand() : "");
+    if (!command.IsEmpty())
+        workspace.ExecuteInCommandView(command);
+}
+
+// An address by C rules: decimal, "0x" hexadecimal, a leading "0" octal;
+// the cursor moves past it.
+Address ReadCAddress(OptionReader &in)
+{
+    const char *text = in.Rest();
+    char *stop = nullptr;
+    const unsigned long long value = std::strtoull(text, &stop, 0);
+    in.Advance(stop ? static_cast<size_t>(stop - text) : 0);
+    return Address(static_cast<uint64_t>(value));
+}
+
+// A procedure entry the user named: a label with the entry flags at that
+// absolute address, named when a name is given.
+Label *AddUserProcEntry(SymbolTable &symbols, Address address, const std::string &name)
+{
+    Label *label = new Label(address);
+    label->flags = Label::kEntry | Label::kUserProc;
+    if (!name.empty()) {
+        label->name = symbols.AddName(name.c_str(), label);
+        label->linkageName = label->name;
+    }
+    symbols.AddSymbolAt(address, label);
+    return label;
+}
+
+// Whether a record of the indirect jump or call at `jump` lists the target.
+bool ListsTarget(const IndirectJumpTable &table, Address jump, Address target)
+{
+    for (AddrLocation *at = table.Find(jump); at; at = at->chain) {
+        const IndirectJump *record = static_cast<const IndirectJump *>(at->data);
+        if (record && record->HasTarget(target))
+            return true;
+    }
+    return false;
+}
+
+// What the four address commands do after their common checks.
+enum class Annotation { kCodeLabel, kProc, kProcDest, kComment };
+
+// The common part of "add-code-label", "add-proc", "add-proc-dest" and
+// "add-comment": ["-z" or "-a"] ADDRESS [DESTINATION] [TEXT].
+bool AnnotateAddress(Annotation what, const char *command, const char *section, char *arguments,
+                     Workspace &workspace)
+{
+    TStream &out = *workspace.output;
+    OptionReader in(arguments);
+    in.SkipBlanks();
+    const bool replay = in.TakeFlag('z');
+    if (!replay)
+        in.TakeFlag('a');
+    // The recorded line has the text after "-a" (which is not kept); the
+    // copy is taken now, as the lines run below may reuse the buffer.
+    const std::string recorded(in.Rest());
+    if (in.AtEnd()) {
+        WriteLine(out, "Missing address.");
+        return false;
+    }
+    BinaryFile *active = workspace.activeFile;
+    if (!active) {
+        WriteLine(out, "No active file.");
+        WriteLine(out, "Open a file before using this command.");
+        return false;
+    }
+    const Address address = what == Annotation::kComment ? ReadCAddress(in) : Address(in.Number(10));
+    if (!active->FindSectionByAddress(address)) {
+        WriteLine(out, "Address does not fall in a section (check file map).");
+        return false;
+    }
+    Address destination;
+    if (what == Annotation::kProcDest) {
+        in.SkipBlanks();
+        destination = Address(in.Number(10));
+        if (!active->FindSectionByAddress(destination)) {
+            WriteLine(out, "Destination address does not fall in a section (check file map).");
+            return false;
+        }
+    }
+    in.SkipBlanks();
+    std::string text(in.Rest());
+    // The recorded "add-proc-dest" line ends in a blank, which is no part
+    // of the destination's name.
+    if (what == Annotation::kProcDest)
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+            text.pop_back();
+
+    BinaryFile *main = workspace.project->MainFile();
+    if (!replay) {
+        std::string line = std::string(command) + " -z " + recorded;
+        if (what == Annotation::kProcDest)
+            line += " ";
+        // A comment is entered at once (below): its line counts as applied
+        // to the main file, so the next analysis does not enter it again.
+        workspace.project->AddPatch(section, line.c_str(), what == Annotation::kComment ? main : nullptr);
+    }
+    if (replay || what == Annotation::kComment) {
+        if (!main)
+            return false;
+        SymbolTable &symbols = main->symbols;
+        switch (what) {
+        case Annotation::kCodeLabel: symbols.AddLabel(address, text.c_str()); break;
+        case Annotation::kProc: AddUserProcEntry(symbols, address, text); break;
+        case Annotation::kProcDest:
+            AddUserProcEntry(symbols, destination, text);
+            // A call already known to lead there (a stored jump table, or
+            // the decompiler's own finding) gets no second record.
+            if (!ListsTarget(symbols.indirectJumps, address, destination))
+                if (IndirectJump *jump = symbols.indirectJumps.AddJump(address, destination))
+                    jump->AddTarget(destination);
+            break;
+        case Annotation::kComment: symbols.AddComment(address, text.c_str()); break;
+        }
+        if (replay)
+            return true;
+    }
+    if (what != Annotation::kComment)
+        RunAnalysis(workspace);
+    if (what == Annotation::kProc || what == Annotation::kComment)
+        RedrawDisasmPage(workspace);
+    return true;
+}
+
 } // namespace
 
-bool AddCodeLabelCommand::Execute(char *, Workspace &workspace) { return NotAvailable(workspace); }
+// add-code-label ["-z" or "-a"] ADDRESS [NAME]: a label, entered by the
+// analysis that replays "CodeLabels".
+bool AddCodeLabelCommand::Execute(char *arguments, Workspace &workspace)
+{
+    return AnnotateAddress(Annotation::kCodeLabel, "add-code-label", "CodeLabels", arguments, workspace);
+}
 
-bool AddProcCommand::Execute(char *, Workspace &workspace) { return NotAvailable(workspace); }
+// add-proc ["-z" or "-a"] ADDRESS [NAME]: a procedure entry, where the
+// analysis then starts a procedure.
+bool AddProcCommand::Execute(char *arguments, Workspace &workspace)
+{
+    return AnnotateAddress(Annotation::kProc, "add-proc", "CodeLabels", arguments, workspace);
+}
 
-bool AddProcDestCommand::Execute(char *, Workspace &workspace) { return NotAvailable(workspace); }
+// add-proc-dest ["-z" or "-a"] CALL DESTINATION [NAME]: the destination of
+// an indirect call, a procedure entry the call leads to.
+bool AddProcDestCommand::Execute(char *arguments, Workspace &workspace)
+{
+    return AnnotateAddress(Annotation::kProcDest, "add-proc-dest", "CallDest", arguments, workspace);
+}
 
-bool AddCommentCommand::Execute(char *, Workspace &workspace) { return NotAvailable(workspace); }
+// add-comment ["-z" or "-a"] ADDRESS [TEXT]: a comment at the address (read
+// by C rules: a leading "0" is octal). Typed by the user it is entered at
+// once and the disassembly page redrawn; the analysis does not run.
+bool AddCommentCommand::Execute(char *arguments, Workspace &workspace)
+{
+    return AnnotateAddress(Annotation::kComment, "add-comment", "CodeLabels", arguments, workspace);
+}
 
-bool DefineSegmentCommand::Execute(char *, Workspace &workspace) { return NotAvailable(workspace); }
+// def-segment OPTIONS [NAME]: a segment of the active file ("-o" offset and
+// "-l" length by C rules, "-a" start address, "-t" type letters, "-z"
+// replay); an executable one gets a label at its start.
+bool DefineSegmentCommand::Execute(char *arguments, Workspace &workspace)
+{
+    TStream &out = *workspace.output;
+    OptionReader in(arguments);
+    in.SkipBlanks();
+    const std::string whole(in.Rest());
+    bool replay = false;
+    bool hasOffset = false, hasLength = false, hasAddress = false;
+    uint32_t offset = 0, length = 0, type = 0;
+    Address start;
+    std::string name;
+    for (;;) {
+        in.SkipBlanks();
+        if (in.Peek() != '-') {
+            // Text that is no option is the label name.
+            name = in.Rest();
+            break;
+        }
+        const char *option = in.Rest();
+        const char letter = option[1];
+        in.Advance(2);
+        if (letter == 'o') {
+            offset = static_cast<uint32_t>(in.CNumber());
+            hasOffset = true;
+        } else if (letter == 'l') {
+            length = static_cast<uint32_t>(in.CNumber());
+            hasLength = true;
+        } else if (letter == 'a') {
+            start = Address(in.Number(10));
+            hasAddress = true;
+        } else if (letter == 't') {
+            in.SkipBlanks();
+            for (char c : in.Word()) {
+                switch (c) {
+                case 'r': type |= kSectRead; break;
+                case 'w': type |= kSectWrite; break;
+                case 'x': type |= kSectExecute; break;
+                case 'd': type |= kSectData; break;
+                case 'i': type |= kSectInfo; break;
+                default: {
+                    const char unknown[2] = {c, '\0'};
+                    out << "Unknown section type: " << unknown << "\n";
+                    break;
+                }
+                }
+            }
+        } else if (letter == 'z') {
+            replay = true;
+        } else {
+            // Any other letter ends the options and starts the name.
+            name = option + 1;
+            break;
+        }
+    }
+    if (!hasOffset) {
+        out << "Missing offset. Use -o option.\n";
+        return false;
+    }
+    if (!hasLength) {
+        out << "Missing length. Use -l option.\n";
+        return false;
+    }
+    if (!hasAddress && !(type & kSectInfo)) {
+        out << "Missing address for non-info section. Use -a option.\n";
+        return false;
+    }
+    BinaryFile *file = RequireActiveFile(workspace);
+    if (!file)
+        return false;
+    // The segment is made below: the recorded line counts as applied to
+    // this file, so the replays of "open" on it pass over the line.
+    if (!replay) {
+        const std::string line = "def-segment -z " + whole;
+        workspace.project->AddPatch("RawFile", line.c_str(), file);
+    }
+    Section *section = new Section(file, offset, length);
+    section->flags = type;
+    if (hasAddress)
+        section->start = start;
+    file->AddSection(section);
+    if (type & kSectExecute) {
+        if (name.size() > kMaxSegmentLabel)
+            name.resize(kMaxSegmentLabel);
+        if (name.empty()) {
+            String text;
+            start.ToString(text);
+            name = std::string("_") + text.Text();
+        }
+        file->symbols.AddLabel(start, name.c_str());
+        if (!replay)
+            RunAnalysis(workspace);
+    }
+    return true;
+}
 
-bool DefineCPUCommand::Execute(char *, Workspace &workspace) { return NotAvailable(workspace); }
+// def-cpu ["-z"] NAME: the active file's processor, by its registered name.
+bool DefineCPUCommand::Execute(char *arguments, Workspace &workspace)
+{
+    TStream &out = *workspace.output;
+    OptionReader in(arguments);
+    in.SkipBlanks();
+    const std::string whole(in.Rest());
+    const bool replay = in.TakeFlag('z');
+    const std::string name(in.Rest());
+    Processor *cpu = workspace.FindProcessor(name.c_str());
+    if (!cpu) {
+        out << "Unknown CPU name: " << name.c_str() << "\nValid names are:";
+        for (int i = 0; i < workspace.processors.Count(); ++i) {
+            const Processor *known = workspace.processors.At(i);
+            out << (i == 0 ? " " : ", ") << (known ? known->name.Text() : "");
+        }
+        out << "\n";
+        return false;
+    }
+    BinaryFile *file = RequireActiveFile(workspace);
+    if (!file)
+        return false;
+    file->processor = cpu;
+    // Some processors (ARM) read instruction words in the file's byte order.
+    cpu->SetFileByteOrder(file->bigEndian != 0);
+    if (replay)
+        return true;
+    const std::string line = "def-cpu -z " + whole;
+    workspace.project->AddPatch("RawFile", line.c_str());
+    RunAnalysis(workspace);
+    RedrawDisasmPage(workspace);
+    return true;
+}
 
 // def-func ["-z"] DECLARATIONS: parses the declarations into the main
 // file's table at once, replay or not; typed by the user it is also
@@ -54,8 +384,10 @@ bool DefineFuncCommand::Execute(char *arguments, Workspace &workspace)
     // The text is kept: recording may reuse the caller's buffer.
     const std::string declarations(text);
     if (!replay) {
+        // Declared at once (below): the line counts as applied to the
+        // main file, so the next analysis does not declare it again.
         const std::string line = "def-func -z " + declarations;
-        workspace.project->AddPatch("TypeFiles", line.c_str());
+        workspace.project->AddPatch("TypeFiles", line.c_str(), file);
     }
     DeclParser parser(nullptr, *file);
     // The builtin types, so that "int" and the rest read in any file.

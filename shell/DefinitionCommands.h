@@ -1,8 +1,8 @@
 // The annotation and definition commands ("add-code-label", "add-proc",
 // "add-proc-dest", "add-comment", "def-segment", "def-cpu", "def-func",
 // "load-types", "welcome-page").
-// Their bodies arrive with the code they show; until then each says so
-// and fails.
+// Each records its correction in a command section of the project and
+// applies it, or applies a recorded line when replayed with "-z".
 #pragma once
 
 #include "shell/Command.h"

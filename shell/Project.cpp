@@ -45,19 +45,51 @@ int FindShownTree(const TreeStream *tree)
     return -1;
 }
 
-// The commands that record corrections in the project and so may be
-// replayed from its sections; each runs with "-z" on replay.
-const char *const kReplayableCommands[] = {
-    "add-code-label", "add-proc",  "add-proc-dest", "add-comment", "def-cpu",
-    "def-segment",    "load-types", "def-func",      "proc-range",  "jumptbls",
+// Which file a replayed line adds to, for the commands whose replay adds to
+// a file's tables every time it runs.
+enum class ApplyOnce {
+    kNo,         // replayed at will: it sets what it sets (processor, ranges)
+    kMainFile,   // adds to the project's main file
+    kActiveFile, // adds to the active file
 };
 
-bool IsReplayable(const std::string &word)
+// The commands that record corrections in the project and so may be
+// replayed from its sections; each runs with "-z" on replay.
+struct ReplayableCommand {
+    const char *name;
+    ApplyOnce once;
+};
+const ReplayableCommand kReplayableCommands[] = {
+    {"add-code-label", ApplyOnce::kMainFile}, {"add-proc", ApplyOnce::kMainFile},
+    {"add-proc-dest", ApplyOnce::kMainFile},  {"add-comment", ApplyOnce::kMainFile},
+    {"def-cpu", ApplyOnce::kNo},              {"def-segment", ApplyOnce::kActiveFile},
+    {"load-types", ApplyOnce::kMainFile},     {"def-func", ApplyOnce::kMainFile},
+    {"proc-range", ApplyOnce::kNo},           {"jumptbls", ApplyOnce::kNo},
+};
+
+const ReplayableCommand *FindReplayable(const std::string &word)
 {
-    for (const char *name : kReplayableCommands)
-        if (word == name)
-            return true;
-    return false;
+    for (const ReplayableCommand &command : kReplayableCommands)
+        if (word == command.name)
+            return &command;
+    return nullptr;
+}
+
+bool IsReplayable(const std::string &word) { return FindReplayable(word) != nullptr; }
+
+// The file a prepared replay line would add to when run now, or none when
+// the line may run any number of times.
+const BinaryFile *OnceTarget(const std::string &runLine, const Project &project)
+{
+    const ReplayableCommand *command = FindReplayable(runLine.substr(0, runLine.find(' ')));
+    if (!command)
+        return nullptr;
+    switch (command->once) {
+    case ApplyOnce::kMainFile: return project.MainFile();
+    case ApplyOnce::kActiveFile: return gWorkspace.activeFile;
+    case ApplyOnce::kNo: break;
+    }
+    return nullptr;
 }
 
 // Where a replayed line's messages go: the command view.
@@ -137,6 +169,16 @@ void CommandSection::NoteReplayed(int index)
     replayed.Set(index, 1);
 }
 
+void CommandSection::NoteApplied(int index, const BinaryFile *file)
+{
+    if (index < 0 || index >= lines.Count())
+        return;
+    while (appliedTo.Count() <= index)
+        if (!appliedTo.Append(nullptr))
+            return;
+    appliedTo.Set(index, file);
+}
+
 Project::Project()
 {
     Clear();
@@ -208,7 +250,7 @@ BinaryFile *Project::MainFile(int *count) const
     return files.IsEmpty() ? nullptr : files.At(0);
 }
 
-bool Project::AddPatch(const char *sectionName, const char *line)
+bool Project::AddPatch(const char *sectionName, const char *line, const BinaryFile *appliedTo)
 {
     if (HasLineBreak(line) || HasLineBreak(sectionName))
         return false;
@@ -226,6 +268,8 @@ bool Project::AddPatch(const char *sectionName, const char *line)
         delete copy;
         return false;
     }
+    if (appliedTo)
+        section->NoteApplied(section->lines.Count() - 1, appliedTo);
     return true;
 }
 
@@ -258,14 +302,21 @@ void Project::RunSection(const char *sectionName)
         std::string runLine;
         if (!PrepareReplayLine(line.c_str(), false, runLine))
             continue;
+        // A correction already in the file's tables is not entered again.
+        const BinaryFile *target = OnceTarget(runLine, *this);
+        if (target && section->AppliedTo(i, target))
+            continue;
         const bool replayed = gWorkspace.ExecuteInCommandView(String(runLine.c_str()));
         // A line that cleared the project took the section with it.
         if (generation != generation_)
             return;
         // Lines are only ever added to a section: the index still holds
         // the line that ran.
-        if (replayed)
+        if (replayed) {
             section->NoteReplayed(i);
+            if (target)
+                section->NoteApplied(i, target);
+        }
     }
     section->running = false;
 }

@@ -34,10 +34,21 @@ public:
     bool WasReplayed(int index) const { return index >= 0 && index < replayed.Count() && replayed.At(index); }
     // Notes that the line at that index was replayed with success.
     void NoteReplayed(int index);
+    // Whether the line at that index has been applied to that file (the
+    // commands that add to a file's tables apply each line once per file).
+    bool AppliedTo(int index, const BinaryFile *file) const
+    {
+        return file && index >= 0 && index < appliedTo.Count() && appliedTo.At(index) == file;
+    }
+    // Notes that the line at that index has been applied to the file.
+    void NoteApplied(int index, const BinaryFile *file);
 
     String name;
     GrowableArray<String *> lines; // owned, in the order added
     GrowableArray<uint8_t> replayed; // by line index: 1 once replayed with success
+    // By line index: the file the line was last applied to, or none. The
+    // files live until Project::Clear, which deletes the sections too.
+    GrowableArray<const BinaryFile *> appliedTo;
     bool running = false;          // set while the section is replayed
 };
 
@@ -70,14 +81,20 @@ public:
     // Appends a copy of the line to the first section named exactly so,
     // making the section when there is none. A line holding a line break
     // is refused (false): it could not be stored as one line of a project
-    // file.
-    bool AddPatch(const char *sectionName, const char *line);
+    // file. A command that has applied its correction to a file already
+    // names it as `appliedTo`: replaying the section on that file then
+    // passes over the line.
+    bool AddPatch(const char *sectionName, const char *line, const BinaryFile *appliedTo = nullptr);
     // The first section named exactly so, or none.
     CommandSection *FindSection(const char *sectionName) const;
     // Runs the section's lines in order in the command view. Only the
     // recording commands are replayed, always with "-z"; other lines are
     // reported in the command view and skipped. A section that is already
-    // being replayed is not entered again.
+    // being replayed is not entered again. A line of a command that adds
+    // to a file's tables (labels, procedure entries, comments, call
+    // destinations, segments, declarations) runs once per file: a replay
+    // on a file the line was applied to already passes over it, so every
+    // analysis leaves each correction once for each time it was recorded.
     void RunSection(const char *sectionName) override;
 
     // The per-file analysis script run by "open".

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "binfile/BinaryFile.h"
@@ -81,18 +82,21 @@ const char *FirstUnwritable(const Project &project)
     return nullptr;
 }
 
-void WriteJumpTables(FILE *out, BinaryFile *file)
+// Writes the file's jump tables; `written` gets each line written.
+void WriteJumpTables(FILE *out, BinaryFile *file, std::set<std::string> &written)
 {
     IndirectJumpTable &table = file->symbols.indirectJumps;
     for (AddrLocation *entry = table.First(); entry; entry = table.Next(entry)) {
         const IndirectJump *jump = static_cast<const IndirectJump *>(entry->data);
         if (!jump)
             continue;
-        String jumpText, tableText;
+        String jumpText, tableText, line;
         jump->jump.ToString(jumpText);
         jump->table.ToString(tableText);
-        std::fprintf(out, "     jumptbls -z -j %s -t %s -m %s -n %d -f %s\n", jumpText.Text(), tableText.Text(),
-                     JumpTableFormatName(jump), jump->entryCount, file->path.Text());
+        line.Printf("jumptbls -z -j %s -t %s -m %s -n %d -f %s", jumpText.Text(), tableText.Text(),
+                    JumpTableFormatName(jump), jump->entryCount, file->path.Text());
+        std::fprintf(out, "     %s\n", line.Text());
+        written.insert(line.Text());
     }
 }
 
@@ -139,14 +143,18 @@ bool Project::Write(const char *path, String *error)
             std::fputs("  }\n", out);
         }
         std::fputs("  At JumpTables {\n", out);
+        std::set<std::string> written;
         for (BinaryFile *file : files)
-            WriteJumpTables(out, file);
+            WriteJumpTables(out, file, written);
         // A stored jump table that was replayed is in its file's table and
         // written above. One that was not, or whose replay failed, is kept
-        // as it was read: loading and saving never loses a correction.
+        // as it was read: loading and saving never loses a correction. A
+        // stored line the tables gave already (a call destination that
+        // "add-proc-dest" entered again) is not written twice, so that
+        // saving and loading never grows the section.
         if (const CommandSection *stored = FindSection("JumpTables"))
             for (int i = 0; i < stored->lines.Count(); ++i)
-                if (!stored->WasReplayed(i))
+                if (!stored->WasReplayed(i) && written.insert(stored->lines.At(i)->Text()).second)
                     std::fprintf(out, "     %s\n", stored->lines.At(i)->Text());
         std::fputs("  }\n\n", out);
         std::fputs("}\n\n", out);
