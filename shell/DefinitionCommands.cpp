@@ -171,7 +171,12 @@ bool AnnotateAddress(Annotation what, const char *command, const char *section, 
         while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
             text.pop_back();
 
+    // What is entered goes to the main file: a file opened without
+    // analysis ("open -n") is not in the project and gets nothing.
     BinaryFile *main = workspace.project->MainFile();
+    const bool enterNow = replay || what == Annotation::kComment;
+    if (enterNow && !main)
+        return false;
     if (!replay) {
         std::string line = std::string(command) + " -z " + recorded;
         if (what == Annotation::kProcDest)
@@ -180,9 +185,7 @@ bool AnnotateAddress(Annotation what, const char *command, const char *section, 
         // to the main file, so the next analysis does not enter it again.
         workspace.project->AddPatch(section, line.c_str(), what == Annotation::kComment ? main : nullptr);
     }
-    if (replay || what == Annotation::kComment) {
-        if (!main)
-            return false;
+    if (enterNow) {
         SymbolTable &symbols = main->symbols;
         switch (what) {
         case Annotation::kCodeLabel: symbols.AddLabel(address, text.c_str()); break;
