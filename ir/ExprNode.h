@@ -11,6 +11,7 @@
 #include "ir/ExprNodeKind.h"
 
 class AddrRange;
+class BitSet;
 class Location;
 class Member;
 class Symbol;
@@ -77,6 +78,17 @@ public:
     // member at byte offset n, into "&x->member". Answers whether the root
     // itself was rewritten.
     static bool CharPtrOffsetToMember(ExprNode *tree, const SymbolTable &symbols);
+
+    // --- Use and definition sets (ExprNodeUses.cpp) ---
+    // Adds the indices of the locations the tree reads / writes, by the
+    // current data-flow object's location index (nothing without one). A
+    // memory reference through a register or temporary reads it and never
+    // writes it; a write of part of a register also reads the register; a
+    // call of a procedure reads its input registers and writes its changed
+    // registers beside what its operands give; a return without a value
+    // reads the procedure's output registers.
+    static void CollectUses(const ExprNode *tree, BitSet &set);
+    static void CollectDefs(const ExprNode *tree, BitSet &set);
 
     // --- Printing ---
     // The precedence level of a kind (ExprKindInfo::level).

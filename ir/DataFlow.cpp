@@ -1,0 +1,307 @@
+// DataFlow: the object, its location index, its set pools and the register
+// sets of procedures and callees in index terms. Liveness is in
+// DataFlowLiveness.cpp, the use and definition sets of trees in
+// ExprNodeUses.cpp.
+#include "ir/DataFlow.h"
+
+#include <cstdio>
+#include <new>
+
+#include "binfile/BinaryFile.h"
+#include "decompiler/Proc.h"
+#include "foundation/PoolAllocator.h"
+#include "foundation/Trace.h"
+#include "ir/BitSet.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/Location.h"
+#include "ir/NodeSet.h"
+#include "ir/ProjectServices.h"
+#include "ir/Statement.h"
+#include "ir/StatementIterator.h"
+#include "processors/Processor.h"
+
+namespace {
+
+DataFlow *gCurrentDataFlow = nullptr;
+
+// Widens [low, high] by the temporaries of one tree (location nodes of
+// kind 8 and temporary nodes). Walks with its own stack, each node once.
+void NoteTemps(const ExprNode *root, int64_t &low, int64_t &high, bool &any)
+{
+    if (!root)
+        return;
+    std::vector<const ExprNode *> stack{root};
+    NodeSet seen;
+    while (!stack.empty()) {
+        const ExprNode *n = stack.back();
+        stack.pop_back();
+        if (!seen.Insert(n))
+            continue;
+        int64_t v = 0;
+        bool temp = false;
+        if (n->kind == kExprTemp) {
+            v = n->payload.value;
+            temp = true;
+        } else if ((n->kind == kExprLocation || n->kind == kExprParamLocation) && n->payload.location &&
+                   n->payload.location->kind == kLocTemp) {
+            v = n->payload.location->value;
+            temp = true;
+        }
+        if (temp) {
+            if (!any || v < low)
+                low = v;
+            if (!any || v > high)
+                high = v;
+            any = true;
+        }
+        if (n->kind == kExprTemp || n->kind == kExprLocation || n->kind == kExprParamLocation)
+            continue;
+        if (n->left && n->left != n)
+            stack.push_back(n->left);
+        if (n->right && n->right != n)
+            stack.push_back(n->right);
+    }
+}
+
+} // namespace
+
+DataFlow *CurrentDataFlow() { return gCurrentDataFlow; }
+
+DataFlow *SetCurrentDataFlow(DataFlow *dataFlow)
+{
+    DataFlow *former = gCurrentDataFlow;
+    gCurrentDataFlow = dataFlow;
+    return former;
+}
+
+DataFlow::DataFlow(Proc *proc) : proc(proc) { SizeLocationTable(); }
+
+DataFlow::~DataFlow()
+{
+    if (gCurrentDataFlow == this)
+        gCurrentDataFlow = nullptr;
+    ForgetSets();
+    for (int i = nodeDefs.Count() - 1; i >= 0; --i)
+        delete nodeDefs.Items()[i];
+    nodeDefs.Clear();
+    delete wordPool_;
+    delete headerPool_;
+}
+
+void DataFlow::ReplacePool(PoolAllocator *&pool, const char *name, uint32_t objectSize)
+{
+    delete pool;
+    pool = new PoolAllocator(name, objectSize ? objectSize : sizeof(uint32_t));
+}
+
+void DataFlow::SizeLocationTable()
+{
+    processor_ = proc && proc->file ? proc->file->processor : nullptr;
+    nRegs = processor_ ? processor_->GetRegisterCount() : 0;
+    if (nRegs < 0)
+        nRegs = 0;
+    registerIndex_.assign(static_cast<size_t>(nRegs), -1);
+    for (int r = 0; r < nRegs; ++r) {
+        int root = processor_->GetRootRegister(r);
+        registerIndex_[static_cast<size_t>(r)] = (root >= 0 && root < nRegs ? root : r) + regBase;
+    }
+
+    // The range of temporaries the procedure's statements hold now.
+    int64_t low = 0, high = -1;
+    bool any = false;
+    if (proc) {
+        StatementIterator it(*proc);
+        for (Statement *s = it.First(); s; s = it.Next()) {
+            for (ExprTree *tree : {s->expr, s->init, s->step})
+                if (tree)
+                    NoteTemps(tree->root, low, high, any);
+        }
+    }
+    hasTemps_ = any;
+    lowTemp_ = low;
+    highTemp_ = high;
+
+    // nRegs + 1 without temporaries, else room for each of the range plus
+    // one; computed wide, since a range of temporaries can exceed any set.
+    uint64_t wanted = static_cast<uint64_t>(nRegs) + 1;
+    if (any) {
+        uint64_t span = static_cast<uint64_t>(high) - static_cast<uint64_t>(low);
+        wanted = span >= BitSet::kMaxBits ? UINT64_MAX : static_cast<uint64_t>(nRegs) + span + 2;
+    }
+    usable_ = wanted <= BitSet::kMaxBits;
+    if (!usable_) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "Data flow skipped: the procedure needs more than %u locations\n",
+                      static_cast<unsigned>(BitSet::kMaxBits));
+        Trace(line);
+        hasTemps_ = false;
+        wanted = static_cast<uint64_t>(nRegs) + 1;
+        if (wanted > BitSet::kMaxBits)
+            wanted = BitSet::kMaxBits;
+    }
+    nLocs = static_cast<int32_t>(wanted);
+    // frameBase is the lowest temporary number; the index arithmetic is
+    // done in 64 bits, so a number beyond 32 bits is only clamped here.
+    frameBase = any ? static_cast<int32_t>(low) : 0;
+
+    defs.assign(static_cast<size_t>(nLocs), nullptr);
+    ReplacePool(wordPool_, "expr.liveset", BitSet::WordsFor(static_cast<uint32_t>(nLocs)) * 4);
+    if (!headerPool_)
+        headerPool_ = new PoolAllocator("proc.bitset", sizeof(BitSet));
+}
+
+BitSet *DataFlow::NewBitSet()
+{
+    BitSet *set = new (*headerPool_) BitSet;
+    set->InitWords(static_cast<uint32_t>(nLocs), static_cast<uint32_t *>(wordPool_->Allocate()));
+    return set;
+}
+
+int DataFlow::RegisterIndex(int number) const
+{
+    if (number < 0 || number >= nRegs)
+        return -1;
+    return registerIndex_[static_cast<size_t>(number)];
+}
+
+bool DataFlow::IsPartialRegister(int number) const
+{
+    return number >= 0 && number < nRegs && registerIndex_[static_cast<size_t>(number)] != number + regBase;
+}
+
+int DataFlow::LocationIndex(const Location *location) const
+{
+    if (!location)
+        return -1;
+    if (location->kind == kLocRegister)
+        return RegisterIndex(location->reg);
+    if (location->kind == kLocTemp && hasTemps_ && location->value >= lowTemp_ && location->value <= highTemp_)
+        return static_cast<int>(location->value - lowTemp_) + nRegs;
+    return -1;
+}
+
+int DataFlow::NodeIndex(const ExprNode *node) const
+{
+    if (!node)
+        return -1;
+    if (node->kind == kExprLocation || node->kind == kExprParamLocation)
+        return LocationIndex(node->payload.location);
+    if (node->kind == kExprTemp) {
+        Location temp;
+        temp.kind = kLocTemp;
+        temp.value = node->payload.value;
+        return LocationIndex(&temp);
+    }
+    return -1;
+}
+
+int DataFlow::StackPointerIndex() const
+{
+    Processor *cpu = nullptr;
+    if (ProjectServices *services = GetProjectServices())
+        if (BinaryFile *main = services->MainFile())
+            cpu = main->processor;
+    if (!cpu)
+        cpu = processor_;
+    if (!cpu)
+        return -1;
+    return RegisterIndex(cpu->GetSPRegister());
+}
+
+namespace {
+
+// Calls `add` with the index of each register number in `registers`.
+template <typename Add>
+void ForEachRegister(const BitSet &registers, Add add)
+{
+    for (uint32_t r = 0; r < registers.nbits; ++r)
+        if (registers.Test(r))
+            add(static_cast<int>(r));
+}
+
+} // namespace
+
+void DataFlow::AddReturnUses(BitSet &set) const
+{
+    if (!proc || nRegs == 0)
+        return;
+    BitSet registers(static_cast<uint32_t>(nRegs));
+    proc->GetOutputRegs(registers);
+    ForEachRegister(registers, [&](int r) {
+        int index = RegisterIndex(r);
+        if (index >= 0)
+            set.Set(static_cast<uint32_t>(index));
+    });
+}
+
+void DataFlow::AddStackSlots(BitSet &set) const
+{
+    for (int i = nRegs; i < nLocs; ++i)
+        set.Set(static_cast<uint32_t>(i));
+}
+
+void DataFlow::AddAllRegisters(BitSet &set) const
+{
+    for (int r = 0; r < nRegs; ++r)
+        set.Set(static_cast<uint32_t>(RegisterIndex(r)));
+}
+
+void DataFlow::AddInputRegs(Proc *callee, BitSet &set) const
+{
+    if (!callee || nRegs == 0)
+        return;
+    BitSet registers(static_cast<uint32_t>(nRegs));
+    callee->GetInputRegs(registers);
+    ForEachRegister(registers, [&](int r) {
+        int index = RegisterIndex(r);
+        if (index >= 0)
+            set.Set(static_cast<uint32_t>(index));
+    });
+}
+
+void DataFlow::AddChangedRegs(Proc *callee, BitSet &set, BitSet *partial) const
+{
+    if (!callee || nRegs == 0)
+        return;
+    BitSet registers(static_cast<uint32_t>(nRegs));
+    callee->GetChangedRegs(registers);
+    ForEachRegister(registers, [&](int r) {
+        int index = RegisterIndex(r);
+        if (index < 0)
+            return;
+        set.Set(static_cast<uint32_t>(index));
+        if (partial && IsPartialRegister(r))
+            partial->Set(static_cast<uint32_t>(index));
+    });
+}
+
+NodeDef *DataFlow::GetDef(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(defs.size()))
+        return nullptr;
+    return defs[static_cast<size_t>(index)];
+}
+
+void DataFlow::KillDef(int index)
+{
+    if (index >= 0 && index < static_cast<int>(defs.size()))
+        defs[static_cast<size_t>(index)] = nullptr;
+}
+
+void DataFlow::ClearDefs()
+{
+    for (NodeDef *&def : defs)
+        def = nullptr;
+}
+
+NodeDef *DataFlow::AddDef(Location *location, ExprNode *value, Statement *statement)
+{
+    NodeDef *def = new NodeDef(location, value, statement);
+    if (!nodeDefs.Append(def)) {
+        delete def;
+        return nullptr;
+    }
+    return def;
+}

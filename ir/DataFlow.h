@@ -1,0 +1,164 @@
+// DataFlow: the data-flow analysis object of one procedure: the location
+// index that numbers its registers and temporaries as bit indices, the pools
+// its bit sets come from, the reaching definitions, and liveness per
+// statement and per block.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/GrowableArray.h"
+
+class BasicBlock;
+class BitSet;
+class ExprNode;
+class ExprTree;
+class Location;
+class PoolAllocator;
+class Proc;
+class Processor;
+class Statement;
+
+// A reaching definition: the location, the value assigned to it and the
+// statement that assigned it.
+class NodeDef {
+public:
+    NodeDef(Location *location, ExprNode *value, Statement *statement)
+        : location(location), value(value), statement(statement)
+    {
+    }
+    virtual ~NodeDef() = default;
+
+    Location *location;
+    ExprNode *value;
+    Statement *statement;
+};
+
+// The analysis of one procedure. The procedure makes a new one for each
+// propagation step and deletes the former one first.
+//
+// Every register takes the index of the register at the end of its alias
+// chain (al, ax and eax are one location), so a write of a narrower
+// register also reads the rest of it. A temporary numbered v, inside the
+// range of temporaries the procedure's statements held when the table was
+// sized, takes index v + nRegs - frameBase. Other locations have none.
+//
+// The bit sets the analysis hands out (statement trees' and blocks' sets)
+// come from pools it owns: they stay valid while the object lives and
+// until the next AllocateBlockSets, which first clears every reference to
+// them in the procedure's blocks and top-level statements; the destructor
+// does the same, so delete the object while the blocks still list live
+// statements (or after the blocks are gone).
+class DataFlow {
+public:
+    explicit DataFlow(Proc *proc);
+    virtual ~DataFlow();
+    DataFlow(const DataFlow &) = delete;
+    DataFlow &operator=(const DataFlow &) = delete;
+
+    // nRegs from the processor of the procedure's file; frameBase and the
+    // temporaries' range from the procedure's statements; nLocs; the defs
+    // array; a fresh "expr.liveset" word pool. A procedure needing more
+    // members than a bit set holds is not analysed (Usable() is false; a
+    // trace line says so).
+    void SizeLocationTable();
+    // Whether the location table fits the bit sets.
+    bool Usable() const { return usable_; }
+
+    // A cleared set of nLocs members from the pools.
+    BitSet *NewBitSet();
+
+    // The index of a location, or -1 when it has none: registers by the
+    // root of their alias chain, temporaries of the noted range.
+    int LocationIndex(const Location *location) const;
+    // The index of a location node (48, 49) or a temporary node (47); -1
+    // for any other node and a location without an index.
+    int NodeIndex(const ExprNode *node) const;
+    // The index of register `number` (its alias root); -1 outside the
+    // processor's registers.
+    int RegisterIndex(int number) const;
+    // Whether register `number` is not the root of its alias chain: a
+    // write to it leaves the rest of the root register alive.
+    bool IsPartialRegister(int number) const;
+    // The stack pointer's index (the main file's processor, else the
+    // procedure's); -1 when neither is known.
+    int StackPointerIndex() const;
+
+    // Adds the procedure's output registers.
+    void AddReturnUses(BitSet &set) const;
+    // Adds every temporary index (nRegs .. nLocs - 1).
+    void AddStackSlots(BitSet &set) const;
+    // Adds every register index.
+    void AddAllRegisters(BitSet &set) const;
+    // Adds a callee's input registers / changed registers. A changed
+    // register that is part of a larger one also goes to `partial` (the
+    // rest of the larger register lives on), when given.
+    void AddInputRegs(Proc *callee, BitSet &set) const;
+    void AddChangedRegs(Proc *callee, BitSet &set, BitSet *partial) const;
+
+    // Reaching definitions by index (none outside 0 .. nLocs - 1).
+    NodeDef *GetDef(int index) const;
+    void KillDef(int index);
+    void ClearDefs();
+    // A new definition, owned by nodeDefs.
+    NodeDef *AddDef(Location *location, ExprNode *value, Statement *statement);
+
+    // --- Liveness (DataFlowLiveness.cpp) ---
+    // Clears the set references of the blocks and their statements, then
+    // replaces the word pool ("proc.liveset") and the header pool
+    // ("proc.bitset"); each block gets four new sets.
+    void AllocateBlockSets();
+    // Uses and definitions of every statement that takes part in liveness
+    // (StatementTree).
+    void ComputeStatementUseDef();
+    // The whole liveness: block sets, statement sets, the block summaries,
+    // the fixed point over the blocks and each statement's live-out set.
+    // False when the procedure is not analysed (Usable() false). Raises
+    // BitSetMismatch when sets of different sizes meet.
+    bool ComputeLiveness();
+    // The tree whose sets represent the statement in liveness: an
+    // expression or if statement with a root, or an assembly statement
+    // with a tree; none for any other statement.
+    static ExprTree *StatementTree(Statement *statement);
+    // Clears the set references of the procedure's blocks and top-level
+    // statements.
+    void ForgetSets();
+
+    uint8_t flagRename = 0;        // renaming mode
+    uint8_t flagFull = 0;          // register uncoloring and call destinations
+    uint8_t flagIterate = 1;       // repeat while something is removed
+    uint8_t flagRemoveUnused = 0;  // dead-assignment removal allowed
+    int32_t nLocs = 0;             // location indices
+    int32_t regBase = 0;           // index of register 0 (always 0)
+    int32_t frameBase = 0;         // lowest temporary number
+    int32_t nRegs = 0;             // registers of the procedure's processor
+    std::vector<NodeDef *> defs;   // reaching definition per index; not owned
+    GrowableArray<NodeDef *> nodeDefs; // every definition made; owned
+    Proc *proc;                    // the procedure analysed; not owned
+    GrowableArray<ExprNode *> processedCalls; // calls whose pushes were collected
+
+private:
+    // Replaces *pool by a new pool of that name and record size.
+    static void ReplacePool(PoolAllocator *&pool, const char *name, uint32_t objectSize);
+    // Each block's summary of its statements (last to first), then the
+    // fixed point, then the statements' live-out sets.
+    void SummariseBlocks();
+    void SolveBlocks();
+    void ComputeStatementLiveOut();
+
+    Processor *processor_ = nullptr;  // of the procedure's file
+    std::vector<int> registerIndex_;  // register number -> index of its alias root
+    int64_t lowTemp_ = 0;             // temporaries of the noted range
+    int64_t highTemp_ = -1;
+    bool hasTemps_ = false;
+    bool usable_ = true;
+    PoolAllocator *wordPool_ = nullptr;   // words of the sets handed out
+    PoolAllocator *headerPool_ = nullptr; // BitSet records
+};
+
+// The current data-flow object: the one whose location index the use and
+// definition sets of expression trees use (ExprTree::ComputeUsesDefs sets
+// it). None when no analysis is running.
+DataFlow *CurrentDataFlow();
+// Makes `dataFlow` current; answers the former one.
+DataFlow *SetCurrentDataFlow(DataFlow *dataFlow);

@@ -1,0 +1,165 @@
+// DataFlow liveness: block sets, statement use and definition sets, the
+// block summaries, the fixed point over the blocks and each statement's
+// live-out set.
+//
+// Per statement s (last to first in its block), with U = uses(s),
+// K = defs(s) minus U:
+//   block USE := (USE - K) | U      block DEF := (DEF - U) | K
+// Per block until nothing changes:
+//   OUT := union of the successors' IN      IN := USE | (OUT - DEF)
+// Per statement, last to first, from live = OUT of its block:
+//   liveout(s) := live                      live := U | (live - K)
+#include "decompiler/BasicBlock.h"
+#include "decompiler/Proc.h"
+#include "foundation/PoolAllocator.h"
+#include "ir/BitSet.h"
+#include "ir/DataFlow.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/NestedListIterator.h"
+#include "ir/Statement.h"
+#include "ir/StatementIterator.h"
+
+ExprTree *DataFlow::StatementTree(Statement *statement)
+{
+    if (!statement || !statement->expr)
+        return nullptr;
+    switch (statement->kind) {
+    case kStmtExpression:
+    case kStmtIf:
+        return statement->expr->root ? statement->expr : nullptr;
+    case kStmtAssembly:
+        return statement->expr;
+    default:
+        return nullptr;
+    }
+}
+
+void DataFlow::ForgetSets()
+{
+    if (!proc)
+        return;
+    for (BasicBlock *block : proc->blocks) {
+        if (!block)
+            continue;
+        block->useRegs = block->defRegs = block->liveIn = block->liveOut = nullptr;
+    }
+    StatementIterator it(*proc);
+    for (Statement *s = it.First(); s; s = it.Next())
+        for (ExprTree *tree : {s->expr, s->init, s->step})
+            if (tree)
+                tree->Clear();
+}
+
+void DataFlow::AllocateBlockSets()
+{
+    if (!usable_)
+        return;
+    ForgetSets();
+    const uint32_t wordBytes = BitSet::WordsFor(static_cast<uint32_t>(nLocs)) * 4;
+    ReplacePool(wordPool_, "proc.liveset", wordBytes);
+    ReplacePool(headerPool_, "proc.bitset", sizeof(BitSet));
+    for (BasicBlock *block : proc->blocks) {
+        if (!block)
+            continue;
+        block->useRegs = NewBitSet();
+        block->defRegs = NewBitSet();
+        block->liveIn = NewBitSet();
+        block->liveOut = NewBitSet();
+    }
+}
+
+void DataFlow::ComputeStatementUseDef()
+{
+    if (!usable_ || !proc)
+        return;
+    StatementIterator it(*proc);
+    for (Statement *s = it.First(); s; s = it.Next()) {
+        ExprTree *tree = StatementTree(s);
+        if (!tree)
+            continue;
+        if (s->kind == kStmtAssembly) {
+            // An instruction the processor did not translate may read and
+            // write any register.
+            tree->uses = NewBitSet();
+            tree->defs = NewBitSet();
+            AddAllRegisters(*tree->uses);
+            AddAllRegisters(*tree->defs);
+        } else {
+            tree->ComputeUsesDefs(this);
+        }
+    }
+}
+
+void DataFlow::SummariseBlocks()
+{
+    NestedListIterator it(*proc);
+    for (Statement *s = it.Last(); s; s = it.Prev()) {
+        ExprTree *tree = StatementTree(s);
+        BasicBlock *block = it.Block();
+        if (!tree || !tree->uses || !tree->defs || !block->useRegs)
+            continue;
+        // The live-out field holds a copy of the uses until the live-out
+        // sets are computed.
+        tree->liveout = NewBitSet();
+        tree->liveout->CopyFrom(*tree->uses);
+        tree->defsNotUses = NewBitSet();
+        BitSet::Liveness(*tree->defsNotUses, *tree->defs, *tree->uses, *tree->defsNotUses);
+        BitSet::Liveness(*block->useRegs, *block->useRegs, *tree->defsNotUses, *tree->liveout);
+        BitSet::Liveness(*block->defRegs, *block->defRegs, *tree->liveout, *tree->defsNotUses);
+    }
+}
+
+void DataFlow::SolveBlocks()
+{
+    BitSet out(static_cast<uint32_t>(nLocs));
+    BitSet in(static_cast<uint32_t>(nLocs));
+    BitSet none(static_cast<uint32_t>(nLocs));
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (BasicBlock *block : proc->blocks) {
+            if (!block || !block->liveIn)
+                continue;
+            out.ClearAll();
+            for (BasicBlock *next : block->successors)
+                if (next && next->liveIn)
+                    BitSet::Liveness(out, out, none, *next->liveIn);
+            BitSet::Liveness(in, out, *block->defRegs, *block->useRegs);
+            if (!in.Equals(*block->liveIn) || !out.Equals(*block->liveOut)) {
+                block->liveIn->CopyFrom(in);
+                block->liveOut->CopyFrom(out);
+                changed = true;
+            }
+        }
+    }
+}
+
+void DataFlow::ComputeStatementLiveOut()
+{
+    BitSet live(static_cast<uint32_t>(nLocs));
+    for (BasicBlock *block : proc->blocks) {
+        if (!block || !block->liveOut)
+            continue;
+        live.CopyFrom(*block->liveOut);
+        for (int i = block->statements.Count() - 1; i >= 0; --i) {
+            ExprTree *tree = StatementTree(block->statements.Items()[i]);
+            if (!tree || !tree->liveout || !tree->uses || !tree->defsNotUses)
+                continue;
+            tree->liveout->CopyFrom(live);
+            BitSet::Liveness(live, live, *tree->defsNotUses, *tree->uses);
+        }
+    }
+}
+
+bool DataFlow::ComputeLiveness()
+{
+    if (!usable_ || !proc)
+        return false;
+    AllocateBlockSets();
+    ComputeStatementUseDef();
+    SummariseBlocks();
+    SolveBlocks();
+    ComputeStatementLiveOut();
+    return true;
+}

@@ -1,0 +1,313 @@
+// Data flow: the location index, the use and definition sets and liveness
+// over small procedures built by hand, printed with the liveness
+// annotation; the two statement iterators.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/Trace.h"
+#include "ir/ExprTree.h"
+#include "ir/NestedListIterator.h"
+#include "ir/StatementIterator.h"
+#include "tests/ir/DataFlowTestTools.h"
+
+namespace {
+
+enum { rax = AliasCpu::rax, rcx = AliasCpu::rcx, rdx = AliasCpu::rdx, rsp = AliasCpu::rsp,
+       rdi = AliasCpu::rdi, eax = AliasCpu::eax, ax = AliasCpu::ax, al = AliasCpu::al, edi = AliasCpu::edi };
+
+TEST_F(DataFlowTest, LocationIndexFollowsAliasChainsAndTheTemporariesRange)
+{
+    B({E(Set(Tmp(7), R(rcx))), E(Set(R(rax), Tmp(9)))});
+    DataFlow df(&proc);
+    EXPECT_TRUE(df.Usable());
+    EXPECT_EQ(df.nRegs, 9);
+    EXPECT_EQ(df.frameBase, 7);
+    EXPECT_EQ(df.nLocs, 9 + (9 - 7) + 2);
+    struct Case { ExprNode *node; int index; } cases[] = {
+        {R(rax), 0}, {R(eax), 0}, {R(ax), 0}, {R(al), 0}, {R(edi), rdi}, {R(rsp), rsp},
+        {M(al), 0},            // a memory reference still names its register
+        {R(9), -1},            // beyond the processor's registers
+        {Tmp(7), 9}, {Tmp(8), 10}, {Tmp(9), 11},
+        {Tmp(6), -1}, {Tmp(10), -1}, // outside the range the procedure held
+        {C(3), -1}, {V("x"), -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(P(c.node));
+        EXPECT_EQ(df.NodeIndex(c.node), c.index);
+    }
+    BitSet *set = df.NewBitSet();
+    EXPECT_EQ(set->nbits, 13);
+    EXPECT_TRUE(set->IsEmpty());
+    df.AddStackSlots(*set);
+    String text;
+    BitSet::Print(set, "", text);
+    EXPECT_STREQ(text.Text(), "9, 10, 11, 12; ");
+}
+
+TEST_F(DataFlowTest, WithoutTemporariesOneSpareIndex)
+{
+    B({E(Set(R(rax), C(1)))});
+    DataFlow df(&proc);
+    EXPECT_EQ(df.nLocs, 10);
+    EXPECT_EQ(df.NodeIndex(Tmp(1)), -1);
+}
+
+// One procedure per case: blocks built by `build`, then the statements as
+// liveness leaves them. Indices: rax 0, rcx 1, rdx 2, rsp 3, rdi 4, the
+// temporaries from 9.
+struct LivenessCase {
+    const char *name;
+    std::function<void()> build;
+    const char *text;
+};
+
+TEST_F(DataFlowTest, LivenessOfSmallProcedures)
+{
+    proc.outputRegs = RegSet({rax});
+    Proc *readsRdi = Callee({rdi}, {rax, rdx});
+    Proc *changesAl = Callee({}, {al});
+    Proc *noInputs = Callee({}, {});
+    const LivenessCase cases[] = {
+        {"straight line", [&] { B({E(Set(R(rax), R(rcx))), E(Set(R(rdx), C(2))), E(Ret())}); },
+         "__rax = __rcx   /* uses: 1; defs: 0; liveout: 0; */;\n"
+         "__rdx = 2   /* uses: ; defs: 2; liveout: 0; */;\n"
+         "return   /* uses: 0; defs: 9; liveout: ; */;\n"},
+        // The call's input register joins what the tree reads: rcx stays live.
+        {"call beside other operands",
+         [&] { B({E(Set(R(rcx), C(1))), E(Set(R(rax), N(kExprAdd, Call(readsRdi), R(rcx)))), E(Ret())}); },
+         "__rcx = 1   /* uses: ; defs: 1; liveout: 1, 4; */;\n"
+         "__rax = @zav 0x00002000@L00002000@() + __rcx   /* uses: 1, 4; defs: 0, 2; liveout: 0; */;\n"
+         "return   /* uses: 0; defs: 9; liveout: ; */;\n"},
+        // The callee's changed registers join the assignment's target.
+        {"call result and changed registers", [&] { B({E(Set(R(rax), Call(readsRdi))), E(Ret())}); },
+         "__rax = @zav 0x00002000@L00002000@()   /* uses: 4; defs: 0, 2; liveout: 0; */;\n"
+         "return   /* uses: 0; defs: 9; liveout: ; */;\n"},
+        // A bare return inside a sequence keeps the sequence's other reads.
+        {"bare return in a sequence",
+         [&] { B({E(Set(R(rcx), C(3))), E(N(kExprSequence, Set(R(rdx), R(rcx)), Ret()))}); },
+         "__rcx = 3   /* uses: ; defs: 1; liveout: 0, 1; */;\n"
+         "__rdx = __rcx, return   /* uses: 0, 1; defs: 2, 9; liveout: ; */;\n"},
+        // al = c writes part of rax: the earlier rax lives on.
+        {"partial register write", [&] { B({E(Set(R(rax), C(5))), E(Set(R(al), R(rcx))), E(Ret(R(eax)))}); },
+         "__rax = 5   /* uses: ; defs: 0; liveout: 0, 1; */;\n"
+         "__al = __rcx   /* uses: 0, 1; defs: 0; liveout: 0; */;\n"
+         "return __eax   /* uses: 0; defs: 9; liveout: ; */;\n"},
+        {"edi then rdi", [&] { B({E(Set(R(edi), C(1))), E(Call(noInputs, {R(rdi)})), E(Ret())}); },
+         "__edi = 1   /* uses: 4; defs: 4; liveout: 0, 4; */;\n"
+         "@zav 0x00002020@L00002020@(__rdi)   /* uses: 4; defs: ; liveout: 0; */;\n"
+         "return   /* uses: 0; defs: 9; liveout: ; */;\n"},
+        // A callee changing only al leaves the rest of rax alive.
+        {"callee changes part of a register",
+         [&] { B({E(Set(R(rax), C(5))), E(Call(changesAl)), E(Ret())}); },
+         "__rax = 5   /* uses: ; defs: 0; liveout: 0; */;\n"
+         "@zav 0x00002010@L00002010@()   /* uses: 0; defs: 0; liveout: 0; */;\n"
+         "return   /* uses: 0; defs: 9; liveout: ; */;\n"},
+        // An untranslated instruction may read any register.
+        {"assembly statement", [&] { B({E(Set(R(rdx), C(7))), Asm(), E(Ret())}); },
+         "__rdx = 7   /* uses: ; defs: 2; liveout: 0, 1, 2, 3, 4; */;\n"
+         "asm(\"\");\n"
+         "return   /* uses: 0; defs: 9; liveout: ; */;\n"},
+        // A store through rcx reads rcx and writes no register.
+        {"store through a register",
+         [&] { B({E(Set(R(rcx), C(5))), E(Set(M(rcx), R(rax))), E(Ret())}); },
+         "__rcx = 5   /* uses: ; defs: 1; liveout: 0, 1; */;\n"
+         "__rcx = __rax   /* uses: 0, 1; defs: ; liveout: 0; */;\n"
+         "return   /* uses: 0; defs: 9; liveout: ; */;\n"},
+        {"push and pop", [&] { B({E(Push(R(rcx))), E(Pop(R(rdx))), E(Pop(M(rdi))), E(Ret())}); },
+         "_push(__rcx)   /* uses: 1, 3; defs: 3; liveout: 0, 3, 4; */;\n"
+         "_pop(__rdx)   /* uses: 3; defs: 2, 3; liveout: 0, 3, 4; */;\n"
+         "_pop(__rdi)   /* uses: 3, 4; defs: 3; liveout: 0; */;\n"
+         "return   /* uses: 0; defs: 9; liveout: ; */;\n"},
+        {"temporaries",
+         [&] { B({E(Set(Tmp(5), R(rcx))), E(Set(Tmp(6), Tmp(5))), E(Set(R(rax), Tmp(5))), E(Ret())}); },
+         "_t5 = __rcx   /* uses: 1; defs: 9; liveout: 9; */;\n"
+         "_t6 = _t5   /* uses: 9; defs: 10; liveout: 9; */;\n"
+         "__rax = _t5   /* uses: 9; defs: 0; liveout: 0; */;\n"
+         "return   /* uses: 0; defs: 9, 10, 11; liveout: ; */;\n"},
+        {"loop",
+         [&] {
+             BasicBlock *entry = B({E(Set(R(rcx), C(0))), E(Set(R(rdx), C(9)))});
+             ExprNode *test = N(kExprCondGoto, nullptr, N(kExprLt, R(rcx), C(10)));
+             test->payload.target = Label(1);
+             BasicBlock *loop = B({E(Set(R(rcx), N(kExprAdd, R(rcx), C(1)))), E(test)});
+             BasicBlock *exit = B({E(Set(R(rax), R(rdx))), E(Ret())});
+             Edge(entry, loop);
+             Edge(loop, loop);
+             Edge(loop, exit);
+         },
+         "__rcx = 0   /* uses: ; defs: 1; liveout: 1; */;\n"
+         "__rdx = 9   /* uses: ; defs: 2; liveout: 1, 2; */;\n"
+         "__rcx = __rcx + 1   /* uses: 1; defs: 1; liveout: 1, 2; */;\n"
+         "if (__rcx < 0xa) goto L1   /* uses: 1; defs: ; liveout: 1, 2; */;\n"
+         "__rax = __rdx   /* uses: 2; defs: 0; liveout: 0; */;\n"
+         "return   /* uses: 0; defs: 9; liveout: ; */;\n"},
+    };
+    for (const LivenessCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        proc.FreeAnalysis();
+        c.build();
+        EXPECT_EQ(Liveness(), c.text);
+    }
+}
+
+} // namespace
+
+namespace {
+
+std::string SetText(const BitSet *set)
+{
+    String text;
+    BitSet::Print(set, "", text);
+    return text.Text() ? text.Text() : "";
+}
+
+std::string gTraced;
+
+bool TraceOn() { return true; }
+void TraceTo(const char *text) { gTraced += text; }
+
+TEST_F(DataFlowTest, BlockSetsOfALoopAndARepeatedRun)
+{
+    proc.outputRegs = RegSet({rax});
+    BasicBlock *entry = B({E(Set(R(rcx), C(0))), E(Set(R(rdx), R(rdi)))});
+    BasicBlock *loop = B({E(Set(R(rcx), N(kExprAdd, R(rcx), R(rdx))))});
+    BasicBlock *exit = B({E(Set(R(rax), R(rcx))), E(Ret())});
+    Edge(entry, loop);
+    Edge(loop, loop);
+    Edge(loop, exit);
+    DataFlow df(&proc);
+    for (int run = 0; run < 2; ++run) {
+        // A second run replaces the pools and every set with them.
+        ASSERT_TRUE(df.ComputeLiveness());
+        struct Case { BasicBlock *block; const char *use, *def, *in, *out; } cases[] = {
+            {entry, "4; ", "1, 2; ", "4; ", "1, 2; "},
+            {loop, "1, 2; ", "; ", "1, 2; ", "1, 2; "},
+            {exit, "1; ", "0, 9; ", "1; ", "; "},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.block->number);
+            EXPECT_EQ(SetText(c.block->useRegs), c.use);
+            EXPECT_EQ(SetText(c.block->defRegs), c.def);
+            EXPECT_EQ(SetText(c.block->liveIn), c.in);
+            EXPECT_EQ(SetText(c.block->liveOut), c.out);
+        }
+    }
+    EXPECT_EQ(SetText(loop->statements[0]->expr->liveout), "1, 2; ");
+}
+
+TEST_F(DataFlowTest, TooManyLocationsSkipTheProcedure)
+{
+    Statement *low = E(Set(Tmp(1), R(rcx)));
+    Statement *high = E(Set(R(rax), Tmp(70000)));
+    B({low, high});
+    TraceHook hook{TraceOn, TraceTo};
+    const TraceHook *saved = SetTraceHook(&hook);
+    gTraced.clear();
+    {
+        DataFlow df(&proc);
+        EXPECT_FALSE(df.Usable());
+        EXPECT_FALSE(df.ComputeLiveness());
+        EXPECT_EQ(df.NodeIndex(Tmp(1)), -1);
+        EXPECT_EQ(df.NodeIndex(R(al)), 0);
+    }
+    SetTraceHook(saved);
+    EXPECT_EQ(gTraced, "Data flow skipped: the procedure needs more than 65535 locations\n");
+    EXPECT_EQ(low->expr->uses, nullptr);
+    EXPECT_EQ(high->expr->liveout, nullptr);
+    // A range that fits is analysed.
+    high->expr->root->right = Tmp(60000);
+    DataFlow df(&proc);
+    EXPECT_TRUE(df.ComputeLiveness());
+    EXPECT_EQ(df.nLocs, 9 + 59999 + 2);
+    EXPECT_EQ(SetText(low->expr->liveout), "60008; ");
+}
+
+TEST_F(DataFlowTest, SetsAreForgottenWithTheAnalysis)
+{
+    Statement *s = E(Set(R(rax), R(rcx)));
+    BasicBlock *block = B({s});
+    {
+        DataFlow df(&proc);
+        df.ComputeLiveness();
+        EXPECT_NE(s->expr->uses, nullptr);
+        EXPECT_EQ(CurrentDataFlow(), &df);
+    }
+    EXPECT_EQ(CurrentDataFlow(), nullptr);
+    EXPECT_EQ(s->expr->uses, nullptr);
+    EXPECT_EQ(s->expr->liveout, nullptr);
+    EXPECT_EQ(block->liveIn, nullptr);
+}
+
+TEST_F(DataFlowTest, SetsOfTreesThatTouchNoIndex)
+{
+    DataFlow df(&proc);
+    ExprNode *cyclic = N(kExprAdd, R(rcx));
+    cyclic->right = cyclic;
+    ExprNode *shared = N(kExprAdd, R(rdx), C(1));
+    ExprNode *member = N(kExprMember, R(rdi));
+    struct Case { ExprNode *tree; const char *uses, *defs; } cases[] = {
+        {Set(V("x"), cyclic), "1; ", "; "},
+        {Set(V("x"), N(kExprMul, shared, shared)), "2; ", "; "},
+        {Set(N(kExprDeref, R(rcx)), R(rax)), "0, 1; ", "; "},
+        {member, "4; ", "; "},                     // operands of every kind are read
+        {Call(nullptr), "; ", "; "},               // a call of an unknown symbol
+        {N(kExprCall, R(rcx)), "1; ", "; "},       // an indirect call reads its target
+        {Set(Tmp(3), C(1)), "; ", "; "},           // no temporaries in this procedure
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(P(c.tree));
+        ExprTree tree(c.tree);
+        tree.ComputeUsesDefs(&df);
+        EXPECT_EQ(SetText(tree.uses), c.uses);
+        EXPECT_EQ(SetText(tree.defs), c.defs);
+    }
+    ExprTree empty;
+    empty.ComputeUsesDefs(&df);
+    EXPECT_EQ(empty.uses, nullptr);
+}
+
+TEST_F(DataFlowTest, IteratorsWalkTheBlocksInOrder)
+{
+    Statement *a = E(C(1)), *b = E(C(2)), *c = E(C(3)), *d = E(C(4));
+    B({});
+    B({a, b});
+    B({});
+    BasicBlock *last = B({c, nullptr, d});
+    B({});
+    std::vector<Statement *> forward, backward;
+    StatementIterator it(proc);
+    for (Statement *s = it.First(); s; s = it.Next())
+        forward.push_back(s);
+    EXPECT_EQ(forward, (std::vector<Statement *>{a, b, c, d}));
+    EXPECT_EQ(it.Block(), nullptr);
+    EXPECT_EQ(it.Next(), nullptr);
+    NestedListIterator back(proc);
+    for (Statement *s = back.Last(); s; s = back.Prev())
+        backward.push_back(s);
+    EXPECT_EQ(backward, (std::vector<Statement *>{b, a, d, c}));
+    EXPECT_EQ(back.Prev(), nullptr);
+
+    // Erasing: the following statement comes next, across blocks too.
+    Statement *s = it.First();
+    s = it.Next(); // b
+    EXPECT_EQ(it.EraseAndNext(), c);
+    EXPECT_EQ(it.Block(), last);
+    it.Next();
+    EXPECT_EQ(it.EraseAndNext(), nullptr);
+    forward.clear();
+    for (s = it.First(); s; s = it.Next())
+        forward.push_back(s);
+    EXPECT_EQ(forward, (std::vector<Statement *>{a, c}));
+
+    Proc empty{Address(0x3000)};
+    StatementIterator none(empty);
+    EXPECT_EQ(none.First(), nullptr);
+    EXPECT_EQ(none.EraseAndNext(), nullptr);
+    NestedListIterator noneBack(empty);
+    EXPECT_EQ(noneBack.Last(), nullptr);
+}
+
+} // namespace
