@@ -147,6 +147,9 @@ void DataFlow::SizeLocationTable()
     frameBase = any ? static_cast<int32_t>(low) : 0;
 
     defs.assign(static_cast<size_t>(nLocs), nullptr);
+    // Sets handed out before die with the former word pool.
+    if (wordPool_)
+        ForgetSets();
     ReplacePool(wordPool_, "expr.liveset", BitSet::WordsFor(static_cast<uint32_t>(nLocs)) * 4);
     if (!headerPool_)
         headerPool_ = new PoolAllocator("proc.bitset", sizeof(BitSet));

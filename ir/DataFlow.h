@@ -58,7 +58,8 @@ public:
 
     // nRegs from the processor of the procedure's file; frameBase and the
     // temporaries' range from the procedure's statements; nLocs; the defs
-    // array; a fresh "expr.liveset" word pool. A procedure needing more
+    // array; a fresh "expr.liveset" word pool (the sets handed out before
+    // are forgotten, as AllocateBlockSets does). A procedure needing more
     // members than a bit set holds is not analysed (Usable() is false; a
     // trace line says so).
     void SizeLocationTable();

@@ -5,7 +5,7 @@
 // Per statement s (last to first in its block), with U = uses(s),
 // K = defs(s) minus U:
 //   block USE := (USE - K) | U      block DEF := (DEF - U) | K
-// Per block until nothing changes:
+// Per block, passes from the last block to the first until nothing changes:
 //   OUT := union of the successors' IN      IN := USE | (OUT - DEF)
 // Per statement, last to first, from live = OUT of its block:
 //   liveout(s) := live                      live := U | (live - K)
@@ -118,7 +118,10 @@ void DataFlow::SolveBlocks()
     bool changed = true;
     while (changed) {
         changed = false;
-        for (BasicBlock *block : proc->blocks) {
+        // Last block first: liveness flows backwards, so a procedure whose
+        // blocks mostly follow their flow settles in few passes.
+        for (int b = proc->blocks.Count() - 1; b >= 0; --b) {
+            BasicBlock *block = proc->blocks.Items()[b];
             if (!block || !block->liveIn)
                 continue;
             out.ClearAll();

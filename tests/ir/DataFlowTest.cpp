@@ -239,6 +239,13 @@ TEST_F(DataFlowTest, SetsAreForgottenWithTheAnalysis)
     EXPECT_EQ(s->expr->uses, nullptr);
     EXPECT_EQ(s->expr->liveout, nullptr);
     EXPECT_EQ(block->liveIn, nullptr);
+
+    // Sizing the table again drops the word pool the sets came from.
+    DataFlow df(&proc);
+    df.ComputeLiveness();
+    df.SizeLocationTable();
+    EXPECT_EQ(s->expr->defs, nullptr);
+    EXPECT_EQ(block->liveOut, nullptr);
 }
 
 TEST_F(DataFlowTest, SetsOfTreesThatTouchNoIndex)
