@@ -127,6 +127,11 @@ TEST_F(DataFlowTest, LivenessOfSmallProcedures)
          "_t6 = _t5   /* uses: 9; defs: 10; liveout: 9; */;\n"
          "__rax = _t5   /* uses: 9; defs: 0; liveout: 0; */;\n"
          "return   /* uses: 0; defs: 9, 10, 11; liveout: ; */;\n"},
+        // An if statement's condition is read like an expression's.
+        {"if condition", [&] { B({E(Set(R(rcx), C(1))), S(kStmtIf, N(kExprLt, R(rcx), C(1))), E(Ret())}); },
+         "__rcx = 1   /* uses: ; defs: 1; liveout: 0, 1; */;\n"
+         "if(__rcx < 1   /* uses: 1; defs: ; liveout: 0; */) {\n}\n"
+         "return   /* uses: 0; defs: 9; liveout: ; */;\n"},
         {"loop",
          [&] {
              BasicBlock *entry = B({E(Set(R(rcx), C(0))), E(Set(R(rdx), C(9)))});
