@@ -22,18 +22,21 @@ export HOME="$work"
 fail() { echo "$1"; shift; for f in "$@"; do echo "--- $f"; cat "$f"; done; exit 1; }
 expect() { grep -qF -- "$2" "$1" || fail "missing '$2'" "$1"; }
 
-# Waits until the server's output shows its waiting line.
+# Waits until the server's output shows its waiting line (a sanitizer
+# build on a loaded machine can take many seconds to start); gives up at
+# once when the server has ended. Usage: wait_listening OUT ERR PID
 wait_listening() {
-    for _ in $(seq 100); do
+    for _ in $(seq 900); do
         grep -q "TCPServer Waiting for client on port 5000" "$1" && return 0
+        kill -0 "$3" 2>/dev/null || fail "server ended before listening" "$1" "$2"
         sleep 0.1
     done
-    fail "no waiting line" "$1"
+    fail "no waiting line" "$1" "$2"
 }
 
 "$program" -s > "$work/server.out" 2> "$work/server.err" &
 pids+=($!)
-wait_listening "$work/server.out"
+wait_listening "$work/server.out" "$work/server.err" "${pids[0]}"
 
 python3 "$client" 5000 "help -v" "open $fixture" "targetmap" > "$work/first.txt" ||
     fail "first client failed" "$work/first.txt"
@@ -64,7 +67,7 @@ pids=()
 # "-c" followed by an option examines it: "-c -s" serves.
 "$program" -c -s > "$work/c.out" 2> "$work/c.err" &
 pids+=($!)
-wait_listening "$work/c.out"
+wait_listening "$work/c.out" "$work/c.err" "${pids[0]}"
 python3 "$client" 5000 "help" > "$work/third.txt" || fail "client of -c -s failed" "$work/third.txt"
 expect "$work/third.txt" "<html><body>"
 exit 0
