@@ -2,10 +2,20 @@
 // "filemap").
 #include "shell/ListingCommands.h"
 
+#include <cctype>
+#include <climits>
+#include <cstring>
+#include <string>
+
 #include "binfile/BinaryFile.h"
 #include "binfile/Section.h"
+#include "binfile/SymbolTable.h"
+#include "decompiler/Disassembler.h"
+#include "foundation/ParseNumber.h"
 #include "shell/HtmlView.h"
+#include "shell/HyperTextView.h"
 #include "shell/Hypertext.h"
+#include "shell/OptionReader.h"
 #include "shell/Project.h"
 #include "shell/TextView.h"
 #include "shell/ViewCast.h"
@@ -98,7 +108,243 @@ String AddressText(Address address)
 
 } // namespace
 
-bool DisasmCommand::Execute(char *, Workspace &workspace) { return NotAvailable(workspace); }
+const char kDisasmContextMenu[] =
+    "Decompile\tDecompile procedure\n"
+    "Disassemble\tDisassemble procedure\n"
+    "Hexdump\tHexdump procedure\n"
+    "Set Code Label\tDefine this address as a code label\n"
+    "Set Procedure Entry\tDefine this address as a procedure entry point\n"
+    "Set Call Destination\tDefine the destination of an indirect call at this address\n"
+    "Add Comment...\tAssociate a comment to this address\n";
+
+DisasmCommand *DisasmCommand::current = nullptr;
+
+namespace {
+
+// The longest page "-l" may ask for: every line keeps its address, so the
+// page length bounds what a page costs.
+constexpr int kMaxPageLines = 100000;
+
+// The command words of the context-menu items, in item order.
+const char *const kMenuCommands[] = {"zav ", "dis ", "hd ", "add-code-label ", "add-proc ", "add-proc-dest ",
+                                     "add-comment "};
+constexpr int kMenuCommandCount = static_cast<int>(sizeof kMenuCommands / sizeof kMenuCommands[0]);
+constexpr int kCallDestinationItem = 5;
+
+void WriteFailure(TStream *out, const char *text) { WriteLineText(out, text); }
+
+// Whether the text, after blanks and a sign, starts with a number's digits
+// (decimal, or hexadecimal after "0x").
+bool HasNumber(const char *text)
+{
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    if (*text == '-')
+        ++text;
+    if (text[0] == '0' && text[1] == 'x')
+        return std::isxdigit(static_cast<unsigned char>(text[2])) != 0;
+    return std::isdigit(static_cast<unsigned char>(*text)) != 0;
+}
+
+// The text read as a C number, as a file offset.
+uint32_t OffsetOfText(const char *text)
+{
+    OptionReader number(text);
+    return static_cast<uint32_t>(number.CNumber());
+}
+
+} // namespace
+
+bool MakeDisasmMenuLine(int item, Address address, String &line)
+{
+    if (item < 0 || item >= kMenuCommandCount)
+        return false;
+    const String text = AddressText(address);
+    line.Assign("");
+    line.Printf("%s -a %s", kMenuCommands[item], text.Text());
+    if (item == kCallDestinationItem)
+        line.Printf(" %s", text.Text());
+    return true;
+}
+
+bool DisasmMenuAction(void *, int line, int item, void *)
+{
+    DisasmCommand *command = DisasmCommand::current;
+    if (!command || !command->workspace || line < 0 || line >= command->lineAddresses.Count())
+        return false;
+    String text;
+    if (!MakeDisasmMenuLine(item, command->lineAddresses.At(line), text))
+        return false;
+    command->workspace->ExecuteInCommandView(text);
+    return true;
+}
+
+bool DisasmCommand::Execute(char *arguments, Workspace &workspace)
+{
+    TStream *out = workspace.output;
+    HyperTextView *view = ViewCast<HyperTextView>(out);
+    int pageLength = view ? view->GetVisibleLines() : 0;
+    BeginPage(out);
+    current = this;
+    this->workspace = &workspace;
+    BinaryFile *file = workspace.activeFile;
+    if (!file) {
+        WriteFailure(out, "No active file.");
+        WriteFailure(out, "Open a file before using this command.");
+        return false;
+    }
+
+    showOffsets = 1;
+    showAddresses = 1;
+    showBytes = 1;
+    showSource = 1;
+    showMicrocode = 0;
+    carriedOptions.Assign("");
+    bool haveStart = false;
+    uint32_t start = 0;
+    OptionReader in(arguments);
+    in.SkipBlanks();
+    while (in.Peek() == '-') {
+        in.Advance();
+        const char letter = in.Peek();
+        if (letter)
+            in.Advance();
+        switch (letter) {
+        case 'a': {
+            const Address address(static_cast<uint64_t>(in.Number(16)));
+            const Section *section = file->FindSectionByAddress(address);
+            if (!section || !section->ContainsAddress(address)) {
+                WriteFailure(out, "Invalid address (check file map).");
+                return false;
+            }
+            start = section->FileOffsetOf(address);
+            haveStart = true;
+            break;
+        }
+        case 'o':
+            start = static_cast<uint32_t>(in.Number(10));
+            haveStart = true;
+            break;
+        case 'l': {
+            const int64_t lines = in.CNumber();
+            pageLength = lines > kMaxPageLines ? kMaxPageLines : lines < INT_MIN ? INT_MIN : static_cast<int>(lines);
+            carriedOptions.Printf("-l %d ", pageLength);
+            break;
+        }
+        case 'm':
+            showMicrocode = 1;
+            carriedOptions.Append("-m ");
+            break;
+        case 'n': {
+            const char column = in.Peek();
+            if (column)
+                in.Advance();
+            switch (column) {
+            case 'a': showAddresses = 0; carriedOptions.Append("-na "); break;
+            case 'b': showBytes = 0; carriedOptions.Append("-nb "); break;
+            case 'o': showOffsets = 0; carriedOptions.Append("-no "); break;
+            case 's': showSource = 0; carriedOptions.Append("-ns "); break;
+            default: break; // any other letter has no effect
+            }
+            break;
+        }
+        default: break; // an unknown option is passed over
+        }
+        in.SkipBlanks();
+    }
+
+    if (!haveStart) {
+        // A symbol name or an address; a number outside every section is a
+        // file offset.
+        std::string rest = in.Rest();
+        while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t'))
+            rest.pop_back();
+        GrowableArray<Symbol *> found;
+        if (file->symbols.FindSymbols(rest.c_str(), found) && !found.IsEmpty()) {
+            const Symbol *chosen = nullptr;
+            for (const Symbol *symbol : found) {
+                if (symbol && symbol->location.kind == kLocAbsolute) {
+                    chosen = symbol;
+                    break;
+                }
+            }
+            if (!chosen) {
+                WriteFailure(out, "Symbol does not have an address.");
+                return false;
+            }
+            const Address address = chosen->GetAddress();
+            const Section *section = file->FindSectionByAddress(address);
+            start = section && section->ContainsAddress(address) ? section->FileOffsetOf(address)
+                                                                 : OffsetOfText(rest.c_str());
+        } else {
+            if (!HasNumber(rest.c_str())) {
+                WriteFailure(out, "Invalid address.");
+                return false;
+            }
+            const Address address(static_cast<uint64_t>(ParseNumber(rest.c_str(), 10)));
+            const Section *section = file->FindSectionByAddress(address);
+            start = section && section->ContainsAddress(address) ? section->FileOffsetOf(address)
+                                                                 : OffsetOfText(rest.c_str());
+        }
+    }
+
+    const char *options = carriedOptions.Text();
+    if (view) {
+        String command;
+        command.Printf("dis %s -o 0x%X", options, start);
+        view->SetPageCommand(command.Text());
+        view->SetContextMenu(kDisasmContextMenu);
+        view->SetMenuCallback(DisasmMenuAction);
+        command.Assign("");
+        command.Printf("dis %s -o 0x%X", options, start > 0 ? start - 1 : 0);
+        view->SetPageUpCommand(command.Text());
+        view->SetLineUpCommand(command.Text());
+    }
+
+    file->Open();
+    file->Seek(start);
+    lineAddresses.RemoveAll();
+    String text("");
+    int sourceLine = -1;
+    int counter = 0;
+    uint32_t offset = start;
+    Address address;
+    String pageDown;
+    bool listed = false;
+    DisasmSources sources;
+    sources.files = &workspace.project->files;
+    sources.walker = &workspace.project->fileAnalyzer.walker;
+    DisasmSwitches switches;
+    switches.offsets = showOffsets != 0;
+    switches.addresses = showAddresses != 0;
+    switches.bytes = showBytes != 0;
+    switches.source = showSource != 0;
+    switches.microcode = showMicrocode != 0;
+    while (counter < pageLength - 1) {
+        Disassembler disassembler;
+        int length = 1;
+        const int k = disassembler.Disassemble(file, sources, offset, address, pageLength - counter, text, length,
+                                               sourceLine, options, switches);
+        for (int i = 0; i <= k; ++i)
+            lineAddresses.Append(address);
+        counter += k + 1;
+        pageDown.Assign("");
+        pageDown.Printf("dis %s -a %s", options, AddressText(address).Text());
+        address += length;
+        offset += static_cast<uint32_t>(length);
+        if (!listed && view) {
+            String lineDown;
+            lineDown.Printf("dis %s -a %s", options, AddressText(address).Text());
+            view->SetLineDownCommand(lineDown.Text());
+        }
+        listed = true;
+    }
+    if (listed && view)
+        view->SetPageDownCommand(pageDown.Text());
+    out->Assign(text.Text());
+    return true;
+}
+
 
 bool TargetMapCommand::Execute(char *, Workspace &workspace)
 {

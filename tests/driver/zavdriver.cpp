@@ -22,6 +22,11 @@
 //                   page length of "hd" and "dis"; 0 at first)
 //   %mask-elapsed   print the elapsed-time status as "Elapsed time: # sec."
 //                   from now on, so a slow run cannot change the output
+//   %menu-action SPEC LINE ITEM   choose context-menu item ITEM on line
+//                   (or row) LINE of the hypertext or list view SPEC
+//                   ("type:title"), as a host does on a right click; prints
+//                   the action's answer and what it wrote, as for a
+//                   command line ("no view" when there is none)
 // The host has a registered command view named "cmd:CommandView", as a
 // graphical host has.
 //
@@ -56,6 +61,10 @@
 #include "foundation/String.h"
 #include "shell/AppMain.h"
 #include "shell/Command.h"
+#include "shell/HyperTextView.h"
+#include "shell/ListView.h"
+#include "shell/ViewCast.h"
+#include "shell/ViewList.h"
 #include "shell/Workspace.h"
 #include "tests/support/RecordingApp.h"
 
@@ -111,6 +120,18 @@ std::string MaskElapsed(const std::string &status)
     return text;
 }
 
+// The registered view of the spec: by its title, else by the whole spec.
+BaseView *FindView(const std::string &spec)
+{
+    if (!gWorkspace.views)
+        return nullptr;
+    const size_t colon = spec.find(':');
+    if (colon != std::string::npos)
+        if (BaseView *view = gWorkspace.views->Find(spec.substr(colon + 1).c_str()))
+            return view;
+    return gWorkspace.views->Find(spec.c_str());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -123,6 +144,18 @@ int main(int argc, char **argv)
     bool throughHook = false;
     bool maskElapsed = false;
     EchoCommand *echo = nullptr; // kept for the run, like every command
+    // What the caller's stream, the views, the status and the error hook
+    // received for the line just run.
+    auto printRecords = [&](const char *caller) {
+        PrintBlock("caller:", caller);
+        for (const ViewRecord *record : app->Records()) {
+            PrintBlock(("view " + record->spec + ":").c_str(), record->text);
+            PrintBlock(("ops " + record->spec + ":").c_str(), record->ops);
+        }
+        PrintBlock("status:", maskElapsed ? MaskElapsed(app->Status()) : app->Status());
+        if (ReportedErrorCount() > 0)
+            std::printf("errors: %d, last: %s\n", ReportedErrorCount(), LastReportedError());
+    };
     String line;
     while (ReadCommandLine(stdin, line)) {
         std::printf("ZAV> %s\n", line.Text());
@@ -147,6 +180,24 @@ int main(int argc, char **argv)
             } else if (!std::strcmp(directive, "mask-elapsed")) {
                 maskElapsed = true;
                 std::puts("ok");
+            } else if (!std::strncmp(directive, "menu-action ", 12)) {
+                char spec[256] = {};
+                int row = 0;
+                int item = 0;
+                BaseView *view = nullptr;
+                if (std::sscanf(directive + 12, "%255s %d %d", spec, &row, &item) == 3)
+                    view = FindView(spec);
+                HyperTextView *hyper = ViewCast<HyperTextView>(view);
+                ListView *list = ViewCast<ListView>(view);
+                if (!hyper && !list) {
+                    std::puts("no view");
+                    continue;
+                }
+                app->ClearRecords();
+                ResetReportedErrors();
+                const bool result = hyper ? hyper->RunMenuItem(nullptr, row, item) : list->RunMenuItem(row, item);
+                std::printf("result: %s\n", result ? "true" : "false");
+                printRecords("");
             } else if (!std::strncmp(directive, "show-file ", 10)) {
                 FILE *file = std::fopen(directive + 10, "rb");
                 if (!file) {
@@ -171,14 +222,7 @@ int main(int argc, char **argv)
         String caller("");
         bool result = throughHook ? gApp->Execute(line, &caller) : gWorkspace.ExecuteLine(line, &caller);
         std::printf("result: %s\n", result ? "true" : "false");
-        PrintBlock("caller:", caller.Text());
-        for (const ViewRecord *record : app->Records()) {
-            PrintBlock(("view " + record->spec + ":").c_str(), record->text);
-            PrintBlock(("ops " + record->spec + ":").c_str(), record->ops);
-        }
-        PrintBlock("status:", maskElapsed ? MaskElapsed(app->Status()) : app->Status());
-        if (ReportedErrorCount() > 0)
-            std::printf("errors: %d, last: %s\n", ReportedErrorCount(), LastReportedError());
+        printRecords(caller.Text());
     }
     std::fflush(stdout);
     return 0;
