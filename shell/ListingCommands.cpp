@@ -123,7 +123,7 @@ namespace {
 
 // The longest page "-l" may ask for: every line keeps its address, so the
 // page length bounds what a page costs.
-constexpr int kMaxPageLines = 100000;
+constexpr int kMaxPageLines = 10000;
 
 // The command words of the context-menu items, in item order.
 const char *const kMenuCommands[] = {"zav ", "dis ", "hd ", "add-code-label ", "add-proc ", "add-proc-dest ",
@@ -132,6 +132,27 @@ constexpr int kMenuCommandCount = static_cast<int>(sizeof kMenuCommands / sizeof
 constexpr int kCallDestinationItem = 5;
 
 void WriteFailure(TStream *out, const char *text) { WriteLineText(out, text); }
+
+// The text of a page as it is made: appending is amortised, so a long page
+// costs time in proportion to its length.
+class PageText : public TStream {
+public:
+    PageText &Assign(const char *text) override
+    {
+        text_.assign(text ? text : "");
+        return *this;
+    }
+    PageText &Append(const char *text) override
+    {
+        if (text)
+            text_.append(text);
+        return *this;
+    }
+    const char *Text() const { return text_.c_str(); }
+
+private:
+    std::string text_;
+};
 
 // Whether the text, after blanks and a sign, starts with a number's digits
 // (decimal, or hexadecimal after "0x").
@@ -304,7 +325,7 @@ bool DisasmCommand::Execute(char *arguments, Workspace &workspace)
     file->Open();
     file->Seek(start);
     lineAddresses.RemoveAll();
-    String text("");
+    PageText text;
     int sourceLine = -1;
     int counter = 0;
     uint32_t offset = start;

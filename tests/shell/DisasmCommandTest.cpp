@@ -110,6 +110,19 @@ TEST_F(DisasmCommandTest, MenuLines)
     EXPECT_FALSE(MakeDisasmMenuLine(7, Address(kCodeStart), none));
 }
 
+TEST_F(DisasmCommandTest, PageLengthIsBounded)
+{
+    // Every line keeps an address: a huge "-l" must not take memory and
+    // time without bound. The page goes on past the file with one message
+    // line per unmapped offset.
+    bool ok = false;
+    const std::string text = Run("dis -l 2000000000 0x10000", &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_LE(Dis().lineAddresses.Count(), 10000);
+    EXPECT_GT(Dis().lineAddresses.Count(), 16);
+    EXPECT_NE(text.find("Offset not mapped to a section.\n"), std::string::npos);
+}
+
 TEST_F(DisasmCommandTest, SymbolWithoutAnAddress)
 {
     Label *label = file_->symbols.AddLabel(Address(kCodeStart), "floating");
