@@ -26,5 +26,8 @@ dis -l 5 main
 # A line past the page and an item past the menu run nothing.
 %menu-action dis:Disasm 5 0
 %menu-action dis:Disasm 0 7
+# A comment holding "@" is listed with it doubled, not as a link.
+add-comment 0x080483D0 mail @dis -a 0@me@ at home
+dis -l 6 -nb main
 close
 dis -a 0x080483D0
