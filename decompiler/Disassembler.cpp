@@ -379,7 +379,9 @@ std::string MicrocodeText(BinaryFile &file, Processor &cpu, Address address, con
         context.file = &file;
         context.processor = &cpu;
         ProcContextScope scope(&context);
+        // Each line numbers its temporaries from 1, whatever ran before.
         const int savedTemps = gTempCounter;
+        gTempCounter = 0;
         InsnCode code;
         code.address = address;
         code.length = length;
