@@ -9,10 +9,12 @@
 #include "foundation/GrowableArray.h"
 
 class BitSet;
+class ExprNode;
 class InsnCode;
 class Loop;
 class Proc;
 class Statement;
+class StatementList;
 class TStream;
 struct WalkBlock;
 
@@ -35,9 +37,64 @@ public:
     // frees the dominator lists, the two trees and the frontier.
     void FreeSets();
 
+    // --- Statements ---
+    // Appends all statements of the list and empties it.
+    void AppendStatements(StatementList &list);
+    // Appends all statements to the list and empties `statements`.
+    void MoveStatementsTo(StatementList &list);
+    // Removes the last occurrence of the statement, keeping the order of
+    // the rest.
+    void RemoveStatement(Statement *statement);
+    // Removes the last statement when it is a goto to `block`.
+    void DropLastStatementIf(const BasicBlock *block);
+    // The first statement that is neither a label nor an expression
+    // statement without a tree; none (index: the statement count) when
+    // there is none.
+    Statement *FindFirstStatement(int &index) const;
+    Statement *FirstStatement() const;
+    // Every expression statement whose root is a sequence (40) becomes
+    // consecutive statements with the same address:
+    //   (a ; b) ; c  =>  a, b, c
+    void SplitSequences();
+    // From the last statement to the first: an expression statement
+    // without a root goes; every other root is rewritten by
+    // ExprNode::FoldDerefOfAddress.
+    void SimplifyStatements();
+
+    // --- Graph edits and loops ---
+    // Clears `visited` of every block of the list.
+    static void ClearVisited(const GrowableArray<BasicBlock *> &blocks);
+    // Takes the block out of its successors' predecessor lists and its
+    // predecessors' successor lists, then empties its own two lists.
+    void Detach();
+    // Removes `block` from the dominator lists, the two trees and the
+    // frontier; clears idom and ipdom when they are it; removes it from
+    // the members of every loop of `loops` and clears a loop's header when
+    // it is it.
+    void ForgetBlock(const BasicBlock *block);
+    // With one loop, that loop; else among the loops this block heads,
+    // the one with the most (outermost) or fewest (innermost) members,
+    // the first on a tie; none when it heads none.
+    Loop *OutermostLoop() const;
+    Loop *InnermostLoop() const;
+    // When `loop` is in `loops`: its members leave every other loop of
+    // `loops`, then it leaves `loops`.
+    void RemoveLoopFromOthers(Loop *loop);
+
+    // --- Dumps ---
     // The block dump: heading, edges, stack offsets and liveness sets, or
     // the dead-block line.
     void Dump(TStream &out) const;
+    // The dominator lines: dominators, post-dominators, the immediate
+    // ones, the two trees, the frontier and the loops; nothing for a dead
+    // block.
+    void DumpDominators(TStream &out) const;
+    // With gShowBlocks, Dump and DumpDominators first; then each statement
+    // (counted in the current procedure's statistics), or without
+    // statements the tree of each instruction's micro-code and "\n".
+    void Print(TStream &out, int indent) const;
+    // Print for every block of the list.
+    static void PrintAll(const GrowableArray<BasicBlock *> &blocks, TStream &out, int indent);
     // The title, then "L%-3d " per block, lines broken before 240
     // characters and continued under the title; ends with "\n".
     static void PrintList(TStream &out, const char *title, const GrowableArray<BasicBlock *> &blocks);

@@ -8,7 +8,9 @@
 #include "binfile/BinaryFile.h"
 #include "binfile/Function.h"
 #include "binfile/SymbolTable.h"
+#include "decompiler/DominatorAnalysis.h"
 #include "decompiler/WalkRecords.h"
+#include "foundation/PoolAllocator.h"
 #include "foundation/AddrTable.h"
 #include "ir/BitSet.h"
 #include "ir/ProjectServices.h"
@@ -20,6 +22,11 @@ Proc::Proc(Address entry) : Symbol(kSymProc, entry) {}
 Proc::~Proc()
 {
     FreeAnalysis();
+    delete dominators;
+    // The pools leave the pool list in the reverse order of their making.
+    for (PoolAllocator *pool : {bitSetPool, liveSetPool, stmtBlockPool, stmtPool, instrPool, locPool, exprPool, nodePool})
+        delete pool;
+    ResetVariables();
     delete changedRegs;
     delete savedRegs;
     delete inputRegs;

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -12,13 +14,23 @@
 #include "decompiler/ProcList.h"
 #include "foundation/Address.h"
 #include "foundation/GrowableArray.h"
+#include "ir/ProcContext.h"
+#include "ir/Statistics.h"
 
 class AddrLocation;
 class BasicBlock;
 class BinaryFile;
 class BitSet;
 class CallingConvention;
+class DominatorAnalysis;
+class ExprNode;
+class ExprTree;
 class Function;
+class InsnCode;
+class Location;
+class PoolAllocator;
+class Statement;
+class StatementList;
 class TStream;
 struct WalkBlock;
 struct WalkBranch;
@@ -37,6 +49,12 @@ enum ProcFlags : uint32_t {
     kProcRestart = 0x200,         // the pipeline must start again from the intermediate code
 };
 
+// One distinct storage place the statements use, with its use count.
+struct ProcLocation {
+    Location *location; // the first Location met for the place; in the location pool
+    int32_t uses;
+};
+
 // A data range the user gave a procedure ("proc-range").
 struct ProcDataRange {
     uint8_t set = 0;
@@ -50,8 +68,8 @@ class Proc : public Symbol {
 public:
     // A procedure at the entry, without name, blocks, convention or file.
     explicit Proc(Address entry);
-    // Deletes the register sets, the parameters, the locals and any blocks
-    // not yet released.
+    // Drops the analysis (blocks included), then deletes the pools, the
+    // dominator analysis, the register sets, the parameters and the locals.
     ~Proc() override;
 
     Address Entry() const { return GetAddress(); }
@@ -85,9 +103,21 @@ public:
     void BuildBlocks();
     // codeSize := the bytes of the walker blocks of allBlocks.
     void ComputeCodeSize();
-    // Deletes every block and empties blocks and outputBlocks; entryBlock
-    // and exitBlock become none. blockCount and the covered ranges stay.
+    // Drops the analysis as a whole: the dominator analysis's loops,
+    // intervals and block array, every block, the records of every pool
+    // (the names the locations hold freed first), the live-set pool,
+    // `locations` and the access tables. blocks and outputBlocks are
+    // emptied; entryBlock and exitBlock become none. blockCount, the
+    // covered ranges, maxTemp, the variables and the register sets stay.
     void FreeAnalysis();
+    // Detaches the block from its neighbours and makes every block of
+    // `blocks` forget it in its dominator data; it stays in allBlocks.
+    void RemoveBlock(BasicBlock *block);
+    // Indexes `blocks` by number and by start address for FindBlock and
+    // FindBlockByAddress. BuildBlocks calls it; code that renumbers blocks
+    // or replaces blocks in place calls it again (a change of the block
+    // count alone makes the look-ups search).
+    void IndexBlocks();
     // Blocks of the current build, each searched from the last: by
     // number, by the start of its walker block, by a walker block covering
     // the address. None when absent (always after FreeAnalysis).
@@ -107,6 +137,96 @@ public:
     // describing function's name, else "@zav ADDRESS@LADDRESS@" (the
     // address without "0x").
     void PrintLink(TStream &out) const;
+
+    // --- Pools and factories (ProcPools.cpp) ---
+    // Records from the procedure's pools (made on first use), released
+    // together by FreeAnalysis.
+    ExprNode *NewExprNode(uint32_t kind);
+    Location *NewLocation(uint32_t kind);
+    // A temporary numbered one above maxTemp (which becomes its number).
+    Location *NewTempLocation();
+    Location *NewLocationAt(uint32_t kind, Address address);
+    ExprTree *NewExprTree(ExprNode *root);
+    // The tree of one instruction's micro-code; when building throws, no
+    // record is taken and the exception passes on.
+    ExprTree *NewExprTreeFrom(InsnCode &code);
+    Statement *NewStatement(int32_t kind);
+    // An empty list owned by the statement; its item array is freed when
+    // the analysis is dropped.
+    StatementList *NewStatementList(Statement *owner);
+    // A goto statement whose tree is one label node of that number.
+    Statement *NewGoto(int32_t label);
+    // Address 0, not translated, length 1, no micro-instructions; made with
+    // the global allocator and owned by the block it is appended to.
+    InsnCode *NewInsnCode();
+    // The context the expression and statement code reaches this
+    // procedure's pools, file and statistics through.
+    ProcContext &Context();
+    // Bytes the pools hand out plus one block record per block made.
+    uint64_t MemoryUsage() const;
+
+    // --- Location bookkeeping (ProcPools.cpp) ---
+    // A temporary widens [minTemp, maxTemp]; the equal entry of
+    // `locations` gains a use, or a new entry with one use is appended.
+    void NoteLocation(Location *location);
+    // NoteLocation for the Location of a location node (48, 49); answers
+    // the node.
+    ExprNode *NoteLocationNode(ExprNode *node);
+    // The last equal entry loses one use (not below 0).
+    void RemoveLocation(const Location *location);
+    // Removes the last local whose first location equals it and sets the
+    // use count of the last equal entry to 0.
+    void RemoveUse(const Location *location);
+
+    // --- Intermediate code (ProcCode.cpp) ---
+    // FreeAnalysis, ResetVariables, BuildBlocks, TranslateInstructions,
+    // BuildStatements, MarkMemoryReferences, SplitSequences on every
+    // block, ResolveBranchTargets and ComputeIntervals, with a trace dump
+    // after the statements, the memory references, the branch targets and
+    // the intervals.
+    void BuildIR();
+    // Deletes the locals made for temporaries (no location, or a temporary
+    // first), with their Locations, which such locals own.
+    void ResetVariables();
+    // One InsnCode per instruction of every block, from the processor's
+    // GenerateCode (the temporary counter reset first).
+    void TranslateInstructions(BinaryFile *binary);
+    // GOT-slot operands (kind 7) become constants read at gp plus their
+    // offset, when the file has a GOT and a section holds the slot.
+    void ResolveGotReferences(InsnCode &code, BinaryFile *binary);
+    // One statement per InsnCode: an expression statement, or an assembly
+    // statement for an instruction without micro-code.
+    void BuildStatements();
+    // Memory references become explicit dereferences (MemoryRefToDeref)
+    // and every location is noted in `locations`; goto roots get size 32.
+    void MarkMemoryReferences();
+    //   loc (memory flag)  =>  *(T *)loc   T the file's type of the size;
+    // the Location keeps the former size and becomes a 4-byte pointer.
+    ExprNode *MemoryRefToDeref(ExprNode *node);
+    // Branch and call targets that start a block become label nodes (the
+    // entry block: this procedure's symbol); jump-table targets too.
+    void ResolveBranchTargets();
+    // Runs the dominator analysis (made on first use) over the blocks and
+    // traces the intervals.
+    void ComputeIntervals();
+
+    // --- Printing (ProcPrintC.cpp) ---
+    // The whole procedure: prototype, declarations, blocks in printing
+    // order, braces. Answers 0.
+    int Print(TStream &out);
+    // "PREFIXTYPE NAMESUFFIX" padded to 40 columns, then with a line end
+    // "   // LOCATION" per location and the line end.
+    void PrintVariableDecl(const Variable *variable, TStream &out, const char *prefix, const char *suffix,
+                           const char *lineEnd);
+    // The blocks in printing order: depth first from the first block, the
+    // last successor taken first.
+    void OrderBlocks(GrowableArray<BasicBlock *> &list);
+    // While tracing: the heading, then the procedure printed in list order
+    // with block labels.
+    void TraceDump(const char *heading);
+    // TraceDump with "%d: %s" of the step counter and the text; the
+    // counter counts every call.
+    void TraceStep(const char *text);
 
     // The calling-convention inference of this procedure; it does nothing
     // yet.
@@ -144,14 +264,62 @@ public:
     BasicBlock *entryBlock = nullptr;         // made from entryWalkerBlock
     BasicBlock *exitBlock = nullptr;          // every returning block leads here
     int32_t blockCount = 0;                   // blocks of the last build (kept after FreeAnalysis)
+    GrowableArray<ProcLocation> locations;    // every distinct place the statements use
+    int32_t maxTemp = 0;                      // highest temporary number in use
+    int32_t minTemp = 0;                      // lowest temporary number seen
+    DominatorAnalysis *dominators = nullptr;  // owned; made by the first ComputeIntervals
+    GrowableArray<ExprNode *> firstAccess;    // per register: the node that first reads or writes it
+    GrowableArray<ExprNode *> lastAccess;     // per register: the node that last reads or writes it
+    Statistics stats;                         // counters of the last decompilation
+    // The pools of one analysis, made together on first use; liveSetPool
+    // is the data-flow analysis's.
+    PoolAllocator *nodePool = nullptr;        // "proc.nodes": ExprNode
+    PoolAllocator *exprPool = nullptr;        // "proc.exprs": ExprTree
+    PoolAllocator *locPool = nullptr;         // "proc.locs": Location
+    PoolAllocator *instrPool = nullptr;       // "proc.instrs": MicroInstruction
+    PoolAllocator *stmtPool = nullptr;        // "proc.stmts": Statement
+    PoolAllocator *stmtBlockPool = nullptr;   // "proc.stmtblock": StatementList
+    PoolAllocator *liveSetPool = nullptr;     // "proc.liveset": bit words of location sets
+    PoolAllocator *bitSetPool = nullptr;      // "proc.bitset": BitSet headers
     ProcDataRange inputRange;
     ProcDataRange localsRange;
     ProcDataRange outputRange;
     ProcDataRange savedRange;
 
 private:
+    // Makes the seven pools when they are not there yet.
+    void MakePools();
+    // The position of the entry of `locations` equal to the location (the
+    // only one, as NoteLocation keeps them), or -1; through an index kept
+    // in step with the list.
+    int FindLocationEntry(const Location *location);
+
     // Code ranges of the last build, merged and ascending.
     std::vector<std::pair<uint64_t, uint64_t>> covered_;
+    ProcContext context_;                             // reaches the pools below
+    std::unordered_map<int, int> byNumber_;           // number -> last position in blocks
+    std::unordered_map<uint64_t, int> byStart_;       // walker start -> last position in blocks
+    int indexedCount_ = -1;                           // blocks.Count() when indexed; -1 none
+    std::unordered_map<std::string, int> locIndex_;   // place key -> position in locations
+    int locIndexed_ = 0;                              // entries of locations in locIndex_
+};
+
+// The procedure being decompiled, printed or statistically counted; none
+// outside. ProcScope sets it.
+extern Proc *gCurrentProc;
+
+// Makes the procedure current and installs its context for the life of the
+// guard; restores both, also when an exception passes.
+class ProcScope {
+public:
+    explicit ProcScope(Proc *proc);
+    ~ProcScope();
+    ProcScope(const ProcScope &) = delete;
+    ProcScope &operator=(const ProcScope &) = delete;
+
+private:
+    Proc *savedProc_;
+    ProcContextScope context_;
 };
 
 // What PickSymbolByKind found among the symbols at one address: the last

@@ -9,10 +9,13 @@
 
 #include "binfile/Function.h"
 #include "decompiler/BasicBlock.h"
+#include "decompiler/DominatorAnalysis.h"
 #include "decompiler/Proc.h"
 #include "decompiler/WalkRecords.h"
+#include "foundation/PoolAllocator.h"
 #include "foundation/String.h"
 #include "foundation/Trace.h"
+#include "ir/Location.h"
 #include "ir/ProcLink.h"
 #include "foundation/TStream.h"
 
@@ -116,6 +119,7 @@ void Proc::BuildBlocks()
         exitBlock = exit;
     }
     blockCount = blocks.Count();
+    IndexBlocks();
     ComputeCodeSize();
 
     // The code ranges, merged, for HoldsAddress after the blocks are gone.
@@ -162,8 +166,19 @@ void Proc::ComputeCodeSize()
     codeSize = size;
 }
 
+namespace {
+
+// Frees the name a pooled Location holds before its pool drops it (the
+// processors make named places in the pool directly).
+void ReleaseLocationName(void *record) { static_cast<Location *>(record)->name.Clear(); }
+
+} // namespace
+
 void Proc::FreeAnalysis()
 {
+    // The analysis names the blocks: it lets go of them first.
+    if (dominators)
+        dominators->Release();
     for (int i = allBlocks.Count() - 1; i >= 0; --i)
         delete allBlocks.Items()[i];
     allBlocks.Clear();
@@ -171,10 +186,61 @@ void Proc::FreeAnalysis()
     outputBlocks.Clear();
     entryBlock = nullptr;
     exitBlock = nullptr;
+    byNumber_.clear();
+    byStart_.clear();
+    indexedCount_ = -1;
+    // Every Location, node and access entry named below lives in the pools.
+    locations.Clear();
+    locIndex_.clear();
+    locIndexed_ = 0;
+    firstAccess.Clear();
+    lastAccess.Clear();
+    context_.ReleaseAnalysis();
+    if (locPool)
+        locPool->ForEachRecord(ReleaseLocationName);
+    for (PoolAllocator *pool : {stmtPool, exprPool, nodePool, locPool, instrPool, stmtBlockPool})
+        if (pool)
+            pool->FreeAll();
+    delete liveSetPool;
+    liveSetPool = nullptr;
+    if (bitSetPool)
+        bitSetPool->FreeAll();
+}
+
+void Proc::RemoveBlock(BasicBlock *block)
+{
+    if (!block)
+        return;
+    block->Detach();
+    for (BasicBlock *other : blocks)
+        if (other)
+            other->ForgetBlock(block);
+}
+
+void Proc::IndexBlocks()
+{
+    byNumber_.clear();
+    byStart_.clear();
+    indexedCount_ = blocks.Count();
+    for (int i = 0; i < blocks.Count(); ++i) {
+        const BasicBlock *block = blocks.Items()[i];
+        byNumber_[block->number] = i;
+        if (block->walkerBlock)
+            byStart_[block->walkerBlock->start.Value()] = i;
+    }
 }
 
 BasicBlock *Proc::FindBlock(int number) const
 {
+    // The index answers while the block it names is still where it was;
+    // after edits to the list the search from the last answers.
+    auto at = byNumber_.find(number);
+    if (blocks.Count() == indexedCount_ && blocks.Count() > 0) {
+        if (at == byNumber_.end())
+            return nullptr;
+        if (blocks.Items()[at->second]->number == number)
+            return blocks.Items()[at->second];
+    }
     for (int i = blocks.Count() - 1; i >= 0; --i)
         if (blocks.Items()[i]->number == number)
             return blocks.Items()[i];
@@ -183,6 +249,14 @@ BasicBlock *Proc::FindBlock(int number) const
 
 BasicBlock *Proc::FindBlockByAddress(Address address) const
 {
+    auto at = byStart_.find(address.Value());
+    if (blocks.Count() == indexedCount_ && blocks.Count() > 0) {
+        if (at == byStart_.end())
+            return nullptr;
+        const WalkBlock *walk = blocks.Items()[at->second]->walkerBlock;
+        if (walk && walk->start == address)
+            return blocks.Items()[at->second];
+    }
     for (int i = blocks.Count() - 1; i >= 0; --i) {
         const WalkBlock *walk = blocks.Items()[i]->walkerBlock;
         if (walk && walk->start == address)

@@ -89,6 +89,15 @@ public:
     // reads the procedure's output registers.
     static void CollectUses(const ExprNode *tree, BitSet &set);
     static void CollectDefs(const ExprNode *tree, BitSet &set);
+    // Replaces every dereference of an address-of below and at the node by
+    // the address-of's operand (*&x => x), operands first; answers the
+    // node's replacement. FoldDerefOfAddressIn rewrites a tree slot.
+    static ExprNode *FoldDerefOfAddress(ExprNode *node);
+    static void FoldDerefOfAddressIn(ExprNode *&slot);
+    // The symbol a call node calls: its callee when that is a symbol node,
+    // else the callee's own operand when that is one (a call through
+    // *symbol); none for a location callee and anything else.
+    static Symbol *CalledSymbol(const ExprNode *call);
 
     // --- Printing ---
     // The precedence level of a kind (ExprKindInfo::level).

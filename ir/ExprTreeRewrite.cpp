@@ -16,6 +16,8 @@
 //                                                 value / -1, stay)
 //   (x + c1) + c2                    => x + (c1 + c2), likewise & | ^
 //   (x - c1) - c2                    => x - (c1 + c2)
+// Dereference of an address (ExprNode::FoldDerefOfAddress):
+//   *&x                              => x
 // Self-operations:
 //   x = x, x - x, x ^ x              => 0
 //   x & x, x | x                     => x cmp 0
@@ -249,4 +251,27 @@ void ExprTree::SimplifySelfOps()
 {
     if (root)
         SimplifySelfOps(root);
+}
+
+ExprNode *ExprNode::FoldDerefOfAddress(ExprNode *node)
+{
+    return RewritePostOrder(node, [](ExprNode *n) {
+        ExprNode *address = Operand(n, n->left);
+        if (n->kind == kExprDeref && address && address->kind == kExprAddressOf && Operand(address, address->left))
+            return address->left;
+        return n;
+    });
+}
+
+void ExprNode::FoldDerefOfAddressIn(ExprNode *&slot) { slot = FoldDerefOfAddress(slot); }
+
+Symbol *ExprNode::CalledSymbol(const ExprNode *call)
+{
+    const ExprNode *callee = call ? Operand(call, call->left) : nullptr;
+    if (!callee || callee->kind == kExprLocation)
+        return nullptr;
+    if (callee->kind == kExprSymbol)
+        return callee->payload.symbol;
+    const ExprNode *inner = Operand(callee, callee->left);
+    return inner && inner->kind == kExprSymbol ? inner->payload.symbol : nullptr;
 }

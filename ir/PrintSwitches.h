@@ -11,6 +11,16 @@ extern uint8_t gShowLiveness;
 // tab ("decompile -L").
 extern uint8_t gStatementAddresses;
 
+// Each block printed is preceded by its dump and its dominator lines
+// ("zav" with the block-dump option, "proc-range").
+extern uint8_t gShowBlocks;
+// Each block's statements are preceded by "L%d:\n" with the block number
+// (the trace dumps of the pipeline).
+extern uint8_t gBlockLabels;
+// Blocks are printed in the order of the procedure's block list instead
+// of the depth-first printing order (the trace dumps of the pipeline).
+extern uint8_t gListOrder;
+
 // Sets a switch for the life of the guard and restores the former value,
 // also when an exception passes.
 class SwitchScope {

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 #include <vector>
 
 #include "binfile/BinaryFile.h"
@@ -346,4 +347,44 @@ bool Statement::IsGotoToLabel(const Statement *go, const Statement *other)
 bool Statement::IsGotoTo(const Statement *go, int blockNumber)
 {
     return go && go->kind == kStmtGoto && blockNumber >= 0 && LabelOf(go) == blockNumber;
+}
+
+void Statement::Simplify()
+{
+    // Nested lists are walked with a stack; a statement met twice (a list
+    // shared or holding its own owner) is folded once.
+    std::vector<Statement *> stack{this};
+    std::unordered_set<const Statement *> done;
+    auto fold = [](ExprTree *tree) {
+        if (tree && tree->root)
+            ExprNode::FoldDerefOfAddressIn(tree->root);
+    };
+    while (!stack.empty()) {
+        Statement *s = stack.back();
+        stack.pop_back();
+        if (!done.insert(s).second)
+            continue;
+        switch (s->kind) {
+        case kStmtExpression:
+        case kStmtReturn:
+        case kStmtIf:
+        case kStmtDoWhile:
+        case kStmtWhile:
+        case kStmtSwitch:
+            fold(s->expr);
+            break;
+        case kStmtFor:
+            fold(s->expr);
+            fold(s->init);
+            fold(s->step);
+            break;
+        default:
+            break;
+        }
+        for (const StatementList *list : {s->elseList, s->body})
+            if (list)
+                for (int i = list->Count() - 1; i >= 0; --i)
+                    if (Statement *inner = list->items.Items()[i])
+                        stack.push_back(inner);
+    }
 }

@@ -48,6 +48,12 @@ public:
     void Print(TStream &out, int level) const;
     void Print(std::string &out, int level) const;
 
+    // Folds dereferences of addresses (ExprNode::FoldDerefOfAddress) in
+    // the expression of expression, return, if, loop and switch
+    // statements, in the condition, initialisation and step of a for
+    // statement, and so on through every nested body and else list.
+    void Simplify();
+
     // If statement: exchanges the then- and else-lists and negates the
     // condition in place.
     void SwapBranches();

@@ -1,0 +1,295 @@
+// Proc: the intermediate code of a procedure: the build in its order, the
+// micro-code of each instruction, one statement per instruction, explicit
+// memory references, branch targets as block labels, and the dominator
+// analysis with its interval trace.
+//
+// Rewrites of the statements, one line per form:
+//   instruction without micro-code     => asm statement (node 57 at its address)
+//   loc with the memory flag           => *(T *)loc      T the pointer type of its size
+//   goto / call / if-goto to constant  => label of the block starting there
+//                                         (the entry block: this procedure's symbol)
+//   goto / call to symbol at a block   => label of that block
+//   jump-table targets at blocks       => labels of those blocks
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <unordered_set>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/Section.h"
+#include "binfile/SymbolTable.h"
+#include "decompiler/BasicBlock.h"
+#include "decompiler/CodeWalker.h"
+#include "decompiler/DominatorAnalysis.h"
+#include "decompiler/Proc.h"
+#include "decompiler/WalkRecords.h"
+#include "foundation/String.h"
+#include "foundation/Trace.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/InsnCode.h"
+#include "ir/Location.h"
+#include "ir/MicroInstruction.h"
+#include "ir/Statement.h"
+#include "ir/TempCounter.h"
+#include "processors/Processor.h"
+
+namespace {
+
+// Bytes read for one instruction: enough for every processor's longest.
+constexpr int kInsnBufferSize = 64;
+
+bool HasRoot(const Statement *statement)
+{
+    return statement && statement->expr && statement->expr->root;
+}
+
+} // namespace
+
+void Proc::BuildIR()
+{
+    FreeAnalysis();
+    ResetVariables();
+    ProcScope scope(this);
+    BuildBlocks();
+    TranslateInstructions(file);
+    BuildStatements();
+    TraceDump("=====================  Instructions  =====================\n\n");
+    MarkMemoryReferences();
+    TraceDump("=====================  Instr.+Locations =====================\n\n");
+    for (BasicBlock *block : blocks)
+        block->SplitSequences();
+    ResolveBranchTargets();
+    TraceDump("=====================  Control Flow Analysis  =====================\n\n");
+    ComputeIntervals();
+    TraceDump("************** Intermediate Representation ****************\n");
+}
+
+void Proc::ResetVariables()
+{
+    for (int i = locals.Count() - 1; i >= 0; --i) {
+        Variable *local = locals.Items()[i];
+        if (!local)
+            continue;
+        const VarLocation *first = local->locations.IsEmpty() ? nullptr : local->locations.Items()[0];
+        if (first && first->location && first->location->kind != kLocTemp)
+            continue;
+        locals.RemoveAt(i);
+        // A local made for a temporary owns its Locations.
+        for (VarLocation *place : local->locations)
+            if (place)
+                delete place->location;
+        delete local;
+    }
+}
+
+void Proc::TranslateInstructions(BinaryFile *binary)
+{
+    gTempCounter = 0;
+    Processor *cpu = binary ? binary->processor : nullptr;
+    if (!cpu)
+        return;
+    MakePools();
+    Section *section = nullptr;
+    for (BasicBlock *block : blocks) {
+        const WalkBlock *walk = block->walkerBlock;
+        if (!walk || walk->size <= 0)
+            continue;
+        Address address = walk->start;
+        for (int64_t taken = 0; taken < walk->size;) {
+            if (!section || !section->ContainsAddress(address)) {
+                section = binary->FindSectionByAddress(address);
+                if (!section || !section->ContainsAddress(address))
+                    break;
+            }
+            const int wanted = std::min(std::max(cpu->GetMaxInsnLength(), 1), kInsnBufferSize);
+            InsnCode *code = NewInsnCode();
+            code->address = address;
+            uint8_t bytes[kInsnBufferSize] = {};
+            if (binary->Seek(section->FileOffsetOf(address)))
+                binary->Read(bytes, static_cast<uint32_t>(wanted));
+            cpu->GenerateCode(*code, bytes, kInsnBufferSize, instrPool, locPool);
+            // A length the processor leaves at 0 (or makes negative) is one
+            // byte, so the walk always advances.
+            if (code->length <= 0)
+                code->length = 1;
+            if (code->translated && cpu->pic)
+                ResolveGotReferences(*code, file);
+            address = address + static_cast<int64_t>(code->length);
+            taken += code->length;
+            block->code.Append(code);
+        }
+    }
+}
+
+void Proc::ResolveGotReferences(InsnCode &code, BinaryFile *binary)
+{
+    if (!binary || !binary->gotFlag)
+        return;
+    for (MicroInstruction *insn : code.items) {
+        if (!insn)
+            continue;
+        for (Location *operand : {insn->a, insn->b, insn->c}) {
+            if (!operand || operand->kind != kLocGotSlot)
+                continue;
+            // The slot lies at the global pointer plus its offset, as the
+            // code walker finds it; ReadFileWord keeps the file position.
+            uint64_t value = 0;
+            if (CodeWalker::ReadFileWord(binary, binary->gpValue + operand->value, 4, value, nullptr)) {
+                operand->kind = kLocConstant;
+                operand->value = static_cast<int64_t>(value);
+            }
+        }
+    }
+}
+
+void Proc::BuildStatements()
+{
+    maxTemp = 0;
+    minTemp = INT_MAX;
+    locations.Clear();
+    locIndex_.clear();
+    locIndexed_ = 0;
+    for (BasicBlock *block : blocks) {
+        for (InsnCode *code : block->code) {
+            Statement *statement = NewStatement(kStmtExpression);
+            statement->expr = NewExprTreeFrom(*code);
+            statement->address = code->address;
+            if (!code->translated) {
+                statement->kind = kStmtAssembly;
+                ExprNode *node = NewExprNode(kExprAssembly);
+                node->payload.address = code->address.Value();
+                statement->expr->root = node;
+            }
+            block->statements.Append(statement);
+        }
+    }
+}
+
+void Proc::MarkMemoryReferences()
+{
+    locations.Clear();
+    locIndex_.clear();
+    locIndexed_ = 0;
+    GrowableArray<ExprNode *> nodes;
+    for (BasicBlock *block : blocks) {
+        for (Statement *statement : block->statements) {
+            if (!HasRoot(statement))
+                continue;
+            ExprNode *root = statement->expr->root;
+            if (root->kind == kExprGoto)
+                root->size = 32;
+            ExprNode::CollectNodes(root, nodes);
+            for (int i = nodes.Count() - 1; i >= 0; --i)
+                NoteLocationNode(MemoryRefToDeref(nodes.Items()[i]));
+        }
+    }
+}
+
+ExprNode *Proc::MemoryRefToDeref(ExprNode *node)
+{
+    if (!node || (node->kind != kExprParamLocation && node->kind != kExprLocation))
+        return node;
+    Location *location = node->payload.location;
+    if (!location || !(location->flags & kLocMemory))
+        return node;
+    const int size = node->size > 0 ? node->size : location->size;
+    ExprNode *cast = NewExprNode(kExprCast);
+    cast->type = file ? file->symbols.PointerType(static_cast<uint32_t>(size)) : nullptr;
+    ExprNode *inner = NewExprNode(kExprLocation);
+    inner->payload.location = location;
+    inner->size = 4;
+    cast->left = inner;
+    node->kind = kExprDeref;
+    node->payload.value = 0;
+    node->left = cast;
+    node->right = nullptr;
+
+    location->flags = static_cast<uint8_t>((location->flags & ~kLocMemory) | kLocDereffed);
+    location->aux = static_cast<int16_t>(location->size);
+    location->size = 4;
+    const int at = FindLocationEntry(location);
+    if (at >= 0) {
+        Location *entry = locations.Items()[at].location;
+        entry->flags |= kLocDereffed;
+        entry->aux = location->aux;
+    }
+    return node;
+}
+
+void Proc::ResolveBranchTargets()
+{
+    // The block starting at a target address; none outside the procedure.
+    auto blockAt = [this](Address address) -> BasicBlock * { return FindBlockByAddress(address); };
+    auto toLabel = [](ExprNode *node, const BasicBlock *block) {
+        node->kind = kExprLabel;
+        node->payload.value = 0;
+        node->payload.label = block->number;
+    };
+    for (BasicBlock *block : blocks) {
+        for (Statement *statement : block->statements) {
+            if (!HasRoot(statement) || statement->kind != kStmtExpression)
+                continue;
+            ExprNode *root = statement->expr->root;
+            if (root->kind == kExprGoto && root->right && root->right != root) {
+                // Jump-table targets, chained through their right operands.
+                std::unordered_set<const ExprNode *> seen;
+                for (ExprNode *target = root->right; target && seen.insert(target).second; target = target->right) {
+                    if (target->kind != kExprLocation || !target->payload.location)
+                        continue;
+                    if (BasicBlock *to = blockAt(target->payload.location->address))
+                        toLabel(target, to);
+                }
+                continue;
+            }
+            ExprNode *target = nullptr;
+            if (root->kind == kExprGoto || root->kind == kExprCall)
+                target = root->left;
+            else if (root->kind == kExprCondGoto)
+                target = root->payload.target;
+            if (!target || target == root)
+                continue;
+            if (target->kind == kExprSymbol) {
+                const Symbol *symbol = target->payload.symbol;
+                if (symbol && symbol != this)
+                    if (BasicBlock *to = blockAt(symbol->GetAddress()))
+                        toLabel(target, to);
+                continue;
+            }
+            if (target->kind != kExprLocation || !target->payload.location)
+                continue;
+            const Location *location = target->payload.location;
+            if (location->kind != kLocConstant || (location->flags & kLocMemory))
+                continue;
+            BasicBlock *to = blockAt(Address(static_cast<uint64_t>(location->value)));
+            if (!to)
+                continue;
+            if (to == entryBlock) {
+                target->kind = kExprSymbol;
+                target->payload.symbol = this;
+            } else {
+                toLabel(target, to);
+            }
+        }
+    }
+}
+
+void Proc::ComputeIntervals()
+{
+    if (!dominators)
+        dominators = new DominatorAnalysis;
+    dominators->Run(blocks, exitBlock);
+    if (!IsTracing())
+        return;
+    for (const BlockInterval *interval : dominators->Intervals()) {
+        String line("// Interval: ");
+        for (const BasicBlock *member : *interval) {
+            String address;
+            if (member->walkerBlock)
+                member->walkerBlock->start.ToString(address);
+            line.Printf("B%d %s, ", member->number, address.Text());
+        }
+        line << "\n";
+        Trace(line.Text());
+    }
+}

@@ -1,0 +1,192 @@
+// Proc: the C text of a procedure (prototype, declarations, blocks in
+// printing order), the declaration line of a variable, the printing order
+// of the blocks, and the trace dumps of the pipeline.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/Function.h"
+#include "binfile/Module.h"
+#include "binfile/Type.h"
+#include "decompiler/BasicBlock.h"
+#include "decompiler/Proc.h"
+#include "foundation/String.h"
+#include "foundation/Trace.h"
+#include "foundation/TStream.h"
+#include "ir/Location.h"
+#include "ir/PrintSwitches.h"
+#include "ir/ProjectServices.h"
+#include "processors/Processor.h"
+#include "processors/Register.h"
+
+namespace {
+
+// Columns a declaration is padded to before its location comments.
+constexpr int kDeclWidth = 40;
+
+// The processor whose register names declarations show: the main file's.
+Processor *DeclProcessor(const BinaryFile *own)
+{
+    ProjectServices *services = GetProjectServices();
+    const BinaryFile *main = services ? services->MainFile() : nullptr;
+    if (main && main->processor)
+        return main->processor;
+    return own ? own->processor : nullptr;
+}
+
+// Counts steps of TraceStep over the program's life.
+int gTraceStepCounter = 0;
+
+} // namespace
+
+int Proc::Print(TStream &out)
+{
+    ProcScope scope(this);
+    String address;
+    Entry().ToString(address);
+    String comment;
+    comment.Printf("// addr = %s", address.Text());
+
+    if (function) {
+        if (function->sourceFile && function->declLine > 0)
+            comment.Printf("  --  defined in '%s' at line %d", function->sourceFile->path.Text(),
+                           static_cast<int>(function->declLine));
+        function->PrintPrototype(out, true);
+    } else {
+        const char *own = NameText();
+        if (own && *own) {
+            out << own;
+        } else {
+            const char *text = address.Text();
+            out << "L" << (std::strlen(text) > 2 ? text + 2 : "");
+            comment = "";
+        }
+        out << "(";
+        if (params.Count() > 0) {
+            out << "\n";
+            for (int i = 0; i < params.Count(); ++i)
+                PrintVariableDecl(params.Items()[i], out, "    ", i + 1 < params.Count() ? "," : "", "\n");
+        }
+        out << ")";
+    }
+    out << "\n{";
+    if (!comment.IsEmpty())
+        out << comment.Text();
+    out << "\n";
+
+    if (function) {
+        GrowableArray<Symbol *> variables;
+        function->CollectVariables(variables);
+        for (Symbol *symbol : variables) {
+            if (!symbol || symbol->kind != kSymVariable)
+                continue;
+            Variable *variable = static_cast<Variable *>(symbol);
+            if (function->parameters.IndexOf(variable) >= 0 || locals.IndexOf(variable) >= 0)
+                continue;
+            PrintVariableDecl(variable, out, "    ", ";", "\n");
+        }
+    }
+    for (Variable *local : locals)
+        PrintVariableDecl(local, out, "    ", ";", "\n");
+    if (locals.Count() > 0)
+        out << "\n";
+
+    if (gListOrder) {
+        outputBlocks.RemoveAll();
+        outputBlocks.Reserve(blocks.Count());
+        for (BasicBlock *block : blocks)
+            outputBlocks.Append(block);
+    } else {
+        OrderBlocks(outputBlocks);
+    }
+    for (const BasicBlock *block : outputBlocks) {
+        String text;
+        if (gBlockLabels)
+            text.Printf("L%d:\n", block->number);
+        block->Print(text, 1);
+        out << text.Text();
+    }
+    out << "}\n\n";
+    stats.blocks += outputBlocks.Count();
+    return 0;
+}
+
+void Proc::PrintVariableDecl(const Variable *variable, TStream &out, const char *prefix, const char *suffix,
+                             const char *lineEnd)
+{
+    if (!variable)
+        return;
+    String type;
+    if (variable->type) {
+        Type::Print(variable->type, type, false, false);
+    } else {
+        type = "_unknown_";
+        CountOne(stats.unknownTypes);
+    }
+    std::string name = variable->NameText();
+    const VarLocation *first = variable->locations.IsEmpty() ? nullptr : variable->locations.Items()[0];
+    if (first && first->location && first->location->kind == kLocRegister) {
+        Processor *cpu = DeclProcessor(file);
+        if (const Register *reg = cpu ? cpu->GetRegister(first->location->reg) : nullptr)
+            name = std::string("__") + reg->name.Text();
+    }
+    String line;
+    line.Printf("%s%s %s%s", prefix ? prefix : "", type.Text(), name.c_str(), suffix ? suffix : "");
+    const int length = static_cast<int>(std::strlen(line.Text()));
+    if (length < kDeclWidth)
+        line.Printf("%*s", kDeclWidth - length, " ");
+    out << line.Text();
+    if (!lineEnd)
+        return;
+    for (const VarLocation *place : variable->locations) {
+        if (!place || !place->location)
+            continue;
+        String text;
+        place->location->Print(text);
+        out << "   // " << text.Text();
+    }
+    out << lineEnd;
+}
+
+void Proc::OrderBlocks(GrowableArray<BasicBlock *> &list)
+{
+    list.RemoveAll();
+    if (blocks.IsEmpty())
+        return;
+    BasicBlock::ClearVisited(blocks);
+    std::vector<BasicBlock *> stack{blocks.Items()[0]};
+    while (!stack.empty()) {
+        BasicBlock *block = stack.back();
+        stack.pop_back();
+        if (!block || block->visited)
+            continue;
+        list.Append(block);
+        block->visited = 1;
+        for (BasicBlock *next : block->successors)
+            if (next && !next->visited)
+                stack.push_back(next);
+    }
+}
+
+void Proc::TraceDump(const char *heading)
+{
+    if (!IsTracing())
+        return;
+    SwitchScope labels(gBlockLabels, 1);
+    SwitchScope order(gListOrder, 1);
+    Trace(heading);
+    String text;
+    Print(text);
+    Trace(text.Text());
+}
+
+void Proc::TraceStep(const char *text)
+{
+    const int step = gTraceStepCounter++;
+    if (!IsTracing())
+        return;
+    String heading;
+    heading.Printf("%d: %s", step, text ? text : "");
+    TraceDump(heading.Text());
+}

@@ -1,0 +1,399 @@
+// The intermediate code of a procedure: a small program for a processor of
+// the test's own (each opcode byte one case of the build), the pools and
+// the location bookkeeping, the printing of a procedure, and on the
+// committed x86, MIPS and PowerPC programs the trace dumps of one
+// procedure (compared with the recorded ones; ZAV_UPDATE_GOLDEN=1 rewrites
+// them) and the build and release of every procedure, twice.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "binfile/Symbol.h"
+#include "binfile/SymbolTable.h"
+#include "decompiler/BasicBlock.h"
+#include "decompiler/DominatorAnalysis.h"
+#include "decompiler/FileAnalyzer.h"
+#include "decompiler/Proc.h"
+#include "decompiler/WalkRecords.h"
+#include "foundation/PoolAllocator.h"
+#include "foundation/String.h"
+#include "foundation/Trace.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/InsnCode.h"
+#include "ir/Location.h"
+#include "ir/MicroInstruction.h"
+#include "ir/Statement.h"
+#include "ir/TempCounter.h"
+#include "processors/UnknownCPU.h"
+#include "tests/decompiler/WalkTestSupport.h"
+
+namespace {
+
+using namespace walktest;
+
+// A processor whose first byte selects what an instruction becomes:
+//   00        nothing translated, length 0
+//   01        _t = *(2 bytes at kData)           length 2
+//   02 d      goto kBase + d                     length 2
+//   03 d      call kBase + d                     length 2
+//   04        _t = 1; _t = 2 (one sequence)      length 1
+//   05 o      _t = GOT slot at gp + o            length 2
+//   06        return                             length 1
+//   07 d      goto through a named place (with an owned name)  length 2
+class ByteCPU : public UnknownCPU {
+public:
+    ByteCPU() { pic = 1; }
+    bool GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t, PoolAllocator *nodes,
+                      PoolAllocator *locs) override
+    {
+        nodePool = nodes;
+        locPool = locs;
+        code.translated = 1;
+        code.length = 2;
+        switch (bytes[0]) {
+        case 0:
+            code.translated = 0;
+            code.length = 0;
+            return false;
+        case 1: {
+            Location *memory = NewConstLoc(0, 2);
+            memory->kind = kLocAbsolute;
+            memory->address = Address(kData);
+            memory->flags = kLocMemory;
+            return Emit(code, kExprAssign, 0, 0, 2, NewTempLoc(2), memory);
+        }
+        case 2:
+            return Emit(code, kExprGoto, 0, 0, 1, NewConstLoc(static_cast<int64_t>(kBase + bytes[1]), 4));
+        case 3:
+            return Emit(code, kExprCall, 0, 0, 1, NewConstLoc(static_cast<int64_t>(kBase + bytes[1]), 4));
+        case 4:
+            code.length = 1;
+            return Emit(code, kExprAssign, 0, 0, 2, NewTempLoc(4), NewConstLoc(1, 4)) &&
+                   Emit(code, kExprAssign, 0, 0, 2, NewTempLoc(4), NewConstLoc(2, 4));
+        case 5: {
+            Location *slot = NewConstLoc(bytes[1], 4);
+            slot->kind = kLocGotSlot;
+            return Emit(code, kExprAssign, 0, 0, 2, NewTempLoc(4), slot);
+        }
+        case 6:
+            code.length = 1;
+            return Emit(code, kExprReturn, 0, 0, 0, nullptr);
+        case 7: {
+            Location *named = NewConstLoc(0, 4);
+            named->kind = kLocName;
+            named->name.Assign("a name long enough to need its own buffer");
+            return Emit(code, kExprAssign, 0, 0, 2, NewTempLoc(4), named);
+        }
+        default:
+            code.translated = 0;
+            code.length = 1;
+            return false;
+        }
+    }
+};
+
+// Walker blocks linked by hand.
+struct WalkGraph {
+    WalkBlock *Add(uint64_t start, int32_t size)
+    {
+        blocks.emplace_back(new WalkBlock(Address(start)));
+        blocks.back()->size = size;
+        return blocks.back().get();
+    }
+    static void Link(WalkBlock *from, WalkBlock *to)
+    {
+        from->successors.Append(to);
+        to->predecessors.Append(from);
+    }
+    std::vector<std::unique_ptr<WalkBlock>> blocks;
+    std::vector<std::unique_ptr<WalkBranch>> branches;
+};
+
+// The statements of a block, one printed line each.
+std::vector<std::string> Lines(Proc &proc, const BasicBlock *block)
+{
+    ProcScope scope(&proc);
+    std::vector<std::string> out;
+    for (const Statement *s : block->statements) {
+        std::string text;
+        s->Print(text, 0);
+        out.push_back(text);
+    }
+    return out;
+}
+
+// The program: an entry block that uses every opcode and jumps to a
+// second block, which reads the GOT and returns.
+struct ByteProgram {
+    ByteProgram() : image(0x200, 0xFF)
+    {
+        image.Put(0x00, {0x01, 0x00, 0x00, 0x04, 0x03, 0x00, 0x02, 0x10, 0x07, 0x00});
+        image.Put(0x10, {0x05, 0x08, 0x06});
+        image.PutWord(0x100 + 8, 0x1234, 4);
+        BinaryFile &file = image.Open(&cpu);
+        image.AddSection(0, 0x100, kBase, kCode);
+        image.AddSection(0x100, 0x100, kData, kSectRead | kSectWrite);
+        file.gotFlag = 1;
+        file.gpValue = Address(kData);
+        entry = walk.Add(kBase, 10);
+        tail = walk.Add(kBase + 0x10, 3);
+        exit = walk.Add(0xFFFFFF, 1);
+        WalkGraph::Link(entry, tail);
+        walk.branches.emplace_back(new WalkBranch(Address(kBase + 0x12), Address(kBase + 0x13), kWalkReturn));
+        tail->end = walk.branches.back().get();
+        proc.reset(new Proc(Address(kBase)));
+        proc->entryWalkerBlock = entry;
+        proc->exitWalkerBlock = exit;
+        proc->file = &file;
+    }
+
+    ByteCPU cpu;
+    Image image;
+    WalkGraph walk;
+    WalkBlock *entry, *tail, *exit;
+    std::unique_ptr<Proc> proc; // released before the walker blocks and the file
+};
+
+TEST(ProcBuild, EachStepOnASmallProgram)
+{
+    ByteProgram program;
+    Proc &proc = *program.proc;
+    gTempCounter = 77;
+    proc.BuildIR();
+    ASSERT_EQ(proc.blocks.Count(), 3);
+    BasicBlock *first = proc.blocks[0], *second = proc.blocks[1];
+
+    // One InsnCode per instruction; the length-0 instruction takes one byte.
+    std::vector<uint64_t> addresses;
+    for (const InsnCode *code : first->code)
+        addresses.push_back(code->address.Value() - kBase);
+    EXPECT_EQ(addresses, (std::vector<uint64_t>{0, 2, 3, 4, 6, 8}));
+    EXPECT_EQ(first->code[1]->length, 1);
+    EXPECT_EQ(first->code[1]->translated, 0);
+
+    const std::vector<std::string> lines = Lines(proc, first);
+    ASSERT_EQ(lines.size(), 7u) << "the sequence split into two statements";
+    EXPECT_EQ(first->statements[0]->kind, kStmtExpression);
+    EXPECT_EQ(first->statements[1]->kind, kStmtAssembly);
+    EXPECT_EQ(first->statements[2]->address, first->statements[3]->address);
+    // The memory operand: a dereference of a pointer cast, the Location
+    // now 4 bytes wide with the former size remembered.
+    const ExprNode *read = first->statements[0]->expr->root->right;
+    ASSERT_EQ(read->kind, kExprDeref);
+    ASSERT_EQ(read->left->kind, kExprCast);
+    const Location *memory = read->left->left->payload.location;
+    EXPECT_EQ(memory->size, 4);
+    EXPECT_EQ(memory->aux, 2);
+    EXPECT_EQ(memory->flags, kLocDereffed);
+    // The call of the procedure's own entry calls it by its symbol; the
+    // goto names the second block by its label.
+    const ExprNode *call = first->statements[4]->expr->root;
+    ASSERT_EQ(call->kind, kExprCall);
+    EXPECT_EQ(call->left->kind, kExprSymbol);
+    EXPECT_EQ(call->left->payload.symbol, &proc);
+    EXPECT_EQ(ExprNode::CalledSymbol(call), &proc);
+    const ExprNode *jump = first->statements[5]->expr->root;
+    EXPECT_EQ(jump->size, 32);
+    ASSERT_EQ(jump->left->kind, kExprLabel);
+    EXPECT_EQ(jump->left->payload.label, second->number);
+
+    // The GOT slot at gp + 8 became the word stored there.
+    const ExprNode *got = second->statements[0]->expr->root->right;
+    ASSERT_EQ(got->kind, kExprLocation);
+    EXPECT_EQ(got->payload.location->kind, kLocConstant);
+    EXPECT_EQ(got->payload.location->value, 0x1234);
+
+    // Temporaries are numbered from 1 in each build.
+    EXPECT_EQ(proc.maxTemp, 5);
+    EXPECT_EQ(proc.minTemp, 1);
+    EXPECT_EQ(proc.NewTempLocation()->value, 6);
+    EXPECT_EQ(second->successors[0], proc.exitBlock);
+    ASSERT_NE(proc.dominators, nullptr);
+    EXPECT_EQ(proc.exitBlock->idom, second);
+    EXPECT_EQ(proc.dominators->Intervals().Count(), 1);
+
+    // A second build starts afresh from the same walker blocks.
+    proc.BuildIR();
+    EXPECT_EQ(Lines(proc, proc.blocks[0]), lines);
+    EXPECT_EQ(proc.maxTemp, 5);
+}
+
+TEST(ProcBuild, LocationsCountEachPlaceOnce)
+{
+    Proc proc(Address(0x1000));
+    Location *a = proc.NewLocation(kLocRegister), *b = proc.NewLocation(kLocRegister);
+    a->reg = b->reg = 3;
+    Location *temp = proc.NewLocation(kLocTemp);
+    temp->value = 9;
+    proc.NoteLocation(a);
+    proc.NoteLocation(b);
+    proc.NoteLocation(temp);
+    ExprNode *node = proc.NewExprNode(kExprLocation);
+    node->payload.location = b;
+    EXPECT_EQ(proc.NoteLocationNode(node), node);
+    ASSERT_EQ(proc.locations.Count(), 2);
+    EXPECT_EQ(proc.locations[0].location, a) << "the first Location met stands for the place";
+    EXPECT_EQ(proc.locations[0].uses, 3);
+    EXPECT_EQ(proc.maxTemp, 9);
+    proc.RemoveLocation(b);
+    EXPECT_EQ(proc.locations[0].uses, 2);
+    proc.RemoveUse(a);
+    EXPECT_EQ(proc.locations[0].uses, 0);
+    proc.RemoveLocation(a);
+    EXPECT_EQ(proc.locations[0].uses, 0) << "not below 0";
+
+    Statement *go = proc.NewGoto(7);
+    EXPECT_EQ(go->kind, kStmtGoto);
+    EXPECT_EQ(Statement::LabelOf(go), 7);
+    InsnCode *code = proc.NewInsnCode();
+    EXPECT_EQ(code->length, 1);
+    EXPECT_EQ(code->translated, 0);
+    delete code;
+    proc.FreeAnalysis();
+    EXPECT_EQ(proc.locations.Count(), 0) << "its Locations died with the pool";
+    proc.FreeAnalysis();
+}
+
+TEST(ProcBuild, NewExprTreeFromTakesNoRecordWhenBuildingFails)
+{
+    Proc proc(Address(0x1000));
+    InsnCode code;
+    ExprTree *before = proc.NewExprTree(nullptr);
+    ExprTree *tree = proc.NewExprTreeFrom(code);
+    EXPECT_EQ(tree->root, nullptr);
+    EXPECT_EQ(reinterpret_cast<char *>(tree) - reinterpret_cast<char *>(before),
+              static_cast<long>(proc.exprPool->ObjectSize()));
+}
+
+TEST(ProcPrint, PrototypeDeclarationsAndBlocks)
+{
+    ByteProgram program;
+    Proc &proc = *program.proc;
+    proc.BuildIR();
+    Variable *first = new Variable, *second = new Variable;
+    first->name = program.image.File().symbols.AddName("count", first);
+    second->name = program.image.File().symbols.AddName("a_parameter_with_a_name_this_long", second);
+    Location *where = new Location(kLocRegOffset, Address());
+    where->value = 8;
+    second->AddLocation(where);
+    proc.params.Append(first);
+    proc.params.Append(second);
+    String text;
+    proc.Print(text);
+    const std::string out = text.Text();
+    EXPECT_EQ(out.substr(0, out.find("{")), "L00010000(\n"
+                                            "    _unknown_ count,                    \n"
+                                            "    _unknown_ a_parameter_with_a_name_this_long   // r0+8\n"
+                                            ")\n")
+        << "unnamed: the address name and no comment after the brace";
+    EXPECT_EQ(proc.stats.unknownTypes, 2);
+    EXPECT_EQ(proc.outputBlocks.Count(), 3);
+    EXPECT_EQ(out.substr(out.size() - 3), "}\n\n");
+    EXPECT_EQ(proc.stats.blocks, 3);
+    proc.params.RemoveAll();
+    delete first;
+    delete second;
+    delete where;
+
+    // Without blocks: the braces and nothing between them.
+    Proc empty(Address(0x2000));
+    String none;
+    empty.Print(none);
+    EXPECT_STREQ(none.Text(), "L00002000()\n{\n}\n\n");
+}
+
+TEST(ProcPrint, OrderBlocksTakesTheLastSuccessorFirst)
+{
+    WalkGraph walk;
+    WalkBlock *a = walk.Add(0x100, 1), *b = walk.Add(0x101, 1), *c = walk.Add(0x102, 1), *d = walk.Add(0x103, 1);
+    WalkGraph::Link(a, b);
+    WalkGraph::Link(a, c);
+    WalkGraph::Link(c, d);
+    WalkGraph::Link(b, d);
+    Proc proc(Address(0x100));
+    proc.entryWalkerBlock = a;
+    proc.BuildBlocks();
+    GrowableArray<BasicBlock *> order;
+    proc.OrderBlocks(order);
+    std::vector<uint64_t> starts;
+    for (const BasicBlock *block : order)
+        starts.push_back(block->walkerBlock->start.Value());
+    EXPECT_EQ(starts, (std::vector<uint64_t>{0x100, 0x102, 0x103, 0x101}));
+}
+
+// --- The committed programs ---
+
+std::string gTraced;
+bool Tracing() { return true; }
+void Append(const char *text) { gTraced += text; }
+const TraceHook kCapture = {Tracing, Append};
+
+class ProgramBuild : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(ProgramBuild, TraceOfMainAndEveryProcedureBuiltTwice)
+{
+    std::unique_ptr<BinaryFile> file = LoadFixture(GetParam());
+    ASSERT_TRUE(file);
+    ASSERT_NE(file->processor, nullptr);
+    ScopedMainFile services(file.get());
+    FileAnalyzer analyzer;
+    analyzer.Analyze(&services);
+    ProcList *procs = file->symbols.Procs();
+    ASSERT_NE(procs, nullptr);
+    int built = 0;
+    for (Proc *proc : procs->items) {
+        proc->file = file.get();
+        for (int pass = 0; pass < 2; ++pass) {
+            proc->BuildIR();
+            for (const BasicBlock *block : proc->blocks)
+                for (const InsnCode *code : block->code)
+                    ASSERT_GE(code->length, 1);
+            built += proc->blocks.Count();
+            proc->FreeAnalysis();
+        }
+    }
+    EXPECT_GT(built, 0);
+
+    Proc *main = nullptr;
+    for (Proc *proc : procs->items)
+        if (std::string(proc->NameText()) == "main")
+            main = proc;
+    ASSERT_NE(main, nullptr);
+    gTraced.clear();
+    const TraceHook *old = SetTraceHook(&kCapture);
+    main->BuildIR();
+    SetTraceHook(old);
+    main->FreeAnalysis();
+    analyzer.walker.SetFile(nullptr);
+
+    std::string name = GetParam();
+    name = name.substr(name.rfind('/') + 1);
+    const std::string recorded = std::string(ZAV_SOURCE_DIR) + "/tests/golden/ir/" + name + ".main.trace";
+    const char *update = std::getenv("ZAV_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        std::ofstream(recorded) << gTraced;
+        return;
+    }
+    std::ifstream in(recorded);
+    ASSERT_TRUE(in) << "missing " << recorded;
+    std::stringstream expected;
+    expected << in.rdbuf();
+    EXPECT_EQ(gTraced, expected.str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramBuild, ::testing::Values("elf/prog-i686", "elf/prog-mips", "elf/prog-ppc"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             std::string name = info.param;
+                             for (char &c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+} // namespace
