@@ -87,6 +87,8 @@ void Proc::BuildBlocks()
     std::stable_sort(blocks.begin() + 1, blocks.end(), StartsBelow);
 
     for (BasicBlock *block : blocks) {
+        block->successors.Reserve(block->walkerBlock->successors.Count() + 1);
+        block->predecessors.Reserve(block->walkerBlock->predecessors.Count());
         for (WalkBlock *next : block->walkerBlock->successors) {
             auto at = made.find(next);
             if (at != made.end())

@@ -151,6 +151,7 @@ void Proc::BuildStatements()
     locIndex_.clear();
     locIndexed_ = 0;
     for (BasicBlock *block : blocks) {
+        block->statements.Reserve(block->statements.Count() + block->code.Count());
         for (InsnCode *code : block->code) {
             Statement *statement = NewStatement(kStmtExpression);
             statement->expr = NewExprTreeFrom(*code);

@@ -123,7 +123,14 @@ Statement *Proc::NewGoto(int32_t label)
     return statement;
 }
 
-InsnCode *Proc::NewInsnCode() { return new InsnCode; }
+InsnCode *Proc::NewInsnCode()
+{
+    InsnCode *code = new InsnCode;
+    // Most instructions make one to four micro-instructions: room for four
+    // at first instead of a first step of 128 (one per instruction adds up).
+    code->items.Reserve(4);
+    return code;
+}
 
 uint64_t Proc::MemoryUsage() const
 {
@@ -181,8 +188,9 @@ int Proc::FindLocationEntry(const Location *location)
     if (key.empty())
         return -1;
     auto at = locIndex_.find(key);
-    if (at != locIndex_.end() && at->second < locations.Count() &&
-        locations.Items()[at->second].location->Equals(location))
+    if (at == locIndex_.end())
+        return -1;
+    if (at->second < locations.Count() && locations.Items()[at->second].location->Equals(location))
         return at->second;
     // The index is out of step (an entry was changed in place): search.
     for (int i = locations.Count() - 1; i >= 0; --i)

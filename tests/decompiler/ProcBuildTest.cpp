@@ -115,6 +115,11 @@ struct WalkGraph {
     std::vector<std::unique_ptr<WalkBranch>> branches;
 };
 
+std::string gTraced;
+bool Tracing() { return true; }
+void Append(const char *text) { gTraced += text; }
+const TraceHook kCapture = {Tracing, Append};
+
 // The statements of a block, one printed line each.
 std::vector<std::string> Lines(Proc &proc, const BasicBlock *block)
 {
@@ -224,6 +229,48 @@ TEST(ProcBuild, EachStepOnASmallProgram)
     EXPECT_EQ(proc.maxTemp, 5);
 }
 
+TEST(ProcBuild, JumpTableTargetsAtBlocksBecomeLabels)
+{
+    ByteProgram program;
+    Proc &proc = *program.proc;
+    proc.BuildIR();
+    ExprNode *go = proc.NewExprNode(kExprGoto);
+    go->left = proc.NewExprNode(kExprLocation);
+    go->left->payload.location = proc.NewLocation(kLocRegister);
+    ExprNode *inside = proc.NewExprNode(kExprLocation), *outside = proc.NewExprNode(kExprLocation);
+    inside->payload.location = proc.NewLocationAt(kLocAbsolute, Address(kBase + 0x10));
+    outside->payload.location = proc.NewLocationAt(kLocAbsolute, Address(kBase + 0x80));
+    go->right = inside;
+    inside->right = outside;
+    outside->right = inside; // a chain that loops ends
+    Statement *table = proc.NewStatement(kStmtExpression);
+    table->expr = proc.NewExprTree(go);
+    proc.blocks[0]->statements.Append(table);
+    proc.ResolveBranchTargets();
+    EXPECT_EQ(inside->kind, kExprLabel);
+    EXPECT_EQ(inside->payload.label, 1);
+    EXPECT_EQ(outside->kind, kExprLocation) << "a target outside the procedure stays";
+    EXPECT_EQ(go->left->kind, kExprLocation);
+}
+
+TEST(ProcBuild, TraceStepNumbersEveryCall)
+{
+    Proc proc(Address(0x1000));
+    gTraced.clear();
+    const TraceHook *old = SetTraceHook(&kCapture);
+    proc.TraceStep("one");
+    SetTraceHook(old);
+    proc.TraceStep("not traced");
+    SetTraceHook(&kCapture);
+    proc.TraceStep("three");
+    SetTraceHook(old);
+    const int first = std::atoi(gTraced.c_str());
+    const size_t second = gTraced.find(std::to_string(first + 2) + ": three");
+    EXPECT_EQ(gTraced.find(": one"), std::to_string(first).size());
+    EXPECT_NE(second, std::string::npos) << gTraced;
+    EXPECT_NE(gTraced.find("L00001000()\n{\n}\n\n"), std::string::npos) << "the procedure follows its heading";
+}
+
 TEST(ProcBuild, LocationsCountEachPlaceOnce)
 {
     Proc proc(Address(0x1000));
@@ -328,11 +375,6 @@ TEST(ProcPrint, OrderBlocksTakesTheLastSuccessorFirst)
 }
 
 // --- The committed programs ---
-
-std::string gTraced;
-bool Tracing() { return true; }
-void Append(const char *text) { gTraced += text; }
-const TraceHook kCapture = {Tracing, Append};
 
 class ProgramBuild : public ::testing::TestWithParam<const char *> {};
 
