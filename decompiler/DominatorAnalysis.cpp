@@ -104,6 +104,9 @@ void DominatorAnalysis::CollectBlocks(const GrowableArray<BasicBlock *> &blocks)
         block->postDominatorList.RemoveAll();
         block->domChildren.RemoveAll();
         block->postDomChildren.RemoveAll();
+        // A frontier of the former tree would name blocks by stale
+        // dominators: it is computed again on demand.
+        block->frontier.RemoveAll();
         block->idom = nullptr;
         block->ipdom = nullptr;
     }
@@ -358,8 +361,12 @@ Loop *DominatorAnalysis::BuildNaturalLoop(BasicBlock *header, BasicBlock *latch)
             stack.push_back(previous);
         }
     }
-    for (BasicBlock *member : loop->members)
+    for (BasicBlock *member : loop->members) {
+        // Most blocks are in few loops: room for four at first.
+        if (member->loops.Capacity() == 0)
+            member->loops.Reserve(4);
         member->loops.Append(loop);
+    }
     return loop;
 }
 

@@ -31,7 +31,8 @@ public:
 
     // The whole analysis over the blocks (entry first) with the exit block
     // (none: no block post-dominates but by the full sets). Every list it
-    // fills is emptied first, so a second run gives the same results.
+    // fills is emptied first (the frontier too), so a second run gives the
+    // same results.
     // Blocks named by the edges but missing from the list take no part.
     // Nothing happens for an empty list.
     void Run(const GrowableArray<BasicBlock *> &blocks, BasicBlock *exit);

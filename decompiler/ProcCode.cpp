@@ -96,6 +96,8 @@ void Proc::TranslateInstructions(BinaryFile *binary)
         if (!walk || walk->size <= 0)
             continue;
         Address address = walk->start;
+        // Room for the instructions a short block holds, not 128 at first.
+        block->code.Reserve(walk->size < 16 ? walk->size : 16);
         for (int64_t taken = 0; taken < walk->size;) {
             if (!section || !section->ContainsAddress(address)) {
                 section = binary->FindSectionByAddress(address);

@@ -9,6 +9,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "foundation/PoolAllocator.h"
+#include "ir/BitSet.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/InsnCode.h"
@@ -38,7 +39,7 @@ void Proc::MakePools()
     instrPool = new PoolAllocator("proc.instrs", sizeof(MicroInstruction));
     stmtPool = new PoolAllocator("proc.stmts", sizeof(Statement));
     stmtBlockPool = new PoolAllocator("proc.stmtblock", sizeof(StatementList));
-    bitSetPool = new PoolAllocator("proc.bitset", sizeof(BitSet *) * 2);
+    bitSetPool = new PoolAllocator("proc.bitset", sizeof(BitSet));
 }
 
 ProcContext &Proc::Context()
@@ -212,10 +213,15 @@ void Proc::NoteLocation(Location *location)
             minTemp = clamped;
     }
     const int at = FindLocationEntry(location);
-    if (at >= 0)
+    if (at >= 0) {
         ++locations.Items()[at].uses;
-    else
-        locations.Append(ProcLocation{location, 1});
+        return;
+    }
+    // A procedure uses tens of thousands of temporaries: the table doubles
+    // instead of growing 128 entries at a time.
+    if (locations.Count() == locations.Capacity())
+        locations.Reserve(locations.Capacity() < 128 ? 128 : locations.Capacity() * 2);
+    locations.Append(ProcLocation{location, 1});
 }
 
 ExprNode *Proc::NoteLocationNode(ExprNode *node)

@@ -270,6 +270,7 @@ void ExprTree::Build(InsnCode &code, PoolAllocator *nodes, PoolAllocator *locs)
     root = nullptr;
     Clear();
     GrowableArray<ExprNode *> trees;
+    trees.Reserve(code.Count());
     Builder builder(*this, code);
     for (int i = 0; i < code.Count(); ++i) {
         MicroInstruction *m = code.items[i];

@@ -229,6 +229,23 @@ TEST(ProcBuild, EachStepOnASmallProgram)
     EXPECT_EQ(proc.maxTemp, 5);
 }
 
+TEST(ProcBuild, TranslationStopsAtTheEndOfTheSections)
+{
+    ByteProgram program;
+    // A walker block claiming 16 bytes from 2 bytes before the end of the
+    // code section (0xFF bytes: one-byte untranslated instructions).
+    WalkBlock *tail = program.walk.Add(kBase + 0xFE, 16);
+    Proc proc(Address(kBase + 0xFE));
+    proc.entryWalkerBlock = tail;
+    proc.exitWalkerBlock = program.exit;
+    proc.file = &program.image.File();
+    proc.BuildIR();
+    ASSERT_EQ(proc.blocks.Count(), 2);
+    EXPECT_EQ(proc.blocks[0]->code.Count(), 2);
+    EXPECT_EQ(proc.blocks[0]->statements.Count(), 2);
+    EXPECT_EQ(proc.blocks[0]->statements[1]->kind, kStmtAssembly);
+}
+
 TEST(ProcBuild, JumpTableTargetsAtBlocksBecomeLabels)
 {
     ByteProgram program;
@@ -376,9 +393,11 @@ TEST(ProcPrint, OrderBlocksTakesTheLastSuccessorFirst)
 
 // --- The committed programs ---
 
-class ProgramBuild : public ::testing::TestWithParam<const char *> {};
+// Every procedure of the program built and released twice: under the
+// sanitizers no leak and no use after free.
+class ProgramBuildTwice : public ::testing::TestWithParam<const char *> {};
 
-TEST_P(ProgramBuild, TraceOfMainAndEveryProcedureBuiltTwice)
+TEST_P(ProgramBuildTwice, EveryProcedure)
 {
     std::unique_ptr<BinaryFile> file = LoadFixture(GetParam());
     ASSERT_TRUE(file);
@@ -393,20 +412,54 @@ TEST_P(ProgramBuild, TraceOfMainAndEveryProcedureBuiltTwice)
         proc->file = file.get();
         for (int pass = 0; pass < 2; ++pass) {
             proc->BuildIR();
-            for (const BasicBlock *block : proc->blocks)
+            int statements = 0, instructions = 0;
+            for (const BasicBlock *block : proc->blocks) {
+                instructions += block->code.Count();
+                statements += block->statements.Count();
                 for (const InsnCode *code : block->code)
                     ASSERT_GE(code->length, 1);
+            }
+            EXPECT_GE(statements, instructions);
             built += proc->blocks.Count();
             proc->FreeAnalysis();
         }
     }
     EXPECT_GT(built, 0);
+    analyzer.walker.SetFile(nullptr);
+}
 
+std::string FixtureName(const ::testing::TestParamInfo<const char *> &info)
+{
+    std::string name = info.param;
+    for (char &c : name)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramBuildTwice,
+                         ::testing::Values("elf/prog-i686", "elf/prog-x86_64", "elf/prog-mips", "elf/prog-mipsel",
+                                           "elf/prog-ppc", "elf/prog-arm", "elf/prog-m68k",
+                                           "pe/hello32.exe", "macho/prog-x86_64"),
+                         FixtureName);
+
+// The trace dumps of building main, as recorded.
+class ProgramTrace : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(ProgramTrace, OfMain)
+{
+    std::unique_ptr<BinaryFile> file = LoadFixture(GetParam());
+    ASSERT_TRUE(file);
+    ScopedMainFile services(file.get());
+    FileAnalyzer analyzer;
+    analyzer.Analyze(&services);
     Proc *main = nullptr;
-    for (Proc *proc : procs->items)
-        if (std::string(proc->NameText()) == "main")
-            main = proc;
+    if (ProcList *procs = file->symbols.Procs())
+        for (Proc *proc : procs->items)
+            if (std::string(proc->NameText()) == "main")
+                main = proc;
     ASSERT_NE(main, nullptr);
+    main->file = file.get();
     gTraced.clear();
     const TraceHook *old = SetTraceHook(&kCapture);
     main->BuildIR();
@@ -429,13 +482,7 @@ TEST_P(ProgramBuild, TraceOfMainAndEveryProcedureBuiltTwice)
     EXPECT_EQ(gTraced, expected.str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ProgramBuild, ::testing::Values("elf/prog-i686", "elf/prog-mips", "elf/prog-ppc"),
-                         [](const ::testing::TestParamInfo<const char *> &info) {
-                             std::string name = info.param;
-                             for (char &c : name)
-                                 if (!isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramTrace, ::testing::Values("elf/prog-i686", "elf/prog-mips", "elf/prog-ppc"),
+                         FixtureName);
 
 } // namespace
