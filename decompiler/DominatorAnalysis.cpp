@@ -22,6 +22,7 @@
 
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Loop.h"
+#include "foundation/ReportError.h"
 
 namespace {
 
@@ -217,10 +218,40 @@ std::vector<int> DominatorAnalysis::ImmediateOf(int root, bool reverse, const st
 void DominatorAnalysis::ListsFromTree(const std::vector<int> &idom, int root, bool post)
 {
     const int n = blocks_.Count();
+    for (int i = 0; i < n; ++i)
+        (post ? blocks_[i]->postDominatorList : blocks_[i]->dominatorList).RemoveAll();
+    // The lists of a long chain of blocks, or of many blocks that are not
+    // reached, hold blocks times blocks entries: beyond the budget they are
+    // not made (the trees, immediate dominators and loops do not need them).
+    std::vector<int> depth(static_cast<size_t>(n), 0);
+    uint64_t total = 0;
+    std::vector<int> path;
+    for (int i = 0; i < n; ++i) {
+        if (root < 0 || idom[static_cast<size_t>(i)] < 0) {
+            total += static_cast<uint64_t>(n);
+            continue;
+        }
+        // Depths along the tree, each found once: walk up to a block whose
+        // depth is known, then fill in on the way back.
+        path.clear();
+        int d = i;
+        while (d != root && depth[static_cast<size_t>(d)] == 0) {
+            path.push_back(d);
+            d = idom[static_cast<size_t>(d)];
+        }
+        int known = d == root ? 1 : depth[static_cast<size_t>(d)];
+        for (auto it = path.rbegin(); it != path.rend(); ++it)
+            depth[static_cast<size_t>(*it)] = ++known;
+        depth[static_cast<size_t>(root)] = 1;
+        total += static_cast<uint64_t>(depth[static_cast<size_t>(i)] > 0 ? depth[static_cast<size_t>(i)] : 1);
+    }
+    if (total > kMaxListEntries) {
+        ReportError("out of memory");
+        return;
+    }
     std::vector<int> chain;
     for (int i = 0; i < n; ++i) {
         GrowableArray<BasicBlock *> &list = post ? blocks_[i]->postDominatorList : blocks_[i]->dominatorList;
-        list.RemoveAll();
         if (root < 0 || idom[static_cast<size_t>(i)] < 0) {
             // Not reached from the root: every block.
             list.Reserve(n);

@@ -23,6 +23,11 @@ using BlockInterval = GrowableArray<BasicBlock *>;
 // thousands of blocks cannot exhaust the call stack.
 class DominatorAnalysis {
 public:
+    // Entries the dominator lists and the post-dominator lists of one run
+    // may hold together, each kind on its own (16M: 128 MB of pointers);
+    // beyond it the lists are not made, after "out of memory".
+    static constexpr uint64_t kMaxListEntries = uint64_t(1) << 24;
+
     DominatorAnalysis() = default;
     // Release().
     ~DominatorAnalysis();
@@ -77,7 +82,8 @@ private:
     // the reverse post-order of the reached blocks.
     std::vector<int> ImmediateOf(int root, bool reverse, const std::vector<int> &order);
     // Fills each block's (post-)dominator list, in block order: the chain
-    // of its immediate dominators, or every block when not reached.
+    // of its immediate dominators, or every block when not reached; leaves
+    // them all empty, after "out of memory", beyond kMaxListEntries.
     void ListsFromTree(const std::vector<int> &idom, int root, bool post);
     // Whether block d dominates block b (positions), by the dominator tree.
     bool Dominates(int d, int b) const;

@@ -16,6 +16,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/DominatorAnalysis.h"
 #include "decompiler/Loop.h"
+#include "foundation/ReportError.h"
 #include "foundation/String.h"
 
 namespace {
@@ -435,6 +436,28 @@ TEST(DominatorAnalysis, DeepWalksUseNoCallStack)
     EXPECT_EQ(g.At(n - 2)->idom, g.At(0));
     EXPECT_EQ(g.At(n - 2)->ipdom, g.At(n - 1));
     EXPECT_EQ(analysis.Intervals().Count(), 1);
+}
+
+TEST(DominatorAnalysis, ListsBeyondTheBudgetAreNotMade)
+{
+    // A chain of 6,000 blocks: its dominator lists would hold 18M entries.
+    const int n = 6000;
+    Edges edges;
+    for (int i = 0; i + 1 < n; ++i)
+        edges.emplace_back(i, i + 1);
+    edges.emplace_back(n - 1, n / 2);
+    BlockGraph g(n, edges);
+    DominatorAnalysis analysis;
+    ResetReportedErrors();
+    analysis.Run(g.list, g.At(n - 1));
+    EXPECT_GE(ReportedErrorCount(), 1);
+    EXPECT_STREQ(LastReportedError(), "out of memory");
+    EXPECT_TRUE(g.At(n - 1)->dominatorList.IsEmpty());
+    // What needs no lists is there.
+    EXPECT_EQ(g.At(n - 1)->idom, g.At(n - 2));
+    ASSERT_EQ(analysis.Loops().Count(), 1);
+    EXPECT_EQ(analysis.Loops()[0]->members.Count(), n / 2);
+    ResetReportedErrors();
 }
 
 TEST(Loop, Classify)
