@@ -46,6 +46,7 @@ using namespace walktest;
 //   05 o      _t = GOT slot at gp + o            length 2
 //   06        return                             length 1
 //   07 d      goto through a named place (with an owned name)  length 2
+//   08        nothing translated, length -5
 class ByteCPU : public UnknownCPU {
 public:
     ByteCPU() { pic = 1; }
@@ -90,6 +91,10 @@ public:
             named->name.Assign("a name long enough to need its own buffer");
             return Emit(code, kExprAssign, 0, 0, 2, NewTempLoc(4), named);
         }
+        case 8:
+            code.translated = 0;
+            code.length = -5;
+            return false;
         default:
             code.translated = 0;
             code.length = 1;
@@ -140,6 +145,7 @@ struct ByteProgram {
     {
         image.Put(0x00, {0x01, 0x00, 0x00, 0x04, 0x03, 0x00, 0x02, 0x10, 0x07, 0x00});
         image.Put(0x10, {0x05, 0x08, 0x06});
+        image.Put(0xFE, {0x08}); // last bytes of the code section: 08 FF
         image.PutWord(0x100 + 8, 0x1234, 4);
         BinaryFile &file = image.Open(&cpu);
         image.AddSection(0, 0x100, kBase, kCode);
@@ -233,7 +239,8 @@ TEST(ProcBuild, TranslationStopsAtTheEndOfTheSections)
 {
     ByteProgram program;
     // A walker block claiming 16 bytes from 2 bytes before the end of the
-    // code section (0xFF bytes: one-byte untranslated instructions).
+    // code section: an instruction claiming -5 bytes (taken as one), then
+    // 0xFF (one byte, untranslated).
     WalkBlock *tail = program.walk.Add(kBase + 0xFE, 16);
     Proc proc(Address(kBase + 0xFE));
     proc.entryWalkerBlock = tail;
@@ -242,6 +249,7 @@ TEST(ProcBuild, TranslationStopsAtTheEndOfTheSections)
     proc.BuildIR();
     ASSERT_EQ(proc.blocks.Count(), 2);
     EXPECT_EQ(proc.blocks[0]->code.Count(), 2);
+    EXPECT_EQ(proc.blocks[0]->code[0]->length, 1);
     EXPECT_EQ(proc.blocks[0]->statements.Count(), 2);
     EXPECT_EQ(proc.blocks[0]->statements[1]->kind, kStmtAssembly);
 }
