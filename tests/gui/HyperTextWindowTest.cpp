@@ -133,18 +133,23 @@ wxPoint PointOf(HyperTextWindow *window, long position)
 // and waits until the screen shows it there.
 bool ShowAt(HyperTextWindow *window, long position)
 {
-    window->SetInsertionPoint(position);
-    window->ShowPosition(position);
     const auto shown = [window, position] {
         const int y = window->PositionToCoords(position).y;
         return y >= 0 && y + window->LineHeight() <= window->GetClientSize().GetHeight();
     };
-    // Shown, and still so a moment later (a page just brought to the
-    // front is laid out again).
-    if (!RunEventLoopUntil(shown))
-        return false;
-    RunEventLoopFor(150);
-    return shown();
+    // Shown, and still so a moment later: a page just brought to the
+    // front is laid out again, and may scroll back.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        window->SetInsertionPoint(position);
+        window->ShowPosition(position);
+        RunEventLoopFor(150);
+        if (shown()) {
+            RunEventLoopFor(150);
+            if (shown())
+                return true;
+        }
+    }
+    return false;
 }
 
 // The position of the character at the window's top left corner.
