@@ -16,6 +16,7 @@
 #include "gui/Notebook.h"
 #include "gui/TextEditor.h"
 #include "gui/WxHtmlView.h"
+#include "gui/WxHyperTextView.h"
 #include "gui/WxListView.h"
 #include "gui/WxProjectView.h"
 #include "gui/WxText.h"
@@ -44,6 +45,7 @@ const std::vector<ViewType> &PageTypes()
 {
     static const std::vector<ViewType> rows = {
         {"html", [](const char *name, wxWindow *parent) -> BaseView * { return new WxHtmlView(name, parent); }},
+        {"htxt", [](const char *name, wxWindow *parent) -> BaseView * { return new WxHyperTextView(name, parent); }},
         {"tree", [](const char *name, wxWindow *parent) -> BaseView * { return new WxTreeView(name, parent); }},
         {"list", [](const char *name, wxWindow *parent) -> BaseView * { return new WxListView(name, parent); }},
         {"text", [](const char *name, wxWindow *) -> BaseView * { return new TextEditorView(name); }},
@@ -57,6 +59,7 @@ const std::vector<ViewType> &PaneTypes()
 {
     static const std::vector<ViewType> rows = {
         {"html", [](const char *name, wxWindow *parent) -> BaseView * { return new WxHtmlView(name, parent); }},
+        {"htxt", [](const char *name, wxWindow *parent) -> BaseView * { return new WxHyperTextView(name, parent); }},
         {"tree", [](const char *name, wxWindow *parent) -> BaseView * { return new WxTreeView(name, parent); }},
         {"list", [](const char *name, wxWindow *parent) -> BaseView * { return new WxListView(name, parent); }},
         {"prj", [](const char *name, wxWindow *parent) -> BaseView * { return new WxProjectView(name, parent); }},

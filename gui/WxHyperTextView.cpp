@@ -1,0 +1,441 @@
+// The hypertext view and its window.
+#include "gui/WxHyperTextView.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gui/PopupCommandMenu.h"
+#include "gui/TextStyles.h"
+#include "gui/WxText.h"
+#include "shell/QuarnApp.h"
+#include "shell/Workspace.h"
+
+// --- WxHyperTextView ---
+
+WxHyperTextView::WxHyperTextView(const char *name, wxWindow *parent) : HyperTextView(name ? name : "")
+{
+    textWindow_ = new HyperTextWindow(this, parent);
+    window_ = textWindow_;
+}
+
+WxHyperTextView::~WxHyperTextView()
+{
+    // The window belongs to the toolkit; it only forgets this view. The
+    // view keeps its window until the base has removed the page.
+    if (textWindow_)
+        textWindow_->view_ = nullptr;
+    textWindow_ = nullptr;
+}
+
+WxHyperTextView &WxHyperTextView::Assign(const char *text)
+{
+    if (textWindow_)
+        textWindow_->SetMarkup(text);
+    return *this;
+}
+
+WxHyperTextView &WxHyperTextView::Append(const char *text)
+{
+    if (textWindow_)
+        textWindow_->WriteMarkup(text);
+    return *this;
+}
+
+void WxHyperTextView::Refresh()
+{
+    if (textWindow_) {
+        textWindow_->WriteMarkup("");
+        textWindow_->EndUpdate();
+    }
+    OnViewRefreshed();
+}
+
+void WxHyperTextView::SetWorkspace(Workspace *workspace)
+{
+    HyperTextView::SetWorkspace(workspace);
+    if (textWindow_)
+        textWindow_->SetWorkspace(workspace);
+}
+
+void WxHyperTextView::Begin()
+{
+    if (!textWindow_)
+        return;
+    textWindow_->BeginUpdate();
+    textWindow_->Clear();
+}
+
+void WxHyperTextView::Write(const char *text)
+{
+    if (textWindow_)
+        textWindow_->WriteMarkup(text);
+}
+
+void WxHyperTextView::WriteLine(const char *text)
+{
+    if (!textWindow_)
+        return;
+    textWindow_->WriteMarkup(text);
+    textWindow_->WriteMarkup("\n");
+}
+
+void WxHyperTextView::Log(const char *) {}
+
+void WxHyperTextView::WriteStyledLine(const char *text, const unsigned char *attributes)
+{
+    if (textWindow_)
+        textWindow_->WriteStyledLine(text, attributes);
+}
+
+void WxHyperTextView::ReplaceLine(int line, const char *text, const unsigned char *attributes)
+{
+    if (textWindow_)
+        textWindow_->ReplaceLine(line, text, attributes);
+}
+
+void WxHyperTextView::SetLineAttribute(int line, int attribute)
+{
+    if (textWindow_)
+        textWindow_->SetLineAttribute(line, attribute);
+}
+
+void WxHyperTextView::ScrollToLine(int line)
+{
+    if (textWindow_)
+        textWindow_->ScrollToLine(line);
+}
+
+void WxHyperTextView::WriteString(const String &text) { Write(text.Text()); }
+
+// --- HyperTextWindow ---
+
+wxBEGIN_EVENT_TABLE(HyperTextWindow, wxTextCtrl)
+    EVT_KEY_DOWN(HyperTextWindow::OnKeyDown)
+    EVT_CHAR(HyperTextWindow::OnChar)
+    EVT_SIZE(HyperTextWindow::OnSize)
+    EVT_TEXT(wxID_ANY, HyperTextWindow::OnText)
+    EVT_TEXT_URL(wxID_ANY, HyperTextWindow::OnTextUrl)
+    EVT_TEXT_MAXLEN(wxID_ANY, HyperTextWindow::OnTextMaxLen)
+    EVT_MOUSE_EVENTS(HyperTextWindow::OnMouseEvent)
+    EVT_CONTEXT_MENU(HyperTextWindow::OnContextMenu)
+    EVT_MENU_RANGE(kFirstMenuItemId, kLastMenuItemId, HyperTextWindow::OnMenuCommand)
+wxEND_EVENT_TABLE()
+
+HyperTextWindow::HyperTextWindow(WxHyperTextView *view, wxWindow *parent)
+    : wxTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                 wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxHSCROLL, wxDefaultValidator,
+                 wxString::FromAscii("text")),
+      view_(view)
+{
+    const wxFont &font = GetTextFont();
+    const wxColour white(255, 255, 255);
+    linkStyle_ = wxTextAttr(wxColour(0, 0, 255), white, font);
+    commentStyle_ = wxTextAttr(wxColour(160, 160, 160), white, font);
+    for (int i = 0; i < kAttributeStyles; ++i) {
+        palette_[i] = GetAttributeColour(i);
+        attributeStyles_[i] = wxTextAttr(palette_[i], white);
+    }
+    MeasureFont(font);
+    SetBaseStyles(wxColour(0, 0, 0), white);
+}
+
+HyperTextWindow::~HyperTextWindow()
+{
+    if (updating_)
+        Thaw();
+    updating_ = false;
+    if (view_)
+        view_->WindowGone();
+    view_ = nullptr;
+}
+
+Workspace *HyperTextWindow::Runner() const { return workspace_ ? workspace_ : &gWorkspace; }
+
+void HyperTextWindow::BeginUpdate()
+{
+    // Freezing detaches the text from the screen; doing it once for all
+    // the writes of a command keeps a long page linear to write.
+    if (updating_)
+        return;
+    updating_ = true;
+    Freeze();
+    CallAfter(&HyperTextWindow::EndUpdate);
+}
+
+void HyperTextWindow::EndUpdate()
+{
+    if (!updating_)
+        return;
+    updating_ = false;
+    Thaw();
+}
+
+void HyperTextWindow::ApplyBaseColours()
+{
+    if (GetBackgroundColour() != backgroundColour_)
+        SetBackgroundColour(backgroundColour_);
+    if (GetForegroundColour() != textColour_)
+        SetForegroundColour(textColour_);
+}
+
+void HyperTextWindow::SetBaseStyles(const wxColour &text, const wxColour &background)
+{
+    textColour_ = text;
+    backgroundColour_ = background;
+}
+
+void HyperTextWindow::MeasureFont(const wxFont &font)
+{
+    font_ = &font;
+    SetFont(font);
+    wxCoord width = 0, height = 0;
+    GetTextExtent(wxString::FromAscii("Mg"), &width, &height, nullptr, nullptr, &font);
+    // Clicks and resizes divide by these.
+    lineHeight_ = std::max(1, static_cast<int>(height));
+    charWidth_ = std::max(1, static_cast<int>(width / 2));
+}
+
+void HyperTextWindow::Clear()
+{
+    wxTextCtrl::Clear();
+    links_.clear();
+    runs_.clear();
+    if (font_ && GetFont() != *font_)
+        SetFont(*font_);
+}
+
+void HyperTextWindow::AppendMarkup(const char *text, long first, std::string &out)
+{
+    ::AppendMarkup(text, first, out, links_);
+}
+
+void HyperTextWindow::ColourSyntax(const std::string &text, long base) { ::ColourSyntax(text, base, runs_); }
+
+void HyperTextWindow::StyleLinks(size_t from)
+{
+    const long last = GetLastPosition();
+    for (size_t i = from; i < links_.size(); ++i) {
+        HyperLink &link = links_[i];
+        long column = 0, line = 0;
+        if (PositionToXY(link.start, &column, &line)) {
+            link.column = static_cast<int>(column);
+            link.line = static_cast<int>(line);
+        }
+        if (link.length > 0 && link.start + link.length <= last)
+            SetStyle(link.start, link.start + link.length, linkStyle_);
+    }
+}
+
+void HyperTextWindow::SetMarkup(const char *text)
+{
+    BeginUpdate();
+    ApplyBaseColours();
+    const long caret = GetInsertionPoint();
+    Clear();
+    std::string visible;
+    AppendMarkup(text, 0, visible);
+    ColourSyntax(visible, 0);
+    // Appending is much faster than setting the value of a long text.
+    if (!visible.empty())
+        AppendText(ToWx(visible.c_str()));
+    StyleLinks(0);
+    const long last = GetLastPosition();
+    for (const ColouredRun &run : runs_)
+        if (run.length > 0 && run.start + run.length <= last)
+            SetStyle(run.start, run.start + run.length, commentStyle_);
+    const long at = std::min(caret, last);
+    SetInsertionPoint(at);
+    ShowPosition(at);
+}
+
+void HyperTextWindow::WriteMarkup(const char *text)
+{
+    ApplyBaseColours();
+    if (!text || !*text)
+        return;
+    BeginUpdate();
+    // New text goes at the end, wherever a click has put the caret.
+    const long first = GetLastPosition();
+    const size_t from = links_.size();
+    std::string visible;
+    AppendMarkup(text, first, visible);
+    if (!visible.empty())
+        AppendText(ToWx(visible.c_str()));
+    StyleLinks(from);
+}
+
+const HyperLink *HyperTextWindow::LinkAt(long position) const
+{
+    for (const HyperLink &link : links_)
+        if (link.start <= position && position < link.start + link.length)
+            return &link;
+    return nullptr;
+}
+
+void HyperTextWindow::ApplyAttributes(long first, const char *text, const unsigned char *attributes)
+{
+    if (!text || !attributes || first < 0)
+        return;
+    const long count = static_cast<long>(std::strlen(text));
+    const long last = GetLastPosition();
+    long i = 0;
+    while (i < count) {
+        long end = i + 1;
+        while (end < count && attributes[end] == attributes[i])
+            ++end;
+        const unsigned attribute = attributes[i];
+        if (attribute < kAttributeStyles && first + end <= last)
+            SetStyle(first + i, first + end, attributeStyles_[attribute]);
+        i = end;
+    }
+}
+
+void HyperTextWindow::WriteStyledLine(const char *text, const unsigned char *attributes)
+{
+    ApplyBaseColours();
+    if (!text || !*text)
+        return;
+    BeginUpdate();
+    const long first = GetLastPosition();
+    AppendText(ToWx(text));
+    ApplyAttributes(first, text, attributes);
+}
+
+void HyperTextWindow::ReplaceLine(int line, const char *text, const unsigned char *attributes)
+{
+    if (line < 0 || line >= GetNumberOfLines())
+        return;
+    const long start = XYToPosition(0, line);
+    const int length = GetLineLength(line);
+    if (start < 0 || length < 0)
+        return;
+    BeginUpdate();
+    ApplyBaseColours();
+    const long caret = GetInsertionPoint();
+    Replace(start, start + length, ToWx(text));
+    if (attributes)
+        ApplyAttributes(start, text, attributes);
+    const long at = std::min(caret, GetLastPosition());
+    SetInsertionPoint(at);
+    ShowPosition(at);
+}
+
+void HyperTextWindow::SetLineAttribute(int line, int attribute)
+{
+    if (attribute < 0 || attribute >= kAttributeStyles || line < 0 || line >= GetNumberOfLines())
+        return;
+    const long start = XYToPosition(0, line);
+    const int length = GetLineLength(line);
+    if (start < 0 || length <= 0)
+        return;
+    SetStyle(start, start + length, attributeStyles_[attribute]);
+}
+
+void HyperTextWindow::ScrollToLine(int line)
+{
+    if (line < 0 || line >= GetNumberOfLines())
+        return;
+    const long position = XYToPosition(0, line);
+    if (position < 0)
+        return;
+    SetInsertionPoint(position);
+    ShowPosition(position);
+}
+
+void HyperTextWindow::OnKeyDown(wxKeyEvent &event)
+{
+    const char *command = nullptr;
+    if (view_) {
+        switch (event.GetKeyCode()) {
+        case WXK_PAGEUP:
+        case WXK_NUMPAD_PAGEUP: command = view_->GetPageUpCommand(); break;
+        case WXK_PAGEDOWN:
+        case WXK_NUMPAD_PAGEDOWN: command = view_->GetPageDownCommand(); break;
+        case WXK_UP: command = view_->GetLineUpCommand(); break;
+        case WXK_DOWN: command = view_->GetLineDownCommand(); break;
+        default: break;
+        }
+    }
+    if (!command || !*command) {
+        event.Skip();
+        return;
+    }
+    // The command usually rewrites this very view: nothing of the window
+    // is used after it.
+    const String line(command);
+    Runner()->ExecuteInCommandView(line);
+}
+
+void HyperTextWindow::OnChar(wxKeyEvent &event) { event.Skip(); }
+
+void HyperTextWindow::OnSize(wxSizeEvent &event)
+{
+    event.Skip();
+    if (!view_)
+        return;
+    view_->SetVisibleLines(event.GetSize().GetHeight() / lineHeight_);
+    // The page is drawn again once the toolkit has finished its layout,
+    // once for the size events of one resize.
+    if (*view_->GetPageCommand() && !rerunPending_) {
+        rerunPending_ = true;
+        CallAfter(&HyperTextWindow::RerunPageCommand);
+    }
+}
+
+void HyperTextWindow::RerunPageCommand()
+{
+    rerunPending_ = false;
+    if (!view_ || !*view_->GetPageCommand())
+        return;
+    const String line(view_->GetPageCommand());
+    Runner()->ExecuteInCommandView(line);
+}
+
+void HyperTextWindow::OnText(wxCommandEvent &) {}
+
+void HyperTextWindow::OnTextUrl(wxTextUrlEvent &) {}
+
+void HyperTextWindow::OnTextMaxLen(wxCommandEvent &) {}
+
+void HyperTextWindow::OnMouseEvent(wxMouseEvent &event)
+{
+    event.Skip();
+    if (!event.LeftDown())
+        return;
+    // The hit test reads the text on the screen, which a pending update
+    // keeps detached.
+    EndUpdate();
+    long position = 0;
+    if (HitTest(event.GetPosition(), &position) != wxTE_HT_ON_TEXT)
+        return;
+    if (const HyperLink *link = LinkAt(position))
+        Runner()->QueueCommand(link->command);
+}
+
+void HyperTextWindow::OnContextMenu(wxContextMenuEvent &event)
+{
+    if (!view_)
+        return;
+    EndUpdate();
+    const wxPoint screen = event.GetPosition();
+    long position = 0;
+    if (screen == wxDefaultPosition) {
+        // From the keyboard: the line of the caret, the menu at the mouse.
+        position = GetInsertionPoint();
+    } else if (HitTest(ScreenToClient(screen), &position) == wxTE_HT_UNKNOWN) {
+        return;
+    }
+    long column = 0, line = 0;
+    if (!PositionToXY(position, &column, &line))
+        return;
+    String menu;
+    view_->GetContextMenu(static_cast<int>(line), static_cast<int>(column), menu);
+    contextMenuLine_ = static_cast<int>(line);
+    PopupCommandMenu(this, screen, menu);
+}
+
+void HyperTextWindow::OnMenuCommand(wxCommandEvent &event)
+{
+    if (view_)
+        view_->RunMenuItem(nullptr, contextMenuLine_, event.GetId() - kFirstMenuItemId);
+}
