@@ -21,7 +21,12 @@ public:
     Address jump;                   // the key
     Address table;                  // table of target addresses in the file
     GrowableArray<Address> targets; // each once, in the order found
-    int32_t entryCount = 0;         // entries of the table, when given
+    // Entries of the table: the count the user gave (countGiven), which
+    // bounds every read of the table, else the number of entries the last
+    // read took. The project file saves it, so that the table read when the
+    // project is loaded again is the same.
+    int32_t entryCount = 0;
+    bool countGiven = false;
     int32_t mode = 0;               // entry format named by the user: 0 "a4" .. 4 "o8"
 };
 

@@ -64,8 +64,9 @@ bool FileAnalyzer::ReadJumpTable(IndirectJump *jump, BinaryFile *file, const Ind
         known.insert(target.Value());
     // Only an indirect branch takes table targets: the walker gives such a
     // branch the targets of every record at its address, so a re-walk
-    // finds nothing new here.
-    WalkBranch *branch = walker.FindBranch(jump->jump);
+    // finds nothing new here. The walker's branches are those of its own
+    // file: a table of another file does not touch them.
+    WalkBranch *branch = walker.File() == file ? walker.FindBranch(jump->jump) : nullptr;
     if (branch && !(branch->flags & kWalkIndirect))
         branch = nullptr;
     std::unordered_set<uint64_t> branchKnown;
@@ -73,8 +74,11 @@ bool FileAnalyzer::ReadJumpTable(IndirectJump *jump, BinaryFile *file, const Ind
         for (Address target : branch->targets)
             branchKnown.insert(target.Value());
 
+    // A count the user gave bounds every read of the table.
+    if (limit <= 0 && jump->countGiven)
+        limit = jump->entryCount;
     Address entry = jump->table;
-    int32_t count = 0;
+    int32_t count = 0; // entries taken
     for (;;) {
         const Section *section = file->FindSectionByAddress(entry);
         if (!section || !(section->flags & (kSectRead | kSectWrite | kSectExecute)))
@@ -92,15 +96,18 @@ bool FileAnalyzer::ReadJumpTable(IndirectJump *jump, BinaryFile *file, const Ind
             changed = true;
         if (branch && branchKnown.insert(word).second && branch->targets.Append(target))
             changed = true;
+        ++count;
         Address following = entry + size;
         if (following < entry)
             break; // the table runs off the top of the address space
         entry = following;
         if (next && entry >= next->table)
             break;
-        if (limit > 0 && ++count >= limit)
+        if (limit > 0 && count >= limit)
             break;
     }
+    if (!jump->countGiven)
+        jump->entryCount = count;
     return true;
 }
 

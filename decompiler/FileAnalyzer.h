@@ -50,8 +50,10 @@ public:
     // file's processor has 8-byte pointers, else 4-byte ones, while an
     // entry lies in the file bytes of a mapped section and points into an
     // executable section, up to the next table's address (when `next` is
-    // given) and at most `limit` entries (0: no limit). Sets `changed` when
-    // a target was added. Always true.
+    // given) and at most `limit` entries (0: the count the record was given,
+    // if any, else no limit). A record without a given count keeps the
+    // number of entries the read took. Sets `changed` when a target was
+    // added. Always true.
     bool ReadJumpTable(IndirectJump *jump, BinaryFile *file, const IndirectJump *next, int32_t limit,
                        bool &changed);
     // Reads every table of the main file's indirect jumps, each up to the

@@ -128,6 +128,77 @@ TEST(ResolveIndirectJumps, TablesStopAtTheNextTable)
     EXPECT_FALSE(analyzer.ResolveIndirectJumps());
 }
 
+TEST(ReadJumpTable, AGivenCountBoundsEveryReadAndOtherwiseTheCountTakenIsKept)
+{
+    // Six code addresses in a row, then a 0. Three tables: at the first
+    // entry (given a count of 2, though the next table starts at the
+    // fourth), at the fourth and at the fifth.
+    CodeDataProgram p;
+    for (int i = 0; i < 6; ++i)
+        p.DataWord(kData + 4 * i, kBase + 0x10 * (i + 1));
+    BinaryFile &file = p.Open();
+    ScopedMainFile project(&file);
+    IndirectJump *given = file.symbols.indirectJumps.AddJump(Address(kBase + 0x40), Address(kData));
+    given->entryCount = 2;
+    given->countGiven = true;
+    IndirectJump *found = file.symbols.indirectJumps.AddJump(Address(kBase + 0x80), Address(kData + 12));
+    IndirectJump *last = file.symbols.indirectJumps.AddJump(Address(kBase + 0x90), Address(kData + 16));
+    FileAnalyzer analyzer;
+    analyzer.walker.SetFile(&file);
+
+    // The whole-file resolution passes no limit: the given count still
+    // bounds the first table; the others run to the next table or the end
+    // of the code addresses, and keep how many entries they took.
+    EXPECT_TRUE(analyzer.ResolveIndirectJumps());
+    EXPECT_EQ(Targets(given), (std::vector<uint64_t>{kBase + 0x10, kBase + 0x20}));
+    EXPECT_EQ(given->entryCount, 2);
+    EXPECT_EQ(Targets(found), (std::vector<uint64_t>{kBase + 0x40}));
+    EXPECT_EQ(found->entryCount, 1);
+    EXPECT_FALSE(found->countGiven);
+    EXPECT_EQ(Targets(last), (std::vector<uint64_t>{kBase + 0x50, kBase + 0x60}));
+    EXPECT_EQ(last->entryCount, 2);
+
+    // Read alone, with neither a next table nor a limit (as a replayed
+    // table is, before the tables behind it are known), the table would
+    // take the next table's entries; with the count it kept, it takes the
+    // same entries again.
+    bool changed = false;
+    IndirectJump unbounded{Address(kBase + 0x80), Address(kData + 12)};
+    analyzer.ReadJumpTable(&unbounded, &file, nullptr, 0, changed);
+    EXPECT_EQ(unbounded.targets.Count(), 3);
+    IndirectJump replayed{Address(kBase + 0x80), Address(kData + 12)};
+    replayed.entryCount = found->entryCount;
+    replayed.countGiven = true;
+    analyzer.ReadJumpTable(&replayed, &file, nullptr, 0, changed);
+    EXPECT_EQ(Targets(&replayed), Targets(found));
+}
+
+TEST(ReadJumpTable, ATableOfAnotherFileLeavesTheWalkersBranchesAlone)
+{
+    // The walker is bound to one file; a table read for another file whose
+    // jump has the same address as one of the walker's indirect branches.
+    CodeDataProgram main;
+    main.Code(kBase + 0x40, Join({0xFF, 0x24, 0x85}, Le32(kData)));
+    main.DataWord(kData, kBase + 0x60);
+    main.Code(kBase + 0x60, {0xC3});
+    BinaryFile &mainFile = main.Open();
+    CodeDataProgram other;
+    other.DataWord(kData + 0x10, kBase + 0x70);
+    BinaryFile &otherFile = other.Open();
+    FileAnalyzer analyzer;
+    analyzer.walker.SetFile(&mainFile);
+    analyzer.walker.Walk(Address(kBase + 0x40));
+    const WalkBranch *branch = analyzer.walker.FindBranch(Address(kBase + 0x40));
+    ASSERT_NE(branch, nullptr);
+    const int before = branch->targets.Count();
+
+    IndirectJump jump{Address(kBase + 0x40), Address(kData + 0x10)};
+    bool changed = false;
+    analyzer.ReadJumpTable(&jump, &otherFile, nullptr, 0, changed);
+    EXPECT_EQ(Targets(&jump), (std::vector<uint64_t>{kBase + 0x70}));
+    EXPECT_EQ(branch->targets.Count(), before);
+}
+
 TEST(ResolveIndirectJumps, RecordsAtDirectJumpsAndSharedAddressesReachAFixedPoint)
 {
     // jmp 0x10040 at kBase; at kBase+0x40 jmp dword [eax*4+kData], whose
