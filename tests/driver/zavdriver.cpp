@@ -27,6 +27,8 @@
 //                   ("type:title"), as a host does on a right click; prints
 //                   the action's answer and what it wrote, as for a
 //                   command line ("no view" when there is none)
+//   %hide-status    print no status block from now on (for scripts about
+//                   what commands show after a file's long analysis)
 // The host has a registered command view named "cmd:CommandView", as a
 // graphical host has.
 //
@@ -143,6 +145,7 @@ int main(int argc, char **argv)
 
     bool throughHook = false;
     bool maskElapsed = false;
+    bool hideStatus = false;
     EchoCommand *echo = nullptr; // kept for the run, like every command
     // What the caller's stream, the views, the status and the error hook
     // received for the line just run.
@@ -152,7 +155,8 @@ int main(int argc, char **argv)
             PrintBlock(("view " + record->spec + ":").c_str(), record->text);
             PrintBlock(("ops " + record->spec + ":").c_str(), record->ops);
         }
-        PrintBlock("status:", maskElapsed ? MaskElapsed(app->Status()) : app->Status());
+        if (!hideStatus)
+            PrintBlock("status:", maskElapsed ? MaskElapsed(app->Status()) : app->Status());
         if (ReportedErrorCount() > 0)
             std::printf("errors: %d, last: %s\n", ReportedErrorCount(), LastReportedError());
     };
@@ -198,6 +202,9 @@ int main(int argc, char **argv)
                 const bool result = hyper ? hyper->RunMenuItem(nullptr, row, item) : list->RunMenuItem(row, item);
                 std::printf("result: %s\n", result ? "true" : "false");
                 printRecords("");
+            } else if (!std::strcmp(directive, "hide-status")) {
+                hideStatus = true;
+                std::puts("ok");
             } else if (!std::strncmp(directive, "show-file ", 10)) {
                 FILE *file = std::fopen(directive + 10, "rb");
                 if (!file) {
