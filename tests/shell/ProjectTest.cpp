@@ -214,50 +214,37 @@ TEST_F(ProjectTest, WritesTheExactFileForms)
                               "  }\n\n}\n\n");
 }
 
-// Stands in for the jump-table command: succeeds for the jump 0x1 only.
-class JumpTableStandIn : public FakeRecordingCommand {
-public:
-    JumpTableStandIn() : FakeRecordingCommand("jumptbls", "JumpTables") {}
-    bool Execute(char *arguments, Workspace &workspace) override
-    {
-        FakeRecordingCommand::Execute(arguments, workspace);
-        return std::string(arguments).find("-j 0x1 ") != std::string::npos;
-    }
-};
-
 TEST_F(ProjectTest, StoredJumpTablesThatWereNotReplayedSurviveASave)
 {
     project().AddFile(new BinaryFile("/bin/prog"));
     const std::string replayed = "jumptbls -z -j 0x1 -t 0x2 -m a4 -n 1 -f /bin/prog";
-    const std::string refused = "jumptbls -z -j 0x3 -t 0x4 -m o2 -n 9 -f /bin/prog";
+    // Names a file the project does not hold: its replay fails.
+    const std::string refused = "jumptbls -z -j 0x3 -t 0x4 -m o2 -n 9 -f /bin/other";
+    // The replayed line as its file's table writes it.
+    const std::string fromTable = "jumptbls -z -j 0x00000001 -t 0x00000002 -m a4 -n 1 -f /bin/prog";
     project().AddPatch("JumpTables", replayed.c_str());
     project().AddPatch("JumpTables", refused.c_str());
     const std::string path = Path("jt.zpj");
     const std::string head = "Files {\nopen -z /bin/prog\n}\n\nPatches {\n  At JumpTables {\n";
     const std::string tail = "  }\n\n}\n\n";
 
-    // The jump-table command as built today fails every line: all are kept.
-    project().RunSection("JumpTables");
+    // Not replayed yet: both lines are kept as they were read.
     ASSERT_TRUE(project().Write(path.c_str()));
     EXPECT_EQ(ReadFile(path), head + "     " + replayed + "\n     " + refused + "\n" + tail);
 
     // A line replayed with success lives in its file's table, which is
     // written instead; the one that failed is kept unchanged.
-    {
-        JumpTableStandIn command;
-        project().RunSection("JumpTables");
-        EXPECT_EQ(command.seen.size(), 2u);
-    }
+    project().RunSection("JumpTables");
     ASSERT_TRUE(project().Write(path.c_str()));
-    EXPECT_EQ(ReadFile(path), head + "     " + refused + "\n" + tail);
+    EXPECT_EQ(ReadFile(path), head + "     " + fromTable + "\n     " + refused + "\n" + tail);
 
-    // Read back and saved again, the kept line is neither lost nor doubled.
+    // Read back and saved again, neither line is lost or doubled.
     project().Clear();
     ASSERT_TRUE(project().Read(path.c_str()));
     project().AddFile(new BinaryFile("/bin/prog"));
     project().RunSection("JumpTables");
     ASSERT_TRUE(project().Write(path.c_str()));
-    EXPECT_EQ(ReadFile(path), head + "     " + refused + "\n" + tail);
+    EXPECT_EQ(ReadFile(path), head + "     " + fromTable + "\n     " + refused + "\n" + tail);
 }
 
 TEST_F(ProjectTest, WriteFailuresAreReported)
