@@ -122,6 +122,18 @@ bool ListsTarget(const IndirectJumpTable &table, Address jump, Address target)
     return false;
 }
 
+// The record of the jump or call at `jump` whose table address is `table`,
+// or none.
+IndirectJump *RecordWithTable(const IndirectJumpTable &table, Address jump, Address tableAddress)
+{
+    for (AddrLocation *at = table.Find(jump); at; at = at->chain) {
+        IndirectJump *record = static_cast<IndirectJump *>(at->data);
+        if (record && record->table == tableAddress)
+            return record;
+    }
+    return nullptr;
+}
+
 // What the four address commands do after their common checks.
 enum class Annotation { kCodeLabel, kProc, kProcDest, kComment };
 
@@ -193,10 +205,17 @@ bool AnnotateAddress(Annotation what, const char *command, const char *section, 
         case Annotation::kProcDest:
             AddUserProcEntry(symbols, destination, text);
             // A call already known to lead there (a stored jump table, or
-            // the decompiler's own finding) gets no second record.
-            if (!ListsTarget(symbols.indirectJumps, address, destination))
-                if (IndirectJump *jump = symbols.indirectJumps.AddJump(address, destination))
+            // the decompiler's own finding) gets no second record. A saved
+            // call destination comes back from the project's jump tables
+            // as a record whose table address is the destination, before
+            // this line is replayed: that record takes the destination.
+            if (!ListsTarget(symbols.indirectJumps, address, destination)) {
+                IndirectJump *jump = RecordWithTable(symbols.indirectJumps, address, destination);
+                if (!jump)
+                    jump = symbols.indirectJumps.AddJump(address, destination);
+                if (jump)
                     jump->AddTarget(destination);
+            }
             break;
         case Annotation::kComment: symbols.AddComment(address, text.c_str()); break;
         }
