@@ -686,16 +686,48 @@ void ELFFile::ReadImports(const ElfSectionHeader &rel)
     uint64_t end = rel.sh_offset + rel.sh_size;
     if (end < rel.sh_offset || end > fileSize)
         end = fileSize;
+    if (rel.sh_offset >= end || end - rel.sh_offset < relocationSize)
+        return;
+
+    // The relocations, and the symbol records they can name, are read in
+    // one piece each (neither goes past the end of the file).
+    ElfTextBuffer relocations, records;
+    if (!LoadTable(rel.sh_offset, end - rel.sh_offset, relocations))
+        return;
+    const uint64_t recordsAt = symbolSection.sh_offset;
+    uint64_t recordBytes = 0; // bytes of `records` read from the file
+    if (recordsAt < fileSize) {
+        recordBytes = fileSize - recordsAt;
+        if (symbolSection.sh_size < recordBytes && recordBytes - symbolSection.sh_size > recordSize)
+            recordBytes = symbolSection.sh_size + recordSize;
+        if (!LoadTable(recordsAt, recordBytes, records))
+            recordBytes = 0;
+    }
+
+    const bool big = bigEndian != 0;
+    const int word = is32_ ? 4 : 8;
     ElfRelocation relocation;
     ElfSymbol symbol;
     for (uint64_t at = rel.sh_offset; at < end && end - at >= relocationSize; at += rel.sh_entsize) {
-        SeekTo(at);
-        ReadRelocation(relocation);
+        const uint8_t *bytes = reinterpret_cast<const uint8_t *>(relocations.data()) + (at - rel.sh_offset);
+        relocation.r_offset = FieldAt(bytes, word, big);
+        if (is32_) {
+            const uint32_t info = static_cast<uint32_t>(FieldAt(bytes + 4, 4, big));
+            relocation.type = info & 0xFF;
+            relocation.symbol = info >> 8;
+        } else {
+            const uint64_t info = FieldAt(bytes + 8, 8, big);
+            relocation.type = static_cast<uint32_t>(info);
+            relocation.symbol = static_cast<uint32_t>(info >> 32);
+        }
+        // The record must lie inside the symbol section's extent and
+        // wholly inside the file.
         uint64_t symbolAt = static_cast<uint64_t>(relocation.symbol) * symbolSection.sh_entsize;
-        if (symbolAt >= symbolSection.sh_size || !InFile(symbolSection.sh_offset + symbolAt, recordSize))
+        if (symbolAt >= symbolSection.sh_size || symbolAt >= recordBytes || recordBytes - symbolAt < recordSize)
             continue;
-        SeekTo(symbolSection.sh_offset + symbolAt);
-        ReadSymbol(symbol, strings);
+        DecodeSymbol(reinterpret_cast<const uint8_t *>(records.data()) + symbolAt, symbol);
+        symbol.name.Clear();
+        NameAt(strings.Text(), strings.stringSize, symbol.st_name, symbol.name);
         if (symbol.name.IsEmpty())
             continue;
         // In a relocatable object, relocations against the object's own
