@@ -82,7 +82,7 @@ private:
 };
 
 // Bytes the heap has handed out and not taken back (mapped arena chunks
-// are not counted).
+// and mapped file buffers are not counted).
 size_t HeapInUse()
 {
     struct mallinfo2 info = mallinfo2();
@@ -123,8 +123,9 @@ void BM_LoadManySymbols(benchmark::State &state)
     state.counters["symbols_per_s"] =
         benchmark::Counter(static_cast<double>(kSymbolCount), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["names"] = labels;
-    // Heap bytes the loaded file holds; the arenas' 2 MiB chunks are mapped
-    // apart from the heap and show only in the peak resident size.
+    // Heap bytes the loaded file holds; the arenas' 2 MiB chunks and the
+    // string tables of 256 KiB or more are mapped apart from the heap and
+    // show only in the peak resident size.
     state.counters["heap_MB"] = static_cast<double>(heldAfterLoad) / (1024.0 * 1024.0);
     state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }

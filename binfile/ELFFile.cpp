@@ -113,7 +113,7 @@ bool ELFFile::SeekTo(uint64_t offset)
 
 uint64_t ELFFile::ReadWord() { return is32_ ? ReadU32() : ReadU64(); }
 
-const char *ELFFile::NameText(const std::vector<char> &table, uint64_t size, uint64_t offset)
+const char *ELFFile::NameText(const ElfTextBuffer &table, uint64_t size, uint64_t offset)
 {
     if (table.empty() || offset >= size || offset >= table.size())
         return nullptr;
@@ -124,7 +124,7 @@ const char *ELFFile::NameText(const std::vector<char> &table, uint64_t size, uin
     return start;
 }
 
-bool ELFFile::NameAt(const std::vector<char> &table, uint64_t size, uint64_t offset, String &out)
+bool ELFFile::NameAt(const ElfTextBuffer &table, uint64_t size, uint64_t offset, String &out)
 {
     const char *text = NameText(table, size, offset);
     if (!text)
@@ -133,25 +133,33 @@ bool ELFFile::NameAt(const std::vector<char> &table, uint64_t size, uint64_t off
     return true;
 }
 
-bool ELFFile::LoadTable(uint64_t offset, uint64_t size, std::vector<char> &out)
+bool ELFFile::LoadTable(uint64_t offset, uint64_t size, ElfTextBuffer &out)
 {
     out.clear();
     if (size == 0 || offset >= fileSize)
         return false;
     uint64_t available = fileSize - offset;
     uint64_t count = size < available ? size : available;
-    out.assign(static_cast<size_t>(count) + kSpareBytes, 0);
+    // The bytes are read straight into the buffer: only what the read does
+    // not fill, and the spare bytes, are cleared.
+    out.resize(static_cast<size_t>(count) + kSpareBytes);
     SeekTo(offset);
     uint32_t got = Read(out.data(), static_cast<uint32_t>(count));
-    if (got < count)
-        std::memset(out.data() + got, 0, static_cast<size_t>(count - got));
+    if (got > count)
+        got = static_cast<uint32_t>(count);
+    std::memset(out.data() + got, 0, static_cast<size_t>(count - got) + kSpareBytes);
     return true;
 }
 
 void ELFFile::LoadStrings(ElfSymbolTableInfo &tables)
 {
-    if (tables.stringSize != 0)
-        LoadTable(tables.stringOffset, tables.stringSize, tables.strings);
+    if (tables.stringSize == 0)
+        return;
+    auto strings = std::make_shared<ElfTextBuffer>();
+    if (LoadTable(tables.stringOffset, tables.stringSize, *strings))
+        tables.strings = std::move(strings);
+    else
+        tables.strings.reset();
 }
 
 void ELFFile::ReadFileHeader(ElfHeader &h)
@@ -238,7 +246,7 @@ void ELFFile::ReadSymbol(ElfSymbol &symbol, const ElfSymbolTableInfo &tables)
     Read(record, is32_ ? kElfSymbolSize32 : kElfSymbolSize64);
     DecodeSymbol(record, symbol);
     symbol.name.Clear();
-    NameAt(tables.strings, tables.stringSize, symbol.st_name, symbol.name);
+    NameAt(tables.Text(), tables.stringSize, symbol.st_name, symbol.name);
 }
 
 void ELFFile::ReadRelocation(ElfRelocation &relocation)
@@ -580,6 +588,18 @@ void ELFFile::ReadSymbols()
     // (an entry size is at most 64 KiB, so a block holds at least one).
     const uint64_t perBlock = stride < kSymbolBlockBytes ? kSymbolBlockBytes / stride : 1;
     std::vector<uint8_t> block(static_cast<size_t>(perBlock * stride));
+    // Room for a label per entry that the file holds, and no more than its
+    // string table can name (each name takes two bytes at least).
+    uint64_t entries = size / stride;
+    const uint64_t available = staticTables_.symbolOffset < fileSize ? (fileSize - staticTables_.symbolOffset) / stride : 0;
+    if (entries > available)
+        entries = available;
+    if (entries > staticTables_.stringSize / 2)
+        entries = staticTables_.stringSize / 2;
+    symbols.ReserveLabels(static_cast<int>(entries < 0x7FFFFFFF ? entries : 0x7FFFFFFF));
+    // Names taken as the file spells them point into the string table,
+    // which the symbol table keeps for as long as it lives.
+    symbols.names.Keep(staticTables_.strings);
     SymbolScratch scratch;
     uint64_t done = 0;
     while (done < size) {
@@ -604,7 +624,7 @@ void ELFFile::TakeSymbol(const uint8_t *record, SymbolScratch &scratch)
 {
     ElfSymbol &symbol = scratch.symbol;
     DecodeSymbol(record, symbol);
-    const char *name = NameText(staticTables_.strings, staticTables_.stringSize, symbol.st_name);
+    const char *name = NameText(staticTables_.Text(), staticTables_.stringSize, symbol.st_name);
     // An empty name counts as none (the FILE symbol that ends the linker's
     // local symbols has one).
     if (!name || !*name || std::strcmp(name, "gcc2_compiled.") == 0)
@@ -622,15 +642,21 @@ void ELFFile::TakeSymbol(const uint8_t *record, SymbolScratch &scratch)
         return;
     // "name@@VERSION" is the default version of a symbol: the version is
     // dropped. A single "@" (a non-default version) stays.
+    bool inTable = true; // the name is the string table's own text
     if (const char *at = std::strstr(name, "@@")) {
         scratch.cut.assign(name, static_cast<size_t>(at - name));
         name = scratch.cut.c_str();
+        inTable = false;
     }
     if (name[0] == '_' && name[1] == 'Z') {
         DemangleName(name, scratch.demangled);
-        name = scratch.demangled.c_str();
+        if (scratch.demangled != name) {
+            name = scratch.demangled.c_str();
+            inTable = false;
+        }
     }
-    Label *label = symbols.AddLabel(Address(symbol.st_value), name);
+    Label *label = inTable ? symbols.AddLabelNamedByKeptText(Address(symbol.st_value), name)
+                           : symbols.AddLabel(Address(symbol.st_value), name);
     if (label)
         label->flags |= type == kSttFunc ? Label::kEntry : Label::kData;
 }
@@ -660,16 +686,48 @@ void ELFFile::ReadImports(const ElfSectionHeader &rel)
     uint64_t end = rel.sh_offset + rel.sh_size;
     if (end < rel.sh_offset || end > fileSize)
         end = fileSize;
+    if (rel.sh_offset >= end || end - rel.sh_offset < relocationSize)
+        return;
+
+    // The relocations, and the symbol records they can name, are read in
+    // one piece each (neither goes past the end of the file).
+    ElfTextBuffer relocations, records;
+    if (!LoadTable(rel.sh_offset, end - rel.sh_offset, relocations))
+        return;
+    const uint64_t recordsAt = symbolSection.sh_offset;
+    uint64_t recordBytes = 0; // bytes of `records` read from the file
+    if (recordsAt < fileSize) {
+        recordBytes = fileSize - recordsAt;
+        if (symbolSection.sh_size < recordBytes && recordBytes - symbolSection.sh_size > recordSize)
+            recordBytes = symbolSection.sh_size + recordSize;
+        if (!LoadTable(recordsAt, recordBytes, records))
+            recordBytes = 0;
+    }
+
+    const bool big = bigEndian != 0;
+    const int word = is32_ ? 4 : 8;
     ElfRelocation relocation;
     ElfSymbol symbol;
     for (uint64_t at = rel.sh_offset; at < end && end - at >= relocationSize; at += rel.sh_entsize) {
-        SeekTo(at);
-        ReadRelocation(relocation);
+        const uint8_t *bytes = reinterpret_cast<const uint8_t *>(relocations.data()) + (at - rel.sh_offset);
+        relocation.r_offset = FieldAt(bytes, word, big);
+        if (is32_) {
+            const uint32_t info = static_cast<uint32_t>(FieldAt(bytes + 4, 4, big));
+            relocation.type = info & 0xFF;
+            relocation.symbol = info >> 8;
+        } else {
+            const uint64_t info = FieldAt(bytes + 8, 8, big);
+            relocation.type = static_cast<uint32_t>(info);
+            relocation.symbol = static_cast<uint32_t>(info >> 32);
+        }
+        // The record must lie inside the symbol section's extent and
+        // wholly inside the file.
         uint64_t symbolAt = static_cast<uint64_t>(relocation.symbol) * symbolSection.sh_entsize;
-        if (symbolAt >= symbolSection.sh_size || !InFile(symbolSection.sh_offset + symbolAt, recordSize))
+        if (symbolAt >= symbolSection.sh_size || symbolAt >= recordBytes || recordBytes - symbolAt < recordSize)
             continue;
-        SeekTo(symbolSection.sh_offset + symbolAt);
-        ReadSymbol(symbol, strings);
+        DecodeSymbol(reinterpret_cast<const uint8_t *>(records.data()) + symbolAt, symbol);
+        symbol.name.Clear();
+        NameAt(strings.Text(), strings.stringSize, symbol.st_name, symbol.name);
         if (symbol.name.IsEmpty())
             continue;
         // In a relocatable object, relocations against the object's own

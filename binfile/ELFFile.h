@@ -85,14 +85,14 @@ private:
     uint64_t ReadWord();
     // Loads `size` bytes at `offset` with 4 NUL bytes behind them; the part
     // beyond the end of the file is not loaded. False when nothing was.
-    bool LoadTable(uint64_t offset, uint64_t size, std::vector<char> &out);
+    bool LoadTable(uint64_t offset, uint64_t size, ElfTextBuffer &out);
     // Loads the string table of `tables` when its size is nonzero.
     void LoadStrings(ElfSymbolTableInfo &tables);
     // The text at `offset` of a loaded table of `size` bytes, cut at the
     // table's end when it has no NUL before it.
-    static bool NameAt(const std::vector<char> &table, uint64_t size, uint64_t offset, String &out);
+    static bool NameAt(const ElfTextBuffer &table, uint64_t size, uint64_t offset, String &out);
     // The same text in place in the table, or null when there is none.
-    static const char *NameText(const std::vector<char> &table, uint64_t size, uint64_t offset);
+    static const char *NameText(const ElfTextBuffer &table, uint64_t size, uint64_t offset);
     // The fixed fields of one symbol record (its bytes in the file's byte
     // order and class layout); the name is left as it was.
     void DecodeSymbol(const uint8_t *record, ElfSymbol &symbol) const;
@@ -116,7 +116,7 @@ private:
     bool headersRead_ = false;
     bool is32_ = true;
     std::vector<ElfProgramHeader> programHeaders_;
-    std::vector<char> sectionNames_; // the section-name table, 4 spare NULs
+    ElfTextBuffer sectionNames_;    // the section-name table, 4 spare NULs
     uint64_t sectionNamesSize_ = 0;  // bytes of the section-name table loaded
     ElfHeader header_;
     std::vector<ElfSectionHeader> sectionHeaders_;

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "foundation/String.h"
+#include "foundation/UninitAllocator.h"
 
 // e_ident indexes and values.
 enum : int {
@@ -192,15 +194,24 @@ struct ElfRelocation {
     uint32_t symbol = 0; // symbol-table index
 };
 
+// The bytes of a table read from the file.
+using ElfTextBuffer = std::vector<char, UninitAllocator<char>>;
+
 // Where a symbol table and its string table lie, and the loaded strings.
 struct ElfSymbolTableInfo {
     uint32_t symbolOffset = 0; // file offset of the symbol table
     uint32_t stringOffset = 0; // file offset of the string table
     uint32_t symbolSize = 0;   // bytes of the symbol table
     uint32_t stringSize = 0;   // bytes of the string table
-    // The strings, loaded with 4 spare NUL bytes behind them; empty until
-    // loaded.
-    std::vector<char> strings;
+    // The strings, loaded with 4 spare NUL bytes behind them; none until
+    // loaded. Shared: the symbol table keeps the texts its names point into.
+    std::shared_ptr<const ElfTextBuffer> strings;
 
-    bool IsLoaded() const { return !strings.empty(); }
+    bool IsLoaded() const { return strings && !strings->empty(); }
+    // The loaded strings (an empty buffer when there are none).
+    const ElfTextBuffer &Text() const
+    {
+        static const ElfTextBuffer none;
+        return strings ? *strings : none;
+    }
 };

@@ -2,6 +2,7 @@
 // types, and the two fix-ups (type resolution, parameter placement).
 #include "binfile/SymbolTable.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -124,24 +125,46 @@ int SymbolTable::AddType(Type *type)
     return types.Count();
 }
 
-Label *SymbolTable::AddLabel(Address address, const char *name)
+Label *SymbolTable::NewLabel(Address address)
 {
     // Readers make a label per symbol of the file: they come from the
     // table's arena, and the table destroys them itself.
-    Label *label = nullptr;
     if (void *block = labelArena_.Allocate(sizeof(Label), alignof(Label))) {
-        label = new (block) Label(address);
+        Label *label = new (block) Label(address);
         label->ownedByTable = true;
         arenaLabels_.push_back(label);
-    } else {
-        label = new Label(address);
+        return label;
     }
+    return new Label(address);
+}
+
+Label *SymbolTable::AddNamedLabel(Address address, const char *name, bool keptText)
+{
+    Label *label = NewLabel(address);
     if (name && *name) {
-        label->name = AddName(name, label);
+        label->name = keptText ? names.AddKept(name, label) : AddName(name, label);
         label->linkageName = label->name;
     }
     AddSymbolAt(address, label);
     return label;
+}
+
+Label *SymbolTable::AddLabel(Address address, const char *name) { return AddNamedLabel(address, name, false); }
+
+Label *SymbolTable::AddLabelNamedByKeptText(Address address, const char *name)
+{
+    return AddNamedLabel(address, name, true);
+}
+
+void SymbolTable::ReserveLabels(int count)
+{
+    if (count <= 0)
+        return;
+    const size_t more = arenaLabels_.size() + static_cast<size_t>(count);
+    if (more > arenaLabels_.capacity())
+        arenaLabels_.reserve(more);
+    const int64_t names64 = static_cast<int64_t>(names.Count()) + count;
+    names.Reserve(names64 > INT32_MAX ? INT32_MAX : static_cast<int>(names64));
 }
 
 Label *SymbolTable::AddBranchLabel(Address address)

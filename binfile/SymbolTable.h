@@ -50,6 +50,13 @@ public:
     int AddType(Type *type);
     // A new label at the address, named when the name is given and not empty.
     Label *AddLabel(Address address, const char *name);
+    // The same, for a name whose text the name table keeps alive (see
+    // NameTable::Keep): a new name entry points at the text, not at a copy.
+    Label *AddLabelNamedByKeptText(Address address, const char *name);
+    // Makes room for `count` more named labels, so that a reader that knows
+    // how many symbols are coming does not grow the indexes step by step.
+    // Only a hint: adding works the same without it.
+    void ReserveLabels(int count);
     // An unnamed label entered only in the branch-label table.
     Label *AddBranchLabel(Address address);
     // An unnamed label at the target, whose address is recorded as a target
@@ -139,6 +146,8 @@ public:
 
 private:
     void Own(Symbol *symbol);
+    Label *NewLabel(Address address);
+    Label *AddNamedLabel(Address address, const char *name, bool keptText);
     void IndexTypes() const;
     void ForgetTypeIndex() const { typesIndexed_ = 0; typeByName_.clear(); typeById_.clear(); }
     void IndexFunctions() const;

@@ -105,44 +105,66 @@ uint32_t NameTable::FullHash(const char *name)
 
 int NameTable::Hash(const char *name) { return static_cast<int>(FullHash(name) % kBucketCount); }
 
-NameEntry **NameTable::Probe(const char *name, uint32_t hash) const
+NameTable::Slot *NameTable::Probe(const char *name, uint32_t hash) const
 {
     const uint32_t mask = slotCount_ - 1;
     for (uint32_t i = Spread(hash) & mask;; i = (i + 1) & mask) {
-        NameEntry **slot = &slots_[i];
-        if (!*slot || ((*slot)->FullHash() == hash && std::strcmp((*slot)->Text(), name) == 0))
+        Slot *slot = &slots_[i];
+        if (!slot->entry || (slot->hash == hash && std::strcmp(slot->entry->Text(), name) == 0))
             return slot;
     }
 }
 
-bool NameTable::GrowIndex()
+bool NameTable::Rehash(uint32_t size)
 {
-    uint32_t size = slotCount_ ? slotCount_ * 2 : kFirstIndexSize;
-    if (slotCount_ > (UINT32_MAX >> 2)) {
-        ReportError("out of memory");
-        return false;
-    }
     // Zero-filled: every slot starts free.
-    NameEntry **grown = static_cast<NameEntry **>(std::calloc(size, sizeof(NameEntry *)));
+    Slot *grown = static_cast<Slot *>(std::calloc(size, sizeof(Slot)));
     if (!grown) {
         ReportError("out of memory");
         return false;
     }
-    NameEntry **old = slots_;
+    Slot *old = slots_;
     uint32_t oldCount = slotCount_;
     slots_ = grown;
     slotCount_ = size;
     const uint32_t mask = size - 1;
     for (uint32_t k = 0; k < oldCount; ++k) {
-        if (!old[k])
+        if (!old[k].entry)
             continue;
-        uint32_t i = Spread(old[k]->FullHash()) & mask;
-        while (slots_[i])
+        uint32_t i = Spread(old[k].hash) & mask;
+        while (slots_[i].entry)
             i = (i + 1) & mask;
         slots_[i] = old[k];
     }
     std::free(old);
     return true;
+}
+
+bool NameTable::GrowIndex()
+{
+    if (slotCount_ > (UINT32_MAX >> 2)) {
+        ReportError("out of memory");
+        return false;
+    }
+    return Rehash(slotCount_ ? slotCount_ * 2 : kFirstIndexSize);
+}
+
+bool NameTable::Reserve(int names)
+{
+    if (names <= count_)
+        return true;
+    // Three quarters full at most, as when growing one step at a time.
+    const uint64_t need = static_cast<uint64_t>(names) * 4 / 3 + 1;
+    uint64_t size = slotCount_ ? slotCount_ : kFirstIndexSize;
+    while (size < need)
+        size *= 2;
+    if (size == slotCount_)
+        return true;
+    if (size > (UINT32_MAX >> 1) + 1ull) {
+        ReportError("out of memory");
+        return false;
+    }
+    return Rehash(static_cast<uint32_t>(size));
 }
 
 NameEntry *NameTable::Find(const char *name) const
@@ -151,16 +173,26 @@ NameEntry *NameTable::Find(const char *name) const
         name = "";
     if (count_ == 0)
         return nullptr;
-    return *Probe(name, FullHash(name));
+    return Probe(name, FullHash(name))->entry;
 }
 
-NameEntry *NameTable::Add(const char *name, void *item)
+NameEntry *NameTable::Add(const char *name, void *item) { return AddName(name, item, true); }
+
+NameEntry *NameTable::AddKept(const char *name, void *item) { return AddName(name, item, false); }
+
+void NameTable::Keep(std::shared_ptr<const void> block)
+{
+    if (block)
+        kept_.push_back(std::move(block));
+}
+
+NameEntry *NameTable::AddName(const char *name, void *item, bool copy)
 {
     if (!name)
         name = "";
     const uint32_t hash = FullHash(name);
     if (count_ > 0) {
-        if (NameEntry *entry = *Probe(name, hash)) {
+        if (NameEntry *entry = Probe(name, hash)->entry) {
             entry->AddItem(item);
             return entry;
         }
@@ -175,21 +207,27 @@ NameEntry *NameTable::Add(const char *name, void *item)
         ReportError("out of memory");
         return nullptr;
     }
-    // The entry, then its text.
-    const size_t length = std::strlen(name);
-    void *block = arena_.Allocate(sizeof(NameEntry) + length + 1, alignof(NameEntry));
+    // The entry, then its text (unless the text is kept elsewhere).
+    const size_t length = copy ? std::strlen(name) + 1 : 0;
+    void *block = arena_.Allocate(sizeof(NameEntry) + length, alignof(NameEntry));
     if (!block) {
         ReportError("out of memory");
         return nullptr;
     }
-    char *text = static_cast<char *>(block) + sizeof(NameEntry);
-    std::memcpy(text, name, length + 1);
+    const char *text = name;
+    if (copy) {
+        char *copied = static_cast<char *>(block) + sizeof(NameEntry);
+        std::memcpy(copied, name, length);
+        text = copied;
+    }
     NameEntry *entry = new (block) NameEntry(text, item, hash);
     if (!bucket->Append(entry)) {
         entry->~NameEntry();
         return nullptr;
     }
-    *Probe(name, hash) = entry;
+    Slot *slot = Probe(name, hash);
+    slot->entry = entry;
+    slot->hash = hash;
     ++count_;
     return entry;
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "foundation/GrowableArray.h"
 #include "foundation/RecordArena.h"
@@ -64,8 +66,9 @@ private:
 // its entries in the order their names were first added); look-ups go
 // through a second index that grows with the table, so a file with a
 // hundred thousand names finds each in a few probes. The table owns its
-// entries and their texts, kept side by side in its arena: pointers to
-// them stay valid until the table is destroyed.
+// entries and their texts, kept side by side in its arena (or, for names
+// added with AddKept, in blocks it keeps alive): pointers to them stay
+// valid until the table is destroyed.
 class NameTable {
 public:
     static constexpr int kBucketCount = 573;
@@ -84,27 +87,49 @@ public:
     // Files `item` under `name`, making the entry on first use. Returns the
     // entry (null when a new entry could not be stored).
     NameEntry *Add(const char *name, void *item);
+    // As Add, but a new entry takes `name` itself as its text instead of a
+    // copy: the text must live as long as the table (see Keep).
+    NameEntry *AddKept(const char *name, void *item);
+    // Keeps `block` (the texts that AddKept was or will be given) alive
+    // until the table is destroyed.
+    void Keep(std::shared_ptr<const void> block);
+
+    // Makes room in the look-up index for `names` names in all, so that
+    // filling the table up to there does not grow it step by step (a
+    // reader that knows how many names are coming says so first). False
+    // when the room could not be had; the table stays as it was.
+    bool Reserve(int names);
 
     // The entries of one bucket, or null while it is unused.
     const GrowableArray<NameEntry *> *Bucket(int index) const;
     // The number of distinct names.
     int Count() const { return count_; }
 
-private:
-public:
     // The full 32-bit hash of which Hash takes the remainder.
     static uint32_t FullHash(const char *name);
 
 private:
-    // The index slot holding `name`'s entry, or the free (null) slot where
-    // it would go.
-    NameEntry **Probe(const char *name, uint32_t hash) const;
+    // One place of the look-up index: an entry with its full hash beside
+    // it, so that probing and regrowing do not visit the entries.
+    struct Slot {
+        NameEntry *entry;
+        uint32_t hash;
+    };
+
+    // The index slot holding `name`'s entry, or the free slot (no entry)
+    // where it would go.
+    Slot *Probe(const char *name, uint32_t hash) const;
+    // Makes the index `size` slots (a power of two above the names filed).
+    bool Rehash(uint32_t size);
     // Doubles the index (or makes its first one); false when it cannot.
     bool GrowIndex();
+    // Add, with the name copied into the arena or taken as it is.
+    NameEntry *AddName(const char *name, void *item, bool copy);
 
     GrowableArray<NameEntry *> *buckets_[kBucketCount]; // null until used
-    NameEntry **slots_ = nullptr; // open-addressed index, a power of two in size
+    Slot *slots_ = nullptr;       // open-addressed index, a power of two in size
     RecordArena arena_;           // the entries, each followed by its text
+    std::vector<std::shared_ptr<const void>> kept_; // texts of AddKept
     uint32_t slotCount_ = 0;
     int count_ = 0;         // names filed
 };

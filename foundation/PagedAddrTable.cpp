@@ -4,14 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+
+#include "foundation/ReportError.h"
 
 const char *const kAddrTableDumpPath = "C:/temp/addrtbl.dmp";
-
-AddrTableSet::~AddrTableSet()
-{
-    for (int i = 0; i < count; ++i)
-        delete entries[i];
-}
 
 int AddrTableSet::LowerBound(uint64_t a) const
 {
@@ -45,8 +42,10 @@ void PagedAddrTable::Clear()
 {
     if (gDebugAddrTables)
         Dump();
-    for (AddrTableSet *page : index_)
-        delete page;
+    // The pages, the entries and their chains live in the arena: no
+    // destructor of theirs runs (the chain's would delete records one by
+    // one).
+    entries_.Release();
     index_.clear();
     lastKeys_.clear();
     pages_.Reset();
@@ -99,10 +98,16 @@ AddrTableSet *PagedAddrTable::FindCoveringPage(Address address) const
     return page;
 }
 
-// Makes an empty page at position `index` of the page list.
+// Makes an empty page at position `index` of the page list; null (after
+// "out of memory") when there is no memory for it.
 AddrTableSet *PagedAddrTable::InsertPageAt(int index)
 {
-    AddrTableSet *page = new AddrTableSet;
+    void *block = entries_.Allocate(sizeof(AddrTableSet), alignof(AddrTableSet));
+    if (!block) {
+        ReportError("out of memory");
+        return nullptr;
+    }
+    AddrTableSet *page = new (block) AddrTableSet;
     const int n = static_cast<int>(index_.size());
     pages_.InsertBefore(page, index < n ? index_[index] : nullptr);
     index_.insert(index_.begin() + index, page);
@@ -140,6 +145,8 @@ void PagedAddrTable::SplitPage(int index)
 {
     AddrTableSet *page = index_[index];
     AddrTableSet *lower = InsertPageAt(index);
+    if (!lower)
+        return;
     const int half = AddrTableSet::kCapacity / 2;
     const int rest = page->count - half;
     std::memcpy(lower->keys, page->keys, sizeof(uint64_t) * half);
@@ -153,6 +160,16 @@ void PagedAddrTable::SplitPage(int index)
     lastKeys_[index] = lower->LastKey();
 }
 
+AddrLocation *PagedAddrTable::NewEntry(Address address, void *data)
+{
+    void *block = entries_.Allocate(sizeof(AddrLocation), alignof(AddrLocation));
+    if (!block) {
+        ReportError("out of memory");
+        return nullptr;
+    }
+    return new (block) AddrLocation(address, data);
+}
+
 void PagedAddrTable::Insert(Address address, void *data)
 {
     const uint64_t a = address.Value();
@@ -160,19 +177,25 @@ void PagedAddrTable::Insert(Address address, void *data)
         const int pi = FindPageIndex(a);
         if (pi < 0) {
             // Above every entry, or the table is empty.
+            AddrLocation *entry = NewEntry(address, data);
+            if (!entry)
+                return;
             int last = static_cast<int>(index_.size()) - 1;
-            if (last < 0 || index_[last]->count >= AddrTableSet::kCapacity)
-                InsertPageAt(++last);
-            PutEntry(last, index_[last]->count, new AddrLocation(address, data));
+            if ((last < 0 || index_[last]->count >= AddrTableSet::kCapacity) && !InsertPageAt(++last))
+                return;
+            PutEntry(last, index_[last]->count, entry);
             break;
         }
         AddrTableSet *page = index_[pi];
         if (a < page->FirstKey()) {
             // In the gap before this page: first in it, or alone in a new
             // page before it when it is full.
-            if (page->count >= AddrTableSet::kCapacity)
-                InsertPageAt(pi);
-            PutEntry(pi, 0, new AddrLocation(address, data));
+            AddrLocation *entry = NewEntry(address, data);
+            if (!entry)
+                return;
+            if (page->count >= AddrTableSet::kCapacity && !InsertPageAt(pi))
+                return;
+            PutEntry(pi, 0, entry);
             break;
         }
         const int pos = page->LowerBound(a);
@@ -180,17 +203,25 @@ void PagedAddrTable::Insert(Address address, void *data)
         if (page->keys[pos] == a) {
             if (e->data == data)
                 return;
-            AddrLocation *record = new AddrLocation(address, data);
+            AddrLocation *record = NewEntry(address, data);
+            if (!record)
+                return;
             AddrLocation *tail = e->chainTail ? e->chainTail : e;
             tail->chain = record;
             e->chainTail = record;
             break;
         }
         if (page->count < AddrTableSet::kCapacity) {
-            PutEntry(pi, pos, new AddrLocation(address, data));
+            AddrLocation *entry = NewEntry(address, data);
+            if (!entry)
+                return;
+            PutEntry(pi, pos, entry);
             break;
         }
+        const size_t pages = index_.size();
         SplitPage(pi);
+        if (index_.size() == pages)
+            return; // no memory for the new page
     }
     if (gDebugAddrTables)
         Dump();

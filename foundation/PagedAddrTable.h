@@ -7,18 +7,20 @@
 #include <vector>
 
 #include "foundation/AddrTable.h"
+#include "foundation/RecordArena.h"
 
 // Where Dump appends its text.
 extern const char *const kAddrTableDumpPath;
 
 // One page of a PagedAddrTable: up to 256 entries in ascending address
 // order, linked through their list links (the first entry has no previous,
-// the last no next). Destroying a page destroys its entries.
+// the last no next). The page and its entries belong to the table's arena:
+// no destructor of theirs runs.
 class AddrTableSet : public TListItem<AddrTableSet> {
 public:
     static constexpr int kCapacity = 256;
 
-    ~AddrTableSet() override;
+    ~AddrTableSet() override = default;
 
     AddrLocation *First() const { return count ? entries[0] : nullptr; }
     AddrLocation *Last() const { return count ? entries[count - 1] : nullptr; }
@@ -38,7 +40,9 @@ public:
 // Ordered pages of at most 256 entries. A full page is split into two
 // halves of 128 when an address must go inside it; an address in the gap
 // before a page goes into that page. Page lookups bisect the page list and
-// remember the last page that covered a searched address.
+// remember the last page that covered a searched address. The pages, the
+// entries and the further records at an address come from the table's own
+// arena and go all together when the table is cleared or destroyed.
 class PagedAddrTable : public AddrTable {
 public:
     PagedAddrTable() = default;
@@ -77,9 +81,13 @@ private:
     AddrTableSet *InsertPageAt(int index);
     void PutEntry(int pageIndex, int pos, AddrLocation *entry);
     void SplitPage(int index);
+    // A new entry from the arena; null (after "out of memory") when there
+    // is no memory for it.
+    AddrLocation *NewEntry(Address address, void *data);
 
     TList<AddrTableSet> pages_;
     std::vector<AddrTableSet *> index_; // the pages again, for bisection
     std::vector<uint64_t> lastKeys_;    // each page's last address, bisected
     mutable int lastHit_ = -1;          // index of the last covering page
+    RecordArena entries_{2048};         // every page and AddrLocation of the table
 };

@@ -68,7 +68,18 @@ void UnmapLarge(void *block, size_t bytes)
 
 } // namespace
 
-RecordArena::~RecordArena()
+RecordArena::RecordArena(size_t firstChunkBytes)
+{
+    if (firstChunkBytes < 1024)
+        firstChunkBytes = 1024;
+    if (firstChunkBytes > kLargeChunkBytes)
+        firstChunkBytes = kLargeChunkBytes;
+    firstBytes_ = nextBytes_ = firstChunkBytes;
+}
+
+RecordArena::~RecordArena() { Release(); }
+
+void RecordArena::Release()
 {
     while (chunks_) {
         Chunk *chunk = chunks_;
@@ -78,6 +89,9 @@ RecordArena::~RecordArena()
         else
             std::free(chunk);
     }
+    cursor_ = limit_ = nullptr;
+    nextBytes_ = firstBytes_;
+    reserved_ = 0;
 }
 
 bool RecordArena::NewChunk(size_t need)
@@ -85,8 +99,11 @@ bool RecordArena::NewChunk(size_t need)
     if (need > SIZE_MAX / 2 - kLargeChunkBytes - kHeaderBytes)
         return false;
     size_t bytes = nextBytes_;
-    if (nextBytes_ < kLargeChunkBytes)
+    if (nextBytes_ < kLargeChunkBytes) {
         nextBytes_ *= 4;
+        if (nextBytes_ > kLargeChunkBytes)
+            nextBytes_ = kLargeChunkBytes;
+    }
     if (bytes < need + kHeaderBytes)
         bytes = need + kHeaderBytes;
     void *block = nullptr;

@@ -2,6 +2,7 @@
 #include "binfile/dwarf/ByteStream.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <unistd.h>
 
@@ -247,8 +248,20 @@ int64_t ByteStream::ReadSLEB128()
 
 void ByteStream::ReadBlock(uint8_t *buffer, uint64_t count)
 {
-    for (uint64_t i = 0; i < count; i++)
-        buffer[i] = (uint8_t)ReadU8();
+    // What the window holds is copied at once; the next byte beyond it is
+    // read as ReadU8 reads it (refilling the window, or failing as it does).
+    uint64_t i = 0;
+    while (i < count) {
+        if (position >= windowStart && position - windowStart < windowLength) {
+            uint64_t inWindow = windowLength - (position - windowStart);
+            uint64_t n = count - i < inWindow ? count - i : inWindow;
+            std::memcpy(buffer + i, window + (position - windowStart), n);
+            position += n;
+            i += n;
+            continue;
+        }
+        buffer[i++] = (uint8_t)ReadU8();
+    }
 }
 
 uint64_t ByteStream::ReadString(char *buffer, uint64_t capacity)

@@ -21,6 +21,7 @@
 #include "binfile/dwarf/DwarfMain.h"
 #include "binfile/dwarf/DwarfReader.h"
 #include "binfile/dwarf/DwarfRelocations.h"
+#include "foundation/UninitAllocator.h"
 
 namespace {
 
@@ -52,8 +53,9 @@ void DwarfReader::ReadLocLists()
     if (size / 8 == 0)
         return;
 
-    // The section's bytes, when the whole section lies in the file.
-    std::vector<uint8_t> bytes;
+    // The section's bytes, when the whole section lies in the file (read
+    // straight into the buffer, which is not cleared first).
+    std::vector<uint8_t, UninitAllocator<uint8_t>> bytes;
     {
         ByteStream *stream = DwarfOpenSectionStream(*sections, file, index, sh.sh_offset, size, nullptr);
         DwarfStreamPtr owner(stream);

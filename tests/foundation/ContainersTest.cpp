@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -194,49 +195,96 @@ TEST(NameTable, CollidingNamesShareABucketInOrder)
 TEST(NameTable, ManyNamesAreFoundAndBucketsKeepTheOrderOfFirstAdding)
 {
     // Enough names that the look-up index grows many times, including
-    // names that differ only in their last byte or in letter case.
+    // names that differ only in their last byte or in letter case; once
+    // grown step by step, once with room made ahead (part of it too little,
+    // then made again in the middle of the filling).
     const int kNames = 20000;
-    NameTable table;
-    std::vector<NameEntry *> entries;
-    std::vector<std::string> names;
-    for (int i = 0; i < kNames; ++i) {
-        names.push_back((i % 2 ? "Name_" : "name_") + std::to_string(i / 2));
-        entries.push_back(table.Add(names.back().c_str(), &entries));
-        ASSERT_NE(entries.back(), nullptr);
-    }
-    EXPECT_EQ(table.Count(), kNames);
-    for (int i = 0; i < kNames; ++i) {
-        ASSERT_EQ(table.Find(names[i].c_str()), entries[i]) << names[i];
-        EXPECT_STREQ(entries[i]->Text(), names[i].c_str());
-    }
-    EXPECT_EQ(table.Find("name_"), nullptr);
-    EXPECT_EQ(table.Find("name_10000"), nullptr);
-
-    // Adding a known name again files the item under the same entry.
-    int extra = 0;
-    EXPECT_EQ(table.Add(names[123].c_str(), &extra), entries[123]);
-    EXPECT_EQ(entries[123]->ItemCount(), 2);
-    EXPECT_EQ(table.Count(), kNames);
-
-    // Each bucket lists its names in the order they were first added.
-    std::unordered_map<const NameEntry *, int> order;
-    for (int i = 0; i < kNames; ++i)
-        order[entries[i]] = i;
-    int listed = 0;
-    for (int b = 0; b < NameTable::kBucketCount; ++b) {
-        const GrowableArray<NameEntry *> *bucket = table.Bucket(b);
-        if (!bucket)
-            continue;
-        int last = -1;
-        for (NameEntry *entry : *bucket) {
-            EXPECT_EQ(NameTable::Hash(entry->Text()), b);
-            int index = order.at(entry);
-            EXPECT_GT(index, last);
-            last = index;
-            ++listed;
+    for (int reserved : {0, 5000}) {
+        SCOPED_TRACE(reserved);
+        NameTable table;
+        std::vector<NameEntry *> entries;
+        std::vector<std::string> names;
+        if (reserved)
+            ASSERT_TRUE(table.Reserve(reserved));
+        for (int i = 0; i < kNames; ++i) {
+            if (reserved && i == kNames / 2)
+                ASSERT_TRUE(table.Reserve(kNames));
+            names.push_back((i % 2 ? "Name_" : "name_") + std::to_string(i / 2));
+            entries.push_back(table.Add(names.back().c_str(), &entries));
+            ASSERT_NE(entries.back(), nullptr);
         }
+        EXPECT_EQ(table.Count(), kNames);
+        for (int i = 0; i < kNames; ++i) {
+            ASSERT_EQ(table.Find(names[i].c_str()), entries[i]) << names[i];
+            EXPECT_STREQ(entries[i]->Text(), names[i].c_str());
+        }
+        EXPECT_EQ(table.Find("name_"), nullptr);
+        EXPECT_EQ(table.Find("name_10000"), nullptr);
+
+        // Adding a known name again files the item under the same entry.
+        int extra = 0;
+        EXPECT_EQ(table.Add(names[123].c_str(), &extra), entries[123]);
+        EXPECT_EQ(entries[123]->ItemCount(), 2);
+        EXPECT_EQ(table.Count(), kNames);
+
+        // Each bucket lists its names in the order they were first added.
+        std::unordered_map<const NameEntry *, int> order;
+        for (int i = 0; i < kNames; ++i)
+            order[entries[i]] = i;
+        int listed = 0;
+        for (int b = 0; b < NameTable::kBucketCount; ++b) {
+            const GrowableArray<NameEntry *> *bucket = table.Bucket(b);
+            if (!bucket)
+                continue;
+            int last = -1;
+            for (NameEntry *entry : *bucket) {
+                EXPECT_EQ(NameTable::Hash(entry->Text()), b);
+                int index = order.at(entry);
+                EXPECT_GT(index, last);
+                last = index;
+                ++listed;
+            }
+        }
+        EXPECT_EQ(listed, kNames);
+        EXPECT_TRUE(table.Reserve(10)); // less than it holds: nothing to do
+        EXPECT_EQ(table.Find(names[0].c_str()), entries[0]);
     }
-    EXPECT_EQ(listed, kNames);
+}
+
+// Names added with AddKept point at the caller's text, which the table
+// keeps alive through Keep; a name already filed keeps its first text.
+TEST(NameTable, KeptTextsAreNotCopiedAndLiveWithTheTable)
+{
+    auto block = std::make_shared<std::vector<char>>();
+    const std::string texts("alpha\0beta\0", 11);
+    block->assign(texts.begin(), texts.end());
+    const char *alpha = block->data();
+    const char *beta = block->data() + 6;
+    std::weak_ptr<std::vector<char>> watch = block;
+    int items[3];
+    {
+        NameTable table;
+        table.Keep(block);
+        table.Keep(nullptr); // nothing to keep
+        block.reset();
+        ASSERT_FALSE(watch.expired());
+        NameEntry *a = table.AddKept(alpha, &items[0]);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->Text(), alpha);
+        NameEntry *copied = table.Add("gamma", &items[1]);
+        NameEntry *b = table.AddKept(beta, &items[2]);
+        EXPECT_EQ(b->Text(), beta);
+        // The copied name and a kept one share the look-up rules.
+        EXPECT_EQ(table.Find("alpha"), a);
+        EXPECT_EQ(table.Find("beta"), b);
+        EXPECT_EQ(table.Find("gamma"), copied);
+        EXPECT_EQ(table.AddKept(beta, &items[0]), b);
+        EXPECT_EQ(b->ItemCount(), 2);
+        EXPECT_EQ(table.Add("alpha", &items[1]), a);
+        EXPECT_EQ(a->Text(), alpha);
+        EXPECT_STREQ(table.AddKept(nullptr, &items[0])->Text(), "");
+    }
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST(NameTable, ItemsBeyondTheFirstKeepTheirOrder)

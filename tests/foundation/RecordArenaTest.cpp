@@ -57,4 +57,40 @@ TEST(RecordArena, OversizedRequestsAndBadAlignments)
     EXPECT_EQ(arena.Allocate(SIZE_MAX - 4, 8), nullptr);
 }
 
+// A small first chunk grows fourfold up to the large chunk size; Release
+// gives everything back and the arena starts again from its first size.
+TEST(RecordArena, SmallFirstChunkAndRelease)
+{
+    RecordArena arena(2048);
+    ASSERT_NE(arena.Allocate(100, 8), nullptr);
+    EXPECT_EQ(arena.ReservedBytes(), 2048u);
+    for (int i = 0; i < 40; ++i)
+        ASSERT_NE(arena.Allocate(100, 8), nullptr);
+    EXPECT_EQ(arena.ReservedBytes(), 2048u + 8192u);
+    for (int round = 0; round < 2; ++round) {
+        size_t total = 0;
+        while (total < 3 * RecordArena::kLargeChunkBytes) {
+            uint8_t *p = static_cast<uint8_t *>(arena.Allocate(1000, 16));
+            ASSERT_NE(p, nullptr);
+            ASSERT_EQ(p[0] | p[999], 0);
+            p[0] = p[999] = 1;
+            total += 1000;
+        }
+        // No chunk beyond the large size: the reserve stays within one
+        // large chunk of what was used.
+        EXPECT_LT(arena.ReservedBytes(), total + 2 * RecordArena::kLargeChunkBytes);
+        arena.Release();
+        EXPECT_EQ(arena.ReservedBytes(), 0u);
+        ASSERT_NE(arena.Allocate(8, 8), nullptr);
+        EXPECT_EQ(arena.ReservedBytes(), 2048u);
+    }
+    // Sizes outside 1 KiB .. 2 MiB are taken as the nearest bound.
+    RecordArena tiny(1);
+    ASSERT_NE(tiny.Allocate(8, 8), nullptr);
+    EXPECT_EQ(tiny.ReservedBytes(), 1024u);
+    RecordArena huge(SIZE_MAX);
+    ASSERT_NE(huge.Allocate(8, 8), nullptr);
+    EXPECT_EQ(huge.ReservedBytes(), RecordArena::kLargeChunkBytes);
+}
+
 } // namespace

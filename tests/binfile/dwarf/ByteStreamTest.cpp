@@ -1,6 +1,7 @@
 // Tests of the byte stream and the memory decoders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -218,6 +219,36 @@ TEST_F(StreamTest, SequentialReadsAcrossWindows)
         same &= s->ReadU16() == (uint64_t)(bytes[i] | bytes[i + 1] << 8);
     EXPECT_TRUE(same);
     EXPECT_EQ(gFailures, 0);
+    ByteStream::Free(s);
+}
+
+// A block read copies whole windows at a time and gives what byte-by-byte
+// reads give: the bytes across window refills, then at the end of the
+// range a 0 and a failure for each byte it could not read, the position
+// standing at the end.
+TEST_F(StreamTest, BlocksAcrossWindowsAndPastTheEnd)
+{
+    std::vector<uint8_t> bytes(3 * ByteStream::kWindowSize + 5);
+    for (size_t i = 0; i < bytes.size(); i++)
+        bytes[i] = (uint8_t)(i * 13 + 1);
+    TempFile f(bytes);
+    const uint64_t size = bytes.size() - 1;
+    ByteStream *s = ByteStream::Create(f.file, 1, size, CountFailure);
+    s->ReadU8(); // part of the first window is in memory
+    std::vector<uint8_t> block(2 * ByteStream::kWindowSize + 3);
+    s->ReadBlock(block.data(), block.size());
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), bytes.begin() + 2));
+    EXPECT_EQ(s->Tell(), 1 + block.size());
+    EXPECT_EQ(gFailures, 0);
+
+    const uint64_t left = size - s->Tell();
+    std::vector<uint8_t> tail(left + 3, 0xEE);
+    s->ReadBlock(tail.data(), tail.size());
+    EXPECT_TRUE(std::equal(tail.begin(), tail.begin() + left, bytes.end() - left));
+    EXPECT_EQ(tail[left], 0);
+    EXPECT_EQ(tail[left + 2], 0);
+    EXPECT_EQ(gFailures, 3);
+    EXPECT_EQ(s->Tell(), size);
     ByteStream::Free(s);
 }
 
