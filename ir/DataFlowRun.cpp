@@ -133,9 +133,22 @@ int DataFlow::FindAddressTakenLocals()
 {
     if (!proc)
         return 0;
+    // Calls through a variable: the callee a location node, or a
+    // dereference of a cast of one, from the last node to the first.
     GrowableArray<ExprNode *> nodes;
-    proc->BuildCallTree(nodes);
-    GrowableArray<ExprNode *> noted;
+    for (BasicBlock *block : proc->blocks) {
+        if (!block)
+            continue;
+        for (Statement *s : block->statements) {
+            if (!s || s->kind != kStmtExpression || !s->expr || !s->expr->root)
+                continue;
+            GrowableArray<ExprNode *> inTree;
+            ExprNode::CollectNodes(s->expr->root, inTree);
+            for (ExprNode *n : inTree)
+                nodes.Append(n);
+        }
+    }
+    int noted = 0;
     for (int i = nodes.Count() - 1; i >= 0; --i) {
         ExprNode *n = nodes.Items()[i];
         if (!n || n->kind != kExprCall || !n->left)
@@ -144,36 +157,14 @@ int DataFlow::FindAddressTakenLocals()
         if (callee->kind == kExprLocation ||
             (callee->kind == kExprDeref && callee->left && callee->left->kind == kExprCast &&
              callee->left->left && callee->left->left->kind == kExprLocation))
-            noted.Append(n);
+            ++noted;
     }
-    if (noted.IsEmpty())
-        return 0;
-    // The frame computation that turns such callees into symbols is not
-    // part of the pipeline yet; a callee that became a symbol is recorded.
-    bool recorded = false;
-    for (ExprNode *call : noted) {
-        if (!call->left || call->left->kind != kExprSymbol || !call->left->payload.symbol)
-            continue;
-        for (BasicBlock *block : proc->blocks) {
-            if (!block)
-                continue;
-            for (Statement *s : block->statements) {
-                if (!s || !s->expr || !s->expr->root)
-                    continue;
-                GrowableArray<ExprNode *> inTree;
-                ExprNode::CollectNodes(s->expr->root, inTree);
-                bool holds = false;
-                for (ExprNode *m : inTree)
-                    holds = holds || m == call;
-                if (holds && proc->RecordCallDest(s->address, call->left->payload.symbol->GetAddress()))
-                    recorded = true;
-            }
-        }
-    }
-    if (!recorded)
-        return 0;
-    proc->flags |= kProcRestart;
-    return 1;
+    // The frame computation that turns such callees into symbols, and the
+    // recording of a resolved call's destination, are not part of the
+    // pipeline yet: nothing noted can have become a symbol, so nothing is
+    // recorded and the procedure is not restarted.
+    (void)noted;
+    return 0;
 }
 
 void DataFlow::SubstituteSingleUses()

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "binfile/Function.h"
+#include "foundation/Trace.h"
 #include "ir/ExprTree.h"
 #include "ir/Location.h"
 #include "tests/ir/DataFlowTestTools.h"
@@ -241,6 +243,59 @@ TEST_F(DataFlowPropagate, ReachingDefinitionsAndKills)
     // A part of a register takes only constants that fit it.
     EXPECT_EQ(df.RecordDef(R(al)->payload.location, C(0x100), nullptr), nullptr);
     EXPECT_NE(df.RecordDef(R(al)->payload.location, C(0xff), nullptr), nullptr);
+}
+
+// A load of an import slot becomes the imported function's symbol and goes
+// also where the register stays live; the store that follows ends the
+// definition (it was a load when recorded).
+TEST_F(DataFlowPropagate, ImportSlotLoadBecomesTheFunction)
+{
+    proc.outputRegs = RegSet({rax});
+    Variable slot(Address(0x5000));
+    Function imported(Address(0x6000));
+    slot.name = file.symbols.AddName("__imp__Foo", &slot);
+    imported.name = file.symbols.AddName("Foo", &imported);
+    ExprNode *symbol = N(kExprSymbol);
+    symbol->payload.symbol = &slot;
+    B({E(Set(R(rcx), N(kExprDeref, symbol))), E(Set(M(rdi), R(rcx))), E(Set(R(rax), R(rcx))), E(Ret())});
+    RunMode(kLevel9);
+    EXPECT_EQ(Text(), "__rcx = @zav 0x00006000@Foo@;\n__rdi = @zav 0x00006000@Foo@;\n__rax = __rcx;\nreturn;\n");
+}
+
+std::string gTrace;
+bool TraceOn() { return true; }
+void TraceTo(const char *text) { gTrace += text; }
+
+// Each mode writes its headings to the trace log in order.
+TEST_F(DataFlowPropagate, TraceHeadingsOfTheModes)
+{
+    proc.outputRegs = RegSet({rax});
+    TraceHook hook{TraceOn, TraceTo};
+    const TraceHook *saved = SetTraceHook(&hook);
+    auto headings = [] {
+        std::string out;
+        size_t at = 0;
+        while ((at = gTrace.find("-------", at)) != std::string::npos) {
+            size_t end = gTrace.find('\n', at);
+            out += gTrace.substr(at, end - at) + "|";
+            at = end;
+        }
+        return out;
+    };
+    B({E(Set(R(rcx), C(1))), E(Set(R(rax), R(rcx))), E(Ret())});
+    gTrace.clear();
+    RunMode(kTemps);
+    std::string temps = headings();
+    gTrace.clear();
+    RunMode(kLevel9);
+    std::string full = headings();
+    SetTraceHook(saved);
+    EXPECT_EQ(temps, "------- Output from Liveness Analysis --------|------- Before Dead Assignment Removal --------|"
+                     "------- Expression Propagation of temps --------|");
+    // Level 9 repeats while assignments go.
+    EXPECT_EQ(full, "------- Output from Liveness Analysis --------|------- Before Dead Assignment Removal --------|"
+                    "------- Output from Liveness Analysis --------|------- Before Dead Assignment Removal --------|"
+                    "------- Expression Propagation --------|");
 }
 
 } // namespace
