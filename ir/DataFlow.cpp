@@ -85,6 +85,9 @@ DataFlow::~DataFlow()
     for (int i = nodeDefs.Count() - 1; i >= 0; --i)
         delete nodeDefs.Items()[i];
     nodeDefs.Clear();
+    for (int i = assignments.Count() - 1; i >= 0; --i)
+        delete assignments.Items()[i];
+    assignments.Clear();
     delete wordPool_;
     delete headerPool_;
 }
@@ -147,6 +150,9 @@ void DataFlow::SizeLocationTable()
     frameBase = any ? static_cast<int32_t>(low) : 0;
 
     defs.assign(static_cast<size_t>(nLocs), nullptr);
+    touched_.clear();
+    memoryReaders_.clear();
+    readers_.assign(static_cast<size_t>(nLocs), {});
     // Sets handed out before die with the former word pool.
     if (wordPool_)
         ForgetSets();
@@ -295,8 +301,16 @@ void DataFlow::KillDef(int index)
 
 void DataFlow::ClearDefs()
 {
-    for (NodeDef *&def : defs)
-        def = nullptr;
+    // Only the indices given a definition since the last clear can hold
+    // one; a procedure of many temporaries and blocks clears in its own
+    // measure.
+    for (int index : touched_)
+        if (index >= 0 && index < static_cast<int>(defs.size()))
+            defs[static_cast<size_t>(index)] = nullptr;
+    touched_.clear();
+    // The readers' lists may keep entries of forgotten definitions: a
+    // kill checks what the index's definition reads before it forgets it.
+    memoryReaders_.clear();
 }
 
 NodeDef *DataFlow::AddDef(Location *location, ExprNode *value, Statement *statement)

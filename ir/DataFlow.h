@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "foundation/GrowableArray.h"
@@ -18,6 +20,7 @@ class PoolAllocator;
 class Proc;
 class Processor;
 class Statement;
+class Symbol;
 
 // A reaching definition: the location, the value assigned to it and the
 // statement that assigned it.
@@ -32,6 +35,39 @@ public:
     Location *location;
     ExprNode *value;
     Statement *statement;
+    std::vector<int> reads;   // location indices the value reads
+    bool readsMemory = false; // the value loads from memory
+    int depth = 1;            // levels of the value's tree
+};
+
+// A use of a location: where it is read.
+class Use {
+public:
+    Use(Location *location, BasicBlock *block, Statement *statement, ExprNode *node)
+        : location(location), block(block), statement(statement), node(node)
+    {
+    }
+    virtual ~Use() = default;
+
+    Location *location;
+    BasicBlock *block;
+    Statement *statement;
+    ExprNode *node;
+};
+
+// An assignment to a register or temporary: the statement holding it.
+class Assignment {
+public:
+    Assignment(Location *location, BasicBlock *block, Statement *statement, ExprNode *node)
+        : location(location), block(block), statement(statement), node(node)
+    {
+    }
+    virtual ~Assignment() = default;
+
+    Location *location;
+    BasicBlock *block;
+    Statement *statement;
+    ExprNode *node;
 };
 
 // The analysis of one procedure. The procedure makes a new one for each
@@ -104,6 +140,94 @@ public:
     // A new definition, owned by nodeDefs.
     NodeDef *AddDef(Location *location, ExprNode *value, Statement *statement);
 
+    // --- Propagation (DataFlowPropagate.cpp) ---
+    // Deepest tree a substitution may make: a run of hostile increments
+    // cannot build a chain deep enough to exhaust a recursive walk.
+    static constexpr int kMaxTreeDepth = 300;
+
+    // Makes `def` the index's reaching definition and notes what its value
+    // reads, so that a write of those locations can forget it.
+    void SetDef(int index, NodeDef *def);
+    // Forgets the definition at `defIndex` when `value` reads the location
+    // of `index`; true when it did.
+    bool KillDefsUsing(int index, const ExprNode *value, int defIndex);
+    // Forgets every reaching definition whose value reads the index.
+    void KillDefsReading(int index);
+    // Forgets every reaching definition whose value loads from memory.
+    void KillDefsReadingMemory();
+    // Forgets the index's definition and those reading it (a write).
+    void KillWrite(int index);
+    // What a call does to the reaching definitions until the callee's
+    // effects are known: every register's definition and every definition
+    // reading a register or memory is forgotten.
+    void KillForCall();
+    // Forgets every reaching definition (an untranslated instruction).
+    void KillAll();
+    // The definition of a written register or temporary: the index's
+    // definition and those reading it are forgotten; unless the value
+    // reads the location (any part of its register) or has effects of its
+    // own (a call, an increment, an assignment, a push or pop), it becomes
+    // the reaching definition. Answers it, or none.
+    NodeDef *RecordDef(Location *location, ExprNode *value, Statement *statement);
+    // The replacement for the register or temporary node `node` read by
+    // the statement (the node itself when it stays). `depth` is the
+    // node's level in its tree (root 1).
+    ExprNode *SubstituteUse(ExprNode *node, Statement *statement, int depth = 1);
+    // Replaces the register and temporary reads of the tree by their
+    // definitions' values, operands first; answers the new root. Write
+    // targets (assignment, increment and pop operands) are not reads.
+    ExprNode *SubstituteUses(ExprNode *tree, Statement *statement);
+    // Propagation through a call met in a statement: its reads are
+    // substituted, then the call's effects kill definitions; answers the
+    // node that replaces the call.
+    ExprNode *PropagateStatement(ExprNode *call, Statement *statement, bool rightOfAssignment);
+    // One block's statements in order (marks it visited).
+    void PropagateBlock(BasicBlock *block);
+    // Depth first from the entry block; a block with one predecessor
+    // starts from the simple definitions that predecessor ended with.
+    void PropagateForward();
+    // Whether a value may travel into a following block.
+    static bool IsSimpleValue(const ExprNode *value);
+    // Keeps only definitions of constants, symbols and addresses of
+    // symbols whose index is live after their defining statement.
+    void KeepLiveSimpleDefs();
+    // Substitutions made so far (rule 3 and 4 replacements).
+    uint64_t substitutions = 0;
+
+    // --- Imports (DataFlowRun.cpp) ---
+    // A dereference of an import-slot variable ("__imp__NAME", looking
+    // through casts and one address-of) whose function is found.
+    bool IsImportCall(ExprNode *node);
+    // The function NAME (the name without "__imp__") among the main file's
+    // labels and functions, else in the project's other files; the node
+    // becomes a symbol node of it. None when not found (the node stays).
+    Symbol *FindImportedProc(ExprNode *node, const char *name);
+
+    // --- Dead assignments (DataFlowDeadCode.cpp) ---
+    // Every expression statement assigning a register or temporary, blocks
+    // and statements in order; the caller owns the records.
+    void CollectAssignments(GrowableArray<Assignment *> &list);
+    // Every read of the location in the procedure (any register of its
+    // alias chain counts); the caller owns the records.
+    void FindUsesOf(Location *location, GrowableArray<Use *> &list);
+    // Removes assignments whose location nothing reads; with
+    // `stripCallResults` an unread call result keeps only the call.
+    // Answers whether anything changed. Only with flagRemoveUnused.
+    bool RemoveDeadAssignments(bool stripCallResults);
+
+    // --- The steps (DataFlowRun.cpp) ---
+    // Calls whose callee is a variable and became a symbol get their
+    // destination recorded; 1 (restart flag set) when one was new.
+    int FindAddressTakenLocals();
+    // The whole step in the object's mode; see DataFlowRun.cpp.
+    int Run();
+    // Single-use substitution over every block.
+    void SubstituteSingleUses();
+    // The two pipeline steps: a new object in the step's mode, its trace
+    // heading, Run. Answer Run's result.
+    static int PropagateTemps(Proc *proc);
+    static int PropagateExpressions(Proc *proc, int optLevel);
+
     // --- Liveness (DataFlowLiveness.cpp) ---
     // Clears the set references of the blocks and their statements, then
     // replaces the word pool ("proc.liveset") and the header pool
@@ -137,6 +261,7 @@ public:
     GrowableArray<NodeDef *> nodeDefs; // every definition made; owned
     Proc *proc;                    // the procedure analysed; not owned
     GrowableArray<ExprNode *> processedCalls; // calls whose pushes were collected
+    GrowableArray<Assignment *> assignments;  // renaming mode; owned
 
 private:
     // Replaces *pool by a new pool of that name and record size.
@@ -147,6 +272,16 @@ private:
     void SolveBlocks();
     void ComputeStatementLiveOut();
 
+    // The indices (and memory) a value reads, its depth and whether it has
+    // effects of its own.
+    void DescribeValue(const ExprNode *value, NodeDef &def, bool &effects) const;
+    // Kills what the statement's tree writes besides its root assignment.
+    void KillEffects(ExprNode *root, bool rootIsRecorded);
+
+    std::vector<int> touched_;                       // indices given a definition since ClearDefs
+    std::vector<std::vector<int>> readers_;          // per index: indices whose definitions may read it
+    std::vector<int> memoryReaders_;                 // indices whose definitions may load memory
+    std::unordered_map<BasicBlock *, std::vector<std::pair<int, NodeDef *>>> savedDefs_; // simple definitions at block ends
     Processor *processor_ = nullptr;  // of the procedure's file
     std::vector<int> registerIndex_;  // register number -> index of its alias root
     int64_t lowTemp_ = 0;             // temporaries of the noted range

@@ -1,0 +1,252 @@
+// DataFlow dead assignments: the assignments to registers and temporaries,
+// the reads of a location anywhere in the procedure, and the removal of
+// assignments nothing reads.
+//
+// A read, by index (any register of an alias chain reads the chain):
+//   location node            a read, unless it is the plain target of an
+//                            assignment or pop (a memory reference on the
+//                            left reads its register)
+//   f(...), f a procedure    f's input registers
+//   return without a value   the procedure's output registers
+//   variable symbol          its first storage place
+//   asm                      every register
+// Removal, per unread assignment x = v:
+//   x = f(...)  =>  f(...)   when call results are stripped
+//   x = v       =>  (empty)  unless the tree holds ++ --, a conditional
+//                            goto, a call, a select, push, pop or the
+//                            floating-point state operations
+#include <functional>
+
+#include "binfile/Symbol.h"
+#include "decompiler/BasicBlock.h"
+#include "decompiler/Proc.h"
+#include "ir/BitSet.h"
+#include "ir/DataFlow.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/Location.h"
+#include "ir/NestedListIterator.h"
+#include "ir/NodeSet.h"
+#include "ir/Statement.h"
+
+namespace {
+
+bool IsLocationNode(const ExprNode *node)
+{
+    return node && (node->kind == kExprLocation || node->kind == kExprParamLocation || node->kind == kExprTemp);
+}
+
+bool IsPlainTarget(const ExprNode *node)
+{
+    return IsLocationNode(node) &&
+           !(node->kind != kExprTemp && node->payload.location && (node->payload.location->flags & kLocMemory));
+}
+
+// Calls `read(index, node)` for every read of the tree (see above).
+void ForEachRead(const DataFlow &df, ExprNode *tree, const std::function<void(int, ExprNode *)> &read)
+{
+    if (!tree)
+        return;
+    std::vector<ExprNode *> stack{tree};
+    NodeSet seen;
+    while (!stack.empty()) {
+        ExprNode *n = stack.back();
+        stack.pop_back();
+        if (!seen.Insert(n))
+            continue;
+        if (IsLocationNode(n)) {
+            int index = df.NodeIndex(n);
+            if (index >= 0)
+                read(index, n);
+            continue;
+        }
+        bool skipLeft = (n->kind == kExprAssign || n->kind == kExprPop) && IsPlainTarget(n->left);
+        if (n->kind == kExprAssign || n->kind == kExprPop) {
+            // The target itself is a write; a memory reference there reads
+            // its register.
+            if (IsLocationNode(n->left) && !IsPlainTarget(n->left)) {
+                int index = df.NodeIndex(n->left);
+                if (index >= 0)
+                    read(index, n->left);
+                skipLeft = true;
+            }
+        }
+        if (n->kind == kExprCall && n->left && n->left->kind == kExprSymbol && n->left->payload.symbol &&
+            n->left->payload.symbol->kind == kSymProc) {
+            if (Proc *callee = dynamic_cast<Proc *>(n->left->payload.symbol)) {
+                BitSet inputs(static_cast<uint32_t>(df.nLocs));
+                df.AddInputRegs(callee, inputs);
+                for (uint32_t i = 0; i < inputs.nbits; ++i)
+                    if (inputs.Test(i))
+                        read(static_cast<int>(i), n);
+            }
+        }
+        if (n->kind == kExprReturn && !n->left) {
+            BitSet outputs(static_cast<uint32_t>(df.nLocs));
+            df.AddReturnUses(outputs);
+            for (uint32_t i = 0; i < outputs.nbits; ++i)
+                if (outputs.Test(i))
+                    read(static_cast<int>(i), n);
+        }
+        if (n->kind == kExprSymbol && n->payload.symbol && n->payload.symbol->kind == kSymVariable) {
+            if (Variable *var = dynamic_cast<Variable *>(n->payload.symbol))
+                if (!var->locations.IsEmpty() && var->locations.Items()[0]) {
+                    int index = df.LocationIndex(var->locations.Items()[0]->location);
+                    if (index >= 0)
+                        read(index, n);
+                }
+        }
+        if (n->right && n->right != n)
+            stack.push_back(n->right);
+        if (!skipLeft && n->left && n->left != n)
+            stack.push_back(n->left);
+    }
+}
+
+// Calls `read` for every read of the statement (all its trees; an
+// assembly statement reads every register).
+void ForEachStatementRead(const DataFlow &df, Statement *s, const std::function<void(int, ExprNode *)> &read)
+{
+    if (!s)
+        return;
+    if (s->kind == kStmtAssembly) {
+        BitSet all(static_cast<uint32_t>(df.nLocs));
+        df.AddAllRegisters(all);
+        for (uint32_t i = 0; i < all.nbits; ++i)
+            if (all.Test(i))
+                read(static_cast<int>(i), nullptr);
+    }
+    for (ExprTree *tree : {s->expr, s->init, s->step})
+        if (tree)
+            ForEachRead(df, tree->root, read);
+}
+
+// Kinds whose presence keeps an unread assignment's statement.
+bool KeepsStatement(ExprNode *root)
+{
+    std::vector<ExprNode *> stack{root};
+    NodeSet seen;
+    while (!stack.empty()) {
+        ExprNode *n = stack.back();
+        stack.pop_back();
+        if (!n || !seen.Insert(n))
+            continue;
+        switch (n->kind) {
+        case kExprPreInc:
+        case kExprPreDec:
+        case kExprPostInc:
+        case kExprPostDec:
+        case kExprCondGoto:
+        case kExprCall:
+        case kExprSelect:
+        case kExprPush:
+        case kExprPop:
+        case kExprFSave:
+        case kExprFRestore:
+            return true;
+        default:
+            break;
+        }
+        if (IsLocationNode(n))
+            continue;
+        if (n->left && n->left != n)
+            stack.push_back(n->left);
+        if (n->right && n->right != n)
+            stack.push_back(n->right);
+    }
+    return false;
+}
+
+} // namespace
+
+void DataFlow::CollectAssignments(GrowableArray<Assignment *> &list)
+{
+    if (!proc)
+        return;
+    for (BasicBlock *block : proc->blocks) {
+        if (!block)
+            continue;
+        for (Statement *s : block->statements) {
+            if (!s || s->kind != kStmtExpression || !s->expr || !s->expr->root)
+                continue;
+            ExprNode *root = s->expr->root;
+            if (root->kind != kExprAssign || root->left == root || !IsPlainTarget(root->left) ||
+                root->left->kind == kExprTemp)
+                continue;
+            Location *loc = root->left->payload.location;
+            if (!loc || (loc->kind != kLocRegister && loc->kind != kLocTemp))
+                continue;
+            Assignment *a = new Assignment(loc, block, s, root);
+            if (!list.Append(a))
+                delete a;
+        }
+    }
+}
+
+void DataFlow::FindUsesOf(Location *location, GrowableArray<Use *> &list)
+{
+    const int wanted = LocationIndex(location);
+    if (!proc || wanted < 0)
+        return;
+    NestedListIterator it(*proc);
+    for (Statement *s = it.Last(); s; s = it.Prev()) {
+        BasicBlock *block = it.Block();
+        ForEachStatementRead(*this, s, [&](int index, ExprNode *node) {
+            if (index != wanted)
+                return;
+            Use *use = new Use(location, block, s, node);
+            if (!list.Append(use))
+                delete use;
+        });
+    }
+}
+
+bool DataFlow::RemoveDeadAssignments(bool stripCallResults)
+{
+    if (!flagRemoveUnused || !proc || !usable_)
+        return false;
+    GrowableArray<Assignment *> list;
+    CollectAssignments(list);
+    // Reads per index, counted in one walk; a removed statement's reads are
+    // taken off again, so an earlier assignment it alone read goes too.
+    std::vector<uint32_t> reads(static_cast<size_t>(nLocs), 0);
+    auto count = [&](int index, ExprNode *) { ++reads[static_cast<size_t>(index)]; };
+    auto uncount = [&](int index, ExprNode *) {
+        if (reads[static_cast<size_t>(index)] > 0)
+            --reads[static_cast<size_t>(index)];
+    };
+    NestedListIterator it(*proc);
+    for (Statement *s = it.Last(); s; s = it.Prev())
+        ForEachStatementRead(*this, s, count);
+
+    bool changed = false;
+    std::vector<uint8_t> dropped(static_cast<size_t>(nLocs), 0);
+    for (int i = list.Count() - 1; i >= 0; --i) {
+        Assignment *a = list.Items()[i];
+        const int index = LocationIndex(a->location);
+        if (index < 0 || reads[static_cast<size_t>(index)] != 0)
+            continue;
+        ExprTree *tree = a->statement->expr;
+        ExprNode *root = a->node;
+        if (!tree || tree->root != root)
+            continue;
+        bool removed = false;
+        if (stripCallResults && root->right && root->right->kind == kExprCall) {
+            tree->root = root->right;
+            removed = true;
+        } else if (!KeepsStatement(root)) {
+            ForEachRead(*this, root, uncount);
+            tree->root = nullptr;
+            removed = true;
+        }
+        if (!removed)
+            continue;
+        changed = true;
+        if (!dropped[static_cast<size_t>(index)]) {
+            dropped[static_cast<size_t>(index)] = 1;
+            proc->RemoveUse(a->location);
+        }
+    }
+    list.DeleteAll();
+    return changed;
+}

@@ -1,0 +1,543 @@
+// DataFlow propagation: reaching definitions and their kills, substitution
+// of definitions into reads, one block's statements and the depth-first
+// walk over the blocks.
+//
+// Per statement, in order:
+//   reads            replaced by their reaching definitions (below)
+//   x = v, x reg/tmp x's definition and those reading x are forgotten;
+//                    v becomes x's definition unless v reads x or has
+//                    effects (call, increment, assignment, push, pop)
+//   store *p = v     definitions loading memory are forgotten
+//   call             every register's definition and those reading a
+//                    register or memory are forgotten
+//   push, pop        the stack pointer is written (pop also its operand)
+//   asm              every definition is forgotten
+// Substitution of a read of x whose definition is v (x exactly the
+// register the definition wrote):
+//   x live after, not redefined   constant or symbol v replaces x (kept);
+//                                 an import-slot load becomes the
+//                                 function's symbol and replaces x; any
+//                                 other v: x stays, v is forgotten
+//   otherwise                     v replaces x (consumed unless constant);
+//                                 a register in the temporaries mode only
+//                                 by a constant
+// No replacement makes a tree deeper than kMaxTreeDepth.
+#include <algorithm>
+#include <unordered_map>
+
+#include "binfile/Symbol.h"
+#include "decompiler/BasicBlock.h"
+#include "decompiler/Proc.h"
+#include "ir/BitSet.h"
+#include "ir/DataFlow.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/Location.h"
+#include "ir/NodeSet.h"
+#include "ir/Statement.h"
+#include "processors/Processor.h"
+#include "processors/Register.h"
+
+namespace {
+
+bool IsLocationNode(const ExprNode *node)
+{
+    return node && (node->kind == kExprLocation || node->kind == kExprParamLocation || node->kind == kExprTemp);
+}
+
+bool IsMemoryReference(const ExprNode *node)
+{
+    return node && (node->kind == kExprLocation || node->kind == kExprParamLocation) && node->payload.location &&
+           (node->payload.location->flags & kLocMemory);
+}
+
+bool HasEffects(uint32_t kind)
+{
+    switch (kind) {
+    case kExprAssign:
+    case kExprPreInc:
+    case kExprPreDec:
+    case kExprPostInc:
+    case kExprPostDec:
+    case kExprCall:
+    case kExprPush:
+    case kExprPop:
+    case kExprFSave:
+    case kExprFRestore:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsIncDec(uint32_t kind)
+{
+    return kind >= kExprPreInc && kind <= kExprPostDec;
+}
+
+} // namespace
+
+void DataFlow::DescribeValue(const ExprNode *value, NodeDef &def, bool &effects) const
+{
+    effects = false;
+    def.reads.clear();
+    def.readsMemory = false;
+    def.depth = 0;
+    if (!value)
+        return;
+    // Post-order with its own stack; each node once, its depth memoised.
+    std::unordered_map<const ExprNode *, int> depth;
+    struct Frame {
+        const ExprNode *node;
+        bool expanded;
+    };
+    std::vector<Frame> stack{{value, false}};
+    while (!stack.empty()) {
+        Frame frame = stack.back();
+        stack.pop_back();
+        const ExprNode *n = frame.node;
+        if (!frame.expanded) {
+            if (depth.count(n))
+                continue;
+            depth[n] = 1; // a cycle back to n sees a finished node
+            stack.push_back({n, true});
+            if (IsLocationNode(n))
+                continue;
+            if (n->left && n->left != n && !depth.count(n->left))
+                stack.push_back({n->left, false});
+            if (n->right && n->right != n && !depth.count(n->right))
+                stack.push_back({n->right, false});
+            continue;
+        }
+        int d = 1;
+        if (!IsLocationNode(n)) {
+            if (n->left && n->left != n)
+                d = std::max(d, depth[n->left] + 1);
+            if (n->right && n->right != n)
+                d = std::max(d, depth[n->right] + 1);
+        }
+        depth[n] = d;
+        if (HasEffects(n->kind))
+            effects = true;
+        switch (n->kind) {
+        case kExprTemp:
+        case kExprLocation:
+        case kExprParamLocation: {
+            int index = NodeIndex(n);
+            if (index >= 0)
+                def.reads.push_back(index);
+            const Location *loc = n->payload.location;
+            if (n->kind != kExprTemp &&
+                (IsMemoryReference(n) || (index < 0 && loc && loc->kind != kLocConstant)))
+                def.readsMemory = true;
+            break;
+        }
+        case kExprDeref:
+        case kExprPtrMember:
+        case kExprMember:
+        case kExprArrayElement:
+            def.readsMemory = true;
+            break;
+        case kExprSymbol:
+            if (n->payload.symbol && n->payload.symbol->kind == kSymVariable)
+                def.readsMemory = true;
+            break;
+        default:
+            break;
+        }
+    }
+    def.depth = depth[value];
+    std::sort(def.reads.begin(), def.reads.end());
+    def.reads.erase(std::unique(def.reads.begin(), def.reads.end()), def.reads.end());
+}
+
+void DataFlow::SetDef(int index, NodeDef *def)
+{
+    if (index < 0 || index >= static_cast<int>(defs.size()) || !def)
+        return;
+    defs[static_cast<size_t>(index)] = def;
+    touched_.push_back(index);
+    for (int read : def->reads)
+        if (read >= 0 && read < static_cast<int>(readers_.size()))
+            readers_[static_cast<size_t>(read)].push_back(index);
+    if (def->readsMemory)
+        memoryReaders_.push_back(index);
+}
+
+bool DataFlow::KillDefsUsing(int index, const ExprNode *value, int defIndex)
+{
+    if (!value || index < 0 || index >= nLocs)
+        return false;
+    NodeDef probe(nullptr, nullptr, nullptr);
+    bool effects = false;
+    DescribeValue(value, probe, effects);
+    if (!std::binary_search(probe.reads.begin(), probe.reads.end(), index))
+        return false;
+    KillDef(defIndex);
+    return true;
+}
+
+void DataFlow::KillDefsReading(int index)
+{
+    if (index < 0 || index >= static_cast<int>(readers_.size()))
+        return;
+    std::vector<int> &list = readers_[static_cast<size_t>(index)];
+    for (int j : list) {
+        NodeDef *def = GetDef(j);
+        if (def && std::binary_search(def->reads.begin(), def->reads.end(), index))
+            KillDef(j);
+    }
+    list.clear();
+}
+
+void DataFlow::KillDefsReadingMemory()
+{
+    for (int j : memoryReaders_) {
+        NodeDef *def = GetDef(j);
+        if (def && def->readsMemory)
+            KillDef(j);
+    }
+    memoryReaders_.clear();
+}
+
+void DataFlow::KillWrite(int index)
+{
+    KillDefsReading(index);
+    KillDef(index);
+}
+
+void DataFlow::KillForCall()
+{
+    for (int r = 0; r < nRegs; ++r) {
+        int index = RegisterIndex(r);
+        if (index == r + regBase) // each alias root once
+            KillWrite(index);
+    }
+    KillDefsReadingMemory();
+}
+
+void DataFlow::KillAll()
+{
+    ClearDefs();
+}
+
+NodeDef *DataFlow::RecordDef(Location *location, ExprNode *value, Statement *statement)
+{
+    int index = LocationIndex(location);
+    if (index < 0 || index >= nLocs)
+        return nullptr;
+    KillWrite(index);
+    NodeDef probe(location, value, statement);
+    bool effects = false;
+    DescribeValue(value, probe, effects);
+    // A value reading any part of the location describes the former
+    // contents; one with effects of its own must run where it stands.
+    if (effects || std::binary_search(probe.reads.begin(), probe.reads.end(), index))
+        return nullptr;
+    // A part of a register holds only its low bits: a value is exact there
+    // only when it is a constant that fits.
+    if (location->kind == kLocRegister && IsPartialRegister(location->reg)) {
+        Register *reg = processor_ ? processor_->GetRegister(location->reg) : nullptr;
+        const int64_t v = ExprNode::ConstantValue(value);
+        const unsigned width = reg ? reg->width : 0;
+        if (!ExprNode::IsConstant(value) || v < 0 || width == 0 || (width < 63 && v >= (int64_t(1) << width)))
+            return nullptr;
+    }
+    NodeDef *def = AddDef(location, value, statement);
+    if (!def)
+        return nullptr;
+    def->reads = std::move(probe.reads);
+    def->readsMemory = probe.readsMemory;
+    def->depth = probe.depth;
+    SetDef(index, def);
+    return def;
+}
+
+ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int depth)
+{
+    if (!node || node->kind == kExprParamLocation || IsMemoryReference(node))
+        return node;
+    const int index = NodeIndex(node);
+    NodeDef *def = GetDef(index);
+    if (!def)
+        return node;
+    // Only a read of the very register the definition wrote: the value of
+    // eax says nothing of what al or rax hold.
+    const bool isTemp = index >= nRegs;
+    if (!isTemp) {
+        const Location *loc = node->kind == kExprTemp ? nullptr : node->payload.location;
+        if (!loc || !def->location || def->location->kind != kLocRegister || loc->reg != def->location->reg)
+            return node;
+    }
+    ExprNode *value = def->value;
+    if (!value)
+        return node;
+    const bool fits = depth - 1 + def->depth <= kMaxTreeDepth;
+
+    ExprTree *tree = StatementTree(statement);
+    const bool liveAfter = tree && tree->liveout && static_cast<uint32_t>(index) < tree->liveout->nbits &&
+                           tree->liveout->Test(static_cast<uint32_t>(index));
+    const bool redefined = tree && tree->defs && static_cast<uint32_t>(index) < tree->defs->nbits &&
+                           tree->defs->Test(static_cast<uint32_t>(index));
+    if (liveAfter && !redefined) {
+        if (value->kind == kExprConstant || value->kind == kExprSymbol) {
+            ++substitutions;
+            return value;
+        }
+        if (value->kind == kExprDeref && IsImportCall(value)) {
+            // IsImportCall made the load the function's symbol.
+            ++substitutions;
+            return value;
+        }
+        KillDef(index);
+        return node;
+    }
+    if (!flagIterate && !isTemp && !ExprNode::IsConstant(value))
+        return node;
+    if (!fits) {
+        KillDef(index);
+        return node;
+    }
+    if (proc) {
+        Location temp;
+        const Location *loc = node->payload.location;
+        if (node->kind == kExprTemp) {
+            temp.kind = kLocTemp;
+            temp.value = node->payload.value;
+            loc = &temp;
+        }
+        proc->RemoveLocation(loc);
+        proc->RemoveLocation(loc);
+    }
+    if (!ExprNode::IsConstant(value))
+        KillDef(index);
+    ++substitutions;
+    return value;
+}
+
+ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement)
+{
+    if (!tree)
+        return tree;
+    ExprNode *root = tree;
+    // Each frame: the slot holding the node, the node's level. Operands are
+    // replaced before their parent is left; a shared node is walked once.
+    struct Frame {
+        ExprNode **slot;
+        int depth;
+    };
+    std::vector<Frame> stack{{&root, 1}};
+    NodeSet seen;
+    while (!stack.empty()) {
+        Frame frame = stack.back();
+        stack.pop_back();
+        ExprNode *n = *frame.slot;
+        if (!n || !seen.Insert(n))
+            continue;
+        if (IsLocationNode(n)) {
+            *frame.slot = SubstituteUse(n, statement, frame.depth);
+            continue;
+        }
+        auto push = [&](ExprNode **slot) {
+            if (*slot && *slot != n)
+                stack.push_back({slot, frame.depth + 1});
+        };
+        // Write targets are not reads (a memory reference on the left
+        // keeps its register).
+        bool skipLeft = false;
+        if ((n->kind == kExprAssign || n->kind == kExprPop || IsIncDec(n->kind)) && IsLocationNode(n->left))
+            skipLeft = true;
+        push(&n->right);
+        if (!skipLeft)
+            push(&n->left);
+    }
+    return root;
+}
+
+ExprNode *DataFlow::PropagateStatement(ExprNode *call, Statement *statement, bool /*rightOfAssignment*/)
+{
+    ExprNode *result = SubstituteUses(call, statement);
+    KillForCall();
+    return result;
+}
+
+void DataFlow::KillEffects(ExprNode *root, bool rootIsRecorded)
+{
+    if (!root)
+        return;
+    const int sp = StackPointerIndex();
+    std::vector<ExprNode *> stack{root};
+    NodeSet seen;
+    auto killTarget = [&](ExprNode *target) {
+        const int index = IsLocationNode(target) && !IsMemoryReference(target) ? NodeIndex(target) : -1;
+        if (index >= 0) {
+            KillWrite(index);
+        } else {
+            // A store: named places, memory references, dereferences.
+            KillDefsReadingMemory();
+        }
+    };
+    while (!stack.empty()) {
+        ExprNode *n = stack.back();
+        stack.pop_back();
+        if (!seen.Insert(n))
+            continue;
+        switch (n->kind) {
+        case kExprAssign:
+            if (!(n == root && rootIsRecorded))
+                killTarget(n->left);
+            break;
+        case kExprPreInc:
+        case kExprPreDec:
+        case kExprPostInc:
+        case kExprPostDec:
+            killTarget(n->left);
+            break;
+        case kExprCall:
+            KillForCall();
+            break;
+        case kExprPush:
+            KillWrite(sp);
+            KillDefsReadingMemory();
+            break;
+        case kExprPop:
+            KillWrite(sp);
+            if (n->left)
+                killTarget(n->left);
+            break;
+        default:
+            break;
+        }
+        if (IsLocationNode(n))
+            continue;
+        if (n->left && n->left != n)
+            stack.push_back(n->left);
+        if (n->right && n->right != n)
+            stack.push_back(n->right);
+    }
+}
+
+void DataFlow::PropagateBlock(BasicBlock *block)
+{
+    if (!block)
+        return;
+    block->visited = 1;
+    for (int i = 0; i < block->statements.Count(); ++i) {
+        Statement *s = block->statements.Items()[i];
+        if (!s)
+            continue;
+        if (s->kind == kStmtAssembly) {
+            // An untranslated instruction may write anything.
+            KillAll();
+            continue;
+        }
+        if ((s->kind != kStmtExpression && s->kind != kStmtIf) || !s->expr || !s->expr->root)
+            continue;
+        ExprNode *root = s->expr->root;
+        if (root->kind == kExprAssign && root->left != root && IsLocationNode(root->left) &&
+            !IsMemoryReference(root->left) && NodeIndex(root->left) >= 0) {
+            if (root->right && root->right->kind == kExprCall)
+                root->right = PropagateStatement(root->right, s, true);
+            else
+                root->right = SubstituteUses(root->right, s);
+            KillEffects(root->right, false);
+            if (root->left->kind == kExprTemp)
+                KillWrite(NodeIndex(root->left));
+            else
+                RecordDef(root->left->payload.location, root->right, s);
+            continue;
+        }
+        if (root->kind == kExprCall) {
+            s->expr->root = PropagateStatement(root, s, false);
+        } else {
+            s->expr->root = SubstituteUses(root, s);
+        }
+        KillEffects(s->expr->root, false);
+    }
+}
+
+bool DataFlow::IsSimpleValue(const ExprNode *value)
+{
+    for (int guard = 0; value && value->kind == kExprCast && guard < kMaxTreeDepth; ++guard)
+        value = value->left;
+    if (!value)
+        return true;
+    switch (value->kind) {
+    case kExprConstant:
+    case kExprSymbol:
+    case kExprAddressOf:
+        return true;
+    case kExprLocation:
+        return value->payload.location && value->payload.location->kind == kLocConstant;
+    default:
+        return value->left && value->left->kind == kExprSymbol;
+    }
+}
+
+void DataFlow::PropagateForward()
+{
+    if (!proc || !usable_)
+        return;
+    savedDefs_.clear();
+    for (BasicBlock *block : proc->blocks)
+        if (block)
+            block->visited = 0;
+    if (proc->blocks.IsEmpty())
+        return;
+    std::vector<uint8_t> mark(static_cast<size_t>(nLocs), 0);
+    GrowableArray<BasicBlock *> stack;
+    stack.Append(proc->blocks.Items()[0]);
+    while (!stack.IsEmpty()) {
+        BasicBlock *block = stack.Items()[stack.Count() - 1];
+        stack.RemoveAt(stack.Count() - 1);
+        if (!block || block->visited)
+            continue;
+        ClearDefs();
+        if (block->predecessors.Count() == 1) {
+            auto it = savedDefs_.find(block->predecessors.Items()[0]);
+            if (it != savedDefs_.end())
+                for (const auto &entry : it->second)
+                    SetDef(entry.first, entry.second);
+        }
+        PropagateBlock(block);
+        // What a successor of one predecessor starts from.
+        bool needed = false;
+        for (BasicBlock *next : block->successors)
+            if (next && !next->visited && next->predecessors.Count() == 1)
+                needed = true;
+        if (needed) {
+            std::vector<std::pair<int, NodeDef *>> &saved = savedDefs_[block];
+            for (int index : touched_) {
+                NodeDef *def = GetDef(index);
+                if (!def || mark[static_cast<size_t>(index)] || !IsSimpleValue(def->value))
+                    continue;
+                mark[static_cast<size_t>(index)] = 1;
+                saved.emplace_back(index, def);
+            }
+            for (const auto &entry : saved)
+                mark[static_cast<size_t>(entry.first)] = 0;
+        }
+        block->visited = 1;
+        for (BasicBlock *next : block->successors)
+            if (next && !next->visited)
+                stack.Append(next);
+    }
+}
+
+void DataFlow::KeepLiveSimpleDefs()
+{
+    std::vector<int> indices = touched_;
+    for (int index : indices) {
+        NodeDef *def = GetDef(index);
+        if (!def)
+            continue;
+        const ExprNode *v = def->value;
+        bool simple = v && (v->kind == kExprConstant || v->kind == kExprSymbol ||
+                            (v->kind == kExprAddressOf && v->left && v->left->kind == kExprSymbol));
+        ExprTree *tree = StatementTree(def->statement);
+        bool live = tree && tree->liveout && static_cast<uint32_t>(index) < tree->liveout->nbits &&
+                    tree->liveout->Test(static_cast<uint32_t>(index));
+        if (!simple || !live)
+            KillDef(index);
+    }
+}

@@ -1,0 +1,277 @@
+// DataFlow steps: Run in its modes, the single-use substitution, the
+// import-slot loads and the call destinations found through variables.
+//
+// Run:
+//   1. the processed calls are forgotten
+//   2. (renaming mode: not run here)
+//   3. (call arguments from conventions: not run here)
+//   4. full mode: call destinations through variables (may restart)
+//   5. repeat: liveness, forward propagation, dead assignments (without
+//      stripping call results) while flagIterate and something went
+//   6. dead assignments with call results stripped
+//   7. flagIterate: single-use substitution
+// Single-use substitution, per statement s "x = v" (x a register or
+// temporary) and the next non-empty statement n:
+//   s: x = v; n: ... x ...  =>  s: (empty); n: ... v ...
+// when n reads x (any register of its chain) exactly once, x is not live
+// after n, and v could take x's place there.
+#include <cstring>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/Function.h"
+#include "binfile/Symbol.h"
+#include "decompiler/BasicBlock.h"
+#include "decompiler/Proc.h"
+#include "foundation/Trace.h"
+#include "ir/BitSet.h"
+#include "ir/DataFlow.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/Location.h"
+#include "ir/NodeSet.h"
+#include "ir/ProjectServices.h"
+#include "ir/Statement.h"
+
+namespace {
+
+constexpr const char kImportPrefix[] = "__imp__";
+
+// The symbol node under casts and one address-of, or none.
+ExprNode *SlotSymbolNode(ExprNode *operand)
+{
+    bool addressOf = false;
+    for (int guard = 0; operand && guard < DataFlow::kMaxTreeDepth; ++guard) {
+        if (operand->kind == kExprCast) {
+            operand = operand->left;
+        } else if (operand->kind == kExprAddressOf && !addressOf) {
+            addressOf = true;
+            operand = operand->left;
+        } else {
+            break;
+        }
+    }
+    return operand && operand->kind == kExprSymbol ? operand : nullptr;
+}
+
+// Reads of the location's index in the tree (write targets excepted).
+int CountReads(const DataFlow &df, const ExprNode *tree, int wanted)
+{
+    int count = 0;
+    std::vector<const ExprNode *> stack;
+    if (tree)
+        stack.push_back(tree);
+    NodeSet seen;
+    while (!stack.empty()) {
+        const ExprNode *n = stack.back();
+        stack.pop_back();
+        if (!seen.Insert(n))
+            continue;
+        if (n->kind == kExprTemp || n->kind == kExprLocation || n->kind == kExprParamLocation) {
+            if (df.NodeIndex(n) == wanted)
+                ++count;
+            continue;
+        }
+        if (n->right && n->right != n)
+            stack.push_back(n->right);
+        bool target = (n->kind == kExprAssign || n->kind == kExprPop) && n->left &&
+                      (n->left->kind == kExprLocation || n->left->kind == kExprTemp) &&
+                      !(n->left->kind == kExprLocation && n->left->payload.location &&
+                        (n->left->payload.location->flags & kLocMemory));
+        if (n->left && n->left != n && !target)
+            stack.push_back(n->left);
+    }
+    return count;
+}
+
+bool IsEmptyExprOrIf(const Statement *s)
+{
+    return s && (s->kind == kStmtExpression || s->kind == kStmtIf) && (!s->expr || !s->expr->root);
+}
+
+} // namespace
+
+Symbol *DataFlow::FindImportedProc(ExprNode *node, const char *name)
+{
+    if (!node || !name)
+        return nullptr;
+    const size_t prefix = sizeof kImportPrefix - 1;
+    const char *bare = std::strncmp(name, kImportPrefix, prefix) == 0 ? name + prefix : name;
+    Symbol *found = nullptr;
+    if (proc && proc->file) {
+        GrowableArray<Symbol *> symbols;
+        proc->file->symbols.FindSymbols(bare, symbols);
+        for (Symbol *s : symbols)
+            if (s && s->kind == kSymFunction) {
+                found = s;
+                break;
+            }
+    }
+    if (!found)
+        if (ProjectServices *services = GetProjectServices())
+            found = services->FindProcInOtherFiles(bare);
+    if (!found)
+        return nullptr;
+    node->Init(kExprSymbol);
+    node->payload.symbol = found;
+    return found;
+}
+
+bool DataFlow::IsImportCall(ExprNode *node)
+{
+    if (!node || node->kind != kExprDeref)
+        return false;
+    ExprNode *symbol = SlotSymbolNode(node->left);
+    if (!symbol || !symbol->payload.symbol || symbol->payload.symbol->kind != kSymVariable)
+        return false;
+    const char *name = symbol->payload.symbol->NameText();
+    if (std::strncmp(name, kImportPrefix, sizeof kImportPrefix - 1) != 0)
+        return false;
+    return FindImportedProc(node, name) != nullptr;
+}
+
+int DataFlow::FindAddressTakenLocals()
+{
+    if (!proc)
+        return 0;
+    // Calls through a variable: the callee a location node, or a
+    // dereference of a cast of one, from the last node to the first.
+    GrowableArray<ExprNode *> nodes;
+    for (BasicBlock *block : proc->blocks) {
+        if (!block)
+            continue;
+        for (Statement *s : block->statements) {
+            if (!s || s->kind != kStmtExpression || !s->expr || !s->expr->root)
+                continue;
+            GrowableArray<ExprNode *> inTree;
+            ExprNode::CollectNodes(s->expr->root, inTree);
+            for (ExprNode *n : inTree)
+                nodes.Append(n);
+        }
+    }
+    int noted = 0;
+    for (int i = nodes.Count() - 1; i >= 0; --i) {
+        ExprNode *n = nodes.Items()[i];
+        if (!n || n->kind != kExprCall || !n->left)
+            continue;
+        ExprNode *callee = n->left;
+        if (callee->kind == kExprLocation ||
+            (callee->kind == kExprDeref && callee->left && callee->left->kind == kExprCast &&
+             callee->left->left && callee->left->left->kind == kExprLocation))
+            ++noted;
+    }
+    // The frame computation that turns such callees into symbols, and the
+    // recording of a resolved call's destination, are not part of the
+    // pipeline yet: nothing noted can have become a symbol, so nothing is
+    // recorded and the procedure is not restarted.
+    (void)noted;
+    return 0;
+}
+
+void DataFlow::SubstituteSingleUses()
+{
+    if (!proc)
+        return;
+    for (BasicBlock *block : proc->blocks) {
+        if (!block)
+            continue;
+        const int count = block->statements.Count();
+        for (int i = 0; i < count; ++i) {
+            Statement *s = block->statements.Items()[i];
+            if (!s || (s->kind != kStmtExpression && s->kind != kStmtIf) || !s->expr || !s->expr->root)
+                continue;
+            ExprNode *root = s->expr->root;
+            if (root->kind != kExprAssign || root->left == root || !root->left ||
+                root->left->kind != kExprLocation || !ExprNode::IsRegisterOrStack(root->left) ||
+                (root->left->payload.location->flags & kLocMemory))
+                continue;
+            Location *loc = root->left->payload.location;
+            const int index = LocationIndex(loc);
+            if (index < 0)
+                continue;
+            Statement *next = nullptr;
+            for (int j = i + 1; j < count && !next; ++j) {
+                Statement *candidate = block->statements.Items()[j];
+                if (!IsEmptyExprOrIf(candidate))
+                    next = candidate;
+            }
+            if (!next || (next->kind != kStmtExpression && next->kind != kStmtIf) || !next->expr ||
+                !next->expr->root)
+                continue;
+            ExprTree *tree = next->expr;
+            if (!tree->liveout || static_cast<uint32_t>(index) >= tree->liveout->nbits ||
+                tree->liveout->Test(static_cast<uint32_t>(index)))
+                continue;
+            if (CountReads(*this, tree->root, index) != 1)
+                continue;
+            // Only this statement's value may arrive: no definition from
+            // elsewhere slips in.
+            ClearDefs();
+            if (!RecordDef(loc, root->right, s))
+                continue;
+            const uint64_t before = substitutions;
+            tree->root = SubstituteUses(tree->root, next);
+            ClearDefs();
+            if (substitutions != before)
+                s->expr->root = nullptr;
+        }
+    }
+}
+
+int DataFlow::Run()
+{
+    processedCalls.Clear();
+    if (flagRename)
+        return 0;
+    if (!proc || !usable_)
+        return 0;
+    if (flagFull) {
+        SizeLocationTable();
+        if (int restart = FindAddressTakenLocals())
+            return restart;
+        if (!usable_)
+            return 0;
+    }
+    bool removed = false;
+    do {
+        ClearDefs();
+        if (!ComputeLiveness())
+            return 0;
+        proc->TraceDump("------- Output from Liveness Analysis --------\n");
+        PropagateForward();
+        proc->TraceDump("------- Before Dead Assignment Removal --------\n");
+        removed = flagIterate && RemoveDeadAssignments(false);
+    } while (removed);
+    int result = RemoveDeadAssignments(true) ? 1 : 0;
+    if (!flagIterate)
+        return result;
+    // The live-out sets must describe the statements as they are now.
+    if (ComputeLiveness())
+        SubstituteSingleUses();
+    return result;
+}
+
+int DataFlow::PropagateTemps(Proc *proc)
+{
+    DataFlow df(proc);
+    df.flagRename = 0;
+    df.flagFull = 0;
+    df.flagIterate = 0;
+    df.flagRemoveUnused = 0;
+    int result = df.Run();
+    if (proc)
+        proc->TraceDump("------- Expression Propagation of temps --------\n");
+    return result;
+}
+
+int DataFlow::PropagateExpressions(Proc *proc, int optLevel)
+{
+    DataFlow df(proc);
+    df.flagRename = 0;
+    df.flagFull = 1;
+    df.flagIterate = 1;
+    df.flagRemoveUnused = optLevel > 8 ? 1 : 0;
+    int result = df.Run();
+    if (proc)
+        proc->TraceDump("------- Expression Propagation --------\n");
+    return result;
+}

@@ -1,0 +1,168 @@
+// Propagation against a reference model: random procedures (block graphs
+// with loops, registers and their parts, temporaries, two memory cells,
+// opaque calls) run in the block-graph interpreter before and after each
+// mode must agree on memory, the returned value and the arguments each
+// call saw.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ir/ExprTree.h"
+#include "tests/ir/DataFlowTestTools.h"
+#include "tests/support/BlockGraphInterpreter.h"
+
+namespace {
+
+class DataFlowPropagateRandom : public DataFlowTest {
+protected:
+    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+
+    ExprNode *Leaf()
+    {
+        switch (Pick(6)) {
+        case 0:
+        case 1:
+            return R(Pick(AliasCpu::kCount));
+        case 2:
+        case 3:
+            return Tmp(Pick(kTemps));
+        case 4:
+            return V(Pick(2) ? "g" : "h");
+        default:
+            return C(Pick(300));
+        }
+    }
+    ExprNode *Value()
+    {
+        static const uint32_t ops[] = {kExprAdd, kExprSub, kExprXor, kExprAnd, kExprMul};
+        if (Pick(3) == 0)
+            return Leaf();
+        ExprNode *left = Pick(3) ? Leaf() : Value();
+        return N(ops[Pick(5)], left, Leaf());
+    }
+    ExprNode *Target()
+    {
+        switch (Pick(6)) {
+        case 0:
+        case 1:
+        case 2:
+            return R(Pick(AliasCpu::kCount));
+        case 3:
+        case 4:
+            return Tmp(Pick(kTemps));
+        default:
+            return V(Pick(2) ? "g" : "h");
+        }
+    }
+    ExprNode *CallNode()
+    {
+        switch (Pick(3)) {
+        case 0: return Call(callee);
+        case 1: return Call(callee, {Value()});
+        default: return Call(callee, {Leaf(), Value()});
+        }
+    }
+    Statement *Random()
+    {
+        switch (Pick(12)) {
+        case 0:
+            return E(CallNode());
+        case 1:
+            return E(Set(Target(), CallNode()));
+        default:
+            return E(Set(Target(), Value()));
+        }
+    }
+
+    // Blocks 0 .. n-1; the last returns; others go on to one or two
+    // blocks (loops included), a conditional goto deciding between two.
+    void Build()
+    {
+        const int n = 2 + Pick(5);
+        std::vector<BasicBlock *> blocks;
+        for (int b = 0; b < n; ++b) {
+            BasicBlock *block = B({});
+            const int count = 1 + Pick(7);
+            for (int i = 0; i < count; ++i)
+                block->statements.Append(Random());
+            blocks.push_back(block);
+        }
+        for (int b = 0; b < n; ++b) {
+            BasicBlock *block = blocks[static_cast<size_t>(b)];
+            if (b == n - 1) {
+                block->statements.Append(E(Pick(2) ? Ret() : Ret(Value())));
+                continue;
+            }
+            BasicBlock *first = blocks[static_cast<size_t>(Pick(n))];
+            if (Pick(3) == 0 || first == blocks[static_cast<size_t>(b + 1)]) {
+                Edge(block, blocks[static_cast<size_t>(b + 1)]);
+                continue;
+            }
+            ExprNode *condition = N(kExprLt, Leaf(), C(Pick(200)));
+            ExprNode *jump = N(kExprCondGoto, nullptr, condition);
+            jump->payload.target = Label(first->number);
+            block->statements.Append(E(jump));
+            Edge(block, first);
+            Edge(block, blocks[static_cast<size_t>(b + 1)]);
+        }
+    }
+
+    BlockGraphRun Execute()
+    {
+        std::map<int, uint64_t> registers;
+        for (int r = 0; r < AliasCpu::kCount; ++r)
+            if (cpu.GetRootRegister(r) == r)
+                registers[r] = 0x1111111111111111ull * static_cast<uint64_t>(r + 1) + seedValue;
+        return RunBlockGraph(proc, cpu, registers, {{"g", 5 + seedValue}, {"h", 9}}, AliasCpu::rax, 200);
+    }
+
+    static constexpr int kTemps = 12;
+    std::mt19937 rng;
+    uint64_t seedValue = 0;
+    Proc *callee = nullptr;
+};
+
+TEST_F(DataFlowPropagateRandom, EveryModeKeepsWhatTheProcedureDoes)
+{
+    proc.outputRegs = RegSet({AliasCpu::rax});
+    callee = Callee({}, {});
+    int compared = 0;
+    for (unsigned seed = 1; seed <= 600; ++seed) {
+        for (int mode = 0; mode < 3; ++mode) {
+            rng.seed(seed);
+            seedValue = seed;
+            proc.blocks.Clear();
+            proc.allBlocks.DeleteAll();
+            Build();
+            BlockGraphRun before = Execute();
+            ASSERT_TRUE(before.error.empty()) << before.error;
+            if (!before.finished)
+                continue;
+            if (mode == 0)
+                DataFlow::PropagateTemps(&proc);
+            else
+                DataFlow::PropagateExpressions(&proc, mode == 1 ? 8 : 9);
+            BlockGraphRun after = Execute();
+            SCOPED_TRACE("seed " + std::to_string(seed) + " mode " + std::to_string(mode));
+            ASSERT_TRUE(after.error.empty()) << after.error;
+            EXPECT_TRUE(after.finished);
+            EXPECT_EQ(after.memory, before.memory);
+            EXPECT_EQ(after.returned, before.returned);
+            EXPECT_EQ(after.calls, before.calls);
+            if (HasFailure()) {
+                String out;
+                for (BasicBlock *block : proc.blocks)
+                    for (Statement *s : block->statements)
+                        s->Print(out, 0);
+                ADD_FAILURE() << (out.Text() ? out.Text() : "");
+                return;
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 500);
+}
+
+} // namespace

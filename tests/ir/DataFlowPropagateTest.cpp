@@ -1,0 +1,301 @@
+// Data flow: propagation, dead assignments and single-use substitution over
+// small procedures built by hand, printed after each mode.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "binfile/Function.h"
+#include "foundation/Trace.h"
+#include "ir/ExprTree.h"
+#include "ir/Location.h"
+#include "tests/ir/DataFlowTestTools.h"
+
+namespace {
+
+enum { rax = AliasCpu::rax, rcx = AliasCpu::rcx, rdx = AliasCpu::rdx, rsp = AliasCpu::rsp,
+       rdi = AliasCpu::rdi, eax = AliasCpu::eax, ax = AliasCpu::ax, al = AliasCpu::al, edi = AliasCpu::edi };
+
+// The three steps: temporaries only, expression propagation at level 8
+// (nothing removed) and at level 9.
+enum Mode { kTemps, kLevel8, kLevel9 };
+
+class DataFlowPropagate : public DataFlowTest {
+protected:
+    int RunMode(Mode mode)
+    {
+        return mode == kTemps ? DataFlow::PropagateTemps(&proc)
+                              : DataFlow::PropagateExpressions(&proc, mode == kLevel8 ? 8 : 9);
+    }
+    // Every block's statements, empty ones left out.
+    std::string Text()
+    {
+        String out;
+        for (BasicBlock *block : proc.blocks)
+            for (Statement *s : block->statements)
+                if (!(s->kind == kStmtExpression && (!s->expr || !s->expr->root)))
+                    s->Print(out, 0);
+        return out.Text() ? out.Text() : "";
+    }
+    void Reset()
+    {
+        proc.blocks.Clear();
+        proc.allBlocks.DeleteAll();
+    }
+};
+
+struct ModeCase {
+    const char *name;
+    Mode mode;
+    std::function<void()> build;
+    const char *text;
+};
+
+TEST_F(DataFlowPropagate, SmallProceduresAfterEachMode)
+{
+    proc.outputRegs = RegSet({rax});
+    Proc *f = Callee({}, {});
+    const ModeCase cases[] = {
+        // A constant reaches its reads and stays; level 9 removes what no
+        // one reads.
+        {"constant, level 8", kLevel8,
+         [&] { B({E(Set(R(rcx), C(5))), E(Set(R(rdx), N(kExprAdd, R(rcx), C(1)))), E(Set(R(rax), R(rcx))), E(Ret())}); },
+         "__rcx = 5;\n__rdx = 5 + 1;\n__rax = 5;\nreturn;\n"},
+        {"constant, level 9", kLevel9,
+         [&] { B({E(Set(R(rcx), C(5))), E(Set(R(rdx), N(kExprAdd, R(rcx), C(1)))), E(Set(R(rax), R(rcx))), E(Ret())}); },
+         "__rax = 5;\nreturn;\n"},
+        // A non-constant value live afterwards stays where it is.
+        {"live non-constant", kLevel9,
+         [&] {
+             B({E(Set(R(rcx), N(kExprAdd, R(rdi), R(rdx)))), E(Set(R(rax), N(kExprAdd, R(rcx), C(1)))),
+                E(Set(M(rdi), R(rcx))), E(Ret())});
+         },
+         "__rcx = __rdi + __rdx;\n__rax = __rcx + 1;\n__rdi = __rcx;\nreturn;\n"},
+        // Not live afterwards: consumed where it is read.
+        {"dead non-constant", kLevel9,
+         [&] { B({E(Set(R(rcx), N(kExprAdd, R(rdi), R(rdx)))), E(Set(R(rax), N(kExprAdd, R(rcx), C(1)))), E(Ret())}); },
+         "__rax = __rdi + __rdx + 1;\nreturn;\n"},
+        // x = x + 1; y = x keeps the increment.
+        {"self-reading value", kLevel9,
+         [&] { B({E(Set(R(rdi), N(kExprAdd, R(rdi), C(1)))), E(Set(R(rax), R(rdi))), E(Ret())}); },
+         "__rdi = __rdi + 1;\n__rax = __rdi;\nreturn;\n"},
+        // A call's result replaces the former value of its destination.
+        {"call result kills", kLevel9,
+         [&] { B({E(Set(Tmp(1), C(5))), E(Set(Tmp(1), Call(f))), E(Set(R(rax), Tmp(1))), E(Ret())}); },
+         "_t1 = 5;\n_t1 = @zav 0x00002000@L00002000@();\n__rax = _t1;\nreturn;\n"},
+        // A load does not move past a store or a call.
+        {"store kills loads", kLevel9,
+         [&] { B({E(Set(Tmp(1), V("g"))), E(Set(V("g"), C(7))), E(Set(R(rax), Tmp(1))), E(Ret())}); },
+         "_t1 = g;\ng = 7;\n__rax = _t1;\nreturn;\n"},
+        {"call kills loads", kLevel9,
+         [&] { B({E(Set(Tmp(1), V("g"))), E(Call(f)), E(Set(R(rax), Tmp(1))), E(Ret())}); },
+         "_t1 = g;\n@zav 0x00002000@L00002000@();\n__rax = _t1;\nreturn;\n"},
+        // Definitions go only into reads of the very register; a read of
+        // another part of the chain keeps the assignment.
+        {"other part of the register", kLevel9,
+         [&] { B({E(Set(R(rdi), R(rcx))), E(Set(R(rax), R(edi))), E(Ret())}); },
+         "__rdi = __rcx;\n__rax = __edi;\nreturn;\n"},
+        // A write of part of a register ends the whole register's value.
+        {"partial write", kLevel8,
+         [&] { B({E(Set(R(eax), C(1))), E(Set(R(al), C(2))), E(Set(R(rcx), R(eax))), E(Ret(R(rcx)))}); },
+         "__eax = 1;\n__al = 2;\n__rcx = __eax;\nreturn __eax;\n"},
+        // An untranslated instruction writes and reads every register.
+        {"assembly statement", kLevel9,
+         [&] { B({E(Set(R(rdx), C(5))), E(Set(R(rcx), C(6))), Asm(), E(Set(R(rax), R(rcx))), E(Ret())}); },
+         "__rdx = 5;\n__rcx = 6;\nasm(\"\");\n__rax = __rcx;\nreturn;\n"},
+        // Redefining a temporary ends the definitions reading it.
+        {"redefined temporary", kLevel9,
+         [&] {
+             B({E(Set(Tmp(1), N(kExprAdd, Tmp(2), C(1)))), E(Set(Tmp(2), C(5))), E(Set(R(rax), Tmp(1))),
+                E(Set(M(rdi), Tmp(2))), E(Ret())});
+         },
+         "_t1 = _t2 + 1;\n_t2 = 5;\n__rax = _t1;\n__rdi = 5;\nreturn;\n"},
+        // The temporaries step replaces temporaries, registers only by
+        // constants, and removes nothing.
+        {"temporaries step", kTemps,
+         [&] {
+             B({E(Set(Tmp(1), R(rdi))), E(Set(R(rcx), R(rdx))), E(Set(R(rdx), C(3))), E(Set(R(rax), N(kExprAdd, Tmp(1), R(rcx)))),
+                E(Set(M(rdi), R(rdx))), E(Ret())});
+         },
+         "_t1 = __rdi;\n__rcx = __rdx;\n__rdx = 3;\n__rax = __rdi + __rcx;\n__rdi = 3;\nreturn;\n"},
+        // x = f() read by no one keeps the call.
+        {"unread call result", kLevel9, [&] { B({E(Set(R(rcx), Call(f))), E(Ret())}); },
+         "@zav 0x00002000@L00002000@();\nreturn;\n"},
+        // One read anywhere keeps an assignment, whatever the flow.
+        {"read in another block", kLevel9,
+         [&] {
+             BasicBlock *a = B({E(Set(R(rcx), N(kExprAdd, R(rdi), R(rdx))))});
+             BasicBlock *b = B({E(Set(R(rax), R(rcx))), E(Ret())});
+             BasicBlock *c = B({E(Set(R(rcx), C(1))), E(Ret())});
+             Edge(a, c);
+             Edge(b, a);
+             (void)b;
+         },
+         "__rcx = __rdi + __rdx;\n__rax = __rcx;\nreturn;\n__rcx = 1;\nreturn;\n"},
+    };
+    for (const ModeCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        c.build();
+        RunMode(c.mode);
+        EXPECT_EQ(Text(), c.text);
+    }
+}
+
+// A block reached from two predecessors starts without definitions; one
+// reached from one inherits the simple values only.
+TEST_F(DataFlowPropagate, DefinitionsAcrossBlocks)
+{
+    proc.outputRegs = RegSet({rax});
+    BasicBlock *a = B({E(Set(R(rcx), C(5))), E(Set(R(rdx), N(kExprAdd, R(rdi), C(1))))});
+    BasicBlock *b = B({E(Set(M(rdi), N(kExprAdd, R(rcx), R(rdx))))});
+    BasicBlock *c = B({E(Set(M(rdx), R(rcx)))});
+    BasicBlock *d = B({E(Set(R(rax), R(rcx))), E(Ret())});
+    Edge(a, b);
+    Edge(a, c);
+    Edge(b, d);
+    Edge(c, d);
+    RunMode(kLevel8);
+    EXPECT_EQ(Text(), "__rcx = 5;\n__rdx = __rdi + 1;\n__rdi = 5 + __rdx;\n__rdx = 5;\n__rax = __rcx;\nreturn;\n");
+}
+
+// A hostile run of increments through temporaries cannot build a tree
+// deeper than the bound.
+TEST_F(DataFlowPropagate, SubstitutionKeepsTreesShallow)
+{
+    proc.outputRegs = RegSet({rax});
+    std::vector<Statement *> list{E(Set(Tmp(0), R(rdi)))};
+    const int kLength = 2000;
+    for (int i = 1; i <= kLength; ++i)
+        list.push_back(E(Set(Tmp(i), N(kExprAdd, Tmp(i - 1), C(1)))));
+    list.push_back(E(Set(R(rax), Tmp(kLength))));
+    list.push_back(E(Ret()));
+    BasicBlock *block = B({});
+    for (Statement *s : list)
+        block->statements.Append(s);
+    RunMode(kTemps);
+    int deepest = 0;
+    for (Statement *s : block->statements) {
+        if (!s->expr || !s->expr->root)
+            continue;
+        // Depth of the left spine (the chain grows there).
+        int depth = 0;
+        for (const ExprNode *n = s->expr->root; n; n = n->kind == kExprAssign ? n->right : n->left)
+            ++depth;
+        deepest = std::max(deepest, depth);
+    }
+    EXPECT_LE(deepest, DataFlow::kMaxTreeDepth + 1);
+    EXPECT_GT(deepest, 10);
+}
+
+TEST_F(DataFlowPropagate, SingleUseNeedsOneReadAndADeadLocation)
+{
+    proc.outputRegs = RegSet({rax});
+    struct Case {
+        const char *name;
+        std::function<void()> build;
+        const char *text;
+    } cases[] = {
+        {"read twice", [&] {
+             B({E(Set(R(rcx), Call(Callee({}, {})))), E(Set(R(rax), N(kExprAdd, R(rcx), R(rcx)))), E(Ret())});
+         },
+         "__rcx = @zav 0x00002000@L00002000@();\n__rax = __rcx + __rcx;\nreturn;\n"},
+        {"read once", [&] {
+             B({E(Set(R(rcx), N(kExprDeref, R(rdi)))), E(Set(M(rdx), R(rcx))), E(Ret())});
+         },
+         "__rdx =  *__rdi;\nreturn;\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        c.build();
+        RunMode(kLevel9);
+        EXPECT_EQ(Text(), c.text);
+    }
+}
+
+TEST_F(DataFlowPropagate, ReachingDefinitionsAndKills)
+{
+    B({E(Set(R(rax), C(1)))});
+    DataFlow df(&proc);
+    Location *rcxLoc = R(rcx)->payload.location;
+    Location *raxLoc = R(rax)->payload.location;
+    ExprNode *readsRcx = N(kExprAdd, R(rcx), C(1));
+    EXPECT_NE(df.RecordDef(raxLoc, readsRcx, nullptr), nullptr);
+    EXPECT_EQ(df.GetDef(df.RegisterIndex(eax))->value, readsRcx);
+    // Writing rcx ends the definition that reads it.
+    EXPECT_EQ(df.RecordDef(rcxLoc, C(2), nullptr)->value->payload.value, 2);
+    EXPECT_EQ(df.GetDef(df.RegisterIndex(rax)), nullptr);
+    // A value reading the location, or with effects, is no definition, and
+    // the former one is gone.
+    EXPECT_EQ(df.RecordDef(rcxLoc, N(kExprAdd, R(rcx), C(1)), nullptr), nullptr);
+    EXPECT_EQ(df.GetDef(df.RegisterIndex(rcx)), nullptr);
+    EXPECT_EQ(df.RecordDef(rcxLoc, Call(Callee({}, {})), nullptr), nullptr);
+    // Out-of-range indices are ignored.
+    df.KillDef(-1);
+    df.KillDef(df.nLocs);
+    EXPECT_EQ(df.GetDef(df.nLocs + 5), nullptr);
+    // Memory readers go with a store.
+    EXPECT_NE(df.RecordDef(rcxLoc, V("g"), nullptr), nullptr);
+    df.KillDefsReadingMemory();
+    EXPECT_EQ(df.GetDef(df.RegisterIndex(rcx)), nullptr);
+    // A part of a register takes only constants that fit it.
+    EXPECT_EQ(df.RecordDef(R(al)->payload.location, C(0x100), nullptr), nullptr);
+    EXPECT_NE(df.RecordDef(R(al)->payload.location, C(0xff), nullptr), nullptr);
+}
+
+// A load of an import slot becomes the imported function's symbol and goes
+// also where the register stays live; the store that follows ends the
+// definition (it was a load when recorded).
+TEST_F(DataFlowPropagate, ImportSlotLoadBecomesTheFunction)
+{
+    proc.outputRegs = RegSet({rax});
+    Variable slot(Address(0x5000));
+    Function imported(Address(0x6000));
+    slot.name = file.symbols.AddName("__imp__Foo", &slot);
+    imported.name = file.symbols.AddName("Foo", &imported);
+    ExprNode *symbol = N(kExprSymbol);
+    symbol->payload.symbol = &slot;
+    B({E(Set(R(rcx), N(kExprDeref, symbol))), E(Set(M(rdi), R(rcx))), E(Set(R(rax), R(rcx))), E(Ret())});
+    RunMode(kLevel9);
+    EXPECT_EQ(Text(), "__rcx = @zav 0x00006000@Foo@;\n__rdi = @zav 0x00006000@Foo@;\n__rax = __rcx;\nreturn;\n");
+}
+
+std::string gTrace;
+bool TraceOn() { return true; }
+void TraceTo(const char *text) { gTrace += text; }
+
+// Each mode writes its headings to the trace log in order.
+TEST_F(DataFlowPropagate, TraceHeadingsOfTheModes)
+{
+    proc.outputRegs = RegSet({rax});
+    TraceHook hook{TraceOn, TraceTo};
+    const TraceHook *saved = SetTraceHook(&hook);
+    auto headings = [] {
+        std::string out;
+        size_t at = 0;
+        while ((at = gTrace.find("-------", at)) != std::string::npos) {
+            size_t end = gTrace.find('\n', at);
+            out += gTrace.substr(at, end - at) + "|";
+            at = end;
+        }
+        return out;
+    };
+    B({E(Set(R(rcx), C(1))), E(Set(R(rax), R(rcx))), E(Ret())});
+    gTrace.clear();
+    RunMode(kTemps);
+    std::string temps = headings();
+    gTrace.clear();
+    RunMode(kLevel9);
+    std::string full = headings();
+    SetTraceHook(saved);
+    EXPECT_EQ(temps, "------- Output from Liveness Analysis --------|------- Before Dead Assignment Removal --------|"
+                     "------- Expression Propagation of temps --------|");
+    // Level 9 repeats while assignments go.
+    EXPECT_EQ(full, "------- Output from Liveness Analysis --------|------- Before Dead Assignment Removal --------|"
+                    "------- Output from Liveness Analysis --------|------- Before Dead Assignment Removal --------|"
+                    "------- Expression Propagation --------|");
+}
+
+} // namespace

@@ -1,0 +1,202 @@
+// The block-graph interpreter of the data-flow tests.
+#include "BlockGraphInterpreter.h"
+
+#include "decompiler/BasicBlock.h"
+#include "decompiler/Proc.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/Location.h"
+#include "ir/Statement.h"
+#include "processors/Processor.h"
+#include "processors/Register.h"
+
+namespace {
+
+class Machine {
+public:
+    Machine(Processor &cpu, BlockGraphRun &run) : cpu_(cpu), run_(run) {}
+
+    std::map<int, uint64_t> roots;      // by alias root
+    std::map<int64_t, uint64_t> temps;
+
+    uint64_t Mask(int reg) const
+    {
+        Register *r = cpu_.GetRegister(reg);
+        unsigned width = r ? r->width : 64;
+        return width >= 64 ? ~uint64_t(0) : (uint64_t(1) << width) - 1;
+    }
+    int Root(int reg) const { return cpu_.GetRootRegister(reg); }
+    uint64_t ReadReg(int reg) { return roots[Root(reg)] & Mask(reg); }
+    void WriteReg(int reg, uint64_t v)
+    {
+        uint64_t &whole = roots[Root(reg)];
+        whole = (whole & ~Mask(reg)) | (v & Mask(reg));
+    }
+
+    bool Read(const ExprNode *n, uint64_t &v, int depth = 0)
+    {
+        if (!n || depth > 2000)
+            return Fail("missing operand");
+        switch (n->kind) {
+        case kExprConstant:
+            v = static_cast<uint64_t>(n->payload.value);
+            return true;
+        case kExprLocation: {
+            const Location *loc = n->payload.location;
+            if (!loc || (loc->flags & kLocMemory))
+                return Fail("memory reference");
+            if (loc->kind == kLocRegister) {
+                v = ReadReg(loc->reg);
+                return true;
+            }
+            if (loc->kind == kLocTemp) {
+                v = temps[loc->value];
+                return true;
+            }
+            if (loc->kind == kLocName) {
+                v = run_.memory[loc->name.Text() ? loc->name.Text() : ""];
+                return true;
+            }
+            if (loc->kind == kLocConstant) {
+                v = static_cast<uint64_t>(loc->value);
+                return true;
+            }
+            return Fail("location");
+        }
+        case kExprCall:
+            return DoCall(n, v, depth);
+        default:
+            break;
+        }
+        uint64_t a, b;
+        if (!Read(n->left, a, depth + 1) || !Read(n->right, b, depth + 1))
+            return false;
+        switch (n->kind) {
+        case kExprAdd: v = a + b; return true;
+        case kExprSub: v = a - b; return true;
+        case kExprMul: v = a * b; return true;
+        case kExprAnd: v = a & b; return true;
+        case kExprOr: v = a | b; return true;
+        case kExprXor: v = a ^ b; return true;
+        case kExprEq: v = a == b; return true;
+        case kExprNe: v = a != b; return true;
+        case kExprGt: v = a > b; return true;
+        case kExprLt: v = a < b; return true;
+        case kExprGe: v = a >= b; return true;
+        case kExprLe: v = a <= b; return true;
+        default: return Fail("operator");
+        }
+    }
+
+    bool DoCall(const ExprNode *n, uint64_t &v, int depth)
+    {
+        std::vector<uint64_t> args;
+        const ExprNode *chain = n->right;
+        for (int guard = 0; chain && guard < 64; ++guard) {
+            const ExprNode *arg = chain->kind == kExprSequence ? chain->left : chain;
+            uint64_t a;
+            if (!Read(arg, a, depth + 1))
+                return false;
+            args.push_back(a);
+            chain = chain->kind == kExprSequence ? chain->right : nullptr;
+        }
+        run_.calls.push_back(args);
+        uint64_t seed = 0x9E3779B97F4A7C15ull * (run_.calls.size() + 1);
+        for (uint64_t a : args)
+            seed = (seed ^ a) * 0x100000001B3ull;
+        for (int r = 0; r < cpu_.GetRegisterCount(); ++r)
+            if (Root(r) == r)
+                roots[r] = seed + static_cast<uint64_t>(r) * 7919;
+        for (auto &cell : run_.memory)
+            cell.second = cell.second * 3 + seed;
+        v = seed >> 3;
+        return true;
+    }
+
+    bool Assign(const ExprNode *target, uint64_t v)
+    {
+        const Location *loc = target && target->kind == kExprLocation ? target->payload.location : nullptr;
+        if (!loc || (loc->flags & kLocMemory))
+            return Fail("target");
+        if (loc->kind == kLocRegister)
+            WriteReg(loc->reg, v);
+        else if (loc->kind == kLocTemp)
+            temps[loc->value] = v;
+        else if (loc->kind == kLocName)
+            run_.memory[loc->name.Text() ? loc->name.Text() : ""] = v;
+        else
+            return Fail("target kind");
+        return true;
+    }
+
+    bool Fail(const char *what)
+    {
+        if (run_.error.empty())
+            run_.error = what;
+        return false;
+    }
+
+private:
+    Processor &cpu_;
+    BlockGraphRun &run_;
+};
+
+} // namespace
+
+BlockGraphRun RunBlockGraph(const Proc &proc, Processor &cpu, const std::map<int, uint64_t> &registers,
+                            const std::map<std::string, uint64_t> &memory, int resultRegister, int maxBlocks)
+{
+    BlockGraphRun run;
+    run.memory = memory;
+    Machine m(cpu, run);
+    for (const auto &r : registers)
+        m.WriteReg(r.first, r.second);
+    BasicBlock *block = proc.blocks.IsEmpty() ? nullptr : proc.blocks.Items()[0];
+    for (int steps = 0; block && steps < maxBlocks; ++steps) {
+        BasicBlock *next = block->successors.IsEmpty() ? nullptr : block->successors.Items()[0];
+        for (Statement *s : block->statements) {
+            if (!s || s->kind != kStmtExpression) {
+                run.error = "statement kind";
+                return run;
+            }
+            const ExprNode *root = s->expr ? s->expr->root : nullptr;
+            if (!root)
+                continue;
+            uint64_t v = 0;
+            bool ok = true;
+            switch (root->kind) {
+            case kExprAssign:
+                ok = m.Read(root->right, v) && m.Assign(root->left, v);
+                break;
+            case kExprCall:
+                ok = m.Read(root, v);
+                break;
+            case kExprReturn:
+                if (root->left)
+                    ok = m.Read(root->left, v);
+                else
+                    v = m.ReadReg(resultRegister);
+                run.returned = v;
+                run.finished = ok;
+                return run;
+            case kExprCondGoto:
+                ok = m.Read(root->right, v);
+                if (ok && block->successors.Count() == 2)
+                    next = block->successors.Items()[v ? 0 : 1];
+                break;
+            default:
+                ok = m.Fail("root kind");
+                break;
+            }
+            if (!ok)
+                return run;
+        }
+        if (!next) {
+            run.returned = m.ReadReg(resultRegister);
+            run.finished = true;
+            return run;
+        }
+        block = next;
+    }
+    return run;
+}

@@ -1,0 +1,35 @@
+// A small interpreter for procedures of basic blocks, the reference model
+// the data-flow tests compare against: registers with their parts,
+// temporaries, named memory cells and opaque calls.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class Proc;
+class Processor;
+
+// What one run of a procedure shows to the outside.
+struct BlockGraphRun {
+    std::map<std::string, uint64_t> memory;  // named cells at the end
+    uint64_t returned = 0;                   // the returned value
+    std::vector<std::vector<uint64_t>> calls; // the arguments each call saw
+    bool finished = false;                   // false: stopped by the block bound
+    std::string error;                       // set when the model met what it cannot run
+};
+
+// Runs `proc` from its first block. Statements: expression statements whose
+// root is an assignment (to a register location, its parts holding its low
+// bits; a temporary location; a named cell), a call, a return (its value,
+// or register `resultRegister` when bare), a conditional goto as a block's
+// last statement (its condition in the right operand: true follows the
+// first successor, false the second), or empty. Values: integer constants,
+// the locations above, + - * & | ^ and the six comparisons (unsigned), in
+// 64 bits. A call records its arguments (a sequence chain), then writes
+// every register and every cell with values that depend on how many calls
+// ran and on its arguments, and answers such a value. A block without
+// successors ends the run. Stops after `maxBlocks` blocks.
+BlockGraphRun RunBlockGraph(const Proc &proc, Processor &cpu, const std::map<int, uint64_t> &registers,
+                            const std::map<std::string, uint64_t> &memory, int resultRegister, int maxBlocks);
