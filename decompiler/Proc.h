@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -14,6 +16,7 @@
 #include "decompiler/ProcList.h"
 #include "foundation/Address.h"
 #include "foundation/GrowableArray.h"
+#include "foundation/NameTable.h"
 #include "ir/ProcContext.h"
 #include "ir/Statistics.h"
 
@@ -31,6 +34,7 @@ class Location;
 class PoolAllocator;
 class Statement;
 class StatementList;
+class Type;
 class TStream;
 struct WalkBlock;
 struct WalkBranch;
@@ -232,6 +236,64 @@ public:
     // yet.
     void InferCallingConvention();
 
+    // --- The pipeline (ProcDecompile.cpp) ---
+    // Runs the steps the level enables on the procedure of `file` (the
+    // debug option "level" overrides it); the temporary counter, the
+    // current procedure and the restart flag are restored also when an
+    // exception passes. Always true.
+    bool Decompile(BinaryFile *file, int32_t level);
+    // Fills stats with the node counts of every expression and the labels
+    // and gotos of the entry block.
+    void CollectStatistics();
+
+    // --- Statement and node collections (ProcExpressions.cpp) ---
+    // Every statement, nested ones included (else list, then body, depth
+    // first); the list's count.
+    int CollectCalls(GrowableArray<Statement *> &list);
+    // Every node of every expression statement's tree, pre-order; the
+    // list's count.
+    int BuildCallTree(GrowableArray<ExprNode *> &list);
+
+    // --- Level-1 steps (ProcIdioms.cpp) ---
+    // Self-operations: a statement whose root becomes the constant 0 goes.
+    void TranslateIdioms();
+    // Location nodes that name procedures, functions, variables and strings
+    // become symbol, string, member and cast nodes.
+    void LocationsToSymbols();
+    // The rewrite of one tree (children first); the new root.
+    ExprNode *LocationToSymbol(ExprNode *node);
+    // A node naming what lies at the address, or none.
+    ExprNode *AddressToNode(Address address);
+    // Makes `node` a cast of the address of `target` to a pointer to `type`
+    // ("char *" when none).
+    void MakeAddressCast(ExprNode *node, ExprNode *target, Type *type);
+    // The file's pointer type to `type`, made on first use.
+    Type *PrintType(Type *type);
+    // Calls of functions and procedures with results become assignments of
+    // the result register; bare returns return it.
+    void AssignCallResults();
+
+    // --- If statements (ProcStructure.cpp) ---
+    // Each block: its label first, an explicit goto, if or switch last.
+    void CreateIfStatements();
+
+    // --- Resolved calls (ProcCallDest.cpp) ---
+    // Records the call site's destination in the main file's indirect-jump
+    // table and the project's "CallDest" section; true when it was new.
+    bool RecordCallDest(Address callSite, Address destination);
+
+    // --- Local variables for temporaries (ProcLocals.cpp) ---
+    // Each temporary still used becomes the local "_t%lld" (an existing
+    // one of that name with one location takes its place), and every
+    // expression names the local where it used the temporary.
+    void TempsToLocalVars();
+
+    // --- Comments before the C text (ProcPrintComments.cpp) ---
+    // "// Procedure ..." comments: callers, callees, depth-first id, blocks.
+    void PrintHeaderComments(TStream &out) const;
+    // "// Frame usage information:" with the stack sizes and register sets.
+    void PrintFrameReport(TStream &out) const;
+
     GrowableArray<Variable *> params; // owned, in declaration order
     GrowableArray<Variable *> locals; // owned
     int32_t paramStackSize = 0;       // bytes of stack arguments
@@ -285,6 +347,8 @@ public:
     ProcDataRange localsRange;
     ProcDataRange outputRange;
     ProcDataRange savedRange;
+    int32_t askedLevel = 0;           // the level the last decompilation was asked for
+    int32_t ranLevel = 0;             // the level whose steps it ran (0 .. the highest built)
 
 private:
     // Makes the seven pools when they are not there yet.
@@ -302,6 +366,9 @@ private:
     int indexedCount_ = -1;                           // blocks.Count() when indexed; -1 none
     std::unordered_map<std::string, int> locIndex_;   // place key -> position in locations
     int locIndexed_ = 0;                              // entries of locations in locIndex_
+    // Names of the locals made for temporaries, kept for every later run
+    // (the key holds the text the entry points to).
+    std::unordered_map<std::string, std::unique_ptr<NameEntry>> tempNames_;
 };
 
 // The procedure being decompiled, printed or statistically counted; none
@@ -321,6 +388,16 @@ private:
     Proc *savedProc_;
     ProcContextScope context_;
 };
+
+// Visits every expression of the procedure's statements (blocks in order,
+// nested lists too): each root, and a for statement's initialisation, step
+// and condition, is replaced by the rewrite's answer.
+void ForEachExpression(Proc &proc, const std::function<ExprNode *(ExprNode *)> &rewrite);
+// The same for one statement and the statements nested in it.
+void ForEachExpressionInStatement(Statement *statement, const std::function<ExprNode *(ExprNode *)> &rewrite);
+// Counts the tree on the current procedure's statistics (nodes, register
+// and temporary nodes, casts, assembly nodes); answers the root.
+ExprNode *CountNodeStatistics(ExprNode *root);
 
 // What PickSymbolByKind found among the symbols at one address: the last
 // symbol of each kind met, and the one picked.

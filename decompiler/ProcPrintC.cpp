@@ -10,7 +10,9 @@
 #include "binfile/Module.h"
 #include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
+#include "decompiler/DecompileSettings.h"
 #include "decompiler/Proc.h"
+#include "foundation/HypertextText.h"
 #include "foundation/String.h"
 #include "foundation/Trace.h"
 #include "foundation/TStream.h"
@@ -48,15 +50,32 @@ int Proc::Print(TStream &out)
     String comment;
     comment.Printf("// addr = %s", address.Text());
 
+    if (ranLevel < askedLevel)
+        out.Printf("// Decompiled at level %d (level %d asked): the steps above level %d are not built yet\n",
+                   ranLevel, askedLevel, ranLevel);
+    if (gShowProcHeader)
+        PrintHeaderComments(out);
+    if (gShowFrameReport)
+        PrintFrameReport(out);
+
+    // Names from the file are hypertext: their "@" doubled.
     if (function) {
-        if (function->sourceFile && function->declLine > 0)
-            comment.Printf("  --  defined in '%s' at line %d", function->sourceFile->path.Text(),
-                           static_cast<int>(function->declLine));
-        function->PrintPrototype(out, true);
+        if (function->sourceFile && function->declLine > 0) {
+            comment.Append("  --  defined in '");
+            AppendHypertextName(comment, function->sourceFile->path.Text());
+            comment.Printf("' at line %d", static_cast<int>(function->declLine));
+        }
+        String prototype;
+        function->PrintPrototype(prototype, true);
+        String linked;
+        AppendHypertextName(linked, prototype.Text());
+        out << linked.Text();
     } else {
         const char *own = NameText();
         if (own && *own) {
-            out << own;
+            String linked;
+            AppendHypertextName(linked, own);
+            out << linked.Text();
         } else {
             const char *text = address.Text();
             out << "L" << (std::strlen(text) > 2 ? text + 2 : "");
@@ -133,10 +152,13 @@ void Proc::PrintVariableDecl(const Variable *variable, TStream &out, const char 
     }
     String line;
     line.Printf("%s%s %s%s", prefix ? prefix : "", type.Text(), name.c_str(), suffix ? suffix : "");
+    // Padded by the text shown, then written as hypertext ("@" doubled).
     const int length = static_cast<int>(std::strlen(line.Text()));
     if (length < kDeclWidth)
         line.Printf("%*s", kDeclWidth - length, " ");
-    out << line.Text();
+    String linked;
+    AppendHypertextName(linked, line.Text());
+    out << linked.Text();
     if (!lineEnd)
         return;
     for (const VarLocation *place : variable->locations) {
@@ -144,7 +166,9 @@ void Proc::PrintVariableDecl(const Variable *variable, TStream &out, const char 
             continue;
         String text;
         place->location->Print(text);
-        out << "   // " << text.Text();
+        String linkedText;
+        AppendHypertextName(linkedText, text.Text());
+        out << "   // " << linkedText.Text();
     }
     out << lineEnd;
 }

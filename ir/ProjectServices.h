@@ -6,6 +6,7 @@
 #pragma once
 
 class BinaryFile;
+class String;
 class Function;
 class ProcList;
 
@@ -19,6 +20,15 @@ public:
     virtual Function *FindProcInOtherFiles(const char *procName) const = 0;
     // Replays the named command section (only its recording commands).
     virtual void RunSection(const char *sectionName) = 0;
+    // Appends the line to the named command section (made when missing);
+    // false when it cannot be stored. `appliedTo`: the file the correction
+    // has been applied to already, which its replay then passes over.
+    virtual bool AddPatch(const char *, const char *, const BinaryFile * = nullptr) { return false; }
+    // Reads the debug options file afresh: true when its section "info"
+    // has the key, whose value is then in `value`.
+    virtual bool GetDebugOption(const char *, String &) { return false; }
+    // Opens the trace log that the debug option "trace" names, if any.
+    virtual void OpenTraceLog() {}
     // Status field 1 := the message when given; fields 2 and 3 := the
     // analysis counters and the elapsed time.
     virtual void ShowAnalysisStatus(const char *message = nullptr) = 0;

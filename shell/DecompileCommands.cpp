@@ -1,10 +1,389 @@
 // The decompilation commands ("zav", "decompile", "set-opt-level").
 #include "shell/DecompileCommands.h"
 
+#include <cctype>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/SymbolTable.h"
+#include "decompiler/DecompileSettings.h"
+#include "decompiler/FileAnalyzer.h"
+#include "decompiler/Proc.h"
+#include "decompiler/ProcList.h"
+#include "foundation/ParseNumber.h"
+#include "ir/PrintSwitches.h"
+#include "ir/Statistics.h"
+#include "shell/DecompView.h"
+#include "shell/OptionReader.h"
+#include "shell/ProcedureCommands.h"
+#include "shell/Project.h"
+#include "shell/TextView.h"
+#include "shell/ViewCast.h"
 #include "shell/Workspace.h"
 
-bool ZavCommand::Execute(char *, Workspace &workspace) { return NotAvailable(workspace); }
+namespace {
 
-bool DecompileCommand::Execute(char *, Workspace &workspace) { return NotAvailable(workspace); }
+// The build date of the decompiled-file header.
+const char kBuildDate[] = "May 25 2012";
 
-bool SetOptLevelCommand::Execute(char *, Workspace &workspace) { return NotAvailable(workspace); }
+void BeginPage(TStream *out)
+{
+    if (TextView *view = ViewCast<TextView>(out))
+        view->Begin();
+}
+
+void WriteLineText(TStream *out, const char *text)
+{
+    if (TextView *view = ViewCast<TextView>(out)) {
+        view->WriteLine(text);
+    } else {
+        *out << text;
+        *out << "\n";
+    }
+}
+
+// Begin on the view, the line; false.
+bool Fail(TStream *out, const char *line)
+{
+    BeginPage(out);
+    WriteLineText(out, line);
+    return false;
+}
+
+// A level read by C number rules, kept in 32 bits.
+int32_t LevelFrom(OptionReader &in) { return static_cast<int32_t>(in.CNumber()); }
+
+// After an option and its value: the separating character, then blanks.
+void SkipSeparator(OptionReader &in)
+{
+    in.Advance(1);
+    in.SkipBlanks();
+}
+
+// The address of a "zav" procedure argument: an address when the text
+// starts with a decimal digit, else the first label or function of the
+// main file so named. False when the name names nothing.
+bool ResolveProcArgument(const char *text, BinaryFile *file, Address &address)
+{
+    if (std::isdigit(static_cast<unsigned char>(*text))) {
+        address = Address(static_cast<uint64_t>(ParseNumber(text, 16)));
+        return true;
+    }
+    GrowableArray<Symbol *> found;
+    if (!file || !file->symbols.FindSymbols(text, found))
+        return false;
+    for (int i = 0; i < found.Count(); ++i) {
+        Symbol *symbol = found.At(i);
+        if (symbol && (symbol->kind == kSymLabel || symbol->kind == kSymFunction || symbol->kind == kSymProc)) {
+            address = symbol->location.address;
+            return true;
+        }
+    }
+    return false;
+}
+
+// "zav %s" with the procedure's entry location, or none.
+std::string NeighbourCommand(const Proc *proc)
+{
+    if (!proc)
+        return std::string();
+    String where;
+    proc->location.Print(where);
+    return std::string("zav ") + where.Text();
+}
+
+// The file name of "decompile": absolute names ("/...", "\\...", "X:...")
+// unchanged, others in the output directory.
+std::string OutputPath(const char *name, const String &outputDir)
+{
+    if (name[0] == '/' || name[0] == '\\' || (name[0] && name[1] == ':'))
+        return name;
+    return std::string(outputDir.Text()) + name;
+}
+
+// Decompiles one procedure at the level and prints it into `text`. Any
+// exception passes to the caller; the analysis is freed either way.
+void DecompileOne(Proc *proc, BinaryFile *file, int32_t level, String &text)
+{
+    struct FreeOnExit {
+        Proc *proc;
+        ~FreeOnExit() { proc->FreeAnalysis(); }
+    } freeOnExit{proc};
+    proc->Decompile(file, level);
+    proc->Print(text);
+}
+
+} // namespace
+
+void StripLinkMarkup(const char *text, std::string &out)
+{
+    out.clear();
+    const char *p = text ? text : "";
+    while (*p) {
+        if (*p != '@') {
+            out += *p++;
+            continue;
+        }
+        if (p[1] == '@') { // a literal "@"
+            out += '@';
+            p += 2;
+            continue;
+        }
+        // The command part: up to the next lone "@" on this line.
+        const char *q = p + 1;
+        while (*q && *q != '\n') {
+            if (*q == '@' && q[1] == '@')
+                q += 2;
+            else if (*q == '@')
+                break;
+            else
+                ++q;
+        }
+        if (*q == '\n') { // no link: an ordinary "@"
+            out += '@';
+            ++p;
+            continue;
+        }
+        if (!*q) // the text ends inside the command
+            return;
+        // The visible text, up to its closing "@", a line end or the end.
+        p = q + 1;
+        while (*p && *p != '\n') {
+            if (*p == '@' && p[1] == '@') {
+                out += '@';
+                p += 2;
+            } else if (*p == '@') {
+                ++p;
+                break;
+            } else {
+                out += *p++;
+            }
+        }
+    }
+}
+
+// zav [-a ADDRESS] [-v LETTERS] [-O LEVEL] ADDRESS|NAME
+bool ZavCommand::Execute(char *arguments, Workspace &workspace)
+{
+    TStream *out = workspace.output;
+    Project *project = workspace.project;
+    BinaryFile *file = project ? project->MainFile() : nullptr;
+    if (!file) {
+        BeginPage(out);
+        WriteLineText(out, "No active file.");
+        WriteLineText(out, "Open a file before using this command.");
+        return false;
+    }
+
+    int32_t level = gOptLevel;
+    gShowBlocks = 0;
+    gShowLiveness = 0;
+    gShowProcHeader = 0;
+
+    OptionReader in(arguments);
+    in.SkipBlanks();
+    bool haveAddress = false;
+    Address address;
+    while (!in.AtEnd() && in.Peek() == '-') {
+        in.Advance(1);
+        const char letter = in.Peek();
+        if (letter == 'a') {
+            in.Advance(1);
+            address = Address(static_cast<uint64_t>(in.Number(16)));
+            haveAddress = true;
+        } else if (letter == 'v') {
+            in.Advance(1);
+            while (!in.AtEnd() && in.Peek() != ' ' && in.Peek() != '\t') {
+                switch (in.Peek()) {
+                case 'b': gShowBlocks = 1; break;
+                case 'l': gShowLiveness = 1; break;
+                case 'p': gShowProcHeader = 1; break;
+                case 'f': gShowFrameReport = 1; break;
+                default: break;
+                }
+                in.Advance(1);
+            }
+        } else if (letter == 'O') {
+            in.Advance(1);
+            level = LevelFrom(in);
+            gOptLevel = level;
+        } else {
+            break; // the text from this letter on names the procedure
+        }
+        if (in.AtEnd())
+            break;
+        SkipSeparator(in);
+    }
+
+    if (!haveAddress) {
+        const char *rest = in.Rest();
+        if (!*rest)
+            return Fail(out, "Address or procedure name required.");
+        if (!ResolveProcArgument(rest, file, address))
+            return Fail(out, "No such function.");
+    }
+
+    Proc *proc = project->fileAnalyzer.FindProc(address);
+    if (!proc)
+        return Fail(out, "No procedure at that address.");
+
+    String entry;
+    proc->Entry().ToString(entry);
+    const char *a = entry.Text();
+    String text;
+    if (workspace.markerHeaders)
+        text.Printf("//>addr=%s\n\n", a);
+    else
+        text.Printf("//  @dis -no -nb %s@disasm@  -- @zav -vb %s@show blocks@  --  @zav -vp %s@show stats@\n\n",
+                    a, a, a);
+
+    String body;
+    try {
+        DecompileOne(proc, file, level, body);
+        text.Append(body.Text());
+    } catch (const std::exception &error) {
+        String line;
+        line.Printf("////// Exception %s  //////\n", a);
+        text.Append(line.Text());
+        (void)error;
+    } catch (...) {
+        String line;
+        line.Printf("////// Exception %s  //////\n", a);
+        text.Append(line.Text());
+    }
+    if (workspace.markerHeaders)
+        text.Append("//>proc info\n");
+    out->Assign(text.Text());
+
+    if (DecompView *view = ViewCast<DecompView>(out)) {
+        String command;
+        command.Printf("dis -no -nb %s", a);
+        view->SetDisasmCommand(command.Text());
+        const ProcList *procs = ProcList::ForFile(file->symbols);
+        const int index = procs->items.IndexOf(proc);
+        const Proc *previous = index > 0 ? procs->At(index - 1) : nullptr;
+        const Proc *next = index >= 0 ? (index + 1 < procs->Count() ? procs->At(index + 1) : nullptr)
+                                      : (procs->Count() > 0 ? procs->At(0) : nullptr);
+        const std::string prevCommand = NeighbourCommand(previous);
+        const std::string nextCommand = NeighbourCommand(next);
+        view->SetPrevProcCommand(previous ? prevCommand.c_str() : nullptr);
+        view->SetNextProcCommand(next ? nextCommand.c_str() : nullptr);
+    }
+
+    ShowProcInfo(proc, workspace);
+    return true;
+}
+
+// decompile [-O LEVEL] [-d] [-L] FILE
+bool DecompileCommand::Execute(char *arguments, Workspace &workspace)
+{
+    TStream *out = workspace.output;
+    int32_t level = gOptLevel;
+    dryRun = 0;
+    gStatementAddresses = 0;
+
+    OptionReader in(arguments);
+    in.SkipBlanks();
+    while (!in.AtEnd() && in.Peek() == '-') {
+        in.Advance(1);
+        const char letter = in.Peek();
+        if (letter == 'O') {
+            in.Advance(1);
+            level = LevelFrom(in);
+            gOptLevel = level;
+        } else if (letter == 'd') {
+            in.Advance(1);
+            dryRun = 1;
+        } else if (letter == 'L') {
+            in.Advance(1);
+            gStatementAddresses = 1;
+        } else {
+            break; // the text from this letter on is the file name
+        }
+        if (in.AtEnd())
+            break;
+        SkipSeparator(in);
+    }
+
+    const char *name = in.Rest();
+    if (!*name) {
+        gStatementAddresses = 0;
+        *out << "Missing file name.\n";
+        return false;
+    }
+
+    FILE *stream = nullptr;
+    if (!dryRun) {
+        const std::string path = OutputPath(name, workspace.outputDir);
+        stream = std::fopen(path.c_str(), "w");
+        if (!stream) {
+            gStatementAddresses = 0;
+            *out << "Cannot open output file.\n";
+            return false;
+        }
+        std::fprintf(stream, "// Generated by Zav Quarn 4 - build %s\n\n", kBuildDate);
+    }
+
+    workspace.StartTimer();
+    String progress;
+    if (!dryRun) {
+        Statistics total;
+        Project *project = workspace.project;
+        BinaryFile *file = project ? project->MainFile() : nullptr;
+        const ProcList *procs = file ? ProcList::ForFile(file->symbols) : nullptr;
+        const int count = procs ? procs->Count() : 0;
+        std::string plain;
+        for (int i = 0; i < count; ++i) {
+            Proc *proc = procs->At(i);
+            if (!proc || proc->Entry().IsZero())
+                continue;
+            String entry;
+            proc->Entry().ToString(entry);
+            progress.Assign("");
+            progress.Printf("Decompiling %d/%d: %s", i + 1, count, entry.Text());
+            workspace.ShowElapsed(progress.Text());
+            String text;
+            bool failed = false;
+            try {
+                DecompileOne(proc, file, level, text);
+                total.Add(proc->stats);
+            } catch (...) {
+                failed = true;
+            }
+            if (failed) {
+                std::fprintf(stream, "////// Exception %s  //////\n", progress.Text());
+                continue;
+            }
+            StripLinkMarkup(text.Text(), plain);
+            std::fwrite(plain.data(), 1, plain.size(), stream);
+        }
+        String report;
+        total.Print(report);
+        std::fputs(report.Text(), stream);
+        std::fputs("\n", stream);
+        std::fprintf(stream, "Total time: %ld seconds.\n", static_cast<long>(workspace.ElapsedSeconds()));
+        std::fclose(stream);
+    }
+
+    workspace.ShowElapsed(progress.Text());
+    gStatementAddresses = 0;
+    return true;
+}
+
+// set-opt-level [LEVEL]
+bool SetOptLevelCommand::Execute(char *arguments, Workspace &workspace)
+{
+    OptionReader in(arguments);
+    in.SkipBlanks();
+    if (!in.AtEnd()) {
+        const int32_t level = static_cast<int32_t>(in.CNumber());
+        if (level >= 0)
+            gOptLevel = level;
+    }
+    String text;
+    text.Printf("%d\n", gOptLevel);
+    *workspace.output << text.Text();
+    return true;
+}

@@ -6,6 +6,13 @@
 
 #include "shell/Command.h"
 
+class Proc;
+
+// Fills the view "list:ProcInfo" with the procedure's facts: entry, name,
+// sizes, call counts, flags, calling convention, register sets and the
+// counters of its last decompilation.
+void ShowProcInfo(Proc *proc, Workspace &workspace);
+
 // The "showprocs" command.
 class ShowProcsCommand : public Command {
 public:

@@ -532,6 +532,10 @@ void Project::ShowAnalysisStatus(const char *message) { gWorkspace.ShowAnalysisS
 
 void Project::ShowElapsed(const char *message) { gWorkspace.ShowElapsed(message); }
 
+bool Project::GetDebugOption(const char *key, String &value) { return gWorkspace.GetDebugOption(key, value); }
+
+void Project::OpenTraceLog() { gWorkspace.OpenTraceLog(); }
+
 int Project::SignatureFileCount() const { return target ? target->signatureFiles.Count() : 0; }
 
 const char *Project::SignatureFilePath(int index) const

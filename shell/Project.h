@@ -84,7 +84,7 @@ public:
     // file. A command that has applied its correction to a file already
     // names it as `appliedTo`: replaying the section on that file then
     // passes over the line.
-    bool AddPatch(const char *sectionName, const char *line, const BinaryFile *appliedTo = nullptr);
+    bool AddPatch(const char *sectionName, const char *line, const BinaryFile *appliedTo = nullptr) override;
     // The first section named exactly so, or none.
     CommandSection *FindSection(const char *sectionName) const;
     // Runs the section's lines in order in the command view. Only the
@@ -132,6 +132,9 @@ public:
     // The workspace's analysis status (fields 1 to 3).
     void ShowAnalysisStatus(const char *message = nullptr) override;
     void ShowElapsed(const char *message) override;
+    // The workspace's debug options and trace log.
+    bool GetDebugOption(const char *key, String &value) override;
+    void OpenTraceLog() override;
     // The signature files of the target template.
     int SignatureFileCount() const override;
     const char *SignatureFilePath(int index) const override;

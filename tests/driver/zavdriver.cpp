@@ -21,7 +21,9 @@
 //   %visible-lines N      give every hypertext view N visible lines (the
 //                   page length of "hd" and "dis"; 0 at first)
 //   %mask-elapsed   print the elapsed-time status as "Elapsed time: # sec."
-//                   from now on, so a slow run cannot change the output
+//                   and a shown file's "Total time: N seconds." as
+//                   "Total time: # seconds." from now on, so a slow run
+//                   cannot change the output
 //   %menu-action SPEC LINE ITEM   choose context-menu item ITEM on line
 //                   (or row) LINE of the hypertext or list view SPEC
 //                   ("type:title"), as a host does on a right click; prints
@@ -107,10 +109,9 @@ void PrintBlock(const char *heading, const std::string &text)
     }
 }
 
-// The status text with the seconds of every "Elapsed time: N sec." as "#".
-std::string MaskElapsed(const std::string &status)
+// The text with the seconds after every `lead` as "#".
+std::string MaskSeconds(const std::string &status, const std::string &kLead)
 {
-    static const std::string kLead = "Elapsed time: ";
     std::string text = status;
     for (size_t at = text.find(kLead); at != std::string::npos; at = text.find(kLead, at + 1)) {
         const size_t digits = at + kLead.size();
@@ -121,6 +122,9 @@ std::string MaskElapsed(const std::string &status)
     }
     return text;
 }
+
+// The status text with the seconds of every "Elapsed time: N sec." as "#".
+std::string MaskElapsed(const std::string &status) { return MaskSeconds(status, "Elapsed time: "); }
 
 // The registered view of the spec: by its title, else by the whole spec.
 BaseView *FindView(const std::string &spec)
@@ -217,6 +221,8 @@ int main(int argc, char **argv)
                 while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
                     text.append(buffer, n);
                 std::fclose(file);
+                if (maskElapsed)
+                    text = MaskSeconds(text, "Total time: ");
                 std::printf("size: %zu\n", text.size());
                 PrintBlock("file:", text);
             } else {

@@ -307,11 +307,10 @@ TEST_F(MenuTest, SaveItemsAskEveryTimeAndTakePathsOfAnyLength)
     EXPECT_FALSE(FileExists(cancelled));
 
     // "Save to &File" has its own dialog and runs "decompile PATH".
-    const std::string before = ConsoleText();
     seen = AnswerFileDialog(MainFrame::kIdSaveToFile, Home() + "/out.zav");
     EXPECT_EQ("Save Decompiled File", seen.message);
     EXPECT_EQ("Decompiled Output (*.zav)|*.zav|All Files (*.*)|*", seen.wildcard);
-    EXPECT_NE(before, ConsoleText()) << "\"decompile\" wrote its answer to the console";
+    EXPECT_TRUE(FileExists(Home() + "/out.zav")) << "\"decompile\" wrote the file chosen";
 }
 
 TEST_F(MenuTest, NextAndPreviousPageWrapAround)

@@ -218,8 +218,8 @@ TEST(CommandTable, PendingCommandsFailWithAClearText)
 {
     String caller("");
     gApp = nullptr; // no host: views cannot be made
-    EXPECT_FALSE(gWorkspace.ExecuteLine("decompile out.c", &caller));
-    EXPECT_STREQ(caller.Text(), "decompile: this command is not available in this build yet.\n");
+    EXPECT_FALSE(gWorkspace.ExecuteLine("procinfo 0x1000", &caller));
+    EXPECT_STREQ(caller.Text(), "procinfo: this command is not available in this build yet.\n");
 }
 
 TEST(ProcessorRegistry, FindsByExactNameOnly)

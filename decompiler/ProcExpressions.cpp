@@ -1,0 +1,234 @@
+// Walks over a procedure's statements and expressions: the expression
+// visitor, the statement and node collections and the node counting of the
+// statistics.
+#include <vector>
+
+#include "binfile/Symbol.h"
+#include "decompiler/BasicBlock.h"
+#include "decompiler/Proc.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/Location.h"
+#include "ir/NodeSet.h"
+#include "ir/Statement.h"
+#include "ir/StatementList.h"
+
+namespace {
+
+// Replaces the tree's root by the rewrite's answer.
+void RewriteTree(ExprTree *tree, const std::function<ExprNode *(ExprNode *)> &rewrite)
+{
+    if (tree)
+        tree->root = rewrite(tree->root);
+}
+
+bool HasRootExpression(int32_t kind)
+{
+    switch (kind) {
+    case kStmtAssembly:
+    case kStmtExpression:
+    case kStmtReturn:
+    case kStmtIf:
+    case kStmtDoWhile:
+    case kStmtWhile:
+    case kStmtSwitch:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Pushes the list's statements so that the first is taken first.
+void PushReversed(std::vector<Statement *> &stack, const StatementList *list)
+{
+    if (!list)
+        return;
+    for (int i = list->Count() - 1; i >= 0; --i)
+        if (Statement *s = list->At(i))
+            stack.push_back(s);
+}
+
+// The statements of `list` and, depth first, those nested in them (a
+// statement, its else list, then its body), appended to `out`. A statement
+// met twice (a list shared by mistake) is taken once.
+void CollectNested(const GrowableArray<Statement *> &top, GrowableArray<Statement *> &out, NodeSet &seen)
+{
+    std::vector<Statement *> stack;
+    for (int i = top.Count() - 1; i >= 0; --i)
+        if (Statement *s = top.At(i))
+            stack.push_back(s);
+    while (!stack.empty()) {
+        Statement *s = stack.back();
+        stack.pop_back();
+        if (!seen.Insert(s))
+            continue;
+        out.Append(s);
+        // The body is taken after the else list: pushed first.
+        if (s->kind >= kStmtIf && s->kind <= kStmtCase)
+            PushReversed(stack, s->body);
+        else if (s->kind == kStmtBlock)
+            PushReversed(stack, s->body);
+        if (s->kind == kStmtIf)
+            PushReversed(stack, s->elseList);
+    }
+}
+
+// The nodes of one tree, pre-order, each node once.
+void AppendPreOrder(ExprNode *root, GrowableArray<ExprNode *> &out, NodeSet &seen)
+{
+    std::vector<ExprNode *> stack;
+    if (root)
+        stack.push_back(root);
+    while (!stack.empty()) {
+        ExprNode *node = stack.back();
+        stack.pop_back();
+        if (!seen.Insert(node))
+            continue;
+        out.Append(node);
+        if (node->right && node->right != node)
+            stack.push_back(node->right);
+        if (node->left && node->left != node)
+            stack.push_back(node->left);
+    }
+}
+
+// Counts one location by its kind.
+void CountLocation(Statistics &stats, const Location *location)
+{
+    if (!location)
+        return;
+    if (location->kind == kLocRegister)
+        CountOne(stats.registerNodes);
+    else if (location->kind == kLocTemp)
+        CountOne(stats.tempNodes);
+}
+
+// Labels and gotos of a statement list, nested lists included.
+void CountLabelsAndGotos(const GrowableArray<Statement *> &top, Statistics &stats)
+{
+    GrowableArray<Statement *> all;
+    NodeSet seen;
+    CollectNested(top, all, seen);
+    for (int i = 0; i < all.Count(); ++i) {
+        const Statement *s = all.At(i);
+        if (s->kind == kStmtGoto)
+            CountOne(stats.gotos);
+        else if (s->kind == kStmtLabel)
+            CountOne(stats.labels);
+    }
+}
+
+} // namespace
+
+void ForEachExpressionInStatement(Statement *statement, const std::function<ExprNode *(ExprNode *)> &rewrite)
+{
+    std::vector<Statement *> stack;
+    NodeSet seen;
+    if (statement)
+        stack.push_back(statement);
+    while (!stack.empty()) {
+        Statement *s = stack.back();
+        stack.pop_back();
+        if (!seen.Insert(s))
+            continue;
+        if (HasRootExpression(s->kind)) {
+            RewriteTree(s->expr, rewrite);
+        } else if (s->kind == kStmtFor) {
+            RewriteTree(s->init, rewrite);
+            RewriteTree(s->step, rewrite);
+            RewriteTree(s->expr, rewrite);
+        }
+        // The body before the else list: the else list is pushed first.
+        PushReversed(stack, s->elseList);
+        PushReversed(stack, s->body);
+    }
+}
+
+void ForEachExpression(Proc &proc, const std::function<ExprNode *(ExprNode *)> &rewrite)
+{
+    for (int b = 0; b < proc.blocks.Count(); ++b) {
+        BasicBlock *block = proc.blocks.At(b);
+        if (!block)
+            continue;
+        for (int i = 0; i < block->statements.Count(); ++i)
+            ForEachExpressionInStatement(block->statements.At(i), rewrite);
+    }
+}
+
+int Proc::CollectCalls(GrowableArray<Statement *> &list)
+{
+    NodeSet seen;
+    for (int b = 0; b < blocks.Count(); ++b)
+        if (BasicBlock *block = blocks.At(b))
+            CollectNested(block->statements, list, seen);
+    return list.Count();
+}
+
+int Proc::BuildCallTree(GrowableArray<ExprNode *> &list)
+{
+    GrowableArray<Statement *> statements;
+    CollectCalls(statements);
+    for (int i = 0; i < statements.Count(); ++i) {
+        const Statement *s = statements.At(i);
+        if (s->kind != kStmtExpression || !s->expr)
+            continue;
+        NodeSet seen;
+        AppendPreOrder(s->expr->root, list, seen);
+    }
+    return list.Count();
+}
+
+ExprNode *CountNodeStatistics(ExprNode *root)
+{
+    if (!gCurrentProc)
+        return root;
+    Statistics &stats = gCurrentProc->stats;
+    std::vector<ExprNode *> stack;
+    NodeSet seen;
+    if (root)
+        stack.push_back(root);
+    while (!stack.empty()) {
+        ExprNode *node = stack.back();
+        stack.pop_back();
+        if (!seen.Insert(node))
+            continue;
+        CountOne(stats.nodes);
+        switch (node->kind) {
+        case kExprParamLocation:
+        case kExprLocation:
+            CountLocation(stats, node->GetLocation());
+            continue;
+        case kExprSymbol: {
+            const Symbol *symbol = node->GetSymbol();
+            if (symbol && symbol->kind == kSymVariable) {
+                const Variable *variable = static_cast<const Variable *>(symbol);
+                const VarLocation *first = variable->locations.IsEmpty() ? nullptr : variable->locations.At(0);
+                CountLocation(stats, first ? first->location : nullptr);
+            }
+            continue;
+        }
+        case kExprCast:
+            CountOne(stats.casts);
+            break;
+        case kExprAssembly:
+            CountOne(stats.asmNodes);
+            break;
+        default:
+            break;
+        }
+        if (node->right && node->right != node)
+            stack.push_back(node->right);
+        if (node->left && node->left != node)
+            stack.push_back(node->left);
+    }
+    return root;
+}
+
+void Proc::CollectStatistics()
+{
+    stats.Clear();
+    ProcScope current(this);
+    ForEachExpression(*this, CountNodeStatistics);
+    if (entryBlock)
+        CountLabelsAndGotos(entryBlock->statements, stats);
+}

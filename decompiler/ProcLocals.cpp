@@ -1,0 +1,56 @@
+// The last step of the pipeline at every level: the temporaries still in
+// use become local variables named "_t" and their number.
+#include <cstring>
+#include <string>
+
+#include "binfile/Symbol.h"
+#include "decompiler/Proc.h"
+#include "ir/ExprNode.h"
+#include "ir/Location.h"
+
+namespace {
+
+// The expression visitor that names the variable where a tree uses its
+// first location.
+ExprNode *BindSymbolCallback(Variable *variable, ExprNode *root)
+{
+    ExprNode::BindSymbol(variable, root);
+    return root;
+}
+
+} // namespace
+
+void Proc::TempsToLocalVars()
+{
+    ProcScope current(this);
+    for (int i = 0; i < locations.Count(); ++i) {
+        const ProcLocation entry = locations.At(i);
+        const Location *temp = entry.location;
+        if (!temp || temp->kind != kLocTemp || entry.uses == 0)
+            continue;
+        const std::string name = "_t" + std::to_string(static_cast<long long>(temp->value));
+
+        Variable *variable = nullptr;
+        for (int l = 0; l < locals.Count() && !variable; ++l) {
+            Variable *local = locals.At(l);
+            if (local && std::strcmp(local->NameText(), name.c_str()) == 0)
+                variable = local;
+        }
+        if (variable) {
+            if (variable->locations.Count() == 1 && variable->locations.At(0)->location)
+                temp->CopyTo(variable->locations.At(0)->location);
+        } else {
+            variable = new Variable();
+            auto found = tempNames_.find(name);
+            if (found == tempNames_.end())
+                found = tempNames_.emplace(name, nullptr).first;
+            if (!found->second)
+                found->second.reset(new NameEntry(found->first.c_str(), variable));
+            variable->name = found->second.get();
+            // A local made for a temporary owns its Location.
+            variable->AddLocation(new Location(*temp));
+            locals.Append(variable);
+        }
+        ForEachExpression(*this, [variable](ExprNode *root) { return BindSymbolCallback(variable, root); });
+    }
+}

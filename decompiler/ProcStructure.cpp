@@ -1,0 +1,178 @@
+// The if-statement step of structuring: every block starts with its label
+// and ends with an explicit transfer.
+//
+//   (one successor S)        ...; goto(T)       => ...; goto L(S)
+//                            ...; x             => ...; x; goto L(S)
+//                            ...; goto(*M)      => unchanged (through memory)
+//   (jump table)             goto(T)[A, B, C]   => switch(T) { case 0: goto L(A); ... }
+//   (two successors)         if (c) goto T      => if(c) { goto L(first) } else { goto L(second) }
+// with the condition rewrites
+//   compare(a, b) OP 0   => a OP b
+//   (a - b) == 0         => a == b          (a - b) != 0  => a != b
+//   (a < b) != 0         => a < b           (a < b) == 0  => !(a < b), negated in place
+#include "decompiler/BasicBlock.h"
+#include "decompiler/Proc.h"
+#include "decompiler/WalkRecords.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/NodeSet.h"
+#include "ir/ProcContext.h"
+#include "ir/Statement.h"
+#include "ir/StatementList.h"
+
+namespace {
+
+// A statement whose tree holds one label node with the number.
+Statement *NewLabelStatement(int32_t kind, int number, Address address)
+{
+    ProcContext &context = CurrentProcContext();
+    ExprNode *label = context.NewNode(kExprLabel);
+    label->payload.label = number;
+    Statement *statement = context.NewStatement(kind);
+    statement->expr = context.NewExprTree(label);
+    statement->address = address;
+    return statement;
+}
+
+Statement *NewGotoStatement(const BasicBlock *target, Address address)
+{
+    return NewLabelStatement(kStmtGoto, target ? target->number : -1, address);
+}
+
+bool IsComparison(uint32_t kind) { return kind >= kExprEq && kind <= kExprLe; }
+bool IsRelational(uint32_t kind) { return kind >= kExprGt && kind <= kExprLe; }
+
+bool IsZero(const ExprNode *node)
+{
+    return ExprNode::IsConstant(node) && ExprNode::ConstantValue(node) == 0;
+}
+
+// The condition of a branch, in the forms the printer reads best.
+ExprNode *SimplifyCondition(ExprNode *condition)
+{
+    if (!condition)
+        return condition;
+    // compare(a, b) OP 0 => a OP b
+    if (IsComparison(condition->kind) && condition->left && condition->left->kind == kExprCompare &&
+        IsZero(condition->right)) {
+        ExprNode *compare = condition->left;
+        condition->left = compare->left;
+        condition->right = compare->right;
+    }
+    if ((condition->kind == kExprEq || condition->kind == kExprNe) && IsZero(condition->right) &&
+        condition->left) {
+        ExprNode *left = condition->left;
+        if (left->kind == kExprSub) {
+            left->kind = condition->kind;
+            return left;
+        }
+        if (IsRelational(left->kind)) {
+            if (condition->kind == kExprEq)
+                ExprNode::NegateCondition(left);
+            return left;
+        }
+    }
+    return condition;
+}
+
+// The block's statements end with an expression statement whose root is
+// of that kind.
+bool EndsWithNode(const Statement *s, uint32_t kind)
+{
+    return s && s->kind == kStmtExpression && s->expr && s->expr->root && s->expr->root->kind == kind;
+}
+
+// A goto for one jump-table entry: to the label of a block of this
+// procedure, or, for a target outside it, a goto naming the target.
+Statement *NewCaseGoto(const ExprNode *entry, Address address)
+{
+    ProcContext &context = CurrentProcContext();
+    if (entry->kind == kExprLabel)
+        return NewLabelStatement(kStmtGoto, entry->payload.label, address);
+    ExprNode *target = ExprNode::Clone(entry);
+    ExprNode *go = context.NewNode(kExprGoto);
+    go->left = target;
+    Statement *statement = context.NewStatement(kStmtExpression);
+    statement->expr = context.NewExprTree(go);
+    statement->address = address;
+    return statement;
+}
+
+// switch (target) { case 0: goto ...; case 1: ... } from a jump-table goto.
+Statement *NewSwitch(Statement *s)
+{
+    ProcContext &context = CurrentProcContext();
+    ExprNode *go = s->expr->root;
+    Statement *sw = context.NewStatement(kStmtSwitch);
+    sw->address = s->address;
+    sw->expr = context.NewExprTree(go->left);
+    sw->body = context.NewStatementList(sw);
+    NodeSet chain;
+    chain.Insert(go);
+    int64_t index = 0;
+    for (const ExprNode *entry = go->right; entry && chain.Insert(entry); entry = entry->right, ++index) {
+        Statement *label = context.NewStatement(kStmtCase);
+        label->address = s->address;
+        ExprNode *value = context.NewNode(kExprConstant);
+        value->payload.value = index;
+        label->expr = context.NewExprTree(value);
+        label->body = context.NewStatementList(label);
+        label->body->Add(NewCaseGoto(entry, s->address));
+        sw->body->Add(label);
+    }
+    return sw;
+}
+
+} // namespace
+
+void Proc::CreateIfStatements()
+{
+    ProcContext &context = CurrentProcContext();
+    for (int b = 0; b < blocks.Count(); ++b) {
+        BasicBlock *block = blocks.At(b);
+        if (!block)
+            continue;
+        GrowableArray<Statement *> &list = block->statements;
+        const Statement *first = list.IsEmpty() ? nullptr : list.At(0);
+        if (!first || first->kind != kStmtLabel)
+            list.InsertAt(0, NewLabelStatement(kStmtLabel, block->number, first ? first->address : Address()));
+
+        const int last = list.Count() - 1;
+        Statement *s = last >= 0 ? list.At(last) : nullptr;
+        const int successors = block->successors.Count();
+        if (successors == 0 || !s)
+            continue;
+
+        if (successors == 1) {
+            if (s->kind == kStmtGoto)
+                continue;
+            Statement *go = NewGotoStatement(block->successors.At(0), s->address);
+            if (EndsWithNode(s, kExprGoto)) {
+                const ExprNode *target = s->expr->root->left;
+                if (!target || target->kind != kExprDeref)
+                    list.Set(last, go);
+                // A goto through memory stays as it is.
+                continue;
+            }
+            list.Append(go);
+            continue;
+        }
+
+        if (EndsWithNode(s, kExprGoto) && block->walkerBlock && block->walkerBlock->end) {
+            list.Append(NewSwitch(s));
+            s->expr = nullptr;
+            continue;
+        }
+
+        if (successors == 2 && EndsWithNode(s, kExprCondGoto)) {
+            Statement *branch = context.NewStatement(kStmtIf);
+            branch->address = s->address;
+            branch->expr = context.NewExprTree(SimplifyCondition(s->expr->root->right));
+            branch->body = context.NewStatementList(branch);
+            branch->elseList = context.NewStatementList(branch);
+            branch->body->Add(NewGotoStatement(block->successors.At(0), s->address));
+            branch->elseList->Add(NewGotoStatement(block->successors.At(1), s->address));
+            list.Set(last, branch);
+        }
+    }
+}

@@ -1,0 +1,528 @@
+// The procedure steps that work on statements made by hand: the statement
+// and node collections, the statistics, idiom translation, locations to
+// symbols, call results, if statements, recorded call destinations and the
+// comments printed before a procedure.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "binfile/Function.h"
+#include "foundation/ReportError.h"
+#include "binfile/Type.h"
+#include "decompiler/BasicBlock.h"
+#include "decompiler/Proc.h"
+#include "ir/BitSet.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/Location.h"
+#include "ir/ProcContext.h"
+#include "ir/Statement.h"
+#include "ir/StatementList.h"
+#include "tests/decompiler/WalkTestSupport.h"
+#include "tests/processors/TestProcessor.h"
+
+namespace {
+
+using namespace walktest;
+
+// Project services over the test file, with one function in "another file".
+class Services : public ProjectServices {
+public:
+    explicit Services(BinaryFile *file) : file_(file), old_(SetProjectServices(this)) {}
+    ~Services() override { SetProjectServices(old_); }
+    BinaryFile *MainFile() const override { return file_; }
+    Function *FindProcInOtherFiles(const char *name) const override
+    {
+        return other && std::string(name) == other->NameText() ? other : nullptr;
+    }
+    void RunSection(const char *) override {}
+    void ShowAnalysisStatus(const char *) override {}
+    bool AddPatch(const char *section, const char *line, const BinaryFile *) override
+    {
+        patches.push_back(std::string(section) + ": " + line);
+        return true;
+    }
+    Function *other = nullptr;
+    std::vector<std::string> patches;
+
+private:
+    BinaryFile *file_;
+    ProjectServices *old_;
+};
+
+class ProcStepsTest : public ::testing::Test {
+protected:
+    ProcStepsTest() : file_(program_.Open()), services_(&file_), proc_(Address(kBase))
+    {
+        context_.file = &file_;
+        proc_.file = &file_;
+        otherFunction_.name = file_.symbols.AddName("puts", &otherFunction_);
+        services_.other = &otherFunction_;
+        ResetReportedErrors();
+    }
+    // No step may index past a list (an empty block included).
+    void TearDown() override { EXPECT_EQ(ReportedErrorCount(), 0) << LastReportedError(); }
+
+    // A new block numbered after the blocks made so far; the first is the
+    // entry block.
+    BasicBlock *Block(std::vector<Statement *> statements = {})
+    {
+        walkBlocks_.emplace_back(new WalkBlock(Address(kBase + 0x10 * walkBlocks_.size())));
+        BasicBlock *block = proc_.NewBasicBlock(walkBlocks_.back().get());
+        block->number = static_cast<uint16_t>(proc_.blocks.Count());
+        proc_.blocks.Append(block);
+        if (!proc_.entryBlock)
+            proc_.entryBlock = block;
+        for (Statement *s : statements)
+            block->statements.Append(s);
+        return block;
+    }
+    static void Edge(BasicBlock *from, BasicBlock *to)
+    {
+        from->successors.Append(to);
+        to->predecessors.Append(from);
+    }
+
+    ExprNode *N(uint32_t kind, ExprNode *left = nullptr, ExprNode *right = nullptr)
+    {
+        ExprNode *node = context_.NewNode(kind);
+        node->left = left;
+        node->right = right;
+        return node;
+    }
+    ExprNode *Const(int64_t value)
+    {
+        ExprNode *node = N(kExprConstant);
+        node->payload.value = value;
+        return node;
+    }
+    ExprNode *Loc(uint32_t kind, int64_t value, uint16_t reg = 0)
+    {
+        Location where;
+        where.kind = kind;
+        where.value = value;
+        where.reg = reg;
+        if (kind == kLocAbsolute)
+            where.address = Address(static_cast<uint64_t>(value));
+        ExprNode *node = N(kExprLocation);
+        node->payload.location = context_.NewLocation(where);
+        return node;
+    }
+    ExprNode *Reg(uint16_t reg) { return Loc(kLocRegister, 0, reg); }
+    ExprNode *Sym(Symbol *symbol)
+    {
+        ExprNode *node = N(kExprSymbol);
+        node->payload.symbol = symbol;
+        return node;
+    }
+    Statement *S(int32_t kind, ExprNode *root = nullptr)
+    {
+        Statement *s = context_.NewStatement(kind);
+        if (root)
+            s->expr = context_.NewExprTree(root);
+        return s;
+    }
+    Statement *E(ExprNode *root) { return S(kStmtExpression, root); }
+    StatementList *List(Statement *owner, std::vector<Statement *> items)
+    {
+        StatementList *list = context_.NewStatementList(owner);
+        for (Statement *s : items)
+            list->Add(s);
+        return list;
+    }
+    // The statements of a block printed.
+    static std::string Text(const BasicBlock *block)
+    {
+        std::string out;
+        for (int i = 0; i < block->statements.Count(); ++i)
+            block->statements.At(i)->Print(out, 1);
+        return out;
+    }
+    Variable *GlobalVariable(uint64_t address, const char *name, Type *type)
+    {
+        Variable *variable = new Variable(Address(address));
+        variable->name = file_.symbols.AddName(name, variable);
+        variable->type = type;
+        Location *place = new Location(kLocAbsolute, Address(address));
+        file_.symbols.Adopt(place);
+        variable->AddLocation(place);
+        file_.symbols.AddVariable(variable);
+        return variable;
+    }
+    Type *NewType(uint32_t kind, const char *name, uint16_t size, Type *target = nullptr)
+    {
+        Type *type = new Type();
+        type->kind = kind;
+        type->name.Assign(name);
+        type->size = size;
+        type->target = target;
+        file_.symbols.AddType(type);
+        return type;
+    }
+
+    TestProcessor bare_{"bare", false}; // prints registers as "r%d"
+    CodeDataProgram program_;
+    BinaryFile &file_;
+    Services services_;
+    Function otherFunction_;
+    std::vector<std::unique_ptr<WalkBlock>> walkBlocks_;
+    Proc proc_;
+    ProcContext context_; // destroyed before the procedure and its blocks
+    ProcContextScope scope_{&context_};
+};
+
+TEST_F(ProcStepsTest, CollectionsVisitNestedStatementsInTheirOrders)
+{
+    Statement *first = E(N(kExprAssign, Reg(1), Const(2)));
+    Statement *branch = S(kStmtIf, N(kExprEq, Reg(1), Const(0)));
+    Statement *thenPart = E(N(kExprCall, Reg(3)));
+    Statement *elsePart = E(N(kExprReturn, Reg(0)));
+    branch->body = List(branch, {thenPart});
+    branch->elseList = List(branch, {elsePart});
+    Statement *last = S(kStmtReturn, Reg(0));
+    Block({first, branch});
+    Block({last});
+
+    GrowableArray<Statement *> statements;
+    EXPECT_EQ(proc_.CollectCalls(statements), 5);
+    const std::vector<Statement *> expected{first, branch, elsePart, thenPart, last};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(statements.At(i), expected[static_cast<size_t>(i)]) << i;
+
+    // The expression visitor: bodies before else lists.
+    std::vector<ExprNode *> visited;
+    ForEachExpression(proc_, [&](ExprNode *root) {
+        visited.push_back(root);
+        return root;
+    });
+    EXPECT_EQ(visited, (std::vector<ExprNode *>{first->expr->root, branch->expr->root, thenPart->expr->root,
+                                                elsePart->expr->root, last->expr->root}));
+
+    // Nodes of expression statements only, pre-order.
+    GrowableArray<ExprNode *> nodes;
+    EXPECT_EQ(proc_.BuildCallTree(nodes), 7);
+    ExprNode *assign = first->expr->root;
+    EXPECT_EQ(nodes.At(0), assign);
+    EXPECT_EQ(nodes.At(1), assign->left);
+    EXPECT_EQ(nodes.At(2), assign->right);
+    EXPECT_EQ(nodes.At(3), elsePart->expr->root);
+    EXPECT_EQ(nodes.At(5), thenPart->expr->root);
+}
+
+TEST_F(ProcStepsTest, StatisticsCountNodesLabelsAndGotos)
+{
+    Variable *inRegister = new Variable();
+    Location *place = context_.NewLocation(Location(kLocRegister, Address()));
+    inRegister->AddLocation(place);
+    ExprNode *cast = N(kExprCast, Loc(kLocTemp, 1));
+    Statement *label = S(kStmtLabel, N(kExprLabel));
+    Statement *branch = S(kStmtIf, N(kExprAssign, Sym(inRegister), cast));
+    branch->body = List(branch, {S(kStmtGoto, N(kExprLabel))});
+    branch->elseList = List(branch, {S(kStmtGoto, N(kExprLabel))});
+    Block({label, branch, E(N(kExprAssembly))});
+    Block({S(kStmtGoto, N(kExprLabel))}); // not the entry block: not counted
+
+    proc_.stats.gotos = 99;
+    proc_.CollectStatistics();
+    const Statistics &stats = proc_.stats;
+    // Nodes: the assignment, the symbol, the cast, the temporary and the
+    // assembly node (label and goto trees are no expressions).
+    EXPECT_EQ(stats.nodes, 5);
+    EXPECT_EQ(stats.registerNodes, 1);
+    EXPECT_EQ(stats.tempNodes, 1);
+    EXPECT_EQ(stats.casts, 1);
+    EXPECT_EQ(stats.asmNodes, 1);
+    EXPECT_EQ(stats.labels, 1);
+    EXPECT_EQ(stats.gotos, 2);
+    delete inRegister;
+}
+
+TEST_F(ProcStepsTest, TranslateIdiomsRemovesOnlyStatementsThatBecomeZero)
+{
+    Statement *xorSelf = E(N(kExprAssign, Reg(1), N(kExprXor, Reg(2), Reg(2))));
+    Statement *copySelf = E(N(kExprAssign, Reg(1), Reg(1)));
+    Statement *subSelf = E(N(kExprSub, Reg(3), Reg(3)));
+    Statement *one = E(Const(1));
+    BasicBlock *block = Block({xorSelf, copySelf, subSelf, one});
+    proc_.TranslateIdioms();
+    ASSERT_EQ(block->statements.Count(), 2);
+    EXPECT_EQ(block->statements.At(0), xorSelf);
+    EXPECT_EQ(block->statements.At(1), one);
+    EXPECT_EQ(ExprNode::ConstantValue(xorSelf->expr->root->right), 0);
+}
+
+TEST_F(ProcStepsTest, LocationsBecomeSymbolsStringsMembersAndCasts)
+{
+    // Data: a string at kData that also has a label, a struct variable at
+    // kData + 0x40 (members at 0 and 4, 8 bytes), an int at kData + 0x80.
+    file_.symbols.AddRange(Address(kData), AddrRange::kString);
+    file_.symbols.AddLabel(Address(kData), "text_label");
+    Type *integer = NewType(kTypeInteger, "int", 4);
+    Type *record = NewType(kTypeStruct, "pair", 8);
+    // The type does not own its members.
+    Member a, b;
+    a.name.Assign("a");
+    a.type = integer;
+    b.name.Assign("b");
+    b.offset = 4;
+    b.type = integer;
+    record->AddMember(&a);
+    record->AddMember(&b);
+    Variable *pair = GlobalVariable(kData + 0x40, "pair_var", record);
+    Variable *count = GlobalVariable(kData + 0x80, "count", integer);
+    Proc *callee = ProcList::ForFile(file_.symbols)->AddProc(Address(kBase + 0x20));
+    Variable *slot = GlobalVariable(kData + 0xC0, "__imp__puts", nullptr);
+
+    ExprNode *text = Loc(kLocConstant, kData);
+    ExprNode *member = Loc(kLocConstant, kData + 0x44);
+    ExprNode *between = Loc(kLocConstant, kData + 0x42);
+    ExprNode *beyond = Loc(kLocConstant, kData + 0x48);
+    ExprNode *viaRegister = Loc(kLocRegOffset, kData + 0x80, 3);
+    ExprNode *outside = Loc(kLocConstant, 0x99999);
+    ExprNode *entry = Loc(kLocAbsolute, kBase + 0x20);
+    ExprNode *importCall = N(kExprCall, N(kExprDeref, N(kExprCast, N(kExprAddressOf, Sym(slot)))));
+    Block({E(N(kExprAssign, Reg(1), text)), E(N(kExprAssign, Reg(1), member)), E(N(kExprAssign, Reg(1), between)),
+           E(N(kExprAssign, Reg(1), beyond)), E(N(kExprAssign, Reg(1), viaRegister)),
+           E(N(kExprAssign, Reg(1), outside)), E(N(kExprCall, entry)), E(importCall)});
+    proc_.LocationsToSymbols();
+
+    // The string wins over the label at its address; a cast of its address.
+    ASSERT_EQ(text->kind, kExprCast);
+    EXPECT_STREQ(text->type->name.Text(), "char *");
+    ASSERT_EQ(text->left->kind, kExprAddressOf);
+    EXPECT_EQ(text->left->left->kind, kExprString);
+
+    ASSERT_EQ(member->kind, kExprCast);
+    const ExprNode *access = member->left->left;
+    ASSERT_EQ(access->kind, kExprMember);
+    EXPECT_EQ(access->payload.member, &b);
+    EXPECT_EQ(access->left->GetSymbol(), pair);
+    EXPECT_STREQ(member->type->name.Text(), "int *");
+
+    for (ExprNode *unchanged : {between, beyond, outside})
+        EXPECT_EQ(unchanged->kind, kExprLocation);
+
+    ASSERT_EQ(viaRegister->kind, kExprCast);
+    EXPECT_EQ(viaRegister->left->left->GetSymbol(), count);
+    EXPECT_EQ(viaRegister->type, member->type) << "int * made once";
+
+    EXPECT_EQ(entry->kind, kExprSymbol);
+    EXPECT_EQ(entry->GetSymbol(), callee);
+    EXPECT_EQ(importCall->left->kind, kExprSymbol);
+    EXPECT_EQ(importCall->left->GetSymbol(), &otherFunction_);
+}
+
+TEST_F(ProcStepsTest, CallResultsAndBareReturns)
+{
+    Function *returnsInt = new Function(Address(kBase + 0x40));
+    returnsInt->name = file_.symbols.AddName("get", returnsInt);
+    Type *integer = NewType(kTypeInteger, "int", 4);
+    returnsInt->returnType = NewType(kTypeAlias, "myint", 4, integer);
+    Function *returnsStruct = new Function(Address(kBase + 0x50));
+    returnsStruct->name = file_.symbols.AddName("big", returnsStruct);
+    returnsStruct->returnType = NewType(kTypeStruct, "big", 16);
+    Function *returnsVoid = new Function(Address(kBase + 0x60));
+    returnsVoid->name = file_.symbols.AddName("nothing", returnsVoid);
+    file_.symbols.AddProc(returnsInt);
+    file_.symbols.AddProc(returnsStruct);
+    file_.symbols.AddProc(returnsVoid);
+    Proc *withResult = ProcList::ForFile(file_.symbols)->AddProc(Address(kBase + 0x70));
+    Proc *withoutResult = ProcList::ForFile(file_.symbols)->AddProc(Address(kBase + 0x80));
+    withResult->file = &file_; // every register of the file's processor is an output
+    withoutResult->outputRegs = new BitSet(8);
+    withoutResult->outputRegs->Set(2);
+    Variable *slot = GlobalVariable(kData + 0xC0, "__imp__get", nullptr);
+
+    Statement *bare = E(N(kExprReturn));
+    Statement *callInt = E(N(kExprCall, Sym(returnsInt)));
+    Statement *callStruct = E(N(kExprCall, Sym(returnsStruct)));
+    Statement *callVoid = E(N(kExprCall, Sym(returnsVoid)));
+    Statement *throughRegister = E(N(kExprCall, N(kExprDeref, Reg(3))));
+    Statement *callProc = E(N(kExprCall, Sym(withResult)));
+    Statement *callProcNoResult = E(N(kExprCall, Sym(withoutResult)));
+    Statement *callImport = E(N(kExprCall, N(kExprDeref, N(kExprCast, N(kExprAddressOf, Sym(slot))))));
+    Block({bare, callInt, callStruct, callVoid, throughRegister, callProc, callProcNoResult, callImport});
+    proc_.AssignCallResults();
+
+    // No output set of its own: every register counts as output.
+    ASSERT_NE(bare->expr->root->left, nullptr);
+    EXPECT_EQ(ExprNode::RegisterNumber(bare->expr->root->left), 0);
+    for (Statement *assigned : {callInt, callProc, callImport}) {
+        ASSERT_EQ(assigned->expr->root->kind, kExprAssign);
+        EXPECT_EQ(ExprNode::RegisterNumber(assigned->expr->root->left), 0);
+        EXPECT_EQ(assigned->expr->root->right->kind, kExprCall);
+    }
+    EXPECT_EQ(callImport->expr->root->right->left->GetSymbol(), returnsInt);
+    for (Statement *plain : {callStruct, callVoid, throughRegister, callProcNoResult})
+        EXPECT_EQ(plain->expr->root->kind, kExprCall);
+
+    // A procedure whose output set leaves the register out returns bare.
+    Statement *again = E(N(kExprReturn));
+    proc_.blocks.At(0)->statements.RemoveAll();
+    proc_.blocks.At(0)->statements.Append(again);
+    proc_.outputRegs = new BitSet(8);
+    proc_.AssignCallResults();
+    EXPECT_EQ(again->expr->root->left, nullptr);
+}
+
+TEST_F(ProcStepsTest, IfStatementsGotosAndSwitches)
+{
+    // B0: a compare branch to B1 or B2; B1: falls into B3; B2: a jump
+    // table to B3, B1 and a target outside; B3: a goto through memory;
+    // B4: already a goto, B5 no successor.
+    ExprNode *condition = N(kExprCondGoto, nullptr, N(kExprLt, N(kExprCompare, Reg(1), Reg(2)), Const(0)));
+    BasicBlock *b0 = Block({E(N(kExprAssign, Reg(1), Const(1))), E(condition)});
+    BasicBlock *b1 = Block({E(N(kExprAssign, Reg(1), Const(2)))});
+    ExprNode *label3 = N(kExprLabel);
+    label3->payload.label = 3;
+    ExprNode *label1 = N(kExprLabel);
+    label1->payload.label = 1;
+    label3->right = label1;
+    label1->right = Loc(kLocAbsolute, 0x77777);
+    ExprNode *table = N(kExprGoto, N(kExprDeref, Reg(1)), label3);
+    Statement *tableGoto = E(table);
+    BasicBlock *b2 = Block({tableGoto});
+    BasicBlock *b3 = Block({E(N(kExprGoto, N(kExprDeref, Reg(2))))});
+    BasicBlock *b4 = Block({S(kStmtGoto, N(kExprLabel))});
+    BasicBlock *b5 = Block({S(kStmtReturn)});
+    Edge(b0, b1);
+    Edge(b0, b2);
+    Edge(b1, b3);
+    Edge(b2, b3);
+    Edge(b2, b1);
+    Edge(b3, b4);
+    Edge(b4, b5);
+    WalkBranch end(Address(kBase + 0x20), Address(kBase + 0x22), 0);
+    walkBlocks_[2]->end = &end;
+    context_.processor = &bare_;
+
+    proc_.CreateIfStatements();
+    EXPECT_EQ(Text(b0), "L0:\n    r1 = 1;\n    if(r1 < r2) {\n        goto L1;\n    } else {\n        goto L2;\n    }\n")
+        << Text(b0);
+    EXPECT_EQ(Text(b1), "L1:\n    r1 = 2;\n    goto L3;\n") << Text(b1);
+    const std::string sw = Text(b2);
+    EXPECT_NE(sw.find("switch("), std::string::npos) << sw;
+    EXPECT_NE(sw.find("case 0:\n            goto L3;\n"), std::string::npos) << sw;
+    EXPECT_NE(sw.find("case 1:\n            goto L1;\n"), std::string::npos) << sw;
+    EXPECT_NE(sw.find("case 2:\n            goto 0x00077777;\n"), std::string::npos) << sw;
+    EXPECT_EQ(tableGoto->expr, nullptr);
+    EXPECT_EQ(Text(b3).find("goto L4"), std::string::npos) << "a goto through memory stays";
+    EXPECT_EQ(b4->statements.Count(), 2) << "a goto statement stays the last one";
+    EXPECT_EQ(b5->statements.Count(), 2);
+    EXPECT_EQ(b5->statements.At(1)->kind, kStmtReturn);
+}
+
+TEST_F(ProcStepsTest, ConditionRewrites)
+{
+    struct Case {
+        uint32_t test;     // applied to the left operand and 0
+        uint32_t operand;  // the left operand's kind
+        const char *text;  // the if condition printed
+    };
+    const Case cases[] = {
+        {kExprEq, kExprSub, "r1 == r2"},
+        {kExprNe, kExprSub, "r1 != r2"},
+        {kExprNe, kExprLt, "r1 < r2"},
+        {kExprEq, kExprLt, "r1 >= r2"},
+        {kExprGe, kExprCompare, "r1 >= r2"},
+        {kExprEq, kExprAdd, "r1 + r2 == 0"},
+    };
+    context_.processor = &bare_;
+    for (const Case &c : cases) {
+        proc_.blocks.RemoveAll();
+        proc_.entryBlock = nullptr;
+        ExprNode *condition = N(kExprCondGoto, nullptr, N(c.test, N(c.operand, Reg(1), Reg(2)), Const(0)));
+        BasicBlock *block = Block({E(condition)});
+        BasicBlock *a = Block();
+        BasicBlock *b = Block();
+        Edge(block, a);
+        Edge(block, b);
+        proc_.CreateIfStatements();
+        const std::string text = Text(block);
+        EXPECT_EQ(text.substr(0, text.find(')') + 1), std::string("L0:\n    if(") + c.text + ")") << text;
+    }
+}
+
+TEST_F(ProcStepsTest, TemporariesInUseBecomeLocals)
+{
+    Location temp5(kLocTemp, Address()), temp6(kLocTemp, Address()), temp7(kLocTemp, Address());
+    temp5.value = 5;
+    temp6.value = 6;
+    temp7.value = 7;
+    // _t7 exists already, with one location that is not yet the temporary.
+    Variable *existing = new Variable();
+    existing->name = file_.symbols.AddName("_t7", existing);
+    existing->AddLocation(new Location(kLocTemp, Address()));
+    proc_.locals.Append(existing);
+
+    ExprNode *use5 = Loc(kLocTemp, 5);
+    ExprNode *use7 = Loc(kLocTemp, 7);
+    Block({E(N(kExprAssign, use5, use7))});
+    proc_.NoteLocation(use5->GetLocation());
+    proc_.NoteLocation(&temp6);
+    proc_.RemoveLocation(&temp6); // no use left: no local
+    proc_.NoteLocation(use7->GetLocation());
+    proc_.TempsToLocalVars();
+
+    ASSERT_EQ(proc_.locals.Count(), 2);
+    Variable *made = proc_.locals.At(1);
+    EXPECT_STREQ(made->NameText(), "_t5");
+    ASSERT_EQ(made->locations.Count(), 1);
+    EXPECT_TRUE(made->locations.At(0)->location->Equals(&temp5));
+    EXPECT_NE(made->locations.At(0)->location, use5->GetLocation()) << "a copy of its own";
+    EXPECT_TRUE(existing->locations.At(0)->location->Equals(&temp7));
+    EXPECT_EQ(use5->kind, kExprSymbol);
+    EXPECT_EQ(use5->GetSymbol(), made);
+    EXPECT_EQ(use7->GetSymbol(), existing);
+}
+
+TEST_F(ProcStepsTest, RecordCallDestIsNewOnce)
+{
+    EXPECT_TRUE(proc_.RecordCallDest(Address(kBase + 4), Address(kBase + 0x40)));
+    EXPECT_FALSE(proc_.RecordCallDest(Address(kBase + 4), Address(kBase + 0x40)));
+    EXPECT_TRUE(proc_.RecordCallDest(Address(kBase + 4), Address(kBase + 0x50)));
+    EXPECT_EQ(services_.patches, (std::vector<std::string>{"CallDest: add-proc-dest -z 0x00010004 0x00010040",
+                                                          "CallDest: add-proc-dest -z 0x00010004 0x00010050"}));
+    const IndirectJump *jump = file_.symbols.indirectJumps.FindJump(Address(kBase + 4));
+    ASSERT_NE(jump, nullptr);
+    EXPECT_TRUE(jump->HasTarget(Address(kBase + 0x40)));
+}
+
+TEST_F(ProcStepsTest, HeaderCommentsAndFrameReport)
+{
+    ProcList *procs = ProcList::ForFile(file_.symbols);
+    Proc *caller1 = procs->AddProc(Address(kBase + 0x40));
+    Proc *caller2 = procs->AddProc(Address(kBase + 0x50));
+    caller2->name = file_.symbols.AddName("a@b", caller2);
+    proc_.name = file_.symbols.AddName("work", &proc_);
+    proc_.callers.AppendOnce(caller1);
+    proc_.callers.AppendOnce(caller2);
+    proc_.dfoId = 7;
+    Block();
+    Block();
+
+    String header;
+    proc_.PrintHeaderComments(header);
+    EXPECT_STREQ(header.Text(), "// Procedure 7 - @zav work@work@\n"
+                                "// Called from 2 places:\n"
+                                "//        @zav 0x00010040@L00010040@,   @zav 0x00010050@a@@b@\n"
+                                "// Dfo ID: 7\n"
+                                "// 2 Basic Blocks\n\n");
+
+    proc_.paramStackSize = 8;
+    proc_.savedRegs = new BitSet(8);
+    proc_.savedRegs->Set(3);
+    proc_.savedRegs->Set(5);
+    proc_.outputRegs = new BitSet(8);
+    String frame;
+    proc_.PrintFrameReport(frame);
+    EXPECT_STREQ(frame.Text(), "// Frame usage information:\n"
+                               "// Param. Stack Size: 8  -  Local Stack Size: 0\n"
+                               "//     Saved registers: r3, r5\n"
+                               "//     Input registers: \n"
+                               "//    Output registers: \n"
+                               "//    Changed registers: \n");
+}
+
+} // namespace
