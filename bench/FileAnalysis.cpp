@@ -2,7 +2,9 @@
 // executable (about 700,000 instructions) when the machine has it. Reports
 // procedures, labels, branches, the rounds of the discovery loop, the time
 // of each step and the peak memory. Goal: every step but the calling
-// conventions within 5 s in a Release build.
+// conventions within 5 s in a Release build. Then the texts of "calltree"
+// and the rows of "showprocs" for the procedures found. Goal: each within
+// 1 s.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -21,6 +23,8 @@
 #include "decompiler/ProcList.h"
 #include "ir/ProjectServices.h"
 #include "processors/ProcessorRegistry.h"
+#include "shell/ListView.h"
+#include "shell/ProcedureCommands.h"
 
 namespace {
 
@@ -112,6 +116,18 @@ void BM_AnalyzePython(benchmark::State &state)
                 conventions = step.second;
         }
         state.counters["all_but_conventions_s"] = total - conventions;
+        if (procs) {
+            auto started = Clock::now();
+            std::string tree;
+            const bool cut = AppendCallTree(*procs, tree);
+            state.counters["calltree_s"] = std::chrono::duration<double>(Clock::now() - started).count();
+            state.counters["calltree_MB"] = static_cast<double>(tree.size()) / (1024.0 * 1024.0);
+            state.counters["calltree_cut"] = cut ? 1 : 0;
+            started = Clock::now();
+            ListView rows("Procedures");
+            FillProcList(rows, *procs);
+            state.counters["showprocs_s"] = std::chrono::duration<double>(Clock::now() - started).count();
+        }
         struct rusage usage {};
         getrusage(RUSAGE_SELF, &usage);
         state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
