@@ -143,10 +143,6 @@ static_assert(sizeof(uintptr_t) >= sizeof(uint64_t), "a row's data holds a 64-bi
 const char kProcListMenu[] = "Decompile\tDecompile procedure\nDisassemble\tDisassemble procedure\nHexdump\tHexdump procedure\n";
 const char *const kProcListMenuCommands[] = {"zav ", "dis ", "hd "};
 
-// The call tree's text stops growing past this many bytes as well (names
-// read from a file may be long).
-constexpr size_t kMaxCallTreeBytes = size_t(64) << 20;
-
 // The 256 blanks the call tree indents with.
 const std::string kIndentation(256, ' ');
 

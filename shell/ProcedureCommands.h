@@ -39,9 +39,10 @@ Address ProcListRowAddress(void *rowData);
 // another opened) or any other item: false, nothing run.
 bool ProcListMenuAction(void *context, int row, int item, void *rowData);
 
-// The call tree's text has at most this many lines and 64 MiB (a cut line
-// follows).
+// The call tree's text has at most this many lines and bytes, whichever
+// comes first (a cut line follows); names read from a file may be long.
 constexpr size_t kMaxCallTreeLines = 1000000;
+constexpr size_t kMaxCallTreeBytes = size_t(64) << 20;
 
 // Appends the call tree of every procedure of the list without callers, in
 // list order: one "@zav ENTRY@NAME@()  // ENTRY" line per procedure
@@ -49,7 +50,8 @@ constexpr size_t kMaxCallTreeLines = 1000000;
 // 256, its callees below it; a procedure shared by several callers is
 // printed under each, a callee already on the path is left out. The walk
 // keeps its own stack. After `maxLines` lines the text ends with a line
-// saying the tree was cut; answers whether it was.
+// saying the tree was cut; so it does past kMaxCallTreeBytes. Answers
+// whether it was cut.
 bool AppendCallTree(const ProcList &procs, std::string &text, size_t maxLines = kMaxCallTreeLines);
 
 // The "showprocs" command.

@@ -4,6 +4,7 @@
 // call-tree fixture for the ranges that a saved project gives back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "decompiler/FileAnalyzer.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
+#include "ir/BitSet.h"
 #include "shell/ListView.h"
 #include "shell/ProcedureCommands.h"
 #include "tests/support/RecordingShellTest.h"
@@ -156,11 +158,14 @@ TEST(CallTree, SharedCalleesDeepEnoughToExplodeAreCutAtTheBound)
     // Within the bound the walk is the full tree's: down the first callees.
     EXPECT_EQ(lines[40].find_first_not_of(' '), 160u);
 
+    // At the command's own bound.
     text.clear();
     EXPECT_TRUE(AppendCallTree(graph.List(), text));
-    lines = Lines(text);
-    EXPECT_LE(lines.size(), kMaxCallTreeLines + 1);
-    EXPECT_EQ(lines.back().rfind("// The call tree was cut here", 0), 0u);
+    const size_t count = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    EXPECT_LE(count, kMaxCallTreeLines + 1);
+    EXPECT_LE(text.size(), kMaxCallTreeBytes + 64);
+    EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1),
+              "// The call tree was cut here, after " + std::to_string(count - 1) + " lines.\n");
 }
 
 class ProcRangeTest : public RecordingShellTest {
@@ -173,6 +178,24 @@ protected:
     Proc *ProcAt(uint64_t address) { return gWorkspace.project->fileAnalyzer.FindProc(Address(address)); }
     bool Run(const std::string &line) { return gWorkspace.ExecuteLine(String(line.c_str()), nullptr); }
 };
+
+TEST_F(ProcRangeTest, ProcInfoListsEmptyRegisterSetsByTitleAlone)
+{
+    ProcGraph graph(1);
+    Proc *proc = graph[0];
+    proc->savedRegs = new BitSet(8);
+    proc->inputRegs = new BitSet(8);
+    proc->inputRegs->Set(3);
+    proc->inputRegs->Set(0);
+    proc->flags = kProcCalleePops | kProcFrameless;
+    proc->paramStackSize = 8;
+    ShowProcInfo(proc, gWorkspace);
+    ViewRecord *record = app_->RecordOf("list:ProcInfo");
+    ASSERT_NE(record, nullptr);
+    for (const char *row : {"row: Dealloc on ret\\t8\n", "row: Has Dealloc on Ret\nrow: Frameless\n",
+                            "row: Saved Registers\\t\nrow: Input Registers\\tr0, r3\nrow: Register nodes\\t       0\n"})
+        EXPECT_NE(record->text.find(row), std::string::npos) << row << "\n" << record->text;
+}
 
 const char kFixture[] = ZAV_SOURCE_DIR "/tests/fixtures/calltree/calltree-i686";
 const uint64_t kShared = 0x0804956e;
