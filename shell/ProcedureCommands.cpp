@@ -296,8 +296,13 @@ bool AppendCallTree(const ProcList &procs, std::string &text, size_t maxLines)
         if (found == lines.end())
             found = lines.emplace(proc, CallTreeLine(proc)).first;
         const size_t indent = depth > 63 ? kIndentation.size() : 4 * depth;
-        if (count >= maxLines || text.size() + indent + found->second.size() > kMaxCallTreeBytes)
+        const size_t needed = indent + found->second.size();
+        if (count >= maxLines || text.size() + needed > kMaxCallTreeBytes)
             return false;
+        // Past a megabyte, room for the whole bound at once: a large tree
+        // then costs no further copies (pages are taken as it reaches them).
+        if (text.size() > (size_t(1) << 20) && text.capacity() - text.size() < needed)
+            text.reserve(kMaxCallTreeBytes + 128);
         text.append(kIndentation, 0, indent);
         text += found->second;
         ++count;
