@@ -2,7 +2,11 @@
 // executable (about 700,000 instructions) when the machine has it. Reports
 // procedures, labels, branches, the rounds of the discovery loop, the time
 // of each step and the peak memory. Goal: every step but the calling
-// conventions within 5 s in a Release build.
+// conventions within 5 s in a Release build. Then the texts of "calltree"
+// and the rows of "showprocs" for the procedures found, and the same for a
+// call graph of python3.11's size and shape (2,687 procedures, most of them
+// in one cycle, shared callees everywhere) made here, whose full tree is far
+// beyond any text. Goal: each within 1 s.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -18,9 +22,12 @@
 #include "binfile/FormatDetection.h"
 #include "binfile/SymbolTable.h"
 #include "decompiler/FileAnalyzer.h"
+#include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
 #include "ir/ProjectServices.h"
 #include "processors/ProcessorRegistry.h"
+#include "shell/ListView.h"
+#include "shell/ProcedureCommands.h"
 
 namespace {
 
@@ -112,6 +119,18 @@ void BM_AnalyzePython(benchmark::State &state)
                 conventions = step.second;
         }
         state.counters["all_but_conventions_s"] = total - conventions;
+        if (procs) {
+            auto started = Clock::now();
+            std::string tree;
+            const bool cut = AppendCallTree(*procs, tree);
+            state.counters["calltree_s"] = std::chrono::duration<double>(Clock::now() - started).count();
+            state.counters["calltree_MB"] = static_cast<double>(tree.size()) / (1024.0 * 1024.0);
+            state.counters["calltree_cut"] = cut ? 1 : 0;
+            started = Clock::now();
+            ListView rows("Procedures");
+            FillProcList(rows, *procs);
+            state.counters["showprocs_s"] = std::chrono::duration<double>(Clock::now() - started).count();
+        }
         struct rusage usage {};
         getrusage(RUSAGE_SELF, &usage);
         state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
@@ -119,5 +138,43 @@ void BM_AnalyzePython(benchmark::State &state)
     }
 }
 BENCHMARK(BM_AnalyzePython)->Iterations(1)->Unit(benchmark::kSecond);
+
+// 2,687 procedures: 0 .. 1941 form a cycle, each procedure also calls three
+// others chosen by a fixed generator, and the last 100 have no callers.
+void BM_CallTreeModel(benchmark::State &state)
+{
+    const int count = 2687;
+    const int roots = 100;
+    ProcList *procs = new ProcList;
+    for (int i = 0; i < count; ++i)
+        procs->AddProc(Address(0x400000 + 0x40 * static_cast<uint64_t>(i)));
+    auto call = [&](int from, int to) {
+        procs->At(from)->callees.AppendOnce(procs->At(to));
+        procs->At(to)->callers.AppendOnce(procs->At(from));
+    };
+    uint32_t seed = 12345;
+    for (int i = 0; i < count; ++i) {
+        if (i < 1942)
+            call(i, (i + 1) % 1942);
+        for (int k = 0; k < 3; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            call(i, static_cast<int>((seed >> 8) % (count - roots)));
+        }
+    }
+    for (auto _ : state) {
+        auto started = Clock::now();
+        std::string tree;
+        const bool cut = AppendCallTree(*procs, tree);
+        state.counters["calltree_s"] = std::chrono::duration<double>(Clock::now() - started).count();
+        state.counters["calltree_MB"] = static_cast<double>(tree.size()) / (1024.0 * 1024.0);
+        state.counters["calltree_cut"] = cut ? 1 : 0;
+        started = Clock::now();
+        ListView rows("Procedures");
+        FillProcList(rows, *procs);
+        state.counters["showprocs_s"] = std::chrono::duration<double>(Clock::now() - started).count();
+    }
+    ProcList::Destroy(procs);
+}
+BENCHMARK(BM_CallTreeModel)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

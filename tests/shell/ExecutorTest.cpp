@@ -52,11 +52,19 @@ public:
     }
 };
 
+// A command whose body is not in the build.
+class PendingCommand : public Command {
+public:
+    using Command::Command;
+    bool Execute(char *, Workspace &workspace) override { return NotAvailable(workspace); }
+};
+
 ProbeCommand gProbe("zz-probe", "Test probe.", "text:Probe");
 ProbeCommand gProbeCaller("zz-probe-caller", "Test probe without a view.", "");
 ProbeCommand gProbeWhole("zz-probe-whole", "Test probe found by whole spec.", "cmd:CommandView");
 ProbeCommand gProbeBadType("zz-probe-bad", "Test probe of an unknown view type.", "nosuchtype:X");
 OuterCommand gOuter("zz-outer", "Test nesting.", "text:Outer");
+PendingCommand gPending("zz-pending", "Test of a command not in the build.", "list:Pending");
 
 class ExecutorTest : public RecordingShellTest {
 protected:
@@ -218,8 +226,8 @@ TEST(CommandTable, PendingCommandsFailWithAClearText)
 {
     String caller("");
     gApp = nullptr; // no host: views cannot be made
-    EXPECT_FALSE(gWorkspace.ExecuteLine("procinfo 0x1000", &caller));
-    EXPECT_STREQ(caller.Text(), "procinfo: this command is not available in this build yet.\n");
+    EXPECT_FALSE(gWorkspace.ExecuteLine("zz-pending 0x1000", &caller));
+    EXPECT_STREQ(caller.Text(), "zz-pending: this command is not available in this build yet.\n");
 }
 
 TEST(ProcessorRegistry, FindsByExactNameOnly)
