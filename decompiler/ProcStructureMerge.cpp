@@ -287,9 +287,15 @@ bool Proc::MergeBlocks()
             continue;
         RemoveFromList(list, list->LastReal());
         list->AppendBlockStatements(a);
+        // A's successor takes A's place among P's successors, so that they
+        // stay in the order of the if statement's branches.
         if (!a->successors.IsEmpty()) {
             BasicBlock *t = a->successors.At(0);
-            p->successors.Append(t);
+            const int at = p->successors.IndexOf(a);
+            if (at >= 0)
+                p->successors.Set(at, t);
+            else
+                p->successors.Append(t);
             t->predecessors.Append(p);
         }
         DropMergedBlock(a);
