@@ -434,7 +434,10 @@ void Proc::StructureStatements()
 
     state.stack.clear();
     state.pending.clear();
+    // The entry block is the whole procedure now: it keeps no edges, so
+    // that nothing walks from it into the blocks whose statements it holds.
     BasicBlock *entry = entryBlock;
+    entry->Detach();
     entry->statements.RemoveAll();
     blocks.RemoveAll();
     blocks.Append(entry);
