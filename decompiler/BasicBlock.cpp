@@ -140,6 +140,12 @@ void BasicBlock::MoveStatementsTo(StatementList &list)
     statements.RemoveAll();
 }
 
+void BasicBlock::ClearStatements()
+{
+    statements.RemoveAll();
+    code.DeleteAll();
+}
+
 void BasicBlock::RemoveStatement(Statement *statement)
 {
     for (int i = statements.Count() - 1; i >= 0; --i)

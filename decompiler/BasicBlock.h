@@ -42,6 +42,9 @@ public:
     void AppendStatements(StatementList &list);
     // Appends all statements to the list and empties `statements`.
     void MoveStatementsTo(StatementList &list);
+    // Empties the statement and instruction lists (the instructions'
+    // micro-code records are freed).
+    void ClearStatements();
     // Removes the last occurrence of the statement, keeping the order of
     // the rest.
     void RemoveStatement(Statement *statement);

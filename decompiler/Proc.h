@@ -34,6 +34,7 @@ class Location;
 class PoolAllocator;
 class Statement;
 class StatementList;
+struct StructScope;
 class Type;
 class TStream;
 struct WalkBlock;
@@ -276,6 +277,36 @@ public:
     // --- If statements (ProcStructure.cpp) ---
     // Each block: its label first, an explicit goto, if or switch last.
     void CreateIfStatements();
+
+    // --- Structuring (ProcStructureMerge.cpp, ProcStructureScopes.cpp) ---
+    // Merges blocks by the or-chain, if-else and if-then patterns until
+    // nothing changes, then walks the graph from the entry into one nested
+    // statement list that the entry block, left alone in `blocks`, holds.
+    // Every statement of the blocks left after merging is kept: a block
+    // the walk does not reach follows with its label. Not reentrant.
+    void StructureStatements();
+    // The block patterns; true when the graph changed.
+    bool StructureIfAndOr(BasicBlock *block);
+    bool StructureIfElse(BasicBlock *block);
+    bool StructureIfThen(BasicBlock *block);
+    // One straight-line or branch-absorbing merge; true when one was made.
+    bool MergeBlocks();
+    // The scope walk and its cases.
+    void StructureScopes();
+    void StructureSequence(StructScope *scope);
+    void StructureTwoWay(StructScope *scope);
+    void StructureMultiway(StructScope *scope);
+    void StructureLoop(StructScope *scope);
+    void StructurePostTestedLoop(StructScope *scope);
+    // Whether a pending scope structures the block; then a goto to it is
+    // appended to the scope's list.
+    bool EndsScope(BasicBlock *block, StructScope *scope);
+    // The final simplification of the structured statements.
+    void SimplifyStructuredStatements();
+    // The block named by the goto that ends (last real statement) the then
+    // / else list of the if statement; none when there is no such goto.
+    BasicBlock *ThenGotoTarget(const Statement *branch) const;
+    BasicBlock *ElseGotoTarget(const Statement *branch) const;
 
     // --- Resolved calls (ProcCallDest.cpp) ---
     // Records the call site's destination in the main file's indirect-jump

@@ -13,9 +13,21 @@
 
 namespace {
 
-// The highest level whose steps are built; a higher level runs these and
-// says so in the procedure's text.
-constexpr int32_t kHighestBuiltLevel = 1;
+// The levels whose steps are built: 0, 1 and the structuring of level 5
+// (levels 2 to 4 run the steps of level 1). A level above the highest
+// built runs these and says so in the procedure's text.
+constexpr int32_t kHighestBuiltLevel = 5;
+constexpr int32_t kStructuringLevel = 5;
+
+// The built level whose steps run for the level asked.
+int32_t BuiltLevel(int32_t level)
+{
+    if (level <= 0)
+        return 0;
+    if (level < kStructuringLevel)
+        return 1;
+    return kHighestBuiltLevel;
+}
 
 // A level from the debug options: leading blanks, a sign, digits; no
 // digits give 0; kept within 32 bits.
@@ -76,7 +88,7 @@ bool Proc::Decompile(BinaryFile *targetFile, int32_t level)
             level = LevelFromText(value.Text());
     }
     askedLevel = level;
-    ranLevel = level <= 0 ? 0 : (level > kHighestBuiltLevel ? kHighestBuiltLevel : level);
+    ranLevel = BuiltLevel(level);
 
     TempCounterScope temps;
     ProcScope current(this);
@@ -84,6 +96,7 @@ bool Proc::Decompile(BinaryFile *targetFile, int32_t level)
     Trace("***************** Decompiling *******************\n\n");
 
     flags &= ~static_cast<uint32_t>(kProcRestart);
+    bool structured = false;
     BuildIR();
     if (!blocks.IsEmpty() && entryBlock) {
         if (ranLevel >= 1) {
@@ -95,8 +108,16 @@ bool Proc::Decompile(BinaryFile *targetFile, int32_t level)
             TraceDump("------- Assign Call Results --------\n");
         }
         CreateIfStatements();
+        if (ranLevel >= kStructuringLevel) {
+            TraceDump("------- Created if Statements --------\n");
+            StructureStatements();
+            TraceDump("------- Statements Structuring --------\n");
+            structured = true;
+        }
     }
     TempsToLocalVars();
+    if (structured)
+        TraceDump("------- Temps to Local Vars --------\n");
 
     CollectStatistics();
     restart.Done();

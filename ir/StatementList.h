@@ -7,6 +7,7 @@
 
 #include "foundation/GrowableArray.h"
 
+class BasicBlock;
 class Statement;
 class TStream;
 
@@ -29,6 +30,15 @@ public:
     bool IsEmpty() const { return items.IsEmpty(); }
     // The statement at `index`; none after "out of bounds access".
     Statement *At(int index) const { return items.At(index); }
+
+    // Appends one statement; the array grows by 128 entries.
+    bool Append(Statement *statement) { return Add(statement); }
+    // --- Block contents (StatementListBlocks.cpp) ---
+    // A label statement for the block unless its own first statement is
+    // already its label.
+    bool AddBlockLabel(const BasicBlock *block);
+    // The block's statements in order; the block keeps them.
+    void AppendBlockStatements(const BasicBlock *block);
 
     // Appends 4 blanks per level, at most kMaxIndent levels.
     static void PrintIndent(TStream &out, int level);

@@ -300,17 +300,19 @@ TEST_F(DecompileCommandsTest, LevelsDebugOptionAndRestoredGlobals)
         {"zav -O 0 helper", 0, false},
         {"zav -O -3 helper", 0, false},
         {"zav -O 1 helper", 1, false},
-        {"zav -O 9 helper", 1, true},
+        {"zav -O 3 helper", 1, false},
+        {"zav -O 5 helper", 5, false},
+        {"zav -O 9 helper", 5, true},
     };
     for (const auto &c : cases) {
         app_->ClearRecords();
         ASSERT_TRUE(gWorkspace.ExecuteLine(c.line, nullptr)) << c.line;
         EXPECT_EQ(helper->ranLevel, c.ran) << c.line;
         const std::string text = ZavView();
-        EXPECT_EQ(text.find("// Decompiled at level 1 (level 9 asked)") != std::string::npos, c.note) << text;
+        EXPECT_EQ(text.find("// Decompiled at level 5 (level 9 asked)") != std::string::npos, c.note) << text;
         // Level 0 makes locals of its temporaries and leaves calls as
         // addresses; level 1 names the callee and returns its result.
-        EXPECT_EQ(text.find("return __eax;") != std::string::npos, c.ran == 1) << text;
+        EXPECT_EQ(text.find("return __eax;") != std::string::npos, c.ran >= 1) << text;
     }
     EXPECT_EQ(gTempCounter, 77);
     EXPECT_EQ(gCurrentProc, nullptr);

@@ -1,0 +1,480 @@
+// The structuring step: block merges by local patterns, the second
+// dominator run, the scope walk (ProcStructureScopes.cpp) and the final
+// simplification.
+//
+//   (or-chain)   B: if(c1) goto T1 else goto M;  M: if(c2) goto T2 else goto T1
+//                  => B: if(c1 || !c2) goto T1 else goto T2
+//                B: if(c1) goto T1 else goto M;  M: if(c2) goto T1 else goto F2
+//                  => B: if(c1 || c2) goto T1 else goto F2
+//   (if-else)    B: if(c) goto P else goto Q;  P: p; goto J;  Q: q; goto J
+//                  => B: if(c) { p } else { q } goto J
+//   (if-then)    B: if(c) goto P else goto Q;  Q: q; goto P
+//                  => B: if(!c) { q } goto P
+//                B: if(c) goto P else goto Q;  P: p; goto Q
+//                  => B: if(c) { p } goto Q
+//   (merge)      Q: q; goto S;  S (one predecessor): s  => Q: q; s
+//                P: if(c) { goto A } ...;  A (one predecessor): a
+//                  => P: if(c) { a } ...
+// Merged blocks leave the graph but stay in `blocks` (without edges or
+// statements) until the walk, so block numbers, which are the labels of
+// the gotos, keep naming them.
+#include <cstddef>
+
+#include "decompiler/BasicBlock.h"
+#include "decompiler/DominatorAnalysis.h"
+#include "decompiler/Proc.h"
+#include "decompiler/StructScope.h"
+#include "decompiler/WalkRecords.h"
+#include "foundation/ReportError.h"
+#include "foundation/String.h"
+#include "foundation/Trace.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/PrintSwitches.h"
+#include "ir/ProcContext.h"
+#include "ir/Statement.h"
+#include "ir/StatementList.h"
+
+namespace {
+
+Statement *LastOf(const BasicBlock *block)
+{
+    return block->statements.IsEmpty() ? nullptr : block->statements.At(block->statements.Count() - 1);
+}
+
+// The block's last statement when it is an if statement with both lists.
+Statement *EndingIf(const BasicBlock *block)
+{
+    Statement *s = LastOf(block);
+    return s && s->kind == kStmtIf && s->expr && s->expr->root ? s : nullptr;
+}
+
+bool IsGoto(const Statement *s) { return s && s->kind == kStmtGoto && Statement::LabelOf(s) >= 0; }
+
+// Removes the list's last statement when it is a goto to the block;
+// answers it (none when it was not).
+Statement *TakeLastGotoTo(StatementList *list, const BasicBlock *block)
+{
+    if (!list || list->IsEmpty() || !block)
+        return nullptr;
+    Statement *last = list->At(list->Count() - 1);
+    if (!Statement::IsGotoTo(last, block->number))
+        return nullptr;
+    list->items.RemoveAt(list->Count() - 1);
+    return last;
+}
+
+// Removes the statement's last occurrence from the list.
+void RemoveFromList(StatementList *list, const Statement *statement)
+{
+    for (int i = list->Count() - 1; i >= 0; --i)
+        if (list->items.Items()[i] == statement) {
+            list->items.RemoveAt(i);
+            return;
+        }
+}
+
+void RemoveOnce(GrowableArray<BasicBlock *> &list, const BasicBlock *block)
+{
+    const int at = list.IndexOf(const_cast<BasicBlock *>(block));
+    if (at >= 0)
+        list.RemoveAt(at);
+}
+
+// In `list`, `from` becomes `to`, unless `to` is there already (then
+// `from` just goes).
+void ReplaceOnce(GrowableArray<BasicBlock *> &list, const BasicBlock *from, BasicBlock *to)
+{
+    const int at = list.IndexOf(const_cast<BasicBlock *>(from));
+    if (at < 0)
+        return;
+    if (list.IndexOf(to) >= 0)
+        list.RemoveAt(at);
+    else
+        list.Set(at, to);
+}
+
+} // namespace
+
+BasicBlock *Proc::ThenGotoTarget(const Statement *branch) const
+{
+    if (!branch || !branch->body)
+        return nullptr;
+    const Statement *last = branch->body->LastReal();
+    return IsGoto(last) ? FindBlock(Statement::LabelOf(last)) : nullptr;
+}
+
+BasicBlock *Proc::ElseGotoTarget(const Statement *branch) const
+{
+    if (!branch || !branch->elseList)
+        return nullptr;
+    const Statement *last = branch->elseList->LastReal();
+    return IsGoto(last) ? FindBlock(Statement::LabelOf(last)) : nullptr;
+}
+
+namespace {
+
+// Takes a merged block out of the graph: its edges and statements go. The
+// dominator data of the other blocks is left as it is: the walk runs the
+// dominator analysis afresh.
+void DropMergedBlock(BasicBlock *block)
+{
+    block->Detach();
+    block->ClearStatements();
+}
+
+} // namespace
+
+bool Proc::StructureIfAndOr(BasicBlock *b)
+{
+    if (!b || b->successors.Count() != 2)
+        return false;
+    Statement *first = EndingIf(b);
+    BasicBlock *m = b->successors.At(1);
+    if (!first || !m || m == b || m == entryBlock || m->predecessors.Count() != 1 || m->predecessors.At(0) != b ||
+        m->successors.Count() != 2)
+        return false;
+    Statement *second = m->FirstStatement();
+    if (!second || second != LastOf(m) || second->kind != kStmtIf || !second->expr || !second->expr->root)
+        return false;
+    for (const StatementList *list : {first->body, first->elseList, second->body, second->elseList})
+        if (!list || !IsGoto(list->FirstReal()))
+            return false;
+    BasicBlock *t1 = b->successors.At(0);
+    BasicBlock *t2 = m->successors.At(0);
+    BasicBlock *f2 = m->successors.At(1);
+    StatementList *moved = nullptr;
+    if (f2 == t1) {
+        ExprNode::NegateCondition(second->expr->root);
+        moved = second->body;
+    } else if (t2 == t1) {
+        moved = second->elseList;
+    } else {
+        return false;
+    }
+    ExprNode *either = CurrentProcContext().NewNode(kExprLogicalOr);
+    either->left = first->expr->root;
+    either->right = second->expr->root;
+    first->expr->root = either;
+    TakeLastGotoTo(first->elseList, m);
+    first->elseList->Add(moved->At(moved->Count() - 1));
+
+    for (BasicBlock *next : m->successors)
+        ReplaceOnce(next->predecessors, m, b);
+    for (BasicBlock *next : m->successors)
+        BasicBlock::AppendOnce(b->successors, next);
+    RemoveOnce(b->successors, m);
+    m->predecessors.RemoveAll();
+    m->successors.RemoveAll();
+    m->ClearStatements();
+    return true;
+}
+
+bool Proc::StructureIfElse(BasicBlock *b)
+{
+    if (!b || b->successors.Count() != 2)
+        return false;
+    Statement *branch = EndingIf(b);
+    if (!branch)
+        return false;
+    BasicBlock *p = b->successors.At(0);
+    BasicBlock *q = b->successors.At(1);
+    if (p != ThenGotoTarget(branch) || q != ElseGotoTarget(branch)) {
+        ReportError("Bad successor");
+        return false;
+    }
+    if (p == q || p == b || q == b || p == entryBlock || q == entryBlock || p->successors.Count() != 1 ||
+        q->successors.Count() != 1)
+        return false;
+    BasicBlock *join = p->successors.At(0);
+    if (join != q->successors.At(0) || join == b || join == p || join == q || p->predecessors.Count() != 1 ||
+        q->predecessors.Count() != 1 || branch->body->IsEmpty() || branch->elseList->IsEmpty())
+        return false;
+
+    Statement *thenGoto = TakeLastGotoTo(branch->body, p);
+    Statement *elseGoto = TakeLastGotoTo(branch->elseList, q);
+    if (thenGoto && elseGoto) {
+        elseGoto->expr->root->payload.label = join->number;
+        b->statements.Append(elseGoto);
+    }
+    p->DropLastStatementIf(join);
+    p->MoveStatementsTo(*branch->body);
+    q->DropLastStatementIf(join);
+    q->MoveStatementsTo(*branch->elseList);
+    DropMergedBlock(p);
+    DropMergedBlock(q);
+    BasicBlock::AppendOnce(b->successors, join);
+    BasicBlock::AppendOnce(join->predecessors, b);
+    return true;
+}
+
+bool Proc::StructureIfThen(BasicBlock *b)
+{
+    if (!b || b->successors.Count() != 2)
+        return false;
+    Statement *branch = EndingIf(b);
+    if (!branch || !branch->body || branch->body->IsEmpty() || !branch->elseList)
+        return false;
+    BasicBlock *p = ThenGotoTarget(branch);
+    BasicBlock *q = ElseGotoTarget(branch);
+    if (!p || !q || p == q || p == b || q == b)
+        return false;
+
+    if (q->successors.Count() == 1 && q->predecessors.Count() == 1) {
+        Statement *go = branch->body->FirstReal();
+        if (q->successors.At(0) != p || q == entryBlock || !Statement::IsGotoTo(go, p->number))
+            return false;
+        RemoveFromList(branch->body, go);
+        b->statements.Append(go);
+        q->DropLastStatementIf(p);
+        q->MoveStatementsTo(*branch->body);
+        ExprNode::NegateCondition(branch->expr->root);
+        branch->elseList->items.RemoveAll();
+        DropMergedBlock(q);
+        return true;
+    }
+
+    if (p->successors.Count() != 1 || p->successors.At(0) != q || p->predecessors.Count() != 1 || p == entryBlock)
+        return false;
+    if (Statement *go = TakeLastGotoTo(branch->elseList, q))
+        b->statements.Append(go);
+    TakeLastGotoTo(branch->body, p);
+    p->DropLastStatementIf(q);
+    p->MoveStatementsTo(*branch->body);
+    DropMergedBlock(p);
+    return true;
+}
+
+bool Proc::MergeBlocks()
+{
+    // Straight line: Q's only successor S has Q alone before it.
+    for (BasicBlock *q : blocks) {
+        if (!q || q->successors.Count() != 1)
+            continue;
+        BasicBlock *s = q->successors.At(0);
+        if (s == q || s == entryBlock || s->predecessors.Count() != 1)
+            continue;
+        q->DropLastStatementIf(s);
+        q->statements.Reserve(q->statements.Count() + s->statements.Count());
+        for (Statement *statement : s->statements)
+            q->statements.Append(statement);
+        for (BasicBlock *next : s->successors) {
+            ReplaceOnce(next->predecessors, s, q);
+            q->successors.Append(next);
+        }
+        RemoveOnce(q->successors, s);
+        s->predecessors.RemoveAll();
+        s->successors.RemoveAll();
+        s->ClearStatements();
+        return true;
+    }
+
+    // Branch absorption: A, reached from P's if statement alone, moves into
+    // the branch whose goto names it.
+    for (BasicBlock *a : blocks) {
+        if (!a || a == entryBlock || a->predecessors.Count() != 1 || a->successors.Count() > 1)
+            continue;
+        BasicBlock *p = a->predecessors.At(0);
+        Statement *branch = p != a ? EndingIf(p) : nullptr;
+        if (!branch)
+            continue;
+        StatementList *list = nullptr;
+        if (branch->body && Statement::IsGotoTo(branch->body->LastReal(), a->number))
+            list = branch->body;
+        else if (branch->elseList && Statement::IsGotoTo(branch->elseList->LastReal(), a->number))
+            list = branch->elseList;
+        if (!list)
+            continue;
+        RemoveFromList(list, list->LastReal());
+        list->AppendBlockStatements(a);
+        // A's successor takes A's place among P's successors, so that they
+        // stay in the order of the if statement's branches.
+        if (!a->successors.IsEmpty()) {
+            BasicBlock *t = a->successors.At(0);
+            const int at = p->successors.IndexOf(a);
+            if (at >= 0)
+                p->successors.Set(at, t);
+            else
+                p->successors.Append(t);
+            t->predecessors.Append(p);
+        }
+        DropMergedBlock(a);
+
+        // Both branches end with a goto to one block X: one goto after the
+        // if statement does.
+        Statement *thenLast = branch->body ? branch->body->LastReal() : nullptr;
+        Statement *elseLast = branch->elseList ? branch->elseList->LastReal() : nullptr;
+        if (IsGoto(thenLast) && IsGoto(elseLast) && Statement::LabelOf(thenLast) == Statement::LabelOf(elseLast)) {
+            RemoveFromList(branch->body, thenLast);
+            RemoveFromList(branch->elseList, elseLast);
+            if (BasicBlock *x = FindBlock(Statement::LabelOf(thenLast))) {
+                RemoveOnce(p->successors, x);
+                RemoveOnce(x->predecessors, p);
+            }
+            p->statements.Append(thenLast);
+        }
+        return true;
+    }
+    return false;
+}
+
+StructureState *gStructureState = nullptr;
+
+StructScope *StructureState::New(BasicBlock *block, StatementList *list)
+{
+    made.emplace_back(new StructScope());
+    made.back()->block = block;
+    made.back()->list = list;
+    return made.back().get();
+}
+
+void StructureState::Push(StructScope *scope)
+{
+    stack.push_back(scope);
+    if (scope->block)
+        ++pending[scope->block];
+}
+
+StructScope *StructureState::Pop()
+{
+    if (stack.empty()) {
+        ReportError("pop from an empty stack");
+        return nullptr;
+    }
+    StructScope *scope = stack.back();
+    stack.pop_back();
+    if (scope->block) {
+        auto at = pending.find(scope->block);
+        if (at != pending.end() && --at->second == 0)
+            pending.erase(at);
+    }
+    return scope;
+}
+
+namespace {
+
+// Installs the state for one structuring run and removes it again, also
+// when an exception passes.
+class StructureStateScope {
+public:
+    explicit StructureStateScope(StructureState *state) { gStructureState = state; }
+    ~StructureStateScope() { gStructureState = nullptr; }
+    StructureStateScope(const StructureStateScope &) = delete;
+    StructureStateScope &operator=(const StructureStateScope &) = delete;
+};
+
+} // namespace
+
+void Proc::StructureStatements()
+{
+    if (!entryBlock || blocks.IsEmpty() || gStructureState)
+        return;
+    StructureState state;
+    StructureStateScope installed(&state);
+    state.result = CurrentProcContext().NewStatementList(nullptr);
+    BasicBlock::ClearVisited(blocks);
+
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int i = blocks.Count() - 1; i >= 0; --i) {
+            if (i >= blocks.Count())
+                continue;
+            if (StructureIfAndOr(blocks.At(i))) {
+                MergeBlocks();
+                TraceStep("===== Structure Statements (if-and-or) =====\n");
+                changed = true;
+            }
+        }
+        for (int i = blocks.Count() - 1; i >= 0; --i)
+            if (StructureIfElse(blocks.At(i))) {
+                MergeBlocks();
+                TraceStep("===== Structure Statements (if-else) =====\n");
+                changed = true;
+                break;
+            }
+        for (int i = blocks.Count() - 1; i >= 0; --i)
+            if (StructureIfThen(blocks.At(i))) {
+                MergeBlocks();
+                TraceStep("===== Structure Statements (if-then) =====\n");
+                changed = true;
+                break;
+            }
+    }
+
+    if (!dominators)
+        dominators = new DominatorAnalysis();
+    dominators->Run(blocks, exitBlock);
+    if (IsTracing()) {
+        Trace("=====================================\n");
+        Trace("CFG Before Scope Structuring\n");
+        for (BasicBlock *block : blocks) {
+            String line;
+            String address;
+            if (block->walkerBlock)
+                block->walkerBlock->start.ToString(address);
+            line.Printf("Block %d : %s\n", block->number, address.Text());
+            block->Dump(line);
+            Trace(line.Text());
+        }
+    }
+
+    state.Push(state.New(entryBlock, state.result));
+    StructureScopes();
+
+    // Every block the walk did not reach follows with its label, so that
+    // no statement is lost and every goto finds its label.
+    for (BasicBlock *block : blocks) {
+        if (block->visited || block->statements.IsEmpty())
+            continue;
+        block->visited = 1;
+        state.result->AddBlockLabel(block);
+        state.result->AppendBlockStatements(block);
+    }
+    BasicBlock::ClearVisited(blocks);
+
+    state.stack.clear();
+    state.pending.clear();
+    // The entry block is the whole procedure now: it keeps no edges, so
+    // that nothing walks from it into the blocks whose statements it holds.
+    BasicBlock *entry = entryBlock;
+    entry->Detach();
+    entry->statements.RemoveAll();
+    blocks.RemoveAll();
+    blocks.Append(entry);
+    entry->statements.Reserve(state.result->Count());
+    for (Statement *statement : state.result->items)
+        entry->statements.Append(statement);
+    state.made.clear();
+
+    if (!gShowBlocks) {
+        TraceStep("===== Before simplify statements =====\n");
+        SimplifyStructuredStatements();
+    }
+}
+
+void Proc::SimplifyStructuredStatements()
+{
+    StatementList *all = CurrentProcContext().NewStatementList(nullptr);
+    for (BasicBlock *block : blocks) {
+        const Statement *first = block->statements.IsEmpty() ? nullptr : block->statements.At(0);
+        const bool labelled = first && (first->kind == kStmtLabel ||
+                                        (first->kind == kStmtDoWhile && first->body && !first->body->IsEmpty() &&
+                                         first->body->At(0)->kind == kStmtLabel));
+        if (!labelled) {
+            StatementList label;
+            label.AddBlockLabel(block);
+            if (!label.IsEmpty())
+                block->statements.InsertAt(0, label.At(0));
+        }
+        all->AppendBlockStatements(block);
+    }
+    StatementList::SimplifyAll(all);
+    // What the simplification took out of the top level leaves the
+    // procedure too (with one block, the list is that block's).
+    if (blocks.Count() == 1) {
+        BasicBlock *block = blocks.At(0);
+        block->statements.RemoveAll();
+        for (Statement *statement : all->items)
+            block->statements.Append(statement);
+    }
+}

@@ -1,0 +1,363 @@
+// The scope walk of the structuring step: from the entry block, a stack of
+// pending scopes builds one nested statement list.
+//
+//   sequence     B; S               => B; S
+//   two-way      B: if(c) T else E  => if(c) { T } else { E } F
+//   switch       B: switch { case k: goto Xk }  => switch { case k: Xk }
+//   pre-tested   H: if(c) body else F           => while(c) { body } F
+//   post-tested  H ... L: if(c) H else F        => do { H ... L } while(c); F
+//   other loops  H ...                          => while(1) { H ... }
+// A block reached again, or pending on the stack, is reached by a goto.
+// The branches are pushed after their follow block, so they are structured
+// first and a branch that reaches the follow block leaves a goto to it.
+#include "decompiler/BasicBlock.h"
+#include "decompiler/Loop.h"
+#include "decompiler/Proc.h"
+#include "decompiler/StructScope.h"
+#include "decompiler/WalkRecords.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/ProcContext.h"
+#include "ir/Statement.h"
+#include "ir/StatementList.h"
+
+namespace {
+
+Statement *LastOf(const BasicBlock *block)
+{
+    return block->statements.IsEmpty() ? nullptr : block->statements.At(block->statements.Count() - 1);
+}
+
+bool IsGoto(const Statement *s) { return s && s->kind == kStmtGoto && Statement::LabelOf(s) >= 0; }
+
+bool IsGotoToBlock(const Statement *s, const BasicBlock *block)
+{
+    return block && Statement::IsGotoTo(s, block->number);
+}
+
+Statement *NewLabelled(int32_t kind, const BasicBlock *block)
+{
+    ProcContext &context = CurrentProcContext();
+    ExprNode *label = context.NewNode(kExprLabel);
+    label->payload.label = block->number;
+    Statement *statement = context.NewStatement(kind);
+    statement->expr = context.NewExprTree(label);
+    return statement;
+}
+
+Address BlockAddress(const BasicBlock *block)
+{
+    return block->walkerBlock ? block->walkerBlock->start : Address();
+}
+
+// A loop statement of that kind at the header's address with an empty body
+// and, when given, the condition.
+Statement *NewLoopStatement(int32_t kind, const BasicBlock *header, ExprTree *condition)
+{
+    ProcContext &context = CurrentProcContext();
+    Statement *loop = context.NewStatement(kind);
+    loop->address = BlockAddress(header);
+    loop->expr = condition;
+    loop->body = context.NewStatementList(loop);
+    return loop;
+}
+
+ExprTree *ConstantOne()
+{
+    ProcContext &context = CurrentProcContext();
+    ExprNode *one = context.NewNode(kExprConstant);
+    one->payload.value = 1;
+    return context.NewExprTree(one);
+}
+
+// A scope of the same loop as `of`, for the block into the list.
+StructScope *LoopScope(StructureState &state, const StructScope *of, BasicBlock *block, StatementList *list)
+{
+    StructScope *scope = state.New(block, list);
+    scope->loop = of->loop;
+    scope->header = of->header;
+    scope->latch = of->latch;
+    scope->follow = of->follow;
+    return scope;
+}
+
+// The successor of the header that the goto names; else its second one.
+BasicBlock *NamedSuccessor(const BasicBlock *header, const Statement *go)
+{
+    for (BasicBlock *next : header->successors)
+        if (IsGotoToBlock(go, next))
+            return next;
+    return header->successors.Count() > 1 ? header->successors.At(1) : nullptr;
+}
+
+void AppendGoto(StatementList *list, const BasicBlock *block)
+{
+    if (list)
+        list->Append(NewLabelled(kStmtGoto, block));
+}
+
+// The loop as while(1) with the header structured first in its body; the
+// header stays unmarked so that its own scope structures it.
+void StructureEndlessLoop(StructureState &state, StructScope *scope)
+{
+    BasicBlock *header = scope->header;
+    header->visited = 0;
+    Statement *loop = NewLoopStatement(kStmtWhile, header, ConstantOne());
+    if (scope->list) {
+        scope->list->Append(NewLabelled(kStmtLabel, header));
+        scope->list->Append(loop);
+    }
+    state.Push(LoopScope(state, scope, header, loop->body));
+}
+
+} // namespace
+
+bool Proc::EndsScope(BasicBlock *block, StructScope *scope)
+{
+    StructureState &state = *gStructureState;
+    if (!block || state.pending.find(block) == state.pending.end())
+        return false;
+    AppendGoto(scope ? scope->list : nullptr, block);
+    return true;
+}
+
+void Proc::StructureScopes()
+{
+    StructureState &state = *gStructureState;
+    while (!state.stack.empty()) {
+        StructScope *scope = state.Pop();
+        if (!scope)
+            return;
+        BasicBlock *block = scope->block;
+        if (!block)
+            continue;
+        StatementList *list = scope->list;
+        if (block->visited) {
+            AppendGoto(list, block);
+            continue;
+        }
+
+        Loop *loop = block->OutermostLoop();
+        if (loop && loop->header == block) {
+            loop->Classify();
+            StructScope *loopScope = state.New(block, list);
+            loopScope->loop = loop;
+            loopScope->header = block;
+            loopScope->latch = loop->latch;
+            loopScope->follow = loop->follow;
+            const int at = block->loops.IndexOf(loop);
+            if (at >= 0)
+                block->loops.RemoveAt(at);
+            if (loop->kind == kLoopPostTested) {
+                StructurePostTestedLoop(loopScope);
+            } else {
+                if (loop->kind == kLoopPreTested)
+                    block->visited = 1;
+                StructureLoop(loopScope);
+            }
+            continue;
+        }
+
+        if (EndsScope(block, scope))
+            continue;
+        if (block->predecessors.Count() > 1 && list)
+            list->AddBlockLabel(block);
+        block->visited = 1;
+        if (block->successors.Count() <= 1)
+            StructureSequence(scope);
+        else if (block->successors.Count() == 2)
+            StructureTwoWay(scope);
+        else
+            StructureMultiway(scope);
+    }
+}
+
+void Proc::StructureSequence(StructScope *scope)
+{
+    BasicBlock *block = scope->block;
+    if (scope->list)
+        scope->list->AppendBlockStatements(block);
+    if (!block->successors.IsEmpty())
+        gStructureState->Push(gStructureState->New(block->successors.At(0), scope->list));
+}
+
+void Proc::StructureTwoWay(StructScope *scope)
+{
+    StructureState &state = *gStructureState;
+    BasicBlock *block = scope->block;
+    StatementList *list = scope->list;
+    Statement *branch = LastOf(block);
+    if (branch && branch->kind == kStmtSwitch) {
+        StructureMultiway(scope);
+        return;
+    }
+    if (list)
+        list->AppendBlockStatements(block);
+    if (!branch || branch->kind != kStmtIf || !branch->body || !branch->elseList)
+        return;
+    BasicBlock *t = ThenGotoTarget(branch);
+    BasicBlock *e = ElseGotoTarget(branch);
+    auto listOf = [&](BasicBlock *side, StatementList *own) { return side == block->ipdom ? list : own; };
+
+    if (!t || !e) {
+        BasicBlock *follow = t ? t->ipdom : (e ? e->ipdom : nullptr);
+        state.Push(state.New(follow, list));
+        if (t)
+            state.Push(state.New(t, listOf(t, branch->body)));
+        // The else side alone is structured as the then side would be.
+        if (e)
+            state.Push(state.New(e, listOf(e, branch->elseList)));
+        return;
+    }
+
+    BasicBlock *follow = t->ipdom;
+    if (!follow || (e->ipdom && e->ipdom->dfoNumber > follow->dfoNumber))
+        follow = e;
+    if (e->successors.Count() == 1 && e->successors.At(0) == t && e->predecessors.Count() == 1) {
+        branch->SwapBranches();
+        t = ThenGotoTarget(branch);
+        e = ElseGotoTarget(branch);
+        if (!t || !e)
+            return;
+    }
+    if (t->successors.Count() == 1) {
+        BasicBlock *join = t->successors.At(0);
+        if (join == e && t->predecessors.Count() == 1) {
+            state.Push(state.New(e, list));
+            state.Push(state.New(t, branch->body));
+            return;
+        }
+        if (e->successors.Count() == 1 && e->successors.At(0) == join && t->predecessors.Count() == 1 &&
+            e->predecessors.Count() == 1) {
+            state.Push(state.New(join, list));
+            state.Push(state.New(e, branch->elseList));
+            state.Push(state.New(t, branch->body));
+            return;
+        }
+    }
+    state.Push(state.New(follow, list));
+    state.Push(state.New(t, listOf(t, branch->body)));
+    if (follow != e)
+        state.Push(state.New(e, listOf(e, branch->elseList)));
+}
+
+void Proc::StructureMultiway(StructScope *scope)
+{
+    StructureState &state = *gStructureState;
+    BasicBlock *block = scope->block;
+    // A block without its switch keeps its statements all the same.
+    if (scope->list)
+        scope->list->AppendBlockStatements(block);
+    Statement *sw = LastOf(block);
+    if (!sw || sw->kind != kStmtSwitch || !sw->body)
+        return;
+    for (Statement *c : sw->body->items) {
+        if (!c || c->kind != kStmtCase || !c->body)
+            continue;
+        const Statement *go = c->body->FirstReal();
+        if (IsGoto(go))
+            state.Push(state.New(FindBlock(Statement::LabelOf(go)), c->body));
+    }
+}
+
+void Proc::StructureLoop(StructScope *scope)
+{
+    StructureState &state = *gStructureState;
+    BasicBlock *header = scope->header;
+    StatementList *list = scope->list;
+    Statement *s = header->FirstStatement();
+    if (!s) {
+        // Nothing but labels: the header is an ordinary block after all.
+        header->visited = 0;
+        state.Push(state.New(header, list));
+        return;
+    }
+
+    if (s->kind != kStmtIf) {
+        Statement *loop = NewLoopStatement(kStmtWhile, header, ConstantOne());
+        header->visited = 1;
+        if (list)
+            list->Append(loop);
+        loop->body->AppendBlockStatements(header);
+        Statement *branch = LastOf(header);
+        if (!branch || branch->kind != kStmtIf || !branch->body || !branch->elseList) {
+            // The body goes on at the header's successor.
+            if (!header->successors.IsEmpty())
+                state.Push(LoopScope(state, scope, header->successors.At(0), loop->body));
+            return;
+        }
+        Statement *b = branch->body->FirstReal();
+        Statement *c = branch->elseList->FirstReal();
+        if (IsGotoToBlock(c, scope->follow)) {
+            branch->SwapBranches();
+            b = branch->body->FirstReal();
+            c = branch->elseList->FirstReal();
+        }
+        if (!IsGotoToBlock(b, scope->follow)) {
+            // No exit here: both sides go on inside the body.
+            for (BasicBlock *next : header->successors)
+                state.Push(LoopScope(state, scope, next, loop->body));
+            return;
+        }
+        b->kind = kStmtBreak;
+        state.Push(state.New(scope->follow, list));
+        if (IsGoto(c))
+            state.Push(LoopScope(state, scope, NamedSuccessor(header, c), loop->body));
+        return;
+    }
+
+    if (scope->loop && (scope->loop->kind == kLoopPreTested || scope->loop->kind == kLoopPostTested) && s->body &&
+        s->elseList) {
+        Statement *e = s->body->FirstReal();
+        Statement *f = s->elseList->FirstReal();
+        if (IsGotoToBlock(e, scope->follow)) {
+            s->SwapBranches();
+            e = s->body->FirstReal();
+            f = s->elseList->FirstReal();
+        }
+        if (IsGotoToBlock(f, scope->follow) && header->statements.Count() > 0 &&
+            header->FirstStatement() == LastOf(header)) {
+            header->RemoveStatement(s);
+            Statement *loop = NewLoopStatement(kStmtWhile, header, s->expr);
+            loop->address = BlockAddress(header);
+            if (list) {
+                list->AppendBlockStatements(header);
+                list->AddBlockLabel(header);
+                list->Append(loop);
+            }
+            f->kind = kStmtBreak;
+            state.Push(state.New(scope->follow, list));
+            state.Push(LoopScope(state, scope, NamedSuccessor(header, e), loop->body));
+            return;
+        }
+    }
+    // A loop whose test cannot be used, or one of kind 3.
+    StructureEndlessLoop(state, scope);
+}
+
+void Proc::StructurePostTestedLoop(StructScope *scope)
+{
+    StructureState &state = *gStructureState;
+    BasicBlock *header = scope->header;
+    BasicBlock *latch = scope->latch;
+    Statement *branch = latch ? LastOf(latch) : nullptr;
+    Statement *b = branch && branch->kind == kStmtIf && branch->body ? branch->body->FirstReal() : nullptr;
+    Statement *c = branch && branch->kind == kStmtIf && branch->elseList ? branch->elseList->FirstReal() : nullptr;
+    const bool exitOnThen = IsGotoToBlock(b, scope->follow);
+    const bool exitOnElse = !exitOnThen && IsGotoToBlock(c, scope->follow);
+    if (!exitOnThen && !exitOnElse) {
+        // No usable test at the latch: an endless loop.
+        StructureEndlessLoop(state, scope);
+        return;
+    }
+    Statement *loop = NewLoopStatement(kStmtDoWhile, header, branch->expr);
+    if (scope->list)
+        scope->list->Append(loop);
+    state.Push(state.New(scope->follow, scope->list));
+    if (latch != header)
+        state.Push(LoopScope(state, scope, latch, loop->body));
+    if (exitOnThen)
+        ExprNode::NegateCondition(branch->expr->root);
+    latch->RemoveStatement(branch);
+    state.Push(LoopScope(state, scope, header, loop->body));
+}

@@ -1,0 +1,40 @@
+// StructScope: one pending piece of work of the structuring walk, and the
+// walk's state (the scope stack, every scope made, the result list) that
+// the structuring step owns while it runs.
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class BasicBlock;
+class Loop;
+class StatementList;
+
+// A block to structure into a list; a loop scope also names its loop.
+struct StructScope {
+    BasicBlock *block = nullptr;  // none: the scope is skipped
+    StatementList *list = nullptr; // where the block's statements go; none: nowhere
+    Loop *loop = nullptr;         // a loop scope's loop
+    BasicBlock *header = nullptr; // a loop scope's header, latch and follow
+    BasicBlock *latch = nullptr;
+    BasicBlock *follow = nullptr;
+};
+
+// The state of one structuring run.
+struct StructureState {
+    std::vector<StructScope *> stack;                       // pending scopes, last in first out
+    std::vector<std::unique_ptr<StructScope>> made;          // every scope made
+    std::unordered_map<const BasicBlock *, int> pending;     // block -> scopes on the stack naming it
+    StatementList *result = nullptr;                         // the procedure's structured list
+
+    // A new scope, recorded for release at the end.
+    StructScope *New(BasicBlock *block, StatementList *list);
+    void Push(StructScope *scope);
+    // The last scope pushed; none (after "pop from an empty stack") when
+    // the stack is empty.
+    StructScope *Pop();
+};
+
+// The running structuring step's state; none outside it.
+extern StructureState *gStructureState;

@@ -1,0 +1,297 @@
+// The structuring step on block graphs made by hand: the merge patterns, the
+// loops, the switch and the scope walk, each shape checked in the printed
+// result; every statement of the blocks appears in it.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "decompiler/BasicBlock.h"
+#include "decompiler/Proc.h"
+#include "decompiler/WalkRecords.h"
+#include "foundation/ReportError.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/Location.h"
+#include "ir/PrintSwitches.h"
+#include "ir/ProcContext.h"
+#include "ir/Statement.h"
+#include "ir/StatementList.h"
+#include "tests/processors/TestProcessor.h"
+
+namespace {
+
+constexpr uint64_t kBase = 0x1000;
+
+// A block graph: block i holds "r1 = 100 + i;"; a block with two successors
+// ends with the branch "r2 < i" to its first successor; one with more ends
+// with a jump table over its successors; `returns` blocks return and lead
+// to the exit block, which is added last.
+struct Shape {
+    const char *name;
+    int blocks;
+    std::vector<std::pair<int, int>> edges;
+    std::set<int> returns;
+    std::set<int> bare; // blocks without the assignment
+    const char *expected; // the structured and simplified text
+};
+
+class ProcStructureTest : public ::testing::Test {
+protected:
+    ProcStructureTest() : proc_(Address(kBase))
+    {
+        context_.processor = &bare_;
+        ResetReportedErrors();
+    }
+    void TearDown() override
+    {
+        gShowBlocks = 0;
+        EXPECT_EQ(ReportedErrorCount(), 0) << LastReportedError();
+    }
+
+    ExprNode *N(uint32_t kind, ExprNode *left = nullptr, ExprNode *right = nullptr)
+    {
+        ExprNode *node = context_.NewNode(kind);
+        node->left = left;
+        node->right = right;
+        return node;
+    }
+    ExprNode *Const(int64_t value)
+    {
+        ExprNode *node = N(kExprConstant);
+        node->payload.value = value;
+        return node;
+    }
+    ExprNode *Reg(uint16_t reg)
+    {
+        Location where;
+        where.kind = kLocRegister;
+        where.reg = reg;
+        ExprNode *node = N(kExprLocation);
+        node->payload.location = context_.NewLocation(where);
+        return node;
+    }
+    Statement *S(int32_t kind, ExprNode *root = nullptr)
+    {
+        Statement *s = context_.NewStatement(kind);
+        if (root)
+            s->expr = context_.NewExprTree(root);
+        return s;
+    }
+    ExprNode *Label(int number)
+    {
+        ExprNode *node = N(kExprLabel);
+        node->payload.label = number;
+        return node;
+    }
+
+    // Builds the shape, makes the if statements and structures it.
+    void Build(const Shape &shape)
+    {
+        std::vector<BasicBlock *> made;
+        for (int i = 0; i <= shape.blocks; ++i) {
+            walkBlocks_.emplace_back(new WalkBlock(Address(kBase + 0x10 * i)));
+            BasicBlock *block = proc_.NewBasicBlock(walkBlocks_.back().get());
+            block->number = static_cast<uint16_t>(i);
+            proc_.blocks.Append(block);
+            made.push_back(block);
+        }
+        proc_.entryBlock = made.front();
+        proc_.exitBlock = made.back();
+        for (const auto &edge : shape.edges) {
+            made[edge.first]->successors.Append(made[edge.second]);
+            made[edge.second]->predecessors.Append(made[edge.first]);
+        }
+        for (int i = 0; i < shape.blocks; ++i) {
+            BasicBlock *block = made[i];
+            if (!shape.bare.count(i))
+                block->statements.Append(S(kStmtExpression, N(kExprAssign, Reg(1), Const(100 + i))));
+            if (shape.returns.count(i)) {
+                block->statements.Append(S(kStmtReturn));
+                block->successors.Append(made.back());
+                made.back()->predecessors.Append(block);
+            }
+            if (block->successors.Count() == 2) {
+                block->statements.Append(
+                    S(kStmtExpression, N(kExprCondGoto, nullptr, N(kExprLt, Reg(2), Const(i)))));
+            } else if (block->successors.Count() > 2) {
+                ExprNode *chain = nullptr;
+                for (int k = block->successors.Count() - 1; k >= 0; --k) {
+                    ExprNode *label = Label(block->successors.At(k)->number);
+                    label->right = chain;
+                    chain = label;
+                }
+                block->statements.Append(S(kStmtExpression, N(kExprGoto, N(kExprDeref, Reg(3)), chain)));
+                ends_.emplace_back(new WalkBranch(Address(kBase + 0x10 * i), Address(kBase + 0x10 * i + 2), 0));
+                walkBlocks_[i]->end = ends_.back().get();
+            }
+        }
+        proc_.IndexBlocks();
+        proc_.CreateIfStatements();
+        proc_.StructureStatements();
+    }
+
+    std::string Text() const
+    {
+        std::string out;
+        for (const BasicBlock *block : proc_.blocks)
+            for (const Statement *s : block->statements)
+                s->Print(out, 0);
+        return out;
+    }
+
+    TestProcessor bare_{"bare", false};
+    std::vector<std::unique_ptr<WalkBlock>> walkBlocks_;
+    std::vector<std::unique_ptr<WalkBranch>> ends_;
+    Proc proc_;
+    ProcContext context_;
+    ProcContextScope scope_{&context_};
+};
+
+const Shape kShapes[] = {
+    {"or-chain", 4, {{0, 2}, {0, 1}, {1, 3}, {1, 2}}, {2, 3}, {1}, "r1 = 0x64;\n"
+     "if(r2 >= 0 && r2 < 1) {\n"
+     "    r1 = 0x67;\n"
+     "    return;\n"
+     "} else {\n"
+     "    r1 = 0x66;\n"
+     "    return;\n"
+     "}\n"},
+    {"diamond", 4, {{0, 1}, {0, 2}, {1, 3}, {2, 3}}, {3}, {}, "r1 = 0x64;\n"
+     "if(r2 < 0) {\n"
+     "    r1 = 0x65;\n"
+     "} else {\n"
+     "    r1 = 0x66;\n"
+     "}\n"
+     "r1 = 0x67;\n"
+     "return;\n"},
+    {"triangle", 3, {{0, 1}, {0, 2}, {1, 2}}, {2}, {}, "r1 = 0x64;\n"
+     "if(r2 < 0) {\n"
+     "    r1 = 0x65;\n"
+     "}\n"
+     "r1 = 0x66;\n"
+     "return;\n"},
+    {"while", 4, {{0, 1}, {1, 3}, {1, 2}, {2, 1}}, {3}, {1}, "r1 = 0x64;\n"
+     "while(r2 >= 1) {\n"
+     "    r1 = 0x66;\n"
+     "    continue;\n"
+     "}\n"
+     "r1 = 0x67;\n"
+     "return;\n"},
+    {"do-while", 4, {{0, 1}, {1, 2}, {2, 1}, {2, 3}}, {3}, {}, "r1 = 0x64;\n"
+     "goto L1;\n"
+     "do {\n"
+     "L1:\n"
+     "    r1 = 0x65;\n"
+     "    r1 = 0x66;\n"
+     "} while(r2 < 2);\n"
+     "r1 = 0x67;\n"
+     "return;\n"},
+    {"do-while negated", 4, {{0, 1}, {1, 2}, {2, 3}, {2, 1}}, {3}, {}, "r1 = 0x64;\n"
+     "goto L1;\n"
+     "do {\n"
+     "L1:\n"
+     "    r1 = 0x65;\n"
+     "    r1 = 0x66;\n"
+     "} while(r2 >= 2);\n"
+     "r1 = 0x67;\n"
+     "return;\n"},
+    {"break", 5, {{0, 1}, {1, 4}, {1, 2}, {2, 4}, {2, 3}, {3, 1}}, {4}, {}, "r1 = 0x64;\n"
+     "while(1) {\n"
+     "    r1 = 0x65;\n"
+     "    if(r2 < 1) {\n"
+     "        break;\n"
+     "    }\n"
+     "    r1 = 0x66;\n"
+     "    if(r2 >= 2) {\n"
+     "        r1 = 0x67;\n"
+     "        continue;\n"
+     "    }\n"
+     "    break;\n"
+     "L5:\n"
+     "}\n"
+     "r1 = 0x68;\n"
+     "return;\n"
+     "goto L5;\n"},
+    {"switch", 5, {{0, 1}, {0, 2}, {0, 3}, {1, 4}, {2, 4}, {3, 4}}, {4}, {}, "r1 = 0x64;\n"
+     "switch( *r3) {\n"
+     "    case 0:\n"
+     "        r1 = 0x65;\n"
+     "        goto L4;\n"
+     "    case 1:\n"
+     "        r1 = 0x66;\n"
+     "        goto L4;\n"
+     "    case 2:\n"
+     "        r1 = 0x67;\n"
+     "L4:\n"
+     "        r1 = 0x68;\n"
+     "        return;\n"
+     "}\n"},
+    {"irreducible", 4, {{0, 1}, {0, 2}, {1, 2}, {2, 1}, {1, 3}}, {3}, {}, "r1 = 0x64;\n"
+     "if(r2 >= 0) {\n"
+     "L2:\n"
+     "    r1 = 0x66;\n"
+     "}\n"
+     "r1 = 0x65;\n"
+     "if(r2 < 1) {\n"
+     "    goto L2;\n"
+     "}\n"
+     "r1 = 0x67;\n"
+     "return;\n"},
+    {"kind-3 loop", 5, {{0, 1}, {1, 2}, {2, 3}, {2, 4}, {3, 1}}, {4}, {}, "r1 = 0x64;\n"
+     "while(1) {\n"
+     "    r1 = 0x65;\n"
+     "    r1 = 0x66;\n"
+     "    if(r2 < 2) {\n"
+     "        r1 = 0x67;\n"
+     "        continue;\n"
+     "    }\n"
+     "    r1 = 0x68;\n"
+     "    return;\n"
+     "}\n"},
+    {"kind-3 loop, header an if", 7, {{0, 1}, {1, 2}, {1, 3}, {2, 4}, {3, 4}, {4, 6}, {4, 5}, {6, 1}}, {5}, {1},
+     "r1 = 0x64;\n"
+     "L1:\n"
+     "while(1) {\n"
+     "    if(r2 < 1) {\n"
+     "        r1 = 0x66;\n"
+     "    } else {\n"
+     "        r1 = 0x67;\n"
+     "    }\n"
+     "    r1 = 0x68;\n"
+     "    if(r2 < 4) {\n"
+     "        r1 = 0x6a;\n"
+     "        continue;\n"
+     "    }\n"
+     "    r1 = 0x69;\n"
+     "    return;\n"
+     "}\n"},
+    {"single block", 1, {}, {0}, {}, "r1 = 0x64;\n"
+     "return;\n"},
+};
+
+} // namespace
+
+// One fixture per shape: the procedure and its pools are made afresh.
+class ProcStructureShape : public ProcStructureTest, public ::testing::WithParamInterface<Shape> {};
+
+TEST_P(ProcStructureShape, StructuresEveryStatement)
+{
+    const Shape &shape = GetParam();
+    Build(shape);
+    ASSERT_EQ(proc_.blocks.Count(), 1);
+    const std::string text = Text();
+    for (int i = 0; i < shape.blocks; ++i) {
+        if (shape.bare.count(i))
+            continue;
+        char assignment[32];
+        std::snprintf(assignment, sizeof assignment, "r1 = 0x%x;", 100 + i);
+        EXPECT_NE(text.find(assignment), std::string::npos) << assignment << "\n" << text;
+    }
+    EXPECT_EQ(text, shape.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, ProcStructureShape, ::testing::ValuesIn(kShapes));
