@@ -16,6 +16,9 @@
 #include "gui/Notebook.h"
 #include "gui/TextEditor.h"
 #include "gui/WxHtmlView.h"
+#include "gui/WxDecompView.h"
+#include "gui/WxDisasmView.h"
+#include "gui/WxHexDumpView.h"
 #include "gui/WxHyperTextView.h"
 #include "gui/WxListView.h"
 #include "gui/WxProjectView.h"
@@ -49,6 +52,9 @@ const std::vector<ViewType> &PageTypes()
         {"tree", [](const char *name, wxWindow *parent) -> BaseView * { return new WxTreeView(name, parent); }},
         {"list", [](const char *name, wxWindow *parent) -> BaseView * { return new WxListView(name, parent); }},
         {"text", [](const char *name, wxWindow *) -> BaseView * { return new TextEditorView(name); }},
+        {"hd", [](const char *name, wxWindow *parent) -> BaseView * { return new WxHexDumpView(name, parent); }},
+        {"dis", [](const char *name, wxWindow *parent) -> BaseView * { return new WxDisasmView(name, parent); }},
+        {"dec", [](const char *name, wxWindow *parent) -> BaseView * { return new WxDecompView(name, parent); }},
     };
     return rows;
 }

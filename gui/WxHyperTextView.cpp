@@ -107,6 +107,19 @@ void WxHyperTextView::ScrollToLine(int line)
 
 void WxHyperTextView::WriteString(const String &text) { Write(text.Text()); }
 
+void WxHyperTextView::GetContextMenu(int line, int column, String &result)
+{
+    if (menuOwner_)
+        menuOwner_->GetContextMenu(line, column, result);
+    else
+        HyperTextView::GetContextMenu(line, column, result);
+}
+
+bool WxHyperTextView::RunMenuItem(void *context, int line, int item)
+{
+    return menuOwner_ ? menuOwner_->RunMenuItem(context, line, item) : HyperTextView::RunMenuItem(context, line, item);
+}
+
 // --- HyperTextWindow ---
 
 wxBEGIN_EVENT_TABLE(HyperTextWindow, wxTextCtrl)

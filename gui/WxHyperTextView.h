@@ -53,6 +53,13 @@ public:
     void ScrollToLine(int line) override;
     void WriteString(const String &text) override;
 
+    // The context menu and its items: the menu owner's when one is set
+    // (the outer view of a toolbar window, which the engine gives the
+    // menu), else this view's.
+    void GetContextMenu(int line, int column, String &result) override;
+    bool RunMenuItem(void *context, int line, int item) override;
+    void SetMenuOwner(HyperTextView *owner) { menuOwner_ = owner; }
+
     HyperTextWindow *Window() const { return textWindow_; }
 
 private:
@@ -61,6 +68,7 @@ private:
     void WindowGone() { textWindow_ = nullptr; window_ = nullptr; }
 
     HyperTextWindow *textWindow_ = nullptr;
+    HyperTextView *menuOwner_ = nullptr; // not owned; none for a page of its own
 };
 
 // The text control of a hypertext view.

@@ -332,13 +332,10 @@ TEST(HyperTextWindow, TargetMapOffsetsAreBlueLinksThatRun)
     EXPECT_GT(CountPixels(Screenshot(window), onScreen, kBlue), 10);
 
     // A real click queues the link's command; it runs at the next idle
-    // time and asks for its hex-dump page (a page "HexDump" once there is
-    // such a window, else the host's "Unknown view type!").
-    ResetReportedErrors();
+    // time and shows its hex-dump page.
     ClickAt(window, PointOf(window, offset->start + 3), wxMOUSE_BTN_LEFT);
-    EXPECT_TRUE(RunEventLoopUntil([] {
-        return ReportedErrorCount() > 0 || Frame().MainNotebook()->FindPage("HexDump") != nullptr;
-    })) << offset->command.Text();
+    EXPECT_TRUE(RunEventLoopUntil([] { return Frame().MainNotebook()->FindPage("HexDump") != nullptr; }))
+        << offset->command.Text();
     EXPECT_TRUE(gWorkspace.pendingCommands.IsEmpty());
 }
 

@@ -56,11 +56,12 @@ TEST(MainFrame, TypesNotYetShownAreUnknown)
         EXPECT_EQ(nullptr, gApp->CreateView(type, "X")) << type;
         EXPECT_STREQ("Unknown view type!", LastReportedError());
     }
-    // A command whose view cannot be made writes into its caller's stream.
-    // ("hd" shows a dump, or says that no file is open.)
+    // Every page type of a command has its window now: "hd" writes into
+    // its own page, not into its caller's stream.
     String caller;
     gWorkspace.ExecuteLine("hd -l 1 0", &caller);
-    EXPECT_FALSE(caller.IsEmpty());
+    EXPECT_TRUE(caller.IsEmpty()) << caller.Text();
+    EXPECT_NE(nullptr, Frame().MainNotebook()->FindPage("HexDump"));
 }
 
 TEST(MainFrame, StatusFieldsStayAfterTimerTicks)
