@@ -15,6 +15,7 @@
 #include "foundation/ParseNumber.h"
 #include "ir/PrintSwitches.h"
 #include "ir/Statistics.h"
+#include "shell/PageOutput.h"
 #include "shell/DecompView.h"
 #include "shell/OptionReader.h"
 #include "shell/ProcedureCommands.h"
@@ -27,30 +28,6 @@ namespace {
 
 // The build date of the decompiled-file header.
 const char kBuildDate[] = "May 25 2012";
-
-void BeginPage(TStream *out)
-{
-    if (TextView *view = ViewCast<TextView>(out))
-        view->Begin();
-}
-
-void WriteLineText(TStream *out, const char *text)
-{
-    if (TextView *view = ViewCast<TextView>(out)) {
-        view->WriteLine(text);
-    } else {
-        *out << text;
-        *out << "\n";
-    }
-}
-
-// Begin on the view, the line; false.
-bool Fail(TStream *out, const char *line)
-{
-    BeginPage(out);
-    WriteLineText(out, line);
-    return false;
-}
 
 // A level read by C number rules, kept in 32 bits.
 int32_t LevelFrom(OptionReader &in) { return static_cast<int32_t>(in.CNumber()); }
@@ -220,14 +197,14 @@ bool ZavCommand::Execute(char *arguments, Workspace &workspace)
     if (!haveAddress) {
         const char *rest = in.Rest();
         if (!*rest)
-            return Fail(out, "Address or procedure name required.");
+            return FailWithLine(out, "Address or procedure name required.");
         if (!ResolveProcArgument(rest, file, address))
-            return Fail(out, "No such function.");
+            return FailWithLine(out, "No such function.");
     }
 
     Proc *proc = project->fileAnalyzer.FindProc(address);
     if (!proc)
-        return Fail(out, "No procedure at that address.");
+        return FailWithLine(out, "No procedure at that address.");
 
     String entry;
     proc->Entry().ToString(entry);

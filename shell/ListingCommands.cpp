@@ -17,43 +17,12 @@
 #include "shell/Hypertext.h"
 #include "shell/OptionReader.h"
 #include "shell/Project.h"
+#include "shell/PageOutput.h"
 #include "shell/TextView.h"
 #include "shell/ViewCast.h"
 #include "shell/Workspace.h"
 
 namespace {
-
-// The view operations of the maps, on a plain stream when the output is
-// not a text view: the text goes there as it is.
-void BeginPage(TStream *out)
-{
-    if (TextView *view = ViewCast<TextView>(out))
-        view->Begin();
-}
-
-void EndPage(TStream *out)
-{
-    if (TextView *view = ViewCast<TextView>(out))
-        view->End();
-}
-
-void WriteText(TStream *out, const char *text)
-{
-    if (TextView *view = ViewCast<TextView>(out))
-        view->Write(text);
-    else
-        *out << text;
-}
-
-void WriteLineText(TStream *out, const char *text)
-{
-    if (TextView *view = ViewCast<TextView>(out)) {
-        view->WriteLine(text);
-    } else {
-        *out << text;
-        *out << "\n";
-    }
-}
 
 // The flag letters of a section or region: information, read, write,
 // execute.

@@ -21,6 +21,7 @@
 #include "ir/BitSet.h"
 #include "ir/PrintSwitches.h"
 #include "processors/CallingConvention.h"
+#include "shell/PageOutput.h"
 #include "shell/ListView.h"
 #include "shell/OptionReader.h"
 #include "shell/Project.h"
@@ -146,29 +147,6 @@ const char *const kProcListMenuCommands[] = {"zav ", "dis ", "hd "};
 // The 256 blanks the call tree indents with.
 const std::string kIndentation(256, ' ');
 
-void BeginPage(TStream *out)
-{
-    if (TextView *view = ViewCast<TextView>(out))
-        view->Begin();
-}
-
-void WriteLineText(TStream *out, const char *text)
-{
-    if (TextView *view = ViewCast<TextView>(out)) {
-        view->WriteLine(text);
-    } else {
-        *out << text;
-        *out << "\n";
-    }
-}
-
-// Begin on the view, the line; false.
-bool Fail(TStream *out, const char *line)
-{
-    BeginPage(out);
-    WriteLineText(out, line);
-    return false;
-}
 
 // The main file of the workspace's project, or none.
 BinaryFile *MainFileOf(const Workspace &workspace)
@@ -440,13 +418,13 @@ bool ProcSetRangeCommand::Execute(char *arguments, Workspace &workspace)
 
     const char *rest = in.Rest();
     if (!*rest)
-        return Fail(out, "Address or procedure name required.");
+        return FailWithLine(out, "Address or procedure name required.");
     Address address;
     if (!ResolveProcName(rest, file, address))
-        return Fail(out, "No such function.");
+        return FailWithLine(out, "No such function.");
     Proc *proc = project->fileAnalyzer.FindProc(address);
     if (!proc)
-        return Fail(out, "No procedure at that address.");
+        return FailWithLine(out, "No procedure at that address.");
 
     for (size_t k = 0; k < sizeof kRangeOptions / sizeof kRangeOptions[0]; ++k) {
         if (!given[k].given)
