@@ -470,6 +470,47 @@ TEST_F(DecompWindowTest, AddressEnterRunsZavAndRemembersTheNameOnce)
     EXPECT_NE(nullptr, Frame().MainNotebook()->FindPage("Decompile")) << "\"zav\" writes its page";
 }
 
+// After "open", "zav main" fills the "Decompile" page; "Next" shows the next
+// procedure, "Previous" at the first one runs nothing, "Disassemble" opens
+// the listing of the procedure shown.
+TEST(DecompWindow, DecompiledProceduresFromTheToolbarLinks)
+{
+    ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String("open " ZAV_FIXTURES_DIR "/elf/prog-i686")));
+    ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String("zav main")));
+    WxDecompView *view = dynamic_cast<WxDecompView *>(Frame().MainNotebook()->FindPage("Decompile"));
+    ASSERT_NE(nullptr, view) << "\"zav\" shows a decompiled-code page";
+    DecompWindow *window = view->Window();
+    auto text = [view] { return FromWx(view->Inner()->Window()->GetValue()); };
+    auto click = [window](int id) {
+        wxWindow *link = window->FindWindow(id);
+        ASSERT_NE(nullptr, link);
+        wxHyperlinkEvent event(link, id, wxEmptyString);
+        link->GetEventHandler()->ProcessEvent(event);
+    };
+    const std::string mainText = text();
+    EXPECT_NE(std::string::npos, mainText.find("\nmain(")) << mainText;
+
+    // Next: another procedure's text.
+    ASSERT_FALSE(std::string(view->GetNextProcCommand()).empty());
+    click(DecompWindow::kNextId);
+    const std::string nextText = text();
+    EXPECT_NE(mainText, nextText);
+    EXPECT_EQ(std::string::npos, nextText.find("\nmain(")) << nextText;
+
+    // Walk back to the first procedure; Previous there runs nothing.
+    for (int i = 0; i < 1000 && view->GetPrevProcCommand()[0] != '\0'; ++i)
+        click(DecompWindow::kPreviousId);
+    ASSERT_STREQ("", view->GetPrevProcCommand());
+    const std::string firstText = text();
+    click(DecompWindow::kPreviousId);
+    EXPECT_EQ(firstText, text());
+
+    // Disassemble: the listing of the procedure shown.
+    ASSERT_FALSE(std::string(view->GetDisasmCommand()).empty());
+    click(DecompWindow::kDisassembleId);
+    EXPECT_NE(nullptr, dynamic_cast<WxDisasmView *>(Frame().MainNotebook()->FindPage("Disasm")));
+}
+
 // Lines of the text area's text, the last one with or without its end.
 int LineCount(const std::string &text)
 {
