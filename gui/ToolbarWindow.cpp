@@ -2,13 +2,16 @@
 #include "gui/ToolbarWindow.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <wx/combobox.h>
 #include <wx/toolbar.h>
 
 #include "gui/PopupCommandMenu.h"
+#include "gui/ToolbarPage.h"
 #include "gui/ToolbarView.h"
 #include "gui/WxHyperTextView.h"
+#include "gui/WxText.h"
 #include "shell/Workspace.h"
 
 wxBEGIN_EVENT_TABLE(ToolbarWindow, wxWindow)
@@ -132,4 +135,17 @@ void ToolbarWindow::OnMenuCommand(wxCommandEvent &event)
 {
     if (outerView_)
         outerView_->RunMenuItem(nullptr, contextMenuLine_, event.GetId() - kFirstMenuItemId);
+}
+
+void ToolbarWindow::ShowPagePosition(const ToolbarPageState &page, wxComboBox *addressBox, wxComboBox *offsetBox)
+{
+    if (page.addressValid) {
+        String text;
+        page.address.ToString(text);
+        addressBox->SetValue(ToWx(text.Text()));
+    } else {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(page.offset & 0xFFFFFFFFu));
+        offsetBox->SetValue(wxString::FromAscii(text));
+    }
 }

@@ -10,6 +10,7 @@
 class HyperTextView;
 class ToolbarViewLink;
 class WxHyperTextView;
+struct ToolbarPageState;
 class wxComboBox;
 class wxToolBar;
 
@@ -56,6 +57,9 @@ protected:
     void FinishToolbar();
     // The derived window's hook for the outer view's end.
     virtual void OnViewGone() {}
+    // Shows where the page starts: its address in the address box when it
+    // has one, else its file offset ("0x%x") in the offset box.
+    static void ShowPagePosition(const ToolbarPageState &page, wxComboBox *addressBox, wxComboBox *offsetBox);
 
 private:
     wxToolBar *toolBar_ = nullptr;            // child of this window

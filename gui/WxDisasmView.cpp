@@ -1,8 +1,6 @@
 // The disassembly view and its window.
 #include "gui/WxDisasmView.h"
 
-#include <cstdio>
-
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/stattext.h>
@@ -84,15 +82,7 @@ void DisasmWindow::UpdateToolbar()
     if (!view_)
         return;
     const ToolbarPageState &page = view_->Page();
-    if (page.addressValid) {
-        String text;
-        page.address.ToString(text);
-        addressBox_->SetValue(ToWx(text.Text()));
-    } else {
-        char text[16];
-        std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(page.offset & 0xFFFFFFFFu));
-        offsetBox_->SetValue(wxString::FromAscii(text));
-    }
+    ShowPagePosition(page, addressBox_, offsetBox_);
     showOffsets_->SetValue(page.showOffsets);
     showOpcodes_->SetValue(page.showOpcodes);
     showSrcLines_->SetValue(page.showSrcLines);

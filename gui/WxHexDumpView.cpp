@@ -85,15 +85,7 @@ void HexDumpWindow::UpdateToolbar()
     if (!view_)
         return;
     const ToolbarPageState &page = view_->Page();
-    if (page.addressValid) {
-        String text;
-        page.address.ToString(text);
-        addressBox_->SetValue(ToWx(text.Text()));
-    } else {
-        char text[16];
-        std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(page.offset & 0xFFFFFFFFu));
-        offsetBox_->SetValue(wxString::FromAscii(text));
-    }
+    ShowPagePosition(page, addressBox_, offsetBox_);
     switch (page.wordSize) {
     case 1: wordSizeBox_->SetSelection(0); break;
     case 2: wordSizeBox_->SetSelection(1); break;

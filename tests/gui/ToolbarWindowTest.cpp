@@ -417,8 +417,9 @@ TEST(DisasmWindow, AddressInASectionShowsInTheAddressBox)
     EXPECT_TRUE(window->ShowOffsetsBox()->GetValue());
     String shown;
     Address(address).ToString(shown);
-    if (std::string(view->GetPageCommand()).find("-a") != std::string::npos)
+    if (std::string(view->GetPageCommand()).find("-a") != std::string::npos) {
         EXPECT_STREQ(shown.Text(), Value(window->AddressBox()).c_str());
+    }
     EXPECT_EQ(std::vector<std::string>{text}, Items(window->AddressBox()));
     EXPECT_FALSE(FromWx(view->Inner()->Window()->GetValue()).empty());
 }
