@@ -10,7 +10,7 @@
 //   %execute-hook   run the following lines through the application
 //                   object's Execute hook (as zavcmd and the line server
 //                   do: sets the workspace's markerHeaders flag)
-//   %echo           register the test command "echo" (view spec
+//   %echo           register the test command "echo" (view name
 //                   "text:Echo"), which writes "length: N\n", its argument
 //                   text and "\n" into its view and succeeds
 //   %debug-options PATH   read the debug options from PATH instead of
@@ -24,8 +24,8 @@
 //                   and a shown file's "Total time: N seconds." as
 //                   "Total time: # seconds." from now on, so a slow run
 //                   cannot change the output
-//   %menu-action SPEC LINE ITEM   choose context-menu item ITEM on line
-//                   (or row) LINE of the hypertext or list view SPEC
+//   %menu-action VIEW LINE ITEM   choose context-menu item ITEM on line
+//                   (or row) LINE of the hypertext or list view VIEW
 //                   ("type:title"), as a host does on a right click; prints
 //                   the action's answer and what it wrote, as for a
 //                   command line ("no view" when there is none)
@@ -126,16 +126,17 @@ std::string MaskSeconds(const std::string &status, const std::string &kLead)
 // The status text with the seconds of every "Elapsed time: N sec." as "#".
 std::string MaskElapsed(const std::string &status) { return MaskSeconds(status, "Elapsed time: "); }
 
-// The registered view of the spec: by its title, else by the whole spec.
-BaseView *FindView(const std::string &spec)
+// The registered view named "TYPE:TITLE" (found by its title) or by its
+// title alone.
+BaseView *FindView(const std::string &name)
 {
     if (!gWorkspace.views)
         return nullptr;
-    const size_t colon = spec.find(':');
+    const size_t colon = name.find(':');
     if (colon != std::string::npos)
-        if (BaseView *view = gWorkspace.views->Find(spec.substr(colon + 1).c_str()))
+        if (BaseView *view = gWorkspace.views->Find(name.substr(colon + 1).c_str()))
             return view;
-    return gWorkspace.views->Find(spec.c_str());
+    return gWorkspace.views->Find(name.c_str());
 }
 
 } // namespace
@@ -189,12 +190,12 @@ int main(int argc, char **argv)
                 maskElapsed = true;
                 std::puts("ok");
             } else if (!std::strncmp(directive, "menu-action ", 12)) {
-                char spec[256] = {};
+                char viewName[256] = {};
                 int row = 0;
                 int item = 0;
                 BaseView *view = nullptr;
-                if (std::sscanf(directive + 12, "%255s %d %d", spec, &row, &item) == 3)
-                    view = FindView(spec);
+                if (std::sscanf(directive + 12, "%255s %d %d", viewName, &row, &item) == 3)
+                    view = FindView(viewName);
                 HyperTextView *hyper = ViewCast<HyperTextView>(view);
                 ListView *list = ViewCast<ListView>(view);
                 if (!hyper && !list) {
