@@ -25,6 +25,7 @@ class BasicBlock;
 class BinaryFile;
 class BitSet;
 class CallingConvention;
+class DataFlow;
 class DominatorAnalysis;
 class ExprNode;
 class ExprTree;
@@ -243,6 +244,9 @@ public:
     // current procedure and the restart flag are restored also when an
     // exception passes. Always true.
     bool Decompile(BinaryFile *file, int32_t level);
+    // The restartable sequence of steps for the level (0 to the highest
+    // built).
+    void RunSteps(int32_t level);
     // Fills stats with the node counts of every expression and the labels
     // and gotos of the entry block.
     void CollectStatistics();
@@ -273,6 +277,46 @@ public:
     // Calls of functions and procedures with results become assignments of
     // the result register; bare returns return it.
     void AssignCallResults();
+
+    // Constant operands folded in every statement root; a root that
+    // becomes the constant 0 goes, as in TranslateIdioms.
+    void FoldConstants();
+    // The select idiom and identity removal on the trees of expression,
+    // return, if, loop, switch and case statements.
+    void SimplifyStatements();
+    // Statement::Simplify on every statement (not part of the pipeline).
+    void SimplifyAllStatements();
+    // char-pointer offsets into members in every statement root (not part
+    // of the pipeline).
+    void ResolveCharPtrMembers();
+
+    // --- Propagation steps (ProcPropagation.cpp) ---
+    // Each makes a new DataFlow in `dataFlow` (the former one deleted) in
+    // its mode, runs it and dumps the procedure under its trace heading;
+    // the answer is the run's (1: the restart flag was set).
+    int PropagateTemps();
+    int PropagateExpressions(int32_t level);
+    int RenameVariables();
+    // Call arguments from the callees' conventions, on the DataFlow the
+    // last propagation left.
+    void CallsParameters();
+
+    // --- Frame references (ProcFrameReferences.cpp) ---
+    // The frame set-up, stack allocation and saved registers go; frame
+    // slots become variables.
+    void RemoveFrameReferences();
+    // A block whose single successor starts with a return gets a return
+    // of its own.
+    void DuplicateReturns();
+
+    // --- Single-assignment values (ProcComputeFrame.cpp) ---
+    // Constants and import pointers held by temporaries written once go
+    // into their uses; true when a use was replaced.
+    bool ComputeFrame();
+
+    // --- Types (ProcAnalyzeTypes.cpp) ---
+    // Cast simplification, ComputeFrame and the type analysis.
+    void AnalyzeTypes();
 
     // --- If statements (ProcStructure.cpp) ---
     // Each block: its label first, an explicit goto, if or switch last.
@@ -361,6 +405,7 @@ public:
     int32_t maxTemp = 0;                      // highest temporary number in use
     int32_t minTemp = 0;                      // lowest temporary number seen
     DominatorAnalysis *dominators = nullptr;  // owned; made by the first ComputeIntervals
+    DataFlow *dataFlow = nullptr;             // owned; left by the last propagation step
     GrowableArray<ExprNode *> firstAccess;    // per register: the node that first reads or writes it
     GrowableArray<ExprNode *> lastAccess;     // per register: the node that last reads or writes it
     Statistics stats;                         // counters of the last decompilation

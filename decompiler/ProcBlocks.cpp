@@ -15,6 +15,7 @@
 #include "foundation/PoolAllocator.h"
 #include "foundation/String.h"
 #include "foundation/Trace.h"
+#include "ir/DataFlow.h"
 #include "ir/Location.h"
 #include "ir/ProcLink.h"
 #include "foundation/TStream.h"
@@ -178,6 +179,9 @@ void ReleaseLocationName(void *record) { static_cast<Location *>(record)->name.C
 
 void Proc::FreeAnalysis()
 {
+    // The data-flow object clears the set references of the blocks.
+    delete dataFlow;
+    dataFlow = nullptr;
     // The analysis names the blocks: it lets go of them first.
     if (dominators)
         dominators->Release();

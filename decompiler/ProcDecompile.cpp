@@ -8,25 +8,22 @@
 #include "decompiler/Proc.h"
 #include "foundation/String.h"
 #include "foundation/Trace.h"
+#include "ir/DataFlow.h"
 #include "ir/ProjectServices.h"
 #include "ir/TempCounter.h"
 
 namespace {
 
-// The levels whose steps are built: 0, 1 and the structuring of level 5
-// (levels 2 to 4 run the steps of level 1). A level above the highest
-// built runs these and says so in the procedure's text.
+// The highest level whose steps are built. A level above it runs these
+// and says so in the procedure's text.
 constexpr int32_t kHighestBuiltLevel = 5;
-constexpr int32_t kStructuringLevel = 5;
 
 // The built level whose steps run for the level asked.
 int32_t BuiltLevel(int32_t level)
 {
     if (level <= 0)
         return 0;
-    if (level < kStructuringLevel)
-        return 1;
-    return kHighestBuiltLevel;
+    return level < kHighestBuiltLevel ? level : kHighestBuiltLevel;
 }
 
 // A level from the debug options: leading blanks, a sign, digits; no
@@ -95,11 +92,27 @@ bool Proc::Decompile(BinaryFile *targetFile, int32_t level)
     RestartFlagGuard restart(flags);
     Trace("***************** Decompiling *******************\n\n");
 
-    flags &= ~static_cast<uint32_t>(kProcRestart);
-    bool structured = false;
-    BuildIR();
-    if (!blocks.IsEmpty() && entryBlock) {
-        if (ranLevel >= 1) {
+    RunSteps(ranLevel);
+
+    CollectStatistics();
+    delete dataFlow;
+    dataFlow = nullptr;
+    restart.Done();
+    return true;
+}
+
+void Proc::RunSteps(int32_t level)
+{
+    // A restart rebuilds the intermediate code and runs the sequence
+    // again; each restart follows a newly recorded call destination.
+    for (;;) {
+        flags &= ~static_cast<uint32_t>(kProcRestart);
+        BuildIR();
+        if (blocks.IsEmpty() || !entryBlock) {
+            TempsToLocalVars();
+            return;
+        }
+        if (level >= 1) {
             TranslateIdioms();
             TraceDump("------- Translate Idioms --------\n");
             LocationsToSymbols();
@@ -107,19 +120,43 @@ bool Proc::Decompile(BinaryFile *targetFile, int32_t level)
             AssignCallResults();
             TraceDump("------- Assign Call Results --------\n");
         }
-        CreateIfStatements();
-        if (ranLevel >= kStructuringLevel) {
-            TraceDump("------- Created if Statements --------\n");
-            StructureStatements();
-            TraceDump("------- Statements Structuring --------\n");
-            structured = true;
+        if (level >= 2) {
+            PropagateTemps();
+            if (flags & kProcRestart)
+                continue;
+            RemoveFrameReferences();
+            TraceDump("------- Removed Frame References --------\n");
+            DuplicateReturns();
+            TraceDump("------- Fill Stack Holes --------\n");
         }
-    }
-    TempsToLocalVars();
-    if (structured)
+        if (level >= 3) {
+            // Dead assignments go when the level asked is above 8, also
+            // while the levels above the highest built are not built.
+            PropagateExpressions(askedLevel > level ? askedLevel : level);
+            if (flags & kProcRestart)
+                continue;
+            FoldConstants();
+        }
+        if (level < 4) {
+            CreateIfStatements();
+            TempsToLocalVars();
+            return;
+        }
+        CallsParameters();
+        TraceDump("------- Calls Parameters --------\n");
+        CreateIfStatements();
+        TraceDump("------- Created if Statements --------\n");
+        if (level == 4) {
+            TempsToLocalVars();
+            return;
+        }
+        SimplifyStatements();
+        StructureStatements();
+        TraceDump("------- Statements Structuring --------\n");
+        TempsToLocalVars();
         TraceDump("------- Temps to Local Vars --------\n");
-
-    CollectStatistics();
-    restart.Done();
-    return true;
+        if (level > 5)
+            AnalyzeTypes();
+        return;
+    }
 }

@@ -105,15 +105,16 @@ void ForEachTopStatement(Proc &proc, Visit visit)
     }
 }
 
-} // namespace
-
-void Proc::TranslateIdioms()
+// Rewrites every statement root with `rewrite`; a root that becomes the
+// constant 0 leaves no statement behind.
+template <typename Rewrite>
+void RewriteRoots(Proc &proc, Rewrite rewrite)
 {
-    ForEachTopStatement(*this, [](BasicBlock *block, Statement *s) {
+    ForEachTopStatement(proc, [&rewrite](BasicBlock *block, Statement *s) {
         if (!s || !s->expr || !s->expr->root)
             return true;
         ExprTree *tree = s->expr;
-        tree->root = tree->SimplifySelfOps(tree->root);
+        tree->root = rewrite(*tree);
         if (ExprNode::IsConstant(tree->root) && ExprNode::ConstantValue(tree->root) == 0) {
             tree->root = nullptr;
             // The last occurrence of the statement goes, the order of the
@@ -124,6 +125,67 @@ void Proc::TranslateIdioms()
                     return false;
                 }
         }
+        return true;
+    });
+}
+
+} // namespace
+
+void Proc::TranslateIdioms()
+{
+    RewriteRoots(*this, [](ExprTree &tree) { return tree.SimplifySelfOps(tree.root); });
+}
+
+void Proc::FoldConstants()
+{
+    RewriteRoots(*this, [](ExprTree &tree) { return tree.FoldConstants(tree.root); });
+}
+
+void Proc::SimplifyStatements()
+{
+    ForEachTopStatement(*this, [](BasicBlock *, Statement *s) {
+        if (!s)
+            return true;
+        switch (s->kind) {
+        case kStmtExpression:
+        case kStmtReturn:
+        case kStmtIf:
+        case kStmtDoWhile:
+        case kStmtWhile:
+        case kStmtSwitch:
+        case kStmtCase:
+            if (s->expr)
+                s->expr->Simplify();
+            break;
+        case kStmtFor:
+            for (ExprTree *tree : {s->init, s->step, s->expr})
+                if (tree)
+                    tree->Simplify();
+            break;
+        default:
+            break;
+        }
+        return true;
+    });
+}
+
+void Proc::SimplifyAllStatements()
+{
+    ForEachTopStatement(*this, [](BasicBlock *, Statement *s) {
+        if (s)
+            s->Simplify();
+        return true;
+    });
+}
+
+void Proc::ResolveCharPtrMembers()
+{
+    if (!file)
+        return;
+    const SymbolTable &symbols = file->symbols;
+    ForEachTopStatement(*this, [&symbols](BasicBlock *, Statement *s) {
+        if (s && s->expr && s->expr->root)
+            ExprNode::CharPtrOffsetToMember(s->expr->root, symbols);
         return true;
     });
 }

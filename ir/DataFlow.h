@@ -194,6 +194,11 @@ public:
     // Substitutions made so far (rule 3 and 4 replacements).
     uint64_t substitutions = 0;
 
+    // --- Calls (DataFlowCalls.cpp) ---
+    // The arguments of every call from its callee's convention, block by
+    // block; answers the calls converted.
+    int PropagateIntoCalls();
+
     // --- Imports (DataFlowRun.cpp) ---
     // A dereference of an import-slot variable ("__imp__NAME", looking
     // through casts and one address-of) whose function is found.
@@ -223,8 +228,8 @@ public:
     int Run();
     // Single-use substitution over every block.
     void SubstituteSingleUses();
-    // The two pipeline steps: a new object in the step's mode, its trace
-    // heading, Run. Answer Run's result.
+    // The two pipeline steps run on the procedure, whose data-flow object
+    // is deleted afterwards. Answer Run's result.
     static int PropagateTemps(Proc *proc);
     static int PropagateExpressions(Proc *proc, int optLevel);
 

@@ -250,28 +250,28 @@ int DataFlow::Run()
     return result;
 }
 
+namespace {
+
+// Runs one propagation step of the procedure and drops the object it left.
+template <typename Step>
+int RunAndRelease(Proc *proc, Step step)
+{
+    if (!proc)
+        return 0;
+    const int result = step(*proc);
+    delete proc->dataFlow;
+    proc->dataFlow = nullptr;
+    return result;
+}
+
+} // namespace
+
 int DataFlow::PropagateTemps(Proc *proc)
 {
-    DataFlow df(proc);
-    df.flagRename = 0;
-    df.flagFull = 0;
-    df.flagIterate = 0;
-    df.flagRemoveUnused = 0;
-    int result = df.Run();
-    if (proc)
-        proc->TraceDump("------- Expression Propagation of temps --------\n");
-    return result;
+    return RunAndRelease(proc, [](Proc &p) { return p.PropagateTemps(); });
 }
 
 int DataFlow::PropagateExpressions(Proc *proc, int optLevel)
 {
-    DataFlow df(proc);
-    df.flagRename = 0;
-    df.flagFull = 1;
-    df.flagIterate = 1;
-    df.flagRemoveUnused = optLevel > 8 ? 1 : 0;
-    int result = df.Run();
-    if (proc)
-        proc->TraceDump("------- Expression Propagation --------\n");
-    return result;
+    return RunAndRelease(proc, [optLevel](Proc &p) { return p.PropagateExpressions(optLevel); });
 }

@@ -300,7 +300,7 @@ TEST_F(DecompileCommandsTest, LevelsDebugOptionAndRestoredGlobals)
         {"zav -O 0 helper", 0, false},
         {"zav -O -3 helper", 0, false},
         {"zav -O 1 helper", 1, false},
-        {"zav -O 3 helper", 1, false},
+        {"zav -O 3 helper", 3, false},
         {"zav -O 5 helper", 5, false},
         {"zav -O 9 helper", 5, true},
     };

@@ -1,6 +1,6 @@
 // Structuring keeps every statement: for every procedure of every program
 // fixture, each assignment, call, return and assembly statement of the
-// blocks before structuring is found in the structured text of "zav -vb"
+// blocks before structuring (level 4 and the statement simplification) is found in the structured text of "zav -vb"
 // (which leaves out the final simplification).
 #include <gtest/gtest.h>
 
@@ -73,9 +73,10 @@ TEST_F(StructureFixturesTest, EveryStatementOfEveryProcedureIsKept)
             if (proc->Entry().IsZero())
                 continue;
             SCOPED_TRACE(proc->NameText());
-            // The statements of the blocks, as the if statements leave them.
+            // The statements of the blocks as structuring receives them.
             gShowBlocks = 0;
-            proc->Decompile(file, 1);
+            proc->Decompile(file, 4);
+            proc->SimplifyStatements();
             std::map<std::string, int> wanted;
             for (const BasicBlock *block : proc->blocks)
                 for (const Statement *s : block->statements)

@@ -1,0 +1,4 @@
+// The type-analysis step of the pipeline.
+#include "decompiler/Proc.h"
+
+void Proc::AnalyzeTypes() {}

@@ -1,0 +1,67 @@
+// The propagation steps of the pipeline: each makes the procedure's
+// data-flow object afresh in its mode and runs it.
+//
+//   PropagateTemps         iteration off, full off, no dead-assignment removal
+//   PropagateExpressions   iteration on, full on, removal above level 8
+//   RenameVariables        iteration on, rename on, full off
+#include "decompiler/BasicBlock.h"
+#include "decompiler/DominatorAnalysis.h"
+#include "decompiler/Proc.h"
+#include "ir/DataFlow.h"
+
+namespace {
+
+// A new data-flow object in `proc->dataFlow` (the former one deleted), the
+// visited marks cleared and the dominance frontiers computed from the
+// first block.
+DataFlow &FreshDataFlow(Proc &proc)
+{
+    delete proc.dataFlow;
+    proc.dataFlow = nullptr;
+    proc.dataFlow = new DataFlow(&proc);
+    BasicBlock::ClearVisited(proc.blocks);
+    if (proc.dominators && !proc.blocks.IsEmpty() && proc.blocks.At(0))
+        proc.dominators->ComputeFrontierOf(proc.blocks.At(0));
+    return *proc.dataFlow;
+}
+
+} // namespace
+
+int Proc::PropagateTemps()
+{
+    DataFlow &df = FreshDataFlow(*this);
+    df.flagIterate = 0;
+    df.flagFull = 0;
+    df.flagRemoveUnused = 0;
+    const int result = df.Run();
+    TraceDump("------- Expression Propagation of temps --------\n");
+    return result;
+}
+
+int Proc::PropagateExpressions(int32_t level)
+{
+    DataFlow &df = FreshDataFlow(*this);
+    df.flagIterate = 1;
+    df.flagFull = 1;
+    df.flagRemoveUnused = level > 8 ? 1 : 0;
+    const int result = df.Run();
+    TraceDump("------- Expression Propagation --------\n");
+    return result;
+}
+
+int Proc::RenameVariables()
+{
+    DataFlow &df = FreshDataFlow(*this);
+    df.flagIterate = 1;
+    df.flagRename = 1;
+    df.flagFull = 0;
+    const int result = df.Run();
+    TraceDump("------- Expression Propagation --------\n");
+    return result;
+}
+
+void Proc::CallsParameters()
+{
+    if (dataFlow)
+        dataFlow->PropagateIntoCalls();
+}
