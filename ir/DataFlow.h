@@ -15,6 +15,7 @@ class BasicBlock;
 class BitSet;
 class ExprNode;
 class ExprTree;
+class Function;
 class Location;
 class PoolAllocator;
 class Proc;
@@ -157,10 +158,11 @@ public:
     void KillDefsReadingMemory();
     // Forgets the index's definition and those reading it (a write).
     void KillWrite(int index);
-    // What a call does to the reaching definitions until the callee's
-    // effects are known: every register's definition and every definition
-    // reading a register or memory is forgotten.
-    void KillForCall();
+    // What a call does to the reaching definitions: the registers the
+    // callee changes or leaves its result in lose their definitions and
+    // those reading them (every register when the callee is not known or
+    // when no call is given), and every definition loading memory goes.
+    void KillForCall(const ExprNode *call = nullptr);
     // Forgets every reaching definition (an untranslated instruction).
     void KillAll();
     // The definition of a written register or temporary: the index's
@@ -177,10 +179,6 @@ public:
     // definitions' values, operands first; answers the new root. Write
     // targets (assignment, increment and pop operands) are not reads.
     ExprNode *SubstituteUses(ExprNode *tree, Statement *statement);
-    // Propagation through a call met in a statement: its reads are
-    // substituted, then the call's effects kill definitions; answers the
-    // node that replaces the call.
-    ExprNode *PropagateStatement(ExprNode *call, Statement *statement, bool rightOfAssignment);
     // One block's statements in order (marks it visited).
     void PropagateBlock(BasicBlock *block);
     // Depth first from the entry block; a block with one predecessor
@@ -195,9 +193,38 @@ public:
     uint64_t substitutions = 0;
 
     // --- Calls (DataFlowCalls.cpp) ---
-    // The arguments of every call from its callee's convention, block by
-    // block; answers the calls converted.
+    // Arguments placed by the callees' conventions: for every expression
+    // statement, the first call of its tree (CreateCallArgumentsFor).
+    void CreateCallArguments();
+    void CreateCallArgumentsFor(ExprNode *tree);
+    // Gives the call the register arguments the function's convention
+    // (else its parameters' own places, or the procedure's parameters)
+    // names, up to the first parameter not in a register, ahead of the
+    // arguments it has; a call that carries them already is left alone.
+    // A callee-cleans convention sets the procedure's pop count (0x20).
+    void AssignCallArguments(ExprNode *call, Function *function, Proc *callee);
+    // Propagation through a call met at `index` of the block: its reads
+    // are substituted, its callee resolved, its pushed or stored arguments
+    // collected and its effects kill definitions; answers the node that
+    // replaces the call (an assignment of the result register when a bare
+    // call got its arguments and has a result).
+    ExprNode *PropagateStatement(ExprNode *call, Statement *statement, BasicBlock *block, int index,
+                                 bool rightOfAssignment);
+    // The calls-parameters step: every block depth first from the entry,
+    // reaching definitions cleared around each; answers the calls whose
+    // pushed arguments were collected.
     int PropagateIntoCalls();
+    int PropagateIntoBlockCalls(BasicBlock *block);
+    // A bare call of a procedure whose pop count is known: its pushed
+    // arguments when the caller removes them. Answers the call.
+    ExprNode *PropagateIntoCall(ExprNode *call, Statement *statement, BasicBlock *block, int index,
+                                bool *converted = nullptr);
+    // Bytes of stack arguments of the function: by its convention the
+    // parameters it does not place in registers, else its own count,
+    // else its parameters' sizes in whole stack slots.
+    int32_t StackArgumentBytes(Function *function) const;
+    // Bytes of one stack slot (the processor's pointer size; 4 unknown).
+    int32_t SlotSize() const;
 
     // --- Imports (DataFlowRun.cpp) ---
     // A dereference of an import-slot variable ("__imp__NAME", looking
@@ -283,6 +310,16 @@ private:
     // Kills what the statement's tree writes besides its root assignment.
     void KillEffects(ExprNode *root, bool rootIsRecorded);
 
+    // The parts of PropagateStatement (DataFlowCalls.cpp).
+    struct CallSite;
+    bool CollectPrototypeArguments(CallSite &site, Function *function);
+    bool PropagateIntoCallArgs(CallSite &site, int32_t bytes, bool calleeCleans, Proc *known,
+                               Function *function);
+    ExprNode *AssignCallResult(CallSite &site, const BitSet &results);
+    void KillCallRegisters(const BitSet &registers);
+    bool IsProcessed(const ExprNode *call) const { return processedCalls.IndexOf(const_cast<ExprNode *>(call)) >= 0; }
+
+    const ExprNode *handledCall_ = nullptr;          // the call PropagateStatement killed for
     std::vector<int> touched_;                       // indices given a definition since ClearDefs
     std::vector<std::vector<int>> readers_;          // per index: indices whose definitions may read it
     std::vector<int> memoryReaders_;                 // indices whose definitions may load memory

@@ -1,8 +1,1063 @@
-// Calls in the data flow: the arguments of each call collected from its
-// callee's convention.
+// DataFlow and calls: the arguments a call gets from its callee's
+// convention, from the pushes before it and from stores into the outgoing
+// argument area; the resolution of its callee (import slots, prototypes of
+// other files, procedures by name); what it kills; its result register;
+// and the calls-parameters step.
+//
+// Arguments by convention (before liveness, once per call):
+//   f(...)            f(r1, r2, ..., ...)   r1, r2 the registers the
+//                                           convention places the first
+//                                           parameters in, ahead of the
+//                                           arguments the call has
+// Pushed arguments (a call not collected before; the pushes nearest it):
+//   push a; push b; f(); sp = sp + 2s      f(b, a)            s a slot
+//   push a; push b; f(); sp = sp + 3s      f(b, a); sp = sp + s
+//   push a; f(); pop ecx                   f(a)               one slot
+//   push a; g()                            g(a)               g cleans
+//   *(sp + 0) = a; *(sp + s) = b; f()      f(a, b)            by offset
+// Result (a bare call that got its arguments, its callee has a result):
+//   f(...)            r = f(...)            r the return register
+// Kill at a call: the callee's changed and result registers (every
+// register when they are not known: a callee that is a location, an
+// unresolved pointer, a label, an import, a function whose convention has
+// no register sets) and every definition loading memory.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/Function.h"
+#include "binfile/Symbol.h"
+#include "binfile/SymbolTable.h"
+#include "binfile/Type.h"
+#include "decompiler/BasicBlock.h"
+#include "decompiler/Proc.h"
+#include "foundation/ReportError.h"
+#include "ir/BitSet.h"
 #include "ir/DataFlow.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/Location.h"
+#include "ir/NodeSet.h"
+#include "ir/ProcContext.h"
+#include "ir/ProjectServices.h"
+#include "ir/Statement.h"
+#include "processors/CallingConvention.h"
+#include "processors/Processor.h"
+#include "processors/Register.h"
+
+// The statement a call stands in and what became of it.
+struct DataFlow::CallSite {
+    ExprNode *call;
+    Statement *statement;
+    BasicBlock *block;
+    int index;
+    bool rightOfAssignment;
+    bool converted;
+};
+
+namespace {
+
+constexpr const char kImportPrefix[] = "__imp__";
+// The label address whose calls are resolved by name in other files.
+constexpr uint64_t kResolvedLabelAddress = 0x401440;
+// Marks the argument links a convention placed: a call whose first link
+// carries it has its register arguments.
+constexpr int16_t kConventionLink = 0x4000;
+// Bytes of stack arguments beyond which a count is not believed.
+constexpr int64_t kMaxArgumentBytes = 0x100000;
+
+bool IsLocationNode(const ExprNode *node)
+{
+    return node && (node->kind == kExprLocation || node->kind == kExprParamLocation || node->kind == kExprTemp);
+}
+
+// An expression or if statement without a tree: passed over.
+bool IsEmpty(const Statement *s)
+{
+    return s && (s->kind == kStmtExpression || s->kind == kStmtIf) && (!s->expr || !s->expr->root);
+}
+
+// The root of an expression statement with a tree, or none.
+ExprNode *RootOf(const Statement *s)
+{
+    return s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
+}
+
+// The symbol node under casts and one address-of, or none.
+ExprNode *SymbolUnder(ExprNode *operand)
+{
+    bool addressOf = false;
+    for (int guard = 0; operand && guard < DataFlow::kMaxTreeDepth; ++guard) {
+        if (operand->kind == kExprCast) {
+            operand = operand->left;
+        } else if (operand->kind == kExprAddressOf && !addressOf) {
+            addressOf = true;
+            operand = operand->left;
+        } else {
+            break;
+        }
+    }
+    return operand && operand->kind == kExprSymbol && operand->payload.symbol ? operand : nullptr;
+}
+
+// The node under casts and one address-of (a location or a symbol).
+ExprNode *AddressUnder(ExprNode *operand)
+{
+    bool addressOf = false;
+    for (int guard = 0; operand && guard < DataFlow::kMaxTreeDepth; ++guard) {
+        if (operand->kind == kExprCast) {
+            operand = operand->left;
+        } else if (operand->kind == kExprAddressOf && !addressOf) {
+            addressOf = true;
+            operand = operand->left;
+        } else {
+            return operand;
+        }
+    }
+    return nullptr;
+}
+
+bool ReturnsValue(const Function *function)
+{
+    if (!function || !function->returnType)
+        return false;
+    const Type *type = Type::ResolveAlias(function->returnType);
+    return type && type->kind != kTypeVoid;
+}
+
+bool CalleeCleans(const Function *function)
+{
+    return function && function->convention && function->convention->CalleeCleansStack();
+}
+
+// Whether the call carries arguments besides those its convention placed:
+// its stack arguments were collected (in this step or an earlier one).
+bool HasCollectedArguments(const ExprNode *call)
+{
+    NodeSet seen;
+    for (const ExprNode *link = call->right; link && seen.Insert(link); link = link->right) {
+        if (link->kind != kExprSequence || !(link->flags & kConventionLink))
+            return true;
+    }
+    return false;
+}
+
+// Appends the chain that starts at `first` (links) to the call's
+// arguments.
+void AppendArguments(ExprNode *call, ExprNode *first)
+{
+    if (!first)
+        return;
+    if (!call->right) {
+        call->right = first;
+        return;
+    }
+    NodeSet seen;
+    ExprNode *link = call->right;
+    if (link->kind != kExprSequence) {
+        // A lone argument: it becomes a link of its own.
+        ExprNode *own = CurrentProcContext().NewNode(kExprSequence);
+        own->left = link;
+        own->right = first;
+        call->right = own;
+        return;
+    }
+    while (seen.Insert(link)) {
+        if (!link->right) {
+            link->right = first;
+            return;
+        }
+        if (link->right->kind != kExprSequence || seen.Contains(link->right)) {
+            ExprNode *own = CurrentProcContext().NewNode(kExprSequence);
+            own->left = link->right;
+            own->right = first;
+            link->right = own;
+            return;
+        }
+        link = link->right;
+    }
+}
+
+// A stack adjustment after a call: its statement and the constant it is
+// to add instead (0: the statement goes).
+struct Adjustment {
+    int index;
+    int64_t remaining;
+};
+
+} // namespace
+
+int32_t DataFlow::SlotSize() const
+{
+    return processor_ && processor_->pointerSize > 0 ? processor_->pointerSize : 4;
+}
+
+int32_t DataFlow::StackArgumentBytes(Function *function) const
+{
+    if (!function)
+        return 0;
+    const int32_t slot = SlotSize();
+    int64_t sum = 0;
+    if (CallingConvention *cc = function->convention) {
+        // Registers take no stack: a "__fastcall" function's own count
+        // holds every parameter.
+        ParamState state;
+        cc->NextArgLocation(state, nullptr, nullptr);
+        bool placing = true;
+        for (Variable *p : function->parameters) {
+            if (!p)
+                break;
+            Location where;
+            placing = placing && cc->NextArgLocation(state, p->type, &where);
+            if (placing && where.kind == kLocRegister)
+                continue;
+            sum += CallingConvention::StackBytes(p->type, slot);
+            if (sum > kMaxArgumentBytes)
+                return 0;
+        }
+        return static_cast<int32_t>(sum);
+    }
+    if (function->calleePopBytes)
+        return function->calleePopBytes > kMaxArgumentBytes ? 0 : static_cast<int32_t>(function->calleePopBytes);
+    for (Variable *p : function->parameters) {
+        if (!p)
+            break;
+        sum += CallingConvention::StackBytes(p ? p->type : nullptr, slot);
+        if (sum > kMaxArgumentBytes)
+            return 0;
+    }
+    return static_cast<int32_t>(sum);
+}
+
+void DataFlow::CreateCallArguments()
+{
+    if (!proc)
+        return;
+    for (BasicBlock *block : proc->blocks) {
+        if (!block)
+            continue;
+        for (Statement *s : block->statements)
+            if (ExprNode *root = RootOf(s))
+                CreateCallArgumentsFor(root);
+    }
+}
+
+void DataFlow::CreateCallArgumentsFor(ExprNode *tree)
+{
+    // The first call in the order node, left operands, right operands.
+    ExprNode *call = nullptr;
+    std::vector<ExprNode *> stack;
+    if (tree)
+        stack.push_back(tree);
+    NodeSet seen;
+    while (!stack.empty() && !call) {
+        ExprNode *n = stack.back();
+        stack.pop_back();
+        if (!seen.Insert(n))
+            continue;
+        if (n->kind == kExprCall) {
+            call = n;
+            break;
+        }
+        if (IsLocationNode(n))
+            continue;
+        if (n->right && n->right != n)
+            stack.push_back(n->right);
+        if (n->left && n->left != n)
+            stack.push_back(n->left);
+    }
+    if (!call)
+        return;
+    ExprNode *callee = call->left;
+    if (callee && callee->kind == kExprDeref) {
+        callee = callee->left;
+        for (int guard = 0; callee && callee->kind == kExprCast && guard < kMaxTreeDepth; ++guard)
+            callee = callee->left;
+    }
+    if (!callee || callee->kind != kExprSymbol || !callee->payload.symbol)
+        return;
+    Symbol *symbol = callee->payload.symbol;
+    if (symbol->kind == kSymFunction) {
+        if (Function *function = dynamic_cast<Function *>(symbol))
+            AssignCallArguments(call, function, nullptr);
+    } else if (symbol->kind == kSymProc) {
+        if (Proc *callee = dynamic_cast<Proc *>(symbol))
+            AssignCallArguments(call, callee->function, callee);
+    }
+}
+
+void DataFlow::AssignCallArguments(ExprNode *call, Function *function, Proc *callee)
+{
+    if (!call)
+        return;
+    ParamState state;
+    CallingConvention *cc = function ? function->convention : nullptr;
+    if (callee && cc && cc->CalleeCleansStack()) {
+        callee->paramStackSize = StackArgumentBytes(function);
+        callee->flags |= kProcCallKnown;
+    }
+    if (cc)
+        cc->NextArgLocation(state, nullptr, nullptr);
+    const GrowableArray<Variable *> *params = function ? &function->parameters : callee ? &callee->params : nullptr;
+    if (!params || params->IsEmpty())
+        return;
+    auto firstPlace = [](const Variable *p) -> Location * {
+        return p && p->locations.Count() > 0 && p->locations.At(0) ? p->locations.At(0)->location : nullptr;
+    };
+    if (!firstPlace(params->At(0)))
+        return;
+    std::vector<Location> registers;
+    for (Variable *p : *params) {
+        if (!p)
+            break;
+        Location where;
+        if (cc) {
+            if (!cc->NextArgLocation(state, p->type, &where))
+                break;
+        } else if (Location *own = firstPlace(p)) {
+            where = *own;
+        } else {
+            break;
+        }
+        if (where.kind != kLocRegister)
+            break;
+        registers.push_back(where);
+    }
+    // Once per call: the temporaries step and the full step both run this.
+    if (registers.empty() || (call->right && call->right->kind == kExprSequence && (call->right->flags & kConventionLink)))
+        return;
+    ProcContext &context = CurrentProcContext();
+    ExprNode *first = nullptr;
+    ExprNode *last = nullptr;
+    for (const Location &where : registers) {
+        Location *loc = context.NewLocation(where);
+        if (processor_)
+            if (Register *reg = processor_->GetRegister(loc->reg))
+                if (!loc->size)
+                    loc->size = static_cast<uint8_t>(reg->width / 8);
+        if (proc)
+            proc->NoteLocation(loc);
+        ExprNode *arg = context.NewNode(kExprLocation);
+        arg->payload.location = loc;
+        arg->size = loc->size;
+        ExprNode *link = context.NewNode(kExprSequence);
+        link->left = arg;
+        link->flags = kConventionLink;
+        if (last)
+            last->right = link;
+        else
+            first = link;
+        last = link;
+    }
+    last->right = call->right;
+    call->right = first;
+}
+
+void DataFlow::KillCallRegisters(const BitSet &registers)
+{
+    for (uint32_t i = 0; i < registers.nbits && static_cast<int>(i) < nLocs; ++i)
+        if (registers.Test(i))
+            KillWrite(static_cast<int>(i));
+}
+
+namespace {
+
+// Adds the indices of the registers of a register-number set.
+void AddIndices(const DataFlow &df, const BitSet &numbers, BitSet &indices)
+{
+    for (uint32_t r = 0; r < numbers.nbits; ++r) {
+        if (!numbers.Test(r))
+            continue;
+        const int index = df.RegisterIndex(static_cast<int>(r));
+        if (index >= 0 && static_cast<uint32_t>(index) < indices.nbits)
+            indices.Set(static_cast<uint32_t>(index));
+    }
+}
+
+// The registers a call changes or leaves a result in, as indices; false
+// when they are not known.
+bool CalleeRegisters(const DataFlow &df, Proc *known, Function *function, BitSet &indices)
+{
+    if (df.nRegs <= 0)
+        return false;
+    BitSet numbers(static_cast<uint32_t>(df.nRegs));
+    if (known) {
+        known->GetChangedRegs(numbers);
+        AddIndices(df, numbers, indices);
+        known->GetOutputRegs(numbers);
+        AddIndices(df, numbers, indices);
+        return true;
+    }
+    CallingConvention *cc = function ? function->convention : nullptr;
+    if (!cc || !cc->changedRegs)
+        return false;
+    cc->GetChangedRegisters(numbers);
+    AddIndices(df, numbers, indices);
+    numbers.ClearAll();
+    cc->GetOutputRegisters(numbers);
+    AddIndices(df, numbers, indices);
+    return true;
+}
+
+} // namespace
+
+void DataFlow::KillForCall(const ExprNode *call)
+{
+    BitSet registers(static_cast<uint32_t>(nLocs));
+    bool known = false;
+    if (call && call->kind == kExprCall && call->left && call->left->kind == kExprSymbol && call->left->payload.symbol) {
+        Symbol *symbol = call->left->payload.symbol;
+        if (symbol->kind == kSymProc)
+            known = CalleeRegisters(*this, dynamic_cast<Proc *>(symbol), nullptr, registers);
+        else if (symbol->kind == kSymFunction)
+            known = CalleeRegisters(*this, nullptr, dynamic_cast<Function *>(symbol), registers);
+    }
+    if (!known)
+        AddAllRegisters(registers);
+    KillCallRegisters(registers);
+    KillDefsReadingMemory();
+}
+
+namespace {
+
+// The stack-pointer assignment "sp = sp + c" (or "sp = sp - c", c
+// negated): true with c.
+bool IsStackAdjustment(const ExprNode *root, int sp, int64_t &c)
+{
+    if (!root || root->kind != kExprAssign || !ExprNode::IsRegister(root->left) ||
+        ExprNode::RegisterNumber(root->left) != sp || (root->left->payload.location->flags & kLocMemory))
+        return false;
+    const ExprNode *v = root->right;
+    if (!v || (v->kind != kExprAdd && v->kind != kExprSub))
+        return false;
+    const ExprNode *base = v->left;
+    const ExprNode *amount = v->right;
+    if (v->kind == kExprAdd && ExprNode::IsConstant(base) && !ExprNode::IsConstant(amount))
+        std::swap(base, amount);
+    if (!ExprNode::IsRegister(base) || ExprNode::RegisterNumber(base) != sp ||
+        (base->payload.location->flags & kLocMemory) || !ExprNode::IsConstant(amount))
+        return false;
+    c = ExprNode::ConstantValue(amount);
+    if (v->kind == kExprSub)
+        c = -c;
+    return true;
+}
+
+// Any assignment of the stack-pointer register.
+bool AssignsStackPointer(const ExprNode *root, int sp)
+{
+    return root && root->kind == kExprAssign && ExprNode::IsRegister(root->left) &&
+           ExprNode::RegisterNumber(root->left) == sp && !(root->left->payload.location->flags & kLocMemory);
+}
+
+} // namespace
+
+namespace {
+
+// Bytes a push takes: its size, else its operand's, else a slot.
+int64_t PushBytes(const ExprNode *push, int32_t slot)
+{
+    if (push->size > 0)
+        return push->size;
+    if (push->left && push->left->size > 0)
+        return push->left->size;
+    return slot;
+}
+
+// Turns the argument statements (pushes or stores, in argument order)
+// into links appended to the call; the statements lose their trees.
+void LinkArguments(ExprNode *call, BasicBlock *block, const std::vector<int> &statements)
+{
+    ExprNode *first = nullptr;
+    ExprNode *last = nullptr;
+    for (int j : statements) {
+        Statement *s = block->statements.At(j);
+        ExprNode *node = s->expr->root;
+        ExprNode *value = node->kind == kExprPush ? node->left : node->right;
+        node->kind = kExprSequence;
+        node->left = value;
+        node->right = nullptr;
+        node->flags = 0;
+        s->expr->root = nullptr;
+        if (last)
+            last->right = node;
+        else
+            first = node;
+        last = node;
+    }
+    AppendArguments(call, first);
+}
+
+// Removes or shrinks the stack adjustments.
+void ApplyAdjustments(BasicBlock *block, const std::vector<Adjustment> &adjustments)
+{
+    for (const Adjustment &a : adjustments) {
+        Statement *s = block->statements.At(a.index);
+        if (!s || !s->expr || !s->expr->root)
+            continue;
+        if (a.remaining == 0) {
+            s->expr->root = nullptr;
+            continue;
+        }
+        ExprNode *root = s->expr->root;
+        ProcContext &context = CurrentProcContext();
+        ExprNode *amount = context.NewNode(kExprConstant);
+        amount->payload.value = a.remaining;
+        amount->size = root->left ? root->left->size : 0;
+        ExprNode *sum = context.NewNode(kExprAdd);
+        sum->left = root->left;
+        sum->right = amount;
+        sum->size = root->right ? root->right->size : 0;
+        root->right = sum;
+    }
+}
+
+} // namespace
+
+bool DataFlow::CollectPrototypeArguments(CallSite &site, Function *function)
+{
+    ProjectServices *services = GetProjectServices();
+    const char *name = function ? function->NameText() : "";
+    if (!services || !name[0])
+        return false;
+    Function *prototype = services->FindProcInOtherFiles(name);
+    if (!prototype || prototype == function)
+        return false;
+    function->type = prototype->type;
+    function->returnType = prototype->returnType;
+    function->convention = prototype->convention;
+    function->calleePopBytes = prototype->calleePopBytes;
+    function->parameters.RemoveAll();
+    for (Variable *p : prototype->parameters)
+        function->parameters.Append(p);
+
+    const int count = function->parameters.Count();
+    BasicBlock *block = site.block;
+    if (count == 0 || IsProcessed(site.call) || HasCollectedArguments(site.call))
+        return false;
+    std::vector<int> pushes;
+    for (int j = site.index - 1; j >= 0 && static_cast<int>(pushes.size()) < count; --j) {
+        Statement *s = block->statements.At(j);
+        if (IsEmpty(s))
+            continue;
+        ExprNode *root = RootOf(s);
+        if (!root || root->kind != kExprPush)
+            return false;
+        pushes.push_back(j);
+    }
+    if (static_cast<int>(pushes.size()) < count)
+        return false;
+    std::vector<Adjustment> adjustments;
+    if (function->convention && !function->convention->CalleeCleansStack()) {
+        const int sp = processor_ ? processor_->GetSPRegister() : -1;
+        const int64_t wanted = static_cast<int64_t>(SlotSize()) * count;
+        bool found = false;
+        for (int j = site.index + 1; j < block->statements.Count() && !found; ++j) {
+            Statement *s = block->statements.At(j);
+            if (IsEmpty(s))
+                continue;
+            ExprNode *root = RootOf(s);
+            int64_t c = 0;
+            if (IsStackAdjustment(root, sp, c) && c >= wanted) {
+                adjustments.push_back({j, c - wanted});
+                found = true;
+            } else if (!AssignsStackPointer(root, sp)) {
+                return false;
+            }
+        }
+        if (!found)
+            return false;
+    }
+    LinkArguments(site.call, block, pushes);
+    ApplyAdjustments(block, adjustments);
+    processedCalls.Append(site.call);
+    site.converted = true;
+    return true;
+}
+
+bool DataFlow::PropagateIntoCallArgs(CallSite &site, int32_t bytes, bool calleeCleans, Proc *known,
+                                     Function * /*function*/)
+{
+    if (IsProcessed(site.call) || HasCollectedArguments(site.call) || bytes < 0)
+        return false;
+    BasicBlock *block = site.block;
+    const int32_t slot = SlotSize();
+    const int sp = processor_ ? processor_->GetSPRegister() : -1;
+
+    // The pushes nearest the call, until the bytes are covered.
+    std::vector<int> arguments;
+    int64_t covered = 0;
+    bool other = false;
+    for (int j = site.index - 1; j >= 0 && covered < bytes; --j) {
+        Statement *s = block->statements.At(j);
+        if (IsEmpty(s))
+            continue;
+        ExprNode *root = RootOf(s);
+        if (!root || root->kind != kExprPush) {
+            other = true;
+            break;
+        }
+        arguments.push_back(j);
+        covered += PushBytes(root, slot);
+    }
+    std::vector<Adjustment> adjustments;
+    if (arguments.empty() && bytes > 0) {
+        // Stores into the outgoing area, by offset from the stack pointer.
+        if (!other)
+            return false;
+        struct Store {
+            int index;
+            int64_t offset;
+        };
+        std::vector<Store> stores;
+        const int64_t low = -static_cast<int64_t>(site.statement->stackOffset);
+        const int64_t high = low + bytes;
+        covered = 0;
+        for (int j = site.index - 1; j >= 0 && covered < bytes; --j) {
+            Statement *s = block->statements.At(j);
+            if (IsEmpty(s))
+                continue;
+            ExprNode *root = RootOf(s);
+            if (!root || root->kind != kExprAssign || !root->left || root->left->kind != kExprDeref)
+                return false;
+            ExprNode *address = AddressUnder(root->left->left);
+            const Location *loc = nullptr;
+            if (address && (address->kind == kExprLocation || address->kind == kExprParamLocation))
+                loc = address->payload.location;
+            else if (address && address->kind == kExprSymbol && address->payload.symbol &&
+                     address->payload.symbol->kind == kSymVariable) {
+                auto *variable = static_cast<Variable *>(address->payload.symbol);
+                if (variable->locations.Count() > 0 && variable->locations.At(0))
+                    loc = variable->locations.At(0)->location;
+            }
+            int64_t offset = 0;
+            if (!loc && address && address->kind == kExprAdd && ExprNode::IsRegister(address->left) &&
+                ExprNode::RegisterNumber(address->left) == sp && ExprNode::IsConstant(address->right)) {
+                // "*(sp + c) = v", as the translators' address temporaries
+                // leave it once substituted.
+                offset = ExprNode::ConstantValue(address->right) - s->stackOffset;
+            } else if (!loc) {
+                return false;
+            } else if (loc->kind == kLocRegister && loc->reg == sp)
+                offset = -static_cast<int64_t>(s->stackOffset);
+            else if (loc->kind == kLocRegOffset && loc->reg == sp)
+                offset = loc->value - s->stackOffset;
+            else if (loc->kind == kLocFrame)
+                offset = loc->value;
+            else
+                return false;
+            if (offset < low || offset >= high)
+                return false;
+            for (const Store &st : stores)
+                if (st.offset == offset)
+                    return false;
+            int64_t size = root->right && root->right->size > 0 ? root->right->size
+                                                                : root->left->size > 0 ? root->left->size : slot;
+            stores.push_back({j, offset});
+            covered += size;
+        }
+        if (covered < bytes)
+            return false;
+        std::sort(stores.begin(), stores.end(), [](const Store &a, const Store &b) { return a.offset < b.offset; });
+        for (const Store &st : stores)
+            arguments.push_back(st.index);
+        if (known && calleeCleans) {
+            // The caller lowers the stack again by what the callee removed.
+            int64_t lowered = 0;
+            for (int j = site.index + 1; j < block->statements.Count() && lowered < bytes; ++j) {
+                Statement *s = block->statements.At(j);
+                if (IsEmpty(s))
+                    continue;
+                int64_t c = 0;
+                if (!IsStackAdjustment(RootOf(s), sp, c) || c >= 0)
+                    break;
+                lowered += -c;
+                adjustments.push_back({j, 0});
+            }
+            if (lowered != bytes)
+                return false;
+        }
+    } else if (covered < bytes) {
+        return false;
+    } else if (!calleeCleans && bytes > 0) {
+        // The caller's clean-up after the call.
+        bool found = false;
+        for (int j = site.index + 1; j < block->statements.Count() && !found; ++j) {
+            Statement *s = block->statements.At(j);
+            if (IsEmpty(s))
+                continue;
+            ExprNode *root = RootOf(s);
+            if (!root)
+                break;
+            int64_t c = 0;
+            if (root->kind == kExprPop) {
+                if (bytes != slot || !ExprNode::IsRegister(root->left) ||
+                    RegisterIndex(ExprNode::RegisterNumber(root->left)) != RegisterIndex(2) ||
+                    RegisterIndex(2) < 0)
+                    break;
+                adjustments.push_back({j, 0});
+                found = true;
+                // Nothing further to remove; a later adjustment is the
+                // caller's own.
+                break;
+            }
+            if (IsStackAdjustment(root, sp, c)) {
+                if (c >= bytes) {
+                    adjustments.push_back({j, c - bytes});
+                    found = true;
+                }
+                continue;
+            }
+            const int fp = processor_ ? processor_->GetFPRegister() : -1;
+            if (AssignsStackPointer(root, sp) && ExprNode::IsRegister(root->right) &&
+                ExprNode::RegisterNumber(root->right) == fp) {
+                found = !proc || !(proc->flags & kProcFrameless);
+                break;
+            }
+            break;
+        }
+        if (!found)
+            return false;
+    }
+    LinkArguments(site.call, block, arguments);
+    ApplyAdjustments(block, adjustments);
+    processedCalls.Append(site.call);
+    site.converted = true;
+    return true;
+}
+
+ExprNode *DataFlow::AssignCallResult(CallSite &site, const BitSet &results)
+{
+    int index = -1;
+    int number = -1;
+    Location returned;
+    if (processor_ && processor_->GetReturnLocation(returned) && returned.kind == kLocRegister) {
+        const int r = RegisterIndex(returned.reg);
+        if (r >= 0 && static_cast<uint32_t>(r) < results.nbits && results.Test(static_cast<uint32_t>(r))) {
+            index = r;
+            number = returned.reg;
+        }
+    }
+    for (uint32_t i = 0; index < 0 && i < results.nbits && static_cast<int>(i) < nRegs; ++i)
+        if (results.Test(i)) {
+            index = static_cast<int>(i);
+            number = static_cast<int>(i) - regBase;
+        }
+    if (index < 0)
+        return site.call;
+    Location where;
+    where.kind = kLocRegister;
+    where.reg = static_cast<uint16_t>(number);
+    if (processor_)
+        if (Register *reg = processor_->GetRegister(number))
+            where.size = static_cast<uint8_t>(reg->width / 8);
+    ProcContext &context = CurrentProcContext();
+    Location *loc = context.NewLocation(where);
+    if (proc)
+        proc->NoteLocation(loc);
+    ExprNode *target = context.NewNode(kExprLocation);
+    target->payload.location = loc;
+    target->size = loc->size;
+    ExprNode *assign = context.NewNode(kExprAssign);
+    assign->left = target;
+    assign->right = site.call;
+    assign->size = loc->size;
+    KillCallRegisters(results);
+    // A call is never a definition to substitute (it would run twice);
+    // this forgets the register's former value.
+    RecordDef(loc, site.call, site.statement);
+    return assign;
+}
+
+ExprNode *DataFlow::PropagateStatement(ExprNode *call, Statement *statement, BasicBlock *block, int index,
+                                       bool rightOfAssignment)
+{
+    if (!call)
+        return call;
+    call = SubstituteUses(call, statement);
+    if (!call || call->kind != kExprCall)
+        return call;
+    handledCall_ = call;
+    CallSite site{call, statement, block, index, rightOfAssignment, false};
+    const bool placed = block && index >= 0 && index < block->statements.Count() &&
+                        block->statements.At(index) == statement;
+    if (!placed && block)
+        ReportError("out of bounds access");
+
+    BitSet results(static_cast<uint32_t>(nLocs));
+    int returnIndex = -1;
+    {
+        Location returned;
+        if (processor_ && processor_->GetReturnLocation(returned) && returned.kind == kLocRegister)
+            returnIndex = RegisterIndex(returned.reg);
+    }
+    auto addResult = [&](Function *f) {
+        if (ReturnsValue(f) && returnIndex >= 0 && returnIndex < nLocs)
+            results.Set(static_cast<uint32_t>(returnIndex));
+    };
+    auto noteCallDest = [&](Address destination) {
+        if (flagFull && proc && statement && proc->RecordCallDest(statement->address, destination))
+            proc->flags |= kProcRestart;
+    };
+
+    // Step 2: the callee.
+    ExprNode *callee = call->left;
+    ExprNode *symbolNode = nullptr;
+    bool throughPointer = false;
+    if (callee && callee->kind == kExprDeref) {
+        symbolNode = SymbolUnder(callee->left);
+        throughPointer = symbolNode != nullptr;
+    } else if (callee && callee->kind == kExprSymbol && callee->payload.symbol) {
+        symbolNode = callee;
+    }
+    Symbol *symbol = symbolNode ? symbolNode->payload.symbol : nullptr;
+    Function *prototype = nullptr;
+    Proc *known = nullptr;
+    bool registersKnown = true;
+    if (!symbol) {
+        registersKnown = false;
+    } else if (symbol->kind == kSymLabel) {
+        registersKnown = false;
+        ProjectServices *services = GetProjectServices();
+        Function *f = nullptr;
+        if (symbol->GetAddress().Value() == kResolvedLabelAddress && services && symbol->NameText()[0])
+            f = services->FindProcInOtherFiles(symbol->NameText());
+        if (f) {
+            addResult(f);
+            if (!CalleeCleans(f) && f->calleePopBytes == 0) {
+                uint32_t sum = 0;
+                for (Variable *p : f->parameters)
+                    if (p && p->type)
+                        sum += p->type->size;
+                f->calleePopBytes = sum;
+            }
+            if (!f->parameters.IsEmpty() && placed)
+                PropagateIntoCallArgs(site, StackArgumentBytes(f), CalleeCleans(f), nullptr, f);
+        }
+    } else if (symbol->kind == kSymVariable) {
+        registersKnown = false;
+        const char *name = symbol->NameText();
+        if (std::strncmp(name, kImportPrefix, sizeof kImportPrefix - 1) == 0 && callee) {
+            Function *f = dynamic_cast<Function *>(FindImportedProc(callee, name));
+            if (f && placed)
+                PropagateIntoCallArgs(site, StackArgumentBytes(f), CalleeCleans(f), nullptr, f);
+        }
+        throughPointer = false;
+    } else if (symbol->kind == kSymFunction) {
+        prototype = dynamic_cast<Function *>(symbol);
+        if (prototype && flagIterate && placed)
+            CollectPrototypeArguments(site, prototype);
+        if (prototype && prototype->location.kind != kLocNowhere) {
+            noteCallDest(prototype->GetAddress());
+        } else if (prototype && prototype->NameText()[0]) {
+            ProjectServices *services = GetProjectServices();
+            BinaryFile *main = services && services->MainFile() ? services->MainFile() : proc ? proc->file : nullptr;
+            GrowableArray<Symbol *> found;
+            if (main)
+                main->symbols.LookupName(prototype->NameText(), found);
+            for (Symbol *s : found) {
+                if (s && s->kind == kSymProc) {
+                    known = dynamic_cast<Proc *>(s);
+                    break;
+                }
+                if (s && s->kind == kSymLabel) {
+                    prototype->location = Location(kLocAbsolute, s->GetAddress());
+                    NoteSymbolChange();
+                    noteCallDest(s->GetAddress());
+                    break;
+                }
+            }
+        }
+    } else if (symbol->kind == kSymProc) {
+        known = dynamic_cast<Proc *>(symbol);
+        prototype = known ? known->function : nullptr;
+    } else {
+        registersKnown = false;
+    }
+
+    // Steps 3 to 5: the prototype, the known procedure, the arguments.
+    int32_t bytes = 0;
+    bool calleeCleans = false;
+    if (prototype) {
+        addResult(prototype);
+        if (known && CalleeCleans(prototype)) {
+            known->paramStackSize = StackArgumentBytes(prototype);
+            known->flags |= kProcCallKnown;
+        }
+        if (throughPointer) {
+            if (known)
+                noteCallDest(known->GetAddress());
+            else if (prototype->location.kind != kLocNowhere)
+                noteCallDest(prototype->GetAddress());
+        }
+        bytes = StackArgumentBytes(prototype);
+        if (prototype->calleePopBytes == 0 && bytes > 0)
+            prototype->calleePopBytes = static_cast<uint32_t>(bytes);
+        calleeCleans = CalleeCleans(prototype);
+    }
+    if (known) {
+        if (known->function && CalleeCleans(known->function)) {
+            known->paramStackSize = StackArgumentBytes(known->function);
+            calleeCleans = true;
+        } else if (!known->function) {
+            calleeCleans = (known->flags & kProcCalleePops) != 0;
+        }
+        if (bytes == 0)
+            bytes = known->paramStackSize;
+    }
+    const bool hasParameters = prototype ? !prototype->parameters.IsEmpty() : known && !known->params.IsEmpty();
+    if ((prototype || known) && hasParameters && placed && flagIterate && !(proc && proc->inferring))
+        PropagateIntoCallArgs(site, bytes, calleeCleans, known, prototype);
+
+    // Step 6: what the call changes.
+    BitSet killed(static_cast<uint32_t>(nLocs));
+    if (!registersKnown || !CalleeRegisters(*this, known, prototype, killed))
+        AddAllRegisters(killed);
+    killed.UnionWith(results);
+    KillCallRegisters(killed);
+    KillDefsReadingMemory();
+
+    // Step 7: a call through a pointer to what became known is direct.
+    if (throughPointer && (known || prototype) && symbolNode) {
+        call->left = symbolNode;
+        if (known)
+            noteCallDest(known->GetAddress());
+    }
+
+    if (site.converted && !rightOfAssignment)
+        return AssignCallResult(site, results);
+    return call;
+}
 
 int DataFlow::PropagateIntoCalls()
 {
-    return 0;
+    if (!proc || !usable_ || proc->blocks.IsEmpty())
+        return 0;
+    for (BasicBlock *block : proc->blocks)
+        if (block)
+            block->visited = 0;
+    // Definitions left by the propagation must not reach the first block.
+    ClearDefs();
+    int converted = 0;
+    GrowableArray<BasicBlock *> stack;
+    stack.Append(proc->blocks.At(0));
+    while (!stack.IsEmpty()) {
+        BasicBlock *block = stack.At(stack.Count() - 1);
+        stack.RemoveAt(stack.Count() - 1);
+        if (!block || block->visited)
+            continue;
+        converted += PropagateIntoBlockCalls(block);
+        ClearDefs();
+        for (BasicBlock *next : block->successors)
+            if (next && !next->visited)
+                stack.Append(next);
+    }
+    // The definitions of the step go with it.
+    ClearDefs();
+    savedDefs_.clear();
+    for (int i = nodeDefs.Count() - 1; i >= 0; --i)
+        delete nodeDefs.Items()[i];
+    nodeDefs.Clear();
+    return converted;
+}
+
+int DataFlow::PropagateIntoBlockCalls(BasicBlock *block)
+{
+    if (!block)
+        return 0;
+    block->visited = 1;
+    int converted = 0;
+    for (int i = 0; i < block->statements.Count(); ++i) {
+        Statement *s = block->statements.At(i);
+        if (!s || (s->kind != kStmtExpression && s->kind != kStmtIf) || !s->expr || !s->expr->root ||
+            s->expr->root->kind != kExprCall)
+            continue;
+        bool done = false;
+        s->expr->root = PropagateIntoCall(s->expr->root, s, block, i, &done);
+        if (done)
+            ++converted;
+    }
+    return converted;
+}
+
+ExprNode *DataFlow::PropagateIntoCall(ExprNode *call, Statement *statement, BasicBlock *block, int index,
+                                      bool *converted)
+{
+    if (converted)
+        *converted = false;
+    if (!call)
+        return call;
+    call = SubstituteUses(call, statement);
+    if (!call || call->kind != kExprCall || !call->left || call->left->kind != kExprSymbol ||
+        !call->left->payload.symbol || call->left->payload.symbol->kind != kSymProc)
+        return call;
+    Proc *callee = dynamic_cast<Proc *>(call->left->payload.symbol);
+    if (!callee || nRegs <= 0)
+        return call;
+    // What the callee writes and does not read loses its definitions.
+    BitSet numbers(static_cast<uint32_t>(nRegs));
+    BitSet written(static_cast<uint32_t>(nRegs));
+    callee->GetChangedRegs(numbers);
+    written.UnionWith(numbers);
+    callee->GetOutputRegs(numbers);
+    written.UnionWith(numbers);
+    callee->GetInputRegs(numbers);
+    for (uint32_t r = 0; r < numbers.nbits; ++r)
+        if (numbers.Test(r))
+            written.Reset(r);
+    BitSet killed(static_cast<uint32_t>(nLocs));
+    AddIndices(*this, written, killed);
+    KillCallRegisters(killed);
+
+    if (!(callee->flags & kProcCallKnown) || IsProcessed(call) || HasCollectedArguments(call))
+        return call;
+    if (!block || index < 0 || index >= block->statements.Count() || block->statements.At(index) != statement) {
+        ReportError("out of bounds access");
+        return call;
+    }
+    if (callee->function ? CalleeCleans(callee->function) : (callee->flags & kProcCalleePops) != 0) {
+        if (callee->function)
+            callee->paramStackSize = StackArgumentBytes(callee->function);
+        return call;
+    }
+    const int64_t bytes = callee->paramStackSize;
+    const int32_t slot = SlotSize();
+    if (bytes <= 0 || bytes > kMaxArgumentBytes)
+        return call;
+    std::vector<int> pushes;
+    int64_t covered = 0;
+    for (int j = index - 1; j >= 0 && covered < bytes; --j) {
+        Statement *s = block->statements.At(j);
+        if (IsEmpty(s))
+            continue;
+        ExprNode *root = RootOf(s);
+        if (!root || root->kind != kExprPush)
+            return call;
+        pushes.push_back(j);
+        covered += slot;
+    }
+    if (covered < bytes)
+        return call;
+    const int sp = processor_ ? processor_->GetSPRegister() : -1;
+    std::vector<Adjustment> adjustments;
+    for (int j = index + 1; j < block->statements.Count() && adjustments.empty(); ++j) {
+        Statement *s = block->statements.At(j);
+        if (IsEmpty(s))
+            continue;
+        ExprNode *root = RootOf(s);
+        int64_t c = 0;
+        if (IsStackAdjustment(root, sp, c) && c >= bytes)
+            adjustments.push_back({j, c - bytes});
+        else if (!AssignsStackPointer(root, sp))
+            return call;
+    }
+    if (adjustments.empty())
+        return call;
+    LinkArguments(call, block, pushes);
+    ApplyAdjustments(block, adjustments);
+    processedCalls.Append(call);
+    if (converted)
+        *converted = true;
+    return call;
 }

@@ -8,8 +8,9 @@
 //                    v becomes x's definition unless v reads x or has
 //                    effects (call, increment, assignment, push, pop)
 //   store *p = v     definitions loading memory are forgotten
-//   call             every register's definition and those reading a
-//                    register or memory are forgotten
+//   call             see DataFlowCalls.cpp: the callee's changed and
+//                    result registers (every register for a callee not
+//                    known) and every load are forgotten
 //   push, pop        the stack pointer is written (pop also its operand)
 //   asm              every definition is forgotten
 // Substitution of a read of x whose definition is v (x exactly the
@@ -206,16 +207,6 @@ void DataFlow::KillWrite(int index)
     KillDef(index);
 }
 
-void DataFlow::KillForCall()
-{
-    for (int r = 0; r < nRegs; ++r) {
-        int index = RegisterIndex(r);
-        if (index == r + regBase) // each alias root once
-            KillWrite(index);
-    }
-    KillDefsReadingMemory();
-}
-
 void DataFlow::KillAll()
 {
     ClearDefs();
@@ -354,13 +345,6 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement)
     return root;
 }
 
-ExprNode *DataFlow::PropagateStatement(ExprNode *call, Statement *statement, bool /*rightOfAssignment*/)
-{
-    ExprNode *result = SubstituteUses(call, statement);
-    KillForCall();
-    return result;
-}
-
 void DataFlow::KillEffects(ExprNode *root, bool rootIsRecorded)
 {
     if (!root)
@@ -394,7 +378,9 @@ void DataFlow::KillEffects(ExprNode *root, bool rootIsRecorded)
             killTarget(n->left);
             break;
         case kExprCall:
-            KillForCall();
+            // PropagateStatement has killed for the call it handled.
+            if (n != handledCall_)
+                KillForCall(n);
             break;
         case kExprPush:
             KillWrite(sp);
@@ -437,10 +423,11 @@ void DataFlow::PropagateBlock(BasicBlock *block)
         if (root->kind == kExprAssign && root->left != root && IsLocationNode(root->left) &&
             !IsMemoryReference(root->left) && NodeIndex(root->left) >= 0) {
             if (root->right && root->right->kind == kExprCall)
-                root->right = PropagateStatement(root->right, s, true);
+                root->right = PropagateStatement(root->right, s, block, i, true);
             else
                 root->right = SubstituteUses(root->right, s);
             KillEffects(root->right, false);
+            handledCall_ = nullptr;
             if (root->left->kind == kExprTemp)
                 KillWrite(NodeIndex(root->left));
             else
@@ -448,11 +435,12 @@ void DataFlow::PropagateBlock(BasicBlock *block)
             continue;
         }
         if (root->kind == kExprCall) {
-            s->expr->root = PropagateStatement(root, s, false);
+            s->expr->root = PropagateStatement(root, s, block, i, false);
         } else {
             s->expr->root = SubstituteUses(root, s);
         }
         KillEffects(s->expr->root, false);
+        handledCall_ = nullptr;
     }
 }
 

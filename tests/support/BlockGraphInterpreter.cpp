@@ -1,12 +1,15 @@
 // The block-graph interpreter of the data-flow tests.
 #include "BlockGraphInterpreter.h"
 
+#include "binfile/Function.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/Location.h"
 #include "ir/Statement.h"
+#include "ir/BitSet.h"
+#include "processors/CallingConvention.h"
 #include "processors/Processor.h"
 #include "processors/Register.h"
 
@@ -18,6 +21,7 @@ public:
 
     std::map<int, uint64_t> roots;      // by alias root
     std::map<int64_t, uint64_t> temps;
+    std::map<uint64_t, uint64_t> stack; // memory the pushes write, by address
 
     uint64_t Mask(int reg) const
     {
@@ -88,6 +92,72 @@ public:
         }
     }
 
+    // Bytes of a stack slot.
+    uint64_t Slot() const { return cpu_.pointerSize > 0 ? static_cast<uint64_t>(cpu_.pointerSize) : 4; }
+    int Sp() { return cpu_.GetSPRegister(); }
+
+    void Push(uint64_t bytes, uint64_t v)
+    {
+        const uint64_t sp = ReadReg(Sp()) - bytes;
+        WriteReg(Sp(), sp);
+        stack[sp] = v;
+    }
+    uint64_t Pop(uint64_t bytes)
+    {
+        const uint64_t sp = ReadReg(Sp());
+        WriteReg(Sp(), sp + bytes);
+        return stack[sp];
+    }
+
+    // What the callee is: its stack arguments, whether it removes them,
+    // and the registers it writes (numbers; none: every register).
+    struct Callee {
+        uint64_t stackBytes = 0;
+        bool pops = false;
+        bool known = false;
+        std::vector<int> writes;
+    };
+    Callee Describe(const ExprNode *callee)
+    {
+        Callee c;
+        const Symbol *symbol = callee && callee->kind == kExprSymbol ? callee->payload.symbol : nullptr;
+        const int count = cpu_.GetRegisterCount();
+        BitSet numbers(static_cast<uint32_t>(count > 0 ? count : 1));
+        auto add = [&] {
+            for (int r = 0; r < count; ++r)
+                if (numbers.Test(static_cast<uint32_t>(r)))
+                    c.writes.push_back(r);
+        };
+        if (symbol && symbol->kind == kSymProc) {
+            const Proc *p = dynamic_cast<const Proc *>(symbol);
+            if (!p)
+                return c;
+            c.known = true;
+            c.stackBytes = (p->flags & kProcCallKnown) ? static_cast<uint64_t>(p->paramStackSize) : 0;
+            c.pops = p->function ? p->function->convention && p->function->convention->CalleeCleansStack()
+                                 : (p->flags & kProcCalleePops) != 0;
+            p->GetChangedRegs(numbers);
+            add();
+            p->GetOutputRegs(numbers);
+            add();
+        } else if (symbol && symbol->kind == kSymFunction) {
+            const Function *f = dynamic_cast<const Function *>(symbol);
+            if (!f)
+                return c;
+            c.stackBytes = f->calleePopBytes;
+            c.pops = f->convention && f->convention->CalleeCleansStack();
+            if (f->convention && f->convention->changedRegs) {
+                c.known = true;
+                f->convention->GetChangedRegisters(numbers);
+                add();
+                numbers.ClearAll();
+                f->convention->GetOutputRegisters(numbers);
+                add();
+            }
+        }
+        return c;
+    }
+
     bool DoCall(const ExprNode *n, uint64_t &v, int depth)
     {
         std::vector<uint64_t> args;
@@ -100,16 +170,36 @@ public:
             args.push_back(a);
             chain = chain->kind == kExprSequence ? chain->right : nullptr;
         }
+        // Stack arguments the call does not carry are read from the stack,
+        // the first at the stack pointer.
+        Callee callee = Describe(n->left);
+        const uint64_t slots = callee.stackBytes / Slot();
+        const uint64_t carried = args.size();
+        const uint64_t fromStack = slots > carried ? slots - carried : 0;
+        const uint64_t sp = ReadReg(Sp());
+        for (uint64_t k = 0; k < fromStack; ++k)
+            args.push_back(stack[sp + k * Slot()]);
+        if (callee.pops)
+            WriteReg(Sp(), sp + fromStack * Slot());
         run_.calls.push_back(args);
         uint64_t seed = 0x9E3779B97F4A7C15ull * (run_.calls.size() + 1);
         for (uint64_t a : args)
             seed = (seed ^ a) * 0x100000001B3ull;
-        for (int r = 0; r < cpu_.GetRegisterCount(); ++r)
-            if (Root(r) == r)
-                roots[r] = seed + static_cast<uint64_t>(r) * 7919;
+        v = seed >> 3;
+        if (callee.known) {
+            Location returned;
+            int result = -1;
+            if (cpu_.GetReturnLocation(returned) && returned.kind == kLocRegister)
+                result = returned.reg;
+            for (int r : callee.writes)
+                WriteReg(r, r == result ? v : seed + static_cast<uint64_t>(Root(r)) * 7919);
+        } else {
+            for (int r = 0; r < cpu_.GetRegisterCount(); ++r)
+                if (Root(r) == r)
+                    roots[r] = seed + static_cast<uint64_t>(r) * 7919;
+        }
         for (auto &cell : run_.memory)
             cell.second = cell.second * 3 + seed;
-        v = seed >> 3;
         return true;
     }
 
@@ -171,6 +261,18 @@ BlockGraphRun RunBlockGraph(const Proc &proc, Processor &cpu, const std::map<int
             case kExprCall:
                 ok = m.Read(root, v);
                 break;
+            case kExprPush: {
+                const uint64_t bytes = root->size > 0 ? static_cast<uint64_t>(root->size) : m.Slot();
+                ok = m.Read(root->left, v);
+                if (ok)
+                    m.Push(bytes, v);
+                break;
+            }
+            case kExprPop: {
+                const uint64_t bytes = root->size > 0 ? static_cast<uint64_t>(root->size) : m.Slot();
+                ok = m.Assign(root->left, m.Pop(bytes));
+                break;
+            }
             case kExprReturn:
                 if (root->left)
                     ok = m.Read(root->left, v);

@@ -27,9 +27,17 @@ struct BlockGraphRun {
 // last statement (its condition in the right operand: true follows the
 // first successor, false the second), or empty. Values: integer constants,
 // the locations above, + - * & | ^ and the six comparisons (unsigned), in
-// 64 bits. A call records its arguments (a sequence chain), then writes
-// every register and every cell with values that depend on how many calls
-// ran and on its arguments, and answers such a value. A block without
-// successors ends the run. Stops after `maxBlocks` blocks.
+// 64 bits; a push and a pop of the processor's stack pointer (their size
+// in bytes, else a pointer). A call records its arguments (a sequence
+// chain, then the stack arguments its callee takes and it does not carry,
+// read from the stack pointer up; a callee that removes its arguments
+// removes those), then writes every cell and the registers its callee
+// writes with values that depend on how many calls ran and on its
+// arguments, and answers such a value. The callee: a procedure (its stack
+// arguments when its pop count is known, its changed and output
+// registers), a function (its own count, its convention's registers), or
+// anything else (no stack arguments, every register). The return register
+// of a known callee gets the answer. A block without successors ends the
+// run. Stops after `maxBlocks` blocks.
 BlockGraphRun RunBlockGraph(const Proc &proc, Processor &cpu, const std::map<int, uint64_t> &registers,
                             const std::map<std::string, uint64_t> &memory, int resultRegister, int maxBlocks);
