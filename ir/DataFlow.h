@@ -221,8 +221,9 @@ public:
                                 bool *converted = nullptr);
     // Bytes of stack arguments of the function: by its convention the
     // parameters it does not place in registers, else its own count,
-    // else its parameters' sizes in whole stack slots.
-    int32_t StackArgumentBytes(Function *function) const;
+    // else its parameters' sizes in whole stack slots. `base`: where the
+    // first lies above the caller's stack pointer at the call.
+    int32_t StackArgumentBytes(Function *function, int32_t *base = nullptr) const;
     // Bytes of one stack slot (the processor's pointer size; 4 unknown).
     int32_t SlotSize() const;
 

@@ -193,8 +193,10 @@ int32_t DataFlow::SlotSize() const
     return processor_ && processor_->pointerSize > 0 ? processor_->pointerSize : 4;
 }
 
-int32_t DataFlow::StackArgumentBytes(Function *function) const
+int32_t DataFlow::StackArgumentBytes(Function *function, int32_t *base) const
 {
+    if (base)
+        *base = 0;
     if (!function)
         return 0;
     const int32_t slot = SlotSize();
@@ -212,6 +214,12 @@ int32_t DataFlow::StackArgumentBytes(Function *function) const
             placing = placing && cc->NextArgLocation(state, p->type, &where);
             if (placing && where.kind == kLocRegister)
                 continue;
+            // The first stack argument's offset counts from the callee's
+            // entry, past the return address: the caller's stack pointer
+            // is one slot above (Win64's register home area lies between).
+            if (base && sum == 0 && placing && where.kind == kLocFrame && where.value > slot &&
+                where.value < kMaxArgumentBytes)
+                *base = static_cast<int32_t>(where.value - slot);
             sum += CallingConvention::StackBytes(p->type, slot);
             if (sum > kMaxArgumentBytes)
                 return 0;
@@ -577,7 +585,7 @@ bool DataFlow::CollectPrototypeArguments(CallSite &site, Function *function)
 }
 
 bool DataFlow::PropagateIntoCallArgs(CallSite &site, int32_t bytes, bool calleeCleans, Proc *known,
-                                     Function * /*function*/)
+                                     Function *function)
 {
     if (IsProcessed(site.call) || HasCollectedArguments(site.call) || bytes < 0)
         return false;
@@ -611,7 +619,9 @@ bool DataFlow::PropagateIntoCallArgs(CallSite &site, int32_t bytes, bool calleeC
             int64_t offset;
         };
         std::vector<Store> stores;
-        const int64_t low = -static_cast<int64_t>(site.statement->stackOffset);
+        int32_t base = 0;
+        StackArgumentBytes(function, &base);
+        const int64_t low = base - static_cast<int64_t>(site.statement->stackOffset);
         const int64_t high = low + bytes;
         covered = 0;
         for (int j = site.index - 1; j >= 0 && covered < bytes; --j) {

@@ -218,6 +218,11 @@ NodeDef *DataFlow::RecordDef(Location *location, ExprNode *value, Statement *sta
     if (index < 0 || index >= nLocs)
         return nullptr;
     KillWrite(index);
+    // A load of an import slot is the imported function's address: it
+    // survives stores and calls, so every call through the register
+    // reaches the function.
+    if (value && value->kind == kExprDeref)
+        IsImportCall(value);
     NodeDef probe(location, value, statement);
     bool effects = false;
     DescribeValue(value, probe, effects);

@@ -4,7 +4,7 @@
 // Run:
 //   1. the processed calls are forgotten
 //   2. (renaming mode: not run here)
-//   3. (call arguments from conventions: not run here)
+//   3. call arguments from conventions (DataFlowCalls.cpp)
 //   4. full mode: call destinations through variables (may restart)
 //   5. repeat: liveness, forward propagation, dead assignments (without
 //      stripping call results) while flagIterate and something went
@@ -224,6 +224,7 @@ int DataFlow::Run()
         return 0;
     if (!proc || !usable_)
         return 0;
+    CreateCallArguments();
     if (flagFull) {
         SizeLocationTable();
         if (int restart = FindAddressTakenLocals())

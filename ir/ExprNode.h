@@ -14,6 +14,7 @@ class AddrRange;
 class BitSet;
 class Location;
 class Member;
+class Proc;
 class Symbol;
 class SymbolTable;
 class TStream;
@@ -89,6 +90,17 @@ public:
     // reads the procedure's output registers.
     static void CollectUses(const ExprNode *tree, BitSet &set);
     static void CollectDefs(const ExprNode *tree, BitSet &set);
+    // Notes, per register (the outermost of its alias chain), the node
+    // that first and last accesses it: the tree is walked right operands
+    // before left ones, each node after its operands, and a register read
+    // or written makes its parent (`parent` for the node itself) the
+    // register's last access, and its first when there is none yet. A
+    // call of a procedure whose pop count is known: its inputs and
+    // outputs take the parent as first access, the registers it neither
+    // changes nor reads and the return register as last access. Entries
+    // beyond an array's count are not touched.
+    static void RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableArray<ExprNode *> &first,
+                                     GrowableArray<ExprNode *> &last, Proc *proc);
     // Replaces every dereference of an address-of below and at the node by
     // the address-of's operand (*&x => x), operands first; answers the
     // node's replacement. FoldDerefOfAddressIn rewrites a tree slot.

@@ -21,6 +21,7 @@
 //   pop x                    x as for an assignment, the stack pointer
 #include <vector>
 
+#include "binfile/BinaryFile.h"
 #include "decompiler/Proc.h"
 #include "ir/BitSet.h"
 #include "ir/DataFlow.h"
@@ -28,6 +29,7 @@
 #include "ir/ExprTree.h"
 #include "ir/Location.h"
 #include "ir/NodeSet.h"
+#include "processors/Processor.h"
 
 namespace {
 
@@ -203,4 +205,91 @@ void ExprTree::ComputeUsesDefs(DataFlow *dataFlow)
     uses = dataFlow->NewBitSet();
     ExprNode::CollectUses(root, *uses);
     ExprNode::CollectDefs(root, *defs);
+}
+
+namespace {
+
+void SetAccess(GrowableArray<ExprNode *> &entries, int index, ExprNode *node, bool onlyWhenEmpty)
+{
+    if (index < 0 || index >= entries.Count())
+        return;
+    if (onlyWhenEmpty && entries.At(index))
+        return;
+    entries.Set(index, node);
+}
+
+} // namespace
+
+void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableArray<ExprNode *> &first,
+                                    GrowableArray<ExprNode *> &last, Proc *proc)
+{
+    Processor *cpu = proc && proc->file ? proc->file->processor : nullptr;
+    if (!node || !cpu)
+        return;
+    const int count = cpu->GetRegisterCount();
+    struct Frame {
+        ExprNode *node;
+        ExprNode *parent;
+        bool expanded;
+    };
+    std::vector<Frame> stack{{node, parent, false}};
+    NodeSet seen;
+    while (!stack.empty()) {
+        Frame frame = stack.back();
+        stack.pop_back();
+        ExprNode *n = frame.node;
+        if (!frame.expanded) {
+            if (!seen.Insert(n))
+                continue;
+            stack.push_back({n, frame.parent, true});
+            // Right operands first: the left goes below it on the stack.
+            if (n->left && n->left != n)
+                stack.push_back({n->left, n, false});
+            if (n->right && n->right != n)
+                stack.push_back({n->right, n, false});
+            continue;
+        }
+        if ((n->kind == kExprLocation || n->kind == kExprParamLocation) && n->payload.location &&
+            n->payload.location->kind == kLocRegister) {
+            const int index = cpu->GetRootRegister(n->payload.location->reg);
+            SetAccess(first, index, frame.parent, true);
+            SetAccess(last, index, frame.parent, false);
+            continue;
+        }
+        Proc *callee = n->kind == kExprCall ? CalleeProc(n->left) : nullptr;
+        if (!callee || !(callee->flags & kProcCallKnown) || count <= 0)
+            continue;
+        BitSet outputs(static_cast<uint32_t>(count));
+        BitSet inputs(static_cast<uint32_t>(count));
+        BitSet changed(static_cast<uint32_t>(count));
+        if (callee->convention || callee->outputRegs)
+            callee->GetOutputRegs(outputs);
+        if (callee->convention || callee->inputRegs)
+            callee->GetInputRegs(inputs);
+        if (callee->convention || callee->changedRegs)
+            callee->GetChangedRegs(changed);
+        // A register counts by its alias root: a part read or written is
+        // the whole register read or written.
+        std::vector<uint8_t> role(static_cast<size_t>(count), 0); // 1 read, 2 output, 4 changed
+        for (int r = 0; r < count; ++r) {
+            const uint32_t bit = static_cast<uint32_t>(r);
+            const int root = cpu->GetRootRegister(r);
+            if (root < 0 || root >= count)
+                continue;
+            uint8_t &mark = role[static_cast<size_t>(root)];
+            mark |= (inputs.Test(bit) ? 1 : 0) | (outputs.Test(bit) ? 2 : 0) | (changed.Test(bit) ? 4 : 0);
+        }
+        for (int r = 0; r < count; ++r) {
+            if (cpu->GetRootRegister(r) != r)
+                continue;
+            const uint8_t mark = role[static_cast<size_t>(r)];
+            if (mark & 3)
+                SetAccess(first, r, frame.parent, false);
+            if (!(mark & 5))
+                SetAccess(last, r, frame.parent, false);
+        }
+        Location returned;
+        if (cpu->GetReturnLocation(returned) && returned.kind == kLocRegister)
+            SetAccess(last, cpu->GetRootRegister(returned.reg), frame.parent, false);
+    }
 }

@@ -245,9 +245,9 @@ TEST_F(DataFlowPropagate, ReachingDefinitionsAndKills)
     EXPECT_NE(df.RecordDef(R(al)->payload.location, C(0xff), nullptr), nullptr);
 }
 
-// A load of an import slot becomes the imported function's symbol and goes
-// also where the register stays live; the store that follows ends the
-// definition (it was a load when recorded).
+// A load of an import slot becomes the imported function's symbol, which
+// goes also where the register stays live and outlives the store that
+// follows.
 TEST_F(DataFlowPropagate, ImportSlotLoadBecomesTheFunction)
 {
     proc.outputRegs = RegSet({rax});
@@ -259,7 +259,7 @@ TEST_F(DataFlowPropagate, ImportSlotLoadBecomesTheFunction)
     symbol->payload.symbol = &slot;
     B({E(Set(R(rcx), N(kExprDeref, symbol))), E(Set(M(rdi), R(rcx))), E(Set(R(rax), R(rcx))), E(Ret())});
     RunMode(kLevel9);
-    EXPECT_EQ(Text(), "__rcx = @zav 0x00006000@Foo@;\n__rdi = @zav 0x00006000@Foo@;\n__rax = __rcx;\nreturn;\n");
+    EXPECT_EQ(Text(), "__rdi = @zav 0x00006000@Foo@;\n__rax = @zav 0x00006000@Foo@;\nreturn;\n");
 }
 
 std::string gTrace;

@@ -46,6 +46,14 @@ public:
         }
         return true;
     }
+    // Results come back in rax.
+    bool GetReturnLocation(Location &out) override
+    {
+        out = Location();
+        out.kind = kLocRegister;
+        out.reg = rax;
+        return true;
+    }
     int GetPCRegister() override { return rdx; }
     int GetSPRegister() override { return rsp; }
     int GetFPRegister() override { return rcx; }

@@ -186,17 +186,19 @@ public:
         for (uint64_t a : args)
             seed = (seed ^ a) * 0x100000001B3ull;
         v = seed >> 3;
+        Location returned;
+        int result = -1;
+        if (cpu_.GetReturnLocation(returned) && returned.kind == kLocRegister)
+            result = returned.reg;
         if (callee.known) {
-            Location returned;
-            int result = -1;
-            if (cpu_.GetReturnLocation(returned) && returned.kind == kLocRegister)
-                result = returned.reg;
             for (int r : callee.writes)
                 WriteReg(r, r == result ? v : seed + static_cast<uint64_t>(Root(r)) * 7919);
         } else {
             for (int r = 0; r < cpu_.GetRegisterCount(); ++r)
                 if (Root(r) == r)
                     roots[r] = seed + static_cast<uint64_t>(r) * 7919;
+            if (result >= 0)
+                WriteReg(result, v);
         }
         for (auto &cell : run_.memory)
             cell.second = cell.second * 3 + seed;

@@ -36,8 +36,8 @@ struct BlockGraphRun {
 // arguments, and answers such a value. The callee: a procedure (its stack
 // arguments when its pop count is known, its changed and output
 // registers), a function (its own count, its convention's registers), or
-// anything else (no stack arguments, every register). The return register
-// of a known callee gets the answer. A block without successors ends the
+// anything else (no stack arguments, every register). The processor's
+// return register, when the callee writes it, gets the answer. A block without successors ends the
 // run. Stops after `maxBlocks` blocks.
 BlockGraphRun RunBlockGraph(const Proc &proc, Processor &cpu, const std::map<int, uint64_t> &registers,
                             const std::map<std::string, uint64_t> &memory, int resultRegister, int maxBlocks);

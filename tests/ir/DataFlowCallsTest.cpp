@@ -1,0 +1,572 @@
+// Calls in data flow: small procedures as the translators give them (push,
+// call, stack adjustment), run through the propagation steps and printed;
+// the calls-parameters step; the register-access record; and a randomized
+// comparison with the block-graph interpreter over known and opaque
+// callees and pushed arguments.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "binfile/Function.h"
+#include "binfile/Type.h"
+#include "foundation/ReportError.h"
+#include "ir/ExprTree.h"
+#include "ir/Location.h"
+#include "processors/CallingConvention.h"
+#include "processors/ProcessorRegistry.h"
+#include "tests/ir/DataFlowTestTools.h"
+#include "tests/support/BlockGraphInterpreter.h"
+
+namespace {
+
+// x86 register numbers.
+enum { eax = 0, ebx = 1, ecx = 2, edx = 3, edi = 4, esi = 5, esp = 7 };
+// x86_64: rcx, rdx, rdi, rsi, r8, r9 and rsp.
+enum { rcx64 = 30, rdx64 = 31, rdi64 = 32, rsi64 = 33, rsp64 = 35, r8 = 36, r9 = 37 };
+// MIPS: v0, a0, a1.
+enum { v0 = 2, a0 = 4, a1 = 5 };
+
+class DataFlowCalls : public DataFlowTest {
+protected:
+    DataFlowCalls() { ResetReportedErrors(); }
+
+    // The procedure runs on `cpu` (its file's processor).
+    void Use(Processor *processor)
+    {
+        file.processor = processor;
+        context.processor = processor;
+        const int count = processor->GetRegisterCount();
+        delete proc.outputRegs;
+        proc.outputRegs = new BitSet(static_cast<uint32_t>(count));
+        Location returned;
+        if (processor->GetReturnLocation(returned) && returned.kind == kLocRegister)
+            proc.outputRegs->Set(returned.reg);
+        sp = processor->GetSPRegister();
+        slot = processor->pointerSize;
+    }
+    CallingConvention *Convention(const char *name) { return file.processor->FindCallingConvention(name); }
+
+    Type *IntType()
+    {
+        types.emplace_back(new Type());
+        types.back()->kind = kTypeInteger;
+        types.back()->size = static_cast<uint16_t>(slot);
+        return types.back().get();
+    }
+    // A declared function with `count` integer parameters (each with a
+    // storage place), entered in the main file by name.
+    Function *Fn(const char *name, CallingConvention *cc, int count, bool returnsInt = false)
+    {
+        functions.emplace_back(new Function());
+        Function *f = functions.back().get();
+        f->name = file.symbols.AddName(name, f);
+        f->convention = cc;
+        if (returnsInt)
+            f->returnType = IntType();
+        for (int i = 0; i < count; ++i) {
+            variables.emplace_back(new Variable());
+            Variable *p = variables.back().get();
+            p->type = IntType();
+            places.emplace_back();
+            places.back().kind = kLocFrame;
+            places.back().value = 4 + 4 * i;
+            p->AddLocation(&places.back());
+            f->AddParameter(p);
+        }
+        return f;
+    }
+    ExprNode *Sym(Symbol *symbol)
+    {
+        ExprNode *n = N(kExprSymbol);
+        n->payload.symbol = symbol;
+        return n;
+    }
+    ExprNode *CallOf(Symbol *callee) { return N(kExprCall, Sym(callee)); }
+    ExprNode *PushOf(ExprNode *value)
+    {
+        ExprNode *n = Push(value);
+        n->size = static_cast<int16_t>(slot);
+        return n;
+    }
+    // "sp = sp + c", as "add esp, c" is translated.
+    ExprNode *AddSp(int64_t c) { return Set(R(sp), N(kExprAdd, R(sp), C(c))); }
+
+    // Every block's statements, empty ones left out; a callee's link
+    // ("@zav ADDRESS@NAME@") shows as its name.
+    std::string Text()
+    {
+        String out;
+        for (BasicBlock *block : proc.blocks)
+            for (Statement *s : block->statements)
+                if (!(s->kind == kStmtExpression && (!s->expr || !s->expr->root)))
+                    s->Print(out, 0);
+        return std::regex_replace(out.Text() ? out.Text() : "", std::regex("@zav [^@]*@([^@]*)@"), "$1");
+    }
+    void Reset()
+    {
+        proc.blocks.Clear();
+        proc.allBlocks.DeleteAll();
+    }
+    // The steps of level 3 and above: temporaries, then expressions.
+    void RunSteps(int level)
+    {
+        DataFlow::PropagateTemps(&proc);
+        DataFlow::PropagateExpressions(&proc, level);
+    }
+
+    int sp = 0;
+    int slot = 4;
+    std::vector<std::unique_ptr<Type>> types;
+    std::vector<std::unique_ptr<Function>> functions;
+    std::vector<std::unique_ptr<Variable>> variables;
+    std::deque<Location> places;
+};
+
+struct Case {
+    const char *name;
+    std::function<void()> build;
+    const char *text;
+};
+
+// Pushed arguments of x86 calls and the clean-up after them.
+TEST_F(DataFlowCalls, PushedArgumentsOfX86Calls)
+{
+    Use(GetX86Processor());
+    Function *f = Fn("f", Convention("_cdecl"), 2);
+    Function *one = Fn("one", Convention("_cdecl"), 1);
+    Function *sum = Fn("sum", Convention("_cdecl"), 2, true);
+    Function *g = Fn("g", Convention("__stdcall"), 2);
+    ::Label elsewhere(Address(0x401500));
+    elsewhere.name = file.symbols.AddName("away", &elsewhere);
+    const Case cases[] = {
+        {"caller cleans exactly",
+         [&] { B({E(PushOf(C(1))), E(PushOf(C(2))), E(CallOf(f)), E(AddSp(8)), E(Ret())}); },
+         "f(2, 1);\nreturn;\n"},
+        {"a larger adjustment stays, reduced",
+         [&] { B({E(PushOf(C(1))), E(PushOf(C(2))), E(CallOf(f)), E(AddSp(12)), E(Ret())}); },
+         "f(2, 1);\n__esp = __esp + 4;\nreturn;\n"},
+        {"no clean-up: nothing converts",
+         [&] { B({E(PushOf(C(1))), E(PushOf(C(2))), E(CallOf(f)), E(Ret())}); },
+         "_push(1);\n_push(2);\nf();\nreturn;\n"},
+        {"callee cleans: what follows is not looked at",
+         [&] { B({E(PushOf(C(1))), E(PushOf(C(2))), E(CallOf(g)), E(Set(R(ebx), C(3))), E(Ret(R(ebx)))}); },
+         "g(2, 1);\n__ebx = 3;\nreturn 3;\n"},
+        {"pop ecx cleans one slot",
+         [&] { B({E(PushOf(R(esi))), E(CallOf(one)), E(Pop(R(ecx))), E(Ret())}); },
+         "one(__esi);\nreturn;\n"},
+        {"pop edx does not",
+         [&] { B({E(PushOf(R(esi))), E(CallOf(one)), E(Pop(R(edx))), E(Ret())}); },
+         "_push(__esi);\none();\n_pop(__edx);\nreturn;\n"},
+        {"a statement between the pushes",
+         [&] { B({E(PushOf(C(1))), E(Set(R(ebx), C(5))), E(PushOf(C(2))), E(CallOf(f)), E(AddSp(8)), E(Ret(R(ebx)))}); },
+         "_push(1);\n__ebx = 5;\n_push(2);\nf();\n__esp = __esp + 8;\nreturn 5;\n"},
+        {"result in eax, not substituted past the call",
+         [&] {
+             B({E(Set(R(eax), C(9))), E(PushOf(C(1))), E(PushOf(C(2))), E(CallOf(sum)), E(AddSp(8)),
+                E(Set(M(ebx), R(eax))), E(Set(M(esi), R(eax))), E(Ret())});
+         },
+         "__eax = 9;\n__eax = sum(2, 1);\n__ebx = __eax;\n__esi = __eax;\nreturn;\n"},
+        {"a label at another address: no arguments",
+         [&] { B({E(PushOf(C(1))), E(CallOf(&elsewhere)), E(AddSp(4)), E(Ret())}); },
+         "_push(1);\naway();\n__esp = __esp + 4;\nreturn;\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        c.build();
+        RunSteps(8);
+        EXPECT_EQ(Text(), c.text);
+    }
+}
+
+// The import slot becomes the imported function, called directly; a
+// register loaded from it carries the function to every call through it.
+TEST_F(DataFlowCalls, CallsThroughAnImportSlot)
+{
+    Use(GetX86Processor());
+    Function *x = Fn("X", Convention("__stdcall"), 1);
+    x->location = Location(kLocAbsolute, Address(0x6000));
+    Variable slotVar(Address(0x5000));
+    slotVar.name = file.symbols.AddName("__imp__X", &slotVar);
+    B({E(PushOf(C(1))), E(N(kExprCall, N(kExprDeref, Sym(&slotVar)))), E(Set(R(esi), N(kExprDeref, Sym(&slotVar)))),
+       E(PushOf(C(2))), E(N(kExprCall, R(esi))), E(PushOf(C(3))), E(N(kExprCall, R(esi))), E(Ret())});
+    RunSteps(9);
+    EXPECT_EQ(Text(), "X(1);\nX(2);\nX(3);\nreturn;\n");
+}
+
+// Register arguments come once, ahead of the stack ones, though both
+// steps run; a convention that places a parameter on the stack ends the
+// register list there.
+TEST_F(DataFlowCalls, RegisterAndStackArgumentsOnceAndInOrder)
+{
+    const Case x86[] = {
+        {"fastcall",
+         [&] {
+             Function *f = Fn("fast", Convention("__fastcall"), 3);
+             B({E(Set(R(ecx), C(1))), E(Set(R(edx), C(2))), E(PushOf(C(3))), E(CallOf(f)), E(Ret())});
+         },
+         "fast(1, 2, 3);\nreturn;\n"},
+        {"thiscall: one register, then the stack",
+         [&] {
+             Function *f = Fn("method", Convention("__thiscall"), 3);
+             B({E(Set(R(ecx), C(1))), E(PushOf(C(3))), E(PushOf(C(2))), E(CallOf(f)), E(Ret())});
+         },
+         "method(1, 2, 3);\nreturn;\n"},
+    };
+    Use(GetX86Processor());
+    for (const Case &c : x86) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        c.build();
+        RunSteps(9);
+        EXPECT_EQ(Text(), c.text);
+    }
+
+    Use(GetX86_64Processor());
+    const Case x64[] = {
+        {"System V: six registers, a push",
+         [&] {
+             Function *f = Fn("sysv", Convention("__linux"), 7);
+             B({E(Set(R(rdi64), C(1))), E(Set(R(rsi64), C(2))), E(Set(R(rdx64), C(3))), E(Set(R(rcx64), C(4))),
+                E(Set(R(r8), C(5))), E(Set(R(r9), C(6))), E(PushOf(C(7))), E(CallOf(f)), E(AddSp(8)), E(Ret())});
+         },
+         "sysv(1, 2, 3, 4, 5, 6, 7);\nreturn;\n"},
+        {"Win64: four registers, a store above the home area",
+         [&] {
+             Function *f = Fn("win", Convention("__ms"), 5);
+             B({E(Set(R(rcx64), C(1))), E(Set(R(rdx64), C(2))), E(Set(R(r8), C(3))), E(Set(R(r9), C(4))),
+                E(Set(Tmp(1), N(kExprAdd, R(rsp64), C(32)))), E(Set(N(kExprDeref, Tmp(1)), C(5))), E(CallOf(f)),
+                E(Ret())});
+         },
+         "win(1, 2, 3, 4, 5);\nreturn;\n"},
+    };
+    for (const Case &c : x64) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        c.build();
+        RunSteps(9);
+        EXPECT_EQ(Text(), c.text);
+    }
+}
+
+// A MIPS call returns in v0 (the processor's return register, not
+// register 0): its arguments in a0 and a1, the result assigned to v0.
+TEST_F(DataFlowCalls, MipsResultComesFromV0)
+{
+    Use(CreateMIPSProcessor());
+    Function *f = Fn("f", Convention("_cdecl"), 2, true);
+    B({E(Set(R(a0), C(7))), E(Set(R(a1), C(8))), E(CallOf(f)), E(Ret())});
+    RunSteps(8);
+    EXPECT_EQ(Text(), "__a0 = 7;\n__a1 = 8;\n__v0 = f(7, 8);\nreturn;\n");
+}
+
+// What a call kills: every register when its callee is not known, only
+// the callee's changed and result registers when it is.
+TEST_F(DataFlowCalls, RegistersClobberedByACall)
+{
+    Use(GetX86Processor());
+    Proc *known = Callee({}, {});
+    delete known->changedRegs;
+    delete known->outputRegs;
+    delete known->inputRegs;
+    known->changedRegs = new BitSet(static_cast<uint32_t>(GetX86Processor()->GetRegisterCount()));
+    known->changedRegs->Set(ecx);
+    known->outputRegs = new BitSet(known->changedRegs->nbits);
+    known->outputRegs->Set(eax);
+    known->inputRegs = new BitSet(known->changedRegs->nbits);
+    Function *bare = Fn("bare", nullptr, 0);
+    const Case cases[] = {
+        {"through a pointer in a register",
+         [&] {
+             B({E(Set(R(ecx), C(5))), E(Set(R(esi), C(6))), E(N(kExprCall, N(kExprDeref, R(eax)))),
+                E(Set(M(ebx), R(ecx))), E(Set(M(edx), R(esi))), E(Ret())});
+         },
+         "__ecx = 5;\n__esi = 6;\n( *__eax)();\n__ebx = __ecx;\n__edx = __esi;\nreturn;\n"},
+        {"a function without convention",
+         [&] {
+             B({E(Set(R(esi), C(6))), E(CallOf(bare)), E(Set(M(edx), R(esi))), E(Ret())});
+         },
+         "__esi = 6;\nbare();\n__edx = __esi;\nreturn;\n"},
+        {"a known procedure",
+         [&] {
+             B({E(Set(R(ecx), C(5))), E(Set(R(esi), C(6))), E(CallOf(known)), E(Set(M(ebx), R(ecx))),
+                E(Set(M(edx), R(esi))), E(Ret())});
+         },
+         "__ecx = 5;\n__esi = 6;\nL00002000();\n__ebx = __ecx;\n__edx = 6;\nreturn;\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        c.build();
+        RunSteps(8);
+        EXPECT_EQ(Text(), c.text);
+    }
+}
+
+// The calls-parameters step: a procedure whose pop count is known gets
+// its pushed arguments when the caller removes them; no definition from
+// the step before reaches the first block.
+TEST_F(DataFlowCalls, CallsParametersStep)
+{
+    Use(GetX86Processor());
+    Proc *p = Callee({}, {});
+    p->flags |= kProcCallKnown;
+    p->paramStackSize = 8;
+    Proc *cleans = Callee({}, {});
+    cleans->flags |= kProcCallKnown | kProcCalleePops;
+    cleans->paramStackSize = 4;
+    B({E(N(kExprCall, Sym(p), ArgList({R(ecx)}))), E(PushOf(C(1))), E(PushOf(C(2))), E(CallOf(p)), E(AddSp(12)),
+       E(PushOf(C(3))), E(CallOf(cleans)), E(Ret())});
+    DataFlow df(&proc);
+    df.RecordDef(R(ecx)->payload.location, C(9), nullptr);
+    EXPECT_EQ(df.PropagateIntoCalls(), 1);
+    EXPECT_EQ(Text(), "L00002000(__ecx);\nL00002000(2, 1);\n__esp = __esp + 4;\n_push(3);\nL00002010();\nreturn;\n");
+    EXPECT_EQ(df.nodeDefs.Count(), 0);
+    // Collected once only.
+    EXPECT_EQ(df.PropagateIntoCalls(), 0);
+    EXPECT_EQ(ReportedErrorCount(), 0);
+}
+
+// A call at a place its block does not hold is reported and left alone.
+TEST_F(DataFlowCalls, MisplacedCallIsReported)
+{
+    Use(GetX86Processor());
+    Function *f = Fn("f", Convention("__stdcall"), 1);
+    Statement *call = E(CallOf(f));
+    BasicBlock *block = B({E(PushOf(C(1))), call});
+    DataFlow df(&proc);
+    df.PropagateStatement(call->expr->root, call, block, 7, false);
+    EXPECT_EQ(ReportedErrorCount(), 1);
+    EXPECT_STREQ(LastReportedError(), "out of bounds access");
+    EXPECT_EQ(Text(), "_push(1);\nf();\n");
+}
+
+// First and last access of each register: operands before their node,
+// right before left; a known call reads its inputs and outputs first.
+TEST_F(DataFlowCalls, RegisterAccessRecord)
+{
+    ExprNode *sum = N(kExprAdd, R(AliasCpu::rcx), R(AliasCpu::al));
+    ExprNode *root = Set(R(AliasCpu::eax), sum);
+    GrowableArray<ExprNode *> first, last;
+    for (int i = 0; i < AliasCpu::kCount; ++i) {
+        first.Append(nullptr);
+        last.Append(nullptr);
+    }
+    ExprNode::RecordRegisterAccess(root, nullptr, first, last, &proc);
+    EXPECT_EQ(first[AliasCpu::rax], sum);
+    EXPECT_EQ(last[AliasCpu::rax], root);
+    EXPECT_EQ(first[AliasCpu::rcx], sum);
+    EXPECT_EQ(first[AliasCpu::rdi], nullptr);
+
+    Proc *callee = Callee({AliasCpu::rdi}, {AliasCpu::rax}, {AliasCpu::rax});
+    callee->flags |= kProcCallKnown;
+    ExprNode *call = Call(callee);
+    ExprNode *assign = Set(R(AliasCpu::rdx), call);
+    for (int i = 0; i < AliasCpu::kCount; ++i) {
+        first.Set(i, nullptr);
+        last.Set(i, nullptr);
+    }
+    ExprNode::RecordRegisterAccess(assign, nullptr, first, last, &proc);
+    EXPECT_EQ(first[AliasCpu::rdi], assign);   // an input
+    EXPECT_EQ(first[AliasCpu::rax], assign);   // an output
+    EXPECT_EQ(last[AliasCpu::rax], assign);    // the return register
+    EXPECT_EQ(last[AliasCpu::rcx], assign);    // neither changed nor read
+    EXPECT_EQ(last[AliasCpu::rdi], nullptr);
+    EXPECT_EQ(first[AliasCpu::rdx], assign);   // the target, after the call
+
+    // Arrays shorter than the registers: the rest is ignored.
+    GrowableArray<ExprNode *> shortFirst, shortLast;
+    shortFirst.Append(nullptr);
+    ExprNode::RecordRegisterAccess(assign, nullptr, shortFirst, shortLast, &proc);
+    EXPECT_EQ(shortFirst[0], assign);
+}
+
+// Random procedures with calls of opaque callees (through a register),
+// known procedures (caller- and callee-cleans, and one only the
+// calls-parameters step converts) and a function without convention,
+// their arguments pushed, run in the interpreter before and after each
+// step.
+class DataFlowCallsRandom : public DataFlowCalls {
+protected:
+    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+    // Any register but the stack pointer.
+    ExprNode *Register()
+    {
+        static const int regs[] = {AliasCpu::rax, AliasCpu::rcx, AliasCpu::rdx, AliasCpu::rdi,
+                                   AliasCpu::eax, AliasCpu::ax,  AliasCpu::al,  AliasCpu::edi};
+        return R(regs[Pick(8)]);
+    }
+    ExprNode *Leaf()
+    {
+        switch (Pick(5)) {
+        case 0:
+        case 1:
+            return Register();
+        case 2:
+            return Tmp(Pick(6));
+        case 3:
+            return V(Pick(2) ? "g" : "h");
+        default:
+            return C(Pick(300));
+        }
+    }
+    ExprNode *Value() { return Pick(2) ? Leaf() : N(Pick(2) ? kExprAdd : kExprXor, Leaf(), Leaf()); }
+    ExprNode *Target()
+    {
+        switch (Pick(4)) {
+        case 0:
+        case 1:
+            return Register();
+        case 2:
+            return Tmp(Pick(6));
+        default:
+            return V(Pick(2) ? "g" : "h");
+        }
+    }
+    // One call with what it needs around it.
+    void AddCall(BasicBlock *block)
+    {
+        auto add = [&](ExprNode *root) { block->statements.Append(E(root)); };
+        auto pushes = [&](int n) {
+            for (int i = 0; i < n; ++i)
+                add(PushOf(Value()));
+        };
+        auto bare = [&](ExprNode *call) { add(Pick(3) ? call : Set(Target(), call)); };
+        switch (Pick(5)) {
+        case 0: // opaque
+            bare(N(kExprCall, Register()));
+            break;
+        case 1: // caller cleans, two slots
+            pushes(2);
+            bare(CallOf(twoArgs));
+            add(AddSp(Pick(2) ? 16 : 24));
+            break;
+        case 2: // callee cleans
+            pushes(1);
+            bare(CallOf(cleans));
+            break;
+        case 3: // only the calls-parameters step knows it
+            pushes(2);
+            add(CallOf(late));
+            add(AddSp(16));
+            break;
+        default: // a function: every register, a result
+            pushes(2);
+            bare(CallOf(function));
+            add(AddSp(16));
+            break;
+        }
+    }
+    void Build()
+    {
+        const int n = 1 + Pick(4);
+        std::vector<BasicBlock *> blocks;
+        for (int b = 0; b < n; ++b) {
+            BasicBlock *block = B({});
+            const int count = 1 + Pick(6);
+            for (int i = 0; i < count; ++i) {
+                if (Pick(3) == 0)
+                    AddCall(block);
+                else
+                    block->statements.Append(E(Set(Target(), Value())));
+            }
+            blocks.push_back(block);
+        }
+        for (int b = 0; b < n; ++b) {
+            BasicBlock *block = blocks[static_cast<size_t>(b)];
+            if (b == n - 1) {
+                block->statements.Append(E(Pick(2) ? Ret() : Ret(Value())));
+                continue;
+            }
+            BasicBlock *first = blocks[static_cast<size_t>(Pick(n))];
+            if (Pick(3) == 0 || first == blocks[static_cast<size_t>(b + 1)]) {
+                Edge(block, blocks[static_cast<size_t>(b + 1)]);
+                continue;
+            }
+            ExprNode *jump = N(kExprCondGoto, nullptr, N(kExprLt, Leaf(), C(Pick(200))));
+            jump->payload.target = Label(first->number);
+            block->statements.Append(E(jump));
+            Edge(block, first);
+            Edge(block, blocks[static_cast<size_t>(b + 1)]);
+        }
+    }
+    BlockGraphRun Execute(uint64_t seed)
+    {
+        std::map<int, uint64_t> registers;
+        for (int r = 0; r < AliasCpu::kCount; ++r)
+            if (cpu.GetRootRegister(r) == r)
+                registers[r] = 0x1111111111111111ull * static_cast<uint64_t>(r + 1) + seed;
+        registers[AliasCpu::rsp] = 0x100000;
+        return RunBlockGraph(proc, cpu, registers, {{"g", 5 + seed}, {"h", 9}}, AliasCpu::rax, 200);
+    }
+    Proc *Known(std::initializer_list<int> changed, uint32_t flags, int32_t bytes, int params)
+    {
+        Proc *p = Callee({}, changed, {AliasCpu::rax});
+        p->flags |= flags;
+        p->paramStackSize = bytes;
+        for (int i = 0; i < params; ++i)
+            p->params.Append(new Variable());
+        return p;
+    }
+
+    std::mt19937 rng;
+    Proc *twoArgs = nullptr;
+    Proc *cleans = nullptr;
+    Proc *late = nullptr;
+    Function *function = nullptr;
+};
+
+TEST_F(DataFlowCallsRandom, EveryStepKeepsWhatTheProcedureDoes)
+{
+    cpu.pointerSize = 8;
+    Use(&cpu);
+    twoArgs = Known({AliasCpu::rax, AliasCpu::rcx}, kProcCallKnown, 16, 2);
+    cleans = Known({AliasCpu::rdx}, kProcCallKnown | kProcCalleePops, 8, 1);
+    late = Known({AliasCpu::rax}, kProcCallKnown, 16, 0);
+    function = Fn("fn", nullptr, 2, true);
+    function->calleePopBytes = 16;
+    int compared = 0;
+    int converted = 0;
+    for (unsigned seed = 1; seed <= 500; ++seed) {
+        for (int mode = 0; mode < 4; ++mode) {
+            rng.seed(seed);
+            Reset();
+            Build();
+            BlockGraphRun before = Execute(seed);
+            ASSERT_TRUE(before.error.empty()) << before.error;
+            if (!before.finished)
+                continue;
+            if (mode == 0) {
+                DataFlow::PropagateTemps(&proc);
+            } else {
+                RunSteps(mode == 1 ? 8 : 9);
+                if (mode == 3) {
+                    DataFlow df(&proc);
+                    converted += df.PropagateIntoCalls();
+                }
+            }
+            BlockGraphRun after = Execute(seed);
+            SCOPED_TRACE("seed " + std::to_string(seed) + " mode " + std::to_string(mode));
+            ASSERT_TRUE(after.error.empty()) << after.error;
+            EXPECT_TRUE(after.finished);
+            EXPECT_EQ(after.memory, before.memory);
+            EXPECT_EQ(after.returned, before.returned);
+            EXPECT_EQ(after.calls, before.calls);
+            if (HasFailure()) {
+                ADD_FAILURE() << Text();
+                return;
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 1000);
+    EXPECT_GT(converted, 20);
+}
+
+} // namespace
