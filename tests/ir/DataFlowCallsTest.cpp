@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -106,7 +105,15 @@ protected:
             for (Statement *s : block->statements)
                 if (!(s->kind == kStmtExpression && (!s->expr || !s->expr->root)))
                     s->Print(out, 0);
-        return std::regex_replace(out.Text() ? out.Text() : "", std::regex("@zav [^@]*@([^@]*)@"), "$1");
+        std::string text = out.Text() ? out.Text() : "";
+        for (size_t at; (at = text.find("@zav ")) != std::string::npos;) {
+            const size_t name = text.find('@', at + 5);
+            const size_t end = name == std::string::npos ? name : text.find('@', name + 1);
+            if (end == std::string::npos)
+                break;
+            text = text.substr(0, at) + text.substr(name + 1, end - name - 1) + text.substr(end + 1);
+        }
+        return text;
     }
     void Reset()
     {
