@@ -207,6 +207,40 @@ TEST_F(DataFlowCalls, CallsThroughAnImportSlot)
     EXPECT_EQ(Text(), "X(1);\nX(2);\nX(3);\nreturn;\n");
 }
 
+// A function of the main file takes the prototype of its namesake in
+// another file: one push per parameter, the caller's adjustment removed;
+// a pop after the call cancels the collection.
+TEST_F(DataFlowCalls, PrototypeFromAnotherFile)
+{
+    Use(GetX86Processor());
+    struct OtherFiles : OneMainFile {
+        Function *FindProcInOtherFiles(const char *name) const override
+        {
+            return std::string(name) == "ext" ? prototype : nullptr;
+        }
+        Function *prototype = nullptr;
+    } other;
+    other.file = &file;
+    ProjectServices *saved = SetProjectServices(&other);
+    const Case cases[] = {
+        {"adjustment removed",
+         [&] { B({E(PushOf(C(1))), E(PushOf(C(2))), E(CallOf(Fn("ext", nullptr, 0))), E(AddSp(8)), E(Ret())}); },
+         "__eax = ext(2, 1);\nreturn;\n"},
+        {"a pop cancels",
+         [&] { B({E(PushOf(C(1))), E(PushOf(C(2))), E(CallOf(Fn("ext", nullptr, 0))), E(Pop(R(ecx))), E(Ret())}); },
+         "_push(1);\n_push(2);\next();\n_pop(__ecx);\nreturn;\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        other.prototype = Fn("ext", Convention("_cdecl"), 2, true);
+        c.build();
+        RunSteps(8);
+        EXPECT_EQ(Text(), c.text);
+    }
+    SetProjectServices(saved);
+}
+
 // Register arguments come once, ahead of the stack ones, though both
 // steps run; a convention that places a parameter on the stack ends the
 // register list there.
