@@ -17,6 +17,7 @@
 // whose entry block has predecessors (no edge carries the entry values
 // into its merges).
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -100,6 +101,9 @@ int DataFlow::RunRenamingMode()
         return 0;
     RenameState &state = Renaming();
     state.scan = &scan;
+    // New temporaries are numbered above every one the statements hold.
+    if (hasTemps_ && highTemp_ > proc->maxTemp)
+        proc->maxTemp = highTemp_ < INT32_MAX ? static_cast<int32_t>(highTemp_) : INT32_MAX;
     const size_t count = static_cast<size_t>(scan.nRegs);
     state.eligible.assign(count, 0);
     const int sp = scan.Root(processor_->GetSPRegister());

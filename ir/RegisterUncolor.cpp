@@ -12,6 +12,7 @@
 // value the register has on entry, a value a call leaves in it, or a read
 // that names no node (a call's register input, a bare return).
 #include <algorithm>
+#include <cstdint>
 
 #include "binfile/Function.h"
 #include "binfile/Symbol.h"
@@ -364,6 +365,10 @@ int DataFlow::UncolorRegisters()
         return 0;
     UncolorState &state = Uncoloring();
     state.proc = proc;
+    // New temporaries are numbered above every one the statements hold,
+    // whatever the procedure noted.
+    if (hasTemps_ && highTemp_ > proc->maxTemp)
+        proc->maxTemp = highTemp_ < INT32_MAX ? static_cast<int32_t>(highTemp_) : INT32_MAX;
     AddParameterCopies();
     RegisterScan scan(*proc, processor_);
     scan.ScanProcedure();
