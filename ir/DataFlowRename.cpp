@@ -83,6 +83,17 @@ int EligibleRegister(const ExprNode *node)
     return root;
 }
 
+// Operand k of a merge: the k-th element of its argument-list chain.
+ExprNode *MergeOperand(ExprNode *merge, int k)
+{
+    ExprNode *link = merge->right;
+    for (int i = 0; i < k && link && link->kind == kExprSequence; ++i)
+        link = link->right;
+    if (!link || link == merge)
+        return nullptr;
+    return link->kind == kExprSequence ? link->left : link;
+}
+
 bool IsPlainRegisterNode(const ExprNode *node)
 {
     return EligibleRegister(node) >= 0 && !(node->payload.location->flags & kLocMemory);
@@ -178,9 +189,15 @@ void DataFlow::PlaceMergeNodes()
             for (BasicBlock *t : x->frontier) {
                 if (!t || !hasMerge.insert(t).second)
                     continue;
-                // "(REG) := (REG, REG ...)", one operand per predecessor.
+                // "(REG) := (REG, REG ...)", one operand per predecessor,
+                // chained as an argument list is (the last operand the
+                // last link's right).
                 ExprNode *chain = nullptr;
                 for (int k = t->predecessors.Count() - 1; k >= 0; --k) {
+                    if (!chain) {
+                        chain = registerNode();
+                        continue;
+                    }
                     ExprNode *link = proc->NewExprNode(kExprSequence);
                     link->left = registerNode();
                     link->right = chain;
@@ -327,13 +344,11 @@ void DataFlow::FillSuccessorMerges(BasicBlock *block)
                 int r = left && left->kind == kLocTemp ? FindRenamedLocation(left) : EligibleRegister(merge->left);
                 if (r < 0)
                     continue;
-                ExprNode *link = merge->right;
-                for (int i = 0; i < k && link; ++i)
-                    link = link->right;
+                ExprNode *operand = MergeOperand(merge, k);
                 const std::vector<int32_t> &versions = state.stacks[static_cast<size_t>(r)];
-                if (!link || !link->left || versions.empty())
+                if (!operand || operand->kind != kExprLocation || versions.empty())
                     continue; // no version on this edge: the register's entry value
-                link->left->payload.location = state.records[static_cast<size_t>(versions.back())].temp;
+                operand->payload.location = state.records[static_cast<size_t>(versions.back())].temp;
             }
         }
     }

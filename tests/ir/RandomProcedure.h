@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "decompiler/DominatorAnalysis.h"
 #include "ir/ExprTree.h"
+#include "ir/TempCounter.h"
 #include "tests/ir/DataFlowTestTools.h"
 #include "tests/support/BlockGraphInterpreter.h"
 
@@ -80,10 +82,7 @@ protected:
     // on a condition or jump.
     void Build()
     {
-        proc.blocks.Clear();
-        proc.allBlocks.DeleteAll();
-        proc.minTemp = 0;
-        proc.maxTemp = kTemps;
+        Reset();
         const int n = 2 + Pick(6);
         std::vector<BasicBlock *> blocks;
         for (int b = 0; b < n; ++b) {
@@ -116,6 +115,18 @@ protected:
                 Edge(block, next);
             }
         }
+    }
+
+    // No blocks; the dominator analysis forgets the former ones.
+    void Reset()
+    {
+        if (proc.dominators)
+            proc.dominators->Release();
+        proc.blocks.Clear();
+        proc.allBlocks.DeleteAll();
+        proc.minTemp = 0;
+        proc.maxTemp = kTemps;
+        gTempCounter = 0;
     }
 
     // The run from fixed register and cell values; gotos are edges only.

@@ -131,9 +131,7 @@ TEST_F(RegisterUncolor, SmallProceduresAfterTheSplit)
     };
     for (const UncolorCase &c : cases) {
         SCOPED_TRACE(c.name);
-        proc.blocks.Clear();
-        proc.allBlocks.DeleteAll();
-        proc.maxTemp = kTemps;
+        Reset();
         c.build();
         Uncolor();
         EXPECT_EQ(Text(), c.text);
