@@ -256,7 +256,8 @@ void RegisterScan::ScanTree(ExprNode *root, std::vector<uint16_t> &out, std::vec
         if (!inserted.second && inserted.first->second != entry)
             MarkUnsafe(reg);
     };
-    std::vector<const ExprNode *> stack;
+    std::vector<const ExprNode *> &stack = stack_;
+    stack.clear();
     const ExprNode *writeNode = RootWriteNode(root);
     int writeRoot = -1;
     if (writeNode) {
@@ -540,6 +541,8 @@ bool Compact(std::vector<RegRef> &refs)
 void DataFlow::CleanupJumps()
 {
     UncolorState &state = Uncoloring();
+    if (!state.scan)
+        return;
     std::vector<RegRef> &refs = state.refs;
     RegisterScan &scan = *state.scan;
     bool changed = false;

@@ -105,6 +105,7 @@ private:
     Processor *cpu_;
     std::vector<int> roots_;                                   // per register number: its root
     std::unordered_map<const ExprNode *, int32_t> registerNodes_; // register node -> first entry
+    std::vector<const ExprNode *> stack_;                      // ScanTree's walk, kept between calls
 };
 
 // The file-level state of the uncoloring (it is not reentrant): the

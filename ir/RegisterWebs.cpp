@@ -56,6 +56,8 @@ int32_t FindWeb(std::vector<int32_t> &parent, int32_t web)
 void DataFlow::NumberRegisterWebs(int first, int web)
 {
     UncolorState &state = Uncoloring();
+    if (!state.scan)
+        return;
     std::vector<RegRef> &refs = state.refs;
     RegisterScan &scan = *state.scan;
     const int32_t count = static_cast<int32_t>(refs.size());
@@ -100,8 +102,8 @@ void DataFlow::NumberRegisterWebs(int first, int web)
                 if (s->rootKind != kExprGoto)
                     stack.emplace_back(i + 1, w);
                 for (int32_t k = s->targetCount - 1; k >= 0; --k) {
-                    const int32_t block = scan.targets[static_cast<size_t>(s->firstTarget + k)];
-                    const int32_t label = state.labelRef[static_cast<size_t>(block)];
+                    const size_t block = static_cast<size_t>(scan.targets[static_cast<size_t>(s->firstTarget + k)]);
+                    const int32_t label = block < state.labelRef.size() ? state.labelRef[block] : -1;
                     if (label >= 0)
                         stack.emplace_back(label, w);
                 }
@@ -212,7 +214,11 @@ void DataFlow::RenameRegister(int reg, ExprNode *tree, Location *location)
         return;
     const int root = processor_->GetRootRegister(reg);
     Location *memory = nullptr; // the temporary as a memory reference, made once
-    std::vector<ExprNode *> stack{tree};
+    // The walk's stack is kept between calls (the uncoloring is not
+    // reentrant): one allocation for the whole procedure.
+    static std::vector<ExprNode *> stack;
+    stack.clear();
+    stack.push_back(tree);
     NodeSet seen;
     while (!stack.empty()) {
         ExprNode *n = stack.back();
