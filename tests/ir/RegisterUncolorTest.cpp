@@ -251,6 +251,22 @@ TEST_F(RegisterUncolor, TraceOfOneRegistersPass)
     EXPECT_NE(gTrace.find("------- Output from Register Uncoloring --------\n"), std::string::npos);
 }
 
+// Twenty thousand blocks chained by gotos, each writing and reading the
+// register: the walk keeps its own stack.
+TEST_F(RegisterUncolor, LongChainOfJumps)
+{
+    proc.maxTemp = kTemps;
+    const int n = 20000;
+    for (int b = 0; b < n; ++b) {
+        BasicBlock *block = B({E(Set(R(rcx), C(b))), E(Set(V("g"), R(rcx)))});
+        block->statements.Append(b + 1 < n ? Jump(b + 1) : E(Ret()));
+        if (b > 0)
+            Edge(proc.blocks[b - 1], block);
+    }
+    EXPECT_EQ(Uncolor(), 1);
+    EXPECT_EQ(proc.maxTemp, kTemps + n);
+}
+
 TEST_F(RegisterUncolor, ReferencesThroughTheAliasChain)
 {
     DataFlow df(&proc);

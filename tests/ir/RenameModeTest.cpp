@@ -133,6 +133,25 @@ TEST_F(RenameMode, SmallProceduresAndTheirMerges)
     }
 }
 
+// A dominator tree twenty thousand blocks deep: versions are given with an
+// explicit stack.
+TEST_F(RenameMode, DeepDominatorTree)
+{
+    proc.maxTemp = kTemps;
+    const int n = 20000;
+    for (int b = 0; b < n; ++b) {
+        BasicBlock *block = B({E(Set(R(rcx), N(kExprAdd, R(rcx), C(1))))});
+        if (b + 1 == n)
+            block->statements.Append(E(Ret(R(rcx))));
+        if (b > 0)
+            Edge(proc.blocks[b - 1], block);
+    }
+    Rename();
+    const ExprNode *last = proc.blocks[n - 1]->statements[1]->expr->root->left;
+    ASSERT_EQ(last->payload.location->kind, static_cast<uint32_t>(kLocTemp));
+    EXPECT_EQ(last->payload.location->value, kTemps + n);
+}
+
 TEST_F(RenameMode, RandomProceduresRunAsBefore)
 {
     MakeCallee();
