@@ -314,9 +314,6 @@ public:
     // Run's renaming mode: register assignments collected, merges placed,
     // versions from the entry block, state freed. Answers 0.
     int RunRenamingMode();
-    // The renaming step of a procedure (nothing in the pipeline runs it):
-    // dominators and frontiers, then Run in renaming mode.
-    static int RenameRegistersStep(Proc *proc);
 
     uint8_t flagRename = 0;        // renaming mode
     uint8_t flagFull = 0;          // register uncoloring and call destinations

@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "decompiler/BasicBlock.h"
-#include "decompiler/DominatorAnalysis.h"
 #include "decompiler/Proc.h"
 #include "ir/DataFlow.h"
 #include "ir/ExprNode.h"
@@ -396,19 +395,4 @@ void DataFlow::FreeRenameState()
     for (int i = assignments.Count() - 1; i >= 0; --i)
         delete assignments.Items()[i];
     assignments.Clear();
-}
-
-int DataFlow::RenameRegistersStep(Proc *proc)
-{
-    if (!proc || proc->blocks.IsEmpty() || !proc->blocks.Items()[0])
-        return 0;
-    proc->ComputeIntervals();
-    BasicBlock::ClearVisited(proc->blocks);
-    proc->dominators->ComputeFrontierOf(proc->blocks.Items()[0]);
-    DataFlow df(proc);
-    df.flagRename = 1;
-    df.flagFull = 0;
-    df.flagIterate = 1;
-    df.flagRemoveUnused = 0;
-    return df.Run();
 }

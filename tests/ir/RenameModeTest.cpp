@@ -25,7 +25,12 @@ protected:
         jump->payload.target = Label(to);
         return E(jump);
     }
-    void Rename() { DataFlow::RenameRegistersStep(&proc); }
+    // The procedure's dominators, then its renaming step.
+    void Rename()
+    {
+        proc.ComputeIntervals();
+        proc.RenameVariables();
+    }
 
     // Each merge becomes copies on the edges into its block: a new block
     // per incoming edge, holding "left = operand k", between the
