@@ -3,9 +3,10 @@
 //
 // Run:
 //   1. the processed calls are forgotten
-//   2. (renaming mode: not run here)
+//   2. renaming mode: merges and versions (DataFlowRename.cpp), then stop
 //   3. call arguments from conventions (DataFlowCalls.cpp)
-//   4. full mode: call destinations through variables (may restart)
+//   4. full mode: register uncoloring, call destinations through
+//      variables (may restart)
 //   5. repeat: liveness, forward propagation, dead assignments (without
 //      stripping call results) while flagIterate and something went
 //   6. dead assignments with call results stripped
@@ -221,11 +222,12 @@ int DataFlow::Run()
 {
     processedCalls.Clear();
     if (flagRename)
-        return 0;
+        return RunRenamingMode();
     if (!proc || !usable_)
         return 0;
     CreateCallArguments();
     if (flagFull) {
+        UncolorRegisters();
         SizeLocationTable();
         if (int restart = FindAddressTakenLocals())
             return restart;

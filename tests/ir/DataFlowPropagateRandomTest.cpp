@@ -127,7 +127,11 @@ protected:
 TEST_F(DataFlowPropagateRandom, EveryModeKeepsWhatTheProcedureDoes)
 {
     proc.outputRegs = RegSet({AliasCpu::rax});
+    // The interpreter's calls change every register: so does a callee
+    // whose changed registers are not known.
     callee = Callee({}, {});
+    delete callee->changedRegs;
+    callee->changedRegs = nullptr;
     int compared = 0;
     for (unsigned seed = 1; seed <= 600; ++seed) {
         for (int mode = 0; mode < 3; ++mode) {

@@ -79,7 +79,8 @@ TEST_F(DataFlowPropagate, SmallProceduresAfterEachMode)
         // x = x + 1; y = x keeps the increment.
         {"self-reading value", kLevel9,
          [&] { B({E(Set(R(rdi), N(kExprAdd, R(rdi), C(1)))), E(Set(R(rax), R(rdi))), E(Ret())}); },
-         "__rdi = __rdi + 1;\n__rax = __rdi;\nreturn;\n"},
+         // (the incremented rdi is a web of its own: a temporary, consumed)
+         "__rax = __rdi + 1;\nreturn;\n"},
         // A call's result replaces the former value of its destination.
         {"call result kills", kLevel9,
          [&] { B({E(Set(Tmp(1), C(5))), E(Set(Tmp(1), Call(f))), E(Set(R(rax), Tmp(1))), E(Ret())}); },
@@ -292,8 +293,10 @@ TEST_F(DataFlowPropagate, TraceHeadingsOfTheModes)
     SetTraceHook(saved);
     EXPECT_EQ(temps, "------- Output from Liveness Analysis --------|------- Before Dead Assignment Removal --------|"
                      "------- Expression Propagation of temps --------|");
-    // Level 9 repeats while assignments go.
-    EXPECT_EQ(full, "------- Output from Liveness Analysis --------|------- Before Dead Assignment Removal --------|"
+    // Level 9 uncolors the registers first, then repeats while
+    // assignments go.
+    EXPECT_EQ(full, "------- Output from Register Uncoloring --------|"
+                    "------- Output from Liveness Analysis --------|------- Before Dead Assignment Removal --------|"
                     "------- Output from Liveness Analysis --------|------- Before Dead Assignment Removal --------|"
                     "------- Expression Propagation --------|");
 }

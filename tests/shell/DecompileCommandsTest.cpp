@@ -311,8 +311,9 @@ TEST_F(DecompileCommandsTest, LevelsDebugOptionAndRestoredGlobals)
         const std::string text = ZavView();
         EXPECT_EQ(text.find("// Decompiled at level 5 (level 9 asked)") != std::string::npos, c.note) << text;
         // Level 0 makes locals of its temporaries and leaves calls as
-        // addresses; level 1 names the callee and returns its result.
-        EXPECT_EQ(text.find("return __eax;") != std::string::npos, c.ran >= 1) << text;
+        // addresses; level 1 names the callee and returns its result; from
+        // level 3 the result register's webs are temporaries.
+        EXPECT_EQ(text.find("return __eax;") != std::string::npos, c.ran >= 1 && c.ran < 3) << text;
     }
     EXPECT_EQ(gTempCounter, 77);
     EXPECT_EQ(gCurrentProc, nullptr);

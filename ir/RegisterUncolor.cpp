@@ -1,0 +1,660 @@
+// Register uncoloring, part one: the scan of the procedure, the parameter
+// copies, the driver, a register's reference list, its clean-up and its
+// trace dump. The webs themselves are numbered, joined and renamed in
+// RegisterWebs.cpp.
+//
+// A register carries unrelated values over a procedure's life; each web
+// (the writes and the reads they reach) becomes a temporary of its own:
+//   eax = 1; f(eax); eax = 2; g(eax)  =>  t1 = 1; f(t1); t2 = 2; g(t2)
+// Only registers that no other register contains are split, and only when
+// every reference names the register itself: a temporary cannot stand for
+// part of a register. A web keeps the register's name when it holds the
+// value the register has on entry, a value a call leaves in it, or a read
+// that names no node (a call's register input, a bare return).
+#include <algorithm>
+#include <cstdint>
+
+#include "binfile/Function.h"
+#include "binfile/Symbol.h"
+#include "decompiler/BasicBlock.h"
+#include "decompiler/Proc.h"
+#include "foundation/String.h"
+#include "foundation/Trace.h"
+#include "ir/BitSet.h"
+#include "ir/DataFlow.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/Location.h"
+#include "ir/NodeSet.h"
+#include "ir/RegisterUncolor.h"
+#include "ir/Statement.h"
+#include "processors/Processor.h"
+#include "processors/Register.h"
+
+namespace {
+
+// The parameter copies of the procedure being processed.
+std::unordered_set<const Statement *> gParamCopies;
+
+// A location node (49) on a register, not a memory reference through it.
+bool IsPlainRegisterNode(const ExprNode *node)
+{
+    return node && node->kind == kExprLocation && node->payload.location &&
+           node->payload.location->kind == kLocRegister && !(node->payload.location->flags & kLocMemory);
+}
+
+// The register written by the statement's root: the destination of an
+// assignment or pop; none otherwise.
+ExprNode *RootWriteNode(ExprNode *root)
+{
+    if (root && (root->kind == kExprAssign || root->kind == kExprPop) && root->left != root &&
+        IsPlainRegisterNode(root->left))
+        return root->left;
+    return nullptr;
+}
+
+// Calls `visit` for each leading register parameter's register number.
+template <typename Visit>
+void LeadingRegisterParams(const GrowableArray<Variable *> &params, Visit visit)
+{
+    for (Variable *param : params) {
+        const VarLocation *first = param && !param->locations.IsEmpty() ? param->locations.Items()[0] : nullptr;
+        if (!first || !first->location || first->location->kind != kLocRegister)
+            return;
+        visit(static_cast<int>(first->location->reg));
+    }
+}
+
+} // namespace
+
+UncolorState &Uncoloring()
+{
+    static UncolorState state;
+    return state;
+}
+
+// --- The scan ---
+
+RegisterScan::RegisterScan(Proc &proc, Processor *cpu) : proc_(proc), cpu_(cpu)
+{
+    nRegs = cpu ? std::max(cpu->GetRegisterCount(), 0) : 0;
+    roots_.resize(static_cast<size_t>(nRegs));
+    for (int r = 0; r < nRegs; ++r) {
+        int root = cpu->GetRootRegister(r);
+        roots_[static_cast<size_t>(r)] = root >= 0 && root < nRegs ? root : r;
+    }
+    unsafe.assign(static_cast<size_t>(nRegs), 0);
+}
+
+void RegisterScan::ScanProcedure()
+{
+    Proc &proc = proc_;
+    byRegister.assign(static_cast<size_t>(nRegs), {});
+    const int blockCount = proc.blocks.Count();
+    controlByBlock.resize(static_cast<size_t>(blockCount));
+
+    std::unordered_map<int, int> byNumber; // label number -> block position (the first)
+    for (int b = 0; b < blockCount; ++b)
+        if (BasicBlock *block = proc.blocks.Items()[b])
+            byNumber.emplace(block->number, b);
+    // The block position a jump target names: a label of a block, or the
+    // procedure itself (its entry); -1 for anything else.
+    auto targetBlock = [&](const ExprNode *target) -> int {
+        if (!target)
+            return -1;
+        if (target->kind == kExprLabel) {
+            auto at = byNumber.find(target->payload.label);
+            return at == byNumber.end() ? -1 : at->second;
+        }
+        if (target->kind == kExprSymbol && target->payload.symbol == &proc)
+            return blockCount > 0 ? 0 : -1;
+        return -1;
+    };
+
+    std::vector<uint16_t> flags(static_cast<size_t>(nRegs), 0);
+    std::vector<int> touched;
+    for (int b = 0; b < blockCount; ++b) {
+        BasicBlock *block = proc.blocks.Items()[b];
+        if (!block)
+            continue;
+        bool fallsThrough = true;
+        for (Statement *s : block->statements) {
+            if (!s)
+                continue;
+            if (s->kind != kStmtExpression) {
+                // Assembly text names registers no renaming reaches; nested
+                // statements hide their flow from the reference list.
+                if (s->kind != kStmtNone && s->kind != kStmtComment)
+                    splittable = onlyExpressions = false;
+                continue;
+            }
+            ExprNode *root = s->expr ? s->expr->root : nullptr;
+            if (!root)
+                continue;
+            ScannedStatement entry;
+            entry.block = block;
+            entry.statement = s;
+            entry.blockIndex = b;
+            entry.rootKind = static_cast<uint8_t>(root->kind < 256 ? root->kind : 0);
+            entry.paramCopy = gParamCopies.count(s) != 0;
+            fallsThrough = true;
+            if (root->kind == kExprReturn) {
+                entry.control = kRefJump;
+                fallsThrough = false;
+            } else if (root->kind == kExprGoto || root->kind == kExprCondGoto) {
+                entry.control = kRefJump;
+                entry.firstTarget = static_cast<int32_t>(targets.size());
+                if (root->kind == kExprCondGoto) {
+                    int t = targetBlock(root->payload.target);
+                    if (t < 0)
+                        splittable = false;
+                    else
+                        targets.push_back(t);
+                } else if (root->right && root->right != root) {
+                    // A jump table: the targets chained through their right operands.
+                    NodeSet seen;
+                    for (const ExprNode *t = root->right; t && seen.Insert(t); t = t->right) {
+                        int position = targetBlock(t);
+                        if (position < 0)
+                            splittable = false;
+                        else
+                            targets.push_back(position);
+                    }
+                    fallsThrough = false;
+                } else {
+                    int t = targetBlock(root->left);
+                    if (t < 0)
+                        splittable = false;
+                    else
+                        targets.push_back(t);
+                    fallsThrough = false;
+                }
+                entry.targetCount = static_cast<int32_t>(targets.size()) - entry.firstTarget;
+            }
+            const int32_t index = static_cast<int32_t>(entries.size());
+            ScanTree(root, flags, touched, index);
+            if (!entry.control && touched.empty())
+                continue;
+            entries.push_back(entry);
+            for (int r : touched) {
+                byRegister[static_cast<size_t>(r)].push_back({index, flags[static_cast<size_t>(r)]});
+                flags[static_cast<size_t>(r)] = 0;
+            }
+            touched.clear();
+            if (entry.control)
+                controlByBlock[static_cast<size_t>(b)].push_back(index);
+        }
+        // The reference list falls from a block into the next one of the
+        // list: a block that falls anywhere else cannot be followed.
+        if (fallsThrough && !block->successors.IsEmpty()) {
+            BasicBlock *next = b + 1 < blockCount ? proc.blocks.Items()[b + 1] : nullptr;
+            if (block->successors.Items()[block->successors.Count() - 1] != next)
+                splittable = false;
+        }
+    }
+    registerNodes_.clear();
+}
+
+int RegisterScan::Root(int number) const
+{
+    return number >= 0 && number < nRegs ? roots_[static_cast<size_t>(number)] : number;
+}
+
+void RegisterScan::MarkUnsafe(int number)
+{
+    int root = Root(number);
+    if (root >= 0 && root < nRegs)
+        unsafe[static_cast<size_t>(root)] = 1;
+}
+
+void RegisterScan::Add(int root, uint16_t flags, std::vector<uint16_t> &out, std::vector<int> &touched)
+{
+    if (root < 0 || root >= nRegs)
+        return;
+    uint16_t &f = out[static_cast<size_t>(root)];
+    if (!f)
+        touched.push_back(root);
+    f |= flags;
+}
+
+void RegisterScan::ScanCall(const ExprNode *call, std::vector<uint16_t> &out, std::vector<int> &touched)
+{
+    const ExprNode *callee = call->left != call ? call->left : nullptr;
+    Symbol *symbol = callee && callee->kind == kExprSymbol ? callee->payload.symbol : nullptr;
+    Proc *target = symbol && symbol->kind == kSymProc ? dynamic_cast<Proc *>(symbol) : nullptr;
+    auto keepRead = [&](int number) { Add(Root(number), kRefRead | kRefKeepUse, out, touched); };
+    if (target && nRegs > 0) {
+        BitSet set(static_cast<uint32_t>(nRegs));
+        target->GetInputRegs(set);
+        for (int r = 0; r < nRegs; ++r)
+            if (set.Test(static_cast<uint32_t>(r)))
+                keepRead(r);
+        LeadingRegisterParams(target->params, keepRead);
+        target->GetChangedRegs(set);
+        for (int r = 0; r < nRegs; ++r)
+            if (set.Test(static_cast<uint32_t>(r)))
+                Add(Root(r), kRefWrite | kRefKeepDef, out, touched);
+        return;
+    }
+    if (symbol && symbol->kind == kSymFunction)
+        LeadingRegisterParams(static_cast<Function *>(symbol)->parameters, keepRead);
+    // A callee whose registers are not known may change any of them.
+    for (int r = 0; r < nRegs; ++r)
+        if (Root(r) == r)
+            Add(r, kRefWrite | kRefKeepDef, out, touched);
+}
+
+void RegisterScan::ScanTree(ExprNode *root, std::vector<uint16_t> &out, std::vector<int> &touched, int entry)
+{
+    if (!root)
+        return;
+    // A register node met in two statements would take two webs' names.
+    auto noteNode = [&](const ExprNode *node, int reg) {
+        if (entry < 0)
+            return;
+        auto inserted = registerNodes_.emplace(node, entry);
+        if (!inserted.second && inserted.first->second != entry)
+            MarkUnsafe(reg);
+    };
+    std::vector<const ExprNode *> &stack = stack_;
+    stack.clear();
+    const ExprNode *writeNode = RootWriteNode(root);
+    int writeRoot = -1;
+    if (writeNode) {
+        int reg = writeNode->payload.location->reg;
+        if (reg < nRegs) {
+            writeRoot = Root(reg);
+            if (writeRoot != reg)
+                MarkUnsafe(reg);
+            Add(writeRoot, kRefWrite, out, touched);
+            noteNode(writeNode, reg);
+        }
+        if (root->kind == kExprAssign && root->right && root->right != root)
+            stack.push_back(root->right);
+    } else {
+        stack.push_back(root);
+    }
+    if (root->kind == kExprReturn) {
+        // The processor's result register is read; a bare return reads it
+        // and the procedure's outputs without a node to rename.
+        const bool bare = !root->left || root->left == root;
+        const uint16_t read = bare ? kRefRead | kRefKeepUse : kRefRead;
+        Location result;
+        if (cpu_ && cpu_->GetReturnLocation(result) && result.kind == kLocRegister)
+            Add(Root(result.reg), read, out, touched);
+        if (bare && nRegs > 0) {
+            BitSet outputs(static_cast<uint32_t>(nRegs));
+            proc_.GetOutputRegs(outputs);
+            for (int r = 0; r < nRegs; ++r)
+                if (outputs.Test(static_cast<uint32_t>(r)))
+                    Add(Root(r), read, out, touched);
+        }
+    }
+    NodeSet seen;
+    auto push = [&](const ExprNode *parent, const ExprNode *child) {
+        if (child && child != parent)
+            stack.push_back(child);
+    };
+    while (!stack.empty()) {
+        const ExprNode *n = stack.back();
+        stack.pop_back();
+        if (!seen.Insert(n))
+            continue;
+        if (n == writeNode) {
+            // One node both read and written.
+            MarkUnsafe(writeRoot);
+            continue;
+        }
+        switch (n->kind) {
+        case kExprParamLocation:
+            // The parameter's incoming value: never renamed.
+            continue;
+        case kExprLocation: {
+            const Location *loc = n->payload.location;
+            if (!loc || loc->reg >= nRegs)
+                continue;
+            if (loc->kind == kLocRegister) {
+                int r = Root(loc->reg);
+                if (r != loc->reg)
+                    MarkUnsafe(r);
+                Add(r, kRefRead, out, touched);
+                noteNode(n, r);
+            } else if (loc->kind == kLocRegOffset) {
+                MarkUnsafe(loc->reg);
+            }
+            continue;
+        }
+        case kExprTemp:
+        case kExprLabel:
+        case kExprSymbol:
+        case kExprConstant:
+            continue;
+        case kExprAssign:
+        case kExprPop:
+            // A register written inside a statement: its write cannot be
+            // ordered against the statement's other references.
+            if (n->left != n && IsPlainRegisterNode(n->left))
+                MarkUnsafe(n->left->payload.location->reg);
+            break;
+        case kExprCall:
+            ScanCall(n, out, touched);
+            push(n, n->right);
+            if (!n->left || n->left->kind != kExprSymbol)
+                push(n, n->left);
+            continue;
+        case kExprGoto:
+            // The target list holds labels; a computed target is read.
+            if (n->left && n->left->kind != kExprLabel && n->left->kind != kExprSymbol)
+                push(n, n->left);
+            continue;
+        default:
+            break;
+        }
+        push(n, n->right);
+        push(n, n->left);
+    }
+    // A call inside "reg = f()" changes reg before the assignment writes it.
+    if (writeRoot >= 0)
+        out[static_cast<size_t>(writeRoot)] &= static_cast<uint16_t>(~kRefKeepDef);
+}
+
+// --- The driver ---
+
+int DataFlow::UncolorRegisters()
+{
+    if (!proc || !processor_)
+        return 0;
+    UncolorState &state = Uncoloring();
+    state.proc = proc;
+    // New temporaries are numbered above every one the statements hold,
+    // whatever the procedure noted.
+    if (hasTemps_ && highTemp_ > proc->maxTemp)
+        proc->maxTemp = highTemp_ < INT32_MAX ? static_cast<int32_t>(highTemp_) : INT32_MAX;
+    AddParameterCopies();
+    RegisterScan scan(*proc, processor_);
+    scan.ScanProcedure();
+    state.scan = &scan;
+    int split = 0;
+    if (scan.splittable) {
+        const int sp = scan.Root(processor_->GetSPRegister());
+        for (int r = 0; r < scan.nRegs; ++r)
+            if (r != sp && scan.IsRoot(r))
+                split += UncolorRegistersPass(r);
+    }
+    proc->TraceDump("------- Output from Register Uncoloring --------\n");
+    // Nothing of this procedure is kept.
+    std::vector<RegRef>().swap(state.refs);
+    std::vector<std::pair<int32_t, int32_t>>().swap(state.joins);
+    std::unordered_set<uint64_t>().swap(state.visited);
+    std::vector<int32_t>().swap(state.labelRef);
+    gParamCopies.clear();
+    state.scan = nullptr;
+    state.proc = nullptr;
+    return split;
+}
+
+void DataFlow::AddParameterCopies()
+{
+    BasicBlock *entry = proc && !proc->blocks.IsEmpty() ? proc->blocks.Items()[0] : nullptr;
+    if (!entry)
+        return;
+    for (Variable *param : proc->params) {
+        const VarLocation *first = param && !param->locations.IsEmpty() ? param->locations.Items()[0] : nullptr;
+        Location *place = first ? first->location : nullptr;
+        if (!place || place->kind != kLocRegister)
+            continue;
+        ExprNode *target = proc->NewExprNode(kExprLocation);
+        target->payload.location = place->CopyTo(proc->NewLocation(kLocRegister));
+        target->size = place->size;
+        ExprNode *incoming = proc->NewExprNode(kExprParamLocation);
+        incoming->payload.location = place;
+        incoming->size = place->size;
+        ExprNode *assign = proc->NewExprNode(kExprAssign);
+        assign->left = target;
+        assign->right = incoming;
+        assign->size = place->size;
+        Statement *copy = proc->NewStatement(kStmtExpression);
+        copy->address = proc->Entry();
+        copy->expr = proc->NewExprTree(assign);
+        entry->statements.InsertAt(0, copy);
+        gParamCopies.insert(copy);
+    }
+}
+
+int DataFlow::UncolorRegistersPass(int reg)
+{
+    UncolorState &state = Uncoloring();
+    RegisterScan *scan = state.scan;
+    if (!scan || reg < 0 || reg >= scan->nRegs)
+        return 0;
+    // A register nothing refers to has no web to split: unless its
+    // references are traced, its pass is skipped.
+    if (scan->byRegister[static_cast<size_t>(reg)].empty() && !IsTracing())
+        return 0;
+    CollectRegisterRefs(reg);
+    DumpRegisterRefs("Found register references\n");
+    if (scan->unsafe[static_cast<size_t>(reg)] || scan->byRegister[static_cast<size_t>(reg)].empty())
+        return 0;
+    CleanupJumps();
+    state.webCounter = 1;
+    state.joins.clear();
+    state.visited.clear();
+    if (!state.refs.empty())
+        NumberRegisterWebs(0, 1);
+    state.visited.clear();
+    DumpRegisterRefs("After DFOtraversal\n");
+    JoinRegisterWebs();
+    return RenameRegisterWebs(reg);
+}
+
+void DataFlow::CollectRegisterRefs(int reg)
+{
+    UncolorState &state = Uncoloring();
+    state.refs.clear();
+    RegisterScan *scan = state.scan;
+    if (!scan || reg < 0 || reg >= scan->nRegs)
+        return;
+    const std::vector<RegisterAccess> &accesses = scan->byRegister[static_cast<size_t>(reg)];
+    size_t cursor = 0;
+    auto emit = [&](int32_t entry, uint16_t flags, bool access) {
+        const ScannedStatement &s = scan->entries[static_cast<size_t>(entry)];
+        RegRef ref;
+        ref.block = s.block;
+        ref.statement = s.statement;
+        ref.tree = s.statement->expr;
+        ref.reg = access ? static_cast<int16_t>(reg) : -1;
+        ref.flags = flags;
+        ref.entry = entry;
+        ref.blockIndex = s.blockIndex;
+        state.refs.push_back(ref);
+    };
+    const int blockCount = static_cast<int>(scan->controlByBlock.size());
+    for (int b = 0; b < blockCount; ++b) {
+        // The parameter copies stand before the entry label: a jump back to
+        // the entry does not run them again.
+        while (b == 0 && cursor < accesses.size() && scan->entries[static_cast<size_t>(accesses[cursor].entry)].paramCopy) {
+            emit(accesses[cursor].entry, accesses[cursor].flags, true);
+            ++cursor;
+        }
+        RegRef label;
+        label.block = proc->blocks.Items()[b];
+        label.flags = kRefLabel;
+        label.blockIndex = b;
+        state.refs.push_back(label);
+        const std::vector<int32_t> &control = scan->controlByBlock[static_cast<size_t>(b)];
+        size_t next = 0;
+        for (;;) {
+            const bool haveAccess = cursor < accesses.size() &&
+                                    scan->entries[static_cast<size_t>(accesses[cursor].entry)].blockIndex == b;
+            const bool haveControl = next < control.size();
+            if (!haveAccess && !haveControl)
+                break;
+            const int32_t a = haveAccess ? accesses[cursor].entry : INT32_MAX;
+            const int32_t c = haveControl ? control[next] : INT32_MAX;
+            if (a == c) {
+                emit(a, accesses[cursor].flags | kRefJump, true);
+                ++cursor;
+                ++next;
+            } else if (a < c) {
+                emit(a, accesses[cursor].flags, true);
+                ++cursor;
+            } else {
+                emit(c, kRefJump, false);
+                ++next;
+            }
+        }
+    }
+}
+
+namespace {
+
+bool IsReturnRef(const RegRef &ref, const RegisterScan &scan)
+{
+    return ref.entry >= 0 && (ref.flags & kRefJump) &&
+           scan.entries[static_cast<size_t>(ref.entry)].rootKind == kExprReturn;
+}
+
+// Takes the jump out of a reference: a reference that also reads or writes
+// stays, the others go (marked by clearing all flags).
+void DropJump(RegRef &ref)
+{
+    ref.flags = (ref.flags & (kRefRead | kRefWrite)) ? static_cast<uint16_t>(ref.flags & ~kRefJump) : 0;
+}
+
+// Removes the references whose flags were cleared; whether any went.
+bool Compact(std::vector<RegRef> &refs)
+{
+    auto end = std::remove_if(refs.begin(), refs.end(), [](const RegRef &r) { return r.flags == 0; });
+    bool removed = end != refs.end();
+    refs.erase(end, refs.end());
+    return removed;
+}
+
+} // namespace
+
+// Clean-up of the reference list before the webs are numbered:
+//   1. returns and jumps before the first label go;
+//   2. a jump directly followed by labels, one of them its only target,
+//      goes (falling through reaches the same place).
+// A jump back to the entry label stays: the parameter copies stand before
+// that label, so the walk follows the loop without running them again.
+void DataFlow::CleanupJumps()
+{
+    UncolorState &state = Uncoloring();
+    if (!state.scan)
+        return;
+    std::vector<RegRef> &refs = state.refs;
+    RegisterScan &scan = *state.scan;
+    bool changed = false;
+    for (RegRef &ref : refs) {
+        if (ref.flags & kRefLabel)
+            break;
+        if (ref.flags & kRefJump) {
+            DropJump(ref);
+            changed = true;
+        }
+    }
+    if (changed && Compact(refs))
+        DumpRegisterRefs("------- After Remove Jumps To Entry Label --------\n");
+    changed = false;
+    for (size_t i = 0; i < refs.size(); ++i) {
+        RegRef &ref = refs[i];
+        if (!(ref.flags & kRefJump) || IsReturnRef(ref, scan))
+            continue;
+        const ScannedStatement &s = scan.entries[static_cast<size_t>(ref.entry)];
+        if (s.targetCount != 1)
+            continue;
+        const int32_t target = scan.targets[static_cast<size_t>(s.firstTarget)];
+        for (size_t j = i + 1; j < refs.size() && (refs[j].flags & kRefLabel); ++j)
+            if (refs[j].blockIndex == target) {
+                DropJump(ref);
+                changed = true;
+                break;
+            }
+    }
+    if (changed) {
+        Compact(refs);
+        DumpRegisterRefs("------- After Remove Null Jumps -------\n");
+    }
+    state.labelRef.assign(scan.controlByBlock.size(), -1);
+    for (size_t i = 0; i < refs.size(); ++i)
+        if (refs[i].flags & kRefLabel)
+            state.labelRef[static_cast<size_t>(refs[i].blockIndex)] = static_cast<int32_t>(i);
+}
+
+bool DataFlow::RemoveJumpsToWrittenLabel()
+{
+    UncolorState &state = Uncoloring();
+    if (!state.scan)
+        return false;
+    std::vector<RegRef> &refs = state.refs;
+    RegisterScan &scan = *state.scan;
+    // Labels whose first reference writes the register or returns without
+    // reading it: a jump there carries no value.
+    std::vector<uint8_t> written(scan.controlByBlock.size(), 0);
+    for (size_t i = 0; i + 1 < refs.size(); ++i) {
+        const RegRef &next = refs[i + 1];
+        if ((refs[i].flags & kRefLabel) &&
+            (((next.flags & kRefWrite) && !(next.flags & kRefRead)) ||
+             (IsReturnRef(next, scan) && !(next.flags & kRefRead))))
+            written[static_cast<size_t>(refs[i].blockIndex)] = 1;
+    }
+    bool changed = false;
+    for (RegRef &ref : refs) {
+        if (!(ref.flags & kRefJump) || IsReturnRef(ref, scan))
+            continue;
+        const ScannedStatement &s = scan.entries[static_cast<size_t>(ref.entry)];
+        bool all = s.targetCount > 0;
+        for (int32_t k = 0; k < s.targetCount; ++k)
+            all = all && written[static_cast<size_t>(scan.targets[static_cast<size_t>(s.firstTarget + k)])];
+        if (all) {
+            DropJump(ref);
+            changed = true;
+        }
+    }
+    return changed && Compact(refs);
+}
+
+int DataFlow::FindStatementRef(const Statement *statement) const
+{
+    const std::vector<RegRef> &refs = Uncoloring().refs;
+    for (size_t i = 0; i < refs.size(); ++i)
+        if (refs[i].statement == statement)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void DataFlow::DumpRegisterRefs(const char *heading)
+{
+    Trace(heading);
+    if (!IsTracing())
+        return;
+    String text;
+    for (const RegRef &ref : Uncoloring().refs) {
+        if (ref.flags & kRefLabel) {
+            text.Printf("label: %d\n", ref.block ? ref.block->number : 0);
+            continue;
+        }
+        text.Printf("             rw: %2d, def: %d,   use: %d   -- ", ref.flags, ref.defWeb, ref.useWeb);
+        if (ref.statement)
+            ref.statement->Print(text, 0);
+    }
+    Trace(text.Text());
+}
+
+bool DataFlow::ReferencesRegister(int reg, ExprNode *tree, uint16_t &flags)
+{
+    if (!proc || !processor_ || !tree)
+        return false;
+    RegisterScan local(*proc, processor_);
+    RegisterScan *scan = Uncoloring().scan ? Uncoloring().scan : &local;
+    const int root = scan->Root(reg);
+    if (root < 0 || root >= scan->nRegs)
+        return false;
+    std::vector<uint16_t> out(static_cast<size_t>(scan->nRegs), 0);
+    std::vector<int> touched;
+    scan->ScanTree(tree, out, touched, -1);
+    const uint16_t found = out[static_cast<size_t>(root)] & (kRefRead | kRefWrite);
+    flags |= found;
+    return found != 0;
+}

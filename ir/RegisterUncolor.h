@@ -1,0 +1,124 @@
+// Register uncoloring: the reference record of one register's pass, and the
+// one scan of a procedure's statements that tells, for every register that
+// no other register contains, where it is read and written and whether it
+// may be given temporaries at all. The renaming mode reads the same scan.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+class BasicBlock;
+class ExprNode;
+class ExprTree;
+class Proc;
+class Processor;
+class Statement;
+
+// Flags of a register reference.
+enum RegRefFlags : uint16_t {
+    kRefRead = 0x1,      // the statement reads the register
+    kRefWrite = 0x2,     // it writes it
+    kRefJoined = 0x4,    // its read was reached by two webs
+    kRefLabel = 0x8,     // the start of a block
+    kRefJump = 0x10,     // a goto, conditional goto or return
+    kRefKeepUse = 0x20,  // the read cannot be renamed (a call's input, a bare return)
+    kRefKeepDef = 0x40,  // the write cannot be renamed (a call changes the register)
+};
+
+// One reference of the register being processed.
+struct RegRef {
+    BasicBlock *block = nullptr;
+    Statement *statement = nullptr;  // none for a label
+    ExprTree *tree = nullptr;
+    int16_t reg = -1;                // register number; -1 for labels and jumps
+    uint16_t flags = 0;              // RegRefFlags
+    int32_t defWeb = 0;              // web of the write; 0 none
+    int32_t useWeb = 0;              // web of the read; 0 none
+    int32_t entry = -1;              // the statement's scan entry; -1 for a label
+    int32_t blockIndex = 0;          // position of the block in the procedure's list
+};
+
+// What one statement does, as the scan saw it.
+struct ScannedStatement {
+    BasicBlock *block = nullptr;
+    Statement *statement = nullptr;
+    int32_t blockIndex = 0;
+    uint16_t control = 0;        // kRefJump for a goto, conditional goto or return
+    uint8_t rootKind = 0;        // kind of the root (36 goto, 35 conditional goto, 38 return)
+    bool paramCopy = false;      // made by AddParameterCopies
+    int32_t firstTarget = 0;     // jump targets (block positions) in RegisterScan::targets
+    int32_t targetCount = 0;
+};
+
+// A register's access by one statement.
+struct RegisterAccess {
+    int32_t entry;   // the ScannedStatement
+    uint16_t flags;  // kRefRead, kRefWrite, kRefKeepUse, kRefKeepDef
+};
+
+// One walk over every statement of the procedure, made before the passes.
+// Statements that neither jump, return nor refer to a register get no
+// entry. A register is unsafe to split (unsafe[r]) when a statement refers
+// to it through a narrower register of its chain, as a base of a
+// register-plus-offset place, writes it other than as the destination of
+// the root assignment or pop, or shares a node that refers to it with
+// another statement. The procedure as a whole is not split when a
+// statement is not an expression statement (assembly, structured
+// statements), a jump's target is not a block of the procedure, or a block
+// falls through to a block other than the next one of the list.
+class RegisterScan {
+public:
+    // The register chains of the processor; nothing scanned yet.
+    RegisterScan(Proc &proc, Processor *cpu);
+    // The walk over the procedure's statements.
+    void ScanProcedure();
+
+    // The register that contains `number` and no other contains it.
+    int Root(int number) const;
+    // Whether `number` is a register that no other contains.
+    bool IsRoot(int number) const { return number >= 0 && number < nRegs && Root(number) == number; }
+    // The flags a statement's tree gives each root register, added to
+    // `out` (by root number; the roots met listed in `touched`). The root
+    // assignment's or pop's register destination is a write; `entry`
+    // tells statements apart for the shared-node check (-1: no check).
+    void ScanTree(ExprNode *root, std::vector<uint16_t> &out, std::vector<int> &touched, int entry);
+
+    int nRegs = 0;
+    bool splittable = true;                          // the procedure may be split at all
+    bool onlyExpressions = true;                     // every statement is an expression statement
+    std::vector<ScannedStatement> entries;           // in block and statement order
+    std::vector<int32_t> targets;                    // block positions of jump targets
+    std::vector<std::vector<RegisterAccess>> byRegister; // per root register, in entry order
+    std::vector<uint8_t> unsafe;                     // per register number
+    std::vector<std::vector<int32_t>> controlByBlock; // per block position: its jump and return entries
+
+private:
+    void MarkUnsafe(int number);
+    // Flags for register reads and writes of a call node.
+    void ScanCall(const ExprNode *call, std::vector<uint16_t> &out, std::vector<int> &touched);
+    void Add(int root, uint16_t flags, std::vector<uint16_t> &out, std::vector<int> &touched);
+
+    Proc &proc_;
+    Processor *cpu_;
+    std::vector<int> roots_;                                   // per register number: its root
+    std::unordered_map<const ExprNode *, int32_t> registerNodes_; // register node -> first entry
+    std::vector<const ExprNode *> stack_;                      // ScanTree's walk, kept between calls
+};
+
+// The file-level state of the uncoloring (it is not reentrant): the
+// reference list of the register being processed, the webs met at a read,
+// the labels entered with each web, the web counter, the procedure and its
+// scan. Emptied after every procedure and at exit.
+struct UncolorState {
+    std::vector<RegRef> refs;
+    std::vector<std::pair<int32_t, int32_t>> joins;  // {lower web, higher web}
+    std::unordered_set<uint64_t> visited;            // label reference << 32 | web
+    std::vector<int32_t> labelRef;                   // per block position: its label reference
+    int32_t webCounter = 0;
+    Proc *proc = nullptr;
+    RegisterScan *scan = nullptr;
+};
+UncolorState &Uncoloring();

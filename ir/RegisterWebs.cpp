@@ -1,0 +1,251 @@
+// Register uncoloring, part two: the webs of one register. The reference
+// list is walked depth first from its start, following jumps, with an
+// explicit stack; each write opens a new web, each read takes the web that
+// reaches it, and a read reached by two webs joins them. Joining is
+// union-find over the web numbers, and renaming touches each reference
+// once, so a pass stays linear in its references.
+#include <algorithm>
+#include <vector>
+
+#include "decompiler/Proc.h"
+#include "foundation/Trace.h"
+#include "ir/DataFlow.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/Location.h"
+#include "ir/NodeSet.h"
+#include "ir/RegisterUncolor.h"
+#include "ir/Statement.h"
+#include "processors/Processor.h"
+#include "processors/Register.h"
+
+namespace {
+
+uint64_t VisitKey(int32_t label, int32_t web)
+{
+    return (static_cast<uint64_t>(static_cast<uint32_t>(label)) << 32) | static_cast<uint32_t>(web);
+}
+
+// The lowest web joined with `web`.
+int32_t FindWeb(std::vector<int32_t> &parent, int32_t web)
+{
+    int32_t root = web;
+    while (parent[static_cast<size_t>(root)] != root)
+        root = parent[static_cast<size_t>(root)];
+    while (parent[static_cast<size_t>(web)] != root) {
+        int32_t next = parent[static_cast<size_t>(web)];
+        parent[static_cast<size_t>(web)] = root;
+        web = next;
+    }
+    return root;
+}
+
+} // namespace
+
+// From reference `first` with web `web`, per reference:
+//   label                  go on (a label entered again with the same web stops)
+//   return not reading     stop
+//   read                   use web already this web: stop; another web:
+//                          the pair is noted (flag 4), stop; else it takes
+//                          the web (a return stops there)
+//   write                  already numbered: stop; else a new web, current
+//   jump                   each target's label is walked with the current
+//                          web; after a goto stop, after a conditional
+//                          goto go on with the next reference
+// Web 1 is the value the register holds on entry.
+void DataFlow::NumberRegisterWebs(int first, int web)
+{
+    UncolorState &state = Uncoloring();
+    if (!state.scan)
+        return;
+    std::vector<RegRef> &refs = state.refs;
+    RegisterScan &scan = *state.scan;
+    const int32_t count = static_cast<int32_t>(refs.size());
+    std::vector<std::pair<int32_t, int32_t>> stack;
+    stack.emplace_back(first, web);
+    while (!stack.empty()) {
+        int32_t i = stack.back().first;
+        int32_t w = stack.back().second;
+        stack.pop_back();
+        for (; i >= 0 && i < count; ++i) {
+            RegRef &ref = refs[static_cast<size_t>(i)];
+            if (ref.flags & kRefLabel) {
+                if (!state.visited.insert(VisitKey(i, w)).second)
+                    break;
+                continue;
+            }
+            const ScannedStatement *s = ref.entry >= 0 ? &scan.entries[static_cast<size_t>(ref.entry)] : nullptr;
+            const bool isReturn = s && (ref.flags & kRefJump) && s->rootKind == kExprReturn;
+            if (isReturn && !(ref.flags & kRefRead))
+                break;
+            if (ref.flags & kRefRead) {
+                if (ref.useWeb == w)
+                    break;
+                if (ref.useWeb != 0) {
+                    state.joins.emplace_back(std::min(ref.useWeb, w), std::max(ref.useWeb, w));
+                    ref.flags |= kRefJoined;
+                    break;
+                }
+                ref.useWeb = w;
+                if (isReturn)
+                    break;
+            }
+            if (ref.flags & kRefWrite) {
+                if (ref.defWeb != 0)
+                    break;
+                ref.defWeb = ++state.webCounter;
+                w = ref.defWeb;
+            }
+            if ((ref.flags & kRefJump) && s) {
+                // The targets are walked first, in order, then what
+                // follows a conditional goto.
+                if (s->rootKind != kExprGoto)
+                    stack.emplace_back(i + 1, w);
+                for (int32_t k = s->targetCount - 1; k >= 0; --k) {
+                    const size_t block = static_cast<size_t>(scan.targets[static_cast<size_t>(s->firstTarget + k)]);
+                    const int32_t label = block < state.labelRef.size() ? state.labelRef[block] : -1;
+                    if (label >= 0)
+                        stack.emplace_back(label, w);
+                }
+                break;
+            }
+        }
+    }
+}
+
+void DataFlow::JoinRegisterWebs()
+{
+    UncolorState &state = Uncoloring();
+    if (state.joins.empty())
+        return;
+    std::vector<int32_t> parent(static_cast<size_t>(state.webCounter) + 1);
+    for (size_t w = 0; w < parent.size(); ++w)
+        parent[w] = static_cast<int32_t>(w);
+    for (const auto &pair : state.joins) {
+        int32_t a = FindWeb(parent, pair.first);
+        int32_t b = FindWeb(parent, pair.second);
+        if (a != b)
+            parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+    }
+    state.joins.clear();
+    for (RegRef &ref : state.refs) {
+        ref.useWeb = FindWeb(parent, ref.useWeb);
+        ref.defWeb = FindWeb(parent, ref.defWeb);
+    }
+    DumpRegisterRefs("------- After Joining Variables --------\n");
+}
+
+int DataFlow::RenameRegisterWebs(int reg)
+{
+    UncolorState &state = Uncoloring();
+    const size_t webs = static_cast<size_t>(state.webCounter) + 1;
+    std::vector<uint8_t> inUse(webs, 0);
+    std::vector<uint8_t> keep(webs, 0);
+    // Web 1 is what the register holds on entry: nothing assigns it.
+    keep[1] = 1;
+    for (const RegRef &ref : state.refs) {
+        if (ref.flags & kRefRead) {
+            // A read no walk reached (code the list cannot follow to) keeps
+            // the register as it is.
+            if (ref.useWeb == 0)
+                return 0;
+            inUse[static_cast<size_t>(ref.useWeb)] = 1;
+            if (ref.flags & kRefKeepUse)
+                keep[static_cast<size_t>(ref.useWeb)] = 1;
+        }
+        if ((ref.flags & kRefWrite) && ref.defWeb != 0) {
+            inUse[static_cast<size_t>(ref.defWeb)] = 1;
+            if (ref.flags & kRefKeepDef)
+                keep[static_cast<size_t>(ref.defWeb)] = 1;
+        }
+    }
+    int used = 0;
+    int renamed = 0;
+    for (size_t w = 1; w < webs; ++w)
+        if (inUse[w]) {
+            ++used;
+            renamed += keep[w] ? 0 : 1;
+        }
+    if (used < 2 || renamed == 0)
+        return 0;
+    // A temporary the size of the register for each web, in web order.
+    Register *descriptor = processor_ ? processor_->GetRegister(reg) : nullptr;
+    const uint8_t size = descriptor && descriptor->width >= 8 && descriptor->width / 8 <= 255
+                             ? static_cast<uint8_t>(descriptor->width / 8)
+                             : 4;
+    std::vector<Location *> temps(webs, nullptr);
+    for (size_t w = 1; w < webs; ++w) {
+        if (!inUse[w] || keep[w])
+            continue;
+        Location *temp = proc->NewTempLocation();
+        temp->size = size;
+        proc->NoteLocation(temp);
+        temps[w] = temp;
+    }
+    for (const RegRef &ref : state.refs) {
+        if (ref.flags & kRefLabel || !ref.tree || !ref.tree->root)
+            continue;
+        ExprNode *root = ref.tree->root;
+        ExprNode *target = (ref.flags & kRefWrite) && (root->kind == kExprAssign || root->kind == kExprPop) &&
+                                   root->left != root && ExprNode::IsRegister(root->left) &&
+                                   !(root->left->payload.location->flags & kLocMemory)
+                               ? root->left
+                               : nullptr;
+        Location *useTemp = (ref.flags & kRefRead) ? temps[static_cast<size_t>(ref.useWeb)] : nullptr;
+        if (useTemp) {
+            // The part of the statement that reads: the value of a
+            // register assignment, else the whole statement.
+            if (target)
+                RenameRegister(reg, root->kind == kExprAssign ? root->right : nullptr, useTemp);
+            else
+                RenameRegister(reg, root, useTemp);
+        }
+        if (target && !(ref.flags & kRefKeepDef))
+            if (Location *defTemp = temps[static_cast<size_t>(ref.defWeb)])
+                target->payload.location = defTemp;
+    }
+    DumpRegisterRefs("=========== After Renaming Registers\n");
+    return 1;
+}
+
+void DataFlow::RenameRegister(int reg, ExprNode *tree, Location *location)
+{
+    if (!tree || !location || !processor_)
+        return;
+    const int root = processor_->GetRootRegister(reg);
+    Location *memory = nullptr; // the temporary as a memory reference, made once
+    // The walk's stack is kept between calls (the uncoloring is not
+    // reentrant): one allocation for the whole procedure.
+    static std::vector<ExprNode *> stack;
+    stack.clear();
+    stack.push_back(tree);
+    NodeSet seen;
+    while (!stack.empty()) {
+        ExprNode *n = stack.back();
+        stack.pop_back();
+        if (!seen.Insert(n))
+            continue;
+        if (n->kind == kExprLocation) {
+            Location *loc = n->payload.location;
+            if (loc && loc->kind == kLocRegister && processor_->GetRootRegister(loc->reg) == root) {
+                if (loc->flags & kLocMemory) {
+                    if (!memory) {
+                        memory = location->CopyTo(proc->NewLocation(kLocTemp));
+                        memory->flags = loc->flags;
+                        memory->aux = loc->aux;
+                    }
+                    n->payload.location = memory;
+                } else {
+                    n->payload.location = location;
+                }
+            }
+            continue;
+        }
+        if (n->kind == kExprParamLocation)
+            continue;
+        if (n->right && n->right != n)
+            stack.push_back(n->right);
+        if (n->left && n->left != n)
+            stack.push_back(n->left);
+    }
+}

@@ -1,0 +1,325 @@
+// Register uncoloring: small procedures and their text after the split, the
+// trace of one register's pass, and random procedures run in the
+// block-graph interpreter before and after.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "binfile/Symbol.h"
+#include "foundation/Trace.h"
+#include "ir/Location.h"
+#include "tests/ir/RandomProcedure.h"
+
+namespace {
+
+enum { rax = AliasCpu::rax, rcx = AliasCpu::rcx, rdx = AliasCpu::rdx, rsp = AliasCpu::rsp,
+       rdi = AliasCpu::rdi, eax = AliasCpu::eax, al = AliasCpu::al };
+
+class RegisterUncolor : public RandomProcedureTest {
+protected:
+    // Blocks numbered 0.. in order; Jump and Branch give their edges.
+    RegisterUncolor() { proc.outputRegs = RegSet({rax}); }
+    Statement *Jump(int to)
+    {
+        return E(N(kExprGoto, Label(to)));
+    }
+    Statement *Branch(int to, const char *cell = "g")
+    {
+        ExprNode *jump = N(kExprCondGoto, nullptr, N(kExprLt, V(cell), C(5)));
+        jump->payload.target = Label(to);
+        return E(jump);
+    }
+    int Uncolor()
+    {
+        DataFlow df(&proc);
+        return df.UncolorRegisters();
+    }
+    BasicBlock *Block(int number) { return proc.blocks[number]; }
+};
+
+struct UncolorCase {
+    const char *name;
+    std::function<void()> build;
+    const char *text;
+};
+
+TEST_F(RegisterUncolor, SmallProceduresAfterTheSplit)
+{
+    MakeCallee();
+    const UncolorCase cases[] = {
+        // Two writes, each read once: two temporaries, the register gone.
+        {"two webs",
+         [&] { B({E(Set(R(rcx), C(1))), E(Set(V("g"), R(rcx))), E(Set(R(rcx), C(2))), E(Set(V("h"), R(rcx)))}); },
+         "L0:\n_t7 = 1;\ng = _t7;\n_t8 = 2;\nh = _t8;\n"},
+        // Only read: web 1 alone, unchanged.
+        {"only read", [&] { B({E(Set(V("g"), R(rcx))), E(Set(V("h"), R(rcx)))}); },
+         "L0:\ng = __rcx;\nh = __rcx;\n"},
+        // The value held on entry keeps the register's name.
+        {"entry value",
+         [&] { B({E(Set(V("g"), R(rcx))), E(Set(R(rcx), C(1))), E(Set(V("h"), R(rcx)))}); },
+         "L0:\ng = __rcx;\n_t7 = 1;\nh = _t7;\n"},
+        // Web 2 through the jump, web 3 falling through: one variable.
+        {"joined at a read",
+         [&] {
+             BasicBlock *b0 = B({E(Set(R(rcx), C(1))), Branch(2)});
+             BasicBlock *b1 = B({E(Set(R(rcx), C(2)))});
+             BasicBlock *b2 = B({E(Set(V("h"), R(rcx))), E(Ret())});
+             Edge(b0, b2), Edge(b0, b1), Edge(b1, b2);
+         },
+         "L0:\n__rcx = 1;\nif (g < 5) goto L2;\nL1:\n__rcx = 2;\nL2:\nh = __rcx;\nreturn;\n"},
+        // Webs {2,4} meet at one read, {3,4} at another: all one variable.
+        {"joins chained through one web",
+         [&] {
+             BasicBlock *b0 = B({E(Set(R(rcx), C(1))), Branch(3)});
+             BasicBlock *b1 = B({E(Set(R(rcx), C(2))), Branch(4)});
+             BasicBlock *b2 = B({E(Set(R(rcx), C(3))), Branch(4)});
+             BasicBlock *b3 = B({E(Set(V("g"), R(rcx))), E(Ret())});
+             BasicBlock *b4 = B({E(Set(V("h"), R(rcx))), E(Ret())});
+             Edge(b0, b3), Edge(b0, b1), Edge(b1, b4), Edge(b1, b2), Edge(b2, b4), Edge(b2, b3);
+         },
+         "L0:\n__rcx = 1;\nif (g < 5) goto L3;\nL1:\n__rcx = 2;\nif (g < 5) goto L4;\nL2:\n__rcx = 3;\n"
+         "if (g < 5) goto L4;\nL3:\ng = __rcx;\nreturn;\nL4:\nh = __rcx;\nreturn;\n"},
+        // A part of the register is read: it stays whole.
+        {"part of the register",
+         [&] { B({E(Set(R(rax), C(1))), E(Set(V("g"), R(al))), E(Set(R(rax), C(2))), E(Set(V("h"), R(rax)))}); },
+         "L0:\n__rax = 1;\ng = __al;\n__rax = 2;\nh = __rax;\n"},
+        // Never the stack pointer.
+        {"stack pointer",
+         [&] { B({E(Set(R(rsp), C(1))), E(Set(V("g"), R(rsp))), E(Set(R(rsp), C(2))), E(Set(V("h"), R(rsp)))}); },
+         "L0:\n__rsp = 1;\ng = __rsp;\n__rsp = 2;\nh = __rsp;\n"},
+        // A pop writes its register; what follows reads the popped value.
+        {"pop",
+         [&] {
+             B({E(Set(R(rcx), C(5))), E(Push(R(rcx))), E(Set(R(rcx), C(7))), E(Set(V("g"), R(rcx))), E(Pop(R(rcx))),
+                E(Set(V("h"), R(rcx)))});
+         },
+         "L0:\n_t7 = 5;\n_push(_t7);\n_t8 = 7;\ng = _t8;\n_pop(_t9);\nh = _t9;\n"},
+        // Each target of a jump table is followed.
+        {"jump table",
+         [&] {
+             ExprNode *table = N(kExprGoto, R(rdx), Label(1));
+             table->right->right = Label(2);
+             BasicBlock *b0 = B({E(Set(R(rcx), C(1))), E(Set(V("g"), R(rcx))), E(Set(R(rcx), C(2))), E(table)});
+             BasicBlock *b1 = B({E(Set(V("g"), R(rcx))), E(Ret())});
+             BasicBlock *b2 = B({E(Set(V("h"), R(rcx))), E(Ret())});
+             Edge(b0, b1), Edge(b0, b2);
+         },
+         "L0:\n_t7 = 1;\ng = _t7;\n_t8 = 2;\ngoto __rdx[L1, L2];\nL1:\ng = _t8;\nreturn;\nL2:\nh = _t8;\nreturn;\n"},
+        // A read no walk reaches keeps the register.
+        {"unreached read",
+         [&] {
+             B({E(Set(R(rcx), C(1))), E(Set(V("g"), R(rcx))), E(Set(R(rcx), C(2))), E(Set(V("h"), R(rcx))), E(Ret())});
+             B({E(Set(V("h"), R(rcx))), E(Ret())});
+         },
+         "L0:\n__rcx = 1;\ng = __rcx;\n__rcx = 2;\nh = __rcx;\nreturn;\nL1:\nh = __rcx;\nreturn;\n"},
+        // Assembly names registers the renaming cannot reach.
+        {"assembly statement",
+         [&] { B({E(Set(R(rcx), C(1))), E(Set(V("g"), R(rcx))), Asm(), E(Set(R(rcx), C(2))), E(Set(V("h"), R(rcx)))}); },
+         "L0:\n__rcx = 1;\ng = __rcx;\nasm(\"\");\n__rcx = 2;\nh = __rcx;\n"},
+        // What a call leaves in the register keeps the register's name.
+        {"call changes the register",
+         [&] {
+             B({E(Set(R(rcx), C(1))), E(Set(V("g"), R(rcx))), E(Call(callee)), E(Set(V("h"), R(rcx))),
+                E(Set(R(rcx), C(2))), E(Set(V("g"), R(rcx)))});
+         },
+         "L0:\n_t7 = 1;\ng = _t7;\n@zav 0x00002000@L00002000@();\nh = __rcx;\n_t8 = 2;\ng = _t8;\n"},
+        // A bare return reads the output register: that web keeps it.
+        {"bare return",
+         [&] { B({E(Set(R(rax), C(1))), E(Set(V("g"), R(rax))), E(Set(R(rax), C(2))), E(Ret())}); },
+         "L0:\n_t7 = 1;\ng = _t7;\n__rax = 2;\nreturn;\n"},
+    };
+    for (const UncolorCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        c.build();
+        Uncolor();
+        EXPECT_EQ(Text(), c.text);
+    }
+}
+
+TEST_F(RegisterUncolor, TemporariesTakeTheRegistersSize)
+{
+    proc.maxTemp = kTemps;
+    B({E(Set(R(rcx), C(1))), E(Set(V("g"), R(rcx))), E(Set(R(rcx), C(2))), E(Set(V("h"), R(rcx)))});
+    cpu.regs[rcx].width = 64;
+    EXPECT_EQ(Uncolor(), 1);
+    int temps = 0;
+    for (const ProcLocation &entry : proc.locations)
+        if (entry.location->kind == kLocTemp) {
+            EXPECT_EQ(entry.location->size, 8);
+            ++temps;
+        }
+    EXPECT_EQ(temps, 2);
+}
+
+// A loop back to the entry with a register parameter: the copy runs once,
+// the loop's webs meet at the read and the register is one variable.
+TEST_F(RegisterUncolor, ParameterCopyBeforeALoopToTheEntry)
+{
+    Variable *param = new Variable;
+    Location *place = context.NewLocation(Location());
+    place->kind = kLocRegister;
+    place->reg = rcx;
+    param->AddLocation(place);
+    proc.params.Append(param);
+    proc.maxTemp = kTemps;
+    BasicBlock *b0 = B({E(Set(R(rcx), N(kExprAdd, R(rcx), C(1)))), Branch(0)});
+    BasicBlock *b1 = B({E(Set(V("g"), R(rcx))), E(Set(R(rcx), C(3))), E(Set(V("h"), R(rcx))), E(Ret())});
+    Edge(b0, b0), Edge(b0, b1);
+    Uncolor();
+    EXPECT_EQ(Text(), "L0:\n_t7 = __rcx;\n_t7 = _t7 + 1;\nif (g < 5) goto L0;\nL1:\ng = _t7;\n_t8 = 3;\nh = _t8;\nreturn;\n");
+    ASSERT_EQ(b0->statements.Count(), 3);
+    EXPECT_EQ(b0->statements[0]->expr->root->right->kind, static_cast<uint32_t>(kExprParamLocation));
+}
+
+std::string gTrace;
+bool TraceOn() { return true; }
+void TraceTo(const char *text) { gTrace += text; }
+
+TEST_F(RegisterUncolor, TraceOfOneRegistersPass)
+{
+    BasicBlock *b0 = B({E(Set(R(rcx), C(1))), Branch(2)});
+    BasicBlock *b1 = B({E(Set(V("g"), R(rcx))), E(Set(R(rcx), C(2))), Jump(3)});
+    BasicBlock *b2 = B({E(Set(V("h"), R(rcx))), Jump(3)});
+    BasicBlock *b3 = B({E(Set(V("g"), R(rcx))), E(Ret())});
+    Edge(b0, b2), Edge(b0, b1), Edge(b1, b3), Edge(b2, b3);
+    proc.maxTemp = kTemps;
+    gTrace.clear();
+    TraceHook hook{TraceOn, TraceTo};
+    const TraceHook *saved = SetTraceHook(&hook);
+    Uncolor();
+    SetTraceHook(saved);
+    // The pass of rcx: from its references to the renaming.
+    const size_t start = gTrace.find("Found register references\n", gTrace.find("Found register references\n") + 1);
+    const size_t end = gTrace.find("Found register references\n", start + 1);
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_EQ(gTrace.substr(start, end - start),
+              "Found register references\n"
+              "label: 0\n"
+              "             rw:  2, def: 0,   use: 0   -- __rcx = 1;\n"
+              "             rw: 16, def: 0,   use: 0   -- if (g < 5) goto L2;\n"
+              "label: 1\n"
+              "             rw:  1, def: 0,   use: 0   -- g = __rcx;\n"
+              "             rw:  2, def: 0,   use: 0   -- __rcx = 2;\n"
+              "             rw: 16, def: 0,   use: 0   -- goto L3;\n"
+              "label: 2\n"
+              "             rw:  1, def: 0,   use: 0   -- h = __rcx;\n"
+              "             rw: 16, def: 0,   use: 0   -- goto L3;\n"
+              "label: 3\n"
+              "             rw:  1, def: 0,   use: 0   -- g = __rcx;\n"
+              "             rw: 16, def: 0,   use: 0   -- return;\n"
+              "------- After Remove Null Jumps -------\n"
+              "label: 0\n"
+              "             rw:  2, def: 0,   use: 0   -- __rcx = 1;\n"
+              "             rw: 16, def: 0,   use: 0   -- if (g < 5) goto L2;\n"
+              "label: 1\n"
+              "             rw:  1, def: 0,   use: 0   -- g = __rcx;\n"
+              "             rw:  2, def: 0,   use: 0   -- __rcx = 2;\n"
+              "             rw: 16, def: 0,   use: 0   -- goto L3;\n"
+              "label: 2\n"
+              "             rw:  1, def: 0,   use: 0   -- h = __rcx;\n"
+              "label: 3\n"
+              "             rw:  1, def: 0,   use: 0   -- g = __rcx;\n"
+              "             rw: 16, def: 0,   use: 0   -- return;\n"
+              "After DFOtraversal\n"
+              "label: 0\n"
+              "             rw:  2, def: 2,   use: 0   -- __rcx = 1;\n"
+              "             rw: 16, def: 0,   use: 0   -- if (g < 5) goto L2;\n"
+              "label: 1\n"
+              "             rw:  1, def: 0,   use: 2   -- g = __rcx;\n"
+              "             rw:  2, def: 3,   use: 0   -- __rcx = 2;\n"
+              "             rw: 16, def: 0,   use: 0   -- goto L3;\n"
+              "label: 2\n"
+              "             rw:  1, def: 0,   use: 2   -- h = __rcx;\n"
+              "label: 3\n"
+              "             rw:  5, def: 0,   use: 2   -- g = __rcx;\n"
+              "             rw: 16, def: 0,   use: 0   -- return;\n"
+              "------- After Joining Variables --------\n"
+              "label: 0\n"
+              "             rw:  2, def: 2,   use: 0   -- __rcx = 1;\n"
+              "             rw: 16, def: 0,   use: 0   -- if (g < 5) goto L2;\n"
+              "label: 1\n"
+              "             rw:  1, def: 0,   use: 2   -- g = __rcx;\n"
+              "             rw:  2, def: 2,   use: 0   -- __rcx = 2;\n"
+              "             rw: 16, def: 0,   use: 0   -- goto L3;\n"
+              "label: 2\n"
+              "             rw:  1, def: 0,   use: 2   -- h = __rcx;\n"
+              "label: 3\n"
+              "             rw:  5, def: 0,   use: 2   -- g = __rcx;\n"
+              "             rw: 16, def: 0,   use: 0   -- return;\n");
+    EXPECT_NE(gTrace.find("------- Output from Register Uncoloring --------\n"), std::string::npos);
+}
+
+// Twenty thousand blocks chained by gotos, each writing and reading the
+// register: the walk keeps its own stack.
+TEST_F(RegisterUncolor, LongChainOfJumps)
+{
+    proc.maxTemp = kTemps;
+    const int n = 20000;
+    for (int b = 0; b < n; ++b) {
+        BasicBlock *block = B({E(Set(R(rcx), C(b))), E(Set(V("g"), R(rcx)))});
+        block->statements.Append(b + 1 < n ? Jump(b + 1) : E(Ret()));
+        if (b > 0)
+            Edge(proc.blocks[b - 1], block);
+    }
+    EXPECT_EQ(Uncolor(), 1);
+    EXPECT_EQ(proc.maxTemp, kTemps + n);
+}
+
+TEST_F(RegisterUncolor, ReferencesThroughTheAliasChain)
+{
+    DataFlow df(&proc);
+    struct {
+        ExprNode *tree;
+        int reg;
+        uint16_t flags;
+    } const cases[] = {
+        {Set(R(al), C(1)), rax, 2},
+        {Set(V("g"), R(al)), rax, 1},
+        {Set(R(eax), R(rax)), rax, 3},
+        {Set(M(rcx), C(1)), rcx, 1},   // a store through the register reads it
+        {Pop(R(rcx)), rcx, 2},
+        {Set(V("g"), R(rdx)), rax, 0},
+    };
+    for (const auto &c : cases) {
+        uint16_t flags = 0;
+        EXPECT_EQ(df.ReferencesRegister(c.reg, c.tree, flags), c.flags != 0);
+        EXPECT_EQ(flags, c.flags);
+    }
+}
+
+TEST_F(RegisterUncolor, RandomProceduresRunAsBefore)
+{
+    MakeCallee();
+    int compared = 0;
+    int split = 0;
+    for (unsigned seed = 1; seed <= 1000; ++seed) {
+        rng.seed(seed);
+        seedValue = seed;
+        shape.callOdds = seed % 2 ? 12 : 40;
+        Build();
+        BlockGraphRun before = Execute();
+        ASSERT_TRUE(before.error.empty()) << before.error;
+        if (!before.finished)
+            continue;
+        const std::string original = Text();
+        split += Uncolor();
+        BlockGraphRun after = Execute();
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        ASSERT_TRUE(after.error.empty()) << after.error;
+        EXPECT_TRUE(after.finished);
+        EXPECT_EQ(after.memory, before.memory);
+        EXPECT_EQ(after.returned, before.returned);
+        EXPECT_EQ(after.calls, before.calls);
+        if (HasFailure()) {
+            ADD_FAILURE() << original << "----\n" << Text();
+            return;
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 500);
+    EXPECT_GT(split, 300);
+}
+
+} // namespace
