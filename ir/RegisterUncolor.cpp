@@ -13,6 +13,7 @@
 // that names no node (a call's register input, a bare return).
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "binfile/Function.h"
 #include "binfile/Symbol.h"
@@ -51,6 +52,28 @@ ExprNode *RootWriteNode(ExprNode *root)
         IsPlainRegisterNode(root->left))
         return root->left;
     return nullptr;
+}
+
+// A load of an import slot ("__imp__NAME", under casts and one address-of)
+// or the imported function it already became: the data flow carries the
+// function in the register across the calls made through it, which a
+// split at each call would cut.
+bool LoadsImportSlot(const ExprNode *value)
+{
+    if (value && value->kind == kExprSymbol && value->payload.symbol)
+        return value->payload.symbol->kind == kSymFunction;
+    if (!value || value->kind != kExprDeref || value->left == value)
+        return false;
+    const ExprNode *operand = value->left;
+    for (int guard = 0; operand && guard < 8; ++guard) {
+        if (operand->kind != kExprCast && operand->kind != kExprAddressOf)
+            break;
+        operand = operand->left != operand ? operand->left : nullptr;
+    }
+    if (!operand || operand->kind != kExprSymbol || !operand->payload.symbol)
+        return false;
+    const char *name = operand->payload.symbol->NameText();
+    return name && std::strncmp(name, "__imp__", 7) == 0;
 }
 
 // Calls `visit` for each leading register parameter's register number.
@@ -118,6 +141,7 @@ void RegisterScan::ScanProcedure()
         if (!block)
             continue;
         bool fallsThrough = true;
+        bool afterCall = false;
         for (Statement *s : block->statements) {
             if (!s)
                 continue;
@@ -173,6 +197,16 @@ void RegisterScan::ScanProcedure()
             }
             const int32_t index = static_cast<int32_t>(entries.size());
             ScanTree(root, flags, touched, index);
+            // A pop right after a call is the caller's clean-up of the
+            // argument slot: the call's argument collection knows it by
+            // its register, which therefore stays.
+            if (afterCall && root->kind == kExprPop && root->left != root && IsPlainRegisterNode(root->left)) {
+                const int r = Root(root->left->payload.location->reg);
+                if (r >= 0 && r < nRegs && flags[static_cast<size_t>(r)])
+                    flags[static_cast<size_t>(r)] |= kRefKeepDef;
+            }
+            afterCall = root->kind == kExprCall ||
+                        (root->kind == kExprAssign && root->right && root->right->kind == kExprCall);
             if (!entry.control && touched.empty())
                 continue;
             entries.push_back(entry);
@@ -268,6 +302,8 @@ void RegisterScan::ScanTree(ExprNode *root, std::vector<uint16_t> &out, std::vec
                 MarkUnsafe(reg);
             Add(writeRoot, kRefWrite, out, touched);
             noteNode(writeNode, reg);
+            if (root->kind == kExprAssign && LoadsImportSlot(root->right))
+                MarkUnsafe(reg);
         }
         if (root->kind == kExprAssign && root->right && root->right != root)
             stack.push_back(root->right);

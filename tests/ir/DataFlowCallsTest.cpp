@@ -163,7 +163,7 @@ TEST_F(DataFlowCalls, PushedArgumentsOfX86Calls)
          "_push(1);\n_push(2);\nf();\nreturn;\n"},
         {"callee cleans: what follows is not looked at",
          [&] { B({E(PushOf(C(1))), E(PushOf(C(2))), E(CallOf(g)), E(Set(R(ebx), C(3))), E(Ret(R(ebx)))}); },
-         "g(2, 1);\n__ebx = 3;\nreturn 3;\n"},
+         "g(2, 1);\n_t1 = 3;\nreturn 3;\n"},
         {"pop ecx cleans one slot",
          [&] { B({E(PushOf(R(esi))), E(CallOf(one)), E(Pop(R(ecx))), E(Ret())}); },
          "one(__esi);\nreturn;\n"},
@@ -172,13 +172,13 @@ TEST_F(DataFlowCalls, PushedArgumentsOfX86Calls)
          "_push(__esi);\none();\n_pop(__edx);\nreturn;\n"},
         {"a statement between the pushes",
          [&] { B({E(PushOf(C(1))), E(Set(R(ebx), C(5))), E(PushOf(C(2))), E(CallOf(f)), E(AddSp(8)), E(Ret(R(ebx)))}); },
-         "_push(1);\n__ebx = 5;\n_push(2);\nf();\n__esp = __esp + 8;\nreturn 5;\n"},
+         "_push(1);\n_t2 = 5;\n_push(2);\nf();\n__esp = __esp + 8;\nreturn 5;\n"},
         {"result in eax, not substituted past the call",
          [&] {
              B({E(Set(R(eax), C(9))), E(PushOf(C(1))), E(PushOf(C(2))), E(CallOf(sum)), E(AddSp(8)),
                 E(Set(M(ebx), R(eax))), E(Set(M(esi), R(eax))), E(Ret())});
          },
-         "__eax = 9;\n__eax = sum(2, 1);\n__ebx = __eax;\n__esi = __eax;\nreturn;\n"},
+         "_t3 = 9;\n__eax = sum(2, 1);\n__ebx = __eax;\n__esi = __eax;\nreturn;\n"},
         {"a label at another address: no arguments",
          [&] { B({E(PushOf(C(1))), E(CallOf(&elsewhere)), E(AddSp(4)), E(Ret())}); },
          "_push(1);\naway();\n__esp = __esp + 4;\nreturn;\n"},
@@ -304,7 +304,7 @@ TEST_F(DataFlowCalls, MipsResultComesFromV0)
     Function *f = Fn("f", Convention("_cdecl"), 2, true);
     B({E(Set(R(a0), C(7))), E(Set(R(a1), C(8))), E(CallOf(f)), E(Ret())});
     RunSteps(8);
-    EXPECT_EQ(Text(), "__a0 = 7;\n__a1 = 8;\n__v0 = f(7, 8);\nreturn;\n");
+    EXPECT_EQ(Text(), "_t1 = 7;\n_t2 = 8;\n__v0 = f(7, 8);\nreturn;\n");
 }
 
 // What a call kills: every register when its callee is not known, only
@@ -328,18 +328,18 @@ TEST_F(DataFlowCalls, RegistersClobberedByACall)
              B({E(Set(R(ecx), C(5))), E(Set(R(esi), C(6))), E(N(kExprCall, N(kExprDeref, R(eax)))),
                 E(Set(M(ebx), R(ecx))), E(Set(M(edx), R(esi))), E(Ret())});
          },
-         "__ecx = 5;\n__esi = 6;\n( *__eax)();\n__ebx = __ecx;\n__edx = __esi;\nreturn;\n"},
+         "_t1 = 5;\n_t2 = 6;\n( *__eax)();\n__ebx = __ecx;\n__edx = __esi;\nreturn;\n"},
         {"a function without convention",
          [&] {
              B({E(Set(R(esi), C(6))), E(CallOf(bare)), E(Set(M(edx), R(esi))), E(Ret())});
          },
-         "__esi = 6;\nbare();\n__edx = __esi;\nreturn;\n"},
+         "_t3 = 6;\nbare();\n__edx = __esi;\nreturn;\n"},
         {"a known procedure",
          [&] {
              B({E(Set(R(ecx), C(5))), E(Set(R(esi), C(6))), E(CallOf(known)), E(Set(M(ebx), R(ecx))),
                 E(Set(M(edx), R(esi))), E(Ret())});
          },
-         "__ecx = 5;\n__esi = 6;\nL00002000();\n__ebx = __ecx;\n__edx = 6;\nreturn;\n"},
+         "_t4 = 5;\n__esi = 6;\nL00002000();\n__ebx = __ecx;\n__edx = 6;\nreturn;\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
