@@ -96,6 +96,8 @@ public:
     static constexpr int kMaxPasses = 200;
     // Bound on the member descent of one conversion.
     static constexpr int kMaxMemberDepth = 32;
+    // Levels of a tree below its root that its index hash covers.
+    static constexpr int kHashDepth = 4;
 
 private:
     // --- Collecting and look-ups (TypeAnalyzerCollect.cpp) ---
@@ -157,11 +159,13 @@ private:
     std::unordered_map<const ExprNode *, std::vector<int>> infosByNode_;
     std::unordered_map<uint64_t, std::vector<int>> infosByHash_;
     std::unordered_map<uint64_t, std::vector<int>> locsByHash_;
+    std::unordered_map<const ExprNode *, TypeLoc *> locByNode_; // the first loc of each loc node
     std::vector<Variable *> dropped_; // locals merged into an aggregate; owned
 };
 
 // The tree hash the look-ups index by: equal trees (ExprNode::SameTree)
-// hash alike. It covers the node and its operands' kinds and payloads.
+// hash alike. It covers the kinds and payloads of the node and of the
+// nodes down to TypeAnalyzer::kHashDepth levels below it.
 uint64_t TypeTreeHash(const ExprNode *node);
 
 // The procedure and analyzer at work; none outside a run.

@@ -107,15 +107,25 @@ const ExprNode *Operand(const ExprNode *node, const ExprNode *child)
 
 } // namespace
 
-uint64_t TypeTreeHash(const ExprNode *node)
+namespace {
+
+// The hash of the tree down to `depth` levels below the node.
+uint64_t TreeHash(const ExprNode *node, int depth)
 {
-    if (!node)
-        return 0;
     uint64_t h = NodeHash(node);
+    if (depth == 0)
+        return h;
     const ExprNode *l = Operand(node, node->left);
     const ExprNode *r = Operand(node, node->right);
-    h = Mix(h, l ? NodeHash(l) : 7);
-    return Mix(h, r ? NodeHash(r) : 11);
+    h = Mix(h, l ? TreeHash(l, depth - 1) : 7);
+    return Mix(h, r ? TreeHash(r, depth - 1) : 11);
+}
+
+} // namespace
+
+uint64_t TypeTreeHash(const ExprNode *node)
+{
+    return node ? TreeHash(node, TypeAnalyzer::kHashDepth) : 0;
 }
 
 TypeAnalyzer::TypeAnalyzer(Proc *proc)
@@ -160,6 +170,7 @@ TypeLoc *TypeAnalyzer::NewLoc(ExprNode *node)
     loc->hash = TypeTreeHash(node);
     locs_.push_back(loc);
     locsByHash_[loc->hash].push_back(loc->position);
+    locByNode_.emplace(node, loc);
     return loc;
 }
 
@@ -195,12 +206,12 @@ void TypeAnalyzer::Touched(ExprNode *node)
     auto mine = infosByNode_.find(node);
     if (mine == infosByNode_.end())
         return;
+    // The hashes of the node and of the ancestors whose hash reaches down
+    // to it.
     const std::vector<int> positions = mine->second;
     for (int position : positions) {
-        TypeInfo *info = infos_[static_cast<size_t>(position)];
-        for (TypeInfo *each : {info, info->parent}) {
-            if (!each)
-                continue;
+        TypeInfo *each = infos_[static_cast<size_t>(position)];
+        for (int up = 0; each && up <= kHashDepth; ++up, each = each->parent) {
             const uint64_t now = TypeTreeHash(each->node);
             if (now == each->hash)
                 continue;
@@ -210,9 +221,10 @@ void TypeAnalyzer::Touched(ExprNode *node)
     }
     // A loc's node is a leaf that keeps its place; re-hash it when it is
     // the node itself that changed.
-    for (TypeLoc *loc : locs_) {
-        if (loc->node != node)
-            continue;
+    auto owner = locByNode_.find(node);
+    if (owner == locByNode_.end())
+        return;
+    for (TypeLoc *loc : {owner->second}) {
         const uint64_t now = TypeTreeHash(node);
         if (now == loc->hash)
             continue;
@@ -241,16 +253,21 @@ TypeInfo *TypeAnalyzer::InfoOf(const ExprNode *node)
 {
     if (!node)
         return nullptr;
+    // The node's own last info, unless a later info holds an equal tree.
+    int own = -1;
+    auto mine = infosByNode_.find(node);
+    if (mine != infosByNode_.end() && !mine->second.empty())
+        own = mine->second.back();
     auto bucket = infosByHash_.find(TypeTreeHash(node));
-    if (bucket == infosByHash_.end())
-        return nullptr;
-    const std::vector<int> &v = bucket->second;
-    for (auto at = v.rbegin(); at != v.rend(); ++at) {
-        TypeInfo *info = infos_[static_cast<size_t>(*at)];
-        if (info->node == node || ExprNode::SameTree(info->node, node))
-            return info;
+    if (bucket != infosByHash_.end()) {
+        const std::vector<int> &v = bucket->second;
+        for (auto at = v.rbegin(); at != v.rend() && *at > own; ++at) {
+            TypeInfo *info = infos_[static_cast<size_t>(*at)];
+            if (info->node == node || ExprNode::SameTree(info->node, node))
+                return info;
+        }
     }
-    return nullptr;
+    return own >= 0 ? infos_[static_cast<size_t>(own)] : nullptr;
 }
 
 TypeLoc *TypeAnalyzer::LocOf(const ExprNode *node)
@@ -635,6 +652,7 @@ int TypeAnalyzer::Run()
             block->visited = 0;
     infos_.clear();
     locs_.clear();
+    locByNode_.clear();
     Reindex();
     intOrPtr_ = symbols_ ? symbols_->FindType("intOrPtr") : nullptr;
     gTraceCounter = 0;
