@@ -212,6 +212,10 @@ void TypeAnalyzer::PropagateAdd(TypeInfo *info)
             MemberConversion(info, l, c, false);
             return;
         }
+        // An offset that is not a whole number of elements indexes nothing
+        // (c / size would name the wrong element).
+        if (c % target->size != 0)
+            return;
         IndexExpression(info, l, NewConstant(c / target->size), target);
         return;
     }

@@ -173,8 +173,8 @@ TEST_F(TypeAnalyzerTest, PointerPlusConstantBecomesMemberAddress)
     EXPECT_EQ(Text(second), "r =  &(p->b[2]);\n");
 }
 
-// *(p + 4 * i), p a pointer to int, becomes p[i]; so does *(p + (i << 2)),
-// and a char pointer plus any index.
+// *(p + 4 * i), p a pointer to int, becomes p[i]; so do *(p + (i << 2)),
+// a char pointer plus any index and an int pointer plus a multiple of 4.
 TEST_F(TypeAnalyzerTest, ScaledIndexBecomesArrayElement)
 {
     Type *intPointer = NewType(kTypePointer, "int *", 4, intType_);
@@ -192,6 +192,9 @@ TEST_F(TypeAnalyzerTest, ScaledIndexBecomesArrayElement)
         {N(kExprMul, Sym(i), Const(4)), p, "x = (p[i]);\n"},
         {N(kExprShl, Sym(i), Const(2)), p, "x = (p[i]);\n"},
         {Sym(i), s, "x = (s[i]);\n"},
+        {Const(8), p, "x = (p[2]);\n"},
+        // Not a whole element: no index.
+        {Const(2), p, "x =  *(p + 2);\n"},
     };
     std::vector<Statement *> made;
     for (const auto &c : cases)
