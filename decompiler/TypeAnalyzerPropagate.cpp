@@ -262,14 +262,11 @@ void TypeAnalyzer::PropagateDeref(TypeInfo *info)
         return;
     const bool leafL = l->kind == kExprSymbol || l->kind == kExprLocation || l->kind == kExprParamLocation;
     if ((!IsAggregate(p) && p->kind != kTypeArray) || !leafL) {
-        if (l->kind == kExprPtrMember || l->kind == kExprMember) {
-            if (p->size == 0 || p->size == n->size) {
-                FixType(n, p);
-                TraceStep("UNLINK *(var.field) || *(var->field) -> sym", n, info->statement);
-                ReplaceInParent(info, l);
-                changed_ = true;
-                return;
-            }
+        // A pointer member read through keeps its dereference: dropping it
+        // (or the member with it) would name a different value.
+        if ((l->kind == kExprPtrMember || l->kind == kExprMember) && (p->size == 0 || p->size == n->size)) {
+            FixType(n, p);
+            return;
         }
         if (IsAggregate(p) && FirstMember(p)) {
             Member *first = FirstMember(p);

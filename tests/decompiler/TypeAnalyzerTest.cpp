@@ -147,7 +147,8 @@ protected:
 
 // p + 8, p a pointer to a struct with an int at offset 8, becomes the
 // address of that member, typed as a pointer to int; a constant that
-// falls inside an array member indexes it.
+// falls inside an array member indexes it; a pointer member read through
+// keeps its dereference.
 TEST_F(TypeAnalyzerTest, PointerPlusConstantBecomesMemberAddress)
 {
     Type *point = NewType(kTypeStruct, "point", 24);
@@ -156,6 +157,8 @@ TEST_F(TypeAnalyzerTest, PointerPlusConstantBecomesMemberAddress)
     AddMember(point, "y", 4, intType_);
     AddMember(point, "m", 8, intType_);
     AddMember(point, "b", 12, bytes);
+    Type *charType = NewType(kTypeInteger, "char", 1);
+    Member *label = AddMember(point, "label", 20, NewType(kTypePointer, "char *", 4, charType));
     Type *pointer = NewType(kTypePointer, "point *", 4, point);
     Variable *p = Local("p", pointer, kLocRegister, 0);
     Variable *q = Local("q", nullptr, kLocRegister, 1);
@@ -163,6 +166,13 @@ TEST_F(TypeAnalyzerTest, PointerPlusConstantBecomesMemberAddress)
     ExprNode *sum = N(kExprAdd, Sym(p), Const(8));
     Statement *first = Add(N(kExprAssign, Sym(q), sum));
     Statement *second = Add(N(kExprAssign, Sym(r), N(kExprAdd, Sym(p), Const(14))));
+    // A pointer member read through keeps its dereference.
+    ExprNode *member = N(kExprPtrMember, Sym(p));
+    member->payload.member = label;
+    member->type = label->type;
+    ExprNode *read = N(kExprDeref, member);
+    read->size = 1;
+    Add(N(kExprAssign, Sym(q), read));
     RunAnalysis();
     EXPECT_EQ(Text(first), "q =  &(p->m);\n");
     ASSERT_EQ(sum->kind, kExprAddressOf);
@@ -171,6 +181,8 @@ TEST_F(TypeAnalyzerTest, PointerPlusConstantBecomesMemberAddress)
     EXPECT_EQ(sum->type->target, intType_);
     EXPECT_EQ(q->type, sum->type);
     EXPECT_EQ(Text(second), "r =  &(p->b[2]);\n");
+    EXPECT_EQ(read->kind, kExprDeref);
+    EXPECT_EQ(read->left, member);
 }
 
 // *(p + 4 * i), p a pointer to int, becomes p[i]; so do *(p + (i << 2)),
