@@ -1,4 +1,15 @@
-// The type-analysis step of the pipeline.
-#include "decompiler/Proc.h"
+// The type-analysis step of the pipeline: cast simplification, the values
+// of single-assignment temporaries, then the type analysis.
+#include <memory>
 
-void Proc::AnalyzeTypes() {}
+#include "decompiler/Proc.h"
+#include "decompiler/TypeAnalyzer.h"
+
+void Proc::AnalyzeTypes()
+{
+    // The analyzer and its records go also when a step throws.
+    std::unique_ptr<TypeAnalyzer> analyzer(new TypeAnalyzer(this));
+    analyzer->SimplifyCasts();
+    ComputeFrame();
+    analyzer->Run();
+}

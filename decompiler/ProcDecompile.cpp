@@ -14,16 +14,11 @@
 
 namespace {
 
-// The highest level whose steps are built. A level above it runs these
-// and says so in the procedure's text.
-constexpr int32_t kHighestBuiltLevel = 5;
-
-// The built level whose steps run for the level asked.
+// The level whose steps run for the level asked: every level is built;
+// a level at or below 0 runs level 0.
 int32_t BuiltLevel(int32_t level)
 {
-    if (level <= 0)
-        return 0;
-    return level < kHighestBuiltLevel ? level : kHighestBuiltLevel;
+    return level <= 0 ? 0 : level;
 }
 
 // A level from the debug options: leading blanks, a sign, digits; no
@@ -130,9 +125,8 @@ void Proc::RunSteps(int32_t level)
             TraceDump("------- Fill Stack Holes --------\n");
         }
         if (level >= 3) {
-            // Dead assignments go when the level asked is above 8, also
-            // while the levels above the highest built are not built.
-            PropagateExpressions(askedLevel > level ? askedLevel : level);
+            // Dead assignments go when the level is above 8.
+            PropagateExpressions(level);
             if (flags & kProcRestart)
                 continue;
             FoldConstants();

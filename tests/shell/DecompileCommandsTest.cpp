@@ -295,21 +295,22 @@ TEST_F(DecompileCommandsTest, LevelsDebugOptionAndRestoredGlobals)
     const struct {
         const char *line;
         int32_t ran;
-        bool note;
     } cases[] = {
-        {"zav -O 0 helper", 0, false},
-        {"zav -O -3 helper", 0, false},
-        {"zav -O 1 helper", 1, false},
-        {"zav -O 3 helper", 3, false},
-        {"zav -O 5 helper", 5, false},
-        {"zav -O 9 helper", 5, true},
+        {"zav -O 0 helper", 0},
+        {"zav -O -3 helper", 0},
+        {"zav -O 1 helper", 1},
+        {"zav -O 3 helper", 3},
+        {"zav -O 5 helper", 5},
+        {"zav -O 6 helper", 6},
+        {"zav -O 9 helper", 9},
     };
     for (const auto &c : cases) {
         app_->ClearRecords();
         ASSERT_TRUE(gWorkspace.ExecuteLine(c.line, nullptr)) << c.line;
         EXPECT_EQ(helper->ranLevel, c.ran) << c.line;
         const std::string text = ZavView();
-        EXPECT_EQ(text.find("// Decompiled at level 5 (level 9 asked)") != std::string::npos, c.note) << text;
+        // Every level is built: no level note.
+        EXPECT_EQ(text.find("// Decompiled at level"), std::string::npos) << text;
         // Level 0 makes locals of its temporaries and leaves calls as
         // addresses; level 1 names the callee and returns its result; from
         // level 3 the result register's webs are temporaries.

@@ -1,0 +1,220 @@
+// Speed of the type analysis: on a generated procedure of 13,000
+// statements (typed memory accesses through struct and int pointers and
+// register arithmetic), and on the largest procedure of a big program
+// (ZAV_BENCH_PROGRAM, else the first of a few system programs found; the
+// benchmark is skipped when none is there).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "bench/GeneratedProcedure.h"
+#include "binfile/Type.h"
+#include "decompiler/FileAnalyzer.h"
+#include "decompiler/TypeAnalyzer.h"
+#include "binfile/FormatDetection.h"
+#include "ir/ProjectServices.h"
+#include "processors/ProcessorRegistry.h"
+
+namespace {
+
+const int kBlocks = 1300;
+
+// The generated procedure with types: p points to a struct of three ints,
+// q to an int.
+struct TypedProcedure {
+    bench::GeneratedProcedure base{1};
+    Type intType, pointType, pointPointer, intPointer;
+    Member members[3];
+    Variable p, q;
+    Location pPlace, qPlace;
+
+    TypedProcedure()
+    {
+        ProcScope scope(&base.proc);
+        intType.kind = kTypeInteger;
+        intType.name.Assign("int");
+        intType.size = 4;
+        pointType.kind = kTypeStruct;
+        pointType.name.Assign("point");
+        pointType.size = 12;
+        const char *names[] = {"x", "y", "z"};
+        for (int i = 0; i < 3; ++i) {
+            members[i].name.Assign(names[i]);
+            members[i].offset = static_cast<uint32_t>(4 * i);
+            members[i].type = &intType;
+            pointType.members.Append(&members[i]);
+        }
+        pointPointer.kind = kTypePointer;
+        pointPointer.name.Assign("point *");
+        pointPointer.size = 4;
+        pointPointer.target = &pointType;
+        intPointer.kind = kTypePointer;
+        intPointer.name.Assign("int *");
+        intPointer.size = 4;
+        intPointer.target = &intType;
+        p.type = &pointPointer;
+        q.type = &intPointer;
+
+        Proc &proc = base.proc;
+        ProcContext &context = base.context;
+        BasicBlock *block = proc.blocks.At(0);
+        block->statements.RemoveAll();
+        unsigned seed = 777;
+        auto next = [&seed](int n) {
+            seed = seed * 1103515245 + 12345;
+            return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
+        };
+        auto node = [&context](uint32_t kind, ExprNode *l = nullptr, ExprNode *r = nullptr) {
+            ExprNode *n = context.NewNode(kind);
+            n->left = l;
+            n->right = r;
+            n->size = 4;
+            return n;
+        };
+        auto constant = [&node](int64_t value) {
+            ExprNode *n = node(kExprConstant);
+            n->payload.value = value;
+            return n;
+        };
+        auto symbol = [&node](Symbol *s) {
+            ExprNode *n = node(kExprSymbol);
+            n->payload.symbol = s;
+            return n;
+        };
+        auto reg = [&](int number) {
+            Location where;
+            where.kind = kLocRegister;
+            where.reg = static_cast<uint16_t>(number);
+            ExprNode *n = node(kExprLocation);
+            n->payload.location = context.NewLocation(where);
+            return n;
+        };
+        for (int i = 0; i < kBlocks * bench::kPerBlock; ++i) {
+            ExprNode *root;
+            switch (next(3)) {
+            case 0:
+                root = node(kExprAssign, reg(next(12)),
+                            node(kExprDeref, node(kExprAdd, symbol(&p), constant(4 * next(3)))));
+                break;
+            case 1:
+                root = node(kExprAssign,
+                            node(kExprDeref, node(kExprAdd, symbol(&q), node(kExprMul, reg(next(12)), constant(4)))),
+                            reg(next(12)));
+                break;
+            default:
+                root = node(kExprAssign, reg(next(12)), node(kExprAdd, reg(next(12)), reg(next(12))));
+                break;
+            }
+            Statement *s = context.NewStatement(kStmtExpression);
+            s->expr = context.NewExprTree(root);
+            block->statements.Append(s);
+        }
+    }
+};
+
+void BM_TypeAnalysisGenerated(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<TypedProcedure> made(new TypedProcedure());
+        state.ResumeTiming();
+        ProcScope scope(&made->base.proc);
+        TypeAnalyzer analyzer(&made->base.proc);
+        analyzer.Run();
+        benchmark::DoNotOptimize(analyzer.Infos().size());
+    }
+}
+BENCHMARK(BM_TypeAnalysisGenerated)->Unit(benchmark::kMillisecond);
+
+// Project services whose main file is the given one, while it lives.
+class MainFileServices : public ProjectServices {
+public:
+    explicit MainFileServices(BinaryFile *file) : file_(file), old_(SetProjectServices(this)) {}
+    ~MainFileServices() override { SetProjectServices(old_); }
+    BinaryFile *MainFile() const override { return file_; }
+    Function *FindProcInOtherFiles(const char *) const override { return nullptr; }
+    void RunSection(const char *) override {}
+    void ShowAnalysisStatus(const char *) override {}
+
+private:
+    BinaryFile *file_;
+    ProjectServices *old_;
+};
+
+Processor *ProcessorNamed(const char *name)
+{
+    for (int i = 0; i < kRegisteredProcessorCount; ++i)
+        if (std::strcmp(kProcessorNames[i], name) == 0)
+            return kProcessorMakers[i]();
+    return nullptr;
+}
+
+// The program to take the largest procedure of.
+std::string BigProgram()
+{
+    if (const char *given = std::getenv("ZAV_BENCH_PROGRAM"))
+        return given;
+    for (const char *path : {"/usr/bin/python3.11", "/usr/lib/x86_64-linux-gnu/libubsan.so.1.0.0"})
+        if (access(path, R_OK) == 0)
+            return path;
+    return "";
+}
+
+void BM_TypeAnalysisLargestProcedure(benchmark::State &state)
+{
+    const std::string path = BigProgram();
+    std::unique_ptr<BinaryFile> file;
+    if (!path.empty()) {
+        file.reset(OpenBinaryFile(path.c_str(), nullptr));
+        if (file) {
+            file->CreateSections();
+            file->SortSections();
+            file->BuildFileMap();
+            file->processor = ProcessorNamed(file->GetCpuName());
+        }
+    }
+    if (!file || !file->processor) {
+        state.SkipWithError("no big program found (set ZAV_BENCH_PROGRAM)");
+        return;
+    }
+    MainFileServices services(file.get());
+    FileAnalyzer whole;
+    whole.Analyze(&services);
+    Proc *largest = nullptr;
+    if (ProcList *procs = file->symbols.Procs())
+        for (Proc *proc : procs->items)
+            if (!largest || proc->codeSize > largest->codeSize)
+                largest = proc;
+    if (!largest) {
+        state.SkipWithError("the program has no procedures");
+        whole.walker.SetFile(nullptr);
+        return;
+    }
+    state.SetLabel(std::string(largest->NameText()) + " " + std::to_string(largest->codeSize) + " bytes");
+    size_t infos = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        largest->Decompile(file.get(), 5);
+        state.ResumeTiming();
+        {
+            ProcScope scope(largest);
+            TypeAnalyzer analyzer(largest);
+            analyzer.SimplifyCasts();
+            analyzer.Run();
+            infos = analyzer.Infos().size();
+        }
+        state.PauseTiming();
+        largest->FreeAnalysis();
+        state.ResumeTiming();
+    }
+    state.counters["infos"] = static_cast<double>(infos);
+    whole.walker.SetFile(nullptr);
+}
+BENCHMARK(BM_TypeAnalysisLargestProcedure)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

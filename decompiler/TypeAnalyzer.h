@@ -1,0 +1,173 @@
+// TypeAnalyzer: infers C types for the expressions, locations, parameters
+// and locals of one procedure, and rewrites pointer arithmetic into member
+// accesses, array indexing and address-of expressions.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/GrowableArray.h"
+
+class ExprNode;
+class Member;
+class PoolAllocator;
+class Proc;
+class Statement;
+class SymbolTable;
+class Type;
+class TypeLoc;
+class Variable;
+
+// What the analysis knows of one visited expression node.
+class TypeInfo {
+public:
+    virtual ~TypeInfo() {}
+
+    ExprNode *node = nullptr;      // the node
+    TypeInfo *parent = nullptr;    // the info of the node's parent; none for a root
+    TypeLoc *loc = nullptr;        // for location-like nodes (45 to 51)
+    Type *type = nullptr;          // the type currently assumed
+    Statement *statement = nullptr; // the statement that holds the node
+    uint8_t fixed = 0;             // settled: proposals no longer replace it
+    int position = -1;             // place in the analyzer's infos
+    uint64_t hash = 0;             // the tree hash it is indexed under
+};
+
+// One storage place (all location-like nodes equal to its node).
+class TypeLoc {
+public:
+    virtual ~TypeLoc() {}
+
+    ExprNode *node = nullptr;          // the first node met for the place
+    GrowableArray<TypeInfo *> infos;   // the infos of every equal node
+    GrowableArray<Type *> types;       // the types proposed, each once
+    uint8_t fixed = 0;
+    int position = -1;                 // place in the analyzer's locs
+    uint64_t hash = 0;
+};
+
+// The type analysis of one procedure; one per type-analysis step, its
+// records die with it. Not reentrant: two globals name the procedure and
+// the analyzer at work.
+class TypeAnalyzer {
+public:
+    explicit TypeAnalyzer(Proc *proc);
+    // Destroys the two pools with every TypeInfo and TypeLoc, and the
+    // locals the analysis dropped.
+    virtual ~TypeAnalyzer();
+    TypeAnalyzer(const TypeAnalyzer &) = delete;
+    TypeAnalyzer &operator=(const TypeAnalyzer &) = delete;
+
+    // Over every expression, children first:
+    //   (P *)(Q *)&sym   => (P *)&sym     P and Q pointer types
+    void SimplifyCasts();
+    // Collects, propagates to a fixed point and merges; answers 0.
+    int Run();
+
+    // The integer type of that size and signedness, by name or made and
+    // added to the symbol table on first use.
+    Type *CreateBaseTypes(int size, bool isSigned);
+    // The pointer to void, found by name or made.
+    Type *VoidPointerType();
+
+    // Settles the node's type; true when anything changed.
+    bool FixType(ExprNode *node, Type *type);
+    // Proposes a type for a node whose type is not settled.
+    bool ProposeType(ExprNode *node, Type *type);
+
+    // The last info whose node is the node or the same tree; none.
+    TypeInfo *InfoOf(const ExprNode *node);
+    // The last loc whose node is the same tree; none.
+    TypeLoc *LocOf(const ExprNode *node);
+    // The same look-ups by scanning every record (what the index must
+    // agree with).
+    TypeInfo *InfoOfByScan(const ExprNode *node) const;
+    TypeLoc *LocOfByScan(const ExprNode *node) const;
+
+    const std::vector<TypeInfo *> &Infos() const { return infos_; }
+    const std::vector<TypeLoc *> &Locs() const { return locs_; }
+    Type *IntOrPtr() const { return intOrPtr_; }
+    // Writes one loc to the trace log.
+    void DumpLoc(const TypeLoc *loc) const;
+
+    // Bounds on the passes that must reach a fixed point; hostile input
+    // could otherwise make two rules undo each other for ever.
+    static constexpr int kMaxPasses = 200;
+    // Bound on the member descent of one conversion.
+    static constexpr int kMaxMemberDepth = 32;
+    // Levels of a tree below its root that its index hash covers.
+    static constexpr int kHashDepth = 4;
+
+private:
+    // --- Collecting and look-ups (TypeAnalyzerCollect.cpp) ---
+    void CollectBlock(class BasicBlock *block);
+    void CollectTree(ExprNode *root, Statement *statement);
+    TypeInfo *NewInfo(ExprNode *node, TypeInfo *parent, Statement *statement);
+    TypeLoc *NewLoc(ExprNode *node);
+    // Re-indexes the infos of the node and of their parents after the
+    // node changed in place (kind, payload or operands).
+    void Touched(ExprNode *node);
+    // Rebuilds both indexes from the lists.
+    void Reindex();
+    void IndexInfo(TypeInfo *info);
+    void UnindexInfo(TypeInfo *info);
+    // Replaces the node in its parent (or its statement's root) by
+    // `replacement`; false when no slot held it.
+    bool ReplaceInParent(TypeInfo *info, ExprNode *replacement);
+    void TraceStep(const char *tag, const ExprNode *node, const Statement *statement);
+
+    // --- Propagation (TypeAnalyzerPropagate.cpp) ---
+    void PropagateInfo(TypeInfo *info);
+    void PropagateAdd(TypeInfo *info);
+    void PropagateDeref(TypeInfo *info);
+    // The call types; true when something changed.
+    bool ApplyCallTypes(TypeInfo *info, bool propose);
+
+    // --- Merging and rewrites (TypeAnalyzerMerge.cpp) ---
+    bool MergeInfo(TypeInfo *info);
+    // pointer-to-aggregate + c => &p->m...; `merge` for the merge loop's
+    // form (first step traced "ADD:  ", an aggregate member entered at once).
+    bool MemberConversion(TypeInfo *info, ExprNode *pointer, int64_t offset, bool merge);
+    // n => &L[X] with element type E.
+    void IndexExpression(TypeInfo *info, ExprNode *pointer, ExprNode *index, Type *element);
+    // A copy of the node with an info of its own (parent: the node's info).
+    ExprNode *CloneNode(TypeInfo *info);
+    void Settle(TypeInfo *info, Type *type);
+    bool DerefOfAddressPass();
+    void TypesIntoSymbols();
+    bool CheckAggregateLocals();
+
+    // The type the analysis assumes for a node: its info's, else its own.
+    Type *TypeOf(const ExprNode *node);
+    bool IsFixed(const ExprNode *node);
+    bool IsWeak(const Type *type) const;
+    Type *PointerTo(Type *type);
+    ExprNode *NewNode(uint32_t kind);
+    ExprNode *NewConstant(int64_t value);
+
+    Proc *proc_;
+    SymbolTable *symbols_ = nullptr;
+    std::vector<TypeInfo *> infos_;
+    std::vector<TypeLoc *> locs_;
+    PoolAllocator *infoPool_;  // "type.info"
+    PoolAllocator *locPool_;   // "type.locs"
+    Type *intOrPtr_ = nullptr;
+    bool changed_ = false;
+    // Indexes: node -> positions of its infos; tree hash -> positions of
+    // the infos (locs) indexed under it, ascending.
+    std::unordered_map<const ExprNode *, std::vector<int>> infosByNode_;
+    std::unordered_map<uint64_t, std::vector<int>> infosByHash_;
+    std::unordered_map<uint64_t, std::vector<int>> locsByHash_;
+    std::unordered_map<const ExprNode *, TypeLoc *> locByNode_; // the first loc of each loc node
+    std::vector<Variable *> dropped_; // locals merged into an aggregate; owned
+};
+
+// The tree hash the look-ups index by: equal trees (ExprNode::SameTree)
+// hash alike. It covers the kinds and payloads of the node and of the
+// nodes down to TypeAnalyzer::kHashDepth levels below it.
+uint64_t TypeTreeHash(const ExprNode *node);
+
+// The procedure and analyzer at work; none outside a run.
+extern Proc *gTypeProc;
+extern TypeAnalyzer *gTypeAnalyzer;

@@ -1,0 +1,689 @@
+// TypeAnalyzer: construction, the collection of infos and locs, the
+// indexed look-ups, FixType and ProposeType, the run and its trace.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/Symbol.h"
+#include "binfile/SymbolTable.h"
+#include "binfile/Type.h"
+#include "decompiler/BasicBlock.h"
+#include "decompiler/Proc.h"
+#include "decompiler/TypeAnalyzer.h"
+#include "foundation/PoolAllocator.h"
+#include "foundation/String.h"
+#include "foundation/Trace.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/Location.h"
+#include "ir/NodeSet.h"
+#include "ir/Statement.h"
+#include "ir/StatementList.h"
+
+Proc *gTypeProc = nullptr;
+TypeAnalyzer *gTypeAnalyzer = nullptr;
+
+namespace {
+
+int gTraceCounter = 0;
+
+bool IsLocationLike(uint32_t kind)
+{
+    return kind >= kExprConstant && kind <= kExprSymbol;
+}
+
+uint64_t Mix(uint64_t h, uint64_t v)
+{
+    h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h;
+}
+
+uint64_t HashText(const char *text)
+{
+    uint64_t h = 1469598103934665603ULL;
+    for (; text && *text; ++text)
+        h = (h ^ static_cast<unsigned char>(*text)) * 1099511628211ULL;
+    return h;
+}
+
+// Kind and payload of one node, as SameTree compares them.
+uint64_t NodeHash(const ExprNode *node)
+{
+    if (!node)
+        return 0x51;
+    uint64_t h = Mix(0x1234, node->kind);
+    switch (node->kind) {
+    case kExprConstant:
+    case kExprTemp:
+        return Mix(h, static_cast<uint64_t>(node->payload.value));
+    case kExprLabel:
+        return Mix(h, static_cast<uint64_t>(node->payload.label));
+    case kExprParamLocation:
+    case kExprLocation: {
+        const Location *where = node->payload.location;
+        if (!where)
+            return h;
+        h = Mix(h, where->kind);
+        switch (where->kind) {
+        case kLocRegister:
+            return Mix(h, where->reg);
+        case kLocAbsolute:
+            return Mix(h, where->address.Value());
+        case kLocRegOffset:
+            return Mix(Mix(h, where->reg), static_cast<uint64_t>(where->value));
+        case kLocConstant:
+        case kLocFrame:
+        case kLocTemp:
+            return Mix(h, static_cast<uint64_t>(where->value));
+        case kLocName:
+            return Mix(h, HashText(where->name.HasBuffer() ? where->name.Text() : ""));
+        default:
+            return h;
+        }
+    }
+    case kExprString:
+        return Mix(h, node->payload.string ? node->payload.string->start.Value() : 0);
+    case kExprSymbol:
+        return Mix(h, reinterpret_cast<uintptr_t>(node->payload.symbol));
+    case kExprPtrMember:
+    case kExprMember:
+        return Mix(h, reinterpret_cast<uintptr_t>(node->payload.member));
+    case kExprAssembly:
+        return Mix(h, node->payload.address);
+    default:
+        // Floating-point constants and casts compare by what the hash
+        // leaves out (bits, type text): their kind is enough.
+        return h;
+    }
+}
+
+const ExprNode *Operand(const ExprNode *node, const ExprNode *child)
+{
+    return child == node ? nullptr : child;
+}
+
+} // namespace
+
+namespace {
+
+// The hash of the tree down to `depth` levels below the node.
+uint64_t TreeHash(const ExprNode *node, int depth)
+{
+    uint64_t h = NodeHash(node);
+    if (depth == 0)
+        return h;
+    const ExprNode *l = Operand(node, node->left);
+    const ExprNode *r = Operand(node, node->right);
+    h = Mix(h, l ? TreeHash(l, depth - 1) : 7);
+    return Mix(h, r ? TreeHash(r, depth - 1) : 11);
+}
+
+} // namespace
+
+uint64_t TypeTreeHash(const ExprNode *node)
+{
+    return node ? TreeHash(node, TypeAnalyzer::kHashDepth) : 0;
+}
+
+TypeAnalyzer::TypeAnalyzer(Proc *proc)
+    : proc_(proc), infoPool_(new PoolAllocator("type.info", sizeof(TypeInfo))),
+      locPool_(new PoolAllocator("type.locs", sizeof(TypeLoc)))
+{
+    if (proc_ && proc_->file)
+        symbols_ = &proc_->file->symbols;
+}
+
+TypeAnalyzer::~TypeAnalyzer()
+{
+    infoPool_->ForEachRecord([](void *record) { static_cast<TypeInfo *>(record)->~TypeInfo(); });
+    locPool_->ForEachRecord([](void *record) { static_cast<TypeLoc *>(record)->~TypeLoc(); });
+    delete infoPool_;
+    delete locPool_;
+    for (Variable *variable : dropped_)
+        delete variable;
+    if (gTypeAnalyzer == this) {
+        gTypeAnalyzer = nullptr;
+        gTypeProc = nullptr;
+    }
+}
+
+TypeInfo *TypeAnalyzer::NewInfo(ExprNode *node, TypeInfo *parent, Statement *statement)
+{
+    TypeInfo *info = new (infoPool_->Allocate()) TypeInfo();
+    info->node = node;
+    info->parent = parent;
+    info->statement = statement;
+    info->position = static_cast<int>(infos_.size());
+    infos_.push_back(info);
+    IndexInfo(info);
+    return info;
+}
+
+TypeLoc *TypeAnalyzer::NewLoc(ExprNode *node)
+{
+    TypeLoc *loc = new (locPool_->Allocate()) TypeLoc();
+    loc->node = node;
+    loc->position = static_cast<int>(locs_.size());
+    loc->hash = TypeTreeHash(node);
+    locs_.push_back(loc);
+    locsByHash_[loc->hash].push_back(loc->position);
+    locByNode_.emplace(node, loc);
+    return loc;
+}
+
+void TypeAnalyzer::IndexInfo(TypeInfo *info)
+{
+    info->hash = TypeTreeHash(info->node);
+    std::vector<int> &bucket = infosByHash_[info->hash];
+    bucket.insert(std::upper_bound(bucket.begin(), bucket.end(), info->position), info->position);
+    std::vector<int> &mine = infosByNode_[info->node];
+    mine.insert(std::upper_bound(mine.begin(), mine.end(), info->position), info->position);
+}
+
+void TypeAnalyzer::UnindexInfo(TypeInfo *info)
+{
+    auto bucket = infosByHash_.find(info->hash);
+    if (bucket != infosByHash_.end()) {
+        std::vector<int> &v = bucket->second;
+        auto at = std::lower_bound(v.begin(), v.end(), info->position);
+        if (at != v.end() && *at == info->position)
+            v.erase(at);
+    }
+    auto mine = infosByNode_.find(info->node);
+    if (mine != infosByNode_.end()) {
+        std::vector<int> &v = mine->second;
+        auto at = std::lower_bound(v.begin(), v.end(), info->position);
+        if (at != v.end() && *at == info->position)
+            v.erase(at);
+    }
+}
+
+void TypeAnalyzer::Touched(ExprNode *node)
+{
+    auto mine = infosByNode_.find(node);
+    if (mine == infosByNode_.end())
+        return;
+    // The hashes of the node and of the ancestors whose hash reaches down
+    // to it.
+    const std::vector<int> positions = mine->second;
+    for (int position : positions) {
+        TypeInfo *each = infos_[static_cast<size_t>(position)];
+        for (int up = 0; each && up <= kHashDepth; ++up, each = each->parent) {
+            const uint64_t now = TypeTreeHash(each->node);
+            if (now == each->hash)
+                continue;
+            UnindexInfo(each);
+            IndexInfo(each);
+        }
+    }
+    // A loc's node is a leaf that keeps its place; re-hash it when it is
+    // the node itself that changed.
+    auto owner = locByNode_.find(node);
+    if (owner == locByNode_.end())
+        return;
+    for (TypeLoc *loc : {owner->second}) {
+        const uint64_t now = TypeTreeHash(node);
+        if (now == loc->hash)
+            continue;
+        std::vector<int> &old = locsByHash_[loc->hash];
+        old.erase(std::remove(old.begin(), old.end(), loc->position), old.end());
+        loc->hash = now;
+        std::vector<int> &bucket = locsByHash_[now];
+        bucket.insert(std::upper_bound(bucket.begin(), bucket.end(), loc->position), loc->position);
+    }
+}
+
+void TypeAnalyzer::Reindex()
+{
+    infosByHash_.clear();
+    infosByNode_.clear();
+    locsByHash_.clear();
+    for (TypeInfo *info : infos_)
+        IndexInfo(info);
+    for (TypeLoc *loc : locs_) {
+        loc->hash = TypeTreeHash(loc->node);
+        locsByHash_[loc->hash].push_back(loc->position);
+    }
+}
+
+TypeInfo *TypeAnalyzer::InfoOf(const ExprNode *node)
+{
+    if (!node)
+        return nullptr;
+    // The node's own last info, unless a later info holds an equal tree.
+    int own = -1;
+    auto mine = infosByNode_.find(node);
+    if (mine != infosByNode_.end() && !mine->second.empty())
+        own = mine->second.back();
+    auto bucket = infosByHash_.find(TypeTreeHash(node));
+    if (bucket != infosByHash_.end()) {
+        const std::vector<int> &v = bucket->second;
+        for (auto at = v.rbegin(); at != v.rend() && *at > own; ++at) {
+            TypeInfo *info = infos_[static_cast<size_t>(*at)];
+            if (info->node == node || ExprNode::SameTree(info->node, node))
+                return info;
+        }
+    }
+    return own >= 0 ? infos_[static_cast<size_t>(own)] : nullptr;
+}
+
+TypeLoc *TypeAnalyzer::LocOf(const ExprNode *node)
+{
+    if (!node)
+        return nullptr;
+    auto bucket = locsByHash_.find(TypeTreeHash(node));
+    if (bucket == locsByHash_.end())
+        return nullptr;
+    const std::vector<int> &v = bucket->second;
+    for (auto at = v.rbegin(); at != v.rend(); ++at) {
+        TypeLoc *loc = locs_[static_cast<size_t>(*at)];
+        if (loc->node == node || ExprNode::SameTree(loc->node, node))
+            return loc;
+    }
+    return nullptr;
+}
+
+TypeInfo *TypeAnalyzer::InfoOfByScan(const ExprNode *node) const
+{
+    for (auto at = infos_.rbegin(); node && at != infos_.rend(); ++at)
+        if ((*at)->node == node || ExprNode::SameTree((*at)->node, node))
+            return *at;
+    return nullptr;
+}
+
+TypeLoc *TypeAnalyzer::LocOfByScan(const ExprNode *node) const
+{
+    for (auto at = locs_.rbegin(); node && at != locs_.rend(); ++at)
+        if ((*at)->node == node || ExprNode::SameTree((*at)->node, node))
+            return *at;
+    return nullptr;
+}
+
+void TypeAnalyzer::CollectTree(ExprNode *root, Statement *statement)
+{
+    if (!root)
+        return;
+    // Node first, then left, then right; a node met again in the same tree
+    // (a cycle) is not entered again.
+    struct Item {
+        ExprNode *node;
+        TypeInfo *parent;
+    };
+    std::vector<Item> stack{{root, nullptr}};
+    NodeSet seen;
+    while (!stack.empty()) {
+        Item item = stack.back();
+        stack.pop_back();
+        if (!seen.Insert(item.node))
+            continue;
+        ExprNode *node = item.node;
+        TypeInfo *info = NewInfo(node, item.parent, statement);
+        if (IsLocationLike(node->kind)) {
+            TypeLoc *loc = LocOf(node);
+            if (!loc)
+                loc = NewLoc(node);
+            info->loc = loc;
+            loc->infos.Append(info);
+        }
+        if (node->right && node->right != node)
+            stack.push_back({node->right, info});
+        if (node->left && node->left != node)
+            stack.push_back({node->left, info});
+    }
+}
+
+void TypeAnalyzer::CollectBlock(BasicBlock *block)
+{
+    if (!block)
+        return;
+    std::vector<Statement *> stack;
+    NodeSet seen;
+    for (int i = block->statements.Count() - 1; i >= 0; --i)
+        if (Statement *s = block->statements.At(i))
+            stack.push_back(s);
+    while (!stack.empty()) {
+        Statement *s = stack.back();
+        stack.pop_back();
+        if (!seen.Insert(s))
+            continue;
+        switch (s->kind) {
+        case kStmtExpression:
+        case kStmtReturn:
+        case kStmtIf:
+        case kStmtDoWhile:
+        case kStmtWhile:
+        case kStmtSwitch:
+            if (s->expr)
+                CollectTree(s->expr->root, s);
+            break;
+        case kStmtFor:
+            for (ExprTree *tree : {s->init, s->step, s->expr})
+                if (tree)
+                    CollectTree(tree->root, s);
+            break;
+        default:
+            break;
+        }
+        // The body, then the else list.
+        for (const StatementList *list : {s->elseList, s->body})
+            if (list)
+                for (int i = list->Count() - 1; i >= 0; --i)
+                    if (Statement *nested = list->At(i))
+                        stack.push_back(nested);
+    }
+}
+
+bool TypeAnalyzer::ReplaceInParent(TypeInfo *info, ExprNode *replacement)
+{
+    ExprNode *node = info->node;
+    if (TypeInfo *parent = info->parent) {
+        ExprNode *p = parent->node;
+        bool done = false;
+        if (p->left == node && p->left != p) {
+            p->left = replacement;
+            done = true;
+        } else if (p->right == node && p->right != p) {
+            p->right = replacement;
+            done = true;
+        }
+        if (done) {
+            if (TypeInfo *moved = InfoOf(replacement))
+                if (moved->node == replacement)
+                    moved->parent = parent;
+            Touched(p);
+            return true;
+        }
+    }
+    if (Statement *s = info->statement)
+        for (ExprTree *tree : {s->expr, s->init, s->step})
+            if (tree && tree->root == node) {
+                tree->root = replacement;
+                if (TypeInfo *moved = InfoOf(replacement))
+                    if (moved->node == replacement)
+                        moved->parent = nullptr;
+                return true;
+            }
+    return false;
+}
+
+bool TypeAnalyzer::IsWeak(const Type *type) const
+{
+    if (!type || type == intOrPtr_ || !type->target)
+        return true;
+    return type->kind == kTypePointer && intOrPtr_ && type->target == intOrPtr_;
+}
+
+Type *TypeAnalyzer::TypeOf(const ExprNode *node)
+{
+    if (!node)
+        return nullptr;
+    TypeInfo *info = InfoOf(node);
+    return info && info->type ? info->type : node->type;
+}
+
+bool TypeAnalyzer::IsFixed(const ExprNode *node)
+{
+    TypeInfo *info = InfoOf(node);
+    return info && info->fixed;
+}
+
+Type *TypeAnalyzer::PointerTo(Type *type)
+{
+    return proc_ ? proc_->PrintType(type) : nullptr;
+}
+
+ExprNode *TypeAnalyzer::NewNode(uint32_t kind)
+{
+    return proc_->NewExprNode(kind);
+}
+
+ExprNode *TypeAnalyzer::NewConstant(int64_t value)
+{
+    ExprNode *node = NewNode(kExprConstant);
+    node->payload.value = value;
+    return node;
+}
+
+Type *TypeAnalyzer::CreateBaseTypes(int size, bool isSigned)
+{
+    if (!symbols_)
+        return nullptr;
+    const char *name;
+    switch (size) {
+    case 1:
+        name = isSigned ? "signed char" : "unsigned char";
+        break;
+    case 2:
+        name = isSigned ? "signed short" : "unsigned short";
+        break;
+    case 8:
+        name = isSigned ? "signed long long" : "unsigned long long";
+        break;
+    default:
+        name = isSigned ? "signed int" : "unsigned int";
+        break;
+    }
+    if (Type *found = symbols_->FindType(name))
+        return found;
+    Type *type = new Type();
+    type->kind = kTypeInteger;
+    type->name.Assign(name);
+    type->size = static_cast<uint16_t>(size == 1 || size == 2 || size == 8 ? size : 4);
+    type->signedness = isSigned ? kTypeSigned : kTypeUnsigned;
+    symbols_->AddType(type);
+    return type;
+}
+
+Type *TypeAnalyzer::VoidPointerType()
+{
+    if (!symbols_)
+        return nullptr;
+    if (Type *found = symbols_->FindType("void *"))
+        return found;
+    Type *voidType = symbols_->FindType("void");
+    if (!voidType) {
+        voidType = new Type();
+        voidType->kind = kTypeVoid;
+        voidType->name.Assign("void");
+        symbols_->AddType(voidType);
+    }
+    return PointerTo(voidType);
+}
+
+void TypeAnalyzer::TraceStep(const char *tag, const ExprNode *node, const Statement *statement)
+{
+    ++gTraceCounter;
+    if (!IsTracing())
+        return;
+    String line;
+    line.Printf("%d: %s", gTraceCounter, tag);
+    if (node && node->type) {
+        String type;
+        Type::Print(node->type, type, false, false);
+        line.Append("Type: ");
+        line.Append(type.Text());
+        line.Append(" ");
+    }
+    ExprNode::Print(node, line);
+    std::string text;
+    if (statement)
+        statement->Print(text, 0);
+    line.Append(" ");
+    line.Append(text.c_str());
+    line.Append("\n");
+    Trace(line.Text());
+    if (proc_)
+        proc_->TraceDump("=== ExprTree ===\n");
+}
+
+void TypeAnalyzer::DumpLoc(const TypeLoc *loc) const
+{
+    if (!loc || !IsTracing())
+        return;
+    String out;
+    out.Append("  ---  ");
+    ExprNode::Print(loc->node, out);
+    out.Append("\n");
+    for (Type *type : loc->types) {
+        String text;
+        Type::Print(type, text, false, false);
+        out.Append("   ");
+        out.Append(text.Text());
+        out.Append("\n");
+    }
+    out.Append("Infos\n");
+    for (TypeInfo *info : loc->infos) {
+        ExprNode::Print(info->node, out);
+        out.Append("  Parent: ");
+        if (info->parent)
+            ExprNode::Print(info->parent->node, out);
+        out.Append("\n");
+    }
+    Trace(out.Text());
+}
+
+bool TypeAnalyzer::FixType(ExprNode *node, Type *type)
+{
+    TypeInfo *info = InfoOf(node);
+    type = Type::ResolveAlias(type);
+    if (!info || !type)
+        return false;
+    bool changed = false;
+    if (!node->type) {
+        node->type = type;
+        changed = true;
+    }
+    if (!info->fixed) {
+        info->type = type;
+        info->fixed = 1;
+        node->type = type;
+        changed = true;
+        TraceStep("INFO! ", node, info->statement);
+    }
+    TypeLoc *loc = info->loc;
+    if (loc && info->type && loc->types.IndexOf(info->type) < 0) {
+        loc->types.Append(info->type);
+        TraceStep("LOC+  ", node, info->statement);
+        loc->fixed = 1;
+        loc->node->type = type;
+        TraceStep("LOC!  ", loc->node, info->statement);
+        changed = true;
+    }
+    if (changed)
+        changed_ = true;
+    return changed;
+}
+
+bool TypeAnalyzer::ProposeType(ExprNode *node, Type *type)
+{
+    TypeInfo *info = InfoOf(node);
+    if (!info)
+        return false;
+    bool changed = false;
+    Type *current = info->type;
+    bool toLoc = false;
+    if (!info->fixed && IsWeak(current) && type != current && (type != intOrPtr_ || !intOrPtr_)) {
+        if (!type) {
+            toLoc = true;
+        } else if (Type *own = node->type) {
+            const Type *resolved = Type::ResolveAlias(type);
+            const bool intLike = resolved && (resolved->kind == kTypeInteger || resolved->kind == kTypePointer ||
+                                              resolved->kind == kTypeEnum);
+            if (intLike && intOrPtr_ && own == intOrPtr_) {
+                info->type = type;
+                node->type = type;
+                changed = true;
+                TraceStep("INFO= ", node, info->statement);
+            } else if (!current && own != current) {
+                info->type = own;
+                changed = true;
+            }
+        } else {
+            info->type = type;
+            node->type = type;
+            changed = true;
+            TraceStep("INFO= ", node, info->statement);
+        }
+    }
+    if (!toLoc && !node->type && type) {
+        node->type = type;
+        changed = true;
+    }
+    TypeLoc *loc = info->loc;
+    if (loc && !loc->fixed && info->type && loc->types.IndexOf(info->type) < 0) {
+        Type *last = loc->types.IsEmpty() ? loc->node->type : loc->types.At(loc->types.Count() - 1);
+        const Type *resolved = Type::ResolveAlias(info->type);
+        const bool intLike = resolved && (resolved->kind == kTypeInteger || resolved->kind == kTypePointer ||
+                                          resolved->kind == kTypeEnum);
+        const int weak = intOrPtr_ ? loc->types.IndexOf(intOrPtr_) : -1;
+        if (weak >= 0 && intLike) {
+            loc->types.RemoveAt(weak);
+            last = nullptr;
+        }
+        loc->types.Append(info->type);
+        TraceStep("LOC+  ", node, info->statement);
+        if (!last) {
+            loc->node->type = type;
+            TraceStep("LOC=  ", loc->node, info->statement);
+        } else if (intOrPtr_ && last == intOrPtr_) {
+            if (intOrPtr_->target != intOrPtr_ && type && type != intOrPtr_) {
+                loc->node->type = type;
+                TraceStep("LOC?  ", loc->node, info->statement);
+            }
+        }
+        changed = true;
+    }
+    if (changed)
+        changed_ = true;
+    return changed;
+}
+
+int TypeAnalyzer::Run()
+{
+    if (!proc_)
+        return 0;
+    gTypeProc = proc_;
+    gTypeAnalyzer = this;
+    for (BasicBlock *block : proc_->blocks)
+        if (block)
+            block->visited = 0;
+    infos_.clear();
+    locs_.clear();
+    locByNode_.clear();
+    Reindex();
+    intOrPtr_ = symbols_ ? symbols_->FindType("intOrPtr") : nullptr;
+    gTraceCounter = 0;
+
+    for (BasicBlock *block : proc_->blocks)
+        CollectBlock(block);
+
+    // Propagation to a fixed point; infos added during a pass are visited
+    // in the next.
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+        changed_ = false;
+        for (size_t i = infos_.size(); i-- > 0;)
+            PropagateInfo(infos_[i]);
+        if (!changed_)
+            break;
+    }
+
+    for (int round = 0; round < kMaxPasses; ++round) {
+        for (int pass = 0; pass < kMaxPasses; ++pass) {
+            bool any = false;
+            for (size_t i = infos_.size(); i-- > 0;)
+                if (MergeInfo(infos_[i]))
+                    any = true;
+            if (!any)
+                break;
+        }
+        if (DerefOfAddressPass())
+            continue;
+        TypesIntoSymbols();
+        if (!CheckAggregateLocals())
+            break;
+    }
+    return 0;
+}

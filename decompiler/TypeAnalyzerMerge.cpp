@@ -1,0 +1,526 @@
+// TypeAnalyzer: the merge rules, the member conversion and index
+// expressions, and the rewrites of whole procedures:
+//   (P *)(Q *)&sym        => (P *)&sym        cast simplification
+//   p + c                 => &p->m.n[i]       member conversion
+//   p + x                 => &p[x]            index expression
+//   *&x                   => x                after the merge rules
+//   w  (local in s)       => s.m              aggregate locals
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/Symbol.h"
+#include "binfile/SymbolTable.h"
+#include "binfile/Type.h"
+#include "decompiler/BasicBlock.h"
+#include "decompiler/Proc.h"
+#include "decompiler/TypeAnalyzer.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/Location.h"
+#include "ir/NodeSet.h"
+#include "ir/Statement.h"
+
+namespace {
+
+bool IsAggregate(const Type *type)
+{
+    return type && (type->kind == kTypeStruct || type->kind == kTypeClass || type->kind == kTypeUnion);
+}
+
+ExprNode *Child(const ExprNode *node, ExprNode *child)
+{
+    return child == node ? nullptr : child;
+}
+
+bool IsPointer(const Type *type)
+{
+    const Type *resolved = Type::ResolveAlias(type);
+    return resolved && resolved->kind == kTypePointer;
+}
+
+// Rewrites every slot of the tree, children first, with `rewrite`; each
+// node once, also in a tree with shared nodes or cycles.
+template <typename Rewrite>
+ExprNode *RewritePostOrder(ExprNode *root, Rewrite rewrite)
+{
+    if (!root)
+        return root;
+    struct Frame {
+        ExprNode *node;
+        bool childrenDone;
+    };
+    std::vector<Frame> stack{{root, false}};
+    NodeSet seen;
+    seen.Insert(root);
+    while (!stack.empty()) {
+        Frame &top = stack.back();
+        ExprNode *node = top.node;
+        if (!top.childrenDone) {
+            top.childrenDone = true;
+            if (node->right && node->right != node && seen.Insert(node->right))
+                stack.push_back({node->right, false});
+            if (node->left && node->left != node && seen.Insert(node->left))
+                stack.push_back({node->left, false});
+            continue;
+        }
+        stack.pop_back();
+        if (node->left && node->left != node)
+            node->left = rewrite(node->left);
+        if (node->right && node->right != node)
+            node->right = rewrite(node->right);
+    }
+    return rewrite(root);
+}
+
+// The first storage place of a variable; none.
+const Location *FirstLocation(const Variable *variable)
+{
+    if (!variable || variable->locations.IsEmpty())
+        return nullptr;
+    const VarLocation *first = variable->locations.At(0);
+    return first ? first->location : nullptr;
+}
+
+// The offset that places a location of kind 2, 3 or 6 in its space.
+int64_t PlaceOffset(const Location *where)
+{
+    return where->kind == kLocAbsolute ? static_cast<int64_t>(where->address.Value()) : where->value;
+}
+
+} // namespace
+
+void TypeAnalyzer::Settle(TypeInfo *info, Type *type)
+{
+    info->type = type;
+    info->fixed = 1;
+    info->node->type = type;
+    changed_ = true;
+}
+
+ExprNode *TypeAnalyzer::CloneNode(TypeInfo *info)
+{
+    ExprNode *node = info->node;
+    ExprNode *copy = NewNode(node->kind);
+    *copy = *node;
+    if (copy->left == node)
+        copy->left = copy;
+    if (copy->right == node)
+        copy->right = copy;
+    TypeInfo *mine = NewInfo(copy, info, info->statement);
+    mine->fixed = 1;
+    mine->type = copy->type;
+    // The operands now hang below the copy.
+    for (ExprNode *operand : {copy->left, copy->right})
+        if (operand && operand != copy)
+            if (TypeInfo *below = InfoOf(operand))
+                if (below->node == operand)
+                    below->parent = mine;
+    return copy;
+}
+
+void TypeAnalyzer::IndexExpression(TypeInfo *info, ExprNode *pointer, ExprNode *index, Type *element)
+{
+    ExprNode *n = info->node;
+    ExprNode *array = NewNode(kExprArrayElement);
+    array->left = pointer;
+    array->right = index;
+    array->type = element;
+    array->size = static_cast<int16_t>(element ? element->size : 0);
+    n->left = array;
+    n->right = nullptr;
+    n->kind = kExprAddressOf;
+    TypeInfo *arrayInfo = NewInfo(array, info, info->statement);
+    arrayInfo->fixed = 1;
+    arrayInfo->type = element;
+    if (!InfoOf(index) || InfoOf(index)->node != index)
+        NewInfo(index, arrayInfo, info->statement);
+    Touched(n);
+    Settle(info, PointerTo(element));
+}
+
+bool TypeAnalyzer::MemberConversion(TypeInfo *info, ExprNode *pointer, int64_t offset, bool merge)
+{
+    ExprNode *n = info->node;
+    if (offset < 0 || offset > UINT32_MAX)
+        return false;
+    // The aggregate the pointer points to; through a cast (to a byte
+    // pointer), the one its operand points to.
+    auto aggregateOf = [this](const ExprNode *node) -> Type * {
+        const Type *pointerType = Type::ResolveAlias(TypeOf(node));
+        if (!pointerType && node) {
+            TypeInfo *known = InfoOf(node);
+            if (known && known->loc && known->loc->types.Count() == 1)
+                pointerType = Type::ResolveAlias(known->loc->types.At(0));
+        }
+        if (!pointerType || pointerType->kind != kTypePointer)
+            return nullptr;
+        Type *target = Type::ResolveAlias(pointerType->target);
+        return IsAggregate(target) ? target : nullptr;
+    };
+    Type *aggregate = aggregateOf(pointer);
+    if (!aggregate && pointer->kind == kExprCast)
+        aggregate = aggregateOf(Child(pointer, pointer->left));
+    if (!aggregate)
+        return false;
+    Member *member = Type::FindMemberCovering(aggregate, static_cast<uint32_t>(offset), true);
+    if (!member)
+        return false;
+    uint32_t c = static_cast<uint32_t>(offset);
+    n->kind = kExprPtrMember;
+    n->payload.member = member;
+    n->type = member->type;
+    if (pointer->kind == kExprCast && Child(pointer, pointer->left)) {
+        n->left = pointer->left;
+        pointer->kind = kExprNone;
+        Touched(pointer);
+    } else {
+        n->left = pointer;
+    }
+    n->right = nullptr;
+    Type *memberType = Type::ResolveAlias(member->type);
+    if (memberType && memberType->kind == kTypeArray)
+        n->type = PointerTo(memberType->target);
+    Touched(n);
+    changed_ = true;
+    TraceStep(merge ? "ADD:  " : "ADD!  ", n, info->statement);
+
+    // The descent: a member type entered once, and never deeper than the
+    // bound (a type that contains itself would otherwise go on for ever).
+    std::unordered_set<const Type *> entered{aggregate};
+    int depth = 0;
+    if (merge && IsAggregate(memberType) && !memberType->members.IsEmpty() && !entered.count(memberType)) {
+        c -= std::min(c, member->offset);
+        entered.insert(memberType);
+        Member *first = memberType->members.At(0);
+        if (first) {
+            ExprNode *inner = CloneNode(info);
+            n->kind = kExprMember;
+            n->left = inner;
+            n->payload.member = first;
+            n->type = first->type;
+            Touched(n);
+            TraceStep("ADD:: ", n, info->statement);
+            member = first;
+        }
+    }
+    while (member && member->offset < c && depth++ < kMaxMemberDepth) {
+        c -= member->offset;
+        Type *type = Type::ResolveAlias(member->type);
+        if (!type)
+            break;
+        if (type->kind == kTypeArray && c < type->size) {
+            const Type *element = Type::ResolveAlias(type->target);
+            const uint32_t size = element ? element->size : 0;
+            ExprNode *inner = CloneNode(info);
+            IndexExpression(info, inner, NewConstant(size ? c / size : c), type->target);
+            return true;
+        }
+        if (entered.count(type))
+            break;
+        entered.insert(type);
+        Member *next = Type::FindMemberCovering(type, c, true);
+        if (!next)
+            break;
+        ExprNode *inner = CloneNode(info);
+        n->kind = kExprMember;
+        n->left = inner;
+        n->payload.member = next;
+        n->type = next->type;
+        Touched(n);
+        member = next;
+    }
+    ExprNode *inner = CloneNode(info);
+    Type *address = PointerTo(inner->type);
+    n->kind = kExprAddressOf;
+    n->left = inner;
+    n->right = nullptr;
+    n->size = static_cast<int16_t>(address ? address->size : 0);
+    Touched(n);
+    Settle(info, address);
+    return true;
+}
+
+bool TypeAnalyzer::MergeInfo(TypeInfo *info)
+{
+    ExprNode *n = info->node;
+    if (!n)
+        return false;
+    const bool before = changed_;
+    changed_ = false;
+    ExprNode *l = Child(n, n->left);
+    ExprNode *r = Child(n, n->right);
+    Type *t = TypeOf(n);
+    switch (n->kind) {
+    case kExprAssign: {
+        if (!l || !r)
+            break;
+        Type *lt = TypeOf(l);
+        Type *rt = TypeOf(r);
+        if (lt && !rt) {
+            ProposeType(r, lt);
+        } else if (rt && !lt) {
+            ProposeType(l, rt);
+        } else if (lt && rt && lt != rt) {
+            const Type *lr = Type::ResolveAlias(lt);
+            const Type *rr = Type::ResolveAlias(rt);
+            if (intOrPtr_ && lt == intOrPtr_)
+                ProposeType(l, rt);
+            else if (intOrPtr_ && rt == intOrPtr_)
+                ProposeType(r, lt);
+            else if (lr && rr && lr->kind == kTypePointer && rr->kind == kTypePointer && lr->target &&
+                     rr->target) {
+                if (intOrPtr_ && lr->target == intOrPtr_)
+                    ProposeType(l, rt);
+                else if (intOrPtr_ && rr->target == intOrPtr_)
+                    ProposeType(r, lt);
+            }
+        } else if (lt && rt) {
+            ProposeType(l, lt);
+        }
+        break;
+    }
+    case kExprAdd: {
+        if (!l || !r || t || !ExprNode::IsConstant(r))
+            break;
+        // A cast operand must be a byte pointer; the conversion looks
+        // through it.
+        if (l->kind == kExprCast) {
+            const Type *cast = Type::ResolveAlias(TypeOf(l));
+            const Type *target = cast && cast->kind == kTypePointer ? Type::ResolveAlias(cast->target) : nullptr;
+            if (!target || target->size != 1)
+                break;
+        }
+        MemberConversion(info, l, ExprNode::ConstantValue(r), true);
+        break;
+    }
+    case kExprAddressOf:
+        if (l && t) {
+            const Type *resolved = Type::ResolveAlias(t);
+            if (resolved)
+                ProposeType(l, resolved->target);
+            if (Type *lt = TypeOf(l))
+                ProposeType(n, PointerTo(lt));
+        }
+        break;
+    case kExprDeref:
+        if (!l)
+            break;
+        if (t) {
+            ProposeType(l, PointerTo(Type::ResolveAlias(t)));
+        } else if (Type *lt = TypeOf(l)) {
+            if (intOrPtr_ && lt == intOrPtr_ && symbols_)
+                ProposeType(l, symbols_->PointerType(static_cast<uint32_t>(n->size)));
+            const Type *resolved = Type::ResolveAlias(TypeOf(l));
+            if (resolved)
+                ProposeType(n, resolved->target);
+        } else if (symbols_) {
+            ProposeType(l, symbols_->PointerType(static_cast<uint32_t>(n->size)));
+        }
+        break;
+    case kExprCall:
+        ApplyCallTypes(info, false);
+        break;
+    case kExprLocation:
+        if (t)
+            ProposeType(n, t);
+        else if (info->loc && info->loc->types.Count() == 1)
+            ProposeType(n, info->loc->types.At(0));
+        break;
+    case kExprSymbol: {
+        Symbol *symbol = n->GetSymbol();
+        if (!t && info->loc && info->loc->types.Count() == 1)
+            ProposeType(n, info->loc->types.At(0));
+        if (symbol && symbol->kind == kSymVariable) {
+            if (symbol->type) {
+                ProposeType(n, symbol->type);
+            } else if (info->loc && info->loc->fixed && info->loc->types.Count() == 1) {
+                symbol->type = info->loc->types.At(0);
+                changed_ = true;
+            }
+        }
+        break;
+    }
+    case kExprCast: {
+        if (!l || !t)
+            break;
+        const Type *resolved = Type::ResolveAlias(t);
+        if (resolved && resolved->kind == kTypePointer && l->kind == kExprAddressOf) {
+            ProposeType(l, t);
+            if (ReplaceInParent(info, l)) {
+                changed_ = true;
+                ExprNode *x = Child(l, l->left);
+                if (x && (x->kind == kExprTemp || x->kind == kExprParamLocation || x->kind == kExprLocation ||
+                          x->kind == kExprSymbol))
+                    ProposeType(x, resolved->target);
+            }
+        } else if (resolved && resolved->kind == kTypePointer &&
+                   (l->kind == kExprSymbol || l->kind == kExprLocation || l->kind == kExprParamLocation)) {
+            ProposeType(l, t);
+            if (ReplaceInParent(info, l))
+                changed_ = true;
+        } else if (TypeOf(l) == t) {
+            if (ReplaceInParent(info, l))
+                changed_ = true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    const bool changed = changed_;
+    changed_ = before || changed;
+    return changed;
+}
+
+bool TypeAnalyzer::DerefOfAddressPass()
+{
+    bool any = false;
+    ForEachExpression(*proc_, [&any](ExprNode *root) {
+        return RewritePostOrder(root, [&any](ExprNode *node) {
+            if (node->kind == kExprDeref) {
+                ExprNode *address = Child(node, node->left);
+                if (address && address->kind == kExprAddressOf && Child(address, address->left)) {
+                    any = true;
+                    return address->left;
+                }
+            }
+            return node;
+        });
+    });
+    if (any)
+        Reindex();
+    return any;
+}
+
+void TypeAnalyzer::TypesIntoSymbols()
+{
+    for (size_t i = locs_.size(); i-- > 0;) {
+        TypeLoc *loc = locs_[i];
+        if (loc->types.Count() != 1 || !loc->node)
+            continue;
+        Type *type = loc->types.At(0);
+        ExprNode *node = loc->node;
+        if (node->kind == kExprSymbol) {
+            Symbol *symbol = node->GetSymbol();
+            if (symbol && !symbol->type)
+                symbol->type = type;
+            continue;
+        }
+        if (node->kind != kExprLocation && node->kind != kExprParamLocation)
+            continue;
+        const Location *where = node->GetLocation();
+        if (!where)
+            continue;
+        GrowableArray<Variable *> &list = node->kind == kExprLocation ? proc_->locals : proc_->params;
+        for (Variable *variable : list)
+            if (variable && !variable->type && variable->locations.Count() == 1 && FirstLocation(variable) &&
+                FirstLocation(variable)->Equals(where))
+                variable->type = type;
+    }
+}
+
+bool TypeAnalyzer::CheckAggregateLocals()
+{
+    bool replaced = false;
+    GrowableArray<Variable *> &locals = proc_->locals;
+    for (int v = locals.Count() - 1; v >= 0; --v) {
+        Variable *outer = locals.At(v);
+        const Location *outerPlace = FirstLocation(outer);
+        const Type *outerType = outer ? Type::ResolveAlias(outer->type) : nullptr;
+        if (!outerPlace || !IsAggregate(outerType) ||
+            (outerPlace->kind != kLocAbsolute && outerPlace->kind != kLocRegOffset && outerPlace->kind != kLocFrame))
+            continue;
+        const int64_t start = PlaceOffset(outerPlace);
+        for (int w = locals.Count() - 1; w >= 0; --w) {
+            Variable *inner = locals.At(w);
+            const Location *innerPlace = FirstLocation(inner);
+            if (!inner || inner == outer || !innerPlace || innerPlace->kind != outerPlace->kind ||
+                (innerPlace->kind == kLocRegOffset && innerPlace->reg != outerPlace->reg))
+                continue;
+            const int64_t at = PlaceOffset(innerPlace);
+            if (at < start || at >= start + outerType->size)
+                continue;
+            Member *member = Type::FindMemberAt(outerType, static_cast<uint32_t>(at - start), true);
+            if (!member)
+                continue;
+            auto names = [inner](const ExprNode *node) {
+                if (!node || node->kind != kExprSymbol)
+                    return false;
+                const Symbol *symbol = node->GetSymbol();
+                if (symbol == inner)
+                    return true;
+                if (!symbol || symbol->kind != inner->kind)
+                    return false;
+                const Location *place = FirstLocation(static_cast<const Variable *>(symbol));
+                return place && place->Equals(FirstLocation(inner));
+            };
+            int count = 0;
+            ForEachExpression(*proc_, [&](ExprNode *root) {
+                return RewritePostOrder(root, [&](ExprNode *node) {
+                    for (ExprNode **slot : {&node->left, &node->right}) {
+                        if (*slot == node || !names(*slot))
+                            continue;
+                        ExprNode *access = NewNode(kExprMember);
+                        ExprNode *symbol = NewNode(kExprSymbol);
+                        symbol->payload.symbol = outer;
+                        symbol->type = outer->type;
+                        access->left = symbol;
+                        access->payload.member = member;
+                        access->type = member->type;
+                        access->size = static_cast<int16_t>(member->type ? member->type->size : 0);
+                        *slot = access;
+                        ++count;
+                    }
+                    return node;
+                });
+            });
+            if (count == 0)
+                continue;
+            bool left = false;
+            ForEachExpression(*proc_, [&](ExprNode *root) {
+                GrowableArray<ExprNode *> nodes;
+                ExprNode::CollectNodes(root, nodes);
+                for (ExprNode *node : nodes)
+                    if (names(node))
+                        left = true;
+                return root;
+            });
+            replaced = true;
+            // The local goes once nothing names it any more; it is deleted
+            // with the analyzer, after every record that might still name it.
+            if (!left) {
+                locals.RemoveAt(w);
+                dropped_.push_back(inner);
+                if (w < v)
+                    --v;
+            }
+        }
+    }
+    if (replaced)
+        Reindex();
+    return replaced;
+}
+
+void TypeAnalyzer::SimplifyCasts()
+{
+    if (!proc_)
+        return;
+    ForEachExpression(*proc_, [](ExprNode *root) {
+        return RewritePostOrder(root, [](ExprNode *node) {
+            if (node->kind != kExprCast || !IsPointer(node->type))
+                return node;
+            ExprNode *inner = Child(node, node->left);
+            if (!inner || inner->kind != kExprCast || !IsPointer(inner->type))
+                return node;
+            ExprNode *address = Child(inner, inner->left);
+            if (!address || address->kind != kExprAddressOf)
+                return node;
+            ExprNode *symbol = Child(address, address->left);
+            if (symbol && symbol->kind == kExprSymbol)
+                node->left = address;
+            return node;
+        });
+    });
+}

@@ -1,0 +1,343 @@
+// The type analysis on statements made by hand (member addresses, array
+// indexing, aggregate locals, casts, the weak "intOrPtr" type, types that
+// contain themselves) and on the committed programs (the indexed look-ups
+// agree with a scan; levels 6 to 8 print alike; nothing throws).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "binfile/Function.h"
+#include "binfile/SymbolTable.h"
+#include "binfile/Type.h"
+#include "decompiler/BasicBlock.h"
+#include "decompiler/FileAnalyzer.h"
+#include "decompiler/Proc.h"
+#include "decompiler/TypeAnalyzer.h"
+#include "foundation/String.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/Location.h"
+#include "ir/ProcContext.h"
+#include "ir/Statement.h"
+#include "tests/decompiler/WalkTestSupport.h"
+
+namespace {
+
+using namespace walktest;
+
+class TypeAnalyzerTest : public ::testing::Test {
+protected:
+    TypeAnalyzerTest() : file_(program_.Open()), services_(&file_), proc_(Address(kBase))
+    {
+        proc_.file = &file_;
+        walk_.reset(new WalkBlock(Address(kBase)));
+        block_ = proc_.NewBasicBlock(walk_.get());
+        proc_.blocks.Append(block_);
+        proc_.entryBlock = block_;
+        intType_ = NewType(kTypeInteger, "int", 4);
+    }
+
+    ExprNode *N(uint32_t kind, ExprNode *left = nullptr, ExprNode *right = nullptr)
+    {
+        ExprNode *node = proc_.NewExprNode(kind);
+        node->left = left;
+        node->right = right;
+        node->size = 4;
+        return node;
+    }
+    ExprNode *Const(int64_t value)
+    {
+        ExprNode *node = N(kExprConstant);
+        node->payload.value = value;
+        return node;
+    }
+    ExprNode *Sym(Symbol *symbol)
+    {
+        ExprNode *node = N(kExprSymbol);
+        node->payload.symbol = symbol;
+        return node;
+    }
+    ExprNode *Reg(uint16_t reg)
+    {
+        Location where;
+        where.kind = kLocRegister;
+        where.reg = reg;
+        ExprNode *node = N(kExprLocation);
+        node->payload.location = proc_.NewLocation(kLocRegister);
+        *node->payload.location = where;
+        return node;
+    }
+    // An expression statement appended to the block.
+    Statement *Add(ExprNode *root)
+    {
+        Statement *s = proc_.NewStatement(kStmtExpression);
+        s->expr = proc_.NewExprTree(root);
+        block_->statements.Append(s);
+        return s;
+    }
+    Type *NewType(uint32_t kind, const char *name, uint16_t size, Type *target = nullptr)
+    {
+        Type *type = new Type();
+        type->kind = kind;
+        type->name.Assign(name);
+        type->size = size;
+        type->target = target;
+        file_.symbols.AddType(type);
+        return type;
+    }
+    Member *AddMember(Type *owner, const char *name, uint32_t offset, Type *type)
+    {
+        members_.emplace_back(new Member());
+        Member *member = members_.back().get();
+        member->name.Assign(name);
+        member->offset = offset;
+        member->type = type;
+        owner->AddMember(member);
+        return member;
+    }
+    // A local of the procedure at a frame offset (kind 6) or a register.
+    Variable *Local(const char *name, Type *type, uint32_t placeKind, int64_t value)
+    {
+        Variable *variable = new Variable();
+        variable->name = file_.symbols.AddName(name, variable);
+        variable->type = type;
+        places_.emplace_back(new Location());
+        places_.back()->kind = placeKind;
+        if (placeKind == kLocRegister)
+            places_.back()->reg = static_cast<uint16_t>(value);
+        else if (placeKind == kLocAbsolute)
+            places_.back()->address = Address(static_cast<uint64_t>(value));
+        else
+            places_.back()->value = value;
+        variable->AddLocation(places_.back().get());
+        proc_.locals.Append(variable);
+        return variable;
+    }
+    std::string Text(const Statement *s) const
+    {
+        std::string out;
+        s->Print(out, 0);
+        return out;
+    }
+    void RunAnalysis()
+    {
+        ProcScope scope(&proc_);
+        TypeAnalyzer analyzer(&proc_);
+        analyzer.SimplifyCasts();
+        analyzer.Run();
+        for (TypeInfo *info : analyzer.Infos())
+            ASSERT_EQ(analyzer.InfoOf(info->node), analyzer.InfoOfByScan(info->node));
+        for (TypeLoc *loc : analyzer.Locs())
+            ASSERT_EQ(analyzer.LocOf(loc->node), analyzer.LocOfByScan(loc->node));
+    }
+
+    CodeDataProgram program_;
+    BinaryFile &file_;
+    ScopedMainFile services_;
+    std::unique_ptr<WalkBlock> walk_;
+    // Outlive the procedure, whose locals point to them.
+    std::vector<std::unique_ptr<Member>> members_;
+    std::vector<std::unique_ptr<Location>> places_;
+    Proc proc_;
+    BasicBlock *block_ = nullptr;
+    Type *intType_ = nullptr;
+};
+
+// p + 8, p a pointer to a struct with an int at offset 8, becomes the
+// address of that member, typed as a pointer to int; a constant that
+// falls inside an array member indexes it; a pointer member read through
+// keeps its dereference.
+TEST_F(TypeAnalyzerTest, PointerPlusConstantBecomesMemberAddress)
+{
+    Type *point = NewType(kTypeStruct, "point", 24);
+    Type *bytes = NewType(kTypeArray, "char[8]", 8, NewType(kTypeInteger, "char", 1));
+    AddMember(point, "x", 0, intType_);
+    AddMember(point, "y", 4, intType_);
+    AddMember(point, "m", 8, intType_);
+    AddMember(point, "b", 12, bytes);
+    Type *charType = NewType(kTypeInteger, "char", 1);
+    Member *label = AddMember(point, "label", 20, NewType(kTypePointer, "char *", 4, charType));
+    Type *pointer = NewType(kTypePointer, "point *", 4, point);
+    Variable *p = Local("p", pointer, kLocRegister, 0);
+    Variable *q = Local("q", nullptr, kLocRegister, 1);
+    Variable *r = Local("r", nullptr, kLocRegister, 2);
+    ExprNode *sum = N(kExprAdd, Sym(p), Const(8));
+    Statement *first = Add(N(kExprAssign, Sym(q), sum));
+    Statement *second = Add(N(kExprAssign, Sym(r), N(kExprAdd, Sym(p), Const(14))));
+    // A pointer member read through keeps its dereference.
+    ExprNode *member = N(kExprPtrMember, Sym(p));
+    member->payload.member = label;
+    member->type = label->type;
+    ExprNode *read = N(kExprDeref, member);
+    read->size = 1;
+    Add(N(kExprAssign, Sym(q), read));
+    RunAnalysis();
+    EXPECT_EQ(Text(first), "q =  &(p->m);\n");
+    ASSERT_EQ(sum->kind, kExprAddressOf);
+    ASSERT_NE(sum->type, nullptr);
+    EXPECT_EQ(sum->type->kind, kTypePointer);
+    EXPECT_EQ(sum->type->target, intType_);
+    EXPECT_EQ(q->type, sum->type);
+    EXPECT_EQ(Text(second), "r =  &(p->b[2]);\n");
+    EXPECT_EQ(read->kind, kExprDeref);
+    EXPECT_EQ(read->left, member);
+}
+
+// *(p + 4 * i), p a pointer to int, becomes p[i]; so do *(p + (i << 2)),
+// a char pointer plus any index and an int pointer plus a multiple of 4.
+TEST_F(TypeAnalyzerTest, ScaledIndexBecomesArrayElement)
+{
+    Type *intPointer = NewType(kTypePointer, "int *", 4, intType_);
+    Type *charType = NewType(kTypeInteger, "char", 1);
+    Type *charPointer = NewType(kTypePointer, "char *", 4, charType);
+    Variable *p = Local("p", intPointer, kLocRegister, 0);
+    Variable *s = Local("s", charPointer, kLocRegister, 3);
+    Variable *i = Local("i", intType_, kLocRegister, 1);
+    Variable *x = Local("x", nullptr, kLocRegister, 2);
+    const struct {
+        ExprNode *offset;
+        Variable *base;
+        const char *expected;
+    } cases[] = {
+        {N(kExprMul, Sym(i), Const(4)), p, "x = (p[i]);\n"},
+        {N(kExprShl, Sym(i), Const(2)), p, "x = (p[i]);\n"},
+        {Sym(i), s, "x = (s[i]);\n"},
+        {Const(8), p, "x = (p[2]);\n"},
+        // Not a whole element: no index.
+        {Const(2), p, "x =  *(p + 2);\n"},
+    };
+    std::vector<Statement *> made;
+    for (const auto &c : cases)
+        made.push_back(Add(N(kExprAssign, Sym(x), N(kExprDeref, N(kExprAdd, Sym(c.base), c.offset)))));
+    RunAnalysis();
+    for (size_t k = 0; k < made.size(); ++k)
+        EXPECT_EQ(Text(made[k]), cases[k].expected) << k;
+}
+
+// An int local inside a struct local's frame range is replaced by the
+// member and leaves the locals; one outside stays.
+TEST_F(TypeAnalyzerTest, LocalInsideAggregateLocalBecomesItsMember)
+{
+    Type *pair = NewType(kTypeStruct, "pair", 8);
+    AddMember(pair, "first", 0, intType_);
+    AddMember(pair, "second", 4, intType_);
+    Variable *whole = Local("whole", pair, kLocFrame, -16);
+    Variable *inside = Local("inside", intType_, kLocFrame, -12);
+    Variable *outside = Local("outside", intType_, kLocFrame, -4);
+    Statement *s = Add(N(kExprAssign, Sym(inside), Sym(outside)));
+    RunAnalysis();
+    EXPECT_EQ(Text(s), "whole.second = outside;\n");
+    EXPECT_EQ(proc_.locals.IndexOf(inside), -1);
+    EXPECT_GE(proc_.locals.IndexOf(whole), 0);
+    EXPECT_GE(proc_.locals.IndexOf(outside), 0);
+}
+
+// A cast whose operand's type is settled goes; a cast of a cast of the
+// address of a symbol loses the inner cast, and *&x folds to x.
+TEST_F(TypeAnalyzerTest, CastsOfSettledOperandsGo)
+{
+    Type *intPointer = NewType(kTypePointer, "int *", 4, intType_);
+    Type *charPointer = NewType(kTypePointer, "char *", 4, NewType(kTypeInteger, "char", 1));
+    Variable *p = Local("p", intPointer, kLocRegister, 0);
+    Variable *g = Local("g", intType_, kLocAbsolute, 0x20000);
+    Variable *x = Local("x", nullptr, kLocRegister, 2);
+    ExprNode *cast = N(kExprCast, Sym(p));
+    cast->type = charPointer;
+    Statement *first = Add(N(kExprAssign, Sym(x), cast));
+    ExprNode *inner = N(kExprCast, N(kExprAddressOf, Sym(g)));
+    inner->type = charPointer;
+    ExprNode *outer = N(kExprCast, inner);
+    outer->type = intPointer;
+    Statement *second = Add(N(kExprAssign, N(kExprDeref, outer), Const(1)));
+    RunAnalysis();
+    EXPECT_EQ(Text(first), "x = p;\n");
+    EXPECT_EQ(Text(second), "g = 1;\n");
+}
+
+// A location typed "intOrPtr" takes an int-like type proposed for it;
+// without that type in the table a typed node keeps its type.
+TEST_F(TypeAnalyzerTest, WeakTypeGivesWayToIntLikeProposal)
+{
+    Type *weak = NewType(kTypeNamed, "intOrPtr", 4);
+    Variable *v = Local("v", intType_, kLocRegister, 5);
+    ExprNode *target = Reg(1);
+    target->type = weak;
+    Add(N(kExprAssign, target, Sym(v)));
+    RunAnalysis();
+    EXPECT_EQ(target->type, intType_);
+
+    weak->name.Assign("other");
+    file_.symbols.TypesChanged();
+    ExprNode *kept = Reg(2);
+    kept->type = weak;
+    block_->statements.RemoveAll();
+    Add(N(kExprAssign, kept, Sym(v)));
+    RunAnalysis();
+    EXPECT_EQ(kept->type, weak);
+}
+
+// A struct that contains itself (directly, or through a second struct)
+// ends the member descent.
+TEST_F(TypeAnalyzerTest, SelfContainingStructEnds)
+{
+    Type *self = NewType(kTypeStruct, "self", 8);
+    AddMember(self, "again", 0, self);
+    Type *a = NewType(kTypeStruct, "a", 8);
+    Type *b = NewType(kTypeStruct, "b", 8);
+    AddMember(a, "b", 0, b);
+    AddMember(b, "a", 0, a);
+    Variable *x = Local("x", nullptr, kLocRegister, 2);
+    Variable *y = Local("y", nullptr, kLocRegister, 3);
+    Variable *p = Local("p", NewType(kTypePointer, "self *", 4, self), kLocRegister, 0);
+    Variable *q = Local("q", NewType(kTypePointer, "a *", 4, a), kLocRegister, 1);
+    Statement *first = Add(N(kExprAssign, Sym(x), N(kExprAdd, Sym(p), Const(4))));
+    Statement *second = Add(N(kExprAssign, Sym(y), N(kExprAdd, Sym(q), Const(4))));
+    RunAnalysis();
+    EXPECT_EQ(Text(first), "x =  &(p->again);\n");
+    EXPECT_EQ(Text(second), "y =  &(q->b.a);\n");
+}
+
+// The committed DWARF programs: at levels 6 to 9 no procedure throws and
+// the indexed look-ups agree with a scan; levels 6, 7 and 8 print alike.
+TEST(TypeAnalyzerFixtures, DwarfProgramsAtLevelsSixToNine)
+{
+    for (const char *name : {"dwarf/x86_64-d2.elf", "dwarf/i686-d2.elf", "dwarf/arm-d2.elf", "dwarf/mips-d2.elf",
+                             "elf/prog-i686", "elf/prog-mips"}) {
+        std::unique_ptr<BinaryFile> file = LoadFixture(name);
+        ASSERT_TRUE(file) << name;
+        ScopedMainFile services(file.get());
+        FileAnalyzer analyzer;
+        analyzer.Analyze(&services);
+        ProcList *procs = file->symbols.Procs();
+        ASSERT_NE(procs, nullptr) << name;
+        for (Proc *proc : procs->items) {
+            std::string texts[4];
+            for (int level = 6; level <= 9; ++level) {
+                ASSERT_NO_THROW(proc->Decompile(file.get(), level)) << name << " " << proc->NameText();
+                String text;
+                proc->Print(text);
+                texts[level - 6] = text.Text();
+                proc->FreeAnalysis();
+            }
+            EXPECT_EQ(texts[0], texts[1]) << name << " " << proc->NameText();
+            EXPECT_EQ(texts[0], texts[2]) << name << " " << proc->NameText();
+
+            proc->Decompile(file.get(), 5);
+            {
+                ProcScope scope(proc);
+                TypeAnalyzer types(proc);
+                types.Run();
+                for (TypeInfo *info : types.Infos())
+                    ASSERT_EQ(types.InfoOf(info->node), types.InfoOfByScan(info->node)) << proc->NameText();
+                for (TypeLoc *loc : types.Locs())
+                    ASSERT_EQ(types.LocOf(loc->node), types.LocOfByScan(loc->node)) << proc->NameText();
+            }
+            proc->FreeAnalysis();
+        }
+        analyzer.walker.SetFile(nullptr);
+    }
+}
+
+} // namespace
