@@ -4,6 +4,7 @@
 // ExprNodeUses.cpp.
 #include "ir/DataFlow.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -156,15 +157,53 @@ void DataFlow::SizeLocationTable()
     // Sets handed out before die with the former word pool.
     if (wordPool_)
         ForgetSets();
-    ReplacePool(wordPool_, "expr.liveset", BitSet::WordsFor(static_cast<uint32_t>(nLocs)) * 4);
-    if (!headerPool_)
-        headerPool_ = new PoolAllocator("proc.bitset", sizeof(BitSet));
+    ReplaceSetPools("expr.liveset");
+}
+
+namespace {
+
+// Bytes of one record of the set pools (at least one set's words).
+constexpr uint32_t kSetRecordBytes = 64 * 1024;
+// BitSet headers per record of the header pool.
+constexpr uint32_t kHeadersPerRecord = 1024;
+
+uint32_t SetWords(int32_t nLocs)
+{
+    const uint32_t words = BitSet::WordsFor(static_cast<uint32_t>(nLocs));
+    return words ? words : 1;
+}
+
+} // namespace
+
+void DataFlow::ReplaceSetPools(const char *wordPoolName)
+{
+    const uint32_t words = SetWords(nLocs);
+    const uint32_t perRecord = std::max<uint32_t>(1, kSetRecordBytes / (words * 4));
+    ReplacePool(wordPool_, wordPoolName, perRecord * words * 4);
+    ReplacePool(headerPool_, "proc.bitset", kHeadersPerRecord * sizeof(BitSet));
+    wordsLeft_ = nullptr;
+    wordsLeftCount_ = 0;
+    headersLeft_ = nullptr;
+    headersLeftCount_ = 0;
 }
 
 BitSet *DataFlow::NewBitSet()
 {
-    BitSet *set = new (*headerPool_) BitSet;
-    set->InitWords(static_cast<uint32_t>(nLocs), static_cast<uint32_t *>(wordPool_->Allocate()));
+    const uint32_t words = SetWords(nLocs);
+    if (wordsLeftCount_ < words) {
+        wordsLeft_ = static_cast<uint32_t *>(wordPool_->Allocate());
+        wordsLeftCount_ = wordPool_->ObjectSize() / 4;
+    }
+    if (headersLeftCount_ == 0) {
+        headersLeft_ = static_cast<BitSet *>(headerPool_->Allocate());
+        headersLeftCount_ = kHeadersPerRecord;
+    }
+    BitSet *set = new (headersLeft_) BitSet;
+    ++headersLeft_;
+    --headersLeftCount_;
+    set->InitWords(static_cast<uint32_t>(nLocs), wordsLeft_);
+    wordsLeft_ += words;
+    wordsLeftCount_ -= words;
     return set;
 }
 
@@ -316,7 +355,7 @@ void DataFlow::ClearDefs()
 NodeDef *DataFlow::AddDef(Location *location, ExprNode *value, Statement *statement)
 {
     NodeDef *def = new NodeDef(location, value, statement);
-    if (!nodeDefs.Append(def)) {
+    if (!AppendGrowing(nodeDefs, def)) {
         delete def;
         return nullptr;
     }

@@ -358,8 +358,26 @@ public:
     GrowableArray<Assignment *> assignments;  // renaming mode; owned
 
 private:
+    // Appends to a list that may grow to the procedure's size: the room is
+    // doubled when full, so that a long list is not copied over at every
+    // 128 entries.
+    template <typename T>
+    static bool AppendGrowing(GrowableArray<T> &list, T element)
+    {
+        if (list.Count() == list.Capacity() && list.Count() >= GrowableArray<T>::kGrowBy &&
+            !list.Reserve(list.Count() <= INT32_MAX / 2 ? list.Count() * 2 : INT32_MAX))
+            return false;
+        return list.Append(element);
+    }
+
     // Replaces *pool by a new pool of that name and record size.
     static void ReplacePool(PoolAllocator *&pool, const char *name, uint32_t objectSize);
+    // Replaces the word pool (named `wordPoolName`) and the header pool;
+    // the sets handed out before die with them. Each record of either pool
+    // holds many sets, handed out one after the other: a procedure of many
+    // statements asks the allocator for a few large records, not for a
+    // small one every few sets.
+    void ReplaceSetPools(const char *wordPoolName);
     // Each block's summary of its statements (last to first), then the
     // fixed point, then the statements' live-out sets.
     void SummariseBlocks();
@@ -394,6 +412,10 @@ private:
     bool usable_ = true;
     PoolAllocator *wordPool_ = nullptr;   // words of the sets handed out
     PoolAllocator *headerPool_ = nullptr; // BitSet records
+    uint32_t *wordsLeft_ = nullptr;       // the rest of the word pool's newest record
+    uint32_t wordsLeftCount_ = 0;
+    BitSet *headersLeft_ = nullptr;       // the rest of the header pool's newest record
+    uint32_t headersLeftCount_ = 0;
 };
 
 // The current data-flow object: the one whose location index the use and

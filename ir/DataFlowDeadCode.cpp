@@ -16,6 +16,7 @@
 //                            goto, a call, a select, push, pop or the
 //                            floating-point state operations
 #include <functional>
+#include <vector>
 
 #include "binfile/Symbol.h"
 #include "decompiler/BasicBlock.h"
@@ -159,11 +160,15 @@ bool KeepsStatement(ExprNode *root)
 
 } // namespace
 
-void DataFlow::CollectAssignments(GrowableArray<Assignment *> &list)
+namespace {
+
+// Calls `visit(location, block, statement, root)` for every expression
+// statement whose root assigns a register or temporary, blocks and
+// statements in order.
+template <typename Visit>
+void ForEachAssignment(Proc &proc, Visit visit)
 {
-    if (!proc)
-        return;
-    for (BasicBlock *block : proc->blocks) {
+    for (BasicBlock *block : proc.blocks) {
         if (!block)
             continue;
         for (Statement *s : block->statements) {
@@ -176,11 +181,22 @@ void DataFlow::CollectAssignments(GrowableArray<Assignment *> &list)
             Location *loc = root->left->payload.location;
             if (!loc || (loc->kind != kLocRegister && loc->kind != kLocTemp))
                 continue;
-            Assignment *a = new Assignment(loc, block, s, root);
-            if (!list.Append(a))
-                delete a;
+            visit(loc, block, s, root);
         }
     }
+}
+
+} // namespace
+
+void DataFlow::CollectAssignments(GrowableArray<Assignment *> &list)
+{
+    if (!proc)
+        return;
+    ForEachAssignment(*proc, [&](Location *loc, BasicBlock *block, Statement *s, ExprNode *root) {
+        Assignment *a = new Assignment(loc, block, s, root);
+        if (!AppendGrowing(list, a))
+            delete a;
+    });
 }
 
 void DataFlow::FindUsesOf(Location *location, GrowableArray<Use *> &list)
@@ -195,7 +211,7 @@ void DataFlow::FindUsesOf(Location *location, GrowableArray<Use *> &list)
             if (index != wanted)
                 return;
             Use *use = new Use(location, block, s, node);
-            if (!list.Append(use))
+            if (!AppendGrowing(list, use))
                 delete use;
         });
     }
@@ -205,8 +221,17 @@ bool DataFlow::RemoveDeadAssignments(bool stripCallResults)
 {
     if (!flagRemoveUnused || !proc || !usable_)
         return false;
-    GrowableArray<Assignment *> list;
-    CollectAssignments(list);
+    // The assignments as CollectAssignments lists them, kept by value: a
+    // record on the heap for each would cost more than the rest of a pass.
+    struct Candidate {
+        Location *location;
+        Statement *statement;
+        ExprNode *node;
+    };
+    std::vector<Candidate> list;
+    ForEachAssignment(*proc, [&](Location *loc, BasicBlock *, Statement *s, ExprNode *root) {
+        list.push_back({loc, s, root});
+    });
     // Reads per index, counted in one walk; a removed statement's reads are
     // taken off again, so an earlier assignment it alone read goes too.
     std::vector<uint32_t> reads(static_cast<size_t>(nLocs), 0);
@@ -221,8 +246,8 @@ bool DataFlow::RemoveDeadAssignments(bool stripCallResults)
 
     bool changed = false;
     std::vector<uint8_t> dropped(static_cast<size_t>(nLocs), 0);
-    for (int i = list.Count() - 1; i >= 0; --i) {
-        Assignment *a = list.Items()[i];
+    for (size_t i = list.size(); i-- > 0;) {
+        Candidate *a = &list[i];
         const int index = LocationIndex(a->location);
         if (index < 0 || reads[static_cast<size_t>(index)] != 0)
             continue;
@@ -247,6 +272,5 @@ bool DataFlow::RemoveDeadAssignments(bool stripCallResults)
             proc->RemoveUse(a->location);
         }
     }
-    list.DeleteAll();
     return changed;
 }

@@ -3,7 +3,7 @@
 // live-out set.
 //
 // Per statement s (last to first in its block), with U = uses(s),
-// K = defs(s) minus U:
+// K = defs(s) minus U (computed on the way, not kept):
 //   block USE := (USE - K) | U      block DEF := (DEF - U) | K
 // Per block, passes from the last block to the first until nothing changes:
 //   OUT := union of the successors' IN      IN := USE | (OUT - DEF)
@@ -56,9 +56,7 @@ void DataFlow::AllocateBlockSets()
     if (!usable_)
         return;
     ForgetSets();
-    const uint32_t wordBytes = BitSet::WordsFor(static_cast<uint32_t>(nLocs)) * 4;
-    ReplacePool(wordPool_, "proc.liveset", wordBytes);
-    ReplacePool(headerPool_, "proc.bitset", sizeof(BitSet));
+    ReplaceSetPools("proc.liveset");
     for (BasicBlock *block : proc->blocks) {
         if (!block)
             continue;
@@ -93,6 +91,12 @@ void DataFlow::ComputeStatementUseDef()
 
 void DataFlow::SummariseBlocks()
 {
+    // K is computed per statement into one scratch set rather than kept
+    // per statement: (USE - K) | U equals (USE - defs) | U, and the
+    // live-out step below needs only defs, so a procedure of many
+    // statements holds a quarter fewer sets.
+    BitSet defsNotUses(static_cast<uint32_t>(nLocs));
+    BitSet none(static_cast<uint32_t>(nLocs));
     NestedListIterator it(*proc);
     for (Statement *s = it.Last(); s; s = it.Prev()) {
         ExprTree *tree = StatementTree(s);
@@ -103,10 +107,9 @@ void DataFlow::SummariseBlocks()
         // sets are computed.
         tree->liveout = NewBitSet();
         tree->liveout->CopyFrom(*tree->uses);
-        tree->defsNotUses = NewBitSet();
-        BitSet::Liveness(*tree->defsNotUses, *tree->defs, *tree->uses, *tree->defsNotUses);
-        BitSet::Liveness(*block->useRegs, *block->useRegs, *tree->defsNotUses, *tree->liveout);
-        BitSet::Liveness(*block->defRegs, *block->defRegs, *tree->liveout, *tree->defsNotUses);
+        BitSet::Liveness(defsNotUses, *tree->defs, *tree->uses, none);
+        BitSet::Liveness(*block->useRegs, *block->useRegs, defsNotUses, *tree->liveout);
+        BitSet::Liveness(*block->defRegs, *block->defRegs, *tree->liveout, defsNotUses);
     }
 }
 
@@ -147,10 +150,11 @@ void DataFlow::ComputeStatementLiveOut()
         live.CopyFrom(*block->liveOut);
         for (int i = block->statements.Count() - 1; i >= 0; --i) {
             ExprTree *tree = StatementTree(block->statements.Items()[i]);
-            if (!tree || !tree->liveout || !tree->uses || !tree->defsNotUses)
+            if (!tree || !tree->liveout || !tree->uses || !tree->defs)
                 continue;
             tree->liveout->CopyFrom(live);
-            BitSet::Liveness(live, live, *tree->defsNotUses, *tree->uses);
+            // U | (live - K) equals U | (live - defs).
+            BitSet::Liveness(live, live, *tree->defs, *tree->uses);
         }
     }
 }

@@ -17,6 +17,7 @@
 // when n reads x (any register of its chain) exactly once, x is not live
 // after n, and v could take x's place there.
 #include <cstring>
+#include <vector>
 
 #include "binfile/BinaryFile.h"
 #include "binfile/Function.h"
@@ -135,30 +136,39 @@ int DataFlow::FindAddressTakenLocals()
     if (!proc)
         return 0;
     // Calls through a variable: the callee a location node, or a
-    // dereference of a cast of one, from the last node to the first.
-    GrowableArray<ExprNode *> nodes;
-    for (BasicBlock *block : proc->blocks) {
+    // dereference of a cast of one, from the last node to the first. Each
+    // tree is walked in place (a list of every node of a large procedure
+    // would be grown many times over).
+    int noted = 0;
+    std::vector<ExprNode *> stack;
+    for (int b = proc->blocks.Count() - 1; b >= 0; --b) {
+        BasicBlock *block = proc->blocks.Items()[b];
         if (!block)
             continue;
-        for (Statement *s : block->statements) {
+        for (int i = block->statements.Count() - 1; i >= 0; --i) {
+            Statement *s = block->statements.Items()[i];
             if (!s || s->kind != kStmtExpression || !s->expr || !s->expr->root)
                 continue;
-            GrowableArray<ExprNode *> inTree;
-            ExprNode::CollectNodes(s->expr->root, inTree);
-            for (ExprNode *n : inTree)
-                nodes.Append(n);
+            stack.assign(1, s->expr->root);
+            NodeSet seen;
+            while (!stack.empty()) {
+                ExprNode *n = stack.back();
+                stack.pop_back();
+                if (!seen.Insert(n))
+                    continue;
+                if (n->left && n->left != n)
+                    stack.push_back(n->left);
+                if (n->right && n->right != n)
+                    stack.push_back(n->right);
+                if (n->kind != kExprCall || !n->left)
+                    continue;
+                ExprNode *callee = n->left;
+                if (callee->kind == kExprLocation ||
+                    (callee->kind == kExprDeref && callee->left && callee->left->kind == kExprCast &&
+                     callee->left->left && callee->left->left->kind == kExprLocation))
+                    ++noted;
+            }
         }
-    }
-    int noted = 0;
-    for (int i = nodes.Count() - 1; i >= 0; --i) {
-        ExprNode *n = nodes.Items()[i];
-        if (!n || n->kind != kExprCall || !n->left)
-            continue;
-        ExprNode *callee = n->left;
-        if (callee->kind == kExprLocation ||
-            (callee->kind == kExprDeref && callee->left && callee->left->kind == kExprCast &&
-             callee->left->left && callee->left->left->kind == kExprLocation))
-            ++noted;
     }
     // The frame computation that turns such callees into symbols, and the
     // recording of a resolved call's destination, are not part of the
