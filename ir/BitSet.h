@@ -59,6 +59,21 @@ public:
     // else BitSetMismatch is raised.
     static void Liveness(BitSet &result, const BitSet &a, const BitSet &b, const BitSet &c);
 
+    // Calls `visit(i)` for every member i, in ascending order, a word at a
+    // time (empty words cost one test).
+    template <typename Visit>
+    void ForEachMember(Visit visit) const
+    {
+        for (uint32_t w = 0; w < nwords; ++w) {
+            for (uint32_t bits = words[w]; bits; bits &= bits - 1) {
+                const uint32_t i = w * 32 + static_cast<uint32_t>(__builtin_ctz(bits));
+                if (i >= nbits)
+                    return;
+                visit(i);
+            }
+        }
+    }
+
     // Appends the label, the members as "1, 5" and "; "; nothing for a missing set.
     static void Print(const BitSet *set, const char *label, TStream &out);
 

@@ -27,12 +27,14 @@ namespace {
 DataFlow *gCurrentDataFlow = nullptr;
 
 // Widens [low, high] by the temporaries of one tree (location nodes of
-// kind 8 and temporary nodes). Walks with its own stack, each node once.
-void NoteTemps(const ExprNode *root, int64_t &low, int64_t &high, bool &any)
+// kind 8 and temporary nodes). Walks with its own stack (`stack`, reused
+// from tree to tree), each node once.
+void NoteTemps(const ExprNode *root, int64_t &low, int64_t &high, bool &any,
+               std::vector<const ExprNode *> &stack)
 {
     if (!root)
         return;
-    std::vector<const ExprNode *> stack{root};
+    stack.assign(1, root);
     NodeSet seen;
     while (!stack.empty()) {
         const ExprNode *n = stack.back();
@@ -115,11 +117,12 @@ void DataFlow::SizeLocationTable()
     int64_t low = 0, high = -1;
     bool any = false;
     if (proc) {
+        std::vector<const ExprNode *> stack;
         StatementIterator it(*proc);
         for (Statement *s = it.First(); s; s = it.Next()) {
             for (ExprTree *tree : {s->expr, s->init, s->step})
                 if (tree)
-                    NoteTemps(tree->root, low, high, any);
+                    NoteTemps(tree->root, low, high, any, stack);
         }
     }
     hasTemps_ = any;

@@ -77,17 +77,13 @@ void ForEachRead(const DataFlow &df, ExprNode *tree, const std::function<void(in
             if (Proc *callee = dynamic_cast<Proc *>(n->left->payload.symbol)) {
                 BitSet inputs(static_cast<uint32_t>(df.nLocs));
                 df.AddInputRegs(callee, inputs);
-                for (uint32_t i = 0; i < inputs.nbits; ++i)
-                    if (inputs.Test(i))
-                        read(static_cast<int>(i), n);
+                inputs.ForEachMember([&](uint32_t i) { read(static_cast<int>(i), n); });
             }
         }
         if (n->kind == kExprReturn && !n->left) {
             BitSet outputs(static_cast<uint32_t>(df.nLocs));
             df.AddReturnUses(outputs);
-            for (uint32_t i = 0; i < outputs.nbits; ++i)
-                if (outputs.Test(i))
-                    read(static_cast<int>(i), n);
+            outputs.ForEachMember([&](uint32_t i) { read(static_cast<int>(i), n); });
         }
         if (n->kind == kExprSymbol && n->payload.symbol && n->payload.symbol->kind == kSymVariable) {
             if (Variable *var = dynamic_cast<Variable *>(n->payload.symbol))
@@ -113,9 +109,7 @@ void ForEachStatementRead(const DataFlow &df, Statement *s, const std::function<
     if (s->kind == kStmtAssembly) {
         BitSet all(static_cast<uint32_t>(df.nLocs));
         df.AddAllRegisters(all);
-        for (uint32_t i = 0; i < all.nbits; ++i)
-            if (all.Test(i))
-                read(static_cast<int>(i), nullptr);
+        all.ForEachMember([&](uint32_t i) { read(static_cast<int>(i), nullptr); });
     }
     for (ExprTree *tree : {s->expr, s->init, s->step})
         if (tree)
@@ -229,6 +223,11 @@ bool DataFlow::RemoveDeadAssignments(bool stripCallResults)
         ExprNode *node;
     };
     std::vector<Candidate> list;
+    size_t statements = 0;
+    for (BasicBlock *block : proc->blocks)
+        if (block)
+            statements += static_cast<size_t>(block->statements.Count());
+    list.reserve(statements);
     ForEachAssignment(*proc, [&](Location *loc, BasicBlock *, Statement *s, ExprNode *root) {
         list.push_back({loc, s, root});
     });

@@ -76,6 +76,52 @@ bool IsIncDec(uint32_t kind)
     return kind >= kExprPreInc && kind <= kExprPostDec;
 }
 
+// The depth of each node of one value: a few entries searched in order
+// (most values are small), a hash map once the value is larger.
+class DepthMemo {
+public:
+    // The entry of `node`, or null.
+    int *Find(const ExprNode *node)
+    {
+        if (map_.empty()) {
+            for (size_t i = 0; i < count_; ++i)
+                if (nodes_[i] == node)
+                    return &depths_[i];
+            return nullptr;
+        }
+        auto at = map_.find(node);
+        return at == map_.end() ? nullptr : &at->second;
+    }
+    void Put(const ExprNode *node, int depth)
+    {
+        if (int *entry = Find(node)) {
+            *entry = depth;
+            return;
+        }
+        if (map_.empty() && count_ < kSmall) {
+            nodes_[count_] = node;
+            depths_[count_++] = depth;
+            return;
+        }
+        if (map_.empty())
+            for (size_t i = 0; i < count_; ++i)
+                map_.emplace(nodes_[i], depths_[i]);
+        map_[node] = depth;
+    }
+    int DepthOf(const ExprNode *node)
+    {
+        const int *entry = Find(node);
+        return entry ? *entry : 0;
+    }
+
+private:
+    static constexpr size_t kSmall = 16;
+    const ExprNode *nodes_[kSmall];
+    int depths_[kSmall];
+    size_t count_ = 0;
+    std::unordered_map<const ExprNode *, int> map_;
+};
+
 } // namespace
 
 void DataFlow::DescribeValue(const ExprNode *value, NodeDef &def, bool &effects) const
@@ -87,7 +133,7 @@ void DataFlow::DescribeValue(const ExprNode *value, NodeDef &def, bool &effects)
     if (!value)
         return;
     // Post-order with its own stack; each node once, its depth memoised.
-    std::unordered_map<const ExprNode *, int> depth;
+    DepthMemo depth;
     struct Frame {
         const ExprNode *node;
         bool expanded;
@@ -98,26 +144,26 @@ void DataFlow::DescribeValue(const ExprNode *value, NodeDef &def, bool &effects)
         stack.pop_back();
         const ExprNode *n = frame.node;
         if (!frame.expanded) {
-            if (depth.count(n))
+            if (depth.Find(n))
                 continue;
-            depth[n] = 1; // a cycle back to n sees a finished node
+            depth.Put(n, 1); // a cycle back to n sees a finished node
             stack.push_back({n, true});
             if (IsLocationNode(n))
                 continue;
-            if (n->left && n->left != n && !depth.count(n->left))
+            if (n->left && n->left != n && !depth.Find(n->left))
                 stack.push_back({n->left, false});
-            if (n->right && n->right != n && !depth.count(n->right))
+            if (n->right && n->right != n && !depth.Find(n->right))
                 stack.push_back({n->right, false});
             continue;
         }
         int d = 1;
         if (!IsLocationNode(n)) {
             if (n->left && n->left != n)
-                d = std::max(d, depth[n->left] + 1);
+                d = std::max(d, depth.DepthOf(n->left) + 1);
             if (n->right && n->right != n)
-                d = std::max(d, depth[n->right] + 1);
+                d = std::max(d, depth.DepthOf(n->right) + 1);
         }
-        depth[n] = d;
+        depth.Put(n, d);
         if (HasEffects(n->kind))
             effects = true;
         switch (n->kind) {
@@ -147,7 +193,7 @@ void DataFlow::DescribeValue(const ExprNode *value, NodeDef &def, bool &effects)
             break;
         }
     }
-    def.depth = depth[value];
+    def.depth = depth.DepthOf(value);
     std::sort(def.reads.begin(), def.reads.end());
     def.reads.erase(std::unique(def.reads.begin(), def.reads.end()), def.reads.end());
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "foundation/String.h"
 #include "ir/BitSet.h"
@@ -148,6 +149,26 @@ TEST(BitSet, SetAllIntersectAndLiveness) {
     } catch (const std::exception &e) {
         EXPECT_STREQ(e.what(), "mismatched bit sets");
     }
+}
+
+TEST(BitSet, ForEachMemberVisitsMembersInOrder) {
+    auto members = [](const BitSet &s) {
+        std::string text;
+        s.ForEachMember([&](uint32_t i) { text += std::to_string(i) + " "; });
+        return text;
+    };
+    BitSet s(70);
+    EXPECT_EQ(members(s), "");
+    for (uint32_t i : {69u, 0u, 31u, 32u, 63u, 64u})
+        s.Set(i);
+    EXPECT_EQ(members(s), "0 31 32 63 64 69 ");
+    // A union with a larger set ORs whole words: bits past the size in the
+    // last word are not members.
+    BitSet small(40), large(64);
+    large.Set(50);
+    large.Set(39);
+    small.UnionWith(large);
+    EXPECT_EQ(members(small), "39 ");
 }
 
 TEST(BitSet, PoolWordsAreClearedAndNotFreed) {
