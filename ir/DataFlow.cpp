@@ -160,15 +160,15 @@ void DataFlow::SizeLocationTable()
     // Sets handed out before die with the former word pool.
     if (wordPool_)
         ForgetSets();
-    ReplaceSetPools("expr.liveset");
+    ReplaceSetPools("expr.liveset", 0);
 }
 
 namespace {
 
-// Bytes of one record of the set pools (at least one set's words).
-constexpr uint32_t kSetRecordBytes = 64 * 1024;
-// BitSet headers per record of the header pool.
-constexpr uint32_t kHeadersPerRecord = 1024;
+// Most bytes of one record of the word pool (at least one set's words),
+// and most headers of one record of the header pool.
+constexpr uint32_t kMaxSetRecordBytes = 64 * 1024;
+constexpr uint32_t kMaxHeadersPerRecord = 1024;
 
 uint32_t SetWords(int32_t nLocs)
 {
@@ -178,12 +178,17 @@ uint32_t SetWords(int32_t nLocs)
 
 } // namespace
 
-void DataFlow::ReplaceSetPools(const char *wordPoolName)
+void DataFlow::ReplaceSetPools(const char *wordPoolName, uint64_t expectedSets)
 {
-    const uint32_t words = SetWords(nLocs);
-    const uint32_t perRecord = std::max<uint32_t>(1, kSetRecordBytes / (words * 4));
-    ReplacePool(wordPool_, wordPoolName, perRecord * words * 4);
-    ReplacePool(headerPool_, "proc.bitset", kHeadersPerRecord * sizeof(BitSet));
+    // About a quarter of the sets expected per record: a small procedure
+    // asks for a few small records, a large one for records of the most.
+    const uint32_t setBytes = SetWords(nLocs) * 4;
+    const uint64_t wanted = std::max<uint64_t>(1, expectedSets / 4);
+    const uint32_t perRecord =
+        static_cast<uint32_t>(std::max<uint64_t>(1, std::min<uint64_t>(wanted, kMaxSetRecordBytes / setBytes)));
+    headersPerRecord_ = static_cast<uint32_t>(std::min<uint64_t>(wanted, kMaxHeadersPerRecord));
+    ReplacePool(wordPool_, wordPoolName, perRecord * setBytes);
+    ReplacePool(headerPool_, "proc.bitset", headersPerRecord_ * static_cast<uint32_t>(sizeof(BitSet)));
     wordsLeft_ = nullptr;
     wordsLeftCount_ = 0;
     headersLeft_ = nullptr;
@@ -199,7 +204,7 @@ BitSet *DataFlow::NewBitSet()
     }
     if (headersLeftCount_ == 0) {
         headersLeft_ = static_cast<BitSet *>(headerPool_->Allocate());
-        headersLeftCount_ = kHeadersPerRecord;
+        headersLeftCount_ = headersPerRecord_;
     }
     BitSet *set = new (headersLeft_) BitSet;
     ++headersLeft_;

@@ -374,10 +374,10 @@ private:
     static void ReplacePool(PoolAllocator *&pool, const char *name, uint32_t objectSize);
     // Replaces the word pool (named `wordPoolName`) and the header pool;
     // the sets handed out before die with them. Each record of either pool
-    // holds many sets, handed out one after the other: a procedure of many
-    // statements asks the allocator for a few large records, not for a
-    // small one every few sets.
-    void ReplaceSetPools(const char *wordPoolName);
+    // holds up to a quarter of the `expectedSets` sets, handed out one
+    // after the other: a procedure of many statements asks the allocator
+    // for a few large records, not for a small one every few sets.
+    void ReplaceSetPools(const char *wordPoolName, uint64_t expectedSets);
     // Each block's summary of its statements (last to first), then the
     // fixed point, then the statements' live-out sets.
     void SummariseBlocks();
@@ -416,6 +416,7 @@ private:
     uint32_t wordsLeftCount_ = 0;
     BitSet *headersLeft_ = nullptr;       // the rest of the header pool's newest record
     uint32_t headersLeftCount_ = 0;
+    uint32_t headersPerRecord_ = 1;       // BitSet headers in one record of the header pool
 };
 
 // The current data-flow object: the one whose location index the use and

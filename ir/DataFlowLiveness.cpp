@@ -56,7 +56,13 @@ void DataFlow::AllocateBlockSets()
     if (!usable_)
         return;
     ForgetSets();
-    ReplaceSetPools("proc.liveset");
+    // Four sets per block and three per statement (uses, defs, live-out);
+    // the records fit the procedure (nested statements only add records).
+    uint64_t expected = 0;
+    for (BasicBlock *block : proc->blocks)
+        if (block)
+            expected += 4 + 3 * static_cast<uint64_t>(block->statements.Count());
+    ReplaceSetPools("proc.liveset", expected);
     for (BasicBlock *block : proc->blocks) {
         if (!block)
             continue;
