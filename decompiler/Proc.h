@@ -313,6 +313,8 @@ public:
     // Constants and import pointers held by temporaries written once go
     // into their uses; true when a use was replaced.
     bool ComputeFrame();
+    // The same over nodes BuildCallTree collected just before.
+    bool ComputeFrame(const GrowableArray<ExprNode *> &nodes);
 
     // --- Types (ProcAnalyzeTypes.cpp) ---
     // Cast simplification, ComputeFrame and the type analysis.

@@ -17,6 +17,7 @@
 // when n reads x (any register of its chain) exactly once, x is not live
 // after n, and v could take x's place there.
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "binfile/BinaryFile.h"
@@ -85,6 +86,64 @@ int CountReads(const DataFlow &df, const ExprNode *tree, int wanted)
     return count;
 }
 
+// Appends the nodes of one tree in pre-order (a node, its left subtree,
+// its right subtree), each node of the tree once.
+void AppendTreePreOrder(ExprNode *root, GrowableArray<ExprNode *> &out)
+{
+    std::vector<ExprNode *> stack;
+    NodeSet seen;
+    if (root)
+        stack.push_back(root);
+    while (!stack.empty()) {
+        ExprNode *node = stack.back();
+        stack.pop_back();
+        if (!seen.Insert(node))
+            continue;
+        out.Append(node);
+        if (node->right && node->right != node)
+            stack.push_back(node->right);
+        if (node->left && node->left != node)
+            stack.push_back(node->left);
+    }
+}
+
+// A call whose callee is a location node (49), or a dereference of a cast
+// of one.
+bool IsCallThroughVariable(const ExprNode *n)
+{
+    if (n->kind != kExprCall || !n->left || n->left == n)
+        return false;
+    const ExprNode *callee = n->left;
+    if (callee->kind == kExprLocation)
+        return true;
+    if (callee->kind != kExprDeref || !callee->left || callee->left == callee)
+        return false;
+    const ExprNode *cast = callee->left;
+    return cast->kind == kExprCast && cast->left && cast->left != cast && cast->left->kind == kExprLocation;
+}
+
+// The address a resolved callee names: a symbol's address, or the value
+// of a constant that lies in a section of the file (a function the file's
+// symbols do not name).
+bool CalleeDestination(const ExprNode *callee, const BinaryFile *file, Address &destination)
+{
+    if (!callee)
+        return false;
+    if (callee->kind == kExprSymbol && callee->payload.symbol) {
+        destination = callee->payload.symbol->GetAddress();
+        return true;
+    }
+    if (callee->kind == kExprConstant ||
+        (callee->kind == kExprLocation && ExprNode::IsConstant(callee))) {
+        const int64_t value = ExprNode::ConstantValue(callee);
+        if (value <= 0)
+            return false;
+        destination = Address(static_cast<uint64_t>(value));
+        return file && file->FindSectionByAddress(destination);
+    }
+    return false;
+}
+
 bool IsEmptyExprOrIf(const Statement *s)
 {
     return s && (s->kind == kStmtExpression || s->kind == kStmtIf) && (!s->expr || !s->expr->root);
@@ -135,47 +194,44 @@ int DataFlow::FindAddressTakenLocals()
 {
     if (!proc)
         return 0;
-    // Calls through a variable: the callee a location node, or a
-    // dereference of a cast of one, from the last node to the first. Each
-    // tree is walked in place (a list of every node of a large procedure
-    // would be grown many times over).
-    int noted = 0;
-    std::vector<ExprNode *> stack;
-    for (int b = proc->blocks.Count() - 1; b >= 0; --b) {
-        BasicBlock *block = proc->blocks.Items()[b];
-        if (!block)
+    // Every node of every expression statement, as BuildCallTree lists
+    // them, with the statement each came from.
+    GrowableArray<Statement *> statements;
+    proc->CollectCalls(statements);
+    GrowableArray<ExprNode *> nodes;
+    std::vector<Statement *> owners;
+    for (Statement *s : statements) {
+        if (!s || s->kind != kStmtExpression || !s->expr)
             continue;
-        for (int i = block->statements.Count() - 1; i >= 0; --i) {
-            Statement *s = block->statements.Items()[i];
-            if (!s || s->kind != kStmtExpression || !s->expr || !s->expr->root)
-                continue;
-            stack.assign(1, s->expr->root);
-            NodeSet seen;
-            while (!stack.empty()) {
-                ExprNode *n = stack.back();
-                stack.pop_back();
-                if (!seen.Insert(n))
-                    continue;
-                if (n->left && n->left != n)
-                    stack.push_back(n->left);
-                if (n->right && n->right != n)
-                    stack.push_back(n->right);
-                if (n->kind != kExprCall || !n->left)
-                    continue;
-                ExprNode *callee = n->left;
-                if (callee->kind == kExprLocation ||
-                    (callee->kind == kExprDeref && callee->left && callee->left->kind == kExprCast &&
-                     callee->left->left && callee->left->left->kind == kExprLocation))
-                    ++noted;
-            }
-        }
+        AppendTreePreOrder(s->expr->root, nodes);
+        owners.resize(static_cast<size_t>(nodes.Count()), s);
     }
-    // The frame computation that turns such callees into symbols, and the
-    // recording of a resolved call's destination, are not part of the
-    // pipeline yet: nothing noted can have become a symbol, so nothing is
-    // recorded and the procedure is not restarted.
-    (void)noted;
-    return 0;
+    // Calls through a variable: the callee a location node, or a
+    // dereference of a cast of one; from the last node to the first.
+    std::vector<std::pair<ExprNode *, Statement *>> noted;
+    NodeSet seen;
+    for (int i = nodes.Count() - 1; i >= 0; --i) {
+        ExprNode *n = nodes.At(i);
+        if (n && IsCallThroughVariable(n) && seen.Insert(n))
+            noted.emplace_back(n, owners[static_cast<size_t>(i)]);
+    }
+    if (noted.empty())
+        return 0;
+    // Temporaries written once with a constant or an import pointer go
+    // into their uses: such a callee now names its destination.
+    proc->ComputeFrame(nodes);
+    bool recorded = false;
+    for (const auto &call : noted) {
+        Address destination;
+        if (!CalleeDestination(call.first->left, proc->file, destination))
+            continue;
+        if (proc->RecordCallDest(call.second->address, destination))
+            recorded = true;
+    }
+    if (!recorded)
+        return 0;
+    proc->flags |= kProcRestart;
+    return 1;
 }
 
 void DataFlow::SubstituteSingleUses()

@@ -4,6 +4,7 @@
 // comments printed before a procedure.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "ir/BitSet.h"
+#include "ir/DataFlow.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/Location.h"
@@ -487,6 +489,136 @@ TEST_F(ProcStepsTest, RecordCallDestIsNewOnce)
     const IndirectJump *jump = file_.symbols.indirectJumps.FindJump(Address(kBase + 4));
     ASSERT_NE(jump, nullptr);
     EXPECT_TRUE(jump->HasTarget(Address(kBase + 0x40)));
+}
+
+TEST_F(ProcStepsTest, ComputeFrameReplacesSingleAssignmentValues)
+{
+    // Each case: the statements of one block, the text after the step and
+    // the step's answer. _t5 is the temporary under test; r1, r2 are
+    // registers.
+    Variable *slot = GlobalVariable(kData + 0xC0, "__imp__puts", nullptr);
+    auto T = [this](int64_t n) { return Loc(kLocTemp, n); };
+    auto Assign = [this](ExprNode *to, ExprNode *from) { return E(N(kExprAssign, to, from)); };
+    auto ImportLoad = [&]() { return N(kExprDeref, N(kExprCast, N(kExprAddressOf, Sym(slot)))); };
+    struct Case {
+        const char *name;
+        std::function<std::vector<Statement *>()> build;
+        const char *text;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"written once, used in a call, its callee and a sum",
+         [&] {
+             return std::vector<Statement *>{Assign(T(5), Const(7)), E(N(kExprCall, T(5), T(5))),
+                                             Assign(Reg(1), N(kExprAdd, T(5), Reg(2)))};
+         },
+         "    _t5 = 7;\n    7(7);\n    r1 = 7 + r2;\n", true},
+        {"written twice: every use kept",
+         [&] {
+             return std::vector<Statement *>{Assign(T(5), Const(7)), E(N(kExprCall, Reg(3), T(5))),
+                                             Assign(T(5), Const(8))};
+         },
+         "    _t5 = 7;\n    r3(_t5);\n    _t5 = 8;\n", false},
+        {"an import pointer becomes the slot's symbol",
+         [&] { return std::vector<Statement *>{Assign(T(5), ImportLoad()), E(N(kExprCall, T(5)))}; },
+         "    _t5 =  *(( &__imp__puts));\n    __imp__puts();\n", true},
+        {"a value that is no constant stays",
+         [&] { return std::vector<Statement *>{Assign(T(5), Reg(2)), E(N(kExprCall, T(5)))}; },
+         "    _t5 = r2;\n    _t5();\n", false},
+        {"a register written once is no temporary",
+         [&] { return std::vector<Statement *>{Assign(Reg(1), Const(7)), E(N(kExprCall, Reg(1)))}; },
+         "    r1 = 7;\n    r1();\n", false},
+        {"the operand of another assignment is not a use",
+         [&] { return std::vector<Statement *>{Assign(T(5), Const(7)), Assign(Reg(1), T(5))}; },
+         "    _t5 = 7;\n    r1 = _t5;\n", false},
+        {"x * c1 + c2 becomes c2 + x * c1; other sums stay",
+         [&] {
+             return std::vector<Statement *>{Assign(Reg(1), N(kExprAdd, N(kExprMul, Reg(2), Const(4)), Const(8))),
+                                             Assign(Reg(1), N(kExprAdd, N(kExprMul, Reg(2), Reg(3)), Const(8))),
+                                             Assign(Reg(1), N(kExprAdd, N(kExprMul, Reg(2), Const(4)), Reg(3)))};
+         },
+         "    r1 = 8 + r2 * 4;\n    r1 = r2 * r3 + 8;\n    r1 = r2 * 4 + r3;\n", false},
+    };
+    context_.processor = &bare_;
+    for (const Case &c : cases) {
+        proc_.blocks.RemoveAll();
+        proc_.entryBlock = nullptr;
+        BasicBlock *block = Block(c.build());
+        EXPECT_EQ(proc_.ComputeFrame(), c.replaced) << c.name;
+        EXPECT_EQ(Text(block), c.text) << c.name;
+    }
+}
+
+TEST_F(ProcStepsTest, ComputeFrameReachesUsesInOtherBlocksAndNestedStatements)
+{
+    // The value travels regardless of control flow: the join block has two
+    // predecessors, the use sits in an if statement's list.
+    ExprNode *use = Loc(kLocTemp, 9);
+    Statement *branch = S(kStmtIf, N(kExprEq, Reg(1), Const(0)));
+    Statement *inner = E(N(kExprCall, Reg(4), use));
+    branch->body = List(branch, {inner});
+    BasicBlock *a = Block({E(N(kExprAssign, Loc(kLocTemp, 9), Const(3)))});
+    BasicBlock *b = Block();
+    BasicBlock *join = Block({branch});
+    Edge(a, join);
+    Edge(b, join);
+    EXPECT_TRUE(proc_.ComputeFrame());
+    EXPECT_EQ(ExprNode::ConstantValue(inner->expr->root->right), 3);
+}
+
+TEST_F(ProcStepsTest, CallsThroughResolvedTemporariesRecordTheirDestination)
+{
+    // B0: _t5 = kBase + 0x40 (a function no symbol names); _t6 = the
+    // import pointer of puts; B1 (two predecessors, so no propagation
+    // brings the values): the calls through _t5, *(cast)_t5, _t6 and r3.
+    Variable *slot = GlobalVariable(kData + 0xC0, "__imp__puts", nullptr);
+    auto build = [&]() {
+        proc_.blocks.RemoveAll();
+        proc_.entryBlock = nullptr;
+        Statement *viaTemp = E(N(kExprCall, Loc(kLocTemp, 5)));
+        viaTemp->address = Address(kBase + 8);
+        Statement *viaCast = E(N(kExprCall, N(kExprDeref, N(kExprCast, Loc(kLocTemp, 5)))));
+        viaCast->address = Address(kBase + 0xA);
+        Statement *viaImport = E(N(kExprCall, Loc(kLocTemp, 6)));
+        viaImport->address = Address(kBase + 0xC);
+        Statement *viaRegister = E(N(kExprCall, Reg(3)));
+        viaRegister->address = Address(kBase + 0xE);
+        BasicBlock *b0 = Block({E(N(kExprAssign, Loc(kLocTemp, 5), Const(kBase + 0x40))),
+                                E(N(kExprAssign, Loc(kLocTemp, 6),
+                                    N(kExprDeref, N(kExprCast, N(kExprAddressOf, Sym(slot))))))});
+        BasicBlock *b1 = Block({viaTemp, viaCast, viaImport, viaRegister});
+        BasicBlock *other = Block();
+        Edge(b0, b1);
+        Edge(other, b1);
+    };
+    build();
+    DataFlow first(&proc_);
+    EXPECT_EQ(first.FindAddressTakenLocals(), 1);
+    EXPECT_TRUE(proc_.flags & kProcRestart);
+    // Noted from the last call to the first.
+    EXPECT_EQ(services_.patches, (std::vector<std::string>{"CallDest: add-proc-dest -z 0x0001000C 0x000200C0",
+                                                          "CallDest: add-proc-dest -z 0x00010008 0x00010040"}));
+
+    // The same calls again (the pass after the restart): known, so no
+    // restart.
+    proc_.flags &= ~static_cast<uint32_t>(kProcRestart);
+    build();
+    DataFlow second(&proc_);
+    EXPECT_EQ(second.FindAddressTakenLocals(), 0);
+    EXPECT_FALSE(proc_.flags & kProcRestart);
+    EXPECT_EQ(services_.patches.size(), 2u);
+}
+
+TEST_F(ProcStepsTest, CallsThroughUnresolvedOrOutsideValuesRecordNothing)
+{
+    // A constant outside every section, and a temporary written twice.
+    Block({E(N(kExprAssign, Loc(kLocTemp, 5), Const(0x99999))), E(N(kExprAssign, Loc(kLocTemp, 6), Const(kBase))),
+           E(N(kExprAssign, Loc(kLocTemp, 6), Const(kBase + 4)))});
+    Block({E(N(kExprCall, Loc(kLocTemp, 5))), E(N(kExprCall, Loc(kLocTemp, 6)))});
+    DataFlow df(&proc_);
+    EXPECT_EQ(df.FindAddressTakenLocals(), 0);
+    EXPECT_FALSE(proc_.flags & kProcRestart);
+    EXPECT_TRUE(services_.patches.empty());
 }
 
 TEST_F(ProcStepsTest, HeaderCommentsAndFrameReport)
