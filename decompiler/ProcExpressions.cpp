@@ -1,6 +1,7 @@
 // Walks over a procedure's statements and expressions: the expression
 // visitor, the statement and node collections and the node counting of the
 // statistics.
+#include <cstdint>
 #include <vector>
 
 #include "binfile/Symbol.h"
@@ -62,6 +63,9 @@ void CollectNested(const GrowableArray<Statement *> &top, GrowableArray<Statemen
         stack.pop_back();
         if (!seen.Insert(s))
             continue;
+        // Room for twice as many at a time: no copy per 128 statements.
+        if (out.Count() == out.Capacity() && out.Count() < INT32_MAX / 2)
+            out.Reserve(out.Count() * 2);
         out.Append(s);
         // The body is taken after the else list: pushed first.
         if (s->kind >= kStmtIf && s->kind <= kStmtCase)
@@ -74,7 +78,7 @@ void CollectNested(const GrowableArray<Statement *> &top, GrowableArray<Statemen
 }
 
 // The nodes of one tree, pre-order, each node once.
-void AppendPreOrder(ExprNode *root, GrowableArray<ExprNode *> &out, NodeSet &seen)
+void AppendPreOrder(ExprNode *root, std::vector<ExprNode *> &out, NodeSet &seen)
 {
     std::vector<ExprNode *> stack;
     if (root)
@@ -84,7 +88,7 @@ void AppendPreOrder(ExprNode *root, GrowableArray<ExprNode *> &out, NodeSet &see
         stack.pop_back();
         if (!seen.Insert(node))
             continue;
-        out.Append(node);
+        out.push_back(node);
         if (node->right && node->right != node)
             stack.push_back(node->right);
         if (node->left && node->left != node)
@@ -168,13 +172,22 @@ int Proc::BuildCallTree(GrowableArray<ExprNode *> &list)
 {
     GrowableArray<Statement *> statements;
     CollectCalls(statements);
+    // Gathered first, then appended with room made once: a list of a few
+    // hundred thousand nodes grown 128 entries at a time would be copied
+    // thousands of times.
+    std::vector<ExprNode *> nodes;
     for (int i = 0; i < statements.Count(); ++i) {
         const Statement *s = statements.At(i);
         if (s->kind != kStmtExpression || !s->expr)
             continue;
         NodeSet seen;
-        AppendPreOrder(s->expr->root, list, seen);
+        AppendPreOrder(s->expr->root, nodes, seen);
     }
+    if (nodes.size() > static_cast<size_t>(INT32_MAX - list.Count()))
+        return list.Count();
+    list.Reserve(list.Count() + static_cast<int>(nodes.size()));
+    for (ExprNode *node : nodes)
+        list.Append(node);
     return list.Count();
 }
 

@@ -16,6 +16,7 @@
 //   s: x = v; n: ... x ...  =>  s: (empty); n: ... v ...
 // when n reads x (any register of its chain) exactly once, x is not live
 // after n, and v could take x's place there.
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -88,7 +89,7 @@ int CountReads(const DataFlow &df, const ExprNode *tree, int wanted)
 
 // Appends the nodes of one tree in pre-order (a node, its left subtree,
 // its right subtree), each node of the tree once.
-void AppendTreePreOrder(ExprNode *root, GrowableArray<ExprNode *> &out)
+void AppendTreePreOrder(ExprNode *root, std::vector<ExprNode *> &out)
 {
     std::vector<ExprNode *> stack;
     NodeSet seen;
@@ -99,7 +100,7 @@ void AppendTreePreOrder(ExprNode *root, GrowableArray<ExprNode *> &out)
         stack.pop_back();
         if (!seen.Insert(node))
             continue;
-        out.Append(node);
+        out.push_back(node);
         if (node->right && node->right != node)
             stack.push_back(node->right);
         if (node->left && node->left != node)
@@ -198,14 +199,20 @@ int DataFlow::FindAddressTakenLocals()
     // them, with the statement each came from.
     GrowableArray<Statement *> statements;
     proc->CollectCalls(statements);
-    GrowableArray<ExprNode *> nodes;
+    std::vector<ExprNode *> gathered;
     std::vector<Statement *> owners;
     for (Statement *s : statements) {
         if (!s || s->kind != kStmtExpression || !s->expr)
             continue;
-        AppendTreePreOrder(s->expr->root, nodes);
-        owners.resize(static_cast<size_t>(nodes.Count()), s);
+        AppendTreePreOrder(s->expr->root, gathered);
+        owners.resize(gathered.size(), s);
     }
+    if (gathered.size() > static_cast<size_t>(INT32_MAX))
+        return 0;
+    GrowableArray<ExprNode *> nodes;
+    nodes.Reserve(static_cast<int>(gathered.size()));
+    for (ExprNode *n : gathered)
+        nodes.Append(n);
     // Calls through a variable: the callee a location node, or a
     // dereference of a cast of one; from the last node to the first.
     std::vector<std::pair<ExprNode *, Statement *>> noted;
