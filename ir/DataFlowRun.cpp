@@ -11,6 +11,11 @@
 //      stripping call results) while flagIterate and something went
 //   6. dead assignments with call results stripped
 //   7. flagIterate: single-use substitution
+// Call destinations through variables (full mode), per call noted before
+// the single-assignment step (Proc::ComputeFrame) runs:
+//   t = c; ... call(t)                 => record (call's address, c)
+//   t = *(cast)&__imp__NAME; call(t)   => record (call's address, slot)
+// c must lie in a section of the file; a new record sets the restart flag.
 // Single-use substitution, per statement s "x = v" (x a register or
 // temporary) and the next non-empty statement n:
 //   s: x = v; n: ... x ...  =>  s: (empty); n: ... v ...

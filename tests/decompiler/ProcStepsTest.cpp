@@ -549,6 +549,17 @@ TEST_F(ProcStepsTest, ComputeFrameReplacesSingleAssignmentValues)
     }
 }
 
+TEST_F(ProcStepsTest, ComputeFrameSwapsASharedSumOnce)
+{
+    // One sum node is the value of two statements, so it is collected
+    // twice: swapping it at each would leave it as it was.
+    ExprNode *sum = N(kExprAdd, N(kExprMul, Reg(2), Const(4)), Const(8));
+    Block({E(N(kExprAssign, Reg(1), sum)), E(N(kExprAssign, Reg(3), sum))});
+    proc_.ComputeFrame();
+    EXPECT_EQ(ExprNode::ConstantValue(sum->left), 8);
+    EXPECT_EQ(sum->right->kind, kExprMul);
+}
+
 TEST_F(ProcStepsTest, ComputeFrameReachesUsesInOtherBlocksAndNestedStatements)
 {
     // The value travels regardless of control flow: the join block has two
