@@ -5,9 +5,12 @@
 //   t = c; ... f(t) ...                  => ... f(c) ...      t written once
 //   t = *(cast)&__imp__NAME; ... t ...   => ... __imp__NAME ...
 //   x * c1 + c2                          => c2 + x * c1
-// A temporary written by two assignments keeps every use. Assignments are
-// taken from the last to the first; within one, the uses in collection
-// order, left operand before right.
+// A temporary written by two assignments keeps every use, and so does a
+// use the assignment does not reach first on every path: one earlier in
+// its block (a loop brings it round before the value is written) or in a
+// block the assignment's block does not dominate. Assignments are taken
+// from the last to the first; within one, the uses in collection order,
+// left operand before right.
 //
 // The destinations are keyed by their shape (node kind and temporary
 // number), so each node's operands are looked up once instead of being
@@ -15,9 +18,11 @@
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "binfile/Symbol.h"
+#include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "ir/ExprNode.h"
 #include "ir/Location.h"
@@ -52,10 +57,77 @@ TempKey KeyOf(const ExprNode *node)
     return TempKey{node->kind, node->payload.location->value};
 }
 
-// One operand slot of a node that reads a temporary.
+// One operand slot of a node that reads a temporary, with the position of
+// the node.
 struct UseSlot {
     ExprNode *node;
     bool left;
+    int index;
+};
+
+// Dominance between the procedure's blocks by intervals of a depth-first
+// walk over the tree of immediate dominators: each question in constant
+// time, however deep the tree.
+class DominatorIntervals {
+public:
+    explicit DominatorIntervals(const GrowableArray<BasicBlock *> &blocks)
+    {
+        const int n = blocks.Count();
+        for (int i = 0; i < n; ++i)
+            if (blocks.At(i))
+                index_.emplace(blocks.At(i), i);
+        std::vector<std::vector<int>> children(static_cast<size_t>(n));
+        std::vector<int> roots;
+        for (int i = 0; i < n; ++i) {
+            const BasicBlock *block = blocks.At(i);
+            if (!block)
+                continue;
+            auto parent = block->idom && block->idom != block ? index_.find(block->idom) : index_.end();
+            if (parent == index_.end())
+                roots.push_back(i);
+            else
+                children[static_cast<size_t>(parent->second)].push_back(i);
+        }
+        enter_.assign(static_cast<size_t>(n), -1);
+        leave_.assign(static_cast<size_t>(n), -1);
+        int clock = 0;
+        // (block, next child); a block met again (a cycle of idoms) is
+        // not entered twice.
+        std::vector<std::pair<int, size_t>> stack;
+        for (int root : roots) {
+            if (enter_[static_cast<size_t>(root)] >= 0)
+                continue;
+            enter_[static_cast<size_t>(root)] = clock++;
+            stack.emplace_back(root, 0);
+            while (!stack.empty()) {
+                auto &top = stack.back();
+                const std::vector<int> &kids = children[static_cast<size_t>(top.first)];
+                if (top.second < kids.size()) {
+                    const int child = kids[top.second++];
+                    if (enter_[static_cast<size_t>(child)] < 0) {
+                        enter_[static_cast<size_t>(child)] = clock++;
+                        stack.emplace_back(child, 0);
+                    }
+                    continue;
+                }
+                leave_[static_cast<size_t>(top.first)] = clock++;
+                stack.pop_back();
+            }
+        }
+    }
+    // Whether `a` dominates `b` (a block dominates itself).
+    bool Dominates(const BasicBlock *a, const BasicBlock *b) const
+    {
+        auto x = index_.find(a), y = index_.find(b);
+        if (x == index_.end() || y == index_.end())
+            return false;
+        const size_t i = static_cast<size_t>(x->second), j = static_cast<size_t>(y->second);
+        return enter_[i] >= 0 && enter_[j] >= 0 && enter_[i] <= enter_[j] && leave_[j] <= leave_[i];
+    }
+
+private:
+    std::unordered_map<const BasicBlock *, int> index_;
+    std::vector<int> enter_, leave_;
 };
 
 // The symbol node of "*(cast)&SYMBOL" when SYMBOL's name begins with
@@ -89,6 +161,39 @@ bool Proc::ComputeFrame()
 bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes)
 {
     const int count = nodes.Count();
+    // The block of each collected node (the first block holding it).
+    std::unordered_map<const ExprNode *, const BasicBlock *> holder;
+    holder.reserve(static_cast<size_t>(count));
+    for (int b = 0; b < blocks.Count(); ++b) {
+        BasicBlock *block = blocks.At(b);
+        if (!block)
+            continue;
+        for (int k = 0; k < block->statements.Count(); ++k)
+            ForEachExpressionInStatement(block->statements.At(k), [&](ExprNode *root) {
+                std::vector<const ExprNode *> stack;
+                if (root)
+                    stack.push_back(root);
+                while (!stack.empty()) {
+                    const ExprNode *n = stack.back();
+                    stack.pop_back();
+                    if (!holder.emplace(n, block).second)
+                        continue;
+                    if (n->left && n->left != n)
+                        stack.push_back(n->left);
+                    if (n->right && n->right != n)
+                        stack.push_back(n->right);
+                }
+                return root;
+            });
+    }
+    const DominatorIntervals dominance(blocks);
+    std::vector<const BasicBlock *> blockOf(static_cast<size_t>(count), nullptr);
+    for (int i = 0; i < count; ++i) {
+        auto found = holder.find(nodes.At(i));
+        if (found != holder.end())
+            blockOf[static_cast<size_t>(i)] = found->second;
+    }
+
     // Assignments per destination shape, and every operand slot that reads
     // a temporary, by the temporary's shape, in collection order.
     std::unordered_map<TempKey, int, TempKeyHash> writes;
@@ -103,9 +208,9 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes)
             continue;
         }
         if (n->left != n && IsTempLeaf(n->left))
-            uses[KeyOf(n->left)].push_back(UseSlot{n, true});
+            uses[KeyOf(n->left)].push_back(UseSlot{n, true, i});
         if (n->right != n && IsTempLeaf(n->right))
-            uses[KeyOf(n->right)].push_back(UseSlot{n, false});
+            uses[KeyOf(n->right)].push_back(UseSlot{n, false, i});
     }
 
     bool replaced = false;
@@ -125,7 +230,12 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes)
         if (found == uses.end())
             continue;
         const ExprNode *destination = a->left;
+        const BasicBlock *home = blockOf[static_cast<size_t>(i)];
         for (const UseSlot &slot : found->second) {
+            const BasicBlock *where = blockOf[static_cast<size_t>(slot.index)];
+            const bool reached = where == home ? slot.index > i : dominance.Dominates(home, where);
+            if (!home || !reached)
+                continue;
             ExprNode *&operand = slot.left ? slot.node->left : slot.node->right;
             // A slot already given a value reads no temporary any more.
             if (operand == value || !IsTempLeaf(operand) || !ExprNode::SameTree(operand, destination))

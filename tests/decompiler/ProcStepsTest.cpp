@@ -560,21 +560,29 @@ TEST_F(ProcStepsTest, ComputeFrameSwapsASharedSumOnce)
     EXPECT_EQ(sum->right->kind, kExprMul);
 }
 
-TEST_F(ProcStepsTest, ComputeFrameReachesUsesInOtherBlocksAndNestedStatements)
+TEST_F(ProcStepsTest, ComputeFrameReplacesOnlyUsesTheAssignmentReachesFirst)
 {
-    // The value travels regardless of control flow: the join block has two
-    // predecessors, the use sits in an if statement's list.
-    ExprNode *use = Loc(kLocTemp, 9);
+    // A: _t9 = 3 after a use of _t9 (a loop brings that use round first);
+    // B, dominated by A: a use inside an if statement's list; C, reached
+    // from A and from D: a use A does not reach on every path.
+    ExprNode *before = Loc(kLocTemp, 9);
+    ExprNode *nested = Loc(kLocTemp, 9);
+    ExprNode *joined = Loc(kLocTemp, 9);
     Statement *branch = S(kStmtIf, N(kExprEq, Reg(1), Const(0)));
-    Statement *inner = E(N(kExprCall, Reg(4), use));
-    branch->body = List(branch, {inner});
-    BasicBlock *a = Block({E(N(kExprAssign, Loc(kLocTemp, 9), Const(3)))});
-    BasicBlock *b = Block();
-    BasicBlock *join = Block({branch});
-    Edge(a, join);
-    Edge(b, join);
+    branch->body = List(branch, {E(N(kExprCall, Reg(4), nested))});
+    BasicBlock *a = Block({E(N(kExprCall, Reg(4), before)), E(N(kExprAssign, Loc(kLocTemp, 9), Const(3)))});
+    BasicBlock *b = Block({branch});
+    BasicBlock *c = Block({E(N(kExprCall, Reg(4), joined))});
+    BasicBlock *d = Block();
+    Edge(a, b);
+    Edge(a, c);
+    Edge(d, c);
+    b->idom = a;
     EXPECT_TRUE(proc_.ComputeFrame());
-    EXPECT_EQ(ExprNode::ConstantValue(inner->expr->root->right), 3);
+    const ExprNode *inner = branch->body->At(0)->expr->root;
+    EXPECT_EQ(ExprNode::ConstantValue(inner->right), 3);
+    EXPECT_EQ(a->statements.At(0)->expr->root->right, before);
+    EXPECT_EQ(c->statements.At(0)->expr->root->right, joined);
 }
 
 TEST_F(ProcStepsTest, CallsThroughResolvedTemporariesRecordTheirDestination)
@@ -601,6 +609,8 @@ TEST_F(ProcStepsTest, CallsThroughResolvedTemporariesRecordTheirDestination)
         BasicBlock *other = Block();
         Edge(b0, b1);
         Edge(other, b1);
+        b1->idom = b0; // the other way in starts elsewhere, under b0
+        other->idom = b0;
     };
     build();
     DataFlow first(&proc_);
@@ -625,7 +635,7 @@ TEST_F(ProcStepsTest, CallsThroughUnresolvedOrOutsideValuesRecordNothing)
     // A constant outside every section, and a temporary written twice.
     Block({E(N(kExprAssign, Loc(kLocTemp, 5), Const(0x99999))), E(N(kExprAssign, Loc(kLocTemp, 6), Const(kBase))),
            E(N(kExprAssign, Loc(kLocTemp, 6), Const(kBase + 4)))});
-    Block({E(N(kExprCall, Loc(kLocTemp, 5))), E(N(kExprCall, Loc(kLocTemp, 6)))});
+    Block({E(N(kExprCall, Loc(kLocTemp, 5))), E(N(kExprCall, Loc(kLocTemp, 6)))})->idom = proc_.blocks.At(0);
     DataFlow df(&proc_);
     EXPECT_EQ(df.FindAddressTakenLocals(), 0);
     EXPECT_FALSE(proc_.flags & kProcRestart);
