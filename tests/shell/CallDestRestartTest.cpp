@@ -87,15 +87,9 @@ TEST_F(CallDestRestartTest, ResolvedCallIsRecordedOnceAndLearnedByTheNextAnalysi
     EXPECT_EQ(ProcAt(kDestination), nullptr) << "nothing calls the function directly";
     EXPECT_TRUE(CallDestLines().empty());
 
-    const int runs = PipelineRuns("zav -O 3 through_pointer");
-    if (CallDestLines().empty()) {
-        // The value reaches the callee only once the data flow either
-        // splits eax into temporaries or propagates into calls.
-        ViewRecord *view = app_->RecordOf("dec:Decompile");
-        if (view && view->text.find("__eax();") != std::string::npos)
-            GTEST_SKIP() << "the call still goes through eax at level 3";
-    }
-    EXPECT_EQ(runs, 2) << "one restart";
+    // Uncoloring makes eax's value a temporary written once; the
+    // single-assignment step turns the callee into its constant.
+    EXPECT_EQ(PipelineRuns("zav -O 3 through_pointer"), 2) << "one restart";
     const std::vector<std::string> recorded{"add-proc-dest -z 0x0804840C 0x080483F0"};
     EXPECT_EQ(CallDestLines(), recorded);
     const IndirectJump *jump =
