@@ -126,7 +126,7 @@ void BasicBlock::PrintList(TStream &out, const char *title, const GrowableArray<
 
 void BasicBlock::AppendStatements(StatementList &list)
 {
-    statements.Reserve(statements.Count() + list.Count());
+    statements.ReserveMore(list.Count());
     for (Statement *statement : list.items)
         statements.Append(statement);
     list.items.RemoveAll();
@@ -134,7 +134,7 @@ void BasicBlock::AppendStatements(StatementList &list)
 
 void BasicBlock::MoveStatementsTo(StatementList &list)
 {
-    list.items.Reserve(list.Count() + statements.Count());
+    list.items.ReserveMore(statements.Count());
     for (Statement *statement : statements)
         list.items.Append(statement);
     statements.RemoveAll();

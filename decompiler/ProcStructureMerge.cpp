@@ -19,9 +19,14 @@
 // statements) until the walk, so block numbers, which are the labels of
 // the gotos, keep naming them.
 #include <cstddef>
+#include <memory>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "decompiler/BasicBlock.h"
 #include "decompiler/DominatorAnalysis.h"
+#include "decompiler/MergeWorkList.h"
 #include "decompiler/Proc.h"
 #include "decompiler/StructScope.h"
 #include "decompiler/WalkRecords.h"
@@ -245,19 +250,117 @@ bool Proc::StructureIfThen(BasicBlock *b)
     return true;
 }
 
+namespace {
+
+// The next position to try for a pattern: from the work list when there is
+// one, else every position in turn. -1 when none is left.
+int NextUp(const MergeWorkList *work, MergeWorkList::Pattern pattern, int after, int count)
+{
+    if (work)
+        return work->Above(pattern, after);
+    return after + 1 < count ? after + 1 : -1;
+}
+
+int NextDown(const MergeWorkList *work, MergeWorkList::Pattern pattern, int before)
+{
+    if (work)
+        return work->Below(pattern, before);
+    return before - 1;
+}
+
+// The pattern found nothing at the block at `position`.
+void NothingAt(const Proc &proc, MergeWorkList *work, MergeWorkList::Pattern pattern, int position)
+{
+    if (!work)
+        return;
+    const BasicBlock *block = proc.blocks.At(position);
+    const Statement *branch = block ? EndingIf(block) : nullptr;
+    work->Drop(pattern, position, branch ? proc.ThenGotoTarget(branch) : nullptr,
+               branch ? proc.ElseGotoTarget(branch) : nullptr);
+}
+
+void Changed(MergeWorkList *work, const BasicBlock *block)
+{
+    if (work && block)
+        work->Changed(block);
+}
+
+// The blocks a block pattern at `b` (which has two successors) may change:
+// b, its successors and the blocks its gotos name, with those blocks'
+// successors and single predecessors, which a merge rewires.
+void CollectAround(const Proc &proc, BasicBlock *b, std::vector<BasicBlock *> &out)
+{
+    out.clear();
+    out.push_back(b);
+    auto near = [&out](BasicBlock *y) {
+        if (!y)
+            return;
+        out.push_back(y);
+        if (y->successors.Count() <= 2)
+            for (BasicBlock *next : y->successors)
+                out.push_back(next);
+        if (y->predecessors.Count() == 1)
+            out.push_back(y->predecessors.At(0));
+    };
+    for (BasicBlock *next : b->successors)
+        near(next);
+    if (const Statement *branch = EndingIf(b)) {
+        near(proc.ThenGotoTarget(branch));
+        near(proc.ElseGotoTarget(branch));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The statements of `back` appended to `front`; `back` is left empty. The
+// longer of the two keeps its item array: a long tail merged into one short
+// block after another moves along instead of being copied into a new array
+// each time.
+void JoinStatements(GrowableArray<Statement *> &front, GrowableArray<Statement *> &back)
+{
+    const int k = front.Count();
+    const int m = back.Count();
+    if (k < m && back.ReserveMore(k)) {
+        for (int i = 0; i < k; ++i)
+            back.Append(nullptr);
+        Statement **items = back.Items();
+        for (int i = m - 1; i >= 0; --i)
+            items[i + k] = items[i];
+        for (int i = 0; i < k; ++i)
+            items[i] = front.At(i);
+        front = std::move(back);
+        return;
+    }
+    front.ReserveMore(m);
+    for (Statement *statement : back)
+        front.Append(statement);
+    back.RemoveAll();
+}
+
+} // namespace
+
 bool Proc::MergeBlocks()
 {
+    MergeWorkList *work = gStructureState ? gStructureState->work : nullptr;
+    const int count = blocks.Count();
+
     // Straight line: Q's only successor S has Q alone before it.
-    for (BasicBlock *q : blocks) {
-        if (!q || q->successors.Count() != 1)
+    for (int i = NextUp(work, MergeWorkList::kStraightLine, -1, count); i >= 0;
+         i = NextUp(work, MergeWorkList::kStraightLine, i, count)) {
+        BasicBlock *q = blocks.At(i);
+        BasicBlock *s = q && q->successors.Count() == 1 ? q->successors.At(0) : nullptr;
+        if (!s || s == q || s == entryBlock || s->predecessors.Count() != 1) {
+            NothingAt(*this, work, MergeWorkList::kStraightLine, i);
             continue;
-        BasicBlock *s = q->successors.At(0);
-        if (s == q || s == entryBlock || s->predecessors.Count() != 1)
-            continue;
+        }
+        Changed(work, q);
+        Changed(work, s);
+        for (BasicBlock *next : s->successors)
+            Changed(work, next);
         q->DropLastStatementIf(s);
-        q->statements.Reserve(q->statements.Count() + s->statements.Count());
-        for (Statement *statement : s->statements)
-            q->statements.Append(statement);
+        JoinStatements(q->statements, s->statements);
         for (BasicBlock *next : s->successors) {
             ReplaceOnce(next->predecessors, s, q);
             q->successors.Append(next);
@@ -271,26 +374,31 @@ bool Proc::MergeBlocks()
 
     // Branch absorption: A, reached from P's if statement alone, moves into
     // the branch whose goto names it.
-    for (BasicBlock *a : blocks) {
-        if (!a || a == entryBlock || a->predecessors.Count() != 1 || a->successors.Count() > 1)
-            continue;
-        BasicBlock *p = a->predecessors.At(0);
-        Statement *branch = p != a ? EndingIf(p) : nullptr;
-        if (!branch)
-            continue;
+    for (int i = NextUp(work, MergeWorkList::kAbsorption, -1, count); i >= 0;
+         i = NextUp(work, MergeWorkList::kAbsorption, i, count)) {
+        BasicBlock *a = blocks.At(i);
+        BasicBlock *p = a && a != entryBlock && a->predecessors.Count() == 1 && a->successors.Count() <= 1
+                            ? a->predecessors.At(0)
+                            : nullptr;
+        Statement *branch = p && p != a ? EndingIf(p) : nullptr;
         StatementList *list = nullptr;
-        if (branch->body && Statement::IsGotoTo(branch->body->LastReal(), a->number))
+        if (branch && branch->body && Statement::IsGotoTo(branch->body->LastReal(), a->number))
             list = branch->body;
-        else if (branch->elseList && Statement::IsGotoTo(branch->elseList->LastReal(), a->number))
+        else if (branch && branch->elseList && Statement::IsGotoTo(branch->elseList->LastReal(), a->number))
             list = branch->elseList;
-        if (!list)
+        if (!list) {
+            NothingAt(*this, work, MergeWorkList::kAbsorption, i);
             continue;
+        }
+        Changed(work, a);
+        Changed(work, p);
         RemoveFromList(list, list->LastReal());
         list->AppendBlockStatements(a);
         // A's successor takes A's place among P's successors, so that they
         // stay in the order of the if statement's branches.
         if (!a->successors.IsEmpty()) {
             BasicBlock *t = a->successors.At(0);
+            Changed(work, t);
             const int at = p->successors.IndexOf(a);
             if (at >= 0)
                 p->successors.Set(at, t);
@@ -308,6 +416,7 @@ bool Proc::MergeBlocks()
             RemoveFromList(branch->body, thenLast);
             RemoveFromList(branch->elseList, elseLast);
             if (BasicBlock *x = FindBlock(Statement::LabelOf(thenLast))) {
+                Changed(work, x);
                 RemoveOnce(p->successors, x);
                 RemoveOnce(x->predecessors, p);
             }
@@ -374,32 +483,59 @@ void Proc::StructureStatements()
     state.result = CurrentProcContext().NewStatementList(nullptr);
     BasicBlock::ClearVisited(blocks);
 
+    // The merge passes. Each scan tries the blocks from the last to the
+    // first; the work list leaves out the tries that would find what they
+    // found before, since nothing they read has changed.
+    const int count = blocks.Count();
+    std::unordered_set<const BasicBlock *> listed;
+    bool once = true;
+    for (BasicBlock *block : blocks)
+        once = once && (!block || listed.insert(block).second);
+    std::unique_ptr<MergeWorkList> work(once ? new MergeWorkList(blocks) : nullptr);
+    state.work = work.get();
+    std::vector<BasicBlock *> around;
+    auto changes = [&](bool (Proc::*pattern)(BasicBlock *), MergeWorkList::Pattern which, int i) {
+        BasicBlock *block = blocks.At(i);
+        around.clear();
+        if (block && block->successors.Count() == 2)
+            CollectAround(*this, block, around);
+        if (!(this->*pattern)(block)) {
+            NothingAt(*this, state.work, which, i);
+            return false;
+        }
+        Changed(state.work, block);
+        for (BasicBlock *near : around)
+            Changed(state.work, near);
+        return true;
+    };
     for (bool changed = true; changed;) {
         changed = false;
-        for (int i = blocks.Count() - 1; i >= 0; --i) {
-            if (i >= blocks.Count())
-                continue;
-            if (StructureIfAndOr(blocks.At(i))) {
+        for (int i = NextDown(state.work, MergeWorkList::kIfAndOr, count); i >= 0;
+             i = NextDown(state.work, MergeWorkList::kIfAndOr, i))
+            if (changes(&Proc::StructureIfAndOr, MergeWorkList::kIfAndOr, i)) {
                 MergeBlocks();
                 TraceStep("===== Structure Statements (if-and-or) =====\n");
                 changed = true;
             }
-        }
-        for (int i = blocks.Count() - 1; i >= 0; --i)
-            if (StructureIfElse(blocks.At(i))) {
+        for (int i = NextDown(state.work, MergeWorkList::kIfElse, count); i >= 0;
+             i = NextDown(state.work, MergeWorkList::kIfElse, i))
+            if (changes(&Proc::StructureIfElse, MergeWorkList::kIfElse, i)) {
                 MergeBlocks();
                 TraceStep("===== Structure Statements (if-else) =====\n");
                 changed = true;
                 break;
             }
-        for (int i = blocks.Count() - 1; i >= 0; --i)
-            if (StructureIfThen(blocks.At(i))) {
+        for (int i = NextDown(state.work, MergeWorkList::kIfThen, count); i >= 0;
+             i = NextDown(state.work, MergeWorkList::kIfThen, i))
+            if (changes(&Proc::StructureIfThen, MergeWorkList::kIfThen, i)) {
                 MergeBlocks();
                 TraceStep("===== Structure Statements (if-then) =====\n");
                 changed = true;
                 break;
             }
     }
+    state.work = nullptr;
+    work.reset();
 
     if (!dominators)
         dominators = new DominatorAnalysis();

@@ -9,6 +9,7 @@
 
 class BasicBlock;
 class Loop;
+class MergeWorkList;
 class StatementList;
 
 // A block to structure into a list; a loop scope also names its loop.
@@ -27,6 +28,7 @@ struct StructureState {
     std::vector<std::unique_ptr<StructScope>> made;          // every scope made
     std::unordered_map<const BasicBlock *, int> pending;     // block -> scopes on the stack naming it
     StatementList *result = nullptr;                         // the procedure's structured list
+    MergeWorkList *work = nullptr;                           // blocks worth trying while merging; none: all
 
     // A new scope, recorded for release at the end.
     StructScope *New(BasicBlock *block, StatementList *list);
