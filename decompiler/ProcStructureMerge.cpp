@@ -341,6 +341,22 @@ void JoinStatements(GrowableArray<Statement *> &front, GrowableArray<Statement *
 
 } // namespace
 
+namespace {
+
+// A merged block's dominator data: none.
+void ForgetDominators(BasicBlock *block)
+{
+    block->dominatorList.RemoveAll();
+    block->postDominatorList.RemoveAll();
+    block->domChildren.RemoveAll();
+    block->postDomChildren.RemoveAll();
+    block->frontier.RemoveAll();
+    block->idom = nullptr;
+    block->ipdom = nullptr;
+}
+
+} // namespace
+
 bool Proc::MergeBlocks()
 {
     MergeWorkList *work = gStructureState ? gStructureState->work : nullptr;
@@ -537,9 +553,25 @@ void Proc::StructureStatements()
     state.work = nullptr;
     work.reset();
 
+    // The second dominator run sees the blocks still in the graph. A merged
+    // block (no edges, no statements) would be one the entry does not
+    // reach, whose dominator lists name every block: blocks times blocks
+    // entries. It keeps no dominator data.
+    GrowableArray<BasicBlock *> live;
+    live.Reserve(count);
+    for (BasicBlock *block : blocks) {
+        if (!block)
+            continue;
+        if (block != entryBlock && block != exitBlock && block->predecessors.IsEmpty() &&
+            block->successors.IsEmpty() && block->statements.IsEmpty()) {
+            ForgetDominators(block);
+            continue;
+        }
+        live.Append(block);
+    }
     if (!dominators)
         dominators = new DominatorAnalysis();
-    dominators->Run(blocks, exitBlock);
+    dominators->Run(live, exitBlock);
     if (IsTracing()) {
         Trace("=====================================\n");
         Trace("CFG Before Scope Structuring\n");
