@@ -21,8 +21,8 @@ public:
     enum Pattern { kIfAndOr, kIfElse, kIfThen, kStraightLine, kAbsorption, kPatterns };
 
     // Every block of the list is worth trying for every pattern. The list
-    // must not change while the work list is in use (merged blocks stay in
-    // it).
+    // is kept by reference: it must outlive the work list and not change
+    // while it is in use (merged blocks stay in it).
     explicit MergeWorkList(const GrowableArray<BasicBlock *> &blocks);
 
     // The highest position below `before` worth trying for the pattern;

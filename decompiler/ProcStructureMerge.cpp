@@ -20,6 +20,7 @@
 // the gotos, keep naming them.
 #include <cstddef>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "foundation/String.h"
 #include "foundation/Trace.h"
 #include "ir/ExprNode.h"
+#include "ir/ExprNodeKind.h"
 #include "ir/ExprTree.h"
 #include "ir/PrintSwitches.h"
 #include "ir/ProcContext.h"
@@ -55,6 +57,17 @@ Statement *EndingIf(const BasicBlock *block)
 }
 
 bool IsGoto(const Statement *s) { return s && s->kind == kStmtGoto && Statement::LabelOf(s) >= 0; }
+
+// Negates the statement's condition on a copy of its own: the propagation
+// steps may share the condition's nodes with other statements, which must
+// keep their meaning.
+void NegateOwnCondition(Statement *s)
+{
+    if (!s || !s->expr || !s->expr->root)
+        return;
+    s->expr->root = CopyForNegation(s->expr->root);
+    ExprNode::NegateCondition(s->expr->root);
+}
 
 // Removes the list's last statement when it is a goto to the block;
 // answers it (none when it was not).
@@ -150,7 +163,7 @@ bool Proc::StructureIfAndOr(BasicBlock *b)
     BasicBlock *f2 = m->successors.At(1);
     StatementList *moved = nullptr;
     if (f2 == t1) {
-        ExprNode::NegateCondition(second->expr->root);
+        NegateOwnCondition(second);
         moved = second->body;
     } else if (t2 == t1) {
         moved = second->elseList;
@@ -233,7 +246,7 @@ bool Proc::StructureIfThen(BasicBlock *b)
         b->statements.Append(go);
         q->DropLastStatementIf(p);
         q->MoveStatementsTo(*branch->body);
-        ExprNode::NegateCondition(branch->expr->root);
+        NegateOwnCondition(branch);
         branch->elseList->items.RemoveAll();
         DropMergedBlock(q);
         return true;
@@ -441,6 +454,36 @@ bool Proc::MergeBlocks()
         return true;
     }
     return false;
+}
+
+ExprNode *CopyForNegation(ExprNode *condition)
+{
+    ExprNode *top = condition;
+    std::unordered_map<const ExprNode *, ExprNode *> copies;
+    std::vector<ExprNode **> slots{&top};
+    while (!slots.empty()) {
+        ExprNode **slot = slots.back();
+        slots.pop_back();
+        ExprNode *node = *slot;
+        if (!node)
+            continue;
+        auto made = copies.find(node);
+        if (made != copies.end()) {
+            *slot = made->second;
+            continue;
+        }
+        ExprNode *copy = CurrentProcContext().NewNode(node->kind);
+        *copy = *node;
+        copies.emplace(node, copy);
+        *slot = copy;
+        if (GetExprKindInfo(node->kind).flags & kKindLogical) {
+            slots.push_back(&copy->right);
+            slots.push_back(&copy->left);
+        } else if (node->kind == kExprCondGoto) {
+            slots.push_back(&copy->right);
+        }
+    }
+    return top;
 }
 
 StructureState *gStructureState = nullptr;

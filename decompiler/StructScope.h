@@ -8,6 +8,7 @@
 #include <vector>
 
 class BasicBlock;
+class ExprNode;
 class Loop;
 class MergeWorkList;
 class StatementList;
@@ -40,3 +41,9 @@ struct StructureState {
 
 // The running structuring step's state; none outside it.
 extern StructureState *gStructureState;
+
+// A copy of the condition's nodes that negating it changes (the logical
+// operators and their operands, down to the comparisons), sharing the rest:
+// the propagation steps may share a condition's nodes with other
+// statements, which must keep their meaning when the condition is negated.
+ExprNode *CopyForNegation(ExprNode *condition);
