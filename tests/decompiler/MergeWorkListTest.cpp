@@ -68,7 +68,8 @@ TEST(MergeWorkList, WalksWhatIsLeftInBothDirections)
     EXPECT_EQ(work.Below(MergeWorkList::kIfThen, count), count - 1);
     EXPECT_EQ(Up(work, MergeWorkList::kAbsorption).size(), static_cast<size_t>(count));
 
-    MergeWorkList none(GrowableArray<BasicBlock *>{});
+    const GrowableArray<BasicBlock *> empty;
+    MergeWorkList none(empty);
     EXPECT_EQ(none.Below(MergeWorkList::kIfAndOr, 5), -1);
     EXPECT_EQ(none.Above(MergeWorkList::kIfAndOr, -1), -1);
 }
