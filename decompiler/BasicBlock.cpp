@@ -126,7 +126,7 @@ void BasicBlock::PrintList(TStream &out, const char *title, const GrowableArray<
 
 void BasicBlock::AppendStatements(StatementList &list)
 {
-    statements.Reserve(statements.Count() + list.Count());
+    statements.ReserveMore(list.Count());
     for (Statement *statement : list.items)
         statements.Append(statement);
     list.items.RemoveAll();
@@ -134,7 +134,7 @@ void BasicBlock::AppendStatements(StatementList &list)
 
 void BasicBlock::MoveStatementsTo(StatementList &list)
 {
-    list.items.Reserve(list.Count() + statements.Count());
+    list.items.ReserveMore(statements.Count());
     for (Statement *statement : statements)
         list.items.Append(statement);
     statements.RemoveAll();
@@ -189,28 +189,36 @@ void BasicBlock::SplitSequences()
     ProcContext &context = CurrentProcContext();
     GrowableArray<Statement *> split;
     split.Reserve(statements.Count());
-    std::vector<ExprNode *> parts; // the right operands, outermost first
+    // Parts still to become statements, the next one on top. A part that
+    // is itself a sequence is split in its turn (the chains the tree
+    // builder makes lean right), each sequence node once per statement.
+    std::vector<ExprNode *> pending;
     std::unordered_set<const ExprNode *> seen;
+    // Peels the left-nested sequences off `root`: their right operands go
+    // on the stack (the outermost first, so the innermost comes out
+    // first), the innermost left operand is answered.
+    auto peel = [&pending, &seen](ExprNode *root) {
+        while (root && root->kind == kExprSequence && seen.insert(root).second) {
+            pending.push_back(root->right);
+            root = root->left;
+        }
+        return root;
+    };
     for (Statement *s : statements) {
         split.Append(s);
         if (!s || s->kind != kStmtExpression || !s->expr)
             continue;
-        parts.clear();
+        pending.clear();
         seen.clear();
-        ExprNode *root = s->expr->root;
-        // A sequence that holds itself on the left ends the chain.
-        while (root && root->kind == kExprSequence && seen.insert(root).second) {
-            parts.push_back(root->right);
-            root = root->left;
-        }
-        if (parts.empty())
-            continue;
-        s->expr->root = root;
-        for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+        s->expr->root = peel(s->expr->root);
+        while (!pending.empty()) {
+            ExprNode *part = pending.back();
+            pending.pop_back();
             Statement *next = owner ? owner->NewStatement(kStmtExpression) : context.NewStatement(kStmtExpression);
             next->address = s->address;
             next->stackOffset = s->stackOffset;
-            next->expr = owner ? owner->NewExprTree(*part) : context.NewExprTree(*part);
+            ExprNode *root = peel(part);
+            next->expr = owner ? owner->NewExprTree(root) : context.NewExprTree(root);
             split.Append(next);
         }
     }

@@ -19,9 +19,15 @@
 // statements) until the walk, so block numbers, which are the labels of
 // the gotos, keep naming them.
 #include <cstddef>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "decompiler/BasicBlock.h"
 #include "decompiler/DominatorAnalysis.h"
+#include "decompiler/MergeWorkList.h"
 #include "decompiler/Proc.h"
 #include "decompiler/StructScope.h"
 #include "decompiler/WalkRecords.h"
@@ -29,6 +35,7 @@
 #include "foundation/String.h"
 #include "foundation/Trace.h"
 #include "ir/ExprNode.h"
+#include "ir/ExprNodeKind.h"
 #include "ir/ExprTree.h"
 #include "ir/PrintSwitches.h"
 #include "ir/ProcContext.h"
@@ -50,6 +57,17 @@ Statement *EndingIf(const BasicBlock *block)
 }
 
 bool IsGoto(const Statement *s) { return s && s->kind == kStmtGoto && Statement::LabelOf(s) >= 0; }
+
+// Negates the statement's condition on a copy of its own: the propagation
+// steps may share the condition's nodes with other statements, which must
+// keep their meaning.
+void NegateOwnCondition(Statement *s)
+{
+    if (!s || !s->expr || !s->expr->root)
+        return;
+    s->expr->root = CopyForNegation(s->expr->root);
+    ExprNode::NegateCondition(s->expr->root);
+}
 
 // Removes the list's last statement when it is a goto to the block;
 // answers it (none when it was not).
@@ -145,7 +163,7 @@ bool Proc::StructureIfAndOr(BasicBlock *b)
     BasicBlock *f2 = m->successors.At(1);
     StatementList *moved = nullptr;
     if (f2 == t1) {
-        ExprNode::NegateCondition(second->expr->root);
+        NegateOwnCondition(second);
         moved = second->body;
     } else if (t2 == t1) {
         moved = second->elseList;
@@ -228,7 +246,7 @@ bool Proc::StructureIfThen(BasicBlock *b)
         b->statements.Append(go);
         q->DropLastStatementIf(p);
         q->MoveStatementsTo(*branch->body);
-        ExprNode::NegateCondition(branch->expr->root);
+        NegateOwnCondition(branch);
         branch->elseList->items.RemoveAll();
         DropMergedBlock(q);
         return true;
@@ -245,19 +263,133 @@ bool Proc::StructureIfThen(BasicBlock *b)
     return true;
 }
 
+namespace {
+
+// The next position to try for a pattern: from the work list when there is
+// one, else every position in turn. -1 when none is left.
+int NextUp(const MergeWorkList *work, MergeWorkList::Pattern pattern, int after, int count)
+{
+    if (work)
+        return work->Above(pattern, after);
+    return after + 1 < count ? after + 1 : -1;
+}
+
+int NextDown(const MergeWorkList *work, MergeWorkList::Pattern pattern, int before)
+{
+    if (work)
+        return work->Below(pattern, before);
+    return before - 1;
+}
+
+// The pattern found nothing at the block at `position`.
+void NothingAt(const Proc &proc, MergeWorkList *work, MergeWorkList::Pattern pattern, int position)
+{
+    if (!work)
+        return;
+    const BasicBlock *block = proc.blocks.At(position);
+    const Statement *branch = block ? EndingIf(block) : nullptr;
+    work->Drop(pattern, position, branch ? proc.ThenGotoTarget(branch) : nullptr,
+               branch ? proc.ElseGotoTarget(branch) : nullptr);
+}
+
+void Changed(MergeWorkList *work, const BasicBlock *block)
+{
+    if (work && block)
+        work->Changed(block);
+}
+
+// The blocks a block pattern at `b` (which has two successors) may change:
+// b, its successors and the blocks its gotos name, with those blocks'
+// successors and single predecessors, which a merge rewires.
+void CollectAround(const Proc &proc, BasicBlock *b, std::vector<BasicBlock *> &out)
+{
+    out.clear();
+    out.push_back(b);
+    auto near = [&out](BasicBlock *y) {
+        if (!y)
+            return;
+        out.push_back(y);
+        if (y->successors.Count() <= 2)
+            for (BasicBlock *next : y->successors)
+                out.push_back(next);
+        if (y->predecessors.Count() == 1)
+            out.push_back(y->predecessors.At(0));
+    };
+    for (BasicBlock *next : b->successors)
+        near(next);
+    if (const Statement *branch = EndingIf(b)) {
+        near(proc.ThenGotoTarget(branch));
+        near(proc.ElseGotoTarget(branch));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The statements of `back` appended to `front`; `back` is left empty. The
+// longer of the two keeps its item array: a long tail merged into one short
+// block after another moves along instead of being copied into a new array
+// each time.
+void JoinStatements(GrowableArray<Statement *> &front, GrowableArray<Statement *> &back)
+{
+    const int k = front.Count();
+    const int m = back.Count();
+    if (k < m && back.ReserveMore(k)) {
+        for (int i = 0; i < k; ++i)
+            back.Append(nullptr);
+        Statement **items = back.Items();
+        for (int i = m - 1; i >= 0; --i)
+            items[i + k] = items[i];
+        for (int i = 0; i < k; ++i)
+            items[i] = front.At(i);
+        front = std::move(back);
+        return;
+    }
+    front.ReserveMore(m);
+    for (Statement *statement : back)
+        front.Append(statement);
+    back.RemoveAll();
+}
+
+} // namespace
+
+namespace {
+
+// A merged block's dominator data: none.
+void ForgetDominators(BasicBlock *block)
+{
+    block->dominatorList.RemoveAll();
+    block->postDominatorList.RemoveAll();
+    block->domChildren.RemoveAll();
+    block->postDomChildren.RemoveAll();
+    block->frontier.RemoveAll();
+    block->idom = nullptr;
+    block->ipdom = nullptr;
+}
+
+} // namespace
+
 bool Proc::MergeBlocks()
 {
+    MergeWorkList *work = gStructureState ? gStructureState->work : nullptr;
+    const int count = blocks.Count();
+
     // Straight line: Q's only successor S has Q alone before it.
-    for (BasicBlock *q : blocks) {
-        if (!q || q->successors.Count() != 1)
+    for (int i = NextUp(work, MergeWorkList::kStraightLine, -1, count); i >= 0;
+         i = NextUp(work, MergeWorkList::kStraightLine, i, count)) {
+        BasicBlock *q = blocks.At(i);
+        BasicBlock *s = q && q->successors.Count() == 1 ? q->successors.At(0) : nullptr;
+        if (!s || s == q || s == entryBlock || s->predecessors.Count() != 1) {
+            NothingAt(*this, work, MergeWorkList::kStraightLine, i);
             continue;
-        BasicBlock *s = q->successors.At(0);
-        if (s == q || s == entryBlock || s->predecessors.Count() != 1)
-            continue;
+        }
+        Changed(work, q);
+        Changed(work, s);
+        for (BasicBlock *next : s->successors)
+            Changed(work, next);
         q->DropLastStatementIf(s);
-        q->statements.Reserve(q->statements.Count() + s->statements.Count());
-        for (Statement *statement : s->statements)
-            q->statements.Append(statement);
+        JoinStatements(q->statements, s->statements);
         for (BasicBlock *next : s->successors) {
             ReplaceOnce(next->predecessors, s, q);
             q->successors.Append(next);
@@ -271,26 +403,31 @@ bool Proc::MergeBlocks()
 
     // Branch absorption: A, reached from P's if statement alone, moves into
     // the branch whose goto names it.
-    for (BasicBlock *a : blocks) {
-        if (!a || a == entryBlock || a->predecessors.Count() != 1 || a->successors.Count() > 1)
-            continue;
-        BasicBlock *p = a->predecessors.At(0);
-        Statement *branch = p != a ? EndingIf(p) : nullptr;
-        if (!branch)
-            continue;
+    for (int i = NextUp(work, MergeWorkList::kAbsorption, -1, count); i >= 0;
+         i = NextUp(work, MergeWorkList::kAbsorption, i, count)) {
+        BasicBlock *a = blocks.At(i);
+        BasicBlock *p = a && a != entryBlock && a->predecessors.Count() == 1 && a->successors.Count() <= 1
+                            ? a->predecessors.At(0)
+                            : nullptr;
+        Statement *branch = p && p != a ? EndingIf(p) : nullptr;
         StatementList *list = nullptr;
-        if (branch->body && Statement::IsGotoTo(branch->body->LastReal(), a->number))
+        if (branch && branch->body && Statement::IsGotoTo(branch->body->LastReal(), a->number))
             list = branch->body;
-        else if (branch->elseList && Statement::IsGotoTo(branch->elseList->LastReal(), a->number))
+        else if (branch && branch->elseList && Statement::IsGotoTo(branch->elseList->LastReal(), a->number))
             list = branch->elseList;
-        if (!list)
+        if (!list) {
+            NothingAt(*this, work, MergeWorkList::kAbsorption, i);
             continue;
+        }
+        Changed(work, a);
+        Changed(work, p);
         RemoveFromList(list, list->LastReal());
         list->AppendBlockStatements(a);
         // A's successor takes A's place among P's successors, so that they
         // stay in the order of the if statement's branches.
         if (!a->successors.IsEmpty()) {
             BasicBlock *t = a->successors.At(0);
+            Changed(work, t);
             const int at = p->successors.IndexOf(a);
             if (at >= 0)
                 p->successors.Set(at, t);
@@ -308,6 +445,7 @@ bool Proc::MergeBlocks()
             RemoveFromList(branch->body, thenLast);
             RemoveFromList(branch->elseList, elseLast);
             if (BasicBlock *x = FindBlock(Statement::LabelOf(thenLast))) {
+                Changed(work, x);
                 RemoveOnce(p->successors, x);
                 RemoveOnce(x->predecessors, p);
             }
@@ -316,6 +454,36 @@ bool Proc::MergeBlocks()
         return true;
     }
     return false;
+}
+
+ExprNode *CopyForNegation(ExprNode *condition)
+{
+    ExprNode *top = condition;
+    std::unordered_map<const ExprNode *, ExprNode *> copies;
+    std::vector<ExprNode **> slots{&top};
+    while (!slots.empty()) {
+        ExprNode **slot = slots.back();
+        slots.pop_back();
+        ExprNode *node = *slot;
+        if (!node)
+            continue;
+        auto made = copies.find(node);
+        if (made != copies.end()) {
+            *slot = made->second;
+            continue;
+        }
+        ExprNode *copy = CurrentProcContext().NewNode(node->kind);
+        *copy = *node;
+        copies.emplace(node, copy);
+        *slot = copy;
+        if (GetExprKindInfo(node->kind).flags & kKindLogical) {
+            slots.push_back(&copy->right);
+            slots.push_back(&copy->left);
+        } else if (node->kind == kExprCondGoto) {
+            slots.push_back(&copy->right);
+        }
+    }
+    return top;
 }
 
 StructureState *gStructureState = nullptr;
@@ -374,36 +542,79 @@ void Proc::StructureStatements()
     state.result = CurrentProcContext().NewStatementList(nullptr);
     BasicBlock::ClearVisited(blocks);
 
+    // The merge passes. Each scan tries the blocks from the last to the
+    // first; the work list leaves out the tries that would find what they
+    // found before, since nothing they read has changed.
+    const int count = blocks.Count();
+    std::unordered_set<const BasicBlock *> listed;
+    bool once = true;
+    for (BasicBlock *block : blocks)
+        once = once && (!block || listed.insert(block).second);
+    std::unique_ptr<MergeWorkList> work(once ? new MergeWorkList(blocks) : nullptr);
+    state.work = work.get();
+    std::vector<BasicBlock *> around;
+    auto changes = [&](bool (Proc::*pattern)(BasicBlock *), MergeWorkList::Pattern which, int i) {
+        BasicBlock *block = blocks.At(i);
+        around.clear();
+        if (block && block->successors.Count() == 2)
+            CollectAround(*this, block, around);
+        if (!(this->*pattern)(block)) {
+            NothingAt(*this, state.work, which, i);
+            return false;
+        }
+        Changed(state.work, block);
+        for (BasicBlock *near : around)
+            Changed(state.work, near);
+        return true;
+    };
     for (bool changed = true; changed;) {
         changed = false;
-        for (int i = blocks.Count() - 1; i >= 0; --i) {
-            if (i >= blocks.Count())
-                continue;
-            if (StructureIfAndOr(blocks.At(i))) {
+        for (int i = NextDown(state.work, MergeWorkList::kIfAndOr, count); i >= 0;
+             i = NextDown(state.work, MergeWorkList::kIfAndOr, i))
+            if (changes(&Proc::StructureIfAndOr, MergeWorkList::kIfAndOr, i)) {
                 MergeBlocks();
                 TraceStep("===== Structure Statements (if-and-or) =====\n");
                 changed = true;
             }
-        }
-        for (int i = blocks.Count() - 1; i >= 0; --i)
-            if (StructureIfElse(blocks.At(i))) {
+        for (int i = NextDown(state.work, MergeWorkList::kIfElse, count); i >= 0;
+             i = NextDown(state.work, MergeWorkList::kIfElse, i))
+            if (changes(&Proc::StructureIfElse, MergeWorkList::kIfElse, i)) {
                 MergeBlocks();
                 TraceStep("===== Structure Statements (if-else) =====\n");
                 changed = true;
                 break;
             }
-        for (int i = blocks.Count() - 1; i >= 0; --i)
-            if (StructureIfThen(blocks.At(i))) {
+        for (int i = NextDown(state.work, MergeWorkList::kIfThen, count); i >= 0;
+             i = NextDown(state.work, MergeWorkList::kIfThen, i))
+            if (changes(&Proc::StructureIfThen, MergeWorkList::kIfThen, i)) {
                 MergeBlocks();
                 TraceStep("===== Structure Statements (if-then) =====\n");
                 changed = true;
                 break;
             }
     }
+    state.work = nullptr;
+    work.reset();
 
+    // The second dominator run sees the blocks still in the graph. A merged
+    // block (no edges, no statements) would be one the entry does not
+    // reach, whose dominator lists name every block: blocks times blocks
+    // entries. It keeps no dominator data.
+    GrowableArray<BasicBlock *> live;
+    live.Reserve(count);
+    for (BasicBlock *block : blocks) {
+        if (!block)
+            continue;
+        if (block != entryBlock && block != exitBlock && block->predecessors.IsEmpty() &&
+            block->successors.IsEmpty() && block->statements.IsEmpty()) {
+            ForgetDominators(block);
+            continue;
+        }
+        live.Append(block);
+    }
     if (!dominators)
         dominators = new DominatorAnalysis();
-    dominators->Run(blocks, exitBlock);
+    dominators->Run(live, exitBlock);
     if (IsTracing()) {
         Trace("=====================================\n");
         Trace("CFG Before Scope Structuring\n");

@@ -30,6 +30,25 @@ Statement *LastOf(const BasicBlock *block)
 
 bool IsGoto(const Statement *s) { return s && s->kind == kStmtGoto && Statement::LabelOf(s) >= 0; }
 
+// Negates the statement's condition on a copy of its own: the propagation
+// steps may share the condition's nodes with other statements, which must
+// keep their meaning.
+void NegateOwnCondition(Statement *s)
+{
+    if (!s || !s->expr || !s->expr->root)
+        return;
+    s->expr->root = CopyForNegation(s->expr->root);
+    ExprNode::NegateCondition(s->expr->root);
+}
+
+// Swaps the if statement's branches, negating a copy of its condition.
+void SwapOwnBranches(Statement *s)
+{
+    if (s && s->expr && s->expr->root)
+        s->expr->root = CopyForNegation(s->expr->root);
+    s->SwapBranches();
+}
+
 bool IsGotoToBlock(const Statement *s, const BasicBlock *block)
 {
     return block && Statement::IsGotoTo(s, block->number);
@@ -214,7 +233,7 @@ void Proc::StructureTwoWay(StructScope *scope)
     if (!follow || (e->ipdom && e->ipdom->dfoNumber > follow->dfoNumber))
         follow = e;
     if (e->successors.Count() == 1 && e->successors.At(0) == t && e->predecessors.Count() == 1) {
-        branch->SwapBranches();
+        SwapOwnBranches(branch);
         t = ThenGotoTarget(branch);
         e = ElseGotoTarget(branch);
         if (!t || !e)
@@ -289,7 +308,7 @@ void Proc::StructureLoop(StructScope *scope)
         Statement *b = branch->body->FirstReal();
         Statement *c = branch->elseList->FirstReal();
         if (IsGotoToBlock(c, scope->follow)) {
-            branch->SwapBranches();
+            SwapOwnBranches(branch);
             b = branch->body->FirstReal();
             c = branch->elseList->FirstReal();
         }
@@ -311,7 +330,7 @@ void Proc::StructureLoop(StructScope *scope)
         Statement *e = s->body->FirstReal();
         Statement *f = s->elseList->FirstReal();
         if (IsGotoToBlock(e, scope->follow)) {
-            s->SwapBranches();
+            SwapOwnBranches(s);
             e = s->body->FirstReal();
             f = s->elseList->FirstReal();
         }
@@ -357,7 +376,7 @@ void Proc::StructurePostTestedLoop(StructScope *scope)
     if (latch != header)
         state.Push(LoopScope(state, scope, latch, loop->body));
     if (exitOnThen)
-        ExprNode::NegateCondition(branch->expr->root);
+        NegateOwnCondition(branch);
     latch->RemoveStatement(branch);
     state.Push(LoopScope(state, scope, header, loop->body));
 }

@@ -27,7 +27,7 @@ void StatementList::AppendBlockStatements(const BasicBlock *block)
 {
     if (!block)
         return;
-    items.Reserve(Count() + block->statements.Count());
+    items.ReserveMore(block->statements.Count());
     for (Statement *statement : block->statements)
         Add(statement);
 }

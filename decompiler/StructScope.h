@@ -8,7 +8,9 @@
 #include <vector>
 
 class BasicBlock;
+class ExprNode;
 class Loop;
+class MergeWorkList;
 class StatementList;
 
 // A block to structure into a list; a loop scope also names its loop.
@@ -27,6 +29,7 @@ struct StructureState {
     std::vector<std::unique_ptr<StructScope>> made;          // every scope made
     std::unordered_map<const BasicBlock *, int> pending;     // block -> scopes on the stack naming it
     StatementList *result = nullptr;                         // the procedure's structured list
+    MergeWorkList *work = nullptr;                           // blocks worth trying while merging; none: all
 
     // A new scope, recorded for release at the end.
     StructScope *New(BasicBlock *block, StatementList *list);
@@ -38,3 +41,9 @@ struct StructureState {
 
 // The running structuring step's state; none outside it.
 extern StructureState *gStructureState;
+
+// A copy of the condition's nodes that negating it changes (the logical
+// operators and their operands, down to the comparisons), sharing the rest:
+// the propagation steps may share a condition's nodes with other
+// statements, which must keep their meaning when the condition is negated.
+ExprNode *CopyForNegation(ExprNode *condition);

@@ -114,6 +114,23 @@ public:
         return GrowTo(capacity);
     }
 
+    // Makes room for `more` entries beyond the count. When it must grow,
+    // the capacity at least doubles, so that appending list after list to
+    // one array copies each entry a bounded number of times on average;
+    // false after "out of memory".
+    bool ReserveMore(int more)
+    {
+        if (more <= 0 || more <= capacity_ - count_)
+            return true;
+        if (more > INT_MAX - count_) {
+            ReportError("out of memory");
+            return false;
+        }
+        const int needed = count_ + more;
+        const int doubled = capacity_ > INT_MAX / 2 ? INT_MAX : capacity_ * 2;
+        return GrowTo(needed > doubled ? needed : doubled);
+    }
+
     // Forgets every entry but keeps the item array (cleared).
     void RemoveAll()
     {

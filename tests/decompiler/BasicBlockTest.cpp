@@ -77,9 +77,17 @@ TEST(BasicBlock, SplitSequencesInSourceOrder)
     // (1 ; 2) ; 3, then 4 alone.
     block->statements.Append(f.Stmt(kStmtExpression, f.Node(kExprSequence, f.Node(kExprSequence, f.Const(1), f.Const(2)), f.Const(3)), 0x10));
     block->statements.Append(f.Stmt(kStmtExpression, f.Const(4), 0x14));
+    // The tree builder's right-leaning chains: 5 ; (6 ; 7), and both
+    // leanings mixed: (8 ; (9 ; 10)) ; 11.
+    block->statements.Append(f.Stmt(kStmtExpression, f.Node(kExprSequence, f.Const(5), f.Node(kExprSequence, f.Const(6), f.Const(7))), 0x18));
+    block->statements.Append(f.Stmt(kStmtExpression,
+                                    f.Node(kExprSequence,
+                                           f.Node(kExprSequence, f.Const(8), f.Node(kExprSequence, f.Const(9), f.Const(10))),
+                                           f.Const(11))));
     block->SplitSequences();
-    EXPECT_EQ(Values(block), (std::vector<int64_t>{1, 2, 3, 4}));
+    EXPECT_EQ(Values(block), (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
     EXPECT_EQ(block->statements[2]->address, Address(0x10));
+    EXPECT_EQ(block->statements[6]->address, Address(0x18));
     // A sequence that holds itself ends the chain.
     ExprNode *loop = f.Node(kExprSequence, nullptr, f.Const(5));
     loop->left = loop;
@@ -87,6 +95,13 @@ TEST(BasicBlock, SplitSequencesInSourceOrder)
     other->statements.Append(f.Stmt(kStmtExpression, loop));
     other->SplitSequences();
     EXPECT_EQ(other->statements.Count(), 2);
+    // So does one that holds itself on the right.
+    ExprNode *tail = f.Node(kExprSequence, f.Const(6), nullptr);
+    tail->right = tail;
+    BasicBlock *third = f.Block(2);
+    third->statements.Append(f.Stmt(kStmtExpression, f.Node(kExprSequence, f.Const(5), tail)));
+    third->SplitSequences();
+    EXPECT_EQ(third->statements.Count(), 3);
 }
 
 TEST(BasicBlock, StatementEdits)

@@ -295,3 +295,31 @@ TEST_P(ProcStructureShape, StructuresEveryStatement)
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ProcStructureShape, ::testing::ValuesIn(kShapes));
+
+// A long chain of diamonds: every diamond folds into an if-else and the
+// chain into the entry block. Thousands of merged blocks stay behind; the
+// second dominator analysis must not give each of them a list of every
+// block (which overflows its budget and reports "out of memory").
+TEST_F(ProcStructureTest, LongChainOfDiamonds)
+{
+    const int diamonds = 1300;
+    Shape chain{"chain", diamonds * 4 + 1, {}, {diamonds * 4}, {}, ""};
+    for (int d = 0; d < diamonds; ++d) {
+        const int head = 4 * d;
+        for (const auto &edge : {std::make_pair(head, head + 1), std::make_pair(head, head + 2),
+                                 std::make_pair(head + 1, head + 3), std::make_pair(head + 2, head + 3),
+                                 std::make_pair(head + 3, head + 4)})
+            chain.edges.push_back(edge);
+    }
+    Build(chain);
+    ASSERT_EQ(proc_.blocks.Count(), 1);
+    const std::string text = Text();
+    size_t ifs = 0, assignments = 0;
+    for (size_t at = text.find("if("); at != std::string::npos; at = text.find("if(", at + 1))
+        ++ifs;
+    for (size_t at = text.find("r1 = "); at != std::string::npos; at = text.find("r1 = ", at + 1))
+        ++assignments;
+    EXPECT_EQ(ifs, static_cast<size_t>(diamonds));
+    EXPECT_EQ(assignments, static_cast<size_t>(chain.blocks));
+    EXPECT_EQ(text.find("goto"), std::string::npos);
+}

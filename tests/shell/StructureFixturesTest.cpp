@@ -57,7 +57,7 @@ TEST_F(StructureFixturesTest, EveryStatementOfEveryProcedureIsKept)
         "elf/at-sign-x86_64", "elf/calls-i686.o",  "elf/lib-i686.so",      "elf/prog-arm",
         "elf/prog-armbe.o",   "elf/prog-i686",     "elf/prog-m68k",        "elf/prog-mips",
         "elf/prog-mipsel",    "elf/prog-ppc",      "elf/prog-sparc64",     "elf/prog-x86_64",
-        "elf/static-sparc",   "elf/switch-i686",   "elf/switch-x86_64",    "pe/hello32.exe",
+        "elf/static-sparc",   "elf/switch-i686",   "elf/switch-x86_64",    "elf/shapes-i686",     "pe/hello32.exe",
         "pe/hello32-signed.exe", "pe/hello32-stripped.exe", "pe/hello64.exe", "pe/tables32.exe",
         "pe/tables64.exe",    "pe/testdll32.dll",  "pe/testdll64.dll",
     };
