@@ -28,6 +28,7 @@
 #include "foundation/ReportError.h"
 #include "foundation/String.h"
 #include "foundation/Trace.h"
+#include "ir/AnalysisLimit.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/PrintSwitches.h"
@@ -374,7 +375,9 @@ void Proc::StructureStatements()
     state.result = CurrentProcContext().NewStatementList(nullptr);
     BasicBlock::ClearVisited(blocks);
 
+    PassLimit passes("structuring merge passes", PassLimit::ForSize(blocks.Count()));
     for (bool changed = true; changed;) {
+        passes.Next();
         changed = false;
         for (int i = blocks.Count() - 1; i >= 0; --i) {
             if (i >= blocks.Count())
