@@ -65,15 +65,16 @@ protected:
     std::string dir_;
 };
 
-// With a structuring loop's bound at 0 every procedure with blocks fails
-// with an exception line and the run goes on to the statistics and the
-// total time; with the bounds as they are no procedure fails.
-TEST_F(BatchLimitsTest, StructuringBoundsTurnProceduresIntoExceptionLines)
+// With the bound of the pipeline's restarts or of a structuring loop at 0
+// every procedure fails with an exception line and the run goes on to the
+// statistics and the total time; with the bounds as they are no procedure
+// fails.
+TEST_F(BatchLimitsTest, PipelineBoundsTurnProceduresIntoExceptionLines)
 {
     ASSERT_TRUE(Line("open " + kFixtures + "/elf/switch-i686"));
     const int count = Procs()->Count();
     ASSERT_GT(count, 3);
-    for (const char *loop : {"structuring merge passes", "structuring scope walk"}) {
+    for (const char *loop : {"pipeline restarts", "structuring merge passes", "structuring scope walk"}) {
         SCOPED_TRACE(loop);
         OverrideScope bound(loop, 0);
         const std::string text = Decompile("limited.c");
