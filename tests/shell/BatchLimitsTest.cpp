@@ -155,9 +155,15 @@ TEST_F(BatchLimitsTest, DiscoveryLoopStopsAtItsBound)
 // Decompiling and printing every procedure of a program, as "decompile"
 // does, three times over: once the first round has made what stays (names,
 // types, the variables the procedures keep), later rounds hold no more
-// memory of the tracking allocator than the first left.
+// memory of the tracking allocator than the first left. Tracking stays on
+// for the whole test: a block made while it is on must not be released
+// after it is off.
 TEST_F(BatchLimitsTest, RepeatedDecompilationHoldsNoMoreMemory)
 {
+    struct TrackingScope {
+        TrackingScope() { gTrackAllocations = 1; }
+        ~TrackingScope() { gTrackAllocations = 0; }
+    } tracking;
     for (const char *fixture : {"elf/switch-i686", "elf/prog-ppc", "pe/hello32.exe"}) {
         SCOPED_TRACE(fixture);
         ASSERT_TRUE(Line("open " + kFixtures + "/" + fixture));
@@ -165,7 +171,6 @@ TEST_F(BatchLimitsTest, RepeatedDecompilationHoldsNoMoreMemory)
         ProcList *procs = Procs();
         ASSERT_GT(procs->Count(), 3);
         int64_t live[3] = {};
-        gTrackAllocations = 1;
         for (int64_t &after : live) {
             for (int i = 0; i < procs->Count(); ++i) {
                 Proc *proc = procs->At(i);
@@ -176,7 +181,6 @@ TEST_F(BatchLimitsTest, RepeatedDecompilationHoldsNoMoreMemory)
             }
             after = TrackedAllocationBytes();
         }
-        gTrackAllocations = 0;
         EXPECT_EQ(live[1], live[0]);
         EXPECT_EQ(live[2], live[0]);
     }
