@@ -86,12 +86,17 @@ public:
 
     // Jump-table rounds after which new targets no longer restart the walk.
     static constexpr int kMaxJumpTableRounds = 100;
+    // Discovery-loop passes of one analysis; real programs need a few.
+    static constexpr int kMaxDiscoveryRounds = 200;
 
     ProjectServices *project = nullptr; // set by the analysis
     SignatureFile signatures;           // loaded for this analysis
     std::vector<std::string> signatureFiles; // the target's signature files, copied from the project
     CodeWalker walker;                  // bound to the main file
     int rounds = 0;                     // discovery-loop passes of the last analysis
+    // Discovery-loop passes after which the analysis stops looking for new
+    // code (see kMaxDiscoveryRounds).
+    int maxRounds = kMaxDiscoveryRounds;
     int jumpTableRounds = 0;            // of which restarted for jump tables
 
 private:

@@ -28,6 +28,18 @@ namespace {
 // Names that make a label a procedure entry wherever it is.
 const char *const kEntryNames[] = {"main", "_main", "WinMain", "DllMain"};
 
+// The calling-convention inference of one procedure. A procedure whose
+// analysis fails (an analysis bound reached, a fault met) keeps what it
+// had; the pass over the call graph goes on with the others.
+void InferConventionOf(Proc *proc)
+{
+    try {
+        proc->InferCallingConvention();
+    } catch (...) {
+        proc->FreeAnalysis();
+    }
+}
+
 // Whether every symbol entered at the address is code: a label without the
 // data flag, a declared function or a procedure. A user's comment says
 // nothing about what lies there and is passed over: a comment put at a
@@ -131,6 +143,15 @@ bool FileAnalyzer::Analyze(ProjectServices *services)
     MarkEntryNames(file);
 
     for (;;) {
+        // A file whose every round finds something new would walk on for
+        // as many rounds as it has addresses: the loop stops at a bound far
+        // above what real programs need, and says so.
+        if (rounds >= maxRounds) {
+            char text[80];
+            std::snprintf(text, sizeof text, "Discovery stopped after %d rounds.", rounds);
+            Status(text);
+            break;
+        }
         ++rounds;
         Status("Separating code and data...");
         SeparateCodeAndData();
@@ -406,7 +427,7 @@ void FileAnalyzer::ComputeCallingConventions()
             char position[16];
             std::snprintf(position, sizeof position, "%d", i + 1);
             show(position, count, proc);
-            proc->InferCallingConvention();
+            InferConventionOf(proc);
             proc->done = 1;
             proc->FreeAnalysis();
             handled = true;
@@ -416,7 +437,7 @@ void FileAnalyzer::ComputeCallingConventions()
             // one goes ahead.
             Proc *first = work.front();
             show("xx", count, first);
-            first->InferCallingConvention();
+            InferConventionOf(first);
             first->done = 1;
         }
         std::vector<Proc *> rest;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <unordered_set>
 
 #include "binfile/BinaryFile.h"
@@ -25,6 +26,7 @@
 #include "decompiler/WalkRecords.h"
 #include "foundation/String.h"
 #include "foundation/Trace.h"
+#include "ir/AnalysisLimit.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/InsnCode.h"
@@ -52,6 +54,10 @@ void Proc::BuildIR()
     ResetVariables();
     ProcScope scope(this);
     BuildBlocks();
+    // Block numbers are 16 bits wide and 0xFFFF marks a block without one:
+    // a larger procedure is refused rather than given wrapped numbers.
+    if (blocks.Count() > BasicBlock::kUnnumbered)
+        throw AnalysisLimitExceeded("more than " + std::to_string(BasicBlock::kUnnumbered) + " blocks");
     TranslateInstructions(file);
     BuildStatements();
     TraceDump("=====================  Instructions  =====================\n\n");

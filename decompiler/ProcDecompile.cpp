@@ -8,6 +8,7 @@
 #include "decompiler/Proc.h"
 #include "foundation/String.h"
 #include "foundation/Trace.h"
+#include "ir/AnalysisLimit.h"
 #include "ir/DataFlow.h"
 #include "ir/ProjectServices.h"
 #include "ir/TempCounter.h"
@@ -99,8 +100,11 @@ bool Proc::Decompile(BinaryFile *targetFile, int32_t level)
 void Proc::RunSteps(int32_t level)
 {
     // A restart rebuilds the intermediate code and runs the sequence
-    // again; each restart follows a newly recorded call destination.
+    // again; each restart follows a newly recorded call destination, so
+    // the restarts are bounded by the procedure's code.
+    PassLimit passes("pipeline restarts", PassLimit::ForSize(codeSize));
     for (;;) {
+        passes.Next();
         flags &= ~static_cast<uint32_t>(kProcRestart);
         BuildIR();
         if (blocks.IsEmpty() || !entryBlock) {

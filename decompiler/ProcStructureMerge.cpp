@@ -34,6 +34,7 @@
 #include "foundation/ReportError.h"
 #include "foundation/String.h"
 #include "foundation/Trace.h"
+#include "ir/AnalysisLimit.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprNodeKind.h"
 #include "ir/ExprTree.h"
@@ -567,7 +568,9 @@ void Proc::StructureStatements()
             Changed(state.work, near);
         return true;
     };
+    PassLimit passes("structuring merge passes", PassLimit::ForSize(count));
     for (bool changed = true; changed;) {
+        passes.Next();
         changed = false;
         for (int i = NextDown(state.work, MergeWorkList::kIfAndOr, count); i >= 0;
              i = NextDown(state.work, MergeWorkList::kIfAndOr, i))

@@ -15,6 +15,7 @@
 #include "decompiler/Proc.h"
 #include "decompiler/StructScope.h"
 #include "decompiler/WalkRecords.h"
+#include "ir/AnalysisLimit.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/ProcContext.h"
@@ -143,7 +144,14 @@ bool Proc::EndsScope(BasicBlock *block, StructScope *scope)
 void Proc::StructureScopes()
 {
     StructureState &state = *gStructureState;
+    // Scopes are pushed for the successors of each block handled, and a
+    // loop header is handled once more per loop it heads.
+    int64_t edges = 0;
+    for (const BasicBlock *block : blocks)
+        edges += block->successors.Count() + block->loops.Count() + 1;
+    PassLimit steps("structuring scope walk", PassLimit::ForSize(edges));
     while (!state.stack.empty()) {
+        steps.Next();
         StructScope *scope = state.Pop();
         if (!scope)
             return;

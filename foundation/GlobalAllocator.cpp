@@ -89,7 +89,10 @@ void TrackedDelete(void *block)
             return;
         }
     }
+    // A block the tracker did not hand out came from the platform before
+    // tracking began: it goes back there rather than being lost.
     std::fputs("panic: deleting non-allocated object!\n", stderr);
+    std::free(block);
 }
 
 void *AllocateZeroed(size_t size)

@@ -12,6 +12,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "foundation/PoolAllocator.h"
+#include "ir/AnalysisLimit.h"
 #include "ir/BitSet.h"
 #include "ir/DataFlow.h"
 #include "ir/ExprNode.h"
@@ -125,7 +126,9 @@ void DataFlow::SolveBlocks()
     BitSet in(static_cast<uint32_t>(nLocs));
     BitSet none(static_cast<uint32_t>(nLocs));
     bool changed = true;
+    PassLimit passes("liveness", PassLimit::ForSize(proc->blocks.Count()));
     while (changed) {
+        passes.Next();
         changed = false;
         // Last block first: liveness flows backwards, so a procedure whose
         // blocks mostly follow their flow settles in few passes.

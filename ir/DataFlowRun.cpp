@@ -32,6 +32,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "foundation/Trace.h"
+#include "ir/AnalysisLimit.h"
 #include "ir/BitSet.h"
 #include "ir/DataFlow.h"
 #include "ir/ExprNode.h"
@@ -313,7 +314,13 @@ int DataFlow::Run()
             return 0;
     }
     bool removed = false;
+    // Each further round follows a round that removed an assignment.
+    int64_t statements = 0;
+    for (const BasicBlock *block : proc->blocks)
+        statements += block ? block->statements.Count() : 0;
+    PassLimit rounds("dead-assignment rounds", PassLimit::ForSize(statements));
     do {
+        rounds.Next();
         ClearDefs();
         if (!ComputeLiveness())
             return 0;

@@ -91,7 +91,8 @@ TEST(GlobalAllocator, TrackingPanicsOnBlocksItDidNotHandOut)
     gTrackAllocations = 0;
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "panic: deleting non-allocated object!\n");
-    ::operator delete(outside); // it was left alone, so it can still go back
+    // The block went back to the platform (the leak checker fails the run
+    // when it was lost), so it is not released again here.
 }
 
 // Pool layouts: how many chunks and bytes a run of allocations uses.
