@@ -31,8 +31,11 @@ Proc::~Proc()
     delete savedRegs;
     delete inputRegs;
     delete outputRegs;
-    params.DeleteAll();
-    locals.DeleteAll();
+    // The lists hold the made variables and the describing function's;
+    // only the made ones are the procedure's.
+    params.Clear();
+    locals.Clear();
+    madeVariables.DeleteAll();
 }
 
 bool Proc::BindSymbol(BinaryFile *file, Address entry)
@@ -107,8 +110,6 @@ void Proc::AddCaller(Proc *caller, const WalkBranch *branch)
     if (branch)
         AppendAddressOnce(callerSites, branch->from);
 }
-
-void Proc::InferCallingConvention() {}
 
 void Proc::AddCallSite(Address address) { AppendAddressOnce(callSites, address); }
 
