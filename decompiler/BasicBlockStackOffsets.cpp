@@ -6,6 +6,7 @@
 // 0 to 4, "sp = sp - 16" from 4 to 20. A frame location's offset is counted
 // from the stack pointer at the procedure's entry, so the return address
 // sits at 0, the first stack argument at 4 and locals below 0.
+#include <climits>
 #include <vector>
 
 #include "binfile/BinaryFile.h"
@@ -13,6 +14,7 @@
 #include "binfile/Section.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
+#include "decompiler/StackStatements.h"
 #include "ir/BitSet.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
@@ -76,6 +78,9 @@ bool RegisterPlusConstant(const ExprNode *node, IsReg isReg, int64_t &added)
         !ExprNode::IsConstant(node->right))
         return false;
     const int64_t c = ExprNode::ConstantValue(node->right);
+    // A stack adjustment fits in 32 bits; anything else is no offset.
+    if (c < INT32_MIN || c > INT32_MAX)
+        return false;
     added = node->kind == kExprAdd ? c : -c;
     return true;
 }
@@ -156,23 +161,23 @@ void BasicBlock::ComputeStackOffsets()
                         stackFlags |= 2;
                         stackOut = fpOffset;
                     } else if (RegisterPlusConstant(node->right, IsSP, added)) {
-                        stackOut -= static_cast<int32_t>(added);
+                        stackOut = AddOffset(stackOut, -added);
                     } else {
                         stackFlags |= 1;
                     }
                 }
                 break;
             case kExprCall:
-                stackOut -= CallRelease(node);
+                stackOut = AddOffset(stackOut, -static_cast<int64_t>(CallRelease(node)));
                 break;
             case kExprReturn:
                 NoteReturn(owner, node);
                 break;
             case kExprPush:
-                stackOut += node->size;
+                stackOut = AddOffset(stackOut, node->size);
                 break;
             case kExprPop:
-                stackOut -= node->size;
+                stackOut = AddOffset(stackOut, -node->size);
                 break;
             case kExprBlockClose:
                 stackOut = 0;
@@ -219,7 +224,7 @@ void TrackStatement(BasicBlock &block, ExprNode *root, Found found)
                 if (IsFP(node->right))
                     block.spOffset = block.fpOffset;
                 else if (RegisterPlusConstant(node->right, IsSP, added))
-                    block.spOffset -= static_cast<int32_t>(added);
+                    block.spOffset = AddOffset(block.spOffset, -added);
                 stack.pop_back();
                 continue;
             }
@@ -235,10 +240,10 @@ void TrackStatement(BasicBlock &block, ExprNode *root, Found found)
         int64_t added = 0;
         switch (node->kind) {
         case kExprPush:
-            block.spOffset += node->size;
+            block.spOffset = AddOffset(block.spOffset, node->size);
             break;
         case kExprPop:
-            block.spOffset -= node->size;
+            block.spOffset = AddOffset(block.spOffset, -node->size);
             break;
         case kExprBlockClose:
             block.spOffset = block.fpOffset;
@@ -248,9 +253,9 @@ void TrackStatement(BasicBlock &block, ExprNode *root, Found found)
         case kExprAdd:
         case kExprSub:
             if (RegisterPlusConstant(node, IsSP, added))
-                found(node, nullptr, added - block.spOffset, node->left);
+                found(node, nullptr, added - static_cast<int64_t>(block.spOffset), node->left);
             else if (RegisterPlusConstant(node, IsFP, added))
-                found(node, nullptr, added - block.fpOffset, node->left);
+                found(node, nullptr, added - static_cast<int64_t>(block.fpOffset), node->left);
             break;
         case kExprDeref: {
             // Through any casts to the register operand.
@@ -266,7 +271,7 @@ void TrackStatement(BasicBlock &block, ExprNode *root, Found found)
         case kExprCall: {
             Proc *callee = CalledProc(node);
             if (callee && ConventionCleans(callee->convention))
-                block.spOffset -= callee->paramStackSize;
+                block.spOffset = AddOffset(block.spOffset, -static_cast<int64_t>(callee->paramStackSize));
             break;
         }
         default:
@@ -331,7 +336,7 @@ void BasicBlock::ShiftStatementOffsets()
 {
     for (Statement *statement : statements)
         if (RootOf(statement))
-            statement->stackOffset += stackIn;
+            statement->stackOffset = AddOffset(statement->stackOffset, stackIn);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 //
 //   push fp; fp = sp; sp = sp - 16; ... sp = fp; pop fp; return
 //     =>  ...; return               (localStackSize 16)
+#include <climits>
 #include <vector>
 
 #include "binfile/Symbol.h"
@@ -44,6 +45,8 @@ bool RegisterArithmetic(const ExprNode *node, IsReg isReg, int64_t &c, bool &add
         !ExprNode::IsConstant(node->right))
         return false;
     c = ExprNode::ConstantValue(node->right);
+    if (c < INT32_MIN || c > INT32_MAX)
+        return false;
     added = node->kind == kExprAdd;
     return true;
 }

@@ -15,6 +15,7 @@
 #include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
+#include "decompiler/StackStatements.h"
 #include "foundation/String.h"
 #include "foundation/Trace.h"
 #include "ir/BitSet.h"
@@ -270,7 +271,7 @@ bool Proc::InferCallingConvention()
                 flags |= kProcCallKnown;
             }
             if (framePointer)
-                paramStackSize -= frame;
+                paramStackSize = AddOffset(paramStackSize, -static_cast<int64_t>(frame));
         }
         AddInputRegisterParameters();
         DeleteUnlistedVariables();
@@ -306,9 +307,9 @@ void Proc::PropagateStackOffsets(BasicBlock *start)
         if (!successor || successor->visited)
             continue;
         successor->visited = 1;
-        successor->stackIn += block->stackOut;
-        successor->stackOut += block->stackOut;
-        successor->fpOffset += block->fpOffset;
+        successor->stackIn = AddOffset(successor->stackIn, block->stackOut);
+        successor->stackOut = AddOffset(successor->stackOut, block->stackOut);
+        successor->fpOffset = AddOffset(successor->fpOffset, block->fpOffset);
         successor->ShiftStatementOffsets();
         stack.push_back(successor);
         position.push_back(0);

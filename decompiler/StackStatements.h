@@ -3,10 +3,19 @@
 #pragma once
 
 #include <cstdint>
+#include <climits>
 
 class BasicBlock;
 class ExprNode;
 class Statement;
+
+// value + delta kept within 32 bits: stack offsets come from the
+// constants of the program's own code, which may be anything.
+inline int32_t AddOffset(int32_t value, int64_t delta)
+{
+    const int64_t sum = static_cast<int64_t>(value) + delta;
+    return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sum);
+}
 
 // A dereference whose operand, after any casts, is the stack pointer plus
 // or minus a constant: *(T *)(sp + 8).
