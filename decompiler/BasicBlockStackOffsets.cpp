@@ -339,75 +339,13 @@ void BasicBlock::ShiftStatementOffsets()
             statement->stackOffset = AddOffset(statement->stackOffset, stackIn);
 }
 
-namespace {
-
-// One register access: the parent at the register's widest alias.
-void NoteAccess(GrowableArray<ExprNode *> *table, int reg, ExprNode *parent, bool overwrite)
-{
-    if (!table || reg < 0 || reg >= table->Count())
-        return;
-    ExprNode *&entry = table->Items()[reg];
-    if (overwrite || !entry)
-        entry = parent;
-}
-
-// A callee's register set as a call sees it; empty unless the callee has a
-// convention or that set of its own.
-void CalleeSet(const Proc &callee, BitSet &set, BitSet *own, void (Proc::*get)(BitSet &) const)
-{
-    set.ClearAll();
-    if (callee.convention || own)
-        (callee.*get)(set);
-}
-
-} // namespace
-
 void BasicBlock::RewriteStackAccesses(GrowableArray<ExprNode *> *first, GrowableArray<ExprNode *> *last, Proc &proc)
 {
-    Processor *cpu = proc.file ? proc.file->processor : nullptr;
-    if (!cpu)
-        return;
-    const int count = cpu->GetRegisterCount();
-    if (count <= 0)
-        return;
-    BitSet inputs(static_cast<uint32_t>(count));
-    BitSet outputs(static_cast<uint32_t>(count));
-    BitSet changed(static_cast<uint32_t>(count));
-    Location result;
-    const bool resultIsReg = cpu->GetReturnLocation(result) && result.kind == kLocRegister;
-    for (Statement *statement : statements) {
-        ExprNode *root = RootOf(statement);
-        if (!root)
-            continue;
-        WalkPostOrder(root, true, [&](ExprNode *node, ExprNode *parent) {
-            if (node->kind == kExprParamLocation || node->kind == kExprLocation) {
-                const Location *loc = node->GetLocation();
-                if (loc && loc->kind == kLocRegister) {
-                    const int reg = cpu->GetRootRegister(loc->reg);
-                    NoteAccess(first, reg, parent, false);
-                    NoteAccess(last, reg, parent, true);
-                }
-                return;
-            }
-            if (node->kind != kExprCall)
-                return;
-            Proc *callee = CalledProc(node);
-            if (!callee || !(callee->flags & kProcCallKnown))
-                return;
-            CalleeSet(*callee, inputs, callee->inputRegs, &Proc::GetInputRegs);
-            CalleeSet(*callee, outputs, callee->outputRegs, &Proc::GetOutputRegs);
-            CalleeSet(*callee, changed, callee->changedRegs, &Proc::GetChangedRegs);
-            for (int r = 0; r < count; ++r) {
-                const uint32_t bit = static_cast<uint32_t>(r);
-                if (inputs.Test(bit) || outputs.Test(bit))
-                    NoteAccess(first, r, parent, true);
-                if (!changed.Test(bit) && !inputs.Test(bit))
-                    NoteAccess(last, r, parent, true);
-            }
-            if (resultIsReg)
-                NoteAccess(last, result.reg, parent, true);
-        });
-    }
+    // A table not asked for is an empty one, which takes no entry.
+    GrowableArray<ExprNode *> none;
+    for (Statement *statement : statements)
+        if (ExprNode *root = RootOf(statement))
+            ExprNode::RecordRegisterAccess(root, nullptr, first ? *first : none, last ? *last : none, &proc);
 }
 
 void BasicBlock::ScanAddressConstants() const
