@@ -31,8 +31,14 @@ Proc::~Proc()
     delete savedRegs;
     delete inputRegs;
     delete outputRegs;
-    // The lists hold the made variables and the describing function's;
-    // only the made ones are the procedure's.
+    // The lists hold the made variables, the describing function's (not
+    // the procedure's) and any other the procedure was given (its own).
+    std::unordered_set<const Symbol *> notOwned(madeVariables.begin(), madeVariables.end());
+    notOwned.insert(declaredVariables.begin(), declaredVariables.end());
+    for (GrowableArray<Variable *> *list : {&params, &locals})
+        for (Variable *variable : *list)
+            if (variable && notOwned.insert(variable).second)
+                delete variable;
     params.Clear();
     locals.Clear();
     madeVariables.DeleteAll();

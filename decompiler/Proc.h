@@ -462,6 +462,9 @@ public:
     // locals, register variables); owned. The lists above also hold the
     // describing function's variables, which are not.
     GrowableArray<Variable *> madeVariables;
+    // The describing function's variables the inference put in the lists;
+    // not owned.
+    GrowableArray<Variable *> declaredVariables;
     ProcDataRange inputRange;
     ProcDataRange localsRange;
     ProcDataRange outputRange;

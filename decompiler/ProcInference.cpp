@@ -262,6 +262,8 @@ bool Proc::InferCallingConvention()
                 else
                     localStackSize = static_cast<int32_t>(std::max<int64_t>(localStackSize, -slot.value));
                 Variable *variable = framePointer ? DeclaredVariable(*this, slot, parameter) : nullptr;
+                if (variable && declaredVariables.IndexOf(variable) < 0)
+                    declaredVariables.Append(variable);
                 if (!variable)
                     variable = MakeVariable(name.c_str(), slot);
                 if (parameter)
