@@ -1,5 +1,6 @@
-// The whole-file analysis of a large real program: Debian 12's python3.11
-// executable (about 700,000 instructions) when the machine has it. Reports
+// The whole-file analysis of large real programs: Debian 12's python3.11
+// executable (about 700,000 instructions) when the machine has it, and
+// this benchmark program itself (a big ELF with symbols). Reports
 // procedures, labels, branches, the rounds of the discovery loop, the time
 // of each step and the peak memory. Goal: every step but the calling
 // conventions within 5 s in a Release build. Then the texts of "calltree"
@@ -77,18 +78,20 @@ Processor *ProcessorNamed(const char *name)
     return nullptr;
 }
 
-void BM_AnalyzePython(benchmark::State &state)
+// The whole analysis of the program at `path`, calling conventions
+// included, with the counters below.
+void AnalyzeProgram(benchmark::State &state, const char *path)
 {
-    if (access(kProgram, R_OK) != 0) {
-        state.SkipWithError("/usr/bin/python3.11 is not on this machine; nothing to analyse");
+    if (access(path, R_OK) != 0) {
+        state.SkipWithError((std::string(path) + " is not on this machine; nothing to analyse").c_str());
         for (auto _ : state) {
         }
         return;
     }
     for (auto _ : state) {
-        std::unique_ptr<BinaryFile> file(OpenBinaryFile(kProgram, nullptr));
+        std::unique_ptr<BinaryFile> file(OpenBinaryFile(path, nullptr));
         if (!file) {
-            state.SkipWithError("cannot open /usr/bin/python3.11");
+            state.SkipWithError((std::string("cannot open ") + path).c_str());
             return;
         }
         file->CreateSections();
@@ -119,6 +122,12 @@ void BM_AnalyzePython(benchmark::State &state)
                 conventions = step.second;
         }
         state.counters["all_but_conventions_s"] = total - conventions;
+        state.counters["conventions_s"] = conventions;
+        int inferred = 0;
+        if (procs)
+            for (const Proc *proc : procs->items)
+                inferred += proc && (proc->flags & kProcCallKnown) ? 1 : 0;
+        state.counters["procs_with_convention"] = inferred;
         if (procs) {
             auto started = Clock::now();
             std::string tree;
@@ -137,7 +146,16 @@ void BM_AnalyzePython(benchmark::State &state)
         analyzer.walker.SetFile(nullptr);
     }
 }
+
+void BM_AnalyzePython(benchmark::State &state) { AnalyzeProgram(state, kProgram); }
 BENCHMARK(BM_AnalyzePython)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Debian's python3.11 has no symbol table, so its analysis finds few
+// procedures to infer. This benchmark program itself is a big x86_64 ELF
+// with its symbols: thousands of procedures, each inferred bottom-up.
+// Goal: the whole analysis, inference included, within 20 s (Release).
+void BM_AnalyzeOwnProgram(benchmark::State &state) { AnalyzeProgram(state, "/proc/self/exe"); }
+BENCHMARK(BM_AnalyzeOwnProgram)->Iterations(1)->Unit(benchmark::kSecond);
 
 // 2,687 procedures: 0 .. 1941 form a cycle, each procedure also calls three
 // others chosen by a fixed generator, and the last 100 have no callers.

@@ -11,6 +11,7 @@
 class BitSet;
 class ExprNode;
 class InsnCode;
+class Location;
 class Loop;
 class Proc;
 class Statement;
@@ -63,6 +64,29 @@ public:
     // without a root goes; every other root is rewritten by
     // ExprNode::FoldDerefOfAddress.
     void SimplifyStatements();
+
+    // --- Stack offsets (BasicBlockStackOffsets.cpp) ---
+    // stackIn, stackOut, stackMax and fpOffset from 0 and the stack flags
+    // cleared; each expression statement gets the offset before it, and
+    // pushes, pops, stack-pointer arithmetic, calls of procedures that
+    // remove their arguments and returns move stackOut. Returns also note
+    // the owner's release count (flags 4, 0x80, 0x100).
+    void ComputeStackOffsets();
+    // Frame addresses (stack or frame pointer plus a constant, or a
+    // dereference of either) are rewritten by proc.LocationToVariable;
+    // each root is then folded (*&x => x).
+    void TrackFrameOffsets(Proc &proc);
+    // Appends to `slots` a frame Location (from the procedure's location
+    // pool) for each frame address the statements form, once per offset.
+    void RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slots);
+    // Adds stackIn to the stack offset of every expression statement.
+    void ShiftStatementOffsets();
+    // Records the register accesses of every expression statement's tree
+    // into the two tables (none: not recorded there).
+    void RewriteStackAccesses(GrowableArray<ExprNode *> *first, GrowableArray<ExprNode *> *last, Proc &proc);
+    // Looks up the section of each goto through memory at (x + constant);
+    // changes nothing.
+    void ScanAddressConstants() const;
 
     // --- Graph edits and loops ---
     // Clears `visited` of every block of the list.

@@ -7,6 +7,10 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <queue>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,18 +31,6 @@ namespace {
 
 // Names that make a label a procedure entry wherever it is.
 const char *const kEntryNames[] = {"main", "_main", "WinMain", "DllMain"};
-
-// The calling-convention inference of one procedure. A procedure whose
-// analysis fails (an analysis bound reached, a fault met) keeps what it
-// had; the pass over the call graph goes on with the others.
-void InferConventionOf(Proc *proc)
-{
-    try {
-        proc->InferCallingConvention();
-    } catch (...) {
-        proc->FreeAnalysis();
-    }
-}
 
 // Whether every symbol entered at the address is code: a label without the
 // data flag, a declared function or a procedure. A user's comment says
@@ -412,39 +404,114 @@ void FileAnalyzer::ComputeCallingConventions()
         std::snprintf(text, sizeof text, "Computing Calling Convention: %s/%d  %s", position, count, address.Text());
         project->ShowElapsed(text);
     };
-    while (!work.empty()) {
-        const int count = static_cast<int>(work.size());
-        bool handled = false;
-        for (int i = 0; i < count; ++i) {
+    // One procedure's inference. A procedure whose inference throws keeps
+    // its former facts (the inference restores them) and the analysis
+    // goes on with the others.
+    auto infer = [](Proc *proc) {
+        try {
+            proc->InferCallingConvention();
+        } catch (const std::exception &error) {
+            String text;
+            text.Printf("Calling convention of %s not inferred: %s\n", proc->NameText(), error.what());
+            Trace(text.Text());
+        }
+        proc->done = 1;
+        proc->FreeAnalysis();
+    };
+
+    // Passes over the work list in list order: a procedure goes when none
+    // of its callees waits, so callees go before their callers; one that
+    // a procedure earlier in the same pass made ready goes in that pass, one
+    // before it in the next. When a pass handles none (recursion, or a
+    // callee outside the list), the first one left is forced. Each
+    // procedure counts its callees not yet done, and each pass takes its
+    // ready procedures from a queue in list order, so the passes cost the
+    // procedures and call edges they touch, not the whole list each time.
+    const int total = static_cast<int>(work.size());
+    std::unordered_map<const Proc *, int> indexOf;
+    for (int i = 0; i < total; ++i)
+        indexOf.emplace(work[static_cast<size_t>(i)], i);
+    std::vector<int> undone(static_cast<size_t>(total), 0);
+    std::vector<std::vector<int>> dependents(static_cast<size_t>(total));
+    for (int i = 0; i < total; ++i) {
+        Proc *proc = work[static_cast<size_t>(i)];
+        for (int c = proc->callees.Count() - 1; c >= 0; --c) {
+            Proc *callee = proc->callees.At(c);
+            if (!callee || callee->done)
+                continue;
+            ++undone[static_cast<size_t>(i)];
+            auto found = indexOf.find(callee);
+            if (found != indexOf.end())
+                dependents[static_cast<size_t>(found->second)].push_back(i);
+        }
+    }
+    // Positions in the current work list: the procedures left at the
+    // start of the pass up to an index (a Fenwick tree over the indexes).
+    std::vector<int> left(static_cast<size_t>(total) + 1, 0);
+    auto addLeft = [&left, total](int index, int delta) {
+        for (int k = index + 1; k <= total; k += k & -k)
+            left[static_cast<size_t>(k)] += delta;
+    };
+    auto position = [&left](int index) {
+        int sum = 0;
+        for (int k = index + 1; k > 0; k -= k & -k)
+            sum += left[static_cast<size_t>(k)];
+        return sum;
+    };
+    for (int i = 0; i < total; ++i)
+        addLeft(i, 1);
+
+    std::vector<int> nextPass;
+    for (int i = 0; i < total; ++i)
+        if (undone[static_cast<size_t>(i)] == 0)
+            nextPass.push_back(i);
+    std::vector<char> finished(static_cast<size_t>(total), 0);
+    int remaining = total;
+    int firstLeft = 0; // no procedure before it is left
+    auto finish = [&](int index, int current, std::priority_queue<int, std::vector<int>, std::greater<int>> &ready) {
+        finished[static_cast<size_t>(index)] = 1;
+        for (int d : dependents[static_cast<size_t>(index)]) {
+            if (--undone[static_cast<size_t>(d)] != 0 || work[static_cast<size_t>(d)]->done)
+                continue;
+            if (d > current)
+                ready.push(d);
+            else
+                nextPass.push_back(d);
+        }
+    };
+    while (remaining > 0) {
+        const int count = remaining;
+        std::priority_queue<int, std::vector<int>, std::greater<int>> ready(std::greater<int>(), std::move(nextPass));
+        nextPass.clear();
+        std::vector<int> handled;
+        while (!ready.empty()) {
+            const int i = ready.top();
+            ready.pop();
             Proc *proc = work[static_cast<size_t>(i)];
-            if (proc->done)
+            if (proc->done || finished[static_cast<size_t>(i)])
                 continue;
-            bool waits = false;
-            for (int c = proc->callees.Count() - 1; c >= 0 && !waits; --c)
-                waits = !proc->callees.At(c)->done;
-            if (waits)
-                continue;
-            char position[16];
-            std::snprintf(position, sizeof position, "%d", i + 1);
-            show(position, count, proc);
-            InferConventionOf(proc);
-            proc->done = 1;
-            proc->FreeAnalysis();
-            handled = true;
+            char text[16];
+            std::snprintf(text, sizeof text, "%d", position(i));
+            show(text, count, proc);
+            infer(proc);
+            handled.push_back(i);
+            finish(i, i, ready);
         }
-        if (!handled) {
-            // Every procedure left waits for a callee (recursion): the first
-            // one goes ahead.
-            Proc *first = work.front();
+        if (handled.empty()) {
+            while (firstLeft < total && finished[static_cast<size_t>(firstLeft)])
+                ++firstLeft;
+            if (firstLeft >= total)
+                break;
+            Proc *first = work[static_cast<size_t>(firstLeft)];
             show("xx", count, first);
-            InferConventionOf(first);
-            first->done = 1;
+            infer(first);
+            handled.push_back(firstLeft);
+            std::priority_queue<int, std::vector<int>, std::greater<int>> none;
+            finish(firstLeft, total, none);
         }
-        std::vector<Proc *> rest;
-        for (Proc *proc : work)
-            if (!proc->done)
-                rest.push_back(proc);
-        work.swap(rest);
+        for (int i : handled)
+            addLeft(i, -1);
+        remaining -= static_cast<int>(handled.size());
     }
     for (Proc *proc : procs->items)
         proc->done = 0;

@@ -31,8 +31,17 @@ Proc::~Proc()
     delete savedRegs;
     delete inputRegs;
     delete outputRegs;
-    params.DeleteAll();
-    locals.DeleteAll();
+    // The lists hold the made variables, the describing function's (not
+    // the procedure's) and any other the procedure was given (its own).
+    std::unordered_set<const Symbol *> notOwned(madeVariables.begin(), madeVariables.end());
+    notOwned.insert(declaredVariables.begin(), declaredVariables.end());
+    for (GrowableArray<Variable *> *list : {&params, &locals})
+        for (Variable *variable : *list)
+            if (variable && notOwned.insert(variable).second)
+                delete variable;
+    params.Clear();
+    locals.Clear();
+    madeVariables.DeleteAll();
 }
 
 bool Proc::BindSymbol(BinaryFile *file, Address entry)
@@ -107,8 +116,6 @@ void Proc::AddCaller(Proc *caller, const WalkBranch *branch)
     if (branch)
         AppendAddressOnce(callerSites, branch->from);
 }
-
-void Proc::InferCallingConvention() {}
 
 void Proc::AddCallSite(Address address) { AppendAddressOnce(callSites, address); }
 

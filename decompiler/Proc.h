@@ -234,9 +234,42 @@ public:
     // counter counts every call.
     void TraceStep(const char *text);
 
-    // The calling-convention inference of this procedure; it does nothing
-    // yet.
-    void InferCallingConvention();
+    // --- Calling-convention inference (ProcInference.cpp) ---
+    // From the procedure's own code: the register sets, the stack
+    // parameters "_a%d" and locals "_v%d", the stack sizes and flags 0x10
+    // and 0x20; register parameters "r%d" first. False (nothing changed)
+    // when the procedure has no blocks. The analysis stays for the caller
+    // to drop; the data-flow object it made is deleted. When a step
+    // throws, the former facts come back, the analysis is dropped and the
+    // exception passes on.
+    bool InferCallingConvention();
+    // Every procedure of the file by depth-first id, deepest first.
+    void InferAllCallingConventions();
+    // Spreads the block's exit offsets to its successors, depth first.
+    void PropagateStackOffsets(BasicBlock *block);
+    // Rewrites the frame address into the address of a local or parameter
+    // (or of its member) at the slot; true when one matched.
+    bool LocationToVariable(ExprNode *node, const Location *slot);
+    bool MatchVariableLocation(ExprNode *node, const Location *slot, Variable *variable);
+    // The address-constant scan of each block for a procedure with
+    // indirect jumps or calls; changes nothing and answers false.
+    bool ScanAddressConstants();
+    // --- Register usage (ProcRegisterUsage.cpp) ---
+    // firstAccess and lastAccess over the blocks, then the four register
+    // sets from them.
+    void ComputeRegisterUsage();
+    // "r%d" parameters for the input registers, in register order, ahead
+    // of the stack parameters.
+    void AddInputRegisterParameters();
+    // A variable "r%d" in the register (a copy of `location` when given),
+    // owned by the procedure, in no list.
+    Variable *AddRegisterParameter(int reg, const Location *location = nullptr);
+    // A variable named `name` at a copy of `slot`, owned by the procedure,
+    // in no list.
+    Variable *MakeVariable(const char *name, const Location &slot);
+    // Deletes the variables made by MakeVariable that no list holds any
+    // more.
+    void DeleteUnlistedVariables();
 
     // --- The pipeline (ProcDecompile.cpp) ---
     // Runs the steps the level enables on the procedure of `file` (the
@@ -305,6 +338,10 @@ public:
     // The frame set-up, stack allocation and saved registers go; frame
     // slots become variables.
     void RemoveFrameReferences();
+    // The prologue and epilogue recognisers of RemoveFrameReferences.
+    bool RemoveFramePointerSetup();
+    void RemoveStackAllocation();
+    void RemoveSavedRegisters();
     // A block whose single successor starts with a return gets a return
     // of its own.
     void DuplicateReturns();
@@ -421,6 +458,13 @@ public:
     PoolAllocator *stmtBlockPool = nullptr;   // "proc.stmtblock": StatementList
     PoolAllocator *liveSetPool = nullptr;     // "proc.liveset": bit words of location sets
     PoolAllocator *bitSetPool = nullptr;      // "proc.bitset": BitSet headers
+    // Variables the inference and the frame step made (parameters,
+    // locals, register variables); owned. The lists above also hold the
+    // describing function's variables, which are not.
+    GrowableArray<Variable *> madeVariables;
+    // The describing function's variables the inference put in the lists;
+    // not owned.
+    GrowableArray<Variable *> declaredVariables;
     ProcDataRange inputRange;
     ProcDataRange localsRange;
     ProcDataRange outputRange;
@@ -452,6 +496,8 @@ private:
 // The procedure being decompiled, printed or statistically counted; none
 // outside. ProcScope sets it.
 extern Proc *gCurrentProc;
+// The procedure whose calling convention is being inferred; none outside.
+extern Proc *gInferringProc;
 
 // Makes the procedure current and installs its context for the life of the
 // guard; restores both, also when an exception passes.

@@ -73,6 +73,11 @@ void Proc::BuildIR()
 
 void Proc::ResetVariables()
 {
+    // The variables the inference made start each analysis untyped: the
+    // type analysis of one run must not feed the next.
+    for (Variable *made : madeVariables)
+        if (made)
+            made->type = nullptr;
     for (int i = locals.Count() - 1; i >= 0; --i) {
         Variable *local = locals.Items()[i];
         if (!local)

@@ -1,7 +1,504 @@
-// Frame references: the frame set-up, stack allocation and saved
-// registers removed, and returns duplicated into their predecessors.
+// Frame references: select assignments split from their flag source, frame
+// slots rewritten into variables, saved registers made locals, and the
+// prologue and epilogue (frame-pointer set-up, stack allocation, saved
+// register pushes and pops) removed; and returns duplicated into the
+// blocks that jump to them.
+//
+//   push fp; fp = sp; sp = sp - 16; ... sp = fp; pop fp; return
+//     =>  ...; return               (localStackSize 16)
+#include <climits>
+#include <vector>
+
+#include "binfile/Symbol.h"
+#include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
+#include "decompiler/StackStatements.h"
+#include "ir/BitSet.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/Location.h"
+#include "ir/ProcContext.h"
+#include "ir/Statement.h"
 
-void Proc::RemoveFrameReferences() {}
+namespace {
 
-void Proc::DuplicateReturns() {}
+ExprNode *RootOf(const Statement *statement)
+{
+    if (!statement || statement->kind != kStmtExpression || !statement->expr)
+        return nullptr;
+    return statement->expr->root;
+}
+
+const ExprNode *SkipCasts(const ExprNode *node)
+{
+    for (int depth = 0; node && node->kind == kExprCast && depth < 64; ++depth)
+        node = node->left;
+    return node;
+}
+
+// "reg + c" / "reg - c" with `isReg` accepting the register: the constant
+// and whether it is added.
+template <class IsReg>
+bool RegisterArithmetic(const ExprNode *node, IsReg isReg, int64_t &c, bool &added)
+{
+    if (!node || (node->kind != kExprAdd && node->kind != kExprSub) || !isReg(node->left) ||
+        !ExprNode::IsConstant(node->right))
+        return false;
+    c = ExprNode::ConstantValue(node->right);
+    if (c < INT32_MIN || c > INT32_MAX)
+        return false;
+    added = node->kind == kExprAdd;
+    return true;
+}
+
+bool IsEmptyExpression(const Statement *statement)
+{
+    return statement && statement->kind == kStmtExpression && (!statement->expr || !statement->expr->root);
+}
+
+// A statement whose root is a push (pop) of a register: that register's
+// node, else none.
+const ExprNode *PushedOrPopped(const Statement *statement, uint32_t kind)
+{
+    const ExprNode *root = RootOf(statement);
+    return root && root->kind == kind && ExprNode::IsRegister(root->left) ? root->left : nullptr;
+}
+
+// The real statement after `index` (labels and empty expression
+// statements passed over); its position in `next`.
+Statement *NextReal(const BasicBlock *block, int index, int &next)
+{
+    for (next = index + 1; next < block->statements.Count(); ++next) {
+        Statement *statement = block->statements.At(next);
+        if (!statement || statement->kind == kStmtLabel || IsEmptyExpression(statement))
+            continue;
+        return statement;
+    }
+    return nullptr;
+}
+
+// A copy of the tree from the current procedure's pools: payloads, types
+// and flags kept, each Location copied. Below a bounded depth the rest of
+// the tree is shared (nodes may be shared between trees).
+ExprNode *CopyTree(const ExprNode *node, int depth = 0)
+{
+    if (!node)
+        return nullptr;
+    if (depth > 256)
+        return const_cast<ExprNode *>(node);
+    ProcContext &context = CurrentProcContext();
+    ExprNode *copy = context.NewNode(node->kind);
+    *copy = *node;
+    if ((node->kind == kExprParamLocation || node->kind == kExprLocation) && node->payload.location)
+        copy->payload.location = context.NewLocation(*node->payload.location);
+    copy->left = node->left == node ? copy : CopyTree(node->left, depth + 1);
+    copy->right = node->right == node ? copy : CopyTree(node->right, depth + 1);
+    return copy;
+}
+
+// The blocks whose last statement returns, in list order.
+std::vector<BasicBlock *> ExitBlocks(const GrowableArray<BasicBlock *> &blocks)
+{
+    std::vector<BasicBlock *> exits;
+    for (BasicBlock *block : blocks) {
+        if (!block || block->statements.IsEmpty())
+            continue;
+        const Statement *last = block->statements.At(block->statements.Count() - 1);
+        const ExprNode *root = RootOf(last);
+        if ((last && last->kind == kStmtReturn) || (root && root->kind == kExprReturn))
+            exits.push_back(block);
+    }
+    return exits;
+}
+
+// The statement before an exit block's return and its position; none
+// when there is none.
+Statement *BeforeReturn(const BasicBlock *block, int &index)
+{
+    index = block->statements.Count() - 2;
+    return LastRealStatementAt(block, index);
+}
+
+} // namespace
+
+bool IsStackSlot(const ExprNode *node)
+{
+    if (!node || node->kind != kExprDeref)
+        return false;
+    int64_t c = 0;
+    bool added = false;
+    return RegisterArithmetic(SkipCasts(node->left), ExprNode::IsStackPointer, c, added);
+}
+
+bool IsStackAllocation(const Statement *statement, int32_t &n)
+{
+    const ExprNode *root = RootOf(statement);
+    if (!root || root->kind != kExprAssign || !ExprNode::IsStackPointer(root->left))
+        return false;
+    int64_t c = 0;
+    bool added = false;
+    auto stackOrFrame = [](const ExprNode *reg) {
+        return ExprNode::IsStackPointer(reg) || ExprNode::IsFrameRegister(reg);
+    };
+    if (!RegisterArithmetic(root->right, stackOrFrame, c, added))
+        return false;
+    n = static_cast<int32_t>(added ? -c : c);
+    return n >= 0;
+}
+
+bool IsStackRelease(const Statement *statement, int32_t &n)
+{
+    const ExprNode *root = RootOf(statement);
+    if (!root || root->kind != kExprAssign || !ExprNode::IsStackPointer(root->left))
+        return false;
+    const ExprNode *source = SkipCasts(root->right);
+    int64_t c = 0;
+    bool added = false;
+    if (RegisterArithmetic(source, ExprNode::IsStackPointer, c, added)) {
+        n = static_cast<int32_t>(added ? c : -c);
+        return n >= 0;
+    }
+    if (source && source->kind == kExprAddressOf && source->left && source->left->kind == kExprSymbol) {
+        const Symbol *symbol = source->left->GetSymbol();
+        if (!symbol || symbol->kind != kSymVariable)
+            return false;
+        const Variable *variable = static_cast<const Variable *>(symbol);
+        const VarLocation *first = variable->locations.IsEmpty() ? nullptr : variable->locations.At(0);
+        if (!first || !first->location || first->location->kind != kLocFrame)
+            return false;
+        n = static_cast<int32_t>(first->location->value + statement->stackOffset);
+        return true;
+    }
+    return false;
+}
+
+Statement *LastRealStatementAt(const BasicBlock *block, int &index)
+{
+    if (!block)
+        return nullptr;
+    if (index >= block->statements.Count())
+        index = block->statements.Count() - 1;
+    for (; index >= 0; --index) {
+        Statement *statement = block->statements.At(index);
+        if (statement && !IsEmptyExpression(statement))
+            return statement;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// The block whose statements open the procedure: the entry block, or the
+// block it only jumps on to (repeatedly).
+BasicBlock *EntryStatementsBlock(Proc &proc)
+{
+    BasicBlock *block = proc.entryBlock ? proc.entryBlock : (proc.blocks.IsEmpty() ? nullptr : proc.blocks.At(0));
+    for (int steps = 0; block && steps < proc.blocks.Count(); ++steps) {
+        int index = 0;
+        const ExprNode *root = RootOf(block->FindFirstStatement(index));
+        if (!root || root->kind != kExprGoto || block->successors.IsEmpty())
+            break;
+        BasicBlock *next = block->successors.At(0);
+        if (!next || !root->left || root->left->kind != kExprLabel || root->left->payload.label != next->number)
+            break;
+        block = next;
+    }
+    return block;
+}
+
+} // namespace
+
+void Proc::RemoveFrameReferences()
+{
+    ProcScope current(this);
+    // 1. Select assignments take their condition from the nearest flag
+    //    source before them:
+    //      d = a - b (flags); x = (c ? p : q)  =>  d = a - b; t = d c 0; x = (t ? p : q)
+    for (BasicBlock *block : blocks) {
+        if (!block)
+            continue;
+        for (int i = block->statements.Count() - 1; i >= 0; --i) {
+            ExprNode *root = RootOf(block->statements.At(i));
+            if (!root || root->kind != kExprAssign || !root->right || root->right->kind != kExprSelect ||
+                !root->right->left)
+                continue;
+            int source = -1;
+            for (int j = i - 1; j >= 0; --j) {
+                const Statement *before = block->statements.At(j);
+                if (before && before->kind == kStmtExpression && !before->expr)
+                    continue;
+                if (!before || before->kind != kStmtExpression || !before->expr->root)
+                    break;
+                if (before->expr->root->flags) {
+                    source = j;
+                    break;
+                }
+            }
+            if (source < 0)
+                continue;
+            Statement *flagSource = block->statements.At(source);
+            ExprNode *sourceRoot = flagSource->expr->root;
+            if (sourceRoot->kind != kExprAssign || !sourceRoot->left)
+                continue;
+            ExprNode *condition = root->right->left;
+            ExprNode *d = ExprNode::Clone(sourceRoot->left);
+            d->left = sourceRoot->left->left;
+            d->right = sourceRoot->left->right;
+            condition->left = d;
+            ExprNode *zero = NewExprNode(kExprConstant);
+            zero->size = d->size;
+            condition->right = zero;
+            Location *temp = NewTempLocation();
+            temp->size = static_cast<uint8_t>(d->size > 0 ? d->size : 1);
+            ExprNode *target = NewExprNode(kExprLocation);
+            target->payload.location = temp;
+            target->size = temp->size;
+            ExprNode *assign = NewExprNode(kExprAssign);
+            assign->left = target;
+            assign->right = condition;
+            assign->size = target->size;
+            Statement *split = NewStatement(kStmtExpression);
+            split->address = flagSource->address;
+            split->stackOffset = flagSource->stackOffset;
+            split->expr = NewExprTree(assign);
+            block->statements.InsertAt(source + 1, split);
+            root->right->left = ExprNode::Clone(target);
+            NoteLocation(temp);
+            NoteLocationNode(root->right->left);
+            // The select statement moved one place on: the statement
+            // before it is now at i.
+            ++i;
+        }
+    }
+
+    // 2. Stack offsets, then frame addresses into variables.
+    for (BasicBlock *block : blocks) {
+        block->ComputeStackOffsets();
+        block->visited = 0;
+    }
+    if (!blocks.IsEmpty())
+        PropagateStackOffsets(entryBlock ? entryBlock : blocks.At(0));
+    for (BasicBlock *block : blocks)
+        block->TrackFrameOffsets(*this);
+
+    // 3. Saved registers become locals.
+    if (savedRegs) {
+        for (uint32_t r = 0; r < savedRegs->nbits; ++r) {
+            if (!savedRegs->Test(r))
+                continue;
+            bool known = false;
+            for (const Variable *local : locals) {
+                const VarLocation *first = local && !local->locations.IsEmpty() ? local->locations.At(0) : nullptr;
+                known = known || (first && first->location && first->location->kind == kLocRegister &&
+                                  first->location->reg == r);
+            }
+            if (!known)
+                locals.Append(AddRegisterParameter(static_cast<int>(r)));
+        }
+    }
+
+    // 4. The exit blocks and the entry, simplified.
+    for (BasicBlock *exit : ExitBlocks(blocks))
+        exit->SimplifyStatements();
+    if (BasicBlock *entry = EntryStatementsBlock(*this))
+        entry->SimplifyStatements();
+
+    // 5. The prologue and epilogue.
+    if (!RemoveFramePointerSetup())
+        RemoveStackAllocation();
+}
+
+bool Proc::RemoveFramePointerSetup()
+{
+    BasicBlock *entry = EntryStatementsBlock(*this);
+    if (!entry)
+        return false;
+    int pushAt = 0;
+    Statement *push = entry->FindFirstStatement(pushAt);
+    const ExprNode *pushed = PushedOrPopped(push, kExprPush);
+    if (!pushed || !ExprNode::IsFrameRegister(pushed))
+        return false;
+    int setAt = 0;
+    const ExprNode *set = RootOf(NextReal(entry, pushAt, setAt));
+    if (!set || set->kind != kExprAssign || !ExprNode::IsFrameRegister(set->left) ||
+        !ExprNode::IsStackPointer(set->right))
+        return false;
+    const std::vector<BasicBlock *> exits = ExitBlocks(blocks);
+    for (BasicBlock *exit : exits) {
+        int at = 0;
+        const ExprNode *popped = PushedOrPopped(BeforeReturn(exit, at), kExprPop);
+        if (!popped || !ExprNode::IsFrameRegister(popped))
+            return false;
+    }
+
+    entry->statements.RemoveAt(setAt);
+    entry->statements.RemoveAt(pushAt);
+    for (BasicBlock *exit : exits) {
+        int at = 0;
+        BeforeReturn(exit, at);
+        exit->statements.RemoveAt(at);
+        int before = at - 1;
+        const ExprNode *restore = RootOf(LastRealStatementAt(exit, before));
+        if (restore && restore->kind == kExprAssign && ExprNode::IsStackPointer(restore->left) &&
+            ExprNode::IsFrameRegister(restore->right))
+            exit->statements.RemoveAt(before);
+    }
+
+    int firstAt = 0;
+    int32_t n = 0;
+    Statement *first = entry->FindFirstStatement(firstAt);
+    if (IsStackAllocation(first, n)) {
+        localStackSize = n;
+        entry->statements.RemoveAt(firstAt);
+    } else if (!PushedOrPopped(first, kExprPush)) {
+        return true;
+    }
+
+    RemoveSavedRegisters();
+
+    first = entry->FindFirstStatement(firstAt);
+    if (!IsStackAllocation(first, n))
+        return true;
+    std::vector<int> releases;
+    for (BasicBlock *exit : exits) {
+        int at = 0;
+        BeforeReturn(exit, at);
+        int32_t m = -1;
+        bool found = false;
+        for (; at >= 0; --at) {
+            Statement *statement = exit->statements.At(at);
+            if (IsEmptyExpression(statement))
+                continue;
+            if (IsStackRelease(statement, m)) {
+                found = true;
+                break;
+            }
+            // Register loads may sit between the release and the return.
+            const ExprNode *root = RootOf(statement);
+            if (!root || root->kind != kExprAssign || !ExprNode::IsRegister(root->left) ||
+                !(ExprNode::IsConstant(root->right) || ExprNode::IsRegister(root->right)))
+                break;
+        }
+        if (!found || m != n)
+            return true;
+        releases.push_back(at);
+    }
+    // The exits first: an exit may be the entry block itself, with its
+    // release after the allocation.
+    for (size_t i = 0; i < exits.size(); ++i)
+        exits[i]->statements.RemoveAt(releases[i]);
+    entry->statements.RemoveAt(firstAt);
+    return true;
+}
+
+void Proc::RemoveStackAllocation()
+{
+    BasicBlock *entry = EntryStatementsBlock(*this);
+    if (!entry)
+        return;
+    int firstAt = 0;
+    int32_t n = 0;
+    const bool direct = IsStackAllocation(entry->FindFirstStatement(firstAt), n);
+    if (!direct) {
+        RemoveSavedRegisters();
+        if (!IsStackAllocation(entry->FindFirstStatement(firstAt), n))
+            return;
+    }
+    const std::vector<BasicBlock *> exits = ExitBlocks(blocks);
+    std::vector<int> releases;
+    for (BasicBlock *exit : exits) {
+        int at = 0;
+        int32_t m = -1;
+        if (!IsStackRelease(BeforeReturn(exit, at), m) || m != n)
+            return;
+        releases.push_back(at);
+    }
+    localStackSize = n;
+    for (size_t i = 0; i < exits.size(); ++i)
+        exits[i]->statements.RemoveAt(releases[i]);
+    entry->statements.RemoveAt(firstAt);
+    if (direct)
+        RemoveSavedRegisters();
+}
+
+void Proc::RemoveSavedRegisters()
+{
+    BasicBlock *entry = EntryStatementsBlock(*this);
+    if (!entry)
+        return;
+    const std::vector<BasicBlock *> exits = ExitBlocks(blocks);
+    std::vector<int> saved;
+    auto isSaved = [&](int reg) {
+        for (int r : saved)
+            if (r == reg)
+                return true;
+        return changedRegs && reg >= 0 && changedRegs->Test(static_cast<uint32_t>(reg));
+    };
+    for (int i = 0; i < entry->statements.Count();) {
+        Statement *statement = entry->statements.At(i);
+        if (!statement || statement->kind == kStmtLabel || (statement->kind == kStmtExpression && !statement->expr)) {
+            ++i;
+            continue;
+        }
+        const ExprNode *root = RootOf(statement);
+        if (!root)
+            return;
+        if (root->kind == kExprAssign && ExprNode::IsRegister(root->left) &&
+            isSaved(ExprNode::RegisterNumber(root->left))) {
+            ++i;
+            continue;
+        }
+        const ExprNode *pushed = PushedOrPopped(statement, kExprPush);
+        if (!pushed)
+            return;
+        const int reg = ExprNode::RegisterNumber(pushed);
+        std::vector<int> pops;
+        for (BasicBlock *exit : exits) {
+            int at = 0;
+            const ExprNode *popped =
+                exit->statements.Count() >= 2 ? PushedOrPopped(BeforeReturn(exit, at), kExprPop) : nullptr;
+            if (!popped || ExprNode::RegisterNumber(popped) != reg)
+                return;
+            pops.push_back(at);
+        }
+        saved.push_back(reg);
+        for (size_t e = 0; e < exits.size(); ++e)
+            exits[e]->statements.RemoveAt(pops[e]);
+        entry->statements.RemoveAt(i);
+    }
+}
+
+void Proc::DuplicateReturns()
+{
+    ProcScope current(this);
+    for (BasicBlock *block : blocks) {
+        if (!block || block->successors.Count() != 1)
+            continue;
+        BasicBlock *next = block->successors.At(0);
+        if (!next || next->statements.IsEmpty())
+            continue;
+        const ExprNode *ret = RootOf(next->statements.At(0));
+        if (!ret || ret->kind != kExprReturn)
+            continue;
+        if (block->statements.IsEmpty() || !block->statements.At(block->statements.Count() - 1))
+            continue;
+        Statement *last = block->statements.At(block->statements.Count() - 1);
+        const ExprNode *lastRoot = RootOf(last);
+        if (last->kind == kStmtGoto || (lastRoot && lastRoot->kind == kExprGoto))
+            block->statements.RemoveAt(block->statements.Count() - 1);
+        ExprNode *copy = NewExprNode(kExprReturn);
+        copy->size = ret->size;
+        copy->left = CopyTree(ret->left);
+        copy->right = CopyTree(ret->right);
+        Statement *statement = NewStatement(kStmtExpression);
+        statement->address = next->statements.At(0)->address;
+        statement->expr = NewExprTree(copy);
+        block->statements.Append(statement);
+        const int succ = block->successors.IndexOf(next);
+        if (succ >= 0)
+            block->successors.RemoveAt(succ);
+        const int pred = next->predecessors.IndexOf(block);
+        if (pred >= 0)
+            next->predecessors.RemoveAt(pred);
+    }
+}

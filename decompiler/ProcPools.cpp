@@ -249,11 +249,13 @@ void Proc::RemoveUse(const Location *location)
         const VarLocation *first = local && !local->locations.IsEmpty() ? local->locations.Items()[0] : nullptr;
         if (first && first->location && first->location->Equals(location)) {
             locals.RemoveAt(i);
-            // The local was the procedure's; its Location was its own when
-            // it stood for a temporary.
-            if (first->location->kind == kLocTemp)
+            // A local that stood for a temporary is the list's own, with
+            // its Location; the others are made variables (deleted with
+            // the procedure) or the describing function's.
+            if (first->location->kind == kLocTemp) {
                 delete first->location;
-            delete local;
+                delete local;
+            }
             break;
         }
     }

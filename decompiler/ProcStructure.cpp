@@ -61,15 +61,18 @@ ExprNode *SimplifyCondition(ExprNode *condition)
     }
     if ((condition->kind == kExprEq || condition->kind == kExprNe) && IsZero(condition->right) &&
         condition->left) {
+        // The operand may be shared with the statement that computed it
+        // (propagation substitutes the node itself): the condition gets a
+        // node of its own.
         ExprNode *left = condition->left;
-        if (left->kind == kExprSub) {
-            left->kind = condition->kind;
-            return left;
-        }
-        if (IsRelational(left->kind)) {
-            if (condition->kind == kExprEq)
-                ExprNode::NegateCondition(left);
-            return left;
+        if (left->kind == kExprSub || IsRelational(left->kind)) {
+            ExprNode *own = CurrentProcContext().NewNode(left->kind);
+            *own = *left;
+            if (left->kind == kExprSub)
+                own->kind = condition->kind;
+            else if (condition->kind == kExprEq)
+                ExprNode::NegateCondition(own);
+            return own;
         }
     }
     return condition;

@@ -678,4 +678,63 @@ TEST_F(ProcStepsTest, HeaderCommentsAndFrameReport)
                                "//    Changed registers: \n");
 }
 
+TEST_F(ProcStepsTest, ReturnsAreDuplicatedIntoTheBlocksThatJumpToThem)
+{
+    // B0 -> R (return r0 + r1, 8), B1 (no statements) -> R, B2 -> R and
+    // one more successor.
+    ExprNode *value = N(kExprAdd, Reg(0), Reg(1));
+    ExprNode *ret = N(kExprReturn, value, Const(8));
+    Statement *go = S(kStmtGoto, N(kExprLabel));
+    BasicBlock *b0 = Block({E(N(kExprAssign, Reg(0), Const(1))), go});
+    BasicBlock *b1 = Block();
+    BasicBlock *b2 = Block({E(N(kExprAssign, Reg(0), Const(2)))});
+    BasicBlock *other = Block();
+    BasicBlock *r = Block({E(ret)});
+    Edge(b0, r);
+    Edge(b1, r);
+    Edge(b2, r);
+    Edge(b2, other);
+    proc_.DuplicateReturns();
+
+    ASSERT_EQ(b0->statements.Count(), 2) << "the goto went, a return came";
+    const ExprNode *copy = b0->statements.At(1)->expr->root;
+    EXPECT_EQ(copy->kind, kExprReturn);
+    EXPECT_NE(copy, ret);
+    EXPECT_TRUE(ExprNode::SameTree(copy, ret)) << "the whole returned expression, not its top node alone";
+    EXPECT_NE(copy->left, value);
+    EXPECT_TRUE(b0->successors.IsEmpty());
+    EXPECT_EQ(r->predecessors.IndexOf(b0), -1);
+    // Without statements, or with two successors, a block keeps its edge.
+    EXPECT_EQ(b1->successors.Count(), 1);
+    EXPECT_EQ(b2->successors.Count(), 2);
+    EXPECT_EQ(b2->statements.Count(), 1);
+    EXPECT_EQ(r->predecessors.Count(), 2);
+}
+
+TEST_F(ProcStepsTest, SelectTakesItsConditionFromTheNearestFlagSource)
+{
+    // r0 = r0 - r1 (flag source); r1 = (< ? r0 : 0)  =>  a temporary holds
+    // (r0 < 0) right after the flag source and the select reads it.
+    ExprNode *difference = N(kExprAssign, Reg(0), N(kExprSub, Reg(0), Reg(1)));
+    difference->flags = 1;
+    ExprNode *condition = N(kExprLt);
+    ExprNode *select = N(kExprSelect, condition, N(kExprSelect, Reg(0), Const(0)));
+    Statement *empty = context_.NewStatement(kStmtExpression);
+    BasicBlock *block = Block({E(difference), empty, E(N(kExprAssign, Reg(1), select))});
+    proc_.RemoveFrameReferences();
+
+    // The empty statement is passed over, and goes when the entry is
+    // simplified.
+    ASSERT_EQ(block->statements.Count(), 3);
+    const ExprNode *split = block->statements.At(1)->expr->root;
+    ASSERT_EQ(split->kind, kExprAssign);
+    ASSERT_EQ(split->left->kind, kExprLocation);
+    EXPECT_EQ(split->left->GetLocation()->kind, kLocTemp);
+    EXPECT_EQ(split->right, condition);
+    EXPECT_TRUE(ExprNode::SameTree(condition->left, Reg(0)));
+    EXPECT_EQ(ExprNode::ConstantValue(condition->right), 0);
+    EXPECT_TRUE(select->left->GetLocation()->Equals(split->left->GetLocation()));
+    EXPECT_EQ(block->statements.At(0)->expr->root, difference);
+}
+
 } // namespace

@@ -1,0 +1,367 @@
+// BasicBlock: the stack offsets of a block's statements, the frame
+// references they form, and the register accesses the calling-convention
+// inference records.
+//
+// Offsets grow as the stack grows: a push of 4 bytes moves the offset from
+// 0 to 4, "sp = sp - 16" from 4 to 20. A frame location's offset is counted
+// from the stack pointer at the procedure's entry, so the return address
+// sits at 0, the first stack argument at 4 and locals below 0.
+#include <climits>
+#include <vector>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/Function.h"
+#include "binfile/Section.h"
+#include "decompiler/BasicBlock.h"
+#include "decompiler/Proc.h"
+#include "decompiler/StackStatements.h"
+#include "ir/BitSet.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/Location.h"
+#include "ir/NodeSet.h"
+#include "ir/ProjectServices.h"
+#include "ir/Statement.h"
+#include "processors/CallingConvention.h"
+#include "processors/Processor.h"
+
+namespace {
+
+ExprNode *RootOf(const Statement *statement)
+{
+    if (!statement || statement->kind != kStmtExpression || !statement->expr)
+        return nullptr;
+    return statement->expr->root;
+}
+
+// Post-order over a tree (each node after its operands, each node once),
+// handing each node its parent (none for the root). `rightFirst` walks the
+// right operand before the left one. Iterative: trees built by propagation
+// can be long chains.
+template <class Visit>
+void WalkPostOrder(ExprNode *root, bool rightFirst, Visit visit)
+{
+    struct Frame {
+        ExprNode *node;
+        ExprNode *parent;
+        int next; // operands handed out so far
+    };
+    if (!root)
+        return;
+    NodeSet seen;
+    std::vector<Frame> stack;
+    seen.Insert(root);
+    stack.push_back({root, nullptr, 0});
+    while (!stack.empty()) {
+        Frame &top = stack.back();
+        if (top.next < 2) {
+            ExprNode *node = top.node;
+            ExprNode *child = (top.next == 0) == rightFirst ? node->right : node->left;
+            ++top.next;
+            if (child && child != node && seen.Insert(child))
+                stack.push_back({child, node, 0});
+            continue;
+        }
+        const Frame done = top;
+        stack.pop_back();
+        visit(done.node, done.parent);
+    }
+}
+
+// The constant of "reg + c" / "reg - c" as the signed amount added, when the
+// node is an addition or subtraction of a constant to a register that
+// `isReg` accepts.
+template <class IsReg>
+bool RegisterPlusConstant(const ExprNode *node, IsReg isReg, int64_t &added)
+{
+    if (!node || (node->kind != kExprAdd && node->kind != kExprSub) || !isReg(node->left) ||
+        !ExprNode::IsConstant(node->right))
+        return false;
+    const int64_t c = ExprNode::ConstantValue(node->right);
+    // A stack adjustment fits in 32 bits; anything else is no offset.
+    if (c < INT32_MIN || c > INT32_MAX)
+        return false;
+    added = node->kind == kExprAdd ? c : -c;
+    return true;
+}
+
+bool IsSP(const ExprNode *node) { return ExprNode::IsStackPointer(node); }
+bool IsFP(const ExprNode *node) { return ExprNode::IsFrameRegister(node); }
+
+// The procedure a call node calls, when it is one.
+Proc *CalledProc(const ExprNode *call)
+{
+    Symbol *symbol = ExprNode::CalledSymbol(call);
+    return symbol && symbol->kind == kSymProc ? static_cast<Proc *>(symbol) : nullptr;
+}
+
+bool ConventionCleans(const CallingConvention *convention)
+{
+    return convention && convention->CalleeCleansStack();
+}
+
+// The argument bytes a call removes from the stack, as the offset tracking
+// of ComputeStackOffsets sees it; the callee's paramStackSize is set from a
+// declared callee-pop convention first.
+int32_t CallRelease(const ExprNode *call)
+{
+    Proc *callee = CalledProc(call);
+    if (!callee)
+        return 0;
+    if (callee->function && ConventionCleans(callee->function->convention)) {
+        callee->paramStackSize = static_cast<int32_t>(callee->function->calleePopBytes);
+        return callee->paramStackSize;
+    }
+    if ((!callee->function && (callee->flags & kProcCalleePops)) || ConventionCleans(callee->convention))
+        return callee->paramStackSize;
+    return 0;
+}
+
+// A return's release count: its operand (the constant right child).
+void NoteReturn(Proc *owner, const ExprNode *ret)
+{
+    if (!owner)
+        return;
+    if (!ExprNode::IsConstant(ret->right)) {
+        owner->flags |= kProcBareReturn;
+        return;
+    }
+    const int32_t released = static_cast<int32_t>(ExprNode::ConstantValue(ret->right));
+    if (owner->function && ConventionCleans(owner->function->convention)) {
+        owner->paramStackSize = static_cast<int32_t>(owner->function->calleePopBytes);
+        if (owner->paramStackSize != released)
+            owner->flags |= kProcMixedReturns;
+    } else if (!owner->function && (owner->flags & kProcCalleePops) && owner->paramStackSize != released) {
+        owner->flags |= kProcMixedReturns;
+    }
+    owner->flags |= kProcCalleePops;
+    owner->paramStackSize = released;
+}
+
+} // namespace
+
+void BasicBlock::ComputeStackOffsets()
+{
+    stackIn = stackOut = stackMax = fpOffset = 0;
+    stackFlags &= ~7u;
+    for (Statement *statement : statements) {
+        ExprNode *root = RootOf(statement);
+        if (!root)
+            continue;
+        statement->stackOffset = stackOut;
+        WalkPostOrder(root, false, [this](ExprNode *node, ExprNode *) {
+            switch (node->kind) {
+            case kExprAssign:
+                if (IsFP(node->left) && IsSP(node->right)) {
+                    stackFlags |= 4;
+                    fpOffset = stackOut;
+                } else if (IsSP(node->left)) {
+                    int64_t added = 0;
+                    if (IsFP(node->right)) {
+                        stackFlags |= 2;
+                        stackOut = fpOffset;
+                    } else if (RegisterPlusConstant(node->right, IsSP, added)) {
+                        stackOut = AddOffset(stackOut, -added);
+                    } else {
+                        stackFlags |= 1;
+                    }
+                }
+                break;
+            case kExprCall:
+                stackOut = AddOffset(stackOut, -static_cast<int64_t>(CallRelease(node)));
+                break;
+            case kExprReturn:
+                NoteReturn(owner, node);
+                break;
+            case kExprPush:
+                stackOut = AddOffset(stackOut, node->size);
+                break;
+            case kExprPop:
+                stackOut = AddOffset(stackOut, -node->size);
+                break;
+            case kExprBlockClose:
+                stackOut = 0;
+                break;
+            default:
+                break;
+            }
+            if (stackOut > stackMax)
+                stackMax = stackOut;
+        });
+    }
+}
+
+namespace {
+
+// The frame tracking shared by TrackFrameOffsets and RewriteFrameAccesses:
+// walks one root with the block's running offsets and hands each frame
+// address to `found` (the node to rewrite and the frame-relative offset,
+// the register it was formed from).
+template <class Found>
+void TrackStatement(BasicBlock &block, ExprNode *root, Found found)
+{
+    struct Frame {
+        ExprNode *node;
+        int next;
+    };
+    NodeSet seen;
+    std::vector<Frame> stack;
+    seen.Insert(root);
+    stack.push_back({root, -1});
+    while (!stack.empty()) {
+        Frame &top = stack.back();
+        ExprNode *node = top.node;
+        if (top.next < 0) {
+            top.next = 0;
+            // Assignments to the frame or stack pointer end the node.
+            if (node->kind == kExprAssign && IsFP(node->left) && IsSP(node->right)) {
+                block.fpOffset = block.spOffset;
+                stack.pop_back();
+                continue;
+            }
+            if (node->kind == kExprAssign && IsSP(node->left)) {
+                int64_t added = 0;
+                if (IsFP(node->right))
+                    block.spOffset = block.fpOffset;
+                else if (RegisterPlusConstant(node->right, IsSP, added))
+                    block.spOffset = AddOffset(block.spOffset, -added);
+                stack.pop_back();
+                continue;
+            }
+        }
+        if (top.next < 2) {
+            ExprNode *child = top.next == 0 ? node->left : node->right;
+            ++top.next;
+            if (child && child != node && seen.Insert(child))
+                stack.push_back({child, -1});
+            continue;
+        }
+        stack.pop_back();
+        int64_t added = 0;
+        switch (node->kind) {
+        case kExprPush:
+            block.spOffset = AddOffset(block.spOffset, node->size);
+            break;
+        case kExprPop:
+            block.spOffset = AddOffset(block.spOffset, -node->size);
+            break;
+        case kExprBlockClose:
+            block.spOffset = block.fpOffset;
+            break;
+        case kExprBlockOpen:
+            break;
+        case kExprAdd:
+        case kExprSub:
+            if (RegisterPlusConstant(node, IsSP, added))
+                found(node, nullptr, added - static_cast<int64_t>(block.spOffset), node->left);
+            else if (RegisterPlusConstant(node, IsFP, added))
+                found(node, nullptr, added - static_cast<int64_t>(block.fpOffset), node->left);
+            break;
+        case kExprDeref: {
+            // Through any casts to the register operand.
+            ExprNode *holder = node;
+            for (int depth = 0; holder->left && holder->left->kind == kExprCast && depth < 64; ++depth)
+                holder = holder->left;
+            if (IsSP(holder->left))
+                found(node, holder, -static_cast<int64_t>(block.spOffset), holder->left);
+            else if (IsFP(holder->left))
+                found(node, holder, -static_cast<int64_t>(block.fpOffset), holder->left);
+            break;
+        }
+        case kExprCall: {
+            Proc *callee = CalledProc(node);
+            if (callee && ConventionCleans(callee->convention))
+                block.spOffset = AddOffset(block.spOffset, -static_cast<int64_t>(callee->paramStackSize));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+void BasicBlock::TrackFrameOffsets(Proc &proc)
+{
+    spOffset = stackIn;
+    for (Statement *statement : statements) {
+        ExprNode *root = RootOf(statement);
+        if (!root)
+            continue;
+        TrackStatement(*this, root, [&proc](ExprNode *node, ExprNode *holder, int64_t offset, ExprNode *reg) {
+            Location slot(kLocFrame, Address());
+            slot.reg = static_cast<uint16_t>(ExprNode::RegisterNumber(reg));
+            slot.value = offset;
+            slot.size = static_cast<uint8_t>(node->size);
+            if (!holder) {
+                proc.LocationToVariable(node, &slot);
+                return;
+            }
+            // "*sp": the register operand becomes the variable's address,
+            // so the dereference reads the variable. A fresh node takes
+            // the register's place: the register node may be shared.
+            ExprNode *address = proc.NewExprNode(reg->kind);
+            *address = *reg;
+            if (proc.LocationToVariable(address, &slot))
+                holder->left = address;
+        });
+        ExprNode::FoldDerefOfAddressIn(statement->expr->root);
+    }
+}
+
+void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slots)
+{
+    spOffset = stackIn;
+    for (Statement *statement : statements) {
+        ExprNode *root = RootOf(statement);
+        if (!root)
+            continue;
+        TrackStatement(*this, root, [&](ExprNode *node, ExprNode *, int64_t offset, ExprNode *reg) {
+            for (const Location *known : slots)
+                if (known && known->kind == kLocFrame && known->value == offset)
+                    return;
+            Location *slot = proc.NewLocation(kLocFrame);
+            if (!slot)
+                return;
+            slot->reg = static_cast<uint16_t>(ExprNode::RegisterNumber(reg));
+            slot->size = static_cast<uint8_t>(node->size);
+            slot->value = offset;
+            slots.Append(slot);
+        });
+    }
+}
+
+void BasicBlock::ShiftStatementOffsets()
+{
+    for (Statement *statement : statements)
+        if (RootOf(statement))
+            statement->stackOffset = AddOffset(statement->stackOffset, stackIn);
+}
+
+void BasicBlock::RewriteStackAccesses(GrowableArray<ExprNode *> *first, GrowableArray<ExprNode *> *last, Proc &proc)
+{
+    // A table not asked for is an empty one, which takes no entry.
+    GrowableArray<ExprNode *> none;
+    for (Statement *statement : statements)
+        if (ExprNode *root = RootOf(statement))
+            ExprNode::RecordRegisterAccess(root, nullptr, first ? *first : none, last ? *last : none, &proc);
+}
+
+void BasicBlock::ScanAddressConstants() const
+{
+    ProjectServices *services = GetProjectServices();
+    BinaryFile *file = owner && owner->file ? owner->file : (services ? services->MainFile() : nullptr);
+    if (!file)
+        return;
+    for (const Statement *statement : statements) {
+        const ExprNode *root = RootOf(statement);
+        if (!root || root->kind != kExprGoto || !root->left || root->left->kind != kExprDeref)
+            continue;
+        const ExprNode *address = root->left->left;
+        while (address && address->kind == kExprCast)
+            address = address->left;
+        if (address && address->kind == kExprAdd && ExprNode::IsConstant(address->right))
+            (void)file->FindSectionByAddress(Address(static_cast<uint64_t>(ExprNode::ConstantValue(address->right))));
+    }
+}

@@ -1,0 +1,392 @@
+// Proc: the calling-convention inference of one procedure: its register
+// sets, its stack parameters and locals, its stack sizes and how it
+// addresses its frame; and the rewrite of frame addresses into variables.
+//
+// Frame slot offsets are counted from the stack pointer at the entry: the
+// return address at 0, stack arguments from 1 up ("_a4", "_a8", ...),
+// locals at 0 and below ("_v4" at -4).
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/Function.h"
+#include "binfile/Type.h"
+#include "decompiler/BasicBlock.h"
+#include "decompiler/Proc.h"
+#include "decompiler/StackStatements.h"
+#include "foundation/String.h"
+#include "foundation/Trace.h"
+#include "ir/BitSet.h"
+#include "ir/DataFlow.h"
+#include "ir/ExprNode.h"
+#include "ir/Location.h"
+#include "processors/CallingConvention.h"
+#include "processors/Processor.h"
+
+Proc *gInferringProc = nullptr;
+
+namespace {
+
+// The locations the placement of declared parameters puts in front of a
+// parameter's own: they belong to the describing function's variables,
+// which outlive every procedure analysis, so they live as long as the
+// program. Each parameter gets at most one (see PlaceDeclaredParameter).
+std::vector<std::unique_ptr<Location>> &PlacedLocations()
+{
+    static std::vector<std::unique_ptr<Location>> placed;
+    return placed;
+}
+
+const Location *FirstLocation(const Variable *variable)
+{
+    const VarLocation *first = variable && !variable->locations.IsEmpty() ? variable->locations.At(0) : nullptr;
+    return first ? first->location : nullptr;
+}
+
+// What the inference writes, kept so that a failed inference can give the
+// procedure its former facts back.
+class InferenceFacts {
+public:
+    explicit InferenceFacts(Proc &proc)
+        : proc_(proc), params_(proc.params.begin(), proc.params.end()), locals_(proc.locals.begin(), proc.locals.end()),
+          paramStackSize_(proc.paramStackSize),
+          localStackSize_(proc.localStackSize), flags_(proc.flags)
+    {
+        BitSet *sets[] = {proc.changedRegs, proc.savedRegs, proc.inputRegs, proc.outputRegs};
+        for (int i = 0; i < 4; ++i)
+            sets_[i] = Copy(sets[i]);
+    }
+    ~InferenceFacts()
+    {
+        for (BitSet *set : sets_)
+            delete set;
+    }
+    InferenceFacts(const InferenceFacts &) = delete;
+    InferenceFacts &operator=(const InferenceFacts &) = delete;
+
+    void Restore()
+    {
+        proc_.params.Clear();
+        for (Variable *variable : params_)
+            proc_.params.Append(variable);
+        proc_.locals.Clear();
+        for (Variable *variable : locals_)
+            proc_.locals.Append(variable);
+        proc_.paramStackSize = paramStackSize_;
+        proc_.localStackSize = localStackSize_;
+        proc_.flags = flags_;
+        BitSet **sets[] = {&proc_.changedRegs, &proc_.savedRegs, &proc_.inputRegs, &proc_.outputRegs};
+        for (int i = 0; i < 4; ++i) {
+            delete *sets[i];
+            *sets[i] = sets_[i];
+            sets_[i] = nullptr;
+        }
+    }
+
+private:
+    static BitSet *Copy(const BitSet *set)
+    {
+        if (!set)
+            return nullptr;
+        BitSet *copy = new BitSet(set->nbits);
+        copy->CopyFrom(*set);
+        return copy;
+    }
+
+    Proc &proc_;
+    std::vector<Variable *> params_;
+    std::vector<Variable *> locals_;
+    int32_t paramStackSize_;
+    int32_t localStackSize_;
+    uint32_t flags_;
+    BitSet *sets_[4] = {};
+};
+
+// Makes the procedure the one being inferred for the life of the guard.
+class InferringScope {
+public:
+    explicit InferringScope(Proc &proc) : proc_(proc), saved_(gInferringProc)
+    {
+        gInferringProc = &proc;
+        proc.inferring = 1;
+    }
+    ~InferringScope()
+    {
+        proc_.inferring = 0;
+        gInferringProc = saved_;
+    }
+    InferringScope(const InferringScope &) = delete;
+    InferringScope &operator=(const InferringScope &) = delete;
+
+private:
+    Proc &proc_;
+    Proc *saved_;
+};
+
+// The declared parameter the convention places at the slot, with the
+// placed location put first among its locations (once: a later inference
+// finds it there already).
+Variable *PlaceDeclaredParameter(Proc &proc, const Location &slot)
+{
+    Function *function = proc.function;
+    if (!proc.convention)
+        return nullptr;
+    ParamState state;
+    proc.convention->NextArgLocation(state, nullptr, nullptr);
+    for (Variable *parameter : function->parameters) {
+        if (!parameter || !parameter->type)
+            break;
+        Location placed;
+        if (!proc.convention->NextArgLocation(state, parameter->type, &placed))
+            continue;
+        if (!placed.Equals(&slot))
+            continue;
+        const Location *first = FirstLocation(parameter);
+        if (!first || !first->Equals(&placed)) {
+            PlacedLocations().emplace_back(new Location(placed));
+            VarLocation *place = new VarLocation;
+            place->location = PlacedLocations().back().get();
+            place->start = proc.Entry();
+            place->length = 1;
+            parameter->locations.InsertAt(0, place);
+        }
+        return parameter;
+    }
+    return nullptr;
+}
+
+// The describing function's variable at the slot, when there is one.
+Variable *DeclaredVariable(Proc &proc, const Location &slot, bool parameter)
+{
+    Function *function = proc.function;
+    if (!function)
+        return nullptr;
+    if (!parameter) {
+        GrowableArray<Symbol *> variables;
+        function->CollectVariables(variables);
+        for (Symbol *symbol : variables) {
+            if (!symbol || symbol->kind != kSymVariable)
+                continue;
+            Variable *variable = static_cast<Variable *>(symbol);
+            const Location *first = FirstLocation(variable);
+            if (first && first->Equals(&slot))
+                return variable;
+        }
+        return nullptr;
+    }
+    if (Variable *placed = PlaceDeclaredParameter(proc, slot))
+        return placed;
+    for (Variable *declared : function->parameters) {
+        const Location *first = FirstLocation(declared);
+        if (first && first->Equals(&slot))
+            return declared;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool Proc::InferCallingConvention()
+{
+    InferringScope inferring(*this);
+    ProcScope current(this);
+    if (IsTracing()) {
+        String link;
+        PrintLink(link);
+        String text;
+        text.Printf("Computing Calling Conventions for '%s'\n", link.Text());
+        Trace(text.Text());
+    }
+    InferenceFacts former(*this);
+    try {
+        BuildIR();
+        if (blocks.IsEmpty() || !entryBlock)
+            return false;
+        for (BasicBlock *block : blocks)
+            block->SplitSequences();
+        TranslateIdioms();
+        LocationsToSymbols();
+        ComputeRegisterUsage();
+        PropagateTemps();
+        // The data flow served the propagation only.
+        delete dataFlow;
+        dataFlow = nullptr;
+        ScanAddressConstants();
+
+        for (BasicBlock *block : blocks) {
+            block->ComputeStackOffsets();
+            block->visited = 0;
+        }
+        PropagateStackOffsets(entryBlock);
+
+        GrowableArray<Location *> slots;
+        int32_t frame = 0;
+        for (BasicBlock *block : blocks) {
+            block->RewriteFrameAccesses(*this, slots);
+            if (block->fpOffset != 0)
+                frame = block->fpOffset;
+        }
+        std::stable_sort(slots.begin(), slots.end(),
+                         [](const Location *a, const Location *b) { return a->value < b->value; });
+        Processor *cpu = file ? file->processor : nullptr;
+        const int fp = cpu ? cpu->GetFPRegister() : -1;
+        const int sp = cpu ? cpu->GetSPRegister() : -1;
+        int onFrame = 0;
+        int onStack = 0;
+        for (const Location *slot : slots) {
+            onFrame += slot->reg == fp ? 1 : 0;
+            onStack += slot->reg == sp ? 1 : 0;
+        }
+
+        // The former inference's variables go (deleted once this one has
+        // succeeded); the describing function's stay with it.
+        ResetVariables();
+        params.Clear();
+        locals.Clear();
+        paramStackSize = 0;
+        localStackSize = 0;
+
+        const bool framePointer = frame != 0;
+        if (framePointer || (onFrame == 0 && onStack != 0)) {
+            if (!framePointer)
+                flags |= kProcFrameless;
+            for (int i = slots.Count() - 1; i >= 0; --i) {
+                const Location &slot = *slots.At(i);
+                const bool parameter = slot.value >= 1;
+                const std::string name =
+                    (parameter ? "_a" : "_v") + std::to_string(static_cast<long long>(parameter ? slot.value : -slot.value));
+                if (parameter)
+                    paramStackSize = static_cast<int32_t>(std::max<int64_t>(paramStackSize, slot.value + slot.size));
+                else
+                    localStackSize = static_cast<int32_t>(std::max<int64_t>(localStackSize, -slot.value));
+                Variable *variable = framePointer ? DeclaredVariable(*this, slot, parameter) : nullptr;
+                if (variable && declaredVariables.IndexOf(variable) < 0)
+                    declaredVariables.Append(variable);
+                if (!variable)
+                    variable = MakeVariable(name.c_str(), slot);
+                if (parameter)
+                    params.InsertAt(0, variable);
+                else
+                    locals.Append(variable);
+                flags |= kProcCallKnown;
+            }
+            if (framePointer)
+                paramStackSize = AddOffset(paramStackSize, -static_cast<int64_t>(frame));
+        }
+        AddInputRegisterParameters();
+        DeleteUnlistedVariables();
+        return true;
+    } catch (...) {
+        former.Restore();
+        DeleteUnlistedVariables();
+        delete dataFlow;
+        dataFlow = nullptr;
+        FreeAnalysis();
+        throw;
+    }
+}
+
+void Proc::PropagateStackOffsets(BasicBlock *start)
+{
+    // Depth first over successors; each block's successors take its exit
+    // offsets when first reached.
+    if (!start)
+        return;
+    start->visited = 1;
+    std::vector<BasicBlock *> stack{start};
+    std::vector<int> position{0};
+    while (!stack.empty()) {
+        BasicBlock *block = stack.back();
+        int &next = position.back();
+        if (next >= block->successors.Count()) {
+            stack.pop_back();
+            position.pop_back();
+            continue;
+        }
+        BasicBlock *successor = block->successors.At(next++);
+        if (!successor || successor->visited)
+            continue;
+        successor->visited = 1;
+        successor->stackIn = AddOffset(successor->stackIn, block->stackOut);
+        successor->stackOut = AddOffset(successor->stackOut, block->stackOut);
+        successor->fpOffset = AddOffset(successor->fpOffset, block->fpOffset);
+        successor->ShiftStatementOffsets();
+        stack.push_back(successor);
+        position.push_back(0);
+    }
+}
+
+bool Proc::LocationToVariable(ExprNode *node, const Location *slot)
+{
+    for (int i = locals.Count() - 1; i >= 0; --i)
+        if (MatchVariableLocation(node, slot, locals.At(i)))
+            return true;
+    for (int i = params.Count() - 1; i >= 0; --i)
+        if (MatchVariableLocation(node, slot, params.At(i)))
+            return true;
+    return false;
+}
+
+bool Proc::MatchVariableLocation(ExprNode *node, const Location *slot, Variable *variable)
+{
+    const Location *first = FirstLocation(variable);
+    if (!node || !slot || !first)
+        return false;
+    if (variable->type &&
+        (first->kind == kLocAbsolute || first->kind == kLocRegOffset || first->kind == kLocFrame)) {
+        const Type *type = Type::ResolveAlias(variable->type);
+        if (type && (type->kind == kTypeStruct || type->kind == kTypeClass) && slot->value >= first->value &&
+            slot->value < first->value + static_cast<int64_t>(type->size)) {
+            const uint32_t offset = static_cast<uint32_t>(slot->value - first->value);
+            if (Member *member = Type::FindMemberAt(type, offset, true)) {
+                ExprNode *symbol = NewExprNode(kExprSymbol);
+                symbol->payload.symbol = variable;
+                symbol->type = variable->type;
+                ExprNode *access = NewExprNode(kExprMember);
+                access->left = symbol;
+                access->payload.member = member;
+                access->type = member->type;
+                const int16_t size = node->size;
+                node->Init(kExprAddressOf);
+                node->size = size;
+                node->left = access;
+                return true;
+            }
+        }
+    }
+    if (!first->Equals(slot))
+        return false;
+    ExprNode *symbol = NewExprNode(kExprSymbol);
+    symbol->payload.symbol = variable;
+    symbol->type = variable->type;
+    MakeAddressCast(node, symbol, variable->type);
+    return true;
+}
+
+bool Proc::ScanAddressConstants()
+{
+    if (flags & (kProcIndirectCalls | kProcIndirectJumps))
+        for (const BasicBlock *block : blocks)
+            block->ScanAddressConstants();
+    return false;
+}
+
+void Proc::InferAllCallingConventions()
+{
+    ProcList *procs = file ? ProcList::ForFile(file->symbols) : nullptr;
+    if (!procs)
+        return;
+    int deepest = 0;
+    for (Proc *proc : procs->items) {
+        if (!proc)
+            continue;
+        proc->done = 0;
+        deepest = std::max(deepest, proc->dfoId);
+    }
+    for (int depth = deepest; depth >= 0; --depth)
+        for (Proc *proc : procs->items)
+            if (proc && proc->dfoId == depth)
+                proc->InferCallingConvention();
+}

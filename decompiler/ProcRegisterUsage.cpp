@@ -1,0 +1,162 @@
+// Proc: the register usage of the calling-convention inference (which
+// registers the procedure reads first, changes, saves and leaves a result
+// in) and the variables the inference makes.
+#include <string>
+#include <vector>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/Function.h"
+#include "binfile/Type.h"
+#include "decompiler/BasicBlock.h"
+#include "decompiler/FrameVariable.h"
+#include "decompiler/Proc.h"
+#include "decompiler/StackStatements.h"
+#include "ir/BitSet.h"
+#include "ir/ExprNode.h"
+#include "processors/Processor.h"
+
+namespace {
+
+// Depth first from `start` over successors (or predecessors), each block
+// once; a block's unvisited neighbours are pushed in list order, so the
+// last is taken first. The blocks in the order taken from the stack.
+std::vector<BasicBlock *> DepthFirst(BasicBlock *start, bool backwards)
+{
+    std::vector<BasicBlock *> order;
+    std::vector<BasicBlock *> stack{start};
+    while (!stack.empty()) {
+        BasicBlock *block = stack.back();
+        stack.pop_back();
+        if (!block || block->visited)
+            continue;
+        block->visited = 1;
+        order.push_back(block);
+        const GrowableArray<BasicBlock *> &next = backwards ? block->predecessors : block->successors;
+        for (BasicBlock *n : next)
+            if (n && !n->visited)
+                stack.push_back(n);
+    }
+    return order;
+}
+
+bool IsAssignment(const ExprNode *node) { return node && node->kind == kExprAssign; }
+
+} // namespace
+
+void Proc::ComputeRegisterUsage()
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    const int n = cpu ? cpu->GetRegisterCount() : 0;
+    BasicBlock::ClearVisited(blocks);
+    firstAccess.Clear();
+    lastAccess.Clear();
+    for (int i = 0; i < n; ++i) {
+        firstAccess.Append(nullptr);
+        lastAccess.Append(nullptr);
+    }
+    if (!blocks.IsEmpty() && blocks.At(0)) {
+        for (BasicBlock *block : DepthFirst(blocks.At(0), false))
+            block->RewriteStackAccesses(&firstAccess, nullptr, *this);
+        BasicBlock::ClearVisited(blocks);
+        BasicBlock *exit = exitBlock ? exitBlock : blocks.At(blocks.Count() - 1);
+        const std::vector<BasicBlock *> order = DepthFirst(exit, true);
+        for (auto it = order.rbegin(); it != order.rend(); ++it)
+            (*it)->RewriteStackAccesses(nullptr, &lastAccess, *this);
+    }
+
+    BitSet **sets[] = {&changedRegs, &savedRegs, &inputRegs, &outputRegs};
+    for (BitSet **set : sets) {
+        delete *set;
+        *set = new BitSet(static_cast<uint32_t>(n));
+    }
+    for (int f = 0; f < n && f < firstAccess.Count() && f < lastAccess.Count(); ++f) {
+        const ExprNode *a = firstAccess.At(f);
+        const ExprNode *l = lastAccess.At(f);
+        if (!a || !l)
+            continue;
+        const uint32_t bit = static_cast<uint32_t>(f);
+        if (a->kind == kExprPush && l->kind == kExprPop) {
+            savedRegs->Set(bit);
+            continue;
+        }
+        if (IsAssignment(a) && IsAssignment(l) && IsStackSlot(a->left) && ExprNode::IsRegister(a->right) &&
+            IsStackSlot(l->right) && ExprNode::IsRegister(l->left) && ExprNode::SameTree(a->left, l->right) &&
+            ExprNode::SameTree(a->right, l->left)) {
+            savedRegs->Set(bit);
+            continue;
+        }
+        if (IsAssignment(l) && ExprNode::IsRegister(l->left) &&
+            cpu->GetRootRegister(ExprNode::RegisterNumber(l->left)) == f)
+            outputRegs->Set(bit);
+        if (IsAssignment(a) && ExprNode::IsRegister(a->left) && ExprNode::RegisterNumber(a->left) == f) {
+            if (!inputRegs->Test(bit))
+                changedRegs->Set(bit);
+            continue;
+        }
+        const int wide = cpu->GetRootRegister(f);
+        if (wide < 0 || wide >= n)
+            continue;
+        const uint32_t w = static_cast<uint32_t>(wide);
+        if (a->kind == kExprPop)
+            changedRegs->Set(w);
+        else if (!changedRegs->Test(w))
+            inputRegs->Set(w);
+    }
+    if (function && function->returnType && function->returnType->kind != kTypeVoid && cpu) {
+        Location result;
+        if (cpu->GetReturnLocation(result) && result.kind == kLocRegister)
+            outputRegs->Set(result.reg);
+    }
+}
+
+Variable *Proc::MakeVariable(const char *name, const Location &slot)
+{
+    Variable *variable = new FrameVariable(name, slot);
+    madeVariables.Append(variable);
+    return variable;
+}
+
+Variable *Proc::AddRegisterParameter(int reg, const Location *location)
+{
+    Location place(kLocRegister, Address());
+    if (location) {
+        place = *location;
+    } else {
+        place.reg = static_cast<uint16_t>(reg);
+        Processor *cpu = file ? file->processor : nullptr;
+        if (Register *r = cpu ? cpu->GetRegister(reg) : nullptr)
+            place.size = static_cast<uint8_t>(r->width / 8);
+    }
+    const std::string name = "r" + std::to_string(reg);
+    return MakeVariable(name.c_str(), place);
+}
+
+void Proc::AddInputRegisterParameters()
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    if (!cpu || !inputRegs)
+        return;
+    const int n = cpu->GetRegisterCount();
+    const int sp = cpu->GetSPRegister();
+    const int fp = cpu->GetFPRegister();
+    int at = 0;
+    for (int r = 0; r < n; ++r) {
+        if (r == sp || (r == fp && !(flags & kProcFrameless)))
+            continue;
+        if (!inputRegs->Test(static_cast<uint32_t>(r)))
+            continue;
+        params.InsertAt(at++, AddRegisterParameter(r));
+        flags |= kProcCallKnown;
+    }
+}
+
+void Proc::DeleteUnlistedVariables()
+{
+    for (int i = madeVariables.Count() - 1; i >= 0; --i) {
+        Variable *variable = madeVariables.At(i);
+        if (params.IndexOf(variable) >= 0 || locals.IndexOf(variable) >= 0)
+            continue;
+        madeVariables.RemoveAt(i);
+        delete variable;
+    }
+}

@@ -1,0 +1,286 @@
+// The calling-convention inference over whole programs: the facts it
+// leaves in each procedure of the frame fixture, its stability over
+// repeated analyses of a program with debug information, and a procedure
+// whose inference fails amid the others.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's count of the bytes in use.
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
+#define ZAV_COUNTS_ALLOCATIONS 1
+#endif
+
+#include "binfile/Function.h"
+#include "binfile/SymbolTable.h"
+#include "decompiler/FileAnalyzer.h"
+#include "decompiler/Proc.h"
+#include "foundation/String.h"
+#include "ir/BitSet.h"
+#include "ir/ExprNode.h"
+#include "ir/Location.h"
+#include "tests/decompiler/WalkTestSupport.h"
+
+namespace {
+
+using namespace walktest;
+
+Proc *Named(BinaryFile &file, const char *name)
+{
+    if (ProcList *procs = file.symbols.Procs())
+        for (Proc *proc : procs->items)
+            if (proc && std::string(proc->NameText()) == name)
+                return proc;
+    return nullptr;
+}
+
+std::string Names(const GrowableArray<Variable *> &variables)
+{
+    std::string out;
+    for (const Variable *variable : variables)
+        out += std::string(out.empty() ? "" : " ") + variable->NameText();
+    return out;
+}
+
+std::string Registers(const BitSet *set)
+{
+    std::string out;
+    for (uint32_t r = 0; set && r < set->nbits; ++r)
+        if (set->Test(r))
+            out += (out.empty() ? "" : " ") + std::to_string(r);
+    return out;
+}
+
+// The analysis of one fixture with the test's services.
+class Analysis {
+public:
+    explicit Analysis(const char *fixture) : file(LoadFixture(fixture)) {}
+    ~Analysis()
+    {
+        analyzer.walker.SetFile(nullptr);
+    }
+    void Run(ProjectServices &services) { analyzer.Analyze(&services); }
+
+    std::unique_ptr<BinaryFile> file;
+    FileAnalyzer analyzer;
+};
+
+// x86 register numbers of the facts below.
+enum { kEax = 0, kEbx = 1, kEcx = 2, kEdx = 3, kEsi = 5, kEbp = 6 };
+
+TEST(FrameInference, FactsOfTheFrameFixture)
+{
+    Analysis analysis("frames/frames32.exe");
+    ASSERT_TRUE(analysis.file);
+    ScopedMainFile services(analysis.file.get());
+    analysis.Run(services);
+    BinaryFile &file = *analysis.file;
+
+    struct Expected {
+        const char *name;
+        const char *params;
+        const char *locals;
+        int paramStackSize;
+        uint32_t flags; // of 0x4, 0x10 and 0x20
+        std::string saved;
+        std::string inputs;
+    };
+    const Expected cases[] = {
+        // The frame pointer set at depth 4: "_a4" and "_a8" (offsets from
+        // the entry's stack pointer), 8 bytes of arguments; the locals at
+        // -20 to -8. The pushed frame pointer counts as saved; the stack
+        // pointer is read before it is written.
+        {"_sum4", "_a4 _a8", "_v8 _v12 _v16 _v20", 8, 0x20, "6", "7"},
+        // Removes its 12 bytes of arguments on return.
+        {"_scaled@12", "_a4 _a8 _a12", "", 12, 0x24, "6", "7"},
+        // Addressed through the stack pointer: no frame offset comes off
+        // the parameter stack size.
+        {"_saved_pair", "_a4 _a8", "", 12, 0x30, "1 5", "7"},
+        // The frame pointer set at depth 0 is no frame pointer.
+        {"_frame_at_zero", "_a4 _a8", "", 12, 0x30, "", "7"},
+        // Register parameters in register order ahead of the stack one.
+        {"_registers_in@4", "r2 r3 _a4", "", 4, 0x24, "6", "2 3 7"},
+    };
+    for (const Expected &c : cases) {
+        SCOPED_TRACE(c.name);
+        Proc *proc = Named(file, c.name);
+        ASSERT_NE(proc, nullptr);
+        EXPECT_EQ(Names(proc->params), c.params);
+        EXPECT_EQ(Names(proc->locals), c.locals);
+        EXPECT_EQ(proc->paramStackSize, c.paramStackSize);
+        EXPECT_EQ(proc->flags & 0x34u, c.flags);
+        EXPECT_EQ(Registers(proc->savedRegs), c.saved);
+        EXPECT_EQ(Registers(proc->inputRegs), c.inputs);
+        EXPECT_EQ(proc->inferring, 0);
+        EXPECT_EQ(proc->dataFlow, nullptr);
+    }
+    Proc *sum4 = Named(file, "_sum4");
+    ASSERT_NE(sum4, nullptr);
+    // The deepest local slot counted from the entry's stack pointer (the
+    // pipeline's frame step later takes the allocation's 16).
+    EXPECT_EQ(sum4->localStackSize, 20);
+    EXPECT_TRUE(sum4->changedRegs->Test(kEax));
+    EXPECT_TRUE(sum4->outputRegs->Test(kEax));
+    EXPECT_FALSE(sum4->inputRegs->Test(kEbp)) << "the frame pointer is no input of a frame-pointer frame";
+    EXPECT_EQ(gInferringProc, nullptr);
+}
+
+// Services whose main-file query throws while one procedure is inferred,
+// as a failing step inside the inference would.
+class FailingServices : public ScopedMainFile {
+public:
+    explicit FailingServices(BinaryFile *file) : ScopedMainFile(file) {}
+    BinaryFile *MainFile() const override
+    {
+        if (victim && gInferringProc == victim) {
+            ++throws;
+            throw std::runtime_error("mismatched bit sets");
+        }
+        return ScopedMainFile::MainFile();
+    }
+    Proc *victim = nullptr;
+    mutable int throws = 0;
+};
+
+TEST(FrameInference, AFailingProcedureLeavesTheRestIntact)
+{
+    // The facts of a clean analysis first.
+    Analysis clean("frames/frames32.exe");
+    ASSERT_TRUE(clean.file);
+    {
+        ScopedMainFile services(clean.file.get());
+        clean.Run(services);
+    }
+
+    Analysis analysis("frames/frames32.exe");
+    ASSERT_TRUE(analysis.file);
+    FailingServices services(analysis.file.get());
+    analysis.Run(services);
+    Proc *victim = Named(*analysis.file, "_sum4");
+    ASSERT_NE(victim, nullptr);
+    // What the first analysis left stays; the next inference of it fails.
+    const std::string params = Names(victim->params);
+    const int localStackSize = victim->localStackSize;
+    services.victim = victim;
+    analysis.analyzer.ComputeCallingConventions();
+    EXPECT_GT(services.throws, 0);
+    EXPECT_EQ(Names(victim->params), params);
+    EXPECT_EQ(victim->localStackSize, localStackSize);
+    EXPECT_EQ(victim->inferring, 0);
+    EXPECT_EQ(victim->dataFlow, nullptr);
+    EXPECT_TRUE(victim->blocks.IsEmpty()) << "its analysis is dropped";
+    EXPECT_EQ(gInferringProc, nullptr);
+    // Every other procedure got what a clean analysis gives it, its caller
+    // included.
+    for (Proc *proc : clean.file->symbols.Procs()->items) {
+        SCOPED_TRACE(proc->NameText());
+        Proc *same = Named(*analysis.file, proc->NameText());
+        ASSERT_NE(same, nullptr);
+        EXPECT_EQ(Names(same->params), Names(proc->params));
+        EXPECT_EQ(Registers(same->inputRegs), Registers(proc->inputRegs));
+        EXPECT_EQ(same->done, 0);
+    }
+}
+
+std::map<std::string, std::vector<std::string>> ParameterLocations(BinaryFile &file)
+{
+    std::map<std::string, std::vector<std::string>> out;
+    for (Proc *proc : file.symbols.Procs()->items) {
+        for (const Variable *param : proc->params) {
+            std::vector<std::string> &places = out[std::string(proc->NameText()) + "." + param->NameText()];
+            for (const VarLocation *place : param->locations) {
+                String text;
+                if (place->location)
+                    place->location->Print(text);
+                places.push_back(std::string(text.Text()) + "@" + std::to_string(place->length));
+            }
+        }
+    }
+    return out;
+}
+
+TEST(FrameInference, RepeatedAnalysesKeepParametersAndMemory)
+{
+    Analysis analysis("dwarf/i686-d2.elf");
+    ASSERT_TRUE(analysis.file);
+    ScopedMainFile services(analysis.file.get());
+    analysis.Run(services);
+    const auto first = ParameterLocations(*analysis.file);
+    EXPECT_FALSE(first.empty());
+#if ZAV_COUNTS_ALLOCATIONS
+    size_t live = 0;
+#endif
+    for (int round = 1; round < 10; ++round) {
+        analysis.analyzer.ComputeCallingConventions();
+        EXPECT_EQ(ParameterLocations(*analysis.file), first) << "round " << round;
+#if ZAV_COUNTS_ALLOCATIONS
+        // The first rounds may still fill caches; from then on the live
+        // bytes stay where they are.
+        if (round == 2)
+            live = __sanitizer_get_current_allocated_bytes();
+        if (round > 2)
+            EXPECT_LE(__sanitizer_get_current_allocated_bytes(), live + 4096) << "round " << round;
+#endif
+    }
+}
+
+TEST(FrameInference, DeclaredParametersNameTheirSlotsOnce)
+{
+    Analysis analysis("frames/frames32.exe");
+    ASSERT_TRUE(analysis.file);
+    ScopedMainFile services(analysis.file.get());
+    analysis.Run(services);
+    BinaryFile &file = *analysis.file;
+    Proc *proc = Named(file, "_scaled@12");
+    ASSERT_NE(proc, nullptr);
+    CallingConvention *stdcall = file.processor->FindCallingConvention("__stdcall");
+    ASSERT_NE(stdcall, nullptr);
+    Type *integer = file.symbols.FindType("int");
+    ASSERT_NE(integer, nullptr);
+
+    // "int __stdcall scaled(int a, int b, int c)", the last parameter
+    // without a type: the placement stops before it, and its own
+    // location (the slot at 12) names it instead.
+    Function declared;
+    std::vector<std::unique_ptr<Variable>> parameters;
+    Location ownPlace(kLocFrame, Address());
+    ownPlace.value = 12;
+    for (const char *name : {"a", "b", "c"}) {
+        parameters.emplace_back(new Variable());
+        Variable *parameter = parameters.back().get();
+        parameter->name = file.symbols.AddName(name, parameter);
+        parameter->type = std::string(name) == "c" ? nullptr : integer;
+        if (std::string(name) == "c")
+            parameter->AddLocation(&ownPlace);
+        declared.AddParameter(parameter);
+    }
+    declared.convention = stdcall;
+    declared.calleePopBytes = 12;
+    proc->function = &declared;
+    proc->convention = stdcall;
+
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(proc->InferCallingConvention());
+        proc->FreeAnalysis();
+        EXPECT_EQ(Names(proc->params), "a b c");
+        // The placed location goes in front once, however often the
+        // inference runs.
+        EXPECT_EQ(parameters[0]->locations.Count(), 1);
+        EXPECT_EQ(parameters[1]->locations.Count(), 1);
+        ASSERT_EQ(parameters[2]->locations.Count(), 1);
+        EXPECT_EQ(parameters[2]->locations.At(0)->location, &ownPlace);
+        EXPECT_EQ(parameters[0]->locations.At(0)->location->value, 4);
+        EXPECT_EQ(parameters[0]->locations.At(0)->start, proc->Entry());
+    }
+    EXPECT_EQ(proc->paramStackSize, 12);
+    // The procedure lets go of the declared variables before they go.
+    proc->params.Clear();
+    proc->function = nullptr;
+    proc->convention = nullptr;
+}
+
+} // namespace
