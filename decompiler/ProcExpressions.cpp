@@ -77,25 +77,6 @@ void CollectNested(const GrowableArray<Statement *> &top, GrowableArray<Statemen
     }
 }
 
-// The nodes of one tree, pre-order, each node once.
-void AppendPreOrder(ExprNode *root, std::vector<ExprNode *> &out, NodeSet &seen)
-{
-    std::vector<ExprNode *> stack;
-    if (root)
-        stack.push_back(root);
-    while (!stack.empty()) {
-        ExprNode *node = stack.back();
-        stack.pop_back();
-        if (!seen.Insert(node))
-            continue;
-        out.push_back(node);
-        if (node->right && node->right != node)
-            stack.push_back(node->right);
-        if (node->left && node->left != node)
-            stack.push_back(node->left);
-    }
-}
-
 // Counts one location by its kind.
 void CountLocation(Statistics &stats, const Location *location)
 {
@@ -180,8 +161,7 @@ int Proc::BuildCallTree(GrowableArray<ExprNode *> &list)
         const Statement *s = statements.At(i);
         if (s->kind != kStmtExpression || !s->expr)
             continue;
-        NodeSet seen;
-        AppendPreOrder(s->expr->root, nodes, seen);
+        ExprNode::AppendPreOrder(s->expr->root, nodes);
     }
     if (nodes.size() > static_cast<size_t>(INT32_MAX - list.Count()))
         return list.Count();

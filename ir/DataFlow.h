@@ -228,6 +228,9 @@ public:
     int32_t SlotSize() const;
 
     // --- Imports (DataFlowRun.cpp) ---
+    // The node under any casts and at most one address-of; none when the
+    // chain does not end within kMaxTreeDepth.
+    static ExprNode *UnderCastsAndAddressOf(ExprNode *operand);
     // A dereference of an import-slot variable ("__imp__NAME", looking
     // through casts and one address-of) whose function is found.
     bool IsImportCall(ExprNode *node);

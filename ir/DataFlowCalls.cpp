@@ -87,35 +87,8 @@ ExprNode *RootOf(const Statement *s)
 // The symbol node under casts and one address-of, or none.
 ExprNode *SymbolUnder(ExprNode *operand)
 {
-    bool addressOf = false;
-    for (int guard = 0; operand && guard < DataFlow::kMaxTreeDepth; ++guard) {
-        if (operand->kind == kExprCast) {
-            operand = operand->left;
-        } else if (operand->kind == kExprAddressOf && !addressOf) {
-            addressOf = true;
-            operand = operand->left;
-        } else {
-            break;
-        }
-    }
+    operand = DataFlow::UnderCastsAndAddressOf(operand);
     return operand && operand->kind == kExprSymbol && operand->payload.symbol ? operand : nullptr;
-}
-
-// The node under casts and one address-of (a location or a symbol).
-ExprNode *AddressUnder(ExprNode *operand)
-{
-    bool addressOf = false;
-    for (int guard = 0; operand && guard < DataFlow::kMaxTreeDepth; ++guard) {
-        if (operand->kind == kExprCast) {
-            operand = operand->left;
-        } else if (operand->kind == kExprAddressOf && !addressOf) {
-            addressOf = true;
-            operand = operand->left;
-        } else {
-            return operand;
-        }
-    }
-    return nullptr;
 }
 
 bool ReturnsValue(const Function *function)
@@ -631,7 +604,7 @@ bool DataFlow::PropagateIntoCallArgs(CallSite &site, int32_t bytes, bool calleeC
             ExprNode *root = RootOf(s);
             if (!root || root->kind != kExprAssign || !root->left || root->left->kind != kExprDeref)
                 return false;
-            ExprNode *address = AddressUnder(root->left->left);
+            ExprNode *address = DataFlow::UnderCastsAndAddressOf(root->left->left);
             const Location *loc = nullptr;
             if (address && (address->kind == kExprLocation || address->kind == kExprParamLocation))
                 loc = address->payload.location;

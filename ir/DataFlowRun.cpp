@@ -49,17 +49,7 @@ constexpr const char kImportPrefix[] = "__imp__";
 // The symbol node under casts and one address-of, or none.
 ExprNode *SlotSymbolNode(ExprNode *operand)
 {
-    bool addressOf = false;
-    for (int guard = 0; operand && guard < DataFlow::kMaxTreeDepth; ++guard) {
-        if (operand->kind == kExprCast) {
-            operand = operand->left;
-        } else if (operand->kind == kExprAddressOf && !addressOf) {
-            addressOf = true;
-            operand = operand->left;
-        } else {
-            break;
-        }
-    }
+    operand = DataFlow::UnderCastsAndAddressOf(operand);
     return operand && operand->kind == kExprSymbol ? operand : nullptr;
 }
 
@@ -91,27 +81,6 @@ int CountReads(const DataFlow &df, const ExprNode *tree, int wanted)
             stack.push_back(n->left);
     }
     return count;
-}
-
-// Appends the nodes of one tree in pre-order (a node, its left subtree,
-// its right subtree), each node of the tree once.
-void AppendTreePreOrder(ExprNode *root, std::vector<ExprNode *> &out)
-{
-    std::vector<ExprNode *> stack;
-    NodeSet seen;
-    if (root)
-        stack.push_back(root);
-    while (!stack.empty()) {
-        ExprNode *node = stack.back();
-        stack.pop_back();
-        if (!seen.Insert(node))
-            continue;
-        out.push_back(node);
-        if (node->right && node->right != node)
-            stack.push_back(node->right);
-        if (node->left && node->left != node)
-            stack.push_back(node->left);
-    }
 }
 
 // A call whose callee is a location node (49), or a dereference of a cast
@@ -157,6 +126,22 @@ bool IsEmptyExprOrIf(const Statement *s)
 }
 
 } // namespace
+
+ExprNode *DataFlow::UnderCastsAndAddressOf(ExprNode *operand)
+{
+    bool addressOf = false;
+    for (int guard = 0; operand && guard < kMaxTreeDepth; ++guard) {
+        if (operand->kind == kExprCast) {
+            operand = operand->left;
+        } else if (operand->kind == kExprAddressOf && !addressOf) {
+            addressOf = true;
+            operand = operand->left;
+        } else {
+            return operand;
+        }
+    }
+    return nullptr;
+}
 
 Symbol *DataFlow::FindImportedProc(ExprNode *node, const char *name)
 {
@@ -210,7 +195,7 @@ int DataFlow::FindAddressTakenLocals()
     for (Statement *s : statements) {
         if (!s || s->kind != kStmtExpression || !s->expr)
             continue;
-        AppendTreePreOrder(s->expr->root, gathered);
+        ExprNode::AppendPreOrder(s->expr->root, gathered);
         owners.resize(gathered.size(), s);
     }
     if (gathered.size() > static_cast<size_t>(INT32_MAX))

@@ -325,6 +325,25 @@ void ExprNode::CollectNodes(ExprNode *root, GrowableArray<ExprNode *> &list)
         list.Append(n);
 }
 
+void ExprNode::AppendPreOrder(ExprNode *root, std::vector<ExprNode *> &out)
+{
+    std::vector<ExprNode *> stack;
+    NodeSet seen;
+    if (root)
+        stack.push_back(root);
+    while (!stack.empty()) {
+        ExprNode *node = stack.back();
+        stack.pop_back();
+        if (!seen.Insert(node))
+            continue;
+        out.push_back(node);
+        if (node->right && node->right != node)
+            stack.push_back(node->right);
+        if (node->left && node->left != node)
+            stack.push_back(node->left);
+    }
+}
+
 void ExprNode::BindSymbol(Symbol *symbol, ExprNode *tree)
 {
     const Location *storage = FirstStorage(symbol);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 #include "foundation/GrowableArray.h"
 #include "ir/ExprNodeKind.h"
@@ -72,6 +73,9 @@ public:
     // Empties the list, then appends every node of the tree once, in
     // post-order (left subtree, right subtree, node).
     static void CollectNodes(ExprNode *root, GrowableArray<ExprNode *> &list);
+    // Appends every node of the tree once, in pre-order (node, left
+    // subtree, right subtree).
+    static void AppendPreOrder(ExprNode *root, std::vector<ExprNode *> &out);
     // Turns every location node (49) whose Location equals the symbol's
     // first storage place into a symbol node (51) naming the symbol.
     static void BindSymbol(Symbol *symbol, ExprNode *tree);
