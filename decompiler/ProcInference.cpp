@@ -174,6 +174,14 @@ Variable *DeclaredVariable(Proc &proc, const Location &slot, bool parameter)
             if (first && first->Equals(&slot))
                 return variable;
         }
+        // A parameter passed in a register and kept below the frame (as
+        // unoptimised code does) is declared at that slot: it is named,
+        // not made a "_v" local.
+        for (Variable *declared : function->parameters) {
+            const Location *first = FirstLocation(declared);
+            if (first && first->Equals(&slot))
+                return declared;
+        }
         return nullptr;
     }
     if (Variable *placed = PlaceDeclaredParameter(proc, slot))

@@ -106,9 +106,16 @@ int Proc::Print(TStream &out)
             PrintVariableDecl(variable, out, "    ", ";", "\n");
         }
     }
-    for (Variable *local : locals)
+    // A declared parameter kept in a frame slot is in the locals but is
+    // declared by the prototype.
+    int declaredLocals = 0;
+    for (Variable *local : locals) {
+        if (function && function->parameters.IndexOf(local) >= 0)
+            continue;
         PrintVariableDecl(local, out, "    ", ";", "\n");
-    if (locals.Count() > 0)
+        ++declaredLocals;
+    }
+    if (declaredLocals > 0)
         out << "\n";
 
     if (gListOrder) {

@@ -107,6 +107,7 @@ RegisterScan::RegisterScan(Proc &proc, Processor *cpu) : proc_(proc), cpu_(cpu)
         roots_[static_cast<size_t>(r)] = root >= 0 && root < nRegs ? root : r;
     }
     unsafe.assign(static_cast<size_t>(nRegs), 0);
+    sharedReads.assign(static_cast<size_t>(nRegs), {});
 }
 
 void RegisterScan::ScanProcedure()
@@ -234,6 +235,16 @@ int RegisterScan::Root(int number) const
     return number >= 0 && number < nRegs ? roots_[static_cast<size_t>(number)] : number;
 }
 
+bool RegisterScan::HoldsWholeRoot(int number) const
+{
+    if (!cpu_ || number < 0 || number >= nRegs)
+        return false;
+    const Register *reg = cpu_->GetRegister(number);
+    const Register *root = reg ? reg->alias : nullptr;
+    return root && (reg->flags & kRegZeroExtends) && root->number == Root(number) &&
+           reg->bitOffset + reg->width == root->width;
+}
+
 void RegisterScan::MarkUnsafe(int number)
 {
     int root = Root(number);
@@ -282,13 +293,22 @@ void RegisterScan::ScanTree(ExprNode *root, std::vector<uint16_t> &out, std::vec
 {
     if (!root)
         return;
-    // A register node met in two statements would take two webs' names.
-    auto noteNode = [&](const ExprNode *node, int reg) {
+    // A register node met in two statements takes one name for both: a
+    // node written in one of them cannot be split; one read in both is
+    // noted, and the register is split only when both reads fall in one
+    // web (as with the dead copies the propagation of temporaries leaves
+    // beside the statement that took their value).
+    auto noteNode = [&](const ExprNode *node, int reg, bool write) {
         if (entry < 0)
             return;
-        auto inserted = registerNodes_.emplace(node, entry);
-        if (!inserted.second && inserted.first->second != entry)
+        auto inserted = registerNodes_.emplace(node, std::make_pair(static_cast<int32_t>(entry), write));
+        if (inserted.second || inserted.first->second.first == entry)
+            return;
+        const int root = Root(reg);
+        if (write || inserted.first->second.second || root < 0 || root >= nRegs)
             MarkUnsafe(reg);
+        else
+            sharedReads[static_cast<size_t>(root)].emplace_back(inserted.first->second.first, entry);
     };
     std::vector<const ExprNode *> &stack = stack_;
     stack.clear();
@@ -298,10 +318,11 @@ void RegisterScan::ScanTree(ExprNode *root, std::vector<uint16_t> &out, std::vec
         int reg = writeNode->payload.location->reg;
         if (reg < nRegs) {
             writeRoot = Root(reg);
-            if (writeRoot != reg)
+            const bool narrow = writeRoot != reg;
+            if (narrow && !HoldsWholeRoot(reg))
                 MarkUnsafe(reg);
-            Add(writeRoot, kRefWrite, out, touched);
-            noteNode(writeNode, reg);
+            Add(writeRoot, narrow ? kRefWrite | kRefNarrowWrite : kRefWrite, out, touched);
+            noteNode(writeNode, reg, true);
             if (root->kind == kExprAssign && LoadsImportSlot(root->right))
                 MarkUnsafe(reg);
         }
@@ -351,10 +372,11 @@ void RegisterScan::ScanTree(ExprNode *root, std::vector<uint16_t> &out, std::vec
                 continue;
             if (loc->kind == kLocRegister) {
                 int r = Root(loc->reg);
-                if (r != loc->reg)
+                const bool narrow = r != loc->reg;
+                if (narrow && !HoldsWholeRoot(loc->reg))
                     MarkUnsafe(r);
-                Add(r, kRefRead, out, touched);
-                noteNode(n, r);
+                Add(r, narrow ? kRefRead | kRefNarrowRead : kRefRead, out, touched);
+                noteNode(n, r, false);
             } else if (loc->kind == kLocRegOffset) {
                 MarkUnsafe(loc->reg);
             }

@@ -26,6 +26,8 @@ enum RegRefFlags : uint16_t {
     kRefJump = 0x10,     // a goto, conditional goto or return
     kRefKeepUse = 0x20,  // the read cannot be renamed (a call's input, a bare return)
     kRefKeepDef = 0x40,  // the write cannot be renamed (a call changes the register)
+    kRefNarrowRead = 0x80,   // the read is of the low part that a write fills whole
+    kRefNarrowWrite = 0x100, // the write is of that low part (and fills the register)
 };
 
 // One reference of the register being processed.
@@ -62,10 +64,12 @@ struct RegisterAccess {
 // One walk over every statement of the procedure, made before the passes.
 // Statements that neither jump, return nor refer to a register get no
 // entry. A register is unsafe to split (unsafe[r]) when a statement refers
-// to it through a narrower register of its chain, as a base of a
-// register-plus-offset place, writes it other than as the destination of
-// the root assignment or pop, or shares a node that refers to it with
-// another statement. The procedure as a whole is not split when a
+// to it through a narrower register of its chain (other than the low part
+// that a write fills whole), as a base of a register-plus-offset place,
+// writes it other than as the destination of the root assignment or pop,
+// or writes through a node that another statement also names (two
+// statements reading through one node are noted in sharedReads). The
+// procedure as a whole is not split when a
 // statement is not an expression statement (assembly, structured
 // statements), a jump's target is not a block of the procedure, or a block
 // falls through to a block other than the next one of the list.
@@ -93,7 +97,15 @@ public:
     std::vector<int32_t> targets;                    // block positions of jump targets
     std::vector<std::vector<RegisterAccess>> byRegister; // per root register, in entry order
     std::vector<uint8_t> unsafe;                     // per register number
+    // Per root register: pairs of statements (entries) that read it
+    // through one shared node. Their reads must fall in one web, else the
+    // register is not split.
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> sharedReads;
     std::vector<std::vector<int32_t>> controlByBlock; // per block position: its jump and return entries
+
+    // Whether `number` is the low part of its root that a write fills
+    // whole (so the root's web may be renamed through it).
+    bool HoldsWholeRoot(int number) const;
 
 private:
     void MarkUnsafe(int number);
@@ -104,7 +116,9 @@ private:
     Proc &proc_;
     Processor *cpu_;
     std::vector<int> roots_;                                   // per register number: its root
-    std::unordered_map<const ExprNode *, int32_t> registerNodes_; // register node -> first entry
+    // Register node -> the first entry that names it, and whether it wrote
+    // the register there.
+    std::unordered_map<const ExprNode *, std::pair<int32_t, bool>> registerNodes_;
     std::vector<const ExprNode *> stack_;                      // ScanTree's walk, kept between calls
 };
 

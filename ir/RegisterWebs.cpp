@@ -5,6 +5,7 @@
 // union-find over the web numbers, and renaming touches each reference
 // once, so a pass stays linear in its references.
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "decompiler/Proc.h"
@@ -159,6 +160,22 @@ int DataFlow::RenameRegisterWebs(int reg)
                 keep[static_cast<size_t>(ref.defWeb)] = 1;
         }
     }
+    // The low part that a write fills whole: a web written only through it
+    // gets a temporary of the part's size, which holds what both the part
+    // and the whole register then read. A web written both ways, or
+    // written whole and read through the part, keeps the register.
+    std::vector<uint8_t> narrowRead(webs, 0);
+    std::vector<uint8_t> narrowWrite(webs, 0);
+    std::vector<uint8_t> wideWrite(webs, 0);
+    for (const RegRef &ref : state.refs) {
+        if ((ref.flags & kRefNarrowRead) && ref.useWeb > 0)
+            narrowRead[static_cast<size_t>(ref.useWeb)] = 1;
+        if ((ref.flags & kRefWrite) && ref.defWeb > 0)
+            ((ref.flags & kRefNarrowWrite) ? narrowWrite : wideWrite)[static_cast<size_t>(ref.defWeb)] = 1;
+    }
+    for (size_t w = 1; w < webs; ++w)
+        if (wideWrite[w] && (narrowRead[w] || narrowWrite[w]))
+            keep[w] = 1;
     int used = 0;
     int renamed = 0;
     for (size_t w = 1; w < webs; ++w)
@@ -168,17 +185,40 @@ int DataFlow::RenameRegisterWebs(int reg)
         }
     if (used < 2 || renamed == 0)
         return 0;
+    // Statements that read the register through one shared node take one
+    // name for it: both reads must be of the same web.
+    if (state.scan && reg < static_cast<int>(state.scan->sharedReads.size()) &&
+        !state.scan->sharedReads[static_cast<size_t>(reg)].empty()) {
+        std::unordered_map<int32_t, int32_t> webOfEntry;
+        for (const RegRef &ref : state.refs)
+            if (ref.entry >= 0 && (ref.flags & kRefRead))
+                webOfEntry[ref.entry] = ref.useWeb;
+        for (const auto &pair : state.scan->sharedReads[static_cast<size_t>(reg)]) {
+            auto a = webOfEntry.find(pair.first);
+            auto b = webOfEntry.find(pair.second);
+            if (a == webOfEntry.end() || b == webOfEntry.end() || a->second != b->second)
+                return 0;
+        }
+    }
     // A temporary the size of the register for each web, in web order.
     Register *descriptor = processor_ ? processor_->GetRegister(reg) : nullptr;
     const uint8_t size = descriptor && descriptor->width >= 8 && descriptor->width / 8 <= 255
                              ? static_cast<uint8_t>(descriptor->width / 8)
                              : 4;
+    uint8_t partSize = size;
+    if (state.scan)
+        for (int r = 0; r < state.scan->nRegs; ++r)
+            if (state.scan->Root(r) == reg && state.scan->HoldsWholeRoot(r)) {
+                const Register *part = processor_->GetRegister(r);
+                partSize = static_cast<uint8_t>(part->width / 8);
+                break;
+            }
     std::vector<Location *> temps(webs, nullptr);
     for (size_t w = 1; w < webs; ++w) {
         if (!inUse[w] || keep[w])
             continue;
         Location *temp = proc->NewTempLocation();
-        temp->size = size;
+        temp->size = narrowWrite[w] ? partSize : size;
         proc->NoteLocation(temp);
         temps[w] = temp;
     }

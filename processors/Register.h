@@ -14,6 +14,9 @@ enum RegisterFlags : uint32_t {
     kRegProgramCounter = 0x4,
     kRegFloat = 0x8,
     kRegFlags = 0x10,
+    // A write of it clears the rest of the register containing it (the
+    // 32-bit registers of x86_64): it then holds the whole value.
+    kRegZeroExtends = 0x20,
 };
 
 // One register. A register that a larger one contains names it as its

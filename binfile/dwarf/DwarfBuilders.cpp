@@ -462,8 +462,15 @@ void DwarfOnSubprogram(DwarfReader &reader)
 
     f->returnType = DwarfTypeOf(reader);
 
+    // A frame base listed per address range starts, at the function's
+    // first address, as the stack pointer plus c (the frame base's offset
+    // holds c + 4). A frame-base offset x then lies at x + c from the stack
+    // pointer at entry, which is where frame slots count from; the slot
+    // maker adds the pointer size, so the file's frame offset is c minus
+    // the pointer size (0 for the usual "esp + 4"). Taking c + 4 itself
+    // put every such variable 8 bytes above its slot.
     if (a.hasFrameBase && a.frameBase.kind == kEvalLocList && a.frameBase.value == 4)
-        reader.frameOffset = (int32_t)a.frameBase.offset;
+        reader.frameOffset = (int32_t)(a.frameBase.offset - 4 - (DwarfPointerSize() == 8 ? 8 : 4));
 
     if (!reader.noChildren)
         reader.OpenEntry(f);

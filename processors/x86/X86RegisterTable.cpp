@@ -164,13 +164,13 @@ const X86RegisterDef kX86RegisterDefs[kX86RegisterCount] = {
 
 // In register-list order, except that r8-r15 come before rbp and rsp.
 const X86RegisterDef kX86_64RegisterDefs[kX86_64RegisterCount] = {
-    {"eax", 32, 0, 0},
-    {"ebx", 32, 1, 0},
-    {"ecx", 32, 2, 0},
-    {"edx", 32, 3, 0},
-    {"edi", 32, 4, 0},
-    {"esi", 32, 5, 0},
-    {"ebp", 32, 6, kRegFramePointer},
+    {"eax", 32, 0, kRegZeroExtends},
+    {"ebx", 32, 1, kRegZeroExtends},
+    {"ecx", 32, 2, kRegZeroExtends},
+    {"edx", 32, 3, kRegZeroExtends},
+    {"edi", 32, 4, kRegZeroExtends},
+    {"esi", 32, 5, kRegZeroExtends},
+    {"ebp", 32, 6, kRegFramePointer | kRegZeroExtends},
     {"esp", 32, 7, kRegStackPointer},
     {"eip", 32, 8, kRegProgramCounter},
     {"eflags", 32, 9, kRegFlags},

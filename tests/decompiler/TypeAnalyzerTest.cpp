@@ -4,7 +4,9 @@
 // agree with a scan; levels 6 to 8 print alike; nothing throws).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -304,7 +306,7 @@ TEST_F(TypeAnalyzerTest, SelfContainingStructEnds)
 TEST(TypeAnalyzerFixtures, DwarfProgramsAtLevelsSixToNine)
 {
     for (const char *name : {"dwarf/x86_64-d2.elf", "dwarf/i686-d2.elf", "dwarf/arm-d2.elf", "dwarf/mips-d2.elf",
-                             "elf/prog-i686", "elf/prog-mips"}) {
+                             "dwarf/x86_64-types-O0.elf", "dwarf/i686-types-O0.elf", "elf/prog-i686", "elf/prog-mips"}) {
         std::unique_ptr<BinaryFile> file = LoadFixture(name);
         ASSERT_TRUE(file) << name;
         ScopedMainFile services(file.get());
@@ -335,6 +337,75 @@ TEST(TypeAnalyzerFixtures, DwarfProgramsAtLevelsSixToNine)
                     ASSERT_EQ(types.LocOf(loc->node), types.LocOfByScan(loc->node)) << proc->NameText();
             }
             proc->FreeAnalysis();
+        }
+        analyzer.walker.SetFile(nullptr);
+    }
+}
+
+// The unoptimised programs keep parameters and locals in the frame slots
+// their debug information names: members, elements, member addresses and
+// typed locals show at level 6 and level 9 (counts per procedure; -1: at
+// least once).
+TEST(TypeAnalyzerFixtures, UnoptimisedProgramsShowMembersAndElements)
+{
+    struct Expect {
+        const char *proc;
+        int level;
+        const char *pattern;
+        int count;
+        const char *only = nullptr; // a part of the fixture's name; none: both
+    };
+    const Expect common[] = {
+        {"sum_points", 6, R"(p->x\b)", -1},
+        {"sum_points", 6, R"(->y\b)", -1},
+        {"sum_points", 6, R"(p = \w+->next;)", 1},
+        {"sum_points", 6, R"(\bint total;)", 1},
+        {"sum_points", 9, R"(total = total \+ \(p->y \+ p->x\);)", 1},
+        {"sum_points", 9, R"(p = p->next;)", 1},
+        {"sum_points", 9, R"(while\(p != 0L?\))", 1},
+        {"sum_array", 6, R"(\ba\[\w+\])", -1},
+        {"sum_array", 9, R"(s = s \+ \(a\[i\]\);)", 1},
+        {"sum_array", 9, R"(while\(i < n\))", 1},
+        {"sum_array", 9, R"(\bint [si];)", 2},
+        {"address_of_y", 6, R"(&\(p->y\))", -1},
+        {"address_of_y", 9, R"(&\(p->y\))", 1},
+        {"make_point", 6, R"(struct point q;)", 1},
+        {"make_point", 9, R"(q\.x = v;)", 1},
+        {"make_point", 9, R"(q\.y = v \+ v;)", 1},
+        // The address of q passed on (the x86_64 call's register argument
+        // needs the project's convention, which this harness leaves out:
+        // the golden decomp/zav-types shows it).
+        {"make_point", 9, R"(sum_points@\( &\(q\.x\)\))", 1, "i686"},
+    };
+    for (const char *name : {"dwarf/x86_64-types-O0.elf", "dwarf/i686-types-O0.elf"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<BinaryFile> file = LoadFixture(name);
+        ASSERT_TRUE(file);
+        ScopedMainFile services(file.get());
+        FileAnalyzer analyzer;
+        analyzer.Analyze(&services);
+        ProcList *procs = file->symbols.Procs();
+        ASSERT_NE(procs, nullptr);
+        for (const Expect &e : common) {
+            if (e.only && !std::strstr(name, e.only))
+                continue;
+            Proc *proc = nullptr;
+            for (Proc *p : procs->items)
+                if (std::string(p->NameText()) == e.proc)
+                    proc = p;
+            ASSERT_NE(proc, nullptr) << e.proc;
+            proc->Decompile(file.get(), e.level);
+            String text;
+            proc->Print(text);
+            proc->FreeAnalysis();
+            const std::string out = text.Text();
+            const std::regex pattern(e.pattern);
+            const auto count = std::distance(std::sregex_iterator(out.begin(), out.end(), pattern), std::sregex_iterator());
+            if (e.count < 0)
+                EXPECT_GT(count, 0) << e.proc << " -O" << e.level << " " << e.pattern << "\n" << out;
+            else
+                EXPECT_EQ(count, e.count) << e.proc << " -O" << e.level << " " << e.pattern << "\n" << out;
+            EXPECT_EQ(out.find("exception"), std::string::npos) << out;
         }
         analyzer.walker.SetFile(nullptr);
     }

@@ -9,6 +9,7 @@
 #include "binfile/Symbol.h"
 #include "foundation/Trace.h"
 #include "ir/Location.h"
+#include "processors/Register.h"
 #include "tests/ir/RandomProcedure.h"
 
 namespace {
@@ -29,6 +30,15 @@ protected:
         ExprNode *jump = N(kExprCondGoto, nullptr, N(kExprLt, V(cell), C(5)));
         jump->payload.target = Label(to);
         return E(jump);
+    }
+    // 1000 random procedures, uncolored and run: same memory, result and
+    // calls as before.
+    void RunRandomProcedures(int partOdds);
+    // eax becomes the low half of rax that a write fills whole.
+    void FillRaxThroughEax()
+    {
+        cpu.regs[eax].flags |= kRegZeroExtends;
+        cpu.regs[eax].bitOffset = 32;
     }
     int Uncolor()
     {
@@ -128,6 +138,51 @@ TEST_F(RegisterUncolor, SmallProceduresAfterTheSplit)
         {"bare return",
          [&] { B({E(Set(R(rax), C(1))), E(Set(V("g"), R(rax))), E(Set(R(rax), C(2))), E(Ret())}); },
          "L0:\n_t7 = 1;\ng = _t7;\n__rax = 2;\nreturn;\n"},
+    };
+    for (const UncolorCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        c.build();
+        Uncolor();
+        EXPECT_EQ(Text(), c.text);
+    }
+}
+
+// Statements that read the register through one node (the propagation of
+// temporaries links the very node into the statements it feeds): split
+// when both reads see one web, left whole when they see two.
+TEST_F(RegisterUncolor, ReadsThroughASharedNode)
+{
+    Reset();
+    ExprNode *shared = R(rcx);
+    B({E(Set(R(rcx), C(1))), E(Set(V("g"), N(kExprMul, shared, C(4)))), E(Set(V("h"), shared)),
+       E(Set(R(rcx), C(2))), E(Set(V("g"), R(rcx)))});
+    Uncolor();
+    EXPECT_EQ(Text(), "L0:\n_t7 = 1;\ng = _t7 * 4;\nh = _t7;\n_t8 = 2;\ng = _t8;\n");
+
+    Reset();
+    shared = R(rcx);
+    B({E(Set(R(rcx), C(1))), E(Set(V("g"), shared)), E(Set(R(rcx), C(2))), E(Set(V("h"), shared))});
+    Uncolor();
+    EXPECT_EQ(Text(), "L0:\n__rcx = 1;\ng = __rcx;\n__rcx = 2;\nh = __rcx;\n");
+}
+
+// A low part whose write fills the whole register (x86_64's 32-bit
+// registers): its webs split like the register's own, unless a web that is
+// read through the part was written whole (the read sees only the low bits).
+TEST_F(RegisterUncolor, LowPartThatFillsTheRegister)
+{
+    FillRaxThroughEax();
+    const UncolorCase cases[] = {
+        {"written and read through the part",
+         [&] { B({E(Set(R(eax), C(1))), E(Set(V("g"), R(eax))), E(Set(R(eax), C(2))), E(Set(V("h"), R(rax)))}); },
+         "L0:\n_t7 = 1;\ng = _t7;\n_t8 = 2;\nh = _t8;\n"},
+        {"written whole, read through the part",
+         [&] { B({E(Set(R(rax), C(1))), E(Set(V("g"), R(eax))), E(Set(R(eax), C(2))), E(Set(V("h"), R(eax)))}); },
+         "L0:\n__rax = 1;\ng = __eax;\n_t7 = 2;\nh = _t7;\n"},
+        {"a narrower part stays whole",
+         [&] { B({E(Set(R(eax), C(1))), E(Set(V("g"), R(al))), E(Set(R(eax), C(2))), E(Set(V("h"), R(eax)))}); },
+         "L0:\n__eax = 1;\ng = __al;\n__eax = 2;\nh = __eax;\n"},
     };
     for (const UncolorCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,7 +346,20 @@ TEST_F(RegisterUncolor, ReferencesThroughTheAliasChain)
 
 TEST_F(RegisterUncolor, RandomProceduresRunAsBefore)
 {
+    for (bool zeroExtends : {false, true}) {
+        SCOPED_TRACE(zeroExtends ? "eax fills rax" : "eax is a part of rax");
+        if (zeroExtends)
+            FillRaxThroughEax();
+        RunRandomProcedures(zeroExtends ? 3 : 10);
+        if (HasFailure())
+            return;
+    }
+}
+
+void RegisterUncolor::RunRandomProcedures(int partOdds)
+{
     MakeCallee();
+    shape.partOdds = partOdds;
     int compared = 0;
     int split = 0;
     for (unsigned seed = 1; seed <= 1000; ++seed) {

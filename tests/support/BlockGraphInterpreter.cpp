@@ -34,7 +34,11 @@ public:
     void WriteReg(int reg, uint64_t v)
     {
         uint64_t &whole = roots[Root(reg)];
-        whole = (whole & ~Mask(reg)) | (v & Mask(reg));
+        Register *r = cpu_.GetRegister(reg);
+        if (r && (r->flags & kRegZeroExtends))
+            whole = v & Mask(reg);
+        else
+            whole = (whole & ~Mask(reg)) | (v & Mask(reg));
     }
 
     bool Read(const ExprNode *n, uint64_t &v, int depth = 0)
@@ -213,7 +217,8 @@ public:
         if (loc->kind == kLocRegister)
             WriteReg(loc->reg, v);
         else if (loc->kind == kLocTemp)
-            temps[loc->value] = v;
+            // A temporary of a given size below eight bytes keeps that many.
+            temps[loc->value] = loc->size > 0 && loc->size < 8 ? v & ((uint64_t(1) << (8 * loc->size)) - 1) : v;
         else if (loc->kind == kLocName)
             run_.memory[loc->name.Text() ? loc->name.Text() : ""] = v;
         else

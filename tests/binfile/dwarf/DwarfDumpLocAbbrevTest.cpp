@@ -194,8 +194,9 @@ TEST_F(DwarfDumpLocAbbrev, HostileListsEndPromptly)
         EXPECT_EQ(Count(log, "======== End of debug table program"), 1);
         Function *f = FindFunction(symbols->symbols, "f");
         ASSERT_NE(f, nullptr);
-        // fbreg -32 + frame offset (4 + 4 from the list, else 0) + 8.
-        EXPECT_EQ(FirstLocText(Local(f, "local")), c.frameBase ? "6 35 -16 0x0" : "6 35 -24 0x0");
+        // fbreg -32 from a frame base at the stack pointer at entry plus
+        // 4 (from the list) or plus 8 (without one): -28 or -24.
+        EXPECT_EQ(FirstLocText(Local(f, "local")), c.frameBase ? "6 35 -28 0x0" : "6 35 -24 0x0");
     }
 }
 

@@ -243,8 +243,9 @@ TEST(DwarfLocation, FrameBaseFromLocationListWithEightByteAddresses)
     EXPECT_EQ(f->attrs.frameBase.offset, 12);
     Function *fn = FindFunction(l->Symbols(), "f");
     ASSERT_NE(fn, nullptr);
-    // fbreg -32 + frame offset 12 + 8.
-    EXPECT_EQ(FirstLocText(Local(fn, "local")), "6 35 -12 0x0");
+    // The frame base is the stack pointer at entry plus 8: fbreg -32 lies
+    // at -24 from it (frame offset 8 - 8 = 0, plus 8).
+    EXPECT_EQ(FirstLocText(Local(fn, "local")), "6 35 -24 0x0");
     // A location list as a variable's location: nowhere.
     EXPECT_EQ(FirstLocText(Local(fn, "listed")), "0 0 0 0x0");
 }
@@ -261,7 +262,8 @@ TEST(DwarfLocation, ListAfterBaseSelectionAndSecondList)
     auto atSelection = LoadSections("loc-base", FrameBaseUnit(second).Sections({{".debug_loc", loc.b.b}}), &cpu);
     EXPECT_EQ(FirstLocText(Local(FindFunction(atSelection->Symbols(), "f"), "local")), "6 35 -24 0x0");
     auto atRange = LoadSections("loc-range", FrameBaseUnit(second + 16).Sections({{".debug_loc", loc.b.b}}), &cpu);
-    EXPECT_EQ(FirstLocText(Local(FindFunction(atRange->Symbols(), "f"), "local")), "6 35 -16 0x0");
+    // Stack pointer at entry plus 4: fbreg -32 at -28.
+    EXPECT_EQ(FirstLocText(Local(FindFunction(atRange->Symbols(), "f"), "local")), "6 35 -28 0x0");
 }
 
 TEST(DwarfLocation, DamagedListsAreDiscardedWhole)
