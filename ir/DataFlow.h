@@ -296,6 +296,8 @@ public:
     // One register: references, clean-up, webs, joining, renaming; 1 when
     // the register was split.
     int UncolorRegistersPass(int reg);
+    // Empties the parameter copies left as "r = r" after the passes.
+    void DropIdentityCopies();
     // The reference list of one register (labels, jumps, returns and the
     // statements reading or writing it).
     void CollectRegisterRefs(int reg);

@@ -439,6 +439,7 @@ int DataFlow::UncolorRegisters()
             if (r != sp && scan.IsRoot(r))
                 split += UncolorRegistersPass(r);
     }
+    DropIdentityCopies();
     proc->TraceDump("------- Output from Register Uncoloring --------\n");
     // Nothing of this procedure is kept.
     std::vector<RegRef>().swap(state.refs);
@@ -476,6 +477,21 @@ void DataFlow::AddParameterCopies()
         copy->expr = proc->NewExprTree(assign);
         entry->statements.InsertAt(0, copy);
         gParamCopies.insert(copy);
+    }
+}
+
+// A parameter copy whose register kept its name assigns the register its
+// own incoming value: it does nothing and would print as "r = r".
+void DataFlow::DropIdentityCopies()
+{
+    for (const Statement *copy : gParamCopies) {
+        ExprTree *tree = copy ? copy->expr : nullptr;
+        ExprNode *root = tree ? tree->root : nullptr;
+        if (!root || root->kind != kExprAssign || !IsPlainRegisterNode(root->left) || !root->right ||
+            root->right->kind != kExprParamLocation || !root->right->payload.location)
+            continue;
+        if (root->left->payload.location->reg == root->right->payload.location->reg)
+            tree->root = nullptr;
     }
 }
 

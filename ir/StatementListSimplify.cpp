@@ -361,7 +361,11 @@ void SimplifyWhile(StatementList *list, int index, int depth)
 {
     Statement *s = list->items.Items()[index];
     Statement *next = index + 1 < list->Count() ? list->items.Items()[index + 1] : nullptr;
-    Statement *before = index > 0 ? list->items.Items()[index - 1] : nullptr;
+    // The label before the loop, past statements that became empty.
+    Statement *before = nullptr;
+    for (int b = index - 1; b >= 0 && !before; --b)
+        if (!IsEmptyStatement(list->items.Items()[b]))
+            before = list->items.Items()[b];
     if (!s->body)
         return;
     s->body->owner = s;
@@ -377,8 +381,13 @@ void SimplifyWhile(StatementList *list, int index, int depth)
         continueLabel = Statement::LabelOf(before);
     int breakLabel = next && next->kind == kStmtLabel ? Statement::LabelOf(next) : -1;
     StatementList::ConvertLoopGotos(s->body, breakLabel, continueLabel);
-    if (!forever)
+    if (!forever) {
+        // The loop goes on after its last statement anyway.
+        int li = LastRealIndex(s->body);
+        if (li >= 0 && s->body->items.Items()[li]->kind == kStmtContinue)
+            TakeOut(s->body, li);
         return;
+    }
     StatementList *body = s->body;
     int fi = 0;
     while (fi < body->Count() && IsEmptyStatement(body->items.Items()[fi]))

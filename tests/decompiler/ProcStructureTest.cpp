@@ -177,7 +177,6 @@ const Shape kShapes[] = {
     {"while", 4, {{0, 1}, {1, 3}, {1, 2}, {2, 1}}, {3}, {1}, "r1 = 0x64;\n"
      "while(r2 >= 1) {\n"
      "    r1 = 0x66;\n"
-     "    continue;\n"
      "}\n"
      "r1 = 0x67;\n"
      "return;\n"},

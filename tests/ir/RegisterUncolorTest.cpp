@@ -17,8 +17,25 @@ namespace {
 enum { rax = AliasCpu::rax, rcx = AliasCpu::rcx, rdx = AliasCpu::rdx, rsp = AliasCpu::rsp,
        rdi = AliasCpu::rdi, eax = AliasCpu::eax, al = AliasCpu::al };
 
+struct UncolorCase {
+    const char *name;
+    std::function<void()> build;
+    const char *text;
+};
+
 class RegisterUncolor : public RandomProcedureTest {
 protected:
+    // Each case built afresh, uncolored and printed.
+    template <size_t N> void ExpectTexts(const UncolorCase (&cases)[N])
+    {
+        for (const UncolorCase &c : cases) {
+            SCOPED_TRACE(c.name);
+            Reset();
+            c.build();
+            Uncolor();
+            EXPECT_EQ(Text(), c.text);
+        }
+    }
     // Blocks numbered 0.. in order; Jump and Branch give their edges.
     RegisterUncolor() { proc.outputRegs = RegSet({rax}); }
     Statement *Jump(int to)
@@ -46,12 +63,6 @@ protected:
         return df.UncolorRegisters();
     }
     BasicBlock *Block(int number) { return proc.blocks[number]; }
-};
-
-struct UncolorCase {
-    const char *name;
-    std::function<void()> build;
-    const char *text;
 };
 
 TEST_F(RegisterUncolor, SmallProceduresAfterTheSplit)
@@ -139,13 +150,7 @@ TEST_F(RegisterUncolor, SmallProceduresAfterTheSplit)
          [&] { B({E(Set(R(rax), C(1))), E(Set(V("g"), R(rax))), E(Set(R(rax), C(2))), E(Ret())}); },
          "L0:\n_t7 = 1;\ng = _t7;\n__rax = 2;\nreturn;\n"},
     };
-    for (const UncolorCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        Reset();
-        c.build();
-        Uncolor();
-        EXPECT_EQ(Text(), c.text);
-    }
+    ExpectTexts(cases);
 }
 
 // Statements that read the register through one node (the propagation of
@@ -184,13 +189,7 @@ TEST_F(RegisterUncolor, LowPartThatFillsTheRegister)
          [&] { B({E(Set(R(eax), C(1))), E(Set(V("g"), R(al))), E(Set(R(eax), C(2))), E(Set(V("h"), R(eax)))}); },
          "L0:\n__eax = 1;\ng = __al;\n__eax = 2;\nh = __eax;\n"},
     };
-    for (const UncolorCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        Reset();
-        c.build();
-        Uncolor();
-        EXPECT_EQ(Text(), c.text);
-    }
+    ExpectTexts(cases);
 }
 
 TEST_F(RegisterUncolor, TemporariesTakeTheRegistersSize)
