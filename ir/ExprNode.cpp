@@ -347,44 +347,30 @@ void ExprNode::AppendPreOrder(ExprNode *root, std::vector<ExprNode *> &out)
 
 ExprNode *ExprNode::RewritePostOrder(ExprNode *root, const std::function<ExprNode *(ExprNode *)> &rewrite)
 {
-    if (!root)
-        return nullptr;
-    struct Frame {
-        ExprNode *node;
-        int state; // 0 left next, 1 right next, 2 the node itself
-    };
-    std::vector<Frame> stack;
-    NodeSet seen;
     // Nodes the rewrite replaced, with their replacements; most walks
     // replace nothing and never look into it.
     std::unordered_map<ExprNode *, ExprNode *> replaced;
-    auto resolve = [&replaced](ExprNode *node) {
+    auto resolve = [&replaced](ExprNode *&slot) {
         if (replaced.empty())
-            return node;
-        auto it = replaced.find(node);
-        return it == replaced.end() ? node : it->second;
+            return;
+        auto it = replaced.find(slot);
+        if (it != replaced.end())
+            slot = it->second;
     };
-    seen.Insert(root);
-    stack.push_back({root, 0});
-    while (!stack.empty()) {
-        ExprNode *node = stack.back().node;
-        const int state = stack.back().state++;
-        if (state == 1 && Child(node, node->left))
-            node->left = resolve(node->left);
-        if (state < 2) {
-            ExprNode *child = Child(node, state == 0 ? node->left : node->right);
-            if (child && seen.Insert(child))
-                stack.push_back({child, 0});
-            continue;
-        }
+    ExprNode *rootResult = root;
+    PostOrder(root, [&](ExprNode *node) {
+        if (Child(node, node->left))
+            resolve(node->left);
         if (Child(node, node->right))
-            node->right = resolve(node->right);
-        stack.pop_back();
+            resolve(node->right);
         ExprNode *result = rewrite(node);
         if (result != node)
             replaced[node] = result;
-    }
-    return resolve(root);
+        if (node == root)
+            rootResult = result;
+        return true;
+    });
+    return rootResult;
 }
 
 void ExprNode::BindSymbol(Symbol *symbol, ExprNode *tree)
