@@ -1,14 +1,18 @@
 // Batch decompilation of whole programs: each program named on the command
-// line (default: Debian 12's python3.11, the MinGW program that
-// bench/make-programs.sh builds, the PowerPC C library of Debian's cross
-// packages and the static PowerPC program of the same script) is opened
-// and analysed as "open" does, then every procedure is decompiled at level
-// 9, printed and freed, as "decompile" does. Reports the analysis time, the
-// decompile time, procedures per second, the ten slowest procedures with
-// their block and instruction counts, the peak memory and the number of
-// procedures that threw (the exception lines of "decompile"). A program
-// missing on this machine is skipped. Goal for python3.11 on one core in
-// a Release build: analysis and decompilation within 60 s and 2 GB.
+// line (default: Debian 12's python3.11; Debian 12's AddressSanitizer
+// runtime, a program of python3.11's size that keeps its symbol table;
+// the MinGW program that bench/make-programs.sh builds, the PowerPC C
+// library of Debian's cross packages and the static PowerPC program of the
+// same script) is opened and analysed as "open" does, then every procedure
+// is decompiled at level 9, printed and freed, as "decompile" does.
+// Reports the analysis time, the decompile time, procedures per second,
+// the ten slowest procedures with their block and instruction counts, the
+// peak memory and the number of procedures that threw (the exception lines
+// of "decompile"). A program missing on this machine, and one in which the
+// analysis finds no procedure (python3.11 is stripped of its symbol table,
+// and the analysis does not yet reach main from its entry point), is
+// skipped with a message. Goal for python3.11 or the runtime on one core
+// in a Release build: analysis and decompilation within 60 s and 2 GB.
 //   bench_DecompileAll [benchmark options] [PROGRAM...]
 #include <benchmark/benchmark.h>
 
@@ -39,6 +43,8 @@ using Clock = std::chrono::steady_clock;
 
 const char *const kDefaultPrograms[] = {
     "/usr/bin/python3.11",
+    // Package libasan8, which g++ brings in.
+    "/usr/lib/x86_64-linux-gnu/libasan.so.8.0.0",
     ZAV_SOURCE_DIR "/build/bench-programs/mingw-big.exe",
     "/usr/powerpc-linux-gnu/lib/libc.so.6",
     ZAV_SOURCE_DIR "/build/bench-programs/ppc-static",
@@ -126,6 +132,11 @@ void BM_DecompileAll(benchmark::State &state, std::string path)
             times.push_back(t);
         }
         const double decompile = Seconds(decompileStart);
+        if (times.empty()) {
+            gWorkspace.project->Clear();
+            state.SkipWithError(("the analysis found no procedures in " + path).c_str());
+            return;
+        }
 
         std::sort(times.begin(), times.end(),
                   [](const ProcTime &a, const ProcTime &b) { return a.seconds > b.seconds; });

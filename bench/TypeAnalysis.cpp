@@ -1,8 +1,8 @@
 // Speed of the type analysis: on a generated procedure of 13,000
 // statements (typed memory accesses through struct and int pointers and
 // register arithmetic), and on the largest procedure of a big program
-// (ZAV_BENCH_PROGRAM, else the first of a few system programs found; the
-// benchmark is skipped when none is there).
+// (ZAV_BENCH_PROGRAM, else the first of a few system programs in which the
+// analysis finds a procedure; the benchmark is skipped when there is none).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -154,52 +154,81 @@ Processor *ProcessorNamed(const char *name)
     return nullptr;
 }
 
-// The program to take the largest procedure of.
-std::string BigProgram()
+// The programs to take the largest procedure of, in the order tried.
+std::vector<std::string> BigPrograms()
 {
     if (const char *given = std::getenv("ZAV_BENCH_PROGRAM"))
-        return given;
-    for (const char *path : {"/usr/bin/python3.11", "/usr/lib/x86_64-linux-gnu/libubsan.so.1.0.0"})
-        if (access(path, R_OK) == 0)
-            return path;
-    return "";
+        return {given};
+    return {"/usr/bin/python3.11", "/usr/lib/x86_64-linux-gnu/libubsan.so.1.0.0"};
+}
+
+// A program opened and analysed, with its largest procedure; members go in
+// reverse order, the analysis before the services and the file.
+struct AnalysedProgram {
+    ~AnalysedProgram()
+    {
+        if (whole)
+            whole->walker.SetFile(nullptr);
+    }
+    std::unique_ptr<BinaryFile> file;
+    std::unique_ptr<MainFileServices> services;
+    std::unique_ptr<FileAnalyzer> whole;
+    Proc *largest = nullptr;
+};
+
+// Opens and analyses `path`; false when it is missing, unreadable or for
+// a processor without a model.
+bool Analyse(const std::string &path, AnalysedProgram &program)
+{
+    if (access(path.c_str(), R_OK) != 0)
+        return false;
+    program.file.reset(OpenBinaryFile(path.c_str(), nullptr));
+    if (!program.file)
+        return false;
+    BinaryFile *file = program.file.get();
+    file->CreateSections();
+    file->SortSections();
+    file->BuildFileMap();
+    file->processor = ProcessorNamed(file->GetCpuName());
+    if (!file->processor)
+        return false;
+    program.services.reset(new MainFileServices(file));
+    program.whole.reset(new FileAnalyzer);
+    program.whole->Analyze(program.services.get());
+    if (ProcList *procs = file->symbols.Procs())
+        for (Proc *proc : procs->items)
+            if (!program.largest || proc->codeSize > program.largest->codeSize)
+                program.largest = proc;
+    return true;
 }
 
 void BM_TypeAnalysisLargestProcedure(benchmark::State &state)
 {
-    const std::string path = BigProgram();
-    std::unique_ptr<BinaryFile> file;
-    if (!path.empty()) {
-        file.reset(OpenBinaryFile(path.c_str(), nullptr));
-        if (file) {
-            file->CreateSections();
-            file->SortSections();
-            file->BuildFileMap();
-            file->processor = ProcessorNamed(file->GetCpuName());
-        }
+    // The first program whose analysis finds a procedure: python3.11 has no
+    // symbol table, and the analysis finds none in it yet.
+    std::unique_ptr<AnalysedProgram> program;
+    bool any = false;
+    for (const std::string &path : BigPrograms()) {
+        program.reset(new AnalysedProgram);
+        any = Analyse(path, *program) || any;
+        if (program->largest)
+            break;
     }
-    if (!file || !file->processor) {
+    if (!any) {
         state.SkipWithError("no big program found (set ZAV_BENCH_PROGRAM)");
         return;
     }
-    MainFileServices services(file.get());
-    FileAnalyzer whole;
-    whole.Analyze(&services);
-    Proc *largest = nullptr;
-    if (ProcList *procs = file->symbols.Procs())
-        for (Proc *proc : procs->items)
-            if (!largest || proc->codeSize > largest->codeSize)
-                largest = proc;
-    if (!largest) {
-        state.SkipWithError("the program has no procedures");
-        whole.walker.SetFile(nullptr);
+    if (!program->largest) {
+        state.SkipWithError("the analysis found no procedures in the programs");
         return;
     }
+    BinaryFile *file = program->file.get();
+    Proc *largest = program->largest;
     state.SetLabel(std::string(largest->NameText()) + " " + std::to_string(largest->codeSize) + " bytes");
     size_t infos = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        largest->Decompile(file.get(), 5);
+        largest->Decompile(file, 5);
         state.ResumeTiming();
         {
             ProcScope scope(largest);
@@ -213,7 +242,6 @@ void BM_TypeAnalysisLargestProcedure(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["infos"] = static_cast<double>(infos);
-    whole.walker.SetFile(nullptr);
 }
 BENCHMARK(BM_TypeAnalysisLargestProcedure)->Unit(benchmark::kMillisecond)->Iterations(3);
 

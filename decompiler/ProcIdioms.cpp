@@ -32,7 +32,6 @@
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/Location.h"
-#include "ir/NodeSet.h"
 #include "ir/ProcContext.h"
 #include "ir/ProjectServices.h"
 #include "ir/Statement.h"
@@ -203,31 +202,9 @@ void Proc::LocationsToSymbols()
 
 ExprNode *Proc::LocationToSymbol(ExprNode *root)
 {
-    if (!root)
-        return root;
-    // Post-order over the tree, each node once; every rewrite is made in
-    // place, so a node shared by two parents is rewritten for both.
-    struct Frame {
-        ExprNode *node;
-        bool childrenDone;
-    };
-    std::vector<Frame> stack{{root, false}};
-    NodeSet seen;
-    seen.Insert(root);
-    while (!stack.empty()) {
-        Frame &top = stack.back();
-        ExprNode *node = top.node;
-        if (!top.childrenDone) {
-            top.childrenDone = true;
-            // Left first: pushed last.
-            if (node->right && node->right != node && seen.Insert(node->right))
-                stack.push_back({node->right, false});
-            if (node->left && node->left != node && seen.Insert(node->left))
-                stack.push_back({node->left, false});
-            continue;
-        }
-        stack.pop_back();
-
+    // Every rewrite is made in place, so a node shared by two parents is
+    // rewritten for both.
+    return ExprNode::RewritePostOrder(root, [this](ExprNode *node) {
         if (node->kind == kExprCall) {
             ExprNode *c = node->left;
             if (c && c->kind == kExprDeref)
@@ -240,13 +217,13 @@ ExprNode *Proc::LocationToSymbol(ExprNode *root)
                 if (Function *function = FunctionInOtherFiles(ImportedName(c->GetSymbol())))
                     BecomeSymbol(node->left, function);
             }
-            continue;
+            return node;
         }
         if (node->kind != kExprLocation && node->kind != kExprParamLocation)
-            continue;
+            return node;
         const Location *where = node->GetLocation();
         if (!where || !file)
-            continue;
+            return node;
         if (where->kind == kLocAbsolute) {
             const ProcList *procs = ProcList::ForFile(file->symbols);
             Proc *proc = procs ? procs->FindByAddress(where->address) : nullptr;
@@ -255,20 +232,20 @@ ExprNode *Proc::LocationToSymbol(ExprNode *root)
             else if (!proc)
                 if (Function *function = file->symbols.FindProcByAddress(where->address))
                     BecomeSymbol(node, function);
-            continue;
+            return node;
         }
         if (where->kind != kLocRegOffset && where->kind != kLocConstant)
-            continue;
+            return node;
         ExprNode *t = AddressToNode(Address(static_cast<uint64_t>(where->value)));
         if (!t)
-            continue;
+            return node;
         const Symbol *named = t->kind == kExprSymbol ? t->GetSymbol() : nullptr;
         if (named && (named->kind == kSymFunction || named->kind == kSymProc))
             *node = *t;
         else
             MakeAddressCast(node, t, t->type);
-    }
-    return root;
+        return node;
+    });
 }
 
 ExprNode *Proc::AddressToNode(Address address)

@@ -19,7 +19,6 @@
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/Location.h"
-#include "ir/NodeSet.h"
 #include "ir/Statement.h"
 
 namespace {
@@ -38,40 +37,6 @@ bool IsPointer(const Type *type)
 {
     const Type *resolved = Type::ResolveAlias(type);
     return resolved && resolved->kind == kTypePointer;
-}
-
-// Rewrites every slot of the tree, children first, with `rewrite`; each
-// node once, also in a tree with shared nodes or cycles.
-template <typename Rewrite>
-ExprNode *RewritePostOrder(ExprNode *root, Rewrite rewrite)
-{
-    if (!root)
-        return root;
-    struct Frame {
-        ExprNode *node;
-        bool childrenDone;
-    };
-    std::vector<Frame> stack{{root, false}};
-    NodeSet seen;
-    seen.Insert(root);
-    while (!stack.empty()) {
-        Frame &top = stack.back();
-        ExprNode *node = top.node;
-        if (!top.childrenDone) {
-            top.childrenDone = true;
-            if (node->right && node->right != node && seen.Insert(node->right))
-                stack.push_back({node->right, false});
-            if (node->left && node->left != node && seen.Insert(node->left))
-                stack.push_back({node->left, false});
-            continue;
-        }
-        stack.pop_back();
-        if (node->left && node->left != node)
-            node->left = rewrite(node->left);
-        if (node->right && node->right != node)
-            node->right = rewrite(node->right);
-    }
-    return rewrite(root);
 }
 
 // The first storage place of a variable; none.
@@ -378,7 +343,7 @@ bool TypeAnalyzer::DerefOfAddressPass()
 {
     bool any = false;
     ForEachExpression(*proc_, [&any](ExprNode *root) {
-        return RewritePostOrder(root, [&any](ExprNode *node) {
+        return ExprNode::RewritePostOrder(root, [&any](ExprNode *node) {
             if (node->kind == kExprDeref) {
                 ExprNode *address = Child(node, node->left);
                 if (address && address->kind == kExprAddressOf && Child(address, address->left)) {
@@ -458,7 +423,7 @@ bool TypeAnalyzer::CheckAggregateLocals()
             };
             int count = 0;
             ForEachExpression(*proc_, [&](ExprNode *root) {
-                return RewritePostOrder(root, [&](ExprNode *node) {
+                return ExprNode::RewritePostOrder(root, [&](ExprNode *node) {
                     for (ExprNode **slot : {&node->left, &node->right}) {
                         if (*slot == node || !names(*slot))
                             continue;
@@ -508,7 +473,7 @@ void TypeAnalyzer::SimplifyCasts()
     if (!proc_)
         return;
     ForEachExpression(*proc_, [](ExprNode *root) {
-        return RewritePostOrder(root, [](ExprNode *node) {
+        return ExprNode::RewritePostOrder(root, [](ExprNode *node) {
             if (node->kind != kExprCast || !IsPointer(node->type))
                 return node;
             ExprNode *inner = Child(node, node->left);

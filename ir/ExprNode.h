@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <type_traits>
 #include <vector>
 
@@ -76,6 +77,13 @@ public:
     // Appends every node of the tree once, in pre-order (node, left
     // subtree, right subtree).
     static void AppendPreOrder(ExprNode *root, std::vector<ExprNode *> &out);
+    // Rewrites the tree bottom-up: every node once, in post-order (left
+    // subtree, right subtree, node); a node's operand slots first take the
+    // replacements of their operands, then `rewrite` answers the node's own
+    // replacement (the node itself to keep it), which every parent met
+    // afterwards takes in its slot, also the parents of a shared node.
+    // Answers the root's replacement; none for a missing root.
+    static ExprNode *RewritePostOrder(ExprNode *root, const std::function<ExprNode *(ExprNode *)> &rewrite);
     // Turns every location node (49) whose Location equals the symbol's
     // first storage place into a symbol node (51) naming the symbol.
     static void BindSymbol(Symbol *symbol, ExprNode *tree);

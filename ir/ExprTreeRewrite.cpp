@@ -1,7 +1,7 @@
-// ExprTree: the local rewrites of the pipeline. Each walks the tree in
-// post-order (a node after its operands) with its own stack, visits a
-// shared node once, and links a replaced node's replacement into every
-// parent met afterwards.
+// ExprTree: the local rewrites of the pipeline. Each walks the tree with
+// ExprNode::RewritePostOrder (a node after its operands, a shared node
+// once, a replaced node's replacement linked into every parent met
+// afterwards).
 //
 // Select idiom:
 //   a * (c != 0) | b * (c == 0)      => c != 0 ? a : b
@@ -23,12 +23,10 @@
 //   x & x, x | x                     => x cmp 0
 #include <cstdint>
 #include <limits>
-#include <unordered_map>
 #include <vector>
 
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
-#include "ir/NodeSet.h"
 
 namespace {
 
@@ -46,48 +44,6 @@ bool IsConstantOf(const ExprNode *node, int64_t value)
 bool IsRelation(uint32_t kind)
 {
     return kind >= kExprEq && kind <= kExprLe;
-}
-
-// Applies `rewrite` to every node of the tree after its operands; a node
-// it answers another node for is replaced by that node in its parents.
-// Answers the root's replacement.
-template <typename Rewrite>
-ExprNode *RewritePostOrder(ExprNode *root, Rewrite rewrite)
-{
-    if (!root)
-        return nullptr;
-    struct Frame {
-        ExprNode *node;
-        int state; // 0 left next, 1 right next, 2 the node itself
-    };
-    std::vector<Frame> stack;
-    NodeSet seen;
-    std::unordered_map<ExprNode *, ExprNode *> replaced;
-    auto resolve = [&replaced](ExprNode *node) {
-        auto it = replaced.find(node);
-        return it == replaced.end() ? node : it->second;
-    };
-    seen.Insert(root);
-    stack.push_back({root, 0});
-    while (!stack.empty()) {
-        ExprNode *node = stack.back().node;
-        int state = stack.back().state++;
-        if (state == 1 && Operand(node, node->left))
-            node->left = resolve(node->left);
-        if (state < 2) {
-            ExprNode *child = Operand(node, state == 0 ? node->left : node->right);
-            if (child && seen.Insert(child))
-                stack.push_back({child, 0});
-            continue;
-        }
-        if (Operand(node, node->right))
-            node->right = resolve(node->right);
-        stack.pop_back();
-        ExprNode *result = rewrite(node);
-        if (result != node)
-            replaced[node] = result;
-    }
-    return resolve(root);
 }
 
 // left OP right in signed 64 bits, wrapping; false where the quotient does
@@ -120,7 +76,7 @@ void ExprTree::Simplify()
     if (!root)
         return;
     // a * (c != 0) | b * (c == 0)  =>  c != 0 ? a : b
-    root = RewritePostOrder(root, [this](ExprNode *node) {
+    root = ExprNode::RewritePostOrder(root, [this](ExprNode *node) {
         if (node->kind != kExprOr)
             return node;
         ExprNode *first = Operand(node, node->left), *second = Operand(node, node->right);
@@ -140,7 +96,7 @@ void ExprTree::Simplify()
         node->right = values;
         return node;
     });
-    root = RewritePostOrder(root, [this](ExprNode *node) {
+    root = ExprNode::RewritePostOrder(root, [this](ExprNode *node) {
         uint32_t kind = node->kind;
         ExprNode *left = Operand(node, node->left), *right = Operand(node, node->right);
         if (!left || !ExprNode::IsConstant(right))
@@ -189,7 +145,7 @@ void ExprTree::Simplify()
 
 ExprNode *ExprTree::FoldConstants(ExprNode *node)
 {
-    ExprNode *result = RewritePostOrder(node, [this](ExprNode *n) {
+    ExprNode *result = ExprNode::RewritePostOrder(node, [this](ExprNode *n) {
         uint32_t kind = n->kind;
         ExprNode *right = Operand(n, n->right);
         if (kind < kExprAdd || kind > kExprXor || !ExprNode::IsConstant(right))
@@ -221,7 +177,7 @@ ExprNode *ExprTree::FoldConstants(ExprNode *node)
 
 ExprNode *ExprTree::SimplifySelfOps(ExprNode *node)
 {
-    ExprNode *result = RewritePostOrder(node, [this](ExprNode *n) {
+    ExprNode *result = ExprNode::RewritePostOrder(node, [this](ExprNode *n) {
         uint32_t kind = n->kind;
         if (kind > kExprXor)
             return n;
@@ -255,7 +211,7 @@ void ExprTree::SimplifySelfOps()
 
 ExprNode *ExprNode::FoldDerefOfAddress(ExprNode *node)
 {
-    return RewritePostOrder(node, [](ExprNode *n) {
+    return ExprNode::RewritePostOrder(node, [](ExprNode *n) {
         ExprNode *address = Operand(n, n->left);
         if (n->kind == kExprDeref && address && address->kind == kExprAddressOf && Operand(address, address->left))
             return address->left;

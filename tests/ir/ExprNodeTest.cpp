@@ -1,8 +1,10 @@
 // Expression-node operations: the kind table, the predicates, condition
-// negation, structural equality, cloning, node collection, location
-// references, symbol binding and the member rewrite of char-pointer
-// offsets.
+// negation, structural equality, cloning, node collection, the post-order
+// rewrite walk, location references, symbol binding and the member rewrite
+// of char-pointer offsets.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "ExprTestTools.h"
 #include "binfile/BinaryFile.h"
@@ -298,6 +300,71 @@ TEST_F(ExprNodeOps, CollectNodesOncePostOrder)
     EXPECT_EQ(list.Count(), 2);
     ExprNode::CollectNodes(nullptr, list);
     EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(ExprNodeOps, RewritePostOrderReplacesInEveryParent)
+{
+    // (x + 1) * ((x + 1) - x) with the sum shared by both sides.
+    ExprNode *x = V("x"), *one = C(1);
+    ExprNode *sum = N(kExprAdd, x, one);
+    ExprNode *difference = N(kExprSub, sum, x);
+    ExprNode *root = N(kExprMul, sum, difference);
+    ExprNode *seven = C(7);
+    std::vector<ExprNode *> visited;
+    ExprNode *result = ExprNode::RewritePostOrder(root, [&](ExprNode *node) {
+        visited.push_back(node);
+        // The operands of a node are already in their slots when it is met.
+        if (node == difference) {
+            EXPECT_EQ(node->left, seven);
+        }
+        return node == sum ? seven : node;
+    });
+    EXPECT_EQ(result, root);
+    EXPECT_EQ(visited, (std::vector<ExprNode *>{x, one, sum, difference, root}));
+    EXPECT_EQ(root->left, seven);
+    EXPECT_EQ(difference->left, seven);
+    EXPECT_EQ(sum->left, x); // the replaced node itself is left as it was
+
+    // The root's replacement is the answer; a missing root calls nothing.
+    EXPECT_EQ(ExprNode::RewritePostOrder(root, [&](ExprNode *node) { return node == root ? seven : node; }), seven);
+    int calls = 0;
+    EXPECT_EQ(ExprNode::RewritePostOrder(nullptr, [&](ExprNode *node) { return ++calls, node; }), nullptr);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(ExprNodeOps, RewritePostOrderSurvivesCyclesAndDeepChains)
+{
+    // A node that is its own operand, and two nodes that hold each other.
+    ExprNode *self = N(kExprAdd, C(1));
+    self->right = self;
+    ExprNode *a = N(kExprNot), *b = N(kExprLogicalNot, a);
+    a->left = b;
+    ExprNode *root = N(kExprMul, self, a);
+    std::vector<ExprNode *> visited;
+    ExprNode::RewritePostOrder(root, [&](ExprNode *node) {
+        visited.push_back(node);
+        return node;
+    });
+    EXPECT_EQ(visited, (std::vector<ExprNode *>{self->left, self, b, a, root}));
+    EXPECT_EQ(self->right, self);
+    EXPECT_EQ(b->left, a);
+
+    // A left chain far deeper than any call stack would take; its leaf is
+    // replaced and its length counted.
+    ExprNode *leaf = C(0), *chain = leaf;
+    for (int i = 0; i < 200000; ++i)
+        chain = N(kExprDeref, chain);
+    ExprNode *bottom = chain;
+    while (bottom->left != leaf)
+        bottom = bottom->left;
+    ExprNode *replacement = C(5);
+    int count = 0;
+    EXPECT_EQ(ExprNode::RewritePostOrder(chain, [&](ExprNode *node) {
+        ++count;
+        return node == leaf ? replacement : node;
+    }), chain);
+    EXPECT_EQ(count, 200001);
+    EXPECT_EQ(bottom->left, replacement);
 }
 
 TEST_F(ExprNodeOps, ReferencesFindsLocationNodes)
