@@ -39,9 +39,16 @@ bool IsOneOf(const char *mnemonic, const char *const *list)
 }
 
 // Stores: the memory operand is written, the register read.
-const char *const kStores[] = {"stb", "sth", "stw", "stbx", "sthx", "stx", "stmw", "stm", nullptr};
+const char *const kStores[] = {"stb",  "sth",   "stw",   "stbx",  "sthx",  "stx", "stwx", "stmw",
+                               "stm",  "stbu",  "sthu",  "stwux", "stbux", "sthux", nullptr};
 // Indexed loads and stores: rD,rA,rB address rA + rB.
-const char *const kIndexed[] = {"lwzx", "lhzx", "lbzx", "stbx", "sthx", "stx", nullptr};
+const char *const kIndexed[] = {"lwzx",  "lhzx",  "lbzx",  "lhax",  "stbx",  "sthx",
+                                "stx",   "stwx",  "lwzux", "lbzux", "lhzux", "lhaux",
+                                "stwux", "stbux", "sthux", nullptr};
+// Loads and stores with update: rA takes the address they used. stwu is
+// handled on its own (it also opens the frame).
+const char *const kUpdate[] = {"lwzu",  "lbzu",  "lhzu",  "lhau",  "stbu",  "sthu", "lwzux",
+                               "lbzux", "lhzux", "lhaux", "stwux", "stbux", "sthux", nullptr};
 // Loads and stores of the registers from rD up to r31.
 const char *const kMultiple[] = {"lmw", "lm", "stmw", "stm", nullptr};
 
@@ -71,6 +78,13 @@ const char *ThirdOrSecond(const PPCInsn &insn)
     if (!insn.operands[0] || !insn.operands[1])
         return nullptr;
     return insn.operands[2] ? insn.operands[2] : insn.operands[1];
+}
+
+// bl whose target is the next instruction: the get-PC idiom.
+bool IsGetPC(const PPCInsn &insn, int64_t target)
+{
+    return strcmp(insn.mnemonic, "bl") == 0 &&
+           static_cast<uint64_t>(target) == ((insn.address + 4) & 0xFFFFFFFFu);
 }
 
 // A whole decimal constant operand in 0..31 (shift counts, mask bounds).
@@ -111,7 +125,7 @@ bool PPCProcessor::GetReturnLocation(Location &out)
 {
     out = Location();
     out.kind = kLocRegister;
-    out.reg = 0;
+    out.reg = kPPCRegResult;
     return true;
 }
 
@@ -229,11 +243,13 @@ Location *PPCProcessor::OperandLocation(InsnCode &code, const PPCOperand &operan
     };
     if (operand.kind != PPCOperandKind::Memory)
         return term(operand.term, size);
-    // disp(base): t = disp + base, then the memory at t.
+    // disp(base): t = base + disp, then the memory at t. The register
+    // comes first, as in every other processor's addresses: the frame
+    // analysis knows a stack slot as the stack pointer plus a constant.
     Location *temp = NewTempLoc(size);
     Location *disp = NewConstLoc(operand.hasDisplacement ? operand.displacement : 0, size);
     Location *base = term(operand.base, 4);
-    if (!Emit(code, kExprAdd, static_cast<uint8_t>(size), 0, 3, temp, disp, base))
+    if (!Emit(code, kExprAdd, static_cast<uint8_t>(size), 0, 3, temp, base, disp))
         return nullptr;
     return CopyLoc(locPool, temp, true, size);
 }
@@ -291,7 +307,7 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
     switch (row->op) {
     case kExprAssign: {
         if (IsOneOf(m, kIndexed))
-            return TranslateIndexed(code, insn, size, IsOneOf(m, kStores));
+            return TranslateIndexed(code, insn, size, IsOneOf(m, kStores), IsOneOf(m, kUpdate));
         if (IsOneOf(m, kMultiple))
             return TranslateMultiple(code, insn, IsOneOf(m, kStores));
         bool store = IsOneOf(m, kStores);
@@ -299,12 +315,13 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
         Location *other = operand(1);
         if (!Emit(code, kExprAssign, size, 0, 2, store ? other : reg, store ? reg : other))
             return false;
-        if (strcmp(m, "lwzu") == 0) {
+        if (IsOneOf(m, kUpdate)) {
             // rA takes the address the load used.
             PPCOperand mem = ParsePPCOperand(insn.operands[1], kOperandSize);
             if (mem.kind != PPCOperandKind::Memory || mem.base.kind != PPCOperandKind::Register)
                 return false;
-            return Emit(code, kExprAssign, size, 0, 2, NewRegisterLoc(mem.base.reg),
+            // The whole address, whatever the width of the access.
+            return Emit(code, kExprAssign, kOperandSize, 0, 2, NewRegisterLoc(mem.base.reg),
                         CopyLoc(locPool, other, false, kOperandSize));
         }
         return true;
@@ -370,6 +387,12 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
             int64_t target = 0;
             if (!ReadTarget(insn.operands[0], &target))
                 return false;
+            // bl to the next instruction (bcl 20,31): no call, it only
+            // loads lr with its own address plus 4, to find the code's
+            // position.
+            if (row->op == kExprCall && IsGetPC(insn, target))
+                return Emit(code, kExprAssign, kOperandSize, 0, 2, NewRegisterLoc(kPPCRegLR),
+                            NewConstLoc(target, kOperandSize));
             a = NewConstLoc(target, kOperandSize);
         }
         return Emit(code, static_cast<uint32_t>(row->op), 0, 0, 1, a);
@@ -377,16 +400,20 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
     case kExprReturn:
         return Emit(code, kExprReturn, 0, 0, 0, nullptr);
     case kExprBlockOpen: {
-        // stwu r1,-32(r1): the frame of that size is opened.
+        // stwu r1,-32(r1) opens the frame: r1 = r1 - 32, a stack
+        // allocation as the frame step knows it. The back-chain word it
+        // stores is frame bookkeeping, like a pushed frame pointer, and
+        // is not kept.
         if (!insn.operands[1])
             return false;
         PPCOperand reg = ParsePPCOperand(insn.operands[0], kOperandSize);
         PPCOperand mem = ParsePPCOperand(insn.operands[1], kOperandSize);
         if (mem.kind != PPCOperandKind::Memory || reg.kind != PPCOperandKind::Register)
             return false;
-        if (mem.base.kind == PPCOperandKind::Register && mem.base.reg == reg.term.reg)
-            return Emit(code, kExprBlockOpen, size, 0, 2, NewRegisterLoc(reg.term.reg),
-                        NewConstLoc(mem.displacement, kOperandSize));
+        if (reg.term.reg == kPPCRegSP && mem.base.kind == PPCOperandKind::Register &&
+            mem.base.reg == kPPCRegSP)
+            return Emit(code, kExprAdd, size, 0, 3, NewRegisterLoc(kPPCRegSP),
+                        NewRegisterLoc(kPPCRegSP), NewConstLoc(mem.displacement, kOperandSize));
         // Any other register: a store with update, memory at rA + d = rS,
         // then rA = rA + d.
         if (mem.base.kind != PPCOperandKind::Register)
@@ -460,11 +487,15 @@ bool PPCProcessor::TranslateRotate(InsnCode &code, const PPCInsn &insn)
                 maskLoc());
 }
 
-bool PPCProcessor::TranslateIndexed(InsnCode &code, const PPCInsn &insn, uint8_t size, bool store)
+bool PPCProcessor::TranslateIndexed(InsnCode &code, const PPCInsn &insn, uint8_t size, bool store,
+                                    bool update)
 {
     // lwzx rD,rA,rB: t = rA + rB, rD = memory at t (stores the other way).
-    // rA r0 reads as 0.
+    // rA r0 reads as 0, except in the forms with update (lwzux), where it
+    // is no valid form; those end with rA = t.
     if (insn.OperandCount() != 3)
+        return false;
+    if (update && strcmp(insn.operands[1], "r0") == 0)
         return false;
     Location *reg = ParseOperand(code, insn.operands[0], kOperandSize);
     Location *base = strcmp(insn.operands[1], "r0") == 0
@@ -475,7 +506,13 @@ bool PPCProcessor::TranslateIndexed(InsnCode &code, const PPCInsn &insn, uint8_t
     if (!Emit(code, kExprAdd, kOperandSize, 0, 3, t, base, index))
         return false;
     Location *mem = CopyLoc(locPool, t, true, kOperandSize);
-    return Emit(code, kExprAssign, size, 0, 2, store ? mem : reg, store ? reg : mem);
+    if (!Emit(code, kExprAssign, size, 0, 2, store ? mem : reg, store ? reg : mem))
+        return false;
+    if (!update)
+        return true;
+    return Emit(code, kExprAssign, kOperandSize, 0, 2,
+                ParseOperand(code, insn.operands[1], kOperandSize),
+                CopyLoc(locPool, t, false, kOperandSize));
 }
 
 bool PPCProcessor::TranslateMultiple(InsnCode &code, const PPCInsn &insn, bool store)

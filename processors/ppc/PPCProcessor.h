@@ -27,7 +27,7 @@ public:
     void GetReturnInsn(uint8_t *buffer) override;
     int GetMinInsnLength() override { return 4; }
     int GetMaxInsnLength() override { return 4; }
-    // Register 0 (kind 1); true.
+    // r3, where a procedure leaves its integer result (kind 1); true.
     bool GetReturnLocation(Location &out) override;
     // The big-endian word at `bytes` (four of them are read) decoded at the
     // address taken as 32 bits, copied into text up to textSize; 4.
@@ -75,7 +75,8 @@ private:
     // The translation of a split instruction; false when untranslated.
     bool Translate(InsnCode &code, const PPCInsn &insn);
     bool TranslateRotate(InsnCode &code, const PPCInsn &insn);
-    bool TranslateIndexed(InsnCode &code, const PPCInsn &insn, uint8_t size, bool store);
+    bool TranslateIndexed(InsnCode &code, const PPCInsn &insn, uint8_t size, bool store,
+                          bool update);
     bool TranslateMultiple(InsnCode &code, const PPCInsn &insn, bool store);
     bool TranslateCountBranch(InsnCode &code, const PPCInsn &insn, int compareKind);
     // A location from an already parsed operand.

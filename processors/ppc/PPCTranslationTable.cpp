@@ -92,12 +92,33 @@ const PPCTranslationRow kPPCTranslationTable[kPPCTranslationRowCount] = {
     {"extsh", kExprAssign, 16, 0},
 };
 
+const PPCTranslationRow kPPCLoadStoreForms[kPPCLoadStoreFormCount] = {
+    {"lha", kExprAssign, 16, 0},
+    {"lhax", kExprAssign, 16, 0},
+    {"lhau", kExprAssign, 16, 0},
+    {"lhaux", kExprAssign, 16, 0},
+    {"lbzu", kExprAssign, 8, 1},
+    {"lhzu", kExprAssign, 16, 1},
+    {"lwzux", kExprAssign, 32, 1},
+    {"lbzux", kExprAssign, 8, 1},
+    {"lhzux", kExprAssign, 16, 1},
+    {"stwx", kExprAssign, 32, 0},
+    {"stbu", kExprAssign, 8, 0},
+    {"sthu", kExprAssign, 16, 0},
+    {"stwux", kExprAssign, 32, 0},
+    {"stbux", kExprAssign, 8, 0},
+    {"sthux", kExprAssign, 16, 0},
+};
+
 const PPCTranslationRow *FindPPCTranslation(const char *mnemonic)
 {
-    // Index by mnemonic, keeping the first row of each.
+    // Index by mnemonic, keeping the first row of each; the main table
+    // comes first.
     static const std::unordered_map<std::string_view, const PPCTranslationRow *> index = [] {
         std::unordered_map<std::string_view, const PPCTranslationRow *> map;
         for (const PPCTranslationRow &row : kPPCTranslationTable)
+            map.emplace(row.mnemonic, &row);
+        for (const PPCTranslationRow &row : kPPCLoadStoreForms)
             map.emplace(row.mnemonic, &row);
         return map;
     }();

@@ -20,5 +20,12 @@ struct PPCTranslationRow {
 constexpr int kPPCTranslationRowCount = 82;
 extern const PPCTranslationRow kPPCTranslationTable[kPPCTranslationRowCount];
 
-// The first row whose mnemonic equals `mnemonic` exactly, or nullptr.
+// The loads and stores that the decoder prints but the table above lacks:
+// the sign-extending halfword loads, the forms with update (rA takes the
+// address) and the indexed word store under the decoder's name "stwx".
+constexpr int kPPCLoadStoreFormCount = 15;
+extern const PPCTranslationRow kPPCLoadStoreForms[kPPCLoadStoreFormCount];
+
+// The first row whose mnemonic equals `mnemonic` exactly (the main table
+// first, then the load and store forms), or nullptr.
 const PPCTranslationRow *FindPPCTranslation(const char *mnemonic);

@@ -155,7 +155,7 @@ TEST(PPCProcessor, PropertiesAndRegisters)
     ret.value = 7;
     EXPECT_TRUE(cpu.GetReturnLocation(ret));
     EXPECT_EQ(ret.kind, uint32_t(kLocRegister));
-    EXPECT_EQ(ret.reg, 0);
+    EXPECT_EQ(ret.reg, 3);  // the result register, not r0
     EXPECT_EQ(ret.value, 0);
 
     ASSERT_EQ(cpu.GetRegisterCount(), 36);  // filled from the start
@@ -280,28 +280,41 @@ const CodeCase kCodeCases[] = {
     {0, 0x7C0803A6, "mtspr lr,r0", "mov/32 lr,r0"},
     {0, 0x7D2903A6, "mtspr ctr,r9", "mov/32 ctr,r9"},
     {0, 0x7C6102A6, "mfspr r3,xer", "mov/32 r3,xer"},
-    {0, 0x80010014, "lwz r0,0x14(r1)", "add/32 t1,0x14,r1; mov/32 r0,[t1]"},
-    {0, 0x80640000, "lwz r3,0(r4)", "add/32 t1,0,r4; mov/32 r3,[t1]"},
-    {0, 0x80600010, "lwz r3,0x10(0)", "add/32 t1,0x10,0; mov/32 r3,[t1]"},
-    {0, 0x8864FFFF, "lbz r3,-1(r4)", "add/32 t1,-1,r4; mov/8 r3,[t1]"},
-    {0, 0xA064FFE0, "lhz r3,-0x20(r4)", "add/32 t1,-0x20,r4; mov/16 r3,[t1]"},
-    {0, 0x90640010, "stw r3,0x10(r4)", "add/32 t1,0x10,r4; mov/32 [t1],r3"},
-    {0, 0x98640010, "stb r3,0x10(r4)", "add/32 t1,0x10,r4; mov/8 [t1],r3"},
+    {0, 0x80010014, "lwz r0,0x14(r1)", "add/32 t1,r1,0x14; mov/32 r0,[t1]"},
+    {0, 0x80640000, "lwz r3,0(r4)", "add/32 t1,r4,0; mov/32 r3,[t1]"},
+    {0, 0x80600010, "lwz r3,0x10(0)", "add/32 t1,0,0x10; mov/32 r3,[t1]"},
+    {0, 0x8864FFFF, "lbz r3,-1(r4)", "add/32 t1,r4,-1; mov/8 r3,[t1]"},
+    {0, 0xA064FFE0, "lhz r3,-0x20(r4)", "add/32 t1,r4,-0x20; mov/16 r3,[t1]"},
+    {0, 0x90640010, "stw r3,0x10(r4)", "add/32 t1,r4,0x10; mov/32 [t1],r3"},
+    {0, 0x98640010, "stb r3,0x10(r4)", "add/32 t1,r4,0x10; mov/8 [t1],r3"},
     {0, 0x7C830774, "extsb r3,r4", "mov/8 r3,r4"},
-    // the frame opens with stwu r1 on itself; other stwu and lwzu update rA
-    {0, 0x9421FFE0, "stwu r1,-0x20(r1)", "frame/32 r1,-0x20"},
-    {0, 0x95230008, "stwu r9,8(r3)", "add/32 t1,8,r3; mov/32 [t1],r9; mov/32 r3,t1"},
-    {0, 0x85230004, "lwzu r9,4(r3)", "add/32 t1,4,r3; mov/32 r9,[t1]; mov/32 r3,t1"},
+    // stwu r1 on itself allocates the frame; other stores and loads with
+    // update also set rA to the address
+    {0, 0x9421FFE0, "stwu r1,-0x20(r1)", "add/32 r1,r1,-0x20"},
+    {0, 0x94A5FFFC, "stwu r5,-4(r5)", "add/32 t1,r5,-4; mov/32 [t1],r5; mov/32 r5,t1"},
+    {0, 0x9C640001, "stbu r3,1(r4)", "add/32 t1,r4,1; mov/8 [t1],r3; mov/32 r4,t1"},
+    {0, 0xA4640002, "lhzu r3,2(r4)", "add/32 t1,r4,2; mov/16 r3,[t1]; mov/32 r4,t1"},
+    {0, 0xAC640002, "lhau r3,2(r4)", "add/32 t1,r4,2; mov/16 r3,[t1]; mov/32 r4,t1"},
+    // lha sign-extends the halfword that lhz zero-extends
+    {0, 0xA9430000, "lha r10,0(r3)", "add/32 t1,r3,0; mov/16 r10,[t1]"},
+    {0, 0x95230008, "stwu r9,8(r3)", "add/32 t1,r3,8; mov/32 [t1],r9; mov/32 r3,t1"},
+    {0, 0x85230004, "lwzu r9,4(r3)", "add/32 t1,r3,4; mov/32 r9,[t1]; mov/32 r3,t1"},
     // indexed forms address rA + rB; rA r0 reads as 0
     {0, 0x7C64282E, "lwzx r3,r4,r5", "add/32 t1,r4,r5; mov/32 r3,[t1]"},
     {0, 0x7C60282E, "lwzx r3,r0,r5", "add/32 t1,0,r5; mov/32 r3,[t1]"},
     {0, 0x7C6429AE, "stbx r3,r4,r5", "add/32 t1,r4,r5; mov/8 [t1],r3"},
+    {0, 0x7C64292E, "stwx r3,r4,r5", "add/32 t1,r4,r5; mov/32 [t1],r3"},
+    {0, 0x7C642AAE, "lhax r3,r4,r5", "add/32 t1,r4,r5; mov/16 r3,[t1]"},
+    {0, 0x7C64286E, "lwzux r3,r4,r5", "add/32 t1,r4,r5; mov/32 r3,[t1]; mov/32 r4,t1"},
+    {0, 0x7C21016E, "stwux r1,r1,r0", "add/32 t1,r1,r0; mov/32 [t1],r1; mov/32 r1,t1"},
+    // rA r0 is no valid form with update
+    {0, 0x7C60286E, "lwzux r3,r0,r5", "untranslated"},
     // lmw and stmw move every register from rD up to r31
     {0, 0xBBA1FFF4, "lmw r29,-0xc(r1)",
-     "add/32 t1,-0xc,r1; mov/32 r29,[t1]; add/32 t2,t1,4; mov/32 r30,[t2]; add/32 t3,t1,8; "
+     "add/32 t1,r1,-0xc; mov/32 r29,[t1]; add/32 t2,t1,4; mov/32 r30,[t2]; add/32 t3,t1,8; "
      "mov/32 r31,[t3]"},
     {0, 0xBFC10008, "stmw r30,8(r1)",
-     "add/32 t1,8,r1; mov/32 [t1],r30; add/32 t2,t1,4; mov/32 [t2],r31"},
+     "add/32 t1,r1,8; mov/32 [t1],r30; add/32 t2,t1,4; mov/32 [t2],r31"},
     // arithmetic and logic; "." also compares the result with 0
     {0, 0x7C642A14, "add r3,r4,r5", "add/32 r3,r4,r5"},
     {0, 0x7C642A15, "add. r3,r4,r5", "add/32 r3,r4,r5; cmp/32!15 flags,r3,0"},
@@ -342,6 +355,9 @@ const CodeCase kCodeCases[] = {
     {0x1000, 0x48000010, "b 0x1010", "goto/0 0x1010"},
     {8, 0x4BFFFFF0, "b 0xfffffff8", "goto/0 0xfffffff8"},
     {0x2000, 0x48000011, "bl 0x2010", "call/0 0x2010"},
+    // bl and bcl 20,31 to the next instruction only load lr
+    {0x2000, 0x48000005, "bl 0x2004", "mov/32 lr,0x2004"},
+    {0x100000C8, 0x429F0005, "bl 0x100000cc", "mov/32 lr,0x100000cc"},
     {0x1000, 0x4E800420, "bctr ", "goto/0 ctr"},
     {0x1000, 0x4E800020, "blr ", "ret/0"},
     {0x1000, 0x4200FFF8, "bdnz 0xff8",
@@ -352,7 +368,6 @@ const CodeCase kCodeCases[] = {
     {0, 0x5483103B, "rlwinm. r3,r4,2,0,29", "untranslated"},
     {0, 0x60000000, "nop", "untranslated"},
     {0, 0x7C6400D0, "neg r3,r4", "untranslated"},
-    {0, 0x7C64292E, "stwx r3,r4,r5", "untranslated"},
     {0, 0x7C600026, "mfcr r3", "untranslated"},
     {0x1000, 0x48000102, "ba 0x100", "untranslated"},
     {0x1000, 0x4183000C, "bc so,0x100c", "untranslated"},
@@ -387,9 +402,9 @@ TEST(PPCProcessor, GenerateCodeSizesAndKinds)
     const MicroInstruction *load = code.items[1];
     EXPECT_EQ(add->a->kind, uint32_t(kLocTemp));
     EXPECT_EQ(add->a->size, 32);
-    EXPECT_EQ(add->b->size, 32);  // the displacement
-    EXPECT_EQ(add->c->kind, uint32_t(kLocRegister));
-    EXPECT_EQ(add->c->size, 4);  // the register's width in bytes
+    EXPECT_EQ(add->b->kind, uint32_t(kLocRegister));
+    EXPECT_EQ(add->b->size, 4);  // the register's width in bytes
+    EXPECT_EQ(add->c->size, 32);  // the displacement
     EXPECT_EQ(load->b->kind, uint32_t(kLocTemp));
     EXPECT_EQ(load->b->value, add->a->value);
     EXPECT_EQ(load->b->flags & kLocMemory, kLocMemory);
