@@ -25,8 +25,11 @@
 
 namespace {
 
-// Value byte and size of the operands of every translated instruction.
-const int kOperandSize = 32;
+// Value byte of the micro-instructions on whole words.
+const uint8_t kWordValue = 32;
+// Bytes of a register, a constant or an address: the locations' sizes are
+// counted in bytes, as everywhere in the decompiler.
+const int kOperandSize = 4;
 // Flags mask of a micro-instruction that sets the condition flags.
 const uint16_t kSetsFlags = 15;
 
@@ -249,7 +252,7 @@ Location *PPCProcessor::OperandLocation(InsnCode &code, const PPCOperand &operan
     Location *temp = NewTempLoc(size);
     Location *disp = NewConstLoc(operand.hasDisplacement ? operand.displacement : 0, size);
     Location *base = term(operand.base, 4);
-    if (!Emit(code, kExprAdd, static_cast<uint8_t>(size), 0, 3, temp, base, disp))
+    if (!Emit(code, kExprAdd, kWordValue, 0, 3, temp, base, disp))
         return nullptr;
     return CopyLoc(locPool, temp, true, size);
 }
@@ -313,6 +316,9 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
         bool store = IsOneOf(m, kStores);
         Location *reg = operand(0);
         Location *other = operand(1);
+        // A memory operand has the width of the access (lbz reads 1 byte).
+        if (other && (other->flags & kLocMemory))
+            other->size = static_cast<uint8_t>(size / 8);
         if (!Emit(code, kExprAssign, size, 0, 2, store ? other : reg, store ? reg : other))
             return false;
         if (IsOneOf(m, kUpdate)) {
@@ -321,7 +327,7 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
             if (mem.kind != PPCOperandKind::Memory || mem.base.kind != PPCOperandKind::Register)
                 return false;
             // The whole address, whatever the width of the access.
-            return Emit(code, kExprAssign, kOperandSize, 0, 2, NewRegisterLoc(mem.base.reg),
+            return Emit(code, kExprAssign, kWordValue, 0, 2, NewRegisterLoc(mem.base.reg),
                         CopyLoc(locPool, other, false, kOperandSize));
         }
         return true;
@@ -391,7 +397,7 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
             // loads lr with its own address plus 4, to find the code's
             // position.
             if (row->op == kExprCall && IsGetPC(insn, target))
-                return Emit(code, kExprAssign, kOperandSize, 0, 2, NewRegisterLoc(kPPCRegLR),
+                return Emit(code, kExprAssign, kWordValue, 0, 2, NewRegisterLoc(kPPCRegLR),
                             NewConstLoc(target, kOperandSize));
             a = NewConstLoc(target, kOperandSize);
         }
@@ -442,7 +448,7 @@ bool PPCProcessor::TranslateRotate(InsnCode &code, const PPCInsn &insn)
         !ReadField(insn.operands[3], &mb) || !ReadField(insn.operands[4], &me))
         return false;
     const uint32_t mask = PPCRotateMask(mb, me);
-    const uint8_t v = kOperandSize;
+    const uint8_t v = kWordValue;
     auto rA = [&]() { return ParseOperand(code, insn.operands[0], kOperandSize); };
     auto rS = [&]() { return ParseOperand(code, insn.operands[1], kOperandSize); };
     auto maskLoc = [&]() { return NewConstLoc(mask, kOperandSize); };
@@ -503,14 +509,14 @@ bool PPCProcessor::TranslateIndexed(InsnCode &code, const PPCInsn &insn, uint8_t
                          : ParseOperand(code, insn.operands[1], kOperandSize);
     Location *index = ParseOperand(code, insn.operands[2], kOperandSize);
     Location *t = NewTempLoc(kOperandSize);
-    if (!Emit(code, kExprAdd, kOperandSize, 0, 3, t, base, index))
+    if (!Emit(code, kExprAdd, kWordValue, 0, 3, t, base, index))
         return false;
-    Location *mem = CopyLoc(locPool, t, true, kOperandSize);
+    Location *mem = CopyLoc(locPool, t, true, size / 8);
     if (!Emit(code, kExprAssign, size, 0, 2, store ? mem : reg, store ? reg : mem))
         return false;
     if (!update)
         return true;
-    return Emit(code, kExprAssign, kOperandSize, 0, 2,
+    return Emit(code, kExprAssign, kWordValue, 0, 2,
                 ParseOperand(code, insn.operands[1], kOperandSize),
                 CopyLoc(locPool, t, false, kOperandSize));
 }
@@ -535,14 +541,14 @@ bool PPCProcessor::TranslateMultiple(InsnCode &code, const PPCInsn &insn, bool s
             at = CopyLoc(locPool, address, true, kOperandSize);
         } else {
             Location *t = NewTempLoc(kOperandSize);
-            if (!Emit(code, kExprAdd, kOperandSize, 0, 3, t,
+            if (!Emit(code, kExprAdd, kWordValue, 0, 3, t,
                       CopyLoc(locPool, address, false, kOperandSize),
                       NewConstLoc(4 * (n - first.term.reg), kOperandSize)))
                 return false;
             at = CopyLoc(locPool, t, true, kOperandSize);
         }
         Location *reg = NewRegisterLoc(n);
-        if (!Emit(code, kExprAssign, kOperandSize, 0, 2, store ? at : reg, store ? reg : at))
+        if (!Emit(code, kExprAssign, kWordValue, 0, 2, store ? at : reg, store ? reg : at))
             return false;
     }
     return true;
@@ -555,10 +561,10 @@ bool PPCProcessor::TranslateCountBranch(InsnCode &code, const PPCInsn &insn, int
     int64_t target = 0;
     if (insn.OperandCount() != 1 || !ReadTarget(insn.operands[0], &target))
         return false;
-    if (!Emit(code, kExprSub, kOperandSize, 0, 3, NewRegisterLoc(kPPCRegCTR),
+    if (!Emit(code, kExprSub, kWordValue, 0, 3, NewRegisterLoc(kPPCRegCTR),
               NewRegisterLoc(kPPCRegCTR), NewConstLoc(1, kOperandSize)))
         return false;
-    if (!Emit(code, kExprCompare, kOperandSize, kSetsFlags, 3, NewRegisterLoc(kPPCRegFlags),
+    if (!Emit(code, kExprCompare, kWordValue, kSetsFlags, 3, NewRegisterLoc(kPPCRegFlags),
               NewRegisterLoc(kPPCRegCTR), NewConstLoc(0, kOperandSize)))
         return false;
     return Emit(code, kExprCondGoto, 0, 0, 3, NewConstLoc(compareKind, kOperandSize),

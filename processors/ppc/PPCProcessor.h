@@ -61,11 +61,12 @@ public:
     // The register table row of the name (one leading "%" skipped), or -1.
     static int FindRegister(const char *name);
 
-    // The location of one operand text read with `size` (32 for operands, 4
-    // inside parentheses): a register, a constant, a named location, or
-    // for "disp(base)" the memory at a new temporary that an add of base
-    // and displacement (appended to `code`) computes. None when a pool
-    // record cannot be had.
+    // The location of one operand text of `size` bytes (4 for every
+    // operand; the translation narrows a memory operand to the width of
+    // its access): a register, a constant, a named location, or for
+    // "disp(base)" the memory at a new temporary that an add of base and
+    // displacement (appended to `code`) computes. None when a pool record
+    // cannot be had.
     Location *ParseOperand(InsnCode &code, const char *text, int size);
 
     CallingConvention *cdeclConvention = nullptr;    // "_cdecl"; none until CreateConventions

@@ -400,15 +400,18 @@ TEST(PPCProcessor, GenerateCodeSizesAndKinds)
     ASSERT_EQ(code.Count(), 2);
     const MicroInstruction *add = code.items[0];
     const MicroInstruction *load = code.items[1];
+    // Location sizes are bytes, as the frame analysis and the types read
+    // them: the address and the displacement are words of 4 bytes.
+    EXPECT_EQ(add->value, 32);
     EXPECT_EQ(add->a->kind, uint32_t(kLocTemp));
-    EXPECT_EQ(add->a->size, 32);
+    EXPECT_EQ(add->a->size, 4);
     EXPECT_EQ(add->b->kind, uint32_t(kLocRegister));
-    EXPECT_EQ(add->b->size, 4);  // the register's width in bytes
-    EXPECT_EQ(add->c->size, 32);  // the displacement
+    EXPECT_EQ(add->b->size, 4);
+    EXPECT_EQ(add->c->size, 4);  // the displacement
     EXPECT_EQ(load->b->kind, uint32_t(kLocTemp));
     EXPECT_EQ(load->b->value, add->a->value);
     EXPECT_EQ(load->b->flags & kLocMemory, kLocMemory);
-    EXPECT_EQ(load->b->size, 32);
+    EXPECT_EQ(load->b->size, 4);
     EXPECT_NE(load->b, add->a);  // a location of its own
     EXPECT_EQ(load->a->reg, 0);
 
@@ -416,7 +419,34 @@ TEST(PPCProcessor, GenerateCodeSizesAndKinds)
     Translate(cpu, pools, 0, 0x2F830000, &cmp);  // cmpi cr7,r3,0
     ASSERT_EQ(cmp.Count(), 1);
     EXPECT_EQ(cmp.items[0]->a->reg, 33);
-    EXPECT_EQ(cmp.items[0]->c->size, 32);
+    EXPECT_EQ(cmp.items[0]->c->size, 4);
+
+    // The memory operand has the width of the access; an address that a
+    // form with update writes back is a whole word.
+    struct {
+        uint32_t word;
+        const char *text;
+        int memoryAt;  // index of the micro-instruction
+        bool memoryIsA;
+        int bytes;
+    } widths[] = {
+        {0x8864FFFF, "lbz r3,-1(r4)", 1, false, 1},
+        {0xA9430000, "lha r10,0(r3)", 1, false, 2},
+        {0xB0640010, "sth r3,0x10(r4)", 1, true, 2},
+        {0x7C6429AE, "stbx r3,r4,r5", 1, true, 1},
+        {0x9C640001, "stbu r3,1(r4)", 1, true, 1},
+    };
+    for (const auto &w : widths) {
+        InsnCode made;
+        Translate(cpu, pools, 0, w.word, &made);
+        ASSERT_GT(made.Count(), w.memoryAt) << w.text;
+        const MicroInstruction *m = made.items[w.memoryAt];
+        const Location *memory = w.memoryIsA ? m->a : m->b;
+        EXPECT_EQ(memory->flags & kLocMemory, kLocMemory) << w.text;
+        EXPECT_EQ(memory->size, w.bytes) << w.text;
+        if (made.Count() == 3)
+            EXPECT_EQ(made.items[2]->b->size, 4) << w.text;  // rA = address
+    }
 }
 
 TEST(PPCProcessor, GenerateCodeNeedsFourBytesAndPools)
