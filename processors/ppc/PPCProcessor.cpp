@@ -300,6 +300,9 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
     const PPCTranslationRow *row = FindPPCTranslation(m);
     if (!row)
         return false;
+    if (strcmp(m, "neg") == 0 || strcmp(m, "neg.") == 0 || strcmp(m, "extsb") == 0 ||
+        strcmp(m, "extsh") == 0)
+        return TranslateUnary(code, insn, row->size);
     const uint8_t size = static_cast<uint8_t>(row->size);
     auto operand = [&](int i) -> Location * {
         return i < PPCInsn::kMaxOperands ? ParseOperand(code, insn.operands[i], kOperandSize)
@@ -341,8 +344,8 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
         Location *a = operand(0);
         Location *b = operand(1);
         Location *c = operand(2);
-        // subf rD,rA,rB is rB - rA.
-        if (strcmp(m, "subf") == 0)
+        // subf rD,rA,rB is rB - rA; subfic rD,rA,SIMM is SIMM - rA.
+        if (strcmp(m, "subf") == 0 || strcmp(m, "subfic") == 0)
             std::swap(b, c);
         if (!Emit(code, static_cast<uint32_t>(row->op), size, 0, 3, a, b, c))
             return false;
@@ -387,7 +390,7 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
     case kExprGoto:
     case kExprCall: {
         Location *a;
-        if (strcmp(m, "bctr") == 0) {
+        if (strcmp(m, "bctr") == 0 || strcmp(m, "blctr") == 0) {
             a = NewRegisterLoc(kPPCRegCTR);
         } else {
             int64_t target = 0;
@@ -491,6 +494,31 @@ bool PPCProcessor::TranslateRotate(InsnCode &code, const PPCInsn &insn)
         return false;
     return Emit(code, kExprAnd, v, 0, 3, rA(), CopyLoc(locPool, rotated, false, kOperandSize),
                 maskLoc());
+}
+
+bool PPCProcessor::TranslateUnary(InsnCode &code, const PPCInsn &insn, int size)
+{
+    // neg rD,rA: rD = 0 - rA ("neg." also compares rD with 0).
+    // extsb/extsh rA,rS: the low byte or halfword sign-extended, that is
+    // t = rS << n, rA = t >> n arithmetically, n = 24 or 16.
+    if (insn.OperandCount() != 2)
+        return false;
+    const char *m = insn.mnemonic;
+    auto reg = [&](int i) { return ParseOperand(code, insn.operands[i], kOperandSize); };
+    if (strncmp(m, "neg", 3) == 0) {
+        if (!Emit(code, kExprSub, kWordValue, 0, 3, reg(0), NewConstLoc(0, kOperandSize), reg(1)))
+            return false;
+        if (m[3] != '.')
+            return true;
+        return Emit(code, kExprCompare, kWordValue, kSetsFlags, 3, NewRegisterLoc(kPPCRegFlags),
+                    reg(0), NewConstLoc(0, kOperandSize));
+    }
+    const int shift = 32 - size;
+    Location *t = NewTempLoc(kOperandSize);
+    if (!Emit(code, kExprShl2, kWordValue, 0, 3, t, reg(1), NewConstLoc(shift, kOperandSize)))
+        return false;
+    return Emit(code, kExprSar, kWordValue, 0, 3, reg(0), CopyLoc(locPool, t, false, kOperandSize),
+                NewConstLoc(shift, kOperandSize));
 }
 
 bool PPCProcessor::TranslateIndexed(InsnCode &code, const PPCInsn &insn, uint8_t size, bool store,

@@ -76,6 +76,9 @@ private:
     // The translation of a split instruction; false when untranslated.
     bool Translate(InsnCode &code, const PPCInsn &insn);
     bool TranslateRotate(InsnCode &code, const PPCInsn &insn);
+    // neg and neg. (0 - rA), extsb and extsh (sign extension of the low
+    // `size` bits).
+    bool TranslateUnary(InsnCode &code, const PPCInsn &insn, int size);
     bool TranslateIndexed(InsnCode &code, const PPCInsn &insn, uint8_t size, bool store,
                           bool update);
     bool TranslateMultiple(InsnCode &code, const PPCInsn &insn, bool store);

@@ -92,7 +92,7 @@ const PPCTranslationRow kPPCTranslationTable[kPPCTranslationRowCount] = {
     {"extsh", kExprAssign, 16, 0},
 };
 
-const PPCTranslationRow kPPCLoadStoreForms[kPPCLoadStoreFormCount] = {
+const PPCTranslationRow kPPCFurtherForms[kPPCFurtherFormCount] = {
     {"lha", kExprAssign, 16, 0},
     {"lhax", kExprAssign, 16, 0},
     {"lhau", kExprAssign, 16, 0},
@@ -108,6 +108,12 @@ const PPCTranslationRow kPPCLoadStoreForms[kPPCLoadStoreFormCount] = {
     {"stwux", kExprAssign, 32, 0},
     {"stbux", kExprAssign, 8, 0},
     {"sthux", kExprAssign, 16, 0},
+    {"xori", kExprXor, 32, 1},
+    {"xoris", kExprXor, 32, 1},
+    {"oris", kExprOr, 32, 1},
+    {"andis.", kExprAnd, 32, 1},
+    {"subfic", kExprSub, 32, 0},
+    {"blctr", kExprCall, 32, 0},
 };
 
 const PPCTranslationRow *FindPPCTranslation(const char *mnemonic)
@@ -118,7 +124,7 @@ const PPCTranslationRow *FindPPCTranslation(const char *mnemonic)
         std::unordered_map<std::string_view, const PPCTranslationRow *> map;
         for (const PPCTranslationRow &row : kPPCTranslationTable)
             map.emplace(row.mnemonic, &row);
-        for (const PPCTranslationRow &row : kPPCLoadStoreForms)
+        for (const PPCTranslationRow &row : kPPCFurtherForms)
             map.emplace(row.mnemonic, &row);
         return map;
     }();

@@ -20,11 +20,13 @@ struct PPCTranslationRow {
 constexpr int kPPCTranslationRowCount = 82;
 extern const PPCTranslationRow kPPCTranslationTable[kPPCTranslationRowCount];
 
-// The loads and stores that the decoder prints but the table above lacks:
-// the sign-extending halfword loads, the forms with update (rA takes the
-// address) and the indexed word store under the decoder's name "stwx".
-constexpr int kPPCLoadStoreFormCount = 15;
-extern const PPCTranslationRow kPPCLoadStoreForms[kPPCLoadStoreFormCount];
+// Forms that the decoder prints but the table above lacks: the
+// sign-extending halfword loads, the loads and stores with update (rA
+// takes the address), the indexed word store under the decoder's name
+// "stwx", the shifted and exclusive logical immediates, subfic and the
+// call through the count register.
+constexpr int kPPCFurtherFormCount = 21;
+extern const PPCTranslationRow kPPCFurtherForms[kPPCFurtherFormCount];
 
 // The first row whose mnemonic equals `mnemonic` exactly (the main table
 // first, then the load and store forms), or nullptr.

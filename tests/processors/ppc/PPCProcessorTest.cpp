@@ -287,7 +287,9 @@ const CodeCase kCodeCases[] = {
     {0, 0xA064FFE0, "lhz r3,-0x20(r4)", "add/32 t1,r4,-0x20; mov/16 r3,[t1]"},
     {0, 0x90640010, "stw r3,0x10(r4)", "add/32 t1,r4,0x10; mov/32 [t1],r3"},
     {0, 0x98640010, "stb r3,0x10(r4)", "add/32 t1,r4,0x10; mov/8 [t1],r3"},
-    {0, 0x7C830774, "extsb r3,r4", "mov/8 r3,r4"},
+    // sign extension keeps the low byte or halfword only
+    {0, 0x7C830774, "extsb r3,r4", "shl/32 t1,r4,0x18; sar/32 r3,t1,0x18"},
+    {0, 0x7C830734, "extsh r3,r4", "shl/32 t1,r4,0x10; sar/32 r3,t1,0x10"},
     // stwu r1 on itself allocates the frame; other stores and loads with
     // update also set rA to the address
     {0, 0x9421FFE0, "stwu r1,-0x20(r1)", "add/32 r1,r1,-0x20"},
@@ -321,6 +323,13 @@ const CodeCase kCodeCases[] = {
     {0, 0x30630001, "addic r3,r3,1", "add/32 r3,r3,1"},
     {0, 0x30600001, "addic r3,r0,1", "add/32 r3,r0,1"},
     {0, 0x7C642850, "subf r3,r4,r5", "sub/32 r3,r5,r4"},
+    {0, 0x2064000A, "subfic r3,r4,0xa", "sub/32 r3,0xa,r4"},
+    {0, 0x7C6400D0, "neg r3,r4", "sub/32 r3,0,r4"},
+    {0, 0x7C6400D1, "neg. r3,r4", "sub/32 r3,0,r4; cmp/32!15 flags,r3,0"},
+    {0, 0x688300FF, "xori r3,r4,0xff", "xor/32 r3,r4,0xff"},
+    {0, 0x6C83FFFF, "xoris r3,r4,0xffff0000", "xor/32 r3,r4,-0x10000"},
+    {0, 0x64830001, "oris r3,r4,0x10000", "or/32 r3,r4,0x10000"},
+    {0, 0x74830001, "andis. r3,r4,0x10000", "and/32 r3,r4,0x10000; cmp/32!15 flags,r3,0"},
     {0, 0x1C64000C, "mulli r3,r4,0xc", "mul/32 r3,r4,0xc"},
     {0, 0x7C642B78, "or r4,r5,r3", "or/32 r4,r5,r3"},
     {0, 0x708300FF, "andi. r3,r4,0xff", "and/32 r3,r4,0xff; cmp/32!15 flags,r3,0"},
@@ -359,6 +368,7 @@ const CodeCase kCodeCases[] = {
     {0x2000, 0x48000005, "bl 0x2004", "mov/32 lr,0x2004"},
     {0x100000C8, 0x429F0005, "bl 0x100000cc", "mov/32 lr,0x100000cc"},
     {0x1000, 0x4E800420, "bctr ", "goto/0 ctr"},
+    {0x1000, 0x4E800421, "blctr ", "call/0 ctr"},
     {0x1000, 0x4E800020, "blr ", "ret/0"},
     {0x1000, 0x4200FFF8, "bdnz 0xff8",
      "sub/32 ctr,ctr,1; cmp/32!15 flags,ctr,0; if/0 0x1c,0xff8,flags"},
@@ -367,11 +377,9 @@ const CodeCase kCodeCases[] = {
     // not translated
     {0, 0x5483103B, "rlwinm. r3,r4,2,0,29", "untranslated"},
     {0, 0x60000000, "nop", "untranslated"},
-    {0, 0x7C6400D0, "neg r3,r4", "untranslated"},
     {0, 0x7C600026, "mfcr r3", "untranslated"},
     {0x1000, 0x48000102, "ba 0x100", "untranslated"},
     {0x1000, 0x4183000C, "bc so,0x100c", "untranslated"},
-    {0x1000, 0x4E800421, "blctr ", "untranslated"},
     {0, 0xFC22182A, "fadd fr1,fr2,fr3 ", "untranslated"},
     {0, 0x00000000, "?", "untranslated"},
 };
