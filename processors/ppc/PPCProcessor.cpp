@@ -4,6 +4,7 @@
 #include "processors/ppc/PPCProcessor.h"
 
 #include <cstring>
+#include <functional>
 #include <new>
 #include <utility>
 
@@ -337,7 +338,7 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
     }
     case kExprAdd: case kExprSub: case kExprMul: case kExprDiv: case kExprAnd: case kExprOr:
     case kExprXor: case kExprShl2: case kExprShr: {
-        if (strcmp(m, "rlwinm") == 0)
+        if (strcmp(m, "rlwinm") == 0 || strcmp(m, "rlwimi") == 0)
             return TranslateRotate(code, insn);
         if (!insn.operands[2])
             return false;
@@ -446,13 +447,36 @@ bool PPCProcessor::TranslateRotate(InsnCode &code, const PPCInsn &insn)
     //   mask clear in the low SH:    rA = (rS << SH) & mask   (slwi: no and)
     //   mask clear in the high 32-SH: rA = (rS >> (32-SH)) & mask (srwi: no and)
     //   otherwise:                   rA = ((rS << SH) | (rS >> (32-SH))) & mask
+    // rlwimi rA,rS,SH,MB,ME inserts the same value under the mask into rA:
+    // t = the value above, u = rA & ~mask, rA = t | u.
     unsigned sh = 0, mb = 0, me = 0;
     if (insn.OperandCount() != 5 || !ReadField(insn.operands[2], &sh) ||
         !ReadField(insn.operands[3], &mb) || !ReadField(insn.operands[4], &me))
         return false;
     const uint32_t mask = PPCRotateMask(mb, me);
     const uint8_t v = kWordValue;
-    auto rA = [&]() { return ParseOperand(code, insn.operands[0], kOperandSize); };
+    const bool insert = strcmp(insn.mnemonic, "rlwimi") == 0;
+    Location *inserted = insert ? NewTempLoc(kOperandSize) : nullptr;
+    if (insert) {
+        // The kept bits of rA first: the value below may be rA itself.
+        Location *kept = NewTempLoc(kOperandSize);
+        if (!Emit(code, kExprAnd, v, 0, 3, kept, ParseOperand(code, insn.operands[0], kOperandSize),
+                  NewConstLoc(~mask, kOperandSize)))
+            return false;
+        if (!RotateMasked(code, insn, sh, mask, [&]() { return inserted; }))
+            return false;
+        return Emit(code, kExprOr, v, 0, 3, ParseOperand(code, insn.operands[0], kOperandSize),
+                    CopyLoc(locPool, inserted, false, kOperandSize),
+                    CopyLoc(locPool, kept, false, kOperandSize));
+    }
+    return RotateMasked(code, insn, sh, mask,
+                        [&]() { return ParseOperand(code, insn.operands[0], kOperandSize); });
+}
+
+bool PPCProcessor::RotateMasked(InsnCode &code, const PPCInsn &insn, unsigned sh, uint32_t mask,
+                                const std::function<Location *()> &rA)
+{
+    const uint8_t v = kWordValue;
     auto rS = [&]() { return ParseOperand(code, insn.operands[1], kOperandSize); };
     auto maskLoc = [&]() { return NewConstLoc(mask, kOperandSize); };
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "processors/Processor.h"
 #include "processors/ppc/PPCRegisterTable.h"
@@ -75,7 +76,11 @@ public:
 private:
     // The translation of a split instruction; false when untranslated.
     bool Translate(InsnCode &code, const PPCInsn &insn);
+    // rlwinm and rlwimi.
     bool TranslateRotate(InsnCode &code, const PPCInsn &insn);
+    // rA() = rS rotated left by `sh` and masked, rS the second operand.
+    bool RotateMasked(InsnCode &code, const PPCInsn &insn, unsigned sh, uint32_t mask,
+                      const std::function<Location *()> &rA);
     // neg and neg. (0 - rA), extsb and extsh (sign extension of the low
     // `size` bits).
     bool TranslateUnary(InsnCode &code, const PPCInsn &insn, int size);

@@ -114,6 +114,7 @@ const PPCTranslationRow kPPCFurtherForms[kPPCFurtherFormCount] = {
     {"andis.", kExprAnd, 32, 1},
     {"subfic", kExprSub, 32, 0},
     {"blctr", kExprCall, 32, 0},
+    {"rlwimi", kExprShl2, 32, 0},
 };
 
 const PPCTranslationRow *FindPPCTranslation(const char *mnemonic)

@@ -23,9 +23,9 @@ extern const PPCTranslationRow kPPCTranslationTable[kPPCTranslationRowCount];
 // Forms that the decoder prints but the table above lacks: the
 // sign-extending halfword loads, the loads and stores with update (rA
 // takes the address), the indexed word store under the decoder's name
-// "stwx", the shifted and exclusive logical immediates, subfic and the
-// call through the count register.
-constexpr int kPPCFurtherFormCount = 21;
+// "stwx", the shifted and exclusive logical immediates, subfic, the call
+// through the count register and the rotate-and-insert rlwimi.
+constexpr int kPPCFurtherFormCount = 22;
 extern const PPCTranslationRow kPPCFurtherForms[kPPCFurtherFormCount];
 
 // The first row whose mnemonic equals `mnemonic` exactly (the main table

@@ -349,6 +349,9 @@ const CodeCase kCodeCases[] = {
     {0, 0x5483403E, "rlwinm r3,r4,8,0,31", "shl/32 t1,r4,8; shr/32 t2,r4,0x18; or/32 r3,t1,t2"},
     {0, 0x54834706, "rlwinm r3,r4,8,28,3",
      "shl/32 t1,r4,8; shr/32 t2,r4,0x18; or/32 t3,t1,t2; and/32 r3,t3,0xf000000f"},
+    // rlwimi inserts under the mask and keeps the rest of rA
+    {0, 0x5083442E, "rlwimi r3,r4,8,16,23",
+     "and/32 t2,r3,0xffff00ff; shl/32 t3,r4,8; and/32 t1,t3,0xff00; or/32 r3,t1,t2"},
     // compares: a condition-register field (and the 64-bit flag) in front is skipped
     {0, 0x2C030000, "cmpi r3,0", "cmp/32!15 flags,r3,0"},
     {0, 0x2F830000, "cmpi cr7,r3,0", "cmp/32!15 flags,r3,0"},
