@@ -105,6 +105,16 @@ int Proc::Print(TStream &out)
                 continue;
             PrintVariableDecl(variable, out, "    ", ";", "\n");
         }
+        // The prototype is the function's: a stack slot above the frame
+        // that none of its parameters names (PowerPC's link-register save
+        // word) is used in the body all the same, so it is declared here.
+        for (Variable *param : params) {
+            const VarLocation *first = param && !param->locations.IsEmpty() ? param->locations.Items()[0] : nullptr;
+            if (!first || !first->location || first->location->kind != kLocFrame ||
+                function->parameters.IndexOf(param) >= 0 || locals.IndexOf(param) >= 0)
+                continue;
+            PrintVariableDecl(param, out, "    ", ";", "\n");
+        }
     }
     // A declared parameter kept in a frame slot is in the locals but is
     // declared by the prototype.

@@ -89,6 +89,12 @@ bool PPCClassifier::IsCall(PPCInsn &insn)
     insn.flags |= kPPCFlagCall | kPPCFlagDirect;
     uint64_t value = 0;
     if (ParseNumber(insn.operands[0], &value)) {
+        // bl to the next instruction (bcl 20,31) only reads its own
+        // address into lr: it calls nothing, and the code goes on.
+        if (strcmp(insn.mnemonic, "bl") == 0 && value == ((insn.address + 4) & 0xFFFFFFFFu)) {
+            insn.flags &= ~(kPPCFlagCall | kPPCFlagDirect);
+            return false;
+        }
         insn.target = value;
     } else {
         insn.flags &= ~kPPCFlagDirect;

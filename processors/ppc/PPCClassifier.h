@@ -27,7 +27,8 @@ public:
     // bctr: jump through the count register.
     static bool IsBranch(PPCInsn &insn);
     // Mnemonics starting with "bl" that have an operand: call with a
-    // direct target.
+    // direct target; but bl to the next instruction (the get-PC idiom)
+    // is no call and answers false.
     static bool IsCall(PPCInsn &insn);
 
     // Reads the target operand that `rule` names into insn.target.

@@ -34,7 +34,7 @@ struct PPCOperand {
     PPCOperandTerm base;          // Memory: register, constant 0 or name inside "()"
 };
 
-// Reads `text` with `size` (32 for instruction operands). Never fails:
+// Reads `text` with `size` (4 bytes for instruction operands). Never fails:
 // text that is no register, number or memory reference is a named operand.
 // "r" and digits is a register; "lr" and "ctr" are registers 34 and 35; a
 // number is "-" optional, then "0x" hexadecimal or decimal, taken as 32

@@ -4,6 +4,7 @@
 #include "processors/ppc/PPCProcessor.h"
 
 #include <cstring>
+#include <functional>
 #include <new>
 #include <utility>
 
@@ -25,8 +26,11 @@
 
 namespace {
 
-// Value byte and size of the operands of every translated instruction.
-const int kOperandSize = 32;
+// Value byte of the micro-instructions on whole words.
+const uint8_t kWordValue = 32;
+// Bytes of a register, a constant or an address: the locations' sizes are
+// counted in bytes, as everywhere in the decompiler.
+const int kOperandSize = 4;
 // Flags mask of a micro-instruction that sets the condition flags.
 const uint16_t kSetsFlags = 15;
 
@@ -39,9 +43,16 @@ bool IsOneOf(const char *mnemonic, const char *const *list)
 }
 
 // Stores: the memory operand is written, the register read.
-const char *const kStores[] = {"stb", "sth", "stw", "stbx", "sthx", "stx", "stmw", "stm", nullptr};
+const char *const kStores[] = {"stb",  "sth",   "stw",   "stbx",  "sthx",  "stx", "stwx", "stmw",
+                               "stm",  "stbu",  "sthu",  "stwux", "stbux", "sthux", nullptr};
 // Indexed loads and stores: rD,rA,rB address rA + rB.
-const char *const kIndexed[] = {"lwzx", "lhzx", "lbzx", "stbx", "sthx", "stx", nullptr};
+const char *const kIndexed[] = {"lwzx",  "lhzx",  "lbzx",  "lhax",  "stbx",  "sthx",
+                                "stx",   "stwx",  "lwzux", "lbzux", "lhzux", "lhaux",
+                                "stwux", "stbux", "sthux", nullptr};
+// Loads and stores with update: rA takes the address they used. stwu is
+// handled on its own (it also opens the frame).
+const char *const kUpdate[] = {"lwzu",  "lbzu",  "lhzu",  "lhau",  "stbu",  "sthu", "lwzux",
+                               "lbzux", "lhzux", "lhaux", "stwux", "stbux", "sthux", nullptr};
 // Loads and stores of the registers from rD up to r31.
 const char *const kMultiple[] = {"lmw", "lm", "stmw", "stm", nullptr};
 
@@ -71,6 +82,13 @@ const char *ThirdOrSecond(const PPCInsn &insn)
     if (!insn.operands[0] || !insn.operands[1])
         return nullptr;
     return insn.operands[2] ? insn.operands[2] : insn.operands[1];
+}
+
+// bl whose target is the next instruction: the get-PC idiom.
+bool IsGetPC(const PPCInsn &insn, int64_t target)
+{
+    return strcmp(insn.mnemonic, "bl") == 0 &&
+           static_cast<uint64_t>(target) == ((insn.address + 4) & 0xFFFFFFFFu);
 }
 
 // A whole decimal constant operand in 0..31 (shift counts, mask bounds).
@@ -111,7 +129,7 @@ bool PPCProcessor::GetReturnLocation(Location &out)
 {
     out = Location();
     out.kind = kLocRegister;
-    out.reg = 0;
+    out.reg = kPPCRegResult;
     return true;
 }
 
@@ -229,11 +247,13 @@ Location *PPCProcessor::OperandLocation(InsnCode &code, const PPCOperand &operan
     };
     if (operand.kind != PPCOperandKind::Memory)
         return term(operand.term, size);
-    // disp(base): t = disp + base, then the memory at t.
+    // disp(base): t = base + disp, then the memory at t. The register
+    // comes first, as in every other processor's addresses: the frame
+    // analysis knows a stack slot as the stack pointer plus a constant.
     Location *temp = NewTempLoc(size);
     Location *disp = NewConstLoc(operand.hasDisplacement ? operand.displacement : 0, size);
     Location *base = term(operand.base, 4);
-    if (!Emit(code, kExprAdd, static_cast<uint8_t>(size), 0, 3, temp, disp, base))
+    if (!Emit(code, kExprAdd, kWordValue, 0, 3, temp, base, disp))
         return nullptr;
     return CopyLoc(locPool, temp, true, size);
 }
@@ -281,6 +301,9 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
     const PPCTranslationRow *row = FindPPCTranslation(m);
     if (!row)
         return false;
+    if (strcmp(m, "neg") == 0 || strcmp(m, "neg.") == 0 || strcmp(m, "extsb") == 0 ||
+        strcmp(m, "extsh") == 0)
+        return TranslateUnary(code, insn, row->size);
     const uint8_t size = static_cast<uint8_t>(row->size);
     auto operand = [&](int i) -> Location * {
         return i < PPCInsn::kMaxOperands ? ParseOperand(code, insn.operands[i], kOperandSize)
@@ -291,35 +314,39 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
     switch (row->op) {
     case kExprAssign: {
         if (IsOneOf(m, kIndexed))
-            return TranslateIndexed(code, insn, size, IsOneOf(m, kStores));
+            return TranslateIndexed(code, insn, size, IsOneOf(m, kStores), IsOneOf(m, kUpdate));
         if (IsOneOf(m, kMultiple))
             return TranslateMultiple(code, insn, IsOneOf(m, kStores));
         bool store = IsOneOf(m, kStores);
         Location *reg = operand(0);
         Location *other = operand(1);
+        // A memory operand has the width of the access (lbz reads 1 byte).
+        if (other && (other->flags & kLocMemory))
+            other->size = static_cast<uint8_t>(size / 8);
         if (!Emit(code, kExprAssign, size, 0, 2, store ? other : reg, store ? reg : other))
             return false;
-        if (strcmp(m, "lwzu") == 0) {
+        if (IsOneOf(m, kUpdate)) {
             // rA takes the address the load used.
             PPCOperand mem = ParsePPCOperand(insn.operands[1], kOperandSize);
             if (mem.kind != PPCOperandKind::Memory || mem.base.kind != PPCOperandKind::Register)
                 return false;
-            return Emit(code, kExprAssign, size, 0, 2, NewRegisterLoc(mem.base.reg),
+            // The whole address, whatever the width of the access.
+            return Emit(code, kExprAssign, kWordValue, 0, 2, NewRegisterLoc(mem.base.reg),
                         CopyLoc(locPool, other, false, kOperandSize));
         }
         return true;
     }
     case kExprAdd: case kExprSub: case kExprMul: case kExprDiv: case kExprAnd: case kExprOr:
     case kExprXor: case kExprShl2: case kExprShr: {
-        if (strcmp(m, "rlwinm") == 0)
+        if (strcmp(m, "rlwinm") == 0 || strcmp(m, "rlwimi") == 0)
             return TranslateRotate(code, insn);
         if (!insn.operands[2])
             return false;
         Location *a = operand(0);
         Location *b = operand(1);
         Location *c = operand(2);
-        // subf rD,rA,rB is rB - rA.
-        if (strcmp(m, "subf") == 0)
+        // subf rD,rA,rB is rB - rA; subfic rD,rA,SIMM is SIMM - rA.
+        if (strcmp(m, "subf") == 0 || strcmp(m, "subfic") == 0)
             std::swap(b, c);
         if (!Emit(code, static_cast<uint32_t>(row->op), size, 0, 3, a, b, c))
             return false;
@@ -364,12 +391,18 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
     case kExprGoto:
     case kExprCall: {
         Location *a;
-        if (strcmp(m, "bctr") == 0) {
+        if (strcmp(m, "bctr") == 0 || strcmp(m, "blctr") == 0) {
             a = NewRegisterLoc(kPPCRegCTR);
         } else {
             int64_t target = 0;
             if (!ReadTarget(insn.operands[0], &target))
                 return false;
+            // bl to the next instruction (bcl 20,31): no call, it only
+            // loads lr with its own address plus 4, to find the code's
+            // position.
+            if (row->op == kExprCall && IsGetPC(insn, target))
+                return Emit(code, kExprAssign, kWordValue, 0, 2, NewRegisterLoc(kPPCRegLR),
+                            NewConstLoc(target, kOperandSize));
             a = NewConstLoc(target, kOperandSize);
         }
         return Emit(code, static_cast<uint32_t>(row->op), 0, 0, 1, a);
@@ -377,16 +410,20 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
     case kExprReturn:
         return Emit(code, kExprReturn, 0, 0, 0, nullptr);
     case kExprBlockOpen: {
-        // stwu r1,-32(r1): the frame of that size is opened.
+        // stwu r1,-32(r1) opens the frame: r1 = r1 - 32, a stack
+        // allocation as the frame step knows it. The back-chain word it
+        // stores is frame bookkeeping, like a pushed frame pointer, and
+        // is not kept.
         if (!insn.operands[1])
             return false;
         PPCOperand reg = ParsePPCOperand(insn.operands[0], kOperandSize);
         PPCOperand mem = ParsePPCOperand(insn.operands[1], kOperandSize);
         if (mem.kind != PPCOperandKind::Memory || reg.kind != PPCOperandKind::Register)
             return false;
-        if (mem.base.kind == PPCOperandKind::Register && mem.base.reg == reg.term.reg)
-            return Emit(code, kExprBlockOpen, size, 0, 2, NewRegisterLoc(reg.term.reg),
-                        NewConstLoc(mem.displacement, kOperandSize));
+        if (reg.term.reg == kPPCRegSP && mem.base.kind == PPCOperandKind::Register &&
+            mem.base.reg == kPPCRegSP)
+            return Emit(code, kExprAdd, size, 0, 3, NewRegisterLoc(kPPCRegSP),
+                        NewRegisterLoc(kPPCRegSP), NewConstLoc(mem.displacement, kOperandSize));
         // Any other register: a store with update, memory at rA + d = rS,
         // then rA = rA + d.
         if (mem.base.kind != PPCOperandKind::Register)
@@ -410,13 +447,36 @@ bool PPCProcessor::TranslateRotate(InsnCode &code, const PPCInsn &insn)
     //   mask clear in the low SH:    rA = (rS << SH) & mask   (slwi: no and)
     //   mask clear in the high 32-SH: rA = (rS >> (32-SH)) & mask (srwi: no and)
     //   otherwise:                   rA = ((rS << SH) | (rS >> (32-SH))) & mask
+    // rlwimi rA,rS,SH,MB,ME inserts the same value under the mask into rA:
+    // t = the value above, u = rA & ~mask, rA = t | u.
     unsigned sh = 0, mb = 0, me = 0;
     if (insn.OperandCount() != 5 || !ReadField(insn.operands[2], &sh) ||
         !ReadField(insn.operands[3], &mb) || !ReadField(insn.operands[4], &me))
         return false;
     const uint32_t mask = PPCRotateMask(mb, me);
-    const uint8_t v = kOperandSize;
-    auto rA = [&]() { return ParseOperand(code, insn.operands[0], kOperandSize); };
+    const uint8_t v = kWordValue;
+    const bool insert = strcmp(insn.mnemonic, "rlwimi") == 0;
+    Location *inserted = insert ? NewTempLoc(kOperandSize) : nullptr;
+    if (insert) {
+        // The kept bits of rA first: the value below may be rA itself.
+        Location *kept = NewTempLoc(kOperandSize);
+        if (!Emit(code, kExprAnd, v, 0, 3, kept, ParseOperand(code, insn.operands[0], kOperandSize),
+                  NewConstLoc(~mask, kOperandSize)))
+            return false;
+        if (!RotateMasked(code, insn, sh, mask, [&]() { return inserted; }))
+            return false;
+        return Emit(code, kExprOr, v, 0, 3, ParseOperand(code, insn.operands[0], kOperandSize),
+                    CopyLoc(locPool, inserted, false, kOperandSize),
+                    CopyLoc(locPool, kept, false, kOperandSize));
+    }
+    return RotateMasked(code, insn, sh, mask,
+                        [&]() { return ParseOperand(code, insn.operands[0], kOperandSize); });
+}
+
+bool PPCProcessor::RotateMasked(InsnCode &code, const PPCInsn &insn, unsigned sh, uint32_t mask,
+                                const std::function<Location *()> &rA)
+{
+    const uint8_t v = kWordValue;
     auto rS = [&]() { return ParseOperand(code, insn.operands[1], kOperandSize); };
     auto maskLoc = [&]() { return NewConstLoc(mask, kOperandSize); };
 
@@ -460,11 +520,40 @@ bool PPCProcessor::TranslateRotate(InsnCode &code, const PPCInsn &insn)
                 maskLoc());
 }
 
-bool PPCProcessor::TranslateIndexed(InsnCode &code, const PPCInsn &insn, uint8_t size, bool store)
+bool PPCProcessor::TranslateUnary(InsnCode &code, const PPCInsn &insn, int size)
+{
+    // neg rD,rA: rD = 0 - rA ("neg." also compares rD with 0).
+    // extsb/extsh rA,rS: the low byte or halfword sign-extended, that is
+    // t = rS << n, rA = t >> n arithmetically, n = 24 or 16.
+    if (insn.OperandCount() != 2)
+        return false;
+    const char *m = insn.mnemonic;
+    auto reg = [&](int i) { return ParseOperand(code, insn.operands[i], kOperandSize); };
+    if (strncmp(m, "neg", 3) == 0) {
+        if (!Emit(code, kExprSub, kWordValue, 0, 3, reg(0), NewConstLoc(0, kOperandSize), reg(1)))
+            return false;
+        if (m[3] != '.')
+            return true;
+        return Emit(code, kExprCompare, kWordValue, kSetsFlags, 3, NewRegisterLoc(kPPCRegFlags),
+                    reg(0), NewConstLoc(0, kOperandSize));
+    }
+    const int shift = 32 - size;
+    Location *t = NewTempLoc(kOperandSize);
+    if (!Emit(code, kExprShl2, kWordValue, 0, 3, t, reg(1), NewConstLoc(shift, kOperandSize)))
+        return false;
+    return Emit(code, kExprSar, kWordValue, 0, 3, reg(0), CopyLoc(locPool, t, false, kOperandSize),
+                NewConstLoc(shift, kOperandSize));
+}
+
+bool PPCProcessor::TranslateIndexed(InsnCode &code, const PPCInsn &insn, uint8_t size, bool store,
+                                    bool update)
 {
     // lwzx rD,rA,rB: t = rA + rB, rD = memory at t (stores the other way).
-    // rA r0 reads as 0.
+    // rA r0 reads as 0, except in the forms with update (lwzux), where it
+    // is no valid form; those end with rA = t.
     if (insn.OperandCount() != 3)
+        return false;
+    if (update && strcmp(insn.operands[1], "r0") == 0)
         return false;
     Location *reg = ParseOperand(code, insn.operands[0], kOperandSize);
     Location *base = strcmp(insn.operands[1], "r0") == 0
@@ -472,10 +561,16 @@ bool PPCProcessor::TranslateIndexed(InsnCode &code, const PPCInsn &insn, uint8_t
                          : ParseOperand(code, insn.operands[1], kOperandSize);
     Location *index = ParseOperand(code, insn.operands[2], kOperandSize);
     Location *t = NewTempLoc(kOperandSize);
-    if (!Emit(code, kExprAdd, kOperandSize, 0, 3, t, base, index))
+    if (!Emit(code, kExprAdd, kWordValue, 0, 3, t, base, index))
         return false;
-    Location *mem = CopyLoc(locPool, t, true, kOperandSize);
-    return Emit(code, kExprAssign, size, 0, 2, store ? mem : reg, store ? reg : mem);
+    Location *mem = CopyLoc(locPool, t, true, size / 8);
+    if (!Emit(code, kExprAssign, size, 0, 2, store ? mem : reg, store ? reg : mem))
+        return false;
+    if (!update)
+        return true;
+    return Emit(code, kExprAssign, kWordValue, 0, 2,
+                ParseOperand(code, insn.operands[1], kOperandSize),
+                CopyLoc(locPool, t, false, kOperandSize));
 }
 
 bool PPCProcessor::TranslateMultiple(InsnCode &code, const PPCInsn &insn, bool store)
@@ -498,14 +593,14 @@ bool PPCProcessor::TranslateMultiple(InsnCode &code, const PPCInsn &insn, bool s
             at = CopyLoc(locPool, address, true, kOperandSize);
         } else {
             Location *t = NewTempLoc(kOperandSize);
-            if (!Emit(code, kExprAdd, kOperandSize, 0, 3, t,
+            if (!Emit(code, kExprAdd, kWordValue, 0, 3, t,
                       CopyLoc(locPool, address, false, kOperandSize),
                       NewConstLoc(4 * (n - first.term.reg), kOperandSize)))
                 return false;
             at = CopyLoc(locPool, t, true, kOperandSize);
         }
         Location *reg = NewRegisterLoc(n);
-        if (!Emit(code, kExprAssign, kOperandSize, 0, 2, store ? at : reg, store ? reg : at))
+        if (!Emit(code, kExprAssign, kWordValue, 0, 2, store ? at : reg, store ? reg : at))
             return false;
     }
     return true;
@@ -518,10 +613,10 @@ bool PPCProcessor::TranslateCountBranch(InsnCode &code, const PPCInsn &insn, int
     int64_t target = 0;
     if (insn.OperandCount() != 1 || !ReadTarget(insn.operands[0], &target))
         return false;
-    if (!Emit(code, kExprSub, kOperandSize, 0, 3, NewRegisterLoc(kPPCRegCTR),
+    if (!Emit(code, kExprSub, kWordValue, 0, 3, NewRegisterLoc(kPPCRegCTR),
               NewRegisterLoc(kPPCRegCTR), NewConstLoc(1, kOperandSize)))
         return false;
-    if (!Emit(code, kExprCompare, kOperandSize, kSetsFlags, 3, NewRegisterLoc(kPPCRegFlags),
+    if (!Emit(code, kExprCompare, kWordValue, kSetsFlags, 3, NewRegisterLoc(kPPCRegFlags),
               NewRegisterLoc(kPPCRegCTR), NewConstLoc(0, kOperandSize)))
         return false;
     return Emit(code, kExprCondGoto, 0, 0, 3, NewConstLoc(compareKind, kOperandSize),

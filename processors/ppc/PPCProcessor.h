@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "processors/Processor.h"
 #include "processors/ppc/PPCRegisterTable.h"
@@ -27,7 +28,7 @@ public:
     void GetReturnInsn(uint8_t *buffer) override;
     int GetMinInsnLength() override { return 4; }
     int GetMaxInsnLength() override { return 4; }
-    // Register 0 (kind 1); true.
+    // r3, where a procedure leaves its integer result (kind 1); true.
     bool GetReturnLocation(Location &out) override;
     // The big-endian word at `bytes` (four of them are read) decoded at the
     // address taken as 32 bits, copied into text up to textSize; 4.
@@ -61,11 +62,12 @@ public:
     // The register table row of the name (one leading "%" skipped), or -1.
     static int FindRegister(const char *name);
 
-    // The location of one operand text read with `size` (32 for operands, 4
-    // inside parentheses): a register, a constant, a named location, or
-    // for "disp(base)" the memory at a new temporary that an add of base
-    // and displacement (appended to `code`) computes. None when a pool
-    // record cannot be had.
+    // The location of one operand text of `size` bytes (4 for every
+    // operand; the translation narrows a memory operand to the width of
+    // its access): a register, a constant, a named location, or for
+    // "disp(base)" the memory at a new temporary that an add of base and
+    // displacement (appended to `code`) computes. None when a pool record
+    // cannot be had.
     Location *ParseOperand(InsnCode &code, const char *text, int size);
 
     CallingConvention *cdeclConvention = nullptr;    // "_cdecl"; none until CreateConventions
@@ -74,8 +76,16 @@ public:
 private:
     // The translation of a split instruction; false when untranslated.
     bool Translate(InsnCode &code, const PPCInsn &insn);
+    // rlwinm and rlwimi.
     bool TranslateRotate(InsnCode &code, const PPCInsn &insn);
-    bool TranslateIndexed(InsnCode &code, const PPCInsn &insn, uint8_t size, bool store);
+    // rA() = rS rotated left by `sh` and masked, rS the second operand.
+    bool RotateMasked(InsnCode &code, const PPCInsn &insn, unsigned sh, uint32_t mask,
+                      const std::function<Location *()> &rA);
+    // neg and neg. (0 - rA), extsb and extsh (sign extension of the low
+    // `size` bits).
+    bool TranslateUnary(InsnCode &code, const PPCInsn &insn, int size);
+    bool TranslateIndexed(InsnCode &code, const PPCInsn &insn, uint8_t size, bool store,
+                          bool update);
     bool TranslateMultiple(InsnCode &code, const PPCInsn &insn, bool store);
     bool TranslateCountBranch(InsnCode &code, const PPCInsn &insn, int compareKind);
     // A location from an already parsed operand.

@@ -7,6 +7,8 @@
 #include "processors/RegisterRow.h"
 
 constexpr int kPPCRegisterCount = 36;
+constexpr int kPPCRegSP = 1;      // r1
+constexpr int kPPCRegResult = 3;  // r3: the integer result of a procedure
 constexpr int kPPCRegPC = 32;
 constexpr int kPPCRegFlags = 33;
 constexpr int kPPCRegLR = 34;

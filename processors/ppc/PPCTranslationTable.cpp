@@ -92,12 +92,40 @@ const PPCTranslationRow kPPCTranslationTable[kPPCTranslationRowCount] = {
     {"extsh", kExprAssign, 16, 0},
 };
 
+const PPCTranslationRow kPPCFurtherForms[kPPCFurtherFormCount] = {
+    {"lha", kExprAssign, 16, 0},
+    {"lhax", kExprAssign, 16, 0},
+    {"lhau", kExprAssign, 16, 0},
+    {"lhaux", kExprAssign, 16, 0},
+    {"lbzu", kExprAssign, 8, 1},
+    {"lhzu", kExprAssign, 16, 1},
+    {"lwzux", kExprAssign, 32, 1},
+    {"lbzux", kExprAssign, 8, 1},
+    {"lhzux", kExprAssign, 16, 1},
+    {"stwx", kExprAssign, 32, 0},
+    {"stbu", kExprAssign, 8, 0},
+    {"sthu", kExprAssign, 16, 0},
+    {"stwux", kExprAssign, 32, 0},
+    {"stbux", kExprAssign, 8, 0},
+    {"sthux", kExprAssign, 16, 0},
+    {"xori", kExprXor, 32, 1},
+    {"xoris", kExprXor, 32, 1},
+    {"oris", kExprOr, 32, 1},
+    {"andis.", kExprAnd, 32, 1},
+    {"subfic", kExprSub, 32, 0},
+    {"blctr", kExprCall, 32, 0},
+    {"rlwimi", kExprShl2, 32, 0},
+};
+
 const PPCTranslationRow *FindPPCTranslation(const char *mnemonic)
 {
-    // Index by mnemonic, keeping the first row of each.
+    // Index by mnemonic, keeping the first row of each; the main table
+    // comes first.
     static const std::unordered_map<std::string_view, const PPCTranslationRow *> index = [] {
         std::unordered_map<std::string_view, const PPCTranslationRow *> map;
         for (const PPCTranslationRow &row : kPPCTranslationTable)
+            map.emplace(row.mnemonic, &row);
+        for (const PPCTranslationRow &row : kPPCFurtherForms)
             map.emplace(row.mnemonic, &row);
         return map;
     }();

@@ -20,5 +20,14 @@ struct PPCTranslationRow {
 constexpr int kPPCTranslationRowCount = 82;
 extern const PPCTranslationRow kPPCTranslationTable[kPPCTranslationRowCount];
 
-// The first row whose mnemonic equals `mnemonic` exactly, or nullptr.
+// Forms that the decoder prints but the table above lacks: the
+// sign-extending halfword loads, the loads and stores with update (rA
+// takes the address), the indexed word store under the decoder's name
+// "stwx", the shifted and exclusive logical immediates, subfic, the call
+// through the count register and the rotate-and-insert rlwimi.
+constexpr int kPPCFurtherFormCount = 22;
+extern const PPCTranslationRow kPPCFurtherForms[kPPCFurtherFormCount];
+
+// The first row whose mnemonic equals `mnemonic` exactly (the main table
+// first, then the load and store forms), or nullptr.
 const PPCTranslationRow *FindPPCTranslation(const char *mnemonic);

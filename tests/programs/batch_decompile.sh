@@ -28,7 +28,7 @@ elf)
            $fx/elf/calls-i686.o $fx/elf/prog-armbe.o:0 $fx/calltree/calltree-i686 $fx/lists/lists-i686" ;;
 elf-more)
     files="$fx/mips/direct-be:0 $fx/mips/direct-el:0 $fx/mips/prog-be:0 $fx/mips/prog-el:0
-           $fx/x86/prog-i686 $fx/x86/prog-x86_64:0 $fx/ppc/calc $fx/ppc/loop.o:0 $fx/ppc/wide.o:0
+           $fx/x86/prog-i686 $fx/x86/prog-x86_64:0 $fx/ppc/calc:0 $fx/ppc/loop.o:0 $fx/ppc/wide.o:0
            $fx/m68k/sample-68030-Os $fx/m68k/sample-default-O2 $fx/sparc/basic $fx/sparc/special
            $fx/dwarf/arm-d2.elf $fx/dwarf/i686-d2.elf $fx/dwarf/i686-d2.o:0 $fx/dwarf/mips-d2.elf
            $fx/dwarf/mips-globals.elf $fx/dwarf/ppc-d2.elf $fx/dwarf/ppc-d2.o:0 $fx/dwarf/x86_64-d2.elf

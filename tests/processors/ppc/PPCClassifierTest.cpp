@@ -31,6 +31,10 @@ const Case kCases[] = {
     {0x1000, 0x4000FFF8, "bdnzc ge,0xff8", false, 0, 0},
     {0x2000, 0x48000011, "bl 0x2010", true, C | D, 0x2010},
     {0x2000, 0x48000103, "bla 0x100", true, C | D, 0x100},
+    // bl and bcl 20,31 to the next instruction read the address: no call
+    {0x2000, 0x48000005, "bl 0x2004", false, 0, 0},
+    {0x100000C8, 0x429F0005, "bl 0x100000cc", false, 0, 0},
+    {0xFFFFFFFC, 0x48000005, "bl 0", false, 0, 0},
     {0x1000, 0x4E800421, "blctr ", false, 0, 0},
     {0x1000, 0x4E800021, "bllr ", false, 0, 0},
     {0, 0x48000008, "b 8", true, J | D, 8},

@@ -104,7 +104,8 @@ TEST(PPCFixture, LoopObjectMatchesObjdump) { CompareFixture("loop"); }
 
 // What the processor's classification must give for a branch that objdump
 // lists as "b T", "bl T" or "bc BO,BI,T": b a jump, bl (and bcl that
-// branches always) a call, bc a
+// branches always) a call unless T is the next instruction (the get-PC
+// idiom, no call), bc a
 // conditional jump when it decrements the count register without a
 // condition (bdnz, bdz) or tests a condition bit other than so without
 // decrementing; all with the target T. Anything else: nothing.
@@ -114,7 +115,7 @@ struct ExpectedClass {
     uint32_t target = 0;
 };
 
-ExpectedClass ExpectedFromObjdump(const std::string &text)
+ExpectedClass ExpectedFromObjdump(const std::string &text, uint32_t address)
 {
     ExpectedClass e;
     std::istringstream in(text);
@@ -127,14 +128,18 @@ ExpectedClass ExpectedFromObjdump(const std::string &text)
     if (parts.empty())
         return e;
     const uint32_t target = static_cast<uint32_t>(strtoul(parts.back().c_str(), nullptr, 16));
+    const bool nextInsn = target == address + 4;
     if (mnemonic == "b" && parts.size() == 1) {
         e = {true, kInsnJump | kInsnDirect, target};
     } else if (mnemonic == "bl" && parts.size() == 1) {
-        e = {true, kInsnCall | kInsnDirect, target};
+        if (!nextInsn)
+            e = {true, kInsnCall | kInsnDirect, target};
     } else if (mnemonic == "bcl" && parts.size() == 3 &&
                (strtoul(parts[0].c_str(), nullptr, 10) & 0x14) == 0x14) {
-        // branch always and link: the decoder's bl (PIC code's bcl 20,31,$+4)
-        e = {true, kInsnCall | kInsnDirect, target};
+        // branch always and link: the decoder's bl; PIC code's bcl 20,31,$+4
+        // only reads the address
+        if (!nextInsn)
+            e = {true, kInsnCall | kInsnDirect, target};
     } else if (mnemonic == "bc" && parts.size() == 3) {
         const unsigned bo = static_cast<unsigned>(strtoul(parts[0].c_str(), nullptr, 10));
         const std::string &bi = parts[1];
@@ -169,7 +174,7 @@ void ClassifyFixture(const std::string &name, int minBranches)
         insn.address = Address(address);
         memcpy(insn.bytes, text.data() + off, 4);
         const bool answer = cpu.DecodeInsn(insn);
-        const ExpectedClass e = ExpectedFromObjdump(it->second.text);
+        const ExpectedClass e = ExpectedFromObjdump(it->second.text, address);
         if (e.classified) {
             ++branches;
             EXPECT_TRUE(answer) << insn.text;

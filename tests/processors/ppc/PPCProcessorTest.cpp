@@ -155,7 +155,7 @@ TEST(PPCProcessor, PropertiesAndRegisters)
     ret.value = 7;
     EXPECT_TRUE(cpu.GetReturnLocation(ret));
     EXPECT_EQ(ret.kind, uint32_t(kLocRegister));
-    EXPECT_EQ(ret.reg, 0);
+    EXPECT_EQ(ret.reg, 3);  // the result register, not r0
     EXPECT_EQ(ret.value, 0);
 
     ASSERT_EQ(cpu.GetRegisterCount(), 36);  // filled from the start
@@ -280,34 +280,56 @@ const CodeCase kCodeCases[] = {
     {0, 0x7C0803A6, "mtspr lr,r0", "mov/32 lr,r0"},
     {0, 0x7D2903A6, "mtspr ctr,r9", "mov/32 ctr,r9"},
     {0, 0x7C6102A6, "mfspr r3,xer", "mov/32 r3,xer"},
-    {0, 0x80010014, "lwz r0,0x14(r1)", "add/32 t1,0x14,r1; mov/32 r0,[t1]"},
-    {0, 0x80640000, "lwz r3,0(r4)", "add/32 t1,0,r4; mov/32 r3,[t1]"},
-    {0, 0x80600010, "lwz r3,0x10(0)", "add/32 t1,0x10,0; mov/32 r3,[t1]"},
-    {0, 0x8864FFFF, "lbz r3,-1(r4)", "add/32 t1,-1,r4; mov/8 r3,[t1]"},
-    {0, 0xA064FFE0, "lhz r3,-0x20(r4)", "add/32 t1,-0x20,r4; mov/16 r3,[t1]"},
-    {0, 0x90640010, "stw r3,0x10(r4)", "add/32 t1,0x10,r4; mov/32 [t1],r3"},
-    {0, 0x98640010, "stb r3,0x10(r4)", "add/32 t1,0x10,r4; mov/8 [t1],r3"},
-    {0, 0x7C830774, "extsb r3,r4", "mov/8 r3,r4"},
-    // the frame opens with stwu r1 on itself; other stwu and lwzu update rA
-    {0, 0x9421FFE0, "stwu r1,-0x20(r1)", "frame/32 r1,-0x20"},
-    {0, 0x95230008, "stwu r9,8(r3)", "add/32 t1,8,r3; mov/32 [t1],r9; mov/32 r3,t1"},
-    {0, 0x85230004, "lwzu r9,4(r3)", "add/32 t1,4,r3; mov/32 r9,[t1]; mov/32 r3,t1"},
+    {0, 0x80010014, "lwz r0,0x14(r1)", "add/32 t1,r1,0x14; mov/32 r0,[t1]"},
+    {0, 0x80640000, "lwz r3,0(r4)", "add/32 t1,r4,0; mov/32 r3,[t1]"},
+    {0, 0x80600010, "lwz r3,0x10(0)", "add/32 t1,0,0x10; mov/32 r3,[t1]"},
+    {0, 0x8864FFFF, "lbz r3,-1(r4)", "add/32 t1,r4,-1; mov/8 r3,[t1]"},
+    {0, 0xA064FFE0, "lhz r3,-0x20(r4)", "add/32 t1,r4,-0x20; mov/16 r3,[t1]"},
+    {0, 0x90640010, "stw r3,0x10(r4)", "add/32 t1,r4,0x10; mov/32 [t1],r3"},
+    {0, 0x98640010, "stb r3,0x10(r4)", "add/32 t1,r4,0x10; mov/8 [t1],r3"},
+    // sign extension keeps the low byte or halfword only
+    {0, 0x7C830774, "extsb r3,r4", "shl/32 t1,r4,0x18; sar/32 r3,t1,0x18"},
+    {0, 0x7C830734, "extsh r3,r4", "shl/32 t1,r4,0x10; sar/32 r3,t1,0x10"},
+    // stwu r1 on itself allocates the frame; other stores and loads with
+    // update also set rA to the address
+    {0, 0x9421FFE0, "stwu r1,-0x20(r1)", "add/32 r1,r1,-0x20"},
+    {0, 0x94A5FFFC, "stwu r5,-4(r5)", "add/32 t1,r5,-4; mov/32 [t1],r5; mov/32 r5,t1"},
+    {0, 0x9C640001, "stbu r3,1(r4)", "add/32 t1,r4,1; mov/8 [t1],r3; mov/32 r4,t1"},
+    {0, 0xA4640002, "lhzu r3,2(r4)", "add/32 t1,r4,2; mov/16 r3,[t1]; mov/32 r4,t1"},
+    {0, 0xAC640002, "lhau r3,2(r4)", "add/32 t1,r4,2; mov/16 r3,[t1]; mov/32 r4,t1"},
+    // lha sign-extends the halfword that lhz zero-extends
+    {0, 0xA9430000, "lha r10,0(r3)", "add/32 t1,r3,0; mov/16 r10,[t1]"},
+    {0, 0x95230008, "stwu r9,8(r3)", "add/32 t1,r3,8; mov/32 [t1],r9; mov/32 r3,t1"},
+    {0, 0x85230004, "lwzu r9,4(r3)", "add/32 t1,r3,4; mov/32 r9,[t1]; mov/32 r3,t1"},
     // indexed forms address rA + rB; rA r0 reads as 0
     {0, 0x7C64282E, "lwzx r3,r4,r5", "add/32 t1,r4,r5; mov/32 r3,[t1]"},
     {0, 0x7C60282E, "lwzx r3,r0,r5", "add/32 t1,0,r5; mov/32 r3,[t1]"},
     {0, 0x7C6429AE, "stbx r3,r4,r5", "add/32 t1,r4,r5; mov/8 [t1],r3"},
+    {0, 0x7C64292E, "stwx r3,r4,r5", "add/32 t1,r4,r5; mov/32 [t1],r3"},
+    {0, 0x7C642AAE, "lhax r3,r4,r5", "add/32 t1,r4,r5; mov/16 r3,[t1]"},
+    {0, 0x7C64286E, "lwzux r3,r4,r5", "add/32 t1,r4,r5; mov/32 r3,[t1]; mov/32 r4,t1"},
+    {0, 0x7C21016E, "stwux r1,r1,r0", "add/32 t1,r1,r0; mov/32 [t1],r1; mov/32 r1,t1"},
+    // rA r0 is no valid form with update
+    {0, 0x7C60286E, "lwzux r3,r0,r5", "untranslated"},
     // lmw and stmw move every register from rD up to r31
     {0, 0xBBA1FFF4, "lmw r29,-0xc(r1)",
-     "add/32 t1,-0xc,r1; mov/32 r29,[t1]; add/32 t2,t1,4; mov/32 r30,[t2]; add/32 t3,t1,8; "
+     "add/32 t1,r1,-0xc; mov/32 r29,[t1]; add/32 t2,t1,4; mov/32 r30,[t2]; add/32 t3,t1,8; "
      "mov/32 r31,[t3]"},
     {0, 0xBFC10008, "stmw r30,8(r1)",
-     "add/32 t1,8,r1; mov/32 [t1],r30; add/32 t2,t1,4; mov/32 [t2],r31"},
+     "add/32 t1,r1,8; mov/32 [t1],r30; add/32 t2,t1,4; mov/32 [t2],r31"},
     // arithmetic and logic; "." also compares the result with 0
     {0, 0x7C642A14, "add r3,r4,r5", "add/32 r3,r4,r5"},
     {0, 0x7C642A15, "add. r3,r4,r5", "add/32 r3,r4,r5; cmp/32!15 flags,r3,0"},
     {0, 0x30630001, "addic r3,r3,1", "add/32 r3,r3,1"},
     {0, 0x30600001, "addic r3,r0,1", "add/32 r3,r0,1"},
     {0, 0x7C642850, "subf r3,r4,r5", "sub/32 r3,r5,r4"},
+    {0, 0x2064000A, "subfic r3,r4,0xa", "sub/32 r3,0xa,r4"},
+    {0, 0x7C6400D0, "neg r3,r4", "sub/32 r3,0,r4"},
+    {0, 0x7C6400D1, "neg. r3,r4", "sub/32 r3,0,r4; cmp/32!15 flags,r3,0"},
+    {0, 0x688300FF, "xori r3,r4,0xff", "xor/32 r3,r4,0xff"},
+    {0, 0x6C83FFFF, "xoris r3,r4,0xffff0000", "xor/32 r3,r4,-0x10000"},
+    {0, 0x64830001, "oris r3,r4,0x10000", "or/32 r3,r4,0x10000"},
+    {0, 0x74830001, "andis. r3,r4,0x10000", "and/32 r3,r4,0x10000; cmp/32!15 flags,r3,0"},
     {0, 0x1C64000C, "mulli r3,r4,0xc", "mul/32 r3,r4,0xc"},
     {0, 0x7C642B78, "or r4,r5,r3", "or/32 r4,r5,r3"},
     {0, 0x708300FF, "andi. r3,r4,0xff", "and/32 r3,r4,0xff; cmp/32!15 flags,r3,0"},
@@ -327,6 +349,9 @@ const CodeCase kCodeCases[] = {
     {0, 0x5483403E, "rlwinm r3,r4,8,0,31", "shl/32 t1,r4,8; shr/32 t2,r4,0x18; or/32 r3,t1,t2"},
     {0, 0x54834706, "rlwinm r3,r4,8,28,3",
      "shl/32 t1,r4,8; shr/32 t2,r4,0x18; or/32 t3,t1,t2; and/32 r3,t3,0xf000000f"},
+    // rlwimi inserts under the mask and keeps the rest of rA
+    {0, 0x5083442E, "rlwimi r3,r4,8,16,23",
+     "and/32 t2,r3,0xffff00ff; shl/32 t3,r4,8; and/32 t1,t3,0xff00; or/32 r3,t1,t2"},
     // compares: a condition-register field (and the 64-bit flag) in front is skipped
     {0, 0x2C030000, "cmpi r3,0", "cmp/32!15 flags,r3,0"},
     {0, 0x2F830000, "cmpi cr7,r3,0", "cmp/32!15 flags,r3,0"},
@@ -342,7 +367,11 @@ const CodeCase kCodeCases[] = {
     {0x1000, 0x48000010, "b 0x1010", "goto/0 0x1010"},
     {8, 0x4BFFFFF0, "b 0xfffffff8", "goto/0 0xfffffff8"},
     {0x2000, 0x48000011, "bl 0x2010", "call/0 0x2010"},
+    // bl and bcl 20,31 to the next instruction only load lr
+    {0x2000, 0x48000005, "bl 0x2004", "mov/32 lr,0x2004"},
+    {0x100000C8, 0x429F0005, "bl 0x100000cc", "mov/32 lr,0x100000cc"},
     {0x1000, 0x4E800420, "bctr ", "goto/0 ctr"},
+    {0x1000, 0x4E800421, "blctr ", "call/0 ctr"},
     {0x1000, 0x4E800020, "blr ", "ret/0"},
     {0x1000, 0x4200FFF8, "bdnz 0xff8",
      "sub/32 ctr,ctr,1; cmp/32!15 flags,ctr,0; if/0 0x1c,0xff8,flags"},
@@ -351,12 +380,9 @@ const CodeCase kCodeCases[] = {
     // not translated
     {0, 0x5483103B, "rlwinm. r3,r4,2,0,29", "untranslated"},
     {0, 0x60000000, "nop", "untranslated"},
-    {0, 0x7C6400D0, "neg r3,r4", "untranslated"},
-    {0, 0x7C64292E, "stwx r3,r4,r5", "untranslated"},
     {0, 0x7C600026, "mfcr r3", "untranslated"},
     {0x1000, 0x48000102, "ba 0x100", "untranslated"},
     {0x1000, 0x4183000C, "bc so,0x100c", "untranslated"},
-    {0x1000, 0x4E800421, "blctr ", "untranslated"},
     {0, 0xFC22182A, "fadd fr1,fr2,fr3 ", "untranslated"},
     {0, 0x00000000, "?", "untranslated"},
 };
@@ -385,15 +411,18 @@ TEST(PPCProcessor, GenerateCodeSizesAndKinds)
     ASSERT_EQ(code.Count(), 2);
     const MicroInstruction *add = code.items[0];
     const MicroInstruction *load = code.items[1];
+    // Location sizes are bytes, as the frame analysis and the types read
+    // them: the address and the displacement are words of 4 bytes.
+    EXPECT_EQ(add->value, 32);
     EXPECT_EQ(add->a->kind, uint32_t(kLocTemp));
-    EXPECT_EQ(add->a->size, 32);
-    EXPECT_EQ(add->b->size, 32);  // the displacement
-    EXPECT_EQ(add->c->kind, uint32_t(kLocRegister));
-    EXPECT_EQ(add->c->size, 4);  // the register's width in bytes
+    EXPECT_EQ(add->a->size, 4);
+    EXPECT_EQ(add->b->kind, uint32_t(kLocRegister));
+    EXPECT_EQ(add->b->size, 4);
+    EXPECT_EQ(add->c->size, 4);  // the displacement
     EXPECT_EQ(load->b->kind, uint32_t(kLocTemp));
     EXPECT_EQ(load->b->value, add->a->value);
     EXPECT_EQ(load->b->flags & kLocMemory, kLocMemory);
-    EXPECT_EQ(load->b->size, 32);
+    EXPECT_EQ(load->b->size, 4);
     EXPECT_NE(load->b, add->a);  // a location of its own
     EXPECT_EQ(load->a->reg, 0);
 
@@ -401,7 +430,34 @@ TEST(PPCProcessor, GenerateCodeSizesAndKinds)
     Translate(cpu, pools, 0, 0x2F830000, &cmp);  // cmpi cr7,r3,0
     ASSERT_EQ(cmp.Count(), 1);
     EXPECT_EQ(cmp.items[0]->a->reg, 33);
-    EXPECT_EQ(cmp.items[0]->c->size, 32);
+    EXPECT_EQ(cmp.items[0]->c->size, 4);
+
+    // The memory operand has the width of the access; an address that a
+    // form with update writes back is a whole word.
+    struct {
+        uint32_t word;
+        const char *text;
+        int memoryAt;  // index of the micro-instruction
+        bool memoryIsA;
+        int bytes;
+    } widths[] = {
+        {0x8864FFFF, "lbz r3,-1(r4)", 1, false, 1},
+        {0xA9430000, "lha r10,0(r3)", 1, false, 2},
+        {0xB0640010, "sth r3,0x10(r4)", 1, true, 2},
+        {0x7C6429AE, "stbx r3,r4,r5", 1, true, 1},
+        {0x9C640001, "stbu r3,1(r4)", 1, true, 1},
+    };
+    for (const auto &w : widths) {
+        InsnCode made;
+        Translate(cpu, pools, 0, w.word, &made);
+        ASSERT_GT(made.Count(), w.memoryAt) << w.text;
+        const MicroInstruction *m = made.items[w.memoryAt];
+        const Location *memory = w.memoryIsA ? m->a : m->b;
+        EXPECT_EQ(memory->flags & kLocMemory, kLocMemory) << w.text;
+        EXPECT_EQ(memory->size, w.bytes) << w.text;
+        if (made.Count() == 3)
+            EXPECT_EQ(made.items[2]->b->size, 4) << w.text;  // rA = address
+    }
 }
 
 TEST(PPCProcessor, GenerateCodeNeedsFourBytesAndPools)
