@@ -130,6 +130,13 @@ bool IsStackSlot(const ExprNode *node)
     return RegisterArithmetic(SkipCasts(node->left), ExprNode::IsStackPointer, c, added);
 }
 
+bool IsStackAddress(const ExprNode *address)
+{
+    int64_t c = 0;
+    bool added = false;
+    return address && RegisterArithmetic(SkipCasts(address), ExprNode::IsStackPointer, c, added);
+}
+
 bool IsStackAllocation(const Statement *statement, int32_t &n)
 {
     const ExprNode *root = RootOf(statement);

@@ -2,6 +2,7 @@
 // registers the procedure reads first, changes, saves and leaves a result
 // in) and the variables the inference makes.
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "binfile/BinaryFile.h"
@@ -13,6 +14,9 @@
 #include "decompiler/StackStatements.h"
 #include "ir/BitSet.h"
 #include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/Location.h"
+#include "ir/Statement.h"
 #include "processors/Processor.h"
 
 namespace {
@@ -41,6 +45,63 @@ std::vector<BasicBlock *> DepthFirst(BasicBlock *start, bool backwards)
 
 bool IsAssignment(const ExprNode *node) { return node && node->kind == kExprAssign; }
 
+bool IsTempNode(const ExprNode *node)
+{
+    return node && node->kind == kExprLocation && node->payload.location &&
+           node->payload.location->kind == kLocTemp && !(node->payload.location->flags & kLocMemory);
+}
+
+// The value of each temporary the procedure assigns exactly once (none for
+// one assigned more often).
+std::unordered_map<int64_t, const ExprNode *> SingleTempValues(const GrowableArray<BasicBlock *> &blocks)
+{
+    std::unordered_map<int64_t, const ExprNode *> values;
+    for (const BasicBlock *block : blocks) {
+        if (!block)
+            continue;
+        for (const Statement *s : block->statements) {
+            const ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
+            if (!IsAssignment(root) || root->left == root || !IsTempNode(root->left))
+                continue;
+            auto inserted = values.emplace(root->left->payload.location->value, root->right);
+            if (!inserted.second)
+                inserted.first->second = nullptr;
+        }
+    }
+    return values;
+}
+
+// The stack address a dereference reads or writes, also through a
+// temporary assigned that address once (processors that form the address
+// before the access: "t = sp + 8; *t = r30"); none for any other node.
+const ExprNode *SlotAddress(const ExprNode *node, const std::unordered_map<int64_t, const ExprNode *> &once)
+{
+    if (!node || node->kind != kExprDeref || !node->left || node->left == node)
+        return nullptr;
+    const ExprNode *address = node->left;
+    for (int i = 0; i < 64 && address && address->kind == kExprCast && address->left != address; ++i)
+        address = address->left;
+    if (IsTempNode(address)) {
+        auto at = once.find(address->payload.location->value);
+        address = at != once.end() ? at->second : nullptr;
+    }
+    return IsStackAddress(address) ? address : nullptr;
+}
+
+// A save of a register in a stack slot (first access) restored from the
+// same slot into the same register (last access).
+bool SavedInSlot(const ExprNode *a, const ExprNode *l, const std::unordered_map<int64_t, const ExprNode *> &once)
+{
+    if (!IsAssignment(a) || !IsAssignment(l) || !ExprNode::IsRegister(a->right) || !ExprNode::IsRegister(l->left) ||
+        !ExprNode::SameTree(a->right, l->left))
+        return false;
+    if (IsStackSlot(a->left) && IsStackSlot(l->right))
+        return ExprNode::SameTree(a->left, l->right);
+    const ExprNode *saved = SlotAddress(a->left, once);
+    const ExprNode *restored = SlotAddress(l->right, once);
+    return saved && restored && ExprNode::SameTree(saved, restored);
+}
+
 } // namespace
 
 void Proc::ComputeRegisterUsage()
@@ -64,6 +125,7 @@ void Proc::ComputeRegisterUsage()
             (*it)->RewriteStackAccesses(nullptr, &lastAccess, *this);
     }
 
+    const std::unordered_map<int64_t, const ExprNode *> once = SingleTempValues(blocks);
     BitSet **sets[] = {&changedRegs, &savedRegs, &inputRegs, &outputRegs};
     for (BitSet **set : sets) {
         delete *set;
@@ -79,9 +141,7 @@ void Proc::ComputeRegisterUsage()
             savedRegs->Set(bit);
             continue;
         }
-        if (IsAssignment(a) && IsAssignment(l) && IsStackSlot(a->left) && ExprNode::IsRegister(a->right) &&
-            IsStackSlot(l->right) && ExprNode::IsRegister(l->left) && ExprNode::SameTree(a->left, l->right) &&
-            ExprNode::SameTree(a->right, l->left)) {
+        if (SavedInSlot(a, l, once)) {
             savedRegs->Set(bit);
             continue;
         }

@@ -20,6 +20,9 @@ inline int32_t AddOffset(int32_t value, int64_t delta)
 // A dereference whose operand, after any casts, is the stack pointer plus
 // or minus a constant: *(T *)(sp + 8).
 bool IsStackSlot(const ExprNode *node);
+// An address, after any casts, that is the stack pointer plus or minus a
+// constant.
+bool IsStackAddress(const ExprNode *address);
 // "sp = sp - n" or "sp = fp - n" (n: the constant; its negation for "+");
 // true when n is 0 or more.
 bool IsStackAllocation(const Statement *statement, int32_t &n);

@@ -72,6 +72,21 @@ public:
 // x86 register numbers of the facts below.
 enum { kEax = 0, kEbx = 1, kEcx = 2, kEdx = 3, kEsi = 5, kEbp = 6 };
 
+// MIPS saves registers through an address formed first ("t = sp + 16;
+// *t = s0", restored the same way): s0, s1 and ra of main are saved, not
+// inputs and outputs.
+TEST(FrameInference, SavesThroughAnAddressTemporary)
+{
+    Analysis analysis("elf/prog-mips");
+    ASSERT_TRUE(analysis.file);
+    ScopedMainFile services(analysis.file.get());
+    analysis.Run(services);
+    Proc *proc = Named(*analysis.file, "main");
+    ASSERT_NE(proc, nullptr);
+    EXPECT_EQ(Registers(proc->savedRegs), "16 17 31");
+    EXPECT_EQ(Registers(proc->inputRegs), "4 5 25 29");
+}
+
 TEST(FrameInference, FactsOfTheFrameFixture)
 {
     Analysis analysis("frames/frames32.exe");
