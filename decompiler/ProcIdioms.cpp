@@ -217,6 +217,20 @@ ExprNode *Proc::LocationToSymbol(ExprNode *root)
                 if (Function *function = FunctionInOtherFiles(ImportedName(c->GetSymbol())))
                     BecomeSymbol(node->left, function);
             }
+            // A constant call target named the declared function there.
+            // Without a calling convention nothing places its parameters
+            // and the call would count as changing every register: the
+            // procedure at that address is called instead (as for an
+            // absolute target), whose register sets tell what the call
+            // reads and changes.
+            ExprNode *callee = node->left != node ? node->left : nullptr;
+            Symbol *named = callee && callee->kind == kExprSymbol ? callee->GetSymbol() : nullptr;
+            if (named && named->kind == kSymFunction && file) {
+                const ProcList *procs = ProcList::ForFile(file->symbols);
+                Proc *proc = procs ? procs->FindByAddress(named->GetAddress()) : nullptr;
+                if (proc && proc->function == named && !proc->convention)
+                    BecomeSymbol(callee, proc);
+            }
             return node;
         }
         if (node->kind != kExprLocation && node->kind != kExprParamLocation)
