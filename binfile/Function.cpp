@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "binfile/Type.h"
+#include "foundation/HypertextText.h"
 #include "foundation/NameTable.h"
 #include "foundation/String.h"
 
@@ -52,14 +53,29 @@ static void AppendTypeText(const Type *type, TStream &out)
     out << text.Text();
 }
 
-void Function::PrintPrototype(TStream &out, bool withNames) const
+void Function::PrintPrototype(TStream &out, bool withNames, bool hypertext) const
 {
+    auto writeName = [&](const char *text) {
+        if (!hypertext) {
+            out << text;
+            return;
+        }
+        String escaped;
+        AppendHypertextName(escaped, text);
+        out << escaped.Text();
+    };
     if (returnType) {
         AppendTypeText(returnType, out);
         out << " ";
     }
     if (!name) {
-        PrintName(out);
+        if (hypertext) {
+            String plain;
+            PrintName(plain);
+            writeName(plain.Text());
+        } else {
+            PrintName(out);
+        }
     } else {
         const char *text = name->Text();
         const char *paren = std::strchr(text, '(');
@@ -67,9 +83,9 @@ void Function::PrintPrototype(TStream &out, bool withNames) const
             String head;
             head.Append(text);
             head.Truncate(static_cast<int>(paren - text));
-            out << head.Text();
+            writeName(head.Text());
         } else {
-            out << text;
+            writeName(text);
         }
     }
     out << "(";
@@ -81,8 +97,10 @@ void Function::PrintPrototype(TStream &out, bool withNames) const
             out << ", ";
         if (p->type)
             AppendTypeText(p->type, out);
-        if (withNames)
-            out << " " << p->NameText();
+        if (withNames) {
+            out << " ";
+            writeName(p->NameText());
+        }
     }
     out << ")";
 }

@@ -90,7 +90,9 @@ public:
     Scope *ScopeAt(int index) const { return static_cast<Scope *>(list.At(index)); }
 
     // Writes the C prototype: return type, name, "(", parameters, ")".
-    void PrintPrototype(TStream &out, bool withNames) const;
+    // With `hypertext`, the names have their "@" doubled so that the text,
+    // type links included, reads as the views' hypertext.
+    void PrintPrototype(TStream &out, bool withNames, bool hypertext = false) const;
     // Appends "L" and the address without "0x".
     void PrintName(TStream &out) const;
     // Appends every item of every block scope not yet in the list.

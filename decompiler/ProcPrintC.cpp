@@ -65,11 +65,10 @@ int Proc::Print(TStream &out)
             AppendHypertextName(comment, function->sourceFile->path.Text());
             comment.Printf("' at line %d", static_cast<int>(function->declLine));
         }
+        // The prototype's type links stay links; its names are escaped.
         String prototype;
-        function->PrintPrototype(prototype, true);
-        String linked;
-        AppendHypertextName(linked, prototype.Text());
-        out << linked.Text();
+        function->PrintPrototype(prototype, true, true);
+        out << prototype.Text();
     } else {
         const char *own = NameText();
         if (own && *own) {

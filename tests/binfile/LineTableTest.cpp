@@ -168,6 +168,22 @@ TEST(Function, PrintPrototype)
     String out("proto: ");
     f->PrintPrototype(out, true);
     EXPECT_EQ(std::string(out.Text()), "proto: " + i + " f(" + p + " a, " + i + " b)");
+
+    // As hypertext (the decompiled procedure's header): the names' "@" are
+    // doubled, the type texts (links for declared types) are kept as they
+    // are (the golden decomp/zav-types shows the links).
+    Function *s = new Function(Address(0x3000));
+    s->name = table.AddName("_s@8", s);
+    s->returnType = intType;
+    Variable *at = new Variable;
+    at->name = table.AddName("x@y", at);
+    at->type = charPtr;
+    table.Adopt(at);
+    s->AddParameter(at);
+    table.AddProc(s);
+    String linked;
+    s->PrintPrototype(linked, true, true);
+    EXPECT_EQ(std::string(linked.Text()), i + " _s@@8(" + p + " x@@y)");
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 # "decompile" through the test driver. Each run must exit 0 (the sanitizers
 # abort a run that goes wrong) and write the header, the procedures, the
 # statistics and the total time; every "////// Exception" line (a procedure
-# whose decompilation threw) is printed and fails the group.
+# whose decompilation threw) is printed and fails the group. Where
+# tests/programs/expect/NAME.expect exists, its lines "MIN REGEX" must each
+# match at least MIN lines of the output.
 #   batch_decompile.sh ZAVCMD ZAVDRIVER GROUP
 set -u
 zavcmd=$1
@@ -25,7 +27,7 @@ elf)
     files="$fx/elf/prog-arm $fx/elf/prog-i686 $fx/elf/prog-m68k $fx/elf/prog-mips $fx/elf/prog-mipsel
            $fx/elf/prog-ppc $fx/elf/prog-sparc64 $fx/elf/prog-x86_64 $fx/elf/lib-i686.so
            $fx/elf/static-sparc $fx/elf/switch-i686 $fx/elf/switch-x86_64 $fx/elf/at-sign-x86_64
-           $fx/elf/calls-i686.o $fx/elf/prog-armbe.o:0 $fx/calltree/calltree-i686 $fx/lists/lists-i686" ;;
+           $fx/elf/shapes-i686 $fx/elf/calls-i686.o $fx/elf/prog-armbe.o:0 $fx/calltree/calltree-i686 $fx/lists/lists-i686" ;;
 elf-more)
     files="$fx/mips/direct-be:0 $fx/mips/direct-el:0 $fx/mips/prog-be:0 $fx/mips/prog-el:0
            $fx/x86/prog-i686 $fx/x86/prog-x86_64:0 $fx/ppc/calc:0 $fx/ppc/loop.o:0 $fx/ppc/wide.o:0
@@ -33,7 +35,7 @@ elf-more)
            $fx/dwarf/arm-d2.elf $fx/dwarf/i686-d2.elf $fx/dwarf/i686-d2.o:0 $fx/dwarf/mips-d2.elf
            $fx/dwarf/mips-globals.elf $fx/dwarf/ppc-d2.elf $fx/dwarf/ppc-d2.o:0 $fx/dwarf/x86_64-d2.elf
            $fx/dwarf/x86_64-d2.o:0 $fx/dwarf/x86_64-d5.elf $fx/dwarf/x86_64-globals.elf
-           $fx/dwarf/x86_64-nodebug.elf" ;;
+           $fx/dwarf/x86_64-nodebug.elf $fx/dwarf/x86_64-types-O0.elf $fx/dwarf/i686-types-O0.elf" ;;
 pe)
     files="$fx/pe/hello32.exe $fx/pe/hello32-signed.exe $fx/pe/hello32-stripped.exe $fx/pe/hello64.exe
            $fx/pe/tables32.exe:0 $fx/pe/tables64.exe:0 $fx/pe/testdll32.dll:0 $fx/pe/testdll64.dll
@@ -92,6 +94,15 @@ for entry in $files; do
         exceptions=$((exceptions + n))
         fail "$name" "$n exception lines"
         grep '^////// Exception ' "$out"
+    fi
+    # What the fixture's C source shows must show in its output.
+    expect=$root/tests/programs/expect/$name.expect
+    if [ -f "$expect" ]; then
+        while read -r min regex; do
+            case $min in ''|'#'*) continue ;; esac
+            got=$(grep -cE -- "$regex" "$out")
+            [ "$got" -ge "$min" ] || fail "$name" "$got lines match '$regex', at least $min expected"
+        done < "$expect"
     fi
     echo "$name: $procs procedures, $n exceptions"
 done
