@@ -2,6 +2,7 @@
 // of the Motorola 68000-family processor.
 #include "processors/m68k/M68kProcessor.h"
 
+#include <cctype>
 #include <cstring>
 #include <initializer_list>
 
@@ -23,6 +24,12 @@ namespace {
 enum : int {
     kClassLea = 29,
     kClassClr = 30,
+    kClassNeg = 32,
+    kClassNot = 34,
+    kClassLink = 37,
+    kClassLinkWord = 50,
+    kClassUnlk = 51,
+    kClassNop = 55,
     kClassPea = 40,
     kClassExt = 41,
     kClassExtb = 42,
@@ -244,10 +251,60 @@ int m68k::StepBytes(int reg) const
     return bytes;
 }
 
+M68kOperand m68k::ParseSlot(const OperandSlot &slot, int size, bool memory)
+{
+    M68kOperand op = M68kOperandParser::ParseOperand(slot.text, size, memory);
+    if (op.kind != M68kOperandKind::Indexed || op.reg != kM68kPCRegister || !slot.pcKnown)
+        return op;
+    // (bd,pc) and (bd,pc,xN) of a full extension word: pc is the address
+    // of the extension word.
+    if (op.indexReg < 0) {
+        op.kind = M68kOperandKind::Constant;
+        op.value = static_cast<uint32_t>(slot.pc + static_cast<uint32_t>(op.value));
+        op.reg = -1;
+        op.size = 32;
+    } else {
+        op.value = static_cast<uint32_t>(slot.pc + static_cast<uint32_t>(op.value));
+        op.reg = -1;
+    }
+    return op;
+}
+
+bool m68k::IndirectPcSlot(const OperandSlot &slot, uint32_t &address)
+{
+    // "([bd,pc])": bd in decimal, optionally followed by "!$hex".
+    const char *p = slot.text;
+    if (!slot.pcKnown || !p || strncmp(p, "([", 2) != 0)
+        return false;
+    p += 2;
+    bool negative = *p == '-';
+    if (negative)
+        ++p;
+    if (!IsDigit(*p))
+        return false;
+    int64_t bd = 0;
+    for (int digits = 0; IsDigit(*p); ++p)
+        if (++digits > 10)
+            return false;
+        else
+            bd = bd * 10 + (*p - '0');
+    if (*p == '!') {
+        ++p;
+        if (*p++ != '$')
+            return false;
+        while (std::isxdigit(static_cast<unsigned char>(*p)))
+            ++p;
+    }
+    if (strcmp(p, ",pc])") != 0)
+        return false;
+    address = slot.pc + static_cast<uint32_t>(negative ? -bd : bd);
+    return true;
+}
+
 Location *m68k::MakeLocation(InsnCode &, OperandSlot &slot, int size, bool memory)
 {
     // Parsed again for this read: immediates and names take the read's size.
-    M68kOperand op = M68kOperandParser::ParseOperand(slot.text, size, true);
+    M68kOperand op = ParseSlot(slot, size, true);
     Location *loc = nullptr;
     switch (op.kind) {
     case M68kOperandKind::Register: loc = NewRegisterLoc(op.reg); break;
@@ -274,12 +331,14 @@ Location *m68k::Read(InsnCode &code, OperandSlot &slot, int size, bool memory)
         return nullptr;
     if (!slot.ready) {
         slot.ready = true;
-        slot.parsed = M68kOperandParser::ParseOperand(slot.text, size, true);
+        slot.parsed = ParseSlot(slot, size, true);
         const M68kOperand &op = slot.parsed;
         if (op.kind == M68kOperandKind::Indexed) {
             // The address: displacement + base + index * scale, in
             // temporaries of their own.
-            Location *base = NewRegisterLoc(op.reg);
+            // A PC-relative form resolved to its address has no register.
+            Location *base = op.reg >= 0 ? NewRegisterLoc(op.reg) : NewConstLoc(op.value, 32);
+            const int64_t displacement = op.reg >= 0 ? op.value : 0;
             Location *sum = nullptr;
             if (op.indexReg >= 0) {
                 Location *index = NewRegisterLoc(op.indexReg);
@@ -297,18 +356,20 @@ Location *m68k::Read(InsnCode &code, OperandSlot &slot, int size, bool memory)
                 sum = NewTempLoc(32);
                 if (!Emit(code, kExprAdd, 32, 0, 3, sum, base, index))
                     return nullptr;
-                if (op.value != 0) {
+                if (displacement != 0) {
                     Location *partial = NewConstLoc(0, 32);
                     if (!partial)
                         return nullptr;
                     sum->CopyTo(partial);
                     sum = NewTempLoc(32);
-                    if (!Emit(code, kExprAdd, 32, 0, 3, sum, NewConstLoc(op.value, 32), partial))
+                    if (!Emit(code, kExprAdd, 32, 0, 3, sum, partial, NewConstLoc(displacement, 32)))
                         return nullptr;
                 }
             } else {
+                // Register first: the frame analysis reads "reg + d" as a
+                // stack or frame slot.
                 sum = NewTempLoc(32);
-                if (!Emit(code, kExprAdd, 32, 0, 3, sum, NewConstLoc(op.value, 32), base))
+                if (!Emit(code, kExprAdd, 32, 0, 3, sum, base, NewConstLoc(op.value, 32)))
                     return nullptr;
             }
             slot.sum = sum;
@@ -370,6 +431,29 @@ bool m68k::GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length, P
     return true;
 }
 
+bool m68k::TranslateLea(InsnCode &code, OperandSlot &src, OperandSlot &dst)
+{
+    Location *a = Read(code, dst, 32, false);
+    if (!a || a->kind != kLocRegister)
+        return false;
+    const M68kOperand op = ParseSlot(src, 32, true);
+    if (op.postIncrement || op.preDecrement)
+        return false;
+    if (op.kind == M68kOperandKind::Indexed && op.indexReg < 0) {
+        // (d,aN): aM = aN + d, which the frame analysis follows when aN
+        // is the stack or frame pointer.
+        if (op.value == 0)
+            return Emit(code, kExprAssign, 32, 0, 2, a, NewRegisterLoc(op.reg), nullptr);
+        return Emit(code, kExprAdd, 32, 0, 3, a, NewRegisterLoc(op.reg), NewConstLoc(op.value, 32));
+    }
+    // (aN), an absolute or PC-relative address, or an indexed sum; a
+    // memory-indirect form is no address of its own.
+    if (!op.memory || op.kind == M68kOperandKind::Named)
+        return false;
+    Location *b = Read(code, src, 32, false);
+    return b && Emit(code, kExprAssign, 32, 0, 2, a, b, nullptr);
+}
+
 bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow &row)
 {
     OperandSlot src, dst;
@@ -380,6 +464,10 @@ bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow
     const uint16_t mask = row.noMask ? 0 : 15;
     accessBits_ = row.size;
     bool made = false;
+    // The first operand's extension words follow the opcode word, except
+    // for the long multiply and divide, which have a second opcode word.
+    src.pcKnown = klass != 47 && klass != 48;
+    src.pc = static_cast<uint32_t>(insn.address.Value()) + 2;
 
     if (IsMoveClass(klass)) {
         if (!src.text || !dst.text)
@@ -423,17 +511,30 @@ bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow
         made = Emit(code, kExprReturn, size, 0, 0, nullptr, nullptr, nullptr);
         return made;
     } else if (klass == kClassCall) {
-        made = Emit(code, kExprCall, size, 0, 1, Read(code, src, 32, false), nullptr, nullptr);
+        Location *a = nullptr;
+        uint32_t word = 0;
+        if (IndirectPcSlot(src, word)) {
+            a = NewConstLoc(word, 32);
+            if (a)
+                a->flags |= kLocMemory;
+        } else {
+            a = Read(code, src, 32, false);
+        }
+        made = Emit(code, kExprCall, size, 0, 1, a, nullptr, nullptr);
     } else if (klass == kClassJump) {
         if (!src.text)
             return false;
         bool direct = ParseTarget(insn);
-        M68kOperand op = M68kOperandParser::ParseOperand(src.text, 32, false);
+        M68kOperand op = ParseSlot(src, 32, false);
         Location *a = nullptr;
-        if (op.kind == M68kOperandKind::Constant) {
-            if (!direct)
-                return false;
-            a = NewConstLoc(static_cast<int64_t>(insn.target.Value()), 32);
+        uint32_t word = 0;
+        if (IndirectPcSlot(src, word)) {
+            // jmp ([bd,pc]): through the memory word (an import slot).
+            a = NewConstLoc(word, 32);
+            if (a)
+                a->flags |= kLocMemory;
+        } else if (op.kind == M68kOperandKind::Constant) {
+            a = NewConstLoc(direct ? static_cast<int64_t>(insn.target.Value()) : op.value, 32);
         } else if (op.kind == M68kOperandKind::Register || op.kind == M68kOperandKind::Indexed) {
             // A jump through a register goes where the register points.
             a = Read(code, src, 32, false);
@@ -461,8 +562,43 @@ bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow
         made = Emit(code, kExprCondGoto, size, mask, 3, NewConstLoc(branch->kind, 0),
                     NewConstLoc(static_cast<int64_t>(insn.target.Value()), 32), NewRegisterLoc(kM68kSRRegister));
         return made;
+    } else if (klass == kClassLea) {
+        if (!src.text || !dst.text)
+            return false;
+        return TranslateLea(code, src, dst);
+    } else if (klass == kClassLink || klass == kClassLinkWord) {
+        // link aN,#d: push aN; aN = a7; a7 = a7 + d.
+        M68kOperand disp = M68kOperandParser::ParseOperand(dst.text ? dst.text : "", 32, false);
+        Location *reg = Read(code, src, 32, false);
+        if (!reg || reg->kind != kLocRegister || disp.kind != M68kOperandKind::Constant)
+            return false;
+        made = Emit(code, kExprPush, 32, 0, 1, reg, nullptr, nullptr) &&
+               Emit(code, kExprAssign, 32, 0, 2, NewRegisterLoc(reg->reg), NewRegisterLoc(kM68kSPRegister), nullptr);
+        if (made && disp.value != 0)
+            made = Emit(code, kExprAdd, 32, 0, 3, NewRegisterLoc(kM68kSPRegister), NewRegisterLoc(kM68kSPRegister),
+                        NewConstLoc(disp.value, 32));
+        return made;
+    } else if (klass == kClassUnlk) {
+        // unlk aN: a7 = aN; pop aN.
+        Location *reg = Read(code, src, 32, false);
+        if (!reg || reg->kind != kLocRegister)
+            return false;
+        return Emit(code, kExprAssign, 32, 0, 2, NewRegisterLoc(kM68kSPRegister), NewRegisterLoc(reg->reg), nullptr) &&
+               Emit(code, kExprPop, 32, 0, 1, reg, nullptr, nullptr);
+    } else if (klass == kClassNeg) {
+        // neg: 0 - x.
+        Location *c = Read(code, src, 32, true);
+        Location *a = Read(code, src, 32, true);
+        made = a && c && Emit(code, kExprSub, size, 15, 3, a, NewConstLoc(0, 32), c);
+    } else if (klass == kClassNot) {
+        // not: the bitwise complement.
+        Location *b = Read(code, src, 32, true);
+        Location *a = Read(code, src, 32, true);
+        made = a && b && Emit(code, kExprNot, size, 15, 2, a, b, nullptr);
+    } else if (klass == kClassNop) {
+        return Emit(code, kExprConstant, 0, 0, 1, NewConstLoc(0, 1), nullptr, nullptr);
     } else {
-        // lea, neg, not, link, movem, unlk, nop and the bit operations.
+        // movem and the bit operations.
         return false;
     }
     if (!made)

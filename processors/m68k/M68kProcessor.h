@@ -84,7 +84,15 @@ private:
         M68kOperand parsed;
         bool ready = false;      // parsed and its prelude appended
         Location *sum = nullptr; // temporary of an indexed form
+        bool pcKnown = false;    // pc of a PC-relative form is `pc`
+        uint32_t pc = 0;         // address of the operand's extension word
     };
+
+    // The operand of a slot; a PC-relative form that the decoder wrote
+    // without its absolute address gets it from the slot's pc.
+    static M68kOperand ParseSlot(const OperandSlot &slot, int size, bool memory);
+    // The memory word "([bd,pc])" reads, when the slot is that form.
+    static bool IndirectPcSlot(const OperandSlot &slot, uint32_t &address);
 
     // A fresh location for a parsed operand, with `size` and `memory`.
     Location *MakeLocation(InsnCode &code, OperandSlot &slot, int size, bool memory);
@@ -95,6 +103,8 @@ private:
     // The translation proper; false leaves the caller to drop what was
     // appended.
     bool Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow &row);
+    // lea: the destination register takes the address the source names.
+    bool TranslateLea(InsnCode &code, OperandSlot &src, OperandSlot &dst);
 
     // Bytes an (aN)+ or -(aN) operand of the current instruction moves aN.
     int StepBytes(int reg) const;

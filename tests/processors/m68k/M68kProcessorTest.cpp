@@ -110,7 +110,7 @@ TEST(M68kProcessor, MovesPushesAndPops)
         {"70FF", "moveq\t#-1,d0", "1/32/15(d0,#-1)"},
         {"2079 0000 1234", "movea.l\t$00001234.l,a0", "1/32/15(a0,[#0x1234])"},
         {"4290", "clr.l\t(a0)", "1/32/0([a0],#0)"},
-        {"4868 0008", "pea\t(8,a0)", "2/32/0(t1,#8,a0); 42/32/0(t1)"},
+        {"4868 0008", "pea\t(8,a0)", "2/32/0(t1,a0,#8); 42/32/0(t1)"},
         {"487A 0010", "pea\t(16,pc)!$1012", "42/32/0(#0x1012)"},
     };
     for (const TranslateCase &c : cases)
@@ -120,18 +120,18 @@ TEST(M68kProcessor, MovesPushesAndPops)
 TEST(M68kProcessor, AddressingModesMakeTheirAddressFirst)
 {
     const TranslateCase cases[] = {
-        {"2028 0010", "move.l\t(16,a0),d0", "2/32/0(t1,#16,a0); 1/32/15(d0,[t1])"},
+        {"2028 0010", "move.l\t(16,a0),d0", "2/32/0(t1,a0,#16); 1/32/15(d0,[t1])"},
         {"2030 0C04", "move.l\t(4,a0,d0.l*4),d0",
-         "4/32/0(t1,d0,#4); 2/32/0(t2,a0,t1); 2/32/0(t3,#4,t2); 1/32/15(d0,[t3])"},
+         "4/32/0(t1,d0,#4); 2/32/0(t2,a0,t1); 2/32/0(t3,t2,#4); 1/32/15(d0,[t3])"},
         {"2030 0000", "move.l\t(0,a0,d0.w),d0", "2/32/0(t1,a0,d0:2); 1/32/15(d0,[t1])"},
         // Post-increment after the access, pre-decrement before it, once
         // per operand however often the operand is read.
         {"2018", "move.l\t(a0)+,d0", "1/32/15(d0,[a0]); 2/32/0(a0,a0,#4)"},
         {"1020", "move.b\t-(a0),d0", "3/32/0(a0,a0,#1); 1/8/15(d0,[a0])"},
         {"D198", "add.l\td0,(a0)+", "2/32/15([a0],[a0],d0); 2/32/0(a0,a0,#4)"},
-        {"D3A8 0004", "add.l\td1,(4,a0)", "2/32/0(t1,#4,a0); 2/32/15([t1],[t1],d1)"},
+        {"D3A8 0004", "add.l\td1,(4,a0)", "2/32/0(t1,a0,#4); 2/32/15([t1],[t1],d1)"},
         {"2030 0130 1234 0000", "move.l\t(305397760!$12340000,a0,d0.w),d0",
-         "2/32/0(t1,a0,d0:2); 2/32/0(t2,#0x12340000,t1); 1/32/15(d0,[t2])"},
+         "2/32/0(t1,a0,d0:2); 2/32/0(t2,t1,#0x12340000); 1/32/15(d0,[t2])"},
         // Memory-indirect forms are kept as named places.
         {"21B0 0133 0000 0001 0000 0002 0133 0000 0003 0000 0004", "move.l\t([1,a0,d0.w],2),([3,a0,d0.w],4)",
          "1/32/15('([3,a0,d0.w],4)','([1,a0,d0.w],2)')"},
@@ -191,7 +191,8 @@ TEST(M68kProcessor, ControlTransfers)
         {"4EF9 0000 2000", "jmp\t$00002000.l", "36/32/0(#0x2000)"},
         // A jump through a register goes to the register's value.
         {"4ED0", "jmp\t(a0)", "36/32/0(a0)"},
-        {"4EFB 0802", "jmp\t(2,pc,d0.l)", "2/32/0(t1,pc,d0); 2/32/0(t2,#2,t1); 36/32/0(t2)"},
+        // pc of an index form is the extension word's address.
+        {"4EFB 0802", "jmp\t(2,pc,d0.l)", "2/32/0(t1,#0x1004,d0); 36/32/0(t1)"},
         // bpl and the other conditions without a branch-table row stay
         // untranslated rather than lose their operands.
         {"6A02", "bpl\t$1004", ""},
@@ -216,14 +217,54 @@ TEST(M68kProcessor, CounterLoopBranchesUntilMinusOne)
 TEST(M68kProcessor, UntranslatedInstructions)
 {
     const TranslateCase cases[] = {
-        {"43D0", "lea\t(a0),a1", ""},
-        {"4E71", "nop", ""},
         {"4EF0 0151", "jmp\t([a0])", ""},
-        {"4E56 0000", "link\ta6,#0", ""},
-        {"4E5E", "unlk\ta6", ""},
-        {"4480", "neg.l\td0", ""},
         {"48E7 FFFE", "movem.l\td0-d7/a0-a6,-(a7)", ""},
         {"A000", "", ""},
+    };
+    for (const TranslateCase &c : cases)
+        Check(c);
+}
+
+// Address loads, frames and one-operand arithmetic: the register a lea
+// loads is a value the data flow follows (a stack adjustment, a pointer to
+// a local), link and unlk open and close the frame as push, fp = sp,
+// sp = sp + d and sp = fp, pop.
+TEST(M68kProcessor, AddressesFramesAndUnaryArithmetic)
+{
+    const TranslateCase cases[] = {
+        {"43D0", "lea\t(a0),a1", "1/32/0(a1,a0)"},
+        {"4FEF FFE0", "lea\t(-32,a7),a7", "2/32/0(a7,a7,#-32)"},
+        {"45EF 000C", "lea\t(12,a7),a2", "2/32/0(a2,a7,#12)"},
+        {"41F9 0000 1234", "lea\t$00001234.l,a0", "1/32/0(a0,#0x1234)"},
+        {"41FA 0010", "lea\t(16,pc)!$1012,a0", "1/32/0(a0,#0x1012)"},
+        {"43F0 0C04", "lea\t(4,a0,d0.l*4),a1",
+         "4/32/0(t1,d0,#4); 2/32/0(t2,a0,t1); 2/32/0(t3,t2,#4); 1/32/0(a1,t3)"},
+        // A full extension word on pc: pc is the extension word's address.
+        {"4BFB 0170 0000 1AF4", "lea\t(6900!$1af4,pc),a5", "1/32/0(a5,#0x2af6)"},
+        {"41F0 0171 0000 0010", "lea\t([16!$10,a0]),a0", ""},
+        {"4E56 0000", "link\ta6,#0", "42/32/0(a6); 1/32/0(a6,a7)"},
+        {"4E56 FFF0", "link\ta6,#-16", "42/32/0(a6); 1/32/0(a6,a7); 2/32/0(a7,a7,#-16)"},
+        {"4E5E", "unlk\ta6", "1/32/0(a7,a6); 43/32/0(a6)"},
+        {"4480", "neg.l\td0", "3/32/15(d0,#0,d0)"},
+        {"4490", "neg.l\t(a0)", "3/32/15([a0],#0,[a0])"},
+        {"4680", "not.l\td0", "11/32/15(d0,d0)"},
+        {"4E71", "nop", "45/0/0(#0)"},
+    };
+    for (const TranslateCase &c : cases)
+        Check(c);
+}
+
+// Import slots are read through memory-indirect jumps on pc; a jump that
+// the decoder writes with a full extension word goes to pc + bd.
+TEST(M68kProcessor, JumpsThroughPcRelativeMemory)
+{
+    const TranslateCase cases[] = {
+        {"4EFB 0171 0000 1C2E", "jmp\t([7214!$1c2e,pc])", "36/32/0([#0x2c30])"},
+        {"4EBB 0171 0000 0010", "jsr\t([16!$10,pc])", "37/8/0([#0x1012])"},
+        {"4EFB 0170 0000 0010", "jmp\t(16!$10,pc)", "36/32/0(#0x1012)"},
+        {"2F3B 0170 0000 1C32", "move.l\t(7218!$1c32,pc),-(a7)", "42/32/15([#0x2c34])"},
+        // Outer displacements and indexes are not a plain slot.
+        {"4EFB 0172 0000 0010 0004", "jmp\t([16!$10,pc],4)", ""},
     };
     for (const TranslateCase &c : cases)
         Check(c);
@@ -400,8 +441,10 @@ int RequiredOperands(uint32_t op)
     case kExprGoto:
     case kExprCall:
     case kExprPush:
-    case kExprPop: return 1;
-    case kExprAssign: return 2;
+    case kExprPop:
+    case kExprConstant: return 1;
+    case kExprAssign:
+    case kExprNot: return 2;
     default: return 3;
     }
 }
