@@ -70,7 +70,7 @@ bool M68kClassifier::IsBranch(M68kInsn &insn)
     const M68kBranchRow *row = FindM68kBranch(m);
     if (row) {
         insn.SplitOperands();
-        insn.flags |= kM68kFlagDirect | kM68kFlagJump;
+        insn.flags |= kM68kFlagJump;
         ParseTarget(insn);
         if (row->code != 1)
             insn.flags |= kM68kFlagConditional;
@@ -86,26 +86,31 @@ bool M68kClassifier::IsBranch(M68kInsn &insn)
     return false;
 }
 
+// A target that is not written as an address (a register, a memory
+// word, an index sum) is indirect: the code walker must not take it for an
+// address nor go on behind an unconditional jump through it.
 bool M68kClassifier::ParseTarget(M68kInsn &insn)
 {
     insn.target = 0;
+    insn.flags &= ~static_cast<uint32_t>(kM68kFlagDirect | kM68kFlagIndirect);
     const char *t = insn.operands[0];
     if (!t || !*t)
         return false;
     if (*t == '(') {
-        const char *bang = strchr(t, '!');
-        if (!bang) {
-            insn.flags |= kM68kFlagDirect;
+        // (d,pc)!$abs: the address behind the parentheses.
+        const char *close = strchr(t, ')');
+        if (!close || close[1] != '!') {
+            insn.flags |= kM68kFlagIndirect;
             return true;
         }
-        t = bang + 1;
+        t = close + 2;
     }
     if (*t == '$')
         t += 1;
     else if (t[0] == '0' && t[1] == 'x')
         t += 2;
     else {
-        insn.flags |= kM68kFlagDirect;
+        insn.flags |= kM68kFlagIndirect;
         return true;
     }
     uint32_t v = 0;
@@ -116,8 +121,10 @@ bool M68kClassifier::ParseTarget(M68kInsn &insn)
     // sign-extended by the decoder).
     if (strcmp(t, ".w") == 0 || strcmp(t, ".l") == 0)
         t += 2;
-    if (*t || digits == 0 || digits > 8)
+    if (*t || digits == 0 || digits > 8) {
+        insn.flags |= kM68kFlagIndirect;
         return false;
+    }
     insn.flags |= kM68kFlagDirect;
     insn.target = v;
     return true;

@@ -524,7 +524,7 @@ bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow
     } else if (klass == kClassJump) {
         if (!src.text)
             return false;
-        bool direct = ParseTarget(insn);
+        bool direct = ParseTarget(insn) && (insn.flags & kInsnDirect);
         M68kOperand op = ParseSlot(src, 32, false);
         Location *a = nullptr;
         uint32_t word = 0;

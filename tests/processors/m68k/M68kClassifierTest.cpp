@@ -48,9 +48,13 @@ TEST(M68kClassifier, DecodeInsnClassifiesByText)
         {{0x51, 0xC8, 0xFF, 0xFC}, "dbra\td0,ffe", 4, true, 0x40009, 0xffe},
         {{0x57, 0xC8, 0xFF, 0xFC}, "dbeq\td0,ffe", 4, false, 0, 0},
         {{0x6A, 0x02}, "bpl\t$1004", 2, false, 0, 0},
-        {{0x4E, 0xD0}, "jmp\t(a0)", 2, true, 0x40001, 0},
+        // Jumps through a register, a memory word or an index sum are
+        // indirect: no target, and the walk stops behind them.
+        {{0x4E, 0xD0}, "jmp\t(a0)", 2, true, 0x20001, 0},
+        {{0x4E, 0x90}, "jsr\t(a0)", 2, true, 0x20002, 0},
+        {{0x4E, 0xFB, 0x01, 0x71, 0x00, 0x00, 0x1C, 0x2E}, "jmp\t([7214!$1c2e,pc])", 8, true, 0x20001, 0},
         {{0x4E, 0xBA, 0xFF, 0xFE}, "jsr\t(-2,pc)!$1000", 4, true, 0x40002, 0x1000},
-        {{0x4E, 0xFB, 0x08, 0x02}, "jmp\t(2,pc,d0.l)", 4, true, 0x40001, 0},
+        {{0x4E, 0xFB, 0x08, 0x02}, "jmp\t(2,pc,d0.l)", 4, true, 0x20001, 0},
         {{0xA0, 0x00}, "", 2, false, 0, 0},
         // Absolute targets in both sizes are read.
         {{0x4E, 0xB9, 0x00, 0x00, 0x12, 0x34}, "jsr\t$00001234.l", 6, true, 0x40002, 0x1234},
@@ -79,7 +83,7 @@ TEST(M68kClassifier, FailedTargetLeavesNoStaleTarget)
     insn.SplitOperands();
     EXPECT_FALSE(M68kClassifier::ParseTarget(insn));
     EXPECT_EQ(insn.target, 0u);
-    EXPECT_EQ(insn.flags, 0u);
+    EXPECT_EQ(insn.flags, static_cast<uint32_t>(kM68kFlagIndirect));
     strcpy(insn.text, "jsr\t$123456789"); // wider than an address
     insn.SplitOperands();
     EXPECT_FALSE(M68kClassifier::ParseTarget(insn));

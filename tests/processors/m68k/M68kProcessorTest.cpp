@@ -316,7 +316,7 @@ TEST(M68kProcessor, DecodeInsnFillsTheRecord)
         {"51C8 FFFC", "dbra\td0,ffe", 4, true, 0x40009, 0xffe},
         {"57C8 FFFC", "dbeq\td0,ffe", 4, false, 0, 0},
         {"4EB9 0000 1234", "jsr\t$00001234.l", 6, true, 0x40002, 0x1234},
-        {"4ED0", "jmp\t(a0)", 2, true, 0x40001, 0},
+        {"4ED0", "jmp\t(a0)", 2, true, 0x20001, 0},
         {"A000", "", 2, false, 0, 0},
     };
     for (const DecodeCase &c : cases) {
