@@ -166,10 +166,19 @@ private:
         int inner = level < StatementList::kMaxIndent ? level + 1 : level;
         char number[32];
         switch (s.kind) {
-        case kStmtAssembly: {
+        case kStmtAssembly:
+        case kStmtExpression: {
             if (!HasRoot(s.expr))
                 return;
             const ExprNode *root = s.expr->root;
+            // An untranslated instruction inside a translated one (a SPARC
+            // delay slot) is kept as its assembly text too.
+            if (s.kind == kStmtExpression && root->kind != kExprAssembly) {
+                Indent(level);
+                Tree(s.expr);
+                out_ += ";\n";
+                return;
+            }
             Address at = root->kind == kExprAssembly ? Address(root->payload.address) : s.address;
             Indent(level);
             out_ += "asm(\"";
@@ -177,13 +186,6 @@ private:
             out_ += "\");\n";
             return;
         }
-        case kStmtExpression:
-            if (!HasRoot(s.expr))
-                return;
-            Indent(level);
-            Tree(s.expr);
-            out_ += ";\n";
-            return;
         case kStmtLabel:
             snprintf(number, sizeof number, "L%d:\n", ExprTree::LabelNumber(s.expr));
             out_ += number;

@@ -540,12 +540,20 @@ bool Sparc::TranslateOne(InsnCode &code, const SparcInsn &insn, bool inSlot)
                     NewRegisterLoc(kSparcFlagsRegister), b, c);
     }
     case kExprBlockOpen: {
-        // save rs1, x, rd opens a frame of x on rs1.
+        // save %sp, x, %sp opens a frame of x: the new window's %fp is the
+        // caller's %sp, and %sp moves by x:
+        //   fp = sp; sp = sp + x
+        // (the window shift itself is not modelled). Other forms stay
+        // assembly.
         const char *src1 = nullptr, *src2 = nullptr, *dest = nullptr;
-        if (!SparcArithmeticOperands(insn, src1, src2, dest))
+        if (!SparcArithmeticOperands(insn, src1, src2, dest) || !Is(src1, "%sp") || !Is(dest, "%sp"))
             return false;
-        return Emit(code, kExprBlockOpen, row->value, 0, 2, ParseOperand(code, src1, kOperandSize),
-                    ParseOperand(code, src2, kOperandSize));
+        Location *amount = ParseOperand(code, src2, kOperandSize);
+        return amount &&
+               Emit(code, kExprAssign, row->value, 0, 2, NewRegisterLoc(kSparcFPRegister),
+                    NewRegisterLoc(kSparcSPRegister)) &&
+               Emit(code, kExprAdd, row->value, 0, 3, NewRegisterLoc(kSparcSPRegister),
+                    NewRegisterLoc(kSparcSPRegister), amount);
     }
     case kExprBlockClose:
         return inSlot && TranslateRestore(code, insn);

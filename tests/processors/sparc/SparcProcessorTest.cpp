@@ -278,8 +278,10 @@ const CodeCase kCodeCases[] = {
     {0x80A22005, "subcc %o0, 5, %g0", "sub/32!15 flags,o0,5"},
     {0x94A20009, "subcc %o0, %o1, %o2", "sub/32!15 o2,o0,o1"},
     {0x80A0200A, "subcc 10, %g0", "sub/32!15 flags,0,0xa"},
-    // the frame opens with save
-    {0x9DE3BFA0, "save %sp, -96, %sp", "frame/32 o6,-0x60"},
+    // the frame opens with save: fp = sp; sp = sp + x
+    {0x9DE3BFA0, "save %sp, -96, %sp", "mov/32 i6,o6; add/32 o6,o6,-0x60"},
+    {0x9DE3800C, "save %sp, %o4, %sp", "mov/32 i6,o6; add/32 o6,o6,o4"},
+    {0x9DE2BFA0, "save %o2, -96, %sp", "untranslated"},
     // not translated
     {0x81E80000, "restore %g0, %g0, %g0", "untranslated"},
     {0x91EA2001, "restore %o0, 1, %o0", "untranslated"},
@@ -372,7 +374,8 @@ const PairCase kPairCases[] = {
     {0x32800003, 0x80A22005, "bne,a 0x0001000c; subcc %o0, 5, %g0",
      "asm/4 @0x10004:4; if/0 0x1c,0x1000c,flags"},
     {0x32800003, 0x10800004, "bne,a; ba", "asm/4 @0x10004:4; if/0 0x1c,0x1000c,flags"},
-    {0x32800003, 0x9DE3BFA0, "bne,a; save", "asm/4 @0x10004:4; if/0 0x1c,0x1000c,flags"},
+    {0x32800003, 0x9DE3BFA0, "bne,a; save",
+     "mov/32 t1:4,o6; add/32 t2:4,o6,-0x60; sel{28}/32 i6,t1:4,i6; sel{28}/32 o6,t2:4,o6; if/0 0x1c,0x1000c,flags"},
     // slots without a translation become assembly; the transfer stays
     {0x40000010, 0x90520009, "call; umul", "asm/4 @0x10004:4; call/0 0x10040"},
     // the address computation is made before the slot
