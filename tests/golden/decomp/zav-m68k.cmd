@@ -12,3 +12,5 @@ zav -vpf main
 zav -vb helper
 %execute-hook
 zav helper
+zav _init
+zav 0x8000045C
