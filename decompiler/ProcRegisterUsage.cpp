@@ -17,6 +17,7 @@
 #include "ir/ExprTree.h"
 #include "ir/Location.h"
 #include "ir/Statement.h"
+#include "processors/CallingConvention.h"
 #include "processors/Processor.h"
 
 namespace {
@@ -102,6 +103,24 @@ bool SavedInSlot(const ExprNode *a, const ExprNode *l, const std::unordered_map<
     return saved && restored && ExprNode::SameTree(saved, restored);
 }
 
+// Whether the procedure leaves through a jump to a computed target that is
+// no jump table (a stub jumping through an import slot): what runs there,
+// and so what changes, is not known here.
+bool JumpsThroughMemory(const GrowableArray<BasicBlock *> &blocks)
+{
+    for (const BasicBlock *block : blocks) {
+        if (!block)
+            continue;
+        for (const Statement *s : block->statements) {
+            const ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
+            if (root && root->kind == kExprGoto && root->left && root->left != root &&
+                root->left->kind != kExprLabel && (!root->right || root->right == root))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void Proc::ComputeRegisterUsage()
@@ -161,6 +180,22 @@ void Proc::ComputeRegisterUsage()
             changedRegs->Set(w);
         else if (!changedRegs->Test(w))
             inputRegs->Set(w);
+    }
+    // A stub that jumps on through memory changes what a call of the
+    // processor's first convention may change, and leaves its result.
+    if (cpu && JumpsThroughMemory(blocks)) {
+        GrowableArray<CallingConvention *> conventions;
+        if (cpu->GetCallingConventions(conventions) && conventions.Count() > 0 && conventions.At(0)) {
+            BitSet mayChange(static_cast<uint32_t>(n));
+            conventions.At(0)->GetChangedRegisters(mayChange);
+            changedRegs->UnionWith(mayChange);
+        }
+        Location result;
+        if (cpu->GetReturnLocation(result) && result.kind == kLocRegister && result.reg < n) {
+            const int root = cpu->GetRootRegister(result.reg);
+            changedRegs->Set(static_cast<uint32_t>(root >= 0 && root < n ? root : result.reg));
+            outputRegs->Set(static_cast<uint32_t>(root >= 0 && root < n ? root : result.reg));
+        }
     }
     if (function && function->returnType && function->returnType->kind != kTypeVoid && cpu) {
         Location result;

@@ -87,6 +87,30 @@ TEST(FrameInference, SavesThroughAnAddressTemporary)
     EXPECT_EQ(Registers(proc->inputRegs), "4 5 25 29");
 }
 
+// A PLT stub jumps on through its import slot: what a call changes there
+// is what the processor's first convention lets a call change, and the
+// result register is an output (getenv's result reaches its caller).
+TEST(FrameInference, StubThroughAnImportSlotChangesWhatACallMay)
+{
+    Analysis analysis("elf/prog-i686");
+    ASSERT_TRUE(analysis.file);
+    ScopedMainFile services(analysis.file.get());
+    analysis.Run(services);
+    Proc *stub = Named(*analysis.file, "getenv");
+    ASSERT_NE(stub, nullptr);
+    EXPECT_EQ(Registers(stub->outputRegs), "0");
+    ASSERT_NE(stub->changedRegs, nullptr);
+    EXPECT_TRUE(stub->changedRegs->Test(kEax));
+    EXPECT_FALSE(stub->changedRegs->Test(kEbx)); // callee-saved
+    Proc *main = Named(*analysis.file, "main");
+    ASSERT_NE(main, nullptr);
+    main->Decompile(analysis.file.get(), 9);
+    String text;
+    main->Print(text);
+    main->FreeAnalysis();
+    EXPECT_NE(std::string(text.Text()).find("= @zav getenv@getenv@();"), std::string::npos) << text.Text();
+}
+
 TEST(FrameInference, FactsOfTheFrameFixture)
 {
     Analysis analysis("frames/frames32.exe");
