@@ -338,6 +338,8 @@ public:
     // The frame set-up, stack allocation and saved registers go; frame
     // slots become variables.
     void RemoveFrameReferences();
+    // Gives a select condition without operands the flags register (compared with 0).
+    void AttachFlagsRegister(ExprNode *condition);
     // The prologue and epilogue recognisers of RemoveFrameReferences.
     bool RemoveFramePointerSetup();
     void RemoveStackAllocation();

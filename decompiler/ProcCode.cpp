@@ -169,6 +169,13 @@ void Proc::BuildStatements()
             Statement *statement = NewStatement(kStmtExpression);
             statement->expr = NewExprTreeFrom(*code);
             statement->address = code->address;
+            // A select's condition names no operands of its own: it reads
+            // the flags (the frame step later takes the flag source's value).
+            if (code->translated && statement->expr) {
+                ExprNode *root = statement->expr->root;
+                if (root && root->kind == kExprAssign && root->right && root->right->kind == kExprSelect)
+                    AttachFlagsRegister(root->right->left);
+            }
             if (!code->translated) {
                 statement->kind = kStmtAssembly;
                 ExprNode *node = NewExprNode(kExprAssembly);

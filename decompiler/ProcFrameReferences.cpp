@@ -9,6 +9,7 @@
 #include <climits>
 #include <vector>
 
+#include "binfile/BinaryFile.h"
 #include "binfile/Symbol.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
@@ -19,6 +20,8 @@
 #include "ir/Location.h"
 #include "ir/ProcContext.h"
 #include "ir/Statement.h"
+#include "processors/Processor.h"
+#include "processors/Register.h"
 
 namespace {
 
@@ -215,6 +218,31 @@ BasicBlock *EntryStatementsBlock(Proc &proc)
 
 } // namespace
 
+void Proc::AttachFlagsRegister(ExprNode *condition)
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    if (!cpu || !condition || condition->left || condition->right)
+        return;
+    for (int r = 0; r < cpu->GetRegisterCount(); ++r) {
+        Register *reg = cpu->GetRegister(r);
+        if (!reg || !(reg->flags & kRegFlags))
+            continue;
+        Location *flags = NewLocation(kLocRegister);
+        flags->reg = static_cast<uint16_t>(r);
+        flags->size = static_cast<uint8_t>(reg->width / 8 ? reg->width / 8 : 1);
+        ExprNode *left = NewExprNode(kExprLocation);
+        left->payload.location = flags;
+        left->size = flags->size;
+        ExprNode *zero = NewExprNode(kExprConstant);
+        zero->size = flags->size;
+        condition->left = left;
+        condition->right = zero;
+        NoteLocation(flags);
+        NoteLocationNode(left);
+        return;
+    }
+}
+
 void Proc::RemoveFrameReferences()
 {
     ProcScope current(this);
@@ -241,8 +269,13 @@ void Proc::RemoveFrameReferences()
                     break;
                 }
             }
-            if (source < 0)
+            if (source < 0) {
+                // No flag source before it in the block (an assembly
+                // statement between, or the flags set in another block):
+                // the bare condition reads the flags register itself.
+                AttachFlagsRegister(root->right->left);
                 continue;
+            }
             Statement *flagSource = block->statements.At(source);
             ExprNode *sourceRoot = flagSource->expr->root;
             if (sourceRoot->kind != kExprAssign || !sourceRoot->left)

@@ -1,4 +1,4 @@
-// The 105 rows of the MIPS decoder, searched from the top.
+// The 106 rows of the MIPS decoder, searched from the top.
 #include "processors/mips/MipsOpcode.h"
 
 namespace {
@@ -123,8 +123,10 @@ const MipsOpcode kMipsOpcodes[] = {
     {"tne", 0, 0x36, M::OF, {RS, RT, CODE}},
     {"xor", 0, 0x26, M::OL, {RD, RS, RT}},
     {"xori", 14, 0, M::O, {RT, RS, UIMM}},
+    // MIPS32 three-operand multiply (SPECIAL2), as gcc emits it for int products.
+    {"mul", 28, 2, M::OL, {RD, RS, RT}},
 };
 
 const size_t kMipsOpcodeCount = sizeof(kMipsOpcodes) / sizeof(kMipsOpcodes[0]);
 
-static_assert(sizeof(kMipsOpcodes) / sizeof(kMipsOpcodes[0]) == 105, "the decoder has 105 rows");
+static_assert(sizeof(kMipsOpcodes) / sizeof(kMipsOpcodes[0]) == 106, "the decoder has 106 rows");

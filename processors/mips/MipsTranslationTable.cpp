@@ -111,9 +111,10 @@ const MipsTranslation kMipsTranslations[] = {
     {"tne", F::None, kExprNone, 0, 0},
     {"xor", F::Reg3, kExprXor, 0, 0},
     {"xori", F::LogicImm, kExprXor, 0, 0},
+    {"mul", F::Reg3, kExprMul, 0, 0},
 };
 
 const size_t kMipsTranslationCount = sizeof(kMipsTranslations) / sizeof(kMipsTranslations[0]);
 
-static_assert(sizeof(kMipsTranslations) / sizeof(kMipsTranslations[0]) == 105,
+static_assert(sizeof(kMipsTranslations) / sizeof(kMipsTranslations[0]) == 106,
               "one translation row per decoder row");

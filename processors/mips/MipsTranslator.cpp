@@ -33,6 +33,8 @@
 //   sll/srl/sra rd = rt op sa (value 32); the word 0 is a constant 0 (nop)
 //   sllv/srlv/srav rd = rt op rs (value 32)
 //   movz/movn C = rt ==|!= 0; X = rs0 * C; N = rt !=|== 0; Y = rd * N; rd = X | Y
+//   mul      rd = rs0 * rt0                (MIPS32)
+// An instruction whose only effect is to write register zero is a nop.
 #include "processors/mips/MipsTranslator.h"
 
 #include "processors/mips/MipsDisassembler.h"
@@ -142,6 +144,34 @@ bool IsTransfer(MipsTranslateForm form)
     }
 }
 
+// The register a form writes: rt for the immediate forms and the loads, rd
+// for the register forms; -1 for stores and transfers.
+int DestinationRegister(MipsTranslateForm form, uint32_t w)
+{
+    switch (form) {
+    case MipsTranslateForm::Lui:
+    case MipsTranslateForm::Ori:
+    case MipsTranslateForm::AddImm:
+    case MipsTranslateForm::LogicImm:
+    case MipsTranslateForm::SetImm:
+    case MipsTranslateForm::SetImmU:
+    case MipsTranslateForm::LoadSigned:
+    case MipsTranslateForm::LoadZero:
+    case MipsTranslateForm::LoadWord:
+        return int(MipsRt(w));
+    case MipsTranslateForm::AddReg:
+    case MipsTranslateForm::Reg3:
+    case MipsTranslateForm::SetReg:
+    case MipsTranslateForm::SetRegU:
+    case MipsTranslateForm::ShiftImm:
+    case MipsTranslateForm::ShiftVar:
+    case MipsTranslateForm::CondMove:
+        return int(MipsRd(w));
+    default:
+        return -1;
+    }
+}
+
 }  // namespace
 
 MipsMicroOperand MipsTranslator::RsLoc(uint32_t word) { return Reg(MipsRs(word)); }
@@ -165,6 +195,12 @@ bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32
     const MipsMicroOperand flags = Reg(kMipsRegFlags);
     const int64_t btarget = int64_t(uint32_t(address + 4 + uint64_t(imm) * 4));
     bool ok = true;
+
+    // Register zero reads as 0 whatever is written to it: an instruction
+    // that only writes it does nothing (glibc's "move zero,ra" marks the
+    // outermost frame).
+    if (DestinationRegister(t.form, w) == 0)
+        return Emit(code, kExprConstant, 1, 0, Const(0, 1));
 
     switch (t.form) {
     case MipsTranslateForm::None:

@@ -19,7 +19,7 @@
 //     negu rd,rt         -> subu rd,zero,rt (objdump keeps this alias)
 //     break code         -> break        (we show no code)
 //   a mnemonic missing from kNormal is one our decoder does not know: the
-//   expected text is "Unknown opcode 0x%08lx" of the word (seh, mul, madd...).
+//   expected text is "Unknown opcode 0x%08lx" of the word (seh, madd...).
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -46,7 +46,7 @@ namespace {
 const std::map<std::string, std::string> kNormal = {
     {"add", "RRR"},   {"addu", "RRR"},  {"sub", "RRR"},   {"subu", "RRR"},  {"and", "RRR"},
     {"or", "RRR"},    {"xor", "RRR"},   {"nor", "RRR"},   {"slt", "RRR"},   {"sltu", "RRR"},
-    {"movn", "RRR"},  {"movz", "RRR"},  {"sllv", "RRR"},  {"srlv", "RRR"},  {"srav", "RRR"},
+    {"movn", "RRR"},  {"movz", "RRR"},  {"mul", "RRR"},  {"sllv", "RRR"},  {"srlv", "RRR"},  {"srav", "RRR"},
     {"addi", "RRS"},  {"addiu", "RRS"}, {"slti", "RRS"},  {"sltiu", "RRS"}, {"andi", "RRU"},
     {"ori", "RRU"},   {"xori", "RRU"},  {"lui", "RH"},    {"sll", "RRA"},   {"srl", "RRA"},
     {"sra", "RRA"},   {"mult", "RR"},   {"multu", "RR"},  {"div", "RR"},    {"divu", "RR"},

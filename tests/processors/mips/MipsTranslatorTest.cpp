@@ -140,7 +140,7 @@ const Case kCases[] = {
     // assembly placeholder (57) on the slot's address, where the slot runs.
     {{0x10400003, 0x00001010}, 8,
      "3/4/15(t1,r2,#0); 57/4(@4194564); 26/4(r33,t1,#0); 35/4(#27,#4194576,r33)"},  // mfhi in the slot
-    {{0x03E00008, 0x72042002}, 8, "57/4(@4194564); 38/0()"},           // mul (unknown word) in the slot
+    {{0x03E00008, 0x70A40000}, 8, "57/4(@4194564); 38/0()"},           // madd (unknown word) in the slot
     {{0x0C100000, 0x0085001A}, 8, "57/4(@4194564); 37/0(#4194304)"},   // jal; div
     {{0x06000004, 0x00001012}, 8, "26/4/15(r33,r16,#0); 57/4(@4194564); 35/4(#30,#4194580,r33)"},  // bltz; mflo
     {{0x0320F809, 0x00001010}, 8, "57/4(@4194564); 37/0(*r25)"},       // jalr; mfhi
@@ -156,7 +156,13 @@ const Case kCases[] = {
     {{0x00001010}, 4, "untranslated"},      // mfhi
     {{0x0085001A}, 4, "untranslated"},      // div
     {{0x84880004}, 4, "2/4(t1,r4,#4); 1/4(r8,*t1:2)"},         // lh t0,4(a0)
-    {{0x72042002}, 4, "untranslated"},      // mul (unknown word)
+    {{0x72042002}, 4, "4/4(r4,r16,r4)"},    // mul a0,s0,a0
+    {{0x70A40000}, 4, "untranslated"},      // madd
+    // Writing register zero does nothing.
+    {{0x03E00025}, 4, "45/1(#0:1)"},        // move zero,ra (or zero,ra,zero)
+    {{0x24000005}, 4, "45/1(#0:1)"},        // addiu zero,zero,5
+    {{0x8C800000}, 4, "45/1(#0:1)"},        // lw zero,0(a0)
+    {{0x00000040}, 4, "45/1(#0:1)"},        // sll zero,zero,1 (ssnop)
 };
 
 TEST(MipsTranslator, Cases)
