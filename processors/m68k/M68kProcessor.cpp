@@ -301,6 +301,17 @@ bool m68k::IndirectPcSlot(const OperandSlot &slot, uint32_t &address)
     return true;
 }
 
+Location *m68k::PcSlotWord(const OperandSlot &slot)
+{
+    uint32_t word = 0;
+    if (!IndirectPcSlot(slot, word))
+        return nullptr;
+    Location *a = NewConstLoc(word, 32);
+    if (a)
+        a->flags |= kLocMemory;
+    return a;
+}
+
 Location *m68k::MakeLocation(InsnCode &, OperandSlot &slot, int size, bool memory)
 {
     // Parsed again for this read: immediates and names take the read's size.
@@ -511,28 +522,18 @@ bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow
         made = Emit(code, kExprReturn, size, 0, 0, nullptr, nullptr, nullptr);
         return made;
     } else if (klass == kClassCall) {
-        Location *a = nullptr;
-        uint32_t word = 0;
-        if (IndirectPcSlot(src, word)) {
-            a = NewConstLoc(word, 32);
-            if (a)
-                a->flags |= kLocMemory;
-        } else {
+        Location *a = PcSlotWord(src);
+        if (!a)
             a = Read(code, src, 32, false);
-        }
         made = Emit(code, kExprCall, size, 0, 1, a, nullptr, nullptr);
     } else if (klass == kClassJump) {
         if (!src.text)
             return false;
         bool direct = ParseTarget(insn) && (insn.flags & kInsnDirect);
         M68kOperand op = ParseSlot(src, 32, false);
-        Location *a = nullptr;
-        uint32_t word = 0;
-        if (IndirectPcSlot(src, word)) {
+        Location *a = PcSlotWord(src);
+        if (a) {
             // jmp ([bd,pc]): through the memory word (an import slot).
-            a = NewConstLoc(word, 32);
-            if (a)
-                a->flags |= kLocMemory;
         } else if (op.kind == M68kOperandKind::Constant) {
             a = NewConstLoc(direct ? static_cast<int64_t>(insn.target.Value()) : op.value, 32);
         } else if (op.kind == M68kOperandKind::Register || op.kind == M68kOperandKind::Indexed) {

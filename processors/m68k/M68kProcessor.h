@@ -93,6 +93,9 @@ private:
     static M68kOperand ParseSlot(const OperandSlot &slot, int size, bool memory);
     // The memory word "([bd,pc])" reads, when the slot is that form.
     static bool IndirectPcSlot(const OperandSlot &slot, uint32_t &address);
+    // That memory word as the place a jump or call goes through; none for
+    // other forms.
+    Location *PcSlotWord(const OperandSlot &slot);
 
     // A fresh location for a parsed operand, with `size` and `memory`.
     Location *MakeLocation(InsnCode &code, OperandSlot &slot, int size, bool memory);
