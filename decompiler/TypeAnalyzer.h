@@ -134,6 +134,9 @@ private:
     // A copy of the node with an info of its own (parent: the node's info).
     ExprNode *CloneNode(TypeInfo *info);
     void Settle(TypeInfo *info, Type *type);
+    // The info's node becomes the member (kind 24 or 25) of its left
+    // operand, settled to the member's type.
+    void BecomeMember(TypeInfo *info, uint32_t kind, Member *member);
     bool DerefOfAddressPass();
     void TypesIntoSymbols();
     bool CheckAggregateLocals();

@@ -242,12 +242,7 @@ void TypeAnalyzer::PropagateDeref(TypeInfo *info)
             Member *first = IsAggregate(agg) ? FirstMember(agg) : nullptr;
             if (first) {
                 const Type *assumed = Type::ResolveAlias(li ? li->type : nullptr);
-                n->kind = assumed && assumed->kind == kTypePointer ? kExprPtrMember : kExprMember;
-                n->payload.member = first;
-                n->right = nullptr;
-                Touched(n);
-                Settle(info, first->type);
-                changed_ = true;
+                BecomeMember(info, assumed && assumed->kind == kTypePointer ? kExprPtrMember : kExprMember, first);
             }
         }
         return;
@@ -269,13 +264,7 @@ void TypeAnalyzer::PropagateDeref(TypeInfo *info)
             return;
         }
         if (IsAggregate(p) && FirstMember(p)) {
-            Member *first = FirstMember(p);
-            n->kind = kExprPtrMember;
-            n->payload.member = first;
-            n->right = nullptr;
-            Touched(n);
-            Settle(info, first->type);
-            changed_ = true;
+            BecomeMember(info, kExprPtrMember, FirstMember(p));
             return;
         }
     } else if (p->kind == kTypeArray) {
@@ -292,12 +281,7 @@ void TypeAnalyzer::PropagateDeref(TypeInfo *info)
         }
     } else if (IsAggregate(p) && FirstMember(p)) {
         if (Member *m = Type::FindMemberAt(p, 0, true)) {
-            n->kind = kExprPtrMember;
-            n->payload.member = m;
-            n->right = nullptr;
-            Touched(n);
-            Settle(info, m->type);
-            changed_ = true;
+            BecomeMember(info, kExprPtrMember, m);
             return;
         }
     }
@@ -308,13 +292,8 @@ void TypeAnalyzer::PropagateDeref(TypeInfo *info)
             if (!first) {
                 FixType(n, p);
             } else {
-                n->kind = kExprMember;
                 n->left = x;
-                n->payload.member = first;
-                n->right = nullptr;
-                Touched(n);
-                Settle(info, first->type);
-                changed_ = true;
+                BecomeMember(info, kExprMember, first);
             }
         } else {
             FixType(n, p);
@@ -325,6 +304,17 @@ void TypeAnalyzer::PropagateDeref(TypeInfo *info)
         return;
     }
     FixType(n, p);
+}
+
+void TypeAnalyzer::BecomeMember(TypeInfo *info, uint32_t kind, Member *member)
+{
+    ExprNode *n = info->node;
+    n->kind = kind;
+    n->payload.member = member;
+    n->right = nullptr;
+    Touched(n);
+    Settle(info, member->type);
+    changed_ = true;
 }
 
 bool TypeAnalyzer::ApplyCallTypes(TypeInfo *info, bool propose)
