@@ -157,6 +157,17 @@ Variable *PlaceDeclaredParameter(Proc &proc, const Location &slot)
     return nullptr;
 }
 
+// The declared parameter whose first location is the slot.
+Variable *ParameterAt(const Function &function, const Location &slot)
+{
+    for (Variable *declared : function.parameters) {
+        const Location *first = FirstLocation(declared);
+        if (first && first->Equals(&slot))
+            return declared;
+    }
+    return nullptr;
+}
+
 // The describing function's variable at the slot, when there is one.
 Variable *DeclaredVariable(Proc &proc, const Location &slot, bool parameter)
 {
@@ -177,21 +188,11 @@ Variable *DeclaredVariable(Proc &proc, const Location &slot, bool parameter)
         // A parameter passed in a register and kept below the frame (as
         // unoptimised code does) is declared at that slot: it is named,
         // not made a "_v" local.
-        for (Variable *declared : function->parameters) {
-            const Location *first = FirstLocation(declared);
-            if (first && first->Equals(&slot))
-                return declared;
-        }
-        return nullptr;
+        return ParameterAt(*function, slot);
     }
     if (Variable *placed = PlaceDeclaredParameter(proc, slot))
         return placed;
-    for (Variable *declared : function->parameters) {
-        const Location *first = FirstLocation(declared);
-        if (first && first->Equals(&slot))
-            return declared;
-    }
-    return nullptr;
+    return ParameterAt(*function, slot);
 }
 
 } // namespace
