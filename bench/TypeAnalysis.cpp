@@ -18,7 +18,10 @@
 #include "decompiler/TypeAnalyzer.h"
 #include "binfile/FormatDetection.h"
 #include "ir/ProjectServices.h"
-#include "processors/ProcessorRegistry.h"
+#ifndef ZAV_FIXTURES_DIR
+#define ZAV_FIXTURES_DIR ZAV_SOURCE_DIR "/tests/fixtures"
+#endif
+#include "tests/decompiler/WalkTestSupport.h"
 
 namespace {
 
@@ -131,29 +134,6 @@ void BM_TypeAnalysisGenerated(benchmark::State &state)
 }
 BENCHMARK(BM_TypeAnalysisGenerated)->Unit(benchmark::kMillisecond);
 
-// Project services whose main file is the given one, while it lives.
-class MainFileServices : public ProjectServices {
-public:
-    explicit MainFileServices(BinaryFile *file) : file_(file), old_(SetProjectServices(this)) {}
-    ~MainFileServices() override { SetProjectServices(old_); }
-    BinaryFile *MainFile() const override { return file_; }
-    Function *FindProcInOtherFiles(const char *) const override { return nullptr; }
-    void RunSection(const char *) override {}
-    void ShowAnalysisStatus(const char *) override {}
-
-private:
-    BinaryFile *file_;
-    ProjectServices *old_;
-};
-
-Processor *ProcessorNamed(const char *name)
-{
-    for (int i = 0; i < kRegisteredProcessorCount; ++i)
-        if (std::strcmp(kProcessorNames[i], name) == 0)
-            return kProcessorMakers[i]();
-    return nullptr;
-}
-
 // The programs to take the largest procedure of, in the order tried.
 std::vector<std::string> BigPrograms()
 {
@@ -171,7 +151,7 @@ struct AnalysedProgram {
             whole->walker.SetFile(nullptr);
     }
     std::unique_ptr<BinaryFile> file;
-    std::unique_ptr<MainFileServices> services;
+    std::unique_ptr<walktest::ScopedMainFile> services;
     std::unique_ptr<FileAnalyzer> whole;
     Proc *largest = nullptr;
 };
@@ -189,10 +169,10 @@ bool Analyse(const std::string &path, AnalysedProgram &program)
     file->CreateSections();
     file->SortSections();
     file->BuildFileMap();
-    file->processor = ProcessorNamed(file->GetCpuName());
+    file->processor = walktest::ProcessorNamed(file->GetCpuName());
     if (!file->processor)
         return false;
-    program.services.reset(new MainFileServices(file));
+    program.services.reset(new walktest::ScopedMainFile(file));
     program.whole.reset(new FileAnalyzer);
     program.whole->Analyze(program.services.get());
     if (ProcList *procs = file->symbols.Procs())
