@@ -107,15 +107,7 @@ void CountLabelsAndGotos(const GrowableArray<Statement *> &top, Statistics &stat
 
 void ForEachExpressionInStatement(Statement *statement, const std::function<ExprNode *(ExprNode *)> &rewrite)
 {
-    std::vector<Statement *> stack;
-    NodeSet seen;
-    if (statement)
-        stack.push_back(statement);
-    while (!stack.empty()) {
-        Statement *s = stack.back();
-        stack.pop_back();
-        if (!seen.Insert(s))
-            continue;
+    Statement::ForEachNested(&statement, 1, [&rewrite](Statement *s) {
         if (HasRootExpression(s->kind)) {
             RewriteTree(s->expr, rewrite);
         } else if (s->kind == kStmtFor) {
@@ -123,10 +115,7 @@ void ForEachExpressionInStatement(Statement *statement, const std::function<Expr
             RewriteTree(s->step, rewrite);
             RewriteTree(s->expr, rewrite);
         }
-        // The body before the else list: the else list is pushed first.
-        PushReversed(stack, s->elseList);
-        PushReversed(stack, s->body);
-    }
+    });
 }
 
 void ForEachExpression(Proc &proc, const std::function<ExprNode *(ExprNode *)> &rewrite)

@@ -339,16 +339,7 @@ void TypeAnalyzer::CollectBlock(BasicBlock *block)
 {
     if (!block)
         return;
-    std::vector<Statement *> stack;
-    NodeSet seen;
-    for (int i = block->statements.Count() - 1; i >= 0; --i)
-        if (Statement *s = block->statements.At(i))
-            stack.push_back(s);
-    while (!stack.empty()) {
-        Statement *s = stack.back();
-        stack.pop_back();
-        if (!seen.Insert(s))
-            continue;
+    Statement::ForEachNested(block->statements.Items(), block->statements.Count(), [this](Statement *s) {
         switch (s->kind) {
         case kStmtExpression:
         case kStmtReturn:
@@ -367,13 +358,7 @@ void TypeAnalyzer::CollectBlock(BasicBlock *block)
         default:
             break;
         }
-        // The body, then the else list.
-        for (const StatementList *list : {s->elseList, s->body})
-            if (list)
-                for (int i = list->Count() - 1; i >= 0; --i)
-                    if (Statement *nested = list->At(i))
-                        stack.push_back(nested);
-    }
+    });
 }
 
 bool TypeAnalyzer::ReplaceInParent(TypeInfo *info, ExprNode *replacement)

@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unordered_set>
 #include <vector>
 
 #include "binfile/BinaryFile.h"
@@ -353,19 +352,12 @@ bool Statement::IsGotoTo(const Statement *go, int blockNumber)
 
 void Statement::Simplify()
 {
-    // Nested lists are walked with a stack; a statement met twice (a list
-    // shared or holding its own owner) is folded once.
-    std::vector<Statement *> stack{this};
-    std::unordered_set<const Statement *> done;
-    auto fold = [](ExprTree *tree) {
-        if (tree && tree->root)
-            ExprNode::FoldDerefOfAddressIn(tree->root);
-    };
-    while (!stack.empty()) {
-        Statement *s = stack.back();
-        stack.pop_back();
-        if (!done.insert(s).second)
-            continue;
+    Statement *self = this;
+    ForEachNested(&self, 1, [](Statement *s) {
+        auto fold = [](ExprTree *tree) {
+            if (tree && tree->root)
+                ExprNode::FoldDerefOfAddressIn(tree->root);
+        };
         switch (s->kind) {
         case kStmtExpression:
         case kStmtReturn:
@@ -383,6 +375,25 @@ void Statement::Simplify()
         default:
             break;
         }
+    });
+}
+
+void Statement::ForEachNested(Statement *const *top, int count, const std::function<void(Statement *)> &visit)
+{
+    // Nested lists are walked with a stack; a statement met twice (a list
+    // shared or holding its own owner) is visited once.
+    std::vector<Statement *> stack;
+    NodeSet seen;
+    for (int i = count - 1; i >= 0; --i)
+        if (top[i])
+            stack.push_back(top[i]);
+    while (!stack.empty()) {
+        Statement *s = stack.back();
+        stack.pop_back();
+        if (!seen.Insert(s))
+            continue;
+        visit(s);
+        // The body before the else list: the else list is pushed first.
         for (const StatementList *list : {s->elseList, s->body})
             if (list)
                 for (int i = list->Count() - 1; i >= 0; --i)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <type_traits>
 
@@ -66,6 +67,10 @@ public:
     // The label number of a label or goto statement; -1 for any other
     // statement or a missing tree.
     static int LabelOf(const Statement *statement);
+    // Calls `visit` on each statement of `count` top statements from
+    // `top` and, depth first, on those nested in them (a statement, its
+    // body, then its else list), each once however often lists share it.
+    static void ForEachNested(Statement *const *top, int count, const std::function<void(Statement *)> &visit);
 
     int32_t kind;                   // StatementKind
     uint32_t reserved = 0;          // 0 at creation, not used here
