@@ -8,7 +8,7 @@
 #include "foundation/PoolAllocator.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 #include "ir/ProcContext.h"
 #include "ir/Statement.h"
 #include "processors/Processor.h"

@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/GeneratedProcedure.h"
-#include "ir/DataFlow.h"
+#include "decompiler/dataflow/DataFlow.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "decompiler/DominatorAnalysis.h"
 #include "decompiler/Proc.h"
 #include "decompiler/WalkRecords.h"
-#include "ir/ExprNodeKind.h"
-#include "ir/InsnCode.h"
-#include "ir/Location.h"
+#include "ircore/ExprNodeKind.h"
+#include "ircore/InsnCode.h"
+#include "ircore/Location.h"
 #include "processors/UnknownCPU.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <sys/resource.h>
 
 #include "bench/GeneratedProcedure.h"
-#include "ir/DataFlow.h"
+#include "decompiler/dataflow/DataFlow.h"
 
 namespace {
 

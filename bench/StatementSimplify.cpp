@@ -5,9 +5,9 @@
 
 #include "foundation/PoolAllocator.h"
 #include "ir/ExprNode.h"
-#include "ir/ExprNodeKind.h"
+#include "ircore/ExprNodeKind.h"
 #include "ir/ExprTree.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 #include "ir/ProcContext.h"
 #include "ir/Statement.h"
 #include "ir/StatementList.h"

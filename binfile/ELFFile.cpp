@@ -16,7 +16,7 @@
 #include "binfile/Demangler.h"
 #include "binfile/dwarf/DwarfMain.h"
 #include "foundation/DebugOptions.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 
 namespace {
 

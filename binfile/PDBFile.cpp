@@ -18,7 +18,7 @@
 #include "binfile/PECoffFile.h"
 #include "binfile/Symbol.h"
 #include "binfile/SymbolTable.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 
 namespace {
 

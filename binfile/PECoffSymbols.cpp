@@ -10,7 +10,7 @@
 #include "binfile/Section.h"
 #include "binfile/SectionMap.h"
 #include "binfile/Symbol.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "foundation/Address.h"
 #include "foundation/GrowableArray.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 
 class NameEntry;
 class Scope;
@@ -48,6 +48,9 @@ public:
     Address GetAddress() const { return location.address; }
     // The name text, "" when unnamed.
     const char *NameText() const;
+    // The debug-information function that describes this symbol's code,
+    // or none (a procedure found by code discovery names one).
+    virtual const Symbol *DescribingFunction() const { return nullptr; }
 
     uint32_t kind = kSymNone;
     bool ownedByTable = false;        // a symbol table has taken it and will delete it

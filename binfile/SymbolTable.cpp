@@ -658,3 +658,40 @@ void SymbolTable::AssignParameterLocations()
     }
     NoteSymbolChange();
 }
+
+Symbol *PickSymbolByKind(const AddrLocation *chain, PickedSymbol *out)
+{
+    PickedSymbol found;
+    for (const AddrLocation *at = chain; at; at = at->chain) {
+        Symbol *symbol = static_cast<Symbol *>(at->data);
+        if (!symbol)
+            continue;
+        switch (symbol->kind) {
+        case kSymLabel:
+            found.label = static_cast<Label *>(symbol);
+            break;
+        case kSymVariable:
+            found.variable = static_cast<Variable *>(symbol);
+            break;
+        case kSymFunction:
+            found.function = static_cast<Function *>(symbol);
+            break;
+        case kSymProc:
+            found.proc = symbol;
+            break;
+        default:
+            break;
+        }
+    }
+    if (found.proc)
+        found.picked = found.proc;
+    else if (found.variable)
+        found.picked = found.variable;
+    else if (found.function)
+        found.picked = found.function;
+    else
+        found.picked = found.label;
+    if (out)
+        *out = found;
+    return found.picked;
+}

@@ -190,3 +190,20 @@ private:
 // Builtin type name of a size: 1 "char", 2 "short", 4 "intOrPtr",
 // 8 "long long", any other "void".
 const char *BuiltinTypeName(uint32_t size);
+
+// What PickSymbolByKind found among the symbols at one address: the last
+// symbol of each kind met, and the one picked.
+struct PickedSymbol {
+    Symbol *picked = nullptr;
+    Label *label = nullptr;
+    Variable *variable = nullptr;
+    Function *function = nullptr;
+    Symbol *proc = nullptr; // a procedure (kind kSymProc)
+};
+
+// Among the symbols entered at one address (the chain that starts at the
+// entry), the procedure if there is one, else the variable, else the
+// function, else the label; none when there is none of these. `out`, when
+// given, gets the last symbol of each kind too (the variable beside a
+// procedure, for instance).
+Symbol *PickSymbolByKind(const AddrLocation *chain, PickedSymbol *out = nullptr);

@@ -20,10 +20,10 @@
 #include "foundation/String.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
-#include "ir/InsnCode.h"
-#include "ir/Location.h"
+#include "ircore/InsnCode.h"
+#include "ircore/Location.h"
 #include "ir/ProcContext.h"
-#include "ir/TempCounter.h"
+#include "ircore/TempCounter.h"
 #include "processors/Processor.h"
 #include "processors/TranslationPools.h"
 

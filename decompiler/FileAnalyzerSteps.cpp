@@ -23,7 +23,7 @@
 #include "decompiler/ProcList.h"
 #include "foundation/String.h"
 #include "foundation/Trace.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 #include "ir/ProjectServices.h"
 #include "processors/Processor.h"
 

@@ -9,7 +9,7 @@
 
 #include "binfile/Symbol.h"
 #include "foundation/NameTable.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 
 class FrameVariable : public Variable {
 public:

@@ -1,5 +1,5 @@
 // Proc: construction, symbol binding, the call graph and the register sets
-// callers see; PickSymbolByKind.
+// callers see.
 #include "decompiler/Proc.h"
 
 #include <unordered_set>
@@ -12,7 +12,7 @@
 #include "decompiler/WalkRecords.h"
 #include "foundation/PoolAllocator.h"
 #include "foundation/AddrTable.h"
-#include "ir/BitSet.h"
+#include "ircore/BitSet.h"
 #include "ir/ProjectServices.h"
 #include "processors/CallingConvention.h"
 #include "processors/Processor.h"
@@ -43,6 +43,8 @@ Proc::~Proc()
     locals.Clear();
     madeVariables.DeleteAll();
 }
+
+const Symbol *Proc::DescribingFunction() const { return function; }
 
 bool Proc::BindSymbol(BinaryFile *file, Address entry)
 {
@@ -169,41 +171,4 @@ WalkBlock *Proc::FindWalkerBlock(Address address) const
                 stack.push_back(next);
     }
     return nullptr;
-}
-
-Symbol *PickSymbolByKind(const AddrLocation *chain, PickedSymbol *out)
-{
-    PickedSymbol found;
-    for (const AddrLocation *at = chain; at; at = at->chain) {
-        Symbol *symbol = static_cast<Symbol *>(at->data);
-        if (!symbol)
-            continue;
-        switch (symbol->kind) {
-        case kSymLabel:
-            found.label = static_cast<Label *>(symbol);
-            break;
-        case kSymVariable:
-            found.variable = static_cast<Variable *>(symbol);
-            break;
-        case kSymFunction:
-            found.function = static_cast<Function *>(symbol);
-            break;
-        case kSymProc:
-            found.proc = static_cast<Proc *>(symbol);
-            break;
-        default:
-            break;
-        }
-    }
-    if (found.proc)
-        found.picked = found.proc;
-    else if (found.variable)
-        found.picked = found.variable;
-    else if (found.function)
-        found.picked = found.function;
-    else
-        found.picked = found.label;
-    if (out)
-        *out = found;
-    return found.picked;
 }

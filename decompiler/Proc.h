@@ -1,7 +1,7 @@
 // Proc: one procedure of the main file found by code discovery: its symbol
 // identity, parameters and locals, the register sets and stack sizes of its
 // calling convention, its callers and callees, and the walker blocks its
-// code starts and ends with. Also PickSymbolByKind.
+// code starts and ends with.
 #pragma once
 
 #include <cstdint>
@@ -79,6 +79,7 @@ public:
     ~Proc() override;
 
     Address Entry() const { return GetAddress(); }
+    const Symbol *DescribingFunction() const override;
 
     // Gives the procedure its identity from the file's symbols at the entry
     // (a declared function there, else the first symbol there) and enters
@@ -524,20 +525,3 @@ void ForEachExpressionInStatement(Statement *statement, const std::function<Expr
 // Counts the tree on the current procedure's statistics (nodes, register
 // and temporary nodes, casts, assembly nodes); answers the root.
 ExprNode *CountNodeStatistics(ExprNode *root);
-
-// What PickSymbolByKind found among the symbols at one address: the last
-// symbol of each kind met, and the one picked.
-struct PickedSymbol {
-    Symbol *picked = nullptr;
-    Label *label = nullptr;
-    Variable *variable = nullptr;
-    Function *function = nullptr;
-    Proc *proc = nullptr;
-};
-
-// Among the symbols entered at one address (the chain that starts at the
-// entry), the procedure if there is one, else the variable, else the
-// function, else the label; none when there is none of these. `out`, when
-// given, gets the last symbol of each kind too (the variable beside a
-// procedure, for instance).
-Symbol *PickSymbolByKind(const AddrLocation *chain, PickedSymbol *out = nullptr);

@@ -15,8 +15,8 @@
 #include "foundation/PoolAllocator.h"
 #include "foundation/String.h"
 #include "foundation/Trace.h"
-#include "ir/DataFlow.h"
-#include "ir/Location.h"
+#include "decompiler/dataflow/DataFlow.h"
+#include "ircore/Location.h"
 #include "ir/ProcLink.h"
 #include "foundation/TStream.h"
 

@@ -29,11 +29,11 @@
 #include "ir/AnalysisLimit.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
-#include "ir/InsnCode.h"
-#include "ir/Location.h"
-#include "ir/MicroInstruction.h"
+#include "ircore/InsnCode.h"
+#include "ircore/Location.h"
+#include "ircore/MicroInstruction.h"
 #include "ir/Statement.h"
-#include "ir/TempCounter.h"
+#include "ircore/TempCounter.h"
 #include "processors/Processor.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "ir/ExprNode.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 #include "ir/NodeSet.h"
 
 namespace {

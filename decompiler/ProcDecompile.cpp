@@ -9,9 +9,9 @@
 #include "foundation/String.h"
 #include "foundation/Trace.h"
 #include "ir/AnalysisLimit.h"
-#include "ir/DataFlow.h"
+#include "decompiler/dataflow/DataFlow.h"
 #include "ir/ProjectServices.h"
-#include "ir/TempCounter.h"
+#include "ircore/TempCounter.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "decompiler/Proc.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 #include "ir/NodeSet.h"
 #include "ir/Statement.h"
 #include "ir/StatementList.h"

@@ -18,10 +18,10 @@
 #include "decompiler/StackStatements.h"
 #include "foundation/String.h"
 #include "foundation/Trace.h"
-#include "ir/BitSet.h"
-#include "ir/DataFlow.h"
+#include "ircore/BitSet.h"
+#include "decompiler/dataflow/DataFlow.h"
 #include "ir/ExprNode.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 #include "processors/CallingConvention.h"
 #include "processors/Processor.h"
 

@@ -4,6 +4,7 @@
 #include "binfile/SymbolTable.h"
 #include "decompiler/Proc.h"
 #include "decompiler/WalkRecords.h"
+#include "ir/ProjectServices.h"
 
 int ProcList::UpperBound(Address entry) const
 {
@@ -72,4 +73,13 @@ void ProcList::Destroy(ProcList *list)
         return;
     list->items.DeleteAll();
     delete list;
+}
+
+void ProjectServices::ClearAnalysed(ProcList *procs)
+{
+    if (!procs)
+        return;
+    for (Proc *proc : procs->items)
+        if (proc)
+            proc->done = 0;
 }

@@ -6,7 +6,7 @@
 #include "binfile/Symbol.h"
 #include "decompiler/Proc.h"
 #include "ir/ExprNode.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 
 namespace {
 

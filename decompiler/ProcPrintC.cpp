@@ -16,7 +16,7 @@
 #include "foundation/String.h"
 #include "foundation/Trace.h"
 #include "foundation/TStream.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 #include "ir/PrintSwitches.h"
 #include "ir/ProjectServices.h"
 #include "processors/Processor.h"

@@ -4,7 +4,7 @@
 #include "decompiler/Proc.h"
 #include "foundation/String.h"
 #include "foundation/TStream.h"
-#include "ir/BitSet.h"
+#include "ircore/BitSet.h"
 
 namespace {
 

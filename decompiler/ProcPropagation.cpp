@@ -7,7 +7,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/DominatorAnalysis.h"
 #include "decompiler/Proc.h"
-#include "ir/DataFlow.h"
+#include "decompiler/dataflow/DataFlow.h"
 
 namespace {
 

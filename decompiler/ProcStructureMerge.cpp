@@ -36,7 +36,7 @@
 #include "foundation/Trace.h"
 #include "ir/AnalysisLimit.h"
 #include "ir/ExprNode.h"
-#include "ir/ExprNodeKind.h"
+#include "ircore/ExprNodeKind.h"
 #include "ir/ExprTree.h"
 #include "ir/PrintSwitches.h"
 #include "ir/ProcContext.h"

@@ -18,7 +18,7 @@
 #include "foundation/Trace.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 #include "ir/NodeSet.h"
 #include "ir/Statement.h"
 #include "ir/StatementList.h"

@@ -18,7 +18,7 @@
 #include "decompiler/TypeAnalyzer.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 #include "ir/Statement.h"
 
 namespace {

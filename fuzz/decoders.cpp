@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "foundation/PoolAllocator.h"
-#include "ir/InsnCode.h"
-#include "ir/Location.h"
-#include "ir/MicroInstruction.h"
+#include "ircore/InsnCode.h"
+#include "ircore/Location.h"
+#include "ircore/MicroInstruction.h"
 #include "processors/Instruction.h"
 #include "processors/Processor.h"
 #include "processors/ProcessorRegistry.h"

@@ -13,7 +13,7 @@
 #include "binfile/SymbolTable.h"
 #include "binfile/Type.h"
 #include "binfile/Function.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 #include "ir/NodeSet.h"
 #include "ir/ProcContext.h"
 #include "ir/ProjectServices.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/GrowableArray.h"
-#include "ir/ExprNodeKind.h"
+#include "ircore/ExprNodeKind.h"
 
 class AddrRange;
 class BitSet;

@@ -29,12 +29,11 @@
 #include "binfile/Section.h"
 #include "binfile/Symbol.h"
 #include "binfile/Type.h"
-#include "decompiler/Proc.h"
 #include "foundation/String.h"
 #include "foundation/TStream.h"
 #include "ir/ExprNode.h"
 #include "ir/LinkText.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 #include "ir/NodeSet.h"
 #include "ir/ProcContext.h"
 #include "ir/ProcLink.h"
@@ -473,7 +472,7 @@ private:
         }
         if (symbol->kind == kSymProc) {
             // Only procedures are symbols of this kind.
-            AppendProcLink(out_, *symbol, static_cast<const Proc *>(symbol)->function);
+            AppendProcLink(out_, *symbol, symbol->DescribingFunction());
             return;
         }
         String address;

@@ -7,9 +7,9 @@
 
 #include "foundation/PoolAllocator.h"
 #include "foundation/TStream.h"
-#include "ir/BitSet.h"
+#include "ircore/BitSet.h"
 #include "ir/ExprNode.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 #include "ir/PrintSwitches.h"
 #include "ir/ProcContext.h"
 

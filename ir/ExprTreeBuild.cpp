@@ -29,13 +29,12 @@
 #include "binfile/IndirectJumpTable.h"
 #include "binfile/Symbol.h"
 #include "binfile/SymbolTable.h"
-#include "decompiler/Proc.h"
 #include "foundation/GrowableArray.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
-#include "ir/InsnCode.h"
-#include "ir/Location.h"
-#include "ir/MicroInstruction.h"
+#include "ircore/InsnCode.h"
+#include "ircore/Location.h"
+#include "ircore/MicroInstruction.h"
 #include "ir/ProjectServices.h"
 
 namespace {

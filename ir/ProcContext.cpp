@@ -7,7 +7,7 @@
 #include "foundation/PoolAllocator.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 #include "ir/Statement.h"
 #include "ir/StatementList.h"
 

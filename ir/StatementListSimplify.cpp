@@ -15,7 +15,7 @@
 
 #include "foundation/ReportError.h"
 #include "ir/ExprNode.h"
-#include "ir/ExprNodeKind.h"
+#include "ircore/ExprNodeKind.h"
 #include "ir/ExprTree.h"
 #include "ir/LabelTable.h"
 #include "ir/Statement.h"

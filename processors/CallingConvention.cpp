@@ -6,7 +6,7 @@
 #include <new>
 
 #include "binfile/Type.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "foundation/String.h"
-#include "ir/BitSet.h"
+#include "ircore/BitSet.h"
 
 class Location;
 class Type;

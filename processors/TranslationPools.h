@@ -6,8 +6,8 @@
 #include <type_traits>
 
 #include "foundation/PoolAllocator.h"
-#include "ir/Location.h"
-#include "ir/MicroInstruction.h"
+#include "ircore/Location.h"
+#include "ircore/MicroInstruction.h"
 
 // Micro-instructions die with their pool without being destroyed.
 static_assert(std::is_trivially_destructible<MicroInstruction>::value,

@@ -1,7 +1,7 @@
 // UnknownCPU: the processor of files with an unregistered processor name.
 #include "processors/UnknownCPU.h"
 
-#include "ir/InsnCode.h"
+#include "ircore/InsnCode.h"
 
 UnknownCPU::UnknownCPU()
 {

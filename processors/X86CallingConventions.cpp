@@ -10,7 +10,7 @@
 //                                         floating in fp0-fp3; then stack
 #include "processors/X86CallingConventions.h"
 
-#include "ir/Location.h"
+#include "ircore/Location.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "decompiler/ProcList.h"
 #include "foundation/HypertextText.h"
 #include "foundation/ParseNumber.h"
-#include "ir/BitSet.h"
+#include "ircore/BitSet.h"
 #include "ir/PrintSwitches.h"
 #include "processors/CallingConvention.h"
 #include "shell/PageOutput.h"

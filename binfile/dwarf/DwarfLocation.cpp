@@ -18,7 +18,7 @@
 #include "binfile/dwarf/DwarfMain.h"
 #include "binfile/dwarf/DwarfOpcodes.h"
 #include "binfile/dwarf/DwarfReader.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 #include "processors/Processor.h"
 
 namespace {

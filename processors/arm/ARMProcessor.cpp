@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "ir/InsnCode.h"
-#include "ir/Location.h"
+#include "ircore/InsnCode.h"
+#include "ircore/Location.h"
 #include "processors/ARMCallingConventions.h"
 #include "processors/ProcessorRegistry.h"
 #include "processors/arm/ARMClassifier.h"

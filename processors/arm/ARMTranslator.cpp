@@ -30,10 +30,10 @@
 //   <cond> transfers of pc          CondGoto (inverse kind, next address, flags) first
 #include "processors/arm/ARMTranslator.h"
 
-#include "ir/ExprNodeKind.h"
-#include "ir/InsnCode.h"
-#include "ir/Location.h"
-#include "ir/MicroInstruction.h"
+#include "ircore/ExprNodeKind.h"
+#include "ircore/InsnCode.h"
+#include "ircore/Location.h"
+#include "ircore/MicroInstruction.h"
 #include "processors/Processor.h"
 #include "processors/arm/ARMClassifier.h"
 #include "processors/arm/ARMDecoder.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "ir/ExprNodeKind.h"
+#include "ircore/ExprNodeKind.h"
 
 const M68kBranchRow kM68kBranchTable[18] = {
     {"beq", 3, 2, kExprEq},   {"bne", 3, 3, kExprNe},     {"bge", 3, 6, kExprGe},   {"ble", 3, 7, kExprLe},

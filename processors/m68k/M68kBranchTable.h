@@ -2,7 +2,7 @@
 // conditionally, and the comparison the translation puts into the branch.
 #pragma once
 
-#include "ir/ExprNodeKind.h"
+#include "ircore/ExprNodeKind.h"
 
 // One row: a mnemonic prefix compared over `length` characters.
 struct M68kBranchRow {

@@ -7,10 +7,10 @@
 #include <initializer_list>
 
 #include "foundation/CharClass.h"
-#include "ir/ExprNodeKind.h"
-#include "ir/InsnCode.h"
-#include "ir/Location.h"
-#include "ir/MicroInstruction.h"
+#include "ircore/ExprNodeKind.h"
+#include "ircore/InsnCode.h"
+#include "ircore/Location.h"
+#include "ircore/MicroInstruction.h"
 #include "processors/ProcessorRegistry.h"
 #include "processors/m68k/M68kBranchTable.h"
 #include "processors/m68k/M68kClassifier.h"

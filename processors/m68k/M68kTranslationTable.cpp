@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ir/ExprNodeKind.h"
+#include "ircore/ExprNodeKind.h"
 
 const M68kTranslationRow kM68kTranslationTable[kM68kTranslationRowCount] = {
     {"add.b", 90, 8, kExprAdd, 0},        {"add.l", 90, 32, kExprAdd, 0},        {"add.w", 90, 16, kExprAdd, 0},

@@ -2,7 +2,7 @@
 // processor turns into micro-instructions, each with its translation class.
 #pragma once
 
-#include "ir/ExprNodeKind.h"
+#include "ircore/ExprNodeKind.h"
 
 // One row of the table.
 struct M68kTranslationRow {

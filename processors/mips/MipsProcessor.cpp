@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "ir/InsnCode.h"
-#include "ir/Location.h"
-#include "ir/MicroInstruction.h"
+#include "ircore/InsnCode.h"
+#include "ircore/Location.h"
+#include "ircore/MicroInstruction.h"
 #include "processors/MIPSCallingConventions.h"
 #include "processors/ProcessorRegistry.h"
 #include "processors/mips/MipsDecodedInsn.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "ir/ExprNodeKind.h"
+#include "ircore/ExprNodeKind.h"
 
 const PPCConditionRow kPPCConditionTable[] = {
     {"eq", 2, kExprEq},

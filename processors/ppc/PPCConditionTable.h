@@ -2,7 +2,7 @@
 // condition codes.
 #pragma once
 
-#include "ir/ExprNodeKind.h"
+#include "ircore/ExprNodeKind.h"
 
 // One condition name: code eq 2, ne 3, gt 4, lt 5, ge 6, le 7, and the
 // comparison kind of the expression nodes that stands for it.

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ir/ExprNodeKind.h"
+#include "ircore/ExprNodeKind.h"
 
 // One translated mnemonic. `op` is the operation of the micro-instruction,
 // which also picks the translation: kExprAssign move/load/store,

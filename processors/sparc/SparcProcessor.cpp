@@ -34,10 +34,10 @@
 #include <cstring>
 #include <string>
 
-#include "ir/ExprNodeKind.h"
-#include "ir/InsnCode.h"
-#include "ir/Location.h"
-#include "ir/MicroInstruction.h"
+#include "ircore/ExprNodeKind.h"
+#include "ircore/InsnCode.h"
+#include "ircore/Location.h"
+#include "ircore/MicroInstruction.h"
 #include "processors/sparc/SparcDecodeInstr.h"
 #include "processors/sparc/SparcInsn.h"
 #include "processors/sparc/SparcOperand.h"

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "ir/ExprNodeKind.h"
+#include "ircore/ExprNodeKind.h"
 
 const SparcTranslationRow kSparcTranslationRows[] = {
     {"add", kExprAdd, 32},

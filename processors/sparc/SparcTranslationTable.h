@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ir/ExprNodeKind.h"
+#include "ircore/ExprNodeKind.h"
 
 // One translated mnemonic: `type` picks the translation (for most rows the
 // micro-instruction's operation; kExprNone nop, kExprAssign move or

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "foundation/ParseNumber.h"
-#include "ir/ExprNodeKind.h"
-#include "ir/InsnCode.h"
-#include "ir/Location.h"
+#include "ircore/ExprNodeKind.h"
+#include "ircore/InsnCode.h"
+#include "ircore/Location.h"
 #include "processors/X86CallingConventions.h"
 #include "processors/X86_64CallingConventions.h"
 #include "processors/x86/Udis86.h"

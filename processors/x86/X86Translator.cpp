@@ -28,10 +28,10 @@
 #include <cstring>
 
 #include "foundation/CharClass.h"
-#include "ir/ExprNodeKind.h"
-#include "ir/InsnCode.h"
-#include "ir/Location.h"
-#include "ir/MicroInstruction.h"
+#include "ircore/ExprNodeKind.h"
+#include "ircore/InsnCode.h"
+#include "ircore/Location.h"
+#include "ircore/MicroInstruction.h"
 #include "processors/x86/X86RegisterTable.h"
 #include "processors/x86/X86TranslationTable.h"
 

@@ -20,9 +20,9 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #include "decompiler/FileAnalyzer.h"
 #include "decompiler/Proc.h"
 #include "foundation/String.h"
-#include "ir/BitSet.h"
+#include "ircore/BitSet.h"
 #include "ir/ExprNode.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 #include "tests/decompiler/WalkTestSupport.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "foundation/ReportError.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 #include "ir/PrintSwitches.h"
 #include "ir/ProcContext.h"
 #include "ir/Statement.h"

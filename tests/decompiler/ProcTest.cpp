@@ -11,7 +11,7 @@
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
 #include "decompiler/WalkRecords.h"
-#include "ir/BitSet.h"
+#include "ircore/BitSet.h"
 #include "processors/CallingConvention.h"
 #include "tests/processors/TestProcessor.h"
 

@@ -20,7 +20,7 @@
 #include "foundation/String.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 #include "ir/ProcContext.h"
 #include "ir/Statement.h"
 #include "tests/decompiler/WalkTestSupport.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ir/AnalysisLimit.h"
-#include "tests/ir/DataFlowTestTools.h"
+#include "tests/decompiler/dataflow/DataFlowTestTools.h"
 
 namespace {
 

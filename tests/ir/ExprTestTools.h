@@ -9,7 +9,7 @@
 #include "foundation/PoolAllocator.h"
 #include "foundation/String.h"
 #include "ir/ExprNode.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 #include "ir/ProcContext.h"
 
 class ExprTest : public ::testing::Test {

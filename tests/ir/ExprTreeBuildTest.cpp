@@ -16,7 +16,7 @@
 #include "foundation/NameTable.h"
 #include "ir/ExprTree.h"
 #include "ir/ProjectServices.h"
-#include "ir/TempCounter.h"
+#include "ircore/TempCounter.h"
 #include "processors/TranslationPools.h"
 #include "tests/ir/ExprTestTools.h"
 #include "tests/processors/x86/X86TranslatorTestSupport.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "binfile/Type.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 #include "processors/ARMCallingConventions.h"
 #include "processors/MIPSCallingConventions.h"
 #include "processors/PPCCallingConventions.h"

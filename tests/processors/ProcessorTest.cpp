@@ -6,11 +6,11 @@
 
 #include "foundation/PoolAllocator.h"
 #include "foundation/ReportError.h"
-#include "ir/ExprNodeKind.h"
-#include "ir/InsnCode.h"
-#include "ir/Location.h"
-#include "ir/MicroInstruction.h"
-#include "ir/TempCounter.h"
+#include "ircore/ExprNodeKind.h"
+#include "ircore/InsnCode.h"
+#include "ircore/Location.h"
+#include "ircore/MicroInstruction.h"
+#include "ircore/TempCounter.h"
 #include "tests/processors/TestProcessor.h"
 
 namespace {

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "ir/ExprNodeKind.h"
-#include "ir/InsnCode.h"
-#include "ir/MicroInstruction.h"
-#include "ir/TempCounter.h"
+#include "ircore/ExprNodeKind.h"
+#include "ircore/InsnCode.h"
+#include "ircore/MicroInstruction.h"
+#include "ircore/TempCounter.h"
 #include "processors/Instruction.h"
 #include "processors/Processor.h"
 #include "processors/ProcessorRegistry.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ir/Location.h"
+#include "ircore/Location.h"
 #include "processors/TranslationPools.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "foundation/PoolAllocator.h"
-#include "ir/InsnCode.h"
-#include "ir/Location.h"
-#include "ir/MicroInstruction.h"
+#include "ircore/InsnCode.h"
+#include "ircore/Location.h"
+#include "ircore/MicroInstruction.h"
 #include "processors/UnknownCPU.h"
 
 namespace {

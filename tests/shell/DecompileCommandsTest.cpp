@@ -16,7 +16,7 @@
 #include "decompiler/ProcList.h"
 #include "ir/PrintSwitches.h"
 #include "ir/ProjectServices.h"
-#include "ir/TempCounter.h"
+#include "ircore/TempCounter.h"
 #include "shell/Command.h"
 #include "shell/DecompileCommands.h"
 #include "tests/support/RecordingShellTest.h"

@@ -12,7 +12,7 @@
 #include "decompiler/FileAnalyzer.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
-#include "ir/BitSet.h"
+#include "ircore/BitSet.h"
 #include "shell/ListView.h"
 #include "shell/ProcedureCommands.h"
 #include "tests/support/RecordingShellTest.h"

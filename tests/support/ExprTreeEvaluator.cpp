@@ -2,7 +2,7 @@
 #include "ExprTreeEvaluator.h"
 
 #include "ir/ExprNode.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 
 bool EvaluateExprTree(const ExprNode *node, const std::map<std::string, uint64_t> &variables,
                       uint64_t &value)

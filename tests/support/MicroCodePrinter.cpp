@@ -4,8 +4,8 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "ir/Location.h"
-#include "ir/MicroInstruction.h"
+#include "ircore/Location.h"
+#include "ircore/MicroInstruction.h"
 #include "processors/Processor.h"
 
 MicroCodeStyle MicroCodeStyle::Numbered(Processor *processor)

@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "ir/InsnCode.h"
+#include "ircore/InsnCode.h"
 
 class Location;
 class Processor;

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "ir/ExprNode.h"
-#include "ir/ExprNodeKind.h"
+#include "ircore/ExprNodeKind.h"
 #include "ir/ExprTree.h"
 #include "ir/Statement.h"
 #include "ir/StatementList.h"

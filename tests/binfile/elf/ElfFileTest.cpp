@@ -16,7 +16,7 @@
 #include "binfile/Module.h"
 #include "binfile/Symbol.h"
 #include "foundation/PagedAddrTable.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "foundation/PoolAllocator.h"
-#include "ir/ExprNodeKind.h"
-#include "ir/InsnCode.h"
-#include "ir/Location.h"
-#include "ir/MicroInstruction.h"
-#include "ir/TempCounter.h"
+#include "ircore/ExprNodeKind.h"
+#include "ircore/InsnCode.h"
+#include "ircore/Location.h"
+#include "ircore/MicroInstruction.h"
+#include "ircore/TempCounter.h"
 #include "processors/ProcessorRegistry.h"
 #include "processors/m68k/M68kProcessor.h"
 #include "shell/Workspace.h"

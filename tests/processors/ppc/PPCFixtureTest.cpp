@@ -3,9 +3,9 @@
 // `powerpc-linux-gnu-objdump -d -m powerpc:common -M raw`, compared through
 // the canonical forms of PPCObjdumpForm.h.
 #include "foundation/PoolAllocator.h"
-#include "ir/InsnCode.h"
-#include "ir/Location.h"
-#include "ir/MicroInstruction.h"
+#include "ircore/InsnCode.h"
+#include "ircore/Location.h"
+#include "ircore/MicroInstruction.h"
 #include "processors/ppc/PPCDecoder.h"
 #include "processors/ppc/PPCProcessor.h"
 #include "processors/WordReader.h"

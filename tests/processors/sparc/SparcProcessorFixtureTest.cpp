@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "processors/TranslationPools.h"
-#include "ir/ExprNodeKind.h"
-#include "ir/InsnCode.h"
-#include "ir/Location.h"
-#include "ir/MicroInstruction.h"
+#include "ircore/ExprNodeKind.h"
+#include "ircore/InsnCode.h"
+#include "ircore/Location.h"
+#include "ircore/MicroInstruction.h"
 #include "processors/sparc/SparcProcessor.h"
 
 namespace {

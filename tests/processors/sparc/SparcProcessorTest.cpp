@@ -11,10 +11,10 @@
 #include <string>
 
 #include "foundation/PoolAllocator.h"
-#include "ir/InsnCode.h"
-#include "ir/Location.h"
-#include "ir/MicroInstruction.h"
-#include "ir/TempCounter.h"
+#include "ircore/InsnCode.h"
+#include "ircore/Location.h"
+#include "ircore/MicroInstruction.h"
+#include "ircore/TempCounter.h"
 #include "processors/CallingConvention.h"
 #include "processors/ProcessorRegistry.h"
 #include "shell/Workspace.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "binfile/ELFFile.h"
-#include "ir/InsnCode.h"
-#include "ir/Location.h"
+#include "ircore/InsnCode.h"
+#include "ircore/Location.h"
 #include "processors/CallingConvention.h"
 #include "processors/ProcessorRegistry.h"
 #include "processors/x86/X86Compiler.h"

@@ -11,7 +11,7 @@
 
 #include "binfile/ELFFile.h"
 #include "foundation/ReportError.h"
-#include "ir/ExprNodeKind.h"
+#include "ircore/ExprNodeKind.h"
 #include "tests/processors/x86/X86TranslatorTestSupport.h"
 
 using namespace x86test;

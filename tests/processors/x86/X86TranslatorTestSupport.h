@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "foundation/PoolAllocator.h"
-#include "ir/InsnCode.h"
-#include "ir/Location.h"
-#include "ir/MicroInstruction.h"
-#include "ir/TempCounter.h"
+#include "ircore/InsnCode.h"
+#include "ircore/Location.h"
+#include "ircore/MicroInstruction.h"
+#include "ircore/TempCounter.h"
 #include "processors/ProcessorRegistry.h"
 #include "processors/TranslationPools.h"
 #include "processors/x86/X86Processor.h"

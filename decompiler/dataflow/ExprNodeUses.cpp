@@ -23,11 +23,11 @@
 
 #include "binfile/BinaryFile.h"
 #include "decompiler/Proc.h"
-#include "ir/BitSet.h"
-#include "ir/DataFlow.h"
+#include "ircore/BitSet.h"
+#include "decompiler/dataflow/DataFlow.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 #include "ir/NodeSet.h"
 #include "processors/Processor.h"
 

@@ -1,5 +1,5 @@
 // StatementIterator: forward walk over a procedure's block statements.
-#include "ir/StatementIterator.h"
+#include "decompiler/dataflow/StatementIterator.h"
 
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"

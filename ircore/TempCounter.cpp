@@ -1,4 +1,4 @@
 // The global temporary counter.
-#include "ir/TempCounter.h"
+#include "ircore/TempCounter.h"
 
 int gTempCounter = 0;

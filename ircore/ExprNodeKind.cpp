@@ -1,5 +1,5 @@
 // The table of expression-node kinds, indexed by kind number.
-#include "ir/ExprNodeKind.h"
+#include "ircore/ExprNodeKind.h"
 
 namespace {
 

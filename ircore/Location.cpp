@@ -1,5 +1,5 @@
 // Location: printing, comparison and copying of storage places.
-#include "ir/Location.h"
+#include "ircore/Location.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // sets of procedures and callees in index terms. Liveness is in
 // DataFlowLiveness.cpp, the use and definition sets of trees in
 // ExprNodeUses.cpp.
-#include "ir/DataFlow.h"
+#include "decompiler/dataflow/DataFlow.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,14 +12,14 @@
 #include "decompiler/Proc.h"
 #include "foundation/PoolAllocator.h"
 #include "foundation/Trace.h"
-#include "ir/BitSet.h"
+#include "ircore/BitSet.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 #include "ir/NodeSet.h"
 #include "ir/ProjectServices.h"
 #include "ir/Statement.h"
-#include "ir/StatementIterator.h"
+#include "decompiler/dataflow/StatementIterator.h"
 #include "processors/Processor.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "binfile/Function.h"
 #include "foundation/Trace.h"
 #include "ir/ExprTree.h"
-#include "ir/Location.h"
-#include "tests/ir/DataFlowTestTools.h"
+#include "ircore/Location.h"
+#include "tests/decompiler/dataflow/DataFlowTestTools.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include "decompiler/Proc.h"
 #include "foundation/PoolAllocator.h"
 #include "ir/AnalysisLimit.h"
-#include "ir/BitSet.h"
-#include "ir/DataFlow.h"
+#include "ircore/BitSet.h"
+#include "decompiler/dataflow/DataFlow.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
-#include "ir/NestedListIterator.h"
+#include "decompiler/dataflow/NestedListIterator.h"
 #include "ir/Statement.h"
-#include "ir/StatementIterator.h"
+#include "decompiler/dataflow/StatementIterator.h"
 
 ExprTree *DataFlow::StatementTree(Statement *statement)
 {

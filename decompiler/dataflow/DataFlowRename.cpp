@@ -24,14 +24,14 @@
 
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
-#include "ir/DataFlow.h"
+#include "decompiler/dataflow/DataFlow.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 #include "ir/NodeSet.h"
-#include "ir/RegisterUncolor.h"
+#include "decompiler/dataflow/RegisterUncolor.h"
 #include "ir/Statement.h"
-#include "ir/TempCounter.h"
+#include "ircore/TempCounter.h"
 #include "processors/Processor.h"
 #include "processors/Register.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ir/DataFlowTestTools.h"
+#include "tests/decompiler/dataflow/DataFlowTestTools.h"
 
 namespace {
 

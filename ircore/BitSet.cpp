@@ -1,5 +1,5 @@
 // BitSet: set operations and printing.
-#include "ir/BitSet.h"
+#include "ircore/BitSet.h"
 
 #include <cstdio>
 #include <cstring>

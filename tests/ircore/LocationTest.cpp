@@ -5,8 +5,8 @@
 #include <string>
 
 #include "foundation/String.h"
-#include "ir/BitSet.h"
-#include "ir/Location.h"
+#include "ircore/BitSet.h"
+#include "ircore/Location.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // NestedListIterator: backward walk over each block's statements.
-#include "ir/NestedListIterator.h"
+#include "decompiler/dataflow/NestedListIterator.h"
 
 #include <cstdint>
 

@@ -16,10 +16,10 @@
 #include "binfile/Type.h"
 #include "foundation/ReportError.h"
 #include "ir/ExprTree.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 #include "processors/CallingConvention.h"
 #include "processors/ProcessorRegistry.h"
-#include "tests/ir/DataFlowTestTools.h"
+#include "tests/decompiler/dataflow/DataFlowTestTools.h"
 #include "tests/support/BlockGraphInterpreter.h"
 
 namespace {

@@ -13,8 +13,8 @@
 
 #include "decompiler/DominatorAnalysis.h"
 #include "ir/ExprTree.h"
-#include "ir/TempCounter.h"
-#include "tests/ir/DataFlowTestTools.h"
+#include "ircore/TempCounter.h"
+#include "tests/decompiler/dataflow/DataFlowTestTools.h"
 #include "tests/support/BlockGraphInterpreter.h"
 
 class RandomProcedureTest : public DataFlowTest {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ir/ExprTree.h"
-#include "tests/ir/DataFlowTestTools.h"
+#include "tests/decompiler/dataflow/DataFlowTestTools.h"
 #include "tests/support/BlockGraphInterpreter.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "ir/Location.h"
-#include "tests/ir/RandomProcedure.h"
+#include "ircore/Location.h"
+#include "tests/decompiler/dataflow/RandomProcedure.h"
 
 namespace {
 

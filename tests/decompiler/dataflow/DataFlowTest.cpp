@@ -9,9 +9,9 @@
 
 #include "foundation/Trace.h"
 #include "ir/ExprTree.h"
-#include "ir/NestedListIterator.h"
-#include "ir/StatementIterator.h"
-#include "tests/ir/DataFlowTestTools.h"
+#include "decompiler/dataflow/NestedListIterator.h"
+#include "decompiler/dataflow/StatementIterator.h"
+#include "tests/decompiler/dataflow/DataFlowTestTools.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "binfile/Symbol.h"
 #include "foundation/Trace.h"
-#include "ir/Location.h"
+#include "ircore/Location.h"
 #include "processors/Register.h"
-#include "tests/ir/RandomProcedure.h"
+#include "tests/decompiler/dataflow/RandomProcedure.h"
 
 namespace {
 
