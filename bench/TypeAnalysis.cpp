@@ -33,7 +33,7 @@ struct TypedProcedure {
     bench::GeneratedProcedure base{1};
     Type intType, pointType, pointPointer, intPointer;
     Member members[3];
-    Variable p, q;
+    TestVariable p, q;
     Location pPlace, qPlace;
 
     TypedProcedure()

@@ -97,8 +97,6 @@ class Variable : public Symbol {
 public:
     Variable() { kind = kSymVariable; }
     explicit Variable(Address address) : Symbol(kSymVariable, address) {}
-    // Deletes the VarLocations (not the Locations they point to).
-    ~Variable() override;
 
     // Appends a storage place; answers it.
     VarLocation *AddLocation(Location *location, Address start = Address(), int32_t length = -1);
@@ -107,4 +105,10 @@ public:
 
     Scope *scope = nullptr;                // declaring block; none for globals and parameters
     GrowableArray<VarLocation *> locations; // owned
+
+protected:
+    // Deletes the VarLocations (not the Locations they point to). Only an
+    // owner deletes a variable: a symbol table or a function through
+    // Symbol, a procedure through its ProcVariables.
+    ~Variable() override;
 };

@@ -378,12 +378,7 @@ void FileAnalyzer::ComputeCallingConventions()
     CopyTarget();
     Status("Computing calling conventions...");
     ProcList *procs = ProcList::ForFile(file->symbols);
-    if (project) {
-        project->ClearAnalysed(procs);
-    } else {
-        for (Proc *proc : procs->items)
-            proc->done = 0;
-    }
+    procs->ClearAnalysed();
 
     std::vector<Proc *> work;
     for (Proc *proc : procs->items) {

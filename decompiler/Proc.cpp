@@ -26,22 +26,14 @@ Proc::~Proc()
     // The pools leave the pool list in the reverse order of their making.
     for (PoolAllocator *pool : {bitSetPool, liveSetPool, stmtBlockPool, stmtPool, instrPool, locPool, exprPool, nodePool})
         delete pool;
-    ResetVariables();
     delete changedRegs;
     delete savedRegs;
     delete inputRegs;
     delete outputRegs;
-    // The lists hold the made variables, the describing function's (not
-    // the procedure's) and any other the procedure was given (its own).
-    std::unordered_set<const Symbol *> notOwned(madeVariables.begin(), madeVariables.end());
-    notOwned.insert(declaredVariables.begin(), declaredVariables.end());
-    for (GrowableArray<Variable *> *list : {&params, &locals})
-        for (Variable *variable : *list)
-            if (variable && notOwned.insert(variable).second)
-                delete variable;
+    // The lists only point at variables; variables_ deletes the
+    // procedure's own.
     params.Clear();
     locals.Clear();
-    madeVariables.DeleteAll();
 }
 
 const Symbol *Proc::DescribingFunction() const { return function; }

@@ -14,6 +14,7 @@
 
 #include "binfile/Symbol.h"
 #include "decompiler/ProcList.h"
+#include "decompiler/ProcVariables.h"
 #include "foundation/Address.h"
 #include "foundation/GrowableArray.h"
 #include "foundation/NameTable.h"
@@ -75,7 +76,7 @@ public:
     // A procedure at the entry, without name, blocks, convention or file.
     explicit Proc(Address entry);
     // Drops the analysis (blocks included), then deletes the pools, the
-    // dominator analysis, the register sets, the parameters and the locals.
+    // dominator analysis, the register sets and every variable it made.
     ~Proc() override;
 
     Address Entry() const { return GetAddress(); }
@@ -186,14 +187,15 @@ public:
     void RemoveUse(const Location *location);
 
     // --- Intermediate code (ProcCode.cpp) ---
-    // FreeAnalysis, ResetVariables, BuildBlocks, TranslateInstructions,
+    // FreeAnalysis, ResetVariables, SweepVariables, BuildBlocks, TranslateInstructions,
     // BuildStatements, MarkMemoryReferences, SplitSequences on every
     // block, ResolveBranchTargets and ComputeIntervals, with a trace dump
     // after the statements, the memory references, the branch targets and
     // the intervals.
     void BuildIR();
-    // Deletes the locals made for temporaries (no location, or a temporary
-    // first), with their Locations, which such locals own.
+    // Unlists the locals made for temporaries (no location, or a
+    // temporary first) and clears the type of every variable the procedure
+    // made. Deletes nothing.
     void ResetVariables();
     // One InsnCode per instruction of every block, from the processor's
     // GenerateCode (the temporary counter reset first).
@@ -235,7 +237,7 @@ public:
     // counter counts every call.
     void TraceStep(const char *text);
 
-    // --- Calling-convention inference (ProcInference.cpp) ---
+    // --- Calling-convention and frame inference (ProcFrameInference.cpp) ---
     // From the procedure's own code: the register sets, the stack
     // parameters "_a%d" and locals "_v%d", the stack sizes and flags 0x10
     // and 0x20; register parameters "r%d" first. False (nothing changed)
@@ -265,12 +267,22 @@ public:
     // A variable "r%d" in the register (a copy of `location` when given),
     // owned by the procedure, in no list.
     Variable *AddRegisterParameter(int reg, const Location *location = nullptr);
-    // A variable named `name` at a copy of `slot`, owned by the procedure,
-    // in no list.
-    Variable *MakeVariable(const char *name, const Location &slot);
-    // Deletes the variables made by MakeVariable that no list holds any
-    // more.
-    void DeleteUnlistedVariables();
+
+    // --- Variables (ProcVariables.cpp) ---
+    // A variable named `name` at a copy of `place`, owned by the procedure
+    // until it is swept or the procedure goes, in no list. The only maker
+    // of the procedure's variables.
+    Variable *NewVariable(const char *name, const Location &place);
+    // Whether the procedure made the variable (the describing function's
+    // are not its own).
+    bool OwnsVariable(const Variable *variable) const { return variables_.Owns(variable); }
+    // Takes the variable out of `locals` (its last entry); it stays alive
+    // until the next sweep.
+    void RemoveLocal(Variable *variable);
+    // Deletes the variables the procedure made that neither `params` nor
+    // `locals` holds. Only while no statement can name them: at the start
+    // of BuildIR and with the procedure.
+    void SweepVariables();
 
     // --- The pipeline (ProcDecompile.cpp) ---
     // Runs the steps the level enables on the procedure of `file` (the
@@ -411,8 +423,10 @@ public:
     // "// Frame usage information:" with the stack sizes and register sets.
     void PrintFrameReport(TStream &out) const;
 
-    GrowableArray<Variable *> params; // owned, in declaration order
-    GrowableArray<Variable *> locals; // owned
+    // Views: the procedure's own variables (see NewVariable) and the
+    // describing function's; neither list owns them.
+    GrowableArray<Variable *> params; // in declaration order
+    GrowableArray<Variable *> locals;
     int32_t paramStackSize = 0;       // bytes of stack arguments
     int32_t localStackSize = 0;       // bytes of local stack space
     BitSet *changedRegs = nullptr;    // owned; none when not known
@@ -461,13 +475,6 @@ public:
     PoolAllocator *stmtBlockPool = nullptr;   // "proc.stmtblock": StatementList
     PoolAllocator *liveSetPool = nullptr;     // "proc.liveset": bit words of location sets
     PoolAllocator *bitSetPool = nullptr;      // "proc.bitset": BitSet headers
-    // Variables the inference and the frame step made (parameters,
-    // locals, register variables); owned. The lists above also hold the
-    // describing function's variables, which are not.
-    GrowableArray<Variable *> madeVariables;
-    // The describing function's variables the inference put in the lists;
-    // not owned.
-    GrowableArray<Variable *> declaredVariables;
     ProcDataRange inputRange;
     ProcDataRange localsRange;
     ProcDataRange outputRange;
@@ -491,9 +498,9 @@ private:
     int indexedCount_ = -1;                           // blocks.Count() when indexed; -1 none
     std::unordered_map<std::string, int> locIndex_;   // place key -> position in locations
     int locIndexed_ = 0;                              // entries of locations in locIndex_
-    // Names of the locals made for temporaries, kept for every later run
-    // (the key holds the text the entry points to).
-    std::unordered_map<std::string, std::unique_ptr<NameEntry>> tempNames_;
+    // Every variable the procedure made (parameters, locals, register
+    // variables, the locals of temporaries).
+    ProcVariables variables_;
 };
 
 // The procedure being decompiled, printed or statistically counted; none

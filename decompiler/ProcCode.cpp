@@ -52,6 +52,8 @@ void Proc::BuildIR()
 {
     FreeAnalysis();
     ResetVariables();
+    // No statement names a variable now: those no list holds go.
+    SweepVariables();
     ProcScope scope(this);
     BuildBlocks();
     // Block numbers are 16 bits wide and 0xFFFF marks a block without one:
@@ -73,11 +75,9 @@ void Proc::BuildIR()
 
 void Proc::ResetVariables()
 {
-    // The variables the inference made start each analysis untyped: the
+    // The variables the procedure made start each analysis untyped: the
     // type analysis of one run must not feed the next.
-    for (Variable *made : madeVariables)
-        if (made)
-            made->type = nullptr;
+    variables_.ForEach([](Variable *made) { made->type = nullptr; });
     for (int i = locals.Count() - 1; i >= 0; --i) {
         Variable *local = locals.Items()[i];
         if (!local)
@@ -85,12 +85,8 @@ void Proc::ResetVariables()
         const VarLocation *first = local->locations.IsEmpty() ? nullptr : local->locations.Items()[0];
         if (first && first->location && first->location->kind != kLocTemp)
             continue;
+        // Unlisted only: the sweep at the next build deletes it.
         locals.RemoveAt(i);
-        // A local made for a temporary owns its Locations.
-        for (VarLocation *place : local->locations)
-            if (place)
-                delete place->location;
-        delete local;
     }
 }
 

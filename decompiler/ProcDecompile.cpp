@@ -107,9 +107,6 @@ void Proc::RunSteps(int32_t level)
         passes.Next();
         flags &= ~static_cast<uint32_t>(kProcRestart);
         BuildIR();
-        // A variable the former run made and then dropped from the locals
-        // (its last use removed) is made again by this one.
-        DeleteUnlistedVariables();
         if (blocks.IsEmpty() || !entryBlock) {
             TempsToLocalVars();
             return;

@@ -4,7 +4,6 @@
 #include "binfile/SymbolTable.h"
 #include "decompiler/Proc.h"
 #include "decompiler/WalkRecords.h"
-#include "ir/ProjectServices.h"
 
 int ProcList::UpperBound(Address entry) const
 {
@@ -75,11 +74,9 @@ void ProcList::Destroy(ProcList *list)
     delete list;
 }
 
-void ProjectServices::ClearAnalysed(ProcList *procs)
+void ProcList::ClearAnalysed()
 {
-    if (!procs)
-        return;
-    for (Proc *proc : procs->items)
+    for (Proc *proc : items)
         if (proc)
             proc->done = 0;
 }

@@ -27,6 +27,9 @@ public:
     // Appends the procedure unless it is listed (searched from the last);
     // true when appended.
     bool AppendOnce(Proc *proc);
+    // Clears the done mark of every procedure of the list (the project's
+    // "analysed" marks, cleared before the bottom-up passes).
+    void ClearAnalysed();
 
     // In a list kept by AddProc: the last procedure whose entry is exactly
     // the address, or none (by bisection).

@@ -40,15 +40,7 @@ void Proc::TempsToLocalVars()
             if (variable->locations.Count() == 1 && variable->locations.At(0)->location)
                 temp->CopyTo(variable->locations.At(0)->location);
         } else {
-            variable = new Variable();
-            auto found = tempNames_.find(name);
-            if (found == tempNames_.end())
-                found = tempNames_.emplace(name, nullptr).first;
-            if (!found->second)
-                found->second.reset(new NameEntry(found->first.c_str(), variable));
-            variable->name = found->second.get();
-            // A local made for a temporary owns its Location.
-            variable->AddLocation(new Location(*temp));
+            variable = NewVariable(name.c_str(), *temp);
             locals.Append(variable);
         }
         ForEachExpression(*this, [variable](ExprNode *root) { return BindSymbolCallback(variable, root); });

@@ -248,14 +248,9 @@ void Proc::RemoveUse(const Location *location)
         Variable *local = locals.Items()[i];
         const VarLocation *first = local && !local->locations.IsEmpty() ? local->locations.Items()[0] : nullptr;
         if (first && first->location && first->location->Equals(location)) {
+            // Unlisted only: the procedure or the describing function
+            // owns it.
             locals.RemoveAt(i);
-            // A local that stood for a temporary is the list's own, with
-            // its Location; the others are made variables (deleted with
-            // the procedure) or the describing function's.
-            if (first->location->kind == kLocTemp) {
-                delete first->location;
-                delete local;
-            }
             break;
         }
     }

@@ -204,13 +204,6 @@ void Proc::ComputeRegisterUsage()
     }
 }
 
-Variable *Proc::MakeVariable(const char *name, const Location &slot)
-{
-    Variable *variable = new FrameVariable(name, slot);
-    madeVariables.Append(variable);
-    return variable;
-}
-
 Variable *Proc::AddRegisterParameter(int reg, const Location *location)
 {
     Location place(kLocRegister, Address());
@@ -223,7 +216,7 @@ Variable *Proc::AddRegisterParameter(int reg, const Location *location)
             place.size = static_cast<uint8_t>(r->width / 8);
     }
     const std::string name = "r" + std::to_string(reg);
-    return MakeVariable(name.c_str(), place);
+    return NewVariable(name.c_str(), place);
 }
 
 void Proc::AddInputRegisterParameters()
@@ -242,16 +235,5 @@ void Proc::AddInputRegisterParameters()
             continue;
         params.InsertAt(at++, AddRegisterParameter(r));
         flags |= kProcCallKnown;
-    }
-}
-
-void Proc::DeleteUnlistedVariables()
-{
-    for (int i = madeVariables.Count() - 1; i >= 0; --i) {
-        Variable *variable = madeVariables.At(i);
-        if (params.IndexOf(variable) >= 0 || locals.IndexOf(variable) >= 0)
-            continue;
-        madeVariables.RemoveAt(i);
-        delete variable;
     }
 }

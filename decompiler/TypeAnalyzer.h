@@ -48,13 +48,11 @@ public:
 };
 
 // The type analysis of one procedure; one per type-analysis step, its
-// records die with it. Not reentrant: two globals name the procedure and
-// the analyzer at work.
+// records die with it.
 class TypeAnalyzer {
 public:
     explicit TypeAnalyzer(Proc *proc);
-    // Destroys the two pools with every TypeInfo and TypeLoc, and the
-    // locals the analysis dropped.
+    // Destroys the two pools with every TypeInfo and TypeLoc.
     virtual ~TypeAnalyzer();
     TypeAnalyzer(const TypeAnalyzer &) = delete;
     TypeAnalyzer &operator=(const TypeAnalyzer &) = delete;
@@ -163,7 +161,6 @@ private:
     std::unordered_map<uint64_t, std::vector<int>> infosByHash_;
     std::unordered_map<uint64_t, std::vector<int>> locsByHash_;
     std::unordered_map<const ExprNode *, TypeLoc *> locByNode_; // the first loc of each loc node
-    std::vector<Variable *> dropped_; // locals merged into an aggregate; owned
 };
 
 // The tree hash the look-ups index by: equal trees (ExprNode::SameTree)
@@ -171,6 +168,3 @@ private:
 // nodes down to TypeAnalyzer::kHashDepth levels below it.
 uint64_t TypeTreeHash(const ExprNode *node);
 
-// The procedure and analyzer at work; none outside a run.
-extern Proc *gTypeProc;
-extern TypeAnalyzer *gTypeAnalyzer;

@@ -23,9 +23,6 @@
 #include "ir/Statement.h"
 #include "ir/StatementList.h"
 
-Proc *gTypeProc = nullptr;
-TypeAnalyzer *gTypeAnalyzer = nullptr;
-
 namespace {
 
 int gTraceCounter = 0;
@@ -142,12 +139,6 @@ TypeAnalyzer::~TypeAnalyzer()
     locPool_->ForEachRecord([](void *record) { static_cast<TypeLoc *>(record)->~TypeLoc(); });
     delete infoPool_;
     delete locPool_;
-    for (Variable *variable : dropped_)
-        delete variable;
-    if (gTypeAnalyzer == this) {
-        gTypeAnalyzer = nullptr;
-        gTypeProc = nullptr;
-    }
 }
 
 TypeInfo *TypeAnalyzer::NewInfo(ExprNode *node, TypeInfo *parent, Statement *statement)
@@ -630,8 +621,6 @@ int TypeAnalyzer::Run()
 {
     if (!proc_)
         return 0;
-    gTypeProc = proc_;
-    gTypeAnalyzer = this;
     for (BasicBlock *block : proc_->blocks)
         if (block)
             block->visited = 0;

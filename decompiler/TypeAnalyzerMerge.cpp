@@ -453,11 +453,10 @@ bool TypeAnalyzer::CheckAggregateLocals()
                 return root;
             });
             replaced = true;
-            // The local goes once nothing names it any more; it is deleted
-            // with the analyzer, after every record that might still name it.
+            // The local leaves the list once nothing names it any more; its
+            // owner (the procedure, or the describing function) keeps it.
             if (!left) {
                 locals.RemoveAt(w);
-                dropped_.push_back(inner);
                 if (w < v)
                     --v;
             }

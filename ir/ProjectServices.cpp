@@ -5,6 +5,8 @@ namespace {
 ProjectServices *gServices = nullptr;
 }
 
+ProjectServices::~ProjectServices() = default;
+
 ProjectServices *GetProjectServices() { return gServices; }
 
 ProjectServices *SetProjectServices(ProjectServices *services)

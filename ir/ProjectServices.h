@@ -8,11 +8,11 @@
 class BinaryFile;
 class String;
 class Function;
-class ProcList;
 
 class ProjectServices {
 public:
-    virtual ~ProjectServices() = default;
+    // Out of line: this layer holds the class's virtual table.
+    virtual ~ProjectServices();
     // The first file of the project, or none.
     virtual BinaryFile *MainFile() const = 0;
     // The first function entered under exactly that name in a file after
@@ -38,8 +38,6 @@ public:
     // entry without text; none past the last).
     virtual int SignatureFileCount() const { return 0; }
     virtual const char *SignatureFilePath(int) const { return nullptr; }
-    // Clears the done mark of every procedure of the list.
-    virtual void ClearAnalysed(ProcList *procs);
 };
 
 // The installed services, or none (nothing is loaded, or a test runs

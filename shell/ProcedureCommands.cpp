@@ -59,7 +59,7 @@ void RegisterRow(ListView &view, const char *title, const BitSet *set)
 
 } // namespace
 
-int32_t CalleePopValue(Proc *proc, bool *removes)
+int32_t CalleePopValue(const Proc *proc, bool *removes)
 {
     int32_t calleePop = 0;
     bool removesArguments = false;
@@ -67,7 +67,6 @@ int32_t CalleePopValue(Proc *proc, bool *removes)
         const CallingConvention *convention = proc->function->convention;
         if (convention && convention->CalleeCleansStack()) {
             calleePop = static_cast<int32_t>(proc->function->calleePopBytes);
-            proc->paramStackSize = calleePop;
             removesArguments = true;
         }
     } else if (proc->flags & kProcCalleePops) {

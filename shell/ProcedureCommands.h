@@ -19,11 +19,11 @@ class ProcList;
 void ShowProcInfo(Proc *proc, Workspace &workspace);
 
 // The bytes a return of the procedure removes: the describing function's
-// count when its convention has the callee clean up (then also kept as the
-// procedure's own), else without a function the procedure's own count when
-// flag 0x4 is set, else 0. `removes` tells whether the procedure counts as
-// removing its arguments.
-int32_t CalleePopValue(Proc *proc, bool *removes = nullptr);
+// count when its convention has the callee clean up (the frame inference
+// keeps it as the procedure's own), else without a function the
+// procedure's own count when flag 0x4 is set, else 0. `removes` tells
+// whether the procedure counts as removing its arguments.
+int32_t CalleePopValue(const Proc *proc, bool *removes = nullptr);
 
 // The rows of "showprocs" for the procedures of the list: "%d\t%s\t..."
 // numbered from 0, a name cell only for a named procedure. Each row's data

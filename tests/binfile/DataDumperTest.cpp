@@ -21,6 +21,7 @@
 #include "binfile/Type.h"
 #include "foundation/NameTable.h"
 #include "foundation/String.h"
+#include "tests/support/TestVariable.h"
 
 namespace {
 
@@ -301,7 +302,7 @@ TEST_F(DumperFile, ItemsAndAggregates)
     AddMember(s, "b", 4, &i1);
     AddMember(s, "untyped", 5, nullptr);
 
-    Variable v(Address(0x1000));
+    TestVariable v(Address(0x1000));
     NameTable names;
     v.name = names.Add("var", &v);
     String out;

@@ -11,6 +11,7 @@
 #include "binfile/SymbolTable.h"
 #include "binfile/Type.h"
 #include "foundation/String.h"
+#include "tests/support/TestVariable.h"
 
 namespace {
 
@@ -136,10 +137,10 @@ TEST(Function, PrintPrototype)
     Function *f = new Function(Address(0x1000));
     f->name = table.AddName("f", f);
     f->returnType = intType;
-    Variable *a = new Variable;
+    Variable *a = new TestVariable;
     a->name = table.AddName("a", a);
     a->type = charPtr;
-    Variable *b = new Variable;
+    Variable *b = new TestVariable;
     b->name = table.AddName("b", b);
     b->type = intType;
     table.Adopt(a);
@@ -175,7 +176,7 @@ TEST(Function, PrintPrototype)
     Function *s = new Function(Address(0x3000));
     s->name = table.AddName("_s@8", s);
     s->returnType = intType;
-    Variable *at = new Variable;
+    Variable *at = new TestVariable;
     at->name = table.AddName("x@y", at);
     at->type = charPtr;
     table.Adopt(at);

@@ -12,6 +12,7 @@
 #include "binfile/RangeIndex.h"
 #include "binfile/SymbolTable.h"
 #include "binfile/Type.h"
+#include "tests/support/TestVariable.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ TEST(LookupIndex, SymbolTableMatchesTheWalks)
         }
         const int variables = static_cast<int>(rng() % 80);
         for (int i = 0; i < variables; ++i) {
-            Variable *v = new Variable(Address(rng() % 0x40)); // many share a table address
+            Variable *v = new TestVariable(Address(rng() % 0x40)); // many share a table address
             const int places = static_cast<int>(rng() % 3);
             for (int p = 0; p < places; ++p) {
                 Location *loc = new Location(kLocAbsolute, Address(RandomAddress(rng)));
@@ -196,7 +197,7 @@ TEST(LookupIndex, SymbolTableSeesLaterChanges)
     EXPECT_EQ(table.FindFunctionContaining(Address(0x9003)), third);
 
     // Variables: a place added after the look-up, and a place moved.
-    Variable *v = new Variable(Address(0x7000));
+    Variable *v = new TestVariable(Address(0x7000));
     Location *place = new Location(kLocAbsolute, Address(0x7000));
     table.Adopt(place);
     v->AddLocation(place);

@@ -11,6 +11,7 @@
 #include "foundation/String.h"
 #include "processors/CallingConvention.h"
 #include "processors/X86CallingConventions.h"
+#include "tests/support/TestVariable.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ public:
 
 Variable *Param(SymbolTable &table, const char *name, Type *type, bool withStorage)
 {
-    Variable *v = new Variable;
+    Variable *v = new TestVariable;
     v->name = table.AddName(name, v);
     v->type = type;
     if (withStorage)
@@ -267,7 +268,7 @@ TEST(SymbolTable, NamesAndAddresses)
     Label *main = table.AddLabel(Address(0x1000), "main");
     Label *unnamed = table.AddLabel(Address(0x1000), "");
     Label *second = table.AddLabel(Address(0x1010), "main");
-    Variable *var = new Variable(Address(0x3000));
+    Variable *var = new TestVariable(Address(0x3000));
     var->name = table.AddName("main", var);
     table.AddVariable(var);
     Function *fn = new Function(Address(0x2000));
@@ -313,18 +314,18 @@ TEST(SymbolTable, NamesAndAddresses)
 TEST(SymbolTable, Variables)
 {
     SymbolTable table;
-    Variable *global = new Variable(Address(0x5000));
+    Variable *global = new TestVariable(Address(0x5000));
     global->name = table.AddName("g", global);
     global->AddLocation(new Location(kLocAbsolute, Address(0x5000)));
     table.AddVariable(global);
-    Variable *reg = new Variable(Address(0x4000));
+    Variable *reg = new TestVariable(Address(0x4000));
     reg->name = table.AddName("r", reg);
     Location *r3 = new Location;
     r3->kind = kLocRegister;
     r3->reg = 3;
     reg->AddLocation(r3);
     table.AddVariable(reg);
-    Variable *bare = new Variable(Address(0x6000));
+    Variable *bare = new TestVariable(Address(0x6000));
     bare->name = table.AddName("g", bare); // a second "g" without storage
     table.AddVariable(bare);
 
@@ -399,9 +400,9 @@ TEST(SymbolTable, FunctionsByScope)
     EXPECT_EQ(table.FindFunctionContaining(Address(0x103F)), f);
     EXPECT_EQ(table.FindFunctionContaining(Address(0x1040)), nullptr);
 
-    Variable *x = new Variable;
+    Variable *x = new TestVariable;
     x->name = table.AddName("x", x);
-    Variable *y = new Variable;
+    Variable *y = new TestVariable;
     y->name = table.AddName("y", y);
     table.Adopt(x);
     table.Adopt(y);

@@ -12,6 +12,7 @@
 #include "decompiler/Disassembler.h"
 #include "processors/UnknownCPU.h"
 #include "tests/decompiler/WalkTestSupport.h"
+#include "tests/support/TestVariable.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST_F(DisassemblerTest, SymbolLabelAndReferenceLinesComeBeforeTheInstruction)
     file.symbols.AddSymbolAt(Address(kBase + 0x20), &proc);
     Function *function = new Function(Address(kBase + 0x20));
     function->name = file.symbols.AddName("f", function);
-    Variable *parameter = new Variable;
+    Variable *parameter = new TestVariable;
     parameter->name = file.symbols.AddName("n", parameter);
     file.symbols.Adopt(parameter);
     function->AddParameter(parameter);

@@ -24,6 +24,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #include "ir/ExprNode.h"
 #include "ircore/Location.h"
 #include "tests/decompiler/WalkTestSupport.h"
+#include "tests/support/TestVariable.h"
 
 namespace {
 
@@ -285,11 +286,11 @@ TEST(FrameInference, DeclaredParametersNameTheirSlotsOnce)
     // without a type: the placement stops before it, and its own
     // location (the slot at 12) names it instead.
     Function declared;
-    std::vector<std::unique_ptr<Variable>> parameters;
+    std::vector<std::unique_ptr<TestVariable>> parameters;
     Location ownPlace(kLocFrame, Address());
     ownPlace.value = 12;
     for (const char *name : {"a", "b", "c"}) {
-        parameters.emplace_back(new Variable());
+        parameters.emplace_back(new TestVariable());
         Variable *parameter = parameters.back().get();
         parameter->name = file.symbols.AddName(name, parameter);
         parameter->type = std::string(name) == "c" ? nullptr : integer;

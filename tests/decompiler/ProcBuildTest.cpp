@@ -32,6 +32,7 @@
 #include "ircore/TempCounter.h"
 #include "processors/UnknownCPU.h"
 #include "tests/decompiler/WalkTestSupport.h"
+#include "tests/support/TestVariable.h"
 
 namespace {
 
@@ -348,7 +349,7 @@ TEST(ProcPrint, PrototypeDeclarationsAndBlocks)
     ByteProgram program;
     Proc &proc = *program.proc;
     proc.BuildIR();
-    Variable *first = new Variable, *second = new Variable;
+    TestVariable *first = new TestVariable, *second = new TestVariable;
     first->name = program.image.File().symbols.AddName("count", first);
     second->name = program.image.File().symbols.AddName("a_parameter_with_a_name_this_long", second);
     Location *where = new Location(kLocRegOffset, Address());

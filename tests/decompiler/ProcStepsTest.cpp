@@ -23,6 +23,7 @@
 #include "ir/StatementList.h"
 #include "tests/decompiler/WalkTestSupport.h"
 #include "tests/processors/TestProcessor.h"
+#include "tests/support/TestVariable.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ protected:
     }
     Variable *GlobalVariable(uint64_t address, const char *name, Type *type)
     {
-        Variable *variable = new Variable(Address(address));
+        Variable *variable = new TestVariable(Address(address));
         variable->name = file_.symbols.AddName(name, variable);
         variable->type = type;
         Location *place = new Location(kLocAbsolute, Address(address));
@@ -214,7 +215,7 @@ TEST_F(ProcStepsTest, CollectionsVisitNestedStatementsInTheirOrders)
 
 TEST_F(ProcStepsTest, StatisticsCountNodesLabelsAndGotos)
 {
-    Variable *inRegister = new Variable();
+    TestVariable *inRegister = new TestVariable();
     Location *place = context_.NewLocation(Location(kLocRegister, Address()));
     inRegister->AddLocation(place);
     ExprNode *cast = N(kExprCast, Loc(kLocTemp, 1));
@@ -453,9 +454,7 @@ TEST_F(ProcStepsTest, TemporariesInUseBecomeLocals)
     temp6.value = 6;
     temp7.value = 7;
     // _t7 exists already, with one location that is not yet the temporary.
-    Variable *existing = new Variable();
-    existing->name = file_.symbols.AddName("_t7", existing);
-    existing->AddLocation(new Location(kLocTemp, Address()));
+    Variable *existing = proc_.NewVariable("_t7", Location(kLocTemp, Address()));
     proc_.locals.Append(existing);
 
     ExprNode *use5 = Loc(kLocTemp, 5);

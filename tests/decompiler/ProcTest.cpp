@@ -14,6 +14,7 @@
 #include "ircore/BitSet.h"
 #include "processors/CallingConvention.h"
 #include "tests/processors/TestProcessor.h"
+#include "tests/support/TestVariable.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ TEST(Proc, BindSymbolTakesTheIdentityAtTheEntry)
 TEST(PickSymbolByKind, PrefersProcThenVariableThenFunctionThenLabel)
 {
     Label label(Address(0x10)), label2(Address(0x10));
-    Variable variable(Address(0x10));
+    TestVariable variable(Address(0x10));
     Function function(Address(0x10));
     Proc proc(Address(0x10));
     Symbol comment(kSymComment, Address(0x10));

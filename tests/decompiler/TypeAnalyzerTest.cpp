@@ -24,6 +24,7 @@
 #include "ir/ProcContext.h"
 #include "ir/Statement.h"
 #include "tests/decompiler/WalkTestSupport.h"
+#include "tests/support/TestVariable.h"
 
 namespace {
 
@@ -99,21 +100,19 @@ protected:
         owner->AddMember(member);
         return member;
     }
-    // A local of the procedure at a frame offset (kind 6) or a register.
+    // A local the procedure makes at a frame offset (kind 6) or a register.
     Variable *Local(const char *name, Type *type, uint32_t placeKind, int64_t value)
     {
-        Variable *variable = new Variable();
-        variable->name = file_.symbols.AddName(name, variable);
-        variable->type = type;
-        places_.emplace_back(new Location());
-        places_.back()->kind = placeKind;
+        Location place;
+        place.kind = placeKind;
         if (placeKind == kLocRegister)
-            places_.back()->reg = static_cast<uint16_t>(value);
+            place.reg = static_cast<uint16_t>(value);
         else if (placeKind == kLocAbsolute)
-            places_.back()->address = Address(static_cast<uint64_t>(value));
+            place.address = Address(static_cast<uint64_t>(value));
         else
-            places_.back()->value = value;
-        variable->AddLocation(places_.back().get());
+            place.value = value;
+        Variable *variable = proc_.NewVariable(name, place);
+        variable->type = type;
         proc_.locals.Append(variable);
         return variable;
     }
@@ -141,7 +140,6 @@ protected:
     std::unique_ptr<WalkBlock> walk_;
     // Outlive the procedure, whose locals point to them.
     std::vector<std::unique_ptr<Member>> members_;
-    std::vector<std::unique_ptr<Location>> places_;
     Proc proc_;
     BasicBlock *block_ = nullptr;
     Type *intType_ = nullptr;
@@ -234,6 +232,34 @@ TEST_F(TypeAnalyzerTest, LocalInsideAggregateLocalBecomesItsMember)
     EXPECT_EQ(proc_.locals.IndexOf(inside), -1);
     EXPECT_GE(proc_.locals.IndexOf(whole), 0);
     EXPECT_GE(proc_.locals.IndexOf(outside), 0);
+}
+
+// A local the debug information declares (the test holds it, as a
+// function would) is taken into the struct local as well, and stays its
+// owner's: the procedure only unlists it, also when the procedure sweeps
+// its variables and goes.
+TEST_F(TypeAnalyzerTest, DeclaredLocalInsideAggregateLocalStaysItsOwners)
+{
+    Type *pair = NewType(kTypeStruct, "pair", 8);
+    AddMember(pair, "first", 0, intType_);
+    AddMember(pair, "second", 4, intType_);
+    Variable *whole = Local("whole", pair, kLocFrame, -16);
+    TestVariable declared;
+    declared.name = file_.symbols.AddName("declared", &declared);
+    declared.type = intType_;
+    Location place;
+    place.kind = kLocFrame;
+    place.value = -12;
+    declared.AddLocation(&place);
+    proc_.locals.Append(&declared);
+    Statement *s = Add(N(kExprAssign, Sym(&declared), Const(1)));
+    RunAnalysis();
+    EXPECT_EQ(Text(s), "whole.second = 1;\n");
+    EXPECT_EQ(proc_.locals.IndexOf(&declared), -1);
+    EXPECT_FALSE(proc_.OwnsVariable(&declared));
+    proc_.SweepVariables();
+    EXPECT_GE(proc_.locals.IndexOf(whole), 0);
+    EXPECT_TRUE(proc_.OwnsVariable(whole));
 }
 
 // A cast whose operand's type is settled goes; a cast of a cast of the

@@ -22,6 +22,7 @@
 #include "ir/ProjectServices.h"
 #include "processors/Processor.h"
 #include "processors/ProcessorRegistry.h"
+#include "tests/support/TestVariable.h"
 
 namespace walktest {
 
@@ -142,7 +143,7 @@ struct CodeDataProgram {
     {
         BinaryFile &file = image.File();
         std::string full = std::string("__imp__") + name;
-        Variable *slot = new Variable(Address(address));
+        Variable *slot = new TestVariable(Address(address));
         slot->name = file.symbols.AddName(full.c_str(), slot);
         Location *place = new Location(kLocAbsolute, Address(address));
         file.symbols.Adopt(place);

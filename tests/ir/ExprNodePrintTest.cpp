@@ -17,6 +17,7 @@
 #include "foundation/NameTable.h"
 #include "ir/ProcLink.h"
 #include "tests/processors/TestProcessor.h"
+#include "tests/support/TestVariable.h"
 
 namespace {
 
@@ -315,7 +316,7 @@ protected:
 
 TEST_F(ExprPrintSymbols, NamesLinksAndAddresses)
 {
-    Variable count(Address(0x402000)), at(Address(0x402004)), unnamed(Address(0x402008));
+    TestVariable count(Address(0x402000)), at(Address(0x402004)), unnamed(Address(0x402008));
     Name(count, "count");
     Name(at, "_f@8");
     Function printfFn(Address(0x401000)), odd(Address(0x401010));

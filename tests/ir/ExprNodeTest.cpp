@@ -14,6 +14,7 @@
 #include "foundation/NameTable.h"
 #include "ir/ProjectServices.h"
 #include "tests/processors/TestProcessor.h"
+#include "tests/support/TestVariable.h"
 
 namespace {
 
@@ -386,7 +387,7 @@ TEST_F(ExprNodeOps, BindSymbolTurnsItsLocationIntoTheSymbol)
     Location storage;
     storage.kind = kLocRegister;
     storage.reg = 4;
-    Variable counter(Address(0));
+    TestVariable counter(Address(0));
     NameEntry name("counter", &counter);
     counter.name = &name;
     counter.AddLocation(&storage);
@@ -396,7 +397,7 @@ TEST_F(ExprNodeOps, BindSymbolTurnsItsLocationIntoTheSymbol)
     EXPECT_EQ(P(tree), "counter = counter + (r3 + r4)");
     EXPECT_EQ(tree->left->GetSymbol(), &counter);
 
-    Variable homeless(Address(0));
+    TestVariable homeless(Address(0));
     ExprNode *other = N(kExprAdd, Reg(4), C(1));
     ExprNode::BindSymbol(&homeless, other);
     EXPECT_EQ(other->left->kind, kExprLocation);
@@ -451,7 +452,7 @@ protected:
     Type *intType = new Type, *structType = new Type, *pointer = new Type, *alias = new Type,
          *charType = new Type, *charPtr = new Type;
     Member a, b;
-    Variable p{Address(0x2000)};
+    TestVariable p{Address(0x2000)};
     NameEntry pName{"p", &p};
 };
 

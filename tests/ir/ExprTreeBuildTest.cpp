@@ -20,6 +20,7 @@
 #include "processors/TranslationPools.h"
 #include "tests/ir/ExprTestTools.h"
 #include "tests/processors/x86/X86TranslatorTestSupport.h"
+#include "tests/support/TestVariable.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ protected:
     // An import slot "__imp__NAME" at the address, as the PE reader makes it.
     void ImportSlot(uint64_t address, const char *name)
     {
-        Variable *slot = new Variable(Address(address));
+        Variable *slot = new TestVariable(Address(address));
         Named(slot, name);
         Location *place = new Location(kLocAbsolute, Address(address));
         place->size = 4;

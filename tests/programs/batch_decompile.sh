@@ -35,7 +35,9 @@ elf-more)
            $fx/dwarf/arm-d2.elf $fx/dwarf/i686-d2.elf $fx/dwarf/i686-d2.o:0 $fx/dwarf/mips-d2.elf
            $fx/dwarf/mips-globals.elf $fx/dwarf/ppc-d2.elf $fx/dwarf/ppc-d2.o:0 $fx/dwarf/x86_64-d2.elf
            $fx/dwarf/x86_64-d2.o:0 $fx/dwarf/x86_64-d5.elf $fx/dwarf/x86_64-globals.elf
-           $fx/dwarf/x86_64-nodebug.elf $fx/dwarf/x86_64-types-O0.elf $fx/dwarf/i686-types-O0.elf" ;;
+           $fx/dwarf/x86_64-nodebug.elf $fx/dwarf/x86_64-types-O0.elf $fx/dwarf/i686-types-O0.elf
+           $fx/absorb/absorb-i686-O0.elf $fx/absorb/absorb-m68k-O0.elf $fx/absorb/absorb-i686-O2.elf
+           $fx/absorb/absorb-m68k-O2.elf" ;;
 pe)
     files="$fx/pe/hello32.exe $fx/pe/hello32-signed.exe $fx/pe/hello32-stripped.exe $fx/pe/hello64.exe
            $fx/pe/tables32.exe:0 $fx/pe/tables64.exe:0 $fx/pe/testdll32.dll:0 $fx/pe/testdll64.dll

@@ -398,3 +398,38 @@ TEST_F(DecompileCommandsTest, ZavSwitchesLevelAndException)
 }
 
 } // namespace
+
+// Struct locals that take in the int locals of their members' slots (made
+// by the frame inference, or declared by the debug information when two
+// scopes share a slot): every procedure decompiles twice, then again after
+// the file is closed and opened, with the same text each time (a local
+// taken into a struct was deleted with the type analysis while the
+// procedure still listed it).
+TEST_F(DecompileCommandsTest, StructLocalsSurviveRepeatedDecompilation)
+{
+    for (const char *fixture : {"absorb/absorb-i686-O0.elf", "absorb/absorb-m68k-O0.elf",
+                                "absorb/absorb-i686-O2.elf", "absorb/absorb-m68k-O2.elf"}) {
+        SCOPED_TRACE(fixture);
+        const std::string path = kFixtures + "/" + fixture;
+        ASSERT_TRUE(Open(path));
+        std::string texts[3];
+        for (int run = 0; run < 3; ++run) {
+            if (run == 2) {
+                ASSERT_TRUE(gWorkspace.ExecuteLine("close", nullptr));
+                ASSERT_TRUE(Open(path));
+            }
+            ASSERT_TRUE(Run("decompile", "-O 9 absorb.c"));
+            texts[run] = ReadFile(dir_ + "/absorb.c");
+            // Times differ between runs.
+            texts[run] = texts[run].substr(0, texts[run].find("// Statistics:"));
+            EXPECT_EQ(texts[run].find("////// Exception"), std::string::npos) << texts[run];
+        }
+        EXPECT_EQ(texts[1], texts[0]);
+        EXPECT_EQ(texts[2], texts[0]);
+        app_->ClearRecords();
+        ASSERT_TRUE(gWorkspace.ExecuteLine("zav -O 9 make", nullptr));
+        ASSERT_TRUE(gWorkspace.ExecuteLine("zav -O 9 make", nullptr));
+        EXPECT_NE(ZavView().find("make("), std::string::npos) << ZavView();
+        ASSERT_TRUE(gWorkspace.ExecuteLine("close", nullptr));
+    }
+}

@@ -21,6 +21,7 @@
 #include "processors/ProcessorRegistry.h"
 #include "tests/decompiler/dataflow/DataFlowTestTools.h"
 #include "tests/support/BlockGraphInterpreter.h"
+#include "tests/support/TestVariable.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ protected:
         if (returnsInt)
             f->returnType = IntType();
         for (int i = 0; i < count; ++i) {
-            variables.emplace_back(new Variable());
+            variables.emplace_back(new TestVariable());
             Variable *p = variables.back().get();
             p->type = IntType();
             places.emplace_back();
@@ -131,7 +132,7 @@ protected:
     int slot = 4;
     std::vector<std::unique_ptr<Type>> types;
     std::vector<std::unique_ptr<Function>> functions;
-    std::vector<std::unique_ptr<Variable>> variables;
+    std::vector<std::unique_ptr<TestVariable>> variables;
     std::deque<Location> places;
 };
 
@@ -199,7 +200,7 @@ TEST_F(DataFlowCalls, CallsThroughAnImportSlot)
     Use(GetX86Processor());
     Function *x = Fn("X", Convention("__stdcall"), 1);
     x->location = Location(kLocAbsolute, Address(0x6000));
-    Variable slotVar(Address(0x5000));
+    TestVariable slotVar(Address(0x5000));
     slotVar.name = file.symbols.AddName("__imp__X", &slotVar);
     B({E(PushOf(C(1))), E(N(kExprCall, N(kExprDeref, Sym(&slotVar)))), E(Set(R(esi), N(kExprDeref, Sym(&slotVar)))),
        E(PushOf(C(2))), E(N(kExprCall, R(esi))), E(PushOf(C(3))), E(N(kExprCall, R(esi))), E(Ret())});
@@ -552,7 +553,7 @@ protected:
         p->flags |= flags;
         p->paramStackSize = bytes;
         for (int i = 0; i < params; ++i)
-            p->params.Append(new Variable());
+            p->params.Append(p->NewVariable("", Location()));
         return p;
     }
 

@@ -11,6 +11,7 @@
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
 #include "tests/decompiler/dataflow/DataFlowTestTools.h"
+#include "tests/support/TestVariable.h"
 
 namespace {
 
@@ -252,7 +253,7 @@ TEST_F(DataFlowPropagate, ReachingDefinitionsAndKills)
 TEST_F(DataFlowPropagate, ImportSlotLoadBecomesTheFunction)
 {
     proc.outputRegs = RegSet({rax});
-    Variable slot(Address(0x5000));
+    TestVariable slot(Address(0x5000));
     Function imported(Address(0x6000));
     slot.name = file.symbols.AddName("__imp__Foo", &slot);
     imported.name = file.symbols.AddName("Foo", &imported);

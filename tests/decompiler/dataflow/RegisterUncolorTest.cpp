@@ -11,6 +11,7 @@
 #include "ircore/Location.h"
 #include "processors/Register.h"
 #include "tests/decompiler/dataflow/RandomProcedure.h"
+#include "tests/support/TestVariable.h"
 
 namespace {
 
@@ -211,12 +212,10 @@ TEST_F(RegisterUncolor, TemporariesTakeTheRegistersSize)
 // the loop's webs meet at the read and the register is one variable.
 TEST_F(RegisterUncolor, ParameterCopyBeforeALoopToTheEntry)
 {
-    Variable *param = new Variable;
-    Location *place = context.NewLocation(Location());
-    place->kind = kLocRegister;
-    place->reg = rcx;
-    param->AddLocation(place);
-    proc.params.Append(param);
+    Location place;
+    place.kind = kLocRegister;
+    place.reg = rcx;
+    proc.params.Append(proc.NewVariable("", place));
     proc.maxTemp = kTemps;
     BasicBlock *b0 = B({E(Set(R(rcx), N(kExprAdd, R(rcx), C(1)))), Branch(0)});
     BasicBlock *b1 = B({E(Set(V("g"), R(rcx))), E(Set(R(rcx), C(3))), E(Set(V("h"), R(rcx))), E(Ret())});

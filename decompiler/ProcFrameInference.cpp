@@ -249,8 +249,8 @@ bool Proc::InferCallingConvention()
             onStack += slot->reg == sp ? 1 : 0;
         }
 
-        // The former inference's variables go (deleted once this one has
-        // succeeded); the describing function's stay with it.
+        // The former inference's variables are unlisted (the next build
+        // sweeps them); the describing function's stay with it.
         ResetVariables();
         params.Clear();
         locals.Clear();
@@ -271,10 +271,8 @@ bool Proc::InferCallingConvention()
                 else
                     localStackSize = static_cast<int32_t>(std::max<int64_t>(localStackSize, -slot.value));
                 Variable *variable = framePointer ? DeclaredVariable(*this, slot, parameter) : nullptr;
-                if (variable && declaredVariables.IndexOf(variable) < 0)
-                    declaredVariables.Append(variable);
                 if (!variable)
-                    variable = MakeVariable(name.c_str(), slot);
+                    variable = NewVariable(name.c_str(), slot);
                 if (parameter)
                     params.InsertAt(0, variable);
                 else
@@ -285,11 +283,13 @@ bool Proc::InferCallingConvention()
                 paramStackSize = AddOffset(paramStackSize, -static_cast<int64_t>(frame));
         }
         AddInputRegisterParameters();
-        DeleteUnlistedVariables();
+        // A declared function whose convention has the callee remove the
+        // arguments removes its callee-pop bytes.
+        if (function && function->convention && function->convention->CalleeCleansStack())
+            paramStackSize = static_cast<int32_t>(function->calleePopBytes);
         return true;
     } catch (...) {
         former.Restore();
-        DeleteUnlistedVariables();
         delete dataFlow;
         dataFlow = nullptr;
         FreeAnalysis();
