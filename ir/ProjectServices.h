@@ -38,8 +38,10 @@ public:
     // entry without text; none past the last).
     virtual int SignatureFileCount() const { return 0; }
     virtual const char *SignatureFilePath(int) const { return nullptr; }
-    // Clears the done mark of every procedure of the list.
-    virtual void ClearAnalysed(ProcList *procs);
+    // Clears the done mark of every procedure of the list (ProcList.cpp).
+    // Not virtual: a virtual defined outside ir/ would hold the class's
+    // vtable and type information in the decompiler library.
+    void ClearAnalysed(ProcList *procs);
 };
 
 // The installed services, or none (nothing is loaded, or a test runs
