@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/GrowableArray.h"
+#include "ir/NodeSet.h"
 #include "ircore/ExprNodeKind.h"
 
 class AddrRange;
@@ -77,6 +78,26 @@ public:
     // Appends every node of the tree once, in pre-order (node, left
     // subtree, right subtree).
     static void AppendPreOrder(ExprNode *root, std::vector<ExprNode *> &out);
+    // What the visitor of VisitPreOrder answers for the node it was handed:
+    // which of the node's operands the walk goes on into.
+    enum class Walk {
+        kDescend,  // both operands
+        kSkip,     // neither
+        kSkipLeft, // the right one only (the left one is written, not read)
+    };
+    // Hands every node of the tree once to `visit` (a callable taking the
+    // node and answering a Walk), in pre-order: the node, then its left
+    // subtree, then its right subtree, as far as the answers go. A node met
+    // again (shared, or on a cycle) is not handed over again, also when it
+    // is met below a node that did not descend to it first. The walk keeps
+    // its own stack; the second form reuses the caller's, which it empties
+    // first. The const form hands the visitor const nodes.
+    template <typename Visit>
+    static void VisitPreOrder(ExprNode *root, Visit &&visit);
+    template <typename Visit>
+    static void VisitPreOrder(ExprNode *root, Visit &&visit, std::vector<ExprNode *> &stack);
+    template <typename Visit>
+    static void VisitPreOrder(const ExprNode *root, Visit &&visit);
     // Rewrites the tree bottom-up: every node once, in post-order (left
     // subtree, right subtree, node); a node's operand slots first take the
     // replacements of their operands, then `rewrite` answers the node's own
@@ -159,3 +180,41 @@ public:
 
 static_assert(std::is_trivially_destructible<ExprNode>::value, "pooled records are never destroyed");
 static_assert(std::is_trivially_default_constructible<ExprNode>::value, "Init clears a pooled node");
+
+template <typename Visit>
+void ExprNode::VisitPreOrder(ExprNode *root, Visit &&visit, std::vector<ExprNode *> &stack)
+{
+    stack.clear();
+    if (!root)
+        return;
+    NodeSet seen;
+    stack.push_back(root);
+    while (!stack.empty()) {
+        ExprNode *node = stack.back();
+        stack.pop_back();
+        if (!seen.Insert(node))
+            continue;
+        const Walk walk = visit(node);
+        if (walk == Walk::kSkip)
+            continue;
+        // The left operand goes on top: it comes out first.
+        if (node->right && node->right != node)
+            stack.push_back(node->right);
+        if (walk == Walk::kDescend && node->left && node->left != node)
+            stack.push_back(node->left);
+    }
+}
+
+template <typename Visit>
+void ExprNode::VisitPreOrder(ExprNode *root, Visit &&visit)
+{
+    std::vector<ExprNode *> stack;
+    VisitPreOrder(root, visit, stack);
+}
+
+template <typename Visit>
+void ExprNode::VisitPreOrder(const ExprNode *root, Visit &&visit)
+{
+    VisitPreOrder(const_cast<ExprNode *>(root),
+                  [&visit](ExprNode *node) { return visit(static_cast<const ExprNode *>(node)); });
+}

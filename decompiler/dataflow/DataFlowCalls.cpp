@@ -228,26 +228,11 @@ void DataFlow::CreateCallArgumentsFor(ExprNode *tree)
 {
     // The first call in the order node, left operands, right operands.
     ExprNode *call = nullptr;
-    std::vector<ExprNode *> stack;
-    if (tree)
-        stack.push_back(tree);
-    NodeSet seen;
-    while (!stack.empty() && !call) {
-        ExprNode *n = stack.back();
-        stack.pop_back();
-        if (!seen.Insert(n))
-            continue;
-        if (n->kind == kExprCall) {
+    ExprNode::VisitPreOrder(tree, [&call](ExprNode *n) {
+        if (!call && n->kind == kExprCall)
             call = n;
-            break;
-        }
-        if (IsLocationNode(n))
-            continue;
-        if (n->right && n->right != n)
-            stack.push_back(n->right);
-        if (n->left && n->left != n)
-            stack.push_back(n->left);
-    }
+        return call || IsLocationNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
     if (!call)
         return;
     ExprNode *callee = call->left;
