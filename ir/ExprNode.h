@@ -163,7 +163,12 @@ public:
     ExprNode *right;    // second operand or list continuation
     uint32_t kind;      // ExprNodeKind
     int16_t size;       // bytes of the value; 0 when not set
-    int16_t flags;      // the micro-instruction's flag mask on roots built from one
+    int16_t flags;      // the micro-instruction's flag mask on roots built from one;
+                        // kConventionLink on a call's argument links
+    // The `flags` bit of a call's argument link (kExprSequence) that a
+    // calling convention placed: a call whose first link carries it has its
+    // register arguments.
+    static constexpr int16_t kConventionLink = 0x4000;
     Type *type;         // cast target; member type of a member access
     union Payload {
         int64_t value;        // 45 integer constant, 47 temporary number
