@@ -163,6 +163,9 @@ public:
     StatementList *NewStatementList(Statement *owner);
     // A goto statement whose tree is one label node of that number.
     Statement *NewGoto(int32_t label);
+    // A statement of that kind (a label or a goto) at the address whose
+    // tree is one label node of that number (StructureHelpers.cpp).
+    Statement *NewLabelStatement(int32_t kind, int32_t label, Address address);
     // Address 0, not translated, length 1, no micro-instructions; made with
     // the global allocator and owned by the block it is appended to.
     InsnCode *NewInsnCode();
