@@ -45,8 +45,8 @@ struct TempKeyHash {
     }
 };
 
-// A temporary's location node (48, 49) without operands, the only shape an
-// assignment destination takes here.
+// A temporary's location node (kExprParamLocation, kExprLocation) without
+// operands, the only shape an assignment destination takes here.
 bool IsTempLeaf(const ExprNode *node)
 {
     return ExprNode::IsRegisterOrStack(node) && !ExprNode::IsRegister(node) && !node->left && !node->right;

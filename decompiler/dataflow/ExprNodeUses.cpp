@@ -2,9 +2,10 @@
 // of the current data-flow object, and ExprTree::ComputeUsesDefs.
 //
 // Uses, by node:
-//   47-49 location           its index (a memory reference reads its
+//   kExprTemp, kExprParamLocation, kExprLocation
+//                            its index (a memory reference reads its
 //                            register or temporary too)
-//   x = v, x a location (49) v; x itself when x is a memory reference or
+//   x = v, x a kExprLocation v; x itself when x is a memory reference or
 //                            part of a larger register
 //   f(args)                  args; a procedure f: its input registers and
 //                            the larger registers of its changed partial
