@@ -56,8 +56,8 @@ public:
     // there is none.
     Statement *FindFirstStatement(int &index) const;
     Statement *FirstStatement() const;
-    // Every expression statement whose root is a sequence (40) becomes
-    // consecutive statements with the same address:
+    // Every expression statement whose root is a sequence (kExprSequence)
+    // becomes consecutive statements with the same address:
     //   (a ; b) ; c  =>  a, b, c
     void SplitSequences();
     // From the last statement to the first: an expression statement

@@ -44,9 +44,9 @@ public:
     // was recorded.
     bool Walk(Address start);
     bool WalkFrom(Address start) { return Walk(start); }
-    // Records the address as a jump (kind 1) or call (kind 2) target and
-    // queues it when it has not been walked; sets `changed` when its label
-    // is new or gains a flag.
+    // Records the address as a jump (kWalkLabelCode) or call
+    // (kWalkLabelEntry) target and queues it when it has not been walked;
+    // sets `changed` when its label is new or gains a flag.
     WalkLabel *QueueLabel(Address address, uint32_t kind, bool &changed);
 
     // A call through an import slot: the imported symbols get the slot as

@@ -106,7 +106,7 @@ private:
     void Status(const char *message);
     // Replays the section; false when the main file changed under it.
     bool Replay(const char *section, BinaryFile *file);
-    // Label flag 2 for labels named as a procedure of another project file
+    // kLabelProcEntry for labels named as a procedure of another project file
     // or as a program entry.
     void MarkEntryNames(BinaryFile *file);
     // Numbers the procedures the root reaches, callees first.

@@ -29,9 +29,11 @@ public:
     Loop &operator=(const Loop &) = delete;
 
     // Sets `kind` and `follow` and answers the kind:
-    //   header with two successors, one outside the loop -> 1, follow it
-    //   latch with two successors, one outside the loop  -> 2, follow it
-    //   else -> 3, follow the outside successor of a member with the
+    //   header with two successors, one outside the loop -> kLoopPreTested,
+    //                                                       follow it
+    //   latch with two successors, one outside the loop  -> kLoopPostTested,
+    //                                                       follow it
+    //   else -> kLoopOther, follow the outside successor of a member with the
     //   lowest number (none when the loop has no exit)
     // A first successor outside wins over a second one.
     int Classify();

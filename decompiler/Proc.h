@@ -69,7 +69,7 @@ struct ProcDataRange {
     int32_t length = 0;
 };
 
-// A procedure: a Symbol of kind 6 at its entry address. The file's
+// A procedure: a Symbol of kind kSymProc at its entry address. The file's
 // procedure list owns it.
 class Proc : public Symbol {
 public:
@@ -164,6 +164,9 @@ public:
     StatementList *NewStatementList(Statement *owner);
     // A goto statement whose tree is one label node of that number.
     Statement *NewGoto(int32_t label);
+    // A statement of that kind (a label or a goto) at the address whose
+    // tree is one label node of that number (StructureHelpers.cpp).
+    Statement *NewLabelStatement(int32_t kind, int32_t label, Address address);
     // Address 0, not translated, length 1, no micro-instructions; made with
     // the global allocator and owned by the block it is appended to.
     InsnCode *NewInsnCode();
@@ -177,8 +180,8 @@ public:
     // A temporary widens [minTemp, maxTemp]; the equal entry of
     // `locations` gains a use, or a new entry with one use is appended.
     void NoteLocation(Location *location);
-    // NoteLocation for the Location of a location node (48, 49); answers
-    // the node.
+    // NoteLocation for the Location of a location node (kExprParamLocation,
+    // kExprLocation); answers the node.
     ExprNode *NoteLocationNode(ExprNode *node);
     // The last equal entry loses one use (not below 0).
     void RemoveLocation(const Location *location);
@@ -200,7 +203,7 @@ public:
     // One InsnCode per instruction of every block, from the processor's
     // GenerateCode (the temporary counter reset first).
     void TranslateInstructions(BinaryFile *binary);
-    // GOT-slot operands (kind 7) become constants read at gp plus their
+    // GOT-slot operands (kLocGotSlot) become constants read at gp plus their
     // offset, when the file has a GOT and a section holds the slot.
     void ResolveGotReferences(InsnCode &code, BinaryFile *binary);
     // One statement per InsnCode: an expression statement, or an assembly

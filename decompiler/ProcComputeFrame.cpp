@@ -45,8 +45,8 @@ struct TempKeyHash {
     }
 };
 
-// A temporary's location node (48, 49) without operands, the only shape an
-// assignment destination takes here.
+// A temporary's location node (kExprParamLocation, kExprLocation) without
+// operands, the only shape an assignment destination takes here.
 bool IsTempLeaf(const ExprNode *node)
 {
     return ExprNode::IsRegisterOrStack(node) && !ExprNode::IsRegister(node) && !node->left && !node->right;
@@ -164,25 +164,21 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes)
     // The block of each collected node (the first block holding it).
     std::unordered_map<const ExprNode *, const BasicBlock *> holder;
     holder.reserve(static_cast<size_t>(count));
+    std::vector<ExprNode *> stack;
     for (int b = 0; b < blocks.Count(); ++b) {
         BasicBlock *block = blocks.At(b);
         if (!block)
             continue;
         for (int k = 0; k < block->statements.Count(); ++k)
             ForEachExpressionInStatement(block->statements.At(k), [&](ExprNode *root) {
-                std::vector<const ExprNode *> stack;
-                if (root)
-                    stack.push_back(root);
-                while (!stack.empty()) {
-                    const ExprNode *n = stack.back();
-                    stack.pop_back();
-                    if (!holder.emplace(n, block).second)
-                        continue;
-                    if (n->left && n->left != n)
-                        stack.push_back(n->left);
-                    if (n->right && n->right != n)
-                        stack.push_back(n->right);
-                }
+                // A node an earlier tree holds keeps its block, and so do
+                // its operands.
+                ExprNode::VisitPreOrder(
+                    root,
+                    [&](ExprNode *n) {
+                        return holder.emplace(n, block).second ? ExprNode::Walk::kDescend : ExprNode::Walk::kSkip;
+                    },
+                    stack);
                 return root;
             });
     }

@@ -165,21 +165,13 @@ ExprNode *CountNodeStatistics(ExprNode *root)
     if (!gCurrentProc)
         return root;
     Statistics &stats = gCurrentProc->stats;
-    std::vector<ExprNode *> stack;
-    NodeSet seen;
-    if (root)
-        stack.push_back(root);
-    while (!stack.empty()) {
-        ExprNode *node = stack.back();
-        stack.pop_back();
-        if (!seen.Insert(node))
-            continue;
+    ExprNode::VisitPreOrder(root, [&stats](ExprNode *node) {
         CountOne(stats.nodes);
         switch (node->kind) {
         case kExprParamLocation:
         case kExprLocation:
             CountLocation(stats, node->GetLocation());
-            continue;
+            return ExprNode::Walk::kSkip;
         case kExprSymbol: {
             const Symbol *symbol = node->GetSymbol();
             if (symbol && symbol->kind == kSymVariable) {
@@ -187,7 +179,7 @@ ExprNode *CountNodeStatistics(ExprNode *root)
                 const VarLocation *first = variable->locations.IsEmpty() ? nullptr : variable->locations.At(0);
                 CountLocation(stats, first ? first->location : nullptr);
             }
-            continue;
+            return ExprNode::Walk::kSkip;
         }
         case kExprCast:
             CountOne(stats.casts);
@@ -198,11 +190,8 @@ ExprNode *CountNodeStatistics(ExprNode *root)
         default:
             break;
         }
-        if (node->right && node->right != node)
-            stack.push_back(node->right);
-        if (node->left && node->left != node)
-            stack.push_back(node->left);
-    }
+        return ExprNode::Walk::kDescend;
+    });
     return root;
 }
 

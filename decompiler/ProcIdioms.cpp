@@ -71,7 +71,7 @@ void BecomeSymbol(ExprNode *node, Symbol *symbol)
     node->payload.symbol = symbol;
 }
 
-// A location node (49) on a new register location.
+// A kExprLocation node on a new register location.
 ExprNode *NewRegisterNode(uint16_t reg)
 {
     Location where;

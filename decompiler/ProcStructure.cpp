@@ -22,21 +22,9 @@
 
 namespace {
 
-// A statement whose tree holds one label node with the number.
-Statement *NewLabelStatement(int32_t kind, int number, Address address)
+Statement *NewGotoStatement(Proc &proc, const BasicBlock *target, Address address)
 {
-    ProcContext &context = CurrentProcContext();
-    ExprNode *label = context.NewNode(kExprLabel);
-    label->payload.label = number;
-    Statement *statement = context.NewStatement(kind);
-    statement->expr = context.NewExprTree(label);
-    statement->address = address;
-    return statement;
-}
-
-Statement *NewGotoStatement(const BasicBlock *target, Address address)
-{
-    return NewLabelStatement(kStmtGoto, target ? target->number : -1, address);
+    return proc.NewLabelStatement(kStmtGoto, target ? target->number : -1, address);
 }
 
 bool IsComparison(uint32_t kind) { return kind >= kExprEq && kind <= kExprLe; }
@@ -87,11 +75,11 @@ bool EndsWithNode(const Statement *s, uint32_t kind)
 
 // A goto for one jump-table entry: to the label of a block of this
 // procedure, or, for a target outside it, a goto naming the target.
-Statement *NewCaseGoto(const ExprNode *entry, Address address)
+Statement *NewCaseGoto(Proc &proc, const ExprNode *entry, Address address)
 {
     ProcContext &context = CurrentProcContext();
     if (entry->kind == kExprLabel)
-        return NewLabelStatement(kStmtGoto, entry->payload.label, address);
+        return proc.NewLabelStatement(kStmtGoto, entry->payload.label, address);
     ExprNode *target = ExprNode::Clone(entry);
     ExprNode *go = context.NewNode(kExprGoto);
     go->left = target;
@@ -102,7 +90,7 @@ Statement *NewCaseGoto(const ExprNode *entry, Address address)
 }
 
 // switch (target) { case 0: goto ...; case 1: ... } from a jump-table goto.
-Statement *NewSwitch(Statement *s)
+Statement *NewSwitch(Proc &proc, Statement *s)
 {
     ProcContext &context = CurrentProcContext();
     ExprNode *go = s->expr->root;
@@ -120,7 +108,7 @@ Statement *NewSwitch(Statement *s)
         value->payload.value = index;
         label->expr = context.NewExprTree(value);
         label->body = context.NewStatementList(label);
-        label->body->Add(NewCaseGoto(entry, s->address));
+        label->body->Add(NewCaseGoto(proc, entry, s->address));
         sw->body->Add(label);
     }
     return sw;
@@ -149,7 +137,7 @@ void Proc::CreateIfStatements()
         if (successors == 1) {
             if (s->kind == kStmtGoto)
                 continue;
-            Statement *go = NewGotoStatement(block->successors.At(0), s->address);
+            Statement *go = NewGotoStatement(*this, block->successors.At(0), s->address);
             if (EndsWithNode(s, kExprGoto)) {
                 const ExprNode *target = s->expr->root->left;
                 if (!target || target->kind != kExprDeref)
@@ -162,7 +150,7 @@ void Proc::CreateIfStatements()
         }
 
         if (EndsWithNode(s, kExprGoto) && block->walkerBlock && block->walkerBlock->end) {
-            list.Append(NewSwitch(s));
+            list.Append(NewSwitch(*this, s));
             s->expr = nullptr;
             continue;
         }
@@ -173,8 +161,8 @@ void Proc::CreateIfStatements()
             branch->expr = context.NewExprTree(SimplifyCondition(s->expr->root->right));
             branch->body = context.NewStatementList(branch);
             branch->elseList = context.NewStatementList(branch);
-            branch->body->Add(NewGotoStatement(block->successors.At(0), s->address));
-            branch->elseList->Add(NewGotoStatement(block->successors.At(1), s->address));
+            branch->body->Add(NewGotoStatement(*this, block->successors.At(0), s->address));
+            branch->elseList->Add(NewGotoStatement(*this, block->successors.At(1), s->address));
             list.Set(last, branch);
         }
     }

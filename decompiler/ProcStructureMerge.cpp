@@ -30,6 +30,7 @@
 #include "decompiler/MergeWorkList.h"
 #include "decompiler/Proc.h"
 #include "decompiler/StructScope.h"
+#include "decompiler/StructureHelpers.h"
 #include "decompiler/WalkRecords.h"
 #include "foundation/ReportError.h"
 #include "foundation/String.h"
@@ -45,29 +46,11 @@
 
 namespace {
 
-Statement *LastOf(const BasicBlock *block)
-{
-    return block->statements.IsEmpty() ? nullptr : block->statements.At(block->statements.Count() - 1);
-}
-
 // The block's last statement when it is an if statement with both lists.
 Statement *EndingIf(const BasicBlock *block)
 {
     Statement *s = LastOf(block);
     return s && s->kind == kStmtIf && s->expr && s->expr->root ? s : nullptr;
-}
-
-bool IsGoto(const Statement *s) { return s && s->kind == kStmtGoto && Statement::LabelOf(s) >= 0; }
-
-// Negates the statement's condition on a copy of its own: the propagation
-// steps may share the condition's nodes with other statements, which must
-// keep their meaning.
-void NegateOwnCondition(Statement *s)
-{
-    if (!s || !s->expr || !s->expr->root)
-        return;
-    s->expr->root = CopyForNegation(s->expr->root);
-    ExprNode::NegateCondition(s->expr->root);
 }
 
 // Removes the list's last statement when it is a goto to the block;
@@ -423,7 +406,7 @@ bool Proc::MergeBlocks()
         Changed(work, a);
         Changed(work, p);
         RemoveFromList(list, list->LastReal());
-        list->AppendBlockStatements(a);
+        AppendBlockStatements(*list, a);
         // A's successor takes A's place among P's successors, so that they
         // stay in the order of the if statement's branches.
         if (!a->successors.IsEmpty()) {
@@ -641,8 +624,8 @@ void Proc::StructureStatements()
         if (block->visited || block->statements.IsEmpty())
             continue;
         block->visited = 1;
-        state.result->AddBlockLabel(block);
-        state.result->AppendBlockStatements(block);
+        AddBlockLabel(*this, *state.result, block);
+        AppendBlockStatements(*state.result, block);
     }
     BasicBlock::ClearVisited(blocks);
 
@@ -676,11 +659,11 @@ void Proc::SimplifyStructuredStatements()
                                          first->body->At(0)->kind == kStmtLabel));
         if (!labelled) {
             StatementList label;
-            label.AddBlockLabel(block);
+            AddBlockLabel(*this, label, block);
             if (!label.IsEmpty())
                 block->statements.InsertAt(0, label.At(0));
         }
-        all->AppendBlockStatements(block);
+        AppendBlockStatements(*all, block);
     }
     StatementList::SimplifyAll(all);
     // What the simplification took out of the top level leaves the

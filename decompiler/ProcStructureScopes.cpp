@@ -14,6 +14,7 @@
 #include "decompiler/Loop.h"
 #include "decompiler/Proc.h"
 #include "decompiler/StructScope.h"
+#include "decompiler/StructureHelpers.h"
 #include "decompiler/WalkRecords.h"
 #include "ir/AnalysisLimit.h"
 #include "ir/ExprNode.h"
@@ -23,24 +24,6 @@
 #include "ir/StatementList.h"
 
 namespace {
-
-Statement *LastOf(const BasicBlock *block)
-{
-    return block->statements.IsEmpty() ? nullptr : block->statements.At(block->statements.Count() - 1);
-}
-
-bool IsGoto(const Statement *s) { return s && s->kind == kStmtGoto && Statement::LabelOf(s) >= 0; }
-
-// Negates the statement's condition on a copy of its own: the propagation
-// steps may share the condition's nodes with other statements, which must
-// keep their meaning.
-void NegateOwnCondition(Statement *s)
-{
-    if (!s || !s->expr || !s->expr->root)
-        return;
-    s->expr->root = CopyForNegation(s->expr->root);
-    ExprNode::NegateCondition(s->expr->root);
-}
 
 // Swaps the if statement's branches, negating a copy of its condition.
 void SwapOwnBranches(Statement *s)
@@ -53,16 +36,6 @@ void SwapOwnBranches(Statement *s)
 bool IsGotoToBlock(const Statement *s, const BasicBlock *block)
 {
     return block && Statement::IsGotoTo(s, block->number);
-}
-
-Statement *NewLabelled(int32_t kind, const BasicBlock *block)
-{
-    ProcContext &context = CurrentProcContext();
-    ExprNode *label = context.NewNode(kExprLabel);
-    label->payload.label = block->number;
-    Statement *statement = context.NewStatement(kind);
-    statement->expr = context.NewExprTree(label);
-    return statement;
 }
 
 Address BlockAddress(const BasicBlock *block)
@@ -110,21 +83,21 @@ BasicBlock *NamedSuccessor(const BasicBlock *header, const Statement *go)
     return header->successors.Count() > 1 ? header->successors.At(1) : nullptr;
 }
 
-void AppendGoto(StatementList *list, const BasicBlock *block)
+void AppendGoto(Proc &proc, StatementList *list, const BasicBlock *block)
 {
     if (list)
-        list->Append(NewLabelled(kStmtGoto, block));
+        list->Append(proc.NewLabelStatement(kStmtGoto, block->number, Address()));
 }
 
 // The loop as while(1) with the header structured first in its body; the
 // header stays unmarked so that its own scope structures it.
-void StructureEndlessLoop(StructureState &state, StructScope *scope)
+void StructureEndlessLoop(Proc &proc, StructureState &state, StructScope *scope)
 {
     BasicBlock *header = scope->header;
     header->visited = 0;
     Statement *loop = NewLoopStatement(kStmtWhile, header, ConstantOne());
     if (scope->list) {
-        scope->list->Append(NewLabelled(kStmtLabel, header));
+        scope->list->Append(proc.NewLabelStatement(kStmtLabel, header->number, Address()));
         scope->list->Append(loop);
     }
     state.Push(LoopScope(state, scope, header, loop->body));
@@ -137,7 +110,7 @@ bool Proc::EndsScope(BasicBlock *block, StructScope *scope)
     StructureState &state = *gStructureState;
     if (!block || state.pending.find(block) == state.pending.end())
         return false;
-    AppendGoto(scope ? scope->list : nullptr, block);
+    AppendGoto(*this, scope ? scope->list : nullptr, block);
     return true;
 }
 
@@ -160,7 +133,7 @@ void Proc::StructureScopes()
             continue;
         StatementList *list = scope->list;
         if (block->visited) {
-            AppendGoto(list, block);
+            AppendGoto(*this, list, block);
             continue;
         }
 
@@ -188,7 +161,7 @@ void Proc::StructureScopes()
         if (EndsScope(block, scope))
             continue;
         if (block->predecessors.Count() > 1 && list)
-            list->AddBlockLabel(block);
+            AddBlockLabel(*this, *list, block);
         block->visited = 1;
         if (block->successors.Count() <= 1)
             StructureSequence(scope);
@@ -203,7 +176,7 @@ void Proc::StructureSequence(StructScope *scope)
 {
     BasicBlock *block = scope->block;
     if (scope->list)
-        scope->list->AppendBlockStatements(block);
+        AppendBlockStatements(*scope->list, block);
     if (!block->successors.IsEmpty())
         gStructureState->Push(gStructureState->New(block->successors.At(0), scope->list));
 }
@@ -219,7 +192,7 @@ void Proc::StructureTwoWay(StructScope *scope)
         return;
     }
     if (list)
-        list->AppendBlockStatements(block);
+        AppendBlockStatements(*list, block);
     if (!branch || branch->kind != kStmtIf || !branch->body || !branch->elseList)
         return;
     BasicBlock *t = ThenGotoTarget(branch);
@@ -274,7 +247,7 @@ void Proc::StructureMultiway(StructScope *scope)
     BasicBlock *block = scope->block;
     // A block without its switch keeps its statements all the same.
     if (scope->list)
-        scope->list->AppendBlockStatements(block);
+        AppendBlockStatements(*scope->list, block);
     Statement *sw = LastOf(block);
     if (!sw || sw->kind != kStmtSwitch || !sw->body)
         return;
@@ -305,7 +278,7 @@ void Proc::StructureLoop(StructScope *scope)
         header->visited = 1;
         if (list)
             list->Append(loop);
-        loop->body->AppendBlockStatements(header);
+        AppendBlockStatements(*loop->body, header);
         Statement *branch = LastOf(header);
         if (!branch || branch->kind != kStmtIf || !branch->body || !branch->elseList) {
             // The body goes on at the header's successor.
@@ -348,8 +321,8 @@ void Proc::StructureLoop(StructScope *scope)
             Statement *loop = NewLoopStatement(kStmtWhile, header, s->expr);
             loop->address = BlockAddress(header);
             if (list) {
-                list->AppendBlockStatements(header);
-                list->AddBlockLabel(header);
+                AppendBlockStatements(*list, header);
+                AddBlockLabel(*this, *list, header);
                 list->Append(loop);
             }
             f->kind = kStmtBreak;
@@ -358,8 +331,8 @@ void Proc::StructureLoop(StructScope *scope)
             return;
         }
     }
-    // A loop whose test cannot be used, or one of kind 3.
-    StructureEndlessLoop(state, scope);
+    // A loop whose test cannot be used, or a kLoopOther loop.
+    StructureEndlessLoop(*this, state, scope);
 }
 
 void Proc::StructurePostTestedLoop(StructScope *scope)
@@ -374,7 +347,7 @@ void Proc::StructurePostTestedLoop(StructScope *scope)
     const bool exitOnElse = !exitOnThen && IsGotoToBlock(c, scope->follow);
     if (!exitOnThen && !exitOnElse) {
         // No usable test at the latch: an endless loop.
-        StructureEndlessLoop(state, scope);
+        StructureEndlessLoop(*this, state, scope);
         return;
     }
     Statement *loop = NewLoopStatement(kStmtDoWhile, header, branch->expr);

@@ -197,40 +197,36 @@ void ExprNode::NegateCondition(ExprNode *node)
 {
     // Each node is negated once, even when both operands of && or || are
     // the same node.
-    std::vector<ExprNode *> work;
-    NodeSet done;
-    work.push_back(node);
-    while (!work.empty()) {
-        ExprNode *n = work.back();
-        work.pop_back();
-        if (!n || !done.Insert(n))
-            continue;
+    VisitPreOrder(node, [](ExprNode *n) {
         const ExprKindInfo &info = GetExprKindInfo(n->kind);
         if (info.flags & kKindRelation) {
             n->kind = info.negated;
-        } else if (info.flags & kKindLogical) {
+            return Walk::kSkip;
+        }
+        if (info.flags & kKindLogical) {
             n->kind = info.negated;
-            work.push_back(Child(n, n->right));
-            work.push_back(Child(n, n->left));
-        } else if (n->kind == kExprCondGoto) {
-            work.push_back(Child(n, n->right));
-        } else if (n->kind == kExprLogicalNot) {
+            return Walk::kDescend;
+        }
+        if (n->kind == kExprCondGoto)
+            return Walk::kSkipLeft;
+        if (n->kind == kExprLogicalNot) {
             ExprNode *operand = Child(n, n->left);
             if (operand)
                 *n = *operand;
-        } else {
-            ExprNode *moved = CurrentProcContext().NewNode(n->kind);
-            *moved = *n;
-            // An operand that was the node itself stays the moved node's own.
-            if (moved->left == n)
-                moved->left = moved;
-            if (moved->right == n)
-                moved->right = moved;
-            n->Init(kExprLogicalNot);
-            n->size = moved->size;
-            n->left = moved;
+            return Walk::kSkip;
         }
-    }
+        ExprNode *moved = CurrentProcContext().NewNode(n->kind);
+        *moved = *n;
+        // An operand that was the node itself stays the moved node's own.
+        if (moved->left == n)
+            moved->left = moved;
+        if (moved->right == n)
+            moved->right = moved;
+        n->Init(kExprLogicalNot);
+        n->size = moved->size;
+        n->left = moved;
+        return Walk::kSkip;
+    });
 }
 
 bool ExprNode::SameTree(const ExprNode *a, const ExprNode *b)
@@ -328,21 +324,10 @@ void ExprNode::CollectNodes(ExprNode *root, GrowableArray<ExprNode *> &list)
 
 void ExprNode::AppendPreOrder(ExprNode *root, std::vector<ExprNode *> &out)
 {
-    std::vector<ExprNode *> stack;
-    NodeSet seen;
-    if (root)
-        stack.push_back(root);
-    while (!stack.empty()) {
-        ExprNode *node = stack.back();
-        stack.pop_back();
-        if (!seen.Insert(node))
-            continue;
+    VisitPreOrder(root, [&out](ExprNode *node) {
         out.push_back(node);
-        if (node->right && node->right != node)
-            stack.push_back(node->right);
-        if (node->left && node->left != node)
-            stack.push_back(node->left);
-    }
+        return Walk::kDescend;
+    });
 }
 
 ExprNode *ExprNode::RewritePostOrder(ExprNode *root, const std::function<ExprNode *(ExprNode *)> &rewrite)

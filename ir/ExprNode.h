@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/GrowableArray.h"
+#include "ir/NodeSet.h"
 #include "ircore/ExprNodeKind.h"
 
 class AddrRange;
@@ -36,15 +37,17 @@ public:
     void Init(uint32_t kind);
 
     // --- Predicates on a node that may be missing ---
-    // The register number of a location node (48, 49) on a register; -1 for
-    // a location node on anything else; 0 for a missing node, any other kind
-    // and a location node without its Location.
+    // The register number of a location node (kExprParamLocation,
+    // kExprLocation) on a register; -1 for a location node on anything
+    // else; 0 for a missing node, any other kind and a location node
+    // without its Location.
     static int RegisterNumber(const ExprNode *node);
-    // A location node (48, 49) on a register.
+    // A location node (kExprParamLocation, kExprLocation) on a register.
     static bool IsRegister(const ExprNode *node);
     // A location node on a register or a temporary.
     static bool IsRegisterOrStack(const ExprNode *node);
-    // Kind 45, or kind 49 on a constant Location (not 48).
+    // A kExprConstant node, or a kExprLocation node on a constant Location
+    // (not a kExprParamLocation one).
     static bool IsConstant(const ExprNode *node);
     // The value of a constant node; kNoConstant otherwise.
     static int64_t ConstantValue(const ExprNode *node);
@@ -65,11 +68,12 @@ public:
     // temporaries, locations, symbols, members, goto targets, strings, cast
     // types, floating-point values, assembly addresses).
     static bool SameTree(const ExprNode *a, const ExprNode *b);
-    // Whether a location node (49) of the tree has a Location equal to `loc`.
+    // Whether a kExprLocation node of the tree has a Location equal to `loc`.
     static bool References(const ExprNode *tree, const Location *loc);
     // A copy of one node from the current procedure's pools: same kind and
-    // size, no operands, no type; the payload of 35, 45, 46, 47 and 51; a
-    // new copy of the Location of 48 and 49.
+    // size, no operands, no type; the payload of kExprCondGoto,
+    // kExprConstant, kExprLabel, kExprTemp and kExprSymbol; a new copy of the
+    // Location of kExprParamLocation and kExprLocation.
     static ExprNode *Clone(const ExprNode *node);
     // Empties the list, then appends every node of the tree once, in
     // post-order (left subtree, right subtree, node).
@@ -77,6 +81,26 @@ public:
     // Appends every node of the tree once, in pre-order (node, left
     // subtree, right subtree).
     static void AppendPreOrder(ExprNode *root, std::vector<ExprNode *> &out);
+    // What the visitor of VisitPreOrder answers for the node it was handed:
+    // which of the node's operands the walk goes on into.
+    enum class Walk {
+        kDescend,  // both operands
+        kSkip,     // neither
+        kSkipLeft, // the right one only (the left one is written, not read)
+    };
+    // Hands every node of the tree once to `visit` (a callable taking the
+    // node and answering a Walk), in pre-order: the node, then its left
+    // subtree, then its right subtree, as far as the answers go. A node met
+    // again (shared, or on a cycle) is not handed over again, also when it
+    // is met below a node that did not descend to it first. The walk keeps
+    // its own stack; the second form reuses the caller's, which it empties
+    // first. The const form hands the visitor const nodes.
+    template <typename Visit>
+    static void VisitPreOrder(ExprNode *root, Visit &&visit);
+    template <typename Visit>
+    static void VisitPreOrder(ExprNode *root, Visit &&visit, std::vector<ExprNode *> &stack);
+    template <typename Visit>
+    static void VisitPreOrder(const ExprNode *root, Visit &&visit);
     // Rewrites the tree bottom-up: every node once, in post-order (left
     // subtree, right subtree, node); a node's operand slots first take the
     // replacements of their operands, then `rewrite` answers the node's own
@@ -84,8 +108,8 @@ public:
     // afterwards takes in its slot, also the parents of a shared node.
     // Answers the root's replacement; none for a missing root.
     static ExprNode *RewritePostOrder(ExprNode *root, const std::function<ExprNode *(ExprNode *)> &rewrite);
-    // Turns every location node (49) whose Location equals the symbol's
-    // first storage place into a symbol node (51) naming the symbol.
+    // Turns every kExprLocation node whose Location equals the symbol's
+    // first storage place into a kExprSymbol node naming the symbol.
     static void BindSymbol(Symbol *symbol, ExprNode *tree);
     // Rewrites "*(char *)&x + n", where x is a pointer to a struct with a
     // member at byte offset n, into "&x->member". Answers whether the root
@@ -127,7 +151,7 @@ public:
     // The precedence level of a kind (ExprKindInfo::level).
     static int Level(uint32_t kind);
     // Whether the printer puts a child of `parent` in parentheses by level:
-    // false when either is missing; true under a merge (58); else whether
+    // false when either is missing; true under a kExprMerge; else whether
     // the parent binds tighter than the child.
     static bool NeedsParentheses(const ExprNode *parent, const ExprNode *child);
     // Appends the C-like text of the tree (hypertext: "@" doubled, symbols
@@ -142,20 +166,63 @@ public:
     ExprNode *right;    // second operand or list continuation
     uint32_t kind;      // ExprNodeKind
     int16_t size;       // bytes of the value; 0 when not set
-    int16_t flags;      // the micro-instruction's flag mask on roots built from one
+    int16_t flags;      // the micro-instruction's flag mask on roots built from one;
+                        // kConventionLink on a call's argument links
+    // The `flags` bit of a call's argument link (kExprSequence) that a
+    // calling convention placed: a call whose first link carries it has its
+    // register arguments.
+    static constexpr int16_t kConventionLink = 0x4000;
     Type *type;         // cast target; member type of a member access
     union Payload {
-        int64_t value;        // 45 integer constant, 47 temporary number
-        double real;          // 53 floating-point constant
-        int32_t label;        // 46 label number
-        uint64_t address;     // 57 instruction address
-        Location *location;   // 48, 49
-        Symbol *symbol;       // 51
-        Member *member;       // 24, 25 when there is no right operand
-        ExprNode *target;     // 35 goto target
-        AddrRange *string;    // 50 the recorded string (its start is the text's address)
+        int64_t value;        // kExprConstant integer constant, kExprTemp temporary number
+        double real;          // kExprFloatConstant floating-point constant
+        int32_t label;        // kExprLabel label number
+        uint64_t address;     // kExprAssembly instruction address
+        Location *location;   // kExprParamLocation, kExprLocation
+        Symbol *symbol;       // kExprSymbol
+        Member *member;       // kExprPtrMember, kExprMember when there is no right operand
+        ExprNode *target;     // kExprCondGoto goto target
+        AddrRange *string;    // kExprString the recorded string (its start is the text's address)
     } payload;
 };
 
 static_assert(std::is_trivially_destructible<ExprNode>::value, "pooled records are never destroyed");
 static_assert(std::is_trivially_default_constructible<ExprNode>::value, "Init clears a pooled node");
+
+template <typename Visit>
+void ExprNode::VisitPreOrder(ExprNode *root, Visit &&visit, std::vector<ExprNode *> &stack)
+{
+    stack.clear();
+    if (!root)
+        return;
+    NodeSet seen;
+    stack.push_back(root);
+    while (!stack.empty()) {
+        ExprNode *node = stack.back();
+        stack.pop_back();
+        if (!seen.Insert(node))
+            continue;
+        const Walk walk = visit(node);
+        if (walk == Walk::kSkip)
+            continue;
+        // The left operand goes on top: it comes out first.
+        if (node->right && node->right != node)
+            stack.push_back(node->right);
+        if (walk == Walk::kDescend && node->left && node->left != node)
+            stack.push_back(node->left);
+    }
+}
+
+template <typename Visit>
+void ExprNode::VisitPreOrder(ExprNode *root, Visit &&visit)
+{
+    std::vector<ExprNode *> stack;
+    VisitPreOrder(root, visit, stack);
+}
+
+template <typename Visit>
+void ExprNode::VisitPreOrder(const ExprNode *root, Visit &&visit)
+{
+    VisitPreOrder(const_cast<ExprNode *>(root),
+                  [&visit](ExprNode *node) { return visit(static_cast<const ExprNode *>(node)); });
+}

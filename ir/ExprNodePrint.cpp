@@ -1,9 +1,13 @@
 // ExprNode::Print: the C-like text of an expression tree.
 //
 // Forms, by kind:
-//   infix      left OP right (1-9, 12-15, 26-34, 58; " ?_? " for 0, 16, 17,
-//              57 and unknown kinds with both operands)
-//   prefix     OP operand (10, 11, 18-21, goto 36; " ?_? " otherwise)
+//   infix      left OP right (kExprAssign..kExprXor, kExprShl..kExprShr,
+//              kExprCompare..kExprLogicalOr, kExprMerge; " ?_? " for
+//              kExprNone, kExprShift16, kExprShift17, kExprAssembly and
+//              unknown kinds with both operands)
+//   prefix     OP operand (kExprLogicalNot, kExprNot,
+//              kExprAddressOf..kExprPreDec, goto kExprGoto; " ?_? "
+//              otherwise)
 //   postfix    x++ x-- x->m x.m f(args) a[i] #fsave(x) #frestore(x)
 //   statements if (c) goto T; goto T[t1, t2]; return x; c ? a : b; a, b;
 //              _push(x) _pop(x) { }

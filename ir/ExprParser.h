@@ -12,16 +12,18 @@ class PoolAllocator;
 //
 // Grammar, loosest level first; every binary level builds left-leaning
 // nodes:
-//   expression      list of logical-or separated by "," (kind 40 links),
-//                   one optional ";", then the end of the text
-//   logical or      ||  34          logical and   &&  33
-//   bitwise or      |   8           exclusive or  ^   9
-//   bitwise and     &   7           equality      == 27, != 28
-//   relational      < 30, <= 32, > 29, >= 31
-//   shift           << 14, >> 15
-//   additive        + 2, - 3        multiplicative * 4, / 5, % 6
-//   unary           ! 10, ~ 11, ++ 20, -- 21 over a primary; +x and -x
-//                   become 0 + x and 0 - x
+//   expression      list of logical-or separated by "," (kExprSequence
+//                   links), one optional ";", then the end of the text
+//   logical or      ||  kExprLogicalOr     logical and     &&  kExprLogicalAnd
+//   bitwise or      |   kExprOr            exclusive or    ^   kExprXor
+//   bitwise and     &   kExprAnd           equality        ==  kExprEq, != kExprNe
+//   relational      <   kExprLt, <= kExprLe, > kExprGt, >= kExprGe
+//   shift           <<  kExprShl2, >> kExprShr
+//   additive        +   kExprAdd, - kExprSub
+//   multiplicative  *   kExprMul, / kExprDiv, % kExprRem
+//   unary           !   kExprLogicalNot, ~ kExprNot, ++ kExprPreInc,
+//                   --  kExprPreDec over a primary; +x and -x become 0 + x
+//                   and 0 - x
 //   primary         0x hex number, number (leading 0: octal),
 //                   ( expression ), identifier (read, but it fails)
 // Blanks and tabs are skipped before an operand and after an operator; a
@@ -46,15 +48,17 @@ public:
     ExprNode *ParseExpression(const char *&cursor);
 
     // Folds the tree bottom-up, turning every node it can into an integer
-    // constant (45) in place:
-    //   45, 53                           themselves
-    //   51 symbol                        a constant keeping its payload
-    //   2-9, 12-15, 27-34 over constants + - * / % & | ^ (64-bit, wrapping),
-    //                                    shifts by the count modulo 64,
-    //                                    comparisons and && || as 1 or 0
-    //   20, 21, 22, 23 over a constant   x + 1, x - 1, x, x
-    //   10, 11 over a constant           !x, ~x
-    //   40 list                          itself, when both elements fold
+    // constant (kExprConstant) in place:
+    //   kExprConstant, kExprFloatConstant        themselves
+    //   kExprSymbol                              a constant keeping its payload
+    //   kExprAdd..kExprXor, kExprShl..kExprShr,  + - * / % & | ^ (64-bit, wrapping),
+    //   kExprEq..kExprLogicalOr over constants   shifts by the count modulo 64,
+    //                                            comparisons and && || as 1 or 0
+    //   kExprPreInc..kExprPostDec over a         x + 1, x - 1, x, x
+    //   constant
+    //   kExprLogicalNot, kExprNot over a         !x, ~x
+    //   constant
+    //   kExprSequence list                       itself, when both elements fold
     // Answers the folded root, or none when the tree is not constant: an
     // operand that does not fold, any other kind, division or remainder by
     // zero, the smallest 64-bit value divided by -1, a cycle in the tree.

@@ -31,10 +31,11 @@ public:
     void Clear() { liveout = defsNotUses = defs = uses = nullptr; }
 
     // The tree of one instruction's micro-code: one statement tree per
-    // micro-instruction, several chained through sequence nodes (40); no
-    // root without micro-instructions. Uses the given pools from now on;
-    // the four sets become absent. Locations holding a name are remembered
-    // by the current procedure context, which frees the names.
+    // micro-instruction, several chained through sequence nodes
+    // (kExprSequence); no root without micro-instructions. Uses the given
+    // pools from now on; the four sets become absent. Locations holding a
+    // name are remembered by the current procedure context, which frees
+    // the names.
     void Build(InsnCode &code, PoolAllocator *nodePool, PoolAllocator *locPool);
 
     // Makes `dataFlow` the current data-flow object and, when the tree has
@@ -52,14 +53,14 @@ public:
     // SimplifySelfOps on the root.
     void SimplifySelfOps();
 
-    // A constant node (45) of that value and size 0 from the node pool.
+    // A kExprConstant node of that value and size 0 from the node pool.
     ExprNode *NewConstant(int64_t value);
     // A node of that kind from the node pool.
     ExprNode *NewNode(uint32_t kind);
     // A copy of `from` from the location pool.
     Location *NewLocation(const Location &from);
 
-    // The label number when the root is a label node (46); else -1, also
+    // The label number when the root is a kExprLabel node; else -1, also
     // for a missing tree.
     static int LabelNumber(const ExprTree *tree);
 

@@ -1,27 +1,30 @@
 // ExprTree::Build: the tree of one instruction from its micro-code.
 //
-// One statement tree per micro-instruction (a, b, c its operands; "copy"
-// a new Location from the tree's pool, "itself" the micro-instruction's
-// own Location):
-//   1        copy(a) = copy(b)
-//   35       if (K(copy(c), 0)) goto copy(b)      K the comparison kind held in a
-//   36       goto itself(a) [targets]              targets of the main file's
-//                                                  indirect-jump entry, for a jump
-//                                                  through memory
-//   37       itself(a)()                           memset/memcpy bound to the main
-//                                                  file's symbol of that name; a call
-//                                                  through memory with a known target
-//                                                  calls the symbol there (an import
-//                                                  slot: the imported function)
-//   38       return, right the constant a
-//   39       copy(a) = K ? copy(b) : copy(c)       K the micro-instruction's comparison kind
-//   42, 43   _push(itself(a)), _pop(itself(a))
-//   45       the constant 0 (no operation)
-//   57       assembly placeholder of the instruction at a (an absolute address)
-//   other k  copy(a) = copy(b) k copy(c)
+// One statement tree per micro-instruction, by its operation (a, b, c its
+// operands; "copy" a new Location from the tree's pool, "itself" the
+// micro-instruction's own Location):
+//   kExprAssign        copy(a) = copy(b)
+//   kExprCondGoto      if (K(copy(c), 0)) goto copy(b)   K the comparison kind held in a
+//   kExprGoto          goto itself(a) [targets]           targets of the main file's
+//                                                         indirect-jump entry, for a
+//                                                         jump through memory
+//   kExprCall          itself(a)()                        memset/memcpy bound to the
+//                                                         main file's symbol of that
+//                                                         name; a call through memory
+//                                                         with a known target calls
+//                                                         the symbol there (an import
+//                                                         slot: the imported function)
+//   kExprReturn        return, right the constant a
+//   kExprSelect        copy(a) = K ? copy(b) : copy(c)    K the micro-instruction's
+//                                                         comparison kind
+//   kExprPush, kExprPop  _push(itself(a)), _pop(itself(a))
+//   kExprConstant      the constant 0 (no operation)
+//   kExprAssembly      assembly placeholder of the instruction at a (an
+//                      absolute address)
+//   other kind k       copy(a) = copy(b) k copy(c)
 // Each root carries the micro-instruction's flag mask. Several trees are
-// chained through sequence nodes (40), right-leaning, built from the last
-// tree backwards without recursion.
+// chained through sequence nodes (kExprSequence), right-leaning, built from
+// the last tree backwards without recursion.
 #include <cstring>
 
 #include "binfile/BinaryFile.h"

@@ -1,21 +1,22 @@
 // Statement::Print: the C-like text of a statement and of the lists nested
 // in it.
 //
-//   0 assembly    asm("TEXT");         (the instruction decoded again)
-//   1 expression  EXPR;
-//   2 label       Ln:                  (not indented)
-//   3 goto        goto Ln;
-//   4 return      return EXPR; / return;
-//   5 if          if(C) { ... } else { ... }
-//   6 do-while    do { ... } while(C);
-//   7 while       while(C) { ... }
-//   8 for         for(I; C; S) { ... }
-//   9 switch      switch(V) { ... }
-//  10 case        case V:              (its body one level deeper)
-//  11, 12         break; continue;
-//  13 block       { ... }              (the closing brace not indented)
-//  14             nothing
-//  15 comment     // TEXT              (not indented)
+//   kStmtAssembly    asm("TEXT");         (the instruction decoded again)
+//   kStmtExpression  EXPR;
+//   kStmtLabel       Ln:                  (not indented)
+//   kStmtGoto        goto Ln;
+//   kStmtReturn      return EXPR; / return;
+//   kStmtIf          if(C) { ... } else { ... }
+//   kStmtDoWhile     do { ... } while(C);
+//   kStmtWhile       while(C) { ... }
+//   kStmtFor         for(I; C; S) { ... }
+//   kStmtSwitch      switch(V) { ... }
+//   kStmtCase        case V:              (its body one level deeper)
+//   kStmtBreak       break;
+//   kStmtContinue    continue;
+//   kStmtBlock       { ... }              (the closing brace not indented)
+//   kStmtNone        nothing
+//   kStmtComment     // TEXT              (not indented)
 //
 // Nested lists are walked with an explicit stack, so deeply nested code
 // prints without recursion; a statement met again inside its own body

@@ -7,7 +7,6 @@
 
 #include "foundation/GrowableArray.h"
 
-class BasicBlock;
 class Statement;
 class TStream;
 
@@ -33,13 +32,6 @@ public:
 
     // Appends one statement; the array grows by 128 entries.
     bool Append(Statement *statement) { return Add(statement); }
-    // --- Block contents (StatementListBlocks.cpp) ---
-    // A label statement for the block unless its own first statement is
-    // already its label.
-    bool AddBlockLabel(const BasicBlock *block);
-    // The block's statements in order; the block keeps them.
-    void AppendBlockStatements(const BasicBlock *block);
-
     // Appends 4 blanks per level, at most kMaxIndent levels.
     static void PrintIndent(TStream &out, int level);
     static void PrintIndent(std::string &out, int level);

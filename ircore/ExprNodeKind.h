@@ -70,8 +70,9 @@ enum ExprNodeKind : uint32_t {
     kExprKindCount = 59,
 };
 
-// Precedence levels of the printer: a lower level binds tighter. Kinds 52 to
-// 58 (and any unknown kind) rank after every listed level.
+// Precedence levels of the printer: a lower level binds tighter. The kinds
+// kExprArrayElement to kExprMerge (and any unknown kind) rank after every
+// listed level.
 enum : uint8_t {
     kLevelPrimary = 1,
     kLevelAdditive = 7,
@@ -87,7 +88,7 @@ enum ExprKindFlags : uint16_t {
     kKindLogical = 0x08,    // && ||: negated with both operands
     kKindPrimary = 0x10,    // a leaf printed as one token (constant, name, ...)
     kKindPostfix = 0x20,    // a postfix expression in C (call, member, [], x++)
-    kKindLocation = 0x40,   // payload is a Location (48, 49)
+    kKindLocation = 0x40,   // payload is a Location (kExprParamLocation, kExprLocation)
 };
 
 // One row of the kind table.
@@ -100,6 +101,6 @@ struct ExprKindInfo {
     int8_t negated;    // the kind of the negated condition; -1 none
 };
 
-// The row of a kind; kinds above 58 share one row of their own (name "?",
-// text " ?_? ", level kLevelAfterAll).
+// The row of a kind; kinds above kExprMerge share one row of their own
+// (name "?", text " ?_? ", level kLevelAfterAll).
 const ExprKindInfo &GetExprKindInfo(uint32_t kind);

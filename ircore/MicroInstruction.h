@@ -8,7 +8,8 @@
 class Location;
 
 // op a, b, c: op is an expression-node kind (ircore/ExprNodeKind.h); a
-// conditional goto (35) carries its comparison kind as the value of a.
+// conditional goto (kExprCondGoto) carries its comparison kind as the value
+// of a.
 class MicroInstruction {
 public:
     MicroInstruction() = default;

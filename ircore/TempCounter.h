@@ -1,4 +1,4 @@
-// The global temporary counter: temporaries (locations of kind 8) made by
+// The global temporary counter: temporaries (kLocTemp locations) made by
 // the translators and the decompiler are numbered from it.
 #pragma once
 

@@ -16,7 +16,6 @@
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
-#include "ir/NodeSet.h"
 #include "ir/ProjectServices.h"
 #include "ir/Statement.h"
 #include "decompiler/dataflow/StatementIterator.h"
@@ -26,45 +25,36 @@ namespace {
 
 DataFlow *gCurrentDataFlow = nullptr;
 
-// Widens [low, high] by the temporaries of one tree (location nodes of
-// kind 8 and temporary nodes). Walks with its own stack (`stack`, reused
-// from tree to tree), each node once.
-void NoteTemps(const ExprNode *root, int64_t &low, int64_t &high, bool &any,
-               std::vector<const ExprNode *> &stack)
+// Widens [low, high] by the temporaries of one tree (location nodes on a
+// kLocTemp location and temporary nodes), each node once; `stack` is the
+// walk's, reused from tree to tree.
+void NoteTemps(ExprNode *root, int64_t &low, int64_t &high, bool &any, std::vector<ExprNode *> &stack)
 {
-    if (!root)
-        return;
-    stack.assign(1, root);
-    NodeSet seen;
-    while (!stack.empty()) {
-        const ExprNode *n = stack.back();
-        stack.pop_back();
-        if (!seen.Insert(n))
-            continue;
-        int64_t v = 0;
-        bool temp = false;
-        if (n->kind == kExprTemp) {
-            v = n->payload.value;
-            temp = true;
-        } else if ((n->kind == kExprLocation || n->kind == kExprParamLocation) && n->payload.location &&
-                   n->payload.location->kind == kLocTemp) {
-            v = n->payload.location->value;
-            temp = true;
-        }
-        if (temp) {
-            if (!any || v < low)
-                low = v;
-            if (!any || v > high)
-                high = v;
-            any = true;
-        }
-        if (n->kind == kExprTemp || n->kind == kExprLocation || n->kind == kExprParamLocation)
-            continue;
-        if (n->left && n->left != n)
-            stack.push_back(n->left);
-        if (n->right && n->right != n)
-            stack.push_back(n->right);
-    }
+    ExprNode::VisitPreOrder(
+        root,
+        [&](ExprNode *n) {
+            int64_t v = 0;
+            bool temp = false;
+            if (n->kind == kExprTemp) {
+                v = n->payload.value;
+                temp = true;
+            } else if ((n->kind == kExprLocation || n->kind == kExprParamLocation) && n->payload.location &&
+                       n->payload.location->kind == kLocTemp) {
+                v = n->payload.location->value;
+                temp = true;
+            }
+            if (temp) {
+                if (!any || v < low)
+                    low = v;
+                if (!any || v > high)
+                    high = v;
+                any = true;
+            }
+            if (n->kind == kExprTemp || n->kind == kExprLocation || n->kind == kExprParamLocation)
+                return ExprNode::Walk::kSkip;
+            return ExprNode::Walk::kDescend;
+        },
+        stack);
 }
 
 } // namespace
@@ -117,7 +107,7 @@ void DataFlow::SizeLocationTable()
     int64_t low = 0, high = -1;
     bool any = false;
     if (proc) {
-        std::vector<const ExprNode *> stack;
+        std::vector<ExprNode *> stack;
         StatementIterator it(*proc);
         for (Statement *s = it.First(); s; s = it.Next()) {
             for (ExprTree *tree : {s->expr, s->init, s->step})

@@ -61,9 +61,6 @@ namespace {
 constexpr const char kImportPrefix[] = "__imp__";
 // The label address whose calls are resolved by name in other files.
 constexpr uint64_t kResolvedLabelAddress = 0x401440;
-// Marks the argument links a convention placed: a call whose first link
-// carries it has its register arguments.
-constexpr int16_t kConventionLink = 0x4000;
 // Bytes of stack arguments beyond which a count is not believed.
 constexpr int64_t kMaxArgumentBytes = 0x100000;
 
@@ -110,7 +107,7 @@ bool HasCollectedArguments(const ExprNode *call)
 {
     NodeSet seen;
     for (const ExprNode *link = call->right; link && seen.Insert(link); link = link->right) {
-        if (link->kind != kExprSequence || !(link->flags & kConventionLink))
+        if (link->kind != kExprSequence || !(link->flags & ExprNode::kConventionLink))
             return true;
     }
     return false;
@@ -228,26 +225,11 @@ void DataFlow::CreateCallArgumentsFor(ExprNode *tree)
 {
     // The first call in the order node, left operands, right operands.
     ExprNode *call = nullptr;
-    std::vector<ExprNode *> stack;
-    if (tree)
-        stack.push_back(tree);
-    NodeSet seen;
-    while (!stack.empty() && !call) {
-        ExprNode *n = stack.back();
-        stack.pop_back();
-        if (!seen.Insert(n))
-            continue;
-        if (n->kind == kExprCall) {
+    ExprNode::VisitPreOrder(tree, [&call](ExprNode *n) {
+        if (!call && n->kind == kExprCall)
             call = n;
-            break;
-        }
-        if (IsLocationNode(n))
-            continue;
-        if (n->right && n->right != n)
-            stack.push_back(n->right);
-        if (n->left && n->left != n)
-            stack.push_back(n->left);
-    }
+        return call || IsLocationNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
     if (!call)
         return;
     ExprNode *callee = call->left;
@@ -306,7 +288,8 @@ void DataFlow::AssignCallArguments(ExprNode *call, Function *function, Proc *cal
         registers.push_back(where);
     }
     // Once per call: the temporaries step and the full step both run this.
-    if (registers.empty() || (call->right && call->right->kind == kExprSequence && (call->right->flags & kConventionLink)))
+    if (registers.empty() ||
+        (call->right && call->right->kind == kExprSequence && (call->right->flags & ExprNode::kConventionLink)))
         return;
     ProcContext &context = CurrentProcContext();
     ExprNode *first = nullptr;
@@ -324,7 +307,7 @@ void DataFlow::AssignCallArguments(ExprNode *call, Function *function, Proc *cal
         arg->size = loc->size;
         ExprNode *link = context.NewNode(kExprSequence);
         link->left = arg;
-        link->flags = kConventionLink;
+        link->flags = ExprNode::kConventionLink;
         if (last)
             last->right = link;
         else
@@ -494,6 +477,17 @@ void ApplyAdjustments(BasicBlock *block, const std::vector<Adjustment> &adjustme
     }
 }
 
+// Gives the call its arguments: the argument statements (in argument
+// order) become its links, the stack adjustments are removed or shrunk,
+// and the call is recorded in `processed`.
+void CommitArguments(ExprNode *call, BasicBlock *block, const std::vector<int> &arguments,
+                     const std::vector<Adjustment> &adjustments, GrowableArray<ExprNode *> &processed)
+{
+    LinkArguments(call, block, arguments);
+    ApplyAdjustments(block, adjustments);
+    processed.Append(call);
+}
+
 } // namespace
 
 bool DataFlow::CollectPrototypeArguments(CallSite &site, Function *function)
@@ -550,9 +544,7 @@ bool DataFlow::CollectPrototypeArguments(CallSite &site, Function *function)
         if (!found)
             return false;
     }
-    LinkArguments(site.call, block, pushes);
-    ApplyAdjustments(block, adjustments);
-    processedCalls.Append(site.call);
+    CommitArguments(site.call, block, pushes, adjustments, processedCalls);
     site.converted = true;
     return true;
 }
@@ -703,9 +695,7 @@ bool DataFlow::PropagateIntoCallArgs(CallSite &site, int32_t bytes, bool calleeC
         if (!found)
             return false;
     }
-    LinkArguments(site.call, block, arguments);
-    ApplyAdjustments(block, adjustments);
-    processedCalls.Append(site.call);
+    CommitArguments(site.call, block, arguments, adjustments, processedCalls);
     site.converted = true;
     return true;
 }
@@ -1037,9 +1027,7 @@ ExprNode *DataFlow::PropagateIntoCall(ExprNode *call, Statement *statement, Basi
     }
     if (adjustments.empty())
         return call;
-    LinkArguments(call, block, pushes);
-    ApplyAdjustments(block, adjustments);
-    processedCalls.Append(call);
+    CommitArguments(call, block, pushes, adjustments, processedCalls);
     if (converted)
         *converted = true;
     return call;

@@ -27,7 +27,6 @@
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
 #include "decompiler/dataflow/NestedListIterator.h"
-#include "ir/NodeSet.h"
 #include "ir/Statement.h"
 
 namespace {
@@ -46,20 +45,12 @@ bool IsPlainTarget(const ExprNode *node)
 // Calls `read(index, node)` for every read of the tree (see above).
 void ForEachRead(const DataFlow &df, ExprNode *tree, const std::function<void(int, ExprNode *)> &read)
 {
-    if (!tree)
-        return;
-    std::vector<ExprNode *> stack{tree};
-    NodeSet seen;
-    while (!stack.empty()) {
-        ExprNode *n = stack.back();
-        stack.pop_back();
-        if (!seen.Insert(n))
-            continue;
+    ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
         if (IsLocationNode(n)) {
             int index = df.NodeIndex(n);
             if (index >= 0)
                 read(index, n);
-            continue;
+            return ExprNode::Walk::kSkip;
         }
         bool skipLeft = (n->kind == kExprAssign || n->kind == kExprPop) && IsPlainTarget(n->left);
         if (n->kind == kExprAssign || n->kind == kExprPop) {
@@ -93,11 +84,8 @@ void ForEachRead(const DataFlow &df, ExprNode *tree, const std::function<void(in
                         read(index, n);
                 }
         }
-        if (n->right && n->right != n)
-            stack.push_back(n->right);
-        if (!skipLeft && n->left && n->left != n)
-            stack.push_back(n->left);
-    }
+        return skipLeft ? ExprNode::Walk::kSkipLeft : ExprNode::Walk::kDescend;
+    });
 }
 
 // Calls `read` for every read of the statement (all its trees; an
@@ -119,13 +107,8 @@ void ForEachStatementRead(const DataFlow &df, Statement *s, const std::function<
 // Kinds whose presence keeps an unread assignment's statement.
 bool KeepsStatement(ExprNode *root)
 {
-    std::vector<ExprNode *> stack{root};
-    NodeSet seen;
-    while (!stack.empty()) {
-        ExprNode *n = stack.back();
-        stack.pop_back();
-        if (!n || !seen.Insert(n))
-            continue;
+    bool keeps = false;
+    ExprNode::VisitPreOrder(root, [&keeps](ExprNode *n) {
         switch (n->kind) {
         case kExprPreInc:
         case kExprPreDec:
@@ -138,18 +121,14 @@ bool KeepsStatement(ExprNode *root)
         case kExprPop:
         case kExprFSave:
         case kExprFRestore:
-            return true;
+            keeps = true;
+            break;
         default:
             break;
         }
-        if (IsLocationNode(n))
-            continue;
-        if (n->left && n->left != n)
-            stack.push_back(n->left);
-        if (n->right && n->right != n)
-            stack.push_back(n->right);
-    }
-    return false;
+        return keeps || IsLocationNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
+    return keeps;
 }
 
 } // namespace

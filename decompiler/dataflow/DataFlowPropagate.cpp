@@ -401,8 +401,6 @@ void DataFlow::KillEffects(ExprNode *root, bool rootIsRecorded)
     if (!root)
         return;
     const int sp = StackPointerIndex();
-    std::vector<ExprNode *> stack{root};
-    NodeSet seen;
     auto killTarget = [&](ExprNode *target) {
         const int index = IsLocationNode(target) && !IsMemoryReference(target) ? NodeIndex(target) : -1;
         if (index >= 0) {
@@ -412,11 +410,9 @@ void DataFlow::KillEffects(ExprNode *root, bool rootIsRecorded)
             KillDefsReadingMemory();
         }
     };
-    while (!stack.empty()) {
-        ExprNode *n = stack.back();
-        stack.pop_back();
-        if (!seen.Insert(n))
-            continue;
+    // Every kill only forgets definitions, so the order of the nodes does
+    // not matter.
+    ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
         switch (n->kind) {
         case kExprAssign:
             if (!(n == root && rootIsRecorded))
@@ -445,13 +441,8 @@ void DataFlow::KillEffects(ExprNode *root, bool rootIsRecorded)
         default:
             break;
         }
-        if (IsLocationNode(n))
-            continue;
-        if (n->left && n->left != n)
-            stack.push_back(n->left);
-        if (n->right && n->right != n)
-            stack.push_back(n->right);
-    }
+        return IsLocationNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
 }
 
 void DataFlow::PropagateBlock(BasicBlock *block)

@@ -2,9 +2,10 @@
 // of the current data-flow object, and ExprTree::ComputeUsesDefs.
 //
 // Uses, by node:
-//   47-49 location           its index (a memory reference reads its
+//   kExprTemp, kExprParamLocation, kExprLocation
+//                            its index (a memory reference reads its
 //                            register or temporary too)
-//   x = v, x a location (49) v; x itself when x is a memory reference or
+//   x = v, x a kExprLocation v; x itself when x is a memory reference or
 //                            part of a larger register
 //   f(args)                  args; a procedure f: its input registers and
 //                            the larger registers of its changed partial
@@ -87,69 +88,52 @@ void ExprNode::CollectUses(const ExprNode *tree, BitSet &set)
     DataFlow *df = CurrentDataFlow();
     if (!tree || !df || !df->Usable())
         return;
-    std::vector<const ExprNode *> stack{tree};
-    NodeSet seen;
-    auto push = [&](const ExprNode *parent, const ExprNode *child) {
-        if (child && child != parent)
-            stack.push_back(child);
-    };
-    while (!stack.empty()) {
-        const ExprNode *n = stack.back();
-        stack.pop_back();
-        if (!seen.Insert(n))
-            continue;
+    // A return's right operand is its pop count, a constant: walking it
+    // reads nothing, as walking the missing right operand of a push or pop.
+    VisitPreOrder(tree, [&](const ExprNode *n) {
         switch (n->kind) {
         case kExprTemp:
         case kExprParamLocation:
         case kExprLocation:
             SetIndex(set, df->NodeIndex(n));
-            break;
+            return Walk::kSkip;
         case kExprAssign:
             if (n->left && n->left->kind == kExprLocation) {
                 WriteUses(*df, n->left, set);
-                push(n, n->right);
-            } else {
-                push(n, n->right);
-                push(n, n->left);
+                return Walk::kSkipLeft;
             }
-            break;
+            return Walk::kDescend;
         case kExprReturn:
             if (n->left)
-                push(n, n->left);
-            else
-                df->AddReturnUses(set);
-            break;
+                return Walk::kDescend;
+            df->AddReturnUses(set);
+            return Walk::kSkip;
         case kExprCall:
-            push(n, n->right);
             if (n->left && n->left->kind == kExprSymbol) {
                 if (Proc *callee = CalleeProc(n->left)) {
                     df->AddInputRegs(callee, set);
                     BitSet changed(static_cast<uint32_t>(df->nLocs));
                     df->AddChangedRegs(callee, changed, &set);
                 }
-            } else {
-                push(n, n->left);
+                return Walk::kSkipLeft;
             }
-            break;
+            return Walk::kDescend;
         case kExprPush:
-            push(n, n->left);
             SetIndex(set, df->StackPointerIndex());
-            break;
+            return Walk::kDescend;
         case kExprPop:
             SetIndex(set, df->StackPointerIndex());
-            if (IsLocationNode(n->left))
+            if (IsLocationNode(n->left)) {
                 WriteUses(*df, n->left, set);
-            else
-                push(n, n->left);
-            break;
+                return Walk::kSkip;
+            }
+            return Walk::kDescend;
         case kExprCondGoto:
             // The target (payload) is a label, not an operand.
         default:
-            push(n, n->right);
-            push(n, n->left);
-            break;
+            return Walk::kDescend;
         }
-    }
+    });
 }
 
 void ExprNode::CollectDefs(const ExprNode *tree, BitSet &set)
@@ -157,13 +141,7 @@ void ExprNode::CollectDefs(const ExprNode *tree, BitSet &set)
     DataFlow *df = CurrentDataFlow();
     if (!tree || !df || !df->Usable())
         return;
-    std::vector<const ExprNode *> stack{tree};
-    NodeSet seen;
-    while (!stack.empty()) {
-        const ExprNode *n = stack.back();
-        stack.pop_back();
-        if (!seen.Insert(n))
-            continue;
+    VisitPreOrder(tree, [&](const ExprNode *n) {
         switch (n->kind) {
         case kExprAssign:
             WriteDefs(*df, n->left, set);
@@ -187,13 +165,8 @@ void ExprNode::CollectDefs(const ExprNode *tree, BitSet &set)
         }
         // Every node of the tree counts (a sequence holds several
         // assignments); location nodes have no operands worth walking.
-        if (IsLocationNode(n))
-            continue;
-        if (n->left && n->left != n)
-            stack.push_back(n->left);
-        if (n->right && n->right != n)
-            stack.push_back(n->right);
-    }
+        return IsLocationNode(n) ? Walk::kSkip : Walk::kDescend;
+    });
 }
 
 void ExprTree::ComputeUsesDefs(DataFlow *dataFlow)

@@ -1,9 +1,10 @@
 // Expression-node operations: the kind table, the predicates, condition
-// negation, structural equality, cloning, node collection, the post-order
-// rewrite walk, location references, symbol binding and the member rewrite
-// of char-pointer offsets.
+// negation, structural equality, cloning, node collection, the pre-order
+// visit and the post-order rewrite walks, location references, symbol
+// binding and the member rewrite of char-pointer offsets.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "ExprTestTools.h"
@@ -301,6 +302,73 @@ TEST_F(ExprNodeOps, CollectNodesOncePostOrder)
     EXPECT_EQ(list.Count(), 2);
     ExprNode::CollectNodes(nullptr, list);
     EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(ExprNodeOps, VisitPreOrderFollowsTheAnswers)
+{
+    // x = (x + 1) * -(y), with x both the target and a read, and y below a
+    // node that does not descend.
+    ExprNode *x = V("x"), *y = V("y"), *one = C(1);
+    ExprNode *sum = N(kExprAdd, x, one);
+    ExprNode *negated = N(kExprNot, y);
+    ExprNode *product = N(kExprMul, sum, negated);
+    ExprNode *root = N(kExprAssign, x, product);
+    using Walk = ExprNode::Walk;
+    struct Case {
+        const char *what;
+        std::function<Walk(ExprNode *)> answer;
+        std::vector<ExprNode *> visited;
+    } cases[] = {
+        {"every node, shared ones once", [](ExprNode *) { return Walk::kDescend; },
+         {root, x, product, sum, one, negated, y}},
+        {"the target passed over, still met as a read",
+         [&](ExprNode *n) { return n == root ? Walk::kSkipLeft : Walk::kDescend; },
+         {root, product, sum, x, one, negated, y}},
+        {"a node that skips hides what only it reaches",
+         [&](ExprNode *n) { return n == negated || n == sum ? Walk::kSkip : Walk::kDescend; },
+         {root, x, product, sum, negated}},
+    };
+    for (const Case &c : cases) {
+        std::vector<ExprNode *> visited;
+        ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
+            visited.push_back(n);
+            return c.answer(n);
+        });
+        EXPECT_EQ(visited, c.visited) << c.what;
+    }
+
+    // The const form, and the caller's stack emptied before use.
+    const ExprNode *constRoot = root;
+    int count = 0;
+    ExprNode::VisitPreOrder(constRoot, [&](const ExprNode *) { return ++count, Walk::kDescend; });
+    EXPECT_EQ(count, 7);
+    std::vector<ExprNode *> stack{y, y};
+    std::vector<ExprNode *> appended;
+    ExprNode::VisitPreOrder(sum, [&](ExprNode *n) { return appended.push_back(n), Walk::kDescend; }, stack);
+    EXPECT_EQ(appended, (std::vector<ExprNode *>{sum, x, one}));
+    ExprNode::AppendPreOrder(product, appended);
+    EXPECT_EQ(appended, (std::vector<ExprNode *>{sum, x, one, product, sum, x, one, negated, y}));
+    ExprNode::VisitPreOrder(static_cast<ExprNode *>(nullptr), [&](ExprNode *) { return ++count, Walk::kDescend; });
+    EXPECT_EQ(count, 7);
+}
+
+TEST_F(ExprNodeOps, VisitPreOrderSurvivesCyclesAndDeepChains)
+{
+    ExprNode *self = N(kExprAdd, C(1));
+    self->right = self;
+    ExprNode *a = N(kExprNot), *b = N(kExprLogicalNot, a);
+    a->left = b;
+    ExprNode *root = N(kExprMul, self, a);
+    std::vector<ExprNode *> visited;
+    ExprNode::VisitPreOrder(root, [&](ExprNode *n) { return visited.push_back(n), ExprNode::Walk::kDescend; });
+    EXPECT_EQ(visited, (std::vector<ExprNode *>{root, self, self->left, a, b}));
+
+    ExprNode *chain = C(0);
+    for (int i = 0; i < 200000; ++i)
+        chain = N(kExprDeref, chain);
+    int count = 0;
+    ExprNode::VisitPreOrder(chain, [&](ExprNode *) { return ++count, ExprNode::Walk::kDescend; });
+    EXPECT_EQ(count, 200001);
 }
 
 TEST_F(ExprNodeOps, RewritePostOrderReplacesInEveryParent)
