@@ -4,7 +4,7 @@
 // analysis with its interval trace.
 //
 // Rewrites of the statements, one line per form:
-//   instruction without micro-code     => asm statement (node 57 at its address)
+//   instruction without micro-code     => asm statement (kExprAssembly at its address)
 //   loc with the memory flag           => *(T *)loc      T the pointer type of its size
 //   goto / call / if-goto to constant  => label of the block starting there
 //                                         (the entry block: this procedure's symbol)

@@ -115,14 +115,7 @@ StatementList *Proc::NewStatementList(Statement *owner)
     return Context().NewStatementList(owner);
 }
 
-Statement *Proc::NewGoto(int32_t label)
-{
-    ExprNode *node = NewExprNode(kExprLabel);
-    node->payload.label = label;
-    Statement *statement = NewStatement(kStmtGoto);
-    statement->expr = NewExprTree(node);
-    return statement;
-}
+Statement *Proc::NewGoto(int32_t label) { return NewLabelStatement(kStmtGoto, label, Address()); }
 
 InsnCode *Proc::NewInsnCode()
 {

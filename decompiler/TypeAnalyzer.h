@@ -26,7 +26,7 @@ public:
 
     ExprNode *node = nullptr;      // the node
     TypeInfo *parent = nullptr;    // the info of the node's parent; none for a root
-    TypeLoc *loc = nullptr;        // for location-like nodes (45 to 51)
+    TypeLoc *loc = nullptr;        // for location-like nodes (kExprConstant to kExprSymbol)
     Type *type = nullptr;          // the type currently assumed
     Statement *statement = nullptr; // the statement that holds the node
     uint8_t fixed = 0;             // settled: proposals no longer replace it
@@ -132,7 +132,7 @@ private:
     // A copy of the node with an info of its own (parent: the node's info).
     ExprNode *CloneNode(TypeInfo *info);
     void Settle(TypeInfo *info, Type *type);
-    // The info's node becomes the member (kind 24 or 25) of its left
+    // The info's node becomes the member (kExprPtrMember or kExprMember) of its left
     // operand, settled to the member's type.
     void BecomeMember(TypeInfo *info, uint32_t kind, Member *member);
     bool DerefOfAddressPass();

@@ -48,7 +48,7 @@ const Location *FirstLocation(const Variable *variable)
     return first ? first->location : nullptr;
 }
 
-// The offset that places a location of kind 2, 3 or 6 in its space.
+// The offset that places a location of kind kLocAbsolute, kLocRegOffset or kLocFrame in its space.
 int64_t PlaceOffset(const Location *where)
 {
     return where->kind == kLocAbsolute ? static_cast<int64_t>(where->address.Value()) : where->value;
