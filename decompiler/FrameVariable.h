@@ -11,6 +11,8 @@
 #include "foundation/NameTable.h"
 #include "ircore/Location.h"
 
+class ProcVariables;
+
 class FrameVariable : public Variable {
 public:
     FrameVariable(const FrameVariable &) = delete;
@@ -27,7 +29,9 @@ private:
     }
     ~FrameVariable() override = default;
 
-    std::string text_; // the text the name points to
+    const ProcVariables *owner_ = nullptr; // the container that made it
+    bool listed_ = false;                  // mark of the owner's sweep
+    std::string text_;                     // the text the name points to
     std::unique_ptr<Location> place_;
     std::unique_ptr<NameEntry> name_;
 };

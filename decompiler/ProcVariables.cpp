@@ -13,21 +13,31 @@ ProcVariables::~ProcVariables()
 Variable *ProcVariables::Make(const char *name, const Location &place)
 {
     FrameVariable *variable = new FrameVariable(name, place);
+    variable->owner_ = this;
     owned_.push_back(variable);
-    index_.insert(variable);
     return variable;
 }
 
-int ProcVariables::Sweep(const std::function<bool(const Variable *)> &listed)
+bool ProcVariables::Owns(const Variable *variable) const
 {
+    const FrameVariable *made = dynamic_cast<const FrameVariable *>(variable);
+    return made && made->owner_ == this;
+}
+
+int ProcVariables::Sweep(std::initializer_list<const GrowableArray<Variable *> *> lists)
+{
+    for (const GrowableArray<Variable *> *list : lists)
+        for (Variable *variable : *list)
+            if (Owns(variable))
+                static_cast<FrameVariable *>(variable)->listed_ = true;
     size_t kept = 0;
     int gone = 0;
     for (FrameVariable *variable : owned_) {
-        if (listed(variable)) {
+        if (variable->listed_) {
+            variable->listed_ = false;
             owned_[kept++] = variable;
             continue;
         }
-        index_.erase(variable);
         delete variable;
         ++gone;
     }
@@ -53,11 +63,4 @@ void Proc::RemoveLocal(Variable *variable)
     }
 }
 
-void Proc::SweepVariables()
-{
-    std::unordered_set<const Variable *> listed;
-    for (const GrowableArray<Variable *> *list : {&params, &locals})
-        for (const Variable *variable : *list)
-            listed.insert(variable);
-    variables_.Sweep([&listed](const Variable *variable) { return listed.count(variable) != 0; });
-}
+void Proc::SweepVariables() { variables_.Sweep({&params, &locals}); }

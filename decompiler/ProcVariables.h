@@ -6,10 +6,11 @@
 #pragma once
 
 #include <functional>
-#include <unordered_set>
+#include <initializer_list>
 #include <vector>
 
 #include "decompiler/FrameVariable.h"
+#include "foundation/GrowableArray.h"
 
 class ProcVariables {
 public:
@@ -21,15 +22,14 @@ public:
     // A new variable named `name` at a copy of `place`.
     Variable *Make(const char *name, const Location &place);
     // Whether the variable is one of these.
-    bool Owns(const Variable *variable) const { return index_.count(variable) != 0; }
-    // Deletes each variable that `listed` answers false for; answers how
-    // many went.
-    int Sweep(const std::function<bool(const Variable *)> &listed);
+    bool Owns(const Variable *variable) const;
+    // Deletes each variable that none of the lists holds; answers how many
+    // went. Allocates nothing.
+    int Sweep(std::initializer_list<const GrowableArray<Variable *> *> lists);
     // Calls `visit` on every variable held, oldest first.
     void ForEach(const std::function<void(Variable *)> &visit) const;
     int Count() const { return static_cast<int>(owned_.size()); }
 
 private:
     std::vector<FrameVariable *> owned_;
-    std::unordered_set<const Variable *> index_;
 };
