@@ -45,7 +45,8 @@ constexpr size_t kMaxCallTreeLines = 1000000;
 constexpr size_t kMaxCallTreeBytes = size_t(64) << 20;
 
 // Appends the call tree of every procedure of the list without callers, in
-// list order: one "@zav ENTRY@NAME@()  // ENTRY" line per procedure
+// list order, then that of each procedure none of the trees before reaches,
+// in list order: one "@zav ENTRY@NAME@()  // ENTRY" line per procedure
 // (unnamed: "@zav ENTRY@ENTRY@()"), indented by 4 blanks per level up to
 // 256, its callees below it; a procedure shared by several callers is
 // printed under each, a callee already on the path is left out. The walk
