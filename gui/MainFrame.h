@@ -209,6 +209,7 @@ private:
     wxTimer timer_;                         // status refresh, id 1999
     bool closing_ = false;                  // closed: no more queued lines
     std::vector<wxAuiPaneInfo> savedPanes_; // pane descriptions read at start-up
+    wxSize laidOutSize_;                    // client size the idle handler last laid out
 
     std::unique_ptr<wxMenu> debugMenu_;    // built, never on the menu bar
     std::unique_ptr<wxMenu> fileAreaMenu_; // built, never on the menu bar

@@ -27,14 +27,17 @@ const char kAllFiles[] = "All Files (*.*)|*";
 const char kProjectFilter[] = "Project files (*.zpj)|*.zpj";
 const char kTypeFileFilter[] = "Type definition files (*.ojd)|*.ojd";
 
-// Runs a file dialog; true when confirmed. The dialog then starts in the
-// chosen file's folder next time: the toolkit's chooser stays in the
-// folder it showed when a whole path was typed.
-bool RunFileDialog(wxFileDialog *dialog)
+// Runs a file dialog; true with the chosen path when confirmed. The path
+// is read first: moving the toolkit's chooser to another folder drops a
+// location typed into it. The dialog then starts in the chosen file's
+// folder next time (the chooser stays in the folder it showed when a
+// whole path was typed).
+bool RunFileDialog(wxFileDialog *dialog, wxString &path)
 {
     if (dialog->ShowModal() != wxID_OK)
         return false;
-    const wxString folder = wxPathOnly(dialog->GetPath());
+    path = dialog->GetPath();
+    const wxString folder = wxPathOnly(path);
     if (!folder.empty())
         dialog->SetDirectory(folder);
     return true;
@@ -176,9 +179,10 @@ bool MainFrame::AskOpenFile(wxString &path, const char *filter)
     wildcard += kAllFiles;
     openDialog_->SetWildcard(ToWx(wildcard.c_str()));
     openDialog_->SetFilterIndex(0);
-    if (!RunFileDialog(openDialog_))
+    wxString chosen;
+    if (!RunFileDialog(openDialog_, chosen))
         return false;
-    path = openDialog_->GetPath();
+    path = chosen;
     return true;
 }
 
@@ -189,8 +193,9 @@ void MainFrame::SaveProjectAs()
             this, wxString::FromAscii("Save file"), wxEmptyString, wxEmptyString,
             ToWx((std::string(kProjectFilter) + '|' + kAllFiles).c_str()), wxFD_SAVE | wxFD_CHANGE_DIR,
             wxDefaultPosition, wxDefaultSize, wxString::FromAscii("filedlg"));
-    if (RunFileDialog(saveProjectDialog_))
-        RunWithPath("save-project", saveProjectDialog_->GetPath());
+    wxString path;
+    if (RunFileDialog(saveProjectDialog_, path))
+        RunWithPath("save-project", path);
 }
 
 // --- "&File" ---
@@ -329,8 +334,9 @@ void MainFrame::OnSaveToFile(wxCommandEvent &)
             this, wxString::FromAscii("Save Decompiled File"), wxEmptyString, wxEmptyString,
             ToWx((std::string("Decompiled Output (*.zav)|*.zav|") + kAllFiles).c_str()),
             wxFD_SAVE | wxFD_CHANGE_DIR, wxDefaultPosition, wxDefaultSize, wxString::FromAscii("filedlg"));
-    if (RunFileDialog(saveDecompiledDialog_))
-        RunWithPath("decompile", saveDecompiledDialog_->GetPath());
+    wxString path;
+    if (RunFileDialog(saveDecompiledDialog_, path))
+        RunWithPath("decompile", path);
 }
 
 // --- The menus never shown ---

@@ -69,7 +69,11 @@ void DecompWindow::OnAddressEnter(wxCommandEvent &event)
     if (event.GetId() != kAddressBoxId)
         return;
     const wxString value = addressBox_->GetValue();
-    const std::string line = "zav " + FromWx(value) + " ";
+    // No blank after the value: "zav" would take it as part of a name.
+    std::string typed = FromWx(value);
+    const size_t first = typed.find_first_not_of(" \t");
+    typed = first == std::string::npos ? std::string() : typed.substr(first, typed.find_last_not_of(" \t") - first + 1);
+    const std::string line = "zav " + typed;
     RememberEntry(addressBox_, value);
     RunCommand(line.c_str());
 }

@@ -19,6 +19,7 @@
 #include "shell/HyperTextView.h"
 #include "shell/OptionReader.h"
 #include "shell/Project.h"
+#include "shell/TextView.h"
 #include "shell/TreeView.h"
 #include "shell/ViewCast.h"
 #include "shell/ViewList.h"
@@ -498,5 +499,8 @@ bool WelcomeCommand::Execute(char *, Workspace &workspace)
     String page("");
     workspace.WriteWelcomePage(page);
     workspace.output->Assign(page.Text());
+    // An HTML view shows its page when it is ended, as at start-up.
+    if (TextView *text = ViewCast<TextView>(workspace.output))
+        text->End();
     return true;
 }

@@ -27,6 +27,7 @@
 #include "shell/Project.h"
 #include "shell/TextView.h"
 #include "shell/ViewCast.h"
+#include "shell/ViewList.h"
 #include "shell/Workspace.h"
 
 namespace {
@@ -79,12 +80,30 @@ int32_t CalleePopValue(Proc *proc, bool *removes)
     return calleePop;
 }
 
+namespace {
+
+const char kProcInfoHeader[] = "Description@L120\tValue@R140\t";
+
+} // namespace
+
+void RefreshProcedureViews(Workspace &workspace)
+{
+    if (!workspace.views)
+        return;
+    if (workspace.views->Find("Procedures"))
+        workspace.ExecuteInCommandView(String("showprocs"));
+    if (ListView *facts = ViewCast<ListView>(workspace.views->Find("ProcInfo"))) {
+        facts->Assign(kProcInfoHeader);
+        facts->rowData.RemoveAll();
+    }
+}
+
 void ShowProcInfo(Proc *proc, Workspace &workspace)
 {
     ListView *view = proc ? ViewCast<ListView>(workspace.GetView("list:ProcInfo")) : nullptr;
     if (!view)
         return;
-    view->Assign("Description@L120\tValue@R140\t");
+    view->Assign(kProcInfoHeader);
     view->rowData.RemoveAll();
 
     bool removesArguments = false;

@@ -17,6 +17,11 @@ class ProcList;
 // sizes, call counts, flags, calling convention, register sets and the
 // counters of its last decompilation.
 void ShowProcInfo(Proc *proc, Workspace &workspace);
+// After the project's main file has changed ("open", "close"): the
+// procedure list, when its view exists, lists the procedures of the
+// project now ("showprocs" again), and the procedure facts, when their
+// view exists, show none (their header alone).
+void RefreshProcedureViews(Workspace &workspace);
 
 // The bytes a return of the procedure removes: the describing function's
 // count when its convention has the callee clean up (then also kept as the
