@@ -53,7 +53,8 @@ BaseView *FrontPage()
     wxWindow *window = pages.GetPage(static_cast<size_t>(selected));
     if (!gWorkspace.views)
         return nullptr;
-    for (BaseView *view : {Page("Symbols"), Page("Disasm"), Page("Decompile"), Page("HexDump"), Page("TargetMap")})
+    for (BaseView *view : {Page("Symbols"), Page("Disasm"), Page("Decompile"), Page("HexDump"), Page("TargetMap"),
+                           Page("Call Tree")})
         if (view && view->GetWindow() == window)
             return view;
     return nullptr;
@@ -111,22 +112,22 @@ TEST(CommandPages, ThePageACommandWritesComesToTheFront)
 
 TEST(CommandPages, TheFocusStaysInTheConsoleAfterATypedLine)
 {
-    ASSERT_TRUE(Open(kProgram));
+    ASSERT_TRUE(Line("close"));
     EditLine *input = Frame().CommandConsole()->Console()->Input();
     input->SetFocus();
     RunEventLoopFor(100);
     ASSERT_EQ(input, wxWindow::FindFocus());
-    // Real keys: a line that writes a page, then a second one typed at
-    // once.
+    // Real keys: lines that open a file and write pages, each typed right
+    // after the one before.
     wxUIActionSimulator keys;
-    keys.Text("showsyms");
-    keys.Char(WXK_RETURN);
-    RunEventLoopFor(300);
-    EXPECT_EQ(Page("Symbols"), FrontPage());
-    EXPECT_EQ(input, wxWindow::FindFocus());
-    keys.Text("calltree");
-    keys.Char(WXK_RETURN);
-    ASSERT_TRUE(RunEventLoopUntil([] { return Page("Call Tree") != nullptr; })) << ConsoleText();
+    for (const std::string line : {std::string("open ") + kProgram, std::string("showsyms"), std::string("calltree")}) {
+        keys.Text(line.c_str());
+        keys.Char(WXK_RETURN);
+        RunEventLoopFor(300);
+        EXPECT_EQ(input, wxWindow::FindFocus()) << line;
+    }
+    EXPECT_NE(nullptr, Page("Call Tree")) << ConsoleText();
+    EXPECT_EQ(Page("Call Tree"), FrontPage());
 }
 
 // Whether the text is longer than its window.
