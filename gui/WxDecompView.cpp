@@ -3,21 +3,10 @@
 
 #include <wx/combobox.h>
 #include <wx/hyperlink.h>
-#include <wx/stattext.h>
 #include <wx/toolbar.h>
 
 #include "gui/WxText.h"
 
-// --- WxDecompView ---
-
-WxDecompView::WxDecompView(const char *name, wxWindow *parent) : ToolbarView<DecompView>(name)
-{
-    Attach(new DecompWindow(this, parent));
-}
-
-DecompWindow *WxDecompView::Window() const { return static_cast<DecompWindow *>(GetToolbarWindow()); }
-
-// --- DecompWindow ---
 
 wxBEGIN_EVENT_TABLE(DecompWindow, ToolbarWindow)
     EVT_COMBOBOX(DecompWindow::kAddressBoxId, DecompWindow::OnAddressSelected)
@@ -30,10 +19,11 @@ wxBEGIN_EVENT_TABLE(DecompWindow, ToolbarWindow)
     EVT_HYPERLINK(DecompWindow::kDisassembleId, DecompWindow::OnDisassemble)
 wxEND_EVENT_TABLE()
 
-DecompWindow::DecompWindow(WxDecompView *view, wxWindow *parent) : ToolbarWindow(view, view, parent), view_(view)
+DecompWindow::DecompWindow(DecompToolbarView *view, wxWindow *parent)
+    : ToolbarWindow(view, view, parent), view_(view)
 {
     wxToolBar *toolBar = ToolBar();
-    toolBar->AddControl(new wxStaticText(toolBar, wxID_ANY, wxString::FromAscii("Address: ")));
+    AddLabel("Address: ");
     toolBar->AddSeparator();
     addressBox_ = AddEntryBox(kAddressBoxId, wxSize(120, 30));
     const struct {

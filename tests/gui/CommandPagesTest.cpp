@@ -120,7 +120,7 @@ TEST(CommandPages, TheFocusStaysInTheConsoleAfterATypedLine)
     // Real keys: lines that open a file and write pages, each typed right
     // after the one before.
     wxUIActionSimulator keys;
-    for (const std::string line : {std::string("open ") + kProgram, std::string("showsyms"), std::string("calltree")}) {
+    for (const std::string &line : {std::string("open ") + kProgram, std::string("showsyms"), std::string("calltree")}) {
         keys.Text(line.c_str());
         keys.Char(WXK_RETURN);
         RunEventLoopFor(300);

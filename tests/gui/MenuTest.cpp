@@ -93,25 +93,26 @@ FileDialogSeen AnswerFileDialog(int id, const std::string &path)
 }
 
 // Runs the menu item and answers its file dialog as a user who types the
-// path: Ctrl+L opens the open dialog's location field (a save dialog has
-// its name field focused), the path is typed and Enter confirms it, once
-// the dialog has been shown a moment. Cancelled when the dialog has not
-// ended after a while.
-void TypeIntoFileDialog(int id, const std::string &path, bool save = false)
+// path and Enter, once the dialog has been shown a moment. Cancelled when
+// the dialog has not ended after a while.
+void TypeIntoFileDialog(int id, const std::string &path)
 {
     auto ticks = std::make_shared<int>(0);
     auto step = std::make_shared<std::function<void(wxDialog *)>>();
     bool typed = false;
-    *step = [path, save, ticks, step, &typed](wxDialog *shown) {
+    *step = [path, ticks, step, &typed](wxDialog *shown) {
         ++*ticks;
         if (*ticks == 10) {
             typed = true;
+            // A "/" typed into the open dialog opens its location field
+            // (the save dialog's name field has the focus already); the
+            // rest follows once it is there.
+            wxUIActionSimulator().Text(path.substr(0, 1).c_str());
+        } else if (*ticks == 20) {
             wxUIActionSimulator keys;
-            if (!save)
-                keys.Char('l', wxMOD_CONTROL);
-            keys.Text(path.c_str());
+            keys.Text(path.substr(1).c_str());
             keys.Char(WXK_RETURN);
-        } else if (*ticks == 40) {
+        } else if (*ticks == 50) {
             // The name field's completion may take the first Enter.
             wxUIActionSimulator().Char(WXK_RETURN);
         } else if (*ticks > 160) {
@@ -335,7 +336,7 @@ TEST_F(MenuTest, TypedPathsReachTheirCommands)
     EXPECT_EQ(types, PathFromWx(Frame().LastTypesPath()));
 
     const std::string saved = Home() + "/typed.zpj";
-    TypeIntoFileDialog(MainFrame::kIdSaveProject, saved, true);
+    TypeIntoFileDialog(MainFrame::kIdSaveProject, saved);
     EXPECT_TRUE(FileExists(saved)) << ConsoleText();
 }
 
