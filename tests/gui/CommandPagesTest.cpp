@@ -144,13 +144,15 @@ TEST(CommandPages, PagesWrittenAnewShowTheirStart)
     RunEventLoopFor(200);
     ASSERT_TRUE(Open(ZAV_FIXTURES_DIR "/elf/shapes-i686"));
 
-    // A list.
-    ASSERT_TRUE(Line("showsyms"));
-    HyperTextWindow *symbols = TextOf(Page("Symbols"));
-    ASSERT_NE(nullptr, symbols);
-    RunEventLoopFor(200);
-    ASSERT_TRUE(LongerThanItsWindow(symbols));
-    EXPECT_EQ(std::make_pair(0L, 0L), TopLeft(symbols));
+    // A list, made and then written again.
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_TRUE(Line("showsyms"));
+        HyperTextWindow *symbols = TextOf(Page("Symbols"));
+        ASSERT_NE(nullptr, symbols);
+        RunEventLoopFor(200);
+        ASSERT_TRUE(LongerThanItsWindow(symbols));
+        EXPECT_EQ(std::make_pair(0L, 0L), TopLeft(symbols)) << pass;
+    }
 
     // A procedure decompiled while its page is hidden.
     ASSERT_TRUE(Line("zav main"));
