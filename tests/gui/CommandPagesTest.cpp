@@ -1,7 +1,7 @@
 // What the window does with the pages commands write: the page a command
 // writes comes to the front, a typed line leaves the focus in the console,
-// a page written anew shows its start, and the procedure lists follow the
-// file opened.
+// a page written anew shows its start, the procedure lists follow the file
+// opened, and a resize during a long command is laid out after it.
 #include <dlfcn.h>
 
 #include <algorithm>
