@@ -3,9 +3,11 @@
 // annotations of the addresses it names.
 #include "decompiler/Disassembler.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "binfile/BinaryFile.h"
 #include "binfile/Function.h"
@@ -127,10 +129,30 @@ std::string PrototypeLine(const Function &function)
     return line;
 }
 
+// The address the byte at the file offset is loaded at. A file-map region
+// that is loaded nowhere (the ELF header, the section headers) may cover
+// bytes that a loaded section covers too: that section gives the address.
+Address LoadAddressOf(const BinaryFile &file, const Section &found, uint32_t offset)
+{
+    const uint32_t loaded = kSectRead | kSectWrite | kSectExecute;
+    if (found.flags & loaded)
+        return found.AddressOf(offset);
+    for (int i = file.SectionCount() - 1; i >= 0; --i) {
+        const Section *section = file.SectionAt(i);
+        if (section && (section->flags & loaded) && !(section->flags & kSectZeroFill) &&
+            section->ContainsOffset(offset))
+            return section->AddressOf(offset);
+    }
+    return found.AddressOf(offset);
+}
+
 // The symbol lines of the address; true when the page filled up.
 bool WriteSymbolLines(BinaryFile &file, Address address, LineWriter &lines)
 {
     bool unnamedShown = false;
+    // A name has one label line: the symbol table and the debug
+    // information each enter a label for the same function.
+    std::vector<std::string> labelsShown;
     for (const AddrLocation *at = file.symbols.FindSymbolAt(address); at; at = at->chain) {
         const Symbol *symbol = static_cast<const Symbol *>(at->data);
         if (!symbol)
@@ -158,6 +180,9 @@ bool WriteSymbolLines(BinaryFile &file, Address address, LineWriter &lines)
         } else if (symbol->name) {
             line = kIndent;
             if (symbol->NameText()[0]) {
+                if (std::find(labelsShown.begin(), labelsShown.end(), symbol->NameText()) != labelsShown.end())
+                    continue;
+                labelsShown.emplace_back(symbol->NameText());
                 AppendPrintable(line, symbol->NameText());
                 line += ":";
             } else {
@@ -445,7 +470,7 @@ int Disassembler::Disassemble(BinaryFile *file, const DisasmSources &sources, ui
     uint8_t bytes[kReadBuffer] = {};
     if (file->Seek(offset))
         file->Read(bytes, static_cast<uint32_t>(readLength));
-    address = section->AddressOf(offset);
+    address = LoadAddressOf(*file, *section, offset);
 
     LineWriter lines(out, linesLeft);
     // A page that fills up before the instruction line: its lines are all

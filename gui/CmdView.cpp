@@ -108,6 +108,9 @@ void CommandView::OnChar(wxKeyEvent &event)
     const String line(FromWx(input_->GetValue()).c_str());
     input_->ChangeValue(wxEmptyString);
     Execute(line);
+    // The next line is typed here too, whatever page the command brought
+    // to the front (and with it the focus).
+    input_->SetFocus();
     event.Skip();
 }
 

@@ -8,8 +8,10 @@
 
 #include "gui/WxText.h"
 
-GenericDialog::GenericDialog(wxWindow *parent, const char *title)
-    : wxDialog(parent, 0, ToWx(title), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, ToWx(title))
+GenericDialog::GenericDialog(wxWindow *parent, const char *title) : GenericDialog(parent, title, title) {}
+
+GenericDialog::GenericDialog(wxWindow *parent, const char *title, const char *name)
+    : wxDialog(parent, 0, ToWx(title), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, ToWx(name))
 {}
 
 wxTextCtrl *GenericDialog::AddField(wxSizer *sizer, const char *label)
@@ -26,6 +28,18 @@ wxTextCtrl *GenericDialog::AddField(wxSizer *sizer, const char *label)
     return field;
 }
 
+void GenericDialog::AddButtons(wxSizer *sizer)
+{
+    wxBoxSizer *buttonRow = new wxBoxSizer(wxHORIZONTAL);
+    buttonRow->Add(new wxButton(this, wxID_OK, wxString::FromAscii("&Ok"), wxDefaultPosition, wxDefaultSize, 0,
+                                wxDefaultValidator, wxString::FromAscii("button")),
+                   0, wxALL, 4);
+    buttonRow->Add(new wxButton(this, wxID_CANCEL, wxString::FromAscii("&Cancel"), wxDefaultPosition, wxDefaultSize, 0,
+                                wxDefaultValidator, wxString::FromAscii("button")),
+                   0, wxALL, 4);
+    sizer->Add(buttonRow, 0, wxEXPAND | wxALL, 6);
+}
+
 void GenericDialog::Build(GenericDialogHolder &holder, wxWindow *parent, const char *title, GenericDialogField *fields)
 {
     DeleteOwned(holder);
@@ -35,15 +49,7 @@ void GenericDialog::Build(GenericDialogHolder &holder, wxWindow *parent, const c
     wxBoxSizer *top = new wxBoxSizer(wxVERTICAL);
     for (GenericDialogField *field = fields; field && field->label; ++field)
         field->control = dialog->AddField(top, field->label);
-
-    wxBoxSizer *buttonRow = new wxBoxSizer(wxHORIZONTAL);
-    buttonRow->Add(new wxButton(dialog, wxID_OK, wxString::FromAscii("&Ok"), wxDefaultPosition, wxDefaultSize, 0,
-                                wxDefaultValidator, wxString::FromAscii("button")),
-                   0, wxALL, 4);
-    buttonRow->Add(new wxButton(dialog, wxID_CANCEL, wxString::FromAscii("&Cancel"), wxDefaultPosition, wxDefaultSize,
-                                0, wxDefaultValidator, wxString::FromAscii("button")),
-                   0, wxALL, 4);
-    top->Add(buttonRow, 0, wxEXPAND | wxALL, 6);
+    dialog->AddButtons(top);
     dialog->SetSizer(top);
     top->Fit(dialog);
     top->SetSizeHints(dialog);

@@ -41,4 +41,10 @@ public:
 
     // Adds a row of the label and a text field to the sizer; the field.
     wxTextCtrl *AddField(wxSizer *sizer, const char *label);
+    // Adds the row of the "&Ok" and "&Cancel" buttons to the sizer.
+    void AddButtons(wxSizer *sizer);
+
+protected:
+    // A dialog of another form, with a window name of its own.
+    GenericDialog(wxWindow *parent, const char *title, const char *name);
 };

@@ -1,13 +1,10 @@
 // The file-area dialog.
 #include "gui/GenericFileAreaDialog.h"
 
-#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-
-#include "gui/WxText.h"
 
 namespace {
 
@@ -17,23 +14,8 @@ const char *const kTypeBoxes[] = {"R (Read)", "W (Write)", "X (eXecute)", "I (In
 } // namespace
 
 GenericFileAreaDialog::GenericFileAreaDialog(wxWindow *parent)
-    : wxDialog(parent, 0, wxString::FromAscii("Define File Area"), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE, wxString::FromAscii("Define file area"))
+    : GenericDialog(parent, "Define File Area", "Define file area")
 {}
-
-wxTextCtrl *GenericFileAreaDialog::AddField(wxSizer *sizer, const char *label)
-{
-    wxBoxSizer *row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(
-        new wxStaticText(this, 0, ToWx(label), wxDefaultPosition, wxDefaultSize, 0, wxString::FromAscii("staticText")),
-        50, wxRIGHT, 5);
-    wxTextCtrl *field = new wxTextCtrl(this, 0, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                                       wxString::FromAscii("text"));
-    // (Right alignment has no effect on an expanding field.)
-    row->Add(field, 50, wxEXPAND);
-    sizer->Add(row, 1, wxEXPAND | wxALL, 5);
-    return field;
-}
 
 void GenericFileAreaDialog::Build(FileAreaDialogHolder &holder, wxWindow *parent)
 {
@@ -54,15 +36,7 @@ void GenericFileAreaDialog::Build(FileAreaDialogHolder &holder, wxWindow *parent
                                     wxDefaultValidator, wxString::FromAscii("check")),
                      0, 0, 0);
     top->Add(typeRow, 1, wxEXPAND | wxALL, 5);
-
-    wxBoxSizer *buttonRow = new wxBoxSizer(wxHORIZONTAL);
-    buttonRow->Add(new wxButton(dialog, wxID_OK, wxString::FromAscii("&Ok"), wxDefaultPosition, wxDefaultSize, 0,
-                                wxDefaultValidator, wxString::FromAscii("button")),
-                   0, wxALL, 4);
-    buttonRow->Add(new wxButton(dialog, wxID_CANCEL, wxString::FromAscii("&Cancel"), wxDefaultPosition, wxDefaultSize,
-                                0, wxDefaultValidator, wxString::FromAscii("button")),
-                   0, wxALL, 4);
-    top->Add(buttonRow, 0, wxEXPAND | wxALL, 6);
+    dialog->AddButtons(top);
     dialog->SetSizer(top);
 }
 

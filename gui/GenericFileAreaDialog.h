@@ -3,10 +3,9 @@
 // through a holder that owns it; nothing is read back from it.
 #pragma once
 
-#include <wx/dialog.h>
+#include "gui/GenericDialog.h"
 
 class GenericFileAreaDialog;
-class wxSizer;
 class wxTextCtrl;
 
 // Owns the file-area dialog while its opener runs it.
@@ -14,7 +13,9 @@ struct FileAreaDialogHolder {
     GenericFileAreaDialog *dialog = nullptr; // none when empty
 };
 
-class GenericFileAreaDialog : public wxDialog {
+// A form of the generic dialog's rows and buttons, with a row of type
+// check boxes between them.
+class GenericFileAreaDialog : public GenericDialog {
 public:
     // Text-field slots; the rows use the first four.
     static constexpr int kMaxFields = 20;
@@ -31,9 +32,6 @@ public:
     // Deletes the held dialog, when there is one; the holder is empty.
     static void DeleteOwned(FileAreaDialogHolder &holder);
     using wxDialog::ShowModal;
-
-    // Adds a row of the label and a text field to the sizer; the field.
-    wxTextCtrl *AddField(wxSizer *sizer, const char *label);
 
     // The text field of row `index`, or none past the last row.
     wxTextCtrl *Field(int index) const;

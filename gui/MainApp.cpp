@@ -121,9 +121,11 @@ bool MainApp::AddView(BaseView *view)
 
 bool MainApp::IsViewShown(const char *name) { return frame_ ? frame_->IsPaneShown(name) : false; }
 
+int PagesStayInPlace::depth_ = 0;
+
 void MainApp::ShowViewPage(BaseView *view)
 {
-    if (frame_)
+    if (frame_ && view && !PagesStayInPlace::Active())
         frame_->SelectView(view);
 }
 

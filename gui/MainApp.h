@@ -11,6 +11,21 @@ class BaseView;
 class MainFrame;
 class WxQuarnApp;
 
+// While one lives, the engine's ShowViewPage hook leaves the pages where
+// they are: a page drawn again for its new size is not brought to the
+// front.
+class PagesStayInPlace {
+public:
+    PagesStayInPlace() { ++depth_; }
+    ~PagesStayInPlace() { --depth_; }
+    PagesStayInPlace(const PagesStayInPlace &) = delete;
+    PagesStayInPlace &operator=(const PagesStayInPlace &) = delete;
+    static bool Active() { return depth_ > 0; }
+
+private:
+    static int depth_;
+};
+
 class MainApp : public wxApp {
 public:
     // Number of cached status fields; the status bar shows 0 to 3.
@@ -44,6 +59,8 @@ public:
     void CloseView(BaseView *view);
     bool AddView(BaseView *view);
     bool IsViewShown(const char *name);
+    // Brings the view's page to the front (the engine asks after a
+    // command has written it), unless pages stay in place.
     void ShowViewPage(BaseView *view);
     void AddMessage(const char *first, const char *second, const char *third);
 

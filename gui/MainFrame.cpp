@@ -271,7 +271,17 @@ void MainFrame::OnTimer(wxTimerEvent &)
 
 void MainFrame::OnIdle(wxIdleEvent &event)
 {
-    if (!closing_)
-        workspace_->RunNextQueuedCommand();
+    if (closing_) {
+        event.Skip();
+        return;
+    }
+    // A resize that came while a long command held the window up is laid
+    // out once the window is free again.
+    const wxSize client = GetClientSize();
+    if (client != laidOutSize_) {
+        laidOutSize_ = client;
+        auiManager_.Update();
+    }
+    workspace_->RunNextQueuedCommand();
     event.Skip();
 }

@@ -146,53 +146,30 @@ public:
     void OnTimer(wxTimerEvent &event);
     void OnIdle(wxIdleEvent &event);
 
-    // Menu handlers.
-    void OnNewProject(wxCommandEvent &event);
-    void OnOpenProject(wxCommandEvent &event);
-    void OnReloadProject(wxCommandEvent &event);
-    void OnSaveProject(wxCommandEvent &event);
-    void OnSaveProjectAs(wxCommandEvent &event);
-    void OnCloseProject(wxCommandEvent &event);
-    void OnLoadBatchList(wxCommandEvent &event);
-    void OnExit(wxCommandEvent &event);
-    void OnToolOpenFile(wxCommandEvent &event);
-    void OnToolOpenProject(wxCommandEvent &event);
-    void OnToolSaveProject(wxCommandEvent &event);
-    void OnToolSaveProjectAs(wxCommandEvent &event);
-    void OnToolCloseProject(wxCommandEvent &event);
-    void OnShowMemory(wxCommandEvent &event);
-    void OnShowRegisters(wxCommandEvent &event);
-    void OnShowStack(wxCommandEvent &event);
-    void OnShowBreakpoints(wxCommandEvent &event);
-    void OnShowVariables(wxCommandEvent &event);
-    void OnFocusCommandView(wxCommandEvent &event);
+    // The one handler of the menu ids: the row of the event's id runs its
+    // command line, shows its pane or calls its action.
+    void OnMenuRow(wxCommandEvent &event);
+    // Id 30, connected at run time.
     void OnShowProject(wxCommandEvent &event);
-    void OnShowCommand(wxCommandEvent &event);
-    void OnOptions(wxCommandEvent &event);
-    void OnNextPage(wxCommandEvent &event);
-    void OnPreviousPage(wxCommandEvent &event);
-    void OnStepInto(wxCommandEvent &event);
-    void OnStepOver(wxCommandEvent &event);
-    void OnStepInstruction(wxCommandEvent &event);
-    void OnStepOverInstruction(wxCommandEvent &event);
-    void OnContinue(wxCommandEvent &event);
-    void OnStop(wxCommandEvent &event);
-    void OnDefineFileArea(wxCommandEvent &event);
-    void OnTargetMap(wxCommandEvent &event);
-    void OnFileMap(wxCommandEvent &event);
-    void OnSymbols(wxCommandEvent &event);
-    void OnCallTree(wxCommandEvent &event);
-    void OnTypeTree(wxCommandEvent &event);
-    void OnTrace(wxCommandEvent &event);
-    void OnLoadTypes(wxCommandEvent &event);
-    void OnSaveToFile(wxCommandEvent &event);
+
+    // The actions of the menu rows that do more than run a line or show a
+    // pane.
+    void NewProject();       // the open dialog, then "open PATH"
+    void OpenProject();      // the open dialog with the project filter, then "load-project PATH"
+    void SaveProjectAs();    // the project-save dialog, then "save-project PATH"
+    void CloseWithForce();   // the close event goes to OnClose
+    void FocusCommandView(); // the console's page to the front, the focus in its line
+    void NextPage();         // the centre notebook's next page, the first after the last
+    void PreviousPage();     // its previous page, the last before the first
+    void ShowOptions();      // the options dialog
+    void ChooseTrace();      // the trace dialog, then "trace" or "trace NAME"
+    void LoadTypes();        // the open dialog with the type-file filter, then "load-types PATH"
+    void SaveDecompiled();   // the decompiled-output dialog, then "decompile PATH"
+    void DefineFileArea();   // the file-area dialog, shown and deleted
 
 private:
     // The menus, the menu bar and the run-time connection of id 30.
     void BuildMenus();
-    // The project-save dialog, then "save-project PATH"; nothing when
-    // cancelled.
-    void SaveProjectAs();
     // Runs "COMMAND PATH" (a blank between them).
     void RunWithPath(const char *command, const wxString &path);
     // Applies the saved description of that pane name, if one was read;
@@ -209,6 +186,7 @@ private:
     wxTimer timer_;                         // status refresh, id 1999
     bool closing_ = false;                  // closed: no more queued lines
     std::vector<wxAuiPaneInfo> savedPanes_; // pane descriptions read at start-up
+    wxSize laidOutSize_;                    // client size the idle handler last laid out
 
     std::unique_ptr<wxMenu> debugMenu_;    // built, never on the menu bar
     std::unique_ptr<wxMenu> fileAreaMenu_; // built, never on the menu bar

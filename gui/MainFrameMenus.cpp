@@ -1,7 +1,11 @@
-// The main window's menus, its event table and the menu handlers. Nearly
-// every item runs one command line through the console's view; a few ask
-// for a path first, open a dialog or act on the panes and notebooks.
+// The main window's menus, its event table and the menu commands: one row
+// per menu id with its item's label and help text and what it does. Nearly
+// every row runs one command line through the console's view; a few show
+// a pane, ask for a path first, open a dialog or act on the notebooks.
 #include "gui/MainFrame.h"
+
+#include <initializer_list>
+#include <string>
 
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
@@ -27,14 +31,17 @@ const char kAllFiles[] = "All Files (*.*)|*";
 const char kProjectFilter[] = "Project files (*.zpj)|*.zpj";
 const char kTypeFileFilter[] = "Type definition files (*.ojd)|*.ojd";
 
-// Runs a file dialog; true when confirmed. The dialog then starts in the
-// chosen file's folder next time: the toolkit's chooser stays in the
-// folder it showed when a whole path was typed.
-bool RunFileDialog(wxFileDialog *dialog)
+// Runs a file dialog; true with the chosen path when confirmed. The path
+// is read first: moving the toolkit's chooser to another folder drops a
+// location typed into it. The dialog then starts in the chosen file's
+// folder next time (the chooser stays in the folder it showed when a
+// whole path was typed).
+bool RunFileDialog(wxFileDialog *dialog, wxString &path)
 {
     if (dialog->ShowModal() != wxID_OK)
         return false;
-    const wxString folder = wxPathOnly(dialog->GetPath());
+    path = dialog->GetPath();
+    const wxString folder = wxPathOnly(path);
     if (!folder.empty())
         dialog->SetDirectory(folder);
     return true;
@@ -42,49 +49,111 @@ bool RunFileDialog(wxFileDialog *dialog)
 
 } // namespace
 
+// Every menu id runs through MainFrame::OnMenuRow, which looks its row up:
+// the ids 1 to 40 (the run-time connection of id 30 comes first, and id 23
+// has no row).
 wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
-    EVT_MENU(MainFrame::kIdToolOpenFile, MainFrame::OnToolOpenFile)
-    EVT_MENU(MainFrame::kIdToolOpenProject, MainFrame::OnToolOpenProject)
-    EVT_MENU(MainFrame::kIdToolSaveProject, MainFrame::OnToolSaveProject)
-    EVT_MENU(MainFrame::kIdToolSaveProjectAs, MainFrame::OnToolSaveProjectAs)
-    EVT_MENU(MainFrame::kIdToolCloseProject, MainFrame::OnToolCloseProject)
-    EVT_MENU(MainFrame::kIdNewProject, MainFrame::OnNewProject)
-    EVT_MENU(MainFrame::kIdOpenProject, MainFrame::OnOpenProject)
-    EVT_MENU(MainFrame::kIdReloadProject, MainFrame::OnReloadProject)
-    EVT_MENU(MainFrame::kIdSaveProject, MainFrame::OnSaveProject)
-    EVT_MENU(MainFrame::kIdSaveProjectAs, MainFrame::OnSaveProjectAs)
-    EVT_MENU(MainFrame::kIdCloseProject, MainFrame::OnCloseProject)
-    EVT_MENU(MainFrame::kIdLoadBatchList, MainFrame::OnLoadBatchList)
-    EVT_MENU(MainFrame::kIdExit, MainFrame::OnExit)
+    EVT_MENU_RANGE(MainFrame::kIdNewProject, MainFrame::kIdStop, MainFrame::OnMenuRow)
     EVT_CLOSE(MainFrame::OnClose)
-    EVT_MENU(MainFrame::kIdShowMemory, MainFrame::OnShowMemory)
-    EVT_MENU(MainFrame::kIdShowRegisters, MainFrame::OnShowRegisters)
-    EVT_MENU(MainFrame::kIdShowStack, MainFrame::OnShowStack)
-    EVT_MENU(MainFrame::kIdShowBreakpoints, MainFrame::OnShowBreakpoints)
-    EVT_MENU(MainFrame::kIdShowVariables, MainFrame::OnShowVariables)
-    EVT_MENU(MainFrame::kIdFocusCommandView, MainFrame::OnFocusCommandView)
-    EVT_MENU(MainFrame::kIdShowCommand, MainFrame::OnShowCommand)
-    EVT_MENU(MainFrame::kIdOptions, MainFrame::OnOptions)
-    EVT_MENU(MainFrame::kIdNextPage, MainFrame::OnNextPage)
-    EVT_MENU(MainFrame::kIdPreviousPage, MainFrame::OnPreviousPage)
-    EVT_MENU(MainFrame::kIdStepInto, MainFrame::OnStepInto)
-    EVT_MENU(MainFrame::kIdStepOver, MainFrame::OnStepOver)
-    EVT_MENU(MainFrame::kIdStepInstruction, MainFrame::OnStepInstruction)
-    EVT_MENU(MainFrame::kIdStepOverInstruction, MainFrame::OnStepOverInstruction)
-    EVT_MENU(MainFrame::kIdContinue, MainFrame::OnContinue)
-    EVT_MENU(MainFrame::kIdStop, MainFrame::OnStop)
-    EVT_MENU(MainFrame::kIdDefineFileArea, MainFrame::OnDefineFileArea)
-    EVT_MENU(MainFrame::kIdTargetMap, MainFrame::OnTargetMap)
-    EVT_MENU(MainFrame::kIdFileMap, MainFrame::OnFileMap)
-    EVT_MENU(MainFrame::kIdSymbols, MainFrame::OnSymbols)
-    EVT_MENU(MainFrame::kIdCallTree, MainFrame::OnCallTree)
-    EVT_MENU(MainFrame::kIdTypeTree, MainFrame::OnTypeTree)
-    EVT_MENU(MainFrame::kIdTrace, MainFrame::OnTrace)
-    EVT_MENU(MainFrame::kIdLoadTypes, MainFrame::OnLoadTypes)
-    EVT_MENU(MainFrame::kIdSaveToFile, MainFrame::OnSaveToFile)
     EVT_TIMER(MainFrame::kTimerId, MainFrame::OnTimer)
     EVT_IDLE(MainFrame::OnIdle)
 wxEND_EVENT_TABLE()
+
+namespace {
+
+// What one menu id does, and its item when it has one.
+struct MenuRow {
+    int id;
+    const char *label;           // the item's label; null for an id without an item
+    const char *help;            // the item's help text
+    const char *command;         // the command line it runs, or null
+    const char *view;            // with `pane`: the view ShowPane shows, or null
+    const char *pane;            //   and the pane that holds it
+    void (MainFrame::*action)(); // otherwise: what it does
+};
+
+using F = MainFrame;
+const MenuRow kMenuRows[] = {
+    // "&File"
+    {F::kIdNewProject, "&New Project...", "Start a new project", nullptr, nullptr, nullptr, &F::NewProject},
+    {F::kIdOpenProject, "&Open Project...", "Open an existing project", nullptr, nullptr, nullptr, &F::OpenProject},
+    {F::kIdReloadProject, "&Reload Project\tCtrl+R", "Reload current project losing all unsaved data", nullptr, nullptr,
+     nullptr, nullptr},
+    {F::kIdSaveProject, "&Save Project\tCtrl-S", "Save current project", nullptr, nullptr, nullptr, &F::SaveProjectAs},
+    {F::kIdSaveProjectAs, "Save Project &As...", "Save current project", nullptr, nullptr, nullptr, &F::SaveProjectAs},
+    {F::kIdCloseProject, "&Close Project", "Close current project", "close", nullptr, nullptr, nullptr},
+    {F::kIdLoadBatchList, "Load &Batch List", "Builds multiple projects", nullptr, nullptr, nullptr, nullptr},
+    {F::kIdExit, "E&xit", "Exit", nullptr, nullptr, nullptr, &F::CloseWithForce},
+    // "&View"
+    {F::kIdTargetMap, "&Target Map", "Show the extracted target map", "targetmap", nullptr, nullptr, nullptr},
+    {F::kIdFileMap, "&File Map", "Show the file layout", "filemap", nullptr, nullptr, nullptr},
+    {F::kIdSymbols, "&Symbols", "Show the extracted symbol table", "showsyms", nullptr, nullptr, nullptr},
+    {F::kIdCallTree, "&Call Tree", "Show the computed call tree", "calltree", nullptr, nullptr, nullptr},
+    {F::kIdTypeTree, "T&ype Tree", "Show the computed type tree", "type-tree", nullptr, nullptr, nullptr},
+    {F::kIdShowProject, "Project\tCtrl+0", "Show the project view", nullptr, "Project", "Project", nullptr},
+    {F::kIdShowCommand, "Command\tCtrl+1", "Show the command view", nullptr, "cmd:CommandView", "InfoNotebook",
+     nullptr},
+    {F::kIdOptions, "Options", "Change options", nullptr, nullptr, nullptr, &F::ShowOptions},
+    // "De&compile"
+    {F::kIdTrace, "T&race", "Enable/disable diagnostic trace", nullptr, nullptr, nullptr, &F::ChooseTrace},
+    {F::kIdLoadTypes, "&Load Types", "Load types from an external file", nullptr, nullptr, nullptr, &F::LoadTypes},
+    {F::kIdSaveToFile, "Save to &File", "Decompile entire program to a file", nullptr, nullptr, nullptr,
+     &F::SaveDecompiled},
+    // The debugger menu, built and never shown. The engine has no command
+    // "gdb": its lines answer ": command not found."
+    {F::kIdStepInto, "&Step into\tF11", "Step to the next statement", "gdb step", nullptr, nullptr, nullptr},
+    {F::kIdStepOver, "Step &over\tF10", "Step to the next statement skipping function calls", "gdb next", nullptr,
+     nullptr, nullptr},
+    {F::kIdContinue, "&Continue\tF5", "Continue execution", "gdb cont", nullptr, nullptr, nullptr},
+    {F::kIdStop, "&Stop\tCtrl+C", "Stop execution", "gdb \x03", nullptr, nullptr, nullptr},
+    {F::kIdStepInstruction, "Step &instruction\tShift+F11", "Step to the next instruction", "gdb stepi", nullptr,
+     nullptr, nullptr},
+    {F::kIdStepOverInstruction, "Step over instruction\tShift+F10",
+     "Step to the next instruction skipping function calls", "gdb nexti", nullptr, nullptr, nullptr},
+    // The one-item menu, built and never shown; its item is made apart
+    // (its help text is translated).
+    {F::kIdDefineFileArea, nullptr, nullptr, nullptr, nullptr, nullptr, &F::DefineFileArea},
+    // Ids without a menu item.
+    {F::kIdToolOpenFile, nullptr, nullptr, nullptr, nullptr, nullptr, &F::NewProject},
+    {F::kIdToolOpenProject, nullptr, nullptr, nullptr, nullptr, nullptr, &F::OpenProject},
+    {F::kIdToolSaveProject, nullptr, nullptr, nullptr, nullptr, nullptr, &F::SaveProjectAs},
+    {F::kIdToolSaveProjectAs, nullptr, nullptr, nullptr, nullptr, nullptr, &F::SaveProjectAs},
+    {F::kIdToolCloseProject, nullptr, nullptr, "close", nullptr, nullptr, nullptr},
+    {F::kIdShowMemory, nullptr, nullptr, nullptr, "html:memory", "html:memory", nullptr},
+    {F::kIdShowRegisters, nullptr, nullptr, nullptr, "html:registers", "html:registers", nullptr},
+    {F::kIdShowStack, nullptr, nullptr, nullptr, "html:stack", "html:stack", nullptr},
+    {F::kIdShowBreakpoints, nullptr, nullptr, nullptr, "html:breaks", "html:breaks", nullptr},
+    {F::kIdShowVariables, nullptr, nullptr, nullptr, "html:variables", "html:variables", nullptr},
+    {F::kIdFocusCommandView, nullptr, nullptr, nullptr, nullptr, nullptr, &F::FocusCommandView},
+    {F::kIdNextPage, nullptr, nullptr, nullptr, nullptr, nullptr, &F::NextPage},
+    {F::kIdPreviousPage, nullptr, nullptr, nullptr, nullptr, nullptr, &F::PreviousPage},
+};
+
+const MenuRow *FindMenuRow(int id)
+{
+    for (const MenuRow &row : kMenuRows)
+        if (row.id == id)
+            return &row;
+    return nullptr;
+}
+
+// A separator in a menu's list of ids.
+constexpr int kSeparator = 0;
+
+// Appends the items of the ids, in order, to the menu.
+void AppendItems(wxMenu *menu, std::initializer_list<int> ids)
+{
+    for (int id : ids) {
+        if (id == kSeparator) {
+            menu->AppendSeparator();
+            continue;
+        }
+        if (const MenuRow *row = FindMenuRow(id))
+            MainFrame::AppendMenuItem(menu, id, row->label, row->help);
+    }
+}
+
+} // namespace
 
 void MainFrame::AppendMenuItem(wxMenu *menu, int id, const char *label, const char *help)
 {
@@ -94,39 +163,18 @@ void MainFrame::AppendMenuItem(wxMenu *menu, int id, const char *label, const ch
 void MainFrame::BuildMenus()
 {
     wxMenu *file = new wxMenu;
-    AppendMenuItem(file, kIdNewProject, "&New Project...", "Start a new project");
-    AppendMenuItem(file, kIdOpenProject, "&Open Project...", "Open an existing project");
-    AppendMenuItem(file, kIdReloadProject, "&Reload Project\tCtrl+R", "Reload current project losing all unsaved data");
-    AppendMenuItem(file, kIdSaveProject, "&Save Project\tCtrl-S", "Save current project");
-    AppendMenuItem(file, kIdSaveProjectAs, "Save Project &As...", "Save current project");
-    AppendMenuItem(file, kIdCloseProject, "&Close Project", "Close current project");
-    file->AppendSeparator();
-    AppendMenuItem(file, kIdLoadBatchList, "Load &Batch List", "Builds multiple projects");
-    file->AppendSeparator();
-    AppendMenuItem(file, kIdExit, "E&xit", "Exit");
+    AppendItems(file, {kIdNewProject, kIdOpenProject, kIdReloadProject, kIdSaveProject, kIdSaveProjectAs,
+                       kIdCloseProject, kSeparator, kIdLoadBatchList, kSeparator, kIdExit});
 
     wxMenu *view = new wxMenu;
-    AppendMenuItem(view, kIdTargetMap, "&Target Map", "Show the extracted target map");
-    AppendMenuItem(view, kIdFileMap, "&File Map", "Show the file layout");
-    AppendMenuItem(view, kIdSymbols, "&Symbols", "Show the extracted symbol table");
-    AppendMenuItem(view, kIdCallTree, "&Call Tree", "Show the computed call tree");
-    AppendMenuItem(view, kIdTypeTree, "T&ype Tree", "Show the computed type tree");
-    AppendMenuItem(view, kIdShowProject, "Project\tCtrl+0", "Show the project view");
-    AppendMenuItem(view, kIdShowCommand, "Command\tCtrl+1", "Show the command view");
-    AppendMenuItem(view, kIdOptions, "Options", "Change options");
+    AppendItems(view, {kIdTargetMap, kIdFileMap, kIdSymbols, kIdCallTree, kIdTypeTree, kIdShowProject,
+                       kIdShowCommand, kIdOptions});
     // Id 30 alone is connected here rather than in the event table.
     Bind(wxEVT_MENU, &MainFrame::OnShowProject, this, kIdShowProject);
 
     debugMenu_.reset(new wxMenu);
-    AppendMenuItem(debugMenu_.get(), kIdStepInto, "&Step into\tF11", "Step to the next statement");
-    AppendMenuItem(debugMenu_.get(), kIdStepOver, "Step &over\tF10",
-                   "Step to the next statement skipping function calls");
-    AppendMenuItem(debugMenu_.get(), kIdContinue, "&Continue\tF5", "Continue execution");
-    AppendMenuItem(debugMenu_.get(), kIdStop, "&Stop\tCtrl+C", "Stop execution");
-    AppendMenuItem(debugMenu_.get(), kIdStepInstruction, "Step &instruction\tShift+F11",
-                   "Step to the next instruction");
-    AppendMenuItem(debugMenu_.get(), kIdStepOverInstruction, "Step over instruction\tShift+F10",
-                   "Step to the next instruction skipping function calls");
+    AppendItems(debugMenu_.get(), {kIdStepInto, kIdStepOver, kIdContinue, kIdStop, kIdStepInstruction,
+                                   kIdStepOverInstruction});
 
     fileAreaMenu_.reset(new wxMenu);
     fileAreaMenu_->Append(kIdDefineFileArea, wxString::FromAscii("Define File Area..."),
@@ -134,15 +182,32 @@ void MainFrame::BuildMenus()
                           wxITEM_NORMAL);
 
     wxMenu *decompile = new wxMenu;
-    AppendMenuItem(decompile, kIdTrace, "T&race", "Enable/disable diagnostic trace");
-    AppendMenuItem(decompile, kIdLoadTypes, "&Load Types", "Load types from an external file");
-    AppendMenuItem(decompile, kIdSaveToFile, "Save to &File", "Decompile entire program to a file");
+    AppendItems(decompile, {kIdTrace, kIdLoadTypes, kIdSaveToFile});
 
     wxMenuBar *bar = new wxMenuBar;
     bar->Append(file, wxString::FromAscii("&File"));
     bar->Append(decompile, wxString::FromAscii("De&compile"));
     bar->Append(view, wxString::FromAscii("&View"));
     SetMenuBar(bar);
+}
+
+void MainFrame::OnMenuRow(wxCommandEvent &event)
+{
+    const MenuRow *row = FindMenuRow(event.GetId());
+    if (!row)
+        return;
+    if (row->command)
+        RunCommand(String(row->command));
+    else if (row->view)
+        ShowPane(row->view, row->pane);
+    else if (row->action)
+        (this->*row->action)();
+}
+
+void MainFrame::OnShowProject(wxCommandEvent &event)
+{
+    if (event.GetId() == kIdShowProject)
+        ShowPane("Project", "Project");
 }
 
 // --- Running command lines ---
@@ -176,10 +241,27 @@ bool MainFrame::AskOpenFile(wxString &path, const char *filter)
     wildcard += kAllFiles;
     openDialog_->SetWildcard(ToWx(wildcard.c_str()));
     openDialog_->SetFilterIndex(0);
-    if (!RunFileDialog(openDialog_))
+    wxString chosen;
+    if (!RunFileDialog(openDialog_, chosen))
         return false;
-    path = openDialog_->GetPath();
+    path = chosen;
     return true;
+}
+
+// --- The actions of the rows ---
+
+void MainFrame::NewProject()
+{
+    wxString path;
+    if (AskOpenFile(path, ""))
+        RunWithPath("open", path);
+}
+
+void MainFrame::OpenProject()
+{
+    wxString path;
+    if (AskOpenFile(path, kProjectFilter))
+        RunWithPath("load-project", path);
 }
 
 void MainFrame::SaveProjectAs()
@@ -189,61 +271,14 @@ void MainFrame::SaveProjectAs()
             this, wxString::FromAscii("Save file"), wxEmptyString, wxEmptyString,
             ToWx((std::string(kProjectFilter) + '|' + kAllFiles).c_str()), wxFD_SAVE | wxFD_CHANGE_DIR,
             wxDefaultPosition, wxDefaultSize, wxString::FromAscii("filedlg"));
-    if (RunFileDialog(saveProjectDialog_))
-        RunWithPath("save-project", saveProjectDialog_->GetPath());
-}
-
-// --- "&File" ---
-
-void MainFrame::OnNewProject(wxCommandEvent &)
-{
     wxString path;
-    if (AskOpenFile(path, ""))
-        RunWithPath("open", path);
+    if (RunFileDialog(saveProjectDialog_, path))
+        RunWithPath("save-project", path);
 }
 
-void MainFrame::OnOpenProject(wxCommandEvent &)
-{
-    wxString path;
-    if (AskOpenFile(path, kProjectFilter))
-        RunWithPath("load-project", path);
-}
+void MainFrame::CloseWithForce() { Close(true); }
 
-void MainFrame::OnReloadProject(wxCommandEvent &) {}
-
-void MainFrame::OnSaveProject(wxCommandEvent &) { SaveProjectAs(); }
-
-void MainFrame::OnSaveProjectAs(wxCommandEvent &) { SaveProjectAs(); }
-
-void MainFrame::OnCloseProject(wxCommandEvent &) { RunCommand(String("close")); }
-
-void MainFrame::OnLoadBatchList(wxCommandEvent &) {}
-
-void MainFrame::OnExit(wxCommandEvent &) { Close(true); }
-
-// --- Ids without a menu item ---
-
-void MainFrame::OnToolOpenFile(wxCommandEvent &event) { OnNewProject(event); }
-
-void MainFrame::OnToolOpenProject(wxCommandEvent &event) { OnOpenProject(event); }
-
-void MainFrame::OnToolSaveProject(wxCommandEvent &) { SaveProjectAs(); }
-
-void MainFrame::OnToolSaveProjectAs(wxCommandEvent &) { SaveProjectAs(); }
-
-void MainFrame::OnToolCloseProject(wxCommandEvent &) { RunCommand(String("close")); }
-
-void MainFrame::OnShowMemory(wxCommandEvent &) { ShowPane("html:memory", "html:memory"); }
-
-void MainFrame::OnShowRegisters(wxCommandEvent &) { ShowPane("html:registers", "html:registers"); }
-
-void MainFrame::OnShowStack(wxCommandEvent &) { ShowPane("html:stack", "html:stack"); }
-
-void MainFrame::OnShowBreakpoints(wxCommandEvent &) { ShowPane("html:breaks", "html:breaks"); }
-
-void MainFrame::OnShowVariables(wxCommandEvent &) { ShowPane("html:variables", "html:variables"); }
-
-void MainFrame::OnFocusCommandView(wxCommandEvent &)
+void MainFrame::FocusCommandView()
 {
     BaseView *view = workspace_->views ? workspace_->views->Find("cmd:CommandView") : nullptr;
     if (!view)
@@ -253,7 +288,7 @@ void MainFrame::OnFocusCommandView(wxCommandEvent &)
     view->Reset();
 }
 
-void MainFrame::OnNextPage(wxCommandEvent &)
+void MainFrame::NextPage()
 {
     const int count = static_cast<int>(mainNotebook_->GetPageCount());
     if (count == 0)
@@ -262,7 +297,7 @@ void MainFrame::OnNextPage(wxCommandEvent &)
     mainNotebook_->SetSelection(selected < 0 || selected + 1 >= count ? 0 : selected + 1);
 }
 
-void MainFrame::OnPreviousPage(wxCommandEvent &)
+void MainFrame::PreviousPage()
 {
     const int count = static_cast<int>(mainNotebook_->GetPageCount());
     if (count == 0)
@@ -271,36 +306,14 @@ void MainFrame::OnPreviousPage(wxCommandEvent &)
     mainNotebook_->SetSelection(selected <= 0 || selected >= count ? count - 1 : selected - 1);
 }
 
-// --- "&View" ---
-
-void MainFrame::OnTargetMap(wxCommandEvent &) { RunCommand(String("targetmap")); }
-
-void MainFrame::OnFileMap(wxCommandEvent &) { RunCommand(String("filemap")); }
-
-void MainFrame::OnSymbols(wxCommandEvent &) { RunCommand(String("showsyms")); }
-
-void MainFrame::OnCallTree(wxCommandEvent &) { RunCommand(String("calltree")); }
-
-void MainFrame::OnTypeTree(wxCommandEvent &) { RunCommand(String("type-tree")); }
-
-void MainFrame::OnShowProject(wxCommandEvent &event)
-{
-    if (event.GetId() == kIdShowProject)
-        ShowPane("Project", "Project");
-}
-
-void MainFrame::OnShowCommand(wxCommandEvent &) { ShowPane("cmd:CommandView", "InfoNotebook"); }
-
-void MainFrame::OnOptions(wxCommandEvent &)
+void MainFrame::ShowOptions()
 {
     // The dialog sets the optimisation level itself.
     OptionsDialog dialog(this, "Options");
     dialog.ShowModal();
 }
 
-// --- "De&compile" ---
-
-void MainFrame::OnTrace(wxCommandEvent &)
+void MainFrame::ChooseTrace()
 {
     int result;
     {
@@ -316,38 +329,25 @@ void MainFrame::OnTrace(wxCommandEvent &)
     }
 }
 
-void MainFrame::OnLoadTypes(wxCommandEvent &)
+void MainFrame::LoadTypes()
 {
     if (AskOpenFile(lastTypesPath_, kTypeFileFilter))
         RunWithPath("load-types", lastTypesPath_);
 }
 
-void MainFrame::OnSaveToFile(wxCommandEvent &)
+void MainFrame::SaveDecompiled()
 {
     if (!saveDecompiledDialog_)
         saveDecompiledDialog_ = new wxFileDialog(
             this, wxString::FromAscii("Save Decompiled File"), wxEmptyString, wxEmptyString,
             ToWx((std::string("Decompiled Output (*.zav)|*.zav|") + kAllFiles).c_str()),
             wxFD_SAVE | wxFD_CHANGE_DIR, wxDefaultPosition, wxDefaultSize, wxString::FromAscii("filedlg"));
-    if (RunFileDialog(saveDecompiledDialog_))
-        RunWithPath("decompile", saveDecompiledDialog_->GetPath());
+    wxString path;
+    if (RunFileDialog(saveDecompiledDialog_, path))
+        RunWithPath("decompile", path);
 }
 
-// --- The menus never shown ---
-
-void MainFrame::OnStepInto(wxCommandEvent &) { RunCommand(String("gdb step")); }
-
-void MainFrame::OnStepOver(wxCommandEvent &) { RunCommand(String("gdb next")); }
-
-void MainFrame::OnStepInstruction(wxCommandEvent &) { RunCommand(String("gdb stepi")); }
-
-void MainFrame::OnStepOverInstruction(wxCommandEvent &) { RunCommand(String("gdb nexti")); }
-
-void MainFrame::OnContinue(wxCommandEvent &) { RunCommand(String("gdb cont")); }
-
-void MainFrame::OnStop(wxCommandEvent &) { RunCommand(String("gdb \x03")); }
-
-void MainFrame::OnDefineFileArea(wxCommandEvent &)
+void MainFrame::DefineFileArea()
 {
     // Nothing is read back: showing the dialog changes nothing.
     FileAreaDialogHolder holder;

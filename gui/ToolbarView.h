@@ -23,11 +23,18 @@ protected:
     ~ToolbarViewLink() = default;
 };
 
-// `Base` is the engine's view class of the window (a HyperTextView).
-template <class Base>
+// `Base` is the engine's view class of the window (a HyperTextView);
+// `WindowType` the toolbar window the view makes, a ToolbarWindow whose
+// constructor takes this view and the parent window.
+template <class Base, class WindowType>
 class ToolbarView : public Base, public ToolbarViewLink {
 public:
-    explicit ToolbarView(const char *name) : Base(name ? name : "") {}
+    // The view, then its window under `parent`.
+    ToolbarView(const char *name, wxWindow *parent) : Base(name ? name : "")
+    {
+        toolbarWindow_ = new WindowType(this, parent);
+        this->window_ = toolbarWindow_;
+    }
     // The window stays with the toolkit; it only forgets this view. The
     // window field stays, so that the page can still be found and closed.
     ~ToolbarView() override
@@ -174,18 +181,17 @@ public:
 
     const ToolbarPageState &Page() const { return page_; }
     ToolbarPageState &Page() { return page_; }
-    ToolbarWindow *GetToolbarWindow() const { return toolbarWindow_; }
+    // The view's window; none once the toolkit has destroyed it.
+    WindowType *Window() const { return toolbarWindow_; }
     WxHyperTextView *Inner() const { return toolbarWindow_ ? toolbarWindow_->InnerView() : nullptr; }
 
 protected:
-    // Called by the derived view's constructor with its new window.
-    void Attach(ToolbarWindow *window)
+    // Shows the parsed page in the window's toolbar.
+    void UpdateToolbar()
     {
-        toolbarWindow_ = window;
-        this->window_ = window;
+        if (toolbarWindow_)
+            toolbarWindow_->UpdateToolbar();
     }
-    // Shows the parsed page in the toolbar; nothing here.
-    virtual void UpdateToolbar() {}
     // The main file of the workspace's project, or none.
     BinaryFile *MainFile() const
     {
@@ -196,6 +202,6 @@ protected:
     ToolbarPageState page_;
 
 private:
-    ToolbarWindow *toolbarWindow_ = nullptr; // the toolkit's; none once gone
+    WindowType *toolbarWindow_ = nullptr; // the toolkit's; none once gone
     String strippedCommand_;                 // the last stripped command
 };

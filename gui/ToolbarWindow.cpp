@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include <wx/combobox.h>
+#include <wx/stattext.h>
 #include <wx/toolbar.h>
 
 #include "gui/PopupCommandMenu.h"
@@ -74,6 +75,12 @@ void ToolbarWindow::RememberEntry(wxComboBox *box, const wxString &text)
         if (box->GetString(i).IsSameAs(text, false))
             return;
     box->Append(text);
+}
+
+void ToolbarWindow::AddLabel(const char *text)
+{
+    toolBar_->AddControl(new wxStaticText(toolBar_, wxID_ANY, wxString::FromAscii(text), wxDefaultPosition,
+                                          wxDefaultSize, 0, wxString::FromAscii("staticText")));
 }
 
 wxComboBox *ToolbarWindow::AddEntryBox(int id, const wxSize &size)

@@ -40,6 +40,10 @@ public:
     static void RememberEntry(wxComboBox *box, const wxString &text);
     // A combo box of the toolbar that reports Enter.
     wxComboBox *AddEntryBox(int id, const wxSize &size);
+    // A static text of the toolbar.
+    void AddLabel(const char *text);
+    // Shows the outer view's parsed page in the toolbar; nothing here.
+    virtual void UpdateToolbar() {}
 
     void OnKeyDown(wxKeyEvent &event);
     void OnChar(wxKeyEvent &event);

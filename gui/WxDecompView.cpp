@@ -3,21 +3,10 @@
 
 #include <wx/combobox.h>
 #include <wx/hyperlink.h>
-#include <wx/stattext.h>
 #include <wx/toolbar.h>
 
 #include "gui/WxText.h"
 
-// --- WxDecompView ---
-
-WxDecompView::WxDecompView(const char *name, wxWindow *parent) : ToolbarView<DecompView>(name)
-{
-    Attach(new DecompWindow(this, parent));
-}
-
-DecompWindow *WxDecompView::Window() const { return static_cast<DecompWindow *>(GetToolbarWindow()); }
-
-// --- DecompWindow ---
 
 wxBEGIN_EVENT_TABLE(DecompWindow, ToolbarWindow)
     EVT_COMBOBOX(DecompWindow::kAddressBoxId, DecompWindow::OnAddressSelected)
@@ -30,10 +19,11 @@ wxBEGIN_EVENT_TABLE(DecompWindow, ToolbarWindow)
     EVT_HYPERLINK(DecompWindow::kDisassembleId, DecompWindow::OnDisassemble)
 wxEND_EVENT_TABLE()
 
-DecompWindow::DecompWindow(WxDecompView *view, wxWindow *parent) : ToolbarWindow(view, view, parent), view_(view)
+DecompWindow::DecompWindow(DecompToolbarView *view, wxWindow *parent)
+    : ToolbarWindow(view, view, parent), view_(view)
 {
     wxToolBar *toolBar = ToolBar();
-    toolBar->AddControl(new wxStaticText(toolBar, wxID_ANY, wxString::FromAscii("Address: ")));
+    AddLabel("Address: ");
     toolBar->AddSeparator();
     addressBox_ = AddEntryBox(kAddressBoxId, wxSize(120, 30));
     const struct {
@@ -69,7 +59,11 @@ void DecompWindow::OnAddressEnter(wxCommandEvent &event)
     if (event.GetId() != kAddressBoxId)
         return;
     const wxString value = addressBox_->GetValue();
-    const std::string line = "zav " + FromWx(value) + " ";
+    // No blank after the value: "zav" would take it as part of a name.
+    std::string typed = FromWx(value);
+    const size_t first = typed.find_first_not_of(" \t");
+    typed = first == std::string::npos ? std::string() : typed.substr(first, typed.find_last_not_of(" \t") - first + 1);
+    const std::string line = "zav " + typed;
     RememberEntry(addressBox_, value);
     RunCommand(line.c_str());
 }

@@ -14,11 +14,12 @@ class DecompWindow;
 class wxComboBox;
 class wxHyperlinkEvent;
 
-class WxDecompView : public ToolbarView<DecompView> {
-public:
-    WxDecompView(const char *name, wxWindow *parent);
+// The view part every decompiled-code window serves.
+using DecompToolbarView = ToolbarView<DecompView, DecompWindow>;
 
-    DecompWindow *Window() const;
+class WxDecompView : public DecompToolbarView {
+public:
+    using DecompToolbarView::DecompToolbarView;
 };
 
 class DecompWindow : public ToolbarWindow {
@@ -32,7 +33,7 @@ public:
         kDisassembleId,
     };
 
-    DecompWindow(WxDecompView *view, wxWindow *parent);
+    DecompWindow(DecompToolbarView *view, wxWindow *parent);
 
     wxComboBox *AddressBox() const { return addressBox_; }
 
@@ -50,7 +51,7 @@ private:
     // Runs the command when it is not empty.
     static void RunIfAny(const char *command);
 
-    WxDecompView *view_ = nullptr; // not owned; none once gone
+    DecompToolbarView *view_ = nullptr; // not owned; none once gone
     wxComboBox *addressBox_ = nullptr;
     // The command history of "<<" and ">>"; nothing adds to it yet.
     std::vector<std::string> history_;

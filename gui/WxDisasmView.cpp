@@ -3,29 +3,15 @@
 
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
-#include <wx/stattext.h>
 #include <wx/toolbar.h>
 
 #include "gui/WxText.h"
 
 // --- WxDisasmView ---
 
-WxDisasmView::WxDisasmView(const char *name, wxWindow *parent) : ToolbarView<DisasmView>(name)
-{
-    Attach(new DisasmWindow(this, parent));
-}
-
-DisasmWindow *WxDisasmView::Window() const { return static_cast<DisasmWindow *>(GetToolbarWindow()); }
-
 void WxDisasmView::ParseCommandLine(const char *text)
 {
     ParsePageCommand(PageCommandForm::Disasm, text, MainFile(), page_);
-}
-
-void WxDisasmView::UpdateToolbar()
-{
-    if (DisasmWindow *window = Window())
-        window->UpdateToolbar();
 }
 
 // --- DisasmWindow ---
@@ -44,12 +30,6 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-void AddLabel(wxToolBar *toolBar, const char *text)
-{
-    toolBar->AddControl(new wxStaticText(toolBar, wxID_ANY, wxString::FromAscii(text), wxDefaultPosition,
-                                         wxDefaultSize, 0, wxString::FromAscii("staticText")));
-}
-
 wxCheckBox *AddCheckBox(wxToolBar *toolBar, int id, const char *label)
 {
     wxCheckBox *box = new wxCheckBox(toolBar, id, wxString::FromAscii(label), wxDefaultPosition, wxSize(120, 30));
@@ -59,14 +39,15 @@ wxCheckBox *AddCheckBox(wxToolBar *toolBar, int id, const char *label)
 
 } // namespace
 
-DisasmWindow::DisasmWindow(WxDisasmView *view, wxWindow *parent) : ToolbarWindow(view, view, parent), view_(view)
+DisasmWindow::DisasmWindow(DisasmToolbarView *view, wxWindow *parent)
+    : ToolbarWindow(view, view, parent), view_(view)
 {
     wxToolBar *toolBar = ToolBar();
     toolBar->AddSeparator();
-    AddLabel(toolBar, "Address: ");
+    AddLabel("Address: ");
     addressBox_ = AddEntryBox(kAddressBoxId, wxSize(120, 30));
     toolBar->AddSeparator();
-    AddLabel(toolBar, "   Offset: ");
+    AddLabel("   Offset: ");
     offsetBox_ = AddEntryBox(kOffsetBoxId, wxSize(120, 30));
     toolBar->AddSeparator();
     showOffsets_ = AddCheckBox(toolBar, kShowOffsetsId, "Show Offsets");

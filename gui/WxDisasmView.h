@@ -14,16 +14,15 @@ class DisasmWindow;
 class wxCheckBox;
 class wxComboBox;
 
-class WxDisasmView : public ToolbarView<DisasmView> {
-public:
-    WxDisasmView(const char *name, wxWindow *parent);
+// The view part every disassembly window serves.
+using DisasmToolbarView = ToolbarView<DisasmView, DisasmWindow>;
 
-    DisasmWindow *Window() const;
+class WxDisasmView : public DisasmToolbarView {
+public:
+    using DisasmToolbarView::DisasmToolbarView;
+
     // The disassembly form of the page-command parser.
     void ParseCommandLine(const char *text) override;
-
-protected:
-    void UpdateToolbar() override;
 };
 
 class DisasmWindow : public ToolbarWindow {
@@ -36,10 +35,10 @@ public:
         kShowSrcLinesId,
     };
 
-    DisasmWindow(WxDisasmView *view, wxWindow *parent);
+    DisasmWindow(DisasmToolbarView *view, wxWindow *parent);
 
     // Shows the parsed page state in the toolbar.
-    void UpdateToolbar();
+    void UpdateToolbar() override;
     // The command line Enter in the box `id` runs, from the check boxes as
     // they are now; "" for any other id.
     std::string EntryCommand(int id) const;
@@ -60,7 +59,7 @@ public:
 private:
     void OnViewGone() override { view_ = nullptr; }
 
-    WxDisasmView *view_ = nullptr; // not owned; none once gone
+    DisasmToolbarView *view_ = nullptr; // not owned; none once gone
     wxComboBox *addressBox_ = nullptr;
     wxComboBox *offsetBox_ = nullptr;
     wxCheckBox *showOffsets_ = nullptr;

@@ -4,27 +4,10 @@
 #include <string>
 
 #include <wx/combobox.h>
-#include <wx/stattext.h>
 #include <wx/toolbar.h>
 
 #include "gui/WxText.h"
 
-// --- WxHexDumpView ---
-
-WxHexDumpView::WxHexDumpView(const char *name, wxWindow *parent) : ToolbarView<HexDumpView>(name)
-{
-    Attach(new HexDumpWindow(this, parent));
-}
-
-HexDumpWindow *WxHexDumpView::Window() const { return static_cast<HexDumpWindow *>(GetToolbarWindow()); }
-
-void WxHexDumpView::UpdateToolbar()
-{
-    if (HexDumpWindow *window = Window())
-        window->UpdateToolbar();
-}
-
-// --- HexDumpWindow ---
 
 wxBEGIN_EVENT_TABLE(HexDumpWindow, ToolbarWindow)
     EVT_COMBOBOX(HexDumpWindow::kAddressBoxId, HexDumpWindow::OnFieldSelected)
@@ -57,25 +40,19 @@ wxComboBox *AddChoiceBox(wxToolBar *toolBar, int id, const wxSize &size, const c
     return box;
 }
 
-void AddLabel(wxToolBar *toolBar, const char *text)
-{
-    toolBar->AddControl(new wxStaticText(toolBar, wxID_ANY, wxString::FromAscii(text), wxDefaultPosition,
-                                         wxDefaultSize, 0, wxString::FromAscii("staticText")));
-}
-
 } // namespace
 
-HexDumpWindow::HexDumpWindow(WxHexDumpView *view, wxWindow *parent)
+HexDumpWindow::HexDumpWindow(HexDumpToolbarView *view, wxWindow *parent)
     : ToolbarWindow(view, view, parent), view_(view)
 {
     wxToolBar *toolBar = ToolBar();
-    AddLabel(toolBar, "Address: ");
+    AddLabel("Address: ");
     addressBox_ = AddEntryBox(kAddressBoxId, wxSize(120, 30));
-    AddLabel(toolBar, "   Offset: ");
+    AddLabel("   Offset: ");
     offsetBox_ = AddEntryBox(kOffsetBoxId, wxSize(120, 30));
-    AddLabel(toolBar, "   Word Size: ");
+    AddLabel("   Word Size: ");
     wordSizeBox_ = AddChoiceBox(toolBar, kWordSizeBoxId, wxSize(70, 30), kWordSizes, 4);
-    AddLabel(toolBar, "   Endianity: ");
+    AddLabel("   Endianity: ");
     byteOrderBox_ = AddChoiceBox(toolBar, kByteOrderBoxId, wxSize(140, 30), kByteOrders, 2);
     FinishToolbar();
 }

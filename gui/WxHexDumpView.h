@@ -10,14 +10,12 @@
 class HexDumpWindow;
 class wxComboBox;
 
-class WxHexDumpView : public ToolbarView<HexDumpView> {
+// The view part every hex-dump window serves.
+using HexDumpToolbarView = ToolbarView<HexDumpView, HexDumpWindow>;
+
+class WxHexDumpView : public HexDumpToolbarView {
 public:
-    WxHexDumpView(const char *name, wxWindow *parent);
-
-    HexDumpWindow *Window() const;
-
-protected:
-    void UpdateToolbar() override;
+    using HexDumpToolbarView::HexDumpToolbarView;
 };
 
 class HexDumpWindow : public ToolbarWindow {
@@ -29,10 +27,10 @@ public:
         kByteOrderBoxId,
     };
 
-    HexDumpWindow(WxHexDumpView *view, wxWindow *parent);
+    HexDumpWindow(HexDumpToolbarView *view, wxWindow *parent);
 
     // Shows the parsed page position in the toolbar.
-    void UpdateToolbar();
+    void UpdateToolbar() override;
     // The command line Enter in the box `id` runs; "" for the Word Size
     // and Endianity boxes. Takes the chosen word size and byte order
     // into the view's page state.
@@ -50,7 +48,7 @@ public:
 private:
     void OnViewGone() override { view_ = nullptr; }
 
-    WxHexDumpView *view_ = nullptr; // not owned; none once gone
+    HexDumpToolbarView *view_ = nullptr; // not owned; none once gone
     wxComboBox *addressBox_ = nullptr;
     wxComboBox *offsetBox_ = nullptr;
     wxComboBox *wordSizeBox_ = nullptr;  // read-only: 8- to 64-bit

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gui/MainApp.h"
 #include "gui/PopupCommandMenu.h"
 #include "gui/TextStyles.h"
 #include "gui/WxText.h"
@@ -181,6 +182,13 @@ void HyperTextWindow::EndUpdate()
         return;
     updating_ = false;
     Thaw();
+    // A page written anew shows its start: appending scrolls the control
+    // along to its end (down a long list, right along a long last line).
+    if (showStart_) {
+        showStart_ = false;
+        SetInsertionPoint(0);
+        ShowPosition(0);
+    }
 }
 
 void HyperTextWindow::ApplyBaseColours()
@@ -211,6 +219,7 @@ void HyperTextWindow::MeasureFont(const wxFont &font)
 void HyperTextWindow::Clear()
 {
     wxTextCtrl::Clear();
+    showStart_ = true;
     links_.clear();
     runs_.clear();
     if (font_ && GetFont() != *font_)
@@ -243,7 +252,6 @@ void HyperTextWindow::SetMarkup(const char *text)
 {
     BeginUpdate();
     ApplyBaseColours();
-    const long caret = GetInsertionPoint();
     Clear();
     std::string visible;
     AppendMarkup(text, 0, visible);
@@ -256,9 +264,8 @@ void HyperTextWindow::SetMarkup(const char *text)
     for (const ColouredRun &run : runs_)
         if (run.length > 0 && run.start + run.length <= last)
             SetStyle(run.start, run.start + run.length, commentStyle_);
-    const long at = std::min(caret, last);
-    SetInsertionPoint(at);
-    ShowPosition(at);
+    SetInsertionPoint(0);
+    ShowPosition(0);
 }
 
 void HyperTextWindow::WriteMarkup(const char *text)
@@ -401,6 +408,9 @@ void HyperTextWindow::RerunPageCommand()
     if (!view_ || !*view_->GetPageCommand())
         return;
     const String line(view_->GetPageCommand());
+    // A hidden page is resized with the window too: it is drawn again
+    // where it is.
+    PagesStayInPlace inPlace;
     Runner()->ExecuteInCommandView(line);
 }
 

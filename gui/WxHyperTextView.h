@@ -81,8 +81,8 @@ public:
     ~HyperTextWindow() override;
 
     // Replaces the whole text: links in the link style, then comments in
-    // the comment style (a link inside a comment shows grey). The caret
-    // stays where it was.
+    // the comment style (a link inside a comment shows grey). The page
+    // shows its start, the caret there.
     void SetMarkup(const char *text);
     // Appends the text at the end, whatever the caret; its links get the
     // link style, comments are not coloured.
@@ -98,7 +98,8 @@ public:
     void MeasureFont(const wxFont &font);
     // The colours every text operation sets before it writes.
     void SetBaseStyles(const wxColour &text, const wxColour &background);
-    // Empties the text and both lists; the hypertext font again.
+    // Empties the text and both lists; the hypertext font again. The
+    // page written next shows its start once the update ends.
     void Clear() override;
 
     // Lines with one attribute number per character; a number past 15 has
@@ -112,7 +113,8 @@ public:
 
     // Ends the update that the writes of one command keep open: the
     // control is frozen from the first write until this runs, from the
-    // view's Refresh or at the next idle time.
+    // view's Refresh or at the next idle time. A page begun anew in the
+    // update is then shown from its start.
     void EndUpdate();
     bool Updating() const { return updating_; }
 
@@ -170,6 +172,7 @@ private:
     std::vector<HyperLink> links_;     // in order of appearance
     std::vector<ColouredRun> runs_;    // comments, in order
     bool updating_ = false;            // frozen until EndUpdate
+    bool showStart_ = false;           // emptied: EndUpdate shows the start
     bool rerunPending_ = false;        // a page-command rerun is queued
 
     wxDECLARE_EVENT_TABLE();

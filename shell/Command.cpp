@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "shell/CommandTable.h"
+#include "shell/PageOutput.h"
 #include "shell/Workspace.h"
 
 CommandListNode *gCommandList = nullptr;
@@ -38,6 +39,13 @@ bool Command::NotAvailable(Workspace &workspace)
 {
     TStream &out = *workspace.output;
     out << name.Text() << ": this command is not available in this build yet.\n";
+    return false;
+}
+
+bool AnswerNoFile(TStream *out)
+{
+    WriteLineText(out, "No active file.");
+    WriteLineText(out, "Open a file before using this command.");
     return false;
 }
 

@@ -4,6 +4,7 @@
 
 #include "foundation/String.h"
 
+class TStream;
 class Workspace;
 
 // One verb of the command language: its name, a one-line help text and a
@@ -35,6 +36,12 @@ protected:
     // workspace's output and fails.
     bool NotAvailable(Workspace &workspace);
 };
+
+// The answer of a command that needs an open file when there is none: the
+// lines "No active file." and "Open a file before using this command." in
+// `out` (a text view's lines, else the texts with line ends). False, the
+// command's result.
+bool AnswerNoFile(TStream *out);
 
 // A node of the command list; nodes are never freed by the engine.
 struct CommandListNode {

@@ -17,6 +17,7 @@
 #include "ir/Statistics.h"
 #include "shell/PageOutput.h"
 #include "shell/DecompView.h"
+#include "shell/Hypertext.h"
 #include "shell/OptionReader.h"
 #include "shell/ProcedureCommands.h"
 #include "shell/Project.h"
@@ -94,53 +95,6 @@ void DecompileOne(Proc *proc, BinaryFile *file, int32_t level, String &text)
 
 } // namespace
 
-void StripLinkMarkup(const char *text, std::string &out)
-{
-    out.clear();
-    const char *p = text ? text : "";
-    while (*p) {
-        if (*p != '@') {
-            out += *p++;
-            continue;
-        }
-        if (p[1] == '@') { // a literal "@"
-            out += '@';
-            p += 2;
-            continue;
-        }
-        // The command part: up to the next lone "@" on this line.
-        const char *q = p + 1;
-        while (*q && *q != '\n') {
-            if (*q == '@' && q[1] == '@')
-                q += 2;
-            else if (*q == '@')
-                break;
-            else
-                ++q;
-        }
-        if (*q == '\n') { // no link: an ordinary "@"
-            out += '@';
-            ++p;
-            continue;
-        }
-        if (!*q) // the text ends inside the command
-            return;
-        // The visible text, up to its closing "@", a line end or the end.
-        p = q + 1;
-        while (*p && *p != '\n') {
-            if (*p == '@' && p[1] == '@') {
-                out += '@';
-                p += 2;
-            } else if (*p == '@') {
-                ++p;
-                break;
-            } else {
-                out += *p++;
-            }
-        }
-    }
-}
-
 // zav [-a ADDRESS] [-v LETTERS] [-O LEVEL] ADDRESS|NAME
 bool ZavCommand::Execute(char *arguments, Workspace &workspace)
 {
@@ -149,9 +103,7 @@ bool ZavCommand::Execute(char *arguments, Workspace &workspace)
     BinaryFile *file = project ? project->MainFile() : nullptr;
     if (!file) {
         BeginPage(out);
-        WriteLineText(out, "No active file.");
-        WriteLineText(out, "Open a file before using this command.");
-        return false;
+        return AnswerNoFile(out);
     }
 
     int32_t level = gOptLevel;

@@ -6,13 +6,6 @@
 
 #include "shell/Command.h"
 
-// The text of "decompile"'s file: the hypertext markup removed. A link
-// ("@", command, "@", visible text, "@") leaves its visible text; "@@"
-// anywhere, inside a link too, is one literal "@"; an "@" with no second
-// one on its line stays; an "@" whose command runs to the end of the text
-// ends it.
-void StripLinkMarkup(const char *text, std::string &out);
-
 // The "zav" command.
 class ZavCommand : public Command {
 public:

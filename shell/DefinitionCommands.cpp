@@ -3,8 +3,10 @@
 // "load-types", "welcome-page").
 #include "shell/DefinitionCommands.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "binfile/BinaryFile.h"
 #include "binfile/DeclParser.h"
@@ -17,6 +19,7 @@
 #include "shell/HyperTextView.h"
 #include "shell/OptionReader.h"
 #include "shell/Project.h"
+#include "shell/TextView.h"
 #include "shell/TreeView.h"
 #include "shell/ViewCast.h"
 #include "shell/ViewList.h"
@@ -38,20 +41,16 @@ void WriteLine(TStream &out, const char *text)
 BinaryFile *RequireMainFile(Workspace &workspace)
 {
     BinaryFile *file = workspace.project ? workspace.project->MainFile() : nullptr;
-    if (!file) {
-        *workspace.output << "No active file.\n";
-        *workspace.output << "Open a file before using this command.\n";
-    }
+    if (!file)
+        AnswerNoFile(workspace.output);
     return file;
 }
 
 // The active file, or none after telling the caller to open one.
 BinaryFile *RequireActiveFile(Workspace &workspace)
 {
-    if (!workspace.activeFile) {
-        *workspace.output << "No active file.\n";
-        *workspace.output << "Open a file before using this command.\n";
-    }
+    if (!workspace.activeFile)
+        AnswerNoFile(workspace.output);
     return workspace.activeFile;
 }
 
@@ -95,6 +94,25 @@ Address ReadCAddress(OptionReader &in)
     const unsigned long long value = std::strtoull(text, &stop, 0);
     in.Advance(stop ? static_cast<size_t>(stop - text) : 0);
     return Address(static_cast<uint64_t>(value));
+}
+
+// An address of "add-code-label", "add-proc", "add-proc-dest" or
+// "def-segment -a": hexadecimal as typed by the user, with or without
+// "0x". A replayed line ("-z") was recorded with "0x"; one without it
+// comes from a project file saved when these addresses were decimal, and
+// is read so. The cursor moves past it.
+Address ReadTypedAddress(OptionReader &in, bool replay)
+{
+    return Address(static_cast<uint64_t>(in.Number(replay ? 10 : 16)));
+}
+
+// The address as a recorded line holds it: "0x" and at least 8 upper-case
+// hexadecimal digits.
+std::string RecordedAddress(Address address)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(address.Value()));
+    return text;
 }
 
 // A procedure entry the user named: a label with the entry flags at that
@@ -150,31 +168,35 @@ bool AnnotateAddress(Annotation what, const char *command, const char *section, 
         in.TakeFlag('a');
     // The recorded line has the text after "-a" (which is not kept); the
     // copy is taken now, as the lines run below may reuse the buffer.
-    const std::string recorded(in.Rest());
+    const std::string whole(in.Rest());
     if (in.AtEnd()) {
         WriteLine(out, "Missing address.");
         return false;
     }
     BinaryFile *active = workspace.activeFile;
     if (!active) {
-        WriteLine(out, "No active file.");
-        WriteLine(out, "Open a file before using this command.");
-        return false;
+        return AnswerNoFile(&out);
     }
-    const Address address = what == Annotation::kComment ? ReadCAddress(in) : Address(in.Number(10));
+    const Address address = what == Annotation::kComment ? ReadCAddress(in) : ReadTypedAddress(in, replay);
     if (!active->FindSectionByAddress(address)) {
         WriteLine(out, "Address does not fall in a section (check file map).");
         return false;
     }
+    // The recorded line holds the addresses read, in hexadecimal with its
+    // "0x", and then the rest of the text as typed.
+    std::string recorded = what == Annotation::kComment ? whole : RecordedAddress(address);
     Address destination;
     if (what == Annotation::kProcDest) {
         in.SkipBlanks();
-        destination = Address(in.Number(10));
+        destination = ReadTypedAddress(in, replay);
         if (!active->FindSectionByAddress(destination)) {
             WriteLine(out, "Destination address does not fall in a section (check file map).");
             return false;
         }
+        recorded += " " + RecordedAddress(destination);
     }
+    if (what != Annotation::kComment)
+        recorded += in.Rest();
     in.SkipBlanks();
     std::string text(in.Rest());
     // The recorded "add-proc-dest" line ends in a blank, which is no part
@@ -268,8 +290,15 @@ bool DefineSegmentCommand::Execute(char *arguments, Workspace &workspace)
     TStream &out = *workspace.output;
     OptionReader in(arguments);
     in.SkipBlanks();
-    const std::string whole(in.Rest());
+    const char *const base = in.Rest();
+    std::string whole(base);
     bool replay = false;
+    // Where the "-a" values stand in `whole`, and the addresses read.
+    struct AddressText {
+        size_t from, to;
+        Address address;
+    };
+    std::vector<AddressText> addressTexts;
     bool hasOffset = false, hasLength = false, hasAddress = false;
     uint32_t offset = 0, length = 0, type = 0;
     Address start;
@@ -291,7 +320,11 @@ bool DefineSegmentCommand::Execute(char *arguments, Workspace &workspace)
             length = static_cast<uint32_t>(in.CNumber());
             hasLength = true;
         } else if (letter == 'a') {
-            start = Address(in.Number(10));
+            in.SkipBlanks();
+            const size_t from = static_cast<size_t>(in.Rest() - base);
+            // "-z" comes first in a recorded line, so it is known here.
+            start = ReadTypedAddress(in, replay);
+            addressTexts.push_back({from, static_cast<size_t>(in.Rest() - base), start});
             hasAddress = true;
         } else if (letter == 't') {
             in.SkipBlanks();
@@ -335,6 +368,10 @@ bool DefineSegmentCommand::Execute(char *arguments, Workspace &workspace)
     // The segment is made below: the recorded line counts as applied to
     // this file, so the replays of "open" on it pass over the line.
     if (!replay) {
+        for (size_t i = addressTexts.size(); i-- > 0;) {
+            const AddressText &at = addressTexts[i];
+            whole.replace(at.from, at.to - at.from, RecordedAddress(at.address));
+        }
         const std::string line = "def-segment -z " + whole;
         workspace.project->AddPatch("RawFile", line.c_str(), file);
     }
@@ -462,5 +499,8 @@ bool WelcomeCommand::Execute(char *, Workspace &workspace)
     String page("");
     workspace.WriteWelcomePage(page);
     workspace.output->Assign(page.Text());
+    // An HTML view shows its page when it is ended, as at start-up.
+    if (TextView *text = ViewCast<TextView>(workspace.output))
+        text->End();
     return true;
 }

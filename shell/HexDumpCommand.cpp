@@ -71,9 +71,7 @@ bool HexDumpCommand::Execute(char *arguments, Workspace &workspace)
     if (TextView *text = ViewCast<TextView>(out))
         text->Begin();
     if (!file) {
-        WriteLineTo(out, "No active file.");
-        WriteLineTo(out, "Open a file before using this command.");
-        return false;
+        return AnswerNoFile(out);
     }
     if (!ReadOptions(arguments ? arguments : "", workspace))
         return false;
@@ -152,8 +150,10 @@ void HexDumpCommand::DumpPage(Workspace &workspace)
             const uint32_t moved = static_cast<uint32_t>(static_cast<uint64_t>(offset) + static_cast<uint64_t>(delta));
             const uint32_t target = moved <= file->fileSize ? moved : offset;
             String text;
-            text.Printf("hd  -w %d -x %d -c %d -s %d -l %d -o 0x%lx", width, unitSize, carryC, carryS, lines,
-                        static_cast<unsigned long>(target));
+            // The byte order is carried too: a page shown most significant
+            // byte first stays so on the next page.
+            text.Printf("hd  -w %d -x %d -c %d -s %d -e %c -l %d -o 0x%lx", width, unitSize, carryC, carryS,
+                        bigEndian ? 'B' : 'L', lines, static_cast<unsigned long>(target));
             return text;
         };
         view->SetPageCommand(command(0).Text());

@@ -46,3 +46,50 @@ void HypertextToHtml(const char *text, String &html)
     }
     html.Assign(out.c_str());
 }
+
+void StripLinkMarkup(const char *text, std::string &out)
+{
+    out.clear();
+    const char *p = text ? text : "";
+    while (*p) {
+        if (*p != '@') {
+            out += *p++;
+            continue;
+        }
+        if (p[1] == '@') { // a literal "@"
+            out += '@';
+            p += 2;
+            continue;
+        }
+        // The command part: up to the next lone "@" on this line.
+        const char *q = p + 1;
+        while (*q && *q != '\n') {
+            if (*q == '@' && q[1] == '@')
+                q += 2;
+            else if (*q == '@')
+                break;
+            else
+                ++q;
+        }
+        if (*q == '\n') { // no link: an ordinary "@"
+            out += '@';
+            ++p;
+            continue;
+        }
+        if (!*q) // the text ends inside the command
+            return;
+        // The visible text, up to its closing "@", a line end or the end.
+        p = q + 1;
+        while (*p && *p != '\n') {
+            if (*p == '@' && p[1] == '@') {
+                out += '@';
+                p += 2;
+            } else if (*p == '@') {
+                ++p;
+                break;
+            } else {
+                out += *p++;
+            }
+        }
+    }
+}

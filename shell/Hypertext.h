@@ -4,6 +4,8 @@
 // write into it.
 #pragma once
 
+#include <string>
+
 #include "foundation/HypertextText.h" // the escaping of names, for the users of links
 #include "foundation/String.h"
 
@@ -14,3 +16,10 @@
 // link can never break out of its anchor. "@@" is one literal "@" both
 // outside and inside links. A text that ends inside a link closes it.
 void HypertextToHtml(const char *text, String &html);
+
+// The text with the hypertext markup removed, as plain text shows it (the
+// file of "decompile", the labels of a tree). A link ("@", command, "@",
+// visible text, "@") leaves its visible text; "@@" anywhere, inside a link
+// too, is one literal "@"; an "@" with no second one on its line stays; an
+// "@" whose command runs to the end of the text ends it.
+void StripLinkMarkup(const char *text, std::string &out);

@@ -102,6 +102,14 @@ constexpr int kCallDestinationItem = 5;
 
 void WriteFailure(TStream *out, const char *text) { WriteLineText(out, text); }
 
+// An address in zero-filled data (an ELF file's .bss) has no bytes in the
+// file to list; its section's file offset is where other data lies.
+bool FailNoFileBytes(TStream *out)
+{
+    WriteFailure(out, "Address has no bytes in the file (zero-filled data).");
+    return false;
+}
+
 // The text of a page as it is made: appending is amortised, so a long page
 // costs time in proportion to its length.
 class PageText : public TStream {
@@ -179,9 +187,7 @@ bool DisasmCommand::Execute(char *arguments, Workspace &workspace)
     this->workspace = &workspace;
     BinaryFile *file = workspace.activeFile;
     if (!file) {
-        WriteFailure(out, "No active file.");
-        WriteFailure(out, "Open a file before using this command.");
-        return false;
+        return AnswerNoFile(out);
     }
 
     showOffsets = 1;
@@ -207,6 +213,8 @@ bool DisasmCommand::Execute(char *arguments, Workspace &workspace)
                 WriteFailure(out, "Invalid address (check file map).");
                 return false;
             }
+            if (section->flags & kSectZeroFill)
+                return FailNoFileBytes(out);
             start = section->FileOffsetOf(address);
             haveStart = true;
             break;
@@ -264,17 +272,24 @@ bool DisasmCommand::Execute(char *arguments, Workspace &workspace)
             }
             const Address address = chosen->GetAddress();
             const Section *section = file->FindSectionByAddress(address);
-            start = section && section->ContainsAddress(address) ? section->FileOffsetOf(address)
-                                                                 : OffsetOfText(rest.c_str());
+            const bool inSection = section && section->ContainsAddress(address);
+            if (inSection && (section->flags & kSectZeroFill))
+                return FailNoFileBytes(out);
+            start = inSection ? section->FileOffsetOf(address) : OffsetOfText(rest.c_str());
         } else {
             if (!HasNumber(rest.c_str())) {
                 WriteFailure(out, "Invalid address.");
                 return false;
             }
-            const Address address(static_cast<uint64_t>(ParseNumber(rest.c_str(), 10)));
+            // Hexadecimal, as every address a command reads; a number that
+            // lies in no section is the same number as a file offset.
+            const uint64_t number = static_cast<uint64_t>(ParseNumber(rest.c_str(), 16));
+            const Address address(number);
             const Section *section = file->FindSectionByAddress(address);
-            start = section && section->ContainsAddress(address) ? section->FileOffsetOf(address)
-                                                                 : OffsetOfText(rest.c_str());
+            const bool inSection = section && section->ContainsAddress(address);
+            if (inSection && (section->flags & kSectZeroFill))
+                return FailNoFileBytes(out);
+            start = inSection ? section->FileOffsetOf(address) : static_cast<uint32_t>(number);
         }
     }
 

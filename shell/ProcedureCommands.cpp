@@ -27,6 +27,7 @@
 #include "shell/Project.h"
 #include "shell/TextView.h"
 #include "shell/ViewCast.h"
+#include "shell/ViewList.h"
 #include "shell/Workspace.h"
 
 namespace {
@@ -78,12 +79,30 @@ int32_t CalleePopValue(const Proc *proc, bool *removes)
     return calleePop;
 }
 
+namespace {
+
+const char kProcInfoHeader[] = "Description@L120\tValue@R140\t";
+
+} // namespace
+
+void RefreshProcedureViews(Workspace &workspace)
+{
+    if (!workspace.views)
+        return;
+    if (workspace.views->Find("Procedures"))
+        workspace.ExecuteInCommandView(String("showprocs"));
+    if (ListView *facts = ViewCast<ListView>(workspace.views->Find("ProcInfo"))) {
+        facts->Assign(kProcInfoHeader);
+        facts->rowData.RemoveAll();
+    }
+}
+
 void ShowProcInfo(Proc *proc, Workspace &workspace)
 {
     ListView *view = proc ? ViewCast<ListView>(workspace.GetView("list:ProcInfo")) : nullptr;
     if (!view)
         return;
-    view->Assign("Description@L120\tValue@R140\t");
+    view->Assign(kProcInfoHeader);
     view->rowData.RemoveAll();
 
     bool removesArguments = false;
@@ -263,7 +282,7 @@ bool AppendCallTree(const ProcList &procs, std::string &text, size_t maxLines)
     };
     std::vector<Frame> path;
     std::unordered_set<const Proc *> onPath;
-    std::unordered_map<const Proc *, std::string> lines; // each procedure's line, made once
+    std::unordered_map<const Proc *, std::string> lines; // the line of each procedure printed so far
     size_t count = 0;
     bool cut = false;
 
@@ -286,9 +305,15 @@ bool AppendCallTree(const ProcList &procs, std::string &text, size_t maxLines)
         return true;
     };
 
-    for (int i = 0; i < procs.Count() && !cut; ++i) {
-        const Proc *root = procs.At(i);
-        if (!root || root->callers.Count() > 0)
+    // The roots: first every procedure without callers, then, in list
+    // order, each procedure that no tree printed so far reaches (one in a
+    // cycle of callers, or called only from such a cycle), so every
+    // procedure appears.
+    const int procCount = procs.Count();
+    for (int k = 0; k < 2 * procCount && !cut; ++k) {
+        const bool uncalled = k < procCount;
+        const Proc *root = procs.At(uncalled ? k : k - procCount);
+        if (!root || (uncalled && root->callers.Count() > 0) || (!uncalled && lines.count(root)))
             continue;
         if (!emit(root, 0)) {
             cut = true;
@@ -363,9 +388,7 @@ bool ProcSetRangeCommand::Execute(char *arguments, Workspace &workspace)
     BinaryFile *file = MainFileOf(workspace);
     if (!file) {
         BeginPage(out);
-        WriteLineText(out, "No active file.");
-        WriteLineText(out, "Open a file before using this command.");
-        return false;
+        return AnswerNoFile(out);
     }
     gShowBlocks = 0;
     gShowLiveness = 0;

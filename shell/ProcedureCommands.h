@@ -17,6 +17,11 @@ class ProcList;
 // sizes, call counts, flags, calling convention, register sets and the
 // counters of its last decompilation.
 void ShowProcInfo(Proc *proc, Workspace &workspace);
+// After the project's main file has changed ("open", "close"): the
+// procedure list, when its view exists, lists the procedures of the
+// project now ("showprocs" again), and the procedure facts, when their
+// view exists, show none (their header alone).
+void RefreshProcedureViews(Workspace &workspace);
 
 // The bytes a return of the procedure removes: the describing function's
 // count when its convention has the callee clean up (the frame inference
@@ -45,7 +50,8 @@ constexpr size_t kMaxCallTreeLines = 1000000;
 constexpr size_t kMaxCallTreeBytes = size_t(64) << 20;
 
 // Appends the call tree of every procedure of the list without callers, in
-// list order: one "@zav ENTRY@NAME@()  // ENTRY" line per procedure
+// list order, then that of each procedure none of the trees before reaches,
+// in list order: one "@zav ENTRY@NAME@()  // ENTRY" line per procedure
 // (unnamed: "@zav ENTRY@ENTRY@()"), indented by 4 blanks per level up to
 // 256, its callees below it; a procedure shared by several callers is
 // printed under each, a callee already on the path is left out. The walk

@@ -17,6 +17,7 @@
 #include "processors/Processor.h"
 #include "shell/BaseView.h"
 #include "shell/FileLogView.h"
+#include "shell/Hypertext.h"
 #include "shell/OptionReader.h"
 #include "shell/TargetTemplate.h"
 #include "shell/TreeStream.h"
@@ -457,13 +458,17 @@ TreeStream *Project::BuildTree()
                 for (Function *function : symbols.functions) {
                     if (function->sourceFile != source)
                         continue;
+                    // Prototypes carry links to their types; a tree label
+                    // is plain text.
                     String prototype;
                     function->PrintPrototype(prototype, true);
+                    std::string label;
+                    StripLinkMarkup(prototype.Text(), label);
                     String address;
                     ToHex(function->GetAddress(), address);
                     String command("zav ");
                     command.Append(address.Text());
-                    AddNode(sourceNode, prototype.Text(), command.Text(), function);
+                    AddNode(sourceNode, label.c_str(), command.Text(), function);
                 }
             }
         }

@@ -14,6 +14,7 @@
 #include "processors/UnknownCPU.h"
 #include "shell/FileLogView.h"
 #include "shell/OptionReader.h"
+#include "shell/ProcedureCommands.h"
 #include "shell/Project.h"
 #include "shell/TreeView.h"
 #include "shell/ViewCast.h"
@@ -165,6 +166,7 @@ bool FileOpenCommand::Execute(char *arguments, Workspace &workspace)
     workspace.ExecuteInCommandView(String("targetmap"));
     workspace.SetProjectState(2);
     ShowProjectView(workspace);
+    RefreshProcedureViews(workspace);
 
     String listing;
     MakeFirstListingLine(*file, listing);
@@ -189,6 +191,7 @@ bool CloseCommand::Execute(char *, Workspace &workspace)
     workspace.activeFile = nullptr;
     workspace.SetProjectState(0);
     ShowProjectTree(workspace);
+    RefreshProcedureViews(workspace);
     return true;
 }
 

@@ -247,6 +247,29 @@ void ListJumpTables(Project *project, std::string &text)
     }
 }
 
+// Whether the symbol is a label whose name another symbol of the address
+// list `first` already gives: an earlier label of that name, or a function
+// of that name anywhere in the list. The symbol table and the debug
+// information each enter a label for a function they both know.
+bool RepeatsAName(const AddrLocation *first, const Symbol *symbol)
+{
+    if (symbol->kind != kSymLabel || !symbol->NameText()[0])
+        return false;
+    bool earlier = true;
+    for (const AddrLocation *record = first; record; record = record->chain) {
+        const Symbol *other = static_cast<const Symbol *>(record->data);
+        if (other == symbol) {
+            earlier = false;
+            continue;
+        }
+        if (!other || std::strcmp(other->NameText(), symbol->NameText()) != 0)
+            continue;
+        if (other->kind == kSymFunction || (earlier && other->kind == kSymLabel))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool ShowSymbolsCommand::Execute(char *, Workspace &workspace)
@@ -263,7 +286,7 @@ bool ShowSymbolsCommand::Execute(char *, Workspace &workspace)
     for (AddrLocation *at = symbols.symbolsByAddress.First(); at; at = symbols.symbolsByAddress.Next(at))
         for (AddrLocation *record = at; record; record = record->chain) {
             const Symbol *symbol = static_cast<const Symbol *>(record->data);
-            if (!symbol)
+            if (!symbol || RepeatsAName(at, symbol))
                 continue;
             std::string line = SymbolLineStart(number, at->address, symbol);
             if (symbol->kind == kSymProc) {

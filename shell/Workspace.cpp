@@ -188,8 +188,13 @@ bool Workspace::ExecuteLine(const char *line, TStream *callerStream)
     TStream *saved = output;
     output = view ? static_cast<TStream *>(view) : caller;
     bool result = command->Execute(&arguments[0], *this);
-    if (view)
+    if (view) {
         view->Refresh();
+        // The page a command has written comes to the front of its host,
+        // also when it was made by an earlier command.
+        if (result)
+            AppRefreshViews(view);
+    }
     output = saved;
     // A view of its own that nobody else keeps goes with its command.
     if (madeView)

@@ -12,6 +12,7 @@
 #include "binfile/SymbolTable.h"
 #include "decompiler/FileAnalyzer.h"
 #include "decompiler/ProcList.h"
+#include "foundation/HypertextText.h"
 #include "foundation/IniFile.h"
 #include "shell/BaseView.h"
 #include "shell/FileLogView.h"
@@ -197,8 +198,14 @@ void Workspace::WriteWelcomePage(TStream &stream)
         for (int i = 0; i < recentProjectCount; ++i) {
             const char *path = recentProjects[i] ? recentProjects[i]->Text() : "";
             const char *word = std::strstr(path, ".zpj") ? "load-project" : "open";
+            // The path as HTML text, in the link's target and as its text:
+            // the page shows it as it is, and a click runs the command on
+            // exactly that path.
+            String escaped;
+            AppendHtmlEscaped(escaped, path);
+            const char *shown = escaped.Text() ? escaped.Text() : "";
             char buffer[512];
-            const int n = std::snprintf(buffer, sizeof buffer, "<a href=\"%s %s\">%s</a><br>\n", word, path, path);
+            const int n = std::snprintf(buffer, sizeof buffer, "<a href=\"%s %s\">%s</a><br>\n", word, shown, shown);
             // A path too long for the line is left out rather than shown
             // as a cut link that would run a different command.
             if (n < 0 || n >= static_cast<int>(sizeof buffer))

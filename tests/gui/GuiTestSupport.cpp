@@ -134,6 +134,13 @@ void OnNextModal(const std::function<void(wxDialog *)> &action)
     gModalTimer->Start(20);
 }
 
+void CancelNextModal()
+{
+    if (gModalTimer)
+        gModalTimer->Stop();
+    gModalAction = nullptr;
+}
+
 bool ModalActionRan() { return gModalActionRan; }
 
 void SendMenu(int id)

@@ -38,6 +38,8 @@ void ClickAt(wxWindow *window, const wxPoint &client, int button, bool twice = f
 // Runs `action` on the next modal dialog that is shown (looked for every
 // 20 ms); the action ends the dialog. For handlers that run one.
 void OnNextModal(const std::function<void(wxDialog *)> &action);
+// Forgets the action given to OnNextModal if it has not run yet.
+void CancelNextModal();
 // True once the action given to OnNextModal has run.
 bool ModalActionRan();
 // Sends the menu command `id` to the main frame, as the menu bar does.

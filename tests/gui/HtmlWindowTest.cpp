@@ -148,6 +148,23 @@ TEST(HtmlWindow, WelcomePageHelpLinkOpensTheCommandTable)
     EXPECT_EQ(help->Window(), Frame().MainNotebook()->GetCurrentPage());
 }
 
+TEST(HtmlWindow, RecentProjectLinksRunOnTheirExactPaths)
+{
+    // A project saved under a name holding the HTML metacharacters: the
+    // welcome page shows the path as it is, and its link loads it.
+    const std::string path = std::string(std::getenv("HOME")) + "/a \"q\" & <b>.zpj";
+    ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String("open " ZAV_FIXTURES_DIR "/elf/prog-i686")));
+    ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String(("save-project " + path).c_str())));
+    ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String("close")));
+    ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String("welcome-page")));
+    WxHtmlView *welcome = PageNamed("Welcome");
+    ASSERT_NE(nullptr, welcome);
+    EXPECT_NE(std::string::npos, Shown(welcome).find(path)) << Shown(welcome);
+    ASSERT_TRUE(ClickLink(welcome, "load-project " + path)) << "a link with the whole path";
+    // The project opened: "load-project" found the file.
+    EXPECT_TRUE(RunEventLoopUntil([] { return gWorkspace.activeFile != nullptr; })) << ConsoleText();
+}
+
 // A copy of the PE fixture whose ".rdata" section is named r@<&"d.
 std::string CraftedPe()
 {

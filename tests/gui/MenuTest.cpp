@@ -14,6 +14,7 @@
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/menu.h>
+#include <wx/uiaction.h>
 
 #include "gui/CmdView.h"
 #include "gui/MainFrame.h"
@@ -89,6 +90,46 @@ FileDialogSeen AnswerFileDialog(int id, const std::string &path)
     SendMenu(id);
     EXPECT_TRUE(ModalActionRan()) << "menu id " << id << " showed no dialog";
     return seen;
+}
+
+// Runs the menu item and answers its file dialog as a user who types the
+// path and Enter, once the dialog has been shown a moment. Cancelled when
+// the dialog has not ended after a while.
+void TypeIntoFileDialog(int id, const std::string &path)
+{
+    auto ticks = std::make_shared<int>(0);
+    auto step = std::make_shared<std::function<void(wxDialog *)>>();
+    bool typed = false;
+    *step = [path, ticks, step, &typed](wxDialog *shown) {
+        ++*ticks;
+        if (*ticks == 10) {
+            typed = true;
+            // A "/" typed into the open dialog opens its location field
+            // (the save dialog's name field has the focus already); the
+            // rest follows once it is there.
+            wxUIActionSimulator().Text(path.substr(0, 1).c_str());
+        } else if (*ticks == 20) {
+            wxUIActionSimulator keys;
+            keys.Text(path.substr(1).c_str());
+            keys.Char(WXK_RETURN);
+        } else if (*ticks == 50) {
+            // The name field's completion may take the first Enter.
+            wxUIActionSimulator().Char(WXK_RETURN);
+        } else if (*ticks > 160) {
+            // Still shown: the typed path was refused, or the keys went
+            // astray.
+            shown->EndModal(wxID_CANCEL);
+            *step = nullptr;
+            return;
+        }
+        OnNextModal(*step);
+    };
+    OnNextModal(*step);
+    SendMenu(id);
+    EXPECT_TRUE(typed) << "menu id " << id << " showed no dialog";
+    // The dialog ended by itself: the watch for it ends too.
+    CancelNextModal();
+    *step = nullptr;
 }
 
 // Pages of test views for the commands' view titles; removed at the end.
@@ -275,6 +316,28 @@ TEST_F(MenuTest, NewAndOpenProjectShareTheOpenDialog)
     EXPECT_EQ(types, PathFromWx(Frame().LastTypesPath()));
     AnswerFileDialog(MainFrame::kIdLoadTypes, "");
     EXPECT_EQ(types, PathFromWx(Frame().LastTypesPath()));
+}
+
+TEST_F(MenuTest, TypedPathsReachTheirCommands)
+{
+    // A path typed into the chooser, not picked: the dialog's answer is
+    // the typed path, for the open dialog and a save dialog alike.
+    ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String("close")));
+    TypeIntoFileDialog(MainFrame::kIdNewProject, kFixture);
+    EXPECT_TRUE(IsRecentProject(kFixture)) << ConsoleText();
+    EXPECT_NE(nullptr, gWorkspace.activeFile);
+
+    const std::string types = Home() + "/typed-types.ojd";
+    FILE *file = std::fopen(types.c_str(), "w");
+    ASSERT_NE(nullptr, file);
+    std::fputs("int typed(int);\n", file);
+    std::fclose(file);
+    TypeIntoFileDialog(MainFrame::kIdLoadTypes, types);
+    EXPECT_EQ(types, PathFromWx(Frame().LastTypesPath()));
+
+    const std::string saved = Home() + "/typed.zpj";
+    TypeIntoFileDialog(MainFrame::kIdSaveProject, saved);
+    EXPECT_TRUE(FileExists(saved)) << ConsoleText();
 }
 
 TEST_F(MenuTest, SaveItemsAskEveryTimeAndTakePathsOfAnyLength)

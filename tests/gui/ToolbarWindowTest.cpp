@@ -506,6 +506,10 @@ TEST(DecompWindow, DecompiledProceduresFromTheToolbarLinks)
     click(DecompWindow::kPreviousId);
     EXPECT_EQ(firstText, text());
 
+    // A procedure name typed into the Address box, blanks around it.
+    PressEnter(window->AddressBox(), " main ");
+    EXPECT_NE(std::string::npos, text().find("\nmain(")) << text();
+
     // Disassemble: the listing of the procedure shown.
     ASSERT_FALSE(std::string(view->GetDisasmCommand()).empty());
     click(DecompWindow::kDisassembleId);
@@ -567,6 +571,20 @@ TEST(HexDumpWindow, OpenedFilePagesFromTheToolbarAndTheKeys)
     EXPECT_NE(std::string::npos, std::string(view->GetPageCommand()).find("-x 4")) << view->GetPageCommand();
     EXPECT_EQ("32-bit", FromWx(window->WordSizeBox()->GetStringSelection()));
     EXPECT_EQ(std::vector<std::string>{text}, Items(window->AddressBox()));
+
+    // The byte order chosen stays with the page and the pages after it.
+    const char *const msbFirst = "MSB-first (big-endian)";
+    EXPECT_EQ(msbFirst, FromWx(window->ByteOrderBox()->GetStringSelection()));
+    const std::string firstLine = FromWx(view->Inner()->Window()->GetLineText(0));
+    window->ProcessWindowEvent(key);
+    EXPECT_EQ(msbFirst, FromWx(window->ByteOrderBox()->GetStringSelection())) << view->GetPageCommand();
+    EXPECT_NE(std::string::npos, std::string(view->GetPageCommand()).find("-e B")) << view->GetPageCommand();
+    // The page before again: the same units, most significant byte first.
+    wxKeyEvent up(wxEVT_KEY_DOWN);
+    up.m_keyCode = WXK_PAGEUP;
+    up.SetEventObject(window);
+    window->ProcessWindowEvent(up);
+    EXPECT_EQ(firstLine, FromWx(view->Inner()->Window()->GetLineText(0)));
 }
 
 } // namespace

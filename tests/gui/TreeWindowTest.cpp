@@ -241,6 +241,16 @@ TEST_F(ProjectPaneTest, OpenShowsTheProjectAndSearchFindsItems)
     EXPECT_EQ(shown, Items(tree)) << "the item did not fold";
 }
 
+TEST_F(ProjectPaneTest, PrototypeLabelsArePlainText)
+{
+    // Prototypes of the debug information name their types as links; the
+    // tree shows their text.
+    ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String("open " ZAV_FIXTURES_DIR "/dwarf/i686-d2.elf")));
+    const std::string shown = Items(tree);
+    EXPECT_NE(std::string::npos, shown.find("[int walk(struct point* p, enum colour c)]")) << shown;
+    EXPECT_EQ(std::string::npos, shown.find('@')) << shown;
+}
+
 TEST_F(ProjectPaneTest, ProjectTreeInAPageOfItsOwn)
 {
     ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String("open " ZAV_FIXTURES_DIR "/elf/prog-i686")));

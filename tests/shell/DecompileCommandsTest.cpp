@@ -18,6 +18,7 @@
 #include "ir/ProjectServices.h"
 #include "ircore/TempCounter.h"
 #include "shell/Command.h"
+#include "shell/Hypertext.h"
 #include "shell/DecompileCommands.h"
 #include "tests/support/RecordingShellTest.h"
 

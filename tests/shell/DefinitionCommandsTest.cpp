@@ -197,19 +197,23 @@ TEST_F(DefinitionCommandsTest, RecordedLinesAndWhatTheReplayEnters)
 {
     BinaryFile *file = AddMainFile();
     EXPECT_TRUE(Run("add-code-label -a 0x1010 loop"));
-    EXPECT_TRUE(Run("add-code-label 4112"));
+    // A bare address is hexadecimal; the recorded line has "0x".
+    EXPECT_TRUE(Run("add-code-label 1010"));
     EXPECT_TRUE(Run("add-proc 0x1100 helper"));
-    EXPECT_TRUE(Run("add-proc-dest 0x1020 0x1180 callee"));
+    EXPECT_TRUE(Run("add-proc-dest 1020 0x1180 callee"));
     // C rules: "010000" is octal 0x1000.
     EXPECT_TRUE(Run("add-comment 010000 entry point"));
-    EXPECT_EQ(Lines("CodeLabels"), "add-code-label -z 0x1010 loop\n"
-                                     "add-code-label -z 4112\n"
-                                     "add-proc -z 0x1100 helper\n"
+    EXPECT_EQ(Lines("CodeLabels"), "add-code-label -z 0x00001010 loop\n"
+                                     "add-code-label -z 0x00001010\n"
+                                     "add-proc -z 0x00001100 helper\n"
                                      "add-comment -z 010000 entry point\n");
-    EXPECT_EQ(Lines("CallDest"), "add-proc-dest -z 0x1020 0x1180 callee \n");
+    EXPECT_EQ(Lines("CallDest"), "add-proc-dest -z 0x00001020 0x00001180 callee \n");
+    // A replayed line without "0x" comes from a project file saved when
+    // these addresses were decimal: 4112 is 0x1010.
+    EXPECT_TRUE(Run("add-code-label -z 4112 old"));
 
-    // 4112 is 0x1010: a named and an unnamed label there.
-    EXPECT_EQ(SymbolsAt(file, 0x1010, kSymLabel), (std::vector<std::string>{"loop", ""}));
+    // A named and an unnamed label, and the old one.
+    EXPECT_EQ(SymbolsAt(file, 0x1010, kSymLabel), (std::vector<std::string>{"loop", "", "old"}));
     EXPECT_EQ(SymbolsAt(file, 0x1000, kSymComment), std::vector<std::string>{"entry point"});
     for (uint64_t entry : {0x1100u, 0x1180u}) {
         AddrLocation *at = file->symbols.FindSymbolAt(Address(entry));
@@ -265,13 +269,14 @@ TEST_F(DefinitionCommandsTest, DefineSegmentMakesTheSectionAndItsLabel)
     BinaryFile *file = AddMainFile();
     EXPECT_TRUE(Run("def-segment -o 0x10 -l 0x20 -a 0x9000 -t rx"));
     EXPECT_TRUE(Run("def-segment -t ri -l 010 -o 8"));
-    EXPECT_TRUE(Run("def-segment -o 0 -l 4 -a 0xA000 -t rxd -entry point"));
+    // "-a" is hexadecimal without "0x" too; the recorded line has it.
+    EXPECT_TRUE(Run("def-segment -o 0 -l 4 -a A000 -t rxd -entry point"));
     std::string text;
     EXPECT_TRUE(Run("def-segment -z -o 0 -l 4 -a 0xB000 -t wz", &text));
     EXPECT_EQ(text, "Unknown section type: z\n");
-    EXPECT_EQ(Lines("RawFile"), "def-segment -z -o 0x10 -l 0x20 -a 0x9000 -t rx\n"
+    EXPECT_EQ(Lines("RawFile"), "def-segment -z -o 0x10 -l 0x20 -a 0x00009000 -t rx\n"
                                   "def-segment -z -t ri -l 010 -o 8\n"
-                                  "def-segment -z -o 0 -l 4 -a 0xA000 -t rxd -entry point\n");
+                                  "def-segment -z -o 0 -l 4 -a 0x0000A000 -t rxd -entry point\n");
     ASSERT_EQ(file->SectionCount(), 5);
     struct Expected {
         uint32_t offset, size, flags;
@@ -417,7 +422,7 @@ TEST_F(RawProjectTest, CorrectionsExistOnceAfterOpenAnalysesAndReload)
     ExpectEachOnce("reloaded");
     EXPECT_EQ(SymbolsAt(Main(), 0x8078, kSymLabel), std::vector<std::string>{"fill"});
     EXPECT_EQ(Lines("CodeLabels"), "add-proc -z 0x8000 rotl\nadd-proc -z 0x8024 hash\n"
-                                     "add-comment -z 0x800C sign extension\nadd-code-label -z 0x8078 fill\n");
+                                     "add-comment -z 0x800C sign extension\nadd-code-label -z 0x00008078 fill\n");
     EXPECT_EQ(Lines("RawFile"), "def-cpu -z ARM\ndef-segment -z -o 0 -l 140 -a 0x8000 -t rx\n");
 
     // Saved again, the call destination is one stored jump table.

@@ -124,14 +124,14 @@ TEST_F(HexDumpCommandTest, PageCommandsStayInsideTheFile)
     Run("hd -l 2 0");
     HyperTextView *view = View();
     ASSERT_NE(view, nullptr);
-    EXPECT_STREQ(view->GetPageCommand(), "hd  -w 16 -x 1 -c 0 -s 0 -l 2 -o 0x0");
-    EXPECT_STREQ(view->GetLineUpCommand(), "hd  -w 16 -x 1 -c 0 -s 0 -l 2 -o 0x0");
-    EXPECT_STREQ(view->GetPageUpCommand(), "hd  -w 16 -x 1 -c 0 -s 0 -l 2 -o 0x0");
-    EXPECT_STREQ(view->GetPageDownCommand(), "hd  -w 16 -x 1 -c 0 -s 0 -l 2 -o 0x20");
+    EXPECT_STREQ(view->GetPageCommand(), "hd  -w 16 -x 1 -c 0 -s 0 -e L -l 2 -o 0x0");
+    EXPECT_STREQ(view->GetLineUpCommand(), "hd  -w 16 -x 1 -c 0 -s 0 -e L -l 2 -o 0x0");
+    EXPECT_STREQ(view->GetPageUpCommand(), "hd  -w 16 -x 1 -c 0 -s 0 -e L -l 2 -o 0x0");
+    EXPECT_STREQ(view->GetPageDownCommand(), "hd  -w 16 -x 1 -c 0 -s 0 -e L -l 2 -o 0x20");
     Run("hd -l 2 -c 1 -s 5 0x40");
-    EXPECT_STREQ(view->GetLineDownCommand(), "hd  -w 16 -x 1 -c 1 -s 1 -l 2 -o 0x50");
-    EXPECT_STREQ(view->GetPageDownCommand(), "hd  -w 16 -x 1 -c 1 -s 1 -l 2 -o 0x40");
-    EXPECT_STREQ(view->GetPageUpCommand(), "hd  -w 16 -x 1 -c 1 -s 1 -l 2 -o 0x20");
+    EXPECT_STREQ(view->GetLineDownCommand(), "hd  -w 16 -x 1 -c 1 -s 1 -e L -l 2 -o 0x50");
+    EXPECT_STREQ(view->GetPageDownCommand(), "hd  -w 16 -x 1 -c 1 -s 1 -e L -l 2 -o 0x40");
+    EXPECT_STREQ(view->GetPageUpCommand(), "hd  -w 16 -x 1 -c 1 -s 1 -e L -l 2 -o 0x20");
 }
 
 TEST_F(HexDumpCommandTest, LinesEndAtTheEndOfTheFileAndTheLastHasNoLineEnd)
@@ -158,9 +158,9 @@ TEST_F(HexDumpCommandTest, BadUnitsAreRefusedAndWidthsClamped)
     // A width of 0 or less shows one unit a line; a line never takes more
     // than 256 bytes.
     Run("hd -w 0 -l 1 0");
-    EXPECT_STREQ(View()->GetLineDownCommand(), "hd  -w 1 -x 1 -c 0 -s 0 -l 1 -o 0x1");
+    EXPECT_STREQ(View()->GetLineDownCommand(), "hd  -w 1 -x 1 -c 0 -s 0 -e L -l 1 -o 0x1");
     Run("hd -w 100000 -x 4 -l 1 0");
-    EXPECT_STREQ(View()->GetLineDownCommand(), "hd  -w 64 -x 4 -c 0 -s 0 -l 1 -o 0x100");
+    EXPECT_STREQ(View()->GetLineDownCommand(), "hd  -w 64 -x 4 -c 0 -s 0 -e L -l 1 -o 0x100");
     const std::string text = Run("hd -w 100000 -l 2 0");
     EXPECT_NE(text.find("00000100:"), std::string::npos);
 }

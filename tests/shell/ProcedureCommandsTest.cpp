@@ -130,13 +130,19 @@ TEST(CallTree, RecursionSharedCalleesAndDeepIndentation)
         EXPECT_EQ(line.find_first_not_of(' '), c.blanks) << c.depth;
     }
 
-    // Procedures that all have callers (a cycle) give no root and no text.
-    ProcGraph cycle(2);
-    cycle.Call(0, 1);
-    cycle.Call(1, 0);
+    // Procedures no procedure without callers reaches are roots of their
+    // own, in list order, once nothing printed before reaches them: 1 and
+    // 2 call each other, 3 is called only by 2; 0 has no callers.
+    ProcGraph cycle(4);
+    cycle.Call(1, 2);
+    cycle.Call(2, 1);
+    cycle.Call(2, 3);
     text.clear();
     EXPECT_FALSE(AppendCallTree(cycle.List(), text));
-    EXPECT_EQ(text, "");
+    EXPECT_EQ(text, "@zav 0x00001000@0x00001000@()\n"
+                    "@zav 0x00001010@0x00001010@()\n"
+                    "    @zav 0x00001020@0x00001020@()\n"
+                    "        @zav 0x00001030@0x00001030@()\n");
 }
 
 TEST(CallTree, SharedCalleesDeepEnoughToExplodeAreCutAtTheBound)

@@ -23,9 +23,9 @@ add-proc-dest 0x8000 0x9000
 add-proc-dest 0x8000
 add-comment 0x9000 outside
 # "add-comment" reads a leading "0" as octal (0x8018, inside), the others
-# as decimal (100030, outside).
+# as hexadecimal (0x100030, outside).
 add-comment 0100030 octal is inside
-add-code-label 0100030 decimal is outside
+add-code-label 0100030 hexadecimal is outside
 def-cpu arm
 def-cpu
 def-segment -l 4 -a 0x9000 -t rx
