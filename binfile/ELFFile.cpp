@@ -309,8 +309,11 @@ void ELFFile::ReadHeaders()
             count = header_.e_shnum;
         sectionHeaders_.resize(static_cast<size_t>(count));
         SeekTo(header_.e_shoff);
-        for (ElfSectionHeader &sh : sectionHeaders_) {
+        for (size_t i = 0; i < sectionHeaders_.size(); ++i) {
+            ElfSectionHeader &sh = sectionHeaders_[i];
             ReadSectionHeader(sh);
+            if (sh.sh_type == kShtDynsym)
+                dynamicSymbolSection_ = static_cast<int>(i);
             NameAt(sectionNames_, sectionNamesSize_, sh.sh_name, sh.name);
             if (!sh.name.HasBuffer())
                 continue;
@@ -485,6 +488,13 @@ void ELFFile::ReadDynamicSection()
         SeekTo(hashOffset + 4); // nbucket, then nchain
         uint64_t nchain = ReadU32();
         dynamicTables_.symbolSize = Clamp32(nchain * symbolEntrySize_);
+    } else if (dynamicSymbolSection_ >= 0) {
+        // Only a DT_GNU_HASH table (the default of today's linkers), which
+        // gives no symbol count: the section header of the dynamic symbol
+        // table tells its size, when it describes the table DT_SYMTAB names.
+        const ElfSectionHeader &dynsym = sectionHeaders_[static_cast<size_t>(dynamicSymbolSection_)];
+        if (dynsym.sh_offset == dynamicTables_.symbolOffset)
+            dynamicTables_.symbolSize = Clamp32(dynsym.sh_size);
     }
     if (haveGot) {
         gotFlag = 1;
@@ -568,13 +578,23 @@ void ELFFile::BuildFileMap()
         LoadStrings(staticTables_);
         ReadSymbols();
     }
-    if (dynamicTables_.symbolSize != 0 && dynamicTables_.stringSize != 0)
+    if (dynamicTables_.symbolSize != 0 && dynamicTables_.stringSize != 0) {
         LoadStrings(dynamicTables_);
+        ReadDynamicSymbols();
+    }
+    // RELA sections too: x86-64, PowerPC, SPARC and m68k use no others.
     for (const ElfSectionHeader &sh : sectionHeaders_)
-        if (sh.sh_type == kShtRel)
+        if (sh.sh_type == kShtRel || sh.sh_type == kShtRela)
             ReadImports(sh);
 
-    symbols.AddLabel(Address(header_.e_entry), "_entry_");
+    // The entry point is a procedure. A shared object (or executable)
+    // without one has e_entry 0, which names its ELF header: no entry.
+    // A relocatable object keeps its label at 0, where its code begins.
+    if (header_.e_entry != 0 || header_.e_type == kEtRel) {
+        Label *entry = symbols.AddLabel(Address(header_.e_entry), "_entry_");
+        if (entry && header_.e_entry != 0)
+            entry->flags |= Label::kEntry;
+    }
 
     LoadDebugInformation();
 }
@@ -636,15 +656,35 @@ void ELFFile::TakeSymbol(const uint8_t *record, SymbolScratch &scratch)
         symbols.AddModule(new Module(this, name));
         return;
     }
-    if (symbol.st_value == 0 || symbols.FindSymbolAt(Address(symbol.st_value)))
+    if (symbol.st_value == 0)
         return;
     if (header_.e_machine == kEmArm && IsArmMappingSymbol(name))
         return;
+    LabelSymbol(name, symbol, scratch);
+}
+
+void ELFFile::LabelSymbol(const char *name, const ElfSymbol &symbol, SymbolScratch &scratch)
+{
+    const uint8_t type = symbol.st_info & 0xF;
+    const Address at(symbol.st_value);
+    if (const AddrLocation *chain = symbols.FindSymbolAt(at)) {
+        Symbol *first = static_cast<Symbol *>(chain->data);
+        // The first symbol at an address wins, but a function whose
+        // address an untyped symbol named first (an assembler's label or
+        // marker before the function's own) is still a function: the first
+        // name stays, so that what refers to it by name keeps finding it.
+        if (type == kSttFunc && first && first->kind == kSymLabel && untypedLabels_.count(symbol.st_value)) {
+            Label *label = static_cast<Label *>(first);
+            label->flags = (label->flags & ~Label::kData) | Label::kEntry;
+            untypedLabels_.erase(symbol.st_value);
+        }
+        return;
+    }
     // "name@@VERSION" is the default version of a symbol: the version is
     // dropped. A single "@" (a non-default version) stays.
     bool inTable = true; // the name is the string table's own text
-    if (const char *at = std::strstr(name, "@@")) {
-        scratch.cut.assign(name, static_cast<size_t>(at - name));
+    if (const char *at2 = std::strstr(name, "@@")) {
+        scratch.cut.assign(name, static_cast<size_t>(at2 - name));
         name = scratch.cut.c_str();
         inTable = false;
     }
@@ -655,10 +695,41 @@ void ELFFile::TakeSymbol(const uint8_t *record, SymbolScratch &scratch)
             inTable = false;
         }
     }
-    Label *label = inTable ? symbols.AddLabelNamedByKeptText(Address(symbol.st_value), name)
-                           : symbols.AddLabel(Address(symbol.st_value), name);
-    if (label)
-        label->flags |= type == kSttFunc ? Label::kEntry : Label::kData;
+    Label *label = inTable ? symbols.AddLabelNamedByKeptText(at, name) : symbols.AddLabel(at, name);
+    if (!label)
+        return;
+    label->flags |= type == kSttFunc ? Label::kEntry : Label::kData;
+    if (type == kSttNotype)
+        untypedLabels_.insert(symbol.st_value);
+}
+
+void ELFFile::ReadDynamicSymbols()
+{
+    const ElfSymbolTableInfo &tables = dynamicTables_;
+    if (!tables.IsLoaded() || tables.symbolSize == 0xFFFFFFFFu)
+        return;
+    const uint32_t recordSize = is32_ ? kElfSymbolSize32 : kElfSymbolSize64;
+    const uint64_t stride = symbolEntrySize_ ? symbolEntrySize_ : recordSize;
+    // The table in one piece, no further than the file goes.
+    ElfTextBuffer records;
+    if (!LoadTable(tables.symbolOffset, tables.symbolSize, records))
+        return;
+    const uint64_t loaded = records.size() - kSpareBytes;
+    symbols.names.Keep(tables.strings);
+    SymbolScratch scratch;
+    ElfSymbol &symbol = scratch.symbol;
+    for (uint64_t at = 0; at < loaded && loaded - at >= recordSize; at += stride) {
+        DecodeSymbol(reinterpret_cast<const uint8_t *>(records.data()) + at, symbol);
+        // Defined functions only: an undefined one (an import) may carry
+        // the address of its PLT stub, which the imports name.
+        if ((symbol.st_info & 0xF) != kSttFunc || symbol.st_value == 0 || symbol.st_shndx == kShnUndef ||
+            symbol.st_shndx >= kShnLoReserve)
+            continue;
+        const char *name = NameText(tables.Text(), tables.stringSize, symbol.st_name);
+        if (!name || !*name)
+            continue;
+        LabelSymbol(name, symbol, scratch);
+    }
 }
 
 void ELFFile::ReadImports(const ElfSectionHeader &rel)
@@ -670,7 +741,9 @@ void ELFFile::ReadImports(const ElfSectionHeader &rel)
     if (symbolSection.sh_link >= count || symbolSection.sh_entsize == 0)
         return;
     const uint32_t recordSize = is32_ ? kElfSymbolSize32 : kElfSymbolSize64;
-    const uint32_t relocationSize = is32_ ? 8 : 16;
+    // A RELA entry adds an addend to the REL fields; the fields read here
+    // are the same.
+    const uint32_t relocationSize = (is32_ ? 8 : 16) + (rel.sh_type == kShtRela ? (is32_ ? 4 : 8) : 0);
 
     // Names come from the string table that the symbol section links to.
     const ElfSectionHeader &stringSection = sectionHeaders_[symbolSection.sh_link];
@@ -740,7 +813,7 @@ void ELFFile::ReadImports(const ElfSectionHeader &rel)
         variable->name = symbols.AddName(name.Text(), variable);
         variable->linkageName = variable->name;
         Location *location = new Location(kLocAbsolute, Address(relocation.r_offset));
-        location->size = 4;
+        location->size = is32_ ? 4 : 8; // a pointer of the file's class
         symbols.Adopt(location);
         variable->AddLocation(location);
         symbols.AddVariable(variable);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "binfile/BinaryFile.h"
@@ -108,6 +109,16 @@ private:
     };
     // Makes the module or label of one static symbol-table entry.
     void TakeSymbol(const uint8_t *record, SymbolScratch &scratch);
+    // Function labels for the defined functions of the dynamic symbol
+    // table that the static one does not name (all of them in a stripped
+    // file).
+    void ReadDynamicSymbols();
+    // The label of a named symbol of either table at its value: the name
+    // without a default version, demangled; flag 2 for a function, 0x20
+    // for anything else. Where a label from an untyped symbol came first,
+    // a function keeps that name and marks the address as a function.
+    void LabelSymbol(const char *name, const ElfSymbol &symbol, SymbolScratch &scratch);
+    // "__imp__" variables from a SHT_REL or SHT_RELA section.
     void ReadImports(const ElfSectionHeader &relocationSection);
     void LoadDebugInformation();
     // The digits of a value: 8 in a 32-bit file, 16 in a 64-bit file.
@@ -121,6 +132,12 @@ private:
     ElfHeader header_;
     std::vector<ElfSectionHeader> sectionHeaders_;
     ElfSymbolTableInfo staticTables_;  // ".symtab" and ".strtab"
-    ElfSymbolTableInfo dynamicTables_; // DT_SYMTAB, DT_STRTAB, DT_HASH, DT_STRSZ
+    ElfSymbolTableInfo dynamicTables_; // DT_SYMTAB, DT_STRTAB, DT_HASH (or SHT_DYNSYM), DT_STRSZ
     uint32_t symbolEntrySize_ = 0;     // DT_SYMENT, else 16 or 24
+    // The index of the last SHT_DYNSYM section header, or -1: its size
+    // bounds the dynamic symbol table of a file without DT_HASH (a
+    // DT_GNU_HASH table gives no count).
+    int dynamicSymbolSection_ = -1;
+    // Addresses whose label an untyped (STT_NOTYPE) symbol made.
+    std::unordered_set<uint64_t> untypedLabels_;
 };

@@ -63,6 +63,7 @@ enum : uint16_t {
 enum : uint16_t {
     kShnUndef = 0,      // SHN_UNDEF: an undefined symbol
     kShnAbs = 0xFFF1,   // SHN_ABS
+    kShnLoReserve = 0xFF00, // SHN_LORESERVE: the first of the special indexes
     kShnCommon = 0xFFF2 // SHN_COMMON
 };
 
