@@ -432,6 +432,8 @@ void ELFFile::ReadDynamicSection()
     bool haveGot = false;
     uint64_t hashOffset = 0;
     bool haveHash = false;
+    // The function tables by kind: preinit, init, fini (address, size).
+    uint64_t tables[3][2] = {};
 
     for (const ElfProgramHeader &ph : programHeaders_) {
         if (ph.p_type != kPtDynamic)
@@ -471,6 +473,17 @@ void ELFFile::ReadDynamicSection()
             case kDtStrSz:
                 dynamicTables_.stringSize = Clamp32(value);
                 break;
+            case kDtInit:
+            case kDtFini:
+                if (startup_.functions.size() < 2)
+                    startup_.functions.push_back(value);
+                break;
+            case kDtPreinitArray: tables[0][0] = value; break;
+            case kDtPreinitArraySz: tables[0][1] = value; break;
+            case kDtInitArray: tables[1][0] = value; break;
+            case kDtInitArraySz: tables[1][1] = value; break;
+            case kDtFiniArray: tables[2][0] = value; break;
+            case kDtFiniArraySz: tables[2][1] = value; break;
             case kDtSymEnt:
                 // An entry size smaller than the record would make entries
                 // overlap; such a value is not taken.
@@ -484,6 +497,9 @@ void ELFFile::ReadDynamicSection()
     }
     if (symbolEntrySize_ == 0)
         symbolEntrySize_ = is32_ ? kElfSymbolSize32 : kElfSymbolSize64;
+    for (const auto &table : tables)
+        if (table[0] != 0 && table[1] != 0)
+            startup_.tables.emplace_back(table[0], table[1]);
     if (haveHash && InFile(hashOffset, 8)) {
         SeekTo(hashOffset + 4); // nbucket, then nchain
         uint64_t nchain = ReadU32();
@@ -595,6 +611,7 @@ void ELFFile::BuildFileMap()
         if (entry && header_.e_entry != 0)
             entry->flags |= Label::kEntry;
     }
+    LabelStartupFunctions();
 
     LoadDebugInformation();
 }
@@ -729,6 +746,56 @@ void ELFFile::ReadDynamicSymbols()
         if (!name || !*name)
             continue;
         LabelSymbol(name, symbol, scratch);
+    }
+}
+
+void ELFFile::LabelStartupFunctions()
+{
+    // A table holds no more entries than its section has file bytes for;
+    // this bounds a table size that the file gives wrong.
+    constexpr uint64_t kMaxTableEntries = 0x10000;
+    std::vector<uint64_t> functions = startup_.functions;
+    const int word = is32_ ? 4 : 8;
+    for (const auto &[address, size] : startup_.tables) {
+        Section *section = FindSectionByAddress(Address(address));
+        if (!section || (section->flags & kSectZeroFill) || !section->ContainsAddress(Address(address)))
+            continue;
+        const uint64_t inSection = address - section->start.Value();
+        uint64_t count = size / word;
+        if (count > kMaxTableEntries)
+            count = kMaxTableEntries;
+        const uint64_t room = inSection < section->size ? (section->size - inSection) / word : 0;
+        if (count > room)
+            count = room;
+        ElfTextBuffer bytes;
+        if (count == 0 || !LoadTable(section->fileOffset + inSection, count * word, bytes))
+            continue;
+        const uint64_t loaded = (bytes.size() - kSpareBytes) / word;
+        for (uint64_t i = 0; i < count && i < loaded; ++i)
+            functions.push_back(FieldAt(reinterpret_cast<const uint8_t *>(bytes.data()) + i * word, word, bigEndian != 0));
+    }
+    for (uint64_t value : functions) {
+        // 0 and all ones are the fillers old start-up files put in tables.
+        if (value == 0 || value == (is32_ ? 0xFFFFFFFFull : ~0ull))
+            continue;
+        const Address at(value);
+        const Section *section = FindSectionByAddress(at);
+        if (!section || !(section->flags & kSectExecute))
+            continue;
+        bool labelled = false;
+        for (AddrLocation *chain = symbols.FindSymbolAt(at); chain; chain = chain->chain) {
+            Symbol *symbol = static_cast<Symbol *>(chain->data);
+            Label *label = symbol && symbol->kind == kSymLabel ? static_cast<Label *>(symbol) : nullptr;
+            if (label && (!(label->flags & Label::kData) || untypedLabels_.count(value))) {
+                label->flags = (label->flags & ~Label::kData) | Label::kEntry;
+                labelled = true;
+            } else if (symbol) {
+                labelled = true; // a data symbol there is not overruled
+            }
+        }
+        if (!labelled)
+            if (Label *label = symbols.AddLabel(at, nullptr))
+                label->flags |= Label::kEntry;
     }
 }
 

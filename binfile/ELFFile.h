@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "binfile/BinaryFile.h"
@@ -118,6 +119,11 @@ private:
     // for anything else. Where a label from an untyped symbol came first,
     // a function keeps that name and marks the address as a function.
     void LabelSymbol(const char *name, const ElfSymbol &symbol, SymbolScratch &scratch);
+    // Procedure entries at the functions the dynamic section names for the
+    // start and the end of the program (DT_INIT, DT_FINI and the entries of
+    // the DT_PREINIT_ARRAY, DT_INIT_ARRAY and DT_FINI_ARRAY tables): the
+    // loader calls them, so nothing in the code does.
+    void LabelStartupFunctions();
     // "__imp__" variables from a SHT_REL or SHT_RELA section.
     void ReadImports(const ElfSectionHeader &relocationSection);
     void LoadDebugInformation();
@@ -138,6 +144,12 @@ private:
     // bounds the dynamic symbol table of a file without DT_HASH (a
     // DT_GNU_HASH table gives no count).
     int dynamicSymbolSection_ = -1;
+    // What the dynamic section says the loader calls: DT_INIT and DT_FINI
+    // (`functions`) and the function tables (address and size in bytes).
+    struct StartupFunctions {
+        std::vector<uint64_t> functions;
+        std::vector<std::pair<uint64_t, uint64_t>> tables;
+    } startup_;
     // Addresses whose label an untyped (STT_NOTYPE) symbol made.
     std::unordered_set<uint64_t> untypedLabels_;
 };

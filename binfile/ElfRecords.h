@@ -108,6 +108,14 @@ enum : uint64_t {
     kDtSymTab = 6,
     kDtStrSz = 10,
     kDtSymEnt = 11,
+    kDtInit = 12,            // the initialisation function
+    kDtFini = 13,            // the finalisation function
+    kDtInitArray = 25,       // the array of initialisation functions
+    kDtFiniArray = 26,       // the array of finalisation functions
+    kDtInitArraySz = 27,     // its size in bytes
+    kDtFiniArraySz = 28,     // its size in bytes
+    kDtPreinitArray = 32,    // the array of pre-initialisation functions
+    kDtPreinitArraySz = 33,  // its size in bytes
 };
 
 // Machines (e_machine) with a name of their own.
