@@ -749,6 +749,15 @@ void ELFFile::ReadDynamicSymbols()
     }
 }
 
+bool ELFFile::InCodeSection(uint64_t address) const
+{
+    for (const ElfSectionHeader &sh : sectionHeaders_)
+        if ((sh.sh_flags & kShfExecInstr) && (sh.sh_flags & kShfAlloc) && address >= sh.sh_addr &&
+            address - sh.sh_addr < sh.sh_size)
+            return true;
+    return false;
+}
+
 void ELFFile::LabelStartupFunctions()
 {
     // A table holds no more entries than its section has file bytes for;
@@ -874,6 +883,17 @@ void ELFFile::ReadImports(const ElfSectionHeader &rel)
         // symbols join its pieces; only an undefined symbol is imported.
         if (header_.e_type == kEtRel && symbol.st_shndx != kShnUndef)
             continue;
+        // A slot in code (a SPARC PLT entry, which the loader rewrites to
+        // jump to the function) is the function's stub itself: it is
+        // called directly, and named by a procedure label of the import's
+        // name, not by a variable that would keep the walk out of it.
+        if (header_.e_type != kEtRel && InCodeSection(relocation.r_offset)) {
+            const Address at(relocation.r_offset);
+            if (!symbols.FindSymbolAt(at))
+                if (Label *stub = symbols.AddLabel(at, symbol.name.Text()))
+                    stub->flags |= Label::kEntry;
+            continue;
+        }
         String name("__imp__");
         name.Append(symbol.name.Text());
         Variable *variable = new Variable(Address(relocation.r_offset));

@@ -124,7 +124,11 @@ private:
     // the DT_PREINIT_ARRAY, DT_INIT_ARRAY and DT_FINI_ARRAY tables): the
     // loader calls them, so nothing in the code does.
     void LabelStartupFunctions();
-    // "__imp__" variables from a SHT_REL or SHT_RELA section.
+    // Whether an allocated section of executable code (by its header)
+    // holds the address.
+    bool InCodeSection(uint64_t address) const;
+    // "__imp__" variables from a SHT_REL or SHT_RELA section (procedure
+    // labels named by the import for slots that lie in code).
     void ReadImports(const ElfSectionHeader &relocationSection);
     void LoadDebugInformation();
     // The digits of a value: 8 in a 32-bit file, 16 in a 64-bit file.
