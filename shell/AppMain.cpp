@@ -5,6 +5,7 @@
 #include <string>
 
 #include "binfile/BinaryFile.h"
+#include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
 #include "foundation/String.h"
 #include "shell/Project.h"
@@ -109,12 +110,20 @@ bool RunBatchOpen(const char *path)
     return ok;
 }
 
-// The number of procedures the analysis found in the project's main file.
-int MainFileProcCount()
+// The number of procedures the analysis found in the project's main file
+// that "decompile" writes (those with an entry address; a procedure at 0
+// is passed over).
+int WrittenProcCount()
 {
     Project *project = gWorkspace.project;
     BinaryFile *file = project ? project->MainFile() : nullptr;
-    return file ? ProcList::ForFile(file->symbols)->Count() : 0;
+    if (!file)
+        return 0;
+    int count = 0;
+    for (Proc *proc : ProcList::ForFile(file->symbols)->items)
+        if (proc && !proc->Entry().IsZero())
+            ++count;
+    return count;
 }
 
 // Runs "decompile <path>" through the application object; nothing is
@@ -128,7 +137,7 @@ bool RunBatchDecompile(const char *input, const char *path)
     const bool ok = gApp->Execute(String(text.c_str()), &caller);
     if (!ok)
         ReportBatchFailure(text, caller.Text());
-    else if (MainFileProcCount() == 0) {
+    else if (WrittenProcCount() == 0) {
         std::fprintf(stderr, "%s: no procedure found\n", input);
         std::fflush(stderr);
     }
