@@ -2,6 +2,7 @@
 // section, symbols and imports.
 #include "binfile/ELFFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -432,8 +433,11 @@ void ELFFile::ReadDynamicSection()
     bool haveGot = false;
     uint64_t hashOffset = 0;
     bool haveHash = false;
-    // The function tables by kind: preinit, init, fini (address, size).
+    // DT_INIT and DT_FINI, and the function tables by kind: preinit,
+    // init, fini (address, size).
+    uint64_t init = 0, fini = 0;
     uint64_t tables[3][2] = {};
+    startup_ = StartupFunctions();
 
     for (const ElfProgramHeader &ph : programHeaders_) {
         if (ph.p_type != kPtDynamic)
@@ -473,11 +477,8 @@ void ELFFile::ReadDynamicSection()
             case kDtStrSz:
                 dynamicTables_.stringSize = Clamp32(value);
                 break;
-            case kDtInit:
-            case kDtFini:
-                if (startup_.functions.size() < 2)
-                    startup_.functions.push_back(value);
-                break;
+            case kDtInit: init = value; break;
+            case kDtFini: fini = value; break;
             case kDtPreinitArray: tables[0][0] = value; break;
             case kDtPreinitArraySz: tables[0][1] = value; break;
             case kDtInitArray: tables[1][0] = value; break;
@@ -497,6 +498,9 @@ void ELFFile::ReadDynamicSection()
     }
     if (symbolEntrySize_ == 0)
         symbolEntrySize_ = is32_ ? kElfSymbolSize32 : kElfSymbolSize64;
+    for (uint64_t function : {init, fini})
+        if (function != 0)
+            startup_.functions.push_back(function);
     for (const auto &table : tables)
         if (table[0] != 0 && table[1] != 0)
             startup_.tables.emplace_back(table[0], table[1]);
@@ -599,6 +603,7 @@ void ELFFile::BuildFileMap()
         ReadDynamicSymbols();
     }
     // RELA sections too: x86-64, PowerPC, SPARC and m68k use no others.
+    FindCodeRanges();
     for (const ElfSectionHeader &sh : sectionHeaders_)
         if (sh.sh_type == kShtRel || sh.sh_type == kShtRela)
             ReadImports(sh);
@@ -700,8 +705,8 @@ void ELFFile::LabelSymbol(const char *name, const ElfSymbol &symbol, SymbolScrat
     // "name@@VERSION" is the default version of a symbol: the version is
     // dropped. A single "@" (a non-default version) stays.
     bool inTable = true; // the name is the string table's own text
-    if (const char *at2 = std::strstr(name, "@@")) {
-        scratch.cut.assign(name, static_cast<size_t>(at2 - name));
+    if (const char *version = std::strstr(name, "@@")) {
+        scratch.cut.assign(name, static_cast<size_t>(version - name));
         name = scratch.cut.c_str();
         inTable = false;
     }
@@ -749,13 +754,35 @@ void ELFFile::ReadDynamicSymbols()
     }
 }
 
+void ELFFile::FindCodeRanges()
+{
+    codeRanges_.clear();
+    for (const ElfSectionHeader &sh : sectionHeaders_) {
+        const uint64_t end = sh.sh_addr + sh.sh_size;
+        if ((sh.sh_flags & kShfExecInstr) && (sh.sh_flags & kShfAlloc) && end > sh.sh_addr)
+            codeRanges_.emplace_back(sh.sh_addr, end);
+    }
+    // Sorted and joined where they overlap, so that one binary search
+    // answers a look-up.
+    std::sort(codeRanges_.begin(), codeRanges_.end());
+    size_t kept = 0;
+    for (const auto &range : codeRanges_) {
+        if (kept > 0 && range.first <= codeRanges_[kept - 1].second) {
+            codeRanges_[kept - 1].second = std::max(codeRanges_[kept - 1].second, range.second);
+            continue;
+        }
+        codeRanges_[kept++] = range;
+    }
+    codeRanges_.resize(kept);
+}
+
 bool ELFFile::InCodeSection(uint64_t address) const
 {
-    for (const ElfSectionHeader &sh : sectionHeaders_)
-        if ((sh.sh_flags & kShfExecInstr) && (sh.sh_flags & kShfAlloc) && address >= sh.sh_addr &&
-            address - sh.sh_addr < sh.sh_size)
-            return true;
-    return false;
+    auto after = std::upper_bound(codeRanges_.begin(), codeRanges_.end(), address,
+                                  [](uint64_t value, const std::pair<uint64_t, uint64_t> &range) {
+                                      return value < range.first;
+                                  });
+    return after != codeRanges_.begin() && address < (after - 1)->second;
 }
 
 void ELFFile::LabelStartupFunctions()
@@ -780,8 +807,9 @@ void ELFFile::LabelStartupFunctions()
         if (count == 0 || !LoadTable(section->fileOffset + inSection, count * word, bytes))
             continue;
         const uint64_t loaded = (bytes.size() - kSpareBytes) / word;
+        const uint8_t *entries = reinterpret_cast<const uint8_t *>(bytes.data());
         for (uint64_t i = 0; i < count && i < loaded; ++i)
-            functions.push_back(FieldAt(reinterpret_cast<const uint8_t *>(bytes.data()) + i * word, word, bigEndian != 0));
+            functions.push_back(FieldAt(entries + i * word, word, bigEndian != 0));
     }
     for (uint64_t value : functions) {
         // 0 and all ones are the fillers old start-up files put in tables.

@@ -124,8 +124,10 @@ private:
     // the DT_PREINIT_ARRAY, DT_INIT_ARRAY and DT_FINI_ARRAY tables): the
     // loader calls them, so nothing in the code does.
     void LabelStartupFunctions();
-    // Whether an allocated section of executable code (by its header)
-    // holds the address.
+    // The address ranges of the allocated sections of executable code (by
+    // their headers), for InCodeSection.
+    void FindCodeRanges();
+    // Whether an allocated section of executable code holds the address.
     bool InCodeSection(uint64_t address) const;
     // "__imp__" variables from a SHT_REL or SHT_RELA section (procedure
     // labels named by the import for slots that lie in code).
@@ -154,6 +156,8 @@ private:
         std::vector<uint64_t> functions;
         std::vector<std::pair<uint64_t, uint64_t>> tables;
     } startup_;
+    // [start, end) of the code sections, sorted and joined (FindCodeRanges).
+    std::vector<std::pair<uint64_t, uint64_t>> codeRanges_;
     // Addresses whose label an untyped (STT_NOTYPE) symbol made.
     std::unordered_set<uint64_t> untypedLabels_;
 };

@@ -534,8 +534,8 @@ bool GlibcCompiler::FindMain(Address entry, BinaryFile *file, Address &main) con
     uint64_t link = 0; // the PowerPC link register
     bool linkKnown = false;
     const bool delaySlots = startup_ == GlibcStartup::kMips || startup_ == GlibcStartup::kSparc;
-    const bool words = startup_ != GlibcStartup::kX86 && startup_ != GlibcStartup::kX86_64 &&
-                       startup_ != GlibcStartup::kM68k;
+    const bool words =
+        startup_ != GlibcStartup::kX86 && startup_ != GlibcStartup::kX86_64 && startup_ != GlibcStartup::kM68k;
     int fetch = cpu_->GetMaxInsnLength();
     if (fetch < 4 || fetch > Instruction::kByteCount)
         fetch = Instruction::kByteCount;
@@ -590,8 +590,8 @@ bool GlibcCompiler::FindMain(Address entry, BinaryFile *file, Address &main) con
             return false;
         step(insn);
         if (flags & (kInsnJump | kInsnCall)) {
-            const bool local = (flags & kInsnDirect) && insn.target >= entry &&
-                               insn.target.Value() - entry.Value() < kStartupBytes;
+            const bool local =
+                (flags & kInsnDirect) && insn.target >= entry && insn.target.Value() - entry.Value() < kStartupBytes;
             if (!local) {
                 // The transfer to __libc_start_main: its delay slot (when the
                 // decoder gave the transfer alone) still runs before it.

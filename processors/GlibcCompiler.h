@@ -26,8 +26,7 @@ class GlibcCompiler : public CompilerInfo {
 public:
     GlibcCompiler(const char *name, Processor *cpu, GlibcStartup startup)
         : CompilerInfo(name), cpu_(cpu), startup_(startup)
-    {
-    }
+    {}
 
     // Reads the start-up code at the entry; when it passes the address of
     // code to __libc_start_main as main, that address becomes a procedure

@@ -89,8 +89,7 @@ TEST_P(StrippedProgram, MainAndMostOwnFunctionsAreProcedures)
 
 INSTANTIATE_TEST_SUITE_P(Processors, StrippedProgram,
                          ::testing::Values("elf/prog-x86_64", "elf/prog-i686", "elf/prog-arm", "elf/prog-mips",
-                                           "elf/prog-mipsel", "elf/prog-ppc", "elf/prog-m68k",
-                                           "elf/startup-sparc"),
+                                           "elf/prog-mipsel", "elf/prog-ppc", "elf/prog-m68k", "elf/startup-sparc"),
                          [](const ::testing::TestParamInfo<const char *> &info) {
                              std::string name = info.param;
                              for (char &c : name)

@@ -28,7 +28,7 @@ struct StartupCase {
     Bytes code;        // at 0x10000
     uint64_t dataWord; // at 0x20000 + dataAt, when dataAt >= 0
     int dataAt;
-    uint64_t main;     // 0: not recognised
+    uint64_t main; // 0: not recognised
 };
 
 Bytes Be32(uint32_t w) { return Word32(w, true); }
@@ -60,12 +60,10 @@ TEST(GlibcCompiler, StartupShapes)
          Join(Join(Be32(0x3D000002), Be32(0x85A80000)), Be32(0x4BFFFF00)), kMain, 4, kMain},
         // sethi %hi(main), %o0; or %o0, %lo(main), %o0; call backwards; nop.
         {"SPARC sethi and or", "Sparc", GlibcStartup::kSparc, true,
-         Join(Join(Be32(0x11000040), Be32(0x90122080)), Join(Be32(0x7FFFFF00), Be32(0x01000000))), 0, -1,
-         kMain},
+         Join(Join(Be32(0x11000040), Be32(0x90122080)), Join(Be32(0x7FFFFF00), Be32(0x01000000))), 0, -1, kMain},
         // lui a0, 1; addiu a0, a0, 0x80; jalr t9; nop.
         {"MIPS lui and addiu", "MIPS", GlibcStartup::kMips, true,
-         Join(Join(Be32(0x3C040001), Be32(0x24840080)), Join(Be32(0x0320F809), Be32(0x00000000))), 0, -1,
-         kMain},
+         Join(Join(Be32(0x3C040001), Be32(0x24840080)), Join(Be32(0x0320F809), Be32(0x00000000))), 0, -1, kMain},
         // The address passed on is in the delay slot of the call.
         {"MIPS a0 set in the delay slot", "MIPS", GlibcStartup::kMips, true,
          Join(Join(Be32(0x3C040001), Be32(0x0320F809)), Be32(0x24840080)), 0, -1, kMain},
