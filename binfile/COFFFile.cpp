@@ -135,9 +135,16 @@ void COFFFile::ReadSymbols()
     for (uint32_t i = 0; i < count; i += 1 + uint32_t(symbol.auxCount)) {
         Seek(fileHeader.symbolTableOffset + i * kCoffSymbolSize);
         ReadSymbol(symbol);
-        if (symbol.storageClass == kCoffClassExternal && symbol.sectionNumber >= 1 &&
-            symbol.sectionNumber <= fileHeader.sectionCount)
-            AddLabel(Address(symbol.value), symbol.name);
+        // External symbols, and static ones whose type says "function";
+        // a function label is a procedure entry.
+        const bool named = symbol.name && *symbol.name;
+        if ((symbol.storageClass == kCoffClassExternal ||
+             (symbol.storageClass == kCoffClassStatic && named && IsCoffFunction(symbol.type))) &&
+            symbol.sectionNumber >= 1 && symbol.sectionNumber <= fileHeader.sectionCount) {
+            Label *label = AddLabel(Address(symbol.value), symbol.name);
+            if (label && IsCoffFunction(symbol.type))
+                label->flags |= Label::kEntry;
+        }
         delete[] symbol.name;
         symbol.name = nullptr;
     }
@@ -211,7 +218,10 @@ void COFFFile::BuildFileMap()
                               flags ? header.address : Address()));
     }
 
-    AddLabel(Address(optionalHeader.entryPoint), "_entry_");
+    // The entry point of an executable is a procedure.
+    Label *entry = AddLabel(Address(optionalHeader.entryPoint), "_entry_");
+    if (entry && fileHeader.optionalHeaderSize != 0 && optionalHeader.entryPoint != 0)
+        entry->flags |= Label::kEntry;
 
     if (fileHeader.symbolCount != 0) {
         PlaceRegion(NewRegion(fileHeader.symbolTableOffset, uint64_t(kCoffSymbolSize) * SymbolCountInFile(),

@@ -40,6 +40,12 @@ enum : uint8_t {
     kCoffClassStatic = 3,
 };
 
+// The derived type of a COFF symbol's type word (bits 4 and 5) that marks
+// a function.
+constexpr uint16_t kCoffDerivedTypeMask = 0x30;
+constexpr uint16_t kCoffDerivedFunction = 0x20;
+inline bool IsCoffFunction(uint16_t type) { return (type & kCoffDerivedTypeMask) == kCoffDerivedFunction; }
+
 // The MS-DOS header at file offset 0.
 struct MzHeader {
     uint16_t e_magic, e_cblp, e_cp, e_crlc, e_cparhdr, e_minalloc, e_maxalloc;

@@ -2,6 +2,7 @@
 // section, symbols and imports.
 #include "binfile/ELFFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -309,8 +310,11 @@ void ELFFile::ReadHeaders()
             count = header_.e_shnum;
         sectionHeaders_.resize(static_cast<size_t>(count));
         SeekTo(header_.e_shoff);
-        for (ElfSectionHeader &sh : sectionHeaders_) {
+        for (size_t i = 0; i < sectionHeaders_.size(); ++i) {
+            ElfSectionHeader &sh = sectionHeaders_[i];
             ReadSectionHeader(sh);
+            if (sh.sh_type == kShtDynsym)
+                dynamicSymbolSection_ = static_cast<int>(i);
             NameAt(sectionNames_, sectionNamesSize_, sh.sh_name, sh.name);
             if (!sh.name.HasBuffer())
                 continue;
@@ -429,6 +433,11 @@ void ELFFile::ReadDynamicSection()
     bool haveGot = false;
     uint64_t hashOffset = 0;
     bool haveHash = false;
+    // DT_INIT and DT_FINI, and the function tables by kind: preinit,
+    // init, fini (address, size).
+    uint64_t init = 0, fini = 0;
+    uint64_t tables[3][2] = {};
+    startup_ = StartupFunctions();
 
     for (const ElfProgramHeader &ph : programHeaders_) {
         if (ph.p_type != kPtDynamic)
@@ -468,6 +477,14 @@ void ELFFile::ReadDynamicSection()
             case kDtStrSz:
                 dynamicTables_.stringSize = Clamp32(value);
                 break;
+            case kDtInit: init = value; break;
+            case kDtFini: fini = value; break;
+            case kDtPreinitArray: tables[0][0] = value; break;
+            case kDtPreinitArraySz: tables[0][1] = value; break;
+            case kDtInitArray: tables[1][0] = value; break;
+            case kDtInitArraySz: tables[1][1] = value; break;
+            case kDtFiniArray: tables[2][0] = value; break;
+            case kDtFiniArraySz: tables[2][1] = value; break;
             case kDtSymEnt:
                 // An entry size smaller than the record would make entries
                 // overlap; such a value is not taken.
@@ -481,10 +498,23 @@ void ELFFile::ReadDynamicSection()
     }
     if (symbolEntrySize_ == 0)
         symbolEntrySize_ = is32_ ? kElfSymbolSize32 : kElfSymbolSize64;
+    for (uint64_t function : {init, fini})
+        if (function != 0)
+            startup_.functions.push_back(function);
+    for (const auto &table : tables)
+        if (table[0] != 0 && table[1] != 0)
+            startup_.tables.emplace_back(table[0], table[1]);
     if (haveHash && InFile(hashOffset, 8)) {
         SeekTo(hashOffset + 4); // nbucket, then nchain
         uint64_t nchain = ReadU32();
         dynamicTables_.symbolSize = Clamp32(nchain * symbolEntrySize_);
+    } else if (dynamicSymbolSection_ >= 0) {
+        // Only a DT_GNU_HASH table (the default of today's linkers), which
+        // gives no symbol count: the section header of the dynamic symbol
+        // table tells its size, when it describes the table DT_SYMTAB names.
+        const ElfSectionHeader &dynsym = sectionHeaders_[static_cast<size_t>(dynamicSymbolSection_)];
+        if (dynsym.sh_offset == dynamicTables_.symbolOffset)
+            dynamicTables_.symbolSize = Clamp32(dynsym.sh_size);
     }
     if (haveGot) {
         gotFlag = 1;
@@ -568,13 +598,25 @@ void ELFFile::BuildFileMap()
         LoadStrings(staticTables_);
         ReadSymbols();
     }
-    if (dynamicTables_.symbolSize != 0 && dynamicTables_.stringSize != 0)
+    if (dynamicTables_.symbolSize != 0 && dynamicTables_.stringSize != 0) {
         LoadStrings(dynamicTables_);
+        ReadDynamicSymbols();
+    }
+    // RELA sections too: x86-64, PowerPC, SPARC and m68k use no others.
+    FindCodeRanges();
     for (const ElfSectionHeader &sh : sectionHeaders_)
-        if (sh.sh_type == kShtRel)
+        if (sh.sh_type == kShtRel || sh.sh_type == kShtRela)
             ReadImports(sh);
 
-    symbols.AddLabel(Address(header_.e_entry), "_entry_");
+    // The entry point is a procedure. A shared object (or executable)
+    // without one has e_entry 0, which names its ELF header: no entry.
+    // A relocatable object keeps its label at 0, where its code begins.
+    if (header_.e_entry != 0 || header_.e_type == kEtRel) {
+        Label *entry = symbols.AddLabel(Address(header_.e_entry), "_entry_");
+        if (entry && header_.e_entry != 0)
+            entry->flags |= Label::kEntry;
+    }
+    LabelStartupFunctions();
 
     LoadDebugInformation();
 }
@@ -636,15 +678,35 @@ void ELFFile::TakeSymbol(const uint8_t *record, SymbolScratch &scratch)
         symbols.AddModule(new Module(this, name));
         return;
     }
-    if (symbol.st_value == 0 || symbols.FindSymbolAt(Address(symbol.st_value)))
+    if (symbol.st_value == 0)
         return;
     if (header_.e_machine == kEmArm && IsArmMappingSymbol(name))
         return;
+    LabelSymbol(name, symbol, scratch);
+}
+
+void ELFFile::LabelSymbol(const char *name, const ElfSymbol &symbol, SymbolScratch &scratch)
+{
+    const uint8_t type = symbol.st_info & 0xF;
+    const Address at(symbol.st_value);
+    if (const AddrLocation *chain = symbols.FindSymbolAt(at)) {
+        Symbol *first = static_cast<Symbol *>(chain->data);
+        // The first symbol at an address wins, but a function whose
+        // address an untyped symbol named first (an assembler's label or
+        // marker before the function's own) is still a function: the first
+        // name stays, so that what refers to it by name keeps finding it.
+        if (type == kSttFunc && first && first->kind == kSymLabel && untypedLabels_.count(symbol.st_value)) {
+            Label *label = static_cast<Label *>(first);
+            label->flags = (label->flags & ~Label::kData) | Label::kEntry;
+            untypedLabels_.erase(symbol.st_value);
+        }
+        return;
+    }
     // "name@@VERSION" is the default version of a symbol: the version is
     // dropped. A single "@" (a non-default version) stays.
     bool inTable = true; // the name is the string table's own text
-    if (const char *at = std::strstr(name, "@@")) {
-        scratch.cut.assign(name, static_cast<size_t>(at - name));
+    if (const char *version = std::strstr(name, "@@")) {
+        scratch.cut.assign(name, static_cast<size_t>(version - name));
         name = scratch.cut.c_str();
         inTable = false;
     }
@@ -655,10 +717,123 @@ void ELFFile::TakeSymbol(const uint8_t *record, SymbolScratch &scratch)
             inTable = false;
         }
     }
-    Label *label = inTable ? symbols.AddLabelNamedByKeptText(Address(symbol.st_value), name)
-                           : symbols.AddLabel(Address(symbol.st_value), name);
-    if (label)
-        label->flags |= type == kSttFunc ? Label::kEntry : Label::kData;
+    Label *label = inTable ? symbols.AddLabelNamedByKeptText(at, name) : symbols.AddLabel(at, name);
+    if (!label)
+        return;
+    label->flags |= type == kSttFunc ? Label::kEntry : Label::kData;
+    if (type == kSttNotype)
+        untypedLabels_.insert(symbol.st_value);
+}
+
+void ELFFile::ReadDynamicSymbols()
+{
+    const ElfSymbolTableInfo &tables = dynamicTables_;
+    if (!tables.IsLoaded() || tables.symbolSize == 0xFFFFFFFFu)
+        return;
+    const uint32_t recordSize = is32_ ? kElfSymbolSize32 : kElfSymbolSize64;
+    const uint64_t stride = symbolEntrySize_ ? symbolEntrySize_ : recordSize;
+    // The table in one piece, no further than the file goes.
+    ElfTextBuffer records;
+    if (!LoadTable(tables.symbolOffset, tables.symbolSize, records))
+        return;
+    const uint64_t loaded = records.size() - kSpareBytes;
+    symbols.names.Keep(tables.strings);
+    SymbolScratch scratch;
+    ElfSymbol &symbol = scratch.symbol;
+    for (uint64_t at = 0; at < loaded && loaded - at >= recordSize; at += stride) {
+        DecodeSymbol(reinterpret_cast<const uint8_t *>(records.data()) + at, symbol);
+        // Defined functions only: an undefined one (an import) may carry
+        // the address of its PLT stub, which the imports name.
+        if ((symbol.st_info & 0xF) != kSttFunc || symbol.st_value == 0 || symbol.st_shndx == kShnUndef ||
+            symbol.st_shndx >= kShnLoReserve)
+            continue;
+        const char *name = NameText(tables.Text(), tables.stringSize, symbol.st_name);
+        if (!name || !*name)
+            continue;
+        LabelSymbol(name, symbol, scratch);
+    }
+}
+
+void ELFFile::FindCodeRanges()
+{
+    codeRanges_.clear();
+    for (const ElfSectionHeader &sh : sectionHeaders_) {
+        const uint64_t end = sh.sh_addr + sh.sh_size;
+        if ((sh.sh_flags & kShfExecInstr) && (sh.sh_flags & kShfAlloc) && end > sh.sh_addr)
+            codeRanges_.emplace_back(sh.sh_addr, end);
+    }
+    // Sorted and joined where they overlap, so that one binary search
+    // answers a look-up.
+    std::sort(codeRanges_.begin(), codeRanges_.end());
+    size_t kept = 0;
+    for (const auto &range : codeRanges_) {
+        if (kept > 0 && range.first <= codeRanges_[kept - 1].second) {
+            codeRanges_[kept - 1].second = std::max(codeRanges_[kept - 1].second, range.second);
+            continue;
+        }
+        codeRanges_[kept++] = range;
+    }
+    codeRanges_.resize(kept);
+}
+
+bool ELFFile::InCodeSection(uint64_t address) const
+{
+    auto after = std::upper_bound(codeRanges_.begin(), codeRanges_.end(), address,
+                                  [](uint64_t value, const std::pair<uint64_t, uint64_t> &range) {
+                                      return value < range.first;
+                                  });
+    return after != codeRanges_.begin() && address < (after - 1)->second;
+}
+
+void ELFFile::LabelStartupFunctions()
+{
+    // A table holds no more entries than its section has file bytes for;
+    // this bounds a table size that the file gives wrong.
+    constexpr uint64_t kMaxTableEntries = 0x10000;
+    std::vector<uint64_t> functions = startup_.functions;
+    const int word = is32_ ? 4 : 8;
+    for (const auto &[address, size] : startup_.tables) {
+        Section *section = FindSectionByAddress(Address(address));
+        if (!section || (section->flags & kSectZeroFill) || !section->ContainsAddress(Address(address)))
+            continue;
+        const uint64_t inSection = address - section->start.Value();
+        uint64_t count = size / word;
+        if (count > kMaxTableEntries)
+            count = kMaxTableEntries;
+        const uint64_t room = inSection < section->size ? (section->size - inSection) / word : 0;
+        if (count > room)
+            count = room;
+        ElfTextBuffer bytes;
+        if (count == 0 || !LoadTable(section->fileOffset + inSection, count * word, bytes))
+            continue;
+        const uint64_t loaded = (bytes.size() - kSpareBytes) / word;
+        const uint8_t *entries = reinterpret_cast<const uint8_t *>(bytes.data());
+        for (uint64_t i = 0; i < count && i < loaded; ++i)
+            functions.push_back(FieldAt(entries + i * word, word, bigEndian != 0));
+    }
+    for (uint64_t value : functions) {
+        // 0 and all ones are the fillers old start-up files put in tables.
+        if (value == 0 || value == (is32_ ? 0xFFFFFFFFull : ~0ull))
+            continue;
+        const Address at(value);
+        const Section *section = FindSectionByAddress(at);
+        if (!section || !(section->flags & kSectExecute))
+            continue;
+        bool labelled = false;
+        for (AddrLocation *chain = symbols.FindSymbolAt(at); chain; chain = chain->chain) {
+            Symbol *symbol = static_cast<Symbol *>(chain->data);
+            Label *label = symbol && symbol->kind == kSymLabel ? static_cast<Label *>(symbol) : nullptr;
+            if (label && (!(label->flags & Label::kData) || untypedLabels_.count(value))) {
+                label->flags = (label->flags & ~Label::kData) | Label::kEntry;
+                labelled = true;
+            } else if (symbol) {
+                labelled = true; // a data symbol there is not overruled
+            }
+        }
+        if (!labelled)
+            if (Label *label = symbols.AddLabel(at, nullptr))
+                label->flags |= Label::kEntry;
+    }
 }
 
 void ELFFile::ReadImports(const ElfSectionHeader &rel)
@@ -670,7 +845,9 @@ void ELFFile::ReadImports(const ElfSectionHeader &rel)
     if (symbolSection.sh_link >= count || symbolSection.sh_entsize == 0)
         return;
     const uint32_t recordSize = is32_ ? kElfSymbolSize32 : kElfSymbolSize64;
-    const uint32_t relocationSize = is32_ ? 8 : 16;
+    // A RELA entry adds an addend to the REL fields; the fields read here
+    // are the same.
+    const uint32_t relocationSize = (is32_ ? 8 : 16) + (rel.sh_type == kShtRela ? (is32_ ? 4 : 8) : 0);
 
     // Names come from the string table that the symbol section links to.
     const ElfSectionHeader &stringSection = sectionHeaders_[symbolSection.sh_link];
@@ -734,13 +911,24 @@ void ELFFile::ReadImports(const ElfSectionHeader &rel)
         // symbols join its pieces; only an undefined symbol is imported.
         if (header_.e_type == kEtRel && symbol.st_shndx != kShnUndef)
             continue;
+        // A slot in code (a SPARC PLT entry, which the loader rewrites to
+        // jump to the function) is the function's stub itself: it is
+        // called directly, and named by a procedure label of the import's
+        // name, not by a variable that would keep the walk out of it.
+        if (header_.e_type != kEtRel && InCodeSection(relocation.r_offset)) {
+            const Address at(relocation.r_offset);
+            if (!symbols.FindSymbolAt(at))
+                if (Label *stub = symbols.AddLabel(at, symbol.name.Text()))
+                    stub->flags |= Label::kEntry;
+            continue;
+        }
         String name("__imp__");
         name.Append(symbol.name.Text());
         Variable *variable = new Variable(Address(relocation.r_offset));
         variable->name = symbols.AddName(name.Text(), variable);
         variable->linkageName = variable->name;
         Location *location = new Location(kLocAbsolute, Address(relocation.r_offset));
-        location->size = 4;
+        location->size = is32_ ? 4 : 8; // a pointer of the file's class
         symbols.Adopt(location);
         variable->AddLocation(location);
         symbols.AddVariable(variable);

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "binfile/BinaryFile.h"
@@ -108,6 +110,27 @@ private:
     };
     // Makes the module or label of one static symbol-table entry.
     void TakeSymbol(const uint8_t *record, SymbolScratch &scratch);
+    // Function labels for the defined functions of the dynamic symbol
+    // table that the static one does not name (all of them in a stripped
+    // file).
+    void ReadDynamicSymbols();
+    // The label of a named symbol of either table at its value: the name
+    // without a default version, demangled; flag 2 for a function, 0x20
+    // for anything else. Where a label from an untyped symbol came first,
+    // a function keeps that name and marks the address as a function.
+    void LabelSymbol(const char *name, const ElfSymbol &symbol, SymbolScratch &scratch);
+    // Procedure entries at the functions the dynamic section names for the
+    // start and the end of the program (DT_INIT, DT_FINI and the entries of
+    // the DT_PREINIT_ARRAY, DT_INIT_ARRAY and DT_FINI_ARRAY tables): the
+    // loader calls them, so nothing in the code does.
+    void LabelStartupFunctions();
+    // The address ranges of the allocated sections of executable code (by
+    // their headers), for InCodeSection.
+    void FindCodeRanges();
+    // Whether an allocated section of executable code holds the address.
+    bool InCodeSection(uint64_t address) const;
+    // "__imp__" variables from a SHT_REL or SHT_RELA section (procedure
+    // labels named by the import for slots that lie in code).
     void ReadImports(const ElfSectionHeader &relocationSection);
     void LoadDebugInformation();
     // The digits of a value: 8 in a 32-bit file, 16 in a 64-bit file.
@@ -121,6 +144,20 @@ private:
     ElfHeader header_;
     std::vector<ElfSectionHeader> sectionHeaders_;
     ElfSymbolTableInfo staticTables_;  // ".symtab" and ".strtab"
-    ElfSymbolTableInfo dynamicTables_; // DT_SYMTAB, DT_STRTAB, DT_HASH, DT_STRSZ
+    ElfSymbolTableInfo dynamicTables_; // DT_SYMTAB, DT_STRTAB, DT_HASH (or SHT_DYNSYM), DT_STRSZ
     uint32_t symbolEntrySize_ = 0;     // DT_SYMENT, else 16 or 24
+    // The index of the last SHT_DYNSYM section header, or -1: its size
+    // bounds the dynamic symbol table of a file without DT_HASH (a
+    // DT_GNU_HASH table gives no count).
+    int dynamicSymbolSection_ = -1;
+    // What the dynamic section says the loader calls: DT_INIT and DT_FINI
+    // (`functions`) and the function tables (address and size in bytes).
+    struct StartupFunctions {
+        std::vector<uint64_t> functions;
+        std::vector<std::pair<uint64_t, uint64_t>> tables;
+    } startup_;
+    // [start, end) of the code sections, sorted and joined (FindCodeRanges).
+    std::vector<std::pair<uint64_t, uint64_t>> codeRanges_;
+    // Addresses whose label an untyped (STT_NOTYPE) symbol made.
+    std::unordered_set<uint64_t> untypedLabels_;
 };

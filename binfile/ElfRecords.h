@@ -63,6 +63,7 @@ enum : uint16_t {
 enum : uint16_t {
     kShnUndef = 0,      // SHN_UNDEF: an undefined symbol
     kShnAbs = 0xFFF1,   // SHN_ABS
+    kShnLoReserve = 0xFF00, // SHN_LORESERVE: the first of the special indexes
     kShnCommon = 0xFFF2 // SHN_COMMON
 };
 
@@ -107,6 +108,14 @@ enum : uint64_t {
     kDtSymTab = 6,
     kDtStrSz = 10,
     kDtSymEnt = 11,
+    kDtInit = 12,            // the initialisation function
+    kDtFini = 13,            // the finalisation function
+    kDtInitArray = 25,       // the array of initialisation functions
+    kDtFiniArray = 26,       // the array of finalisation functions
+    kDtInitArraySz = 27,     // its size in bytes
+    kDtFiniArraySz = 28,     // its size in bytes
+    kDtPreinitArray = 32,    // the array of pre-initialisation functions
+    kDtPreinitArraySz = 33,  // its size in bytes
 };
 
 // Machines (e_machine) with a name of their own.

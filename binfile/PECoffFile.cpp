@@ -312,7 +312,11 @@ void PECoffFile::BuildFileMap()
                                  flags ? header.address : Address()));
     }
 
-    AddLabel(Address(ImageBase() + optionalHeader.entryPoint), "_entry_");
+    // The entry point of an image is a procedure; a file without one (an
+    // object, a resource-only library) has 0 there.
+    Label *entry = AddLabel(Address(ImageBase() + optionalHeader.entryPoint), "_entry_");
+    if (entry && hasMzHeader && optionalHeader.entryPoint != 0)
+        entry->flags |= Label::kEntry;
 
     for (int i = 0; i < optionalHeader.DirectoryCount(); ++i) {
         const DataDirectory &directory = optionalHeader.directories[i];

@@ -117,14 +117,22 @@ void PECoffFile::ReadSymbols()
                         break;
                     }
                 }
-            } else if (pass == 1 && symbol.storageClass == kCoffClassExternal && headerOf[number] >= 0) {
-                // A PE image keeps a symbol's offset in its section; a bare
-                // COFF file keeps its address (a DJGPP image: the value
-                // objdump shows; an object's sections start at 0, so both
-                // readings agree there), as the COFF reader takes it.
+            } else if (pass == 1 && headerOf[number] >= 0 &&
+                       (symbol.storageClass == kCoffClassExternal ||
+                        (symbol.storageClass == kCoffClassStatic && named && IsCoffFunction(symbol.type)))) {
+                // External symbols, and static ones whose type says
+                // "function" (a file's static functions, which only a
+                // pointer may reach). A PE image keeps a symbol's offset in
+                // its section; a bare COFF file keeps its address (a DJGPP
+                // image: the value objdump shows; an object's sections start
+                // at 0, so both readings agree there), as the COFF reader
+                // takes it.
                 Address at = hasMzHeader ? sectionHeaders[headerOf[number]].address + int64_t(symbol.value)
                                          : Address(symbol.value);
-                AddLabel(at, symbol.name);
+                Label *label = AddLabel(at, symbol.name);
+                // A function label is a procedure entry.
+                if (label && IsCoffFunction(symbol.type))
+                    label->flags |= Label::kEntry;
             }
         }
     }

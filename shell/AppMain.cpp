@@ -1,9 +1,14 @@
 // The console program's entry: application object, batch mode, prompt.
 #include "shell/AppMain.h"
 
+#include <cstdio>
 #include <string>
 
+#include "binfile/BinaryFile.h"
+#include "decompiler/Proc.h"
+#include "decompiler/ProcList.h"
 #include "foundation/String.h"
+#include "shell/Project.h"
 #include "shell/ConsoleApp.h"
 #include "shell/QuarnApp.h"
 #include "shell/ServerApp.h"
@@ -105,15 +110,37 @@ bool RunBatchOpen(const char *path)
     return ok;
 }
 
+// The number of procedures the analysis found in the project's main file
+// that "decompile" writes (those with an entry address; a procedure at 0
+// is passed over).
+int WrittenProcCount()
+{
+    Project *project = gWorkspace.project;
+    BinaryFile *file = project ? project->MainFile() : nullptr;
+    if (!file)
+        return 0;
+    int count = 0;
+    for (Proc *proc : ProcList::ForFile(file->symbols)->items)
+        if (proc && !proc->Entry().IsZero())
+            ++count;
+    return count;
+}
+
 // Runs "decompile <path>" through the application object; nothing is
-// printed unless it fails, when the reason goes to standard error.
-bool RunBatchDecompile(const char *path)
+// printed unless it fails, when the reason goes to standard error. An
+// output without a single procedure (the analysis found no code in the
+// input) is written all the same, and standard error says why it is empty.
+bool RunBatchDecompile(const char *input, const char *path)
 {
     const std::string text = std::string("decompile ") + path;
     String caller("");
     const bool ok = gApp->Execute(String(text.c_str()), &caller);
     if (!ok)
         ReportBatchFailure(text, caller.Text());
+    else if (WrittenProcCount() == 0) {
+        std::fprintf(stderr, "%s: no procedure found\n", input);
+        std::fflush(stderr);
+    }
     return ok;
 }
 
@@ -160,7 +187,7 @@ int AppMain(int count, char **vector)
             // Open and decompile: a failure of either is the exit status.
             if (!opened)
                 return 1;
-            return RunBatchDecompile(vector[index + 1]) ? 0 : 1;
+            return RunBatchDecompile(vector[index], vector[index + 1]) ? 0 : 1;
         }
     }
     return RunPromptLoop(stdin, stdout);

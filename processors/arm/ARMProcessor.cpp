@@ -149,3 +149,5 @@ void ARMProcessor::SetFileByteOrder(bool bigEndian)
 {
     byteOrder = bigEndian ? ByteOrder::Big : ByteOrder::Little;
 }
+
+bool ARMProcessor::IdentifyCompiler(Address entry, BinaryFile *file) { return glibc.AnalyzeEntry(entry, file); }

@@ -3,6 +3,7 @@
 // micro-code read from the instruction words.
 #pragma once
 
+#include "processors/GlibcCompiler.h"
 #include "processors/Processor.h"
 #include "processors/Register.h"
 #include "processors/arm/ARMDecoder.h"
@@ -45,6 +46,9 @@ public:
     // Clears the list and appends the two conventions when they were made
     // (CreateConventions); true.
     bool GetCallingConventions(GrowableArray<CallingConvention *> &list) override;
+    // Finds main through the C library's start-up code at the entry ("glibc"
+    // model); true when the start-up was recognised.
+    bool IdentifyCompiler(Address entry, BinaryFile *file) override;
     // Micro-code of the instruction at code.address (arm_translate_insn);
     // true when translated.
     bool GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length, PoolAllocator *nodePool,
@@ -62,6 +66,7 @@ public:
     ByteOrder byteOrder = ByteOrder::Little;  // of the file being analysed
     CallingConvention *cdeclConvention = nullptr;    // owned; made by CreateConventions
     CallingConvention *thiscallConvention = nullptr; // owned; made by CreateConventions
+    GlibcCompiler glibc{"glibc", this, GlibcStartup::kArm}; // the one compiler model
 
 private:
     Register registerStore_[17];  // the registers the list points to

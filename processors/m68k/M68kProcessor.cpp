@@ -186,7 +186,7 @@ CallingConvention *m68k::FindCallingConvention(const char *) { return nullptr; }
 
 bool m68k::FindNextProcStart(Address &, BinaryFile *) { return false; }
 
-bool m68k::IdentifyCompiler(Address, BinaryFile *) { return false; }
+bool m68k::IdentifyCompiler(Address entry, BinaryFile *file) { return glibc.AnalyzeEntry(entry, file); }
 
 int m68k::RegisterNumber(const char *text) { return M68kOperandParser::RegisterNumber(text); }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "processors/GlibcCompiler.h"
 #include "processors/Processor.h"
 #include "processors/m68k/M68kOperandParser.h"
 #include "processors/m68k/M68kRegisterTable.h"
@@ -45,6 +46,8 @@ public:
     bool GetCallingConventions(GrowableArray<CallingConvention *> &list) override;
     CallingConvention *FindCallingConvention(const char *name) override;
     bool FindNextProcStart(Address &address, BinaryFile *file) override;
+    // Finds main through the C library's start-up code at the entry ("glibc"
+    // model); true when the start-up was recognised.
     bool IdentifyCompiler(Address entry, BinaryFile *file) override;
     // Micro-instructions of the instruction at `bytes` (at most `length`
     // bytes are read); false, with the list as it was, when the
@@ -74,6 +77,7 @@ public:
     Instruction *currentInsn = nullptr; // its local record; read by nothing
     bool postIncrement = false;         // latest operand was (aN)+
     bool preDecrement = false;          // latest operand was -(aN)
+    GlibcCompiler glibc{"glibc", this, GlibcStartup::kM68k}; // the one compiler model
 
 private:
     // One operand of the instruction being translated: parsed once, and

@@ -1,13 +1,14 @@
 // MIPSCompiler: the "gcc" compiler model of the MIPS processors. It finds
-// no procedures by prologue and demangles names with the name demangler.
+// no procedures by prologue, finds main through the C library's start-up
+// code and demangles names with the name demangler.
 #pragma once
 
-#include "processors/CompilerInfo.h"
+#include "processors/GlibcCompiler.h"
 
 // The one compiler model each MIPS processor keeps.
-class MIPSCompiler : public CompilerInfo {
+class MIPSCompiler : public GlibcCompiler {
 public:
-    MIPSCompiler() : CompilerInfo("gcc") {}
+    explicit MIPSCompiler(Processor *cpu) : GlibcCompiler("gcc", cpu, GlibcStartup::kMips) {}
 
     // No prologue scan: false, the address untouched.
     bool FindNextProcStart(Address &address, BinaryFile *file) override;

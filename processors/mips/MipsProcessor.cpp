@@ -23,7 +23,7 @@ static_assert(uint32_t(kMipsInsnJump) == kInsnJump && uint32_t(kMipsInsnCall) ==
               "the decoder's flags are the instruction record's flags");
 
 MIPSProcessor::MIPSProcessor(bool littleEndian, bool is64)
-    : littleEndian(littleEndian ? 1 : 0), is64(is64 ? 1 : 0), decoder_(!littleEndian)
+    : gccCompiler(this), littleEndian(littleEndian ? 1 : 0), is64(is64 ? 1 : 0), decoder_(!littleEndian)
 {
     name.Assign(littleEndian ? "MIPSLE" : "MIPS");
     SetProperties(0, 1, 1, 1, 4);
@@ -101,9 +101,10 @@ bool MIPSProcessor::FindNextProcStart(Address &address, BinaryFile *file)
     return gccCompiler.FindNextProcStart(address, file);
 }
 
-bool MIPSProcessor::IdentifyCompiler(Address, BinaryFile *)
+bool MIPSProcessor::IdentifyCompiler(Address entry, BinaryFile *file)
 {
     currentCompiler = &gccCompiler;
+    gccCompiler.AnalyzeEntry(entry, file);
     return true;
 }
 

@@ -628,3 +628,5 @@ Processor *GetPPCProcessor()
     static PPCProcessor processor;
     return &processor;
 }
+
+bool PPCProcessor::IdentifyCompiler(Address entry, BinaryFile *file) { return glibc.AnalyzeEntry(entry, file); }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "processors/GlibcCompiler.h"
 #include "processors/Processor.h"
 #include "processors/ppc/PPCRegisterTable.h"
 
@@ -48,6 +49,9 @@ public:
     // Empties the list, appends the cdecl and thiscall conventions when
     // they exist; true, also with an empty list.
     bool GetCallingConventions(GrowableArray<CallingConvention *> &list) override;
+    // Finds main through the C library's start-up code at the entry ("glibc"
+    // model); true when the start-up was recognised.
+    bool IdentifyCompiler(Address entry, BinaryFile *file) override;
     // The micro-instructions of the instruction at `bytes` (`length` of
     // them readable; fewer than 4 translate nothing). InsnCode length 4.
     // False, with nothing appended, when the mnemonic is not translated.
@@ -72,6 +76,7 @@ public:
 
     CallingConvention *cdeclConvention = nullptr;    // "_cdecl"; none until CreateConventions
     CallingConvention *thiscallConvention = nullptr; // "__thiscall"; none until CreateConventions
+    GlibcCompiler glibc{"glibc", this, GlibcStartup::kPowerPC}; // the one compiler model
 
 private:
     // The translation of a split instruction; false when untranslated.

@@ -569,3 +569,5 @@ Processor *GetSparcProcessor()
     static Sparc processor;
     return &processor;
 }
+
+bool Sparc::IdentifyCompiler(Address entry, BinaryFile *file) { return glibc.AnalyzeEntry(entry, file); }

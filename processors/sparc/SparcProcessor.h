@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "processors/GlibcCompiler.h"
 #include "processors/Processor.h"
 #include "processors/sparc/SparcRegisterTable.h"
 
@@ -45,6 +46,9 @@ public:
     bool GetCallingConventions(GrowableArray<CallingConvention *> &list) override;
     // None, without searching.
     CallingConvention *FindCallingConvention(const char *name) override;
+    // Finds main through the C library's start-up code at the entry ("glibc"
+    // model); true when the start-up was recognised.
+    bool IdentifyCompiler(Address entry, BinaryFile *file) override;
     // The micro-instructions of the instruction at `bytes` (`length` of them
     // readable). The InsnCode length is the one DecodeInsn gives: 8 for a
     // classified transfer, whose delay-slot instruction is translated in
@@ -68,6 +72,8 @@ public:
     // Translates the decoded instruction (and its delay slot) into `code`;
     // false when it is not translated (the caller drops what was appended).
     bool TranslateInsn(InsnCode &code, const SparcInsn &insn);
+
+    GlibcCompiler glibc{"glibc", this, GlibcStartup::kSparc}; // the one compiler model
 
 private:
     // One instruction without its delay slot; `inSlot` when it sits in the

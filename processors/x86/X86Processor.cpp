@@ -15,6 +15,7 @@
 #include "processors/x86/X86Compiler.h"
 #include "processors/x86/X86RegisterTable.h"
 #include "processors/x86/X86VBCompiler.h"
+#include "processors/GlibcCompiler.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ X86Processor::~X86Processor()
     }
     delete msvc6;
     delete msvb6;
+    delete glibc;
     registers.Clear();
 }
 
@@ -129,6 +131,7 @@ void X86Processor::CreateCompilers()
 {
     msvc6 = new X86Compiler();
     msvb6 = new X86VBCompiler();
+    glibc = new GlibcCompiler("glibc", this, is64 ? GlibcStartup::kX86_64 : GlibcStartup::kX86);
 }
 
 const X86RegisterDef *X86Processor::RegisterDefs() const
@@ -385,6 +388,8 @@ bool X86Processor::IdentifyCompiler(Address entry, BinaryFile *file)
     currentCompiler = msvc6;
     if (msvb6 && msvb6->AnalyzeEntry(entry, file))
         currentCompiler = msvb6;
+    else if (glibc && glibc->AnalyzeEntry(entry, file))
+        currentCompiler = glibc;
     return true;
 }
 

@@ -12,6 +12,7 @@ class CallingConvention;
 class CompilerInfo;
 class X86Compiler;
 class X86VBCompiler;
+class GlibcCompiler;
 struct X86RegisterDef;
 
 // One of the two x86 processors; the registry's two are static objects
@@ -93,6 +94,7 @@ public:
     CompilerInfo *currentCompiler = nullptr;                // set by IdentifyCompiler
     X86Compiler *msvc6 = nullptr;                           // owned
     X86VBCompiler *msvb6 = nullptr;                         // owned
+    GlibcCompiler *glibc = nullptr;                         // owned
     uint8_t is64 = 0;                                       // the "x86_64" processor
 
 private:

@@ -149,6 +149,31 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, PeProcedures,
                              return n;
                          });
 
+// After the whole-file analysis every function of objdump's list is a
+// procedure: the external ones, the static ones (storage class 3 with the
+// type "function"), also those that only a pointer reaches (MinGW's
+// "__pformat_*" helpers through their callers' tables, "dtoa_lock_cleanup"),
+// and the entry point.
+TEST_P(PeProcedures, EveryFunctionSymbolIsAProcedureAfterTheAnalysis)
+{
+    std::string name = std::string("pe/") + GetParam();
+    std::unique_ptr<BinaryFile> file = LoadFixture(name.c_str());
+    ASSERT_TRUE(file);
+    const std::map<uint64_t, std::string> functions = PeFunctions(FixturePath((name + ".functions").c_str()));
+    ASSERT_FALSE(functions.empty());
+    std::string missing;
+    {
+        ScopedMainFile project(file.get());
+        FileAnalyzer analyzer;
+        analyzer.Analyze(&project);
+        for (const auto &f : functions)
+            if (!file->symbols.FindProcByAddress(Address(f.first)) && !analyzer.FindProc(Address(f.first)))
+                missing += " " + f.second;
+        analyzer.walker.SetFile(nullptr);
+    }
+    EXPECT_EQ(missing, "");
+}
+
 TEST(PeImports, JumpsThroughImportSlotsNameTheirThunks)
 {
     // MinGW's i686 code calls strlen through the thunk "_strlen", a jump

@@ -47,6 +47,17 @@ fi
 grep -q '^main(' "$outdir/prog.c" || { echo "batch decompile wrote no main"; exit 1; }
 grep -q '^// Statistics:$' "$outdir/prog.c" || { echo "batch decompile wrote no statistics"; exit 1; }
 tail -n 1 "$outdir/prog.c" | grep -q '^Total time: [0-9]* seconds\.$' || { echo "no total time"; exit 1; }
+# A file without code: the output is written all the same (header and
+# statistics), the run succeeds, and standard error says why it is empty.
+status=0
+err=$("$zavcmd" -q "$fixtures/elf/data-only.o" "$outdir/empty.c" 2>&1 < /dev/null > /dev/null) || status=$?
+[ "$status" = 0 ] || { echo "batch mode on a file without code exited with $status"; exit 1; }
+case "$err" in *"$fixtures/elf/data-only.o: no procedure found"*) ;;
+*) echo "batch mode on a file without code said: '$err'"; exit 1 ;; esac
+grep -q '^// Statistics:$' "$outdir/empty.c" || { echo "no output for a file without code"; exit 1; }
+if "$zavcmd" -q "$fixtures/elf/prog-i686" "$outdir/prog.c" 2>&1 < /dev/null | grep -q 'no procedure found'; then
+    echo "a program with procedures was said to have none"; exit 1
+fi
 # Opening a file, at the command line and at the prompt, leaves nothing
 # behind (the leak checker fails the run when it finds anything).
 printf 'open %s\nopen %s\nclose\nquit\n' "$fixtures/elf/prog-i686" "$fixtures/pe/hello32.exe" |

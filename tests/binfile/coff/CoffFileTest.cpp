@@ -291,6 +291,7 @@ TEST(COFFFile, MinGWObjectMatchesObjdump)
         sections[i].flags = flags[i];
     ExpectSections(file, sections);
     labels.emplace(0, "_entry_"); // no optional header
+    labels.emplace(0, "_printf"); // a static function: storage class 3, type 0x20
     EXPECT_EQ(labels, Labels(file));
 }
 

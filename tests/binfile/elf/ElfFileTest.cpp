@@ -60,7 +60,7 @@ struct Fixture {
     uint64_t mangled;  // _ZN3zav6mangleEi, 0 when absent
     uint64_t counter;  // data symbol "counter", 0 when absent
     uint64_t gp;       // DT_PLTGOT + 0x7FF0, 0 without one
-    std::vector<Import> imports; // from SHT_REL sections, in file order
+    std::vector<Import> imports; // from SHT_REL and SHT_RELA sections, in file order
 };
 
 const std::vector<Fixture> &Fixtures()
@@ -73,7 +73,10 @@ const std::vector<Fixture> &Fixtures()
           {"strcpy", 0x804A008}, {"getenv", 0x804A00C}, {"puts", 0x804A010}, {"strlen", 0x804A014}}},
         {"prog-x86_64", "ELF64", "64", "x86_64", 0x770, 11, 29,
          {{0, 0, 0x940, 0x940, 5}, {0xDD0, 0x1DD0, 0x26C, 0x270, 3}},
-         0x6F0, 0x864, 0x2038, 0x1FE8 + 0x7FF0, {}},
+         0x6F0, 0x864, 0x2038, 0x1FE8 + 0x7FF0,
+         {{"__libc_start_main", 0x1FC0}, {"_ITM_deregisterTMCloneTable", 0x1FC8}, {"__gmon_start__", 0x1FD0},
+          {"_ITM_registerTMCloneTable", 0x1FD8}, {"__cxa_finalize", 0x1FE0}, {"getenv", 0x2000},
+          {"strcpy", 0x2008}, {"puts", 0x2010}, {"strlen", 0x2018}, {"printf", 0x2020}}},
         {"prog-mips", "ELF32", "32", "MIPS", 0x710, 10, 30,
          {{0, 0, 0x970, 0x970, 5}, {0x970, 0x1970, 0x9C, 0xB0, 3}},
          0x620, 0x8A0, 0x1990, 0x19B0 + 0x7FF0, {}},
@@ -82,13 +85,21 @@ const std::vector<Fixture> &Fixtures()
          0x620, 0x8A0, 0x1990, 0x19B0 + 0x7FF0, {}},
         {"prog-ppc", "ELF32", "32", "PowerPC", 0x10000434, 8, 27,
          {{0, 0x10000000, 0x68C, 0x68C, 5}, {0xEE0, 0x10001EE0, 0x158, 0x15C, 3}},
-         0x10000390, 0x10000568, 0x10002034, 0x10002000 + 0x7FF0, {}},
+         0x10000390, 0x10000568, 0x10002034, 0x10002000 + 0x7FF0,
+         {{"__gmon_start__", 0x10001FF0}, {"__libc_start_main", 0x10002000}, {"printf", 0x10002004},
+          {"strcpy", 0x10002008}, {"getenv", 0x1000200C}, {"puts", 0x10002010}, {"__gmon_start__", 0x10002014},
+          {"strlen", 0x10002018}}},
         {"prog-m68k", "ELF32", "32", "m68k", 0x800004FC, 8, 26,
          {{0, 0x80000000, 0x5E6, 0x5E6, 5}, {0xF08, 0x80001F08, 0x134, 0x138, 3}},
-         0x80000470, 0x800005A8, 0x80002038, 0x80002000 + 0x7FF0, {}},
+         0x80000470, 0x800005A8, 0x80002038, 0x80002000 + 0x7FF0,
+         {{"main", 0x80002028}, {"__gmon_start__", 0x8000202C}, {"__libc_start_main", 0x8000200C},
+          {"printf", 0x80002010}, {"strcpy", 0x80002014}, {"getenv", 0x80002018}, {"puts", 0x8000201C},
+          {"__gmon_start__", 0x80002020}, {"strlen", 0x80002024}}},
         {"prog-sparc64", "ELF64", "64", "unknown", 0x100604, 8, 26,
          {{0, 0x100000, 0x814, 0x814, 5}, {0xDF0, 0x101DF0, 0x484, 0x488, 7}},
-         0x100560, 0x1007C4, 0x102270, 0x102100 + 0x7FF0, {}},
+         0x100560, 0x1007C4, 0x102270, 0x102100 + 0x7FF0,
+         // .rela.plt names PLT entries (code): labels, not variables.
+         {{"__gmon_start__", 0x102008}}},
         {"prog-arm", "ELF32", "32", "ARM", 0x1049C, 9, 28,
          {{0, 0x10000, 0x708, 0x708, 5}, {0xF08, 0x11F08, 0x138, 0x13C, 3}},
          0x10404, 0x105B0, 0x1203C, 0x12000 + 0x7FF0,
@@ -213,12 +224,18 @@ TEST_P(ElfFixtureTest, SymbolsAndImports)
         EXPECT_EQ(f.counter, counter[0]->GetAddress().Value());
         EXPECT_EQ(Label::kData, counter[0]->flags);
     }
+    // The entry point is a procedure entry; a shared library has none
+    // (e_entry 0 names its ELF header).
     auto entry = LabelsNamed(*file, "_entry_");
-    ASSERT_EQ(1u, entry.size());
-    EXPECT_EQ(f.entry, entry[0]->GetAddress().Value());
+    ASSERT_EQ(f.entry ? 1u : 0u, entry.size());
+    if (f.entry) {
+        EXPECT_EQ(f.entry, entry[0]->GetAddress().Value());
+        EXPECT_TRUE(entry[0]->flags & Label::kEntry);
+    }
 
-    // Imports: one variable per SHT_REL entry whose symbol has a name, at
-    // the entry's r_offset, with a 4-byte absolute location.
+    // Imports: one variable per SHT_REL or SHT_RELA entry whose symbol has
+    // a name, at the entry's r_offset, with an absolute location of a
+    // pointer's size.
     auto imports = ImportsOf(*file, f);
     ASSERT_EQ(f.imports.size(), imports.size()) << f.file;
     size_t variables = 0;
@@ -227,7 +244,7 @@ TEST_P(ElfFixtureTest, SymbolsAndImports)
         ASSERT_EQ(1, v->locations.Count());
         const Location *loc = v->locations.At(0)->location;
         EXPECT_EQ(kLocAbsolute, loc->kind);
-        EXPECT_EQ(4, loc->size);
+        EXPECT_EQ(file->Is32Bit() ? 4 : 8, loc->size);
         EXPECT_EQ(v->GetAddress().Value(), loc->address.Value());
         ++variables;
     }
@@ -484,6 +501,35 @@ TEST(ElfFile, GlobalPointerOnlyForAnAddressInASection)
 
 namespace {
 
+// Stripped programs: what the loader and the dynamic linker need still
+// names code. readelf -d / -r / --dyn-syms of the unstripped programs.
+TEST(ElfFile, StrippedProgramsKeepTheirDynamicNames)
+{
+    auto entryAt = [](ELFFile &file, uint64_t address, const char *name) {
+        for (AddrLocation *at = file.symbols.FindSymbolAt(Address(address)); at; at = at->chain) {
+            const Symbol *symbol = static_cast<const Symbol *>(at->data);
+            if (symbol->kind == kSymLabel && (static_cast<const Label *>(symbol)->flags & Label::kEntry) &&
+                (!name || std::strcmp(symbol->NameText(), name) == 0))
+                return true;
+        }
+        return false;
+    };
+    // DT_INIT, DT_FINI and the one entry of DT_INIT_ARRAY and DT_FINI_ARRAY
+    // (_init, _fini, frame_dummy, __do_global_dtors_aux): unnamed entries.
+    auto x64 = Load(FixturePath("prog-x86_64-stripped"));
+    for (uint64_t address : {0x660u, 0x868u, 0x850u, 0x810u})
+        EXPECT_TRUE(entryAt(*x64, address, nullptr)) << std::hex << address;
+    // A defined function of .dynsym, demangled.
+    auto mips = Load(FixturePath("prog-mips-stripped"));
+    EXPECT_TRUE(entryAt(*mips, 0x8A0, "zav::mangle(int )"));
+    // SPARC's .rela.plt names the PLT entries, which are code.
+    auto sparc = Load(FixturePath("prog-sparc64-stripped"));
+    EXPECT_TRUE(entryAt(*sparc, 0x1021A0, "printf"));
+    GrowableArray<Symbol *> found;
+    sparc->symbols.LookupName("__imp__printf", found);
+    EXPECT_TRUE(found.IsEmpty());
+}
+
 TEST(ElfFile, DynamicTables)
 {
     // DT_HASH: nchain 9 entries of 16 bytes, the size of .dynsym (0x90).
@@ -496,9 +542,10 @@ TEST(ElfFile, DynamicTables)
     EXPECT_EQ(0x1024u, i686->StaticTables().symbolOffset);
     EXPECT_EQ(0x2C0u, i686->StaticTables().symbolSize);
 
-    // Only DT_GNU_HASH: the size stays unknown, the strings are loaded.
+    // Only DT_GNU_HASH: the size is that of the SHT_DYNSYM section (11
+    // entries of 24 bytes), the strings are loaded.
     auto x64 = Load(FixturePath("prog-x86_64"));
-    EXPECT_EQ(0xFFFFFFFFu, x64->DynamicTables().symbolSize);
+    EXPECT_EQ(0x108u, x64->DynamicTables().symbolSize);
     EXPECT_TRUE(x64->DynamicTables().IsLoaded());
 
     // No PT_DYNAMIC at all.

@@ -180,8 +180,9 @@ TEST(ElfHostile, HugeAndZeroFields)
         {"p_offset huge", 2, 4, 8, 4, 8, 0xFFFFFFF0ull},
         {"p_memsz huge", 2, 20, 40, 4, 8, 0xFFFFFFFFFFFFull},
     };
-    // Both classes and both byte orders.
-    for (const char *name : {"prog-i686", "prog-mips", "prog-sparc64"}) {
+    // Both classes and both byte orders; REL and RELA imports, a dynamic
+    // symbol table sized by DT_HASH and by its section header.
+    for (const char *name : {"prog-i686", "prog-mips", "prog-sparc64", "prog-x86_64-stripped"}) {
         const std::vector<uint8_t> image = ReadFixture(name);
         const bool is64 = image[4] == 2;
         const bool big = image[5] == 2;
@@ -235,14 +236,17 @@ TEST(ElfHostile, SelfLinkedAndCrossLinkedSections)
 
 TEST(ElfHostile, DynamicEntriesOutOfRange)
 {
-    // DT_SYMENT 0 and huge, DT_HASH pointing at a huge nchain, DT_STRSZ huge.
+    // DT_SYMENT 0 and huge, DT_HASH pointing at a huge nchain, DT_STRSZ
+    // huge; the start-up functions (DT_INIT, DT_FINI) and their tables
+    // (DT_INIT_ARRAY, DT_FINI_ARRAY and their sizes) at 0, at the top of
+    // the address space and at 1.
     std::vector<uint8_t> image = ReadFixture("prog-i686");
     const uint64_t dynamic = 0xF08, count = 0xE8 / 8;
     for (uint64_t value : {uint64_t(0), uint64_t(0xFFFFFFFF), uint64_t(1)}) {
         std::vector<uint8_t> bad = image;
         for (uint64_t i = 0; i < count; ++i) {
             uint64_t tag = Get(bad, dynamic + i * 8, 4, false);
-            if (tag == 11 || tag == 10)
+            if (tag == 11 || tag == 10 || tag == 12 || tag == 13 || (tag >= 25 && tag <= 28))
                 Put(bad, dynamic + i * 8 + 4, value, 4, false);
         }
         Put(bad, 0x188 + 4, 0xFFFFFFFF, 4, false); // nchain of .hash

@@ -92,8 +92,9 @@ TEST(PECoffFile, BareCoffObjectFile)
     EXPECT_EQ(map.find("MSDOS Header"), std::string::npos);
     EXPECT_NE(map.find("0 14 10 0 COFF Header|pe-dump -h\n"), std::string::npos) << map;
     // Every section of an object sits at 0; the external symbols are
-    // labelled although the static section symbols come after them.
-    EXPECT_EQ(LabelsAt(*pe, 0), "_entry_,_main,_names");
+    // labelled although the static section symbols come after them, and
+    // so is the static function "_printf" (storage class 3, type 0x20).
+    EXPECT_EQ(LabelsAt(*pe, 0), "_entry_,_printf,_main,_names");
     EXPECT_EQ(LabelsAt(*pe, 0x31), "_classify");
 }
 
