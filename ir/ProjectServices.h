@@ -38,8 +38,10 @@ public:
     // entry without text; none past the last).
     virtual int SignatureFileCount() const { return 0; }
     virtual const char *SignatureFilePath(int) const { return nullptr; }
-    // Clears the done mark of every procedure of the list.
-    virtual void ClearAnalysed(ProcList *procs);
+    // Clears the done mark of every procedure of the list. Defined with
+    // the procedure list and not virtual: the class's virtual table and
+    // type information then need nothing of the decompiler.
+    void ClearAnalysed(ProcList *procs);
 };
 
 // The installed services, or none (nothing is loaded, or a test runs
