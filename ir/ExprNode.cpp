@@ -326,7 +326,7 @@ void ExprNode::CollectNodes(ExprNode *root, GrowableArray<ExprNode *> &list)
         list.Append(n);
 }
 
-void ExprNode::AppendPreOrder(ExprNode *root, std::vector<ExprNode *> &out)
+void ExprNode::VisitPreOrder(ExprNode *root, const std::function<Walk(ExprNode *)> &visit)
 {
     std::vector<ExprNode *> stack;
     NodeSet seen;
@@ -335,14 +335,21 @@ void ExprNode::AppendPreOrder(ExprNode *root, std::vector<ExprNode *> &out)
     while (!stack.empty()) {
         ExprNode *node = stack.back();
         stack.pop_back();
-        if (!seen.Insert(node))
+        if (!seen.Insert(node) || visit(node) == kSkip)
             continue;
-        out.push_back(node);
-        if (node->right && node->right != node)
-            stack.push_back(node->right);
-        if (node->left && node->left != node)
-            stack.push_back(node->left);
+        if (ExprNode *right = Child(node, node->right))
+            stack.push_back(right);
+        if (ExprNode *left = Child(node, node->left))
+            stack.push_back(left);
     }
+}
+
+void ExprNode::AppendPreOrder(ExprNode *root, std::vector<ExprNode *> &out)
+{
+    VisitPreOrder(root, [&out](ExprNode *node) {
+        out.push_back(node);
+        return kDescend;
+    });
 }
 
 ExprNode *ExprNode::RewritePostOrder(ExprNode *root, const std::function<ExprNode *(ExprNode *)> &rewrite)

@@ -74,6 +74,14 @@ public:
     // Empties the list, then appends every node of the tree once, in
     // post-order (left subtree, right subtree, node).
     static void CollectNodes(ExprNode *root, GrowableArray<ExprNode *> &list);
+    // What a pre-order visit answers for a node: walk on into its
+    // operands, or pass over them.
+    enum Walk { kDescend, kSkip };
+    // Visits every node of the tree once, in pre-order (node, left
+    // subtree, right subtree); the operands of a node whose visit answers
+    // kSkip are not walked through it (they are still visited when
+    // another node leads to them).
+    static void VisitPreOrder(ExprNode *root, const std::function<Walk(ExprNode *)> &visit);
     // Appends every node of the tree once, in pre-order (node, left
     // subtree, right subtree).
     static void AppendPreOrder(ExprNode *root, std::vector<ExprNode *> &out);
