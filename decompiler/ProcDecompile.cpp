@@ -35,19 +35,6 @@ int32_t LevelFromText(const char *text)
     return static_cast<int32_t>(value);
 }
 
-// Saves the temporary counter, sets it to 0 and restores it at the end,
-// also when an exception passes.
-class TempCounterScope {
-public:
-    TempCounterScope() : saved_(gTempCounter) { gTempCounter = 0; }
-    ~TempCounterScope() { gTempCounter = saved_; }
-    TempCounterScope(const TempCounterScope &) = delete;
-    TempCounterScope &operator=(const TempCounterScope &) = delete;
-
-private:
-    int saved_;
-};
-
 // Gives the procedure its restart flag back as it was when an exception
 // ends the pipeline.
 class RestartFlagGuard {

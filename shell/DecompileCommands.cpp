@@ -259,7 +259,9 @@ bool DecompileCommand::Execute(char *arguments, Workspace &workspace)
     TStream *out = workspace.output;
     int32_t level = gOptLevel;
     dryRun = 0;
-    gStatementAddresses = 0;
+    // "-L" lasts this run: the switch is off again at every exit, also
+    // when an exception passes.
+    SwitchScope addresses(gStatementAddresses, 0);
 
     OptionReader in(arguments);
     in.SkipBlanks();
@@ -286,7 +288,6 @@ bool DecompileCommand::Execute(char *arguments, Workspace &workspace)
 
     const char *name = in.Rest();
     if (!*name) {
-        gStatementAddresses = 0;
         *out << "Missing file name.\n";
         return false;
     }
@@ -296,7 +297,6 @@ bool DecompileCommand::Execute(char *arguments, Workspace &workspace)
         const std::string path = OutputPath(name, workspace.outputDir);
         stream = std::fopen(path.c_str(), "w");
         if (!stream) {
-            gStatementAddresses = 0;
             *out << "Cannot open output file.\n";
             return false;
         }
@@ -345,7 +345,6 @@ bool DecompileCommand::Execute(char *arguments, Workspace &workspace)
     }
 
     workspace.ShowElapsed(progress.Text());
-    gStatementAddresses = 0;
     return true;
 }
 
