@@ -109,8 +109,9 @@ public:
     // The index of a location, or -1 when it has none: registers by the
     // root of their alias chain, temporaries of the noted range.
     int LocationIndex(const Location *location) const;
-    // The index of a location node (48, 49) or a temporary node (47); -1
-    // for any other node and a location without an index.
+    // The index of a location node (kExprParamLocation, kExprLocation) or a
+    // temporary node (kExprTemp); -1 for any other node and a location
+    // without an index.
     int NodeIndex(const ExprNode *node) const;
     // The index of register `number` (its alias root); -1 outside the
     // processor's registers.
