@@ -405,8 +405,7 @@ std::string MicrocodeText(BinaryFile &file, Processor &cpu, Address address, con
         context.processor = &cpu;
         ProcContextScope scope(&context);
         // Each line numbers its temporaries from 1, whatever ran before.
-        const int savedTemps = gTempCounter;
-        gTempCounter = 0;
+        TempCounterScope temps;
         InsnCode code;
         code.address = address;
         code.length = length;
@@ -416,7 +415,6 @@ std::string MicrocodeText(BinaryFile &file, Processor &cpu, Address address, con
             cpu.GenerateCode(code, bytes, static_cast<uint16_t>(length), &micro.nodes, &micro.locs) ? 1 : 0;
         cpu.nodePool = oldNodes;
         cpu.locPool = oldLocs;
-        gTempCounter = savedTemps;
         if (code.Count() == 0) {
             result = std::string("asm(\" ") + disassembly + " \");";
         } else {

@@ -1,6 +1,6 @@
-// The procedure pipeline: the steps the optimisation level enables, in
-// their fixed order, with the trace headings, the restart of the whole
-// sequence and the statistics.
+// The procedure pipeline: the table of steps with the levels that run
+// them, in their fixed order, with the trace headings, the restart of the
+// whole sequence and the statistics.
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -35,19 +35,6 @@ int32_t LevelFromText(const char *text)
     return static_cast<int32_t>(value);
 }
 
-// Saves the temporary counter, sets it to 0 and restores it at the end,
-// also when an exception passes.
-class TempCounterScope {
-public:
-    TempCounterScope() : saved_(gTempCounter) { gTempCounter = 0; }
-    ~TempCounterScope() { gTempCounter = saved_; }
-    TempCounterScope(const TempCounterScope &) = delete;
-    TempCounterScope &operator=(const TempCounterScope &) = delete;
-
-private:
-    int saved_;
-};
-
 // Gives the procedure its restart flag back as it was when an exception
 // ends the pipeline.
 class RestartFlagGuard {
@@ -67,6 +54,77 @@ private:
     uint32_t saved_;
     bool done_ = false;
 };
+
+// One step of the pipeline after the intermediate code is built.
+struct PipelineStep {
+    const char *name;    // the procedure's member the step runs
+    int32_t lowest;      // the lowest level that runs it
+    int32_t highest;     // the highest level that runs it
+    void (*run)(Proc &proc, int32_t level);
+    const char *heading; // the trace dump after the step; none for no dump
+    bool mayRestart;     // a restart flag it sets starts the sequence again
+};
+
+constexpr int32_t kBelowAll = INT32_MIN;
+constexpr int32_t kAboveAll = INT32_MAX;
+
+// The steps in their fixed order; a level runs each row whose range holds
+// it, each level adding to the one below:
+//   0 and below  if statements, local variables for temporaries
+//   1            + idiom translation, locations to symbols, call results
+//   2            + propagation of temporaries, frame references, return
+//                  duplication
+//   3            + expression propagation (dead assignments go above 8),
+//                  constant folding
+//   4            + call parameters (if statements and local variables
+//                  after them)
+//   5            + statement simplification, structuring
+//   6 and above  + type analysis
+const PipelineStep kPipelineSteps[] = {
+    {"TranslateIdioms", 1, kAboveAll, [](Proc &p, int32_t) { p.TranslateIdioms(); },
+     "------- Translate Idioms --------\n", false},
+    {"LocationsToSymbols", 1, kAboveAll, [](Proc &p, int32_t) { p.LocationsToSymbols(); },
+     "------- Locations to Symbols --------\n", false},
+    {"AssignCallResults", 1, kAboveAll, [](Proc &p, int32_t) { p.AssignCallResults(); },
+     "------- Assign Call Results --------\n", false},
+    {"PropagateTemps", 2, kAboveAll, [](Proc &p, int32_t) { p.PropagateTemps(); }, nullptr, true},
+    {"RemoveFrameReferences", 2, kAboveAll, [](Proc &p, int32_t) { p.RemoveFrameReferences(); },
+     "------- Removed Frame References --------\n", false},
+    {"DuplicateReturns", 2, kAboveAll, [](Proc &p, int32_t) { p.DuplicateReturns(); },
+     "------- Fill Stack Holes --------\n", false},
+    {"PropagateExpressions", 3, kAboveAll, [](Proc &p, int32_t level) { p.PropagateExpressions(level); }, nullptr,
+     true},
+    {"FoldConstants", 3, kAboveAll, [](Proc &p, int32_t) { p.FoldConstants(); }, nullptr, false},
+    {"CreateIfStatements", kBelowAll, 3, [](Proc &p, int32_t) { p.CreateIfStatements(); }, nullptr, false},
+    {"TempsToLocalVars", kBelowAll, 3, [](Proc &p, int32_t) { p.TempsToLocalVars(); }, nullptr, false},
+    {"CallsParameters", 4, kAboveAll, [](Proc &p, int32_t) { p.CallsParameters(); },
+     "------- Calls Parameters --------\n", false},
+    {"CreateIfStatements", 4, kAboveAll, [](Proc &p, int32_t) { p.CreateIfStatements(); },
+     "------- Created if Statements --------\n", false},
+    {"TempsToLocalVars", 4, 4, [](Proc &p, int32_t) { p.TempsToLocalVars(); }, nullptr, false},
+    {"SimplifyStatements", 5, kAboveAll, [](Proc &p, int32_t) { p.SimplifyStatements(); }, nullptr, false},
+    {"StructureStatements", 5, kAboveAll, [](Proc &p, int32_t) { p.StructureStatements(); },
+     "------- Statements Structuring --------\n", false},
+    {"TempsToLocalVars", 5, kAboveAll, [](Proc &p, int32_t) { p.TempsToLocalVars(); },
+     "------- Temps to Local Vars --------\n", false},
+    {"AnalyzeTypes", 6, kAboveAll, [](Proc &p, int32_t) { p.AnalyzeTypes(); }, nullptr, false},
+};
+
+// Runs the level's steps in order, each followed by its trace dump; false
+// when a step asked for a restart (the steps after it do not run).
+bool RunLevelSteps(Proc &proc, int32_t level)
+{
+    for (const PipelineStep &step : kPipelineSteps) {
+        if (level < step.lowest || level > step.highest)
+            continue;
+        step.run(proc, level);
+        if (step.mayRestart && (proc.flags & kProcRestart))
+            return false;
+        if (step.heading)
+            proc.TraceDump(step.heading);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -111,50 +169,7 @@ void Proc::RunSteps(int32_t level)
             TempsToLocalVars();
             return;
         }
-        if (level >= 1) {
-            TranslateIdioms();
-            TraceDump("------- Translate Idioms --------\n");
-            LocationsToSymbols();
-            TraceDump("------- Locations to Symbols --------\n");
-            AssignCallResults();
-            TraceDump("------- Assign Call Results --------\n");
-        }
-        if (level >= 2) {
-            PropagateTemps();
-            if (flags & kProcRestart)
-                continue;
-            RemoveFrameReferences();
-            TraceDump("------- Removed Frame References --------\n");
-            DuplicateReturns();
-            TraceDump("------- Fill Stack Holes --------\n");
-        }
-        if (level >= 3) {
-            // Dead assignments go when the level is above 8.
-            PropagateExpressions(level);
-            if (flags & kProcRestart)
-                continue;
-            FoldConstants();
-        }
-        if (level < 4) {
-            CreateIfStatements();
-            TempsToLocalVars();
+        if (RunLevelSteps(*this, level))
             return;
-        }
-        CallsParameters();
-        TraceDump("------- Calls Parameters --------\n");
-        CreateIfStatements();
-        TraceDump("------- Created if Statements --------\n");
-        if (level == 4) {
-            TempsToLocalVars();
-            return;
-        }
-        SimplifyStatements();
-        StructureStatements();
-        TraceDump("------- Statements Structuring --------\n");
-        TempsToLocalVars();
-        TraceDump("------- Temps to Local Vars --------\n");
-        if (level > 5)
-            AnalyzeTypes();
-        return;
     }
 }

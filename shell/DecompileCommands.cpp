@@ -211,7 +211,9 @@ bool DecompileCommand::Execute(char *arguments, Workspace &workspace)
     TStream *out = workspace.output;
     int32_t level = gOptLevel;
     dryRun = 0;
-    gStatementAddresses = 0;
+    // "-L" lasts this run: the switch is off again at every exit, also
+    // when an exception passes.
+    SwitchScope addresses(gStatementAddresses, 0);
 
     OptionReader in(arguments);
     in.SkipBlanks();
@@ -238,7 +240,6 @@ bool DecompileCommand::Execute(char *arguments, Workspace &workspace)
 
     const char *name = in.Rest();
     if (!*name) {
-        gStatementAddresses = 0;
         *out << "Missing file name.\n";
         return false;
     }
@@ -248,7 +249,6 @@ bool DecompileCommand::Execute(char *arguments, Workspace &workspace)
         const std::string path = OutputPath(name, workspace.outputDir);
         stream = std::fopen(path.c_str(), "w");
         if (!stream) {
-            gStatementAddresses = 0;
             *out << "Cannot open output file.\n";
             return false;
         }
@@ -297,7 +297,6 @@ bool DecompileCommand::Execute(char *arguments, Workspace &workspace)
     }
 
     workspace.ShowElapsed(progress.Text());
-    gStatementAddresses = 0;
     return true;
 }
 

@@ -28,7 +28,6 @@
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
-#include "ir/NodeSet.h"
 #include "decompiler/dataflow/RegisterUncolor.h"
 #include "ir/Statement.h"
 #include "ircore/TempCounter.h"
@@ -44,42 +43,9 @@ struct VersionRecord {
     Location *temp;
 };
 
-// File-level state of one renaming (not reentrant).
-struct RenameState {
-    std::vector<std::vector<int32_t>> stacks;     // per register: record indices, current last
-    std::vector<int32_t> counters;                // per register: next version
-    std::vector<VersionRecord> records;
-    std::unordered_map<int64_t, int32_t> byTemp;  // temporary number -> record
-    std::vector<uint8_t> eligible;                // per register: renamed at all
-    std::unordered_set<const Statement *> merges; // the merge statements placed
-    RegisterScan *scan = nullptr;
-};
-
-RenameState &Renaming()
-{
-    static RenameState state;
-    return state;
-}
-
 bool IsMergeStatement(const Statement *s)
 {
     return s && s->kind == kStmtExpression && s->expr && s->expr->root && s->expr->root->kind == kExprMerge;
-}
-
-// The root register of a register location node that the renaming
-// handles; -1 for any other node.
-int EligibleRegister(const ExprNode *node)
-{
-    RenameState &state = Renaming();
-    if (!node || node->kind != kExprLocation || !node->payload.location || !state.scan)
-        return -1;
-    const Location *loc = node->payload.location;
-    if (loc->kind != kLocRegister)
-        return -1;
-    const int root = state.scan->Root(loc->reg);
-    if (root < 0 || root >= static_cast<int>(state.eligible.size()) || !state.eligible[static_cast<size_t>(root)])
-        return -1;
-    return root;
 }
 
 // Operand k of a merge: the k-th element of its argument-list chain.
@@ -93,9 +59,100 @@ ExprNode *MergeOperand(ExprNode *merge, int k)
     return link->kind == kExprSequence ? link->left : link;
 }
 
-bool IsPlainRegisterNode(const ExprNode *node)
+// One run of the renaming mode over a procedure whose scan allows it: the
+// registers renamed, their version stacks and counters and the versions
+// made. Made for one run; nothing of it outlives the run.
+class RegisterRenamer {
+public:
+    RegisterRenamer(DataFlow &dataFlow, const RegisterScan &scan, Processor &cpu);
+    RegisterRenamer(const RegisterRenamer &) = delete;
+    RegisterRenamer &operator=(const RegisterRenamer &) = delete;
+
+    // Register assignments collected, merges placed, versions from the
+    // entry block, the data flow's assignments deleted.
+    void Run(BasicBlock *entry);
+
+private:
+    // The root register of a register location node that the renaming
+    // handles; -1 for any other node.
+    int EligibleRegister(const ExprNode *node) const;
+    bool IsPlainRegisterNode(const ExprNode *node) const;
+    // Merge statements "REG := (REG, REG ...)" at the front of the blocks
+    // of the iterated dominance frontier of each register's definitions.
+    void PlaceMergeNodes();
+    // Versions the definitions and uses of the block and of its
+    // dominator-tree descendants.
+    void RenameVariables(BasicBlock *block);
+    // A definition: a new version of its register, a new temporary in the
+    // node.
+    void RenameDefinition(ExprNode *node);
+    // Reads of registers that have a current version get its temporary.
+    void RenameUses(ExprNode *tree);
+    // The operands of the successors' merges that come from this block.
+    void FillSuccessorMerges(BasicBlock *block);
+    // Pops the versions the block's definitions pushed.
+    void RenameBlockDefinitions(BasicBlock *block);
+    // The register of the version record whose temporary is the
+    // location; -1 when none is.
+    int FindRenamedLocation(const Location *location) const;
+
+    DataFlow &dataFlow_;
+    Proc &proc_;
+    Processor &cpu_;
+    const RegisterScan &scan_;
+    std::vector<std::vector<int32_t>> stacks_;    // per register: record indices, current last
+    std::vector<int32_t> counters_;               // per register: next version
+    std::vector<VersionRecord> records_;
+    std::unordered_map<int64_t, int32_t> byTemp_; // temporary number -> record
+    std::vector<uint8_t> eligible_;               // per register: renamed at all
+};
+
+RegisterRenamer::RegisterRenamer(DataFlow &dataFlow, const RegisterScan &scan, Processor &cpu)
+    : dataFlow_(dataFlow), proc_(*dataFlow.proc), cpu_(cpu), scan_(scan)
+{
+    const size_t count = static_cast<size_t>(scan.nRegs);
+    eligible_.assign(count, 0);
+    const int sp = scan.Root(cpu.GetSPRegister());
+    for (int r = 0; r < scan.nRegs; ++r) {
+        if (r == sp || !scan.IsRoot(r) || scan.unsafe[static_cast<size_t>(r)])
+            continue;
+        bool hidden = false;
+        for (const RegisterAccess &access : scan.byRegister[static_cast<size_t>(r)])
+            hidden = hidden || (access.flags & (kRefKeepUse | kRefKeepDef));
+        eligible_[static_cast<size_t>(r)] = hidden ? 0 : 1;
+    }
+    stacks_.assign(count, {});
+    counters_.assign(count, 0);
+}
+
+int RegisterRenamer::EligibleRegister(const ExprNode *node) const
+{
+    if (!node || node->kind != kExprLocation || !node->payload.location)
+        return -1;
+    const Location *loc = node->payload.location;
+    if (loc->kind != kLocRegister)
+        return -1;
+    const int root = scan_.Root(loc->reg);
+    if (root < 0 || root >= static_cast<int>(eligible_.size()) || !eligible_[static_cast<size_t>(root)])
+        return -1;
+    return root;
+}
+
+bool RegisterRenamer::IsPlainRegisterNode(const ExprNode *node) const
 {
     return EligibleRegister(node) >= 0 && !(node->payload.location->flags & kLocMemory);
+}
+
+void RegisterRenamer::Run(BasicBlock *entry)
+{
+    GrowableArray<Assignment *> &assignments = dataFlow_.assignments;
+    dataFlow_.CollectAssignments(assignments);
+    PlaceMergeNodes();
+    BasicBlock::ClearVisited(proc_.blocks);
+    RenameVariables(entry);
+    for (int i = assignments.Count() - 1; i >= 0; --i)
+        delete assignments.Items()[i];
+    assignments.Clear();
 }
 
 } // namespace
@@ -109,36 +166,16 @@ int DataFlow::RunRenamingMode()
     scan.ScanProcedure();
     if (!scan.onlyExpressions || !entry->predecessors.IsEmpty())
         return 0;
-    RenameState &state = Renaming();
-    state.scan = &scan;
     // New temporaries are numbered above every one the statements hold.
     if (hasTemps_ && highTemp_ > proc->maxTemp)
         proc->maxTemp = highTemp_ < INT32_MAX ? static_cast<int32_t>(highTemp_) : INT32_MAX;
-    const size_t count = static_cast<size_t>(scan.nRegs);
-    state.eligible.assign(count, 0);
-    const int sp = scan.Root(processor_->GetSPRegister());
-    for (int r = 0; r < scan.nRegs; ++r) {
-        if (r == sp || !scan.IsRoot(r) || scan.unsafe[static_cast<size_t>(r)])
-            continue;
-        bool hidden = false;
-        for (const RegisterAccess &access : scan.byRegister[static_cast<size_t>(r)])
-            hidden = hidden || (access.flags & (kRefKeepUse | kRefKeepDef));
-        state.eligible[static_cast<size_t>(r)] = hidden ? 0 : 1;
-    }
-    state.stacks.assign(count, {});
-    state.counters.assign(count, 0);
-    CollectAssignments(assignments);
-    PlaceMergeNodes();
-    BasicBlock::ClearVisited(proc->blocks);
-    RenameVariables(entry);
-    FreeRenameState();
+    RegisterRenamer(*this, scan, *processor_).Run(entry);
     return 0;
 }
 
-void DataFlow::PlaceMergeNodes()
+void RegisterRenamer::PlaceMergeNodes()
 {
-    RenameState &state = Renaming();
-    const size_t count = state.eligible.size();
+    const size_t count = eligible_.size();
     // The blocks defining each register: the collected assignments, and
     // the pops (a pop defines its register too).
     std::vector<std::vector<BasicBlock *>> defBlocks(count);
@@ -153,10 +190,10 @@ void DataFlow::PlaceMergeNodes()
         regs.push_back(r);
         defBlocks[static_cast<size_t>(r)].push_back(block);
     };
-    for (Assignment *a : assignments)
+    for (Assignment *a : dataFlow_.assignments)
         if (a && a->node)
             note(a->block, a->node->left);
-    for (BasicBlock *block : proc->blocks)
+    for (BasicBlock *block : proc_.blocks)
         if (block)
             for (Statement *s : block->statements)
                 if (s && s->kind == kStmtExpression && s->expr && s->expr->root &&
@@ -166,15 +203,15 @@ void DataFlow::PlaceMergeNodes()
     for (size_t r = 0; r < count; ++r) {
         if (defBlocks[r].empty())
             continue;
-        Register *descriptor = processor_->GetRegister(static_cast<int>(r));
+        Register *descriptor = cpu_.GetRegister(static_cast<int>(r));
         const uint8_t size = descriptor && descriptor->width >= 8 && descriptor->width / 8 <= 255
                                  ? static_cast<uint8_t>(descriptor->width / 8)
                                  : 4;
         auto registerNode = [&]() {
-            Location *loc = proc->NewLocation(kLocRegister);
+            Location *loc = proc_.NewLocation(kLocRegister);
             loc->reg = static_cast<uint16_t>(r);
             loc->size = size;
-            ExprNode *node = proc->NewExprNode(kExprLocation);
+            ExprNode *node = proc_.NewExprNode(kExprLocation);
             node->payload.location = loc;
             node->size = size;
             return node;
@@ -197,21 +234,20 @@ void DataFlow::PlaceMergeNodes()
                         chain = registerNode();
                         continue;
                     }
-                    ExprNode *link = proc->NewExprNode(kExprSequence);
+                    ExprNode *link = proc_.NewExprNode(kExprSequence);
                     link->left = registerNode();
                     link->right = chain;
                     chain = link;
                 }
-                ExprNode *merge = proc->NewExprNode(kExprMerge);
+                ExprNode *merge = proc_.NewExprNode(kExprMerge);
                 merge->left = registerNode();
                 merge->right = chain;
                 merge->size = size;
-                Statement *s = proc->NewStatement(kStmtExpression);
-                s->expr = proc->NewExprTree(merge);
+                Statement *s = proc_.NewStatement(kStmtExpression);
+                s->expr = proc_.NewExprTree(merge);
                 if (!t->statements.IsEmpty() && t->statements.Items()[0])
                     s->address = t->statements.Items()[0]->address;
                 t->statements.InsertAt(0, s);
-                state.merges.insert(s);
                 // The merge defines the register in t as well.
                 if (inWork.insert(t).second)
                     work.push_back(t);
@@ -220,67 +256,54 @@ void DataFlow::PlaceMergeNodes()
     }
 }
 
-void DataFlow::RenameDefinition(ExprNode *node)
+void RegisterRenamer::RenameDefinition(ExprNode *node)
 {
     const int r = EligibleRegister(node);
     if (r < 0 || (node->payload.location->flags & kLocMemory))
         return;
-    RenameState &state = Renaming();
-    const int version = state.counters[static_cast<size_t>(r)]++;
+    const int version = counters_[static_cast<size_t>(r)]++;
     // Numbered above every temporary of the procedure and of the counter.
-    const int32_t number = std::max(gTempCounter, proc->maxTemp);
+    const int32_t number = std::max(gTempCounter, proc_.maxTemp);
     if (number == INT32_MAX)
         return;
-    Location *temp = proc->NewLocation(kLocTemp);
+    Location *temp = proc_.NewLocation(kLocTemp);
     temp->value = number + 1;
     temp->size = node->size > 0 && node->size <= 255 ? static_cast<uint8_t>(node->size)
                                                      : node->payload.location->size;
     gTempCounter = number + 1;
-    proc->NoteLocation(temp);
-    state.byTemp[temp->value] = static_cast<int32_t>(state.records.size());
-    state.stacks[static_cast<size_t>(r)].push_back(static_cast<int32_t>(state.records.size()));
-    state.records.push_back({r, version, temp});
+    proc_.NoteLocation(temp);
+    byTemp_[temp->value] = static_cast<int32_t>(records_.size());
+    stacks_[static_cast<size_t>(r)].push_back(static_cast<int32_t>(records_.size()));
+    records_.push_back({r, version, temp});
     node->payload.location = temp;
 }
 
-void DataFlow::RenameUses(ExprNode *tree)
+void RegisterRenamer::RenameUses(ExprNode *tree)
 {
-    if (!tree)
-        return;
-    RenameState &state = Renaming();
-    std::vector<ExprNode *> stack{tree};
-    NodeSet seen;
-    while (!stack.empty()) {
-        ExprNode *n = stack.back();
-        stack.pop_back();
-        if (!seen.Insert(n))
-            continue;
+    ExprNode::VisitPreOrder(tree, [this](ExprNode *n) {
         const int r = EligibleRegister(n);
         if (r >= 0) {
-            const std::vector<int32_t> &versions = state.stacks[static_cast<size_t>(r)];
+            const std::vector<int32_t> &versions = stacks_[static_cast<size_t>(r)];
             if (versions.empty())
-                continue;
-            Location *temp = state.records[static_cast<size_t>(versions.back())].temp;
+                return ExprNode::Walk::kSkip;
+            Location *temp = records_[static_cast<size_t>(versions.back())].temp;
             Location *old = n->payload.location;
             if (old->flags & kLocMemory) {
-                Location *memory = temp->CopyTo(proc->NewLocation(kLocTemp));
+                Location *memory = temp->CopyTo(proc_.NewLocation(kLocTemp));
                 memory->flags = old->flags;
                 memory->aux = old->aux;
                 temp = memory;
             }
             n->payload.location = temp;
-            continue;
+            return ExprNode::Walk::kSkip;
         }
         if (n->kind == kExprParamLocation || n->kind == kExprLocation)
-            continue;
-        if (n->right && n->right != n)
-            stack.push_back(n->right);
-        if (n->left && n->left != n)
-            stack.push_back(n->left);
-    }
+            return ExprNode::Walk::kSkip;
+        return ExprNode::Walk::kDescend;
+    });
 }
 
-void DataFlow::RenameVariables(BasicBlock *block)
+void RegisterRenamer::RenameVariables(BasicBlock *block)
 {
     // Each frame: a block and whether its children were pushed already.
     std::vector<std::pair<BasicBlock *, bool>> stack;
@@ -322,9 +345,8 @@ void DataFlow::RenameVariables(BasicBlock *block)
     }
 }
 
-void DataFlow::FillSuccessorMerges(BasicBlock *block)
+void RegisterRenamer::FillSuccessorMerges(BasicBlock *block)
 {
-    RenameState &state = Renaming();
     for (int j = 0; j < block->successors.Count(); ++j) {
         BasicBlock *s = block->successors.Items()[j];
         bool seen = false;
@@ -344,18 +366,17 @@ void DataFlow::FillSuccessorMerges(BasicBlock *block)
                 if (r < 0)
                     continue;
                 ExprNode *operand = MergeOperand(merge, k);
-                const std::vector<int32_t> &versions = state.stacks[static_cast<size_t>(r)];
+                const std::vector<int32_t> &versions = stacks_[static_cast<size_t>(r)];
                 if (!operand || operand->kind != kExprLocation || versions.empty())
                     continue; // no version on this edge: the register's entry value
-                operand->payload.location = state.records[static_cast<size_t>(versions.back())].temp;
+                operand->payload.location = records_[static_cast<size_t>(versions.back())].temp;
             }
         }
     }
 }
 
-void DataFlow::RenameBlockDefinitions(BasicBlock *block)
+void RegisterRenamer::RenameBlockDefinitions(BasicBlock *block)
 {
-    RenameState &state = Renaming();
     for (Statement *s : block->statements) {
         if (!s || s->kind != kStmtExpression || !s->expr || !s->expr->root)
             continue;
@@ -368,31 +389,15 @@ void DataFlow::RenameBlockDefinitions(BasicBlock *block)
         if (!left || left->kind != kLocTemp)
             continue;
         const int r = FindRenamedLocation(left);
-        if (r >= 0 && !state.stacks[static_cast<size_t>(r)].empty())
-            state.stacks[static_cast<size_t>(r)].pop_back();
+        if (r >= 0 && !stacks_[static_cast<size_t>(r)].empty())
+            stacks_[static_cast<size_t>(r)].pop_back();
     }
 }
 
-int DataFlow::FindRenamedLocation(const Location *location)
+int RegisterRenamer::FindRenamedLocation(const Location *location) const
 {
-    RenameState &state = Renaming();
     if (!location || location->kind != kLocTemp)
         return -1;
-    auto at = state.byTemp.find(location->value);
-    return at == state.byTemp.end() ? -1 : state.records[static_cast<size_t>(at->second)].reg;
-}
-
-void DataFlow::FreeRenameState()
-{
-    RenameState &state = Renaming();
-    std::vector<std::vector<int32_t>>().swap(state.stacks);
-    std::vector<int32_t>().swap(state.counters);
-    std::vector<VersionRecord>().swap(state.records);
-    std::unordered_map<int64_t, int32_t>().swap(state.byTemp);
-    std::vector<uint8_t>().swap(state.eligible);
-    std::unordered_set<const Statement *>().swap(state.merges);
-    state.scan = nullptr;
-    for (int i = assignments.Count() - 1; i >= 0; --i)
-        delete assignments.Items()[i];
-    assignments.Clear();
+    auto at = byTemp_.find(location->value);
+    return at == byTemp_.end() ? -1 : records_[static_cast<size_t>(at->second)].reg;
 }

@@ -83,8 +83,8 @@ int CountReads(const DataFlow &df, const ExprNode *tree, int wanted)
     return count;
 }
 
-// A call whose callee is a location node (49), or a dereference of a cast
-// of one.
+// A call whose callee is a location node (kExprLocation), or a
+// dereference of a cast of one.
 bool IsCallThroughVariable(const ExprNode *n)
 {
     if (n->kind != kExprCall || !n->left || n->left == n)

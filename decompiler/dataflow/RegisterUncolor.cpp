@@ -34,10 +34,7 @@
 
 namespace {
 
-// The parameter copies of the procedure being processed.
-std::unordered_set<const Statement *> gParamCopies;
-
-// A location node (49) on a register, not a memory reference through it.
+// A location node on a register, not a memory reference through it.
 bool IsPlainRegisterNode(const ExprNode *node)
 {
     return node && node->kind == kExprLocation && node->payload.location &&
@@ -90,12 +87,6 @@ void LeadingRegisterParams(const GrowableArray<Variable *> &params, Visit visit)
 
 } // namespace
 
-UncolorState &Uncoloring()
-{
-    static UncolorState state;
-    return state;
-}
-
 // --- The scan ---
 
 RegisterScan::RegisterScan(Proc &proc, Processor *cpu) : proc_(proc), cpu_(cpu)
@@ -110,7 +101,7 @@ RegisterScan::RegisterScan(Proc &proc, Processor *cpu) : proc_(proc), cpu_(cpu)
     sharedReads.assign(static_cast<size_t>(nRegs), {});
 }
 
-void RegisterScan::ScanProcedure()
+void RegisterScan::ScanProcedure(const std::unordered_set<const Statement *> *paramCopies)
 {
     Proc &proc = proc_;
     byRegister.assign(static_cast<size_t>(nRegs), {});
@@ -161,7 +152,7 @@ void RegisterScan::ScanProcedure()
             entry.statement = s;
             entry.blockIndex = b;
             entry.rootKind = static_cast<uint8_t>(root->kind < 256 ? root->kind : 0);
-            entry.paramCopy = gParamCopies.count(s) != 0;
+            entry.paramCopy = paramCopies && paramCopies->count(s) != 0;
             fallsThrough = true;
             if (root->kind == kExprReturn) {
                 entry.control = kRefJump;
@@ -310,9 +301,8 @@ void RegisterScan::ScanTree(ExprNode *root, std::vector<uint16_t> &out, std::vec
         else
             sharedReads[static_cast<size_t>(root)].emplace_back(inserted.first->second.first, entry);
     };
-    std::vector<const ExprNode *> &stack = stack_;
-    stack.clear();
-    const ExprNode *writeNode = RootWriteNode(root);
+    ExprNode *writeNode = RootWriteNode(root);
+    ExprNode *walkFrom = root;
     int writeRoot = -1;
     if (writeNode) {
         int reg = writeNode->payload.location->reg;
@@ -326,10 +316,8 @@ void RegisterScan::ScanTree(ExprNode *root, std::vector<uint16_t> &out, std::vec
             if (root->kind == kExprAssign && LoadsImportSlot(root->right))
                 MarkUnsafe(reg);
         }
-        if (root->kind == kExprAssign && root->right && root->right != root)
-            stack.push_back(root->right);
-    } else {
-        stack.push_back(root);
+        // The rest of the statement is the assigned value (a pop has none).
+        walkFrom = root->kind == kExprAssign && root->right && root->right != root ? root->right : nullptr;
     }
     if (root->kind == kExprReturn) {
         // The processor's result register is read; a bare return reads it
@@ -347,29 +335,17 @@ void RegisterScan::ScanTree(ExprNode *root, std::vector<uint16_t> &out, std::vec
                     Add(Root(r), read, out, touched);
         }
     }
-    NodeSet seen;
-    auto push = [&](const ExprNode *parent, const ExprNode *child) {
-        if (child && child != parent)
-            stack.push_back(child);
-    };
-    while (!stack.empty()) {
-        const ExprNode *n = stack.back();
-        stack.pop_back();
-        if (!seen.Insert(n))
-            continue;
+    ExprNode::VisitPreOrder(walkFrom, [&](ExprNode *n) {
         if (n == writeNode) {
             // One node both read and written.
             MarkUnsafe(writeRoot);
-            continue;
+            return ExprNode::Walk::kSkip;
         }
         switch (n->kind) {
-        case kExprParamLocation:
-            // The parameter's incoming value: never renamed.
-            continue;
         case kExprLocation: {
             const Location *loc = n->payload.location;
             if (!loc || loc->reg >= nRegs)
-                continue;
+                return ExprNode::Walk::kSkip;
             if (loc->kind == kLocRegister) {
                 int r = Root(loc->reg);
                 const bool narrow = r != loc->reg;
@@ -380,37 +356,31 @@ void RegisterScan::ScanTree(ExprNode *root, std::vector<uint16_t> &out, std::vec
             } else if (loc->kind == kLocRegOffset) {
                 MarkUnsafe(loc->reg);
             }
-            continue;
+            return ExprNode::Walk::kSkip;
         }
+        case kExprParamLocation: // the parameter's incoming value: never renamed
         case kExprTemp:
         case kExprLabel:
         case kExprSymbol:
         case kExprConstant:
-            continue;
+            return ExprNode::Walk::kSkip;
         case kExprAssign:
         case kExprPop:
             // A register written inside a statement: its write cannot be
             // ordered against the statement's other references.
             if (n->left != n && IsPlainRegisterNode(n->left))
                 MarkUnsafe(n->left->payload.location->reg);
-            break;
+            return ExprNode::Walk::kDescend;
         case kExprCall:
+            // Its operands are read as well (a symbol callee names none).
             ScanCall(n, out, touched);
-            push(n, n->right);
-            if (!n->left || n->left->kind != kExprSymbol)
-                push(n, n->left);
-            continue;
-        case kExprGoto:
-            // The target list holds labels; a computed target is read.
-            if (n->left && n->left->kind != kExprLabel && n->left->kind != kExprSymbol)
-                push(n, n->left);
-            continue;
+            return ExprNode::Walk::kDescend;
         default:
-            break;
+            // A goto's targets (labels, the procedure, places outside it)
+            // name no register; a computed target is read.
+            return ExprNode::Walk::kDescend;
         }
-        push(n, n->right);
-        push(n, n->left);
-    }
+    });
     // A call inside "reg = f()" changes reg before the assignment writes it.
     if (writeRoot >= 0)
         out[static_cast<size_t>(writeRoot)] &= static_cast<uint16_t>(~kRefKeepDef);
@@ -422,69 +392,64 @@ int DataFlow::UncolorRegisters()
 {
     if (!proc || !processor_)
         return 0;
-    UncolorState &state = Uncoloring();
-    state.proc = proc;
     // New temporaries are numbered above every one the statements hold,
     // whatever the procedure noted.
     if (hasTemps_ && highTemp_ > proc->maxTemp)
         proc->maxTemp = highTemp_ < INT32_MAX ? static_cast<int32_t>(highTemp_) : INT32_MAX;
+    return RegisterUncolorer(*proc, *processor_).Run();
+}
+
+RegisterUncolorer::RegisterUncolorer(Proc &proc, Processor &cpu) : proc_(proc), cpu_(cpu), scan_(proc, &cpu) {}
+
+int RegisterUncolorer::Run()
+{
     AddParameterCopies();
-    RegisterScan scan(*proc, processor_);
-    scan.ScanProcedure();
-    state.scan = &scan;
+    scan_.ScanProcedure(&paramCopies_);
     int split = 0;
-    if (scan.splittable) {
-        const int sp = scan.Root(processor_->GetSPRegister());
-        for (int r = 0; r < scan.nRegs; ++r)
-            if (r != sp && scan.IsRoot(r))
-                split += UncolorRegistersPass(r);
+    if (scan_.splittable) {
+        const int sp = scan_.Root(cpu_.GetSPRegister());
+        for (int r = 0; r < scan_.nRegs; ++r)
+            if (r != sp && scan_.IsRoot(r))
+                split += UncolorRegister(r);
     }
     DropIdentityCopies();
-    proc->TraceDump("------- Output from Register Uncoloring --------\n");
-    // Nothing of this procedure is kept.
-    std::vector<RegRef>().swap(state.refs);
-    std::vector<std::pair<int32_t, int32_t>>().swap(state.joins);
-    std::unordered_set<uint64_t>().swap(state.visited);
-    std::vector<int32_t>().swap(state.labelRef);
-    gParamCopies.clear();
-    state.scan = nullptr;
-    state.proc = nullptr;
+    proc_.TraceDump("------- Output from Register Uncoloring --------\n");
     return split;
 }
 
-void DataFlow::AddParameterCopies()
+void RegisterUncolorer::AddParameterCopies()
 {
-    BasicBlock *entry = proc && !proc->blocks.IsEmpty() ? proc->blocks.Items()[0] : nullptr;
+    BasicBlock *entry = !proc_.blocks.IsEmpty() ? proc_.blocks.Items()[0] : nullptr;
     if (!entry)
         return;
-    for (Variable *param : proc->params) {
+    for (Variable *param : proc_.params) {
         const VarLocation *first = param && !param->locations.IsEmpty() ? param->locations.Items()[0] : nullptr;
         Location *place = first ? first->location : nullptr;
         if (!place || place->kind != kLocRegister)
             continue;
-        ExprNode *target = proc->NewExprNode(kExprLocation);
-        target->payload.location = place->CopyTo(proc->NewLocation(kLocRegister));
+        ExprNode *target = proc_.NewExprNode(kExprLocation);
+        target->payload.location = place->CopyTo(proc_.NewLocation(kLocRegister));
         target->size = place->size;
-        ExprNode *incoming = proc->NewExprNode(kExprParamLocation);
+        ExprNode *incoming = proc_.NewExprNode(kExprParamLocation);
         incoming->payload.location = place;
         incoming->size = place->size;
-        ExprNode *assign = proc->NewExprNode(kExprAssign);
+        ExprNode *assign = proc_.NewExprNode(kExprAssign);
         assign->left = target;
         assign->right = incoming;
         assign->size = place->size;
-        Statement *copy = proc->NewStatement(kStmtExpression);
-        copy->address = proc->Entry();
-        copy->expr = proc->NewExprTree(assign);
+        Statement *copy = proc_.NewStatement(kStmtExpression);
+        copy->address = proc_.Entry();
+        copy->expr = proc_.NewExprTree(assign);
         entry->statements.InsertAt(0, copy);
-        gParamCopies.insert(copy);
+        paramCopies_.insert(copy);
     }
 }
 
 // A parameter copy whose register kept its name assigns the register its
 // own incoming value: it does nothing and would print as "r = r".
-void DataFlow::DropIdentityCopies()
+void RegisterUncolorer::DropIdentityCopies()
 {
-    for (const Statement *copy : gParamCopies) {
+    for (const Statement *copy : paramCopies_) {
         ExprTree *tree = copy ? copy->expr : nullptr;
         ExprNode *root = tree ? tree->root : nullptr;
         if (!root || root->kind != kExprAssign || !IsPlainRegisterNode(root->left) || !root->right ||
@@ -495,38 +460,35 @@ void DataFlow::DropIdentityCopies()
     }
 }
 
-int DataFlow::UncolorRegistersPass(int reg)
+int RegisterUncolorer::UncolorRegister(int reg)
 {
-    UncolorState &state = Uncoloring();
-    RegisterScan *scan = state.scan;
-    if (!scan || reg < 0 || reg >= scan->nRegs)
+    if (reg < 0 || reg >= scan_.nRegs)
         return 0;
     // A register nothing refers to has no web to split: unless its
     // references are traced, its pass is skipped.
-    if (scan->byRegister[static_cast<size_t>(reg)].empty() && !IsTracing())
+    if (scan_.byRegister[static_cast<size_t>(reg)].empty() && !IsTracing())
         return 0;
     CollectRegisterRefs(reg);
     DumpRegisterRefs("Found register references\n");
-    if (scan->unsafe[static_cast<size_t>(reg)] || scan->byRegister[static_cast<size_t>(reg)].empty())
+    if (scan_.unsafe[static_cast<size_t>(reg)] || scan_.byRegister[static_cast<size_t>(reg)].empty())
         return 0;
     CleanupJumps();
-    state.webCounter = 1;
-    state.joins.clear();
-    state.visited.clear();
-    if (!state.refs.empty())
+    webCounter_ = 1;
+    joins_.clear();
+    visited_.clear();
+    if (!refs_.empty())
         NumberRegisterWebs(0, 1);
-    state.visited.clear();
+    visited_.clear();
     DumpRegisterRefs("After DFOtraversal\n");
     JoinRegisterWebs();
     return RenameRegisterWebs(reg);
 }
 
-void DataFlow::CollectRegisterRefs(int reg)
+void RegisterUncolorer::CollectRegisterRefs(int reg)
 {
-    UncolorState &state = Uncoloring();
-    state.refs.clear();
-    RegisterScan *scan = state.scan;
-    if (!scan || reg < 0 || reg >= scan->nRegs)
+    refs_.clear();
+    RegisterScan *scan = &scan_;
+    if (reg < 0 || reg >= scan->nRegs)
         return;
     const std::vector<RegisterAccess> &accesses = scan->byRegister[static_cast<size_t>(reg)];
     size_t cursor = 0;
@@ -540,7 +502,7 @@ void DataFlow::CollectRegisterRefs(int reg)
         ref.flags = flags;
         ref.entry = entry;
         ref.blockIndex = s.blockIndex;
-        state.refs.push_back(ref);
+        refs_.push_back(ref);
     };
     const int blockCount = static_cast<int>(scan->controlByBlock.size());
     for (int b = 0; b < blockCount; ++b) {
@@ -551,10 +513,10 @@ void DataFlow::CollectRegisterRefs(int reg)
             ++cursor;
         }
         RegRef label;
-        label.block = proc->blocks.Items()[b];
+        label.block = proc_.blocks.Items()[b];
         label.flags = kRefLabel;
         label.blockIndex = b;
-        state.refs.push_back(label);
+        refs_.push_back(label);
         const std::vector<int32_t> &control = scan->controlByBlock[static_cast<size_t>(b)];
         size_t next = 0;
         for (;;) {
@@ -612,13 +574,10 @@ bool Compact(std::vector<RegRef> &refs)
 //      goes (falling through reaches the same place).
 // A jump back to the entry label stays: the parameter copies stand before
 // that label, so the walk follows the loop without running them again.
-void DataFlow::CleanupJumps()
+void RegisterUncolorer::CleanupJumps()
 {
-    UncolorState &state = Uncoloring();
-    if (!state.scan)
-        return;
-    std::vector<RegRef> &refs = state.refs;
-    RegisterScan &scan = *state.scan;
+    std::vector<RegRef> &refs = refs_;
+    const RegisterScan &scan = scan_;
     bool changed = false;
     for (RegRef &ref : refs) {
         if (ref.flags & kRefLabel)
@@ -650,19 +609,16 @@ void DataFlow::CleanupJumps()
         Compact(refs);
         DumpRegisterRefs("------- After Remove Null Jumps -------\n");
     }
-    state.labelRef.assign(scan.controlByBlock.size(), -1);
+    labelRef_.assign(scan.controlByBlock.size(), -1);
     for (size_t i = 0; i < refs.size(); ++i)
         if (refs[i].flags & kRefLabel)
-            state.labelRef[static_cast<size_t>(refs[i].blockIndex)] = static_cast<int32_t>(i);
+            labelRef_[static_cast<size_t>(refs[i].blockIndex)] = static_cast<int32_t>(i);
 }
 
-bool DataFlow::RemoveJumpsToWrittenLabel()
+bool RegisterUncolorer::RemoveJumpsToWrittenLabel()
 {
-    UncolorState &state = Uncoloring();
-    if (!state.scan)
-        return false;
-    std::vector<RegRef> &refs = state.refs;
-    RegisterScan &scan = *state.scan;
+    std::vector<RegRef> &refs = refs_;
+    const RegisterScan &scan = scan_;
     // Labels whose first reference writes the register or returns without
     // reading it: a jump there carries no value.
     std::vector<uint8_t> written(scan.controlByBlock.size(), 0);
@@ -689,22 +645,21 @@ bool DataFlow::RemoveJumpsToWrittenLabel()
     return changed && Compact(refs);
 }
 
-int DataFlow::FindStatementRef(const Statement *statement) const
+int RegisterUncolorer::FindStatementRef(const Statement *statement) const
 {
-    const std::vector<RegRef> &refs = Uncoloring().refs;
-    for (size_t i = 0; i < refs.size(); ++i)
-        if (refs[i].statement == statement)
+    for (size_t i = 0; i < refs_.size(); ++i)
+        if (refs_[i].statement == statement)
             return static_cast<int>(i);
     return -1;
 }
 
-void DataFlow::DumpRegisterRefs(const char *heading)
+void RegisterUncolorer::DumpRegisterRefs(const char *heading) const
 {
     Trace(heading);
     if (!IsTracing())
         return;
     String text;
-    for (const RegRef &ref : Uncoloring().refs) {
+    for (const RegRef &ref : refs_) {
         if (ref.flags & kRefLabel) {
             text.Printf("label: %d\n", ref.block ? ref.block->number : 0);
             continue;
@@ -720,14 +675,13 @@ bool DataFlow::ReferencesRegister(int reg, ExprNode *tree, uint16_t &flags)
 {
     if (!proc || !processor_ || !tree)
         return false;
-    RegisterScan local(*proc, processor_);
-    RegisterScan *scan = Uncoloring().scan ? Uncoloring().scan : &local;
-    const int root = scan->Root(reg);
-    if (root < 0 || root >= scan->nRegs)
+    RegisterScan scan(*proc, processor_);
+    const int root = scan.Root(reg);
+    if (root < 0 || root >= scan.nRegs)
         return false;
-    std::vector<uint16_t> out(static_cast<size_t>(scan->nRegs), 0);
+    std::vector<uint16_t> out(static_cast<size_t>(scan.nRegs), 0);
     std::vector<int> touched;
-    scan->ScanTree(tree, out, touched, -1);
+    scan.ScanTree(tree, out, touched, -1);
     const uint16_t found = out[static_cast<size_t>(root)] & (kRefRead | kRefWrite);
     flags |= found;
     return found != 0;

@@ -1,7 +1,8 @@
-// Register uncoloring: the reference record of one register's pass, and the
+// Register uncoloring: the reference record of one register's pass, the
 // one scan of a procedure's statements that tells, for every register that
 // no other register contains, where it is read and written and whether it
-// may be given temporaries at all. The renaming mode reads the same scan.
+// may be given temporaries at all, and the uncolorer that holds one run's
+// state. The renaming mode reads the same scan.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 class BasicBlock;
 class ExprNode;
 class ExprTree;
+class Location;
 class Proc;
 class Processor;
 class Statement;
@@ -49,8 +51,8 @@ struct ScannedStatement {
     Statement *statement = nullptr;
     int32_t blockIndex = 0;
     uint16_t control = 0;        // kRefJump for a goto, conditional goto or return
-    uint8_t rootKind = 0;        // kind of the root (36 goto, 35 conditional goto, 38 return)
-    bool paramCopy = false;      // made by AddParameterCopies
+    uint8_t rootKind = 0;        // kind of the root (kExprGoto, kExprCondGoto, kExprReturn...)
+    bool paramCopy = false;      // one of the uncolorer's parameter copies
     int32_t firstTarget = 0;     // jump targets (block positions) in RegisterScan::targets
     int32_t targetCount = 0;
 };
@@ -77,8 +79,9 @@ class RegisterScan {
 public:
     // The register chains of the processor; nothing scanned yet.
     RegisterScan(Proc &proc, Processor *cpu);
-    // The walk over the procedure's statements.
-    void ScanProcedure();
+    // The walk over the procedure's statements; `paramCopies` (none
+    // outside the uncoloring) are the statements noted as parameter copies.
+    void ScanProcedure(const std::unordered_set<const Statement *> *paramCopies = nullptr);
 
     // The register that contains `number` and no other contains it.
     int Root(int number) const;
@@ -119,20 +122,63 @@ private:
     // Register node -> the first entry that names it, and whether it wrote
     // the register there.
     std::unordered_map<const ExprNode *, std::pair<int32_t, bool>> registerNodes_;
-    std::vector<const ExprNode *> stack_;                      // ScanTree's walk, kept between calls
 };
 
-// The file-level state of the uncoloring (it is not reentrant): the
-// reference list of the register being processed, the webs met at a read,
-// the labels entered with each web, the web counter, the procedure and its
-// scan. Emptied after every procedure and at exit.
-struct UncolorState {
-    std::vector<RegRef> refs;
-    std::vector<std::pair<int32_t, int32_t>> joins;  // {lower web, higher web}
-    std::unordered_set<uint64_t> visited;            // label reference << 32 | web
-    std::vector<int32_t> labelRef;                   // per block position: its label reference
-    int32_t webCounter = 0;
-    Proc *proc = nullptr;
-    RegisterScan *scan = nullptr;
+// One run of the register uncoloring over a procedure (see
+// RegisterUncolor.cpp and RegisterWebs.cpp): the parameter copies it added,
+// the scan, and the reference list, the webs met at a read, the labels
+// entered with each web and the web counter of the register being
+// processed. Made for one run; nothing of it outlives the run.
+class RegisterUncolorer {
+public:
+    // The register chains of the processor; nothing added or scanned yet.
+    RegisterUncolorer(Proc &proc, Processor &cpu);
+    RegisterUncolorer(const RegisterUncolorer &) = delete;
+    RegisterUncolorer &operator=(const RegisterUncolorer &) = delete;
+
+    // The parameter copies, the scan, every register but the stack
+    // pointer split into its webs, the copies left as "r = r" emptied and
+    // the trace dump. Answers how many registers were split.
+    int Run();
+
+private:
+    // "REG = REG(parameter)" at the front of the entry block for each
+    // parameter held in a register (the last parameter first).
+    void AddParameterCopies();
+    // One register: references, clean-up, webs, joining, renaming; 1 when
+    // the register was split.
+    int UncolorRegister(int reg);
+    // Empties the parameter copies left as "r = r" after the passes.
+    void DropIdentityCopies();
+    // The reference list of one register (labels, jumps, returns and the
+    // statements reading or writing it).
+    void CollectRegisterRefs(int reg);
+    // Removes jump references that change nothing; see RegisterUncolor.cpp.
+    void CleanupJumps();
+    // Clean-up rule nothing calls: jumps to a label whose block starts by
+    // writing the register (or returning without reading it) go.
+    bool RemoveJumpsToWrittenLabel();
+    // The position of the statement's reference in the list; -1 none.
+    int FindStatementRef(const Statement *statement) const;
+    // Numbers the webs from reference `first` on, starting with `web`.
+    void NumberRegisterWebs(int first, int web);
+    // Merges the webs that meet at a read.
+    void JoinRegisterWebs();
+    // Gives each web of the register its own temporary; 1 when it did.
+    int RenameRegisterWebs(int reg);
+    // Every location node reading register `reg` (or a register inside
+    // it) in the tree gets `location` as its place.
+    void RenameRegister(int reg, ExprNode *tree, Location *location);
+    // Writes the heading and (while tracing) the reference list.
+    void DumpRegisterRefs(const char *heading) const;
+
+    Proc &proc_;
+    Processor &cpu_;
+    RegisterScan scan_;
+    std::unordered_set<const Statement *> paramCopies_; // made by AddParameterCopies
+    std::vector<RegRef> refs_;                          // of the register being processed
+    std::vector<std::pair<int32_t, int32_t>> joins_;    // {lower web, higher web}
+    std::unordered_set<uint64_t> visited_;              // label reference << 32 | web
+    std::vector<int32_t> labelRef_;                     // per block position: its label reference
+    int32_t webCounter_ = 0;
 };
-UncolorState &Uncoloring();

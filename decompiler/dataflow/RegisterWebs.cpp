@@ -14,7 +14,6 @@
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
-#include "ir/NodeSet.h"
 #include "decompiler/dataflow/RegisterUncolor.h"
 #include "ir/Statement.h"
 #include "processors/Processor.h"
@@ -54,13 +53,10 @@ int32_t FindWeb(std::vector<int32_t> &parent, int32_t web)
 //                          web; after a goto stop, after a conditional
 //                          goto go on with the next reference
 // Web 1 is the value the register holds on entry.
-void DataFlow::NumberRegisterWebs(int first, int web)
+void RegisterUncolorer::NumberRegisterWebs(int first, int web)
 {
-    UncolorState &state = Uncoloring();
-    if (!state.scan)
-        return;
-    std::vector<RegRef> &refs = state.refs;
-    RegisterScan &scan = *state.scan;
+    std::vector<RegRef> &refs = refs_;
+    const RegisterScan &scan = scan_;
     const int32_t count = static_cast<int32_t>(refs.size());
     std::vector<std::pair<int32_t, int32_t>> stack;
     stack.emplace_back(first, web);
@@ -71,7 +67,7 @@ void DataFlow::NumberRegisterWebs(int first, int web)
         for (; i >= 0 && i < count; ++i) {
             RegRef &ref = refs[static_cast<size_t>(i)];
             if (ref.flags & kRefLabel) {
-                if (!state.visited.insert(VisitKey(i, w)).second)
+                if (!visited_.insert(VisitKey(i, w)).second)
                     break;
                 continue;
             }
@@ -83,7 +79,7 @@ void DataFlow::NumberRegisterWebs(int first, int web)
                 if (ref.useWeb == w)
                     break;
                 if (ref.useWeb != 0) {
-                    state.joins.emplace_back(std::min(ref.useWeb, w), std::max(ref.useWeb, w));
+                    joins_.emplace_back(std::min(ref.useWeb, w), std::max(ref.useWeb, w));
                     ref.flags |= kRefJoined;
                     break;
                 }
@@ -94,7 +90,7 @@ void DataFlow::NumberRegisterWebs(int first, int web)
             if (ref.flags & kRefWrite) {
                 if (ref.defWeb != 0)
                     break;
-                ref.defWeb = ++state.webCounter;
+                ref.defWeb = ++webCounter_;
                 w = ref.defWeb;
             }
             if ((ref.flags & kRefJump) && s) {
@@ -104,7 +100,7 @@ void DataFlow::NumberRegisterWebs(int first, int web)
                     stack.emplace_back(i + 1, w);
                 for (int32_t k = s->targetCount - 1; k >= 0; --k) {
                     const size_t block = static_cast<size_t>(scan.targets[static_cast<size_t>(s->firstTarget + k)]);
-                    const int32_t label = block < state.labelRef.size() ? state.labelRef[block] : -1;
+                    const int32_t label = block < labelRef_.size() ? labelRef_[block] : -1;
                     if (label >= 0)
                         stack.emplace_back(label, w);
                 }
@@ -114,37 +110,35 @@ void DataFlow::NumberRegisterWebs(int first, int web)
     }
 }
 
-void DataFlow::JoinRegisterWebs()
+void RegisterUncolorer::JoinRegisterWebs()
 {
-    UncolorState &state = Uncoloring();
-    if (state.joins.empty())
+    if (joins_.empty())
         return;
-    std::vector<int32_t> parent(static_cast<size_t>(state.webCounter) + 1);
+    std::vector<int32_t> parent(static_cast<size_t>(webCounter_) + 1);
     for (size_t w = 0; w < parent.size(); ++w)
         parent[w] = static_cast<int32_t>(w);
-    for (const auto &pair : state.joins) {
+    for (const auto &pair : joins_) {
         int32_t a = FindWeb(parent, pair.first);
         int32_t b = FindWeb(parent, pair.second);
         if (a != b)
             parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
     }
-    state.joins.clear();
-    for (RegRef &ref : state.refs) {
+    joins_.clear();
+    for (RegRef &ref : refs_) {
         ref.useWeb = FindWeb(parent, ref.useWeb);
         ref.defWeb = FindWeb(parent, ref.defWeb);
     }
     DumpRegisterRefs("------- After Joining Variables --------\n");
 }
 
-int DataFlow::RenameRegisterWebs(int reg)
+int RegisterUncolorer::RenameRegisterWebs(int reg)
 {
-    UncolorState &state = Uncoloring();
-    const size_t webs = static_cast<size_t>(state.webCounter) + 1;
+    const size_t webs = static_cast<size_t>(webCounter_) + 1;
     std::vector<uint8_t> inUse(webs, 0);
     std::vector<uint8_t> keep(webs, 0);
     // Web 1 is what the register holds on entry: nothing assigns it.
     keep[1] = 1;
-    for (const RegRef &ref : state.refs) {
+    for (const RegRef &ref : refs_) {
         if (ref.flags & kRefRead) {
             // A read no walk reached (code the list cannot follow to) keeps
             // the register as it is.
@@ -167,7 +161,7 @@ int DataFlow::RenameRegisterWebs(int reg)
     std::vector<uint8_t> narrowRead(webs, 0);
     std::vector<uint8_t> narrowWrite(webs, 0);
     std::vector<uint8_t> wideWrite(webs, 0);
-    for (const RegRef &ref : state.refs) {
+    for (const RegRef &ref : refs_) {
         if ((ref.flags & kRefNarrowRead) && ref.useWeb > 0)
             narrowRead[static_cast<size_t>(ref.useWeb)] = 1;
         if ((ref.flags & kRefWrite) && ref.defWeb > 0)
@@ -187,13 +181,12 @@ int DataFlow::RenameRegisterWebs(int reg)
         return 0;
     // Statements that read the register through one shared node take one
     // name for it: both reads must be of the same web.
-    if (state.scan && reg < static_cast<int>(state.scan->sharedReads.size()) &&
-        !state.scan->sharedReads[static_cast<size_t>(reg)].empty()) {
+    if (reg < static_cast<int>(scan_.sharedReads.size()) && !scan_.sharedReads[static_cast<size_t>(reg)].empty()) {
         std::unordered_map<int32_t, int32_t> webOfEntry;
-        for (const RegRef &ref : state.refs)
+        for (const RegRef &ref : refs_)
             if (ref.entry >= 0 && (ref.flags & kRefRead))
                 webOfEntry[ref.entry] = ref.useWeb;
-        for (const auto &pair : state.scan->sharedReads[static_cast<size_t>(reg)]) {
+        for (const auto &pair : scan_.sharedReads[static_cast<size_t>(reg)]) {
             auto a = webOfEntry.find(pair.first);
             auto b = webOfEntry.find(pair.second);
             if (a == webOfEntry.end() || b == webOfEntry.end() || a->second != b->second)
@@ -201,28 +194,27 @@ int DataFlow::RenameRegisterWebs(int reg)
         }
     }
     // A temporary the size of the register for each web, in web order.
-    Register *descriptor = processor_ ? processor_->GetRegister(reg) : nullptr;
+    Register *descriptor = cpu_.GetRegister(reg);
     const uint8_t size = descriptor && descriptor->width >= 8 && descriptor->width / 8 <= 255
                              ? static_cast<uint8_t>(descriptor->width / 8)
                              : 4;
     uint8_t partSize = size;
-    if (state.scan)
-        for (int r = 0; r < state.scan->nRegs; ++r)
-            if (state.scan->Root(r) == reg && state.scan->HoldsWholeRoot(r)) {
-                const Register *part = processor_->GetRegister(r);
-                partSize = static_cast<uint8_t>(part->width / 8);
-                break;
-            }
+    for (int r = 0; r < scan_.nRegs; ++r)
+        if (scan_.Root(r) == reg && scan_.HoldsWholeRoot(r)) {
+            const Register *part = cpu_.GetRegister(r);
+            partSize = static_cast<uint8_t>(part->width / 8);
+            break;
+        }
     std::vector<Location *> temps(webs, nullptr);
     for (size_t w = 1; w < webs; ++w) {
         if (!inUse[w] || keep[w])
             continue;
-        Location *temp = proc->NewTempLocation();
+        Location *temp = proc_.NewTempLocation();
         temp->size = narrowWrite[w] ? partSize : size;
-        proc->NoteLocation(temp);
+        proc_.NoteLocation(temp);
         temps[w] = temp;
     }
-    for (const RegRef &ref : state.refs) {
+    for (const RegRef &ref : refs_) {
         if (ref.flags & kRefLabel || !ref.tree || !ref.tree->root)
             continue;
         ExprNode *root = ref.tree->root;
@@ -248,44 +240,30 @@ int DataFlow::RenameRegisterWebs(int reg)
     return 1;
 }
 
-void DataFlow::RenameRegister(int reg, ExprNode *tree, Location *location)
+void RegisterUncolorer::RenameRegister(int reg, ExprNode *tree, Location *location)
 {
-    if (!tree || !location || !processor_)
+    if (!tree || !location)
         return;
-    const int root = processor_->GetRootRegister(reg);
+    const int root = cpu_.GetRootRegister(reg);
     Location *memory = nullptr; // the temporary as a memory reference, made once
-    // The walk's stack is kept between calls (the uncoloring is not
-    // reentrant): one allocation for the whole procedure.
-    static std::vector<ExprNode *> stack;
-    stack.clear();
-    stack.push_back(tree);
-    NodeSet seen;
-    while (!stack.empty()) {
-        ExprNode *n = stack.back();
-        stack.pop_back();
-        if (!seen.Insert(n))
-            continue;
-        if (n->kind == kExprLocation) {
-            Location *loc = n->payload.location;
-            if (loc && loc->kind == kLocRegister && processor_->GetRootRegister(loc->reg) == root) {
-                if (loc->flags & kLocMemory) {
-                    if (!memory) {
-                        memory = location->CopyTo(proc->NewLocation(kLocTemp));
-                        memory->flags = loc->flags;
-                        memory->aux = loc->aux;
-                    }
-                    n->payload.location = memory;
-                } else {
-                    n->payload.location = location;
-                }
-            }
-            continue;
-        }
+    ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
         if (n->kind == kExprParamLocation)
-            continue;
-        if (n->right && n->right != n)
-            stack.push_back(n->right);
-        if (n->left && n->left != n)
-            stack.push_back(n->left);
-    }
+            return ExprNode::Walk::kSkip;
+        if (n->kind != kExprLocation)
+            return ExprNode::Walk::kDescend;
+        Location *loc = n->payload.location;
+        if (loc && loc->kind == kLocRegister && cpu_.GetRootRegister(loc->reg) == root) {
+            if (loc->flags & kLocMemory) {
+                if (!memory) {
+                    memory = location->CopyTo(proc_.NewLocation(kLocTemp));
+                    memory->flags = loc->flags;
+                    memory->aux = loc->aux;
+                }
+                n->payload.location = memory;
+            } else {
+                n->payload.location = location;
+            }
+        }
+        return ExprNode::Walk::kSkip;
+    });
 }
