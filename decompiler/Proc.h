@@ -196,9 +196,10 @@ public:
     // after the statements, the memory references, the branch targets and
     // the intervals.
     void BuildIR();
-    // Unlists the locals made for temporaries (no location, or a
-    // temporary first) and clears the type of every variable the procedure
-    // made. Deletes nothing.
+    // Clears the type of every variable the procedure made and gives
+    // `locals` back the list the last inference left (KeepInferredLocals);
+    // without one, unlists the locals made for temporaries (no location,
+    // or a temporary first). Deletes nothing.
     void ResetVariables();
     // One InsnCode per instruction of every block, from the processor's
     // GenerateCode (the temporary counter reset first).
@@ -282,10 +283,13 @@ public:
     // Takes the variable out of `locals` (its last entry); it stays alive
     // until the next sweep.
     void RemoveLocal(Variable *variable);
-    // Deletes the variables the procedure made that neither `params` nor
-    // `locals` holds. Only while no statement can name them: at the start
-    // of BuildIR and with the procedure.
+    // Deletes the variables the procedure made that neither `params`,
+    // `locals` nor the inferred locals hold. Only while no statement can
+    // name them: at the start of BuildIR and with the procedure.
     void SweepVariables();
+    // Keeps `locals` as the list each later run starts from (the frame
+    // inference's result).
+    void KeepInferredLocals();
 
     // --- The pipeline (ProcDecompile.cpp) ---
     // Runs the steps the level enables on the procedure of `file` (the
@@ -504,6 +508,9 @@ private:
     // Every variable the procedure made (parameters, locals, register
     // variables, the locals of temporaries).
     ProcVariables variables_;
+    // The locals the last inference left; each run starts from them.
+    GrowableArray<Variable *> inferredLocals_;
+    bool localsInferred_ = false;
 };
 
 // The procedure being decompiled, printed or statistically counted; none

@@ -78,6 +78,15 @@ void Proc::ResetVariables()
     // The variables the procedure made start each analysis untyped: the
     // type analysis of one run must not feed the next.
     variables_.ForEach([](Variable *made) { made->type = nullptr; });
+    // Each run starts from the locals the inference gave: what a run
+    // added (temporaries, saved registers) or took away (locals merged
+    // into a struct) is its own, so the next run prints the same.
+    if (localsInferred_) {
+        locals.Clear();
+        for (Variable *local : inferredLocals_)
+            locals.Append(local);
+        return;
+    }
     for (int i = locals.Count() - 1; i >= 0; --i) {
         Variable *local = locals.Items()[i];
         if (!local)

@@ -287,6 +287,7 @@ bool Proc::InferCallingConvention()
         // arguments removes its callee-pop bytes.
         if (function && function->convention && function->convention->CalleeCleansStack())
             paramStackSize = static_cast<int32_t>(function->calleePopBytes);
+        KeepInferredLocals();
         return true;
     } catch (...) {
         former.Restore();

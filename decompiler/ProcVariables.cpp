@@ -63,4 +63,12 @@ void Proc::RemoveLocal(Variable *variable)
     }
 }
 
-void Proc::SweepVariables() { variables_.Sweep({&params, &locals}); }
+void Proc::SweepVariables() { variables_.Sweep({&params, &locals, &inferredLocals_}); }
+
+void Proc::KeepInferredLocals()
+{
+    inferredLocals_.Clear();
+    for (Variable *local : locals)
+        inferredLocals_.Append(local);
+    localsInferred_ = true;
+}
