@@ -508,14 +508,16 @@ void SimplifyList(StatementList *list, int depth)
         switch (s->kind) {
         case kStmtReturn:
         case kStmtExpression:
-            if (IsReturn(s) && i + 1 < list->Count()) {
+            // Every goto straight after a return is unreached (a case body
+            // may end in its block's goto and the case's own).
+            while (IsReturn(s) && i + 1 < list->Count()) {
                 Statement *next = list->items.Items()[i + 1];
-                if (next && next->kind == kStmtGoto) {
-                    int label = Statement::LabelOf(next);
-                    StatementList::RemoveGotoReference(next);
-                    StatementList::DropUnusedLabel(label);
-                    TakeOut(list, i + 1);
-                }
+                if (!next || next->kind != kStmtGoto)
+                    break;
+                int label = Statement::LabelOf(next);
+                StatementList::RemoveGotoReference(next);
+                StatementList::DropUnusedLabel(label);
+                TakeOut(list, i + 1);
             }
             break;
         case kStmtLabel:

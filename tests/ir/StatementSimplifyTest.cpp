@@ -40,6 +40,8 @@ TEST_F(Simplify, RulesBeforeAndAfter)
          "t = 2;\n"},
         {"return before a goto", [&] { return L({T(1), Ret(), Go(5), T(2), Lb(5)}); },
          "t = 1;\n" "return;\n" "t = 2;\n"},
+        {"every goto after a return", [&] { return L({T(1), Ret(), Go(5), Go(6), T(2), Lb(5), Lb(6)}); },
+         "t = 1;\n" "return;\n" "t = 2;\n"},
         {"statements after a goto up to a label", [&] { return L({Go(5), T(1), T(2), Lb(6), T(3), Lb(5), Go(6)}); },
          "goto L5;\n" "L6:\n" "t = 3;\n" "L5:\n" "goto L6;\n"},
         {"a while right after a goto survives", [&] { return L({Go(5), While(Lt("a", "b"), {T(1)}), Lb(5)}); },

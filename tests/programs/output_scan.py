@@ -16,7 +16,8 @@ procedure it counts
   temporaries   temporaries (_tN) the procedure uses but does not declare,
 and prints the counts per file and in total. LIMITS holds a line
 "NAME COUNT" for each: a count above its limit fails the scan, a count
-below it asks for the limit to be lowered.
+below it asks for the limit to be lowered. With ZAV_SCAN_SHOW=1 each
+finding is printed under the file before its counts.
 """
 import os
 import re
@@ -26,6 +27,8 @@ import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 KINDS = ("gotos", "after-return", "temporaries")
+# ZAV_SCAN_SHOW=1 prints each finding (the files are scanned one by one).
+SHOW = os.environ.get("ZAV_SCAN_SHOW") == "1"
 
 # Block labels are block numbers; procedures named after their address
 # carry eight hex digits and are no label of the procedure.
@@ -58,6 +61,10 @@ def scan_procedure(head, body):
             labels.add(m.group(1))
         gotos.extend(GOTO_LABEL.findall(code_of(line)))
     counts["gotos"] = sum(1 for g in gotos if g not in labels)
+    if SHOW:
+        for g in gotos:
+            if g not in labels:
+                print("  goto L%s: no such label" % g)
 
     for i, line in enumerate(body):
         m = RETURN.match(code_of(line))
@@ -72,6 +79,8 @@ def scan_procedure(head, body):
             lead = nxt[:len(nxt) - len(nxt.lstrip())]
             if lead == indent:
                 counts["after-return"] += 1
+                if SHOW:
+                    print("  after return: %s | %s" % (line.strip(), nxt.strip()))
             break
 
     # Declarations open the body; the signature declares the parameters.
@@ -86,6 +95,8 @@ def scan_procedure(head, body):
     for line in body[k:]:
         used.update(TEMP.findall(code_of(line)))
     counts["temporaries"] = len(used - declared)
+    if SHOW and used - declared:
+        print("  undeclared: %s" % " ".join(sorted(used - declared)))
     return counts
 
 
