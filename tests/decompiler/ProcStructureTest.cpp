@@ -214,11 +214,9 @@ const Shape kShapes[] = {
      "        continue;\n"
      "    }\n"
      "    break;\n"
-     "L5:\n"
      "}\n"
      "r1 = 0x68;\n"
-     "return;\n"
-     "goto L5;\n"},
+     "return;\n"},
     {"switch", 5, {{0, 1}, {0, 2}, {0, 3}, {1, 4}, {2, 4}, {3, 4}}, {4}, {}, "r1 = 0x64;\n"
      "switch( *r3) {\n"
      "    case 0:\n"
