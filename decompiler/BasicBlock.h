@@ -132,6 +132,7 @@ public:
     uint16_t number = kUnnumbered;         // bit index of the dominator analysis
     uint16_t dfoNumber = 0;                // reverse post-order number
     uint8_t visited = 0;                   // mark of depth-first walks
+    bool returnCopied = false;             // its return went into every predecessor (DuplicateReturns)
     WalkBlock *walkerBlock = nullptr;      // start and size; none for a block made without one
     GrowableArray<InsnCode *> code;        // owned, in address order
     GrowableArray<Statement *> statements; // in the procedure's pools

@@ -365,7 +365,8 @@ public:
     void RemoveStackAllocation();
     void RemoveSavedRegisters();
     // A block whose single successor starts with a return gets a return
-    // of its own.
+    // of its own; a successor left without predecessors is marked
+    // `returnCopied` (the structuring does not print it).
     void DuplicateReturns();
 
     // --- Single-assignment values (ProcComputeFrame.cpp) ---

@@ -540,5 +540,7 @@ void Proc::DuplicateReturns()
         const int pred = next->predecessors.IndexOf(block);
         if (pred >= 0)
             next->predecessors.RemoveAt(pred);
+        if (next->predecessors.IsEmpty() && next != entryBlock)
+            next->returnCopied = true;
     }
 }

@@ -619,9 +619,12 @@ void Proc::StructureStatements()
     StructureScopes();
 
     // Every block the walk did not reach follows with its label, so that
-    // no statement is lost and every goto finds its label.
+    // no statement is lost and every goto finds its label. A block whose
+    // return went into each of its predecessors is no longer reached, but
+    // it is not unreached code either: its statements are there already.
     for (BasicBlock *block : blocks) {
-        if (block->visited || block->statements.IsEmpty())
+        if (block->visited || block->statements.IsEmpty() ||
+            (block->returnCopied && block->predecessors.IsEmpty()))
             continue;
         block->visited = 1;
         AddBlockLabel(*this, *state.result, block);

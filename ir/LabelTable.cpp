@@ -34,11 +34,16 @@ void LabelTable::AddLabel(Statement *label)
 
 void LabelTable::AddGoto(Statement *go)
 {
-    LabelRecord *record = Get(Statement::LabelOf(go));
+    AddReference(Statement::LabelOf(go), go);
+}
+
+void LabelTable::AddReference(int number, Statement *from)
+{
+    LabelRecord *record = Get(number);
     if (!record)
         return;
     try {
-        record->gotos.insert(go);
+        record->gotos.insert(from);
     } catch (const std::bad_alloc &) {
         ReportError("out of memory");
     }
@@ -46,8 +51,13 @@ void LabelTable::AddGoto(Statement *go)
 
 void LabelTable::RemoveGoto(Statement *go)
 {
-    if (LabelRecord *record = Find(Statement::LabelOf(go)))
-        record->gotos.erase(go);
+    RemoveReference(Statement::LabelOf(go), go);
+}
+
+void LabelTable::RemoveReference(int number, Statement *from)
+{
+    if (LabelRecord *record = Find(number))
+        record->gotos.erase(from);
 }
 
 int LabelTable::GotoCount(int number)

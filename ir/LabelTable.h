@@ -32,8 +32,13 @@ public:
     // Notes a label statement / a goto statement (its number from its tree).
     void AddLabel(Statement *label);
     void AddGoto(Statement *go);
+    // Notes that `from` (a statement other than a goto: an expression
+    // statement holding a conditional goto, a goto list) targets `number`.
+    void AddReference(int number, Statement *from);
     // Takes the goto out of its record.
     void RemoveGoto(Statement *go);
+    // Takes `from` out of the record of `number`.
+    void RemoveReference(int number, Statement *from);
     // Gotos that still target `number`.
     int GotoCount(int number);
     int Count() const { return static_cast<int>(records_.size()); }

@@ -50,12 +50,15 @@ public:
     // with an exit test at either end become while and do-while loops.
     // Not reentrant: the label table is shared.
     static void SimplifyAll(StatementList *list);
-    // Records every label and goto of `list`, at any depth, in the label
-    // table.
+    // Records every label of `list`, at any depth, in the label table,
+    // and every statement that targets one: a goto, and a statement whose
+    // expressions name the label (a conditional goto or a goto list in an
+    // expression statement).
     static void SimplifyPass(StatementList *list);
     // One simplification pass over `list` and the lists nested in it.
     static void Simplify(StatementList *list);
-    // Takes goto `go` out of its label's goto list.
+    // Takes goto `go`, or the labels a statement's expressions name, out
+    // of the labels' goto lists.
     static void RemoveGotoReference(Statement *go);
     // When no goto targets label `number`, its label statement becomes an
     // empty expression statement.

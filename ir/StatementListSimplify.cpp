@@ -110,6 +110,34 @@ void PushLists(const Statement *s, std::vector<const StatementList *> &work)
         work.push_back(s->body);
 }
 
+// Calls `visit` with the number of each label an expression statement
+// names: the target of a conditional goto, a goto or a goto list it holds.
+// (A break or continue the structurer made keeps its label's tree, but it
+// goes to its loop's end or head.) Each node is visited once, so shared
+// and cyclic trees end.
+template <typename Visit>
+void ForEachNamedLabel(const Statement *s, Visit visit)
+{
+    if (s->kind != kStmtExpression || !s->expr || !s->expr->root)
+        return;
+    std::vector<const ExprNode *> work{s->expr->root};
+    std::unordered_set<const ExprNode *> seen;
+    while (!work.empty()) {
+        const ExprNode *n = work.back();
+        work.pop_back();
+        if (!n || !seen.insert(n).second)
+            continue;
+        if (n->kind == kExprLabel) {
+            visit(n->payload.label);
+            continue;
+        }
+        if (n->kind == kExprCondGoto)
+            work.push_back(n->payload.target);
+        work.push_back(n->left);
+        work.push_back(n->right);
+    }
+}
+
 // Whether `s`, or any statement nested in it, is a label some goto still
 // targets. Walked with an explicit stack; each list is visited once.
 bool HoldsTargetedLabel(const Statement *s)
@@ -457,8 +485,7 @@ void SimplifyGoto(StatementList *list, int &index)
             break;
         if (EndsUnreachable(s))
             break;
-        if (s->kind == kStmtGoto)
-            StatementList::RemoveGotoReference(s);
+        StatementList::RemoveGotoReference(s);
         MakeEmpty(s);
     }
 }
@@ -481,14 +508,16 @@ void SimplifyList(StatementList *list, int depth)
         switch (s->kind) {
         case kStmtReturn:
         case kStmtExpression:
-            if (IsReturn(s) && i + 1 < list->Count()) {
+            // Every goto straight after a return is unreached (a case body
+            // may end in its block's goto and the case's own).
+            while (IsReturn(s) && i + 1 < list->Count()) {
                 Statement *next = list->items.Items()[i + 1];
-                if (next && next->kind == kStmtGoto) {
-                    int label = Statement::LabelOf(next);
-                    StatementList::RemoveGotoReference(next);
-                    StatementList::DropUnusedLabel(label);
-                    TakeOut(list, i + 1);
-                }
+                if (!next || next->kind != kStmtGoto)
+                    break;
+                int label = Statement::LabelOf(next);
+                StatementList::RemoveGotoReference(next);
+                StatementList::DropUnusedLabel(label);
+                TakeOut(list, i + 1);
             }
             break;
         case kStmtLabel:
@@ -592,6 +621,8 @@ void StatementList::SimplifyPass(StatementList *list)
                 table.AddLabel(s);
             else if (s->kind == kStmtGoto)
                 table.AddGoto(s);
+            else
+                ForEachNamedLabel(s, [&](int number) { table.AddReference(number, s); });
             PushLists(s, work);
         }
     }
@@ -606,7 +637,13 @@ void StatementList::Simplify(StatementList *list)
 
 void StatementList::RemoveGotoReference(Statement *go)
 {
-    CurrentLabelTable().RemoveGoto(go);
+    if (!go || go->kind == kStmtLabel)
+        return;
+    LabelTable &table = CurrentLabelTable();
+    if (go->kind == kStmtGoto)
+        table.RemoveGoto(go);
+    else
+        ForEachNamedLabel(go, [&](int number) { table.RemoveReference(number, go); });
 }
 
 void StatementList::DropUnusedLabel(int number)

@@ -88,8 +88,10 @@ protected:
         return node;
     }
 
-    // Builds the shape, makes the if statements and structures it.
-    void Build(const Shape &shape)
+    // Builds the shape, makes the if statements and structures it. With
+    // `copyReturns`, the returns are expression statements (as the code
+    // generator makes them) and DuplicateReturns runs first.
+    void Build(const Shape &shape, bool copyReturns = false)
     {
         std::vector<BasicBlock *> made;
         for (int i = 0; i <= shape.blocks; ++i) {
@@ -110,7 +112,7 @@ protected:
             if (!shape.bare.count(i))
                 block->statements.Append(S(kStmtExpression, N(kExprAssign, Reg(1), Const(100 + i))));
             if (shape.returns.count(i)) {
-                block->statements.Append(S(kStmtReturn));
+                block->statements.Append(copyReturns ? S(kStmtExpression, N(kExprReturn)) : S(kStmtReturn));
                 block->successors.Append(made.back());
                 made.back()->predecessors.Append(block);
             }
@@ -130,6 +132,8 @@ protected:
             }
         }
         proc_.IndexBlocks();
+        if (copyReturns)
+            proc_.DuplicateReturns();
         proc_.CreateIfStatements();
         proc_.StructureStatements();
     }
@@ -210,11 +214,9 @@ const Shape kShapes[] = {
      "        continue;\n"
      "    }\n"
      "    break;\n"
-     "L5:\n"
      "}\n"
      "r1 = 0x68;\n"
-     "return;\n"
-     "goto L5;\n"},
+     "return;\n"},
     {"switch", 5, {{0, 1}, {0, 2}, {0, 3}, {1, 4}, {2, 4}, {3, 4}}, {4}, {}, "r1 = 0x64;\n"
      "switch( *r3) {\n"
      "    case 0:\n"
@@ -322,3 +324,32 @@ TEST_F(ProcStructureTest, LongChainOfDiamonds)
     EXPECT_EQ(assignments, static_cast<size_t>(chain.blocks));
     EXPECT_EQ(text.find("goto"), std::string::npos);
 }
+
+// Shapes whose returns are copied into their predecessors first: a
+// return block whose return went into both arms of a diamond is printed
+// once per arm and not again after them; a block nothing ever reached is
+// still printed.
+const Shape kCopiedReturns[] = {
+    {"join copied into both arms", 4, {{0, 1}, {0, 2}, {1, 3}, {2, 3}}, {3}, {3}, "r1 = 0x64;\n"
+     "if(r2 < 0) {\n"
+     "    r1 = 0x65;\n"
+     "    return;\n"
+     "}\n"
+     "r1 = 0x66;\n"
+     "return;\n"},
+    // (No goto names its label, so the label goes.)
+    {"a block nothing reaches stays", 3, {{0, 1}}, {1, 2}, {1, 2}, "r1 = 0x64;\n"
+     "return;\n"
+     "return;\n"},
+};
+
+class ProcStructureCopiedReturns : public ProcStructureTest, public ::testing::WithParamInterface<Shape> {};
+
+TEST_P(ProcStructureCopiedReturns, PrintsEachReturnOnce)
+{
+    const Shape &shape = GetParam();
+    Build(shape, true);
+    EXPECT_EQ(Text(), shape.expected) << shape.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, ProcStructureCopiedReturns, ::testing::ValuesIn(kCopiedReturns));

@@ -15,7 +15,16 @@
 
 namespace {
 
-class Simplify : public StatementTest {};
+class Simplify : public StatementTest {
+protected:
+    // "if (c) goto Ln;" as an expression statement.
+    Statement *CondGo(const char *c, int n)
+    {
+        ExprNode *go = N(kExprCondGoto, nullptr, V(c));
+        go->payload.target = Label(n);
+        return S(kStmtExpression, go);
+    }
+};
 
 TEST_F(Simplify, RulesBeforeAndAfter)
 {
@@ -30,6 +39,8 @@ TEST_F(Simplify, RulesBeforeAndAfter)
         {"goto before a goto to the same label", [&] { return L({Go(5), Go(5), Lb(5), T(2)}); },
          "t = 2;\n"},
         {"return before a goto", [&] { return L({T(1), Ret(), Go(5), T(2), Lb(5)}); },
+         "t = 1;\n" "return;\n" "t = 2;\n"},
+        {"every goto after a return", [&] { return L({T(1), Ret(), Go(5), Go(6), T(2), Lb(5), Lb(6)}); },
          "t = 1;\n" "return;\n" "t = 2;\n"},
         {"statements after a goto up to a label", [&] { return L({Go(5), T(1), T(2), Lb(6), T(3), Lb(5), Go(6)}); },
          "goto L5;\n" "L6:\n" "t = 3;\n" "L5:\n" "goto L6;\n"},
@@ -110,6 +121,12 @@ TEST_F(Simplify, RulesBeforeAndAfter)
         {"branches ending in the same goto with a reached label behind one stay",
          [&] { return L({If(V("c"), {T(1), Go(5)}, {Go(5), Lb(6)}), T(2), Lb(5), Go(6)}); },
          "if(c) {\n" "    t = 1;\n" "    goto L5;\n" "} else {\n" "    goto L5;\n" "L6:\n" "}\n" "t = 2;\n" "L5:\n" "goto L6;\n"},
+        {"a conditional goto in an expression statement keeps its label",
+         [&] { return L({CondGo("c", 1), Ret(), Go(1), Lb(1), T(2)}); },
+         "if (c) goto L1;\n" "return;\n" "L1:\n" "t = 2;\n"},
+        {"an unreached conditional goto no longer keeps its label",
+         [&] { return L({Go(2), CondGo("c", 1), Lb(2), T(2), Lb(1)}); },
+         "goto L2;\n" "L2:\n" "t = 2;\n"},
         {"a case after a goto stays",
          [&] {
              return L({With(S(kStmtSwitch, V("x")), L({With(S(kStmtCase, C(1)), L({T(1)})), Go(5),

@@ -18,48 +18,8 @@ fx=$root/tests/fixtures
 outdir=$(mktemp -d)
 trap 'rm -rf "$outdir"' EXIT
 
-# Files by group. A file marked with a trailing ":0" yields no procedure
-# today (objects whose code sits at 0, files without code); its run must
-# still write the header, the statistics and the total time, and say on
-# standard error that it found no procedure.
-case $group in
-elf)
-    files="$fx/elf/prog-arm $fx/elf/prog-i686 $fx/elf/prog-m68k $fx/elf/prog-mips $fx/elf/prog-mipsel
-           $fx/elf/prog-ppc $fx/elf/prog-sparc64 $fx/elf/prog-x86_64 $fx/elf/lib-i686.so
-           $fx/elf/prog-arm-stripped $fx/elf/prog-i686-stripped $fx/elf/prog-m68k-stripped
-           $fx/elf/prog-mips-stripped $fx/elf/prog-mipsel-stripped $fx/elf/prog-ppc-stripped
-           $fx/elf/prog-sparc64-stripped $fx/elf/prog-x86_64-stripped $fx/elf/startup-sparc
-           $fx/elf/startup-sparc-stripped $fx/elf/untyped-label-x86_64 $fx/elf/data-only.o:0
-           $fx/elf/static-sparc $fx/elf/switch-i686 $fx/elf/switch-x86_64 $fx/elf/at-sign-x86_64
-           $fx/elf/shapes-i686 $fx/elf/calls-i686.o $fx/elf/prog-armbe.o:0 $fx/calltree/calltree-i686 $fx/lists/lists-i686" ;;
-elf-more)
-    files="$fx/mips/direct-be $fx/mips/direct-el $fx/mips/prog-be $fx/mips/prog-el
-           $fx/x86/prog-i686 $fx/x86/prog-x86_64 $fx/ppc/calc $fx/ppc/loop.o $fx/ppc/wide.o
-           $fx/m68k/sample-68030-Os $fx/m68k/sample-default-O2 $fx/sparc/basic $fx/sparc/special
-           $fx/dwarf/arm-d2.elf $fx/dwarf/i686-d2.elf $fx/dwarf/i686-d2.o $fx/dwarf/mips-d2.elf
-           $fx/dwarf/mips-globals.elf $fx/dwarf/ppc-d2.elf $fx/dwarf/ppc-d2.o $fx/dwarf/x86_64-d2.elf
-           $fx/dwarf/x86_64-d2.o $fx/dwarf/x86_64-d5.elf $fx/dwarf/x86_64-globals.elf
-           $fx/dwarf/x86_64-nodebug.elf $fx/dwarf/x86_64-types-O0.elf $fx/dwarf/i686-types-O0.elf
-           $fx/absorb/absorb-i686-O0.elf $fx/absorb/absorb-m68k-O0.elf $fx/absorb/absorb-i686-O2.elf
-           $fx/absorb/absorb-m68k-O2.elf" ;;
-pe)
-    files="$fx/pe/hello32.exe $fx/pe/hello32-signed.exe $fx/pe/hello32-stripped.exe $fx/pe/hello64.exe
-           $fx/pe/tables32.exe $fx/pe/tables64.exe $fx/pe/testdll32.dll $fx/pe/testdll64.dll
-           $fx/pe/hello32.obj $fx/pe/hello64.obj:0 $fx/pdb/pdbtest.exe" ;;
-coff)
-    files="$fx/coff/djgpp-hello.exe $fx/coff/djgpp-hello.coff:0 $fx/coff/m68k-prog.coff
-           $fx/coff/m68k-obj.coff:0" ;;
-macho)
-    files="$fx/macho/prog-arm64 $fx/macho/prog-arm64.o $fx/macho/prog-armv7.o $fx/macho/prog-i386.o
-           $fx/macho/prog-ppc $fx/macho/prog-ppc64 $fx/macho/prog-x86_64 $fx/macho/prog-x86_64.o" ;;
-hostile)
-    files=""
-    for f in "$fx"/hostile/*.o "$fx"/hostile/*.elf; do files="$files $f:0"; done ;;
-raw)
-    files="raw" ;;
-*)
-    echo "unknown group $group"; exit 2 ;;
-esac
+. "$root/tests/programs/fixture-files.sh"
+files=$(fixture_files "$group") || { echo "unknown group $group"; exit 2; }
 
 failed=0
 exceptions=0

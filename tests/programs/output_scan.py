@@ -1,0 +1,200 @@
+#!/usr/bin/env python3
+"""Scans the level-9 batch output of every program fixture for faults of
+the structured C text and holds the counts to their limits.
+
+    output_scan.py ZAVCMD ZAVDRIVER LIMITS
+
+Each fixture of tests/programs/fixture-files.sh is decompiled once
+(`zavcmd -q FILE OUT.c`; the raw image through the driver's
+"load-project" and "decompile"), several at a time. Over every printed
+procedure it counts
+  gotos         gotos to a label of the procedure that the procedure does
+                not print (a goto to another procedure or through memory
+                is not counted),
+  after-return  statements straight after a return at the same nesting
+                level, before any label or closing brace,
+  temporaries   temporaries (_tN) the procedure uses but does not declare,
+and prints the counts per file and in total. LIMITS holds a line
+"NAME COUNT" for each: a count above its limit fails the scan, a count
+below it asks for the limit to be lowered. With ZAV_SCAN_SHOW=1 each
+finding is printed under the file before its counts.
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
+
+KINDS = ("gotos", "after-return", "temporaries")
+# ZAV_SCAN_SHOW=1 prints each finding (the files are scanned one by one).
+SHOW = os.environ.get("ZAV_SCAN_SHOW") == "1"
+
+# Block labels are block numbers; procedures named after their address
+# carry eight hex digits and are no label of the procedure.
+GOTO_LABEL = re.compile(r"\bgoto\s+L(\d{1,7});")
+LABEL = re.compile(r"^\s*L(\d+):")
+RETURN = re.compile(r"^(\s*)return\b")
+TEMP = re.compile(r"\b_t\d+\b")
+CASE = re.compile(r"^\s*(case\b.*|default\s*):")
+# "TYPE NAME;" with no assignment or call: a declaration.
+DECLARATION = re.compile(r"^\s+(?=\S)(?!(?:return|goto|break|continue)\b)[^=()]*[\w*]\s*\b[\w.]+(\[[^\]]*\])?;\s*$")
+STRING = re.compile(r'"(?:[^"\\]|\\.)*"')
+
+
+def code_of(line):
+    """The line without its string literals and its // comment."""
+    line = STRING.sub('""', line)
+    cut = line.find("//")
+    return line if cut < 0 else line[:cut]
+
+
+def scan_procedure(head, body):
+    """Counts of one procedure: `head` its signature lines, `body` the
+    lines between its braces."""
+    counts = dict.fromkeys(KINDS, 0)
+    labels = set()
+    gotos = []
+    for line in body:
+        m = LABEL.match(line)
+        if m:
+            labels.add(m.group(1))
+        gotos.extend(GOTO_LABEL.findall(code_of(line)))
+    counts["gotos"] = sum(1 for g in gotos if g not in labels)
+    if SHOW:
+        for g in gotos:
+            if g not in labels:
+                print("  goto L%s: no such label" % g)
+
+    for i, line in enumerate(body):
+        m = RETURN.match(code_of(line))
+        if not m:
+            continue
+        indent = m.group(1)
+        for nxt in body[i + 1:]:
+            if not nxt.strip():
+                continue
+            if LABEL.match(nxt) or CASE.match(nxt) or nxt.lstrip().startswith("}"):
+                break
+            lead = nxt[:len(nxt) - len(nxt.lstrip())]
+            if lead == indent:
+                counts["after-return"] += 1
+                if SHOW:
+                    print("  after return: %s | %s" % (line.strip(), nxt.strip()))
+            break
+
+    # Declarations open the body; the signature declares the parameters.
+    declared = set()
+    for line in head:
+        declared.update(TEMP.findall(code_of(line)))
+    k = 0
+    while k < len(body) and (not body[k].strip() or DECLARATION.match(code_of(body[k]))):
+        declared.update(TEMP.findall(code_of(body[k])))
+        k += 1
+    used = set()
+    for line in body[k:]:
+        used.update(TEMP.findall(code_of(line)))
+    counts["temporaries"] = len(used - declared)
+    if SHOW and used - declared:
+        print("  undeclared: %s" % " ".join(sorted(used - declared)))
+    return counts
+
+
+def scan_text(text):
+    """Counts over every procedure of one output file, and how many."""
+    counts = dict.fromkeys(KINDS, 0)
+    lines = text.split("\n")
+    procs = 0
+    i = 0
+    while i < len(lines):
+        if not lines[i].startswith("{"):
+            i += 1
+            continue
+        # The signature: the lines back to the empty one before it.
+        h = i
+        while h > 0 and lines[h - 1].strip():
+            h -= 1
+        head = lines[h:i]
+        j = i + 1
+        while j < len(lines) and lines[j] != "}":
+            j += 1
+        body = lines[i + 1:j]  # the brace's line holds a comment only
+        for kind, n in scan_procedure(head, body).items():
+            counts[kind] += n
+        procs += 1
+        i = j + 1
+    return counts, procs
+
+
+def fixture_entries(root):
+    script = ('fx="$1/tests/fixtures"; . "$1/tests/programs/fixture-files.sh"; '
+              'for g in $fixture_groups; do fixture_files "$g" || exit 1; done')
+    out = subprocess.run(["bash", "-c", script, "scan", root], check=True,
+                         capture_output=True, text=True).stdout
+    return [e[:-2] if e.endswith(":0") else e for e in out.split()]
+
+
+def decompile(entry, zavcmd, driver, root, outdir):
+    """Writes the output of one fixture; returns (name, text or None, log)."""
+    name = os.path.relpath(entry, os.path.join(root, "tests", "fixtures")) if entry != "raw" else "raw"
+    out = os.path.join(outdir, name.replace("/", "_") + ".c")
+    if entry == "raw":
+        script = "load-project tests/fixtures/arm/prog2-raw.zpj\ndecompile %s\n" % out
+        run = subprocess.run([driver], input=script, cwd=root, capture_output=True, text=True)
+    else:
+        run = subprocess.run([zavcmd, "-q", entry, out], stdin=subprocess.DEVNULL,
+                             capture_output=True, text=True)
+    if run.returncode != 0 or not os.path.exists(out):
+        return name, None, (run.stdout + run.stderr)[-3000:]
+    with open(out, encoding="utf-8", errors="replace") as f:
+        return name, f.read(), ""
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__)
+        return 2
+    zavcmd, driver, limits_path = (os.path.abspath(a) for a in sys.argv[1:])
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    limits = {}
+    with open(limits_path) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 2 and not line.startswith("#"):
+                limits[parts[0]] = int(parts[1])
+    failed = False
+    totals = dict.fromkeys(KINDS, 0)
+    total_procs = 0
+    with tempfile.TemporaryDirectory() as outdir, ThreadPoolExecutor(max_workers=4) as pool:
+        jobs = [pool.submit(decompile, e, zavcmd, driver, root, outdir)
+                for e in fixture_entries(root)]
+        for job in jobs:
+            name, text, log = job.result()
+            if text is None:
+                print("%s: decompilation failed\n%s" % (name, log))
+                failed = True
+                continue
+            counts, procs = scan_text(text)
+            total_procs += procs
+            for kind in KINDS:
+                totals[kind] += counts[kind]
+            if any(counts.values()):
+                print("%s: %d procedures, %s" % (name, procs, ", ".join(
+                    "%d %s" % (counts[k], k) for k in KINDS)))
+    print("total: %d procedures, %s" % (total_procs, ", ".join(
+        "%d %s" % (totals[k], k) for k in KINDS)))
+    for kind in KINDS:
+        limit = limits.get(kind)
+        if limit is None:
+            print("no limit for %s in %s" % (kind, limits_path))
+            failed = True
+        elif totals[kind] > limit:
+            print("%s rose to %d, above its limit %d" % (kind, totals[kind], limit))
+            failed = True
+        elif totals[kind] < limit:
+            print("%s fell to %d: lower its limit in %s from %d" % (kind, totals[kind], limits_path, limit))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
