@@ -21,11 +21,9 @@ Proc::Proc(Address entry) : Symbol(kSymProc, entry) {}
 
 Proc::~Proc()
 {
+    // The analysis' records first, while the context is still there; the
+    // pools and the dominator analysis go with analysis_.
     FreeAnalysis();
-    delete dominators;
-    // The pools leave the pool list in the reverse order of their making.
-    for (PoolAllocator *pool : {bitSetPool, liveSetPool, stmtBlockPool, stmtPool, instrPool, locPool, exprPool, nodePool})
-        delete pool;
     delete changedRegs;
     delete savedRegs;
     delete inputRegs;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "binfile/Symbol.h"
+#include "decompiler/ProcAnalysis.h"
 #include "decompiler/ProcList.h"
 #include "decompiler/ProcVariables.h"
 #include "foundation/Address.h"
@@ -54,12 +55,6 @@ enum ProcFlags : uint32_t {
     kProcBareReturn = 0x80,       // a return without a stack-release operand was seen
     kProcMixedReturns = 0x100,    // returns release different byte counts
     kProcRestart = 0x200,         // the pipeline must start again from the intermediate code
-};
-
-// One distinct storage place the statements use, with its use count.
-struct ProcLocation {
-    Location *location; // the first Location met for the place; in the location pool
-    int32_t uses;
 };
 
 // A data range the user gave a procedure ("proc-range").
@@ -111,11 +106,11 @@ public:
     void BuildBlocks();
     // codeSize := the bytes of the walker blocks of allBlocks.
     void ComputeCodeSize();
-    // Drops the analysis as a whole: the dominator analysis's loops,
-    // intervals and block array, every block, the records of every pool
-    // (the names the locations hold freed first), the live-set pool,
-    // `locations` and the access tables. blocks and outputBlocks are
-    // emptied; entryBlock and exitBlock become none. blockCount, the
+    // Drops the analysis as a whole (ProcAnalysis::Reset): the data flow,
+    // the dominator analysis's loops, intervals and block array, every
+    // block, the records of every pool (the names the locations hold freed
+    // first), `locations` and the access tables. blocks and outputBlocks
+    // are emptied; entryBlock and exitBlock become none. blockCount, the
     // covered ranges, maxTemp, the variables and the register sets stay.
     void FreeAnalysis();
     // Detaches the block from its neighbours and makes every block of
@@ -459,30 +454,34 @@ public:
     uint8_t inferring = 0;            // set while the calling convention is inferred
     uint32_t codeSize = 0;            // bytes of the walker blocks of its blocks
     BinaryFile *file = nullptr;       // the file being analysed; not owned
-    GrowableArray<BasicBlock *> blocks;       // current blocks: entry first, exit last
-    GrowableArray<BasicBlock *> outputBlocks; // blocks in printing order
-    GrowableArray<BasicBlock *> allBlocks;    // every block made for this analysis; owned
-    BasicBlock *entryBlock = nullptr;         // made from entryWalkerBlock
-    BasicBlock *exitBlock = nullptr;          // every returning block leads here
     int32_t blockCount = 0;                   // blocks of the last build (kept after FreeAnalysis)
-    GrowableArray<ProcLocation> locations;    // every distinct place the statements use
     int32_t maxTemp = 0;                      // highest temporary number in use
     int32_t minTemp = 0;                      // lowest temporary number seen
-    DominatorAnalysis *dominators = nullptr;  // owned; made by the first ComputeIntervals
-    DataFlow *dataFlow = nullptr;             // owned; left by the last propagation step
-    GrowableArray<ExprNode *> firstAccess;    // per register: the node that first reads or writes it
-    GrowableArray<ExprNode *> lastAccess;     // per register: the node that last reads or writes it
     Statistics stats;                         // counters of the last decompilation
-    // The pools of one analysis, made together on first use; liveSetPool
-    // is the data-flow analysis's.
-    PoolAllocator *nodePool = nullptr;        // "proc.nodes": ExprNode
-    PoolAllocator *exprPool = nullptr;        // "proc.exprs": ExprTree
-    PoolAllocator *locPool = nullptr;         // "proc.locs": Location
-    PoolAllocator *instrPool = nullptr;       // "proc.instrs": MicroInstruction
-    PoolAllocator *stmtPool = nullptr;        // "proc.stmts": Statement
-    PoolAllocator *stmtBlockPool = nullptr;   // "proc.stmtblock": StatementList
-    PoolAllocator *liveSetPool = nullptr;     // "proc.liveset": bit words of location sets
-    PoolAllocator *bitSetPool = nullptr;      // "proc.bitset": BitSet headers
+
+private:
+    // The records of the current analysis; FreeAnalysis resets it.
+    ProcAnalysis analysis_;
+
+public:
+    // The analysis' members under their own names (see ProcAnalysis).
+    GrowableArray<BasicBlock *> &blocks = analysis_.blocks;
+    GrowableArray<BasicBlock *> &outputBlocks = analysis_.outputBlocks;
+    GrowableArray<BasicBlock *> &allBlocks = analysis_.allBlocks;
+    BasicBlock *&entryBlock = analysis_.entryBlock;
+    BasicBlock *&exitBlock = analysis_.exitBlock;
+    GrowableArray<ProcLocation> &locations = analysis_.locations;
+    DominatorAnalysis *&dominators = analysis_.dominators;
+    DataFlow *&dataFlow = analysis_.dataFlow;
+    GrowableArray<ExprNode *> &firstAccess = analysis_.firstAccess;
+    GrowableArray<ExprNode *> &lastAccess = analysis_.lastAccess;
+    PoolAllocator *&nodePool = analysis_.nodePool;
+    PoolAllocator *&exprPool = analysis_.exprPool;
+    PoolAllocator *&locPool = analysis_.locPool;
+    PoolAllocator *&instrPool = analysis_.instrPool;
+    PoolAllocator *&stmtPool = analysis_.stmtPool;
+    PoolAllocator *&stmtBlockPool = analysis_.stmtBlockPool;
+    PoolAllocator *&bitSetPool = analysis_.bitSetPool;
     ProcDataRange inputRange;
     ProcDataRange localsRange;
     ProcDataRange outputRange;
@@ -492,7 +491,7 @@ public:
 
 private:
     // Makes the seven pools when they are not there yet.
-    void MakePools();
+    void MakePools() { analysis_.MakePools(); }
     // The position of the entry of `locations` equal to the location (the
     // only one, as NoteLocation keeps them), or -1; through an index kept
     // in step with the list.
@@ -501,11 +500,6 @@ private:
     // Code ranges of the last build, merged and ascending.
     std::vector<std::pair<uint64_t, uint64_t>> covered_;
     ProcContext context_;                             // reaches the pools below
-    std::unordered_map<int, int> byNumber_;           // number -> last position in blocks
-    std::unordered_map<uint64_t, int> byStart_;       // walker start -> last position in blocks
-    int indexedCount_ = -1;                           // blocks.Count() when indexed; -1 none
-    std::unordered_map<std::string, int> locIndex_;   // place key -> position in locations
-    int locIndexed_ = 0;                              // entries of locations in locIndex_
     // Every variable the procedure made (parameters, locals, register
     // variables, the locals of temporaries).
     ProcVariables variables_;

@@ -169,49 +169,7 @@ void Proc::ComputeCodeSize()
     codeSize = size;
 }
 
-namespace {
-
-// Frees the name a pooled Location holds before its pool drops it (the
-// processors make named places in the pool directly).
-void ReleaseLocationName(void *record) { static_cast<Location *>(record)->name.Clear(); }
-
-} // namespace
-
-void Proc::FreeAnalysis()
-{
-    // The data-flow object clears the set references of the blocks.
-    delete dataFlow;
-    dataFlow = nullptr;
-    // The analysis names the blocks: it lets go of them first.
-    if (dominators)
-        dominators->Release();
-    for (int i = allBlocks.Count() - 1; i >= 0; --i)
-        delete allBlocks.Items()[i];
-    allBlocks.Clear();
-    blocks.Clear();
-    outputBlocks.Clear();
-    entryBlock = nullptr;
-    exitBlock = nullptr;
-    byNumber_.clear();
-    byStart_.clear();
-    indexedCount_ = -1;
-    // Every Location, node and access entry named below lives in the pools.
-    locations.Clear();
-    locIndex_.clear();
-    locIndexed_ = 0;
-    firstAccess.Clear();
-    lastAccess.Clear();
-    context_.ReleaseAnalysis();
-    if (locPool)
-        locPool->ForEachRecord(ReleaseLocationName);
-    for (PoolAllocator *pool : {stmtPool, exprPool, nodePool, locPool, instrPool, stmtBlockPool})
-        if (pool)
-            pool->FreeAll();
-    delete liveSetPool;
-    liveSetPool = nullptr;
-    if (bitSetPool)
-        bitSetPool->FreeAll();
-}
+void Proc::FreeAnalysis() { analysis_.Reset(context_); }
 
 void Proc::RemoveBlock(BasicBlock *block)
 {
@@ -225,14 +183,14 @@ void Proc::RemoveBlock(BasicBlock *block)
 
 void Proc::IndexBlocks()
 {
-    byNumber_.clear();
-    byStart_.clear();
-    indexedCount_ = blocks.Count();
+    analysis_.byNumber.clear();
+    analysis_.byStart.clear();
+    analysis_.indexedCount = blocks.Count();
     for (int i = 0; i < blocks.Count(); ++i) {
         const BasicBlock *block = blocks.Items()[i];
-        byNumber_[block->number] = i;
+        analysis_.byNumber[block->number] = i;
         if (block->walkerBlock)
-            byStart_[block->walkerBlock->start.Value()] = i;
+            analysis_.byStart[block->walkerBlock->start.Value()] = i;
     }
 }
 
@@ -240,9 +198,9 @@ BasicBlock *Proc::FindBlock(int number) const
 {
     // The index answers while the block it names is still where it was;
     // after edits to the list the search from the last answers.
-    auto at = byNumber_.find(number);
-    if (blocks.Count() == indexedCount_ && blocks.Count() > 0) {
-        if (at == byNumber_.end())
+    auto at = analysis_.byNumber.find(number);
+    if (blocks.Count() == analysis_.indexedCount && blocks.Count() > 0) {
+        if (at == analysis_.byNumber.end())
             return nullptr;
         if (blocks.Items()[at->second]->number == number)
             return blocks.Items()[at->second];
@@ -255,9 +213,9 @@ BasicBlock *Proc::FindBlock(int number) const
 
 BasicBlock *Proc::FindBlockByAddress(Address address) const
 {
-    auto at = byStart_.find(address.Value());
-    if (blocks.Count() == indexedCount_ && blocks.Count() > 0) {
-        if (at == byStart_.end())
+    auto at = analysis_.byStart.find(address.Value());
+    if (blocks.Count() == analysis_.indexedCount && blocks.Count() > 0) {
+        if (at == analysis_.byStart.end())
             return nullptr;
         const WalkBlock *walk = blocks.Items()[at->second]->walkerBlock;
         if (walk && walk->start == address)

@@ -166,8 +166,8 @@ void Proc::BuildStatements()
     maxTemp = 0;
     minTemp = INT_MAX;
     locations.Clear();
-    locIndex_.clear();
-    locIndexed_ = 0;
+    analysis_.locIndex.clear();
+    analysis_.locIndexed = 0;
     for (BasicBlock *block : blocks) {
         block->statements.Reserve(block->statements.Count() + block->code.Count());
         for (InsnCode *code : block->code) {
@@ -195,8 +195,8 @@ void Proc::BuildStatements()
 void Proc::MarkMemoryReferences()
 {
     locations.Clear();
-    locIndex_.clear();
-    locIndexed_ = 0;
+    analysis_.locIndex.clear();
+    analysis_.locIndexed = 0;
     GrowableArray<ExprNode *> nodes;
     for (BasicBlock *block : blocks) {
         for (Statement *statement : block->statements) {

@@ -27,21 +27,6 @@ ProcScope::ProcScope(Proc *proc) : savedProc_(gCurrentProc), context_(proc ? &pr
 
 ProcScope::~ProcScope() { gCurrentProc = savedProc_; }
 
-void Proc::MakePools()
-{
-    if (nodePool)
-        return;
-    // Made together, in this order, the first time the procedure builds
-    // anything, so that the many procedures never decompiled hold none.
-    nodePool = new PoolAllocator("proc.nodes", sizeof(ExprNode));
-    exprPool = new PoolAllocator("proc.exprs", sizeof(ExprTree));
-    locPool = new PoolAllocator("proc.locs", sizeof(Location));
-    instrPool = new PoolAllocator("proc.instrs", sizeof(MicroInstruction));
-    stmtPool = new PoolAllocator("proc.stmts", sizeof(Statement));
-    stmtBlockPool = new PoolAllocator("proc.stmtblock", sizeof(StatementList));
-    bitSetPool = new PoolAllocator("proc.bitset", sizeof(BitSet));
-}
-
 ProcContext &Proc::Context()
 {
     MakePools();
@@ -126,14 +111,7 @@ InsnCode *Proc::NewInsnCode()
     return code;
 }
 
-uint64_t Proc::MemoryUsage() const
-{
-    uint64_t total = 0;
-    for (const PoolAllocator *pool : {nodePool, locPool, exprPool, instrPool, stmtPool, stmtBlockPool})
-        if (pool)
-            total += pool->TotalBytes();
-    return total + static_cast<uint64_t>(allBlocks.Count()) * sizeof(BasicBlock);
-}
+uint64_t Proc::MemoryUsage() const { return analysis_.MemoryUsage(); }
 
 namespace {
 
@@ -169,20 +147,20 @@ std::string PlaceKey(const Location *location)
 int Proc::FindLocationEntry(const Location *location)
 {
     // Someone emptied or shortened the list: index it again.
-    if (locIndexed_ > locations.Count()) {
-        locIndex_.clear();
-        locIndexed_ = 0;
+    if (analysis_.locIndexed > locations.Count()) {
+        analysis_.locIndex.clear();
+        analysis_.locIndexed = 0;
     }
-    for (; locIndexed_ < locations.Count(); ++locIndexed_) {
-        const std::string key = PlaceKey(locations.Items()[locIndexed_].location);
+    for (; analysis_.locIndexed < locations.Count(); ++analysis_.locIndexed) {
+        const std::string key = PlaceKey(locations.Items()[analysis_.locIndexed].location);
         if (!key.empty())
-            locIndex_.emplace(key, locIndexed_);
+            analysis_.locIndex.emplace(key, analysis_.locIndexed);
     }
     const std::string key = PlaceKey(location);
     if (key.empty())
         return -1;
-    auto at = locIndex_.find(key);
-    if (at == locIndex_.end())
+    auto at = analysis_.locIndex.find(key);
+    if (at == analysis_.locIndex.end())
         return -1;
     if (at->second < locations.Count() && locations.Items()[at->second].location->Equals(location))
         return at->second;

@@ -1,0 +1,95 @@
+// ProcAnalysis: making the pools, releasing one run's records, and the
+// pools' size.
+#include "decompiler/ProcAnalysis.h"
+
+#include "decompiler/BasicBlock.h"
+#include "decompiler/DominatorAnalysis.h"
+#include "decompiler/dataflow/DataFlow.h"
+#include "foundation/PoolAllocator.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/ProcContext.h"
+#include "ir/Statement.h"
+#include "ir/StatementList.h"
+#include "ircore/BitSet.h"
+#include "ircore/Location.h"
+#include "ircore/MicroInstruction.h"
+
+namespace {
+
+// Frees the name a pooled Location holds before its pool drops it (the
+// processors make named places in the pool directly).
+void ReleaseLocationName(void *record) { static_cast<Location *>(record)->name.Clear(); }
+
+} // namespace
+
+ProcAnalysis::~ProcAnalysis()
+{
+    delete dataFlow;
+    if (dominators)
+        dominators->Release();
+    for (int i = allBlocks.Count() - 1; i >= 0; --i)
+        delete allBlocks.Items()[i];
+    delete dominators;
+    if (locPool)
+        locPool->ForEachRecord(ReleaseLocationName);
+    // The pools leave the pool list in the reverse order of their making.
+    for (PoolAllocator *pool : {bitSetPool, stmtBlockPool, stmtPool, instrPool, locPool, exprPool, nodePool})
+        delete pool;
+}
+
+void ProcAnalysis::MakePools()
+{
+    if (nodePool)
+        return;
+    // Made together, in this order, the first time the procedure builds
+    // anything, so that the many procedures never decompiled hold none.
+    nodePool = new PoolAllocator("proc.nodes", sizeof(ExprNode));
+    exprPool = new PoolAllocator("proc.exprs", sizeof(ExprTree));
+    locPool = new PoolAllocator("proc.locs", sizeof(Location));
+    instrPool = new PoolAllocator("proc.instrs", sizeof(MicroInstruction));
+    stmtPool = new PoolAllocator("proc.stmts", sizeof(Statement));
+    stmtBlockPool = new PoolAllocator("proc.stmtblock", sizeof(StatementList));
+    bitSetPool = new PoolAllocator("proc.bitset", sizeof(BitSet));
+}
+
+void ProcAnalysis::Reset(ProcContext &context)
+{
+    // The data-flow object clears the set references of the blocks.
+    delete dataFlow;
+    dataFlow = nullptr;
+    // The dominator analysis names the blocks: it lets go of them first.
+    if (dominators)
+        dominators->Release();
+    firstAccess.Clear();
+    lastAccess.Clear();
+    // Every Location, node and access entry named here lives in the pools.
+    locations.Clear();
+    locIndex.clear();
+    locIndexed = 0;
+    byNumber.clear();
+    byStart.clear();
+    indexedCount = -1;
+    blocks.Clear();
+    outputBlocks.Clear();
+    entryBlock = nullptr;
+    exitBlock = nullptr;
+    for (int i = allBlocks.Count() - 1; i >= 0; --i)
+        delete allBlocks.Items()[i];
+    allBlocks.Clear();
+    context.ReleaseAnalysis();
+    if (locPool)
+        locPool->ForEachRecord(ReleaseLocationName);
+    for (PoolAllocator *pool : {stmtPool, exprPool, nodePool, locPool, instrPool, stmtBlockPool, bitSetPool})
+        if (pool)
+            pool->FreeAll();
+}
+
+uint64_t ProcAnalysis::MemoryUsage() const
+{
+    uint64_t total = 0;
+    for (const PoolAllocator *pool : {nodePool, locPool, exprPool, instrPool, stmtPool, stmtBlockPool})
+        if (pool)
+            total += pool->TotalBytes();
+    return total + static_cast<uint64_t>(allBlocks.Count()) * sizeof(BasicBlock);
+}

@@ -1,0 +1,75 @@
+// ProcAnalysis: the records of one analysis of a procedure, released
+// together: the pools its nodes, trees, locations, micro-instructions,
+// statements and bit sets live in, its blocks, the location index and the
+// per-register access tables, the dominator analysis and the data flow.
+// Members are declared in dependency order (each names only records of
+// the members above it), and Reset and the destructor release them from
+// the last to the first.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+
+#include "foundation/GrowableArray.h"
+
+class BasicBlock;
+class DataFlow;
+class DominatorAnalysis;
+class ExprNode;
+class Location;
+class PoolAllocator;
+class ProcContext;
+
+// One distinct storage place the statements use, with its use count.
+struct ProcLocation {
+    Location *location; // the first Location met for the place; in the location pool
+    int32_t uses;
+};
+
+class ProcAnalysis {
+public:
+    ProcAnalysis() = default;
+    // Reset, then the pools and the dominator analysis themselves.
+    ~ProcAnalysis();
+    ProcAnalysis(const ProcAnalysis &) = delete;
+    ProcAnalysis &operator=(const ProcAnalysis &) = delete;
+
+    // Makes the pools, together and in this order, when they are not
+    // there yet.
+    void MakePools();
+    // Releases every record of the run, the last member first: the data
+    // flow, the dominator analysis' hold on the blocks, the access tables,
+    // the location index, the blocks and their index, then the records of
+    // the context and of every pool (the names the locations hold freed
+    // first). The pools and the dominator analysis stay for the next run.
+    void Reset(ProcContext &context);
+    // Bytes the pools hand out plus one block record per block made.
+    uint64_t MemoryUsage() const;
+
+    // The pools, made together on first use.
+    PoolAllocator *nodePool = nullptr;      // "proc.nodes": ExprNode
+    PoolAllocator *exprPool = nullptr;      // "proc.exprs": ExprTree
+    PoolAllocator *locPool = nullptr;       // "proc.locs": Location
+    PoolAllocator *instrPool = nullptr;     // "proc.instrs": MicroInstruction
+    PoolAllocator *stmtPool = nullptr;      // "proc.stmts": Statement
+    PoolAllocator *stmtBlockPool = nullptr; // "proc.stmtblock": StatementList
+    PoolAllocator *bitSetPool = nullptr;    // "proc.bitset": BitSet headers
+    // The blocks (their statements live in the pools).
+    GrowableArray<BasicBlock *> allBlocks;    // every block made for this analysis; owned
+    GrowableArray<BasicBlock *> blocks;       // current blocks: entry first, exit last
+    GrowableArray<BasicBlock *> outputBlocks; // blocks in printing order
+    BasicBlock *entryBlock = nullptr;         // made from the entry walker block
+    BasicBlock *exitBlock = nullptr;          // every returning block leads here
+    std::unordered_map<int, int> byNumber;    // number -> last position in blocks
+    std::unordered_map<uint64_t, int> byStart; // walker start -> last position in blocks
+    int indexedCount = -1;                    // blocks.Count() when indexed; -1 none
+    // The places the statements use (Locations in the location pool).
+    GrowableArray<ProcLocation> locations;      // every distinct place
+    std::unordered_map<std::string, int> locIndex; // place key -> position in locations
+    int locIndexed = 0;                          // entries of locations in locIndex
+    GrowableArray<ExprNode *> firstAccess;       // per register: the node that first reads or writes it
+    GrowableArray<ExprNode *> lastAccess;        // per register: the node that last reads or writes it
+    // The analyses over the blocks.
+    DominatorAnalysis *dominators = nullptr; // owned; made by the first ComputeIntervals
+    DataFlow *dataFlow = nullptr;            // owned; left by the last propagation step
+};
