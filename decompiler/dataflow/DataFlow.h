@@ -109,8 +109,8 @@ public:
     // The index of a location, or -1 when it has none: registers by the
     // root of their alias chain, temporaries of the noted range.
     int LocationIndex(const Location *location) const;
-    // The index of a location node (kExprParamLocation, kExprLocation) or
-    // a temporary node (kExprTemp); -1 for any other node and a location
+    // The index of a location node (kExprParamLocation, kExprLocation) or a
+    // temporary node (kExprTemp); -1 for any other node and a location
     // without an index.
     int NodeIndex(const ExprNode *node) const;
     // The index of register `number` (its alias root); -1 outside the
@@ -288,65 +288,17 @@ public:
 
     // --- Register uncoloring (RegisterUncolor.cpp, RegisterWebs.cpp) ---
     // Splits every register but the stack pointer into its webs, each web
-    // a temporary of its own (see RegisterUncolor.cpp). Answers how many
+    // a temporary of its own (a RegisterUncolorer's run). Answers how many
     // registers were split.
     int UncolorRegisters();
-    // "REG = REG(parameter)" at the front of the entry block for each
-    // parameter held in a register (the last parameter first).
-    void AddParameterCopies();
-    // One register: references, clean-up, webs, joining, renaming; 1 when
-    // the register was split.
-    int UncolorRegistersPass(int reg);
-    // Empties the parameter copies left as "r = r" after the passes.
-    void DropIdentityCopies();
-    // The reference list of one register (labels, jumps, returns and the
-    // statements reading or writing it).
-    void CollectRegisterRefs(int reg);
-    // Removes jump references that change nothing; see RegisterUncolor.cpp.
-    void CleanupJumps();
-    // Numbers the webs from reference `first` on, starting with `web`.
-    void NumberRegisterWebs(int first, int web);
-    // Merges the webs that meet at a read.
-    void JoinRegisterWebs();
-    // Gives each web of the register its own temporary; 1 when it did.
-    int RenameRegisterWebs(int reg);
-    // Writes the heading and (while tracing) the reference list.
-    void DumpRegisterRefs(const char *heading);
     // Whether the tree refers to register `reg` (or a register inside it):
     // adds 1 to `flags` for a read, 2 for a write.
     bool ReferencesRegister(int reg, ExprNode *tree, uint16_t &flags);
-    // Every location node reading register `reg` (or a register inside
-    // it) in the tree gets `location` as its place.
-    void RenameRegister(int reg, ExprNode *tree, Location *location);
-    // Clean-up rule nothing calls: jumps to a label whose block starts by
-    // writing the register (or returning without reading it) go.
-    bool RemoveJumpsToWrittenLabel();
-    // The position of the statement's reference in the list; -1 none.
-    int FindStatementRef(const Statement *statement) const;
 
     // --- Renaming mode (DataFlowRename.cpp) ---
-    // Merge statements "REG := (REG, REG ...)" at the front of the blocks
-    // of the iterated dominance frontier of each register's definitions.
-    void PlaceMergeNodes();
-    // Versions the definitions and uses of the block and of its
-    // dominator-tree descendants.
-    void RenameVariables(BasicBlock *block);
-    // A definition: a new version of its register, a new temporary in the
-    // node.
-    void RenameDefinition(ExprNode *node);
-    // Reads of registers that have a current version get its temporary.
-    void RenameUses(ExprNode *tree);
-    // The operands of the successors' merges that come from this block.
-    void FillSuccessorMerges(BasicBlock *block);
-    // Pops the versions the block's definitions pushed.
-    void RenameBlockDefinitions(BasicBlock *block);
-    // The register of the version record whose temporary is the
-    // location; -1 when none is.
-    int FindRenamedLocation(const Location *location);
-    // Forgets the versions and records, deletes the assignments.
-    void FreeRenameState();
-    // Run's renaming mode: register assignments collected, merges placed,
-    // versions from the entry block, state freed. Answers 0.
+    // Run's renaming mode (a RegisterRenamer's run): register assignments
+    // collected, merges placed, versions from the entry block, the
+    // assignments deleted. Answers 0.
     int RunRenamingMode();
 
     uint8_t flagRename = 0;        // renaming mode
