@@ -70,8 +70,9 @@ class Proc : public Symbol {
 public:
     // A procedure at the entry, without name, blocks, convention or file.
     explicit Proc(Address entry);
-    // Drops the analysis (blocks included), then deletes the pools, the
-    // dominator analysis, the register sets and every variable it made.
+    // Drops the analysis (blocks included) and deletes the register sets;
+    // the analysis' pools and dominator analysis, and every variable the
+    // procedure made, go with its members.
     ~Proc() override;
 
     Address Entry() const { return GetAddress(); }
@@ -185,9 +186,9 @@ public:
     void RemoveUse(const Location *location);
 
     // --- Intermediate code (ProcCode.cpp) ---
-    // FreeAnalysis, ResetVariables, SweepVariables, BuildBlocks, TranslateInstructions,
-    // BuildStatements, MarkMemoryReferences, SplitSequences on every
-    // block, ResolveBranchTargets and ComputeIntervals, with a trace dump
+    // FreeAnalysis, ResetVariables, SweepVariables, BuildBlocks,
+    // TranslateInstructions, BuildStatements, MarkMemoryReferences,
+    // SplitSequences on every block, ResolveBranchTargets and ComputeIntervals, with a trace dump
     // after the statements, the memory references, the branch targets and
     // the intervals.
     void BuildIR();
