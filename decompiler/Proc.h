@@ -188,9 +188,9 @@ public:
     // --- Intermediate code (ProcCode.cpp) ---
     // FreeAnalysis, ResetVariables, SweepVariables, BuildBlocks,
     // TranslateInstructions, BuildStatements, MarkMemoryReferences,
-    // SplitSequences on every block, ResolveBranchTargets and ComputeIntervals, with a trace dump
-    // after the statements, the memory references, the branch targets and
-    // the intervals.
+    // SplitSequences on every block, ResolveBranchTargets and
+    // ComputeIntervals, with a trace dump after the statements, the memory
+    // references, the branch targets and the intervals.
     void BuildIR();
     // Clears the type of every variable the procedure made and gives
     // `locals` back the list the last inference left (KeepInferredLocals);
