@@ -166,6 +166,12 @@ bool ExprNode::IsRegisterOrStack(const ExprNode *node)
     return kind == kLocRegister || kind == kLocTemp;
 }
 
+bool ExprNode::IsMemoryReference(const ExprNode *node)
+{
+    return node && (node->kind == kExprLocation || node->kind == kExprParamLocation) && node->payload.location &&
+           (node->payload.location->flags & kLocMemory);
+}
+
 bool ExprNode::IsConstant(const ExprNode *node)
 {
     if (!node)

@@ -46,6 +46,15 @@ public:
     static bool IsRegister(const ExprNode *node);
     // A location node on a register or a temporary.
     static bool IsRegisterOrStack(const ExprNode *node);
+    // A node naming a storage place: kExprLocation, kExprParamLocation or
+    // kExprTemp.
+    static bool IsPlaceNode(const ExprNode *node)
+    {
+        return node && (node->kind == kExprLocation || node->kind == kExprParamLocation || node->kind == kExprTemp);
+    }
+    // A location node (kExprLocation, kExprParamLocation) whose Location
+    // has the memory flag.
+    static bool IsMemoryReference(const ExprNode *node);
     // A kExprConstant node, or a kExprLocation node on a constant Location
     // (not a kExprParamLocation one).
     static bool IsConstant(const ExprNode *node);

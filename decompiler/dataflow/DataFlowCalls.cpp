@@ -64,11 +64,6 @@ constexpr uint64_t kResolvedLabelAddress = 0x401440;
 // Bytes of stack arguments beyond which a count is not believed.
 constexpr int64_t kMaxArgumentBytes = 0x100000;
 
-bool IsLocationNode(const ExprNode *node)
-{
-    return node && (node->kind == kExprLocation || node->kind == kExprParamLocation || node->kind == kExprTemp);
-}
-
 // An expression or if statement without a tree: passed over.
 bool IsEmpty(const Statement *s)
 {
@@ -228,7 +223,7 @@ void DataFlow::CreateCallArgumentsFor(ExprNode *tree)
     ExprNode::VisitPreOrder(tree, [&call](ExprNode *n) {
         if (!call && n->kind == kExprCall)
             call = n;
-        return call || IsLocationNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+        return call || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
     });
     if (!call)
         return;

@@ -31,14 +31,9 @@
 
 namespace {
 
-bool IsLocationNode(const ExprNode *node)
-{
-    return node && (node->kind == kExprLocation || node->kind == kExprParamLocation || node->kind == kExprTemp);
-}
-
 bool IsPlainTarget(const ExprNode *node)
 {
-    return IsLocationNode(node) &&
+    return ExprNode::IsPlaceNode(node) &&
            !(node->kind != kExprTemp && node->payload.location && (node->payload.location->flags & kLocMemory));
 }
 
@@ -46,7 +41,7 @@ bool IsPlainTarget(const ExprNode *node)
 void ForEachRead(const DataFlow &df, ExprNode *tree, const std::function<void(int, ExprNode *)> &read)
 {
     ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
-        if (IsLocationNode(n)) {
+        if (ExprNode::IsPlaceNode(n)) {
             int index = df.NodeIndex(n);
             if (index >= 0)
                 read(index, n);
@@ -56,7 +51,7 @@ void ForEachRead(const DataFlow &df, ExprNode *tree, const std::function<void(in
         if (n->kind == kExprAssign || n->kind == kExprPop) {
             // The target itself is a write; a memory reference there reads
             // its register.
-            if (IsLocationNode(n->left) && !IsPlainTarget(n->left)) {
+            if (ExprNode::IsPlaceNode(n->left) && !IsPlainTarget(n->left)) {
                 int index = df.NodeIndex(n->left);
                 if (index >= 0)
                     read(index, n->left);
@@ -126,7 +121,7 @@ bool KeepsStatement(ExprNode *root)
         default:
             break;
         }
-        return keeps || IsLocationNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+        return keeps || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
     });
     return keeps;
 }

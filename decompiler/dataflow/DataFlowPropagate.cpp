@@ -41,17 +41,6 @@
 
 namespace {
 
-bool IsLocationNode(const ExprNode *node)
-{
-    return node && (node->kind == kExprLocation || node->kind == kExprParamLocation || node->kind == kExprTemp);
-}
-
-bool IsMemoryReference(const ExprNode *node)
-{
-    return node && (node->kind == kExprLocation || node->kind == kExprParamLocation) && node->payload.location &&
-           (node->payload.location->flags & kLocMemory);
-}
-
 bool HasEffects(uint32_t kind)
 {
     switch (kind) {
@@ -148,7 +137,7 @@ void DataFlow::DescribeValue(const ExprNode *value, NodeDef &def, bool &effects)
                 continue;
             depth.Put(n, 1); // a cycle back to n sees a finished node
             stack.push_back({n, true});
-            if (IsLocationNode(n))
+            if (ExprNode::IsPlaceNode(n))
                 continue;
             if (n->left && n->left != n && !depth.Find(n->left))
                 stack.push_back({n->left, false});
@@ -157,7 +146,7 @@ void DataFlow::DescribeValue(const ExprNode *value, NodeDef &def, bool &effects)
             continue;
         }
         int d = 1;
-        if (!IsLocationNode(n)) {
+        if (!ExprNode::IsPlaceNode(n)) {
             if (n->left && n->left != n)
                 d = std::max(d, depth.DepthOf(n->left) + 1);
             if (n->right && n->right != n)
@@ -175,7 +164,7 @@ void DataFlow::DescribeValue(const ExprNode *value, NodeDef &def, bool &effects)
                 def.reads.push_back(index);
             const Location *loc = n->payload.location;
             if (n->kind != kExprTemp &&
-                (IsMemoryReference(n) || (index < 0 && loc && loc->kind != kLocConstant)))
+                (ExprNode::IsMemoryReference(n) || (index < 0 && loc && loc->kind != kLocConstant)))
                 def.readsMemory = true;
             break;
         }
@@ -297,7 +286,7 @@ NodeDef *DataFlow::RecordDef(Location *location, ExprNode *value, Statement *sta
 
 ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int depth)
 {
-    if (!node || node->kind == kExprParamLocation || IsMemoryReference(node))
+    if (!node || node->kind == kExprParamLocation || ExprNode::IsMemoryReference(node))
         return node;
     const int index = NodeIndex(node);
     NodeDef *def = GetDef(index);
@@ -376,7 +365,7 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement)
         ExprNode *n = *frame.slot;
         if (!n || !seen.Insert(n))
             continue;
-        if (IsLocationNode(n)) {
+        if (ExprNode::IsPlaceNode(n)) {
             *frame.slot = SubstituteUse(n, statement, frame.depth);
             continue;
         }
@@ -387,7 +376,7 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement)
         // Write targets are not reads (a memory reference on the left
         // keeps its register).
         bool skipLeft = false;
-        if ((n->kind == kExprAssign || n->kind == kExprPop || IsIncDec(n->kind)) && IsLocationNode(n->left))
+        if ((n->kind == kExprAssign || n->kind == kExprPop || IsIncDec(n->kind)) && ExprNode::IsPlaceNode(n->left))
             skipLeft = true;
         push(&n->right);
         if (!skipLeft)
@@ -402,7 +391,7 @@ void DataFlow::KillEffects(ExprNode *root, bool rootIsRecorded)
         return;
     const int sp = StackPointerIndex();
     auto killTarget = [&](ExprNode *target) {
-        const int index = IsLocationNode(target) && !IsMemoryReference(target) ? NodeIndex(target) : -1;
+        const int index = ExprNode::IsPlaceNode(target) && !ExprNode::IsMemoryReference(target) ? NodeIndex(target) : -1;
         if (index >= 0) {
             KillWrite(index);
         } else {
@@ -441,7 +430,7 @@ void DataFlow::KillEffects(ExprNode *root, bool rootIsRecorded)
         default:
             break;
         }
-        return IsLocationNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+        return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
     });
 }
 
@@ -462,8 +451,8 @@ void DataFlow::PropagateBlock(BasicBlock *block)
         if ((s->kind != kStmtExpression && s->kind != kStmtIf) || !s->expr || !s->expr->root)
             continue;
         ExprNode *root = s->expr->root;
-        if (root->kind == kExprAssign && root->left != root && IsLocationNode(root->left) &&
-            !IsMemoryReference(root->left) && NodeIndex(root->left) >= 0) {
+        if (root->kind == kExprAssign && root->left != root && ExprNode::IsPlaceNode(root->left) &&
+            !ExprNode::IsMemoryReference(root->left) && NodeIndex(root->left) >= 0) {
             if (root->right && root->right->kind == kExprCall)
                 root->right = PropagateStatement(root->right, s, block, i, true);
             else

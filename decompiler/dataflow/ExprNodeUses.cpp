@@ -34,17 +34,6 @@
 
 namespace {
 
-bool IsLocationNode(const ExprNode *node)
-{
-    return node && (node->kind == kExprLocation || node->kind == kExprParamLocation || node->kind == kExprTemp);
-}
-
-bool IsMemoryReference(const ExprNode *node)
-{
-    return node && (node->kind == kExprLocation || node->kind == kExprParamLocation) && node->payload.location &&
-           (node->payload.location->flags & kLocMemory);
-}
-
 // The procedure a call's callee names, or none.
 Proc *CalleeProc(const ExprNode *callee)
 {
@@ -67,7 +56,7 @@ void WriteUses(const DataFlow &df, const ExprNode *target, BitSet &set)
     int index = df.NodeIndex(target);
     if (index < 0)
         return;
-    if (IsMemoryReference(target))
+    if (ExprNode::IsMemoryReference(target))
         SetIndex(set, index);
     else if (target->kind != kExprTemp && target->payload.location &&
              target->payload.location->kind == kLocRegister && df.IsPartialRegister(target->payload.location->reg))
@@ -77,7 +66,7 @@ void WriteUses(const DataFlow &df, const ExprNode *target, BitSet &set)
 // What writing the location node `target` defines.
 void WriteDefs(const DataFlow &df, const ExprNode *target, BitSet &set)
 {
-    if (IsLocationNode(target) && !IsMemoryReference(target))
+    if (ExprNode::IsPlaceNode(target) && !ExprNode::IsMemoryReference(target))
         SetIndex(set, df.NodeIndex(target));
 }
 
@@ -123,7 +112,7 @@ void ExprNode::CollectUses(const ExprNode *tree, BitSet &set)
             return Walk::kDescend;
         case kExprPop:
             SetIndex(set, df->StackPointerIndex());
-            if (IsLocationNode(n->left)) {
+            if (ExprNode::IsPlaceNode(n->left)) {
                 WriteUses(*df, n->left, set);
                 return Walk::kSkip;
             }
@@ -165,7 +154,7 @@ void ExprNode::CollectDefs(const ExprNode *tree, BitSet &set)
         }
         // Every node of the tree counts (a sequence holds several
         // assignments); location nodes have no operands worth walking.
-        return IsLocationNode(n) ? Walk::kSkip : Walk::kDescend;
+        return ExprNode::IsPlaceNode(n) ? Walk::kSkip : Walk::kDescend;
     });
 }
 
