@@ -14,7 +14,9 @@ procedure it counts
   after-return  statements straight after a return at the same nesting
                 level, before any label or closing brace,
   temporaries   temporaries (_tN) the procedure uses but does not declare,
-and prints the counts per file and in total. LIMITS holds a line
+and prints the counts per file and in total, with every goto to a label
+of the procedure per printed procedure (a figure of how structured the
+output is; it has no limit). LIMITS holds a line
 "NAME COUNT" for each: a count above its limit fails the scan, a count
 below it asks for the limit to be lowered. With ZAV_SCAN_SHOW=1 each
 finding is printed under the file before its counts.
@@ -61,6 +63,7 @@ def scan_procedure(head, body):
             labels.add(m.group(1))
         gotos.extend(GOTO_LABEL.findall(code_of(line)))
     counts["gotos"] = sum(1 for g in gotos if g not in labels)
+    counts["all-gotos"] = len(gotos)
     if SHOW:
         for g in gotos:
             if g not in labels:
@@ -102,7 +105,7 @@ def scan_procedure(head, body):
 
 def scan_text(text):
     """Counts over every procedure of one output file, and how many."""
-    counts = dict.fromkeys(KINDS, 0)
+    counts = dict.fromkeys(KINDS + ("all-gotos",), 0)
     lines = text.split("\n")
     procs = 0
     i = 0
@@ -163,7 +166,7 @@ def main():
             if len(parts) == 2 and not line.startswith("#"):
                 limits[parts[0]] = int(parts[1])
     failed = False
-    totals = dict.fromkeys(KINDS, 0)
+    totals = dict.fromkeys(KINDS + ("all-gotos",), 0)
     total_procs = 0
     with tempfile.TemporaryDirectory() as outdir, ThreadPoolExecutor(max_workers=4) as pool:
         jobs = [pool.submit(decompile, e, zavcmd, driver, root, outdir)
@@ -176,13 +179,15 @@ def main():
                 continue
             counts, procs = scan_text(text)
             total_procs += procs
-            for kind in KINDS:
+            for kind in totals:
                 totals[kind] += counts[kind]
-            if any(counts.values()):
+            if any(counts[k] for k in KINDS):
                 print("%s: %d procedures, %s" % (name, procs, ", ".join(
                     "%d %s" % (counts[k], k) for k in KINDS)))
     print("total: %d procedures, %s" % (total_procs, ", ".join(
         "%d %s" % (totals[k], k) for k in KINDS)))
+    print("gotos per procedure: %.3f (%d gotos)" % (
+        totals["all-gotos"] / max(total_procs, 1), totals["all-gotos"]))
     for kind in KINDS:
         limit = limits.get(kind)
         if limit is None:
