@@ -17,6 +17,10 @@
 // (or a transfer in the slot, or no slot word at all) becomes
 //   assembly (slot address)   op 57 on the absolute address of the slot
 // so that the instruction is kept as an assembly statement, not lost.
+// A transfer with a slot that is not translated (bal, bgezal, bltzal,
+// bc1f, bc1t) is 8 bytes as well: its slot's code (or placeholder), then
+// an assembly placeholder for the transfer itself, in the order they run.
+// The "likely" branches, whose slot runs only when taken, stay untranslated.
 //   beq/bne  T = rs0 - rt0 (mask 15); delay slot; flags = T - 0; goto target if flags ==|!= 0
 //   beq zero,zero: delay slot; goto target
 //   bltz...  flags = rs0 - 0 (mask 15); delay slot; goto target if flags <|>=|<=|> 0
@@ -391,9 +395,32 @@ bool MipsTranslator::GenerateCode(const uint8_t* bytes, size_t size, uint64_t ad
     bool hasNext = reader.Read32(next);
     if (TranslateInsn(code, address, word, next, hasNext, pic, bigEndian) && code.count > 0) {
         code.translated = true;
-    } else {
-        code = MipsMicroCode();
-        code.address = address;
+        return true;
+    }
+    code = MipsMicroCode();
+    code.address = address;
+    if (IsUntranslatedTransfer(word)) {
+        // Its slot runs first: the slot's code, then the transfer itself
+        // kept as assembly.
+        MipsMicroOperand self;
+        self.kind = MipsMicroOperand::Absolute;
+        self.value = int64_t(uint32_t(address));
+        self.size = 4;
+        if (DelaySlot(code, address, next, hasNext, pic, bigEndian, 0) && Emit(code, kExprAssembly, 4, 0, self)) {
+            code.translated = true;
+        } else {
+            code = MipsMicroCode();
+            code.address = address;
+        }
     }
     return true;
+}
+
+bool MipsTranslator::IsUntranslatedTransfer(uint32_t w)
+{
+    // bltzal, bgezal (bal is bgezal zero): op 1 with rt 0x10 or 0x11.
+    if (MipsOp(w) == 1 && (MipsRt(w) == 0x10 || MipsRt(w) == 0x11))
+        return true;
+    // bc1f, bc1t: op 0x11, rs 8, the "likely" bit 17 clear.
+    return MipsOp(w) == 0x11 && MipsRs(w) == 8 && !((w >> 17) & 1);
 }

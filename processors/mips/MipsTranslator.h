@@ -26,6 +26,10 @@ public:
     // translates: its delay slot, when it has no translation, is an assembly
     // placeholder (op 57 on the slot's address). Answers false when the word
     // is not translated; what it appended must then be dropped by the caller.
+    // A transfer with a delay slot that has no translation of its own
+    // (bal, bgezal, bltzal, bc1f, bc1t): its slot is translated in front of
+    // an assembly placeholder for it.
+    static bool IsUntranslatedTransfer(uint32_t word);
     static bool TranslateInsn(MipsMicroCode& code, uint64_t address, uint32_t word, uint32_t next, bool hasNext,
                               bool pic, bool bigEndian, int depth = 0);
 

@@ -152,7 +152,14 @@ const Case kCases[] = {
     // What a slot appended before it failed goes with it (lwl without lwr).
     {{0x03E00008, 0x88820003}, 8, "57/4(@4194564); 38/0()"},
     {{0x50400002, 0}, 4, "untranslated"},   // beql
-    {{0x04110001, 0}, 4, "untranslated"},   // bgezal
+    // A transfer without a translation of its own: its slot first, then
+    // the transfer kept as assembly (57 on its own address).
+    {{0x04110001, 0x24040001}, 8, "1/4/15(r4,#1); 57/4(@4194560)"},   // bal; li a0,1
+    {{0x04500001, 0}, 8, "45/1(#0:1); 57/4(@4194560)"},               // bltzal v0
+    {{0x45010005, 0x00001010}, 8, "57/4(@4194564); 57/4(@4194560)"},  // bc1t; mfhi
+    {{0x45000005, 0x24040001}, 8, "1/4/15(r4,#1); 57/4(@4194560)"},   // bc1f
+    {{0x45030005, 0x24040001}, 4, "untranslated"},                    // bc1tl: slot only when taken
+    {{0x04130001, 0}, 4, "untranslated"},   // bgezall
     {{0x00001010}, 4, "untranslated"},      // mfhi
     {{0x0085001A}, 4, "untranslated"},      // div
     {{0x84880004}, 4, "2/4(t1,r4,#4); 1/4(r8,*t1:2)"},         // lh t0,4(a0)
