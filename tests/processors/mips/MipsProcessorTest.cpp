@@ -17,6 +17,7 @@
 #include "ircore/TempCounter.h"
 #include "processors/CallingConvention.h"
 #include "processors/ProcessorRegistry.h"
+#include "processors/TranslationPools.h"
 #include "processors/mips/MipsProcessor.h"
 #include "processors/mips/MipsDisassembler.h"
 #include "shell/Workspace.h"
@@ -111,10 +112,10 @@ std::string Print(const InsnCode &code)
     return s;
 }
 
-// Pools and a fresh temporary counter for each translation.
-struct Pools {
-    PoolAllocator nodes{"mips.nodes", sizeof(MicroInstruction)};
-    PoolAllocator locs{"mips.locs", sizeof(Location)};
+// Pools and a fresh temporary counter for each translation; the pools
+// release what their records own (the names of named places).
+struct Pools : TranslationPools {
+    Pools() : TranslationPools("mips.nodes", "mips.locs") {}
 };
 
 std::string Translate(MIPSProcessor &p, const std::vector<uint32_t> &words, int *length = nullptr,
