@@ -211,13 +211,19 @@ void BasicBlock::SplitSequences()
         pending.clear();
         seen.clear();
         s->expr->root = peel(s->expr->root);
+        // An assembly placeholder among the parts (an instruction a
+        // transfer carries but cannot translate) is an assembly statement:
+        // it may read and write any register, as an untranslated one does.
+        if (s->expr->root && s->expr->root->kind == kExprAssembly)
+            s->kind = kStmtAssembly;
         while (!pending.empty()) {
             ExprNode *part = pending.back();
             pending.pop_back();
-            Statement *next = owner ? owner->NewStatement(kStmtExpression) : context.NewStatement(kStmtExpression);
+            ExprNode *root = peel(part);
+            const int32_t kind = root && root->kind == kExprAssembly ? kStmtAssembly : kStmtExpression;
+            Statement *next = owner ? owner->NewStatement(kind) : context.NewStatement(kind);
             next->address = s->address;
             next->stackOffset = s->stackOffset;
-            ExprNode *root = peel(part);
             next->expr = owner ? owner->NewExprTree(root) : context.NewExprTree(root);
             split.Append(next);
         }

@@ -5,6 +5,7 @@
 // flags is register 16.
 //
 //   AND/EOR/SUB/ADD/ORR Rd,Rn,op2   And/Xor/Sub/Add/Or (Rd, Rn, op2), mask 12/15 with S
+//   any of them with S (ANDS...)    then Compare (flags, Rd, 0), mask 15
 //   RSB Rd,Rn,op2                   Sub (Rd, op2, Rn)
 //   ADD/SUB Rd,pc,#imm (ADR)        Assign (Rd, constant address + 8 +/- imm)
 //   MOV / MVN Rd,op2                Assign / Not (Rd, op2); MOV r0,r0 is Constant (0)
@@ -14,6 +15,8 @@
 //   op2 Rm,LSL/LSR/ASR #n or Rs     Shl2/Shr/Sar (T, Rm, n or Rs) first
 //   Rd<cond> of the above (no S)    the result into T, then Select (Rd, T, Rd)
 //   MUL / MLA                       Mul (Rd, Rm, Rs) / Mul (T, Rm, Rs), Add (Rd, T, Rn)
+//   UMULL / SMULL Lo,Hi,Rm,Rs       Mul (T, Rm, Rs), Mul.8 (T2, Rm, Rs) (8 bytes),
+//                                   Shr / Sar (Hi, T2, 32), Assign (Lo, T)
 //   LDR/STR[B/H/SB/SH] addressing   T = Add/Sub (T, Rn, offset) pre-indexed; Rn updated
 //                                   after the access for write-back and post-indexing
 //   LDR / LDRSB / LDRSH             Assign (Rd, *T) of 4, 1 or 2 bytes
@@ -110,7 +113,7 @@ public:
     Location *Const(int64_t value, int size = 4) { return Check(p_.NewConstLoc(value, size)); }
     // A 32-bit value as a signed constant.
     Location *Word(uint32_t value) { return Const(static_cast<int32_t>(value)); }
-    Location *Temp() { return Check(p_.NewTempLoc(4)); }
+    Location *Temp(int size = 4) { return Check(p_.NewTempLoc(size)); }
     // The same place again, for another micro-instruction.
     Location *Copy(const Location *src)
     {
@@ -219,6 +222,13 @@ Location *Operand2(Builder &b, uint32_t w)
     return b.Copy(t);
 }
 
+// The flags of an S-suffixed operation: its result compared with 0, as TST
+// sets them, so that a condition after it reads that result.
+void ResultFlags(Builder &b, Location *dest)
+{
+    b.Emit(kExprCompare, 4, b.Flags(), b.Copy(dest), b.Const(0), 15);
+}
+
 // The value of a data-processing word into `dest` (a register or a
 // temporary); for compares, the flags. False when not translated.
 bool DataValue(Builder &b, uint32_t w, Location *dest, bool setFlags)
@@ -261,13 +271,15 @@ bool DataValue(Builder &b, uint32_t w, Location *dest, bool setFlags)
         Location *t = b.Temp();
         b.Emit(row.op, 4, t, b.Reg(rn), src, 15);
         b.Emit(kExprCompare, 4, b.Flags(), b.Copy(t), b.Const(0), 15);
-        break;
+        return b.ok;
     }
     case DataForm::Compare:
     case DataForm::CompareNeg:
         b.Emit(row.op, 4, b.Flags(), b.Reg(rn), src, 15);
-        break;
+        return b.ok;
     }
+    if (setFlags)
+        ResultFlags(b, dest);
     return b.ok;
 }
 
@@ -471,6 +483,24 @@ bool BlockTransfer(Builder &b, uint32_t w)
     return b.ok;
 }
 
+// UMULL/SMULL RdLo,RdHi,Rm,Rs: the low word of the product into RdLo and
+// the high word of the twice as wide product into RdHi. The flag-setting
+// forms and the accumulating ones (UMLAL, SMLAL) are not translated.
+bool LongMultiply(Builder &b, uint32_t w)
+{
+    const uint32_t hi = Field(w, 16, 4), lo = Field(w, 12, 4);
+    const uint32_t rs = Field(w, 8, 4), rm = Field(w, 0, 4);
+    if (Bit(w, 20) || Bit(w, 21) || hi == lo || hi == kPC || lo == kPC || rs == kPC || rm == kPC)
+        return false;
+    Location *low = b.Temp();
+    Location *wide = b.Temp(8);
+    b.Emit(kExprMul, 4, low, b.Reg(rm), b.Reg(rs));
+    b.Emit(kExprMul, 8, wide, b.Reg(rm), b.Reg(rs));
+    b.Emit(Bit(w, 22) ? kExprSar : kExprShr, 4, b.Reg(hi), b.Copy(wide), b.Const(32));
+    b.Emit(kExprAssign, 4, b.Reg(lo), b.Copy(low));
+    return b.ok;
+}
+
 bool IsDataProcessing(uint32_t w)
 {
     return Field(w, 26, 2) == 0 && !(!Bit(w, 25) && Bit(w, 4) && Bit(w, 7));
@@ -583,7 +613,11 @@ bool arm_translate_insn(Processor &processor, InsnCode &code, uint32_t w, uint32
                     } else {
                         b.Emit(kExprMul, 4, b.Reg(rd), b.Reg(rm), b.Reg(rs), mask);
                     }
+                    if (mask)
+                        ResultFlags(b, b.Reg(rd));
                     done = b.ok;
+                } else if ((w & 0x0FA000F0) == 0x00800090) { // UMULL, SMULL
+                    done = LongMultiply(b, w);
                 } else if (Field(w, 25, 3) == 0 && Field(w, 5, 2) != 0 && Field(w, 12, 4) != kPC) {
                     done = Transfer(b, w, true, Bit(w, 20) ? Access::Load : Access::Store);
                 }

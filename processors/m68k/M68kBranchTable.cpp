@@ -22,3 +22,28 @@ const M68kBranchRow *FindM68kBranch(const char *mnemonic)
             return row;
     return nullptr;
 }
+
+namespace {
+
+const M68kFloatBranchRow kM68kFloatBranches[] = {
+    {"f", 0, kExprNone},   {"sf", 0, kExprNone},  {"t", 1, kExprNone},    {"st", 1, kExprNone},
+    {"eq", 2, kExprEq},    {"ueq", 2, kExprEq},   {"seq", 2, kExprEq},    {"ngl", 2, kExprEq},
+    {"ne", 2, kExprNe},    {"sne", 2, kExprNe},   {"ogl", 2, kExprNe},    {"gl", 2, kExprNe},
+    {"gt", 2, kExprGt},    {"ogt", 2, kExprGt},   {"ugt", 2, kExprGt},    {"nle", 2, kExprGt},
+    {"ge", 2, kExprGe},    {"oge", 2, kExprGe},   {"uge", 2, kExprGe},    {"nlt", 2, kExprGe},
+    {"lt", 2, kExprLt},    {"olt", 2, kExprLt},   {"ult", 2, kExprLt},    {"nge", 2, kExprLt},
+    {"le", 2, kExprLe},    {"ole", 2, kExprLe},   {"ule", 2, kExprLe},    {"ngt", 2, kExprLe},
+    {"or", 2, kExprNone},  {"un", 2, kExprNone},  {"gle", 2, kExprNone},  {"ngle", 2, kExprNone},
+};
+
+} // namespace
+
+const M68kFloatBranchRow *FindM68kFloatBranch(const char *mnemonic)
+{
+    if (!mnemonic || strncmp(mnemonic, "fb", 2) != 0)
+        return nullptr;
+    for (const M68kFloatBranchRow &row : kM68kFloatBranches)
+        if (strcmp(mnemonic + 2, row.condition) == 0)
+            return &row;
+    return nullptr;
+}

@@ -60,6 +60,17 @@ bool M68kClassifier::IsBranch(M68kInsn &insn)
     const char *m = insn.mnemonic;
     if (!m || StartsWith(m, "jsr") || StartsWith(m, "bsr") || StartsWith(m, "rts"))
         return false;
+    if (const M68kFloatBranchRow *fp = FindM68kFloatBranch(m)) {
+        if (fp->code == 0)
+            return false; // never taken
+        insn.SplitOperands();
+        // The target is written as bare hexadecimal digits, as for dbra.
+        insn.target = insn.operands[0] ? LeadingHex(insn.operands[0]) : 0;
+        insn.flags |= kM68kFlagDirect | kM68kFlagJump;
+        if (fp->code != 1)
+            insn.flags |= kM68kFlagConditional;
+        return true;
+    }
     if (StartsWith(m, "dbra")) {
         insn.SplitOperands();
         // The decoder writes the counter-branch target as bare hexadecimal digits.

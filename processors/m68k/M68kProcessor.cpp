@@ -429,10 +429,8 @@ bool m68k::GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length, P
     postIncrement = preDecrement = false;
 
     const M68kTranslationRow *row = FindM68kTranslation(insn_.mnemonic);
-    if (!row)
-        return false;
     int start = code.Count();
-    if (!Translate(code, insn_, *row)) {
+    if (!row ? !TranslateFloat(code, insn_) : !Translate(code, insn_, *row)) {
         // Nothing half-made stays behind (address sums, register updates).
         while (code.Count() > start)
             code.items.RemoveAt(code.Count() - 1);
@@ -440,6 +438,74 @@ bool m68k::GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length, P
     }
     code.translated = 1;
     return true;
+}
+
+// The size in bits of a floating-point operation's operand by its suffix.
+static int FloatOperandBits(const char *mnemonic)
+{
+    const char *dot = mnemonic ? strchr(mnemonic, '.') : nullptr;
+    if (!dot || !dot[1] || dot[2])
+        return 0;
+    switch (dot[1]) {
+    case 'b': return 8;
+    case 'w': return 16;
+    case 'l':
+    case 's': return 32;
+    case 'd': return 64;
+    case 'x':
+    case 'p': return 96;
+    default: return 0;
+    }
+}
+
+bool m68k::TranslateFloat(InsnCode &code, Instruction &insn)
+{
+    const char *m = insn.mnemonic;
+    if (const M68kFloatBranchRow *fp = FindM68kFloatBranch(m)) {
+        uint32_t target = 0;
+        if (fp->code == 0 || !insn.operands[0] || !LeadingHex(insn.operands[0], target))
+            return false;
+        if (fp->code == 1)
+            return Emit(code, kExprGoto, 32, 0, 1, NewConstLoc(target, 32), nullptr, nullptr);
+        if (fp->kind == kExprNone)
+            return false;
+        return Emit(code, kExprCondGoto, 8, 15, 3, NewConstLoc(fp->kind, 0), NewConstLoc(target, 32),
+                    NewNamedLoc(kFloatCondition, 32));
+    }
+    // fcmp src,fpN compares fpN with src; ftst x compares x with 0; fmove
+    // between floating-point formats (not the conversions from and to
+    // integers) is an assignment.
+    const bool compare = strncmp(m ? m : "", "fcmp.", 5) == 0;
+    const bool test = strncmp(m ? m : "", "ftst.", 5) == 0;
+    const bool move = strncmp(m ? m : "", "fmove.", 6) == 0;
+    const int bits = FloatOperandBits(m);
+    if ((!compare && !test && !move) || !bits || (move && bits != 64 && !strchr("sx", m[6])))
+        return false;
+    OperandSlot src, dst;
+    src.text = insn.operands[0];
+    dst.text = insn.operands[0] ? insn.operands[1] : nullptr;
+    src.pcKnown = true;
+    src.pc = static_cast<uint32_t>(insn.address.Value()) + 4; // after the command word
+    if (!src.text || (!test && !dst.text) || (test && dst.text))
+        return false;
+    accessBits_ = bits;
+    if (move) {
+        Location *b = Read(code, src, bits, true);
+        if (!b || postIncrement || preDecrement)
+            return false;
+        Location *a = Read(code, dst, bits, true);
+        // -(a7) as the destination is a push.
+        if (!a || postIncrement)
+            return false;
+        return Emit(code, kExprAssign, static_cast<uint8_t>(bits), 0, 2, a, b, nullptr);
+    }
+    Location *c = Read(code, src, bits, true);
+    Location *b = compare ? Read(code, dst, bits, true) : c;
+    if (test)
+        c = NewConstLoc(0, bits);
+    if (!b || !c || postIncrement || preDecrement)
+        return false;
+    return Emit(code, kExprCompare, static_cast<uint8_t>(bits), 15, 3, NewNamedLoc(kFloatCondition, 32), b, c);
 }
 
 bool m68k::TranslateLea(InsnCode &code, OperandSlot &src, OperandSlot &dst)

@@ -112,6 +112,11 @@ private:
     bool Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow &row);
     // lea: the destination register takes the address the source names.
     bool TranslateLea(InsnCode &code, OperandSlot &src, OperandSlot &dst);
+    // Floating-point branches (fbcc) and the compares they read: fcmp and
+    // ftst set "fpcc", the condition of the coprocessor, which stays apart
+    // from sr; the registers fp0-fp7 are named locations.
+    bool TranslateFloat(InsnCode &code, Instruction &insn);
+    static constexpr const char *kFloatCondition = "fpcc";
 
     // Bytes an (aN)+ or -(aN) operand of the current instruction moves aN.
     int StepBytes(int reg) const;

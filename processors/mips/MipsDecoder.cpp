@@ -80,6 +80,14 @@ bool MipsDecoder::IsCall(MipsDecodedInsn& insn)
 
 bool MipsDecoder::IsBranch(MipsDecodedInsn& insn)
 {
+    // bc1f, bc1t (op 0x11, rs 8, not the "likely" forms), which the table
+    // does not name: conditional branches on a floating-point compare.
+    if (MipsOp(insn.word) == 0x11 && MipsRs(insn.word) == 8 && !((insn.word >> 17) & 1)) {
+        insn.flags |= kMipsInsnJump | kMipsInsnConditional | kMipsInsnDirect;
+        insn.length = 8;
+        insn.target = BranchTarget(insn.address, insn.word);
+        return true;
+    }
     const char* m = Mnemonic(insn);
     if (!MipsFindBranch(m))
         return false;

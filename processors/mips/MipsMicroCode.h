@@ -14,6 +14,8 @@ struct MipsMicroOperand {
         Temp,      // temporary number `temp` (1, 2, ... in order of creation within one translation)
         GotSlot,   // global-offset-table slot at offset `value`, `size` 4
         Absolute,  // absolute address `value` (the instruction an assembly placeholder stands for)
+        FloatReg,  // floating-point register `value` (named "f" and its number), of `size`
+        FloatCond, // floating-point condition bit `value` (named "fcc" and its number)
     };
     Kind kind = None;
     uint8_t memory = 0;  // 1: a memory reference through the location (location flag bit 0)

@@ -2,6 +2,7 @@
 // processor's byte order, and the two registered processors' makers.
 #include "processors/mips/MipsProcessor.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -152,6 +153,19 @@ bool MIPSProcessor::EmitMicroCode(InsnCode &code, const MipsMicroCode &micro)
                 loc->address = Address(uint64_t(o.value));
             }
             break;
+        case MipsMicroOperand::FloatReg:
+        case MipsMicroOperand::FloatCond: {
+            // No register of the list: a named place.
+            char name[16];
+            std::snprintf(name, sizeof name, "%s%d", o.kind == MipsMicroOperand::FloatReg ? "f" : "fcc",
+                          static_cast<int>(o.value & 31));
+            loc = NewConstLoc(0, o.size);
+            if (loc) {
+                loc->kind = kLocName;
+                loc->name.Assign(name);
+            }
+            break;
+        }
         case MipsMicroOperand::GotSlot:
             loc = NewConstLoc(o.value, 4);
             if (loc)

@@ -17,6 +17,14 @@
 // (or a transfer in the slot, or no slot word at all) becomes
 //   assembly (slot address)   op 57 on the absolute address of the slot
 // so that the instruction is kept as an assembly statement, not lost.
+//   c.lt.d fs,ft  fccN = fs < ft          (eq, lt, le and their u/s/n forms)
+//   bc1t/bc1f     delay slot; goto target if fccN !=|== 0
+// The floating-point registers and condition bits are named places (f12,
+// fcc0), outside the register list.
+// A transfer with a slot that is not translated (bal, bgezal, bltzal)
+// is 8 bytes as well: its slot's code (or placeholder), then
+// an assembly placeholder for the transfer itself, in the order they run.
+// The "likely" branches, whose slot runs only when taken, stay untranslated.
 //   beq/bne  T = rs0 - rt0 (mask 15); delay slot; flags = T - 0; goto target if flags ==|!= 0
 //   beq zero,zero: delay slot; goto target
 //   bltz...  flags = rs0 - 0 (mask 15); delay slot; goto target if flags <|>=|<=|> 0
@@ -181,6 +189,20 @@ MipsMicroOperand MipsTranslator::RdLoc(uint32_t word) { return Reg(MipsRd(word))
 bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32_t w, uint32_t next, bool hasNext,
                                    bool pic, bool bigEndian, int depth)
 {
+    if (IsFloatBranch(w)) {
+        if (depth > 0)
+            return false;
+        // bc1t cc,T: delay slot; goto T if fccN != 0 (bc1f: == 0).
+        const int64_t target = int64_t(uint32_t(address + 4 + uint64_t(MipsSimm(w)) * 4));
+        MipsMicroOperand cc;
+        cc.kind = MipsMicroOperand::FloatCond;
+        cc.value = (w >> 18) & 7;
+        cc.size = 4;
+        return DelaySlot(code, address, next, hasNext, pic, bigEndian, depth) &&
+               Emit(code, kExprCondGoto, 4, 0, Const(((w >> 16) & 1) ? kExprNe : kExprEq), Const(target), cc);
+    }
+    if (TranslateFloatCompare(code, w))
+        return true;
     int row = MipsFindOpcodeIndex(w);
     if (row < 0 || size_t(row) >= kMipsTranslationCount)
         return false;
@@ -391,9 +413,60 @@ bool MipsTranslator::GenerateCode(const uint8_t* bytes, size_t size, uint64_t ad
     bool hasNext = reader.Read32(next);
     if (TranslateInsn(code, address, word, next, hasNext, pic, bigEndian) && code.count > 0) {
         code.translated = true;
-    } else {
-        code = MipsMicroCode();
-        code.address = address;
+        return true;
+    }
+    code = MipsMicroCode();
+    code.address = address;
+    if (IsUntranslatedTransfer(word)) {
+        // Its slot runs first: the slot's code, then the transfer itself
+        // kept as assembly.
+        MipsMicroOperand self;
+        self.kind = MipsMicroOperand::Absolute;
+        self.value = int64_t(uint32_t(address));
+        self.size = 4;
+        if (DelaySlot(code, address, next, hasNext, pic, bigEndian, 0) && Emit(code, kExprAssembly, 4, 0, self)) {
+            code.translated = true;
+        } else {
+            code = MipsMicroCode();
+            code.address = address;
+        }
     }
     return true;
+}
+
+bool MipsTranslator::IsUntranslatedTransfer(uint32_t w)
+{
+    // bltzal, bgezal (bal is bgezal zero): op 1 with rt 0x10 or 0x11.
+    return MipsOp(w) == 1 && (MipsRt(w) == 0x10 || MipsRt(w) == 0x11);
+}
+
+bool MipsTranslator::IsFloatBranch(uint32_t w)
+{
+    // bc1f, bc1t: op 0x11, rs 8, the "likely" bit 17 clear.
+    return MipsOp(w) == 0x11 && MipsRs(w) == 8 && !((w >> 17) & 1);
+}
+
+bool MipsTranslator::TranslateFloatCompare(MipsMicroCode& code, uint32_t w)
+{
+    // c.cond.s / c.cond.d fs,ft (op 0x11, fmt 16 or 17, funct 0x30-0x3F,
+    // bits 6-7 clear): fccN = fs kind ft, N in bits 8-10. The kind by the
+    // condition's low four bits, an unordered result (a NaN) aside; the
+    // conditions that test for a NaN alone are not translated.
+    const uint32_t fmt = MipsRs(w), funct = w & 0x3F;
+    if (MipsOp(w) != 0x11 || (fmt != 16 && fmt != 17) || (funct & 0x30) != 0x30 || ((w >> 6) & 3) != 0)
+        return false;
+    static const uint32_t kKinds[8] = {kExprNone, kExprNone, kExprEq, kExprEq, kExprLt, kExprLt, kExprLe, kExprLe};
+    const uint32_t kind = kKinds[funct & 7];
+    if (kind == kExprNone)
+        return false;
+    const uint8_t bytes = fmt == 16 ? 4 : 8;
+    MipsMicroOperand cc, fs, ft;
+    cc.kind = MipsMicroOperand::FloatCond;
+    cc.value = (w >> 8) & 7;
+    cc.size = 4;
+    fs.kind = ft.kind = MipsMicroOperand::FloatReg;
+    fs.value = (w >> 11) & 31;
+    ft.value = (w >> 16) & 31;
+    fs.size = ft.size = bytes;
+    return Emit(code, kind, 4, 0, cc, fs, ft);
 }

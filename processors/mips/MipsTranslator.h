@@ -26,6 +26,16 @@ public:
     // translates: its delay slot, when it has no translation, is an assembly
     // placeholder (op 57 on the slot's address). Answers false when the word
     // is not translated; what it appended must then be dropped by the caller.
+    // A transfer with a delay slot that has no translation of its own
+    // (bal, bgezal, bltzal): its slot is translated in front of an
+    // assembly placeholder for it.
+    static bool IsUntranslatedTransfer(uint32_t word);
+    // bc1f and bc1t (not the "likely" forms): branches on a condition bit
+    // of the floating-point compares.
+    static bool IsFloatBranch(uint32_t word);
+    // c.cond.s / c.cond.d: the condition bit as the comparison's result;
+    // false for every other word.
+    static bool TranslateFloatCompare(MipsMicroCode& code, uint32_t word);
     static bool TranslateInsn(MipsMicroCode& code, uint64_t address, uint32_t word, uint32_t next, bool hasNext,
                               bool pic, bool bigEndian, int depth = 0);
 

@@ -46,6 +46,14 @@ bool PPCClassifier::IsBranch(PPCInsn &insn)
     if (strcmp(insn.mnemonic, "blr") == 0 || strcmp(insn.mnemonic, "bl") == 0)
         return false;
     insn.SplitOperands();
+    if (strcmp(insn.mnemonic, "bclr") == 0) {
+        // A conditional return (beqlr): a jump through lr that may fall
+        // through, so the walk goes on after it.
+        if (FindPPCCondition(ConditionOperand(insn)) < 0)
+            return false;
+        insn.flags |= kPPCFlagJump | kPPCFlagConditional | kPPCFlagIndirect;
+        return true;
+    }
     PPCTargetRule rule;
     int code;
     if (strcmp(insn.mnemonic, "bc") == 0) {

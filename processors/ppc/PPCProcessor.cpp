@@ -298,6 +298,8 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
         if (strcmp(m, row.mnemonic) == 0)
             return TranslateCountBranch(code, insn, row.compareKind);
 
+    if (strcmp(m, "bclr") == 0)
+        return TranslateConditionalReturn(code, insn);
     const PPCTranslationRow *row = FindPPCTranslation(m);
     if (!row)
         return false;
@@ -334,6 +336,10 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
             return Emit(code, kExprAssign, kWordValue, 0, 2, NewRegisterLoc(mem.base.reg),
                         CopyLoc(locPool, other, false, kOperandSize));
         }
+        // mr. also sets the flags from the value moved.
+        if (strcmp(m, "mr.") == 0)
+            return Emit(code, kExprCompare, size, kSetsFlags, 3, flagsReg(), operand(0),
+                        NewConstLoc(0, kOperandSize));
         return true;
     }
     case kExprAdd: case kExprSub: case kExprMul: case kExprDiv: case kExprAnd: case kExprOr:
@@ -604,6 +610,30 @@ bool PPCProcessor::TranslateMultiple(InsnCode &code, const PPCInsn &insn, bool s
             return false;
     }
     return true;
+}
+
+bool PPCProcessor::TranslateConditionalReturn(InsnCode &code, const PPCInsn &insn)
+{
+    // bclr eq (beqlr): past the return unless the condition holds, then
+    // the return:
+    //   goto next when ne; return
+    const int cond = FindPPCCondition(PPCClassifier::ConditionOperand(insn));
+    if (cond < 0)
+        return false;
+    int inverse = 0;
+    switch (kPPCConditionTable[cond].compareKind) {
+    case kExprEq: inverse = kExprNe; break;
+    case kExprNe: inverse = kExprEq; break;
+    case kExprGt: inverse = kExprLe; break;
+    case kExprLe: inverse = kExprGt; break;
+    case kExprLt: inverse = kExprGe; break;
+    case kExprGe: inverse = kExprLt; break;
+    default: return false;
+    }
+    const int64_t next = static_cast<int64_t>((code.address.Value() + kPPCInsnLength) & 0xFFFFFFFFu);
+    return Emit(code, kExprCondGoto, 0, 0, 3, NewConstLoc(inverse, kOperandSize), NewConstLoc(next, kOperandSize),
+                NewRegisterLoc(kPPCRegFlags)) &&
+           Emit(code, kExprReturn, 0, 0, 0, nullptr);
 }
 
 bool PPCProcessor::TranslateCountBranch(InsnCode &code, const PPCInsn &insn, int compareKind)

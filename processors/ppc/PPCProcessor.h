@@ -92,6 +92,8 @@ private:
     bool TranslateIndexed(InsnCode &code, const PPCInsn &insn, uint8_t size, bool store,
                           bool update);
     bool TranslateMultiple(InsnCode &code, const PPCInsn &insn, bool store);
+    // bclr with a condition (beqlr, bnelr, ...): a conditional return.
+    bool TranslateConditionalReturn(InsnCode &code, const PPCInsn &insn);
     bool TranslateCountBranch(InsnCode &code, const PPCInsn &insn, int compareKind);
     // A location from an already parsed operand.
     Location *OperandLocation(InsnCode &code, const PPCOperand &operand, int size);

@@ -112,6 +112,7 @@ const PPCTranslationRow kPPCFurtherForms[kPPCFurtherFormCount] = {
     {"xoris", kExprXor, 32, 1},
     {"oris", kExprOr, 32, 1},
     {"andis.", kExprAnd, 32, 1},
+    {"mr.", kExprAssign, 32, 0},
     {"subfic", kExprSub, 32, 0},
     {"blctr", kExprCall, 32, 0},
     {"rlwimi", kExprShl2, 32, 0},

@@ -25,7 +25,7 @@ extern const PPCTranslationRow kPPCTranslationTable[kPPCTranslationRowCount];
 // takes the address), the indexed word store under the decoder's name
 // "stwx", the shifted and exclusive logical immediates, subfic, the call
 // through the count register and the rotate-and-insert rlwimi.
-constexpr int kPPCFurtherFormCount = 22;
+constexpr int kPPCFurtherFormCount = 23;
 extern const PPCTranslationRow kPPCFurtherForms[kPPCFurtherFormCount];
 
 // The first row whose mnemonic equals `mnemonic` exactly (the main table

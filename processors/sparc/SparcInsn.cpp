@@ -142,7 +142,10 @@ bool SparcIsCall(SparcInsn& insn)
 
 bool SparcIsBranch(SparcInsn& insn)
 {
-    if (const SparcBranchRow* row = SparcFindBranch(insn.Mnemonic())) {
+    const SparcBranchRow* row = SparcFindBranch(insn.Mnemonic());
+    if (row == nullptr)
+        row = SparcFindFloatBranch(insn.Mnemonic());
+    if (row != nullptr) {
         insn.flags |= kSparcFlagJump;
         if (row->code != 1)
             insn.flags |= kSparcFlagConditional;
@@ -151,7 +154,10 @@ bool SparcIsBranch(SparcInsn& insn)
             insn.flags |= kSparcFlagDirect;
             insn.target = target;
         }
-        insn.length = kDelayedLength;
+        // An annulled unconditional branch never runs its slot: the word
+        // after it belongs to whatever comes next (often another function).
+        if (!(row->code == 1 && insn.annul))
+            insn.length = kDelayedLength;
         return true;
     }
     if (!Equals(JmplDestination(insn), "%g0"))

@@ -64,9 +64,10 @@ bool SparcIsReturn(SparcInsn& insn);
 // Call: "call" with a direct target (0x40002), or any other jmpl that writes
 // a register other than %g0 (indirect call, 0x20002). Length 8.
 bool SparcIsCall(SparcInsn& insn);
-// Branch: a name of the branch table (0x1, plus 0x8 unless ba, plus 0x40000
-// and the target for a "0x" operand), or jmpl writing %g0 that is no return
-// (indirect jump, 0x20001). Length 8.
+// Branch: a name of the integer or floating-point branch table (0x1, plus
+// 0x8 unless ba or fba, plus 0x40000 and the target for a "0x" operand), or
+// jmpl writing %g0 that is no return (indirect jump, 0x20001). Length 8,
+// but 4 for ba,a and fba,a, whose slot never runs.
 bool SparcIsBranch(SparcInsn& insn);
 
 // Parses "0x" and one to eight hexadecimal digits, the whole operand.

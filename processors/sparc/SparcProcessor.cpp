@@ -9,7 +9,8 @@
 //   jmpl A + B, rd; X    t = A + B; X; call t (rd not %g0) / goto t (rd %g0)
 //   jmpl %i7 + 8, %g0; X X; return (also %o7 and + 12; rett likewise)
 //   ba T; X              X; goto T
-//   ba,a T; X            goto T (the slot is never executed)
+//   ba,a T               goto T; 4 bytes: the slot is never executed, so
+//                        the word after it is an instruction of its own
 //   bcc T; X             X; if (kind, T, flags)
 //   bcc T; X (X sets the flags)
 //                        t = flags; X; if (kind, T, t)
@@ -19,6 +20,8 @@
 //                        (X runs only on the taken path, which the selects
 //                        on the branch's own condition say; the flags are
 //                        still those the branch tests)
+// Floating-point branches (fbcc) go the same way on "fcc", the condition
+// that fcmp sets: fcmpd %fA, %fB is Compare (fcc, fA, fB).
 // The transfer always translates. A slot that is itself a transfer, that is
 // not translated, whose bytes are missing, or (annulled) that sets the flags
 // or does more than assign, becomes
@@ -282,7 +285,8 @@ bool Sparc::GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length,
 
 bool Sparc::TranslateInsn(InsnCode &code, const SparcInsn &insn)
 {
-    if (insn.length > kSparcInsnLength)
+    // ba,a has no slot but is a transfer all the same.
+    if (insn.length > kSparcInsnLength || (insn.flags & kSparcFlagJump))
         return TranslateTransfer(code, insn);
     return TranslateOne(code, insn, false);
 }
@@ -404,8 +408,11 @@ bool Sparc::TranslateTransfer(InsnCode &code, const SparcInsn &insn)
         return Emit(code, op, 0, 0, 1, to);
     }
     const SparcBranchRow *branch = SparcFindBranch(m);
+    const bool floating = !branch;
+    if (floating)
+        branch = SparcFindFloatBranch(m);
     if (!branch || !SparcParseTarget(insn.Operand(0), target))
-        return false;  // anything else that is no integer branch
+        return false;  // anything else that is no branch
     Location *to = NewConstLoc(static_cast<int64_t>(target), kOperandSize);
     if (branch->code == 1) {
         // ba,a never executes its slot.
@@ -413,7 +420,13 @@ bool Sparc::TranslateTransfer(InsnCode &code, const SparcInsn &insn)
             return false;
         return Emit(code, kExprGoto, 0, 0, 1, to);
     }
-    Location *flags = NewRegisterLoc(kSparcFlagsRegister);
+    // fbu and fbo test for a NaN alone, which no comparison says.
+    if (branch->conditionKind == kExprNone)
+        return false;
+    // A floating-point branch reads the condition of the last fcmp.
+    Location *flags = floating ? FloatConditionLoc() : NewRegisterLoc(kSparcFlagsRegister);
+    if (!flags)
+        return false;
     if (insn.annul) {
         // The slot runs only when the branch is taken.
         if (!insn.hasDelayWord || insn.delayWord != kNopWord)
@@ -455,6 +468,20 @@ bool Sparc::TranslateArithmetic(InsnCode &code, const SparcInsn &insn, uint32_t 
     if (!SparcArithmeticOperands(insn, src1, src2, dest))
         return false;
     const bool subcc = Is(m, "subcc");
+    // addcc, andcc, orcc, xorcc: the operation, then the flags from its result.
+    const bool setsFlags = !subcc && insn.operandCount == 3 && strlen(m) > 2 && strcmp(m + strlen(m) - 2, "cc") == 0;
+    if (setsFlags) {
+        Location *result = Is(dest, "%g0") ? NewTempLoc(kAddressSize) : ParseOperand(code, dest, kOperandSize);
+        Location *b = ParseOperand(code, src1, kOperandSize);
+        Location *c = ParseOperand(code, src2, kOperandSize);
+        Location *again = NewConstLoc(0, kOperandSize);
+        if (!result || !b || !c || !again)
+            return false;
+        *again = *result;
+        return Emit(code, op, value, kSetsFlags, 3, result, b, c) &&
+               Emit(code, kExprCompare, value, kSetsFlags, 3, NewRegisterLoc(kSparcFlagsRegister), again,
+                    NewConstLoc(0, kOperandSize));
+    }
     if (Is(dest, "%g0") && !subcc)
         // The result is dropped: nothing happens.
         return Emit(code, kExprAssign, 0, 0, 2, NewConstLoc(0, kOperandSize),
@@ -467,7 +494,17 @@ bool Sparc::TranslateArithmetic(InsnCode &code, const SparcInsn &insn, uint32_t 
                                            : ParseOperand(code, dest, kOperandSize);
     Location *b = ParseOperand(code, src1, kOperandSize);
     Location *c = ParseOperand(code, src2, kOperandSize);
-    return Emit(code, op, value, subcc ? kSetsFlags : 0, 3, a, b, c);
+    if (!Emit(code, op, value, subcc ? kSetsFlags : 0, 3, a, b, c))
+        return false;
+    if (!subcc || Is(dest, "%g0"))
+        return true;
+    // subcc into a register: the flags follow its result as well.
+    Location *again = NewConstLoc(0, kOperandSize);
+    if (!again)
+        return false;
+    *again = *a;
+    return Emit(code, kExprCompare, value, kSetsFlags, 3, NewRegisterLoc(kSparcFlagsRegister), again,
+                NewConstLoc(0, kOperandSize));
 }
 
 bool Sparc::TranslateRestore(InsnCode &code, const SparcInsn &insn)
@@ -490,8 +527,30 @@ bool Sparc::TranslateRestore(InsnCode &code, const SparcInsn &insn)
                 ParseOperand(code, src1, kOperandSize), ParseOperand(code, src2, kOperandSize));
 }
 
+Location *Sparc::FloatConditionLoc() { return NamedLoc("fcc", 3, kAddressSize); }
+
+bool Sparc::TranslateFloatCompare(InsnCode &code, uint32_t word)
+{
+    // FPop2 (op 2, op3 0x35) with opf 0x51-0x57: fcmps, fcmpd, fcmpq and
+    // the forms that also trap on a NaN, fcmpes, fcmped, fcmpeq.
+    const uint32_t opf = (word >> 5) & 0x1FF;
+    if ((word >> 30) != 2 || ((word >> 19) & 0x3F) != 0x35 || opf < 0x51 || opf > 0x57 || opf == 0x54)
+        return false;
+    static const int kBytes[4] = {0, 4, 8, 16};
+    const int bytes = kBytes[opf & 3];
+    char first[8], second[8];
+    snprintf(first, sizeof first, "f%u", (word >> 14) & 31);
+    snprintf(second, sizeof second, "f%u", word & 31);
+    Location *a = NamedLoc(first, static_cast<int>(strlen(first)), bytes);
+    Location *b = NamedLoc(second, static_cast<int>(strlen(second)), bytes);
+    return a && b &&
+           Emit(code, kExprCompare, static_cast<uint8_t>(8 * bytes), kSetsFlags, 3, FloatConditionLoc(), a, b);
+}
+
 bool Sparc::TranslateOne(InsnCode &code, const SparcInsn &insn, bool inSlot)
 {
+    if (TranslateFloatCompare(code, insn.word))
+        return true;
     const SparcTranslationRow *row = SparcFindTranslation(insn.Mnemonic());
     if (!row)
         return false;

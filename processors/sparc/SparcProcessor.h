@@ -79,6 +79,12 @@ private:
     // One instruction without its delay slot; `inSlot` when it sits in the
     // delay slot of a transfer (a restore there is translated).
     bool TranslateOne(InsnCode &code, const SparcInsn &insn, bool inSlot);
+    // fcmp[e]{s,d,q} %fA, %fB: Compare (fcc, fA, fB), the values named
+    // by their floating-point registers; false for every other word.
+    bool TranslateFloatCompare(InsnCode &code, uint32_t word);
+    // The condition of the last floating-point compare, which the fbcc
+    // branches read: the name "fcc".
+    Location *FloatConditionLoc();
     // The delay-slot word of `insn` at its address + 4; false when it is
     // missing, is itself a transfer or is not translated.
     bool TranslateDelaySlot(InsnCode &code, const SparcInsn &insn);

@@ -9,7 +9,9 @@
 
 const SparcTranslationRow kSparcTranslationRows[] = {
     {"add", kExprAdd, 32},
+    {"addcc", kExprAdd, 32},
     {"and", kExprAnd, 32},
+    {"andcc", kExprAnd, 32},
     {"ba", kExprGoto, 0},
     {"bcc", kExprCondGoto, 0},
     {"bcs", kExprCondGoto, 0},
@@ -38,6 +40,7 @@ const SparcTranslationRow kSparcTranslationRows[] = {
     {"nop", kExprNone, 0},
     {"not", kExprNot, 32},
     {"or", kExprOr, 32},
+    {"orcc", kExprOr, 32},
     {"restore", kExprBlockClose, 32},
     {"ret", kExprReturn, 32},
     {"save", kExprBlockOpen, 32},
@@ -52,6 +55,7 @@ const SparcTranslationRow kSparcTranslationRows[] = {
     {"subcc", kExprSub, 32},
     {"tst", kExprCompare, 32},
     {"xor", kExprXor, 32},
+    {"xorcc", kExprXor, 32},
 };
 const int kSparcTranslationRowCount = sizeof kSparcTranslationRows / sizeof kSparcTranslationRows[0];
 
@@ -69,6 +73,25 @@ const SparcBranchRow kSparcBranchRows[] = {
     {"bne", 3, kExprNe},
 };
 const int kSparcBranchRowCount = sizeof kSparcBranchRows / sizeof kSparcBranchRows[0];
+
+const SparcBranchRow kSparcFloatBranchRows[] = {
+    {"fba", 1, kExprNone},
+    {"fbe", 2, kExprEq},
+    {"fbg", 4, kExprGt},
+    {"fbge", 6, kExprGe},
+    {"fbl", 5, kExprLt},
+    {"fble", 7, kExprLe},
+    {"fblg", 3, kExprNe},
+    {"fbne", 3, kExprNe},
+    {"fbo", 12, kExprNone},
+    {"fbu", 12, kExprNone},
+    {"fbue", 2, kExprEq},
+    {"fbug", 4, kExprGt},
+    {"fbuge", 6, kExprGe},
+    {"fbul", 5, kExprLt},
+    {"fbule", 7, kExprLe},
+};
+const int kSparcFloatBranchRowCount = sizeof kSparcFloatBranchRows / sizeof kSparcFloatBranchRows[0];
 
 namespace {
 
@@ -103,4 +126,9 @@ const SparcTranslationRow* SparcFindTranslation(const char* mnemonic)
 const SparcBranchRow* SparcFindBranch(const char* mnemonic)
 {
     return FindSorted(kSparcBranchRows, kSparcBranchRowCount, mnemonic);
+}
+
+const SparcBranchRow* SparcFindFloatBranch(const char* mnemonic)
+{
+    return FindSorted(kSparcFloatBranchRows, kSparcFloatBranchRowCount, mnemonic);
 }

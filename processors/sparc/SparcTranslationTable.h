@@ -39,3 +39,12 @@ extern const int kSparcBranchRowCount;
 
 // The branch row whose mnemonic equals `mnemonic` exactly, or null.
 const SparcBranchRow* SparcFindBranch(const char* mnemonic);
+
+// The floating-point branches (fba, fbe, ...), rows of the same form: code 1
+// for fba; `conditionKind` the comparison of the two compared values that
+// takes the branch, an unordered result (a NaN) aside; kExprNone for fba
+// and for fbu and fbo, which test only for a NaN. fbn is no branch.
+extern const SparcBranchRow kSparcFloatBranchRows[];
+extern const int kSparcFloatBranchRowCount;
+
+const SparcBranchRow* SparcFindFloatBranch(const char* mnemonic);

@@ -104,6 +104,24 @@ TEST(BasicBlock, SplitSequencesInSourceOrder)
     EXPECT_EQ(third->statements.Count(), 3);
 }
 
+// An assembly placeholder among the parts (a delay slot or a transfer
+// without a translation) becomes an assembly statement, which the data
+// flow takes to read and write every register.
+TEST(BasicBlock, SplitSequencesKeepsAssemblyPartsAsAssembly)
+{
+    Fixture f;
+    BasicBlock *block = f.Block(0);
+    block->statements.Append(
+        f.Stmt(kStmtExpression, f.Node(kExprSequence, f.Const(1), f.proc.NewExprNode(kExprAssembly)), 0x10));
+    block->statements.Append(
+        f.Stmt(kStmtExpression, f.Node(kExprSequence, f.proc.NewExprNode(kExprAssembly), f.Const(2)), 0x14));
+    block->SplitSequences();
+    ASSERT_EQ(block->statements.Count(), 4);
+    const int32_t kinds[] = {kStmtExpression, kStmtAssembly, kStmtAssembly, kStmtExpression};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(block->statements[i]->kind, kinds[i]) << i;
+}
+
 TEST(BasicBlock, StatementEdits)
 {
     Fixture f;

@@ -478,6 +478,25 @@ TEST_F(ProcStepsTest, TemporariesInUseBecomeLocals)
     EXPECT_EQ(use7->GetSymbol(), existing);
 }
 
+// A temporary the statements still name is declared even without a use
+// count: one only a kept statement writes, one with no entry at all.
+TEST_F(ProcStepsTest, TemporariesTheStatementsNameBecomeLocals)
+{
+    ExprNode *written = Loc(kLocTemp, 8);
+    ExprNode *unlisted = Loc(kLocTemp, 9);
+    Block({E(N(kExprAssign, written, Reg(1))), E(N(kExprAssign, Reg(2), unlisted))});
+    Location *listed = written->GetLocation();
+    proc_.NoteLocation(listed);
+    proc_.RemoveLocation(listed); // its count falls to 0; the statement stays
+    proc_.TempsToLocalVars();
+
+    ASSERT_EQ(proc_.locals.Count(), 2);
+    EXPECT_STREQ(proc_.locals.At(0)->NameText(), "_t8");
+    EXPECT_STREQ(proc_.locals.At(1)->NameText(), "_t9");
+    EXPECT_EQ(written->GetSymbol(), proc_.locals.At(0));
+    EXPECT_EQ(unlisted->GetSymbol(), proc_.locals.At(1));
+}
+
 TEST_F(ProcStepsTest, RecordCallDestIsNewOnce)
 {
     EXPECT_TRUE(proc_.RecordCallDest(Address(kBase + 4), Address(kBase + 0x40)));

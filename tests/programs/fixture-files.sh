@@ -28,7 +28,8 @@ fixture_files() {
                $fx/dwarf/x86_64-d2.o $fx/dwarf/x86_64-d5.elf $fx/dwarf/x86_64-globals.elf
                $fx/dwarf/x86_64-nodebug.elf $fx/dwarf/x86_64-types-O0.elf $fx/dwarf/i686-types-O0.elf
                $fx/absorb/absorb-i686-O0.elf $fx/absorb/absorb-m68k-O0.elf $fx/absorb/absorb-i686-O2.elf
-               $fx/absorb/absorb-m68k-O2.elf" ;;
+               $fx/absorb/absorb-m68k-O2.elf"
+        for f in "$fx"/conditions/conditions-*-O0 "$fx"/conditions/conditions-*-O2; do files="$files $f"; done ;;
     pe)
         files="$fx/pe/hello32.exe $fx/pe/hello32-signed.exe $fx/pe/hello32-stripped.exe $fx/pe/hello64.exe
                $fx/pe/tables32.exe $fx/pe/tables64.exe $fx/pe/testdll32.dll $fx/pe/testdll64.dll

@@ -431,10 +431,19 @@ TEST(ARMProcessorTest, TranslationTable)
         // Data processing.
         {0xE1A00000, 0, "45.1(#0)"},                              // MOV r0,r0
         {0xE0810002, 0, "2(r0,r1,r2)"},                           // ADD r0,r1,r2
-        {0xE2510001, 0, "3(r0,r1,#1)m15"},                        // SUBS r0,r1,#1
+        {0xE2510001, 0, "3(r0,r1,#1)m15 26(_flags,r0,#0)m15"},    // SUBS r0,r1,#1
         {0xE0610002, 0, "3(r0,r2,r1)"},                           // RSB r0,r1,r2
         {0xE2000CFF, 0, "7(r0,r0,#65280)"},                       // AND r0,r0,#&FF00
-        {0xE2100001, 0, "7(r0,r0,#1)m12"},                        // ANDS r0,r0,#1
+        {0xE2100001, 0, "7(r0,r0,#1)m12 26(_flags,r0,#0)m15"},    // ANDS r0,r0,#1
+        // Every S form sets the flags from its result.
+        {0xE1900001, 0, "8(r0,r0,r1)m15 26(_flags,r0,#0)m15"},    // ORRS r0,r0,r1
+        {0xE0910002, 0, "2(r0,r1,r2)m15 26(_flags,r0,#0)m15"},    // ADDS r0,r1,r2
+        {0xE0310002, 0, "9(r0,r1,r2)m15 26(_flags,r0,#0)m15"},    // EORS r0,r1,r2
+        {0xE2710000, 0, "3(r0,#0,r1)m15 26(_flags,r0,#0)m15"},    // RSBS r0,r1,#0
+        {0xE1B00001, 0, "1(r0,r1)m15 26(_flags,r0,#0)m15"},       // MOVS r0,r1
+        {0xE1F00001, 0, "11(r0,r1)m15 26(_flags,r0,#0)m15"},      // MVNS r0,r1
+        {0xE1D00001, 0, "11(t1,r1) 7(r0,r0,t1)m12 26(_flags,r0,#0)m15"}, // BICS r0,r0,r1
+        {0xE1B03102, 0, "14(t1,r2,#2) 1(r3,t1)m15 26(_flags,r3,#0)m15"}, // MOVS r3,r2,LSL #2
         {0xE3E00000, 0, "11(r0,#0)"},                             // MVN r0,#0
         {0xE3A004FF, 0, "1(r0,#-16777216)"},                      // MOV r0,#&FF000000
         {0xE1A00101, 0, "14(t1,r1,#2) 1(r0,t1)"},                 // MOV r0,r1,LSL #2
@@ -462,9 +471,13 @@ TEST(ARMProcessorTest, TranslationTable)
         {0xE13FF000, 0, "untranslated"},                          // TEQP pc,r0
         // Multiplies.
         {0xE0000291, 0, "4(r0,r1,r2)"},                           // MUL r0,r1,r2
-        {0xE0100291, 0, "4(r0,r1,r2)m15"},                        // MULS
+        {0xE0100291, 0, "4(r0,r1,r2)m15 26(_flags,r0,#0)m15"},    // MULS
         {0xE0203291, 0, "4(t1,r1,r2) 2(r0,t1,r3)"},               // MLA r0,r1,r2,r3
-        {0xE0810392, 0, "untranslated"},                          // UMULL
+        {0xE0810392, 0, "4(t1,r2,r3) 4.8(t2,r2,r3) 15(r1,t2,#32) 1(r0,t1)"}, // UMULL r0,r1,r2,r3
+        {0xE0C10392, 0, "4(t1,r2,r3) 4.8(t2,r2,r3) 13(r1,t2,#32) 1(r0,t1)"}, // SMULL r0,r1,r2,r3
+        {0xE0910392, 0, "untranslated"},                          // UMULLS
+        {0xE0A10392, 0, "untranslated"},                          // UMLAL
+        {0xE0800392, 0, "untranslated"},                          // UMULL r0,r0,r2,r3
         {0xE0666490, 0, "untranslated"},                          // MLS: undefined here
         // Single transfers.
         {0xE5910000, 0, "1(r0,[r1])"},                            // LDR r0,[r1]

@@ -202,6 +202,29 @@ TEST(M68kProcessor, ControlTransfers)
         Check(c);
 }
 
+// The coprocessor's compares set fpcc, apart from sr; its branches read it.
+// Its registers are named places.
+TEST(M68kProcessor, FloatingPointComparesAndBranches)
+{
+    const TranslateCase cases[] = {
+        {"F22F 5438 000C", "fcmp.d\t(12,a7),fp0", "2/32/0(t1,a7,#12); 26/64/15('fpcc','fp0',[t1])"},
+        {"F200 0438", "fcmp.x\tfp1,fp0", "26/96/15('fpcc','fp0','fp1')"},
+        {"F200 043A", "ftst.x\tfp1", "26/96/15('fpcc','fp1',#0)"},
+        {"F22F 5400 0004", "fmove.d\t(4,a7),fp0", "2/32/0(t1,a7,#4); 1/64/0('fp0',[t1])"},
+        {"F227 7400", "fmove.d\tfp0,-(a7)", "3/32/0(a7,a7,#8); 1/64/0([a7],'fp0')"},
+        {"F200 4000", "fmove.l\td0,fp0", ""}, // a conversion
+        {"F281 0010", "fbeq\t1012", "35/8/15(#27,#0x1012,'fpcc')"},
+        {"F294 000C", "fblt\t100e", "35/8/15(#30,#0x100e,'fpcc')"},
+        {"F29B FFFE", "fbnlt\t1000", "35/8/15(#31,#0x1000,'fpcc')"},
+        {"F28D 0010", "fbule\t1012", "35/8/15(#32,#0x1012,'fpcc')"},
+        {"F28F 0010", "fbt\t1012", "36/32/0(#0x1012)"},
+        {"F288 0010", "fbun\t1012", ""}, // a NaN alone: no comparison says it
+        {"F280 0010", "fbf\t1012", ""},
+    };
+    for (const TranslateCase &c : cases)
+        Check(c);
+}
+
 TEST(M68kProcessor, CounterLoopBranchesUntilMinusOne)
 {
     const TranslateCase cases[] = {

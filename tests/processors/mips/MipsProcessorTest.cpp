@@ -17,6 +17,7 @@
 #include "ircore/TempCounter.h"
 #include "processors/CallingConvention.h"
 #include "processors/ProcessorRegistry.h"
+#include "processors/TranslationPools.h"
 #include "processors/mips/MipsProcessor.h"
 #include "processors/mips/MipsDisassembler.h"
 #include "shell/Workspace.h"
@@ -111,10 +112,10 @@ std::string Print(const InsnCode &code)
     return s;
 }
 
-// Pools and a fresh temporary counter for each translation.
-struct Pools {
-    PoolAllocator nodes{"mips.nodes", sizeof(MicroInstruction)};
-    PoolAllocator locs{"mips.locs", sizeof(Location)};
+// Pools and a fresh temporary counter for each translation; the pools
+// release what their records own (the names of named places).
+struct Pools : TranslationPools {
+    Pools() : TranslationPools("mips.nodes", "mips.locs") {}
 };
 
 std::string Translate(MIPSProcessor &p, const std::vector<uint32_t> &words, int *length = nullptr,
@@ -378,7 +379,7 @@ const TranslateCase kTranslateCases[] = {
     {{0x06000004, 0x8C820000}, 8,
      "26/4/15(r33,r16,#0); 2/4(t1,r4,#0); 1/4(r2,*t1:4); 35/4(#30,#4194580,r33)"},  // bltz, lw in the slot
     {{0x50400002, 0}, 4, "untranslated"},   // beql
-    {{0x04110001, 0}, 4, "untranslated"},   // bgezal
+    {{0x04110001, 0}, 8, "45/1(#0:1); 57/4(@400100)"},   // bal: its slot, then the call as assembly
     {{0x0085001A}, 4, "untranslated"},      // div
     {{0x70A40000}, 4, "untranslated"},      // unknown word
     // A transfer always translates; a slot without a translation of its own

@@ -18,7 +18,7 @@ constexpr uint64_t kAt = 0x400100;
 
 // Operand text: r29, *r25 (memory), #-32 (constant of size 4), #0:1
 // (other size), t1 (4-byte temporary), t1:1, *t1:4, got(-32752), @4194564
-// (absolute address).
+// (absolute address), f2:8 (floating-point register), fcc0 (condition bit).
 std::string Operand(const MipsMicroOperand& o)
 {
     std::string s = o.memory ? "*" : "";
@@ -31,6 +31,9 @@ std::string Operand(const MipsMicroOperand& o)
         return s + "t" + std::to_string(o.temp) + (o.size != 4 || o.memory ? ":" + std::to_string(o.size) : "");
     case MipsMicroOperand::GotSlot: return s + "got(" + std::to_string(o.value) + ")";
     case MipsMicroOperand::Absolute: return s + "@" + std::to_string(o.value);
+    case MipsMicroOperand::FloatReg:
+        return s + "f" + std::to_string(o.value) + (o.size != 4 ? ":" + std::to_string(o.size) : "");
+    case MipsMicroOperand::FloatCond: return s + "fcc" + std::to_string(o.value);
     }
     return "?";
 }
@@ -152,7 +155,21 @@ const Case kCases[] = {
     // What a slot appended before it failed goes with it (lwl without lwr).
     {{0x03E00008, 0x88820003}, 8, "57/4(@4194564); 38/0()"},
     {{0x50400002, 0}, 4, "untranslated"},   // beql
-    {{0x04110001, 0}, 4, "untranslated"},   // bgezal
+    // A transfer without a translation of its own: its slot first, then
+    // the transfer kept as assembly (57 on its own address).
+    {{0x04110001, 0x24040001}, 8, "1/4/15(r4,#1); 57/4(@4194560)"},   // bal; li a0,1
+    {{0x04500001, 0}, 8, "45/1(#0:1); 57/4(@4194560)"},               // bltzal v0
+    {{0x45030005, 0x24040001}, 4, "untranslated"},                    // bc1tl: slot only when taken
+    // Floating-point compares set a condition bit; bc1t and bc1f branch on it.
+    {{0x4620103C}, 4, "30/4(fcc0,f2:8,f0:8)"},                        // c.lt.d $f2,$f0
+    {{0x462C763C}, 4, "30/4(fcc6,f14:8,f12:8)"},                      // c.lt.d $fcc6,$f14,$f12
+    {{0x46001032}, 4, "27/4(fcc0,f2,f0)"},                        // c.eq.s $f2,$f0
+    {{0x4620103E}, 4, "32/4(fcc0,f2:8,f0:8)"},                        // c.le.d $f2,$f0
+    {{0x46201031}, 4, "untranslated"},                                // c.un.d: a NaN alone
+    {{0x45010005, 0x24040001}, 8, "1/4/15(r4,#1); 35/4(#28,#4194584,fcc0)"},  // bc1t; li a0,1
+    {{0x45000005, 0}, 8, "45/1(#0:1); 35/4(#27,#4194584,fcc0)"},             // bc1f
+    {{0x45190005, 0}, 8, "45/1(#0:1); 35/4(#28,#4194584,fcc6)"},             // bc1t $fcc6
+    {{0x04130001, 0}, 4, "untranslated"},   // bgezall
     {{0x00001010}, 4, "untranslated"},      // mfhi
     {{0x0085001A}, 4, "untranslated"},      // div
     {{0x84880004}, 4, "2/4(t1,r4,#4); 1/4(r8,*t1:2)"},         // lh t0,4(a0)

@@ -39,7 +39,9 @@ const Case kCases[] = {
     {0x1000, 0x4E800021, "bllr ", false, 0, 0},
     {0, 0x48000008, "b 8", true, J | D, 8},
     {0x1000, 0x4183000C, "bc so,0x100c", false, 0, 0},
-    {0x1000, 0x4D820020, "bclr eq", false, 0, 0},
+    // a conditional return falls through when its condition fails
+    {0x1000, 0x4D820020, "bclr eq", true, J | Q | I, 0},
+    {0x1000, 0x4C800020, "bclr ge", true, J | Q | I, 0},
     // bctr and ba are jumps: through the count register, and absolute
     {0x1000, 0x4E800420, "bctr ", true, J | I, 0},
     {0x1000, 0x48000102, "ba 0x100", true, J | D, 0x100},

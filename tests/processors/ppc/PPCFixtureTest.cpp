@@ -181,8 +181,10 @@ void ClassifyFixture(const std::string &name, int minBranches)
             EXPECT_EQ(insn.flags, e.flags) << insn.text << " / " << it->second.text;
             EXPECT_EQ(insn.target.Value(), e.target) << insn.text;
         } else if (insn.flags & (kInsnJump | kInsnCall)) {
-            // bctr is the one jump objdump lists otherwise (bcctr 20,...)
-            EXPECT_STREQ(insn.mnemonic, "bctr") << it->second.text;
+            // bctr is the one jump objdump lists otherwise (bcctr 20,...);
+            // a conditional return (bclr 12,eq) falls through when not taken.
+            const std::string m = insn.mnemonic;
+            EXPECT_TRUE(m == "bctr" || (m == "bclr" && (insn.flags & kInsnConditional))) << it->second.text;
         }
 
         InsnCode code;

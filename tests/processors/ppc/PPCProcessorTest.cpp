@@ -358,6 +358,7 @@ const CodeCase kCodeCases[] = {
     {0, 0x2B83FFFF, "cmpli cr7,r3,-1", "cmp/32!15 flags,r3,-1"},
     {0, 0x7FA32000, "cmp cr7,1,r3,r4", "cmp/32!15 flags,r3,r4"},
     {0, 0x7C032000, "cmp r3,r4", "cmp/32!15 flags,r3,r4"},
+    {0, 0x7C691B79, "mr. r9,r3", "mov/32 r9,r3; cmp/32!15 flags,r9,0"},
     // branches
     {0x1000, 0x4182000C, "bc eq,0x100c", "if/0 0x1b,0x100c,flags"},
     {0x1000, 0x4186000C, "bc cr1,eq,0x100c", "if/0 0x1b,0x100c,flags"},
@@ -373,6 +374,15 @@ const CodeCase kCodeCases[] = {
     {0x1000, 0x4E800420, "bctr ", "goto/0 ctr"},
     {0x1000, 0x4E800421, "blctr ", "call/0 ctr"},
     {0x1000, 0x4E800020, "blr ", "ret/0"},
+    // conditional returns: on to the next instruction unless taken
+    {0x1000, 0x4D820020, "bclr eq", "if/0 0x1c,0x1004,flags; ret/0"},
+    {0x1000, 0x4C820020, "bclr ne", "if/0 0x1b,0x1004,flags; ret/0"},
+    {0x1000, 0x4D800020, "bclr lt", "if/0 0x1f,0x1004,flags; ret/0"},
+    {0x1000, 0x4C800020, "bclr ge", "if/0 0x1e,0x1004,flags; ret/0"},
+    {0x1000, 0x4D810020, "bclr gt", "if/0 0x20,0x1004,flags; ret/0"},
+    {0x1000, 0x4C810020, "bclr le", "if/0 0x1d,0x1004,flags; ret/0"},
+    {0x1000, 0x4D9E0020, "bclr cr7,eq", "if/0 0x1c,0x1004,flags; ret/0"},
+    {0x1000, 0x4D830020, "bclr so", "untranslated"},
     {0x1000, 0x4200FFF8, "bdnz 0xff8",
      "sub/32 ctr,ctr,1; cmp/32!15 flags,ctr,0; if/0 0x1c,0xff8,flags"},
     {0x1000, 0x42400010, "bdz 0x1010",

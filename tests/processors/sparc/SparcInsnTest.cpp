@@ -56,7 +56,6 @@ const ClassCase kClassCases[] = {
     {0x12800003, "bne 0x0001000c",       0x40009, 8, A + 12},
     {0x32800003, "bne 0x0001000c",       0x40009, 8, A + 12},
     {0x10BFFFFF, "ba 0x0000fffc",        0x40001, 8, A - 4},
-    {0x30800002, "ba 0x00010008",        0x40001, 8, A + 8},   // ba,a
     {0x02800002, "be 0x00010008",        0x40009, 8, A + 8},
     {0x14800002, "bg 0x00010008",        0x40009, 8, A + 8},
     {0x06800002, "bl 0x00010008",        0x40009, 8, A + 8},
@@ -68,11 +67,18 @@ const ClassCase kClassCases[] = {
     {0x08800002, "bleu 0x00010008",      0x40009, 8, A + 8},
     {0x81C04000, "jmpl %g1 + %g0, %g0",  0x20001, 8, 0},   // jump through a register (switch)
     {0x81C06004, "jmpl %g1 + 4, %g0",    0x20001, 8, 0},
+    {0x30800002, "ba 0x00010008",        0x40001, 4, A + 8},   // ba,a: no slot
+    {0x32800002, "bne 0x00010008",       0x40009, 8, A + 8},   // bne,a
+    {0x09800002, "fbl 0x00010008",       0x40009, 8, A + 8},
+    {0x1D800002, "fbule 0x00010008",     0x40009, 8, A + 8},
+    {0x11800002, "fba 0x00010008",       0x40001, 8, A + 8},
+    {0x31800002, "fba 0x00010008",       0x40001, 4, A + 8},   // fba,a
+    {0x0F800002, "fbu 0x00010008",       0x40009, 8, A + 8},
     // not classified
     {0x00800002, "bn 0x00010008",        0,       4, 0},
     {0x0C800002, "bneg 0x00010008",      0,       4, 0},
     {0x1E800002, "bvc 0x00010008",       0,       4, 0},
-    {0x09800002, "fbl 0x00010008",       0,       4, 0},
+    {0x01800002, "fbn 0x00010008",       0,       4, 0},
     {0x11C00002, "cba 0x00010008",       0,       4, 0},
     {0x9DE3BFA0, "save %sp, -96, %sp",   0,       4, 0},
     {0x81E80000, "restore %g0, %g0, %g0", 0,      4, 0},
@@ -227,6 +233,11 @@ TEST(SparcTables, SortedAndFound)
         EXPECT_LT(strcmp(kSparcTranslationRows[i - 1].mnemonic, kSparcTranslationRows[i].mnemonic), 0) << i;
     for (int i = 1; i < kSparcBranchRowCount; i++)
         EXPECT_LT(strcmp(kSparcBranchRows[i - 1].mnemonic, kSparcBranchRows[i].mnemonic), 0) << i;
+    for (int i = 1; i < kSparcFloatBranchRowCount; i++)
+        EXPECT_LT(strcmp(kSparcFloatBranchRows[i - 1].mnemonic, kSparcFloatBranchRows[i].mnemonic), 0) << i;
+    for (int i = 0; i < kSparcFloatBranchRowCount; i++)
+        EXPECT_EQ(SparcFindFloatBranch(kSparcFloatBranchRows[i].mnemonic), &kSparcFloatBranchRows[i]);
+    EXPECT_EQ(SparcFindFloatBranch("fbn"), nullptr);
     for (int i = 0; i < kSparcTranslationRowCount; i++)
         EXPECT_EQ(SparcFindTranslation(kSparcTranslationRows[i].mnemonic), &kSparcTranslationRows[i]);
 
@@ -243,7 +254,7 @@ TEST(SparcTables, SortedAndFound)
         EXPECT_EQ(row->type, r.type) << r.mnemonic;
         EXPECT_EQ(row->value, r.value) << r.mnemonic;
     }
-    for (const char* missing : {"rd", "addcc", "o", "orx", "", "zzz"})
+    for (const char* missing : {"rd", "addx", "o", "orx", "", "zzz"})
         EXPECT_EQ(SparcFindTranslation(missing), nullptr) << missing;
     EXPECT_EQ(SparcFindTranslation(nullptr), nullptr);
 

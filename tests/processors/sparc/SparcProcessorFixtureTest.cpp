@@ -89,7 +89,8 @@ Totals Walk(const char *name)
                               mnemonic == "jmp" || mnemonic == "b" || mnemonic[0] == 'b';
         if (transfer && mnemonic != "btst" && mnemonic != "bset" && mnemonic != "bclr") {
             totals.transfers++;
-            EXPECT_EQ(insn.length, 8) << name << " " << objdump;
+            // ba,a has no slot: the word after it is an instruction of its own.
+            EXPECT_EQ(insn.length, mnemonic == "b,a" ? 4 : 8) << name << " " << objdump;
             // the transfer comes last
             const size_t next = offset / 4 + 1;
             const std::string slot = next < listing.texts.size() ? listing.texts[next] : "";

@@ -58,12 +58,12 @@ const DecodeCase kDecodeCases[] = {
     {0x12800003, "bne 0x0001000c", true, J | Q | D, 0x1000c, 8},
     {0x32800003, "bne 0x0001000c", true, J | Q | D, 0x1000c, 8},  // annulled
     {0x10800004, "ba 0x00010010", true, J | D, 0x10010, 8},
-    {0x30BFFFFF, "ba 0x0000fffc", true, J | D, 0xfffc, 8},
+    {0x30BFFFFF, "ba 0x0000fffc", true, J | D, 0xfffc, 4},    // ba,a: no slot
     {0x0A800002, "bcs 0x00010008", true, J | Q | D, 0x10008, 8},
+    {0x13800002, "fbe 0x00010008", true, J | Q | D, 0x10008, 8},
     // not classified: one word each
     {0x00800002, "bn 0x00010008", false, 0, 0, 4},
     {0x0C800002, "bneg 0x00010008", false, 0, 0, 4},
-    {0x13800002, "fbe 0x00010008", false, 0, 0, 4},
     {0xD007BFEC, "ld [%fp - 20], %o0", false, 0, 0, 4},
     {0x81CC4000, "rett [%l1 + %g0]", true, R, 0, 8},
 };
@@ -276,7 +276,24 @@ const CodeCase kCodeCases[] = {
     {0x80022001, "add %o0, 1, %g0", "mov/0 0,0"},
     // subcc sets the flags; into %g0 it is a compare
     {0x80A22005, "subcc %o0, 5, %g0", "sub/32!15 flags,o0,5"},
-    {0x94A20009, "subcc %o0, %o1, %o2", "sub/32!15 o2,o0,o1"},
+    {0x94A20009, "subcc %o0, %o1, %o2", "sub/32!15 o2,o0,o1; cmp/32!15 flags,o2,0"},
+    // the other cc operations set the flags from their result
+    {0x908A0009, "andcc %o0, %o1, %o0", "and/32!15 o0,o0,o1; cmp/32!15 flags,o0,0"},
+    {0x808A20FF, "andcc %o0, 255, %g0", "and/32!15 t1:4,o0,0xff; cmp/32!15 flags,t1:4,0"},
+    {0x90922000, "orcc %o0, 0, %o0", "or/32!15 o0,o0,0; cmp/32!15 flags,o0,0"},
+    {0x90822001, "addcc %o0, 1, %o0", "add/32!15 o0,o0,1; cmp/32!15 flags,o0,0"},
+    {0x909A0009, "xorcc %o0, %o1, %o0", "xor/32!15 o0,o0,o1; cmp/32!15 flags,o0,0"},
+    // floating-point compares set fcc, which the fbcc branches read
+    {0x81AA0AC9, "fpop2", "cmp/64!15 fcc:4,f8:8,f9:8"},                        // fcmped %f8, %f9
+    {0x81A80A23, "fpop2", "cmp/32!15 fcc:4,f0:4,f3:4"},                        // fcmps %f0, %f3
+    {0x81A80823, "fpop2", "untranslated"},                               // fadds: no compare
+    {0x09800002, "fbl 0x00010008", "mov/0 0,0; if/0 0x1e,0x10008,fcc:4"},
+    {0x1D800002, "fbule 0x00010008", "mov/0 0,0; if/0 0x20,0x10008,fcc:4"},
+    {0x0F800002, "fbu 0x00010008", "untranslated"},
+    {0x11800002, "fba 0x00010008", "mov/0 0,0; goto/0 0x10008"},
+    // ba,a and fba,a never run their slot: 4 bytes
+    {0x30800004, "ba 0x00010010", "goto/0 0x10010"},
+    {0x31800004, "fba 0x00010010", "goto/0 0x10010"},
     {0x80A0200A, "subcc 10, %g0", "sub/32!15 flags,0,0xa"},
     // the frame opens with save: fp = sp; sp = sp + x
     {0x9DE3BFA0, "save %sp, -96, %sp", "mov/32 i6,o6; add/32 o6,o6,-0x60"},
@@ -286,9 +303,7 @@ const CodeCase kCodeCases[] = {
     {0x81E80000, "restore %g0, %g0, %g0", "untranslated"},
     {0x91EA2001, "restore %o0, 1, %o0", "untranslated"},
     {0x90520009, "umul %o0, %o1, %o0", "untranslated"},
-    {0x908A0009, "andcc %o0, %o1, %o0", "untranslated"},
     {0x0C800002, "bneg 0x00010008", "untranslated"},
-    {0x13800002, "fbe 0x00010008", "untranslated"},
     {0x80480000, "invalid op3 (0x09)", "untranslated"},
     {0x81CC4000, "rett [%l1 + %g0]", "mov/0 0,0; ret/0"},  // returns from a trap
     {0x00000000, "!UNIMP", "untranslated"},
@@ -340,8 +355,6 @@ const PairCase kPairCases[] = {
     {0x81C06008, 0x01000000, "jmpl %g1 + 8, %g0; nop", "add/32 t1,r1,8; mov/0 0,0; goto/0 t1"},
     {0x10800004, 0x90022001, "ba 0x00010010; add %o0, 1, %o0",
      "add/32 o0,o0,1; goto/0 0x10010"},
-    // ba,a never runs its slot
-    {0x30800004, 0x90022001, "ba,a 0x00010010; add %o0, 1, %o0", "goto/0 0x10010"},
     {0x12800003, 0x90022001, "bne 0x0001000c; add %o0, 1, %o0",
      "add/32 o0,o0,1; if/0 0x1c,0x1000c,flags"},
     {0x02800003, 0x01000000, "be; nop", "mov/0 0,0; if/0 0x1b,0x1000c,flags"},
