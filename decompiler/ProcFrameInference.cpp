@@ -270,7 +270,13 @@ bool Proc::InferCallingConvention()
                     paramStackSize = static_cast<int32_t>(std::max<int64_t>(paramStackSize, slot.value + slot.size));
                 else
                     localStackSize = static_cast<int32_t>(std::max<int64_t>(localStackSize, -slot.value));
-                Variable *variable = framePointer ? DeclaredVariable(*this, slot, parameter) : nullptr;
+                // Parameter slots lie above the return address whether or
+                // not a frame pointer addresses them, so a declared
+                // parameter names its slot in a frame through the stack
+                // pointer too (optimised code); locals there move with the
+                // stack pointer and are left to their slots.
+                Variable *variable =
+                    framePointer || parameter ? DeclaredVariable(*this, slot, parameter) : nullptr;
                 if (!variable)
                     variable = NewVariable(name.c_str(), slot);
                 if (parameter)

@@ -28,6 +28,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
+#include "decompiler/RegisterParameters.h"
 #include "ircore/BitSet.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
@@ -238,6 +239,20 @@ ExprNode *Proc::LocationToSymbol(ExprNode *root)
         const Location *where = node->GetLocation();
         if (!where || !file)
             return node;
+        if (where->kind == kLocRegister) {
+            // A register that holds a declared parameter for the whole
+            // procedure is that parameter (not while the inference still
+            // reads the registers' uses).
+            const bool plain = node->kind == kExprLocation && !(where->flags & kLocMemory);
+            Variable *parameter = plain && !inferring ? ListedRegisterParameter(*this, where->reg) : nullptr;
+            if (parameter) {
+                const int16_t size = node->size;
+                BecomeSymbol(node, parameter);
+                node->size = size;
+                node->type = parameter->type;
+            }
+            return node;
+        }
         if (where->kind == kLocAbsolute) {
             const ProcList *procs = ProcList::ForFile(file->symbols);
             Proc *proc = procs ? procs->FindByAddress(where->address) : nullptr;

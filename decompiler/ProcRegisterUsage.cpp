@@ -11,6 +11,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/FrameVariable.h"
 #include "decompiler/Proc.h"
+#include "decompiler/RegisterParameters.h"
 #include "decompiler/StackStatements.h"
 #include "ircore/BitSet.h"
 #include "ir/ExprNode.h"
@@ -229,11 +230,15 @@ void Proc::AddInputRegisterParameters()
     const int fp = cpu->GetFPRegister();
     int at = 0;
     for (int r = 0; r < n; ++r) {
-        if (r == sp || (r == fp && !(flags & kProcFrameless)))
+        if (r == sp || !inputRegs->Test(static_cast<uint32_t>(r)))
             continue;
-        if (!inputRegs->Test(static_cast<uint32_t>(r)))
+        // A parameter that debug information keeps in this register keeps
+        // its declared name and type; the register then holds no frame
+        // pointer either (ARM and PowerPC name r0 as theirs).
+        Variable *declared = DeclaredRegisterParameter(*this, r);
+        if (r == fp && !(flags & kProcFrameless) && !declared)
             continue;
-        params.InsertAt(at++, AddRegisterParameter(r));
+        params.InsertAt(at++, declared ? declared : AddRegisterParameter(r));
         flags |= kProcCallKnown;
     }
 }

@@ -202,6 +202,11 @@ Location *Processor::NewConstLoc(int64_t value, int size)
     return loc;
 }
 
+int Processor::MapDwarfRegister(uint64_t)
+{
+    return -1;
+}
+
 int Processor::GetRootRegister(int number)
 {
     Register *reg = GetRegister(number);

@@ -54,6 +54,10 @@ public:
     virtual int GetPCRegister() = 0;
     virtual int GetSPRegister() = 0;
     virtual int GetFPRegister() = 0;
+    // The register that DWARF register number `number` names in this
+    // processor's numbering; -1 when the processor has no such register
+    // (the base knows no DWARF numbering at all).
+    virtual int MapDwarfRegister(uint64_t number);
     // Fills the record for the bytes it holds at its address. The base
     // clears the whole record, sets length 1 and answers false.
     virtual bool DecodeInsn(Instruction &insn);

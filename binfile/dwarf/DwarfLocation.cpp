@@ -413,6 +413,20 @@ int DwarfStackPointerRegister()
     return cpu ? cpu->GetSPRegister() : 0;
 }
 
+int DwarfProcessorRegister(uint64_t dwarfNumber)
+{
+    Processor *cpu = DwarfCurrentFile ? DwarfCurrentFile->processor : nullptr;
+    const int reg = cpu ? cpu->MapDwarfRegister(dwarfNumber) : -1;
+    return reg >= 0 && reg <= 0xFFFF ? reg : -1;
+}
+
+uint8_t DwarfRegisterSize(int reg)
+{
+    Processor *cpu = DwarfCurrentFile ? DwarfCurrentFile->processor : nullptr;
+    Register *r = cpu ? cpu->GetRegister(reg) : nullptr;
+    return r ? (uint8_t)(r->width / 8) : 0;
+}
+
 int DwarfPointerSize()
 {
     Processor *cpu = DwarfCurrentFile ? DwarfCurrentFile->processor : nullptr;
@@ -428,18 +442,26 @@ Location *DwarfLocation(DwarfReader &reader)
         return nullptr;
     DwarfEvalEntry e = a.hasLocation ? a.location : Entry(kEvalUndetermined);
     Location *location = new Location;
+    // DWARF numbers registers its own way per processor: a register the
+    // processor cannot name leaves the variable nowhere.
+    const int reg = (e.kind == kEvalRegister || e.kind == kEvalRegOffset) ? DwarfProcessorRegister(e.value) : -1;
     switch (e.kind) {
     case kEvalRegister:
+        if (reg < 0)
+            break;
         location->kind = kLocRegister;
-        location->reg = (uint16_t)e.value;
+        location->reg = (uint16_t)reg;
+        location->size = DwarfRegisterSize(reg);
         break;
     case kEvalConstant:
         location->kind = kLocAbsolute;
         location->address = Address(e.value);
         break;
     case kEvalRegOffset:
+        if (reg < 0)
+            break;
         location->kind = kLocRegOffset;
-        location->reg = (uint16_t)e.value;
+        location->reg = (uint16_t)reg;
         location->value = e.offset;
         break;
     case kEvalFrameOffset:

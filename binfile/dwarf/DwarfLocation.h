@@ -2,6 +2,8 @@
 // and what it needs of the file's processor.
 #pragma once
 
+#include <cstdint>
+
 class DwarfReader;
 class Location;
 
@@ -11,6 +13,11 @@ Location *DwarfLocation(DwarfReader &reader);
 
 // The stack-pointer register of DwarfCurrentFile's processor; 0 without one.
 int DwarfStackPointerRegister();
+// The register of DwarfCurrentFile's processor that a DWARF register number
+// names; -1 without a processor or when it has no such register.
+int DwarfProcessorRegister(uint64_t dwarfNumber);
+// Bytes of that register (its width / 8); 0 when the processor lacks it.
+uint8_t DwarfRegisterSize(int reg);
 // The pointer size of DwarfCurrentFile's processor; without a processor
 // (or one that does not say), 8 in a 64-bit ELF file and 4 otherwise.
 int DwarfPointerSize();

@@ -39,6 +39,9 @@ public:
     int GetPCRegister() override;
     int GetSPRegister() override;
     int GetFPRegister() override;
+    // DWARF numbers r0-r15 as this processor does (0-15); the
+    // floating-point and special numbers above have no register here.
+    int MapDwarfRegister(uint64_t number) override { return number < 16 ? (int)number : -1; }
     // Text, length (4, or 8 for MOV lr,pc with the jump after it), flags
     // and direct target (see arm_classify); answers true for a transfer of
     // control.

@@ -39,6 +39,9 @@ public:
     int GetPCRegister() override { return kM68kPCRegister; }
     int GetSPRegister() override { return kM68kSPRegister; }
     int GetFPRegister() override { return kM68kFPRegister; }
+    // DWARF numbers d0-d7 then a0-a7 as this processor does (0-15); the
+    // floating-point and special numbers above have no register here.
+    int MapDwarfRegister(uint64_t number) override { return number < 16 ? (int)number : -1; }
     // Text, length, control-flow flags and target of the record's bytes;
     // true for a call, a jump or a return.
     bool DecodeInsn(Instruction &insn) override;

@@ -37,6 +37,9 @@ public:
     int GetSPRegister() override { return kMipsRegSp; }
     // ra: the register list has no register named fp.
     int GetFPRegister() override { return kMipsRegRa; }
+    // DWARF numbers the 32 general registers as this processor does (0-31); the
+    // floating-point and special numbers above have no register here.
+    int MapDwarfRegister(uint64_t number) override { return number < 32 ? (int)number : -1; }
     // Text (".long 0x%x" for a word no row accepts), length, mnemonic and
     // operands, then the call, branch and return tests with the decoder's
     // bytes (GetMaxInsnLength of them). True when a test matched.

@@ -275,7 +275,10 @@ bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32
         break;
     }
     case MipsTranslateForm::LoadWord:
-        if (pic && (w >> 16) == 0x8F99) {
+        // In position-independent code every word loaded at gp plus an
+        // offset is a GOT slot, whichever register takes it: unoptimised
+        // code loads the slot into v0 and copies it to t9 for the call.
+        if (pic && rs == kMipsRegGp) {
             MipsMicroOperand slot;
             slot.kind = MipsMicroOperand::GotSlot;
             slot.value = imm;

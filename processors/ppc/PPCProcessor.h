@@ -40,6 +40,9 @@ public:
     int GetPCRegister() override { return kPPCRegPC; }
     int GetSPRegister() override { return 1; }
     int GetFPRegister() override { return 0; }
+    // DWARF numbers r0-r31 as this processor does (0-31); the
+    // floating-point and special numbers above have no register here.
+    int MapDwarfRegister(uint64_t number) override { return number < 32 ? (int)number : -1; }
     // Text, length 4, mode 32, mnemonic and operands, then the class:
     // return (blr), jump (b, ba, bc on eq/ne/ge/le/gt/lt, bdnz, bdz, bctr)
     // or call (bl forms with an operand), with the target. True when it is

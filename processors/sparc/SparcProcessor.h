@@ -38,6 +38,9 @@ public:
     int GetPCRegister() override { return kSparcPCRegister; }
     int GetSPRegister() override { return kSparcSPRegister; }
     int GetFPRegister() override { return kSparcFPRegister; }
+    // DWARF numbers %g0-%g7, %o0-%o7, %l0-%l7, %i0-%i7 as this processor does (0-31); the
+    // floating-point and special numbers above have no register here.
+    int MapDwarfRegister(uint64_t number) override { return number < 32 ? (int)number : -1; }
     // Text, mode 32, mnemonic and operands, then the class: return, call or
     // integer branch with its target. A classified transfer has length 8
     // (it and its delay slot), everything else 4. True when classified.

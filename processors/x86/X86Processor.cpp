@@ -404,3 +404,10 @@ Processor *GetX86_64Processor()
     static X86Processor processor(true);
     return &processor;
 }
+
+int X86Processor::MapDwarfRegister(uint64_t number)
+{
+    if (is64)
+        return number < (uint64_t)kX86_64DwarfRegisterCount ? kX86_64DwarfRegisters[number] : -1;
+    return number < (uint64_t)kX86DwarfRegisterCount ? kX86DwarfRegisters[number] : -1;
+}

@@ -45,6 +45,8 @@ public:
     int GetPCRegister() override { return is64 ? 44 : 8; }
     int GetSPRegister() override { return is64 ? 35 : 7; }
     int GetFPRegister() override { return is64 ? 34 : 6; }
+    // Through the psABI's DWARF numbering (kX86DwarfRegisters).
+    int MapDwarfRegister(uint64_t number) override;
     // Text, length and control-flow class of the instruction at the
     // record's address; true when it is a call, branch or return.
     bool DecodeInsn(Instruction &insn) override;

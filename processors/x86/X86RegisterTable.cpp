@@ -262,3 +262,18 @@ const X86JumpCondition kX86JumpConditions[kX86JumpConditionCount] = {
     {"jp", 2, 16},
     {"js", 2, 13},
 };
+
+// DWARF 0-7: eax ecx edx ebx esp ebp esi edi; 8 the return address, 9
+// eflags and 10 the trap number hold no variable; 11-18 st0-st7 (the x87
+// stack, fp0-fp7 here).
+const int8_t kX86DwarfRegisters[kX86DwarfRegisterCount] = {
+    0, 2, 3, 1, 7, 6, 5, 4, -1, -1, -1, 28, 29, 30, 31, 32, 33, 34, 35,
+};
+
+// DWARF 0-7: rax rdx rcx rbx rsi rdi rbp rsp; 8-15 r8-r15; 16 the return
+// address (no variable's place); 17-32 xmm0-xmm15; 33-40 st0-st7.
+const int8_t kX86_64DwarfRegisters[kX86_64DwarfRegisterCount] = {
+    28, 31, 30, 29, 33, 32, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, -1,
+    55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70,
+    46, 47, 48, 49, 50, 51, 52, 53,
+};

@@ -38,5 +38,13 @@ extern const X86RegisterRow kX86RegisterRows[kX86RegisterCount];
 extern const X86RegisterRow kX86_64RegisterRows[kX86_64RegisterCount];
 extern const X86RegisterDef kX86RegisterDefs[kX86RegisterCount];
 extern const X86RegisterDef kX86_64RegisterDefs[kX86_64RegisterCount];
+// The register each DWARF register number names, by DWARF number (the
+// System V psABI numbering: eax ecx edx ebx esp ebp esi edi, then the x87
+// stack; rax rdx rcx rbx rsi rdi rbp rsp r8-r15, xmm0-xmm15, then the x87
+// stack); -1 where the processor has no such register.
+const int kX86DwarfRegisterCount = 19;
+const int kX86_64DwarfRegisterCount = 41;
+extern const int8_t kX86DwarfRegisters[kX86DwarfRegisterCount];
+extern const int8_t kX86_64DwarfRegisters[kX86_64DwarfRegisterCount];
 // Searched in order: longer names that share a prefix come first.
 extern const X86JumpCondition kX86JumpConditions[kX86JumpConditionCount];

@@ -8,6 +8,7 @@
 
 #include "DwarfSymbolsTestSupport.h"
 #include "binfile/dwarf/DwarfOpcodes.h"
+#include "processors/ProcessorRegistry.h"
 
 using namespace dwarftest;
 
@@ -143,6 +144,32 @@ TEST(DwarfLocation, FrameSlotOnSixtyFourBitProcessorAddsEight)
     Function *f = FindFunction(l->Symbols(), "f");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(FirstLocText(Local(f, "fbreg")), "6 35 -12 0x0");
+}
+
+// DWARF numbers registers per processor: on x86-64 DW_OP_reg5 is rdi and
+// DW_OP_breg4 rsi; a number the processor cannot name (16, the return
+// address column) leaves the variable nowhere.
+TEST(DwarfLocation, RegistersInTheProcessorsNumbering)
+{
+    Processor *cpu = GetX86_64Processor();
+    const int rdi = cpu->MapDwarfRegister(5), rsi = cpu->MapDwarfRegister(4);
+    ASSERT_GE(rdi, 0);
+    ASSERT_GE(rsi, 0);
+    UnitWriter w;
+    w.AddUnit(D(DW_TAG_compile_unit, {AName("regs.c")},
+                {D(DW_TAG_subprogram, {AName("f"), AAddr(DW_AT_low_pc, 0x1000), AAddr(DW_AT_high_pc, 0x1100)},
+                   {D(DW_TAG_formal_parameter, {AName("p"), ABlock(DW_AT_location, {0x55})}),
+                    D(DW_TAG_formal_parameter, {AName("q"), ABlock(DW_AT_location, {0x74, 0x08})}),
+                    D(DW_TAG_formal_parameter, {AName("r"), ABlock(DW_AT_location, {0x60})})})}));
+    auto l = LoadSections("expr-x86_64-regs", w.Sections(), cpu);
+    Function *f = FindFunction(l->Symbols(), "f");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->parameters.Count(), 3);
+    // kind register value address; rdi's location carries its 8 bytes.
+    EXPECT_EQ(FirstLocText(f->parameters.At(0)), "1 " + std::to_string(rdi) + " 0 0x0");
+    EXPECT_EQ(f->parameters.At(0)->locations.At(0)->location->size, 8);
+    EXPECT_EQ(FirstLocText(f->parameters.At(1)), "3 " + std::to_string(rsi) + " 8 0x0");
+    EXPECT_EQ(FirstLocText(f->parameters.At(2)), "0 0 0 0x0");
 }
 
 // Expressions that call DW_TAG_dwarf_procedure entries: a plain call, a

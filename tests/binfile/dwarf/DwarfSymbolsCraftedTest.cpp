@@ -227,7 +227,9 @@ TEST(DwarfSymbols, AbstractOriginsAndSpecifications)
             D(DW_TAG_variable, {ARef(DW_AT_abstract_origin, "v"), ABlock(DW_AT_location, {0x53})})}),
         D(DW_TAG_subprogram, {ARef(DW_AT_abstract_origin, "orig"), AAddr(DW_AT_low_pc, 0x2000), AAddr(DW_AT_high_pc, 0x2010)}),
     }));
-    auto l = LoadSections("origins", w.Sections(), nullptr);
+    // A processor names the registers of the locations.
+    StandInCpu cpu(7, 4);
+    auto l = LoadSections("origins", w.Sections(), &cpu);
     SymbolTable &t = l->Symbols();
     Function *c = FindFunction(t, "concrete");
     ASSERT_NE(c, nullptr);

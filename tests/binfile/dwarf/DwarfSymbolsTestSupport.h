@@ -36,6 +36,8 @@ public:
     int GetPCRegister() override { return 0; }
     int GetSPRegister() override { return sp_; }
     int GetFPRegister() override { return 0; }
+    // DWARF register numbers are this processor's own.
+    int MapDwarfRegister(uint64_t number) override { return number < 64 ? (int)number : -1; }
     bool GenerateCode(InsnCode &, const uint8_t *, uint16_t, PoolAllocator *, PoolAllocator *) override
     {
         return false;

@@ -409,7 +409,10 @@ TEST(MIPSProcessor, GotSlotLoadInPicCode)
 {
     EXPECT_EQ(Translate(Big(), {0x8F998010}, nullptr, true), "1/4(r25,got(-32752))");
     EXPECT_EQ(Translate(Big(), {0x8F998010}, nullptr, false), "2/4(t1,r28,#-32752); 1/4(r25,*t1:4)");
-    EXPECT_EQ(Translate(Little(), {0x8F848010}, nullptr, true), "2/4(t1,r28,#-32752); 1/4(r4,*t1:4)");
+    // Any register loaded at gp in PIC code reads a GOT slot (lw a0).
+    EXPECT_EQ(Translate(Little(), {0x8F848010}, nullptr, true), "1/4(r4,got(-32752))");
+    // A load at another base register stays a load (lw a0,-32752(sp)).
+    EXPECT_EQ(Translate(Little(), {0x8FA48010}, nullptr, true), "2/4(t1,r29,#-32752); 1/4(r4,*t1:4)");
 }
 
 // Every micro-instruction owns its locations; a temporary used again is a

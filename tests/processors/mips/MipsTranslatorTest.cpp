@@ -228,7 +228,8 @@ TEST(MipsTranslator, UnalignedPairsByByteOrder)
 TEST(MipsTranslator, GotSlotOnlyInPicCode)
 {
     EXPECT_EQ(Print(Translate({0x8F998010}, true, true)), "1/4(r25,got(-32752))");
-    EXPECT_EQ(Print(Translate({0x8F848010}, true, true)), "2/4(t1,r28,#-32752); 1/4(r4,*t1:4)");  // lw a0
+    EXPECT_EQ(Print(Translate({0x8F848010}, true, true)), "1/4(r4,got(-32752))");  // lw a0
+    EXPECT_EQ(Print(Translate({0x8F848010}, true, false)), "2/4(t1,r28,#-32752); 1/4(r4,*t1:4)");
 }
 
 TEST(MipsTranslator, RowsMatchTheDecoder)

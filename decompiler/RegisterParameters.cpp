@@ -1,0 +1,56 @@
+// Declared parameters placed in a register (see RegisterParameters.h).
+#include "decompiler/RegisterParameters.h"
+
+#include "binfile/BinaryFile.h"
+#include "binfile/Function.h"
+#include "binfile/Type.h"
+#include "decompiler/Proc.h"
+#include "ircore/Location.h"
+#include "processors/Processor.h"
+
+namespace {
+
+// Whether register node `reg` stands for `parameter`, whose first location
+// is a register.
+bool NamesParameter(Processor &cpu, const Variable *parameter, int reg)
+{
+    if (!parameter || parameter->locations.IsEmpty())
+        return false;
+    const VarLocation *first = parameter->locations.Items()[0];
+    if (!first || !first->location || first->location->kind != kLocRegister)
+        return false;
+    const int own = first->location->reg;
+    if (own == reg)
+        return true;
+    if (cpu.GetRootRegister(own) != cpu.GetRootRegister(reg))
+        return false;
+    // Another register of the same family: only one exactly as wide as the
+    // parameter (edi for an int that DWARF places in rdi).
+    const Register *r = cpu.GetRegister(reg);
+    const Type *type = parameter->type ? Type::ResolveAlias(parameter->type) : nullptr;
+    return r && type && type->size > 0 && r->width == type->size * 8u;
+}
+
+} // namespace
+
+Variable *DeclaredRegisterParameter(const Proc &proc, int reg)
+{
+    Processor *cpu = proc.file ? proc.file->processor : nullptr;
+    if (!cpu || !proc.function)
+        return nullptr;
+    for (Variable *parameter : proc.function->parameters)
+        if (NamesParameter(*cpu, parameter, reg))
+            return parameter;
+    return nullptr;
+}
+
+Variable *ListedRegisterParameter(const Proc &proc, int reg)
+{
+    Variable *declared = DeclaredRegisterParameter(proc, reg);
+    if (!declared)
+        return nullptr;
+    for (Variable *parameter : proc.params)
+        if (parameter == declared)
+            return declared;
+    return nullptr;
+}
