@@ -270,17 +270,21 @@ bool IsCall(const ExprNode *root)
                                                 root->right->kind == kExprCall));
 }
 
+// Blocks a flag source is looked for in: the reader's and the chain of
+// single predecessors before it. Compilers test flags one or two blocks
+// after the operation that set them; the bound keeps a long chain (or a
+// loop of single predecessors) from being walked for every reader.
+const int kFlagSourceBlocks = 8;
+
 // The nearest statement before `index` in `block` whose root carries the
 // flag mark of its micro-instruction; when the block has none before it,
-// the search goes on from the end of the block's only predecessor (each
-// block once). Statements without a tree are passed over; a call (which
-// leaves the flags unknown), a statement that is no expression statement
-// or one without a root ends the search.
+// the search goes on from the end of the block's only predecessor.
+// Statements without a tree are passed over; a call (which leaves the
+// flags unknown), a statement that is no expression statement or one
+// without a root ends the search.
 bool FindFlagSource(BasicBlock *block, int index, BasicBlock *&sourceBlock, int &sourceIndex)
 {
-    std::vector<const BasicBlock *> seen;
-    while (block) {
-        seen.push_back(block);
+    for (int blocksLeft = kFlagSourceBlocks; block && blocksLeft > 0; --blocksLeft) {
         for (int j = index - 1; j >= 0; --j) {
             const Statement *before = block->statements.At(j);
             if (before && before->kind == kStmtExpression && !before->expr)
@@ -295,11 +299,7 @@ bool FindFlagSource(BasicBlock *block, int index, BasicBlock *&sourceBlock, int 
         }
         if (block->predecessors.Count() != 1)
             return false;
-        BasicBlock *previous = block->predecessors.At(0);
-        for (const BasicBlock *visited : seen)
-            if (visited == previous)
-                return false;
-        block = previous;
+        block = block->predecessors.At(0);
         index = block ? block->statements.Count() : 0;
     }
     return false;
@@ -401,11 +401,13 @@ void Proc::SetFlagsFromResults()
             made->address = flagSource->address;
             made->stackOffset = flagSource->stackOffset;
             made->expr = NewExprTree(assign);
-            sourceBlock->statements.InsertAt(subtraction ? source : source + 1, made);
+            const int at = subtraction ? source : source + 1;
+            sourceBlock->statements.InsertAt(at, made);
             if (subtraction)
                 sourceRoot->flags = 0;
             NoteLocationNode(target);
-            if (sourceBlock == block)
+            // The reader moved on by one when the compare went before it.
+            if (sourceBlock == block && at <= i)
                 ++i;
         }
     }
