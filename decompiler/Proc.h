@@ -356,6 +356,14 @@ public:
     void RemoveFrameReferences();
     // Gives a select condition without operands the flags register (compared with 0).
     void AttachFlagsRegister(ExprNode *condition);
+    // A new location node of the processor's flags register; none when it
+    // has none.
+    ExprNode *NewFlagsRegisterNode();
+    // On a processor whose masked operations set the flags from their
+    // results, once the statements are split: after the operation that a
+    // test of the flags reads, "flags = result - 0"; before a subtraction,
+    // the compare of its operands (BuildIR).
+    void SetFlagsFromResults();
     // The prologue and epilogue recognisers of RemoveFrameReferences.
     bool RemoveFramePointerSetup();
     void RemoveStackAllocation();

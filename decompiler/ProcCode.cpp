@@ -5,6 +5,9 @@
 //
 // Rewrites of the statements, one line per form:
 //   instruction without micro-code     => asm statement (kExprAssembly at its address)
+//   d = a & b (flags); if (flags K 0)  => d = a & b; flags = d - 0; if (flags K 0)
+//                                         (SetFlagsFromResults; a subtraction gets the
+//                                         compare of its operands before it)
 //   loc with the memory flag           => *(T *)loc      T the pointer type of its size
 //   goto / call / if-goto to constant  => label of the block starting there
 //                                         (the entry block: this procedure's symbol)
@@ -67,6 +70,7 @@ void Proc::BuildIR()
     TraceDump("=====================  Instr.+Locations =====================\n\n");
     for (BasicBlock *block : blocks)
         block->SplitSequences();
+    SetFlagsFromResults();
     ResolveBranchTargets();
     TraceDump("=====================  Control Flow Analysis  =====================\n\n");
     ComputeIntervals();

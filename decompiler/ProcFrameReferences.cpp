@@ -2,10 +2,15 @@
 // slots rewritten into variables, saved registers made locals, and the
 // prologue and epilogue (frame-pointer set-up, stack allocation, saved
 // register pushes and pops) removed; and returns duplicated into the
-// blocks that jump to them.
+// blocks that jump to them. Also the flags that operations set from their
+// results, made explicit when the intermediate code is built.
 //
 //   push fp; fp = sp; sp = sp - 16; ... sp = fp; pop fp; return
 //     =>  ...; return               (localStackSize 16)
+//   d = a & b (flags); ...; if (flags K 0)
+//     =>  d = a & b; flags = d - 0; ...; if (flags K 0)
+//   d = a - b (flags); ...; if (flags K 0)
+//     =>  flags = a - b; d = a - b; ...; if (flags K 0)
 #include <climits>
 #include <vector>
 
@@ -216,30 +221,195 @@ BasicBlock *EntryStatementsBlock(Proc &proc)
     return block;
 }
 
+// The processor's flags register (the first register marked as flags);
+// -1 when it has none.
+int FlagsRegister(Processor *cpu)
+{
+    for (int r = 0; cpu && r < cpu->GetRegisterCount(); ++r) {
+        Register *reg = cpu->GetRegister(r);
+        if (reg && (reg->flags & kRegFlags))
+            return r;
+    }
+    return -1;
+}
+
+bool IsFlagsNode(const ExprNode *node, int flags)
+{
+    return node && node->kind == kExprLocation && ExprNode::IsRegister(node) &&
+           ExprNode::RegisterNumber(node) == flags && !(node->payload.location->flags & kLocMemory);
+}
+
+// A statement that tests the flags: if (K(flags, 0)) goto T; x = K(flags, 0)
+// (a set on condition); x = (K(flags, 0) ? a : b).
+bool TestsFlags(const ExprNode *root, int flags)
+{
+    if (!root)
+        return false;
+    const ExprNode *condition = nullptr;
+    if (root->kind == kExprCondGoto)
+        condition = root->right;
+    else if (root->kind == kExprAssign && root->right)
+        condition = root->right->kind == kExprSelect ? root->right->left : root->right;
+    return condition && IsRelationKind(condition->kind) && IsFlagsNode(condition->left, flags);
+}
+
+// Whether the tree reads memory (a dereference or a memory location).
+bool ReadsMemory(ExprNode *tree)
+{
+    GrowableArray<ExprNode *> nodes;
+    ExprNode::CollectNodes(tree, nodes);
+    for (const ExprNode *node : nodes)
+        if (node->kind == kExprDeref || ExprNode::IsMemoryReference(node))
+            return true;
+    return false;
+}
+
+bool IsCall(const ExprNode *root)
+{
+    return root && (root->kind == kExprCall || (root->kind == kExprAssign && root->right &&
+                                                root->right->kind == kExprCall));
+}
+
+// Blocks a flag source is looked for in: the reader's and the chain of
+// single predecessors before it. Compilers test flags one or two blocks
+// after the operation that set them; the bound keeps a long chain (or a
+// loop of single predecessors) from being walked for every reader.
+const int kFlagSourceBlocks = 8;
+
+// The nearest statement before `index` in `block` whose root carries the
+// flag mark of its micro-instruction; when the block has none before it,
+// the search goes on from the end of the block's only predecessor.
+// Statements without a tree are passed over; a call (which leaves the
+// flags unknown), a statement that is no expression statement or one
+// without a root ends the search.
+bool FindFlagSource(BasicBlock *block, int index, BasicBlock *&sourceBlock, int &sourceIndex)
+{
+    for (int blocksLeft = kFlagSourceBlocks; block && blocksLeft > 0; --blocksLeft) {
+        for (int j = index - 1; j >= 0; --j) {
+            const Statement *before = block->statements.At(j);
+            if (before && before->kind == kStmtExpression && !before->expr)
+                continue;
+            if (!before || before->kind != kStmtExpression || !before->expr->root || IsCall(before->expr->root))
+                return false;
+            if (before->expr->root->flags) {
+                sourceBlock = block;
+                sourceIndex = j;
+                return true;
+            }
+        }
+        if (block->predecessors.Count() != 1)
+            return false;
+        block = block->predecessors.At(0);
+        index = block ? block->statements.Count() : 0;
+    }
+    return false;
+}
+
 } // namespace
+
+ExprNode *Proc::NewFlagsRegisterNode()
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    int r = FlagsRegister(cpu);
+    if (r < 0)
+        return nullptr;
+    Register *reg = cpu->GetRegister(r);
+    Location *flags = NewLocation(kLocRegister);
+    flags->reg = static_cast<uint16_t>(r);
+    flags->size = static_cast<uint8_t>(reg->width / 8 ? reg->width / 8 : 1);
+    ExprNode *node = NewExprNode(kExprLocation);
+    node->payload.location = flags;
+    node->size = flags->size;
+    NoteLocation(flags);
+    return node;
+}
 
 void Proc::AttachFlagsRegister(ExprNode *condition)
 {
+    if (!condition || condition->left || condition->right)
+        return;
+    ExprNode *left = NewFlagsRegisterNode();
+    if (!left)
+        return;
+    ExprNode *zero = NewExprNode(kExprConstant);
+    zero->size = left->size;
+    condition->left = left;
+    condition->right = zero;
+    NoteLocationNode(left);
+}
+
+void Proc::SetFlagsFromResults()
+{
     Processor *cpu = file ? file->processor : nullptr;
-    if (!cpu || !condition || condition->left || condition->right)
+    if (!cpu || !cpu->MaskedResultSetsFlags())
         return;
-    for (int r = 0; r < cpu->GetRegisterCount(); ++r) {
-        Register *reg = cpu->GetRegister(r);
-        if (!reg || !(reg->flags & kRegFlags))
+    int flags = FlagsRegister(cpu);
+    if (flags < 0)
+        return;
+    for (BasicBlock *block : blocks) {
+        if (!block)
             continue;
-        Location *flags = NewLocation(kLocRegister);
-        flags->reg = static_cast<uint16_t>(r);
-        flags->size = static_cast<uint8_t>(reg->width / 8 ? reg->width / 8 : 1);
-        ExprNode *left = NewExprNode(kExprLocation);
-        left->payload.location = flags;
-        left->size = flags->size;
-        ExprNode *zero = NewExprNode(kExprConstant);
-        zero->size = flags->size;
-        condition->left = left;
-        condition->right = zero;
-        NoteLocation(flags);
-        NoteLocationNode(left);
-        return;
+        for (int i = 0; i < block->statements.Count(); ++i) {
+            if (!TestsFlags(RootOf(block->statements.At(i)), flags))
+                continue;
+            BasicBlock *sourceBlock = nullptr;
+            int source = -1;
+            if (!FindFlagSource(block, i, sourceBlock, source))
+                continue;
+            Statement *flagSource = sourceBlock->statements.At(source);
+            ExprNode *sourceRoot = flagSource->expr->root;
+            // A result in memory is left alone: naming it again would read
+            // memory twice and keep its address temporaries.
+            if (sourceRoot->kind != kExprAssign || !sourceRoot->left || IsFlagsNode(sourceRoot->left, flags) ||
+                ReadsMemory(sourceRoot->left))
+                continue;
+            ExprNode *target = NewFlagsRegisterNode();
+            if (!target)
+                return;
+            ExprNode *compare = NewExprNode(kExprCompare);
+            const ExprNode *difference = sourceRoot->right;
+            bool subtraction = difference && difference->kind == kExprSub && difference->left &&
+                               difference->right && difference != sourceRoot &&
+                               !ReadsMemory(sourceRoot->right);
+            if (subtraction) {
+                // A subtraction sets the flags as the compare of its operands
+                // does (the carry too): that compare goes before it, and it
+                // stops being a flag source of its own.
+                compare->left = CopyTree(difference->left);
+                compare->right = CopyTree(difference->right);
+                GrowableArray<ExprNode *> copied;
+                ExprNode::CollectNodes(compare, copied);
+                for (ExprNode *node : copied)
+                    NoteLocationNode(node);
+            } else {
+                ExprNode *d = ExprNode::Clone(sourceRoot->left);
+                d->left = sourceRoot->left->left;
+                d->right = sourceRoot->left->right;
+                NoteLocationNode(d);
+                ExprNode *zero = NewExprNode(kExprConstant);
+                zero->size = d->size;
+                compare->left = d;
+                compare->right = zero;
+            }
+            compare->size = sourceRoot->left->size;
+            ExprNode *assign = NewExprNode(kExprAssign);
+            assign->left = target;
+            assign->right = compare;
+            assign->size = target->size;
+            assign->flags = sourceRoot->flags;
+            Statement *made = NewStatement(kStmtExpression);
+            made->address = flagSource->address;
+            made->stackOffset = flagSource->stackOffset;
+            made->expr = NewExprTree(assign);
+            const int at = subtraction ? source : source + 1;
+            sourceBlock->statements.InsertAt(at, made);
+            if (subtraction)
+                sourceRoot->flags = 0;
+            NoteLocationNode(target);
+            // The reader moved on by one when the compare went before it.
+            if (sourceBlock == block && at <= i)
+                ++i;
+        }
     }
 }
 
@@ -247,7 +417,9 @@ void Proc::RemoveFrameReferences()
 {
     ProcScope current(this);
     // 1. Select assignments take their condition from the nearest flag
-    //    source before them:
+    //    source before them (which, where the processor's operations set
+    //    the flags from their results, is the compare SetFlagsFromResults
+    //    placed):
     //      d = a - b (flags); x = (c ? p : q)  =>  d = a - b; t = d c 0; x = (t ? p : q)
     for (BasicBlock *block : blocks) {
         if (!block)

@@ -7,7 +7,7 @@
 //   (jump table)             goto(T)[A, B, C]   => switch(T) { case 0: goto L(A); ... }
 //   (two successors)         if (c) goto T      => if(c) { goto L(first) } else { goto L(second) }
 // with the condition rewrites
-//   compare(a, b) OP 0   => a OP b
+//   compare(a, b) OP 0   => a OP b          (OP unsigned for an unsigned compare)
 //   (a - b) == 0         => a == b          (a - b) != 0  => a != b
 //   (a < b) != 0         => a < b           (a < b) == 0  => !(a < b), negated in place
 #include "decompiler/BasicBlock.h"
@@ -27,8 +27,8 @@ Statement *NewGotoStatement(Proc &proc, const BasicBlock *target, Address addres
     return proc.NewLabelStatement(kStmtGoto, target ? target->number : -1, address);
 }
 
-bool IsComparison(uint32_t kind) { return kind >= kExprEq && kind <= kExprLe; }
-bool IsRelational(uint32_t kind) { return kind >= kExprGt && kind <= kExprLe; }
+bool IsComparison(uint32_t kind) { return IsRelationKind(kind); }
+bool IsRelational(uint32_t kind) { return IsRelationKind(kind) && kind != kExprEq && kind != kExprNe; }
 
 bool IsZero(const ExprNode *node)
 {
@@ -46,6 +46,8 @@ ExprNode *SimplifyCondition(ExprNode *condition)
         ExprNode *compare = condition->left;
         condition->left = compare->left;
         condition->right = compare->right;
+        if (compare->flags & ExprNode::kUnsignedCompare)
+            condition->kind = UnsignedRelationKind(condition->kind);
     }
     if ((condition->kind == kExprEq || condition->kind == kExprNe) && IsZero(condition->right) &&
         condition->left) {

@@ -176,11 +176,16 @@ public:
     uint32_t kind;      // ExprNodeKind
     int16_t size;       // bytes of the value; 0 when not set
     int16_t flags;      // the micro-instruction's flag mask on roots built from one;
-                        // kConventionLink on a call's argument links
+                        // kConventionLink on a call's argument links;
+                        // kUnsignedCompare on an unsigned compare
     // The `flags` bit of a call's argument link (kExprSequence) that a
     // calling convention placed: a call whose first link carries it has its
     // register arguments.
     static constexpr int16_t kConventionLink = 0x4000;
+    // The `flags` bit of a compare (kExprCompare) that orders its operands
+    // as unsigned numbers: a relation of its difference with 0 is an
+    // unsigned comparison of the operands.
+    static constexpr int16_t kUnsignedCompare = 0x2000;
     Type *type;         // cast target; member type of a member access
     union Payload {
         int64_t value;        // kExprConstant integer constant, kExprTemp temporary number

@@ -13,6 +13,8 @@
 //              _push(x) _pop(x) { }
 //   leaves     constants, labels, temporaries, locations, strings, symbols
 //   cast       (type)(x)
+//   unsigned   (unsigned)a < (unsigned)b, the cast by operand size (char,
+//   order      short, int, long long); a constant operand keeps no cast
 // Parentheses follow C: an operand of an infix operator that binds less
 // tightly is parenthesised, a right operand of the same level too (so
 // a - (b + c) keeps its meaning); the compare node prints " - " and is
@@ -297,8 +299,48 @@ private:
         return node->kind == kExprCompare ? kLevelAdditive : ExprNode::Level(node->kind);
     }
 
+    // The cast that makes C compare an operand as an unsigned number of
+    // its size (else the other operand's size; else int's).
+    static const char *UnsignedCast(const ExprNode *operand, const ExprNode *other)
+    {
+        int size = operand->size > 0 ? operand->size : other ? other->size : 0;
+        switch (size) {
+        case 1: return "(unsigned char)";
+        case 2: return "(unsigned short)";
+        case 8: return "(unsigned long long)";
+        default: return "(unsigned)";
+        }
+    }
+
+    // a < b as unsigned numbers: (unsigned)a < (unsigned)b. A constant
+    // takes the other operand's type in C, so it keeps no cast of its own
+    // unless both operands are constants.
+    void UnsignedRelation(const ExprNode *node, const char *text)
+    {
+        const ExprNode *l = node->left, *r = node->right;
+        bool bothConstant = ExprNode::IsConstant(l) && ExprNode::IsConstant(r);
+        const int castLevel = ExprNode::Level(kExprNot);
+        for (int side = 0; side < 2; ++side) {
+            const ExprNode *operand = side == 0 ? l : r;
+            if (side == 1)
+                Text(text);
+            if (!operand)
+                continue;
+            if (!ExprNode::IsConstant(operand) || (bothConstant && side == 0)) {
+                Text(UnsignedCast(operand, side == 0 ? r : l));
+                Operand(operand, ExprNode::Level(operand->kind) > castLevel);
+            } else {
+                Operand(operand, false);
+            }
+        }
+    }
+
     void Infix(const ExprNode *node, const char *text)
     {
+        if (GetExprKindInfo(node->kind).flags & kKindUnsigned) {
+            UnsignedRelation(node, text);
+            return;
+        }
         int level = ParentLevel(node);
         bool merge = node->kind == kExprMerge;
         // The assignment groups to the right: a left operand of its own

@@ -21,7 +21,9 @@
 //   kExprConstant      the constant 0 (no operation)
 //   kExprAssembly      assembly placeholder of the instruction at a (an
 //                      absolute address)
-//   other kind k       copy(a) = copy(b) k copy(c)
+//   other kind k       copy(a) = copy(b) k copy(c)   a compare whose comparison
+//                                                     kind is unsigned is marked
+//                                                     kUnsignedCompare
 // Each root carries the micro-instruction's flag mask. Several trees are
 // chained through sequence nodes (kExprSequence), right-leaning, built from
 // the last tree backwards without recursion.
@@ -181,6 +183,8 @@ public:
             break;
         default: {
             ExprNode *value = Node(m.op, Copy(m.b), m.c ? Copy(m.c) : nullptr);
+            if (m.op == kExprCompare && (GetExprKindInfo(m.compareKind).flags & kKindUnsigned))
+                value->flags = ExprNode::kUnsignedCompare;
             root = Node(kExprAssign, Copy(m.a), value);
             value->size = SizeOf(m.a);
             root->size = SizeOf(m.a);

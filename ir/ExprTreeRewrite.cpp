@@ -6,11 +6,12 @@
 // Select idiom:
 //   a * (c != 0) | b * (c == 0)      => c != 0 ? a : b
 // Identities:
-//   x + 0, x - 0, x | 0, x cmp 0     => x
+//   x + 0, x - 0, x | 0, x cmp 0     => x        (not an unsigned compare)
+//   (x cmp y) REL 0                  => x REL y   (REL unsigned for an unsigned compare)
 //   x * 1, x / 1                     => x
-//   (x cmp y) == 0, (x cmp y) != 0   => x == y, x != y
 //   (x REL y) != 0                   => x REL y
 //   (x REL y) == 0                   => x !REL y   (a negated copy of the relation)
+//   x >u 0, x <=u 0                  => x != 0, x == 0   (x not the flags register)
 // Constant folding (+ - * / % & | ^, signed 64 bits, wrapping):
 //   c1 OP c2                         => c        (/ and % by 0, and the smallest
 //                                                 value / -1, stay)
@@ -27,6 +28,9 @@
 
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
+#include "ir/ProcContext.h"
+#include "processors/Processor.h"
+#include "processors/Register.h"
 
 namespace {
 
@@ -43,7 +47,18 @@ bool IsConstantOf(const ExprNode *node, int64_t value)
 
 bool IsRelation(uint32_t kind)
 {
-    return kind >= kExprEq && kind <= kExprLe;
+    return IsRelationKind(kind);
+}
+
+// The processor's flags register: what it holds is the operands of the
+// compare that set it, not a number of its own.
+bool IsFlagsRegister(const ExprNode *node)
+{
+    if (!ExprNode::IsRegister(node))
+        return false;
+    Processor *processor = CurrentProcContext().GetProcessor();
+    Register *reg = processor ? processor->GetRegister(ExprNode::RegisterNumber(node)) : nullptr;
+    return reg && (reg->flags & kRegFlags);
 }
 
 // left OP right in signed 64 bits, wrapping; false where the quotient does
@@ -102,28 +117,34 @@ void ExprTree::Simplify()
         if (!left || !ExprNode::IsConstant(right))
             return node;
         int64_t value = ExprNode::ConstantValue(right);
+        if (IsRelation(kind) && value == 0 && left->kind == kExprCompare) {
+            ExprNode *x = Operand(left, left->left), *y = Operand(left, left->right);
+            if (!x || !y)
+                return node;
+            if (left->flags & ExprNode::kUnsignedCompare)
+                node->kind = UnsignedRelationKind(kind);
+            node->left = x;
+            node->right = y;
+            if (!ExprNode::IsConstant(y) || ExprNode::ConstantValue(y) != 0)
+                return node;
+            kind = node->kind;
+            left = x;
+            value = 0;
+        }
         switch (kind) {
         case kExprAdd:
         case kExprSub:
         case kExprOr:
-        case kExprCompare:
             return value == 0 ? left : node;
+        case kExprCompare:
+            // An unsigned compare stays for the relation that reads it.
+            return value == 0 && !(node->flags & ExprNode::kUnsignedCompare) ? left : node;
         case kExprMul:
         case kExprDiv:
             return value == 1 ? left : node;
         case kExprEq:
         case kExprNe:
-            if (value != 0)
-                return node;
-            if (left->kind == kExprCompare) {
-                ExprNode *x = Operand(left, left->left), *y = Operand(left, left->right);
-                if (!x || !y)
-                    return node;
-                node->left = x;
-                node->right = y;
-                return node;
-            }
-            if (!IsRelation(left->kind))
+            if (value != 0 || !IsRelation(left->kind))
                 return node;
             if (kind == kExprNe)
                 return left;
@@ -137,6 +158,12 @@ void ExprTree::Simplify()
                 negated->type = left->type;
                 return negated;
             }
+        case kExprUGt:
+        case kExprULe:
+            // Above 0 as an unsigned number is not 0.
+            if (value == 0 && !IsFlagsRegister(left))
+                node->kind = kind == kExprUGt ? kExprNe : kExprEq;
+            return node;
         default:
             return node;
         }

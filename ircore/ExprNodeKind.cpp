@@ -10,12 +10,14 @@ constexpr uint16_t L = kKindLogical;
 constexpr uint16_t T = kKindPrimary;
 constexpr uint16_t X = kKindPostfix;
 constexpr uint16_t C = kKindLocation;
+constexpr uint16_t U = kKindUnsigned;
 constexpr uint8_t A = kLevelAfterAll;
 
 // Levels, in the printer's terms: 1 primary; 2 member; 3 increment and
 // decrement; 4 call; 5 unary; 6 multiplicative; 7 additive; 8 shift;
 // 9 relational and compare; 10 equality; 11 &; 12 ^; 13 |; 14 &&; 15 ||;
 // 16 select; 20 statements (assignment, sequence, gotos, returns, braces).
+// The unsigned comparisons follow the kinds of the original numbering.
 const ExprKindInfo kKinds[kExprKindCount] = {
     /*  0 */ {"none", " ?_? ", 1, 2, 0, -1},
     /*  1 */ {"assign", " = ", 20, 2, I, -1},
@@ -76,6 +78,10 @@ const ExprKindInfo kKinds[kExprKindCount] = {
     /* 56 */ {"cast", "(", A, 1, 0, -1},
     /* 57 */ {"assembly", " ?_? ", A, 0, 0, -1},
     /* 58 */ {"merge", " := ", A, 2, I, -1},
+    /* 59 */ {"ugt", " > ", 9, 2, I | R | U, 62},
+    /* 60 */ {"ult", " < ", 9, 2, I | R | U, 61},
+    /* 61 */ {"uge", " >= ", 9, 2, I | R | U, 60},
+    /* 62 */ {"ule", " <= ", 9, 2, I | R | U, 59},
 };
 
 const ExprKindInfo kUnknownKind = {"?", " ?_? ", A, 2, 0, -1};
@@ -85,4 +91,30 @@ const ExprKindInfo kUnknownKind = {"?", " ?_? ", A, 2, 0, -1};
 const ExprKindInfo &GetExprKindInfo(uint32_t kind)
 {
     return kind < kExprKindCount ? kKinds[kind] : kUnknownKind;
+}
+
+uint32_t SwappedRelationKind(uint32_t kind)
+{
+    switch (kind) {
+    case kExprGt: return kExprLt;
+    case kExprLt: return kExprGt;
+    case kExprGe: return kExprLe;
+    case kExprLe: return kExprGe;
+    case kExprUGt: return kExprULt;
+    case kExprULt: return kExprUGt;
+    case kExprUGe: return kExprULe;
+    case kExprULe: return kExprUGe;
+    default: return kind;
+    }
+}
+
+uint32_t UnsignedRelationKind(uint32_t kind)
+{
+    switch (kind) {
+    case kExprGt: return kExprUGt;
+    case kExprLt: return kExprULt;
+    case kExprGe: return kExprUGe;
+    case kExprLe: return kExprULe;
+    default: return kind;
+    }
 }

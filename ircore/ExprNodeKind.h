@@ -67,12 +67,16 @@ enum ExprNodeKind : uint32_t {
     kExprCast = 56,
     kExprAssembly = 57,
     kExprMerge = 58,
-    kExprKindCount = 59,
+    kExprUGt = 59,             // unsigned >, <, >=, <=: the comparisons of
+    kExprULt = 60,             // unsigned conditions (carry and borrow tests)
+    kExprUGe = 61,
+    kExprULe = 62,
+    kExprKindCount = 63,
 };
 
 // Precedence levels of the printer: a lower level binds tighter. The kinds
 // kExprArrayElement to kExprMerge (and any unknown kind) rank after every
-// listed level.
+// listed level; the unsigned comparisons rank with the signed ones.
 enum : uint8_t {
     kLevelPrimary = 1,
     kLevelAdditive = 7,
@@ -84,11 +88,12 @@ enum : uint8_t {
 enum ExprKindFlags : uint16_t {
     kKindInfix = 0x01,      // printed "left TEXT right"
     kKindPrefix = 0x02,     // printed "TEXT operand"
-    kKindRelation = 0x04,   // == != > < >= <=
+    kKindRelation = 0x04,   // == != > < >= <=, signed or unsigned
     kKindLogical = 0x08,    // && ||: negated with both operands
     kKindPrimary = 0x10,    // a leaf printed as one token (constant, name, ...)
     kKindPostfix = 0x20,    // a postfix expression in C (call, member, [], x++)
     kKindLocation = 0x40,   // payload is a Location (kExprParamLocation, kExprLocation)
+    kKindUnsigned = 0x80,   // a comparison of its operands as unsigned numbers
 };
 
 // One row of the kind table.
@@ -101,6 +106,17 @@ struct ExprKindInfo {
     int8_t negated;    // the kind of the negated condition; -1 none
 };
 
-// The row of a kind; kinds above kExprMerge share one row of their own
+// The comparison of a relation kind, signed or unsigned, with its operands
+// swapped (a < b is b > a); the kind itself for == and != and for every
+// other kind.
+uint32_t SwappedRelationKind(uint32_t kind);
+// The unsigned kind of a signed relation (kExprLt => kExprULt); the kind
+// itself for every other kind.
+uint32_t UnsignedRelationKind(uint32_t kind);
+
+// The row of a kind; kinds above kExprULe share one row of their own
 // (name "?", text " ?_? ", level kLevelAfterAll).
 const ExprKindInfo &GetExprKindInfo(uint32_t kind);
+
+// Whether the kind compares (== != and the signed and unsigned orders).
+inline bool IsRelationKind(uint32_t kind) { return (GetExprKindInfo(kind).flags & kKindRelation) != 0; }

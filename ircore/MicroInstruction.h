@@ -16,7 +16,9 @@ public:
     MicroInstruction(uint32_t op, uint8_t value) : value(value), op(op) {}
 
     uint8_t value = 0;        // given at creation
-    uint8_t compareKind = 0;  // comparison kind of a select
+    uint8_t compareKind = 0;  // comparison kind of a select; on a compare
+                              // (kExprCompare) an unsigned kind when it
+                              // orders its operands as unsigned numbers
     uint16_t flagsMask = 0;   // 15 when the operation also sets the condition flags
     Location *a = nullptr;    // usually the destination
     Location *b = nullptr;

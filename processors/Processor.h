@@ -74,6 +74,11 @@ public:
     // base does nothing; a processor that reads words in the file's order
     // remembers it.
     virtual void SetFileByteOrder(bool bigEndian);
+    // Whether a micro-instruction with a flags mask also sets the condition
+    // flags from its result, as the hardware does (x86 arithmetic and
+    // logic): a condition that follows then tests that result. The base
+    // answers false: the mask only says what kind of operation it is.
+    virtual bool MaskedResultSetsFlags() const { return false; }
     // Translates one instruction into micro-instructions made from the two
     // pools (kept in nodePool/locPool for the helpers below).
     virtual bool GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length,

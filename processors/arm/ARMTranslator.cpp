@@ -81,11 +81,12 @@ const DataRow kDataRows[16] = {
 };
 
 // Comparison kind of each condition (the flags compared with 0); 0 where
-// no kind fits (VS, VC, AL, NV). Unsigned conditions take the signed kind.
+// no kind fits (VS, VC, AL, NV). The carry conditions (CS, CC, HI, LS)
+// compare unsigned.
 const uint8_t kConditionKinds[16] = {
-    kExprEq, kExprNe, kExprGe, kExprLt, // EQ NE CS CC
+    kExprEq, kExprNe, kExprUGe, kExprULt, // EQ NE CS CC
     kExprLt, kExprGe, kExprNone, kExprNone, // MI PL VS VC
-    kExprGt, kExprLe, kExprGe, kExprLt, // HI LS GE LT
+    kExprUGt, kExprULe, kExprGe, kExprLt, // HI LS GE LT
     kExprGt, kExprLe, kExprNone, kExprNone, // GT LE AL NV
 };
 

@@ -9,7 +9,7 @@ struct M68kBranchRow {
     const char *prefix;
     int length;
     int code;          // 1 unconditional, otherwise a conditional transfer
-    ExprNodeKind kind; // comparison the branch tests (kExprEq ... kExprLe), kExprNone none
+    ExprNodeKind kind; // comparison the branch tests (kExprEq ... kExprLe, kExprUGt ... kExprULe), kExprNone none
 };
 
 // 17 rows, searched in order, ended by a row without a prefix.

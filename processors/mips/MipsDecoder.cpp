@@ -102,7 +102,14 @@ bool MipsDecoder::IsBranch(MipsDecodedInsn& insn)
 
 bool MipsDecoder::IsReturn(MipsDecodedInsn& insn)
 {
-    if (std::strcmp(Mnemonic(insn), "jr") != 0)
+    // break, and teq of a register with itself (gcc's trap), never fall
+    // through: the path ends there, with no delay slot.
+    const char* m = Mnemonic(insn);
+    if (std::strcmp(m, "break") == 0 || (std::strcmp(m, "teq") == 0 && MipsRs(insn.word) == MipsRt(insn.word))) {
+        insn.flags |= kMipsInsnReturn;
+        return true;
+    }
+    if (std::strcmp(m, "jr") != 0)
         return false;
     insn.length = 8;
     if (MipsRs(insn.word) == uint32_t(kMipsRegRa))

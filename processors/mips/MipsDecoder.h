@@ -17,7 +17,8 @@ public:
 
     // Decodes the instruction at bytes[0..size) (the caller reads up to 16
     // bytes) for the address into insn. Answers true when the instruction
-    // was classified as a call, branch, indirect jump or return; false for
+    // was classified as a call, branch, indirect jump, return or an end of
+    // the path (break, an unconditional teq trap); false for
     // every other instruction and when fewer than four bytes are given (then
     // insn is cleared and its length is 0).
     bool DecodeInsn(const uint8_t* bytes, size_t size, uint64_t address, MipsDecodedInsn& insn) const;

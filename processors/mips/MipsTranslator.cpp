@@ -4,7 +4,7 @@
 //   addi(u)  rt = rs + imm, mask 15       (rt = rs0 for imm 0, rt = imm for rs zero)
 //   andi     rt = rs0 & uimm, mask 12     xori: ^
 //   slti     rt = rs0 < imm
-//   sltiu    rt = rs0 == 0 for imm 1; else T = rs0 ^ 0x80000000; rt = T < (imm ^ 0x80000000)
+//   sltiu    rt = rs0 == 0 for imm 1; else rt = rs0 <u imm (imm sign-extended, as a word)
 //   lb/lh    T = rs + imm; rt = *(1|2 bytes *)T
 //   lbu/lhu  T = rs + imm; T2 = *(1|2 bytes *)T; rt = T2 & 255|65535
 //   lw       T = rs + imm; rt = *T        (rt = GOT slot imm for lw t9,imm(gp) in PIC code)
@@ -34,8 +34,7 @@
 //   add(u)   rd = rs + rt, mask 15        (a move when rs or rt is zero)
 //   sub(u), and, or, xor: rd = rs0 op rt0 (or with a zero operand: a move)
 //   slt      rd = rs0 < rt0
-//   sltu     rd = rt0 != 0 for rs zero; rd = 0 for rt zero;
-//            else T1 = rs ^ 0x80000000; T2 = rt ^ 0x80000000; rd = T1 < T2
+//   sltu     rd = rt0 != 0 for rs zero; rd = 0 for rt zero; else rd = rs <u rt
 // An address computed for a load or store is a 4-byte temporary; the
 // memory reference through it carries the size of the access.
 //   sll/srl/sra rd = rt op sa (value 32); the word 0 is a constant 0 (nop)
@@ -54,10 +53,6 @@ namespace {
 
 // Constants are 4 bytes wide, as the registers (sizes are in bytes).
 constexpr uint8_t kConstSize = 4;
-
-// The comparisons have no unsigned kind: an unsigned a < b is the signed
-// (a ^ kSignBias) < (b ^ kSignBias).
-constexpr int64_t kSignBias = 0x80000000;
 
 MipsMicroOperand Reg(uint32_t number)
 {
@@ -252,10 +247,8 @@ bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32
         if (imm == 1) {
             ok = Emit(code, kExprEq, 4, 0, RtLoc(w), RegOrZero(rs), Const(0));
         } else {
-            MipsMicroOperand T = NewTemp(code, 4);
-            int64_t biased = int64_t(int32_t(uint32_t(imm) ^ uint32_t(kSignBias)));
-            ok = Emit(code, kExprXor, 4, 0, T, RegOrZero(rs), Const(kSignBias)) &&
-                 Emit(code, t.op, 4, 0, RtLoc(w), T, Const(biased));
+            // The sign-extended immediate is compared as an unsigned word.
+            ok = Emit(code, t.op, 4, 0, RtLoc(w), RegOrZero(rs), Const(int64_t(uint32_t(imm))));
         }
         break;
     case MipsTranslateForm::LoadSigned: {
@@ -373,11 +366,7 @@ bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32
         } else if (rt == 0) {
             ok = Emit(code, kExprAssign, 4, 0, RdLoc(w), Const(0));  // nothing is below 0
         } else {
-            MipsMicroOperand T1 = NewTemp(code, 4);
-            ok = Emit(code, kExprXor, 4, 0, T1, RsLoc(w), Const(kSignBias));
-            MipsMicroOperand T2 = NewTemp(code, 4);
-            ok = ok && Emit(code, kExprXor, 4, 0, T2, RtLoc(w), Const(kSignBias)) &&
-                 Emit(code, t.op, 4, 0, RdLoc(w), T1, T2);
+            ok = Emit(code, t.op, 4, 0, RdLoc(w), RsLoc(w), RtLoc(w));
         }
         break;
     case MipsTranslateForm::ShiftImm:

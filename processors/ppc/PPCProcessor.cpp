@@ -372,8 +372,14 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
         int first = 0, second = 0;
         if (!PPCCompareOperands(insn, &first, &second))
             return false;
-        return Emit(code, kExprCompare, size, kSetsFlags, 3, flagsReg(), operand(first),
-                    operand(second));
+        if (!Emit(code, kExprCompare, size, kSetsFlags, 3, flagsReg(), operand(first), operand(second)))
+            return false;
+        // The logical compares (cmpl, cmplw, cmpli, cmplwi) order their
+        // operands as unsigned numbers: the branches that read them test
+        // unsigned comparisons.
+        if (strncmp(m, "cmpl", 4) == 0)
+            code.items.At(code.Count() - 1)->compareKind = kExprULt;
+        return true;
     }
     case kExprCondGoto: {
         int kind;

@@ -490,21 +490,15 @@ bool Sparc::TranslateArithmetic(InsnCode &code, const SparcInsn &insn, uint32_t 
     if (op == kExprOr && Is(src1, "%g0"))
         return Emit(code, kExprAssign, value, 0, 2, ParseOperand(code, dest, kOperandSize),
                     ParseOperand(code, src2, kOperandSize));
-    Location *a = subcc && Is(dest, "%g0") ? NewRegisterLoc(kSparcFlagsRegister)
-                                           : ParseOperand(code, dest, kOperandSize);
+    // subcc into %g0 (cmp) only sets the flags: the compare of its operands.
+    // Into a register it also sets them, as the compare of its operands
+    // does (the procedure's frame step places that compare).
+    const bool compare = subcc && Is(dest, "%g0");
+    Location *a = compare ? NewRegisterLoc(kSparcFlagsRegister) : ParseOperand(code, dest, kOperandSize);
     Location *b = ParseOperand(code, src1, kOperandSize);
     Location *c = ParseOperand(code, src2, kOperandSize);
-    if (!Emit(code, op, value, subcc ? kSetsFlags : 0, 3, a, b, c))
-        return false;
-    if (!subcc || Is(dest, "%g0"))
-        return true;
-    // subcc into a register: the flags follow its result as well.
-    Location *again = NewConstLoc(0, kOperandSize);
-    if (!again)
-        return false;
-    *again = *a;
-    return Emit(code, kExprCompare, value, kSetsFlags, 3, NewRegisterLoc(kSparcFlagsRegister), again,
-                NewConstLoc(0, kOperandSize));
+    return Emit(code, compare ? static_cast<uint32_t>(kExprCompare) : op, value, subcc ? kSetsFlags : 0, 3, a, b,
+                c);
 }
 
 bool Sparc::TranslateRestore(InsnCode &code, const SparcInsn &insn)

@@ -25,6 +25,8 @@ public:
     void SetName(const char *text) override;
     void GetReturnInsn(uint8_t *buffer) override;
     int GetInsnAlignment() override { return 4; }
+    // subcc sets the condition codes from its subtraction.
+    bool MaskedResultSetsFlags() const override { return true; }
     int GetMinInsnLength() override { return 4; }
     // A transfer and its delay slot are read together.
     int GetMaxInsnLength() override { return 8; }

@@ -61,15 +61,15 @@ const int kSparcTranslationRowCount = sizeof kSparcTranslationRows / sizeof kSpa
 
 const SparcBranchRow kSparcBranchRows[] = {
     {"ba", 1, kExprNone},
-    {"bcc", 10, kExprGe},
-    {"bcs", 9, kExprLt},
+    {"bcc", 10, kExprUGe},
+    {"bcs", 9, kExprULt},
     {"be", 2, kExprEq},
     {"bg", 4, kExprGt},
     {"bge", 6, kExprGe},
-    {"bgu", 8, kExprGt},
+    {"bgu", 8, kExprUGt},
     {"bl", 5, kExprLt},
     {"ble", 7, kExprLe},
-    {"bleu", 11, kExprLe},
+    {"bleu", 11, kExprULe},
     {"bne", 3, kExprNe},
 };
 const int kSparcBranchRowCount = sizeof kSparcBranchRows / sizeof kSparcBranchRows[0];

@@ -27,7 +27,8 @@ const SparcTranslationRow* SparcFindTranslation(const char* mnemonic);
 
 // One integer branch that the processor knows: `code` 1 for ba (unconditional),
 // 2-11 for the conditions; `conditionKind` the comparison of the condition
-// (kExprEq ... kExprLe; signed and unsigned alike), kExprNone for ba.
+// (kExprEq ... kExprLe, kExprUGt ... kExprULe for the carry conditions),
+// kExprNone for ba.
 struct SparcBranchRow {
     const char* mnemonic;
     uint8_t code;

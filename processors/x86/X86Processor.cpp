@@ -311,6 +311,11 @@ bool X86Processor::IsReturn(Instruction &insn)
         insn.flags |= kInsnReturn;
         return true;
     }
+    // hlt and ud2 (the compilers' trap) never fall through: the path ends.
+    if (strcmp(m, "hlt") == 0 || strcmp(m, "ud2") == 0) {
+        insn.flags |= kInsnReturn;
+        return true;
+    }
     return false;
 }
 
@@ -357,10 +362,11 @@ int X86Processor::ConditionNodeKind(int code)
     case 5: return kExprLt;
     case 6: return kExprGe;
     case 7: return kExprLe;
-    case 8: return kExprGt;
-    case 9: return kExprLt;
-    case 10: return kExprGe;
-    case 11: return kExprLe;
+    // ja, jb, jae and jbe test the carry: unsigned comparisons.
+    case 8: return kExprUGt;
+    case 9: return kExprULt;
+    case 10: return kExprUGe;
+    case 11: return kExprULe;
     // js is "sign set": the compared value is below 0.
     case 13: return kExprLt;
     case 12: case 14: case 15: return kExprGe;

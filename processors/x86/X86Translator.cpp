@@ -6,6 +6,9 @@
 // Operations are named by their expression-node kind without "kExpr".
 //   add/and/or/xor/sub   Add/And/Or/Xor/Sub (Dest, Dest, Src), flags mask 15 (12 for and)
 //   inc/dec              Add/Sub (Dest, Dest, 1)
+// Every operation that sets the flags carries a flags mask: a condition
+// that follows tests its result (the procedure's frame step adds
+// "eflags = result - 0" where one does).
 //   cmp                  Compare (eflags, Dest, Src)
 //   test a, a            Compare (eflags, a, 0); else T = a & b; Compare (eflags, T, 0)
 //   shl/shr/sar          Shl2/Shr/Sar (Dest, Dest, count or 1)
@@ -18,7 +21,8 @@
 //   push/pop             Push/Pop (x);  leave: sp = fp; pop fp
 //   call/jmp             Call/Goto (Target);  ret: Return (bytes popped)
 //   jcc                  CondGoto (#kind, Target, eflags); jcxz: CondGoto (#Eq, Target, cx)
-//   setcc                the comparison kind (Dest, eflags, 0);  cmov: Select (Dest, Src, Dest)
+//   setcc                the comparison kind (Dest, eflags, 0), no flags mask;
+//                        cmov: Select (Dest, Src, Dest)
 //   rep stos/movs        a call of memset/memcpy with the byte count
 // Every other instruction stays untranslated.
 #include "processors/x86/X86Processor.h"
@@ -557,8 +561,9 @@ bool Translator::SetCondition(const char *mnemonic, int d)
     int kind = SuffixKind(mnemonic + 3);
     if (kind == 0 || opCount_ < 1)
         return false;
+    // A set reads the flags and leaves them as they are: no flags mask.
     Location *dest = Operand(ops_[0], d);
-    return Emit(static_cast<uint32_t>(kind), d, 15, dest, Reg(kEflags), Const(0, d));
+    return Emit(static_cast<uint32_t>(kind), d, 0, dest, Reg(kEflags), Const(0, d));
 }
 
 bool Translator::ConditionalMove(const char *mnemonic, int d)

@@ -38,6 +38,34 @@ TEST_F(ExprPrint, InfixOperatorsAndTheirTexts)
         EXPECT_EQ(P(N(c.kind, V("a"), V("b"))), c.text) << c.kind;
 }
 
+// An unsigned comparison casts its operands by their size; a constant takes
+// the other operand's type and keeps no cast unless both are constants.
+TEST_F(ExprPrint, UnsignedComparisonsCastTheirOperands)
+{
+    auto sized = [](ExprNode *node, int16_t size) {
+        node->size = size;
+        return node;
+    };
+    struct Case { ExprNode *tree; const char *text; } cases[] = {
+        {N(kExprUGt, V("a"), V("b")), "(unsigned)a > (unsigned)b"},
+        {N(kExprULt, V("a"), C(10)), "(unsigned)a < 0xa"},
+        {N(kExprUGe, C(3), V("b")), "3 >= (unsigned)b"},
+        {N(kExprULe, C(3), C(4)), "(unsigned)3 <= 4"},
+        {N(kExprULt, sized(V("a"), 1), sized(V("b"), 1)), "(unsigned char)a < (unsigned char)b"},
+        {N(kExprULt, sized(V("a"), 2), C(7)), "(unsigned short)a < 7"},
+        {N(kExprULt, sized(V("a"), 8), sized(V("b"), 8)), "(unsigned long long)a < (unsigned long long)b"},
+        // The cast binds as a unary operator: a sum is parenthesised, a
+        // dereference is not.
+        {N(kExprULt, N(kExprAdd, V("a"), C(1)), N(kExprDeref, V("p"))), "(unsigned)(a + 1) < (unsigned) *p"},
+        // As an operand the comparison ranks with the signed ones.
+        {N(kExprLogicalAnd, N(kExprUGt, V("a"), V("b")), N(kExprEq, V("c"), C(0))),
+         "(unsigned)a > (unsigned)b && c == 0"},
+        {N(kExprEq, N(kExprULt, V("a"), V("b")), C(0)), "(unsigned)a < (unsigned)b == 0"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(P(c.tree), c.text);
+}
+
 // Each level with operands of its own level on both sides: the left one
 // groups without parentheses, the right one needs them.
 TEST_F(ExprPrint, EqualLevelsParenthesiseTheRightOperand)

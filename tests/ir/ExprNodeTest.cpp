@@ -26,11 +26,21 @@ TEST(ExprKindTable, LevelsAndNegatedKinds)
         const ExprKindInfo &info = GetExprKindInfo(k);
         if (info.level <= kLevelStatement)
             ++listed;
-        EXPECT_EQ(info.level == kLevelAfterAll, k >= kExprArrayElement) << k;
+        bool unsignedRelation = k >= kExprUGt && k <= kExprULe;
+        EXPECT_EQ(info.level == kLevelAfterAll, k >= kExprArrayElement && !unsignedRelation) << k;
+        EXPECT_EQ((info.flags & kKindUnsigned) != 0, unsignedRelation) << k;
         if (info.negated >= 0)
             EXPECT_EQ(GetExprKindInfo(info.negated).negated, static_cast<int>(k)) << k;
+        // Swapping the operands twice gives the kind back; a signed relation
+        // and its unsigned kind swap alike.
+        EXPECT_EQ(SwappedRelationKind(SwappedRelationKind(k)), k) << k;
+        EXPECT_EQ(UnsignedRelationKind(SwappedRelationKind(k)), SwappedRelationKind(UnsignedRelationKind(k))) << k;
     }
-    EXPECT_EQ(listed, 52);
+    EXPECT_EQ(listed, 56);
+    EXPECT_EQ(SwappedRelationKind(kExprULt), static_cast<uint32_t>(kExprUGt));
+    EXPECT_EQ(SwappedRelationKind(kExprGe), static_cast<uint32_t>(kExprLe));
+    EXPECT_EQ(UnsignedRelationKind(kExprLe), static_cast<uint32_t>(kExprULe));
+    EXPECT_EQ(UnsignedRelationKind(kExprEq), static_cast<uint32_t>(kExprEq));
     EXPECT_STREQ(GetExprKindInfo(kExprKindCount).text, " ?_? ");
     EXPECT_EQ(GetExprKindInfo(1000).level, kLevelAfterAll);
 }
@@ -112,6 +122,12 @@ TEST_F(ExprNodeOps, NegateEveryConditionShape)
         {N(kExprLe, V("a"), V("b")), "a > b"},
         {N(kExprLt, V("a"), V("b")), "a >= b"},
         {N(kExprGe, V("a"), V("b")), "a < b"},
+        // Unsigned comparisons stay unsigned.
+        {N(kExprUGt, V("a"), V("b")), "(unsigned)a <= (unsigned)b"},
+        {N(kExprULe, V("a"), V("b")), "(unsigned)a > (unsigned)b"},
+        {N(kExprULt, V("a"), V("b")), "(unsigned)a >= (unsigned)b"},
+        {N(kExprUGe, V("a"), V("b")), "(unsigned)a < (unsigned)b"},
+        {N(kExprLogicalAnd, N(kExprULt, V("x"), C(10)), V("p")), "(unsigned)x >= 0xa ||  !p"},
         {N(kExprLogicalAnd, N(kExprEq, V("x"), C(1)), N(kExprLt, V("y"), C(2))), "x != 1 || y >= 2"},
         {N(kExprLogicalOr, N(kExprGt, V("x"), C(1)), N(kExprLogicalAnd, V("p"), V("q"))),
          "x <= 1 && ( !p ||  !q)"},

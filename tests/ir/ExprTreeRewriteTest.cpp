@@ -113,6 +113,17 @@ TEST_F(ExprTreeRewrite, TablesAtEveryWidthKeepTheValue)
          Rewrite::kSimplify, "x < y", true},
         {"(x == y) == 0", [](T &t, int w) { return t.N(kExprEq, t.N(kExprEq, t.V("x"), t.V("y")), t.W(0, w)); },
          Rewrite::kSimplify, "x != y", true},
+        {"x >u 0", [](T &t, int w) { return t.N(kExprUGt, t.V("x"), t.W(0, w)); }, Rewrite::kSimplify, "x != 0", true},
+        {"x <=u 0", [](T &t, int w) { return t.N(kExprULe, t.V("x"), t.W(0, w)); }, Rewrite::kSimplify, "x == 0", true},
+        // An unsigned compare (a logical compare) makes the relation that
+        // reads it unsigned; it is no difference to evaluate, so the value
+        // is not compared.
+        {"(x ucmp 0) > 0", [](T &t, int w) {
+             ExprNode *compare = t.N(kExprCompare, t.V("x"), t.W(0, w));
+             compare->flags = ExprNode::kUnsignedCompare;
+             return t.N(kExprGt, compare, t.W(0, w));
+         },
+         Rewrite::kSimplify, "x != 0", false},
         {"(x > y) == 1 stays", [](T &t, int w) { return t.N(kExprEq, t.N(kExprGt, t.V("x"), t.V("y")), t.W(1, w)); },
          Rewrite::kSimplify, "x > y == 1", true},
         {"(x + 0) * 1 == 0", [](T &t, int w) {
@@ -269,6 +280,29 @@ TEST_F(ExprTreeRewrite, SharedCyclicAndDeepTrees)
     ExprTree identities = Tree(zeros);
     identities.Simplify();
     EXPECT_EQ(P(identities.root), "x");
+}
+
+TEST_F(ExprTreeRewrite, UnsignedRelations)
+{
+    ExprNode *compare = N(kExprCompare, V("x"), V("y"));
+    compare->flags = ExprNode::kUnsignedCompare;
+    ExprNode *compareZero = N(kExprCompare, V("x"), C(0));
+    compareZero->flags = ExprNode::kUnsignedCompare;
+    struct Case { ExprNode *tree; const char *printed; } cases[] = {
+        {N(kExprULt, V("x"), C(0)), "(unsigned)x < 0"},
+        {N(kExprEq, N(kExprULt, V("x"), V("y")), C(0)), "(unsigned)x >= (unsigned)y"},
+        {N(kExprNe, N(kExprUGe, V("x"), V("y")), C(0)), "(unsigned)x >= (unsigned)y"},
+        {N(kExprLt, compare, C(0)), "(unsigned)x < (unsigned)y"},
+        {N(kExprEq, N(kExprCompare, V("x"), V("y")), C(0)), "x == y"},
+        // Compared with 0, the unsigned compare stays for its reader.
+        {N(kExprLe, compareZero, C(0)), "x == 0"},
+        {N(kExprAssign, V("f"), compareZero), "f = x - 0"},
+    };
+    for (const auto &c : cases) {
+        ExprTree tree = Tree(c.tree);
+        tree.Simplify();
+        EXPECT_EQ(P(tree.root), c.printed);
+    }
 }
 
 TEST_F(ExprTreeRewrite, NegatedRelationIsACopy)

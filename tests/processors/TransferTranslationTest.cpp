@@ -122,6 +122,18 @@ struct Counts {
     std::vector<std::string> lost;  // "file: address text" of the others (first few)
 };
 
+// A trap (x86 hlt and ud2, MIPS break and teq): it ends the path but
+// transfers nowhere, and stays an assembly statement.
+bool IsTrap(const char *text)
+{
+    for (const char *trap : {"hlt", "ud2", "break", "teq"}) {
+        size_t n = strlen(trap);
+        if (strncmp(text, trap, n) == 0 && (text[n] == 0 || text[n] == ' ' || text[n] == '\t'))
+            return true;
+    }
+    return false;
+}
+
 void Walk(const std::string &name, const TextSection &text, Processor &cpu, Counts &counts)
 {
     cpu.SetFileByteOrder(text.bigEndian);
@@ -162,7 +174,7 @@ void Walk(const std::string &name, const TextSection &text, Processor &cpu, Coun
         } else if (insn.flags & kInsnGotCall) {
             gotCallPending = true;  // the load; the jalr is the next step
             pendingText = insn.text;
-        } else if (insn.flags & (kInsnJump | kInsnCall | kInsnReturn)) {
+        } else if ((insn.flags & (kInsnJump | kInsnCall | kInsnReturn)) && !IsTrap(insn.text)) {
             count(transfer, insn.text);
         }
         pools.Reset();

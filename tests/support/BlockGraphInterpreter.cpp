@@ -92,6 +92,10 @@ public:
         case kExprLt: v = a < b; return true;
         case kExprGe: v = a >= b; return true;
         case kExprLe: v = a <= b; return true;
+        case kExprUGt: v = static_cast<uint64_t>(a) > static_cast<uint64_t>(b); return true;
+        case kExprULt: v = static_cast<uint64_t>(a) < static_cast<uint64_t>(b); return true;
+        case kExprUGe: v = static_cast<uint64_t>(a) >= static_cast<uint64_t>(b); return true;
+        case kExprULe: v = static_cast<uint64_t>(a) <= static_cast<uint64_t>(b); return true;
         default: return Fail("operator");
         }
     }

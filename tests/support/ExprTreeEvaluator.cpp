@@ -70,6 +70,10 @@ bool EvaluateExprTree(const ExprNode *node, const std::map<std::string, uint64_t
     case kExprLt: value = a < b; return true;
     case kExprGe: value = a >= b; return true;
     case kExprLe: value = a <= b; return true;
+    case kExprUGt: value = static_cast<uint64_t>(a) > static_cast<uint64_t>(b); return true;
+    case kExprULt: value = static_cast<uint64_t>(a) < static_cast<uint64_t>(b); return true;
+    case kExprUGe: value = static_cast<uint64_t>(a) >= static_cast<uint64_t>(b); return true;
+    case kExprULe: value = static_cast<uint64_t>(a) <= static_cast<uint64_t>(b); return true;
     case kExprLogicalAnd: value = a && b; return true;
     case kExprLogicalOr: value = a || b; return true;
     default: return false;
@@ -152,6 +156,10 @@ bool EvaluateExprTreeInWidth(const ExprNode *node, const std::map<std::string, u
     case kExprLt: value = a < b; return true;
     case kExprGe: value = a >= b; return true;
     case kExprLe: value = a <= b; return true;
+    case kExprUGt: value = static_cast<uint64_t>(a) > static_cast<uint64_t>(b); return true;
+    case kExprULt: value = static_cast<uint64_t>(a) < static_cast<uint64_t>(b); return true;
+    case kExprUGe: value = static_cast<uint64_t>(a) >= static_cast<uint64_t>(b); return true;
+    case kExprULe: value = static_cast<uint64_t>(a) <= static_cast<uint64_t>(b); return true;
     case kExprLogicalAnd: value = a && b; return true;
     case kExprLogicalOr: value = a || b; return true;
     default: return false;

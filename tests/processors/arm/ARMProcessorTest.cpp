@@ -457,7 +457,7 @@ TEST(ARMProcessorTest, TranslationTable)
         {0xE08F0001, 0, "2(r0,#32776,r1)"},                       // ADD r0,pc,r1
         {0x03A00001, 0, "1(t1,#1) 39k27(r0,t1,r0)"},              // MOVEQ r0,#1
         {0xB2600000, 0, "3(t1,#0,r0) 39k30(r0,t1,r0)"},           // RSBLT r0,r0,#0
-        {0x92433020, 0, "3(t1,r3,#32) 39k32(r3,t1,r3)"},          // SUBLS r3,r3,#32
+        {0x92433020, 0, "3(t1,r3,#32) 39k62(r3,t1,r3)"},          // SUBLS r3,r3,#32
         {0x12500001, 0, "untranslated"},                          // SUBNES: sets flags
         {0x13500000, 0, "untranslated"},                          // CMPNE
         {0x63A00001, 0, "untranslated"},                          // MOVVS
@@ -523,7 +523,7 @@ TEST(ARMProcessorTest, TranslationTable)
         // Branches and returns.
         {0xEAFFFFFE, 0, "36(#32768)"},                            // B .
         {0x0AFFFFFE, 0, "35(#27,#32768,_flags)"},                 // BEQ .
-        {0x8A000000, 0, "35(#29,#32776,_flags)"},                 // BHI
+        {0x8A000000, 0, "35(#59,#32776,_flags)"},                 // BHI
         {0x6AFFFFFE, 0, "untranslated"},                          // BVS
         {0xEBFFFFFE, 0, "37.0(#32768)"},                          // BL .
         {0x0BFFFFFE, 0, "untranslated"},                          // BLEQ
@@ -537,7 +537,7 @@ TEST(ARMProcessorTest, TranslationTable)
         {0xE1A0F003, 0, "36(r3)"},                                // MOV pc,r3
         {0xE12FFF33, 0, "37.0([r3])"},                            // BLX r3
         {0xE59FF000, 0, "36([#32776])"},                          // LDR pc,[pc,#0]
-        {0x979FF100, 0, "35(#29,#32772,_flags) 14(t1,r0,#2) 2(t2,#32776,t1) 36([t2])"}, // LDRLS pc,[pc,r0,LSL #2]
+        {0x979FF100, 0, "35(#59,#32772,_flags) 14(t1,r0,#2) 2(t2,#32776,t1) 36([t2])"}, // LDRLS pc,[pc,r0,LSL #2]
         {0xE08FF100, 0, "14(t2,r0,#2) 2(t1,#32776,t2) 36(t1)"},   // ADD pc,pc,r0,LSL #2
         {0xE1B0F003, 0, "untranslated"},                          // MOVS pc,r3
         {0xE4B3F004, 0, "untranslated"},                          // LDRT pc,[r3],#4
@@ -575,7 +575,7 @@ TEST(ARMProcessorTest, CompiledSwitchJumpsThroughItsTable)
         return MicroText(code);
     };
     EXPECT_EQ(micro(0x4C), "26(_flags,r0,#5)m15");
-    EXPECT_EQ(micro(0x50), "35(#29,#84,_flags) 14(t1,r0,#2) 2(t2,#88,t1) 36([t2])");
+    EXPECT_EQ(micro(0x50), "35(#59,#84,_flags) 14(t1,r0,#2) 2(t2,#88,t1) 36([t2])");
     EXPECT_EQ(micro(0x54), "36(#144)");
     EXPECT_EQ(micro(0x94), "3(t1,#0,r0) 39k30(r0,t1,r0)");        // RSBLT r0,r0,#0
     EXPECT_EQ(micro(0x98), "13(t2,r0,#3) 1(t1,t2) 39k31(r0,t1,r0)"); // MOVGE r0,r0,ASR #3

@@ -97,13 +97,13 @@ const Case kCases[] = {
     {{0x34020000}, 4, "1/4(r2,#0)"},                          // ori v0,zero,0
     {{0x30C30007}, 4, "7/4/12(r3,r6,#7)"},                    // andi v1,a2,0x7
     {{0x3884FFFF}, 4, "9/4/12(r4,r4,#65535)"},                // xori a0,a0,0xffff
-    // Unsigned comparisons: == 0 and != 0 where exact, else both sides biased by the sign bit.
-    {{0x2C830006}, 4, "9/4(t1,r4,#2147483648); 30/4(r3,t1,#-2147483642)"},  // sltiu v1,a0,6
-    {{0x2C83FFFF}, 4, "9/4(t1,r4,#2147483648); 30/4(r3,t1,#2147483647)"},   // sltiu v1,a0,-1
+    // Unsigned comparisons: == 0 and != 0 where exact, else the unsigned less-than.
+    {{0x2C830006}, 4, "60/4(r3,r4,#6)"},  // sltiu v1,a0,6
+    {{0x2C83FFFF}, 4, "60/4(r3,r4,#4294967295)"},  // sltiu v1,a0,-1: below 0xffffffff
     {{0x2C420001}, 4, "27/4(r2,r2,#0)"},                      // sltiu v0,v0,1
     {{0x0002102B}, 4, "28/4(r2,r2,#0)"},                      // sltu v0,zero,v0
     {{0x0080102B}, 4, "1/4(r2,#0)"},                          // sltu v0,a0,zero
-    {{0x0085102B}, 4, "9/4(t1,r4,#2147483648); 9/4(t2,r5,#2147483648); 30/4(r2,t1,t2)"},  // sltu v0,a0,a1
+    {{0x0085102B}, 4, "60/4(r2,r4,r5)"},  // sltu v0,a0,a1
     {{0x00851021}, 4, "2/4/15(r2,r4,r5)"},                    // addu v0,a0,a1
     {{0x00801021}, 4, "1/4/15(r2,r4)"},                       // addu v0,a0,zero
     {{0x00051021}, 4, "1/4/15(r2,r5)"},                       // addu v0,zero,a1

@@ -267,8 +267,9 @@ TEST(SparcTables, SortedAndFound)
         EXPECT_EQ(b.conditionKind == 0, b.code == 1) << b.mnemonic;
     }
     EXPECT_EQ(SparcFindBranch("bleu")->code, 11);
-    EXPECT_EQ(SparcFindBranch("bleu")->conditionKind, 32);
-    EXPECT_EQ(SparcFindBranch("bgu")->conditionKind, 29);
+    EXPECT_EQ(SparcFindBranch("bleu")->conditionKind, kExprULe);
+    EXPECT_EQ(SparcFindBranch("bgu")->conditionKind, kExprUGt);
+    EXPECT_EQ(SparcFindBranch("ble")->conditionKind, kExprLe);
     EXPECT_EQ(SparcFindBranch("be")->conditionKind, 27);
     EXPECT_EQ(SparcFindBranch("blu"), nullptr);
     EXPECT_EQ(SparcFindBranch("bn"), nullptr);

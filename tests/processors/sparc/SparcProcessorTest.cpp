@@ -275,8 +275,9 @@ const CodeCase kCodeCases[] = {
     // a result written to %g0 is dropped
     {0x80022001, "add %o0, 1, %g0", "mov/0 0,0"},
     // subcc sets the flags; into %g0 it is a compare
-    {0x80A22005, "subcc %o0, 5, %g0", "sub/32!15 flags,o0,5"},
-    {0x94A20009, "subcc %o0, %o1, %o2", "sub/32!15 o2,o0,o1; cmp/32!15 flags,o2,0"},
+    {0x80A22005, "subcc %o0, 5, %g0", "cmp/32!15 flags,o0,5"},
+    {0x94A20009, "subcc %o0, %o1, %o2", "sub/32!15 o2,o0,o1"},
+    {0x80A0200A, "subcc 10, %g0", "cmp/32!15 flags,0,0xa"},
     // the other cc operations set the flags from their result
     {0x908A0009, "andcc %o0, %o1, %o0", "and/32!15 o0,o0,o1; cmp/32!15 flags,o0,0"},
     {0x808A20FF, "andcc %o0, 255, %g0", "and/32!15 t1:4,o0,0xff; cmp/32!15 flags,t1:4,0"},
@@ -294,7 +295,6 @@ const CodeCase kCodeCases[] = {
     // ba,a and fba,a never run their slot: 4 bytes
     {0x30800004, "ba 0x00010010", "goto/0 0x10010"},
     {0x31800004, "fba 0x00010010", "goto/0 0x10010"},
-    {0x80A0200A, "subcc 10, %g0", "sub/32!15 flags,0,0xa"},
     // the frame opens with save: fp = sp; sp = sp + x
     {0x9DE3BFA0, "save %sp, -96, %sp", "mov/32 i6,o6; add/32 o6,o6,-0x60"},
     {0x9DE3800C, "save %sp, %o4, %sp", "mov/32 i6,o6; add/32 o6,o6,o4"},
@@ -359,17 +359,17 @@ const PairCase kPairCases[] = {
      "add/32 o0,o0,1; if/0 0x1c,0x1000c,flags"},
     {0x02800003, 0x01000000, "be; nop", "mov/0 0,0; if/0 0x1b,0x1000c,flags"},
     {0x14800003, 0x01000000, "bg", "mov/0 0,0; if/0 0x1d,0x1000c,flags"},
-    {0x18800003, 0x01000000, "bgu", "mov/0 0,0; if/0 0x1d,0x1000c,flags"},
+    {0x18800003, 0x01000000, "bgu", "mov/0 0,0; if/0 0x3b,0x1000c,flags"},
     {0x06800003, 0x01000000, "bl", "mov/0 0,0; if/0 0x1e,0x1000c,flags"},
-    {0x0A800003, 0x01000000, "bcs", "mov/0 0,0; if/0 0x1e,0x1000c,flags"},
+    {0x0A800003, 0x01000000, "bcs", "mov/0 0,0; if/0 0x3c,0x1000c,flags"},
     {0x16800003, 0x01000000, "bge", "mov/0 0,0; if/0 0x1f,0x1000c,flags"},
-    {0x1A800003, 0x01000000, "bcc", "mov/0 0,0; if/0 0x1f,0x1000c,flags"},
+    {0x1A800003, 0x01000000, "bcc", "mov/0 0,0; if/0 0x3d,0x1000c,flags"},
     {0x04800003, 0x01000000, "ble", "mov/0 0,0; if/0 0x20,0x1000c,flags"},
-    {0x08800003, 0x01000000, "bleu", "mov/0 0,0; if/0 0x20,0x1000c,flags"},
+    {0x08800003, 0x01000000, "bleu", "mov/0 0,0; if/0 0x3e,0x1000c,flags"},
     {0x12BFFFFF, 0x01000000, "bne backwards", "mov/0 0,0; if/0 0x1c,0xfffc,flags"},
     // a slot that sets the flags: the branch tests the flags from before it
     {0x12800003, 0x80A22005, "bne 0x0001000c; subcc %o0, 5, %g0",
-     "mov/32 t1:4,flags; sub/32!15 flags,o0,5; if/0 0x1c,0x1000c,t1:4"},
+     "mov/32 t1:4,flags; cmp/32!15 flags,o0,5; if/0 0x1c,0x1000c,t1:4"},
     // an annulled conditional branch: the slot runs on the taken path only,
     // its writes made selects on the branch's condition
     {0x32800003, 0x01000000, "bne,a 0x0001000c; nop", "if/0 0x1c,0x1000c,flags"},

@@ -118,8 +118,8 @@ const Case kMoves[] = {
     {X32, "98", "cwde ", "1/4/0(eax,ax)"},
     {X64, "48 98", "cdqe ", "1/8/0(rax,eax)"},
     {X32, "0f 44 c1", "cmovz eax, ecx", "39{27}/4/0(eax,ecx,eax)"},
-    {X32, "0f 42 c1", "cmovb eax, ecx", "39{30}/4/0(eax,ecx,eax)"},
-    {X32, "0f 46 c1", "cmovbe eax, ecx", "39{32}/4/0(eax,ecx,eax)"},
+    {X32, "0f 42 c1", "cmovb eax, ecx", "39{60}/4/0(eax,ecx,eax)"},
+    {X32, "0f 46 c1", "cmovbe eax, ecx", "39{62}/4/0(eax,ecx,eax)"},
     {X64, "48 0f 4f c1", "cmovg rax, rcx", "39{29}/8/0(rax,rcx,rax)"},
 };
 
@@ -150,8 +150,8 @@ const Case kControl[] = {
      "4/4/0(t1,eax,4); 2/4/0(t2,t1,0x402000); 36/4/0([t2]:4)"},
     {X32, "74 00", "jz 0x401002", "35/4/0(27,0x401002,eflags)"},
     {X32, "75 10", "jnz 0x401012", "35/4/0(28,0x401012,eflags)"},
-    {X32, "72 00", "jb 0x401002", "35/4/0(30,0x401002,eflags)"},
-    {X32, "76 00", "jbe 0x401002", "35/4/0(32,0x401002,eflags)"},
+    {X32, "72 00", "jb 0x401002", "35/4/0(60,0x401002,eflags)"},
+    {X32, "76 00", "jbe 0x401002", "35/4/0(62,0x401002,eflags)"},
     {X32, "7f 00", "jg 0x401002", "35/4/0(29,0x401002,eflags)"},
     // js and jns are different comparisons.
     {X32, "78 00", "js 0x401002", "35/4/0(30,0x401002,eflags)"},
@@ -164,17 +164,18 @@ const Case kControl[] = {
     {X32, "c3", "ret ", "38/4/0()"},
     {X32, "c2 08 00", "ret 0x8", "38/4/0(8)"},
     {X64, "c3", "ret ", "38/8/0()"},
-    // The set conditions agree with the jumps.
-    {X32, "0f 92 c0", "setb al", "30/1/15(al,eflags,0)"},
-    {X32, "0f 93 c0", "setnb al", "31/1/15(al,eflags,0)"},
-    {X32, "0f 96 c0", "setbe al", "32/1/15(al,eflags,0)"},
-    {X32, "0f 97 c0", "seta al", "29/1/15(al,eflags,0)"},
-    {X32, "0f 94 c0", "setz al", "27/1/15(al,eflags,0)"},
-    {X32, "0f 95 c1", "setnz cl", "28/1/15(cl,eflags,0)"},
-    {X32, "0f 98 c0", "sets al", "30/1/15(al,eflags,0)"},
-    {X32, "0f 99 c0", "setns al", "31/1/15(al,eflags,0)"},
-    {X32, "0f 9e c0", "setle al", "32/1/15(al,eflags,0)"},
-    {X32, "0f 9f 00", "setg [eax]", "29/1/15([eax]:1,eflags,0)"},
+    // The set conditions agree with the jumps; a set leaves the flags
+    // alone (no mask). The carry conditions compare unsigned.
+    {X32, "0f 92 c0", "setb al", "60/1/0(al,eflags,0)"},
+    {X32, "0f 93 c0", "setnb al", "61/1/0(al,eflags,0)"},
+    {X32, "0f 96 c0", "setbe al", "62/1/0(al,eflags,0)"},
+    {X32, "0f 97 c0", "seta al", "59/1/0(al,eflags,0)"},
+    {X32, "0f 94 c0", "setz al", "27/1/0(al,eflags,0)"},
+    {X32, "0f 95 c1", "setnz cl", "28/1/0(cl,eflags,0)"},
+    {X32, "0f 98 c0", "sets al", "30/1/0(al,eflags,0)"},
+    {X32, "0f 99 c0", "setns al", "31/1/0(al,eflags,0)"},
+    {X32, "0f 9e c0", "setle al", "32/1/0(al,eflags,0)"},
+    {X32, "0f 9f 00", "setg [eax]", "29/1/0([eax]:1,eflags,0)"},
 };
 
 // rep stos/movs: the byte count (count register shifted by the element
@@ -217,7 +218,7 @@ const Case kUntranslated[] = {
     {X32, "ea 00 10 40 00 08 00", "jmp dword 0x8:0x401000", ""},
     {X32, "0f a2", "cpuid ", ""},
     {X32, "cc", "int3 ", ""},
-    {X32, "0f 9a c0", "setp al", "28/1/15(al,eflags,0)"},
+    {X32, "0f 9a c0", "setp al", "28/1/0(al,eflags,0)"},
 };
 
 TEST(X86TranslatorTest, Arithmetic) { for (const Case &c : kArithmetic) Check(c); }

@@ -1,0 +1,297 @@
+// Conditions read what set their flags, on the flags fixture: one small
+// function per flag-setting operation and condition that reads it, and one
+// per unsigned condition, each decompiled at level 9. A condition prints on
+// the result (or, for a subtraction, the operands) of the operation that set
+// the flags; an unsigned condition prints an unsigned comparison. The
+// structuring may print a condition negated, so either form is accepted.
+// Traps (hlt, ud2, break, teq) end their path.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "decompiler/FileAnalyzer.h"
+#include "decompiler/Proc.h"
+#include "foundation/String.h"
+#include "tests/decompiler/WalkTestSupport.h"
+
+namespace {
+
+using namespace walktest;
+
+// The analysis of one program of the fixture; Text decompiles one of its
+// functions.
+class FlagsProgram {
+public:
+    explicit FlagsProgram(const char *name) : file_(LoadFixture((std::string("flags/") + name).c_str()))
+    {
+        if (!file_)
+            return;
+        services_.reset(new ScopedMainFile(file_.get()));
+        analyzer_.Analyze(services_.get());
+    }
+    ~FlagsProgram() { analyzer_.walker.SetFile(nullptr); }
+
+    bool Loaded() const { return file_ != nullptr; }
+
+    std::string Text(const std::string &function)
+    {
+        ProcList *procs = file_->symbols.Procs();
+        if (!procs)
+            return "";
+        for (Proc *proc : procs->items) {
+            if (!proc || function != proc->NameText())
+                continue;
+            proc->Decompile(file_.get(), 9);
+            String text;
+            proc->Print(text);
+            proc->FreeAnalysis();
+            return text.Text();
+        }
+        return "";
+    }
+
+private:
+    std::unique_ptr<BinaryFile> file_;
+    std::unique_ptr<ScopedMainFile> services_;
+    FileAnalyzer analyzer_;
+};
+
+// A condition "left OP right" and its negation.
+struct Condition {
+    std::string left, op, right;
+
+    std::string Text() const { return left + " " + op + " " + right; }
+    std::string Negated() const
+    {
+        static const char *const kPairs[][2] = {{"==", "!="}, {"<", ">="}, {">", "<="}};
+        for (const auto &pair : kPairs) {
+            if (op == pair[0])
+                return left + " " + pair[1] + " " + right;
+            if (op == pair[1])
+                return left + " " + pair[0] + " " + right;
+        }
+        return "?";
+    }
+};
+
+// The function's text holds "if(condition)" or "if(negated)".
+void ExpectBranchOn(FlagsProgram &program, const std::string &function, const Condition &condition)
+{
+    std::string text = program.Text(function);
+    ASSERT_FALSE(text.empty()) << function;
+    bool found = text.find("if(" + condition.Text() + ")") != std::string::npos ||
+                 text.find("if(" + condition.Negated() + ")") != std::string::npos;
+    EXPECT_TRUE(found) << function << ": expected if(" << condition.Text() << ")\n" << text;
+    EXPECT_EQ(text.find("flags"), std::string::npos) << function << "\n" << text;
+}
+
+// The x86 table: every flag-setting operation on the first two arguments
+// (a, b) followed by each condition.
+void ExpectX86Table(FlagsProgram &program, const std::string &a, const std::string &b)
+{
+    // Operations whose flags come from their result.
+    const struct {
+        const char *name;
+        std::string result;
+    } results[] = {
+        {"and", "(" + a + " & " + b + ")"}, {"or", "(" + a + " | " + b + ")"}, {"xor", "(" + a + " ^ " + b + ")"},
+        {"test", "(" + a + " & " + b + ")"}, {"add", a + " + " + b}, {"inc", a + " + 1"},
+        {"shl", a + " << 2"}, {"shr", a + " >> 2"}, {"sar", a + " >> 2"},
+    };
+    // ja and jbe test a result for "not 0" and "0" as an unsigned number.
+    const char *const kResultConditions[][2] = {
+        {"je", "=="}, {"jne", "!="}, {"js", "<"}, {"jns", ">="}, {"jl", "<"},
+        {"jge", ">="}, {"jle", "<="}, {"jg", ">"}, {"ja", "!="}, {"jbe", "=="},
+    };
+    for (const auto &op : results)
+        for (const auto &cc : kResultConditions)
+            ExpectBranchOn(program, std::string("f_") + op.name + "_" + cc[0], {op.result, cc[1], "0"});
+
+    // A subtraction sets the flags as the compare of its operands does.
+    const struct {
+        const char *name;
+        std::string left, right, unsignedLeft, unsignedRight;
+    } compares[] = {
+        {"sub", a, b, "(unsigned)" + a, "(unsigned)" + b},
+        {"dec", a, "1", "(unsigned)" + a, "1"},
+        {"neg", "0", a, "0", "(unsigned)" + a},
+    };
+    const char *const kCompareConditions[][2] = {
+        {"je", "=="}, {"jne", "!="}, {"js", "<"}, {"jns", ">="}, {"jl", "<"},
+        {"jge", ">="}, {"jle", "<="}, {"jg", ">"},
+    };
+    for (const auto &op : compares) {
+        for (const auto &cc : kCompareConditions)
+            ExpectBranchOn(program, std::string("f_") + op.name + "_" + cc[0], {op.left, cc[1], op.right});
+        ExpectBranchOn(program, std::string("f_") + op.name + "_ja", {op.unsignedLeft, ">", op.unsignedRight});
+        ExpectBranchOn(program, std::string("f_") + op.name + "_jbe", {op.unsignedLeft, "<=", op.unsignedRight});
+    }
+
+    // The unsigned conditions of a compare; the signed ones stay as they
+    // were.
+    const std::string ua = "(unsigned)" + a, ub = "(unsigned)" + b;
+    const struct {
+        const char *function;
+        Condition condition;
+    } unsignedCases[] = {
+        {"f_cmp_ja", {ua, ">", ub}}, {"f_cmp_jae", {ua, ">=", ub}}, {"f_cmp_jb", {ua, "<", ub}},
+        {"f_cmp_jbe", {ua, "<=", ub}}, {"f_cmp_jg", {a, ">", b}}, {"f_cmp_jl", {a, "<", b}},
+    };
+    for (const auto &c : unsignedCases)
+        ExpectBranchOn(program, c.function, c.condition);
+
+    // A set on condition reads the same flags.
+    const struct {
+        const char *function;
+        std::string value;
+    } sets[] = {
+        {"f_and_sete", "(" + a + " & " + b + ") == 0"}, {"f_and_setg", "(" + a + " & " + b + ") > 0"},
+        {"f_and_seta", "(" + a + " & " + b + ") != 0"}, {"f_sub_setne", a + " != " + b},
+        {"f_sub_setl", a + " < " + b},                  {"f_sub_seta", ua + " > " + ub},
+        {"f_sub_setbe", ua + " <= " + ub},               {"f_dec_sete", a + " == 1"},
+        {"f_dec_setg", a + " > 1"},
+    };
+    for (const auto &c : sets) {
+        std::string text = program.Text(c.function);
+        EXPECT_NE(text.find("__dl = " + c.value + ";"), std::string::npos) << c.function << "\n" << text;
+    }
+    // A conditional move too.
+    const struct {
+        const char *function, *condition;
+    } moves[] = {{"f_and_cmove", " == 0 ? 7 : "}, {"f_and_cmovs", " < 0 ? 7 : "}, {"f_and_cmova", " != 0 ? 7 : "},
+                 {"f_sub_cmova", "(unsigned)"}};
+    for (const auto &c : moves) {
+        std::string text = program.Text(c.function);
+        EXPECT_NE(text.find(c.condition), std::string::npos) << c.function << "\n" << text;
+        EXPECT_EQ(text.find("flags"), std::string::npos) << c.function << "\n" << text;
+    }
+
+    // Flags set in one block and read in the next: both conditions test
+    // the result of the and.
+    std::string text = program.Text("f_and_je_js");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(text, m, std::regex("(\\w+) = " + a + " & " + b + ";"))) << text;
+    EXPECT_NE(text.find("if(" + m[1].str() + " == 0)"), std::string::npos) << text;
+    EXPECT_NE(text.find("if(" + m[1].str() + " < 0)"), std::string::npos) << text;
+
+    // while (x) { x &= x - 1; n++; }: the loop leaves when x is 0.
+    text = program.Text("f_popcount");
+    ASSERT_TRUE(std::regex_search(text, m, std::regex(R"((\w+) = \1 & \1 - 1;)"))) << text;
+    std::string x = m[1];
+    EXPECT_TRUE(text.find("if(" + x + " == 0) {\n                break;") != std::string::npos ||
+                text.find("while(" + x + " != 0)") != std::string::npos)
+        << text;
+
+    // hlt and ud2 end the path: neither runs on into the function after it.
+    EXPECT_EQ(program.Text("f_ud2").find("hlt"), std::string::npos);
+    EXPECT_EQ(program.Text("f_hlt").find("return 5"), std::string::npos);
+}
+
+TEST(ConditionFlags, X86)
+{
+    FlagsProgram program("flags-i686");
+    ASSERT_TRUE(program.Loaded());
+    ExpectX86Table(program, "_a4", "_a8");
+}
+
+TEST(ConditionFlags, X86_64)
+{
+    FlagsProgram program("flags-x86_64");
+    ASSERT_TRUE(program.Loaded());
+    ExpectX86Table(program, "__edi", "__esi");
+}
+
+struct ProgramCase {
+    const char *function;
+    Condition condition;
+};
+
+void ExpectTable(const char *name, const std::vector<ProgramCase> &cases)
+{
+    FlagsProgram program(name);
+    ASSERT_TRUE(program.Loaded()) << name;
+    for (const ProgramCase &c : cases)
+        ExpectBranchOn(program, c.function, c.condition);
+}
+
+TEST(ConditionFlags, ARM)
+{
+    const std::string u0 = "(unsigned)__r0", u1 = "(unsigned)__r1";
+    ExpectTable("flags-arm", {
+        {"f_cmp_bhi", {u0, ">", u1}}, {"f_cmp_bls", {u0, "<=", u1}}, {"f_cmp_bcs", {u0, ">=", u1}},
+        {"f_cmp_bcc", {u0, "<", u1}}, {"f_cmp_bgt", {"__r0", ">", "__r1"}}, {"f_cmp_blt", {"__r0", "<", "__r1"}},
+        {"f_cmp_bge", {"__r0", ">=", "__r1"}}, {"f_cmp_ble", {"__r0", "<=", "__r1"}},
+        {"f_cmp_beq", {"__r0", "==", "__r1"}}, {"f_cmp_bne", {"__r0", "!=", "__r1"}},
+        {"f_tst_beq", {"(__r0 & __r1)", "==", "0"}}, {"f_tst_bne", {"(__r0 & __r1)", "!=", "0"}},
+        {"f_tst_bmi", {"(__r0 & __r1)", "<", "0"}}, {"f_tst_bpl", {"(__r0 & __r1)", ">=", "0"}},
+    });
+}
+
+TEST(ConditionFlags, MIPS)
+{
+    const std::string u0 = "(unsigned)__a0", u1 = "(unsigned)__a1";
+    ExpectTable("flags-mips", {
+        {"f_sltu_bnez", {u0, "<", u1}}, {"f_sltu_beqz", {u0, ">=", u1}},
+        {"f_sltiu_bnez", {u0, "<", "10"}}, {"f_sltiu_beqz", {u0, ">=", "10"}},
+    });
+    FlagsProgram program("flags-mips");
+    EXPECT_NE(program.Text("f_sltu_value").find("return " + u0 + " < " + u1 + ";"), std::string::npos);
+    EXPECT_NE(program.Text("f_sltiu_value").find("return " + u0 + " < 100;"), std::string::npos);
+    // break and an unconditional teq end the path.
+    EXPECT_EQ(program.Text("f_break").find("teq"), std::string::npos);
+    EXPECT_EQ(program.Text("f_teq").find("return 5"), std::string::npos);
+}
+
+TEST(ConditionFlags, PowerPC)
+{
+    const std::string u3 = "(unsigned)__r3", u4 = "(unsigned)__r4";
+    std::vector<ProgramCase> cases = {
+        {"f_cmplw_bgt", {u3, ">", u4}}, {"f_cmplw_blt", {u3, "<", u4}}, {"f_cmplw_bge", {u3, ">=", u4}},
+        {"f_cmplw_ble", {u3, "<=", u4}}, {"f_cmplw_beq", {"__r3", "==", "__r4"}},
+        {"f_cmplw_bne", {"__r3", "!=", "__r4"}},
+        {"f_cmplwi_bgt", {u3, ">", "10"}}, {"f_cmplwi_blt", {u3, "<", "10"}}, {"f_cmplwi_bge", {u3, ">=", "10"}},
+        {"f_cmplwi_ble", {u3, "<=", "10"}}, {"f_cmplwi_beq", {"__r3", "==", "10"}},
+        {"f_cmpw_bgt", {"__r3", ">", "__r4"}}, {"f_cmpw_blt", {"__r3", "<", "__r4"}},
+        {"f_cmpw_bge", {"__r3", ">=", "__r4"}}, {"f_cmpw_ble", {"__r3", "<=", "__r4"}},
+        {"f_anddot_beq", {"(__r3 & __r4)", "==", "0"}}, {"f_anddot_bne", {"(__r3 & __r4)", "!=", "0"}},
+        {"f_anddot_blt", {"(__r3 & __r4)", "<", "0"}}, {"f_anddot_bgt", {"(__r3 & __r4)", ">", "0"}},
+    };
+    ExpectTable("flags-ppc", cases);
+}
+
+TEST(ConditionFlags, SPARC)
+{
+    const std::string u0 = "(unsigned)__o0", u1 = "(unsigned)__o1";
+    ExpectTable("flags-sparc", {
+        {"f_cmp_bgu", {u0, ">", u1}}, {"f_cmp_bleu", {u0, "<=", u1}}, {"f_cmp_bcs", {u0, "<", u1}},
+        {"f_cmp_bcc", {u0, ">=", u1}}, {"f_cmp_bg", {"__o0", ">", "__o1"}}, {"f_cmp_bl", {"__o0", "<", "__o1"}},
+        {"f_cmp_bge", {"__o0", ">=", "__o1"}}, {"f_cmp_ble", {"__o0", "<=", "__o1"}},
+        {"f_cmp_be", {"__o0", "==", "__o1"}}, {"f_cmp_bne", {"__o0", "!=", "__o1"}},
+    });
+    // subcc into a register sets the flags as the compare of its operands:
+    // the branch compares the first operand (held in a temporary while the
+    // result is written) with the second.
+    FlagsProgram program("flags-sparc");
+    const char *const kSubtractions[][2] = {{"f_subcc_be", " == __o1)"}, {"f_subcc_bne", " != __o1)"},
+                                            {"f_subcc_bg", " > __o1)"}, {"f_subcc_bl", " < __o1)"}};
+    for (const auto &c : kSubtractions) {
+        std::string text = program.Text(c[0]);
+        EXPECT_NE(text.find(c[1]), std::string::npos) << c[0] << "\n" << text;
+        EXPECT_EQ(text.find("flags"), std::string::npos) << c[0] << "\n" << text;
+    }
+}
+
+TEST(ConditionFlags, M68k)
+{
+    const std::string u0 = "(unsigned)_a4", u1 = "(unsigned)_a8";
+    ExpectTable("flags-m68k", {
+        {"f_cmp_bhi", {u0, ">", u1}}, {"f_cmp_bls", {u0, "<=", u1}}, {"f_cmp_bcs", {u0, "<", u1}},
+        {"f_cmp_bcc", {u0, ">=", u1}}, {"f_cmp_bgt", {"_a4", ">", "_a8"}}, {"f_cmp_blt", {"_a4", "<", "_a8"}},
+        {"f_cmp_bge", {"_a4", ">=", "_a8"}}, {"f_cmp_ble", {"_a4", "<=", "_a8"}},
+        {"f_cmp_beq", {"_a4", "==", "_a8"}}, {"f_cmp_bne", {"_a4", "!=", "_a8"}},
+    });
+}
+
+} // namespace
