@@ -461,6 +461,8 @@ public:
     GrowableArray<Address> callSites;   // filled only by AddCallSite
     uint8_t done = 0;                 // mark of the bottom-up passes
     uint8_t inferring = 0;            // set while the calling convention is inferred
+    uint8_t jumpsOut = 0;             // leaves through a jump to a computed place (a stub): it
+                                      // may read registers its own code does not
     uint32_t codeSize = 0;            // bytes of the walker blocks of its blocks
     BinaryFile *file = nullptr;       // the file being analysed; not owned
     int32_t blockCount = 0;                   // blocks of the last build (kept after FreeAnalysis)

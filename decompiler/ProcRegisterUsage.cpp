@@ -13,6 +13,7 @@
 #include "decompiler/Proc.h"
 #include "decompiler/RegisterParameters.h"
 #include "decompiler/StackStatements.h"
+#include "decompiler/dataflow/UnknownCallArguments.h"
 #include "ircore/BitSet.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
@@ -104,6 +105,109 @@ bool SavedInSlot(const ExprNode *a, const ExprNode *l, const std::unordered_map<
     return saved && restored && ExprNode::SameTree(saved, restored);
 }
 
+// The address of a frame slot: the frame or stack pointer plus or minus a
+// constant, after any casts.
+bool IsFrameAddress(const ExprNode *address)
+{
+    for (int i = 0; i < 64 && address && address->kind == kExprCast && address->left != address; ++i)
+        address = address->left;
+    return address && (address->kind == kExprAdd || address->kind == kExprSub) && address->left != address &&
+           (ExprNode::IsStackPointer(address->left) || ExprNode::IsFrameRegister(address->left)) &&
+           ExprNode::IsConstant(address->right);
+}
+
+// A register pushed first and last loaded from a frame slot (i686 code at
+// -O0 restores a callee-saved register with "mov ebx, [ebp-4]" before
+// "leave" instead of popping it).
+bool PushedThenReloaded(const ExprNode *a, const ExprNode *l,
+                        const std::unordered_map<int64_t, const ExprNode *> &once)
+{
+    if (!a || a->kind != kExprPush || !IsAssignment(l) || !ExprNode::IsRegister(a->left) ||
+        !ExprNode::IsRegister(l->left) || !ExprNode::SameTree(a->left, l->left))
+        return false;
+    const ExprNode *source = l->right;
+    if (!source || source->kind != kExprDeref || source->left == source)
+        return false;
+    const ExprNode *address = source->left;
+    for (int i = 0; i < 64 && address && address->kind == kExprCast && address->left != address; ++i)
+        address = address->left;
+    if (IsTempNode(address)) {
+        auto at = once.find(address->payload.location->value);
+        address = at != once.end() ? at->second : nullptr;
+    }
+    return IsFrameAddress(address);
+}
+
+// The registers a call changes, by alias root: its procedure's changed
+// and output registers, else its convention's, else the default
+// convention's.
+void AddCallWrites(const ExprNode *call, const Proc &caller, Processor &cpu, int n, std::vector<uint8_t> &set)
+{
+    const Symbol *symbol = call->left && call->left != call && call->left->kind == kExprSymbol ? call->left->payload.symbol : nullptr;
+    BitSet numbers(static_cast<uint32_t>(n));
+    BitSet more(static_cast<uint32_t>(n));
+    if (const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr) {
+        callee->GetChangedRegs(numbers);
+        callee->GetOutputRegs(more);
+    } else {
+        const Function *function = symbol && symbol->kind == kSymFunction ? dynamic_cast<const Function *>(symbol) : nullptr;
+        const CallingConvention *cc = function && function->convention && function->convention->changedRegs
+                                          ? function->convention
+                                          : cpu.GetDefaultCallingConvention(caller.file);
+        if (!cc)
+            return;
+        cc->GetChangedRegisters(numbers);
+        cc->GetOutputRegisters(more);
+    }
+    numbers.UnionWith(more);
+    for (int r = 0; r < n; ++r) {
+        const int root = cpu.GetRootRegister(r);
+        if (numbers.Test(static_cast<uint32_t>(r)) && root >= 0 && root < n)
+            set[static_cast<size_t>(root)] = 1;
+    }
+}
+
+// What the blocks write, by alias root: `written` (1) every register an
+// assignment or pop writes (registers, not memory through one);
+// `lastByAssignment` (1) every register whose last write in some block is
+// such an assignment, not a call.
+void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc, Processor &cpu, int n,
+                      std::vector<uint8_t> &written, std::vector<uint8_t> &lastByAssignment)
+{
+    written.assign(static_cast<size_t>(n > 0 ? n : 0), 0);
+    lastByAssignment.assign(written.size(), 0);
+    for (const BasicBlock *block : blocks) {
+        // 1 written by an assignment, 2 by a call, in statement order.
+        std::vector<uint8_t> last(written.size(), 0);
+        for (const Statement *s : block->statements) {
+            ExprNode *root = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
+            std::vector<uint8_t> byCall(written.size(), 0);
+            ExprNode::VisitPreOrder(root, [&](ExprNode *node) {
+                if (node->kind == kExprCall)
+                    AddCallWrites(node, proc, cpu, n, byCall);
+                return ExprNode::IsPlaceNode(node) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+            });
+            for (size_t r = 0; r < byCall.size(); ++r)
+                if (byCall[r])
+                    last[r] = 2;
+            ExprNode::VisitPreOrder(root, [&](ExprNode *node) {
+                if ((node->kind == kExprAssign || node->kind == kExprPop) && node->left != node &&
+                    ExprNode::IsRegister(node->left) && !(node->left->payload.location->flags & kLocMemory)) {
+                    const int r = cpu.GetRootRegister(ExprNode::RegisterNumber(node->left));
+                    if (r >= 0 && r < n) {
+                        written[static_cast<size_t>(r)] = 1;
+                        last[static_cast<size_t>(r)] = 1;
+                    }
+                }
+                return ExprNode::IsPlaceNode(node) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+            });
+        }
+        for (size_t r = 0; r < last.size(); ++r)
+            if (last[r] == 1)
+                lastByAssignment[r] = 1;
+    }
+}
+
 // Whether the procedure leaves through a jump to a computed target that is
 // no jump table (a stub jumping through an import slot): what runs there,
 // and so what changes, is not known here.
@@ -135,6 +239,14 @@ void Proc::ComputeRegisterUsage()
         firstAccess.Append(nullptr);
         lastAccess.Append(nullptr);
     }
+    // A stub's callers pass it the registers they set (see below): known
+    // before its callers are inferred.
+    jumpsOut = JumpsThroughMemory(blocks) ? 1 : 0;
+    // Calls of callees whose inputs are not known read the argument
+    // registers set for them.
+    AddUnknownCallArguments(*this);
+    std::vector<uint8_t> writtenToExit;
+    std::vector<uint8_t> assignedLast;
     if (!blocks.IsEmpty() && blocks.At(0)) {
         for (BasicBlock *block : DepthFirst(blocks.At(0), false))
             block->RewriteStackAccesses(&firstAccess, nullptr, *this);
@@ -143,6 +255,8 @@ void Proc::ComputeRegisterUsage()
         const std::vector<BasicBlock *> order = DepthFirst(exit, true);
         for (auto it = order.rbegin(); it != order.rend(); ++it)
             (*it)->RewriteStackAccesses(nullptr, &lastAccess, *this);
+        if (cpu)
+            WrittenRegisters(order, *this, *cpu, n, writtenToExit, assignedLast);
     }
 
     const std::unordered_map<int64_t, const ExprNode *> once = SingleTempValues(blocks);
@@ -161,14 +275,18 @@ void Proc::ComputeRegisterUsage()
             savedRegs->Set(bit);
             continue;
         }
-        if (SavedInSlot(a, l, once)) {
+        if (SavedInSlot(a, l, once) || PushedThenReloaded(a, l, once)) {
             savedRegs->Set(bit);
             continue;
         }
         if (IsAssignment(l) && ExprNode::IsRegister(l->left) &&
             cpu->GetRootRegister(ExprNode::RegisterNumber(l->left)) == f)
             outputRegs->Set(bit);
-        if (IsAssignment(a) && ExprNode::IsRegister(a->left) && ExprNode::RegisterNumber(a->left) == f) {
+        // A write of any part of the register (eax of rax) first: changed,
+        // not read. A call that changes it (recorded as the call itself).
+        if ((IsAssignment(a) && ExprNode::IsRegister(a->left) &&
+             cpu->GetRootRegister(ExprNode::RegisterNumber(a->left)) == f) ||
+            a->kind == kExprCall) {
             if (!inputRegs->Test(bit))
                 changedRegs->Set(bit);
             continue;
@@ -181,14 +299,28 @@ void Proc::ComputeRegisterUsage()
             changedRegs->Set(w);
         else if (!changedRegs->Test(w))
             inputRegs->Set(w);
+        // Read first, then written on the way to the exit: an input the
+        // procedure also changes (a pointer parameter it advances). The
+        // stack pointer comes back as it was.
+        if (w < writtenToExit.size() && writtenToExit[w] && wide != cpu->GetSPRegister())
+            changedRegs->Set(w);
+    }
+    // The result register assigned on a path to the exit (its last write
+    // in a block an assignment, not a call) leaves a value there, also
+    // when the procedure reads it after the write.
+    Location returned;
+    if (cpu && cpu->GetReturnLocation(returned) && returned.kind == kLocRegister) {
+        const int r = cpu->GetRootRegister(returned.reg);
+        if (r >= 0 && r < n && static_cast<size_t>(r) < assignedLast.size() && assignedLast[static_cast<size_t>(r)] &&
+            !savedRegs->Test(static_cast<uint32_t>(r)))
+            outputRegs->Set(static_cast<uint32_t>(r));
     }
     // A stub that jumps on through memory changes what a call of the
-    // processor's first convention may change, and leaves its result.
-    if (cpu && JumpsThroughMemory(blocks)) {
-        GrowableArray<CallingConvention *> conventions;
-        if (cpu->GetCallingConventions(conventions) && conventions.Count() > 0 && conventions.At(0)) {
+    // processor's default convention may change, and leaves its result.
+    if (cpu && jumpsOut) {
+        if (CallingConvention *cc = cpu->GetDefaultCallingConvention(file)) {
             BitSet mayChange(static_cast<uint32_t>(n));
-            conventions.At(0)->GetChangedRegisters(mayChange);
+            cc->GetChangedRegisters(mayChange);
             changedRegs->UnionWith(mayChange);
         }
         Location result;

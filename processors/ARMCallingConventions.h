@@ -1,20 +1,23 @@
-// The two calling conventions of the ARM processor. They place no
-// arguments; their register sets name r0-r3 and ip.
+// The calling conventions of the ARM processor (the procedure-call
+// standard): "_cdecl" places integer-like arguments in r0-r3, then on the
+// stack; "__gccthiscall" (C++ members, `this` first) places them the same
+// way; "__thiscall" places nothing. All three share the register sets.
 #pragma once
 
-#include "processors/CallingConvention.h"
+#include "processors/RegisterListCallingConvention.h"
 
 // Size of the ARM conventions' register sets.
 const int kARMConventionSetSize = 17;
 
-// Gives a convention the ARM register sets: changed r0-r3 and ip, input
-// r0-r3, output r0, no floating-point output.
+// Gives a convention the ARM register sets: changed r0-r3, ip, lr and the
+// flags; input none (a call reads the registers its arguments are placed
+// in, not all four); output r0; no floating-point output.
 void SetARMRegisterSets(CallingConvention &cc);
 
-// "_cdecl": places nothing.
-class ARMCdeclCallingConvention : public CallingConvention {
+// "_cdecl": r0-r3, then the stack from offset 0 in 4-byte slots.
+class ARMCdeclCallingConvention : public RegisterListCallingConvention {
 public:
-    ARMCdeclCallingConvention() : CallingConvention("_cdecl", 0) { SetARMRegisterSets(*this); }
+    explicit ARMCdeclCallingConvention(const char *name = "_cdecl");
 };
 
 // "__thiscall": places nothing.
@@ -23,5 +26,6 @@ public:
     ARMThisCallCallingConvention() : CallingConvention("__thiscall", 0) { SetARMRegisterSets(*this); }
 };
 
-// Makes "_cdecl" and "__thiscall", in that order. The caller owns them.
-void CreateARMCallingConventions(CallingConvention *out[2]);
+// Makes "_cdecl", "__thiscall" and "__gccthiscall", in that order. The
+// caller owns them.
+void CreateARMCallingConventions(CallingConvention *out[3]);

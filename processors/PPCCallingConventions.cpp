@@ -3,22 +3,34 @@
 
 namespace {
 
+const int kArguments[] = {3, 4, 5, 6, 7, 8, 9, 10, -1};
+const ArgumentPlaces kPlaces{kArguments, 8, 4};
+// r0, r3-r12, the condition register (33), lr (34, the call's own link)
+// and ctr (35).
+const int kChanged[] = {0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 33, 34, 35, -1};
+const int kOutput[] = {3, -1};
 const int kNone[] = {-1};
 
 } // namespace
 
-PPCCdeclCallingConvention::PPCCdeclCallingConvention() : CallingConvention("_cdecl", 0)
+void SetPPCRegisterSets(CallingConvention &cc)
 {
-    SetRegisterSets(kNone, kNone, kNone, kNone, kPPCConventionSetSize);
+    cc.SetRegisterSets(kChanged, kNone, kOutput, kNone, kPPCConventionSetSize);
+}
+
+PPCCdeclCallingConvention::PPCCdeclCallingConvention(const char *text) : RegisterListCallingConvention(text, kPlaces)
+{
+    SetPPCRegisterSets(*this);
 }
 
 PPCThisCallCallingConvention::PPCThisCallCallingConvention() : CallingConvention("__thiscall", 0)
 {
-    SetRegisterSets(kNone, kNone, kNone, kNone, kPPCConventionSetSize);
+    SetPPCRegisterSets(*this);
 }
 
-void CreatePPCCallingConventions(CallingConvention *out[2])
+void CreatePPCCallingConventions(CallingConvention *out[3])
 {
     out[0] = new PPCCdeclCallingConvention();
     out[1] = new PPCThisCallCallingConvention();
+    out[2] = new PPCCdeclCallingConvention("__gccthiscall");
 }

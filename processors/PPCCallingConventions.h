@@ -1,16 +1,23 @@
-// The two calling conventions of the PowerPC processor. They place no
-// arguments and have empty register sets.
+// The calling conventions of the PowerPC processor (the 32-bit System V
+// ABI): "_cdecl" places integer-like arguments in r3-r10, then on the
+// stack; "__gccthiscall" (C++ members, `this` first) places them the same
+// way; "__thiscall" places nothing. All three share the register sets.
 #pragma once
 
-#include "processors/CallingConvention.h"
+#include "processors/RegisterListCallingConvention.h"
 
 // Size of the PowerPC conventions' register sets (its register count).
 const int kPPCConventionSetSize = 36;
 
-// "_cdecl": places nothing.
-class PPCCdeclCallingConvention : public CallingConvention {
+// Gives a convention the PowerPC register sets: changed r0, r3-r12, the
+// condition register, lr and ctr; input none (a call reads the registers
+// its arguments are placed in); output r3.
+void SetPPCRegisterSets(CallingConvention &cc);
+
+// "_cdecl": r3-r10, then the stack from offset 8 in 4-byte slots.
+class PPCCdeclCallingConvention : public RegisterListCallingConvention {
 public:
-    PPCCdeclCallingConvention();
+    explicit PPCCdeclCallingConvention(const char *name = "_cdecl");
 };
 
 // "__thiscall": places nothing.
@@ -19,5 +26,6 @@ public:
     PPCThisCallCallingConvention();
 };
 
-// Makes "_cdecl" and "__thiscall", in that order. The caller owns them.
-void CreatePPCCallingConventions(CallingConvention *out[2]);
+// Makes "_cdecl", "__thiscall" and "__gccthiscall", in that order. The
+// caller owns them.
+void CreatePPCCallingConventions(CallingConvention *out[3]);

@@ -114,6 +114,8 @@ bool Processor::DecodeInsn(Instruction &insn)
 
 bool Processor::GetCallingConventions(GrowableArray<CallingConvention *> &) { return false; }
 
+CallingConvention *Processor::GetDefaultCallingConvention(const BinaryFile *) { return nullptr; }
+
 CallingConvention *Processor::FindCallingConvention(const char *wanted)
 {
     if (!wanted)

@@ -67,6 +67,10 @@ public:
     // The convention of exactly that name, searched from the end of the
     // list; none when there is none.
     virtual CallingConvention *FindCallingConvention(const char *name);
+    // The convention a call follows when nothing tells its callee's: the
+    // processor's usual ABI for code of `file` (which may be none). The
+    // base has none.
+    virtual CallingConvention *GetDefaultCallingConvention(const BinaryFile *file);
     virtual bool FindNextProcStart(Address &address, BinaryFile *file);
     virtual bool IdentifyCompiler(Address entry, BinaryFile *file);
     // Told by whoever binds a file to the processor ("open"): the byte

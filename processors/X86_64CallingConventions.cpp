@@ -25,6 +25,17 @@ bool InList(const int32_t *order, int32_t reg)
     return false;
 }
 
+// rax (28), rcx (30), rdx (31), rsi (33), rdi (32), r8-r11 (36-39), eflags
+// (9), rflags (45), fp0-fp7 and their flags (46-54), xmm0-xmm15 (55-70).
+const int kLinuxChanged[] = {28, 30, 31, 32, 33, 36, 37, 38, 39, 9, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54,
+                             55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, -1};
+// The same without rsi and rdi, and xmm0-xmm5 only.
+const int kMSChanged[] = {28, 30, 31, 36, 37, 38, 39, 9, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54,
+                          55, 56, 57, 58, 59, 60, -1};
+const int kOutput[] = {28, -1};
+const int kFloatOutput[] = {kX64Xmm0, -1};
+const int kNone[] = {-1};
+
 const int32_t kLinuxOrder[] = {kX64Rdi, kX64Rsi, kX64Rdx, kX64Rcx, kX64R8, kX64R9, kX64RegsExhausted};
 const int32_t kMSOrder[] = {kX64Rcx, kX64Rdx, kX64R8, kX64R9, kX64RegsExhausted};
 
@@ -42,6 +53,16 @@ bool Place(ParamState &state, Type *type, Location *out, const int32_t *order, i
 }
 
 } // namespace
+
+X86_64LinuxCallingConvention::X86_64LinuxCallingConvention() : CallingConvention("__linux", 0)
+{
+    SetRegisterSets(kLinuxChanged, kNone, kOutput, kFloatOutput, kX86_64ConventionSetSize);
+}
+
+X86_64MSCallingConvention::X86_64MSCallingConvention() : CallingConvention("__ms", 0)
+{
+    SetRegisterSets(kMSChanged, kNone, kOutput, kFloatOutput, kX86_64ConventionSetSize);
+}
 
 bool X86_64LinuxCallingConvention::CalleeCleansStack() const
 {

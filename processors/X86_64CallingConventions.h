@@ -1,5 +1,7 @@
 // The two calling conventions of the x86_64 processor: "__linux" (System V)
-// and "__ms" (Windows). Neither has register sets.
+// and "__ms" (Windows), with the registers a call may change and the
+// result register rax; no input set (a call reads the registers its
+// arguments are placed in).
 #pragma once
 
 #include "processors/CallingConvention.h"
@@ -18,22 +20,28 @@ enum X86_64ConventionRegister : int32_t {
     kX64RegsExhausted = -1, // end marker of the integer registers
 };
 
+// Size of the x86_64 conventions' register sets.
+const int kX86_64ConventionSetSize = 72;
+
 // "__linux": integers and everything not floating in rdi, rsi, rdx, rcx,
 // r8, r9; floating in xmm0-xmm7; then the stack from offset 8 in 8-byte
-// slots.
+// slots. Changed rax, rcx, rdx, rsi, rdi, r8-r11, the flags, the x87
+// registers and xmm0-xmm15; output rax, floating-point output xmm0.
 class X86_64LinuxCallingConvention : public CallingConvention {
 public:
-    X86_64LinuxCallingConvention() : CallingConvention("__linux", 0) {}
+    X86_64LinuxCallingConvention();
     // Clears the callee-cleans field and answers false.
     bool CalleeCleansStack() const override;
     bool NextArgLocation(ParamState &state, Type *type, Location *out) override;
 };
 
 // "__ms": everything not floating in rcx, rdx, r8, r9; floating in
-// xmm0-xmm3; then the stack from offset 40 in 8-byte slots.
+// xmm0-xmm3; then the stack from offset 40 in 8-byte slots. Changed rax,
+// rcx, rdx, r8-r11, the flags, the x87 registers and xmm0-xmm5; output
+// rax, floating-point output xmm0.
 class X86_64MSCallingConvention : public CallingConvention {
 public:
-    X86_64MSCallingConvention() : CallingConvention("__ms", 0) {}
+    X86_64MSCallingConvention();
     // Clears the callee-cleans field and answers false.
     bool CalleeCleansStack() const override;
     bool NextArgLocation(ParamState &state, Type *type, Location *out) override;

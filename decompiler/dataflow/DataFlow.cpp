@@ -19,6 +19,7 @@
 #include "ir/ProjectServices.h"
 #include "ir/Statement.h"
 #include "decompiler/dataflow/StatementIterator.h"
+#include "processors/CallingConvention.h"
 #include "processors/Processor.h"
 
 namespace {
@@ -292,6 +293,30 @@ void DataFlow::AddAllRegisters(BitSet &set) const
 {
     for (int r = 0; r < nRegs; ++r)
         set.Set(static_cast<uint32_t>(RegisterIndex(r)));
+}
+
+CallingConvention *DataFlow::DefaultConvention() const
+{
+    return processor_ ? processor_->GetDefaultCallingConvention(proc ? proc->file : nullptr) : nullptr;
+}
+
+void DataFlow::AddUnknownCallRegisters(BitSet &set) const
+{
+    CallingConvention *cc = DefaultConvention();
+    if (!cc || !cc->changedRegs || nRegs <= 0) {
+        AddAllRegisters(set);
+        return;
+    }
+    BitSet numbers(static_cast<uint32_t>(nRegs));
+    cc->GetChangedRegisters(numbers);
+    BitSet outputs(static_cast<uint32_t>(nRegs));
+    cc->GetOutputRegisters(outputs);
+    numbers.UnionWith(outputs);
+    numbers.ForEachMember([&](uint32_t r) {
+        const int index = RegisterIndex(static_cast<int>(r));
+        if (index >= 0 && static_cast<uint32_t>(index) < set.nbits)
+            set.Set(static_cast<uint32_t>(index));
+    });
 }
 
 void DataFlow::AddInputRegs(Proc *callee, BitSet &set) const

@@ -13,6 +13,7 @@
 
 class BasicBlock;
 class BitSet;
+class CallingConvention;
 class ExprNode;
 class ExprTree;
 class Function;
@@ -129,6 +130,13 @@ public:
     void AddStackSlots(BitSet &set) const;
     // Adds every register index.
     void AddAllRegisters(BitSet &set) const;
+    // The convention a call follows when its callee tells nothing: the
+    // processor's default for the procedure's file; none without one.
+    CallingConvention *DefaultConvention() const;
+    // Adds the indices of the registers a call of an unknown callee may
+    // change: the default convention's changed and output registers, or
+    // every register when the processor has no default convention.
+    void AddUnknownCallRegisters(BitSet &set) const;
     // Adds a callee's input registers / changed registers. A changed
     // register that is part of a larger one also goes to `partial` (the
     // rest of the larger register lives on), when given.
@@ -195,7 +203,9 @@ public:
 
     // --- Calls (DataFlowCalls.cpp) ---
     // Arguments placed by the callees' conventions: for every expression
-    // statement, the first call of its tree (CreateCallArgumentsFor).
+    // statement, the first call of its tree (CreateCallArgumentsFor); then
+    // the register arguments of calls whose callee's inputs are not known
+    // (AddUnknownCallArguments).
     void CreateCallArguments();
     void CreateCallArgumentsFor(ExprNode *tree);
     // Gives the call the register arguments the function's convention
@@ -354,6 +364,10 @@ private:
     bool PropagateIntoCallArgs(CallSite &site, int32_t bytes, bool calleeCleans, Proc *known,
                                Function *function);
     ExprNode *AssignCallResult(CallSite &site, const BitSet &results);
+    // Whether a statement after the call reads the result register before
+    // one writes it (a bare return, which reads every output, does not
+    // count; past the block's end liveness has said so).
+    bool ResultReadAfter(const CallSite &site);
     void KillCallRegisters(const BitSet &registers);
     bool IsProcessed(const ExprNode *call) const { return processedCalls.IndexOf(const_cast<ExprNode *>(call)) >= 0; }
 

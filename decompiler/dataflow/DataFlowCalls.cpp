@@ -17,10 +17,11 @@
 //   *(sp + 0) = a; *(sp + s) = b; f()      f(a, b)            by offset
 // Result (a bare call that got its arguments, its callee has a result):
 //   f(...)            r = f(...)            r the return register
-// Kill at a call: the callee's changed and result registers (every
-// register when they are not known: a callee that is a location, an
-// unresolved pointer, a label, an import, a function whose convention has
-// no register sets) and every definition loading memory.
+// Kill at a call: the callee's changed and result registers; when they are
+// not known (a callee that is a location, an unresolved pointer, a label,
+// an import, a function whose convention has no register sets) those of
+// the processor's default convention, or every register on a processor
+// without one; and every definition loading memory.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "foundation/ReportError.h"
 #include "ircore/BitSet.h"
 #include "decompiler/dataflow/DataFlow.h"
+#include "decompiler/dataflow/UnknownCallArguments.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
@@ -214,6 +216,7 @@ void DataFlow::CreateCallArguments()
             if (ExprNode *root = RootOf(s))
                 CreateCallArgumentsFor(root);
     }
+    AddUnknownCallArguments(*proc);
 }
 
 void DataFlow::CreateCallArgumentsFor(ExprNode *tree)
@@ -373,7 +376,7 @@ void DataFlow::KillForCall(const ExprNode *call)
             known = CalleeRegisters(*this, nullptr, dynamic_cast<Function *>(symbol), registers);
     }
     if (!known)
-        AddAllRegisters(registers);
+        AddUnknownCallRegisters(registers);
     KillCallRegisters(registers);
     KillDefsReadingMemory();
 }
@@ -738,6 +741,30 @@ ExprNode *DataFlow::AssignCallResult(CallSite &site, const BitSet &results)
     return assign;
 }
 
+bool DataFlow::ResultReadAfter(const CallSite &site)
+{
+    Location returned;
+    if (!processor_ || !processor_->GetReturnLocation(returned) || returned.kind != kLocRegister || !site.block)
+        return false;
+    for (int j = site.index + 1; j >= 1 && j < site.block->statements.Count(); ++j) {
+        Statement *s = site.block->statements.At(j);
+        ExprNode *root = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
+        if (!root)
+            continue;
+        // A bare return reads every output: no reader of its own.
+        if (root->kind == kExprReturn && (!root->left || root->left == root))
+            return false;
+        uint16_t flags = 0;
+        ReferencesRegister(returned.reg, root, flags);
+        if (flags & 1)
+            return true;
+        if (flags & 2)
+            return false;
+    }
+    // Past the block: as liveness says.
+    return true;
+}
+
 ExprNode *DataFlow::PropagateStatement(ExprNode *call, Statement *statement, BasicBlock *block, int index,
                                        bool rightOfAssignment)
 {
@@ -881,7 +908,7 @@ ExprNode *DataFlow::PropagateStatement(ExprNode *call, Statement *statement, Bas
     // Step 6: what the call changes.
     BitSet killed(static_cast<uint32_t>(nLocs));
     if (!registersKnown || !CalleeRegisters(*this, known, prototype, killed))
-        AddAllRegisters(killed);
+        AddUnknownCallRegisters(killed);
     killed.UnionWith(results);
     KillCallRegisters(killed);
     KillDefsReadingMemory();
@@ -895,6 +922,29 @@ ExprNode *DataFlow::PropagateStatement(ExprNode *call, Statement *statement, Bas
 
     if (site.converted && !rightOfAssignment)
         return AssignCallResult(site, results);
+    // A bare call whose result register is read afterwards (live after
+    // it) gets the result assignment too, when its callee leaves a result
+    // there: a procedure's output, a prototype's value, the default
+    // convention's result for a callee not known.
+    bool leavesResult = false;
+    if (prototype) {
+        leavesResult = ReturnsValue(prototype);
+    } else if (returnIndex >= 0 && nRegs > 0) {
+        BitSet outputs(static_cast<uint32_t>(nRegs));
+        CallingConvention *cc = known ? nullptr : DefaultConvention();
+        if (known)
+            known->GetOutputRegs(outputs);
+        else if (cc && !registersKnown)
+            cc->GetOutputRegisters(outputs);
+        outputs.ForEachMember([&](uint32_t r) { leavesResult = leavesResult || RegisterIndex(static_cast<int>(r)) == returnIndex; });
+    }
+    if (!rightOfAssignment && leavesResult && returnIndex >= 0 && returnIndex < nLocs && statement &&
+        statement->expr && statement->expr->root == site.call && statement->expr->liveout &&
+        statement->expr->liveout->Test(static_cast<uint32_t>(returnIndex)) && ResultReadAfter(site)) {
+        BitSet result(static_cast<uint32_t>(nLocs));
+        result.Set(static_cast<uint32_t>(returnIndex));
+        return AssignCallResult(site, result);
+    }
     return call;
 }
 

@@ -17,6 +17,7 @@
 // Definitions, by node (every node of the tree):
 //   x = v, x a location      x's index, unless x is a memory reference
 //   f(args), f a procedure   its changed registers
+//   f(args), f no symbol     what the default convention's call changes
 //   return                   every temporary
 //   push v                   the stack pointer
 //   pop x                    x as for an assignment, the stack pointer
@@ -30,6 +31,8 @@
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
 #include "ir/NodeSet.h"
+#include "decompiler/dataflow/UnknownCallArguments.h"
+#include "processors/CallingConvention.h"
 #include "processors/Processor.h"
 
 namespace {
@@ -138,6 +141,8 @@ void ExprNode::CollectDefs(const ExprNode *tree, BitSet &set)
         case kExprCall:
             if (Proc *callee = CalleeProc(n->left))
                 df->AddChangedRegs(callee, set, nullptr);
+            else if ((!n->left || n->left->kind != kExprSymbol) && df->DefaultConvention())
+                df->AddUnknownCallRegisters(set);
             break;
         case kExprReturn:
             df->AddStackSlots(set);
@@ -219,7 +224,30 @@ void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableAr
             continue;
         }
         Proc *callee = n->kind == kExprCall ? CalleeProc(n->left) : nullptr;
-        if (!callee || !(callee->flags & kProcCallKnown) || count <= 0)
+        if (n->kind == kExprCall && count > 0 && !callee && CalleeInputsUnknown(n->left)) {
+            // What the default convention's call changes is written by the
+            // call itself (recorded as the call node).
+            CallingConvention *cc = cpu->GetDefaultCallingConvention(proc->file);
+            if (!cc || !cc->changedRegs)
+                continue;
+            BitSet changed(static_cast<uint32_t>(count));
+            cc->GetChangedRegisters(changed);
+            BitSet outputs(static_cast<uint32_t>(count));
+            cc->GetOutputRegisters(outputs);
+            changed.UnionWith(outputs);
+            for (int r = 0; r < count; ++r) {
+                if (!changed.Test(static_cast<uint32_t>(r)))
+                    continue;
+                const int root = cpu->GetRootRegister(r);
+                SetAccess(first, root, n, true);
+                SetAccess(last, root, n, false);
+            }
+            continue;
+        }
+        // A procedure whose register sets were inferred is known as well,
+        // also without parameters (flag 0x20 comes with parameters).
+        if (!callee || !((callee->flags & kProcCallKnown) || (callee->changedRegs && callee->outputRegs)) ||
+            count <= 0)
             continue;
         BitSet outputs(static_cast<uint32_t>(count));
         BitSet inputs(static_cast<uint32_t>(count));
@@ -245,9 +273,21 @@ void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableAr
             if (cpu->GetRootRegister(r) != r)
                 continue;
             const uint8_t mark = role[static_cast<size_t>(r)];
-            if (mark & 3)
+            // A call that is a statement of its own writes what its callee
+            // changes and does not read: recorded as the call itself (a
+            // register accessed before keeps that first access).
+            // One it reads is read there (recorded as the callee node),
+            // unless accessed before.
+            const bool writes = !frame.parent && !(mark & 1) && (mark & 6);
+            if (writes)
+                SetAccess(first, r, n, true);
+            else if (!frame.parent && (mark & 1))
+                SetAccess(first, r, n->left, true);
+            else if (mark & 3)
                 SetAccess(first, r, frame.parent, false);
-            if (!(mark & 5))
+            if (writes)
+                SetAccess(last, r, n, false);
+            else if (!(mark & 5))
                 SetAccess(last, r, frame.parent, false);
         }
         Location returned;

@@ -29,6 +29,7 @@
 #include "ir/NodeSet.h"
 #include "decompiler/dataflow/RegisterUncolor.h"
 #include "ir/Statement.h"
+#include "processors/CallingConvention.h"
 #include "processors/Processor.h"
 #include "processors/Register.h"
 
@@ -272,9 +273,26 @@ void RegisterScan::ScanCall(const ExprNode *call, std::vector<uint16_t> &out, st
                 Add(Root(r), kRefWrite | kRefKeepDef, out, touched);
         return;
     }
-    if (symbol && symbol->kind == kSymFunction)
-        LeadingRegisterParams(static_cast<Function *>(symbol)->parameters, keepRead);
-    // A callee whose registers are not known may change any of them.
+    const Function *function = symbol && symbol->kind == kSymFunction ? static_cast<Function *>(symbol) : nullptr;
+    if (function)
+        LeadingRegisterParams(function->parameters, keepRead);
+    // A callee whose registers are not known changes those of its own
+    // convention, else of the processor's default one; any of them on a
+    // processor without one.
+    const CallingConvention *cc = function && function->convention && function->convention->changedRegs
+                                      ? function->convention
+                                      : cpu_ ? cpu_->GetDefaultCallingConvention(proc_.file) : nullptr;
+    if (cc && cc->changedRegs && nRegs > 0) {
+        BitSet changed(static_cast<uint32_t>(nRegs));
+        cc->GetChangedRegisters(changed);
+        BitSet outputs(static_cast<uint32_t>(nRegs));
+        cc->GetOutputRegisters(outputs);
+        changed.UnionWith(outputs);
+        for (int r = 0; r < nRegs; ++r)
+            if (changed.Test(static_cast<uint32_t>(r)))
+                Add(Root(r), kRefWrite | kRefKeepDef, out, touched);
+        return;
+    }
     for (int r = 0; r < nRegs; ++r)
         if (Root(r) == r)
             Add(r, kRefWrite | kRefKeepDef, out, touched);

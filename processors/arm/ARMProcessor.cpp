@@ -25,12 +25,14 @@ ARMProcessor::ARMProcessor()
     name.Assign("ARM");
     SetProperties(1, kARMInsnLength, 1, 4, 4);
     InitRegisters(registers);
+    CreateConventions();
 }
 
 ARMProcessor::~ARMProcessor()
 {
     delete cdeclConvention;
     delete thiscallConvention;
+    delete gccThiscallConvention;
 }
 
 void ARMProcessor::SetName(const char *) {}
@@ -112,8 +114,12 @@ bool ARMProcessor::GetCallingConventions(GrowableArray<CallingConvention *> &lis
         list.Append(cdeclConvention);
     if (thiscallConvention)
         list.Append(thiscallConvention);
+    if (gccThiscallConvention)
+        list.Append(gccThiscallConvention);
     return true;
 }
+
+CallingConvention *ARMProcessor::GetDefaultCallingConvention(const BinaryFile *) { return cdeclConvention; }
 
 bool ARMProcessor::GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length, PoolAllocator *nodes,
                                 PoolAllocator *locs)
@@ -137,12 +143,13 @@ int ARMProcessor::RegisterNumber(const char *text) { return arm_register_number(
 
 void ARMProcessor::CreateConventions()
 {
-    if (cdeclConvention || thiscallConvention)
+    if (cdeclConvention || thiscallConvention || gccThiscallConvention)
         return;
-    CallingConvention *made[2] = {};
+    CallingConvention *made[3] = {};
     CreateARMCallingConventions(made);
     cdeclConvention = made[0];
     thiscallConvention = made[1];
+    gccThiscallConvention = made[2];
 }
 
 void ARMProcessor::SetFileByteOrder(bool bigEndian)

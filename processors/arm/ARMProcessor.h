@@ -46,9 +46,11 @@ public:
     // and direct target (see arm_classify); answers true for a transfer of
     // control.
     bool DecodeInsn(Instruction &insn) override;
-    // Clears the list and appends the two conventions when they were made
-    // (CreateConventions); true.
+    // Clears the list and appends the conventions: "_cdecl", "__thiscall"
+    // and "__gccthiscall"; true.
     bool GetCallingConventions(GrowableArray<CallingConvention *> &list) override;
+    // "_cdecl".
+    CallingConvention *GetDefaultCallingConvention(const BinaryFile *file) override;
     // Finds main through the C library's start-up code at the entry ("glibc"
     // model); true when the start-up was recognised.
     bool IdentifyCompiler(Address entry, BinaryFile *file) override;
@@ -61,7 +63,8 @@ public:
     int FindRegister(const char *text);
     // 15 "pc", 14 "lr", 13 "sp", 12 "ip", else the decimal value.
     int RegisterNumber(const char *text);
-    // Makes "_cdecl" and "__thiscall" (once).
+    // Makes "_cdecl", "__thiscall" and "__gccthiscall" (once; the
+    // constructor does).
     void CreateConventions();
     // The byte order of the file whose instructions are decoded from now on.
     void SetFileByteOrder(bool bigEndian) override;
@@ -69,6 +72,7 @@ public:
     ByteOrder byteOrder = ByteOrder::Little;  // of the file being analysed
     CallingConvention *cdeclConvention = nullptr;    // owned; made by CreateConventions
     CallingConvention *thiscallConvention = nullptr; // owned; made by CreateConventions
+    CallingConvention *gccThiscallConvention = nullptr; // owned; made by CreateConventions
     GlibcCompiler glibc{"glibc", this, GlibcStartup::kArm}; // the one compiler model
 
 private:

@@ -10,6 +10,7 @@
 #include "ircore/ExprNodeKind.h"
 #include "ircore/InsnCode.h"
 #include "ircore/Location.h"
+#include "processors/M68kCallingConventions.h"
 #include "ircore/MicroInstruction.h"
 #include "processors/ProcessorRegistry.h"
 #include "processors/m68k/M68kBranchTable.h"
@@ -120,6 +121,10 @@ m68k::m68k()
     name.Assign("m68k");
     SetProperties(1, 12, 1, 2, 4);
     InitRegisters(registers);
+    CallingConvention *made[2] = {nullptr, nullptr};
+    CreateM68kCallingConventions(made);
+    conventions_[0].reset(made[0]);
+    conventions_[1].reset(made[1]);
 }
 
 void m68k::SetName(const char *) {}
@@ -179,10 +184,13 @@ bool m68k::DecodeInsn(Instruction &insn)
 bool m68k::GetCallingConventions(GrowableArray<CallingConvention *> &list)
 {
     list.RemoveAll();
-    return false;
+    for (const std::unique_ptr<CallingConvention> &cc : conventions_)
+        if (cc)
+            list.Append(cc.get());
+    return true;
 }
 
-CallingConvention *m68k::FindCallingConvention(const char *) { return nullptr; }
+CallingConvention *m68k::GetDefaultCallingConvention(const BinaryFile *) { return conventions_[0].get(); }
 
 bool m68k::FindNextProcStart(Address &, BinaryFile *) { return false; }
 

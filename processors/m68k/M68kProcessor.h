@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "processors/GlibcCompiler.h"
+#include "processors/CallingConvention.h"
 #include "processors/Processor.h"
 #include "processors/m68k/M68kOperandParser.h"
 #include "processors/m68k/M68kRegisterTable.h"
@@ -45,9 +47,10 @@ public:
     // Text, length, control-flow flags and target of the record's bytes;
     // true for a call, a jump or a return.
     bool DecodeInsn(Instruction &insn) override;
-    // Empties the list: the processor has no conventions. False.
+    // Fills the list with "_cdecl" and "__gccthiscall"; true.
     bool GetCallingConventions(GrowableArray<CallingConvention *> &list) override;
-    CallingConvention *FindCallingConvention(const char *name) override;
+    // "_cdecl".
+    CallingConvention *GetDefaultCallingConvention(const BinaryFile *file) override;
     bool FindNextProcStart(Address &address, BinaryFile *file) override;
     // Finds main through the C library's start-up code at the entry ("glibc"
     // model); true when the start-up was recognised.
@@ -83,6 +86,7 @@ public:
     GlibcCompiler glibc{"glibc", this, GlibcStartup::kM68k}; // the one compiler model
 
 private:
+    std::unique_ptr<CallingConvention> conventions_[2]; // "_cdecl", "__gccthiscall"
     // One operand of the instruction being translated: parsed once, and
     // its side effects (indexed sum, pre-decrement, post-increment) made
     // once however often it is read.

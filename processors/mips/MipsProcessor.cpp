@@ -36,16 +36,18 @@ MIPSProcessor::~MIPSProcessor()
 {
     delete cdeclConvention;
     delete thiscallConvention;
+    delete gccThiscallConvention;
 }
 
 void MIPSProcessor::CreateConventions()
 {
-    if (cdeclConvention || thiscallConvention)
+    if (cdeclConvention || thiscallConvention || gccThiscallConvention)
         return;
-    CallingConvention *made[2] = {nullptr, nullptr};
+    CallingConvention *made[3] = {nullptr, nullptr, nullptr};
     CreateMIPSCallingConventions(made);
     cdeclConvention = made[0];
     thiscallConvention = made[1];
+    gccThiscallConvention = made[2];
 }
 
 bool MIPSProcessor::GetReturnLocation(Location &out)
@@ -94,8 +96,12 @@ bool MIPSProcessor::GetCallingConventions(GrowableArray<CallingConvention *> &li
         list.Append(cdeclConvention);
     if (thiscallConvention)
         list.Append(thiscallConvention);
+    if (gccThiscallConvention)
+        list.Append(gccThiscallConvention);
     return true;
 }
+
+CallingConvention *MIPSProcessor::GetDefaultCallingConvention(const BinaryFile *) { return cdeclConvention; }
 
 bool MIPSProcessor::FindNextProcStart(Address &address, BinaryFile *file)
 {

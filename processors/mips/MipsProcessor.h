@@ -44,8 +44,11 @@ public:
     // operands, then the call, branch and return tests with the decoder's
     // bytes (GetMaxInsnLength of them). True when a test matched.
     bool DecodeInsn(Instruction &insn) override;
-    // "_cdecl" and "__thiscall" in place of the list's entries; true.
+    // "_cdecl", "__thiscall" and "__gccthiscall" in place of the list's
+    // entries; true.
     bool GetCallingConventions(GrowableArray<CallingConvention *> &list) override;
+    // "_cdecl".
+    CallingConvention *GetDefaultCallingConvention(const BinaryFile *file) override;
     // Asks the "gcc" model (which finds nothing).
     bool FindNextProcStart(Address &address, BinaryFile *file) override;
     // Makes "gcc" the current model; true.
@@ -57,7 +60,7 @@ public:
     bool GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length,
                       PoolAllocator *nodePool, PoolAllocator *locPool) override;
 
-    // Makes the two conventions (once).
+    // Makes the three conventions (once).
     void CreateConventions();
     // Turns plain micro-code into micro-instructions appended to code; false
     // (nothing appended) when a record could not be made.
@@ -67,6 +70,7 @@ public:
 
     CallingConvention *cdeclConvention = nullptr;    // "_cdecl"
     CallingConvention *thiscallConvention = nullptr; // "__thiscall"
+    CallingConvention *gccThiscallConvention = nullptr; // "__gccthiscall"
     CompilerInfo *currentCompiler = nullptr;         // set by IdentifyCompiler
     MIPSCompiler gccCompiler;                        // the "gcc" model
     uint8_t littleEndian = 0;

@@ -113,12 +113,14 @@ PPCProcessor::PPCProcessor()
     // Filled at once, so that register counts and look-ups never see an
     // empty list before the first translation.
     InitRegisters(registers);
+    CreateConventions();
 }
 
 PPCProcessor::~PPCProcessor()
 {
     delete cdeclConvention;
     delete thiscallConvention;
+    delete gccThiscallConvention;
 }
 
 void PPCProcessor::SetName(const char *) {}
@@ -172,17 +174,22 @@ bool PPCProcessor::GetCallingConventions(GrowableArray<CallingConvention *> &lis
         list.Append(cdeclConvention);
     if (thiscallConvention)
         list.Append(thiscallConvention);
+    if (gccThiscallConvention)
+        list.Append(gccThiscallConvention);
     return true;
 }
 
+CallingConvention *PPCProcessor::GetDefaultCallingConvention(const BinaryFile *) { return cdeclConvention; }
+
 void PPCProcessor::CreateConventions()
 {
-    if (cdeclConvention || thiscallConvention)
+    if (cdeclConvention || thiscallConvention || gccThiscallConvention)
         return;
-    CallingConvention *made[2] = {nullptr, nullptr};
+    CallingConvention *made[3] = {nullptr, nullptr, nullptr};
     CreatePPCCallingConventions(made);
     cdeclConvention = made[0];
     thiscallConvention = made[1];
+    gccThiscallConvention = made[2];
 }
 
 int PPCProcessor::RegisterNumber(const char *text) { return PPCRegisterNumber(text); }

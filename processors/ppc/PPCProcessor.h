@@ -18,7 +18,7 @@ struct PPCOperand;
 class PPCProcessor : public Processor {
 public:
     // Named "PowerPC", properties 1, 4, 1, 4 and pointer size 4, with its
-    // register list; no calling conventions until CreateConventions runs.
+    // register list and its calling conventions.
     PPCProcessor();
     // Frees the conventions it made.
     ~PPCProcessor() override;
@@ -49,9 +49,11 @@ public:
     // one of them. Fewer than four bytes never occur here: the record
     // always holds its whole byte buffer.
     bool DecodeInsn(Instruction &insn) override;
-    // Empties the list, appends the cdecl and thiscall conventions when
-    // they exist; true, also with an empty list.
+    // Empties the list, appends "_cdecl", "__thiscall" and
+    // "__gccthiscall" when they exist; true, also with an empty list.
     bool GetCallingConventions(GrowableArray<CallingConvention *> &list) override;
+    // "_cdecl".
+    CallingConvention *GetDefaultCallingConvention(const BinaryFile *file) override;
     // Finds main through the C library's start-up code at the entry ("glibc"
     // model); true when the start-up was recognised.
     bool IdentifyCompiler(Address entry, BinaryFile *file) override;
@@ -61,7 +63,8 @@ public:
     bool GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length,
                       PoolAllocator *nodePool, PoolAllocator *locPool) override;
 
-    // Makes the "_cdecl" and "__thiscall" conventions (once).
+    // Makes the "_cdecl", "__thiscall" and "__gccthiscall" conventions
+    // (once; the constructor does).
     void CreateConventions();
 
     // 35 for "ctr", 34 for "lr", else the leading decimal digits (0 when none).
@@ -77,8 +80,9 @@ public:
     // cannot be had.
     Location *ParseOperand(InsnCode &code, const char *text, int size);
 
-    CallingConvention *cdeclConvention = nullptr;    // "_cdecl"; none until CreateConventions
-    CallingConvention *thiscallConvention = nullptr; // "__thiscall"; none until CreateConventions
+    CallingConvention *cdeclConvention = nullptr;    // "_cdecl"
+    CallingConvention *thiscallConvention = nullptr; // "__thiscall"
+    CallingConvention *gccThiscallConvention = nullptr; // "__gccthiscall"
     GlibcCompiler glibc{"glibc", this, GlibcStartup::kPowerPC}; // the one compiler model
 
 private:

@@ -41,6 +41,7 @@
 #include "ircore/InsnCode.h"
 #include "ircore/Location.h"
 #include "ircore/MicroInstruction.h"
+#include "processors/SparcCallingConventions.h"
 #include "processors/sparc/SparcDecodeInstr.h"
 #include "processors/sparc/SparcInsn.h"
 #include "processors/sparc/SparcOperand.h"
@@ -143,6 +144,10 @@ Sparc::Sparc()
     name.Assign("Sparc");
     SetProperties(1, 4, 1, 4, 4);
     InitRegisters(registers);
+    CallingConvention *made[2] = {nullptr, nullptr};
+    CreateSparcCallingConventions(made);
+    conventions_[0].reset(made[0]);
+    conventions_[1].reset(made[1]);
 }
 
 void Sparc::SetName(const char *) {}
@@ -189,10 +194,13 @@ bool Sparc::DecodeInsn(Instruction &insn)
 bool Sparc::GetCallingConventions(GrowableArray<CallingConvention *> &list)
 {
     list.RemoveAll();
-    return false;
+    for (const std::unique_ptr<CallingConvention> &cc : conventions_)
+        if (cc)
+            list.Append(cc.get());
+    return true;
 }
 
-CallingConvention *Sparc::FindCallingConvention(const char *) { return nullptr; }
+CallingConvention *Sparc::GetDefaultCallingConvention(const BinaryFile *) { return conventions_[0].get(); }
 
 int Sparc::RegisterNumber(const char *text) { return SparcRegisterNumber(text); }
 

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "processors/GlibcCompiler.h"
+#include "processors/CallingConvention.h"
 #include "processors/Processor.h"
 #include "processors/sparc/SparcRegisterTable.h"
 
@@ -47,10 +49,10 @@ public:
     // integer branch with its target. A classified transfer has length 8
     // (it and its delay slot), everything else 4. True when classified.
     bool DecodeInsn(Instruction &insn) override;
-    // Empties the list; false (no conventions).
+    // Fills the list with "_cdecl" and "__gccthiscall"; true.
     bool GetCallingConventions(GrowableArray<CallingConvention *> &list) override;
-    // None, without searching.
-    CallingConvention *FindCallingConvention(const char *name) override;
+    // "_cdecl".
+    CallingConvention *GetDefaultCallingConvention(const BinaryFile *file) override;
     // Finds main through the C library's start-up code at the entry ("glibc"
     // model); true when the start-up was recognised.
     bool IdentifyCompiler(Address entry, BinaryFile *file) override;
@@ -81,6 +83,7 @@ public:
     GlibcCompiler glibc{"glibc", this, GlibcStartup::kSparc}; // the one compiler model
 
 private:
+    std::unique_ptr<CallingConvention> conventions_[2]; // "_cdecl", "__gccthiscall"
     // One instruction without its delay slot; `inSlot` when it sits in the
     // delay slot of a transfer (a restore there is translated).
     bool TranslateOne(InsnCode &code, const SparcInsn &insn, bool inSlot);

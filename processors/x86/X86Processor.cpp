@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "binfile/BinaryFile.h"
 #include "foundation/ParseNumber.h"
 #include "ircore/ExprNodeKind.h"
 #include "ircore/InsnCode.h"
@@ -382,6 +383,16 @@ bool X86Processor::GetCallingConventions(GrowableArray<CallingConvention *> &lis
         if (cc)
             list.Append(cc);
     return true;
+}
+
+CallingConvention *X86Processor::GetDefaultCallingConvention(const BinaryFile *file)
+{
+    if (!is64)
+        return FindCallingConvention("_cdecl");
+    const char *format = file ? file->formatName.Text() : nullptr;
+    // "PE COFF" and "COFF" (Windows objects).
+    const bool windows = format && std::strstr(format, "COFF") != nullptr;
+    return FindCallingConvention(windows ? "__ms" : "__linux");
 }
 
 bool X86Processor::FindNextProcStart(Address &address, BinaryFile *file)

@@ -52,6 +52,9 @@ public:
     // record's address; true when it is a call, branch or return.
     bool DecodeInsn(Instruction &insn) override;
     bool GetCallingConventions(GrowableArray<CallingConvention *> &list) override;
+    // "_cdecl" for "x86"; for "x86_64" "__ms" in a PE or COFF file, else
+    // "__linux".
+    CallingConvention *GetDefaultCallingConvention(const BinaryFile *file) override;
     // Through the "msvc6" model's prologue scan.
     bool FindNextProcStart(Address &address, BinaryFile *file) override;
     // "msvb6" when its start-up is recognised at the entry, else "msvc6";

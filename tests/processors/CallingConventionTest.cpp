@@ -14,11 +14,16 @@
 #include "processors/PPCCallingConventions.h"
 #include "processors/X86CallingConventions.h"
 #include "processors/X86_64CallingConventions.h"
+#include "processors/M68kCallingConventions.h"
+#include "processors/SparcCallingConventions.h"
 #include "tests/processors/TestProcessor.h"
 
 namespace {
 
-// Every convention of every processor, owned for the test program's run.
+// Every convention of every processor, owned for the test program's run:
+// x86 0-9, x86_64 10-11, MIPS 12-14, ARM 15-17, PowerPC 18-20 (each
+// "_cdecl", "__thiscall", "__gccthiscall"), SPARC 21-22 and m68k 23-24
+// ("_cdecl", "__gccthiscall").
 class Conventions {
 public:
     Conventions()
@@ -29,11 +34,16 @@ public:
         CallingConvention *two[2];
         CreateX86_64CallingConventions(two);
         all.insert(all.end(), two, two + 2);
-        CreateMIPSCallingConventions(two);
+        CallingConvention *three[3];
+        CreateMIPSCallingConventions(three);
+        all.insert(all.end(), three, three + 3);
+        CreateARMCallingConventions(three);
+        all.insert(all.end(), three, three + 3);
+        CreatePPCCallingConventions(three);
+        all.insert(all.end(), three, three + 3);
+        CreateSparcCallingConventions(two);
         all.insert(all.end(), two, two + 2);
-        CreateARMCallingConventions(two);
-        all.insert(all.end(), two, two + 2);
-        CreatePPCCallingConventions(two);
+        CreateM68kCallingConventions(two);
         all.insert(all.end(), two, two + 2);
     }
     ~Conventions()
@@ -148,8 +158,11 @@ TEST(CallingConventionTest, NamesAndCalleeCleanup)
         {3, "__pascal", false},     {4, "__stdcall", true},         {5, "__fastcall", true},
         {6, "__BorlandFastcall", true}, {7, "__WatcomFastcall", false}, {8, "__gccthiscall", false},
         {9, "__thiscall", true},    {10, "__linux", false},         {11, "__ms", false},
-        {12, "_cdecl", false},      {13, "__thiscall", false},      {14, "_cdecl", false},
-        {15, "__thiscall", false},  {16, "_cdecl", false},          {17, "__thiscall", false},
+        {12, "_cdecl", false},      {13, "__thiscall", false},      {14, "__gccthiscall", false},
+        {15, "_cdecl", false},      {16, "__thiscall", false},      {17, "__gccthiscall", false},
+        {18, "_cdecl", false},      {19, "__thiscall", false},      {20, "__gccthiscall", false},
+        {21, "_cdecl", false},      {22, "__gccthiscall", false},   {23, "_cdecl", false},
+        {24, "__gccthiscall", false},
     };
     for (const Case &c : cases) {
         EXPECT_STREQ(All()[c.index]->name.Text(), c.name) << c.index;
@@ -216,16 +229,28 @@ TEST(CallingConventionTest, Placement)
         {12, "iiiii", "r4 r5 r6 r7 s0"},
         {12, "id", "r4 -"},
         {12, "iiiili", "r4 r5 r6 r7 s0 s8"},
+        {14, "pi", "r4 r5"},             // __gccthiscall
+        // ARM: r0-r3, then the stack from 0.
+        {15, "iiiii", "r0 r1 r2 r3 s0"},
+        {15, "pd", "r0 -"},
+        {17, "pi", "r0 r1"},
+        // PowerPC: r3-r10, then the stack from 8.
+        {18, "iiiiiiiii", "r3 r4 r5 r6 r7 r8 r9 r10 s8"},
+        {20, "pi", "r3 r4"},
+        // SPARC: %o0-%o5, then the stack from 92.
+        {21, "iiiiiii", "r8 r9 r10 r11 r12 r13 s92"},
+        {22, "pi", "r8 r9"},
+        // m68k: the stack from 4.
+        {23, "iil", "s4 s8 s12"},
+        {24, "pi", "s4 s8"},
         // Conventions that place nothing.
         {13, "ii", "- -"},
-        {14, "ii", "- -"},
-        {15, "i", "-"},
         {16, "i", "-"},
-        {17, "i", "-"},
+        {19, "i", "-"},
     };
     for (const Case &c : cases) {
         CallingConvention *cc = All()[c.index];
-        if (c.index >= 13) {
+        if (c.index == 13 || c.index == 16 || c.index == 19) {
             // These answer false for the restart too.
             ParamState state;
             EXPECT_FALSE(cc->NextArgLocation(state, nullptr, nullptr)) << c.index;
@@ -241,7 +266,9 @@ TEST(CallingConventionTest, Placement)
 
 TEST(CallingConventionTest, MissingTypeIsNotPlaced)
 {
-    for (size_t i = 0; i <= 12; ++i) {
+    for (size_t i = 0; i < All().all.size(); ++i) {
+        if (i == 13 || i == 16 || i == 19)
+            continue;
         CallingConvention *cc = All()[i];
         ParamState state;
         ASSERT_TRUE(cc->NextArgLocation(state, nullptr, nullptr)) << cc->name.Text();
@@ -324,47 +351,74 @@ TEST(CallingConventionTest, X86RegisterSets)
 
 TEST(CallingConventionTest, ConventionsWithoutSetsLeaveTheCallerSetAlone)
 {
-    for (size_t i : {10, 11}) {
-        BitSet set(72);
-        set.Set(5);
-        set.Set(40);
-        All()[i]->GetChangedRegisters(set);
-        All()[i]->GetInputRegisters(set);
-        All()[i]->GetOutputRegisters(set);
-        All()[i]->GetFloatOutputRegisters(set);
-        EXPECT_EQ(Members(set), (std::vector<int>{5, 40}));
+    CallingConvention plain("plain");
+    BitSet set(72);
+    set.Set(5);
+    set.Set(40);
+    plain.GetChangedRegisters(set);
+    plain.GetInputRegisters(set);
+    plain.GetOutputRegisters(set);
+    plain.GetFloatOutputRegisters(set);
+    EXPECT_EQ(Members(set), (std::vector<int>{5, 40}));
+}
+
+// The registers a call may change and where its result is, for the
+// conventions that carry sets besides x86's; none take an input set (a
+// call reads the registers its arguments are placed in).
+TEST(CallingConventionTest, AbiRegisterSets)
+{
+    struct Case {
+        size_t index;
+        int size;
+        std::vector<int> changed;
+        std::vector<int> output;
+    } cases[] = {
+        {10, 72, {9, 28, 30, 31, 32, 33, 36, 37, 38, 39, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58,
+                  59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70}, {28}},
+        {11, 72, {9, 28, 30, 31, 36, 37, 38, 39, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60},
+         {28}},
+        {12, 36, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 31, 33, 34}, {2}},
+        {15, 17, {0, 1, 2, 3, 12, 14, 16}, {0}},
+        {18, 36, {0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 33, 34, 35}, {3}},
+        {21, 34, {1, 8, 9, 10, 11, 12, 13, 15, 33}, {8}},
+        {23, 18, {0, 1, 8, 9, 17}, {0}},
+    };
+    for (const Case &c : cases) {
+        CallingConvention *cc = All()[c.index];
+        BitSet set(static_cast<uint32_t>(c.size));
+        set.SetAll();
+        cc->GetChangedRegisters(set);
+        EXPECT_EQ(Members(set), c.changed) << cc->name.Text();
+        cc->GetOutputRegisters(set);
+        EXPECT_EQ(Members(set), c.output) << cc->name.Text();
+        set.SetAll();
+        cc->GetInputRegisters(set);
+        EXPECT_TRUE(Members(set).empty()) << cc->name.Text();
+        // The other conventions of the processor share the sets.
+        if (c.index >= 12 && c.index <= 18) {
+            for (size_t other = c.index + 1; other <= c.index + 2; ++other) {
+                BitSet changed(static_cast<uint32_t>(c.size));
+                All()[other]->GetChangedRegisters(changed);
+                EXPECT_EQ(Members(changed), c.changed) << All()[other]->name.Text();
+            }
+        }
     }
 }
 
 TEST(CallingConventionTest, SmallerSetsChangeOnlyTheirOwnMembers)
 {
-    // MIPS: empty 36-bit sets clear bits 0-35 of a 72-bit set and keep the rest.
-    BitSet set(72);
-    set.SetAll();
-    All()[12]->GetChangedRegisters(set);
-    std::vector<int> above;
-    for (int i = 36; i < 72; ++i)
-        above.push_back(i);
-    EXPECT_EQ(Members(set), above);
-
-    // ARM: 17-bit sets.
+    // ARM: 17-bit sets copied into a 37-bit set keep its bits above 16.
     BitSet arm(37);
     arm.Set(4);
     arm.Set(20);
-    All()[14]->GetChangedRegisters(arm);
-    EXPECT_EQ(Members(arm), (std::vector<int>{0, 1, 2, 3, 12, 20}));
-    All()[15]->GetInputRegisters(arm);
-    EXPECT_EQ(Members(arm), (std::vector<int>{0, 1, 2, 3, 20}));
-    All()[14]->GetOutputRegisters(arm);
-    EXPECT_EQ(Members(arm), (std::vector<int>{0, 20}));
-    All()[14]->GetFloatOutputRegisters(arm);
+    All()[15]->GetChangedRegisters(arm);
+    EXPECT_EQ(Members(arm), (std::vector<int>{0, 1, 2, 3, 12, 14, 16, 20}));
+    All()[16]->GetInputRegisters(arm);
     EXPECT_EQ(Members(arm), (std::vector<int>{20}));
-
-    // PowerPC: empty 36-bit sets.
-    BitSet ppc(36);
-    ppc.SetAll();
-    All()[16]->GetChangedRegisters(ppc);
-    EXPECT_TRUE(Members(ppc).empty());
+    All()[15]->GetOutputRegisters(arm);
+    EXPECT_EQ(Members(arm), (std::vector<int>{0, 20}));
+    All()[15]->GetFloatOutputRegisters(arm);
+    EXPECT_EQ(Members(arm), (std::vector<int>{20}));
 }
 
 TEST(CallingConventionTest, SetsDropNumbersBeyondTheirSize)
@@ -402,11 +456,11 @@ TEST(CallingConventionTest, FindCallingConventionOnProcessorLists)
     EXPECT_EQ(x64.FindCallingConvention("__stdcall"), nullptr);
     EXPECT_EQ(x64.FindCallingConvention("__ms"), two[1]);
 
-    // A processor that lists no convention (ARM) finds none.
-    TestProcessor arm("ARM");
-    arm.listsConventions = true;
+    // A processor that lists no convention finds none.
+    TestProcessor none("none");
+    none.listsConventions = true;
     for (const char *name : {"_cdecl", "__thiscall", "__stdcall"})
-        EXPECT_EQ(arm.FindCallingConvention(name), nullptr);
+        EXPECT_EQ(none.FindCallingConvention(name), nullptr);
 }
 
 } // namespace

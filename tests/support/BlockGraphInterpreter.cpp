@@ -2,6 +2,7 @@
 #include "BlockGraphInterpreter.h"
 
 #include "binfile/Function.h"
+#include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "ir/ExprNode.h"
@@ -17,7 +18,43 @@ namespace {
 
 class Machine {
 public:
-    Machine(Processor &cpu, BlockGraphRun &run) : cpu_(cpu), run_(run) {}
+    Machine(Processor &cpu, BlockGraphRun &run) : cpu_(cpu), run_(run)
+    {
+        // The default convention's argument registers, in order.
+        defaultConvention_ = cpu_.GetDefaultCallingConvention(nullptr);
+        if (!defaultConvention_)
+            return;
+        Type integer;
+        integer.kind = kTypeInteger;
+        integer.size = 4;
+        ParamState state;
+        defaultConvention_->NextArgLocation(state, nullptr, nullptr);
+        for (int i = 0; i < 16; ++i) {
+            Location where;
+            if (!defaultConvention_->NextArgLocation(state, &integer, &where) || where.kind != kLocRegister)
+                break;
+            argumentRoots_.push_back(Root(where.reg));
+        }
+    }
+
+    // The argument registers written since the last call and not read
+    // since: what a callee that tells nothing of its inputs reads (the
+    // registers up to the last of them). A statement's reads come before
+    // its writes; a link the convention placed in a call is not a read.
+    void NoteReads(const ExprNode *root)
+    {
+        Walk(root, [&](const ExprNode *n) {
+            if (n->kind == kExprLocation && n->payload.location && n->payload.location->kind == kLocRegister)
+                argumentsSet_ &= ~ArgumentBit(n->payload.location->reg);
+        });
+    }
+    void NoteWrites(const ExprNode *root)
+    {
+        if (root && (root->kind == kExprAssign || root->kind == kExprPop) && root->left &&
+            root->left->kind == kExprLocation && root->left->payload.location &&
+            root->left->payload.location->kind == kLocRegister && !(root->left->payload.location->flags & kLocMemory))
+            argumentsSet_ |= ArgumentBit(root->left->payload.location->reg);
+    }
 
     std::map<int, uint64_t> roots;      // by alias root
     std::map<int64_t, uint64_t> temps;
@@ -100,6 +137,35 @@ public:
         }
     }
 
+    uint32_t ArgumentBit(int reg) const
+    {
+        const int root = Root(reg);
+        for (size_t i = 0; i < argumentRoots_.size(); ++i)
+            if (argumentRoots_[i] == root)
+                return uint32_t(1) << i;
+        return 0;
+    }
+    // Visits the register reads of the tree: not a register an assignment
+    // or pop writes, not the links a convention placed.
+    template <typename Visit>
+    void Walk(const ExprNode *n, Visit visit, int depth = 0)
+    {
+        if (!n || depth > 2000)
+            return;
+        if (n->kind == kExprSequence && (n->flags & ExprNode::kConventionLink)) {
+            Walk(n->right, visit, depth + 1);
+            return;
+        }
+        visit(n);
+        const bool writes = (n->kind == kExprAssign || n->kind == kExprPop) && n->left &&
+                            n->left->kind == kExprLocation && n->left->payload.location &&
+                            !(n->left->payload.location->flags & kLocMemory);
+        if (!writes && n->left != n)
+            Walk(n->left, visit, depth + 1);
+        if (n->right != n)
+            Walk(n->right, visit, depth + 1);
+    }
+
     // Bytes of a stack slot.
     uint64_t Slot() const { return cpu_.pointerSize > 0 ? static_cast<uint64_t>(cpu_.pointerSize) : 4; }
     int Sp() { return cpu_.GetSPRegister(); }
@@ -123,11 +189,13 @@ public:
         uint64_t stackBytes = 0;
         bool pops = false;
         bool known = false;
+        bool unknown = false; // no symbol: what it reads and writes is the default convention's
         std::vector<int> writes;
     };
     Callee Describe(const ExprNode *callee)
     {
         Callee c;
+        c.unknown = !callee || callee->kind != kExprSymbol;
         const Symbol *symbol = callee && callee->kind == kExprSymbol ? callee->payload.symbol : nullptr;
         const int count = cpu_.GetRegisterCount();
         BitSet numbers(static_cast<uint32_t>(count > 0 ? count : 1));
@@ -162,6 +230,13 @@ public:
                 f->convention->GetOutputRegisters(numbers);
                 add();
             }
+        } else if (c.unknown && defaultConvention_ && defaultConvention_->changedRegs) {
+            c.known = true;
+            defaultConvention_->GetChangedRegisters(numbers);
+            add();
+            numbers.ClearAll();
+            defaultConvention_->GetOutputRegisters(numbers);
+            add();
         }
         return c;
     }
@@ -181,6 +256,19 @@ public:
         // Stack arguments the call does not carry are read from the stack,
         // the first at the stack pointer.
         Callee callee = Describe(n->left);
+        const bool byDefault = callee.unknown && defaultConvention_;
+        if (byDefault && args.empty()) {
+            // The argument registers up to the last one set, read from the
+            // machine; a call that carries its arguments passes those.
+            int last = -1;
+            for (size_t i = 0; i < argumentRoots_.size(); ++i)
+                if (argumentsSet_ & (uint32_t(1) << i))
+                    last = static_cast<int>(i);
+            for (int i = 0; i <= last; ++i)
+                args.push_back(roots[argumentRoots_[static_cast<size_t>(i)]] & Mask(argumentRoots_[static_cast<size_t>(i)]));
+        }
+        run_.byDefault.push_back(byDefault);
+        argumentsSet_ = 0;
         const uint64_t slots = callee.stackBytes / Slot();
         const uint64_t carried = args.size();
         const uint64_t fromStack = slots > carried ? slots - carried : 0;
@@ -191,8 +279,11 @@ public:
             WriteReg(Sp(), sp + fromStack * Slot());
         run_.calls.push_back(args);
         uint64_t seed = 0x9E3779B97F4A7C15ull * (run_.calls.size() + 1);
-        for (uint64_t a : args)
-            seed = (seed ^ a) * 0x100000001B3ull;
+        // Arguments a run through other paths also set are compared
+        // apart (byDefault): they do not feed what the call does.
+        if (!byDefault)
+            for (uint64_t a : args)
+                seed = (seed ^ a) * 0x100000001B3ull;
         v = seed >> 3;
         Location returned;
         int result = -1;
@@ -240,6 +331,9 @@ public:
 private:
     Processor &cpu_;
     BlockGraphRun &run_;
+    CallingConvention *defaultConvention_ = nullptr;
+    std::vector<int> argumentRoots_; // alias roots, in argument order
+    uint32_t argumentsSet_ = 0;      // bit i: argument register i set since the last call
 };
 
 } // namespace
@@ -263,6 +357,7 @@ BlockGraphRun RunBlockGraph(const Proc &proc, Processor &cpu, const std::map<int
             const ExprNode *root = s->expr ? s->expr->root : nullptr;
             if (!root)
                 continue;
+            m.NoteReads(root);
             uint64_t v = 0;
             bool ok = true;
             switch (root->kind) {
@@ -303,6 +398,7 @@ BlockGraphRun RunBlockGraph(const Proc &proc, Processor &cpu, const std::map<int
             }
             if (!ok)
                 return run;
+            m.NoteWrites(root);
         }
         if (!next) {
             run.returned = m.ReadReg(resultRegister);

@@ -16,6 +16,11 @@ struct BlockGraphRun {
     std::map<std::string, uint64_t> memory;  // named cells at the end
     uint64_t returned = 0;                   // the returned value
     std::vector<std::vector<uint64_t>> calls; // the arguments each call saw
+    // Per call: its callee told nothing and the processor's default
+    // convention decided what it read (the argument registers set since
+    // the previous call, up to the last one). Such a call may carry more
+    // arguments than a run through other paths set.
+    std::vector<bool> byDefault;
     bool finished = false;                   // false: stopped by the block bound
     std::string error;                       // set when the model met what it cannot run
 };

@@ -164,7 +164,7 @@ TEST_F(DataFlowCalls, PushedArgumentsOfX86Calls)
          "_push(1);\n_push(2);\nf();\nreturn;\n"},
         {"callee cleans: what follows is not looked at",
          [&] { B({E(PushOf(C(1))), E(PushOf(C(2))), E(CallOf(g)), E(Set(R(ebx), C(3))), E(Ret(R(ebx)))}); },
-         "g(2, 1);\n_t1 = 3;\nreturn 3;\n"},
+         "g(2, 1);\n__ebx = 3;\nreturn 3;\n"},
         {"pop ecx cleans one slot",
          [&] { B({E(PushOf(R(esi))), E(CallOf(one)), E(Pop(R(ecx))), E(Ret())}); },
          "one(__esi);\nreturn;\n"},
@@ -173,13 +173,13 @@ TEST_F(DataFlowCalls, PushedArgumentsOfX86Calls)
          "_push(__esi);\none();\n_pop(__edx);\nreturn;\n"},
         {"a statement between the pushes",
          [&] { B({E(PushOf(C(1))), E(Set(R(ebx), C(5))), E(PushOf(C(2))), E(CallOf(f)), E(AddSp(8)), E(Ret(R(ebx)))}); },
-         "_push(1);\n_t2 = 5;\n_push(2);\nf();\n__esp = __esp + 8;\nreturn 5;\n"},
+         "_push(1);\n__ebx = 5;\n_push(2);\nf();\n__esp = __esp + 8;\nreturn 5;\n"},
         {"result in eax, not substituted past the call",
          [&] {
              B({E(Set(R(eax), C(9))), E(PushOf(C(1))), E(PushOf(C(2))), E(CallOf(sum)), E(AddSp(8)),
                 E(Set(M(ebx), R(eax))), E(Set(M(esi), R(eax))), E(Ret())});
          },
-         "_t3 = 9;\n__eax = sum(2, 1);\n__ebx = __eax;\n__esi = __eax;\nreturn;\n"},
+         "_t1 = 9;\n__eax = sum(2, 1);\n__ebx = __eax;\n__esi = __eax;\nreturn;\n"},
         {"a label at another address: no arguments",
          [&] { B({E(PushOf(C(1))), E(CallOf(&elsewhere)), E(AddSp(4)), E(Ret())}); },
          "_push(1);\naway();\n__esp = __esp + 4;\nreturn;\n"},
@@ -329,18 +329,19 @@ TEST_F(DataFlowCalls, RegistersClobberedByACall)
              B({E(Set(R(ecx), C(5))), E(Set(R(esi), C(6))), E(N(kExprCall, N(kExprDeref, R(eax)))),
                 E(Set(M(ebx), R(ecx))), E(Set(M(edx), R(esi))), E(Ret())});
          },
-         "_t1 = 5;\n_t2 = 6;\n( *__eax)();\n__ebx = __ecx;\n__edx = __esi;\nreturn;\n"},
+         // esi survives a call of the default convention ("_cdecl").
+         "_t1 = 5;\n__esi = 6;\n( *__eax)();\n__ebx = __ecx;\n__edx = 6;\nreturn;\n"},
         {"a function without convention",
          [&] {
              B({E(Set(R(esi), C(6))), E(CallOf(bare)), E(Set(M(edx), R(esi))), E(Ret())});
          },
-         "_t3 = 6;\nbare();\n__edx = __esi;\nreturn;\n"},
+         "__esi = 6;\nbare();\n__edx = 6;\nreturn;\n"},
         {"a known procedure",
          [&] {
              B({E(Set(R(ecx), C(5))), E(Set(R(esi), C(6))), E(CallOf(known)), E(Set(M(ebx), R(ecx))),
                 E(Set(M(edx), R(esi))), E(Ret())});
          },
-         "_t4 = 5;\n__esi = 6;\nL00002000();\n__ebx = __ecx;\n__edx = 6;\nreturn;\n"},
+         "_t2 = 5;\n__esi = 6;\nL00002000();\n__ebx = __ecx;\n__edx = 6;\nreturn;\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -58,6 +58,10 @@ protected:
     }
     ExprNode *CallNode()
     {
+        // Through a pointer held in a register the convention keeps (rcx)
+        // or in an argument register (rdx): the callee tells nothing.
+        if (pointerCalls && Pick(2))
+            return N(kExprCall, R(Pick(2) ? AliasCpu::rcx : AliasCpu::rdx));
         switch (Pick(3)) {
         case 0: return Call(callee);
         case 1: return Call(callee, {Value()});
@@ -118,7 +122,57 @@ protected:
         return RunBlockGraph(proc, cpu, registers, {{"g", 5 + seedValue}, {"h", 9}}, AliasCpu::rax, 200);
     }
 
+    // Compares every mode's result with the procedure's before it, over
+    // `seeds` random procedures; answers how many were compared.
+    int CompareModes(unsigned seeds)
+    {
+        int compared = 0;
+        for (unsigned seed = 1; seed <= seeds; ++seed) {
+            for (int mode = 0; mode < 3; ++mode) {
+                rng.seed(seed);
+                seedValue = seed;
+                proc.blocks.Clear();
+                proc.allBlocks.DeleteAll();
+                Build();
+                BlockGraphRun before = Execute();
+                EXPECT_TRUE(before.error.empty()) << before.error;
+                if (!before.error.empty())
+                    return compared;
+                if (!before.finished)
+                    continue;
+                if (mode == 0)
+                    DataFlow::PropagateTemps(&proc);
+                else
+                    DataFlow::PropagateExpressions(&proc, mode == 1 ? 8 : 9);
+                BlockGraphRun after = Execute();
+                SCOPED_TRACE("seed " + std::to_string(seed) + " mode " + std::to_string(mode));
+                EXPECT_TRUE(after.error.empty()) << after.error;
+                EXPECT_TRUE(after.finished);
+                EXPECT_EQ(after.memory, before.memory);
+                EXPECT_EQ(after.returned, before.returned);
+                // A call through a pointer may carry arguments set on
+                // other paths: those it was set here must agree.
+                if (after.calls.size() == before.calls.size() && after.byDefault == before.byDefault)
+                    for (size_t i = 0; i < after.calls.size(); ++i)
+                        if (after.byDefault[i] && after.calls[i].size() > before.calls[i].size())
+                            after.calls[i].resize(before.calls[i].size());
+                EXPECT_EQ(after.calls, before.calls);
+                if (HasFailure()) {
+                    String out;
+                    for (BasicBlock *block : proc.blocks)
+                        for (Statement *s : block->statements)
+                            s->Print(out, 0);
+                    ADD_FAILURE() << (out.Text() ? out.Text() : "");
+                    return compared;
+                }
+                ++compared;
+            }
+        }
+        return compared;
+    }
+
     static constexpr int kTemps = 12;
+    bool pointerCalls = false;
     std::mt19937 rng;
     uint64_t seedValue = 0;
     Proc *callee = nullptr;
@@ -167,6 +221,23 @@ TEST_F(DataFlowPropagateRandom, EveryModeKeepsWhatTheProcedureDoes)
         }
     }
     EXPECT_GT(compared, 500);
+}
+
+// Calls through pointers on a processor with a default convention: such a
+// call reads the argument registers set for it (rdi, rdx) and changes only
+// the caller-saved ones (rax, rdx, rdi); rcx and the cells' other values
+// live across it. The interpreter's calls do the same.
+TEST_F(DataFlowPropagateRandom, CallsThroughPointersFollowTheDefaultConvention)
+{
+    AliasAbi abi;
+    cpu.defaultConvention = &abi;
+    proc.outputRegs = RegSet({AliasCpu::rax});
+    callee = Callee({}, {});
+    delete callee->changedRegs;
+    callee->changedRegs = nullptr;
+    pointerCalls = true;
+    EXPECT_GT(CompareModes(600), 500);
+    cpu.defaultConvention = nullptr;
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "decompiler/dataflow/DataFlow.h"
 #include "ir/PrintSwitches.h"
 #include "ir/ProjectServices.h"
+#include "processors/CallingConvention.h"
 #include "processors/Processor.h"
 #include "tests/ir/StatementBuilder.h"
 
@@ -54,6 +55,8 @@ public:
         out.reg = rax;
         return true;
     }
+    // None unless a test gives one.
+    CallingConvention *GetDefaultCallingConvention(const BinaryFile *) override { return defaultConvention; }
     int GetPCRegister() override { return rdx; }
     int GetSPRegister() override { return rsp; }
     int GetFPRegister() override { return rcx; }
@@ -63,6 +66,31 @@ public:
     }
 
     Register regs[kCount];
+    CallingConvention *defaultConvention = nullptr; // not owned
+};
+
+// A default convention for AliasCpu: arguments in rdi, then rdx; a call
+// changes rax, rdx and rdi and leaves its result in rax; rcx survives it.
+class AliasAbi : public CallingConvention {
+public:
+    AliasAbi() : CallingConvention("_cdecl", 0)
+    {
+        static const int changed[] = {AliasCpu::rax, AliasCpu::rdx, AliasCpu::rdi, -1};
+        static const int none[] = {-1};
+        static const int output[] = {AliasCpu::rax, -1};
+        SetRegisterSets(changed, none, output, none, AliasCpu::kCount);
+    }
+    bool NextArgLocation(ParamState &state, Type *, Location *out) override
+    {
+        static const int order[] = {AliasCpu::rdi, AliasCpu::rdx};
+        if (!out) {
+            state.nextIntReg = 0;
+            return true;
+        }
+        if (state.nextIntReg < 0 || state.nextIntReg >= 2)
+            return false;
+        return PlaceInRegister(out, order[state.nextIntReg++]);
+    }
 };
 
 // A project whose main file is the test's.

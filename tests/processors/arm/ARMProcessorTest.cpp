@@ -102,22 +102,23 @@ TEST(ARMProcessorTest, PropertiesAndRegisters)
     EXPECT_EQ(loc.reg, 0);
 }
 
-TEST(ARMProcessorTest, ConventionsOnlyWhenMade)
+TEST(ARMProcessorTest, ConventionsMadeWithTheProcessor)
 {
-    // The registered processor lists none; one that made them lists both.
-    GrowableArray<CallingConvention *> list;
-    EXPECT_TRUE(Arm().GetCallingConventions(list));
-    EXPECT_EQ(list.Count(), 0);
-    EXPECT_EQ(Arm().FindCallingConvention("_cdecl"), nullptr);
-
+    // The names the debug-information reader asks for are found; "_cdecl"
+    // is the default.
     ARMProcessor own;
-    own.CreateConventions();
-    own.CreateConventions(); // once
+    own.CreateConventions(); // nothing more: made once
+    GrowableArray<CallingConvention *> list;
     EXPECT_TRUE(own.GetCallingConventions(list));
-    ASSERT_EQ(list.Count(), 2);
+    ASSERT_EQ(list.Count(), 3);
     EXPECT_EQ(list.At(0)->name, "_cdecl");
     EXPECT_EQ(list.At(1)->name, "__thiscall");
+    EXPECT_EQ(list.At(2)->name, "__gccthiscall");
     EXPECT_EQ(own.FindCallingConvention("__thiscall"), list.At(1));
+    EXPECT_EQ(own.FindCallingConvention("__gccthiscall"), list.At(2));
+    EXPECT_EQ(own.GetDefaultCallingConvention(nullptr), list.At(0));
+    EXPECT_EQ(own.FindCallingConvention("__linux"), nullptr);
+    EXPECT_NE(Arm().FindCallingConvention("_cdecl"), nullptr);
 }
 
 // --- Byte order ---

@@ -436,9 +436,12 @@ TEST(M68kProcessor, RegistersAndProperties)
 
     GrowableArray<CallingConvention *> list;
     list.Append(nullptr);
-    EXPECT_FALSE(cpu.GetCallingConventions(list));
-    EXPECT_EQ(list.Count(), 0);
+    EXPECT_TRUE(cpu.GetCallingConventions(list));
+    ASSERT_EQ(list.Count(), 2);
     EXPECT_EQ(cpu.FindCallingConvention("cdecl"), nullptr);
+    EXPECT_EQ(cpu.FindCallingConvention("_cdecl"), list.At(0));
+    EXPECT_EQ(cpu.FindCallingConvention("__gccthiscall"), list.At(1));
+    EXPECT_EQ(cpu.GetDefaultCallingConvention(nullptr), list.At(0));
 }
 
 TEST(M68kProcessor, WorkspaceFindsItByName)

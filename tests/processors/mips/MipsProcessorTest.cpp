@@ -202,9 +202,11 @@ TEST(MIPSProcessor, ConventionsAndCompilerModel)
     GrowableArray<CallingConvention *> list;
     list.Append(nullptr);  // whatever the list held is replaced
     ASSERT_TRUE(p.GetCallingConventions(list));
-    ASSERT_EQ(list.Count(), 2);
+    ASSERT_EQ(list.Count(), 3);
     EXPECT_TRUE(list.Items()[0]->name == "_cdecl");
     EXPECT_TRUE(list.Items()[1]->name == "__thiscall");
+    EXPECT_TRUE(list.Items()[2]->name == "__gccthiscall");
+    EXPECT_EQ(p.GetDefaultCallingConvention(nullptr), list.Items()[0]);
     EXPECT_EQ(p.FindCallingConvention("_cdecl"), list.Items()[0]);
     EXPECT_EQ(p.FindCallingConvention("__thiscall"), list.Items()[1]);
     EXPECT_EQ(p.FindCallingConvention("__stdcall"), nullptr);

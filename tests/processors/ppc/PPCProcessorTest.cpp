@@ -190,24 +190,23 @@ TEST(PPCProcessor, PropertiesAndRegisters)
     EXPECT_EQ(PPCProcessor::FindRegister("r32"), -1);
 }
 
-TEST(PPCProcessor, ConventionsOnlyOnceMade)
+TEST(PPCProcessor, ConventionsMadeWithTheProcessor)
 {
     PPCProcessor cpu;
+    cpu.CreateConventions();  // a second call makes no second set
     GrowableArray<CallingConvention *> list;
     list.Append(nullptr);
     EXPECT_TRUE(cpu.GetCallingConventions(list));
-    EXPECT_EQ(list.Count(), 0);
-    EXPECT_EQ(cpu.FindCallingConvention("_cdecl"), nullptr);
-
-    cpu.CreateConventions();
-    cpu.CreateConventions();  // a second call makes no second pair
-    EXPECT_TRUE(cpu.GetCallingConventions(list));
-    ASSERT_EQ(list.Count(), 2);
+    ASSERT_EQ(list.Count(), 3);
     EXPECT_STREQ(list[0]->name.Text(), "_cdecl");
     EXPECT_STREQ(list[1]->name.Text(), "__thiscall");
+    EXPECT_STREQ(list[2]->name.Text(), "__gccthiscall");
     EXPECT_EQ(cpu.FindCallingConvention("__thiscall"), list[1]);
+    EXPECT_EQ(cpu.FindCallingConvention("__gccthiscall"), list[2]);
+    EXPECT_EQ(cpu.GetDefaultCallingConvention(nullptr), list[0]);
     ParamState state;
-    EXPECT_FALSE(list[0]->NextArgLocation(state, nullptr, nullptr));
+    EXPECT_TRUE(list[0]->NextArgLocation(state, nullptr, nullptr));
+    EXPECT_FALSE(list[1]->NextArgLocation(state, nullptr, nullptr));
 }
 
 TEST(PPCProcessor, WorkspaceRegistryFindsPowerPC)

@@ -288,6 +288,16 @@ TEST(X86ProcessorTest, CallingConventionsAndProperties)
     EXPECT_EQ(X64().FindCallingConvention("__ms"), X64().conventions[9]);
     EXPECT_EQ(X64().FindCallingConvention("_cdecl"), nullptr);
     EXPECT_EQ(X86().FindCallingConvention("__thiscall"), X86().conventions[9]);
+    // The default: "_cdecl"; on x86_64 "__ms" for Windows files, else
+    // "__linux".
+    EXPECT_EQ(X86().GetDefaultCallingConvention(nullptr), X86().conventions[0]);
+    EXPECT_EQ(X64().GetDefaultCallingConvention(nullptr), X64().conventions[8]);
+    BinaryFile pe("a.exe");
+    pe.formatName = "PE COFF";
+    EXPECT_EQ(X64().GetDefaultCallingConvention(&pe), X64().conventions[9]);
+    BinaryFile elf("a.out");
+    elf.formatName = "ELF64";
+    EXPECT_EQ(X64().GetDefaultCallingConvention(&elf), X64().conventions[8]);
 
     EXPECT_EQ(X86().pointerSize, 4);
     EXPECT_EQ(X64().pointerSize, 8);

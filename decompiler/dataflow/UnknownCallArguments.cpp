@@ -1,0 +1,270 @@
+// The register arguments of calls whose callee does not tell what it
+// reads: a forward pass over the blocks that tracks which argument
+// registers were written since the last call, then the arguments.
+#include "decompiler/dataflow/UnknownCallArguments.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/Function.h"
+#include "binfile/Symbol.h"
+#include "binfile/Type.h"
+#include "decompiler/BasicBlock.h"
+#include "decompiler/Proc.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/ProcContext.h"
+#include "ir/Statement.h"
+#include "ircore/Location.h"
+#include "processors/CallingConvention.h"
+#include "processors/Processor.h"
+#include "processors/Register.h"
+
+namespace {
+
+// Argument registers taken from a convention, at most this many.
+constexpr int kMaxArgumentRegisters = 16;
+// Deepest chain of casts and address-ofs looked through over a callee.
+constexpr int kMaxCalleeDepth = 64;
+
+using Mask = uint32_t; // bit i: the i-th argument register
+
+// The argument registers of the convention, in order: where it places
+// successive integer arguments, up to the first it places elsewhere.
+std::vector<int> ArgumentRegisters(CallingConvention &cc, int pointerSize)
+{
+    Type integer;
+    integer.kind = kTypeInteger;
+    integer.size = pointerSize > 0 ? pointerSize : 4;
+    std::vector<int> registers;
+    ParamState state;
+    cc.NextArgLocation(state, nullptr, nullptr);
+    for (int i = 0; i < kMaxArgumentRegisters; ++i) {
+        Location where;
+        if (!cc.NextArgLocation(state, &integer, &where) || where.kind != kLocRegister)
+            break;
+        registers.push_back(where.reg);
+    }
+    return registers;
+}
+
+// The tree whose calls and writes the pass follows: an expression or if
+// statement's.
+ExprNode *RootOf(const Statement *s)
+{
+    return s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
+}
+
+// The first call of the tree, in the order node, left, right (as the
+// arguments by convention take it); none without one.
+ExprNode *FirstCall(ExprNode *tree)
+{
+    ExprNode *call = nullptr;
+    ExprNode::VisitPreOrder(tree, [&call](ExprNode *n) {
+        if (!call && n->kind == kExprCall)
+            call = n;
+        return call || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
+    return call;
+}
+
+// Tracks the argument registers by the root of their alias chain.
+class ArgumentTracker {
+public:
+    ArgumentTracker(Processor &cpu, std::vector<int> registers) : cpu_(cpu), registers_(std::move(registers))
+    {
+        for (size_t i = 0; i < registers_.size(); ++i)
+            positions_[cpu_.GetRootRegister(registers_[i])] = static_cast<int>(i);
+    }
+
+    // The argument registers the tree writes (assignment and pop
+    // destinations that are registers, not memory through one).
+    Mask Writes(ExprNode *tree) const
+    {
+        Mask mask = 0;
+        ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+            if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsRegister(n->left) &&
+                !(n->left->payload.location->flags & kLocMemory)) {
+                auto at = positions_.find(cpu_.GetRootRegister(ExprNode::RegisterNumber(n->left)));
+                if (at != positions_.end())
+                    mask |= Mask(1) << at->second;
+            }
+            return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+        });
+        return mask;
+    }
+
+    // The argument registers the tree reads (a register written by an
+    // assignment or pop is not read by it; one a memory reference goes
+    // through is).
+    Mask Reads(ExprNode *tree) const
+    {
+        Mask mask = 0;
+        ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+            if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsRegister(n->left) &&
+                !(n->left->payload.location->flags & kLocMemory))
+                return ExprNode::Walk::kSkipLeft;
+            if (ExprNode::IsRegister(n)) {
+                auto at = positions_.find(cpu_.GetRootRegister(ExprNode::RegisterNumber(n)));
+                if (at != positions_.end())
+                    mask |= Mask(1) << at->second;
+            }
+            return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+        });
+        return mask;
+    }
+
+    // One statement: what it reads was no argument set up for the next
+    // call (a scratch value); its call (given the registers still set
+    // when `give` is set) ends what was written; then what the statement
+    // writes.
+    Mask Step(Statement *s, Mask written, bool give, Proc &proc, int &given) const
+    {
+        ExprNode *root = RootOf(s);
+        if (!root)
+            return written;
+        written &= ~Reads(root);
+        if (ExprNode *call = FirstCall(root)) {
+            // A register holding the callee's address is no argument.
+            const Mask passed = written & ~Reads(call->left);
+            if (give && passed && !call->right && CalleeInputsUnknown(call->left)) {
+                Give(call, passed, proc);
+                ++given;
+            }
+            written = 0;
+        }
+        return written | Writes(root);
+    }
+
+private:
+    // The argument links: every register up to the last one written.
+    void Give(ExprNode *call, Mask written, Proc &proc) const
+    {
+        int last = 0;
+        for (int i = 0; i < static_cast<int>(registers_.size()); ++i)
+            if (written & (Mask(1) << i))
+                last = i;
+        ProcContext &context = CurrentProcContext();
+        ExprNode *first = nullptr;
+        ExprNode *previous = nullptr;
+        for (int i = 0; i <= last; ++i) {
+            Location where(kLocRegister, Address());
+            where.reg = static_cast<uint16_t>(registers_[static_cast<size_t>(i)]);
+            if (Register *reg = cpu_.GetRegister(where.reg))
+                where.size = static_cast<uint8_t>(reg->width / 8);
+            Location *loc = context.NewLocation(where);
+            proc.NoteLocation(loc);
+            ExprNode *arg = context.NewNode(kExprLocation);
+            arg->payload.location = loc;
+            arg->size = loc->size;
+            ExprNode *link = context.NewNode(kExprSequence);
+            link->left = arg;
+            link->flags = ExprNode::kConventionLink;
+            if (previous)
+                previous->right = link;
+            else
+                first = link;
+            previous = link;
+        }
+        call->right = first;
+    }
+
+    Processor &cpu_;
+    std::vector<int> registers_;
+    std::unordered_map<int, int> positions_; // alias root -> position
+};
+
+} // namespace
+
+bool CalleeInputsUnknown(const ExprNode *callee)
+{
+    for (int depth = 0; callee && depth < kMaxCalleeDepth; ++depth) {
+        switch (callee->kind) {
+        case kExprDeref:
+        case kExprCast:
+        case kExprAddressOf:
+            if (callee->left == callee)
+                return true;
+            callee = callee->left;
+            continue;
+        case kExprSymbol: {
+            const Symbol *symbol = callee->payload.symbol;
+            if (!symbol)
+                return true;
+            if (symbol->kind == kSymProc) {
+                const Proc *proc = dynamic_cast<const Proc *>(symbol);
+                return proc && proc->jumpsOut;
+            }
+            if (symbol->kind == kSymFunction) {
+                const Function *function = dynamic_cast<const Function *>(symbol);
+                return function && function->parameters.IsEmpty() && !function->returnType;
+            }
+            return symbol->kind == kSymLabel || symbol->kind == kSymVariable;
+        }
+        default:
+            return true;
+        }
+    }
+    return true;
+}
+
+int AddUnknownCallArguments(Proc &proc)
+{
+    Processor *cpu = proc.file ? proc.file->processor : nullptr;
+    CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(proc.file) : nullptr;
+    if (!cc || proc.blocks.IsEmpty())
+        return 0;
+    std::vector<int> registers = ArgumentRegisters(*cc, cpu->pointerSize);
+    if (registers.empty())
+        return 0;
+    const ArgumentTracker tracker(*cpu, std::move(registers));
+
+    // Registers written since the last call, at each block's end; a block
+    // starts from the union of its predecessors' (the entry from none).
+    std::unordered_map<const BasicBlock *, Mask> atEnd;
+    auto atStart = [&](const BasicBlock *block) {
+        Mask mask = 0;
+        if (block == proc.blocks.At(0))
+            return mask;
+        for (const BasicBlock *p : block->predecessors) {
+            auto at = atEnd.find(p);
+            if (at != atEnd.end())
+                mask |= at->second;
+        }
+        return mask;
+    };
+    int given = 0;
+    // A block is taken again when a predecessor's end mask grew; the masks
+    // only grow, so each block is taken at most once per bit its
+    // predecessors gain.
+    std::vector<BasicBlock *> work;
+    for (int i = proc.blocks.Count() - 1; i >= 0; --i)
+        if (proc.blocks.At(i))
+            work.push_back(proc.blocks.At(i));
+    while (!work.empty()) {
+        BasicBlock *block = work.back();
+        work.pop_back();
+        Mask mask = atStart(block);
+        for (Statement *s : block->statements)
+            mask = tracker.Step(s, mask, false, proc, given);
+        auto inserted = atEnd.emplace(block, mask);
+        if (!inserted.second) {
+            if ((inserted.first->second | mask) == inserted.first->second)
+                continue;
+            inserted.first->second |= mask;
+        }
+        for (BasicBlock *next : block->successors)
+            if (next)
+                work.push_back(next);
+    }
+    for (BasicBlock *block : proc.blocks) {
+        if (!block)
+            continue;
+        Mask mask = atStart(block);
+        for (Statement *s : block->statements)
+            mask = tracker.Step(s, mask, true, proc, given);
+    }
+    return given;
+}
