@@ -11,7 +11,8 @@
 //   (x cmp y) == 0, (x cmp y) != 0   => x == y, x != y
 //   (x REL y) != 0                   => x REL y
 //   (x REL y) == 0                   => x !REL y   (a negated copy of the relation)
-// Constant folding (+ - * / % & | ^, signed 64 bits, wrapping):
+// Constant folding (+ - * / % & | ^, signed, wrapping, in the width of
+// the operation's size when that is 1, 2 or 4 bytes, else 64 bits):
 //   c1 OP c2                         => c        (/ and % by 0, and the smallest
 //                                                 value / -1, stay)
 //   (x + c1) + c2                    => x + (c1 + c2), likewise & | ^
@@ -66,6 +67,18 @@ bool Fold(uint32_t kind, int64_t left, int64_t right, int64_t &result)
         return true;
     default:
         return false;
+    }
+}
+
+// The value as an operation of `size` bytes holds it: the low bytes taken
+// with their sign; sizes other than 1, 2 and 4 keep all 64 bits.
+int64_t InWidth(int64_t value, int size)
+{
+    switch (size) {
+    case 1: return static_cast<int8_t>(static_cast<uint8_t>(value));
+    case 2: return static_cast<int16_t>(static_cast<uint16_t>(value));
+    case 4: return static_cast<int32_t>(static_cast<uint32_t>(value));
+    default: return value;
     }
 }
 
@@ -151,11 +164,16 @@ ExprNode *ExprTree::FoldConstants(ExprNode *node)
         if (kind < kExprAdd || kind > kExprXor || !ExprNode::IsConstant(right))
             return n;
         ExprNode *left = Operand(n, n->left);
-        int64_t c2 = ExprNode::ConstantValue(right), folded;
+        // The operation works in its own width (a 32-bit add of -1 and 2
+        // is 1, whatever the constants' upper bits).
+        const int width = n->size;
+        int64_t c2 = InWidth(ExprNode::ConstantValue(right), width), folded;
         if (ExprNode::IsConstant(left)) {
-            if (!Fold(kind, ExprNode::ConstantValue(left), c2, folded))
+            if (!Fold(kind, InWidth(ExprNode::ConstantValue(left), width), c2, folded))
                 return n;
-            return NewConstant(folded);
+            ExprNode *constant = NewConstant(InWidth(folded, width));
+            constant->size = n->size;
+            return constant;
         }
         // (x OP c1) OP c2 => x OP (c1 OP' c2): OP' is + for -, OP itself
         // for + & | ^.
@@ -165,9 +183,10 @@ ExprNode *ExprTree::FoldConstants(ExprNode *node)
         ExprNode *x = Operand(left, left->left), *c1 = Operand(left, left->right);
         if (!x || !ExprNode::IsConstant(c1))
             return n;
-        Fold(kind == kExprSub ? uint32_t(kExprAdd) : kind, ExprNode::ConstantValue(c1), c2, folded);
+        Fold(kind == kExprSub ? uint32_t(kExprAdd) : kind, InWidth(ExprNode::ConstantValue(c1), width), c2, folded);
         n->left = x;
-        n->right = NewConstant(folded);
+        n->right = NewConstant(InWidth(folded, width));
+        n->right->size = right->size;
         return n;
     });
     if (node == root)
