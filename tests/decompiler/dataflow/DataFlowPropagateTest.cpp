@@ -217,6 +217,31 @@ TEST_F(DataFlowPropagate, SingleUseNeedsOneReadAndADeadLocation)
     }
 }
 
+// A node linked twice into one tree (substitution shares nodes) is read
+// twice: the single-use step leaves it, and propagation replaces both
+// slots, never one slot while the definition goes.
+TEST_F(DataFlowPropagate, SharedReadCountsTwice)
+{
+    proc.outputRegs = RegSet({rax});
+    ExprNode *shared = R(rcx);
+    B({E(Set(R(rcx), N(kExprAdd, R(rdi), R(rdx)))), E(Set(R(rax), N(kExprAdd, shared, shared))), E(Ret())});
+    {
+        DataFlow df(&proc);
+        ASSERT_TRUE(df.ComputeLiveness());
+        df.SubstituteSingleUses();
+    }
+    EXPECT_EQ(Text(), "__rcx = __rdi + __rdx;\n__rax = __rcx + __rcx;\nreturn;\n");
+
+    // Substitution itself: both slots take the value.
+    DataFlow df(&proc);
+    shared = R(rcx);
+    ExprNode *value = N(kExprAdd, R(rdi), R(rdx));
+    ASSERT_NE(df.RecordDef(shared->payload.location, value, nullptr), nullptr);
+    ExprNode *product = df.SubstituteUses(N(kExprMul, shared, shared), nullptr);
+    EXPECT_EQ(product->left, value);
+    EXPECT_EQ(product->right, value);
+}
+
 TEST_F(DataFlowPropagate, ReachingDefinitionsAndKills)
 {
     B({E(Set(R(rax), C(1)))});
