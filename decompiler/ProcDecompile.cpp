@@ -10,6 +10,7 @@
 #include "foundation/Trace.h"
 #include "ir/AnalysisLimit.h"
 #include "decompiler/dataflow/DataFlow.h"
+#include "ir/PrintSwitches.h"
 #include "ir/ProjectServices.h"
 #include "ircore/TempCounter.h"
 
@@ -149,8 +150,12 @@ bool Proc::Decompile(BinaryFile *targetFile, int32_t level)
     RunSteps(ranLevel);
 
     CollectStatistics();
-    delete dataFlow;
-    dataFlow = nullptr;
+    // The liveness annotation prints the statements' sets, which the last
+    // data-flow object holds: it then stays until the next run.
+    if (!gShowLiveness) {
+        delete dataFlow;
+        dataFlow = nullptr;
+    }
     restart.Done();
     return true;
 }

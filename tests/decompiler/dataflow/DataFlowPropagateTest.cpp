@@ -327,4 +327,43 @@ TEST_F(DataFlowPropagate, TraceHeadingsOfTheModes)
                     "------- Expression Propagation --------|");
 }
 
+// The reads of one location in a tree, each with its statement and block;
+// a node that is its own operand is not walked and traces "looping".
+TEST_F(DataFlowPropagate, FindUsesOfALocation)
+{
+    proc.outputRegs = RegSet({rax});
+    Statement *s = E(Set(R(rax), N(kExprAdd, R(rcx), N(kExprDeref, R(edi)))));
+    Statement *ret = E(Ret());
+    BasicBlock *block = B({s, ret});
+    DataFlow df(&proc);
+    DataFlow *saved = SetCurrentDataFlow(&df);
+    GrowableArray<Use *> uses;
+    auto count = [&](ExprNode *tree, ExprNode *of, Statement *statement) {
+        for (int i = 0; i < uses.Count(); ++i)
+            delete uses[i];
+        uses.Clear();
+        ExprNode::FindUses(tree, of->payload.location, block, statement, uses);
+        for (int i = 0; i < uses.Count(); ++i) {
+            EXPECT_EQ(uses[i]->statement, statement);
+            EXPECT_EQ(uses[i]->block, block);
+        }
+        return uses.Count();
+    };
+    EXPECT_EQ(count(s->expr->root, R(rcx), s), 1);
+    EXPECT_EQ(count(s->expr->root, R(rdi), s), 1); // through its part edi
+    EXPECT_EQ(count(s->expr->root, R(rax), s), 0); // written, not read
+    EXPECT_EQ(count(ret->expr->root, R(rax), ret), 1); // returned
+    TraceHook hook{TraceOn, TraceTo};
+    const TraceHook *former = SetTraceHook(&hook);
+    gTrace.clear();
+    ExprNode *loop = N(kExprAdd, nullptr, R(rcx));
+    loop->left = loop;
+    EXPECT_EQ(count(N(kExprAssign, R(rax), loop), R(rcx), s), 0);
+    SetTraceHook(former);
+    EXPECT_EQ(gTrace, "looping\n");
+    for (int i = 0; i < uses.Count(); ++i)
+        delete uses[i];
+    SetCurrentDataFlow(saved);
+}
+
 } // namespace
