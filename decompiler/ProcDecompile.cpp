@@ -84,7 +84,7 @@ constexpr int32_t kAboveAll = INT32_MAX;
 const PipelineStep kPipelineSteps[] = {
     {"TranslateIdioms", 1, kAboveAll, [](Proc &p, int32_t) { p.TranslateIdioms(); },
      "------- Translate Idioms --------\n", false},
-    {"LocationsToSymbols", 1, kAboveAll, [](Proc &p, int32_t) { p.LocationsToSymbols(); },
+    {"LocationsToSymbols", 1, kAboveAll, [](Proc &p, int32_t level) { p.LocationsToSymbols(level < 3); },
      "------- Locations to Symbols --------\n", false},
     {"AssignCallResults", 1, kAboveAll, [](Proc &p, int32_t) { p.AssignCallResults(); },
      "------- Assign Call Results --------\n", false},
