@@ -82,6 +82,12 @@ int64_t InWidth(int64_t value, int size)
     }
 }
 
+// The width a size folds in: 1, 2 or 4 bytes, else 8.
+int InWidthSize(int size)
+{
+    return size == 1 || size == 2 || size == 4 ? size : 8;
+}
+
 } // namespace
 
 void ExprTree::Simplify()
@@ -177,7 +183,9 @@ ExprNode *ExprTree::FoldConstants(ExprNode *node)
         }
         // (x OP c1) OP c2 => x OP (c1 OP' c2): OP' is + for -, OP itself
         // for + & | ^.
-        if (!left || left->kind != kind ||
+        // Only within one width: (x + c1) of 4 bytes added to c2 in 8 bytes
+        // is not x + (c1 + c2) in either.
+        if (!left || left->kind != kind || InWidthSize(left->size) != InWidthSize(n->size) ||
             !(kind == kExprAdd || kind == kExprSub || kind == kExprAnd || kind == kExprOr || kind == kExprXor))
             return n;
         ExprNode *x = Operand(left, left->left), *c1 = Operand(left, left->right);

@@ -246,8 +246,14 @@ TEST_F(ExprTreeRewrite, FoldingIsSignedAndNeverTraps)
         EXPECT_EQ(result->size, c.size);
     }
     ExprNode *wide = N(kExprAdd, N(kExprAdd, V("x"), C(0x7FFFFFFF)), C(1));
-    wide->size = 4;
+    wide->size = wide->left->size = 4;
     EXPECT_EQ(P(Tree(wide).FoldConstants(wide)), "x - 0x80000000");
+    // Operations of two widths are not re-associated.
+    ExprNode *narrow = N(kExprAdd, V("x"), C(0x7FFFFFFF));
+    narrow->size = 4;
+    ExprNode *mixed = N(kExprAdd, narrow, C(1));
+    mixed->size = 8;
+    EXPECT_EQ(P(Tree(mixed).FoldConstants(mixed)), "x + 0x7fffffff + 1");
 
     // Constants held in constant locations fold too; re-association makes a
     // new constant node and leaves the inner node alone (it may be shared).
