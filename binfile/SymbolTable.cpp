@@ -308,7 +308,7 @@ Type *SymbolTable::FindBuiltinType(uint32_t size) const
     return FindType(BuiltinTypeName(size));
 }
 
-Type *SymbolTable::PointerType(uint32_t size)
+Type *SymbolTable::PointerType(uint32_t size, uint32_t pointerBytes)
 {
     std::string name = std::string(BuiltinTypeName(size)) + " *";
     if (Type *t = FindType(name.c_str()))
@@ -318,7 +318,7 @@ Type *SymbolTable::PointerType(uint32_t size)
     t->name = name.c_str();
     t->target = FindBuiltinType(size);
     t->analysisClass = t->target ? t->target->analysisClass : 0;
-    t->size = 4;
+    t->size = static_cast<uint16_t>(pointerBytes);
     AddType(t);
     return t;
 }

@@ -90,7 +90,9 @@ public:
         NoteSymbolChange();
     }
     Type *FindBuiltinType(uint32_t size) const;
-    Type *PointerType(uint32_t size);
+    // The pointer type to the built-in type of `size` bytes, made once;
+    // when made, it is `pointerBytes` wide.
+    Type *PointerType(uint32_t size, uint32_t pointerBytes = 4);
     bool LookupName(const char *name, GrowableArray<Symbol *> &out) const;
     // As LookupName, keeping only labels and functions.
     bool FindSymbols(const char *name, GrowableArray<Symbol *> &out) const;

@@ -7,6 +7,7 @@
 // from the stack pointer at the procedure's entry, so the return address
 // sits at 0, the first stack argument at 4 and locals below 0.
 #include <climits>
+#include <utility>
 #include <vector>
 
 #include "binfile/BinaryFile.h"
@@ -88,6 +89,53 @@ bool RegisterPlusConstant(const ExprNode *node, IsReg isReg, int64_t &added)
 bool IsSP(const ExprNode *node) { return ExprNode::IsStackPointer(node); }
 bool IsFP(const ExprNode *node) { return ExprNode::IsFrameRegister(node); }
 
+// The temporaries of a block that hold the stack pointer plus a constant:
+// "str fp, [sp, #-4]!" is t = sp - 4; *t = fp; sp = t.
+class StackTemps {
+public:
+    // Notes "t = sp + c" (answers true), forgets any other write of t.
+    bool Note(const ExprNode *assign)
+    {
+        const ExprNode *target = assign->left;
+        if (!IsTemp(target))
+            return false;
+        const int64_t number = target->payload.location->value;
+        int64_t added = 0;
+        const bool noted = RegisterPlusConstant(assign->right, IsSP, added);
+        for (auto &entry : temps_)
+            if (entry.first == number) {
+                entry.second = added;
+                if (!noted)
+                    entry = temps_.back(), temps_.pop_back();
+                return noted;
+            }
+        if (noted)
+            temps_.emplace_back(number, added);
+        return noted;
+    }
+    // The constant a noted temporary adds to the stack pointer.
+    bool Find(const ExprNode *node, int64_t &added) const
+    {
+        if (!IsTemp(node))
+            return false;
+        for (const auto &entry : temps_)
+            if (entry.first == node->payload.location->value) {
+                added = entry.second;
+                return true;
+            }
+        return false;
+    }
+    void Clear() { temps_.clear(); }
+
+private:
+    static bool IsTemp(const ExprNode *node)
+    {
+        return node && node->kind == kExprLocation && node->payload.location &&
+               node->payload.location->kind == kLocTemp && !(node->payload.location->flags & kLocMemory);
+    }
+    std::vector<std::pair<int64_t, int64_t>> temps_;
+};
+
 // The procedure a call node calls, when it is one.
 Proc *CalledProc(const ExprNode *call)
 {
@@ -144,23 +192,33 @@ void BasicBlock::ComputeStackOffsets()
 {
     stackIn = stackOut = stackMax = fpOffset = 0;
     stackFlags &= ~7u;
+    StackTemps temps;
     for (Statement *statement : statements) {
         ExprNode *root = RootOf(statement);
         if (!root)
             continue;
         statement->stackOffset = stackOut;
-        WalkPostOrder(root, false, [this](ExprNode *node, ExprNode *) {
+        WalkPostOrder(root, false, [this, &temps](ExprNode *node, ExprNode *) {
+            int64_t added = 0;
             switch (node->kind) {
             case kExprAssign:
+                temps.Note(node);
                 if (IsFP(node->left) && IsSP(node->right)) {
                     stackFlags |= 4;
                     fpOffset = stackOut;
+                } else if (IsFP(node->left) && RegisterPlusConstant(node->right, IsSP, added)) {
+                    // "add fp, sp, #c": the frame pointer sits c bytes
+                    // above the stack pointer.
+                    stackFlags |= 4;
+                    fpOffset = AddOffset(stackOut, -added);
                 } else if (IsSP(node->left)) {
-                    int64_t added = 0;
                     if (IsFP(node->right)) {
                         stackFlags |= 2;
                         stackOut = fpOffset;
-                    } else if (RegisterPlusConstant(node->right, IsSP, added)) {
+                    } else if (RegisterPlusConstant(node->right, IsFP, added)) {
+                        stackFlags |= 2;
+                        stackOut = AddOffset(fpOffset, -added);
+                    } else if (RegisterPlusConstant(node->right, IsSP, added) || temps.Find(node->right, added)) {
                         stackOut = AddOffset(stackOut, -added);
                     } else {
                         stackFlags |= 1;
@@ -198,7 +256,7 @@ namespace {
 // address to `found` (the node to rewrite and the frame-relative offset,
 // the register it was formed from).
 template <class Found>
-void TrackStatement(BasicBlock &block, ExprNode *root, Found found)
+void TrackStatement(BasicBlock &block, StackTemps &temps, ExprNode *root, Found found)
 {
     struct Frame {
         ExprNode *node;
@@ -214,16 +272,25 @@ void TrackStatement(BasicBlock &block, ExprNode *root, Found found)
         if (top.next < 0) {
             top.next = 0;
             // Assignments to the frame or stack pointer end the node.
+            int64_t added = 0;
+            if (node->kind == kExprAssign)
+                temps.Note(node);
             if (node->kind == kExprAssign && IsFP(node->left) && IsSP(node->right)) {
                 block.fpOffset = block.spOffset;
                 stack.pop_back();
                 continue;
             }
+            if (node->kind == kExprAssign && IsFP(node->left) && RegisterPlusConstant(node->right, IsSP, added)) {
+                block.fpOffset = AddOffset(block.spOffset, -added);
+                stack.pop_back();
+                continue;
+            }
             if (node->kind == kExprAssign && IsSP(node->left)) {
-                int64_t added = 0;
                 if (IsFP(node->right))
                     block.spOffset = block.fpOffset;
-                else if (RegisterPlusConstant(node->right, IsSP, added))
+                else if (RegisterPlusConstant(node->right, IsFP, added))
+                    block.spOffset = AddOffset(block.fpOffset, -added);
+                else if (RegisterPlusConstant(node->right, IsSP, added) || temps.Find(node->right, added))
                     block.spOffset = AddOffset(block.spOffset, -added);
                 stack.pop_back();
                 continue;
@@ -285,11 +352,12 @@ void TrackStatement(BasicBlock &block, ExprNode *root, Found found)
 void BasicBlock::TrackFrameOffsets(Proc &proc)
 {
     spOffset = stackIn;
+    StackTemps temps;
     for (Statement *statement : statements) {
         ExprNode *root = RootOf(statement);
         if (!root)
             continue;
-        TrackStatement(*this, root, [&proc](ExprNode *node, ExprNode *holder, int64_t offset, ExprNode *reg) {
+        TrackStatement(*this, temps, root, [&proc](ExprNode *node, ExprNode *holder, int64_t offset, ExprNode *reg) {
             Location slot(kLocFrame, Address());
             slot.reg = static_cast<uint16_t>(ExprNode::RegisterNumber(reg));
             slot.value = offset;
@@ -313,11 +381,12 @@ void BasicBlock::TrackFrameOffsets(Proc &proc)
 void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slots)
 {
     spOffset = stackIn;
+    StackTemps temps;
     for (Statement *statement : statements) {
         ExprNode *root = RootOf(statement);
         if (!root)
             continue;
-        TrackStatement(*this, root, [&](ExprNode *node, ExprNode *, int64_t offset, ExprNode *reg) {
+        TrackStatement(*this, temps, root, [&](ExprNode *node, ExprNode *, int64_t offset, ExprNode *reg) {
             for (const Location *known : slots)
                 if (known && known->kind == kLocFrame && known->value == offset)
                     return;

@@ -312,8 +312,10 @@ public:
     // Self-operations: a statement whose root becomes the constant 0 goes.
     void TranslateIdioms();
     // Location nodes that name procedures, functions, variables and strings
-    // become symbol, string, member and cast nodes.
-    void LocationsToSymbols();
+    // become symbol, string, member and cast nodes. `locations` is emptied
+    // first unless `keepLocations` (the levels below the expression
+    // propagation keep the temporaries' use counts for their declaration).
+    void LocationsToSymbols(bool keepLocations = false);
     // The rewrite of one tree (children first); the new root.
     ExprNode *LocationToSymbol(ExprNode *node);
     // A node naming what lies at the address, or none.

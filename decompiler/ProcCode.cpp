@@ -224,11 +224,15 @@ ExprNode *Proc::MemoryRefToDeref(ExprNode *node)
     if (!location || !(location->flags & kLocMemory))
         return node;
     const int size = node->size > 0 ? node->size : location->size;
+    // The address is as wide as the processor's pointers; the access keeps
+    // its own width on the cast.
+    const int pointer = file && file->processor && file->processor->pointerSize > 0 ? file->processor->pointerSize : 4;
     ExprNode *cast = NewExprNode(kExprCast);
-    cast->type = file ? file->symbols.PointerType(static_cast<uint32_t>(size)) : nullptr;
+    cast->type =
+        file ? file->symbols.PointerType(static_cast<uint32_t>(size), static_cast<uint32_t>(pointer)) : nullptr;
     ExprNode *inner = NewExprNode(kExprLocation);
     inner->payload.location = location;
-    inner->size = 4;
+    inner->size = static_cast<int16_t>(pointer);
     cast->left = inner;
     node->kind = kExprDeref;
     node->payload.value = 0;
@@ -237,7 +241,7 @@ ExprNode *Proc::MemoryRefToDeref(ExprNode *node)
 
     location->flags = static_cast<uint8_t>((location->flags & ~kLocMemory) | kLocDereffed);
     location->aux = static_cast<int16_t>(location->size);
-    location->size = 4;
+    location->size = static_cast<uint8_t>(pointer);
     const int at = FindLocationEntry(location);
     if (at >= 0) {
         Location *entry = locations.Items()[at].location;

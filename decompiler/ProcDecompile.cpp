@@ -10,6 +10,7 @@
 #include "foundation/Trace.h"
 #include "ir/AnalysisLimit.h"
 #include "decompiler/dataflow/DataFlow.h"
+#include "ir/PrintSwitches.h"
 #include "ir/ProjectServices.h"
 #include "ircore/TempCounter.h"
 
@@ -83,7 +84,7 @@ constexpr int32_t kAboveAll = INT32_MAX;
 const PipelineStep kPipelineSteps[] = {
     {"TranslateIdioms", 1, kAboveAll, [](Proc &p, int32_t) { p.TranslateIdioms(); },
      "------- Translate Idioms --------\n", false},
-    {"LocationsToSymbols", 1, kAboveAll, [](Proc &p, int32_t) { p.LocationsToSymbols(); },
+    {"LocationsToSymbols", 1, kAboveAll, [](Proc &p, int32_t level) { p.LocationsToSymbols(level < 3); },
      "------- Locations to Symbols --------\n", false},
     {"AssignCallResults", 1, kAboveAll, [](Proc &p, int32_t) { p.AssignCallResults(); },
      "------- Assign Call Results --------\n", false},
@@ -149,8 +150,12 @@ bool Proc::Decompile(BinaryFile *targetFile, int32_t level)
     RunSteps(ranLevel);
 
     CollectStatistics();
-    delete dataFlow;
-    dataFlow = nullptr;
+    // The liveness annotation prints the statements' sets, which the last
+    // data-flow object holds: it then stays until the next run.
+    if (!gShowLiveness) {
+        delete dataFlow;
+        dataFlow = nullptr;
+    }
     restart.Done();
     return true;
 }

@@ -190,10 +190,11 @@ void Proc::ResolveCharPtrMembers()
     });
 }
 
-void Proc::LocationsToSymbols()
+void Proc::LocationsToSymbols(bool keepLocations)
 {
     // The location list is filled again by the register renaming only.
-    locations.RemoveAll();
+    if (!keepLocations)
+        locations.RemoveAll();
     ForEachTopStatement(*this, [this](BasicBlock *, Statement *s) {
         if (s && s->expr && s->expr->root)
             s->expr->root = LocationToSymbol(s->expr->root);

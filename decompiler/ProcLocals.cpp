@@ -1,8 +1,17 @@
 // The last step of the pipeline at every level: the temporaries still in
 // use become local variables named "_t" and their number.
+//
+//   1. one walk over every expression notes the location nodes of each
+//      temporary, in the order they are met
+//   2. declared: the temporaries of `locations` with uses, in its order,
+//      then every other temporary the walk met (a temporary left in the
+//      body is always declared, whatever its use count says)
+//   3. a local of the name, when there is one, takes the temporary's
+//      Location (when it has exactly one); otherwise a new local is made
+//   4. the noted nodes of the temporary name the local
 #include <cstring>
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "binfile/Symbol.h"
@@ -12,12 +21,15 @@
 
 namespace {
 
-// The expression visitor that names the variable where a tree uses its
-// first location.
-ExprNode *BindSymbolCallback(Variable *variable, ExprNode *root)
+// The location nodes of one temporary found in the body.
+struct TempNodes {
+    const Location *location = nullptr; // the first one met
+    std::vector<ExprNode *> nodes;
+};
+
+bool IsTempNode(const ExprNode *n)
 {
-    ExprNode::BindSymbol(variable, root);
-    return root;
+    return n->kind == kExprLocation && n->payload.location && n->payload.location->kind == kLocTemp;
 }
 
 } // namespace
@@ -25,37 +37,40 @@ ExprNode *BindSymbolCallback(Variable *variable, ExprNode *root)
 void Proc::TempsToLocalVars()
 {
     ProcScope current(this);
-    // Every temporary the statements still name is printed, so it is
-    // declared: one that nothing reads may still be written by a statement
-    // the dead-code step keeps (a select), and one made after the list of
-    // locations was filled has no entry there.
-    std::map<int64_t, const Location *> named;
-    ForEachExpression(*this, [&named](ExprNode *root) {
-        ExprNode::VisitPreOrder(root, [&named](ExprNode *n) {
-            if (n->kind == kExprLocation && n->payload.location && n->payload.location->kind == kLocTemp)
-                named.emplace(n->payload.location->value, n->payload.location);
+    // Temporary number -> its nodes; `order` the numbers as first met.
+    std::unordered_map<int64_t, TempNodes> found;
+    std::vector<int64_t> order;
+    ForEachExpression(*this, [&](ExprNode *root) {
+        ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
+            if (IsTempNode(n)) {
+                TempNodes &entry = found[n->payload.location->value];
+                if (!entry.location) {
+                    entry.location = n->payload.location;
+                    order.push_back(n->payload.location->value);
+                }
+                entry.nodes.push_back(n);
+                return ExprNode::Walk::kSkip;
+            }
             return ExprNode::Walk::kDescend;
         });
         return root;
     });
-    std::vector<const Location *> temps;
+
+    std::vector<const Location *> declared;
+    std::unordered_map<int64_t, bool> listed;
     for (int i = 0; i < locations.Count(); ++i) {
         const ProcLocation entry = locations.At(i);
-        const Location *temp = entry.location;
-        if (!temp || temp->kind != kLocTemp)
+        if (!entry.location || entry.location->kind != kLocTemp || entry.uses == 0)
             continue;
-        auto it = named.find(temp->value);
-        if (entry.uses == 0 && it == named.end())
-            continue;
-        temps.push_back(temp);
-        if (it != named.end())
-            named.erase(it);
+        if (listed.emplace(entry.location->value, true).second)
+            declared.push_back(entry.location);
     }
-    for (const auto &rest : named)
-        temps.push_back(rest.second);
-    for (const Location *temp : temps) {
-        const std::string name = "_t" + std::to_string(static_cast<long long>(temp->value));
+    for (int64_t number : order)
+        if (listed.emplace(number, true).second)
+            declared.push_back(found[number].location);
 
+    for (const Location *temp : declared) {
+        const std::string name = "_t" + std::to_string(static_cast<long long>(temp->value));
         Variable *variable = nullptr;
         for (int l = 0; l < locals.Count() && !variable; ++l) {
             Variable *local = locals.At(l);
@@ -69,6 +84,26 @@ void Proc::TempsToLocalVars()
             variable = NewVariable(name.c_str(), *temp);
             locals.Append(variable);
         }
-        ForEachExpression(*this, [variable](ExprNode *root) { return BindSymbolCallback(variable, root); });
+        const Location *storage =
+            variable->locations.Count() ? variable->locations.At(0)->location : nullptr;
+        if (!storage)
+            continue;
+        if (storage->kind != kLocTemp) {
+            // A local of the name stored elsewhere: its own place is bound.
+            ForEachExpression(*this, [variable](ExprNode *root) {
+                ExprNode::BindSymbol(variable, root);
+                return root;
+            });
+            continue;
+        }
+        auto at = found.find(storage->value);
+        if (at == found.end())
+            continue;
+        for (ExprNode *n : at->second.nodes) {
+            if (!IsTempNode(n))
+                continue; // bound already (a node shared by two trees)
+            n->kind = kExprSymbol;
+            n->payload.symbol = variable;
+        }
     }
 }

@@ -14,14 +14,17 @@
 #include "ircore/ExprNodeKind.h"
 
 class AddrRange;
+class BasicBlock;
 class BitSet;
 class Location;
 class Member;
 class Proc;
 class Symbol;
 class SymbolTable;
+class Statement;
 class TStream;
 class Type;
+class Use;
 
 // One node. Nodes come from a procedure's or a decoder's node pool
 // (`new (pool) ExprNode` then Init) and are never freed one by one; they
@@ -135,6 +138,15 @@ public:
     // reads the procedure's output registers.
     static void CollectUses(const ExprNode *tree, BitSet &set);
     static void CollectDefs(const ExprNode *tree, BitSet &set);
+    // Appends a Use (the location, block, statement and reading node) for
+    // every read of the location in the tree, by the current data-flow
+    // object's location index (nothing without one): a location node of
+    // that index not written by its parent, a memory reference through it,
+    // a call of a procedure that takes it as input, a return without a
+    // value of a procedure that returns it, a variable stored there. A node
+    // that is its own operand is not walked ("looping" in the trace log).
+    static void FindUses(ExprNode *tree, Location *location, BasicBlock *block, Statement *statement,
+                         GrowableArray<Use *> &list);
     // Notes, per register (the outermost of its alias chain), the node
     // that first and last accesses it: the tree is walked right operands
     // before left ones, each node after its operands, and a register read

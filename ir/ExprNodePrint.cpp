@@ -15,6 +15,8 @@
 //   cast       (type)(x)
 //   unsigned   (unsigned)a < (unsigned)b, the cast by operand size (char,
 //   order      short, int, long long); a constant operand keeps no cast
+// Integer constants print with their sign (-7, -0x30); an addition of a
+// negative constant prints as a subtraction: x - 0x30.
 // Parentheses follow C: an operand of an infix operator that binds less
 // tightly is parenthesised, a right operand of the same level too (so
 // a - (b + c) keeps its meaning); the compare node prints " - " and is
@@ -92,6 +94,9 @@ public:
             case Item::kMemberName:
                 AppendHypertextName(out_, item.node->payload.member->name.Text());
                 break;
+            case Item::kMagnitude:
+                Magnitude(item.node);
+                break;
             case Item::kCastType: {
                 String text;
                 Type::Print(item.node->type, text, false, false);
@@ -106,7 +111,7 @@ public:
 
 private:
     struct Item {
-        enum What { kText, kNode, kExit, kAddressConstant, kMemberName, kCastType } what;
+        enum What { kText, kNode, kExit, kAddressConstant, kMemberName, kCastType, kMagnitude } what;
         const ExprNode *node;
         const char *text;
     };
@@ -254,8 +259,10 @@ private:
         char text[64];
         switch (node->kind) {
         case kExprConstant: {
-            uint64_t v = static_cast<uint64_t>(node->payload.value);
-            snprintf(text, sizeof text, v <= 9 ? "%" PRIu64 : "0x%" PRIx64, v);
+            // Negative values print with their sign: -7, -0x30.
+            const int64_t value = node->payload.value;
+            const uint64_t v = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+            snprintf(text, sizeof text, v <= 9 ? "%s%" PRIu64 : "%s0x%" PRIx64, value < 0 ? "-" : "", v);
             out_ += text;
             return true;
         }
@@ -333,6 +340,26 @@ private:
                 Operand(operand, false);
             }
         }
+    // The value of a negative integer constant (kExprConstant, or a
+    // location node holding a constant), when the node is one.
+    static bool NegativeConstant(const ExprNode *node)
+    {
+        if (!node || !ExprNode::IsConstant(node))
+            return false;
+        const int64_t value = ExprNode::ConstantValue(node);
+        return value < 0 && value != INT64_MIN;
+    }
+
+    // A negative constant without its sign, as the constant itself prints.
+    void Magnitude(const ExprNode *node)
+    {
+        char text[32];
+        const uint64_t v = 0 - static_cast<uint64_t>(ExprNode::ConstantValue(node));
+        if (node->kind == kExprConstant)
+            snprintf(text, sizeof text, v <= 9 ? "%" PRIu64 : "0x%" PRIx64, v);
+        else
+            snprintf(text, sizeof text, "%" PRIu64 "%s", v, node->payload.location->size == 8 ? "L" : "");
+        out_ += text;
     }
 
     void Infix(const ExprNode *node, const char *text)
@@ -342,6 +369,13 @@ private:
             return;
         }
         int level = ParentLevel(node);
+        // x + -c prints as x - c.
+        if (node->kind == kExprAdd && node->left && NegativeConstant(node->right) && !path_.Contains(node->right)) {
+            Operand(node->left, level < ExprNode::Level(node->left->kind));
+            Text(" - ");
+            Special(Item::kMagnitude, node->right);
+            return;
+        }
         bool merge = node->kind == kExprMerge;
         // The assignment groups to the right: a left operand of its own
         // level needs parentheses.

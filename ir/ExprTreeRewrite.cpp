@@ -12,7 +12,8 @@
 //   (x REL y) != 0                   => x REL y
 //   (x REL y) == 0                   => x !REL y   (a negated copy of the relation)
 //   x >u 0, x <=u 0                  => x != 0, x == 0   (x not the flags register)
-// Constant folding (+ - * / % & | ^, signed 64 bits, wrapping):
+// Constant folding (+ - * / % & | ^, signed, wrapping, in the width of
+// the operation's size when that is 1, 2 or 4 bytes, else 64 bits):
 //   c1 OP c2                         => c        (/ and % by 0, and the smallest
 //                                                 value / -1, stay)
 //   (x + c1) + c2                    => x + (c1 + c2), likewise & | ^
@@ -82,6 +83,24 @@ bool Fold(uint32_t kind, int64_t left, int64_t right, int64_t &result)
     default:
         return false;
     }
+}
+
+// The value as an operation of `size` bytes holds it: the low bytes taken
+// with their sign; sizes other than 1, 2 and 4 keep all 64 bits.
+int64_t InWidth(int64_t value, int size)
+{
+    switch (size) {
+    case 1: return static_cast<int8_t>(static_cast<uint8_t>(value));
+    case 2: return static_cast<int16_t>(static_cast<uint16_t>(value));
+    case 4: return static_cast<int32_t>(static_cast<uint32_t>(value));
+    default: return value;
+    }
+}
+
+// The width a size folds in: 1, 2 or 4 bytes, else 8.
+int InWidthSize(int size)
+{
+    return size == 1 || size == 2 || size == 4 ? size : 8;
 }
 
 } // namespace
@@ -178,23 +197,31 @@ ExprNode *ExprTree::FoldConstants(ExprNode *node)
         if (kind < kExprAdd || kind > kExprXor || !ExprNode::IsConstant(right))
             return n;
         ExprNode *left = Operand(n, n->left);
-        int64_t c2 = ExprNode::ConstantValue(right), folded;
+        // The operation works in its own width (a 32-bit add of -1 and 2
+        // is 1, whatever the constants' upper bits).
+        const int width = n->size;
+        int64_t c2 = InWidth(ExprNode::ConstantValue(right), width), folded;
         if (ExprNode::IsConstant(left)) {
-            if (!Fold(kind, ExprNode::ConstantValue(left), c2, folded))
+            if (!Fold(kind, InWidth(ExprNode::ConstantValue(left), width), c2, folded))
                 return n;
-            return NewConstant(folded);
+            ExprNode *constant = NewConstant(InWidth(folded, width));
+            constant->size = n->size;
+            return constant;
         }
         // (x OP c1) OP c2 => x OP (c1 OP' c2): OP' is + for -, OP itself
         // for + & | ^.
-        if (!left || left->kind != kind ||
+        // Only within one width: (x + c1) of 4 bytes added to c2 in 8 bytes
+        // is not x + (c1 + c2) in either.
+        if (!left || left->kind != kind || InWidthSize(left->size) != InWidthSize(n->size) ||
             !(kind == kExprAdd || kind == kExprSub || kind == kExprAnd || kind == kExprOr || kind == kExprXor))
             return n;
         ExprNode *x = Operand(left, left->left), *c1 = Operand(left, left->right);
         if (!x || !ExprNode::IsConstant(c1))
             return n;
-        Fold(kind == kExprSub ? uint32_t(kExprAdd) : kind, ExprNode::ConstantValue(c1), c2, folded);
+        Fold(kind == kExprSub ? uint32_t(kExprAdd) : kind, InWidth(ExprNode::ConstantValue(c1), width), c2, folded);
         n->left = x;
-        n->right = NewConstant(folded);
+        n->right = NewConstant(InWidth(folded, width));
+        n->right->size = right->size;
         return n;
     });
     if (node == root)

@@ -21,6 +21,7 @@
 #include "binfile/Symbol.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
+#include "foundation/Trace.h"
 #include "ircore/BitSet.h"
 #include "decompiler/dataflow/DataFlow.h"
 #include "ir/ExprNode.h"
@@ -30,6 +31,16 @@
 #include "ir/Statement.h"
 
 namespace {
+
+// Appends to a use list that may grow to the procedure's size, doubling
+// its room when full.
+bool AppendUse(GrowableArray<Use *> &list, Use *use)
+{
+    if (list.Count() == list.Capacity() && list.Count() >= GrowableArray<Use *>::kGrowBy &&
+        !list.Reserve(list.Count() <= INT32_MAX / 2 ? list.Count() * 2 : INT32_MAX))
+        return false;
+    return list.Append(use);
+}
 
 bool IsPlainTarget(const ExprNode *node)
 {
@@ -41,6 +52,11 @@ bool IsPlainTarget(const ExprNode *node)
 void ForEachRead(const DataFlow &df, ExprNode *tree, const std::function<void(int, ExprNode *)> &read)
 {
     ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+        if (n->left == n || n->right == n) {
+            // Nothing of this system links a node to itself.
+            Trace("looping\n");
+            return ExprNode::Walk::kSkip;
+        }
         if (ExprNode::IsPlaceNode(n)) {
             int index = df.NodeIndex(n);
             if (index >= 0)
@@ -167,21 +183,45 @@ void DataFlow::CollectAssignments(GrowableArray<Assignment *> &list)
     });
 }
 
+void ExprNode::FindUses(ExprNode *tree, Location *location, BasicBlock *block, Statement *statement,
+                        GrowableArray<Use *> &list)
+{
+    DataFlow *df = CurrentDataFlow();
+    const int wanted = df && df->Usable() ? df->LocationIndex(location) : -1;
+    if (!tree || wanted < 0)
+        return;
+    ForEachRead(*df, tree, [&](int index, ExprNode *node) {
+        if (index != wanted)
+            return;
+        Use *use = new Use(location, block, statement, node);
+        if (!AppendUse(list, use))
+            delete use;
+    });
+}
+
 void DataFlow::FindUsesOf(Location *location, GrowableArray<Use *> &list)
 {
     const int wanted = LocationIndex(location);
     if (!proc || wanted < 0)
         return;
+    SetCurrentDataFlow(this);
     NestedListIterator it(*proc);
     for (Statement *s = it.Last(); s; s = it.Prev()) {
         BasicBlock *block = it.Block();
-        ForEachStatementRead(*this, s, [&](int index, ExprNode *node) {
-            if (index != wanted)
-                return;
-            Use *use = new Use(location, block, s, node);
-            if (!AppendGrowing(list, use))
-                delete use;
-        });
+        if (s && s->kind == kStmtAssembly) {
+            // An untranslated instruction may read any register.
+            BitSet all(static_cast<uint32_t>(nLocs));
+            AddAllRegisters(all);
+            if (static_cast<uint32_t>(wanted) < all.nbits && all.Test(static_cast<uint32_t>(wanted))) {
+                Use *use = new Use(location, block, s, nullptr);
+                if (!AppendGrowing(list, use))
+                    delete use;
+            }
+        }
+        if (s)
+            for (ExprTree *tree : {s->expr, s->init, s->step})
+                if (tree)
+                    ExprNode::FindUses(tree->root, location, block, s, list);
     }
 }
 

@@ -359,16 +359,36 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement)
     };
     std::vector<Frame> stack{{&root, 1}};
     NodeSet seen;
+    // A place node linked into two slots is read twice: every slot takes
+    // what the first one took (unless the tree would grow too deep there,
+    // where the read stays and so keeps its definition's statement).
+    struct Replacement {
+        ExprNode *value;
+        int depth; // of the value
+    };
+    std::unordered_map<ExprNode *, Replacement> replaced;
     while (!stack.empty()) {
         Frame frame = stack.back();
         stack.pop_back();
         ExprNode *n = *frame.slot;
-        if (!n || !seen.Insert(n))
+        if (!n)
             continue;
         if (ExprNode::IsPlaceNode(n)) {
-            *frame.slot = SubstituteUse(n, statement, frame.depth);
+            auto at = replaced.find(n);
+            if (at != replaced.end()) {
+                if (frame.depth - 1 + at->second.depth <= kMaxTreeDepth)
+                    *frame.slot = at->second.value;
+                continue;
+            }
+            const NodeDef *def = GetDef(NodeIndex(n));
+            const int depth = def ? def->depth : 1;
+            ExprNode *value = SubstituteUse(n, statement, frame.depth);
+            replaced.emplace(n, Replacement{value, value == n ? 1 : depth});
+            *frame.slot = value;
             continue;
         }
+        if (!seen.Insert(n))
+            continue;
         auto push = [&](ExprNode **slot) {
             if (*slot && *slot != n)
                 stack.push_back({slot, frame.depth + 1});

@@ -23,6 +23,7 @@
 // after n, and v could take x's place there.
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -53,34 +54,57 @@ ExprNode *SlotSymbolNode(ExprNode *operand)
     return operand && operand->kind == kExprSymbol ? operand : nullptr;
 }
 
-// Reads of the location's index in the tree (write targets excepted).
+// Reads of the location's index in the tree (write targets excepted),
+// counted up to 2. A node linked into the tree twice is read twice: the
+// counts of a node's operands are kept, so a shared operand costs one
+// walk; a node met again on its own path (a cycle) counts nothing.
 int CountReads(const DataFlow &df, const ExprNode *tree, int wanted)
 {
-    int count = 0;
-    std::vector<const ExprNode *> stack;
-    if (tree)
-        stack.push_back(tree);
-    NodeSet seen;
+    if (!tree)
+        return 0;
+    struct Frame {
+        const ExprNode *node;
+        bool expanded;
+    };
+    std::unordered_map<const ExprNode *, int> count; // -1 while on the path
+    std::vector<Frame> stack{{tree, false}};
+    auto isTarget = [](const ExprNode *n) {
+        return (n->kind == kExprAssign || n->kind == kExprPop) && n->left &&
+               (n->left->kind == kExprLocation || n->left->kind == kExprTemp) &&
+               !(n->left->kind == kExprLocation && n->left->payload.location &&
+                 (n->left->payload.location->flags & kLocMemory));
+    };
+    auto countOf = [&count](const ExprNode *n) {
+        auto at = count.find(n);
+        return at == count.end() || at->second < 0 ? 0 : at->second;
+    };
     while (!stack.empty()) {
-        const ExprNode *n = stack.back();
+        Frame frame = stack.back();
         stack.pop_back();
-        if (!seen.Insert(n))
-            continue;
-        if (n->kind == kExprTemp || n->kind == kExprLocation || n->kind == kExprParamLocation) {
-            if (df.NodeIndex(n) == wanted)
-                ++count;
+        const ExprNode *n = frame.node;
+        if (!frame.expanded) {
+            if (count.count(n))
+                continue;
+            if (n->kind == kExprTemp || n->kind == kExprLocation || n->kind == kExprParamLocation) {
+                count[n] = df.NodeIndex(n) == wanted ? 1 : 0;
+                continue;
+            }
+            count[n] = -1;
+            stack.push_back({n, true});
+            if (n->right && n->right != n && !count.count(n->right))
+                stack.push_back({n->right, false});
+            if (n->left && n->left != n && !isTarget(n) && !count.count(n->left))
+                stack.push_back({n->left, false});
             continue;
         }
+        int total = 0;
         if (n->right && n->right != n)
-            stack.push_back(n->right);
-        bool target = (n->kind == kExprAssign || n->kind == kExprPop) && n->left &&
-                      (n->left->kind == kExprLocation || n->left->kind == kExprTemp) &&
-                      !(n->left->kind == kExprLocation && n->left->payload.location &&
-                        (n->left->payload.location->flags & kLocMemory));
-        if (n->left && n->left != n && !target)
-            stack.push_back(n->left);
+            total += countOf(n->right);
+        if (n->left && n->left != n && !isTarget(n))
+            total += countOf(n->left);
+        count[n] = total > 2 ? 2 : total;
     }
-    return count;
+    return countOf(tree);
 }
 
 // A call whose callee is a location node (kExprLocation), or a

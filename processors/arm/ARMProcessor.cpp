@@ -79,7 +79,7 @@ int ARMProcessor::GetPCRegister() { return kARMRegPC; }
 
 int ARMProcessor::GetSPRegister() { return kARMRegSP; }
 
-int ARMProcessor::GetFPRegister() { return 0; }
+int ARMProcessor::GetFPRegister() { return kARMRegFP; }
 
 bool ARMProcessor::DecodeInsn(Instruction &insn)
 {

@@ -14,6 +14,8 @@ extern const int kARMRegisterCount;  // 17
 constexpr int kARMRegisterWidth = 32;
 
 // Register numbers the processor reports.
+// r11: the frame pointer of ARM-mode code (gcc's "add fp, sp, #c").
+constexpr int kARMRegFP = 11;
 constexpr int kARMRegSP = 13;
 constexpr int kARMRegLR = 14;
 constexpr int kARMRegPC = 15;

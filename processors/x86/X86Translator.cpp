@@ -226,12 +226,15 @@ Location *Translator::Number(const char *&p, int size, int depth)
     }
     int64_t result = static_cast<int64_t>(value);
     // 32-bit immediates and displacements are printed as unsigned 32-bit
-    // numbers: 0xfffffffc is -4.
+    // numbers: 0xfffffffc is -4. In 64-bit code so are the immediates of
+    // 32-bit operations (a 64-bit operation's are printed sign-extended).
     bool address = asAddress_ && depth == 0;
     if (!cpu_.is64 && !address)
         result = static_cast<int32_t>(static_cast<uint32_t>(value));
     else if (!cpu_.is64)
         result = static_cast<int64_t>(static_cast<uint32_t>(value));
+    else if (!address && size <= 4 && value <= 0xFFFFFFFFu)
+        result = static_cast<int32_t>(static_cast<uint32_t>(value));
     return Const(result, size);
 }
 

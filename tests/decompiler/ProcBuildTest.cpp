@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "binfile/Symbol.h"
+#include "binfile/Type.h"
 #include "binfile/SymbolTable.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/DominatorAnalysis.h"
@@ -172,6 +173,26 @@ struct ByteProgram {
     std::unique_ptr<Proc> proc; // released before the walker blocks and the file
 };
 
+// The address of a memory reference is as wide as the processor's
+// pointers; the access keeps its own width on the cast.
+TEST(ProcBuild, MemoryReferenceAddressTakesThePointerSize)
+{
+    ByteProgram program;
+    program.cpu.pointerSize = 8;
+    Proc &proc = *program.proc;
+    proc.BuildIR();
+    ASSERT_FALSE(proc.blocks.IsEmpty());
+    const ExprNode *read = proc.blocks[0]->statements[0]->expr->root->right;
+    ASSERT_EQ(read->kind, kExprDeref);
+    ASSERT_EQ(read->left->kind, kExprCast);
+    ASSERT_NE(read->left->type, nullptr);
+    EXPECT_EQ(read->left->type->size, 8u); // a pointer
+    const ExprNode *address = read->left->left;
+    EXPECT_EQ(address->size, 8);
+    EXPECT_EQ(address->payload.location->size, 8);
+    EXPECT_EQ(address->payload.location->aux, 2); // the access: 2 bytes
+}
+
 TEST(ProcBuild, EachStepOnASmallProgram)
 {
     ByteProgram program;
@@ -203,6 +224,7 @@ TEST(ProcBuild, EachStepOnASmallProgram)
     EXPECT_EQ(memory->size, 4);
     EXPECT_EQ(memory->aux, 2);
     EXPECT_EQ(memory->flags, kLocDereffed);
+    EXPECT_EQ(read->left->left->size, 4);
     // The call of the procedure's own entry calls it by its symbol; the
     // goto names the second block by its label.
     const ExprNode *call = first->statements[4]->expr->root;

@@ -478,23 +478,27 @@ TEST_F(ProcStepsTest, TemporariesInUseBecomeLocals)
     EXPECT_EQ(use7->GetSymbol(), existing);
 }
 
-// A temporary the statements still name is declared even without a use
-// count: one only a kept statement writes, one with no entry at all.
-TEST_F(ProcStepsTest, TemporariesTheStatementsNameBecomeLocals)
+// A temporary left in the body is declared whatever `locations` says (no
+// entry, or a use count gone to 0), and every node of it names the local,
+// also one shared by two statements and one inside a memory reference.
+TEST_F(ProcStepsTest, EveryTemporaryLeftInTheBodyIsDeclared)
 {
-    ExprNode *written = Loc(kLocTemp, 8);
-    ExprNode *unlisted = Loc(kLocTemp, 9);
-    Block({E(N(kExprAssign, written, Reg(1))), E(N(kExprAssign, Reg(2), unlisted))});
-    Location *listed = written->GetLocation();
-    proc_.NoteLocation(listed);
-    proc_.RemoveLocation(listed); // its count falls to 0; the statement stays
+    ExprNode *use8 = Loc(kLocTemp, 8);
+    ExprNode *use9 = Loc(kLocTemp, 9);
+    ExprNode *address9 = Loc(kLocTemp, 9);
+    Location counted(kLocTemp, Address());
+    counted.value = 9;
+    proc_.NoteLocation(&counted);
+    proc_.RemoveLocation(&counted); // its count says no use
+    Block({E(N(kExprAssign, use8, use9)), E(N(kExprAssign, N(kExprDeref, address9), use8))});
     proc_.TempsToLocalVars();
 
     ASSERT_EQ(proc_.locals.Count(), 2);
     EXPECT_STREQ(proc_.locals.At(0)->NameText(), "_t8");
     EXPECT_STREQ(proc_.locals.At(1)->NameText(), "_t9");
-    EXPECT_EQ(written->GetSymbol(), proc_.locals.At(0));
-    EXPECT_EQ(unlisted->GetSymbol(), proc_.locals.At(1));
+    EXPECT_EQ(use8->GetSymbol(), proc_.locals.At(0));
+    EXPECT_EQ(use9->GetSymbol(), proc_.locals.At(1));
+    EXPECT_EQ(address9->GetSymbol(), proc_.locals.At(1));
 }
 
 TEST_F(ProcStepsTest, RecordCallDestIsNewOnce)

@@ -225,6 +225,47 @@ TEST_F(ExprTreeRewrite, FoldingIsSignedAndNeverTraps)
         EXPECT_EQ(result->size, 0);
         EXPECT_EQ(tree.root, result);
     }
+    // An operation of 1, 2 or 4 bytes folds in that width, with its sign,
+    // whatever the constants' upper bits hold (an immediate may arrive
+    // zero-extended); the new constant takes the operation's size.
+    struct Sized {
+        uint32_t kind;
+        int64_t left, right;
+        int size;
+        int64_t value;
+    } sized[] = {
+        {kExprAdd, -1, 2, 4, 1},
+        {kExprAdd, 0xFFFFFFFF, 2, 4, 1},
+        {kExprAdd, 0x7FFFFFFF, 1, 4, INT32_MIN},
+        {kExprMul, 0x10000, 0x10000, 4, 0},
+        {kExprDiv, 0xFFFFFFF9, 2, 4, -3},
+        {kExprSub, 0, 1, 2, -1},
+        {kExprAdd, 0xFF, 1, 1, 0},
+        {kExprXor, 0x80, 0, 1, -128},
+        {kExprAdd, 0xFFFFFFFF, 2, 8, 0x100000001},
+        {kExprDiv, INT32_MIN, -1, 4, INT32_MIN},
+    };
+    for (const Sized &c : sized) {
+        SCOPED_TRACE(std::to_string(c.kind) + ": " + std::to_string(c.left) + ", " + std::to_string(c.right) +
+                     " in " + std::to_string(c.size));
+        ExprNode *node = N(c.kind, C(c.left), C(c.right));
+        node->size = static_cast<int16_t>(c.size);
+        ExprTree tree = Tree(node);
+        ExprNode *result = tree.FoldConstants(node);
+        ASSERT_EQ(result->kind, kExprConstant);
+        EXPECT_EQ(result->payload.value, c.value);
+        EXPECT_EQ(result->size, c.size);
+    }
+    ExprNode *wide = N(kExprAdd, N(kExprAdd, V("x"), C(0x7FFFFFFF)), C(1));
+    wide->size = wide->left->size = 4;
+    EXPECT_EQ(P(Tree(wide).FoldConstants(wide)), "x - 0x80000000");
+    // Operations of two widths are not re-associated.
+    ExprNode *narrow = N(kExprAdd, V("x"), C(0x7FFFFFFF));
+    narrow->size = 4;
+    ExprNode *mixed = N(kExprAdd, narrow, C(1));
+    mixed->size = 8;
+    EXPECT_EQ(P(Tree(mixed).FoldConstants(mixed)), "x + 0x7fffffff + 1");
+
     // Constants held in constant locations fold too; re-association makes a
     // new constant node and leaves the inner node alone (it may be shared).
     Location four;

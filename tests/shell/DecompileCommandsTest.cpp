@@ -363,6 +363,26 @@ TEST_F(DecompileCommandsTest, ZavFailures)
     }
 }
 
+// The liveness annotation shows each statement's sets: they outlive the
+// decompilation until the procedure is decompiled again.
+TEST_F(DecompileCommandsTest, LivenessAnnotationShowsTheSets)
+{
+    ASSERT_TRUE(Open(kFixtures + "/elf/prog-i686"));
+    for (const char *level : {"3", "9"}) {
+        SCOPED_TRACE(level);
+        ASSERT_TRUE(gWorkspace.ExecuteLine((std::string("zav -vl -O ") + level + " main").c_str(), nullptr));
+        const std::string view = ZavView();
+        // Every statement the data flow saw shows its three sets (the
+        // conditions made afterwards have none).
+        int annotated = 0;
+        for (size_t at = 0; (at = view.find("   /* uses: ", at)) != std::string::npos; ++at)
+            ++annotated;
+        EXPECT_GT(annotated, 5) << view;
+        EXPECT_NE(view.find("; defs: "), std::string::npos);
+        EXPECT_NE(view.find("; liveout: "), std::string::npos);
+    }
+}
+
 TEST_F(DecompileCommandsTest, ZavSwitchesLevelAndException)
 {
     ASSERT_TRUE(Open(kFixtures + "/elf/prog-i686"));

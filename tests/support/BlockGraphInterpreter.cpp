@@ -117,12 +117,12 @@ public:
         if (!Read(n->left, a, depth + 1) || !Read(n->right, b, depth + 1))
             return false;
         switch (n->kind) {
-        case kExprAdd: v = a + b; return true;
-        case kExprSub: v = a - b; return true;
-        case kExprMul: v = a * b; return true;
-        case kExprAnd: v = a & b; return true;
-        case kExprOr: v = a | b; return true;
-        case kExprXor: v = a ^ b; return true;
+        case kExprAdd: v = InWidth(a + b, n->size); return true;
+        case kExprSub: v = InWidth(a - b, n->size); return true;
+        case kExprMul: v = InWidth(a * b, n->size); return true;
+        case kExprAnd: v = InWidth(a & b, n->size); return true;
+        case kExprOr: v = InWidth(a | b, n->size); return true;
+        case kExprXor: v = InWidth(a ^ b, n->size); return true;
         case kExprEq: v = a == b; return true;
         case kExprNe: v = a != b; return true;
         case kExprGt: v = a > b; return true;
@@ -164,6 +164,16 @@ public:
             Walk(n->left, visit, depth + 1);
         if (n->right != n)
             Walk(n->right, visit, depth + 1);
+    // An operation of 1, 2 or 4 bytes: its result's low bytes with their
+    // sign; any other size keeps 64 bits.
+    static uint64_t InWidth(uint64_t v, int size)
+    {
+        switch (size) {
+        case 1: return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int8_t>(v)));
+        case 2: return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int16_t>(v)));
+        case 4: return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(v)));
+        default: return v;
+        }
     }
 
     // Bytes of a stack slot.

@@ -31,8 +31,9 @@ struct BlockGraphRun {
 // or register `resultRegister` when bare), a conditional goto as a block's
 // last statement (its condition in the right operand: true follows the
 // first successor, false the second), or empty. Values: integer constants,
-// the locations above, + - * & | ^ and the six comparisons (unsigned), in
-// 64 bits; a push and a pop of the processor's stack pointer (their size
+// the locations above, + - * & | ^ (in 64 bits, the result of a node of 1,
+// 2 or 4 bytes taken in that width with its sign) and the six comparisons
+// (unsigned, in 64 bits); a push and a pop of the processor's stack pointer (their size
 // in bytes, else a pointer). A call records its arguments (a sequence
 // chain, then the stack arguments its callee takes and it does not carry,
 // read from the stack pointer up; a callee that removes its arguments

@@ -1,10 +1,12 @@
 // Propagation against a reference model: random procedures (block graphs
 // with loops, registers and their parts, temporaries, two memory cells,
 // opaque calls) run in the block-graph interpreter before and after each
-// mode must agree on memory, the returned value and the arguments each
-// call saw.
+// mode (and constant folding after the expression propagation) must agree
+// on memory, the returned value and the arguments each call saw. Constants
+// and operations come in every width, negative constants among them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,16 +33,35 @@ protected:
         case 4:
             return V(Pick(2) ? "g" : "h");
         default:
-            return C(Pick(300));
+            return Constant();
         }
+    }
+    // A constant of 1, 2, 4 or 8 bytes, often negative or at the edge of
+    // its width, as the translators hand them over (sign-extended).
+    ExprNode *Constant()
+    {
+        static const int widths[] = {1, 2, 4, 8};
+        const int bytes = widths[Pick(4)];
+        const int64_t edges[] = {-1, -2, 1, 0x7F, 0x80, 0x7FFF, 0x8000, 0x7FFFFFFF, INT64_C(0x80000000)};
+        int64_t value = Pick(2) ? Pick(300) - 150 : edges[Pick(9)];
+        const int shift = 64 - 8 * bytes;
+        if (bytes < 8)
+            value = static_cast<int64_t>(static_cast<uint64_t>(value) << shift) >> shift;
+        ExprNode *c = C(value);
+        c->size = static_cast<int16_t>(bytes);
+        return c;
     }
     ExprNode *Value()
     {
         static const uint32_t ops[] = {kExprAdd, kExprSub, kExprXor, kExprAnd, kExprMul};
+        static const int16_t sizes[] = {0, 1, 2, 4, 8};
         if (Pick(3) == 0)
             return Leaf();
         ExprNode *left = Pick(3) ? Leaf() : Value();
-        return N(ops[Pick(5)], left, Leaf());
+        ExprNode *op = N(ops[Pick(5)], left, Pick(3) ? Leaf() : Constant());
+        // The operation's own width: 0 and 8 work in 64 bits.
+        op->size = sizes[Pick(5)];
+        return op;
     }
     ExprNode *Target()
     {
@@ -202,6 +223,11 @@ TEST_F(DataFlowPropagateRandom, EveryModeKeepsWhatTheProcedureDoes)
                 DataFlow::PropagateTemps(&proc);
             else
                 DataFlow::PropagateExpressions(&proc, mode == 1 ? 8 : 9);
+            // Then constant folding, as the levels above 2 do.
+            for (BasicBlock *block : proc.blocks)
+                for (Statement *s : block->statements)
+                    if (mode > 0 && s->expr && s->expr->root)
+                        s->expr->FoldConstants(s->expr->root);
             BlockGraphRun after = Execute();
             SCOPED_TRACE("seed " + std::to_string(seed) + " mode " + std::to_string(mode));
             ASSERT_TRUE(after.error.empty()) << after.error;

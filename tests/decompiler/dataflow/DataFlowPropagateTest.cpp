@@ -217,6 +217,31 @@ TEST_F(DataFlowPropagate, SingleUseNeedsOneReadAndADeadLocation)
     }
 }
 
+// A node linked twice into one tree (substitution shares nodes) is read
+// twice: the single-use step leaves it, and propagation replaces both
+// slots, never one slot while the definition goes.
+TEST_F(DataFlowPropagate, SharedReadCountsTwice)
+{
+    proc.outputRegs = RegSet({rax});
+    ExprNode *shared = R(rcx);
+    B({E(Set(R(rcx), N(kExprAdd, R(rdi), R(rdx)))), E(Set(R(rax), N(kExprAdd, shared, shared))), E(Ret())});
+    {
+        DataFlow df(&proc);
+        ASSERT_TRUE(df.ComputeLiveness());
+        df.SubstituteSingleUses();
+    }
+    EXPECT_EQ(Text(), "__rcx = __rdi + __rdx;\n__rax = __rcx + __rcx;\nreturn;\n");
+
+    // Substitution itself: both slots take the value.
+    DataFlow df(&proc);
+    shared = R(rcx);
+    ExprNode *value = N(kExprAdd, R(rdi), R(rdx));
+    ASSERT_NE(df.RecordDef(shared->payload.location, value, nullptr), nullptr);
+    ExprNode *product = df.SubstituteUses(N(kExprMul, shared, shared), nullptr);
+    EXPECT_EQ(product->left, value);
+    EXPECT_EQ(product->right, value);
+}
+
 TEST_F(DataFlowPropagate, ReachingDefinitionsAndKills)
 {
     B({E(Set(R(rax), C(1)))});
@@ -300,6 +325,45 @@ TEST_F(DataFlowPropagate, TraceHeadingsOfTheModes)
                     "------- Output from Liveness Analysis --------|------- Before Dead Assignment Removal --------|"
                     "------- Output from Liveness Analysis --------|------- Before Dead Assignment Removal --------|"
                     "------- Expression Propagation --------|");
+}
+
+// The reads of one location in a tree, each with its statement and block;
+// a node that is its own operand is not walked and traces "looping".
+TEST_F(DataFlowPropagate, FindUsesOfALocation)
+{
+    proc.outputRegs = RegSet({rax});
+    Statement *s = E(Set(R(rax), N(kExprAdd, R(rcx), N(kExprDeref, R(edi)))));
+    Statement *ret = E(Ret());
+    BasicBlock *block = B({s, ret});
+    DataFlow df(&proc);
+    DataFlow *saved = SetCurrentDataFlow(&df);
+    GrowableArray<Use *> uses;
+    auto count = [&](ExprNode *tree, ExprNode *of, Statement *statement) {
+        for (int i = 0; i < uses.Count(); ++i)
+            delete uses[i];
+        uses.Clear();
+        ExprNode::FindUses(tree, of->payload.location, block, statement, uses);
+        for (int i = 0; i < uses.Count(); ++i) {
+            EXPECT_EQ(uses[i]->statement, statement);
+            EXPECT_EQ(uses[i]->block, block);
+        }
+        return uses.Count();
+    };
+    EXPECT_EQ(count(s->expr->root, R(rcx), s), 1);
+    EXPECT_EQ(count(s->expr->root, R(rdi), s), 1); // through its part edi
+    EXPECT_EQ(count(s->expr->root, R(rax), s), 0); // written, not read
+    EXPECT_EQ(count(ret->expr->root, R(rax), ret), 1); // returned
+    TraceHook hook{TraceOn, TraceTo};
+    const TraceHook *former = SetTraceHook(&hook);
+    gTrace.clear();
+    ExprNode *loop = N(kExprAdd, nullptr, R(rcx));
+    loop->left = loop;
+    EXPECT_EQ(count(N(kExprAssign, R(rax), loop), R(rcx), s), 0);
+    SetTraceHook(former);
+    EXPECT_EQ(gTrace, "looping\n");
+    for (int i = 0; i < uses.Count(); ++i)
+        delete uses[i];
+    SetCurrentDataFlow(saved);
 }
 
 } // namespace

@@ -69,7 +69,7 @@ TEST(ARMProcessorTest, PropertiesAndRegisters)
     EXPECT_EQ(p.GetMaxInsnLength(), 8);
     EXPECT_EQ(p.GetPCRegister(), 15);
     EXPECT_EQ(p.GetSPRegister(), 13);
-    EXPECT_EQ(p.GetFPRegister(), 0);
+    EXPECT_EQ(p.GetFPRegister(), 11);
 
     ASSERT_EQ(p.GetRegisterCount(), 17);
     const char *names[] = {"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8",

@@ -42,7 +42,12 @@ const bool X32 = false, X64 = true;
 const Case kArithmetic[] = {
     {X32, "83 c0 10", "add eax, 0x10", "2/4/15(eax,eax,16)"},
     {X32, "83 c0 fc", "add eax, 0xfffffffc", "2/4/15(eax,eax,-4)"},
-    {X64, "83 c0 fc", "add eax, 0xfffffffc", "2/4/15(eax,eax,0xfffffffc)"},
+    // A 32-bit operation's immediate is signed in 64-bit code too; a
+    // 64-bit operation's arrives sign-extended.
+    {X64, "83 c0 fc", "add eax, 0xfffffffc", "2/4/15(eax,eax,-4)"},
+    {X64, "b8 ff ff ff ff", "mov eax, 0xffffffff", "1/4/0(eax,-1)"},
+    {X64, "83 f8 fb", "cmp eax, 0xfffffffb", "26/4/15(eflags,eax,-5)"},
+    {X64, "48 83 c0 fc", "add rax, 0xfffffffffffffffc", "2/8/15(rax,rax,-4)"},
     {X64, "48 83 c0 10", "add rax, 0x10", "2/8/15(rax,rax,16)"},
     {X32, "01 45 f8", "add [ebp-0x8], eax", "3/4/0(t1,ebp,8); 2/4/15([t1]:4,[t1]:4,eax)"},
     {X32, "02 03", "add al, [ebx]", "2/1/15(al,al,[ebx]:1)"},
