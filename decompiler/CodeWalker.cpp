@@ -593,8 +593,9 @@ void CodeWalker::CollectWindow(const Instruction &jump, Section *section, std::v
     Processor &cpu = *file_->processor;
     const int minLength = cpu.GetMinInsnLength() > 0 ? cpu.GetMinInsnLength() : 1;
     int maxLength = cpu.GetMaxInsnLength();
-    if (maxLength < minLength)
-        maxLength = minLength;
+    // A branch decoded with its delay slot spans two instructions.
+    if (maxLength < 2 * minLength)
+        maxLength = 2 * minLength;
     if (maxLength > static_cast<int>(kCodeMapLengthMask))
         maxLength = kCodeMapLengthMask;
     std::vector<Instruction> before;

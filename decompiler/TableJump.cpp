@@ -7,8 +7,8 @@
 // index tells the number of entries.
 #include "decompiler/TableJump.h"
 
+#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -88,8 +88,10 @@ struct Condition {
     uint32_t op = 0;
 };
 
+// The range check sym + d < count (unsigned).
 struct Guard {
     uint32_t sym = 0;
+    int64_t d = 0;
     int64_t count = 0;
 };
 
@@ -99,7 +101,8 @@ public:
     {
         // MIPS code reaches the global offset table through gp, which holds
         // the file's global pointer throughout.
-        if (file.gotFlag && !std::strncmp(cpu.name.Text(), "MIPS", 4))
+        isMips_ = !std::strncmp(cpu.name.Text(), "MIPS", 4);
+        if (file.gotFlag && isMips_)
             for (int i = 0; i < cpu.registers.Count(); ++i)
                 if (cpu.registers.At(i) && cpu.registers.At(i)->name == "gp")
                     gpRegister_ = cpu.GetRootRegister(i);
@@ -194,12 +197,15 @@ private:
                                           : static_cast<int64_t>(word));
             return Fresh();
         }
+        // An index scaled by 2, 4 or 8 picks an entry of that many bytes
+        // (some translators give a memory operand the size of the register
+        // it is loaded into).
         for (const Term &term : a.t)
-            if (term.sym && size >= 2 && term.k == size) {
+            if (term.sym && (term.k == 2 || term.k == 4 || term.k == 8) && term.k <= size) {
                 Value v = Constant(0);
                 v.hasEntry = true;
                 v.entryAt = a;
-                v.entrySize = size;
+                v.entrySize = static_cast<int>(term.k);
                 return v;
             }
         auto at = memory_.find(a);
@@ -234,8 +240,11 @@ private:
     {
         if (!loc)
             return Value();
-        if (loc->flags & kLocMemory)
-            return Load(Place(loc), loc->size ? loc->size : cpu_.pointerSize);
+        if (loc->flags & kLocMemory) {
+            // Sizes above 8 are given in bits.
+            const int size = loc->size > 8 ? loc->size / 8 : loc->size ? loc->size : cpu_.pointerSize;
+            return Load(Place(loc), size);
+        }
         return Place(loc);
     }
 
@@ -262,6 +271,8 @@ private:
     // never subtracted.
     Value Add(const Value &a, const Value &b, int64_t sign)
     {
+        if (IsPlain(b) && b.lin.IsConstant() && b.lin.c == 0)
+            return a;
         if (a.kind != Value::kLinear || b.kind != Value::kLinear || (b.hasEntry && (a.hasEntry || sign < 0)))
             return Fresh();
         // A difference of unknowns is a new unknown: an index stays one term.
@@ -291,6 +302,13 @@ private:
     void Compare(const MicroInstruction &m, uint32_t op)
     {
         const Value x = Read(m.b), y = Read(m.c);
+        // A set-on-comparison value compared with zero tests that
+        // comparison.
+        if (op == kExprCompare && x.kind == Value::kCondition && IsPlain(y) && y.lin.IsConstant() &&
+            y.lin.c == 0) {
+            Write(m.a, x);
+            return;
+        }
         Condition c;
         c.op = op;
         c.xKnown = IsPlain(x);
@@ -310,21 +328,26 @@ private:
     {
         if (!c.xKnown || !c.yKnown)
             return;
-        const Linear *index = nullptr;
+        // index + d against a constant: the index against the constant - d.
+        Linear index;
         int64_t limit = 0;
         bool indexLeft = false;
         if (c.y.IsConstant() && !c.x.IsConstant()) {
-            index = &c.x;
+            index = c.x;
             limit = c.y.c;
             indexLeft = true;
         } else if (c.x.IsConstant() && !c.y.IsConstant()) {
-            index = &c.y;
+            index = c.y;
             limit = c.x.c;
         } else {
             return;
         }
-        if (index->c != 0 || index->t[1].sym || index->t[0].k != 1)
+        if (index.t[1].sym || index.t[0].k != 1)
             return;
+        // An unsigned comparison made signed by flipping the sign bits of
+        // both sides (the index's flip is not followed).
+        if (limit < 0 && limit >= INT32_MIN)
+            limit = static_cast<int64_t>(static_cast<uint32_t>(limit) ^ 0x80000000u);
         int64_t count = 0;
         switch (kind) {
         case kExprGt: case kExprLe: count = indexLeft ? limit + 1 : limit; break;
@@ -333,10 +356,23 @@ private:
         }
         if (count <= 0 || count > kMaxEntries)
             return;
-        guards.push_back(Guard{index->t[0].sym, count});
+        guards.push_back(Guard{index.t[0].sym, index.c, count});
     }
 
     void Step(const MicroInstruction &m)
+    {
+        StepOp(m);
+        // An operation that sets the condition flags from its result (a
+        // subtraction standing for a comparison): the flags test it.
+        if (m.flagsMask && m.op != kExprCompare && m.op != kExprCondGoto && m.a && !(m.a->flags & kLocMemory)) {
+            lastFlags_ = Place(m.a);
+            haveFlags_ = true;
+        } else if (m.op == kExprCompare) {
+            haveFlags_ = false;
+        }
+    }
+
+    void StepOp(const MicroInstruction &m)
     {
         switch (m.op) {
         case kExprAssign:
@@ -368,6 +404,24 @@ private:
                 Write(m.a, Fresh());
             return;
         }
+        case kExprOr: {
+            // Or-ing the low bits into a constant's high part (sethi and or).
+            Value x = Read(m.b), y = Read(m.c);
+            if (IsPlain(x) && IsPlain(y) && x.lin.IsConstant() && y.lin.IsConstant())
+                Write(m.a, Constant(x.lin.c | y.lin.c));
+            else
+                Write(m.a, Fresh());
+            return;
+        }
+        case kExprXor: {
+            // The sign-bit flip of an unsigned comparison keeps the index.
+            Value x = Read(m.b), y = Read(m.c);
+            if (IsPlain(y) && y.lin.IsConstant() && (y.lin.c == 0x80000000 || y.lin.c == INT32_MIN))
+                Write(m.a, x);
+            else
+                Write(m.a, Fresh());
+            return;
+        }
         case kExprAnd: {
             // A mask of all the low 32 bits (a zero extension) keeps the value.
             Value x = Read(m.b), y = Read(m.c);
@@ -387,6 +441,19 @@ private:
             const uint32_t kind = m.a ? static_cast<uint32_t>(m.a->value) : 0;
             for (const Location *tested : {m.c, m.b}) {
                 Value v = Read(tested);
+                if (tested == m.c && v.kind == Value::kUnknown && haveFlags_)
+                    v = lastFlags_;
+                if (IsPlain(v) && !v.lin.IsConstant() && tested == m.c) {
+                    // Flags that hold a difference: it is tested against 0.
+                    Condition c;
+                    c.op = kExprCompare;
+                    c.xKnown = c.yKnown = true;
+                    c.x = v.lin;
+                    c.x.c = 0;
+                    c.y.c = -v.lin.c;
+                    Bound(c, kind);
+                    break;
+                }
                 if (v.kind != Value::kCondition)
                     continue;
                 const Condition &c = conditions[static_cast<size_t>(v.cond)];
@@ -398,7 +465,12 @@ private:
             return;
         }
         case kExprGoto:
-            target = Read(m.a);
+            // MIPS marks the register of "jr" as memory: it jumps to the
+            // register's value all the same.
+            if (isMips_ && m.a && m.a->kind == kLocRegister)
+                target = Place(m.a);
+            else
+                target = Read(m.a);
             haveTarget = true;
             return;
         case kExprCall:
@@ -417,16 +489,20 @@ private:
     Processor &cpu_;
     BinaryFile &file_;
     int gpRegister_ = -1;
+    bool isMips_ = false;
+    Value lastFlags_;
+    bool haveFlags_ = false;
     uint32_t nextSym_ = 0x10000;
     std::map<int, Value> regs_;
     std::map<int64_t, Value> temps_;
     std::map<Linear, Value> memory_;
 };
 
-bool TraceOn()
+// An address of a 32-bit processor: translators give constants
+// sign-extended.
+uint64_t Wrap(uint64_t address, int64_t pointerSize)
 {
-    static const bool on = std::getenv("ZAV_TABLE_TRACE") != nullptr;
-    return on;
+    return pointerSize == 8 ? address : address & 0xFFFFFFFFu;
 }
 
 // Bytes the file's headers take at its start: the ELF header and its
@@ -520,25 +596,9 @@ bool RecogniseTableJump(Processor &cpu, BinaryFile &file, const std::vector<Inst
         cpu.nodePool = oldNodes;
         cpu.locPool = oldLocs;
         eval.haveTarget = false;
-        if (TraceOn()) {
-            std::fprintf(stderr, "  %llx:", static_cast<unsigned long long>(insn.address.Value()));
-            for (int i = 0; i < code.items.Count(); ++i) {
-                const MicroInstruction *m = code.items.Items()[i];
-                std::fprintf(stderr, " [%u", m->op);
-                for (const Location *l : {m->a, m->b, m->c})
-                    if (l)
-                        std::fprintf(stderr, " k%u/f%u/r%u/v%lld/s%u", l->kind, l->flags, l->reg,
-                                     static_cast<long long>(l->value), l->size);
-                std::fprintf(stderr, "]");
-            }
-            std::fprintf(stderr, "\n");
-        }
         eval.Run(code);
         code.items.Clear();
     }
-    if (TraceOn())
-        std::fprintf(stderr, "window end: target %d kind %d entry %d size %d\n", eval.haveTarget,
-                     eval.target.kind, eval.target.hasEntry, eval.target.entrySize);
     if (!eval.haveTarget)
         return false;
     const Value &t = eval.target;
@@ -546,7 +606,7 @@ bool RecogniseTableJump(Processor &cpu, BinaryFile &file, const std::vector<Inst
         return false;
 
     // The index: the unknown scaled by the entry size.
-    const Linear &at = t.entryAt;
+    Linear at = t.entryAt;
     int indexTerm = -1;
     for (int i = 0; i < 2; ++i)
         if (at.t[i].sym && at.t[i].k == t.entrySize)
@@ -555,12 +615,16 @@ bool RecogniseTableJump(Processor &cpu, BinaryFile &file, const std::vector<Inst
         return false;
     const Term index = at.t[indexTerm];
     const Term other = at.t[1 - indexTerm];
+    // The last range check of the index before the jump: index + d runs
+    // from 0, so the table starts d entries before the entry at index 0.
+    match.count = 0;
+    for (auto g = eval.guards.rbegin(); g != eval.guards.rend(); ++g)
+        if (g->sym == index.sym) {
+            at.c -= g->d * index.k;
+            match.count = static_cast<int32_t>(g->count);
+            break;
+        }
 
-    if (TraceOn())
-        std::fprintf(stderr, "entry at %lld + %lld*s%u + %lld*s%u, base %lld + %lld*s%u\n",
-                     static_cast<long long>(at.c), static_cast<long long>(at.t[0].k), at.t[0].sym,
-                     static_cast<long long>(at.t[1].k), at.t[1].sym, static_cast<long long>(t.lin.c),
-                     static_cast<long long>(t.lin.t[0].k), t.lin.t[0].sym);
     const int64_t pointerSize = cpu.pointerSize == 8 ? 8 : 4;
     const Address gotPointer = GotPointerOf(file);
     Address table;
@@ -569,17 +633,22 @@ bool RecogniseTableJump(Processor &cpu, BinaryFile &file, const std::vector<Inst
         // The table is addressed from an unknown base that is also added to
         // the entry: offsets from the global offset table, whose address
         // that base holds.
-        Linear base;
-        base.AddTerm(other.sym, 1);
-        if (other.k != 1 || !(t.lin == base) || gotPointer.Value() == 0 || t.entrySize != 4)
+        // The base may hold the pointer plus a constant (a get-PC thunk's
+        // answer plus the distance to the table): the table lies at the
+        // entry address's distance from the base.
+        Linear base = t.lin;
+        base.c = 0;
+        Linear expected;
+        expected.AddTerm(other.sym, 1);
+        if (other.k != 1 || !(base == expected) || gotPointer.Value() == 0 || t.entrySize != 4)
             return false;
-        table = Address(gotPointer.Value() + static_cast<uint64_t>(at.c));
+        table = Address(Wrap(gotPointer.Value() + static_cast<uint64_t>(at.c - t.lin.c), pointerSize));
         mode = 5;
     } else {
-        table = Address(static_cast<uint64_t>(at.c));
+        table = Address(Wrap(static_cast<uint64_t>(at.c), pointerSize));
         if (!t.lin.IsConstant())
             return false;
-        const uint64_t base = static_cast<uint64_t>(t.lin.c);
+        const uint64_t base = Wrap(static_cast<uint64_t>(t.lin.c), pointerSize);
         if (base == 0 && t.entrySize == pointerSize)
             mode = pointerSize == 8 ? 1 : 0;
         else if (base == table.Value() && (t.entrySize == 2 || t.entrySize == 4 || t.entrySize == 8))
@@ -589,25 +658,9 @@ bool RecogniseTableJump(Processor &cpu, BinaryFile &file, const std::vector<Inst
         else
             return false;
     }
-    if (!InFileData(file, table)) {
-        if (TraceOn())
-            std::fprintf(stderr, "table 0x%llx not in file data (headers 0x%llx)\n",
-                         static_cast<unsigned long long>(table.Value()),
-                         static_cast<unsigned long long>(HeaderBytes(file)));
+    if (!InFileData(file, table))
         return false;
-    }
     match.table = table;
     match.mode = mode;
-    match.count = 0;
-    // The last range check of the index before the jump.
-    for (auto g = eval.guards.rbegin(); g != eval.guards.rend(); ++g)
-        if (g->sym == index.sym) {
-            match.count = static_cast<int32_t>(g->count);
-            break;
-        }
-    if (TraceOn())
-        std::fprintf(stderr, "table jump at 0x%llx: table 0x%llx mode %d count %d\n",
-                     static_cast<unsigned long long>(window.back().address.Value()),
-                     static_cast<unsigned long long>(table.Value()), mode, match.count);
     return true;
 }
