@@ -30,6 +30,13 @@ public:
     // Entries the range check guarding the jump lets through, when the
     // walker found one (0: none); it bounds reads unless a count was given.
     int32_t rangeCount = 0;
+    // The most entries one read of the table took: a count saved with the
+    // project is never below it, so the targets known come back.
+    int32_t entriesRead = 0;
+    // A call destination ("add-proc-dest" or one the decompiler resolved):
+    // no table is read for it, and the project's "CallDest" lines, not its
+    // jump tables, bring it back.
+    bool callDest = false;
     // Entry format: 0 "a4" absolute of the pointer size (what every table
     // was saved as before the format was read), 1 "a8" absolute of 8
     // bytes, 2 "o2", 3 "o4", 4 "o8" signed offsets from the table, 5 "g4"

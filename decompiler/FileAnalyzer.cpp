@@ -56,7 +56,8 @@ Proc *FileAnalyzer::FindProc(Address address) const
 bool FileAnalyzer::ReadJumpTable(IndirectJump *jump, BinaryFile *file, const IndirectJump *next, int32_t limit,
                                  bool &changed)
 {
-    if (!jump || !file)
+    // A call destination has no table to read.
+    if (!jump || !file || jump->callDest)
         return true;
     // The entry format: absolute addresses, or signed offsets from the
     // table or from the global-offset-table pointer.
@@ -137,6 +138,8 @@ bool FileAnalyzer::ReadJumpTable(IndirectJump *jump, BinaryFile *file, const Ind
         if (limit > 0 && count >= limit)
             break;
     }
+    if (count > jump->entriesRead)
+        jump->entriesRead = count;
     if (!jump->countGiven)
         jump->entryCount = count;
     return true;

@@ -8,7 +8,6 @@
 #include "decompiler/TableJump.h"
 
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <tuple>

@@ -406,6 +406,10 @@ bool JumpTablesCommand::Execute(char *arguments, Workspace &workspace)
     }
 
     IndirectJumpTable &jumps = file->symbols.indirectJumps;
+    // Project files once saved call destinations as tables at address 0:
+    // there is no table there.
+    if (options.table.Value() == 0 && !jumps.FindJump(options.jump))
+        return true;
     IndirectJump *record = jumps.FindJump(options.jump);
     if (!record) {
         record = new IndirectJump(options.jump, options.table);
