@@ -27,7 +27,21 @@ public:
     // project is loaded again is the same.
     int32_t entryCount = 0;
     bool countGiven = false;
-    int32_t mode = 0;               // entry format named by the user: 0 "a4" .. 4 "o8"
+    // Entries the range check guarding the jump lets through, when the
+    // walker found one (0: none); it bounds reads unless a count was given.
+    int32_t rangeCount = 0;
+    // The most entries one read of the table took: a count saved with the
+    // project is never below it, so the targets known come back.
+    int32_t entriesRead = 0;
+    // A call destination ("add-proc-dest" or one the decompiler resolved):
+    // no table is read for it, and the project's "CallDest" lines, not its
+    // jump tables, bring it back.
+    bool callDest = false;
+    // Entry format: 0 "a4" absolute of the pointer size (what every table
+    // was saved as before the format was read), 1 "a8" absolute of 8
+    // bytes, 2 "o2", 3 "o4", 4 "o8" signed offsets from the table, 5 "g4"
+    // signed 4-byte offsets from the global-offset-table pointer.
+    int32_t mode = 0;
 };
 
 // The records of one file. Several records may share a jump address.
@@ -48,5 +62,5 @@ public:
     void DeleteRecords();
 };
 
-// "a4", "a8", "o2", "o4" or "o8" for modes 0 to 4, "?" otherwise.
+// "a4", "a8", "o2", "o4", "o8" or "g4" for modes 0 to 5, "?" otherwise.
 const char *JumpTableFormatName(const IndirectJump *jump);

@@ -15,6 +15,7 @@
 #include "binfile/SymbolTable.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
+#include "decompiler/TableJump.h"
 #include "foundation/Trace.h"
 #include "ircore/ExprNodeKind.h"
 #include "ircore/InsnCode.h"
@@ -123,8 +124,6 @@ bool RetargetImport(const SymbolTable &symbols, const char *name, Address slot)
         symbol->location = Location(kLocAbsolute, slot);
     return true;
 }
-
-bool IsTemp(const Location *loc, int64_t number) { return loc && loc->kind == kLocTemp && loc->value == number; }
 
 } // namespace
 
@@ -278,7 +277,7 @@ WalkLabel *CodeWalker::QueueLabel(Address address, uint32_t kind, bool &changed)
 
 bool CodeWalker::ReadFileWord(BinaryFile *file, Address address, int size, uint64_t &value, Section **section)
 {
-    if (!file || (size != 4 && size != 8))
+    if (!file || (size != 2 && size != 4 && size != 8))
         return false;
     Section *holder = file->FindSectionByAddress(address);
     if (section)
@@ -295,7 +294,7 @@ bool CodeWalker::ReadFileWord(BinaryFile *file, Address address, int size, uint6
     uint32_t saved = file->Tell();
     if (!file->Seek(static_cast<uint32_t>(offset)))
         return false;
-    value = size == 8 ? file->ReadU64() : file->ReadU32();
+    value = size == 8 ? file->ReadU64() : size == 4 ? file->ReadU32() : file->ReadU16();
     file->Seek(saved);
     return true;
 }
@@ -328,10 +327,23 @@ bool CodeWalker::Walk(Address start)
 {
     if (!file_ || !file_->processor)
         return false;
-    Processor &cpu = *file_->processor;
-    SymbolTable &symbols = file_->symbols;
     bool changed = false;
+    BeginWalk(start, changed);
+    const bool tracing = IsTracing();
+    while (!worklist_.IsEmpty()) {
+        Address cur = Pop();
+        if (tracing) {
+            char text[64];
+            snprintf(text, sizeof text, "Walking to 0x%08" PRIX64 "\n", cur.Value());
+            Trace(text);
+        }
+        WalkPath(cur, changed);
+    }
+    return changed;
+}
 
+void CodeWalker::BeginWalk(Address start, bool &changed)
+{
     WalkLabel *label = FindLabel(start);
     if (label) {
         if (label->flags & kWalkLabelPending) {
@@ -343,7 +355,7 @@ bool CodeWalker::Walk(Address start)
         InsertLabel(label);
         changed = true;
     }
-    for (AddrLocation *at = symbols.FindSymbolAt(start); at; at = at->chain) {
+    for (AddrLocation *at = file_->symbols.FindSymbolAt(start); at; at = at->chain) {
         const Symbol *symbol = static_cast<const Symbol *>(at->data);
         if (!symbol)
             continue;
@@ -355,161 +367,186 @@ bool CodeWalker::Walk(Address start)
         }
     }
     Push(start);
+}
 
+bool CodeWalker::DecodeAt(Address address, Section *section, Instruction &insn)
+{
+    Processor &cpu = *file_->processor;
     int fetch = cpu.GetMaxInsnLength();
     if (fetch < 1)
         fetch = 1;
     if (fetch > Instruction::kByteCount)
         fetch = Instruction::kByteCount;
-    const bool tracing = IsTracing();
+    insn.address = address;
+    insn.mode = cpu.pointerSize == 8 ? 64 : 32;
+    if (!file_->Seek(section->FileOffsetOf(address)))
+        return false;
+    file_->Read(insn.bytes, static_cast<uint32_t>(fetch));
+    cpu.DecodeInsn(insn);
+    // A length of 0 still moves on by one byte.
+    insn.length = static_cast<uint16_t>(insn.length ? insn.length : 1);
+    return true;
+}
 
-    while (!worklist_.IsEmpty()) {
-        Address cur = Pop();
-        if (tracing) {
-            char text[64];
-            snprintf(text, sizeof text, "Walking to 0x%08" PRIX64 "\n", cur.Value());
-            Trace(text);
+void CodeWalker::WalkPath(Address cur, bool &changed)
+{
+    for (;;) {
+        Section *section = CodeSectionAt(cur);
+        if (!section)
+            return;
+        uint8_t mapped = section->CodeMapByteAt(cur);
+        if (mapped != 0 && !(mapped & kCodeMapMark)) {
+            int length = mapped & kCodeMapLengthMask;
+            cur += length ? length : 1;
+            continue;
         }
-        for (;;) {
-            Section *section = CodeSectionAt(cur);
-            if (!section)
-                break;
-            uint8_t mapped = section->CodeMapByteAt(cur);
-            if (mapped != 0 && !(mapped & kCodeMapMark)) {
-                int length = mapped & kCodeMapLengthMask;
-                cur += length ? length : 1;
-                continue;
-            }
-
-            Instruction insn;
-            insn.address = cur;
-            insn.mode = cpu.pointerSize == 8 ? 64 : 32;
-            uint32_t offset = section->FileOffsetOf(cur);
-            if (!file_->Seek(offset))
-                break;
-            file_->Read(insn.bytes, static_cast<uint32_t>(fetch));
-            cpu.DecodeInsn(insn);
-            // A length of 0 still moves on by one byte.
-            int length = insn.length ? insn.length : 1;
-            insn.length = static_cast<uint16_t>(length);
-            Address next = cur + length;
-            uint32_t flags = insn.flags;
-
-            if (flags & kInsnReturn) {
-                section->SetCodeMapByteAt(cur, CodeMapLength(length) | kCodeMapMark);
-                if (!FindBranch(cur)) {
-                    WalkBranch *branch = NewBranch(cur, next, kWalkReturn);
-                    if (branch)
-                        branches.Insert(cur, branch);
-                    changed = true;
-                    if (!FindLabel(next)) {
-                        InsertLabel(NewLabel(next, kWalkLabelPending));
-                        changed = true;
-                    }
-                }
-                break;
-            }
-            if (!(flags & (kInsnJump | kInsnCall))) {
-                section->SetCodeMapByteAt(cur, CodeMapLength(length));
-                cur = next;
-                continue;
-            }
-
-            const bool isCall = (flags & kInsnCall) != 0;
-            const uint32_t kind = isCall ? kWalkCall : kWalkJump;
-            bool gotCall = false;
-            if ((flags & kInsnGotCall) && cpu.pic && file_->gotFlag) {
-                gotCall = true;
-                Address slot = file_->gpValue + static_cast<int64_t>(insn.gotOffset);
-                uint64_t word = 0;
-                if (ReadFileWord(file_, slot, 4, word)) {
-                    insn.target = Address(word);
-                    if (word != 0)
-                        flags |= kInsnDirect;
-                }
-            }
-
-            bool known = false; // the branch was recorded before
-            if ((flags & kInsnDirect) && (gotCall || file_->FindSectionByAddress(insn.target))) {
-                WalkBranch *branch = FindBranch(cur);
-                if (branch) {
-                    known = true;
-                } else {
-                    branch = NewBranch(cur, next, kind | (flags & kInsnConditional));
-                    if (branch)
-                        branches.Insert(cur, branch);
-                    changed = true;
-                }
-                if (branch) {
-                    branch->target = insn.target;
-                    branch->flags |= kWalkTargetKnown;
-                }
-                QueueLabel(insn.target, kind, changed);
-                section->SetCodeMapByteAt(cur, CodeMapLength(length) | kCodeMapMark);
-            } else if (flags & kInsnDirect) {
-                // A target outside every section: only a branch label.
-                if (!symbols.branchLabels.Find(cur)) {
-                    symbols.AddBranchLabel(cur);
-                    changed = true;
-                }
-                cur = next;
-                continue;
-            } else {
-                WalkBranch *branch = FindBranch(cur);
-                if (!branch) {
-                    branch = NewBranch(cur, next, kind | (flags & kInsnConditional) | kWalkIndirect);
-                    if (branch)
-                        branches.Insert(cur, branch);
-                    changed = true;
-                }
-                if (AddrLocation *records = symbols.indirectJumps.Find(cur)) {
-                    // Every record at the address gives its targets.
-                    std::unordered_set<uint64_t> present;
-                    if (branch)
-                        for (Address target : branch->targets)
-                            present.insert(target.Value());
-                    for (AddrLocation *at = records; at; at = at->chain) {
-                        const IndirectJump *jump = static_cast<const IndirectJump *>(at->data);
-                        if (!jump)
-                            continue;
-                        for (Address target : jump->targets) {
-                            QueueLabel(target, kind, changed);
-                            if (branch && present.insert(target.Value()).second && branch->targets.Append(target))
-                                changed = true;
-                        }
-                    }
-                    if (branch)
-                        branch->flags |= kWalkTargetKnown;
-                } else if (isCall) {
-                    ShortLivedCode micro("disasm.micro.indir1", "disasm.micro.loc1");
-                    micro.Translate(cpu, insn);
-                    MarkImportCall(micro.code);
-                } else {
-                    ShortLivedCode micro("disasm.micro.indir", "disasm.loc.indir");
-                    micro.Translate(cpu, insn);
-                    if (MarkImportJump(micro.code, cur))
-                        changed = true;
-                }
-                section->SetCodeMapByteAt(cur, CodeMapLength(length) | kCodeMapMark | kCodeMapIndirect);
-            }
-
-            if (isCall) {
-                if (known)
-                    break;
-                cur = next;
-                continue;
-            }
-            const bool conditional = (flags & kInsnConditional) != 0;
-            if (!FindLabel(next)) {
-                InsertLabel(NewLabel(next, conditional ? kWalkLabelCode : kWalkLabelPending));
-                changed = true;
-            }
-            if (!conditional || known)
-                break;
+        Instruction insn;
+        if (!DecodeAt(cur, section, insn))
+            return;
+        const Address next = cur + insn.length;
+        if (insn.flags & kInsnReturn) {
+            WalkReturn(insn, section, changed);
+            return;
+        }
+        if (!(insn.flags & (kInsnJump | kInsnCall))) {
+            section->SetCodeMapByteAt(cur, CodeMapLength(insn.length));
             cur = next;
+            continue;
+        }
+        if (!WalkTransfer(insn, section, changed))
+            return;
+        cur = next;
+    }
+}
+
+void CodeWalker::WalkReturn(const Instruction &insn, Section *section, bool &changed)
+{
+    const Address cur = insn.address;
+    const Address next = cur + insn.length;
+    section->SetCodeMapByteAt(cur, CodeMapLength(insn.length) | kCodeMapMark);
+    if (FindBranch(cur))
+        return;
+    if (WalkBranch *branch = NewBranch(cur, next, kWalkReturn))
+        branches.Insert(cur, branch);
+    changed = true;
+    if (!FindLabel(next)) {
+        InsertLabel(NewLabel(next, kWalkLabelPending));
+        changed = true;
+    }
+}
+
+bool CodeWalker::WalkTransfer(Instruction &insn, Section *section, bool &changed)
+{
+    Processor &cpu = *file_->processor;
+    const Address cur = insn.address;
+    const Address next = cur + insn.length;
+    uint32_t flags = insn.flags;
+    const bool isCall = (flags & kInsnCall) != 0;
+    bool gotCall = false;
+    if ((flags & kInsnGotCall) && cpu.pic && file_->gotFlag) {
+        gotCall = true;
+        Address slot = file_->gpValue + static_cast<int64_t>(insn.gotOffset);
+        uint64_t word = 0;
+        if (ReadFileWord(file_, slot, 4, word)) {
+            insn.target = Address(word);
+            if (word != 0)
+                flags |= kInsnDirect;
         }
     }
-    return changed;
+
+    bool known = false; // the branch was recorded before
+    if ((flags & kInsnDirect) && (gotCall || file_->FindSectionByAddress(insn.target))) {
+        known = WalkDirect(insn, flags, section, changed);
+    } else if (flags & kInsnDirect) {
+        // A target outside every section: only a branch label.
+        SymbolTable &symbols = file_->symbols;
+        if (!symbols.branchLabels.Find(cur)) {
+            symbols.AddBranchLabel(cur);
+            changed = true;
+        }
+        return true;
+    } else {
+        WalkIndirect(insn, flags, section, changed);
+    }
+
+    if (isCall)
+        return !known;
+    const bool conditional = (flags & kInsnConditional) != 0;
+    if (!FindLabel(next)) {
+        InsertLabel(NewLabel(next, conditional ? kWalkLabelCode : kWalkLabelPending));
+        changed = true;
+    }
+    return conditional && !known;
+}
+
+bool CodeWalker::WalkDirect(const Instruction &insn, uint32_t flags, Section *section, bool &changed)
+{
+    const Address cur = insn.address;
+    const uint32_t kind = (flags & kInsnCall) ? kWalkCall : kWalkJump;
+    bool known = false;
+    WalkBranch *branch = FindBranch(cur);
+    if (branch) {
+        known = true;
+    } else {
+        branch = NewBranch(cur, cur + insn.length, kind | (flags & kInsnConditional));
+        if (branch)
+            branches.Insert(cur, branch);
+        changed = true;
+    }
+    if (branch) {
+        branch->target = insn.target;
+        branch->flags |= kWalkTargetKnown;
+    }
+    QueueLabel(insn.target, kind, changed);
+    section->SetCodeMapByteAt(cur, CodeMapLength(insn.length) | kCodeMapMark);
+    return known;
+}
+
+void CodeWalker::WalkIndirect(const Instruction &insn, uint32_t flags, Section *section, bool &changed)
+{
+    Processor &cpu = *file_->processor;
+    SymbolTable &symbols = file_->symbols;
+    const Address cur = insn.address;
+    const bool isCall = (flags & kInsnCall) != 0;
+    const uint32_t kind = isCall ? kWalkCall : kWalkJump;
+    WalkBranch *branch = FindBranch(cur);
+    if (!branch) {
+        branch = NewBranch(cur, cur + insn.length, kind | (flags & kInsnConditional) | kWalkIndirect);
+        if (branch)
+            branches.Insert(cur, branch);
+        changed = true;
+    }
+    // The code map marks the instruction before the table recognition
+    // looks back over the instructions that lead to it.
+    section->SetCodeMapByteAt(cur, CodeMapLength(insn.length) | kCodeMapMark | kCodeMapIndirect);
+    if (AddrLocation *records = symbols.indirectJumps.Find(cur)) {
+        // Every record at the address gives its targets.
+        std::unordered_set<uint64_t> present;
+        if (branch)
+            for (Address target : branch->targets)
+                present.insert(target.Value());
+        for (AddrLocation *at = records; at; at = at->chain) {
+            const IndirectJump *jump = static_cast<const IndirectJump *>(at->data);
+            if (!jump)
+                continue;
+            for (Address target : jump->targets) {
+                QueueLabel(target, kind, changed);
+                if (branch && present.insert(target.Value()).second && branch->targets.Append(target))
+                    changed = true;
+            }
+        }
+        if (branch)
+            branch->flags |= kWalkTargetKnown;
+    } else if (isCall) {
+        ShortLivedCode micro("disasm.micro.indir1", "disasm.micro.loc1");
+        micro.Translate(cpu, insn);
+        MarkImportCall(micro.code);
+    } else {
+        ShortLivedCode micro("disasm.micro.indir", "disasm.loc.indir");
+        micro.Translate(cpu, insn);
+        if (MarkImportJump(micro.code, cur) || MarkTableJump(insn, section))
+            changed = true;
+    }
 }
 
 // --- Imports and jump tables ---------------------------------------------
@@ -548,35 +585,67 @@ bool CodeWalker::MarkImportJump(const InsnCode &code, Address jump)
         return true;
     }
 
-    if (go->a->kind != kLocTemp)
-        return false;
-    // The nearest earlier addition of a constant into the same temporary
-    // gives the table address.
-    const int64_t temp = go->a->value;
-    Address table;
-    bool found = false;
-    for (int i = at - 1; i >= 0 && !found; --i) {
-        const MicroInstruction *m = code.items.Items()[i];
-        if (!m || m->op != kExprAdd || !IsTemp(m->a, temp))
-            continue;
-        for (const Location *source : {m->b, m->c}) {
-            if (source && source->kind == kLocConstant && !(source->flags & kLocMemory)) {
-                table = Address(static_cast<uint64_t>(source->value));
-                found = true;
+    return false;
+}
+
+void CodeWalker::CollectWindow(const Instruction &jump, Section *section, std::vector<Instruction> &window)
+{
+    Processor &cpu = *file_->processor;
+    const int minLength = cpu.GetMinInsnLength() > 0 ? cpu.GetMinInsnLength() : 1;
+    int maxLength = cpu.GetMaxInsnLength();
+    // A branch decoded with its delay slot spans two instructions.
+    if (maxLength < 2 * minLength)
+        maxLength = 2 * minLength;
+    if (maxLength > static_cast<int>(kCodeMapLengthMask))
+        maxLength = kCodeMapLengthMask;
+    std::vector<Instruction> before;
+    Address cur = jump.address;
+    while (before.size() < kTableWindow) {
+        // The decoded instruction that ends where `cur` starts.
+        Address previous;
+        bool found = false;
+        for (int length = minLength; length <= maxLength && !found; ++length) {
+            if (cur.Value() < section->start.Value() + static_cast<uint64_t>(length))
                 break;
+            Address at = cur - length;
+            if ((section->CodeMapByteAt(at) & kCodeMapLengthMask) == length) {
+                previous = at;
+                found = true;
             }
         }
+        if (!found)
+            break;
+        // A return ends the code that can lead here.
+        const WalkBranch *branch = FindBranch(previous);
+        if (branch && (branch->flags & kWalkReturn))
+            break;
+        Instruction insn;
+        if (!DecodeAt(previous, section, insn) || insn.length == 0)
+            break;
+        before.push_back(insn);
+        cur = previous;
     }
-    if (!found)
+    window.assign(before.rbegin(), before.rend());
+    window.push_back(jump);
+}
+
+bool CodeWalker::MarkTableJump(const Instruction &jump, Section *section)
+{
+    SymbolTable &symbols = file_->symbols;
+    if (symbols.indirectJumps.Find(jump.address))
         return false;
-    const Section *section = file_->FindSectionByAddress(table);
-    if (!section || !(section->flags & kTableSectionFlags) || symbols.indirectJumps.Find(jump))
+    std::vector<Instruction> window;
+    CollectWindow(jump, section, window);
+    TableJumpMatch match;
+    if (!RecogniseTableJump(*file_->processor, *file_, window, match))
         return false;
-    symbols.indirectJumps.AddJump(jump, table);
-    Label *data = new Label(table);
+    IndirectJump *record = symbols.indirectJumps.AddJump(jump.address, match.table);
+    record->mode = match.mode;
+    record->rangeCount = match.count;
+    Label *data = new Label(match.table);
     data->flags = Label::kData;
-    data->addresses.Append(jump);
-    symbols.AddSymbolAt(table, data);
+    data->addresses.Append(jump.address);
+    symbols.AddSymbolAt(match.table, data);
     return true;
 }
 

@@ -16,6 +16,7 @@
 
 class BinaryFile;
 class InsnCode;
+class Instruction;
 class Section;
 
 // The walker of the main file. Its records live in three pools and stay
@@ -56,6 +57,11 @@ public:
     // through a jump table (a new indirect-jump record and a data label at
     // the table); true when something was recorded.
     bool MarkImportJump(const InsnCode &code, Address jump);
+    // A jump through a table (the instructions before it load an entry at
+    // a scaled index): a new indirect-jump record with the table's entry
+    // format and the count of its range check, and a data label at the
+    // table; true when recorded.
+    bool MarkTableJump(const Instruction &jump, Section *section);
 
     // A procedure for every entry label that has none; true when one was
     // entered in the symbol table by address.
@@ -92,7 +98,7 @@ public:
     // Bytes handed out by the three pools.
     uint64_t PoolBytes() const;
 
-    // Reads an unsigned word of 4 or 8 bytes (the file's byte order) at
+    // Reads an unsigned word of 2, 4 or 8 bytes (the file's byte order) at
     // the address from the file bytes of the section that holds it; false
     // when no section holds all of the word in file bytes. The file
     // position is restored.
@@ -108,6 +114,24 @@ private:
     // The executable section holding file bytes at the address; none ends
     // the path.
     Section *CodeSectionAt(Address address);
+    // Instructions the table recognition looks back over.
+    static constexpr size_t kTableWindow = 48;
+
+    // The steps of a walk: the start label, one path, and what ends or
+    // continues a path (a return, a direct transfer, an indirect one).
+    void BeginWalk(Address start, bool &changed);
+    void WalkPath(Address cur, bool &changed);
+    void WalkReturn(const Instruction &insn, Section *section, bool &changed);
+    // True when the path goes on after the call or jump.
+    bool WalkTransfer(Instruction &insn, Section *section, bool &changed);
+    // True when the branch was recorded before.
+    bool WalkDirect(const Instruction &insn, uint32_t flags, Section *section, bool &changed);
+    void WalkIndirect(const Instruction &insn, uint32_t flags, Section *section, bool &changed);
+    // Decodes the instruction at the address (a length of 0 becomes 1).
+    bool DecodeAt(Address address, Section *section, Instruction &insn);
+    // The decoded instructions before the jump in address order (back to
+    // a return or an undecoded byte, at most kTableWindow), then the jump.
+    void CollectWindow(const Instruction &jump, Section *section, std::vector<Instruction> &window);
     void Push(Address address);
     Address Pop();
     void ClearXRefs();

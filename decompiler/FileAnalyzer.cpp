@@ -8,6 +8,7 @@
 #include "binfile/Section.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
+#include "decompiler/TableJump.h"
 #include "foundation/PagedAddrTable.h"
 #include "ir/ProjectServices.h"
 #include "processors/Processor.h"
@@ -55,9 +56,29 @@ Proc *FileAnalyzer::FindProc(Address address) const
 bool FileAnalyzer::ReadJumpTable(IndirectJump *jump, BinaryFile *file, const IndirectJump *next, int32_t limit,
                                  bool &changed)
 {
-    if (!jump || !file)
+    // A call destination has no table to read.
+    if (!jump || !file || jump->callDest)
         return true;
-    const int size = file->processor && file->processor->pointerSize == 8 ? 8 : 4;
+    // The entry format: absolute addresses, or signed offsets from the
+    // table or from the global-offset-table pointer.
+    const int pointerSize = file->processor && file->processor->pointerSize == 8 ? 8 : 4;
+    int size = pointerSize;
+    bool relative = false;
+    Address base;
+    switch (jump->mode) {
+    case 1: size = 8; break;
+    case 2: case 3: case 4:
+        size = jump->mode == 2 ? 2 : jump->mode == 3 ? 4 : 8;
+        relative = true;
+        base = jump->table;
+        break;
+    case 5:
+        size = 4;
+        relative = true;
+        base = GotPointerOf(*file);
+        break;
+    default: break; // "a4" and unknown formats: pointer-size addresses
+    }
     // Targets are added at most once: the lists are looked up through sets.
     std::unordered_set<uint64_t> known;
     for (Address target : jump->targets)
@@ -77,6 +98,9 @@ bool FileAnalyzer::ReadJumpTable(IndirectJump *jump, BinaryFile *file, const Ind
     // A count the user gave bounds every read of the table.
     if (limit <= 0 && jump->countGiven)
         limit = jump->entryCount;
+    // Else the range check that guards the jump.
+    if (limit <= 0 && jump->rangeCount > 0)
+        limit = jump->rangeCount;
     Address entry = jump->table;
     int32_t count = 0; // entries taken
     for (;;) {
@@ -88,6 +112,14 @@ bool FileAnalyzer::ReadJumpTable(IndirectJump *jump, BinaryFile *file, const Ind
         uint64_t word = 0;
         if (!CodeWalker::ReadFileWord(file, entry, size, word))
             break;
+        if (relative) {
+            const int64_t offset = size == 2 ? static_cast<int16_t>(word)
+                                   : size == 4 ? static_cast<int32_t>(word)
+                                               : static_cast<int64_t>(word);
+            word = base.Value() + static_cast<uint64_t>(offset);
+            if (pointerSize == 4)
+                word &= 0xFFFFFFFF;
+        }
         Address target(word);
         const Section *holder = file->FindSectionByAddress(target);
         if (!holder || !(holder->flags & kSectExecute))
@@ -106,6 +138,8 @@ bool FileAnalyzer::ReadJumpTable(IndirectJump *jump, BinaryFile *file, const Ind
         if (limit > 0 && count >= limit)
             break;
     }
+    if (count > jump->entriesRead)
+        jump->entriesRead = count;
     if (!jump->countGiven)
         jump->entryCount = count;
     return true;

@@ -22,6 +22,7 @@ bool Proc::RecordCallDest(Address callSite, Address destination)
     IndirectJump *jump = table.AddJump(callSite, Address());
     if (!jump)
         return false;
+    jump->callDest = true;
     jump->AddTarget(destination);
 
     String site, target, line;

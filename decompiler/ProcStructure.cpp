@@ -91,14 +91,37 @@ Statement *NewCaseGoto(Proc &proc, const ExprNode *entry, Address address)
     return statement;
 }
 
-// switch (target) { case 0: goto ...; case 1: ... } from a jump-table goto.
+// The index of a table entry in the jump's destination: X of the first
+// X * 2, 4 or 8 (or X << 1, 2 or 3) it holds; none when it holds no scaled
+// index.
+ExprNode *TableIndex(ExprNode *target)
+{
+    ExprNode *index = nullptr;
+    ExprNode::VisitPreOrder(target, [&index](ExprNode *node) {
+        if (index)
+            return ExprNode::Walk::kSkip;
+        if (node->left && ExprNode::IsConstant(node->right)) {
+            const int64_t k = ExprNode::ConstantValue(node->right);
+            if ((node->kind == kExprMul && (k == 2 || k == 4 || k == 8)) ||
+                ((node->kind == kExprShl || node->kind == kExprShl2) && k >= 1 && k <= 3))
+                index = node->left;
+        }
+        return ExprNode::Walk::kDescend;
+    });
+    return index;
+}
+
+// switch (index) { case 0: goto ...; case 1: ... } from a jump-table goto:
+// the switch tests the table's index (the value the range check bounds),
+// or the destination itself when no index shows in it.
 Statement *NewSwitch(Proc &proc, Statement *s)
 {
     ProcContext &context = CurrentProcContext();
     ExprNode *go = s->expr->root;
     Statement *sw = context.NewStatement(kStmtSwitch);
     sw->address = s->address;
-    sw->expr = context.NewExprTree(go->left);
+    ExprNode *tested = TableIndex(go->left);
+    sw->expr = context.NewExprTree(tested ? ExprNode::Clone(tested) : go->left);
     sw->body = context.NewStatementList(sw);
     NodeSet chain;
     chain.Insert(go);

@@ -235,8 +235,10 @@ bool AnnotateAddress(Annotation what, const char *command, const char *section, 
                 IndirectJump *jump = RecordWithTable(symbols.indirectJumps, address, destination);
                 if (!jump)
                     jump = symbols.indirectJumps.AddJump(address, destination);
-                if (jump)
+                if (jump) {
+                    jump->callDest = true;
                     jump->AddTarget(destination);
+                }
             }
             break;
         case Annotation::kComment: symbols.AddComment(address, text.c_str()); break;

@@ -88,13 +88,17 @@ void WriteJumpTables(FILE *out, BinaryFile *file, std::set<std::string> &written
     IndirectJumpTable &table = file->symbols.indirectJumps;
     for (AddrLocation *entry = table.First(); entry; entry = table.Next(entry)) {
         const IndirectJump *jump = static_cast<const IndirectJump *>(entry->data);
-        if (!jump)
+        // Call destinations come back from their "CallDest" lines.
+        if (!jump || jump->callDest)
             continue;
+        // A count the user gave never hides targets a longer read found.
+        const int32_t count = jump->countGiven && jump->entriesRead > jump->entryCount ? jump->entriesRead
+                                                                                         : jump->entryCount;
         String jumpText, tableText, line;
         jump->jump.ToString(jumpText);
         jump->table.ToString(tableText);
         line.Printf("jumptbls -z -j %s -t %s -m %s -n %d -f %s", jumpText.Text(), tableText.Text(),
-                    JumpTableFormatName(jump), jump->entryCount, file->path.Text());
+                    JumpTableFormatName(jump), count, file->path.Text());
         std::fprintf(out, "     %s\n", line.Text());
         written.insert(line.Text());
     }

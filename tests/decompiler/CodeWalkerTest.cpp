@@ -311,6 +311,58 @@ TEST(CodeWalkerJumpTables, BlocksOfATableJumpFollowItsTargets)
     EXPECT_EQ(proc->FindWalkerBlock(Address(kBase + 0x30)), nullptr);
 }
 
+// The shapes of indirect jump the table recognition tells apart: a table
+// needs an entry loaded at a scaled index; the range check before the jump
+// bounds the entries read, whatever lies after them.
+TEST(CodeWalkerJumpTables, OnlyAnEntryAtAScaledIndexMakesATable)
+{
+    const uint64_t table = kData + 0x20;
+    const Bytes cmpEax2 = {0x83, 0xF8, 0x02};          // cmp eax, 2
+    const Bytes ja = {0x77, 0x30};                      // ja kBase + 0x35 (the default)
+    const Bytes loadEntry = Join({0x8B, 0x04, 0x85}, Le32(table)); // mov eax, [eax*4 + table]
+    const Bytes jmpEax = {0xFF, 0xE0};                  // jmp eax
+    struct Case {
+        const char *what;
+        Bytes code; // at kBase
+        int targets; // -1: no table
+    } cases[] = {
+        {"an entry loaded into a register, bounded by its range check", Join(Join(cmpEax2, ja), Join(loadEntry, jmpEax)), 3},
+        {"the jump through the table, bounded", Join(Join(cmpEax2, ja), Join({0xFF, 0x24, 0x85}, Le32(table))), 3},
+        {"without a range check the table runs on", Join(loadEntry, jmpEax), 5},
+        {"a virtual tail call: jmp [eax + 0xd8]", {0xFF, 0xA0, 0xD8, 0x00, 0x00, 0x00}, -1},
+        {"a register plus a constant, no index", Join({0x05}, Join(Le32(table), jmpEax)), -1},
+        {"an index not scaled by the entry size", Join({0x8B, 0x04, 0x05}, Join(Le32(table), jmpEax)), -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CodeDataProgram p;
+        p.Code(kBase, c.code);
+        for (int i = 0; i < 5; ++i) {
+            p.Code(kBase + 0x40 + 0x10 * i, {0xC3});
+            p.DataWord(table + 4 * i, kBase + 0x40 + 0x10 * i);
+        }
+        // The vtable-like words at the register's displacement hold code
+        // addresses too.
+        p.DataWord(kData + 0xD8, kBase + 0x40);
+        BinaryFile &file = p.Open();
+        walktest::ScopedMainFile project(&file);
+        FileAnalyzer analyzer;
+        analyzer.walker.SetFile(&file);
+        analyzer.walker.Walk(Address(kBase));
+        analyzer.ResolveIndirectJumps();
+        const IndirectJump *record = nullptr;
+        for (AddrLocation *at = file.symbols.indirectJumps.First(); at; at = file.symbols.indirectJumps.Next(at))
+            record = static_cast<const IndirectJump *>(at->data);
+        if (c.targets < 0) {
+            EXPECT_EQ(record, nullptr);
+            continue;
+        }
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->table, Address(table));
+        EXPECT_EQ(record->targets.Count(), c.targets);
+    }
+}
+
 // --- MIPS: calls through the global offset table --------------------------
 
 TEST(CodeWalkerGot, CallThroughTheGotFollowsTheSlotOnlyWithDynamic)

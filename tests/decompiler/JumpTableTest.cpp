@@ -106,6 +106,57 @@ TEST(ReadJumpTable, SixtyFourBitFilesReadEightByteEntries)
     EXPECT_EQ(Targets(&jump), (std::vector<uint64_t>{kBase + 0x10, kBase + 0x20}));
 }
 
+TEST(ReadJumpTable, EntriesAreReadInTheirFormat)
+{
+    // Signed offsets from the table of 2, 4 and 8 bytes, 8-byte addresses
+    // on a 32-bit file, and the range check's count, which a given count
+    // overrides.
+    struct Case {
+        const char *what;
+        int32_t mode;
+        int size;
+        bool relative;
+        int32_t rangeCount;
+        int32_t limit;
+        size_t targets;
+    } cases[] = {
+        {"o2", 2, 2, true, 0, 0, 3},
+        {"o4", 3, 4, true, 0, 0, 3},
+        {"o8", 4, 8, true, 0, 0, 3},
+        {"a8", 1, 8, false, 0, 0, 3},
+        {"range check", 3, 4, true, 2, 0, 2},
+        {"a count given wins", 3, 4, true, 2, 3, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CodeDataProgram p;
+        // A table of 2-byte offsets lies in the code it jumps into (as m68k
+        // compilers place it), with targets before and after it.
+        const bool inCode = c.size == 2;
+        const uint64_t table = inCode ? kBase + 0x20 : kData + 0x40;
+        const uint64_t targets[] = {kBase + 0x10, kBase + 0x80, kBase + 0x30};
+        auto put = [&](uint64_t at, uint64_t value) {
+            if (inCode)
+                p.image.PutWord(static_cast<size_t>(at - kBase), value, c.size);
+            else
+                p.DataWord(at, value, c.size);
+        };
+        for (int i = 0; i < 3; ++i)
+            put(table + c.size * i, c.relative ? targets[i] - table : targets[i]);
+        put(table + c.size * 3, 0x7000); // leads outside code: the end
+        BinaryFile &file = p.Open();
+        FileAnalyzer analyzer;
+        analyzer.walker.SetFile(&file);
+        IndirectJump jump{Address(kBase), Address(table)};
+        jump.mode = c.mode;
+        jump.rangeCount = c.rangeCount;
+        bool changed = false;
+        analyzer.ReadJumpTable(&jump, &file, nullptr, c.limit, changed);
+        std::vector<uint64_t> expected(targets, targets + c.targets);
+        EXPECT_EQ(Targets(&jump), expected);
+    }
+}
+
 TEST(ResolveIndirectJumps, TablesStopAtTheNextTable)
 {
     // Three records: two share a table address, the third starts two

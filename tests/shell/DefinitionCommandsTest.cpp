@@ -425,7 +425,8 @@ TEST_F(RawProjectTest, CorrectionsExistOnceAfterOpenAnalysesAndReload)
                                      "add-comment -z 0x800C sign extension\nadd-code-label -z 0x00008078 fill\n");
     EXPECT_EQ(Lines("RawFile"), "def-cpu -z ARM\ndef-segment -z -o 0 -l 140 -a 0x8000 -t rx\n");
 
-    // Saved again, the call destination is one stored jump table.
+    // Saved again, the call destination is its "CallDest" line, once, and
+    // no jump table (a table read at the destination would be its code).
     ASSERT_TRUE(Line(("save-project " + saved).c_str()));
     std::ifstream in(saved);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -433,7 +434,12 @@ TEST_F(RawProjectTest, CorrectionsExistOnceAfterOpenAnalysesAndReload)
     for (size_t at = text.find("jumptbls -z -j 0x00008060"); at != std::string::npos;
          at = text.find("jumptbls -z -j 0x00008060", at + 1))
         ++tables;
-    EXPECT_EQ(tables, 1u) << text;
+    EXPECT_EQ(tables, 0u) << text;
+    size_t dests = 0;
+    for (size_t at = text.find("add-proc-dest -z 0x8060"); at != std::string::npos;
+         at = text.find("add-proc-dest -z 0x8060", at + 1))
+        ++dests;
+    EXPECT_EQ(dests, 1u) << text;
 }
 
 TEST_F(RawProjectTest, ACommentAtAnEntryKeepsItAProcedure)
