@@ -453,6 +453,10 @@ public:
     GrowableArray<Address> callSites;   // filled only by AddCallSite
     uint8_t done = 0;                 // mark of the bottom-up passes
     uint8_t inferring = 0;            // set while the calling convention is inferred
+    // What the whole-file analysis' last inference of the calling
+    // convention would read again right after it (InferenceFingerprint.h);
+    // 0 before any.
+    uint64_t inferredInputs = 0;
     uint32_t codeSize = 0;            // bytes of the walker blocks of its blocks
     BinaryFile *file = nullptr;       // the file being analysed; not owned
     int32_t blockCount = 0;                   // blocks of the last build (kept after FreeAnalysis)
