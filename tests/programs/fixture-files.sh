@@ -42,6 +42,11 @@ fixture_files() {
     hostile)
         files=""
         for f in "$fx"/hostile/*.o "$fx"/hostile/*.elf; do files="$files $f:0"; done ;;
+    hostile-headers)
+        # Programs with a broken header field that once ran away; not in
+        # $fixture_groups: they are checked for ending, not for output.
+        files="$fx/hostile/elf-load-memsz-huge.so $fx/hostile/pe-section-count-ffff.exe
+               $fx/hostile/pe64-section-count-ffff.exe $fx/hostile/pe-machine-flipped.exe" ;;
     raw)
         files="raw" ;;
     *)
