@@ -25,9 +25,12 @@ import sys
 import tempfile
 import time
 
-# Seconds one run may take, whatever the original takes (the sanitizers
-# slow a run down several times).
+# Seconds a variant's run may take: at least TIMEOUT, and at least
+# TIMEOUT_RATIO times its original's (the sanitizers slow a run down many
+# times, and a variant whose processor is unknown decodes every byte of
+# its code sections).
 TIMEOUT = 120
+TIMEOUT_RATIO = 100
 # Memory a run may use: the sanitizers' shadow memory counts in the
 # resident size, so the bound is twice the 1 GB a release run may use.
 RSS_LIMIT_MB = 2048
@@ -183,7 +186,7 @@ def sanitized(zavcmd):
         return b'__asan_init' in f.read()
 
 
-def run_one(zavcmd, path, outdir):
+def run_one(zavcmd, path, outdir, timeout=TIMEOUT):
     # AddressSanitizer reserves terabytes of address space for its shadow
     # memory, so a limit on the data segment stops it at start: there its
     # own bound on the resident size holds the run.
@@ -197,9 +200,9 @@ def run_one(zavcmd, path, outdir):
     try:
         proc = subprocess.run([zavcmd, '-q', path, out], stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                              env=env, timeout=TIMEOUT, preexec_fn=bounded)
+                              env=env, timeout=timeout, preexec_fn=bounded)
     except subprocess.TimeoutExpired:
-        return None, 'timeout after %d s' % TIMEOUT
+        return None, 'timeout after %d s' % timeout
     end = resource.getrusage(resource.RUSAGE_CHILDREN)
     cpu = (end.ru_utime - start.ru_utime) + (end.ru_stime - start.ru_stime)
     if proc.returncode not in (0, 1):
@@ -244,7 +247,7 @@ def main(argv):
                 path = os.path.join(workdir, 'variant')
                 with open(path, 'wb') as f:
                     f.write(data)
-                cpu, error = run_one(zavcmd, path, workdir)
+                cpu, error = run_one(zavcmd, path, workdir, max(TIMEOUT, TIMEOUT_RATIO * reference))
                 if error:
                     print('  FAIL %s: %s' % (name, error))
                     failed = 1
