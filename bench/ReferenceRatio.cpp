@@ -6,8 +6,8 @@
 //     libjvm.so) and "decompile" (`zavcmd FILE OUT.c`) of libasan.so.8;
 //     their peak memory.
 //   - A straight-line function of 1,000 and of 8,000 statements, written
-//     and compiled (gcc -O2 -c) by the benchmark: the cost growth of
-//     decompiling it (linear is 8x).
+//     and built (gcc -O2, with a main calling it) by the benchmark: the
+//     cost growth of decompiling it (linear is 8x).
 //   - The malformed variants of a few fixtures that
 //     tests/programs/malformed_variants.py makes (broken header counts,
 //     sizes and offsets, files cut short, flipped machine fields): the
@@ -151,14 +151,16 @@ void Library(benchmark::State &state, const char *path, bool decompile)
 bool WriteStraightLine(const std::string &dir, int statements, std::string &object)
 {
     const std::string source = dir + "/line" + std::to_string(statements) + ".c";
-    object = dir + "/line" + std::to_string(statements) + ".o";
+    object = dir + "/line" + std::to_string(statements);
     std::ofstream c(source);
-    c << "volatile int g;\nint line(int a, int b)\n{\n";
+    c << "volatile int g;\n__attribute__((noinline)) int line(int a, int b)\n{\n";
     for (int i = 0; i < statements; ++i)
         c << "    a = a * " << (i % 7 + 3) << " + b; g = a ^ " << i << ";\n";
-    c << "    return a;\n}\n";
+    c << "    return a;\n}\nint main(int argc, char **argv) { (void)argv; return line(argc, 2); }\n";
     c.close();
-    return RunChild({"gcc", "-O2", "-c", source, "-o", object}).status == 0;
+    // A linked program: the code of an object file sits at 0, where the
+    // analysis makes no procedure.
+    return RunChild({"gcc", "-O2", source, "-o", object}).status == 0;
 }
 
 void Growth(benchmark::State &state)
