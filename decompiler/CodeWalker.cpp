@@ -780,12 +780,16 @@ void CodeWalker::LinkSuccessors(WalkBlock *block, std::vector<WalkBlock *> &stac
         candidates.push_back(FindBlock(block->start + block->size));
 
     // Each successor once (a jump table may list one target many times over
-    // and point at the fall-through block too).
+    // and point at the fall-through block too). Most blocks have one or two
+    // successors and predecessors: their lists start with room for those,
+    // not with the 128 entries of a first growth.
     std::unordered_set<const WalkBlock *> linked;
+    block->successors.Reserve(static_cast<int>(candidates.size()));
     for (WalkBlock *next : candidates) {
         if (!next || !linked.insert(next).second)
             continue;
         block->successors.Append(next);
+        next->predecessors.Reserve(2);
         next->predecessors.Append(block);
         if (!next->visited)
             stack.push_back(next);

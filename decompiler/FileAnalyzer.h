@@ -98,8 +98,14 @@ public:
     // code (see kMaxDiscoveryRounds).
     int maxRounds = kMaxDiscoveryRounds;
     int jumpTableRounds = 0;            // of which restarted for jump tables
+    // Calling-convention inferences of the last analysis: run, and passed
+    // over because nothing they depend on had changed since the last one.
+    int inferencesRun = 0;
+    int inferencesKept = 0;
 
 private:
+    uint64_t analysisRun_ = 0; // counts analyses: no inference is kept from an earlier one
+
     // Copies the signature-file list of the project's target.
     void CopyTarget();
     // Status field 1 := the message when given, then the counters.

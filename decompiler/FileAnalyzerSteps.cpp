@@ -18,6 +18,7 @@
 #include "binfile/Function.h"
 #include "binfile/Section.h"
 #include "binfile/SymbolTable.h"
+#include "decompiler/InferenceFingerprint.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcBlockIndex.h"
 #include "decompiler/ProcList.h"
@@ -104,6 +105,9 @@ bool FileAnalyzer::Analyze(ProjectServices *services)
     Reset();
     rounds = 0;
     jumpTableRounds = 0;
+    inferencesRun = 0;
+    inferencesKept = 0;
+    ++analysisRun_;
     project = services;
     Status("Matching signatures...");
     CopyTarget();
@@ -401,10 +405,23 @@ void FileAnalyzer::ComputeCallingConventions()
     };
     // One procedure's inference. A procedure whose inference throws keeps
     // its former facts (the inference restores them) and the analysis
-    // goes on with the others.
-    auto infer = [](Proc *proc) {
+    // goes on with the others. A procedure whose code, declaration, own
+    // facts and callees' facts are those right after its last inference
+    // in this analysis keeps its facts: inferring again would read the
+    // same and give the same.
+    const uint64_t run = analysisRun_;
+    auto infer = [this, run](Proc *proc) {
+        if (proc->inferredInputs != 0 && proc->inferredInputs == FingerprintInferenceInputs(*proc, run)) {
+            ++inferencesKept;
+            proc->done = 1;
+            proc->FreeAnalysis();
+            return;
+        }
+        ++inferencesRun;
+        proc->inferredInputs = 0;
         try {
             proc->InferCallingConvention();
+            proc->inferredInputs = FingerprintInferenceInputs(*proc, run);
         } catch (const std::exception &error) {
             String text;
             text.Printf("Calling convention of %s not inferred: %s\n", proc->NameText(), error.what());

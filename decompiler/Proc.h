@@ -465,6 +465,10 @@ public:
     uint8_t inferring = 0;            // set while the calling convention is inferred
     uint8_t jumpsOut = 0;             // leaves through a jump to a computed place (a stub): it
                                       // may read registers its own code does not
+    // What the whole-file analysis' last inference of the calling
+    // convention would read again right after it (InferenceFingerprint.h);
+    // 0 before any.
+    uint64_t inferredInputs = 0;
     uint32_t codeSize = 0;            // bytes of the walker blocks of its blocks
     BinaryFile *file = nullptr;       // the file being analysed; not owned
     int32_t blockCount = 0;                   // blocks of the last build (kept after FreeAnalysis)

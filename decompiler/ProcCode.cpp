@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_set>
 
@@ -43,6 +44,58 @@ namespace {
 
 // Bytes read for one instruction: enough for every processor's longest.
 constexpr int kInsnBufferSize = 64;
+
+// Bytes the file really holds for code from `address` on within `section`:
+// none in a zero-fill section or past the end of the file. A block sized
+// from damaged headers would otherwise be filled with zeros decoded as
+// instructions for as many bytes as the headers claim.
+uint64_t FileBytesFrom(const BinaryFile &binary, const Section &section, Address address)
+{
+    if (section.flags & kSectZeroFill)
+        return 0;
+    const uint64_t inSection = address.Value() - section.start.Value();
+    if (inSection >= section.size)
+        return 0;
+    const uint64_t offset = static_cast<uint64_t>(section.fileOffset) + inSection;
+    if (offset >= binary.fileSize)
+        return 0;
+    return std::min<uint64_t>(section.size - inSection, binary.fileSize - offset);
+}
+
+// The file's bytes for instruction decoding, read a window at a time: one
+// seek and read of the file per window instead of per instruction. Bytes
+// past the end of the file read as zeros, as a short read leaves them.
+class CodeBytes {
+public:
+    explicit CodeBytes(BinaryFile &binary) : binary_(binary) {}
+
+    // Copies `count` bytes (at most kInsnBufferSize) from file offset
+    // `offset` into `out`.
+    void Fetch(uint32_t offset, uint8_t *out, int count)
+    {
+        const uint64_t end = static_cast<uint64_t>(offset) + static_cast<uint64_t>(count);
+        if (!valid_ || offset < windowOffset_ || end > static_cast<uint64_t>(windowOffset_) + kWindowSize)
+            Fill(offset);
+        std::memcpy(out, window_ + (offset - windowOffset_), static_cast<size_t>(count));
+    }
+
+private:
+    static constexpr uint32_t kWindowSize = 16384;
+
+    void Fill(uint32_t offset)
+    {
+        std::memset(window_, 0, sizeof window_);
+        windowOffset_ = offset;
+        valid_ = true;
+        if (binary_.Seek(offset))
+            binary_.Read(window_, kWindowSize);
+    }
+
+    BinaryFile &binary_;
+    uint8_t window_[kWindowSize + kInsnBufferSize] = {};
+    uint32_t windowOffset_ = 0;
+    bool valid_ = false;
+};
 
 bool HasRoot(const Statement *statement)
 {
@@ -111,6 +164,7 @@ void Proc::TranslateInstructions(BinaryFile *binary)
         return;
     MakePools();
     Section *section = nullptr;
+    std::unique_ptr<CodeBytes> reader(new CodeBytes(*binary));
     for (BasicBlock *block : blocks) {
         const WalkBlock *walk = block->walkerBlock;
         if (!walk || walk->size <= 0)
@@ -124,12 +178,13 @@ void Proc::TranslateInstructions(BinaryFile *binary)
                 if (!section || !section->ContainsAddress(address))
                     break;
             }
+            if (FileBytesFrom(*binary, *section, address) == 0)
+                break;
             const int wanted = std::min(std::max(cpu->GetMaxInsnLength(), 1), kInsnBufferSize);
             InsnCode *code = NewInsnCode();
             code->address = address;
             uint8_t bytes[kInsnBufferSize] = {};
-            if (binary->Seek(section->FileOffsetOf(address)))
-                binary->Read(bytes, static_cast<uint32_t>(wanted));
+            reader->Fetch(section->FileOffsetOf(address), bytes, wanted);
             cpu->GenerateCode(*code, bytes, kInsnBufferSize, instrPool, locPool);
             // A length the processor leaves at 0 (or makes negative) is one
             // byte, so the walk always advances.

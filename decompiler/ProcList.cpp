@@ -1,9 +1,12 @@
 // ProcList: ordered insertion and look-ups of procedures.
 #include "decompiler/ProcList.h"
 
+#include <vector>
+
 #include "binfile/SymbolTable.h"
 #include "decompiler/Proc.h"
 #include "decompiler/WalkRecords.h"
+#include "foundation/PoolAllocator.h"
 
 int ProcList::UpperBound(Address entry) const
 {
@@ -70,6 +73,16 @@ void ProcList::Destroy(ProcList *list)
 {
     if (!list)
         return;
+    // Every procedure's pools leave the global pool list in one pass: one
+    // by one, each would search a list of all the others' pools.
+    std::vector<PoolAllocator *> pools;
+    for (Proc *proc : list->items)
+        if (proc)
+            for (PoolAllocator *pool : {proc->nodePool, proc->exprPool, proc->locPool, proc->instrPool, proc->stmtPool,
+                                        proc->stmtBlockPool, proc->bitSetPool})
+                if (pool)
+                    pools.push_back(pool);
+    PoolAllocator::LeaveListTogether(pools.data(), pools.size());
     list->items.DeleteAll();
     delete list;
 }

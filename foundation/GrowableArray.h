@@ -1,5 +1,6 @@
 // GrowableArray: the engine's one growable list rule {items, count,
-// capacity}, grown 128 entries at a time with the new entries cleared.
+// capacity}: the first item array holds 128 entries, and each growth
+// doubles it, the new entries cleared.
 #pragma once
 
 #include <climits>
@@ -20,7 +21,11 @@ class GrowableArray {
                   "GrowableArray holds plain elements (pointers, addresses, numbers)");
 
 public:
-    // Entries added to the capacity each time the array is full.
+    // Entries of the first item array, and the least growth. Growing by a
+    // fixed step made a list of n entries cost n*n/256 copies (a block
+    // sized from a damaged header ran for hours); doubling keeps each
+    // entry's copies bounded on average, and the 129th entry still finds
+    // a capacity of 256.
     static constexpr int kGrowBy = 128;
 
     constexpr GrowableArray() = default;
@@ -105,8 +110,7 @@ public:
 
     // Makes room for at least `capacity` entries at once (the new part
     // cleared), so that a caller that knows how many entries follow need
-    // not grow the array 128 entries at a time; false after "out of
-    // memory".
+    // not grow the array step by step; false after "out of memory".
     bool Reserve(int capacity)
     {
         if (capacity <= capacity_)
@@ -175,14 +179,16 @@ private:
         return false;
     }
 
-    // Capacity plus 128: copy the entries over, clear the new part.
+    // Capacity 128 at first, then doubled (up to INT_MAX): copy the
+    // entries over, clear the new part.
     bool Grow()
     {
-        if (capacity_ > INT_MAX - kGrowBy) {
+        if (capacity_ == INT_MAX) {
             ReportError("out of memory");
             return false;
         }
-        return GrowTo(capacity_ + kGrowBy);
+        const int step = capacity_ < kGrowBy ? kGrowBy : capacity_;
+        return GrowTo(capacity_ > INT_MAX - step ? INT_MAX : capacity_ + step);
     }
 
     // A new item array of `capacity` entries: copy the entries over,

@@ -10,12 +10,12 @@ PoolAllocator::PoolAllocator(const char *name, uint32_t objectSize)
     // zero; each record takes at least one byte instead.
     : objectSize_(objectSize ? objectSize : 1), name_(name)
 {
-    gPoolList.Append(this);
+    listed_ = gPoolList.Append(this);
 }
 
 PoolAllocator::~PoolAllocator()
 {
-    for (int i = gPoolList.Count() - 1; i >= 0; --i) {
+    for (int i = listed_ ? gPoolList.Count() - 1 : -1; i >= 0; --i) {
         if (gPoolList.At(i) == this) {
             gPoolList.RemoveAt(i);
             break;
@@ -81,6 +81,29 @@ void PoolAllocator::PrintStats(TStream &out)
     for (const PoolAllocator *pool : gPoolList)
         out.Printf("%s: objsize=%u  npages=%d  allocated=%llu\n", pool->Name(), pool->ObjectSize(),
                    pool->ChunkCount(), static_cast<unsigned long long>(pool->TotalBytes()));
+}
+
+void PoolAllocator::LeaveListTogether(PoolAllocator *const *pools, size_t count)
+{
+    // Every pool in the list is alive, so its own mark says whether it
+    // stays: no look-up per entry.
+    bool any = false;
+    for (size_t i = 0; i < count; ++i) {
+        if (pools[i] && pools[i]->listed_) {
+            pools[i]->listed_ = false;
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    PoolAllocator **items = gPoolList.Items();
+    int kept = 0;
+    const int total = gPoolList.Count();
+    for (int i = 0; i < total; ++i)
+        if (items[i] && items[i]->listed_)
+            items[kept++] = items[i];
+    while (gPoolList.Count() > kept)
+        gPoolList.RemoveAt(gPoolList.Count() - 1);
 }
 
 void *operator new(size_t, PoolAllocator &pool) { return pool.Allocate(); }

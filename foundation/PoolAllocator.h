@@ -50,6 +50,12 @@ public:
     // in gPoolList, in registration order.
     static void PrintStats(TStream &out);
 
+    // Takes the given pools out of gPoolList in one pass over it (the
+    // others keep their order), so that an owner about to destroy many
+    // pools at once does not search the list once per pool; the pools'
+    // destructors then have nothing left to remove.
+    static void LeaveListTogether(PoolAllocator *const *pools, size_t count);
+
 private:
     // One block of records; data is not cleared.
     struct Chunk {
@@ -63,6 +69,7 @@ private:
     uint32_t objectSize_;
     int handedOut_ = 0;
     const char *name_;
+    bool listed_ = false; // in gPoolList
 };
 
 // Every live pool, in order of construction.

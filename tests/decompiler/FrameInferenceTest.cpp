@@ -169,6 +169,42 @@ TEST(FrameInference, FactsOfTheFrameFixture)
     EXPECT_EQ(gInferringProc, nullptr);
 }
 
+// A further pass infers again only the procedures whose inputs changed. A
+// procedure whose facts were changed behind the analysis' back is inferred
+// again; its inference gives back the former facts, so its callers (whose
+// inputs hold their callees' facts) keep theirs.
+TEST(FrameInference, APassInfersAgainOnlyWhatChanged)
+{
+    Analysis analysis("frames/frames32.exe");
+    ASSERT_TRUE(analysis.file);
+    ScopedMainFile services(analysis.file.get());
+    analysis.Run(services);
+    const std::vector<Proc *> procs(analysis.file->symbols.Procs()->items.begin(),
+                                    analysis.file->symbols.Procs()->items.end());
+    ASSERT_GT(procs.size(), 2u);
+    std::vector<std::string> params;
+    for (Proc *proc : procs)
+        params.push_back(Names(proc->params));
+
+    int run = analysis.analyzer.inferencesRun;
+    int kept = analysis.analyzer.inferencesKept;
+    analysis.analyzer.ComputeCallingConventions();
+    EXPECT_EQ(analysis.analyzer.inferencesRun, run) << "nothing changed";
+    EXPECT_EQ(analysis.analyzer.inferencesKept - kept, static_cast<int>(procs.size()));
+
+    Proc *sum4 = Named(*analysis.file, "_sum4");
+    ASSERT_NE(sum4, nullptr);
+    ASSERT_GT(sum4->callers.Count(), 0);
+    const int32_t paramStackSize = sum4->paramStackSize;
+    sum4->paramStackSize += 4;
+    run = analysis.analyzer.inferencesRun;
+    analysis.analyzer.ComputeCallingConventions();
+    EXPECT_EQ(analysis.analyzer.inferencesRun - run, 1);
+    EXPECT_EQ(sum4->paramStackSize, paramStackSize);
+    for (size_t i = 0; i < procs.size(); ++i)
+        EXPECT_EQ(Names(procs[i]->params), params[i]) << procs[i]->NameText();
+}
+
 // Services whose main-file query throws while one procedure is inferred,
 // as a failing step inside the inference would.
 class FailingServices : public ScopedMainFile {
@@ -206,6 +242,9 @@ TEST(FrameInference, AFailingProcedureLeavesTheRestIntact)
     const std::string params = Names(victim->params);
     const int localStackSize = victim->localStackSize;
     services.victim = victim;
+    // Nothing it depends on changed, so a further pass would keep its
+    // facts: forget what its last inference read, so that it runs.
+    victim->inferredInputs = 0;
     analysis.analyzer.ComputeCallingConventions();
     EXPECT_GT(services.throws, 0);
     EXPECT_EQ(Names(victim->params), params);

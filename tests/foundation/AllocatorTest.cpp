@@ -203,6 +203,31 @@ TEST(PoolAllocator, RegistrationFollowsLifetime)
     EXPECT_EQ(gPoolList.Count(), before);
 }
 
+TEST(PoolAllocator, LeavingTogetherKeepsTheOthersInOrder)
+{
+    const int before = gPoolList.Count();
+    PoolAllocator *pools[5];
+    for (PoolAllocator *&pool : pools)
+        pool = new PoolAllocator("test.pool", 8);
+    PoolAllocator *leaving[] = {pools[3], pools[0], nullptr, pools[3]};
+    PoolAllocator::LeaveListTogether(leaving, 4);
+    ASSERT_EQ(gPoolList.Count(), before + 3);
+    EXPECT_EQ(IndexInPoolList(pools[1]), before);
+    EXPECT_EQ(IndexInPoolList(pools[2]), before + 1);
+    EXPECT_EQ(IndexInPoolList(pools[4]), before + 2);
+    // Their destructors find nothing left to remove; the others still
+    // leave one by one.
+    delete pools[0];
+    delete pools[3];
+    EXPECT_EQ(gPoolList.Count(), before + 3);
+    delete pools[2];
+    EXPECT_EQ(gPoolList.Count(), before + 2);
+    EXPECT_EQ(IndexInPoolList(pools[4]), before + 1);
+    delete pools[1];
+    delete pools[4];
+    EXPECT_EQ(gPoolList.Count(), before);
+}
+
 TEST(PoolAllocator, PrintStatsListsEveryPoolInOrder)
 {
     PoolAllocator nodes("proc.nodes", 48);

@@ -14,7 +14,7 @@
 
 namespace {
 
-TEST(GrowableArray, GrowsBy128AndClearsTheNewPart)
+TEST(GrowableArray, StartsAt128ThenDoublesAndClearsTheNewPart)
 {
     GrowableArray<intptr_t> a;
     EXPECT_EQ(a.Items(), nullptr);
@@ -30,6 +30,19 @@ TEST(GrowableArray, GrowsBy128AndClearsTheNewPart)
         ASSERT_EQ(a.At(i), i + 1);
     for (int i = 129; i < 256; ++i)
         ASSERT_EQ(a.Items()[i], 0) << "slot " << i;
+    // Past 256 the capacity doubles, so a long list is copied a bounded
+    // number of times per entry.
+    const struct {
+        int count;
+        int capacity;
+    } steps[] = {{256, 256}, {257, 512}, {513, 1024}, {100000, 131072}};
+    for (const auto &step : steps) {
+        while (a.Count() < step.count)
+            ASSERT_TRUE(a.Append(a.Count() + 1));
+        EXPECT_EQ(a.Capacity(), step.capacity) << step.count << " entries";
+    }
+    for (int i = 0; i < a.Count(); ++i)
+        ASSERT_EQ(a.At(i), i + 1);
 }
 
 TEST(GrowableArray, OutOfBoundsIsReportedAndReadsNothing)

@@ -267,7 +267,7 @@ TEST_F(StatementPrint, ListsGrowAndTheContextFreesTheirArrays)
     for (int i = 0; i < 300; ++i)
         ASSERT_TRUE(list->Add(s));
     EXPECT_EQ(list->Count(), 300);
-    EXPECT_EQ(list->items.Capacity(), 384);
+    EXPECT_EQ(list->items.Capacity(), 512);
     ResetReportedErrors();
     EXPECT_EQ(list->At(300), nullptr);
     EXPECT_STREQ(LastReportedError(), "out of bounds access");

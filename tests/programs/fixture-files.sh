@@ -43,6 +43,13 @@ fixture_files() {
     hostile)
         files=""
         for f in "$fx"/hostile/*.o "$fx"/hostile/*.elf; do files="$files $f:0"; done ;;
+    hostile-headers)
+        # Programs with a broken header field that once ran away; not in
+        # $fixture_groups: they are checked for ending, not for output.
+        # (hello32.exe with its machine flipped is the malformed-variant
+        # test's "Machine^0xff": under the sanitizers it runs for minutes.)
+        files="$fx/hostile/elf-load-memsz-huge.so $fx/hostile/pe-section-count-ffff.exe
+               $fx/hostile/pe64-section-count-ffff.exe" ;;
     raw)
         files="raw" ;;
     *)
