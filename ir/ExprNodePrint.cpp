@@ -340,6 +340,8 @@ private:
                 Operand(operand, false);
             }
         }
+    }
+
     // The value of a negative integer constant (kExprConstant, or a
     // location node holding a constant), when the node is one.
     static bool NegativeConstant(const ExprNode *node)

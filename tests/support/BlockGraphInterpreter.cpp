@@ -145,6 +145,7 @@ public:
                 return uint32_t(1) << i;
         return 0;
     }
+
     // Visits the register reads of the tree: not a register an assignment
     // or pop writes, not the links a convention placed.
     template <typename Visit>
@@ -164,6 +165,8 @@ public:
             Walk(n->left, visit, depth + 1);
         if (n->right != n)
             Walk(n->right, visit, depth + 1);
+    }
+
     // An operation of 1, 2 or 4 bytes: its result's low bytes with their
     // sign; any other size keeps 64 bits.
     static uint64_t InWidth(uint64_t v, int size)
