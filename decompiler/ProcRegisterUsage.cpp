@@ -260,6 +260,10 @@ void Proc::ComputeRegisterUsage()
     }
 
     const std::unordered_map<int64_t, const ExprNode *> once = SingleTempValues(blocks);
+    int resultRoot = -1;
+    Location resultLocation;
+    if (cpu && cpu->GetReturnLocation(resultLocation) && resultLocation.kind == kLocRegister)
+        resultRoot = cpu->GetRootRegister(resultLocation.reg);
     BitSet **sets[] = {&changedRegs, &savedRegs, &inputRegs, &outputRegs};
     for (BitSet **set : sets) {
         delete *set;
@@ -279,8 +283,11 @@ void Proc::ComputeRegisterUsage()
             savedRegs->Set(bit);
             continue;
         }
+        // Last written: an output. Where the processor names its result
+        // register, only that one is (scratch registers a procedure last
+        // writes leave nothing its callers read).
         if (IsAssignment(l) && ExprNode::IsRegister(l->left) &&
-            cpu->GetRootRegister(ExprNode::RegisterNumber(l->left)) == f)
+            cpu->GetRootRegister(ExprNode::RegisterNumber(l->left)) == f && (resultRoot < 0 || f == resultRoot))
             outputRegs->Set(bit);
         // A write of any part of the register (eax of rax) first: changed,
         // not read. A call that changes it (recorded as the call itself).

@@ -349,8 +349,8 @@ private:
             limit = static_cast<int64_t>(static_cast<uint32_t>(limit) ^ 0x80000000u);
         int64_t count = 0;
         switch (kind) {
-        case kExprGt: case kExprLe: count = indexLeft ? limit + 1 : limit; break;
-        case kExprGe: case kExprLt: count = indexLeft ? limit : limit + 1; break;
+        case kExprGt: case kExprLe: case kExprUGt: case kExprULe: count = indexLeft ? limit + 1 : limit; break;
+        case kExprGe: case kExprLt: case kExprUGe: case kExprULt: count = indexLeft ? limit : limit + 1; break;
         default: return;
         }
         if (count <= 0 || count > kMaxEntries)
@@ -434,6 +434,7 @@ private:
             Compare(m, kExprCompare);
             return;
         case kExprLt: case kExprGt: case kExprLe: case kExprGe:
+        case kExprULt: case kExprUGt: case kExprULe: case kExprUGe:
             Compare(m, m.op);
             return;
         case kExprCondGoto: {

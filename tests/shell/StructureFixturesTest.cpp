@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -31,13 +32,29 @@ bool Counted(const Statement *s)
 }
 
 // The lines of the text without their indentation, with their counts.
+// An unsigned test of a value against 0 reads the same either way it is
+// written: "(unsigned)x <= 0" is "x == 0", "(unsigned)x > 0" is "x != 0".
+std::string SameUnsignedTests(std::string line)
+{
+    static const std::regex kTest(R"(\(unsigned[a-z ]*\)(\w+) (<=|>) 0\b)");
+    std::string out;
+    std::sregex_iterator it(line.begin(), line.end(), kTest), end;
+    size_t from = 0;
+    for (; it != end; ++it) {
+        out += line.substr(from, static_cast<size_t>(it->position()) - from);
+        out += (*it)[1].str() + ((*it)[2] == "<=" ? " == 0" : " != 0");
+        from = static_cast<size_t>(it->position() + it->length());
+    }
+    return out + line.substr(from);
+}
+
 std::map<std::string, int> Lines(const std::string &text)
 {
     std::map<std::string, int> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         const size_t start = line.find_first_not_of(' ');
-        ++lines[start == std::string::npos ? "" : line.substr(start)];
+        ++lines[start == std::string::npos ? "" : SameUnsignedTests(line.substr(start))];
     }
     return lines;
 }
