@@ -397,3 +397,8 @@ private:
 DataFlow *CurrentDataFlow();
 // Makes `dataFlow` current; answers the former one.
 DataFlow *SetCurrentDataFlow(DataFlow *dataFlow);
+
+// One argument a convention places on a call: a sequence node marked as
+// the convention's link, holding a location node of `loc`, made in the
+// current procedure's context. The caller chains the links by `right`.
+ExprNode *NewConventionLink(Location *loc);

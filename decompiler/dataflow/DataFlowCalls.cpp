@@ -300,12 +300,7 @@ void DataFlow::AssignCallArguments(ExprNode *call, Function *function, Proc *cal
                     loc->size = static_cast<uint8_t>(reg->width / 8);
         if (proc)
             proc->NoteLocation(loc);
-        ExprNode *arg = context.NewNode(kExprLocation);
-        arg->payload.location = loc;
-        arg->size = loc->size;
-        ExprNode *link = context.NewNode(kExprSequence);
-        link->left = arg;
-        link->flags = ExprNode::kConventionLink;
+        ExprNode *link = NewConventionLink(loc);
         if (last)
             last->right = link;
         else
@@ -1076,4 +1071,16 @@ ExprNode *DataFlow::PropagateIntoCall(ExprNode *call, Statement *statement, Basi
     if (converted)
         *converted = true;
     return call;
+}
+
+ExprNode *NewConventionLink(Location *loc)
+{
+    ProcContext &context = CurrentProcContext();
+    ExprNode *arg = context.NewNode(kExprLocation);
+    arg->payload.location = loc;
+    arg->size = loc->size;
+    ExprNode *link = context.NewNode(kExprSequence);
+    link->left = arg;
+    link->flags = ExprNode::kConventionLink;
+    return link;
 }

@@ -13,6 +13,7 @@
 #include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
+#include "decompiler/dataflow/DataFlow.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/ProcContext.h"
@@ -156,12 +157,7 @@ private:
                 where.size = static_cast<uint8_t>(reg->width / 8);
             Location *loc = context.NewLocation(where);
             proc.NoteLocation(loc);
-            ExprNode *arg = context.NewNode(kExprLocation);
-            arg->payload.location = loc;
-            arg->size = loc->size;
-            ExprNode *link = context.NewNode(kExprSequence);
-            link->left = arg;
-            link->flags = ExprNode::kConventionLink;
+            ExprNode *link = NewConventionLink(loc);
             if (previous)
                 previous->right = link;
             else
