@@ -23,7 +23,7 @@
 #include "ircore/MicroInstruction.h"
 #include "processors/Instruction.h"
 #include "processors/Processor.h"
-#include "processors/TranslationPools.h"
+#include "processors/ShortLivedCode.h"
 
 namespace {
 
@@ -45,33 +45,6 @@ int32_t BlockSize(Address from, Address to)
         return 1;
     return distance > static_cast<uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(distance);
 }
-
-// The micro-code of one instruction in two short-lived pools, whose owner
-// releases what their records own when they go.
-class ShortLivedCode {
-public:
-    ShortLivedCode(const char *nodesName, const char *locsName) : pools_(nodesName, locsName) {}
-    ~ShortLivedCode() { code.items.Clear(); }
-    ShortLivedCode(const ShortLivedCode &) = delete;
-    ShortLivedCode &operator=(const ShortLivedCode &) = delete;
-
-    // Translates the instruction; the processor's pool pointers are put back.
-    void Translate(Processor &cpu, const Instruction &insn)
-    {
-        code.address = insn.address;
-        code.length = insn.length;
-        PoolAllocator *oldNodes = cpu.nodePool;
-        PoolAllocator *oldLocs = cpu.locPool;
-        code.translated = cpu.GenerateCode(code, insn.bytes, insn.length, &pools_.nodes, &pools_.locs) ? 1 : 0;
-        cpu.nodePool = oldNodes;
-        cpu.locPool = oldLocs;
-    }
-
-    InsnCode code;
-
-private:
-    TranslationPools pools_;
-};
 
 // The first micro-instruction of the operation, or none; its index in `at`.
 const MicroInstruction *FindOp(const InsnCode &code, uint32_t op, int *at = nullptr)

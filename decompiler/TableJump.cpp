@@ -20,7 +20,7 @@
 #include "ircore/Location.h"
 #include "ircore/MicroInstruction.h"
 #include "processors/Processor.h"
-#include "processors/TranslationPools.h"
+#include "processors/ShortLivedCode.h"
 
 namespace {
 
@@ -586,18 +586,10 @@ bool RecogniseTableJump(Processor &cpu, BinaryFile &file, const std::vector<Inst
         return false;
     Evaluator eval(cpu, file);
     for (const Instruction &insn : window) {
-        TranslationPools pools("walker.table.nodes", "walker.table.locs");
-        InsnCode code;
-        code.address = insn.address;
-        code.length = insn.length;
-        PoolAllocator *oldNodes = cpu.nodePool;
-        PoolAllocator *oldLocs = cpu.locPool;
-        code.translated = cpu.GenerateCode(code, insn.bytes, insn.length, &pools.nodes, &pools.locs) ? 1 : 0;
-        cpu.nodePool = oldNodes;
-        cpu.locPool = oldLocs;
+        ShortLivedCode translation("walker.table.nodes", "walker.table.locs");
+        translation.Translate(cpu, insn);
         eval.haveTarget = false;
-        eval.Run(code);
-        code.items.Clear();
+        eval.Run(translation.code);
     }
     if (!eval.haveTarget)
         return false;
