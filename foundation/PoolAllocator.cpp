@@ -3,21 +3,26 @@
 
 #include "foundation/TStream.h"
 
-GrowableArray<PoolAllocator *> gPoolList;
+GrowableArray<PoolAllocator *> &PoolList()
+{
+    static GrowableArray<PoolAllocator *> *list = new GrowableArray<PoolAllocator *>;
+    return *list;
+}
 
 PoolAllocator::PoolAllocator(const char *name, uint32_t objectSize)
     // Zero-size records would make a chunk's record count a division by
     // zero; each record takes at least one byte instead.
     : objectSize_(objectSize ? objectSize : 1), name_(name)
 {
-    listed_ = gPoolList.Append(this);
+    listed_ = PoolList().Append(this);
 }
 
 PoolAllocator::~PoolAllocator()
 {
-    for (int i = listed_ ? gPoolList.Count() - 1 : -1; i >= 0; --i) {
-        if (gPoolList.At(i) == this) {
-            gPoolList.RemoveAt(i);
+    GrowableArray<PoolAllocator *> &list = PoolList();
+    for (int i = listed_ ? list.Count() - 1 : -1; i >= 0; --i) {
+        if (list.At(i) == this) {
+            list.RemoveAt(i);
             break;
         }
     }
@@ -78,7 +83,7 @@ int PoolAllocator::ChunkCount() const
 
 void PoolAllocator::PrintStats(TStream &out)
 {
-    for (const PoolAllocator *pool : gPoolList)
+    for (const PoolAllocator *pool : PoolList())
         out.Printf("%s: objsize=%u  npages=%d  allocated=%llu\n", pool->Name(), pool->ObjectSize(),
                    pool->ChunkCount(), static_cast<unsigned long long>(pool->TotalBytes()));
 }
@@ -96,14 +101,15 @@ void PoolAllocator::LeaveListTogether(PoolAllocator *const *pools, size_t count)
     }
     if (!any)
         return;
-    PoolAllocator **items = gPoolList.Items();
+    GrowableArray<PoolAllocator *> &list = PoolList();
+    PoolAllocator **items = list.Items();
     int kept = 0;
-    const int total = gPoolList.Count();
+    const int total = list.Count();
     for (int i = 0; i < total; ++i)
         if (items[i] && items[i]->listed_)
             items[kept++] = items[i];
-    while (gPoolList.Count() > kept)
-        gPoolList.RemoveAt(gPoolList.Count() - 1);
+    while (list.Count() > kept)
+        list.RemoveAt(list.Count() - 1);
 }
 
 void *operator new(size_t, PoolAllocator &pool) { return pool.Allocate(); }

@@ -1,5 +1,5 @@
 // PoolAllocator: a named pool of fixed-size records carved from chunks and
-// released only as a whole; every live pool is listed in gPoolList.
+// released only as a whole; every live pool is listed in the pool list.
 #pragma once
 
 #include <cstddef>
@@ -20,9 +20,9 @@ public:
     static constexpr uint32_t kChunkSize = 2048;
 
     // An empty pool named `name` (a constant text, not copied) of records
-    // of `objectSize` bytes (0 is taken as 1); joins gPoolList.
+    // of `objectSize` bytes (0 is taken as 1); joins the pool list.
     PoolAllocator(const char *name, uint32_t objectSize);
-    // Leaves gPoolList, then releases every chunk.
+    // Leaves the pool list, then releases every chunk.
     virtual ~PoolAllocator();
     PoolAllocator(const PoolAllocator &) = delete;
     PoolAllocator &operator=(const PoolAllocator &) = delete;
@@ -47,10 +47,10 @@ public:
     const char *Name() const { return name_; }
 
     // Appends "%s: objsize=%d  npages=%d  allocated=%d\n" for every pool
-    // in gPoolList, in registration order.
+    // in the pool list, in registration order.
     static void PrintStats(TStream &out);
 
-    // Takes the given pools out of gPoolList in one pass over it (the
+    // Takes the given pools out of the pool list in one pass over it (the
     // others keep their order), so that an owner about to destroy many
     // pools at once does not search the list once per pool; the pools'
     // destructors then have nothing left to remove.
@@ -69,11 +69,13 @@ private:
     uint32_t objectSize_;
     int handedOut_ = 0;
     const char *name_;
-    bool listed_ = false; // in gPoolList
+    bool listed_ = false; // in the pool list
 };
 
-// Every live pool, in order of construction.
-extern GrowableArray<PoolAllocator *> gPoolList;
+// Every live pool, in order of construction. The list is never destroyed:
+// pools owned by objects that static destruction reaches late (the
+// workspace's files and their procedures) still leave it at exit.
+GrowableArray<PoolAllocator *> &PoolList();
 
 // Placement allocation of one record from `pool` (the size argument is
 // ignored: the pool's object size applies).

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "foundation/GlobalAllocator.h"
 #include "foundation/PoolAllocator.h"
@@ -180,38 +182,38 @@ TEST(PoolAllocator, PlacementNewBuildsRecordsInThePool)
     EXPECT_EQ(pool.ObjectsHandedOut(), 2);
 }
 
-int IndexInPoolList(const PoolAllocator *pool) { return gPoolList.IndexOf(const_cast<PoolAllocator *>(pool)); }
+int IndexInPoolList(const PoolAllocator *pool) { return PoolList().IndexOf(const_cast<PoolAllocator *>(pool)); }
 
 TEST(PoolAllocator, RegistrationFollowsLifetime)
 {
-    int before = gPoolList.Count();
+    int before = PoolList().Count();
     PoolAllocator *first = new PoolAllocator("test.first", 8);
     PoolAllocator *second = new PoolAllocator("test.second", 8);
     PoolAllocator *third = new PoolAllocator("test.third", 8);
-    EXPECT_EQ(gPoolList.Count(), before + 3);
+    EXPECT_EQ(PoolList().Count(), before + 3);
     EXPECT_EQ(IndexInPoolList(first), before);
     EXPECT_EQ(IndexInPoolList(second), before + 1);
     EXPECT_EQ(IndexInPoolList(third), before + 2);
 
     delete second;
-    EXPECT_EQ(gPoolList.Count(), before + 2);
-    EXPECT_EQ(gPoolList.At(before), first);
-    EXPECT_EQ(gPoolList.At(before + 1), third);
+    EXPECT_EQ(PoolList().Count(), before + 2);
+    EXPECT_EQ(PoolList().At(before), first);
+    EXPECT_EQ(PoolList().At(before + 1), third);
 
     delete third;
     delete first;
-    EXPECT_EQ(gPoolList.Count(), before);
+    EXPECT_EQ(PoolList().Count(), before);
 }
 
 TEST(PoolAllocator, LeavingTogetherKeepsTheOthersInOrder)
 {
-    const int before = gPoolList.Count();
+    const int before = PoolList().Count();
     PoolAllocator *pools[5];
     for (PoolAllocator *&pool : pools)
         pool = new PoolAllocator("test.pool", 8);
     PoolAllocator *leaving[] = {pools[3], pools[0], nullptr, pools[3]};
     PoolAllocator::LeaveListTogether(leaving, 4);
-    ASSERT_EQ(gPoolList.Count(), before + 3);
+    ASSERT_EQ(PoolList().Count(), before + 3);
     EXPECT_EQ(IndexInPoolList(pools[1]), before);
     EXPECT_EQ(IndexInPoolList(pools[2]), before + 1);
     EXPECT_EQ(IndexInPoolList(pools[4]), before + 2);
@@ -219,13 +221,38 @@ TEST(PoolAllocator, LeavingTogetherKeepsTheOthersInOrder)
     // leave one by one.
     delete pools[0];
     delete pools[3];
-    EXPECT_EQ(gPoolList.Count(), before + 3);
+    EXPECT_EQ(PoolList().Count(), before + 3);
     delete pools[2];
-    EXPECT_EQ(gPoolList.Count(), before + 2);
+    EXPECT_EQ(PoolList().Count(), before + 2);
     EXPECT_EQ(IndexInPoolList(pools[4]), before + 1);
     delete pools[1];
     delete pools[4];
-    EXPECT_EQ(gPoolList.Count(), before);
+    EXPECT_EQ(PoolList().Count(), before);
+}
+
+// Owns pools until static destruction, like the workspace owns its files'
+// procedures: it is constructed before the engine's own statics, so it is
+// destroyed after them, and its pools must still find the list to leave.
+struct LatePoolOwner {
+    std::vector<PoolAllocator *> pools;
+    ~LatePoolOwner()
+    {
+        // A list destroyed before its pools has lost them (or worse).
+        if (static_cast<size_t>(PoolList().Count()) < pools.size())
+            std::abort();
+        PoolAllocator::LeaveListTogether(pools.data(), pools.size());
+        for (PoolAllocator *pool : pools)
+            delete pool;
+    }
+} gLatePoolOwner;
+
+TEST(PoolAllocator, PoolsOwnedByStaticsLeaveTheListAtExit)
+{
+    // Enough pools that the list's storage is a block of its own, freed
+    // if the list were destroyed with the other statics.
+    for (int i = 0; i < 300; ++i)
+        gLatePoolOwner.pools.push_back(new PoolAllocator("test.late", 8));
+    EXPECT_GE(PoolList().Count(), 300);
 }
 
 TEST(PoolAllocator, PrintStatsListsEveryPoolInOrder)
