@@ -242,13 +242,31 @@ bool ExprNode::SameTree(const ExprNode *a, const ExprNode *b)
     // grown past a few nodes: shared subtrees are compared once, and cycles
     // end.
     const size_t kRemembered = 64;
-    std::vector<Pair> work;
+    if (a == b)
+        return a != nullptr;
+    // Most trees compared are small: their pending pairs stay in a buffer
+    // on the stack, and only a deep one spills into the heap.
+    const size_t kInline = 32;
+    Pair inlinePairs[kInline];
+    size_t inlineCount = 0;
+    std::vector<Pair> spilled;
+    auto push = [&](const ExprNode *x, const ExprNode *y) {
+        if (inlineCount < kInline && spilled.empty())
+            inlinePairs[inlineCount++] = {x, y};
+        else
+            spilled.push_back({x, y});
+    };
     std::unordered_set<Pair, PairHash> seen;
     size_t steps = 0;
-    work.push_back({a, b});
-    while (!work.empty()) {
-        Pair p = work.back();
-        work.pop_back();
+    push(a, b);
+    while (inlineCount || !spilled.empty()) {
+        Pair p;
+        if (!spilled.empty()) {
+            p = spilled.back();
+            spilled.pop_back();
+        } else {
+            p = inlinePairs[--inlineCount];
+        }
         const ExprNode *x = p.first, *y = p.second;
         if (!x || !y || x->kind != y->kind)
             return false;
@@ -266,12 +284,12 @@ bool ExprNode::SameTree(const ExprNode *a, const ExprNode *b)
             if (!x->payload.target != !y->payload.target)
                 return false;
             if (x->payload.target)
-                work.push_back({x->payload.target, y->payload.target});
+                push(x->payload.target, y->payload.target);
         }
         if (xr)
-            work.push_back({xr, yr});
+            push(xr, yr);
         if (xl)
-            work.push_back({xl, yl});
+            push(xl, yl);
     }
     return true;
 }
