@@ -7,10 +7,11 @@
 #   fuzz/run-fuzzers.sh SECONDS [TARGET...]     (default: every target)
 # BUILD is build-fuzz-clang beside this folder unless ZAV_FUZZ_BUILD is set;
 # ZAV_FUZZ_NO_BUILD=1 runs the targets already built there.
-# An input counts as a timeout after ZAV_FUZZ_TIMEOUT seconds (default 30):
-# the instrumented build runs the whole pipeline 25-30 times slower than a
-# Release build (hello32-stripped.exe, a seed, takes 12 s here, 0.4 s in
-# Release), so a shorter bound reports seeds and a loaded machine.
+# An input counts as a timeout after ZAV_FUZZ_TIMEOUT seconds (default 60):
+# the instrumented build runs the whole pipeline about 30 times slower than
+# a Release build (a mutated 48 KB MinGW program with 45 large procedures
+# takes 33 s here and 0.95 s in Release; hello32-stripped.exe, a seed,
+# 12 s and 0.4 s), so a shorter bound reports ordinary inputs.
 set -eu
 seconds=${1:?usage: fuzz/run-fuzzers.sh SECONDS [TARGET...]}
 shift
@@ -82,7 +83,7 @@ for target in "$@"; do
     [ "$target" = decoders ] && maxlen=1024
     echo "== fuzz_$target for ${seconds}s"
     # shellcheck disable=SC2086
-    if ! "$build/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout="${ZAV_FUZZ_TIMEOUT:-30}" \
+    if ! "$build/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout="${ZAV_FUZZ_TIMEOUT:-60}" \
         -max_len="$maxlen" -print_final_stats=1 -artifact_prefix="$build/findings/$target/" \
         "$build/corpus/$target" $dirs 2>"$build/findings/$target.log"; then
         failed="$failed $target"
