@@ -3,7 +3,24 @@
 
 #include "foundation/TStream.h"
 
-GrowableArray<PoolAllocator *> gPoolList;
+namespace {
+
+// The list outlives every pool: pools are also destroyed by the
+// destructors of other static objects at exit (the workspace's project and
+// its procedures), after the list's own destructor would have run, so the
+// list is never destroyed. A union member is constant-initialized and not
+// destroyed with the union; what it holds at exit stays reachable.
+union PoolListStorage {
+    constexpr PoolListStorage() : list() {}
+    ~PoolListStorage() {}
+    GrowableArray<PoolAllocator *> list;
+};
+
+PoolListStorage poolListStorage;
+
+} // namespace
+
+GrowableArray<PoolAllocator *> &gPoolList = poolListStorage.list;
 
 PoolAllocator::PoolAllocator(const char *name, uint32_t objectSize)
     // Zero-size records would make a chunk's record count a division by

@@ -73,7 +73,7 @@ private:
 };
 
 // Every live pool, in order of construction.
-extern GrowableArray<PoolAllocator *> gPoolList;
+extern GrowableArray<PoolAllocator *> &gPoolList;
 
 // Placement allocation of one record from `pool` (the size argument is
 // ignored: the pool's object size applies).
