@@ -3,6 +3,7 @@
 #include "binfile/BinaryFile.h"
 
 #include <algorithm>
+#include <cstring>
 
 BinaryFile::BinaryFile(const char *path) : path(path) {}
 
@@ -30,6 +31,8 @@ bool BinaryFile::Open()
             fileSize = static_cast<uint64_t>(size) > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
     }
     std::rewind(file);
+    position_ = 0;
+    windowLength_ = 0;
     return true;
 }
 
@@ -39,14 +42,28 @@ void BinaryFile::Close()
         std::fclose(file);
         file = nullptr;
     }
+    position_ = 0;
+    windowLength_ = 0;
+    std::vector<uint8_t>().swap(window_);
+}
+
+bool BinaryFile::FillWindow(uint32_t position)
+{
+    windowLength_ = 0;
+    if (!file || std::fseek(file, static_cast<long>(position), SEEK_SET) != 0)
+        return false;
+    if (window_.size() != kWindowBytes)
+        window_.resize(kWindowBytes);
+    windowStart_ = position;
+    windowLength_ = static_cast<uint32_t>(std::fread(window_.data(), 1, kWindowBytes, file));
+    return windowLength_ > 0;
 }
 
 uint8_t BinaryFile::ReadByte()
 {
-    if (!file)
-        return 0;
-    int c = std::fgetc(file);
-    return c == EOF ? 0 : static_cast<uint8_t>(c);
+    uint8_t byte = 0;
+    Read(&byte, 1);
+    return byte;
 }
 
 // Combines n bytes in the file's byte order; missing bytes count as 0.
@@ -88,7 +105,30 @@ uint32_t BinaryFile::Read(void *buffer, uint32_t n)
 {
     if (!file || !buffer || n == 0)
         return 0;
-    return static_cast<uint32_t>(std::fread(buffer, 1, n, file));
+    uint8_t *out = static_cast<uint8_t *>(buffer);
+    uint32_t done = 0;
+    while (done < n && position_ < UINT32_MAX) {
+        const uint32_t at = static_cast<uint32_t>(position_);
+        if (at < windowStart_ || at - windowStart_ >= windowLength_) {
+            if (n - done >= kWindowBytes) {
+                // A large read goes straight to the caller's buffer.
+                if (std::fseek(file, static_cast<long>(at), SEEK_SET) != 0)
+                    break;
+                const uint32_t got = static_cast<uint32_t>(std::fread(out + done, 1, n - done, file));
+                done += got;
+                position_ += got;
+                break;
+            }
+            if (!FillWindow(at))
+                break;
+        }
+        const uint32_t offset = at - windowStart_;
+        const uint32_t take = std::min(n - done, windowLength_ - offset);
+        std::memcpy(out + done, window_.data() + offset, take);
+        done += take;
+        position_ += take;
+    }
+    return done;
 }
 
 uint32_t BinaryFile::ReadString(char *buffer, uint32_t n)
@@ -97,10 +137,8 @@ uint32_t BinaryFile::ReadString(char *buffer, uint32_t n)
         return 0;
     uint32_t stored = 0;
     while (stored + 1 < n) {
-        if (!file)
-            break;
-        int c = std::fgetc(file);
-        if (c == EOF || c == 0)
+        uint8_t c = 0;
+        if (Read(&c, 1) != 1 || c == 0)
             break;
         buffer[stored++] = static_cast<char>(c);
     }
@@ -110,15 +148,17 @@ uint32_t BinaryFile::ReadString(char *buffer, uint32_t n)
 
 bool BinaryFile::Seek(uint32_t offset)
 {
-    return file && std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;
+    if (!file)
+        return false;
+    position_ = offset;
+    return true;
 }
 
 uint32_t BinaryFile::Tell()
 {
     if (!file)
         return 0;
-    long pos = std::ftell(file);
-    return pos < 0 ? 0 : static_cast<uint32_t>(pos);
+    return position_ > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(position_);
 }
 
 void BinaryFile::AddSection(Section *section)

@@ -99,6 +99,17 @@ public:
 
 private:
     void BuildSectionIndex() const;
+    // Fills the read window from the file at `position`; false at the end.
+    bool FillWindow(uint32_t position);
+
+    // Reads go through a window of the file's bytes: readers and the code
+    // walker move back and forth by a few bytes, and each move of the
+    // stream itself would ask the system for the position again.
+    static const uint32_t kWindowBytes = 64 * 1024;
+    std::vector<uint8_t> window_;
+    uint32_t windowStart_ = 0; // file offset of window_[0]
+    uint32_t windowLength_ = 0; // bytes of the window that hold file bytes
+    uint64_t position_ = 0;     // where the next read starts
 
     // Sections by start, usable while the section array ascends by start.
     struct SectionEntry {

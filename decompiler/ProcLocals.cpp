@@ -9,7 +9,6 @@
 //   3. a local of the name, when there is one, takes the temporary's
 //      Location (when it has exactly one); otherwise a new local is made
 //   4. the noted nodes of the temporary name the local
-#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -69,20 +68,25 @@ void Proc::TempsToLocalVars()
         if (listed.emplace(number, true).second)
             declared.push_back(found[number].location);
 
+    // The locals by name, the first of a name as a search in list order
+    // finds it.
+    std::unordered_map<std::string, Variable *> localsByName;
+    for (int l = 0; l < locals.Count(); ++l) {
+        Variable *local = locals.At(l);
+        if (local && local->NameText())
+            localsByName.emplace(local->NameText(), local);
+    }
     for (const Location *temp : declared) {
         const std::string name = "_t" + std::to_string(static_cast<long long>(temp->value));
-        Variable *variable = nullptr;
-        for (int l = 0; l < locals.Count() && !variable; ++l) {
-            Variable *local = locals.At(l);
-            if (local && std::strcmp(local->NameText(), name.c_str()) == 0)
-                variable = local;
-        }
+        auto known = localsByName.find(name);
+        Variable *variable = known == localsByName.end() ? nullptr : known->second;
         if (variable) {
             if (variable->locations.Count() == 1 && variable->locations.At(0)->location)
                 temp->CopyTo(variable->locations.At(0)->location);
         } else {
             variable = NewVariable(name.c_str(), *temp);
             locals.Append(variable);
+            localsByName.emplace(name, variable);
         }
         const Location *storage =
             variable->locations.Count() ? variable->locations.At(0)->location : nullptr;

@@ -1,6 +1,8 @@
 // The growable text value.
 #include "foundation/String.h"
 
+#include <algorithm>
+
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -99,14 +101,18 @@ String &String::Append(const char *text)
         length_ = need;
         return *this;
     }
-    char *grown = new char[static_cast<size_t>(need) + kGrowth + 1];
+    // 50 bytes of spare room; a long text (a procedure's listing, a
+    // page) gets half its length, so that building it line by line
+    // copies it a bounded number of times rather than once per 50 bytes.
+    const int spare = std::max(kGrowth, std::min(need / 2, INT_MAX - 1 - need));
+    char *grown = new char[static_cast<size_t>(need) + static_cast<size_t>(spare) + 1];
     std::memcpy(grown, text_, static_cast<size_t>(length_));
     std::memcpy(grown + length_, text, add);
     grown[need] = '\0';
     delete[] text_;
     text_ = grown;
     length_ = need;
-    capacity_ = need + kGrowth;
+    capacity_ = need + spare;
     return *this;
 }
 

@@ -1,16 +1,38 @@
-// BitSet: set operations and printing.
+// BitSet: set operations and printing, on word sets and sparse sets.
 #include "ircore/BitSet.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "foundation/TStream.h"
 
+namespace {
+
+// Member lists of the operations on sparse sets, kept between calls so
+// that an operation allocates nothing once they have grown; no operation
+// that uses them calls another that does.
+struct Scratch {
+    std::vector<uint16_t> first, second, merged;
+};
+
+Scratch &TheScratch() {
+    static thread_local Scratch scratch;
+    return scratch;
+}
+
+} // namespace
+
 void BitSet::Release() {
     if (owned) delete[] words;
+    delete[] members;
     words = nullptr;
+    members = nullptr;
     nbits = nwords = 0;
     owned = 0;
+    sparse = 0;
+    count = capacity = 0;
 }
 
 void BitSet::InitHeap(uint32_t n) {
@@ -31,17 +53,106 @@ void BitSet::InitWords(uint32_t n, uint32_t *w) {
     ClearAll();
 }
 
+void BitSet::InitSparse(uint32_t n) {
+    Release();
+    if (n > kMaxBits) n = kMaxBits;
+    nbits = static_cast<uint16_t>(n);
+    nwords = static_cast<uint16_t>(WordsFor(n));
+    sparse = 1;
+}
+
+uint32_t BitSet::SparseFind(uint32_t i) const {
+    return static_cast<uint32_t>(std::lower_bound(members, members + count, i) - members);
+}
+
+void BitSet::SparseSet(uint32_t i) {
+    const uint32_t at = SparseFind(i);
+    if (at < count && members[at] == i) return;
+    if (count >= SparseLimit()) {
+        MakeDense();
+        words[i >> 5] |= 1u << (i & 31);
+        return;
+    }
+    if (count == capacity) {
+        const uint32_t room = std::min<uint32_t>(capacity ? 2u * capacity : 4u, SparseLimit());
+        uint16_t *list = new uint16_t[room];
+        if (count) std::memcpy(list, members, count * sizeof(uint16_t));
+        delete[] members;
+        members = list;
+        capacity = static_cast<uint16_t>(room);
+    }
+    std::memmove(members + at + 1, members + at, (count - at) * sizeof(uint16_t));
+    members[at] = static_cast<uint16_t>(i);
+    ++count;
+}
+
+void BitSet::SparseReset(uint32_t i) {
+    const uint32_t at = SparseFind(i);
+    if (at >= count || members[at] != i) return;
+    std::memmove(members + at, members + at + 1, (count - at - 1) * sizeof(uint16_t));
+    --count;
+}
+
+void BitSet::MakeDense() {
+    if (!sparse) return;
+    uint32_t *w = new uint32_t[nwords ? nwords : 1]();
+    for (uint32_t k = 0; k < count; k++) w[members[k] >> 5] |= 1u << (members[k] & 31);
+    delete[] members;
+    members = nullptr;
+    count = capacity = 0;
+    sparse = 0;
+    words = w;
+    owned = 1;
+}
+
+void BitSet::AssignMembers(const uint16_t *list, uint32_t n) {
+    if (sparse && n > SparseLimit()) MakeDense();
+    if (!sparse) {
+        ClearAll();
+        for (uint32_t k = 0; k < n; k++) words[list[k] >> 5] |= 1u << (list[k] & 31);
+        return;
+    }
+    if (n > capacity) {
+        delete[] members;
+        members = new uint16_t[n];
+        capacity = static_cast<uint16_t>(n);
+    }
+    if (n) std::memmove(members, list, n * sizeof(uint16_t));
+    count = static_cast<uint16_t>(n);
+}
+
+void BitSet::CollectMembers(const BitSet &s, uint32_t limit, std::vector<uint16_t> &out) {
+    out.clear();
+    s.ForEachMember([&](uint32_t i) {
+        if (i < limit) out.push_back(static_cast<uint16_t>(i));
+    });
+}
+
 void BitSet::ClearAll() {
+    if (sparse) {
+        count = 0;
+        return;
+    }
     if (nwords) std::memset(words, 0, nwords * sizeof(uint32_t));
 }
 
 void BitSet::SetAll() {
+    MakeDense();
     for (uint32_t i = 0; i < nwords; i++) words[i] = ~0u;
     if (nbits & 31) words[nwords - 1] = (1u << (nbits & 31)) - 1;
 }
 
 void BitSet::UnionWith(const BitSet &s) {
-    if (s.nbits >= nbits) {
+    if (sparse) {
+        std::vector<uint16_t> &theirs = TheScratch().first;
+        CollectMembers(s, nbits, theirs);
+        std::vector<uint16_t> &merged = TheScratch().merged;
+        merged.clear();
+        std::set_union(members, members + count, theirs.begin(), theirs.end(), std::back_inserter(merged));
+        AssignMembers(merged.data(), static_cast<uint32_t>(merged.size()));
+    } else if (s.sparse) {
+        s.ForEachMember([&](uint32_t i) { Set(i); });
+    } else if (s.nbits >= nbits) {
         for (uint32_t i = 0; i < nwords; i++) words[i] |= s.words[i];
     } else {
         for (uint32_t i = 0; i < s.nbits; i++)
@@ -50,7 +161,16 @@ void BitSet::UnionWith(const BitSet &s) {
 }
 
 void BitSet::Subtract(const BitSet &s) {
-    if (s.nbits >= nbits) {
+    if (&s == this) {
+        ClearAll();
+    } else if (sparse) {
+        uint32_t kept = 0;
+        for (uint32_t k = 0; k < count; k++)
+            if (!s.Test(members[k])) members[kept++] = members[k];
+        count = static_cast<uint16_t>(kept);
+    } else if (s.sparse) {
+        s.ForEachMember([&](uint32_t i) { Reset(i); });
+    } else if (s.nbits >= nbits) {
         for (uint32_t i = 0; i < nwords; i++) words[i] &= ~s.words[i];
     } else {
         for (uint32_t i = 0; i < s.nbits; i++)
@@ -59,22 +179,55 @@ void BitSet::Subtract(const BitSet &s) {
 }
 
 void BitSet::CopyFrom(const BitSet &s) {
-    if (s.nbits >= nbits) {
-        for (uint32_t i = 0; i < nwords; i++) words[i] = s.words[i];
-    } else {
-        for (uint32_t i = 0; i < s.nbits; i++) {
-            if (s.Test(i)) Set(i); else Reset(i);
+    if (&s == this) return;
+    if (!sparse && !s.sparse) {
+        if (s.nbits >= nbits) {
+            for (uint32_t i = 0; i < nwords; i++) words[i] = s.words[i];
+        } else {
+            for (uint32_t i = 0; i < s.nbits; i++) {
+                if (s.Test(i)) Set(i); else Reset(i);
+            }
         }
+        return;
     }
+    // Members at and beyond s's size are this set's own and stay.
+    std::vector<uint16_t> &list = TheScratch().first;
+    CollectMembers(s, nbits, list);
+    if (s.nbits < nbits) {
+        std::vector<uint16_t> &own = TheScratch().second;
+        CollectMembers(*this, nbits, own);
+        for (uint16_t i : own)
+            if (i >= s.nbits) list.push_back(i);
+        std::sort(list.begin(), list.end());
+    }
+    AssignMembers(list.data(), static_cast<uint32_t>(list.size()));
 }
 
 void BitSet::IntersectWith(const BitSet &s) {
+    if (sparse || s.sparse) {
+        std::vector<uint16_t> &own = TheScratch().first;
+        CollectMembers(*this, nbits, own);
+        uint32_t kept = 0;
+        for (uint16_t i : own)
+            if (s.Test(i)) own[kept++] = i;
+        AssignMembers(own.data(), kept);
+        return;
+    }
     for (uint32_t i = 0; i < nwords; i++) words[i] &= i < s.nwords ? s.words[i] : 0;
     // Members of s's last word beyond s's own size are never set, so a
     // partial last word needs no further masking.
 }
 
 bool BitSet::Equals(const BitSet &s) const {
+    if (sparse || s.sparse) {
+        // Over this set's words, as the word comparison below.
+        const uint32_t limit = static_cast<uint32_t>(nwords) * 32;
+        std::vector<uint16_t> &mine = TheScratch().first;
+        std::vector<uint16_t> &theirs = TheScratch().second;
+        CollectMembers(*this, limit, mine);
+        CollectMembers(s, limit, theirs);
+        return mine == theirs;
+    }
     for (uint32_t i = 0; i < nwords; i++) {
         uint32_t other = i < s.nwords ? s.words[i] : 0;
         if (words[i] != other) return false;
@@ -83,6 +236,7 @@ bool BitSet::Equals(const BitSet &s) const {
 }
 
 bool BitSet::IsEmpty() const {
+    if (sparse) return count == 0;
     for (uint32_t i = 0; i < nwords; i++)
         if (words[i]) return false;
     return true;
@@ -90,7 +244,27 @@ bool BitSet::IsEmpty() const {
 
 void BitSet::Liveness(BitSet &result, const BitSet &a, const BitSet &b, const BitSet &c) {
     if (result.nbits != a.nbits || a.nbits != b.nbits || b.nbits != c.nbits) throw BitSetMismatch();
-    for (uint32_t i = 0; i < result.nwords; i++) result.words[i] = (a.words[i] & ~b.words[i]) | c.words[i];
+    if (!result.sparse && !a.sparse && !b.sparse && !c.sparse) {
+        for (uint32_t i = 0; i < result.nwords; i++) result.words[i] = (a.words[i] & ~b.words[i]) | c.words[i];
+        return;
+    }
+    if (&result == &a && !result.sparse && &b != &result && &c != &result) {
+        // In place on words: only the members of b and c are touched.
+        b.ForEachMember([&](uint32_t i) { result.Reset(i); });
+        c.ForEachMember([&](uint32_t i) { result.Set(i); });
+        return;
+    }
+    std::vector<uint16_t> &kept = TheScratch().first;
+    kept.clear();
+    a.ForEachMember([&](uint32_t i) {
+        if (!b.Test(i)) kept.push_back(static_cast<uint16_t>(i));
+    });
+    std::vector<uint16_t> &added = TheScratch().second;
+    CollectMembers(c, result.nbits, added);
+    std::vector<uint16_t> &merged = TheScratch().merged;
+    merged.clear();
+    std::set_union(kept.begin(), kept.end(), added.begin(), added.end(), std::back_inserter(merged));
+    result.AssignMembers(merged.data(), static_cast<uint32_t>(merged.size()));
 }
 
 void BitSet::Print(const BitSet *set, const char *label, TStream &out) {

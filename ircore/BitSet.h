@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <vector>
 
 class TStream;
 
@@ -17,6 +18,13 @@ public:
 // A set of the members 0 .. nbits-1 (at most 65535). The words either come
 // from a pool (not owned, they die with the pool) or from the heap (owned,
 // freed with the set).
+//
+// A sparse set (InitSparse) keeps its members as a sorted list on the heap
+// instead of words, and turns into a heap-backed word set when the list
+// would take more room than the words: a procedure of many locations gives
+// each statement a set of its few members rather than a word per 32
+// locations. Its storage is freed with the set or by Release; every
+// operation takes sets of either form.
 class BitSet {
 public:
     static const uint32_t kMaxBits = 65535;
@@ -36,11 +44,41 @@ public:
     // Makes this a set of `nbits` members over `words` (at least WordsFor(nbits)
     // words, owned by a pool); the words are cleared.
     void InitWords(uint32_t nbits, uint32_t *words);
+    // Makes this a sparse set of `nbits` members (clamped to kMaxBits), all clear.
+    void InitSparse(uint32_t nbits);
+    // Frees the heap storage (owned words, a sparse list) and leaves an
+    // empty set of no members; a set in a pool record, which is never
+    // destroyed, is released by its owner this way.
+    void Release();
 
     // Member operations act only on indices below the member count.
-    void Set(uint32_t i) { if (i < nbits) words[i >> 5] |= 1u << (i & 31); }
-    void Reset(uint32_t i) { if (i < nbits) words[i >> 5] &= ~(1u << (i & 31)); }
-    bool Test(uint32_t i) const { return i < nbits && (words[i >> 5] >> (i & 31)) & 1; }
+    void Set(uint32_t i)
+    {
+        if (i >= nbits)
+            return;
+        if (sparse)
+            SparseSet(i);
+        else
+            words[i >> 5] |= 1u << (i & 31);
+    }
+    void Reset(uint32_t i)
+    {
+        if (i >= nbits)
+            return;
+        if (sparse)
+            SparseReset(i);
+        else
+            words[i >> 5] &= ~(1u << (i & 31));
+    }
+    bool Test(uint32_t i) const
+    {
+        if (i >= nbits)
+            return false;
+        if (!sparse)
+            return (words[i >> 5] >> (i & 31)) & 1;
+        const uint32_t at = SparseFind(i);
+        return at < count && members[at] == i;
+    }
 
     void ClearAll();
     // Every member present.
@@ -64,6 +102,12 @@ public:
     template <typename Visit>
     void ForEachMember(Visit visit) const
     {
+        if (sparse) {
+            // A visit may change the set: the list is read by position.
+            for (uint32_t k = 0; k < count; ++k)
+                visit(static_cast<uint32_t>(members[k]));
+            return;
+        }
         for (uint32_t w = 0; w < nwords; ++w) {
             for (uint32_t bits = words[w]; bits; bits &= bits - 1) {
                 const uint32_t i = w * 32 + static_cast<uint32_t>(__builtin_ctz(bits));
@@ -79,9 +123,24 @@ public:
 
     uint16_t nbits = 0;
     uint16_t nwords = 0;
-    uint32_t *words = nullptr;
+    uint32_t *words = nullptr;   // the members a bit each; null while sparse
     uint8_t owned = 0;
+    uint8_t sparse = 0;          // members kept in `members`
+    uint16_t count = 0;          // sparse: members in the list
+    uint16_t capacity = 0;       // sparse: room of the list
+    uint16_t *members = nullptr; // sparse: the members, ascending
 
 private:
-    void Release();
+    // Sparse form: the position of the first member not below i.
+    uint32_t SparseFind(uint32_t i) const;
+    void SparseSet(uint32_t i);
+    void SparseReset(uint32_t i);
+    // Most members a sparse list holds before the set takes words.
+    uint32_t SparseLimit() const { return nwords > 4 ? nwords : 4; }
+    // Turns a sparse set into a heap-backed word set of the same members.
+    void MakeDense();
+    // Makes the members exactly `list` (ascending, below nbits).
+    void AssignMembers(const uint16_t *list, uint32_t n);
+    // The members of `s` below `limit`, ascending, into `out`.
+    static void CollectMembers(const BitSet &s, uint32_t limit, std::vector<uint16_t> &out);
 };

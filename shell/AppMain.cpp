@@ -3,6 +3,9 @@
 
 #include <cstdio>
 #include <string>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "binfile/BinaryFile.h"
 #include "decompiler/Proc.h"
@@ -148,6 +151,14 @@ bool RunBatchDecompile(const char *input, const char *path)
 
 int AppMain(int count, char **vector)
 {
+#ifdef __GLIBC__
+    // The analysis makes and frees the pools of one procedure after
+    // another: the heap keeps its top rather than giving it back to the
+    // system after each (every return and regrowth costs system calls,
+    // page faults and a flush of the address translations).
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
+#endif
     gApp = nullptr;
     int index = 1;
     for (; index < count && vector[index] && vector[index][0] == '-'; ++index) {

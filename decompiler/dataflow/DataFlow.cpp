@@ -82,8 +82,16 @@ DataFlow::~DataFlow()
     for (int i = assignments.Count() - 1; i >= 0; --i)
         delete assignments.Items()[i];
     assignments.Clear();
+    ReleaseSparseSets();
     delete wordPool_;
     delete headerPool_;
+}
+
+void DataFlow::ReleaseSparseSets()
+{
+    for (BitSet *set : sparseSets_)
+        set->Release();
+    sparseSets_.clear();
 }
 
 void DataFlow::ReplacePool(PoolAllocator *&pool, const char *name, uint32_t objectSize)
@@ -178,6 +186,7 @@ void DataFlow::ReplaceSetPools(const char *wordPoolName, uint64_t expectedSets)
     const uint32_t perRecord =
         static_cast<uint32_t>(std::max<uint64_t>(1, std::min<uint64_t>(wanted, kMaxSetRecordBytes / setBytes)));
     headersPerRecord_ = static_cast<uint32_t>(std::min<uint64_t>(wanted, kMaxHeadersPerRecord));
+    ReleaseSparseSets();
     ReplacePool(wordPool_, wordPoolName, perRecord * setBytes);
     ReplacePool(headerPool_, "proc.bitset", headersPerRecord_ * static_cast<uint32_t>(sizeof(BitSet)));
     wordsLeft_ = nullptr;
@@ -189,6 +198,19 @@ void DataFlow::ReplaceSetPools(const char *wordPoolName, uint64_t expectedSets)
 BitSet *DataFlow::NewBitSet()
 {
     const uint32_t words = SetWords(nLocs);
+    if (words > kSparseSetWords) {
+        // A statement's set holds a few of many locations.
+        if (headersLeftCount_ == 0) {
+            headersLeft_ = static_cast<BitSet *>(headerPool_->Allocate());
+            headersLeftCount_ = headersPerRecord_;
+        }
+        BitSet *set = new (headersLeft_) BitSet;
+        ++headersLeft_;
+        --headersLeftCount_;
+        set->InitSparse(static_cast<uint32_t>(nLocs));
+        sparseSets_.push_back(set);
+        return set;
+    }
     if (wordsLeftCount_ < words) {
         wordsLeft_ = static_cast<uint32_t *>(wordPool_->Allocate());
         wordsLeftCount_ = wordPool_->ObjectSize() / 4;

@@ -104,8 +104,10 @@ public:
     // Whether the location table fits the bit sets.
     bool Usable() const { return usable_; }
 
-    // A cleared set of nLocs members from the pools.
+    // A cleared set of nLocs members from the pools; past kSparseSetWords
+    // words a sparse set (its list lives until the pools are replaced).
     BitSet *NewBitSet();
+    static const uint32_t kSparseSetWords = 8;
 
     // The index of a location, or -1 when it has none: registers by the
     // root of their alias chain, temporaries of the noted range.
@@ -340,6 +342,8 @@ private:
 
     // Replaces *pool by a new pool of that name and record size.
     static void ReplacePool(PoolAllocator *&pool, const char *name, uint32_t objectSize);
+    // Frees the lists of the sparse sets handed out (their records stay in the pool).
+    void ReleaseSparseSets();
     // Replaces the word pool (named `wordPoolName`) and the header pool;
     // the sets handed out before die with them. Each record of either pool
     // holds up to a quarter of the `expectedSets` sets, handed out one
@@ -389,6 +393,7 @@ private:
     BitSet *headersLeft_ = nullptr;       // the rest of the header pool's newest record
     uint32_t headersLeftCount_ = 0;
     uint32_t headersPerRecord_ = 1;       // BitSet headers in one record of the header pool
+    std::vector<BitSet *> sparseSets_;    // sparse sets handed out: their lists are freed with the pools
 };
 
 // The current data-flow object: the one whose location index the use and

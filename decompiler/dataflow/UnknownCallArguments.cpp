@@ -3,6 +3,7 @@
 // registers were written since the last call, then the arguments.
 #include "decompiler/dataflow/UnknownCallArguments.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -78,6 +79,24 @@ public:
     {
         for (size_t i = 0; i < registers_.size(); ++i)
             positions_[cpu_.GetRootRegister(registers_[i])] = static_cast<int>(i);
+        // Every register's position through its alias root, found once:
+        // the walks below ask for each register node they meet.
+        const int count = std::max(cpu_.GetRegisterCount(), 0);
+        positionOf_.assign(static_cast<size_t>(count), -1);
+        for (int r = 0; r < count; ++r) {
+            auto at = positions_.find(cpu_.GetRootRegister(r));
+            if (at != positions_.end())
+                positionOf_[static_cast<size_t>(r)] = at->second;
+        }
+    }
+
+    // The argument position of a register, by its alias root; -1 for none.
+    int PositionOf(int reg) const
+    {
+        if (reg >= 0 && static_cast<size_t>(reg) < positionOf_.size())
+            return positionOf_[static_cast<size_t>(reg)];
+        auto at = positions_.find(cpu_.GetRootRegister(reg));
+        return at == positions_.end() ? -1 : at->second;
     }
 
     // The argument registers the tree writes (assignment and pop
@@ -88,9 +107,9 @@ public:
         ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
             if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsRegister(n->left) &&
                 !(n->left->payload.location->flags & kLocMemory)) {
-                auto at = positions_.find(cpu_.GetRootRegister(ExprNode::RegisterNumber(n->left)));
-                if (at != positions_.end())
-                    mask |= Mask(1) << at->second;
+                const int at = PositionOf(ExprNode::RegisterNumber(n->left));
+                if (at >= 0)
+                    mask |= Mask(1) << at;
             }
             return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
         });
@@ -108,9 +127,9 @@ public:
                 !(n->left->payload.location->flags & kLocMemory))
                 return ExprNode::Walk::kSkipLeft;
             if (ExprNode::IsRegister(n)) {
-                auto at = positions_.find(cpu_.GetRootRegister(ExprNode::RegisterNumber(n)));
-                if (at != positions_.end())
-                    mask |= Mask(1) << at->second;
+                const int at = PositionOf(ExprNode::RegisterNumber(n));
+                if (at >= 0)
+                    mask |= Mask(1) << at;
             }
             return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
         });
@@ -170,6 +189,7 @@ private:
     Processor &cpu_;
     std::vector<int> registers_;
     std::unordered_map<int, int> positions_; // alias root -> position
+    std::vector<int> positionOf_;             // register number -> position, -1 for none
 };
 
 } // namespace

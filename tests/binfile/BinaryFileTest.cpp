@@ -2,6 +2,7 @@
 // and finding sections by offset and address.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -54,6 +55,43 @@ TEST(BinaryFile, ReadsBothByteOrdersAndZerosPastTheEnd)
     EXPECT_EQ(big.ReadU32(), 0xDEF01234u);
     ASSERT_TRUE(big.Seek(9));
     EXPECT_EQ(big.ReadU32(), 0x34000000u); // missing low bytes are 0
+}
+
+// Reads are served from a window of the file: every read, wherever it
+// starts and ends against the window's edges, gives the file's bytes.
+TEST(BinaryFile, ReadsAcrossTheReadWindowGiveTheFileBytes)
+{
+    std::string bytes(200000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    bytes[65534] = 'h';
+    bytes[65535] = 'i';
+    bytes[65536] = 0; // a string across the first window's end
+    TempFile f(bytes);
+    BinaryFile file(f.Path());
+    ASSERT_TRUE(file.Open());
+    auto expect = [&](uint32_t at, uint32_t n) {
+        std::string got(n, '\0');
+        ASSERT_TRUE(file.Seek(at));
+        const uint32_t want = at >= bytes.size() ? 0 : std::min<uint32_t>(n, static_cast<uint32_t>(bytes.size() - at));
+        EXPECT_EQ(file.Read(&got[0], n), want) << at << " " << n;
+        EXPECT_EQ(got.substr(0, want), bytes.substr(std::min<size_t>(at, bytes.size()), want)) << at << " " << n;
+        EXPECT_EQ(file.Tell(), at + want);
+    };
+    const uint32_t cases[][2] = {
+        {0, 15},          {65530, 15},  {10, 15},     {65536, 4},  {131070, 8}, // back and forth over edges
+        {100, 140000},    {199990, 20}, {200000, 4},  {250000, 4}, {5, 65536},  // long reads, the end, past it
+        {0xFFFFFFF0u, 8},
+    };
+    for (const auto &c : cases)
+        expect(c[0], c[1]);
+    file.Seek(65534);
+    char text[8];
+    EXPECT_EQ(file.ReadString(text, sizeof text), 2u);
+    EXPECT_STREQ(text, "hi");
+    EXPECT_EQ(file.Tell(), 65537u);
+    ASSERT_TRUE(file.Seek(199999));
+    EXPECT_EQ(file.ReadU16(), static_cast<uint8_t>(bytes[199999])); // the missing byte is 0
 }
 
 TEST(BinaryFile, ReadString)

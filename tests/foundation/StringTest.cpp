@@ -199,3 +199,26 @@ TEST(TStream, PlainSinkDiscardsAndReturnsItself)
 }
 
 } // namespace
+
+// Short texts grow by 50 bytes; a long one by half its length, so that a
+// text built by many small appends is copied a bounded number of times.
+TEST(String, LongTextsGrowByHalfTheirLength)
+{
+    const std::string long200(200, 'a');
+    String s;
+    s.Assign(long200.c_str());
+    s.Append("x");
+    EXPECT_EQ(s.Length(), 201);
+    EXPECT_EQ(s.Capacity(), 301);
+    int grown = 0;
+    int capacity = s.Capacity();
+    for (int i = 0; i < 100000; ++i) {
+        s << "y";
+        if (s.Capacity() != capacity) {
+            ++grown;
+            capacity = s.Capacity();
+        }
+    }
+    EXPECT_EQ(s.Length(), 100201);
+    EXPECT_LT(grown, 20);
+}

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "foundation/String.h"
 #include "ircore/BitSet.h"
@@ -183,3 +185,121 @@ TEST(BitSet, PoolWordsAreClearedAndNotFreed) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<uint32_t> Members(const BitSet &s)
+{
+    std::vector<uint32_t> list;
+    s.ForEachMember([&](uint32_t i) { list.push_back(i); });
+    return list;
+}
+
+} // namespace
+
+// Random runs of every operation on word sets and on their sparse twins,
+// operands of both forms mixed, the result sets aliasing their operands
+// as the liveness steps do: each step leaves both forms the same members.
+// Sets with many members outgrow the sparse list and take words.
+TEST(BitSet, SparseSetsMatchWordSets)
+{
+    const uint32_t size = 1000; // 32 words: at most 32 members stay a list
+    std::mt19937 random(7);
+    const int kSlots = 3;
+    for (int run = 0; run < 40; ++run) {
+        BitSet dense[kSlots];
+        BitSet sparse[kSlots];
+        for (int k = 0; k < kSlots; ++k) {
+            dense[k].InitHeap(size);
+            sparse[k].InitSparse(size);
+        }
+        // Members near each other, or anywhere when the run asks for many.
+        const uint32_t spread = run % 4 == 0 ? size : 64;
+        for (int step = 0; step < 300; ++step) {
+            const int x = static_cast<int>(random() % kSlots);
+            const int y = static_cast<int>(random() % kSlots);
+            const int z = static_cast<int>(random() % kSlots);
+            // Operands of the word form for the sparse side: it runs first,
+            // before the word side changes them.
+            const bool mixed = random() % 2;
+            const BitSet &sy = mixed ? dense[y] : sparse[y];
+            const BitSet &sz = mixed ? dense[z] : sparse[z];
+            const uint32_t member = random() % spread + (run % 3) * 300;
+            const int op = static_cast<int>(random() % 12);
+            SCOPED_TRACE("run " + std::to_string(run) + " step " + std::to_string(step) + " op " +
+                         std::to_string(op));
+            switch (op) {
+            case 0:
+            case 1:
+            case 2:
+                sparse[x].Set(member);
+                dense[x].Set(member);
+                break;
+            case 3:
+                sparse[x].Reset(member);
+                dense[x].Reset(member);
+                break;
+            case 4:
+                sparse[x].UnionWith(sy);
+                dense[x].UnionWith(dense[y]);
+                break;
+            case 5:
+                sparse[x].Subtract(x == y ? sparse[x] : sy);
+                dense[x].Subtract(dense[y]);
+                break;
+            case 6:
+                sparse[x].CopyFrom(sy);
+                dense[x].CopyFrom(dense[y]);
+                break;
+            case 7:
+                sparse[x].IntersectWith(sy);
+                dense[x].IntersectWith(dense[y]);
+                break;
+            case 8:
+                // live := (live - defs) | uses, in place.
+                BitSet::Liveness(sparse[x], sparse[x], sy, sz);
+                BitSet::Liveness(dense[x], dense[x], dense[y], dense[z]);
+                break;
+            case 9:
+                BitSet::Liveness(sparse[x], sy, sz, sparse[x]);
+                BitSet::Liveness(dense[x], dense[y], dense[z], dense[x]);
+                break;
+            case 10:
+                EXPECT_EQ(dense[x].Equals(dense[y]), sparse[x].Equals(sy));
+                EXPECT_EQ(dense[x].IsEmpty(), sparse[x].IsEmpty());
+                EXPECT_EQ(dense[x].Test(member), sparse[x].Test(member));
+                break;
+            default:
+                if (random() % 8 == 0) {
+                    sparse[x].SetAll();
+                    dense[x].SetAll();
+                } else {
+                    sparse[x].ClearAll();
+                    dense[x].ClearAll();
+                }
+                break;
+            }
+            for (int k = 0; k < kSlots; ++k)
+                ASSERT_EQ(Members(dense[k]), Members(sparse[k])) << "slot " << k;
+        }
+    }
+}
+
+TEST(BitSet, SparseSetsTakeWordsWhenFullAndFreeTheirStorage)
+{
+    BitSet s;
+    s.InitSparse(100); // 4 words: a list of at most 4 members
+    for (uint32_t i : {90u, 7u, 40u, 7u, 99u, 100u})
+        s.Set(i);
+    EXPECT_TRUE(s.sparse);
+    EXPECT_EQ(Members(s), (std::vector<uint32_t>{7, 40, 90, 99}));
+    s.Set(0);
+    EXPECT_FALSE(s.sparse);
+    EXPECT_EQ(Members(s), (std::vector<uint32_t>{0, 7, 40, 90, 99}));
+    BitSet other(101);
+    EXPECT_THROW(BitSet::Liveness(s, s, other, s), BitSetMismatch);
+    s.Release(); // the leak check sees both forms freed
+    EXPECT_EQ(s.nbits, 0);
+    s.InitSparse(70000);
+    EXPECT_EQ(s.nbits, uint32_t{BitSet::kMaxBits});
+}
