@@ -195,6 +195,18 @@ Variable *DeclaredVariable(Proc &proc, const Location &slot, bool parameter)
     return ParameterAt(*function, slot);
 }
 
+// Where the default convention puts the first stack argument, counted from
+// the stack pointer at the callee's entry; 0 without a convention.
+int32_t FirstStackArgument(Processor *cpu, BinaryFile *file)
+{
+    CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(file) : nullptr;
+    if (!cc)
+        return 0;
+    ParamState state;
+    cc->NextArgLocation(state, nullptr, nullptr);
+    return state.stackOffset > 0 && state.stackOffset < 0x10000 ? state.stackOffset : 0;
+}
+
 } // namespace
 
 bool Proc::InferCallingConvention()
@@ -285,8 +297,15 @@ bool Proc::InferCallingConvention()
                     locals.Append(variable);
                 flags |= kProcCallKnown;
             }
-            if (framePointer)
+            if (framePointer) {
                 paramStackSize = AddOffset(paramStackSize, -static_cast<int64_t>(frame));
+            } else if (paramStackSize > 0) {
+                // Without a frame pointer the slots count from the stack
+                // pointer at entry: what lies below the first stack
+                // argument there (the return address) is no argument.
+                const int32_t first = FirstStackArgument(cpu, file);
+                paramStackSize = paramStackSize > first ? paramStackSize - first : 0;
+            }
         }
         AddInputRegisterParameters();
         // A declared function whose convention has the callee remove the

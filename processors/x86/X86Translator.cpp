@@ -378,6 +378,32 @@ Location *Translator::Parse(const char *&p, int size, int depth)
     }
 }
 
+namespace {
+
+// Whether `address` is "[REG]" or "[REG+0x0...]" for the register named
+// `reg`: an address that is the register itself.
+bool IsSelfAddress(const char *reg, const char *address)
+{
+    reg = SkipBlanks(reg);
+    address = SkipBlanks(address);
+    size_t n = 0;
+    while (IsWordChar(reg[n]))
+        ++n;
+    if (n == 0 || address[0] != '[' || strncmp(address + 1, reg, n) != 0)
+        return false;
+    const char *p = address + 1 + n;
+    if (*p == '+' && p[1] == '0' && p[2] == 'x') {
+        p += 3;
+        if (*p != '0')
+            return false;
+        while (*p == '0')
+            ++p;
+    }
+    return p[0] == ']' && *SkipBlanks(p + 1) == '\0';
+}
+
+} // namespace
+
 // add, and, or, xor, sub, cmp, mov, movsx, movzx, lea, inc, dec, neg, not.
 bool Translator::Binary(X86Class cls, int d)
 {
@@ -396,6 +422,12 @@ bool Translator::Binary(X86Class cls, int d)
     default:
         break;
     }
+    // "lea esi, [esi+0x0]": the compilers' padding inside a procedure, a
+    // register left as it is (on x86-64 a 32-bit one would lose its upper
+    // half, so only 32-bit code counts it). Translated as a nop, it reads
+    // no register.
+    if (cls == X86Class::kLea && !cpu_.is64 && opCount_ > 1 && IsSelfAddress(ops_[0], ops_[1]))
+        return Emit(kExprConstant, 1, 0, Const(0, 1));
     // movsx, movzx and lea: the source has a size of its own.
     Location *src = Operand(srcText, cls == X86Class::kMovsx || cls == X86Class::kMovzx ? 4 : d);
     if (!dest || !src)
