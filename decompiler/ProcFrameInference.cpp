@@ -207,6 +207,12 @@ int32_t FirstStackArgument(Processor *cpu, BinaryFile *file)
     return state.stackOffset > 0 && state.stackOffset < 0x10000 ? state.stackOffset : 0;
 }
 
+// Bytes a stack slot's access covers.
+int64_t SlotBytes(const Processor *cpu, const Location &slot)
+{
+    return cpu ? cpu->AccessBytes(slot.size) : slot.size;
+}
+
 } // namespace
 
 bool Proc::InferCallingConvention()
@@ -279,7 +285,7 @@ bool Proc::InferCallingConvention()
                 const std::string name =
                     (parameter ? "_a" : "_v") + std::to_string(static_cast<long long>(parameter ? slot.value : -slot.value));
                 if (parameter)
-                    paramStackSize = static_cast<int32_t>(std::max<int64_t>(paramStackSize, slot.value + slot.size));
+                    paramStackSize = static_cast<int32_t>(std::max<int64_t>(paramStackSize, slot.value + SlotBytes(cpu, slot)));
                 else
                     localStackSize = static_cast<int32_t>(std::max<int64_t>(localStackSize, -slot.value));
                 // Parameter slots lie above the return address whether or

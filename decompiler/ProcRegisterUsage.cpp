@@ -302,9 +302,13 @@ void Proc::ComputeRegisterUsage()
         if (wide < 0 || wide >= n)
             continue;
         const uint32_t w = static_cast<uint32_t>(wide);
+        // The condition flags are read before a write where a translation
+        // leaves the instruction that sets them unsaid (an m68k move);
+        // no convention passes anything in them.
+        const Register *wideReg = cpu->GetRegister(wide);
         if (a->kind == kExprPop)
             changedRegs->Set(w);
-        else if (!changedRegs->Test(w))
+        else if (!changedRegs->Test(w) && !(wideReg && (wideReg->flags & kRegFlags)))
             inputRegs->Set(w);
         // Read first, then written on the way to the exit: an input the
         // procedure also changes (a pointer parameter it advances). The

@@ -664,9 +664,11 @@ bool DataFlow::CollectSlotArguments(CallSite &site, int32_t bytes, Function *fun
             return false;
         if (root->left->kind == kExprDeref) {
             int64_t offset = 0;
-            const int64_t size = root->right && root->right->size > 0 ? root->right->size
-                                 : root->left->size > 0              ? root->left->size
-                                                                     : slot;
+            int64_t size = root->right && root->right->size > 0 ? root->right->size
+                           : root->left->size > 0              ? root->left->size
+                                                               : slot;
+            if (processor_)
+                size = processor_->AccessBytes(static_cast<int>(size));
             if (StoreOffset(root, s, sp, offset) && claims(offset, size)) {
                 if (!movable(root->right))
                     return false;
