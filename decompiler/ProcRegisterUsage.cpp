@@ -105,6 +105,24 @@ bool SavedInSlot(const ExprNode *a, const ExprNode *l, const std::unordered_map<
     return saved && restored && ExprNode::SameTree(saved, restored);
 }
 
+// A register stored into a stack slot first and loaded from memory last:
+// a register the convention has callees keep, saved and restored through
+// an address of its own (PowerPC code at -O0 restores r31 from r11 - 4,
+// with r11 the caller's stack pointer).
+bool SpilledAndReloaded(const ExprNode *a, const ExprNode *l,
+                        const std::unordered_map<int64_t, const ExprNode *> &once)
+{
+    if (!IsAssignment(a) || !IsAssignment(l) || !ExprNode::IsRegister(a->right) || !ExprNode::IsRegister(l->left) ||
+        !ExprNode::SameTree(a->right, l->left))
+        return false;
+    if (!IsStackSlot(a->left) && !SlotAddress(a->left, once))
+        return false;
+    const ExprNode *source = l->right;
+    for (int i = 0; i < 64 && source && source->kind == kExprCast && source->left != source; ++i)
+        source = source->left;
+    return source && (source->kind == kExprDeref || IsStackSlot(source));
+}
+
 // The address of a frame slot: the frame or stack pointer plus or minus a
 // constant, after any casts.
 bool IsFrameAddress(const ExprNode *address)
@@ -269,6 +287,18 @@ void Proc::ComputeRegisterUsage()
         delete *set;
         *set = new BitSet(static_cast<uint32_t>(n));
     }
+    // The registers the default convention has a callee keep.
+    BitSet kept(static_cast<uint32_t>(n));
+    if (CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(file) : nullptr) {
+        BitSet changed(static_cast<uint32_t>(n));
+        cc->GetChangedRegisters(changed);
+        BitSet outputs(static_cast<uint32_t>(n));
+        cc->GetOutputRegisters(outputs);
+        if (!changed.IsEmpty())
+            for (int r = 0; r < n; ++r)
+                if (!changed.Test(static_cast<uint32_t>(r)) && !outputs.Test(static_cast<uint32_t>(r)))
+                    kept.Set(static_cast<uint32_t>(r));
+    }
     for (int f = 0; f < n && f < firstAccess.Count() && f < lastAccess.Count(); ++f) {
         const ExprNode *a = firstAccess.At(f);
         const ExprNode *l = lastAccess.At(f);
@@ -279,7 +309,8 @@ void Proc::ComputeRegisterUsage()
             savedRegs->Set(bit);
             continue;
         }
-        if (SavedInSlot(a, l, once) || PushedThenReloaded(a, l, once)) {
+        if (SavedInSlot(a, l, once) || PushedThenReloaded(a, l, once) ||
+            (kept.Test(bit) && SpilledAndReloaded(a, l, once))) {
             savedRegs->Set(bit);
             continue;
         }
