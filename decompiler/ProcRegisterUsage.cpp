@@ -123,6 +123,15 @@ bool SpilledAndReloaded(const ExprNode *a, const ExprNode *l,
     return source && (source->kind == kExprDeref || IsStackSlot(source));
 }
 
+// A register copied into another first and copied back last: kept across
+// the procedure (PowerPC's link register: "mflr r0" ... "mtlr r0").
+bool CopiedOutAndBack(const ExprNode *a, const ExprNode *l)
+{
+    return IsAssignment(a) && IsAssignment(l) && ExprNode::IsRegister(a->left) && ExprNode::IsRegister(a->right) &&
+           ExprNode::IsRegister(l->left) && ExprNode::IsRegister(l->right) && ExprNode::SameTree(a->right, l->left) &&
+           !ExprNode::SameTree(a->left, a->right);
+}
+
 // The address of a frame slot: the frame or stack pointer plus or minus a
 // constant, after any casts.
 bool IsFrameAddress(const ExprNode *address)
@@ -289,7 +298,21 @@ void Proc::ComputeRegisterUsage()
     }
     // The registers the default convention has a callee keep.
     BitSet kept(static_cast<uint32_t>(n));
+    // And those it passes arguments in.
+    BitSet arguments(static_cast<uint32_t>(n));
     if (CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(file) : nullptr) {
+        Type integer;
+        integer.kind = kTypeInteger;
+        integer.size = cpu->pointerSize > 0 ? cpu->pointerSize : 4;
+        ParamState state;
+        cc->NextArgLocation(state, nullptr, nullptr);
+        for (int i = 0; i < 16; ++i) {
+            Location where;
+            if (!cc->NextArgLocation(state, &integer, &where) || where.kind != kLocRegister)
+                break;
+            arguments.Set(cpu->GetRootRegister(where.reg) >= 0 ? static_cast<uint32_t>(cpu->GetRootRegister(where.reg))
+                                                               : where.reg);
+        }
         BitSet changed(static_cast<uint32_t>(n));
         cc->GetChangedRegisters(changed);
         BitSet outputs(static_cast<uint32_t>(n));
@@ -310,7 +333,8 @@ void Proc::ComputeRegisterUsage()
             continue;
         }
         if (SavedInSlot(a, l, once) || PushedThenReloaded(a, l, once) ||
-            (kept.Test(bit) && SpilledAndReloaded(a, l, once))) {
+            (kept.Test(bit) && SpilledAndReloaded(a, l, once)) ||
+            (!arguments.Test(bit) && CopiedOutAndBack(a, l))) {
             savedRegs->Set(bit);
             continue;
         }
