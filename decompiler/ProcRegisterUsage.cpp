@@ -1,6 +1,7 @@
 // Proc: the register usage of the calling-convention inference (which
 // registers the procedure reads first, changes, saves and leaves a result
 // in) and the variables the inference makes.
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -426,8 +427,29 @@ void Proc::AddInputRegisterParameters()
     const int n = cpu->GetRegisterCount();
     const int sp = cpu->GetSPRegister();
     const int fp = cpu->GetFPRegister();
+    // The convention's argument registers first, in its order (so that a
+    // call passes them as the callee takes them), then the others.
+    std::vector<int> order;
+    if (CallingConvention *cc = convention ? convention : cpu->GetDefaultCallingConvention(file)) {
+        Type integer;
+        integer.kind = kTypeInteger;
+        integer.size = cpu->pointerSize > 0 ? cpu->pointerSize : 4;
+        ParamState state;
+        cc->NextArgLocation(state, nullptr, nullptr);
+        for (int i = 0; i < 16; ++i) {
+            Location where;
+            if (!cc->NextArgLocation(state, &integer, &where) || where.kind != kLocRegister)
+                break;
+            const int root = cpu->GetRootRegister(where.reg);
+            if (root >= 0 && root < n && std::find(order.begin(), order.end(), root) == order.end())
+                order.push_back(root);
+        }
+    }
+    for (int r = 0; r < n; ++r)
+        if (std::find(order.begin(), order.end(), r) == order.end())
+            order.push_back(r);
     int at = 0;
-    for (int r = 0; r < n; ++r) {
+    for (int r : order) {
         if (r == sp || !inputRegs->Test(static_cast<uint32_t>(r)))
             continue;
         // A parameter that debug information keeps in this register keeps
