@@ -279,9 +279,15 @@ bool Proc::InferCallingConvention()
         if (framePointer || (onFrame == 0 && onStack != 0)) {
             if (!framePointer)
                 flags |= kProcFrameless;
+            // Arguments lie above the return address where the call pushes
+            // one; elsewhere from where the convention puts the first (the
+            // bottom of the caller's argument area, past the home slots of
+            // register arguments that MIPS, PowerPC and SPARC keep).
+            const int64_t firstArgument =
+                cpu && cpu->ReturnAddressBytes() == 0 ? FirstStackArgument(cpu, file) : 1;
             for (int i = slots.Count() - 1; i >= 0; --i) {
                 const Location &slot = *slots.At(i);
-                const bool parameter = slot.value >= 1;
+                const bool parameter = slot.value >= firstArgument;
                 const std::string name =
                     (parameter ? "_a" : "_v") + std::to_string(static_cast<long long>(parameter ? slot.value : -slot.value));
                 if (parameter)

@@ -592,7 +592,17 @@ bool DataFlow::CollectSlotArguments(CallSite &site, int32_t bytes, Function *fun
     const int32_t slot = SlotSize();
     const int sp = processor_ ? processor_->GetSPRegister() : -1;
     int32_t base = 0;
-    StackArgumentBytes(function, &base);
+    if (function) {
+        StackArgumentBytes(function, &base);
+    } else if (CallingConvention *cc = DefaultConvention()) {
+        // A procedure's stack arguments start where the default convention
+        // puts the first, past what the call itself pushes.
+        ParamState state;
+        cc->NextArgLocation(state, nullptr, nullptr);
+        const int pushed = processor_ ? processor_->ReturnAddressBytes() : 0;
+        if (state.stackOffset > pushed && state.stackOffset < kMaxArgumentBytes)
+            base = state.stackOffset - pushed;
+    }
     const int64_t low = base - static_cast<int64_t>(site.statement->stackOffset);
     const int64_t high = low + bytes;
 
