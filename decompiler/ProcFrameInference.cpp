@@ -309,12 +309,12 @@ bool Proc::InferCallingConvention()
                     locals.Append(variable);
                 flags |= kProcCallKnown;
             }
-            if (framePointer) {
+            if (framePointer && !(cpu && cpu->ReturnAddressBytes() == 0)) {
                 paramStackSize = AddOffset(paramStackSize, -static_cast<int64_t>(frame));
             } else if (paramStackSize > 0) {
-                // Without a frame pointer the slots count from the stack
-                // pointer at entry: what lies below the first stack
-                // argument there (the return address) is no argument.
+                // The slots count from the stack pointer at entry: what lies
+                // below the first stack argument there (the return address,
+                // the home slots of register arguments) is no argument.
                 const int32_t first = FirstStackArgument(cpu, file);
                 paramStackSize = paramStackSize > first ? paramStackSize - first : 0;
             }
