@@ -289,7 +289,7 @@ bool Proc::InferCallingConvention()
                 const Location &slot = *slots.At(i);
                 const bool parameter = slot.value >= firstArgument;
                 const std::string name =
-                    (parameter ? "_a" : "_v") + std::to_string(static_cast<long long>(parameter ? slot.value : -slot.value));
+                    (slot.value >= 0 ? "_a" : "_v") + std::to_string(static_cast<long long>(slot.value >= 0 ? slot.value : -slot.value));
                 if (parameter)
                     paramStackSize = static_cast<int32_t>(std::max<int64_t>(paramStackSize, slot.value + SlotBytes(cpu, slot)));
                 else

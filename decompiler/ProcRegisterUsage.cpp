@@ -113,6 +113,8 @@ bool SavedInSlot(const ExprNode *a, const ExprNode *l, const std::unordered_map<
 bool SpilledAndReloaded(const ExprNode *a, const ExprNode *l,
                         const std::unordered_map<int64_t, const ExprNode *> &once)
 {
+    // (The caller has checked that the stored and the loaded register are
+    // the one asked about.)
     if (!IsAssignment(a) || !IsAssignment(l) || !ExprNode::IsRegister(a->right) || !ExprNode::IsRegister(l->left) ||
         !ExprNode::SameTree(a->right, l->left))
         return false;
@@ -122,6 +124,16 @@ bool SpilledAndReloaded(const ExprNode *a, const ExprNode *l,
     for (int i = 0; i < 64 && source && source->kind == kExprCast && source->left != source; ++i)
         source = source->left;
     return source && (source->kind == kExprDeref || IsStackSlot(source));
+}
+
+// Whether the first access stores or copies register `reg` (its root) and
+// the last one loads it, not another register the two statements name.
+bool OwnSaveAndRestore(Processor &cpu, int reg, const ExprNode *a, const ExprNode *l)
+{
+    auto isReg = [&](const ExprNode *node) {
+        return ExprNode::IsRegister(node) && cpu.GetRootRegister(ExprNode::RegisterNumber(node)) == reg;
+    };
+    return IsAssignment(a) && IsAssignment(l) && isReg(a->right) && isReg(l->left);
 }
 
 // A register copied into another first and copied back last: kept across
@@ -323,6 +335,8 @@ void Proc::ComputeRegisterUsage()
                 if (!changed.Test(static_cast<uint32_t>(r)) && !outputs.Test(static_cast<uint32_t>(r)))
                     kept.Set(static_cast<uint32_t>(r));
     }
+    const int spRoot = cpu ? cpu->GetRootRegister(cpu->GetSPRegister()) : -1;
+    const int fpRoot = cpu ? cpu->GetRootRegister(cpu->GetFPRegister()) : -1;
     for (int f = 0; f < n && f < firstAccess.Count() && f < lastAccess.Count(); ++f) {
         const ExprNode *a = firstAccess.At(f);
         const ExprNode *l = lastAccess.At(f);
@@ -334,8 +348,9 @@ void Proc::ComputeRegisterUsage()
             continue;
         }
         if (SavedInSlot(a, l, once) || PushedThenReloaded(a, l, once) ||
-            (kept.Test(bit) && SpilledAndReloaded(a, l, once)) ||
-            (!arguments.Test(bit) && CopiedOutAndBack(a, l))) {
+            (OwnSaveAndRestore(*cpu, f, a, l) && kept.Test(bit) && SpilledAndReloaded(a, l, once)) ||
+            (OwnSaveAndRestore(*cpu, f, a, l) && !arguments.Test(bit) && f != spRoot && f != fpRoot &&
+             CopiedOutAndBack(a, l))) {
             savedRegs->Set(bit);
             continue;
         }
