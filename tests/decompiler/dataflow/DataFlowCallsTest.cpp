@@ -218,9 +218,15 @@ TEST_F(DataFlowCalls, StackArgumentsBySlot)
                 E(CallOf(f)), E(AddSp(8)), E(Ret())});
          },
          "one(1);\nf(__esi, 9);\nreturn;\n"},
-        {"a push whose register changes before the call stays",
+        {"a push whose register is written before the call passes the former value",
          [&] { B({E(PushOf(R(ebx))), E(Set(R(ebx), C(5))), E(PushOf(C(2))), E(CallOf(f)), E(Ret(R(ebx)))}); },
-         "_push(__ebx);\n__ebx = 5;\n_push(2);\nf();\nreturn 5;\n"},
+         "_t1 = 5;\nf(2, __ebx);\nreturn 5;\n"},
+        {"a push of memory that a store changes before the call stays",
+         [&] {
+             B({E(PushOf(N(kExprDeref, R(esi)))), E(Set(N(kExprDeref, R(edi)), C(5))), E(PushOf(C(2))),
+                E(CallOf(f)), E(Ret())});
+         },
+         "_push( *__esi);\n *__edi = 5;\n_push(2);\nf();\nreturn;\n"},
         {"too few slots written",
          [&] { B({E(PushOf(C(2))), E(CallOf(f)), E(Ret())}); },
          "_push(2);\nf();\nreturn;\n"},
