@@ -195,6 +195,24 @@ Variable *DeclaredVariable(Proc &proc, const Location &slot, bool parameter)
     return ParameterAt(*function, slot);
 }
 
+// Where the default convention puts the first stack argument, counted from
+// the stack pointer at the callee's entry; 0 without a convention.
+int32_t FirstStackArgument(Processor *cpu, BinaryFile *file)
+{
+    CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(file) : nullptr;
+    if (!cc)
+        return 0;
+    ParamState state;
+    cc->NextArgLocation(state, nullptr, nullptr);
+    return state.stackOffset > 0 && state.stackOffset < 0x10000 ? state.stackOffset : 0;
+}
+
+// Bytes a stack slot's access covers.
+int64_t SlotBytes(const Processor *cpu, const Location &slot)
+{
+    return cpu ? cpu->AccessBytes(slot.size) : slot.size;
+}
+
 } // namespace
 
 bool Proc::InferCallingConvention()
@@ -261,13 +279,19 @@ bool Proc::InferCallingConvention()
         if (framePointer || (onFrame == 0 && onStack != 0)) {
             if (!framePointer)
                 flags |= kProcFrameless;
+            // Arguments lie above the return address where the call pushes
+            // one; elsewhere from where the convention puts the first (the
+            // bottom of the caller's argument area, past the home slots of
+            // register arguments that MIPS, PowerPC and SPARC keep).
+            const int64_t firstArgument =
+                cpu && cpu->ReturnAddressBytes() == 0 ? FirstStackArgument(cpu, file) : 1;
             for (int i = slots.Count() - 1; i >= 0; --i) {
                 const Location &slot = *slots.At(i);
-                const bool parameter = slot.value >= 1;
+                const bool parameter = slot.value >= firstArgument;
                 const std::string name =
-                    (parameter ? "_a" : "_v") + std::to_string(static_cast<long long>(parameter ? slot.value : -slot.value));
+                    (slot.value >= 0 ? "_a" : "_v") + std::to_string(static_cast<long long>(slot.value >= 0 ? slot.value : -slot.value));
                 if (parameter)
-                    paramStackSize = static_cast<int32_t>(std::max<int64_t>(paramStackSize, slot.value + slot.size));
+                    paramStackSize = static_cast<int32_t>(std::max<int64_t>(paramStackSize, slot.value + SlotBytes(cpu, slot)));
                 else
                     localStackSize = static_cast<int32_t>(std::max<int64_t>(localStackSize, -slot.value));
                 // Parameter slots lie above the return address whether or
@@ -285,8 +309,15 @@ bool Proc::InferCallingConvention()
                     locals.Append(variable);
                 flags |= kProcCallKnown;
             }
-            if (framePointer)
+            if (framePointer && !(cpu && cpu->ReturnAddressBytes() == 0)) {
                 paramStackSize = AddOffset(paramStackSize, -static_cast<int64_t>(frame));
+            } else if (paramStackSize > 0) {
+                // The slots count from the stack pointer at entry: what lies
+                // below the first stack argument there (the return address,
+                // the home slots of register arguments) is no argument.
+                const int32_t first = FirstStackArgument(cpu, file);
+                paramStackSize = paramStackSize > first ? paramStackSize - first : 0;
+            }
         }
         AddInputRegisterParameters();
         // A declared function whose convention has the callee remove the

@@ -1,6 +1,7 @@
 // Proc: the register usage of the calling-convention inference (which
 // registers the procedure reads first, changes, saves and leaves a result
 // in) and the variables the inference makes.
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -103,6 +104,45 @@ bool SavedInSlot(const ExprNode *a, const ExprNode *l, const std::unordered_map<
     const ExprNode *saved = SlotAddress(a->left, once);
     const ExprNode *restored = SlotAddress(l->right, once);
     return saved && restored && ExprNode::SameTree(saved, restored);
+}
+
+// A register stored into a stack slot first and loaded from memory last:
+// a register the convention has callees keep, saved and restored through
+// an address of its own (PowerPC code at -O0 restores r31 from r11 - 4,
+// with r11 the caller's stack pointer).
+bool SpilledAndReloaded(const ExprNode *a, const ExprNode *l,
+                        const std::unordered_map<int64_t, const ExprNode *> &once)
+{
+    // (The caller has checked that the stored and the loaded register are
+    // the one asked about.)
+    if (!IsAssignment(a) || !IsAssignment(l) || !ExprNode::IsRegister(a->right) || !ExprNode::IsRegister(l->left) ||
+        !ExprNode::SameTree(a->right, l->left))
+        return false;
+    if (!IsStackSlot(a->left) && !SlotAddress(a->left, once))
+        return false;
+    const ExprNode *source = l->right;
+    for (int i = 0; i < 64 && source && source->kind == kExprCast && source->left != source; ++i)
+        source = source->left;
+    return source && (source->kind == kExprDeref || IsStackSlot(source));
+}
+
+// Whether the first access stores or copies register `reg` (its root) and
+// the last one loads it, not another register the two statements name.
+bool OwnSaveAndRestore(Processor &cpu, int reg, const ExprNode *a, const ExprNode *l)
+{
+    auto isReg = [&](const ExprNode *node) {
+        return ExprNode::IsRegister(node) && cpu.GetRootRegister(ExprNode::RegisterNumber(node)) == reg;
+    };
+    return IsAssignment(a) && IsAssignment(l) && isReg(a->right) && isReg(l->left);
+}
+
+// A register copied into another first and copied back last: kept across
+// the procedure (PowerPC's link register: "mflr r0" ... "mtlr r0").
+bool CopiedOutAndBack(const ExprNode *a, const ExprNode *l)
+{
+    return IsAssignment(a) && IsAssignment(l) && ExprNode::IsRegister(a->left) && ExprNode::IsRegister(a->right) &&
+           ExprNode::IsRegister(l->left) && ExprNode::IsRegister(l->right) && ExprNode::SameTree(a->right, l->left) &&
+           !ExprNode::SameTree(a->left, a->right);
 }
 
 // The address of a frame slot: the frame or stack pointer plus or minus a
@@ -269,6 +309,34 @@ void Proc::ComputeRegisterUsage()
         delete *set;
         *set = new BitSet(static_cast<uint32_t>(n));
     }
+    // The registers the default convention has a callee keep.
+    BitSet kept(static_cast<uint32_t>(n));
+    // And those it passes arguments in.
+    BitSet arguments(static_cast<uint32_t>(n));
+    if (CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(file) : nullptr) {
+        Type integer;
+        integer.kind = kTypeInteger;
+        integer.size = cpu->pointerSize > 0 ? cpu->pointerSize : 4;
+        ParamState state;
+        cc->NextArgLocation(state, nullptr, nullptr);
+        for (int i = 0; i < 16; ++i) {
+            Location where;
+            if (!cc->NextArgLocation(state, &integer, &where) || where.kind != kLocRegister)
+                break;
+            arguments.Set(cpu->GetRootRegister(where.reg) >= 0 ? static_cast<uint32_t>(cpu->GetRootRegister(where.reg))
+                                                               : where.reg);
+        }
+        BitSet changed(static_cast<uint32_t>(n));
+        cc->GetChangedRegisters(changed);
+        BitSet outputs(static_cast<uint32_t>(n));
+        cc->GetOutputRegisters(outputs);
+        if (!changed.IsEmpty())
+            for (int r = 0; r < n; ++r)
+                if (!changed.Test(static_cast<uint32_t>(r)) && !outputs.Test(static_cast<uint32_t>(r)))
+                    kept.Set(static_cast<uint32_t>(r));
+    }
+    const int spRoot = cpu ? cpu->GetRootRegister(cpu->GetSPRegister()) : -1;
+    const int fpRoot = cpu ? cpu->GetRootRegister(cpu->GetFPRegister()) : -1;
     for (int f = 0; f < n && f < firstAccess.Count() && f < lastAccess.Count(); ++f) {
         const ExprNode *a = firstAccess.At(f);
         const ExprNode *l = lastAccess.At(f);
@@ -279,7 +347,10 @@ void Proc::ComputeRegisterUsage()
             savedRegs->Set(bit);
             continue;
         }
-        if (SavedInSlot(a, l, once) || PushedThenReloaded(a, l, once)) {
+        if (SavedInSlot(a, l, once) || PushedThenReloaded(a, l, once) ||
+            (OwnSaveAndRestore(*cpu, f, a, l) && kept.Test(bit) && SpilledAndReloaded(a, l, once)) ||
+            (OwnSaveAndRestore(*cpu, f, a, l) && !arguments.Test(bit) && f != spRoot && f != fpRoot &&
+             CopiedOutAndBack(a, l))) {
             savedRegs->Set(bit);
             continue;
         }
@@ -302,9 +373,13 @@ void Proc::ComputeRegisterUsage()
         if (wide < 0 || wide >= n)
             continue;
         const uint32_t w = static_cast<uint32_t>(wide);
+        // The condition flags are read before a write where a translation
+        // leaves the instruction that sets them unsaid (an m68k move);
+        // no convention passes anything in them.
+        const Register *wideReg = cpu->GetRegister(wide);
         if (a->kind == kExprPop)
             changedRegs->Set(w);
-        else if (!changedRegs->Test(w))
+        else if (!changedRegs->Test(w) && !(wideReg && (wideReg->flags & kRegFlags)))
             inputRegs->Set(w);
         // Read first, then written on the way to the exit: an input the
         // procedure also changes (a pointer parameter it advances). The
@@ -367,8 +442,29 @@ void Proc::AddInputRegisterParameters()
     const int n = cpu->GetRegisterCount();
     const int sp = cpu->GetSPRegister();
     const int fp = cpu->GetFPRegister();
+    // The convention's argument registers first, in its order (so that a
+    // call passes them as the callee takes them), then the others.
+    std::vector<int> order;
+    if (CallingConvention *cc = convention ? convention : cpu->GetDefaultCallingConvention(file)) {
+        Type integer;
+        integer.kind = kTypeInteger;
+        integer.size = cpu->pointerSize > 0 ? cpu->pointerSize : 4;
+        ParamState state;
+        cc->NextArgLocation(state, nullptr, nullptr);
+        for (int i = 0; i < 16; ++i) {
+            Location where;
+            if (!cc->NextArgLocation(state, &integer, &where) || where.kind != kLocRegister)
+                break;
+            const int root = cpu->GetRootRegister(where.reg);
+            if (root >= 0 && root < n && std::find(order.begin(), order.end(), root) == order.end())
+                order.push_back(root);
+        }
+    }
+    for (int r = 0; r < n; ++r)
+        if (std::find(order.begin(), order.end(), r) == order.end())
+            order.push_back(r);
     int at = 0;
-    for (int r = 0; r < n; ++r) {
+    for (int r : order) {
         if (r == sp || !inputRegs->Test(static_cast<uint32_t>(r)))
             continue;
         // A parameter that debug information keeps in this register keeps

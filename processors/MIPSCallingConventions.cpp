@@ -27,7 +27,9 @@ bool MIPSCdeclCallingConvention::NextArgLocation(ParamState &state, Type *type, 
     if (!out) {
         state.nextIntReg = kMIPSA0;
         state.nextFloatReg = 4; // no floating argument is placed
-        state.stackOffset = 0;
+        // The four argument registers keep home slots at the bottom of
+        // the argument area: the fifth argument is at 16.
+        state.stackOffset = 4 * kSlot;
         return true;
     }
     if (!IsIntegerLike(type))

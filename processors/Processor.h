@@ -83,6 +83,14 @@ public:
     // logic): a condition that follows then tests that result. The base
     // answers false: the mask only says what kind of operation it is.
     virtual bool MaskedResultSetsFlags() const { return false; }
+    // Bytes an access of a memory or constant location of `size` covers:
+    // the size itself, except where a translator gives those sizes in
+    // bits (m68k).
+    virtual int AccessBytes(int size) const { return size; }
+    // Bytes a call pushes on the stack (the return address) between the
+    // caller's outgoing arguments and the callee's stack pointer at entry;
+    // 0 where the return address goes to a register.
+    virtual int ReturnAddressBytes() const { return 0; }
     // Translates one instruction into micro-instructions made from the two
     // pools (kept in nodePool/locPool for the helpers below).
     virtual bool GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length,

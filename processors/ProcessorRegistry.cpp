@@ -1,6 +1,8 @@
 // The registry order of the processors and the exact-name lookup.
 #include "processors/ProcessorRegistry.h"
 
+#include <cstring>
+
 #include "processors/Processor.h"
 
 const ProcessorMaker kProcessorMakers[kRegisteredProcessorCount] = {
@@ -23,6 +25,10 @@ Processor *FindProcessorByName(const GrowableArray<Processor *> &list, const cha
 {
     if (!name)
         return nullptr;
+    // A SPARC V8+ file (what 32-bit SPARC compilers make by default) holds
+    // 32-bit SPARC code: the SPARC processor reads it.
+    if (std::strcmp(name, "Sparc32Plus") == 0)
+        name = "Sparc";
     for (Processor *processor : list)
         if (processor && processor->name.Buffer() && processor->name == name)
             return processor;

@@ -367,6 +367,14 @@ private:
     bool CollectPrototypeArguments(CallSite &site, Function *function);
     bool PropagateIntoCallArgs(CallSite &site, int32_t bytes, bool calleeCleans, Proc *known,
                                Function *function);
+    // The pushes or stores next to the call, its clean-up right after it.
+    bool CollectAdjacentArguments(CallSite &site, int32_t bytes, bool calleeCleans, Proc *known,
+                                  Function *function);
+    // The arguments by their stack slots: the latest push or store into
+    // each slot of the argument area before the call, in the block, past
+    // statements that change nothing the arguments read; a clean-up
+    // shared with later calls stays where it is.
+    bool CollectSlotArguments(CallSite &site, int32_t bytes, Function *function);
     ExprNode *AssignCallResult(CallSite &site, const BitSet &results);
     // Whether a statement after the call reads the result register before
     // one writes it (a bare return, which reads every output, does not

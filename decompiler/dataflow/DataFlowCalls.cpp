@@ -483,6 +483,39 @@ void CommitArguments(ExprNode *call, BasicBlock *block, const std::vector<int> &
 
 } // namespace
 
+// The offset from the caller's stack pointer at entry of the slot a store
+// "*(a) = v" writes, when its address is the stack pointer, a stack slot or
+// the stack pointer plus a constant.
+static bool StoreOffset(ExprNode *root, const Statement *s, int sp, int64_t &offset)
+{
+    ExprNode *address = DataFlow::UnderCastsAndAddressOf(root->left->left);
+    const Location *loc = nullptr;
+    if (address && (address->kind == kExprLocation || address->kind == kExprParamLocation))
+        loc = address->payload.location;
+    else if (address && address->kind == kExprSymbol && address->payload.symbol &&
+             address->payload.symbol->kind == kSymVariable) {
+        auto *variable = static_cast<Variable *>(address->payload.symbol);
+        if (variable->locations.Count() > 0 && variable->locations.At(0))
+            loc = variable->locations.At(0)->location;
+    }
+    if (!loc && address && address->kind == kExprAdd && ExprNode::IsRegister(address->left) &&
+        ExprNode::RegisterNumber(address->left) == sp && ExprNode::IsConstant(address->right)) {
+        // "*(sp + c) = v", as the translators' address temporaries
+        // leave it once substituted.
+        offset = ExprNode::ConstantValue(address->right) - s->stackOffset;
+    } else if (!loc) {
+        return false;
+    } else if (loc->kind == kLocRegister && loc->reg == sp)
+        offset = -static_cast<int64_t>(s->stackOffset);
+    else if (loc->kind == kLocRegOffset && loc->reg == sp)
+        offset = loc->value - s->stackOffset;
+    else if (loc->kind == kLocFrame)
+        offset = loc->value;
+    else
+        return false;
+    return true;
+}
+
 bool DataFlow::CollectPrototypeArguments(CallSite &site, Function *function)
 {
     ProjectServices *services = GetProjectServices();
@@ -547,6 +580,156 @@ bool DataFlow::PropagateIntoCallArgs(CallSite &site, int32_t bytes, bool calleeC
 {
     if (IsProcessed(site.call) || HasCollectedArguments(site.call) || bytes < 0)
         return false;
+    return CollectAdjacentArguments(site, bytes, calleeCleans, known, function) ||
+           CollectSlotArguments(site, bytes, function);
+}
+
+bool DataFlow::CollectSlotArguments(CallSite &site, int32_t bytes, Function *function)
+{
+    BasicBlock *block = site.block;
+    if (bytes <= 0 || !block || (block->stackFlags & 1) || !site.statement)
+        return false;
+    const int32_t slot = SlotSize();
+    const int sp = processor_ ? processor_->GetSPRegister() : -1;
+    int32_t base = 0;
+    if (function) {
+        StackArgumentBytes(function, &base);
+    } else if (CallingConvention *cc = DefaultConvention()) {
+        // A procedure's stack arguments start where the default convention
+        // puts the first, past what the call itself pushes.
+        ParamState state;
+        cc->NextArgLocation(state, nullptr, nullptr);
+        const int pushed = processor_ ? processor_->ReturnAddressBytes() : 0;
+        if (state.stackOffset > pushed && state.stackOffset < kMaxArgumentBytes)
+            base = state.stackOffset - pushed;
+    }
+    const int64_t low = base - static_cast<int64_t>(site.statement->stackOffset);
+    const int64_t high = low + bytes;
+
+    struct Slot {
+        int index;
+        int64_t offset;
+        int64_t size;
+    };
+    std::vector<Slot> slots;
+    int64_t covered = 0;
+    // What the statements between an argument and the call write: an
+    // argument reading any of it cannot move to the call.
+    std::vector<int> written;
+    bool memoryWritten = false;
+    auto claims = [&](int64_t offset, int64_t size) {
+        if (offset < low || offset + size > high)
+            return false;
+        for (const Slot &taken : slots)
+            if (offset < taken.offset + taken.size && taken.offset < offset + size)
+                return false;
+        return true;
+    };
+    auto movable = [&](const ExprNode *value) {
+        NodeDef described(nullptr, nullptr, nullptr);
+        bool effects = false;
+        DescribeValue(value, described, effects);
+        if (effects || (described.readsMemory && memoryWritten))
+            return false;
+        for (int read : described.reads)
+            if (std::find(written.begin(), written.end(), read) != written.end())
+                return false;
+        return true;
+    };
+    auto writes = [&](const ExprNode *target) {
+        const int index = NodeIndex(target);
+        if (index >= 0 && !(target->kind == kExprLocation && ExprNode::IsMemoryReference(target)))
+            written.push_back(index);
+        else
+            memoryWritten = true;
+    };
+    // Far enough back for six arguments with their computations between.
+    constexpr int kMaxLookBack = 64;
+    int looked = 0;
+    for (int j = site.index - 1; j >= 0 && covered < bytes; --j) {
+        Statement *s = block->statements.At(j);
+        if (IsEmpty(s))
+            continue;
+        ExprNode *root = RootOf(s);
+        if (!root || ++looked > kMaxLookBack)
+            return false;
+        if (root->kind == kExprPush) {
+            const int64_t size = PushBytes(root, slot);
+            const int64_t offset = -(static_cast<int64_t>(s->stackOffset) + size);
+            if (claims(offset, size)) {
+                if (!movable(root->left))
+                    return false;
+                slots.push_back({j, offset, size});
+                covered += size;
+            }
+            continue;
+        }
+        if (root->kind == kExprPop) {
+            writes(root->left);
+            continue;
+        }
+        if (root->kind == kExprConstant)
+            continue;
+        if (root->kind != kExprAssign || !root->left)
+            return false;
+        if (root->left->kind == kExprDeref) {
+            int64_t offset = 0;
+            int64_t size = root->right && root->right->size > 0 ? root->right->size
+                           : root->left->size > 0              ? root->left->size
+                                                               : slot;
+            if (processor_)
+                size = processor_->AccessBytes(static_cast<int>(size));
+            if (StoreOffset(root, s, sp, offset) && claims(offset, size)) {
+                if (!movable(root->right))
+                    return false;
+                slots.push_back({j, offset, size});
+                covered += size;
+                continue;
+            }
+            NodeDef described(nullptr, nullptr, nullptr);
+            bool effects = false;
+            DescribeValue(root->right, described, effects);
+            if (effects)
+                return false;
+            memoryWritten = true;
+            continue;
+        }
+        NodeDef described(nullptr, nullptr, nullptr);
+        bool effects = false;
+        DescribeValue(root->right, described, effects);
+        if (effects)
+            return false;
+        writes(root->left);
+    }
+    if (covered != bytes)
+        return false;
+    std::sort(slots.begin(), slots.end(), [](const Slot &a, const Slot &b) { return a.offset < b.offset; });
+    for (size_t i = 0; i + 1 < slots.size(); ++i)
+        if (slots[i].offset + slots[i].size != slots[i + 1].offset)
+            return false;
+    std::vector<int> arguments;
+    for (const Slot &taken : slots)
+        arguments.push_back(taken.index);
+    // A clean-up right after the call goes with the arguments; a later
+    // one, shared with other calls, stays.
+    std::vector<Adjustment> adjustments;
+    for (int j = site.index + 1; j < block->statements.Count(); ++j) {
+        Statement *s = block->statements.At(j);
+        if (IsEmpty(s))
+            continue;
+        int64_t c = 0;
+        if (IsStackAdjustment(RootOf(s), sp, c) && c >= bytes)
+            adjustments.push_back({j, c - bytes});
+        break;
+    }
+    CommitArguments(site.call, block, arguments, adjustments, processedCalls);
+    site.converted = true;
+    return true;
+}
+
+bool DataFlow::CollectAdjacentArguments(CallSite &site, int32_t bytes, bool calleeCleans, Proc *known,
+                                        Function *function)
+{
     BasicBlock *block = site.block;
     const int32_t slot = SlotSize();
     const int sp = processor_ ? processor_->GetSPRegister() : -1;
@@ -589,31 +772,8 @@ bool DataFlow::PropagateIntoCallArgs(CallSite &site, int32_t bytes, bool calleeC
             ExprNode *root = RootOf(s);
             if (!root || root->kind != kExprAssign || !root->left || root->left->kind != kExprDeref)
                 return false;
-            ExprNode *address = DataFlow::UnderCastsAndAddressOf(root->left->left);
-            const Location *loc = nullptr;
-            if (address && (address->kind == kExprLocation || address->kind == kExprParamLocation))
-                loc = address->payload.location;
-            else if (address && address->kind == kExprSymbol && address->payload.symbol &&
-                     address->payload.symbol->kind == kSymVariable) {
-                auto *variable = static_cast<Variable *>(address->payload.symbol);
-                if (variable->locations.Count() > 0 && variable->locations.At(0))
-                    loc = variable->locations.At(0)->location;
-            }
             int64_t offset = 0;
-            if (!loc && address && address->kind == kExprAdd && ExprNode::IsRegister(address->left) &&
-                ExprNode::RegisterNumber(address->left) == sp && ExprNode::IsConstant(address->right)) {
-                // "*(sp + c) = v", as the translators' address temporaries
-                // leave it once substituted.
-                offset = ExprNode::ConstantValue(address->right) - s->stackOffset;
-            } else if (!loc) {
-                return false;
-            } else if (loc->kind == kLocRegister && loc->reg == sp)
-                offset = -static_cast<int64_t>(s->stackOffset);
-            else if (loc->kind == kLocRegOffset && loc->reg == sp)
-                offset = loc->value - s->stackOffset;
-            else if (loc->kind == kLocFrame)
-                offset = loc->value;
-            else
+            if (!StoreOffset(root, s, sp, offset))
                 return false;
             if (offset < low || offset >= high)
                 return false;

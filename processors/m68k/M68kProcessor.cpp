@@ -2,9 +2,11 @@
 // of the Motorola 68000-family processor.
 #include "processors/m68k/M68kProcessor.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "foundation/CharClass.h"
 #include "ircore/ExprNodeKind.h"
@@ -34,6 +36,7 @@ enum : int {
     kClassPea = 40,
     kClassExt = 41,
     kClassExtb = 42,
+    kClassMovem = 43,
     kClassTst = 44,
     kClassReturn = 59,
     kClassCall = 63,
@@ -74,6 +77,41 @@ bool IsBccClass(int klass) { return klass >= 99 && klass <= 104; }
 bool Is(const char *text, const char *a, const char *b, const char *c)
 {
     return text && (strcmp(text, a) == 0 || strcmp(text, b) == 0 || strcmp(text, c) == 0);
+}
+
+// The registers of a movem list ("d2-d4/a2-a6"), by number in list
+// order (d0-d7 are 0-7, a0-a7 8-15); false for anything else.
+bool RegisterList(const char *text, std::vector<int> &regs)
+{
+    auto number = [](const char *&p, int &reg) {
+        if (*p == '%')
+            ++p;
+        if ((p[0] != 'd' && p[0] != 'a') || p[1] < '0' || p[1] > '7')
+            return false;
+        reg = (p[0] == 'a' ? 8 : 0) + (p[1] - '0');
+        p += 2;
+        return true;
+    };
+    const char *p = text;
+    while (p && *p) {
+        int first = 0;
+        int last = 0;
+        if (!number(p, first))
+            return false;
+        last = first;
+        if (*p == '-') {
+            ++p;
+            if (!number(p, last) || last < first)
+                return false;
+        }
+        for (int r = first; r <= last; ++r)
+            regs.push_back(r);
+        if (*p == '/')
+            ++p;
+        else if (*p)
+            return false;
+    }
+    return !regs.empty();
 }
 
 // The bare hexadecimal digits at the start of a counter-branch target
@@ -539,6 +577,20 @@ bool m68k::TranslateLea(InsnCode &code, OperandSlot &src, OperandSlot &dst)
     return b && Emit(code, kExprAssign, 32, 0, 2, a, b, nullptr);
 }
 
+namespace {
+
+// A pushed or popped operand: the stack offsets count a push by its
+// operand's size in bytes, as registers give it, where constants and
+// memory operands carry bits; a whole slot (4 bytes) at least.
+Location *StackSlot(Location *operand)
+{
+    if (operand && operand->kind != kLocRegister)
+        operand->size = 4;
+    return operand;
+}
+
+} // namespace
+
 bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow &row)
 {
     OperandSlot src, dst;
@@ -558,9 +610,9 @@ bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow
         if (!src.text || !dst.text)
             return false;
         if (Is(dst.text, "-(a7)", "-(sp)", "%sp@-")) {
-            made = Emit(code, kExprPush, size, 15, 1, Read(code, src, 32, true), nullptr, nullptr);
+            made = Emit(code, kExprPush, size, 15, 1, StackSlot(Read(code, src, 32, true)), nullptr, nullptr);
         } else if (Is(src.text, "(a7)+", "(sp)+", "%sp@+")) {
-            made = Emit(code, kExprPop, size, 15, 1, Read(code, dst, 32, true), nullptr, nullptr);
+            made = Emit(code, kExprPop, size, 15, 1, StackSlot(Read(code, dst, 32, true)), nullptr, nullptr);
         } else {
             Location *b = Read(code, src, 32, true);
             Location *a = Read(code, dst, 32, true);
@@ -569,7 +621,7 @@ bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow
     } else if (klass == kClassClr) {
         made = Emit(code, kExprAssign, size, 0, 2, Read(code, src, 32, true), NewConstLoc(0, 32), nullptr);
     } else if (klass == kClassPea) {
-        made = Emit(code, kExprPush, size, 0, 1, Read(code, src, 32, false), nullptr, nullptr);
+        made = Emit(code, kExprPush, size, 0, 1, StackSlot(Read(code, src, 32, false)), nullptr, nullptr);
     } else if (klass == kClassExt || klass == kClassExtb) {
         // ext.w widens a byte, ext.l a word, extb.l a byte.
         int fromBits = klass == kClassExtb ? 8 : row.size / 2;
@@ -672,8 +724,23 @@ bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow
         made = a && b && Emit(code, kExprNot, size, 15, 2, a, b, nullptr);
     } else if (klass == kClassNop) {
         return Emit(code, kExprConstant, 0, 0, 1, NewConstLoc(0, 1), nullptr, nullptr);
+    } else if (klass == kClassMovem && size == 32 && src.text && dst.text) {
+        // Registers saved on the stack and taken back: movem.l list,-(a7)
+        // pushes the last of the list first; movem.l (a7)+,list pops the
+        // first first. Other movem forms stay untranslated.
+        const bool push = Is(dst.text, "-(a7)", "-(sp)", "%sp@-");
+        const bool pop = Is(src.text, "(a7)+", "(sp)+", "%sp@+");
+        std::vector<int> regs;
+        if ((!push && !pop) || !RegisterList(push ? src.text : dst.text, regs))
+            return false;
+        if (push)
+            std::reverse(regs.begin(), regs.end());
+        for (int r : regs)
+            if (!Emit(code, push ? kExprPush : kExprPop, 32, 0, 1, NewRegisterLoc(r), nullptr, nullptr))
+                return false;
+        return true;
     } else {
-        // movem and the bit operations.
+        // The other movem forms and the bit operations.
         return false;
     }
     if (!made)

@@ -39,6 +39,9 @@ public:
     int Disassemble(const uint8_t *bytes, Address &address, char *text, int textSize) override;
     bool InitRegisters(GrowableArray<Register *> &list) override;
     int GetPCRegister() override { return kM68kPCRegister; }
+    // Memory and constant locations carry their size in bits.
+    int AccessBytes(int size) const override { return size >= 8 ? size / 8 : size; }
+    int ReturnAddressBytes() const override { return 4; }
     int GetSPRegister() override { return kM68kSPRegister; }
     int GetFPRegister() override { return kM68kFPRegister; }
     // DWARF numbers d0-d7 then a0-a7 as this processor does (0-15); the

@@ -117,6 +117,8 @@ bool IsPlainWrite(const MicroInstruction *m)
     case kExprAnd:
     case kExprOr:
     case kExprXor:
+    case kExprMul:
+    case kExprDiv:
     case kExprSar:
     case kExprShl2:
     case kExprShr:
@@ -587,6 +589,8 @@ bool Sparc::TranslateOne(InsnCode &code, const SparcInsn &insn, bool inSlot)
     case kExprAnd:
     case kExprOr:
     case kExprXor:
+    case kExprMul:
+    case kExprDiv:
     case kExprSar:
     case kExprShl2:
     case kExprShr:

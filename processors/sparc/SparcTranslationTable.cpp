@@ -44,8 +44,10 @@ const SparcTranslationRow kSparcTranslationRows[] = {
     {"restore", kExprBlockClose, 32},
     {"ret", kExprReturn, 32},
     {"save", kExprBlockOpen, 32},
+    {"sdiv", kExprDiv, 32},  // the Y register's high word is taken as the sign
     {"sethi", kExprAssign, 32},
     {"sll", kExprShl2, 32},
+    {"smul", kExprMul, 32},  // the high word it leaves in Y is not followed
     {"sra", kExprSar, 32},
     {"srl", kExprShr, 32},
     {"st", kExprAssign, 32},
@@ -54,6 +56,8 @@ const SparcTranslationRow kSparcTranslationRows[] = {
     {"sub", kExprSub, 32},
     {"subcc", kExprSub, 32},
     {"tst", kExprCompare, 32},
+    {"udiv", kExprDiv, 32},
+    {"umul", kExprMul, 32},
     {"xor", kExprXor, 32},
     {"xorcc", kExprXor, 32},
 };

@@ -30,6 +30,7 @@ public:
     void SetName(const char *text) override;
     int GetInsnAlignment() override { return 1; }
     bool MaskedResultSetsFlags() const override { return true; }
+    int ReturnAddressBytes() const override { return is64 ? 8 : 4; }
     // The byte 0xC3 (ret).
     void GetReturnInsn(uint8_t *buffer) override;
     int GetMinInsnLength() override { return 1; }

@@ -106,6 +106,25 @@ private:
     Location *Check(Location *loc) { return loc ? loc : Fail(); }
     Location *Reg(int number) { return number < 0 ? Fail() : Check(cpu_.NewRegisterLoc(number)); }
     Location *Reg(const char *name) { return Reg(cpu_.FindRegister(name)); }
+    // The low parts of r8-r15 ("r8d", "r9w", "r10b"), which the register
+    // list does not hold: the whole register, `size` the part's bytes (a
+    // 32-bit write clears the upper half anyway). -1 for other names.
+    int NarrowRegister(const char *name, int &size) const
+    {
+        size_t n = strlen(name);
+        if (n < 3 || n > 4 || name[0] != 'r' || !isdigit(static_cast<unsigned char>(name[1])))
+            return -1;
+        const char last = name[n - 1];
+        size = last == 'd' ? 4 : last == 'w' ? 2 : last == 'b' || last == 'l' ? 1 : 0;
+        if (!size)
+            return -1;
+        char whole[4] = {};
+        memcpy(whole, name, n - 1);
+        const int number = cpu_.FindRegister(whole);
+        return number >= 0 && whole[1] != '0' && (whole[2] == 0 || isdigit(static_cast<unsigned char>(whole[2])))
+                   ? number
+                   : -1;
+    }
     Location *Temp(int size) { return Check(cpu_.NewTempLoc(size)); }
     Location *Const(int64_t value, int size) { return Check(cpu_.NewConstLoc(value, size)); }
     // A new location naming the same place as `loc`, so that each
@@ -295,9 +314,12 @@ Location *Translator::Parse(const char *&p, int size, int depth)
                 }
                 char name[16] = {};
                 int number = -1;
+                int narrow = 0;
                 if (n < sizeof name) {
                     memcpy(name, word, n);
                     number = cpu_.FindRegister(name);
+                    if (number < 0 && cpu_.is64)
+                        number = NarrowRegister(name, narrow);
                 }
                 if (number >= 0 || IsFlatSegment(word, n)) {
                     if (*p == ':') {
@@ -308,6 +330,8 @@ Location *Translator::Parse(const char *&p, int size, int depth)
                         term = Reg(number);
                         if (!term)
                             return nullptr;
+                        if (narrow)
+                            term->size = static_cast<uint8_t>(narrow);
                         continue;
                     }
                 }
@@ -378,6 +402,32 @@ Location *Translator::Parse(const char *&p, int size, int depth)
     }
 }
 
+namespace {
+
+// Whether `address` is "[REG]" or "[REG+0x0...]" for the register named
+// `reg`: an address that is the register itself.
+bool IsSelfAddress(const char *reg, const char *address)
+{
+    reg = SkipBlanks(reg);
+    address = SkipBlanks(address);
+    size_t n = 0;
+    while (IsWordChar(reg[n]))
+        ++n;
+    if (n == 0 || address[0] != '[' || strncmp(address + 1, reg, n) != 0)
+        return false;
+    const char *p = address + 1 + n;
+    if (*p == '+' && p[1] == '0' && p[2] == 'x') {
+        p += 3;
+        if (*p != '0')
+            return false;
+        while (*p == '0')
+            ++p;
+    }
+    return p[0] == ']' && *SkipBlanks(p + 1) == '\0';
+}
+
+} // namespace
+
 // add, and, or, xor, sub, cmp, mov, movsx, movzx, lea, inc, dec, neg, not.
 bool Translator::Binary(X86Class cls, int d)
 {
@@ -396,6 +446,12 @@ bool Translator::Binary(X86Class cls, int d)
     default:
         break;
     }
+    // "lea esi, [esi+0x0]": the compilers' padding inside a procedure, a
+    // register left as it is (on x86-64 a 32-bit one would lose its upper
+    // half, so only 32-bit code counts it). Translated as a nop, it reads
+    // no register.
+    if (cls == X86Class::kLea && !cpu_.is64 && opCount_ > 1 && IsSelfAddress(ops_[0], ops_[1]))
+        return Emit(kExprConstant, 1, 0, Const(0, 1));
     // movsx, movzx and lea: the source has a size of its own.
     Location *src = Operand(srcText, cls == X86Class::kMovsx || cls == X86Class::kMovzx ? 4 : d);
     if (!dest || !src)

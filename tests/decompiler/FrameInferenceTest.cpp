@@ -137,11 +137,12 @@ TEST(FrameInference, FactsOfTheFrameFixture)
         {"_sum4", "_a4 _a8", "_v8 _v12 _v16 _v20", 8, 0x20, "6", "7"},
         // Removes its 12 bytes of arguments on return.
         {"_scaled@12", "_a4 _a8 _a12", "", 12, 0x24, "6", "7"},
-        // Addressed through the stack pointer: no frame offset comes off
-        // the parameter stack size.
-        {"_saved_pair", "_a4 _a8", "", 12, 0x30, "1 5", "7"},
+        // Addressed through the stack pointer: the return address below
+        // "_a4" comes off the parameter stack size, which counts the
+        // argument bytes a caller pushes.
+        {"_saved_pair", "_a4 _a8", "", 8, 0x30, "1 5", "7"},
         // The frame pointer set at depth 0 is no frame pointer.
-        {"_frame_at_zero", "_a4 _a8", "", 12, 0x30, "", "7"},
+        {"_frame_at_zero", "_a4 _a8", "", 8, 0x30, "", "7"},
         // Register parameters in register order ahead of the stack one.
         {"_registers_in@4", "r2 r3 _a4", "", 4, 0x24, "6", "2 3 7"},
     };

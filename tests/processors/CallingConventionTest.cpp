@@ -225,10 +225,11 @@ TEST(CallingConventionTest, Placement)
         {12, "ta", "r4 -"},
         {0, "yi", "s4 s8"},              // an alias cycle ends; unknown size takes a slot
         {5, "yi", "s4 r2"},
-        // MIPS _cdecl: $a0-$a3, then the stack from 0; floating arguments are not placed.
-        {12, "iiiii", "r4 r5 r6 r7 s0"},
+        // MIPS _cdecl: $a0-$a3, then the stack past their four home slots (16);
+        // floating arguments are not placed.
+        {12, "iiiii", "r4 r5 r6 r7 s16"},
         {12, "id", "r4 -"},
-        {12, "iiiili", "r4 r5 r6 r7 s0 s8"},
+        {12, "iiiili", "r4 r5 r6 r7 s16 s24"},
         {14, "pi", "r4 r5"},             // __gccthiscall
         // ARM: r0-r3, then the stack from 0.
         {15, "iiiii", "r0 r1 r2 r3 s0"},

@@ -61,7 +61,9 @@ TEST(ProcessorRegistryTest, LookupIsByExactName)
     } cases[] = {
         {"x86_64", 0}, {"x86", 1}, {"MIPS", 2}, {"MIPSLE", 3}, {"PowerPC", 4}, {"m68k", 5},
         {"Sparc", 6}, {"ARM", 7}, {"mips", -1}, {"arm", -1}, {"x86 ", -1}, {"MIPSL", -1},
-        {"unknown", -1}, {"PPC64", -1}, {"Sparc32Plus", -1}, {"?", -1}, {"", -1},
+        {"unknown", -1}, {"PPC64", -1}, {"?", -1}, {"", -1},
+        // A SPARC V8+ file holds 32-bit SPARC code.
+        {"Sparc32Plus", 6},
     };
     for (const Case &c : cases) {
         Processor *found = FindProcessorByName(list, c.name);

@@ -193,6 +193,55 @@ TEST_F(DataFlowCalls, PushedArgumentsOfX86Calls)
     }
 }
 
+// Optimised x86 code leaves its clean-ups for later and mixes other work
+// between the pushes: each call takes the latest push or store into each
+// slot of its argument area, as long as nothing between it and the call
+// changes what it reads.
+TEST_F(DataFlowCalls, StackArgumentsBySlot)
+{
+    Use(GetX86Processor());
+    Function *f = Fn("f", Convention("_cdecl"), 2);
+    Function *one = Fn("one", Convention("_cdecl"), 1);
+    const Case cases[] = {
+        {"a clean-up shared with a later call",
+         [&] {
+             B({E(PushOf(C(1))), E(CallOf(one)), E(PushOf(C(2))), E(PushOf(C(3))), E(CallOf(f)), E(AddSp(12)),
+                E(Ret())});
+         },
+         "one(1);\nf(3, 2);\n__esp = __esp + 4;\nreturn;\n"},
+        {"a statement between the pushes that the arguments do not read",
+         [&] { B({E(PushOf(C(1))), E(Set(R(ebx), C(5))), E(PushOf(C(2))), E(CallOf(f)), E(Ret(R(ebx)))}); },
+         "__ebx = 5;\nf(2, 1);\nreturn 5;\n"},
+        {"a slot the previous call used, stored again",
+         [&] {
+             B({E(PushOf(C(1))), E(CallOf(one)), E(Set(N(kExprDeref, R(esp)), C(9))), E(PushOf(R(esi))),
+                E(CallOf(f)), E(AddSp(8)), E(Ret())});
+         },
+         "one(1);\nf(__esi, 9);\nreturn;\n"},
+        {"a push whose register is written before the call passes the former value",
+         [&] { B({E(PushOf(R(ebx))), E(Set(R(ebx), C(5))), E(PushOf(C(2))), E(CallOf(f)), E(Ret(R(ebx)))}); },
+         "_t1 = 5;\nf(2, __ebx);\nreturn 5;\n"},
+        {"a push of memory that a store changes before the call stays",
+         [&] {
+             B({E(PushOf(N(kExprDeref, R(esi)))), E(Set(N(kExprDeref, R(edi)), C(5))), E(PushOf(C(2))),
+                E(CallOf(f)), E(Ret())});
+         },
+         "_push( *__esi);\n *__edi = 5;\n_push(2);\nf();\nreturn;\n"},
+        {"too few slots written",
+         [&] { B({E(PushOf(C(2))), E(CallOf(f)), E(Ret())}); },
+         "_push(2);\nf();\nreturn;\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        c.build();
+        for (BasicBlock *block : proc.blocks)
+            block->ComputeStackOffsets();
+        RunSteps(8);
+        EXPECT_EQ(Text(), c.text);
+    }
+}
+
 // The import slot becomes the imported function, called directly; a
 // register loaded from it carries the function to every call through it.
 TEST_F(DataFlowCalls, CallsThroughAnImportSlot)

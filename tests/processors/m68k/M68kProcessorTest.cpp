@@ -237,11 +237,24 @@ TEST(M68kProcessor, CounterLoopBranchesUntilMinusOne)
         Check(c);
 }
 
+// Registers saved on the stack and taken back: the pre-decrement form
+// pushes the last of the list first, the post-increment form pops the
+// first first, so that the stack offsets follow them.
+TEST(M68kProcessor, MovemThroughTheStackPointer)
+{
+    const TranslateCase cases[] = {
+        {"48E7 3020", "movem.l\td2/d3/a2,-(a7)", "42/32/0(a2); 42/32/0(d3); 42/32/0(d2)"},
+        {"4CDF 0C04", "movem.l\t(a7)+,d2/a2/a3", "43/32/0(d2); 43/32/0(a2); 43/32/0(a3)"},
+    };
+    for (const TranslateCase &c : cases)
+        Check(c);
+}
+
 TEST(M68kProcessor, UntranslatedInstructions)
 {
     const TranslateCase cases[] = {
         {"4EF0 0151", "jmp\t([a0])", ""},
-        {"48E7 FFFE", "movem.l\td0-d7/a0-a6,-(a7)", ""},
+        {"48D0 0001", "movem.l\td0,(a0)", ""},
         {"A000", "", ""},
     };
     for (const TranslateCase &c : cases)

@@ -270,6 +270,8 @@ const CodeCase kCodeCases[] = {
     {0x90002005, "add 5, %o0", "add/32 o0,0,5"},
     {0x90022001, "add %o0, 1, %o0", "add/32 o0,o0,1"},
     {0x9022000A, "sub %o0, %o2, %o0", "sub/32 o0,o0,o2"},
+    {0x905A0009, "smul %o0, %o1, %o0", "mul/32 o0,o0,o1"},
+    {0x90520009, "umul %o0, %o1, %o0", "mul/32 o0,o0,o1"},
     {0x900A20FF, "and %o0, 255, %o0", "and/32 o0,o0,0xff"},
     {0x901A0009, "xor %o0, %o1, %o0", "xor/32 o0,o0,o1"},
     {0x932A2002, "sll %o0, 2, %o1", "shl/32 o1,o0,2"},
@@ -305,7 +307,7 @@ const CodeCase kCodeCases[] = {
     // not translated
     {0x81E80000, "restore %g0, %g0, %g0", "untranslated"},
     {0x91EA2001, "restore %o0, 1, %o0", "untranslated"},
-    {0x90520009, "umul %o0, %o1, %o0", "untranslated"},
+    {0x90420009, "addx %o0, %o1, %o0", "untranslated"},
     {0x0C800002, "bneg 0x00010008", "untranslated"},
     {0x80480000, "invalid op3 (0x09)", "untranslated"},
     {0x81CC4000, "rett [%l1 + %g0]", "mov/0 0,0; ret/0"},  // returns from a trap
@@ -385,7 +387,7 @@ const PairCase kPairCases[] = {
     {0x32800003, 0x90100000, "bne,a 0x0001000c; or 0, %o0 (a write of %g0 stays)",
      "mov/32 t1:4,0; sel{28}/32 o0,t1:4,o0; if/0 0x1c,0x1000c,flags"},
     // a slot without a translation, or one that sets the flags: assembly
-    {0x32800003, 0x90520009, "bne,a 0x0001000c; umul",
+    {0x32800003, 0x90420009, "bne,a 0x0001000c; addx",
      "asm/4 @0x10004:4; if/0 0x1c,0x1000c,flags"},
     {0x32800003, 0x80A22005, "bne,a 0x0001000c; subcc %o0, 5, %g0",
      "asm/4 @0x10004:4; if/0 0x1c,0x1000c,flags"},
@@ -393,13 +395,13 @@ const PairCase kPairCases[] = {
     {0x32800003, 0x9DE3BFA0, "bne,a; save",
      "mov/32 t1:4,o6; add/32 t2:4,o6,-0x60; sel{28}/32 i6,t1:4,i6; sel{28}/32 o6,t2:4,o6; if/0 0x1c,0x1000c,flags"},
     // slots without a translation become assembly; the transfer stays
-    {0x40000010, 0x90520009, "call; umul", "asm/4 @0x10004:4; call/0 0x10040"},
+    {0x40000010, 0x90420009, "call; addx", "asm/4 @0x10004:4; call/0 0x10040"},
     // the address computation is made before the slot
-    {0x81C06008, 0x90520009, "jmpl %g1 + 8, %g0; umul",
+    {0x81C06008, 0x90420009, "jmpl %g1 + 8, %g0; addx",
      "add/32 t1,r1,8; asm/4 @0x10004:4; goto/0 t1"},
     {0x40000010, 0x40000020, "call; call", "asm/4 @0x10004:4; call/0 0x10040"},
     {0x12800003, 0x10800004, "bne; ba", "asm/4 @0x10004:4; if/0 0x1c,0x1000c,flags"},
-    {0x10800004, 0x90520009, "ba; umul", "asm/4 @0x10004:4; goto/0 0x10010"},
+    {0x10800004, 0x90420009, "ba; addx", "asm/4 @0x10004:4; goto/0 0x10010"},
     {0x81C7E008, 0xA1E80000, "jmpl %i7 + 8, %g0; restore %g0, %g0, %l0",
      "asm/4 @0x10004:4; ret/0"},
     // rett returns from a trap

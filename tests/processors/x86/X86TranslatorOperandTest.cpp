@@ -82,7 +82,8 @@ const OperandCase kOperands[] = {
     {X32, "+eax", 4, "eax:4", ""},
     // Words the parser does not know become named places.
     {X32, "st0", 4, "'st0':4", ""},
-    {X64, "r8d", 4, "'r8d':4", ""},
+    // The low half of r8 is r8, four bytes of it.
+    {X64, "r8d", 4, "r8:4", ""},
     {X32, "ds", 2, "'ds':2", ""},
     {X32, "dword far [eax]", 4, "'far [eax]':4", ""},
     {X32, "", 4, "'':4", ""},

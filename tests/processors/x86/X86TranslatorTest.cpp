@@ -120,6 +120,13 @@ const Case kMoves[] = {
     {X32, "8d 43 04", "lea eax, [ebx+0x4]", "2/4/0(t1,ebx,4); 1/4/0(eax,t1)"},
     {X32, "8d 04 89", "lea eax, [ecx+ecx*4]", "4/4/0(t1,ecx,4); 2/4/0(t2,ecx,t1); 1/4/0(eax,t2)"},
     {X64, "48 8d 05 f9 ff ff ff", "lea rax, [rip-0x7]", "1/8/0(rax,0x401000)"},
+    // The compilers' padding inside a procedure reads no register.
+    {X32, "8d 76 00", "lea esi, [esi+0x0]", "45/1/0(0)"},
+    {X32, "8d b4 26 00 00 00 00", "lea esi, [esi+0x0]", "45/1/0(0)"},
+    {X32, "8d 76 04", "lea esi, [esi+0x4]", "2/4/0(t1,esi,4); 1/4/0(esi,t1)"},
+    // The low halves of r8-r15 are those registers.
+    {X64, "44 89 c0", "mov eax, r8d", "1/4/0(eax,r8)"},
+    {X64, "41 89 c1", "mov r9d, eax", "1/4/0(r9,eax)"},
     {X32, "98", "cwde ", "1/4/0(eax,ax)"},
     {X64, "48 98", "cdqe ", "1/8/0(rax,eax)"},
     {X32, "0f 44 c1", "cmovz eax, ecx", "39{27}/4/0(eax,ecx,eax)"},
