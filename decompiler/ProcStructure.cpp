@@ -4,7 +4,9 @@
 //   (one successor S)        ...; goto(T)       => ...; goto L(S)
 //                            ...; x             => ...; x; goto L(S)
 //                            ...; goto(*M)      => unchanged (through memory)
-//   (jump table)             goto(T)[A, B, C]   => switch(T) { case 0: goto L(A); ... }
+//   (jump table)             goto(T)[A, B, C]   => switch(I) { case 0: goto L(A); ... }
+//                            (I the index scaled in T, or in the temporary T
+//                            reads; T itself when it shows none)
 //   (two successors)         if (c) goto T      => if(c) { goto L(first) } else { goto L(second) }
 // with the condition rewrites
 //   compare(a, b) OP 0   => a OP b          (OP unsigned for an unsigned compare)
@@ -111,6 +113,55 @@ ExprNode *TableIndex(ExprNode *target)
     return index;
 }
 
+bool IsTemporaryNode(const ExprNode *node)
+{
+    return node && node->kind == kExprLocation && node->payload.location &&
+           node->payload.location->kind == kLocTemp;
+}
+
+// The value the procedure assigns to temporary `temp` when it assigns it
+// exactly once; none otherwise.
+ExprNode *SingleValue(const Proc &proc, const ExprNode *temp)
+{
+    ExprNode *value = nullptr;
+    int count = 0;
+    for (const BasicBlock *block : proc.blocks) {
+        if (!block)
+            continue;
+        for (const Statement *s : block->statements) {
+            const ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
+            if (root && root->kind == kExprAssign && ExprNode::SameTree(root->left, temp)) {
+                value = root->right;
+                if (++count > 1)
+                    return nullptr;
+            }
+        }
+    }
+    return value;
+}
+
+// The table index when the destination reads it through a temporary that
+// holds the scaled index (t = X << 2; goto *(table + t)): X, when X is a
+// temporary assigned once as well, so that it holds the index wherever the
+// switch stands.
+ExprNode *ScaledTemporaryIndex(const Proc &proc, ExprNode *target)
+{
+    ExprNode *index = nullptr;
+    ExprNode::VisitPreOrder(target, [&](ExprNode *node) {
+        if (index)
+            return ExprNode::Walk::kSkip;
+        if (IsTemporaryNode(node)) {
+            ExprNode *value = SingleValue(proc, node);
+            ExprNode *scaled = value ? TableIndex(value) : nullptr;
+            if (scaled && scaled == value->left && IsTemporaryNode(scaled) && SingleValue(proc, scaled))
+                index = scaled;
+            return ExprNode::Walk::kSkip;
+        }
+        return ExprNode::Walk::kDescend;
+    });
+    return index;
+}
+
 // switch (index) { case 0: goto ...; case 1: ... } from a jump-table goto:
 // the switch tests the table's index (the value the range check bounds),
 // or the destination itself when no index shows in it.
@@ -121,6 +172,8 @@ Statement *NewSwitch(Proc &proc, Statement *s)
     Statement *sw = context.NewStatement(kStmtSwitch);
     sw->address = s->address;
     ExprNode *tested = TableIndex(go->left);
+    if (!tested)
+        tested = ScaledTemporaryIndex(proc, go->left);
     sw->expr = context.NewExprTree(tested ? ExprNode::Clone(tested) : go->left);
     sw->body = context.NewStatementList(sw);
     NodeSet chain;

@@ -3,7 +3,10 @@
 //
 //   sequence     B; S               => B; S
 //   two-way      B: if(c) T else E  => if(c) { T } else { E } F
-//   switch       B: switch { case k: goto Xk }  => switch { case k: Xk }
+//   falls into   B: if(c) T else E, E ... -> T  => if(!c) { E ... } T
+//                (T reached only from B and E's code, which leaves
+//                otherwise only for pending blocks)
+//   switch       B: switch { case k: goto Xk }  => switch { case k: Xk } F
 //   pre-tested   H: if(c) body else F           => while(c) { body } F
 //   post-tested  H ... L: if(c) H else F        => do { H ... L } while(c); F
 //   other loops  H ...                          => while(1) { H ... }
@@ -101,6 +104,45 @@ void StructureEndlessLoop(Proc &proc, StructureState &state, StructScope *scope)
         scope->list->Append(loop);
     }
     state.Push(LoopScope(state, scope, header, loop->body));
+}
+
+// Whether `inner` is `outer` or dominated by it (the dominator tree walked
+// up from `inner`, at most `limit` steps).
+bool DominatedBy(const BasicBlock *inner, const BasicBlock *outer, int limit)
+{
+    for (int steps = 0; inner && steps <= limit; ++steps, inner = inner->idom) {
+        if (inner == outer)
+            return true;
+        if (inner->idom == inner)
+            break;
+    }
+    return false;
+}
+
+bool SameLoops(const BasicBlock *a, const BasicBlock *b)
+{
+    if (a->loops.Count() != b->loops.Count())
+        return false;
+    for (Loop *loop : a->loops)
+        if (b->loops.IndexOf(loop) < 0)
+            return false;
+    return true;
+}
+
+// Whether `side`, one branch of `head`, falls into `into`, the other:
+// `into` is one of side's successors, in the same loops, not reached
+// yet, and every other way into it comes from `head` itself or from
+// code that `side` dominates. Then `into` can be the join of the two-way
+// branch: if (c) goto into; else { side ... } into: ...
+bool FallsInto(const BasicBlock *side, const BasicBlock *into, const BasicBlock *head, int limit)
+{
+    if (side == into || into == head || into->visited || into->predecessors.Count() < 2 ||
+        side->successors.IndexOf(const_cast<BasicBlock *>(into)) < 0 || !SameLoops(side, into))
+        return false;
+    for (const BasicBlock *p : into->predecessors)
+        if (p != head && !DominatedBy(p, side, limit))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -235,6 +277,34 @@ void Proc::StructureTwoWay(StructScope *scope)
             return;
         }
     }
+    // One branch falls into the other: the other one follows the if.
+    const int limit = blocks.Count();
+    // Every other way out of the side's code must go to a block already
+    // pending (a loop's latch or head, an outer join): a way out past the
+    // join would need a goto around it.
+    auto leavesOnlyFor = [&](const BasicBlock *side, const BasicBlock *into) {
+        for (const BasicBlock *b : blocks)
+            if (b && DominatedBy(b, side, limit))
+                for (const BasicBlock *next : b->successors)
+                    if (next != into && !DominatedBy(next, side, limit) &&
+                        state.pending.find(next) == state.pending.end())
+                        return false;
+        return true;
+    };
+    auto fallsInto = [&](const BasicBlock *side, const BasicBlock *into) {
+        return state.pending.find(into) == state.pending.end() && FallsInto(side, into, block, limit) &&
+               leavesOnlyFor(side, into);
+    };
+    if (fallsInto(e, t) || fallsInto(t, e)) {
+        const bool elseFirst = fallsInto(e, t);
+        BasicBlock *join = elseFirst ? t : e;
+        BasicBlock *side = elseFirst ? e : t;
+        if (follow != join && follow != side)
+            state.Push(state.New(follow, list));
+        state.Push(state.New(join, list));
+        state.Push(state.New(side, elseFirst ? branch->elseList : branch->body));
+        return;
+    }
     state.Push(state.New(follow, list));
     state.Push(state.New(t, listOf(t, branch->body)));
     if (follow != e)
@@ -251,6 +321,15 @@ void Proc::StructureMultiway(StructScope *scope)
     Statement *sw = LastOf(block);
     if (!sw || sw->kind != kStmtSwitch || !sw->body)
         return;
+    // The block all arms lead to follows the switch (unless an arm starts
+    // there): arms that reach it leave a goto, which becomes a break.
+    BasicBlock *follow = block->ipdom;
+    bool armFollows = false;
+    for (const Statement *c : sw->body->items)
+        if (c && c->kind == kStmtCase && c->body && IsGotoToBlock(c->body->FirstReal(), follow))
+            armFollows = true;
+    if (follow && !armFollows && state.pending.find(follow) == state.pending.end())
+        state.Push(state.New(follow, scope->list));
     for (Statement *c : sw->body->items) {
         if (!c || c->kind != kStmtCase || !c->body)
             continue;

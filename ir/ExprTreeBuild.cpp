@@ -146,7 +146,9 @@ public:
         case kExprGoto:
             root = Node(kExprGoto, Itself(m.a), nullptr);
             root->size = SizeOf(m.a);
-            if (m.a && (m.a->flags & kLocMemory))
+            // A jump through a table, also one through the register the
+            // entry was loaded into (SPARC's jmp %g1), lists its targets.
+            if (m.a)
                 if (const IndirectJump *jump = KnownTargets(code_.address))
                     root->right = TargetChain(*jump);
             break;

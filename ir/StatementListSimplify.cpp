@@ -2,6 +2,13 @@
 // labels, unreachable code after gotos, branches ending in the same goto,
 // gotos in loops turned into break and continue, and infinite loops with
 // an exit test at either end turned into while and do-while loops.
+// Beyond the plain rules:
+//   goto L; [dead] do { L: ...          => do { ...
+//   if (c) { ...; if (d) goto L; goto M; } L:  => if (c) { ...; if (!d) goto M; } L:
+//   branch ending in an if whose branches end in goto L; L:  => the gotos go
+//   do { ...goto L...; L: } while (c);  => continue
+//   loop; goto L  /  loop; L:           => gotos to L in the loop break
+//   switch ...; L:  (also at a branch's end)  => gotos to L in the arms break
 //
 // Code is only emptied or dropped while it holds no label that some goto
 // still targets: such code is reached. A goto only becomes a continue
@@ -167,6 +174,29 @@ bool HoldsTargetedLabel(const Statement *s)
     return false;
 }
 
+// Whether a label statement with that number is nested in `s`.
+bool HoldsLabel(const Statement *s, int number)
+{
+    std::vector<const StatementList *> work;
+    PushLists(s, work);
+    std::unordered_set<const StatementList *> seen;
+    while (!work.empty()) {
+        const StatementList *list = work.back();
+        work.pop_back();
+        if (!seen.insert(list).second)
+            continue;
+        for (int i = 0; i < list->Count(); ++i) {
+            const Statement *item = list->items.Items()[i];
+            if (!item)
+                continue;
+            if (item->kind == kStmtLabel && Statement::LabelOf(item) == number)
+                return true;
+            PushLists(item, work);
+        }
+    }
+    return false;
+}
+
 bool ListHoldsTargetedLabel(const StatementList *list)
 {
     if (!list)
@@ -221,6 +251,16 @@ bool NothingReachedAfter(const StatementList *list, int index)
     return true;
 }
 
+// The statement after `index` in `list`, past statements that became
+// empty (they print and do nothing); none at the end.
+Statement *NextPastEmpty(const StatementList *list, int index)
+{
+    for (int i = index + 1; i < list->Count(); ++i)
+        if (!IsEmptyStatement(list->items.Items()[i]))
+            return list->items.Items()[i];
+    return nullptr;
+}
+
 // Removes the statement at `index` of `list`.
 void TakeOut(StatementList *list, int index)
 {
@@ -234,6 +274,59 @@ bool DropList(StatementList *&list)
         return false;
     list = nullptr;
     return true;
+}
+
+// Takes out of `list` the gotos to `label` that end it, also in the
+// branches of an if that ends it, recursively: falling off the end of
+// the list reaches the label anyway. Branches left without statements
+// are dropped; an if left with only an else-list tests the negation.
+void StripTailGotos(StatementList *list, const Statement *label, int depth)
+{
+    if (!list || depth > kMaxDepth)
+        return;
+    int li = LastRealIndex(list);
+    Statement *last = li >= 0 ? list->items.Items()[li] : nullptr;
+    if (!last)
+        return;
+    if (last->kind == kStmtGoto && Statement::IsGotoToLabel(last, label)) {
+        StatementList::RemoveGotoReference(last);
+        TakeOut(list, li);
+        return;
+    }
+    if (last->kind == kStmtGoto) {
+        // if (c) goto label; goto Y;  ->  if (!c) goto Y;
+        int bi = li - 1;
+        while (bi >= 0 && IsEmptyStatement(list->items.Items()[bi]))
+            --bi;
+        Statement *branch = bi >= 0 ? list->items.Items()[bi] : nullptr;
+        if (!branch || branch->kind != kStmtIf || !branch->body || HasReal(branch->elseList) ||
+            ListHoldsTargetedLabel(branch->elseList) || branch->body->Count() != 1)
+            return;
+        Statement *go = branch->body->items.Items()[0];
+        if (!go || go->kind != kStmtGoto || !Statement::IsGotoToLabel(go, label))
+            return;
+        StatementList::RemoveGotoReference(go);
+        branch->body->items.Set(0, last);
+        branch->elseList = nullptr;
+        ExprNode::NegateCondition(branch->expr ? branch->expr->root : nullptr);
+        TakeOut(list, li);
+        return;
+    }
+    if (last->kind == kStmtSwitch) {
+        // A break leaves the switch for the label as well.
+        StatementList::ConvertLoopGotos(last->body, Statement::LabelOf(label), -1);
+        return;
+    }
+    if (last->kind != kStmtIf)
+        return;
+    StripTailGotos(last->body, label, depth + 1);
+    StripTailGotos(last->elseList, label, depth + 1);
+    if (last->elseList && !HasReal(last->elseList))
+        DropList(last->elseList);
+    if (last->body && !HasReal(last->body) && last->elseList && !ListHoldsTargetedLabel(last->body)) {
+        last->SwapBranches();
+        last->elseList = nullptr;
+    }
 }
 
 // The lists simplified by the running Simplify: each list once, also
@@ -292,6 +385,22 @@ void SimplifyIf(StatementList *list, int index, int depth)
                 return;
             }
         }
+    }
+    // Gotos to the next label that end an if nested at the end of a
+    // branch fall through to it as well.
+    if (Statement *after = NextPastEmpty(list, index); after && after->kind == kStmtLabel) {
+        for (StatementList *branch : {s->body, s->elseList}) {
+            int li = LastRealIndex(branch);
+            if (li >= 0)
+                StripTailGotos(branch, after, depth + 1);
+        }
+        if (s->elseList && !HasReal(s->elseList))
+            DropList(s->elseList);
+        if (s->body && !HasReal(s->body) && s->elseList && !ListHoldsTargetedLabel(s->body)) {
+            s->SwapBranches();
+            s->elseList = nullptr;
+        }
+        StatementList::DropLabelIfUnused(after);
     }
     // 5. The else-list falls through to the label its last goto targets.
     if (s->elseList && next) {
@@ -355,10 +464,36 @@ void SimplifyIf(StatementList *list, int index, int depth)
         s->SwapBranches();
 }
 
+// The label a break of the loop at `index` goes to: the label after it,
+// or the target of the goto after it (a break reaches that goto).
+int BreakLabel(const StatementList *list, int index)
+{
+    Statement *after = NextPastEmpty(list, index);
+    if (after && after->kind == kStmtLabel)
+        return Statement::LabelOf(after);
+    // A goto back into the statement itself stays a goto (it is no way
+    // out of it).
+    if (after && after->kind == kStmtGoto && !HoldsLabel(list->items.Items()[index], Statement::LabelOf(after)))
+        return Statement::LabelOf(after);
+    return -1;
+}
+
+// Drops the label before the loop at `index` (past empty statements)
+// when its gotos all became breaks or continues.
+void DropLabelBefore(StatementList *list, int index)
+{
+    for (int b = index - 1; b >= 0; --b) {
+        Statement *s = list->items.Items()[b];
+        if (IsEmptyStatement(s))
+            continue;
+        StatementList::DropLabelIfUnused(s);
+        return;
+    }
+}
+
 void SimplifyDoWhile(StatementList *list, int index, int depth)
 {
     Statement *s = list->items.Items()[index];
-    Statement *next = index + 1 < list->Count() ? list->items.Items()[index + 1] : nullptr;
     if (!s->body)
         return;
     s->body->owner = s;
@@ -366,11 +501,21 @@ void SimplifyDoWhile(StatementList *list, int index, int depth)
     if (s->body->IsEmpty())
         return;
     bool forever = IsConstantOne(s->expr);
-    int breakLabel = next && next->kind == kStmtLabel ? Statement::LabelOf(next) : -1;
-    // A continue tests the condition; a goto to the top does not.
+    int breakLabel = BreakLabel(list, index);
+    // A continue tests the condition; a goto to the top does not. A label
+    // with nothing after it in the body stands right before the test.
     Statement *first = FirstOf(s->body);
     int continueLabel = forever && first && first->kind == kStmtLabel ? Statement::LabelOf(first) : -1;
+    if (!forever) {
+        int li = s->body->Count() - 1;
+        while (li >= 0 && IsEmptyStatement(s->body->items.Items()[li]))
+            --li;
+        Statement *tail = li >= 0 ? s->body->items.Items()[li] : nullptr;
+        if (tail && tail->kind == kStmtLabel)
+            continueLabel = Statement::LabelOf(tail);
+    }
     StatementList::ConvertLoopGotos(s->body, breakLabel, continueLabel);
+    DropLabelBefore(list, index);
     if (!forever)
         return;
     int li = s->body->Count() - 1;
@@ -388,7 +533,6 @@ void SimplifyDoWhile(StatementList *list, int index, int depth)
 void SimplifyWhile(StatementList *list, int index, int depth)
 {
     Statement *s = list->items.Items()[index];
-    Statement *next = index + 1 < list->Count() ? list->items.Items()[index + 1] : nullptr;
     // The label before the loop, past statements that became empty.
     Statement *before = nullptr;
     for (int b = index - 1; b >= 0 && !before; --b)
@@ -407,8 +551,9 @@ void SimplifyWhile(StatementList *list, int index, int depth)
         continueLabel = Statement::LabelOf(first);
     else if (before && before->kind == kStmtLabel)
         continueLabel = Statement::LabelOf(before);
-    int breakLabel = next && next->kind == kStmtLabel ? Statement::LabelOf(next) : -1;
+    int breakLabel = BreakLabel(list, index);
     StatementList::ConvertLoopGotos(s->body, breakLabel, continueLabel);
+    DropLabelBefore(list, index);
     if (!forever) {
         // The loop goes on after its last statement anyway.
         int li = LastRealIndex(s->body);
@@ -462,22 +607,29 @@ bool EndsUnreachable(const Statement *s)
     return s->kind == kStmtLabel || IsLoop(s) || s->kind == kStmtCase || HoldsTargetedLabel(s);
 }
 
+// Takes out goto `g` at `index` when control reaches its target anyway:
+// the next statement (past empty ones) is the target label, a goto to
+// the same label, or a do-while or while(1) whose body opens with it.
+bool DropFallingGoto(StatementList *list, int &index, Statement *g)
+{
+    Statement *target = NextPastEmpty(list, index);
+    if (target && ((target->kind == kStmtWhile && IsConstantOne(target->expr)) || target->kind == kStmtDoWhile))
+        target = FirstOf(target->body);
+    if (!target || !Statement::IsGotoToLabel(g, target))
+        return false;
+    StatementList::RemoveGotoReference(g);
+    StatementList::DropLabelIfUnused(target);
+    TakeOut(list, index);
+    --index; // the same index again
+    return true;
+}
+
 void SimplifyGoto(StatementList *list, int &index)
 {
     Statement *g = list->items.Items()[index];
     Statement *next = index + 1 < list->Count() ? list->items.Items()[index + 1] : nullptr;
-    if (!next)
+    if (!next || DropFallingGoto(list, index, g))
         return;
-    Statement *target = next;
-    if (next->kind == kStmtWhile && IsConstantOne(next->expr))
-        target = FirstOf(next->body);
-    if (target && Statement::IsGotoToLabel(g, target)) {
-        StatementList::RemoveGotoReference(g);
-        StatementList::DropLabelIfUnused(target);
-        TakeOut(list, index);
-        --index; // the same index again
-        return;
-    }
     // What follows up to the next place that can be reached is dead.
     for (int j = index + 1; j < list->Count(); ++j) {
         Statement *s = list->items.Items()[j];
@@ -488,6 +640,7 @@ void SimplifyGoto(StatementList *list, int &index)
         StatementList::RemoveGotoReference(s);
         MakeEmpty(s);
     }
+    DropFallingGoto(list, index, g);
 }
 
 void SimplifyList(StatementList *list, int depth)
@@ -541,6 +694,10 @@ void SimplifyList(StatementList *list, int depth)
             if (s->body) {
                 s->body->owner = s;
                 SimplifyList(s->body, depth + 1);
+                // Gotos to where the switch goes on are breaks.
+                if (s->kind == kStmtSwitch)
+                    if (int follow = BreakLabel(list, i); follow >= 0)
+                        StatementList::ConvertLoopGotos(s->body, follow, -1);
             }
             break;
         default:

@@ -56,7 +56,7 @@ TEST_F(Simplify, RulesBeforeAndAfter)
          "if(a >= b) {\n" "    t = 1;\n" "}\n" "L5:\n" "t = 2;\n" "goto L5;\n"},
         {"both branches end in a goto to the same label",
          [&] { return L({If(Lt("a", "b"), {T(1), Go(5)}, {T(2), Go(5)}), T(3), Lb(5)}); },
-         "if(a < b) {\n" "    t = 1;\n" "} else {\n" "    t = 2;\n" "}\n" "goto L5;\n" "L5:\n"},
+         "if(a < b) {\n" "    t = 1;\n" "} else {\n" "    t = 2;\n" "}\n"},
         {"else-list ends in a goto to the next label",
          [&] { return L({If(Lt("a", "b"), {T(1)}, {T(2), Go(5)}), Lb(5), T(3), Go(5)}); },
          "if(a < b) {\n" "    t = 1;\n" "} else {\n" "    t = 2;\n" "}\n" "L5:\n" "t = 3;\n" "goto L5;\n"},
@@ -67,7 +67,7 @@ TEST_F(Simplify, RulesBeforeAndAfter)
          [&] { return L({If(Lt("a", "b"), {Go(5)}, {T(2)}), Lb(5)}); },
          "if(a >= b) {\n" "    t = 2;\n" "}\n"},
         {"then-list is the goto that follows", [&] { return L({If(Lt("a", "b"), {Go(5)}, {T(2)}), Go(5), T(3), Lb(5)}); },
-         "if(a >= b) {\n" "    t = 2;\n" "}\n" "goto L5;\n" "L5:\n"},
+         "if(a >= b) {\n" "    t = 2;\n" "}\n"},
         {"do-while gotos become break and continue",
          [&] { return L({Do(One(), {Lb(4), T(1), If(V("c"), {Go(6)}), If(V("d"), {Go(4)}), T(2)}), Lb(6), T(3), Go(6), Go(4)}); },
          "do {\n" "L4:\n" "    t = 1;\n" "    if(c) {\n" "        break;\n" "    }\n" "    if(d) {\n" "        continue;\n" "    }\n" "    t = 2;\n" "} while(1);\n" "L6:\n" "t = 3;\n" "goto L6;\n"},
@@ -126,14 +126,39 @@ TEST_F(Simplify, RulesBeforeAndAfter)
          "if (c) goto L1;\n" "return;\n" "L1:\n" "t = 2;\n"},
         {"an unreached conditional goto no longer keeps its label",
          [&] { return L({Go(2), CondGo("c", 1), Lb(2), T(2), Lb(1)}); },
-         "goto L2;\n" "L2:\n" "t = 2;\n"},
+         "t = 2;\n"},
         {"a case after a goto stays",
          [&] {
              return L({With(S(kStmtSwitch, V("x")), L({With(S(kStmtCase, C(1)), L({T(1)})), Go(5),
                                                         With(S(kStmtCase, C(2)), L({T(2)}))})),
                        Lb(5)});
          },
-         "switch(x) {\n" "    case 1:\n" "        t = 1;\n" "    goto L5;\n" "    case 2:\n" "        t = 2;\n" "}\n" "L5:\n"},
+         "switch(x) {\n" "    case 1:\n" "        t = 1;\n" "    break;\n" "    case 2:\n" "        t = 2;\n" "}\n"},
+        // Gotos that only reach where control goes anyway.
+        {"goto into a do-while starting with its label",
+         [&] { return L({Go(5), T(0), Do(V("c"), {Lb(5), T(1)})}); },
+         "do {\n" "    t = 1;\n" "} while(c);\n"},
+        {"gotos ending an if nested at the end of a branch fall through",
+         [&] { return L({If(V("c"), {T(1), If(V("d"), {T(2), Go(5)}, {Go(5)})}), Lb(5), T(3)}); },
+         "if(c) {\n" "    t = 1;\n" "    if(d) {\n" "        t = 2;\n" "    }\n" "}\n" "t = 3;\n"},
+        {"if (d) goto next; goto other; at a branch end tests !d",
+         [&] { return L({If(V("c"), {T(1), If(V("d"), {Go(5)}), Go(6)}), Lb(5), T(3), Lb(6), Go(5)}); },
+         "if(c) {\n" "    t = 1;\n" "    if( !d) {\n" "        goto L6;\n" "    }\n" "}\n" "L5:\n" "t = 3;\n" "L6:\n" "goto L5;\n"},
+        {"do-while(c): a goto to its closing label continues",
+         [&] { return L({Do(Lt("a", "b"), {T(1), If(V("d"), {Go(4)}), T(2), Lb(4)}), Go(4)}); },
+         "do {\n" "    t = 1;\n" "    if(d) {\n" "        continue;\n" "    }\n" "    t = 2;\n" "L4:\n" "} while(a < b);\n" "goto L4;\n"},
+        {"a loop followed by a goto: gotos to its target break",
+         [&] { return L({While(V("c"), {T(1), If(V("d"), {Go(5)})}), Go(5), T(2), Lb(5)}); },
+         "while(c) {\n" "    t = 1;\n" "    if(d) {\n" "        break;\n" "    }\n" "}\n"},
+        {"switch arms going on after the switch break",
+         [&] {
+             Statement *sw = With(S(kStmtSwitch, V("x")), L({With(S(kStmtCase, C(1)), L({T(1), Go(5)})),
+                                                            With(S(kStmtCase, C(2)), L({While(V("c"), {Go(5)}), Go(5)}))}));
+             return L({If(V("d"), {T(0)}, {sw}), Lb(5), T(3), Go(5)});
+         },
+         "if(d) {\n" "    t = 0;\n" "} else {\n" "    switch(x) {\n" "        case 1:\n" "            t = 1;\n"
+         "            break;\n" "        case 2:\n" "            while(c) {\n" "                break;\n" "            }\n"
+         "            break;\n" "    }\n" "}\n" "L5:\n" "t = 3;\n" "goto L5;\n"},
     };
     for (const Case &c : cases) {
         StatementList *list = c.make();
