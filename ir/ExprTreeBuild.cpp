@@ -146,8 +146,10 @@ public:
         case kExprGoto:
             root = Node(kExprGoto, Itself(m.a), nullptr);
             root->size = SizeOf(m.a);
-            if (m.a && (m.a->flags & kLocMemory))
-                if (const IndirectJump *jump = KnownTargets(code_.address))
+            // A jump through a table, whether through memory or through a
+            // register the entry was loaded into, lists the table's targets.
+            if (const IndirectJump *jump = KnownTargets(code_.address))
+                if (!jump->callDest)
                     root->right = TargetChain(*jump);
             break;
         case kExprCall:
