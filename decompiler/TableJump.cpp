@@ -10,6 +10,8 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <string>
+#include <unordered_map>
 #include <tuple>
 
 #include "binfile/BinaryFile.h"
@@ -590,73 +592,102 @@ bool InFileData(BinaryFile &file, Address table)
     return offset >= HeaderBytes(file) && offset < file.fileSize;
 }
 
-// The value a relative relocation without a symbol (the loader adds the
-// load address to the addend) gives the word at `slot` of an ELF file.
-// The relocation sections are read in chunks; their size bounds the work.
-bool RelocatedWord(BinaryFile &file, Address slot, uint64_t &word)
-{
-    uint8_t h[0x40] = {};
-    const uint32_t saved = file.Tell();
-    struct Restore {
-        BinaryFile &file;
-        uint32_t at;
-        ~Restore() { file.Seek(at); }
-    } restore{file, saved};
-    if (file.fileSize < sizeof h || !file.Seek(0) || file.Read(h, sizeof h) != sizeof h)
-        return false;
-    if (h[0] != 0x7F || h[1] != 'E' || h[2] != 'L' || h[3] != 'F')
-        return false;
-    const bool big = h[5] == 2;
-    const bool wide = h[4] == 2;
-    auto get = [big](const uint8_t *p, int size) {
-        uint64_t v = 0;
-        for (int i = 0; i < size; ++i)
-            v |= static_cast<uint64_t>(p[big ? size - 1 - i : i]) << (8 * i);
-        return v;
-    };
-    const uint64_t shoff = wide ? get(h + 0x28, 8) : get(h + 0x20, 4);
-    const uint64_t shentsize = get(h + (wide ? 0x3A : 0x2E), 2);
-    const uint64_t shnum = get(h + (wide ? 0x3C : 0x30), 2);
-    const uint64_t headerSize = wide ? 0x40 : 0x28;
-    if (shentsize < headerSize || shoff >= file.fileSize || shnum > (file.fileSize - shoff) / shentsize)
-        return false;
-    const uint64_t entrySize = wide ? 24 : 12;
-    for (uint64_t i = 0; i < shnum; ++i) {
-        uint8_t sh[0x40] = {};
-        if (!file.Seek(static_cast<uint32_t>(shoff + i * shentsize)) ||
-            file.Read(sh, static_cast<uint32_t>(headerSize)) != headerSize)
+// The addends of the relative relocations without a symbol (the loader
+// adds the load address to the addend) of an ELF file, by the address they
+// fill. Read once per file: the relocation sections are read in chunks and
+// their size, bounded by the file's, bounds the map.
+class RelativeRelocations {
+public:
+    bool Find(BinaryFile &file, Address slot, uint64_t &word)
+    {
+        if (file_ != &file || path_ != file.path.Text() || size_ != file.fileSize) {
+            file_ = &file;
+            path_ = file.path.Text();
+            size_ = file.fileSize;
+            addends_.clear();
+            Read(file);
+        }
+        auto at = addends_.find(slot.Value());
+        if (at == addends_.end())
             return false;
-        if (get(sh + 4, 4) != 4) // SHT_RELA
-            continue;
-        const uint64_t offset = wide ? get(sh + 0x18, 8) : get(sh + 0x10, 4);
-        uint64_t size = wide ? get(sh + 0x20, 8) : get(sh + 0x14, 4);
-        if (offset >= file.fileSize)
-            continue;
-        if (size > file.fileSize - offset)
-            size = file.fileSize - offset;
-        uint8_t chunk[24 * 256];
-        for (uint64_t done = 0; done + entrySize <= size;) {
-            uint64_t n = (size - done) / entrySize;
-            if (n > 256)
-                n = 256;
-            const uint32_t bytes = static_cast<uint32_t>(n * entrySize);
-            if (!file.Seek(static_cast<uint32_t>(offset + done)) || file.Read(chunk, bytes) != bytes)
-                break;
-            for (uint64_t e = 0; e < n; ++e) {
-                const uint8_t *r = chunk + e * entrySize;
-                const uint64_t at = wide ? get(r, 8) : get(r, 4);
-                const uint64_t info = wide ? get(r + 8, 8) : get(r + 4, 4);
-                const uint64_t symbol = wide ? info >> 32 : info >> 8;
-                const uint64_t type = wide ? info & 0xFFFFFFFF : info & 0xFF;
-                if (at == slot.Value() && symbol == 0 && type != 0) {
-                    word = wide ? get(r + 16, 8) : get(r + 8, 4);
-                    return true;
+        word = at->second;
+        return true;
+    }
+
+private:
+    void Read(BinaryFile &file)
+    {
+        uint8_t h[0x40] = {};
+        const uint32_t saved = file.Tell();
+        struct Restore {
+            BinaryFile &file;
+            uint32_t at;
+            ~Restore() { file.Seek(at); }
+        } restore{file, saved};
+        if (file.fileSize < sizeof h || !file.Seek(0) || file.Read(h, sizeof h) != sizeof h)
+            return;
+        if (h[0] != 0x7F || h[1] != 'E' || h[2] != 'L' || h[3] != 'F')
+            return;
+        const bool big = h[5] == 2;
+        const bool wide = h[4] == 2;
+        auto get = [big](const uint8_t *p, int size) {
+            uint64_t v = 0;
+            for (int i = 0; i < size; ++i)
+                v |= static_cast<uint64_t>(p[big ? size - 1 - i : i]) << (8 * i);
+            return v;
+        };
+        const uint64_t shoff = wide ? get(h + 0x28, 8) : get(h + 0x20, 4);
+        const uint64_t shentsize = get(h + (wide ? 0x3A : 0x2E), 2);
+        const uint64_t shnum = get(h + (wide ? 0x3C : 0x30), 2);
+        const uint64_t headerSize = wide ? 0x40 : 0x28;
+        if (shentsize < headerSize || shoff >= file.fileSize || shnum > (file.fileSize - shoff) / shentsize)
+            return;
+        const uint64_t entrySize = wide ? 24 : 12;
+        for (uint64_t i = 0; i < shnum; ++i) {
+            uint8_t sh[0x40] = {};
+            if (!file.Seek(static_cast<uint32_t>(shoff + i * shentsize)) ||
+                file.Read(sh, static_cast<uint32_t>(headerSize)) != headerSize)
+                return;
+            if (get(sh + 4, 4) != 4) // SHT_RELA
+                continue;
+            const uint64_t offset = wide ? get(sh + 0x18, 8) : get(sh + 0x10, 4);
+            uint64_t size = wide ? get(sh + 0x20, 8) : get(sh + 0x14, 4);
+            if (offset >= file.fileSize)
+                continue;
+            if (size > file.fileSize - offset)
+                size = file.fileSize - offset;
+            uint8_t chunk[24 * 256];
+            for (uint64_t done = 0; done + entrySize <= size;) {
+                uint64_t n = (size - done) / entrySize;
+                if (n > 256)
+                    n = 256;
+                const uint32_t bytes = static_cast<uint32_t>(n * entrySize);
+                if (!file.Seek(static_cast<uint32_t>(offset + done)) || file.Read(chunk, bytes) != bytes)
+                    break;
+                for (uint64_t e = 0; e < n; ++e) {
+                    const uint8_t *r = chunk + e * entrySize;
+                    const uint64_t info = wide ? get(r + 8, 8) : get(r + 4, 4);
+                    const uint64_t symbol = wide ? info >> 32 : info >> 8;
+                    const uint64_t type = wide ? info & 0xFFFFFFFF : info & 0xFF;
+                    if (symbol == 0 && type != 0)
+                        addends_.emplace(wide ? get(r, 8) : get(r, 4), wide ? get(r + 16, 8) : get(r + 8, 4));
                 }
+                done += bytes;
             }
-            done += bytes;
         }
     }
-    return false;
+
+    const BinaryFile *file_ = nullptr;
+    std::string path_;
+    uint32_t size_ = 0;
+    std::unordered_map<uint64_t, uint64_t> addends_;
+};
+
+// The word a relative relocation puts at `slot`, when one does.
+bool RelocatedWord(BinaryFile &file, Address slot, uint64_t &word)
+{
+    static RelativeRelocations relocations;
+    return relocations.Find(file, slot, word);
 }
 
 // A jump into a table of instructions (ARM's "add pc, pc, rN, lsl #2"):
