@@ -34,6 +34,11 @@ const int64_t kGpOffset = 0x7FF0;
 
 bool RelocatedWord(BinaryFile &file, Address slot, uint64_t &word);
 
+// Arithmetic on the constants of hostile code wraps around, as the
+// processor's does.
+int64_t WrapAdd(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b)); }
+int64_t WrapMul(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b)); }
+
 struct Term {
     uint32_t sym = 0; // 0: none
     int64_t k = 0;
@@ -58,7 +63,7 @@ struct Linear {
             return true;
         for (Term &term : t)
             if (term.sym == sym) {
-                term.k += k;
+                term.k = WrapAdd(term.k, k);
                 if (term.k == 0)
                     term.sym = 0;
                 return true;
@@ -173,7 +178,7 @@ private:
         case kLocRegOffset: {
             Value v = RegisterValue(loc->reg);
             if (v.kind == Value::kLinear)
-                v.lin.c += loc->value;
+                v.lin.c = WrapAdd(v.lin.c, loc->value);
             return v;
         }
         case kLocConstant: return Constant(loc->value);
@@ -297,9 +302,9 @@ private:
         Value v = b.hasEntry ? b : a; // carries the entry, if any
         const Linear &plus = b.hasEntry ? a.lin : b.lin;
         const int64_t s = b.hasEntry ? 1 : sign;
-        v.lin.c += s * plus.c;
+        v.lin.c = WrapAdd(v.lin.c, WrapMul(s, plus.c));
         for (const Term &term : plus.t)
-            if (!v.lin.AddTerm(term.sym, s * term.k))
+            if (!v.lin.AddTerm(term.sym, WrapMul(s, term.k)))
                 return Fresh();
         return v;
     }
@@ -309,9 +314,9 @@ private:
         if (!IsPlain(a) || k <= 0 || k > 16)
             return Fresh();
         Value v = a;
-        v.lin.c *= k;
+        v.lin.c = WrapMul(v.lin.c, k);
         for (Term &term : v.lin.t)
-            term.k *= k;
+            term.k = WrapMul(term.k, k);
         return v;
     }
 
@@ -364,6 +369,8 @@ private:
         // both sides (the index's flip is not followed).
         if (limit < 0 && limit >= INT32_MIN)
             limit = static_cast<int64_t>(static_cast<uint32_t>(limit) ^ 0x80000000u);
+        if (limit < 0 || limit > kMaxEntries)
+            return;
         int64_t count = 0;
         switch (kind) {
         case kExprGt: case kExprLe: case kExprUGt: case kExprULe: count = indexLeft ? limit + 1 : limit; break;
@@ -473,7 +480,7 @@ private:
                     c.xKnown = c.yKnown = true;
                     c.x = v.lin;
                     c.x.c = 0;
-                    c.y.c = -v.lin.c;
+                    c.y.c = WrapMul(v.lin.c, -1);
                     Bound(c, kind);
                     break;
                 }
@@ -705,7 +712,7 @@ bool RecogniseBranchTable(Processor &cpu, BinaryFile &file, const Linear &destin
         if (g->sym != index)
             continue;
         const int64_t pointerSize = cpu.pointerSize == 8 ? 8 : 4;
-        const Address table(Wrap(static_cast<uint64_t>(destination.c - g->d * size), pointerSize));
+        const Address table(Wrap(static_cast<uint64_t>(WrapAdd(destination.c, WrapMul(g->d, -size))), pointerSize));
         const Section *section = file.FindSectionByAddress(table);
         if (!section || !(section->flags & kSectExecute) || !InFileData(file, table))
             return false;
@@ -764,7 +771,7 @@ bool RecogniseTableJump(Processor &cpu, BinaryFile &file, const std::vector<Inst
     match.count = 0;
     for (auto g = eval.guards.rbegin(); g != eval.guards.rend(); ++g)
         if (g->sym == index.sym) {
-            at.c -= g->d * index.k;
+            at.c = WrapAdd(at.c, WrapMul(g->d, -index.k));
             match.count = static_cast<int32_t>(g->count);
             break;
         }
