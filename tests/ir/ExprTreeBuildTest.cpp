@@ -192,8 +192,8 @@ TEST_F(ExprTreeBuild, JumpThroughATableListsItsTargets)
     KnownTargets(0x401000, {0x401100, 0x401200, 0x401300});
     EXPECT_EQ(Text(jump), "_t1 = __eax * 4, _t2 = _t1 + 4202496, "
                           "goto _m[ _t2 ][0x00401100, 0x00401200, 0x00401300]");
-    // A jump through a register is not looked up.
-    EXPECT_EQ(Text("ff e0"), "goto __eax");
+    // A jump through the register the entry was loaded into lists them too.
+    EXPECT_EQ(Text("ff e0"), "goto __eax[0x00401100, 0x00401200, 0x00401300]");
     // Neither is a jump whose record has no targets.
     mainFile.symbols.indirectJumps.DeleteRecords();
     mainFile.symbols.indirectJumps.AddJump(Address(0x401000), Address(0x402000));
