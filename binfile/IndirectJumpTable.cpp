@@ -41,9 +41,9 @@ void IndirectJumpTable::DeleteRecords()
 
 const char *JumpTableFormatName(const IndirectJump *jump)
 {
-    static const char *const kNames[] = {"a4", "a8", "o2", "o4", "o8", "g4"};
+    static const char *const kNames[] = {"a4", "a8", "o2", "o4", "o8", "g4", "c4"};
     if (!jump)
         return "?";
     uint32_t mode = static_cast<uint32_t>(jump->mode);
-    return mode < 6 ? kNames[mode] : "?";
+    return mode < sizeof kNames / sizeof kNames[0] ? kNames[mode] : "?";
 }

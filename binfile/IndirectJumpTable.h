@@ -40,9 +40,14 @@ public:
     // Entry format: 0 "a4" absolute of the pointer size (what every table
     // was saved as before the format was read), 1 "a8" absolute of 8
     // bytes, 2 "o2", 3 "o4", 4 "o8" signed offsets from the table, 5 "g4"
-    // signed 4-byte offsets from the global-offset-table pointer.
+    // signed 4-byte offsets from the global-offset-table pointer, 6 "c4"
+    // 4-byte entries that are instructions themselves (a branch table: the
+    // jump lands on the entry, which branches on).
     int32_t mode = 0;
 };
+
+// The mode of a table of branch instructions.
+constexpr int32_t kJumpModeCode = 6;
 
 // The records of one file. Several records may share a jump address.
 // Destroying the table destroys the entries, not the records: their owner
@@ -62,5 +67,5 @@ public:
     void DeleteRecords();
 };
 
-// "a4", "a8", "o2", "o4", "o8" or "g4" for modes 0 to 5, "?" otherwise.
+// "a4", "a8", "o2", "o4", "o8", "g4" or "c4" for modes 0 to 6, "?" otherwise.
 const char *JumpTableFormatName(const IndirectJump *jump);

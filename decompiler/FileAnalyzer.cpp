@@ -77,6 +77,7 @@ bool FileAnalyzer::ReadJumpTable(IndirectJump *jump, BinaryFile *file, const Ind
         relative = true;
         base = GotPointerOf(*file);
         break;
+    case kJumpModeCode: size = 4; break;
     default: break; // "a4" and unknown formats: pointer-size addresses
     }
     // Targets are added at most once: the lists are looked up through sets.
@@ -112,7 +113,10 @@ bool FileAnalyzer::ReadJumpTable(IndirectJump *jump, BinaryFile *file, const Ind
         uint64_t word = 0;
         if (!CodeWalker::ReadFileWord(file, entry, size, word))
             break;
-        if (relative) {
+        // A table of branch instructions: the jump lands on the entry.
+        if (jump->mode == kJumpModeCode)
+            word = entry.Value();
+        else if (relative) {
             const int64_t offset = size == 2 ? static_cast<int16_t>(word)
                                    : size == 4 ? static_cast<int32_t>(word)
                                                : static_cast<int64_t>(word);

@@ -10,6 +10,8 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <string>
+#include <unordered_map>
 #include <tuple>
 
 #include "binfile/BinaryFile.h"
@@ -29,6 +31,13 @@ const int64_t kMaxEntries = 4096;
 // A GOT pointer is 0x7FF0 bytes into the table it points at (the ELF
 // reader's global pointer).
 const int64_t kGpOffset = 0x7FF0;
+
+bool RelocatedWord(BinaryFile &file, Address slot, uint64_t &word);
+
+// Arithmetic on the constants of hostile code wraps around, as the
+// processor's does.
+int64_t WrapAdd(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b)); }
+int64_t WrapMul(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b)); }
 
 struct Term {
     uint32_t sym = 0; // 0: none
@@ -54,7 +63,7 @@ struct Linear {
             return true;
         for (Term &term : t)
             if (term.sym == sym) {
-                term.k += k;
+                term.k = WrapAdd(term.k, k);
                 if (term.k == 0)
                     term.sym = 0;
                 return true;
@@ -169,10 +178,17 @@ private:
         case kLocRegOffset: {
             Value v = RegisterValue(loc->reg);
             if (v.kind == Value::kLinear)
-                v.lin.c += loc->value;
+                v.lin.c = WrapAdd(v.lin.c, loc->value);
             return v;
         }
         case kLocConstant: return Constant(loc->value);
+        case kLocGotSlot: {
+            // The word of the global offset table at the global pointer
+            // plus the slot's offset (MIPS "lw rX, off(gp)").
+            if (!file_.gotFlag)
+                return Value();
+            return Load(Constant(static_cast<int64_t>(file_.gpValue.Value()) + loc->value), 4);
+        }
         case kLocAbsolute: return Constant(static_cast<int64_t>(loc->address.Value()));
         case kLocTemp: {
             auto at = temps_.find(loc->value);
@@ -191,9 +207,15 @@ private:
             // A constant address (a slot of the global offset table): its
             // word as the file holds it.
             uint64_t word = 0;
-            if ((size == 4 || size == 8) && ReadWord(Address(static_cast<uint64_t>(a.c)), size, word))
+            const Address slot(static_cast<uint64_t>(a.c));
+            if ((size == 4 || size == 8) && ReadWord(slot, size, word)) {
+                // A slot the loader fills from a relocation (PowerPC leaves
+                // the word zero and puts the value in the addend).
+                if (word == 0)
+                    RelocatedWord(file_, slot, word);
                 return Constant(size == 4 ? static_cast<int64_t>(static_cast<uint32_t>(word))
                                           : static_cast<int64_t>(word));
+            }
             return Fresh();
         }
         // An index scaled by 2, 4 or 8 picks an entry of that many bytes
@@ -280,9 +302,9 @@ private:
         Value v = b.hasEntry ? b : a; // carries the entry, if any
         const Linear &plus = b.hasEntry ? a.lin : b.lin;
         const int64_t s = b.hasEntry ? 1 : sign;
-        v.lin.c += s * plus.c;
+        v.lin.c = WrapAdd(v.lin.c, WrapMul(s, plus.c));
         for (const Term &term : plus.t)
-            if (!v.lin.AddTerm(term.sym, s * term.k))
+            if (!v.lin.AddTerm(term.sym, WrapMul(s, term.k)))
                 return Fresh();
         return v;
     }
@@ -292,9 +314,9 @@ private:
         if (!IsPlain(a) || k <= 0 || k > 16)
             return Fresh();
         Value v = a;
-        v.lin.c *= k;
+        v.lin.c = WrapMul(v.lin.c, k);
         for (Term &term : v.lin.t)
-            term.k *= k;
+            term.k = WrapMul(term.k, k);
         return v;
     }
 
@@ -347,6 +369,8 @@ private:
         // both sides (the index's flip is not followed).
         if (limit < 0 && limit >= INT32_MIN)
             limit = static_cast<int64_t>(static_cast<uint32_t>(limit) ^ 0x80000000u);
+        if (limit < 0 || limit > kMaxEntries)
+            return;
         int64_t count = 0;
         switch (kind) {
         case kExprGt: case kExprLe: case kExprUGt: case kExprULe: count = indexLeft ? limit + 1 : limit; break;
@@ -366,6 +390,7 @@ private:
         if (m.flagsMask && m.op != kExprCompare && m.op != kExprCondGoto && m.a && !(m.a->flags & kLocMemory)) {
             lastFlags_ = Place(m.a);
             haveFlags_ = true;
+            flagsAfter_ = conditions.size();
         } else if (m.op == kExprCompare) {
             haveFlags_ = false;
         }
@@ -441,7 +466,12 @@ private:
             const uint32_t kind = m.a ? static_cast<uint32_t>(m.a->value) : 0;
             for (const Location *tested : {m.c, m.b}) {
                 Value v = Read(tested);
-                if (tested == m.c && v.kind == Value::kUnknown && haveFlags_)
+                // The flags an arithmetic operation set after the last
+                // comparison (x86 "sub eax, 14; ja") replace what that
+                // comparison left in the flags register.
+                if (tested == m.c && haveFlags_ &&
+                    (v.kind == Value::kUnknown ||
+                     (v.kind == Value::kCondition && static_cast<size_t>(v.cond) < flagsAfter_)))
                     v = lastFlags_;
                 if (IsPlain(v) && !v.lin.IsConstant() && tested == m.c) {
                     // Flags that hold a difference: it is tested against 0.
@@ -450,7 +480,7 @@ private:
                     c.xKnown = c.yKnown = true;
                     c.x = v.lin;
                     c.x.c = 0;
-                    c.y.c = -v.lin.c;
+                    c.y.c = WrapMul(v.lin.c, -1);
                     Bound(c, kind);
                     break;
                 }
@@ -492,6 +522,7 @@ private:
     bool isMips_ = false;
     Value lastFlags_;
     bool haveFlags_ = false;
+    size_t flagsAfter_ = 0; // conditions made before those flags were set
     uint32_t nextSym_ = 0x10000;
     std::map<int, Value> regs_;
     std::map<int64_t, Value> temps_;
@@ -568,6 +599,132 @@ bool InFileData(BinaryFile &file, Address table)
     return offset >= HeaderBytes(file) && offset < file.fileSize;
 }
 
+// The addends of the relative relocations without a symbol (the loader
+// adds the load address to the addend) of an ELF file, by the address they
+// fill. Read once per file: the relocation sections are read in chunks and
+// their size, bounded by the file's, bounds the map.
+class RelativeRelocations {
+public:
+    bool Find(BinaryFile &file, Address slot, uint64_t &word)
+    {
+        if (file_ != &file || path_ != file.path.Text() || size_ != file.fileSize) {
+            file_ = &file;
+            path_ = file.path.Text();
+            size_ = file.fileSize;
+            addends_.clear();
+            Read(file);
+        }
+        auto at = addends_.find(slot.Value());
+        if (at == addends_.end())
+            return false;
+        word = at->second;
+        return true;
+    }
+
+private:
+    void Read(BinaryFile &file)
+    {
+        uint8_t h[0x40] = {};
+        const uint32_t saved = file.Tell();
+        struct Restore {
+            BinaryFile &file;
+            uint32_t at;
+            ~Restore() { file.Seek(at); }
+        } restore{file, saved};
+        if (file.fileSize < sizeof h || !file.Seek(0) || file.Read(h, sizeof h) != sizeof h)
+            return;
+        if (h[0] != 0x7F || h[1] != 'E' || h[2] != 'L' || h[3] != 'F')
+            return;
+        const bool big = h[5] == 2;
+        const bool wide = h[4] == 2;
+        auto get = [big](const uint8_t *p, int size) {
+            uint64_t v = 0;
+            for (int i = 0; i < size; ++i)
+                v |= static_cast<uint64_t>(p[big ? size - 1 - i : i]) << (8 * i);
+            return v;
+        };
+        const uint64_t shoff = wide ? get(h + 0x28, 8) : get(h + 0x20, 4);
+        const uint64_t shentsize = get(h + (wide ? 0x3A : 0x2E), 2);
+        const uint64_t shnum = get(h + (wide ? 0x3C : 0x30), 2);
+        const uint64_t headerSize = wide ? 0x40 : 0x28;
+        if (shentsize < headerSize || shoff >= file.fileSize || shnum > (file.fileSize - shoff) / shentsize)
+            return;
+        const uint64_t entrySize = wide ? 24 : 12;
+        for (uint64_t i = 0; i < shnum; ++i) {
+            uint8_t sh[0x40] = {};
+            if (!file.Seek(static_cast<uint32_t>(shoff + i * shentsize)) ||
+                file.Read(sh, static_cast<uint32_t>(headerSize)) != headerSize)
+                return;
+            if (get(sh + 4, 4) != 4) // SHT_RELA
+                continue;
+            const uint64_t offset = wide ? get(sh + 0x18, 8) : get(sh + 0x10, 4);
+            uint64_t size = wide ? get(sh + 0x20, 8) : get(sh + 0x14, 4);
+            if (offset >= file.fileSize)
+                continue;
+            if (size > file.fileSize - offset)
+                size = file.fileSize - offset;
+            uint8_t chunk[24 * 256];
+            for (uint64_t done = 0; done + entrySize <= size;) {
+                uint64_t n = (size - done) / entrySize;
+                if (n > 256)
+                    n = 256;
+                const uint32_t bytes = static_cast<uint32_t>(n * entrySize);
+                if (!file.Seek(static_cast<uint32_t>(offset + done)) || file.Read(chunk, bytes) != bytes)
+                    break;
+                for (uint64_t e = 0; e < n; ++e) {
+                    const uint8_t *r = chunk + e * entrySize;
+                    const uint64_t info = wide ? get(r + 8, 8) : get(r + 4, 4);
+                    const uint64_t symbol = wide ? info >> 32 : info >> 8;
+                    const uint64_t type = wide ? info & 0xFFFFFFFF : info & 0xFF;
+                    if (symbol == 0 && type != 0)
+                        addends_.emplace(wide ? get(r, 8) : get(r, 4), wide ? get(r + 16, 8) : get(r + 8, 4));
+                }
+                done += bytes;
+            }
+        }
+    }
+
+    const BinaryFile *file_ = nullptr;
+    std::string path_;
+    uint32_t size_ = 0;
+    std::unordered_map<uint64_t, uint64_t> addends_;
+};
+
+// The word a relative relocation puts at `slot`, when one does.
+bool RelocatedWord(BinaryFile &file, Address slot, uint64_t &word)
+{
+    static RelativeRelocations relocations;
+    return relocations.Find(file, slot, word);
+}
+
+// A jump into a table of instructions (ARM's "add pc, pc, rN, lsl #2"):
+// the destination is a constant plus the index scaled by the length of one
+// instruction, and a range check bounds the index. Each entry is a branch
+// of its own, which the walk follows.
+bool RecogniseBranchTable(Processor &cpu, BinaryFile &file, const Linear &destination,
+                          const std::vector<Guard> &guards, TableJumpMatch &match)
+{
+    const int64_t size = cpu.GetMinInsnLength();
+    if (size != 4 || destination.t[1].sym || destination.t[0].k != size)
+        return false;
+    const uint32_t index = destination.t[0].sym;
+    for (auto g = guards.rbegin(); g != guards.rend(); ++g) {
+        if (g->sym != index)
+            continue;
+        const int64_t pointerSize = cpu.pointerSize == 8 ? 8 : 4;
+        const Address table(Wrap(static_cast<uint64_t>(WrapAdd(destination.c, WrapMul(g->d, -size))), pointerSize));
+        const Section *section = file.FindSectionByAddress(table);
+        if (!section || !(section->flags & kSectExecute) || !InFileData(file, table))
+            return false;
+        match.table = table;
+        match.mode = kJumpModeCode;
+        match.count = static_cast<int32_t>(g->count);
+        return true;
+    }
+    // Without a range check nothing tells where the instructions end.
+    return false;
+}
+
 } // namespace
 
 Address GotPointerOf(const BinaryFile &file)
@@ -594,6 +751,8 @@ bool RecogniseTableJump(Processor &cpu, BinaryFile &file, const std::vector<Inst
     if (!eval.haveTarget)
         return false;
     const Value &t = eval.target;
+    if (t.kind == Value::kLinear && !t.hasEntry)
+        return RecogniseBranchTable(cpu, file, t.lin, eval.guards, match);
     if (t.kind != Value::kLinear || !t.hasEntry)
         return false;
 
@@ -612,7 +771,7 @@ bool RecogniseTableJump(Processor &cpu, BinaryFile &file, const std::vector<Inst
     match.count = 0;
     for (auto g = eval.guards.rbegin(); g != eval.guards.rend(); ++g)
         if (g->sym == index.sym) {
-            at.c -= g->d * index.k;
+            at.c = WrapAdd(at.c, WrapMul(g->d, -index.k));
             match.count = static_cast<int32_t>(g->count);
             break;
         }

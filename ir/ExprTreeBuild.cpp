@@ -146,11 +146,13 @@ public:
         case kExprGoto:
             root = Node(kExprGoto, Itself(m.a), nullptr);
             root->size = SizeOf(m.a);
-            // A jump through a table, also one through the register the
-            // entry was loaded into (SPARC's jmp %g1), lists its targets.
+            // A jump through a table, whether through memory or through a
+            // register the entry was loaded into (SPARC's jmp %g1), lists
+            // the table's targets.
             if (m.a)
                 if (const IndirectJump *jump = KnownTargets(code_.address))
-                    root->right = TargetChain(*jump);
+                    if (!jump->callDest)
+                        root->right = TargetChain(*jump);
             break;
         case kExprCall:
             root = Node(kExprCall, Callee(m.a), nullptr);

@@ -163,7 +163,7 @@ struct JumpTableOptions {
 // with any other letter, other text, or a bad "-m" value.
 void ReadJumpTableOptions(OptionReader &reader, JumpTableOptions &options)
 {
-    static const char *const kModes[] = {"a4", "a8", "o2", "o4", "o8", "g4"};
+    static const char *const kModes[] = {"a4", "a8", "o2", "o4", "o8", "g4", "c4"};
     for (;;) {
         reader.SkipBlanks();
         const char letter = reader.TakeOption("jtnmf");
@@ -187,7 +187,7 @@ void ReadJumpTableOptions(OptionReader &reader, JumpTableOptions &options)
             const char *value = reader.Rest();
             int mode = -1;
             if (value[0] && value[1])
-                for (int i = 0; i < 6 && mode < 0; ++i)
+                for (int i = 0; i < 7 && mode < 0; ++i)
                     if (!std::strncmp(value, kModes[i], 2))
                         mode = i;
             if (mode < 0) {

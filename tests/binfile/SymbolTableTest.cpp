@@ -369,7 +369,7 @@ TEST(SymbolTable, IndirectJumps)
     EXPECT_TRUE(table.indirectJumps.FindJump(Address(0x2000))->HasTarget(Address(0x2100)));
 
     struct Case { int32_t mode; const char *name; } cases[] = {
-        {0, "a4"}, {1, "a8"}, {2, "o2"}, {3, "o4"}, {4, "o8"}, {5, "g4"}, {6, "?"}, {-1, "?"},
+        {0, "a4"}, {1, "a8"}, {2, "o2"}, {3, "o4"}, {4, "o8"}, {5, "g4"}, {6, "c4"}, {7, "?"}, {-1, "?"},
     };
     for (const Case &c : cases) {
         j->mode = c.mode;

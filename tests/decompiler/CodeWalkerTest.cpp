@@ -329,6 +329,12 @@ TEST(CodeWalkerJumpTables, OnlyAnEntryAtAScaledIndexMakesATable)
         {"an entry loaded into a register, bounded by its range check", Join(Join(cmpEax2, ja), Join(loadEntry, jmpEax)), 3},
         {"the jump through the table, bounded", Join(Join(cmpEax2, ja), Join({0xFF, 0x24, 0x85}, Le32(table))), 3},
         {"without a range check the table runs on", Join(loadEntry, jmpEax), 5},
+        // mov ecx, eax; test eax, eax; sub eax, 2; ja; mov eax, [ecx*4 + table]:
+        // the subtraction's flags, not the older test's, are the range check.
+        {"a subtraction after a test bounds the table",
+         Join(Join({0x89, 0xC1, 0x85, 0xC0, 0x83, 0xE8, 0x02, 0x77, 0x2F}, Join({0x8B, 0x04, 0x8D}, Le32(table))),
+              jmpEax),
+         3},
         {"a virtual tail call: jmp [eax + 0xd8]", {0xFF, 0xA0, 0xD8, 0x00, 0x00, 0x00}, -1},
         {"a register plus a constant, no index", Join({0x05}, Join(Le32(table), jmpEax)), -1},
         {"an index not scaled by the entry size", Join({0x8B, 0x04, 0x05}, Join(Le32(table), jmpEax)), -1},
@@ -360,6 +366,48 @@ TEST(CodeWalkerJumpTables, OnlyAnEntryAtAScaledIndexMakesATable)
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->table, Address(table));
         EXPECT_EQ(record->targets.Count(), c.targets);
+    }
+}
+
+// ARM's "addls pc, pc, r3, lsl #2" jumps into the branch instructions that
+// follow it; the range check before it tells how many there are, and
+// without one nothing tells where they end.
+TEST(CodeWalkerJumpTables, ArmBranchTableIsBoundedByItsRangeCheck)
+{
+    const Bytes cmp = Word32(0xE3530002, false);     // cmp r3, #2
+    const Bytes addPc = Word32(0x908FF103, false);   // addls pc, pc, r3, lsl #2
+    const Bytes branch = Word32(0xEA00000A, false);  // b .+0x30
+    for (bool checked : {true, false}) {
+        SCOPED_TRACE(checked ? "range check" : "no range check");
+        Image image(0x100);
+        // Past the bytes a header might take: tables are not read there.
+        const uint64_t start = kBase + 0x40;
+        Bytes code = checked ? cmp : Word32(0xE1A00000, false);
+        code = Join(code, addPc);
+        for (int i = 0; i < 4; ++i) // the default, then three entries
+            code = Join(code, branch);
+        image.Put(0x40, code);
+        for (size_t at = 0x80; at < 0x100; at += 4)
+            image.Put(at, Word32(0xE1A0F00E, false)); // mov pc, lr
+        BinaryFile &file = image.Open(GetARMProcessor());
+        image.AddSection(0, 0x100, kBase, kCode);
+        walktest::ScopedMainFile project(&file);
+        FileAnalyzer analyzer;
+        analyzer.walker.SetFile(&file);
+        analyzer.walker.Walk(Address(start));
+        analyzer.ResolveIndirectJumps();
+        const IndirectJump *record = file.symbols.indirectJumps.FindJump(Address(start + 4));
+        if (!checked) {
+            EXPECT_EQ(record, nullptr);
+            continue;
+        }
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->table, Address(start + 12));
+        EXPECT_STREQ(JumpTableFormatName(record), "c4");
+        std::vector<uint64_t> targets;
+        for (Address a : record->targets)
+            targets.push_back(a.Value());
+        EXPECT_EQ(targets, (std::vector<uint64_t>{start + 12, start + 16, start + 20}));
     }
 }
 

@@ -315,3 +315,67 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, SwitchTables, ::testing::Values("switch-i686"
                          });
 
 } // namespace
+
+namespace {
+
+using namespace walktest;
+
+// The dispatch switch of tests/fixtures/switch (15 dense cases in a loop)
+// built for every processor and format: the analysis finds its table, reads
+// it in the build's own entry format and takes its entry count from the
+// range check before the jump.
+TEST(SwitchBuilds, EveryBuildHasItsTableBoundedByTheRangeCheck)
+{
+    struct Case {
+        const char *build;
+        uint64_t jump, table;
+        const char *mode;
+        uint64_t firstTarget; // case 0
+    } cases[] = {
+        {"i686-O0", 0x0804919B, 0x0804A008, "a4", 0x0804919D},
+        {"i686-O2", 0x080491B7, 0x0804A008, "a4", 0x080492C0},
+        {"i686-pie-O0", 0x11EE, 0x2008, "g4", 0x11F0},
+        {"i686-pie-O2", 0x1208, 0x2008, "g4", 0x1310},
+        {"x86_64-O0", 0x40116E, 0x402008, "a8", 0x401170},
+        {"x86_64-O2", 0x401160, 0x402008, "a8", 0x401280},
+        {"x86_64-pie-O0", 0x11A7, 0x2004, "o4", 0x11A9},
+        {"x86_64-pie-O2", 0x118F, 0x2004, "o4", 0x12B0},
+        {"arm-O0", 0x5CC, 0x5D4, "c4", 0x5D4},
+        {"arm-O2", 0x598, 0x5A0, "c4", 0x5A0},
+        {"mips-O0", 0x7F8, 0xB80, "g4", 0x800},
+        {"mips-O2", 0x7E8, 0x9D0, "g4", 0x924},
+        {"ppc-O0", 0x6AC, 0x980, "o4", 0x6B0},
+        {"ppc-O2", 0x6B0, 0x920, "o4", 0x810},
+        {"sparc-O0", 0x101A8, 0x100D8, "a4", 0x101B0},
+        {"sparc-O2", 0x10190, 0x100F4, "a4", 0x102A8},
+        {"m68k-O0", 0x80000424, 0x80000428, "o2", 0x80000446},
+        {"m68k-O2", 0x80000432, 0x80000436, "o2", 0x800005E8},
+        {"pe-i386-O0.exe", 0x401609, 0x404044, "a4", 0x40160B},
+        {"pe-i386-O2.exe", 0x4015F7, 0x404044, "a4", 0x401710},
+        {"pe-x86_64-O0.exe", 0x1400015AE, 0x140004000, "o4", 0x1400015B0},
+        {"pe-x86_64-O2.exe", 0x140001587, 0x140004000, "o4", 0x1400016C0},
+        {"macho-x86_64-O0", 0x100000457, 0x1000005B0, "o4", 0x100000459},
+        {"macho-x86_64-O2", 0x100000444, 0x100000560, "o4", 0x100000446},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.build);
+        std::unique_ptr<BinaryFile> file = LoadFixture((std::string("switch/") + c.build).c_str());
+        ASSERT_TRUE(file);
+        ScopedMainFile project(file.get());
+        FileAnalyzer analyzer;
+        analyzer.Analyze(&project);
+        const IndirectJump *jump = file->symbols.indirectJumps.FindJump(Address(c.jump));
+        ASSERT_NE(jump, nullptr);
+        EXPECT_EQ(jump->table, Address(c.table));
+        EXPECT_STREQ(JumpTableFormatName(jump), c.mode);
+        EXPECT_EQ(jump->rangeCount, 15);
+        ASSERT_EQ(jump->targets.Count(), 15);
+        EXPECT_EQ(jump->targets.At(0), Address(c.firstTarget));
+        const WalkBranch *branch = analyzer.walker.FindBranch(Address(c.jump));
+        ASSERT_NE(branch, nullptr);
+        EXPECT_EQ(branch->targets.Count(), 15);
+        analyzer.walker.SetFile(nullptr);
+    }
+}
+
+} // namespace

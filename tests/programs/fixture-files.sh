@@ -30,17 +30,24 @@ fixture_files() {
                $fx/dwarf/x86_64-nodebug.elf $fx/dwarf/x86_64-types-O0.elf $fx/dwarf/i686-types-O0.elf
                $fx/absorb/absorb-i686-O0.elf $fx/absorb/absorb-m68k-O0.elf $fx/absorb/absorb-i686-O2.elf
                $fx/absorb/absorb-m68k-O2.elf"
-        for f in "$fx"/conditions/conditions-*-O0 "$fx"/conditions/conditions-*-O2; do files="$files $f"; done ;;
+        for f in "$fx"/conditions/conditions-*-O0 "$fx"/conditions/conditions-*-O2; do files="$files $f"; done
+        # The switch builds; those of PE and Mach-O are in their groups.
+        for f in "$fx"/switch/*-O0 "$fx"/switch/*-O2; do
+            case $f in */macho-*) ;; *) files="$files $f" ;; esac
+        done ;;
     pe)
         files="$fx/pe/hello32.exe $fx/pe/hello32-signed.exe $fx/pe/hello32-stripped.exe $fx/pe/hello64.exe
                $fx/pe/tables32.exe $fx/pe/tables64.exe $fx/pe/testdll32.dll $fx/pe/testdll64.dll
-               $fx/pe/hello32.obj $fx/pe/hello64.obj:0 $fx/pdb/pdbtest.exe" ;;
+               $fx/pe/hello32.obj $fx/pe/hello64.obj:0 $fx/pdb/pdbtest.exe
+               $fx/switch/pe-i386-O0.exe $fx/switch/pe-i386-O2.exe $fx/switch/pe-x86_64-O0.exe
+               $fx/switch/pe-x86_64-O2.exe" ;;
     coff)
         files="$fx/coff/djgpp-hello.exe $fx/coff/djgpp-hello.coff:0 $fx/coff/m68k-prog.coff
                $fx/coff/m68k-obj.coff:0" ;;
     macho)
         files="$fx/macho/prog-arm64 $fx/macho/prog-arm64.o $fx/macho/prog-armv7.o $fx/macho/prog-i386.o
-               $fx/macho/prog-ppc $fx/macho/prog-ppc64 $fx/macho/prog-x86_64 $fx/macho/prog-x86_64.o" ;;
+               $fx/macho/prog-ppc $fx/macho/prog-ppc64 $fx/macho/prog-x86_64 $fx/macho/prog-x86_64.o
+               $fx/switch/macho-x86_64-O0 $fx/switch/macho-x86_64-O2" ;;
     hostile)
         files=""
         for f in "$fx"/hostile/*.o "$fx"/hostile/*.elf; do files="$files $f:0"; done ;;

@@ -1,0 +1,6 @@
+# "zav" on the dispatch switch (switch.c) of this build: the switch
+# has an arm for each of the 15 targets of its table.
+%hide-status
+%mask-elapsed
+open tests/fixtures/switch/x86_64-pie-O0
+zav dispatch
