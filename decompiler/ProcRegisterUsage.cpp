@@ -272,21 +272,24 @@ void Proc::ComputeRegisterUsage()
     for (int f = 0; f < n && f < firstAccess.Count() && f < lastAccess.Count(); ++f) {
         const ExprNode *a = firstAccess.At(f);
         const ExprNode *l = lastAccess.At(f);
-        if (!a || !l)
+        // No last access: the register is not touched on any path to the
+        // exit (or the procedure never returns); a first read still makes
+        // it an input.
+        if (!a)
             continue;
         const uint32_t bit = static_cast<uint32_t>(f);
-        if (a->kind == kExprPush && l->kind == kExprPop) {
+        if (l && a->kind == kExprPush && l->kind == kExprPop) {
             savedRegs->Set(bit);
             continue;
         }
-        if (SavedInSlot(a, l, once) || PushedThenReloaded(a, l, once)) {
+        if (l && (SavedInSlot(a, l, once) || PushedThenReloaded(a, l, once))) {
             savedRegs->Set(bit);
             continue;
         }
         // Last written: an output. Where the processor names its result
         // register, only that one is (scratch registers a procedure last
         // writes leave nothing its callers read).
-        if (IsAssignment(l) && ExprNode::IsRegister(l->left) &&
+        if (l && IsAssignment(l) && ExprNode::IsRegister(l->left) &&
             cpu->GetRootRegister(ExprNode::RegisterNumber(l->left)) == f && (resultRoot < 0 || f == resultRoot))
             outputRegs->Set(bit);
         // A write of any part of the register (eax of rax) first: changed,
