@@ -13,6 +13,7 @@
 #include "decompiler/Proc.h"
 #include "decompiler/RegisterParameters.h"
 #include "decompiler/StackStatements.h"
+#include "decompiler/WalkRecords.h"
 #include "decompiler/dataflow/UnknownCallArguments.h"
 #include "ircore/BitSet.h"
 #include "ir/ExprNode.h"
@@ -269,13 +270,28 @@ void Proc::ComputeRegisterUsage()
         delete *set;
         *set = new BitSet(static_cast<uint32_t>(n));
     }
+    // Whether the procedure may return: a block ends in a return, or in a
+    // jump whose targets are not known (a tail call through a stub).
+    bool reachesExit = false;
+    for (const BasicBlock *block : blocks) {
+        const WalkBranch *end = block && block->walkerBlock ? block->walkerBlock->end : nullptr;
+        if (end && ((end->flags & kWalkReturn) ||
+                    ((end->flags & kWalkIndirect) && !(end->flags & kWalkCall) && end->targets.IsEmpty())))
+            reachesExit = true;
+    }
     for (int f = 0; f < n && f < firstAccess.Count() && f < lastAccess.Count(); ++f) {
         const ExprNode *a = firstAccess.At(f);
         const ExprNode *l = lastAccess.At(f);
         // No last access: the register is not touched on any path to the
-        // exit (or the procedure never returns); a first read still makes
-        // it an input.
-        if (!a)
+        // exit. In a procedure that never returns (no path to the exit at
+        // all) a first read still makes it an input.
+        if (!a || (!l && reachesExit))
+            continue;
+        // Never restored because the procedure never returns: a register
+        // first pushed or stored into a stack slot is saved, not read.
+        if (!l && ((a->kind == kExprPush && ExprNode::IsRegister(a->left)) ||
+                   (IsAssignment(a) && ExprNode::IsRegister(a->right) &&
+                    (IsStackSlot(a->left) || SlotAddress(a->left, once)))))
             continue;
         const uint32_t bit = static_cast<uint32_t>(f);
         if (l && a->kind == kExprPush && l->kind == kExprPop) {
