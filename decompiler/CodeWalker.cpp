@@ -13,6 +13,7 @@
 #include "binfile/Function.h"
 #include "binfile/Section.h"
 #include "binfile/SymbolTable.h"
+#include "decompiler/NoReturnCalls.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
 #include "decompiler/TableJump.h"
@@ -36,6 +37,12 @@ const uint32_t kTableSectionFlags = kSectRead | kSectWrite | kSectExecute;
 
 // Code-map byte of an instruction: its length in the low five bits.
 uint8_t CodeMapLength(int length) { return static_cast<uint8_t>(length & kCodeMapLengthMask); }
+
+// A branch that does not end a block: a call that returns.
+bool EndsNoBlock(const WalkBranch *branch)
+{
+    return branch && (branch->flags & kWalkCall) && !(branch->flags & kWalkNoReturn);
+}
 
 // Bytes from `from` up to `to` as a block size (at least 1, at most INT_MAX).
 int32_t BlockSize(Address from, Address to)
@@ -80,6 +87,15 @@ const char *ImportedName(const SymbolTable &symbols, Address slot)
     if (strncmp(name, kImportPrefix, kImportPrefixLength) != 0)
         return nullptr;
     return name + kImportPrefixLength;
+}
+
+// Whether the call goes through the import slot of a function that never
+// returns ("__imp__exit").
+bool CallsNoReturnImport(const SymbolTable &symbols, const InsnCode &code)
+{
+    const MicroInstruction *call = FindOp(code, kExprCall);
+    Address slot;
+    return call && SlotAddress(call->a, slot) && NoReturnCalls::IsNoReturnName(ImportedName(symbols, slot));
 }
 
 // Gives the labels and functions of that name the slot as their address,
@@ -442,8 +458,18 @@ bool CodeWalker::WalkTransfer(Instruction &insn, Section *section, bool &changed
         WalkIndirect(insn, flags, section, changed);
     }
 
-    if (isCall)
+    if (isCall) {
+        const WalkBranch *branch = FindBranch(cur);
+        if (branch && (branch->flags & kWalkNoReturn)) {
+            // A call that never returns ends the path as a return does.
+            if (!FindLabel(next)) {
+                InsertLabel(NewLabel(next, kWalkLabelPending));
+                changed = true;
+            }
+            return false;
+        }
         return !known;
+    }
     const bool conditional = (flags & kInsnConditional) != 0;
     if (!FindLabel(next)) {
         InsertLabel(NewLabel(next, conditional ? kWalkLabelCode : kWalkLabelPending));
@@ -514,6 +540,8 @@ void CodeWalker::WalkIndirect(const Instruction &insn, uint32_t flags, Section *
         ShortLivedCode micro("disasm.micro.indir1", "disasm.micro.loc1");
         micro.Translate(cpu, insn);
         MarkImportCall(micro.code);
+        if (branch && CallsNoReturnImport(symbols, micro.code))
+            branch->flags |= kWalkNoReturn;
     } else {
         ShortLivedCode micro("disasm.micro.indir", "disasm.loc.indir");
         micro.Translate(cpu, insn);
@@ -651,6 +679,9 @@ bool CodeWalker::CreateProcs()
 
 void CodeWalker::BuildProcBlocks()
 {
+    // Calls of procedures that never return end their blocks.
+    if (file_)
+        NoReturnCalls(*this, *file_).Mark();
     for (AddrLocation *at = labels.First(); at; at = labels.Next(at)) {
         const WalkLabel *label = static_cast<const WalkLabel *>(at->data);
         if (!label || !(label->flags & kWalkLabelEntry))
@@ -678,8 +709,9 @@ void CodeWalker::BuildBlockGraph(Address entry)
     while (!stack.empty()) {
         Address a = stack.back();
         stack.pop_back();
-        // The first branch that is not a call at or after the block start;
-        // kept while the following blocks start at or before it.
+        // The first branch that is not a call (other than a call that never
+        // returns) at or after the block start; kept while the following
+        // blocks start at or before it.
         const WalkBranch *branch = nullptr;
         bool searched = false;
         while (split.insert(a.Value()).second) {
@@ -687,7 +719,7 @@ void CodeWalker::BuildBlockGraph(Address entry)
                 AddrLocation *branchAt = branches.Find(a);
                 if (!branchAt)
                     branchAt = branches.FindNext(a);
-                while (branchAt && (static_cast<const WalkBranch *>(branchAt->data)->flags & kWalkCall))
+                while (branchAt && EndsNoBlock(static_cast<const WalkBranch *>(branchAt->data)))
                     branchAt = branches.Next(branchAt);
                 branch = branchAt ? static_cast<const WalkBranch *>(branchAt->data) : nullptr;
                 searched = true;
@@ -714,7 +746,9 @@ void CodeWalker::BuildBlockGraph(Address entry)
                 block->end = const_cast<WalkBranch *>(branch);
                 madeAny = true;
             }
-            if (branch->flags & kWalkIndirect) {
+            if (branch->flags & kWalkCall) {
+                // A call that never returns: nothing follows in this procedure.
+            } else if (branch->flags & kWalkIndirect) {
                 for (Address target : branch->targets)
                     stack.push_back(target);
             } else if (branch->flags & kWalkTargetKnown) {
@@ -738,7 +772,7 @@ void CodeWalker::LinkSuccessors(WalkBlock *block, std::vector<WalkBlock *> &stac
     bool fallThrough = true;
     if (end) {
         fallThrough = false;
-        if (end->flags & kWalkReturn) {
+        if (end->flags & (kWalkReturn | kWalkNoReturn)) {
             // no successor
         } else if (end->flags & kWalkIndirect) {
             for (Address target : end->targets)
@@ -746,7 +780,7 @@ void CodeWalker::LinkSuccessors(WalkBlock *block, std::vector<WalkBlock *> &stac
         } else if (end->flags & kWalkTargetKnown) {
             candidates.push_back(FindBlock(end->target));
         }
-        if (!(end->flags & kWalkReturn) && (end->flags & kWalkConditional))
+        if (!(end->flags & (kWalkReturn | kWalkNoReturn)) && (end->flags & kWalkConditional))
             fallThrough = true;
     }
     if (fallThrough)

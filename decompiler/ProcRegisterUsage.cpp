@@ -14,6 +14,7 @@
 #include "decompiler/Proc.h"
 #include "decompiler/RegisterParameters.h"
 #include "decompiler/StackStatements.h"
+#include "decompiler/WalkRecords.h"
 #include "decompiler/dataflow/UnknownCallArguments.h"
 #include "ircore/BitSet.h"
 #include "ir/ExprNode.h"
@@ -337,27 +338,45 @@ void Proc::ComputeRegisterUsage()
     }
     const int spRoot = cpu ? cpu->GetRootRegister(cpu->GetSPRegister()) : -1;
     const int fpRoot = cpu ? cpu->GetRootRegister(cpu->GetFPRegister()) : -1;
+    // Whether the procedure may return: a block ends in a return, or in a
+    // jump whose targets are not known (a tail call through a stub).
+    bool reachesExit = false;
+    for (const BasicBlock *block : blocks) {
+        const WalkBranch *end = block && block->walkerBlock ? block->walkerBlock->end : nullptr;
+        if (end && ((end->flags & kWalkReturn) ||
+                    ((end->flags & kWalkIndirect) && !(end->flags & kWalkCall) && end->targets.IsEmpty())))
+            reachesExit = true;
+    }
     for (int f = 0; f < n && f < firstAccess.Count() && f < lastAccess.Count(); ++f) {
         const ExprNode *a = firstAccess.At(f);
         const ExprNode *l = lastAccess.At(f);
-        if (!a || !l)
+        // No last access: the register is not touched on any path to the
+        // exit. In a procedure that never returns (no path to the exit at
+        // all) a first read still makes it an input.
+        if (!a || (!l && reachesExit))
+            continue;
+        // Never restored because the procedure never returns: a register
+        // first pushed or stored into a stack slot is saved, not read.
+        if (!l && ((a->kind == kExprPush && ExprNode::IsRegister(a->left)) ||
+                   (IsAssignment(a) && ExprNode::IsRegister(a->right) &&
+                    (IsStackSlot(a->left) || SlotAddress(a->left, once)))))
             continue;
         const uint32_t bit = static_cast<uint32_t>(f);
-        if (a->kind == kExprPush && l->kind == kExprPop) {
+        if (l && a->kind == kExprPush && l->kind == kExprPop) {
             savedRegs->Set(bit);
             continue;
         }
-        if (SavedInSlot(a, l, once) || PushedThenReloaded(a, l, once) ||
-            (OwnSaveAndRestore(*cpu, f, a, l) && kept.Test(bit) && SpilledAndReloaded(a, l, once)) ||
-            (OwnSaveAndRestore(*cpu, f, a, l) && !arguments.Test(bit) && f != spRoot && f != fpRoot &&
-             CopiedOutAndBack(a, l))) {
+        if (l && (SavedInSlot(a, l, once) || PushedThenReloaded(a, l, once) ||
+                  (OwnSaveAndRestore(*cpu, f, a, l) && kept.Test(bit) && SpilledAndReloaded(a, l, once)) ||
+                  (OwnSaveAndRestore(*cpu, f, a, l) && !arguments.Test(bit) && f != spRoot && f != fpRoot &&
+                   CopiedOutAndBack(a, l)))) {
             savedRegs->Set(bit);
             continue;
         }
         // Last written: an output. Where the processor names its result
         // register, only that one is (scratch registers a procedure last
         // writes leave nothing its callers read).
-        if (IsAssignment(l) && ExprNode::IsRegister(l->left) &&
+        if (l && IsAssignment(l) && ExprNode::IsRegister(l->left) &&
             cpu->GetRootRegister(ExprNode::RegisterNumber(l->left)) == f && (resultRoot < 0 || f == resultRoot))
             outputRegs->Set(bit);
         // A write of any part of the register (eax of rax) first: changed,

@@ -23,6 +23,7 @@ enum WalkBranchFlags : uint32_t {
     kWalkConditional = 0x8,
     kWalkIndirect = 0x20000,    // no direct target when decoded
     kWalkTargetKnown = 0x40000, // a direct target, or targets read from a jump table
+    kWalkNoReturn = 0x80000,    // with kWalkCall: the callee never returns, the path ends
 };
 
 // An address where code starts. Plain data: no destructor runs.

@@ -69,8 +69,8 @@ int ARMProcessor::Disassemble(const uint8_t *bytes, Address &address, char *text
 
 bool ARMProcessor::InitRegisters(GrowableArray<Register *> &list)
 {
-    static_assert(sizeof(registerStore_) / sizeof(registerStore_[0]) == 17, "one slot per register");
-    if (kARMRegisterCount != 17)
+    static_assert(sizeof(registerStore_) / sizeof(registerStore_[0]) == kARMRegTotal, "one slot per register");
+    if (kARMRegisterCount != kARMRegTotal)
         return false;
     return FillRegisters(list, kARMRegisterTable, kARMRegisterCount, registerStore_);
 }

@@ -76,5 +76,5 @@ public:
     GlibcCompiler glibc{"glibc", this, GlibcStartup::kArm}; // the one compiler model
 
 private:
-    Register registerStore_[17];  // the registers the list points to
+    Register registerStore_[kARMRegTotal];  // the registers the list points to
 };

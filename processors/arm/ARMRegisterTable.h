@@ -1,16 +1,17 @@
-// The ARM processor's register table: the 17 registers its register list holds.
+// The ARM processor's register table: the 17 integer registers and flags,
+// then the VFP double registers and the VFP status register.
 #pragma once
 
 #include <cstdint>
 
 #include "processors/RegisterRow.h"
 
-// The rows, all 32 bits wide (flags: 1 stack pointer, 4 program counter,
-// 16 flags register).
+// The rows: 32 bits wide but for the 64-bit VFP registers (flags: 1 stack
+// pointer, 4 program counter, 8 floating point, 16 flags register).
 extern const RegisterRow kARMRegisterTable[];
-extern const int kARMRegisterCount;  // 17
+extern const int kARMRegisterCount;  // 50
 
-// Bit width of every register.
+// Bit width of every integer register.
 constexpr int kARMRegisterWidth = 32;
 
 // Register numbers the processor reports.
@@ -20,6 +21,9 @@ constexpr int kARMRegSP = 13;
 constexpr int kARMRegLR = 14;
 constexpr int kARMRegPC = 15;
 constexpr int kARMRegFlags = 16;
+constexpr int kARMRegD0 = 17;     // d0 to d31 follow
+constexpr int kARMRegFpscr = 49;  // the VFP compare flags (N, Z, C, V)
+constexpr int kARMRegTotal = 50;
 
 // Position of a name in the table (one leading '%' skipped), -1 when absent.
 int arm_find_register(const char* name);

@@ -31,6 +31,10 @@
 //   MOV pc,Rm; BX Rm; LDR pc,[..]   Goto (Rm, or the memory operand)
 //   BLX Rm; MOV lr,pc + jump        Call (Rm as memory, or the memory operand), value 0
 //   <cond> transfers of pc          CondGoto (inverse kind, next address, flags) first
+//   VCMP{E}.F64 Dd,Dm / Dd,#0       Compare (fpscr, Dd, Dm or 0), mask 15
+//   VMRS APSR_nzcv,FPSCR            Assign (flags, fpscr), mask 15
+//   VLDR / VSTR Dd,[Rn,#+-imm]      Assign (Dd, *(Rn +/- imm)) / Assign (*(..), Dd), 8 bytes
+//   VMOV.F64 Dd,Dm                  Assign (Dd, Dm)
 #include "processors/arm/ARMTranslator.h"
 
 #include "ircore/ExprNodeKind.h"
@@ -532,6 +536,56 @@ bool IndirectTransfer(Builder &b, uint32_t w, bool call)
 
 } // namespace
 
+// The double register of a VFP instruction: the 4-bit field at `lo`
+// extended by the bit at `high` (d16 to d31 of VFPv3).
+Location *DoubleReg(Builder &b, uint32_t w, int lo, int high)
+{
+    return b.Reg(static_cast<uint32_t>(kARMRegD0) + (Bit(w, high) << 4 | Field(w, lo, 4)));
+}
+
+// The VFP instructions of double precision that compares and their
+// operands need (coprocessor 11; VMRS on coprocessor 10); others are not
+// translated.
+bool Vfp(Builder &b, uint32_t w)
+{
+    if ((w & 0x0FBF0F50) == 0x0EB40B40) { // VCMP{E}.F64 Dd, Dm
+        b.Emit(kExprCompare, 8, b.Reg(kARMRegFpscr), DoubleReg(b, w, 12, 22), DoubleReg(b, w, 0, 5), 15);
+        return b.ok;
+    }
+    if ((w & 0x0FBF0F7F) == 0x0EB50B40) { // VCMP{E}.F64 Dd, #0.0
+        b.Emit(kExprCompare, 8, b.Reg(kARMRegFpscr), DoubleReg(b, w, 12, 22), b.Const(0, 8), 15);
+        return b.ok;
+    }
+    if ((w & 0x0FFFFFFF) == 0x0EF1FA10) { // VMRS APSR_nzcv, FPSCR
+        b.Emit(kExprAssign, 4, b.Flags(), b.Reg(kARMRegFpscr), nullptr, 15);
+        return b.ok;
+    }
+    if ((w & 0x0FBF0FD0) == 0x0EB00B40) { // VMOV.F64 Dd, Dm
+        b.Emit(kExprAssign, 8, DoubleReg(b, w, 12, 22), DoubleReg(b, w, 0, 5));
+        return b.ok;
+    }
+    if ((w & 0x0F200F00) == 0x0D000B00) { // VLDR / VSTR Dd, [Rn, #+-imm8*4]
+        const uint32_t rn = Field(w, 16, 4);
+        const uint32_t offset = Field(w, 0, 8) * 4;
+        Location *address;
+        if (rn == kPC) {
+            const uint32_t base = static_cast<uint32_t>(b.Address() + 8);
+            address = b.Word(Bit(w, 23) ? base + offset : base - offset);
+        } else if (offset == 0) {
+            address = b.Reg(rn);
+        } else {
+            address = b.Temp();
+            b.Emit(Bit(w, 23) ? kExprAdd : kExprSub, 4, address, b.Reg(rn), b.Const(offset));
+        }
+        if (Bit(w, 20))
+            b.Emit(kExprAssign, 8, DoubleReg(b, w, 12, 22), b.Mem(address, 8));
+        else
+            b.Emit(kExprAssign, 8, b.Mem(address, 8), DoubleReg(b, w, 12, 22));
+        return b.ok;
+    }
+    return false;
+}
+
 bool arm_translate_insn(Processor &processor, InsnCode &code, uint32_t w, uint32_t next, bool hasNext)
 {
     code.translated = 0;
@@ -594,7 +648,9 @@ bool arm_translate_insn(Processor &processor, InsnCode &code, uint32_t w, uint32
             }
             if (cond != kARMCondAlways)
                 return false;
-            if (Field(w, 26, 2) == 1) {
+            if (Field(w, 26, 2) == 3) {
+                done = Vfp(b, w);
+            } else if (Field(w, 26, 2) == 1) {
                 // A register offset with bit 4 set is no transfer.
                 done = !(Bit(w, 25) && Bit(w, 4)) &&
                        Transfer(b, w, false, Bit(w, 20) ? Access::Load : Access::Store);

@@ -30,6 +30,10 @@ public:
     int GetInsnAlignment() override { return 2; }
     void GetReturnInsn(uint8_t *buffer) override;
     int GetMinInsnLength() override { return 2; }
+    // A move, and every operation translated with the flags mask, sets N
+    // and Z from its result (a move clears V and C; a subtraction sets the
+    // flags as a compare of its operands).
+    bool MaskedResultSetsFlags() const override { return true; }
     // The longest instruction the decoder reads (22 bytes).
     int GetMaxInsnLength() override;
     // d0.

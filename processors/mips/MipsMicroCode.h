@@ -31,6 +31,7 @@ struct MipsMicroOp {
     uint32_t op = 0;
     uint8_t value = 4;
     uint16_t mask = 0;
+    uint8_t compareKind = 0;  // a select's condition (an expression-node kind)
     MipsMicroOperand a, b, c;
 };
 

@@ -206,6 +206,7 @@ bool MIPSProcessor::EmitMicroCode(InsnCode &code, const MipsMicroCode &micro)
         if (!m)
             return false;
         m->flagsMask = op.mask;
+        m->compareKind = op.compareKind;
         const MipsMicroOperand *sources[3] = {&op.a, &op.b, &op.c};
         Location **targets[3] = {&m->a, &m->b, &m->c};
         for (int k = 0; k < 3; ++k) {

@@ -19,6 +19,7 @@
 // so that the instruction is kept as an assembly statement, not lost.
 //   c.lt.d fs,ft  fccN = fs < ft          (eq, lt, le and their u/s/n forms)
 //   bc1t/bc1f     delay slot; goto target if fccN !=|== 0
+//   movf/movt rd,rs,N  T = fccN (mask 15); rd = T ==|!= 0 ? rs0 : rd (a select)
 // The floating-point registers and condition bits are named places (f12,
 // fcc0), outside the register list.
 // A transfer with a slot that is not translated (bal, bgezal, bltzal)
@@ -196,7 +197,7 @@ bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32
         return DelaySlot(code, address, next, hasNext, pic, bigEndian, depth) &&
                Emit(code, kExprCondGoto, 4, 0, Const(((w >> 16) & 1) ? kExprNe : kExprEq), Const(target), cc);
     }
-    if (TranslateFloatCompare(code, w))
+    if (TranslateFloatCompare(code, w) || TranslateFloatMove(code, w))
         return true;
     int row = MipsFindOpcodeIndex(w);
     if (row < 0 || size_t(row) >= kMipsTranslationCount)
@@ -461,4 +462,26 @@ bool MipsTranslator::TranslateFloatCompare(MipsMicroCode& code, uint32_t w)
     ft.value = (w >> 16) & 31;
     fs.size = ft.size = bytes;
     return Emit(code, kind, 4, 0, cc, fs, ft);
+}
+
+bool MipsTranslator::TranslateFloatMove(MipsMicroCode& code, uint32_t w)
+{
+    // movf/movt rd,rs,cc (op 0, funct 1, bit 17 and bits 6-10 clear): rd
+    // takes rs when condition bit cc (bits 18-20) is clear (movf, bit 16
+    // clear) or set (movt). The condition bit is the select's flag source.
+    if (MipsOp(w) != 0 || (w & 0x3F) != 1 || ((w >> 17) & 1) || ((w >> 6) & 31) != 0 || MipsRd(w) == 0)
+        return false;
+    MipsMicroOperand cc;
+    cc.kind = MipsMicroOperand::FloatCond;
+    cc.value = (w >> 18) & 7;
+    cc.size = 4;
+    const int start = code.count;
+    const MipsMicroOperand t = NewTemp(code, 4);
+    if (Emit(code, kExprAssign, 4, 15, t, cc) &&
+        Emit(code, kExprSelect, 4, 0, Reg(MipsRd(w)), RegOrZero(MipsRs(w)), Reg(MipsRd(w)))) {
+        code.ops[code.count - 1].compareKind = uint8_t(((w >> 16) & 1) ? kExprNe : kExprEq);
+        return true;
+    }
+    code.count = start;
+    return false;
 }

@@ -36,6 +36,8 @@ public:
     // c.cond.s / c.cond.d: the condition bit as the comparison's result;
     // false for every other word.
     static bool TranslateFloatCompare(MipsMicroCode& code, uint32_t word);
+    // movf/movt rd,rs,cc: a select on the floating-point condition bit.
+    static bool TranslateFloatMove(MipsMicroCode& code, uint32_t word);
     static bool TranslateInsn(MipsMicroCode& code, uint64_t address, uint32_t word, uint32_t next, bool hasNext,
                               bool pic, bool bigEndian, int depth = 0);
 

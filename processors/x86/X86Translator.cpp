@@ -675,6 +675,11 @@ bool Translator::Run(const Instruction &insn)
 {
     if (!insn.mnemonic)
         return false;
+    // The long no-operations of code alignment ("o16 nop [cs:rax+rax+0x0]",
+    // the operand-size prefix printed as a word of its own).
+    if ((strcmp(insn.mnemonic, "o16") == 0 || strcmp(insn.mnemonic, "o32") == 0) && insn.operands[0] &&
+        strncmp(insn.operands[0], "nop", 3) == 0 && (insn.operands[0][3] == ' ' || insn.operands[0][3] == 0))
+        return Emit(kExprConstant, 1, 0, Const(0, 1));
     const X86MnemonicRow *row = FindX86Mnemonic(insn.mnemonic);
     X86Class cls = row ? row->cls : X86Class::kNone;
     if (cls == X86Class::kNone)

@@ -10,6 +10,7 @@
 #include "binfile/IndirectJumpTable.h"
 #include "decompiler/CodeWalker.h"
 #include "decompiler/FileAnalyzer.h"
+#include "decompiler/NoReturnCalls.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
 #include "tests/decompiler/WalkTestSupport.h"
@@ -183,6 +184,45 @@ TEST_P(WalkEveryIsa, ConditionalBranchLinksTakenTargetFirst)
     EXPECT_EQ(file.symbols.Procs()->FindByName(Address(taken)), proc);
 }
 
+// entry: a branch to a return, else a call of `wrapper`, which only calls
+// `fatal`, an endless loop; a return follows each call.
+TEST_P(WalkEveryIsa, CallOfAProcedureThatNeverReturnsEndsThePath)
+{
+    Program p(GetParam());
+    const uint64_t taken = kBase + 0x40, wrapper = kBase + 0x60, fatal = kBase + 0x80;
+    const uint64_t fall = p.Put(kBase, p.isa.branchIfEqual(kBase, taken));
+    const uint64_t afterCall = p.Put(fall, p.isa.call(fall, wrapper));
+    p.Put(kBase + 0x30, p.isa.ret);
+    p.Put(taken, p.isa.ret);
+    p.Put(wrapper, p.isa.call(wrapper, fatal));
+    p.Put(wrapper + 0x10, p.isa.ret);
+    p.Put(fatal, p.isa.jump(fatal, fatal));
+    BinaryFile &file = p.Open();
+    file.symbols.AddLabel(Address(kBase), "entry")->flags |= Label::kEntry;
+
+    p.walker.Walk(Address(kBase));
+    p.walker.CreateProcs();
+    p.walker.BuildProcBlocks();
+    ASSERT_NE(p.walker.FindBranch(Address(wrapper)), nullptr);
+    EXPECT_TRUE(p.walker.FindBranch(Address(wrapper))->flags & kWalkNoReturn) << "fatal loops for ever";
+    const WalkBranch *call = p.walker.FindBranch(Address(fall));
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->flags, uint32_t(kWalkCall | kWalkTargetKnown | kWalkNoReturn)) << "wrapper only calls fatal";
+
+    const WalkBlock *block = p.walker.FindBlock(Address(fall));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->end, call);
+    // (A MIPS call's delay slot is translated with the call.)
+    EXPECT_EQ(block->size, static_cast<int32_t>(call->next.Value() - fall));
+    EXPECT_LE(call->next.Value(), afterCall);
+    EXPECT_TRUE(block->successors.IsEmpty());
+    Proc *proc = file.symbols.Procs()->FindByAddress(Address(kBase));
+    ASSERT_NE(proc, nullptr);
+    proc->BuildBlocks();
+    EXPECT_TRUE(proc->HoldsAddress(Address(fall)));
+    EXPECT_FALSE(proc->HoldsAddress(Address(kBase + 0x30))) << "the code after the call is not the caller's";
+}
+
 INSTANTIATE_TEST_SUITE_P(Processors, WalkEveryIsa, ::testing::ValuesIn(Isas()),
                          [](const ::testing::TestParamInfo<Isa> &info) { return std::string(info.param.name); });
 
@@ -224,6 +264,62 @@ TEST(CodeWalkerImports, CallThroughASlotGivesTheImportedFunctionTheSlot)
     EXPECT_EQ(declared->GetAddress(), Address(kData + 0x10));
     EXPECT_EQ(p.walker.FindBranch(Address(kBase))->flags, uint32_t(kWalkCall | kWalkIndirect));
     EXPECT_NE(p.walker.FindBranch(Address(kBase + 6)), nullptr) << "the walk goes on after the call";
+}
+
+TEST(CodeWalkerImports, CallOfAnImportThatNeverReturnsEndsThePath)
+{
+    for (const char *import : {"exit", "ExitProcess", "GetTickCount"}) {
+        SCOPED_TRACE(import);
+        CodeDataProgram p;
+        p.Code(kBase, Join({0xFF, 0x15}, Le32(kData + 0x10))); // call dword [slot]
+        p.Code(kBase + 6, {0xC3});
+        p.Open();
+        p.ImportSlot(kData + 0x10, import);
+
+        p.walker.Walk(Address(kBase));
+        const bool returns = std::string(import) == "GetTickCount";
+        EXPECT_EQ(p.walker.FindBranch(Address(kBase))->flags,
+                  uint32_t(kWalkCall | kWalkIndirect | (returns ? 0 : kWalkNoReturn)));
+        EXPECT_EQ(p.walker.FindBranch(Address(kBase + 6)) != nullptr, returns);
+        EXPECT_EQ(p.walker.IsPendingLabel(Address(kBase + 6)), !returns);
+    }
+}
+
+// A direct call of a procedure named as a library function that never
+// returns ends the path whatever its code does.
+TEST(CodeWalkerImports, CallOfAProcedureNamedExitEndsThePath)
+{
+    CodeDataProgram p;
+    p.Code(kBase, {0xE8, 0x0B, 0x00, 0x00, 0x00}); // call kBase + 0x10
+    p.Code(kBase + 5, {0xC3});
+    p.Code(kBase + 0x10, {0xC3});
+    BinaryFile &file = p.Open();
+    file.symbols.AddLabel(Address(kBase), "entry")->flags |= Label::kEntry;
+    file.symbols.AddLabel(Address(kBase + 0x10), "exit@plt")->flags |= Label::kEntry;
+
+    p.walker.Walk(Address(kBase));
+    p.walker.CreateProcs();
+    p.walker.BuildProcBlocks();
+    EXPECT_TRUE(p.walker.FindBranch(Address(kBase))->flags & kWalkNoReturn);
+    EXPECT_TRUE(p.walker.FindBlock(Address(kBase))->successors.IsEmpty());
+}
+
+TEST(NoReturnNames, LibraryFunctionsThatNeverReturn)
+{
+    const struct {
+        const char *name;
+        bool noReturn;
+    } cases[] = {
+        {"exit", true},           {"_exit", true},          {"abort", true},
+        {"__assert_fail", true},  {"__stack_chk_fail", true}, {"longjmp", true},
+        {"exit@plt", true},       {"exit@GLIBC_2.0", true},  {"_abort", true},
+        {"_ExitProcess@4", true}, {"__cxa_throw", true},     {"exited", false},
+        {"atexit", false},        {"printf", false},         {"_", false},
+        {"", false},              {"@plt", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NoReturnCalls::IsNoReturnName(c.name), c.noReturn) << c.name;
+    EXPECT_FALSE(NoReturnCalls::IsNoReturnName(nullptr));
 }
 
 // jmp dword [eax*4 + table] at kBase + 0x10, reached from kBase.

@@ -4,7 +4,8 @@
 // the result (or, for a subtraction, the operands) of the operation that set
 // the flags; an unsigned condition prints an unsigned comparison. The
 // structuring may print a condition negated, so either form is accepted.
-// Traps (hlt, ud2, break, teq) end their path.
+// Traps (hlt, ud2, break, teq) end their path. VFP compares on ARM, moves
+// on m68k and the conditional moves on a MIPS condition bit are read too.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -242,6 +243,11 @@ TEST(ConditionFlags, ARM)
         {"f_cmp_beq", {"__r0", "==", "__r1"}}, {"f_cmp_bne", {"__r0", "!=", "__r1"}},
         {"f_tst_beq", {"(__r0 & __r1)", "==", "0"}}, {"f_tst_bne", {"(__r0 & __r1)", "!=", "0"}},
         {"f_tst_bmi", {"(__r0 & __r1)", "<", "0"}}, {"f_tst_bpl", {"(__r0 & __r1)", ">=", "0"}},
+        // VFP compares reach the branch through vmrs.
+        {"f_vcmp_bmi", {"__d0", "<", "__d1"}}, {"f_vcmp_bgt", {"__d0", ">", "__d1"}},
+        {"f_vcmp_ble", {"__d0", "<=", "__d1"}}, {"f_vcmp_bge", {"__d0", ">=", "__d1"}},
+        {"f_vcmp_beq", {"__d0", "==", "__d1"}}, {"f_vcmp_bne", {"__d0", "!=", "__d1"}},
+        {"f_vcmpz_bgt", {"__d0", ">", "0L"}},
     });
 }
 
@@ -258,6 +264,13 @@ TEST(ConditionFlags, MIPS)
     // break and an unconditional teq end the path.
     EXPECT_EQ(program.Text("f_break").find("teq"), std::string::npos);
     EXPECT_EQ(program.Text("f_teq").find("return 5"), std::string::npos);
+    // movt and movf select on the condition bit of the compare before them.
+    const std::string movt = program.Text("f_movt"), movf = program.Text("f_movf");
+    EXPECT_NE(movt.find("fcc0 = f12 < f14;"), std::string::npos) << movt;
+    EXPECT_NE(movt.find("return fcc0 != 0 ? 0 : 1;"), std::string::npos) << movt;
+    EXPECT_NE(movf.find("fcc3 = f12 <= f14;"), std::string::npos) << movf;
+    EXPECT_NE(movf.find("return fcc3 == 0 ? __a1 : 1;"), std::string::npos) << movf;
+    EXPECT_EQ((movt + movf).find("asm("), std::string::npos);
 }
 
 TEST(ConditionFlags, PowerPC)
@@ -307,6 +320,10 @@ TEST(ConditionFlags, M68k)
         {"f_cmp_bcc", {u0, ">=", u1}}, {"f_cmp_bgt", {"_a4", ">", "_a8"}}, {"f_cmp_blt", {"_a4", "<", "_a8"}},
         {"f_cmp_bge", {"_a4", ">=", "_a8"}}, {"f_cmp_ble", {"_a4", "<=", "_a8"}},
         {"f_cmp_beq", {"_a4", "==", "_a8"}}, {"f_cmp_bne", {"_a4", "!=", "_a8"}},
+        // A move sets N and Z from the value moved.
+        {"f_move_beq", {"_a8", "==", "0"}}, {"f_move_bne", {"_a8", "!=", "0"}},
+        {"f_move_bmi", {"_a8", "<", "0"}}, {"f_move_bgt", {"_a8", ">", "0"}},
+        {"f_move_ble", {"_a8", "<=", "0"}},
     });
 }
 

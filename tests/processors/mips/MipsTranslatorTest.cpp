@@ -51,6 +51,8 @@ std::string Print(const MipsMicroCode& code)
         s += std::to_string(m.op) + "/" + std::to_string(m.value);
         if (m.mask)
             s += "/" + std::to_string(m.mask);
+        if (m.compareKind)
+            s += "?" + std::to_string(m.compareKind);
         s += "(";
         const MipsMicroOperand* ops[] = {&m.a, &m.b, &m.c};
         bool first = true;
@@ -166,6 +168,10 @@ const Case kCases[] = {
     {{0x46001032}, 4, "27/4(fcc0,f2,f0)"},                        // c.eq.s $f2,$f0
     {{0x4620103E}, 4, "32/4(fcc0,f2:8,f0:8)"},                        // c.le.d $f2,$f0
     {{0x46201031}, 4, "untranslated"},                                // c.un.d: a NaN alone
+    // movt/movf: a select on the condition bit, its flag source.
+    {{0x00011001}, 4, "1/4/15(t1,fcc0); 39/4?28(r2,#0,r2)"},          // movt v0,zero,$fcc0
+    {{0x00AC1001}, 4, "1/4/15(t1,fcc3); 39/4?27(r2,r5,r2)"},          // movf v0,a1,$fcc3
+    {{0x00AE1001}, 4, "untranslated"},                                // bit 17 set: reserved
     {{0x45010005, 0x24040001}, 8, "1/4/15(r4,#1); 35/4(#28,#4194584,fcc0)"},  // bc1t; li a0,1
     {{0x45000005, 0}, 8, "45/1(#0:1); 35/4(#27,#4194584,fcc0)"},             // bc1f
     {{0x45190005, 0}, 8, "45/1(#0:1); 35/4(#28,#4194584,fcc6)"},             // bc1t $fcc6

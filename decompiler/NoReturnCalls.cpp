@@ -1,0 +1,152 @@
+// NoReturnCalls: the procedures that never return, by name and by their
+// walked code, and the marking of the calls of them.
+#include "decompiler/NoReturnCalls.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/Section.h"
+#include "binfile/Symbol.h"
+#include "binfile/SymbolTable.h"
+#include "decompiler/CodeWalker.h"
+
+namespace {
+
+// Library functions that never return to their caller.
+const char *const kNoReturnNames[] = {
+    "exit", "_exit", "_Exit", "abort", "quick_exit", "__assert_fail", "__assert_perror_fail",
+    "__assert_rtn", "__assert", "_assert", "__stack_chk_fail", "__stack_chk_fail_local",
+    "__chk_fail", "__fortify_fail", "__libc_fatal", "longjmp", "_longjmp", "siglongjmp",
+    "__longjmp_chk", "pthread_exit", "thrd_exit", "err", "errx", "verr", "verrx",
+    "__cxa_throw", "__cxa_rethrow", "__cxa_bad_cast", "__cxa_bad_typeid",
+    "__cxa_throw_bad_array_new_length", "_Unwind_Resume", "_ZSt9terminatev",
+    "__gxx_personality_terminate", "ExitProcess", "ExitThread", "FatalExit", "FatalAppExitA",
+    "FatalAppExitW", "__report_gsfailure", "_invalid_parameter_noinfo_noreturn",
+    "__security_check_cookie_failure", "__fastfail",
+};
+
+bool InList(const std::string &name)
+{
+    for (const char *known : kNoReturnNames)
+        if (name == known)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool NoReturnCalls::IsNoReturnName(const char *name)
+{
+    if (!name || !*name)
+        return false;
+    std::string text(name);
+    // A version or stub suffix: "exit@GLIBC_2.0", "exit@plt", "_ExitProcess@4".
+    const size_t at = text.find('@');
+    if (at != std::string::npos)
+        text.resize(at);
+    if (InList(text))
+        return true;
+    // The underscore that Mach-O and 32-bit PE put before C names.
+    return text.size() > 1 && text[0] == '_' && InList(text.substr(1));
+}
+
+bool NoReturnCalls::NamedNoReturn(Address entry) const
+{
+    for (AddrLocation *at = file_.symbols.FindSymbolAt(entry); at; at = at->chain) {
+        const Symbol *symbol = static_cast<const Symbol *>(at->data);
+        if (symbol && symbol->kind != kSymVariable && IsNoReturnName(symbol->NameText()))
+            return true;
+    }
+    return false;
+}
+
+bool NoReturnCalls::Walked(Address address) const
+{
+    const Section *section = file_.FindSectionByAddress(address);
+    return section && section->ContainsAddress(address) && section->CodeMapByteAt(address) != 0;
+}
+
+bool NoReturnCalls::MayReturn(Address entry) const
+{
+    std::vector<Address> stack{entry};
+    std::unordered_set<uint64_t> seen;
+    while (!stack.empty()) {
+        Address a = stack.back();
+        stack.pop_back();
+        // Straight on from `a` to the first branch that is not an
+        // ordinary call.
+        while (seen.insert(a.Value()).second) {
+            if (!Walked(a))
+                return true;
+            AddrLocation *at = walker_.branches.Find(a);
+            if (!at)
+                at = walker_.branches.FindNext(a);
+            const WalkBranch *branch = at ? static_cast<const WalkBranch *>(at->data) : nullptr;
+            if (!branch)
+                return true;
+            if (branch->flags & kWalkReturn)
+                return true;
+            if (branch->flags & kWalkCall) {
+                const bool ends = (branch->flags & kWalkNoReturn) ||
+                                  ((branch->flags & kWalkTargetKnown) && !(branch->flags & kWalkIndirect) &&
+                                   noReturn_.count(branch->target.Value()));
+                if (ends)
+                    break;
+                a = branch->next;
+                continue;
+            }
+            if (branch->flags & kWalkIndirect) {
+                // A jump through a register or memory with no known
+                // targets may be a tail call: it may return.
+                if (!(branch->flags & kWalkTargetKnown) || branch->targets.IsEmpty())
+                    return true;
+                for (Address target : branch->targets)
+                    stack.push_back(target);
+            } else if (branch->flags & kWalkTargetKnown) {
+                stack.push_back(branch->target);
+            }
+            if (branch->flags & kWalkConditional)
+                stack.push_back(branch->next);
+            break;
+        }
+    }
+    return false;
+}
+
+void NoReturnCalls::Mark()
+{
+    noReturn_.clear();
+    std::vector<Address> entries;
+    for (AddrLocation *at = walker_.labels.First(); at; at = walker_.labels.Next(at)) {
+        const WalkLabel *label = static_cast<const WalkLabel *>(at->data);
+        if (!label || !(label->flags & kWalkLabelEntry))
+            continue;
+        if (NamedNoReturn(label->address))
+            noReturn_.insert(label->address.Value());
+        else
+            entries.push_back(label->address);
+    }
+    // Each round finds the procedures that end only in calls of those
+    // found so far (or in endless loops); the others may return.
+    for (int round = 0; round < kMaxRounds; ++round) {
+        bool found = false;
+        for (Address &entry : entries) {
+            if (noReturn_.count(entry.Value()) || MayReturn(entry))
+                continue;
+            noReturn_.insert(entry.Value());
+            found = true;
+        }
+        if (!found)
+            break;
+    }
+    if (noReturn_.empty())
+        return;
+    for (AddrLocation *at = walker_.branches.First(); at; at = walker_.branches.Next(at)) {
+        WalkBranch *branch = static_cast<WalkBranch *>(at->data);
+        if (branch && (branch->flags & kWalkCall) && (branch->flags & kWalkTargetKnown) &&
+            !(branch->flags & kWalkIndirect) && noReturn_.count(branch->target.Value()))
+            branch->flags |= kWalkNoReturn;
+    }
+}
