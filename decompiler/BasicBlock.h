@@ -143,6 +143,7 @@ public:
     int32_t stackMax = 0;                  // largest offset seen
     int32_t spOffset = 0;                  // running stack-pointer offset
     int32_t fpOffset = 0;                  // stack offset held in the frame pointer
+    uint8_t fpHeldIn = 0;                  // the frame pointer holds a stack address at entry
     uint32_t stackFlags = 0;
     BitSet *useRegs = nullptr;             // liveness sets: in the procedure's pools
     BitSet *defRegs = nullptr;

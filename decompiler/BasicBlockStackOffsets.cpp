@@ -192,6 +192,7 @@ void BasicBlock::ComputeStackOffsets()
 {
     stackIn = stackOut = stackMax = fpOffset = 0;
     stackFlags &= ~7u;
+    fpHeldIn = 0;
     StackTemps temps;
     for (Statement *statement : statements) {
         ExprNode *root = RootOf(statement);
@@ -254,9 +255,11 @@ namespace {
 // The frame tracking shared by TrackFrameOffsets and RewriteFrameAccesses:
 // walks one root with the block's running offsets and hands each frame
 // address to `found` (the node to rewrite and the frame-relative offset,
-// the register it was formed from).
+// the register it was formed from). The frame register forms frame
+// addresses only while it holds one (`fpHeld`: set from the stack pointer);
+// optimised code keeps other values in it (PowerPC's r31, MIPS's s8).
 template <class Found>
-void TrackStatement(BasicBlock &block, StackTemps &temps, ExprNode *root, Found found)
+void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, ExprNode *root, Found found)
 {
     struct Frame {
         ExprNode *node;
@@ -277,18 +280,20 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, ExprNode *root, Found 
                 temps.Note(node);
             if (node->kind == kExprAssign && IsFP(node->left) && IsSP(node->right)) {
                 block.fpOffset = block.spOffset;
+                fpHeld = true;
                 stack.pop_back();
                 continue;
             }
             if (node->kind == kExprAssign && IsFP(node->left) && RegisterPlusConstant(node->right, IsSP, added)) {
                 block.fpOffset = AddOffset(block.spOffset, -added);
+                fpHeld = true;
                 stack.pop_back();
                 continue;
             }
             if (node->kind == kExprAssign && IsSP(node->left)) {
-                if (IsFP(node->right))
+                if (IsFP(node->right) && fpHeld)
                     block.spOffset = block.fpOffset;
-                else if (RegisterPlusConstant(node->right, IsFP, added))
+                else if (fpHeld && RegisterPlusConstant(node->right, IsFP, added))
                     block.spOffset = AddOffset(block.fpOffset, -added);
                 else if (RegisterPlusConstant(node->right, IsSP, added) || temps.Find(node->right, added))
                     block.spOffset = AddOffset(block.spOffset, -added);
@@ -321,7 +326,7 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, ExprNode *root, Found 
         case kExprSub:
             if (RegisterPlusConstant(node, IsSP, added))
                 found(node, nullptr, added - static_cast<int64_t>(block.spOffset), node->left);
-            else if (RegisterPlusConstant(node, IsFP, added))
+            else if (fpHeld && RegisterPlusConstant(node, IsFP, added))
                 found(node, nullptr, added - static_cast<int64_t>(block.fpOffset), node->left);
             break;
         case kExprDeref: {
@@ -331,7 +336,7 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, ExprNode *root, Found 
                 holder = holder->left;
             if (IsSP(holder->left))
                 found(node, holder, -static_cast<int64_t>(block.spOffset), holder->left);
-            else if (IsFP(holder->left))
+            else if (fpHeld && IsFP(holder->left))
                 found(node, holder, -static_cast<int64_t>(block.fpOffset), holder->left);
             break;
         }
@@ -353,11 +358,12 @@ void BasicBlock::TrackFrameOffsets(Proc &proc)
 {
     spOffset = stackIn;
     StackTemps temps;
+    bool fpHeld = fpHeldIn != 0;
     for (Statement *statement : statements) {
         ExprNode *root = RootOf(statement);
         if (!root)
             continue;
-        TrackStatement(*this, temps, root, [&proc](ExprNode *node, ExprNode *holder, int64_t offset, ExprNode *reg) {
+        TrackStatement(*this, temps, fpHeld, root, [&proc](ExprNode *node, ExprNode *holder, int64_t offset, ExprNode *reg) {
             Location slot(kLocFrame, Address());
             slot.reg = static_cast<uint16_t>(ExprNode::RegisterNumber(reg));
             slot.value = offset;
@@ -382,11 +388,12 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
 {
     spOffset = stackIn;
     StackTemps temps;
+    bool fpHeld = fpHeldIn != 0;
     for (Statement *statement : statements) {
         ExprNode *root = RootOf(statement);
         if (!root)
             continue;
-        TrackStatement(*this, temps, root, [&](ExprNode *node, ExprNode *, int64_t offset, ExprNode *reg) {
+        TrackStatement(*this, temps, fpHeld, root, [&](ExprNode *node, ExprNode *, int64_t offset, ExprNode *reg) {
             for (const Location *known : slots)
                 if (known && known->kind == kLocFrame && known->value == offset)
                     return;

@@ -359,6 +359,7 @@ void Proc::PropagateStackOffsets(BasicBlock *start)
         successor->stackIn = AddOffset(successor->stackIn, block->stackOut);
         successor->stackOut = AddOffset(successor->stackOut, block->stackOut);
         successor->fpOffset = AddOffset(successor->fpOffset, block->fpOffset);
+        successor->fpHeldIn = block->fpHeldIn || (block->stackFlags & 4) ? 1 : 0;
         successor->ShiftStatementOffsets();
         stack.push_back(successor);
         position.push_back(0);

@@ -385,6 +385,12 @@ void Proc::AssignCallResults()
     const uint16_t reg = result.reg;
     const int count = processor->GetRegisterCount();
     BitSet outputs(static_cast<uint32_t>(count > 0 ? count : 0));
+    // The result register or the register containing it (x86_64's rax
+    // for eax) left as an output.
+    const int resultRoot = processor->GetRootRegister(reg);
+    auto leavesResult = [&](const BitSet &set) {
+        return set.Test(reg) || (resultRoot >= 0 && resultRoot < count && set.Test(static_cast<uint32_t>(resultRoot)));
+    };
 
     ForEachTopStatement(*this, [&](BasicBlock *, Statement *s) {
         ExprNode *root = s && s->expr ? s->expr->root : nullptr;
@@ -393,7 +399,7 @@ void Proc::AssignCallResults()
         if (root->kind == kExprReturn) {
             if (!root->left) {
                 GetOutputRegs(outputs);
-                if (outputs.Test(reg))
+                if (leavesResult(outputs))
                     root->left = NewRegisterNode(reg);
             }
             return true;
@@ -434,7 +440,7 @@ void Proc::AssignCallResults()
             assign = type && ReturnsInRegister(type->kind);
         } else if (called && called->kind == kSymProc) {
             static_cast<Proc *>(called)->GetOutputRegs(outputs);
-            assign = outputs.Test(reg);
+            assign = leavesResult(outputs);
         }
         if (assign) {
             ExprNode *assignment = CurrentProcContext().NewNode(kExprAssign);

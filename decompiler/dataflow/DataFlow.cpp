@@ -21,6 +21,7 @@
 #include "decompiler/dataflow/StatementIterator.h"
 #include "processors/CallingConvention.h"
 #include "processors/Processor.h"
+#include "processors/Register.h"
 
 namespace {
 
@@ -107,9 +108,15 @@ void DataFlow::SizeLocationTable()
     if (nRegs < 0)
         nRegs = 0;
     registerIndex_.assign(static_cast<size_t>(nRegs), -1);
+    wholeWrite_.assign(static_cast<size_t>(nRegs), 0);
     for (int r = 0; r < nRegs; ++r) {
         int root = processor_->GetRootRegister(r);
         registerIndex_[static_cast<size_t>(r)] = (root >= 0 && root < nRegs ? root : r) + regBase;
+        // The low part of its root whose write clears the rest.
+        const Register *reg = processor_->GetRegister(r);
+        const Register *whole = reg ? reg->alias : nullptr;
+        wholeWrite_[static_cast<size_t>(r)] = whole && (reg->flags & kRegZeroExtends) && whole->number == root &&
+                                              reg->bitOffset + reg->width == whole->width;
     }
 
     // The range of temporaries the procedure's statements hold now.
@@ -237,7 +244,8 @@ int DataFlow::RegisterIndex(int number) const
 
 bool DataFlow::IsPartialRegister(int number) const
 {
-    return number >= 0 && number < nRegs && registerIndex_[static_cast<size_t>(number)] != number + regBase;
+    return number >= 0 && number < nRegs && registerIndex_[static_cast<size_t>(number)] != number + regBase &&
+           !wholeWrite_[static_cast<size_t>(number)];
 }
 
 int DataFlow::LocationIndex(const Location *location) const

@@ -119,8 +119,9 @@ public:
     // The index of register `number` (its alias root); -1 outside the
     // processor's registers.
     int RegisterIndex(int number) const;
-    // Whether register `number` is not the root of its alias chain: a
-    // write to it leaves the rest of the root register alive.
+    // Whether register `number` is not the root of its alias chain and a
+    // write to it leaves the rest of the root register alive (not so for
+    // a register whose write clears the rest, x86_64's eax of rax).
     bool IsPartialRegister(int number) const;
     // The stack pointer's index (the main file's processor, else the
     // procedure's); -1 when neither is known.
@@ -390,6 +391,7 @@ private:
     std::unordered_map<BasicBlock *, std::vector<std::pair<int, NodeDef *>>> savedDefs_; // simple definitions at block ends
     Processor *processor_ = nullptr;  // of the procedure's file
     std::vector<int> registerIndex_;  // register number -> index of its alias root
+    std::vector<uint8_t> wholeWrite_; // register number -> a write of it sets all of its root
     int64_t lowTemp_ = 0;             // temporaries of the noted range
     int64_t highTemp_ = -1;
     bool hasTemps_ = false;

@@ -10,6 +10,7 @@
 //   return without a value   the procedure's output registers
 //   variable symbol          its first storage place
 //   asm                      every register
+// Removal, per assignment x = x of a register or temporary: (empty).
 // Removal, per unread assignment x = v:
 //   x = f(...)  =>  f(...)   when call results are stripped
 //   x = v       =>  (empty)  unless the tree holds ++ --, a conditional
@@ -142,6 +143,22 @@ bool KeepsStatement(ExprNode *root)
     return keeps;
 }
 
+// An assignment of a register or temporary to the very same place.
+bool IsSelfCopy(const ExprNode *root)
+{
+    const ExprNode *l = root->left, *r = root->right;
+    if (!l || !r || !IsPlainTarget(l) || !IsPlainTarget(r) || l->kind != kExprLocation || r->kind != kExprLocation)
+        return false;
+    const Location *a = l->payload.location, *b = r->payload.location;
+    if (!a || !b || a->kind != b->kind)
+        return false;
+    if (a == b)
+        return true;
+    if (a->kind == kLocRegister)
+        return a->reg == b->reg;
+    return a->kind == kLocTemp && a->value == b->value;
+}
+
 } // namespace
 
 namespace {
@@ -262,10 +279,18 @@ bool DataFlow::RemoveDeadAssignments(bool stripCallResults)
     for (size_t i = list.size(); i-- > 0;) {
         Candidate *a = &list[i];
         const int index = LocationIndex(a->location);
-        if (index < 0 || reads[static_cast<size_t>(index)] != 0)
-            continue;
         ExprTree *tree = a->statement->expr;
         ExprNode *root = a->node;
+        // A register or temporary assigned to itself ("sp = sp" after the
+        // frame pointer's value was put in) changes nothing.
+        if (index >= 0 && tree && tree->root == root && IsSelfCopy(root)) {
+            ForEachRead(*this, root, uncount);
+            tree->root = nullptr;
+            changed = true;
+            continue;
+        }
+        if (index < 0 || reads[static_cast<size_t>(index)] != 0)
+            continue;
         if (!tree || tree->root != root)
             continue;
         bool removed = false;

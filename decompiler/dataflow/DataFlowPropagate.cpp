@@ -267,11 +267,17 @@ NodeDef *DataFlow::RecordDef(Location *location, ExprNode *value, Statement *sta
         return nullptr;
     // A part of a register holds only its low bits: a value is exact there
     // only when it is a constant that fits.
-    if (location->kind == kLocRegister && IsPartialRegister(location->reg)) {
+    // The low part whose write clears the rest (x86_64's edx of rdx) holds
+    // all of a value no wider than itself.
+    if (location->kind == kLocRegister && RegisterIndex(location->reg) != location->reg + regBase) {
         Register *reg = processor_ ? processor_->GetRegister(location->reg) : nullptr;
         const int64_t v = ExprNode::ConstantValue(value);
         const unsigned width = reg ? reg->width : 0;
-        if (!ExprNode::IsConstant(value) || v < 0 || width == 0 || (width < 63 && v >= (int64_t(1) << width)))
+        const bool fits = IsPartialRegister(location->reg) || ExprNode::IsConstant(value)
+                              ? false
+                              : value->size > 0 && static_cast<unsigned>(value->size) * 8 <= width;
+        if (!fits &&
+            (!ExprNode::IsConstant(value) || v < 0 || width == 0 || (width < 63 && v >= (int64_t(1) << width))))
             return nullptr;
     }
     NodeDef *def = AddDef(location, value, statement);

@@ -35,8 +35,8 @@ public:
     bool InitRegisters(GrowableArray<Register *> &list) override;
     int GetPCRegister() override { return kMipsRegPc; }
     int GetSPRegister() override { return kMipsRegSp; }
-    // ra: the register list has no register named fp.
-    int GetFPRegister() override { return kMipsRegRa; }
+    // s8 ($fp): gcc's frames at -O0 set it with "move $fp,$sp".
+    int GetFPRegister() override { return kMipsRegFp; }
     // DWARF numbers the 32 general registers as this processor does (0-31); the
     // floating-point and special numbers above have no register here.
     int MapDwarfRegister(uint64_t number) override { return number < 32 ? (int)number : -1; }

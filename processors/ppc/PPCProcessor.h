@@ -39,7 +39,8 @@ public:
     bool InitRegisters(GrowableArray<Register *> &list) override;
     int GetPCRegister() override { return kPPCRegPC; }
     int GetSPRegister() override { return 1; }
-    int GetFPRegister() override { return 0; }
+    // r31: gcc's frames at -O0 set it with "mr r31,r1".
+    int GetFPRegister() override { return 31; }
     // DWARF numbers r0-r31 as this processor does (0-31); the
     // floating-point and special numbers above have no register here.
     int MapDwarfRegister(uint64_t number) override { return number < 32 ? (int)number : -1; }

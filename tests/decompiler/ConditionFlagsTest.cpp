@@ -36,22 +36,6 @@ public:
 
     bool Loaded() const { return file_ != nullptr; }
 
-    // The x86-64 sources copy the second argument to ecx first; the data
-    // flow may keep that copy when its one read sits in a tree that
-    // propagation placed twice. The table is about conditions: the copy
-    // reads as the argument itself.
-    static std::string WithoutArgumentCopy(std::string text)
-    {
-        const std::string copy = "    __ecx = __esi;\n";
-        const size_t at = text.find(copy);
-        if (at == std::string::npos || text.find("__ecx = ", at + copy.size()) != std::string::npos)
-            return text;
-        text.erase(at, copy.size());
-        for (size_t p = text.find("__ecx"); p != std::string::npos; p = text.find("__ecx", p))
-            text.replace(p, 5, "__esi");
-        return text;
-    }
-
     std::string Text(const std::string &function)
     {
         ProcList *procs = file_->symbols.Procs();
@@ -64,7 +48,7 @@ public:
             String text;
             proc->Print(text);
             proc->FreeAnalysis();
-            return WithoutArgumentCopy(text.Text());
+            return text.Text();
         }
         return "";
     }

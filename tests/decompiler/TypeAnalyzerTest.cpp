@@ -386,9 +386,7 @@ TEST(TypeAnalyzerFixtures, UnoptimisedProgramsShowMembersAndElements)
         {"sum_points", 6, R"(->y\b)", -1},
         {"sum_points", 6, R"(p = \w+->next;)", 1},
         {"sum_points", 6, R"(\bint total;)", 1},
-        // x86-64 keeps p->x in edx for one statement (edx counts as live at
-        // the loop's end); i686 folds it in.
-        {"sum_points", 9, R"(total = total \+ \(p->y \+ (p->x|__edx)\);)", 1},
+        {"sum_points", 9, R"(total = total \+ \(p->y \+ p->x\);)", 1},
         {"sum_points", 9, R"(p = p->next;)", 1},
         {"sum_points", 9, R"(while\(p != 0L?\))", 1},
         {"sum_array", 6, R"(\ba\[\w+\])", -1},

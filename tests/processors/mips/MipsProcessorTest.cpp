@@ -151,7 +151,7 @@ TEST(MIPSProcessor, PropertiesAndRegisters)
         EXPECT_EQ(p->GetMaxInsnLength(), 16);
         EXPECT_EQ(p->GetPCRegister(), 32);
         EXPECT_EQ(p->GetSPRegister(), 29);
-        EXPECT_EQ(p->GetFPRegister(), 31);
+        EXPECT_EQ(p->GetFPRegister(), 30);
         ASSERT_EQ(p->GetRegisterCount(), 35);
         const char *names[] = {"zero", "AT", "v0", "v1", "a0", "a1", "a2", "a3", "t0", "t1", "t2", "t3",
                                "t4",   "t5", "t6", "t7", "s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7",

@@ -149,7 +149,7 @@ TEST(PPCProcessor, PropertiesAndRegisters)
     EXPECT_EQ(cpu.GetMaxInsnLength(), 4);
     EXPECT_EQ(cpu.GetPCRegister(), 32);
     EXPECT_EQ(cpu.GetSPRegister(), 1);
-    EXPECT_EQ(cpu.GetFPRegister(), 0);
+    EXPECT_EQ(cpu.GetFPRegister(), 31);
     Location ret;
     ret.kind = kLocConstant;
     ret.value = 7;
