@@ -26,6 +26,27 @@
 
 namespace {
 
+// The registers a convention passes its first integer arguments in, as
+// the processor's root registers, in the convention's order, each once.
+std::vector<int> ArgumentRegisters(Processor &cpu, CallingConvention &cc)
+{
+    Type integer;
+    integer.kind = kTypeInteger;
+    integer.size = cpu.pointerSize > 0 ? cpu.pointerSize : 4;
+    ParamState state;
+    cc.NextArgLocation(state, nullptr, nullptr);
+    std::vector<int> order;
+    for (int i = 0; i < 16; ++i) {
+        Location where;
+        if (!cc.NextArgLocation(state, &integer, &where) || where.kind != kLocRegister)
+            break;
+        const int root = cpu.GetRootRegister(where.reg) >= 0 ? cpu.GetRootRegister(where.reg) : where.reg;
+        if (std::find(order.begin(), order.end(), root) == order.end())
+            order.push_back(root);
+    }
+    return order;
+}
+
 // Depth first from `start` over successors (or predecessors), each block
 // once; a block's unvisited neighbours are pushed in list order, so the
 // last is taken first. The blocks in the order taken from the stack.
@@ -315,18 +336,9 @@ void Proc::ComputeRegisterUsage()
     // And those it passes arguments in.
     BitSet arguments(static_cast<uint32_t>(n));
     if (CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(file) : nullptr) {
-        Type integer;
-        integer.kind = kTypeInteger;
-        integer.size = cpu->pointerSize > 0 ? cpu->pointerSize : 4;
-        ParamState state;
-        cc->NextArgLocation(state, nullptr, nullptr);
-        for (int i = 0; i < 16; ++i) {
-            Location where;
-            if (!cc->NextArgLocation(state, &integer, &where) || where.kind != kLocRegister)
-                break;
-            arguments.Set(cpu->GetRootRegister(where.reg) >= 0 ? static_cast<uint32_t>(cpu->GetRootRegister(where.reg))
-                                                               : where.reg);
-        }
+        for (int r : ArgumentRegisters(*cpu, *cc))
+            if (r >= 0)
+                arguments.Set(static_cast<uint32_t>(r));
         BitSet changed(static_cast<uint32_t>(n));
         cc->GetChangedRegisters(changed);
         BitSet outputs(static_cast<uint32_t>(n));
@@ -465,19 +477,9 @@ void Proc::AddInputRegisterParameters()
     // call passes them as the callee takes them), then the others.
     std::vector<int> order;
     if (CallingConvention *cc = convention ? convention : cpu->GetDefaultCallingConvention(file)) {
-        Type integer;
-        integer.kind = kTypeInteger;
-        integer.size = cpu->pointerSize > 0 ? cpu->pointerSize : 4;
-        ParamState state;
-        cc->NextArgLocation(state, nullptr, nullptr);
-        for (int i = 0; i < 16; ++i) {
-            Location where;
-            if (!cc->NextArgLocation(state, &integer, &where) || where.kind != kLocRegister)
-                break;
-            const int root = cpu->GetRootRegister(where.reg);
-            if (root >= 0 && root < n && std::find(order.begin(), order.end(), root) == order.end())
-                order.push_back(root);
-        }
+        for (int r : ArgumentRegisters(*cpu, *cc))
+            if (r >= 0 && r < n)
+                order.push_back(r);
     }
     for (int r = 0; r < n; ++r)
         if (std::find(order.begin(), order.end(), r) == order.end())

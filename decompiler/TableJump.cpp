@@ -447,9 +447,10 @@ private:
             return;
         }
         case kExprAnd: {
-            // A mask of all the low 32 bits (a zero extension) keeps the value.
+            // A mask of the low 8, 16 or 32 bits (a zero extension, as of
+            // the byte a range check compared) keeps the value.
             Value x = Read(m.b), y = Read(m.c);
-            if (IsPlain(y) && y.lin.IsConstant() && y.lin.c == 0xFFFFFFFF)
+            if (IsPlain(y) && y.lin.IsConstant() && (y.lin.c == 0xFF || y.lin.c == 0xFFFF || y.lin.c == 0xFFFFFFFF))
                 Write(m.a, x);
             else
                 Write(m.a, Fresh());

@@ -145,17 +145,11 @@ void ForEachNamedLabel(const Statement *s, Visit visit)
     }
 }
 
-// Whether `s`, or any statement nested in it, is a label some goto still
-// targets. Walked with an explicit stack; each list is visited once.
-bool HoldsTargetedLabel(const Statement *s)
+// Whether a label statement nested in `s` has a number `wanted` accepts.
+template <typename Wanted> bool HoldsLabelWhere(const Statement *s, Wanted wanted)
 {
-    LabelTable &table = CurrentLabelTable();
-    if (s->kind == kStmtLabel)
-        return table.GotoCount(Statement::LabelOf(s)) > 0;
     std::vector<const StatementList *> work;
     PushLists(s, work);
-    if (work.empty())
-        return false;
     std::unordered_set<const StatementList *> seen;
     while (!work.empty()) {
         const StatementList *list = work.back();
@@ -166,7 +160,7 @@ bool HoldsTargetedLabel(const Statement *s)
             const Statement *item = list->items.Items()[i];
             if (!item)
                 continue;
-            if (item->kind == kStmtLabel && table.GotoCount(Statement::LabelOf(item)) > 0)
+            if (item->kind == kStmtLabel && wanted(Statement::LabelOf(item)))
                 return true;
             PushLists(item, work);
         }
@@ -174,27 +168,20 @@ bool HoldsTargetedLabel(const Statement *s)
     return false;
 }
 
+// Whether `s`, or any statement nested in it, is a label some goto still
+// targets. Walked with an explicit stack; each list is visited once.
+bool HoldsTargetedLabel(const Statement *s)
+{
+    LabelTable &table = CurrentLabelTable();
+    if (s->kind == kStmtLabel)
+        return table.GotoCount(Statement::LabelOf(s)) > 0;
+    return HoldsLabelWhere(s, [&table](int number) { return table.GotoCount(number) > 0; });
+}
+
 // Whether a label statement with that number is nested in `s`.
 bool HoldsLabel(const Statement *s, int number)
 {
-    std::vector<const StatementList *> work;
-    PushLists(s, work);
-    std::unordered_set<const StatementList *> seen;
-    while (!work.empty()) {
-        const StatementList *list = work.back();
-        work.pop_back();
-        if (!seen.insert(list).second)
-            continue;
-        for (int i = 0; i < list->Count(); ++i) {
-            const Statement *item = list->items.Items()[i];
-            if (!item)
-                continue;
-            if (item->kind == kStmtLabel && Statement::LabelOf(item) == number)
-                return true;
-            PushLists(item, work);
-        }
-    }
-    return false;
+    return HoldsLabelWhere(s, [number](int other) { return other == number; });
 }
 
 bool ListHoldsTargetedLabel(const StatementList *list)

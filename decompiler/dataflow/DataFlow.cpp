@@ -202,18 +202,24 @@ void DataFlow::ReplaceSetPools(const char *wordPoolName, uint64_t expectedSets)
     headersLeftCount_ = 0;
 }
 
+BitSet *DataFlow::NextSetHeader()
+{
+    if (headersLeftCount_ == 0) {
+        headersLeft_ = static_cast<BitSet *>(headerPool_->Allocate());
+        headersLeftCount_ = headersPerRecord_;
+    }
+    BitSet *set = new (headersLeft_) BitSet;
+    ++headersLeft_;
+    --headersLeftCount_;
+    return set;
+}
+
 BitSet *DataFlow::NewBitSet()
 {
     const uint32_t words = SetWords(nLocs);
     if (words > kSparseSetWords) {
         // A statement's set holds a few of many locations.
-        if (headersLeftCount_ == 0) {
-            headersLeft_ = static_cast<BitSet *>(headerPool_->Allocate());
-            headersLeftCount_ = headersPerRecord_;
-        }
-        BitSet *set = new (headersLeft_) BitSet;
-        ++headersLeft_;
-        --headersLeftCount_;
+        BitSet *set = NextSetHeader();
         set->InitSparse(static_cast<uint32_t>(nLocs));
         sparseSets_.push_back(set);
         return set;
@@ -222,13 +228,7 @@ BitSet *DataFlow::NewBitSet()
         wordsLeft_ = static_cast<uint32_t *>(wordPool_->Allocate());
         wordsLeftCount_ = wordPool_->ObjectSize() / 4;
     }
-    if (headersLeftCount_ == 0) {
-        headersLeft_ = static_cast<BitSet *>(headerPool_->Allocate());
-        headersLeftCount_ = headersPerRecord_;
-    }
-    BitSet *set = new (headersLeft_) BitSet;
-    ++headersLeft_;
-    --headersLeftCount_;
+    BitSet *set = NextSetHeader();
     set->InitWords(static_cast<uint32_t>(nLocs), wordsLeft_);
     wordsLeft_ += words;
     wordsLeftCount_ -= words;

@@ -351,6 +351,8 @@ private:
     // after the other: a procedure of many statements asks the allocator
     // for a few large records, not for a small one every few sets.
     void ReplaceSetPools(const char *wordPoolName, uint64_t expectedSets);
+    // An empty set header from the header pool's newest record.
+    BitSet *NextSetHeader();
     // Each block's summary of its statements (last to first), then the
     // fixed point, then the statements' live-out sets.
     void SummariseBlocks();

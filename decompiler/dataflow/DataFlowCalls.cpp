@@ -643,6 +643,14 @@ bool DataFlow::CollectSlotArguments(CallSite &site, int32_t bytes, Function *fun
         else
             memoryWritten = true;
     };
+    // A value whose computation has effects of its own (a call, a write)
+    // cannot be carried past them.
+    auto hasEffects = [this](ExprNode *value) {
+        NodeDef described(nullptr, nullptr, nullptr);
+        bool effects = false;
+        DescribeValue(value, described, effects);
+        return effects;
+    };
     // Far enough back for six arguments with their computations between.
     constexpr int kMaxLookBack = 64;
     int looked = 0;
@@ -686,18 +694,12 @@ bool DataFlow::CollectSlotArguments(CallSite &site, int32_t bytes, Function *fun
                 covered += size;
                 continue;
             }
-            NodeDef described(nullptr, nullptr, nullptr);
-            bool effects = false;
-            DescribeValue(root->right, described, effects);
-            if (effects)
+            if (hasEffects(root->right))
                 return false;
             memoryWritten = true;
             continue;
         }
-        NodeDef described(nullptr, nullptr, nullptr);
-        bool effects = false;
-        DescribeValue(root->right, described, effects);
-        if (effects)
+        if (hasEffects(root->right))
             return false;
         writes(root->left);
     }

@@ -431,6 +431,10 @@ TEST(CodeWalkerJumpTables, OnlyAnEntryAtAScaledIndexMakesATable)
          Join(Join({0x89, 0xC1, 0x85, 0xC0, 0x83, 0xE8, 0x02, 0x77, 0x2F}, Join({0x8B, 0x04, 0x8D}, Le32(table))),
               jmpEax),
          3},
+        // sub eax, 0x41; cmp al, 2; ja; movzx eax, al; mov eax, [eax*4 + table]:
+        // the zero extension of the compared byte keeps the bound.
+        {"a byte compare and its zero extension bound the table",
+         Join(Join({0x83, 0xE8, 0x41, 0x3C, 0x02, 0x77, 0x2E, 0x0F, 0xB6, 0xC0}, loadEntry), jmpEax), 3},
         {"a virtual tail call: jmp [eax + 0xd8]", {0xFF, 0xA0, 0xD8, 0x00, 0x00, 0x00}, -1},
         {"a register plus a constant, no index", Join({0x05}, Join(Le32(table), jmpEax)), -1},
         {"an index not scaled by the entry size", Join({0x8B, 0x04, 0x05}, Join(Le32(table), jmpEax)), -1},
