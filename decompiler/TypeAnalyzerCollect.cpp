@@ -229,9 +229,15 @@ void TypeAnalyzer::Touched(ExprNode *node)
 
 void TypeAnalyzer::Reindex()
 {
-    infosByHash_.clear();
-    infosByNode_.clear();
-    locsByHash_.clear();
+    // The buckets are emptied, not freed: the passes that re-index fill
+    // them again with much the same keys, and an empty bucket answers as
+    // a missing one.
+    for (auto &bucket : infosByHash_)
+        bucket.second.clear();
+    for (auto &bucket : infosByNode_)
+        bucket.second.clear();
+    for (auto &bucket : locsByHash_)
+        bucket.second.clear();
     for (TypeInfo *info : infos_)
         IndexInfo(info);
     for (TypeLoc *loc : locs_) {
