@@ -57,6 +57,12 @@ protected:
         static const int16_t sizes[] = {0, 1, 2, 4, 8};
         if (Pick(3) == 0)
             return Leaf();
+        if (Pick(8) == 0) {
+            // One place node linked into both operands, as propagation
+            // leaves a copy's value read twice.
+            ExprNode *place = Pick(2) ? Tmp(Pick(kTemps)) : R(Pick(AliasCpu::kCount));
+            return N(ops[Pick(5)], place, place);
+        }
         ExprNode *left = Pick(3) ? Leaf() : Value();
         ExprNode *op = N(ops[Pick(5)], left, Pick(3) ? Leaf() : Constant());
         // The operation's own width: 0 and 8 work in 64 bits.
@@ -89,6 +95,18 @@ protected:
         default: return Call(callee, {Leaf(), Value()});
         }
     }
+    // A call's value copied through a temporary into a statement that
+    // reads the copy twice: propagation links one value node into both
+    // slots, and the call must still run once.
+    void AppendCopiedCall(BasicBlock *block)
+    {
+        const int first = Pick(kTemps);
+        const int copy = Pick(kTemps);
+        static const uint32_t ops[] = {kExprAdd, kExprSub, kExprXor, kExprMul};
+        block->statements.Append(E(Set(Tmp(first), CallNode())));
+        block->statements.Append(E(Set(Tmp(copy), Tmp(first))));
+        block->statements.Append(E(Set(Target(), N(ops[Pick(4)], Tmp(copy), Tmp(copy)))));
+    }
     Statement *Random()
     {
         switch (Pick(12)) {
@@ -110,8 +128,12 @@ protected:
         for (int b = 0; b < n; ++b) {
             BasicBlock *block = B({});
             const int count = 1 + Pick(7);
-            for (int i = 0; i < count; ++i)
-                block->statements.Append(Random());
+            for (int i = 0; i < count; ++i) {
+                if (Pick(10) == 0)
+                    AppendCopiedCall(block);
+                else
+                    block->statements.Append(Random());
+            }
             blocks.push_back(block);
         }
         for (int b = 0; b < n; ++b) {
@@ -161,6 +183,10 @@ protected:
                     return compared;
                 if (!before.finished)
                     continue;
+                String original;
+                for (BasicBlock *block : proc.blocks)
+                    for (Statement *s : block->statements)
+                        s->Print(original, 0);
                 if (mode == 0)
                     DataFlow::PropagateTemps(&proc);
                 else
@@ -183,7 +209,8 @@ protected:
                     for (BasicBlock *block : proc.blocks)
                         for (Statement *s : block->statements)
                             s->Print(out, 0);
-                    ADD_FAILURE() << (out.Text() ? out.Text() : "");
+                    ADD_FAILURE() << (original.Text() ? original.Text() : "") << "----\n"
+                                  << (out.Text() ? out.Text() : "");
                     return compared;
                 }
                 ++compared;
