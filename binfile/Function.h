@@ -107,6 +107,7 @@ public:
     SourceFile *sourceFile = nullptr;        // not owned
     uint32_t declLine = 0;                   // 0 when not given
     Type *returnType = nullptr;              // not owned; none for void or unknown
+    bool returnDeclared = false;             // the declaration gives the result: none means void
     GrowableArray<Variable *> parameters;    // declaration order, not owned
     CallingConvention *convention = nullptr; // not owned
     uint32_t calleePopBytes = 0;             // set by SymbolTable::AssignParameterLocations

@@ -447,6 +447,16 @@ void Proc::ComputeRegisterUsage()
         Location result;
         if (cpu->GetReturnLocation(result) && result.kind == kLocRegister)
             outputRegs->Set(result.reg);
+    } else if (function && function->returnDeclared && cpu) {
+        // Declared to return nothing: what the result register holds at
+        // the end is left over from the work, not a result.
+        Location result;
+        if (cpu->GetReturnLocation(result) && result.kind == kLocRegister && result.reg < n) {
+            const int root = cpu->GetRootRegister(result.reg);
+            for (int r = 0; r < n; ++r)
+                if (r == result.reg || (root >= 0 && cpu->GetRootRegister(r) == root))
+                    outputRegs->Reset(static_cast<uint32_t>(r));
+        }
     }
 }
 

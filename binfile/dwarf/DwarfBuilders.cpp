@@ -460,7 +460,9 @@ void DwarfOnSubprogram(DwarfReader &reader)
             f->declLine = (uint32_t)a.declLine;
     }
 
+    // A subprogram without a type returns nothing.
     f->returnType = DwarfTypeOf(reader);
+    f->returnDeclared = true;
 
     // A frame base listed per address range starts, at the function's
     // first address, as the stack pointer plus c (the frame base's offset
