@@ -399,6 +399,7 @@ BlockGraphRun RunBlockGraph(const Proc &proc, Processor &cpu, const std::map<int
                     v = m.ReadReg(resultRegister);
                 run.returned = v;
                 run.finished = ok;
+                run.registers = m.roots;
                 return run;
             case kExprCondGoto:
                 ok = m.Read(root->right, v);
@@ -416,6 +417,7 @@ BlockGraphRun RunBlockGraph(const Proc &proc, Processor &cpu, const std::map<int
         if (!next) {
             run.returned = m.ReadReg(resultRegister);
             run.finished = true;
+            run.registers = m.roots;
             return run;
         }
         block = next;

@@ -21,6 +21,7 @@ struct BlockGraphRun {
     // the previous call, up to the last one). Such a call may carry more
     // arguments than a run through other paths set.
     std::vector<bool> byDefault;
+    std::map<int, uint64_t> registers;       // root registers at the end, by number
     bool finished = false;                   // false: stopped by the block bound
     std::string error;                       // set when the model met what it cannot run
 };

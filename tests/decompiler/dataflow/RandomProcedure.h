@@ -24,6 +24,7 @@ protected:
         int partOdds = 10;    // one register in partOdds is a part of rax
         bool jumpToEntry = true;
         bool gotos = true;
+        bool pointerCalls = false; // calls through rcx or rdi as well
     };
 
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
@@ -73,8 +74,14 @@ protected:
     }
     Statement *Random()
     {
-        if (Pick(shape.callOdds) == 0)
+        if (Pick(shape.callOdds) == 0) {
+            // Through a pointer in a register the default convention keeps
+            // (rcx) or in an argument register (rdi): the callee tells
+            // nothing, its arguments are the argument registers set.
+            if (shape.pointerCalls && Pick(2))
+                return E(N(kExprCall, R(Pick(2) ? AliasCpu::rcx : AliasCpu::rdi)));
             return Pick(2) ? E(Call(callee, {Value()})) : E(Set(Target(), Call(callee, {Leaf()})));
+        }
         return E(Set(Target(), Value()));
     }
 

@@ -10,6 +10,7 @@
 #include "foundation/Trace.h"
 #include "ircore/Location.h"
 #include "processors/Register.h"
+#include "decompiler/dataflow/UnknownCallArguments.h"
 #include "tests/decompiler/dataflow/RandomProcedure.h"
 #include "tests/support/TestVariable.h"
 
@@ -354,6 +355,18 @@ TEST_F(RegisterUncolor, RandomProceduresRunAsBefore)
     }
 }
 
+// Calls through pointers under a default convention change only rax, rdx
+// and rdi and read the argument registers set for them: rcx and the
+// arguments keep their values across the split.
+TEST_F(RegisterUncolor, CallsThroughPointersKeepWhatTheConventionKeeps)
+{
+    AliasAbi abi;
+    cpu.defaultConvention = &abi;
+    shape.pointerCalls = true;
+    RunRandomProcedures(10);
+    cpu.defaultConvention = nullptr;
+}
+
 void RegisterUncolor::RunRandomProcedures(int partOdds)
 {
     MakeCallee();
@@ -365,6 +378,10 @@ void RegisterUncolor::RunRandomProcedures(int partOdds)
         seedValue = seed;
         shape.callOdds = seed % 2 ? 12 : 40;
         Build();
+        // As the data flow does first: calls through pointers take the
+        // argument registers set for them.
+        if (cpu.defaultConvention)
+            AddUnknownCallArguments(proc);
         BlockGraphRun before = Execute();
         ASSERT_TRUE(before.error.empty()) << before.error;
         if (!before.finished)
@@ -377,6 +394,13 @@ void RegisterUncolor::RunRandomProcedures(int partOdds)
         EXPECT_TRUE(after.finished);
         EXPECT_EQ(after.memory, before.memory);
         EXPECT_EQ(after.returned, before.returned);
+        // A call through a pointer reads the argument registers set and
+        // not read since: a read renamed to a temporary may leave one more
+        // of them set. Those set before must agree.
+        if (after.calls.size() == before.calls.size() && after.byDefault == before.byDefault)
+            for (size_t i = 0; i < after.calls.size(); ++i)
+                if (after.byDefault[i] && after.calls[i].size() > before.calls[i].size())
+                    after.calls[i].resize(before.calls[i].size());
         EXPECT_EQ(after.calls, before.calls);
         if (HasFailure()) {
             ADD_FAILURE() << original << "----\n" << Text();
