@@ -1,0 +1,120 @@
+// The register usage against the block-graph interpreter: for random
+// straight procedures (registers and their parts, calls of a known callee
+// and through pointers under a default convention), a register the usage
+// does not list as an input changes nothing the procedure does when it
+// starts with another value, and one it lists neither as changed nor as
+// an output ends with the value it started with.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "decompiler/dataflow/UnknownCallArguments.h"
+#include "tests/decompiler/dataflow/RandomProcedure.h"
+
+namespace {
+
+class RegisterUsageRandom : public RandomProcedureTest {
+protected:
+    BlockGraphRun RunFrom(int changedRoot, uint64_t value)
+    {
+        std::vector<std::pair<Statement *, ExprNode *>> gotos;
+        for (BasicBlock *block : proc.blocks)
+            for (Statement *s : block->statements)
+                if (s->expr && s->expr->root && s->expr->root->kind == kExprGoto) {
+                    gotos.emplace_back(s, s->expr->root);
+                    s->expr->root = nullptr;
+                }
+        std::map<int, uint64_t> registers;
+        for (int r = 0; r < AliasCpu::kCount; ++r)
+            if (cpu.GetRootRegister(r) == r)
+                registers[r] = r == changedRoot ? value : 0x1111111111111111ull * static_cast<uint64_t>(r + 1) + seedValue;
+        BlockGraphRun run = RunBlockGraph(proc, cpu, registers, {{"g", 5 + seedValue}, {"h", 9}}, AliasCpu::rax, 200);
+        for (auto &g : gotos)
+            g.first->expr->root = g.second;
+        return run;
+    }
+    // One block of statements ending in a return: the usage takes the
+    // first and the last access along one path, so a register read first
+    // on one branch and written first on another is beyond it.
+    void BuildStraight()
+    {
+        Reset();
+        BasicBlock *block = B({});
+        const int count = 1 + Pick(14);
+        for (int i = 0; i < count; ++i)
+            block->statements.Append(Random());
+        block->statements.Append(E(Pick(2) ? Ret() : Ret(Value())));
+    }
+    AliasAbi abi;
+    static std::string Members(const BitSet *set)
+    {
+        std::string text;
+        for (int r = 0; set && r < AliasCpu::kCount; ++r)
+            if (set->Test(static_cast<uint32_t>(r)))
+                text += std::to_string(r) + " ";
+        return text;
+    }
+};
+
+// Off until the usage holds here: a register read first as a call's own
+// argument counts as written by the call; "rdi = rdi" counts as a write
+// first; al written first leaves rax's upper bits unread; a register read
+// first and then changed by a call is no changed register; a call inside
+// an assignment changes nothing else; a register copied out and another
+// value copied back counts as kept.
+TEST_F(RegisterUsageRandom, DISABLED_UnlistedRegistersNeitherFeedNorChange)
+{
+    cpu.defaultConvention = &abi;
+    // A known callee: changes rax and rdx, leaves its result in rax.
+    callee = Callee({}, {AliasCpu::rax, AliasCpu::rdx}, {AliasCpu::rax});
+    callee->flags |= kProcCallKnown;
+    shape.pointerCalls = true;
+    shape.partOdds = 4;
+    shape.callOdds = 6;
+    int compared = 0;
+    for (unsigned seed = 1; seed <= 800; ++seed) {
+        rng.seed(seed);
+        seedValue = seed;
+        BuildStraight();
+        proc.exitBlock = proc.blocks.At(proc.blocks.Count() - 1);
+        AddUnknownCallArguments(proc);
+        const BlockGraphRun base = RunFrom(-1, 0);
+        ASSERT_TRUE(base.error.empty()) << base.error;
+        if (!base.finished)
+            continue;
+        proc.ComputeRegisterUsage();
+        SCOPED_TRACE("seed " + std::to_string(seed) + " inputs " + Members(proc.inputRegs) + "changed " +
+                     Members(proc.changedRegs) + "outputs " + Members(proc.outputRegs) + "\n" + Text());
+        for (int r = 0; r < AliasCpu::kCount; ++r) {
+            if (cpu.GetRootRegister(r) != r || r == AliasCpu::rsp)
+                continue;
+            const uint32_t bit = static_cast<uint32_t>(r);
+            SCOPED_TRACE("register " + std::to_string(r));
+            if (!proc.inputRegs->Test(bit)) {
+                BlockGraphRun other = RunFrom(r, 0x0123456789ABCDEFull ^ seed);
+                ASSERT_TRUE(other.finished);
+                EXPECT_EQ(other.memory, base.memory);
+                EXPECT_EQ(other.calls, base.calls);
+                if (!proc.outputRegs->IsEmpty())
+                    EXPECT_EQ(other.returned, base.returned);
+                for (int o = 0; o < AliasCpu::kCount; ++o)
+                    if (o != r && proc.outputRegs->Test(static_cast<uint32_t>(o)))
+                        EXPECT_EQ(other.registers[o], base.registers.at(o)) << "output " << o;
+            }
+            if (!proc.changedRegs->Test(bit) && !proc.outputRegs->Test(bit))
+                EXPECT_EQ(base.registers.at(r), 0x1111111111111111ull * static_cast<uint64_t>(r + 1) + seedValue);
+            if (HasFailure()) {
+                String f, l;
+                ExprNode::Print(proc.firstAccess.At(r), f);
+                ExprNode::Print(proc.lastAccess.At(r), l);
+                ADD_FAILURE() << "first " << (f.Text() ? f.Text() : "-") << " last " << (l.Text() ? l.Text() : "-");
+                return;
+            }
+        }
+        ++compared;
+    }
+    cpu.defaultConvention = nullptr;
+    EXPECT_GT(compared, 400);
+}
+
+} // namespace
