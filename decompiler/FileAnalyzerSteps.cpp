@@ -304,9 +304,17 @@ void FileAnalyzer::ComputeCallTree()
         return;
     Trace("********** Computing Call Tree *************\n\n");
     ProcList *procs = ProcList::ForFile(file->symbols);
+    // The calling-convention step that follows builds the blocks of every
+    // procedure with an entry address again before anything reads them:
+    // until then those need only their extent (and the code ranges the
+    // index below reads). The trace log shows each one's block graph.
+    const bool tracing = IsTracing();
     for (Proc *proc : procs->items) {
         proc->FreeAnalysis();
-        proc->BuildBlocks();
+        if (proc->location.kind == kLocAbsolute && !tracing)
+            proc->MapBlocks();
+        else
+            proc->BuildBlocks();
     }
 
     // Which procedure holds each branch: one index over the blocks just

@@ -105,6 +105,11 @@ public:
     // exit block last), their edges, entryBlock, exitBlock, blockCount,
     // codeSize and the covered ranges, from the walker's block graph.
     void BuildBlocks();
+    // What BuildBlocks leaves after FreeAnalysis (blockCount, codeSize and
+    // the covered ranges), from the walker's block graph, without making
+    // the blocks: for a procedure whose blocks are built again before
+    // anything reads them. Called right after FreeAnalysis.
+    void MapBlocks();
     // codeSize := the bytes of the walker blocks of allBlocks.
     void ComputeCodeSize();
     // Drops the analysis as a whole (ProcAnalysis::Reset): the data flow,

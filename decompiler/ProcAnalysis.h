@@ -7,6 +7,8 @@
 // the last to the first.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 
@@ -24,6 +26,45 @@ class ProcContext;
 struct ProcLocation {
     Location *location; // the first Location met for the place; in the location pool
     int32_t uses;
+};
+
+// Positions of places by a key that equal places (Location::Equals) share
+// and other places do not: kind, register and value for the numbered
+// kinds, the text for names. Places equal to none (nowhere, GOT slots,
+// unnamed names) have no key and are never entered.
+class PlaceIndex {
+public:
+    void clear()
+    {
+        numbered_.clear();
+        named_.clear();
+    }
+    // Enters the place at `position` unless a place with its key is there.
+    void emplace(const Location *location, int position);
+    // The position entered for the place's key; -1 for none.
+    int find(const Location *location) const;
+
+private:
+    struct Key {
+        uint64_t value;
+        uint32_t reg;
+        uint8_t kind;
+        bool operator==(const Key &other) const
+        {
+            return value == other.value && reg == other.reg && kind == other.kind;
+        }
+    };
+    struct KeyHash {
+        size_t operator()(const Key &key) const
+        {
+            return static_cast<size_t>((key.value * 0x9E3779B97F4A7C15ull) ^ (uint64_t{key.reg} << 8) ^ key.kind);
+        }
+    };
+    // The key of a numbered place; false for a name or a place without one.
+    static bool NumberedKey(const Location *location, Key &key);
+
+    std::unordered_map<Key, int, KeyHash> numbered_;
+    std::unordered_map<std::string, int> named_;
 };
 
 class ProcAnalysis {
@@ -65,7 +106,7 @@ public:
     int indexedCount = -1;                    // blocks.Count() when indexed; -1 none
     // The places the statements use (Locations in the location pool).
     GrowableArray<ProcLocation> locations;      // every distinct place
-    std::unordered_map<std::string, int> locIndex; // place key -> position in locations
+    PlaceIndex locIndex;                         // place key -> position in locations
     int locIndexed = 0;                          // entries of locations in locIndex
     GrowableArray<ExprNode *> firstAccess;       // per register: the node that first reads or writes it
     GrowableArray<ExprNode *> lastAccess;        // per register: the node that last reads or writes it

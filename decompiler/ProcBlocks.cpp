@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "binfile/Function.h"
@@ -157,6 +158,52 @@ void Proc::BuildBlocks()
             block->Dump(line);
             Trace(line.Text());
         }
+    }
+}
+
+void Proc::MapBlocks()
+{
+    blocks.Clear();
+    outputBlocks.Clear();
+    entryBlock = nullptr;
+    exitBlock = nullptr;
+    blockCount = 0;
+    covered_.clear();
+    if (!entryWalkerBlock)
+        return;
+
+    // The walker blocks BuildBlocks would make blocks of: depth first from
+    // the entry over successors, each once.
+    std::vector<const WalkBlock *> reached{entryWalkerBlock};
+    std::unordered_set<const WalkBlock *> seen{entryWalkerBlock};
+    for (size_t i = 0; i < reached.size(); ++i)
+        for (const WalkBlock *next : reached[i]->successors)
+            if (next && seen.insert(next).second)
+                reached.push_back(next);
+
+    // Those blocks and the exit block, as ComputeCodeSize counts them.
+    uint32_t size = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    for (const WalkBlock *walk : reached) {
+        if (walk->size > 0)
+            size += static_cast<uint32_t>(walk->size);
+        const uint64_t start = walk->start.Value();
+        const uint64_t bytes = walk->size > 0 ? static_cast<uint64_t>(walk->size) : 0;
+        const uint64_t end = start + bytes < start ? UINT64_MAX : start + bytes;
+        if (end > start)
+            ranges.emplace_back(start, end);
+    }
+    if (exitWalkerBlock && exitWalkerBlock->size > 0)
+        size += static_cast<uint32_t>(exitWalkerBlock->size);
+    codeSize = size;
+    blockCount = static_cast<int32_t>(reached.size()) + 1;
+
+    std::sort(ranges.begin(), ranges.end());
+    for (const auto &range : ranges) {
+        if (!covered_.empty() && range.first <= covered_.back().second)
+            covered_.back().second = std::max(covered_.back().second, range.second);
+        else
+            covered_.push_back(range);
     }
 }
 

@@ -113,36 +113,54 @@ InsnCode *Proc::NewInsnCode()
 
 uint64_t Proc::MemoryUsage() const { return analysis_.MemoryUsage(); }
 
-namespace {
-
-// A text that equal places (Location::Equals) share and other places do
-// not; empty for a place equal to none (nowhere, GOT slots, unnamed names).
-std::string PlaceKey(const Location *location)
+bool PlaceIndex::NumberedKey(const Location *location, Key &key)
 {
-    char key[96];
+    key.kind = location->kind;
+    key.reg = 0;
+    key.value = 0;
     switch (location->kind) {
     case kLocRegister:
-        std::snprintf(key, sizeof key, "1:%u", location->reg);
-        return key;
+        key.reg = location->reg;
+        return true;
     case kLocAbsolute:
-        std::snprintf(key, sizeof key, "2:%" PRIu64, location->address.Value());
-        return key;
+        key.value = location->address.Value();
+        return true;
     case kLocRegOffset:
-        std::snprintf(key, sizeof key, "3:%u:%" PRId64, location->reg, location->value);
-        return key;
+        key.reg = location->reg;
+        key.value = static_cast<uint64_t>(location->value);
+        return true;
     case kLocConstant:
     case kLocFrame:
     case kLocTemp:
-        std::snprintf(key, sizeof key, "%u:%" PRId64, location->kind, location->value);
-        return key;
-    case kLocName:
-        return location->name.HasBuffer() ? std::string("5:") + location->name.Text() : std::string();
+        key.value = static_cast<uint64_t>(location->value);
+        return true;
     default:
-        return std::string();
+        return false;
     }
 }
 
-} // namespace
+void PlaceIndex::emplace(const Location *location, int position)
+{
+    Key key;
+    if (NumberedKey(location, key))
+        numbered_.emplace(key, position);
+    else if (location->kind == kLocName && location->name.HasBuffer())
+        named_.emplace(location->name.Text(), position);
+}
+
+int PlaceIndex::find(const Location *location) const
+{
+    Key key;
+    if (NumberedKey(location, key)) {
+        auto at = numbered_.find(key);
+        return at == numbered_.end() ? -1 : at->second;
+    }
+    if (location->kind == kLocName && location->name.HasBuffer()) {
+        auto at = named_.find(location->name.Text());
+        return at == named_.end() ? -1 : at->second;
+    }
+    return -1;
+}
 
 int Proc::FindLocationEntry(const Location *location)
 {
@@ -151,19 +169,13 @@ int Proc::FindLocationEntry(const Location *location)
         analysis_.locIndex.clear();
         analysis_.locIndexed = 0;
     }
-    for (; analysis_.locIndexed < locations.Count(); ++analysis_.locIndexed) {
-        const std::string key = PlaceKey(locations.Items()[analysis_.locIndexed].location);
-        if (!key.empty())
-            analysis_.locIndex.emplace(key, analysis_.locIndexed);
-    }
-    const std::string key = PlaceKey(location);
-    if (key.empty())
+    for (; analysis_.locIndexed < locations.Count(); ++analysis_.locIndexed)
+        analysis_.locIndex.emplace(locations.Items()[analysis_.locIndexed].location, analysis_.locIndexed);
+    const int at = analysis_.locIndex.find(location);
+    if (at < 0)
         return -1;
-    auto at = analysis_.locIndex.find(key);
-    if (at == analysis_.locIndex.end())
-        return -1;
-    if (at->second < locations.Count() && locations.Items()[at->second].location->Equals(location))
-        return at->second;
+    if (at < locations.Count() && locations.Items()[at].location->Equals(location))
+        return at;
     // The index is out of step (an entry was changed in place): search.
     for (int i = locations.Count() - 1; i >= 0; --i)
         if (locations.Items()[i].location->Equals(location))

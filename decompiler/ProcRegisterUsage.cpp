@@ -241,17 +241,25 @@ void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc,
     for (const BasicBlock *block : blocks) {
         // 1 written by an assignment, 2 by a call, in statement order.
         std::vector<uint8_t> last(written.size(), 0);
+        // The registers the calls of one statement write, emptied after
+        // each statement that has a call.
+        std::vector<uint8_t> byCall(written.size(), 0);
         for (const Statement *s : block->statements) {
             ExprNode *root = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
-            std::vector<uint8_t> byCall(written.size(), 0);
+            bool calls = false;
             ExprNode::VisitPreOrder(root, [&](ExprNode *node) {
-                if (node->kind == kExprCall)
+                if (node->kind == kExprCall) {
                     AddCallWrites(node, proc, cpu, n, byCall);
+                    calls = true;
+                }
                 return ExprNode::IsPlaceNode(node) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
             });
-            for (size_t r = 0; r < byCall.size(); ++r)
-                if (byCall[r])
-                    last[r] = 2;
+            if (calls) {
+                for (size_t r = 0; r < byCall.size(); ++r)
+                    if (byCall[r])
+                        last[r] = 2;
+                std::fill(byCall.begin(), byCall.end(), uint8_t{0});
+            }
             ExprNode::VisitPreOrder(root, [&](ExprNode *node) {
                 if ((node->kind == kExprAssign || node->kind == kExprPop) && node->left != node &&
                     ExprNode::IsRegister(node->left) && !(node->left->payload.location->flags & kLocMemory)) {

@@ -215,8 +215,44 @@ public:
 static_assert(std::is_trivially_destructible<ExprNode>::value, "pooled records are never destroyed");
 static_assert(std::is_trivially_default_constructible<ExprNode>::value, "Init clears a pooled node");
 
-template <typename Visit>
-void ExprNode::VisitPreOrder(ExprNode *root, Visit &&visit, std::vector<ExprNode *> &stack)
+namespace exprnode_detail {
+
+// The pending nodes of one pre-order walk: the first entries in place, so
+// that the walks over the usual small trees allocate nothing; a deeper
+// walk goes on in a vector.
+class WalkStack {
+public:
+    bool empty() const { return count_ == 0; }
+    void clear()
+    {
+        count_ = 0;
+        more_.clear();
+    }
+    void push_back(ExprNode *node)
+    {
+        if (count_ < kInPlace)
+            inPlace_[count_] = node;
+        else
+            more_.push_back(node);
+        ++count_;
+    }
+    ExprNode *back() const { return count_ > kInPlace ? more_.back() : inPlace_[count_ - 1]; }
+    void pop_back()
+    {
+        if (count_ > kInPlace)
+            more_.pop_back();
+        --count_;
+    }
+
+private:
+    static constexpr size_t kInPlace = 32;
+    ExprNode *inPlace_[kInPlace];
+    size_t count_ = 0;
+    std::vector<ExprNode *> more_;
+};
+
+template <typename Stack, typename Visit>
+void VisitPreOrderWith(ExprNode *root, Visit &visit, Stack &stack)
 {
     stack.clear();
     if (!root)
@@ -228,22 +264,30 @@ void ExprNode::VisitPreOrder(ExprNode *root, Visit &&visit, std::vector<ExprNode
         stack.pop_back();
         if (!seen.Insert(node))
             continue;
-        const Walk walk = visit(node);
-        if (walk == Walk::kSkip)
+        const ExprNode::Walk walk = visit(node);
+        if (walk == ExprNode::Walk::kSkip)
             continue;
         // The left operand goes on top: it comes out first.
         if (node->right && node->right != node)
             stack.push_back(node->right);
-        if (walk == Walk::kDescend && node->left && node->left != node)
+        if (walk == ExprNode::Walk::kDescend && node->left && node->left != node)
             stack.push_back(node->left);
     }
+}
+
+} // namespace exprnode_detail
+
+template <typename Visit>
+void ExprNode::VisitPreOrder(ExprNode *root, Visit &&visit, std::vector<ExprNode *> &stack)
+{
+    exprnode_detail::VisitPreOrderWith(root, visit, stack);
 }
 
 template <typename Visit>
 void ExprNode::VisitPreOrder(ExprNode *root, Visit &&visit)
 {
-    std::vector<ExprNode *> stack;
-    VisitPreOrder(root, visit, stack);
+    exprnode_detail::WalkStack stack;
+    exprnode_detail::VisitPreOrderWith(root, visit, stack);
 }
 
 template <typename Visit>

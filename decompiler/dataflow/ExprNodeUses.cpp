@@ -199,7 +199,11 @@ void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableAr
         ExprNode *parent;
         bool expanded;
     };
-    std::vector<Frame> stack{{node, parent, false}};
+    // Room for a statement's usual tree at once rather than growing step
+    // by step: the inference calls this for every statement.
+    std::vector<Frame> stack;
+    stack.reserve(64);
+    stack.push_back({node, parent, false});
     NodeSet seen;
     while (!stack.empty()) {
         Frame frame = stack.back();

@@ -158,6 +158,23 @@ public:
         return written | Writes(root);
     }
 
+    // What Step does to the registers written, summed over a run of
+    // statements without giving anything: out = (in & keep) | gen.
+    void Summarize(Statement *s, Mask &keep, Mask &gen) const
+    {
+        ExprNode *root = RootOf(s);
+        if (!root)
+            return;
+        const Mask reads = Reads(root);
+        keep &= ~reads;
+        gen &= ~reads;
+        if (FirstCall(root)) {
+            keep = 0;
+            gen = 0;
+        }
+        gen |= Writes(root);
+    }
+
 private:
     // The argument links: every register up to the last one written.
     void Give(ExprNode *call, Mask written, Proc &proc) const
@@ -252,6 +269,23 @@ int AddUnknownCallArguments(Proc &proc)
         return mask;
     };
     int given = 0;
+    // Each block's effect on the mask, found once from its statements:
+    // the fixed point below then costs the blocks' edges, not their
+    // statements each time a block is taken again.
+    struct Transfer {
+        Mask keep = ~Mask(0);
+        Mask gen = 0;
+    };
+    std::unordered_map<const BasicBlock *, Transfer> transfers;
+    auto transferOf = [&](BasicBlock *block) -> const Transfer & {
+        auto found = transfers.find(block);
+        if (found != transfers.end())
+            return found->second;
+        Transfer transfer;
+        for (Statement *s : block->statements)
+            tracker.Summarize(s, transfer.keep, transfer.gen);
+        return transfers.emplace(block, transfer).first->second;
+    };
     // A block is taken again when a predecessor's end mask grew; the masks
     // only grow, so each block is taken at most once per bit its
     // predecessors gain.
@@ -262,9 +296,8 @@ int AddUnknownCallArguments(Proc &proc)
     while (!work.empty()) {
         BasicBlock *block = work.back();
         work.pop_back();
-        Mask mask = atStart(block);
-        for (Statement *s : block->statements)
-            mask = tracker.Step(s, mask, false, proc, given);
+        const Transfer &transfer = transferOf(block);
+        const Mask mask = (atStart(block) & transfer.keep) | transfer.gen;
         auto inserted = atEnd.emplace(block, mask);
         if (!inserted.second) {
             if ((inserted.first->second | mask) == inserted.first->second)

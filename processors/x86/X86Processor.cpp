@@ -2,8 +2,10 @@
 // classification of the x86 and x86_64 processors.
 #include "processors/x86/X86Processor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "binfile/BinaryFile.h"
 #include "foundation/ParseNumber.h"
@@ -320,17 +322,36 @@ bool X86Processor::IsReturn(Instruction &insn)
     return false;
 }
 
+namespace {
+
+// The rows of a register-definition table sorted by name, rows of equal
+// names in table order (the first of a name wins a look-up).
+std::vector<int> RowsByName(const X86RegisterDef *defs, int count)
+{
+    std::vector<int> order(static_cast<size_t>(count > 0 ? count : 0));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [defs](int a, int b) { return strcmp(defs[a].name, defs[b].name) < 0; });
+    return order;
+}
+
+} // namespace
+
 int X86Processor::FindRegister(const char *text) const
 {
     if (!text)
         return -1;
     if (*text == '%')
         ++text;
+    // The translator asks for every register operand it reads.
+    static const std::vector<int> rows32 = RowsByName(kX86RegisterDefs, kX86RegisterCount);
+    static const std::vector<int> rows64 = RowsByName(kX86_64RegisterDefs, kX86_64RegisterCount);
     const X86RegisterDef *defs = RegisterDefs();
-    for (int i = 0; i < RegisterDefCount(); ++i)
-        if (strcmp(defs[i].name, text) == 0)
-            return defs[i].number;
-    return -1;
+    const std::vector<int> &rows = is64 ? rows64 : rows32;
+    auto at = std::lower_bound(rows.begin(), rows.end(), text,
+                               [defs](int row, const char *name) { return strcmp(defs[row].name, name) < 0; });
+    return at != rows.end() && strcmp(defs[*at].name, text) == 0 ? defs[*at].number : -1;
 }
 
 int X86Processor::FindCondition(const char *suffix)

@@ -190,4 +190,38 @@ TEST(ProcBlockIndex, AnswersAsFindByName)
         ASSERT_EQ(index.Find(Address(a)), procs->FindByName(Address(a))) << std::hex << a;
 }
 
+// The call tree maps the blocks of the procedures the calling-convention
+// step builds again: what it leaves must be what building and freeing them
+// leaves (random graphs with loops, shared, overlapping and empty blocks, an
+// exit block with and without bytes).
+TEST(ProcBlocks, MapLeavesWhatBuildAndFreeLeave)
+{
+    std::mt19937 random(11);
+    Graph g;
+    for (int i = 0; i < 80; ++i)
+        g.Add(0x2000 + 0x8 * i, static_cast<int32_t>(random() % 0x14) - 2);
+    for (int e = 0; e < 160; ++e)
+        Graph::Link(g.blocks[random() % g.blocks.size()].get(), g.blocks[random() % g.blocks.size()].get());
+    WalkBlock *exitWithBytes = g.Add(0x9000, 3);
+    for (int p = 0; p < 30; ++p) {
+        Proc built(Address(0x2000));
+        Proc mapped(Address(0x2000));
+        for (Proc *proc : {&built, &mapped}) {
+            proc->entryWalkerBlock = p == 0 ? nullptr : g.blocks[random() % 80].get();
+            proc->exitWalkerBlock = p % 3 == 0 ? exitWithBytes : nullptr;
+            proc->codeSize = 77; // a former build's
+        }
+        mapped.entryWalkerBlock = built.entryWalkerBlock;
+        mapped.exitWalkerBlock = built.exitWalkerBlock;
+        built.BuildBlocks();
+        built.FreeAnalysis();
+        mapped.MapBlocks();
+        EXPECT_TRUE(mapped.blocks.IsEmpty());
+        EXPECT_EQ(mapped.entryBlock, nullptr);
+        EXPECT_EQ(mapped.blockCount, built.blockCount) << p;
+        EXPECT_EQ(mapped.codeSize, built.codeSize) << p;
+        EXPECT_EQ(mapped.CoveredRanges(), built.CoveredRanges()) << p;
+    }
+}
+
 } // namespace
