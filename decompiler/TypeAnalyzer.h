@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "decompiler/TypePositionIndex.h"
 #include "foundation/GrowableArray.h"
 
 class ExprNode;
@@ -157,9 +158,9 @@ private:
     bool changed_ = false;
     // Indexes: node -> positions of its infos; tree hash -> positions of
     // the infos (locs) indexed under it, ascending.
-    std::unordered_map<const ExprNode *, std::vector<int>> infosByNode_;
-    std::unordered_map<uint64_t, std::vector<int>> infosByHash_;
-    std::unordered_map<uint64_t, std::vector<int>> locsByHash_;
+    TypePositionIndex infosByNode_; // keyed by the node's address
+    TypePositionIndex infosByHash_;
+    TypePositionIndex locsByHash_;
     std::unordered_map<const ExprNode *, TypeLoc *> locByNode_; // the first loc of each loc node
 };
 

@@ -27,6 +27,9 @@ namespace {
 
 int gTraceCounter = 0;
 
+// The key a node's own infos are filed under.
+uint64_t NodeKey(const ExprNode *node) { return reinterpret_cast<uintptr_t>(node); }
+
 bool IsLocationLike(uint32_t kind)
 {
     return kind >= kExprConstant && kind <= kExprSymbol;
@@ -160,7 +163,7 @@ TypeLoc *TypeAnalyzer::NewLoc(ExprNode *node)
     loc->position = static_cast<int>(locs_.size());
     loc->hash = TypeTreeHash(node);
     locs_.push_back(loc);
-    locsByHash_[loc->hash].push_back(loc->position);
+    locsByHash_.Insert(loc->hash, loc->position);
     locByNode_.emplace(node, loc);
     return loc;
 }
@@ -168,38 +171,24 @@ TypeLoc *TypeAnalyzer::NewLoc(ExprNode *node)
 void TypeAnalyzer::IndexInfo(TypeInfo *info)
 {
     info->hash = TypeTreeHash(info->node);
-    std::vector<int> &bucket = infosByHash_[info->hash];
-    bucket.insert(std::upper_bound(bucket.begin(), bucket.end(), info->position), info->position);
-    std::vector<int> &mine = infosByNode_[info->node];
-    mine.insert(std::upper_bound(mine.begin(), mine.end(), info->position), info->position);
+    infosByHash_.Insert(info->hash, info->position);
+    infosByNode_.Insert(NodeKey(info->node), info->position);
 }
 
 void TypeAnalyzer::UnindexInfo(TypeInfo *info)
 {
-    auto bucket = infosByHash_.find(info->hash);
-    if (bucket != infosByHash_.end()) {
-        std::vector<int> &v = bucket->second;
-        auto at = std::lower_bound(v.begin(), v.end(), info->position);
-        if (at != v.end() && *at == info->position)
-            v.erase(at);
-    }
-    auto mine = infosByNode_.find(info->node);
-    if (mine != infosByNode_.end()) {
-        std::vector<int> &v = mine->second;
-        auto at = std::lower_bound(v.begin(), v.end(), info->position);
-        if (at != v.end() && *at == info->position)
-            v.erase(at);
-    }
+    infosByHash_.Erase(info->hash, info->position);
+    infosByNode_.Erase(NodeKey(info->node), info->position);
 }
 
 void TypeAnalyzer::Touched(ExprNode *node)
 {
-    auto mine = infosByNode_.find(node);
-    if (mine == infosByNode_.end())
+    const std::vector<int> *mine = infosByNode_.Find(NodeKey(node));
+    if (!mine)
         return;
     // The hashes of the node and of the ancestors whose hash reaches down
-    // to it.
-    const std::vector<int> positions = mine->second;
+    // to it (a copy: re-indexing changes the list).
+    const std::vector<int> positions = *mine;
     for (int position : positions) {
         TypeInfo *each = infos_[static_cast<size_t>(position)];
         for (int up = 0; each && up <= kHashDepth; ++up, each = each->parent) {
@@ -219,11 +208,9 @@ void TypeAnalyzer::Touched(ExprNode *node)
         const uint64_t now = TypeTreeHash(node);
         if (now == loc->hash)
             continue;
-        std::vector<int> &old = locsByHash_[loc->hash];
-        old.erase(std::remove(old.begin(), old.end(), loc->position), old.end());
+        locsByHash_.Erase(loc->hash, loc->position);
         loc->hash = now;
-        std::vector<int> &bucket = locsByHash_[now];
-        bucket.insert(std::upper_bound(bucket.begin(), bucket.end(), loc->position), loc->position);
+        locsByHash_.Insert(now, loc->position);
     }
 }
 
@@ -232,17 +219,14 @@ void TypeAnalyzer::Reindex()
     // The buckets are emptied, not freed: the passes that re-index fill
     // them again with much the same keys, and an empty bucket answers as
     // a missing one.
-    for (auto &bucket : infosByHash_)
-        bucket.second.clear();
-    for (auto &bucket : infosByNode_)
-        bucket.second.clear();
-    for (auto &bucket : locsByHash_)
-        bucket.second.clear();
+    infosByHash_.ClearLists();
+    infosByNode_.ClearLists();
+    locsByHash_.ClearLists();
     for (TypeInfo *info : infos_)
         IndexInfo(info);
     for (TypeLoc *loc : locs_) {
         loc->hash = TypeTreeHash(loc->node);
-        locsByHash_[loc->hash].push_back(loc->position);
+        locsByHash_.Insert(loc->hash, loc->position);
     }
 }
 
@@ -252,12 +236,11 @@ TypeInfo *TypeAnalyzer::InfoOf(const ExprNode *node)
         return nullptr;
     // The node's own last info, unless a later info holds an equal tree.
     int own = -1;
-    auto mine = infosByNode_.find(node);
-    if (mine != infosByNode_.end() && !mine->second.empty())
-        own = mine->second.back();
-    auto bucket = infosByHash_.find(TypeTreeHash(node));
-    if (bucket != infosByHash_.end()) {
-        const std::vector<int> &v = bucket->second;
+    const std::vector<int> *mine = infosByNode_.Find(NodeKey(node));
+    if (mine && !mine->empty())
+        own = mine->back();
+    if (const std::vector<int> *bucket = infosByHash_.Find(TypeTreeHash(node))) {
+        const std::vector<int> &v = *bucket;
         for (auto at = v.rbegin(); at != v.rend() && *at > own; ++at) {
             TypeInfo *info = infos_[static_cast<size_t>(*at)];
             if (info->node == node || ExprNode::SameTree(info->node, node))
@@ -271,10 +254,10 @@ TypeLoc *TypeAnalyzer::LocOf(const ExprNode *node)
 {
     if (!node)
         return nullptr;
-    auto bucket = locsByHash_.find(TypeTreeHash(node));
-    if (bucket == locsByHash_.end())
+    const std::vector<int> *bucket = locsByHash_.Find(TypeTreeHash(node));
+    if (!bucket)
         return nullptr;
-    const std::vector<int> &v = bucket->second;
+    const std::vector<int> &v = *bucket;
     for (auto at = v.rbegin(); at != v.rend(); ++at) {
         TypeLoc *loc = locs_[static_cast<size_t>(*at)];
         if (loc->node == node || ExprNode::SameTree(loc->node, node))

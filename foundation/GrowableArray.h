@@ -1,10 +1,12 @@
 // GrowableArray: the engine's one growable list rule {items, count,
-// capacity}: the first item array holds 128 entries, and each growth
-// doubles it, the new entries cleared.
+// capacity}: the first item array holds 4 entries, and each growth doubles
+// it (so the 129th entry finds a capacity of 256), the new entries cleared.
 #pragma once
 
 #include <climits>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <new>
 #include <type_traits>
 
@@ -21,11 +23,15 @@ class GrowableArray {
                   "GrowableArray holds plain elements (pointers, addresses, numbers)");
 
 public:
-    // Entries of the first item array, and the least growth. Growing by a
-    // fixed step made a list of n entries cost n*n/256 copies (a block
-    // sized from a damaged header ran for hours); doubling keeps each
-    // entry's copies bounded on average, and the 129th entry still finds
+    // Entries of the first item array. Growing by a fixed step of 128
+    // made a list of n entries cost n*n/256 copies (a block sized from a
+    // damaged header ran for hours), and a first array of 128 entries
+    // made the many lists of one or two entries (cross-references,
+    // successors, a variable's locations) hold most of a large file's
+    // memory; doubling from 4 bounds both, and the 129th entry still finds
     // a capacity of 256.
+    static constexpr int kFirstCapacity = 4;
+    // The length from which callers that grow a list in bulk double it.
     static constexpr int kGrowBy = 128;
 
     constexpr GrowableArray() = default;
@@ -146,7 +152,7 @@ public:
     // Releases the item array: no items, count 0, capacity 0.
     void Clear()
     {
-        delete[] items_;
+        std::free(items_);
         items_ = nullptr;
         count_ = 0;
         capacity_ = 0;
@@ -179,7 +185,7 @@ private:
         return false;
     }
 
-    // Capacity 128 at first, then doubled (up to INT_MAX): copy the
+    // Capacity 4 at first, then doubled (up to INT_MAX): copy the
     // entries over, clear the new part.
     bool Grow()
     {
@@ -187,15 +193,17 @@ private:
             ReportError("out of memory");
             return false;
         }
-        const int step = capacity_ < kGrowBy ? kGrowBy : capacity_;
+        const int step = capacity_ < kFirstCapacity ? kFirstCapacity : capacity_;
         return GrowTo(capacity_ > INT_MAX - step ? INT_MAX : capacity_ + step);
     }
 
     // A new item array of `capacity` entries: copy the entries over,
-    // clear the new part.
+    // clear the new part. Item arrays come from the platform's plain
+    // allocation (not cleared: the new part is cleared here, once).
     bool GrowTo(int capacity)
     {
-        T *grown = new (std::nothrow) T[static_cast<size_t>(capacity)];
+        const size_t count = static_cast<size_t>(capacity);
+        T *grown = count <= SIZE_MAX / sizeof(T) ? static_cast<T *>(std::malloc(count * sizeof(T))) : nullptr;
         if (!grown) {
             ReportError("out of memory");
             return false;
@@ -204,7 +212,7 @@ private:
             grown[i] = items_[i];
         for (int i = count_; i < capacity; ++i)
             grown[i] = T();
-        delete[] items_;
+        std::free(items_);
         items_ = grown;
         capacity_ = capacity;
         return true;

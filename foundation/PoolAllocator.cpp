@@ -1,7 +1,32 @@
 // Named pools of fixed-size records and the global pool list.
 #include "foundation/PoolAllocator.h"
 
+#include <cstdlib>
+#include <new>
+
 #include "foundation/TStream.h"
+
+namespace {
+
+// Chunks of kChunkSize bytes of data kept for reuse, newest first. Plain
+// data that static destruction never touches: pools owned by objects that
+// die late at exit still find it.
+void *gSpareChunks = nullptr;
+int gSpareCount = 0;
+// Pools alive; when the last one goes, the spare chunks are released.
+int gLivePools = 0;
+
+void ReleaseSpareChunks()
+{
+    while (gSpareChunks) {
+        void *chunk = gSpareChunks;
+        gSpareChunks = *static_cast<void **>(chunk);
+        std::free(chunk);
+    }
+    gSpareCount = 0;
+}
+
+} // namespace
 
 GrowableArray<PoolAllocator *> &PoolList()
 {
@@ -15,6 +40,7 @@ PoolAllocator::PoolAllocator(const char *name, uint32_t objectSize)
     : objectSize_(objectSize ? objectSize : 1), name_(name)
 {
     listed_ = PoolList().Append(this);
+    ++gLivePools;
 }
 
 PoolAllocator::~PoolAllocator()
@@ -27,6 +53,34 @@ PoolAllocator::~PoolAllocator()
         }
     }
     FreeAll();
+    if (--gLivePools == 0)
+        ReleaseSpareChunks();
+}
+
+int PoolAllocator::SpareChunkCount() { return gSpareCount; }
+
+PoolAllocator::Chunk *PoolAllocator::NewChunk(uint32_t size)
+{
+    if (size == kChunkSize && gSpareChunks) {
+        Chunk *chunk = static_cast<Chunk *>(gSpareChunks);
+        gSpareChunks = *static_cast<void **>(gSpareChunks);
+        --gSpareCount;
+        return chunk;
+    }
+    return static_cast<Chunk *>(std::malloc(sizeof(Chunk) + size));
+}
+
+void PoolAllocator::DropChunk(Chunk *chunk) const
+{
+    // gLivePools counts this pool: another must live to take the chunk.
+    // A kept chunk's first bytes link it into the spare list.
+    if (ChunkDataSize() == kChunkSize && gLivePools > 1 && gSpareCount < kMaxSpareChunks) {
+        *reinterpret_cast<void **>(chunk) = gSpareChunks;
+        gSpareChunks = chunk;
+        ++gSpareCount;
+        return;
+    }
+    std::free(chunk);
 }
 
 void *PoolAllocator::Allocate()
@@ -34,15 +88,16 @@ void *PoolAllocator::Allocate()
     Chunk *c = chunks_;
     if (!c || static_cast<uint64_t>(c->used) + objectSize_ > c->limit) {
         // A record larger than the usual chunk gets a chunk of its own size.
-        uint32_t size = objectSize_ > kChunkSize ? objectSize_ : kChunkSize;
-        c = new Chunk;
-        c->data = new char[size];
+        const uint32_t size = ChunkDataSize();
+        c = NewChunk(size);
+        if (!c)
+            throw std::bad_alloc();
         c->used = 0;
         c->limit = objectSize_ * (size / objectSize_);
         c->next = chunks_;
         chunks_ = c;
     }
-    void *object = c->data + c->used;
+    void *object = c->Data() + c->used;
     c->used += objectSize_;
     ++handedOut_;
     return object;
@@ -53,8 +108,7 @@ void PoolAllocator::FreeAll()
     while (chunks_) {
         Chunk *c = chunks_;
         chunks_ = c->next;
-        delete[] c->data;
-        delete c;
+        DropChunk(c);
     }
 }
 
@@ -62,7 +116,7 @@ void PoolAllocator::ForEachRecord(void (*visit)(void *record)) const
 {
     for (const Chunk *c = chunks_; c; c = c->next)
         for (uint32_t at = 0; at + objectSize_ <= c->used; at += objectSize_)
-            visit(c->data + at);
+            visit(const_cast<char *>(c->Data()) + at);
 }
 
 uint64_t PoolAllocator::TotalBytes() const

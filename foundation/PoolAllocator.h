@@ -56,14 +56,33 @@ public:
     // destructors then have nothing left to remove.
     static void LeaveListTogether(PoolAllocator *const *pools, size_t count);
 
+    // Chunks of the usual size kept for reuse after their pool let them go
+    // (the analysis makes and drops the pools of one procedure after
+    // another: taking a kept chunk saves a trip through the heap).
+    static int SpareChunkCount();
+    // The most chunks kept for reuse (16 MiB of records).
+    static constexpr int kMaxSpareChunks = 8192;
+
 private:
-    // One block of records; data is not cleared.
+    // One block of records: this header, then the data (not cleared), in
+    // one allocation.
     struct Chunk {
         Chunk *next;
-        char *data;
         uint32_t used;  // bytes handed out from data
         uint32_t limit; // object size times the records that fit in data
+        char *Data() { return reinterpret_cast<char *>(this + 1); }
+        const char *Data() const { return reinterpret_cast<const char *>(this + 1); }
     };
+    static_assert(sizeof(Chunk) % alignof(std::max_align_t) == 0, "records after the header stay aligned");
+
+    // A chunk whose data holds `size` bytes; null when there is no memory.
+    static Chunk *NewChunk(uint32_t size);
+    // Gives a chunk of this pool back: one of the usual size is kept for
+    // reuse while other pools live and the spare list has room; any
+    // other is released.
+    void DropChunk(Chunk *chunk) const;
+    // Bytes of data of this pool's chunks.
+    uint32_t ChunkDataSize() const { return objectSize_ > kChunkSize ? objectSize_ : kChunkSize; }
 
     Chunk *chunks_ = nullptr; // newest first
     uint32_t objectSize_;

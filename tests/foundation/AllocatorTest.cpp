@@ -164,6 +164,30 @@ TEST(PoolAllocator, FreeAllStartsAFreshChunkAndKeepsTheCount)
     EXPECT_EQ(pool.ObjectsHandedOut(), 31);
 }
 
+TEST(PoolAllocator, ChunksLetGoAreKeptForTheNextPool)
+{
+    PoolAllocator other("test.other", 16);
+    const int before = PoolAllocator::SpareChunkCount();
+    if (before + 3 > PoolAllocator::kMaxSpareChunks)
+        GTEST_SKIP() << "spare list full";
+    {
+        PoolAllocator first("test.first", 48);
+        for (int i = 0; i < 43; ++i)
+            std::memset(first.Allocate(), 0xAB, 48);
+        PoolAllocator big("test.big", 5000); // chunks of another size are released
+        big.Allocate();
+        first.FreeAll();
+        EXPECT_EQ(PoolAllocator::SpareChunkCount(), before + 2);
+    }
+    // A kept chunk serves a pool of another record size; the layout is
+    // that of a fresh chunk.
+    for (int i = 0; i < 3; ++i)
+        std::memset(other.Allocate(), 0xCD, 16);
+    EXPECT_EQ(PoolAllocator::SpareChunkCount(), before + 1);
+    EXPECT_EQ(other.ChunkCount(), 1);
+    EXPECT_EQ(other.TotalBytes(), 48u);
+}
+
 struct Record {
     int a;
     double b;

@@ -14,12 +14,19 @@
 
 namespace {
 
-TEST(GrowableArray, StartsAt128ThenDoublesAndClearsTheNewPart)
+TEST(GrowableArray, StartsAtFourThenDoublesAndClearsTheNewPart)
 {
     GrowableArray<intptr_t> a;
     EXPECT_EQ(a.Items(), nullptr);
     EXPECT_EQ(a.Capacity(), 0);
-    for (intptr_t i = 1; i <= 128; ++i)
+    ASSERT_TRUE(a.Append(1));
+    EXPECT_EQ(a.Capacity(), 4);
+    for (int i = 1; i < 4; ++i)
+        ASSERT_EQ(a.Items()[i], 0) << "slot " << i;
+    for (intptr_t i = 2; i <= 5; ++i)
+        ASSERT_TRUE(a.Append(i));
+    EXPECT_EQ(a.Capacity(), 8);
+    for (intptr_t i = 6; i <= 128; ++i)
         ASSERT_TRUE(a.Append(i));
     EXPECT_EQ(a.Count(), 128);
     EXPECT_EQ(a.Capacity(), 128);
