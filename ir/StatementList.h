@@ -23,14 +23,14 @@ public:
     StatementList &operator=(const StatementList &) = delete;
 
     // Appends the statement; false (after "out of memory") when the list
-    // cannot grow. The array grows by 128 cleared entries.
+    // cannot grow. The array doubles, its new part cleared.
     bool Add(Statement *statement) { return items.Append(statement); }
     int Count() const { return items.Count(); }
     bool IsEmpty() const { return items.IsEmpty(); }
     // The statement at `index`; none after "out of bounds access".
     Statement *At(int index) const { return items.At(index); }
 
-    // Appends one statement; the array grows by 128 entries.
+    // Appends one statement; the array doubles when full.
     bool Append(Statement *statement) { return Add(statement); }
     // Appends 4 blanks per level, at most kMaxIndent levels.
     static void PrintIndent(TStream &out, int level);
