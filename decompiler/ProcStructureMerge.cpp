@@ -669,6 +669,10 @@ void Proc::SimplifyStructuredStatements()
         AppendBlockStatements(*all, block);
     }
     StatementList::SimplifyAll(all);
+    // Gotos to a short return tail run a copy of it instead; the branches
+    // they ended may then simplify further.
+    if (StatementList::CopyReturnTails(all))
+        StatementList::SimplifyAll(all);
     // What the simplification took out of the top level leaves the
     // procedure too (with one block, the list is that block's).
     if (blocks.Count() == 1) {

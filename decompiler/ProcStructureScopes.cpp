@@ -13,6 +13,10 @@
 // A block reached again, or pending on the stack, is reached by a goto.
 // The branches are pushed after their follow block, so they are structured
 // first and a branch that reaches the follow block leaves a goto to it.
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Loop.h"
 #include "decompiler/Proc.h"
@@ -103,6 +107,16 @@ void StructureEndlessLoop(Proc &proc, StructureState &state, StructScope *scope)
         scope->list->Append(proc.NewLabelStatement(kStmtLabel, header->number, Address()));
         scope->list->Append(loop);
     }
+    // The block the loop leaves for follows it: the body's exits to it
+    // leave gotos, which become breaks. A block of another loop with the
+    // same header goes round again: it is no way out.
+    BasicBlock *follow = scope->follow;
+    bool leaves = follow && follow != header && !follow->visited && state.pending.find(follow) == state.pending.end();
+    for (const Loop *other : header->loops)
+        if (leaves && other && other != scope->loop && other->header == header && other->Contains(follow))
+            leaves = false;
+    if (leaves)
+        state.Push(state.New(follow, scope->list));
     state.Push(LoopScope(state, scope, header, loop->body));
 }
 
@@ -143,6 +157,82 @@ bool FallsInto(const BasicBlock *side, const BasicBlock *into, const BasicBlock 
         if (p != head && !DominatedBy(p, side, limit))
             return false;
     return true;
+}
+
+// Loops with more members than this are not searched for a join of a
+// branch inside them (the search costs members squared).
+constexpr int kMaxJoinSearchMembers = 256;
+
+// The innermost classified loop of the scope or of the block holding it.
+Loop *InnermostClassifiedLoop(const StructScope *scope, const BasicBlock *block)
+{
+    Loop *best = nullptr;
+    auto consider = [&](Loop *loop) {
+        if (loop && loop->kind != kLoopUnclassified && loop->header && loop->Contains(block) &&
+            (!best || loop->members.Count() < best->members.Count()))
+            best = loop;
+    };
+    consider(scope->loop);
+    for (Loop *loop : block->loops)
+        consider(loop);
+    return best;
+}
+
+// The members of the loop reached from `from` without entering the header
+// again or passing `avoid`; answers whether the header was reached (a way
+// round the loop that does not pass `avoid`).
+bool ReachInLoop(const Loop &loop, const std::unordered_set<const BasicBlock *> &inside, BasicBlock *from,
+                 const BasicBlock *avoid, std::unordered_set<const BasicBlock *> *reached)
+{
+    std::unordered_set<const BasicBlock *> seen{from};
+    std::vector<BasicBlock *> work{from};
+    bool aroundLoop = false;
+    while (!work.empty()) {
+        BasicBlock *b = work.back();
+        work.pop_back();
+        if (reached)
+            reached->insert(b);
+        for (BasicBlock *next : b->successors) {
+            if (!next || next == avoid || !inside.count(next))
+                continue;
+            if (next == loop.header) {
+                aroundLoop = true;
+                continue;
+            }
+            if (seen.insert(next).second)
+                work.push_back(next);
+        }
+    }
+    return aroundLoop;
+}
+
+// Where the two branches of `head` meet again inside its loop when the
+// exits of the loop are set aside (they become breaks): the first block,
+// in depth-first order, that both branches reach and that every way from
+// either branch round the loop passes. None when there is no such block
+// that `head` dominates and that is not reached yet.
+BasicBlock *JoinInsideLoop(const Loop &loop, const BasicBlock *head, BasicBlock *t, BasicBlock *e,
+                           const StructureState &state, int limit)
+{
+    if (loop.members.Count() > kMaxJoinSearchMembers)
+        return nullptr;
+    const std::unordered_set<const BasicBlock *> inside(loop.members.begin(), loop.members.end());
+    if (!inside.count(t) || !inside.count(e) || t == loop.header || e == loop.header)
+        return nullptr;
+    std::unordered_set<const BasicBlock *> fromT, fromE;
+    ReachInLoop(loop, inside, t, nullptr, &fromT);
+    ReachInLoop(loop, inside, e, nullptr, &fromE);
+    std::vector<BasicBlock *> candidates;
+    for (BasicBlock *b : loop.members)
+        if (b && b != t && b != e && b != head && fromT.count(b) && fromE.count(b) && !b->visited &&
+            state.pending.find(b) == state.pending.end() && DominatedBy(b, head, limit))
+            candidates.push_back(b);
+    std::sort(candidates.begin(), candidates.end(),
+              [](const BasicBlock *a, const BasicBlock *b) { return a->dfoNumber < b->dfoNumber; });
+    for (BasicBlock *join : candidates)
+        if (!ReachInLoop(loop, inside, t, join, nullptr) && !ReachInLoop(loop, inside, e, join, nullptr))
+            return join;
+    return nullptr;
 }
 
 } // namespace
@@ -304,6 +394,18 @@ void Proc::StructureTwoWay(StructScope *scope)
         state.Push(state.New(join, list));
         state.Push(state.New(side, elseFirst ? branch->elseList : branch->body));
         return;
+    }
+    // Inside a loop whose exit the branches share, the block where they
+    // meet again on the way round the loop follows the if: the exits
+    // become breaks.
+    Loop *loop = InnermostClassifiedLoop(scope, block);
+    if (loop && follow && !loop->Contains(follow) && t != block->ipdom && e != block->ipdom) {
+        if (BasicBlock *join = JoinInsideLoop(*loop, block, t, e, state, limit)) {
+            state.Push(state.New(join, list));
+            state.Push(state.New(t, branch->body));
+            state.Push(state.New(e, branch->elseList));
+            return;
+        }
     }
     state.Push(state.New(follow, list));
     state.Push(state.New(t, listOf(t, branch->body)));

@@ -69,6 +69,12 @@ public:
     // `breakLabel` become break, to `continueLabel` continue (either may be
     // -1: none).
     static void ConvertLoopGotos(StatementList *list, int breakLabel, int continueLabel);
+    // Each goto (at any depth) to a label followed in its list by a short
+    // run of plain statements ending in a return is replaced by copies of
+    // those statements; labels left without gotos are dropped. Uses the
+    // label table of the last SimplifyAll. True when a goto was replaced
+    // (StatementListTails.cpp).
+    static bool CopyReturnTails(StatementList *list);
 
     Statement *owner = nullptr;        // the statement whose list it is, or none
     GrowableArray<Statement *> items;  // the statements, in order

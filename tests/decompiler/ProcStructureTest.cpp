@@ -262,9 +262,31 @@ const Shape kShapes[] = {
      "        r1 = 0x6a;\n"
      "        continue;\n"
      "    }\n"
-     "    r1 = 0x69;\n"
-     "    return;\n"
-     "}\n"},
+     "    break;\n"
+     "}\n"
+     "r1 = 0x69;\n"
+     "return;\n"},
+    // Both arms of the header's test leave the loop or meet again in the
+    // block before the latch: the exits break, the meeting block follows
+    // the if inside the loop.
+    {"kind-3 loop left from both arms", 6, {{0, 1}, {1, 2}, {1, 3}, {2, 5}, {2, 4}, {3, 4}, {3, 5}, {4, 1}}, {5}, {1},
+     "r1 = 0x64;\n"
+     "while(1) {\n"
+     "    if(r2 < 1) {\n"
+     "        r1 = 0x66;\n"
+     "        if(r2 < 2) {\n"
+     "            break;\n"
+     "        }\n"
+     "    } else {\n"
+     "        r1 = 0x67;\n"
+     "        if(r2 >= 3) {\n"
+     "            break;\n"
+     "        }\n"
+     "    }\n"
+     "    r1 = 0x68;\n"
+     "}\n"
+     "r1 = 0x69;\n"
+     "return;\n"},
     {"single block", 1, {}, {0}, {}, "r1 = 0x64;\n"
      "return;\n"},
 };

@@ -212,6 +212,52 @@ TEST_F(Simplify, HelpersAndLabelTable)
     EXPECT_EQ(table.Find(5), nullptr);
 }
 
+// Gotos to a short tail ending in a return run a copy of it; longer
+// tails, tails with a jump of their own and unreached gotos are left.
+TEST_F(Simplify, CopyReturnTails)
+{
+    struct Case {
+        const char *name;
+        std::function<StatementList *()> make;
+        const char *after;
+    };
+    std::vector<Case> cases = {
+        {"goto in a branch; the label goes with its last goto",
+         [&] { return L({If(V("c"), {T(1), Go(5)}), T(2), Lb(5), T(3), Ret()}); },
+         "if(c) {\n" "    t = 1;\n" "    t = 3;\n" "    return;\n" "}\n" "t = 2;\n" "t = 3;\n" "return;\n"},
+        {"a goto backwards, out of a loop",
+         [&] { return L({Lb(5), T(3), Ret(), While(V("c"), {T(1), If(V("d"), {Go(5)}), T(2)})}); },
+         "t = 3;\n" "return;\n" "while(c) {\n" "    t = 1;\n" "    if(d) {\n" "        t = 3;\n"
+         "        return;\n" "    }\n" "    t = 2;\n" "}\n"},
+        {"a tail too long", [&] { return L({If(V("c"), {Go(5)}), T(1), Lb(5), T(2), T(3), T(4), Ret()}); },
+         "if(c) {\n" "    goto L5;\n" "}\n" "t = 1;\n" "L5:\n" "t = 2;\n" "t = 3;\n" "t = 4;\n" "return;\n"},
+        {"a tail that does not return", [&] { return L({If(V("c"), {Go(5)}), T(1), Lb(5), T(2)}); },
+         "if(c) {\n" "    goto L5;\n" "}\n" "t = 1;\n" "L5:\n" "t = 2;\n"},
+        {"a tail with an if", [&] { return L({If(V("c"), {Go(5)}), T(1), Lb(5), If(V("d"), {T(2)}), Ret()}); },
+         "if(c) {\n" "    goto L5;\n" "}\n" "t = 1;\n" "L5:\n" "if(d) {\n" "    t = 2;\n" "}\n" "return;\n"},
+    };
+    for (const Case &c : cases) {
+        StatementList *list = c.make();
+        StatementList::SimplifyAll(list);
+        if (StatementList::CopyReturnTails(list))
+            StatementList::SimplifyAll(list);
+        EXPECT_EQ(Text(list), c.after) << c.name;
+    }
+
+    // The copy has trees of its own: rewriting it leaves the tail alone.
+    Statement *tail = T(3);
+    StatementList *list = L({If(V("c"), {Go(5)}), T(1), Lb(5), tail, Ret()});
+    StatementList::SimplifyAll(list);
+    ASSERT_TRUE(StatementList::CopyReturnTails(list));
+    Statement *copy = list->items.At(0)->body->items.At(0);
+    ASSERT_NE(copy, tail);
+    EXPECT_NE(copy->expr->root, tail->expr->root);
+    EXPECT_NE(copy->expr->root->left, tail->expr->root->left);
+    copy->expr->root->right->payload.value = 9;
+    EXPECT_EQ(P(tail->expr->root), "t = 3");
+    EXPECT_FALSE(StatementList::CopyReturnTails(nullptr));
+}
+
 TEST_F(Simplify, SwapBranches)
 {
     Statement *s = If(Lt("a", "b"), {T(1)}, {T(2)});
@@ -369,8 +415,9 @@ bool IsPrefix(const std::vector<int64_t> &a, const std::vector<int64_t> &b)
     return a.size() <= b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
-// Each list runs in the interpreter before and after SimplifyAll; both
-// runs must give the same trace (when the step bound stops either run, the
+// Each list runs in the interpreter before and after SimplifyAll (and the
+// copy of return tails with the simplification after it, as procedures get);
+// both runs must give the same trace (when the step bound stops either run, the
 // shorter trace must begin the longer one). The shortest failing list is
 // reported.
 TEST_F(RandomLists, SimplifiedListsRunAsBefore)
@@ -384,6 +431,8 @@ TEST_F(RandomLists, SimplifiedListsRunAsBefore)
         StatementRun want = RunStatements(list, kSteps);
         ASSERT_EQ(want.error, "") << before;
         StatementList::SimplifyAll(list);
+        if (StatementList::CopyReturnTails(list))
+            StatementList::SimplifyAll(list);
         StatementRun got = RunStatements(list, kSteps);
         bool same = got.error.empty() &&
                     (want.finished && got.finished

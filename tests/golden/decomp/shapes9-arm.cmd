@@ -3,7 +3,8 @@
 # source prints as a loop statement without a goto; the switch tests the
 # table index, its arms end in break; its conditional table jump (ldrls pc)
 # keeps the range check as "if (...) goto" before it, so the default arm
-# follows the switch. Only the loop entered in two places keeps its gotos.
+# follows the switch and ends in its own copy of the return. Only the loop
+# entered in two places keeps its gotos.
 %mask-elapsed
 set-opt-level 9
 open tests/fixtures/elf/shapes-arm-O0

@@ -1,10 +1,10 @@
 # The control-flow shapes at level 9 on i686, unoptimised and at -O2.
-# Every loop of the source prints as a loop statement without a goto but
-# the -O2 middle_exit (its exit test copied into both arms, whose shared
-# tail a goto reaches); a do-while whose body one test skips ends that
-# path with "continue"; the switch tests the table index, its arms end in
-# break (or in the copied return). Only the loop entered in two places
-# keeps its gotos.
+# Every loop of the source prints as a loop statement without a goto (the
+# -O2 middle_exit, its exit test copied into both arms, breaks from each
+# and runs their shared tail after the if); a do-while whose body one test
+# skips ends that path with "continue"; the switch tests the table index,
+# its arms end in break (or in the copied return). Only the loop entered
+# in two places keeps its gotos.
 %mask-elapsed
 set-opt-level 9
 open tests/fixtures/elf/shapes-i686
