@@ -687,7 +687,12 @@ bool DataFlow::CollectSlotArguments(CallSite &site, int32_t bytes, Function *fun
                                                                : slot;
             if (processor_)
                 size = processor_->AccessBytes(static_cast<int>(size));
-            if (StoreOffset(root, s, sp, offset) && claims(offset, size)) {
+            // A narrower value stored at the start of an argument slot
+            // fills the slot (an int argument on a 64-bit stack).
+            const bool stored = StoreOffset(root, s, sp, offset);
+            if (stored && size < slot && (offset - low) % slot == 0)
+                size = slot;
+            if (stored && claims(offset, size)) {
                 if (!movable(root->right))
                     return false;
                 slots.push_back({j, offset, size});
@@ -784,6 +789,8 @@ bool DataFlow::CollectAdjacentArguments(CallSite &site, int32_t bytes, bool call
                     return false;
             int64_t size = root->right && root->right->size > 0 ? root->right->size
                                                                 : root->left->size > 0 ? root->left->size : slot;
+            if (size < slot && (offset - low) % slot == 0)
+                size = slot;
             stores.push_back({j, offset});
             covered += size;
         }
