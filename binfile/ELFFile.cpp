@@ -653,12 +653,25 @@ void ELFFile::ReadSymbols()
             want = fileSize - at;
         SeekTo(at);
         const uint64_t got = Read(block.data(), static_cast<uint32_t>(want));
+        bool ended = false;
         for (uint64_t off = 0; off < block.size() && done < size; off += stride, done += stride) {
             // An entry that does not lie wholly inside the file ends the table.
-            if (off > got || got - off < recordSize)
-                return;
+            if (off > got || got - off < recordSize) {
+                ended = true;
+                break;
+            }
             TakeSymbol(block.data() + off, scratch);
         }
+        if (ended)
+            break;
+    }
+    // Untyped symbols (section starts such as "_ftext", assembler labels)
+    // come last, so that a function or object symbol at the same address
+    // names it.
+    for (const SymbolScratch::Untyped &untyped : scratch.untyped) {
+        scratch.symbol.st_value = untyped.value;
+        scratch.symbol.st_info = untyped.info;
+        LabelSymbol(untyped.name, scratch.symbol, scratch);
     }
 }
 
@@ -682,6 +695,10 @@ void ELFFile::TakeSymbol(const uint8_t *record, SymbolScratch &scratch)
         return;
     if (header_.e_machine == kEmArm && IsArmMappingSymbol(name))
         return;
+    if (type == kSttNotype) {
+        scratch.untyped.push_back({symbol.st_value, symbol.st_info, name});
+        return;
+    }
     LabelSymbol(name, symbol, scratch);
 }
 

@@ -107,6 +107,12 @@ private:
         ElfSymbol symbol;
         std::string cut;       // a name without its version
         std::string demangled; // the readable form of a mangled name
+        struct Untyped {
+            uint64_t value;
+            uint8_t info;
+            const char *name; // in the kept string table
+        };
+        std::vector<Untyped> untyped; // labelled after the typed symbols
     };
     // Makes the module or label of one static symbol-table entry.
     void TakeSymbol(const uint8_t *record, SymbolScratch &scratch);

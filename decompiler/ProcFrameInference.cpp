@@ -283,8 +283,14 @@ bool Proc::InferCallingConvention()
             // one; elsewhere from where the convention puts the first (the
             // bottom of the caller's argument area, past the home slots of
             // register arguments that MIPS, PowerPC and SPARC keep).
-            const int64_t firstArgument =
-                cpu && cpu->ReturnAddressBytes() == 0 ? FirstStackArgument(cpu, file) : 1;
+            // Win64 has the caller reserve home slots for the four register
+            // arguments between the return address and the first stack
+            // argument: the callee spills its register arguments there, and
+            // those slots are no stack parameters.
+            const int32_t returnBytes = cpu ? cpu->ReturnAddressBytes() : 0;
+            const int32_t firstStack = FirstStackArgument(cpu, file);
+            const bool homeSlots = returnBytes > 0 && firstStack > returnBytes;
+            const int64_t firstArgument = returnBytes == 0 || homeSlots ? firstStack : 1;
             for (int i = slots.Count() - 1; i >= 0; --i) {
                 const Location &slot = *slots.At(i);
                 const bool parameter = slot.value >= firstArgument;
@@ -309,7 +315,7 @@ bool Proc::InferCallingConvention()
                     locals.Append(variable);
                 flags |= kProcCallKnown;
             }
-            if (framePointer && !(cpu && cpu->ReturnAddressBytes() == 0)) {
+            if (framePointer && returnBytes != 0 && !homeSlots) {
                 paramStackSize = AddOffset(paramStackSize, -static_cast<int64_t>(frame));
             } else if (paramStackSize > 0) {
                 // The slots count from the stack pointer at entry: what lies

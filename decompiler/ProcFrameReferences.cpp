@@ -11,6 +11,7 @@
 //     =>  d = a & b; flags = d - 0; ...; if (flags K 0)
 //   d = a - b (flags); ...; if (flags K 0)
 //     =>  flags = a - b; d = a - b; ...; if (flags K 0)
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "ircore/Location.h"
 #include "ir/ProcContext.h"
 #include "ir/Statement.h"
+#include "processors/CallingConvention.h"
 #include "processors/Processor.h"
 #include "processors/Register.h"
 
@@ -646,17 +648,40 @@ void Proc::RemoveSavedRegisters()
                 return true;
         return changedRegs && reg >= 0 && changedRegs->Test(static_cast<uint32_t>(reg));
     };
+    // Registers the entry assigns before a push: a push of one passes the
+    // new value on (an argument of a call), it keeps nothing of the caller.
+    Processor *cpu = file ? file->processor : nullptr;
+    auto root = [cpu](int reg) { return cpu ? cpu->GetRootRegister(reg) : reg; };
+    std::vector<int> assigned;
+    // A procedure that never returns has no pop to pair a push with: only
+    // a register that the default convention has callees keep is saved.
+    BitSet kept(static_cast<uint32_t>(cpu && cpu->GetRegisterCount() > 0 ? cpu->GetRegisterCount() : 0));
+    if (exits.empty()) {
+        CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(file) : nullptr;
+        if (!cc || kept.nbits == 0)
+            return;
+        BitSet changed(kept.nbits);
+        BitSet outputs(kept.nbits);
+        cc->GetChangedRegisters(changed);
+        cc->GetOutputRegisters(outputs);
+        if (changed.IsEmpty())
+            return;
+        for (uint32_t r = 0; r < kept.nbits; ++r)
+            if (!changed.Test(r) && !outputs.Test(r))
+                kept.Set(r);
+    }
     for (int i = 0; i < entry->statements.Count();) {
         Statement *statement = entry->statements.At(i);
         if (!statement || statement->kind == kStmtLabel || (statement->kind == kStmtExpression && !statement->expr)) {
             ++i;
             continue;
         }
-        const ExprNode *root = RootOf(statement);
-        if (!root)
+        const ExprNode *tree = RootOf(statement);
+        if (!tree)
             return;
-        if (root->kind == kExprAssign && ExprNode::IsRegister(root->left) &&
-            isSaved(ExprNode::RegisterNumber(root->left))) {
+        if (tree->kind == kExprAssign && ExprNode::IsRegister(tree->left) &&
+            isSaved(ExprNode::RegisterNumber(tree->left))) {
+            assigned.push_back(root(ExprNode::RegisterNumber(tree->left)));
             ++i;
             continue;
         }
@@ -664,6 +689,10 @@ void Proc::RemoveSavedRegisters()
         if (!pushed)
             return;
         const int reg = ExprNode::RegisterNumber(pushed);
+        if (std::find(assigned.begin(), assigned.end(), root(reg)) != assigned.end())
+            return;
+        if (exits.empty() && (reg < 0 || static_cast<uint32_t>(reg) >= kept.nbits || !kept.Test(static_cast<uint32_t>(reg))))
+            return;
         std::vector<int> pops;
         for (BasicBlock *exit : exits) {
             int at = 0;

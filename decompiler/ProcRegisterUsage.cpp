@@ -2,6 +2,7 @@
 // registers the procedure reads first, changes, saves and leaves a result
 // in) and the variables the inference makes.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +26,16 @@
 #include "processors/Processor.h"
 
 namespace {
+
+// The register a call leaves its return address in (ARM and PowerPC lr,
+// MIPS ra): code reads it to return, to save it or to hand it on (a
+// lazy-binding stub), never as an argument.
+bool IsLinkRegister(Processor &cpu, int reg)
+{
+    const Register *r = cpu.GetRegister(reg);
+    const char *name = r ? r->name.Text() : nullptr;
+    return name && (std::strcmp(name, "lr") == 0 || std::strcmp(name, "ra") == 0);
+}
 
 // The registers a convention passes its first integer arguments in, as
 // the processor's root registers, in the convention's order, each once.
@@ -418,7 +429,7 @@ void Proc::ComputeRegisterUsage()
         const Register *wideReg = cpu->GetRegister(wide);
         if (a->kind == kExprPop)
             changedRegs->Set(w);
-        else if (!changedRegs->Test(w) && !(wideReg && (wideReg->flags & kRegFlags)))
+        else if (!changedRegs->Test(w) && !(wideReg && (wideReg->flags & kRegFlags)) && !IsLinkRegister(*cpu, wide))
             inputRegs->Set(w);
         // Read first, then written on the way to the exit: an input the
         // procedure also changes (a pointer parameter it advances). The

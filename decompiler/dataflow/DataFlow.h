@@ -210,13 +210,17 @@ public:
     // the register arguments of calls whose callee's inputs are not known
     // (AddUnknownCallArguments).
     void CreateCallArguments();
-    void CreateCallArgumentsFor(ExprNode *tree);
+    void CreateCallArgumentsFor(ExprNode *tree, const BasicBlock *block = nullptr, int index = -1);
+    // The register an argument link reads for `reg`: its 32-bit half when
+    // the last write before statement `index` of the block sets that half.
+    int NarrowArgumentRegister(int reg, const BasicBlock *block, int index) const;
     // Gives the call the register arguments the function's convention
     // (else its parameters' own places, or the procedure's parameters)
     // names, up to the first parameter not in a register, ahead of the
     // arguments it has; a call that carries them already is left alone.
     // A callee-cleans convention sets the procedure's pop count (0x20).
-    void AssignCallArguments(ExprNode *call, Function *function, Proc *callee);
+    void AssignCallArguments(ExprNode *call, Function *function, Proc *callee, const BasicBlock *block = nullptr,
+                             int index = -1);
     // Propagation through a call met at `index` of the block: its reads
     // are substituted, its callee resolved, its pushed or stored arguments
     // collected and its effects kill definitions; answers the node that

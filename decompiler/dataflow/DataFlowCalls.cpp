@@ -212,14 +212,48 @@ void DataFlow::CreateCallArguments()
     for (BasicBlock *block : proc->blocks) {
         if (!block)
             continue;
-        for (Statement *s : block->statements)
-            if (ExprNode *root = RootOf(s))
-                CreateCallArgumentsFor(root);
+        for (int i = 0; i < block->statements.Count(); ++i)
+            if (ExprNode *root = RootOf(block->statements.At(i)))
+                CreateCallArgumentsFor(root, block, i);
     }
     AddUnknownCallArguments(*proc);
 }
 
-void DataFlow::CreateCallArgumentsFor(ExprNode *tree)
+int DataFlow::NarrowArgumentRegister(int reg, const BasicBlock *block, int index) const
+{
+    // On a 64-bit processor a 32-bit write clears the upper half: an int
+    // argument set by "mov ecx, 5" is the value of ecx, which the link
+    // then names so that the value reaches the call.
+    Register *wide = processor_ && processor_->pointerSize == 8 ? processor_->GetRegister(reg) : nullptr;
+    if (!wide || !block || wide->width != 64 || index > block->statements.Count())
+        return reg;
+    const int root = processor_->GetRootRegister(reg);
+    for (int j = index - 1; j >= 0; --j) {
+        const ExprNode *tree = RootOf(block->statements.At(j));
+        if (!tree)
+            continue;
+        bool calls = false;
+        ExprNode::VisitPreOrder(const_cast<ExprNode *>(tree), [&calls](ExprNode *n) {
+            calls = calls || n->kind == kExprCall;
+            return calls || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+        });
+        if (calls)
+            return reg;
+        if ((tree->kind != kExprAssign && tree->kind != kExprPop) || !ExprNode::IsRegister(tree->left))
+            continue;
+        const int written = ExprNode::RegisterNumber(tree->left);
+        if (processor_->GetRootRegister(written) != root)
+            continue;
+        const Register *part = processor_->GetRegister(written);
+        return tree->kind == kExprAssign && part && part->width == 32 && part->alias == wide &&
+                       part->bitOffset == 32
+                   ? written
+                   : reg;
+    }
+    return reg;
+}
+
+void DataFlow::CreateCallArgumentsFor(ExprNode *tree, const BasicBlock *block, int index)
 {
     // The first call in the order node, left operands, right operands.
     ExprNode *call = nullptr;
@@ -241,14 +275,15 @@ void DataFlow::CreateCallArgumentsFor(ExprNode *tree)
     Symbol *symbol = callee->payload.symbol;
     if (symbol->kind == kSymFunction) {
         if (Function *function = dynamic_cast<Function *>(symbol))
-            AssignCallArguments(call, function, nullptr);
+            AssignCallArguments(call, function, nullptr, block, index);
     } else if (symbol->kind == kSymProc) {
         if (Proc *callee = dynamic_cast<Proc *>(symbol))
-            AssignCallArguments(call, callee->function, callee);
+            AssignCallArguments(call, callee->function, callee, block, index);
     }
 }
 
-void DataFlow::AssignCallArguments(ExprNode *call, Function *function, Proc *callee)
+void DataFlow::AssignCallArguments(ExprNode *call, Function *function, Proc *callee, const BasicBlock *block,
+                                   int index)
 {
     if (!call)
         return;
@@ -292,7 +327,12 @@ void DataFlow::AssignCallArguments(ExprNode *call, Function *function, Proc *cal
     ProcContext &context = CurrentProcContext();
     ExprNode *first = nullptr;
     ExprNode *last = nullptr;
-    for (const Location &where : registers) {
+    for (Location where : registers) {
+        const int narrow = NarrowArgumentRegister(where.reg, block, index);
+        if (narrow != where.reg) {
+            where.reg = static_cast<uint16_t>(narrow);
+            where.size = 0;
+        }
         Location *loc = context.NewLocation(where);
         if (processor_)
             if (Register *reg = processor_->GetRegister(loc->reg))
@@ -687,7 +727,12 @@ bool DataFlow::CollectSlotArguments(CallSite &site, int32_t bytes, Function *fun
                                                                : slot;
             if (processor_)
                 size = processor_->AccessBytes(static_cast<int>(size));
-            if (StoreOffset(root, s, sp, offset) && claims(offset, size)) {
+            // A narrower value stored at the start of an argument slot
+            // fills the slot (an int argument on a 64-bit stack).
+            const bool stored = StoreOffset(root, s, sp, offset);
+            if (stored && size < slot && (offset - low) % slot == 0)
+                size = slot;
+            if (stored && claims(offset, size)) {
                 if (!movable(root->right))
                     return false;
                 slots.push_back({j, offset, size});
@@ -784,6 +829,8 @@ bool DataFlow::CollectAdjacentArguments(CallSite &site, int32_t bytes, bool call
                     return false;
             int64_t size = root->right && root->right->size > 0 ? root->right->size
                                                                 : root->left->size > 0 ? root->left->size : slot;
+            if (size < slot && (offset - low) % slot == 0)
+                size = slot;
             stores.push_back({j, offset});
             covered += size;
         }

@@ -123,15 +123,16 @@ TEST(StrippedProgram, DynamicSymbolsAndRelaImportsNameCode)
 
 // An untyped label ("marker") comes first at the address of the function
 // "work", which only a pointer reaches: the address is still walked as a
-// function, and keeps the first name.
-TEST(StrippedProgram, UntypedLabelBeforeAFunctionKeepsItAFunction)
+// function, and the function's own symbol names it (as MIPS's "_ftext"
+// section start gives way to the first function of the text).
+TEST(StrippedProgram, UntypedLabelBeforeAFunctionGivesWayToIt)
 {
     std::unique_ptr<BinaryFile> file = LoadFixture("elf/untyped-label-x86_64");
     ASSERT_TRUE(file);
     const std::map<uint64_t, std::string> procs = AnalyzedProcs(*file);
     // readelf -s: marker (NOTYPE LOCAL) and work (FUNC GLOBAL) at 0x40008b.
     ASSERT_EQ(procs.count(0x40008b), 1u);
-    EXPECT_EQ(procs.at(0x40008b), "marker");
+    EXPECT_EQ(procs.at(0x40008b), "work");
 }
 
 // A shared library has no entry point (e_entry 0, which is its ELF header

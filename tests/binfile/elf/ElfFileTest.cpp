@@ -217,9 +217,9 @@ TEST_P(ElfFixtureTest, SymbolsAndImports)
         EXPECT_TRUE(LabelsNamed(*file, "_ZN3zav6mangleEi").empty());
     }
     if (f.counter) {
-        // In the static program "__bss_start" comes first at the address
-        // of "total", and the first symbol at an address wins.
-        auto counter = LabelsNamed(*file, f.mangled ? "counter" : "__bss_start");
+        // In the static program the untyped "__bss_start" comes first at
+        // the address of the object "total", which names it all the same.
+        auto counter = LabelsNamed(*file, f.mangled ? "counter" : "total");
         ASSERT_EQ(1u, counter.size()) << f.file;
         EXPECT_EQ(f.counter, counter[0]->GetAddress().Value());
         EXPECT_EQ(Label::kData, counter[0]->flags);
