@@ -399,6 +399,13 @@ public:
     void StructureStatements();
     // The block patterns; true when the graph changed.
     bool StructureIfAndOr(BasicBlock *block);
+    // Moves the assignments of temporaries before the block's ending
+    // condition into `rest`, the one successor only it reaches, when
+    // nothing else reads them; false (and nothing moved) when it cannot.
+    bool SinkBeforeCondition(BasicBlock *m, BasicBlock *rest, const Statement *branch);
+    // Puts the values of the temporaries assigned just before the block's
+    // ending condition, and read nowhere else, into the condition.
+    void FoldTemporariesIntoCondition(BasicBlock *b, Statement *branch);
     bool StructureIfElse(BasicBlock *block);
     bool StructureIfThen(BasicBlock *block);
     // One straight-line or branch-absorbing merge; true when one was made.

@@ -6,6 +6,9 @@
 //                  => B: if(c1 || !c2) goto T1 else goto T2
 //                B: if(c1) goto T1 else goto M;  M: if(c2) goto T1 else goto F2
 //                  => B: if(c1 || c2) goto T1 else goto F2
+//                M may begin with assignments of temporaries that only its
+//                other successor (reached from M alone) reads: they move
+//                there first.
 //   (if-else)    B: if(c) goto P else goto Q;  P: p; goto J;  Q: q; goto J
 //                  => B: if(c) { p } else { q } goto J
 //   (if-then)    B: if(c) goto P else goto Q;  Q: q; goto P
@@ -38,6 +41,7 @@
 #include "ir/AnalysisLimit.h"
 #include "ir/ExprNode.h"
 #include "ircore/ExprNodeKind.h"
+#include "ircore/Location.h"
 #include "ir/ExprTree.h"
 #include "ir/PrintSwitches.h"
 #include "ir/ProcContext.h"
@@ -127,6 +131,134 @@ void DropMergedBlock(BasicBlock *block)
 
 } // namespace
 
+namespace {
+
+// The temporary a statement assigns when it is a plain assignment that
+// only reads (no call, store, increment, push or pop); none otherwise.
+const Location *SinkableTemporary(const Statement *s)
+{
+    const ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
+    if (!root || root->kind != kExprAssign || !root->left || !root->right || root->left->kind != kExprLocation ||
+        !root->left->payload.location || root->left->payload.location->kind != kLocTemp)
+        return nullptr;
+    bool reads = true;
+    ExprNode::VisitPreOrder(root->right, [&reads](const ExprNode *n) {
+        switch (n->kind) {
+        case kExprAssign:
+        case kExprPreInc:
+        case kExprPreDec:
+        case kExprPostInc:
+        case kExprPostDec:
+        case kExprCall:
+        case kExprPush:
+        case kExprPop:
+        case kExprAssembly:
+            reads = false;
+            break;
+        default:
+            break;
+        }
+        return reads ? ExprNode::Walk::kDescend : ExprNode::Walk::kSkip;
+    });
+    return reads ? root->left->payload.location : nullptr;
+}
+
+// Whether a statement of the procedure outside `m` and `rest` names the
+// location.
+bool ReadElsewhere(const Proc &proc, const BasicBlock *m, const BasicBlock *rest, const Location *loc)
+{
+    bool found = false;
+    for (BasicBlock *block : proc.blocks) {
+        if (!block || block == m || block == rest || block->statements.IsEmpty())
+            continue;
+        Statement::ForEachNested(block->statements.Items(), block->statements.Count(), [&](Statement *s) {
+            for (const ExprTree *tree : {s->expr, s->init, s->step})
+                found = found || (tree && tree->root && ExprNode::References(tree->root, loc));
+        });
+        if (found)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool Proc::SinkBeforeCondition(BasicBlock *m, BasicBlock *rest, const Statement *branch)
+{
+    // M: s1; ...; sk; if(c) goto T else goto R, with R reached from M
+    // alone: the assignments of temporaries that neither c nor any block
+    // but M and R reads move to R's front. On the way to T their values
+    // are never read; on the way to R they are made from the same values,
+    // as c only reads. M keeps its condition alone.
+    if (!rest || rest == m || rest == entryBlock || rest->predecessors.Count() != 1 || rest->predecessors.At(0) != m)
+        return false;
+    int first = 0;
+    if (!m->FindFirstStatement(first) || first >= m->statements.Count())
+        return false;
+    const int last = m->statements.IndexOf(const_cast<Statement *>(branch));
+    if (last <= first)
+        return false;
+    for (int i = first; i < last; ++i) {
+        Statement *s = m->statements.At(i);
+        if (s && s->kind == kStmtExpression && (!s->expr || !s->expr->root))
+            continue;
+        const Location *temp = SinkableTemporary(s);
+        if (!temp || ExprNode::References(branch->expr->root, temp) || ReadElsewhere(*this, m, rest, temp))
+            return false;
+    }
+    int at = 0;
+    while (at < rest->statements.Count() && rest->statements.At(at) && rest->statements.At(at)->kind == kStmtLabel)
+        ++at;
+    for (int i = first; i < last; ++i)
+        rest->statements.InsertAt(at++, m->statements.At(i));
+    for (int i = last - 1; i >= first; --i)
+        m->statements.RemoveAt(i);
+    return true;
+}
+
+void Proc::FoldTemporariesIntoCondition(BasicBlock *b, Statement *branch)
+{
+    // B: ...; t = v; u = w; if(... t ...)  =>  B: ...; u = w; if(... v ...)
+    // when t is read nowhere else and the assignments between only set
+    // temporaries that v does not read; the condition is simplified again.
+    int at = b->statements.IndexOf(branch);
+    bool folded = false;
+    for (int k = at - 1; k >= 0; --k) {
+        Statement *s = b->statements.At(k);
+        if (s && s->kind == kStmtExpression && (!s->expr || !s->expr->root))
+            continue;
+        const Location *temp = SinkableTemporary(s);
+        if (!temp)
+            break;
+        ExprNode *value = s->expr->root->right;
+        bool blocked = false;
+        for (int j = k + 1; j < at && !blocked; ++j) {
+            const Location *between = SinkableTemporary(b->statements.At(j));
+            blocked = between && (ExprNode::References(value, between) || between->Equals(temp));
+        }
+        if (blocked || !ExprNode::References(branch->expr->root, temp) || ReadElsewhere(*this, b, nullptr, temp))
+            continue;
+        bool readInBlock = false;
+        for (int j = 0; j < b->statements.Count() && !readInBlock; ++j) {
+            const Statement *other = b->statements.At(j);
+            if (j == k || other == branch || !other || !other->expr || !other->expr->root)
+                continue;
+            readInBlock = ExprNode::References(other->expr->root, temp);
+        }
+        if (readInBlock)
+            continue;
+        branch->expr->root = ExprNode::RewritePostOrder(branch->expr->root, [temp, value](ExprNode *n) {
+            return n->kind == kExprLocation && n->payload.location && n->payload.location->Equals(temp) ? value : n;
+        });
+        b->statements.RemoveAt(k);
+        RemoveUse(temp);
+        --at;
+        folded = true;
+    }
+    if (folded)
+        branch->expr->Simplify();
+}
+
 bool Proc::StructureIfAndOr(BasicBlock *b)
 {
     if (!b || b->successors.Count() != 2)
@@ -136,8 +268,8 @@ bool Proc::StructureIfAndOr(BasicBlock *b)
     if (!first || !m || m == b || m == entryBlock || m->predecessors.Count() != 1 || m->predecessors.At(0) != b ||
         m->successors.Count() != 2)
         return false;
-    Statement *second = m->FirstStatement();
-    if (!second || second != LastOf(m) || second->kind != kStmtIf || !second->expr || !second->expr->root)
+    Statement *second = LastOf(m);
+    if (!second || second->kind != kStmtIf || !second->expr || !second->expr->root)
         return false;
     for (const StatementList *list : {first->body, first->elseList, second->body, second->elseList})
         if (!list || !IsGoto(list->FirstReal()))
@@ -145,6 +277,10 @@ bool Proc::StructureIfAndOr(BasicBlock *b)
     BasicBlock *t1 = b->successors.At(0);
     BasicBlock *t2 = m->successors.At(0);
     BasicBlock *f2 = m->successors.At(1);
+    if (f2 != t1 && t2 != t1)
+        return false;
+    if (second != m->FirstStatement() && !SinkBeforeCondition(m, f2 == t1 ? t2 : f2, second))
+        return false;
     StatementList *moved = nullptr;
     if (f2 == t1) {
         NegateOwnCondition(second);
@@ -169,6 +305,7 @@ bool Proc::StructureIfAndOr(BasicBlock *b)
     m->predecessors.RemoveAll();
     m->successors.RemoveAll();
     m->ClearStatements();
+    FoldTemporariesIntoCondition(b, first);
     return true;
 }
 
