@@ -399,10 +399,11 @@ public:
     void StructureStatements();
     // The block patterns; true when the graph changed.
     bool StructureIfAndOr(BasicBlock *block);
-    // Moves the assignments of temporaries before the block's ending
-    // condition into `rest`, the one successor only it reaches, when
-    // nothing else reads them; false (and nothing moved) when it cannot.
-    bool SinkBeforeCondition(BasicBlock *m, BasicBlock *rest, const Statement *branch);
+    // Takes the assignments before the block's ending condition out of
+    // the block when they are dead on the way to `taken`: into `rest`, the
+    // other successor, or away when `rest` assigns them first too; false
+    // (and nothing moved) when it cannot.
+    bool SinkBeforeCondition(BasicBlock *m, BasicBlock *taken, BasicBlock *rest, const Statement *branch);
     // Puts the values of the temporaries assigned just before the block's
     // ending condition, and read nowhere else, into the condition.
     void FoldTemporariesIntoCondition(BasicBlock *b, Statement *branch);

@@ -6,9 +6,10 @@
 //                  => B: if(c1 || !c2) goto T1 else goto T2
 //                B: if(c1) goto T1 else goto M;  M: if(c2) goto T1 else goto F2
 //                  => B: if(c1 || c2) goto T1 else goto F2
-//                M may begin with assignments of temporaries that only its
-//                other successor (reached from M alone) reads: they move
-//                there first.
+//                M may begin with assignments dead on the way to T1
+//                (temporaries only M and its other successor read,
+//                registers T1 assigns first): they move to that successor
+//                (reached from M alone), or go when it assigns them first.
 //   (if-else)    B: if(c) goto P else goto Q;  P: p; goto J;  Q: q; goto J
 //                  => B: if(c) { p } else { q } goto J
 //   (if-then)    B: if(c) goto P else goto Q;  Q: q; goto P
@@ -133,16 +134,11 @@ void DropMergedBlock(BasicBlock *block)
 
 namespace {
 
-// The temporary a statement assigns when it is a plain assignment that
-// only reads (no call, store, increment, push or pop); none otherwise.
-const Location *SinkableTemporary(const Statement *s)
+// Whether the tree only reads: no assignment, call, increment, push or pop.
+bool OnlyReads(const ExprNode *tree)
 {
-    const ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
-    if (!root || root->kind != kExprAssign || !root->left || !root->right || root->left->kind != kExprLocation ||
-        !root->left->payload.location || root->left->payload.location->kind != kLocTemp)
-        return nullptr;
     bool reads = true;
-    ExprNode::VisitPreOrder(root->right, [&reads](const ExprNode *n) {
+    ExprNode::VisitPreOrder(tree, [&reads](const ExprNode *n) {
         switch (n->kind) {
         case kExprAssign:
         case kExprPreInc:
@@ -160,7 +156,44 @@ const Location *SinkableTemporary(const Statement *s)
         }
         return reads ? ExprNode::Walk::kDescend : ExprNode::Walk::kSkip;
     });
-    return reads ? root->left->payload.location : nullptr;
+    return reads;
+}
+
+// The place a statement assigns when it is a plain assignment of a
+// temporary (`registers`: or of a register) whose value only reads; none
+// otherwise.
+const Location *AssignedPlace(const Statement *s, bool registers)
+{
+    const ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
+    if (!root || root->kind != kExprAssign || !root->left || !root->right || root->left->kind != kExprLocation)
+        return nullptr;
+    const Location *place = root->left->payload.location;
+    if (!place || !(place->kind == kLocTemp || (registers && place->kind == kLocRegister)))
+        return nullptr;
+    return OnlyReads(root->right) ? place : nullptr;
+}
+
+// The temporary a statement assigns when it is a plain assignment whose
+// value only reads; none otherwise.
+const Location *SinkableTemporary(const Statement *s) { return AssignedPlace(s, false); }
+
+// Whether the block's first statement assigns the register a value that
+// reads no register at all (so neither it nor any register overlapping
+// it is read before).
+bool OverwrittenFirst(const BasicBlock *block, const Location *reg)
+{
+    int index = 0;
+    const Statement *s = block ? block->FindFirstStatement(index) : nullptr;
+    const ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
+    if (!root || root->kind != kExprAssign || !root->left || root->left->kind != kExprLocation ||
+        !root->left->payload.location || !root->left->payload.location->Equals(reg) || !OnlyReads(root->right))
+        return false;
+    bool registers = false;
+    ExprNode::VisitPreOrder(root->right, [&registers](const ExprNode *n) {
+        registers = registers || ExprNode::IsRegister(n) || n->kind == kExprParamLocation;
+        return registers ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
+    return !registers;
 }
 
 // Whether a statement of the procedure outside `m` and `rest` names the
@@ -183,14 +216,15 @@ bool ReadElsewhere(const Proc &proc, const BasicBlock *m, const BasicBlock *rest
 
 } // namespace
 
-bool Proc::SinkBeforeCondition(BasicBlock *m, BasicBlock *rest, const Statement *branch)
+bool Proc::SinkBeforeCondition(BasicBlock *m, BasicBlock *taken, BasicBlock *rest, const Statement *branch)
 {
-    // M: s1; ...; sk; if(c) goto T else goto R, with R reached from M
-    // alone: the assignments of temporaries that neither c nor any block
-    // but M and R reads move to R's front. On the way to T their values
-    // are never read; on the way to R they are made from the same values,
-    // as c only reads. M keeps its condition alone.
-    if (!rest || rest == m || rest == entryBlock || rest->predecessors.Count() != 1 || rest->predecessors.At(0) != m)
+    // M: s1; ...; sk; if(c) goto T else goto R: the assignments before the
+    // condition, each of a temporary that no block but M and R reads or of
+    // a register that T assigns first, are dead on the way to T. When R
+    // assigns each of them first too they go; otherwise, when M alone
+    // reaches R, they move to R's front (made from the same values there,
+    // as c only reads). M keeps its condition alone.
+    if (!rest || rest == m || rest == entryBlock || !taken || taken == m)
         return false;
     int first = 0;
     if (!m->FindFirstStatement(first) || first >= m->statements.Count())
@@ -198,19 +232,34 @@ bool Proc::SinkBeforeCondition(BasicBlock *m, BasicBlock *rest, const Statement 
     const int last = m->statements.IndexOf(const_cast<Statement *>(branch));
     if (last <= first)
         return false;
+    bool deadOnBoth = true;
     for (int i = first; i < last; ++i) {
         Statement *s = m->statements.At(i);
         if (s && s->kind == kStmtExpression && (!s->expr || !s->expr->root))
             continue;
-        const Location *temp = SinkableTemporary(s);
-        if (!temp || ExprNode::References(branch->expr->root, temp) || ReadElsewhere(*this, m, rest, temp))
+        const Location *place = AssignedPlace(s, true);
+        if (!place || ExprNode::References(branch->expr->root, place))
             return false;
+        if (place->kind == kLocTemp) {
+            if (ReadElsewhere(*this, m, rest, place))
+                return false;
+            deadOnBoth = false;
+        } else {
+            if (!OverwrittenFirst(taken, place))
+                return false;
+            deadOnBoth = deadOnBoth && OverwrittenFirst(rest, place);
+        }
     }
-    int at = 0;
-    while (at < rest->statements.Count() && rest->statements.At(at) && rest->statements.At(at)->kind == kStmtLabel)
-        ++at;
-    for (int i = first; i < last; ++i)
-        rest->statements.InsertAt(at++, m->statements.At(i));
+    if (!deadOnBoth) {
+        if (rest->predecessors.Count() != 1 || rest->predecessors.At(0) != m)
+            return false;
+        int at = 0;
+        while (at < rest->statements.Count() && rest->statements.At(at) &&
+               rest->statements.At(at)->kind == kStmtLabel)
+            ++at;
+        for (int i = first; i < last; ++i)
+            rest->statements.InsertAt(at++, m->statements.At(i));
+    }
     for (int i = last - 1; i >= first; --i)
         m->statements.RemoveAt(i);
     return true;
@@ -279,7 +328,7 @@ bool Proc::StructureIfAndOr(BasicBlock *b)
     BasicBlock *f2 = m->successors.At(1);
     if (f2 != t1 && t2 != t1)
         return false;
-    if (second != m->FirstStatement() && !SinkBeforeCondition(m, f2 == t1 ? t2 : f2, second))
+    if (second != m->FirstStatement() && !SinkBeforeCondition(m, t1, f2 == t1 ? t2 : f2, second))
         return false;
     StatementList *moved = nullptr;
     if (f2 == t1) {
