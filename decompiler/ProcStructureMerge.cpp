@@ -190,7 +190,7 @@ bool OverwrittenFirst(const BasicBlock *block, const Location *reg)
         return false;
     bool registers = false;
     ExprNode::VisitPreOrder(root->right, [&registers](const ExprNode *n) {
-        registers = registers || ExprNode::IsRegister(n) || n->kind == kExprParamLocation;
+        registers = registers || ExprNode::IsRegister(n);
         return registers ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
     });
     return !registers;
@@ -245,6 +245,14 @@ bool Proc::SinkBeforeCondition(BasicBlock *m, BasicBlock *taken, BasicBlock *res
                 return false;
             deadOnBoth = false;
         } else {
+            // A register the condition reads may overlap it (al in eax).
+            bool readsRegisters = false;
+            ExprNode::VisitPreOrder(branch->expr->root, [&readsRegisters](const ExprNode *n) {
+                readsRegisters = readsRegisters || ExprNode::IsRegister(n);
+                return readsRegisters ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+            });
+            if (readsRegisters)
+                return false;
             if (!OverwrittenFirst(taken, place))
                 return false;
             deadOnBoth = deadOnBoth && OverwrittenFirst(rest, place);
