@@ -404,6 +404,14 @@ public:
     void StructureStatements();
     // The block patterns; true when the graph changed.
     bool StructureIfAndOr(BasicBlock *block);
+    // Takes the assignments before the block's ending condition out of
+    // the block when they are dead on the way to `taken`: into `rest`, the
+    // other successor, or away when `rest` assigns them first too; false
+    // (and nothing moved) when it cannot.
+    bool SinkBeforeCondition(BasicBlock *m, BasicBlock *taken, BasicBlock *rest, const Statement *branch);
+    // Puts the values of the temporaries assigned just before the block's
+    // ending condition, and read nowhere else, into the condition.
+    void FoldTemporariesIntoCondition(BasicBlock *b, Statement *branch);
     bool StructureIfElse(BasicBlock *block);
     bool StructureIfThen(BasicBlock *block);
     // One straight-line or branch-absorbing merge; true when one was made.

@@ -6,6 +6,10 @@
 //                  => B: if(c1 || !c2) goto T1 else goto T2
 //                B: if(c1) goto T1 else goto M;  M: if(c2) goto T1 else goto F2
 //                  => B: if(c1 || c2) goto T1 else goto F2
+//                M may begin with assignments dead on the way to T1
+//                (temporaries only M and its other successor read,
+//                registers T1 assigns first): they move to that successor
+//                (reached from M alone), or go when it assigns them first.
 //   (if-else)    B: if(c) goto P else goto Q;  P: p; goto J;  Q: q; goto J
 //                  => B: if(c) { p } else { q } goto J
 //   (if-then)    B: if(c) goto P else goto Q;  Q: q; goto P
@@ -38,6 +42,7 @@
 #include "ir/AnalysisLimit.h"
 #include "ir/ExprNode.h"
 #include "ircore/ExprNodeKind.h"
+#include "ircore/Location.h"
 #include "ir/ExprTree.h"
 #include "ir/PrintSwitches.h"
 #include "ir/ProcContext.h"
@@ -127,6 +132,190 @@ void DropMergedBlock(BasicBlock *block)
 
 } // namespace
 
+namespace {
+
+// Whether the tree only reads: no assignment, call, increment, push or pop.
+bool OnlyReads(const ExprNode *tree)
+{
+    bool reads = true;
+    ExprNode::VisitPreOrder(tree, [&reads](const ExprNode *n) {
+        switch (n->kind) {
+        case kExprAssign:
+        case kExprPreInc:
+        case kExprPreDec:
+        case kExprPostInc:
+        case kExprPostDec:
+        case kExprCall:
+        case kExprPush:
+        case kExprPop:
+        case kExprAssembly:
+            reads = false;
+            break;
+        default:
+            break;
+        }
+        return reads ? ExprNode::Walk::kDescend : ExprNode::Walk::kSkip;
+    });
+    return reads;
+}
+
+// The place a statement assigns when it is a plain assignment of a
+// temporary (`registers`: or of a register) whose value only reads; none
+// otherwise.
+const Location *AssignedPlace(const Statement *s, bool registers)
+{
+    const ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
+    if (!root || root->kind != kExprAssign || !root->left || !root->right || root->left->kind != kExprLocation)
+        return nullptr;
+    const Location *place = root->left->payload.location;
+    if (!place || !(place->kind == kLocTemp || (registers && place->kind == kLocRegister)))
+        return nullptr;
+    return OnlyReads(root->right) ? place : nullptr;
+}
+
+// The temporary a statement assigns when it is a plain assignment whose
+// value only reads; none otherwise.
+const Location *SinkableTemporary(const Statement *s) { return AssignedPlace(s, false); }
+
+// Whether the block's first statement assigns the register a value that
+// reads no register at all (so neither it nor any register overlapping
+// it is read before).
+bool OverwrittenFirst(const BasicBlock *block, const Location *reg)
+{
+    int index = 0;
+    const Statement *s = block ? block->FindFirstStatement(index) : nullptr;
+    const ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
+    if (!root || root->kind != kExprAssign || !root->left || root->left->kind != kExprLocation ||
+        !root->left->payload.location || !root->left->payload.location->Equals(reg) || !OnlyReads(root->right))
+        return false;
+    bool registers = false;
+    ExprNode::VisitPreOrder(root->right, [&registers](const ExprNode *n) {
+        registers = registers || ExprNode::IsRegister(n);
+        return registers ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
+    return !registers;
+}
+
+// Whether a statement of the procedure outside `m` and `rest` names the
+// location.
+bool ReadElsewhere(const Proc &proc, const BasicBlock *m, const BasicBlock *rest, const Location *loc)
+{
+    bool found = false;
+    for (BasicBlock *block : proc.blocks) {
+        if (!block || block == m || block == rest || block->statements.IsEmpty())
+            continue;
+        Statement::ForEachNested(block->statements.Items(), block->statements.Count(), [&](Statement *s) {
+            for (const ExprTree *tree : {s->expr, s->init, s->step})
+                found = found || (tree && tree->root && ExprNode::References(tree->root, loc));
+        });
+        if (found)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool Proc::SinkBeforeCondition(BasicBlock *m, BasicBlock *taken, BasicBlock *rest, const Statement *branch)
+{
+    // M: s1; ...; sk; if(c) goto T else goto R: the assignments before the
+    // condition, each of a temporary that no block but M and R reads or of
+    // a register that T assigns first, are dead on the way to T. When R
+    // assigns each of them first too they go; otherwise, when M alone
+    // reaches R, they move to R's front (made from the same values there,
+    // as c only reads). M keeps its condition alone.
+    if (!rest || rest == m || rest == entryBlock || !taken || taken == m)
+        return false;
+    int first = 0;
+    if (!m->FindFirstStatement(first) || first >= m->statements.Count())
+        return false;
+    const int last = m->statements.IndexOf(const_cast<Statement *>(branch));
+    if (last <= first)
+        return false;
+    bool deadOnBoth = true;
+    for (int i = first; i < last; ++i) {
+        Statement *s = m->statements.At(i);
+        if (s && s->kind == kStmtExpression && (!s->expr || !s->expr->root))
+            continue;
+        const Location *place = AssignedPlace(s, true);
+        if (!place || ExprNode::References(branch->expr->root, place))
+            return false;
+        if (place->kind == kLocTemp) {
+            if (ReadElsewhere(*this, m, rest, place))
+                return false;
+            deadOnBoth = false;
+        } else {
+            // A register the condition reads may overlap it (al in eax).
+            bool readsRegisters = false;
+            ExprNode::VisitPreOrder(branch->expr->root, [&readsRegisters](const ExprNode *n) {
+                readsRegisters = readsRegisters || ExprNode::IsRegister(n);
+                return readsRegisters ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+            });
+            if (readsRegisters)
+                return false;
+            if (!OverwrittenFirst(taken, place))
+                return false;
+            deadOnBoth = deadOnBoth && OverwrittenFirst(rest, place);
+        }
+    }
+    if (!deadOnBoth) {
+        if (rest->predecessors.Count() != 1 || rest->predecessors.At(0) != m)
+            return false;
+        int at = 0;
+        while (at < rest->statements.Count() && rest->statements.At(at) &&
+               rest->statements.At(at)->kind == kStmtLabel)
+            ++at;
+        for (int i = first; i < last; ++i)
+            rest->statements.InsertAt(at++, m->statements.At(i));
+    }
+    for (int i = last - 1; i >= first; --i)
+        m->statements.RemoveAt(i);
+    return true;
+}
+
+void Proc::FoldTemporariesIntoCondition(BasicBlock *b, Statement *branch)
+{
+    // B: ...; t = v; u = w; if(... t ...)  =>  B: ...; u = w; if(... v ...)
+    // when t is read nowhere else and the assignments between only set
+    // temporaries that v does not read; the condition is simplified again.
+    int at = b->statements.IndexOf(branch);
+    bool folded = false;
+    for (int k = at - 1; k >= 0; --k) {
+        Statement *s = b->statements.At(k);
+        if (s && s->kind == kStmtExpression && (!s->expr || !s->expr->root))
+            continue;
+        const Location *temp = SinkableTemporary(s);
+        if (!temp)
+            break;
+        ExprNode *value = s->expr->root->right;
+        bool blocked = false;
+        for (int j = k + 1; j < at && !blocked; ++j) {
+            const Location *between = SinkableTemporary(b->statements.At(j));
+            blocked = between && (ExprNode::References(value, between) || between->Equals(temp));
+        }
+        if (blocked || !ExprNode::References(branch->expr->root, temp) || ReadElsewhere(*this, b, nullptr, temp))
+            continue;
+        bool readInBlock = false;
+        for (int j = 0; j < b->statements.Count() && !readInBlock; ++j) {
+            const Statement *other = b->statements.At(j);
+            if (j == k || other == branch || !other || !other->expr || !other->expr->root)
+                continue;
+            readInBlock = ExprNode::References(other->expr->root, temp);
+        }
+        if (readInBlock)
+            continue;
+        branch->expr->root = ExprNode::RewritePostOrder(branch->expr->root, [temp, value](ExprNode *n) {
+            return n->kind == kExprLocation && n->payload.location && n->payload.location->Equals(temp) ? value : n;
+        });
+        b->statements.RemoveAt(k);
+        RemoveUse(temp);
+        --at;
+        folded = true;
+    }
+    if (folded)
+        branch->expr->Simplify();
+}
+
 bool Proc::StructureIfAndOr(BasicBlock *b)
 {
     if (!b || b->successors.Count() != 2)
@@ -136,8 +325,8 @@ bool Proc::StructureIfAndOr(BasicBlock *b)
     if (!first || !m || m == b || m == entryBlock || m->predecessors.Count() != 1 || m->predecessors.At(0) != b ||
         m->successors.Count() != 2)
         return false;
-    Statement *second = m->FirstStatement();
-    if (!second || second != LastOf(m) || second->kind != kStmtIf || !second->expr || !second->expr->root)
+    Statement *second = LastOf(m);
+    if (!second || second->kind != kStmtIf || !second->expr || !second->expr->root)
         return false;
     for (const StatementList *list : {first->body, first->elseList, second->body, second->elseList})
         if (!list || !IsGoto(list->FirstReal()))
@@ -145,6 +334,10 @@ bool Proc::StructureIfAndOr(BasicBlock *b)
     BasicBlock *t1 = b->successors.At(0);
     BasicBlock *t2 = m->successors.At(0);
     BasicBlock *f2 = m->successors.At(1);
+    if (f2 != t1 && t2 != t1)
+        return false;
+    if (second != m->FirstStatement() && !SinkBeforeCondition(m, t1, f2 == t1 ? t2 : f2, second))
+        return false;
     StatementList *moved = nullptr;
     if (f2 == t1) {
         NegateOwnCondition(second);
@@ -169,6 +362,7 @@ bool Proc::StructureIfAndOr(BasicBlock *b)
     m->predecessors.RemoveAll();
     m->successors.RemoveAll();
     m->ClearStatements();
+    FoldTemporariesIntoCondition(b, first);
     return true;
 }
 

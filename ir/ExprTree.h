@@ -50,8 +50,19 @@ public:
     // Rewrites operations on two equal operands below and at `node`; the
     // (possibly new) node.
     ExprNode *SimplifySelfOps(ExprNode *node);
+    // The folds of conditions used as values (selects of 0 and 1, the
+    // bitwise operations of conditions) below and at the node; answers
+    // the node's replacement.
+    ExprNode *FoldConditionValues(ExprNode *node);
     // SimplifySelfOps on the root.
     void SimplifySelfOps();
+    // The negation of a condition as a node of its own.
+    ExprNode *NegatedCopy(ExprNode *condition);
+    // A new node of that kind over the two operands.
+    ExprNode *Logical(uint32_t kind, ExprNode *left, ExprNode *right, int16_t size);
+    // x < 0 for an unsigned shift of x right by all but its sign bit;
+    // none for any other node.
+    ExprNode *SignBitTest(ExprNode *node);
 
     // A kExprConstant node of that value and size 0 from the node pool.
     ExprNode *NewConstant(int64_t value);

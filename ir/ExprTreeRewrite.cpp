@@ -12,6 +12,15 @@
 //   (x REL y) != 0                   => x REL y
 //   (x REL y) == 0                   => x !REL y   (a negated copy of the relation)
 //   x >u 0, x <=u 0                  => x != 0, x == 0   (x not the flags register)
+// Conditions as values (b, b1, b2 boolean: a relation, && || or !):
+//   c ? p : (!c ? q : r)             => c ? p : q        likewise c ? (c ? p : r) : q
+//   c ? 1 : 0, c ? 0 : 1             => c, !c
+//   c ? 1 : b, c ? 0 : b             => c || b, !c && b
+//   c ? b : 0, c ? b : 1             => c && b, !c || b
+//   b1 | b2, b1 & b2                 => b1 || b2, b1 && b2   (b2 without side effects;
+//                                       x >> (bits - 1), unsigned, counts as x < 0)
+//   b & 255, b ^ 1                   => b, !b
+//   b != 0, b == 0                   => b, !b
 // Constant folding (+ - * / % & | ^, signed, wrapping, in the width of
 // the operation's size when that is 1, 2 or 4 bytes, else 64 bits):
 //   c1 OP c2                         => c        (/ and % by 0, and the smallest
@@ -103,7 +112,179 @@ int InWidthSize(int size)
     return size == 1 || size == 2 || size == 4 ? size : 8;
 }
 
+// A condition whose value is 0 or 1: a relation, a logical and, or, not.
+bool IsBoolean(const ExprNode *node)
+{
+    return node && (IsRelation(node->kind) || node->kind == kExprLogicalAnd || node->kind == kExprLogicalOr ||
+                    node->kind == kExprLogicalNot);
+}
+
+// Whether `b` is the negation of `a`: relations of negated kinds over the
+// same operands, or one the logical not of the other.
+bool IsNegationOf(const ExprNode *a, const ExprNode *b)
+{
+    if (!a || !b)
+        return false;
+    if (a->kind == kExprLogicalNot && Operand(a, a->left))
+        return ExprNode::SameTree(a->left, b);
+    if (b->kind == kExprLogicalNot && Operand(b, b->left))
+        return ExprNode::SameTree(b->left, a);
+    return IsRelation(a->kind) && GetExprKindInfo(a->kind).negated == static_cast<int8_t>(b->kind) &&
+           ExprNode::SameTree(Operand(a, a->left), Operand(b, b->left)) &&
+           ExprNode::SameTree(Operand(a, a->right), Operand(b, b->right));
+}
+
+// A tree that only reads: no assignment, call, increment, push or pop.
+bool OnlyReads(const ExprNode *tree)
+{
+    bool reads = true;
+    ExprNode::VisitPreOrder(tree, [&reads](const ExprNode *n) {
+        switch (n->kind) {
+        case kExprAssign:
+        case kExprPreInc:
+        case kExprPreDec:
+        case kExprPostInc:
+        case kExprPostDec:
+        case kExprCall:
+        case kExprPush:
+        case kExprPop:
+        case kExprAssembly:
+            reads = false;
+            break;
+        default:
+            break;
+        }
+        return reads ? ExprNode::Walk::kDescend : ExprNode::Walk::kSkip;
+    });
+    return reads;
+}
+
 } // namespace
+
+// The negation of a condition as a node of its own (the condition may be
+// shared): a relation of the negated kind, the operand of a logical not,
+// else a logical not of it.
+ExprNode *ExprTree::NegatedCopy(ExprNode *condition)
+{
+    if (condition->kind == kExprLogicalNot && Operand(condition, condition->left))
+        return condition->left;
+    if (IsRelation(condition->kind)) {
+        ExprNode *negated = NewNode(static_cast<uint32_t>(GetExprKindInfo(condition->kind).negated));
+        negated->left = Operand(condition, condition->left);
+        negated->right = Operand(condition, condition->right);
+        negated->size = condition->size;
+        negated->flags = condition->flags;
+        negated->type = condition->type;
+        return negated;
+    }
+    ExprNode *negated = NewNode(kExprLogicalNot);
+    negated->left = condition;
+    negated->size = condition->size;
+    return negated;
+}
+
+ExprNode *ExprTree::Logical(uint32_t kind, ExprNode *left, ExprNode *right, int16_t size)
+{
+    ExprNode *node = NewNode(kind);
+    node->left = left;
+    node->right = right;
+    node->size = size;
+    return node;
+}
+
+ExprNode *ExprTree::SignBitTest(ExprNode *node)
+{
+    if (!node || node->kind != kExprShr)
+        return nullptr;
+    ExprNode *x = Operand(node, node->left);
+    const int size = node->size ? node->size : x ? x->size : 0;
+    if (!x || (size != 1 && size != 2 && size != 4 && size != 8) || !IsConstantOf(Operand(node, node->right), size * 8 - 1))
+        return nullptr;
+    ExprNode *test = NewNode(kExprLt);
+    test->left = x;
+    test->right = NewConstant(0);
+    test->right->size = x->size;
+    test->size = node->size;
+    return test;
+}
+
+ExprNode *ExprTree::FoldConditionValues(ExprNode *node)
+{
+    return ExprNode::RewritePostOrder(node, [this](ExprNode *n) -> ExprNode * {
+        ExprNode *left = Operand(n, n->left), *right = Operand(n, n->right);
+        if (!left || !right)
+            return n;
+        if (n->kind == kExprSelect) {
+            ExprNode *values = right;
+            if (values->kind != kExprSelect)
+                return n;
+            ExprNode *p = Operand(values, values->left), *q = Operand(values, values->right);
+            if (!p || !q)
+                return n;
+            // An inner select on the same condition or on its negation
+            // reads as one of its own values.
+            if (q->kind == kExprSelect && q->right && q->right->kind == kExprSelect && q->right != q) {
+                if (IsNegationOf(left, Operand(q, q->left)))
+                    q = Operand(q->right, q->right->left);
+                else if (ExprNode::SameTree(left, Operand(q, q->left)))
+                    q = Operand(q->right, q->right->right);
+            }
+            if (p->kind == kExprSelect && p->right && p->right->kind == kExprSelect && p->right != p) {
+                if (ExprNode::SameTree(left, Operand(p, p->left)))
+                    p = Operand(p->right, p->right->left);
+                else if (IsNegationOf(left, Operand(p, p->left)))
+                    p = Operand(p->right, p->right->right);
+            }
+            if (!p || !q)
+                return n;
+            const int16_t size = n->size;
+            if (IsConstantOf(p, 1) && IsConstantOf(q, 0))
+                return left;
+            if (IsConstantOf(p, 0) && IsConstantOf(q, 1))
+                return NegatedCopy(left);
+            if (IsConstantOf(p, 1) && IsBoolean(q))
+                return Logical(kExprLogicalOr, left, q, size);
+            if (IsConstantOf(p, 0) && IsBoolean(q))
+                return Logical(kExprLogicalAnd, NegatedCopy(left), q, size);
+            if (IsConstantOf(q, 0) && IsBoolean(p))
+                return Logical(kExprLogicalAnd, left, p, size);
+            if (IsConstantOf(q, 1) && IsBoolean(p))
+                return Logical(kExprLogicalOr, NegatedCopy(left), p, size);
+            if (p == values->left && q == values->right)
+                return n;
+            ExprNode *folded = NewNode(kExprSelect);
+            folded->left = p;
+            folded->right = q;
+            ExprNode *select = NewNode(kExprSelect);
+            select->left = left;
+            select->right = folded;
+            select->size = n->size;
+            select->type = n->type;
+            return select;
+        }
+        switch (n->kind) {
+        case kExprOr:
+        case kExprAnd: {
+            ExprNode *a = IsBoolean(left) ? left : SignBitTest(left);
+            ExprNode *b = IsBoolean(right) ? right : SignBitTest(right);
+            if (n->kind == kExprAnd && IsBoolean(left) && IsConstantOf(right, 255))
+                return left;
+            if (!a || !b || (!IsBoolean(left) && !IsBoolean(right)) || !OnlyReads(b))
+                return n;
+            return Logical(n->kind == kExprOr ? kExprLogicalOr : kExprLogicalAnd, a, b, n->size);
+        }
+        case kExprXor:
+            return IsBoolean(left) && IsConstantOf(right, 1) ? NegatedCopy(left) : n;
+        case kExprNe:
+        case kExprEq:
+            if (!IsBoolean(left) || !IsConstantOf(right, 0))
+                return n;
+            return n->kind == kExprNe ? left : NegatedCopy(left);
+        default:
+            return n;
+        }
+    });
+}
 
 void ExprTree::Simplify()
 {
@@ -187,6 +368,7 @@ void ExprTree::Simplify()
             return node;
         }
     });
+    root = FoldConditionValues(root);
 }
 
 ExprNode *ExprTree::FoldConstants(ExprNode *node)

@@ -14,8 +14,9 @@
 // Removal, per unread assignment x = v:
 //   x = f(...)  =>  f(...)   when call results are stripped
 //   x = v       =>  (empty)  unless the tree holds ++ --, a conditional
-//                            goto, a call, a select, push, pop or the
-//                            floating-point state operations
+//                            goto, a call, push, pop, the floating-point
+//                            state operations, or a select assigned to a
+//                            register (one assigned to a temporary goes)
 #include <functional>
 #include <vector>
 
@@ -116,19 +117,23 @@ void ForEachStatementRead(const DataFlow &df, Statement *s, const std::function<
             ForEachRead(df, tree->root, read);
 }
 
-// Kinds whose presence keeps an unread assignment's statement.
-bool KeepsStatement(ExprNode *root)
+// Kinds whose presence keeps an unread assignment's statement. A select
+// only reads (its flags or its compare), so one assigned to a temporary
+// nobody reads goes: register uncoloring leaves such copies behind.
+bool KeepsStatement(ExprNode *root, bool toTemporary)
 {
     bool keeps = false;
-    ExprNode::VisitPreOrder(root, [&keeps](ExprNode *n) {
+    ExprNode::VisitPreOrder(root, [&keeps, toTemporary](ExprNode *n) {
         switch (n->kind) {
+        case kExprSelect:
+            keeps = !toTemporary;
+            break;
         case kExprPreInc:
         case kExprPreDec:
         case kExprPostInc:
         case kExprPostDec:
         case kExprCondGoto:
         case kExprCall:
-        case kExprSelect:
         case kExprPush:
         case kExprPop:
         case kExprFSave:
@@ -297,7 +302,7 @@ bool DataFlow::RemoveDeadAssignments(bool stripCallResults)
         if (stripCallResults && root->right && root->right->kind == kExprCall) {
             tree->root = root->right;
             removed = true;
-        } else if (!KeepsStatement(root)) {
+        } else if (!KeepsStatement(root, a->location && a->location->kind == kLocTemp)) {
             ForEachRead(*this, root, uncount);
             tree->root = nullptr;
             removed = true;

@@ -3,6 +3,7 @@
 // result; every statement of the blocks appears in it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -65,6 +66,15 @@ protected:
         node->payload.value = value;
         return node;
     }
+    ExprNode *Temp(int32_t number)
+    {
+        Location where;
+        where.kind = kLocTemp;
+        where.value = number;
+        ExprNode *node = N(kExprLocation);
+        node->payload.location = context_.NewLocation(where);
+        return node;
+    }
     ExprNode *Reg(uint16_t reg)
     {
         Location where;
@@ -91,7 +101,9 @@ protected:
     // Builds the shape, makes the if statements and structures it. With
     // `copyReturns`, the returns are expression statements (as the code
     // generator makes them) and DuplicateReturns runs first.
-    void Build(const Shape &shape, bool copyReturns = false)
+    // `before` may change the blocks' statements before the structuring.
+    void Build(const Shape &shape, bool copyReturns = false,
+               const std::function<void(std::vector<BasicBlock *> &)> &before = nullptr)
     {
         std::vector<BasicBlock *> made;
         for (int i = 0; i <= shape.blocks; ++i) {
@@ -131,6 +143,8 @@ protected:
                 walkBlocks_[i]->end = ends_.back().get();
             }
         }
+        if (before)
+            before(made);
         proc_.IndexBlocks();
         if (copyReturns)
             proc_.DuplicateReturns();
@@ -370,3 +384,73 @@ TEST_P(ProcStructureCopiedReturns, PrintsEachReturnOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ProcStructureCopiedReturns, ::testing::ValuesIn(kCopiedReturns));
+
+// The or-chain of the shapes, its second block first computing what only
+// one side needs: the conditions still join.
+class ProcStructureOrChain : public ProcStructureTest {
+protected:
+    const Shape orChain_{"or-chain", 4, {{0, 2}, {0, 1}, {1, 3}, {1, 2}}, {2, 3}, {1}, ""};
+};
+
+TEST_F(ProcStructureOrChain, TemporariesMoveToTheSideThatReadsThem)
+{
+    // 0: t7 = r4 < r5; if(r2 < 0) goto 2;  1: t8 = r2 << 2; if(t7 == 0) goto 3;
+    // 3 reads t8: t8 moves there, t7 goes into the joined condition.
+    Build(orChain_, false, [this](std::vector<BasicBlock *> &b) {
+        b[0]->statements.InsertAt(1, S(kStmtExpression, N(kExprAssign, Temp(7), N(kExprLt, Reg(4), Reg(5)))));
+        b[1]->statements.InsertAt(0, S(kStmtExpression, N(kExprAssign, Temp(8), N(kExprShl, Reg(2), Const(2)))));
+        b[1]->statements.At(1)->expr->root->right = N(kExprEq, Temp(7), Const(0));
+        b[3]->statements.InsertAt(0, S(kStmtExpression, N(kExprAssign, Reg(6), N(kExprDeref, Temp(8)))));
+    });
+    ASSERT_EQ(proc_.blocks.Count(), 1);
+    EXPECT_EQ(Text(), "r1 = 0x64;\n"
+                      "if(r2 >= 0 && r4 >= r5) {\n"
+                      "    _t8 = r2 << 2;\n"
+                      "    r6 =  *_t8;\n"
+                      "    r1 = 0x67;\n"
+                      "    return;\n"
+                      "} else {\n"
+                      "    r1 = 0x66;\n"
+                      "    return;\n"
+                      "}\n");
+}
+
+TEST_F(ProcStructureOrChain, RegistersGoOnlyWhenBothSidesSetThemFirst)
+{
+    // 1: r1 = 0x65; if(t9 < 1) ...: both sides assign r1 first, so it goes.
+    Build(orChain_, false, [this](std::vector<BasicBlock *> &b) {
+        b[1]->statements.InsertAt(0, S(kStmtExpression, N(kExprAssign, Reg(1), Const(0x65))));
+        b[1]->statements.At(1)->expr->root->right = N(kExprLt, Temp(9), Const(1));
+    });
+    EXPECT_EQ(Text(), "r1 = 0x64;\n"
+                      "if(r2 >= 0 && _t9 < 1) {\n"
+                      "    r1 = 0x67;\n"
+                      "    return;\n"
+                      "} else {\n"
+                      "    r1 = 0x66;\n"
+                      "    return;\n"
+                      "}\n");
+}
+
+// r1 = 0x65 must stay on its way when the taken side (2) reads r1 before
+// setting it, or when the condition reads a register (which may overlap
+// r1): the conditions do not join.
+class ProcStructureOrChainKept : public ProcStructureOrChain, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ProcStructureOrChainKept, ARegisterThatMayBeReadStays)
+{
+    const bool takenReads = GetParam();
+    Build(orChain_, false, [this, takenReads](std::vector<BasicBlock *> &b) {
+        b[1]->statements.InsertAt(0, S(kStmtExpression, N(kExprAssign, Reg(1), Const(0x65))));
+        if (takenReads) {
+            b[1]->statements.At(1)->expr->root->right = N(kExprLt, Temp(9), Const(1));
+            b[2]->statements.InsertAt(0, S(kStmtExpression, N(kExprAssign, Reg(6), Reg(1))));
+        }
+    });
+    const std::string text = Text();
+    EXPECT_NE(text.find("r1 = 0x65;"), std::string::npos) << text;
+    EXPECT_EQ(text.find("&&"), std::string::npos) << text;
+    EXPECT_EQ(text.find("||"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(TakenSideReadsOrConditionReadsARegister, ProcStructureOrChainKept, ::testing::Bool());

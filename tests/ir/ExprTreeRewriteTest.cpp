@@ -24,6 +24,9 @@ public:
 
     ExprTree Tree(ExprNode *root) { return ExprTree(root, &nodes, &locs); }
 
+    // c ? p : q
+    ExprNode *Sel(ExprNode *c, ExprNode *p, ExprNode *q) { return N(kExprSelect, c, N(kExprSelect, p, q)); }
+
     // Sets the size of every node of the tree.
     void Size(ExprNode *root, int bytes)
     {
@@ -147,6 +150,56 @@ TEST_F(ExprTreeRewrite, TablesAtEveryWidthKeepTheValue)
                         t.N(kExprMul, t.V("y"), t.N(kExprEq, t.V("x"), t.W(0, w))));
          },
          Rewrite::kSimplify, "x * (c != 0) | y * (x == 0)", true},
+        // Conditions used as values.
+        {"c ? 1 : (!c ? 0 : y)", [](T &t, int w) {
+             return t.Sel(t.N(kExprLt, t.V("x"), t.V("y")), t.W(1, w),
+                          t.Sel(t.N(kExprGe, t.V("x"), t.V("y")), t.W(0, w), t.V("y")));
+         },
+         Rewrite::kSimplify, "x < y", true},
+        {"c ? 0 : 1", [](T &t, int w) { return t.Sel(t.N(kExprLt, t.V("x"), t.V("y")), t.W(0, w), t.W(1, w)); },
+         Rewrite::kSimplify, "x >= y", true},
+        {"c ? 1 : b", [](T &t, int w) {
+             return t.Sel(t.N(kExprLt, t.V("x"), t.V("y")), t.W(1, w), t.N(kExprEq, t.V("c"), t.V("y")));
+         },
+         Rewrite::kSimplify, "x < y || c == y", true},
+        {"c ? 0 : b", [](T &t, int w) {
+             return t.Sel(t.N(kExprLt, t.V("x"), t.V("y")), t.W(0, w), t.N(kExprEq, t.V("c"), t.V("y")));
+         },
+         Rewrite::kSimplify, "x >= y && c == y", true},
+        {"c ? b : 0", [](T &t, int w) {
+             return t.Sel(t.N(kExprLt, t.V("x"), t.V("y")), t.N(kExprEq, t.V("c"), t.V("y")), t.W(0, w));
+         },
+         Rewrite::kSimplify, "x < y && c == y", true},
+        {"c ? b : 1", [](T &t, int w) {
+             return t.Sel(t.N(kExprLt, t.V("x"), t.V("y")), t.N(kExprEq, t.V("c"), t.V("y")), t.W(1, w));
+         },
+         Rewrite::kSimplify, "x >= y || c == y", true},
+        {"c ? x : (c ? y : c)", [](T &t, int) {
+             return t.Sel(t.N(kExprLt, t.V("x"), t.V("y")), t.V("x"),
+                          t.Sel(t.N(kExprLt, t.V("x"), t.V("y")), t.V("y"), t.V("c")));
+         },
+         Rewrite::kSimplify, "x < y ? x : c", true},
+        {"c ? (!c ? y : x) : c", [](T &t, int) {
+             return t.Sel(t.N(kExprLt, t.V("x"), t.V("y")),
+                          t.Sel(t.N(kExprGe, t.V("x"), t.V("y")), t.V("y"), t.V("x")), t.V("c"));
+         },
+         Rewrite::kSimplify, "x < y ? x : c", true},
+        {"c ? x : y stays", [](T &t, int) { return t.Sel(t.N(kExprLt, t.V("x"), t.V("y")), t.V("x"), t.V("y")); },
+         Rewrite::kSimplify, "x < y ? x : y", true},
+        {"(b1 | b2) != 0", [](T &t, int w) {
+             return t.N(kExprNe, t.N(kExprOr, t.N(kExprLt, t.V("x"), t.V("y")), t.N(kExprEq, t.V("c"), t.W(0, w))),
+                        t.W(0, w));
+         },
+         Rewrite::kSimplify, "x < y || c == 0", true},
+        {"(b1 & b2) == 0", [](T &t, int w) {
+             return t.N(kExprEq, t.N(kExprAnd, t.N(kExprLt, t.V("x"), t.V("y")), t.N(kExprEq, t.V("c"), t.V("y"))),
+                        t.W(0, w));
+         },
+         Rewrite::kSimplify, " !(x < y && c == y)", true},
+        {"b ^ 1", [](T &t, int w) { return t.N(kExprXor, t.N(kExprLt, t.V("x"), t.V("y")), t.W(1, w)); },
+         Rewrite::kSimplify, "x >= y", true},
+        {"x | b stays", [](T &t, int) { return t.N(kExprOr, t.V("x"), t.N(kExprLt, t.V("c"), t.V("y"))); },
+         Rewrite::kSimplify, "x | c < y", true},
         // Self-operations.
         {"x - x", [](T &t, int) { return t.N(kExprSub, t.V("x"), t.V("x")); }, Rewrite::kSelfOps, "0", true},
         {"x ^ x", [](T &t, int) { return t.N(kExprXor, t.V("x"), t.V("x")); }, Rewrite::kSelfOps, "0", true},
@@ -343,6 +396,35 @@ TEST_F(ExprTreeRewrite, UnsignedRelations)
         ExprTree tree = Tree(c.tree);
         tree.Simplify();
         EXPECT_EQ(P(tree.root), c.printed);
+    }
+}
+
+TEST_F(ExprTreeRewrite, ConditionsUsedAsValues)
+{
+    // Conditional execution sets a register to 0 or 1 and or-s in the sign
+    // bit of another: the branch on it reads as the source's condition.
+    ExprNode *sign = N(kExprShr, V("i"), C(31));
+    sign->size = 4;
+    ExprNode *ge = N(kExprGe, V("i"), V("n"));
+    ExprNode *flag = N(kExprSelect, ge, N(kExprSelect, C(1), N(kExprSelect, N(kExprLt, V("i"), V("n")),
+                                                               N(kExprSelect, C(0), V("r")))));
+    ExprTree tree = Tree(N(kExprCondGoto, nullptr, N(kExprNe, N(kExprOr, flag, sign), C(0))));
+    tree.root->payload.target = Label(2);
+    tree.Simplify();
+    EXPECT_EQ(P(tree.root), "if (i >= n || i < 0) goto L2");
+    struct Case { ExprNode *tree; const char *printed; } cases[] = {
+        // A zero extension of a condition is the condition.
+        {N(kExprAnd, N(kExprULe, V("x"), C(9)), C(255)), "(unsigned)x <= 9"},
+        // A shift by less than the sign bit is a number.
+        {N(kExprOr, N(kExprLt, V("x"), V("y")), N(kExprShr, V("i"), C(30))), "x < y | i >> 0x1e"},
+        // What || would skip must only read.
+        {N(kExprOr, N(kExprLt, V("x"), V("y")), N(kExprEq, N(kExprCall, V("f")), C(0))), "x < y | f() == 0"},
+    };
+    cases[1].tree->right->size = 4;
+    for (const auto &c : cases) {
+        ExprTree simplified = Tree(c.tree);
+        simplified.Simplify();
+        EXPECT_EQ(P(simplified.root), c.printed);
     }
 }
 

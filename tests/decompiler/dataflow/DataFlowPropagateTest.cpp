@@ -124,6 +124,14 @@ TEST_F(DataFlowPropagate, SmallProceduresAfterEachMode)
         // x = f() read by no one keeps the call.
         {"unread call result", kLevel9, [&] { B({E(Set(R(rcx), Call(f))), E(Ret())}); },
          "@zav 0x00002000@L00002000@();\nreturn;\n"},
+        // A select only reads: assigned to a temporary no one reads it
+        // goes (the register, made a temporary of its own, too).
+        {"unread select", kLevel9,
+         [&] {
+             B({E(Set(Tmp(1), N(kExprSelect, N(kExprLt, R(rdi), R(rdx)), N(kExprSelect, C(1), R(rcx))))),
+                E(Set(R(rcx), N(kExprSelect, N(kExprLt, R(rdi), R(rdx)), N(kExprSelect, C(2), R(rcx))))), E(Ret())});
+         },
+         "return;\n"},
         // One read anywhere keeps an assignment, whatever the flow.
         {"read in another block", kLevel9,
          [&] {
