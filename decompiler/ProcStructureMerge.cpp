@@ -134,31 +134,6 @@ void DropMergedBlock(BasicBlock *block)
 
 namespace {
 
-// Whether the tree only reads: no assignment, call, increment, push or pop.
-bool OnlyReads(const ExprNode *tree)
-{
-    bool reads = true;
-    ExprNode::VisitPreOrder(tree, [&reads](const ExprNode *n) {
-        switch (n->kind) {
-        case kExprAssign:
-        case kExprPreInc:
-        case kExprPreDec:
-        case kExprPostInc:
-        case kExprPostDec:
-        case kExprCall:
-        case kExprPush:
-        case kExprPop:
-        case kExprAssembly:
-            reads = false;
-            break;
-        default:
-            break;
-        }
-        return reads ? ExprNode::Walk::kDescend : ExprNode::Walk::kSkip;
-    });
-    return reads;
-}
-
 // The place a statement assigns when it is a plain assignment of a
 // temporary (`registers`: or of a register) whose value only reads; none
 // otherwise.
@@ -170,7 +145,7 @@ const Location *AssignedPlace(const Statement *s, bool registers)
     const Location *place = root->left->payload.location;
     if (!place || !(place->kind == kLocTemp || (registers && place->kind == kLocRegister)))
         return nullptr;
-    return OnlyReads(root->right) ? place : nullptr;
+    return ExprTree::OnlyReads(root->right) ? place : nullptr;
 }
 
 // The temporary a statement assigns when it is a plain assignment whose
@@ -186,7 +161,7 @@ bool OverwrittenFirst(const BasicBlock *block, const Location *reg)
     const Statement *s = block ? block->FindFirstStatement(index) : nullptr;
     const ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
     if (!root || root->kind != kExprAssign || !root->left || root->left->kind != kExprLocation ||
-        !root->left->payload.location || !root->left->payload.location->Equals(reg) || !OnlyReads(root->right))
+        !root->left->payload.location || !root->left->payload.location->Equals(reg) || !ExprTree::OnlyReads(root->right))
         return false;
     bool registers = false;
     ExprNode::VisitPreOrder(root->right, [&registers](const ExprNode *n) {

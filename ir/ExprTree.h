@@ -58,6 +58,9 @@ public:
     void SimplifySelfOps();
     // The negation of a condition as a node of its own.
     ExprNode *NegatedCopy(ExprNode *condition);
+    // Whether the tree only reads: no assignment, call, increment, push,
+    // pop or assembly statement.
+    static bool OnlyReads(const ExprNode *tree);
     // A new node of that kind over the two operands.
     ExprNode *Logical(uint32_t kind, ExprNode *left, ExprNode *right, int16_t size);
     // x < 0 for an unsigned shift of x right by all but its sign bit;

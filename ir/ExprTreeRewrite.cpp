@@ -134,8 +134,9 @@ bool IsNegationOf(const ExprNode *a, const ExprNode *b)
            ExprNode::SameTree(Operand(a, a->right), Operand(b, b->right));
 }
 
-// A tree that only reads: no assignment, call, increment, push or pop.
-bool OnlyReads(const ExprNode *tree)
+} // namespace
+
+bool ExprTree::OnlyReads(const ExprNode *tree)
 {
     bool reads = true;
     ExprNode::VisitPreOrder(tree, [&reads](const ExprNode *n) {
@@ -158,8 +159,6 @@ bool OnlyReads(const ExprNode *tree)
     });
     return reads;
 }
-
-} // namespace
 
 // The negation of a condition as a node of its own (the condition may be
 // shared): a relation of the negated kind, the operand of a logical not,
@@ -269,7 +268,7 @@ ExprNode *ExprTree::FoldConditionValues(ExprNode *node)
             ExprNode *b = IsBoolean(right) ? right : SignBitTest(right);
             if (n->kind == kExprAnd && IsBoolean(left) && IsConstantOf(right, 255))
                 return left;
-            if (!a || !b || (!IsBoolean(left) && !IsBoolean(right)) || !OnlyReads(b))
+            if (!a || !b || (!IsBoolean(left) && !IsBoolean(right)) || !ExprTree::OnlyReads(b))
                 return n;
             return Logical(n->kind == kExprOr ? kExprLogicalOr : kExprLogicalAnd, a, b, n->size);
         }
