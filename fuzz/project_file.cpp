@@ -1,11 +1,14 @@
 // Fuzz target: the input read as a project file and as a target
-// environment file. No command is registered in this program, so the file
-// block's "open" lines are looked up and refused, not run.
+// environment file. The file block's "open -z" lines run as "open" runs
+// them: they open files into the workspace's project, which is cleared
+// after each input, so that files (and the descriptors they hold) do not
+// pile up from one input to the next.
 #include <cstddef>
 #include <cstdint>
 
 #include "fuzz/FuzzSupport.h"
 #include "shell/Project.h"
+#include "shell/Workspace.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -17,5 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         project.FindSection(project.sections.At(i)->name.Text());
     project.ReadEnvironment("input.zse");
     project.Clear();
+    gWorkspace.project->Clear();
+    gWorkspace.activeFile = nullptr;
     return 0;
 }
