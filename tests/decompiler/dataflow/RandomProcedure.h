@@ -136,8 +136,10 @@ protected:
         gTempCounter = 0;
     }
 
-    // The run from fixed register and cell values; gotos are edges only.
-    BlockGraphRun Execute()
+    // The run from fixed register and cell values (root register
+    // `changedRoot`, when given, starting with `value` instead); gotos are
+    // edges only.
+    BlockGraphRun Execute(int changedRoot = -1, uint64_t value = 0)
     {
         std::vector<std::pair<Statement *, ExprNode *>> gotos;
         for (BasicBlock *block : proc.blocks)
@@ -149,7 +151,7 @@ protected:
         std::map<int, uint64_t> registers;
         for (int r = 0; r < AliasCpu::kCount; ++r)
             if (cpu.GetRootRegister(r) == r)
-                registers[r] = 0x1111111111111111ull * static_cast<uint64_t>(r + 1) + seedValue;
+                registers[r] = r == changedRoot ? value : 0x1111111111111111ull * static_cast<uint64_t>(r + 1) + seedValue;
         BlockGraphRun run = RunBlockGraph(proc, cpu, registers, {{"g", 5 + seedValue}, {"h", 9}}, AliasCpu::rax, 200);
         for (auto &g : gotos)
             g.first->expr->root = g.second;

@@ -15,24 +15,6 @@ namespace {
 
 class RegisterUsageRandom : public RandomProcedureTest {
 protected:
-    BlockGraphRun RunFrom(int changedRoot, uint64_t value)
-    {
-        std::vector<std::pair<Statement *, ExprNode *>> gotos;
-        for (BasicBlock *block : proc.blocks)
-            for (Statement *s : block->statements)
-                if (s->expr && s->expr->root && s->expr->root->kind == kExprGoto) {
-                    gotos.emplace_back(s, s->expr->root);
-                    s->expr->root = nullptr;
-                }
-        std::map<int, uint64_t> registers;
-        for (int r = 0; r < AliasCpu::kCount; ++r)
-            if (cpu.GetRootRegister(r) == r)
-                registers[r] = r == changedRoot ? value : 0x1111111111111111ull * static_cast<uint64_t>(r + 1) + seedValue;
-        BlockGraphRun run = RunBlockGraph(proc, cpu, registers, {{"g", 5 + seedValue}, {"h", 9}}, AliasCpu::rax, 200);
-        for (auto &g : gotos)
-            g.first->expr->root = g.second;
-        return run;
-    }
     // One block of statements ending in a return: the usage takes the
     // first and the last access along one path, so a register read first
     // on one branch and written first on another is beyond it.
@@ -78,7 +60,7 @@ TEST_F(RegisterUsageRandom, DISABLED_UnlistedRegistersNeitherFeedNorChange)
         BuildStraight();
         proc.exitBlock = proc.blocks.At(proc.blocks.Count() - 1);
         AddUnknownCallArguments(proc);
-        const BlockGraphRun base = RunFrom(-1, 0);
+        const BlockGraphRun base = Execute();
         ASSERT_TRUE(base.error.empty()) << base.error;
         if (!base.finished)
             continue;
@@ -91,7 +73,7 @@ TEST_F(RegisterUsageRandom, DISABLED_UnlistedRegistersNeitherFeedNorChange)
             const uint32_t bit = static_cast<uint32_t>(r);
             SCOPED_TRACE("register " + std::to_string(r));
             if (!proc.inputRegs->Test(bit)) {
-                BlockGraphRun other = RunFrom(r, 0x0123456789ABCDEFull ^ seed);
+                BlockGraphRun other = Execute(r, 0x0123456789ABCDEFull ^ seed);
                 ASSERT_TRUE(other.finished);
                 EXPECT_EQ(other.memory, base.memory);
                 EXPECT_EQ(other.calls, base.calls);
