@@ -28,9 +28,10 @@
 //   assembly (slot address)  op 57 on the slot's absolute address
 // in its place, so the instruction is kept as an assembly statement. In a
 // slot, "restore A, B, rd" is the caller's rd = A + B: rd %oN is the
-// callee's %iN, %gN stays; plain "restore" gives no code (the window change
-// is not modelled); a restore writing the caller's locals or ins is not
-// translated.
+// callee's %iN, %gN stays. Every restore gives the window restore of the
+// stack pointer, sp = fp (the inverse of save's fp = sp; the renaming of the
+// registers is not modelled); a restore writing the caller's locals or ins
+// is not translated, nor one outside a slot that writes a register.
 #include "processors/sparc/SparcProcessor.h"
 
 #include <cstdio>
@@ -511,53 +512,224 @@ bool Sparc::TranslateArithmetic(InsnCode &code, const SparcInsn &insn, uint32_t 
                 c);
 }
 
-bool Sparc::TranslateRestore(InsnCode &code, const SparcInsn &insn)
+bool Sparc::TranslateRestore(InsnCode &code, const SparcInsn &insn, bool inSlot)
 {
     const char *src1 = nullptr, *src2 = nullptr, *dest = nullptr;
     if (!SparcArithmeticOperands(insn, src1, src2, dest))
         return false;
+    // The window restore: the caller's %sp is the callee's %fp again (the
+    // inverse of save's fp = sp), whatever else the instruction adds.
     if (Is(dest, "%g0"))
-        return true;  // plain restore: no code
+        return Emit(code, kExprAssign, kOperandSize, 0, 2, NewRegisterLoc(kSparcSPRegister),
+                    NewRegisterLoc(kSparcFPRegister));
+    if (!inSlot)
+        return false;
     SparcOperand d;
     if (!SparcParseOperand(dest, d) || d.memory || d.op != 0 || d.base.kind != SparcTerm::Register)
         return false;
     const int reg = CalleeRegister(d.base.reg);
     if (reg < 0)
         return false;
-    if (Is(src1, "%g0"))
-        return Emit(code, kExprAssign, kOperandSize, 0, 2, NewRegisterLoc(reg),
-                    ParseOperand(code, src2, kOperandSize));
-    return Emit(code, kExprAdd, kOperandSize, 0, 3, NewRegisterLoc(reg),
-                ParseOperand(code, src1, kOperandSize), ParseOperand(code, src2, kOperandSize));
+    const bool made = Is(src1, "%g0")
+                          ? Emit(code, kExprAssign, kOperandSize, 0, 2, NewRegisterLoc(reg),
+                                 ParseOperand(code, src2, kOperandSize))
+                          : Emit(code, kExprAdd, kOperandSize, 0, 3, NewRegisterLoc(reg),
+                                 ParseOperand(code, src1, kOperandSize), ParseOperand(code, src2, kOperandSize));
+    return made && Emit(code, kExprAssign, kOperandSize, 0, 2, NewRegisterLoc(kSparcSPRegister),
+                        NewRegisterLoc(kSparcFPRegister));
 }
 
-Location *Sparc::FloatConditionLoc() { return NamedLoc("fcc", 3, kAddressSize); }
+Location *Sparc::FloatConditionLoc() { return NewRegisterLoc(kSparcFccRegister); }
 
-bool Sparc::TranslateFloatCompare(InsnCode &code, uint32_t word)
+Location *Sparc::FloatRegister(unsigned n, int bytes)
 {
-    // FPop2 (op 2, op3 0x35) with opf 0x51-0x57: fcmps, fcmpd, fcmpq and
-    // the forms that also trap on a NaN, fcmpes, fcmped, fcmpeq.
-    const uint32_t opf = (word >> 5) & 0x1FF;
-    if ((word >> 30) != 2 || ((word >> 19) & 0x3F) != 0x35 || opf < 0x51 || opf > 0x57 || opf == 0x54)
+    Location *loc = NewRegisterLoc(kSparcF0Register + static_cast<int>(n & 31));
+    if (loc)
+        loc->size = static_cast<uint8_t>(bytes);
+    return loc;
+}
+
+bool Sparc::TranslateFloatOp(InsnCode &code, uint32_t word)
+{
+    // By opf (bits 5-13) of FPop1 (op3 0x34) and FPop2 (op3 0x35); s, d and
+    // q are 4, 8 and 16 bytes:
+    //   fcmp[e]{s,d,q} %fA, %fB   Compare (fcc, fA, fB)
+    //   fmovs %fB, %fD            fD = fB
+    //   fnegs %fB, %fD            fD = 0 - fB
+    //   f{add,sub,mul,div}{s,d,q} fD = fA op fB
+    //   fsmuld, fdmulq            fD = fA * fB, the product wider
+    //   fitos, fdtoi, fstod ...   fD = fB: a conversion between formats,
+    //                             each register as wide as its format
+    if ((word >> 30) != 2)
         return false;
+    const unsigned op3 = (word >> 19) & 0x3F;
+    const unsigned opf = (word >> 5) & 0x1FF;
+    const unsigned rd = (word >> 25) & 31, rs1 = (word >> 14) & 31, rs2 = word & 31;
     static const int kBytes[4] = {0, 4, 8, 16};
-    const int bytes = kBytes[opf & 3];
-    char first[8], second[8];
-    snprintf(first, sizeof first, "f%u", (word >> 14) & 31);
-    snprintf(second, sizeof second, "f%u", word & 31);
-    Location *a = NamedLoc(first, static_cast<int>(strlen(first)), bytes);
-    Location *b = NamedLoc(second, static_cast<int>(strlen(second)), bytes);
-    return a && b &&
-           Emit(code, kExprCompare, static_cast<uint8_t>(8 * bytes), kSetsFlags, 3, FloatConditionLoc(), a, b);
+    if (op3 == 0x35) {
+        if (opf < 0x51 || opf > 0x57 || opf == 0x54)
+            return false;
+        const int bytes = kBytes[opf & 3];
+        return Emit(code, kExprCompare, static_cast<uint8_t>(8 * bytes), kSetsFlags, 3, FloatConditionLoc(),
+                    FloatRegister(rs1, bytes), FloatRegister(rs2, bytes));
+    }
+    if (op3 != 0x34)
+        return false;
+    // Conversions: 0xC4-0xD3, the source format in bits 2-3 of opf (i 0,
+    // s 1, d 2, q 3 through the table below), the result in bits 0-1.
+    static const int kFormatBytes[4] = {4, 4, 8, 16};
+    switch (opf) {
+    case 0x001:
+        return Emit(code, kExprAssign, 32, 0, 2, FloatRegister(rd, 4), FloatRegister(rs2, 4));
+    case 0x005:
+        return Emit(code, kExprSub, 32, 0, 3, FloatRegister(rd, 4), NewConstLoc(0, 4), FloatRegister(rs2, 4));
+    case 0x041: case 0x042: case 0x043:
+    case 0x045: case 0x046: case 0x047:
+    case 0x049: case 0x04A: case 0x04B:
+    case 0x04D: case 0x04E: case 0x04F: {
+        static const uint32_t kOps[4] = {kExprAdd, kExprSub, kExprMul, kExprDiv};
+        const int bytes = kBytes[opf & 3];
+        return Emit(code, kOps[(opf - 0x41) >> 2], static_cast<uint8_t>(8 * bytes), 0, 3, FloatRegister(rd, bytes),
+                    FloatRegister(rs1, bytes), FloatRegister(rs2, bytes));
+    }
+    case 0x069:
+        return Emit(code, kExprMul, 64, 0, 3, FloatRegister(rd, 8), FloatRegister(rs1, 4), FloatRegister(rs2, 4));
+    case 0x06E:
+        return Emit(code, kExprMul, 128, 0, 3, FloatRegister(rd, 16), FloatRegister(rs1, 8), FloatRegister(rs2, 8));
+    case 0x0C4: case 0x0C6: case 0x0C7:   // fitos, fdtos, fqtos
+    case 0x0C8: case 0x0C9: case 0x0CB:   // fitod, fstod, fqtod
+    case 0x0CC: case 0x0CD: case 0x0CE:   // fitoq, fstoq, fdtoq
+    case 0x0D1: case 0x0D2: case 0x0D3: { // fstoi, fdtoi, fqtoi
+        const int to = opf >= 0x0D1 ? 4 : kBytes[(opf >> 2) & 3 ? ((opf >> 2) & 3) : 1];
+        const int from = opf >= 0x0D1 ? kFormatBytes[opf & 3] : (opf & 3) == 0 ? 4 : kFormatBytes[opf & 3];
+        return Emit(code, kExprAssign, static_cast<uint8_t>(8 * to), 0, 2, FloatRegister(rd, to),
+                    FloatRegister(rs2, from));
+    }
+    default:
+        return false;
+    }
+}
+
+Location *Sparc::NextWord(InsnCode &code, const char *text, Location *first)
+{
+    // [r + n] and [r - n] give [r + (n + 4)] (or [r - (n - 4)]), so that the
+    // frame analysis sees a register and a constant; [r] gives [r + 4];
+    // any other address the first word's address + 4.
+    SparcOperand operand;
+    if (!SparcParseOperand(text, operand) || !operand.memory)
+        return nullptr;
+    Location *temp = NewTempLoc(kAddressSize);
+    if (!temp)
+        return nullptr;
+    if (operand.base.kind == SparcTerm::Register &&
+        (operand.op == 0 || operand.offset.kind == SparcTerm::Constant)) {
+        int64_t offset = operand.op == 0 ? 0 : operand.op == '+' ? operand.offset.value : -operand.offset.value;
+        offset += 4;
+        const uint32_t op = offset < 0 ? kExprSub : kExprAdd;
+        if (!Emit(code, op, kAddressSize, 0, 3, temp, NewRegisterLoc(operand.base.reg),
+                  NewConstLoc(offset < 0 ? -offset : offset, kOperandSize)))
+            return nullptr;
+    } else {
+        Location *address = NewConstLoc(0, kAddressSize);
+        if (!first || !address)
+            return nullptr;
+        *address = *first;
+        address->flags &= static_cast<uint8_t>(~kLocMemory);
+        address->size = kAddressSize;
+        if (!Emit(code, kExprAdd, kAddressSize, 0, 3, temp, address, NewConstLoc(4, kOperandSize)))
+            return nullptr;
+    }
+    Location *loc = NewConstLoc(0, kAddressSize);
+    if (!loc)
+        return nullptr;
+    *loc = *temp;
+    loc->flags |= kLocMemory;
+    loc->size = static_cast<uint8_t>(kOperandSize);
+    return loc;
+}
+
+bool Sparc::TranslateTransferData(InsnCode &code, const SparcInsn &insn, uint8_t value)
+{
+    // ld [A], %fN; st %fN, [A]       fN = memory at A (4 bytes), and back
+    // ldd [A], %fN; std %fN, [A]     the double in fN (8 bytes)
+    // ldd [A], %rN                   rN = memory at A; rN+1 = memory at A + 4
+    // std %rN, [A]                   memory at A = rN; memory at A + 4 = rN+1
+    // %fsr and %fq transfers stay untranslated.
+    const bool load = strncmp(insn.Mnemonic(), "ld", 2) == 0;
+    const bool pair = value == 64;
+    const char *regText = insn.Operand(load ? 1 : 0);
+    const char *memText = insn.Operand(load ? 0 : 1);
+    SparcOperand reg;
+    if (!SparcParseOperand(regText, reg) || reg.memory || reg.op != 0 || reg.base.kind != SparcTerm::Register)
+        return false;
+    const int number = reg.base.reg;
+    Location *mem = ParseOperand(code, memText, kOperandSize);
+    if (!mem || !(mem->flags & kLocMemory))
+        return false;
+    if (number >= kSparcF0Register) {
+        Location *f = FloatRegister(static_cast<unsigned>(number - kSparcF0Register), pair ? 8 : 4);
+        return Emit(code, kExprAssign, value, 0, 2, load ? f : mem, load ? mem : f);
+    }
+    // An odd first register is no valid pair.
+    if (!pair || (number & 1) || number >= kSparcPCRegister)
+        return false;
+    Location *second = NextWord(code, memText, mem);
+    if (!second)
+        return false;
+    Location *r0 = NewRegisterLoc(number);
+    Location *r1 = NewRegisterLoc(number + 1);
+    if (load && number == 0)  // %g0 is not written; its pair %g1 is
+        return Emit(code, kExprAssign, 32, 0, 2, r1, second);
+    Location *first = number == 0 ? NewConstLoc(0, kOperandSize) : r0;
+    return Emit(code, kExprAssign, 32, 0, 2, load ? first : mem, load ? mem : first) &&
+           Emit(code, kExprAssign, 32, 0, 2, load ? r1 : second, load ? second : r1);
+}
+
+bool Sparc::TranslateCarry(InsnCode &code, const SparcInsn &insn)
+{
+    // The carry is the unsigned borrow of the last compare (subcc): the
+    // flags read as an unsigned "below".
+    //   addx %g0, 0, rd      rd = flags <u 0 (the carry itself)
+    //   subx %g0, -1, rd     rd = flags >=u 0 (1 - carry)
+    //   addx a, b, rd        t = a + b; rd = t + carry
+    //   subx a, b, rd        t = a - b; rd = t - carry
+    const char *src1 = nullptr, *src2 = nullptr, *dest = nullptr;
+    if (!SparcArithmeticOperands(insn, src1, src2, dest))
+        return false;
+    const bool add = strcmp(insn.Mnemonic(), "addx") == 0;
+    SparcOperand b;
+    SparcParseOperand(src2, b);
+    const bool constant = b.op == 0 && !b.memory && b.base.kind == SparcTerm::Constant;
+    if (Is(dest, "%g0"))
+        return Emit(code, kExprAssign, 0, 0, 2, NewConstLoc(0, kOperandSize), NewConstLoc(0, kOperandSize));
+    if (Is(src1, "%g0") && constant && b.base.value == (add ? 0 : -1))
+        return Emit(code, add ? kExprULt : kExprUGe, kOperandSize, 0, 3, ParseOperand(code, dest, kOperandSize),
+                    NewRegisterLoc(kSparcFlagsRegister), NewConstLoc(0, kOperandSize));
+    Location *carry = NewTempLoc(kAddressSize);
+    Location *partial = NewTempLoc(kAddressSize);
+    Location *carryRead = NewConstLoc(0, kAddressSize);
+    Location *partialRead = NewConstLoc(0, kAddressSize);
+    if (!carry || !partial || !carryRead || !partialRead)
+        return false;
+    *carryRead = *carry;
+    *partialRead = *partial;
+    const uint32_t op = add ? kExprAdd : kExprSub;
+    return Emit(code, kExprULt, kOperandSize, 0, 3, carry, NewRegisterLoc(kSparcFlagsRegister),
+                NewConstLoc(0, kOperandSize)) &&
+           Emit(code, op, kOperandSize, 0, 3, partial, ParseOperand(code, src1, kOperandSize),
+                ParseOperand(code, src2, kOperandSize)) &&
+           Emit(code, op, kOperandSize, 0, 3, ParseOperand(code, dest, kOperandSize), partialRead, carryRead);
 }
 
 bool Sparc::TranslateOne(InsnCode &code, const SparcInsn &insn, bool inSlot)
 {
-    if (TranslateFloatCompare(code, insn.word))
+    if (TranslateFloatOp(code, insn.word))
         return true;
     const SparcTranslationRow *row = SparcFindTranslation(insn.Mnemonic());
     if (!row)
         return false;
+    if (Is(insn.Mnemonic(), "addx") || Is(insn.Mnemonic(), "subx"))
+        return TranslateCarry(code, insn);
     const char *op0 = insn.Operand(0);
     const char *op1 = insn.Operand(1);
 
@@ -569,6 +741,9 @@ bool Sparc::TranslateOne(InsnCode &code, const SparcInsn &insn, bool inSlot)
         // Loads, stores and moves: the second operand is the destination.
         if (insn.operandCount != 2)
             return false;
+        if (row->value == 64 || strncmp(op0, "%f", 2) == 0 || strncmp(op1, "%f", 2) == 0)
+            if (!Is(op0, "%fp") && !Is(op1, "%fp"))
+                return TranslateTransferData(code, insn, row->value);
         if (Is(op1, "%g0"))
             // sethi or a load into %g0: the value is dropped.
             return Emit(code, kExprAssign, 0, 0, 2, NewConstLoc(0, kOperandSize),
@@ -621,7 +796,7 @@ bool Sparc::TranslateOne(InsnCode &code, const SparcInsn &insn, bool inSlot)
                     NewRegisterLoc(kSparcSPRegister), amount);
     }
     case kExprBlockClose:
-        return inSlot && TranslateRestore(code, insn);
+        return TranslateRestore(code, insn, inSlot);
     default:
         // not; transfers that were not classified (blu; a transfer reached
         // here is never followed).

@@ -87,12 +87,24 @@ private:
     // One instruction without its delay slot; `inSlot` when it sits in the
     // delay slot of a transfer (a restore there is translated).
     bool TranslateOne(InsnCode &code, const SparcInsn &insn, bool inSlot);
-    // fcmp[e]{s,d,q} %fA, %fB: Compare (fcc, fA, fB), the values named
-    // by their floating-point registers; false for every other word.
-    bool TranslateFloatCompare(InsnCode &code, uint32_t word);
+    // The floating-point operations (FPop1, FPop2) by their word: compares,
+    // moves, conversions and arithmetic; false for every other word.
+    bool TranslateFloatOp(InsnCode &code, uint32_t word);
+    // Floating-point register N holding a value of `bytes` (a double
+    // names the even register of its pair).
+    Location *FloatRegister(unsigned n, int bytes);
     // The condition of the last floating-point compare, which the fbcc
-    // branches read: the name "fcc".
+    // branches read: the register "fcc".
     Location *FloatConditionLoc();
+    // Loads and stores of a floating-point register or of an integer
+    // register pair (ldd, std).
+    bool TranslateTransferData(InsnCode &code, const SparcInsn &insn, uint8_t value);
+    // The memory operand `text` moved on by 4 bytes: the second word of a
+    // register pair.
+    Location *NextWord(InsnCode &code, const char *text, Location *first);
+    // addx and subx: sums and differences with the carry of the last
+    // compare.
+    bool TranslateCarry(InsnCode &code, const SparcInsn &insn);
     // The delay-slot word of `insn` at its address + 4; false when it is
     // missing, is itself a transfer or is not translated.
     bool TranslateDelaySlot(InsnCode &code, const SparcInsn &insn);
@@ -109,7 +121,9 @@ private:
     bool TranslateArithmetic(InsnCode &code, const SparcInsn &insn, uint32_t op, uint8_t value);
     bool TranslateBranch(InsnCode &code, const SparcInsn &insn);
     bool TranslateTransfer(InsnCode &code, const SparcInsn &insn);
-    bool TranslateRestore(InsnCode &code, const SparcInsn &insn);
+    // restore: the window restore (%sp = %fp) when it writes %g0; in a
+    // delay slot also its sum into the caller's register.
+    bool TranslateRestore(InsnCode &code, const SparcInsn &insn, bool inSlot);
     Location *TermLocation(const SparcTerm &term, int size);
     Location *NamedLoc(const char *text, int length, int size);
 

@@ -11,19 +11,24 @@
 // static buffer that the next such call overwrites.
 const char* sparc_reg_name(unsigned n);
 
-// The processor's 34 registers of 32 bits, indexed by register number:
-// r0-r7, o0-o7, l0-l7, i0-i7, pc, flags.
-constexpr int kSparcRegisterCount = 34;
+// The processor's registers, indexed by register number: r0-r7, o0-o7,
+// l0-l7, i0-i7, pc, flags (32 bits), then the floating-point condition fcc
+// and the floating-point registers f0-f31 (a double lives in an even
+// register and the next; the even one stands for the pair).
+constexpr int kSparcRegisterCount = 67;
 // List names without "%"; flags 1 stack pointer, 2 frame pointer, 4 program
-// counter, 16 flags register.
+// counter, 8 floating point, 16 flags register.
 extern const RegisterRow kSparcRegisters[kSparcRegisterCount];
 
 constexpr int kSparcSPRegister = 14;     // o6, "%sp"
 constexpr int kSparcFPRegister = 30;     // i6, "%fp"
 constexpr int kSparcPCRegister = 32;     // pc
 constexpr int kSparcFlagsRegister = 33;  // condition codes
+constexpr int kSparcFccRegister = 34;    // floating-point condition, "fcc"
+constexpr int kSparcF0Register = 35;     // f0; fN is kSparcF0Register + N
 
 // Register number of a decoder register name given without "%": "sp" 14,
-// "fp" 30, "oN" 8+N, "lN" 16+N, "iN" 24+N, "gN" N. Anything else (no single
-// digit 0-7 after the letter, other letters, trailing text) answers -1.
+// "fp" 30, "oN" 8+N, "lN" 16+N, "iN" 24+N, "gN" N, "fN" (N 0-31)
+// kSparcF0Register+N. Anything else (no single digit 0-7 after the letter,
+// other letters, trailing text) answers -1.
 int SparcRegisterNumber(const char* name);

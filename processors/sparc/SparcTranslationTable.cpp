@@ -10,6 +10,7 @@
 const SparcTranslationRow kSparcTranslationRows[] = {
     {"add", kExprAdd, 32},
     {"addcc", kExprAdd, 32},
+    {"addx", kExprAdd, 32},  // with the carry
     {"and", kExprAnd, 32},
     {"andcc", kExprAnd, 32},
     {"ba", kExprGoto, 0},
@@ -31,6 +32,7 @@ const SparcTranslationRow kSparcTranslationRows[] = {
     {"jmpl", kExprGoto, 0},
     {"ld", kExprAssign, 32},
     {"ldb", kExprAssign, 8},
+    {"ldd", kExprAssign, 64},  // a register pair, or a double
     {"ldh", kExprAssign, 16},
     {"ldsb", kExprAssign, 8},
     {"ldsh", kExprAssign, 16},
@@ -52,9 +54,11 @@ const SparcTranslationRow kSparcTranslationRows[] = {
     {"srl", kExprShr, 32},
     {"st", kExprAssign, 32},
     {"stb", kExprAssign, 8},
+    {"std", kExprAssign, 64},  // a register pair, or a double
     {"sth", kExprAssign, 16},
     {"sub", kExprSub, 32},
     {"subcc", kExprSub, 32},
+    {"subx", kExprSub, 32},  // with the carry
     {"tst", kExprCompare, 32},
     {"udiv", kExprDiv, 32},
     {"umul", kExprMul, 32},

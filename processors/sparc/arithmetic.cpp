@@ -57,15 +57,36 @@ void WriteState(const Fields& f, char* buf, size_t size)
         Emit(buf, size, "wr %s, %s, %s ! %s", rs1, sparc_reg_name(f.rs2), dest, tag);
 }
 
+// A floating-point operation with its registers ("faddd %f0, %f2, %f4",
+// "fitod %f1, %f2", "fcmpd %f0, %f2"); false for an opf without a name.
+bool FloatOperation(const Fields& f, char* buf, size_t size)
+{
+    SparcFpopForm form = SparcFpopForm::Unary;
+    const char* name = SparcFpopName(f.op3, (f.word >> 5) & 0x1FF, form);
+    if (name == nullptr)
+        return false;
+    switch (form) {
+    case SparcFpopForm::Unary: Emit(buf, size, "%s %%f%u, %%f%u", name, f.rs2, f.rd); break;
+    case SparcFpopForm::Binary: Emit(buf, size, "%s %%f%u, %%f%u, %%f%u", name, f.rs1, f.rs2, f.rd); break;
+    case SparcFpopForm::Compare: Emit(buf, size, "%s %%f%u, %%f%u", name, f.rs1, f.rs2); break;
+    }
+    return true;
+}
+
 }  // namespace
 
 void arithmetic(const Fields& f, char* buf, size_t size)
 {
     const char* name = SparcArithmeticName(f.op3);
     switch (f.op3) {
+    case 0x34: case 0x35:
+        if (FloatOperation(f, buf, size))
+            return;
+        Emit(buf, size, "%s", name);
+        return;
     case 0x09: case 0x0D: case 0x19: case 0x1D:
     case 0x2C: case 0x2D: case 0x2E: case 0x2F:
-    case 0x34: case 0x35: case 0x36: case 0x37:
+    case 0x36: case 0x37:
     case 0x3E: case 0x3F:
         if (name != nullptr)
             Emit(buf, size, "%s", name);

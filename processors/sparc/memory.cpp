@@ -1,4 +1,6 @@
 // SPARC decoder: format 3 with op 3, the loads and stores.
+#include <cstdio>
+
 #include "processors/sparc/decode.h"
 #include "processors/sparc/SparcOpcodeNames.h"
 #include "processors/sparc/SparcRegisterTable.h"
@@ -9,10 +11,9 @@ namespace {
 
 // Address operand and register in load order ("[addr], rd") or store order
 // ("rd, [addr]").
-void memory_format(const Fields& f, const char* name, bool load, char* buf, size_t size)
+void memory_format(const Fields& f, const char* name, bool load, const char* rd, char* buf, size_t size)
 {
     const char* rs1 = sparc_reg_name(f.rs1);
-    const char* rd = sparc_reg_name(f.rd);
     if (f.i) {
         if (f.imm13 & 0x1000) {
             int n = 8192 - (int)f.imm13;
@@ -58,7 +59,14 @@ void memory(const Fields& f, char* buf, size_t size)
         Emit(buf, size, "invalid op3 (0x%x)", f.op3);
         return;
     }
-    memory_format(f, name, kind == SparcMemoryKind::Load, buf, size);
+    char reg[8];
+    switch (SparcMemoryRegisterOf(f.op3)) {
+    case SparcMemoryRegister::Float: snprintf(reg, sizeof reg, "%%f%u", f.rd); break;
+    case SparcMemoryRegister::FloatState: snprintf(reg, sizeof reg, "%%fsr"); break;
+    case SparcMemoryRegister::FloatQueue: snprintf(reg, sizeof reg, "%%fq"); break;
+    default: snprintf(reg, sizeof reg, "%s", sparc_reg_name(f.rd)); break;
+    }
+    memory_format(f, name, kind == SparcMemoryKind::Load, reg, buf, size);
 }
 
 }  // namespace sparc_decoder

@@ -39,10 +39,8 @@
 //                                          "[A + B]" (objdump ignores those bits)
 //   by word: branch with the annul bit     ",a" after the mnemonic
 //   by word: "!UNIMP"                      "unimp N" (N = the 22-bit field)
-//   by word: "?ldf", "?lddf", "?stf", "?stdf" with register number n
-//                                          "ld", "ldd", "st", "std" with "%fn"
-//   by word: "?ldfsr", "?stfsr"            "ld [A], %fsr", "st %fsr, [A]"
-//   "fpop1" / "fpop2"                      any FPop1 / FPop2 mnemonic with its operands
+//   "fpop1" / "fpop2" (an opf we do not name)
+//                                          any FPop1 / FPop2 mnemonic with its operands
 //   "cpop1" / "cpop2"                      the same mnemonic with any operands
 //
 // On objdump's side only the layout changes: comments after "!" and symbol
@@ -251,24 +249,13 @@ const std::set<std::string> kFpop2 = {"fcmps", "fcmpd", "fcmpq", "fcmpes", "fcmp
 // Rows that need the instruction word.
 std::string RewriteByWord(std::string s, uint32_t word)
 {
-    unsigned op = word >> 30, op2 = (word >> 22) & 7, rd = (word >> 25) & 31;
+    unsigned op = word >> 30, op2 = (word >> 22) & 7;
     if (s == "!UNIMP")
         return "unimp " + std::to_string(word & 0x3FFFFF);
     if (op == 0 && (op2 == 2 || op2 == 6 || op2 == 7) && (word >> 29 & 1)) {
         size_t blank = s.find(' ');
         return s.substr(0, blank) + ",a" + s.substr(blank);
     }
-    std::smatch m;
-    const std::string reg = sparc_reg_name(rd);
-    const std::string fr = "%f" + std::to_string(rd);
-    if (std::regex_match(s, m, std::regex("\\?(ld|ldd)f (\\[.*\\]), (%[a-z0-9]+)")) && m[3] == reg)
-        return m[1].str() + " " + m[2].str() + ", " + fr;
-    if (std::regex_match(s, m, std::regex("\\?(st|std)f (%[a-z0-9]+), (\\[.*\\])")) && m[2] == reg)
-        return m[1].str() + " " + fr + ", " + m[3].str();
-    if (std::regex_match(s, m, std::regex("\\?ldfsr (\\[.*\\]), %g0")))
-        return "ld " + m[1].str() + ", %fsr";
-    if (std::regex_match(s, m, std::regex("\\?stfsr %g0, (\\[.*\\])")))
-        return "st %fsr, " + m[1].str();
     return s;
 }
 
@@ -369,7 +356,8 @@ TEST(SparcFixtures, AliasTableRows)
         {"wr %g0, 0, %tbr ! WRTBR", 0x81982000, "wr %g0, %tbr"},
         {"cba 0x00000104", 0x11C00001, "cb 0x104"},
         {"!UNIMP", 0x0000000C, "unimp 0xc"},
-        {"?ldfsr [%g0], %g0", 0xC1080000, "ld [ %g0 ], %fsr"},
+        {"ld [%g0], %fsr", 0xC1080000, "ld [ %g0 ], %fsr"},
+        {"ldd [%fp - 8], %f10", 0xD51FBFF8, "ldd  [ %fp + -8 ], %f10"},
     };
     for (const auto& r : rows) {
         char text[128];

@@ -205,7 +205,8 @@ TEST(SparcRegisters, NumbersAndNames)
         int number;
     } const cases[] = {{"sp", 14}, {"fp", 30}, {"g0", 0}, {"g7", 7}, {"o0", 8}, {"o7", 15}, {"l0", 16},
                        {"l7", 23}, {"i0", 24}, {"i7", 31}, {"o8", -1}, {"g10", -1}, {"y", -1}, {"pc", -1},
-                       {"", -1}, {"x1", -1}, {"spx", -1}, {"i", -1}};
+                       {"", -1}, {"x1", -1}, {"spx", -1}, {"i", -1}, {"f0", 35}, {"f9", 44},
+                       {"f10", 45}, {"f31", 66}, {"f32", -1}, {"f01", -1}, {"f1x", -1}, {"f", -1}};
     for (const auto& c : cases)
         EXPECT_EQ(SparcRegisterNumber(c.name), c.number) << c.name;
     EXPECT_EQ(SparcRegisterNumber(nullptr), -1);
@@ -224,7 +225,9 @@ TEST(SparcRegisters, NumbersAndNames)
     int flagged = 0;
     for (const RegisterRow& r : kSparcRegisters)
         flagged += r.flags != 0;
-    EXPECT_EQ(flagged, 4);
+    EXPECT_EQ(flagged, 4 + 32);  // and the floating-point registers
+    EXPECT_STREQ(kSparcRegisters[kSparcFccRegister].name, "fcc");
+    EXPECT_STREQ(kSparcRegisters[kSparcF0Register + 31].name, "f31");
 }
 
 TEST(SparcTables, SortedAndFound)
@@ -254,7 +257,7 @@ TEST(SparcTables, SortedAndFound)
         EXPECT_EQ(row->type, r.type) << r.mnemonic;
         EXPECT_EQ(row->value, r.value) << r.mnemonic;
     }
-    for (const char* missing : {"rd", "addx", "o", "orx", "", "zzz"})
+    for (const char* missing : {"rd", "taddcc", "o", "orx", "", "zzz"})
         EXPECT_EQ(SparcFindTranslation(missing), nullptr) << missing;
     EXPECT_EQ(SparcFindTranslation(nullptr), nullptr);
 

@@ -145,9 +145,9 @@ TEST(SparcProcessor, PropertiesRegistersAndConventions)
     ret.kind = kLocConstant;
     EXPECT_FALSE(cpu.GetReturnLocation(ret));
 
-    ASSERT_EQ(cpu.GetRegisterCount(), 34);
+    ASSERT_EQ(cpu.GetRegisterCount(), 67);
     ASSERT_TRUE(cpu.InitRegisters(cpu.registers));
-    ASSERT_EQ(cpu.GetRegisterCount(), 34);  // made afresh, not doubled
+    ASSERT_EQ(cpu.GetRegisterCount(), 67);  // made afresh, not doubled
     struct {
         int number;
         const char *name;
@@ -165,8 +165,14 @@ TEST(SparcProcessor, PropertiesRegistersAndConventions)
         EXPECT_EQ(reg->kind, 2);
         EXPECT_EQ(reg->mask, uint64_t(1) << row.number);
     }
-    EXPECT_EQ(cpu.GetRegister(34), nullptr);
+    // The floating-point registers: kind 3, after fcc.
+    ASSERT_NE(cpu.GetRegister(kSparcF0Register + 10), nullptr);
+    EXPECT_STREQ(cpu.GetRegister(kSparcF0Register + 10)->name.Text(), "f10");
+    EXPECT_EQ(cpu.GetRegister(kSparcF0Register + 10)->kind, 3);
+    EXPECT_EQ(cpu.GetRegister(kSparcFccRegister)->kind, 2);
+    EXPECT_EQ(cpu.GetRegister(67), nullptr);
     EXPECT_EQ(Sparc::RegisterNumber("fp"), 30);
+    EXPECT_EQ(Sparc::RegisterNumber("f10"), kSparcF0Register + 10);
     EXPECT_EQ(Sparc::RegisterNumber("sp"), 14);
     EXPECT_EQ(Sparc::RegisterNumber("l3"), 19);
     EXPECT_EQ(Sparc::RegisterNumber("g7"), 7);
@@ -290,11 +296,30 @@ const CodeCase kCodeCases[] = {
     {0x90822001, "addcc %o0, 1, %o0", "add/32!15 o0,o0,1; cmp/32!15 flags,o0,0"},
     {0x909A0009, "xorcc %o0, %o1, %o0", "xor/32!15 o0,o0,o1; cmp/32!15 flags,o0,0"},
     // floating-point compares set fcc, which the fbcc branches read
-    {0x81AA0AC9, "fpop2", "cmp/64!15 fcc:4,f8:8,f9:8"},                        // fcmped %f8, %f9
-    {0x81A80A23, "fpop2", "cmp/32!15 fcc:4,f0:4,f3:4"},                        // fcmps %f0, %f3
-    {0x81A80823, "fpop2", "untranslated"},                               // fadds: no compare
-    {0x09800002, "fbl 0x00010008", "mov/0 0,0; if/0 0x1e,0x10008,fcc:4"},
-    {0x1D800002, "fbule 0x00010008", "mov/0 0,0; if/0 0x20,0x10008,fcc:4"},
+    {0x81AA0AC9, "fcmped %f8, %f9", "cmp/64!15 fcc,f8:8,f9:8"},
+    {0x81A80A23, "fcmps %f0, %f3", "cmp/32!15 fcc,f0,f3"},
+    {0x81A80823, "fpop2", "untranslated"},                               // an FPop2 opf of no compare
+    {0x09800002, "fbl 0x00010008", "mov/0 0,0; if/0 0x1e,0x10008,fcc"},
+    {0x1D800002, "fbule 0x00010008", "mov/0 0,0; if/0 0x20,0x10008,fcc"},
+    // floating-point operations: a double names the even register of its pair
+    {0x91A01908, "fitod %f8, %f8", "mov/64 f8:8,f8"},
+    {0x91A01A48, "fdtoi %f8, %f8", "mov/32 f8,f8:8"},
+    {0x95A208CA, "fsubd %f8, %f10, %f10", "sub/64 f10:8,f8:8,f10:8"},
+    {0x81A00020, "fmovs %f0, %f0", "mov/32 f0,f0"},
+    {0x81A00000, "fpop1", "untranslated"},
+    // loads and stores of floating-point registers and of register pairs
+    {0xD51FBFF8, "ldd [%fp - 8], %f10", "sub/4 t1:4,i6,8; mov/64 f10:8,[t1]"},
+    {0xC1036048, "ld [%o5 + 72], %f0", "add/4 t1:4,o5,0x48; mov/32 f0,[t1]"},
+    {0xD5386350, "std %f10, [%g1 + 848]", "add/4 t1:4,r1,0x350; mov/64 [t1],f10:8"},
+    {0xF03FBFF8, "std %i0, [%fp - 8]", "sub/4 t1:4,i6,8; sub/4 t2:4,i6,4; mov/32 [t1],i0; mov/32 [t2],i1"},
+    {0xD01FBFF0, "ldd [%fp - 16], %o0", "sub/4 t1:4,i6,0x10; sub/4 t2:4,i6,0xc; mov/32 o0,[t1]; mov/32 o1,[t2]"},
+    {0xD01EE360, "ldd [%i3 + 864], %o0", "add/4 t1:4,i3,0x360; add/4 t2:4,i3,0x364; mov/32 o0,[t1]; mov/32 o1,[t2]"},
+    {0xD21FBFF8, "ldd [%fp - 8], %o1", "untranslated"},  // no pair: an odd register
+    {0xC1080000, "ld [%g0], %fsr", "untranslated"},
+    // the carry of the last compare: addx and subx
+    {0x90402000, "addx 0, %o0", "?/32 o0,flags,0"},
+    {0x84603FFF, "subx -1, %g2", "?/32 r2,flags,0"},
+    {0x90420009, "addx %o0, %o1, %o0", "?/32 t1:4,flags,0; add/32 t2:4,o0,o1; add/32 o0,t2:4,t1:4"},
     {0x0F800002, "fbu 0x00010008", "untranslated"},
     {0x11800002, "fba 0x00010008", "mov/0 0,0; goto/0 0x10008"},
     // ba,a and fba,a never run their slot: 4 bytes
@@ -305,9 +330,9 @@ const CodeCase kCodeCases[] = {
     {0x9DE3800C, "save %sp, %o4, %sp", "mov/32 i6,o6; add/32 o6,o6,o4"},
     {0x9DE2BFA0, "save %o2, -96, %sp", "untranslated"},
     // not translated
-    {0x81E80000, "restore %g0, %g0, %g0", "untranslated"},
+    {0x81E80000, "restore %g0, %g0, %g0", "mov/32 o6,i6"},  // the window restore
     {0x91EA2001, "restore %o0, 1, %o0", "untranslated"},
-    {0x90420009, "addx %o0, %o1, %o0", "untranslated"},
+    {0x91020009, "taddcc %o0, %o1, %o0", "untranslated"},
     {0x0C800002, "bneg 0x00010008", "untranslated"},
     {0x80480000, "invalid op3 (0x09)", "untranslated"},
     {0x81CC4000, "rett [%l1 + %g0]", "mov/0 0,0; ret/0"},  // returns from a trap
@@ -347,12 +372,12 @@ struct PairCase {
 const PairCase kPairCases[] = {
     {0x40000010, 0x90102005, "call 0x00010040; or 5, %o0", "mov/32 o0,5; call/0 0x10040"},
     {0x40000010, 0x01000000, "call 0x00010040; nop", "mov/0 0,0; call/0 0x10040"},
-    {0x40000010, 0x81E80000, "call 0x00010040; restore (a tail call)", "call/0 0x10040"},
-    {0x81C7E008, 0x81E80000, "jmpl %i7 + 8, %g0; restore", "ret/0"},
+    {0x40000010, 0x81E80000, "call 0x00010040; restore (a tail call)", "mov/32 o6,i6; call/0 0x10040"},
+    {0x81C7E008, 0x81E80000, "jmpl %i7 + 8, %g0; restore", "mov/32 o6,i6; ret/0"},
     {0x81C7E008, 0x91EA2001, "jmpl %i7 + 8, %g0; restore %o0, 1, %o0",
-     "add/32 i0,o0,1; ret/0"},
-    {0x81C7E008, 0x91E82000, "jmpl %i7 + 8, %g0; restore 0, %o0", "mov/32 i0,0; ret/0"},
-    {0x81C7E008, 0x83E8000A, "jmpl %i7 + 8, %g0; restore %g0, %o2, %g1", "mov/32 r1,o2; ret/0"},
+     "add/32 i0,o0,1; mov/32 o6,i6; ret/0"},
+    {0x81C7E008, 0x91E82000, "jmpl %i7 + 8, %g0; restore 0, %o0", "mov/32 i0,0; mov/32 o6,i6; ret/0"},
+    {0x81C7E008, 0x83E8000A, "jmpl %i7 + 8, %g0; restore %g0, %o2, %g1", "mov/32 r1,o2; mov/32 o6,i6; ret/0"},
     {0x81C3E008, 0x90102001, "jmpl %o7 + 8, %g0; or 1, %o0", "mov/32 o0,1; ret/0"},
     // the jump address is taken before the slot runs
     {0x9FC04000, 0x82102000, "jmpl %g1 + %g0, %o7; or 0, %g1",
@@ -387,7 +412,7 @@ const PairCase kPairCases[] = {
     {0x32800003, 0x90100000, "bne,a 0x0001000c; or 0, %o0 (a write of %g0 stays)",
      "mov/32 t1:4,0; sel{28}/32 o0,t1:4,o0; if/0 0x1c,0x1000c,flags"},
     // a slot without a translation, or one that sets the flags: assembly
-    {0x32800003, 0x90420009, "bne,a 0x0001000c; addx",
+    {0x32800003, 0x91020009, "bne,a 0x0001000c; taddcc",
      "asm/4 @0x10004:4; if/0 0x1c,0x1000c,flags"},
     {0x32800003, 0x80A22005, "bne,a 0x0001000c; subcc %o0, 5, %g0",
      "asm/4 @0x10004:4; if/0 0x1c,0x1000c,flags"},
@@ -395,13 +420,13 @@ const PairCase kPairCases[] = {
     {0x32800003, 0x9DE3BFA0, "bne,a; save",
      "mov/32 t1:4,o6; add/32 t2:4,o6,-0x60; sel{28}/32 i6,t1:4,i6; sel{28}/32 o6,t2:4,o6; if/0 0x1c,0x1000c,flags"},
     // slots without a translation become assembly; the transfer stays
-    {0x40000010, 0x90420009, "call; addx", "asm/4 @0x10004:4; call/0 0x10040"},
+    {0x40000010, 0x91020009, "call; taddcc", "asm/4 @0x10004:4; call/0 0x10040"},
     // the address computation is made before the slot
-    {0x81C06008, 0x90420009, "jmpl %g1 + 8, %g0; addx",
+    {0x81C06008, 0x91020009, "jmpl %g1 + 8, %g0; taddcc",
      "add/32 t1,r1,8; asm/4 @0x10004:4; goto/0 t1"},
     {0x40000010, 0x40000020, "call; call", "asm/4 @0x10004:4; call/0 0x10040"},
     {0x12800003, 0x10800004, "bne; ba", "asm/4 @0x10004:4; if/0 0x1c,0x1000c,flags"},
-    {0x10800004, 0x90420009, "ba; addx", "asm/4 @0x10004:4; goto/0 0x10010"},
+    {0x10800004, 0x91020009, "ba; taddcc", "asm/4 @0x10004:4; goto/0 0x10010"},
     {0x81C7E008, 0xA1E80000, "jmpl %i7 + 8, %g0; restore %g0, %g0, %l0",
      "asm/4 @0x10004:4; ret/0"},
     // rett returns from a trap
