@@ -307,6 +307,14 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
 
     if (strcmp(m, "bclr") == 0)
         return TranslateConditionalReturn(code, insn);
+    if (m[0] == 'f' || strncmp(m, "lf", 2) == 0 || strncmp(m, "stf", 3) == 0)
+        return TranslateFloat(code, insn);
+    if (strcmp(m, "subfc") == 0 || strcmp(m, "subfe") == 0 || strcmp(m, "subfic") == 0)
+        return TranslateCarry(code, insn);
+    if (strcmp(m, "mfcr") == 0)
+        return TranslateMoveFromCR(code, insn);
+    if (strcmp(m, "nop") == 0)
+        return Emit(code, kExprAssign, 0, 0, 2, NewConstLoc(0, kOperandSize), NewConstLoc(0, kOperandSize));
     const PPCTranslationRow *row = FindPPCTranslation(m);
     if (!row)
         return false;
@@ -664,6 +672,144 @@ bool PPCProcessor::TranslateCountBranch(InsnCode &code, const PPCInsn &insn, int
         return false;
     return Emit(code, kExprCondGoto, 0, 0, 3, NewConstLoc(compareKind, kOperandSize),
                 NewConstLoc(target, kOperandSize), NewRegisterLoc(kPPCRegFlags));
+}
+
+namespace {
+
+// The floating-point operations translated, by mnemonic: loads and stores
+// of single (4 bytes) and double (8 bytes) values, moves and arithmetic.
+struct FloatRow {
+    const char *mnemonic;
+    uint32_t op;   // kExprAssign for loads, stores and moves
+    int bytes;     // width of the value
+    bool store;    // the memory operand is written
+};
+const FloatRow kFloatRows[] = {
+    {"lfd", kExprAssign, 8, false},  {"lfs", kExprAssign, 4, false}, {"stfd", kExprAssign, 8, true},
+    {"stfs", kExprAssign, 4, true},  {"fmr", kExprAssign, 8, false}, {"frsp", kExprAssign, 4, false},
+    {"fadd", kExprAdd, 8, false},    {"fsub", kExprSub, 8, false},   {"fmul", kExprMul, 8, false},
+    {"fdiv", kExprDiv, 8, false},    {"fadds", kExprAdd, 4, false},  {"fsubs", kExprSub, 4, false},
+    {"fmuls", kExprMul, 4, false},   {"fdivs", kExprDiv, 4, false},  {"fneg", kExprSub, 8, false},
+};
+
+} // namespace
+
+Location *PPCProcessor::FloatOperand(InsnCode &code, const char *text, int bytes)
+{
+    // frN: the floating-point register N, as wide as the value.
+    if (text && text[0] == 'f' && text[1] == 'r') {
+        int n = 0;
+        const char *p = text + 2;
+        for (; *p >= '0' && *p <= '9' && n < 32; ++p)
+            n = 10 * n + (*p - '0');
+        if (p == text + 2 || n > 31 || (*p && *p != ' '))
+            return nullptr;
+        Location *loc = NewRegisterLoc(kPPCRegF0 + n);
+        if (loc)
+            loc->size = static_cast<uint8_t>(bytes);
+        return loc;
+    }
+    Location *loc = ParseOperand(code, text, bytes);
+    if (loc && (loc->flags & kLocMemory))
+        loc->size = static_cast<uint8_t>(bytes);
+    return loc;
+}
+
+bool PPCProcessor::TranslateFloat(InsnCode &code, const PPCInsn &insn)
+{
+    // lfd frD,d(rA)        frD = memory at rA + d (stfd the other way)
+    // fmr frD,frB          frD = frB
+    // fsub frD,frA,frB     frD = frA - frB (fadd, fmul, fdiv; the s forms)
+    // fneg frD,frB         frD = 0 - frB
+    // fcmpu crfN,frA,frB   flags = frA compared with frB (fcmpo likewise);
+    //                      the branches on the field read it as on cr0
+    const char *m = insn.mnemonic;
+    if (strcmp(m, "fcmpu") == 0 || strcmp(m, "fcmpo") == 0) {
+        if (insn.OperandCount() != 3)
+            return false;
+        Location *a = FloatOperand(code, insn.operands[1], 8);
+        Location *b = FloatOperand(code, insn.operands[2], 8);
+        return a && b && Emit(code, kExprCompare, 64, kSetsFlags, 3, NewRegisterLoc(kPPCRegFlags), a, b);
+    }
+    const FloatRow *row = nullptr;
+    for (const FloatRow &r : kFloatRows)
+        if (strcmp(m, r.mnemonic) == 0)
+            row = &r;
+    if (!row)
+        return false;
+    const uint8_t value = static_cast<uint8_t>(8 * row->bytes);
+    const int count = insn.OperandCount();
+    if (row->op == kExprAssign) {
+        if (count != 2)
+            return false;
+        Location *reg = FloatOperand(code, insn.operands[0], row->bytes);
+        Location *other = FloatOperand(code, insn.operands[1], row->bytes);
+        return reg && other && Emit(code, kExprAssign, value, 0, 2, row->store ? other : reg, row->store ? reg : other);
+    }
+    if (strcmp(m, "fneg") == 0)
+        return count == 2 && Emit(code, kExprSub, value, 0, 3, FloatOperand(code, insn.operands[0], row->bytes),
+                                  NewConstLoc(0, row->bytes), FloatOperand(code, insn.operands[1], row->bytes));
+    if (count != 3)
+        return false;
+    return Emit(code, row->op, value, 0, 3, FloatOperand(code, insn.operands[0], row->bytes),
+                FloatOperand(code, insn.operands[1], row->bytes), FloatOperand(code, insn.operands[2], row->bytes));
+}
+
+bool PPCProcessor::TranslateCarry(InsnCode &code, const PPCInsn &insn)
+{
+    // The carry (XER[CA]) is the register "ca"; a subtraction sets it when
+    // nothing is borrowed, that is when the minuend is not below the
+    // subtrahend as unsigned numbers. Taken before rD is written (rD may
+    // be rA):
+    //   subfc rD,rA,rB    ca = rB >= rA (unsigned); rD = rB - rA
+    //   subfic rD,rA,SIMM ca = SIMM >= rA (unsigned); rD = SIMM - rA
+    //   subfe rD,rA,rB    rD = rB - rA + ca - 1
+    //   subfe rD,rA,rA    rD = ca - 1 (0 or -1: the carry as a mask)
+    if (insn.OperandCount() != 3)
+        return false;
+    auto operand = [&](int i) { return ParseOperand(code, insn.operands[i], kOperandSize); };
+    auto carry = [&]() { return NewRegisterLoc(kPPCRegCarry); };
+    if (strcmp(insn.mnemonic, "subfe") != 0)
+        return Emit(code, kExprUGe, kWordValue, 0, 3, carry(), operand(2), operand(1)) &&
+               Emit(code, kExprSub, kWordValue, 0, 3, operand(0), operand(2), operand(1));
+    if (strcmp(insn.operands[1], insn.operands[2]) == 0)
+        return Emit(code, kExprSub, kWordValue, 0, 3, operand(0), carry(), NewConstLoc(1, kOperandSize));
+    Location *difference = NewTempLoc(kOperandSize);
+    Location *sum = NewTempLoc(kOperandSize);
+    return Emit(code, kExprSub, kWordValue, 0, 3, difference, operand(2), operand(1)) &&
+           Emit(code, kExprAdd, kWordValue, 0, 3, sum, CopyLoc(locPool, difference, false, kOperandSize), carry()) &&
+           Emit(code, kExprSub, kWordValue, 0, 3, operand(0), CopyLoc(locPool, sum, false, kOperandSize),
+                NewConstLoc(1, kOperandSize));
+}
+
+bool PPCProcessor::TranslateMoveFromCR(InsnCode &code, const PPCInsn &insn)
+{
+    // mfcr rD: the condition register, of which the flags register holds
+    // field cr0 (the compares of every field set it): its lt, gt and eq
+    // bits (31, 30 and 29) from the flags; so (copied from XER) and the
+    // other fields read as 0.
+    //   t1 = flags < 0; t2 = flags > 0; t3 = flags == 0
+    //   t4 = t1 << 31; t5 = t2 << 30; t6 = t3 << 29
+    //   t7 = t4 | t5; rD = t7 | t6
+    if (insn.OperandCount() != 1)
+        return false;
+    static const uint32_t kBits[3][2] = {{kExprLt, 31}, {kExprGt, 30}, {kExprEq, 29}};
+    Location *shifted[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        Location *truth = NewTempLoc(kOperandSize);
+        Location *bit = NewTempLoc(kOperandSize);
+        if (!Emit(code, kBits[i][0], kWordValue, 0, 3, truth, NewRegisterLoc(kPPCRegFlags),
+                  NewConstLoc(0, kOperandSize)) ||
+            !Emit(code, kExprShl2, kWordValue, 0, 3, bit, CopyLoc(locPool, truth, false, kOperandSize),
+                  NewConstLoc(kBits[i][1], kOperandSize)))
+            return false;
+        shifted[i] = bit;
+    }
+    Location *both = NewTempLoc(kOperandSize);
+    return Emit(code, kExprOr, kWordValue, 0, 3, both, CopyLoc(locPool, shifted[0], false, kOperandSize),
+                CopyLoc(locPool, shifted[1], false, kOperandSize)) &&
+           Emit(code, kExprOr, kWordValue, 0, 3, ParseOperand(code, insn.operands[0], kOperandSize),
+                CopyLoc(locPool, both, false, kOperandSize), CopyLoc(locPool, shifted[2], false, kOperandSize));
 }
 
 Processor *GetPPCProcessor()

@@ -91,6 +91,15 @@ private:
     bool Translate(InsnCode &code, const PPCInsn &insn);
     // rlwinm and rlwimi.
     bool TranslateRotate(InsnCode &code, const PPCInsn &insn);
+    // Floating-point loads, stores, moves, arithmetic and compares.
+    bool TranslateFloat(InsnCode &code, const PPCInsn &insn);
+    // A floating-point register operand (frN) as the named place of a
+    // value of `bytes`; any other operand as ParseOperand reads it.
+    Location *FloatOperand(InsnCode &code, const char *text, int bytes);
+    // mfcr: the bits of field cr0 made from the flags.
+    bool TranslateMoveFromCR(InsnCode &code, const PPCInsn &insn);
+    // subfc, subfic and subfe: subtractions that set or read the carry.
+    bool TranslateCarry(InsnCode &code, const PPCInsn &insn);
     // rA() = rS rotated left by `sh` and masked, rS the second operand.
     bool RotateMasked(InsnCode &code, const PPCInsn &insn, unsigned sh, uint32_t mask,
                       const std::function<Location *()> &rA);

@@ -1,20 +1,24 @@
 // The PowerPC register set of the user model: r0 to r31, the program
-// counter, the flags register, lr and ctr; every register 32 bits wide.
+// counter, the flags register, lr and ctr (32 bits wide), then the carry
+// bit of XER and the floating-point registers f0 to f31 (64 bits wide).
 #pragma once
 
 #include <cstdint>
 
 #include "processors/RegisterRow.h"
 
-constexpr int kPPCRegisterCount = 36;
+constexpr int kPPCRegisterCount = 69;
 constexpr int kPPCRegSP = 1;      // r1
 constexpr int kPPCRegResult = 3;  // r3: the integer result of a procedure
 constexpr int kPPCRegPC = 32;
 constexpr int kPPCRegFlags = 33;
 constexpr int kPPCRegLR = 34;
 constexpr int kPPCRegCTR = 35;
+constexpr int kPPCRegCarry = 36;  // XER[CA], "ca"
+constexpr int kPPCRegF0 = 37;     // f0; fN is kPPCRegF0 + N
 
-// Register flags: 1 stack pointer, 4 program counter, 16 flags register.
+// Register flags: 1 stack pointer, 4 program counter, 8 floating point,
+// 16 flags register.
 extern const RegisterRow kPPCRegisterTable[kPPCRegisterCount];
 
 // 35 for "ctr", 34 for "lr", else the decimal digits at the start of the

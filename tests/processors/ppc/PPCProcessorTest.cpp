@@ -158,9 +158,9 @@ TEST(PPCProcessor, PropertiesAndRegisters)
     EXPECT_EQ(ret.reg, 3);  // the result register, not r0
     EXPECT_EQ(ret.value, 0);
 
-    ASSERT_EQ(cpu.GetRegisterCount(), 36);  // filled from the start
+    ASSERT_EQ(cpu.GetRegisterCount(), 69);  // filled from the start
     ASSERT_TRUE(cpu.InitRegisters(cpu.registers));
-    ASSERT_EQ(cpu.GetRegisterCount(), 36);  // made afresh, not doubled
+    ASSERT_EQ(cpu.GetRegisterCount(), 69);  // made afresh, not doubled
     struct {
         int number;
         const char *name;
@@ -179,7 +179,13 @@ TEST(PPCProcessor, PropertiesAndRegisters)
         EXPECT_EQ(reg->mask, uint64_t(1) << row.number);
         EXPECT_EQ(reg->alias, nullptr);
     }
-    EXPECT_EQ(cpu.GetRegister(36), nullptr);
+    // The carry and the floating-point registers follow: f0-f31, kind 3.
+    EXPECT_STREQ(cpu.GetRegister(kPPCRegCarry)->name.Text(), "ca");
+    ASSERT_NE(cpu.GetRegister(kPPCRegF0 + 31), nullptr);
+    EXPECT_STREQ(cpu.GetRegister(kPPCRegF0 + 31)->name.Text(), "f31");
+    EXPECT_EQ(cpu.GetRegister(kPPCRegF0 + 31)->kind, 3);
+    EXPECT_EQ(cpu.GetRegister(kPPCRegF0 + 31)->width, 64);
+    EXPECT_EQ(cpu.GetRegister(69), nullptr);
     EXPECT_EQ(cpu.GetRegister(-1), nullptr);
     EXPECT_EQ(PPCProcessor::RegisterNumber("ctr"), 35);
     EXPECT_EQ(PPCProcessor::RegisterNumber("lr"), 34);
@@ -322,7 +328,20 @@ const CodeCase kCodeCases[] = {
     {0, 0x30630001, "addic r3,r3,1", "add/32 r3,r3,1"},
     {0, 0x30600001, "addic r3,r0,1", "add/32 r3,r0,1"},
     {0, 0x7C642850, "subf r3,r4,r5", "sub/32 r3,r5,r4"},
-    {0, 0x2064000A, "subfic r3,r4,0xa", "sub/32 r3,0xa,r4"},
+    // the carry: a subtraction sets it when nothing is borrowed
+    {0, 0x2064000A, "subfic r3,r4,0xa", "?/32 ca,0xa,r4; sub/32 r3,0xa,r4"},
+    {0, 0x7C632810, "subfc r3,r3,r5", "?/32 ca,r5,r3; sub/32 r3,r5,r3"},
+    {0, 0x7C631910, "subfe r3,r3,r3", "sub/32 r3,ca,1"},
+    {0, 0x7C642910, "subfe r3,r4,r5", "sub/32 t1,r5,r4; add/32 t2,t1,ca; sub/32 r3,t2,1"},
+    // floating point: loads, stores, moves, arithmetic and compares
+    {0, 0xC99F0008, "lfd fr12,8(r31)", "add/32 t1,r31,8; mov/64 f12,[t1]"},
+    {0, 0xD83F0008, "stfd fr1,8(r31)", "add/32 t1,r31,8; mov/64 [t1],f1"},
+    {0, 0xC03F0008, "lfs fr1,8(r31)", "add/32 t1,r31,8; mov/32 f1,[t1]"},
+    {0, 0xFC201090, "fmr fr1,fr2", "mov/64 f1,f2"},
+    {0, 0xFC22182A, "fadd fr1,fr2,fr3 ", "add/64 f1,f2,f3"},
+    {0, 0xFC0C0000, "fcmpu crf0,fr12,fr0", "cmp/64!15 flags,f12,f0"},
+    {0, 0x60000000, "nop", "mov/0 0,0"},
+    {0, 0x7C600026, "mfcr r3", "?/32 t1,flags,0; shl/32 t2,t1,0x1f; ?/32 t3,flags,0; shl/32 t4,t3,0x1e; ?/32 t5,flags,0; shl/32 t6,t5,0x1d; or/32 t7,t2,t4; or/32 r3,t7,t6"},
     {0, 0x7C6400D0, "neg r3,r4", "sub/32 r3,0,r4"},
     {0, 0x7C6400D1, "neg. r3,r4", "sub/32 r3,0,r4; cmp/32!15 flags,r3,0"},
     {0, 0x688300FF, "xori r3,r4,0xff", "xor/32 r3,r4,0xff"},
@@ -388,11 +407,10 @@ const CodeCase kCodeCases[] = {
      "sub/32 ctr,ctr,1; cmp/32!15 flags,ctr,0; if/0 0x1b,0x1010,flags"},
     // not translated
     {0, 0x5483103B, "rlwinm. r3,r4,2,0,29", "untranslated"},
-    {0, 0x60000000, "nop", "untranslated"},
-    {0, 0x7C600026, "mfcr r3", "untranslated"},
     {0x1000, 0x48000102, "ba 0x100", "untranslated"},
     {0x1000, 0x4183000C, "bc so,0x100c", "untranslated"},
-    {0, 0xFC22182A, "fadd fr1,fr2,fr3 ", "untranslated"},
+    {0, 0xFC000040, "fcmpo crf0,fr0,fr0", "cmp/64!15 flags,f0,f0"},
+    {0, 0xFC60004C, "mtfsb1 3", "untranslated"},
     {0, 0x00000000, "?", "untranslated"},
 };
 
