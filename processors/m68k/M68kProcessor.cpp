@@ -375,7 +375,15 @@ Location *m68k::MakeLocation(InsnCode &, OperandSlot &slot, int size, bool memor
             loc->size = static_cast<uint8_t>(size);
         }
         break;
-    case M68kOperandKind::Named: return NewNamedLoc(op.name, size);
+    case M68kOperandKind::Named:
+        // fp0-fp7: the floating-point registers.
+        if (strncmp(op.name, "fp", 2) == 0 && op.name[2] >= '0' && op.name[2] <= '7' && !op.name[3]) {
+            loc = NewRegisterLoc(kM68kFp0Register + (op.name[2] - '0'));
+            if (loc)
+                loc->size = static_cast<uint8_t>(size / 8);
+            return loc;
+        }
+        return NewNamedLoc(op.name, size);
     }
     if (loc && memory && op.memory)
         loc->flags |= kLocMemory;
@@ -504,9 +512,85 @@ static int FloatOperandBits(const char *mnemonic)
     }
 }
 
+namespace {
+
+// The condition of an integer set (scc, sls, ...) by the letters after
+// "s"; kExprNone for the overflow tests, which no comparison says.
+struct SetConditionRow {
+    const char *condition;
+    uint32_t kind;
+};
+const SetConditionRow kSetConditions[] = {
+    {"eq", kExprEq},  {"ne", kExprNe},  {"gt", kExprGt},   {"ge", kExprGe},   {"lt", kExprLt},
+    {"le", kExprLe},  {"mi", kExprLt},  {"pl", kExprGe},   {"hi", kExprUGt},  {"ls", kExprULe},
+    {"cc", kExprUGe}, {"cs", kExprULt}, {"hs", kExprUGe},  {"lo", kExprULt},  {"vc", kExprNone},
+    {"vs", kExprNone},
+};
+
+} // namespace
+
+bool m68k::TranslateSet(InsnCode &code, Instruction &insn)
+{
+    // scc ea and fscc ea set the byte to all ones when the condition
+    // holds, else to 0:
+    //   t = flags <kind> 0; ea.b = 0 - t      (flags: sr, or fpcc for fscc)
+    //   st ea, sf ea (fst, fsf): ea.b = -1 or 0
+    const char *m = insn.mnemonic;
+    if (!m || !insn.operands[0] || insn.operands[1])
+        return false;
+    const bool floating = m[0] == 'f';
+    const char *condition = m + (floating ? 2 : 1);
+    if (m[floating ? 1 : 0] != 's' || strchr(condition, '.'))
+        return false;
+    int kind = -1, constant = 0;
+    if (floating) {
+        char branch[8] = "fb";
+        if (strlen(condition) > 5)
+            return false;
+        strcat(branch, condition);
+        const M68kFloatBranchRow *row = FindM68kFloatBranch(branch);
+        if (!row)
+            return false;
+        if (row->code == 0 || row->code == 1)
+            constant = row->code == 1 ? -1 : 0;
+        else if (row->kind != kExprNone)
+            kind = static_cast<int>(row->kind);
+        else
+            return false;
+    } else if (strcmp(condition, "t") == 0 || strcmp(condition, "f") == 0) {
+        constant = condition[0] == 't' ? -1 : 0;
+    } else {
+        for (const SetConditionRow &row : kSetConditions)
+            if (strcmp(condition, row.condition) == 0)
+                kind = row.kind == kExprNone ? -2 : static_cast<int>(row.kind);
+        if (kind < 0)
+            return false;
+    }
+    OperandSlot dst;
+    dst.text = insn.operands[0];
+    dst.pcKnown = true;
+    dst.pc = static_cast<uint32_t>(insn.address.Value()) + 2;
+    accessBits_ = 8;
+    Location *a = Read(code, dst, 32, true);
+    if (!a || preDecrement || postIncrement)
+        return false;
+    if (kind < 0)
+        return Emit(code, kExprAssign, 8, 0, 2, a, NewConstLoc(constant, 8), nullptr);
+    Location *flags = floating ? NewRegisterLoc(kM68kFpccRegister) : NewRegisterLoc(kM68kSRRegister);
+    Location *truth = NewTempLoc(32);
+    Location *again = NewConstLoc(0, 32);
+    if (!truth || !again)
+        return false;
+    truth->CopyTo(again);
+    return Emit(code, static_cast<uint32_t>(kind), 8, 0, 3, truth, flags, NewConstLoc(0, 32)) &&
+           Emit(code, kExprSub, 8, 0, 3, a, NewConstLoc(0, 32), again);
+}
+
 bool m68k::TranslateFloat(InsnCode &code, Instruction &insn)
 {
     const char *m = insn.mnemonic;
+    if (TranslateSet(code, insn))
+        return true;
     if (const M68kFloatBranchRow *fp = FindM68kFloatBranch(m)) {
         uint32_t target = 0;
         if (fp->code == 0 || !insn.operands[0] || !LeadingHex(insn.operands[0], target))
@@ -516,17 +600,24 @@ bool m68k::TranslateFloat(InsnCode &code, Instruction &insn)
         if (fp->kind == kExprNone)
             return false;
         return Emit(code, kExprCondGoto, 8, 15, 3, NewConstLoc(fp->kind, 0), NewConstLoc(target, 32),
-                    NewNamedLoc(kFloatCondition, 32));
+                    NewRegisterLoc(kM68kFpccRegister));
     }
     // fcmp src,fpN compares fpN with src; ftst x compares x with 0; fmove
     // between floating-point formats (not the conversions from and to
     // integers) is an assignment.
+    // fmove.l, fmove.w and fmove.b between an integer and a floating-point
+    // register or memory are conversions, assigned as such; the control
+    // registers (fpcr, fpsr, fpiar) stay untranslated.
     const bool compare = strncmp(m ? m : "", "fcmp.", 5) == 0;
     const bool test = strncmp(m ? m : "", "ftst.", 5) == 0;
     const bool move = strncmp(m ? m : "", "fmove.", 6) == 0;
     const int bits = FloatOperandBits(m);
-    if ((!compare && !test && !move) || !bits || (move && bits != 64 && !strchr("sx", m[6])))
+    if ((!compare && !test && !move) || !bits)
         return false;
+    for (const char *operand : {insn.operands[0], insn.operands[1]})
+        if (operand && (strncmp(operand, "fpc", 3) == 0 || strncmp(operand, "fps", 3) == 0 ||
+                        strncmp(operand, "fpi", 3) == 0))
+            return false;
     OperandSlot src, dst;
     src.text = insn.operands[0];
     dst.text = insn.operands[0] ? insn.operands[1] : nullptr;
@@ -543,6 +634,12 @@ bool m68k::TranslateFloat(InsnCode &code, Instruction &insn)
         // -(a7) as the destination is a push.
         if (!a || postIncrement)
             return false;
+        // A floating-point register holds the converted integer as a
+        // double.
+        if (bits <= 32 && m[6] != 's')
+            for (Location *loc : {a, b})
+                if (loc->kind == kLocRegister && loc->reg >= kM68kFp0Register && loc->reg < kM68kFp0Register + 8)
+                    loc->size = 8;
         return Emit(code, kExprAssign, static_cast<uint8_t>(bits), 0, 2, a, b, nullptr);
     }
     Location *c = Read(code, src, bits, true);
@@ -551,7 +648,7 @@ bool m68k::TranslateFloat(InsnCode &code, Instruction &insn)
         c = NewConstLoc(0, bits);
     if (!b || !c || postIncrement || preDecrement)
         return false;
-    return Emit(code, kExprCompare, static_cast<uint8_t>(bits), 15, 3, NewNamedLoc(kFloatCondition, 32), b, c);
+    return Emit(code, kExprCompare, static_cast<uint8_t>(bits), 15, 3, NewRegisterLoc(kM68kFpccRegister), b, c);
 }
 
 bool m68k::TranslateLea(InsnCode &code, OperandSlot &src, OperandSlot &dst)

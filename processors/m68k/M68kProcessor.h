@@ -127,10 +127,11 @@ private:
     // lea: the destination register takes the address the source names.
     bool TranslateLea(InsnCode &code, OperandSlot &src, OperandSlot &dst);
     // Floating-point branches (fbcc) and the compares they read: fcmp and
-    // ftst set "fpcc", the condition of the coprocessor, which stays apart
-    // from sr; the registers fp0-fp7 are named locations.
+    // ftst set the register fpcc, the condition of the coprocessor, which
+    // stays apart from sr; fp0-fp7 are registers of their own.
     bool TranslateFloat(InsnCode &code, Instruction &insn);
-    static constexpr const char *kFloatCondition = "fpcc";
+    // scc and fscc: the byte of the destination set from a condition.
+    bool TranslateSet(InsnCode &code, Instruction &insn);
 
     // Bytes an (aN)+ or -(aN) operand of the current instruction moves aN.
     int StepBytes(int reg) const;

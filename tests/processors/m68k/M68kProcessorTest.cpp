@@ -203,23 +203,44 @@ TEST(M68kProcessor, ControlTransfers)
 }
 
 // The coprocessor's compares set fpcc, apart from sr; its branches read it.
-// Its registers are named places.
+// fp0-fp7 are registers of their own.
 TEST(M68kProcessor, FloatingPointComparesAndBranches)
 {
     const TranslateCase cases[] = {
-        {"F22F 5438 000C", "fcmp.d\t(12,a7),fp0", "2/32/0(t1,a7,#12); 26/64/15('fpcc','fp0',[t1])"},
-        {"F200 0438", "fcmp.x\tfp1,fp0", "26/96/15('fpcc','fp0','fp1')"},
-        {"F200 043A", "ftst.x\tfp1", "26/96/15('fpcc','fp1',#0)"},
-        {"F22F 5400 0004", "fmove.d\t(4,a7),fp0", "2/32/0(t1,a7,#4); 1/64/0('fp0',[t1])"},
-        {"F227 7400", "fmove.d\tfp0,-(a7)", "3/32/0(a7,a7,#8); 1/64/0([a7],'fp0')"},
-        {"F200 4000", "fmove.l\td0,fp0", ""}, // a conversion
-        {"F281 0010", "fbeq\t1012", "35/8/15(#27,#0x1012,'fpcc')"},
-        {"F294 000C", "fblt\t100e", "35/8/15(#30,#0x100e,'fpcc')"},
-        {"F29B FFFE", "fbnlt\t1000", "35/8/15(#31,#0x1000,'fpcc')"},
-        {"F28D 0010", "fbule\t1012", "35/8/15(#32,#0x1012,'fpcc')"},
+        {"F22F 5438 000C", "fcmp.d\t(12,a7),fp0", "2/32/0(t1,a7,#12); 26/64/15(fpcc,fp0:8,[t1])"},
+        {"F200 0438", "fcmp.x\tfp1,fp0", "26/96/15(fpcc,fp0:12,fp1:12)"},
+        {"F200 043A", "ftst.x\tfp1", "26/96/15(fpcc,fp1:12,#0)"},
+        {"F22F 5400 0004", "fmove.d\t(4,a7),fp0", "2/32/0(t1,a7,#4); 1/64/0(fp0:8,[t1])"},
+        {"F227 7400", "fmove.d\tfp0,-(a7)", "3/32/0(a7,a7,#8); 1/64/0([a7],fp0:8)"},
+        // a conversion from or to an integer: the register holds a double
+        {"F200 4000", "fmove.l\td0,fp0", "1/32/0(fp0:8,d0)"},
+        {"F200 6000", "fmove.l\tfp0,d0", "1/32/0(d0,fp0:8)"},
+        {"F200 B000", "fmove.l\tfpcr,d0", ""}, // a control register
+        {"F281 0010", "fbeq\t1012", "35/8/15(#27,#0x1012,fpcc)"},
+        {"F294 000C", "fblt\t100e", "35/8/15(#30,#0x100e,fpcc)"},
+        {"F29B FFFE", "fbnlt\t1000", "35/8/15(#31,#0x1000,fpcc)"},
+        {"F28D 0010", "fbule\t1012", "35/8/15(#32,#0x1012,fpcc)"},
         {"F28F 0010", "fbt\t1012", "36/32/0(#0x1012)"},
         {"F288 0010", "fbun\t1012", ""}, // a NaN alone: no comparison says it
         {"F280 0010", "fbf\t1012", ""},
+    };
+    for (const TranslateCase &c : cases)
+        Check(c);
+}
+
+// scc and fscc set the byte to all ones when the condition holds: the
+// negated truth value of the condition on sr (fpcc).
+TEST(M68kProcessor, SetOnCondition)
+{
+    const TranslateCase cases[] = {
+        {"54C0", "scc\td0", "61/8/0(t1,sr,#0); 3/8/0(d0,#0,t1)"},
+        {"53C0", "sls\td0", "62/8/0(t1,sr,#0); 3/8/0(d0,#0,t1)"},
+        {"57C0", "seq\td0", "27/8/0(t1,sr,#0); 3/8/0(d0,#0,t1)"},
+        {"50C0", "st\td0", "1/8/0(d0,#-1)"},
+        {"51C0", "sf\td0", "1/8/0(d0,#0)"},
+        {"59C0", "svs\td0", ""}, // overflow: no comparison says it
+        {"F240 0012", "fsgt\td0", "29/8/0(t1,fpcc,#0); 3/8/0(d0,#0,t1)"},
+        {"F240 0008", "fsun\td0", ""},
     };
     for (const TranslateCase &c : cases)
         Check(c);
@@ -416,7 +437,7 @@ TEST(M68kProcessor, RegistersAndProperties)
     EXPECT_TRUE(cpu.name == "m68k");
     cpu.SetName("other"); // the name is fixed
     EXPECT_TRUE(cpu.name == "m68k");
-    ASSERT_EQ(cpu.GetRegisterCount(), 18);
+    ASSERT_EQ(cpu.GetRegisterCount(), 27);
     const char *names[] = {"d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "a0",
                            "a1", "a2", "a3", "a4", "a5", "a6", "a7", "pc", "sr"};
     for (int i = 0; i < 18; ++i) {
@@ -433,7 +454,12 @@ TEST(M68kProcessor, RegistersAndProperties)
     EXPECT_EQ(cpu.GetRegister(15)->flags, 1u);
     EXPECT_EQ(cpu.GetRegister(16)->flags, 4u);
     EXPECT_EQ(cpu.GetRegister(17)->flags, 16u);
-    EXPECT_EQ(cpu.GetRegister(18), nullptr);
+    // fp0-fp7 (floating point, kind 3) and fpcc follow.
+    EXPECT_TRUE(cpu.GetRegister(18)->name == "fp0");
+    EXPECT_EQ(cpu.GetRegister(25)->kind, 3);
+    EXPECT_EQ(cpu.GetRegister(25)->flags, 8u);
+    EXPECT_TRUE(cpu.GetRegister(26)->name == "fpcc");
+    EXPECT_EQ(cpu.GetRegister(27), nullptr);
     EXPECT_EQ(cpu.GetRegister(-1), nullptr);
     EXPECT_EQ(cpu.GetPCRegister(), 16);
     EXPECT_EQ(cpu.GetSPRegister(), 15);
