@@ -309,7 +309,8 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
         return TranslateConditionalReturn(code, insn);
     if (m[0] == 'f' || strncmp(m, "lf", 2) == 0 || strncmp(m, "stf", 3) == 0)
         return TranslateFloat(code, insn);
-    if (strcmp(m, "subfc") == 0 || strcmp(m, "subfe") == 0 || strcmp(m, "subfic") == 0)
+    if (strcmp(m, "subfc") == 0 || strcmp(m, "subfe") == 0 || strcmp(m, "subfic") == 0 ||
+        strcmp(m, "addic") == 0 || strcmp(m, "addic.") == 0)
         return TranslateCarry(code, insn);
     if (strcmp(m, "mfcr") == 0)
         return TranslateMoveFromCR(code, insn);
@@ -765,10 +766,23 @@ bool PPCProcessor::TranslateCarry(InsnCode &code, const PPCInsn &insn)
     //   subfic rD,rA,SIMM ca = SIMM >= rA (unsigned); rD = SIMM - rA
     //   subfe rD,rA,rB    rD = rB - rA + ca - 1
     //   subfe rD,rA,rA    rD = ca - 1 (0 or -1: the carry as a mask)
+    //   addic rD,rA,SIMM  t = rA + SIMM; ca = t < rA (unsigned: the sum
+    //                     wrapped); rD = t (addic. also compares rD with 0)
     if (insn.OperandCount() != 3)
         return false;
     auto operand = [&](int i) { return ParseOperand(code, insn.operands[i], kOperandSize); };
     auto carry = [&]() { return NewRegisterLoc(kPPCRegCarry); };
+    if (strncmp(insn.mnemonic, "addic", 5) == 0) {
+        Location *sum = NewTempLoc(kOperandSize);
+        if (!Emit(code, kExprAdd, kWordValue, 0, 3, sum, operand(1), operand(2)) ||
+            !Emit(code, kExprULt, kWordValue, 0, 3, carry(), CopyLoc(locPool, sum, false, kOperandSize), operand(1)) ||
+            !Emit(code, kExprAssign, kWordValue, 0, 2, operand(0), CopyLoc(locPool, sum, false, kOperandSize)))
+            return false;
+        if (insn.mnemonic[5] != '.')
+            return true;
+        return Emit(code, kExprCompare, kWordValue, kSetsFlags, 3, NewRegisterLoc(kPPCRegFlags), operand(0),
+                    NewConstLoc(0, kOperandSize));
+    }
     if (strcmp(insn.mnemonic, "subfe") != 0)
         return Emit(code, kExprUGe, kWordValue, 0, 3, carry(), operand(2), operand(1)) &&
                Emit(code, kExprSub, kWordValue, 0, 3, operand(0), operand(2), operand(1));

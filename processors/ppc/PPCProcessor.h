@@ -98,7 +98,8 @@ private:
     Location *FloatOperand(InsnCode &code, const char *text, int bytes);
     // mfcr: the bits of field cr0 made from the flags.
     bool TranslateMoveFromCR(InsnCode &code, const PPCInsn &insn);
-    // subfc, subfic and subfe: subtractions that set or read the carry.
+    // subfc, subfic, subfe and addic: the arithmetic that sets or reads
+    // the carry.
     bool TranslateCarry(InsnCode &code, const PPCInsn &insn);
     // rA() = rS rotated left by `sh` and masked, rS the second operand.
     bool RotateMasked(InsnCode &code, const PPCInsn &insn, unsigned sh, uint32_t mask,

@@ -687,38 +687,23 @@ bool Sparc::TranslateTransferData(InsnCode &code, const SparcInsn &insn, uint8_t
 
 bool Sparc::TranslateCarry(InsnCode &code, const SparcInsn &insn)
 {
-    // The carry is the unsigned borrow of the last compare (subcc): the
-    // flags read as an unsigned "below".
+    // The carry as the unsigned borrow of the last compare (subcc, cmp):
+    // the flags read as an unsigned "below". The forms that turn it into a
+    // truth value:
     //   addx %g0, 0, rd      rd = flags <u 0 (the carry itself)
     //   subx %g0, -1, rd     rd = flags >=u 0 (1 - carry)
-    //   addx a, b, rd        t = a + b; rd = t + carry
-    //   subx a, b, rd        t = a - b; rd = t - carry
+    // The sums with the carry of an addcc (multi-word arithmetic) are not
+    // translated: the flags hold no carry of a sum.
     const char *src1 = nullptr, *src2 = nullptr, *dest = nullptr;
-    if (!SparcArithmeticOperands(insn, src1, src2, dest))
+    if (!SparcArithmeticOperands(insn, src1, src2, dest) || !Is(src1, "%g0") || Is(dest, "%g0"))
         return false;
     const bool add = strcmp(insn.Mnemonic(), "addx") == 0;
     SparcOperand b;
     SparcParseOperand(src2, b);
-    const bool constant = b.op == 0 && !b.memory && b.base.kind == SparcTerm::Constant;
-    if (Is(dest, "%g0"))
-        return Emit(code, kExprAssign, 0, 0, 2, NewConstLoc(0, kOperandSize), NewConstLoc(0, kOperandSize));
-    if (Is(src1, "%g0") && constant && b.base.value == (add ? 0 : -1))
-        return Emit(code, add ? kExprULt : kExprUGe, kOperandSize, 0, 3, ParseOperand(code, dest, kOperandSize),
-                    NewRegisterLoc(kSparcFlagsRegister), NewConstLoc(0, kOperandSize));
-    Location *carry = NewTempLoc(kAddressSize);
-    Location *partial = NewTempLoc(kAddressSize);
-    Location *carryRead = NewConstLoc(0, kAddressSize);
-    Location *partialRead = NewConstLoc(0, kAddressSize);
-    if (!carry || !partial || !carryRead || !partialRead)
+    if (b.op != 0 || b.memory || b.base.kind != SparcTerm::Constant || b.base.value != (add ? 0 : -1))
         return false;
-    *carryRead = *carry;
-    *partialRead = *partial;
-    const uint32_t op = add ? kExprAdd : kExprSub;
-    return Emit(code, kExprULt, kOperandSize, 0, 3, carry, NewRegisterLoc(kSparcFlagsRegister),
-                NewConstLoc(0, kOperandSize)) &&
-           Emit(code, op, kOperandSize, 0, 3, partial, ParseOperand(code, src1, kOperandSize),
-                ParseOperand(code, src2, kOperandSize)) &&
-           Emit(code, op, kOperandSize, 0, 3, ParseOperand(code, dest, kOperandSize), partialRead, carryRead);
+    return Emit(code, add ? kExprULt : kExprUGe, kOperandSize, 0, 3, ParseOperand(code, dest, kOperandSize),
+                NewRegisterLoc(kSparcFlagsRegister), NewConstLoc(0, kOperandSize));
 }
 
 bool Sparc::TranslateOne(InsnCode &code, const SparcInsn &insn, bool inSlot)

@@ -102,8 +102,8 @@ private:
     // The memory operand `text` moved on by 4 bytes: the second word of a
     // register pair.
     Location *NextWord(InsnCode &code, const char *text, Location *first);
-    // addx and subx: sums and differences with the carry of the last
-    // compare.
+    // addx %g0, 0, rd and subx %g0, -1, rd: the carry of the last compare
+    // as a truth value.
     bool TranslateCarry(InsnCode &code, const SparcInsn &insn);
     // The delay-slot word of `insn` at its address + 4; false when it is
     // missing, is itself a transfer or is not translated.

@@ -325,8 +325,9 @@ const CodeCase kCodeCases[] = {
     // arithmetic and logic; "." also compares the result with 0
     {0, 0x7C642A14, "add r3,r4,r5", "add/32 r3,r4,r5"},
     {0, 0x7C642A15, "add. r3,r4,r5", "add/32 r3,r4,r5; cmp/32!15 flags,r3,0"},
-    {0, 0x30630001, "addic r3,r3,1", "add/32 r3,r3,1"},
-    {0, 0x30600001, "addic r3,r0,1", "add/32 r3,r0,1"},
+    {0, 0x30630001, "addic r3,r3,1", "add/32 t1,r3,1; ?/32 ca,t1,r3; mov/32 r3,t1"},
+    {0, 0x30600001, "addic r3,r0,1", "add/32 t1,r0,1; ?/32 ca,t1,r0; mov/32 r3,t1"},
+    {0, 0x3469FFFF, "addic. r3,r9,-1", "add/32 t1,r9,-1; ?/32 ca,t1,r9; mov/32 r3,t1; cmp/32!15 flags,r3,0"},
     {0, 0x7C642850, "subf r3,r4,r5", "sub/32 r3,r5,r4"},
     // the carry: a subtraction sets it when nothing is borrowed
     {0, 0x2064000A, "subfic r3,r4,0xa", "?/32 ca,0xa,r4; sub/32 r3,0xa,r4"},

@@ -319,7 +319,8 @@ const CodeCase kCodeCases[] = {
     // the carry of the last compare: addx and subx
     {0x90402000, "addx 0, %o0", "?/32 o0,flags,0"},
     {0x84603FFF, "subx -1, %g2", "?/32 r2,flags,0"},
-    {0x90420009, "addx %o0, %o1, %o0", "?/32 t1:4,flags,0; add/32 t2:4,o0,o1; add/32 o0,t2:4,t1:4"},
+    {0x90420009, "addx %o0, %o1, %o0", "untranslated"},  // a sum with the carry of an addcc
+    {0x90402001, "addx 1, %o0", "untranslated"},
     {0x0F800002, "fbu 0x00010008", "untranslated"},
     {0x11800002, "fba 0x00010008", "mov/0 0,0; goto/0 0x10008"},
     // ba,a and fba,a never run their slot: 4 bytes
