@@ -25,6 +25,7 @@
 #include "ir/Statement.h"
 #include "processors/CallingConvention.h"
 #include "processors/Processor.h"
+#include "foundation/SmallStack.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void WalkPostOrder(ExprNode *root, bool rightFirst, Visit visit)
     if (!root)
         return;
     NodeSet seen;
-    std::vector<Frame> stack;
+    SmallStack<Frame> stack;
     seen.Insert(root);
     stack.push_back({root, nullptr, 0});
     while (!stack.empty()) {
@@ -266,7 +267,7 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, ExprNode
         int next;
     };
     NodeSet seen;
-    std::vector<Frame> stack;
+    SmallStack<Frame> stack;
     seen.Insert(root);
     stack.push_back({root, -1});
     while (!stack.empty()) {

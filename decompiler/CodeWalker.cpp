@@ -159,6 +159,7 @@ void CodeWalker::Reset()
     branchPool_.FreeAll();
     blockPool_.FreeAll();
     lastSection_ = nullptr;
+    blocksBuilt_ = false;
 }
 
 // --- Records -------------------------------------------------------------
@@ -318,6 +319,12 @@ bool CodeWalker::Walk(Address start)
         return false;
     bool changed = false;
     BeginWalk(start, changed);
+    Drain(changed);
+    return changed;
+}
+
+void CodeWalker::Drain(bool &changed)
+{
     const bool tracing = IsTracing();
     while (!worklist_.IsEmpty()) {
         Address cur = Pop();
@@ -328,6 +335,32 @@ bool CodeWalker::Walk(Address start)
         }
         WalkPath(cur, changed);
     }
+}
+
+bool CodeWalker::Resume()
+{
+    if (!file_ || !file_->processor)
+        return false;
+    // The indirect branches first (WalkIndirect below adds none).
+    std::vector<WalkBranch *> indirect;
+    for (AddrLocation *at = branches.First(); at; at = branches.Next(at)) {
+        WalkBranch *branch = static_cast<WalkBranch *>(at->data);
+        if (branch && (branch->flags & kWalkIndirect))
+            indirect.push_back(branch);
+    }
+    bool changed = false;
+    for (WalkBranch *branch : indirect) {
+        Section *section = CodeSectionAt(branch->from);
+        Instruction insn;
+        if (!section || !DecodeAt(branch->from, section, insn))
+            continue;
+        // A walk from scratch gives the branch the targets of the records
+        // at its address in their order.
+        if (file_->symbols.indirectJumps.Find(branch->from))
+            branch->targets.Clear();
+        WalkIndirect(insn, insn.flags, section, changed);
+    }
+    Drain(changed);
     return changed;
 }
 
@@ -679,6 +712,7 @@ bool CodeWalker::CreateProcs()
 
 void CodeWalker::BuildProcBlocks()
 {
+    blocksBuilt_ = true;
     // Calls of procedures that never return end their blocks.
     if (file_)
         NoReturnCalls(*this, *file_).Mark();

@@ -45,6 +45,15 @@ public:
     // was recorded.
     bool Walk(Address start);
     bool WalkFrom(Address start) { return Walk(start); }
+    // Carries on after jump tables gained targets, where a walk from
+    // scratch would pass every indirect branch again: each one's records
+    // give it their targets (queued and walked), and each one without a
+    // record is recognised again against everything walked since. Only
+    // for a walker whose blocks were not built since its reset (CanResume):
+    // the calls the blocks mark as never returning change how a walk goes.
+    // True when anything new was recorded.
+    bool Resume();
+    bool CanResume() const { return !blocksBuilt_; }
     // Records the address as a jump (kWalkLabelCode) or call
     // (kWalkLabelEntry) target and queues it when it has not been walked;
     // sets `changed` when its label is new or gains a flag.
@@ -138,8 +147,12 @@ private:
     // Links one block to its successors; pushes the unvisited ones.
     void LinkSuccessors(WalkBlock *block, std::vector<WalkBlock *> &stack);
 
+    // Runs the worklist until it is empty.
+    void Drain(bool &changed);
+
     BinaryFile *file_ = nullptr;
     Section *lastSection_ = nullptr;
+    bool blocksBuilt_ = false; // BuildProcBlocks ran since the last reset
     GrowableArray<Address> worklist_;     // used as a stack
     std::unordered_set<uint64_t> queued_; // the addresses in the worklist
     // Every branch and block made since the last reset (the blocks with

@@ -23,6 +23,8 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Loop.h"
 #include "foundation/ReportError.h"
+#include "foundation/SmallStack.h"
+#include "ir/NodeSet.h"
 
 namespace {
 
@@ -479,29 +481,33 @@ void DominatorAnalysis::ComputeFrontierOf(BasicBlock *block)
         return;
     block->visited = 1;
     // Children first (post-order over the dominator tree), each once.
-    std::vector<std::pair<BasicBlock *, int>> stack{{block, 0}};
-    std::unordered_set<const BasicBlock *> seen;
+    struct Frame {
+        BasicBlock *block;
+        int next; // children taken so far
+    };
+    SmallStack<Frame> stack{{block, 0}};
     while (!stack.empty()) {
-        auto &top = stack.back();
-        BasicBlock *x = top.first;
-        if (top.second < x->domChildren.Count()) {
-            BasicBlock *child = x->domChildren[top.second++];
+        Frame &top = stack.back();
+        BasicBlock *x = top.block;
+        if (top.next < x->domChildren.Count()) {
+            BasicBlock *child = x->domChildren[top.next++];
             if (child && !child->visited) {
                 child->visited = 1;
-                stack.emplace_back(child, 0);
+                stack.push_back({child, 0});
             }
             continue;
         }
         x->frontier.RemoveAll();
-        seen.clear();
+        // Most frontiers are a few blocks: the set holds those in place.
+        NodeSet seen;
         for (BasicBlock *next : x->successors)
-            if (next && next->idom != x && seen.insert(next).second)
+            if (next && next->idom != x && seen.Insert(next))
                 x->frontier.Append(next);
         for (BasicBlock *child : x->domChildren) {
             if (!child)
                 continue;
             for (BasicBlock *f : child->frontier)
-                if (f && f->idom != x && seen.insert(f).second)
+                if (f && f->idom != x && seen.Insert(f))
                     x->frontier.Append(f);
         }
         stack.pop_back();

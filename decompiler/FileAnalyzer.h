@@ -65,7 +65,9 @@ public:
     void MatchSignatures();
     // Walks every address whose symbols are all code until a pass adds
     // nothing, makes the procedures, then their walker block graphs.
-    void SeparateCodeAndData();
+    // With buildBlocks false the procedures' block graphs are left to the
+    // caller (CodeWalker::BuildProcBlocks).
+    void SeparateCodeAndData(bool buildBlocks = true);
     // Strings named by instructions (more than 5 characters), then strings
     // packed behind known strings: ranges and data labels.
     void ResolveConstantsAndStrings();

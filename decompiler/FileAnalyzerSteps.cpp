@@ -150,21 +150,29 @@ bool FileAnalyzer::Analyze(ProjectServices *services)
         }
         ++rounds;
         Status("Separating code and data...");
-        SeparateCodeAndData();
+        // The block graphs wait until no jump table restarts the round.
+        SeparateCodeAndData(false);
         if (!Replay("ConstRanges", file))
             return true;
         Status("Resolving indirect jumps...");
         const bool newTargets = ResolveIndirectJumps();
         Status(nullptr);
-        // New jump-table targets: the walk is done again from scratch. A
-        // file whose tables keep leading to further tables stops doing so
-        // after a bounded number of rounds.
+        // New jump-table targets: the walk goes on from them, and the next
+        // separation finishes it. It ends where a walk from scratch would:
+        // the walk that found the tables was not yet steered by blocks
+        // (calls found never to return). After blocks were built the walk
+        // is done again from scratch. A file whose tables keep leading to
+        // further tables stops doing so after a bounded number of rounds.
         if (newTargets && jumpTableRounds < kMaxJumpTableRounds) {
             ++jumpTableRounds;
-            Reset();
+            if (walker.CanResume())
+                walker.Resume();
+            else
+                Reset();
             Status(nullptr);
             continue;
         }
+        walker.BuildProcBlocks();
         Status("Resolving constants and strings...");
         ResolveConstantsAndStrings();
         Status("Discovering unreached functions...");
@@ -224,7 +232,7 @@ void FileAnalyzer::MarkEntryNames(BinaryFile *file)
     }
 }
 
-void FileAnalyzer::SeparateCodeAndData()
+void FileAnalyzer::SeparateCodeAndData(bool buildBlocks)
 {
     BinaryFile *file = walker.File();
     if (!file)
@@ -262,7 +270,8 @@ void FileAnalyzer::SeparateCodeAndData()
         if (!added)
             break;
     }
-    walker.BuildProcBlocks();
+    if (buildBlocks)
+        walker.BuildProcBlocks();
 }
 
 bool FileAnalyzer::DiscoverUnreachedFunctions()

@@ -18,6 +18,7 @@
 #include "ir/ProcContext.h"
 #include "ir/ProjectServices.h"
 #include "processors/Processor.h"
+#include "foundation/SmallStack.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ bool PostOrder(ExprNode *root, Visit visit)
         ExprNode *node;
         int state; // 0 left next, 1 right next, 2 the node itself
     };
-    std::vector<Frame> stack;
+    SmallStack<Frame> stack;
     NodeSet seen;
     seen.Insert(root);
     stack.push_back({root, 0});
@@ -334,7 +335,7 @@ ExprNode *ExprNode::Clone(const ExprNode *node)
 void ExprNode::CollectNodes(ExprNode *root, GrowableArray<ExprNode *> &list)
 {
     // Gathered first, so that the list grows once however large the tree.
-    std::vector<ExprNode *> nodes;
+    SmallStack<ExprNode *, 64> nodes;
     PostOrder(root, [&](ExprNode *n) {
         nodes.push_back(n);
         return true;
@@ -342,8 +343,8 @@ void ExprNode::CollectNodes(ExprNode *root, GrowableArray<ExprNode *> &list)
     list.RemoveAll();
     if (!list.Reserve(static_cast<int>(nodes.size())))
         return;
-    for (ExprNode *n : nodes)
-        list.Append(n);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        list.Append(nodes[i]);
 }
 
 void ExprNode::AppendPreOrder(ExprNode *root, std::vector<ExprNode *> &out)

@@ -38,6 +38,7 @@
 #include "ir/Statement.h"
 #include "processors/Processor.h"
 #include "processors/Register.h"
+#include "foundation/SmallStack.h"
 
 namespace {
 
@@ -127,7 +128,9 @@ void DataFlow::DescribeValue(const ExprNode *value, NodeDef &def, bool &effects)
         const ExprNode *node;
         bool expanded;
     };
-    std::vector<Frame> stack{{value, false}};
+    SmallStack<Frame> stack{{value, false}};
+    // The indices read, gathered in place and stored once at the end.
+    SmallStack<int> reads;
     while (!stack.empty()) {
         Frame frame = stack.back();
         stack.pop_back();
@@ -161,7 +164,7 @@ void DataFlow::DescribeValue(const ExprNode *value, NodeDef &def, bool &effects)
         case kExprParamLocation: {
             int index = NodeIndex(n);
             if (index >= 0)
-                def.reads.push_back(index);
+                reads.push_back(index);
             const Location *loc = n->payload.location;
             if (n->kind != kExprTemp &&
                 (ExprNode::IsMemoryReference(n) || (index < 0 && loc && loc->kind != kLocConstant)))
@@ -183,8 +186,8 @@ void DataFlow::DescribeValue(const ExprNode *value, NodeDef &def, bool &effects)
         }
     }
     def.depth = depth.DepthOf(value);
-    std::sort(def.reads.begin(), def.reads.end());
-    def.reads.erase(std::unique(def.reads.begin(), def.reads.end()), def.reads.end());
+    std::sort(reads.begin(), reads.end());
+    def.reads.assign(reads.begin(), std::unique(reads.begin(), reads.end()));
 }
 
 void DataFlow::SetDef(int index, NodeDef *def)
@@ -363,7 +366,7 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement)
         ExprNode **slot;
         int depth;
     };
-    std::vector<Frame> stack{{&root, 1}};
+    SmallStack<Frame> stack{{&root, 1}};
     NodeSet seen;
     // A place node linked into two slots is read twice: every slot takes
     // what the first one took (unless the tree would grow too deep there,
@@ -372,7 +375,22 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement)
         ExprNode *value;
         int depth; // of the value
     };
+    // Most statements read a few places: those are searched in order, a
+    // hash map takes over past kFewPlaces.
+    constexpr size_t kFewPlaces = 16;
+    ExprNode *fewNodes[kFewPlaces];
+    Replacement fewValues[kFewPlaces];
+    size_t fewCount = 0;
     std::unordered_map<ExprNode *, Replacement> replaced;
+    auto findReplaced = [&](ExprNode *n) -> const Replacement * {
+        for (size_t i = 0; i < fewCount; ++i)
+            if (fewNodes[i] == n)
+                return &fewValues[i];
+        if (replaced.empty())
+            return nullptr;
+        auto at = replaced.find(n);
+        return at == replaced.end() ? nullptr : &at->second;
+    };
     while (!stack.empty()) {
         Frame frame = stack.back();
         stack.pop_back();
@@ -380,16 +398,21 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement)
         if (!n)
             continue;
         if (ExprNode::IsPlaceNode(n)) {
-            auto at = replaced.find(n);
-            if (at != replaced.end()) {
-                if (frame.depth - 1 + at->second.depth <= kMaxTreeDepth)
-                    *frame.slot = at->second.value;
+            if (const Replacement *at = findReplaced(n)) {
+                if (frame.depth - 1 + at->depth <= kMaxTreeDepth)
+                    *frame.slot = at->value;
                 continue;
             }
             const NodeDef *def = GetDef(NodeIndex(n));
             const int depth = def ? def->depth : 1;
             ExprNode *value = SubstituteUse(n, statement, frame.depth);
-            replaced.emplace(n, Replacement{value, value == n ? 1 : depth});
+            const Replacement made{value, value == n ? 1 : depth};
+            if (fewCount < kFewPlaces) {
+                fewNodes[fewCount] = n;
+                fewValues[fewCount++] = made;
+            } else {
+                replaced.emplace(n, made);
+            }
             *frame.slot = value;
             continue;
         }

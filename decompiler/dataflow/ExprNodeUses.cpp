@@ -34,6 +34,7 @@
 #include "decompiler/dataflow/UnknownCallArguments.h"
 #include "processors/CallingConvention.h"
 #include "processors/Processor.h"
+#include "foundation/SmallStack.h"
 
 namespace {
 
@@ -199,10 +200,9 @@ void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableAr
         ExprNode *parent;
         bool expanded;
     };
-    // Room for a statement's usual tree at once rather than growing step
-    // by step: the inference calls this for every statement.
-    std::vector<Frame> stack;
-    stack.reserve(64);
+    // Room for a statement's usual tree in place: the inference calls this
+    // for every statement.
+    SmallStack<Frame, 64> stack;
     stack.push_back({node, parent, false});
     NodeSet seen;
     while (!stack.empty()) {

@@ -142,11 +142,34 @@ public:
     // writes.
     Mask Step(Statement *s, Mask written, bool give, Proc &proc, int &given) const
     {
-        ExprNode *root = RootOf(s);
-        if (!root)
+        return Step(Describe(s), written, give, proc, given);
+    }
+
+    // What one statement reads, writes and calls: the three walks of its
+    // tree that Step and Summarize need.
+    struct Facts {
+        ExprNode *root = nullptr;
+        ExprNode *call = nullptr;
+        Mask reads = 0;
+        Mask writes = 0;
+    };
+    Facts Describe(Statement *s) const
+    {
+        Facts facts;
+        facts.root = RootOf(s);
+        if (!facts.root)
+            return facts;
+        facts.reads = Reads(facts.root);
+        facts.call = FirstCall(facts.root);
+        facts.writes = Writes(facts.root);
+        return facts;
+    }
+    Mask Step(const Facts &facts, Mask written, bool give, Proc &proc, int &given) const
+    {
+        if (!facts.root)
             return written;
-        written &= ~Reads(root);
-        if (ExprNode *call = FirstCall(root)) {
+        written &= ~facts.reads;
+        if (ExprNode *call = facts.call) {
             // A register holding the callee's address is no argument.
             const Mask passed = written & ~Reads(call->left);
             if (give && passed && !call->right && CalleeInputsUnknown(call->left)) {
@@ -155,24 +178,22 @@ public:
             }
             written = 0;
         }
-        return written | Writes(root);
+        return written | facts.writes;
     }
 
     // What Step does to the registers written, summed over a run of
     // statements without giving anything: out = (in & keep) | gen.
-    void Summarize(Statement *s, Mask &keep, Mask &gen) const
+    static void Summarize(const Facts &facts, Mask &keep, Mask &gen)
     {
-        ExprNode *root = RootOf(s);
-        if (!root)
+        if (!facts.root)
             return;
-        const Mask reads = Reads(root);
-        keep &= ~reads;
-        gen &= ~reads;
-        if (FirstCall(root)) {
+        keep &= ~facts.reads;
+        gen &= ~facts.reads;
+        if (facts.call) {
             keep = 0;
             gen = 0;
         }
-        gen |= Writes(root);
+        gen |= facts.writes;
     }
 
 private:
@@ -254,17 +275,40 @@ int AddUnknownCallArguments(Proc &proc)
         return 0;
     const ArgumentTracker tracker(*cpu, std::move(registers));
 
+    // The blocks by address, for the per-block tables below (kept in
+    // arrays: hash maps of the blocks cost an allocation per block); a
+    // block outside the procedure's list has its entries in maps.
+    std::vector<const BasicBlock *> order;
+    order.reserve(static_cast<size_t>(proc.blocks.Count()));
+    for (const BasicBlock *block : proc.blocks)
+        if (block)
+            order.push_back(block);
+    std::sort(order.begin(), order.end());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+    auto indexOf = [&order](const BasicBlock *block) -> int {
+        auto at = std::lower_bound(order.begin(), order.end(), block);
+        return at != order.end() && *at == block ? static_cast<int>(at - order.begin()) : -1;
+    };
+
     // Registers written since the last call, at each block's end; a block
     // starts from the union of its predecessors' (the entry from none).
-    std::unordered_map<const BasicBlock *, Mask> atEnd;
+    std::vector<Mask> endMasks(order.size(), 0);
+    std::vector<uint8_t> hasEnd(order.size(), 0);
+    std::unordered_map<const BasicBlock *, Mask> otherEnds;
     auto atStart = [&](const BasicBlock *block) {
         Mask mask = 0;
         if (block == proc.blocks.At(0))
             return mask;
         for (const BasicBlock *p : block->predecessors) {
-            auto at = atEnd.find(p);
-            if (at != atEnd.end())
-                mask |= at->second;
+            const int at = indexOf(p);
+            if (at >= 0) {
+                if (hasEnd[static_cast<size_t>(at)])
+                    mask |= endMasks[static_cast<size_t>(at)];
+                continue;
+            }
+            auto other = otherEnds.find(p);
+            if (other != otherEnds.end())
+                mask |= other->second;
         }
         return mask;
     };
@@ -276,15 +320,40 @@ int AddUnknownCallArguments(Proc &proc)
         Mask keep = ~Mask(0);
         Mask gen = 0;
     };
-    std::unordered_map<const BasicBlock *, Transfer> transfers;
-    auto transferOf = [&](BasicBlock *block) -> const Transfer & {
-        auto found = transfers.find(block);
-        if (found != transfers.end())
-            return found->second;
+    std::vector<Transfer> transfers(order.size());
+    std::vector<uint8_t> hasTransfer(order.size(), 0);
+    std::unordered_map<const BasicBlock *, Transfer> otherTransfers;
+    // What each statement of a listed block reads, writes and calls, found
+    // with its block's transfer and used again by the last pass below.
+    std::vector<std::vector<ArgumentTracker::Facts>> facts(order.size());
+    auto transferOf = [&](BasicBlock *block) -> Transfer {
+        const int at = indexOf(block);
+        if (at >= 0 && hasTransfer[static_cast<size_t>(at)])
+            return transfers[static_cast<size_t>(at)];
+        if (at < 0) {
+            auto found = otherTransfers.find(block);
+            if (found != otherTransfers.end())
+                return found->second;
+        }
         Transfer transfer;
-        for (Statement *s : block->statements)
-            tracker.Summarize(s, transfer.keep, transfer.gen);
-        return transfers.emplace(block, transfer).first->second;
+        if (at >= 0) {
+            std::vector<ArgumentTracker::Facts> &list = facts[static_cast<size_t>(at)];
+            list.reserve(static_cast<size_t>(block->statements.Count()));
+            for (Statement *s : block->statements) {
+                list.push_back(tracker.Describe(s));
+                ArgumentTracker::Summarize(list.back(), transfer.keep, transfer.gen);
+            }
+        } else {
+            for (Statement *s : block->statements)
+                ArgumentTracker::Summarize(tracker.Describe(s), transfer.keep, transfer.gen);
+        }
+        if (at >= 0) {
+            transfers[static_cast<size_t>(at)] = transfer;
+            hasTransfer[static_cast<size_t>(at)] = 1;
+        } else {
+            otherTransfers.emplace(block, transfer);
+        }
+        return transfer;
     };
     // A block is taken again when a predecessor's end mask grew; the masks
     // only grow, so each block is taken at most once per bit its
@@ -296,13 +365,26 @@ int AddUnknownCallArguments(Proc &proc)
     while (!work.empty()) {
         BasicBlock *block = work.back();
         work.pop_back();
-        const Transfer &transfer = transferOf(block);
+        const Transfer transfer = transferOf(block);
         const Mask mask = (atStart(block) & transfer.keep) | transfer.gen;
-        auto inserted = atEnd.emplace(block, mask);
-        if (!inserted.second) {
-            if ((inserted.first->second | mask) == inserted.first->second)
+        const int at = indexOf(block);
+        Mask *end = nullptr;
+        bool fresh = false;
+        if (at >= 0) {
+            end = &endMasks[static_cast<size_t>(at)];
+            fresh = !hasEnd[static_cast<size_t>(at)];
+            hasEnd[static_cast<size_t>(at)] = 1;
+        } else {
+            auto inserted = otherEnds.emplace(block, 0);
+            end = &inserted.first->second;
+            fresh = inserted.second;
+        }
+        if (fresh) {
+            *end = mask;
+        } else {
+            if ((*end | mask) == *end)
                 continue;
-            inserted.first->second |= mask;
+            *end |= mask;
         }
         for (BasicBlock *next : block->successors)
             if (next)
@@ -312,8 +394,16 @@ int AddUnknownCallArguments(Proc &proc)
         if (!block)
             continue;
         Mask mask = atStart(block);
-        for (Statement *s : block->statements)
-            mask = tracker.Step(s, mask, true, proc, given);
+        const int at = indexOf(block);
+        const std::vector<ArgumentTracker::Facts> *known =
+            at >= 0 && facts[static_cast<size_t>(at)].size() == static_cast<size_t>(block->statements.Count())
+                ? &facts[static_cast<size_t>(at)]
+                : nullptr;
+        for (int i = 0; i < block->statements.Count(); ++i) {
+            Statement *s = block->statements.Items()[i];
+            mask = known ? tracker.Step((*known)[static_cast<size_t>(i)], mask, true, proc, given)
+                         : tracker.Step(s, mask, true, proc, given);
+        }
     }
     return given;
 }

@@ -379,3 +379,95 @@ TEST(SwitchBuilds, EveryBuildHasItsTableBoundedByTheRangeCheck)
 }
 
 } // namespace
+
+namespace {
+
+using namespace walktest;
+
+// What the walk found, as text: every label (with its procedure-entry
+// flag), branch and block with its links.
+std::string WalkSnapshot(const CodeWalker &walker)
+{
+    std::string out;
+    char line[160];
+    for (AddrLocation *at = walker.labels.First(); at; at = walker.labels.Next(at)) {
+        const WalkLabel *label = static_cast<const WalkLabel *>(at->data);
+        std::snprintf(line, sizeof line, "L %llx %u\n", static_cast<unsigned long long>(label->address.Value()),
+                      label->flags & kWalkLabelEntry);
+        out += line;
+    }
+    for (AddrLocation *at = walker.branches.First(); at; at = walker.branches.Next(at)) {
+        const WalkBranch *branch = static_cast<const WalkBranch *>(at->data);
+        std::snprintf(line, sizeof line, "B %llx %llx %x %llx:", static_cast<unsigned long long>(branch->from.Value()),
+                      static_cast<unsigned long long>(branch->next.Value()), branch->flags,
+                      static_cast<unsigned long long>(branch->target.Value()));
+        out += line;
+        for (Address target : branch->targets)
+            out += " " + std::to_string(target.Value());
+        out += "\n";
+    }
+    for (AddrLocation *at = walker.blocks.First(); at; at = walker.blocks.Next(at)) {
+        const WalkBlock *block = static_cast<const WalkBlock *>(at->data);
+        std::snprintf(line, sizeof line, "K %llx %d %llx:", static_cast<unsigned long long>(block->start.Value()),
+                      block->size, block->end ? static_cast<unsigned long long>(block->end->from.Value()) : 0ULL);
+        out += line;
+        for (const WalkBlock *next : block->successors)
+            out += " " + std::to_string(next->start.Value());
+        out += " /";
+        for (const WalkBlock *previous : block->predecessors)
+            out += " " + std::to_string(previous->start.Value());
+        out += "\n";
+    }
+    return out;
+}
+
+// The separation of code and data until the jump tables give nothing new,
+// each round going on from the new targets (resume) or walking again from
+// scratch; then the block graphs.
+std::string WalkWithTables(const char *fixture, bool resume, int &rounds)
+{
+    std::unique_ptr<BinaryFile> file = LoadFixture(fixture);
+    if (!file)
+        return "no file";
+    ScopedMainFile project(file.get());
+    FileAnalyzer analyzer;
+    analyzer.walker.SetFile(file.get());
+    for (rounds = 1;; ++rounds) {
+        analyzer.SeparateCodeAndData(false);
+        if (!analyzer.ResolveIndirectJumps() || rounds == 10)
+            break;
+        if (resume) {
+            EXPECT_TRUE(analyzer.walker.CanResume());
+            analyzer.walker.Resume();
+        } else {
+            analyzer.walker.Reset();
+        }
+    }
+    analyzer.walker.BuildProcBlocks();
+    EXPECT_FALSE(analyzer.walker.CanResume()) << "blocks steer the walk: only a reset goes on";
+    std::string snapshot = WalkSnapshot(analyzer.walker);
+    analyzer.walker.SetFile(nullptr);
+    return snapshot;
+}
+
+// Going on from new jump-table targets finds what a walk from scratch
+// finds: the same labels, branches with their targets in the same order,
+// and the same blocks and links, on programs whose tables take one or more
+// rounds (tables found only once the code that leads to them is walked).
+TEST(WalkResume, GoingOnFromNewTableTargetsEqualsAWalkFromScratch)
+{
+    const char *fixtures[] = {"switch/i686-O2", "switch/x86_64-pie-O2", "switch/arm-O2", "switch/mips-O0",
+                              "switch/ppc-O2", "switch/sparc-O2", "switch/m68k-O2", "switch/pe-x86_64-O2.exe",
+                              "switch/macho-x86_64-O0", "elf/switch-i686", "elf/switch-x86_64"};
+    for (const char *fixture : fixtures) {
+        SCOPED_TRACE(fixture);
+        int scratchRounds = 0, resumedRounds = 0;
+        const std::string scratch = WalkWithTables(fixture, false, scratchRounds);
+        const std::string resumed = WalkWithTables(fixture, true, resumedRounds);
+        EXPECT_GT(scratchRounds, 1) << "a table restarts the walk";
+        EXPECT_EQ(scratchRounds, resumedRounds);
+        EXPECT_EQ(scratch, resumed);
+    }
+}
+
+} // namespace

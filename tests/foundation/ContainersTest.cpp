@@ -1,6 +1,7 @@
 // Tests of the growable arrays and the name table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "foundation/GrowableArray.h"
 #include "foundation/NameTable.h"
 #include "foundation/ReportError.h"
+#include "foundation/SmallStack.h"
 
 namespace {
 
@@ -324,3 +326,36 @@ TEST(NameTable, ItemsBeyondTheFirstKeepTheirOrder)
 }
 
 } // namespace
+
+// A walk's stack keeps its order when it outgrows the entries held in
+// place, and again when the heap array grows; it is empty after popping
+// everything and reusable after clear.
+TEST(SmallStack, KeepsItsEntriesPastThePlaceItHoldsThemIn)
+{
+    struct Frame {
+        int value;
+        bool expanded;
+    };
+    SmallStack<Frame, 4> stack{{0, false}, {1, true}};
+    for (int i = 2; i < 100; ++i)
+        stack.push_back({i, (i & 1) != 0});
+    ASSERT_EQ(stack.size(), 100u);
+    EXPECT_EQ(stack[3].value, 3);
+    for (int i = 99; i >= 0; --i) {
+        ASSERT_FALSE(stack.empty());
+        EXPECT_EQ(stack.back().value, i);
+        EXPECT_EQ(stack.back().expanded, (i & 1) != 0);
+        stack.pop_back();
+    }
+    EXPECT_TRUE(stack.empty());
+
+    SmallStack<int, 2> numbers;
+    for (int v : {5, 3, 9, 3, 1})
+        numbers.push_back(v);
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(std::vector<int>(numbers.begin(), numbers.end()), (std::vector<int>{1, 3, 3, 5, 9}));
+    numbers.clear();
+    EXPECT_TRUE(numbers.empty());
+    numbers.push_back(7);
+    EXPECT_EQ(numbers.back(), 7);
+}
