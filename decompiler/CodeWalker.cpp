@@ -133,6 +133,8 @@ void CodeWalker::SetFile(BinaryFile *file)
 {
     if (file_)
         Reset();
+    if (file != file_)
+        decoded_.clear();
     file_ = file;
     lastSection_ = nullptr;
 }
@@ -391,7 +393,7 @@ void CodeWalker::BeginWalk(Address start, bool &changed)
     Push(start);
 }
 
-bool CodeWalker::DecodeAt(Address address, Section *section, Instruction &insn)
+bool CodeWalker::DecodeAt(Address address, Section *section, Instruction &insn, bool keep)
 {
     Processor &cpu = *file_->processor;
     int fetch = cpu.GetMaxInsnLength();
@@ -401,12 +403,37 @@ bool CodeWalker::DecodeAt(Address address, Section *section, Instruction &insn)
         fetch = Instruction::kByteCount;
     insn.address = address;
     insn.mode = cpu.pointerSize == 8 ? 64 : 32;
+    if (decodedBy_ != &cpu) {
+        decoded_.clear();
+        decodedBy_ = &cpu;
+    }
+    // Only an address the code map shows decoded can have been kept.
+    auto known = section->CodeMapByteAt(address) != 0 ? decoded_.find(address.Value()) : decoded_.end();
+    if (known != decoded_.end()) {
+        const DecodedInsn &d = known->second;
+        memcpy(insn.bytes, d.bytes, d.fetched);
+        insn.flags = d.flags;
+        insn.gotOffset = d.gotOffset;
+        insn.length = d.length;
+        insn.target = d.target;
+        return true;
+    }
     if (!file_->Seek(section->FileOffsetOf(address)))
         return false;
     file_->Read(insn.bytes, static_cast<uint32_t>(fetch));
     cpu.DecodeInsn(insn);
     // A length of 0 still moves on by one byte.
     insn.length = static_cast<uint16_t>(insn.length ? insn.length : 1);
+    if ((keep || insn.flags) && fetch <= static_cast<int>(sizeof(DecodedInsn::bytes)) &&
+        decoded_.size() < kMaxDecoded) {
+        DecodedInsn &d = decoded_[address.Value()];
+        memcpy(d.bytes, insn.bytes, static_cast<size_t>(fetch));
+        d.fetched = static_cast<uint8_t>(fetch);
+        d.flags = insn.flags;
+        d.gotOffset = insn.gotOffset;
+        d.length = insn.length;
+        d.target = insn.target;
+    }
     return true;
 }
 
@@ -654,7 +681,7 @@ void CodeWalker::CollectWindow(const Instruction &jump, Section *section, std::v
         if (branch && (branch->flags & kWalkReturn))
             break;
         Instruction insn;
-        if (!DecodeAt(previous, section, insn) || insn.length == 0)
+        if (!DecodeAt(previous, section, insn, true) || insn.length == 0)
             break;
         before.push_back(insn);
         cur = previous;

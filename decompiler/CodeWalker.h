@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -17,6 +18,7 @@
 class BinaryFile;
 class InsnCode;
 class Instruction;
+class Processor;
 class Section;
 
 // The walker of the main file. Its records live in three pools and stay
@@ -137,7 +139,9 @@ private:
     bool WalkDirect(const Instruction &insn, uint32_t flags, Section *section, bool &changed);
     void WalkIndirect(const Instruction &insn, uint32_t flags, Section *section, bool &changed);
     // Decodes the instruction at the address (a length of 0 becomes 1).
-    bool DecodeAt(Address address, Section *section, Instruction &insn);
+    // A control transfer, or any instruction with `keep`, is kept decoded
+    // for the walks that come to it again.
+    bool DecodeAt(Address address, Section *section, Instruction &insn, bool keep = false);
     // The decoded instructions before the jump in address order (back to
     // a return or an undecoded byte, at most kTableWindow), then the jump.
     void CollectWindow(const Instruction &jump, Section *section, std::vector<Instruction> &window);
@@ -153,6 +157,23 @@ private:
     BinaryFile *file_ = nullptr;
     Section *lastSection_ = nullptr;
     bool blocksBuilt_ = false; // BuildProcBlocks ran since the last reset
+    // What decoding gave at an address, kept across Reset: each restart of
+    // the analysis walks the same code, and a walk decodes every control
+    // transfer it meets again (the code map passes over the others). Only
+    // the fields the walk reads are kept, with the bytes fetched.
+    struct DecodedInsn {
+        Address target;
+        uint32_t flags = 0;
+        int32_t gotOffset = 0;
+        uint16_t length = 0;
+        uint8_t fetched = 0;
+        uint8_t bytes[16] = {};
+    };
+    // At most this many (about 64 bytes each); further ones are decoded
+    // every time.
+    static constexpr size_t kMaxDecoded = size_t(1) << 19;
+    std::unordered_map<uint64_t, DecodedInsn> decoded_;
+    const Processor *decodedBy_ = nullptr; // the processor they were decoded by
     GrowableArray<Address> worklist_;     // used as a stack
     std::unordered_set<uint64_t> queued_; // the addresses in the worklist
     // Every branch and block made since the last reset (the blocks with

@@ -79,6 +79,14 @@ void ud_set_input_buffer(ud_t* u, const uint8_t* buffer, size_t size)
 
 unsigned int ud_disassemble(ud_t* u)
 {
+    unsigned int length = ud_decode(u);
+    if (length && u->translator)
+        u->translator(u);
+    return length;
+}
+
+unsigned int ud_decode(ud_t* u)
+{
     u->insn_buffer[0] = '\0';
     u->inp_ctr = 0;
     u->insn_offset = u->pc;
@@ -100,8 +108,6 @@ unsigned int ud_disassemble(ud_t* u)
                                                  u->insn.operand_count_visible)))
         return 0;
     u->inp_ctr = u->insn.length;
-    if (u->translator)
-        u->translator(u);
     u->inp_buf += u->inp_ctr;
     u->inp_buf_size -= u->inp_ctr;
     u->pc += u->inp_ctr;

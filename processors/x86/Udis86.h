@@ -40,4 +40,7 @@ void ud_set_input_buffer(ud_t* u, const uint8_t* buffer, size_t size);
 // Decodes one instruction; answers its length, 0 when the bytes do not decode
 // or no input is left (the text is then empty).
 unsigned int ud_disassemble(ud_t* u);
+// ud_disassemble without the text: the instruction and its operands are in
+// the state; ud_translate_intel (or the syntax set) may print them later.
+unsigned int ud_decode(ud_t* u);
 char* ud_insn_asm(ud_t* u);

@@ -60,47 +60,6 @@ uint64_t Mask(uint64_t v, unsigned bits)
     return bits >= 64 ? v : (v & ((uint64_t(1) << bits) - 1));
 }
 
-// What the legacy prefixes of the instruction were, in udis86's terms.
-struct Prefixes
-{
-    bool lock = false;
-    bool rep = false;         // F3 present
-    bool repne = false;       // F2 present
-    uint8_t segment = 0;      // last segment prefix byte, 0 if none
-};
-
-Prefixes ReadPrefixes(const ZydisDecodedInstruction& in)
-{
-    Prefixes p;
-    for (unsigned i = 0; i < in.raw.prefix_count && i < ZYDIS_MAX_INSTRUCTION_LENGTH; ++i)
-    {
-        uint8_t v = in.raw.prefixes[i].value;
-        switch (v)
-        {
-        case 0xf0:
-            p.lock = true;
-            break;
-        case 0xf2:
-            p.repne = true;
-            break;
-        case 0xf3:
-            p.rep = true;
-            break;
-        case 0x26:
-        case 0x2e:
-        case 0x36:
-        case 0x3e:
-        case 0x64:
-        case 0x65:
-            p.segment = v;
-            break;
-        default:
-            break;
-        }
-    }
-    return p;
-}
-
 const char* SegmentName(uint8_t prefix)
 {
     switch (prefix)
@@ -128,7 +87,7 @@ void PutSizeWord(TextOut& out, unsigned bits)
     }
 }
 
-void PutMemory(TextOut& out, const ud_t* u, const ZydisDecodedOperand& op, const Prefixes& pfx)
+void PutMemory(TextOut& out, const ud_t* u, const ZydisDecodedOperand& op, const Udis86Prefixes& pfx)
 {
     const ZydisDecodedInstruction& in = u->insn;
     out.Put('[');
@@ -185,11 +144,43 @@ void PutMemory(TextOut& out, const ud_t* u, const ZydisDecodedOperand& op, const
 
 }  // namespace
 
+Udis86Prefixes Udis86ReadPrefixes(const ZydisDecodedInstruction& in)
+{
+    Udis86Prefixes p;
+    for (unsigned i = 0; i < in.raw.prefix_count && i < ZYDIS_MAX_INSTRUCTION_LENGTH; ++i)
+    {
+        uint8_t v = in.raw.prefixes[i].value;
+        switch (v)
+        {
+        case 0xf0:
+            p.lock = true;
+            break;
+        case 0xf2:
+            p.repne = true;
+            break;
+        case 0xf3:
+            p.rep = true;
+            break;
+        case 0x26:
+        case 0x2e:
+        case 0x36:
+        case 0x3e:
+        case 0x64:
+        case 0x65:
+            p.segment = v;
+            break;
+        default:
+            break;
+        }
+    }
+    return p;
+}
+
 void ud_translate_intel(ud_t* u)
 {
     TextOut out(u->insn_buffer, sizeof(u->insn_buffer));
     const ZydisDecodedInstruction& in = u->insn;
-    Prefixes pfx = ReadPrefixes(in);
+    Udis86Prefixes pfx = Udis86ReadPrefixes(in);
     const Udis86InsnInfo info = Udis86Describe(in, u->operand, u->dis_mode);
 
     if (info.printO16)

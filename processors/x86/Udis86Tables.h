@@ -50,5 +50,15 @@ struct Udis86OpcodeRow
 extern const Udis86OpcodeRow kUdis86OpcodeRows[];
 extern const size_t kUdis86OpcodeRowCount;
 
+// What the legacy prefixes of an instruction were, in udis86's terms.
+struct Udis86Prefixes
+{
+    bool lock = false;
+    bool rep = false;         // F3 present
+    bool repne = false;       // F2 present
+    uint8_t segment = 0;      // last segment prefix byte, 0 if none
+};
+Udis86Prefixes Udis86ReadPrefixes(const ZydisDecodedInstruction& in);
+
 // udis86's name of a register ("" for none).
 const char* Udis86RegisterName(ZydisRegister reg);

@@ -163,6 +163,21 @@ bool X86Processor::GetReturnLocation(Location &out)
     return true;
 }
 
+ud &X86Processor::DecoderState() { return Decoder(); }
+
+int X86Processor::Decode(const uint8_t *bytes, int mode, Address address, int available)
+{
+    ud_t &u = Decoder();
+    u.insn_buffer[0] = 0;
+    if (!bytes || available <= 0)
+        return 0;
+    ud_set_mode(&u, static_cast<uint8_t>(mode == 16 || mode == 64 ? mode : 32));
+    ud_set_pc(&u, address.Value());
+    ud_set_syntax(&u, UD_SYN_INTEL);
+    ud_set_input_buffer(&u, bytes, static_cast<size_t>(available < kDecoderInput ? available : kDecoderInput));
+    return static_cast<int>(ud_decode(&u));
+}
+
 int X86Processor::DecodeText(const uint8_t *bytes, char *text, int textSize, int mode, Address address,
                              int available)
 {
@@ -170,12 +185,10 @@ int X86Processor::DecodeText(const uint8_t *bytes, char *text, int textSize, int
         text[0] = 0;
     if (!bytes || available <= 0)
         return 0;
+    int length = Decode(bytes, mode, address, available);
     ud_t &u = Decoder();
-    ud_set_mode(&u, static_cast<uint8_t>(mode == 16 || mode == 64 ? mode : 32));
-    ud_set_pc(&u, address.Value());
-    ud_set_syntax(&u, UD_SYN_INTEL);
-    ud_set_input_buffer(&u, bytes, static_cast<size_t>(available < kDecoderInput ? available : kDecoderInput));
-    int length = static_cast<int>(ud_disassemble(&u));
+    if (length > 0)
+        ud_translate_intel(&u);
     if (text && textSize > 0) {
         const char *decoded = ud_insn_asm(&u);
         size_t n = strlen(decoded);
@@ -364,9 +377,11 @@ int X86Processor::FindCondition(const char *suffix)
     return 0;
 }
 
-int X86Processor::IsJump(const Instruction &insn)
+int X86Processor::IsJump(const Instruction &insn) { return IsJump(insn.mnemonic); }
+
+int X86Processor::IsJump(const char *mnemonic)
 {
-    const char *m = insn.mnemonic ? insn.mnemonic : "";
+    const char *m = mnemonic ? mnemonic : "";
     for (const X86JumpCondition &row : kX86JumpConditions)
         if (strncmp(m, row.name, static_cast<size_t>(row.length)) == 0)
             return row.code;

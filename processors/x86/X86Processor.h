@@ -14,6 +14,7 @@ class X86Compiler;
 class X86VBCompiler;
 class GlibcCompiler;
 struct X86RegisterDef;
+struct ud;
 
 // One of the two x86 processors; the registry's two are static objects
 // (GetX86Processor, GetX86_64Processor).
@@ -82,6 +83,10 @@ public:
     // decode.
     static int DecodeText(const uint8_t *bytes, char *text, int textSize, int mode, Address address,
                           int available = 32);
+    // DecodeText without the text: the instruction and its operands stay in
+    // the shared decoder state (DecoderState) until the next decoding.
+    static int Decode(const uint8_t *bytes, int mode, Address address, int available);
+    static ud &DecoderState();
     // The number of the register of that name (one leading "%" skipped);
     // -1 when the register-definition table has none.
     int FindRegister(const char *name) const;
@@ -90,6 +95,7 @@ public:
     // The condition code of a conditional jump's mnemonic (the first table
     // name that prefixes it); else 1 for "jmp..." and "call...", else 0.
     static int IsJump(const Instruction &insn);
+    static int IsJump(const char *mnemonic);
     // The comparison node kind of a condition code (2-17); 0 for others.
     static int ConditionNodeKind(int code);
 

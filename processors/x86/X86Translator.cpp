@@ -28,14 +28,18 @@
 #include "processors/x86/X86Processor.h"
 
 #include <cctype>
+#include <cstdio>
 #include <initializer_list>
 #include <cstring>
+#include <vector>
 
 #include "foundation/CharClass.h"
 #include "ircore/ExprNodeKind.h"
 #include "ircore/InsnCode.h"
 #include "ircore/Location.h"
 #include "ircore/MicroInstruction.h"
+#include "processors/x86/Udis86.h"
+#include "processors/x86/Udis86Tables.h"
 #include "processors/x86/X86RegisterTable.h"
 #include "processors/x86/X86TranslationTable.h"
 
@@ -70,6 +74,221 @@ bool IsFlatSegment(const char *word, size_t n)
     return n == 2 && word[1] == 's' && strchr("cdes", word[0]);
 }
 
+// The low parts of r8-r15 ("r8d", "r9w", "r10b"), which the register list
+// does not hold: the whole register, `size` the part's bytes (a 32-bit
+// write clears the upper half anyway). -1 for other names.
+int NarrowRegister(const X86Processor &cpu, const char *name, int &size)
+{
+    size_t n = strlen(name);
+    if (n < 3 || n > 4 || name[0] != 'r' || !isdigit(static_cast<unsigned char>(name[1])))
+        return -1;
+    const char last = name[n - 1];
+    size = last == 'd' ? 4 : last == 'w' ? 2 : last == 'b' || last == 'l' ? 1 : 0;
+    if (!size)
+        return -1;
+    char whole[4] = {};
+    memcpy(whole, name, n - 1);
+    const int number = cpu.FindRegister(whole);
+    return number >= 0 && whole[1] != '0' && (whole[2] == 0 || isdigit(static_cast<unsigned char>(whole[2])))
+               ? number
+               : -1;
+}
+
+// What the operand parser makes of a decoder register name on its own:
+// the register number (-1 when the name is no register of the processor),
+// the bytes of a part of r8-r15 (0 for a whole register) and the width an
+// operand of just that name gives (0 when none).
+struct RegisterName {
+    int16_t number = -1;
+    uint8_t narrow = 0;
+    uint8_t width = 0;
+};
+
+// The names of every decoder register for one processor, looked up once.
+const RegisterName &LookUpRegister(X86Processor &cpu, ZydisRegister reg)
+{
+    static std::vector<RegisterName> tables[2];
+    std::vector<RegisterName> &table = tables[cpu.is64 ? 1 : 0];
+    if (table.empty()) {
+        table.resize(static_cast<size_t>(ZYDIS_REGISTER_MAX_VALUE) + 1);
+        for (int r = 0; r <= ZYDIS_REGISTER_MAX_VALUE; ++r) {
+            const char *name = Udis86RegisterName(static_cast<ZydisRegister>(r));
+            size_t n = name ? strlen(name) : 0;
+            bool word = n > 0 && n < 16;
+            for (size_t i = 0; i < n; ++i)
+                word = word && IsWordChar(name[i]);
+            if (!word || SizeWord(name, n) || strcmp(name, "rip") == 0 || strcmp(name, "eip") == 0)
+                continue;
+            RegisterName &entry = table[static_cast<size_t>(r)];
+            int number = cpu.FindRegister(name);
+            Register *whole = cpu.GetRegister(number);
+            entry.width = static_cast<uint8_t>(whole ? whole->width / 8 : 0);
+            int narrow = 0;
+            if (number < 0 && cpu.is64)
+                number = NarrowRegister(cpu, name, narrow);
+            entry.number = static_cast<int16_t>(number);
+            entry.narrow = static_cast<uint8_t>(number >= 0 ? narrow : 0);
+        }
+    }
+    return table[static_cast<size_t>(reg) < table.size() ? static_cast<size_t>(reg) : 0];
+}
+
+// One operand of a decoded instruction in the terms of the text the decoder
+// would print for it ("dword [ebx+esi*4+0x10]", "eax", "0x10"), read from
+// the decoder's operand instead of from that text. Only operands whose text
+// the operand parser reads as registers, numbers and sums are described;
+// any other makes the instruction go through its text.
+struct OperandForm {
+    enum Kind : uint8_t { kRegister, kImmediate, kMemory };
+    Kind kind = kRegister;
+    uint8_t sizeWord = 0;      // bytes of the printed size word; 0 for none
+    bool distance = false;     // "near" or "far" printed after the size word
+    bool far = false;          // ... and it is "far"
+    bool segment = false;      // a flat segment ("ds:") printed in the address
+    ZydisRegister reg = ZYDIS_REGISTER_NONE;    // register operand
+    ZydisRegister base = ZYDIS_REGISTER_NONE;   // memory: base, index
+    ZydisRegister index = ZYDIS_REGISTER_NONE;
+    uint8_t scale = 0;         // printed scale ("*4"), 0 for none
+    bool rip = false;          // the base is rip (or eip in 64-bit code)
+    bool hasDisp = false;      // memory: a displacement is printed
+    bool minus = false;        // ... after "-"
+    bool plus = false;         // ... after "+"
+    uint64_t value = 0;        // immediate, or the displacement's printed digits
+};
+
+// The printed size word of `bits` in bytes: 0 when none is printed, -1 for
+// one the operand parser does not know ("tword").
+int PrintedSizeWord(unsigned bits)
+{
+    switch (bits) {
+    case 8: return 1;
+    case 16: return 2;
+    case 32: return 4;
+    case 64: return 8;
+    case 80: return -1;
+    default: return 0;
+    }
+}
+
+uint64_t LowBits(uint64_t v, unsigned bits) { return bits >= 64 ? v : (v & ((uint64_t(1) << bits) - 1)); }
+
+// The forms of the printed operands of the decoded instruction; false when
+// one of them has to be read from the text.
+bool ReadForms(X86Processor &cpu, const ud &u, const Udis86InsnInfo &info, const Udis86Prefixes &pfx,
+               OperandForm *forms, int &count)
+{
+    const ZydisDecodedInstruction &in = u.insn;
+    count = 0;
+    if (info.isString)
+        return true;
+    unsigned visible = in.operand_count_visible;
+    if (visible > ZYDIS_MAX_OPERAND_COUNT_VISIBLE)
+        visible = ZYDIS_MAX_OPERAND_COUNT_VISIBLE;
+    for (unsigned i = 0; i < visible; ++i) {
+        if (info.skip & (1u << i))
+            continue;
+        if (count >= Instruction::kMaxOperands)
+            return false;
+        const ZydisDecodedOperand &op = u.operand[i];
+        OperandForm &f = forms[count++];
+        f = OperandForm();
+        const bool cast = (info.cast & (1u << i)) != 0;
+        switch (op.type) {
+        case ZYDIS_OPERAND_TYPE_REGISTER:
+            f.kind = OperandForm::kRegister;
+            f.reg = info.reg[i] != ZYDIS_REGISTER_NONE ? info.reg[i] : op.reg.value;
+            if (LookUpRegister(cpu, f.reg).number < 0)
+                return false;
+            break;
+        case ZYDIS_OPERAND_TYPE_MEMORY: {
+            f.kind = OperandForm::kMemory;
+            if (cast) {
+                int size = PrintedSizeWord(info.castBits[i]);
+                if (size < 0)
+                    return false;
+                f.sizeWord = static_cast<uint8_t>(size);
+                f.distance = info.isFar || info.isNear;
+                f.far = info.isFar;
+                // "byte near": the size word stays before the distance word.
+                if (f.distance && f.sizeWord == 1)
+                    return false;
+            }
+            if (pfx.segment == 0x64 || pfx.segment == 0x65)
+                return false; // fs and gs: a named place
+            f.segment = pfx.segment != 0;
+            bool any = false;
+            if (op.mem.base != ZYDIS_REGISTER_NONE) {
+                f.base = op.mem.base;
+                if (f.base == ZYDIS_REGISTER_RIP || (f.base == ZYDIS_REGISTER_EIP && cpu.is64))
+                    f.rip = true;
+                else if (LookUpRegister(cpu, f.base).number < 0)
+                    return false;
+                any = true;
+            }
+            if (op.mem.index != ZYDIS_REGISTER_NONE) {
+                f.index = op.mem.index;
+                if (f.rip || LookUpRegister(cpu, f.index).number < 0)
+                    return false;
+                if (op.mem.scale > 1)
+                    f.scale = op.mem.scale;
+                any = true;
+            }
+            if (op.mem.disp.has_displacement) {
+                f.hasDisp = true;
+                int64_t disp = op.mem.disp.value;
+                unsigned size = in.raw.disp.size;
+                if (size == 8 || (size == 32 && in.address_width == 64)) {
+                    if (disp < 0) {
+                        f.minus = true;
+                        f.value = uint64_t(0) - static_cast<uint64_t>(disp);
+                    } else {
+                        f.plus = any;
+                        f.value = static_cast<uint64_t>(disp);
+                    }
+                } else {
+                    f.plus = any;
+                    f.value = LowBits(static_cast<uint64_t>(disp), size ? size : 64);
+                }
+            }
+            // rip is read with the displacement that follows it.
+            if (f.rip && !f.minus && !f.plus)
+                return false;
+            break;
+        }
+        case ZYDIS_OPERAND_TYPE_IMMEDIATE:
+            f.kind = OperandForm::kImmediate;
+            if (cast) {
+                int size = PrintedSizeWord(info.castBits[i]);
+                if (size < 0)
+                    return false;
+                f.sizeWord = static_cast<uint8_t>(size);
+            }
+            if (op.imm.is_relative) {
+                uint64_t target = u.insn_offset + in.length + static_cast<uint64_t>(op.imm.value.s);
+                if (u.dis_mode != 64)
+                    target = LowBits(target, in.operand_width == 16 ? 16 : 32);
+                f.value = target;
+            } else if (info.immDecimal & (1u << i)) {
+                f.value = static_cast<unsigned>(op.imm.value.u);
+            } else {
+                f.value = info.immValue[i];
+            }
+            break;
+        default:
+            return false; // far pointers and the like
+        }
+    }
+    return true;
+}
+
+bool SameForm(const OperandForm &a, const OperandForm &b)
+{
+    return a.kind == b.kind && a.sizeWord == b.sizeWord && a.distance == b.distance && a.far == b.far &&
+           a.segment == b.segment && a.reg == b.reg && a.base == b.base && a.index == b.index &&
+           a.scale == b.scale && a.hasDisp == b.hasDisp && a.minus == b.minus && a.plus == b.plus &&
+           a.value == b.value;
+}
+
 // One translation: the processor, the record being filled and whether any
 // record could not be made.
 class Translator {
@@ -95,6 +314,13 @@ public:
     // Translates the decoded instruction; true when micro-instructions were
     // made.
     bool Run(const Instruction &insn);
+    // The same from the instruction's row, mnemonic and operand forms.
+    bool Run(const X86MnemonicRow &row, const char *mnemonic, const OperandForm *forms, int count)
+    {
+        forms_ = forms;
+        opCount_ = count;
+        return Translate(row, mnemonic);
+    }
 
 private:
     // --- records ---------------------------------------------------------
@@ -106,25 +332,6 @@ private:
     Location *Check(Location *loc) { return loc ? loc : Fail(); }
     Location *Reg(int number) { return number < 0 ? Fail() : Check(cpu_.NewRegisterLoc(number)); }
     Location *Reg(const char *name) { return Reg(cpu_.FindRegister(name)); }
-    // The low parts of r8-r15 ("r8d", "r9w", "r10b"), which the register
-    // list does not hold: the whole register, `size` the part's bytes (a
-    // 32-bit write clears the upper half anyway). -1 for other names.
-    int NarrowRegister(const char *name, int &size) const
-    {
-        size_t n = strlen(name);
-        if (n < 3 || n > 4 || name[0] != 'r' || !isdigit(static_cast<unsigned char>(name[1])))
-            return -1;
-        const char last = name[n - 1];
-        size = last == 'd' ? 4 : last == 'w' ? 2 : last == 'b' || last == 'l' ? 1 : 0;
-        if (!size)
-            return -1;
-        char whole[4] = {};
-        memcpy(whole, name, n - 1);
-        const int number = cpu_.FindRegister(whole);
-        return number >= 0 && whole[1] != '0' && (whole[2] == 0 || isdigit(static_cast<unsigned char>(whole[2])))
-                   ? number
-                   : -1;
-    }
     Location *Temp(int size) { return Check(cpu_.NewTempLoc(size)); }
     Location *Const(int64_t value, int size) { return Check(cpu_.NewConstLoc(value, size)); }
     // A new location naming the same place as `loc`, so that each
@@ -179,6 +386,40 @@ private:
     Location *Parse(const char *&p, int size, int depth);
     // A number at `p`; with asAddress_ at the top level it is an address.
     Location *Number(const char *&p, int size, int depth);
+    // The constant of a number read at `depth` with `size` as its size.
+    Location *NumberValue(uint64_t value, int size, int depth);
+
+    // --- operand forms: what Parse makes of the text of a form ------------
+    // One term of an address as the parser meets it, left to right.
+    struct AddressItem {
+        enum Kind : uint8_t { kRegister, kNumber, kRip, kPlus, kMinus, kScale } kind;
+        ZydisRegister reg;
+        uint64_t value;
+    };
+    Location *FormOperand(const OperandForm &f, int size, bool asAddress);
+    Location *FormAddress(const AddressItem *items, int count, int &at, int depth);
+    Location *FormRegister(ZydisRegister reg)
+    {
+        const RegisterName &name = LookUpRegister(cpu_, reg);
+        Location *term = Reg(name.number);
+        if (term && name.narrow)
+            term->size = name.narrow;
+        return term;
+    }
+
+    // --- operands by position: from the texts, or from the forms --------
+    Location *Op(int i, int size, bool asAddress = false)
+    {
+        if (forms_)
+            return i < opCount_ ? FormOperand(forms_[i], size, asAddress) : Fail();
+        return Operand(ops_[i], size, asAddress);
+    }
+    int OpWidth(int i) const;
+    // Whether the first two operands read the same.
+    bool SameOperands() const;
+    // Whether the second operand is the address "[first]" or "[first+0x0]".
+    bool SelfAddress() const;
+    bool Translate(const X86MnemonicRow &row, const char *mnemonic);
     // The size of an operand as its text gives it: a leading size word, or
     // the width of a register that is the whole operand; 0 when neither.
     int Width(const char *text) const;
@@ -190,7 +431,7 @@ private:
     bool Multiply(int d);
     bool Divide(int d);
     bool Target(uint32_t op);
-    bool ConditionalJump(const Instruction &insn);
+    bool ConditionalJump(const char *mnemonic);
     bool SetCondition(const char *mnemonic, int d);
     bool ConditionalMove(const char *mnemonic, int d);
     bool RepString(const char *text);
@@ -198,6 +439,7 @@ private:
     X86Processor &cpu_;
     InsnCode &code_;
     const char *ops_[Instruction::kMaxOperands + 1] = {};
+    const OperandForm *forms_ = nullptr; // the operands, when not read from texts
     int opCount_ = 0;
     bool failed_ = false;
     bool asAddress_ = false;
@@ -243,6 +485,11 @@ Location *Translator::Number(const char *&p, int size, int depth)
             ++p;
         }
     }
+    return NumberValue(value, size, depth);
+}
+
+Location *Translator::NumberValue(uint64_t value, int size, int depth)
+{
     int64_t result = static_cast<int64_t>(value);
     // 32-bit immediates and displacements are printed as unsigned 32-bit
     // numbers: 0xfffffffc is -4. In 64-bit code so are the immediates of
@@ -319,7 +566,7 @@ Location *Translator::Parse(const char *&p, int size, int depth)
                     memcpy(name, word, n);
                     number = cpu_.FindRegister(name);
                     if (number < 0 && cpu_.is64)
-                        number = NarrowRegister(name, narrow);
+                        number = NarrowRegister(cpu_, name, narrow);
                 }
                 if (number >= 0 || IsFlatSegment(word, n)) {
                     if (*p == ':') {
@@ -402,6 +649,131 @@ Location *Translator::Parse(const char *&p, int size, int depth)
     }
 }
 
+Location *Translator::FormOperand(const OperandForm &f, int size, bool asAddress)
+{
+    const int current = f.sizeWord ? f.sizeWord : size;
+    switch (f.kind) {
+    case OperandForm::kRegister:
+        return FormRegister(f.reg);
+    case OperandForm::kImmediate: {
+        asAddress_ = asAddress;
+        Location *loc = NumberValue(f.value, current, 0);
+        asAddress_ = false;
+        return loc;
+    }
+    case OperandForm::kMemory:
+        break;
+    }
+    // The terms of "[base+index*scale+disp]" in the order they are printed.
+    AddressItem items[6];
+    int count = 0;
+    if (f.rip) {
+        uint64_t value = code_.address.Value() + static_cast<uint64_t>(code_.length);
+        value = f.minus ? value - f.value : value + f.value;
+        if (f.base == ZYDIS_REGISTER_EIP)
+            value &= 0xFFFFFFFFu;
+        items[count++] = {AddressItem::kRip, ZYDIS_REGISTER_NONE, value};
+    } else {
+        if (f.base != ZYDIS_REGISTER_NONE)
+            items[count++] = {AddressItem::kRegister, f.base, 0};
+        if (f.index != ZYDIS_REGISTER_NONE) {
+            if (count)
+                items[count++] = {AddressItem::kPlus, ZYDIS_REGISTER_NONE, 0};
+            items[count++] = {AddressItem::kRegister, f.index, 0};
+            if (f.scale)
+                items[count++] = {AddressItem::kScale, ZYDIS_REGISTER_NONE, f.scale};
+        }
+        if (f.hasDisp) {
+            if (f.minus || f.plus)
+                items[count++] = {f.minus ? AddressItem::kMinus : AddressItem::kPlus, ZYDIS_REGISTER_NONE, 0};
+            items[count++] = {AddressItem::kNumber, ZYDIS_REGISTER_NONE, f.value};
+        }
+    }
+    int at = 0;
+    Location *inner = FormAddress(items, count, at, 1);
+    if (!inner)
+        return nullptr;
+    // A bare constant address is an address, never negative.
+    if (inner->kind == kLocConstant && !cpu_.is64)
+        inner->value = static_cast<int64_t>(static_cast<uint32_t>(inner->value));
+    inner->flags |= kLocMemory;
+    inner->size = static_cast<uint8_t>(current);
+    return inner;
+}
+
+// Parse's reading of the address terms from `at` on, inside the brackets
+// (size 4): a sum is the term before the sign plus everything after it.
+Location *Translator::FormAddress(const AddressItem *items, int count, int &at, int depth)
+{
+    const int current = 4;
+    Location *term = nullptr;
+    while (at < count) {
+        const AddressItem &item = items[at];
+        if (!term) {
+            switch (item.kind) {
+            case AddressItem::kNumber:
+                term = NumberValue(item.value, current, depth);
+                break;
+            case AddressItem::kRegister:
+                term = FormRegister(item.reg);
+                break;
+            case AddressItem::kRip:
+                term = Const(static_cast<int64_t>(item.value), current);
+                break;
+            case AddressItem::kMinus:
+                term = Const(0, 4);
+                if (!term)
+                    return nullptr;
+                continue; // the minus is read again, now after a term
+            default:
+                break;
+            }
+            ++at;
+            if (item.kind == AddressItem::kPlus)
+                continue;
+            if (!term)
+                return nullptr;
+            continue;
+        }
+        if (item.kind == AddressItem::kScale) {
+            ++at;
+            Location *t = Temp(term->size);
+            Location *k = Const(static_cast<int64_t>(item.value), 4);
+            if (!Emit(kExprMul, current, 0, t, term, k))
+                return nullptr;
+            term = Copy(t);
+            if (!term)
+                return nullptr;
+            continue;
+        }
+        if (item.kind == AddressItem::kPlus || item.kind == AddressItem::kMinus) {
+            ++at;
+            Location *rest = FormAddress(items, count, at, depth + 1);
+            if (!rest)
+                return nullptr;
+            int wide = term->size > rest->size ? term->size : rest->size;
+            Location *t = Temp(wide ? wide : 4);
+            if (!Emit(item.kind == AddressItem::kPlus ? kExprAdd : kExprSub, current, 0, t, term, rest))
+                return nullptr;
+            return Copy(t);
+        }
+        return term;
+    }
+    return term ? term : Fail();
+}
+
+int Translator::OpWidth(int i) const
+{
+    if (!forms_)
+        return Width(ops_[i]);
+    if (i >= opCount_)
+        return 0;
+    const OperandForm &f = forms_[i];
+    if (f.sizeWord)
+        return f.sizeWord;
+    return f.kind == OperandForm::kRegister ? LookUpRegister(cpu_, f.reg).width : 0;
+}
+
 namespace {
 
 // Whether `address` is "[REG]" or "[REG+0x0...]" for the register named
@@ -428,13 +800,44 @@ bool IsSelfAddress(const char *reg, const char *address)
 
 } // namespace
 
+bool Translator::SameOperands() const
+{
+    if (forms_)
+        return opCount_ >= 2 && SameForm(forms_[0], forms_[1]);
+    return strcmp(ops_[0], ops_[1]) == 0;
+}
+
+bool Translator::SelfAddress() const
+{
+    if (!forms_)
+        return IsSelfAddress(ops_[0], ops_[1]);
+    if (opCount_ < 2)
+        return false;
+    const OperandForm &reg = forms_[0], &address = forms_[1];
+    if (reg.kind != OperandForm::kRegister || address.kind != OperandForm::kMemory || address.sizeWord ||
+        address.distance || address.segment || address.rip)
+        return false;
+    // The register the address starts with, and nothing after it but "+0x0".
+    ZydisRegister first = address.base;
+    if (first == ZYDIS_REGISTER_NONE) {
+        if (address.scale)
+            return false;
+        first = address.index;
+    } else if (address.index != ZYDIS_REGISTER_NONE) {
+        return false;
+    }
+    if (first == ZYDIS_REGISTER_NONE || strcmp(Udis86RegisterName(first), Udis86RegisterName(reg.reg)) != 0)
+        return false;
+    return !address.hasDisp || (address.plus && address.value == 0);
+}
+
 // add, and, or, xor, sub, cmp, mov, movsx, movzx, lea, inc, dec, neg, not.
 bool Translator::Binary(X86Class cls, int d)
 {
     if (opCount_ < 1)
         return false;
-    const char *srcText = opCount_ > 1 ? ops_[1] : ops_[0];
-    Location *dest = Operand(ops_[0], d);
+    const int srcIndex = opCount_ > 1 ? 1 : 0;
+    Location *dest = Op(0, d);
     switch (cls) {
     case X86Class::kInc:
     case X86Class::kDec:
@@ -450,10 +853,10 @@ bool Translator::Binary(X86Class cls, int d)
     // register left as it is (on x86-64 a 32-bit one would lose its upper
     // half, so only 32-bit code counts it). Translated as a nop, it reads
     // no register.
-    if (cls == X86Class::kLea && !cpu_.is64 && opCount_ > 1 && IsSelfAddress(ops_[0], ops_[1]))
+    if (cls == X86Class::kLea && !cpu_.is64 && opCount_ > 1 && SelfAddress())
         return Emit(kExprConstant, 1, 0, Const(0, 1));
     // movsx, movzx and lea: the source has a size of its own.
-    Location *src = Operand(srcText, cls == X86Class::kMovsx || cls == X86Class::kMovzx ? 4 : d);
+    Location *src = Op(srcIndex, cls == X86Class::kMovsx || cls == X86Class::kMovzx ? 4 : d);
     if (!dest || !src)
         return false;
     switch (cls) {
@@ -489,10 +892,10 @@ bool Translator::Test(int d)
 {
     if (opCount_ < 2)
         return false;
-    if (strcmp(ops_[0], ops_[1]) == 0)
-        return Emit(kExprCompare, d, 15, Reg(kEflags), Operand(ops_[0], d), Const(0, d));
-    Location *dest = Operand(ops_[0], d);
-    Location *src = Operand(ops_[1], d);
+    if (SameOperands())
+        return Emit(kExprCompare, d, 15, Reg(kEflags), Op(0, d), Const(0, d));
+    Location *dest = Op(0, d);
+    Location *src = Op(1, d);
     Location *t = Temp(d);
     if (!Emit(kExprAnd, d, 15, t, dest, src))
         return false;
@@ -504,33 +907,33 @@ bool Translator::Shift(X86Class cls, int d)
     if (opCount_ < 1)
         return false;
     uint32_t op = cls == X86Class::kShl ? kExprShl2 : cls == X86Class::kShr ? kExprShr : kExprSar;
-    Location *dest = Operand(ops_[0], d);
-    Location *count = Operand(opCount_ > 1 ? ops_[1] : "1", d);
+    Location *dest = Op(0, d);
+    Location *count = opCount_ > 1 ? Op(1, d) : Operand("1", d);
     return Emit(op, d, 15, dest, Copy(dest), count);
 }
 
 bool Translator::Multiply(int d)
 {
     if (opCount_ >= 3) { // imul r, r/m, imm
-        Location *dest = Operand(ops_[0], d);
-        Location *src = Operand(ops_[1], d);
-        return Emit(kExprMul, d, 15, dest, src, Operand(ops_[2], d));
+        Location *dest = Op(0, d);
+        Location *src = Op(1, d);
+        return Emit(kExprMul, d, 15, dest, src, Op(2, d));
     }
     if (opCount_ == 2) {
-        Location *dest = Operand(ops_[0], d);
-        return Emit(kExprMul, d, 15, dest, Copy(dest), Operand(ops_[1], d));
+        Location *dest = Op(0, d);
+        return Emit(kExprMul, d, 15, dest, Copy(dest), Op(1, d));
     }
     if (opCount_ != 1)
         return false;
     if (d == 1) // ax = al * s
-        return Emit(kExprMul, 1, 15, Reg("ax"), Reg("al"), Operand(ops_[0], 1));
+        return Emit(kExprMul, 1, 15, Reg("ax"), Reg("al"), Op(0, 1));
     // The product of A and s: the low half stays in A, the high half goes
     // to D. No register holds the high half of a 64-bit product.
     const char *a = d == 2 ? "ax" : d == 4 ? "eax" : nullptr;
     const char *dx = d == 2 ? "dx" : "edx";
     if (!a)
         return false;
-    Location *src = Operand(ops_[0], d);
+    Location *src = Op(0, d);
     Location *t1 = Temp(d);
     Location *t2 = Temp(2 * d);
     if (!Emit(kExprMul, d, 15, t1, Reg(a), src) || !Emit(kExprMul, d, 15, t2, Reg(a), Copy(src)))
@@ -551,7 +954,7 @@ bool Translator::Divide(int d)
     int row = d == 1 ? 0 : d == 2 ? 1 : d == 4 ? 2 : d == 8 && cpu_.is64 ? 3 : -1;
     if (row < 0)
         return false;
-    Location *src = Operand(ops_[0], d);
+    Location *src = Op(0, d);
     Location *t1 = Temp(d);
     Location *t2 = Temp(d);
     if (!Emit(kExprDiv, d, 15, t1, Reg(kRegs[row].dividend), src) ||
@@ -567,6 +970,17 @@ bool Translator::Target(uint32_t op)
 {
     if (opCount_ < 1)
         return false;
+    if (forms_) {
+        const OperandForm &f = forms_[0];
+        int size = cpu_.pointerSize;
+        const bool stripped = f.sizeWord == 2 || f.sizeWord == 4 || f.sizeWord == 8;
+        if (stripped)
+            size = f.sizeWord;
+        // "far", and "byte [ds:...]" whose segment reads as "seg:offset".
+        if (f.far || (!stripped && f.sizeWord && f.segment))
+            return false;
+        return Emit(op, cpu_.pointerSize, 0, FormOperand(f, size, true));
+    }
     const char *p = SkipBlanks(ops_[0]);
     int size = cpu_.pointerSize;
     for (const char *word : {"word ", "dword ", "qword "}) {
@@ -585,7 +999,7 @@ bool Translator::Target(uint32_t op)
     return Emit(op, cpu_.pointerSize, 0, target);
 }
 
-bool Translator::ConditionalJump(const Instruction &insn)
+bool Translator::ConditionalJump(const char *mnemonic)
 {
     if (opCount_ < 1)
         return false;
@@ -594,15 +1008,15 @@ bool Translator::ConditionalJump(const Instruction &insn)
         const char *mnemonic, *reg;
     } kCount[] = {{"jcxz", "cx"}, {"jecxz", "ecx"}, {"jrcxz", "rcx"}};
     for (const auto &row : kCount) {
-        if (strcmp(insn.mnemonic, row.mnemonic) == 0) {
-            Location *target = Operand(ops_[0], cpu_.pointerSize, true);
+        if (strcmp(mnemonic, row.mnemonic) == 0) {
+            Location *target = Op(0, cpu_.pointerSize, true);
             return Emit(kExprCondGoto, cpu_.pointerSize, 0, Const(kExprEq, 0), target, Reg(row.reg));
         }
     }
-    int kind = X86Processor::ConditionNodeKind(X86Processor::IsJump(insn));
+    int kind = X86Processor::ConditionNodeKind(X86Processor::IsJump(mnemonic));
     if (kind == 0)
         return false;
-    Location *target = Operand(ops_[0], cpu_.pointerSize, true);
+    Location *target = Op(0, cpu_.pointerSize, true);
     return Emit(kExprCondGoto, cpu_.pointerSize, 0, Const(kind, 0), target, Reg(kEflags));
 }
 
@@ -621,7 +1035,7 @@ bool Translator::SetCondition(const char *mnemonic, int d)
     if (kind == 0 || opCount_ < 1)
         return false;
     // A set reads the flags and leaves them as they are: no flags mask.
-    Location *dest = Operand(ops_[0], d);
+    Location *dest = Op(0, d);
     return Emit(static_cast<uint32_t>(kind), d, 0, dest, Reg(kEflags), Const(0, d));
 }
 
@@ -630,8 +1044,8 @@ bool Translator::ConditionalMove(const char *mnemonic, int d)
     int kind = SuffixKind(mnemonic + 4);
     if (kind == 0 || opCount_ < 2)
         return false;
-    Location *dest = Operand(ops_[0], d);
-    Location *src = Operand(ops_[1], d);
+    Location *dest = Op(0, d);
+    Location *src = Op(1, d);
     MicroInstruction *m = Emit(kExprSelect, d, 0, dest, src, Copy(dest));
     if (m)
         m->compareKind = static_cast<uint8_t>(kind);
@@ -686,19 +1100,24 @@ bool Translator::Run(const Instruction &insn)
         return RepString(insn.text);
     for (int i = 0; i <= Instruction::kMaxOperands && insn.operands[i]; ++i)
         ops_[opCount_++] = insn.operands[i];
+    return Translate(*row, insn.mnemonic);
+}
 
+bool Translator::Translate(const X86MnemonicRow &row, const char *mnemonic)
+{
+    const X86Class cls = row.cls;
     // The operand size: the mnemonic's own, else what the destination (or,
     // for two operands of one size, the source) says, else 4.
-    int d = row->size;
+    int d = row.size;
     if (cls == X86Class::kSetcc)
         d = 1; // a set writes one byte, "setg [eax]" too
     if (d == 0) {
-        d = Width(ops_[0]);
+        d = OpWidth(0);
         bool sameSize = cls == X86Class::kAdd || cls == X86Class::kAnd || cls == X86Class::kOr ||
                         cls == X86Class::kXor || cls == X86Class::kSub || cls == X86Class::kCmp ||
                         cls == X86Class::kTest || cls == X86Class::kMov || cls == X86Class::kCmov;
         if (d == 0 && sameSize)
-            d = Width(ops_[1]);
+            d = OpWidth(1);
         if (d == 0)
             d = cls == X86Class::kPush || cls == X86Class::kPop ? cpu_.pointerSize : 4;
     }
@@ -715,7 +1134,7 @@ bool Translator::Run(const Instruction &insn)
     case X86Class::kCdqe: return cpu_.is64 && Emit(kExprAssign, 8, 0, Reg("rax"), Reg("eax"));
     case X86Class::kPush:
     case X86Class::kPop:
-        return opCount_ >= 1 && Emit(cls == X86Class::kPush ? kExprPush : kExprPop, d, 0, Operand(ops_[0], d));
+        return opCount_ >= 1 && Emit(cls == X86Class::kPush ? kExprPush : kExprPop, d, 0, Op(0, d));
     case X86Class::kLeave: {
         int p = cpu_.pointerSize;
         int sp = cpu_.GetSPRegister(), fp = cpu_.GetFPRegister();
@@ -724,13 +1143,13 @@ bool Translator::Run(const Instruction &insn)
     case X86Class::kNop: return Emit(kExprConstant, 1, 0, Const(0, 1));
     case X86Class::kCall: return Target(kExprCall);
     case X86Class::kJmp: return Target(kExprGoto);
-    case X86Class::kJcc: return ConditionalJump(insn);
+    case X86Class::kJcc: return ConditionalJump(mnemonic);
     case X86Class::kRet:
         if (opCount_ >= 1)
-            return Emit(kExprReturn, cpu_.pointerSize, 0, Operand(ops_[0], 4));
+            return Emit(kExprReturn, cpu_.pointerSize, 0, Op(0, 4));
         return Emit(kExprReturn, cpu_.pointerSize, 0, nullptr);
-    case X86Class::kSetcc: return SetCondition(insn.mnemonic, d);
-    case X86Class::kCmov: return ConditionalMove(insn.mnemonic, d);
+    case X86Class::kSetcc: return SetCondition(mnemonic, d);
+    case X86Class::kCmov: return ConditionalMove(mnemonic, d);
     default: return Binary(cls, d);
     }
 }
@@ -761,6 +1180,66 @@ bool X86Processor::TranslateInsn(InsnCode &code, const Instruction &insn)
     return true;
 }
 
+namespace {
+
+// The classes translated from operand forms; the others read the text.
+bool TranslatesForms(X86Class cls)
+{
+    switch (cls) {
+    case X86Class::kAdd: case X86Class::kAnd: case X86Class::kOr: case X86Class::kXor:
+    case X86Class::kSub: case X86Class::kInc: case X86Class::kDec: case X86Class::kCmp:
+    case X86Class::kTest: case X86Class::kShl: case X86Class::kShr: case X86Class::kSar:
+    case X86Class::kMul: case X86Class::kDiv: case X86Class::kNeg: case X86Class::kNot:
+    case X86Class::kMov: case X86Class::kMovsx: case X86Class::kMovzx: case X86Class::kLea:
+    case X86Class::kCwde: case X86Class::kCdqe: case X86Class::kPush: case X86Class::kPop:
+    case X86Class::kLeave: case X86Class::kNop: case X86Class::kCall: case X86Class::kJmp:
+    case X86Class::kJcc: case X86Class::kRet: case X86Class::kSetcc: case X86Class::kCmov:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Translates the instruction in the decoder state from its operands, as
+// TranslateInsn would translate its text; false when the text has to be
+// read (prefix words, operands the forms do not describe, classes that
+// read the text), with `code` untouched.
+bool TranslateDecoded(X86Processor &cpu, InsnCode &code, const ud &u)
+{
+    const Udis86InsnInfo info = Udis86Describe(u.insn, u.operand, u.dis_mode);
+    const Udis86Prefixes pfx = Udis86ReadPrefixes(u.insn);
+    if (info.printO16 || info.printAdr || pfx.lock || (info.isString && (pfx.rep || pfx.repne)) ||
+        info.st0First || !info.mnemonic || !info.mnemonic[0] || strchr(info.mnemonic, ' '))
+        return false;
+    const X86MnemonicRow *row = FindX86Mnemonic(info.mnemonic);
+    const X86Class cls = row ? row->cls : X86Class::kNone;
+    if (cls != X86Class::kNone && !TranslatesForms(cls))
+        return false;
+    OperandForm forms[Instruction::kMaxOperands];
+    int count = 0;
+    if (cls != X86Class::kNone) {
+        if (!ReadForms(cpu, u, info, pfx, forms, count))
+            return false;
+        for (int i = 0; i < count; ++i)
+            if (forms[i].distance && cls != X86Class::kCall && cls != X86Class::kJmp)
+                return false;
+    }
+    code.items.RemoveAll();
+    code.translated = 0;
+    if (cls == X86Class::kNone)
+        return true; // no translation (only "rep stos" and "rep movs" have one)
+    Translator translator(cpu, code);
+    bool made = translator.Run(*row, info.mnemonic, forms, count);
+    if (!made || translator.Failed() || code.Count() == 0) {
+        code.items.RemoveAll();
+        return true;
+    }
+    code.translated = 1;
+    return true;
+}
+
+} // namespace
+
 bool X86Processor::GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length, PoolAllocator *nodes,
                                 PoolAllocator *locations)
 {
@@ -771,17 +1250,24 @@ bool X86Processor::GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t l
     code.items.RemoveAll();
     if (!bytes || length == 0)
         return true;
-    Instruction insn;
-    insn.address = code.address;
-    insn.mode = is64 ? 64 : 32;
-    // Only the bytes the caller gave are read; the rest of the record stays
-    // zero.
-    int available = length < Instruction::kByteCount ? length : Instruction::kByteCount;
-    memcpy(insn.bytes, bytes, static_cast<size_t>(available));
-    int decoded = DecodeText(insn.bytes, insn.text, Instruction::kTextSize, insn.mode, insn.address, available);
+    // Only the bytes the caller gave are read.
+    const int available = length < Instruction::kByteCount ? length : Instruction::kByteCount;
+    const int mode = is64 ? 64 : 32;
+    int decoded = Decode(bytes, mode, code.address, available);
     if (decoded <= 0)
         return true;
     code.length = decoded;
+    ud &u = DecoderState();
+    if (TranslateDecoded(*this, code, u))
+        return true;
+    // The text, split into mnemonic and operands, for what the forms do not
+    // describe.
+    Instruction insn;
+    insn.address = code.address;
+    insn.mode = static_cast<int16_t>(mode);
+    memcpy(insn.bytes, bytes, static_cast<size_t>(available));
+    ud_translate_intel(&u);
+    snprintf(insn.text, sizeof insn.text, "%s", ud_insn_asm(&u));
     insn.length = static_cast<uint16_t>(decoded);
     insn.SplitOperands();
     TranslateInsn(code, insn);

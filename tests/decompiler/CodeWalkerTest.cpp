@@ -4,7 +4,9 @@
 // jump tables and calls through the global offset table.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "binfile/IndirectJumpTable.h"
@@ -182,6 +184,46 @@ TEST_P(WalkEveryIsa, ConditionalBranchLinksTakenTargetFirst)
     // The procedure holds the addresses its blocks cover.
     proc->BuildBlocks();
     EXPECT_EQ(file.symbols.Procs()->FindByName(Address(taken)), proc);
+}
+
+// The analysis resets the walker and walks the same code again whenever a
+// jump table gives new targets; the second walk (which takes the control
+// transfers it decoded before from what the walker kept) records the same.
+TEST_P(WalkEveryIsa, WalkAfterResetRecordsTheSame)
+{
+    Program p(GetParam());
+    const uint64_t callee = kBase + 0x60, taken = kBase + 0x40, loop = kBase + 0x80;
+    uint64_t at = p.Put(kBase, p.isa.call(kBase, callee));
+    const uint64_t branch = at;
+    at = p.Put(at, p.isa.branchIfEqual(at, taken));
+    p.Put(at, p.isa.jump(at, loop));
+    p.Put(taken, p.isa.ret);
+    p.Put(callee, p.isa.ret);
+    p.Put(loop, p.isa.jump(loop, kBase));
+    p.Open();
+
+    const uint64_t transfers[] = {kBase, branch, at, taken, callee, loop};
+    auto record = [&]() {
+        std::vector<std::string> seen;
+        for (uint64_t address : transfers) {
+            const WalkBranch *b = p.walker.FindBranch(Address(address));
+            const WalkLabel *l = p.walker.FindLabel(Address(address));
+            char text[96];
+            snprintf(text, sizeof text, "%llx: %x %llx %x", static_cast<unsigned long long>(address),
+                     b ? b->flags : 0u, b ? static_cast<unsigned long long>(b->target.Value()) : 0ull,
+                     l ? l->flags : 0u);
+            seen.push_back(text);
+        }
+        return seen;
+    };
+    EXPECT_TRUE(p.walker.Walk(Address(kBase)));
+    const std::vector<std::string> first = record();
+    EXPECT_NE(p.walker.FindBranch(Address(loop)), nullptr);
+    for (int again = 0; again < 2; ++again) {
+        p.walker.Reset();
+        EXPECT_TRUE(p.walker.Walk(Address(kBase)));
+        EXPECT_EQ(record(), first) << again;
+    }
 }
 
 // entry: a branch to a return, else a call of `wrapper`, which only calls
