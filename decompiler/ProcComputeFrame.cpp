@@ -151,24 +151,6 @@ ExprNode *ImportSlotSymbol(const ExprNode *source)
 
 } // namespace
 
-namespace {
-
-// A constant a temporary holds as it is: any for a temporary of 8 bytes
-// or of no size, else one from 0 below 2 to the power of its bits (a
-// temporary of fewer bytes, the part of a register that fills it, holds
-// -1 as 0xffffffff).
-bool FitsTemp(const ExprNode *temp, const ExprNode *constant)
-{
-    const Location *loc = temp->payload.location;
-    const int size = loc && loc->kind == kLocTemp ? loc->size : 0;
-    if (size <= 0 || size >= 8)
-        return true;
-    const int64_t v = ExprNode::ConstantValue(constant);
-    return v >= 0 && v < (int64_t(1) << (8 * size));
-}
-
-} // namespace
-
 bool Proc::ComputeFrame()
 {
     GrowableArray<ExprNode *> nodes;
@@ -236,7 +218,7 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes)
         if (writes[key] != 1)
             continue; // written more than once
         ExprNode *value = ImportSlotSymbol(a->right);
-        if (!value && a->right != a && ExprNode::IsConstant(a->right) && FitsTemp(a->left, a->right))
+        if (!value && a->right != a && ExprNode::IsConstant(a->right))
             value = a->right;
         if (!value)
             continue;

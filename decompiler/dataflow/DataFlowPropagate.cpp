@@ -269,19 +269,11 @@ NodeDef *DataFlow::RecordDef(Location *location, ExprNode *value, Statement *sta
     // only when it is a constant that fits.
     // The low part whose write clears the rest (x86_64's edx of rdx) holds
     // all of a value no wider than itself.
-    // A temporary of fewer than 8 bytes (one a part of a register became)
-    // holds only that many: the same rule as a part that fills its register.
-    const bool narrowTemp = location->kind == kLocTemp && location->size > 0 && location->size < 8;
-    if (narrowTemp || (location->kind == kLocRegister && RegisterIndex(location->reg) != location->reg + regBase)) {
-        Register *reg = processor_ && !narrowTemp ? processor_->GetRegister(location->reg) : nullptr;
+    if (location->kind == kLocRegister && RegisterIndex(location->reg) != location->reg + regBase) {
+        Register *reg = processor_ ? processor_->GetRegister(location->reg) : nullptr;
         const int64_t v = ExprNode::ConstantValue(value);
-        const unsigned width = narrowTemp ? 8u * location->size : reg ? reg->width : 0;
-        // An operation narrower than 8 bytes carries its sign into wider
-        // reads, where the narrow temporary gives its bits zero-extended:
-        // only what arrives zero-extended (a read, a load) stands in for it.
-        const bool carriesSign = narrowTemp && value->kind >= kExprAdd && value->kind <= kExprShift17;
-        const bool fits = (!narrowTemp && IsPartialRegister(location->reg)) || ExprNode::IsConstant(value) ||
-                                  carriesSign
+        const unsigned width = reg ? reg->width : 0;
+        const bool fits = IsPartialRegister(location->reg) || ExprNode::IsConstant(value)
                               ? false
                               : value->size > 0 && static_cast<unsigned>(value->size) * 8 <= width;
         if (!fits &&
