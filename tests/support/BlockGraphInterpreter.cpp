@@ -14,6 +14,8 @@
 #include "processors/Processor.h"
 #include "processors/Register.h"
 
+#include <cstdio>
+
 namespace {
 
 class Machine {
@@ -88,8 +90,15 @@ public:
             return true;
         case kExprLocation: {
             const Location *loc = n->payload.location;
-            if (!loc || (loc->flags & kLocMemory))
-                return Fail("memory reference");
+            if (!loc)
+                return Fail("location");
+            if (loc->flags & kLocMemory) {
+                uint64_t address;
+                if (!ReferenceAddress(loc, address))
+                    return false;
+                v = Load(address, n->size > 0 ? n->size : loc->size);
+                return true;
+            }
             if (loc->kind == kLocRegister) {
                 v = ReadReg(loc->reg);
                 return true;
@@ -110,6 +119,15 @@ public:
         }
         case kExprCall:
             return DoCall(n, v, depth);
+        case kExprCast:
+            return Read(n->left, v, depth + 1);
+        case kExprDeref: {
+            uint64_t address;
+            if (!Read(n->left, address, depth + 1))
+                return false;
+            v = Load(address, n->size);
+            return true;
+        }
         default:
             break;
         }
@@ -134,6 +152,39 @@ public:
         case kExprUGe: v = static_cast<uint64_t>(a) >= static_cast<uint64_t>(b); return true;
         case kExprULe: v = static_cast<uint64_t>(a) <= static_cast<uint64_t>(b); return true;
         default: return Fail("operator");
+        }
+    }
+
+    // Memory by address: the cell a store wrote (the low bytes of its
+    // width), else a value of the address and of the calls made so far.
+    static std::string CellName(uint64_t address)
+    {
+        char text[32];
+        snprintf(text, sizeof text, "*%llx", static_cast<unsigned long long>(address));
+        return text;
+    }
+    static uint64_t Low(uint64_t v, int size)
+    {
+        return size > 0 && size < 8 ? v & ((uint64_t(1) << (8 * size)) - 1) : v;
+    }
+    uint64_t Load(uint64_t address, int size)
+    {
+        auto at = run_.memory.find(CellName(address));
+        if (at != run_.memory.end())
+            return Low(at->second, size);
+        return Low((address ^ 0xA5A5A5A5A5A5A5A5ull) * 0x9E3779B97F4A7C15ull + run_.calls.size() * 0x51ED27ull, size);
+    }
+    void Store(uint64_t address, uint64_t v, int size) { run_.memory[CellName(address)] = Low(v, size); }
+    // The address a memory reference (register, temporary, register plus
+    // offset, constant) stands for.
+    bool ReferenceAddress(const Location *loc, uint64_t &address)
+    {
+        switch (loc->kind) {
+        case kLocRegister: address = ReadReg(loc->reg); return true;
+        case kLocRegOffset: address = ReadReg(loc->reg) + static_cast<uint64_t>(loc->value); return true;
+        case kLocTemp: address = temps[loc->value]; return true;
+        case kLocConstant: address = static_cast<uint64_t>(loc->value); return true;
+        default: return Fail("memory reference");
         }
     }
 
@@ -319,9 +370,23 @@ public:
 
     bool Assign(const ExprNode *target, uint64_t v)
     {
+        if (target && target->kind == kExprDeref) {
+            uint64_t address;
+            if (!Read(target->left, address))
+                return false;
+            Store(address, v, target->size);
+            return true;
+        }
         const Location *loc = target && target->kind == kExprLocation ? target->payload.location : nullptr;
-        if (!loc || (loc->flags & kLocMemory))
+        if (!loc)
             return Fail("target");
+        if (loc->flags & kLocMemory) {
+            uint64_t address;
+            if (!ReferenceAddress(loc, address))
+                return false;
+            Store(address, v, target->size > 0 ? target->size : loc->size);
+            return true;
+        }
         if (loc->kind == kLocRegister)
             WriteReg(loc->reg, v);
         else if (loc->kind == kLocTemp)

@@ -13,7 +13,7 @@ class Processor;
 
 // What one run of a procedure shows to the outside.
 struct BlockGraphRun {
-    std::map<std::string, uint64_t> memory;  // named cells at the end
+    std::map<std::string, uint64_t> memory;  // named and stored cells at the end
     uint64_t returned = 0;                   // the returned value
     std::vector<std::vector<uint64_t>> calls; // the arguments each call saw
     // Per call: its callee told nothing and the processor's default
@@ -31,7 +31,14 @@ struct BlockGraphRun {
 // bits; a temporary location; a named cell), a call, a return (its value,
 // or register `resultRegister` when bare), a conditional goto as a block's
 // last statement (its condition in the right operand: true follows the
-// first successor, false the second), or empty. Values: integer constants,
+// first successor, false the second), or empty. Stores and loads go through
+// a dereference (its operand the address; casts pass values on) or a
+// memory reference (a register, temporary, register plus offset or
+// constant location with the memory flag) to cells named "*" and the
+// address in hexadecimal, kept in `memory`: a cell holds the low bytes of
+// its store's width (a node's size, else its location's; none: 8), a cell
+// never stored holds a value of its address that changes with each call.
+// Values: integer constants,
 // the locations above, + - * & | ^ (in 64 bits, the result of a node of 1,
 // 2 or 4 bytes taken in that width with its sign) and the six comparisons
 // (unsigned, in 64 bits); a push and a pop of the processor's stack pointer (their size

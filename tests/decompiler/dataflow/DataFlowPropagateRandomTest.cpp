@@ -23,6 +23,8 @@ protected:
 
     ExprNode *Leaf()
     {
+        if (memory && Pick(7) == 0)
+            return Load();
         switch (Pick(6)) {
         case 0:
         case 1:
@@ -36,6 +38,26 @@ protected:
             return Constant();
         }
     }
+    // A place of memory whose address a register or temporary holds: a
+    // dereference of it (as the procedure's code builds them), now and
+    // then the translators' memory reference; 1, 2, 4 or 8 bytes.
+    ExprNode *Memory()
+    {
+        static const int16_t widths[] = {1, 2, 4, 8};
+        const int16_t bytes = widths[Pick(4)];
+        ExprNode *address = Pick(3) ? R(Pick(2) ? AliasCpu::rcx : AliasCpu::rdi) : Tmp(Pick(kTemps));
+        if (Pick(4) == 0) {
+            address->payload.location->flags |= kLocMemory;
+            address->size = bytes;
+            return address;
+        }
+        ExprNode *cast = N(kExprCast, address);
+        cast->type = file.symbols.PointerType(static_cast<uint32_t>(bytes), 8);
+        ExprNode *deref = N(kExprDeref, cast);
+        deref->size = bytes;
+        return deref;
+    }
+    ExprNode *Load() { return Memory(); }
     // A constant of 1, 2, 4 or 8 bytes, often negative or at the edge of
     // its width, as the translators hand them over (sign-extended).
     ExprNode *Constant()
@@ -69,8 +91,10 @@ protected:
         op->size = sizes[Pick(5)];
         return op;
     }
-    ExprNode *Target()
+    ExprNode *Target(bool store = true)
     {
+        if (memory && store && Pick(6) == 0)
+            return Memory();
         switch (Pick(6)) {
         case 0:
         case 1:
@@ -113,7 +137,7 @@ protected:
         case 0:
             return E(CallNode());
         case 1:
-            return E(Set(Target(), CallNode()));
+            return E(Set(Target(false), CallNode()));
         default:
             return E(Set(Target(), Value()));
         }
@@ -191,6 +215,11 @@ protected:
                     DataFlow::PropagateTemps(&proc);
                 else
                     DataFlow::PropagateExpressions(&proc, mode == 1 ? 8 : 9);
+                // Then constant folding, as the levels above 2 do.
+                for (BasicBlock *block : proc.blocks)
+                    for (Statement *s : block->statements)
+                        if (mode > 0 && s->expr && s->expr->root)
+                            s->expr->FoldConstants(s->expr->root);
                 BlockGraphRun after = Execute();
                 SCOPED_TRACE("seed " + std::to_string(seed) + " mode " + std::to_string(mode));
                 EXPECT_TRUE(after.error.empty()) << after.error;
@@ -221,6 +250,7 @@ protected:
 
     static constexpr int kTemps = 12;
     bool pointerCalls = false;
+    bool memory = false; // loads and stores through registers and temporaries
     std::mt19937 rng;
     uint64_t seedValue = 0;
     Proc *callee = nullptr;
@@ -292,5 +322,47 @@ TEST_F(DataFlowPropagateRandom, CallsThroughPointersFollowTheDefaultConvention)
     EXPECT_GT(CompareModes(600), 500);
     cpu.defaultConvention = nullptr;
 }
+
+} // namespace
+
+namespace {
+
+// Loads and stores through registers and temporaries (a load moved past a
+// store or a call changes what a run stores or returns); with
+// `zeroExtends`, eax and edi fill their registers when written, as x86_64's
+// 32-bit registers do.
+class DataFlowPropagateMemory : public DataFlowPropagateRandom {
+protected:
+    void Compare(bool zeroExtends)
+    {
+        AliasAbi abi;
+        cpu.pointerSize = 8;
+        proc.outputRegs = RegSet({AliasCpu::rax});
+        callee = Callee({}, {});
+        delete callee->changedRegs;
+        callee->changedRegs = nullptr;
+        memory = true;
+        for (int r : {AliasCpu::eax, AliasCpu::edi})
+            if (zeroExtends) {
+                cpu.regs[r].flags |= kRegZeroExtends;
+                cpu.regs[r].bitOffset = 32;
+            }
+        for (bool convention : {false, true}) {
+            cpu.defaultConvention = convention ? &abi : nullptr;
+            pointerCalls = convention;
+            EXPECT_GT(CompareModes(600), 500);
+            if (HasFailure())
+                break;
+        }
+        cpu.defaultConvention = nullptr;
+    }
+};
+
+TEST_F(DataFlowPropagateMemory, LoadsAndStores) { Compare(false); }
+
+// Not yet: a temporary that the 32-bit part became takes a 64-bit value,
+// a negative constant or a 32-bit operation, and its wider reads then see
+// the value's upper bits instead of zeros.
+TEST_F(DataFlowPropagateMemory, DISABLED_PartsThatFillTheirRegister) { Compare(true); }
 
 } // namespace

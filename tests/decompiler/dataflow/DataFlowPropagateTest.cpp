@@ -250,6 +250,21 @@ TEST_F(DataFlowPropagate, SharedReadCountsTwice)
     EXPECT_EQ(product->right, value);
 }
 
+// A part whose write fills its register (x86_64's eax of rax) reads
+// nothing of it and holds a value of its width: the earlier write of the
+// register is dead, and the part's value reaches its reader.
+TEST_F(DataFlowPropagate, PartThatFillsItsRegister)
+{
+    cpu.regs[eax].flags |= kRegZeroExtends;
+    cpu.regs[eax].bitOffset = 32;
+    proc.outputRegs = RegSet({});
+    ExprNode *word = V("h");
+    word->size = 4;
+    B({E(Set(R(rax), C(7))), E(Set(R(eax), word)), E(Set(V("g"), R(eax))), E(Ret())});
+    RunMode(kLevel9);
+    EXPECT_EQ(Text(), "g = h;\nreturn;\n");
+}
+
 TEST_F(DataFlowPropagate, ReachingDefinitionsAndKills)
 {
     B({E(Set(R(rax), C(1)))});
