@@ -12,6 +12,7 @@
 #include "binfile/Function.h"
 #include "binfile/Symbol.h"
 #include "binfile/Type.h"
+#include "ircore/BitSet.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "decompiler/dataflow/DataFlow.h"
@@ -70,6 +71,12 @@ ExprNode *FirstCall(ExprNode *tree)
         return call || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
     });
     return call;
+}
+
+// Whether the tree only assigns the call's result: "r = f(...)".
+bool IsResultOf(const ExprNode *root, const ExprNode *call)
+{
+    return root->kind == kExprAssign && root->right == call && root->left != root;
 }
 
 // Tracks the argument registers by the root of their alias chain.
@@ -153,7 +160,10 @@ public:
                 Give(call, passed, proc);
                 ++given;
             }
-            written = 0;
+            written &= Survivors(call);
+            // The call's result is no argument set up for the next.
+            if (IsResultOf(root, call))
+                return written;
         }
         return written | Writes(root);
     }
@@ -168,14 +178,48 @@ public:
         const Mask reads = Reads(root);
         keep &= ~reads;
         gen &= ~reads;
-        if (FirstCall(root)) {
-            keep = 0;
-            gen = 0;
+        if (ExprNode *call = FirstCall(root)) {
+            const Mask survive = Survivors(call);
+            keep &= survive;
+            gen &= survive;
+            if (IsResultOf(root, call))
+                return;
         }
         gen |= Writes(root);
     }
 
 private:
+    // The argument registers a call leaves as they were: those a known
+    // procedure neither reads, changes nor returns in (a compiler that
+    // knows what its own functions use may set an argument for a later
+    // call before such a call); none for any other callee.
+    Mask Survivors(const ExprNode *call) const
+    {
+        const ExprNode *callee = call->left;
+        if (!callee || callee->kind != kExprSymbol || !callee->payload.symbol ||
+            callee->payload.symbol->kind != kSymProc)
+            return 0;
+        const Proc *known = dynamic_cast<const Proc *>(callee->payload.symbol);
+        if (!known || known->jumpsOut || (!known->convention && (!known->inputRegs || !known->changedRegs)))
+            return 0;
+        const int count = std::max(cpu_.GetRegisterCount(), 0);
+        BitSet used(static_cast<uint32_t>(count));
+        BitSet part(static_cast<uint32_t>(count));
+        known->GetInputRegs(part);
+        used.UnionWith(part);
+        known->GetChangedRegs(part);
+        used.UnionWith(part);
+        known->GetOutputRegs(part);
+        used.UnionWith(part);
+        Mask survive = (registers_.size() >= 32 ? ~Mask(0) : (Mask(1) << registers_.size()) - 1);
+        used.ForEachMember([&](uint32_t r) {
+            const int at = PositionOf(static_cast<int>(r));
+            if (at >= 0)
+                survive &= ~(Mask(1) << at);
+        });
+        return survive;
+    }
+
     // The argument links: every register up to the last one written.
     void Give(ExprNode *call, Mask written, Proc &proc) const
     {
@@ -210,6 +254,17 @@ private:
 };
 
 } // namespace
+
+bool FirstArgumentOnStack(CallingConvention &cc, int pointerSize)
+{
+    Type integer;
+    integer.kind = kTypeInteger;
+    integer.size = pointerSize > 0 ? pointerSize : 4;
+    ParamState state;
+    cc.NextArgLocation(state, nullptr, nullptr);
+    Location where;
+    return cc.NextArgLocation(state, &integer, &where) && where.kind != kLocRegister;
+}
 
 bool CalleeInputsUnknown(const ExprNode *callee)
 {
