@@ -382,6 +382,11 @@ private:
     // statements that change nothing the arguments read; a clean-up
     // shared with later calls stays where it is.
     bool CollectSlotArguments(CallSite &site, int32_t bytes, Function *function);
+    // A call whose callee does not tell what it reads, on a processor
+    // that passes arguments on the stack: the pushes right before it, as
+    // many as the caller's clean-up after it removes (all of them when
+    // no clean-up follows before anything else touches the stack).
+    bool CollectUnknownPushedArguments(CallSite &site);
     ExprNode *AssignCallResult(CallSite &site, const BitSet &results);
     // Whether a statement after the call reads the result register before
     // one writes it (a bare return, which reads every output, does not

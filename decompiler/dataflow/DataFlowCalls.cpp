@@ -65,6 +65,8 @@ constexpr const char kImportPrefix[] = "__imp__";
 constexpr uint64_t kResolvedLabelAddress = 0x401440;
 // Bytes of stack arguments beyond which a count is not believed.
 constexpr int64_t kMaxArgumentBytes = 0x100000;
+// Pushes taken as the arguments of a call whose callee is not known.
+constexpr size_t kMaxPushedArguments = 32;
 
 // An expression or if statement without a tree: passed over.
 bool IsEmpty(const Statement *s)
@@ -499,8 +501,22 @@ void ApplyAdjustments(BasicBlock *block, const std::vector<Adjustment> &adjustme
         }
         ExprNode *root = s->expr->root;
         ProcContext &context = CurrentProcContext();
-        ExprNode *amount = context.NewNode(kExprConstant);
-        amount->payload.value = a.remaining;
+        // The amount keeps the form the translator gave it (a constant
+        // place prints in decimal).
+        const ExprNode *was = root->right && ExprNode::IsConstant(root->right->right) ? root->right->right
+                              : root->right                                           ? root->right->left
+                                                                                      : nullptr;
+        ExprNode *amount = nullptr;
+        if (was && was->kind == kExprLocation && was->payload.location &&
+            was->payload.location->kind == kLocConstant) {
+            Location place = *was->payload.location;
+            place.value = a.remaining;
+            amount = context.NewNode(kExprLocation);
+            amount->payload.location = context.NewLocation(place);
+        } else {
+            amount = context.NewNode(kExprConstant);
+            amount->payload.value = a.remaining;
+        }
         amount->size = root->left ? root->left->size : 0;
         ExprNode *sum = context.NewNode(kExprAdd);
         sum->left = root->left;
@@ -902,6 +918,164 @@ bool DataFlow::CollectAdjacentArguments(CallSite &site, int32_t bytes, bool call
     return true;
 }
 
+namespace {
+
+// Whether the tree moves the stack or may read what was pushed: a call, a
+// push or pop, an assignment of the stack pointer.
+bool TouchesStack(ExprNode *root, int sp)
+{
+    bool touches = false;
+    ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
+        if (n->kind == kExprCall || n->kind == kExprPush || n->kind == kExprPop || AssignsStackPointer(n, sp))
+            touches = true;
+        return touches || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
+    return touches;
+}
+
+// Whether the tree is a call, or the assignment of a call's result, of a
+// procedure of the program that takes nothing from the stack: what was
+// pushed before it stays for the caller to remove.
+bool CallLeavesTheStack(ExprNode *root)
+{
+    ExprNode *call = root && root->kind == kExprAssign ? root->right : root;
+    if (!call || call->kind != kExprCall || !call->left || call->left->kind != kExprSymbol ||
+        !call->left->payload.symbol || call->left->payload.symbol->kind != kSymProc)
+        return false;
+    const Proc *callee = dynamic_cast<const Proc *>(call->left->payload.symbol);
+    if (!callee || callee->jumpsOut || callee->paramStackSize != 0 || (callee->flags & kProcCalleePops))
+        return false;
+    bool other = false;
+    ExprNode::VisitPreOrder(call->right, [&](ExprNode *n) {
+        if (n->kind == kExprCall || n->kind == kExprPush || n->kind == kExprPop || n->kind == kExprAssign)
+            other = true;
+        return other || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
+    return !other;
+}
+
+} // namespace
+
+bool DataFlow::CollectUnknownPushedArguments(CallSite &site)
+{
+    BasicBlock *block = site.block;
+    const int sp = processor_ ? processor_->GetSPRegister() : -1;
+    if (!block || sp < 0 || IsProcessed(site.call) || site.call->right)
+        return false;
+    const int32_t slot = SlotSize();
+
+    // The entry block's prologue (pushes, stack adjustments, the frame
+    // pointer set from the stack pointer) saves registers: none of its
+    // pushes is an argument.
+    int prologueEnd = -1;
+    if (proc && !proc->blocks.IsEmpty() && proc->blocks.At(0) == block) {
+        const int fp = processor_->GetFPRegister();
+        prologueEnd = 0;
+        for (; prologueEnd < block->statements.Count(); ++prologueEnd) {
+            Statement *s = block->statements.At(prologueEnd);
+            if (IsEmpty(s))
+                continue;
+            ExprNode *root = RootOf(s);
+            int64_t c = 0;
+            const bool saves = root && root->kind == kExprPush && ExprNode::IsRegister(root->left);
+            const bool frame = root && root->kind == kExprAssign && ExprNode::IsRegister(root->left) &&
+                               ExprNode::RegisterNumber(root->left) == fp && ExprNode::IsRegister(root->right) &&
+                               ExprNode::RegisterNumber(root->right) == sp;
+            if (!saves && !frame && !IsStackAdjustment(root, sp, c))
+                break;
+        }
+    }
+
+    // The pushes before the call, the nearest (the first argument) first,
+    // past statements that leave the stack alone and write nothing a
+    // push takes to the call reads.
+    std::vector<int> written;
+    bool memoryWritten = false;
+    auto movable = [&](const ExprNode *value) {
+        NodeDef described(nullptr, nullptr, nullptr);
+        bool effects = false;
+        DescribeValue(value, described, effects);
+        if (effects || (described.readsMemory && memoryWritten))
+            return false;
+        for (int read : described.reads)
+            if (std::find(written.begin(), written.end(), read) != written.end())
+                return false;
+        return true;
+    };
+    constexpr int kMaxLookBack = 64;
+    int looked = 0;
+    std::vector<int> pushes;
+    for (int j = site.index - 1; j > prologueEnd - 1 && j >= 0 && pushes.size() < kMaxPushedArguments; --j) {
+        Statement *s = block->statements.At(j);
+        if (IsEmpty(s))
+            continue;
+        ExprNode *root = RootOf(s);
+        if (!root || ++looked > kMaxLookBack)
+            break;
+        if (root->kind == kExprPush) {
+            if (!root->left || !movable(root->left))
+                break;
+            pushes.push_back(j);
+            continue;
+        }
+        if (root->kind != kExprAssign || !root->left || TouchesStack(root, sp))
+            break;
+        NodeDef described(nullptr, nullptr, nullptr);
+        bool effects = false;
+        DescribeValue(root->right, described, effects);
+        if (effects)
+            break;
+        const int index = NodeIndex(root->left);
+        if (index >= 0 && !(root->left->kind == kExprLocation && ExprNode::IsMemoryReference(root->left)))
+            written.push_back(index);
+        else
+            memoryWritten = true;
+    }
+    if (pushes.empty())
+        return false;
+
+    // The caller's clean-up: the first stack adjustment after the call,
+    // past statements that neither move the stack nor call, and calls of
+    // the program's procedures that take no stack arguments.
+    int cleanup = -1;
+    int64_t removed = 0;
+    for (int j = site.index + 1; j < block->statements.Count(); ++j) {
+        Statement *s = block->statements.At(j);
+        if (IsEmpty(s))
+            continue;
+        ExprNode *root = RootOf(s);
+        if (!root)
+            break;
+        int64_t c = 0;
+        if (IsStackAdjustment(root, sp, c)) {
+            if (c > 0) {
+                cleanup = j;
+                removed = c;
+            }
+            break;
+        }
+        if (TouchesStack(root, sp) && !CallLeavesTheStack(root))
+            break;
+    }
+    std::vector<int> arguments;
+    std::vector<Adjustment> adjustments;
+    int64_t covered = 0;
+    for (int j : pushes) {
+        const int64_t bytes = PushBytes(RootOf(block->statements.At(j)), slot);
+        if (cleanup >= 0 && covered + bytes > removed)
+            break;
+        arguments.push_back(j);
+        covered += bytes;
+    }
+    if (arguments.empty())
+        return false;
+    if (cleanup >= 0)
+        adjustments.push_back({cleanup, removed - covered});
+    CommitArguments(site.call, block, arguments, adjustments, processedCalls);
+    site.converted = true;
+    return true;
+}
+
 ExprNode *DataFlow::AssignCallResult(CallSite &site, const BitSet &results)
 {
     int index = -1;
@@ -1108,6 +1282,15 @@ ExprNode *DataFlow::PropagateStatement(ExprNode *call, Statement *statement, Bas
     const bool hasParameters = prototype ? !prototype->parameters.IsEmpty() : known && !known->params.IsEmpty();
     if ((prototype || known) && hasParameters && placed && flagIterate && !(proc && proc->inferring))
         PropagateIntoCallArgs(site, bytes, calleeCleans, known, prototype);
+    // A callee that does not tell what it reads, where arguments go on the
+    // stack: the pushes before the call.
+    bool pushedToUnknown = false;
+    if (!site.converted && placed && flagIterate && !(proc && proc->inferring) && !call->right &&
+        CalleeInputsUnknown(call->left)) {
+        CallingConvention *cc = DefaultConvention();
+        if (cc && processor_ && FirstArgumentOnStack(*cc, processor_->pointerSize))
+            pushedToUnknown = CollectUnknownPushedArguments(site);
+    }
 
     // Step 6: what the call changes.
     BitSet killed(static_cast<uint32_t>(nLocs));
@@ -1124,7 +1307,7 @@ ExprNode *DataFlow::PropagateStatement(ExprNode *call, Statement *statement, Bas
             noteCallDest(known->GetAddress());
     }
 
-    if (site.converted && !rightOfAssignment)
+    if (site.converted && !rightOfAssignment && !pushedToUnknown)
         return AssignCallResult(site, results);
     // A bare call whose result register is read afterwards (live after
     // it) gets the result assignment too, when its callee leaves a result

@@ -12,6 +12,7 @@
 #include "binfile/Function.h"
 #include "binfile/Symbol.h"
 #include "binfile/Type.h"
+#include "ircore/BitSet.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "decompiler/dataflow/DataFlow.h"
@@ -70,6 +71,12 @@ ExprNode *FirstCall(ExprNode *tree)
         return call || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
     });
     return call;
+}
+
+// Whether the tree only assigns the call's result: "r = f(...)".
+bool IsResultOf(const ExprNode *root, const ExprNode *call)
+{
+    return root->kind == kExprAssign && root->right == call && root->left != root;
 }
 
 // Tracks the argument registers by the root of their alias chain.
@@ -152,6 +159,8 @@ public:
         ExprNode *call = nullptr;
         Mask reads = 0;
         Mask writes = 0;
+        Mask survive = 0;        // the argument registers the call leaves set
+        bool resultOnly = false; // the statement assigns the call's result
     };
     Facts Describe(Statement *s) const
     {
@@ -162,6 +171,10 @@ public:
         facts.reads = Reads(facts.root);
         facts.call = FirstCall(facts.root);
         facts.writes = Writes(facts.root);
+        if (facts.call) {
+            facts.survive = Survivors(facts.call);
+            facts.resultOnly = IsResultOf(facts.root, facts.call);
+        }
         return facts;
     }
     Mask Step(const Facts &facts, Mask written, bool give, Proc &proc, int &given) const
@@ -176,7 +189,10 @@ public:
                 Give(call, passed, proc);
                 ++given;
             }
-            written = 0;
+            written &= facts.survive;
+            // The call's result is no argument set up for the next.
+            if (facts.resultOnly)
+                return written;
         }
         return written | facts.writes;
     }
@@ -190,13 +206,46 @@ public:
         keep &= ~facts.reads;
         gen &= ~facts.reads;
         if (facts.call) {
-            keep = 0;
-            gen = 0;
+            keep &= facts.survive;
+            gen &= facts.survive;
+            if (facts.resultOnly)
+                return;
         }
         gen |= facts.writes;
     }
 
 private:
+    // The argument registers a call leaves as they were: those a known
+    // procedure neither reads, changes nor returns in (a compiler that
+    // knows what its own functions use may set an argument for a later
+    // call before such a call); none for any other callee.
+    Mask Survivors(const ExprNode *call) const
+    {
+        const ExprNode *callee = call->left;
+        if (!callee || callee->kind != kExprSymbol || !callee->payload.symbol ||
+            callee->payload.symbol->kind != kSymProc)
+            return 0;
+        const Proc *known = dynamic_cast<const Proc *>(callee->payload.symbol);
+        if (!known || known->jumpsOut || (!known->convention && (!known->inputRegs || !known->changedRegs)))
+            return 0;
+        const int count = std::max(cpu_.GetRegisterCount(), 0);
+        BitSet used(static_cast<uint32_t>(count));
+        BitSet part(static_cast<uint32_t>(count));
+        known->GetInputRegs(part);
+        used.UnionWith(part);
+        known->GetChangedRegs(part);
+        used.UnionWith(part);
+        known->GetOutputRegs(part);
+        used.UnionWith(part);
+        Mask survive = (registers_.size() >= 32 ? ~Mask(0) : (Mask(1) << registers_.size()) - 1);
+        used.ForEachMember([&](uint32_t r) {
+            const int at = PositionOf(static_cast<int>(r));
+            if (at >= 0)
+                survive &= ~(Mask(1) << at);
+        });
+        return survive;
+    }
+
     // The argument links: every register up to the last one written.
     void Give(ExprNode *call, Mask written, Proc &proc) const
     {
@@ -231,6 +280,17 @@ private:
 };
 
 } // namespace
+
+bool FirstArgumentOnStack(CallingConvention &cc, int pointerSize)
+{
+    Type integer;
+    integer.kind = kTypeInteger;
+    integer.size = pointerSize > 0 ? pointerSize : 4;
+    ParamState state;
+    cc.NextArgLocation(state, nullptr, nullptr);
+    Location where;
+    return cc.NextArgLocation(state, &integer, &where) && where.kind != kLocRegister;
+}
 
 bool CalleeInputsUnknown(const ExprNode *callee)
 {

@@ -3,6 +3,7 @@
 // stub that jumps on through memory.
 #pragma once
 
+class CallingConvention;
 class ExprNode;
 class Proc;
 
@@ -13,10 +14,16 @@ class Proc;
 // computed place (Proc::jumpsOut).
 bool CalleeInputsUnknown(const ExprNode *callee);
 
+// Whether the convention passes a first integer argument on the stack
+// (the calls above then take the pushes before them, see DataFlow).
+bool FirstArgumentOnStack(CallingConvention &cc, int pointerSize);
+
 // Gives every such call that carries no arguments yet the argument
 // registers of the processor's default convention that were written
 // after the previous call on some path to it and not read since (a value
-// read again was scratch), nor read by the callee expression, with the
+// read again was scratch), nor read by the callee expression (a previous
+// call of a known procedure ends only the registers it reads, changes or
+// returns in), with the
 // convention's registers ordered before the last of them (an argument the
 // caller passes on unchanged is such a register), as argument links
 // marked as placed by the convention:
@@ -24,6 +31,7 @@ bool CalleeInputsUnknown(const ExprNode *callee);
 //   rsi = 3; f()                        f(rdi, rsi)
 //   rdx = a + 1; rdi = rdx; (*rax)()    (*rax)(rdi)
 //   g(); f()                            g(); f()
+//   rdx = b; h(rdi); f()                f(rdi, rsi, rdx)   h uses rdi only
 // Answers how many calls got arguments. Nothing without a default
 // convention or when it places no argument in a register.
 int AddUnknownCallArguments(Proc &proc);

@@ -28,7 +28,8 @@
 //   BL                              Call (target), value 0
 //   returns (MOV pc,lr; BX lr;      Return, value 0 (after the pops or loads of an LDM)
 //     LDR pc,[sp],#4; LDM ..pc)
-//   MOV pc,Rm; BX Rm; LDR pc,[..]   Goto (Rm, or the memory operand)
+//   MOV pc,Rm; BX Rm; LDR pc,[..]   Goto (Rm, or the memory operand; a
+//                                   pre-indexed base update comes first)
 //   BLX Rm; MOV lr,pc + jump        Call (Rm as memory, or the memory operand), value 0
 //   <cond> transfers of pc          CondGoto (inverse kind, next address, flags) first
 //   VCMP{E}.F64 Dd,Dm / Dd,#0       Compare (fpscr, Dd, Dm or 0), mask 15
@@ -344,7 +345,10 @@ bool Transfer(Builder &b, uint32_t w, bool half, Access access)
         size = 1;
         zeroExtend = true;
     }
-    if (access != Access::Load && access != Access::Store && (size != 4 || writeBack))
+    // A jump through a pre-indexed word that updates its base (the PLT
+    // stub's "ldr pc,[ip,#n]!") updates it before it jumps.
+    const bool jumpWriteBack = access == Access::Goto && pre && writeBack;
+    if (access != Access::Load && access != Access::Store && (size != 4 || (writeBack && !jumpWriteBack)))
         return false;
     if (access == Access::Store && rd == kPC)
         return false;
@@ -409,6 +413,8 @@ bool Transfer(Builder &b, uint32_t w, bool half, Access access)
         b.Emit(kExprAssign, value, b.Mem(addr, size), b.Reg(rd));
         break;
     case Access::Goto:
+        if (jumpWriteBack && t)
+            b.Emit(kExprAssign, 4, b.Reg(rn), b.Copy(t));
         b.Emit(kExprGoto, 4, b.Mem(addr, 4));
         return b.ok;
     case Access::Call:

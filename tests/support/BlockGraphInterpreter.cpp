@@ -50,8 +50,11 @@ public:
                 argumentsSet_ &= ~ArgumentBit(n->payload.location->reg);
         });
     }
+    // A call's result is no argument set up for the next call.
     void NoteWrites(const ExprNode *root)
     {
+        if (root && root->kind == kExprAssign && root->right && root->right->kind == kExprCall)
+            return;
         if (root && (root->kind == kExprAssign || root->kind == kExprPop) && root->left &&
             root->left->kind == kExprLocation && root->left->payload.location &&
             root->left->payload.location->kind == kLocRegister && !(root->left->payload.location->flags & kLocMemory))
@@ -255,6 +258,9 @@ public:
         bool known = false;
         bool unknown = false; // no symbol: what it reads and writes is the default convention's
         std::vector<int> writes;
+        // The argument registers set before the call that it leaves set: a
+        // known procedure's that it neither reads, changes nor returns in.
+        uint32_t leaves = 0;
     };
     Callee Describe(const ExprNode *callee)
     {
@@ -280,6 +286,15 @@ public:
             add();
             p->GetOutputRegs(numbers);
             add();
+            if (!p->jumpsOut && (p->convention || (p->inputRegs && p->changedRegs))) {
+                c.leaves = argumentRoots_.size() >= 32 ? ~uint32_t(0) : (uint32_t(1) << argumentRoots_.size()) - 1;
+                for (int r : c.writes)
+                    c.leaves &= ~ArgumentBit(r);
+                p->GetInputRegs(numbers);
+                for (int r = 0; r < count; ++r)
+                    if (numbers.Test(static_cast<uint32_t>(r)))
+                        c.leaves &= ~ArgumentBit(r);
+            }
         } else if (symbol && symbol->kind == kSymFunction) {
             const Function *f = dynamic_cast<const Function *>(symbol);
             if (!f)
@@ -332,7 +347,7 @@ public:
                 args.push_back(roots[argumentRoots_[static_cast<size_t>(i)]] & Mask(argumentRoots_[static_cast<size_t>(i)]));
         }
         run_.byDefault.push_back(byDefault);
-        argumentsSet_ = 0;
+        argumentsSet_ &= callee.leaves;
         const uint64_t slots = callee.stackBytes / Slot();
         const uint64_t carried = args.size();
         const uint64_t fromStack = slots > carried ? slots - carried : 0;

@@ -180,9 +180,9 @@ TEST_F(DataFlowCalls, PushedArgumentsOfX86Calls)
                 E(Set(M(ebx), R(eax))), E(Set(M(esi), R(eax))), E(Ret())});
          },
          "_t1 = 9;\n__eax = sum(2, 1);\n__ebx = __eax;\n__esi = __eax;\nreturn;\n"},
-        {"a label at another address: no arguments",
+        {"a label at another address: the pushes its caller removes",
          [&] { B({E(PushOf(C(1))), E(CallOf(&elsewhere)), E(AddSp(4)), E(Ret())}); },
-         "_push(1);\naway();\n__esp = __esp + 4;\nreturn;\n"},
+         "away(1);\nreturn;\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,6 +191,69 @@ TEST_F(DataFlowCalls, PushedArgumentsOfX86Calls)
         RunSteps(8);
         EXPECT_EQ(Text(), c.text);
     }
+}
+
+// A callee that does not tell what it reads (a register, a stub that jumps
+// on through memory) takes the pushes right before it: as many as the
+// caller removes after it, else all of them; never a register the entry
+// block saves, nor a push whose value changes before the call.
+TEST_F(DataFlowCalls, UnknownCalleesTakeThePushesBeforeThem)
+{
+    Use(GetX86Processor());
+    auto callEax = [&] { return N(kExprCall, N(kExprDeref, R(eax))); };
+    const Case cases[] = {
+        {"the caller removes them all",
+         [&] { B({E(PushOf(C(1))), E(PushOf(C(2))), E(callEax()), E(AddSp(8)), E(Ret())}); },
+         "( *__eax)(2, 1);\nreturn;\n"},
+        {"the caller removes one: the nearest",
+         [&] { B({E(PushOf(C(1))), E(PushOf(C(2))), E(callEax()), E(AddSp(4)), E(Ret())}); },
+         "_push(1);\n( *__eax)(2);\nreturn;\n"},
+        {"no clean-up (the callee removes them)",
+         [&] { B({E(Set(R(esi), C(3))), E(PushOf(C(1))), E(PushOf(C(2))), E(callEax()), E(Ret())}); },
+         "__esi = 3;\n( *__eax)(2, 1);\nreturn;\n"},
+        {"past a statement the pushes do not read",
+         [&] {
+             B({E(Set(R(esi), C(3))), E(PushOf(C(1))), E(Set(R(ebx), C(5))), E(PushOf(C(2))), E(callEax()),
+                E(AddSp(8)), E(Ret(R(ebx)))});
+         },
+         "__esi = 3;\n__ebx = 5;\n( *__eax)(2, 1);\nreturn 5;\n"},
+        {"a register written after its push passes the former value",
+         [&] {
+             B({E(Set(R(esi), C(3))), E(PushOf(R(ebx))), E(Set(R(ebx), C(5))), E(PushOf(C(2))), E(callEax()),
+                E(AddSp(8)), E(Ret(R(ebx)))});
+         },
+         "__esi = 3;\n_t1 = 5;\n( *__eax)(2, __ebx);\nreturn 5;\n"},
+        {"the entry block's saved registers are no arguments",
+         [&] { B({E(PushOf(R(ebx))), E(PushOf(R(esi))), E(callEax()), E(Ret())}); },
+         "_push(__ebx);\n_push(__esi);\n( *__eax)();\nreturn;\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        c.build();
+        RunSteps(8);
+        EXPECT_EQ(Text(), c.text);
+    }
+}
+
+// A register set before a call of a known procedure that neither reads
+// nor changes it still reaches the next call whose callee is not known
+// (the compiler knew what its own function uses).
+TEST_F(DataFlowCalls, ArgumentRegistersSurviveAKnownCallThatLeavesThem)
+{
+    Use(GetX86_64Processor());
+    const uint32_t count = static_cast<uint32_t>(GetX86_64Processor()->GetRegisterCount());
+    Proc *h = Callee({}, {});
+    for (BitSet **set : {&h->inputRegs, &h->changedRegs, &h->outputRegs}) {
+        delete *set;
+        *set = new BitSet(count);
+    }
+    h->inputRegs->Set(rdi64);
+    h->changedRegs->Set(rcx64);
+    B({E(Set(R(rdx64), C(5))), E(Set(R(rdi64), C(1))), E(CallOf(h)), E(Set(R(rdi64), C(2))),
+       E(N(kExprCall, N(kExprDeref, R(rcx64)))), E(Ret())});
+    RunSteps(8);
+    EXPECT_EQ(Text(), "_t1 = 5;\n__rdi = 1;\nL00002000();\n_t2 = 2;\n( *__rcx)(2, __rsi, 5);\nreturn;\n");
 }
 
 // Optimised x86 code leaves its clean-ups for later and mixes other work
