@@ -548,6 +548,7 @@ TEST(ARMProcessorTest, TranslationTable)
         {0xE1A0F003, 0, "36(r3)"},                                // MOV pc,r3
         {0xE12FFF33, 0, "37.0([r3])"},                            // BLX r3
         {0xE59FF000, 0, "36([#32776])"},                          // LDR pc,[pc,#0]
+        {0xE5BCFC58, 0, "2(t1,ip,#3160) 1(ip,t1) 36([t1])"},      // LDR pc,[ip,#&C58]! (PLT)
         {0x979FF100, 0, "35(#59,#32772,_flags) 14(t1,r0,#2) 2(t2,#32776,t1) 36([t2])"}, // LDRLS pc,[pc,r0,LSL #2]
         {0xE08FF100, 0, "14(t2,r0,#2) 2(t1,#32776,t2) 36(t1)"},   // ADD pc,pc,r0,LSL #2
         {0xE1B0F003, 0, "untranslated"},                          // MOVS pc,r3
