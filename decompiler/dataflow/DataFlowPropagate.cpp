@@ -17,8 +17,10 @@
 // register the definition wrote):
 //   x live after, not redefined   constant or symbol v replaces x (kept);
 //                                 an import-slot load becomes the
-//                                 function's symbol and replaces x; any
-//                                 other v: x stays, v is forgotten
+//                                 function's symbol and replaces x; the
+//                                 compare setting the flags register: a
+//                                 copy replaces x (kept); any other v: x
+//                                 stays, v is forgotten
 //   otherwise                     v replaces x (consumed unless constant);
 //                                 a register in the temporaries mode only
 //                                 by a constant
@@ -33,6 +35,7 @@
 #include "decompiler/dataflow/DataFlow.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
+#include "ir/ProcContext.h"
 #include "ircore/Location.h"
 #include "ir/NodeSet.h"
 #include "ir/Statement.h"
@@ -63,6 +66,21 @@ bool HasEffects(uint32_t kind)
 bool IsIncDec(uint32_t kind)
 {
     return kind >= kExprPreInc && kind <= kExprPostDec;
+}
+
+// A copy of the operations of a value read by one more statement, from
+// the current procedure's pools; its place nodes are shared, so that a
+// statement reading the value twice takes one replacement for both (see
+// SubstituteUses). Below a bounded depth the rest is shared.
+ExprNode *CopyOperations(const ExprNode *node, int depth)
+{
+    if (!node || ExprNode::IsPlaceNode(node) || depth > 256)
+        return const_cast<ExprNode *>(node);
+    ExprNode *copy = CurrentProcContext().NewNode(node->kind);
+    *copy = *node;
+    copy->left = node->left == node ? copy : CopyOperations(node->left, depth + 1);
+    copy->right = node->right == node ? copy : CopyOperations(node->right, depth + 1);
+    return copy;
 }
 
 // The depth of each node of one value: a few entries searched in order
@@ -290,6 +308,17 @@ NodeDef *DataFlow::RecordDef(Location *location, ExprNode *value, Statement *sta
     return def;
 }
 
+bool DataFlow::IsFlagsCompare(int index, const ExprNode *value) const
+{
+    if (!value || (value->kind != kExprCompare && value->kind != kExprSub) || index < 0 || index >= nRegs ||
+        !processor_)
+        return false;
+    const Register *reg = processor_->GetRegister(index - regBase);
+    return reg && (reg->flags & kRegFlags);
+}
+
+ExprNode *DataFlow::CopyValue(const ExprNode *value) { return CopyOperations(value, 0); }
+
 ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int depth)
 {
     if (!node || node->kind == kExprParamLocation || ExprNode::IsMemoryReference(node))
@@ -325,6 +354,14 @@ ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int dept
             // IsImportCall made the load the function's symbol.
             ++substitutions;
             return value;
+        }
+        // A compare that sets the flags is read by every condition after
+        // it (a set on one condition and another on its opposite): each
+        // reader takes a copy while nothing has changed its operands (a
+        // write to one of them forgets the definition).
+        if (fits && IsFlagsCompare(index, value)) {
+            ++substitutions;
+            return CopyValue(value);
         }
         KillDef(index);
         return node;
