@@ -1,6 +1,8 @@
 // DataFlow propagation: reaching definitions and their kills, substitution
 // of definitions into reads, one block's statements and the depth-first
-// walk over the blocks.
+// walk over the blocks. A block of one predecessor starts from the simple
+// values (constants, symbols, addresses) its predecessor left, and from any
+// value read on the way into it alone (ReadOnlyAfter).
 //
 // Per statement, in order:
 //   reads            replaced by their reaching definitions (below)
@@ -556,6 +558,27 @@ bool DataFlow::IsSimpleValue(const ExprNode *value)
     }
 }
 
+// Whether location `index` is live into one successor of the block only
+// and that successor has no other predecessor: a value the block leaves
+// there (a condition computed before a branch) is read on that path
+// alone, so it may go into its reader as it would in one block.
+bool DataFlow::ReadOnlyAfter(const BasicBlock *block, int index) const
+{
+    if (index < 0)
+        return false;
+    const BasicBlock *reader = nullptr;
+    for (const BasicBlock *next : block->successors) {
+        if (!next || !next->liveIn)
+            return false;
+        if (static_cast<uint32_t>(index) >= next->liveIn->nbits || !next->liveIn->Test(static_cast<uint32_t>(index)))
+            continue;
+        if (reader && reader != next)
+            return false;
+        reader = next;
+    }
+    return reader && reader->predecessors.Count() == 1;
+}
+
 void DataFlow::PropagateForward()
 {
     if (!proc || !usable_)
@@ -591,7 +614,8 @@ void DataFlow::PropagateForward()
             std::vector<std::pair<int, NodeDef *>> &saved = savedDefs_[block];
             for (int index : touched_) {
                 NodeDef *def = GetDef(index);
-                if (!def || mark[static_cast<size_t>(index)] || !IsSimpleValue(def->value))
+                if (!def || mark[static_cast<size_t>(index)] ||
+                    (!IsSimpleValue(def->value) && !ReadOnlyAfter(block, index)))
                     continue;
                 mark[static_cast<size_t>(index)] = 1;
                 saved.emplace_back(index, def);
