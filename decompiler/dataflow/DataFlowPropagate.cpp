@@ -293,7 +293,10 @@ NodeDef *DataFlow::RecordDef(Location *location, ExprNode *value, Statement *sta
         Register *reg = processor_ ? processor_->GetRegister(location->reg) : nullptr;
         const int64_t v = ExprNode::ConstantValue(value);
         const unsigned width = reg ? reg->width : 0;
-        const bool fits = IsPartialRegister(location->reg) || ExprNode::IsConstant(value)
+        // A condition's value (0 or 1, a set on condition) fits any part.
+        const bool fits = value && IsRelationKind(value->kind) && width > 0
+                              ? true
+                          : IsPartialRegister(location->reg) || ExprNode::IsConstant(value)
                               ? false
                               : value->size > 0 && static_cast<unsigned>(value->size) * 8 <= width;
         if (!fits &&
