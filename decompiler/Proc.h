@@ -371,6 +371,10 @@ public:
     // test of the flags reads, "flags = result - 0"; before a subtraction,
     // the compare of its operands (BuildIR).
     void SetFlagsFromResults();
+    // A conditional branch around blocks that only give one register a
+    // constant becomes a select assignment of that register; the blocks
+    // leave the block list (BuildIR, ProcSelects.cpp).
+    void SelectsFromBranches();
     // The prologue and epilogue recognisers of RemoveFrameReferences.
     bool RemoveFramePointerSetup();
     void RemoveStackAllocation();

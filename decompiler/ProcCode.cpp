@@ -125,6 +125,7 @@ void Proc::BuildIR()
         block->SplitSequences();
     SetFlagsFromResults();
     ResolveBranchTargets();
+    SelectsFromBranches();
     TraceDump("=====================  Control Flow Analysis  =====================\n\n");
     ComputeIntervals();
     TraceDump("************** Intermediate Representation ****************\n");

@@ -428,8 +428,10 @@ void Proc::RemoveFrameReferences()
             continue;
         for (int i = block->statements.Count() - 1; i >= 0; --i) {
             ExprNode *root = RootOf(block->statements.At(i));
+            // A condition naming what it compares (a select made from a
+            // branch) already reads its own source.
             if (!root || root->kind != kExprAssign || !root->right || root->right->kind != kExprSelect ||
-                !root->right->left)
+                !root->right->left || root->right->left->left)
                 continue;
             int source = -1;
             for (int j = i - 1; j >= 0; --j) {

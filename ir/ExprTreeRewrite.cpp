@@ -374,6 +374,14 @@ ExprNode *ExprTree::FoldConstants(ExprNode *node)
 {
     ExprNode *result = ExprNode::RewritePostOrder(node, [this](ExprNode *n) {
         uint32_t kind = n->kind;
+        // The complement of 0 is -1 (a mask's complement, ~15, reads
+        // better as it is).
+        if (kind == kExprNot && !n->right && ExprNode::IsConstant(Operand(n, n->left)) &&
+            InWidth(ExprNode::ConstantValue(Operand(n, n->left)), n->size) == 0) {
+            ExprNode *constant = NewConstant(-1);
+            constant->size = n->size;
+            return constant;
+        }
         ExprNode *right = Operand(n, n->right);
         if (kind < kExprAdd || kind > kExprXor || !ExprNode::IsConstant(right))
             return n;

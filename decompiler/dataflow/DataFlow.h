@@ -186,6 +186,14 @@ public:
     // The replacement for the register or temporary node `node` read by
     // the statement (the node itself when it stays). `depth` is the
     // node's level in its tree (root 1).
+    // Whether location `index` is live into one successor of `block` only,
+    // which has no other predecessor.
+    bool ReadOnlyAfter(const BasicBlock *block, int index) const;
+    // Whether location `index` is the processor's flags register and
+    // `value` the compare (or subtraction) that set it.
+    bool IsFlagsCompare(int index, const ExprNode *value) const;
+    // A copy of a definition's value for one more reader.
+    ExprNode *CopyValue(const ExprNode *value);
     ExprNode *SubstituteUse(ExprNode *node, Statement *statement, int depth = 1);
     // Replaces the register and temporary reads of the tree by their
     // definitions' values, operands first; answers the new root. Write

@@ -1,6 +1,8 @@
 // DataFlow propagation: reaching definitions and their kills, substitution
 // of definitions into reads, one block's statements and the depth-first
-// walk over the blocks.
+// walk over the blocks. A block of one predecessor starts from the simple
+// values (constants, symbols, addresses) its predecessor left, and from any
+// value read on the way into it alone (ReadOnlyAfter).
 //
 // Per statement, in order:
 //   reads            replaced by their reaching definitions (below)
@@ -17,8 +19,10 @@
 // register the definition wrote):
 //   x live after, not redefined   constant or symbol v replaces x (kept);
 //                                 an import-slot load becomes the
-//                                 function's symbol and replaces x; any
-//                                 other v: x stays, v is forgotten
+//                                 function's symbol and replaces x; the
+//                                 compare setting the flags register: a
+//                                 copy replaces x (kept); any other v: x
+//                                 stays, v is forgotten
 //   otherwise                     v replaces x (consumed unless constant);
 //                                 a register in the temporaries mode only
 //                                 by a constant
@@ -33,6 +37,7 @@
 #include "decompiler/dataflow/DataFlow.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
+#include "ir/ProcContext.h"
 #include "ircore/Location.h"
 #include "ir/NodeSet.h"
 #include "ir/Statement.h"
@@ -64,6 +69,21 @@ bool HasEffects(uint32_t kind)
 bool IsIncDec(uint32_t kind)
 {
     return kind >= kExprPreInc && kind <= kExprPostDec;
+}
+
+// A copy of the operations of a value read by one more statement, from
+// the current procedure's pools; its place nodes are shared, so that a
+// statement reading the value twice takes one replacement for both (see
+// SubstituteUses). Below a bounded depth the rest is shared.
+ExprNode *CopyOperations(const ExprNode *node, int depth)
+{
+    if (!node || ExprNode::IsPlaceNode(node) || depth > 256)
+        return const_cast<ExprNode *>(node);
+    ExprNode *copy = CurrentProcContext().NewNode(node->kind);
+    *copy = *node;
+    copy->left = node->left == node ? copy : CopyOperations(node->left, depth + 1);
+    copy->right = node->right == node ? copy : CopyOperations(node->right, depth + 1);
+    return copy;
 }
 
 // The depth of each node of one value: a few entries searched in order
@@ -276,7 +296,10 @@ NodeDef *DataFlow::RecordDef(Location *location, ExprNode *value, Statement *sta
         Register *reg = processor_ ? processor_->GetRegister(location->reg) : nullptr;
         const int64_t v = ExprNode::ConstantValue(value);
         const unsigned width = reg ? reg->width : 0;
-        const bool fits = IsPartialRegister(location->reg) || ExprNode::IsConstant(value)
+        // A condition's value (0 or 1, a set on condition) fits any part.
+        const bool fits = value && IsRelationKind(value->kind) && width > 0
+                              ? true
+                          : IsPartialRegister(location->reg) || ExprNode::IsConstant(value)
                               ? false
                               : value->size > 0 && static_cast<unsigned>(value->size) * 8 <= width;
         if (!fits &&
@@ -292,6 +315,17 @@ NodeDef *DataFlow::RecordDef(Location *location, ExprNode *value, Statement *sta
     SetDef(index, def);
     return def;
 }
+
+bool DataFlow::IsFlagsCompare(int index, const ExprNode *value) const
+{
+    if (!value || (value->kind != kExprCompare && value->kind != kExprSub) || index < 0 || index >= nRegs ||
+        !processor_)
+        return false;
+    const Register *reg = processor_->GetRegister(index - regBase);
+    return reg && (reg->flags & kRegFlags);
+}
+
+ExprNode *DataFlow::CopyValue(const ExprNode *value) { return CopyOperations(value, 0); }
 
 ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int depth)
 {
@@ -328,6 +362,14 @@ ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int dept
             // IsImportCall made the load the function's symbol.
             ++substitutions;
             return value;
+        }
+        // A compare that sets the flags is read by every condition after
+        // it (a set on one condition and another on its opposite): each
+        // reader takes a copy while nothing has changed its operands (a
+        // write to one of them forgets the definition).
+        if (fits && IsFlagsCompare(index, value)) {
+            ++substitutions;
+            return CopyValue(value);
         }
         KillDef(index);
         return node;
@@ -542,6 +584,27 @@ bool DataFlow::IsSimpleValue(const ExprNode *value)
     }
 }
 
+// Whether location `index` is live into one successor of the block only
+// and that successor has no other predecessor: a value the block leaves
+// there (a condition computed before a branch) is read on that path
+// alone, so it may go into its reader as it would in one block.
+bool DataFlow::ReadOnlyAfter(const BasicBlock *block, int index) const
+{
+    if (index < 0)
+        return false;
+    const BasicBlock *reader = nullptr;
+    for (const BasicBlock *next : block->successors) {
+        if (!next || !next->liveIn)
+            return false;
+        if (static_cast<uint32_t>(index) >= next->liveIn->nbits || !next->liveIn->Test(static_cast<uint32_t>(index)))
+            continue;
+        if (reader && reader != next)
+            return false;
+        reader = next;
+    }
+    return reader && reader->predecessors.Count() == 1;
+}
+
 void DataFlow::PropagateForward()
 {
     if (!proc || !usable_)
@@ -577,7 +640,8 @@ void DataFlow::PropagateForward()
             std::vector<std::pair<int, NodeDef *>> &saved = savedDefs_[block];
             for (int index : touched_) {
                 NodeDef *def = GetDef(index);
-                if (!def || mark[static_cast<size_t>(index)] || !IsSimpleValue(def->value))
+                if (!def || mark[static_cast<size_t>(index)] ||
+                    (!IsSimpleValue(def->value) && !ReadOnlyAfter(block, index)))
                     continue;
                 mark[static_cast<size_t>(index)] = 1;
                 saved.emplace_back(index, def);

@@ -155,8 +155,9 @@ void ExpectX86Table(FlagsProgram &program, const std::string &a, const std::stri
         {"f_dec_setg", a + " > 1"},
     };
     for (const auto &c : sets) {
+        // The set writes dl; its zero-extension returns the condition.
         std::string text = program.Text(c.function);
-        EXPECT_NE(text.find("__dl = " + c.value + ";"), std::string::npos) << c.function << "\n" << text;
+        EXPECT_NE(text.find("return " + c.value + ";"), std::string::npos) << c.function << "\n" << text;
     }
     // A conditional move too.
     const struct {

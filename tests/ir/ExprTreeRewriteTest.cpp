@@ -309,6 +309,20 @@ TEST_F(ExprTreeRewrite, FoldingIsSignedAndNeverTraps)
         EXPECT_EQ(result->payload.value, c.value);
         EXPECT_EQ(result->size, c.size);
     }
+    // The complement of 0 (in its width) is -1; a mask's complement stays.
+    for (const Sized &c : {Sized{kExprNot, 0, 0, 4, -1}, Sized{kExprNot, 0x100, 0, 1, -1}, Sized{kExprNot, 15, 0, 4, 0}}) {
+        ExprNode *node = N(kExprNot, C(c.left));
+        node->size = static_cast<int16_t>(c.size);
+        ExprTree tree = Tree(node);
+        ExprNode *result = tree.FoldConstants(node);
+        if (c.left == 15) {
+            EXPECT_EQ(result, node);
+            continue;
+        }
+        ASSERT_EQ(result->kind, kExprConstant);
+        EXPECT_EQ(result->payload.value, c.value);
+        EXPECT_EQ(result->size, c.size);
+    }
     ExprNode *wide = N(kExprAdd, N(kExprAdd, V("x"), C(0x7FFFFFFF)), C(1));
     wide->size = wide->left->size = 4;
     EXPECT_EQ(P(Tree(wide).FoldConstants(wide)), "x - 0x80000000");

@@ -10,6 +10,7 @@
 #include "foundation/Trace.h"
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
+#include "processors/Register.h"
 #include "tests/decompiler/dataflow/DataFlowTestTools.h"
 #include "tests/support/TestVariable.h"
 
@@ -263,6 +264,41 @@ TEST_F(DataFlowPropagate, PartThatFillsItsRegister)
     B({E(Set(R(rax), C(7))), E(Set(R(eax), word)), E(Set(V("g"), R(eax))), E(Ret())});
     RunMode(kLevel9);
     EXPECT_EQ(Text(), "g = h;\nreturn;\n");
+}
+
+// The compare setting the flags goes into every condition reading it
+// (a set on a condition, then one on its opposite), while its operands
+// stay; after a write to one of them the condition keeps the flags.
+TEST_F(DataFlowPropagate, FlagsCompareReachesEveryReader)
+{
+    cpu.regs[rcx].flags |= kRegFlags;
+    proc.outputRegs = RegSet({rax, rdi});
+    auto select = [&](uint32_t relation, int64_t value) {
+        ExprNode *values = N(kExprSelect, C(value), R(rax));
+        return E(Set(R(rax), N(kExprSelect, N(relation, R(rcx), C(0)), values)));
+    };
+    struct Case {
+        const char *name;
+        bool operandWritten;
+        const char *text;
+    } cases[] = {
+        {"operands kept", false, "__rax = __rdi - 9 > 0 ? 0 : __rdi - 9 <= 0 ? 1 : __rax;\nreturn;\n"},
+        {"operand written between", true,
+         "__rcx = __rdi - 9;\n_t2 = __rdi - 9 <= 0 ? 1 : __rax;\n__rdi = 5;\n"
+         "__rax = __rcx > 0 ? 0 : _t2;\nreturn;\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        BasicBlock *block = B({E(Set(R(rcx), N(kExprCompare, R(rdi), C(9)))), select(kExprLe, 1)});
+        if (c.operandWritten)
+            block->statements.Append(E(Set(R(rdi), C(5))));
+        block->statements.Append(select(kExprGt, 0));
+        block->statements.Append(E(Ret()));
+        RunMode(kLevel9);
+        EXPECT_EQ(Text(), c.text);
+    }
+    cpu.regs[rcx].flags &= ~kRegFlags;
 }
 
 TEST_F(DataFlowPropagate, ReachingDefinitionsAndKills)
