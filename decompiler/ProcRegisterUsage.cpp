@@ -480,14 +480,17 @@ void Proc::ComputeRegisterUsage()
                 changedRegs->Set(bit);
             // A part that keeps the rest of its register (al or ax of
             // rax; not x86-64's eax, whose write clears the rest) leaves
-            // the rest as it came in: read too.
+            // the rest as it came in: read too, where the convention
+            // passes arguments in that register. Elsewhere the rest holds
+            // nothing a caller set, and compiled code reads it only to mask
+            // it away ("setae %dl" ... "and %edx,%eax" after a zero-extended
+            // byte): no parameter.
             const int part = IsAssignment(a) ? ExprNode::RegisterNumber(a->left) : f;
             const Register *written = cpu->GetRegister(part);
             const Register *whole = written ? written->alias : nullptr;
             const bool fills = part == f || (whole && (written->flags & kRegZeroExtends) && whole->number == f &&
                                               written->bitOffset + written->width == whole->width);
-            const Register *rootReg = cpu->GetRegister(f);
-            if (!fills && !(rootReg && (rootReg->flags & kRegFlags)))
+            if (!fills && arguments.Test(bit))
                 inputRegs->Set(bit);
             continue;
         }
