@@ -175,7 +175,7 @@ bool CopiedOutAndBack(const ExprNode *a, const ExprNode *l)
 {
     return IsAssignment(a) && IsAssignment(l) && ExprNode::IsRegister(a->left) && ExprNode::IsRegister(a->right) &&
            ExprNode::IsRegister(l->left) && ExprNode::IsRegister(l->right) && ExprNode::SameTree(a->right, l->left) &&
-           !ExprNode::SameTree(a->left, a->right);
+           ExprNode::SameTree(a->left, l->right) && !ExprNode::SameTree(a->left, a->right);
 }
 
 // The address of a frame slot: the frame or stack pointer plus or minus a
@@ -211,6 +211,21 @@ bool PushedThenReloaded(const ExprNode *a, const ExprNode *l,
     return IsFrameAddress(address);
 }
 
+// Whether the tree reads any part of root register `root` (the value of
+// an assignment that also writes it: "rdi = rdi + 8" reads rdi first).
+bool ReadsRoot(Processor &cpu, const ExprNode *tree, int root)
+{
+    bool reads = false;
+    ExprNode::VisitPreOrder(const_cast<ExprNode *>(tree), [&](ExprNode *node) {
+        if (reads)
+            return ExprNode::Walk::kSkip;
+        if (ExprNode::IsRegister(node) && cpu.GetRootRegister(ExprNode::RegisterNumber(node)) == root)
+            reads = true;
+        return ExprNode::IsPlaceNode(node) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
+    return reads;
+}
+
 // The registers a call changes, by alias root: its procedure's changed
 // and output registers, else its convention's, else the default
 // convention's.
@@ -241,7 +256,8 @@ void AddCallWrites(const ExprNode *call, const Proc &caller, Processor &cpu, int
 }
 
 // What the blocks write, by alias root: `written` (1) every register an
-// assignment or pop writes (registers, not memory through one);
+// assignment or pop writes (registers, not memory through one) or a call
+// changes;
 // `lastByAssignment` (1) every register whose last write in some block is
 // such an assignment, not a call.
 void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc, Processor &cpu, int n,
@@ -267,8 +283,10 @@ void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc,
             });
             if (calls) {
                 for (size_t r = 0; r < byCall.size(); ++r)
-                    if (byCall[r])
+                    if (byCall[r]) {
+                        written[r] = 1;
                         last[r] = 2;
+                    }
                 std::fill(byCall.begin(), byCall.end(), uint8_t{0});
             }
             ExprNode::VisitPreOrder(root, [&](ExprNode *node) {
@@ -287,6 +305,47 @@ void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc,
             if (last[r] == 1)
                 lastByAssignment[r] = 1;
     }
+}
+
+// Whether the register `holder` (a root) keeps what `copy` put there until
+// the copy back: no call changes it and no other assignment writes it,
+// except a reload from memory (a spilled copy: PowerPC's "mflr r0; stw
+// r0,4(r1)" ... "lwz r0,4(r1); mtlr r0").
+bool HolderKept(const GrowableArray<BasicBlock *> &blocks, const Proc &proc, Processor &cpu, int n, int holder,
+                const ExprNode *copy)
+{
+    if (holder < 0 || holder >= n)
+        return false;
+    std::vector<uint8_t> byCall(static_cast<size_t>(n), 0);
+    bool kept = true;
+    for (const BasicBlock *block : blocks) {
+        if (!block)
+            continue;
+        for (const Statement *s : block->statements) {
+            ExprNode *root = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
+            ExprNode::VisitPreOrder(root, [&](ExprNode *node) {
+                if (!kept)
+                    return ExprNode::Walk::kSkip;
+                if (node->kind == kExprCall)
+                    AddCallWrites(node, proc, cpu, n, byCall);
+                if ((node->kind == kExprAssign || node->kind == kExprPop) && node != copy && node->left != node &&
+                    ExprNode::IsRegister(node->left) &&
+                    cpu.GetRootRegister(ExprNode::RegisterNumber(node->left)) == holder) {
+                    const ExprNode *value = node->kind == kExprAssign ? node->right : nullptr;
+                    for (int i = 0; i < 64 && value && value->kind == kExprCast && value->left != value; ++i)
+                        value = value->left;
+                    if (!value || value->kind != kExprDeref)
+                        kept = false;
+                }
+                return ExprNode::IsPlaceNode(node) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+            });
+            if (byCall[static_cast<size_t>(holder)])
+                kept = false;
+            if (!kept)
+                return false;
+        }
+    }
+    return true;
 }
 
 // Whether the procedure leaves through a jump to a computed target that is
@@ -400,7 +459,9 @@ void Proc::ComputeRegisterUsage()
         if (l && (SavedInSlot(a, l, once) || PushedThenReloaded(a, l, once) ||
                   (OwnSaveAndRestore(*cpu, f, a, l) && kept.Test(bit) && SpilledAndReloaded(a, l, once)) ||
                   (OwnSaveAndRestore(*cpu, f, a, l) && !arguments.Test(bit) && f != spRoot && f != fpRoot &&
-                   CopiedOutAndBack(a, l)))) {
+                   CopiedOutAndBack(a, l) && ExprNode::RegisterNumber(a->right) == f &&
+                   cpu->GetRootRegister(ExprNode::RegisterNumber(a->left)) == ExprNode::RegisterNumber(a->left) &&
+                   HolderKept(blocks, *this, *cpu, n, ExprNode::RegisterNumber(a->left), a)))) {
             savedRegs->Set(bit);
             continue;
         }
@@ -413,10 +474,24 @@ void Proc::ComputeRegisterUsage()
         // A write of any part of the register (eax of rax) first: changed,
         // not read. A call that changes it (recorded as the call itself).
         if ((IsAssignment(a) && ExprNode::IsRegister(a->left) &&
-             cpu->GetRootRegister(ExprNode::RegisterNumber(a->left)) == f) ||
+             cpu->GetRootRegister(ExprNode::RegisterNumber(a->left)) == f && !ReadsRoot(*cpu, a->right, f)) ||
             a->kind == kExprCall) {
             if (!inputRegs->Test(bit))
                 changedRegs->Set(bit);
+            // A part that keeps the rest of its register (al or ax of
+            // rax; not x86-64's eax, whose write clears the rest) leaves
+            // the rest as it came in: read too, where the convention
+            // passes arguments in that register. Elsewhere the rest holds
+            // nothing a caller set, and compiled code reads it only to mask
+            // it away ("setae %dl" ... "and %edx,%eax" after a zero-extended
+            // byte): no parameter.
+            const int part = IsAssignment(a) ? ExprNode::RegisterNumber(a->left) : f;
+            const Register *written = cpu->GetRegister(part);
+            const Register *whole = written ? written->alias : nullptr;
+            const bool fills = part == f || (whole && (written->flags & kRegZeroExtends) && whole->number == f &&
+                                              written->bitOffset + written->width == whole->width);
+            if (!fills && arguments.Test(bit))
+                inputRegs->Set(bit);
             continue;
         }
         const int wide = cpu->GetRootRegister(f);

@@ -276,6 +276,11 @@ public:
     // `stripCallResults` an unread call result keeps only the call.
     // Answers whether anything changed. Only with flagRemoveUnused.
     bool RemoveDeadAssignments(bool stripCallResults);
+    // Removes assignments of a register whose value no path reads (not
+    // live after the statement, by the live-out sets of the last
+    // liveness), also where other assignments of it are read. Answers
+    // whether anything changed. Only with flagRemoveUnused.
+    bool RemoveUnreadRegisterValues();
 
     // --- The steps (DataFlowRun.cpp) ---
     // Calls whose callee is a variable and became a symbol get their

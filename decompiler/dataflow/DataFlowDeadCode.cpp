@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "binfile/Symbol.h"
+#include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "foundation/Trace.h"
@@ -28,6 +29,8 @@
 #include "decompiler/dataflow/DataFlow.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
+#include "processors/CallingConvention.h"
+#include "processors/Processor.h"
 #include "ircore/Location.h"
 #include "decompiler/dataflow/NestedListIterator.h"
 #include "ir/Statement.h"
@@ -315,5 +318,68 @@ bool DataFlow::RemoveDeadAssignments(bool stripCallResults)
             proc->RemoveUse(a->location);
         }
     }
+    return changed;
+}
+
+namespace {
+
+// Whether a statement leaves through a jump to a computed place that is no
+// jump table (a tail call through a register): what runs there may read
+// any register.
+bool JumpsToComputedPlace(const Proc &proc)
+{
+    for (const BasicBlock *block : proc.blocks) {
+        if (!block)
+            continue;
+        for (const Statement *s : block->statements) {
+            const ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
+            if (root && root->kind == kExprGoto && root->left && root->left != root &&
+                root->left->kind != kExprLabel && (!root->right || root->right == root))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool DataFlow::RemoveUnreadRegisterValues()
+{
+    if (!flagRemoveUnused || !proc || !usable_ || !processor_ || JumpsToComputedPlace(*proc))
+        return false;
+    // The registers the default convention passes arguments in stay: a
+    // callee whose inputs were not all found still takes what was set up
+    // for it.
+    std::vector<uint8_t> arguments(static_cast<size_t>(nLocs), 0);
+    if (CallingConvention *cc = DefaultConvention()) {
+        Type integer;
+        integer.kind = kTypeInteger;
+        integer.size = processor_->pointerSize > 0 ? processor_->pointerSize : 4;
+        ParamState state;
+        cc->NextArgLocation(state, nullptr, nullptr);
+        for (int i = 0; i < 16; ++i) {
+            Location where;
+            if (!cc->NextArgLocation(state, &integer, &where) || where.kind != kLocRegister)
+                break;
+            const int index = RegisterIndex(where.reg);
+            if (index >= 0 && index < nLocs)
+                arguments[static_cast<size_t>(index)] = 1;
+        }
+    }
+    bool changed = false;
+    ForEachAssignment(*proc, [&](Location *loc, BasicBlock *, Statement *s, ExprNode *root) {
+        ExprTree *tree = s->expr;
+        if (!loc || loc->kind != kLocRegister || !tree || tree->root != root || !tree->liveout)
+            return;
+        // The stack pointer comes back to the caller as it was, and its
+        // adjustments after a call tell the call's pushed arguments.
+        const int index = LocationIndex(loc);
+        if (index < 0 || index >= nLocs || index == StackPointerIndex() || arguments[static_cast<size_t>(index)] ||
+            static_cast<uint32_t>(index) >= tree->liveout->nbits || tree->liveout->Test(static_cast<uint32_t>(index)) ||
+            KeepsStatement(root, false))
+            return;
+        tree->root = nullptr;
+        changed = true;
+    });
     return changed;
 }

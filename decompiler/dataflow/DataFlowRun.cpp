@@ -342,8 +342,15 @@ int DataFlow::Run()
     if (!flagIterate)
         return result;
     // The live-out sets must describe the statements as they are now.
-    if (ComputeLiveness())
-        SubstituteSingleUses();
+    if (!ComputeLiveness())
+        return result;
+    // A register value no path reads (read elsewhere, so still counted).
+    if (RemoveUnreadRegisterValues()) {
+        result = 1;
+        if (!ComputeLiveness())
+            return result;
+    }
+    SubstituteSingleUses();
     return result;
 }
 

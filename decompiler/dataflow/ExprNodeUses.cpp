@@ -223,8 +223,11 @@ void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableAr
         if ((n->kind == kExprLocation || n->kind == kExprParamLocation) && n->payload.location &&
             n->payload.location->kind == kLocRegister) {
             const int index = cpu->GetRootRegister(n->payload.location->reg);
-            SetAccess(first, index, frame.parent, true);
-            SetAccess(last, index, frame.parent, false);
+            // A call's own argument is read there: recorded as the read
+            // itself, since the call node stands for what the call writes.
+            ExprNode *at = frame.parent && frame.parent->kind == kExprCall ? n : frame.parent;
+            SetAccess(first, index, at, true);
+            SetAccess(last, index, at, false);
             continue;
         }
         Proc *callee = n->kind == kExprCall ? CalleeProc(n->left) : nullptr;
@@ -282,13 +285,17 @@ void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableAr
             // register accessed before keeps that first access).
             // One it reads is read there (recorded as the callee node),
             // unless accessed before.
-            const bool writes = !frame.parent && !(mark & 1) && (mark & 6);
+            // Inside an assignment ("h = f()") the registers it changes
+            // and leaves no result in are written by the call as well.
+            const bool writes = !(mark & 1) && (frame.parent ? (mark & 6) == 4 : (mark & 6) != 0);
+            // A register accessed before the call keeps that first access
+            // (a read before "rax = f()" makes rax read first).
             if (writes)
                 SetAccess(first, r, n, true);
-            else if (!frame.parent && (mark & 1))
+            else if ((mark & 1) && n->left && n->left != n)
                 SetAccess(first, r, n->left, true);
             else if (mark & 3)
-                SetAccess(first, r, frame.parent, false);
+                SetAccess(first, r, frame.parent, true);
             if (writes)
                 SetAccess(last, r, n, false);
             else if (!(mark & 5))

@@ -503,7 +503,8 @@ TEST_F(DataFlowCalls, MisplacedCallIsReported)
 }
 
 // First and last access of each register: operands before their node,
-// right before left; a known call reads its inputs and outputs first.
+// right before left; a known call reads its inputs (at the callee node)
+// and writes its outputs first.
 TEST_F(DataFlowCalls, RegisterAccessRecord)
 {
     ExprNode *sum = N(kExprAdd, R(AliasCpu::rcx), R(AliasCpu::al));
@@ -528,12 +529,16 @@ TEST_F(DataFlowCalls, RegisterAccessRecord)
         last.Set(i, nullptr);
     }
     ExprNode::RecordRegisterAccess(assign, nullptr, first, last, &proc);
-    EXPECT_EQ(first[AliasCpu::rdi], assign);   // an input
+    EXPECT_EQ(first[AliasCpu::rdi], call->left); // an input, read at the callee
     EXPECT_EQ(first[AliasCpu::rax], assign);   // an output
     EXPECT_EQ(last[AliasCpu::rax], assign);    // the return register
     EXPECT_EQ(last[AliasCpu::rcx], assign);    // neither changed nor read
     EXPECT_EQ(last[AliasCpu::rdi], nullptr);
     EXPECT_EQ(first[AliasCpu::rdx], assign);   // the target, after the call
+    // A read before the call stays the first access of its output.
+    first.Set(AliasCpu::rax, sum);
+    ExprNode::RecordRegisterAccess(assign, nullptr, first, last, &proc);
+    EXPECT_EQ(first[AliasCpu::rax], sum);
 
     // Arrays shorter than the registers: the rest is ignored.
     GrowableArray<ExprNode *> shortFirst, shortLast;

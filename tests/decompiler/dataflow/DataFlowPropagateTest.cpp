@@ -133,7 +133,8 @@ TEST_F(DataFlowPropagate, SmallProceduresAfterEachMode)
                 E(Set(R(rcx), N(kExprSelect, N(kExprLt, R(rdi), R(rdx)), N(kExprSelect, C(2), R(rcx))))), E(Ret())});
          },
          "return;\n"},
-        // One read anywhere keeps an assignment, whatever the flow.
+        // A register value goes when no path from it reads it, although
+        // the block that reads rcx (here unreachable) keeps its read.
         {"read in another block", kLevel9,
          [&] {
              BasicBlock *a = B({E(Set(R(rcx), N(kExprAdd, R(rdi), R(rdx))))});
@@ -143,7 +144,17 @@ TEST_F(DataFlowPropagate, SmallProceduresAfterEachMode)
              Edge(b, a);
              (void)b;
          },
-         "__rcx = __rdi + __rdx;\n__rax = __rcx;\nreturn;\n__rcx = 1;\nreturn;\n"},
+         "__rax = __rcx;\nreturn;\nreturn;\n"},
+        // Read on one path: kept; the value on the other path goes.
+        {"read on one path", kLevel9,
+         [&] {
+             BasicBlock *a = B({E(Set(R(rcx), N(kExprAdd, R(rdi), R(rdx))))});
+             BasicBlock *b = B({E(Set(R(rax), R(rcx))), E(Ret())});
+             BasicBlock *c = B({E(Set(R(rcx), C(1))), E(Ret())});
+             Edge(a, b);
+             Edge(a, c);
+         },
+         "__rcx = __rdi + __rdx;\n__rax = __rcx;\nreturn;\nreturn;\n"},
     };
     for (const ModeCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -38,13 +38,15 @@ protected:
     }
 };
 
-// Off until the usage holds here: a register read first as a call's own
-// argument counts as written by the call; "rdi = rdi" counts as a write
-// first; al written first leaves rax's upper bits unread; a register read
-// first and then changed by a call is no changed register; a call inside
-// an assignment changes nothing else; a register copied out and another
-// value copied back counts as kept.
-TEST_F(RegisterUsageRandom, DISABLED_UnlistedRegistersNeitherFeedNorChange)
+// Each of these once broke it: a register read first as a call's own
+// argument counted as written by the call; "rdi = rdi" counted as a write
+// first; al written first left rax's upper bits unread (now read only
+// where the convention passes arguments in the register); a register read
+// first and then changed by a call was no changed register; a call inside
+// an assignment changed nothing else, and overwrote a read before it; a
+// register copied out and another value copied back (or the copy changed
+// on the way) counted as kept.
+TEST_F(RegisterUsageRandom, UnlistedRegistersNeitherFeedNorChange)
 {
     cpu.defaultConvention = &abi;
     // A known callee: changes rax and rdx, leaves its result in rax.
@@ -72,7 +74,12 @@ TEST_F(RegisterUsageRandom, DISABLED_UnlistedRegistersNeitherFeedNorChange)
                 continue;
             const uint32_t bit = static_cast<uint32_t>(r);
             SCOPED_TRACE("register " + std::to_string(r));
-            if (!proc.inputRegs->Test(bit)) {
+            // A part written first, of a register that passes no argument:
+            // the usage takes the rest for garbage the code masks away.
+            const ExprNode *a = proc.firstAccess.At(r);
+            const bool partFirst = a && a->kind == kExprAssign && ExprNode::IsRegister(a->left) &&
+                                   ExprNode::RegisterNumber(a->left) != r && r != AliasCpu::rdi && r != AliasCpu::rdx;
+            if (!proc.inputRegs->Test(bit) && !partFirst) {
                 BlockGraphRun other = Execute(r, 0x0123456789ABCDEFull ^ seed);
                 ASSERT_TRUE(other.finished);
                 EXPECT_EQ(other.memory, base.memory);
