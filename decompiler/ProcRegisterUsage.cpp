@@ -37,6 +37,18 @@ bool IsLinkRegister(Processor &cpu, int reg)
     return name && (std::strcmp(name, "lr") == 0 || std::strcmp(name, "ra") == 0);
 }
 
+// The x87 stack registers (fp0-fp7 of x86 and x86_64): every load moves
+// each of them down a place, reading the ones below, so a read before a
+// write passes nothing; no convention passes arguments in them.
+bool IsX87StackRegister(Processor &cpu, int reg)
+{
+    const Register *r = cpu.GetRegister(reg);
+    const char *name = r ? r->name.Text() : nullptr;
+    const char *processor = cpu.name.Text();
+    return name && processor && std::strncmp(processor, "x86", 3) == 0 && name[0] == 'f' && name[1] == 'p' &&
+           name[2] >= '0' && name[2] <= '7' && name[3] == 0;
+}
+
 // The registers a convention passes its first integer arguments in, as
 // the processor's root registers, in the convention's order, each once.
 std::vector<int> ArgumentRegisters(Processor &cpu, CallingConvention &cc)
@@ -456,7 +468,9 @@ void Proc::ComputeRegisterUsage()
             savedRegs->Set(bit);
             continue;
         }
-        if (l && (SavedInSlot(a, l, once) || PushedThenReloaded(a, l, once) ||
+        // The x87 stack registers come back as they were whenever the
+        // procedure pops what it pushed: nothing is saved in them.
+        if (l && !IsX87StackRegister(*cpu, f) && (SavedInSlot(a, l, once) || PushedThenReloaded(a, l, once) ||
                   (OwnSaveAndRestore(*cpu, f, a, l) && kept.Test(bit) && SpilledAndReloaded(a, l, once)) ||
                   (OwnSaveAndRestore(*cpu, f, a, l) && !arguments.Test(bit) && f != spRoot && f != fpRoot &&
                    CopiedOutAndBack(a, l) && ExprNode::RegisterNumber(a->right) == f &&
@@ -504,7 +518,8 @@ void Proc::ComputeRegisterUsage()
         const Register *wideReg = cpu->GetRegister(wide);
         if (a->kind == kExprPop)
             changedRegs->Set(w);
-        else if (!changedRegs->Test(w) && !(wideReg && (wideReg->flags & kRegFlags)) && !IsLinkRegister(*cpu, wide))
+        else if (!changedRegs->Test(w) && !(wideReg && (wideReg->flags & kRegFlags)) && !IsLinkRegister(*cpu, wide) &&
+                 !IsX87StackRegister(*cpu, wide))
             inputRegs->Set(w);
         // Read first, then written on the way to the exit: an input the
         // procedure also changes (a pointer parameter it advances). The

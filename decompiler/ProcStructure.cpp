@@ -50,6 +50,8 @@ ExprNode *SimplifyCondition(ExprNode *condition)
         condition->right = compare->right;
         if (compare->flags & ExprNode::kUnsignedCompare)
             condition->kind = UnsignedRelationKind(condition->kind);
+        if (compare->flags & ExprNode::kFloatCompare)
+            condition->kind = SignedRelationKind(condition->kind);
     }
     if ((condition->kind == kExprEq || condition->kind == kExprNe) && IsZero(condition->right) &&
         condition->left) {

@@ -189,7 +189,8 @@ public:
     int16_t size;       // bytes of the value; 0 when not set
     int16_t flags;      // the micro-instruction's flag mask on roots built from one;
                         // kConventionLink on a call's argument links;
-                        // kUnsignedCompare on an unsigned compare
+                        // kUnsignedCompare on an unsigned compare,
+                        // kFloatCompare on a floating-point one
     // The `flags` bit of a call's argument link (kExprSequence) that a
     // calling convention placed: a call whose first link carries it has its
     // register arguments.
@@ -198,6 +199,10 @@ public:
     // as unsigned numbers: a relation of its difference with 0 is an
     // unsigned comparison of the operands.
     static constexpr int16_t kUnsignedCompare = 0x2000;
+    // The `flags` bit of a compare of floating-point values: whichever
+    // condition reads it (the carry tests of x86 included) is an ordinary
+    // signed comparison of the operands.
+    static constexpr int16_t kFloatCompare = 0x1000;
     Type *type;         // cast target; member type of a member access
     union Payload {
         int64_t value;        // kExprConstant integer constant, kExprTemp temporary number

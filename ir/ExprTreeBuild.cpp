@@ -21,9 +21,15 @@
 //   kExprConstant      the constant 0 (no operation)
 //   kExprAssembly      assembly placeholder of the instruction at a (an
 //                      absolute address)
+//   kExprCast          copy(a) = (T)copy(b)          T the main file's "float" or
+//                                                     "double" (floating-point result
+//                                                     of the value's bytes), else "int"
+//                                                     or "long long"
 //   other kind k       copy(a) = copy(b) k copy(c)   a compare whose comparison
 //                                                     kind is unsigned is marked
-//                                                     kUnsignedCompare
+//                                                     kUnsignedCompare, one of
+//                                                     floating-point values
+//                                                     kFloatCompare
 // Each root carries the micro-instruction's flag mask. Several trees are
 // chained through sequence nodes (kExprSequence), right-leaning, built from
 // the last tree backwards without recursion.
@@ -125,6 +131,19 @@ void BindStringFunction(Location *callee)
     }
 }
 
+// The type a conversion micro-instruction makes: by its result's bytes
+// and whether it is floating point; none when the main file has no such
+// type (the cast then prints without one).
+Type *ConversionType(const MicroInstruction &m)
+{
+    BinaryFile *file = MainFile();
+    if (!file)
+        return nullptr;
+    const char *name = m.compareKind == kExprFloatConstant ? (m.value == 4 ? "float" : "double")
+                                                           : (m.value == 8 ? "long long" : "int");
+    return file->symbols.FindType(name);
+}
+
 class Builder {
 public:
     Builder(ExprTree &tree, const InsnCode &code) : tree_(tree), code_(code) {}
@@ -189,6 +208,10 @@ public:
             ExprNode *value = Node(m.op, Copy(m.b), m.c ? Copy(m.c) : nullptr);
             if (m.op == kExprCompare && (GetExprKindInfo(m.compareKind).flags & kKindUnsigned))
                 value->flags = ExprNode::kUnsignedCompare;
+            if (m.op == kExprCompare && m.compareKind == kExprFloatConstant)
+                value->flags = ExprNode::kFloatCompare;
+            if (m.op == kExprCast)
+                value->type = ConversionType(m);
             root = Node(kExprAssign, Copy(m.a), value);
             value->size = SizeOf(m.a);
             root->size = SizeOf(m.a);

@@ -322,6 +322,8 @@ void ExprTree::Simplify()
                 return node;
             if (left->flags & ExprNode::kUnsignedCompare)
                 node->kind = UnsignedRelationKind(kind);
+            if (left->flags & ExprNode::kFloatCompare)
+                node->kind = SignedRelationKind(kind);
             node->left = x;
             node->right = y;
             if (!ExprNode::IsConstant(y) || ExprNode::ConstantValue(y) != 0)

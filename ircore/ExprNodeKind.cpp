@@ -108,6 +108,17 @@ uint32_t SwappedRelationKind(uint32_t kind)
     }
 }
 
+uint32_t SignedRelationKind(uint32_t kind)
+{
+    switch (kind) {
+    case kExprUGt: return kExprGt;
+    case kExprULt: return kExprLt;
+    case kExprUGe: return kExprGe;
+    case kExprULe: return kExprLe;
+    default: return kind;
+    }
+}
+
 uint32_t UnsignedRelationKind(uint32_t kind)
 {
     switch (kind) {

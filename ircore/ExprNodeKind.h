@@ -113,6 +113,9 @@ uint32_t SwappedRelationKind(uint32_t kind);
 // The unsigned kind of a signed relation (kExprLt => kExprULt); the kind
 // itself for every other kind.
 uint32_t UnsignedRelationKind(uint32_t kind);
+// The signed kind of an unsigned relation (kExprULt => kExprLt); the kind
+// itself for every other kind.
+uint32_t SignedRelationKind(uint32_t kind);
 
 // The row of a kind; kinds above kExprULe share one row of their own
 // (name "?", text " ?_? ", level kLevelAfterAll).

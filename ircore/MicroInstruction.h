@@ -18,7 +18,12 @@ public:
     uint8_t value = 0;        // given at creation
     uint8_t compareKind = 0;  // comparison kind of a select; on a compare
                               // (kExprCompare) an unsigned kind when it
-                              // orders its operands as unsigned numbers
+                              // orders its operands as unsigned numbers,
+                              // kExprFloatConstant when they are
+                              // floating-point values; on a conversion
+                              // (kExprCast) kExprFloatConstant when the
+                              // result is a floating-point value of
+                              // `value` bytes, else an integer of them
     uint16_t flagsMask = 0;   // 15 when the operation also sets the condition flags
     Location *a = nullptr;    // usually the destination
     Location *b = nullptr;

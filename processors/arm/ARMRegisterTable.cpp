@@ -22,6 +22,16 @@ const RegisterRow kARMRegisterTable[] = {
     {"d24", 64, 8}, {"d25", 64, 8}, {"d26", 64, 8}, {"d27", 64, 8},
     {"d28", 64, 8}, {"d29", 64, 8}, {"d30", 64, 8}, {"d31", 64, 8},
     {"_fpscr", 32, 16},
+    // The VFP single registers (s2n and s2n+1 are the halves of dn, kept
+    // apart here: compiled code moves integers through them and converts).
+    {"s0", 32, 8},  {"s1", 32, 8},  {"s2", 32, 8},  {"s3", 32, 8},
+    {"s4", 32, 8},  {"s5", 32, 8},  {"s6", 32, 8},  {"s7", 32, 8},
+    {"s8", 32, 8},  {"s9", 32, 8},  {"s10", 32, 8}, {"s11", 32, 8},
+    {"s12", 32, 8}, {"s13", 32, 8}, {"s14", 32, 8}, {"s15", 32, 8},
+    {"s16", 32, 8}, {"s17", 32, 8}, {"s18", 32, 8}, {"s19", 32, 8},
+    {"s20", 32, 8}, {"s21", 32, 8}, {"s22", 32, 8}, {"s23", 32, 8},
+    {"s24", 32, 8}, {"s25", 32, 8}, {"s26", 32, 8}, {"s27", 32, 8},
+    {"s28", 32, 8}, {"s29", 32, 8}, {"s30", 32, 8}, {"s31", 32, 8},
 };
 const int kARMRegisterCount = sizeof(kARMRegisterTable) / sizeof(kARMRegisterTable[0]);
 

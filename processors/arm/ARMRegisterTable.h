@@ -9,7 +9,7 @@
 // The rows: 32 bits wide but for the 64-bit VFP registers (flags: 1 stack
 // pointer, 4 program counter, 8 floating point, 16 flags register).
 extern const RegisterRow kARMRegisterTable[];
-extern const int kARMRegisterCount;  // 50
+extern const int kARMRegisterCount;  // 82
 
 // Bit width of every integer register.
 constexpr int kARMRegisterWidth = 32;
@@ -23,7 +23,8 @@ constexpr int kARMRegPC = 15;
 constexpr int kARMRegFlags = 16;
 constexpr int kARMRegD0 = 17;     // d0 to d31 follow
 constexpr int kARMRegFpscr = 49;  // the VFP compare flags (N, Z, C, V)
-constexpr int kARMRegTotal = 50;
+constexpr int kARMRegS0 = 50;     // s0 to s31 follow
+constexpr int kARMRegTotal = 82;
 
 // Position of a name in the table (one leading '%' skipped), -1 when absent.
 int arm_find_register(const char* name);

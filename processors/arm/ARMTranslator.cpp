@@ -35,7 +35,13 @@
 //   VCMP{E}.F64 Dd,Dm / Dd,#0       Compare (fpscr, Dd, Dm or 0), mask 15
 //   VMRS APSR_nzcv,FPSCR            Assign (flags, fpscr), mask 15
 //   VLDR / VSTR Dd,[Rn,#+-imm]      Assign (Dd, *(Rn +/- imm)) / Assign (*(..), Dd), 8 bytes
+//                                   (Sd: 4 bytes)
 //   VMOV.F64 Dd,Dm                  Assign (Dd, Dm)
+//   VMOV Sn,Rt / VMOV Rt,Sn         Assign (Sn, Rt) / Assign (Rt, Sn)
+//   VCVT.F64.S32 Dd,Sm              Cast (Dd, Sm) to double; VCVT.S32.F64 Sd,Dm: to int
+//   VADD/VSUB/VMUL/VDIV.F64 Dd,Dn,Dm  Add/Sub/Mul/Div (Dd, Dn, Dm)
+// The VFP compares are marked floating point: HI, LS, CS and CC after them
+// read as plain orders.
 #include "processors/arm/ARMTranslator.h"
 
 #include "ircore/ExprNodeKind.h"
@@ -552,15 +558,65 @@ Location *DoubleReg(Builder &b, uint32_t w, int lo, int high)
 // The VFP instructions of double precision that compares and their
 // operands need (coprocessor 11; VMRS on coprocessor 10); others are not
 // translated.
+// The single register of a VFP instruction: the 4-bit field at `lo`
+// joined with the bit at `low` as its lowest bit.
+Location *SingleReg(Builder &b, uint32_t w, int lo, int low)
+{
+    return b.Reg(static_cast<uint32_t>(kARMRegS0) + (Field(w, lo, 4) << 1 | Bit(w, low)));
+}
+
+// A compare of floating-point values: the carry conditions that read it
+// (HI, LS, CS, CC) are plain orders.
+bool FloatCompare(Builder &b, Location *x, Location *y)
+{
+    MicroInstruction *m = b.Emit(kExprCompare, 8, b.Reg(kARMRegFpscr), x, y, 15);
+    if (m)
+        m->compareKind = static_cast<uint8_t>(kExprFloatConstant);
+    return b.ok;
+}
+
+// A conversion between the integer and floating-point values of VFP
+// registers.
+bool Convert(Builder &b, int size, Location *to, Location *from, bool toFloat)
+{
+    MicroInstruction *m = b.Emit(kExprCast, static_cast<uint8_t>(size), to, from);
+    if (m && toFloat)
+        m->compareKind = static_cast<uint8_t>(kExprFloatConstant);
+    return b.ok;
+}
+
 bool Vfp(Builder &b, uint32_t w)
 {
-    if ((w & 0x0FBF0F50) == 0x0EB40B40) { // VCMP{E}.F64 Dd, Dm
-        b.Emit(kExprCompare, 8, b.Reg(kARMRegFpscr), DoubleReg(b, w, 12, 22), DoubleReg(b, w, 0, 5), 15);
+    if ((w & 0x0FBF0F50) == 0x0EB40B40) // VCMP{E}.F64 Dd, Dm
+        return FloatCompare(b, DoubleReg(b, w, 12, 22), DoubleReg(b, w, 0, 5));
+    if ((w & 0x0FBF0F7F) == 0x0EB50B40) // VCMP{E}.F64 Dd, #0.0
+        return FloatCompare(b, DoubleReg(b, w, 12, 22), b.Const(0, 8));
+    if ((w & 0x0FE00F7F) == 0x0E000A10) { // VMOV Sn, Rt / VMOV Rt, Sn
+        const uint32_t rt = Field(w, 12, 4);
+        if (rt == kPC)
+            return false;
+        if (Bit(w, 20))
+            b.Emit(kExprAssign, 4, b.Reg(rt), SingleReg(b, w, 16, 7));
+        else
+            b.Emit(kExprAssign, 4, SingleReg(b, w, 16, 7), b.Reg(rt));
         return b.ok;
     }
-    if ((w & 0x0FBF0F7F) == 0x0EB50B40) { // VCMP{E}.F64 Dd, #0.0
-        b.Emit(kExprCompare, 8, b.Reg(kARMRegFpscr), DoubleReg(b, w, 12, 22), b.Const(0, 8), 15);
-        return b.ok;
+    if ((w & 0x0FBF0F50) == 0x0EB80B40) // VCVT.F64.S32/U32 Dd, Sm
+        return Convert(b, 8, DoubleReg(b, w, 12, 22), SingleReg(b, w, 0, 5), true);
+    if ((w & 0x0FBE0F50) == 0x0EBC0B40) // VCVT{R}.S32/U32.F64 Sd, Dm
+        return Convert(b, 4, SingleReg(b, w, 12, 22), DoubleReg(b, w, 0, 5), false);
+    {
+        // VADD, VSUB, VMUL, VDIV .F64 Dd, Dn, Dm
+        static const struct {
+            uint32_t bits;
+            uint32_t op;
+        } kArithmetic[] = {{0x0E300B00, kExprAdd}, {0x0E300B40, kExprSub}, {0x0E200B00, kExprMul},
+                           {0x0E800B00, kExprDiv}};
+        for (const auto &row : kArithmetic)
+            if ((w & 0x0FB00F50) == row.bits) {
+                b.Emit(row.op, 8, DoubleReg(b, w, 12, 22), DoubleReg(b, w, 16, 7), DoubleReg(b, w, 0, 5));
+                return b.ok;
+            }
     }
     if ((w & 0x0FFFFFFF) == 0x0EF1FA10) { // VMRS APSR_nzcv, FPSCR
         b.Emit(kExprAssign, 4, b.Flags(), b.Reg(kARMRegFpscr), nullptr, 15);
@@ -570,7 +626,9 @@ bool Vfp(Builder &b, uint32_t w)
         b.Emit(kExprAssign, 8, DoubleReg(b, w, 12, 22), DoubleReg(b, w, 0, 5));
         return b.ok;
     }
-    if ((w & 0x0F200F00) == 0x0D000B00) { // VLDR / VSTR Dd, [Rn, #+-imm8*4]
+    if ((w & 0x0F200E00) == 0x0D000A00) { // VLDR / VSTR Dd or Sd, [Rn, #+-imm8*4]
+        const bool single = Bit(w, 8) == 0;
+        const int size = single ? 4 : 8;
         const uint32_t rn = Field(w, 16, 4);
         const uint32_t offset = Field(w, 0, 8) * 4;
         Location *address;
@@ -583,10 +641,11 @@ bool Vfp(Builder &b, uint32_t w)
             address = b.Temp();
             b.Emit(Bit(w, 23) ? kExprAdd : kExprSub, 4, address, b.Reg(rn), b.Const(offset));
         }
+        Location *reg = single ? SingleReg(b, w, 12, 22) : DoubleReg(b, w, 12, 22);
         if (Bit(w, 20))
-            b.Emit(kExprAssign, 8, DoubleReg(b, w, 12, 22), b.Mem(address, 8));
+            b.Emit(kExprAssign, static_cast<uint8_t>(size), reg, b.Mem(address, size));
         else
-            b.Emit(kExprAssign, 8, b.Mem(address, 8), DoubleReg(b, w, 12, 22));
+            b.Emit(kExprAssign, static_cast<uint8_t>(size), b.Mem(address, size), reg);
         return b.ok;
     }
     return false;

@@ -7,6 +7,7 @@
 
 #include "processors/mips/MipsBranchTable.h"
 #include "processors/mips/MipsDisassembler.h"
+#include "processors/mips/MipsFloat.h"
 #include "processors/mips/MipsOpcode.h"
 #include "processors/mips/MipsRegisterTable.h"
 
@@ -42,9 +43,9 @@ bool MipsDecoder::DecodeInsn(const uint8_t* bytes, size_t size, uint64_t address
     insn.length = 4;
     insn.hasNextWord = reader.Read32(insn.nextWord);
     insn.row = MipsFindOpcodeIndex(insn.word);
-    if (insn.row < 0)
+    if (insn.row < 0 && !MipsFormatFloat(address, insn.word, insn.text, sizeof(insn.text)))
         std::snprintf(insn.text, sizeof(insn.text), ".long 0x%" PRIx32, insn.word);
-    else
+    else if (insn.row >= 0)
         MipsFormatInsn(address, insn.word, insn.text, sizeof(insn.text));
 
     if (IsCall(insn))

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "processors/mips/MipsFloat.h"
 #include "processors/mips/MipsOpcode.h"
 #include "processors/mips/MipsRegisterTable.h"
 
@@ -119,7 +120,9 @@ size_t MipsFormatInsn(uint64_t address, uint32_t word, char* out, size_t outSize
     char text[128];
     const MipsOpcode* row = MipsFindOpcode(word);
     if (!row) {
-        std::snprintf(text, sizeof(text), "Unknown opcode 0x%08" PRIx32, word);
+        // The floating-point instructions have a decoder of their own.
+        if (!MipsFormatFloat(address, word, text, sizeof(text)))
+            std::snprintf(text, sizeof(text), "Unknown opcode 0x%08" PRIx32, word);
     } else {
         size_t len = std::strlen(row->mnemonic);
         std::memcpy(text, row->mnemonic, len + 1);

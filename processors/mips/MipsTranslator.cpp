@@ -20,8 +20,12 @@
 //   c.lt.d fs,ft  fccN = fs < ft          (eq, lt, le and their u/s/n forms)
 //   bc1t/bc1f     delay slot; goto target if fccN !=|== 0
 //   movf/movt rd,rs,N  T = fccN (mask 15); rd = T ==|!= 0 ? rs0 : rd (a select)
+//   lwc1/ldc1 ft,imm(rs)  T = rs + imm; ft = *(4|8 bytes *)T    swc1/sdc1: *T = ft
+//   mtc1 rt,fs   fs = rt0 (4 bytes)   mfc1 rt,fs: rt = fs
+//   add/sub/mul/div.fmt fd,fs,ft  fd = fs op ft    mov.fmt: fd = fs; neg.fmt: fd = 0 - fs
+//   cvt.d/s.fmt fd,fs  fd = (double|float)fs    cvt.w.fmt, trunc.w.fmt: fd = (int)fs
 // The floating-point registers and condition bits are named places (f12,
-// fcc0), outside the register list.
+// fcc0), outside the register list; a double's register names the pair.
 // A transfer with a slot that is not translated (bal, bgezal, bltzal)
 // is 8 bytes as well: its slot's code (or placeholder), then
 // an assembly placeholder for the transfer itself, in the order they run.
@@ -197,7 +201,7 @@ bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32
         return DelaySlot(code, address, next, hasNext, pic, bigEndian, depth) &&
                Emit(code, kExprCondGoto, 4, 0, Const(((w >> 16) & 1) ? kExprNe : kExprEq), Const(target), cc);
     }
-    if (TranslateFloatCompare(code, w) || TranslateFloatMove(code, w))
+    if (TranslateFloatCompare(code, w) || TranslateFloatMove(code, w) || TranslateFloatOp(code, w))
         return true;
     int row = MipsFindOpcodeIndex(w);
     if (row < 0 || size_t(row) >= kMipsTranslationCount)
@@ -484,4 +488,62 @@ bool MipsTranslator::TranslateFloatMove(MipsMicroCode& code, uint32_t w)
     }
     code.count = start;
     return false;
+}
+
+bool MipsTranslator::TranslateFloatOp(MipsMicroCode& code, uint32_t w)
+{
+    const uint32_t op = MipsOp(w), rs = MipsRs(w), rt = MipsRt(w);
+    auto freg = [](uint32_t number, uint8_t size) {
+        MipsMicroOperand o;
+        o.kind = MipsMicroOperand::FloatReg;
+        o.value = number & 31;
+        o.size = size;
+        return o;
+    };
+    const int start = code.count;
+    bool ok;
+    if (op == 0x31 || op == 0x35 || op == 0x39 || op == 0x3D) {  // lwc1, ldc1, swc1, sdc1
+        const uint8_t size = (op == 0x35 || op == 0x3D) ? 8 : 4;
+        MipsMicroOperand T = NewTemp(code, 4);
+        ok = Emit(code, kExprAdd, 4, 0, T, RsLoc(w), Const(MipsSimm(w)));
+        if (op < 0x39)
+            ok = ok && Emit(code, kExprAssign, size, 0, freg(rt, size), Mem(T, size));
+        else
+            ok = ok && Emit(code, kExprAssign, size, 0, Mem(T, size), freg(rt, size));
+    } else if (op != 0x11) {
+        return false;
+    } else if ((rs == 0 || rs == 4) && (w & 0x7FF) == 0) {  // mfc1, mtc1
+        if (rs == 4)
+            ok = Emit(code, kExprAssign, 4, 0, freg(MipsRd(w), 4), RegOrZero(rt));
+        else if (rt == 0)
+            ok = Emit(code, kExprConstant, 1, 0, Const(0, 1));
+        else
+            ok = Emit(code, kExprAssign, 4, 0, RtLoc(w), freg(MipsRd(w), 4));
+    } else if (rs == 16 || rs == 17 || rs == 20) {
+        const uint8_t size = rs == 17 ? 8 : 4;
+        const uint32_t funct = w & 0x3F, fd = MipsSa(w), fs = MipsRd(w);
+        static const uint32_t kOps[4] = {kExprAdd, kExprSub, kExprMul, kExprDiv};
+        if (rs != 20 && funct <= 3) {
+            ok = Emit(code, kOps[funct], size, 0, freg(fd, size), freg(fs, size), freg(rt, size));
+        } else if (rs != 20 && (funct == 6 || funct == 7) && rt == 0) {  // mov, neg
+            ok = funct == 6 ? Emit(code, kExprAssign, size, 0, freg(fd, size), freg(fs, size))
+                            : Emit(code, kExprSub, size, 0, freg(fd, size), Const(0, size), freg(fs, size));
+        } else if ((funct == 0x20 || funct == 0x21 || funct == 0x24 || funct == 0x0D) && rt == 0) {
+            // cvt.s, cvt.d: a floating-point result; cvt.w, trunc.w: an int.
+            const bool toFloat = funct == 0x20 || funct == 0x21;
+            const uint8_t result = funct == 0x21 ? 8 : 4;
+            if ((funct == 0x20 && rs == 16) || (funct == 0x21 && rs == 17) || (!toFloat && rs == 20))
+                return false;
+            ok = Emit(code, kExprCast, result, 0, freg(fd, result), freg(fs, size));
+            if (ok && toFloat)
+                code.ops[code.count - 1].compareKind = uint8_t(kExprFloatConstant);
+        } else {
+            return false;
+        }
+    } else {
+        return false;
+    }
+    if (!ok)
+        code.count = start;
+    return ok;
 }

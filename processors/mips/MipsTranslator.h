@@ -38,6 +38,10 @@ public:
     static bool TranslateFloatCompare(MipsMicroCode& code, uint32_t word);
     // movf/movt rd,rs,cc: a select on the floating-point condition bit.
     static bool TranslateFloatMove(MipsMicroCode& code, uint32_t word);
+    // The other floating-point instructions compiled code needs: loads and
+    // stores of f registers, moves to and from them, arithmetic, moves
+    // and conversions; false for every other word.
+    static bool TranslateFloatOp(MipsMicroCode& code, uint32_t word);
     static bool TranslateInsn(MipsMicroCode& code, uint64_t address, uint32_t word, uint32_t next, bool hasNext,
                               bool pic, bool bigEndian, int depth = 0);
 

@@ -13,6 +13,12 @@ enum class X86Class : uint8_t {
     kMov, kMovsx, kMovzx, kLea, kCwde, kCdqe,
     kPush, kPop, kLeave, kNop,
     kCall, kJmp, kJcc, kRet, kSetcc, kCmov,
+    // Scalar SSE floating point: moves (also between the register files),
+    // compares, arithmetic, the zeroing xor and conversions.
+    kSseMove, kSseCompare, kSseAdd, kSseSub, kSseMul, kSseDiv, kSseXor, kSseToFloat, kSseToInt,
+    // The x87 register stack: loads (push), stores (fst, and fstp which
+    // pops), compares into eflags (fcomi, and fcomip which pops), exchange.
+    kFld, kFild, kFst, kFstp, kFistp, kFcomi, kFcomip, kFxch,
 };
 
 // One row: a mnemonic, its class and its operand size in bytes (AT&T

@@ -24,6 +24,18 @@
 //   setcc                the comparison kind (Dest, eflags, 0), no flags mask;
 //                        cmov: Select (Dest, Src, Dest)
 //   rep stos/movs        a call of memset/memcpy with the byte count
+// Floating point (an xmm register stands for its low scalar; the x87
+// stack st0-st7 is fp0-fp7, moved as a whole by a push or pop):
+//   movsd/movss/movapd/movd/movq  Assign (Dest, Src)
+//   comisd/ucomisd a, b  Compare (eflags, a, b), marked floating point, so
+//                        that the carry conditions read as < > <= >=
+//   addsd/subsd/mulsd/divsd  Add/Sub/Mul/Div (Dest, Dest, Src)
+//   pxor/xorpd x, x      Assign (x, 0)
+//   cvtsi2sd d, s        Cast (d, s) to double; cvttsd2si: Cast to int
+//   fld s / fild s       fp7 = fp6 ... fp1 = fp0; fp0 = s / (double)s
+//   fst d / fstp d       d = fp0 / and fp0 = fp1 ... fp6 = fp7
+//   fcomi st0, sti       Compare (eflags, fp0, fpi), floating point; fcomip pops
+//   fxch sti             T = fp0; fp0 = fpi; fpi = T
 // Every other instruction stays untranslated.
 #include "processors/x86/X86Processor.h"
 
@@ -51,6 +63,9 @@ const int kMaxParseDepth = 24;
 
 // Register number of eflags in both register lists.
 const int kEflags = 9;
+// Register numbers of fp0 in the two register lists.
+const int kX86Fp0 = 28;
+const int kX64Fp0 = 46;
 
 bool IsWordChar(char c) { return isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
@@ -435,12 +450,25 @@ private:
     bool SetCondition(const char *mnemonic, int d);
     bool ConditionalMove(const char *mnemonic, int d);
     bool RepString(const char *text);
+    bool Sse(X86Class cls, int scalar);
+    bool X87(X86Class cls, const char *mnemonic);
+    // An SSE operand: an xmm register stands for its low scalar of
+    // `scalar` bytes.
+    Location *SseOperand(const char *text, int size, int scalar);
+    // The x87 register st(i) as fp<i>; -1 for any other operand text.
+    static int StackIndex(const char *text);
+    Location *St(int i);
+    // Pushes `value` on the x87 stack: fp7 = fp6 ... fp1 = fp0, fp0 = value.
+    bool Push(Location *value);
+    // Pops the x87 stack: fp0 = fp1 ... fp6 = fp7.
+    bool PopStack();
 
     X86Processor &cpu_;
     InsnCode &code_;
     const char *ops_[Instruction::kMaxOperands + 1] = {};
     const OperandForm *forms_ = nullptr; // the operands, when not read from texts
     int opCount_ = 0;
+    const Instruction *insn_ = nullptr;
     bool failed_ = false;
     bool asAddress_ = false;
 };
@@ -1085,6 +1113,170 @@ bool Translator::RepString(const char *text)
     return Emit(kExprAdd, p, 0, Reg(di), Reg(di), Copy(bytes)) && Emit(kExprAssign, p, 0, Reg(cx), Const(0, p));
 }
 
+Location *Translator::SseOperand(const char *text, int size, int scalar)
+{
+    Location *loc = Operand(text, size);
+    if (loc && loc->kind == kLocRegister && loc->size == 16)
+        loc->size = static_cast<uint8_t>(scalar);
+    return loc;
+}
+
+bool Translator::Sse(X86Class cls, int scalar)
+{
+    if (opCount_ < 2)
+        return false; // movsd without operands is the string move
+    const int w0 = Width(ops_[0]), w1 = Width(ops_[1]);
+    switch (cls) {
+    case X86Class::kSseMove: {
+        // movd/movq between the register files take the other side's size.
+        int d = scalar ? scalar : (w0 == 16 ? w1 : w0);
+        if (d == 0 || d == 16)
+            d = 4;
+        return Emit(kExprAssign, d, 0, SseOperand(ops_[0], d, d), SseOperand(ops_[1], d, d));
+    }
+    case X86Class::kSseCompare: {
+        MicroInstruction *m = Emit(kExprCompare, scalar, 15, Reg(kEflags), SseOperand(ops_[0], scalar, scalar),
+                                   SseOperand(ops_[1], scalar, scalar));
+        if (m)
+            m->compareKind = static_cast<uint8_t>(kExprFloatConstant);
+        return m != nullptr;
+    }
+    case X86Class::kSseAdd:
+    case X86Class::kSseSub:
+    case X86Class::kSseMul:
+    case X86Class::kSseDiv: {
+        const uint32_t op = cls == X86Class::kSseAdd ? kExprAdd : cls == X86Class::kSseSub ? kExprSub
+                            : cls == X86Class::kSseMul ? kExprMul : kExprDiv;
+        Location *dest = SseOperand(ops_[0], scalar, scalar);
+        return Emit(op, scalar, 0, dest, Copy(dest), SseOperand(ops_[1], scalar, scalar));
+    }
+    case X86Class::kSseXor:
+        // Only the zeroing idiom: a register xored with itself.
+        if (strcmp(ops_[0], ops_[1]) != 0)
+            return false;
+        return Emit(kExprAssign, scalar, 0, SseOperand(ops_[0], scalar, scalar), Const(0, scalar));
+    case X86Class::kSseToFloat: {
+        // cvtsi2sd xmm, r/m (an integer of its own size); cvtss2sd and
+        // cvtsd2ss convert the other scalar.
+        const int from = w1 == 16 ? 12 - scalar : (w1 ? w1 : 4);
+        MicroInstruction *m =
+            Emit(kExprCast, scalar, 0, SseOperand(ops_[0], scalar, scalar), SseOperand(ops_[1], from, from));
+        if (m)
+            m->compareKind = static_cast<uint8_t>(kExprFloatConstant);
+        return m != nullptr;
+    }
+    case X86Class::kSseToInt: {
+        // cvttsd2si r, xmm/m64 (cvttss2si: m32), truncating.
+        const int from = ops_[0] && strstr(insn_->mnemonic, "ss2") ? 4 : 8;
+        const int d = w0 ? w0 : 4;
+        return Emit(kExprCast, d, 0, Operand(ops_[0], d), SseOperand(ops_[1], from, from));
+    }
+    default:
+        return false;
+    }
+}
+
+int Translator::StackIndex(const char *text)
+{
+    text = SkipBlanks(text);
+    if (text[0] == 's' && text[1] == 't' && text[2] >= '0' && text[2] <= '7' && *SkipBlanks(text + 3) == 0)
+        return text[2] - '0';
+    return -1;
+}
+
+Location *Translator::St(int i)
+{
+    // By the register list's own numbers (the definition table that
+    // FindRegister searches numbers the x86 ones as x86_64 does).
+    return Reg((cpu_.is64 ? kX64Fp0 : kX86Fp0) + i);
+}
+
+bool Translator::Push(Location *value)
+{
+    for (int i = 7; i > 0; --i)
+        if (!Emit(kExprAssign, 8, 0, St(i), St(i - 1)))
+            return false;
+    return Emit(kExprAssign, 8, 0, St(0), value);
+}
+
+bool Translator::PopStack()
+{
+    for (int i = 0; i < 7; ++i)
+        if (!Emit(kExprAssign, 8, 0, St(i), St(i + 1)))
+            return false;
+    return true;
+}
+
+bool Translator::X87(X86Class cls, const char *mnemonic)
+{
+    // The operand of one-operand forms; of "fcomi st0, st1" and
+    // "fxch st0, st1" the second.
+    const char *operand = opCount_ > 0 ? ops_[opCount_ - 1] : nullptr;
+    const int index = operand ? StackIndex(operand) : -1;
+    const int size = operand && index < 0 ? (Width(operand) ? Width(operand) : 8) : 8;
+    switch (cls) {
+    case X86Class::kFld: {
+        if (!operand) {
+            if (strcmp(mnemonic, "fld1") != 0 && strcmp(mnemonic, "fldz") != 0)
+                return false;
+            return Push(Const(mnemonic[3] == '1' ? 1 : 0, 8));
+        }
+        if (index < 0)
+            return Push(Operand(operand, size));
+        // The register is read before the stack moves.
+        Location *t = Temp(8);
+        return Emit(kExprAssign, 8, 0, t, St(index)) && Push(Copy(t));
+    }
+    case X86Class::kFild: {
+        if (!operand || index >= 0)
+            return false;
+        Location *t = Temp(8);
+        MicroInstruction *m = Emit(kExprCast, 8, 0, t, Operand(operand, size));
+        if (!m)
+            return false;
+        m->compareKind = static_cast<uint8_t>(kExprFloatConstant);
+        return Push(Copy(t));
+    }
+    case X86Class::kFst:
+    case X86Class::kFstp:
+        if (!operand)
+            return false;
+        if (index != 0 && !Emit(kExprAssign, index < 0 ? size : 8, 0, index < 0 ? Operand(operand, size) : St(index),
+                                St(0)))
+            return false;
+        if (cls == X86Class::kFst)
+            return index != 0 || Emit(kExprConstant, 1, 0, Const(0, 1));
+        return PopStack();
+    case X86Class::kFistp: {
+        if (!operand || index >= 0)
+            return false;
+        return Emit(kExprCast, size, 0, Operand(operand, size), St(0)) && PopStack();
+    }
+    case X86Class::kFcomi:
+    case X86Class::kFcomip: {
+        if (index < 0)
+            return false;
+        MicroInstruction *m = Emit(kExprCompare, 8, 15, Reg(kEflags), St(0), St(index));
+        if (!m)
+            return false;
+        m->compareKind = static_cast<uint8_t>(kExprFloatConstant);
+        return cls == X86Class::kFcomi || PopStack();
+    }
+    case X86Class::kFxch: {
+        const int other = operand ? index : 1;
+        if (other < 0)
+            return false;
+        if (other == 0)
+            return Emit(kExprConstant, 1, 0, Const(0, 1));
+        Location *t = Temp(8);
+        return Emit(kExprAssign, 8, 0, t, St(0)) && Emit(kExprAssign, 8, 0, St(0), St(other)) &&
+               Emit(kExprAssign, 8, 0, St(other), Copy(t));
+    }
+    default:
+        return false;
+    }
+}
+
 bool Translator::Run(const Instruction &insn)
 {
     if (!insn.mnemonic)
@@ -1100,6 +1292,11 @@ bool Translator::Run(const Instruction &insn)
         return RepString(insn.text);
     for (int i = 0; i <= Instruction::kMaxOperands && insn.operands[i]; ++i)
         ops_[opCount_++] = insn.operands[i];
+    insn_ = &insn;
+    if (cls >= X86Class::kSseMove && cls <= X86Class::kSseToInt)
+        return Sse(cls, row->size);
+    if (cls >= X86Class::kFld && cls <= X86Class::kFxch)
+        return X87(cls, insn.mnemonic);
     return Translate(*row, insn.mnemonic);
 }
 

@@ -138,6 +138,39 @@ TEST_F(ExprTreeBuild, OneRowPerOperation)
     }
 }
 
+// A conversion casts to the main file's floating-point or integer type of
+// its size; a floating-point compare is marked as one.
+TEST_F(ExprTreeBuild, ConversionsAndFloatingPointCompares)
+{
+    mainFile.symbols.AddBuiltinTypes();
+    struct Case {
+        const char *bytes;
+        const char *text;  // the decoder's text
+        const char *tree;
+    } cases[] = {
+        {"f2 0f 2a c0", "cvtsi2sd xmm0, eax", "__xmm0 = ((double)(__eax))"},
+        {"f3 0f 2a c0", "cvtsi2ss xmm0, eax", "__xmm0 = ((float)(__eax))"},
+        {"f2 0f 2c c0", "cvttsd2si eax, xmm0", "__eax = ((int)(__xmm0))"},
+        {"f2 48 0f 2c c0", "cvttsd2si rax, xmm0", "__rax = ((long long)(__xmm0))"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Text(c.bytes, true), c.tree);
+    }
+    ExprTree compare = Build("66 0f 2f c1", true);  // comisd xmm0, xmm1
+    ASSERT_NE(compare.root, nullptr);
+    EXPECT_EQ(P(compare.root), "__eflags = __xmm0 - __xmm1");
+    EXPECT_EQ(compare.root->right->flags, ExprNode::kFloatCompare);
+    ExprTree integer = Build("83 f8 05");  // cmp eax, 0x5
+    EXPECT_EQ(integer.root->right->flags, 0);
+
+    // Without the types in the main file the cast has none.
+    BinaryFile bare("bare.exe");
+    services.file = &bare;
+    EXPECT_EQ(Text("f2 0f 2a c0", true), "__xmm0 = ((__eax))");
+    services.file = &mainFile;
+}
+
 TEST_F(ExprTreeBuild, OperandsAreCopiedOrShared)
 {
     // Assignments and operators copy their locations; push, pop, goto and

@@ -413,6 +413,30 @@ TEST_F(ExprTreeRewrite, UnsignedRelations)
     }
 }
 
+// A floating-point compare read by a carry condition (x86 ja after comisd,
+// ARM HI after a VFP compare) is the plain order of the operands.
+TEST_F(ExprTreeRewrite, FloatCompareReadsAsAPlainOrder)
+{
+    auto floatCompare = [this]() {
+        ExprNode *compare = N(kExprCompare, V("x"), V("y"));
+        compare->flags = ExprNode::kFloatCompare;
+        return compare;
+    };
+    struct Case { ExprNode *tree; const char *printed; } cases[] = {
+        {N(kExprUGt, floatCompare(), C(0)), "x > y"},
+        {N(kExprULe, floatCompare(), C(0)), "x <= y"},
+        {N(kExprULt, floatCompare(), C(0)), "x < y"},
+        {N(kExprUGe, floatCompare(), C(0)), "x >= y"},
+        {N(kExprLt, floatCompare(), C(0)), "x < y"},
+        {N(kExprEq, floatCompare(), C(0)), "x == y"},
+    };
+    for (const auto &c : cases) {
+        ExprTree tree = Tree(c.tree);
+        tree.Simplify();
+        EXPECT_EQ(P(tree.root), c.printed);
+    }
+}
+
 TEST_F(ExprTreeRewrite, ConditionsUsedAsValues)
 {
     // Conditional execution sets a register to 0 or 1 and or-s in the sign

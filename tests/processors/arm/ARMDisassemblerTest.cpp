@@ -194,7 +194,7 @@ TEST(ARMDecoder, ShortAndUndefinedInput)
 
 TEST(ARMRegisterTable, Names)
 {
-    EXPECT_EQ(kARMRegisterCount, 50);
+    EXPECT_EQ(kARMRegisterCount, 82);
     EXPECT_EQ(arm_find_register("%sp"), 13);
     EXPECT_EQ(arm_find_register("_flags"), 16);
     EXPECT_EQ(arm_find_register("r12"), -1);

@@ -71,7 +71,7 @@ TEST(ARMProcessorTest, PropertiesAndRegisters)
     EXPECT_EQ(p.GetSPRegister(), 13);
     EXPECT_EQ(p.GetFPRegister(), 11);
 
-    ASSERT_EQ(p.GetRegisterCount(), 50);
+    ASSERT_EQ(p.GetRegisterCount(), 82);
     const char *names[] = {"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8",
                            "r9", "r10", "r11", "ip", "sp", "lr", "pc", "_flags"};
     for (int i = 0; i < 17; ++i) {
@@ -95,11 +95,11 @@ TEST(ARMProcessorTest, PropertiesAndRegisters)
     }
     ASSERT_NE(p.GetRegister(49), nullptr);
     EXPECT_STREQ(p.GetRegister(49)->name.Text(), "_fpscr");
-    EXPECT_EQ(p.GetRegister(50), nullptr);
+    EXPECT_EQ(p.GetRegister(82), nullptr);
     EXPECT_EQ(p.GetRegister(-1), nullptr);
     // A second call on the same list adds nothing.
     EXPECT_TRUE(p.InitRegisters(p.registers));
-    EXPECT_EQ(p.GetRegisterCount(), 50);
+    EXPECT_EQ(p.GetRegisterCount(), 82);
     EXPECT_EQ(p.FindRegister("%sp"), 13);
     EXPECT_EQ(p.FindRegister("fp"), -1);
     EXPECT_EQ(p.RegisterNumber("pc"), 15);
@@ -556,15 +556,26 @@ TEST(ARMProcessorTest, TranslationTable)
         {0xE1A0E00F, 0xE1A0F003, "37.0([r3])"},                   // MOV lr,pc; MOV pc,r3
         {0xE1A0E00F, 0xE593F008, "2(t1,r3,#8) 37.0([t1])"},       // MOV lr,pc; LDR pc,[r3,#8]
         {0xE1A0E00F, 0xE1A00000, "1(lr,#32776)"},                 // MOV lr,pc alone
-        // VFP double-precision compares, their flags and operands.
-        {0xEEB40BC1, 0, "26.8(_fpscr,d0,d1)m15"},                 // VCMPE.F64 d0,d1
-        {0xEEF44B65, 0, "26.8(_fpscr,d20,d21)m15"},               // VCMP.F64 d20,d21
-        {0xEEB50B40, 0, "26.8(_fpscr,d0,#0)m15"},                 // VCMP.F64 d0,#0.0
+        // VFP double-precision compares (marked floating point, k53), their
+        // flags and operands.
+        {0xEEB40BC1, 0, "26.8k53(_fpscr,d0,d1)m15"},                 // VCMPE.F64 d0,d1
+        {0xEEF44B65, 0, "26.8k53(_fpscr,d20,d21)m15"},               // VCMP.F64 d20,d21
+        {0xEEB50B40, 0, "26.8k53(_fpscr,d0,#0)m15"},                 // VCMP.F64 d0,#0.0
         {0xEEF1FA10, 0, "1(_flags,_fpscr)m15"},                   // VMRS APSR_nzcv,FPSCR
         {0xED1B6B03, 0, "3(t1,r11,#12) 1.8(d6,[t1:8])"},            // VLDR d6,[fp,#-12]
         {0xED8B0B02, 0, "2(t1,r11,#8) 1.8([t1:8],d0)"},             // VSTR d0,[fp,#8]
         {0xED9F1B02, 0, "1.8(d1,[#32784:8])"},                      // VLDR d1,[pc,#8]
         {0xEEB00B47, 0, "1.8(d0,d7)"},                            // VMOV.F64 d0,d7
+        // Single registers, conversions (56) and arithmetic.
+        {0xEE073A90, 0, "1(s15,r3)"},                             // VMOV s15,r3
+        {0xEE173A90, 0, "1(r3,s15)"},                             // VMOV r3,s15
+        {0xEEB87BE7, 0, "56.8k53(d7,s15)"},                          // VCVT.F64.S32 d7,s15
+        {0xEEBD7BC6, 0, "56(s14,d6)"},                            // VCVT.S32.F64 s14,d6
+        {0xED940A00, 0, "1(s0,[r4])"},                            // VLDR s0,[r4]
+        {0xEE300B01, 0, "2.8(d0,d0,d1)"},                         // VADD.F64 d0,d0,d1
+        {0xEE300B41, 0, "3.8(d0,d0,d1)"},                         // VSUB.F64 d0,d0,d1
+        {0xEE210B02, 0, "4.8(d0,d1,d2)"},                         // VMUL.F64 d0,d1,d2
+        {0xEE810B02, 0, "5.8(d0,d1,d2)"},                         // VDIV.F64 d0,d1,d2
         {0x1EB40BC1, 0, "untranslated"},                          // VCMPENE.F64 d0,d1
         {0xEEB40A60, 0, "untranslated"},                          // VCMP.F32 s0,s1
         // Not translated at all.

@@ -105,10 +105,20 @@ TEST(MipsDecoder, TextAndWords)
     EXPECT_STREQ(kMipsOpcodes[insn.row].mnemonic, "jr");
 
     // An unknown word reads ".long" here (the listing says "Unknown opcode").
-    insn = Decode(true, {0x46000000});
-    EXPECT_STREQ(insn.text, ".long 0x46000000");
+    insn = Decode(true, {0x46010005});
+    EXPECT_STREQ(insn.text, ".long 0x46010005");  // abs.s with ft set
     EXPECT_EQ(insn.row, -1);
     EXPECT_FALSE(insn.hasNextWord);
+
+    // The floating-point words have a text of their own, outside the table;
+    // bc1t is a conditional branch with its delay slot.
+    insn = Decode(true, {0x46000000});
+    EXPECT_STREQ(insn.text, "add.s f0,f0,f0");
+    EXPECT_EQ(insn.row, -1);
+    insn = Decode(true, {0x45010005, 0});
+    EXPECT_STREQ(insn.text, "bc1t 0x400118");
+    EXPECT_EQ(insn.flags, kMipsInsnJump | kMipsInsnConditional | kMipsInsnDirect);
+    EXPECT_EQ(insn.length, 8);
 }
 
 TEST(MipsDecoder, TooFewBytes)

@@ -112,7 +112,33 @@ const Case kCases[] = {
     {0x72042002, "mul a0,s0,a0"},
     {0x72042042, "Unknown opcode 0x72042042"},  // mul with a shift amount
     {0x70A40000, "Unknown opcode 0x70a40000"},  // madd
-    {0x46000000, "Unknown opcode 0x46000000"},  // add.s
+    // Coprocessor 1, in objdump's names.
+    {0x46000000, "add.s f0,f0,f0"},
+    {0x46241080, "add.d f2,f2,f4"},
+    {0x46201386, "mov.d f14,f2"},
+    {0x46200307, "neg.d f12,f0"},
+    {0x46800021, "cvt.d.w f0,f0"},
+    {0x4620000D, "trunc.w.d f0,f0"},
+    {0x46200024, "cvt.w.d f0,f0"},
+    {0x46800020, "cvt.s.w f0,f0"},
+    {0x46200021, "Unknown opcode 0x46200021"},  // cvt.d.d
+    {0x44820000, "mtc1 v0,f0"},
+    {0x44020800, "mfc1 v0,f1"},
+    {0x44C2F800, "ctc1 v0,f31"},
+    {0xD4420400, "ldc1 f2,1024(v0)"},
+    {0xF7CC0008, "sdc1 f12,8(s8)"},
+    {0xC7A0FFF8, "lwc1 f0,-8(sp)"},
+    {0xE4800000, "swc1 f0,0(a0)"},
+    {0x4620103C, "c.lt.d f2,f0"},
+    {0x4622013C, "c.lt.d fcc1,f0,f2"},
+    {0x46001032, "c.eq.s f2,f0"},
+    {0x45000004, "bc1f 0x400014"},
+    {0x45040004, "bc1f fcc1,0x400014"},
+    {0x45010005, "bc1t 0x400018"},
+    {0x45030005, "bc1tl 0x400018"},
+    {0x00181001, "movf v0,zero,fcc6"},
+    {0x00011001, "movt v0,zero,fcc0"},
+    {0x46001072, "Unknown opcode 0x46001072"},  // c.eq.s with bits 6-7 set
     {0xFFFFFFFF, "sd ra,-1(ra)"},
 };
 

@@ -175,6 +175,24 @@ const Case kCases[] = {
     {{0x45010005, 0x24040001}, 8, "1/4/15(r4,#1); 35/4(#28,#4194584,fcc0)"},  // bc1t; li a0,1
     {{0x45000005, 0}, 8, "45/1(#0:1); 35/4(#27,#4194584,fcc0)"},             // bc1f
     {{0x45190005, 0}, 8, "45/1(#0:1); 35/4(#28,#4194584,fcc6)"},             // bc1t $fcc6
+    // Loads, stores, moves, arithmetic and conversions of the f registers
+    // (56 is a conversion; ?53 marks a floating-point result).
+    {{0xD7C20008}, 4, "2/4(t1,r30,#8); 1/8(f2:8,*t1:8)"},            // ldc1 $f2,8(s8)
+    {{0xF7CC0008}, 4, "2/4(t1,r30,#8); 1/8(*t1:8,f12:8)"},           // sdc1 $f12,8(s8)
+    {{0xC7A0FFF8}, 4, "2/4(t1,r29,#-8); 1/4(f0,*t1:4)"},               // lwc1 $f0,-8(sp)
+    {{0x44820000}, 4, "1/4(f0,r2)"},                                 // mtc1 v0,$f0
+    {{0x44800000}, 4, "1/4(f0,#0)"},                                 // mtc1 zero,$f0
+    {{0x44020800}, 4, "1/4(r2,f1)"},                                 // mfc1 v0,$f1
+    {{0x46800321}, 4, "56/8?53(f12:8,f0)"},                          // cvt.d.w $f12,$f0
+    {{0x4620000D}, 4, "56/4(f0,f0:8)"},                              // trunc.w.d $f0,$f0
+    {{0x46241080}, 4, "2/8(f2:8,f2:8,f4:8)"},                        // add.d $f2,$f2,$f4
+    {{0x46001003}, 4, "5/4(f0,f2,f0)"},                              // div.s $f0,$f2,$f0
+    {{0x46201386}, 4, "1/8(f14:8,f2:8)"},                            // mov.d $f14,$f2
+    {{0x46200307}, 4, "3/8(f12:8,#0:8,f0:8)"},                       // neg.d $f12,$f0
+    {{0x44C2F800}, 4, "untranslated"},                               // ctc1
+    {{0x46200004}, 4, "untranslated"},                               // sqrt.d
+    // The slot of a floating-point branch may be one of them.
+    {{0x45010005, 0x44820000}, 8, "1/4(f0,r2); 35/4(#28,#4194584,fcc0)"},  // bc1t; mtc1 v0,$f0
     {{0x04130001, 0}, 4, "untranslated"},   // bgezall
     {{0x00001010}, 4, "untranslated"},      // mfhi
     {{0x0085001A}, 4, "untranslated"},      // div

@@ -213,12 +213,58 @@ const Case kRepString[] = {
      "2/8/0(rdi,rdi,t1); 1/8/0(rcx,0)"},
 };
 
+// Scalar SSE: an xmm register stands for its low double (or float);
+// compares are marked floating point ({53}) so that the carry conditions
+// that read them are plain orders; 56 is a conversion ({53}: to floating
+// point).
+const Case kSse[] = {
+    {X64, "f2 0f 10 45 f8", "movsd xmm0, [rbp-0x8]", "3/4/0(t1,rbp,8); 1/8/0(xmm0,[t1]:8)"},
+    {X64, "f2 0f 11 4d f0", "movsd [rbp-0x10], xmm1", "3/4/0(t1,rbp,16); 1/8/0([t1]:8,xmm1)"},
+    {X64, "66 0f 28 c8", "movapd xmm1, xmm0", "1/8/0(xmm1,xmm0)"},
+    {X64, "66 48 0f 7e d0", "movd rax, xmm2", "1/8/0(rax,xmm2)"},
+    {X64, "66 48 0f 6e c0", "movd xmm0, rax", "1/8/0(xmm0,rax)"},
+    {X64, "66 0f 2f c1", "comisd xmm0, xmm1", "26{53}/8/15(eflags,xmm0,xmm1)"},
+    {X64, "66 0f 2e 45 f8", "ucomisd xmm0, [rbp-0x8]", "3/4/0(t1,rbp,8); 26{53}/8/15(eflags,xmm0,[t1]:8)"},
+    {X64, "f2 0f 58 c1", "addsd xmm0, xmm1", "2/8/0(xmm0,xmm0,xmm1)"},
+    {X64, "f3 0f 5e c1", "divss xmm0, xmm1", "5/4/0(xmm0,xmm0,xmm1)"},
+    {X64, "66 0f ef c0", "pxor xmm0, xmm0", "1/8/0(xmm0,0)"},
+    {X64, "66 0f ef c1", "pxor xmm0, xmm1", ""},
+    {X64, "f2 0f 2a c0", "cvtsi2sd xmm0, eax", "56{53}/8/0(xmm0,eax)"},
+    {X64, "f3 0f 5a c1", "cvtss2sd xmm0, xmm1", "56{53}/8/0(xmm0,xmm1)"},
+    {X64, "f2 0f 2c c0", "cvttsd2si eax, xmm0", "56/4/0(eax,xmm0)"},
+    {X32, "a5", "movsd ", ""},
+};
+
+// The x87 stack: st0-st7 are fp0-fp7; a load pushes (every register moves
+// down one), fstp and the popping compare pop.
+const Case kX87[] = {
+    {X32, "dd 00", "fld qword [eax]",
+     "1/8/0(fp7,fp6); 1/8/0(fp6,fp5); 1/8/0(fp5,fp4); 1/8/0(fp4,fp3); 1/8/0(fp3,fp2); 1/8/0(fp2,fp1); "
+     "1/8/0(fp1,fp0); 1/8/0(fp0,[eax]:8)"},
+    {X32, "d9 c1", "fld st0, st1",
+     "1/8/0(t1,fp1); 1/8/0(fp7,fp6); 1/8/0(fp6,fp5); 1/8/0(fp5,fp4); 1/8/0(fp4,fp3); 1/8/0(fp3,fp2); "
+     "1/8/0(fp2,fp1); 1/8/0(fp1,fp0); 1/8/0(fp0,t1)"},
+    {X32, "db 00", "fild dword [eax]",
+     "56{53}/8/0(t1,[eax]:4); 1/8/0(fp7,fp6); 1/8/0(fp6,fp5); 1/8/0(fp5,fp4); 1/8/0(fp4,fp3); "
+     "1/8/0(fp3,fp2); 1/8/0(fp2,fp1); 1/8/0(fp1,fp0); 1/8/0(fp0,t1)"},
+    {X32, "dd 18", "fstp qword [eax]",
+     "1/8/0([eax]:8,fp0); 1/8/0(fp0,fp1); 1/8/0(fp1,fp2); 1/8/0(fp2,fp3); 1/8/0(fp3,fp4); "
+     "1/8/0(fp4,fp5); 1/8/0(fp5,fp6); 1/8/0(fp6,fp7)"},
+    {X32, "dd d8", "fstp st0",
+     "1/8/0(fp0,fp1); 1/8/0(fp1,fp2); 1/8/0(fp2,fp3); 1/8/0(fp3,fp4); 1/8/0(fp4,fp5); 1/8/0(fp5,fp6); "
+     "1/8/0(fp6,fp7)"},
+    {X32, "dd 10", "fst qword [eax]", "1/8/0([eax]:8,fp0)"},
+    {X32, "db f1", "fcomi st0, st1", "26{53}/8/15(eflags,fp0,fp1)"},
+    {X32, "df f1", "fcomip st0, st1",
+     "26{53}/8/15(eflags,fp0,fp1); 1/8/0(fp0,fp1); 1/8/0(fp1,fp2); 1/8/0(fp2,fp3); 1/8/0(fp3,fp4); "
+     "1/8/0(fp4,fp5); 1/8/0(fp5,fp6); 1/8/0(fp6,fp7)"},
+    {X32, "d9 c9", "fxch st0, st1", "1/8/0(t1,fp0); 1/8/0(fp0,fp1); 1/8/0(fp1,t1)"},
+};
+
 const Case kUntranslated[] = {
-    {X32, "dd 00", "fld qword [eax]", ""},
     {X32, "93", "xchg ebx, eax", ""},
     {X32, "f0 83 00 01", "lock add dword [eax], 0x1", ""},
     {X32, "f2 ae", "repne scasb ", ""},
-    {X32, "a5", "movsd ", ""},
     {X32, "13 c1", "adc eax, ecx", ""},
     {X32, "1b c1", "sbb eax, ecx", ""},
     {X32, "d1 c0", "rol eax, 1", ""},
@@ -239,6 +285,8 @@ TEST(X86TranslatorTest, MovesAndConditionalMoves) { for (const Case &c : kMoves)
 TEST(X86TranslatorTest, StackAndFrame) { for (const Case &c : kStack) Check(c); }
 TEST(X86TranslatorTest, ControlTransfersAndConditions) { for (const Case &c : kControl) Check(c); }
 TEST(X86TranslatorTest, RepStringsBecomeLibraryCalls) { for (const Case &c : kRepString) Check(c); }
+TEST(X86TranslatorTest, ScalarSse) { for (const Case &c : kSse) Check(c); }
+TEST(X86TranslatorTest, X87Stack) { for (const Case &c : kX87) Check(c); }
 TEST(X86TranslatorTest, UntranslatedInstructions) { for (const Case &c : kUntranslated) Check(c); }
 
 // Texts the decoder does not print reach the translator through
@@ -294,7 +342,8 @@ TEST(X86TranslatorTest, MnemonicTableFindsTheFirstRow)
     EXPECT_EQ(FindX86Mnemonic("addb")->size, 1);
     EXPECT_EQ(FindX86Mnemonic("movzwl")->size, 2);
     EXPECT_EQ(FindX86Mnemonic("cmovg")->cls, X86Class::kCmov);
-    EXPECT_EQ(FindX86Mnemonic("fld")->cls, X86Class::kNone);
+    EXPECT_EQ(FindX86Mnemonic("fld")->cls, X86Class::kFld);
+    EXPECT_EQ(FindX86Mnemonic("fistp")->cls, X86Class::kFistp);
     EXPECT_EQ(FindX86Mnemonic("Add"), nullptr);
     EXPECT_EQ(FindX86Mnemonic("adds"), nullptr);
     EXPECT_EQ(FindX86Mnemonic(""), nullptr);
