@@ -146,6 +146,7 @@ TEST_F(BranchValues, ValueReadOnOnePathGoesIntoIt)
         SCOPED_TRACE(c.name);
         proc.blocks.Clear();
         proc.allBlocks.DeleteAll();
+        delete proc.outputRegs;
         proc.outputRegs = RegSet({rax});
         Statement *branch = Branch();
         BasicBlock *head = B({E(Set(R(rcx), N(kExprAdd, R(rdi), C(1)))), branch});

@@ -145,7 +145,8 @@ TEST_F(DataFlowPropagate, SmallProceduresAfterEachMode)
              (void)b;
          },
          "__rax = __rcx;\nreturn;\nreturn;\n"},
-        // Read on one path: kept; the value on the other path goes.
+        // Read on one path: carried into it; the value on the other path
+        // goes.
         {"read on one path", kLevel9,
          [&] {
              BasicBlock *a = B({E(Set(R(rcx), N(kExprAdd, R(rdi), R(rdx))))});
@@ -154,7 +155,7 @@ TEST_F(DataFlowPropagate, SmallProceduresAfterEachMode)
              Edge(a, b);
              Edge(a, c);
          },
-         "__rcx = __rdi + __rdx;\n__rax = __rcx;\nreturn;\nreturn;\n"},
+         "__rax = __rdi + __rdx;\nreturn;\nreturn;\n"},
     };
     for (const ModeCase &c : cases) {
         SCOPED_TRACE(c.name);
