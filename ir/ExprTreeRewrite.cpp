@@ -27,6 +27,8 @@
 //                                                 value / -1, stay)
 //   (x + c1) + c2                    => x + (c1 + c2), likewise & | ^
 //   (x - c1) - c2                    => x - (c1 + c2)
+//   (x - c) + c, (x + c) - c         => x
+//   0 - (0 - x)                      => x
 // Dereference of an address (ExprNode::FoldDerefOfAddress):
 //   *&x                              => x
 // Self-operations:
@@ -117,6 +119,13 @@ bool IsBoolean(const ExprNode *node)
 {
     return node && (IsRelation(node->kind) || node->kind == kExprLogicalAnd || node->kind == kExprLogicalOr ||
                     node->kind == kExprLogicalNot);
+}
+
+// Whether `x` stands for itself in an operation of `n`'s width: it is of
+// that width, or a condition (0 or 1 in any width).
+bool SameWidthOrBoolean(const ExprNode *x, const ExprNode *n)
+{
+    return x && (IsBoolean(x) || InWidthSize(x->size) == InWidthSize(n->size));
 }
 
 // Whether `b` is the negation of `a`: relations of negated kinds over the
@@ -385,6 +394,14 @@ ExprNode *ExprTree::FoldConstants(ExprNode *node)
             return constant;
         }
         ExprNode *right = Operand(n, n->right);
+        // 0 - (0 - x) is x (m68k's scc then neg).
+        if (kind == kExprSub && right && right->kind == kExprSub &&
+            InWidthSize(right->size) == InWidthSize(n->size) && ExprNode::IsConstant(Operand(n, n->left)) &&
+            InWidth(ExprNode::ConstantValue(Operand(n, n->left)), n->size) == 0 &&
+            ExprNode::IsConstant(Operand(right, right->left)) &&
+            InWidth(ExprNode::ConstantValue(Operand(right, right->left)), n->size) == 0 &&
+            SameWidthOrBoolean(Operand(right, right->right), n))
+            return right->right;
         if (kind < kExprAdd || kind > kExprXor || !ExprNode::IsConstant(right))
             return n;
         ExprNode *left = Operand(n, n->left);
@@ -399,6 +416,14 @@ ExprNode *ExprTree::FoldConstants(ExprNode *node)
             constant->size = n->size;
             return constant;
         }
+        // (x - c) + c and (x + c) - c are x (PowerPC's subfe idiom leaves
+        // the first); other mixes of + and - stay as they are.
+        if ((kind == kExprAdd || kind == kExprSub) && left &&
+            (left->kind == kExprAdd || left->kind == kExprSub) && left->kind != kind &&
+            InWidthSize(left->size) == InWidthSize(n->size) && SameWidthOrBoolean(Operand(left, left->left), n) &&
+            ExprNode::IsConstant(Operand(left, left->right)) &&
+            InWidth(ExprNode::ConstantValue(Operand(left, left->right)), width) == c2)
+            return Operand(left, left->left);
         // (x OP c1) OP c2 => x OP (c1 OP' c2): OP' is + for -, OP itself
         // for + & | ^.
         // Only within one width: (x + c1) of 4 bytes added to c2 in 8 bytes

@@ -83,6 +83,12 @@ TEST_F(ExprTreeRewrite, TablesAtEveryWidthKeepTheValue)
          Rewrite::kFold, "x * 3 * 5", true},
         {"sub-add stays", [](T &t, int w) { return t.N(kExprSub, t.N(kExprAdd, t.V("x"), t.W(3, w)), t.W(5, w)); },
          Rewrite::kFold, "x + 3 - 5", true},
+        {"sub-add cancelling", [](T &t, int w) { return t.N(kExprAdd, t.N(kExprSub, t.V("x"), t.W(1, w)), t.W(1, w)); },
+         Rewrite::kFold, "x", true},
+        {"add-sub cancelling", [](T &t, int w) { return t.N(kExprSub, t.N(kExprAdd, t.V("x"), t.W(7, w)), t.W(7, w)); },
+         Rewrite::kFold, "x", true},
+        {"negated twice", [](T &t, int w) { return t.N(kExprSub, t.W(0, w), t.N(kExprSub, t.W(0, w), t.V("x"))); },
+         Rewrite::kFold, "x", true},
         {"constants", [](T &t, int w) {
              return t.N(kExprAdd, t.N(kExprMul, t.W(6, w), t.W(7, w)), t.N(kExprRem, t.W(9, w), t.W(4, w)));
          },
