@@ -93,6 +93,11 @@ public:
     void GetInputRegs(BitSet &set) const;
     void GetChangedRegs(BitSet &set) const;
     void GetOutputRegs(BitSet &set) const;
+    // Whether a statement of the blocks leaves through a jump to a
+    // computed place that is no jump table (a stub jumping through an
+    // import slot, a tail call through a register): what runs there, and
+    // so what it reads and changes, is not known here.
+    bool LeavesThroughComputedJump() const;
 
     // The walker block reachable from the entry block that covers the
     // address, or none.

@@ -360,10 +360,10 @@ bool HolderKept(const GrowableArray<BasicBlock *> &blocks, const Proc &proc, Pro
     return true;
 }
 
-// Whether the procedure leaves through a jump to a computed target that is
-// no jump table (a stub jumping through an import slot): what runs there,
-// and so what changes, is not known here.
-bool JumpsThroughMemory(const GrowableArray<BasicBlock *> &blocks)
+
+} // namespace
+
+bool Proc::LeavesThroughComputedJump() const
 {
     for (const BasicBlock *block : blocks) {
         if (!block)
@@ -378,8 +378,6 @@ bool JumpsThroughMemory(const GrowableArray<BasicBlock *> &blocks)
     return false;
 }
 
-} // namespace
-
 void Proc::ComputeRegisterUsage()
 {
     Processor *cpu = file ? file->processor : nullptr;
@@ -393,7 +391,7 @@ void Proc::ComputeRegisterUsage()
     }
     // A stub's callers pass it the registers they set (see below): known
     // before its callers are inferred.
-    jumpsOut = JumpsThroughMemory(blocks) ? 1 : 0;
+    jumpsOut = LeavesThroughComputedJump() ? 1 : 0;
     // Calls of callees whose inputs are not known read the argument
     // registers set for them.
     AddUnknownCallArguments(*this);

@@ -400,6 +400,10 @@ private:
     // many as the caller's clean-up after it removes (all of them when
     // no clean-up follows before anything else touches the stack).
     bool CollectUnknownPushedArguments(CallSite &site);
+    // Whether an argument's value may move to its call past statements
+    // that write the indices `written` (and memory, with `memoryWritten`):
+    // it has no effects of its own and reads none of it.
+    bool MovesPast(const ExprNode *value, const std::vector<int> &written, bool memoryWritten) const;
     ExprNode *AssignCallResult(CallSite &site, const BitSet &results);
     // Whether a statement after the call reads the result register before
     // one writes it (a bare return, which reads every output, does not

@@ -681,17 +681,7 @@ bool DataFlow::CollectSlotArguments(CallSite &site, int32_t bytes, Function *fun
                 return false;
         return true;
     };
-    auto movable = [&](const ExprNode *value) {
-        NodeDef described(nullptr, nullptr, nullptr);
-        bool effects = false;
-        DescribeValue(value, described, effects);
-        if (effects || (described.readsMemory && memoryWritten))
-            return false;
-        for (int read : described.reads)
-            if (std::find(written.begin(), written.end(), read) != written.end())
-                return false;
-        return true;
-    };
+    auto movable = [&](const ExprNode *value) { return MovesPast(value, written, memoryWritten); };
     auto writes = [&](const ExprNode *target) {
         const int index = NodeIndex(target);
         if (index >= 0 && !(target->kind == kExprLocation && ExprNode::IsMemoryReference(target)))
@@ -956,6 +946,19 @@ bool CallLeavesTheStack(ExprNode *root)
 
 } // namespace
 
+bool DataFlow::MovesPast(const ExprNode *value, const std::vector<int> &written, bool memoryWritten) const
+{
+    NodeDef described(nullptr, nullptr, nullptr);
+    bool effects = false;
+    DescribeValue(value, described, effects);
+    if (effects || (described.readsMemory && memoryWritten))
+        return false;
+    for (int read : described.reads)
+        if (std::find(written.begin(), written.end(), read) != written.end())
+            return false;
+    return true;
+}
+
 bool DataFlow::CollectUnknownPushedArguments(CallSite &site)
 {
     BasicBlock *block = site.block;
@@ -991,17 +994,7 @@ bool DataFlow::CollectUnknownPushedArguments(CallSite &site)
     // push takes to the call reads.
     std::vector<int> written;
     bool memoryWritten = false;
-    auto movable = [&](const ExprNode *value) {
-        NodeDef described(nullptr, nullptr, nullptr);
-        bool effects = false;
-        DescribeValue(value, described, effects);
-        if (effects || (described.readsMemory && memoryWritten))
-            return false;
-        for (int read : described.reads)
-            if (std::find(written.begin(), written.end(), read) != written.end())
-                return false;
-        return true;
-    };
+    auto movable = [&](const ExprNode *value) { return MovesPast(value, written, memoryWritten); };
     constexpr int kMaxLookBack = 64;
     int looked = 0;
     std::vector<int> pushes;

@@ -321,31 +321,9 @@ bool DataFlow::RemoveDeadAssignments(bool stripCallResults)
     return changed;
 }
 
-namespace {
-
-// Whether a statement leaves through a jump to a computed place that is no
-// jump table (a tail call through a register): what runs there may read
-// any register.
-bool JumpsToComputedPlace(const Proc &proc)
-{
-    for (const BasicBlock *block : proc.blocks) {
-        if (!block)
-            continue;
-        for (const Statement *s : block->statements) {
-            const ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
-            if (root && root->kind == kExprGoto && root->left && root->left != root &&
-                root->left->kind != kExprLabel && (!root->right || root->right == root))
-                return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
-
 bool DataFlow::RemoveUnreadRegisterValues()
 {
-    if (!flagRemoveUnused || !proc || !usable_ || !processor_ || JumpsToComputedPlace(*proc))
+    if (!flagRemoveUnused || !proc || !usable_ || !processor_ || proc->LeavesThroughComputedJump())
         return false;
     // The registers the default convention passes arguments in stay: a
     // callee whose inputs were not all found still takes what was set up
