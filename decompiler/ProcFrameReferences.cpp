@@ -24,7 +24,6 @@
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
-#include "ir/ProcContext.h"
 #include "ir/Statement.h"
 #include "processors/CallingConvention.h"
 #include "processors/Processor.h"
@@ -85,25 +84,6 @@ Statement *NextReal(const BasicBlock *block, int index, int &next)
         return statement;
     }
     return nullptr;
-}
-
-// A copy of the tree from the current procedure's pools: payloads, types
-// and flags kept, each Location copied. Below a bounded depth the rest of
-// the tree is shared (nodes may be shared between trees).
-ExprNode *CopyTree(const ExprNode *node, int depth = 0)
-{
-    if (!node)
-        return nullptr;
-    if (depth > 256)
-        return const_cast<ExprNode *>(node);
-    ProcContext &context = CurrentProcContext();
-    ExprNode *copy = context.NewNode(node->kind);
-    *copy = *node;
-    if ((node->kind == kExprParamLocation || node->kind == kExprLocation) && node->payload.location)
-        copy->payload.location = context.NewLocation(*node->payload.location);
-    copy->left = node->left == node ? copy : CopyTree(node->left, depth + 1);
-    copy->right = node->right == node ? copy : CopyTree(node->right, depth + 1);
-    return copy;
 }
 
 // The blocks whose last statement returns, in list order.
@@ -377,8 +357,8 @@ void Proc::SetFlagsFromResults()
                 // A subtraction sets the flags as the compare of its operands
                 // does (the carry too): that compare goes before it, and it
                 // stops being a flag source of its own.
-                compare->left = CopyTree(difference->left);
-                compare->right = CopyTree(difference->right);
+                compare->left = ExprNode::CopyTree(difference->left, false);
+                compare->right = ExprNode::CopyTree(difference->right, false);
                 GrowableArray<ExprNode *> copied;
                 ExprNode::CollectNodes(compare, copied);
                 for (ExprNode *node : copied)
@@ -731,8 +711,8 @@ void Proc::DuplicateReturns()
             block->statements.RemoveAt(block->statements.Count() - 1);
         ExprNode *copy = NewExprNode(kExprReturn);
         copy->size = ret->size;
-        copy->left = CopyTree(ret->left);
-        copy->right = CopyTree(ret->right);
+        copy->left = ExprNode::CopyTree(ret->left, false);
+        copy->right = ExprNode::CopyTree(ret->right, false);
         Statement *statement = NewStatement(kStmtExpression);
         statement->address = next->statements.At(0)->address;
         statement->expr = NewExprTree(copy);

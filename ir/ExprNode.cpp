@@ -306,6 +306,20 @@ bool ExprNode::References(const ExprNode *tree, const Location *loc)
     return found;
 }
 
+ExprNode *ExprNode::CopyTree(const ExprNode *node, bool sharePlaces, int depth)
+{
+    if (!node || depth > 256 || (sharePlaces && IsPlaceNode(node)))
+        return const_cast<ExprNode *>(node);
+    ProcContext &context = CurrentProcContext();
+    ExprNode *copy = context.NewNode(node->kind);
+    *copy = *node;
+    if ((node->kind == kExprParamLocation || node->kind == kExprLocation) && node->payload.location)
+        copy->payload.location = context.NewLocation(*node->payload.location);
+    copy->left = node->left == node ? copy : CopyTree(node->left, sharePlaces, depth + 1);
+    copy->right = node->right == node ? copy : CopyTree(node->right, sharePlaces, depth + 1);
+    return copy;
+}
+
 ExprNode *ExprNode::Clone(const ExprNode *node)
 {
     if (!node)

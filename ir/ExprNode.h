@@ -87,6 +87,12 @@ public:
     // kExprConstant, kExprLabel, kExprTemp and kExprSymbol; a new copy of the
     // Location of kExprParamLocation and kExprLocation.
     static ExprNode *Clone(const ExprNode *node);
+    // A copy of the whole tree from the current procedure's pools:
+    // payloads, types and flags kept. Location nodes get copies of their
+    // Locations, or with `sharePlaces` are shared themselves (a statement
+    // reading one place twice then takes one replacement for both). Below
+    // a bounded depth the rest of the tree is shared.
+    static ExprNode *CopyTree(const ExprNode *node, bool sharePlaces, int depth = 0);
     // Empties the list, then appends every node of the tree once, in
     // post-order (left subtree, right subtree, node).
     static void CollectNodes(ExprNode *root, GrowableArray<ExprNode *> &list);

@@ -192,8 +192,6 @@ public:
     // Whether location `index` is the processor's flags register and
     // `value` the compare (or subtraction) that set it.
     bool IsFlagsCompare(int index, const ExprNode *value) const;
-    // A copy of a definition's value for one more reader.
-    ExprNode *CopyValue(const ExprNode *value);
     ExprNode *SubstituteUse(ExprNode *node, Statement *statement, int depth = 1);
     // Replaces the register and temporary reads of the tree by their
     // definitions' values, operands first; answers the new root. Write

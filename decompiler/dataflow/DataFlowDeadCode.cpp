@@ -27,6 +27,7 @@
 #include "foundation/Trace.h"
 #include "ircore/BitSet.h"
 #include "decompiler/dataflow/DataFlow.h"
+#include "decompiler/dataflow/UnknownCallArguments.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "processors/CallingConvention.h"
@@ -329,21 +330,12 @@ bool DataFlow::RemoveUnreadRegisterValues()
     // callee whose inputs were not all found still takes what was set up
     // for it.
     std::vector<uint8_t> arguments(static_cast<size_t>(nLocs), 0);
-    if (CallingConvention *cc = DefaultConvention()) {
-        Type integer;
-        integer.kind = kTypeInteger;
-        integer.size = processor_->pointerSize > 0 ? processor_->pointerSize : 4;
-        ParamState state;
-        cc->NextArgLocation(state, nullptr, nullptr);
-        for (int i = 0; i < 16; ++i) {
-            Location where;
-            if (!cc->NextArgLocation(state, &integer, &where) || where.kind != kLocRegister)
-                break;
-            const int index = RegisterIndex(where.reg);
+    if (CallingConvention *cc = DefaultConvention())
+        for (int reg : ArgumentRegisters(*cc, processor_->pointerSize)) {
+            const int index = RegisterIndex(reg);
             if (index >= 0 && index < nLocs)
                 arguments[static_cast<size_t>(index)] = 1;
         }
-    }
     bool changed = false;
     ForEachAssignment(*proc, [&](Location *loc, BasicBlock *, Statement *s, ExprNode *root) {
         ExprTree *tree = s->expr;

@@ -37,7 +37,6 @@
 #include "decompiler/dataflow/DataFlow.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
-#include "ir/ProcContext.h"
 #include "ircore/Location.h"
 #include "ir/NodeSet.h"
 #include "ir/Statement.h"
@@ -69,21 +68,6 @@ bool HasEffects(uint32_t kind)
 bool IsIncDec(uint32_t kind)
 {
     return kind >= kExprPreInc && kind <= kExprPostDec;
-}
-
-// A copy of the operations of a value read by one more statement, from
-// the current procedure's pools; its place nodes are shared, so that a
-// statement reading the value twice takes one replacement for both (see
-// SubstituteUses). Below a bounded depth the rest is shared.
-ExprNode *CopyOperations(const ExprNode *node, int depth)
-{
-    if (!node || ExprNode::IsPlaceNode(node) || depth > 256)
-        return const_cast<ExprNode *>(node);
-    ExprNode *copy = CurrentProcContext().NewNode(node->kind);
-    *copy = *node;
-    copy->left = node->left == node ? copy : CopyOperations(node->left, depth + 1);
-    copy->right = node->right == node ? copy : CopyOperations(node->right, depth + 1);
-    return copy;
 }
 
 // The depth of each node of one value: a few entries searched in order
@@ -325,8 +309,6 @@ bool DataFlow::IsFlagsCompare(int index, const ExprNode *value) const
     return reg && (reg->flags & kRegFlags);
 }
 
-ExprNode *DataFlow::CopyValue(const ExprNode *value) { return CopyOperations(value, 0); }
-
 ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int depth)
 {
     if (!node || node->kind == kExprParamLocation || ExprNode::IsMemoryReference(node))
@@ -369,7 +351,7 @@ ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int dept
         // write to one of them forgets the definition).
         if (fits && IsFlagsCompare(index, value)) {
             ++substitutions;
-            return CopyValue(value);
+            return ExprNode::CopyTree(value, true);
         }
         KillDef(index);
         return node;

@@ -34,24 +34,6 @@ constexpr int kMaxCalleeDepth = 64;
 
 using Mask = uint32_t; // bit i: the i-th argument register
 
-// The argument registers of the convention, in order: where it places
-// successive integer arguments, up to the first it places elsewhere.
-std::vector<int> ArgumentRegisters(CallingConvention &cc, int pointerSize)
-{
-    Type integer;
-    integer.kind = kTypeInteger;
-    integer.size = pointerSize > 0 ? pointerSize : 4;
-    std::vector<int> registers;
-    ParamState state;
-    cc.NextArgLocation(state, nullptr, nullptr);
-    for (int i = 0; i < kMaxArgumentRegisters; ++i) {
-        Location where;
-        if (!cc.NextArgLocation(state, &integer, &where) || where.kind != kLocRegister)
-            break;
-        registers.push_back(where.reg);
-    }
-    return registers;
-}
 
 // The tree whose calls and writes the pass follows: an expression or if
 // statement's.
@@ -280,6 +262,23 @@ private:
 };
 
 } // namespace
+
+std::vector<int> ArgumentRegisters(CallingConvention &cc, int pointerSize)
+{
+    Type integer;
+    integer.kind = kTypeInteger;
+    integer.size = pointerSize > 0 ? pointerSize : 4;
+    std::vector<int> registers;
+    ParamState state;
+    cc.NextArgLocation(state, nullptr, nullptr);
+    for (int i = 0; i < kMaxArgumentRegisters; ++i) {
+        Location where;
+        if (!cc.NextArgLocation(state, &integer, &where) || where.kind != kLocRegister)
+            break;
+        registers.push_back(where.reg);
+    }
+    return registers;
+}
 
 bool FirstArgumentOnStack(CallingConvention &cc, int pointerSize)
 {

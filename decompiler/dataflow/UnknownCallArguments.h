@@ -3,6 +3,8 @@
 // stub that jumps on through memory.
 #pragma once
 
+#include <vector>
+
 class CallingConvention;
 class ExprNode;
 class Proc;
@@ -13,6 +15,11 @@ class Proc;
 // without a prototype, or a procedure that leaves through a jump to a
 // computed place (Proc::jumpsOut).
 bool CalleeInputsUnknown(const ExprNode *callee);
+
+// The argument registers of the convention, in order: where it places
+// successive integer arguments (of `pointerSize` bytes), up to the first
+// it places elsewhere; at most 16.
+std::vector<int> ArgumentRegisters(CallingConvention &cc, int pointerSize);
 
 // Whether the convention passes a first integer argument on the stack
 // (the calls above then take the pushes before them, see DataFlow).
