@@ -14,6 +14,13 @@ procedure it counts
   after-return  statements straight after a return at the same nesting
                 level, before any label or closing brace,
   temporaries   temporaries (_tN) the procedure uses but does not declare,
+  register-args arguments of a call printed as a bare machine register
+                (`__name`) that is no parameter of the procedure: a value
+                the data flow did not carry to the call (the stack
+                operations below are not counted here),
+  stack-ops     `_push(...)` and `_pop(...)` statements: stack traffic the
+                analysis did not turn into arguments, saved registers or
+                frame variables,
 and prints the counts per file and in total, with every goto to a label
 of the procedure per printed procedure (a figure of how structured the
 output is; it has no limit). LIMITS holds a line
@@ -28,7 +35,7 @@ import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-KINDS = ("gotos", "after-return", "temporaries")
+KINDS = ("gotos", "after-return", "temporaries", "register-args", "stack-ops")
 # ZAV_SCAN_SHOW=1 prints each finding (the files are scanned one by one).
 SHOW = os.environ.get("ZAV_SCAN_SHOW") == "1"
 
@@ -42,6 +49,10 @@ CASE = re.compile(r"^\s*(case\b.*|default\s*):")
 # "TYPE NAME;" with no assignment or call: a declaration.
 DECLARATION = re.compile(r"^\s+(?=\S)(?!(?:return|goto|break|continue)\b)[^=()]*[\w*]\s*\b[\w.]+(\[[^\]]*\])?;\s*$")
 STRING = re.compile(r'"(?:[^"\\]|\\.)*"')
+REGISTER = re.compile(r"^__\w+$")
+CALL = re.compile(r"\b([A-Za-z_]\w*)\s*\(")
+NOT_CALLS = {"if", "while", "for", "switch", "return", "sizeof", "do"}
+STACK_OP = re.compile(r"^\s*_(push|pop)\(")
 
 
 def code_of(line):
@@ -49,6 +60,32 @@ def code_of(line):
     line = STRING.sub('""', line)
     cut = line.find("//")
     return line if cut < 0 else line[:cut]
+
+
+def call_arguments(code):
+    """The argument lists of the calls in one line of code, each a list of
+    its top-level arguments, stripped."""
+    calls = []
+    for m in CALL.finditer(code):
+        if m.group(1) in NOT_CALLS:
+            continue
+        depth, start, args = 0, m.end(), []
+        for k in range(m.end() - 1, len(code)):
+            c = code[k]
+            if c == "(":
+                depth += 1
+            elif c == ")":
+                depth -= 1
+                if depth == 0:
+                    args.append(code[start:k].strip())
+                    break
+            elif c == "," and depth == 1:
+                args.append(code[start:k].strip())
+                start = k + 1
+        else:
+            continue  # the call goes on past the line
+        calls.append([a for a in args if a])
+    return calls
 
 
 def scan_procedure(head, body):
@@ -100,6 +137,20 @@ def scan_procedure(head, body):
     counts["temporaries"] = len(used - declared)
     if SHOW and used - declared:
         print("  undeclared: %s" % " ".join(sorted(used - declared)))
+
+    parameters = set()
+    for line in head:
+        parameters.update(re.findall(r"\b__\w+\b", code_of(line)))
+    for line in body[k:]:
+        if STACK_OP.match(line):
+            counts["stack-ops"] += 1
+            continue
+        for args in call_arguments(code_of(line)):
+            for a in args:
+                if REGISTER.match(a) and a not in parameters:
+                    counts["register-args"] += 1
+                    if SHOW:
+                        print("  register argument %s: %s" % (a, line.strip()))
     return counts
 
 
