@@ -218,8 +218,10 @@ protected:
                 // Then constant folding, as the levels above 2 do.
                 for (BasicBlock *block : proc.blocks)
                     for (Statement *s : block->statements)
-                        if (mode > 0 && s->expr && s->expr->root)
+                        if (mode > 0 && s->expr && s->expr->root) {
                             s->expr->FoldConstants(s->expr->root);
+                            s->expr->Simplify();
+                        }
                 BlockGraphRun after = Execute();
                 SCOPED_TRACE("seed " + std::to_string(seed) + " mode " + std::to_string(mode));
                 EXPECT_TRUE(after.error.empty()) << after.error;
@@ -283,8 +285,10 @@ TEST_F(DataFlowPropagateRandom, EveryModeKeepsWhatTheProcedureDoes)
             // Then constant folding, as the levels above 2 do.
             for (BasicBlock *block : proc.blocks)
                 for (Statement *s : block->statements)
-                    if (mode > 0 && s->expr && s->expr->root)
+                    if (mode > 0 && s->expr && s->expr->root) {
                         s->expr->FoldConstants(s->expr->root);
+                        s->expr->Simplify();
+                    }
             BlockGraphRun after = Execute();
             SCOPED_TRACE("seed " + std::to_string(seed) + " mode " + std::to_string(mode));
             ASSERT_TRUE(after.error.empty()) << after.error;
