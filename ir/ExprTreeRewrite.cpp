@@ -341,17 +341,21 @@ void ExprTree::Simplify()
             left = x;
             value = 0;
         }
+        // x + 0 and x * 1 are x only where the operation keeps all of x:
+        // one narrower than x takes x's low bytes with their sign.
+        const bool keepsAll = IsBoolean(left) || InWidthSize(node->size) == 8 ||
+                              InWidthSize(left->size) == InWidthSize(node->size);
         switch (kind) {
         case kExprAdd:
         case kExprSub:
         case kExprOr:
-            return value == 0 ? left : node;
+            return value == 0 && keepsAll ? left : node;
         case kExprCompare:
             // An unsigned compare stays for the relation that reads it.
             return value == 0 && !(node->flags & ExprNode::kUnsignedCompare) ? left : node;
         case kExprMul:
         case kExprDiv:
-            return value == 1 ? left : node;
+            return value == 1 && keepsAll ? left : node;
         case kExprEq:
         case kExprNe:
             if (value != 0 || !IsRelation(left->kind))

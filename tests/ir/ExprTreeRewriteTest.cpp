@@ -243,6 +243,40 @@ TEST_F(ExprTreeRewrite, TablesAtEveryWidthKeepTheValue)
     }
 }
 
+// x + 0, x - 0, x | 0, x * 1 and x / 1 in fewer bytes than x take x's low
+// bytes with their sign: they stay. In as many bytes or more, or over a
+// condition, they are x.
+TEST_F(ExprTreeRewrite, IdentitiesKeepANarrowerOperation)
+{
+    struct Case {
+        uint32_t kind;
+        int64_t constant;
+        int opBytes, xBytes;
+        const char *printed;
+    } cases[] = {
+        {kExprAdd, 0, 4, 8, "x + 0"}, {kExprSub, 0, 2, 4, "x - 0"}, {kExprOr, 0, 1, 0, "x | 0"},
+        {kExprMul, 1, 4, 8, "x * 1"}, {kExprDiv, 1, 1, 2, "x / 1"}, {kExprAdd, 0, 8, 4, "x"},
+        {kExprMul, 1, 0, 2, "x"},     {kExprSub, 0, 4, 4, "x"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " in " + std::to_string(c.opBytes) + " bytes of x in " +
+                     std::to_string(c.xBytes));
+        ExprNode *x = V("x");
+        x->size = static_cast<int16_t>(c.xBytes);
+        ExprNode *op = N(c.kind, x, W(c.constant, c.opBytes == 0 ? 8 : c.opBytes));
+        op->size = static_cast<int16_t>(c.opBytes);
+        ExprTree tree = Tree(op);
+        tree.Simplify();
+        EXPECT_EQ(P(tree.root), c.printed);
+    }
+    ExprNode *condition = N(kExprLt, V("x"), V("y"));
+    ExprNode *op = N(kExprAdd, condition, C(0));
+    op->size = 1;
+    ExprTree tree = Tree(op);
+    tree.Simplify();
+    EXPECT_EQ(P(tree.root), "x < y");
+}
+
 TEST_F(ExprTreeRewrite, FoldingIsSignedAndNeverTraps)
 {
     struct Case {

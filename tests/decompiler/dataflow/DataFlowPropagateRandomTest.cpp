@@ -218,8 +218,10 @@ protected:
                 // Then constant folding, as the levels above 2 do.
                 for (BasicBlock *block : proc.blocks)
                     for (Statement *s : block->statements)
-                        if (mode > 0 && s->expr && s->expr->root)
+                        if (mode > 0 && s->expr && s->expr->root) {
                             s->expr->FoldConstants(s->expr->root);
+                            s->expr->Simplify();
+                        }
                 BlockGraphRun after = Execute();
                 SCOPED_TRACE("seed " + std::to_string(seed) + " mode " + std::to_string(mode));
                 EXPECT_TRUE(after.error.empty()) << after.error;
@@ -283,8 +285,10 @@ TEST_F(DataFlowPropagateRandom, EveryModeKeepsWhatTheProcedureDoes)
             // Then constant folding, as the levels above 2 do.
             for (BasicBlock *block : proc.blocks)
                 for (Statement *s : block->statements)
-                    if (mode > 0 && s->expr && s->expr->root)
+                    if (mode > 0 && s->expr && s->expr->root) {
                         s->expr->FoldConstants(s->expr->root);
+                        s->expr->Simplify();
+                    }
             BlockGraphRun after = Execute();
             SCOPED_TRACE("seed " + std::to_string(seed) + " mode " + std::to_string(mode));
             ASSERT_TRUE(after.error.empty()) << after.error;
@@ -321,6 +325,67 @@ TEST_F(DataFlowPropagateRandom, CallsThroughPointersFollowTheDefaultConvention)
     pointerCalls = true;
     EXPECT_GT(CompareModes(600), 500);
     cpu.defaultConvention = nullptr;
+}
+
+// Single-use substitution where one place node sits in two slots of the
+// next statement, one of them deep in the tree, near the depth at which a
+// slot keeps its read instead of taking the value: the definition may go
+// only when every slot took it. The step runs alone (propagation before it
+// would have filled the shallow slot already).
+TEST_F(DataFlowPropagateRandom, SingleUseOfANodeReadTwice)
+{
+    // + - ^ with constants: the chain's value still tells the place's.
+    static const uint32_t ops[] = {kExprAdd, kExprSub, kExprXor};
+    proc.outputRegs = RegSet({AliasCpu::rax});
+    callee = Callee({}, {});
+    delete callee->changedRegs;
+    callee->changedRegs = nullptr;
+    int compared = 0;
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        rng.seed(seed);
+        seedValue = seed;
+        proc.blocks.Clear();
+        proc.allBlocks.DeleteAll();
+        Build();
+        // In some block: place = value; g = place op (...(place op c)...).
+        BasicBlock *block = proc.blocks[Pick(proc.blocks.Count())];
+        const int temp = Pick(2) ? Pick(kTemps) : -1;
+        const int reg = Pick(2) ? AliasCpu::rcx : AliasCpu::rdi;
+        auto Place = [&] { return temp >= 0 ? Tmp(temp) : R(reg); };
+        ExprNode *place = Place();
+        ExprNode *deep = place;
+        for (int depth = 280 + Pick(30); depth > 0; --depth)
+            deep = N(ops[Pick(3)], deep, Constant());
+        ExprNode *reader = Pick(4) ? N(ops[Pick(3)], place, deep) : N(ops[Pick(3)], deep, place);
+        const int at = Pick(block->statements.Count());
+        block->statements.InsertAt(at, E(Set(V(Pick(2) ? "g" : "h"), reader)));
+        block->statements.InsertAt(at, E(Set(Place(), Value())));
+        BlockGraphRun before = Execute();
+        ASSERT_TRUE(before.error.empty()) << before.error;
+        if (!before.finished)
+            continue;
+        {
+            DataFlow df(&proc);
+            ASSERT_TRUE(df.ComputeLiveness());
+            df.SubstituteSingleUses();
+        }
+        BlockGraphRun after = Execute();
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        ASSERT_TRUE(after.error.empty()) << after.error;
+        EXPECT_EQ(after.memory, before.memory);
+        EXPECT_EQ(after.returned, before.returned);
+        EXPECT_EQ(after.calls, before.calls);
+        if (HasFailure()) {
+            String out;
+            for (BasicBlock *b : proc.blocks)
+                for (Statement *s : b->statements)
+                    s->Print(out, 0);
+            ADD_FAILURE() << (out.Text() ? out.Text() : "");
+            return;
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 200);
 }
 
 } // namespace
