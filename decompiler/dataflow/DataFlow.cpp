@@ -362,6 +362,25 @@ void DataFlow::AddInputRegs(Proc *callee, BitSet &set) const
     });
 }
 
+void DataFlow::AddCallInputRegs(const ExprNode *call, Proc *callee, BitSet &set) const
+{
+    if (!call || !callee || nRegs == 0)
+        return;
+    BitSet inputs(static_cast<uint32_t>(nLocs));
+    AddInputRegs(callee, inputs);
+    // A chain that loops back is not followed past its length bound.
+    const ExprNode *link = call->right;
+    for (int guard = 0; link && link != call && guard < kMaxConventionLinks; ++guard, link = link->right) {
+        const int reg = ConventionLinkRegister(link);
+        if (reg < 0)
+            continue;
+        const int index = RegisterIndex(reg);
+        if (index >= 0)
+            inputs.Reset(static_cast<uint32_t>(index));
+    }
+    set.UnionWith(inputs);
+}
+
 void DataFlow::AddChangedRegs(Proc *callee, BitSet &set, BitSet *partial) const
 {
     if (!callee || nRegs == 0)
