@@ -366,19 +366,28 @@ void DataFlow::AddCallInputRegs(const ExprNode *call, Proc *callee, BitSet &set)
 {
     if (!call || !callee || nRegs == 0)
         return;
-    BitSet inputs(static_cast<uint32_t>(nLocs));
-    AddInputRegs(callee, inputs);
-    // A chain that loops back is not followed past its length bound.
+    // The indices the call's convention links stand for; a chain that
+    // loops back is not followed past its length bound.
+    int covered[kMaxConventionLinks];
+    int count = 0;
     const ExprNode *link = call->right;
     for (int guard = 0; link && link != call && guard < kMaxConventionLinks; ++guard, link = link->right) {
-        const int reg = ConventionLinkRegister(link);
-        if (reg < 0)
-            continue;
-        const int index = RegisterIndex(reg);
+        const int index = RegisterIndex(ConventionLinkRegister(link));
         if (index >= 0)
-            inputs.Reset(static_cast<uint32_t>(index));
+            covered[count++] = index;
     }
-    set.UnionWith(inputs);
+    if (count == 0) {
+        AddInputRegs(callee, set);
+        return;
+    }
+    BitSet registers(static_cast<uint32_t>(nRegs));
+    callee->GetInputRegs(registers);
+    ForEachRegister(registers, [&](int r) {
+        const int index = RegisterIndex(r);
+        if (index < 0 || std::find(covered, covered + count, index) != covered + count)
+            return;
+        set.Set(static_cast<uint32_t>(index));
+    });
 }
 
 void DataFlow::AddChangedRegs(Proc *callee, BitSet &set, BitSet *partial) const
