@@ -76,6 +76,8 @@ public:
     uint32_t reserved = 0;          // 0 at creation, not used here
     Address address;                // of the instruction the statement came from
     int32_t stackOffset = 0;        // stack-pointer offset at the statement
+    uint8_t operandValue = 0;       // 1: an assignment of a register whose value another
+                                    // statement (not a call) took as an operand
     ExprTree *expr = nullptr;       // expression, condition, value, case value or label
     ExprTree *init = nullptr;       // a for statement's initialisation
     ExprTree *step = nullptr;       // a for statement's step

@@ -362,6 +362,34 @@ void DataFlow::AddInputRegs(Proc *callee, BitSet &set) const
     });
 }
 
+void DataFlow::AddCallInputRegs(const ExprNode *call, Proc *callee, BitSet &set) const
+{
+    if (!call || !callee || nRegs == 0)
+        return;
+    // The indices the call's convention links stand for; a chain that
+    // loops back is not followed past its length bound.
+    int covered[kMaxConventionLinks];
+    int count = 0;
+    const ExprNode *link = call->right;
+    for (int guard = 0; link && link != call && guard < kMaxConventionLinks; ++guard, link = link->right) {
+        const int index = RegisterIndex(ConventionLinkRegister(link));
+        if (index >= 0)
+            covered[count++] = index;
+    }
+    if (count == 0) {
+        AddInputRegs(callee, set);
+        return;
+    }
+    BitSet registers(static_cast<uint32_t>(nRegs));
+    callee->GetInputRegs(registers);
+    ForEachRegister(registers, [&](int r) {
+        const int index = RegisterIndex(r);
+        if (index < 0 || std::find(covered, covered + count, index) != covered + count)
+            return;
+        set.Set(static_cast<uint32_t>(index));
+    });
+}
+
 void DataFlow::AddChangedRegs(Proc *callee, BitSet &set, BitSet *partial) const
 {
     if (!callee || nRegs == 0)

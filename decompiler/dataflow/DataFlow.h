@@ -144,6 +144,13 @@ public:
     // register that is part of a larger one also goes to `partial` (the
     // rest of the larger register lives on), when given.
     void AddInputRegs(Proc *callee, BitSet &set) const;
+    // Adds the input registers of a call's callee that the call does not
+    // carry as arguments: a register its convention placed as an argument
+    // is read through that argument (whatever value went into it), not
+    // again by the call itself.
+    void AddCallInputRegs(const ExprNode *call, Proc *callee, BitSet &set) const;
+    // Most argument links a convention places on one call.
+    static constexpr int kMaxConventionLinks = 64;
     void AddChangedRegs(Proc *callee, BitSet &set, BitSet *partial) const;
 
     // Reaching definitions by index (none outside 0 .. nLocs - 1).
@@ -279,6 +286,10 @@ public:
     // liveness), also where other assignments of it are read. Answers
     // whether anything changed. Only with flagRemoveUnused.
     bool RemoveUnreadRegisterValues();
+    // Whether the value a statement of the block leaves in the register of
+    // that index, read by no path, may still reach a call that takes it
+    // without carrying it as an argument (see RemoveUnreadRegisterValues).
+    bool MayReachCallUnannounced(const BasicBlock *block, int from, int index) const;
 
     // --- The steps (DataFlowRun.cpp) ---
     // Calls whose callee is a variable and became a symbol get their
@@ -442,4 +453,8 @@ DataFlow *SetCurrentDataFlow(DataFlow *dataFlow);
 // One argument a convention places on a call: a sequence node marked as
 // the convention's link, holding a location node of `loc`, made in the
 // current procedure's context. The caller chains the links by `right`.
+// The link keeps the register it was made for (its payload's value):
+// the value substituted into it later no longer names it.
 ExprNode *NewConventionLink(Location *loc);
+// The register a convention link was made for; -1 for any other node.
+int ConventionLinkRegister(const ExprNode *link);

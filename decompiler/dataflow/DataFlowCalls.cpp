@@ -1467,5 +1467,14 @@ ExprNode *NewConventionLink(Location *loc)
     ExprNode *link = context.NewNode(kExprSequence);
     link->left = arg;
     link->flags = ExprNode::kConventionLink;
+    link->payload.value = loc->kind == kLocRegister ? loc->reg : -1;
     return link;
+}
+
+int ConventionLinkRegister(const ExprNode *link)
+{
+    if (!link || link->kind != kExprSequence || !(link->flags & ExprNode::kConventionLink) ||
+        link->payload.value < 0 || link->payload.value > INT16_MAX)
+        return -1;
+    return static_cast<int>(link->payload.value);
 }

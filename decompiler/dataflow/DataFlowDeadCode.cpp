@@ -6,7 +6,8 @@
 //   location node            a read, unless it is the plain target of an
 //                            assignment or pop (a memory reference on the
 //                            left reads its register)
-//   f(...), f a procedure    f's input registers
+//   f(...), f a procedure    f's input registers, but those its
+//                            convention placed as arguments (read there)
 //   return without a value   the procedure's output registers
 //   variable symbol          its first storage place
 //   asm                      every register
@@ -84,7 +85,7 @@ void ForEachRead(const DataFlow &df, ExprNode *tree, const std::function<void(in
             n->left->payload.symbol->kind == kSymProc) {
             if (Proc *callee = dynamic_cast<Proc *>(n->left->payload.symbol)) {
                 BitSet inputs(static_cast<uint32_t>(df.nLocs));
-                df.AddInputRegs(callee, inputs);
+                df.AddCallInputRegs(n, callee, inputs);
                 inputs.ForEachMember([&](uint32_t i) { read(static_cast<int>(i), n); });
             }
         }
@@ -322,13 +323,72 @@ bool DataFlow::RemoveDeadAssignments(bool stripCallResults)
     return changed;
 }
 
+namespace {
+
+// Whether a call of the tree carries an argument its convention placed
+// in the register of that index.
+bool CarriesArgumentIn(const DataFlow &df, ExprNode *tree, int index)
+{
+    bool carries = false;
+    ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+        if (carries || ExprNode::IsPlaceNode(n))
+            return ExprNode::Walk::kSkip;
+        if (n->kind == kExprCall) {
+            const ExprNode *link = n->right;
+            for (int guard = 0; link && link != n && guard < DataFlow::kMaxConventionLinks && !carries;
+                 ++guard, link = link->right)
+                carries = df.RegisterIndex(ConventionLinkRegister(link)) == index;
+        }
+        return carries ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
+    return carries;
+}
+
+bool HoldsCall(ExprNode *tree)
+{
+    bool call = false;
+    ExprNode::VisitPreOrder(tree, [&call](ExprNode *n) {
+        call = call || n->kind == kExprCall;
+        return call || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
+    return call;
+}
+
+} // namespace
+
+bool DataFlow::MayReachCallUnannounced(const BasicBlock *block, int from, int index) const
+{
+    // Along the block: a call that takes the register as an argument of
+    // its own got the value there; a statement that writes the register
+    // (no read, since the value is not live) ends it; a call that does
+    // not take it, another kind of statement or the block's end may pass
+    // it on to a callee that reads it unannounced.
+    const int count = block->statements.Count();
+    for (int j = from + 1; j < count; ++j) {
+        const Statement *s = block->statements.Items()[j];
+        if (!s)
+            continue;
+        if ((s->kind == kStmtExpression || s->kind == kStmtIf) && (!s->expr || !s->expr->root))
+            continue;
+        if (s->kind != kStmtExpression || !s->expr)
+            return true;
+        ExprNode *root = s->expr->root;
+        if (HoldsCall(root))
+            return !CarriesArgumentIn(*this, root, index);
+        const BitSet *defs = s->expr->defs;
+        if (defs && static_cast<uint32_t>(index) < defs->nbits && defs->Test(static_cast<uint32_t>(index)))
+            return false;
+    }
+    return true;
+}
+
 bool DataFlow::RemoveUnreadRegisterValues()
 {
     if (!flagRemoveUnused || !proc || !usable_ || !processor_ || proc->LeavesThroughComputedJump())
         return false;
-    // The registers the default convention passes arguments in stay: a
-    // callee whose inputs were not all found still takes what was set up
-    // for it.
+    // The registers the default convention passes arguments in stay while
+    // their value may reach a call that does not carry it: a callee whose
+    // inputs were not all found still takes what was set up for it.
     std::vector<uint8_t> arguments(static_cast<size_t>(nLocs), 0);
     if (CallingConvention *cc = DefaultConvention())
         for (int reg : ArgumentRegisters(*cc, processor_->pointerSize)) {
@@ -337,19 +397,37 @@ bool DataFlow::RemoveUnreadRegisterValues()
                 arguments[static_cast<size_t>(index)] = 1;
         }
     bool changed = false;
-    ForEachAssignment(*proc, [&](Location *loc, BasicBlock *, Statement *s, ExprNode *root) {
-        ExprTree *tree = s->expr;
-        if (!loc || loc->kind != kLocRegister || !tree || tree->root != root || !tree->liveout)
-            return;
-        // The stack pointer comes back to the caller as it was, and its
-        // adjustments after a call tell the call's pushed arguments.
-        const int index = LocationIndex(loc);
-        if (index < 0 || index >= nLocs || index == StackPointerIndex() || arguments[static_cast<size_t>(index)] ||
-            static_cast<uint32_t>(index) >= tree->liveout->nbits || tree->liveout->Test(static_cast<uint32_t>(index)) ||
-            KeepsStatement(root, false))
-            return;
-        tree->root = nullptr;
-        changed = true;
-    });
+    for (BasicBlock *block : proc->blocks) {
+        if (!block)
+            continue;
+        const int count = block->statements.Count();
+        for (int i = 0; i < count; ++i) {
+            Statement *s = block->statements.Items()[i];
+            if (!s || s->kind != kStmtExpression || !s->expr || !s->expr->root)
+                continue;
+            ExprTree *tree = s->expr;
+            ExprNode *root = tree->root;
+            if (root->kind != kExprAssign || root->left == root || !IsPlainTarget(root->left) ||
+                root->left->kind == kExprTemp)
+                continue;
+            Location *loc = root->left->payload.location;
+            if (!loc || loc->kind != kLocRegister || !tree->liveout)
+                continue;
+            // The stack pointer comes back to the caller as it was, and its
+            // adjustments after a call tell the call's pushed arguments.
+            const int index = LocationIndex(loc);
+            if (index < 0 || index >= nLocs || index == StackPointerIndex() ||
+                static_cast<uint32_t>(index) >= tree->liveout->nbits ||
+                tree->liveout->Test(static_cast<uint32_t>(index)) || KeepsStatement(root, false))
+                continue;
+            // A value another statement computed with was no set-up for a
+            // callee.
+            if (arguments[static_cast<size_t>(index)] && !s->operandValue &&
+                MayReachCallUnannounced(block, i, index))
+                continue;
+            tree->root = nullptr;
+            changed = true;
+        }
+    }
     return changed;
 }

@@ -46,6 +46,14 @@
 
 namespace {
 
+// A statement that is a call, or assigns a call's result.
+bool IsCallStatement(const Statement *statement)
+{
+    const ExprNode *root = statement && statement->expr ? statement->expr->root : nullptr;
+    return root && (root->kind == kExprCall ||
+                    (root->kind == kExprAssign && root->right && root->right->kind == kExprCall));
+}
+
 bool HasEffects(uint32_t kind)
 {
     switch (kind) {
@@ -335,23 +343,29 @@ ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int dept
                            tree->liveout->Test(static_cast<uint32_t>(index));
     const bool redefined = tree && tree->defs && static_cast<uint32_t>(index) < tree->defs->nbits &&
                            tree->defs->Test(static_cast<uint32_t>(index));
+    // A register's value taken as an operand of another statement than a
+    // call: computed with, not set up for a callee.
+    Statement *definer = def->statement;
+    auto substituted = [&](ExprNode *taken) {
+        if (!isTemp && definer && definer != statement && !IsCallStatement(statement))
+            definer->operandValue = 1;
+        ++substitutions;
+        return taken;
+    };
     if (liveAfter && !redefined) {
         if (value->kind == kExprConstant || value->kind == kExprSymbol) {
-            ++substitutions;
-            return value;
+            return substituted(value);
         }
         if (value->kind == kExprDeref && IsImportCall(value)) {
             // IsImportCall made the load the function's symbol.
-            ++substitutions;
-            return value;
+            return substituted(value);
         }
         // A compare that sets the flags is read by every condition after
         // it (a set on one condition and another on its opposite): each
         // reader takes a copy while nothing has changed its operands (a
         // write to one of them forgets the definition).
         if (fits && IsFlagsCompare(index, value)) {
-            ++substitutions;
-            return ExprNode::CopyTree(value, true);
+            return substituted(ExprNode::CopyTree(value, true));
         }
         KillDef(index);
         return node;
@@ -375,8 +389,7 @@ ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int dept
     }
     if (!ExprNode::IsConstant(value))
         KillDef(index);
-    ++substitutions;
-    return value;
+    return substituted(value);
 }
 
 ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement)

@@ -7,7 +7,8 @@
 //                            register or temporary too)
 //   x = v, x a kExprLocation v; x itself when x is a memory reference or
 //                            part of a larger register
-//   f(args)                  args; a procedure f: its input registers and
+//   f(args)                  args; a procedure f: its input registers the
+//                            convention did not place as arguments, and
 //                            the larger registers of its changed partial
 //                            ones; another symbol: nothing; else f
 //   return v / return        v / the procedure's output registers
@@ -104,7 +105,7 @@ void ExprNode::CollectUses(const ExprNode *tree, BitSet &set)
         case kExprCall:
             if (n->left && n->left->kind == kExprSymbol) {
                 if (Proc *callee = CalleeProc(n->left)) {
-                    df->AddInputRegs(callee, set);
+                    df->AddCallInputRegs(n, callee, set);
                     BitSet changed(static_cast<uint32_t>(df->nLocs));
                     df->AddChangedRegs(callee, changed, &set);
                 }

@@ -464,6 +464,73 @@ TEST_F(DataFlowCalls, RegistersClobberedByACall)
     }
 }
 
+// Register arguments at level 9 (MIPS, a0..a3 by convention): the set-up
+// of an argument the call carries goes once its value is in the call; a
+// value read again after the call stays; an argument register that only
+// served as an operand goes; one set up for a call that does not carry it
+// stays while it may reach that call, not once it is overwritten.
+TEST_F(DataFlowCalls, RegisterArgumentSetUpAtLevelNine)
+{
+    enum { a2 = 6, s0 = 16 };
+    Processor *mips = CreateMIPSProcessor();
+    Use(mips);
+    const uint32_t count = static_cast<uint32_t>(mips->GetRegisterCount());
+    // A procedure taking the registers `inputs` as its parameters and
+    // changing `changed`, its result in v0. An untranslated instruction
+    // (Asm) keeps every register's name in the procedure.
+    auto known = [&](std::initializer_list<int> inputs, std::initializer_list<int> changed) {
+        Proc *p = Callee({}, {});
+        for (BitSet **set : {&p->inputRegs, &p->changedRegs, &p->outputRegs}) {
+            delete *set;
+            *set = new BitSet(count);
+        }
+        for (int r : inputs) {
+            p->inputRegs->Set(static_cast<uint32_t>(r));
+            Location place;
+            place.kind = kLocRegister;
+            place.reg = static_cast<uint16_t>(r);
+            place.size = 4;
+            p->params.Append(p->NewVariable("", place));
+        }
+        for (int r : changed)
+            p->changedRegs->Set(static_cast<uint32_t>(r));
+        p->outputRegs->Set(v0);
+        return p;
+    };
+    Proc *two = known({a0, a1}, {v0, a0, a1, a2});
+    Proc *one = known({a0}, {v0, a0, a1, a2});
+    Proc *leaves = known({a0}, {v0});
+    const Case cases[] = {
+        {"set-up the call carries",
+         [&] {
+             B({E(Set(R(a1), C(6))), E(Set(R(a0), N(kExprAdd, R(s0), C(4)))), E(CallOf(two)), Asm(), E(Ret())});
+         },
+         "L00002000(__s0 + 4, 6);\nasm(\"\");\nreturn;\n"},
+        {"read again after a call that leaves it",
+         [&] { B({E(Set(R(a0), N(kExprAdd, R(s0), C(4)))), E(CallOf(leaves)), E(CallOf(one)), E(Ret())}); },
+         "__a0 = __s0 + 4;\nL00002020(__a0);\nL00002010(__a0);\nreturn;\n"},
+        {"an argument register as an operand",
+         [&] {
+             B({E(Set(R(a2), C(0x400000))), E(Set(R(a0), N(kExprAdd, R(a2), C(0x1bc0)))), E(CallOf(one)),
+                Asm(), E(Ret())});
+         },
+         "L00002010(0x400000 + 0x1bc0);\nasm(\"\");\nreturn;\n"},
+        {"set up for a call that does not carry it",
+         [&] {
+             B({E(Set(R(a1), R(s0))), E(Set(R(a1), C(7))), E(Set(R(a0), R(s0))), E(CallOf(one)), Asm(),
+                E(Ret())});
+         },
+         "__a1 = 7;\nL00002010(__s0);\nasm(\"\");\nreturn;\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        c.build();
+        RunSteps(9);
+        EXPECT_EQ(Text(), c.text);
+    }
+}
+
 // The calls-parameters step: a procedure whose pop count is known gets
 // its pushed arguments when the caller removes them; no definition from
 // the step before reaches the first block.
