@@ -466,7 +466,7 @@ private:
         if (link && link->kind != kExprSequence) {
             if (!first)
                 Text(", ");
-            Operand(link, false);
+            Operand(TakenLow(link), false);
         }
         Text(")");
     }

@@ -343,18 +343,21 @@ ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int dept
     ExprNode *value = def->value;
     if (!value)
         return node;
-    if (extendBytes > 0) {
-        value = ZeroExtendValue(value, extendBytes, false, proc ? proc->file : nullptr);
-        if (value != def->value)
-            ++extensions_;
-    }
-    const bool fits = depth - 1 + def->depth + (value != def->value ? 1 : 0) <= kMaxTreeDepth;
 
     ExprTree *tree = StatementTree(statement);
     const bool liveAfter = tree && tree->liveout && static_cast<uint32_t>(index) < tree->liveout->nbits &&
                            tree->liveout->Test(static_cast<uint32_t>(index));
     const bool redefined = tree && tree->defs && static_cast<uint32_t>(index) < tree->defs->nbits &&
                            tree->defs->Test(static_cast<uint32_t>(index));
+    // The extension is made only where the value may go in (a value that
+    // stays live goes in only when it is a constant).
+    if (extendBytes > 0 &&
+        (!liveAfter || redefined || ExprNode::IsConstant(value) || value->kind == kExprSymbol)) {
+        value = ZeroExtendValue(value, extendBytes, false, proc ? proc->file : nullptr);
+        if (value != def->value)
+            ++extensions_;
+    }
+    const bool fits = depth - 1 + def->depth + (value != def->value ? 1 : 0) <= kMaxTreeDepth;
     if (liveAfter && !redefined) {
         // A part that fills its register hands on a constant place (the
         // translators' decimal constant) as well.

@@ -340,6 +340,35 @@ TEST_F(DataFlowPropagate, PartValueReachesWholeReadsZeroExtended)
     }
 }
 
+// A call's argument and the returned value print without their zero
+// extension (the callee and the caller read the part's width), while the
+// tree keeps it.
+TEST_F(DataFlowPropagate, ArgumentsAndResultsPrintWithoutZeroExtension)
+{
+    for (int part : {edi, eax}) {
+        cpu.regs[part].flags |= kRegZeroExtends;
+        cpu.regs[part].bitOffset = 32;
+    }
+    proc.outputRegs = RegSet({rax});
+    Proc *f = Callee({}, {});
+    ExprNode *sum = N(kExprAdd, R(rcx), R(rdx));
+    sum->size = 4;
+    ExprNode *difference = N(kExprSub, R(rcx), C(1));
+    difference->size = 4;
+    B({E(Set(R(edi), sum)), E(Call(f, {R(rdi)})), E(Set(R(eax), difference)), E(Ret(R(rax)))});
+    RunMode(kLevel9);
+    EXPECT_EQ(Text(), "@zav 0x00002000@L00002000@(__rcx + __rdx);\nreturn __rcx - 1;\n");
+    const BasicBlock *block = proc.blocks.At(0);
+    int extensions = 0;
+    for (const Statement *s : block->statements)
+        if (s->expr && s->expr->root)
+            ExprNode::VisitPreOrder(s->expr->root, [&](ExprNode *n) {
+                extensions += IsZeroExtension(n) ? 1 : 0;
+                return ExprNode::Walk::kDescend;
+            });
+    EXPECT_EQ(extensions, 2);
+}
+
 // A temporary of a part written once with a negative constant: its whole
 // reads take the constant cut to 32 bits, a 32-bit reader takes it as it is.
 TEST_F(DataFlowPropagate, SingleAssignedPartTemporaryKeepsItsZeroExtension)
