@@ -24,6 +24,7 @@
 #include "binfile/Symbol.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
+#include "decompiler/dataflow/ZeroExtension.h"
 #include "ir/ExprNode.h"
 #include "ircore/Location.h"
 #include "ir/NodeSet.h"
@@ -226,6 +227,9 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes)
         if (found == uses.end())
             continue;
         const ExprNode *destination = a->left;
+        // A temporary of a part that fills its register (eax of rax) holds
+        // the constant zero-extended: a whole reader takes it so.
+        const int extendBytes = ZeroExtendedBytes(destination->payload.location);
         const BasicBlock *home = blockOf[static_cast<size_t>(i)];
         for (const UseSlot &slot : found->second) {
             const BasicBlock *where = blockOf[static_cast<size_t>(slot.index)];
@@ -236,7 +240,9 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes)
             // A slot already given a value reads no temporary any more.
             if (operand == value || !IsTempLeaf(operand) || !ExprNode::SameTree(operand, destination))
                 continue;
-            operand = value;
+            operand = extendBytes > 0 ? DropNeedlessZeroExtensions(ZeroExtendValue(
+                                            value, extendBytes, ReadsLowBytesOnly(slot.node, operand, extendBytes), file))
+                                      : value;
             replaced = true;
         }
     }

@@ -45,6 +45,7 @@
 #include "ir/NodeSet.h"
 #include "ir/ProcContext.h"
 #include "ir/ProcLink.h"
+#include "ir/ZeroExtensionFlags.h"
 #include "processors/Processor.h"
 #include "processors/Register.h"
 
@@ -188,7 +189,7 @@ private:
             Text("return");
             if (l) {
                 Text(" ");
-                Operand(l, false);
+                Operand(TakenLow(l), false);
             }
             return;
         case kExprSelect:
@@ -438,6 +439,14 @@ private:
     // (a, b, c): the arguments are the left operands of a chain of
     // sequence links; a last right operand that is no link is the last
     // argument.
+    // A call's argument and a returned value are read in the width the
+    // register part was written: a zero extension of it does not print.
+    static const ExprNode *TakenLow(const ExprNode *node)
+    {
+        return node->kind == kExprCast && (node->flags & kZeroExtensionCast) && node->left && node->left != node
+                   ? node->left
+                   : node;
+    }
     void Arguments(const ExprNode *call)
     {
         Text("(");
@@ -452,12 +461,12 @@ private:
             if (!first)
                 Text(", ");
             first = false;
-            Operand(arg, false);
+            Operand(TakenLow(arg), false);
         }
         if (link && link->kind != kExprSequence) {
             if (!first)
                 Text(", ");
-            Operand(link, false);
+            Operand(TakenLow(link), false);
         }
         Text(")");
     }

@@ -123,6 +123,12 @@ public:
     // write to it leaves the rest of the root register alive (not so for
     // a register whose write clears the rest, x86_64's eax of rax).
     bool IsPartialRegister(int number) const;
+    // Whether a write of the register fills its root (x86_64's esi of rsi).
+    bool IsWholeWrite(int number) const
+    {
+        return number >= 0 && number < nRegs && static_cast<size_t>(number) < wholeWrite_.size() &&
+               wholeWrite_[static_cast<size_t>(number)];
+    }
     // The stack pointer's index (the main file's processor, else the
     // procedure's); -1 when neither is known.
     int StackPointerIndex() const;
@@ -428,6 +434,7 @@ private:
     std::unordered_map<BasicBlock *, std::vector<std::pair<int, NodeDef *>>> savedDefs_; // simple definitions at block ends
     Processor *processor_ = nullptr;  // of the procedure's file
     std::vector<int> registerIndex_;  // register number -> index of its alias root
+    uint64_t extensions_ = 0;           // zero extensions made by substitution
     std::vector<uint8_t> wholeWrite_; // register number -> a write of it sets all of its root
     int64_t lowTemp_ = 0;             // temporaries of the noted range
     int64_t highTemp_ = -1;

@@ -16,7 +16,9 @@
 //   push, pop        the stack pointer is written (pop also its operand)
 //   asm              every definition is forgotten
 // Substitution of a read of x whose definition is v (x exactly the
-// register the definition wrote):
+// register the definition wrote, or the whole register of a part whose
+// write clears the rest: rsi after esi; such a part and the temporaries
+// made of it hand v on zero-extended, see ZeroExtension.h):
 //   x live after, not redefined   constant or symbol v replaces x (kept);
 //                                 an import-slot load becomes the
 //                                 function's symbol and replaces x; the
@@ -35,6 +37,7 @@
 #include "decompiler/Proc.h"
 #include "ircore/BitSet.h"
 #include "decompiler/dataflow/DataFlow.h"
+#include "decompiler/dataflow/ZeroExtension.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
@@ -283,8 +286,10 @@ NodeDef *DataFlow::RecordDef(Location *location, ExprNode *value, Statement *sta
     // A part of a register holds only its low bits: a value is exact there
     // only when it is a constant that fits.
     // The low part whose write clears the rest (x86_64's edx of rdx) holds
-    // all of a value no wider than itself.
-    if (location->kind == kLocRegister && RegisterIndex(location->reg) != location->reg + regBase) {
+    // any value: its readers take it cut to the part's width and, reading
+    // the whole register, zero-extended (SubstituteUse).
+    if (location->kind == kLocRegister && RegisterIndex(location->reg) != location->reg + regBase &&
+        !IsWholeWrite(location->reg)) {
         Register *reg = processor_ ? processor_->GetRegister(location->reg) : nullptr;
         const int64_t v = ExprNode::ConstantValue(value);
         const unsigned width = reg ? reg->width : 0;
@@ -325,18 +330,27 @@ ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int dept
     NodeDef *def = GetDef(index);
     if (!def)
         return node;
-    // Only a read of the very register the definition wrote: the value of
-    // eax says nothing of what al or rax hold.
+    // Only a read of the very register the definition wrote, or of the
+    // whole register a part that clears the rest wrote (rsi after esi):
+    // the value of eax says nothing of what al holds. What such a part or
+    // its temporary held reaches its reader zero-extended.
     const bool isTemp = index >= nRegs;
+    int extendBytes = 0;
     if (!isTemp) {
         const Location *loc = node->kind == kExprTemp ? nullptr : node->payload.location;
-        if (!loc || !def->location || def->location->kind != kLocRegister || loc->reg != def->location->reg)
+        if (!loc || !def->location || def->location->kind != kLocRegister)
             return node;
+        const int wrote = def->location->reg;
+        if (loc->reg != wrote && !(IsWholeWrite(wrote) && processor_->GetRootRegister(wrote) == loc->reg))
+            return node;
+        if (IsWholeWrite(wrote))
+            extendBytes = static_cast<int>(processor_->GetRegister(wrote)->width / 8);
+    } else if (node->kind != kExprTemp) {
+        extendBytes = ZeroExtendedBytes(def->location);
     }
     ExprNode *value = def->value;
     if (!value)
         return node;
-    const bool fits = depth - 1 + def->depth <= kMaxTreeDepth;
 
     ExprTree *tree = StatementTree(statement);
     const bool liveAfter = tree && tree->liveout && static_cast<uint32_t>(index) < tree->liveout->nbits &&
@@ -352,8 +366,21 @@ ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int dept
         ++substitutions;
         return taken;
     };
+    // The extension is made only where the value may go in (a value that
+    // stays live goes in only when it is a constant).
+    if (extendBytes > 0 &&
+        (!liveAfter || redefined || ExprNode::IsConstant(value) || value->kind == kExprSymbol)) {
+        value = ZeroExtendValue(value, extendBytes, false, proc ? proc->file : nullptr);
+        if (value != def->value)
+            ++extensions_;
+    }
+    const bool fits = depth - 1 + def->depth + (value != def->value ? 1 : 0) <= kMaxTreeDepth;
     if (liveAfter && !redefined) {
-        if (value->kind == kExprConstant || value->kind == kExprSymbol) {
+        // A part that fills its register hands on a constant place (the
+        // translators' decimal constant) as well.
+        if (value->kind == kExprConstant || value->kind == kExprSymbol ||
+            (extendBytes > 0 && ExprNode::IsConstant(value)) ||
+            (IsZeroExtension(value) && ExprNode::IsConstant(value->left))) {
             return substituted(value);
         }
         if (value->kind == kExprDeref && IsImportCall(value)) {
@@ -370,7 +397,7 @@ ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int dept
         KillDef(index);
         return node;
     }
-    if (!flagIterate && !isTemp && !ExprNode::IsConstant(value))
+    if (!flagIterate && !isTemp && !ExprNode::IsConstant(def->value))
         return node;
     if (!fits) {
         KillDef(index);
@@ -387,7 +414,7 @@ ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int dept
         proc->RemoveLocation(loc);
         proc->RemoveLocation(loc);
     }
-    if (!ExprNode::IsConstant(value))
+    if (!ExprNode::IsConstant(def->value))
         KillDef(index);
     return substituted(value);
 }
@@ -428,6 +455,7 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement)
         auto at = replaced.find(n);
         return at == replaced.end() ? nullptr : &at->second;
     };
+    const uint64_t extensionsBefore = extensions_;
     while (!stack.empty()) {
         Frame frame = stack.back();
         stack.pop_back();
@@ -443,7 +471,7 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement)
             const NodeDef *def = GetDef(NodeIndex(n));
             const int depth = def ? def->depth : 1;
             ExprNode *value = SubstituteUse(n, statement, frame.depth);
-            const Replacement made{value, value == n ? 1 : depth};
+            const Replacement made{value, value == n ? 1 : depth + (IsZeroExtension(value) ? 1 : 0)};
             if (fewCount < kFewPlaces) {
                 fewNodes[fewCount] = n;
                 fewValues[fewCount++] = made;
@@ -468,6 +496,10 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement)
         if (!skipLeft)
             push(&n->left);
     }
+    // The zero extensions made here where the reader sees only the low
+    // bytes are not needed.
+    if (extensions_ != extensionsBefore)
+        root = DropNeedlessZeroExtensions(root);
     return root;
 }
 
@@ -539,10 +571,15 @@ void DataFlow::PropagateBlock(BasicBlock *block)
         ExprNode *root = s->expr->root;
         if (root->kind == kExprAssign && root->left != root && ExprNode::IsPlaceNode(root->left) &&
             !ExprNode::IsMemoryReference(root->left) && NodeIndex(root->left) >= 0) {
+            const uint64_t extensionsBefore = extensions_;
             if (root->right && root->right->kind == kExprCall)
                 root->right = PropagateStatement(root->right, s, block, i, true);
             else
                 root->right = SubstituteUses(root->right, s);
+            // A part of the register or a narrow temporary takes the value
+            // without its zero extension.
+            if (extensions_ != extensionsBefore)
+                DropNeedlessZeroExtensions(root);
             KillEffects(root->right, false);
             handledCall_ = nullptr;
             if (root->left->kind == kExprTemp)

@@ -15,6 +15,7 @@
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
 #include "decompiler/dataflow/RegisterUncolor.h"
+#include "decompiler/dataflow/ZeroExtension.h"
 #include "ir/Statement.h"
 #include "processors/Processor.h"
 #include "processors/Register.h"
@@ -211,6 +212,9 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
             continue;
         Location *temp = proc_.NewTempLocation();
         temp->size = narrowWrite[w] ? partSize : size;
+        // Read whole, such a temporary holds its part's value zero-extended.
+        if (temp->size < size)
+            temp->flags |= kLocZeroExtends;
         proc_.NoteLocation(temp);
         temps[w] = temp;
     }

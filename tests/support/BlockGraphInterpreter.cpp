@@ -123,7 +123,14 @@ public:
         case kExprCall:
             return DoCall(n, v, depth);
         case kExprCast:
-            return Read(n->left, v, depth + 1);
+            if (!Read(n->left, v, depth + 1))
+                return false;
+            // A cast to an unsigned integer narrower than 8 bytes keeps its
+            // low bytes (a zero extension).
+            if (n->type && n->type->kind == kTypeInteger && n->type->signedness == kTypeUnsigned &&
+                n->type->size > 0 && n->type->size < 8)
+                v = Low(v, n->type->size);
+            return true;
         case kExprDeref: {
             uint64_t address;
             if (!Read(n->left, address, depth + 1))

@@ -425,9 +425,9 @@ protected:
 
 TEST_F(DataFlowPropagateMemory, LoadsAndStores) { Compare(false); }
 
-// Not yet: a temporary that the 32-bit part became takes a 64-bit value,
-// a negative constant or a 32-bit operation, and its wider reads then see
-// the value's upper bits instead of zeros.
-TEST_F(DataFlowPropagateMemory, DISABLED_PartsThatFillTheirRegister) { Compare(true); }
+// The 32-bit parts and the temporaries made of them take 64-bit values,
+// negative constants and 32-bit operations: their wider reads must see the
+// value zero-extended.
+TEST_F(DataFlowPropagateMemory, PartsThatFillTheirRegister) { Compare(true); }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
 #include "processors/Register.h"
+#include "decompiler/dataflow/ZeroExtension.h"
 #include "tests/decompiler/dataflow/DataFlowTestTools.h"
 #include "tests/support/TestVariable.h"
 
@@ -276,6 +277,113 @@ TEST_F(DataFlowPropagate, PartThatFillsItsRegister)
     B({E(Set(R(rax), C(7))), E(Set(R(eax), word)), E(Set(V("g"), R(eax))), E(Ret())});
     RunMode(kLevel9);
     EXPECT_EQ(Text(), "g = h;\nreturn;\n");
+}
+
+// What a part that fills its register (edi of rdi) or a temporary made of
+// one holds reaches a read of the whole register zero-extended: a constant
+// cut to 32 bits, a value that may carry upper bits (a 64-bit value, a
+// 32-bit operation that keeps its sign) under a cast to unsigned int. A
+// reader of the low 32 bits alone (a 32-bit operation) takes the value as
+// it is, and so does the part itself.
+TEST_F(DataFlowPropagate, PartValueReachesWholeReadsZeroExtended)
+{
+    cpu.regs[edi].flags |= kRegZeroExtends;
+    cpu.regs[edi].bitOffset = 32;
+    proc.outputRegs = RegSet({});
+    auto sized = [&](uint32_t kind, ExprNode *a, ExprNode *b, int16_t size) {
+        ExprNode *n = N(kind, a, b);
+        n->size = size;
+        return n;
+    };
+    // The place written: edi, or a 4-byte temporary of it.
+    auto place = [&](bool temp) {
+        if (!temp)
+            return R(edi);
+        ExprNode *t = Tmp(40);
+        t->payload.location->size = 4;
+        t->payload.location->flags |= kLocZeroExtends;
+        return t;
+    };
+    struct Case {
+        const char *name;
+        bool temp;
+        std::function<ExprNode *()> value;
+        std::function<ExprNode *(ExprNode *)> reader; // of the whole register
+        const char *text;
+    } cases[] = {
+        {"constant", false, [&] { return C(9); }, [&](ExprNode *r) { return r; }, "g = 9;\nreturn;\n"},
+        {"negative constant", false, [&] { return C(-1); }, [&](ExprNode *r) { return r; },
+         "g = 0xffffffff;\nreturn;\n"},
+        {"negative constant, 32-bit reader", false, [&] { return C(-1); },
+         [&](ExprNode *r) { return sized(kExprAdd, r, C(1), 4); }, "g = -1 + 1;\nreturn;\n"},
+        {"32-bit operation", false, [&] { return sized(kExprAdd, R(rcx), R(rdx), 4); },
+         [&](ExprNode *r) { return r; }, "g = ((unsigned int)(__rcx + __rdx));\nreturn;\n"},
+        {"32-bit operation, 32-bit reader", false, [&] { return sized(kExprAdd, R(rcx), R(rdx), 4); },
+         [&](ExprNode *r) { return sized(kExprXor, r, C(3), 4); }, "g = __rcx + __rdx ^ 3;\nreturn;\n"},
+        {"temporary, 64-bit value", true, [&] { return R(rcx); }, [&](ExprNode *r) { return r; },
+         "g = ((unsigned int)(__rcx));\nreturn;\n"},
+        {"temporary, 32-bit operation", true, [&] { return sized(kExprSub, R(rcx), C(1), 4); },
+         [&](ExprNode *r) { return r; }, "g = ((unsigned int)(__rcx - 1));\nreturn;\n"},
+        {"temporary, negative constant", true, [&] { return C(-2); }, [&](ExprNode *r) { return r; },
+         "g = 0xfffffffe;\nreturn;\n"},
+        {"temporary, 32-bit reader", true, [&] { return R(rcx); },
+         [&](ExprNode *r) { return sized(kExprMul, r, C(3), 4); }, "g = __rcx * 3;\nreturn;\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        ExprNode *written = place(c.temp);
+        ExprNode *read = c.temp ? place(true) : R(rdi);
+        B({E(Set(written, c.value())), E(Set(V("g"), c.reader(read))), E(Ret())});
+        RunMode(kLevel9);
+        EXPECT_EQ(Text(), c.text);
+    }
+}
+
+// A call's argument and the returned value print without their zero
+// extension (the callee and the caller read the part's width), while the
+// tree keeps it.
+TEST_F(DataFlowPropagate, ArgumentsAndResultsPrintWithoutZeroExtension)
+{
+    for (int part : {edi, eax}) {
+        cpu.regs[part].flags |= kRegZeroExtends;
+        cpu.regs[part].bitOffset = 32;
+    }
+    proc.outputRegs = RegSet({rax});
+    Proc *f = Callee({}, {});
+    ExprNode *sum = N(kExprAdd, R(rcx), R(rdx));
+    sum->size = 4;
+    ExprNode *difference = N(kExprSub, R(rcx), C(1));
+    difference->size = 4;
+    B({E(Set(R(edi), sum)), E(Call(f, {R(rdi)})), E(Set(R(eax), difference)), E(Ret(R(rax)))});
+    RunMode(kLevel9);
+    EXPECT_EQ(Text(), "@zav 0x00002000@L00002000@(__rcx + __rdx);\nreturn __rcx - 1;\n");
+    const BasicBlock *block = proc.blocks.At(0);
+    int extensions = 0;
+    for (const Statement *s : block->statements)
+        if (s->expr && s->expr->root)
+            ExprNode::VisitPreOrder(s->expr->root, [&](ExprNode *n) {
+                extensions += IsZeroExtension(n) ? 1 : 0;
+                return ExprNode::Walk::kDescend;
+            });
+    EXPECT_EQ(extensions, 2);
+}
+
+// A temporary of a part written once with a negative constant: its whole
+// reads take the constant cut to 32 bits, a 32-bit reader takes it as it is.
+TEST_F(DataFlowPropagate, SingleAssignedPartTemporaryKeepsItsZeroExtension)
+{
+    auto temp = [&] {
+        ExprNode *t = Tmp(40);
+        t->payload.location->size = 4;
+        t->payload.location->flags |= kLocZeroExtends;
+        return t;
+    };
+    ExprNode *narrow = N(kExprAdd, temp(), C(1));
+    narrow->size = 4;
+    B({E(Set(temp(), C(-1))), E(Set(V("g"), N(kExprAdd, temp(), C(1)))), E(Set(V("h"), narrow)), E(Ret())});
+    EXPECT_TRUE(proc.ComputeFrame());
+    EXPECT_EQ(Text(), "_t40 = -1;\ng = 0xffffffff + 1;\nh = -1 + 1;\nreturn;\n");
 }
 
 // The compare setting the flags goes into every condition reading it
