@@ -364,3 +364,41 @@ TEST(FrameInference, DeclaredParametersNameTheirSlotsOnce)
 }
 
 } // namespace
+
+// Register usage against calls: a register read first is an input also
+// when a later call returns in it (ARM's r0, PowerPC's r3 passed on and
+// then set up for printf); a result register last written by a call
+// through a pointer holds that call's result, while one last written by
+// a call of a known procedure (printf's stub) leaves none.
+TEST(FrameInference, RegistersAcrossCalls)
+{
+    struct Expected {
+        const char *fixture;
+        const char *name;
+        const char *inputs;
+        const char *outputs;
+    };
+    const Expected cases[] = {
+        {"dfcalls/calls-arm-O0", "report", "0 1 13", ""},
+        {"dfcalls/calls-ppc-O0", "report", "1 3 4", ""},
+        {"dfcalls/calls-arm-O0", "call2", "0 1 13", "0"},
+        {"dfcalls/calls-x86_64-O0", "call2", "32 33 35", "28"},
+        {"dfcalls/calls-i686-O0", "call2", "7", "0"},
+        {"dfcalls/calls-mips-O0", "call2", "4 5 29", "2"},
+    };
+    std::map<std::string, std::unique_ptr<Analysis>> analyses;
+    for (const Expected &c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " " + c.name);
+        std::unique_ptr<Analysis> &analysis = analyses[c.fixture];
+        if (!analysis) {
+            analysis = std::make_unique<Analysis>(c.fixture);
+            ASSERT_TRUE(analysis->file);
+            ScopedMainFile services(analysis->file.get());
+            analysis->Run(services);
+        }
+        Proc *proc = Named(*analysis->file, c.name);
+        ASSERT_NE(proc, nullptr);
+        EXPECT_EQ(Registers(proc->inputRegs), c.inputs);
+        EXPECT_EQ(Registers(proc->outputRegs), c.outputs);
+    }
+}
