@@ -375,6 +375,29 @@ bool HolderKept(const GrowableArray<BasicBlock *> &blocks, const Proc &proc, Pro
 }
 
 
+// Whether the procedure opens a register window of its own: on a
+// processor with windows, a statement sets the frame pointer from the
+// stack pointer (SPARC's save).
+bool OpensRegisterWindow(const Proc &proc, Processor &cpu)
+{
+    const int fp = cpu.GetFPRegister();
+    const int sp = cpu.GetSPRegister();
+    if (cpu.CallerRegister(fp) == fp)
+        return false;
+    for (const BasicBlock *block : proc.blocks) {
+        if (!block)
+            continue;
+        for (const Statement *s : block->statements) {
+            const ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
+            if (IsAssignment(root) && root->left != root && root->right != root && ExprNode::IsRegister(root->left) &&
+                ExprNode::IsRegister(root->right) && ExprNode::RegisterNumber(root->left) == fp &&
+                ExprNode::RegisterNumber(root->right) == sp)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool Proc::LeavesThroughComputedJump() const
@@ -406,6 +429,7 @@ void Proc::ComputeRegisterUsage()
     // A stub's callers pass it the registers they set (see below): known
     // before its callers are inferred.
     jumpsOut = LeavesThroughComputedJump() ? 1 : 0;
+    opensWindow = cpu && OpensRegisterWindow(*this, *cpu) ? 1 : 0;
     // Calls of callees whose inputs are not known read the argument
     // registers set for them.
     AddUnknownCallArguments(*this);
