@@ -91,6 +91,26 @@ void FillAllRegisters(BitSet &set, const BinaryFile *file)
         set.Set(static_cast<uint32_t>(i));
 }
 
+// A set of the procedure's own registers as its callers name them: for a
+// procedure that opens a register window, each through the processor's
+// mapping (registers of its own window drop out).
+void ToCallerRegisters(const Proc &proc, BitSet &set)
+{
+    Processor *cpu = proc.opensWindow && proc.file ? proc.file->processor : nullptr;
+    if (!cpu)
+        return;
+    BitSet own(set.nbits);
+    own.UnionWith(set);
+    set.ClearAll();
+    for (uint32_t r = 0; r < own.nbits; ++r) {
+        if (!own.Test(r))
+            continue;
+        const int caller = cpu->CallerRegister(static_cast<int>(r));
+        if (caller >= 0 && static_cast<uint32_t>(caller) < set.nbits)
+            set.Set(static_cast<uint32_t>(caller));
+    }
+}
+
 } // namespace
 
 void Proc::AddCallee(Proc *callee, const WalkBranch *branch)
@@ -116,9 +136,10 @@ void Proc::GetInputRegs(BitSet &set) const
     set.ClearAll();
     if (convention)
         convention->GetInputRegisters(set);
-    else if (inputRegs)
+    else if (inputRegs) {
         set.UnionWith(*inputRegs);
-    else
+        ToCallerRegisters(*this, set);
+    } else
         FillAllRegisters(set, file);
 }
 
@@ -127,13 +148,21 @@ void Proc::GetChangedRegs(BitSet &set) const
     set.ClearAll();
     if (convention)
         convention->GetChangedRegisters(set);
-    else if (changedRegs)
+    else if (changedRegs) {
         set.UnionWith(*changedRegs);
-    else
+        ToCallerRegisters(*this, set);
+    } else
         FillAllRegisters(set, file);
 }
 
 void Proc::GetOutputRegs(BitSet &set) const
+{
+    GetOwnOutputRegs(set);
+    if (outputRegs)
+        ToCallerRegisters(*this, set);
+}
+
+void Proc::GetOwnOutputRegs(BitSet &set) const
 {
     set.ClearAll();
     if (outputRegs)

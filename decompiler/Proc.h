@@ -93,6 +93,9 @@ public:
     void GetInputRegs(BitSet &set) const;
     void GetChangedRegs(BitSet &set) const;
     void GetOutputRegs(BitSet &set) const;
+    // The registers the procedure's own code leaves its result in (what a
+    // return of its own reads), before any window renaming.
+    void GetOwnOutputRegs(BitSet &set) const;
     // Whether a statement of the blocks leaves through a jump to a
     // computed place that is no jump table (a stub jumping through an
     // import slot, a tail call through a register): what runs there, and
@@ -485,6 +488,8 @@ public:
     GrowableArray<Address> callSites;   // filled only by AddCallSite
     uint8_t done = 0;                 // mark of the bottom-up passes
     uint8_t inferring = 0;            // set while the calling convention is inferred
+    uint8_t opensWindow = 0;          // opens a register window of its own (SPARC's save):
+                                      // its callers name its registers as the processor maps them
     uint8_t jumpsOut = 0;             // leaves through a jump to a computed place (a stub): it
                                       // may read registers its own code does not
     // What the whole-file analysis' last inference of the calling

@@ -398,7 +398,7 @@ void Proc::AssignCallResults()
             return true;
         if (root->kind == kExprReturn) {
             if (!root->left) {
-                GetOutputRegs(outputs);
+                GetOwnOutputRegs(outputs);
                 if (leavesResult(outputs))
                     root->left = NewRegisterNode(reg);
             }

@@ -238,6 +238,20 @@ bool ReadsRoot(Processor &cpu, const ExprNode *tree, int root)
     return reads;
 }
 
+// Whether the first access `a` of root register `root` reads the value the
+// procedure came in with: not a write of the register (an assignment of a
+// value that does not read it, a pop, a call that changes it), nor a push
+// (a save).
+bool ReadFirst(Processor &cpu, int root, const ExprNode *a)
+{
+    if (!a || a->kind == kExprPush || a->kind == kExprPop || a->kind == kExprCall)
+        return false;
+    if (IsAssignment(a) && a->left != a && ExprNode::IsRegister(a->left) &&
+        cpu.GetRootRegister(ExprNode::RegisterNumber(a->left)) == root)
+        return a->right != a && ReadsRoot(cpu, a->right, root);
+    return true;
+}
+
 // The registers a call changes, by alias root: its procedure's changed
 // and output registers, else its convention's, else the default
 // convention's.
@@ -361,6 +375,29 @@ bool HolderKept(const GrowableArray<BasicBlock *> &blocks, const Proc &proc, Pro
 }
 
 
+// Whether the procedure opens a register window of its own: on a
+// processor with windows, a statement sets the frame pointer from the
+// stack pointer (SPARC's save).
+bool OpensRegisterWindow(const Proc &proc, Processor &cpu)
+{
+    const int fp = cpu.GetFPRegister();
+    const int sp = cpu.GetSPRegister();
+    if (cpu.CallerRegister(fp) == fp)
+        return false;
+    for (const BasicBlock *block : proc.blocks) {
+        if (!block)
+            continue;
+        for (const Statement *s : block->statements) {
+            const ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
+            if (IsAssignment(root) && root->left != root && root->right != root && ExprNode::IsRegister(root->left) &&
+                ExprNode::IsRegister(root->right) && ExprNode::RegisterNumber(root->left) == fp &&
+                ExprNode::RegisterNumber(root->right) == sp)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool Proc::LeavesThroughComputedJump() const
@@ -392,6 +429,7 @@ void Proc::ComputeRegisterUsage()
     // A stub's callers pass it the registers they set (see below): known
     // before its callers are inferred.
     jumpsOut = LeavesThroughComputedJump() ? 1 : 0;
+    opensWindow = cpu && OpensRegisterWindow(*this, *cpu) ? 1 : 0;
     // Calls of callees whose inputs are not known read the argument
     // registers set for them.
     AddUnknownCallArguments(*this);
@@ -453,7 +491,14 @@ void Proc::ComputeRegisterUsage()
         // No last access: the register is not touched on any path to the
         // exit. In a procedure that never returns (no path to the exit at
         // all) a first read still makes it an input.
-        if (!a || (!l && reachesExit))
+        if (!a)
+            continue;
+        // A call that is a statement of its own empties the last access of
+        // what it leaves alone and of its result register: a register the
+        // procedure reads first is still an input there (ARM's r0 read
+        // first as an argument and then set up for a call that returns in
+        // it); one it writes first is nothing the callers see.
+        if (!l && reachesExit && !ReadFirst(*cpu, f, a))
             continue;
         // Never restored because the procedure never returns: a register
         // first pushed or stored into a stack slot is saved, not read.
@@ -482,6 +527,12 @@ void Proc::ComputeRegisterUsage()
         // writes leave nothing its callers read).
         if (l && IsAssignment(l) && ExprNode::IsRegister(l->left) &&
             cpu->GetRootRegister(ExprNode::RegisterNumber(l->left)) == f && (resultRoot < 0 || f == resultRoot))
+            outputRegs->Set(bit);
+        // Last written by a call whose callee is not known (through a
+        // pointer): the result register holds that call's result.
+        // (A known callee's call empties the entry instead, so a result
+        // its callers never take does not pass up the chain.)
+        if (l && l->kind == kExprCall && f == resultRoot && CalleeInputsUnknown(l->left))
             outputRegs->Set(bit);
         // A write of any part of the register (eax of rax) first: changed,
         // not read. A call that changes it (recorded as the call itself).

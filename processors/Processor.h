@@ -91,6 +91,12 @@ public:
     // caller's outgoing arguments and the callee's stack pointer at entry;
     // 0 where the return address goes to a register.
     virtual int ReturnAddressBytes() const { return 0; }
+    // The register a caller names for register `reg` of a callee that
+    // opened a register window of its own (SPARC's save: the callee's %iN
+    // is the caller's %oN); -1 for a register of the callee's window that
+    // the caller cannot see (its locals and outs). The base has no
+    // windows: the register itself.
+    virtual int CallerRegister(int reg) const { return reg; }
     // Translates one instruction into micro-instructions made from the two
     // pools (kept in nodePool/locPool for the helpers below).
     virtual bool GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length,

@@ -305,7 +305,7 @@ void DataFlow::AddReturnUses(BitSet &set) const
     if (!proc || nRegs == 0)
         return;
     BitSet registers(static_cast<uint32_t>(nRegs));
-    proc->GetOutputRegs(registers);
+    proc->GetOwnOutputRegs(registers);
     ForEachRegister(registers, [&](int r) {
         int index = RegisterIndex(r);
         if (index >= 0)

@@ -315,6 +315,14 @@ void DataFlow::AssignCallArguments(ExprNode *call, Function *function, Proc *cal
                 break;
         } else if (Location *own = firstPlace(p)) {
             where = *own;
+            // A callee's register as the caller names it (a callee that
+            // opens a register window takes its %iN in the caller's %oN).
+            if (callee && callee->opensWindow && processor_ && where.kind == kLocRegister) {
+                const int caller = processor_->CallerRegister(where.reg);
+                if (caller < 0)
+                    break;
+                where.reg = static_cast<uint16_t>(caller);
+            }
         } else {
             break;
         }

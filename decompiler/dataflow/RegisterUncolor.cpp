@@ -347,7 +347,7 @@ void RegisterScan::ScanTree(ExprNode *root, std::vector<uint16_t> &out, std::vec
             Add(Root(result.reg), read, out, touched);
         if (bare && nRegs > 0) {
             BitSet outputs(static_cast<uint32_t>(nRegs));
-            proc_.GetOutputRegs(outputs);
+            proc_.GetOwnOutputRegs(outputs);
             for (int r = 0; r < nRegs; ++r)
                 if (outputs.Test(static_cast<uint32_t>(r)))
                     Add(Root(r), read, out, touched);

@@ -789,6 +789,18 @@ bool Sparc::TranslateOne(InsnCode &code, const SparcInsn &insn, bool inSlot)
     }
 }
 
+int Sparc::CallerRegister(int reg) const
+{
+    // The globals and the stack pointer (which the window restore gives
+    // back) are shared; the callee's ins are the caller's outs; its frame
+    // pointer, locals and outs live in its own window.
+    if (reg == kSparcFPRegister || (reg >= 8 && reg < 24 && reg != kSparcSPRegister))
+        return -1;
+    if (reg >= 24 && reg < 32)
+        return reg - 16;
+    return reg;
+}
+
 Processor *GetSparcProcessor()
 {
     static Sparc processor;

@@ -42,6 +42,7 @@ public:
     int GetPCRegister() override { return kSparcPCRegister; }
     int GetSPRegister() override { return kSparcSPRegister; }
     int GetFPRegister() override { return kSparcFPRegister; }
+    int CallerRegister(int reg) const override;
     // DWARF numbers %g0-%g7, %o0-%o7, %l0-%l7, %i0-%i7 as this processor does (0-31); the
     // floating-point and special numbers above have no register here.
     int MapDwarfRegister(uint64_t number) override { return number < 32 ? (int)number : -1; }

@@ -364,3 +364,91 @@ TEST(FrameInference, DeclaredParametersNameTheirSlotsOnce)
 }
 
 } // namespace
+
+// Register usage against calls: a register read first is an input also
+// when a later call returns in it (ARM's r0, PowerPC's r3 passed on and
+// then set up for printf); a result register last written by a call
+// through a pointer holds that call's result, while one last written by
+// a call of a known procedure (printf's stub) leaves none.
+TEST(FrameInference, RegistersAcrossCalls)
+{
+    struct Expected {
+        const char *fixture;
+        const char *name;
+        const char *inputs;
+        const char *outputs;
+    };
+    const Expected cases[] = {
+        {"dfcalls/calls-arm-O0", "report", "0 1 13", ""},
+        {"dfcalls/calls-ppc-O0", "report", "1 3 4", ""},
+        {"dfcalls/calls-arm-O0", "call2", "0 1 13", "0"},
+        {"dfcalls/calls-x86_64-O0", "call2", "32 33 35", "28"},
+        {"dfcalls/calls-i686-O0", "call2", "7", "0"},
+        {"dfcalls/calls-mips-O0", "call2", "4 5 29", "2"},
+    };
+    std::map<std::string, std::unique_ptr<Analysis>> analyses;
+    for (const Expected &c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " " + c.name);
+        std::unique_ptr<Analysis> &analysis = analyses[c.fixture];
+        if (!analysis) {
+            analysis = std::make_unique<Analysis>(c.fixture);
+            ASSERT_TRUE(analysis->file);
+            ScopedMainFile services(analysis->file.get());
+            analysis->Run(services);
+        }
+        Proc *proc = Named(*analysis->file, c.name);
+        ASSERT_NE(proc, nullptr);
+        EXPECT_EQ(Registers(proc->inputRegs), c.inputs);
+        EXPECT_EQ(Registers(proc->outputRegs), c.outputs);
+    }
+}
+
+// A SPARC callee that opens a register window (save) takes its %iN in its
+// caller's %oN and leaves its %iN there; its locals, outs and frame
+// pointer are its own. A leaf without save names the caller's registers
+// itself.
+TEST(FrameInference, RegisterWindowsAsCallersSeeThem)
+{
+    struct Expected {
+        const char *fixture;
+        const char *name;
+        bool opens;
+        const char *own;    // inputs in the procedure's own names
+        const char *caller; // inputs as its callers name them
+    };
+    const Expected cases[] = {
+        {"conditions/conditions-sparc-O0", "fatal", true, "14 24", "8 14"},
+        {"conditions/conditions-sparc-O0", "checked_get", true, "14 24 25 26", "8 9 10 14"},
+        {"conditions/conditions-sparc-O2", "in_range", false, "8 9 10", "8 9 10"},
+    };
+    std::map<std::string, std::unique_ptr<Analysis>> analyses;
+    for (const Expected &c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " " + c.name);
+        std::unique_ptr<Analysis> &analysis = analyses[c.fixture];
+        if (!analysis) {
+            analysis = std::make_unique<Analysis>(c.fixture);
+            ASSERT_TRUE(analysis->file);
+            ScopedMainFile services(analysis->file.get());
+            analysis->Run(services);
+        }
+        Proc *proc = Named(*analysis->file, c.name);
+        ASSERT_NE(proc, nullptr);
+        EXPECT_EQ(proc->opensWindow != 0, c.opens);
+        EXPECT_EQ(Registers(proc->inputRegs), c.own);
+        BitSet seen(64);
+        proc->GetInputRegs(seen);
+        EXPECT_EQ(Registers(&seen), c.caller);
+        proc->GetChangedRegs(seen);
+        if (c.opens)
+            for (int own : {16, 17, 30})
+                EXPECT_FALSE(seen.Test(static_cast<uint32_t>(own))) << own << ": a register of the callee's window";
+    }
+    // The call of fatal(2) passes the constant in the caller's %o0.
+    Proc *checked = Named(*analyses["conditions/conditions-sparc-O0"]->file, "checked_get");
+    ASSERT_NE(checked, nullptr);
+    checked->Decompile(analyses["conditions/conditions-sparc-O0"]->file.get(), 9);
+    String text;
+    checked->Print(text);
+    checked->FreeAnalysis();
+    EXPECT_NE(std::string(text.Text()).find("@zav fatal@fatal@(2);"), std::string::npos) << text.Text();
+}
