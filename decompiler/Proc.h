@@ -319,7 +319,12 @@ public:
     int BuildCallTree(GrowableArray<ExprNode *> &list);
 
     // --- Level-1 steps (ProcIdioms.cpp) ---
-    // Self-operations: a statement whose root becomes the constant 0 goes.
+    // The realigned prologue of a main (the stack pointer rounded down, the
+    // return address copied, the caller's stack pointer kept in a
+    // register) and its epilogue become an ordinary frame; true when found.
+    bool RemoveStackRealignment();
+    // The realignment above, then self-operations: a statement whose root
+    // becomes the constant 0 goes.
     void TranslateIdioms();
     // Location nodes that name procedures, functions, variables and strings
     // become symbol, string, member and cast nodes. `locations` is emptied
