@@ -803,8 +803,11 @@ int Proc::RemoveStackPointerNoise()
             if (!s || s->kind == kStmtLabel || IsEmptyExpression(s))
                 continue;
             ExprNode *root = s->expr ? s->expr->root : nullptr;
-            if (!root || s->kind != kStmtExpression || root->kind == kExprReturn)
+            // A bare return reads every output.
+            if (!root || s->kind != kStmtExpression || (root->kind == kExprReturn && !root->left))
                 return true;
+            if (root->kind == kExprReturn)
+                return ReadsPlace(root, place);
             bool reads = false;
             bool writes = false;
             ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
