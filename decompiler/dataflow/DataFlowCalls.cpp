@@ -572,6 +572,27 @@ static bool StoreOffset(ExprNode *root, const Statement *s, int sp, int64_t &off
     return true;
 }
 
+// The same for a store into a frame variable (a stack slot the frame
+// references made a variable) or through a stack address.
+static bool SlotStoreOffset(ExprNode *root, const Statement *s, int sp, int64_t &offset)
+{
+    if (!root || root->kind != kExprAssign || !root->left)
+        return false;
+    if (root->left->kind == kExprDeref)
+        return StoreOffset(root, s, sp, offset);
+    if (root->left->kind != kExprSymbol || !root->left->payload.symbol ||
+        root->left->payload.symbol->kind != kSymVariable)
+        return false;
+    auto *variable = static_cast<Variable *>(root->left->payload.symbol);
+    const Location *loc = variable->locations.Count() > 0 && variable->locations.At(0)
+                              ? variable->locations.At(0)->location
+                              : nullptr;
+    if (!loc || loc->kind != kLocFrame)
+        return false;
+    offset = loc->value;
+    return true;
+}
+
 bool DataFlow::CollectPrototypeArguments(CallSite &site, Function *function)
 {
     ProjectServices *services = GetProjectServices();
@@ -998,6 +1019,12 @@ bool DataFlow::CollectUnknownPushedArguments(CallSite &site)
     constexpr int kMaxLookBack = 64;
     int looked = 0;
     std::vector<int> pushes;
+    // A store into the slot right above the pushes so far continues the
+    // arguments: a slot an earlier call's pushes left, written again
+    // ("move.l x,(sp)" or "mov [esp],x" before the pushes of the rest).
+    std::vector<int> stores;
+    bool contiguous = true;
+    int64_t nextOffset = 0;
     for (int j = site.index - 1; j > prologueEnd - 1 && j >= 0 && pushes.size() < kMaxPushedArguments; --j) {
         Statement *s = block->statements.At(j);
         if (IsEmpty(s))
@@ -1008,7 +1035,18 @@ bool DataFlow::CollectUnknownPushedArguments(CallSite &site)
         if (root->kind == kExprPush) {
             if (!root->left || !movable(root->left))
                 break;
+            const int64_t offset = -(static_cast<int64_t>(s->stackOffset) + PushBytes(root, slot));
+            contiguous = contiguous && (pushes.empty() || offset == nextOffset);
+            nextOffset = offset + PushBytes(root, slot);
             pushes.push_back(j);
+            continue;
+        }
+        int64_t stored = 0;
+        if (contiguous && !pushes.empty() && root->kind == kExprAssign && root->right &&
+            SlotStoreOffset(root, s, sp, stored) && stored == nextOffset && movable(root->right)) {
+            stores.push_back(j);
+            pushes.push_back(j);
+            nextOffset += slot;
             continue;
         }
         if (root->kind != kExprAssign || !root->left || TouchesStack(root, sp))
@@ -1054,7 +1092,10 @@ bool DataFlow::CollectUnknownPushedArguments(CallSite &site)
     std::vector<Adjustment> adjustments;
     int64_t covered = 0;
     for (int j : pushes) {
-        const int64_t bytes = PushBytes(RootOf(block->statements.At(j)), slot);
+        // A stored slot was pushed for an earlier call: no clean-up of
+        // this one's removes it.
+        const bool store = std::find(stores.begin(), stores.end(), j) != stores.end();
+        const int64_t bytes = store ? 0 : PushBytes(RootOf(block->statements.At(j)), slot);
         if (cleanup >= 0 && covered + bytes > removed)
             break;
         arguments.push_back(j);
