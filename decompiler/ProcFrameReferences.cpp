@@ -749,14 +749,28 @@ bool UsesStackPointer(ExprNode *root)
     return uses;
 }
 
-// "sp = sp + c" or "sp = sp - c" with a constant c.
+// "sp = sp + c" or "sp = sp - c" with a constant c; or the stack pointer
+// set from the frame: "sp = fp - c", "sp = &v" of a frame variable (the
+// restore before the pops of saved registers).
 bool IsStackStep(const ExprNode *root)
 {
     int64_t c = 0;
     bool added = false;
-    return root && root->kind == kExprAssign && ExprNode::IsStackPointer(root->left) &&
-           !ExprNode::IsMemoryReference(root->left) &&
-           RegisterArithmetic(SkipCasts(root->right), ExprNode::IsStackPointer, c, added);
+    if (!root || root->kind != kExprAssign || !ExprNode::IsStackPointer(root->left) ||
+        ExprNode::IsMemoryReference(root->left))
+        return false;
+    const ExprNode *value = SkipCasts(root->right);
+    if (RegisterArithmetic(value, ExprNode::IsStackPointer, c, added) ||
+        RegisterArithmetic(value, ExprNode::IsFrameRegister, c, added) || ExprNode::IsFrameRegister(value))
+        return true;
+    if (!value || value->kind != kExprAddressOf || !value->left || value->left->kind != kExprSymbol)
+        return false;
+    const Symbol *symbol = value->left->GetSymbol();
+    if (!symbol || symbol->kind != kSymVariable)
+        return false;
+    const Variable *variable = static_cast<const Variable *>(symbol);
+    const VarLocation *first = variable->locations.IsEmpty() ? nullptr : variable->locations.At(0);
+    return first && first->location && first->location->kind == kLocFrame;
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 //   R = sp + 4; sp = sp & -K; push(*(R - 4));    =>  push(fp); fp = sp;
 //   push(fp); fp = sp; push(R);                       sp = sp - 4;
 //   ...; R = *(fp - 4) | pop(R); ...; sp = R - 4;    =>  ...; ...;
-// (R = sp + 4 stays where R is read on: it is the first argument's
+// (where R is read on, R = fp + 8 follows the slot: the first argument's
 // address); then per statement root (children first):
 //   x = x            => 0 (the statement goes)
 //   x - x, x ^ x     => 0
@@ -415,8 +415,9 @@ bool Proc::RemoveStackRealignment()
         return false;
 
     // The pushed R becomes the slot it takes.
+    Statement *slotStatement = entry->statements.At(pushR);
     {
-        Statement *s = entry->statements.At(pushR);
+        Statement *s = slotStatement;
         ProcContext &context = CurrentProcContext();
         ExprNode *target = context.NewNode(kExprLocation);
         Location where(kLocRegister, Address());
@@ -440,8 +441,7 @@ bool Proc::RemoveStackRealignment()
         assign->size = slot;
         s->expr->root = assign;
     }
-    if (!readOn)
-        gone.insert(gone.end(), rDefinition.begin(), rDefinition.end());
+    gone.insert(gone.end(), rDefinition.begin(), rDefinition.end());
     auto removeAll = [](BasicBlock *block, std::vector<int> &indices) {
         std::sort(indices.begin(), indices.end());
         indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
@@ -456,6 +456,41 @@ bool Proc::RemoveStackRealignment()
         if (work.block == entry)
             gone.insert(gone.end(), work.gone.begin(), work.gone.end());
     removeAll(entry, gone);
+    if (readOn) {
+        // R read on holds the arguments' address: the frame pointer plus
+        // the saved frame pointer and the return address, set after the
+        // prologue (which must open the entry for the frame to go).
+        ProcContext &context = CurrentProcContext();
+        Location where(kLocRegister, Address());
+        where.reg = static_cast<uint16_t>(reg);
+        where.size = static_cast<uint8_t>(slot);
+        ExprNode *target = context.NewNode(kExprLocation);
+        target->payload.location = context.NewLocation(where);
+        target->size = slot;
+        where.reg = static_cast<uint16_t>(fp);
+        ExprNode *base = context.NewNode(kExprLocation);
+        base->payload.location = context.NewLocation(where);
+        base->size = slot;
+        ExprNode *amount = context.NewNode(kExprConstant);
+        amount->payload.value = 2 * slot;
+        amount->size = slot;
+        ExprNode *sum = context.NewNode(kExprAdd);
+        sum->left = base;
+        sum->right = amount;
+        sum->size = slot;
+        ExprNode *assign = context.NewNode(kExprAssign);
+        assign->left = target;
+        assign->right = sum;
+        assign->size = slot;
+        Statement *definition = NewStatement(kStmtExpression);
+        definition->address = slotStatement->address;
+        definition->expr = NewExprTree(assign);
+        for (int i = 0; i < entry->statements.Count(); ++i)
+            if (entry->statements.At(i) == slotStatement) {
+                entry->statements.InsertAt(i + 1, definition);
+                break;
+            }
+    }
     return true;
 }
 

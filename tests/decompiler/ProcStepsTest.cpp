@@ -764,7 +764,7 @@ TEST_F(ProcStepsTest, SelectTakesItsConditionFromTheNearestFlagSource)
 //   push(ecx); ...; ecx = *(ebp - 4); esp = ebp; pop(ebp); esp = ecx - 4;
 //   return
 // becomes an ordinary frame: the pushed ecx a 4-byte slot, the rest gone;
-// "ecx = esp + 4" stays only where ecx is read on (the arguments' address).
+// where ecx is read on (the arguments' address) "ecx = ebp + 8" follows.
 TEST_F(ProcStepsTest, RealignedPrologueBecomesAnOrdinaryFrame)
 {
     Processor *cpu = file_.processor;
@@ -824,17 +824,19 @@ TEST_F(ProcStepsTest, RealignedPrologueBecomesAnOrdinaryFrame)
         }
         // The entry keeps push(fp); fp = sp, the pushed ecx as a slot, and
         // what follows; the exit its frame restore and return.
-        ASSERT_EQ(block->statements.Count(), c.readOn ? 8 : 5);
-        const int first = c.readOn ? 2 : 0;
-        EXPECT_EQ(block->statements.At(first)->expr->root->kind, kExprPush);
-        const ExprNode *slot = block->statements.At(first + 2)->expr->root;
+        ASSERT_EQ(block->statements.Count(), c.readOn ? 7 : 5);
+        EXPECT_EQ(block->statements.At(0)->expr->root->kind, kExprPush);
+        const ExprNode *slot = block->statements.At(2)->expr->root;
         ASSERT_EQ(slot->kind, kExprAssign);
         EXPECT_TRUE(ExprNode::IsStackPointer(slot->left));
         EXPECT_EQ(slot->right->kind, kExprSub);
         EXPECT_EQ(ExprNode::ConstantValue(slot->right->right), 4);
         if (c.readOn) {
-            const ExprNode *kept = block->statements.At(1)->expr->root;
+            // ecx, read on, is set after the prologue from the frame.
+            const ExprNode *kept = block->statements.At(3)->expr->root;
             EXPECT_EQ(ExprNode::RegisterNumber(kept->left), ecx);
+            EXPECT_TRUE(ExprNode::IsFrameRegister(kept->right->left));
+            EXPECT_EQ(ExprNode::ConstantValue(kept->right->right), 8);
         }
         ASSERT_EQ(exit->statements.Count(), 3);
         EXPECT_EQ(exit->statements.At(1)->expr->root->kind, kExprPop);
