@@ -664,10 +664,23 @@ bool DataFlow::PropagateIntoCallArgs(CallSite &site, int32_t bytes, bool calleeC
 bool DataFlow::CollectSlotArguments(CallSite &site, int32_t bytes, Function *function)
 {
     BasicBlock *block = site.block;
-    if (bytes <= 0 || !block || (block->stackFlags & 1) || !site.statement)
+    if (bytes <= 0 || !block || !site.statement)
         return false;
     const int32_t slot = SlotSize();
     const int sp = processor_ ? processor_->GetSPRegister() : -1;
+    // The statements' stack offsets hold up to the first assignment of the
+    // stack pointer that is no step by a constant (a frame restore in the
+    // exit past the call leaves them).
+    if (block->stackFlags & 1) {
+        const int fp = processor_ ? processor_->GetFPRegister() : -1;
+        for (int j = 0; j < site.index && j < block->statements.Count(); ++j) {
+            ExprNode *root = RootOf(block->statements.At(j));
+            int64_t c = 0;
+            if (AssignsStackPointer(root, sp) && !IsStackAdjustment(root, sp, c) &&
+                !(ExprNode::IsRegister(root->right) && ExprNode::RegisterNumber(root->right) == fp))
+                return false;
+        }
+    }
     int32_t base = 0;
     if (function) {
         StackArgumentBytes(function, &base);
@@ -747,7 +760,9 @@ bool DataFlow::CollectSlotArguments(CallSite &site, int32_t bytes, Function *fun
             continue;
         if (root->kind != kExprAssign || !root->left)
             return false;
-        if (root->left->kind == kExprDeref) {
+        int64_t frameOffset = 0;
+        if (root->left->kind == kExprDeref ||
+            (root->left->kind == kExprSymbol && SlotStoreOffset(root, s, sp, frameOffset))) {
             int64_t offset = 0;
             int64_t size = root->right && root->right->size > 0 ? root->right->size
                            : root->left->size > 0              ? root->left->size
@@ -756,7 +771,7 @@ bool DataFlow::CollectSlotArguments(CallSite &site, int32_t bytes, Function *fun
                 size = processor_->AccessBytes(static_cast<int>(size));
             // A narrower value stored at the start of an argument slot
             // fills the slot (an int argument on a 64-bit stack).
-            const bool stored = StoreOffset(root, s, sp, offset);
+            const bool stored = SlotStoreOffset(root, s, sp, offset);
             if (stored && size < slot && (offset - low) % slot == 0)
                 size = slot;
             if (stored && claims(offset, size)) {
