@@ -322,7 +322,12 @@ public:
     int BuildCallTree(GrowableArray<ExprNode *> &list);
 
     // --- Level-1 steps (ProcIdioms.cpp) ---
-    // Self-operations: a statement whose root becomes the constant 0 goes.
+    // The realigned prologue of a main (the stack pointer rounded down, the
+    // return address copied, the caller's stack pointer kept in a
+    // register) and its epilogue become an ordinary frame; true when found.
+    bool RemoveStackRealignment();
+    // The realignment above, then self-operations: a statement whose root
+    // becomes the constant 0 goes.
     void TranslateIdioms();
     // Location nodes that name procedures, functions, variables and strings
     // become symbol, string, member and cast nodes. `locations` is emptied
@@ -385,6 +390,11 @@ public:
     void SelectsFromBranches();
     // The prologue and epilogue recognisers of RemoveFrameReferences.
     bool RemoveFramePointerSetup();
+    // In a procedure whose frame pointer set-up went (`keepsFrame`): the
+    // stack-pointer adjustments and the pops into registers nothing reads
+    // afterwards (argument clean-up after calls) go, when nothing else
+    // left reads or moves the stack pointer. The number removed.
+    int RemoveStackPointerNoise();
     void RemoveStackAllocation();
     void RemoveSavedRegisters();
     // A block whose single successor starts with a return gets a return
@@ -468,6 +478,7 @@ public:
     GrowableArray<Variable *> locals;
     int32_t paramStackSize = 0;       // bytes of stack arguments
     int32_t localStackSize = 0;       // bytes of local stack space
+    bool keepsFrame = false;          // the frame pointer set-up and restore went (RemoveFrameReferences)
     BitSet *changedRegs = nullptr;    // owned; none when not known
     BitSet *savedRegs = nullptr;      // owned
     BitSet *inputRegs = nullptr;      // owned

@@ -316,7 +316,9 @@ bool Proc::InferCallingConvention()
                 flags |= kProcCallKnown;
             }
             if (framePointer && returnBytes != 0 && !homeSlots) {
-                paramStackSize = AddOffset(paramStackSize, -static_cast<int64_t>(frame));
+                // No stack parameter leaves nothing to take the frame from.
+                paramStackSize =
+                    paramStackSize > 0 ? std::max(AddOffset(paramStackSize, -static_cast<int64_t>(frame)), 0) : 0;
             } else if (paramStackSize > 0) {
                 // The slots count from the stack pointer at entry: what lies
                 // below the first stack argument there (the return address,

@@ -20,6 +20,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "decompiler/StackStatements.h"
+#include "decompiler/dataflow/UnknownCallArguments.h"
 #include "ircore/BitSet.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
@@ -500,6 +501,7 @@ void Proc::RemoveFrameReferences()
         entry->SimplifyStatements();
 
     // 5. The prologue and epilogue.
+    keepsFrame = false;
     if (!RemoveFramePointerSetup())
         RemoveStackAllocation();
 }
@@ -539,6 +541,7 @@ bool Proc::RemoveFramePointerSetup()
             ExprNode::IsFrameRegister(restore->right))
             exit->statements.RemoveAt(before);
     }
+    keepsFrame = true;
 
     int firstAt = 0;
     int32_t n = 0;
@@ -689,6 +692,213 @@ void Proc::RemoveSavedRegisters()
             exits[e]->statements.RemoveAt(pops[e]);
         entry->statements.RemoveAt(i);
     }
+}
+
+namespace {
+
+// Whether the tree reads the place (a register or temporary node):
+// an assignment's or pop's destination register is written, not read.
+bool ReadsPlace(ExprNode *root, const ExprNode *place)
+{
+    bool reads = false;
+    ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
+        if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsPlaceNode(n->left) &&
+            !ExprNode::IsMemoryReference(n->left))
+            return ExprNode::Walk::kSkipLeft;
+        if (ExprNode::IsPlaceNode(n) && ExprNode::SameTree(n, place))
+            reads = true;
+        return reads || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
+    return reads;
+}
+
+// Whether the tree writes the place as an assignment's or pop's destination.
+bool WritesPlace(ExprNode *root, const ExprNode *place)
+{
+    bool writes = false;
+    ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
+        if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::SameTree(n->left, place))
+            writes = true;
+        return writes || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
+    return writes;
+}
+
+// The first call of the tree; none without one.
+const ExprNode *CallIn(ExprNode *root)
+{
+    const ExprNode *call = nullptr;
+    ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
+        if (!call && n->kind == kExprCall)
+            call = n;
+        return call || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
+    return call;
+}
+
+// Whether the tree touches the stack pointer: reads or writes it, pushes
+// or pops.
+bool UsesStackPointer(ExprNode *root)
+{
+    bool uses = false;
+    ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
+        if (n->kind == kExprPush || n->kind == kExprPop || ExprNode::IsStackPointer(n))
+            uses = true;
+        return uses || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
+    return uses;
+}
+
+// "sp = sp + c" or "sp = sp - c" with a constant c; or the stack pointer
+// set from the frame: "sp = fp - c", "sp = &v" of a frame variable (the
+// restore before the pops of saved registers).
+bool IsStackStep(const ExprNode *root)
+{
+    int64_t c = 0;
+    bool added = false;
+    if (!root || root->kind != kExprAssign || !ExprNode::IsStackPointer(root->left) ||
+        ExprNode::IsMemoryReference(root->left))
+        return false;
+    const ExprNode *value = SkipCasts(root->right);
+    if (RegisterArithmetic(value, ExprNode::IsStackPointer, c, added) ||
+        RegisterArithmetic(value, ExprNode::IsFrameRegister, c, added) || ExprNode::IsFrameRegister(value))
+        return true;
+    if (!value || value->kind != kExprAddressOf || !value->left || value->left->kind != kExprSymbol)
+        return false;
+    const Symbol *symbol = value->left->GetSymbol();
+    if (!symbol || symbol->kind != kSymVariable)
+        return false;
+    const Variable *variable = static_cast<const Variable *>(symbol);
+    const VarLocation *first = variable->locations.IsEmpty() ? nullptr : variable->locations.At(0);
+    return first && first->location && first->location->kind == kLocFrame;
+}
+
+} // namespace
+
+int Proc::RemoveStackPointerNoise()
+{
+    if (!keepsFrame || blocks.IsEmpty())
+        return 0;
+    Processor *cpu = file ? file->processor : nullptr;
+    const int registerCount = cpu ? std::max(cpu->GetRegisterCount(), 0) : 0;
+    BitSet scratch(static_cast<uint32_t>(registerCount));
+    BitSet conventionOutputs(static_cast<uint32_t>(registerCount));
+    std::vector<int> arguments;
+    if (CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(file) : nullptr) {
+        cc->GetChangedRegisters(scratch);
+        cc->GetOutputRegisters(conventionOutputs);
+        arguments = ArgumentRegisters(*cc, cpu->pointerSize);
+    }
+    auto inSet = [](const BitSet &set, int reg) {
+        return reg >= 0 && static_cast<uint32_t>(reg) < set.nbits && set.Test(static_cast<uint32_t>(reg));
+    };
+    auto rootOf = [cpu](int reg) { return cpu ? cpu->GetRootRegister(reg) : reg; };
+
+    // Whether the place a pop at `index` writes is read afterwards: a
+    // temporary anywhere in the procedure; a register before it is written
+    // again in the block (a call changing it, by the callee's sets or the
+    // default convention, writes it), or past the block's end.
+    auto readAfter = [&](BasicBlock *block, int index, const ExprNode *place) {
+        if (!ExprNode::IsRegister(place)) {
+            for (BasicBlock *other : blocks)
+                for (int j = 0; other && j < other->statements.Count(); ++j) {
+                    ExprNode *root = RootOf(other->statements.At(j));
+                    const Statement *s = other->statements.At(j);
+                    if (!root && s && s->expr)
+                        root = s->expr->root;
+                    if (root && !(other == block && j == index) && ReadsPlace(root, place))
+                        return true;
+                }
+            return false;
+        }
+        const int reg = rootOf(ExprNode::RegisterNumber(place));
+        for (int j = index + 1; j < block->statements.Count(); ++j) {
+            const Statement *s = block->statements.At(j);
+            if (!s || s->kind == kStmtLabel || IsEmptyExpression(s))
+                continue;
+            ExprNode *root = s->expr ? s->expr->root : nullptr;
+            // A bare return reads every output.
+            if (!root || s->kind != kStmtExpression || (root->kind == kExprReturn && !root->left))
+                return true;
+            if (root->kind == kExprReturn)
+                return ReadsPlace(root, place);
+            bool reads = false;
+            bool writes = false;
+            ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
+                if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsRegister(n->left) &&
+                    !ExprNode::IsMemoryReference(n->left)) {
+                    writes = writes || rootOf(ExprNode::RegisterNumber(n->left)) == reg;
+                    return ExprNode::Walk::kSkipLeft;
+                }
+                if (ExprNode::IsRegister(n) && rootOf(ExprNode::RegisterNumber(n)) == reg)
+                    reads = true;
+                return reads || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+            });
+            if (const ExprNode *call = CallIn(root)) {
+                const Symbol *symbol = ExprNode::CalledSymbol(call);
+                const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
+                BitSet inputs(static_cast<uint32_t>(registerCount));
+                BitSet changed(static_cast<uint32_t>(registerCount));
+                BitSet outputs(static_cast<uint32_t>(registerCount));
+                if (callee && !callee->jumpsOut) {
+                    callee->GetInputRegs(inputs);
+                    callee->GetChangedRegs(changed);
+                    callee->GetOutputRegs(outputs);
+                    changed.UnionWith(outputs);
+                } else {
+                    // A callee that does not tell what it reads takes the
+                    // default convention's argument registers.
+                    for (int r : arguments)
+                        if (static_cast<uint32_t>(r) < inputs.nbits)
+                            inputs.Set(static_cast<uint32_t>(r));
+                    changed.UnionWith(scratch);
+                    changed.UnionWith(conventionOutputs);
+                }
+                if (reads || inSet(inputs, reg))
+                    return true;
+                if (inSet(changed, reg) || inSet(scratch, reg) || writes)
+                    return false;
+                continue;
+            }
+            if (reads)
+                return true;
+            if (writes)
+                return false;
+        }
+        return !block->successors.IsEmpty();
+    };
+
+    struct Noise {
+        BasicBlock *block;
+        int index;
+    };
+    std::vector<Noise> noise;
+    for (BasicBlock *block : blocks) {
+        if (!block)
+            continue;
+        for (int i = 0; i < block->statements.Count(); ++i) {
+            const Statement *s = block->statements.At(i);
+            if (!s || !s->expr || !s->expr->root)
+                continue;
+            ExprNode *root = s->expr->root;
+            if (s->kind == kStmtExpression && IsStackStep(root)) {
+                noise.push_back({block, i});
+                continue;
+            }
+            if (s->kind == kStmtExpression && root->kind == kExprPop && root->left != root &&
+                ExprNode::IsPlaceNode(root->left) && !ExprNode::IsMemoryReference(root->left) &&
+                !ExprNode::IsStackPointer(root->left) && !readAfter(block, i, root->left)) {
+                noise.push_back({block, i});
+                continue;
+            }
+            // Anything else on the stack pointer: the adjustments matter.
+            if (UsesStackPointer(root))
+                return 0;
+        }
+    }
+    for (auto n = noise.rbegin(); n != noise.rend(); ++n)
+        n->block->statements.RemoveAt(n->index);
+    return static_cast<int>(noise.size());
 }
 
 void Proc::DuplicateReturns()

@@ -2,7 +2,14 @@
 // to symbols (with the node naming what lies at an address and the casts of
 // addresses) and the assignment of call results.
 //
-// TranslateIdioms, per statement root (children first):
+// TranslateIdioms, first the realigned prologue of gcc's main (R a
+// register, K a power of two; the return address copied above the new
+// alignment, R keeping the caller's stack pointer):
+//   R = sp + 4; sp = sp & -K; push(*(R - 4));    =>  push(fp); fp = sp;
+//   push(fp); fp = sp; push(R);                       sp = sp - 4;
+//   ...; R = *(fp - 4) | pop(R); ...; sp = R - 4;    =>  ...; ...;
+// (where R is read on, R = fp + 8 follows the slot: the first argument's
+// address); then per statement root (children first):
 //   x = x            => 0 (the statement goes)
 //   x - x, x ^ x     => 0
 //   x & x, x | x     => compare(x, 0)
@@ -18,6 +25,7 @@
 //   call(F)                     => R = call(F)  F returns an integer, pointer
 //                                               or enumeration, or R is an
 //                                               output register of F
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -36,6 +44,7 @@
 #include "ir/ProcContext.h"
 #include "ir/ProjectServices.h"
 #include "ir/Statement.h"
+#include "processors/CallingConvention.h"
 #include "processors/Processor.h"
 
 namespace {
@@ -131,8 +140,363 @@ void RewriteRoots(Proc &proc, Rewrite rewrite)
 
 } // namespace
 
+namespace {
+
+// The real statement at or after (before) `index` in the block: labels and
+// empty expression statements passed over; -1 (or the count) for none.
+int RealAtOrAfter(const BasicBlock *block, int index)
+{
+    for (; index < block->statements.Count(); ++index) {
+        const Statement *s = block->statements.At(index);
+        if (s && s->kind != kStmtLabel && !(s->kind == kStmtExpression && (!s->expr || !s->expr->root)))
+            return index;
+    }
+    return block->statements.Count();
+}
+
+int RealAtOrBefore(const BasicBlock *block, int index)
+{
+    for (; index >= 0; --index) {
+        const Statement *s = block->statements.At(index);
+        if (s && s->kind != kStmtLabel && !(s->kind == kStmtExpression && (!s->expr || !s->expr->root)))
+            return index;
+    }
+    return -1;
+}
+
+ExprNode *ExpressionRoot(const BasicBlock *block, int index)
+{
+    if (index < 0 || index >= block->statements.Count())
+        return nullptr;
+    const Statement *s = block->statements.At(index);
+    return s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
+}
+
+bool IsTemporary(const ExprNode *node)
+{
+    return ExprNode::IsRegisterOrStack(node) && !ExprNode::IsRegister(node) && !ExprNode::IsMemoryReference(node);
+}
+
+bool IsRegisterNumbered(const ExprNode *node, int reg)
+{
+    return ExprNode::IsRegister(node) && !ExprNode::IsMemoryReference(node) && ExprNode::RegisterNumber(node) == reg;
+}
+
+// The value a temporary holds at `index`: the right side of its nearest
+// assignment before it in the block, followed through temporaries; the
+// assignments passed through go into `through`. Anything else is itself.
+const ExprNode *Resolve(const BasicBlock *block, int index, const ExprNode *node, std::vector<int> &through)
+{
+    for (int depth = 0; depth < 8 && IsTemporary(node); ++depth) {
+        int at = index - 1;
+        for (; at >= 0; --at) {
+            const ExprNode *root = ExpressionRoot(block, at);
+            if (root && root->kind == kExprAssign && root->left != root && ExprNode::SameTree(root->left, node))
+                break;
+        }
+        if (at < 0)
+            return node;
+        through.push_back(at);
+        index = at;
+        node = ExpressionRoot(block, at)->right;
+    }
+    return node;
+}
+
+const ExprNode *UnderCasts(const ExprNode *node)
+{
+    for (int depth = 0; node && node->kind == kExprCast && node->left != node && depth < 64; ++depth)
+        node = node->left;
+    return node;
+}
+
+// "reg + c" (c may be negative) or "reg - c": true with the signed amount.
+bool RegisterPlus(const ExprNode *node, int reg, int64_t &c)
+{
+    node = UnderCasts(node);
+    if (!node || (node->kind != kExprAdd && node->kind != kExprSub) || !IsRegisterNumbered(node->left, reg) ||
+        !ExprNode::IsConstant(node->right))
+        return false;
+    c = ExprNode::ConstantValue(node->right);
+    if (node->kind == kExprSub)
+        c = -c;
+    return true;
+}
+
+// The register an assignment or pop writes; -1 for none.
+int WrittenRegister(const ExprNode *root)
+{
+    if (root && (root->kind == kExprAssign || root->kind == kExprPop) && root->left != root &&
+        ExprNode::IsRegister(root->left) && !ExprNode::IsMemoryReference(root->left))
+        return ExprNode::RegisterNumber(root->left);
+    return -1;
+}
+
+bool ReadsRegister(ExprNode *root, int reg)
+{
+    bool reads = false;
+    ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
+        if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsRegister(n->left) &&
+            !ExprNode::IsMemoryReference(n->left))
+            return ExprNode::Walk::kSkipLeft;
+        if (ExprNode::IsRegister(n) && ExprNode::RegisterNumber(n) == reg)
+            reads = true;
+        return reads || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
+    return reads;
+}
+
+bool HasCall(ExprNode *root)
+{
+    bool call = false;
+    ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
+        call = call || n->kind == kExprCall;
+        return call || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
+    return call;
+}
+
+} // namespace
+
+bool Proc::RemoveStackRealignment()
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    BasicBlock *entry = entryBlock ? entryBlock : (blocks.IsEmpty() ? nullptr : blocks.At(0));
+    if (!cpu || !entry)
+        return false;
+    const int sp = cpu->GetSPRegister();
+    const int fp = cpu->GetFPRegister();
+    const int slot = cpu->pointerSize > 0 ? cpu->pointerSize : 4;
+    if (sp < 0 || fp < 0 || sp == fp)
+        return false;
+
+    // The entry: temporaries and R = sp + slot, then the alignment.
+    std::vector<int> gone; // statements of the entry that go
+    std::vector<int> rDefinition;
+    int reg = -1;
+    int at = RealAtOrAfter(entry, 0);
+    for (; at < entry->statements.Count(); at = RealAtOrAfter(entry, at + 1)) {
+        ExprNode *root = ExpressionRoot(entry, at);
+        if (!root || root->kind != kExprAssign || root->left == root)
+            return false;
+        if (IsTemporary(root->left))
+            continue;
+        if (IsRegisterNumbered(root->left, sp))
+            break;
+        if (reg >= 0 || !ExprNode::IsRegister(root->left) || ExprNode::IsMemoryReference(root->left))
+            return false;
+        std::vector<int> through;
+        int64_t c = 0;
+        if (!RegisterPlus(Resolve(entry, at, root->right, through), sp, c) || c != slot)
+            return false;
+        reg = ExprNode::RegisterNumber(root->left);
+        if (reg == sp || reg == fp)
+            return false;
+        rDefinition = through;
+        rDefinition.push_back(at);
+    }
+    ExprNode *align = ExpressionRoot(entry, at);
+    if (reg < 0 || !align || !align->right || align->right->kind != kExprAnd ||
+        !IsRegisterNumbered(align->right->left, sp) || !ExprNode::IsConstant(align->right->right))
+        return false;
+    // The mask in the pointer's width: ones above a power of two.
+    const uint64_t width = slot >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * slot)) - 1;
+    const uint64_t mask = static_cast<uint64_t>(ExprNode::ConstantValue(align->right->right)) & width;
+    const uint64_t low = (~mask + 1) & width;
+    if (low < 2 || (low & (low - 1)) != 0 || (mask | (low - 1)) != width)
+        return false;
+    gone.push_back(at);
+    // push(*(R - slot)): the return address copied.
+    at = RealAtOrAfter(entry, at + 1);
+    for (ExprNode *root = ExpressionRoot(entry, at); root && root->kind == kExprAssign && IsTemporary(root->left);
+         root = ExpressionRoot(entry, at))
+        at = RealAtOrAfter(entry, at + 1);
+    {
+        ExprNode *root = ExpressionRoot(entry, at);
+        if (!root || root->kind != kExprPush || !root->left)
+            return false;
+        std::vector<int> through;
+        const ExprNode *value = Resolve(entry, at, root->left, through);
+        int64_t c = 0;
+        if (!value || value->kind != kExprDeref ||
+            !RegisterPlus(Resolve(entry, at, UnderCasts(value->left), through), reg, c) || c != -slot)
+            return false;
+        gone.insert(gone.end(), through.begin(), through.end());
+        gone.push_back(at);
+    }
+    // push(fp); fp = sp; saved registers; push(R).
+    at = RealAtOrAfter(entry, at + 1);
+    ExprNode *root = ExpressionRoot(entry, at);
+    if (!root || root->kind != kExprPush || !IsRegisterNumbered(root->left, fp))
+        return false;
+    at = RealAtOrAfter(entry, at + 1);
+    root = ExpressionRoot(entry, at);
+    if (!root || root->kind != kExprAssign || !IsRegisterNumbered(root->left, fp) ||
+        !IsRegisterNumbered(root->right, sp))
+        return false;
+    int pushR = -1;
+    for (at = RealAtOrAfter(entry, at + 1); pushR < 0; at = RealAtOrAfter(entry, at + 1)) {
+        root = ExpressionRoot(entry, at);
+        if (!root || root->kind != kExprPush || !ExprNode::IsRegister(root->left) ||
+            ExprNode::IsMemoryReference(root->left))
+            return false;
+        if (ExprNode::RegisterNumber(root->left) == reg)
+            pushR = at;
+    }
+
+    // Whether R is read on as the arguments' address: a read before a
+    // write, a call that changes it or the block's end.
+    bool readOn = false;
+    {
+        BitSet changed(static_cast<uint32_t>(std::max(cpu->GetRegisterCount(), 0)));
+        if (CallingConvention *cc = cpu->GetDefaultCallingConvention(file))
+            cc->GetChangedRegisters(changed);
+        const bool callChanges = reg < static_cast<int>(changed.nbits) && changed.Test(static_cast<uint32_t>(reg));
+        int j = RealAtOrAfter(entry, pushR + 1);
+        for (; j < entry->statements.Count(); j = RealAtOrAfter(entry, j + 1)) {
+            const Statement *s = entry->statements.At(j);
+            ExprNode *tree = s && s->expr ? s->expr->root : nullptr;
+            if (!tree || ReadsRegister(tree, reg)) {
+                readOn = true;
+                break;
+            }
+            if (WrittenRegister(tree) == reg || (callChanges && HasCall(tree)))
+                break;
+        }
+        if (j >= entry->statements.Count() && !entry->successors.IsEmpty())
+            readOn = true;
+    }
+
+    // Every exit: R restored (a load from the frame or a pop), then
+    // sp = R - slot right before the return.
+    struct ExitWork {
+        BasicBlock *block;
+        std::vector<int> gone;
+    };
+    std::vector<ExitWork> exits;
+    for (BasicBlock *block : blocks) {
+        if (!block || block->statements.IsEmpty())
+            continue;
+        const int last = block->statements.Count() - 1;
+        const Statement *end = block->statements.At(last);
+        ExprNode *endRoot = end && end->expr ? end->expr->root : nullptr;
+        if (!(end && end->kind == kStmtReturn) && !(endRoot && endRoot->kind == kExprReturn))
+            continue;
+        ExitWork work{block, {}};
+        int j = RealAtOrBefore(block, last - 1);
+        ExprNode *release = ExpressionRoot(block, j);
+        std::vector<int> through;
+        int64_t c = 0;
+        if (!release || release->kind != kExprAssign || !IsRegisterNumbered(release->left, sp) ||
+            !RegisterPlus(Resolve(block, j, release->right, through), reg, c) || c != -slot)
+            return false;
+        work.gone = through;
+        work.gone.push_back(j);
+        for (j = j - 1; j >= 0; --j) {
+            ExprNode *before = ExpressionRoot(block, j);
+            if (WrittenRegister(before) != reg)
+                continue;
+            if (before->kind == kExprAssign) {
+                std::vector<int> loaded;
+                const ExprNode *value = Resolve(block, j, before->right, loaded);
+                if (!value || value->kind != kExprDeref ||
+                    !RegisterPlus(Resolve(block, j, UnderCasts(value->left), loaded), fp, c))
+                    return false;
+                work.gone.insert(work.gone.end(), loaded.begin(), loaded.end());
+            }
+            work.gone.push_back(j);
+            break;
+        }
+        if (j < 0)
+            return false;
+        exits.push_back(std::move(work));
+    }
+    if (exits.empty())
+        return false;
+
+    // The pushed R becomes the slot it takes.
+    Statement *slotStatement = entry->statements.At(pushR);
+    {
+        Statement *s = slotStatement;
+        ProcContext &context = CurrentProcContext();
+        ExprNode *target = context.NewNode(kExprLocation);
+        Location where(kLocRegister, Address());
+        where.reg = static_cast<uint16_t>(sp);
+        where.size = static_cast<uint8_t>(slot);
+        target->payload.location = context.NewLocation(where);
+        target->size = slot;
+        ExprNode *amount = context.NewNode(kExprConstant);
+        amount->payload.value = slot;
+        amount->size = slot;
+        ExprNode *base = context.NewNode(kExprLocation);
+        base->payload.location = context.NewLocation(where);
+        base->size = slot;
+        ExprNode *difference = context.NewNode(kExprSub);
+        difference->left = base;
+        difference->right = amount;
+        difference->size = slot;
+        ExprNode *assign = context.NewNode(kExprAssign);
+        assign->left = target;
+        assign->right = difference;
+        assign->size = slot;
+        s->expr->root = assign;
+    }
+    gone.insert(gone.end(), rDefinition.begin(), rDefinition.end());
+    auto removeAll = [](BasicBlock *block, std::vector<int> &indices) {
+        std::sort(indices.begin(), indices.end());
+        indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+        for (auto i = indices.rbegin(); i != indices.rend(); ++i)
+            block->statements.RemoveAt(*i);
+    };
+    // The exits first: an exit may be the entry itself.
+    for (ExitWork &work : exits)
+        if (work.block != entry)
+            removeAll(work.block, work.gone);
+    for (ExitWork &work : exits)
+        if (work.block == entry)
+            gone.insert(gone.end(), work.gone.begin(), work.gone.end());
+    removeAll(entry, gone);
+    if (readOn) {
+        // R read on holds the arguments' address: the frame pointer plus
+        // the saved frame pointer and the return address, set after the
+        // prologue (which must open the entry for the frame to go).
+        ProcContext &context = CurrentProcContext();
+        Location where(kLocRegister, Address());
+        where.reg = static_cast<uint16_t>(reg);
+        where.size = static_cast<uint8_t>(slot);
+        ExprNode *target = context.NewNode(kExprLocation);
+        target->payload.location = context.NewLocation(where);
+        target->size = slot;
+        where.reg = static_cast<uint16_t>(fp);
+        ExprNode *base = context.NewNode(kExprLocation);
+        base->payload.location = context.NewLocation(where);
+        base->size = slot;
+        ExprNode *amount = context.NewNode(kExprConstant);
+        amount->payload.value = 2 * slot;
+        amount->size = slot;
+        ExprNode *sum = context.NewNode(kExprAdd);
+        sum->left = base;
+        sum->right = amount;
+        sum->size = slot;
+        ExprNode *assign = context.NewNode(kExprAssign);
+        assign->left = target;
+        assign->right = sum;
+        assign->size = slot;
+        Statement *definition = NewStatement(kStmtExpression);
+        definition->address = slotStatement->address;
+        definition->expr = NewExprTree(assign);
+        for (int i = 0; i < entry->statements.Count(); ++i)
+            if (entry->statements.At(i) == slotStatement) {
+                entry->statements.InsertAt(i + 1, definition);
+                break;
+            }
+    }
+    return true;
+}
+
 void Proc::TranslateIdioms()
 {
+    RemoveStackRealignment();
     RewriteRoots(*this, [](ExprTree &tree) { return tree.SimplifySelfOps(tree.root); });
 }
 

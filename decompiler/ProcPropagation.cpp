@@ -64,4 +64,5 @@ void Proc::CallsParameters()
 {
     if (dataFlow)
         dataFlow->PropagateIntoCalls();
+    RemoveStackPointerNoise();
 }

@@ -580,6 +580,27 @@ static bool StoreOffset(ExprNode *root, const Statement *s, int sp, int64_t &off
     return true;
 }
 
+// The same for a store into a frame variable (a stack slot the frame
+// references made a variable) or through a stack address.
+static bool SlotStoreOffset(ExprNode *root, const Statement *s, int sp, int64_t &offset)
+{
+    if (!root || root->kind != kExprAssign || !root->left)
+        return false;
+    if (root->left->kind == kExprDeref)
+        return StoreOffset(root, s, sp, offset);
+    if (root->left->kind != kExprSymbol || !root->left->payload.symbol ||
+        root->left->payload.symbol->kind != kSymVariable)
+        return false;
+    auto *variable = static_cast<Variable *>(root->left->payload.symbol);
+    const Location *loc = variable->locations.Count() > 0 && variable->locations.At(0)
+                              ? variable->locations.At(0)->location
+                              : nullptr;
+    if (!loc || loc->kind != kLocFrame)
+        return false;
+    offset = loc->value;
+    return true;
+}
+
 bool DataFlow::CollectPrototypeArguments(CallSite &site, Function *function)
 {
     ProjectServices *services = GetProjectServices();
@@ -651,10 +672,23 @@ bool DataFlow::PropagateIntoCallArgs(CallSite &site, int32_t bytes, bool calleeC
 bool DataFlow::CollectSlotArguments(CallSite &site, int32_t bytes, Function *function)
 {
     BasicBlock *block = site.block;
-    if (bytes <= 0 || !block || (block->stackFlags & 1) || !site.statement)
+    if (bytes <= 0 || !block || !site.statement)
         return false;
     const int32_t slot = SlotSize();
     const int sp = processor_ ? processor_->GetSPRegister() : -1;
+    // The statements' stack offsets hold up to the first assignment of the
+    // stack pointer that is no step by a constant (a frame restore in the
+    // exit past the call leaves them).
+    if (block->stackFlags & 1) {
+        const int fp = processor_ ? processor_->GetFPRegister() : -1;
+        for (int j = 0; j < site.index && j < block->statements.Count(); ++j) {
+            ExprNode *root = RootOf(block->statements.At(j));
+            int64_t c = 0;
+            if (AssignsStackPointer(root, sp) && !IsStackAdjustment(root, sp, c) &&
+                !(ExprNode::IsRegister(root->right) && ExprNode::RegisterNumber(root->right) == fp))
+                return false;
+        }
+    }
     int32_t base = 0;
     if (function) {
         StackArgumentBytes(function, &base);
@@ -734,7 +768,9 @@ bool DataFlow::CollectSlotArguments(CallSite &site, int32_t bytes, Function *fun
             continue;
         if (root->kind != kExprAssign || !root->left)
             return false;
-        if (root->left->kind == kExprDeref) {
+        int64_t frameOffset = 0;
+        if (root->left->kind == kExprDeref ||
+            (root->left->kind == kExprSymbol && SlotStoreOffset(root, s, sp, frameOffset))) {
             int64_t offset = 0;
             int64_t size = root->right && root->right->size > 0 ? root->right->size
                            : root->left->size > 0              ? root->left->size
@@ -743,7 +779,7 @@ bool DataFlow::CollectSlotArguments(CallSite &site, int32_t bytes, Function *fun
                 size = processor_->AccessBytes(static_cast<int>(size));
             // A narrower value stored at the start of an argument slot
             // fills the slot (an int argument on a 64-bit stack).
-            const bool stored = StoreOffset(root, s, sp, offset);
+            const bool stored = SlotStoreOffset(root, s, sp, offset);
             if (stored && size < slot && (offset - low) % slot == 0)
                 size = slot;
             if (stored && claims(offset, size)) {
@@ -1006,6 +1042,12 @@ bool DataFlow::CollectUnknownPushedArguments(CallSite &site)
     constexpr int kMaxLookBack = 64;
     int looked = 0;
     std::vector<int> pushes;
+    // A store into the slot right above the pushes so far continues the
+    // arguments: a slot an earlier call's pushes left, written again
+    // ("move.l x,(sp)" or "mov [esp],x" before the pushes of the rest).
+    std::vector<int> stores;
+    bool contiguous = true;
+    int64_t nextOffset = 0;
     for (int j = site.index - 1; j > prologueEnd - 1 && j >= 0 && pushes.size() < kMaxPushedArguments; --j) {
         Statement *s = block->statements.At(j);
         if (IsEmpty(s))
@@ -1016,7 +1058,18 @@ bool DataFlow::CollectUnknownPushedArguments(CallSite &site)
         if (root->kind == kExprPush) {
             if (!root->left || !movable(root->left))
                 break;
+            const int64_t offset = -(static_cast<int64_t>(s->stackOffset) + PushBytes(root, slot));
+            contiguous = contiguous && (pushes.empty() || offset == nextOffset);
+            nextOffset = offset + PushBytes(root, slot);
             pushes.push_back(j);
+            continue;
+        }
+        int64_t stored = 0;
+        if (contiguous && !pushes.empty() && root->kind == kExprAssign && root->right &&
+            SlotStoreOffset(root, s, sp, stored) && stored == nextOffset && movable(root->right)) {
+            stores.push_back(j);
+            pushes.push_back(j);
+            nextOffset += slot;
             continue;
         }
         if (root->kind != kExprAssign || !root->left || TouchesStack(root, sp))
@@ -1062,7 +1115,10 @@ bool DataFlow::CollectUnknownPushedArguments(CallSite &site)
     std::vector<Adjustment> adjustments;
     int64_t covered = 0;
     for (int j : pushes) {
-        const int64_t bytes = PushBytes(RootOf(block->statements.At(j)), slot);
+        // A stored slot was pushed for an earlier call: no clean-up of
+        // this one's removes it.
+        const bool store = std::find(stores.begin(), stores.end(), j) != stores.end();
+        const int64_t bytes = store ? 0 : PushBytes(RootOf(block->statements.At(j)), slot);
         if (cleanup >= 0 && covered + bytes > removed)
             break;
         arguments.push_back(j);

@@ -759,4 +759,139 @@ TEST_F(ProcStepsTest, SelectTakesItsConditionFromTheNearestFlagSource)
     EXPECT_EQ(block->statements.At(0)->expr->root, difference);
 }
 
+// gcc's realigned main on i686:
+//   ecx = esp + 4; esp = esp & -16; push(*(ecx - 4)); push(ebp); ebp = esp;
+//   push(ecx); ...; ecx = *(ebp - 4); esp = ebp; pop(ebp); esp = ecx - 4;
+//   return
+// becomes an ordinary frame: the pushed ecx a 4-byte slot, the rest gone;
+// where ecx is read on (the arguments' address) "ecx = ebp + 8" follows.
+TEST_F(ProcStepsTest, RealignedPrologueBecomesAnOrdinaryFrame)
+{
+    Processor *cpu = file_.processor;
+    const uint16_t sp = static_cast<uint16_t>(cpu->GetSPRegister());
+    const uint16_t fp = static_cast<uint16_t>(cpu->GetFPRegister());
+    const uint16_t ecx = 2;
+    const uint16_t eax = 0;
+    struct Case {
+        const char *name;
+        int64_t mask;
+        bool readOn; // a statement after the prologue reads ecx
+        bool found;
+    };
+    const Case cases[] = {
+        {"ecx not read on", -16, false, true},
+        {"ecx read on", -16, true, true},
+        {"mask not a power of two", -12, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        proc_.blocks.RemoveAll();
+        proc_.entryBlock = nullptr;
+        // The translator's temporaries carry the addresses.
+        ExprNode *t1 = Loc(kLocTemp, 1);
+        ExprNode *t2 = Loc(kLocTemp, 2);
+        ExprNode *t3 = Loc(kLocTemp, 3);
+        std::vector<Statement *> entry = {
+            E(N(kExprAssign, t1, N(kExprAdd, Reg(sp), Const(4)))),
+            E(N(kExprAssign, Reg(ecx), Loc(kLocTemp, 1))),
+            E(N(kExprAssign, Reg(sp), N(kExprAnd, Reg(sp), Const(c.mask)))),
+            E(N(kExprAssign, t2, N(kExprSub, Reg(ecx), Const(4)))),
+            E(N(kExprPush, N(kExprDeref, N(kExprCast, Loc(kLocTemp, 2))))),
+            E(N(kExprPush, Reg(fp))),
+            E(N(kExprAssign, Reg(fp), Reg(sp))),
+            E(N(kExprPush, Reg(ecx))),
+            E(N(kExprAssign, Reg(sp), N(kExprSub, Reg(sp), Const(8)))),
+        };
+        if (c.readOn)
+            entry.push_back(E(N(kExprAssign, Reg(eax), N(kExprDeref, Reg(ecx)))));
+        // A call ends ecx (the convention has callees change it).
+        entry.push_back(E(N(kExprCall, Reg(eax))));
+        BasicBlock *block = Block(entry);
+        BasicBlock *exit = Block({
+            E(N(kExprAssign, t3, N(kExprSub, Reg(fp), Const(4)))),
+            E(N(kExprAssign, Reg(ecx), N(kExprDeref, Loc(kLocTemp, 3)))),
+            E(N(kExprAssign, Reg(sp), Reg(fp))),
+            E(N(kExprPop, Reg(fp))),
+            E(N(kExprAssign, Reg(sp), N(kExprSub, Reg(ecx), Const(4)))),
+            E(N(kExprReturn, Const(0))),
+        });
+        Edge(block, exit);
+        const std::string before = Text(block) + Text(exit);
+        EXPECT_EQ(proc_.RemoveStackRealignment(), c.found);
+        if (!c.found) {
+            EXPECT_EQ(Text(block) + Text(exit), before);
+            continue;
+        }
+        // The entry keeps push(fp); fp = sp, the pushed ecx as a slot, and
+        // what follows; the exit its frame restore and return.
+        ASSERT_EQ(block->statements.Count(), c.readOn ? 7 : 5);
+        EXPECT_EQ(block->statements.At(0)->expr->root->kind, kExprPush);
+        const ExprNode *slot = block->statements.At(2)->expr->root;
+        ASSERT_EQ(slot->kind, kExprAssign);
+        EXPECT_TRUE(ExprNode::IsStackPointer(slot->left));
+        EXPECT_EQ(slot->right->kind, kExprSub);
+        EXPECT_EQ(ExprNode::ConstantValue(slot->right->right), 4);
+        if (c.readOn) {
+            // ecx, read on, is set after the prologue from the frame.
+            const ExprNode *kept = block->statements.At(3)->expr->root;
+            EXPECT_EQ(ExprNode::RegisterNumber(kept->left), ecx);
+            EXPECT_TRUE(ExprNode::IsFrameRegister(kept->right->left));
+            EXPECT_EQ(ExprNode::ConstantValue(kept->right->right), 8);
+        }
+        ASSERT_EQ(exit->statements.Count(), 3);
+        EXPECT_EQ(exit->statements.At(1)->expr->root->kind, kExprPop);
+        EXPECT_EQ(exit->statements.At(2)->expr->root->kind, kExprReturn);
+        // Once is enough: the result is no realignment.
+        EXPECT_FALSE(proc_.RemoveStackRealignment());
+    }
+}
+
+// In a procedure that keeps a frame, the stack-pointer steps and the pops
+// into registers nothing reads afterwards go; a pop whose register is read
+// on keeps them all, and so does a procedure without a frame.
+TEST_F(ProcStepsTest, StackPointerNoiseGoesWhereTheFrameIsKept)
+{
+    Processor *cpu = file_.processor;
+    const uint16_t sp = static_cast<uint16_t>(cpu->GetSPRegister());
+    const uint16_t eax = 0;
+    const uint16_t edx = 3;
+    Proc callee(Address(kBase + 0x100));
+    callee.file = &file_;
+    callee.name = file_.symbols.AddName("callee", &callee);
+    struct Case {
+        const char *name;
+        bool keepsFrame;
+        bool edxReadOn;
+        int removed;
+    };
+    const Case cases[] = {
+        {"dead pops", true, false, 4},
+        {"a popped register read on", true, true, 0},
+        {"no frame", false, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        proc_.blocks.RemoveAll();
+        proc_.entryBlock = nullptr;
+        std::vector<Statement *> list = {
+            E(N(kExprAssign, Reg(sp), N(kExprSub, Reg(sp), Const(8)))),
+            E(N(kExprCall, Sym(&callee), N(kExprSequence, Const(1)))),
+            E(N(kExprPop, Reg(eax))),
+            E(N(kExprPop, Reg(edx))),
+            E(N(kExprAssign, Reg(sp), N(kExprAdd, Reg(sp), Const(4)))),
+        };
+        if (c.edxReadOn)
+            list.push_back(E(N(kExprAssign, Reg(eax), Reg(edx))));
+        list.push_back(E(N(kExprAssign, Reg(eax), Const(0))));
+        list.push_back(E(N(kExprReturn, Reg(eax))));
+        BasicBlock *block = Block(list);
+        proc_.keepsFrame = c.keepsFrame;
+        const int count = block->statements.Count();
+        EXPECT_EQ(proc_.RemoveStackPointerNoise(), c.removed);
+        EXPECT_EQ(block->statements.Count(), count - c.removed);
+        if (c.removed)
+            EXPECT_EQ(block->statements.At(0)->expr->root->kind, kExprCall);
+    }
+}
+
 } // namespace

@@ -236,6 +236,39 @@ TEST_F(DataFlowCalls, UnknownCalleesTakeThePushesBeforeThem)
     }
 }
 
+// A callee that does not tell its parameters takes, after its pushes, a
+// store into the slot right above them: one an earlier call's pushes
+// left ("move.l x,(sp)" before pushing the rest); a store elsewhere stays.
+TEST_F(DataFlowCalls, UnknownCalleesTakeAReusedSlotAboveTheirPushes)
+{
+    Use(GetX86Processor());
+    auto callThrough = [&](int reg) { return N(kExprCall, N(kExprDeref, R(reg))); };
+    const Case cases[] = {
+        {"the slot right above",
+         [&] {
+             B({E(PushOf(C(1))), E(PushOf(C(7))), E(callThrough(eax)), E(Set(N(kExprDeref, R(esp)), C(9))),
+                E(PushOf(R(esi))), E(callThrough(edx)), E(Ret())});
+         },
+         "( *__eax)(7, 1);\n( *__edx)(__esi, 9);\nreturn;\n"},
+        {"a slot further up",
+         [&] {
+             B({E(PushOf(C(1))), E(PushOf(C(7))), E(callThrough(eax)),
+                E(Set(N(kExprDeref, N(kExprAdd, R(esp), C(4))), C(9))), E(PushOf(R(esi))), E(callThrough(edx)),
+                E(Ret())});
+         },
+         "( *__eax)(7, 1);\n *(__esp + 4) = 9;\n( *__edx)(__esi);\nreturn;\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        c.build();
+        for (BasicBlock *block : proc.blocks)
+            block->ComputeStackOffsets();
+        RunSteps(8);
+        EXPECT_EQ(Text(), c.text);
+    }
+}
+
 // A register set before a call of a known procedure that neither reads
 // nor changes it still reaches the next call whose callee is not known
 // (the compiler knew what its own function uses).
