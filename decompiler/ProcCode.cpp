@@ -127,7 +127,11 @@ void Proc::BuildIR()
     ResolveBranchTargets();
     SelectsFromBranches();
     TraceDump("=====================  Control Flow Analysis  =====================\n\n");
-    ComputeIntervals();
+    // The calling-convention inference reads neither dominators, loops nor
+    // intervals (only the structuring and the renaming do): it goes
+    // without them unless the trace shows them.
+    if (!inferring || IsTracing())
+        ComputeIntervals();
     TraceDump("************** Intermediate Representation ****************\n");
 }
 

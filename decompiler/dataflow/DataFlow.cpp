@@ -194,6 +194,10 @@ void DataFlow::ReplaceSetPools(const char *wordPoolName, uint64_t expectedSets)
         static_cast<uint32_t>(std::max<uint64_t>(1, std::min<uint64_t>(wanted, kMaxSetRecordBytes / setBytes)));
     headersPerRecord_ = static_cast<uint32_t>(std::min<uint64_t>(wanted, kMaxHeadersPerRecord));
     ReleaseSparseSets();
+    // Sets past kSparseSetWords are listed one by one: room for the
+    // expected ones at once.
+    if (SetWords(nLocs) > kSparseSetWords)
+        sparseSets_.reserve(static_cast<size_t>(std::min<uint64_t>(expectedSets, kMaxHeadersPerRecord * 64ull)));
     ReplacePool(wordPool_, wordPoolName, perRecord * setBytes);
     ReplacePool(headerPool_, "proc.bitset", headersPerRecord_ * static_cast<uint32_t>(sizeof(BitSet)));
     wordsLeft_ = nullptr;

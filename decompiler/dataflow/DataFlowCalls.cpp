@@ -24,6 +24,7 @@
 // without one; and every definition loading memory.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "binfile/BinaryFile.h"
@@ -36,6 +37,7 @@
 #include "foundation/ReportError.h"
 #include "ircore/BitSet.h"
 #include "decompiler/dataflow/DataFlow.h"
+#include "decompiler/dataflow/RegisterUncolor.h"
 #include "decompiler/dataflow/UnknownCallArguments.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
@@ -1181,6 +1183,13 @@ bool DataFlow::ResultReadAfter(const CallSite &site)
     Location returned;
     if (!processor_ || !processor_->GetReturnLocation(returned) || returned.kind != kLocRegister || !site.block)
         return false;
+    // One scan of the register chains serves every statement after the
+    // call (what a statement's tree gives a register does not depend on
+    // the trees scanned before it).
+    std::unique_ptr<RegisterScan> scan;
+    int resultRoot = -1;
+    std::vector<uint16_t> out;
+    std::vector<int> touched;
     for (int j = site.index + 1; j >= 1 && j < site.block->statements.Count(); ++j) {
         Statement *s = site.block->statements.At(j);
         ExprNode *root = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
@@ -1189,8 +1198,21 @@ bool DataFlow::ResultReadAfter(const CallSite &site)
         // A bare return reads every output: no reader of its own.
         if (root->kind == kExprReturn && (!root->left || root->left == root))
             return false;
-        uint16_t flags = 0;
-        ReferencesRegister(returned.reg, root, flags);
+        if (!proc)
+            continue;
+        if (!scan) {
+            scan.reset(new RegisterScan(*proc, processor_));
+            resultRoot = scan->Root(returned.reg);
+            out.assign(static_cast<size_t>(scan->nRegs), 0);
+        }
+        if (resultRoot < 0 || resultRoot >= scan->nRegs)
+            continue;
+        for (int touchedRoot : touched)
+            if (touchedRoot >= 0 && touchedRoot < scan->nRegs)
+                out[static_cast<size_t>(touchedRoot)] = 0;
+        touched.clear();
+        scan->ScanTree(root, out, touched, -1);
+        const uint16_t flags = out[static_cast<size_t>(resultRoot)] & (kRefRead | kRefWrite);
         if (flags & 1)
             return true;
         if (flags & 2)

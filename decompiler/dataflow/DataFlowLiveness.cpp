@@ -110,13 +110,12 @@ void DataFlow::SummariseBlocks()
         BasicBlock *block = it.Block();
         if (!tree || !tree->uses || !tree->defs || !block->useRegs)
             continue;
-        // The live-out field holds a copy of the uses until the live-out
-        // sets are computed.
+        // The live-out set is made here and filled once the blocks are
+        // solved.
         tree->liveout = NewBitSet();
-        tree->liveout->CopyFrom(*tree->uses);
         BitSet::Liveness(defsNotUses, *tree->defs, *tree->uses, none);
-        BitSet::Liveness(*block->useRegs, *block->useRegs, defsNotUses, *tree->liveout);
-        BitSet::Liveness(*block->defRegs, *block->defRegs, *tree->liveout, defsNotUses);
+        BitSet::Liveness(*block->useRegs, *block->useRegs, defsNotUses, *tree->uses);
+        BitSet::Liveness(*block->defRegs, *block->defRegs, *tree->uses, defsNotUses);
     }
 }
 
