@@ -769,7 +769,12 @@ void CodeWalker::BuildBlockGraph(Address entry)
     std::vector<Address> &stack = splitStack_;
     std::unordered_set<uint64_t> &split = splitDone_;
     stack.assign(1, entry);
-    split.clear();
+    // Emptying a set clears all its buckets: one grown by a huge
+    // procedure is dropped instead, so later entries do not pay for it.
+    if (split.bucket_count() > 4096)
+        std::unordered_set<uint64_t>().swap(split);
+    else
+        split.clear();
     bool madeAny = false;
     while (!stack.empty()) {
         Address a = stack.back();
