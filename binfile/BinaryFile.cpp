@@ -33,6 +33,8 @@ bool BinaryFile::Open()
     std::rewind(file);
     position_ = 0;
     windowLength_ = 0;
+    wholeFile_ = false;
+    wholeLength_ = 0;
     return true;
 }
 
@@ -44,13 +46,32 @@ void BinaryFile::Close()
     }
     position_ = 0;
     windowLength_ = 0;
+    wholeFile_ = false;
+    wholeLength_ = 0;
     std::vector<uint8_t>().swap(window_);
 }
 
 bool BinaryFile::FillWindow(uint32_t position)
 {
     windowLength_ = 0;
-    if (!file || std::fseek(file, static_cast<long>(position), SEEK_SET) != 0)
+    if (!file)
+        return false;
+    // A file of moderate size is read whole, once: the analysis reads the
+    // code of one procedure after another in call-graph order, and a
+    // window that follows it would read the file over and over.
+    // A file read whole is not read again (a short read leaves it short).
+    if (fileSize > 0 && fileSize <= kWholeFileBytes) {
+        if (!wholeFile_) {
+            wholeFile_ = true;
+            window_.resize(fileSize);
+            if (std::fseek(file, 0, SEEK_SET) == 0)
+                wholeLength_ = static_cast<uint32_t>(std::fread(window_.data(), 1, fileSize, file));
+        }
+        windowStart_ = 0;
+        windowLength_ = wholeLength_;
+        return windowLength_ > position;
+    }
+    if (std::fseek(file, static_cast<long>(position), SEEK_SET) != 0)
         return false;
     if (window_.size() != kWindowBytes)
         window_.resize(kWindowBytes);

@@ -106,10 +106,14 @@ private:
     // walker move back and forth by a few bytes, and each move of the
     // stream itself would ask the system for the position again.
     static const uint32_t kWindowBytes = 64 * 1024;
+    // Files up to this size are held whole in the window.
+    static const uint32_t kWholeFileBytes = 256u * 1024 * 1024;
     std::vector<uint8_t> window_;
     uint32_t windowStart_ = 0; // file offset of window_[0]
     uint32_t windowLength_ = 0; // bytes of the window that hold file bytes
     uint64_t position_ = 0;     // where the next read starts
+    bool wholeFile_ = false;    // the window holds the file read whole
+    uint32_t wholeLength_ = 0;  // the bytes that whole read gave
 
     // Sections by start, usable while the section array ascends by start.
     struct SectionEntry {

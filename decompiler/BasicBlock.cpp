@@ -34,7 +34,7 @@ BasicBlock::~BasicBlock()
     predecessors.Clear();
     successors.Clear();
     statements.Clear();
-    code.DeleteAll();
+    code.Clear();
 }
 
 void BasicBlock::FreeSets()
@@ -143,7 +143,7 @@ void BasicBlock::MoveStatementsTo(StatementList &list)
 void BasicBlock::ClearStatements()
 {
     statements.RemoveAll();
-    code.DeleteAll();
+    code.Clear();
 }
 
 void BasicBlock::RemoveStatement(Statement *statement)

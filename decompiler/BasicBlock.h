@@ -134,7 +134,7 @@ public:
     uint8_t visited = 0;                   // mark of depth-first walks
     bool returnCopied = false;             // its return went into every predecessor (DuplicateReturns)
     WalkBlock *walkerBlock = nullptr;      // start and size; none for a block made without one
-    GrowableArray<InsnCode *> code;        // owned, in address order
+    GrowableArray<InsnCode *> code;        // in address order; in the procedure's arena
     GrowableArray<Statement *> statements; // in the procedure's pools
     GrowableArray<BasicBlock *> predecessors;
     GrowableArray<BasicBlock *> successors; // branch targets first, fall-through last

@@ -764,8 +764,17 @@ void CodeWalker::BuildProcBlocks()
 
 void CodeWalker::BuildBlockGraph(Address entry)
 {
-    std::vector<Address> stack{entry};
-    std::unordered_set<uint64_t> split;
+    // The stack and the set of split addresses are kept between entries
+    // (emptied, not freed): a file has tens of thousands of entries.
+    std::vector<Address> &stack = splitStack_;
+    std::unordered_set<uint64_t> &split = splitDone_;
+    stack.assign(1, entry);
+    // Emptying a set clears all its buckets: one grown by a huge
+    // procedure is dropped instead, so later entries do not pay for it.
+    if (split.bucket_count() > 4096)
+        std::unordered_set<uint64_t>().swap(split);
+    else
+        split.clear();
     bool madeAny = false;
     while (!stack.empty()) {
         Address a = stack.back();
@@ -828,7 +837,20 @@ void CodeWalker::BuildBlockGraph(Address entry)
 
 void CodeWalker::LinkSuccessors(WalkBlock *block, std::vector<WalkBlock *> &stack)
 {
-    std::vector<WalkBlock *> candidates;
+    // Most blocks have one or two successors; a jump table may have many.
+    WalkBlock *few[4];
+    std::vector<WalkBlock *> many;
+    size_t count = 0;
+    auto add = [&](WalkBlock *candidate) {
+        if (count < 4 && many.empty()) {
+            few[count++] = candidate;
+            return;
+        }
+        if (many.empty())
+            many.assign(few, few + count);
+        many.push_back(candidate);
+        ++count;
+    };
     const WalkBranch *end = block->end;
     bool fallThrough = true;
     if (end) {
@@ -837,25 +859,37 @@ void CodeWalker::LinkSuccessors(WalkBlock *block, std::vector<WalkBlock *> &stac
             // no successor
         } else if (end->flags & kWalkIndirect) {
             for (Address target : end->targets)
-                candidates.push_back(FindBlock(target));
+                add(FindBlock(target));
         } else if (end->flags & kWalkTargetKnown) {
-            candidates.push_back(FindBlock(end->target));
+            add(FindBlock(end->target));
         }
         if (!(end->flags & (kWalkReturn | kWalkNoReturn)) && (end->flags & kWalkConditional))
             fallThrough = true;
     }
     if (fallThrough)
-        candidates.push_back(FindBlock(block->start + block->size));
+        add(FindBlock(block->start + block->size));
+    WalkBlock *const *candidates = many.empty() ? few : many.data();
 
     // Each successor once (a jump table may list one target many times over
     // and point at the fall-through block too). Most blocks have one or two
     // successors and predecessors: their lists start with room for those,
     // not with the 128 entries of a first growth.
+    block->successors.Reserve(static_cast<int>(count));
     std::unordered_set<const WalkBlock *> linked;
-    block->successors.Reserve(static_cast<int>(candidates.size()));
-    for (WalkBlock *next : candidates) {
-        if (!next || !linked.insert(next).second)
+    for (size_t i = 0; i < count; ++i) {
+        WalkBlock *next = candidates[i];
+        if (!next)
             continue;
+        // A short list is searched; a long one (a jump table) is hashed.
+        if (count <= 8) {
+            bool seen = false;
+            for (size_t j = 0; j < i && !seen; ++j)
+                seen = candidates[j] == next;
+            if (seen)
+                continue;
+        } else if (!linked.insert(next).second) {
+            continue;
+        }
         block->successors.Append(next);
         next->predecessors.Reserve(2);
         next->predecessors.Append(block);

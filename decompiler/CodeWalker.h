@@ -180,6 +180,9 @@ private:
     // the exit blocks), destroyed by Reset. Kept in vectors: they grow with
     // the file, and growing by a fixed step would copy them over and over.
     std::vector<WalkBranch *> madeBranches_;
+    // BuildBlockGraph's work stack and split addresses, kept between calls.
+    std::vector<Address> splitStack_;
+    std::unordered_set<uint64_t> splitDone_;
     std::vector<WalkBlock *> madeBlocks_;
     PoolAllocator labelPool_;
     PoolAllocator branchPool_;

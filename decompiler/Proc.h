@@ -176,8 +176,9 @@ public:
     // A statement of that kind (a label or a goto) at the address whose
     // tree is one label node of that number (StructureHelpers.cpp).
     Statement *NewLabelStatement(int32_t kind, int32_t label, Address address);
-    // Address 0, not translated, length 1, no micro-instructions; made with
-    // the global allocator and owned by the block it is appended to.
+    // Address 0, not translated, length 1, no micro-instructions; made in
+    // the analysis' arena and freed with it (FreeAnalysis); null when
+    // there is no memory.
     InsnCode *NewInsnCode();
     // The context the expression and statement code reaches this
     // procedure's pools, file and statistics through.

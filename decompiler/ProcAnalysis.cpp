@@ -12,6 +12,7 @@
 #include "ir/Statement.h"
 #include "ir/StatementList.h"
 #include "ircore/BitSet.h"
+#include "ircore/InsnCode.h"
 #include "ircore/Location.h"
 #include "ircore/MicroInstruction.h"
 
@@ -30,6 +31,7 @@ ProcAnalysis::~ProcAnalysis()
         dominators->Release();
     for (int i = allBlocks.Count() - 1; i >= 0; --i)
         delete allBlocks.Items()[i];
+    FreeInsnCodes();
     delete dominators;
     if (locPool)
         locPool->ForEachRecord(ReleaseLocationName);
@@ -77,12 +79,34 @@ void ProcAnalysis::Reset(ProcContext &context)
     for (int i = allBlocks.Count() - 1; i >= 0; --i)
         delete allBlocks.Items()[i];
     allBlocks.Clear();
+    FreeInsnCodes();
     context.ReleaseAnalysis();
     if (locPool)
         locPool->ForEachRecord(ReleaseLocationName);
     for (PoolAllocator *pool : {stmtPool, exprPool, nodePool, locPool, instrPool, stmtBlockPool, bitSetPool})
         if (pool)
             pool->FreeAll();
+}
+
+InsnCode *ProcAnalysis::NewInsnCode()
+{
+    if (insnUsed_ == kInsnChunk) {
+        InsnCode *chunk = new InsnCode[kInsnChunk];
+        if (!insnChunks_.Append(chunk)) {
+            delete[] chunk;
+            return nullptr;
+        }
+        insnUsed_ = 0;
+    }
+    return &insnChunks_.Items()[insnChunks_.Count() - 1][insnUsed_++];
+}
+
+void ProcAnalysis::FreeInsnCodes()
+{
+    for (int i = insnChunks_.Count() - 1; i >= 0; --i)
+        delete[] insnChunks_.Items()[i];
+    insnChunks_.Clear();
+    insnUsed_ = kInsnChunk;
 }
 
 uint64_t ProcAnalysis::MemoryUsage() const

@@ -16,6 +16,7 @@
 
 class BasicBlock;
 class DataFlow;
+class InsnCode;
 class DominatorAnalysis;
 class ExprNode;
 class Location;
@@ -86,6 +87,9 @@ public:
     void Reset(ProcContext &context);
     // Bytes the pools hand out plus one block record per block made.
     uint64_t MemoryUsage() const;
+    // A new instruction record from the run's arena (the blocks' code
+    // lists name them; Reset and the destructor free them).
+    InsnCode *NewInsnCode();
 
     // The pools, made together on first use.
     PoolAllocator *nodePool = nullptr;      // "proc.nodes": ExprNode
@@ -113,4 +117,12 @@ public:
     // The analyses over the blocks.
     DominatorAnalysis *dominators = nullptr; // owned; made by the first ComputeIntervals
     DataFlow *dataFlow = nullptr;            // owned; left by the last propagation step
+
+private:
+    // Instruction records come in arrays of this many, one allocation
+    // each instead of one per instruction.
+    static constexpr int kInsnChunk = 256;
+    void FreeInsnCodes();
+    GrowableArray<InsnCode *> insnChunks_; // owned arrays of kInsnChunk records
+    int insnUsed_ = kInsnChunk;            // records taken from the last array
 };

@@ -187,6 +187,8 @@ void Proc::TranslateInstructions(BinaryFile *binary)
                 break;
             const int wanted = std::min(std::max(cpu->GetMaxInsnLength(), 1), kInsnBufferSize);
             InsnCode *code = NewInsnCode();
+            if (!code)
+                break;
             code->address = address;
             uint8_t bytes[kInsnBufferSize] = {};
             reader->Fetch(section->FileOffsetOf(address), bytes, wanted);

@@ -104,10 +104,11 @@ Statement *Proc::NewGoto(int32_t label) { return NewLabelStatement(kStmtGoto, la
 
 InsnCode *Proc::NewInsnCode()
 {
-    InsnCode *code = new InsnCode;
+    InsnCode *code = analysis_.NewInsnCode();
     // Most instructions make one to four micro-instructions: room for four
     // at first instead of a first step of 128 (one per instruction adds up).
-    code->items.Reserve(4);
+    if (code)
+        code->items.Reserve(4);
     return code;
 }
 

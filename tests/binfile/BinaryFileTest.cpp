@@ -139,6 +139,21 @@ TEST(BinaryFile, OpenAndClose)
     EXPECT_STREQ(file.GetCpuName(), "unknown_cpu");
     EXPECT_STREQ(file.GetModelName(), "unknown_model");
     EXPECT_STREQ(file.GetFormatName(), "");
+
+    // The bytes held after a read are the file's as it is when opened
+    // again, not those of the first opening.
+    {
+        std::FILE *out = std::fopen(f.Path(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fputs("wxyz!", out);
+        std::fclose(out);
+    }
+    ASSERT_TRUE(file.Open());
+    EXPECT_EQ(file.fileSize, 5u);
+    ASSERT_TRUE(file.Seek(3));
+    EXPECT_EQ(file.ReadByte(), 'z');
+    EXPECT_EQ(file.ReadByte(), '!');
+    EXPECT_EQ(file.ReadByte(), 0) << "past the end";
 }
 
 Section *MakeSection(BinaryFile *owner, uint32_t offset, uint32_t size, uint64_t start, uint32_t flags)

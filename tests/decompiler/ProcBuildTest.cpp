@@ -346,11 +346,21 @@ TEST(ProcBuild, LocationsCountEachPlaceOnce)
     Statement *go = proc.NewGoto(7);
     EXPECT_EQ(go->kind, kStmtGoto);
     EXPECT_EQ(Statement::LabelOf(go), 7);
-    InsnCode *code = proc.NewInsnCode();
-    EXPECT_EQ(code->length, 1);
-    EXPECT_EQ(code->translated, 0);
-    delete code;
+    // Instruction records live in the analysis' arena: many of them, each
+    // new, and FreeAnalysis frees them (leak-free under the sanitizers).
+    for (int i = 0; i < 600; ++i) {
+        InsnCode *code = proc.NewInsnCode();
+        ASSERT_NE(code, nullptr);
+        EXPECT_EQ(code->length, 1);
+        EXPECT_EQ(code->translated, 0);
+        EXPECT_EQ(code->Count(), 0);
+        code->length = 3;
+        code->items.Append(nullptr);
+    }
     proc.FreeAnalysis();
+    InsnCode *again = proc.NewInsnCode();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->length, 1) << "a record after FreeAnalysis is new";
     EXPECT_EQ(proc.locations.Count(), 0) << "its Locations died with the pool";
     proc.FreeAnalysis();
 }
