@@ -9,6 +9,7 @@
 #include <string>
 
 #include "binfile/ElfNames.h"
+#include "binfile/ElfPltStubs.h"
 #include "binfile/Section.h"
 #include "binfile/SectionMap.h"
 #include "binfile/Symbol.h"
@@ -438,6 +439,8 @@ void ELFFile::ReadDynamicSection()
     uint64_t init = 0, fini = 0;
     uint64_t tables[3][2] = {};
     startup_ = StartupFunctions();
+    pltGot_ = ppcGot_ = 0;
+    havePltGot_ = havePpcGot_ = false;
 
     for (const ElfProgramHeader &ph : programHeaders_) {
         if (ph.p_type != kPtDynamic)
@@ -453,7 +456,15 @@ void ELFFile::ReadDynamicSection()
                 break;
             Section *holder = nullptr;
             switch (tag) {
+            case kDtPpcGot:
+                if (header_.e_machine == kEmPpc) {
+                    ppcGot_ = value;
+                    havePpcGot_ = true;
+                }
+                break;
             case kDtPltGot:
+                pltGot_ = value;
+                havePltGot_ = true;
                 if (FindSectionByAddress(Address(value))) {
                     gotAddress = value;
                     haveGot = true;
@@ -594,19 +605,25 @@ void ELFFile::BuildFileMap()
         addRegion(sh.name.Text(), sh.sh_offset, sh.sh_size, flags, flags ? sh.sh_addr : 0, format ? command : nullptr);
     }
 
-    if (staticTables_.symbolSize != 0 && staticTables_.stringSize != 0) {
-        LoadStrings(staticTables_);
-        ReadSymbols();
-    }
-    if (dynamicTables_.symbolSize != 0 && dynamicTables_.stringSize != 0) {
+    const bool dynamicSymbols = dynamicTables_.symbolSize != 0 && dynamicTables_.stringSize != 0;
+    if (dynamicSymbols)
         LoadStrings(dynamicTables_);
-        ReadDynamicSymbols();
-    }
+    // The imports and the stubs that jump through them come before the
+    // symbol tables: a stub is named by its import ("printf"), where the
+    // static table names the address of an undefined symbol by its
+    // version ("printf@GLIBC_2.0"), and the first name at an address wins.
     // RELA sections too: x86-64, PowerPC, SPARC and m68k use no others.
     FindCodeRanges();
     for (const ElfSectionHeader &sh : sectionHeaders_)
         if (sh.sh_type == kShtRel || sh.sh_type == kShtRela)
             ReadImports(sh);
+    LabelImportStubs();
+    if (staticTables_.symbolSize != 0 && staticTables_.stringSize != 0) {
+        LoadStrings(staticTables_);
+        ReadSymbols();
+    }
+    if (dynamicSymbols)
+        ReadDynamicSymbols();
 
     // The entry point is a procedure. A shared object (or executable)
     // without one has e_entry 0, which names its ELF header: no entry.
@@ -936,7 +953,7 @@ void ELFFile::ReadImports(const ElfSectionHeader &rel)
             const Address at(relocation.r_offset);
             if (!symbols.FindSymbolAt(at))
                 if (Label *stub = symbols.AddLabel(at, symbol.name.Text()))
-                    stub->flags |= Label::kEntry;
+                    stub->flags |= Label::kEntry | Label::kImportStub;
             continue;
         }
         String name("__imp__");
@@ -950,6 +967,92 @@ void ELFFile::ReadImports(const ElfSectionHeader &rel)
         variable->AddLocation(location);
         symbols.AddVariable(variable);
     }
+}
+
+void ELFFile::LabelImportStubs()
+{
+    if (header_.e_type == kEtRel)
+        return;
+    PltTarget target;
+    target.machine = header_.e_machine;
+    target.is32 = is32_;
+    // An ARM BE8 image keeps its instructions little-endian.
+    constexpr uint32_t kEfArmBe8 = 0x00800000;
+    target.codeBigEndian = bigEndian != 0 && !(header_.e_machine == kEmArm && (header_.e_flags & kEfArmBe8));
+    if (header_.e_machine == kEm386 && havePltGot_)
+        target.bases.push_back(pltGot_);
+    if (header_.e_machine == kEmPpc) {
+        if (havePpcGot_)
+            target.bases.push_back(ppcGot_);
+        for (const ElfSectionHeader &sh : sectionHeaders_)
+            if (std::strcmp(sh.name.Text(), ".got2") == 0)
+                target.bases.push_back(sh.sh_addr + 0x8000);
+    }
+
+    // Each code section's bytes once; sections that overlap in the file
+    // cannot make the scan read more than the file holds.
+    std::vector<PltStub> stubs;
+    uint64_t budget = fileSize;
+    ElfTextBuffer bytes;
+    for (const ElfSectionHeader &sh : sectionHeaders_) {
+        if (!(sh.sh_flags & kShfExecInstr) || !(sh.sh_flags & kShfAlloc) || sh.sh_type == kShtNobits ||
+            sh.sh_size == 0 || !PltSectionMayHoldStubs(header_.e_machine, sh.name.Text()))
+            continue;
+        if (!LoadTable(sh.sh_offset, std::min(sh.sh_size, budget), bytes))
+            continue;
+        const uint64_t loaded = bytes.size() - kSpareBytes;
+        budget -= std::min(budget, loaded);
+        FindPltStubs(target, sh.sh_addr, reinterpret_cast<const uint8_t *>(bytes.data()), static_cast<size_t>(loaded),
+                     stubs);
+        if (budget == 0)
+            break;
+    }
+
+    String name;
+    for (const PltStub &stub : stubs) {
+        const Address at(stub.address);
+        if (symbols.FindSymbolAt(at))
+            continue; // the first stub, or a symbol of the file, names it
+        name.Clear();
+        if (stub.kind == PltSlotKind::kAddress) {
+            const Variable *slot = symbols.FindVariableByLocation(Address(stub.value));
+            const char *slotName = slot ? slot->NameText() : nullptr;
+            if (slotName && std::strncmp(slotName, "__imp__", 7) == 0 && slotName[7])
+                name.Assign(slotName + 7);
+        } else {
+            DynamicSymbolName(stub.value, name);
+        }
+        if (name.IsEmpty())
+            continue;
+        if (Label *label = symbols.AddLabel(at, name.Text()))
+            label->flags |= Label::kEntry | Label::kImportStub;
+    }
+}
+
+bool ELFFile::DynamicSymbolName(uint64_t index, String &out)
+{
+    const ElfSymbolTableInfo &tables = dynamicTables_;
+    if (!tables.IsLoaded())
+        return false;
+    const uint32_t recordSize = is32_ ? kElfSymbolSize32 : kElfSymbolSize64;
+    const uint64_t stride = symbolEntrySize_ ? symbolEntrySize_ : recordSize;
+    // The index comes from the code: it must name a record inside the
+    // table (when its size is known) and inside the file.
+    if (index > kMaxOffset / stride)
+        return false;
+    const uint64_t offset = index * stride;
+    if (tables.symbolSize != 0xFFFFFFFFu && (offset >= tables.symbolSize || tables.symbolSize - offset < recordSize))
+        return false;
+    const uint64_t at = tables.symbolOffset + offset;
+    if (!InFile(at, recordSize))
+        return false;
+    uint8_t record[kElfSymbolSize64] = {};
+    SeekTo(at);
+    if (Read(record, recordSize) < recordSize)
+        return false;
+    ElfSymbol symbol;
+    DecodeSymbol(record, symbol);
+    return NameAt(tables.Text(), tables.stringSize, symbol.st_name, out) && !out.IsEmpty();
 }
 
 void ELFFile::LoadDebugInformation()

@@ -138,6 +138,13 @@ private:
     // "__imp__" variables from a SHT_REL or SHT_RELA section (procedure
     // labels named by the import for slots that lie in code).
     void ReadImports(const ElfSectionHeader &relocationSection);
+    // Procedure labels at the import stubs of the code (ElfPltStubs), named
+    // by the import each jumps through (the "__imp__" variables that
+    // ReadImports made) or by the dynamic symbol it hands the lazy resolver.
+    void LabelImportStubs();
+    // The name of the dynamic symbol of that index; false when the index
+    // lies outside the table or the name is empty.
+    bool DynamicSymbolName(uint64_t index, String &out);
     void LoadDebugInformation();
     // The digits of a value: 8 in a 32-bit file, 16 in a 64-bit file.
     const char *Digits(uint64_t value, char *buffer) const;
@@ -152,6 +159,10 @@ private:
     ElfSymbolTableInfo staticTables_;  // ".symtab" and ".strtab"
     ElfSymbolTableInfo dynamicTables_; // DT_SYMTAB, DT_STRTAB, DT_HASH (or SHT_DYNSYM), DT_STRSZ
     uint32_t symbolEntrySize_ = 0;     // DT_SYMENT, else 16 or 24
+    uint64_t pltGot_ = 0;              // DT_PLTGOT as the file gives it
+    bool havePltGot_ = false;
+    uint64_t ppcGot_ = 0;              // DT_PPC_GOT (PowerPC): the GOT pointer of PIC stubs
+    bool havePpcGot_ = false;
     // The index of the last SHT_DYNSYM section header, or -1: its size
     // bounds the dynamic symbol table of a file without DT_HASH (a
     // DT_GNU_HASH table gives no count).

@@ -116,6 +116,7 @@ enum : uint64_t {
     kDtFiniArraySz = 28,     // its size in bytes
     kDtPreinitArray = 32,    // the array of pre-initialisation functions
     kDtPreinitArraySz = 33,  // its size in bytes
+    kDtPpcGot = 0x70000000,  // PowerPC: the GOT pointer (processor-specific)
 };
 
 // Machines (e_machine) with a name of their own.

@@ -66,6 +66,7 @@ enum LabelFlags : uint32_t {
     kLabelProcEntry = 0x02, // the code walk starts a procedure here
     kLabelData = 0x20,      // the code walk never starts here
     kLabelUserProc = 0x40,  // set with kLabelProcEntry by the add-procedure commands
+    kLabelImportStub = 0x80, // set with kLabelProcEntry where a stub passes its callers on to an import
 };
 
 // A code or data label.
@@ -74,6 +75,7 @@ public:
     static constexpr uint32_t kEntry = kLabelProcEntry;
     static constexpr uint32_t kData = kLabelData;
     static constexpr uint32_t kUserProc = kLabelUserProc;
+    static constexpr uint32_t kImportStub = kLabelImportStub;
 
     Label() { kind = kSymLabel; }
     explicit Label(Address address) : Symbol(kSymLabel, address) {}

@@ -101,6 +101,10 @@ public:
     // import slot, a tail call through a register): what runs there, and
     // so what it reads and changes, is not known here.
     bool LeavesThroughComputedJump() const;
+    // Whether the file names the entry as a stub through which callers
+    // reach an imported function (whatever its own code does: a MIPS
+    // lazy-binding stub calls the resolver, which goes on to the import).
+    bool IsImportStub() const;
 
     // The walker block reachable from the entry block that covers the
     // address, or none.

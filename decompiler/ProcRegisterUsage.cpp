@@ -9,6 +9,8 @@
 
 #include "binfile/BinaryFile.h"
 #include "binfile/Function.h"
+#include "binfile/Symbol.h"
+#include "binfile/SymbolTable.h"
 #include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/FrameVariable.h"
@@ -415,6 +417,18 @@ bool Proc::LeavesThroughComputedJump() const
     return false;
 }
 
+bool Proc::IsImportStub() const
+{
+    if (!file)
+        return false;
+    for (AddrLocation *at = file->symbols.FindSymbolAt(Entry()); at; at = at->chain) {
+        const Symbol *symbol = static_cast<const Symbol *>(at->data);
+        if (symbol && symbol->kind == kSymLabel && (static_cast<const Label *>(symbol)->flags & Label::kImportStub))
+            return true;
+    }
+    return false;
+}
+
 void Proc::ComputeRegisterUsage()
 {
     Processor *cpu = file ? file->processor : nullptr;
@@ -428,7 +442,7 @@ void Proc::ComputeRegisterUsage()
     }
     // A stub's callers pass it the registers they set (see below): known
     // before its callers are inferred.
-    jumpsOut = LeavesThroughComputedJump() ? 1 : 0;
+    jumpsOut = IsImportStub() || LeavesThroughComputedJump() ? 1 : 0;
     opensWindow = cpu && OpensRegisterWindow(*this, *cpu) ? 1 : 0;
     // Calls of callees whose inputs are not known read the argument
     // registers set for them.
