@@ -91,6 +91,9 @@ public:
     // caller's outgoing arguments and the callee's stack pointer at entry;
     // 0 where the return address goes to a register.
     virtual int ReturnAddressBytes() const { return 0; }
+    // The register that holds a procedure's own address when it starts,
+    // by the calling rules of position-independent code (MIPS t9), or -1.
+    virtual int EntryAddressRegister() const { return -1; }
     // Translates one instruction into micro-instructions made from the two
     // pools (kept in nodePool/locPool for the helpers below).
     virtual bool GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length,
