@@ -221,6 +221,10 @@ public:
     // GOT-slot operands (kLocGotSlot) become constants read at gp plus their
     // offset, when the file has a GOT and a section holds the slot.
     void ResolveGotReferences(InsnCode &code, BinaryFile *binary);
+    // Reads of the processor's entry-address register in the entry block,
+    // before the block writes it, become the constant entry address (the
+    // value the calling rules put there): the register is no input.
+    void SubstituteEntryAddress(const Processor &cpu);
     // One statement per InsnCode: an expression statement, or an assembly
     // statement for an instruction without micro-code.
     void BuildStatements();

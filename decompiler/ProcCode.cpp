@@ -204,6 +204,45 @@ void Proc::TranslateInstructions(BinaryFile *binary)
             block->code.Append(code);
         }
     }
+    SubstituteEntryAddress(*cpu);
+}
+
+void Proc::SubstituteEntryAddress(const Processor &cpu)
+{
+    const int reg = cpu.EntryAddressRegister();
+    if (reg < 0)
+        return;
+    BasicBlock *entry = nullptr;
+    for (BasicBlock *block : blocks) {
+        if (block && block->walkerBlock && block->walkerBlock->start == Entry()) {
+            entry = block;
+            break;
+        }
+    }
+    if (!entry)
+        return;
+    auto isRegister = [reg](const Location *loc) {
+        return loc && loc->kind == kLocRegister && loc->reg == reg;
+    };
+    for (InsnCode *code : entry->code) {
+        if (!code || !code->translated)
+            continue;
+        for (MicroInstruction *insn : code->items) {
+            if (!insn)
+                continue;
+            // Operands b and c are read; a is read only as a memory
+            // reference through it (a store), else written.
+            for (Location *operand : {insn->b, insn->c}) {
+                if (isRegister(operand) && !(operand->flags & kLocMemory)) {
+                    operand->kind = kLocConstant;
+                    operand->reg = 0;
+                    operand->value = static_cast<int64_t>(Entry().Value());
+                }
+            }
+            if (isRegister(insn->a) && !(insn->a->flags & kLocMemory))
+                return;  // written: later reads see what the code put there
+        }
+    }
 }
 
 void Proc::ResolveGotReferences(InsnCode &code, BinaryFile *binary)

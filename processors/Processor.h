@@ -97,6 +97,9 @@ public:
     // the caller cannot see (its locals and outs). The base has no
     // windows: the register itself.
     virtual int CallerRegister(int reg) const { return reg; }
+    // The register that holds a procedure's own address when it starts,
+    // by the calling rules of position-independent code (MIPS t9), or -1.
+    virtual int EntryAddressRegister() const { return -1; }
     // Translates one instruction into micro-instructions made from the two
     // pools (kept in nodePool/locPool for the helpers below).
     virtual bool GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length,

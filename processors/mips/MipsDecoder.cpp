@@ -65,6 +65,17 @@ bool MipsDecoder::IsCall(MipsDecodedInsn& insn)
         insn.length = 12;
         return true;
     }
+    // bal (bgezal zero) is a direct call like jal, except when it goes to
+    // the word after its slot: position-independent code reading its own
+    // address into ra.
+    if (MipsOp(insn.word) == 1 && MipsRt(insn.word) == 0x11 && MipsRs(insn.word) == 0) {
+        const uint64_t target = BranchTarget(insn.address, insn.word) & 0xFFFFFFFFu;
+        if (target == ((insn.address + 8) & 0xFFFFFFFFu))
+            return false;
+        insn.flags |= kMipsInsnCall | kMipsInsnDirect;
+        insn.target = target;
+        return true;
+    }
     const char* m = Mnemonic(insn);
     if (std::strncmp(m, "jal", 3) != 0)
         return false;

@@ -16,6 +16,7 @@ struct MipsMicroOperand {
         Absolute,  // absolute address `value` (the instruction an assembly placeholder stands for)
         FloatReg,  // floating-point register `value` (named "f" and its number), of `size`
         FloatCond, // floating-point condition bit `value` (named "fcc" and its number)
+        HiLo,      // the multiply/divide result half `value`: 0 "hi", 1 "lo" (4 bytes)
     };
     Kind kind = None;
     uint8_t memory = 0;  // 1: a memory reference through the location (location flag bit 0)

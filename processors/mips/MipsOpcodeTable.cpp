@@ -1,4 +1,4 @@
-// The 106 rows of the MIPS decoder, searched from the top.
+// The 108 rows of the MIPS decoder, searched from the top.
 #include "processors/mips/MipsOpcode.h"
 
 namespace {
@@ -125,8 +125,12 @@ const MipsOpcode kMipsOpcodes[] = {
     {"xori", 14, 0, M::O, {RT, RS, UIMM}},
     // MIPS32 three-operand multiply (SPECIAL2), as gcc emits it for int products.
     {"mul", 28, 2, M::OL, {RD, RS, RT}},
+    // MIPS32 release 2 sign extensions (SPECIAL3, BSHFL), as gcc emits them
+    // for char and short values.
+    {"seb", 31, 0x420, M::OL, {RD, RT, _}},
+    {"seh", 31, 0x620, M::OL, {RD, RT, _}},
 };
 
 const size_t kMipsOpcodeCount = sizeof(kMipsOpcodes) / sizeof(kMipsOpcodes[0]);
 
-static_assert(sizeof(kMipsOpcodes) / sizeof(kMipsOpcodes[0]) == 106, "the decoder has 106 rows");
+static_assert(sizeof(kMipsOpcodes) / sizeof(kMipsOpcodes[0]) == 108, "the decoder has 108 rows");

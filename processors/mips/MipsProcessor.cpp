@@ -172,6 +172,14 @@ bool MIPSProcessor::EmitMicroCode(InsnCode &code, const MipsMicroCode &micro)
             }
             break;
         }
+        case MipsMicroOperand::HiLo:
+            // Named places as well, outside the register list.
+            loc = NewConstLoc(0, o.size);
+            if (loc) {
+                loc->kind = kLocName;
+                loc->name.Assign(o.value ? "lo" : "hi");
+            }
+            break;
         case MipsMicroOperand::GotSlot:
             loc = NewConstLoc(o.value, 4);
             if (loc)

@@ -37,6 +37,9 @@ public:
     int GetSPRegister() override { return kMipsRegSp; }
     // s8 ($fp): gcc's frames at -O0 set it with "move $fp,$sp".
     int GetFPRegister() override { return kMipsRegFp; }
+    // Position-independent code calls through t9, so a procedure that
+    // reads t9 first (gcc's gp set-up) reads its own address.
+    int EntryAddressRegister() const override { return kMipsRegT9; }
     // DWARF numbers the 32 general registers as this processor does (0-31); the
     // floating-point and special numbers above have no register here.
     int MapDwarfRegister(uint64_t number) override { return number < 32 ? (int)number : -1; }

@@ -35,6 +35,14 @@ enum class MipsTranslateForm : uint8_t {
     ShiftImm,     // rd = rt op sa (sll zero,zero,0 is a nop)
     ShiftVar,     // rd = rt op rs
     CondMove,     // movz, movn: rd = (rt cmp 0 ? rs0 : rd) as two products and an or
+    MulHiLo,      // mult, multu: lo = rs0 * rt0; hi = the upper half of the 8-byte product
+    DivHiLo,      // div, divu: lo = rs0 / rt0; hi = rs0 % rt0
+    FromHiLo,     // mfhi, mflo: rd = hi or lo (aux 0 or 1)
+    ToHiLo,       // mthi, mtlo: hi or lo (aux 0 or 1) = rs0
+    Nor,          // rd = ~(rs0 | rt0)
+    CondTrap,     // teq, tne, ... of two registers: nothing (a trap the C text has no form for)
+    SignExtend,   // seb, seh: rd = (rt << aux) >> aux, signed
+    Link,         // bltzal, bgezal of register zero: ra = address + 8, delay slot, call unless never taken
 };
 
 // One row: the mnemonic (the decoder row's, for checking), the form, the

@@ -91,6 +91,16 @@ MipsMicroOperand Mem(MipsMicroOperand o, uint8_t size)
     return o;
 }
 
+// hi (0) or lo (1).
+MipsMicroOperand HiLo(int64_t half)
+{
+    MipsMicroOperand o;
+    o.kind = MipsMicroOperand::HiLo;
+    o.value = half;
+    o.size = 4;
+    return o;
+}
+
 MipsMicroOperand NewTemp(MipsMicroCode& code, uint8_t size)
 {
     MipsMicroOperand o;
@@ -146,6 +156,7 @@ bool IsTransfer(MipsTranslateForm form)
     case MipsTranslateForm::Jump:
     case MipsTranslateForm::JumpReg:
     case MipsTranslateForm::CallReg:
+    case MipsTranslateForm::Link:
         return true;
     default:
         return false;
@@ -174,6 +185,9 @@ int DestinationRegister(MipsTranslateForm form, uint32_t w)
     case MipsTranslateForm::ShiftImm:
     case MipsTranslateForm::ShiftVar:
     case MipsTranslateForm::CondMove:
+    case MipsTranslateForm::FromHiLo:
+    case MipsTranslateForm::Nor:
+    case MipsTranslateForm::SignExtend:
         return int(MipsRd(w));
     default:
         return -1;
@@ -394,6 +408,57 @@ bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32
              Emit(code, kExprOr, 32, 0, RdLoc(w), X, Y);
         break;
     }
+    case MipsTranslateForm::MulHiLo: {
+        // The product twice: in 4 bytes for lo, in 8 for hi's upper half.
+        MipsMicroOperand P = NewTemp(code, 4), W = NewTemp(code, 8);
+        ok = Emit(code, kExprMul, 4, 0, P, RegOrZero(rs), RegOrZero(rt)) &&
+             Emit(code, kExprMul, 4, 0, W, RegOrZero(rs), RegOrZero(rt)) &&
+             Emit(code, kExprSar, 4, 0, HiLo(0), W, Const(32)) && Emit(code, kExprAssign, 4, 0, HiLo(1), P);
+        break;
+    }
+    case MipsTranslateForm::DivHiLo:
+        ok = Emit(code, kExprDiv, 4, 0, HiLo(1), RegOrZero(rs), RegOrZero(rt)) &&
+             Emit(code, kExprRem, 4, 0, HiLo(0), RegOrZero(rs), RegOrZero(rt));
+        break;
+    case MipsTranslateForm::FromHiLo:
+        ok = Emit(code, kExprAssign, 4, 0, RdLoc(w), HiLo(t.aux));
+        break;
+    case MipsTranslateForm::ToHiLo:
+        ok = Emit(code, kExprAssign, 4, 0, HiLo(t.aux), RegOrZero(rs));
+        break;
+    case MipsTranslateForm::Nor: {
+        MipsMicroOperand T = NewTemp(code, 4);
+        ok = Emit(code, kExprOr, 4, 0, T, RegOrZero(rs), RegOrZero(rt)) && Emit(code, kExprNot, 4, 0, RdLoc(w), T);
+        break;
+    }
+    case MipsTranslateForm::CondTrap:
+        // A trap of one register against itself ends the path (the walk
+        // takes it as such) and stays assembly; a conditional one (gcc's
+        // division-by-zero check) changes no value.
+        if (rs == rt)
+            return false;
+        ok = Emit(code, kExprConstant, 1, 0, Const(0, 1));
+        break;
+    case MipsTranslateForm::SignExtend: {
+        MipsMicroOperand T = NewTemp(code, 4);
+        ok = Emit(code, kExprShl2, 4, 0, T, RegOrZero(rt), Const(t.aux)) &&
+             Emit(code, t.op, 4, 0, RdLoc(w), T, Const(t.aux));
+        break;
+    }
+    case MipsTranslateForm::Link:
+        // Only the forms on register zero: bltzal zero is never taken and
+        // bgezal zero (bal) always is. A bal to the word after its slot
+        // reads the program counter (PIC code's gp set-up): ra = address + 8.
+        // Any other bal is a direct call.
+        if (rs != 0)
+            return false;
+        if (rt == 0x10 || uint64_t(btarget) == uint64_t(uint32_t(address + 8))) {
+            ok = Emit(code, kExprAssign, 4, 0, Reg(kMipsRegRa), Const(int64_t(uint32_t(address + 8)))) &&
+                 DelaySlot(code, address, next, hasNext, pic, bigEndian, depth);
+        } else {
+            ok = DelaySlot(code, address, next, hasNext, pic, bigEndian, depth) && Emit(code, t.op, 0, 0, Const(btarget));
+        }
+        break;
     }
     return ok;
 }

@@ -75,7 +75,8 @@ enum { kEax = 0, kEbx = 1, kEcx = 2, kEdx = 3, kEsi = 5, kEbp = 6 };
 
 // MIPS saves registers through an address formed first ("t = sp + 16;
 // *t = s0", restored the same way): s0, s1 and ra of main are saved, not
-// inputs and outputs.
+// inputs and outputs. t9, which the gp set-up reads, holds main's own
+// address: no input either.
 TEST(FrameInference, SavesThroughAnAddressTemporary)
 {
     Analysis analysis("elf/prog-mips");
@@ -85,7 +86,7 @@ TEST(FrameInference, SavesThroughAnAddressTemporary)
     Proc *proc = Named(*analysis.file, "main");
     ASSERT_NE(proc, nullptr);
     EXPECT_EQ(Registers(proc->savedRegs), "16 17 31");
-    EXPECT_EQ(Registers(proc->inputRegs), "4 5 25 29");
+    EXPECT_EQ(Registers(proc->inputRegs), "4 5 29");
 }
 
 // A PLT stub jumps on through its import slot: what a call changes there

@@ -108,7 +108,9 @@ const Case kCases[] = {
     {0x03E00408, "Unknown opcode 0x03e00408"},  // jr.hb
     {0x0320F809, "jalr ra,t9"},
     {0x00400009, "jalr zero,v0"},
-    {0x7C021620, "Unknown opcode 0x7c021620"},  // seh
+    {0x7C021620, "seh v0,v0"},
+    {0x7C051420, "seb v0,a1"},
+    {0x7C00B03B, "Unknown opcode 0x7c00b03b"},  // rdhwr
     {0x72042002, "mul a0,s0,a0"},
     {0x72042042, "Unknown opcode 0x72042042"},  // mul with a shift amount
     {0x70A40000, "Unknown opcode 0x70a40000"},  // madd
@@ -160,7 +162,7 @@ TEST(MipsDisassembler, JumpTargetRegion)
 // shadowed by an earlier one.
 TEST(MipsDisassembler, EveryRowIsReachable)
 {
-    ASSERT_EQ(kMipsOpcodeCount, 106u);
+    ASSERT_EQ(kMipsOpcodeCount, 108u);
     const uint32_t regs = (4u << 21) | (5u << 16) | (2u << 11);
     for (size_t i = 0; i < kMipsOpcodeCount; i++) {
         const MipsOpcode& row = kMipsOpcodes[i];

@@ -56,7 +56,7 @@ const std::map<std::string, std::string> kNormal = {
     {"bgtz", "RB"},   {"j", "B"},       {"jal", "B"},     {"lb", "RM"},     {"lbu", "RM"},
     {"lh", "RM"},     {"lhu", "RM"},    {"lw", "RM"},     {"lwl", "RM"},    {"lwr", "RM"},
     {"sb", "RM"},     {"sh", "RM"},     {"sw", "RM"},     {"swl", "RM"},    {"swr", "RM"},
-    {"break", ""},    {"syscall", ""},  {"sync", ""},
+    {"break", ""},    {"syscall", ""},  {"sync", ""},    {"seb", "RR"},    {"seh", "RR"},
 };
 
 std::vector<std::string> SplitCommas(const std::string& s)

@@ -72,6 +72,7 @@ std::string Text(const Location *loc)
     case kLocConstant: s += "#" + std::to_string(loc->value); break;
     case kLocTemp: s += "t" + std::to_string(loc->value); break;
     case kLocGotSlot: return s + "got(" + std::to_string(loc->value) + ")";
+    case kLocName: s += loc->name.Text(); break;
     case kLocAbsolute: {
         char text[32];
         snprintf(text, sizeof text, "@%llx", static_cast<unsigned long long>(loc->address.Value()));
@@ -381,14 +382,16 @@ const TranslateCase kTranslateCases[] = {
     {{0x06000004, 0x8C820000}, 8,
      "26/4/15(r33,r16,#0); 2/4(t1,r4,#0); 1/4(r2,*t1:4); 35/4(#30,#4194580,r33)"},  // bltz, lw in the slot
     {{0x50400002, 0}, 4, "untranslated"},   // beql
-    {{0x04110001, 0}, 8, "45/1(#0:1); 57/4(@400100)"},   // bal: its slot, then the call as assembly
-    {{0x0085001A}, 4, "untranslated"},      // div
+    {{0x04110001, 0}, 8, "1/4(r31,#4194568); 45/1(#0:1)"},   // bal .+8: reads the program counter
+    {{0x04110003, 0}, 8, "45/1(#0:1); 37/0(#4194576)"},      // bal: its slot, then the call
+    {{0x04500001, 0}, 8, "45/1(#0:1); 57/4(@400100)"},       // bltzal v0: the slot, the transfer as assembly
+    {{0x0085001A}, 4, "5/4(lo,r4,r5); 6/4(hi,r4,r5)"},        // div zero,a0,a1
     {{0x70A40000}, 4, "untranslated"},      // unknown word
     // A transfer always translates; a slot without a translation of its own
     // is kept as an assembly placeholder at its address, where it runs.
     {{0x10400003}, 8, "3/4/15(t1,r2,#0); 57/4(@400104); 26/4(r33,t1,#0); 35/4(#27,#4194576,r33)"},  // no slot
     {{0x10400003, 0x00001012}, 8,
-     "3/4/15(t1,r2,#0); 57/4(@400104); 26/4(r33,t1,#0); 35/4(#27,#4194576,r33)"},  // beq; mflo v0
+     "3/4/15(t1,r2,#0); 1/4(r2,lo); 26/4(r33,t1,#0); 35/4(#27,#4194576,r33)"},  // beq; mflo v0
     {{0x0C100040, 0x70A40000}, 8, "57/4(@400104); 37/0(#4194560)"},   // jal; madd a1,a0
     {{0x03E00008, 0x70A41000}, 8, "57/4(@400104); 38/0()"},           // jr ra; madd
     // A transfer in a slot is unpredictable: kept as assembly, not followed.
@@ -453,7 +456,7 @@ TEST(MIPSProcessor, GenerateCodeAppendsAndResetsItsFlags)
     code.address = Address(kAt);
     code.translated = 1;
     code.length = 12;
-    std::vector<uint8_t> bytes = Bytes({0x00001010}, true);  // mfhi v0: untranslated
+    std::vector<uint8_t> bytes = Bytes({0x7C00B03B}, true);  // rdhwr: untranslated
     EXPECT_TRUE(Big().GenerateCode(code, bytes.data(), 4, &pools.nodes, &pools.locs));
     EXPECT_EQ(code.translated, 0);
     EXPECT_EQ(code.length, 4);

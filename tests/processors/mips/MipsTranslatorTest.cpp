@@ -34,6 +34,7 @@ std::string Operand(const MipsMicroOperand& o)
     case MipsMicroOperand::FloatReg:
         return s + "f" + std::to_string(o.value) + (o.size != 4 ? ":" + std::to_string(o.size) : "");
     case MipsMicroOperand::FloatCond: return s + "fcc" + std::to_string(o.value);
+    case MipsMicroOperand::HiLo: return s + (o.value ? "lo" : "hi");
     }
     return "?";
 }
@@ -144,11 +145,12 @@ const Case kCases[] = {
     // The transfer always translates; a slot without a translation is an
     // assembly placeholder (57) on the slot's address, where the slot runs.
     {{0x10400003, 0x00001010}, 8,
-     "3/4/15(t1,r2,#0); 57/4(@4194564); 26/4(r33,t1,#0); 35/4(#27,#4194576,r33)"},  // mfhi in the slot
+     "3/4/15(t1,r2,#0); 1/4(r2,hi); 26/4(r33,t1,#0); 35/4(#27,#4194576,r33)"},  // mfhi in the slot
     {{0x03E00008, 0x70A40000}, 8, "57/4(@4194564); 38/0()"},           // madd (unknown word) in the slot
-    {{0x0C100000, 0x0085001A}, 8, "57/4(@4194564); 37/0(#4194304)"},   // jal; div
-    {{0x06000004, 0x00001012}, 8, "26/4/15(r33,r16,#0); 57/4(@4194564); 35/4(#30,#4194580,r33)"},  // bltz; mflo
-    {{0x0320F809, 0x00001010}, 8, "57/4(@4194564); 37/0(*r25)"},       // jalr; mfhi
+    {{0x0C100000, 0x0085001A}, 8, "5/4(lo,r4,r5); 6/4(hi,r4,r5); 37/0(#4194304)"},   // jal; div
+    {{0x06000004, 0x00001012}, 8, "26/4/15(r33,r16,#0); 1/4(r2,lo); 35/4(#30,#4194580,r33)"},  // bltz; mflo
+    {{0x0320F809, 0x00001010}, 8, "1/4(r2,hi); 37/0(*r25)"},       // jalr; mfhi
+    {{0x0320F809, 0x7C00B03B}, 8, "57/4(@4194564); 37/0(*r25)"},   // jalr; rdhwr (unknown word)
     {{0x10400003}, 8,
      "3/4/15(t1,r2,#0); 57/4(@4194564); 26/4(r33,t1,#0); 35/4(#27,#4194576,r33)"},  // no delay slot left
     // A transfer in a slot is unpredictable: kept as assembly, not followed.
@@ -157,9 +159,13 @@ const Case kCases[] = {
     // What a slot appended before it failed goes with it (lwl without lwr).
     {{0x03E00008, 0x88820003}, 8, "57/4(@4194564); 38/0()"},
     {{0x50400002, 0}, 4, "untranslated"},   // beql
+    // bal is a direct call; to the word after its slot it reads the
+    // program counter; bltzal zero is never taken and only links.
+    {{0x04110003, 0x24040001}, 8, "1/4/15(r4,#1); 37/0(#4194576)"},   // bal; li a0,1
+    {{0x04110001, 0x00000000}, 8, "1/4(r31,#4194568); 45/1(#0:1)"},   // bal .+8; nop
+    {{0x04100003, 0x00000000}, 8, "1/4(r31,#4194568); 45/1(#0:1)"},   // bltzal zero
     // A transfer without a translation of its own: its slot first, then
     // the transfer kept as assembly (57 on its own address).
-    {{0x04110001, 0x24040001}, 8, "1/4/15(r4,#1); 57/4(@4194560)"},   // bal; li a0,1
     {{0x04500001, 0}, 8, "45/1(#0:1); 57/4(@4194560)"},               // bltzal v0
     {{0x45030005, 0x24040001}, 4, "untranslated"},                    // bc1tl: slot only when taken
     // Floating-point compares set a condition bit; bc1t and bc1f branch on it.
@@ -194,8 +200,20 @@ const Case kCases[] = {
     // The slot of a floating-point branch may be one of them.
     {{0x45010005, 0x44820000}, 8, "1/4(f0,r2); 35/4(#28,#4194584,fcc0)"},  // bc1t; mtc1 v0,$f0
     {{0x04130001, 0}, 4, "untranslated"},   // bgezall
-    {{0x00001010}, 4, "untranslated"},      // mfhi
-    {{0x0085001A}, 4, "untranslated"},      // div
+    // hi and lo: named places outside the register list.
+    {{0x00001010}, 4, "1/4(r2,hi)"},        // mfhi v0
+    {{0x00003812}, 4, "1/4(r7,lo)"},        // mflo a3
+    {{0x00800011}, 4, "1/4(hi,r4)"},        // mthi a0
+    {{0x00000013}, 4, "1/4(lo,#0)"},        // mtlo zero
+    {{0x0085001A}, 4, "5/4(lo,r4,r5); 6/4(hi,r4,r5)"},       // div zero,a0,a1
+    {{0x0085001B}, 4, "5/4(lo,r4,r5); 6/4(hi,r4,r5)"},       // divu zero,a0,a1
+    {{0x00E20018}, 4, "4/4(t1,r7,r2); 4/4(t2:8,r7,r2); 13/4(hi,t2:8,#32); 1/4(lo,t1)"},  // mult a3,v0
+    {{0x00A001F4}, 4, "45/1(#0:1)"},        // teq a1,zero,7: gcc's division-by-zero check
+    {{0x00000034}, 4, "untranslated"},      // teq zero,zero: a trap that ends the path
+    {{0x00A41027}, 4, "8/4(t1,r5,r4); 11/4(r2,t1)"},         // nor v0,a1,a0
+    {{0x00001027}, 4, "8/4(t1,#0,#0); 11/4(r2,t1)"},         // nor v0,zero,zero
+    {{0x7C021620}, 4, "14/4(t1,r2,#16); 13/4(r2,t1,#16)"},   // seh v0,v0
+    {{0x7C051420}, 4, "14/4(t1,r5,#24); 13/4(r2,t1,#24)"},   // seb v0,a1
     {{0x84880004}, 4, "2/4(t1,r4,#4); 1/4(r8,*t1:2)"},         // lh t0,4(a0)
     {{0x72042002}, 4, "4/4(r4,r16,r4)"},    // mul a0,s0,a0
     {{0x70A40000}, 4, "untranslated"},      // madd
