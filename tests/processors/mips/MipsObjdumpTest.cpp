@@ -268,6 +268,12 @@ TEST(MipsObjdump, TranslationOfEveryWord)
                 }
             }
             EXPECT_EQ(made, gTempCounter) << program << " at " << Hex(text.address + off);
+            // The pools keep records, not what they own: named places (hi,
+            // lo, the f registers) give their names back here.
+            for (MicroInstruction* m : code.items)
+                for (Location* l : {m->a, m->b, m->c})
+                    if (l && l->kind == kLocName)
+                        l->name.Clear();
         }
         processor->pic = 0;
         EXPECT_GT(translated * 100, words * 85) << program << ": " << translated << " of " << words;
