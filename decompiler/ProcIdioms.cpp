@@ -256,6 +256,35 @@ bool HasCall(ExprNode *root)
     return call;
 }
 
+// reg = base op amount, all of `slot` bytes: a new assignment tree.
+ExprNode *RegisterOffsetAssign(int reg, int base, ExprNodeKind op, int64_t amount, int slot)
+{
+    ProcContext &context = CurrentProcContext();
+    Location where(kLocRegister, Address());
+    where.size = static_cast<uint8_t>(slot);
+    auto registerNode = [&](int number) {
+        where.reg = static_cast<uint16_t>(number);
+        ExprNode *node = context.NewNode(kExprLocation);
+        node->payload.location = context.NewLocation(where);
+        node->size = slot;
+        return node;
+    };
+    ExprNode *target = registerNode(reg);
+    ExprNode *left = registerNode(base);
+    ExprNode *right = context.NewNode(kExprConstant);
+    right->payload.value = amount;
+    right->size = slot;
+    ExprNode *operation = context.NewNode(op);
+    operation->left = left;
+    operation->right = right;
+    operation->size = slot;
+    ExprNode *assign = context.NewNode(kExprAssign);
+    assign->left = target;
+    assign->right = operation;
+    assign->size = slot;
+    return assign;
+}
+
 } // namespace
 
 bool Proc::RemoveStackRealignment()
@@ -416,31 +445,7 @@ bool Proc::RemoveStackRealignment()
 
     // The pushed R becomes the slot it takes.
     Statement *slotStatement = entry->statements.At(pushR);
-    {
-        Statement *s = slotStatement;
-        ProcContext &context = CurrentProcContext();
-        ExprNode *target = context.NewNode(kExprLocation);
-        Location where(kLocRegister, Address());
-        where.reg = static_cast<uint16_t>(sp);
-        where.size = static_cast<uint8_t>(slot);
-        target->payload.location = context.NewLocation(where);
-        target->size = slot;
-        ExprNode *amount = context.NewNode(kExprConstant);
-        amount->payload.value = slot;
-        amount->size = slot;
-        ExprNode *base = context.NewNode(kExprLocation);
-        base->payload.location = context.NewLocation(where);
-        base->size = slot;
-        ExprNode *difference = context.NewNode(kExprSub);
-        difference->left = base;
-        difference->right = amount;
-        difference->size = slot;
-        ExprNode *assign = context.NewNode(kExprAssign);
-        assign->left = target;
-        assign->right = difference;
-        assign->size = slot;
-        s->expr->root = assign;
-    }
+    slotStatement->expr->root = RegisterOffsetAssign(sp, sp, kExprSub, slot, slot);
     gone.insert(gone.end(), rDefinition.begin(), rDefinition.end());
     auto removeAll = [](BasicBlock *block, std::vector<int> &indices) {
         std::sort(indices.begin(), indices.end());
@@ -460,28 +465,7 @@ bool Proc::RemoveStackRealignment()
         // R read on holds the arguments' address: the frame pointer plus
         // the saved frame pointer and the return address, set after the
         // prologue (which must open the entry for the frame to go).
-        ProcContext &context = CurrentProcContext();
-        Location where(kLocRegister, Address());
-        where.reg = static_cast<uint16_t>(reg);
-        where.size = static_cast<uint8_t>(slot);
-        ExprNode *target = context.NewNode(kExprLocation);
-        target->payload.location = context.NewLocation(where);
-        target->size = slot;
-        where.reg = static_cast<uint16_t>(fp);
-        ExprNode *base = context.NewNode(kExprLocation);
-        base->payload.location = context.NewLocation(where);
-        base->size = slot;
-        ExprNode *amount = context.NewNode(kExprConstant);
-        amount->payload.value = 2 * slot;
-        amount->size = slot;
-        ExprNode *sum = context.NewNode(kExprAdd);
-        sum->left = base;
-        sum->right = amount;
-        sum->size = slot;
-        ExprNode *assign = context.NewNode(kExprAssign);
-        assign->left = target;
-        assign->right = sum;
-        assign->size = slot;
+        ExprNode *assign = RegisterOffsetAssign(reg, fp, kExprAdd, 2 * slot, slot);
         Statement *definition = NewStatement(kStmtExpression);
         definition->address = slotStatement->address;
         definition->expr = NewExprTree(assign);
