@@ -712,18 +712,6 @@ bool ReadsPlace(ExprNode *root, const ExprNode *place)
     return reads;
 }
 
-// Whether the tree writes the place as an assignment's or pop's destination.
-bool WritesPlace(ExprNode *root, const ExprNode *place)
-{
-    bool writes = false;
-    ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
-        if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::SameTree(n->left, place))
-            writes = true;
-        return writes || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-    });
-    return writes;
-}
-
 // The first call of the tree; none without one.
 const ExprNode *CallIn(ExprNode *root)
 {
