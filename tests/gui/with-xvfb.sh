@@ -29,7 +29,14 @@ start_xvfb() {
     display=$(tr -d '\n' < "$fdfile")
     [ -n "$display" ] || return 1
     for _ in $(seq 50); do
-        DISPLAY=":$display" xdotool getdisplaygeometry > /dev/null 2>&1 && return 0
+        if DISPLAY=":$display" xdotool getdisplaygeometry > /dev/null 2>&1; then
+            # The display that answered must be our server's, still up a
+            # moment later: one that lost a race for the display number
+            # to another test's server gives up after saying it.
+            sleep 0.3
+            kill -0 "$xvfb" 2>/dev/null && DISPLAY=":$display" xdotool getdisplaygeometry > /dev/null 2>&1 && return 0
+            return 1
+        fi
         sleep 0.1
     done
     return 1
