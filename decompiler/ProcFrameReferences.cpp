@@ -712,18 +712,6 @@ bool ReadsPlace(ExprNode *root, const ExprNode *place)
     return reads;
 }
 
-// The first call of the tree; none without one.
-const ExprNode *CallIn(ExprNode *root)
-{
-    const ExprNode *call = nullptr;
-    ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
-        if (!call && n->kind == kExprCall)
-            call = n;
-        return call || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-    });
-    return call;
-}
-
 // Whether the tree touches the stack pointer: reads or writes it, pushes
 // or pops.
 bool UsesStackPointer(ExprNode *root)
@@ -822,7 +810,7 @@ int Proc::RemoveStackPointerNoise()
                     reads = true;
                 return reads || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
             });
-            if (const ExprNode *call = CallIn(root)) {
+            if (const ExprNode *call = ExprNode::FirstCall(root)) {
                 const Symbol *symbol = ExprNode::CalledSymbol(call);
                 const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
                 BitSet inputs(static_cast<uint32_t>(registerCount));

@@ -246,16 +246,6 @@ bool ReadsRegister(ExprNode *root, int reg)
     return reads;
 }
 
-bool HasCall(ExprNode *root)
-{
-    bool call = false;
-    ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
-        call = call || n->kind == kExprCall;
-        return call || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-    });
-    return call;
-}
-
 // reg = base op amount, all of `slot` bytes: a new assignment tree.
 ExprNode *RegisterOffsetAssign(int reg, int base, ExprNodeKind op, int64_t amount, int slot)
 {
@@ -389,7 +379,7 @@ bool Proc::RemoveStackRealignment()
                 readOn = true;
                 break;
             }
-            if (WrittenRegister(tree) == reg || (callChanges && HasCall(tree)))
+            if (WrittenRegister(tree) == reg || (callChanges && ExprNode::FirstCall(tree)))
                 break;
         }
         if (j >= entry->statements.Count() && !entry->successors.IsEmpty())

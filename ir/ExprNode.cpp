@@ -200,6 +200,17 @@ bool ExprNode::IsFrameRegister(const ExprNode *node)
     return IsRegister(node) && RegisterNumber(node) == MainFileRegister(&Processor::GetFPRegister);
 }
 
+ExprNode *ExprNode::FirstCall(ExprNode *tree)
+{
+    ExprNode *call = nullptr;
+    VisitPreOrder(tree, [&](ExprNode *n) {
+        if (!call && n->kind == kExprCall)
+            call = n;
+        return call || IsPlaceNode(n) ? Walk::kSkip : Walk::kDescend;
+    });
+    return call;
+}
+
 void ExprNode::NegateCondition(ExprNode *node)
 {
     // Each node is negated once, even when both operands of && or || are

@@ -67,6 +67,9 @@ public:
     // register of the processor of the project's main file.
     static bool IsStackPointer(const ExprNode *node);
     static bool IsFrameRegister(const ExprNode *node);
+    // The first call of the tree in pre-order, not looking inside places;
+    // none without one.
+    static ExprNode *FirstCall(ExprNode *tree);
 
     // --- Tree operations ---
     // Negates a condition in place: == and !=, > and <=, < and >= swap;

@@ -21,21 +21,12 @@
 #include "binfile/Type.h"
 #include "foundation/NameTable.h"
 #include "foundation/String.h"
+#include "tests/binfile/elf/ElfTestSupport.h"
 #include "tests/support/TestVariable.h"
 
 namespace {
 
 std::string Fixture(const char *path) { return std::string(ZAV_FIXTURES_DIR) + "/" + path; }
-
-std::unique_ptr<ELFFile> LoadElf(const std::string &path)
-{
-    std::unique_ptr<ELFFile> file(new ELFFile(path.c_str()));
-    file->Open();
-    file->CreateSections();
-    file->SortSections();
-    file->BuildFileMap();
-    return file;
-}
 
 // The bytes of an "objdump -s" listing by address.
 std::map<uint64_t, uint8_t> ReadObjdumpBytes(const std::string &path)
@@ -115,7 +106,7 @@ TEST(DataDumperTest, TypedGlobalsOfCompiledFixtures)
 {
     for (const GlobalsRow &row : kGlobals) {
         SCOPED_TRACE(row.file);
-        std::unique_ptr<ELFFile> file = LoadElf(Fixture(row.file));
+        std::unique_ptr<ELFFile> file = LoadElfFile(Fixture(row.file));
         std::map<uint64_t, uint8_t> listing = ReadObjdumpBytes(Fixture(row.listing));
         ASSERT_FALSE(listing.empty());
         for (const auto &expected : row.lines) {

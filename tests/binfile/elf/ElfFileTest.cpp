@@ -17,21 +17,11 @@
 #include "binfile/Symbol.h"
 #include "foundation/PagedAddrTable.h"
 #include "ircore/Location.h"
+#include "tests/binfile/elf/ElfTestSupport.h"
 
 namespace {
 
 std::string FixturePath(const char *name) { return std::string(ZAV_FIXTURES_DIR) + "/elf/" + name; }
-
-// Opens a fixture and runs the reader's steps in the order of "open".
-std::unique_ptr<ELFFile> Load(const std::string &path)
-{
-    std::unique_ptr<ELFFile> file(new ELFFile(path.c_str()));
-    file->Open();
-    file->CreateSections();
-    file->SortSections();
-    file->BuildFileMap();
-    return file;
-}
 
 // A PT_LOAD line of readelf -l.
 struct Segment {
@@ -161,7 +151,7 @@ class ElfFixtureTest : public ::testing::TestWithParam<size_t> {};
 TEST_P(ElfFixtureTest, HeadersNamesAndSegments)
 {
     const Fixture &f = Fixtures()[GetParam()];
-    auto file = Load(FixturePath(f.file));
+    auto file = LoadElfFile(FixturePath(f.file));
     EXPECT_STREQ(f.format, file->formatName.Text());
     EXPECT_STREQ("ELF", file->GetFormatName());
     EXPECT_STREQ(f.model, file->GetModelName());
@@ -198,7 +188,7 @@ TEST_P(ElfFixtureTest, HeadersNamesAndSegments)
 TEST_P(ElfFixtureTest, SymbolsAndImports)
 {
     const Fixture &f = Fixtures()[GetParam()];
-    auto file = Load(FixturePath(f.file));
+    auto file = LoadElfFile(FixturePath(f.file));
 
     if (f.main) {
         auto main = LabelsNamed(*file, "main");
@@ -262,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ElfFixtureTest, ::testing::Range<size_t>(0, 1
 
 TEST(ElfFile, ModulesFromFileSymbols)
 {
-    auto file = Load(FixturePath("prog-i686"));
+    auto file = LoadElfFile(FixturePath("prog-i686"));
     // readelf: FILE symbols crt1.o, prog.c, crtstuff.c, crtstuff.c and one
     // without a name.
     std::vector<std::string> names;
@@ -273,7 +263,7 @@ TEST(ElfFile, ModulesFromFileSymbols)
 
 TEST(ElfFile, VersionedNamesAndFirstSymbolAtAnAddress)
 {
-    auto file = Load(FixturePath("lib-i686.so"));
+    auto file = LoadElfFile(FixturePath("lib-i686.so"));
     // "zav_api@@V2" is the default version: the version goes.
     auto v2 = LabelsNamed(*file, "zav_api");
     ASSERT_EQ(1u, v2.size());
@@ -287,7 +277,7 @@ TEST(ElfFile, VersionedNamesAndFirstSymbolAtAnAddress)
     // (the entry label is added regardless), but a second file symbol at
     // an address is dropped: __bss_start, _edata and completed.0 share
     // 0x804A024 in the i686 program.
-    auto prog = Load(FixturePath("prog-i686"));
+    auto prog = LoadElfFile(FixturePath("prog-i686"));
     AddrLocation *at = prog->symbols.FindSymbolAt(Address(0x804A024));
     ASSERT_NE(nullptr, at);
     int count = 0;
@@ -300,7 +290,7 @@ TEST(ElfFile, VersionedNamesAndFirstSymbolAtAnAddress)
 
 TEST(ElfFile, FileMapRegions)
 {
-    auto file = Load(FixturePath("prog-i686"));
+    auto file = LoadElfFile(FixturePath("prog-i686"));
     const SectionMap &map = file->fileMap;
     Section *header = map.FindByOffset(0);
     ASSERT_NE(nullptr, header);
@@ -364,7 +354,7 @@ TEST(ElfFile, FileMapRegions)
 // join its pieces: only the call of the undefined "outside" is an import.
 TEST(ElfFile, RelocatableObjectImportsOnlyUndefinedSymbols)
 {
-    auto file = Load(FixturePath("calls-i686.o"));
+    auto file = LoadElfFile(FixturePath("calls-i686.o"));
     std::vector<Variable *> variables = AllVariables(*file);
     ASSERT_EQ(1u, variables.size());
     EXPECT_STREQ("__imp__outside", variables[0]->NameText());
@@ -387,14 +377,14 @@ namespace {
 
 TEST(ElfFile, FindDynamicEntry)
 {
-    auto file = Load(FixturePath("prog-mips"));
+    auto file = LoadElfFile(FixturePath("prog-mips"));
     uint64_t value = 0;
     ASSERT_TRUE(file->FindDynamicEntry(3, value)); // DT_PLTGOT
     EXPECT_EQ(0x19B0u, value);
     ASSERT_TRUE(file->FindDynamicEntry(0x70000013, value)); // DT_MIPS_GOTSYM
     EXPECT_EQ(8u, value);
     EXPECT_FALSE(file->FindDynamicEntry(0x7FFFFFFF, value));
-    auto sparc = Load(FixturePath("static-sparc"));
+    auto sparc = LoadElfFile(FixturePath("static-sparc"));
     EXPECT_FALSE(sparc->FindDynamicEntry(3, value));
 }
 
@@ -407,7 +397,7 @@ TEST(ElfFile, DebugInformationThroughTheDwarfReader)
     // A program compiled with DWARF-2 information: its functions come from
     // the DWARF reader; its symbols and sections from this reader.
     std::string path = std::string(ZAV_FIXTURES_DIR) + "/dwarf/i686-d2.elf";
-    auto file = Load(path);
+    auto file = LoadElfFile(path);
     EXPECT_GT(file->symbols.functions.Count(), 0);
     EXPECT_FALSE(LabelsNamed(*file, "walk").empty());
 
@@ -417,7 +407,7 @@ TEST(ElfFile, DebugInformationThroughTheDwarfReader)
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string cut = std::string(::testing::TempDir()) + "zav-elf-cut-dwarf";
     std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 3 / 4);
-    auto shortFile = Load(cut);
+    auto shortFile = LoadElfFile(cut);
     EXPECT_STREQ("x86", shortFile->GetCpuName());
     std::remove(cut.c_str());
 }
@@ -449,7 +439,7 @@ TEST(ElfFile, SectionsOfTheI686Program)
     // so the sections are the nine segments and the tail, and .got.plt:
     // its first byte is found in GNU_RELRO (the later segment), its last in
     // the second LOAD, so it does not count as covered.
-    auto file = Load(FixturePath("prog-i686"));
+    auto file = LoadElfFile(FixturePath("prog-i686"));
     std::vector<std::string> names;
     for (int i = 0; i < file->SectionCount(); ++i)
         names.push_back(file->SectionAt(i)->name.Text());
@@ -468,7 +458,7 @@ std::unique_ptr<ELFFile> LoadPatched(const std::vector<std::pair<size_t, uint8_t
         bytes[c.first] = static_cast<char>(c.second);
     std::string path = std::string(::testing::TempDir()) + "zav-elf-patched";
     std::ofstream(path, std::ios::binary) << bytes;
-    auto file = Load(path);
+    auto file = LoadElfFile(path);
     std::remove(path.c_str());
     return file;
 }
@@ -516,14 +506,14 @@ TEST(ElfFile, StrippedProgramsKeepTheirDynamicNames)
     };
     // DT_INIT, DT_FINI and the one entry of DT_INIT_ARRAY and DT_FINI_ARRAY
     // (_init, _fini, frame_dummy, __do_global_dtors_aux): unnamed entries.
-    auto x64 = Load(FixturePath("prog-x86_64-stripped"));
+    auto x64 = LoadElfFile(FixturePath("prog-x86_64-stripped"));
     for (uint64_t address : {0x660u, 0x868u, 0x850u, 0x810u})
         EXPECT_TRUE(entryAt(*x64, address, nullptr)) << std::hex << address;
     // A defined function of .dynsym, demangled.
-    auto mips = Load(FixturePath("prog-mips-stripped"));
+    auto mips = LoadElfFile(FixturePath("prog-mips-stripped"));
     EXPECT_TRUE(entryAt(*mips, 0x8A0, "zav::mangle(int )"));
     // SPARC's .rela.plt names the PLT entries, which are code.
-    auto sparc = Load(FixturePath("prog-sparc64-stripped"));
+    auto sparc = LoadElfFile(FixturePath("prog-sparc64-stripped"));
     EXPECT_TRUE(entryAt(*sparc, 0x1021A0, "printf"));
     GrowableArray<Symbol *> found;
     sparc->symbols.LookupName("__imp__printf", found);
@@ -533,7 +523,7 @@ TEST(ElfFile, StrippedProgramsKeepTheirDynamicNames)
 TEST(ElfFile, DynamicTables)
 {
     // DT_HASH: nchain 9 entries of 16 bytes, the size of .dynsym (0x90).
-    auto i686 = Load(FixturePath("prog-i686"));
+    auto i686 = LoadElfFile(FixturePath("prog-i686"));
     EXPECT_EQ(0x1C0u, i686->DynamicTables().symbolOffset);
     EXPECT_EQ(0x90u, i686->DynamicTables().symbolSize);
     EXPECT_EQ(0x250u, i686->DynamicTables().stringOffset);
@@ -544,12 +534,12 @@ TEST(ElfFile, DynamicTables)
 
     // Only DT_GNU_HASH: the size is that of the SHT_DYNSYM section (11
     // entries of 24 bytes), the strings are loaded.
-    auto x64 = Load(FixturePath("prog-x86_64"));
+    auto x64 = LoadElfFile(FixturePath("prog-x86_64"));
     EXPECT_EQ(0x108u, x64->DynamicTables().symbolSize);
     EXPECT_TRUE(x64->DynamicTables().IsLoaded());
 
     // No PT_DYNAMIC at all.
-    auto sparc = Load(FixturePath("static-sparc"));
+    auto sparc = LoadElfFile(FixturePath("static-sparc"));
     EXPECT_EQ(0xFFFFFFFFu, sparc->DynamicTables().symbolSize);
     EXPECT_FALSE(sparc->DynamicTables().IsLoaded());
     EXPECT_EQ(16u, sparc->SymbolEntrySize());

@@ -18,20 +18,11 @@
 #include "binfile/ElfPltStubs.h"
 #include "binfile/ElfRecords.h"
 #include "binfile/Symbol.h"
+#include "tests/binfile/elf/ElfTestSupport.h"
 
 namespace {
 
 std::string Fixture(const std::string &name) { return std::string(ZAV_FIXTURES_DIR) + "/" + name; }
-
-std::unique_ptr<ELFFile> Load(const std::string &path)
-{
-    std::unique_ptr<ELFFile> file(new ELFFile(path.c_str()));
-    file->Open();
-    file->CreateSections();
-    file->SortSections();
-    file->BuildFileMap();
-    return file;
-}
 
 using Stubs = std::vector<std::pair<uint64_t, std::string>>;
 
@@ -111,7 +102,7 @@ TEST_P(ElfStubNames, MatchTheReferenceTools)
     const std::string listing = Fixture(std::string(f.file) + f.listing);
     const Stubs expected = std::strcmp(f.listing, ".dynsym") == 0 ? ReadelfStubs(listing) : ObjdumpStubs(listing);
     ASSERT_EQ(f.stubs, expected.size()) << listing;
-    auto file = Load(Fixture(f.file));
+    auto file = LoadElfFile(Fixture(f.file));
     for (const auto &[address, name] : expected) {
         bool entry = false;
         const std::vector<std::string> labels = LabelsAt(*file, address, entry);
@@ -262,7 +253,7 @@ TEST(ElfPltStubs, IndexesAndSlotsFromTheFileAreChecked)
             std::ofstream out(path, std::ios::binary);
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         }
-        auto file = Load(path);
+        auto file = LoadElfFile(path);
         bool entry = false;
         // Index 0 names the empty null symbol: no label from the stub,
         // only the static table's versioned name.
