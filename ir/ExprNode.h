@@ -199,7 +199,8 @@ public:
     int16_t flags;      // the micro-instruction's flag mask on roots built from one;
                         // kConventionLink on a call's argument links;
                         // kUnsignedCompare on an unsigned compare,
-                        // kFloatCompare on a floating-point one
+                        // kFloatCompare on a floating-point one,
+                        // kZeroExtensionCast on a zero-extending cast
     // The `flags` bit of a call's argument link (kExprSequence) that a
     // calling convention placed: a call whose first link carries it has its
     // register arguments.
@@ -212,6 +213,11 @@ public:
     // condition reads it (the carry tests of x86 included) is an ordinary
     // signed comparison of the operands.
     static constexpr int16_t kFloatCompare = 0x1000;
+    // The `flags` bit of a cast (kExprCast) that zero-extends the low bytes
+    // of its operand (its unsigned type's size) to the whole register
+    // (x86_64's 32-bit writes). The printer leaves it out where the reader
+    // takes the low bytes: a call's argument and the returned value.
+    static constexpr int16_t kZeroExtensionCast = 0x0800;
     Type *type;         // cast target; member type of a member access
     union Payload {
         int64_t value;        // kExprConstant integer constant, kExprTemp temporary number

@@ -45,7 +45,6 @@
 #include "ir/NodeSet.h"
 #include "ir/ProcContext.h"
 #include "ir/ProcLink.h"
-#include "ir/ZeroExtensionFlags.h"
 #include "processors/Processor.h"
 #include "processors/Register.h"
 
@@ -443,7 +442,7 @@ private:
     // register part was written: a zero extension of it does not print.
     static const ExprNode *TakenLow(const ExprNode *node)
     {
-        return node->kind == kExprCast && (node->flags & kZeroExtensionCast) && node->left && node->left != node
+        return node->kind == kExprCast && (node->flags & ExprNode::kZeroExtensionCast) && node->left && node->left != node
                    ? node->left
                    : node;
     }

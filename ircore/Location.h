@@ -26,6 +26,10 @@ enum LocationKind : uint32_t {
 enum LocationFlags : uint8_t {
     kLocMemory = 0x01,     // the location denotes the memory at this place
     kLocDereffed = 0x02,   // a memory reference made into an explicit dereference
+    // A temporary made of a part whose write clears the rest of its
+    // register (x86_64's 32-bit registers): read whole, its value is
+    // zero-extended.
+    kLocZeroExtends = 0x04,
 };
 
 // One storage place. Copied by value, or kept in a procedure's location pool.

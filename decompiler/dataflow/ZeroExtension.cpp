@@ -158,7 +158,7 @@ int ZeroExtendedBytes(const Location *location)
 
 bool IsZeroExtension(const ExprNode *node)
 {
-    return node && node->kind == kExprCast && (node->flags & kZeroExtensionCast) && node->left &&
+    return node && node->kind == kExprCast && (node->flags & ExprNode::kZeroExtensionCast) && node->left &&
            node->left != node;
 }
 
@@ -171,7 +171,7 @@ ExprNode *ZeroExtendValue(ExprNode *value, int bytes, bool lowOnly, BinaryFile *
     ExprNode *cast = CurrentProcContext().NewNode(kExprCast);
     cast->left = value;
     cast->size = 8;
-    cast->flags = kZeroExtensionCast;
+    cast->flags = ExprNode::kZeroExtensionCast;
     cast->type = UnsignedType(file, bytes);
     return cast;
 }

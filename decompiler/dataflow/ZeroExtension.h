@@ -11,8 +11,6 @@
 // the extension.
 #pragma once
 
-#include "ir/ZeroExtensionFlags.h"
-
 class BinaryFile;
 class ExprNode;
 class Location;
