@@ -18,7 +18,7 @@ trap cleanup EXIT
 start_xvfb() {
     : > "$fdfile"
     exec 3> "$fdfile"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$home/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset > "$home/xvfb.log" 2>&1 &
     xvfb=$!
     exec 3>&-
     for _ in $(seq 100); do
