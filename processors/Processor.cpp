@@ -112,6 +112,14 @@ bool Processor::DecodeInsn(Instruction &insn)
     return false;
 }
 
+bool Processor::DecodeFlow(Instruction &insn) { return DecodeInsn(insn); }
+
+int Processor::DisassembleNumbers(const uint8_t *, Address, uint64_t *, int, int &count)
+{
+    count = 0;
+    return -1;
+}
+
 bool Processor::GetCallingConventions(GrowableArray<CallingConvention *> &) { return false; }
 
 CallingConvention *Processor::GetDefaultCallingConvention(const BinaryFile *) { return nullptr; }

@@ -43,6 +43,13 @@ public:
     // Writes the text of the instruction at `bytes` (at most textSize bytes
     // with the NUL) and answers its length. The base writes "Unknown".
     virtual int Disassemble(const uint8_t *bytes, Address &address, char *text, int textSize);
+    // Every number the text of Disassemble could show as "0x..." for the
+    // same bytes and address (more may be given, never fewer), without
+    // making the text: up to `capacity` values into `values`, their count
+    // into `count`. Answers Disassemble's length, or -1 when the processor
+    // cannot tell them without the text (the base) or they do not fit.
+    virtual int DisassembleNumbers(const uint8_t *bytes, Address address, uint64_t *values, int capacity,
+                                   int &count);
     // Appends a new RegisterValue per register, in register order (the
     // caller owns them).
     virtual void GetRegisters(GrowableArray<RegisterValue *> &list);
@@ -61,6 +68,11 @@ public:
     // Fills the record for the bytes it holds at its address. The base
     // clears the whole record, sets length 1 and answers false.
     virtual bool DecodeInsn(Instruction &insn);
+    // DecodeInsn for following the control flow: answer, length, flags,
+    // target and GOT offset as DecodeInsn gives them; the text, mnemonic
+    // and operands of an instruction that is no call, branch or return may
+    // stay empty. The base is DecodeInsn.
+    virtual bool DecodeFlow(Instruction &insn);
     // Fills the list with the processor's conventions; the base answers
     // false and leaves the list alone.
     virtual bool GetCallingConventions(GrowableArray<CallingConvention *> &list);

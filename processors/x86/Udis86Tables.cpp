@@ -143,6 +143,13 @@ uint32_t Udis86OpcodeKey(const ZydisDecodedInstruction& in)
            (reg << 4) | (mem << 3) | mandatory;
 }
 
+const char* Udis86MnemonicName(ZydisMnemonic mnemonic)
+{
+    if (unsigned(mnemonic) > ZYDIS_MNEMONIC_MAX_VALUE)
+        return "";
+    return GetNames().mnemonic[mnemonic];
+}
+
 const char* Udis86RegisterName(ZydisRegister reg)
 {
     if (unsigned(reg) > ZYDIS_REGISTER_MAX_VALUE)

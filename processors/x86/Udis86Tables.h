@@ -60,5 +60,10 @@ struct Udis86Prefixes
 };
 Udis86Prefixes Udis86ReadPrefixes(const ZydisDecodedInstruction& in);
 
+// udis86's name of a mnemonic before the opcode habits of Udis86Describe
+// (which rename a few: "sal", "retf", "movqa", "movd", "prefetch"); "" for
+// none.
+const char* Udis86MnemonicName(ZydisMnemonic mnemonic);
+
 // udis86's name of a register ("" for none).
 const char* Udis86RegisterName(ZydisRegister reg);

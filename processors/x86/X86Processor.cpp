@@ -15,6 +15,7 @@
 #include "processors/X86CallingConventions.h"
 #include "processors/X86_64CallingConventions.h"
 #include "processors/x86/Udis86.h"
+#include "processors/x86/Udis86Tables.h"
 #include "processors/x86/X86Compiler.h"
 #include "processors/x86/X86RegisterTable.h"
 #include "processors/x86/X86VBCompiler.h"
@@ -226,6 +227,117 @@ int X86Processor::Disassemble(const uint8_t *bytes, Address &address, char *text
         text[n] = 0;
     }
     return length;
+}
+
+namespace {
+
+uint64_t Cut(uint64_t value, unsigned bits) { return bits >= 64 ? value : (value & ((uint64_t(1) << bits) - 1)); }
+
+// Collects numbers up to a capacity; `full` once one did not fit.
+struct NumberList {
+    uint64_t *values;
+    int capacity;
+    int count = 0;
+    bool full = false;
+    void Add(uint64_t value)
+    {
+        if (count < capacity)
+            values[count++] = value;
+        else
+            full = true;
+    }
+};
+
+// Whether the decoder's spelling of a mnemonic is one that IsCall,
+// IsBranch or IsReturn may take (every "j..." name counts; the text
+// decides). Udis86Describe renames only opcodes 0xCA and 0xCB to one of
+// them ("retf"), and Zydis names those "ret".
+bool MayTransfer(ZydisMnemonic mnemonic)
+{
+    static const std::vector<uint8_t> table = [] {
+        std::vector<uint8_t> rows(static_cast<size_t>(ZYDIS_MNEMONIC_MAX_VALUE) + 1, 0);
+        for (size_t m = 0; m < rows.size(); ++m) {
+            const char *name = Udis86MnemonicName(static_cast<ZydisMnemonic>(m));
+            rows[m] = name[0] == 'j' || strcmp(name, "call") == 0 || strcmp(name, "lcall") == 0 ||
+                              strstr(name, "ret") != nullptr || strcmp(name, "hlt") == 0 ||
+                              strcmp(name, "ud2") == 0
+                          ? 1
+                          : 0;
+        }
+        return rows;
+    }();
+    return static_cast<unsigned>(mnemonic) >= table.size() || table[static_cast<size_t>(mnemonic)] != 0;
+}
+
+} // namespace
+
+int X86Processor::DisassembleNumbers(const uint8_t *bytes, Address address, uint64_t *values, int capacity,
+                                     int &count)
+{
+    count = 0;
+    const int length = Decode(bytes, is64 ? 64 : 32, address, GetMaxInsnLength());
+    if (length <= 0)
+        return length;
+    const ud_t &u = Decoder();
+    const uint64_t next = address.Value() + static_cast<uint64_t>(length);
+    NumberList list{values, capacity};
+    unsigned operands = u.insn.operand_count_visible;
+    if (operands > ZYDIS_MAX_OPERAND_COUNT_VISIBLE)
+        operands = ZYDIS_MAX_OPERAND_COUNT_VISIBLE;
+    for (unsigned i = 0; i < operands; ++i) {
+        const ZydisDecodedOperand &op = u.operand[i];
+        switch (op.type) {
+        case ZYDIS_OPERAND_TYPE_MEMORY:
+            if (op.mem.disp.has_displacement) {
+                const uint64_t d = static_cast<uint64_t>(op.mem.disp.value);
+                list.Add(d);
+                list.Add(0 - d);
+                list.Add(Cut(d, u.insn.raw.disp.size ? u.insn.raw.disp.size : 64));
+                if (op.mem.base == ZYDIS_REGISTER_RIP) {
+                    list.Add(next + d);
+                    list.Add(next + Cut(d, 32));
+                }
+            }
+            break;
+        case ZYDIS_OPERAND_TYPE_POINTER:
+            list.Add(op.ptr.segment);
+            list.Add(op.ptr.offset);
+            list.Add(op.ptr.offset & 0xffff);
+            break;
+        case ZYDIS_OPERAND_TYPE_IMMEDIATE:
+            if (op.imm.is_relative) {
+                const uint64_t target = next + op.imm.value.u;
+                list.Add(target);
+                list.Add(Cut(target, 16));
+                list.Add(Cut(target, 32));
+            } else {
+                list.Add(op.imm.value.u);
+                list.Add(Cut(op.imm.value.u, op.size));
+                list.Add(Cut(op.imm.value.u, u.insn.operand_width));
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (list.full)
+        return -1;
+    count = list.count;
+    return length;
+}
+
+bool X86Processor::DecodeFlow(Instruction &insn)
+{
+    insn.mode = is64 ? 64 : 32;
+    insn.text[0] = 0;
+    const int length = Decode(insn.bytes, insn.mode, insn.address, kDecoderInput);
+    if (length <= 0 || MayTransfer(Decoder().insn.mnemonic))
+        return DecodeInsn(insn);
+    insn.length = static_cast<uint16_t>(length);
+    insn.flags = 0;
+    insn.mnemonic = nullptr;
+    insn.operands[0] = nullptr;
+    return false;
 }
 
 bool X86Processor::InitRegisters(GrowableArray<Register *> &list)

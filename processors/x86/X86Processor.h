@@ -42,6 +42,12 @@ public:
     // written as the absolute address; the length, 0 when the bytes do not
     // decode. Reads at most GetMaxInsnLength() bytes.
     int Disassemble(const uint8_t *bytes, Address &address, char *text, int textSize) override;
+    // From the decoded operands: displacements (as written, negated and
+    // cut to their width), the absolute address of a "[rip+d]", immediates
+    // and branch targets at every width the text may cut them to, far
+    // pointers' parts.
+    int DisassembleNumbers(const uint8_t *bytes, Address address, uint64_t *values, int capacity,
+                           int &count) override;
     // Appends a new register per register-definition row (the caller owns
     // them); true. The constructor fills the processor's own list.
     bool InitRegisters(GrowableArray<Register *> &list) override;
@@ -53,6 +59,10 @@ public:
     // Text, length and control-flow class of the instruction at the
     // record's address; true when it is a call, branch or return.
     bool DecodeInsn(Instruction &insn) override;
+    // Decodes without the text; only an instruction whose mnemonic may be a
+    // call, branch or return (or bytes that do not decode) goes through
+    // DecodeInsn.
+    bool DecodeFlow(Instruction &insn) override;
     bool GetCallingConventions(GrowableArray<CallingConvention *> &list) override;
     // "_cdecl" for "x86"; for "x86_64" "__ms" in a PE or COFF file, else
     // "__linux".

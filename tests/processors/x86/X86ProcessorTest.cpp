@@ -4,7 +4,9 @@
 // DecodeInsn against objdump's instruction lengths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -367,6 +369,37 @@ TEST(X86ProcessorTest, RandomBytesDecodeToBoundedRecords)
     }
 }
 
+// The quick decodes against the text ones: DecodeFlow answers as
+// DecodeInsn for the walk, and every number Disassemble's text shows is
+// among those DisassembleNumbers gives, the text never cut.
+void CheckQuickDecodes(X86Processor &cpu, const uint8_t (&bytes)[Instruction::kByteCount], Address address)
+{
+    Instruction full;
+    full.address = address;
+    memcpy(full.bytes, bytes, sizeof bytes);
+    const bool fullAnswer = cpu.DecodeInsn(full);
+    Instruction quick;
+    quick.address = address;
+    memcpy(quick.bytes, bytes, sizeof bytes);
+    const bool quickAnswer = cpu.DecodeFlow(quick);
+    ASSERT_EQ(quickAnswer, fullAnswer) << full.text;
+    ASSERT_EQ(quick.length, full.length) << full.text;
+    ASSERT_EQ(quick.flags, full.flags) << full.text;
+    ASSERT_EQ(quick.target, full.target) << full.text;
+
+    char text[256];
+    Address at = address;
+    const int length = cpu.Disassemble(bytes, at, text, sizeof text);
+    ASSERT_LT(strlen(text), static_cast<size_t>(Instruction::kTextSize) - 1) << text;
+    uint64_t numbers[32];
+    int count = -1;
+    ASSERT_EQ(cpu.DisassembleNumbers(bytes, address, numbers, 32, count), length) << text;
+    for (const char *p = strstr(text, "0x"); p; p = strstr(p + 2, "0x")) {
+        const uint64_t value = strtoull(p, nullptr, 16);
+        ASSERT_NE(std::find(numbers, numbers + count, value), numbers + count) << text << ": " << p;
+    }
+}
+
 // objdump's instructions of a fixture's .text: address and length per line.
 std::vector<std::pair<uint64_t, unsigned>> ReadLengths(const std::string &path)
 {
@@ -384,7 +417,7 @@ std::vector<std::pair<uint64_t, unsigned>> ReadLengths(const std::string &path)
 
 // Walks the .text of a real program through DecodeInsn, as the code
 // walker reads it (the maximum instruction length at a time), and
-// compares every length with objdump's.
+// compares every length with objdump's; the quick decodes agree on each.
 void WalkText(X86Processor &cpu, const char *program)
 {
     std::string path = std::string(ZAV_FIXTURES_DIR) + "/x86/" + program;
@@ -412,6 +445,7 @@ void WalkText(X86Processor &cpu, const char *program)
         ASSERT_TRUE(file.Seek(text->FileOffsetOf(insn.address)));
         ASSERT_EQ(file.Read(insn.bytes, n), n);
         cpu.DecodeInsn(insn);
+        CheckQuickDecodes(cpu, insn.bytes, insn.address);
         if (insn.flags & kInsnCall)
             ++calls;
         if (insn.flags & kInsnDirect) {
@@ -439,6 +473,41 @@ TEST(X86ProcessorTest, WalkOfRealProgramsMatchesObjdumpLengths)
 {
     WalkText(X64(), "prog-x86_64");
     WalkText(X86(), "prog-i686");
+}
+
+TEST(X86ProcessorTest, QuickDecodesAgreeWithTheText)
+{
+    uint8_t bytes[Instruction::kByteCount] = {};
+    for (const ClassCase &c : kClassCases) {
+        std::vector<uint8_t> hex = Hex(c.bytes);
+        memset(bytes, 0, sizeof bytes);
+        memcpy(bytes, hex.data(), hex.size());
+        CheckQuickDecodes(c.is64 ? X64() : X86(), bytes, Address(c.is64 ? A64 : A32));
+    }
+    for (const DisCase &c : kDisCases) {
+        std::vector<uint8_t> hex = Hex(c.bytes);
+        memset(bytes, 0, sizeof bytes);
+        memcpy(bytes, hex.data(), hex.size());
+        CheckQuickDecodes(c.is64 ? X64() : X86(), bytes, Address(c.address));
+    }
+    // Random bytes, with runs of prefixes for the longest texts.
+    uint32_t seed = 977;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint8_t>(seed >> 16);
+    };
+    const uint8_t prefixes[] = {0x66, 0x67, 0xF0, 0xF2, 0xF3, 0x2E, 0x64, 0x65, 0x48, 0x4F};
+    for (int i = 0; i < 60000; ++i) {
+        for (uint8_t &b : bytes)
+            b = next();
+        const int run = next() % 4;
+        for (int k = 0; k < run; ++k)
+            bytes[k] = prefixes[next() % sizeof prefixes];
+        const uint64_t base = (i & 2) ? 0xFFFFFFFFFFFFFFF0ull : 0x401000;
+        CheckQuickDecodes((i & 1) ? X64() : X86(), bytes, Address(base + static_cast<uint64_t>(i % 64)));
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 } // namespace
