@@ -421,7 +421,7 @@ bool CodeWalker::DecodeAt(Address address, Section *section, Instruction &insn, 
     if (!file_->Seek(section->FileOffsetOf(address)))
         return false;
     file_->Read(insn.bytes, static_cast<uint32_t>(fetch));
-    cpu.DecodeInsn(insn);
+    cpu.DecodeFlow(insn);
     // A length of 0 still moves on by one byte.
     insn.length = static_cast<uint16_t>(insn.length ? insn.length : 1);
     if ((keep || insn.flags) && fetch <= static_cast<int>(sizeof(DecodedInsn::bytes)) &&
