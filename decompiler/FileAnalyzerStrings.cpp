@@ -102,6 +102,69 @@ Label *StringLabel(SymbolTable &symbols, Address address)
     return first && first->kind == kSymLabel ? static_cast<Label *>(first) : nullptr;
 }
 
+// The extents of the sections that may hold strings, joined where they
+// touch or overlap, for a quick answer to a number far from all of them.
+class AddressSpans {
+public:
+    explicit AddressSpans(const BinaryFile &file)
+    {
+        // The sections and the file-map regions (an address is looked up
+        // among the regions first).
+        std::vector<std::pair<uint64_t, uint64_t>> spans; // start, end (saturated)
+        auto add = [&spans](const Section *section) {
+            if (!section || !(section->flags & kStringSectionFlags) || (section->flags & kSectZeroFill))
+                return;
+            const uint64_t start = section->start.Value();
+            const uint64_t size = section->size;
+            spans.emplace_back(start, size > UINT64_MAX - start ? UINT64_MAX : start + size);
+        };
+        for (int i = 0; i < file.SectionCount(); ++i)
+            add(file.SectionAt(i));
+        for (int i = 0; i < file.fileMap.Count(); ++i)
+            add(file.fileMap.At(i));
+        std::sort(spans.begin(), spans.end());
+        for (const auto &span : spans) {
+            if (!spans_.empty() && span.first <= spans_.back().second)
+                spans_.back().second = std::max(spans_.back().second, span.second);
+            else
+                spans_.push_back(span);
+        }
+    }
+
+    // Whether the value may lie in one of the sections.
+    bool MayHold(uint64_t value) const
+    {
+        auto after = std::upper_bound(spans_.begin(), spans_.end(), value,
+                                      [](uint64_t v, const std::pair<uint64_t, uint64_t> &span) {
+                                          return v < span.first;
+                                      });
+        return after != spans_.begin() && (value < (after - 1)->second || (after - 1)->second == UINT64_MAX);
+    }
+
+private:
+    std::vector<std::pair<uint64_t, uint64_t>> spans_; // start, end
+};
+
+// The length of the instruction in the buffer when none of the numbers its
+// text may show leads to a string of more than the shortest length; -1
+// when one may, or when the processor cannot tell without the text.
+int NumbersLeadToString(Processor &cpu, BinaryFile *file, SectionBytes &cache, const AddressSpans &spans,
+                        const uint8_t *buffer, Address address)
+{
+    uint64_t numbers[32];
+    int count = 0;
+    const int length = cpu.DisassembleNumbers(buffer, address, numbers, 32, count);
+    if (length < 0)
+        return -1;
+    for (int i = 0; i < count; ++i) {
+        int stringLength = 0;
+        if (spans.MayHold(numbers[i]) && StringAt(file, cache, Address(numbers[i]), stringLength) &&
+            stringLength > kMinReferencedString)
+            return -1;
+    }
+    return length;
+}
+
 } // namespace
 
 bool FileAnalyzer::IsStringAt(Address address, int &length) const
@@ -122,6 +185,7 @@ void FileAnalyzer::ResolveConstantsAndStrings()
     SymbolTable &symbols = file->symbols;
     SectionBytes cache(file);
     const int fetch = std::max(1, std::min(cpu.GetMaxInsnLength(), 64));
+    const AddressSpans spans(*file);
 
     // Strings named by the operands of the walked instructions.
     for (AddrLocation *at = walker.blocks.First(); at; at = walker.blocks.Next(at)) {
@@ -139,9 +203,17 @@ void FileAnalyzer::ResolveConstantsAndStrings()
                 break;
             uint8_t buffer[64] = {};
             std::memcpy(buffer, bytes.data() + offset, std::min<uint64_t>(fetch, bytes.size() - offset));
+            // The text is made only when a number it may show leads to a
+            // string: most instructions name none.
+            int length = NumbersLeadToString(cpu, file, cache, spans, buffer, address);
+            if (length >= 0) {
+                taken += length > 0 ? length : 1;
+                address += length > 0 ? length : 1;
+                continue;
+            }
             char text[256] = {};
             Address at2 = address;
-            int length = cpu.Disassemble(buffer, at2, text, sizeof text);
+            length = cpu.Disassemble(buffer, at2, text, sizeof text);
             text[sizeof text - 1] = '\0';
             if (length <= 0)
                 length = 1;
