@@ -372,7 +372,9 @@ public:
     // Each makes a new DataFlow in `dataFlow` (the former one deleted) in
     // its mode, runs it and dumps the procedure under its trace heading;
     // the answer is the run's (1: the restart flag was set).
-    int PropagateTemps();
+    // `unknownCallsGiven`: the statements are those ComputeRegisterUsage
+    // left (it gave the unknown callees' arguments already).
+    int PropagateTemps(bool unknownCallsGiven = false);
     int PropagateExpressions(int32_t level);
     int RenameVariables();
     // Call arguments from the callees' conventions, on the DataFlow the

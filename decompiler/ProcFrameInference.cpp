@@ -236,7 +236,7 @@ bool Proc::InferCallingConvention()
         TranslateIdioms();
         LocationsToSymbols();
         ComputeRegisterUsage();
-        PropagateTemps();
+        PropagateTemps(true);
         // The data flow served the propagation only.
         delete dataFlow;
         dataFlow = nullptr;

@@ -27,9 +27,10 @@ DataFlow &FreshDataFlow(Proc &proc)
 
 } // namespace
 
-int Proc::PropagateTemps()
+int Proc::PropagateTemps(bool unknownCallsGiven)
 {
     DataFlow &df = FreshDataFlow(*this);
+    df.flagUnknownCallsGiven = unknownCallsGiven ? 1 : 0;
     df.flagIterate = 0;
     df.flagFull = 0;
     df.flagRemoveUnused = 0;

@@ -350,6 +350,11 @@ public:
     uint8_t flagFull = 0;          // register uncoloring and call destinations
     uint8_t flagIterate = 1;       // repeat while something is removed
     uint8_t flagRemoveUnused = 0;  // dead-assignment removal allowed
+    // The unknown callees' arguments were given on these very statements
+    // (AddUnknownCallArguments), and since then calls only gained argument
+    // links: a second run would give none, as every call's registers then
+    // written are a part of those at the first.
+    uint8_t flagUnknownCallsGiven = 0;
     int32_t nLocs = 0;             // location indices
     int32_t regBase = 0;           // index of register 0 (always 0)
     int32_t frameBase = 0;         // lowest temporary number

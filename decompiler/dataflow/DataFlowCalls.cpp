@@ -220,7 +220,8 @@ void DataFlow::CreateCallArguments()
             if (ExprNode *root = RootOf(block->statements.At(i)))
                 CreateCallArgumentsFor(root, block, i);
     }
-    AddUnknownCallArguments(*proc);
+    if (!flagUnknownCallsGiven)
+        AddUnknownCallArguments(*proc);
 }
 
 int DataFlow::NarrowArgumentRegister(int reg, const BasicBlock *block, int index) const
