@@ -341,12 +341,10 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, ExprNode
                 found(node, holder, -static_cast<int64_t>(block.fpOffset), holder->left);
             break;
         }
-        case kExprCall: {
-            Proc *callee = CalledProc(node);
-            if (callee && ConventionCleans(callee->convention))
-                block.spOffset = AddOffset(block.spOffset, -static_cast<int64_t>(callee->paramStackSize));
+        case kExprCall:
+            // What the callee removes, as ComputeStackOffsets counts it.
+            block.spOffset = AddOffset(block.spOffset, -static_cast<int64_t>(CallRelease(node)));
             break;
-        }
         default:
             break;
         }

@@ -225,6 +225,16 @@ public:
     // before the block writes it, become the constant entry address (the
     // value the calling rules put there): the register is no input.
     void SubstituteEntryAddress(const Processor &cpu);
+    // A call of a procedure that only loads its return address into a
+    // register and returns (Processor::ReturnAddressFetchRegister) is
+    // that register's assignment of the address after the call.
+    void FetchReturnAddress(InsnCode &code, BinaryFile &binary, Processor &cpu);
+    // Whether the block ends in a jump that leaves the procedure and is no
+    // jump table (a tail call, a stub's jump through its import slot).
+    static bool EndsInTailJump(const BasicBlock *block);
+    // Such a jump at a block's end becomes a call of its target followed
+    // by a return, the block leading to the exit block.
+    void TailJumpsToCalls();
     // One statement per InsnCode: an expression statement, or an assembly
     // statement for an instruction without micro-code.
     void BuildStatements();

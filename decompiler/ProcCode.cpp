@@ -13,6 +13,8 @@
 //                                         (the entry block: this procedure's symbol)
 //   goto / call to symbol at a block   => label of that block
 //   jump-table targets at blocks       => labels of those blocks
+//   call f, f: "mov r, [sp]; ret"      => r = the address after the call
+//   goto t, t outside the procedure    => t(); return     (a tail call)
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -125,6 +127,7 @@ void Proc::BuildIR()
         block->SplitSequences();
     SetFlagsFromResults();
     ResolveBranchTargets();
+    TailJumpsToCalls();
     SelectsFromBranches();
     TraceDump("=====================  Control Flow Analysis  =====================\n\n");
     // The calling-convention inference reads neither dominators, loops nor
@@ -197,6 +200,8 @@ void Proc::TranslateInstructions(BinaryFile *binary)
             // byte, so the walk always advances.
             if (code->length <= 0)
                 code->length = 1;
+            if (code->translated)
+                FetchReturnAddress(*code, *binary, *cpu);
             if (code->translated && cpu->pic)
                 ResolveGotReferences(*code, file);
             address = address + static_cast<int64_t>(code->length);
@@ -205,6 +210,38 @@ void Proc::TranslateInstructions(BinaryFile *binary)
         }
     }
     SubstituteEntryAddress(*cpu);
+}
+
+void Proc::FetchReturnAddress(InsnCode &code, BinaryFile &binary, Processor &cpu)
+{
+    if (code.Count() != 1)
+        return;
+    MicroInstruction *insn = code.items.At(0);
+    const Location *target = insn ? insn->a : nullptr;
+    if (!insn || insn->op != kExprCall || !target || target->kind != kLocConstant || (target->flags & kLocMemory))
+        return;
+    uint64_t word = 0;
+    if (!CodeWalker::ReadFileWord(&binary, Address(static_cast<uint64_t>(target->value)), 4, word, nullptr))
+        return;
+    // The bytes in the order the file holds them.
+    uint8_t bytes[4];
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<uint8_t>(word >> (8 * (binary.bigEndian ? 3 - i : i)));
+    const int reg = cpu.ReturnAddressFetchRegister(bytes, 4);
+    if (reg < 0)
+        return;
+    Location *place = cpu.NewRegisterLoc(reg);
+    const int size = place && place->size ? place->size : 4;
+    Location *returnAddress =
+        cpu.NewConstLoc(static_cast<int64_t>((code.address + static_cast<int64_t>(code.length)).Value()), size);
+    if (!place || !returnAddress)
+        return;
+    insn->op = kExprAssign;
+    insn->value = static_cast<uint8_t>(size);
+    insn->flagsMask = 0;
+    insn->a = place;
+    insn->b = returnAddress;
+    insn->c = nullptr;
 }
 
 void Proc::SubstituteEntryAddress(const Processor &cpu)
@@ -405,6 +442,45 @@ void Proc::ResolveBranchTargets()
             } else {
                 toLabel(target, to);
             }
+        }
+    }
+}
+
+bool Proc::EndsInTailJump(const BasicBlock *block)
+{
+    const WalkBlock *walk = block ? block->walkerBlock : nullptr;
+    const WalkBranch *end = walk ? walk->end : nullptr;
+    // An unconditional jump the walker follows nowhere inside the
+    // procedure and reads no table for.
+    return end && (end->flags & kWalkJump) && !(end->flags & (kWalkConditional | kWalkCall | kWalkReturn)) &&
+           end->targets.IsEmpty() && walk->successors.IsEmpty();
+}
+
+void Proc::TailJumpsToCalls()
+{
+    for (BasicBlock *block : blocks) {
+        if (!block || block == exitBlock || !block->successors.IsEmpty() || !EndsInTailJump(block) ||
+            block->statements.IsEmpty())
+            continue;
+        Statement *last = block->statements.At(block->statements.Count() - 1);
+        if (!HasRoot(last) || last->kind != kStmtExpression)
+            continue;
+        ExprNode *root = last->expr->root;
+        if (root->kind != kExprGoto || (root->right && root->right != root) || !root->left || root->left == root ||
+            root->left->kind == kExprLabel)
+            continue;
+        // The jump runs the target with this procedure's return address:
+        // a call whose result this procedure returns.
+        root->kind = kExprCall;
+        root->right = nullptr;
+        root->size = 0;
+        Statement *ret = NewStatement(kStmtExpression);
+        ret->address = last->address;
+        ret->expr = NewExprTree(NewExprNode(kExprReturn));
+        block->statements.Append(ret);
+        if (exitBlock) {
+            block->successors.Append(exitBlock);
+            exitBlock->predecessors.Append(block);
         }
     }
 }

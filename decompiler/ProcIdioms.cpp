@@ -302,17 +302,24 @@ bool Proc::RemoveStackRealignment()
             continue;
         if (IsRegisterNumbered(root->left, sp))
             break;
-        if (reg >= 0 || !ExprNode::IsRegister(root->left) || ExprNode::IsMemoryReference(root->left))
+        if (!ExprNode::IsRegister(root->left) || ExprNode::IsMemoryReference(root->left))
             return false;
+        const int written = ExprNode::RegisterNumber(root->left);
         std::vector<int> through;
+        const ExprNode *value = Resolve(entry, at, root->right, through);
         int64_t c = 0;
-        if (!RegisterPlus(Resolve(entry, at, root->right, through), sp, c) || c != slot)
+        if (reg < 0 && written != sp && written != fp && RegisterPlus(value, sp, c) && c == slot) {
+            reg = written;
+            rDefinition = through;
+            rDefinition.push_back(at);
+            continue;
+        }
+        // Other work before the alignment stays where it is (the address
+        // a get-PC thunk gives): it must leave the stack pointer, the frame
+        // pointer and R alone.
+        if (written == fp || written == reg || ReadsRegister(const_cast<ExprNode *>(value), sp) ||
+            ReadsRegister(root, sp))
             return false;
-        reg = ExprNode::RegisterNumber(root->left);
-        if (reg == sp || reg == fp)
-            return false;
-        rDefinition = through;
-        rDefinition.push_back(at);
     }
     ExprNode *align = ExpressionRoot(entry, at);
     if (reg < 0 || !align || !align->right || align->right->kind != kExprAnd ||
@@ -356,6 +363,15 @@ bool Proc::RemoveStackRealignment()
     int pushR = -1;
     for (at = RealAtOrAfter(entry, at + 1); pushR < 0; at = RealAtOrAfter(entry, at + 1)) {
         root = ExpressionRoot(entry, at);
+        // Work the compiler scheduled among the pushes stays, when it
+        // leaves the stack pointer, the frame pointer and R alone.
+        if (root && root->kind == kExprAssign && root->left != root &&
+            (IsTemporary(root->left) ||
+             (ExprNode::IsRegister(root->left) && !ExprNode::IsMemoryReference(root->left) &&
+              ExprNode::RegisterNumber(root->left) != sp && ExprNode::RegisterNumber(root->left) != fp &&
+              ExprNode::RegisterNumber(root->left) != reg)) &&
+            !ReadsRegister(root, sp))
+            continue;
         if (!root || root->kind != kExprPush || !ExprNode::IsRegister(root->left) ||
             ExprNode::IsMemoryReference(root->left))
             return false;

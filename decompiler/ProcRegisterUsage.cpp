@@ -287,12 +287,34 @@ void AddCallWrites(const ExprNode *call, const Proc &caller, Processor &cpu, int
 // assignment or pop writes (registers, not memory through one) or a call
 // changes;
 // `lastByAssignment` (1) every register whose last write in some block is
-// such an assignment, not a call.
+// such an assignment, not a call, and the result register where that last
+// write is a call of a procedure whose code leaves its result there (the
+// value passes on to this procedure's caller: "return f(x)").
 void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc, Processor &cpu, int n,
                       std::vector<uint8_t> &written, std::vector<uint8_t> &lastByAssignment)
 {
     written.assign(static_cast<size_t>(n > 0 ? n : 0), 0);
     lastByAssignment.assign(written.size(), 0);
+    Location returned;
+    const int resultRoot = cpu.GetReturnLocation(returned) && returned.kind == kLocRegister
+                               ? cpu.GetRootRegister(returned.reg)
+                               : -1;
+    auto leavesResult = [&](const ExprNode *call) {
+        const Symbol *symbol = call->left && call->left != call && call->left->kind == kExprSymbol
+                                   ? call->left->payload.symbol
+                                   : nullptr;
+        const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
+        // A stub's result is the default convention's guess, not code
+        // seen to leave one.
+        if (!callee || callee->jumpsOut || resultRoot < 0 || resultRoot >= n)
+            return false;
+        BitSet outputs(static_cast<uint32_t>(n));
+        callee->GetOutputRegs(outputs);
+        bool leaves = false;
+        outputs.ForEachMember(
+            [&](uint32_t r) { leaves = leaves || cpu.GetRootRegister(static_cast<int>(r)) == resultRoot; });
+        return leaves;
+    };
     for (const BasicBlock *block : blocks) {
         // 1 written by an assignment, 2 by a call, in statement order.
         std::vector<uint8_t> last(written.size(), 0);
@@ -302,10 +324,12 @@ void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc,
         for (const Statement *s : block->statements) {
             ExprNode *root = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
             bool calls = false;
+            bool result = false;
             ExprNode::VisitPreOrder(root, [&](ExprNode *node) {
                 if (node->kind == kExprCall) {
                     AddCallWrites(node, proc, cpu, n, byCall);
                     calls = true;
+                    result = leavesResult(node);
                 }
                 return ExprNode::IsPlaceNode(node) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
             });
@@ -315,6 +339,8 @@ void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc,
                         written[r] = 1;
                         last[r] = 2;
                     }
+                if (result)
+                    last[static_cast<size_t>(resultRoot)] = 1;
                 std::fill(byCall.begin(), byCall.end(), uint8_t{0});
             }
             ExprNode::VisitPreOrder(root, [&](ExprNode *node) {
@@ -407,6 +433,9 @@ bool Proc::LeavesThroughComputedJump() const
     for (const BasicBlock *block : blocks) {
         if (!block)
             continue;
+        // A tail jump, made a call and a return.
+        if (EndsInTailJump(block))
+            return true;
         for (const Statement *s : block->statements) {
             const ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
             if (root && root->kind == kExprGoto && root->left && root->left != root &&
@@ -600,6 +629,12 @@ void Proc::ComputeRegisterUsage()
             !savedRegs->Test(static_cast<uint32_t>(r)))
             outputRegs->Set(static_cast<uint32_t>(r));
     }
+    // An import stub passes its callers' arguments on: what it reads
+    // itself finds the import's slot (the procedure linkage table of
+    // 32-bit x86 position-independent code takes the global offset
+    // table's address in ebx), nothing a caller passes it.
+    if (IsImportStub())
+        inputRegs->ClearAll();
     // A stub that jumps on through memory changes what a call of the
     // processor's default convention may change, and leaves its result.
     if (cpu && jumpsOut) {

@@ -112,6 +112,17 @@ public:
     // The register that holds a procedure's own address when it starts,
     // by the calling rules of position-independent code (MIPS t9), or -1.
     virtual int EntryAddressRegister() const { return -1; }
+    // The register that a procedure starting with `bytes` (`count` of
+    // them) loads its own return address into before it returns at once
+    // (x86's "mov reg, [esp]; ret" of position-independent code), so that
+    // a call of it is an assignment of the address after the call; -1
+    // for any other code.
+    virtual int ReturnAddressFetchRegister(const uint8_t *bytes, int count) const
+    {
+        (void)bytes;
+        (void)count;
+        return -1;
+    }
     // Translates one instruction into micro-instructions made from the two
     // pools (kept in nodePool/locPool for the helpers below).
     virtual bool GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length,

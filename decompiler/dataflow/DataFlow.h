@@ -420,6 +420,11 @@ private:
     // many as the caller's clean-up after it removes (all of them when
     // no clean-up follows before anything else touches the stack).
     bool CollectUnknownPushedArguments(CallSite &site);
+    // The same call without pushes before it: the stores into the
+    // argument slots at its stack pointer, from the first slot on without
+    // a gap, made since the last statement before it that touches the
+    // stack (a call among them), the latest store into each slot.
+    bool CollectUnknownStoredArguments(CallSite &site);
     // Whether an argument's value may move to its call past statements
     // that write the indices `written` (and memory, with `memoryWritten`):
     // it has no effects of its own and reads none of it.

@@ -1089,7 +1089,7 @@ bool DataFlow::CollectUnknownPushedArguments(CallSite &site)
             memoryWritten = true;
     }
     if (pushes.empty())
-        return false;
+        return CollectUnknownStoredArguments(site);
 
     // The caller's clean-up: the first stack adjustment after the call,
     // past statements that neither move the stack nor call, and calls of
@@ -1132,6 +1132,94 @@ bool DataFlow::CollectUnknownPushedArguments(CallSite &site)
     if (cleanup >= 0)
         adjustments.push_back({cleanup, removed - covered});
     CommitArguments(site.call, block, arguments, adjustments, processedCalls);
+    site.converted = true;
+    return true;
+}
+
+bool DataFlow::CollectUnknownStoredArguments(CallSite &site)
+{
+    BasicBlock *block = site.block;
+    const int sp = processor_ ? processor_->GetSPRegister() : -1;
+    if (!block || !site.statement || sp < 0 || IsProcessed(site.call) || site.call->right)
+        return false;
+    // The statements' stack offsets hold up to the first assignment of the
+    // stack pointer that is no step by a constant.
+    if (block->stackFlags & 1) {
+        for (int j = 0; j < site.index && j < block->statements.Count(); ++j) {
+            ExprNode *root = RootOf(block->statements.At(j));
+            int64_t c = 0;
+            if (AssignsStackPointer(root, sp) && !IsStackAdjustment(root, sp, c))
+                return false;
+        }
+    }
+    const int32_t slot = SlotSize();
+    // The first argument's slot: where the default convention puts it,
+    // past what the call itself pushes.
+    int64_t base = 0;
+    if (CallingConvention *cc = DefaultConvention()) {
+        ParamState state;
+        cc->NextArgLocation(state, nullptr, nullptr);
+        const int pushed = processor_->ReturnAddressBytes();
+        if (state.stackOffset > pushed && state.stackOffset < kMaxArgumentBytes)
+            base = state.stackOffset - pushed;
+    }
+    const int64_t low = base - static_cast<int64_t>(site.statement->stackOffset);
+    const int64_t high = low + static_cast<int64_t>(kMaxPushedArguments) * slot;
+
+    struct Store {
+        int index;
+        int64_t offset;
+    };
+    std::vector<Store> stores;
+    std::vector<int> written;
+    bool memoryWritten = false;
+    constexpr int kMaxLookBack = 64;
+    int looked = 0;
+    for (int j = site.index - 1; j >= 0; --j) {
+        Statement *s = block->statements.At(j);
+        if (IsEmpty(s))
+            continue;
+        ExprNode *root = RootOf(s);
+        if (!root || ++looked > kMaxLookBack || root->kind != kExprAssign || !root->left || !root->right ||
+            TouchesStack(root, sp))
+            break;
+        int64_t offset = 0;
+        if (SlotStoreOffset(root, s, sp, offset) && offset >= low && offset < high && (offset - low) % slot == 0) {
+            // A later store into the slot (nearer the call) holds the
+            // argument; this one was overwritten.
+            bool later = false;
+            for (const Store &taken : stores)
+                later = later || taken.offset == offset;
+            if (!later) {
+                if (!MovesPast(root->right, written, memoryWritten))
+                    break;
+                stores.push_back({j, offset});
+            }
+            // The outgoing slots hold nothing else an argument reads.
+            continue;
+        }
+        NodeDef described(nullptr, nullptr, nullptr);
+        bool effects = false;
+        DescribeValue(root->right, described, effects);
+        if (effects)
+            break;
+        const int index = NodeIndex(root->left);
+        if (index >= 0 && !(root->left->kind == kExprLocation && ExprNode::IsMemoryReference(root->left)))
+            written.push_back(index);
+        else
+            memoryWritten = true;
+    }
+    // The slots from the first on, without a gap.
+    std::sort(stores.begin(), stores.end(), [](const Store &a, const Store &b) { return a.offset < b.offset; });
+    std::vector<int> arguments;
+    for (const Store &taken : stores) {
+        if (taken.offset != low + static_cast<int64_t>(arguments.size()) * slot)
+            break;
+        arguments.push_back(taken.index);
+    }
+    if (arguments.empty())
+        return false;
+    CommitArguments(site.call, block, arguments, {}, processedCalls);
     site.converted = true;
     return true;
 }

@@ -160,11 +160,12 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
     // and the whole register then read. A web written both ways, or
     // written whole and read through the part, keeps the register.
     std::vector<uint8_t> narrowRead(webs, 0);
+    std::vector<uint8_t> wideRead(webs, 0);
     std::vector<uint8_t> narrowWrite(webs, 0);
     std::vector<uint8_t> wideWrite(webs, 0);
     for (const RegRef &ref : refs_) {
-        if ((ref.flags & kRefNarrowRead) && ref.useWeb > 0)
-            narrowRead[static_cast<size_t>(ref.useWeb)] = 1;
+        if ((ref.flags & kRefRead) && ref.useWeb > 0)
+            ((ref.flags & kRefNarrowRead) ? narrowRead : wideRead)[static_cast<size_t>(ref.useWeb)] = 1;
         if ((ref.flags & kRefWrite) && ref.defWeb > 0)
             ((ref.flags & kRefNarrowWrite) ? narrowWrite : wideWrite)[static_cast<size_t>(ref.defWeb)] = 1;
     }
@@ -173,12 +174,17 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
             keep[w] = 1;
     int used = 0;
     int renamed = 0;
+    // A web written through the part and read whole: its temporary tells
+    // the readers that the part's value arrives zero-extended, so it is
+    // named also when it is the register's only web.
+    bool extends = false;
     for (size_t w = 1; w < webs; ++w)
         if (inUse[w]) {
             ++used;
             renamed += keep[w] ? 0 : 1;
+            extends = extends || (!keep[w] && narrowWrite[w] && wideRead[w]);
         }
-    if (used < 2 || renamed == 0)
+    if ((used < 2 && !extends) || renamed == 0)
         return 0;
     // Statements that read the register through one shared node take one
     // name for it: both reads must be of the same web.

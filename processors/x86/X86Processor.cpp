@@ -463,6 +463,18 @@ std::vector<int> RowsByName(const X86RegisterDef *defs, int count)
 
 } // namespace
 
+int X86Processor::ReturnAddressFetchRegister(const uint8_t *bytes, int count) const
+{
+    // ModRM: mod 0, r/m 4 (a SIB byte follows); SIB 24: [esp].
+    if (is64 || !bytes || count < 4 || bytes[0] != 0x8B || (bytes[1] & 0xC7) != 0x04 || bytes[2] != 0x24 ||
+        bytes[3] != 0xC3)
+        return -1;
+    // The register field in the hardware's order.
+    static const char *const kNames[8] = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"};
+    const int field = (bytes[1] >> 3) & 7;
+    return field == 4 ? -1 : FindRegister(kNames[field]);
+}
+
 int X86Processor::FindRegister(const char *text) const
 {
     if (!text)

@@ -32,6 +32,9 @@ public:
     int GetInsnAlignment() override { return 1; }
     bool MaskedResultSetsFlags() const override { return true; }
     int ReturnAddressBytes() const override { return is64 ? 8 : 4; }
+    // "mov r32, [esp]; ret" (8B /r with the SIB byte 24, then C3) in
+    // 32-bit code: the register r32.
+    int ReturnAddressFetchRegister(const uint8_t *bytes, int count) const override;
     // The byte 0xC3 (ret).
     void GetReturnInsn(uint8_t *buffer) override;
     int GetMinInsnLength() override { return 1; }

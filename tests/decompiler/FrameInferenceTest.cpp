@@ -91,7 +91,8 @@ TEST(FrameInference, SavesThroughAnAddressTemporary)
 
 // A PLT stub jumps on through its import slot: what a call changes there
 // is what the processor's first convention lets a call change, and the
-// result register is an output (getenv's result reaches its caller).
+// result register is an output (getenv's result reaches its caller, with
+// the argument stored into the outgoing slot before the call).
 TEST(FrameInference, StubThroughAnImportSlotChangesWhatACallMay)
 {
     Analysis analysis("elf/prog-i686");
@@ -110,7 +111,7 @@ TEST(FrameInference, StubThroughAnImportSlotChangesWhatACallMay)
     String text;
     main->Print(text);
     main->FreeAnalysis();
-    EXPECT_NE(std::string(text.Text()).find("= @zav getenv@getenv@();"), std::string::npos) << text.Text();
+    EXPECT_NE(std::string(text.Text()).find("= @zav getenv@getenv@(_t25 - 6685);"), std::string::npos) << text.Text();
 }
 
 TEST(FrameInference, FactsOfTheFrameFixture)

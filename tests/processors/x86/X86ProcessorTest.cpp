@@ -510,4 +510,30 @@ TEST(X86ProcessorTest, QuickDecodesAgreeWithTheText)
     }
 }
 
+// A get-PC thunk loads its return address into a register and returns:
+// only "mov r32, [esp]; ret" in 32-bit code is one.
+TEST(X86ProcessorTest, ReturnAddressFetchIsMovFromTheStackTopThenRet)
+{
+    const struct {
+        const char *bytes;
+        const char *reg; // none: not a thunk
+    } cases[] = {
+        {"8b 04 24 c3", "eax"}, {"8b 1c 24 c3", "ebx"}, {"8b 0c 24 c3", "ecx"}, {"8b 14 24 c3", "edx"},
+        {"8b 3c 24 c3", "edi"}, {"8b 24 24 c3", nullptr}, // esp itself
+        {"8b 04 24 90", nullptr},                          // no return after it
+        {"8b 44 24 04", nullptr},                          // [esp+4]
+        {"8b 04 25 c3", nullptr},                          // another SIB byte
+        {"89 04 24 c3", nullptr},                          // a store
+    };
+    for (const auto &c : cases) {
+        const std::vector<uint8_t> bytes = Hex(c.bytes);
+        EXPECT_EQ(X86().ReturnAddressFetchRegister(bytes.data(), static_cast<int>(bytes.size())),
+                  c.reg ? X86().FindRegister(c.reg) : -1)
+            << c.bytes;
+    }
+    const std::vector<uint8_t> thunk = Hex("8b 04 24 c3");
+    EXPECT_EQ(X86().ReturnAddressFetchRegister(thunk.data(), 3), -1);
+    EXPECT_EQ(X64().ReturnAddressFetchRegister(thunk.data(), 4), -1);
+}
+
 } // namespace
