@@ -56,6 +56,12 @@
 namespace {
 
 const char kImportPrefix[] = "__imp__";
+
+// The kind of data range entered for a string that only the decompiler's
+// naming of late addresses found: not listed with the strings the analysis
+// recognised, and not taken by the naming of locations before the values
+// are known (so that a second run prints as the first).
+constexpr uint32_t kUnlistedString = AddrRange::kFloat8 + 1;
 const size_t kImportPrefixLength = sizeof kImportPrefix - 1;
 
 // The name after "__imp__" of a variable symbol so named, or none.
@@ -633,6 +639,9 @@ ExprNode *Proc::AddressToNode(Address address)
         return nullptr;
     SymbolTable &symbols = file->symbols;
     AddrRange *range = symbols.FindRangeAt(address);
+    // A string no instruction named counts only where it was found.
+    if (range && range->kind == kUnlistedString && !(addressNaming & kNameUnlistedStrings))
+        range = nullptr;
     if (Symbol *s = PickSymbolByKind(symbols.FindSymbolAt(address))) {
         Symbol *named = s;
         if ((s->kind == kSymLabel || s->kind == kSymProc) && s->name)
@@ -714,7 +723,7 @@ AddrRange *Proc::UnlistedStringAt(Address address)
     file->Seek(saved);
     if (!ended || length == 0 || length > kLongest)
         return nullptr;
-    AddrRange *range = file->symbols.AddRange(address, AddrRange::kString);
+    AddrRange *range = file->symbols.AddRange(address, kUnlistedString);
     if (range)
         range->length = static_cast<int32_t>(length + 1);
     return range;
