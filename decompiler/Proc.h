@@ -23,6 +23,7 @@
 #include "ir/Statistics.h"
 
 class AddrLocation;
+class AddrRange;
 class BasicBlock;
 class BinaryFile;
 class BitSet;
@@ -357,6 +358,22 @@ public:
     ExprNode *LocationToSymbol(ExprNode *node);
     // A node naming what lies at the address, or none.
     ExprNode *AddressToNode(Address address);
+    // What AddressToNode names `offset` bytes inside a variable that is no
+    // struct, or a data label: an element of an array, else the address
+    // plus the offset (a variable without a size, and a label, reach to
+    // the next symbol of their data section); none outside it.
+    ExprNode *InsideVariable(Symbol *variable, Address address, uint64_t offset);
+    // What AddressToNode may take beyond the symbols and recorded strings
+    // (set by ConstantsToSymbols around its look-ups, by the constant's
+    // use): addresses inside variables and data labels, strings no
+    // instruction's text named.
+    enum : uint8_t { kNameInside = 1, kNameUnlistedStrings = 2 };
+    uint8_t addressNaming = 0;
+    // A string at the address of a read-only data section that no
+    // instruction's text named (the word of a literal pool, an address
+    // built from two halves), entered in the file's ranges; none when the
+    // bytes there are no string starting after a 0.
+    AddrRange *UnlistedStringAt(Address address);
     // Makes `node` a cast of the address of `target` to a pointer to `type`
     // ("char *" when none).
     void MakeAddressCast(ExprNode *node, ExprNode *target, Type *type);
@@ -365,6 +382,26 @@ public:
     // Calls of functions and procedures with results become assignments of
     // the result register; bare returns return it.
     void AssignCallResults();
+
+    // --- Addresses known late (ProcAddresses.cpp) ---
+    // Loads of words the file fixes (read-only, not an import slot) become
+    // the words, then constants that name something at their address
+    // become what they name (AddressToNode), in every expression.
+    void AddressesToSymbols();
+    // The same over one tree, `lowest` the lowest section start (a
+    // constant below it is named only where it is read as a pointer); the
+    // new root.
+    ExprNode *ConstantsToSymbols(ExprNode *root, uint64_t lowest);
+    // An assignment of a load from a fixed word to an integer register or
+    // temporary takes the word instead; true when it did.
+    bool FoldConstantLoad(ExprNode *assign);
+    // The word of 4 or 8 bytes at the address when a mapped section that
+    // is not writable holds it in the file and no import slot lies there.
+    bool ReadConstantWord(Address address, int size, int64_t &value);
+    // A constant as an address of the processor's pointer width.
+    uint64_t AddressBits(int64_t value) const;
+    // The lowest start address of a mapped section other than 0.
+    uint64_t LowestSectionStart() const;
 
     // Constant operands folded in every statement root; a root that
     // becomes the constant 0 goes, as in TranslateIdioms.

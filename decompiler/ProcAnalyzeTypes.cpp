@@ -1,5 +1,6 @@
 // The type-analysis step of the pipeline: cast simplification, the values
-// of single-assignment temporaries, then the type analysis.
+// of single-assignment temporaries (with the addresses they fold into),
+// then the type analysis.
 #include <memory>
 
 #include "decompiler/Proc.h"
@@ -10,6 +11,8 @@ void Proc::AnalyzeTypes()
     // The analyzer and its records go also when a step throws.
     std::unique_ptr<TypeAnalyzer> analyzer(new TypeAnalyzer(this));
     analyzer->SimplifyCasts();
-    ComputeFrame();
+    // Constants put into their uses may fold into addresses.
+    if (ComputeFrame())
+        AddressesToSymbols();
     analyzer->Run();
 }

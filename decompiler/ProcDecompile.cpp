@@ -79,6 +79,8 @@ constexpr int32_t kAboveAll = INT32_MAX;
 //                  constant folding
 //   4            + call parameters (if statements and local variables
 //                  after them)
+//   (from 1, after the values are known: the level's last propagation,
+//   folding and call parameters, addresses to symbols)
 //   5            + statement simplification, structuring
 //   6 and above  + type analysis
 const PipelineStep kPipelineSteps[] = {
@@ -93,13 +95,16 @@ const PipelineStep kPipelineSteps[] = {
      "------- Removed Frame References --------\n", false},
     {"DuplicateReturns", 2, kAboveAll, [](Proc &p, int32_t) { p.DuplicateReturns(); },
      "------- Fill Stack Holes --------\n", false},
+    {"AddressesToSymbols", 1, 2, [](Proc &p, int32_t) { p.AddressesToSymbols(); }, nullptr, false},
     {"PropagateExpressions", 3, kAboveAll, [](Proc &p, int32_t level) { p.PropagateExpressions(level); }, nullptr,
      true},
     {"FoldConstants", 3, kAboveAll, [](Proc &p, int32_t) { p.FoldConstants(); }, nullptr, false},
+    {"AddressesToSymbols", 3, 3, [](Proc &p, int32_t) { p.AddressesToSymbols(); }, nullptr, false},
     {"CreateIfStatements", kBelowAll, 3, [](Proc &p, int32_t) { p.CreateIfStatements(); }, nullptr, false},
     {"TempsToLocalVars", kBelowAll, 3, [](Proc &p, int32_t) { p.TempsToLocalVars(); }, nullptr, false},
     {"CallsParameters", 4, kAboveAll, [](Proc &p, int32_t) { p.CallsParameters(); },
      "------- Calls Parameters --------\n", false},
+    {"AddressesToSymbols", 4, kAboveAll, [](Proc &p, int32_t) { p.AddressesToSymbols(); }, nullptr, false},
     {"CreateIfStatements", 4, kAboveAll, [](Proc &p, int32_t) { p.CreateIfStatements(); },
      "------- Created if Statements --------\n", false},
     {"TempsToLocalVars", 4, 4, [](Proc &p, int32_t) { p.TempsToLocalVars(); }, nullptr, false},

@@ -13,12 +13,17 @@
 //   x = x            => 0 (the statement goes)
 //   x - x, x ^ x     => 0
 //   x & x, x | x     => compare(x, 0)
+// LocationsToSymbols, per statement root, first:
+//   x = *(T *)A                 => x = W   the word the file fixes at A
+//                                          (Proc::FoldConstantLoad)
 // LocationToSymbol, per node (children first):
 //   call(*(cast)&__imp__NAME)   => call(NAME)   another file defines NAME
 //   loc(absolute A)             => PROC | FUNCTION at A
 //   loc(reg + A), loc(const A)  => PROC | FUNCTION at A
 //                               => (T *)&VARIABLE, (char *)"string"
 //                               => (T *)&VARIABLE.member
+//                               => (T *)&VARIABLE[i]   inside an array
+//                               => (char *)&VARIABLE + n   inside other data
 // AssignCallResults, per statement root:
 //   return                      => return R     R among the output registers
 //   call(*(cast)&__imp__NAME)   => call(NAME)   NAME a function of the file
@@ -30,6 +35,7 @@
 #include <vector>
 
 #include "binfile/BinaryFile.h"
+#include "binfile/Section.h"
 #include "binfile/Function.h"
 #include "binfile/SymbolTable.h"
 #include "binfile/Type.h"
@@ -50,6 +56,12 @@
 namespace {
 
 const char kImportPrefix[] = "__imp__";
+
+// The kind of data range entered for a string that only the decompiler's
+// naming of late addresses found: not listed with the strings the analysis
+// recognised, and not taken by the naming of locations before the values
+// are known (so that a second run prints as the first).
+constexpr uint32_t kUnlistedString = AddrRange::kFloat8 + 1;
 const size_t kImportPrefixLength = sizeof kImportPrefix - 1;
 
 // The name after "__imp__" of a variable symbol so named, or none.
@@ -550,8 +562,12 @@ void Proc::LocationsToSymbols(bool keepLocations)
     if (!keepLocations)
         locations.RemoveAll();
     ForEachTopStatement(*this, [this](BasicBlock *, Statement *s) {
-        if (s && s->expr && s->expr->root)
+        if (s && s->expr && s->expr->root) {
+            // A load of a fixed word (a literal pool) is its word, which
+            // the propagation then carries into every use.
+            FoldConstantLoad(s->expr->root);
             s->expr->root = LocationToSymbol(s->expr->root);
+        }
         return true;
     });
 }
@@ -624,7 +640,8 @@ ExprNode *Proc::LocationToSymbol(ExprNode *root)
         if (!t)
             return node;
         const Symbol *named = t->kind == kExprSymbol ? t->GetSymbol() : nullptr;
-        if (named && (named->kind == kSymFunction || named->kind == kSymProc))
+        // A function or procedure is named; a sum is already an address.
+        if ((named && (named->kind == kSymFunction || named->kind == kSymProc)) || t->kind == kExprAdd)
             *node = *t;
         else
             MakeAddressCast(node, t, t->type);
@@ -638,6 +655,9 @@ ExprNode *Proc::AddressToNode(Address address)
         return nullptr;
     SymbolTable &symbols = file->symbols;
     AddrRange *range = symbols.FindRangeAt(address);
+    // A string no instruction named counts only where it was found.
+    if (range && range->kind == kUnlistedString && !(addressNaming & kNameUnlistedStrings))
+        range = nullptr;
     if (Symbol *s = PickSymbolByKind(symbols.FindSymbolAt(address))) {
         Symbol *named = s;
         if ((s->kind == kSymLabel || s->kind == kSymProc) && s->name)
@@ -652,26 +672,118 @@ ExprNode *Proc::AddressToNode(Address address)
         node->type = named->type;
         return node;
     }
+    if (!range && (addressNaming & kNameUnlistedStrings))
+        range = UnlistedStringAt(address);
     if (range) {
         ExprNode *text = CurrentProcContext().NewNode(kExprString);
         text->payload.string = range;
         return text;
     }
     Symbol *s = PickSymbolByKind(symbols.FindSymbolAtOrBefore(address));
-    if (!s || s->kind != kSymVariable || !s->type || s->type->kind != kTypeStruct)
+    // A data label (a symbol of the file without debug information) stands
+    // for a variable of unknown type.
+    if (!s || (s->kind != kSymVariable && s->kind != kSymLabel) || s->location.kind != kLocAbsolute ||
+        (s->kind == kSymLabel && !(addressNaming & kNameInside)))
         return nullptr;
     const Address start = s->location.address;
+    if (address < start)
+        return nullptr;
     const uint64_t offset = address.Value() - start.Value();
-    if (address < start || offset >= s->type->size)
+    if (s->type && s->type->kind == kTypeStruct) {
+        if (offset >= s->type->size)
+            return nullptr;
+        Member *member = Type::FindMemberAt(s->type, static_cast<uint32_t>(offset), true);
+        if (!member)
+            return nullptr;
+        ExprNode *access = CurrentProcContext().NewNode(kExprMember);
+        access->left = NewSymbolNode(s);
+        access->payload.member = member;
+        access->type = member->type;
+        return access;
+    }
+    return (addressNaming & kNameInside) ? InsideVariable(s, address, offset) : nullptr;
+}
+
+AddrRange *Proc::UnlistedStringAt(Address address)
+{
+    // Longest text taken for a string no instruction named.
+    constexpr uint64_t kLongest = 4096;
+    Section *section = file->FindSectionByAddress(address);
+    if (!section || !section->IsMapped() || (section->flags & (kSectWrite | kSectExecute | kSectZeroFill)) ||
+        !section->ContainsAddress(address) || file->symbols.FindRange(address))
         return nullptr;
-    Member *member = Type::FindMemberAt(s->type, static_cast<uint32_t>(offset), true);
-    if (!member)
+    const uint64_t inSection = address.Value() - section->start.Value();
+    const uint64_t start = section->fileOffset + inSection;
+    const uint64_t end = std::min<uint64_t>(section->fileOffset + static_cast<uint64_t>(section->size), file->fileSize);
+    if (start >= end)
         return nullptr;
-    ExprNode *access = CurrentProcContext().NewNode(kExprMember);
-    access->left = NewSymbolNode(s);
-    access->payload.member = member;
-    access->type = member->type;
-    return access;
+    const uint32_t saved = file->Tell();
+    // A string starts after a 0 (or at the section's start).
+    bool starts = inSection == 0;
+    if (!starts && file->Seek(static_cast<uint32_t>(start - 1)))
+        starts = file->ReadByte() == 0;
+    uint64_t length = 0;
+    bool ended = false;
+    if (starts && file->Seek(static_cast<uint32_t>(start))) {
+        for (uint64_t at = start; at < end && length <= kLongest; ++at) {
+            const uint8_t b = file->ReadByte();
+            if (b == 0) {
+                ended = true;
+                break;
+            }
+            if (!(b == 9 || b == 10 || b == 13 || (b >= 32 && b <= 126)))
+                break;
+            ++length;
+        }
+    }
+    file->Seek(saved);
+    if (!ended || length == 0 || length > kLongest)
+        return nullptr;
+    AddrRange *range = file->symbols.AddRange(address, kUnlistedString);
+    if (range)
+        range->length = static_cast<int32_t>(length + 1);
+    return range;
+}
+
+ExprNode *Proc::InsideVariable(Symbol *variable, Address address, uint64_t offset)
+{
+    const Type *type = variable->kind == kSymVariable ? Type::ResolveAlias(variable->type) : nullptr;
+    if (type && type->size > 0) {
+        if (offset >= type->size)
+            return nullptr;
+        // An element of an array: the variable indexed.
+        const Type *element = type->kind == kTypeArray ? Type::ResolveAlias(type->target) : nullptr;
+        if (element && element->size > 0 && offset % element->size == 0) {
+            ExprNode *index = CurrentProcContext().NewNode(kExprConstant);
+            index->payload.value = static_cast<int64_t>(offset / element->size);
+            ExprNode *item = CurrentProcContext().NewNode(kExprArrayElement);
+            item->left = NewSymbolNode(variable);
+            item->right = index;
+            item->type = type->target;
+            item->size = static_cast<int16_t>(element->size);
+            return item;
+        }
+    } else {
+        // A variable of unknown size reaches as far as the next symbol
+        // within its section, in data only.
+        const Section *section = file->FindSectionByAddress(address);
+        if (!section || section != file->FindSectionByAddress(variable->location.address) ||
+            (section->flags & kSectExecute))
+            return nullptr;
+        const AddrLocation *next = file->symbols.symbolsByAddress.FindNext(variable->location.address);
+        if (next && next->address <= address)
+            return nullptr;
+    }
+    // A byte offset from the variable's address.
+    ExprNode *base = CurrentProcContext().NewNode(kExprConstant);
+    MakeAddressCast(base, NewSymbolNode(variable), nullptr);
+    ExprNode *bytes = CurrentProcContext().NewNode(kExprConstant);
+    bytes->payload.value = static_cast<int64_t>(offset);
+    ExprNode *sum = CurrentProcContext().NewNode(kExprAdd);
+    sum->left = base;
+    sum->right = bytes;
+    sum->size = static_cast<int16_t>(file->processor && file->processor->pointerSize > 0 ? file->processor->pointerSize : 4);
+    return sum;
 }
 
 void Proc::MakeAddressCast(ExprNode *node, ExprNode *target, Type *type)

@@ -316,6 +316,62 @@ TEST_F(ProcStepsTest, LocationsBecomeSymbolsStringsMembersAndCasts)
     EXPECT_EQ(importCall->left->GetSymbol(), &otherFunction_);
 }
 
+TEST_F(ProcStepsTest, FixedWordsFoldAndLateAddressesNameWhatLiesThere)
+{
+    // Code at kBase is read-only and holds 0x90 bytes; data at kData is
+    // writable: an int[4] at kData + 0x80, a label without a type at
+    // kData + 0xA0, the next symbol at kData + 0xA8.
+    Type *integer = NewType(kTypeInteger, "int", 4);
+    Variable *array = GlobalVariable(kData + 0x80, "table", NewType(kTypeArray, "int[4]", 16, integer));
+    file_.symbols.AddLabel(Address(kData + 0xA0), "bytes");
+    file_.symbols.AddLabel(Address(kData + 0xA8), "after");
+    auto load = [this](uint64_t address) {
+        ExprNode *deref = N(kExprDeref, N(kExprCast, Loc(kLocConstant, static_cast<int64_t>(address))));
+        deref->size = 4;
+        return deref;
+    };
+    ExprNode *pool = N(kExprAssign, Loc(kLocTemp, 1), load(kBase + 0x40));
+    ExprNode *variable = N(kExprAssign, Loc(kLocTemp, 2), load(kData + 0x80));
+    Block({E(pool), E(variable)});
+    proc_.LocationsToSymbols();
+    ASSERT_EQ(pool->right->kind, kExprConstant) << "a word of the code is fixed";
+    EXPECT_EQ(pool->right->payload.value, static_cast<int32_t>(0x90909090));
+    EXPECT_EQ(variable->right->kind, kExprDeref) << "writable data is read as it is";
+
+    // Constants as call arguments (pointers) and as operands of other
+    // operations, after the values are known.
+    ExprNode *element = Const(kData + 0x84);
+    ExprNode *offset = Const(kData + 0xA4);
+    ExprNode *pastArray = Const(kData + 0x90);
+    ExprNode *shifted = Const(kData + 0x80);
+    ExprNode *small = Const(0x20);
+    ExprNode *args = N(kExprSequence, element, N(kExprSequence, offset, pastArray));
+    ExprNode *call = N(kExprCall, Loc(kLocRegister, 0, 3), args);
+    ExprNode *shift = N(kExprAssign, Loc(kLocTemp, 3), N(kExprShl, Loc(kLocTemp, 4), shifted));
+    ExprNode *plain = N(kExprAssign, Loc(kLocTemp, 5), small);
+    Block({E(call), E(shift), E(plain)});
+    proc_.AddressesToSymbols();
+
+    // An element of the array: a cast of &table[1].
+    ExprNode *first = args->left;
+    ASSERT_EQ(first->kind, kExprCast);
+    ASSERT_EQ(first->left->kind, kExprAddressOf);
+    const ExprNode *item = first->left->left;
+    ASSERT_EQ(item->kind, kExprArrayElement);
+    EXPECT_EQ(item->left->GetSymbol(), array);
+    EXPECT_EQ(item->right->payload.value, 1);
+    EXPECT_STREQ(first->type->name.Text(), "int *");
+    // Inside a label's bytes: the label's address plus the offset.
+    ExprNode *second = args->right->left;
+    ASSERT_EQ(second->kind, kExprAdd);
+    EXPECT_EQ(second->left->kind, kExprCast);
+    EXPECT_EQ(second->right->payload.value, 4);
+    // Past the array's end, under a shift and below every section: numbers.
+    EXPECT_EQ(args->right->right, pastArray);
+    EXPECT_EQ(shift->right->right, shifted);
+    EXPECT_EQ(plain->right, small);
+}
+
 TEST_F(ProcStepsTest, CallResultsAndBareReturns)
 {
     Function *returnsInt = new Function(Address(kBase + 0x40));
