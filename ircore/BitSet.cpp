@@ -272,11 +272,10 @@ void BitSet::Print(const BitSet *set, const char *label, TStream &out) {
     out.Append(label);
     const char *sep = "";
     char buf[32];
-    for (uint32_t i = 0; i < set->nbits; i++) {
-        if (!set->Test(i)) continue;
+    set->ForEachMember([&](uint32_t i) {
         std::snprintf(buf, sizeof buf, "%s%u", sep, i);
         out.Append(buf);
         sep = ", ";
-    }
+    });
     out.Append("; ");
 }
