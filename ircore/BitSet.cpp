@@ -26,12 +26,13 @@ Scratch &TheScratch() {
 
 void BitSet::Release() {
     if (owned) delete[] words;
-    delete[] members;
+    if (listOwned) delete[] members;
     words = nullptr;
     members = nullptr;
     nbits = nwords = 0;
     owned = 0;
     sparse = 0;
+    listOwned = 0;
     count = capacity = 0;
 }
 
@@ -53,12 +54,25 @@ void BitSet::InitWords(uint32_t n, uint32_t *w) {
     ClearAll();
 }
 
-void BitSet::InitSparse(uint32_t n) {
+void BitSet::InitSparse(uint32_t n, uint16_t *room, uint32_t roomCount) {
     Release();
     if (n > kMaxBits) n = kMaxBits;
     nbits = static_cast<uint16_t>(n);
     nwords = static_cast<uint16_t>(WordsFor(n));
     sparse = 1;
+    if (room && roomCount) {
+        members = room;
+        capacity = static_cast<uint16_t>(std::min<uint32_t>(roomCount, UINT16_MAX));
+    }
+}
+
+void BitSet::TakeList(uint32_t room) {
+    uint16_t *list = new uint16_t[room];
+    if (count) std::memcpy(list, members, count * sizeof(uint16_t));
+    if (listOwned) delete[] members;
+    members = list;
+    listOwned = 1;
+    capacity = static_cast<uint16_t>(room);
 }
 
 uint32_t BitSet::SparseFind(uint32_t i) const {
@@ -73,14 +87,7 @@ void BitSet::SparseSet(uint32_t i) {
         words[i >> 5] |= 1u << (i & 31);
         return;
     }
-    if (count == capacity) {
-        const uint32_t room = std::min<uint32_t>(capacity ? 2u * capacity : 4u, SparseLimit());
-        uint16_t *list = new uint16_t[room];
-        if (count) std::memcpy(list, members, count * sizeof(uint16_t));
-        delete[] members;
-        members = list;
-        capacity = static_cast<uint16_t>(room);
-    }
+    if (count == capacity) TakeList(std::min<uint32_t>(capacity ? 2u * capacity : 4u, SparseLimit()));
     std::memmove(members + at + 1, members + at, (count - at) * sizeof(uint16_t));
     members[at] = static_cast<uint16_t>(i);
     ++count;
@@ -97,10 +104,11 @@ void BitSet::MakeDense() {
     if (!sparse) return;
     uint32_t *w = new uint32_t[nwords ? nwords : 1]();
     for (uint32_t k = 0; k < count; k++) w[members[k] >> 5] |= 1u << (members[k] & 31);
-    delete[] members;
+    if (listOwned) delete[] members;
     members = nullptr;
     count = capacity = 0;
     sparse = 0;
+    listOwned = 0;
     words = w;
     owned = 1;
 }
@@ -113,9 +121,8 @@ void BitSet::AssignMembers(const uint16_t *list, uint32_t n) {
         return;
     }
     if (n > capacity) {
-        delete[] members;
-        members = new uint16_t[n];
-        capacity = static_cast<uint16_t>(n);
+        count = 0; // nothing to keep: the list is overwritten
+        TakeList(n);
     }
     if (n) std::memmove(members, list, n * sizeof(uint16_t));
     count = static_cast<uint16_t>(n);
@@ -272,11 +279,10 @@ void BitSet::Print(const BitSet *set, const char *label, TStream &out) {
     out.Append(label);
     const char *sep = "";
     char buf[32];
-    for (uint32_t i = 0; i < set->nbits; i++) {
-        if (!set->Test(i)) continue;
+    set->ForEachMember([&](uint32_t i) {
         std::snprintf(buf, sizeof buf, "%s%u", sep, i);
         out.Append(buf);
         sep = ", ";
-    }
+    });
     out.Append("; ");
 }

@@ -19,12 +19,14 @@ public:
 // from a pool (not owned, they die with the pool) or from the heap (owned,
 // freed with the set).
 //
-// A sparse set (InitSparse) keeps its members as a sorted list on the heap
-// instead of words, and turns into a heap-backed word set when the list
-// would take more room than the words: a procedure of many locations gives
-// each statement a set of its few members rather than a word per 32
-// locations. Its storage is freed with the set or by Release; every
-// operation takes sets of either form.
+// A sparse set (InitSparse) keeps its members as a sorted list instead of
+// words, and turns into a heap-backed word set when the list would take
+// more room than the words: a procedure of many locations gives each
+// statement a set of its few members rather than a word per 32 locations.
+// The list starts in room the caller lends (not owned, say a pool's) or
+// empty, and moves to the heap when it outgrows that room. Its heap
+// storage is freed with the set or by Release; every operation takes sets
+// of either form.
 class BitSet {
 public:
     static const uint32_t kMaxBits = 65535;
@@ -44,8 +46,10 @@ public:
     // Makes this a set of `nbits` members over `words` (at least WordsFor(nbits)
     // words, owned by a pool); the words are cleared.
     void InitWords(uint32_t nbits, uint32_t *words);
-    // Makes this a sparse set of `nbits` members (clamped to kMaxBits), all clear.
-    void InitSparse(uint32_t nbits);
+    // Makes this a sparse set of `nbits` members (clamped to kMaxBits), all
+    // clear; its list starts in `room` (`roomCount` members, not owned;
+    // none: the list is made on the heap at the first member).
+    void InitSparse(uint32_t nbits, uint16_t *room = nullptr, uint32_t roomCount = 0);
     // Frees the heap storage (owned words, a sparse list) and leaves an
     // empty set of no members; a set in a pool record, which is never
     // destroyed, is released by its owner this way.
@@ -126,6 +130,7 @@ public:
     uint32_t *words = nullptr;   // the members a bit each; null while sparse
     uint8_t owned = 0;
     uint8_t sparse = 0;          // members kept in `members`
+    uint8_t listOwned = 0;       // sparse: `members` is on the heap (else lent room)
     uint16_t count = 0;          // sparse: members in the list
     uint16_t capacity = 0;       // sparse: room of the list
     uint16_t *members = nullptr; // sparse: the members, ascending
@@ -139,6 +144,9 @@ private:
     uint32_t SparseLimit() const { return nwords > 4 ? nwords : 4; }
     // Turns a sparse set into a heap-backed word set of the same members.
     void MakeDense();
+    // Moves the sparse list to a heap list of `room` members (at least
+    // count), freeing the former one when it was the set's own.
+    void TakeList(uint32_t room);
     // Makes the members exactly `list` (ascending, below nbits).
     void AssignMembers(const uint16_t *list, uint32_t n);
     // The members of `s` below `limit`, ascending, into `out`.

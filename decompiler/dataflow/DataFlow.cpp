@@ -218,24 +218,34 @@ BitSet *DataFlow::NextSetHeader()
     return set;
 }
 
-BitSet *DataFlow::NewBitSet()
+uint32_t *DataFlow::NextWords(uint32_t words)
 {
-    const uint32_t words = SetWords(nLocs);
-    if (words > kSparseSetWords) {
-        // A statement's set holds a few of many locations.
-        BitSet *set = NextSetHeader();
-        set->InitSparse(static_cast<uint32_t>(nLocs));
-        sparseSets_.push_back(set);
-        return set;
-    }
     if (wordsLeftCount_ < words) {
         wordsLeft_ = static_cast<uint32_t *>(wordPool_->Allocate());
         wordsLeftCount_ = wordPool_->ObjectSize() / 4;
     }
-    BitSet *set = NextSetHeader();
-    set->InitWords(static_cast<uint32_t>(nLocs), wordsLeft_);
+    uint32_t *taken = wordsLeft_;
     wordsLeft_ += words;
     wordsLeftCount_ -= words;
+    return taken;
+}
+
+BitSet *DataFlow::NewBitSet()
+{
+    const uint32_t words = SetWords(nLocs);
+    if (words > kSparseSetWords) {
+        // A statement's set holds a few of many locations: its list starts
+        // in room from the word pool, so that most sets never reach the
+        // heap.
+        static_assert(kSparseRoomWords <= kSparseSetWords, "a record holds at least one set's words");
+        BitSet *set = NextSetHeader();
+        set->InitSparse(static_cast<uint32_t>(nLocs), reinterpret_cast<uint16_t *>(NextWords(kSparseRoomWords)),
+                        kSparseRoomWords * 2);
+        sparseSets_.push_back(set);
+        return set;
+    }
+    BitSet *set = NextSetHeader();
+    set->InitWords(static_cast<uint32_t>(nLocs), NextWords(words));
     return set;
 }
 

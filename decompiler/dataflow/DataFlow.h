@@ -108,6 +108,8 @@ public:
     // words a sparse set (its list lives until the pools are replaced).
     BitSet *NewBitSet();
     static const uint32_t kSparseSetWords = 8;
+    // Words of pool room a sparse set's list starts in (two members a word).
+    static const uint32_t kSparseRoomWords = 4;
 
     // The index of a location, or -1 when it has none: registers by the
     // root of their alias chain, temporaries of the noted range.
@@ -390,6 +392,8 @@ private:
     void ReplaceSetPools(const char *wordPoolName, uint64_t expectedSets);
     // An empty set header from the header pool's newest record.
     BitSet *NextSetHeader();
+    // `words` words (at most one set's) from the word pool's newest record.
+    uint32_t *NextWords(uint32_t words);
     // Each block's summary of its statements (last to first), then the
     // fixed point, then the statements' live-out sets.
     void SummariseBlocks();

@@ -98,12 +98,10 @@ void DataFlow::ComputeStatementUseDef()
 
 void DataFlow::SummariseBlocks()
 {
-    // K is computed per statement into one scratch set rather than kept
-    // per statement: (USE - K) | U equals (USE - defs) | U, and the
-    // live-out step below needs only defs, so a procedure of many
-    // statements holds a quarter fewer sets.
-    BitSet defsNotUses(static_cast<uint32_t>(nLocs));
-    BitSet none(static_cast<uint32_t>(nLocs));
+    // Member by member: a statement costs its own few members, not a pass
+    // over every location of the procedure. With K = defs - U (never
+    // kept), (USE - K) | U equals (USE - defs) | U, and the live-out step
+    // below needs only defs.
     NestedListIterator it(*proc);
     for (Statement *s = it.Last(); s; s = it.Prev()) {
         ExprTree *tree = StatementTree(s);
@@ -113,9 +111,22 @@ void DataFlow::SummariseBlocks()
         // The live-out set is made here and filled once the blocks are
         // solved.
         tree->liveout = NewBitSet();
-        BitSet::Liveness(defsNotUses, *tree->defs, *tree->uses, none);
-        BitSet::Liveness(*block->useRegs, *block->useRegs, defsNotUses, *tree->uses);
-        BitSet::Liveness(*block->defRegs, *block->defRegs, *tree->uses, defsNotUses);
+        const BitSet &uses = *tree->uses;
+        const BitSet &defs = *tree->defs;
+        BitSet &use = *block->useRegs;
+        BitSet &def = *block->defRegs;
+        if (uses.nbits != use.nbits || defs.nbits != use.nbits || def.nbits != use.nbits)
+            throw BitSetMismatch();
+        defs.ForEachMember([&](uint32_t i) {
+            if (uses.Test(i))
+                return;
+            use.Reset(i);
+            def.Set(i);
+        });
+        uses.ForEachMember([&](uint32_t i) {
+            use.Set(i);
+            def.Reset(i);
+        });
     }
 }
 
@@ -151,10 +162,17 @@ void DataFlow::SolveBlocks()
 
 void DataFlow::ComputeStatementLiveOut()
 {
+    // Past kSparseSetWords the running set is a sparse one, so that each
+    // statement's copy and update cost its members (a block's few live
+    // locations), not the words of every location.
+    const bool sparse = BitSet::WordsFor(static_cast<uint32_t>(nLocs)) > kSparseSetWords;
     BitSet live(static_cast<uint32_t>(nLocs));
     for (BasicBlock *block : proc->blocks) {
         if (!block || !block->liveOut)
             continue;
+        // A set grown dense in a former block starts sparse again.
+        if (sparse && !live.sparse)
+            live.InitSparse(static_cast<uint32_t>(nLocs));
         live.CopyFrom(*block->liveOut);
         for (int i = block->statements.Count() - 1; i >= 0; --i) {
             ExprTree *tree = StatementTree(block->statements.Items()[i]);

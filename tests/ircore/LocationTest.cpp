@@ -200,18 +200,24 @@ std::vector<uint32_t> Members(const BitSet &s)
 // Random runs of every operation on word sets and on their sparse twins,
 // operands of both forms mixed, the result sets aliasing their operands
 // as the liveness steps do: each step leaves both forms the same members.
-// Sets with many members outgrow the sparse list and take words.
+// Sets with many members outgrow the sparse list and take words; in odd
+// runs the lists start in lent room that they outgrow (the sanitizers see
+// lent room never freed and heap lists never leaked).
 TEST(BitSet, SparseSetsMatchWordSets)
 {
     const uint32_t size = 1000; // 32 words: at most 32 members stay a list
     std::mt19937 random(7);
     const int kSlots = 3;
     for (int run = 0; run < 40; ++run) {
+        uint16_t room[kSlots][3];
         BitSet dense[kSlots];
         BitSet sparse[kSlots];
         for (int k = 0; k < kSlots; ++k) {
             dense[k].InitHeap(size);
-            sparse[k].InitSparse(size);
+            if (run % 2)
+                sparse[k].InitSparse(size, room[k], 3);
+            else
+                sparse[k].InitSparse(size);
         }
         // Members near each other, or anywhere when the run asks for many.
         const uint32_t spread = run % 4 == 0 ? size : 64;

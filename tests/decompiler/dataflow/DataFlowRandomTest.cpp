@@ -43,6 +43,7 @@ protected:
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
 
     int TempIndex(int number) const { return AliasCpu::kCount + number - lowTemp; }
+    int AnyTemp() { return lowTemp + temps[static_cast<size_t>(Pick(static_cast<int>(temps.size())))]; }
 
     // A leaf operand: a register, a temporary or a constant; its reads.
     ExprNode *Leaf(std::set<int> &reads)
@@ -54,7 +55,7 @@ protected:
             return R(r);
         }
         case 1: {
-            int t = lowTemp + Pick(kTemps);
+            int t = AnyTemp();
             reads.insert(TempIndex(t));
             return Tmp(t);
         }
@@ -82,7 +83,7 @@ protected:
             return R(r);
         }
         if (choice == 3) {
-            int t = lowTemp + Pick(kTemps);
+            int t = AnyTemp();
             ref.writes.insert(TempIndex(t));
             return Tmp(t);
         }
@@ -143,7 +144,7 @@ protected:
             } else {
                 root = Ret(Leaf(ref.reads));
             }
-            for (int t = 0; t < kTemps; ++t)
+            for (int t = 0; t < span; ++t)
                 ref.writes.insert(TempIndex(lowTemp + t));
             break;
         case 5: {
@@ -218,7 +219,10 @@ protected:
         return out.Text() ? out.Text() : "";
     }
 
-    static constexpr int kTemps = 3;
+    // The temporaries the statements use, as offsets from lowTemp; the
+    // procedure's range spans all offsets up to the last.
+    std::vector<int> temps;
+    int span = 0;
     struct CalleeSets {
         Proc *proc;
         std::vector<int> inputs, changed;
@@ -257,7 +261,11 @@ TEST_F(DataFlowRandom, LiveOutMatchesAPathSearch)
             callee->changedRegs->Set(static_cast<uint32_t>(r));
         procs.push_back({callee, in, changed});
     }
-    for (int iteration = 0; iteration < 400; ++iteration) {
+    // A few temporaries close together give sets of a few words; three
+    // spread over hundreds of numbers give sparse sets.
+    for (int iteration = 0; iteration < 600; ++iteration) {
+        temps = iteration % 3 == 2 ? std::vector<int>{0, 7, 300} : std::vector<int>{0, 1, 2};
+        span = temps.back() + 1;
         proc.FreeAnalysis();
         delete proc.outputRegs;
         outputs = RandomRegisters(rng);
@@ -273,13 +281,13 @@ TEST_F(DataFlowRandom, LiveOutMatchesAPathSearch)
         }
         // Every temporary appears once, so the procedure's range is known.
         refs[0].push_back(RefStatement());
-        RefStatement &temps = refs[0].back();
+        RefStatement &reader = refs[0].back();
         ExprNode *chain = nullptr;
-        for (int t = kTemps - 1; t >= 0; --t) {
-            temps.reads.insert(TempIndex(lowTemp + t));
-            chain = chain ? N(kExprAdd, Tmp(lowTemp + t), chain) : Tmp(lowTemp + t);
+        for (auto t = temps.rbegin(); t != temps.rend(); ++t) {
+            reader.reads.insert(TempIndex(lowTemp + *t));
+            chain = chain ? N(kExprAdd, Tmp(lowTemp + *t), chain) : Tmp(lowTemp + *t);
         }
-        temps.statement = E(Set(V("x"), chain));
+        reader.statement = E(Set(V("x"), chain));
         std::vector<BasicBlock *> blocks;
         for (auto &block : refs) {
             blocks.push_back(B({}));
@@ -292,11 +300,17 @@ TEST_F(DataFlowRandom, LiveOutMatchesAPathSearch)
 
         DataFlow df(&proc);
         ASSERT_TRUE(df.ComputeLiveness());
-        ASSERT_EQ(df.nLocs, AliasCpu::kCount + kTemps + 1);
+        ASSERT_EQ(df.nLocs, AliasCpu::kCount + span + 1);
+        // Only registers and the temporaries used can be live.
+        std::vector<int> candidates;
+        for (int r = 0; r < AliasCpu::kCount; ++r)
+            candidates.push_back(r);
+        for (int t : temps)
+            candidates.push_back(TempIndex(lowTemp + t));
         for (size_t b = 0; b < refs.size(); ++b) {
             for (size_t i = 0; i < refs[b].size(); ++i) {
                 std::set<int> expected;
-                for (int loc = 0; loc < df.nLocs; ++loc)
+                for (int loc : candidates)
                     if (LiveFrom(b, i + 1, loc))
                         expected.insert(loc);
                 Statement *s = refs[b][i].statement;
