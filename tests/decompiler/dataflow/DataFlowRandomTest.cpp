@@ -257,7 +257,7 @@ TEST_F(DataFlowRandom, LiveOutMatchesAPathSearch)
             callee->changedRegs->Set(static_cast<uint32_t>(r));
         procs.push_back({callee, in, changed});
     }
-    for (int iteration = 0; iteration < 400; ++iteration) {
+    for (int iteration = 0; iteration < static_cast<int>(Seeds(400)); ++iteration) {
         proc.FreeAnalysis();
         delete proc.outputRegs;
         outputs = RandomRegisters(rng);
