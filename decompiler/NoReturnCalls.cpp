@@ -62,6 +62,25 @@ bool NoReturnCalls::NamedNoReturn(Address entry) const
     return false;
 }
 
+bool NoReturnCalls::EndStubAtResolverCall(Address entry)
+{
+    bool stub = false;
+    for (AddrLocation *at = file_.symbols.FindSymbolAt(entry); at && !stub; at = at->chain) {
+        const Symbol *symbol = static_cast<const Symbol *>(at->data);
+        stub = symbol && symbol->kind == kSymLabel && (static_cast<const Label *>(symbol)->flags & Label::kImportStub);
+    }
+    if (!stub)
+        return false;
+    AddrLocation *at = walker_.branches.Find(entry);
+    if (!at)
+        at = walker_.branches.FindNext(entry);
+    WalkBranch *branch = at ? static_cast<WalkBranch *>(at->data) : nullptr;
+    if (branch && (branch->flags & kWalkCall) && branch->from.Value() >= entry.Value() &&
+        branch->from.Value() - entry.Value() < kMaxStubCallOffset)
+        branch->flags |= kWalkNoReturn;
+    return true;
+}
+
 bool NoReturnCalls::Walked(Address address) const
 {
     const Section *section = file_.FindSectionByAddress(address);
@@ -125,7 +144,7 @@ void NoReturnCalls::Mark()
             continue;
         if (NamedNoReturn(label->address))
             noReturn_.insert(label->address.Value());
-        else
+        else if (!EndStubAtResolverCall(label->address))
             entries.push_back(label->address);
     }
     // Each round finds the procedures that end only in calls of those

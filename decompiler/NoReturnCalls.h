@@ -18,7 +18,10 @@ public:
     NoReturnCalls(CodeWalker &walker, const BinaryFile &file) : walker_(walker), file_(file) {}
 
     // Finds the procedures that never return and gives every direct call
-    // of one of them kWalkNoReturn.
+    // of one of them kWalkNoReturn; in an import stub that calls the
+    // dynamic linker's resolver (MIPS's lazy-binding stubs: "lw t9, ...;
+    // move t7, ra; jalr t9; li t8, N"), that call as well: the resolver
+    // goes on to the import itself, never back into the stub.
     void Mark();
 
     // Whether the name is that of a library function that never returns
@@ -34,9 +37,15 @@ private:
     // Rounds of the search: each finds the callers of the procedures the
     // round before found; deeper chains are left returning.
     static constexpr int kMaxRounds = 16;
+    // Bytes from a stub's entry within which its resolver call lies.
+    static constexpr uint64_t kMaxStubCallOffset = 32;
 
     // Whether a symbol at the address names a function that never returns.
     bool NamedNoReturn(Address entry) const;
+    // Whether the entry is that of an import stub (which returns as its
+    // import does); when its first transfer is a call, that call gets
+    // kWalkNoReturn.
+    bool EndStubAtResolverCall(Address entry);
     // Whether a return can be reached from the entry through jumps and
     // fall-through, calls of the procedures known so far to never return
     // ending their path. Code that cannot be followed counts as returning.

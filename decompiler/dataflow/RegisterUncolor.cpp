@@ -267,7 +267,12 @@ void RegisterScan::ScanCall(const ExprNode *call, std::vector<uint16_t> &out, st
             if (set.Test(static_cast<uint32_t>(r)))
                 keepRead(r);
         LeadingRegisterParams(target->params, keepRead);
+        // It writes what it changes and what it returns in (a register it
+        // reads first and returns in is an output, not changed).
         target->GetChangedRegs(set);
+        BitSet outputs(static_cast<uint32_t>(nRegs));
+        target->GetOutputRegs(outputs);
+        set.UnionWith(outputs);
         for (int r = 0; r < nRegs; ++r)
             if (set.Test(static_cast<uint32_t>(r)))
                 Add(Root(r), kRefWrite | kRefKeepDef, out, touched);

@@ -350,14 +350,14 @@ int AddUnknownCallArguments(Proc &proc)
     };
 
     // Registers written since the last call, at each block's end; a block
-    // starts from the union of its predecessors' (the entry from none).
+    // starts from the union of its predecessors' (the entry from none but
+    // the back edges into it: a loop whose header is the entry reaches its
+    // calls at the top with what the loop wrote on the previous round).
     std::vector<Mask> endMasks(order.size(), 0);
     std::vector<uint8_t> hasEnd(order.size(), 0);
     std::unordered_map<const BasicBlock *, Mask> otherEnds;
     auto atStart = [&](const BasicBlock *block) {
         Mask mask = 0;
-        if (block == proc.blocks.At(0))
-            return mask;
         for (const BasicBlock *p : block->predecessors) {
             const int at = indexOf(p);
             if (at >= 0) {

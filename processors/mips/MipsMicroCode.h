@@ -42,7 +42,7 @@ struct MipsMicroOp {
 // every later operand with the same number names the same temporary
 // (a copy of that location, with its own memory flag and size).
 struct MipsMicroCode {
-    static constexpr int kCapacity = 16;  // a branch (3), its delay slot (at most 5, or 1 placeholder), with room to spare
+    static constexpr int kCapacity = 16;  // a branch (3), its delay slot (at most 7, or 1 placeholder), with room to spare
     uint64_t address = 0;
     bool translated = false;
     int length = 4;        // 8 with a delay slot or an lwl/lwr (swl/swr) pair

@@ -1,4 +1,4 @@
-// The 108 rows of the MIPS decoder, searched from the top.
+// The 112 rows of the MIPS decoder, searched from the top.
 #include "processors/mips/MipsOpcode.h"
 
 namespace {
@@ -125,6 +125,11 @@ const MipsOpcode kMipsOpcodes[] = {
     {"xori", 14, 0, M::O, {RT, RS, UIMM}},
     // MIPS32 three-operand multiply (SPECIAL2), as gcc emits it for int products.
     {"mul", 28, 2, M::OL, {RD, RS, RT}},
+    // MIPS32 multiply-accumulate into hi and lo (SPECIAL2).
+    {"madd", 28, 0, M::OH, {RS, RT, _}},
+    {"maddu", 28, 1, M::OH, {RS, RT, _}},
+    {"msub", 28, 4, M::OH, {RS, RT, _}},
+    {"msubu", 28, 5, M::OH, {RS, RT, _}},
     // MIPS32 release 2 sign extensions (SPECIAL3, BSHFL), as gcc emits them
     // for char and short values.
     {"seb", 31, 0x420, M::OL, {RD, RT, _}},
@@ -133,4 +138,4 @@ const MipsOpcode kMipsOpcodes[] = {
 
 const size_t kMipsOpcodeCount = sizeof(kMipsOpcodes) / sizeof(kMipsOpcodes[0]);
 
-static_assert(sizeof(kMipsOpcodes) / sizeof(kMipsOpcodes[0]) == 108, "the decoder has 108 rows");
+static_assert(sizeof(kMipsOpcodes) / sizeof(kMipsOpcodes[0]) == 112, "the decoder has 112 rows");

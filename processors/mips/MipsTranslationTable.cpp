@@ -112,11 +112,15 @@ const MipsTranslation kMipsTranslations[] = {
     {"xor", F::Reg3, kExprXor, 0, 0},
     {"xori", F::LogicImm, kExprXor, 0, 0},
     {"mul", F::Reg3, kExprMul, 0, 0},
+    {"madd", F::MulAddHiLo, kExprAdd, 0, 0},
+    {"maddu", F::MulAddHiLo, kExprAdd, 0, 0},
+    {"msub", F::MulAddHiLo, kExprSub, 0, 0},
+    {"msubu", F::MulAddHiLo, kExprSub, 0, 0},
     {"seb", F::SignExtend, kExprSar, 0, 24},
     {"seh", F::SignExtend, kExprSar, 0, 16},
 };
 
 const size_t kMipsTranslationCount = sizeof(kMipsTranslations) / sizeof(kMipsTranslations[0]);
 
-static_assert(sizeof(kMipsTranslations) / sizeof(kMipsTranslations[0]) == 108,
+static_assert(sizeof(kMipsTranslations) / sizeof(kMipsTranslations[0]) == 112,
               "one translation row per decoder row");

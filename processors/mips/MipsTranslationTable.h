@@ -36,6 +36,7 @@ enum class MipsTranslateForm : uint8_t {
     ShiftVar,     // rd = rt op rs
     CondMove,     // movz, movn: rd = (rt cmp 0 ? rs0 : rd) as two products and an or
     MulHiLo,      // mult, multu: lo = rs0 * rt0; hi = the upper half of the 8-byte product
+    MulAddHiLo,   // madd, msub (and their u forms): hi:lo = hi:lo op rs0 * rt0 in 8 bytes
     DivHiLo,      // div, divu: lo = rs0 / rt0; hi = rs0 % rt0
     FromHiLo,     // mfhi, mflo: rd = hi or lo (aux 0 or 1)
     ToHiLo,       // mthi, mtlo: hi or lo (aux 0 or 1) = rs0

@@ -46,6 +46,9 @@
 //   sllv/srlv/srav rd = rt op rs (value 32)
 //   movz/movn C = rt ==|!= 0; X = rs0 * C; N = rt !=|== 0; Y = rd * N; rd = X | Y
 //   mul      rd = rs0 * rt0                (MIPS32)
+//   mult     P = rs0 * rt0; W:8 = rs0 * rt0; hi = W >> 32; lo = P
+//   madd/msub H:8 = hi << 32; L:8 = lo & 0xFFFFFFFF; A:8 = H | L; W:8 = rs0 * rt0;
+//            S:8 = A +|- W; lo = S; hi = S >> 32      (the u forms alike)
 // An instruction whose only effect is to write register zero is a nop.
 #include "processors/mips/MipsTranslator.h"
 
@@ -414,6 +417,17 @@ bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32
         ok = Emit(code, kExprMul, 4, 0, P, RegOrZero(rs), RegOrZero(rt)) &&
              Emit(code, kExprMul, 4, 0, W, RegOrZero(rs), RegOrZero(rt)) &&
              Emit(code, kExprSar, 4, 0, HiLo(0), W, Const(32)) && Emit(code, kExprAssign, 4, 0, HiLo(1), P);
+        break;
+    }
+    case MipsTranslateForm::MulAddHiLo: {
+        // hi:lo as one 8-byte value, the product added or taken away, the
+        // halves back.
+        MipsMicroOperand H = NewTemp(code, 8), L = NewTemp(code, 8), A = NewTemp(code, 8), W = NewTemp(code, 8),
+                         S = NewTemp(code, 8);
+        ok = Emit(code, kExprShl, 4, 0, H, HiLo(0), Const(32)) &&
+             Emit(code, kExprAnd, 4, 0, L, HiLo(1), Const(0xFFFFFFFF, 8)) && Emit(code, kExprOr, 4, 0, A, H, L) &&
+             Emit(code, kExprMul, 4, 0, W, RegOrZero(rs), RegOrZero(rt)) && Emit(code, t.op, 4, 0, S, A, W) &&
+             Emit(code, kExprAssign, 4, 0, HiLo(1), S) && Emit(code, kExprSar, 4, 0, HiLo(0), S, Const(32));
         break;
     }
     case MipsTranslateForm::DivHiLo:

@@ -346,6 +346,29 @@ TEST(CodeWalkerImports, CallOfAProcedureNamedExitEndsThePath)
     EXPECT_TRUE(p.walker.FindBlock(Address(kBase))->successors.IsEmpty());
 }
 
+// An import stub whose first transfer is a call (MIPS's lazy-binding
+// stubs call the resolver, which goes on to the import): its path ends at
+// that call instead of running on into the next stub, and its callers'
+// calls of it still return.
+TEST(CodeWalkerImports, StubThatCallsTheResolverEndsAtTheCall)
+{
+    CodeDataProgram p;
+    p.Code(kBase, {0xE8, 0x0B, 0x00, 0x00, 0x00}); // call kBase + 0x10
+    p.Code(kBase + 5, {0xC3});
+    p.Code(kBase + 0x10, Join({0xFF, 0x15}, Le32(kData + 0x10))); // call dword [resolver]
+    p.Code(kBase + 0x16, {0x90, 0xC3});                         // the next stub's code
+    BinaryFile &file = p.Open();
+    file.symbols.AddLabel(Address(kBase), "entry")->flags |= Label::kEntry;
+    file.symbols.AddLabel(Address(kBase + 0x10), "puts")->flags |= Label::kEntry | Label::kImportStub;
+
+    p.walker.Walk(Address(kBase));
+    p.walker.CreateProcs();
+    p.walker.BuildProcBlocks();
+    EXPECT_TRUE(p.walker.FindBranch(Address(kBase + 0x10))->flags & kWalkNoReturn);
+    EXPECT_TRUE(p.walker.FindBlock(Address(kBase + 0x10))->successors.IsEmpty());
+    EXPECT_FALSE(p.walker.FindBranch(Address(kBase))->flags & kWalkNoReturn);
+}
+
 TEST(NoReturnNames, LibraryFunctionsThatNeverReturn)
 {
     const struct {

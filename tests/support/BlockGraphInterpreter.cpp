@@ -264,7 +264,9 @@ public:
         bool pops = false;
         bool known = false;
         bool unknown = false; // no symbol: what it reads and writes is the default convention's
+        bool stub = false;    // a procedure that jumps on: it reads what the default convention passes
         std::vector<int> writes;
+        std::vector<int> inputs; // the registers a known procedure reads, by number
         // The argument registers set before the call that it leaves set: a
         // known procedure's that it neither reads, changes nor returns in.
         uint32_t leaves = 0;
@@ -286,6 +288,7 @@ public:
             if (!p)
                 return c;
             c.known = true;
+            c.stub = p->jumpsOut != 0;
             c.stackBytes = (p->flags & kProcCallKnown) ? static_cast<uint64_t>(p->paramStackSize) : 0;
             c.pops = p->function ? p->function->convention && p->function->convention->CalleeCleansStack()
                                  : (p->flags & kProcCalleePops) != 0;
@@ -299,8 +302,10 @@ public:
                     c.leaves &= ~ArgumentBit(r);
                 p->GetInputRegs(numbers);
                 for (int r = 0; r < count; ++r)
-                    if (numbers.Test(static_cast<uint32_t>(r)))
+                    if (numbers.Test(static_cast<uint32_t>(r))) {
                         c.leaves &= ~ArgumentBit(r);
+                        c.inputs.push_back(r);
+                    }
             }
         } else if (symbol && symbol->kind == kSymFunction) {
             const Function *f = dynamic_cast<const Function *>(symbol);
@@ -329,20 +334,40 @@ public:
 
     bool DoCall(const ExprNode *n, uint64_t &v, int depth)
     {
+        Callee callee = Describe(n->left);
         std::vector<uint64_t> args;
+        // A known procedure's input registers come first, in register
+        // order: each from the argument its convention placed in that
+        // register, else from the register itself.
+        std::vector<uint64_t> inputs(callee.inputs.size());
+        std::vector<bool> placed(callee.inputs.size(), false);
         const ExprNode *chain = n->right;
         for (int guard = 0; chain && guard < 64; ++guard) {
             const ExprNode *arg = chain->kind == kExprSequence ? chain->left : chain;
             uint64_t a;
             if (!Read(arg, a, depth + 1))
                 return false;
-            args.push_back(a);
+            int input = -1;
+            if (chain->kind == kExprSequence && (chain->flags & ExprNode::kConventionLink))
+                for (size_t i = 0; i < callee.inputs.size() && input < 0; ++i)
+                    if (Root(callee.inputs[i]) == Root(static_cast<int>(chain->payload.value)))
+                        input = static_cast<int>(i);
+            if (input >= 0) {
+                inputs[static_cast<size_t>(input)] = a;
+                placed[static_cast<size_t>(input)] = true;
+            } else if (callee.inputs.empty() || !(chain->kind == kExprSequence &&
+                                                   (chain->flags & ExprNode::kConventionLink))) {
+                args.push_back(a);
+            }
             chain = chain->kind == kExprSequence ? chain->right : nullptr;
         }
+        for (size_t i = 0; i < callee.inputs.size(); ++i)
+            if (!placed[i])
+                inputs[i] = ReadReg(callee.inputs[i]);
+        args.insert(args.begin(), inputs.begin(), inputs.end());
         // Stack arguments the call does not carry are read from the stack,
         // the first at the stack pointer.
-        Callee callee = Describe(n->left);
-        const bool byDefault = callee.unknown && defaultConvention_;
+        const bool byDefault = (callee.unknown || callee.stub) && defaultConvention_;
         if (byDefault && args.empty()) {
             // The argument registers up to the last one set, read from the
             // machine; a call that carries its arguments passes those.

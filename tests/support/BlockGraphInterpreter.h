@@ -42,14 +42,16 @@ struct BlockGraphRun {
 // the locations above, + - * & | ^ (in 64 bits, the result of a node of 1,
 // 2 or 4 bytes taken in that width with its sign) and the six comparisons
 // (unsigned, in 64 bits); a push and a pop of the processor's stack pointer (their size
-// in bytes, else a pointer). A call records its arguments (a sequence
-// chain, then the stack arguments its callee takes and it does not carry,
+// in bytes, else a pointer). A call records its arguments (a known
+// procedure's input registers in register order, each from the link its
+// convention placed there or else from the register; the rest of the
+// sequence chain; then the stack arguments its callee takes and it does not carry,
 // read from the stack pointer up; a callee that removes its arguments
 // removes those), then writes every cell and the registers its callee
 // writes with values that depend on how many calls ran and on its
 // arguments, and answers such a value. The callee: a procedure (its stack
-// arguments when its pop count is known, its changed and output
-// registers), a function (its own count, its convention's registers), or
+// arguments when its pop count is known, its input, changed and output
+// registers; one that jumps on reads as an unknown callee does), a function (its own count, its convention's registers), or
 // anything else (no stack arguments, every register). The processor's
 // return register, when the callee writes it, gets the answer. A block without successors ends the
 // run. Stops after `maxBlocks` blocks.

@@ -793,7 +793,7 @@ TEST_F(DataFlowCallsRandom, EveryStepKeepsWhatTheProcedureDoes)
     function->calleePopBytes = 16;
     int compared = 0;
     int converted = 0;
-    for (unsigned seed = 1; seed <= 500; ++seed) {
+    for (unsigned seed = 1; seed <= Seeds(500); ++seed) {
         for (int mode = 0; mode < 4; ++mode) {
             rng.seed(seed);
             Reset();

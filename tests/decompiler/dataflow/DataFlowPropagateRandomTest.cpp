@@ -113,6 +113,10 @@ protected:
         // or in an argument register (rdx): the callee tells nothing.
         if (pointerCalls && Pick(2))
             return N(kExprCall, R(Pick(2) ? AliasCpu::rcx : AliasCpu::rdx));
+        // A procedure whose register sets are known: what it reads comes
+        // from the registers set before the call.
+        if (!known.empty() && Pick(2))
+            return Call(known[static_cast<size_t>(Pick(static_cast<int>(known.size())))]);
         switch (Pick(3)) {
         case 0: return Call(callee);
         case 1: return Call(callee, {Value()});
@@ -194,7 +198,7 @@ protected:
     int CompareModes(unsigned seeds)
     {
         int compared = 0;
-        for (unsigned seed = 1; seed <= seeds; ++seed) {
+        for (unsigned seed = 1; seed <= Seeds(seeds); ++seed) {
             for (int mode = 0; mode < 3; ++mode) {
                 rng.seed(seed);
                 seedValue = seed;
@@ -250,7 +254,27 @@ protected:
         return compared;
     }
 
+    // A procedure with those register sets whose parameters are
+    // `params` (registers, in order), as the inference leaves a callee;
+    // `jumpsOut`: a stub that leaves through a computed jump.
+    Proc *Known(std::initializer_list<int> inputs, std::initializer_list<int> changed,
+                std::initializer_list<int> params, bool jumpsOut = false)
+    {
+        Proc *p = Callee(inputs, changed, {AliasCpu::rax});
+        p->flags |= kProcCallKnown;
+        p->jumpsOut = jumpsOut ? 1 : 0;
+        for (int r : params) {
+            Location where;
+            where.kind = kLocRegister;
+            where.reg = static_cast<uint16_t>(r);
+            where.size = 8;
+            p->params.Append(p->NewVariable("", where));
+        }
+        return p;
+    }
+
     static constexpr int kTemps = 12;
+    std::vector<Proc *> known; // procedures with known register sets, called now and then
     bool pointerCalls = false;
     bool memory = false; // loads and stores through registers and temporaries
     std::mt19937 rng;
@@ -267,7 +291,7 @@ TEST_F(DataFlowPropagateRandom, EveryModeKeepsWhatTheProcedureDoes)
     delete callee->changedRegs;
     callee->changedRegs = nullptr;
     int compared = 0;
-    for (unsigned seed = 1; seed <= 600; ++seed) {
+    for (unsigned seed = 1; seed <= Seeds(600); ++seed) {
         for (int mode = 0; mode < 3; ++mode) {
             rng.seed(seed);
             seedValue = seed;
@@ -327,6 +351,36 @@ TEST_F(DataFlowPropagateRandom, CallsThroughPointersFollowTheDefaultConvention)
     cpu.defaultConvention = nullptr;
 }
 
+// Calls of procedures whose register sets are known, beside calls through
+// pointers: one reading an argument register and changing the
+// caller-saved ones, one reading two and changing a register the
+// convention keeps, one reading a register the convention passes nothing
+// in, one with an input no parameter names, and a stub that jumps on (it
+// reads what the convention passes). The argument set-up each reads must
+// reach it, and the registers it keeps must live across it.
+TEST_F(DataFlowPropagateRandom, CallsOfProceduresWithRegisterParameters)
+{
+    using A = AliasCpu;
+    AliasAbi abi;
+    proc.outputRegs = RegSet({A::rax});
+    callee = Callee({}, {});
+    delete callee->changedRegs;
+    callee->changedRegs = nullptr;
+    known = {Known({A::rdi}, {A::rax, A::rdx, A::rdi}, {A::rdi}),
+             Known({A::rdi, A::rdx}, {A::rax, A::rcx}, {A::rdi, A::rdx}),
+             Known({A::rcx}, {A::rax}, {A::rcx}),
+             Known({A::rdi, A::rdx}, {A::rax, A::rdx}, {A::rdi}),
+             Known({}, {A::rax, A::rdx, A::rdi}, {}, true)};
+    for (bool convention : {false, true}) {
+        cpu.defaultConvention = convention ? &abi : nullptr;
+        pointerCalls = convention;
+        EXPECT_GT(CompareModes(600), 500);
+        if (HasFailure())
+            break;
+    }
+    cpu.defaultConvention = nullptr;
+}
+
 // Single-use substitution where one place node sits in two slots of the
 // next statement, one of them deep in the tree, near the depth at which a
 // slot keeps its read instead of taking the value: the definition may go
@@ -341,7 +395,7 @@ TEST_F(DataFlowPropagateRandom, SingleUseOfANodeReadTwice)
     delete callee->changedRegs;
     callee->changedRegs = nullptr;
     int compared = 0;
-    for (unsigned seed = 1; seed <= 300; ++seed) {
+    for (unsigned seed = 1; seed <= Seeds(300); ++seed) {
         rng.seed(seed);
         seedValue = seed;
         proc.blocks.Clear();
@@ -429,5 +483,6 @@ TEST_F(DataFlowPropagateMemory, LoadsAndStores) { Compare(false); }
 // negative constants and 32-bit operations: their wider reads must see the
 // value zero-extended.
 TEST_F(DataFlowPropagateMemory, PartsThatFillTheirRegister) { Compare(true); }
+
 
 } // namespace

@@ -285,6 +285,25 @@ TEST_F(DataFlowPropagate, PartThatFillsItsRegister)
 // 32-bit operation that keeps its sign) under a cast to unsigned int. A
 // reader of the low 32 bits alone (a 32-bit operation) takes the value as
 // it is, and so does the part itself.
+// A loop whose header is the entry: a call through a pointer at its top
+// reads, from the second round on, the argument register the loop set at
+// its bottom, so the set-up stays and the call carries it.
+TEST_F(DataFlowPropagate, CallAtTheTopOfALoopFromTheEntry)
+{
+    AliasAbi abi;
+    cpu.defaultConvention = &abi;
+    proc.outputRegs = RegSet({});
+    ExprNode *jump = N(kExprCondGoto, nullptr, N(kExprLt, V("g"), C(3)));
+    jump->payload.target = Label(0);
+    BasicBlock *loop = B({E(N(kExprCall, R(rcx))), E(Set(R(rdi), C(5))), E(Set(V("g"), V("h"))), E(jump)});
+    BasicBlock *out = B({E(Ret())});
+    Edge(loop, loop);
+    Edge(loop, out);
+    RunMode(kLevel9);
+    EXPECT_EQ(Text(), "__rcx(__rdi);\n__rdi = 5;\ng = h;\nif (g < 3) goto L0;\nreturn;\n");
+    cpu.defaultConvention = nullptr;
+}
+
 TEST_F(DataFlowPropagate, PartValueReachesWholeReadsZeroExtended)
 {
     cpu.regs[edi].flags |= kRegZeroExtends;

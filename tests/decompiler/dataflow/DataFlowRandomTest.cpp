@@ -263,7 +263,7 @@ TEST_F(DataFlowRandom, LiveOutMatchesAPathSearch)
     }
     // A few temporaries close together give sets of a few words; three
     // spread over hundreds of numbers give sparse sets.
-    for (int iteration = 0; iteration < 600; ++iteration) {
+    for (int iteration = 0; iteration < static_cast<int>(Seeds(600)); ++iteration) {
         temps = iteration % 3 == 2 ? std::vector<int>{0, 7, 300} : std::vector<int>{0, 1, 2};
         span = temps.back() + 1;
         proc.FreeAnalysis();

@@ -3,6 +3,7 @@
 // installed as the main file's so that the stack pointer is known.
 #pragma once
 
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 
@@ -17,6 +18,15 @@
 #include "processors/CallingConvention.h"
 #include "processors/Processor.h"
 #include "tests/ir/StatementBuilder.h"
+
+// How many seeds a randomized test runs: `n`, or n times ZAV_SEED_SCALE
+// when that is set (a search for rare failures by hand; the suite runs n).
+inline unsigned Seeds(unsigned n)
+{
+    const char *scale = std::getenv("ZAV_SEED_SCALE");
+    const long factor = scale ? std::strtol(scale, nullptr, 10) : 1;
+    return factor > 1 && factor <= 1000 ? n * static_cast<unsigned>(factor) : n;
+}
 
 // Registers 0 rax, 1 rcx, 2 rdx, 3 rsp, 4 rdi (roots), then 5 eax, 6 ax,
 // 7 al inside rax and 8 edi inside rdi. Stack pointer rsp.

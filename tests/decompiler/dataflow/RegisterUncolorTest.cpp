@@ -227,6 +227,21 @@ TEST_F(RegisterUncolor, ParameterCopyBeforeALoopToTheEntry)
     EXPECT_EQ(b0->statements[0]->expr->root->right->kind, static_cast<uint32_t>(kExprParamLocation));
 }
 
+// A known callee writes the registers it returns in as well as those it
+// changes (its output set need not be among its changed ones): rax set
+// before the call is not what is read after it, whatever the call's
+// result is assigned to.
+TEST_F(RegisterUncolor, CallsWriteTheirCalleesOutputs)
+{
+    Proc *callee = Callee({}, {rdx}, {rax});
+    callee->flags |= kProcCallKnown;
+    proc.maxTemp = kTemps;
+    B({E(Set(R(rax), C(1))), E(Set(V("g"), R(rax))), E(Set(R(rdx), Call(callee))), E(Set(V("h"), R(rax))),
+       E(Ret(C(0)))});
+    Uncolor();
+    EXPECT_EQ(Text(), "L0:\n_t7 = 1;\ng = _t7;\n__rdx = @zav 0x00002000@L00002000@();\nh = __rax;\nreturn 0;\n");
+}
+
 std::string gTrace;
 bool TraceOn() { return true; }
 void TraceTo(const char *text) { gTrace += text; }
@@ -373,7 +388,7 @@ void RegisterUncolor::RunRandomProcedures(int partOdds)
     shape.partOdds = partOdds;
     int compared = 0;
     int split = 0;
-    for (unsigned seed = 1; seed <= 1000; ++seed) {
+    for (unsigned seed = 1; seed <= Seeds(1000); ++seed) {
         rng.seed(seed);
         seedValue = seed;
         shape.callOdds = seed % 2 ? 12 : 40;

@@ -56,7 +56,7 @@ TEST_F(RegisterUsageRandom, UnlistedRegistersNeitherFeedNorChange)
     shape.partOdds = 4;
     shape.callOdds = 6;
     int compared = 0;
-    for (unsigned seed = 1; seed <= 800; ++seed) {
+    for (unsigned seed = 1; seed <= Seeds(800); ++seed) {
         rng.seed(seed);
         seedValue = seed;
         BuildStraight();

@@ -164,7 +164,7 @@ TEST_F(RenameMode, RandomProceduresRunAsBefore)
     shape.jumpToEntry = false;
     int compared = 0;
     int renamed = 0;
-    for (unsigned seed = 1; seed <= 800; ++seed) {
+    for (unsigned seed = 1; seed <= Seeds(800); ++seed) {
         rng.seed(seed);
         seedValue = seed;
         Build();

@@ -113,7 +113,11 @@ const Case kCases[] = {
     {0x7C00B03B, "Unknown opcode 0x7c00b03b"},  // rdhwr
     {0x72042002, "mul a0,s0,a0"},
     {0x72042042, "Unknown opcode 0x72042042"},  // mul with a shift amount
-    {0x70A40000, "Unknown opcode 0x70a40000"},  // madd
+    {0x70A40000, "madd a1,a0"},
+    {0x70A40001, "maddu a1,a0"},
+    {0x70A40004, "msub a1,a0"},
+    {0x70A40005, "msubu a1,a0"},
+    {0x70A40800, "Unknown opcode 0x70a40800"},  // madd with a destination field
     // Coprocessor 1, in objdump's names.
     {0x46000000, "add.s f0,f0,f0"},
     {0x46241080, "add.d f2,f2,f4"},
@@ -162,7 +166,7 @@ TEST(MipsDisassembler, JumpTargetRegion)
 // shadowed by an earlier one.
 TEST(MipsDisassembler, EveryRowIsReachable)
 {
-    ASSERT_EQ(kMipsOpcodeCount, 108u);
+    ASSERT_EQ(kMipsOpcodeCount, 112u);
     const uint32_t regs = (4u << 21) | (5u << 16) | (2u << 11);
     for (size_t i = 0; i < kMipsOpcodeCount; i++) {
         const MipsOpcode& row = kMipsOpcodes[i];

@@ -57,6 +57,7 @@ const std::map<std::string, std::string> kNormal = {
     {"lh", "RM"},     {"lhu", "RM"},    {"lw", "RM"},     {"lwl", "RM"},    {"lwr", "RM"},
     {"sb", "RM"},     {"sh", "RM"},     {"sw", "RM"},     {"swl", "RM"},    {"swr", "RM"},
     {"break", ""},    {"syscall", ""},  {"sync", ""},    {"seb", "RR"},    {"seh", "RR"},
+    {"madd", "RR"},   {"maddu", "RR"},  {"msub", "RR"},   {"msubu", "RR"},
 };
 
 std::vector<std::string> SplitCommas(const std::string& s)

@@ -262,7 +262,7 @@ const DecodeCase kDecodeCases[] = {
     {{0x50400002, 0}, false, 0, 4, 0, 0, "beql v0,zero,0x40010c", "beql|v0|zero|0x40010c"},
     {{0x04110001, 0}, false, 0, 4, 0, 0, "bgezal zero,0x400108", "bgezal|zero|0x400108"},
     {{0x72042002}, false, 0, 4, 0, 0, "mul a0,s0,a0", "mul|a0|s0|a0"},
-    {{0x70A40000}, false, 0, 4, 0, 0, ".long 0x70a40000", ".long|0x70a40000"},
+    {{0x70A40800}, false, 0, 4, 0, 0, ".long 0x70a40800", ".long|0x70a40800"},
     {{0x7C000000}, false, 0, 4, 0, 0, ".long 0x7c000000", ".long|0x7c000000"},
 };
 
@@ -341,10 +341,10 @@ TEST(MIPSProcessor, DisassembleCutsToTheBuffer)
     EXPECT_EQ(Big().Disassemble(bytes, at, nullptr, 0), 4);
     EXPECT_EQ(Big().Disassemble(nullptr, at, text, sizeof(text)), 4);
     EXPECT_STREQ(text, "Unknown");
-    const uint8_t unknown[] = {0x70, 0xA4, 0x00, 0x00};
+    const uint8_t unknown[] = {0x70, 0xA4, 0x08, 0x00};
     char full[64];
     Big().Disassemble(unknown, at, full, sizeof(full));
-    EXPECT_STREQ(full, "Unknown opcode 0x70a40000");
+    EXPECT_STREQ(full, "Unknown opcode 0x70a40800");
 }
 
 struct TranslateCase {
@@ -386,13 +386,13 @@ const TranslateCase kTranslateCases[] = {
     {{0x04110003, 0}, 8, "45/1(#0:1); 37/0(#4194576)"},      // bal: its slot, then the call
     {{0x04500001, 0}, 8, "45/1(#0:1); 57/4(@400100)"},       // bltzal v0: the slot, the transfer as assembly
     {{0x0085001A}, 4, "5/4(lo,r4,r5); 6/4(hi,r4,r5)"},        // div zero,a0,a1
-    {{0x70A40000}, 4, "untranslated"},      // unknown word
+    {{0x70A40800}, 4, "untranslated"},      // unknown word
     // A transfer always translates; a slot without a translation of its own
     // is kept as an assembly placeholder at its address, where it runs.
     {{0x10400003}, 8, "3/4/15(t1,r2,#0); 57/4(@400104); 26/4(r33,t1,#0); 35/4(#27,#4194576,r33)"},  // no slot
     {{0x10400003, 0x00001012}, 8,
      "3/4/15(t1,r2,#0); 1/4(r2,lo); 26/4(r33,t1,#0); 35/4(#27,#4194576,r33)"},  // beq; mflo v0
-    {{0x0C100040, 0x70A40000}, 8, "57/4(@400104); 37/0(#4194560)"},   // jal; madd a1,a0
+    {{0x0C100040, 0x70A40800}, 8, "57/4(@400104); 37/0(#4194560)"},   // jal; an unknown word
     {{0x03E00008, 0x70A41000}, 8, "57/4(@400104); 38/0()"},           // jr ra; madd
     // A transfer in a slot is unpredictable: kept as assembly, not followed.
     {{0x08100001, 0x1000FFFF}, 8, "57/4(@400104); 36/0(#4194308)"},   // j; b

@@ -146,7 +146,7 @@ const Case kCases[] = {
     // assembly placeholder (57) on the slot's address, where the slot runs.
     {{0x10400003, 0x00001010}, 8,
      "3/4/15(t1,r2,#0); 1/4(r2,hi); 26/4(r33,t1,#0); 35/4(#27,#4194576,r33)"},  // mfhi in the slot
-    {{0x03E00008, 0x70A40000}, 8, "57/4(@4194564); 38/0()"},           // madd (unknown word) in the slot
+    {{0x03E00008, 0x70A40800}, 8, "57/4(@4194564); 38/0()"},           // an unknown word in the slot
     {{0x0C100000, 0x0085001A}, 8, "5/4(lo,r4,r5); 6/4(hi,r4,r5); 37/0(#4194304)"},   // jal; div
     {{0x06000004, 0x00001012}, 8, "26/4/15(r33,r16,#0); 1/4(r2,lo); 35/4(#30,#4194580,r33)"},  // bltz; mflo
     {{0x0320F809, 0x00001010}, 8, "1/4(r2,hi); 37/0(*r25)"},       // jalr; mfhi
@@ -216,7 +216,17 @@ const Case kCases[] = {
     {{0x7C051420}, 4, "14/4(t1,r5,#24); 13/4(r2,t1,#24)"},   // seb v0,a1
     {{0x84880004}, 4, "2/4(t1,r4,#4); 1/4(r8,*t1:2)"},         // lh t0,4(a0)
     {{0x72042002}, 4, "4/4(r4,r16,r4)"},    // mul a0,s0,a0
-    {{0x70A40000}, 4, "untranslated"},      // madd
+    // hi:lo as one 8-byte value, the product added or taken away.
+    {{0x70A40000}, 4,
+     "12/4(t1:8,hi,#32); 7/4(t2:8,lo,#4294967295:8); 8/4(t3:8,t1:8,t2:8); 4/4(t4:8,r5,r4); "
+     "2/4(t5:8,t3:8,t4:8); 1/4(lo,t5:8); 13/4(hi,t5:8,#32)"},      // madd a1,a0
+    {{0x72020004}, 4,
+     "12/4(t1:8,hi,#32); 7/4(t2:8,lo,#4294967295:8); 8/4(t3:8,t1:8,t2:8); 4/4(t4:8,r16,r2); "
+     "3/4(t5:8,t3:8,t4:8); 1/4(lo,t5:8); 13/4(hi,t5:8,#32)"},      // msub s0,v0
+    // In a delay slot: the branch's three micro-instructions and the seven.
+    {{0x10A00003, 0x70A40001}, 8,
+     "3/4/15(t1,r5,#0); 12/4(t2:8,hi,#32); 7/4(t3:8,lo,#4294967295:8); 8/4(t4:8,t2:8,t3:8); 4/4(t5:8,r5,r4); "
+     "2/4(t6:8,t4:8,t5:8); 1/4(lo,t6:8); 13/4(hi,t6:8,#32); 26/4(r33,t1,#0); 35/4(#27,#4194576,r33)"},  // beq a1,zero; maddu
     // Writing register zero does nothing.
     {{0x03E00025}, 4, "45/1(#0:1)"},        // move zero,ra (or zero,ra,zero)
     {{0x24000005}, 4, "45/1(#0:1)"},        // addiu zero,zero,5
