@@ -399,7 +399,7 @@ public:
     void SelectsFromBranches();
     // The prologue and epilogue recognisers of RemoveFrameReferences.
     bool RemoveFramePointerSetup();
-    // In a procedure whose frame pointer set-up went (`keepsFrame`): the
+    // In a procedure whose frame slots are variables (`keepsFrame`): the
     // stack-pointer adjustments and the pops into registers nothing reads
     // afterwards (argument clean-up after calls) go, when nothing else
     // left reads or moves the stack pointer. The number removed.
@@ -487,7 +487,7 @@ public:
     GrowableArray<Variable *> locals;
     int32_t paramStackSize = 0;       // bytes of stack arguments
     int32_t localStackSize = 0;       // bytes of local stack space
-    bool keepsFrame = false;          // the frame pointer set-up and restore went (RemoveFrameReferences)
+    bool keepsFrame = false;          // the frame slots are variables (RemoveFrameReferences ran)
     BitSet *changedRegs = nullptr;    // owned; none when not known
     BitSet *savedRegs = nullptr;      // owned
     BitSet *inputRegs = nullptr;      // owned

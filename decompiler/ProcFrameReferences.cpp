@@ -13,6 +13,7 @@
 //     =>  flags = a - b; d = a - b; ...; if (flags K 0)
 #include <algorithm>
 #include <climits>
+#include <unordered_set>
 #include <vector>
 
 #include "binfile/BinaryFile.h"
@@ -85,6 +86,77 @@ Statement *NextReal(const BasicBlock *block, int index, int &next)
         return statement;
     }
     return nullptr;
+}
+
+// The variable on a frame slot that a node names: its symbol, or a
+// dereference (through casts) of its address. None for anything else.
+const Variable *FrameVariableOf(const ExprNode *node)
+{
+    if (node && node->kind == kExprDeref && node->left != node) {
+        node = SkipCasts(node->left);
+        if (!node || node->kind != kExprAddressOf || node->left == node)
+            return nullptr;
+        node = node->left;
+    }
+    if (!node || node->kind != kExprSymbol)
+        return nullptr;
+    const Symbol *symbol = node->GetSymbol();
+    if (!symbol || symbol->kind != kSymVariable)
+        return nullptr;
+    const Variable *variable = static_cast<const Variable *>(symbol);
+    const VarLocation *first = variable->locations.IsEmpty() ? nullptr : variable->locations.At(0);
+    return first && first->location && first->location->kind == kLocFrame ? variable : nullptr;
+}
+
+int64_t FrameOffsetOf(const Variable *variable) { return variable->locations.At(0)->location->value; }
+
+bool IsTempNode(const ExprNode *node)
+{
+    return node && node->kind == kExprLocation && node->payload.location &&
+           node->payload.location->kind == kLocTemp && !(node->payload.location->flags & kLocMemory);
+}
+
+bool ReadsPlace(ExprNode *root, const ExprNode *place);
+
+// Whether any statement of the procedure but `except` reads the place.
+bool PlaceReadElsewhere(const GrowableArray<BasicBlock *> &blocks, const ExprNode *place, const Statement *except)
+{
+    for (const BasicBlock *block : blocks)
+        for (int i = 0; block && i < block->statements.Count(); ++i) {
+            const Statement *statement = block->statements.At(i);
+            ExprNode *root = statement && statement->expr ? statement->expr->root : nullptr;
+            if (statement != except && root && ReadsPlace(root, place))
+                return true;
+        }
+    return false;
+}
+
+// How many statements of the procedure name the variable. A temporary
+// that only takes its address and that nothing reads (the address the
+// machine code formed before the access) does not count.
+int StatementsNaming(const GrowableArray<BasicBlock *> &blocks, const Variable *variable)
+{
+    int count = 0;
+    for (const BasicBlock *block : blocks) {
+        for (int i = 0; block && i < block->statements.Count(); ++i) {
+            const Statement *statement = block->statements.At(i);
+            ExprNode *root = statement && statement->expr ? statement->expr->root : nullptr;
+            if (root && root->kind == kExprAssign && root->left != root && IsTempNode(root->left)) {
+                const ExprNode *value = SkipCasts(root->right);
+                if (value && value->kind == kExprAddressOf && value->left && value->left->kind == kExprSymbol &&
+                    value->left->GetSymbol() == variable && !PlaceReadElsewhere(blocks, root->left, statement))
+                    continue;
+            }
+            bool names = false;
+            ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
+                if (n->kind == kExprSymbol && n->GetSymbol() == variable)
+                    names = true;
+                return names ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+            });
+            count += names ? 1 : 0;
+        }
+    }
+    return count;
 }
 
 // The blocks whose last statement returns, in list order.
@@ -202,6 +274,89 @@ BasicBlock *EntryStatementsBlock(Proc &proc)
         block = next;
     }
     return block;
+}
+
+bool UsesStackPointer(ExprNode *root);
+
+// Whether the block holds nothing but labels, empty statements and a
+// return.
+bool OnlyReturns(const BasicBlock *block)
+{
+    bool returns = false;
+    for (int i = 0; block && i < block->statements.Count(); ++i) {
+        const Statement *statement = block->statements.At(i);
+        if (!statement || statement->kind == kStmtLabel || IsEmptyExpression(statement))
+            continue;
+        const ExprNode *root = RootOf(statement);
+        if (returns || (statement->kind != kStmtReturn && (!root || root->kind != kExprReturn)))
+            return false;
+        returns = true;
+    }
+    return returns;
+}
+
+bool SavesOrAllocates(const BasicBlock *block)
+{
+    for (int i = 0; i < block->statements.Count(); ++i) {
+        int32_t n = 0;
+        const Statement *statement = block->statements.At(i);
+        if (PushedOrPopped(statement, kExprPush) || IsStackAllocation(statement, n))
+            return true;
+    }
+    return false;
+}
+
+// The block whose statements open the frame: the entry's, or, when that
+// saves and allocates nothing and ends in a branch whose one side only
+// returns (optimised code tests its arguments before it saves anything),
+// the other side, when that has no other way in (repeatedly).
+BasicBlock *FrameOpeningBlock(Proc &proc)
+{
+    BasicBlock *block = EntryStatementsBlock(proc);
+    for (int steps = 0; block && steps < proc.blocks.Count(); ++steps) {
+        if (SavesOrAllocates(block) || block->successors.Count() != 2)
+            break;
+        BasicBlock *first = block->successors.At(0);
+        BasicBlock *second = block->successors.At(1);
+        const bool firstReturns = OnlyReturns(first);
+        const bool secondReturns = OnlyReturns(second);
+        if (firstReturns == secondReturns)
+            break;
+        BasicBlock *next = firstReturns ? second : first;
+        if (!next || next == block || next->predecessors.Count() != 1)
+            break;
+        for (int i = 0; i < block->statements.Count(); ++i) {
+            const Statement *statement = block->statements.At(i);
+            if (statement && statement->expr && UsesStackPointer(statement->expr->root))
+                return block;
+        }
+        block = next;
+    }
+    return block;
+}
+
+// The exit blocks of the procedure, or, when the frame opens after the
+// entry, those reached from the block that opens it.
+std::vector<BasicBlock *> FrameExits(Proc &proc, BasicBlock *opening)
+{
+    std::vector<BasicBlock *> exits = ExitBlocks(proc.blocks);
+    if (!opening || opening == EntryStatementsBlock(proc))
+        return exits;
+    std::vector<BasicBlock *> stack{opening};
+    std::unordered_set<BasicBlock *> seen;
+    while (!stack.empty()) {
+        BasicBlock *block = stack.back();
+        stack.pop_back();
+        if (!block || !seen.insert(block).second)
+            continue;
+        for (BasicBlock *next : block->successors)
+            stack.push_back(next);
+    }
+    std::vector<BasicBlock *> reached;
+    for (BasicBlock *exit : exits)
+        if (seen.count(exit))
+            reached.push_back(exit);
+    return reached;
 }
 
 // The processor's flags register (the first register marked as flags);
@@ -504,6 +659,10 @@ void Proc::RemoveFrameReferences()
     keepsFrame = false;
     if (!RemoveFramePointerSetup())
         RemoveStackAllocation();
+    // Without a frame pointer the frame slots were found from the stack
+    // pointer's steps, and are variables now: the steps that are left
+    // address nothing more (what still reads the stack pointer keeps them).
+    keepsFrame = true;
 }
 
 bool Proc::RemoveFramePointerSetup()
@@ -531,6 +690,9 @@ bool Proc::RemoveFramePointerSetup()
 
     entry->statements.RemoveAt(setAt);
     entry->statements.RemoveAt(pushAt);
+    // Whether every exit set the stack pointer back from the frame
+    // pointer: what the entry allocates below it then goes with it.
+    bool restoredFromFrame = !exits.empty();
     for (BasicBlock *exit : exits) {
         int at = 0;
         BeforeReturn(exit, at);
@@ -540,6 +702,8 @@ bool Proc::RemoveFramePointerSetup()
         if (restore && restore->kind == kExprAssign && ExprNode::IsStackPointer(restore->left) &&
             ExprNode::IsFrameRegister(restore->right))
             exit->statements.RemoveAt(before);
+        else
+            restoredFromFrame = false;
     }
     keepsFrame = true;
 
@@ -578,6 +742,10 @@ bool Proc::RemoveFramePointerSetup()
                 !(ExprNode::IsConstant(root->right) || ExprNode::IsRegister(root->right)))
                 break;
         }
+        if (!found && restoredFromFrame) {
+            releases.push_back(-1);
+            continue;
+        }
         if (!found || m != n)
             return true;
         releases.push_back(at);
@@ -585,14 +753,17 @@ bool Proc::RemoveFramePointerSetup()
     // The exits first: an exit may be the entry block itself, with its
     // release after the allocation.
     for (size_t i = 0; i < exits.size(); ++i)
-        exits[i]->statements.RemoveAt(releases[i]);
+        if (releases[i] >= 0)
+            exits[i]->statements.RemoveAt(releases[i]);
     entry->statements.RemoveAt(firstAt);
+    if (localStackSize == 0)
+        localStackSize = n;
     return true;
 }
 
 void Proc::RemoveStackAllocation()
 {
-    BasicBlock *entry = EntryStatementsBlock(*this);
+    BasicBlock *entry = FrameOpeningBlock(*this);
     if (!entry)
         return;
     int firstAt = 0;
@@ -603,12 +774,23 @@ void Proc::RemoveStackAllocation()
         if (!IsStackAllocation(entry->FindFirstStatement(firstAt), n))
             return;
     }
-    const std::vector<BasicBlock *> exits = ExitBlocks(blocks);
+    const std::vector<BasicBlock *> exits = FrameExits(*this, entry);
     std::vector<int> releases;
     for (BasicBlock *exit : exits) {
         int at = 0;
         int32_t m = -1;
-        if (!IsStackRelease(BeforeReturn(exit, at), m) || m != n)
+        Statement *release = BeforeReturn(exit, at);
+        // Work on registers that leaves the stack alone may follow the
+        // release ("add rsp, 8; add eax, 1; ret").
+        while (release && !IsStackRelease(release, m)) {
+            ExprNode *root = RootOf(release);
+            if (!root || root->kind != kExprAssign || root->left == root || !ExprNode::IsPlaceNode(root->left) ||
+                ExprNode::IsMemoryReference(root->left) || UsesStackPointer(root) || ExprNode::FirstCall(root))
+                return;
+            --at;
+            release = at >= 0 ? LastRealStatementAt(exit, at) : nullptr;
+        }
+        if (!release || m != n)
             return;
         releases.push_back(at);
     }
@@ -622,21 +804,25 @@ void Proc::RemoveStackAllocation()
 
 void Proc::RemoveSavedRegisters()
 {
-    BasicBlock *entry = EntryStatementsBlock(*this);
+    BasicBlock *entry = FrameOpeningBlock(*this);
     if (!entry)
         return;
-    const std::vector<BasicBlock *> exits = ExitBlocks(blocks);
+    const std::vector<BasicBlock *> exits = FrameExits(*this, entry);
     std::vector<int> saved;
-    auto isSaved = [&](int reg) {
-        for (int r : saved)
-            if (r == reg)
-                return true;
-        return changedRegs && reg >= 0 && changedRegs->Test(static_cast<uint32_t>(reg));
-    };
     // Registers the entry assigns before a push: a push of one passes the
     // new value on (an argument of a call), it keeps nothing of the caller.
     Processor *cpu = file ? file->processor : nullptr;
     auto root = [cpu](int reg) { return cpu ? cpu->GetRootRegister(reg) : reg; };
+    // A register (any part of it) already pushed here, or one the
+    // procedure changes.
+    auto isSaved = [&](int reg) {
+        for (int r : saved)
+            if (root(r) == root(reg))
+                return true;
+        const int whole = root(reg);
+        return changedRegs && whole >= 0 && static_cast<uint32_t>(whole) < changedRegs->nbits &&
+               changedRegs->Test(static_cast<uint32_t>(whole));
+    };
     std::vector<int> assigned;
     // A procedure that never returns has no pop to pair a push with: only
     // a register that the default convention has callees keep is saved.
@@ -670,6 +856,12 @@ void Proc::RemoveSavedRegisters()
             ++i;
             continue;
         }
+        // A temporary set between the pushes (an address formed for later).
+        if (tree->kind == kExprAssign && tree->left != tree && IsTempNode(tree->left) &&
+            !UsesStackPointer(statement->expr->root) && !ExprNode::FirstCall(statement->expr->root)) {
+            ++i;
+            continue;
+        }
         const ExprNode *pushed = PushedOrPopped(statement, kExprPush);
         if (!pushed)
             return;
@@ -678,15 +870,36 @@ void Proc::RemoveSavedRegisters()
             return;
         if (exits.empty() && (reg < 0 || static_cast<uint32_t>(reg) >= kept.nbits || !kept.Test(static_cast<uint32_t>(reg))))
             return;
+        // Each exit pops the register, or reloads it from the slot the
+        // push stored it in and leaves the stack to the frame pointer's
+        // restore ("mov ebx, [ebp-4]; leave").
+        const int64_t slot = -(static_cast<int64_t>(statement->stackOffset) + tree->size);
+        const Variable *reloadedFrom = nullptr;
+        int reloads = 0;
         std::vector<int> pops;
         for (BasicBlock *exit : exits) {
             int at = 0;
-            const ExprNode *popped =
-                exit->statements.Count() >= 2 ? PushedOrPopped(BeforeReturn(exit, at), kExprPop) : nullptr;
-            if (!popped || ExprNode::RegisterNumber(popped) != reg)
+            Statement *last = exit->statements.Count() >= 2 ? BeforeReturn(exit, at) : nullptr;
+            const ExprNode *popped = PushedOrPopped(last, kExprPop);
+            if (popped && ExprNode::RegisterNumber(popped) == reg) {
+                pops.push_back(at);
+                continue;
+            }
+            const ExprNode *load = RootOf(last);
+            const Variable *from = load && load->kind == kExprAssign && load->left != load &&
+                                           ExprNode::IsRegister(load->left) &&
+                                           root(ExprNode::RegisterNumber(load->left)) == root(reg)
+                                       ? FrameVariableOf(load->right)
+                                       : nullptr;
+            if (!from || FrameOffsetOf(from) != slot || (reloadedFrom && from != reloadedFrom))
                 return;
+            reloadedFrom = from;
+            ++reloads;
             pops.push_back(at);
         }
+        // The slot holds nothing else the procedure reads.
+        if (reloadedFrom && StatementsNaming(blocks, reloadedFrom) != reloads)
+            return;
         saved.push_back(reg);
         for (size_t e = 0; e < exits.size(); ++e)
             exits[e]->statements.RemoveAt(pops[e]);
