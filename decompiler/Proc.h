@@ -399,6 +399,14 @@ public:
     void SelectsFromBranches();
     // The prologue and epilogue recognisers of RemoveFrameReferences.
     bool RemoveFramePointerSetup();
+    // The frame pointer set past the registers the entry pushed and the
+    // stack set back from it before the pops (ARM's "push {fp, lr}; add
+    // fp, sp, #4" ... "sub sp, fp, #4; pop {fp, pc}"); true when it went.
+    bool RemovePushedFrame();
+    // Registers kept for the caller that the opening statements store in
+    // frame slots and the exits load back (MIPS "sw ra, 28(sp)" ... "lw
+    // ra, 28(sp)"): both go when nothing else names the slot.
+    void RemoveStoredSaves();
     // In a procedure whose frame slots are variables (`keepsFrame`): the
     // stack-pointer adjustments and the pops into registers nothing reads
     // afterwards (argument clean-up after calls) go, when nothing else

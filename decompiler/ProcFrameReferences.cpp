@@ -13,6 +13,7 @@
 //     =>  flags = a - b; d = a - b; ...; if (flags K 0)
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -314,12 +315,19 @@ BasicBlock *FrameOpeningBlock(Proc &proc)
 {
     BasicBlock *block = EntryStatementsBlock(proc);
     for (int steps = 0; block && steps < proc.blocks.Count(); ++steps) {
-        if (SavesOrAllocates(block) || block->successors.Count() != 2)
+        if (SavesOrAllocates(block) || block->successors.Count() < 1 || block->successors.Count() > 2)
             break;
         BasicBlock *first = block->successors.At(0);
-        BasicBlock *second = block->successors.At(1);
-        const bool firstReturns = OnlyReturns(first);
-        const bool secondReturns = OnlyReturns(second);
+        BasicBlock *second = block->successors.Count() > 1 ? block->successors.At(1) : nullptr;
+        // A return inside the block (a conditional one, as ARM's "bxle lr")
+        // leads to the exit block, or out of the block's own graph.
+        bool returnsInside = false;
+        for (int i = 0; i < block->statements.Count(); ++i) {
+            const ExprNode *root = RootOf(block->statements.At(i));
+            returnsInside = returnsInside || (root && root->kind == kExprReturn);
+        }
+        const bool firstReturns = first == proc.exitBlock || OnlyReturns(first);
+        const bool secondReturns = second ? second == proc.exitBlock || OnlyReturns(second) : returnsInside;
         if (firstReturns == secondReturns)
             break;
         BasicBlock *next = firstReturns ? second : first;
@@ -357,6 +365,41 @@ std::vector<BasicBlock *> FrameExits(Proc &proc, BasicBlock *opening)
         if (seen.count(exit))
             reached.push_back(exit);
     return reached;
+}
+
+// The register a call leaves its return address in (ARM and PowerPC lr,
+// MIPS ra).
+bool IsLinkRegister(Processor *cpu, int reg)
+{
+    const Register *r = cpu ? cpu->GetRegister(reg) : nullptr;
+    const char *name = r ? r->name.Text() : nullptr;
+    return name && (std::strcmp(name, "lr") == 0 || std::strcmp(name, "ra") == 0);
+}
+
+// "fp = sp" or "fp = sp + c" (c 0 or more): the frame pointer set to the
+// stack pointer, or to a slot above it that the entry pushed.
+bool SetsFrameFromStack(const ExprNode *root)
+{
+    if (!root || root->kind != kExprAssign || root->left == root || !ExprNode::IsFrameRegister(root->left))
+        return false;
+    if (ExprNode::IsStackPointer(root->right))
+        return true;
+    int64_t c = 0;
+    bool added = false;
+    return RegisterArithmetic(root->right, ExprNode::IsStackPointer, c, added) && (added ? c >= 0 : c == 0);
+}
+
+// "sp = fp" or "sp = fp - c": the stack pointer set back from the frame
+// pointer.
+bool RestoresStackFromFrame(const ExprNode *root)
+{
+    if (!root || root->kind != kExprAssign || root->left == root || !ExprNode::IsStackPointer(root->left))
+        return false;
+    if (ExprNode::IsFrameRegister(root->right))
+        return true;
+    int64_t c = 0;
+    bool added = false;
+    return RegisterArithmetic(root->right, ExprNode::IsFrameRegister, c, added);
 }
 
 // The processor's flags register (the first register marked as flags);
@@ -659,10 +702,220 @@ void Proc::RemoveFrameReferences()
     keepsFrame = false;
     if (!RemoveFramePointerSetup())
         RemoveStackAllocation();
+    RemoveStoredSaves();
     // Without a frame pointer the frame slots were found from the stack
     // pointer's steps, and are variables now: the steps that are left
     // address nothing more (what still reads the stack pointer keeps them).
     keepsFrame = true;
+}
+
+void Proc::RemoveStoredSaves()
+{
+    BasicBlock *opening = FrameOpeningBlock(*this);
+    Processor *cpu = file ? file->processor : nullptr;
+    if (!opening || !cpu)
+        return;
+    const std::vector<BasicBlock *> exits = FrameExits(*this, opening);
+    if (exits.empty())
+        return;
+    auto root = [cpu](int reg) {
+        const int whole = cpu->GetRootRegister(reg);
+        return whole >= 0 ? whole : reg;
+    };
+    const int fp = root(cpu->GetFPRegister());
+    // A register whose value on entry the procedure keeps for its caller:
+    // a saved one, the frame pointer, the return address.
+    auto kept = [&](int r) {
+        return (savedRegs && r >= 0 && static_cast<uint32_t>(r) < savedRegs->nbits &&
+                savedRegs->Test(static_cast<uint32_t>(r))) ||
+               r == fp || IsLinkRegister(cpu, r);
+    };
+    // Whether statements from `from` on in the block read register `r`
+    // before writing it (a bare return reads every register).
+    auto readOn = [&](const BasicBlock *block, int from, int r) {
+        for (int j = from; j < block->statements.Count(); ++j) {
+            const Statement *s = block->statements.At(j);
+            if (!s || s->kind == kStmtLabel || IsEmptyExpression(s))
+                continue;
+            ExprNode *tree = s->expr ? s->expr->root : nullptr;
+            if (!tree || s->kind != kStmtExpression || (tree->kind == kExprReturn && !tree->left))
+                return true;
+            bool reads = false;
+            bool writes = false;
+            ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+                if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsRegister(n->left) &&
+                    !ExprNode::IsMemoryReference(n->left)) {
+                    writes = writes || root(ExprNode::RegisterNumber(n->left)) == r;
+                    return ExprNode::Walk::kSkipLeft;
+                }
+                if (ExprNode::IsRegister(n) && root(ExprNode::RegisterNumber(n)) == r)
+                    reads = true;
+                return reads || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+            });
+            if (reads || ExprNode::FirstCall(tree))
+                return true;
+            if (writes)
+                return false;
+        }
+        return false;
+    };
+    // Stores "slot = r" of kept registers before the block writes them,
+    // each matched in every exit that reloads the slot by "r = slot" with
+    // nothing reading r after it; the slot is named by nothing else.
+    std::vector<int> written;
+    for (int i = 0; i < opening->statements.Count(); ++i) {
+        Statement *statement = opening->statements.At(i);
+        ExprNode *tree = RootOf(statement);
+        if (!tree)
+            continue;
+        if (ExprNode::FirstCall(tree))
+            break;
+        const Variable *slot = tree->kind == kExprAssign && tree->left != tree ? FrameVariableOf(tree->left) : nullptr;
+        const int r = slot && ExprNode::IsRegister(tree->right) && !ExprNode::IsMemoryReference(tree->right)
+                          ? root(ExprNode::RegisterNumber(tree->right))
+                          : -1;
+        if (r >= 0 && kept(r) && std::find(written.begin(), written.end(), r) == written.end()) {
+            std::vector<std::pair<BasicBlock *, int>> restores;
+            bool matched = true;
+            for (BasicBlock *exit : exits) {
+                for (int j = exit->statements.Count() - 1; j >= 0; --j) {
+                    const ExprNode *load = RootOf(exit->statements.At(j));
+                    if (load && load->kind == kExprAssign && load->left != load && ExprNode::IsRegister(load->left) &&
+                        root(ExprNode::RegisterNumber(load->left)) == r && FrameVariableOf(load->right) == slot) {
+                        if (readOn(exit, j + 1, r))
+                            matched = false;
+                        restores.emplace_back(exit, j);
+                        break;
+                    }
+                }
+            }
+            if (matched && StatementsNaming(blocks, slot) == 1 + static_cast<int>(restores.size())) {
+                for (const auto &restore : restores)
+                    restore.first->statements.RemoveAt(restore.second);
+                opening->statements.RemoveAt(i);
+                --i;
+                continue;
+            }
+        }
+        // What the statement writes is no longer the caller's value.
+        ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+            if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsRegister(n->left))
+                written.push_back(root(ExprNode::RegisterNumber(n->left)));
+            return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+        });
+    }
+
+    // A saved frame pointer set from the stack pointer and the stack
+    // pointer set back from it before each return, with nothing else
+    // naming it (its slots are variables now): "move s8, sp" ... "move
+    // sp, s8".
+    if (fp < 0 || !savedRegs || static_cast<uint32_t>(fp) >= savedRegs->nbits ||
+        !savedRegs->Test(static_cast<uint32_t>(fp)))
+        return;
+    auto isCopy = [](const ExprNode *tree, bool toFrame) {
+        return tree && tree->kind == kExprAssign && tree->left != tree &&
+               (toFrame ? ExprNode::IsFrameRegister(tree->left) && ExprNode::IsStackPointer(tree->right)
+                        : ExprNode::IsStackPointer(tree->left) && ExprNode::IsFrameRegister(tree->right));
+    };
+    std::vector<std::pair<BasicBlock *, int>> pair;
+    for (int i = 0; i < opening->statements.Count() && pair.empty(); ++i)
+        if (isCopy(RootOf(opening->statements.At(i)), true))
+            pair.emplace_back(opening, i);
+    for (BasicBlock *exit : exits) {
+        const size_t before = pair.size();
+        for (int j = exit->statements.Count() - 1; j >= 0 && pair.size() == before; --j)
+            if (isCopy(RootOf(exit->statements.At(j)), false))
+                pair.emplace_back(exit, j);
+        if (pair.size() == before || pair.size() == 1)
+            return;
+    }
+    int naming = 0;
+    for (const BasicBlock *block : blocks)
+        for (int i = 0; block && i < block->statements.Count(); ++i) {
+            const Statement *statement = block->statements.At(i);
+            bool names = false;
+            ExprNode::VisitPreOrder(statement && statement->expr ? statement->expr->root : nullptr, [&](ExprNode *n) {
+                if (ExprNode::IsRegister(n) && root(ExprNode::RegisterNumber(n)) == fp)
+                    names = true;
+                return names ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+            });
+            naming += names ? 1 : 0;
+        }
+    if (naming != static_cast<int>(pair.size()))
+        return;
+    // The exits' first, from the last: an exit may be the opening block.
+    for (auto it = pair.rbegin(); it != pair.rend(); ++it)
+        it->first->statements.RemoveAt(it->second);
+}
+
+bool Proc::RemovePushedFrame()
+{
+    // The pushes that open the procedure, the frame pointer among them,
+    // then the frame pointer set from the stack pointer; before every
+    // return the stack pointer set back from the frame pointer and the
+    // same registers popped in reverse order. Link registers pushed first
+    // are not popped: the return takes them.
+    //   push lr; push fp; push r4; fp = sp + 8; ...; sp = fp - 8; pop r4; pop fp; return
+    BasicBlock *entry = EntryStatementsBlock(*this);
+    Processor *cpu = file ? file->processor : nullptr;
+    if (!entry)
+        return false;
+    std::vector<int> pushAt;
+    std::vector<int> pushedRegs;
+    int at = 0;
+    Statement *statement = entry->FindFirstStatement(at);
+    for (const ExprNode *pushed = PushedOrPopped(statement, kExprPush); pushed;
+         pushed = PushedOrPopped(statement, kExprPush)) {
+        pushAt.push_back(at);
+        pushedRegs.push_back(ExprNode::RegisterNumber(pushed));
+        statement = NextReal(entry, at, at);
+    }
+    const int setAt = at;
+    if (!SetsFrameFromStack(RootOf(statement)))
+        return false;
+    const int fp = cpu ? cpu->GetFPRegister() : -1;
+    size_t links = 0;
+    while (links < pushedRegs.size() && IsLinkRegister(cpu, pushedRegs[links]))
+        ++links;
+    if (std::find(pushedRegs.begin() + static_cast<std::ptrdiff_t>(links), pushedRegs.end(), fp) == pushedRegs.end())
+        return false;
+    const std::vector<BasicBlock *> exits = ExitBlocks(blocks);
+    if (exits.empty())
+        return false;
+    // Per exit: the positions of the pops and of the restore.
+    std::vector<std::vector<int>> removals;
+    for (BasicBlock *exit : exits) {
+        std::vector<int> positions;
+        int index = 0;
+        Statement *last = BeforeReturn(exit, index);
+        for (size_t k = links; k < pushedRegs.size(); ++k) {
+            const ExprNode *popped = PushedOrPopped(last, kExprPop);
+            if (!popped || ExprNode::RegisterNumber(popped) != pushedRegs[k])
+                return false;
+            positions.push_back(index);
+            --index;
+            last = index >= 0 ? LastRealStatementAt(exit, index) : nullptr;
+        }
+        if (!RestoresStackFromFrame(RootOf(last)))
+            return false;
+        positions.push_back(index);
+        removals.push_back(positions);
+    }
+    // Positions were found from the end backwards: removing them in that
+    // order keeps the others in place.
+    for (size_t e = 0; e < exits.size(); ++e)
+        for (int position : removals[e])
+            exits[e]->statements.RemoveAt(position);
+    entry->statements.RemoveAt(setAt);
+    for (auto it = pushAt.rbegin(); it != pushAt.rend(); ++it)
+        entry->statements.RemoveAt(*it);
+    int firstAt = 0;
+    int32_t n = 0;
+    if (IsStackAllocation(entry->FindFirstStatement(firstAt), n)) {
+        localStackSize = n;
+        entry->statements.RemoveAt(firstAt);
+    }
+    return true;
 }
 
 bool Proc::RemoveFramePointerSetup()
@@ -674,7 +927,7 @@ bool Proc::RemoveFramePointerSetup()
     Statement *push = entry->FindFirstStatement(pushAt);
     const ExprNode *pushed = PushedOrPopped(push, kExprPush);
     if (!pushed || !ExprNode::IsFrameRegister(pushed))
-        return false;
+        return RemovePushedFrame();
     int setAt = 0;
     const ExprNode *set = RootOf(NextReal(entry, pushAt, setAt));
     if (!set || set->kind != kExprAssign || !ExprNode::IsFrameRegister(set->left) ||
@@ -870,6 +1123,21 @@ void Proc::RemoveSavedRegisters()
             return;
         if (exits.empty() && (reg < 0 || static_cast<uint32_t>(reg) >= kept.nbits || !kept.Test(static_cast<uint32_t>(reg))))
             return;
+        // The link register pushed first and popped by no exit: each
+        // return takes it ("push {r4, lr}" ... "pop {r4, pc}").
+        if (saved.empty() && !exits.empty() && IsLinkRegister(cpu, reg)) {
+            bool popped = false;
+            for (BasicBlock *exit : exits) {
+                int at = 0;
+                const ExprNode *pop = PushedOrPopped(BeforeReturn(exit, at), kExprPop);
+                popped = popped || (pop && root(ExprNode::RegisterNumber(pop)) == root(reg));
+            }
+            if (!popped) {
+                saved.push_back(reg);
+                entry->statements.RemoveAt(i);
+                continue;
+            }
+        }
         // Each exit pops the register, or reloads it from the slot the
         // push stored it in and leaves the stack to the frame pointer's
         // restore ("mov ebx, [ebp-4]; leave").
