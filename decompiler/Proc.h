@@ -407,6 +407,9 @@ public:
     // frame slots and the exits load back (MIPS "sw ra, 28(sp)" ... "lw
     // ra, 28(sp)"): both go when nothing else names the slot.
     void RemoveStoredSaves();
+    // Loads and stores through a register that holds the address of a
+    // frame slot name the slots they reach.
+    void RewriteFrameCopies();
     // In a procedure whose frame slots are variables (`keepsFrame`): the
     // stack-pointer adjustments and the pops into registers nothing reads
     // afterwards (argument clean-up after calls) go, when nothing else

@@ -702,11 +702,72 @@ void Proc::RemoveFrameReferences()
     keepsFrame = false;
     if (!RemoveFramePointerSetup())
         RemoveStackAllocation();
+    RewriteFrameCopies();
     RemoveStoredSaves();
     // Without a frame pointer the frame slots were found from the stack
     // pointer's steps, and are variables now: the steps that are left
     // address nothing more (what still reads the stack pointer keeps them).
     keepsFrame = true;
+}
+
+void Proc::RewriteFrameCopies()
+{
+    // A register given the address of a frame slot reaches the slots
+    // around it: "r11 = &_a0; r0 = *(r11 + 4)" reads _a4 (PowerPC's
+    // epilogue addresses the saved registers from the caller's stack
+    // pointer).
+    for (BasicBlock *block : blocks) {
+        int holder = -1;
+        int64_t base = 0;
+        for (int i = 0; block && i < block->statements.Count(); ++i) {
+            ExprNode *tree = RootOf(block->statements.At(i));
+            if (!tree)
+                continue;
+            if (holder >= 0) {
+                std::vector<ExprNode *> derefs;
+                ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+                    if (n->kind == kExprDeref && n->left && n->left != n)
+                        derefs.push_back(n);
+                    return ExprNode::Walk::kDescend;
+                });
+                for (ExprNode *deref : derefs) {
+                    ExprNode *parent = deref;
+                    for (int depth = 0; parent->left && parent->left->kind == kExprCast && depth < 64; ++depth)
+                        parent = parent->left;
+                    ExprNode *address = parent->left;
+                    int64_t c = 0;
+                    bool added = false;
+                    auto isHolder = [holder](const ExprNode *n) {
+                        return ExprNode::IsRegister(n) && !ExprNode::IsMemoryReference(n) &&
+                               ExprNode::RegisterNumber(n) == holder;
+                    };
+                    if (!isHolder(address) && !RegisterArithmetic(address, isHolder, c, added))
+                        continue;
+                    Location slot(kLocFrame, Address());
+                    slot.value = base + (added ? c : -c);
+                    slot.size = static_cast<uint8_t>(deref->size);
+                    ExprNode *fresh = ExprNode::Clone(address);
+                    if (fresh && LocationToVariable(fresh, &slot))
+                        parent->left = fresh;
+                }
+                ExprNode::FoldDerefOfAddressIn(block->statements.At(i)->expr->root);
+                tree = RootOf(block->statements.At(i));
+            }
+            if (!tree || tree->kind != kExprAssign || tree->left == tree)
+                continue;
+            if (holder >= 0 && ExprNode::IsRegister(tree->left) && ExprNode::RegisterNumber(tree->left) == holder)
+                holder = -1;
+            const ExprNode *value = SkipCasts(tree->right);
+            const Variable *at = value && value->kind == kExprAddressOf && value->left != value
+                                     ? FrameVariableOf(value->left)
+                                     : nullptr;
+            if (at && ExprNode::IsRegister(tree->left) && !ExprNode::IsMemoryReference(tree->left) &&
+                !ExprNode::IsStackPointer(tree->left)) {
+                holder = ExprNode::RegisterNumber(tree->left);
+                base = FrameOffsetOf(at);
+            }
+        }
+    }
 }
 
 void Proc::RemoveStoredSaves()
@@ -762,7 +823,12 @@ void Proc::RemoveStoredSaves()
     // Stores "slot = r" of kept registers before the block writes them,
     // each matched in every exit that reloads the slot by "r = slot" with
     // nothing reading r after it; the slot is named by nothing else.
+    // A kept register may be stored through a copy and loaded back through
+    // one (PowerPC's "mflr r0; stw r0, 4(r1)" ... "lwz r0, 4(r11); mtlr r0").
     std::vector<int> written;
+    std::vector<std::pair<int, int>> copies; // holder, kept register
+    auto isWritten = [&](int r) { return std::find(written.begin(), written.end(), r) != written.end(); };
+    auto plainRegister = [](const ExprNode *n) { return ExprNode::IsRegister(n) && !ExprNode::IsMemoryReference(n); };
     for (int i = 0; i < opening->statements.Count(); ++i) {
         Statement *statement = opening->statements.At(i);
         ExprNode *tree = RootOf(statement);
@@ -771,25 +837,52 @@ void Proc::RemoveStoredSaves()
         if (ExprNode::FirstCall(tree))
             break;
         const Variable *slot = tree->kind == kExprAssign && tree->left != tree ? FrameVariableOf(tree->left) : nullptr;
-        const int r = slot && ExprNode::IsRegister(tree->right) && !ExprNode::IsMemoryReference(tree->right)
-                          ? root(ExprNode::RegisterNumber(tree->right))
-                          : -1;
-        if (r >= 0 && kept(r) && std::find(written.begin(), written.end(), r) == written.end()) {
+        int r = slot && plainRegister(tree->right) ? root(ExprNode::RegisterNumber(tree->right)) : -1;
+        int through = -1;
+        if (r >= 0 && !kept(r))
+            for (const auto &copy : copies)
+                if (copy.first == r && !isWritten(copy.second)) {
+                    through = r;
+                    r = copy.second;
+                }
+        if (r >= 0 && kept(r) && !isWritten(r)) {
             std::vector<std::pair<BasicBlock *, int>> restores;
+            int loads = 0;
             bool matched = true;
             for (BasicBlock *exit : exits) {
                 for (int j = exit->statements.Count() - 1; j >= 0; --j) {
                     const ExprNode *load = RootOf(exit->statements.At(j));
-                    if (load && load->kind == kExprAssign && load->left != load && ExprNode::IsRegister(load->left) &&
-                        root(ExprNode::RegisterNumber(load->left)) == r && FrameVariableOf(load->right) == slot) {
-                        if (readOn(exit, j + 1, r))
+                    if (!load || load->kind != kExprAssign || load->left == load || !plainRegister(load->left) ||
+                        FrameVariableOf(load->right) != slot)
+                        continue;
+                    const int into = root(ExprNode::RegisterNumber(load->left));
+                    int last = j;
+                    if (into != r) {
+                        // Loaded into another register, then copied back.
+                        int k = j + 1;
+                        for (; k < exit->statements.Count(); ++k) {
+                            const ExprNode *next = RootOf(exit->statements.At(k));
+                            if (next && next->kind == kExprAssign && next->left != next && plainRegister(next->left) &&
+                                root(ExprNode::RegisterNumber(next->left)) == r)
+                                break;
+                        }
+                        const ExprNode *back = k < exit->statements.Count() ? RootOf(exit->statements.At(k)) : nullptr;
+                        if (!back || !plainRegister(back->right) || root(ExprNode::RegisterNumber(back->right)) != into ||
+                            readOn(exit, k + 1, into))
                             matched = false;
-                        restores.emplace_back(exit, j);
-                        break;
+                        last = k;
                     }
+                    if (readOn(exit, last + 1, r))
+                        matched = false;
+                    if (last != j)
+                        restores.emplace_back(exit, last);
+                    restores.emplace_back(exit, j);
+                    ++loads;
+                    break;
                 }
             }
-            if (matched && StatementsNaming(blocks, slot) == 1 + static_cast<int>(restores.size())) {
+            if (matched && StatementsNaming(blocks, slot) == 1 + loads) {
+                // Each exit's later statement first.
                 for (const auto &restore : restores)
                     restore.first->statements.RemoveAt(restore.second);
                 opening->statements.RemoveAt(i);
@@ -799,10 +892,20 @@ void Proc::RemoveStoredSaves()
         }
         // What the statement writes is no longer the caller's value.
         ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
-            if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsRegister(n->left))
-                written.push_back(root(ExprNode::RegisterNumber(n->left)));
+            if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsRegister(n->left)) {
+                const int w = root(ExprNode::RegisterNumber(n->left));
+                copies.erase(std::remove_if(copies.begin(), copies.end(),
+                                            [w](const std::pair<int, int> &c) { return c.first == w; }),
+                             copies.end());
+                written.push_back(w);
+            }
             return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
         });
+        if (tree->kind == kExprAssign && tree->left != tree && plainRegister(tree->left) && plainRegister(tree->right)) {
+            const int from = root(ExprNode::RegisterNumber(tree->right));
+            if (kept(from) && !isWritten(from))
+                copies.emplace_back(root(ExprNode::RegisterNumber(tree->left)), from);
+        }
     }
 
     // A saved frame pointer set from the stack pointer and the stack
