@@ -723,6 +723,9 @@ void Proc::RewriteFrameCopies()
             ExprNode *tree = RootOf(block->statements.At(i));
             if (!tree)
                 continue;
+            // A call may change the register.
+            if (ExprNode::FirstCall(tree))
+                holder = -1;
             if (holder >= 0) {
                 std::vector<ExprNode *> derefs;
                 ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
@@ -792,14 +795,17 @@ void Proc::RemoveStoredSaves()
                r == fp || IsLinkRegister(cpu, r);
     };
     // Whether statements from `from` on in the block read register `r`
-    // before writing it (a bare return reads every register).
+    // before writing it (a bare return reads the procedure's outputs).
     auto readOn = [&](const BasicBlock *block, int from, int r) {
         for (int j = from; j < block->statements.Count(); ++j) {
             const Statement *s = block->statements.At(j);
             if (!s || s->kind == kStmtLabel || IsEmptyExpression(s))
                 continue;
             ExprNode *tree = s->expr ? s->expr->root : nullptr;
-            if (!tree || s->kind != kStmtExpression || (tree->kind == kExprReturn && !tree->left))
+            if (tree && s->kind == kStmtExpression && tree->kind == kExprReturn && !tree->left)
+                return !outputRegs || (static_cast<uint32_t>(r) < outputRegs->nbits &&
+                                       outputRegs->Test(static_cast<uint32_t>(r)));
+            if (!tree || s->kind != kStmtExpression)
                 return true;
             bool reads = false;
             bool writes = false;

@@ -128,7 +128,8 @@ int Proc::Print(TStream &out)
         const int root = cpu ? cpu->GetRootRegister(reg) : reg;
         return root >= 0 ? root : reg;
     };
-    const bool statementsKnown = !blocks.IsEmpty();
+    // (The trace dumps of the pipeline show every local.)
+    const bool statementsKnown = !blocks.IsEmpty() && !gListOrder;
     if (statementsKnown)
         ForEachExpression(*this, [&](ExprNode *tree) {
             ExprNode::VisitPreOrder(tree, [&](ExprNode *node) {
