@@ -448,7 +448,18 @@ public:
     void SelectsFromBranches();
     // The prologue and epilogue recognisers of RemoveFrameReferences.
     bool RemoveFramePointerSetup();
-    // In a procedure whose frame pointer set-up went (`keepsFrame`): the
+    // The frame pointer set past the registers the entry pushed and the
+    // stack set back from it before the pops (ARM's "push {fp, lr}; add
+    // fp, sp, #4" ... "sub sp, fp, #4; pop {fp, pc}"); true when it went.
+    bool RemovePushedFrame();
+    // Registers kept for the caller that the opening statements store in
+    // frame slots and the exits load back (MIPS "sw ra, 28(sp)" ... "lw
+    // ra, 28(sp)"): both go when nothing else names the slot.
+    void RemoveStoredSaves();
+    // Loads and stores through a register that holds the address of a
+    // frame slot name the slots they reach.
+    void RewriteFrameCopies();
+    // In a procedure whose frame slots are variables (`keepsFrame`): the
     // stack-pointer adjustments and the pops into registers nothing reads
     // afterwards (argument clean-up after calls) go, when nothing else
     // left reads or moves the stack pointer. The number removed.
@@ -536,7 +547,7 @@ public:
     GrowableArray<Variable *> locals;
     int32_t paramStackSize = 0;       // bytes of stack arguments
     int32_t localStackSize = 0;       // bytes of local stack space
-    bool keepsFrame = false;          // the frame pointer set-up and restore went (RemoveFrameReferences)
+    bool keepsFrame = false;          // the frame slots are variables (RemoveFrameReferences ran)
     BitSet *changedRegs = nullptr;    // owned; none when not known
     BitSet *savedRegs = nullptr;      // owned
     BitSet *inputRegs = nullptr;      // owned

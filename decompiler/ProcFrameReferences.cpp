@@ -13,6 +13,8 @@
 //     =>  flags = a - b; d = a - b; ...; if (flags K 0)
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "binfile/BinaryFile.h"
@@ -85,6 +87,77 @@ Statement *NextReal(const BasicBlock *block, int index, int &next)
         return statement;
     }
     return nullptr;
+}
+
+// The variable on a frame slot that a node names: its symbol, or a
+// dereference (through casts) of its address. None for anything else.
+const Variable *FrameVariableOf(const ExprNode *node)
+{
+    if (node && node->kind == kExprDeref && node->left != node) {
+        node = SkipCasts(node->left);
+        if (!node || node->kind != kExprAddressOf || node->left == node)
+            return nullptr;
+        node = node->left;
+    }
+    if (!node || node->kind != kExprSymbol)
+        return nullptr;
+    const Symbol *symbol = node->GetSymbol();
+    if (!symbol || symbol->kind != kSymVariable)
+        return nullptr;
+    const Variable *variable = static_cast<const Variable *>(symbol);
+    const VarLocation *first = variable->locations.IsEmpty() ? nullptr : variable->locations.At(0);
+    return first && first->location && first->location->kind == kLocFrame ? variable : nullptr;
+}
+
+int64_t FrameOffsetOf(const Variable *variable) { return variable->locations.At(0)->location->value; }
+
+bool IsTempNode(const ExprNode *node)
+{
+    return node && node->kind == kExprLocation && node->payload.location &&
+           node->payload.location->kind == kLocTemp && !(node->payload.location->flags & kLocMemory);
+}
+
+bool ReadsPlace(ExprNode *root, const ExprNode *place);
+
+// Whether any statement of the procedure but `except` reads the place.
+bool PlaceReadElsewhere(const GrowableArray<BasicBlock *> &blocks, const ExprNode *place, const Statement *except)
+{
+    for (const BasicBlock *block : blocks)
+        for (int i = 0; block && i < block->statements.Count(); ++i) {
+            const Statement *statement = block->statements.At(i);
+            ExprNode *root = statement && statement->expr ? statement->expr->root : nullptr;
+            if (statement != except && root && ReadsPlace(root, place))
+                return true;
+        }
+    return false;
+}
+
+// How many statements of the procedure name the variable. A temporary
+// that only takes its address and that nothing reads (the address the
+// machine code formed before the access) does not count.
+int StatementsNaming(const GrowableArray<BasicBlock *> &blocks, const Variable *variable)
+{
+    int count = 0;
+    for (const BasicBlock *block : blocks) {
+        for (int i = 0; block && i < block->statements.Count(); ++i) {
+            const Statement *statement = block->statements.At(i);
+            ExprNode *root = statement && statement->expr ? statement->expr->root : nullptr;
+            if (root && root->kind == kExprAssign && root->left != root && IsTempNode(root->left)) {
+                const ExprNode *value = SkipCasts(root->right);
+                if (value && value->kind == kExprAddressOf && value->left && value->left->kind == kExprSymbol &&
+                    value->left->GetSymbol() == variable && !PlaceReadElsewhere(blocks, root->left, statement))
+                    continue;
+            }
+            bool names = false;
+            ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
+                if (n->kind == kExprSymbol && n->GetSymbol() == variable)
+                    names = true;
+                return names ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+            });
+            count += names ? 1 : 0;
+        }
+    }
+    return count;
 }
 
 // The blocks whose last statement returns, in list order.
@@ -202,6 +275,131 @@ BasicBlock *EntryStatementsBlock(Proc &proc)
         block = next;
     }
     return block;
+}
+
+bool UsesStackPointer(ExprNode *root);
+
+// Whether the block holds nothing but labels, empty statements and a
+// return.
+bool OnlyReturns(const BasicBlock *block)
+{
+    bool returns = false;
+    for (int i = 0; block && i < block->statements.Count(); ++i) {
+        const Statement *statement = block->statements.At(i);
+        if (!statement || statement->kind == kStmtLabel || IsEmptyExpression(statement))
+            continue;
+        const ExprNode *root = RootOf(statement);
+        if (returns || (statement->kind != kStmtReturn && (!root || root->kind != kExprReturn)))
+            return false;
+        returns = true;
+    }
+    return returns;
+}
+
+bool SavesOrAllocates(const BasicBlock *block)
+{
+    for (int i = 0; i < block->statements.Count(); ++i) {
+        int32_t n = 0;
+        const Statement *statement = block->statements.At(i);
+        if (PushedOrPopped(statement, kExprPush) || IsStackAllocation(statement, n))
+            return true;
+    }
+    return false;
+}
+
+// The block whose statements open the frame: the entry's, or, when that
+// saves and allocates nothing and ends in a branch whose one side only
+// returns (optimised code tests its arguments before it saves anything),
+// the other side, when that has no other way in (repeatedly).
+BasicBlock *FrameOpeningBlock(Proc &proc)
+{
+    BasicBlock *block = EntryStatementsBlock(proc);
+    for (int steps = 0; block && steps < proc.blocks.Count(); ++steps) {
+        if (SavesOrAllocates(block) || block->successors.Count() < 1 || block->successors.Count() > 2)
+            break;
+        BasicBlock *first = block->successors.At(0);
+        BasicBlock *second = block->successors.Count() > 1 ? block->successors.At(1) : nullptr;
+        // A return inside the block (a conditional one, as ARM's "bxle lr")
+        // leads to the exit block, or out of the block's own graph.
+        bool returnsInside = false;
+        for (int i = 0; i < block->statements.Count(); ++i) {
+            const ExprNode *root = RootOf(block->statements.At(i));
+            returnsInside = returnsInside || (root && root->kind == kExprReturn);
+        }
+        const bool firstReturns = first == proc.exitBlock || OnlyReturns(first);
+        const bool secondReturns = second ? second == proc.exitBlock || OnlyReturns(second) : returnsInside;
+        if (firstReturns == secondReturns)
+            break;
+        BasicBlock *next = firstReturns ? second : first;
+        if (!next || next == block || next->predecessors.Count() != 1)
+            break;
+        for (int i = 0; i < block->statements.Count(); ++i) {
+            const Statement *statement = block->statements.At(i);
+            if (statement && statement->expr && UsesStackPointer(statement->expr->root))
+                return block;
+        }
+        block = next;
+    }
+    return block;
+}
+
+// The exit blocks of the procedure, or, when the frame opens after the
+// entry, those reached from the block that opens it.
+std::vector<BasicBlock *> FrameExits(Proc &proc, BasicBlock *opening)
+{
+    std::vector<BasicBlock *> exits = ExitBlocks(proc.blocks);
+    if (!opening || opening == EntryStatementsBlock(proc))
+        return exits;
+    std::vector<BasicBlock *> stack{opening};
+    std::unordered_set<BasicBlock *> seen;
+    while (!stack.empty()) {
+        BasicBlock *block = stack.back();
+        stack.pop_back();
+        if (!block || !seen.insert(block).second)
+            continue;
+        for (BasicBlock *next : block->successors)
+            stack.push_back(next);
+    }
+    std::vector<BasicBlock *> reached;
+    for (BasicBlock *exit : exits)
+        if (seen.count(exit))
+            reached.push_back(exit);
+    return reached;
+}
+
+// The register a call leaves its return address in (ARM and PowerPC lr,
+// MIPS ra).
+bool IsLinkRegister(Processor *cpu, int reg)
+{
+    const Register *r = cpu ? cpu->GetRegister(reg) : nullptr;
+    const char *name = r ? r->name.Text() : nullptr;
+    return name && (std::strcmp(name, "lr") == 0 || std::strcmp(name, "ra") == 0);
+}
+
+// "fp = sp" or "fp = sp + c" (c 0 or more): the frame pointer set to the
+// stack pointer, or to a slot above it that the entry pushed.
+bool SetsFrameFromStack(const ExprNode *root)
+{
+    if (!root || root->kind != kExprAssign || root->left == root || !ExprNode::IsFrameRegister(root->left))
+        return false;
+    if (ExprNode::IsStackPointer(root->right))
+        return true;
+    int64_t c = 0;
+    bool added = false;
+    return RegisterArithmetic(root->right, ExprNode::IsStackPointer, c, added) && (added ? c >= 0 : c == 0);
+}
+
+// "sp = fp" or "sp = fp - c": the stack pointer set back from the frame
+// pointer.
+bool RestoresStackFromFrame(const ExprNode *root)
+{
+    if (!root || root->kind != kExprAssign || root->left == root || !ExprNode::IsStackPointer(root->left))
+        return false;
+    if (ExprNode::IsFrameRegister(root->right))
+        return true;
+    int64_t c = 0;
+    bool added = false;
+    return RegisterArithmetic(root->right, ExprNode::IsFrameRegister, c, added);
 }
 
 // The processor's flags register (the first register marked as flags);
@@ -504,6 +702,329 @@ void Proc::RemoveFrameReferences()
     keepsFrame = false;
     if (!RemoveFramePointerSetup())
         RemoveStackAllocation();
+    RewriteFrameCopies();
+    RemoveStoredSaves();
+    // Without a frame pointer the frame slots were found from the stack
+    // pointer's steps, and are variables now: the steps that are left
+    // address nothing more (what still reads the stack pointer keeps them).
+    keepsFrame = true;
+}
+
+void Proc::RewriteFrameCopies()
+{
+    // A register given the address of a frame slot reaches the slots
+    // around it: "r11 = &_a0; r0 = *(r11 + 4)" reads _a4 (PowerPC's
+    // epilogue addresses the saved registers from the caller's stack
+    // pointer).
+    for (BasicBlock *block : blocks) {
+        int holder = -1;
+        int64_t base = 0;
+        for (int i = 0; block && i < block->statements.Count(); ++i) {
+            ExprNode *tree = RootOf(block->statements.At(i));
+            if (!tree)
+                continue;
+            // A call may change the register.
+            if (ExprNode::FirstCall(tree))
+                holder = -1;
+            if (holder >= 0) {
+                std::vector<ExprNode *> derefs;
+                ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+                    if (n->kind == kExprDeref && n->left && n->left != n)
+                        derefs.push_back(n);
+                    return ExprNode::Walk::kDescend;
+                });
+                for (ExprNode *deref : derefs) {
+                    ExprNode *parent = deref;
+                    for (int depth = 0; parent->left && parent->left->kind == kExprCast && depth < 64; ++depth)
+                        parent = parent->left;
+                    ExprNode *address = parent->left;
+                    int64_t c = 0;
+                    bool added = false;
+                    auto isHolder = [holder](const ExprNode *n) {
+                        return ExprNode::IsRegister(n) && !ExprNode::IsMemoryReference(n) &&
+                               ExprNode::RegisterNumber(n) == holder;
+                    };
+                    if (!isHolder(address) && !RegisterArithmetic(address, isHolder, c, added))
+                        continue;
+                    Location slot(kLocFrame, Address());
+                    slot.value = base + (added ? c : -c);
+                    slot.size = static_cast<uint8_t>(deref->size);
+                    ExprNode *fresh = ExprNode::Clone(address);
+                    if (fresh && LocationToVariable(fresh, &slot))
+                        parent->left = fresh;
+                }
+                ExprNode::FoldDerefOfAddressIn(block->statements.At(i)->expr->root);
+                tree = RootOf(block->statements.At(i));
+            }
+            if (!tree || tree->kind != kExprAssign || tree->left == tree)
+                continue;
+            if (holder >= 0 && ExprNode::IsRegister(tree->left) && ExprNode::RegisterNumber(tree->left) == holder)
+                holder = -1;
+            const ExprNode *value = SkipCasts(tree->right);
+            const Variable *at = value && value->kind == kExprAddressOf && value->left != value
+                                     ? FrameVariableOf(value->left)
+                                     : nullptr;
+            if (at && ExprNode::IsRegister(tree->left) && !ExprNode::IsMemoryReference(tree->left) &&
+                !ExprNode::IsStackPointer(tree->left)) {
+                holder = ExprNode::RegisterNumber(tree->left);
+                base = FrameOffsetOf(at);
+            }
+        }
+    }
+}
+
+void Proc::RemoveStoredSaves()
+{
+    BasicBlock *opening = FrameOpeningBlock(*this);
+    Processor *cpu = file ? file->processor : nullptr;
+    if (!opening || !cpu)
+        return;
+    const std::vector<BasicBlock *> exits = FrameExits(*this, opening);
+    if (exits.empty())
+        return;
+    auto root = [cpu](int reg) {
+        const int whole = cpu->GetRootRegister(reg);
+        return whole >= 0 ? whole : reg;
+    };
+    const int fp = root(cpu->GetFPRegister());
+    // A register whose value on entry the procedure keeps for its caller:
+    // a saved one, the frame pointer, the return address.
+    auto kept = [&](int r) {
+        return (savedRegs && r >= 0 && static_cast<uint32_t>(r) < savedRegs->nbits &&
+                savedRegs->Test(static_cast<uint32_t>(r))) ||
+               r == fp || IsLinkRegister(cpu, r);
+    };
+    // Whether statements from `from` on in the block read register `r`
+    // before writing it (a bare return reads the procedure's outputs).
+    auto readOn = [&](const BasicBlock *block, int from, int r) {
+        for (int j = from; j < block->statements.Count(); ++j) {
+            const Statement *s = block->statements.At(j);
+            if (!s || s->kind == kStmtLabel || IsEmptyExpression(s))
+                continue;
+            ExprNode *tree = s->expr ? s->expr->root : nullptr;
+            if (tree && s->kind == kStmtExpression && tree->kind == kExprReturn && !tree->left)
+                return !outputRegs || (static_cast<uint32_t>(r) < outputRegs->nbits &&
+                                       outputRegs->Test(static_cast<uint32_t>(r)));
+            if (!tree || s->kind != kStmtExpression)
+                return true;
+            bool reads = false;
+            bool writes = false;
+            ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+                if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsRegister(n->left) &&
+                    !ExprNode::IsMemoryReference(n->left)) {
+                    writes = writes || root(ExprNode::RegisterNumber(n->left)) == r;
+                    return ExprNode::Walk::kSkipLeft;
+                }
+                if (ExprNode::IsRegister(n) && root(ExprNode::RegisterNumber(n)) == r)
+                    reads = true;
+                return reads || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+            });
+            if (reads || ExprNode::FirstCall(tree))
+                return true;
+            if (writes)
+                return false;
+        }
+        return false;
+    };
+    // Stores "slot = r" of kept registers before the block writes them,
+    // each matched in every exit that reloads the slot by "r = slot" with
+    // nothing reading r after it; the slot is named by nothing else.
+    // A kept register may be stored through a copy and loaded back through
+    // one (PowerPC's "mflr r0; stw r0, 4(r1)" ... "lwz r0, 4(r11); mtlr r0").
+    std::vector<int> written;
+    std::vector<std::pair<int, int>> copies; // holder, kept register
+    auto isWritten = [&](int r) { return std::find(written.begin(), written.end(), r) != written.end(); };
+    auto plainRegister = [](const ExprNode *n) { return ExprNode::IsRegister(n) && !ExprNode::IsMemoryReference(n); };
+    for (int i = 0; i < opening->statements.Count(); ++i) {
+        Statement *statement = opening->statements.At(i);
+        ExprNode *tree = RootOf(statement);
+        if (!tree)
+            continue;
+        if (ExprNode::FirstCall(tree))
+            break;
+        const Variable *slot = tree->kind == kExprAssign && tree->left != tree ? FrameVariableOf(tree->left) : nullptr;
+        int r = slot && plainRegister(tree->right) ? root(ExprNode::RegisterNumber(tree->right)) : -1;
+        int through = -1;
+        if (r >= 0 && !kept(r))
+            for (const auto &copy : copies)
+                if (copy.first == r && !isWritten(copy.second)) {
+                    through = r;
+                    r = copy.second;
+                }
+        if (r >= 0 && kept(r) && !isWritten(r)) {
+            std::vector<std::pair<BasicBlock *, int>> restores;
+            int loads = 0;
+            bool matched = true;
+            for (BasicBlock *exit : exits) {
+                for (int j = exit->statements.Count() - 1; j >= 0; --j) {
+                    const ExprNode *load = RootOf(exit->statements.At(j));
+                    if (!load || load->kind != kExprAssign || load->left == load || !plainRegister(load->left) ||
+                        FrameVariableOf(load->right) != slot)
+                        continue;
+                    const int into = root(ExprNode::RegisterNumber(load->left));
+                    int last = j;
+                    if (into != r) {
+                        // Loaded into another register, then copied back.
+                        int k = j + 1;
+                        for (; k < exit->statements.Count(); ++k) {
+                            const ExprNode *next = RootOf(exit->statements.At(k));
+                            if (next && next->kind == kExprAssign && next->left != next && plainRegister(next->left) &&
+                                root(ExprNode::RegisterNumber(next->left)) == r)
+                                break;
+                        }
+                        const ExprNode *back = k < exit->statements.Count() ? RootOf(exit->statements.At(k)) : nullptr;
+                        if (!back || !plainRegister(back->right) || root(ExprNode::RegisterNumber(back->right)) != into ||
+                            readOn(exit, k + 1, into))
+                            matched = false;
+                        last = k;
+                    }
+                    if (readOn(exit, last + 1, r))
+                        matched = false;
+                    if (last != j)
+                        restores.emplace_back(exit, last);
+                    restores.emplace_back(exit, j);
+                    ++loads;
+                    break;
+                }
+            }
+            if (matched && StatementsNaming(blocks, slot) == 1 + loads) {
+                // Each exit's later statement first.
+                for (const auto &restore : restores)
+                    restore.first->statements.RemoveAt(restore.second);
+                opening->statements.RemoveAt(i);
+                --i;
+                continue;
+            }
+        }
+        // What the statement writes is no longer the caller's value.
+        ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+            if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsRegister(n->left)) {
+                const int w = root(ExprNode::RegisterNumber(n->left));
+                copies.erase(std::remove_if(copies.begin(), copies.end(),
+                                            [w](const std::pair<int, int> &c) { return c.first == w; }),
+                             copies.end());
+                written.push_back(w);
+            }
+            return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+        });
+        if (tree->kind == kExprAssign && tree->left != tree && plainRegister(tree->left) && plainRegister(tree->right)) {
+            const int from = root(ExprNode::RegisterNumber(tree->right));
+            if (kept(from) && !isWritten(from))
+                copies.emplace_back(root(ExprNode::RegisterNumber(tree->left)), from);
+        }
+    }
+
+    // A saved frame pointer set from the stack pointer and the stack
+    // pointer set back from it before each return, with nothing else
+    // naming it (its slots are variables now): "move s8, sp" ... "move
+    // sp, s8".
+    if (fp < 0 || !savedRegs || static_cast<uint32_t>(fp) >= savedRegs->nbits ||
+        !savedRegs->Test(static_cast<uint32_t>(fp)))
+        return;
+    auto isCopy = [](const ExprNode *tree, bool toFrame) {
+        return tree && tree->kind == kExprAssign && tree->left != tree &&
+               (toFrame ? ExprNode::IsFrameRegister(tree->left) && ExprNode::IsStackPointer(tree->right)
+                        : ExprNode::IsStackPointer(tree->left) && ExprNode::IsFrameRegister(tree->right));
+    };
+    std::vector<std::pair<BasicBlock *, int>> pair;
+    for (int i = 0; i < opening->statements.Count() && pair.empty(); ++i)
+        if (isCopy(RootOf(opening->statements.At(i)), true))
+            pair.emplace_back(opening, i);
+    for (BasicBlock *exit : exits) {
+        const size_t before = pair.size();
+        for (int j = exit->statements.Count() - 1; j >= 0 && pair.size() == before; --j)
+            if (isCopy(RootOf(exit->statements.At(j)), false))
+                pair.emplace_back(exit, j);
+        if (pair.size() == before || pair.size() == 1)
+            return;
+    }
+    int naming = 0;
+    for (const BasicBlock *block : blocks)
+        for (int i = 0; block && i < block->statements.Count(); ++i) {
+            const Statement *statement = block->statements.At(i);
+            bool names = false;
+            ExprNode::VisitPreOrder(statement && statement->expr ? statement->expr->root : nullptr, [&](ExprNode *n) {
+                if (ExprNode::IsRegister(n) && root(ExprNode::RegisterNumber(n)) == fp)
+                    names = true;
+                return names ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+            });
+            naming += names ? 1 : 0;
+        }
+    if (naming != static_cast<int>(pair.size()))
+        return;
+    // The exits' first, from the last: an exit may be the opening block.
+    for (auto it = pair.rbegin(); it != pair.rend(); ++it)
+        it->first->statements.RemoveAt(it->second);
+}
+
+bool Proc::RemovePushedFrame()
+{
+    // The pushes that open the procedure, the frame pointer among them,
+    // then the frame pointer set from the stack pointer; before every
+    // return the stack pointer set back from the frame pointer and the
+    // same registers popped in reverse order. Link registers pushed first
+    // are not popped: the return takes them.
+    //   push lr; push fp; push r4; fp = sp + 8; ...; sp = fp - 8; pop r4; pop fp; return
+    BasicBlock *entry = EntryStatementsBlock(*this);
+    Processor *cpu = file ? file->processor : nullptr;
+    if (!entry)
+        return false;
+    std::vector<int> pushAt;
+    std::vector<int> pushedRegs;
+    int at = 0;
+    Statement *statement = entry->FindFirstStatement(at);
+    for (const ExprNode *pushed = PushedOrPopped(statement, kExprPush); pushed;
+         pushed = PushedOrPopped(statement, kExprPush)) {
+        pushAt.push_back(at);
+        pushedRegs.push_back(ExprNode::RegisterNumber(pushed));
+        statement = NextReal(entry, at, at);
+    }
+    const int setAt = at;
+    if (!SetsFrameFromStack(RootOf(statement)))
+        return false;
+    const int fp = cpu ? cpu->GetFPRegister() : -1;
+    size_t links = 0;
+    while (links < pushedRegs.size() && IsLinkRegister(cpu, pushedRegs[links]))
+        ++links;
+    if (std::find(pushedRegs.begin() + static_cast<std::ptrdiff_t>(links), pushedRegs.end(), fp) == pushedRegs.end())
+        return false;
+    const std::vector<BasicBlock *> exits = ExitBlocks(blocks);
+    if (exits.empty())
+        return false;
+    // Per exit: the positions of the pops and of the restore.
+    std::vector<std::vector<int>> removals;
+    for (BasicBlock *exit : exits) {
+        std::vector<int> positions;
+        int index = 0;
+        Statement *last = BeforeReturn(exit, index);
+        for (size_t k = links; k < pushedRegs.size(); ++k) {
+            const ExprNode *popped = PushedOrPopped(last, kExprPop);
+            if (!popped || ExprNode::RegisterNumber(popped) != pushedRegs[k])
+                return false;
+            positions.push_back(index);
+            --index;
+            last = index >= 0 ? LastRealStatementAt(exit, index) : nullptr;
+        }
+        if (!RestoresStackFromFrame(RootOf(last)))
+            return false;
+        positions.push_back(index);
+        removals.push_back(positions);
+    }
+    // Positions were found from the end backwards: removing them in that
+    // order keeps the others in place.
+    for (size_t e = 0; e < exits.size(); ++e)
+        for (int position : removals[e])
+            exits[e]->statements.RemoveAt(position);
+    entry->statements.RemoveAt(setAt);
+    for (auto it = pushAt.rbegin(); it != pushAt.rend(); ++it)
+        entry->statements.RemoveAt(*it);
+    int firstAt = 0;
+    int32_t n = 0;
+    if (IsStackAllocation(entry->FindFirstStatement(firstAt), n)) {
+        localStackSize = n;
+        entry->statements.RemoveAt(firstAt);
+    }
+    return true;
 }
 
 bool Proc::RemoveFramePointerSetup()
@@ -515,7 +1036,7 @@ bool Proc::RemoveFramePointerSetup()
     Statement *push = entry->FindFirstStatement(pushAt);
     const ExprNode *pushed = PushedOrPopped(push, kExprPush);
     if (!pushed || !ExprNode::IsFrameRegister(pushed))
-        return false;
+        return RemovePushedFrame();
     int setAt = 0;
     const ExprNode *set = RootOf(NextReal(entry, pushAt, setAt));
     if (!set || set->kind != kExprAssign || !ExprNode::IsFrameRegister(set->left) ||
@@ -531,6 +1052,9 @@ bool Proc::RemoveFramePointerSetup()
 
     entry->statements.RemoveAt(setAt);
     entry->statements.RemoveAt(pushAt);
+    // Whether every exit set the stack pointer back from the frame
+    // pointer: what the entry allocates below it then goes with it.
+    bool restoredFromFrame = !exits.empty();
     for (BasicBlock *exit : exits) {
         int at = 0;
         BeforeReturn(exit, at);
@@ -540,6 +1064,8 @@ bool Proc::RemoveFramePointerSetup()
         if (restore && restore->kind == kExprAssign && ExprNode::IsStackPointer(restore->left) &&
             ExprNode::IsFrameRegister(restore->right))
             exit->statements.RemoveAt(before);
+        else
+            restoredFromFrame = false;
     }
     keepsFrame = true;
 
@@ -578,6 +1104,10 @@ bool Proc::RemoveFramePointerSetup()
                 !(ExprNode::IsConstant(root->right) || ExprNode::IsRegister(root->right)))
                 break;
         }
+        if (!found && restoredFromFrame) {
+            releases.push_back(-1);
+            continue;
+        }
         if (!found || m != n)
             return true;
         releases.push_back(at);
@@ -585,14 +1115,17 @@ bool Proc::RemoveFramePointerSetup()
     // The exits first: an exit may be the entry block itself, with its
     // release after the allocation.
     for (size_t i = 0; i < exits.size(); ++i)
-        exits[i]->statements.RemoveAt(releases[i]);
+        if (releases[i] >= 0)
+            exits[i]->statements.RemoveAt(releases[i]);
     entry->statements.RemoveAt(firstAt);
+    if (localStackSize == 0)
+        localStackSize = n;
     return true;
 }
 
 void Proc::RemoveStackAllocation()
 {
-    BasicBlock *entry = EntryStatementsBlock(*this);
+    BasicBlock *entry = FrameOpeningBlock(*this);
     if (!entry)
         return;
     int firstAt = 0;
@@ -603,12 +1136,23 @@ void Proc::RemoveStackAllocation()
         if (!IsStackAllocation(entry->FindFirstStatement(firstAt), n))
             return;
     }
-    const std::vector<BasicBlock *> exits = ExitBlocks(blocks);
+    const std::vector<BasicBlock *> exits = FrameExits(*this, entry);
     std::vector<int> releases;
     for (BasicBlock *exit : exits) {
         int at = 0;
         int32_t m = -1;
-        if (!IsStackRelease(BeforeReturn(exit, at), m) || m != n)
+        Statement *release = BeforeReturn(exit, at);
+        // Work on registers that leaves the stack alone may follow the
+        // release ("add rsp, 8; add eax, 1; ret").
+        while (release && !IsStackRelease(release, m)) {
+            ExprNode *root = RootOf(release);
+            if (!root || root->kind != kExprAssign || root->left == root || !ExprNode::IsPlaceNode(root->left) ||
+                ExprNode::IsMemoryReference(root->left) || UsesStackPointer(root) || ExprNode::FirstCall(root))
+                return;
+            --at;
+            release = at >= 0 ? LastRealStatementAt(exit, at) : nullptr;
+        }
+        if (!release || m != n)
             return;
         releases.push_back(at);
     }
@@ -622,21 +1166,25 @@ void Proc::RemoveStackAllocation()
 
 void Proc::RemoveSavedRegisters()
 {
-    BasicBlock *entry = EntryStatementsBlock(*this);
+    BasicBlock *entry = FrameOpeningBlock(*this);
     if (!entry)
         return;
-    const std::vector<BasicBlock *> exits = ExitBlocks(blocks);
+    const std::vector<BasicBlock *> exits = FrameExits(*this, entry);
     std::vector<int> saved;
-    auto isSaved = [&](int reg) {
-        for (int r : saved)
-            if (r == reg)
-                return true;
-        return changedRegs && reg >= 0 && changedRegs->Test(static_cast<uint32_t>(reg));
-    };
     // Registers the entry assigns before a push: a push of one passes the
     // new value on (an argument of a call), it keeps nothing of the caller.
     Processor *cpu = file ? file->processor : nullptr;
     auto root = [cpu](int reg) { return cpu ? cpu->GetRootRegister(reg) : reg; };
+    // A register (any part of it) already pushed here, or one the
+    // procedure changes.
+    auto isSaved = [&](int reg) {
+        for (int r : saved)
+            if (root(r) == root(reg))
+                return true;
+        const int whole = root(reg);
+        return changedRegs && whole >= 0 && static_cast<uint32_t>(whole) < changedRegs->nbits &&
+               changedRegs->Test(static_cast<uint32_t>(whole));
+    };
     std::vector<int> assigned;
     // A procedure that never returns has no pop to pair a push with: only
     // a register that the default convention has callees keep is saved.
@@ -670,6 +1218,12 @@ void Proc::RemoveSavedRegisters()
             ++i;
             continue;
         }
+        // A temporary set between the pushes (an address formed for later).
+        if (tree->kind == kExprAssign && tree->left != tree && IsTempNode(tree->left) &&
+            !UsesStackPointer(statement->expr->root) && !ExprNode::FirstCall(statement->expr->root)) {
+            ++i;
+            continue;
+        }
         const ExprNode *pushed = PushedOrPopped(statement, kExprPush);
         if (!pushed)
             return;
@@ -678,15 +1232,51 @@ void Proc::RemoveSavedRegisters()
             return;
         if (exits.empty() && (reg < 0 || static_cast<uint32_t>(reg) >= kept.nbits || !kept.Test(static_cast<uint32_t>(reg))))
             return;
+        // The link register pushed first and popped by no exit: each
+        // return takes it ("push {r4, lr}" ... "pop {r4, pc}").
+        if (saved.empty() && !exits.empty() && IsLinkRegister(cpu, reg)) {
+            bool popped = false;
+            for (BasicBlock *exit : exits) {
+                int at = 0;
+                const ExprNode *pop = PushedOrPopped(BeforeReturn(exit, at), kExprPop);
+                popped = popped || (pop && root(ExprNode::RegisterNumber(pop)) == root(reg));
+            }
+            if (!popped) {
+                saved.push_back(reg);
+                entry->statements.RemoveAt(i);
+                continue;
+            }
+        }
+        // Each exit pops the register, or reloads it from the slot the
+        // push stored it in and leaves the stack to the frame pointer's
+        // restore ("mov ebx, [ebp-4]; leave").
+        const int64_t slot = -(static_cast<int64_t>(statement->stackOffset) + tree->size);
+        const Variable *reloadedFrom = nullptr;
+        int reloads = 0;
         std::vector<int> pops;
         for (BasicBlock *exit : exits) {
             int at = 0;
-            const ExprNode *popped =
-                exit->statements.Count() >= 2 ? PushedOrPopped(BeforeReturn(exit, at), kExprPop) : nullptr;
-            if (!popped || ExprNode::RegisterNumber(popped) != reg)
+            Statement *last = exit->statements.Count() >= 2 ? BeforeReturn(exit, at) : nullptr;
+            const ExprNode *popped = PushedOrPopped(last, kExprPop);
+            if (popped && ExprNode::RegisterNumber(popped) == reg) {
+                pops.push_back(at);
+                continue;
+            }
+            const ExprNode *load = RootOf(last);
+            const Variable *from = load && load->kind == kExprAssign && load->left != load &&
+                                           ExprNode::IsRegister(load->left) &&
+                                           root(ExprNode::RegisterNumber(load->left)) == root(reg)
+                                       ? FrameVariableOf(load->right)
+                                       : nullptr;
+            if (!from || FrameOffsetOf(from) != slot || (reloadedFrom && from != reloadedFrom))
                 return;
+            reloadedFrom = from;
+            ++reloads;
             pops.push_back(at);
         }
+        // The slot holds nothing else the procedure reads.
+        if (reloadedFrom && StatementsNaming(blocks, reloadedFrom) != reloads)
+            return;
         saved.push_back(reg);
         for (size_t e = 0; e < exits.size(); ++e)
             exits[e]->statements.RemoveAt(pops[e]);

@@ -3,6 +3,7 @@
 // of the blocks, and the trace dumps of the pipeline.
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "binfile/BinaryFile.h"
@@ -12,6 +13,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/DecompileSettings.h"
 #include "decompiler/Proc.h"
+#include "ir/ExprNode.h"
 #include "foundation/HypertextText.h"
 #include "foundation/String.h"
 #include "foundation/Trace.h"
@@ -116,10 +118,51 @@ int Proc::Print(TStream &out)
         }
     }
     // A declared parameter kept in a frame slot is in the locals but is
-    // declared by the prototype.
+    // declared by the prototype. A register or frame-slot local that no
+    // statement names (a saved register, or the slot it was saved in,
+    // once the prologue and epilogue went) is not declared.
+    std::unordered_set<const Symbol *> named;
+    std::vector<uint8_t> namedRegisters;
+    Processor *cpu = file ? file->processor : nullptr;
+    auto rootOf = [cpu](int reg) {
+        const int root = cpu ? cpu->GetRootRegister(reg) : reg;
+        return root >= 0 ? root : reg;
+    };
+    // (The trace dumps of the pipeline show every local.)
+    const bool statementsKnown = !blocks.IsEmpty() && !gListOrder;
+    if (statementsKnown)
+        ForEachExpression(*this, [&](ExprNode *tree) {
+            ExprNode::VisitPreOrder(tree, [&](ExprNode *node) {
+                if (node->kind == kExprSymbol && node->payload.symbol) {
+                    named.insert(node->payload.symbol);
+                } else if (ExprNode::IsRegister(node)) {
+                    const int root = rootOf(ExprNode::RegisterNumber(node));
+                    if (root >= 0 && root < (1 << 16)) {
+                        if (static_cast<size_t>(root) >= namedRegisters.size())
+                            namedRegisters.resize(static_cast<size_t>(root) + 1, 0);
+                        namedRegisters[static_cast<size_t>(root)] = 1;
+                    }
+                }
+                return ExprNode::Walk::kDescend;
+            });
+            return tree;
+        });
+    auto unnamed = [&](const Variable *local) {
+        const VarLocation *first = local && !local->locations.IsEmpty() ? local->locations.Items()[0] : nullptr;
+        if (!statementsKnown || !first || !first->location)
+            return false;
+        if (first->location->kind == kLocFrame)
+            return named.count(local) == 0;
+        if (first->location->kind != kLocRegister)
+            return false;
+        const size_t root = static_cast<size_t>(rootOf(first->location->reg));
+        return root >= namedRegisters.size() || !namedRegisters[root];
+    };
     int declaredLocals = 0;
     for (Variable *local : locals) {
         if (function && function->parameters.IndexOf(local) >= 0)
+            continue;
+        if (unnamed(local))
             continue;
         PrintVariableDecl(local, out, "    ", ";", "\n");
         ++declaredLocals;

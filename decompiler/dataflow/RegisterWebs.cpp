@@ -12,6 +12,7 @@
 #include "foundation/Trace.h"
 #include "decompiler/dataflow/DataFlow.h"
 #include "ir/ExprNode.h"
+#include "ircore/BitSet.h"
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
 #include "decompiler/dataflow/RegisterUncolor.h"
@@ -184,7 +185,13 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
             renamed += keep[w] ? 0 : 1;
             extends = extends || (!keep[w] && narrowWrite[w] && wideRead[w]);
         }
-    if ((used < 2 && !extends) || renamed == 0)
+    // One web alone keeps the register's name, except in a register the
+    // procedure saves for its caller: its save and restore went with the
+    // prologue and epilogue, and what it holds in between is the
+    // procedure's own value.
+    const bool saved = proc_.savedRegs && reg >= 0 && static_cast<uint32_t>(reg) < proc_.savedRegs->nbits &&
+                       proc_.savedRegs->Test(static_cast<uint32_t>(reg));
+    if ((used < 2 && !extends && !saved) || renamed == 0)
         return 0;
     // Statements that read the register through one shared node take one
     // name for it: both reads must be of the same web.

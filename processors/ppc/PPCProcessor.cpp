@@ -314,6 +314,8 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
         return TranslateCarry(code, insn);
     if (strcmp(m, "mfcr") == 0)
         return TranslateMoveFromCR(code, insn);
+    if (strcmp(m, "crxor") == 0)
+        return TranslateConditionBitXor(code, insn);
     if (strcmp(m, "nop") == 0)
         return Emit(code, kExprAssign, 0, 0, 2, NewConstLoc(0, kOperandSize), NewConstLoc(0, kOperandSize));
     const PPCTranslationRow *row = FindPPCTranslation(m);
@@ -794,6 +796,26 @@ bool PPCProcessor::TranslateCarry(InsnCode &code, const PPCInsn &insn)
            Emit(code, kExprAdd, kWordValue, 0, 3, sum, CopyLoc(locPool, difference, false, kOperandSize), carry()) &&
            Emit(code, kExprSub, kWordValue, 0, 3, operand(0), CopyLoc(locPool, sum, false, kOperandSize),
                 NewConstLoc(1, kOperandSize));
+}
+
+bool PPCProcessor::TranslateConditionBitXor(InsnCode &code, const PPCInsn &insn)
+{
+    // crxor crbD,crbA,crbB writes one bit of the condition register:
+    // crbD = crbA ^ crbB, which clears it when both name the same bit
+    // (before a call of a variadic function, "crxor cr1:eq,cr1:eq,cr1:eq"
+    // tells it that no floating-point arguments are in registers).
+    if (insn.OperandCount() != 3)
+        return false;
+    Location *bit = ParseOperand(code, insn.operands[0], kOperandSize);
+    if (!bit || bit->kind != kLocName)
+        return false;
+    if (strcmp(insn.operands[1], insn.operands[2]) == 0)
+        return Emit(code, kExprAssign, kWordValue, 0, 2, bit, NewConstLoc(0, kOperandSize));
+    Location *a = ParseOperand(code, insn.operands[1], kOperandSize);
+    Location *b = ParseOperand(code, insn.operands[2], kOperandSize);
+    if (!a || !b || a->kind != kLocName || b->kind != kLocName)
+        return false;
+    return Emit(code, kExprXor, kWordValue, 0, 3, bit, a, b);
 }
 
 bool PPCProcessor::TranslateMoveFromCR(InsnCode &code, const PPCInsn &insn)

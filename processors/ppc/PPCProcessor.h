@@ -97,6 +97,7 @@ private:
     // value of `bytes`; any other operand as ParseOperand reads it.
     Location *FloatOperand(InsnCode &code, const char *text, int bytes);
     // mfcr: the bits of field cr0 made from the flags.
+    bool TranslateConditionBitXor(InsnCode &code, const PPCInsn &insn);
     bool TranslateMoveFromCR(InsnCode &code, const PPCInsn &insn);
     // subfc, subfic, subfe and addic: the arithmetic that sets or reads
     // the carry.

@@ -815,6 +815,69 @@ TEST_F(ProcStepsTest, SelectTakesItsConditionFromTheNearestFlagSource)
     EXPECT_EQ(block->statements.At(0)->expr->root, difference);
 }
 
+// i686 at -O0 pushes a callee-saved register after the frame pointer and
+// reloads it from that slot before "leave":
+//   push(ebp); ebp = esp; push(ebx); esp = esp - 4; ...; ebx = *(ebp - 4);
+//   esp = ebp; pop(ebp); return
+// The whole prologue and epilogue go, unless the body reads the slot too.
+TEST_F(ProcStepsTest, RegisterReloadedFromItsPushSlotIsSaved)
+{
+    Processor *cpu = file_.processor;
+    const uint16_t sp = static_cast<uint16_t>(cpu->GetSPRegister());
+    const uint16_t fp = static_cast<uint16_t>(cpu->GetFPRegister());
+    const uint16_t eax = 0;
+    const uint16_t ebx = 1;
+    const struct {
+        const char *name;
+        bool slotReadInBody;
+    } cases[] = {{"slot only reloaded", false}, {"slot read in the body", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        proc_.blocks.RemoveAll();
+        proc_.entryBlock = nullptr;
+        proc_.locals.RemoveAll();
+        Location place(kLocFrame, Address());
+        place.reg = fp;
+        place.value = -8;
+        place.size = 4;
+        proc_.locals.Append(proc_.NewVariable("_v8", place));
+        auto sized = [](ExprNode *node) {
+            node->size = 4;
+            return node;
+        };
+        auto slot = [&]() { return sized(N(kExprDeref, N(kExprSub, Reg(fp), Const(4)))); };
+        std::vector<Statement *> entry = {
+            E(sized(N(kExprPush, Reg(fp)))),
+            E(N(kExprAssign, Reg(fp), Reg(sp))),
+            E(sized(N(kExprPush, Reg(ebx)))),
+            E(N(kExprAssign, Reg(sp), N(kExprSub, Reg(sp), Const(4)))),
+            E(N(kExprAssign, Reg(ebx), Const(7))),
+        };
+        if (c.slotReadInBody)
+            entry.push_back(E(N(kExprAssign, Reg(eax), slot())));
+        BasicBlock *block = Block(entry);
+        BasicBlock *exit = Block({
+            E(N(kExprAssign, Reg(ebx), slot())),
+            E(N(kExprAssign, Reg(sp), Reg(fp))),
+            E(sized(N(kExprPop, Reg(fp)))),
+            E(N(kExprReturn, Reg(eax))),
+        });
+        Edge(block, exit);
+        proc_.RemoveFrameReferences();
+        if (c.slotReadInBody) {
+            // The push and its reload stay (the stack steps may go).
+            EXPECT_EQ(block->statements.At(0)->expr->root->kind, kExprPush);
+            EXPECT_EQ(exit->statements.Count(), 2);
+            continue;
+        }
+        ASSERT_EQ(block->statements.Count(), 1);
+        EXPECT_EQ(ExprNode::ConstantValue(block->statements.At(0)->expr->root->right), 7);
+        ASSERT_EQ(exit->statements.Count(), 1);
+        EXPECT_EQ(exit->statements.At(0)->expr->root->kind, kExprReturn);
+        EXPECT_EQ(proc_.localStackSize, 4);
+    }
+}
+
 // gcc's realigned main on i686:
 //   ecx = esp + 4; esp = esp & -16; push(*(ecx - 4)); push(ebp); ebp = esp;
 //   push(ecx); ...; ecx = *(ebp - 4); esp = ebp; pop(ebp); esp = ecx - 4;
