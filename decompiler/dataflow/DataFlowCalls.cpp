@@ -477,19 +477,28 @@ int64_t PushBytes(const ExprNode *push, int32_t slot)
 
 // Turns the argument statements (pushes or stores, in argument order)
 // into links appended to the call; the statements lose their trees.
-void LinkArguments(ExprNode *call, BasicBlock *block, const std::vector<int> &statements)
+// A statement listed in `kept` stays where it is: it stores into a stack
+// slot, and the call reads that slot.
+void LinkArguments(ExprNode *call, BasicBlock *block, const std::vector<int> &statements,
+                   const std::vector<int> &kept = {})
 {
     ExprNode *first = nullptr;
     ExprNode *last = nullptr;
     for (int j : statements) {
         Statement *s = block->statements.At(j);
         ExprNode *node = s->expr->root;
-        ExprNode *value = node->kind == kExprPush ? node->left : node->right;
-        node->kind = kExprSequence;
-        node->left = value;
-        node->right = nullptr;
-        node->flags = 0;
-        s->expr->root = nullptr;
+        if (std::find(kept.begin(), kept.end(), j) != kept.end()) {
+            ExprNode *read = CurrentProcContext().NewNode(kExprSequence);
+            read->left = ExprNode::CopyTree(node->left, true);
+            node = read;
+        } else {
+            ExprNode *value = node->kind == kExprPush ? node->left : node->right;
+            node->kind = kExprSequence;
+            node->left = value;
+            node->right = nullptr;
+            node->flags = 0;
+            s->expr->root = nullptr;
+        }
         if (last)
             last->right = node;
         else
@@ -541,9 +550,10 @@ void ApplyAdjustments(BasicBlock *block, const std::vector<Adjustment> &adjustme
 // order) become its links, the stack adjustments are removed or shrunk,
 // and the call is recorded in `processed`.
 void CommitArguments(ExprNode *call, BasicBlock *block, const std::vector<int> &arguments,
-                     const std::vector<Adjustment> &adjustments, GrowableArray<ExprNode *> &processed)
+                     const std::vector<Adjustment> &adjustments, GrowableArray<ExprNode *> &processed,
+                     const std::vector<int> &kept = {})
 {
-    LinkArguments(call, block, arguments);
+    LinkArguments(call, block, arguments, kept);
     ApplyAdjustments(block, adjustments);
     processed.Append(call);
 }
@@ -713,6 +723,7 @@ bool DataFlow::CollectSlotArguments(CallSite &site, int32_t bytes, Function *fun
         int64_t size;
     };
     std::vector<Slot> slots;
+    std::vector<int> kept;
     int64_t covered = 0;
     // What the statements between an argument and the call write: an
     // argument reading any of it cannot move to the call.
@@ -786,8 +797,19 @@ bool DataFlow::CollectSlotArguments(CallSite &site, int32_t bytes, Function *fun
             if (stored && size < slot && (offset - low) % slot == 0)
                 size = slot;
             if (stored && claims(offset, size)) {
-                if (!movable(root->right))
-                    return false;
+                if (!movable(root->right)) {
+                    // What the value reads changes before the call (a
+                    // register stored, then loaded with the next
+                    // argument): the store stays and the call reads the
+                    // slot variable.
+                    // A store through an address is read back through
+                    // the same address, which must still mean the slot.
+                    if (root->left->kind != kExprSymbol &&
+                        (s->stackOffset != site.statement->stackOffset || !movable(root->left->left)))
+                        return false;
+                    kept.push_back(j);
+                    memoryWritten = true;
+                }
                 slots.push_back({j, offset, size});
                 covered += size;
                 continue;
@@ -822,7 +844,7 @@ bool DataFlow::CollectSlotArguments(CallSite &site, int32_t bytes, Function *fun
             adjustments.push_back({j, c - bytes});
         break;
     }
-    CommitArguments(site.call, block, arguments, adjustments, processedCalls);
+    CommitArguments(site.call, block, arguments, adjustments, processedCalls, kept);
     site.converted = true;
     return true;
 }

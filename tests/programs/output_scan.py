@@ -49,7 +49,16 @@ CASE = re.compile(r"^\s*(case\b.*|default\s*):")
 # "TYPE NAME;" with no assignment or call: a declaration.
 DECLARATION = re.compile(r"^\s+(?=\S)(?!(?:return|goto|break|continue)\b)[^=()]*[\w*]\s*\b[\w.]+(\[[^\]]*\])?;\s*$")
 STRING = re.compile(r'"(?:[^"\\]|\\.)*"')
-REGISTER = re.compile(r"^__\w+$")
+# A machine register as the printer names it ("__" and the register's
+# name); symbols of the program may begin with "__" too (__matherr,
+# ___do_global_dtors) and are no registers.
+REGISTER = re.compile(r"^__(?:"
+                      r"[re]?(?:ax|bx|cx|dx|si|di|sp|bp)|[abcd][lh]|[sd]il|[sb]pl|r\d+[dwb]?|xmm\d+|[re]?flags"  # x86
+                      r"|r\d+|sp|lr|pc|ip|fp|sl|sb|ctr|cr\d|xer"                                          # ARM, PowerPC
+                      r"|zero|at|v[01]|a[0-9]|t\d|s\d|k[01]|gp|ra|hi|lo|f\d+|s8"                           # MIPS
+                      r"|[goli][0-7]|y|psr|icc|fcc|fpcc"                                                   # SPARC
+                      r"|d[0-7]|sr|ccr|fp\d"                                                              # m68k
+                      r")$")
 CALL = re.compile(r"\b([A-Za-z_]\w*)\s*\(")
 NOT_CALLS = {"if", "while", "for", "switch", "return", "sizeof", "do"}
 STACK_OP = re.compile(r"^\s*_(push|pop)\(")
