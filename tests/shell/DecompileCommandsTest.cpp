@@ -335,10 +335,11 @@ TEST_F(DecompileCommandsTest, StatementAddressesForOneRun)
     ASSERT_TRUE(Open(kFixtures + "/elf/prog-i686"));
     ASSERT_TRUE(Run("decompile", "-L -O 1 lines.c"));
     const std::string text = ReadFile(dir_ + "/lines.c");
-    EXPECT_NE(text.find("\nL0x080483D0:\t"), std::string::npos) << text.substr(0, 2000);
+    // The first statement left in main once its stack realignment has gone.
+    EXPECT_NE(text.find("\nL0x080483DA:\t"), std::string::npos) << text.substr(0, 2000);
     app_->ClearRecords();
     ASSERT_TRUE(gWorkspace.ExecuteLine("zav -O 1 main", nullptr));
-    EXPECT_EQ(ZavView().find("L0x080483D0:\t"), std::string::npos);
+    EXPECT_EQ(ZavView().find("L0x080483DA:\t"), std::string::npos);
 }
 
 TEST_F(DecompileCommandsTest, ZavFailures)
