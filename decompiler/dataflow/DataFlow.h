@@ -433,6 +433,12 @@ private:
     // that write the indices `written` (and memory, with `memoryWritten`):
     // it has no effects of its own and reads none of it.
     bool MovesPast(const ExprNode *value, const std::vector<int> &written, bool memoryWritten) const;
+    // Whether computing the value has effects of its own (a call, a
+    // write): it cannot be carried past them.
+    bool ValueHasEffects(ExprNode *value) const;
+    // Records what a statement assigning `target` writes: its place's
+    // index, or memory.
+    void NoteWrite(const ExprNode *target, std::vector<int> &written, bool &memoryWritten) const;
     ExprNode *AssignCallResult(CallSite &site, const BitSet &results);
     // Whether a statement after the call reads the result register before
     // one writes it (a bare return, which reads every output, does not

@@ -738,21 +738,8 @@ bool DataFlow::CollectSlotArguments(CallSite &site, int32_t bytes, Function *fun
         return true;
     };
     auto movable = [&](const ExprNode *value) { return MovesPast(value, written, memoryWritten); };
-    auto writes = [&](const ExprNode *target) {
-        const int index = NodeIndex(target);
-        if (index >= 0 && !(target->kind == kExprLocation && ExprNode::IsMemoryReference(target)))
-            written.push_back(index);
-        else
-            memoryWritten = true;
-    };
-    // A value whose computation has effects of its own (a call, a write)
-    // cannot be carried past them.
-    auto hasEffects = [this](ExprNode *value) {
-        NodeDef described(nullptr, nullptr, nullptr);
-        bool effects = false;
-        DescribeValue(value, described, effects);
-        return effects;
-    };
+    auto writes = [&](const ExprNode *target) { NoteWrite(target, written, memoryWritten); };
+    auto hasEffects = [this](ExprNode *value) { return ValueHasEffects(value); };
     // Far enough back for six arguments with their computations between.
     constexpr int kMaxLookBack = 64;
     int looked = 0;
@@ -1015,6 +1002,23 @@ bool CallLeavesTheStack(ExprNode *root)
 
 } // namespace
 
+bool DataFlow::ValueHasEffects(ExprNode *value) const
+{
+    NodeDef described(nullptr, nullptr, nullptr);
+    bool effects = false;
+    DescribeValue(value, described, effects);
+    return effects;
+}
+
+void DataFlow::NoteWrite(const ExprNode *target, std::vector<int> &written, bool &memoryWritten) const
+{
+    const int index = NodeIndex(target);
+    if (index >= 0 && !(target->kind == kExprLocation && ExprNode::IsMemoryReference(target)))
+        written.push_back(index);
+    else
+        memoryWritten = true;
+}
+
 bool DataFlow::MovesPast(const ExprNode *value, const std::vector<int> &written, bool memoryWritten) const
 {
     NodeDef described(nullptr, nullptr, nullptr);
@@ -1099,16 +1103,9 @@ bool DataFlow::CollectUnknownPushedArguments(CallSite &site)
         }
         if (root->kind != kExprAssign || !root->left || TouchesStack(root, sp))
             break;
-        NodeDef described(nullptr, nullptr, nullptr);
-        bool effects = false;
-        DescribeValue(root->right, described, effects);
-        if (effects)
+        if (ValueHasEffects(root->right))
             break;
-        const int index = NodeIndex(root->left);
-        if (index >= 0 && !(root->left->kind == kExprLocation && ExprNode::IsMemoryReference(root->left)))
-            written.push_back(index);
-        else
-            memoryWritten = true;
+        NoteWrite(root->left, written, memoryWritten);
     }
     if (pushes.empty())
         return CollectUnknownStoredArguments(site);
@@ -1220,16 +1217,9 @@ bool DataFlow::CollectUnknownStoredArguments(CallSite &site)
             // The outgoing slots hold nothing else an argument reads.
             continue;
         }
-        NodeDef described(nullptr, nullptr, nullptr);
-        bool effects = false;
-        DescribeValue(root->right, described, effects);
-        if (effects)
+        if (ValueHasEffects(root->right))
             break;
-        const int index = NodeIndex(root->left);
-        if (index >= 0 && !(root->left->kind == kExprLocation && ExprNode::IsMemoryReference(root->left)))
-            written.push_back(index);
-        else
-            memoryWritten = true;
+        NoteWrite(root->left, written, memoryWritten);
     }
     // The slots from the first on, without a gap.
     std::sort(stores.begin(), stores.end(), [](const Store &a, const Store &b) { return a.offset < b.offset; });

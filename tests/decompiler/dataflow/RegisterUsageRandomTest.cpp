@@ -84,14 +84,18 @@ TEST_F(RegisterUsageRandom, UnlistedRegistersNeitherFeedNorChange)
                 ASSERT_TRUE(other.finished);
                 EXPECT_EQ(other.memory, base.memory);
                 EXPECT_EQ(other.calls, base.calls);
-                if (!proc.outputRegs->IsEmpty())
+                if (!proc.outputRegs->IsEmpty()) {
                     EXPECT_EQ(other.returned, base.returned);
-                for (int o = 0; o < AliasCpu::kCount; ++o)
-                    if (o != r && proc.outputRegs->Test(static_cast<uint32_t>(o)))
+                }
+                for (int o = 0; o < AliasCpu::kCount; ++o) {
+                    if (o != r && proc.outputRegs->Test(static_cast<uint32_t>(o))) {
                         EXPECT_EQ(other.registers[o], base.registers.at(o)) << "output " << o;
+                    }
+                }
             }
-            if (!proc.changedRegs->Test(bit) && !proc.outputRegs->Test(bit))
+            if (!proc.changedRegs->Test(bit) && !proc.outputRegs->Test(bit)) {
                 EXPECT_EQ(base.registers.at(r), 0x1111111111111111ull * static_cast<uint64_t>(r + 1) + seedValue);
+            }
             if (HasFailure()) {
                 String f, l;
                 ExprNode::Print(proc.firstAccess.At(r), f);
