@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -72,13 +73,14 @@ FileDialogSeen AnswerFileDialog(int id, const std::string &path)
             files->EndModal(wxID_CANCEL);
             return;
         }
-        // The toolkit's chooser takes the path a little later.
+        // The toolkit's chooser takes the path a little later: on a busy
+        // machine, seconds later.
         files->SetPath(ToWx(path.c_str()));
-        auto tries = std::make_shared<int>(0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         auto confirm = std::make_shared<std::function<void(wxDialog *)>>();
-        *confirm = [path, tries, confirm](wxDialog *shown) {
+        *confirm = [path, deadline, confirm](wxDialog *shown) {
             wxFileDialog *chooser = static_cast<wxFileDialog *>(shown);
-            if (PathFromWx(chooser->GetPath()) == path || ++*tries > 100) {
+            if (PathFromWx(chooser->GetPath()) == path || std::chrono::steady_clock::now() > deadline) {
                 chooser->EndModal(wxID_OK);
                 *confirm = nullptr;
                 return;
