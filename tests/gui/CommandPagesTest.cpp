@@ -126,6 +126,8 @@ TEST(CommandPages, TheFocusStaysInTheConsoleAfterATypedLine)
         RunEventLoopFor(300);
         EXPECT_EQ(input, wxWindow::FindFocus()) << line;
     }
+    // On a busy machine the last line may still be on its way.
+    RunEventLoopUntil([] { return Page("Call Tree") != nullptr; }, 30000);
     EXPECT_NE(nullptr, Page("Call Tree")) << ConsoleText();
     EXPECT_EQ(Page("Call Tree"), FrontPage());
 }
