@@ -70,6 +70,28 @@ public:
     FileAnalyzer analyzer;
 };
 
+// Fixtures analysed once for all the cases of a test.
+class Analyses {
+public:
+    // The fixture's analysis, run on first use (its file is null when the
+    // fixture did not load).
+    Analysis &Of(const char *fixture)
+    {
+        std::unique_ptr<Analysis> &analysis = analyses_[fixture];
+        if (!analysis) {
+            analysis = std::make_unique<Analysis>(fixture);
+            if (analysis->file) {
+                ScopedMainFile services(analysis->file.get());
+                analysis->Run(services);
+            }
+        }
+        return *analysis;
+    }
+
+private:
+    std::map<std::string, std::unique_ptr<Analysis>> analyses_;
+};
+
 // x86 register numbers of the facts below.
 enum { kEax = 0, kEbx = 1, kEcx = 2, kEdx = 3, kEsi = 5, kEbp = 6 };
 
@@ -388,17 +410,12 @@ TEST(FrameInference, RegistersAcrossCalls)
         {"dfcalls/calls-i686-O0", "call2", "7", "0"},
         {"dfcalls/calls-mips-O0", "call2", "4 5 29", "2"},
     };
-    std::map<std::string, std::unique_ptr<Analysis>> analyses;
+    Analyses analyses;
     for (const Expected &c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + " " + c.name);
-        std::unique_ptr<Analysis> &analysis = analyses[c.fixture];
-        if (!analysis) {
-            analysis = std::make_unique<Analysis>(c.fixture);
-            ASSERT_TRUE(analysis->file);
-            ScopedMainFile services(analysis->file.get());
-            analysis->Run(services);
-        }
-        Proc *proc = Named(*analysis->file, c.name);
+        Analysis &analysis = analyses.Of(c.fixture);
+        ASSERT_TRUE(analysis.file);
+        Proc *proc = Named(*analysis.file, c.name);
         ASSERT_NE(proc, nullptr);
         EXPECT_EQ(Registers(proc->inputRegs), c.inputs);
         EXPECT_EQ(Registers(proc->outputRegs), c.outputs);
@@ -423,17 +440,12 @@ TEST(FrameInference, RegisterWindowsAsCallersSeeThem)
         {"conditions/conditions-sparc-O0", "checked_get", true, "14 24 25 26", "8 9 10 14"},
         {"conditions/conditions-sparc-O2", "in_range", false, "8 9 10", "8 9 10"},
     };
-    std::map<std::string, std::unique_ptr<Analysis>> analyses;
+    Analyses analyses;
     for (const Expected &c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + " " + c.name);
-        std::unique_ptr<Analysis> &analysis = analyses[c.fixture];
-        if (!analysis) {
-            analysis = std::make_unique<Analysis>(c.fixture);
-            ASSERT_TRUE(analysis->file);
-            ScopedMainFile services(analysis->file.get());
-            analysis->Run(services);
-        }
-        Proc *proc = Named(*analysis->file, c.name);
+        Analysis &analysis = analyses.Of(c.fixture);
+        ASSERT_TRUE(analysis.file);
+        Proc *proc = Named(*analysis.file, c.name);
         ASSERT_NE(proc, nullptr);
         EXPECT_EQ(proc->opensWindow != 0, c.opens);
         EXPECT_EQ(Registers(proc->inputRegs), c.own);
@@ -446,9 +458,10 @@ TEST(FrameInference, RegisterWindowsAsCallersSeeThem)
                 EXPECT_FALSE(seen.Test(static_cast<uint32_t>(own))) << own << ": a register of the callee's window";
     }
     // The call of fatal(2) passes the constant in the caller's %o0.
-    Proc *checked = Named(*analyses["conditions/conditions-sparc-O0"]->file, "checked_get");
+    BinaryFile *sparc = analyses.Of("conditions/conditions-sparc-O0").file.get();
+    Proc *checked = Named(*sparc, "checked_get");
     ASSERT_NE(checked, nullptr);
-    checked->Decompile(analyses["conditions/conditions-sparc-O0"]->file.get(), 9);
+    checked->Decompile(sparc, 9);
     String text;
     checked->Print(text);
     checked->FreeAnalysis();

@@ -193,6 +193,33 @@ protected:
         return RunBlockGraph(proc, cpu, registers, {{"g", 5 + seedValue}, {"h", 9}}, AliasCpu::rax, 200);
     }
 
+    // The step a mode stands for: the propagation of temporaries (0) or of
+    // expressions at level 8 (1) or 9 (2), then, above 2, constant
+    // folding as those levels do.
+    void Propagate(int mode)
+    {
+        if (mode == 0)
+            DataFlow::PropagateTemps(&proc);
+        else
+            DataFlow::PropagateExpressions(&proc, mode == 1 ? 8 : 9);
+        for (BasicBlock *block : proc.blocks)
+            for (Statement *s : block->statements)
+                if (mode > 0 && s->expr && s->expr->root) {
+                    s->expr->FoldConstants(s->expr->root);
+                    s->expr->Simplify();
+                }
+    }
+
+    // The procedure's statements as text, for a failure's message.
+    std::string Listing()
+    {
+        String out;
+        for (BasicBlock *block : proc.blocks)
+            for (Statement *s : block->statements)
+                s->Print(out, 0);
+        return out.Text() ? out.Text() : "";
+    }
+
     // Compares every mode's result with the procedure's before it, over
     // `seeds` random procedures; answers how many were compared.
     int CompareModes(unsigned seeds)
@@ -211,21 +238,8 @@ protected:
                     return compared;
                 if (!before.finished)
                     continue;
-                String original;
-                for (BasicBlock *block : proc.blocks)
-                    for (Statement *s : block->statements)
-                        s->Print(original, 0);
-                if (mode == 0)
-                    DataFlow::PropagateTemps(&proc);
-                else
-                    DataFlow::PropagateExpressions(&proc, mode == 1 ? 8 : 9);
-                // Then constant folding, as the levels above 2 do.
-                for (BasicBlock *block : proc.blocks)
-                    for (Statement *s : block->statements)
-                        if (mode > 0 && s->expr && s->expr->root) {
-                            s->expr->FoldConstants(s->expr->root);
-                            s->expr->Simplify();
-                        }
+                const std::string original = Listing();
+                Propagate(mode);
                 BlockGraphRun after = Execute();
                 SCOPED_TRACE("seed " + std::to_string(seed) + " mode " + std::to_string(mode));
                 EXPECT_TRUE(after.error.empty()) << after.error;
@@ -240,12 +254,7 @@ protected:
                             after.calls[i].resize(before.calls[i].size());
                 EXPECT_EQ(after.calls, before.calls);
                 if (HasFailure()) {
-                    String out;
-                    for (BasicBlock *block : proc.blocks)
-                        for (Statement *s : block->statements)
-                            s->Print(out, 0);
-                    ADD_FAILURE() << (original.Text() ? original.Text() : "") << "----\n"
-                                  << (out.Text() ? out.Text() : "");
+                    ADD_FAILURE() << original << "----\n" << Listing();
                     return compared;
                 }
                 ++compared;
@@ -302,17 +311,7 @@ TEST_F(DataFlowPropagateRandom, EveryModeKeepsWhatTheProcedureDoes)
             ASSERT_TRUE(before.error.empty()) << before.error;
             if (!before.finished)
                 continue;
-            if (mode == 0)
-                DataFlow::PropagateTemps(&proc);
-            else
-                DataFlow::PropagateExpressions(&proc, mode == 1 ? 8 : 9);
-            // Then constant folding, as the levels above 2 do.
-            for (BasicBlock *block : proc.blocks)
-                for (Statement *s : block->statements)
-                    if (mode > 0 && s->expr && s->expr->root) {
-                        s->expr->FoldConstants(s->expr->root);
-                        s->expr->Simplify();
-                    }
+            Propagate(mode);
             BlockGraphRun after = Execute();
             SCOPED_TRACE("seed " + std::to_string(seed) + " mode " + std::to_string(mode));
             ASSERT_TRUE(after.error.empty()) << after.error;
@@ -321,11 +320,7 @@ TEST_F(DataFlowPropagateRandom, EveryModeKeepsWhatTheProcedureDoes)
             EXPECT_EQ(after.returned, before.returned);
             EXPECT_EQ(after.calls, before.calls);
             if (HasFailure()) {
-                String out;
-                for (BasicBlock *block : proc.blocks)
-                    for (Statement *s : block->statements)
-                        s->Print(out, 0);
-                ADD_FAILURE() << (out.Text() ? out.Text() : "");
+                ADD_FAILURE() << Listing();
                 return;
             }
             ++compared;
@@ -430,11 +425,7 @@ TEST_F(DataFlowPropagateRandom, SingleUseOfANodeReadTwice)
         EXPECT_EQ(after.returned, before.returned);
         EXPECT_EQ(after.calls, before.calls);
         if (HasFailure()) {
-            String out;
-            for (BasicBlock *b : proc.blocks)
-                for (Statement *s : b->statements)
-                    s->Print(out, 0);
-            ADD_FAILURE() << (out.Text() ? out.Text() : "");
+            ADD_FAILURE() << Listing();
             return;
         }
         ++compared;
