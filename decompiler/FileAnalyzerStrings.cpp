@@ -12,6 +12,7 @@
 #include "binfile/Function.h"
 #include "binfile/Section.h"
 #include "binfile/SymbolTable.h"
+#include "decompiler/StringBytes.h"
 #include "processors/Processor.h"
 
 namespace {
@@ -51,8 +52,6 @@ private:
     BinaryFile *file_;
     std::unordered_map<const Section *, std::vector<uint8_t>> cache_;
 };
-
-bool IsStringByte(uint8_t b) { return b == 9 || b == 10 || b == 13 || (b >= 32 && b <= 126); }
 
 // A string within the section's bytes at the offset: its characters before
 // the terminating 0.

@@ -43,6 +43,7 @@
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
 #include "decompiler/RegisterParameters.h"
+#include "decompiler/StringBytes.h"
 #include "ircore/BitSet.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
@@ -731,7 +732,7 @@ AddrRange *Proc::UnlistedStringAt(Address address)
                 ended = true;
                 break;
             }
-            if (!(b == 9 || b == 10 || b == 13 || (b >= 32 && b <= 126)))
+            if (!IsStringByte(b))
                 break;
             ++length;
         }
