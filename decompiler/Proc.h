@@ -219,6 +219,13 @@ public:
     // One InsnCode per instruction of every block, from the processor's
     // GenerateCode (the temporary counter reset first).
     void TranslateInstructions(BinaryFile *binary);
+    // The instructions of a floating-point register stack translated again
+    // with the stack's depth before each, when the code fixes one at every
+    // such instruction (SolveFloatStackDepths): its registers are then named
+    // by their place and a push or pop moves no value. `floatCode` holds
+    // each such instruction with the file offset of its bytes.
+    void NameFloatStack(Processor &cpu, BinaryFile &binary,
+                        const std::vector<std::pair<InsnCode *, uint32_t>> &floatCode);
     // GOT-slot operands (kLocGotSlot) become constants read at gp plus their
     // offset, when the file has a GOT and a section holds the slot.
     void ResolveGotReferences(InsnCode &code, BinaryFile *binary);

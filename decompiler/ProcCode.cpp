@@ -20,7 +20,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "binfile/BinaryFile.h"
 #include "binfile/Section.h"
@@ -28,6 +31,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/CodeWalker.h"
 #include "decompiler/DominatorAnalysis.h"
+#include "decompiler/FloatStackDepths.h"
 #include "decompiler/Proc.h"
 #include "decompiler/WalkRecords.h"
 #include "foundation/String.h"
@@ -173,6 +177,9 @@ void Proc::TranslateInstructions(BinaryFile *binary)
     MakePools();
     Section *section = nullptr;
     std::unique_ptr<CodeBytes> reader(new CodeBytes(*binary));
+    // The instructions that use a floating-point register stack, with the
+    // file offsets of their bytes.
+    std::vector<std::pair<InsnCode *, uint32_t>> floatCode;
     for (BasicBlock *block : blocks) {
         const WalkBlock *walk = block->walkerBlock;
         if (!walk || walk->size <= 0)
@@ -196,6 +203,8 @@ void Proc::TranslateInstructions(BinaryFile *binary)
             uint8_t bytes[kInsnBufferSize] = {};
             reader->Fetch(section->FileOffsetOf(address), bytes, wanted);
             cpu->GenerateCode(*code, bytes, kInsnBufferSize, instrPool, locPool);
+            if (code->floatStack != InsnCode::kFloatStackNone)
+                floatCode.push_back({code, section->FileOffsetOf(address)});
             // A length the processor leaves at 0 (or makes negative) is one
             // byte, so the walk always advances.
             if (code->length <= 0)
@@ -209,7 +218,73 @@ void Proc::TranslateInstructions(BinaryFile *binary)
             block->code.Append(code);
         }
     }
+    if (!floatCode.empty())
+        NameFloatStack(*cpu, *binary, floatCode);
     SubstituteEntryAddress(*cpu);
+}
+
+void Proc::NameFloatStack(Processor &cpu, BinaryFile &binary,
+                          const std::vector<std::pair<InsnCode *, uint32_t>> &floatCode)
+{
+    std::vector<FloatStackBlock> graph(static_cast<size_t>(blocks.Count()));
+    std::unordered_map<const BasicBlock *, int> indexOf;
+    for (int b = 0; b < blocks.Count(); ++b)
+        indexOf[blocks.Items()[b]] = b;
+    for (int b = 0; b < blocks.Count(); ++b) {
+        const BasicBlock *block = blocks.Items()[b];
+        FloatStackBlock &node = graph[static_cast<size_t>(b)];
+        for (const BasicBlock *next : block->successors) {
+            auto found = indexOf.find(next);
+            if (found != indexOf.end())
+                node.successors.push_back(found->second);
+        }
+        for (const InsnCode *code : block->code) {
+            FloatStackStep step;
+            if (code->floatStack == InsnCode::kFloatStackKnown) {
+                step.kind = FloatStackStep::kStack;
+                step.push = code->floatPush;
+                step.need = code->floatNeed;
+            } else if (code->floatStack == InsnCode::kFloatStackUnknown) {
+                step.kind = FloatStackStep::kUnknown;
+            } else {
+                for (const MicroInstruction *m : code->items) {
+                    // A call of a named routine stands for a string
+                    // instruction, which leaves the stack alone.
+                    if (m && m->op == kExprCall && !(m->a && m->a->kind == kLocName))
+                        step.kind = FloatStackStep::kCall;
+                    else if (m && m->op == kExprReturn)
+                        step.kind = FloatStackStep::kReturn;
+                }
+            }
+            node.steps.push_back(step);
+        }
+    }
+    std::vector<std::vector<int>> depths;
+    if (!SolveFloatStackDepths(graph, 0, depths))
+        return;
+    std::unordered_map<const InsnCode *, int> depthOf;
+    for (int b = 0; b < blocks.Count(); ++b) {
+        const BasicBlock *block = blocks.Items()[b];
+        for (int i = 0; i < block->code.Count() && static_cast<size_t>(i) < depths[static_cast<size_t>(b)].size(); ++i)
+            depthOf[block->code.Items()[i]] = depths[static_cast<size_t>(b)][static_cast<size_t>(i)];
+    }
+    // Translated again with the depth known: the registers by place.
+    std::unique_ptr<CodeBytes> reader(new CodeBytes(binary));
+    for (const auto &entry : floatCode) {
+        InsnCode *code = entry.first;
+        auto found = depthOf.find(code);
+        if (found == depthOf.end() || found->second < 0)
+            continue;
+        const int length = code->length;
+        uint8_t bytes[kInsnBufferSize] = {};
+        reader->Fetch(entry.second, bytes, std::min(std::max(cpu.GetMaxInsnLength(), 1), kInsnBufferSize));
+        cpu.SetFloatStackDepth(found->second);
+        cpu.GenerateCode(*code, bytes, kInsnBufferSize, instrPool, locPool);
+        cpu.SetFloatStackDepth(-1);
+        code->length = length;
+        if (code->translated && cpu.pic)
+            ResolveGotReferences(*code, file);
+    }
 }
 
 void Proc::FetchReturnAddress(InsnCode &code, BinaryFile &binary, Processor &cpu)

@@ -25,5 +25,13 @@ public:
     Address address;
     uint8_t translated = 0;                // 1 when the processor produced micro-code
     int length = 1;                        // bytes of the instruction; 0 is taken as 1
+    // A floating-point register stack (x87): kFloatStackNone for other
+    // instructions; kFloatStackKnown with the registers it pushes (negative:
+    // pops) and the depth it reads (st(i) read needs i + 1 values);
+    // kFloatStackUnknown when its effect on the stack is not known.
+    enum : uint8_t { kFloatStackNone, kFloatStackKnown, kFloatStackUnknown };
+    uint8_t floatStack = kFloatStackNone;
+    int8_t floatPush = 0;
+    uint8_t floatNeed = 0;
     GrowableArray<MicroInstruction *> items;
 };

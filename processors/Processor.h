@@ -127,6 +127,12 @@ public:
     // pools (kept in nodePool/locPool for the helpers below).
     virtual bool GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length,
                               PoolAllocator *nodePool, PoolAllocator *locPool) = 0;
+    // The depth of the floating-point register stack before the next
+    // instructions GenerateCode translates (-1: not known). A processor
+    // with such a stack names its registers by their place from the bottom
+    // when the depth is known, so that a push or pop moves no value; with
+    // the depth unknown it names them from the top and moves them all.
+    virtual void SetFloatStackDepth(int depth) { (void)depth; }
 
     // Micro-instruction helpers: records from the pools of the current
     // GenerateCode call. Each answers none (after an error report) when the

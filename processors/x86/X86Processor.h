@@ -54,6 +54,7 @@ public:
     // Appends a new register per register-definition row (the caller owns
     // them); true. The constructor fills the processor's own list.
     bool InitRegisters(GrowableArray<Register *> &list) override;
+    void SetFloatStackDepth(int depth) override { floatDepth = depth >= 0 && depth <= 8 ? depth : -1; }
     int GetPCRegister() override { return is64 ? 44 : 8; }
     int GetSPRegister() override { return is64 ? 35 : 7; }
     int GetFPRegister() override { return is64 ? 34 : 6; }
@@ -122,6 +123,7 @@ public:
     X86VBCompiler *msvb6 = nullptr;                         // owned
     GlibcCompiler *glibc = nullptr;                         // owned
     uint8_t is64 = 0;                                       // the "x86_64" processor
+    int floatDepth = -1;                                    // x87 stack depth (SetFloatStackDepth)
 
 private:
     void BuildRegisterList();

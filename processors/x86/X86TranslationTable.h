@@ -11,14 +11,18 @@ enum class X86Class : uint8_t {
     kAdd, kAnd, kOr, kXor, kSub, kInc, kDec, kCmp, kTest,
     kShl, kShr, kSar, kMul, kDiv, kNeg, kNot,
     kMov, kMovsx, kMovzx, kLea, kCwde, kCdqe,
+    // cwd/cdq/cqo: the accumulator's sign through the data register.
+    kCdq,
     kPush, kPop, kLeave, kNop,
     kCall, kJmp, kJcc, kRet, kSetcc, kCmov,
     // Scalar SSE floating point: moves (also between the register files),
     // compares, arithmetic, the zeroing xor and conversions.
     kSseMove, kSseCompare, kSseAdd, kSseSub, kSseMul, kSseDiv, kSseXor, kSseToFloat, kSseToInt,
     // The x87 register stack: loads (push), stores (fst, and fstp which
-    // pops), compares into eflags (fcomi, and fcomip which pops), exchange.
-    kFld, kFild, kFst, kFstp, kFistp, kFcomi, kFcomip, kFxch,
+    // pops; fist and fistp convert), compares into eflags (fcomi, and fcomip
+    // which pops), exchange, arithmetic (the popping forms, those with an
+    // integer operand) and the sign change.
+    kFld, kFild, kFst, kFstp, kFist, kFistp, kFcomi, kFcomip, kFxch, kFarith, kFarithPop, kFiarith, kFchs,
 };
 
 // One row: a mnemonic, its class and its operand size in bytes (AT&T

@@ -16,6 +16,7 @@
 //   mul/imul s           T1 = A * s; T2 = A * s (twice as wide); D = T2 >> 8d; A = T1
 //   div/idiv s           T1 = A / s; T2 = A % s; quotient = T1; remainder = T2
 //   neg x                Sub (x, 0, x);  not x: Not (x, x)
+//   cdq                  Sar (edx, eax, 31); cwd and cqo the same at 16 and 64 bits
 //   mov/movsx            Assign (Dest, Src); movzx: And (Dest, Src, mask of Src's size)
 //   lea                  Assign (Dest, address of Src)
 //   push/pop             Push/Pop (x);  leave: sp = fp; pop fp
@@ -23,9 +24,13 @@
 //   jcc                  CondGoto (#kind, Target, eflags); jcxz: CondGoto (#Eq, Target, cx)
 //   setcc                the comparison kind (Dest, eflags, 0), no flags mask;
 //                        cmov: Select (Dest, Src, Dest)
-//   rep stos/movs        a call of memset/memcpy with the byte count
+//   rep stos/movs        a call of memset/memcpy with the byte count; the registers
+//                        the call may change and the instruction does not are kept
 // Floating point (an xmm register stands for its low scalar; the x87
-// stack st0-st7 is fp0-fp7, moved as a whole by a push or pop):
+// stack st0-st7 is fp0-fp7, moved as a whole by a push or pop; when the
+// procedure fixes the stack's depth d before the instruction
+// (SetFloatStackDepth), st(i) is fp((d - 1 - i) mod 8), its place from the
+// bottom, and a push or pop moves nothing):
 //   movsd/movss/movapd/movd/movq  Assign (Dest, Src)
 //   comisd/ucomisd a, b  Compare (eflags, a, b), marked floating point, so
 //                        that the carry conditions read as < > <= >=
@@ -36,6 +41,10 @@
 //   fst d / fstp d       d = fp0 / and fp0 = fp1 ... fp6 = fp7
 //   fcomi st0, sti       Compare (eflags, fp0, fpi), floating point; fcomip pops
 //   fxch sti             T = fp0; fp0 = fpi; fpi = T
+//   fadd/fsub/fmul/fdiv  st0 = st0 op m; sti = sti op st0 (st0 = st0 op sti);
+//                        the "r" forms swap the operands, the "p" forms pop
+//   fiadd m ...          T = (double)m; st0 = st0 op T
+//   fist/fistp/fisttp m  m = (int)st0 (and pop);  fchs: st0 = 0 - st0
 // Every other instruction stays untranslated.
 #include "processors/x86/X86Processor.h"
 
@@ -452,15 +461,21 @@ private:
     bool RepString(const char *text);
     bool Sse(X86Class cls, int scalar);
     bool X87(X86Class cls, const char *mnemonic);
+    bool X87Code(X86Class cls, const char *mnemonic);
+    bool X87Arithmetic(X86Class cls, const char *mnemonic);
+    // Whether the x87 registers are named by their place from the bottom
+    // (the stack depth before the instruction is known).
+    bool Slots() const { return cpu_.floatDepth >= 0; }
     // An SSE operand: an xmm register stands for its low scalar of
     // `scalar` bytes.
     Location *SseOperand(const char *text, int size, int scalar);
     // The x87 register st(i) as fp<i>; -1 for any other operand text.
     static int StackIndex(const char *text);
     Location *St(int i);
-    // Pushes `value` on the x87 stack: fp7 = fp6 ... fp1 = fp0, fp0 = value.
+    // Pushes `value` on the x87 stack: fp7 = fp6 ... fp1 = fp0, fp0 = value;
+    // by place: st(-1) = value.
     bool Push(Location *value);
-    // Pops the x87 stack: fp0 = fp1 ... fp6 = fp7.
+    // Pops the x87 stack: fp0 = fp1 ... fp6 = fp7; by place nothing moves.
     bool PopStack();
 
     X86Processor &cpu_;
@@ -1101,13 +1116,36 @@ bool Translator::RepString(const char *text)
     const char *cx = wide ? "rcx" : "ecx", *ax = wide ? "rax" : "eax";
     const char *di = wide ? "rdi" : "edi", *si = wide ? "rsi" : "esi";
     Location *bytes = Temp(p);
-    if (!Emit(kExprShl2, p, 0, bytes, Reg(cx), Const(shift, p)) || !Emit(kExprPush, p, 0, Copy(bytes)) ||
-        !Emit(kExprPush, p, 0, Reg(stos ? ax : si)) || !Emit(kExprPush, p, 0, Reg(di)))
+    if (!Emit(kExprShl2, p, 0, bytes, Reg(cx), Const(shift, p)))
+        return false;
+    // The string instruction changes no register but the three it steps,
+    // while the call stands for a routine that may change every register
+    // the calling rules let it: those are kept across it.
+    // (rsi is stepped by movs only.)
+    const char *kept[7] = {};
+    int keptCount = 0;
+    for (const char *name : {"eax", "edx"})
+        if (!wide)
+            kept[keptCount++] = name;
+    for (const char *name : {"rax", "rdx", "rsi", "r8", "r9", "r10", "r11"})
+        if (wide && !(movs && strcmp(name, "rsi") == 0))
+            kept[keptCount++] = name;
+    Location *saved[7] = {};
+    for (int i = 0; i < keptCount; ++i) {
+        saved[i] = Temp(p);
+        if (!Emit(kExprAssign, p, 0, saved[i], Reg(kept[i])))
+            return false;
+    }
+    if (!Emit(kExprPush, p, 0, Copy(bytes)) || !Emit(kExprPush, p, 0, Reg(stos ? ax : si)) ||
+        !Emit(kExprPush, p, 0, Reg(di)))
         return false;
     Location *callee = Named(stos ? "memset" : "memcpy", 6, p);
     if (!Emit(kExprCall, p, 0, callee) ||
         !Emit(kExprAdd, p, 0, Reg(cpu_.GetSPRegister()), Reg(cpu_.GetSPRegister()), Const(3 * p, p)))
         return false;
+    for (int i = 0; i < keptCount; ++i)
+        if (!Emit(kExprAssign, p, 0, Reg(kept[i]), Copy(saved[i])))
+            return false;
     if (movs && !Emit(kExprAdd, p, 0, Reg(si), Reg(si), Copy(bytes)))
         return false;
     return Emit(kExprAdd, p, 0, Reg(di), Reg(di), Copy(bytes)) && Emit(kExprAssign, p, 0, Reg(cx), Const(0, p));
@@ -1187,12 +1225,19 @@ int Translator::StackIndex(const char *text)
 Location *Translator::St(int i)
 {
     // By the register list's own numbers (the definition table that
-    // FindRegister searches numbers the x86 ones as x86_64 does).
-    return Reg((cpu_.is64 ? kX64Fp0 : kX86Fp0) + i);
+    // FindRegister searches numbers the x86 ones as x86_64 does). With the
+    // depth known, st(i) is the register of its place from the bottom, so
+    // st(-1) is the one a push fills.
+    const int fp0 = cpu_.is64 ? kX64Fp0 : kX86Fp0;
+    if (Slots())
+        return Reg(fp0 + ((cpu_.floatDepth - 1 - i) & 7));
+    return Reg(fp0 + i);
 }
 
 bool Translator::Push(Location *value)
 {
+    if (Slots())
+        return Emit(kExprAssign, 8, 0, St(-1), value);
     for (int i = 7; i > 0; --i)
         if (!Emit(kExprAssign, 8, 0, St(i), St(i - 1)))
             return false;
@@ -1201,6 +1246,8 @@ bool Translator::Push(Location *value)
 
 bool Translator::PopStack()
 {
+    if (Slots())
+        return true;
     for (int i = 0; i < 7; ++i)
         if (!Emit(kExprAssign, 8, 0, St(i), St(i + 1)))
             return false;
@@ -1208,6 +1255,15 @@ bool Translator::PopStack()
 }
 
 bool Translator::X87(X86Class cls, const char *mnemonic)
+{
+    if (!X87Code(cls, mnemonic))
+        return false;
+    // A pop alone (fstp st0) moves no value when the registers are named by
+    // their place.
+    return code_.Count() > 0 || Emit(kExprConstant, 1, 0, Const(0, 1));
+}
+
+bool Translator::X87Code(X86Class cls, const char *mnemonic)
 {
     // The operand of one-operand forms; of "fcomi st0, st1" and
     // "fxch st0, st1" the second.
@@ -1223,6 +1279,8 @@ bool Translator::X87(X86Class cls, const char *mnemonic)
         }
         if (index < 0)
             return Push(Operand(operand, size));
+        if (Slots())
+            return Push(St(index));
         // The register is read before the stack moves.
         Location *t = Temp(8);
         return Emit(kExprAssign, 8, 0, t, St(index)) && Push(Copy(t));
@@ -1230,12 +1288,12 @@ bool Translator::X87(X86Class cls, const char *mnemonic)
     case X86Class::kFild: {
         if (!operand || index >= 0)
             return false;
-        Location *t = Temp(8);
+        Location *t = Slots() ? St(-1) : Temp(8);
         MicroInstruction *m = Emit(kExprCast, 8, 0, t, Operand(operand, size));
         if (!m)
             return false;
         m->compareKind = static_cast<uint8_t>(kExprFloatConstant);
-        return Push(Copy(t));
+        return Slots() || Push(Copy(t));
     }
     case X86Class::kFst:
     case X86Class::kFstp:
@@ -1245,12 +1303,15 @@ bool Translator::X87(X86Class cls, const char *mnemonic)
                                 St(0)))
             return false;
         if (cls == X86Class::kFst)
-            return index != 0 || Emit(kExprConstant, 1, 0, Const(0, 1));
+            return true;
         return PopStack();
+    case X86Class::kFist:
     case X86Class::kFistp: {
         if (!operand || index >= 0)
             return false;
-        return Emit(kExprCast, size, 0, Operand(operand, size), St(0)) && PopStack();
+        if (!Emit(kExprCast, size, 0, Operand(operand, size), St(0)))
+            return false;
+        return cls == X86Class::kFist || PopStack();
     }
     case X86Class::kFcomi:
     case X86Class::kFcomip: {
@@ -1267,14 +1328,93 @@ bool Translator::X87(X86Class cls, const char *mnemonic)
         if (other < 0)
             return false;
         if (other == 0)
-            return Emit(kExprConstant, 1, 0, Const(0, 1));
+            return true;
         Location *t = Temp(8);
         return Emit(kExprAssign, 8, 0, t, St(0)) && Emit(kExprAssign, 8, 0, St(0), St(other)) &&
                Emit(kExprAssign, 8, 0, St(other), Copy(t));
     }
+    case X86Class::kFarith:
+    case X86Class::kFarithPop:
+    case X86Class::kFiarith:
+        return X87Arithmetic(cls, mnemonic);
+    case X86Class::kFchs:
+        if (opCount_ != 0)
+            return false;
+        return Emit(kExprSub, 8, 0, St(0), Const(0, 8), St(0));
     default:
         return false;
     }
+}
+
+bool Translator::X87Arithmetic(X86Class cls, const char *mnemonic)
+{
+    // fadd/fsub/fsubr/fmul/fdiv/fdivr, their popping forms and those with an
+    // integer in memory (fiadd ...): the operation after the "f" or "fi".
+    const char *name = mnemonic + (cls == X86Class::kFiarith ? 2 : 1);
+    static const struct {
+        const char *name;
+        uint32_t op;
+        bool reversed;
+    } kOps[] = {{"add", kExprAdd, false}, {"sub", kExprSub, false}, {"subr", kExprSub, true},
+                {"mul", kExprMul, false}, {"div", kExprDiv, false}, {"divr", kExprDiv, true}};
+    size_t n = strlen(name);
+    if (cls == X86Class::kFarithPop) {
+        if (n == 0 || name[n - 1] != 'p')
+            return false;
+        --n;
+    }
+    uint32_t op = 0;
+    bool reversed = false;
+    bool found = false;
+    for (const auto &row : kOps)
+        if (strlen(row.name) == n && strncmp(row.name, name, n) == 0) {
+            op = row.op;
+            reversed = row.reversed;
+            found = true;
+        }
+    if (!found)
+        return false;
+    // The register written and the value combined with it.
+    int dest = 0;
+    Location *source = nullptr;
+    if (opCount_ == 0) {
+        // "faddp": st1 = st1 + st0, then the pop.
+        if (cls != X86Class::kFarithPop)
+            return false;
+        dest = 1;
+        source = St(0);
+    } else if (opCount_ == 1) {
+        if (StackIndex(ops_[0]) >= 0)
+            return false;
+        int size = Width(ops_[0]);
+        if (size == 0)
+            size = cls == X86Class::kFiarith ? 4 : 8;
+        if (cls == X86Class::kFiarith) {
+            // The integer, converted first.
+            source = Temp(8);
+            MicroInstruction *m = Emit(kExprCast, 8, 0, source, Operand(ops_[0], size));
+            if (!m)
+                return false;
+            m->compareKind = static_cast<uint8_t>(kExprFloatConstant);
+            source = Copy(source);
+        } else {
+            source = Operand(ops_[0], size);
+        }
+    } else if (opCount_ == 2) {
+        dest = StackIndex(ops_[0]);
+        const int from = StackIndex(ops_[1]);
+        if (dest < 0 || from < 0 || (dest != 0 && from != 0) || cls == X86Class::kFiarith)
+            return false;
+        source = St(from);
+    } else {
+        return false;
+    }
+    if (cls == X86Class::kFarithPop && (opCount_ == 1 || dest == 0))
+        return false;
+    Location *target = St(dest);
+    if (!Emit(op, 8, 0, target, reversed ? source : St(dest), reversed ? St(dest) : source))
+        return false;
+    return cls != X86Class::kFarithPop || PopStack();
 }
 
 bool Translator::Run(const Instruction &insn)
@@ -1295,7 +1435,7 @@ bool Translator::Run(const Instruction &insn)
     insn_ = &insn;
     if (cls >= X86Class::kSseMove && cls <= X86Class::kSseToInt)
         return Sse(cls, row->size);
-    if (cls >= X86Class::kFld && cls <= X86Class::kFxch)
+    if (cls >= X86Class::kFld && cls <= X86Class::kFchs)
         return X87(cls, insn.mnemonic);
     return Translate(*row, insn.mnemonic);
 }
@@ -1329,6 +1469,15 @@ bool Translator::Translate(const X86MnemonicRow &row, const char *mnemonic)
     case X86Class::kDiv: return Divide(d);
     case X86Class::kCwde: return Emit(kExprAssign, 4, 0, Reg("eax"), Reg("ax"));
     case X86Class::kCdqe: return cpu_.is64 && Emit(kExprAssign, 8, 0, Reg("rax"), Reg("eax"));
+    case X86Class::kCdq: {
+        // edx = eax >> 31 (signed): all ones for a negative eax, else 0.
+        const bool quad = strcmp(mnemonic, "cqo") == 0, word = strcmp(mnemonic, "cwd") == 0;
+        if (quad && !cpu_.is64)
+            return false;
+        const int size = quad ? 8 : word ? 2 : 4;
+        return Emit(kExprSar, size, 0, Reg(quad ? "rdx" : word ? "dx" : "edx"), Reg(quad ? "rax" : word ? "ax" : "eax"),
+                    Const(size * 8 - 1, size));
+    }
     case X86Class::kPush:
     case X86Class::kPop:
         return opCount_ >= 1 && Emit(cls == X86Class::kPush ? kExprPush : kExprPop, d, 0, Op(0, d));
@@ -1388,7 +1537,7 @@ bool TranslatesForms(X86Class cls)
     case X86Class::kTest: case X86Class::kShl: case X86Class::kShr: case X86Class::kSar:
     case X86Class::kMul: case X86Class::kDiv: case X86Class::kNeg: case X86Class::kNot:
     case X86Class::kMov: case X86Class::kMovsx: case X86Class::kMovzx: case X86Class::kLea:
-    case X86Class::kCwde: case X86Class::kCdqe: case X86Class::kPush: case X86Class::kPop:
+    case X86Class::kCwde: case X86Class::kCdqe: case X86Class::kCdq: case X86Class::kPush: case X86Class::kPop:
     case X86Class::kLeave: case X86Class::kNop: case X86Class::kCall: case X86Class::kJmp:
     case X86Class::kJcc: case X86Class::kRet: case X86Class::kSetcc: case X86Class::kCmov:
         return true;
@@ -1435,6 +1584,83 @@ bool TranslateDecoded(X86Processor &cpu, InsnCode &code, const ud &u)
     return true;
 }
 
+// The effect of an x87 instruction on the register stack: the registers it
+// pushes (negative: pops) and the values it reads below the top.
+void DescribeFloatStack(const ud &u, InsnCode &code)
+{
+    struct Effect {
+        ZydisMnemonic mnemonic;
+        int8_t push;
+        uint8_t need;
+    };
+    static const Effect kEffects[] = {
+        {ZYDIS_MNEMONIC_FLD, 1, 0}, {ZYDIS_MNEMONIC_FILD, 1, 0}, {ZYDIS_MNEMONIC_FBLD, 1, 0},
+        {ZYDIS_MNEMONIC_FLD1, 1, 0}, {ZYDIS_MNEMONIC_FLDZ, 1, 0}, {ZYDIS_MNEMONIC_FLDPI, 1, 0},
+        {ZYDIS_MNEMONIC_FLDL2E, 1, 0}, {ZYDIS_MNEMONIC_FLDL2T, 1, 0}, {ZYDIS_MNEMONIC_FLDLG2, 1, 0},
+        {ZYDIS_MNEMONIC_FLDLN2, 1, 0}, {ZYDIS_MNEMONIC_FPTAN, 1, 1}, {ZYDIS_MNEMONIC_FSINCOS, 1, 1},
+        {ZYDIS_MNEMONIC_FXTRACT, 1, 1},
+        {ZYDIS_MNEMONIC_FSTP, -1, 1}, {ZYDIS_MNEMONIC_FSTPNCE, -1, 1}, {ZYDIS_MNEMONIC_FISTP, -1, 1},
+        {ZYDIS_MNEMONIC_FISTTP, -1, 1}, {ZYDIS_MNEMONIC_FBSTP, -1, 1}, {ZYDIS_MNEMONIC_FADDP, -1, 2},
+        {ZYDIS_MNEMONIC_FSUBP, -1, 2}, {ZYDIS_MNEMONIC_FSUBRP, -1, 2}, {ZYDIS_MNEMONIC_FMULP, -1, 2},
+        {ZYDIS_MNEMONIC_FDIVP, -1, 2}, {ZYDIS_MNEMONIC_FDIVRP, -1, 2}, {ZYDIS_MNEMONIC_FCOMP, -1, 1},
+        {ZYDIS_MNEMONIC_FUCOMP, -1, 1}, {ZYDIS_MNEMONIC_FICOMP, -1, 1}, {ZYDIS_MNEMONIC_FCOMIP, -1, 1},
+        {ZYDIS_MNEMONIC_FUCOMIP, -1, 1}, {ZYDIS_MNEMONIC_FFREEP, -1, 0}, {ZYDIS_MNEMONIC_FYL2X, -1, 2},
+        {ZYDIS_MNEMONIC_FYL2XP1, -1, 2}, {ZYDIS_MNEMONIC_FPATAN, -1, 2},
+        {ZYDIS_MNEMONIC_FCOMPP, -2, 2}, {ZYDIS_MNEMONIC_FUCOMPP, -2, 2},
+        {ZYDIS_MNEMONIC_FADD, 0, 1}, {ZYDIS_MNEMONIC_FSUB, 0, 1}, {ZYDIS_MNEMONIC_FSUBR, 0, 1},
+        {ZYDIS_MNEMONIC_FMUL, 0, 1}, {ZYDIS_MNEMONIC_FDIV, 0, 1}, {ZYDIS_MNEMONIC_FDIVR, 0, 1},
+        {ZYDIS_MNEMONIC_FIADD, 0, 1}, {ZYDIS_MNEMONIC_FISUB, 0, 1}, {ZYDIS_MNEMONIC_FISUBR, 0, 1},
+        {ZYDIS_MNEMONIC_FIMUL, 0, 1}, {ZYDIS_MNEMONIC_FIDIV, 0, 1}, {ZYDIS_MNEMONIC_FIDIVR, 0, 1},
+        {ZYDIS_MNEMONIC_FCOM, 0, 1}, {ZYDIS_MNEMONIC_FUCOM, 0, 1}, {ZYDIS_MNEMONIC_FICOM, 0, 1},
+        {ZYDIS_MNEMONIC_FCOMI, 0, 1}, {ZYDIS_MNEMONIC_FUCOMI, 0, 1}, {ZYDIS_MNEMONIC_FST, 0, 1},
+        {ZYDIS_MNEMONIC_FIST, 0, 1}, {ZYDIS_MNEMONIC_FXCH, 0, 1}, {ZYDIS_MNEMONIC_FCMOVB, 0, 1},
+        {ZYDIS_MNEMONIC_FCMOVBE, 0, 1}, {ZYDIS_MNEMONIC_FCMOVE, 0, 1}, {ZYDIS_MNEMONIC_FCMOVNB, 0, 1},
+        {ZYDIS_MNEMONIC_FCMOVNBE, 0, 1}, {ZYDIS_MNEMONIC_FCMOVNE, 0, 1}, {ZYDIS_MNEMONIC_FCMOVNU, 0, 1},
+        {ZYDIS_MNEMONIC_FCMOVU, 0, 1}, {ZYDIS_MNEMONIC_FCHS, 0, 1}, {ZYDIS_MNEMONIC_FABS, 0, 1},
+        {ZYDIS_MNEMONIC_FSQRT, 0, 1}, {ZYDIS_MNEMONIC_FRNDINT, 0, 1}, {ZYDIS_MNEMONIC_FSIN, 0, 1},
+        {ZYDIS_MNEMONIC_FCOS, 0, 1}, {ZYDIS_MNEMONIC_F2XM1, 0, 1}, {ZYDIS_MNEMONIC_FXAM, 0, 0},
+        {ZYDIS_MNEMONIC_FTST, 0, 1}, {ZYDIS_MNEMONIC_FPREM, 0, 2}, {ZYDIS_MNEMONIC_FPREM1, 0, 2},
+        {ZYDIS_MNEMONIC_FSCALE, 0, 2}, {ZYDIS_MNEMONIC_FLDCW, 0, 0}, {ZYDIS_MNEMONIC_FNSTCW, 0, 0},
+        {ZYDIS_MNEMONIC_FNSTSW, 0, 0}, {ZYDIS_MNEMONIC_FNCLEX, 0, 0}, {ZYDIS_MNEMONIC_FNOP, 0, 0},
+        {ZYDIS_MNEMONIC_FWAIT, 0, 0}, {ZYDIS_MNEMONIC_FFREE, 0, 0}, {ZYDIS_MNEMONIC_FNSTENV, 0, 0},
+        {ZYDIS_MNEMONIC_FXSAVE, 0, 0}, {ZYDIS_MNEMONIC_FXSAVE64, 0, 0}, {ZYDIS_MNEMONIC_FDISI8087_NOP, 0, 0},
+        {ZYDIS_MNEMONIC_FENI8087_NOP, 0, 0}, {ZYDIS_MNEMONIC_FSETPM287_NOP, 0, 0},
+    };
+    const ZydisMnemonic mnemonic = u.insn.mnemonic;
+    // Reloading, resetting or turning the stack: the depth after them is not
+    // known.
+    switch (mnemonic) {
+    case ZYDIS_MNEMONIC_FNINIT: case ZYDIS_MNEMONIC_FLDENV: case ZYDIS_MNEMONIC_FRSTOR:
+    case ZYDIS_MNEMONIC_FNSAVE: case ZYDIS_MNEMONIC_FXRSTOR: case ZYDIS_MNEMONIC_FXRSTOR64:
+    case ZYDIS_MNEMONIC_FDECSTP: case ZYDIS_MNEMONIC_FINCSTP: case ZYDIS_MNEMONIC_FEMMS:
+        code.floatStack = InsnCode::kFloatStackUnknown;
+        return;
+    default:
+        break;
+    }
+    for (const Effect &effect : kEffects) {
+        if (effect.mnemonic != mnemonic)
+            continue;
+        int need = effect.need;
+        unsigned visible = u.insn.operand_count_visible;
+        if (visible > ZYDIS_MAX_OPERAND_COUNT_VISIBLE)
+            visible = ZYDIS_MAX_OPERAND_COUNT_VISIBLE;
+        for (unsigned i = 0; i < visible; ++i) {
+            const ZydisDecodedOperand &op = u.operand[i];
+            if (op.type == ZYDIS_OPERAND_TYPE_REGISTER && op.reg.value >= ZYDIS_REGISTER_ST0 &&
+                op.reg.value <= ZYDIS_REGISTER_ST7 && (op.actions & ZYDIS_OPERAND_ACTION_MASK_READ)) {
+                const int index = op.reg.value - ZYDIS_REGISTER_ST0;
+                if (index + 1 > need)
+                    need = index + 1;
+            }
+        }
+        code.floatStack = InsnCode::kFloatStackKnown;
+        code.floatPush = effect.push;
+        code.floatNeed = static_cast<uint8_t>(need);
+        return;
+    }
+}
+
 } // namespace
 
 bool X86Processor::GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length, PoolAllocator *nodes,
@@ -1455,6 +1681,10 @@ bool X86Processor::GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t l
         return true;
     code.length = decoded;
     ud &u = DecoderState();
+    code.floatStack = InsnCode::kFloatStackNone;
+    code.floatPush = 0;
+    code.floatNeed = 0;
+    DescribeFloatStack(u, code);
     if (TranslateDecoded(*this, code, u))
         return true;
     // The text, split into mnemonic and operands, for what the forms do not

@@ -73,6 +73,9 @@ const Case kArithmetic[] = {
     {X32, "f7 d8", "neg eax", "3/4/15(eax,0,eax)"},
     {X32, "f6 18", "neg byte [eax]", "3/1/15([eax]:1,0,[eax]:1)"},
     {X32, "f7 d0", "not eax", "11/4/0(eax,eax)"},
+    // The sign of the accumulator through the data register.
+    {X32, "99", "cdq ", "13/4/0(edx,eax,31)"},
+    {X64, "48 99", "cqo ", "13/8/0(rdx,rax,63)"},
 };
 
 const Case kMultiplyDivide[] = {
@@ -191,26 +194,32 @@ const Case kControl[] = {
 };
 
 // rep stos/movs: the byte count (count register shifted by the element
-// size) is the third argument, and the pointers advance by it.
+// size) is the third argument, and the pointers advance by it. The
+// registers the call may change and the instruction does not are kept
+// across it.
 const Case kRepString[] = {
     {X32, "f3 ab", "rep stosd ",
-     "14/4/0(t1,ecx,2); 42/4/0(t1); 42/4/0(eax); 42/4/0(edi); 37/4/0('memset'); 2/4/0(esp,esp,12); "
-     "2/4/0(edi,edi,t1); 1/4/0(ecx,0)"},
+     "14/4/0(t1,ecx,2); 1/4/0(t2,eax); 1/4/0(t3,edx); 42/4/0(t1); 42/4/0(eax); 42/4/0(edi); "
+     "37/4/0('memset'); 2/4/0(esp,esp,12); 1/4/0(eax,t2); 1/4/0(edx,t3); 2/4/0(edi,edi,t1); 1/4/0(ecx,0)"},
     {X32, "f3 aa", "rep stosb ",
-     "14/4/0(t1,ecx,0); 42/4/0(t1); 42/4/0(eax); 42/4/0(edi); 37/4/0('memset'); 2/4/0(esp,esp,12); "
-     "2/4/0(edi,edi,t1); 1/4/0(ecx,0)"},
+     "14/4/0(t1,ecx,0); 1/4/0(t2,eax); 1/4/0(t3,edx); 42/4/0(t1); 42/4/0(eax); 42/4/0(edi); "
+     "37/4/0('memset'); 2/4/0(esp,esp,12); 1/4/0(eax,t2); 1/4/0(edx,t3); 2/4/0(edi,edi,t1); 1/4/0(ecx,0)"},
     {X32, "f3 66 ab", "rep stosw ",
-     "14/4/0(t1,ecx,1); 42/4/0(t1); 42/4/0(eax); 42/4/0(edi); 37/4/0('memset'); 2/4/0(esp,esp,12); "
-     "2/4/0(edi,edi,t1); 1/4/0(ecx,0)"},
+     "14/4/0(t1,ecx,1); 1/4/0(t2,eax); 1/4/0(t3,edx); 42/4/0(t1); 42/4/0(eax); 42/4/0(edi); "
+     "37/4/0('memset'); 2/4/0(esp,esp,12); 1/4/0(eax,t2); 1/4/0(edx,t3); 2/4/0(edi,edi,t1); 1/4/0(ecx,0)"},
     {X32, "f3 a4", "rep movsb ",
-     "14/4/0(t1,ecx,0); 42/4/0(t1); 42/4/0(esi); 42/4/0(edi); 37/4/0('memcpy'); 2/4/0(esp,esp,12); "
-     "2/4/0(esi,esi,t1); 2/4/0(edi,edi,t1); 1/4/0(ecx,0)"},
+     "14/4/0(t1,ecx,0); 1/4/0(t2,eax); 1/4/0(t3,edx); 42/4/0(t1); 42/4/0(esi); 42/4/0(edi); "
+     "37/4/0('memcpy'); 2/4/0(esp,esp,12); 1/4/0(eax,t2); 1/4/0(edx,t3); 2/4/0(esi,esi,t1); "
+     "2/4/0(edi,edi,t1); 1/4/0(ecx,0)"},
     {X32, "f3 a5", "rep movsd ",
-     "14/4/0(t1,ecx,2); 42/4/0(t1); 42/4/0(esi); 42/4/0(edi); 37/4/0('memcpy'); 2/4/0(esp,esp,12); "
-     "2/4/0(esi,esi,t1); 2/4/0(edi,edi,t1); 1/4/0(ecx,0)"},
+     "14/4/0(t1,ecx,2); 1/4/0(t2,eax); 1/4/0(t3,edx); 42/4/0(t1); 42/4/0(esi); 42/4/0(edi); "
+     "37/4/0('memcpy'); 2/4/0(esp,esp,12); 1/4/0(eax,t2); 1/4/0(edx,t3); 2/4/0(esi,esi,t1); "
+     "2/4/0(edi,edi,t1); 1/4/0(ecx,0)"},
     {X64, "f3 48 ab", "rep stosq ",
-     "14/8/0(t1,rcx,3); 42/8/0(t1); 42/8/0(rax); 42/8/0(rdi); 37/8/0('memset'); 2/8/0(rsp,rsp,24); "
-     "2/8/0(rdi,rdi,t1); 1/8/0(rcx,0)"},
+     "14/8/0(t1,rcx,3); 1/8/0(t2,rax); 1/8/0(t3,rdx); 1/8/0(t4,rsi); 1/8/0(t5,r8); 1/8/0(t6,r9); "
+     "1/8/0(t7,r10); 1/8/0(t8,r11); 42/8/0(t1); 42/8/0(rax); 42/8/0(rdi); 37/8/0('memset'); "
+     "2/8/0(rsp,rsp,24); 1/8/0(rax,t2); 1/8/0(rdx,t3); 1/8/0(rsi,t4); 1/8/0(r8,t5); 1/8/0(r9,t6); "
+     "1/8/0(r10,t7); 1/8/0(r11,t8); 2/8/0(rdi,rdi,t1); 1/8/0(rcx,0)"},
 };
 
 // Scalar SSE: an xmm register stands for its low double (or float);
@@ -259,6 +268,47 @@ const Case kX87[] = {
      "26{53}/8/15(eflags,fp0,fp1); 1/8/0(fp0,fp1); 1/8/0(fp1,fp2); 1/8/0(fp2,fp3); 1/8/0(fp3,fp4); "
      "1/8/0(fp4,fp5); 1/8/0(fp5,fp6); 1/8/0(fp6,fp7)"},
     {X32, "d9 c9", "fxch st0, st1", "1/8/0(t1,fp0); 1/8/0(fp0,fp1); 1/8/0(fp1,t1)"},
+    // Arithmetic: with st0 and memory, either way between st0 and sti (the
+    // "r" forms swap the operands), an integer in memory converted first.
+    {X32, "dc 00", "fadd qword [eax]", "2/8/0(fp0,fp0,[eax]:8)"},
+    {X32, "d8 28", "fsubr dword [eax]", "3/8/0(fp0,[eax]:4,fp0)"},
+    {X32, "d8 c1", "fadd st0, st1", "2/8/0(fp0,fp0,fp1)"},
+    {X32, "dc c9", "fmul st1, st0", "4/8/0(fp1,fp1,fp0)"},
+    {X32, "dc f1", "fdivr st1, st0", "5/8/0(fp1,fp0,fp1)"},
+    {X32, "da 38", "fidivr dword [eax]", "56{53}/8/0(t1,[eax]:4); 5/8/0(fp0,t1,fp0)"},
+    {X32, "de e9", "fsubp st1, st0",
+     "3/8/0(fp1,fp1,fp0); 1/8/0(fp0,fp1); 1/8/0(fp1,fp2); 1/8/0(fp2,fp3); 1/8/0(fp3,fp4); "
+     "1/8/0(fp4,fp5); 1/8/0(fp5,fp6); 1/8/0(fp6,fp7)"},
+    {X32, "d9 e0", "fchs ", "3/8/0(fp0,0,fp0)"},
+    {X32, "db 10", "fist dword [eax]", "56/4/0([eax]:4,fp0)"},
+};
+
+// With the stack's depth d before the instruction known, st(i) is
+// fp(d - 1 - i): a push writes fp(d), a pop moves nothing. Each instruction
+// also tells what it pushes (negative: pops) and how deep it reads.
+struct DepthCase {
+    int depth;
+    const char *bytes;
+    const char *text;
+    const char *micro;
+    int push, need;
+};
+
+const DepthCase kX87ByPlace[] = {
+    {0, "dd 00", "fld qword [eax]", "1/8/0(fp0,[eax]:8)", 1, 0},
+    {2, "d9 c1", "fld st0, st1", "1/8/0(fp2,fp0)", 1, 2},
+    {1, "db 00", "fild dword [eax]", "56{53}/8/0(fp1,[eax]:4)", 1, 0},
+    {3, "d9 ee", "fldz ", "1/8/0(fp3,0)", 1, 0},
+    {1, "dd 18", "fstp qword [eax]", "1/8/0([eax]:8,fp0)", -1, 1},
+    {2, "dd d9", "fstp st1", "1/8/0(fp0,fp1)", -1, 1},
+    {2, "dd d8", "fstp st0", "45/1/0(0)", -1, 1},
+    {2, "de e9", "fsubp st1, st0", "3/8/0(fp0,fp0,fp1)", -1, 2},
+    {2, "df f1", "fcomip st0, st1", "26{53}/8/15(eflags,fp1,fp0)", -1, 2},
+    {3, "d9 c9", "fxch st0, st1", "1/8/0(t1,fp2); 1/8/0(fp2,fp1); 1/8/0(fp1,t1)", 0, 2},
+    {1, "da 00", "fiadd dword [eax]", "56{53}/8/0(t1,[eax]:4); 2/8/0(fp0,fp0,t1)", 0, 1},
+    {1, "db 18", "fistp dword [eax]", "56/4/0([eax]:4,fp0)", -1, 1},
+    // The names wrap around the eight registers (st0 of an empty stack).
+    {0, "d9 e0", "fchs ", "3/8/0(fp7,0,fp7)", 0, 1},
 };
 
 const Case kUntranslated[] = {
@@ -269,7 +319,6 @@ const Case kUntranslated[] = {
     {X32, "1b c1", "sbb eax, ecx", ""},
     {X32, "d1 c0", "rol eax, 1", ""},
     {X32, "0f a3 c8", "bt eax, ecx", ""},
-    {X32, "99", "cdq ", ""},
     {X32, "0f 03 c1", "lsl eax, cx", ""}, // load segment limit, not a shift
     {X32, "9a 00 10 40 00 08 00", "call dword 0x8:0x401000", ""},
     {X32, "ff 18", "call dword far [eax]", ""},
@@ -287,6 +336,27 @@ TEST(X86TranslatorTest, ControlTransfersAndConditions) { for (const Case &c : kC
 TEST(X86TranslatorTest, RepStringsBecomeLibraryCalls) { for (const Case &c : kRepString) Check(c); }
 TEST(X86TranslatorTest, ScalarSse) { for (const Case &c : kSse) Check(c); }
 TEST(X86TranslatorTest, X87Stack) { for (const Case &c : kX87) Check(c); }
+
+TEST(X86TranslatorTest, X87StackByPlace)
+{
+    for (const DepthCase &c : kX87ByPlace) {
+        Cpu(false).SetFloatStackDepth(c.depth);
+        Check({X32, c.bytes, c.text, c.micro});
+        Translation t(false);
+        t.Run(Hex(c.bytes));
+        Cpu(false).SetFloatStackDepth(-1);
+        EXPECT_EQ(t.code.floatStack, InsnCode::kFloatStackKnown) << c.text;
+        EXPECT_EQ(t.code.floatPush, c.push) << c.text;
+        EXPECT_EQ(t.code.floatNeed, c.need) << c.text;
+    }
+    // Other instructions leave the stack alone; a reset of the stack has an
+    // effect not known.
+    Translation t(false);
+    t.Run(Hex("83 c0 10"));
+    EXPECT_EQ(t.code.floatStack, InsnCode::kFloatStackNone);
+    t.Run(Hex("db e3"));
+    EXPECT_EQ(t.code.floatStack, InsnCode::kFloatStackUnknown);
+}
 TEST(X86TranslatorTest, UntranslatedInstructions) { for (const Case &c : kUntranslated) Check(c); }
 
 // Texts the decoder does not print reach the translator through
