@@ -268,7 +268,12 @@ void Proc::NameFloatStack(Processor &cpu, BinaryFile &binary,
         for (int i = 0; i < block->code.Count() && static_cast<size_t>(i) < depths[static_cast<size_t>(b)].size(); ++i)
             depthOf[block->code.Items()[i]] = depths[static_cast<size_t>(b)][static_cast<size_t>(i)];
     }
-    // Translated again with the depth known: the registers by place.
+    // Translated again with the depth known: the registers by place. The
+    // processor forgets the depth however this ends.
+    struct DepthReset {
+        Processor &cpu;
+        ~DepthReset() { cpu.SetFloatStackDepth(-1); }
+    } reset{cpu};
     std::unique_ptr<CodeBytes> reader(new CodeBytes(binary));
     for (const auto &entry : floatCode) {
         InsnCode *code = entry.first;
@@ -280,7 +285,6 @@ void Proc::NameFloatStack(Processor &cpu, BinaryFile &binary,
         reader->Fetch(entry.second, bytes, std::min(std::max(cpu.GetMaxInsnLength(), 1), kInsnBufferSize));
         cpu.SetFloatStackDepth(found->second);
         cpu.GenerateCode(*code, bytes, kInsnBufferSize, instrPool, locPool);
-        cpu.SetFloatStackDepth(-1);
         code->length = length;
         if (code->translated && cpu.pic)
             ResolveGotReferences(*code, file);

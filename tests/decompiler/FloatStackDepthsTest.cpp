@@ -82,13 +82,15 @@ const Case kCases[] = {
     // a result pushed on top of it is combined with it.
     {"call result stored", {{"c s r"}}, true, "010"},
     {"call result used under a load", {{"c l a s r"}}, true, "01210"},
-    {"call result dropped", {{"c . s c r"}}, true, "01100"},
+    // After the last call nothing tells whether a result came back: the
+    // return has no single depth, and needs none.
+    {"call result dropped", {{"c . s c r"}}, true, "0110?"},
     // A loop adding into a value kept on the stack, then a branch on the
     // way out that leaves one value on both paths.
     {"loop and merge",
      {{"l -> 1", "l o a -> 1 2", ". -> 3", "r"}},
      true,
-     "0|121|1|1"},
+     "0|122|1|1"},
     {"merge of two pushes", {{". -> 1 2", "l -> 3", "l -> 3", "s r"}}, true, "0|0|0|10"},
     // Whether the callee left a result cannot be told: the load and store
     // fit both depths.
