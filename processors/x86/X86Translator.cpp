@@ -85,7 +85,7 @@ int SizeWord(const char *word, size_t n)
         const char *word;
         int size;
     } kWords[] = {{"byte", 1}, {"short", 2}, {"word", 2}, {"long", 4}, {"dword", 4},
-                  {"quad", 8}, {"double", 8}, {"qword", 8}};
+                  {"quad", 8}, {"double", 8}, {"qword", 8}, {"tword", 10}};
     for (const auto &w : kWords)
         if (strlen(w.word) == n && strncmp(w.word, word, n) == 0)
             return w.size;
@@ -181,7 +181,7 @@ struct OperandForm {
 };
 
 // The printed size word of `bits` in bytes: 0 when none is printed, -1 for
-// one the operand parser does not know ("tword").
+// one that only the text path reads ("tword", the x87's extended double).
 int PrintedSizeWord(unsigned bits)
 {
     switch (bits) {

@@ -307,6 +307,9 @@ const DepthCase kX87ByPlace[] = {
     {3, "d9 c9", "fxch st0, st1", "1/8/0(t1,fp2); 1/8/0(fp2,fp1); 1/8/0(fp1,t1)", 0, 2},
     {1, "da 00", "fiadd dword [eax]", "56{53}/8/0(t1,[eax]:4); 2/8/0(fp0,fp0,t1)", 0, 1},
     {1, "db 18", "fistp dword [eax]", "56/4/0([eax]:4,fp0)", -1, 1},
+    // The x87's own ten-byte format in memory.
+    {0, "db 28", "fld tword [eax]", "1/8/0(fp0,[eax]:10)", 1, 0},
+    {1, "db 38", "fstp tword [eax]", "1/10/0([eax]:10,fp0)", -1, 1},
     // The names wrap around the eight registers (st0 of an empty stack).
     {0, "d9 e0", "fchs ", "3/8/0(fp7,0,fp7)", 0, 1},
 };
