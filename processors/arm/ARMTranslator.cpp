@@ -362,6 +362,19 @@ bool Transfer(Builder &b, uint32_t w, bool half, Access access)
     if (writeBack && (rn == kPC || (load && rn == rd)))
         return false;
 
+    // One word pushed or popped through the stack pointer: "str rd,
+    // [sp,#-4]!" and "ldr rd,[sp],#4" (the single-register forms of push
+    // and pop) say what the multiple forms say.
+    if (rn == kSP && size == 4 && !half && !Bit(w, 25) && Field(w, 0, 12) == 4 && rd != kSP && rd != kPC) {
+        if (access == Access::Store && pre && writeBack && !up) {
+            b.Emit(kExprPush, 4, b.Reg(rd));
+            return b.ok;
+        }
+        if (access == Access::Load && !pre && !Bit(w, 21) && up) {
+            b.Emit(kExprPop, 4, b.Reg(rd));
+            return b.ok;
+        }
+    }
     // The offset.
     Location *offset = nullptr;
     bool zero = false;
