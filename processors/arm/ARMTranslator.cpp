@@ -362,10 +362,13 @@ bool Transfer(Builder &b, uint32_t w, bool half, Access access)
     if (writeBack && (rn == kPC || (load && rn == rd)))
         return false;
 
-    // One word pushed or popped through the stack pointer: "str rd,
-    // [sp,#-4]!" and "ldr rd,[sp],#4" (the single-register forms of push
-    // and pop) say what the multiple forms say.
-    if (rn == kSP && size == 4 && !half && !Bit(w, 25) && Field(w, 0, 12) == 4 && rd != kSP && rd != kPC) {
+    // A register the callee keeps for its caller (r4 to fp, lr) saved or
+    // restored alone: "str rd,[sp,#-4]!" and "ldr rd,[sp],#4" are the
+    // single-register forms of push and pop, as in a leaf's "str fp,
+    // [sp,#-4]!". An argument or scratch register (r0 to r3, ip) put on
+    // the stack that way is an outgoing argument: it stays a store.
+    const bool kept = (rd >= 4 && rd <= 11) || rd == 14;
+    if (rn == kSP && size == 4 && !half && !Bit(w, 25) && Field(w, 0, 12) == 4 && kept) {
         if (access == Access::Store && pre && writeBack && !up) {
             b.Emit(kExprPush, 4, b.Reg(rd));
             return b.ok;
