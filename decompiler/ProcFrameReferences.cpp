@@ -402,6 +402,16 @@ bool RestoresStackFromFrame(const ExprNode *root)
     return RegisterArithmetic(root->right, ExprNode::IsFrameRegister, c, added);
 }
 
+// The register `isReg` accepts, alone or plus or minus 0 (ARM's "add fp,
+// sp, #0" copies that way).
+template <class IsReg>
+bool IsRegisterCopy(const ExprNode *node, IsReg isReg)
+{
+    int64_t c = 0;
+    bool added = false;
+    return isReg(node) || (RegisterArithmetic(node, isReg, c, added) && c == 0);
+}
+
 // The processor's flags register (the first register marked as flags);
 // -1 when it has none.
 int FlagsRegister(Processor *cpu)
@@ -1039,8 +1049,8 @@ bool Proc::RemoveFramePointerSetup()
         return RemovePushedFrame();
     int setAt = 0;
     const ExprNode *set = RootOf(NextReal(entry, pushAt, setAt));
-    if (!set || set->kind != kExprAssign || !ExprNode::IsFrameRegister(set->left) ||
-        !ExprNode::IsStackPointer(set->right))
+    if (!set || set->kind != kExprAssign || set->left == set || !ExprNode::IsFrameRegister(set->left) ||
+        !IsRegisterCopy(set->right, ExprNode::IsStackPointer))
         return false;
     const std::vector<BasicBlock *> exits = ExitBlocks(blocks);
     for (BasicBlock *exit : exits) {
@@ -1061,8 +1071,8 @@ bool Proc::RemoveFramePointerSetup()
         exit->statements.RemoveAt(at);
         int before = at - 1;
         const ExprNode *restore = RootOf(LastRealStatementAt(exit, before));
-        if (restore && restore->kind == kExprAssign && ExprNode::IsStackPointer(restore->left) &&
-            ExprNode::IsFrameRegister(restore->right))
+        if (restore && restore->kind == kExprAssign && restore->left != restore &&
+            ExprNode::IsStackPointer(restore->left) && IsRegisterCopy(restore->right, ExprNode::IsFrameRegister))
             exit->statements.RemoveAt(before);
         else
             restoredFromFrame = false;

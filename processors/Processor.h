@@ -95,6 +95,17 @@ public:
     // logic): a condition that follows then tests that result. The base
     // answers false: the mask only says what kind of operation it is.
     virtual bool MaskedResultSetsFlags() const { return false; }
+    // Whether the named place `name` (a location of kind name) holds a
+    // value that only the procedure's own code reads: no callee takes it
+    // as an argument and no caller reads it after the return, so a write
+    // that nothing in the procedure reads is dead. The base answers false:
+    // a named place may be a floating-point register carrying an argument
+    // or a result.
+    virtual bool IsProcedureLocalName(const char *name) const
+    {
+        (void)name;
+        return false;
+    }
     // Bytes an access of a memory or constant location of `size` covers:
     // the size itself, except where a translator gives those sizes in
     // bits (m68k).

@@ -289,6 +289,11 @@ public:
     // `stripCallResults` an unread call result keeps only the call.
     // Answers whether anything changed. Only with flagRemoveUnused.
     bool RemoveDeadAssignments(bool stripCallResults);
+    // Removes assignments of named places that the processor says only
+    // the procedure itself reads (Processor::IsProcedureLocalName) when
+    // no statement of the procedure reads the place. Answers whether
+    // anything changed. Only with flagRemoveUnused.
+    bool RemoveUnreadLocalNames();
     // Removes assignments of a register whose value no path reads (not
     // live after the statement, by the live-out sets of the last
     // liveness), also where other assignments of it are read. Answers

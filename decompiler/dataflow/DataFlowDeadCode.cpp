@@ -12,6 +12,8 @@
 //   variable symbol          its first storage place
 //   asm                      every register
 // Removal, per assignment x = x of a register or temporary: (empty).
+// Removal, per assignment of a named place that the processor calls the
+// procedure's own (a condition bit) and that no statement reads: (empty).
 // Removal, per unread assignment x = v:
 //   x = f(...)  =>  f(...)   when call results are stripped
 //   x = v       =>  (empty)  unless the tree holds ++ --, a conditional
@@ -318,6 +320,79 @@ bool DataFlow::RemoveDeadAssignments(bool stripCallResults)
         if (!dropped[static_cast<size_t>(index)]) {
             dropped[static_cast<size_t>(index)] = 1;
             proc->RemoveUse(a->location);
+        }
+    }
+    return RemoveUnreadLocalNames() || changed;
+}
+
+namespace {
+
+// The named place a node stands for (a location node of kind name), or
+// none.
+const Location *NamedPlace(const ExprNode *node)
+{
+    if (!node || node->kind != kExprLocation || !node->payload.location)
+        return nullptr;
+    const Location *loc = node->payload.location;
+    return loc->kind == kLocName && loc->name.HasBuffer() ? loc : nullptr;
+}
+
+} // namespace
+
+bool DataFlow::RemoveUnreadLocalNames()
+{
+    if (!flagRemoveUnused || !proc || !usable_ || !processor_)
+        return false;
+    // The named places the procedure reads: a location node anywhere but
+    // as the plain target of an assignment. An untranslated instruction
+    // may read any of them.
+    std::vector<const Location *> read;
+    for (BasicBlock *block : proc->blocks) {
+        if (!block)
+            continue;
+        for (Statement *s : block->statements) {
+            if (!s)
+                continue;
+            if (s->kind == kStmtAssembly)
+                return false;
+            for (ExprTree *tree : {s->expr, s->init, s->step}) {
+                if (!tree)
+                    continue;
+                ExprNode::VisitPreOrder(tree->root, [&read](ExprNode *n) {
+                    if (n->left == n || n->right == n)
+                        return ExprNode::Walk::kSkip;
+                    if (const Location *loc = NamedPlace(n)) {
+                        read.push_back(loc);
+                        return ExprNode::Walk::kSkip;
+                    }
+                    return n->kind == kExprAssign && NamedPlace(n->left) ? ExprNode::Walk::kSkipLeft
+                                                                         : ExprNode::Walk::kDescend;
+                });
+            }
+        }
+    }
+    auto isRead = [&read](const Location *loc) {
+        for (const Location *r : read)
+            if (r->Equals(loc))
+                return true;
+        return false;
+    };
+    bool changed = false;
+    for (BasicBlock *block : proc->blocks) {
+        if (!block)
+            continue;
+        for (Statement *s : block->statements) {
+            if (!s || s->kind != kStmtExpression || !s->expr || !s->expr->root)
+                continue;
+            ExprNode *root = s->expr->root;
+            if (root->kind != kExprAssign || root->left == root)
+                continue;
+            const Location *loc = NamedPlace(root->left);
+            if (!loc || !processor_->IsProcedureLocalName(loc->name.Text()) || isRead(loc) ||
+                KeepsStatement(root, false))
+                continue;
+            s->expr->root = nullptr;
+            changed = true;
         }
     }
     return changed;

@@ -362,6 +362,22 @@ bool Transfer(Builder &b, uint32_t w, bool half, Access access)
     if (writeBack && (rn == kPC || (load && rn == rd)))
         return false;
 
+    // A register the callee keeps for its caller (r4 to fp, lr) saved or
+    // restored alone: "str rd,[sp,#-4]!" and "ldr rd,[sp],#4" are the
+    // single-register forms of push and pop, as in a leaf's "str fp,
+    // [sp,#-4]!". An argument or scratch register (r0 to r3, ip) put on
+    // the stack that way is an outgoing argument: it stays a store.
+    const bool kept = (rd >= 4 && rd <= 11) || rd == 14;
+    if (rn == kSP && size == 4 && !half && !Bit(w, 25) && Field(w, 0, 12) == 4 && kept) {
+        if (access == Access::Store && pre && writeBack && !up) {
+            b.Emit(kExprPush, 4, b.Reg(rd));
+            return b.ok;
+        }
+        if (access == Access::Load && !pre && !Bit(w, 21) && up) {
+            b.Emit(kExprPop, 4, b.Reg(rd));
+            return b.ok;
+        }
+    }
     // The offset.
     Location *offset = nullptr;
     bool zero = false;

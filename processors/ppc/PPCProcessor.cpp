@@ -229,6 +229,12 @@ Location *CopyLoc(PoolAllocator *pool, const Location *from, bool memory, int si
 
 } // namespace
 
+bool PPCProcessor::IsProcedureLocalName(const char *name) const
+{
+    // "crN:bit" with N one digit.
+    return name && name[0] == 'c' && name[1] == 'r' && name[2] >= '0' && name[2] <= '7' && name[3] == ':';
+}
+
 Location *PPCProcessor::NamedLoc(const char *text, int size)
 {
     Location *loc = NewLocRecord(locPool);

@@ -31,6 +31,13 @@ public:
     int GetMaxInsnLength() override { return 4; }
     // r3, where a procedure leaves its integer result (kind 1); true.
     bool GetReturnLocation(Location &out) override;
+    // The bits of the condition-register fields ("cr1:eq"): no call
+    // passes a program value in one and no caller reads one after the
+    // return (the volatile fields are scratch, a callee keeps the others
+    // as it found them). A caller clears cr1:eq before calling a variadic
+    // function to tell it no floating-point argument is in registers:
+    // that is the calling rule's own signal, carried by the call itself.
+    bool IsProcedureLocalName(const char *name) const override;
     // The big-endian word at `bytes` (four of them are read) decoded at the
     // address taken as 32 bits, copied into text up to textSize; 4.
     int Disassemble(const uint8_t *bytes, Address &address, char *text, int textSize) override;

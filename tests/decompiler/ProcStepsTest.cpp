@@ -878,6 +878,55 @@ TEST_F(ProcStepsTest, RegisterReloadedFromItsPushSlotIsSaved)
     }
 }
 
+// push fp; fp = sp (ARM's "add fp, sp, #0" says fp = sp + 0); sp = sp - 12;
+// ...; sp = fp (+ 0); pop fp; return: the frame goes with its 12 bytes.
+// A frame pointer set above the stack pointer is no such copy: it stays.
+TEST_F(ProcStepsTest, FramePointerCopiedWithAddedZeroIsAFrame)
+{
+    Processor *cpu = file_.processor;
+    const uint16_t sp = static_cast<uint16_t>(cpu->GetSPRegister());
+    const uint16_t fp = static_cast<uint16_t>(cpu->GetFPRegister());
+    const uint16_t eax = 0;
+    const struct {
+        const char *name;
+        int64_t added; // -1: a plain copy
+        bool removed;
+    } cases[] = {{"plain copies", -1, true}, {"copies adding 0", 0, true}, {"frame pointer above", 4, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        proc_.blocks.RemoveAll();
+        proc_.entryBlock = nullptr;
+        proc_.localStackSize = 0;
+        auto copy = [&](uint16_t from) {
+            return c.added < 0 ? Reg(from) : N(kExprAdd, Reg(from), Const(c.added));
+        };
+        BasicBlock *block = Block({
+            E(N(kExprPush, Reg(fp))),
+            E(N(kExprAssign, Reg(fp), copy(sp))),
+            E(N(kExprAssign, Reg(sp), N(kExprSub, Reg(sp), Const(12)))),
+            E(N(kExprAssign, Reg(eax), Const(7))),
+        });
+        BasicBlock *exit = Block({
+            E(N(kExprAssign, Reg(sp), copy(fp))),
+            E(N(kExprPop, Reg(fp))),
+            E(N(kExprReturn, Reg(eax))),
+        });
+        Edge(block, exit);
+        proc_.RemoveFrameReferences();
+        if (!c.removed) {
+            // (the pushed fp is only a saved register then)
+            EXPECT_EQ(Text(block) + Text(exit), "    __ebp = __esp + 4;\n    __esp = __esp - 0xc;\n    __eax = 7;\n"
+                                                "    __esp = __ebp + 4;\n    return __eax;\n");
+            continue;
+        }
+        ASSERT_EQ(block->statements.Count(), 1);
+        EXPECT_EQ(ExprNode::ConstantValue(block->statements.At(0)->expr->root->right), 7);
+        ASSERT_EQ(exit->statements.Count(), 1);
+        EXPECT_EQ(exit->statements.At(0)->expr->root->kind, kExprReturn);
+        EXPECT_EQ(proc_.localStackSize, 12);
+    }
+}
+
 // gcc's realigned main on i686:
 //   ecx = esp + 4; esp = esp & -16; push(*(ecx - 4)); push(ebp); ebp = esp;
 //   push(ecx); ...; ecx = *(ebp - 4); esp = ebp; pop(ebp); esp = ecx - 4;

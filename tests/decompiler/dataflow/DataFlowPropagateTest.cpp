@@ -126,6 +126,24 @@ TEST_F(DataFlowPropagate, SmallProceduresAfterEachMode)
         // x = f() read by no one keeps the call.
         {"unread call result", kLevel9, [&] { B({E(Set(R(rcx), Call(f))), E(Ret())}); },
          "@zav 0x00002000@L00002000@();\nreturn;\n"},
+        // A condition bit of the procedure's own that nothing reads goes,
+        // also when a call follows (a caller's signal to a variadic
+        // callee); read anywhere, or at level 8, it stays. A named place
+        // of another kind may carry an argument or a result: it stays.
+        {"unread condition bit", kLevel9,
+         [&] { B({E(Set(V("cc1"), C(0))), E(Call(f)), E(Set(V("f1"), C(0))), E(Ret())}); },
+         "@zav 0x00002000@L00002000@();\nf1 = 0;\nreturn;\n"},
+        {"condition bit read", kLevel9,
+         [&] {
+             BasicBlock *a = B({E(Set(V("cc1"), C(0))), E(Set(V("cc2"), N(kExprXor, V("cc3"), V("cc3")))),
+                                E(Set(V("cc3"), C(1))), E(Ret())});
+             BasicBlock *b = B({E(Set(R(rax), V("cc1"))), E(Ret())});
+             Edge(a, b);
+         },
+         // (cc3 was read only by the unread cc2's value: it goes next)
+         "cc1 = 0;\nreturn;\n__rax = cc1;\nreturn;\n"},
+        {"condition bit, level 8", kLevel8, [&] { B({E(Set(V("cc1"), C(0))), E(Call(f)), E(Ret())}); },
+         "cc1 = 0;\n@zav 0x00002000@L00002000@();\nreturn;\n"},
         // A select only reads: assigned to a temporary no one reads it
         // goes (the register, made a temporary of its own, too).
         {"unread select", kLevel9,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -65,6 +66,8 @@ public:
         out.reg = rax;
         return true;
     }
+    // Named places "cc..." are condition bits of the procedure's own.
+    bool IsProcedureLocalName(const char *name) const override { return name && std::strncmp(name, "cc", 2) == 0; }
     // None unless a test gives one.
     CallingConvention *GetDefaultCallingConvention(const BinaryFile *) override { return defaultConvention; }
     int GetPCRegister() override { return rdx; }

@@ -503,7 +503,15 @@ TEST(ARMProcessorTest, TranslationTable)
         {0xE5D10000, 0, "1.1(t1,[r1:1]) 7(r0,t1,#255)"},          // LDRB r0,[r1]
         {0xE4D3C001, 0, "1.1(t1,[r3:1]) 7(ip,t1,#255) 2(r3,r3,#1)"}, // LDRB ip,[r3],#1
         {0xE5810000, 0, "1([r1],r0)"},                            // STR r0,[r1]
-        {0xE52D0004, 0, "3(t1,sp,#4) 1([t1],r0) 1(sp,t1)"},       // STR r0,[sp,#-4]!
+        {0xE52D0004, 0, "3(t1,sp,#4) 1([t1],r0) 1(sp,t1)"},       // STR r0,[sp,#-4]!: an argument
+        {0xE49D1004, 0, "1(r1,[sp]) 2(sp,sp,#4)"},                // LDR r1,[sp],#4
+        {0xE52DB004, 0, "42(r11)"},                               // STR fp,[sp,#-4]!: push {fp}
+        {0xE49DB004, 0, "43(r11)"},                               // LDR fp,[sp],#4: pop {fp}
+        {0xE52D4004, 0, "42(r4)"},                                // STR r4,[sp,#-4]!: push {r4}
+        {0xE52DE004, 0, "42(lr)"},                                // STR lr,[sp,#-4]!: push {lr}
+        {0xE52DB008, 0, "3(t1,sp,#8) 1([t1],r11) 1(sp,t1)"},      // STR fp,[sp,#-8]!
+        {0xE5ADB004, 0, "2(t1,sp,#4) 1([t1],r11) 1(sp,t1)"},      // STR fp,[sp,#4]!
+        {0xE4BDB004, 0, "1(r11,[sp]) 2(sp,sp,#4)"},               // LDRT fp,[sp],#4: no pop
         {0xE5C10000, 0, "1.1([r1:1],r0)"},                        // STRB r0,[r1]
         {0xE4900004, 0, "untranslated"},                          // LDR r0,[r0],#4
         {0xE58F0000, 0, "1([#32776],r0)"},                        // STR r0,[pc,#0]
