@@ -107,10 +107,10 @@ private:
     // Re-indexes the infos of the node and of their parents after the
     // node changed in place (kind, payload or operands).
     void Touched(ExprNode *node);
-    // Rebuilds both indexes from the lists.
+    // Rebuilds the hash indexes from the lists (an info keeps its node,
+    // so the node index never needs it).
     void Reindex();
     void IndexInfo(TypeInfo *info);
-    void UnindexInfo(TypeInfo *info);
     // Replaces the node in its parent (or its statement's root) by
     // `replacement`; false when no slot held it.
     bool ReplaceInParent(TypeInfo *info, ExprNode *replacement);

@@ -138,7 +138,8 @@ TypeAnalyzer::TypeAnalyzer(Proc *proc)
 
 TypeAnalyzer::~TypeAnalyzer()
 {
-    infoPool_->ForEachRecord([](void *record) { static_cast<TypeInfo *>(record)->~TypeInfo(); });
+    // A TypeInfo owns nothing (its destructor does nothing), so its
+    // records go with their pool unvisited; a TypeLoc frees its lists.
     locPool_->ForEachRecord([](void *record) { static_cast<TypeLoc *>(record)->~TypeLoc(); });
     delete infoPool_;
     delete locPool_;
@@ -175,28 +176,24 @@ void TypeAnalyzer::IndexInfo(TypeInfo *info)
     infosByNode_.Insert(NodeKey(info->node), info->position);
 }
 
-void TypeAnalyzer::UnindexInfo(TypeInfo *info)
-{
-    infosByHash_.Erase(info->hash, info->position);
-    infosByNode_.Erase(NodeKey(info->node), info->position);
-}
-
 void TypeAnalyzer::Touched(ExprNode *node)
 {
-    const std::vector<int> *mine = infosByNode_.Find(NodeKey(node));
-    if (!mine)
+    const TypePositionIndex::Positions mine = infosByNode_.Find(NodeKey(node));
+    if (mine.empty())
         return;
     // The hashes of the node and of the ancestors whose hash reaches down
-    // to it (a copy: re-indexing changes the list).
-    const std::vector<int> positions = *mine;
+    // to it (a copy: re-indexing changes the positions). An info keeps its
+    // node, so only its place in the hash index moves.
+    const std::vector<int> positions(mine.begin(), mine.end());
     for (int position : positions) {
         TypeInfo *each = infos_[static_cast<size_t>(position)];
         for (int up = 0; each && up <= kHashDepth; ++up, each = each->parent) {
             const uint64_t now = TypeTreeHash(each->node);
             if (now == each->hash)
                 continue;
-            UnindexInfo(each);
-            IndexInfo(each);
+            infosByHash_.Erase(each->hash, each->position);
+            each->hash = now;
+            infosByHash_.Insert(now, each->position);
         }
     }
     // A loc's node is a leaf that keeps its place; re-hash it when it is
@@ -218,12 +215,14 @@ void TypeAnalyzer::Reindex()
 {
     // The buckets are emptied, not freed: the passes that re-index fill
     // them again with much the same keys, and an empty bucket answers as
-    // a missing one.
+    // a missing one. An info keeps its node for life, so the node index
+    // stays as it is.
     infosByHash_.ClearLists();
-    infosByNode_.ClearLists();
     locsByHash_.ClearLists();
-    for (TypeInfo *info : infos_)
-        IndexInfo(info);
+    for (TypeInfo *info : infos_) {
+        info->hash = TypeTreeHash(info->node);
+        infosByHash_.Insert(info->hash, info->position);
+    }
     for (TypeLoc *loc : locs_) {
         loc->hash = TypeTreeHash(loc->node);
         locsByHash_.Insert(loc->hash, loc->position);
@@ -235,17 +234,13 @@ TypeInfo *TypeAnalyzer::InfoOf(const ExprNode *node)
     if (!node)
         return nullptr;
     // The node's own last info, unless a later info holds an equal tree.
-    int own = -1;
-    const std::vector<int> *mine = infosByNode_.Find(NodeKey(node));
-    if (mine && !mine->empty())
-        own = mine->back();
-    if (const std::vector<int> *bucket = infosByHash_.Find(TypeTreeHash(node))) {
-        const std::vector<int> &v = *bucket;
-        for (auto at = v.rbegin(); at != v.rend() && *at > own; ++at) {
-            TypeInfo *info = infos_[static_cast<size_t>(*at)];
-            if (info->node == node || ExprNode::SameTree(info->node, node))
-                return info;
-        }
+    const TypePositionIndex::Positions mine = infosByNode_.Find(NodeKey(node));
+    const int own = mine.empty() ? -1 : mine.back();
+    const TypePositionIndex::Positions bucket = infosByHash_.Find(TypeTreeHash(node));
+    for (size_t at = bucket.count; at-- > 0 && bucket.data[at] > own;) {
+        TypeInfo *info = infos_[static_cast<size_t>(bucket.data[at])];
+        if (info->node == node || ExprNode::SameTree(info->node, node))
+            return info;
     }
     return own >= 0 ? infos_[static_cast<size_t>(own)] : nullptr;
 }
@@ -254,12 +249,9 @@ TypeLoc *TypeAnalyzer::LocOf(const ExprNode *node)
 {
     if (!node)
         return nullptr;
-    const std::vector<int> *bucket = locsByHash_.Find(TypeTreeHash(node));
-    if (!bucket)
-        return nullptr;
-    const std::vector<int> &v = *bucket;
-    for (auto at = v.rbegin(); at != v.rend(); ++at) {
-        TypeLoc *loc = locs_[static_cast<size_t>(*at)];
+    const TypePositionIndex::Positions bucket = locsByHash_.Find(TypeTreeHash(node));
+    for (size_t at = bucket.count; at-- > 0;) {
+        TypeLoc *loc = locs_[static_cast<size_t>(bucket.data[at])];
         if (loc->node == node || ExprNode::SameTree(loc->node, node))
             return loc;
     }
@@ -616,6 +608,7 @@ int TypeAnalyzer::Run()
     infos_.clear();
     locs_.clear();
     locByNode_.clear();
+    infosByNode_.ClearLists();
     Reindex();
     intOrPtr_ = symbols_ ? symbols_->FindType("intOrPtr") : nullptr;
     gTraceCounter = 0;

@@ -7,73 +7,109 @@
 #include <cstdint>
 #include <vector>
 
-// Keys map to lists of positions. Clearing empties every list but keeps
-// the keys and the lists' storage: the analysis re-indexes the same
-// records pass after pass, and an empty list answers as a missing key.
+// Keys map to lists of positions. Most keys hold one position (every node
+// has one info, most trees are met once): that one lives in the key's own
+// slot, and only a key given a second position gets a list of its own, so
+// a look-up usually reads one slot and nothing else. Clearing empties
+// every list but keeps the keys and the lists' storage: the analysis
+// re-indexes the same records pass after pass, and an empty list answers
+// as a missing key.
 class TypePositionIndex {
 public:
-    // The list filed under `key`; null when the key was never used.
-    std::vector<int> *Find(uint64_t key)
+    // The positions filed under one key, ascending; valid until the next
+    // Insert, Erase or ClearLists.
+    struct Positions {
+        const int *data = nullptr;
+        size_t count = 0;
+
+        bool empty() const { return count == 0; }
+        int back() const { return data[count - 1]; }
+        const int *begin() const { return data; }
+        const int *end() const { return data + count; }
+    };
+
+    // The positions filed under `key`; empty when there are none.
+    Positions Find(uint64_t key) const
     {
+        Positions found;
         if (table_.empty())
-            return nullptr;
+            return found;
         for (size_t at = Slot(key);; at = (at + 1) & mask_) {
             const Entry &entry = table_[at];
-            if (entry.list < 0)
-                return nullptr;
-            if (entry.key == key)
-                return &lists_[static_cast<size_t>(entry.list)];
+            if (entry.list == kFree)
+                return found;
+            if (entry.key != key)
+                continue;
+            if (entry.list >= 0) {
+                const std::vector<int> &list = lists_[static_cast<size_t>(entry.list)];
+                found.data = list.data();
+                found.count = list.size();
+            } else if (entry.single >= 0) {
+                found.data = &entry.single;
+                found.count = 1;
+            }
+            return found;
         }
     }
 
-    // The list filed under `key`, made empty on first use. The reference
-    // holds until the next call of Get.
-    std::vector<int> &Get(uint64_t key)
-    {
-        if ((lists_.size() + 1) * 2 > table_.size())
-            Grow();
-        size_t at = Slot(key);
-        for (; table_[at].list >= 0; at = (at + 1) & mask_)
-            if (table_[at].key == key)
-                return lists_[static_cast<size_t>(table_[at].list)];
-        table_[at].key = key;
-        table_[at].list = static_cast<int32_t>(lists_.size());
-        lists_.emplace_back();
-        return lists_.back();
-    }
-
-    // Files `position` under `key`, keeping the list ascending.
+    // Files `position` under `key`, keeping the positions ascending.
     void Insert(uint64_t key, int position)
     {
-        std::vector<int> &list = Get(key);
-        if (list.empty() || list.back() < position)
-            list.push_back(position);
-        else
-            list.insert(std::upper_bound(list.begin(), list.end(), position), position);
+        Entry &entry = Get(key);
+        if (entry.list >= 0) {
+            std::vector<int> &list = lists_[static_cast<size_t>(entry.list)];
+            if (list.empty() || list.back() < position)
+                list.push_back(position);
+            else
+                list.insert(std::upper_bound(list.begin(), list.end(), position), position);
+            return;
+        }
+        if (entry.single < 0) {
+            entry.single = position;
+            return;
+        }
+        // A second position: the key moves to a list of its own.
+        const int held = entry.single;
+        entry.single = -1;
+        entry.list = static_cast<int32_t>(lists_.size());
+        lists_.emplace_back();
+        std::vector<int> &list = lists_.back();
+        list.push_back(std::min(held, position));
+        list.push_back(std::max(held, position));
     }
 
-    // Takes `position` out of the list of `key` when it is there.
+    // Takes `position` out of the positions of `key` when it is there.
     void Erase(uint64_t key, int position)
     {
-        std::vector<int> *list = Find(key);
-        if (!list)
+        Entry *entry = Lookup(key);
+        if (!entry)
             return;
-        auto at = std::lower_bound(list->begin(), list->end(), position);
-        if (at != list->end() && *at == position)
-            list->erase(at);
+        if (entry->list < 0) {
+            if (entry->single == position)
+                entry->single = -1;
+            return;
+        }
+        std::vector<int> &list = lists_[static_cast<size_t>(entry->list)];
+        auto at = std::lower_bound(list.begin(), list.end(), position);
+        if (at != list.end() && *at == position)
+            list.erase(at);
     }
 
-    // Empties every list; keys and storage stay.
+    // Empties every key's positions; keys and storage stay.
     void ClearLists()
     {
         for (std::vector<int> &list : lists_)
             list.clear();
+        for (Entry &entry : table_)
+            entry.single = -1;
     }
 
 private:
+    static constexpr int32_t kFree = -2; // `list` of a free slot
     struct Entry {
         uint64_t key;
-        int32_t list; // index into lists_; -1 for a free slot
+        int32_t single; // the one position of a key without a list; -1 for none
+        int32_t list;   // index into lists_; -1 for a key without one; kFree
     };
 
     size_t Slot(uint64_t key) const
@@ -83,28 +119,56 @@ private:
         return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
     }
 
+    Entry *Lookup(uint64_t key)
+    {
+        if (table_.empty())
+            return nullptr;
+        for (size_t at = Slot(key);; at = (at + 1) & mask_) {
+            Entry &entry = table_[at];
+            if (entry.list == kFree)
+                return nullptr;
+            if (entry.key == key)
+                return &entry;
+        }
+    }
+
+    // The slot of `key`, made (with no positions) on first use.
+    Entry &Get(uint64_t key)
+    {
+        if ((keys_ + 1) * 2 > table_.size())
+            Grow();
+        size_t at = Slot(key);
+        for (; table_[at].list != kFree; at = (at + 1) & mask_)
+            if (table_[at].key == key)
+                return table_[at];
+        ++keys_;
+        table_[at] = Entry{key, -1, -1};
+        return table_[at];
+    }
+
     void Grow()
     {
         const size_t size = table_.empty() ? 64 : table_.size() * 2;
         std::vector<Entry> old;
         old.swap(table_);
-        table_.assign(size, Entry{0, -1});
+        table_.assign(size, Entry{0, -1, kFree});
         mask_ = size - 1;
         shift_ = 64;
         for (size_t n = size; n > 1; n >>= 1)
             --shift_;
         for (const Entry &entry : old) {
-            if (entry.list < 0)
+            if (entry.list == kFree)
                 continue;
             size_t at = Slot(entry.key);
-            while (table_[at].list >= 0)
+            while (table_[at].list != kFree)
                 at = (at + 1) & mask_;
             table_[at] = entry;
         }
     }
 
     std::vector<Entry> table_;            // power-of-two size, at most half full
-    std::vector<std::vector<int>> lists_; // one per key, in order of first use
+    std::vector<std::vector<int>> lists_; // one per key given a second position
+    size_t keys_ = 0;                     // keys in the table
     size_t mask_ = 0;
     unsigned shift_ = 64;
 };

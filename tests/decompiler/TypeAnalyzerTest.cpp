@@ -1,10 +1,13 @@
 // The type analysis on statements made by hand (member addresses, array
 // indexing, aggregate locals, casts, the weak "intOrPtr" type, types that
-// contain themselves) and on the committed programs (the indexed look-ups
-// agree with a scan; levels 6 to 8 print alike; nothing throws).
+// contain themselves), its look-up index against sorted lists, and on the
+// committed programs (the indexed look-ups agree with a scan; levels 6 to
+// 8 print alike; nothing throws).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
@@ -17,6 +20,7 @@
 #include "decompiler/FileAnalyzer.h"
 #include "decompiler/Proc.h"
 #include "decompiler/TypeAnalyzer.h"
+#include "decompiler/TypePositionIndex.h"
 #include "foundation/String.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
@@ -325,6 +329,63 @@ TEST_F(TypeAnalyzerTest, SelfContainingStructEnds)
     RunAnalysis();
     EXPECT_EQ(Text(first), "x =  &(p->again);\n");
     EXPECT_EQ(Text(second), "y =  &(q->b.a);\n");
+}
+
+// The look-up index answers what a plain map of sorted lists answers:
+// keys with one position and keys given more (in any order), erasing the
+// one position, clearing and refilling, and enough keys to grow the table.
+TEST(TypePositionIndexTest, AgreesWithSortedLists)
+{
+    TypePositionIndex index;
+    std::map<uint64_t, std::vector<int>> expected;
+    auto insert = [&](uint64_t key, int position) {
+        index.Insert(key, position);
+        std::vector<int> &list = expected[key];
+        list.insert(std::upper_bound(list.begin(), list.end(), position), position);
+    };
+    auto erase = [&](uint64_t key, int position) {
+        index.Erase(key, position);
+        std::vector<int> &list = expected[key];
+        auto at = std::lower_bound(list.begin(), list.end(), position);
+        if (at != list.end() && *at == position)
+            list.erase(at);
+    };
+    auto check = [&](const char *when) {
+        for (const auto &entry : expected) {
+            const TypePositionIndex::Positions found = index.Find(entry.first);
+            EXPECT_EQ(std::vector<int>(found.begin(), found.end()), entry.second) << when << " key " << entry.first;
+        }
+        EXPECT_TRUE(index.Find(0xDEADBEEF).empty()) << when;
+    };
+    check("empty");
+    // Keys 8 apart, as node addresses are; every third key gets a second
+    // position below its first, every fifth a third one between them.
+    for (int i = 0; i < 500; ++i) {
+        const uint64_t key = 0x10000 + 8 * static_cast<uint64_t>(i);
+        insert(key, 10 * i + 5);
+        if (i % 3 == 0)
+            insert(key, 10 * i + 1);
+        if (i % 5 == 0)
+            insert(key, 10 * i + 3);
+    }
+    check("filled");
+    for (int i = 0; i < 500; i += 2) {
+        const uint64_t key = 0x10000 + 8 * static_cast<uint64_t>(i);
+        erase(key, 10 * i + 5);
+        erase(key, 10 * i + 7); // never filed
+    }
+    check("erased");
+    // A key left without positions takes one again.
+    insert(0x10000, 42);
+    check("refilled key");
+    index.ClearLists();
+    for (auto &entry : expected)
+        entry.second.clear();
+    check("cleared");
+    insert(0x10000 + 8, 9);
+    insert(0x10000 + 8, 2);
+    insert(0x10000 + 16, 4);
+    check("after clearing");
 }
 
 // The committed DWARF programs: at levels 6 to 9 no procedure throws and
