@@ -49,8 +49,14 @@ void *PlatformBlock(size_t size)
     if (size > kClearedHereBytes)
         return std::calloc(1, size);
     void *block = std::malloc(size);
-    if (block)
-        std::memset(block, 0, size);
+    if (!block)
+        return nullptr;
+#if defined(__GNUC__)
+    // Keeps the compiler from folding the malloc and the clearing back
+    // into a calloc.
+    __asm__ __volatile__("" : : "r"(block) : "memory");
+#endif
+    std::memset(block, 0, size);
     return block;
 }
 
