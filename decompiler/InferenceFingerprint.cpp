@@ -1,28 +1,28 @@
-// Fingerprints of a procedure's inference inputs and facts (FNV-1a over
+// Fingerprints of a procedure's inference inputs and facts (a hash of
 // the fields, in a fixed order).
 #include "decompiler/InferenceFingerprint.h"
 
 #include <cstring>
-#include <unordered_set>
 #include <vector>
 
 #include "binfile/Function.h"
 #include "binfile/Symbol.h"
 #include "decompiler/Proc.h"
 #include "decompiler/WalkRecords.h"
+#include "ir/NodeSet.h"
 #include "ircore/BitSet.h"
 #include "ircore/Location.h"
 
 namespace {
 
+// A 64-bit word at a time: each word is folded in by a rotate, an xor and
+// a multiplication, and the value is mixed once more when it is read.
 class Hash {
 public:
     Hash &Add(uint64_t value)
     {
-        for (int i = 0; i < 8; ++i) {
-            state_ ^= (value >> (8 * i)) & 0xFF;
-            state_ *= 0x100000001B3ull;
-        }
+        state_ = ((state_ << 23) | (state_ >> 41)) ^ value;
+        state_ *= 0x9E3779B97F4A7C15ull;
         return *this;
     }
     Hash &Add(const void *pointer) { return Add(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer))); }
@@ -30,13 +30,21 @@ public:
     {
         const size_t length = text ? std::strlen(text) : 0;
         Add(static_cast<uint64_t>(length));
-        for (size_t i = 0; i < length; ++i) {
-            state_ ^= static_cast<unsigned char>(text[i]);
-            state_ *= 0x100000001B3ull;
+        for (size_t i = 0; i < length; i += 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, text + i, length - i < 8 ? length - i : 8);
+            Add(word);
         }
         return *this;
     }
-    uint64_t Value() const { return state_ ? state_ : 1; }
+    uint64_t Value() const
+    {
+        uint64_t h = state_;
+        h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+        h ^= h >> 31;
+        return h ? h : 1;
+    }
 
 private:
     uint64_t state_ = 0xCBF29CE484222325ull;
@@ -103,13 +111,13 @@ uint64_t FingerprintInferenceInputs(const Proc &proc, uint64_t run)
     hash.Add(FingerprintInferredFacts(proc));
     // The walker blocks from the entry, depth first in successor order.
     std::vector<const WalkBlock *> stack;
-    std::unordered_set<const WalkBlock *> seen;
+    NodeSet seen;
     if (proc.entryWalkerBlock)
         stack.push_back(proc.entryWalkerBlock);
     while (!stack.empty()) {
         const WalkBlock *block = stack.back();
         stack.pop_back();
-        if (!seen.insert(block).second)
+        if (!seen.Insert(block))
             continue;
         hash.Add(block->start.Value()).Add(static_cast<uint64_t>(block->size));
         AddBranch(hash, block->end);

@@ -2,6 +2,7 @@
 // callers see.
 #include "decompiler/Proc.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -86,9 +87,19 @@ void FillAllRegisters(BitSet &set, const BinaryFile *file)
 {
     if (!file || !file->processor)
         return;
-    int count = file->processor->GetRegisterCount();
-    for (int i = 0; i < count && static_cast<uint32_t>(i) < set.nbits; ++i)
-        set.Set(static_cast<uint32_t>(i));
+    const int count = file->processor->GetRegisterCount();
+    const uint32_t limit = count <= 0 ? 0 : std::min(static_cast<uint32_t>(count), uint32_t{set.nbits});
+    if (set.sparse || !set.words) {
+        for (uint32_t i = 0; i < limit; ++i)
+            set.Set(i);
+        return;
+    }
+    // A word at a time: the members below `limit`.
+    uint32_t w = 0;
+    for (; (w + 1) * 32 <= limit; ++w)
+        set.words[w] = ~0u;
+    if (limit % 32)
+        set.words[w] |= (1u << (limit % 32)) - 1;
 }
 
 // A set of the procedure's own registers as its callers name them: for a

@@ -86,15 +86,20 @@ public:
     }
 
 private:
-    static constexpr uint32_t kWindowSize = 16384;
+    // Most procedures are a few hundred bytes long: a window of this size
+    // holds one whole, and a longer one reads a few windows.
+    static constexpr uint32_t kWindowSize = 2048;
 
     void Fill(uint32_t offset)
     {
-        std::memset(window_, 0, sizeof window_);
         windowOffset_ = offset;
         valid_ = true;
+        uint32_t got = 0;
         if (binary_.Seek(offset))
-            binary_.Read(window_, kWindowSize);
+            got = binary_.Read(window_, kWindowSize);
+        if (got > kWindowSize)
+            got = kWindowSize;
+        std::memset(window_ + got, 0, sizeof window_ - got);
     }
 
     BinaryFile &binary_;

@@ -276,11 +276,11 @@ void AddCallWrites(const ExprNode *call, const Proc &caller, Processor &cpu, int
         cc->GetOutputRegisters(more);
     }
     numbers.UnionWith(more);
-    for (int r = 0; r < n; ++r) {
-        const int root = cpu.GetRootRegister(r);
-        if (numbers.Test(static_cast<uint32_t>(r)) && root >= 0 && root < n)
+    numbers.ForEachMember([&](uint32_t r) {
+        const int root = cpu.GetRootRegister(static_cast<int>(r));
+        if (root >= 0 && root < n)
             set[static_cast<size_t>(root)] = 1;
-    }
+    });
 }
 
 // What the blocks write, by alias root: `written` (1) every register an
@@ -315,12 +315,14 @@ void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc,
             [&](uint32_t r) { leaves = leaves || cpu.GetRootRegister(static_cast<int>(r)) == resultRoot; });
         return leaves;
     };
+    // 1 written by an assignment, 2 by a call, in statement order (per
+    // block).
+    std::vector<uint8_t> last(written.size(), 0);
+    // The registers the calls of one statement write, emptied after each
+    // statement that has a call.
+    std::vector<uint8_t> byCall(written.size(), 0);
     for (const BasicBlock *block : blocks) {
-        // 1 written by an assignment, 2 by a call, in statement order.
-        std::vector<uint8_t> last(written.size(), 0);
-        // The registers the calls of one statement write, emptied after
-        // each statement that has a call.
-        std::vector<uint8_t> byCall(written.size(), 0);
+        std::fill(last.begin(), last.end(), uint8_t{0});
         for (const Statement *s : block->statements) {
             ExprNode *root = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
             bool calls = false;

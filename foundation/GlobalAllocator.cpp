@@ -35,7 +35,30 @@ struct SizeClass {
 SizeClass *gSizeClasses = nullptr;
 int64_t gTrackedBytes = 0;
 
-void *PlatformBlock(size_t size) { return std::calloc(1, size ? size : 1); }
+// Blocks up to this size come from malloc and are cleared here: the C
+// library's calloc passes over its per-thread cache of freed blocks, so the
+// many small objects of an analysis, made and freed by the thousand, would
+// all go through its slower general path. Larger blocks come from calloc,
+// which need not clear memory fresh from the system.
+constexpr size_t kClearedHereBytes = 4096;
+
+void *PlatformBlock(size_t size)
+{
+    if (size == 0)
+        size = 1;
+    if (size > kClearedHereBytes)
+        return std::calloc(1, size);
+    void *block = std::malloc(size);
+    if (!block)
+        return nullptr;
+#if defined(__GNUC__)
+    // Keeps the compiler from folding the malloc and the clearing back
+    // into a calloc.
+    __asm__ __volatile__("" : : "r"(block) : "memory");
+#endif
+    std::memset(block, 0, size);
+    return block;
+}
 
 void *TrackedNew(size_t size)
 {

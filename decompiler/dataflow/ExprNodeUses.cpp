@@ -243,13 +243,11 @@ void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableAr
             BitSet outputs(static_cast<uint32_t>(count));
             cc->GetOutputRegisters(outputs);
             changed.UnionWith(outputs);
-            for (int r = 0; r < count; ++r) {
-                if (!changed.Test(static_cast<uint32_t>(r)))
-                    continue;
-                const int root = cpu->GetRootRegister(r);
+            changed.ForEachMember([&](uint32_t r) {
+                const int root = cpu->GetRootRegister(static_cast<int>(r));
                 SetAccess(first, root, n, true);
                 SetAccess(last, root, n, false);
-            }
+            });
             continue;
         }
         // A procedure whose register sets were inferred is known as well,
@@ -269,16 +267,19 @@ void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableAr
         // A register counts by its alias root: a part read or written is
         // the whole register read or written.
         std::vector<uint8_t> role(static_cast<size_t>(count), 0); // 1 read, 2 output, 4 changed
+        // Each register's root, asked once for both passes.
+        std::vector<int> roots(static_cast<size_t>(count));
         for (int r = 0; r < count; ++r) {
             const uint32_t bit = static_cast<uint32_t>(r);
             const int root = cpu->GetRootRegister(r);
+            roots[static_cast<size_t>(r)] = root;
             if (root < 0 || root >= count)
                 continue;
             uint8_t &mark = role[static_cast<size_t>(root)];
             mark |= (inputs.Test(bit) ? 1 : 0) | (outputs.Test(bit) ? 2 : 0) | (changed.Test(bit) ? 4 : 0);
         }
         for (int r = 0; r < count; ++r) {
-            if (cpu->GetRootRegister(r) != r)
+            if (roots[static_cast<size_t>(r)] != r)
                 continue;
             const uint8_t mark = role[static_cast<size_t>(r)];
             // A call that is a statement of its own writes what its callee

@@ -3,9 +3,8 @@
 // the rows of class kNone are the mnemonics known not to be translated.
 #include "processors/x86/X86TranslationTable.h"
 
-#include <algorithm>
-#include <cstring>
-#include <vector>
+#include <string_view>
+#include <unordered_map>
 
 const X86MnemonicRow kX86MnemonicRows[] = {
     {"addb", X86Class::kAdd, 1},
@@ -393,21 +392,15 @@ const X86MnemonicRow *FindX86Mnemonic(const char *mnemonic)
 {
     if (!mnemonic)
         return nullptr;
-    // Row indexes sorted by name, and by position among equal names so the
-    // first row of a name wins.
-    static const std::vector<int> index = [] {
-        std::vector<int> order(static_cast<size_t>(kX86MnemonicRowCount));
+    // Row indexes by name; the first row of a name wins. Every translated
+    // instruction looks its mnemonic up here.
+    static const std::unordered_map<std::string_view, int> index = [] {
+        std::unordered_map<std::string_view, int> rows;
+        rows.reserve(static_cast<size_t>(kX86MnemonicRowCount) * 2);
         for (int i = 0; i < kX86MnemonicRowCount; ++i)
-            order[static_cast<size_t>(i)] = i;
-        std::stable_sort(order.begin(), order.end(), [](int a, int b) {
-            return strcmp(kX86MnemonicRows[a].mnemonic, kX86MnemonicRows[b].mnemonic) < 0;
-        });
-        return order;
+            rows.emplace(kX86MnemonicRows[i].mnemonic, i);
+        return rows;
     }();
-    auto it = std::lower_bound(index.begin(), index.end(), mnemonic, [](int row, const char *name) {
-        return strcmp(kX86MnemonicRows[row].mnemonic, name) < 0;
-    });
-    if (it == index.end() || strcmp(kX86MnemonicRows[*it].mnemonic, mnemonic) != 0)
-        return nullptr;
-    return &kX86MnemonicRows[*it];
+    const auto it = index.find(std::string_view(mnemonic));
+    return it == index.end() ? nullptr : &kX86MnemonicRows[it->second];
 }

@@ -41,6 +41,22 @@ TEST(GlobalAllocator, NewObjectsStartZeroedAfterReuse)
     delete s;
 }
 
+// Small blocks are cleared by the allocator itself and large ones come
+// cleared from the platform: both sides of the line start zeroed when a
+// block freed dirty is handed out again.
+TEST(GlobalAllocator, BlocksOfEverySizeStartZeroedAfterReuse)
+{
+    for (size_t size : {size_t(0), size_t(1), size_t(24), size_t(4095), size_t(4096), size_t(4097),
+                        size_t(70000), size_t(300000)}) {
+        for (int round = 0; round < 3; ++round) {
+            void *block = ::operator new(size);
+            ASSERT_TRUE(AllZero(block, size)) << "size " << size << " round " << round;
+            std::memset(block, 0xCD, size);
+            ::operator delete(block);
+        }
+    }
+}
+
 TEST(GlobalAllocator, NullDeleteIsIgnoredInBothModes)
 {
     ::operator delete(nullptr);
