@@ -47,10 +47,13 @@ struct TempKeyHash {
 };
 
 // A temporary's location node (kExprParamLocation, kExprLocation) without
-// operands, the only shape an assignment destination takes here.
+// operands, the only shape an assignment destination takes here. A
+// memory reference through a temporary is a load or store at the address
+// it holds, neither a read of its value nor a write of it.
 bool IsTempLeaf(const ExprNode *node)
 {
-    return ExprNode::IsRegisterOrStack(node) && !ExprNode::IsRegister(node) && !node->left && !node->right;
+    return ExprNode::IsRegisterOrStack(node) && !ExprNode::IsRegister(node) && !node->left && !node->right &&
+           !ExprNode::IsMemoryReference(node);
 }
 
 TempKey KeyOf(const ExprNode *node)

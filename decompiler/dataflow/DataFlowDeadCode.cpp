@@ -11,7 +11,8 @@
 //   return without a value   the procedure's output registers
 //   variable symbol          its first storage place
 //   asm                      every register
-// Removal, per assignment x = x of a register or temporary: (empty).
+// Removal, per assignment x = x of a register or temporary: (empty), but
+// for a part whose write clears the rest of its register.
 // Removal, per assignment of a named place that the processor calls the
 // procedure's own (a condition bit) and that no statement reads: (empty).
 // Removal, per unread assignment x = v:
@@ -294,8 +295,14 @@ bool DataFlow::RemoveDeadAssignments(bool stripCallResults)
         ExprTree *tree = a->statement->expr;
         ExprNode *root = a->node;
         // A register or temporary assigned to itself ("sp = sp" after the
-        // frame pointer's value was put in) changes nothing.
-        if (index >= 0 && tree && tree->root == root && IsSelfCopy(root)) {
+        // frame pointer's value was put in) changes nothing; a part whose
+        // write clears the rest of its register does (mov %eax,%eax clears
+        // rax's upper half).
+        const Location *target =
+            root->left && root->left->kind == kExprLocation ? root->left->payload.location : nullptr;
+        const bool clearsRest = target && target->kind == kLocRegister && processor_ &&
+                                processor_->GetRootRegister(target->reg) != target->reg && IsWholeWrite(target->reg);
+        if (index >= 0 && tree && tree->root == root && IsSelfCopy(root) && !clearsRest) {
             ForEachRead(*this, root, uncount);
             tree->root = nullptr;
             changed = true;

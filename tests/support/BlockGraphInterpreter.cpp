@@ -125,11 +125,14 @@ public:
         case kExprCast:
             if (!Read(n->left, v, depth + 1))
                 return false;
-            // A cast to an unsigned integer narrower than 8 bytes keeps its
-            // low bytes (a zero extension).
-            if (n->type && n->type->kind == kTypeInteger && n->type->signedness == kTypeUnsigned &&
-                n->type->size > 0 && n->type->size < 8)
-                v = Low(v, n->type->size);
+            // A cast to an integer narrower than 8 bytes keeps its low
+            // bytes: zero-extended when unsigned, sign-extended when signed.
+            if (n->type && n->type->kind == kTypeInteger && n->type->size > 0 && n->type->size < 8) {
+                if (n->type->signedness == kTypeUnsigned)
+                    v = Low(v, n->type->size);
+                else if (n->type->signedness == kTypeSigned)
+                    v = InWidth(v, n->type->size);
+            }
             return true;
         case kExprDeref: {
             uint64_t address;

@@ -40,7 +40,9 @@ struct BlockGraphRun {
 // never stored holds a value of its address that changes with each call.
 // Values: integer constants,
 // the locations above, + - * & | ^ (in 64 bits, the result of a node of 1,
-// 2 or 4 bytes taken in that width with its sign) and the six comparisons
+// 2 or 4 bytes taken in that width with its sign), casts to an integer
+// narrower than 8 bytes (its low bytes, extended as the type's sign says;
+// other casts pass values on) and the six comparisons
 // (unsigned, in 64 bits); a push and a pop of the processor's stack pointer (their size
 // in bytes, else a pointer). A call records its arguments (a known
 // procedure's input registers in register order, each from the link its

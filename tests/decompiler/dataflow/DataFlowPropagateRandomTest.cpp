@@ -3,7 +3,9 @@
 // opaque calls) run in the block-graph interpreter before and after each
 // mode (and constant folding after the expression propagation) must agree
 // on memory, the returned value and the arguments each call saw. Constants
-// and operations come in every width, negative constants among them.
+// and operations come in every width, negative constants among them; a
+// reader wider than an operation takes its result through a cast to the
+// signed integer of its width, as translated code extends it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "binfile/Type.h"
 #include "ir/ExprTree.h"
 #include "tests/decompiler/dataflow/DataFlowTestTools.h"
 #include "tests/support/BlockGraphInterpreter.h"
@@ -89,8 +92,38 @@ protected:
         ExprNode *op = N(ops[Pick(5)], left, Pick(3) ? Leaf() : Constant());
         // The operation's own width: 0 and 8 work in 64 bits.
         op->size = sizes[Pick(5)];
+        op->left = Fit(op->left, op->size);
         return op;
     }
+    // `value` as a reader of `bytes` bytes (0: 8) takes it. Only the low
+    // bytes of a narrower operation are its result, as a machine's
+    // instruction of that width leaves them: a wider reader takes them
+    // through a cast to the signed integer of that width, as translated
+    // code extends them.
+    ExprNode *Fit(ExprNode *value, int bytes)
+    {
+        const int width = value ? value->size : 0;
+        if (!value || (width != 1 && width != 2 && width != 4) || (bytes > 0 && bytes <= width) ||
+            ExprNode::IsPlaceNode(value) || ExprNode::IsConstant(value) || value->kind == kExprDeref)
+            return value;
+        ExprNode *cast = N(kExprCast, value);
+        cast->type = &signedTypes[width == 1 ? 0 : width == 2 ? 1 : 2];
+        cast->size = 8;
+        return cast;
+    }
+    // The bytes a write of `target` takes.
+    int TargetBytes(const ExprNode *target) const
+    {
+        if (target->kind == kExprDeref)
+            return target->size;
+        const Location *loc = target->payload.location;
+        if (loc->flags & kLocMemory)
+            return target->size;
+        if (loc->kind == kLocRegister)
+            return static_cast<int>(cpu.regs[loc->reg].width / 8);
+        return 8;
+    }
+    ExprNode *Assign(ExprNode *target, ExprNode *value) { return Set(target, Fit(value, TargetBytes(target))); }
     ExprNode *Target(bool store = true)
     {
         if (memory && store && Pick(6) == 0)
@@ -119,8 +152,8 @@ protected:
             return Call(known[static_cast<size_t>(Pick(static_cast<int>(known.size())))]);
         switch (Pick(3)) {
         case 0: return Call(callee);
-        case 1: return Call(callee, {Value()});
-        default: return Call(callee, {Leaf(), Value()});
+        case 1: return Call(callee, {Fit(Value(), 8)});
+        default: return Call(callee, {Leaf(), Fit(Value(), 8)});
         }
     }
     // A call's value copied through a temporary into a statement that
@@ -143,7 +176,7 @@ protected:
         case 1:
             return E(Set(Target(false), CallNode()));
         default:
-            return E(Set(Target(), Value()));
+            return E(Assign(Target(), Value()));
         }
     }
 
@@ -167,7 +200,7 @@ protected:
         for (int b = 0; b < n; ++b) {
             BasicBlock *block = blocks[static_cast<size_t>(b)];
             if (b == n - 1) {
-                block->statements.Append(E(Pick(2) ? Ret() : Ret(Value())));
+                block->statements.Append(E(Pick(2) ? Ret() : Ret(Fit(Value(), 8))));
                 continue;
             }
             BasicBlock *first = blocks[static_cast<size_t>(Pick(n))];
@@ -283,6 +316,18 @@ protected:
     }
 
     static constexpr int kTemps = 12;
+    // char, short and int.
+    Type signedTypes[3];
+    DataFlowPropagateRandom()
+    {
+        static const char *const names[] = {"char", "short", "int"};
+        for (int i = 0; i < 3; ++i) {
+            signedTypes[i].kind = kTypeInteger;
+            signedTypes[i].size = static_cast<uint16_t>(1 << i);
+            signedTypes[i].signedness = kTypeSigned;
+            signedTypes[i].name.Assign(names[i]);
+        }
+    }
     std::vector<Proc *> known; // procedures with known register sets, called now and then
     bool pointerCalls = false;
     bool memory = false; // loads and stores through registers and temporaries
@@ -408,7 +453,7 @@ TEST_F(DataFlowPropagateRandom, SingleUseOfANodeReadTwice)
         ExprNode *reader = Pick(4) ? N(ops[Pick(3)], place, deep) : N(ops[Pick(3)], deep, place);
         const int at = Pick(block->statements.Count());
         block->statements.InsertAt(at, E(Set(V(Pick(2) ? "g" : "h"), reader)));
-        block->statements.InsertAt(at, E(Set(Place(), Value())));
+        block->statements.InsertAt(at, E(Set(Place(), Fit(Value(), 8))));
         BlockGraphRun before = Execute();
         ASSERT_TRUE(before.error.empty()) << before.error;
         if (!before.finished)

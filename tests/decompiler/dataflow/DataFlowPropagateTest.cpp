@@ -297,6 +297,19 @@ TEST_F(DataFlowPropagate, PartThatFillsItsRegister)
     EXPECT_EQ(Text(), "g = h;\nreturn;\n");
 }
 
+// Such a part copied onto itself clears the register's upper half (mov
+// %eax,%eax): the copy stays where the whole register is read after it;
+// a root register or another part copied onto itself goes.
+TEST_F(DataFlowPropagate, PartCopiedOntoItselfClearsItsRegister)
+{
+    cpu.regs[eax].flags |= kRegZeroExtends;
+    cpu.regs[eax].bitOffset = 32;
+    proc.outputRegs = RegSet({rax});
+    B({E(Set(R(eax), R(eax))), E(Set(R(rdx), R(rdx))), E(Set(R(ax), R(ax))), E(Ret())});
+    RunMode(kLevel9);
+    EXPECT_EQ(Text(), "__eax = __eax;\nreturn;\n");
+}
+
 // What a part that fills its register (edi of rdi) or a temporary made of
 // one holds reaches a read of the whole register zero-extended: a constant
 // cut to 32 bits, a value that may carry upper bits (a 64-bit value, a
@@ -421,6 +434,37 @@ TEST_F(DataFlowPropagate, SingleAssignedPartTemporaryKeepsItsZeroExtension)
     B({E(Set(temp(), C(-1))), E(Set(V("g"), N(kExprAdd, temp(), C(1)))), E(Set(V("h"), narrow)), E(Ret())});
     EXPECT_TRUE(proc.ComputeFrame());
     EXPECT_EQ(Text(), "_t40 = -1;\ng = 0xffffffff + 1;\nh = -1 + 1;\nreturn;\n");
+}
+
+// A memory reference through a temporary written once with a constant
+// loads or stores at that address: it stays a memory reference, and a
+// store through it is no second write of the temporary.
+TEST_F(DataFlowPropagate, SingleAssignedTemporaryAsAnAddress)
+{
+    auto through = [&] {
+        ExprNode *t = Tmp(40);
+        t->payload.location->flags |= kLocMemory;
+        t->size = 4;
+        return t;
+    };
+    const struct {
+        bool store;
+        const char *text;
+    } cases[] = {
+        {false, "_t40 = 0x100;\ng = _m[ _t40 ] + __rax;\nh = 0x100 + 1;\nreturn;\n"},
+        {true, "_t40 = 0x100;\ng = _m[ _t40 ] + __rax;\n_m[ _t40 ] = h;\nh = 0x100 + 1;\nreturn;\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.store ? "store" : "load");
+        Reset();
+        BasicBlock *block = B({E(Set(Tmp(40), C(0x100))), E(Set(V("g"), N(kExprAdd, through(), R(rax))))});
+        if (c.store)
+            block->statements.Append(E(Set(through(), V("h"))));
+        block->statements.Append(E(Set(V("h"), N(kExprAdd, Tmp(40), C(1)))));
+        block->statements.Append(E(Ret()));
+        EXPECT_TRUE(proc.ComputeFrame());
+        EXPECT_EQ(Text(), c.text);
+    }
 }
 
 // The compare setting the flags goes into every condition reading it

@@ -137,9 +137,9 @@ protected:
     }
 
     // The run from fixed register and cell values (root register
-    // `changedRoot`, when given, starting with `value` instead); gotos are
-    // edges only.
-    BlockGraphRun Execute(int changedRoot = -1, uint64_t value = 0)
+    // `changedRoot`, when given, starting with `value` instead), at most
+    // `maxBlocks` blocks; gotos are edges only.
+    BlockGraphRun Execute(int changedRoot = -1, uint64_t value = 0, int maxBlocks = 200)
     {
         std::vector<std::pair<Statement *, ExprNode *>> gotos;
         for (BasicBlock *block : proc.blocks)
@@ -152,7 +152,7 @@ protected:
         for (int r = 0; r < AliasCpu::kCount; ++r)
             if (cpu.GetRootRegister(r) == r)
                 registers[r] = r == changedRoot ? value : 0x1111111111111111ull * static_cast<uint64_t>(r + 1) + seedValue;
-        BlockGraphRun run = RunBlockGraph(proc, cpu, registers, {{"g", 5 + seedValue}, {"h", 9}}, AliasCpu::rax, 200);
+        BlockGraphRun run = RunBlockGraph(proc, cpu, registers, {{"g", 5 + seedValue}, {"h", 9}}, AliasCpu::rax, maxBlocks);
         for (auto &g : gotos)
             g.first->expr->root = g.second;
         return run;

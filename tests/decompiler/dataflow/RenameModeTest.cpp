@@ -177,7 +177,9 @@ TEST_F(RenameMode, RandomProceduresRunAsBefore)
         const std::string text = Text();
         renamed += text.find(":=") != std::string::npos ? 1 : 0;
         MergesToEdgeCopies();
-        BlockGraphRun after = Execute();
+        // A block of edge copies may come before every block the first
+        // run went through: twice the blocks finish what it finished.
+        BlockGraphRun after = Execute(-1, 0, 400);
         SCOPED_TRACE("seed " + std::to_string(seed));
         ASSERT_TRUE(after.error.empty()) << after.error;
         EXPECT_TRUE(after.finished);
