@@ -24,6 +24,7 @@
 #include "binfile/Symbol.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
+#include "decompiler/SingleAssignments.h"
 #include "decompiler/dataflow/ZeroExtension.h"
 #include "ir/ExprNode.h"
 #include "ircore/Location.h"
@@ -159,8 +160,17 @@ bool Proc::ComputeFrame()
     return ComputeFrame(nodes);
 }
 
-bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes)
+bool SpreadSingleAssignments(Proc &proc)
 {
+    GrowableArray<ExprNode *> nodes;
+    proc.BuildCallTree(nodes);
+    return SpreadSingleAssignments(proc, nodes);
+}
+
+bool SpreadSingleAssignments(Proc &proc, const GrowableArray<ExprNode *> &nodes)
+{
+    const GrowableArray<BasicBlock *> &blocks = proc.blocks;
+    BinaryFile *file = proc.file;
     const int count = nodes.Count();
     // The block of each collected node (the first block holding it).
     std::unordered_map<const ExprNode *, const BasicBlock *> holder;
@@ -247,6 +257,13 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes)
         }
     }
 
+    return replaced;
+}
+
+bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes)
+{
+    const bool replaced = SpreadSingleAssignments(*this, nodes);
+    const int count = nodes.Count();
     // x * c1 + c2 => c2 + x * c1, each node once even when collected twice
     // (swapping it twice would undo the swap).
     NodeSet swapped;
