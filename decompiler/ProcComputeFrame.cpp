@@ -24,7 +24,6 @@
 #include "binfile/Symbol.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
-#include "decompiler/SingleAssignments.h"
 #include "decompiler/dataflow/ZeroExtension.h"
 #include "ir/ExprNode.h"
 #include "ircore/Location.h"
@@ -160,17 +159,8 @@ bool Proc::ComputeFrame()
     return ComputeFrame(nodes);
 }
 
-bool SpreadSingleAssignments(Proc &proc)
+bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes)
 {
-    GrowableArray<ExprNode *> nodes;
-    proc.BuildCallTree(nodes);
-    return SpreadSingleAssignments(proc, nodes);
-}
-
-bool SpreadSingleAssignments(Proc &proc, const GrowableArray<ExprNode *> &nodes)
-{
-    const GrowableArray<BasicBlock *> &blocks = proc.blocks;
-    BinaryFile *file = proc.file;
     const int count = nodes.Count();
     // The block of each collected node (the first block holding it).
     std::unordered_map<const ExprNode *, const BasicBlock *> holder;
@@ -229,7 +219,8 @@ bool SpreadSingleAssignments(Proc &proc, const GrowableArray<ExprNode *> &nodes)
         if (writes[key] != 1)
             continue; // written more than once
         ExprNode *value = ImportSlotSymbol(a->right);
-        if (!value && a->right != a && ExprNode::IsConstant(a->right))
+        // A constant place that is a memory reference is a load, no value.
+        if (!value && a->right != a && ExprNode::IsConstant(a->right) && !ExprNode::IsMemoryReference(a->right))
             value = a->right;
         if (!value)
             continue;
@@ -257,13 +248,6 @@ bool SpreadSingleAssignments(Proc &proc, const GrowableArray<ExprNode *> &nodes)
         }
     }
 
-    return replaced;
-}
-
-bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes)
-{
-    const bool replaced = SpreadSingleAssignments(*this, nodes);
-    const int count = nodes.Count();
     // x * c1 + c2 => c2 + x * c1, each node once even when collected twice
     // (swapping it twice would undo the swap).
     NodeSet swapped;

@@ -32,7 +32,6 @@
 #include "binfile/Symbol.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
-#include "decompiler/SingleAssignments.h"
 #include "foundation/Trace.h"
 #include "ir/AnalysisLimit.h"
 #include "ircore/BitSet.h"
@@ -336,14 +335,8 @@ int DataFlow::Run()
             return 0;
         proc->TraceDump("------- Output from Liveness Analysis --------\n");
         PropagateForward();
-        // A temporary written once with a constant (a folded address kept
-        // in a callee-saved register) reaches every use it dominates, past
-        // joins the forward walk does not cross.
-        const bool spread = flagFull && SpreadSingleAssignments(*proc);
         proc->TraceDump("------- Before Dead Assignment Removal --------\n");
         removed = flagIterate && RemoveDeadAssignments(false);
-        if (spread && !removed && flagIterate)
-            removed = RemoveDeadAssignments(false);
     } while (removed);
     int result = RemoveDeadAssignments(true) ? 1 : 0;
     if (!flagIterate)
