@@ -222,7 +222,8 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes)
         if (writes[key] != 1)
             continue; // written more than once
         ExprNode *value = ImportSlotSymbol(a->right);
-        if (!value && a->right != a && ExprNode::IsConstant(a->right))
+        // A constant place that is a memory reference is a load, no value.
+        if (!value && a->right != a && ExprNode::IsConstant(a->right) && !ExprNode::IsMemoryReference(a->right))
             value = a->right;
         if (!value)
             continue;

@@ -496,6 +496,49 @@ bool FindFlagSource(BasicBlock *block, int index, BasicBlock *&sourceBlock, int 
     return false;
 }
 
+// A copy of a value the code fixes (constants, code addresses and
+// addresses of symbols, with sums, differences and casts of them) with
+// each register of `known` replaced by a copy of its fixed value; none
+// when the value reads anything else. Bounded in depth.
+ExprNode *FixedValueCopy(Proc &proc, const ExprNode *node, const std::vector<std::pair<int, ExprNode *>> &known,
+                         int (*root)(Processor *, int), Processor *cpu, int depth = 0)
+{
+    if (!node || depth > 32)
+        return nullptr;
+    if (ExprNode::IsRegister(node) && !ExprNode::IsMemoryReference(node)) {
+        const int r = root(cpu, ExprNode::RegisterNumber(node));
+        for (const auto &entry : known)
+            if (entry.first == r)
+                return FixedValueCopy(proc, entry.second, {}, root, cpu, depth + 1);
+        return nullptr;
+    }
+    const bool leaf = (ExprNode::IsConstant(node) && !ExprNode::IsMemoryReference(node)) ||
+                      (node->kind == kExprSymbol && node->GetSymbol() &&
+                       (node->GetSymbol()->kind == kSymProc || node->GetSymbol()->kind == kSymFunction));
+    const bool address = node->kind == kExprAddressOf && node->left && node->left != node &&
+                         node->left->kind == kExprSymbol;
+    if (!leaf && !address && node->kind != kExprAdd && node->kind != kExprSub && node->kind != kExprCast)
+        return nullptr;
+    ExprNode *copy = proc.NewExprNode(node->kind);
+    *copy = *node;
+    if (ExprNode::IsPlaceNode(node))
+        return ExprNode::Clone(node);
+    if (leaf)
+        return copy;
+    if (address) {
+        copy->left = proc.NewExprNode(kExprSymbol);
+        *copy->left = *node->left;
+        return copy;
+    }
+    copy->left = copy->right = nullptr;
+    if (node->left && node->left != node && !(copy->left = FixedValueCopy(proc, node->left, known, root, cpu, depth + 1)))
+        return nullptr;
+    if (node->kind != kExprCast && (!node->right || node->right == node ||
+                                    !(copy->right = FixedValueCopy(proc, node->right, known, root, cpu, depth + 1))))
+        return nullptr;
+    return copy;
+}
+
 } // namespace
 
 ExprNode *Proc::NewFlagsRegisterNode()
@@ -783,6 +826,91 @@ void Proc::RewriteFrameCopies()
     }
 }
 
+namespace {
+
+// A register the opening statements set to a fixed value (MIPS's gp from
+// "lui gp, hi; addiu gp, gp, lo"), stored in a frame slot before any call
+// and loaded back from it after calls ("sw gp, 16(sp)" ... "lw gp,
+// 16(sp)"): the store goes and each load becomes the value, when nothing
+// else names the slot.
+//   r = C; slot = r; ... f(); r = slot  =>  r = C; ... f(); r = C
+void RestoreFixedSaves(Proc &proc, BasicBlock *opening)
+{
+    Processor *cpu = proc.file ? proc.file->processor : nullptr;
+    if (!opening || !cpu)
+        return;
+    auto root = [](Processor *p, int reg) {
+        const int whole = p->GetRootRegister(reg);
+        return whole >= 0 ? whole : reg;
+    };
+    auto plainRegister = [](const ExprNode *n) { return ExprNode::IsRegister(n) && !ExprNode::IsMemoryReference(n); };
+    // The registers the opening statements gave a fixed value, up to the
+    // first call; a write of anything else forgets the register.
+    std::vector<std::pair<int, ExprNode *>> known;
+    auto forget = [&known](int r) {
+        known.erase(std::remove_if(known.begin(), known.end(),
+                                   [r](const std::pair<int, ExprNode *> &e) { return e.first == r; }),
+                    known.end());
+    };
+    for (int i = 0; i < opening->statements.Count(); ++i) {
+        ExprNode *tree = RootOf(opening->statements.At(i));
+        if (!tree)
+            continue;
+        if (ExprNode::FirstCall(tree))
+            break;
+        const Variable *slot = tree->kind == kExprAssign && tree->left != tree ? FrameVariableOf(tree->left) : nullptr;
+        if (slot && plainRegister(tree->right)) {
+            const int r = root(cpu, ExprNode::RegisterNumber(tree->right));
+            const ExprNode *value = nullptr;
+            for (const auto &entry : known)
+                if (entry.first == r)
+                    value = entry.second;
+            // Every other statement naming the slot loads it back into r.
+            std::vector<ExprNode *> loads;
+            for (BasicBlock *block : proc.blocks)
+                for (int j = 0; value && block && j < block->statements.Count(); ++j) {
+                    ExprNode *load = RootOf(block->statements.At(j));
+                    if (load == tree || !load || load->kind != kExprAssign || load->left == load ||
+                        !plainRegister(load->left) || root(cpu, ExprNode::RegisterNumber(load->left)) != r ||
+                        FrameVariableOf(load->right) != slot)
+                        continue;
+                    loads.push_back(load);
+                }
+            bool done = value && StatementsNaming(proc.blocks, slot) == 1 + static_cast<int>(loads.size());
+            std::vector<ExprNode *> copies;
+            for (size_t k = 0; done && k < loads.size(); ++k) {
+                copies.push_back(FixedValueCopy(proc, value, {}, root, cpu));
+                done = copies.back() != nullptr;
+            }
+            if (done) {
+                for (size_t k = 0; k < loads.size(); ++k)
+                    loads[k]->right = copies[k];
+                opening->statements.RemoveAt(i);
+                --i;
+                continue;
+            }
+        }
+        // What the statement writes: a fixed value or nothing known.
+        if (tree->kind == kExprAssign && tree->left != tree && plainRegister(tree->left)) {
+            const int w = root(cpu, ExprNode::RegisterNumber(tree->left));
+            ExprNode *fixed = FixedValueCopy(proc, tree->right, known, root, cpu);
+            forget(w);
+            if (fixed)
+                known.emplace_back(w, fixed);
+            continue;
+        }
+        ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+            if ((n->kind == kExprAssign || n->kind == kExprPop || n->kind == kExprPreInc || n->kind == kExprPreDec ||
+                 n->kind == kExprPostInc || n->kind == kExprPostDec) &&
+                n->left != n && ExprNode::IsRegister(n->left))
+                forget(root(cpu, ExprNode::RegisterNumber(n->left)));
+            return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+        });
+    }
+}
+
+} // namespace
+
 void Proc::RemoveStoredSaves()
 {
     BasicBlock *opening = FrameOpeningBlock(*this);
@@ -923,6 +1051,8 @@ void Proc::RemoveStoredSaves()
                 copies.emplace_back(root(ExprNode::RegisterNumber(tree->left)), from);
         }
     }
+
+    RestoreFixedSaves(*this, opening);
 
     // A saved frame pointer set from the stack pointer and the stack
     // pointer set back from it before each return, with nothing else

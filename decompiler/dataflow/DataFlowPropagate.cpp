@@ -7,6 +7,7 @@
 // Per statement, in order:
 //   reads            replaced by their reaching definitions (below)
 //   x = v, x reg/tmp x's definition and those reading x are forgotten;
+//                    (full mode) v of constants alone is folded first;
 //                    v becomes x's definition unless v reads x or has
 //                    effects (call, increment, assignment, push, pop)
 //   store *p = v     definitions loading memory are forgotten
@@ -19,7 +20,8 @@
 // register the definition wrote, or the whole register of a part whose
 // write clears the rest: rsi after esi; such a part and the temporaries
 // made of it hand v on zero-extended, see ZeroExtension.h):
-//   x live after, not redefined   constant or symbol v replaces x (kept);
+//   x live after, not redefined   constant (a constant place too) or
+//                                 symbol v replaces x (kept);
 //                                 an import-slot load becomes the
 //                                 function's symbol and replaces x; the
 //                                 compare setting the flags register: a
@@ -55,6 +57,22 @@ bool IsCallStatement(const Statement *statement)
     const ExprNode *root = statement && statement->expr ? statement->expr->root : nullptr;
     return root && (root->kind == kExprCall ||
                     (root->kind == kExprAssign && root->right && root->right->kind == kExprCall));
+}
+
+// Arithmetic on constants alone (no place, no load), bounded in depth:
+// what folding turns into one constant.
+bool IsConstantArithmetic(const ExprNode *node, int depth = 0)
+{
+    if (!node || depth > DataFlow::kMaxTreeDepth || node->kind < kExprAdd || node->kind > kExprXor)
+        return false;
+    for (const ExprNode *operand : {node->left, node->right}) {
+        if (!operand || operand == node)
+            return false;
+        const bool constant = ExprNode::IsConstant(operand) && !ExprNode::IsMemoryReference(operand);
+        if (!constant && !IsConstantArithmetic(operand, depth + 1))
+            return false;
+    }
+    return true;
 }
 
 bool HasEffects(uint32_t kind)
@@ -376,10 +394,11 @@ ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int dept
     }
     const bool fits = depth - 1 + def->depth + (value != def->value ? 1 : 0) <= kMaxTreeDepth;
     if (liveAfter && !redefined) {
-        // A part that fills its register hands on a constant place (the
-        // translators' decimal constant) as well.
+        // A constant place (the translators' decimal constant) is a
+        // constant as well: a register loaded once with an address and
+        // kept across calls hands it to every reader it reaches.
         if (value->kind == kExprConstant || value->kind == kExprSymbol ||
-            (extendBytes > 0 && ExprNode::IsConstant(value)) ||
+            (ExprNode::IsConstant(value) && !ExprNode::IsMemoryReference(value)) ||
             (IsZeroExtension(value) && ExprNode::IsConstant(value->left))) {
             return substituted(value);
         }
@@ -582,6 +601,15 @@ void DataFlow::PropagateBlock(BasicBlock *block)
                 DropNeedlessZeroExtensions(root);
             KillEffects(root->right, false);
             handledCall_ = nullptr;
+            // In the full mode a value computed from constants alone
+            // ("lui; addiu", a PC thunk's address plus an offset) is
+            // folded, so that it goes on as a constant.
+            if (flagFull && IsConstantArithmetic(root->right)) {
+                ExprTree folding(root);
+                ExprNode *folded = folding.FoldConstants(root->right);
+                if (ExprNode::IsConstant(folded))
+                    root->right = folded;
+            }
             if (root->left->kind == kExprTemp)
                 KillWrite(NodeIndex(root->left));
             else

@@ -878,6 +878,81 @@ TEST_F(ProcStepsTest, RegisterReloadedFromItsPushSlotIsSaved)
     }
 }
 
+// A register given a fixed value, stored in a frame slot before the
+// first call and loaded back after it (MIPS's gp and its "cprestore"
+// slot):
+//   ebx = 0x410000; ebx = ebx - 26208; *(fp - 4) = ebx; f(); ebx = *(fp - 4)
+// The store goes and the load becomes the value; not when the body reads
+// the slot otherwise, nor when the value is not fixed.
+TEST_F(ProcStepsTest, FixedValueSavedAroundCallsIsRestored)
+{
+    Processor *cpu = file_.processor;
+    const uint16_t sp = static_cast<uint16_t>(cpu->GetSPRegister());
+    const uint16_t fp = static_cast<uint16_t>(cpu->GetFPRegister());
+    const uint16_t eax = 0;
+    const uint16_t ebx = 1;
+    const struct {
+        const char *name;
+        bool fixed;
+        bool slotReadInBody;
+        bool restored;
+    } cases[] = {{"fixed value", true, false, true},
+                 {"slot read in the body", true, true, false},
+                 {"value read from a register", false, false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        proc_.blocks.RemoveAll();
+        proc_.entryBlock = nullptr;
+        proc_.locals.RemoveAll();
+        Location place(kLocFrame, Address());
+        place.reg = fp;
+        place.value = -8;
+        place.size = 4;
+        proc_.locals.Append(proc_.NewVariable("_v8", place));
+        auto sized = [](ExprNode *node) {
+            node->size = 4;
+            return node;
+        };
+        auto slot = [&]() { return sized(N(kExprDeref, N(kExprSub, Reg(fp), Const(4)))); };
+        ExprNode *load = N(kExprAssign, Reg(ebx), slot());
+        std::vector<Statement *> entry = {
+            E(sized(N(kExprPush, Reg(fp)))),
+            E(N(kExprAssign, Reg(fp), Reg(sp))),
+            E(N(kExprAssign, Reg(sp), N(kExprSub, Reg(sp), Const(4)))),
+            E(N(kExprAssign, Reg(ebx), c.fixed ? Const(0x410000) : Reg(eax))),
+            E(N(kExprAssign, Reg(ebx), N(kExprSub, Reg(ebx), Const(26208)))),
+            E(N(kExprAssign, slot(), Reg(ebx))),
+            E(N(kExprCall, Const(0x2000))),
+            E(load),
+            E(N(kExprAssign, Reg(eax), Reg(ebx))),
+        };
+        if (c.slotReadInBody)
+            entry.push_back(E(N(kExprAssign, Reg(eax), slot())));
+        BasicBlock *block = Block(entry);
+        BasicBlock *exit = Block({
+            E(N(kExprAssign, Reg(sp), Reg(fp))),
+            E(sized(N(kExprPop, Reg(fp)))),
+            E(N(kExprReturn, Reg(eax))),
+        });
+        Edge(block, exit);
+        proc_.RemoveFrameReferences();
+        int stores = 0;
+        for (Statement *statement : block->statements) {
+            const ExprNode *root = statement && statement->expr ? statement->expr->root : nullptr;
+            if (root && root->kind == kExprAssign && root->left && root->left->kind == kExprDeref)
+                ++stores;
+        }
+        EXPECT_EQ(stores, c.restored ? 0 : 1);
+        if (!c.restored) {
+            EXPECT_EQ(load->right->kind, kExprDeref);
+            continue;
+        }
+        ASSERT_EQ(load->right->kind, kExprSub);
+        EXPECT_EQ(ExprNode::ConstantValue(load->right->left), 0x410000);
+        EXPECT_EQ(ExprNode::ConstantValue(load->right->right), 26208);
+    }
+}
+
 // push fp; fp = sp (ARM's "add fp, sp, #0" says fp = sp + 0); sp = sp - 12;
 // ...; sp = fp (+ 0); pop fp; return: the frame goes with its 12 bytes.
 // A frame pointer set above the stack pointer is no such copy: it stays.

@@ -402,6 +402,11 @@ TEST(TypeAnalyzerFixtures, DwarfProgramsAtLevelsSixToNine)
         ProcList *procs = file->symbols.Procs();
         ASSERT_NE(procs, nullptr) << name;
         for (Proc *proc : procs->items) {
+            // A run gives the globals it types their types for good (an
+            // import slot read through the GOT, say), which later runs
+            // print: the levels are compared after one run has done so.
+            ASSERT_NO_THROW(proc->Decompile(file.get(), 6)) << name << " " << proc->NameText();
+            proc->FreeAnalysis();
             std::string texts[4];
             for (int level = 6; level <= 9; ++level) {
                 ASSERT_NO_THROW(proc->Decompile(file.get(), level)) << name << " " << proc->NameText();

@@ -547,7 +547,7 @@ TEST_F(DataFlowCalls, RegisterArgumentSetUpAtLevelNine)
              B({E(Set(R(a2), C(0x400000))), E(Set(R(a0), N(kExprAdd, R(a2), C(0x1bc0)))), E(CallOf(one)),
                 Asm(), E(Ret())});
          },
-         "L00002010(0x400000 + 0x1bc0);\nasm(\"\");\nreturn;\n"},
+         "L00002010(0x401bc0);\nasm(\"\");\nreturn;\n"},
         {"set up for a call that does not carry it",
          [&] {
              B({E(Set(R(a1), R(s0))), E(Set(R(a1), C(7))), E(Set(R(a0), R(s0))), E(CallOf(one)), Asm(),

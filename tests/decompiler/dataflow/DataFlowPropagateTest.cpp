@@ -62,9 +62,10 @@ TEST_F(DataFlowPropagate, SmallProceduresAfterEachMode)
     const ModeCase cases[] = {
         // A constant reaches its reads and stays; level 9 removes what no
         // one reads.
+        // (the sum of constants is folded where it is recorded)
         {"constant, level 8", kLevel8,
          [&] { B({E(Set(R(rcx), C(5))), E(Set(R(rdx), N(kExprAdd, R(rcx), C(1)))), E(Set(R(rax), R(rcx))), E(Ret())}); },
-         "__rcx = 5;\n__rdx = 5 + 1;\n__rax = 5;\nreturn;\n"},
+         "__rcx = 5;\n__rdx = 6;\n__rax = 5;\nreturn;\n"},
         {"constant, level 9", kLevel9,
          [&] { B({E(Set(R(rcx), C(5))), E(Set(R(rdx), N(kExprAdd, R(rcx), C(1)))), E(Set(R(rax), R(rcx))), E(Ret())}); },
          "__rax = 5;\nreturn;\n"},
@@ -175,6 +176,49 @@ TEST_F(DataFlowPropagate, SmallProceduresAfterEachMode)
              Edge(a, c);
          },
          "__rax = __rdi + __rdx;\nreturn;\nreturn;\n"},
+    };
+    for (const ModeCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        c.build();
+        RunMode(c.mode);
+        EXPECT_EQ(Text(), c.text);
+    }
+}
+
+// Constants kept in temporaries across calls: a constant place
+// (the translators' decimal constant) goes into every read it reaches, a
+// value of constants alone is folded first.
+TEST_F(DataFlowPropagate, ConstantsAcrossCalls)
+{
+    proc.outputRegs = RegSet({rax});
+    Proc *f = Callee({}, {rcx, rdx});
+    auto place = [&](int64_t value) {
+        Location loc;
+        loc.kind = kLocConstant;
+        loc.value = value;
+        return Loc(loc);
+    };
+    const ModeCase cases[] = {
+        {"constant place across calls", kLevel9,
+         [&] {
+             B({E(Set(Tmp(1), place(4194304))), E(Call(f, {N(kExprAdd, Tmp(1), C(6528))})), E(Call(f)),
+                E(Set(R(rax), N(kExprAdd, Tmp(1), C(20)))), E(Ret())});
+         },
+         "@zav 0x00002000@L00002000@(4194304 + 0x1980);\n@zav 0x00002000@L00002000@();\n__rax = 0x400014;\nreturn;\n"},
+        // The temporaries step folds nothing.
+        {"sum of constants, temporaries step", kTemps,
+         [&] {
+             B({E(Set(Tmp(1), N(kExprAdd, C(134513637), C(7183)))), E(Call(f)),
+                E(Set(R(rax), N(kExprSub, Tmp(1), C(6704)))), E(Set(M(rdi), Tmp(1))), E(Ret())});
+         },
+         "_t1 = 0x80483e5 + 0x1c0f;\n@zav 0x00002000@L00002000@();\n__rax = _t1 - 0x1a30;\n__rdi = _t1;\nreturn;\n"},
+        {"sum of constants", kLevel9,
+         [&] {
+             B({E(Set(Tmp(1), N(kExprAdd, C(134513637), C(7183)))), E(Call(f)),
+                E(Set(R(rax), N(kExprSub, Tmp(1), C(6704)))), E(Set(M(rdi), Tmp(1))), E(Ret())});
+         },
+         "@zav 0x00002000@L00002000@();\n__rax = 0x80485c4;\n__rdi = 0x8049ff4;\nreturn;\n"},
     };
     for (const ModeCase &c : cases) {
         SCOPED_TRACE(c.name);
