@@ -184,8 +184,20 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
         if ((ref.flags & kRefWrite) && ref.defWeb > 0)
             ((ref.flags & kRefNarrowWrite) ? narrowWrite : wideWrite)[static_cast<size_t>(ref.defWeb)] = 1;
     }
+    // A parameter's web read through a part keeps the register: the part
+    // prints as the parameter's own (__edx of rdx) rather than as a cast of
+    // it.
+    std::vector<uint8_t> paramWrite(webs, 0);
+    std::vector<uint8_t> partRead(webs, 0);
+    for (const RegRef &ref : refs_) {
+        if ((ref.flags & kRefWrite) && ref.defWeb > 0 && ref.entry >= 0 &&
+            scan_.entries[static_cast<size_t>(ref.entry)].paramCopy)
+            paramWrite[static_cast<size_t>(ref.defWeb)] = 1;
+        if ((ref.flags & kRefRead) && ref.useWeb > 0 && (ref.flags & (kRefNarrowRead | kRefPartRead)))
+            partRead[static_cast<size_t>(ref.useWeb)] = 1;
+    }
     for (size_t w = 1; w < webs; ++w)
-        if (wideWrite[w] && narrowWrite[w])
+        if ((wideWrite[w] && narrowWrite[w]) || (paramWrite[w] && partRead[w]))
             keep[w] = 1;
     // A temporary the size of the register for each web, or of the part
     // that fills it whole for a web written only through that part.
