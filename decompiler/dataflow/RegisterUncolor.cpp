@@ -6,11 +6,12 @@
 // A register carries unrelated values over a procedure's life; each web
 // (the writes and the reads they reach) becomes a temporary of its own:
 //   eax = 1; f(eax); eax = 2; g(eax)  =>  t1 = 1; f(t1); t2 = 2; g(t2)
-// Only registers that no other register contains are split, and only when
-// every reference names the register itself: a temporary cannot stand for
-// part of a register. A web keeps the register's name when it holds the
-// value the register has on entry, a value a call leaves in it, or a read
-// that names no node (a call's register input, a bare return).
+// Only registers that no other register contains are split. A part read
+// from a renamed web is read out of its temporary ("(unsigned char)(t >>
+// 8)" for x86's ah); a part written keeps the register whole. A web keeps
+// the register's name when it holds the value the register has on entry, a
+// value a call or an assembly statement leaves in it, or a read that names
+// no node (a call's register input, a bare return, assembly).
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -138,9 +139,28 @@ void RegisterScan::ScanProcedure(const std::unordered_set<const Statement *> *pa
         for (Statement *s : block->statements) {
             if (!s)
                 continue;
+            if (s->kind == kStmtAssembly && s->expr) {
+                // An instruction left as assembly text may read and write
+                // any register under its own name: every web that reaches
+                // it, and the one it starts, keeps the register.
+                onlyExpressions = false;
+                fallsThrough = true;
+                afterCall = false;
+                ScannedStatement entry;
+                entry.block = block;
+                entry.statement = s;
+                entry.blockIndex = b;
+                entry.rootKind = kExprAssembly;
+                const int32_t index = static_cast<int32_t>(entries.size());
+                entries.push_back(entry);
+                for (int r = 0; r < nRegs; ++r)
+                    if (Root(r) == r)
+                        byRegister[static_cast<size_t>(r)].push_back(
+                            {index, static_cast<uint16_t>(kRefRead | kRefWrite | kRefKeepUse | kRefKeepDef)});
+                continue;
+            }
             if (s->kind != kStmtExpression) {
-                // Assembly text names registers no renaming reaches; nested
-                // statements hide their flow from the reference list.
+                // Nested statements hide their flow from the reference list.
                 if (s->kind != kStmtNone && s->kind != kStmtComment)
                     splittable = onlyExpressions = false;
                 continue;
@@ -372,9 +392,10 @@ void RegisterScan::ScanTree(ExprNode *root, std::vector<uint16_t> &out, std::vec
             if (loc->kind == kLocRegister) {
                 int r = Root(loc->reg);
                 const bool narrow = r != loc->reg;
-                if (narrow && !HoldsWholeRoot(loc->reg))
-                    MarkUnsafe(r);
-                Add(r, narrow ? kRefRead | kRefNarrowRead : kRefRead, out, touched);
+                // A part the writes do not fill whole is read out of the
+                // web's value when it is renamed.
+                const uint16_t part = !narrow ? 0 : HoldsWholeRoot(loc->reg) ? kRefNarrowRead : kRefPartRead;
+                Add(r, static_cast<uint16_t>(kRefRead | part), out, touched);
                 noteNode(n, r, false);
             } else if (loc->kind == kLocRegOffset) {
                 MarkUnsafe(loc->reg);

@@ -30,6 +30,7 @@ enum RegRefFlags : uint16_t {
     kRefKeepDef = 0x40,  // the write cannot be renamed (a call changes the register)
     kRefNarrowRead = 0x80,   // the read is of the low part that a write fills whole
     kRefNarrowWrite = 0x100, // the write is of that low part (and fills the register)
+    kRefPartRead = 0x200,    // the read is of another part (a byte, a word, a high byte)
 };
 
 // One reference of the register being processed.
@@ -65,16 +66,16 @@ struct RegisterAccess {
 
 // One walk over every statement of the procedure, made before the passes.
 // Statements that neither jump, return nor refer to a register get no
-// entry. A register is unsafe to split (unsafe[r]) when a statement refers
-// to it through a narrower register of its chain (other than the low part
-// that a write fills whole), as a base of a register-plus-offset place,
-// writes it other than as the destination of the root assignment or pop,
-// or writes through a node that another statement also names (two
-// statements reading through one node are noted in sharedReads). The
-// procedure as a whole is not split when a
-// statement is not an expression statement (assembly, structured
-// statements), a jump's target is not a block of the procedure, or a block
-// falls through to a block other than the next one of the list.
+// entry. A register is unsafe to split (unsafe[r]) when a statement writes
+// it through a narrower register of its chain (other than the low part
+// that a write fills whole), names it as a base of a register-plus-offset
+// place, writes it other than as the destination of the root assignment or
+// pop, or writes through a node that another statement also names (two
+// statements reading through one node are noted in sharedReads). An
+// assembly statement reads and writes every register, and its webs keep
+// the register. The procedure as a whole is not split when a statement is
+// a structured one, a jump's target is not a block of the procedure, or a
+// block falls through to a block other than the next one of the list.
 class RegisterScan {
 public:
     // The register chains of the processor; nothing scanned yet.
@@ -95,7 +96,7 @@ public:
 
     int nRegs = 0;
     bool splittable = true;                          // the procedure may be split at all
-    bool onlyExpressions = true;                     // every statement is an expression statement
+    bool onlyExpressions = true;                     // every statement is an expression statement (no assembly)
     std::vector<ScannedStatement> entries;           // in block and statement order
     std::vector<int32_t> targets;                    // block positions of jump targets
     std::vector<std::vector<RegisterAccess>> byRegister; // per root register, in entry order
@@ -166,8 +167,18 @@ private:
     void JoinRegisterWebs();
     // Gives each web of the register its own temporary; 1 when it did.
     int RenameRegisterWebs(int reg);
+    // The part of a reference's statement that reads the register: the
+    // value of a register assignment (none for a pop), else the whole
+    // statement.
+    ExprNode *ReadPart(const RegRef &ref) const;
+    // How a part of the register is read from a temporary of `bytes`
+    // bytes: it is the temporary, it is a byte, word or double word inside
+    // it, or it cannot be read from it.
+    enum PartRead { kPartNone, kPartWhole, kPartExtract };
+    PartRead PartOfTemp(const Location *part, int bytes) const;
     // Every location node reading register `reg` (or a register inside
-    // it) in the tree gets `location` as its place.
+    // it) in the tree gets `location` as its place; a part narrower than
+    // the temporary becomes its value read out of it.
     void RenameRegister(int reg, ExprNode *tree, Location *location);
     // Writes the heading and (while tracing) the reference list.
     void DumpRegisterRefs(const char *heading) const;

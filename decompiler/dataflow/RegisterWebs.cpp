@@ -42,6 +42,21 @@ int32_t FindWeb(std::vector<int32_t> &parent, int32_t web)
     return root;
 }
 
+// The position of a register's lowest bit in the register at the end of
+// its chain (each register's offset counts from its container's most
+// significant end); -1 for a chain that does not fit.
+int LowBitOffset(const Register *reg)
+{
+    int offset = 0;
+    for (int depth = 0; reg && reg->alias; ++depth, reg = reg->alias) {
+        const int below = static_cast<int>(reg->alias->width) - static_cast<int>(reg->bitOffset + reg->width);
+        if (below < 0 || depth >= Register::kMaxAliasDepth)
+            return -1;
+        offset += below;
+    }
+    return offset;
+}
+
 } // namespace
 
 // From reference `first` with web `web`, per reference:
@@ -158,21 +173,66 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
     }
     // The low part that a write fills whole: a web written only through it
     // gets a temporary of the part's size, which holds what both the part
-    // and the whole register then read. A web written both ways, or
-    // written whole and read through the part, keeps the register.
-    std::vector<uint8_t> narrowRead(webs, 0);
+    // and the whole register then read. A web written both ways keeps the
+    // register.
     std::vector<uint8_t> wideRead(webs, 0);
     std::vector<uint8_t> narrowWrite(webs, 0);
     std::vector<uint8_t> wideWrite(webs, 0);
     for (const RegRef &ref : refs_) {
-        if ((ref.flags & kRefRead) && ref.useWeb > 0)
-            ((ref.flags & kRefNarrowRead) ? narrowRead : wideRead)[static_cast<size_t>(ref.useWeb)] = 1;
+        if ((ref.flags & kRefRead) && ref.useWeb > 0 && !(ref.flags & (kRefNarrowRead | kRefPartRead)))
+            wideRead[static_cast<size_t>(ref.useWeb)] = 1;
         if ((ref.flags & kRefWrite) && ref.defWeb > 0)
             ((ref.flags & kRefNarrowWrite) ? narrowWrite : wideWrite)[static_cast<size_t>(ref.defWeb)] = 1;
     }
+    // A parameter's web read through a part keeps the register: the part
+    // prints as the parameter's own (__edx of rdx) rather than as a cast of
+    // it.
+    std::vector<uint8_t> paramWrite(webs, 0);
+    std::vector<uint8_t> partRead(webs, 0);
+    for (const RegRef &ref : refs_) {
+        if ((ref.flags & kRefWrite) && ref.defWeb > 0 && ref.entry >= 0 &&
+            scan_.entries[static_cast<size_t>(ref.entry)].paramCopy)
+            paramWrite[static_cast<size_t>(ref.defWeb)] = 1;
+        if ((ref.flags & kRefRead) && ref.useWeb > 0 && (ref.flags & (kRefNarrowRead | kRefPartRead)))
+            partRead[static_cast<size_t>(ref.useWeb)] = 1;
+    }
     for (size_t w = 1; w < webs; ++w)
-        if (wideWrite[w] && (narrowRead[w] || narrowWrite[w]))
+        if ((wideWrite[w] && narrowWrite[w]) || (paramWrite[w] && partRead[w]))
             keep[w] = 1;
+    // A temporary the size of the register for each web, or of the part
+    // that fills it whole for a web written only through that part.
+    Register *descriptor = cpu_.GetRegister(reg);
+    const uint8_t size = descriptor && descriptor->width >= 8 && descriptor->width / 8 <= 255
+                             ? static_cast<uint8_t>(descriptor->width / 8)
+                             : 4;
+    uint8_t partSize = size;
+    for (int r = 0; r < scan_.nRegs; ++r)
+        if (scan_.Root(r) == reg && scan_.HoldsWholeRoot(r)) {
+            const Register *part = cpu_.GetRegister(r);
+            partSize = static_cast<uint8_t>(part->width / 8);
+            break;
+        }
+    auto tempSize = [&](int32_t web) { return narrowWrite[static_cast<size_t>(web)] ? partSize : size; };
+    // A part read from a renamed web is read out of its temporary (the
+    // temporary itself when the part is all of it): a web with a part the
+    // temporary cannot give keeps the register.
+    for (const RegRef &ref : refs_) {
+        if (!(ref.flags & kRefRead) || !(ref.flags & (kRefNarrowRead | kRefPartRead)) || ref.useWeb <= 0 ||
+            keep[static_cast<size_t>(ref.useWeb)])
+            continue;
+        const int bytes = tempSize(ref.useWeb);
+        ExprNode::VisitPreOrder(ReadPart(ref), [&](ExprNode *n) {
+            if (n->kind == kExprParamLocation)
+                return ExprNode::Walk::kSkip;
+            if (n->kind != kExprLocation)
+                return ExprNode::Walk::kDescend;
+            const Location *loc = n->payload.location;
+            if (loc && loc->kind == kLocRegister && loc->reg != reg && scan_.Root(loc->reg) == reg &&
+                PartOfTemp(loc, bytes) == kPartNone)
+                keep[static_cast<size_t>(ref.useWeb)] = 1;
+            return ExprNode::Walk::kSkip;
+        });
+    }
     int used = 0;
     int renamed = 0;
     // A web written through the part and read whole: its temporary tells
@@ -207,24 +267,13 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
                 return 0;
         }
     }
-    // A temporary the size of the register for each web, in web order.
-    Register *descriptor = cpu_.GetRegister(reg);
-    const uint8_t size = descriptor && descriptor->width >= 8 && descriptor->width / 8 <= 255
-                             ? static_cast<uint8_t>(descriptor->width / 8)
-                             : 4;
-    uint8_t partSize = size;
-    for (int r = 0; r < scan_.nRegs; ++r)
-        if (scan_.Root(r) == reg && scan_.HoldsWholeRoot(r)) {
-            const Register *part = cpu_.GetRegister(r);
-            partSize = static_cast<uint8_t>(part->width / 8);
-            break;
-        }
+    // The temporaries, in web order.
     std::vector<Location *> temps(webs, nullptr);
     for (size_t w = 1; w < webs; ++w) {
         if (!inUse[w] || keep[w])
             continue;
         Location *temp = proc_.NewTempLocation();
-        temp->size = narrowWrite[w] ? partSize : size;
+        temp->size = tempSize(static_cast<int32_t>(w));
         // Read whole, such a temporary holds its part's value zero-extended.
         if (temp->size < size)
             temp->flags |= kLocZeroExtends;
@@ -241,20 +290,43 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
                                ? root->left
                                : nullptr;
         Location *useTemp = (ref.flags & kRefRead) ? temps[static_cast<size_t>(ref.useWeb)] : nullptr;
-        if (useTemp) {
-            // The part of the statement that reads: the value of a
-            // register assignment, else the whole statement.
-            if (target)
-                RenameRegister(reg, root->kind == kExprAssign ? root->right : nullptr, useTemp);
-            else
-                RenameRegister(reg, root, useTemp);
-        }
+        if (useTemp)
+            RenameRegister(reg, ReadPart(ref), useTemp);
         if (target && !(ref.flags & kRefKeepDef))
             if (Location *defTemp = temps[static_cast<size_t>(ref.defWeb)])
                 target->payload.location = defTemp;
     }
     DumpRegisterRefs("=========== After Renaming Registers\n");
     return 1;
+}
+
+ExprNode *RegisterUncolorer::ReadPart(const RegRef &ref) const
+{
+    ExprNode *root = ref.tree ? ref.tree->root : nullptr;
+    if (!root || (ref.flags & kRefLabel))
+        return nullptr;
+    const bool writes = (ref.flags & kRefWrite) && (root->kind == kExprAssign || root->kind == kExprPop) &&
+                        root->left != root && ExprNode::IsRegister(root->left) &&
+                        !(root->left->payload.location->flags & kLocMemory);
+    if (!writes)
+        return root;
+    return root->kind == kExprAssign && root->right != root ? root->right : nullptr;
+}
+
+RegisterUncolorer::PartRead RegisterUncolorer::PartOfTemp(const Location *part, int bytes) const
+{
+    const Register *descriptor = part ? cpu_.GetRegister(part->reg) : nullptr;
+    if (!descriptor || bytes <= 0)
+        return kPartNone;
+    const int width = descriptor->width;
+    const int offset = LowBitOffset(descriptor);
+    if (offset == 0 && width == 8 * bytes)
+        return kPartWhole;
+    if (part->flags & kLocMemory)
+        return kPartNone;
+    if ((width == 8 || width == 16 || width == 32) && offset >= 0 && offset % 8 == 0 && offset + width <= 8 * bytes)
+        return kPartExtract;
+    return kPartNone;
 }
 
 void RegisterUncolorer::RenameRegister(int reg, ExprNode *tree, Location *location)
@@ -270,6 +342,32 @@ void RegisterUncolorer::RenameRegister(int reg, ExprNode *tree, Location *locati
             return ExprNode::Walk::kDescend;
         Location *loc = n->payload.location;
         if (loc && loc->kind == kLocRegister && cpu_.GetRootRegister(loc->reg) == root) {
+            if (loc->reg != root && PartOfTemp(loc, location->size) == kPartExtract) {
+                // The part out of the temporary: (unsigned PART)(t >> offset).
+                const Register *part = cpu_.GetRegister(loc->reg);
+                const int bytes = part->width / 8;
+                const int offset = LowBitOffset(part);
+                ExprNode *value = proc_.NewExprNode(kExprLocation);
+                value->payload.location = location;
+                value->size = location->size;
+                if (offset > 0) {
+                    ExprNode *amount = proc_.NewExprNode(kExprConstant);
+                    amount->payload.value = offset;
+                    amount->size = location->size;
+                    ExprNode *shift = proc_.NewExprNode(kExprShr);
+                    shift->left = value;
+                    shift->right = amount;
+                    shift->size = location->size;
+                    value = shift;
+                }
+                n->kind = kExprCast;
+                n->left = value;
+                n->right = nullptr;
+                n->payload.location = nullptr;
+                n->type = UnsignedType(proc_.file, bytes);
+                n->size = static_cast<int16_t>(bytes);
+                return ExprNode::Walk::kSkip;
+            }
             if (loc->flags & kLocMemory) {
                 if (!memory) {
                     memory = location->CopyTo(proc_.NewLocation(kLocTemp));

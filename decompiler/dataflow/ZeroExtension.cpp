@@ -24,8 +24,8 @@ uint64_t LowMask(int bytes)
     return bytes >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * bytes)) - 1;
 }
 
-// The unsigned integer type of `bytes` bytes of the file, made once when
-// missing; none without a file.
+} // namespace
+
 Type *UnsignedType(BinaryFile *file, int bytes)
 {
     if (!file)
@@ -43,6 +43,8 @@ Type *UnsignedType(BinaryFile *file, int bytes)
     file->symbols.AddType(type);
     return type;
 }
+
+namespace {
 
 bool IsRelation(uint32_t kind)
 {

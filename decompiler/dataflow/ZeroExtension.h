@@ -14,6 +14,7 @@
 class BinaryFile;
 class ExprNode;
 class Location;
+class Type;
 
 // The bytes a write of `location` keeps before it zero-extends them into
 // its register: the flagged temporary's size; 0 for any other location.
@@ -26,6 +27,11 @@ int ZeroExtendedBytes(const Location *location);
 // low `bytes` (then no cast is made).
 // The cast's type is the file's (else the current procedure's file's).
 ExprNode *ZeroExtendValue(ExprNode *value, int bytes, bool lowOnly, BinaryFile *file);
+
+// The unsigned integer type of 1, 2 or 4 bytes ("unsigned char", "unsigned
+// short", "unsigned int") of the file (else the current procedure's file),
+// made once when missing; none without a file.
+Type *UnsignedType(BinaryFile *file, int bytes);
 
 // Whether `node` is a zero extension ZeroExtendValue made.
 bool IsZeroExtension(const ExprNode *node);

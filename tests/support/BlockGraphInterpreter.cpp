@@ -72,15 +72,27 @@ public:
         return width >= 64 ? ~uint64_t(0) : (uint64_t(1) << width) - 1;
     }
     int Root(int reg) const { return cpu_.GetRootRegister(reg); }
-    uint64_t ReadReg(int reg) { return roots[Root(reg)] & Mask(reg); }
+    // The position of a part's lowest bit in its root (each register's
+    // offset counts from its container's most significant end).
+    unsigned Shift(int reg) const
+    {
+        unsigned shift = 0;
+        const Register *r = cpu_.GetRegister(reg);
+        for (int depth = 0; r && r->alias && depth < Register::kMaxAliasDepth; ++depth, r = r->alias)
+            if (r->alias->width >= r->bitOffset + r->width)
+                shift += r->alias->width - r->bitOffset - r->width;
+        return shift < 64 ? shift : 0;
+    }
+    uint64_t ReadReg(int reg) { return (roots[Root(reg)] >> Shift(reg)) & Mask(reg); }
     void WriteReg(int reg, uint64_t v)
     {
         uint64_t &whole = roots[Root(reg)];
         Register *r = cpu_.GetRegister(reg);
+        const unsigned shift = Shift(reg);
         if (r && (r->flags & kRegZeroExtends))
-            whole = v & Mask(reg);
+            whole = (v & Mask(reg)) << shift;
         else
-            whole = (whole & ~Mask(reg)) | (v & Mask(reg));
+            whole = (whole & ~(Mask(reg) << shift)) | ((v & Mask(reg)) << shift);
     }
 
     bool Read(const ExprNode *n, uint64_t &v, int depth = 0)
@@ -154,6 +166,10 @@ public:
         case kExprAnd: v = InWidth(a & b, n->size); return true;
         case kExprOr: v = InWidth(a | b, n->size); return true;
         case kExprXor: v = InWidth(a ^ b, n->size); return true;
+        // Shifts by the count's low six bits; a right shift moves in zeros
+        // above the operand's width.
+        case kExprShl: v = InWidth(a << (b & 63), n->size); return true;
+        case kExprShr: v = InWidth(Low(a, n->size) >> (b & 63), n->size); return true;
         case kExprEq: v = a == b; return true;
         case kExprNe: v = a != b; return true;
         case kExprGt: v = a > b; return true;
@@ -456,6 +472,25 @@ public:
         return false;
     }
 
+    // An instruction left as assembly text: it reads every root register
+    // but the stack pointer (recorded as a call's arguments) and writes
+    // each with a value of how many calls ran.
+    void Assembly()
+    {
+        const int sp = Root(cpu_.GetSPRegister());
+        std::vector<uint64_t> seen;
+        for (int r = 0; r < cpu_.GetRegisterCount(); ++r)
+            if (Root(r) == r && r != sp)
+                seen.push_back(roots[r]);
+        run_.calls.push_back(seen);
+        run_.byDefault.push_back(false);
+        argumentsSet_ = 0;
+        const uint64_t seed = 0x9e3779b97f4a7c15ull * run_.calls.size();
+        for (int r = 0; r < cpu_.GetRegisterCount(); ++r)
+            if (Root(r) == r && r != sp)
+                roots[r] = seed + static_cast<uint64_t>(r) * 7919;
+    }
+
 private:
     Processor &cpu_;
     BlockGraphRun &run_;
@@ -478,6 +513,10 @@ BlockGraphRun RunBlockGraph(const Proc &proc, Processor &cpu, const std::map<int
     for (int steps = 0; block && steps < maxBlocks; ++steps) {
         BasicBlock *next = block->successors.IsEmpty() ? nullptr : block->successors.Items()[0];
         for (Statement *s : block->statements) {
+            if (s && s->kind == kStmtAssembly) {
+                m.Assembly();
+                continue;
+            }
             if (!s || s->kind != kStmtExpression) {
                 run.error = "statement kind";
                 return run;

@@ -27,9 +27,11 @@ struct BlockGraphRun {
 };
 
 // Runs `proc` from its first block. Statements: expression statements whose
-// root is an assignment (to a register location, its parts holding its low
-// bits; a temporary location; a named cell), a call, a return (its value,
-// or register `resultRegister` when bare), a conditional goto as a block's
+// root is an assignment (to a register location, its parts holding the
+// bits their offsets name; a temporary location; a named cell), a call, a return (its value,
+// or register `resultRegister` when bare), an assembly statement (read as
+// a call that takes every root register but the stack pointer and changes
+// them all), a conditional goto as a block's
 // last statement (its condition in the right operand: true follows the
 // first successor, false the second), or empty. Stores and loads go through
 // a dereference (its operand the address; casts pass values on) or a
@@ -39,10 +41,10 @@ struct BlockGraphRun {
 // its store's width (a node's size, else its location's; none: 8), a cell
 // never stored holds a value of its address that changes with each call.
 // Values: integer constants,
-// the locations above, + - * & | ^ (in 64 bits, the result of a node of 1,
-// 2 or 4 bytes taken in that width with its sign), casts to an integer
-// narrower than 8 bytes (its low bytes, extended as the type's sign says;
-// other casts pass values on) and the six comparisons
+// the locations above, + - * & | ^ << and >> (unsigned) (in 64 bits, the
+// result of a node of 1, 2 or 4 bytes taken in that width with its sign),
+// casts to an integer narrower than 8 bytes (its low bytes, extended as
+// the type's sign says; other casts pass values on) and the six comparisons
 // (unsigned, in 64 bits); a push and a pop of the processor's stack pointer (their size
 // in bytes, else a pointer). A call records its arguments (a known
 // procedure's input registers in register order, each from the link its

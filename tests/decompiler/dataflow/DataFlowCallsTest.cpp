@@ -550,10 +550,10 @@ TEST_F(DataFlowCalls, RegisterArgumentSetUpAtLevelNine)
          "L00002010(0x401bc0);\nasm(\"\");\nreturn;\n"},
         {"set up for a call that does not carry it",
          [&] {
-             B({E(Set(R(a1), R(s0))), E(Set(R(a1), C(7))), E(Set(R(a0), R(s0))), E(CallOf(one)), Asm(),
+             B({E(Set(R(a1), R(s0))), E(Set(R(a1), C(7))), E(Set(R(a0), R(s0))), E(CallOf(leaves)), Asm(),
                 E(Ret())});
          },
-         "__a1 = 7;\nL00002010(__s0);\nasm(\"\");\nreturn;\n"},
+         "__a1 = 7;\n__a0 = __s0;\nL00002020(__a0);\nasm(\"\");\nreturn;\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -44,10 +44,16 @@ public:
             regs[i].name.Assign(names[i]);
             regs[i].width = widths[i];
         }
+        // Each part holds the low bits of its container (offsets count
+        // from the container's most significant end).
         regs[eax].alias = &regs[rax];
+        regs[eax].bitOffset = 32;
         regs[ax].alias = &regs[eax];
+        regs[ax].bitOffset = 16;
         regs[al].alias = &regs[ax];
+        regs[al].bitOffset = 8;
         regs[edi].alias = &regs[rdi];
+        regs[edi].bitOffset = 32;
         InitRegisters(registers);
     }
     bool InitRegisters(GrowableArray<Register *> &list) override

@@ -1,8 +1,8 @@
 // Random procedures for the register-renaming tests: block graphs in list
 // order (a block falls through to the next one), closed by conditional
 // gotos and gotos to any block, the entry included; statements over the
-// root registers of AliasCpu (now and then a part of one), temporaries, two
-// named cells and opaque calls. Run in the block-graph interpreter with
+// root registers of AliasCpu (now and then a part of rax: eax, ax or al), temporaries, two
+// named cells, opaque calls and (when asked) assembly statements. Run in the block-graph interpreter with
 // their gotos read as plain edges.
 #pragma once
 
@@ -25,6 +25,7 @@ protected:
         bool jumpToEntry = true;
         bool gotos = true;
         bool pointerCalls = false; // calls through rcx or rdi as well
+        int asmOdds = 0;      // one statement in asmOdds is assembly text (0: none)
     };
 
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
@@ -32,8 +33,10 @@ protected:
     ExprNode *Register()
     {
         static const int roots[] = {AliasCpu::rax, AliasCpu::rcx, AliasCpu::rdx, AliasCpu::rdi};
-        if (Pick(shape.partOdds) == 0)
-            return R(Pick(2) ? AliasCpu::eax : AliasCpu::al);
+        if (Pick(shape.partOdds) == 0) {
+            static const int parts[] = {AliasCpu::eax, AliasCpu::ax, AliasCpu::al};
+            return R(parts[Pick(3)]);
+        }
         return R(roots[Pick(4)]);
     }
     ExprNode *Leaf()
@@ -74,6 +77,8 @@ protected:
     }
     Statement *Random()
     {
+        if (shape.asmOdds > 0 && Pick(shape.asmOdds) == 0)
+            return Asm();
         if (Pick(shape.callOdds) == 0) {
             // Through a pointer in a register the default convention keeps
             // (rcx) or in an argument register (rdi): the callee tells

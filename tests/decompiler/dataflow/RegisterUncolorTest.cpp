@@ -17,7 +17,7 @@
 namespace {
 
 enum { rax = AliasCpu::rax, rcx = AliasCpu::rcx, rdx = AliasCpu::rdx, rsp = AliasCpu::rsp,
-       rdi = AliasCpu::rdi, eax = AliasCpu::eax, al = AliasCpu::al };
+       rdi = AliasCpu::rdi, eax = AliasCpu::eax, ax = AliasCpu::ax, al = AliasCpu::al, edi = AliasCpu::edi };
 
 struct UncolorCase {
     const char *name;
@@ -59,6 +59,12 @@ protected:
         cpu.regs[eax].flags |= kRegZeroExtends;
         cpu.regs[eax].bitOffset = 32;
     }
+    // al becomes the byte above the low byte of ax (as x86's ah).
+    void ByteAboveTheLowByte()
+    {
+        cpu.regs[al].bitOffset = 0;
+        cpu.regs[al].name.Assign("ah");
+    }
     int Uncolor()
     {
         DataFlow df(&proc);
@@ -70,6 +76,7 @@ protected:
 TEST_F(RegisterUncolor, SmallProceduresAfterTheSplit)
 {
     MakeCallee();
+    Proc *reader = Callee({rdi}, {});
     const UncolorCase cases[] = {
         // Two writes, each read once: two temporaries, the register gone.
         {"two webs",
@@ -103,10 +110,22 @@ TEST_F(RegisterUncolor, SmallProceduresAfterTheSplit)
          },
          "L0:\n__rcx = 1;\nif (g < 5) goto L3;\nL1:\n__rcx = 2;\nif (g < 5) goto L4;\nL2:\n__rcx = 3;\n"
          "if (g < 5) goto L4;\nL3:\ng = __rcx;\nreturn;\nL4:\nh = __rcx;\nreturn;\n"},
-        // A part of the register is read: it stays whole.
+        // A part of the register is read out of the web's temporary.
         {"part of the register",
          [&] { B({E(Set(R(rax), C(1))), E(Set(V("g"), R(al))), E(Set(R(rax), C(2))), E(Set(V("h"), R(rax)))}); },
-         "L0:\n__rax = 1;\ng = __al;\n__rax = 2;\nh = __rax;\n"},
+         "L0:\n_t7 = 1;\ng = ((unsigned char)(_t7));\n_t8 = 2;\nh = _t8;\n"},
+        // A write of a part keeps the rest of the register: not split.
+        {"part written",
+         [&] { B({E(Set(R(rax), C(1))), E(Set(V("g"), R(rax))), E(Set(R(al), C(2))), E(Set(V("h"), R(rax)))}); },
+         "L0:\n__rax = 1;\ng = __rax;\n__al = 2;\nh = __rax;\n"},
+        // The web a call reads keeps the register, its part read included;
+        // the next web is renamed.
+        {"part of a kept web",
+         [&] {
+             B({E(Set(R(rdi), C(1))), E(Set(V("g"), R(edi))), E(Call(reader)), E(Set(R(rdi), C(2))),
+                E(Set(V("h"), R(edi)))});
+         },
+         "L0:\n__rdi = 1;\ng = __edi;\n@zav 0x00002010@L00002010@();\n_t7 = 2;\nh = ((unsigned int)(_t7));\n"},
         // Never the stack pointer.
         {"stack pointer",
          [&] { B({E(Set(R(rsp), C(1))), E(Set(V("g"), R(rsp))), E(Set(R(rsp), C(2))), E(Set(V("h"), R(rsp)))}); },
@@ -136,10 +155,18 @@ TEST_F(RegisterUncolor, SmallProceduresAfterTheSplit)
              B({E(Set(V("h"), R(rcx))), E(Ret())});
          },
          "L0:\n__rcx = 1;\ng = __rcx;\n__rcx = 2;\nh = __rcx;\nreturn;\nL1:\nh = __rcx;\nreturn;\n"},
-        // Assembly names registers the renaming cannot reach.
+        // Assembly may read and write any register under its own name: the
+        // webs that reach it or start at it keep the register, the others
+        // are renamed.
         {"assembly statement",
          [&] { B({E(Set(R(rcx), C(1))), E(Set(V("g"), R(rcx))), Asm(), E(Set(R(rcx), C(2))), E(Set(V("h"), R(rcx)))}); },
-         "L0:\n__rcx = 1;\ng = __rcx;\nasm(\"\");\n__rcx = 2;\nh = __rcx;\n"},
+         "L0:\n__rcx = 1;\ng = __rcx;\nasm(\"\");\n_t7 = 2;\nh = _t7;\n"},
+        {"web before and after assembly",
+         [&] {
+             B({E(Set(R(rcx), C(1))), E(Set(V("g"), R(rcx))), E(Set(R(rcx), C(2))), Asm(),
+                E(Set(V("h"), R(rcx)))});
+         },
+         "L0:\n_t7 = 1;\ng = _t7;\n__rcx = 2;\nasm(\"\");\nh = __rcx;\n"},
         // What a call leaves in the register keeps the register's name.
         {"call changes the register",
          [&] {
@@ -175,8 +202,8 @@ TEST_F(RegisterUncolor, ReadsThroughASharedNode)
 }
 
 // A low part whose write fills the whole register (x86_64's 32-bit
-// registers): its webs split like the register's own, unless a web that is
-// read through the part was written whole (the read sees only the low bits).
+// registers): its webs split like the register's own; a web written whole
+// and read through the part gives the part out of its temporary.
 TEST_F(RegisterUncolor, LowPartThatFillsTheRegister)
 {
     FillRaxThroughEax();
@@ -186,10 +213,10 @@ TEST_F(RegisterUncolor, LowPartThatFillsTheRegister)
          "L0:\n_t7 = 1;\ng = _t7;\n_t8 = 2;\nh = _t8;\n"},
         {"written whole, read through the part",
          [&] { B({E(Set(R(rax), C(1))), E(Set(V("g"), R(eax))), E(Set(R(eax), C(2))), E(Set(V("h"), R(eax)))}); },
-         "L0:\n__rax = 1;\ng = __eax;\n_t7 = 2;\nh = _t7;\n"},
-        {"a narrower part stays whole",
+         "L0:\n_t7 = 1;\ng = ((unsigned int)(_t7));\n_t8 = 2;\nh = _t8;\n"},
+        {"a narrower part read out of the part's temporary",
          [&] { B({E(Set(R(eax), C(1))), E(Set(V("g"), R(al))), E(Set(R(eax), C(2))), E(Set(V("h"), R(eax)))}); },
-         "L0:\n__eax = 1;\ng = __al;\n__eax = 2;\nh = __eax;\n"},
+         "L0:\n_t7 = 1;\ng = ((unsigned char)(_t7));\n_t8 = 2;\nh = _t8;\n"},
     };
     ExpectTexts(cases);
 }
@@ -370,6 +397,23 @@ TEST_F(RegisterUncolor, RandomProceduresRunAsBefore)
     }
 }
 
+// The byte register above the low byte (x86's ah): read out of a web's
+// temporary with a shift.
+TEST_F(RegisterUncolor, HighByteOfTheRegister)
+{
+    ByteAboveTheLowByte();
+    const UncolorCase cases[] = {
+        {"high byte and word",
+         [&] {
+             B({E(Set(R(rax), C(1))), E(Set(V("g"), N(kExprAdd, R(al), R(ax)))), E(Set(R(rax), C(2))),
+                E(Set(V("h"), R(rax)))});
+         },
+         "L0:\n_t7 = 1;\ng = ((unsigned char)(_t7 >> 8)) + ((unsigned short)(_t7));\n_t8 = 2;\nh = _t8;\n"},
+    };
+    ExpectTexts(cases);
+    RunRandomProcedures(4);
+}
+
 // Calls through pointers under a default convention change only rax, rdx
 // and rdi and read the argument registers set for them: rcx and the
 // arguments keep their values across the split.
@@ -392,6 +436,7 @@ void RegisterUncolor::RunRandomProcedures(int partOdds)
         rng.seed(seed);
         seedValue = seed;
         shape.callOdds = seed % 2 ? 12 : 40;
+        shape.asmOdds = seed % 3 ? 0 : 25;
         Build();
         // As the data flow does first: calls through pointers take the
         // argument registers set for them.
