@@ -74,16 +74,25 @@ FileDialogSeen AnswerFileDialog(int id, const std::string &path)
             return;
         }
         // The toolkit's chooser takes the path a little later: on a busy
-        // machine, seconds later.
+        // machine, seconds later. It selects only a name its listing of
+        // the folder holds, and that listing may predate a file made just
+        // before: the path is given again each second until it is taken.
         files->SetPath(ToWx(path.c_str()));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto start = std::chrono::steady_clock::now();
+        const auto deadline = start + std::chrono::seconds(30);
+        auto lastSet = std::make_shared<std::chrono::steady_clock::time_point>(start);
         auto confirm = std::make_shared<std::function<void(wxDialog *)>>();
-        *confirm = [path, deadline, confirm](wxDialog *shown) {
+        *confirm = [path, deadline, lastSet, confirm](wxDialog *shown) {
             wxFileDialog *chooser = static_cast<wxFileDialog *>(shown);
-            if (PathFromWx(chooser->GetPath()) == path || std::chrono::steady_clock::now() > deadline) {
+            const auto now = std::chrono::steady_clock::now();
+            if (PathFromWx(chooser->GetPath()) == path || now > deadline) {
                 chooser->EndModal(wxID_OK);
                 *confirm = nullptr;
                 return;
+            }
+            if (now - *lastSet > std::chrono::seconds(1)) {
+                chooser->SetPath(ToWx(path.c_str()));
+                *lastSet = now;
             }
             OnNextModal(*confirm);
         };
