@@ -223,7 +223,7 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes)
             continue; // written more than once
         ExprNode *value = ImportSlotSymbol(a->right);
         // A constant place that is a memory reference is a load, no value.
-        if (!value && a->right != a && ExprNode::IsConstant(a->right) && !ExprNode::IsMemoryReference(a->right))
+        if (!value && a->right != a && ExprNode::IsConstantValue(a->right))
             value = a->right;
         if (!value)
             continue;

@@ -512,7 +512,7 @@ ExprNode *FixedValueCopy(Proc &proc, const ExprNode *node, const std::vector<std
                 return FixedValueCopy(proc, entry.second, {}, root, cpu, depth + 1);
         return nullptr;
     }
-    const bool leaf = (ExprNode::IsConstant(node) && !ExprNode::IsMemoryReference(node)) ||
+    const bool leaf = ExprNode::IsConstantValue(node) ||
                       (node->kind == kExprSymbol && node->GetSymbol() &&
                        (node->GetSymbol()->kind == kSymProc || node->GetSymbol()->kind == kSymFunction));
     const bool address = node->kind == kExprAddressOf && node->left && node->left != node &&

@@ -61,6 +61,9 @@ public:
     // A kExprConstant node, or a kExprLocation node on a constant Location
     // (not a kExprParamLocation one).
     static bool IsConstant(const ExprNode *node);
+    // A constant that is a value: not a load from a constant address (a
+    // constant Location with the memory flag).
+    static bool IsConstantValue(const ExprNode *node) { return IsConstant(node) && !IsMemoryReference(node); }
     // The value of a constant node; kNoConstant otherwise.
     static int64_t ConstantValue(const ExprNode *node);
     // A register node whose register is the stack-pointer (frame-pointer)

@@ -68,7 +68,7 @@ bool IsConstantArithmetic(const ExprNode *node, int depth = 0)
     for (const ExprNode *operand : {node->left, node->right}) {
         if (!operand || operand == node)
             return false;
-        const bool constant = ExprNode::IsConstant(operand) && !ExprNode::IsMemoryReference(operand);
+        const bool constant = ExprNode::IsConstantValue(operand);
         if (!constant && !IsConstantArithmetic(operand, depth + 1))
             return false;
     }
@@ -398,7 +398,7 @@ ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int dept
         // constant as well: a register loaded once with an address and
         // kept across calls hands it to every reader it reaches.
         if (value->kind == kExprConstant || value->kind == kExprSymbol ||
-            (ExprNode::IsConstant(value) && !ExprNode::IsMemoryReference(value)) ||
+            ExprNode::IsConstantValue(value) ||
             (IsZeroExtension(value) && ExprNode::IsConstant(value->left))) {
             return substituted(value);
         }
