@@ -315,6 +315,21 @@ protected:
         return p;
     }
 
+    // The modes compared twice: on a processor without a default
+    // convention, then with `abi` and calls through pointers among the
+    // calls.
+    void CompareWithAndWithoutConvention(CallingConvention &abi)
+    {
+        for (bool convention : {false, true}) {
+            cpu.defaultConvention = convention ? &abi : nullptr;
+            pointerCalls = convention;
+            EXPECT_GT(CompareModes(600), 500);
+            if (HasFailure())
+                break;
+        }
+        cpu.defaultConvention = nullptr;
+    }
+
     static constexpr int kTemps = 12;
     // char, short and int.
     Type signedTypes[3];
@@ -411,14 +426,7 @@ TEST_F(DataFlowPropagateRandom, CallsOfProceduresWithRegisterParameters)
              Known({A::rcx}, {A::rax}, {A::rcx}),
              Known({A::rdi, A::rdx}, {A::rax, A::rdx}, {A::rdi}),
              Known({}, {A::rax, A::rdx, A::rdi}, {}, true)};
-    for (bool convention : {false, true}) {
-        cpu.defaultConvention = convention ? &abi : nullptr;
-        pointerCalls = convention;
-        EXPECT_GT(CompareModes(600), 500);
-        if (HasFailure())
-            break;
-    }
-    cpu.defaultConvention = nullptr;
+    CompareWithAndWithoutConvention(abi);
 }
 
 // Single-use substitution where one place node sits in two slots of the
@@ -502,14 +510,7 @@ protected:
                 cpu.regs[r].flags |= kRegZeroExtends;
                 cpu.regs[r].bitOffset = 32;
             }
-        for (bool convention : {false, true}) {
-            cpu.defaultConvention = convention ? &abi : nullptr;
-            pointerCalls = convention;
-            EXPECT_GT(CompareModes(600), 500);
-            if (HasFailure())
-                break;
-        }
-        cpu.defaultConvention = nullptr;
+        CompareWithAndWithoutConvention(abi);
     }
 };
 
