@@ -35,6 +35,19 @@ bool IsLocationLike(uint32_t kind)
     return kind >= kExprConstant && kind <= kExprSymbol;
 }
 
+// Whether `other` stands for the same typed thing as `node`. Equal trees
+// do, but two equal constants of different widths are two values, not one
+// storage: the 0 stored into a byte must not make the 0 that starts an int
+// counter (and with it the counter) a char.
+bool SameTypedTree(const ExprNode *node, const ExprNode *other)
+{
+    if (node == other)
+        return true;
+    if (ExprNode::IsConstantValue(node) && node->size != other->size)
+        return false;
+    return ExprNode::SameTree(other, node);
+}
+
 uint64_t Mix(uint64_t h, uint64_t v)
 {
     h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
@@ -239,7 +252,7 @@ TypeInfo *TypeAnalyzer::InfoOf(const ExprNode *node)
     const TypePositionIndex::Positions bucket = infosByHash_.Find(TypeTreeHash(node));
     for (size_t at = bucket.count; at-- > 0 && bucket.data[at] > own;) {
         TypeInfo *info = infos_[static_cast<size_t>(bucket.data[at])];
-        if (info->node == node || ExprNode::SameTree(info->node, node))
+        if (info->node == node || SameTypedTree(node, info->node))
             return info;
     }
     return own >= 0 ? infos_[static_cast<size_t>(own)] : nullptr;
@@ -252,7 +265,7 @@ TypeLoc *TypeAnalyzer::LocOf(const ExprNode *node)
     const TypePositionIndex::Positions bucket = locsByHash_.Find(TypeTreeHash(node));
     for (size_t at = bucket.count; at-- > 0;) {
         TypeLoc *loc = locs_[static_cast<size_t>(bucket.data[at])];
-        if (loc->node == node || ExprNode::SameTree(loc->node, node))
+        if (loc->node == node || SameTypedTree(node, loc->node))
             return loc;
     }
     return nullptr;
@@ -261,7 +274,7 @@ TypeLoc *TypeAnalyzer::LocOf(const ExprNode *node)
 TypeInfo *TypeAnalyzer::InfoOfByScan(const ExprNode *node) const
 {
     for (auto at = infos_.rbegin(); node && at != infos_.rend(); ++at)
-        if ((*at)->node == node || ExprNode::SameTree((*at)->node, node))
+        if ((*at)->node == node || SameTypedTree(node, (*at)->node))
             return *at;
     return nullptr;
 }
@@ -269,7 +282,7 @@ TypeInfo *TypeAnalyzer::InfoOfByScan(const ExprNode *node) const
 TypeLoc *TypeAnalyzer::LocOfByScan(const ExprNode *node) const
 {
     for (auto at = locs_.rbegin(); node && at != locs_.rend(); ++at)
-        if ((*at)->node == node || ExprNode::SameTree((*at)->node, node))
+        if ((*at)->node == node || SameTypedTree(node, (*at)->node))
             return *at;
     return nullptr;
 }
@@ -539,6 +552,14 @@ bool TypeAnalyzer::ProposeType(ExprNode *node, Type *type)
     TypeInfo *info = InfoOf(node);
     if (!info)
         return false;
+    // A constant is as wide as the machine made it: the 0 of `mov r2, #0`
+    // stored with `strb r2` is no char, and taking the byte type would
+    // carry it to every place that 0 is assigned to.
+    if (type && ExprNode::IsConstantValue(node) && node->size > 0) {
+        const Type *resolved = Type::ResolveAlias(type);
+        if (resolved && resolved->kind == kTypeInteger && resolved->size != node->size)
+            return false;
+    }
     bool changed = false;
     Type *current = info->type;
     bool toLoc = false;
