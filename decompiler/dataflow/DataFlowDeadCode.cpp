@@ -125,17 +125,14 @@ void ForEachStatementRead(const DataFlow &df, Statement *s, const std::function<
             ForEachRead(df, tree->root, read);
 }
 
-// Kinds whose presence keeps an unread assignment's statement. A select
-// only reads (its flags or its compare), so one assigned to a temporary
-// nobody reads goes: register uncoloring leaves such copies behind.
-bool KeepsStatement(ExprNode *root, bool toTemporary)
+// Kinds whose presence keeps an unread assignment's statement: writes,
+// transfers of control and stack traffic. A select only reads (its flags or
+// its compare), so an unread one goes like any other value.
+bool KeepsStatement(ExprNode *root)
 {
     bool keeps = false;
-    ExprNode::VisitPreOrder(root, [&keeps, toTemporary](ExprNode *n) {
+    ExprNode::VisitPreOrder(root, [&keeps](ExprNode *n) {
         switch (n->kind) {
-        case kExprSelect:
-            keeps = !toTemporary;
-            break;
         case kExprPreInc:
         case kExprPreDec:
         case kExprPostInc:
@@ -316,7 +313,7 @@ bool DataFlow::RemoveDeadAssignments(bool stripCallResults)
         if (stripCallResults && root->right && root->right->kind == kExprCall) {
             tree->root = root->right;
             removed = true;
-        } else if (!KeepsStatement(root, a->location && a->location->kind == kLocTemp)) {
+        } else if (!KeepsStatement(root)) {
             ForEachRead(*this, root, uncount);
             tree->root = nullptr;
             removed = true;
@@ -396,7 +393,7 @@ bool DataFlow::RemoveUnreadLocalNames()
                 continue;
             const Location *loc = NamedPlace(root->left);
             if (!loc || !processor_->IsProcedureLocalName(loc->name.Text()) || isRead(loc) ||
-                KeepsStatement(root, false))
+                KeepsStatement(root))
                 continue;
             s->expr->root = nullptr;
             changed = true;
@@ -500,7 +497,7 @@ bool DataFlow::RemoveUnreadRegisterValues()
             const int index = LocationIndex(loc);
             if (index < 0 || index >= nLocs || index == StackPointerIndex() ||
                 static_cast<uint32_t>(index) >= tree->liveout->nbits ||
-                tree->liveout->Test(static_cast<uint32_t>(index)) || KeepsStatement(root, false))
+                tree->liveout->Test(static_cast<uint32_t>(index)) || KeepsStatement(root))
                 continue;
             // A value another statement computed with was no set-up for a
             // callee.
