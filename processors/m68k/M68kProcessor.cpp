@@ -43,6 +43,11 @@ enum : int {
     kClassJump = 64,
     kClassDbra = 67,
     kClassCompare = 80,
+    kClassSubx = 79,
+    kClassAddx = 92,
+    kClassNegx = 33,
+    kClassRoxr = 111,
+    kClassRoxl = 112,
 };
 
 bool IsMoveClass(int klass) { return klass == 21 || klass == 23 || klass == 25 || klass == 71; }
@@ -58,13 +63,11 @@ bool IsArithmeticClass(int klass)
     case 73:
     case 77:
     case 78:
-    case 79:
     case 82:
     case 84:
     case 85:
     case 90:
     case 91:
-    case 92:
     case 105:
     case 106:
     case 107: return true;
@@ -651,6 +654,70 @@ bool m68k::TranslateFloat(InsnCode &code, Instruction &insn)
     return Emit(code, kExprCompare, static_cast<uint8_t>(bits), 15, 3, NewRegisterLoc(kM68kFpccRegister), b, c);
 }
 
+bool m68k::TranslateExtend(InsnCode &code, int klass, int bits, OperandSlot &src, OperandSlot &dst)
+{
+    // The extend bit X as a number, 0 or 1 (the carry of the operation
+    // that set it, as bcs reads it), then:
+    //   addx s,d: t = s + x; d = d + t      subx s,d: t = s + x; d = d - t
+    //   subx d,d: d = 0 - x                 negx d:   t = d + x; d = 0 - t
+    //   roxr #1,d: d = (d >> 1) | (x << bits - 1)
+    //   roxl #1,d: d = (d << 1) | x
+    // Memory forms (-(aN),-(aM)) and other rotate counts stay untranslated.
+    const bool unary = klass == kClassNegx;
+    OperandSlot &target = unary ? src : dst;
+    if (!src.text || (!unary && !dst.text) || (unary && dst.text))
+        return false;
+    const M68kOperand d = ParseSlot(target, bits, true);
+    if (d.kind != M68kOperandKind::Register || d.reg < 0 || d.reg >= 8)
+        return false;
+    auto temp = [&](Location *&made, Location *&copy) {
+        made = NewTempLoc(32);
+        copy = NewConstLoc(0, 32);
+        if (made && copy)
+            made->CopyTo(copy);
+        return made && copy;
+    };
+    auto reg = [&](int number) {
+        Location *loc = NewRegisterLoc(number);
+        if (loc)
+            loc->size = static_cast<uint8_t>(bits / 8);
+        return loc;
+    };
+    Location *x = nullptr, *xAgain = nullptr;
+    if (!temp(x, xAgain) || !Emit(code, kExprULt, static_cast<uint8_t>(bits), 0, 3, x, NewRegisterLoc(kM68kSRRegister),
+                                  NewConstLoc(0, 32)))
+        return false;
+    const uint8_t size = static_cast<uint8_t>(bits);
+    if (klass == kClassRoxr || klass == kClassRoxl) {
+        const M68kOperand count = ParseSlot(src, bits, true);
+        if (count.kind != M68kOperandKind::Constant || count.value != 1)
+            return false;
+        Location *moved = nullptr, *movedAgain = nullptr, *in = nullptr, *inAgain = nullptr;
+        if (!temp(moved, movedAgain))
+            return false;
+        if (!Emit(code, klass == kClassRoxr ? kExprShr : kExprShl, size, 0, 3, moved, reg(d.reg), NewConstLoc(1, 32)))
+            return false;
+        if (klass == kClassRoxl)
+            return Emit(code, kExprOr, size, 15, 3, reg(d.reg), movedAgain, xAgain);
+        if (!temp(in, inAgain) || !Emit(code, kExprShl, size, 0, 3, in, xAgain, NewConstLoc(bits - 1, 32)))
+            return false;
+        return Emit(code, kExprOr, size, 15, 3, reg(d.reg), movedAgain, inAgain);
+    }
+    if (klass == kClassNegx) {
+        Location *t = nullptr, *tAgain = nullptr;
+        return temp(t, tAgain) && Emit(code, kExprAdd, size, 0, 3, t, reg(d.reg), xAgain) &&
+               Emit(code, kExprSub, size, 15, 3, reg(d.reg), NewConstLoc(0, 32), tAgain);
+    }
+    const M68kOperand s = ParseSlot(src, bits, true);
+    if (s.kind != M68kOperandKind::Register || s.reg < 0 || s.reg >= 8)
+        return false;
+    if (klass == kClassSubx && s.reg == d.reg)
+        return Emit(code, kExprSub, size, 15, 3, reg(d.reg), NewConstLoc(0, 32), xAgain);
+    Location *t = nullptr, *tAgain = nullptr;
+    return temp(t, tAgain) && Emit(code, kExprAdd, size, 0, 3, t, reg(s.reg), xAgain) &&
+           Emit(code, klass == kClassAddx ? kExprAdd : kExprSub, size, 15, 3, reg(d.reg), reg(d.reg), tAgain);
+}
+
 bool m68k::TranslateLea(InsnCode &code, OperandSlot &src, OperandSlot &dst)
 {
     Location *a = Read(code, dst, 32, false);
@@ -703,6 +770,9 @@ bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow
     src.pcKnown = klass != 47 && klass != 48;
     src.pc = static_cast<uint32_t>(insn.address.Value()) + 2;
 
+    if (klass == kClassAddx || klass == kClassSubx || klass == kClassNegx || klass == kClassRoxr ||
+        klass == kClassRoxl)
+        return TranslateExtend(code, klass, row.size, src, dst);
     if (IsMoveClass(klass)) {
         if (!src.text || !dst.text)
             return false;

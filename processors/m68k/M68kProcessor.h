@@ -132,6 +132,9 @@ private:
     bool TranslateFloat(InsnCode &code, Instruction &insn);
     // scc and fscc: the byte of the destination set from a condition.
     bool TranslateSet(InsnCode &code, Instruction &insn);
+    // addx, subx, negx, roxl and roxr: data-register forms with the
+    // extend bit (the carry that bcs reads) as an input.
+    bool TranslateExtend(InsnCode &code, int klass, int bits, OperandSlot &src, OperandSlot &dst);
 
     // Bytes an (aN)+ or -(aN) operand of the current instruction moves aN.
     int StepBytes(int reg) const;

@@ -163,6 +163,24 @@ TEST(M68kProcessor, ArithmeticCompareAndTest)
         Check(c);
 }
 
+// The extend bit X as an input, read as bcs reads the carry (60 unsigned
+// less); memory forms and other rotate counts stay untranslated.
+TEST(M68kProcessor, ExtendBitArithmeticAndRotates)
+{
+    const TranslateCase cases[] = {
+        {"D981", "addx.l\td1,d4", "60/32/0(t1,sr,#0); 2/32/0(t2,d1,t1); 2/32/15(d4,d4,t2)"},
+        {"9D84", "subx.l\td4,d6", "60/32/0(t1,sr,#0); 2/32/0(t2,d4,t1); 3/32/15(d6,d6,t2)"},
+        {"9180", "subx.l\td0,d0", "60/32/0(t1,sr,#0); 3/32/15(d0,#0,t1)"},
+        {"4082", "negx.l\td2", "60/32/0(t1,sr,#0); 2/32/0(t2,d2,t1); 3/32/15(d2,#0,t2)"},
+        {"E295", "roxr.l\t#1,d5", "60/32/0(t1,sr,#0); 15/32/0(t2,d5,#1); 12/32/0(t3,t1,#31); 8/32/15(d5,t2,t3)"},
+        {"E390", "roxl.l\t#1,d0", "60/32/0(t1,sr,#0); 12/32/0(t2,d0,#1); 8/32/15(d0,t2,t1)"},
+        {"D388", "addx.l\t-(a0),-(a1)", ""},
+        {"E495", "roxr.l\t#2,d5", ""},
+    };
+    for (const TranslateCase &c : cases)
+        Check(c);
+}
+
 TEST(M68kProcessor, SignExtensionReadsTheNarrowerSource)
 {
     const TranslateCase cases[] = {
@@ -193,9 +211,9 @@ TEST(M68kProcessor, ControlTransfers)
         {"4ED0", "jmp\t(a0)", "36/32/0(a0)"},
         // pc of an index form is the extension word's address.
         {"4EFB 0802", "jmp\t(2,pc,d0.l)", "2/32/0(t1,#0x1004,d0); 36/32/0(t1)"},
-        // bpl and the other conditions without a branch-table row stay
-        // untranslated rather than lose their operands.
-        {"6A02", "bpl\t$1004", ""},
+        // bpl: the sign clear. bvc and the other conditions without a
+        // branch-table row stay untranslated rather than lose their operands.
+        {"6A02", "bpl\t$1004", "35/8/15(#31,#0x1004,sr)"},
         {"6802", "bvc\t$1004", ""},
     };
     for (const TranslateCase &c : cases)
