@@ -611,11 +611,24 @@ bool m68k::TranslateFloat(InsnCode &code, Instruction &insn)
     // fmove.l, fmove.w and fmove.b between an integer and a floating-point
     // register or memory are conversions, assigned as such; the control
     // registers (fpcr, fpsr, fpiar) stay untranslated.
+    if (strcmp(m ? m : "", "fmovem.x") == 0)
+        return TranslateFloatSaves(code, insn);
     const bool compare = strncmp(m ? m : "", "fcmp.", 5) == 0;
     const bool test = strncmp(m ? m : "", "ftst.", 5) == 0;
     const bool move = strncmp(m ? m : "", "fmove.", 6) == 0;
+    // fadd, fsub, fmul, fdiv and the single-precision fsglmul, fsgldiv:
+    // fpN = fpN op src, an integer source converted as fmove converts it.
+    static const struct {
+        const char *name;
+        uint32_t op;
+    } kArithmetic[] = {{"fadd.", kExprAdd},    {"fsub.", kExprSub},    {"fmul.", kExprMul},
+                       {"fdiv.", kExprDiv},    {"fsglmul.", kExprMul}, {"fsgldiv.", kExprDiv}};
+    uint32_t arithmetic = kExprNone;
+    for (const auto &row : kArithmetic)
+        if (strncmp(m ? m : "", row.name, strlen(row.name)) == 0)
+            arithmetic = row.op;
     const int bits = FloatOperandBits(m);
-    if ((!compare && !test && !move) || !bits)
+    if ((!compare && !test && !move && arithmetic == kExprNone) || !bits)
         return false;
     for (const char *operand : {insn.operands[0], insn.operands[1]})
         if (operand && (strncmp(operand, "fpc", 3) == 0 || strncmp(operand, "fps", 3) == 0 ||
@@ -629,23 +642,65 @@ bool m68k::TranslateFloat(InsnCode &code, Instruction &insn)
     if (!src.text || (!test && !dst.text) || (test && dst.text))
         return false;
     accessBits_ = bits;
+    // (aN)+ moves aN on by the operand's bytes after the access.
+    auto advance = [&](OperandSlot &slot) {
+        if (!slot.ready || !slot.parsed.postIncrement)
+            return true;
+        const int reg = slot.parsed.reg;
+        return Emit(code, kExprAdd, 32, 0, 3, NewRegisterLoc(reg), NewRegisterLoc(reg),
+                    NewConstLoc(StepBytes(reg), 32));
+    };
+    auto isFloatRegister = [](const Location *loc) {
+        return loc && loc->kind == kLocRegister && loc->reg >= kM68kFp0Register && loc->reg < kM68kFp0Register + 8;
+    };
+    const bool integer = bits <= 32 && m[strlen(m) - 1] != 's';
+    // A floating-point immediate ("#1.5", "#-0.25", "#1e+10") is no integer
+    // constant: it stays the decimal text the decoder wrote, a named value.
+    auto floatImmediate = [&](const char *text) -> Location * {
+        if (integer || !text || text[0] != '#')
+            return nullptr;
+        Location *loc = NewNamedLoc(text + 1, bits);
+        if (loc)
+            loc->size = static_cast<uint8_t>(bits / 8);
+        return loc;
+    };
     if (move) {
-        Location *b = Read(code, src, bits, true);
-        if (!b || postIncrement || preDecrement)
+        Location *b = floatImmediate(src.text);
+        if (!b)
+            b = Read(code, src, bits, true);
+        if (!b || preDecrement)
             return false;
-        Location *a = Read(code, dst, bits, true);
         // -(a7) as the destination is a push.
-        if (!a || postIncrement)
+        Location *a = Read(code, dst, bits, true);
+        if (!a)
             return false;
         // A floating-point register holds the converted integer as a
         // double.
-        if (bits <= 32 && m[6] != 's')
+        if (integer)
             for (Location *loc : {a, b})
-                if (loc->kind == kLocRegister && loc->reg >= kM68kFp0Register && loc->reg < kM68kFp0Register + 8)
+                if (isFloatRegister(loc))
                     loc->size = 8;
-        return Emit(code, kExprAssign, static_cast<uint8_t>(bits), 0, 2, a, b, nullptr);
+        return Emit(code, kExprAssign, static_cast<uint8_t>(bits), 0, 2, a, b, nullptr) && advance(src) &&
+               advance(dst);
     }
-    Location *c = Read(code, src, bits, true);
+    if (arithmetic != kExprNone) {
+        Location *c = floatImmediate(src.text);
+        if (!c)
+            c = Read(code, src, bits, true);
+        if (!c || preDecrement)
+            return false;
+        Location *a = Read(code, dst, 96, true);
+        Location *b = Read(code, dst, 96, true);
+        if (!isFloatRegister(a) || !isFloatRegister(b) || postIncrement || preDecrement)
+            return false;
+        a->size = b->size = 8;
+        if (isFloatRegister(c))
+            c->size = 8;
+        return Emit(code, arithmetic, 64, 0, 3, a, b, c) && advance(src);
+    }
+    Location *c = floatImmediate(src.text);
+    if (!c)
+        c = Read(code, src, bits, true);
     Location *b = compare ? Read(code, dst, bits, true) : c;
     if (test)
         c = NewConstLoc(0, bits);
@@ -716,6 +771,52 @@ bool m68k::TranslateExtend(InsnCode &code, int klass, int bits, OperandSlot &src
     Location *t = nullptr, *tAgain = nullptr;
     return temp(t, tAgain) && Emit(code, kExprAdd, size, 0, 3, t, reg(s.reg), xAgain) &&
            Emit(code, klass == kClassAddx ? kExprAdd : kExprSub, size, 15, 3, reg(d.reg), reg(d.reg), tAgain);
+}
+
+bool m68k::TranslateFloatSaves(InsnCode &code, Instruction &insn)
+{
+    // fmovem.x list,-(a7) pushes the floating-point registers of the list
+    // (the last first) as twelve-byte slots; fmovem.x (a7)+,list pops them,
+    // the first first: the saves of a procedure's frame. Other forms stay
+    // untranslated.
+    const char *src = insn.operands[0], *dst = src ? insn.operands[1] : nullptr;
+    if (!src || !dst || insn.operands[2])
+        return false;
+    const bool push = Is(dst, "-(a7)", "-(sp)", "%sp@-");
+    const bool pop = Is(src, "(a7)+", "(sp)+", "%sp@+");
+    if (push == pop)
+        return false;
+    // fpA, fpA-fpB and those joined by "/".
+    std::vector<int> regs;
+    for (const char *p = push ? src : dst; *p;) {
+        if (p[0] != 'f' || p[1] != 'p' || p[2] < '0' || p[2] > '7')
+            return false;
+        int first = p[2] - '0', last = first;
+        p += 3;
+        if (p[0] == '-') {
+            if (p[1] != 'f' || p[2] != 'p' || p[3] < '0' || p[3] > '7' || p[3] - '0' < first)
+                return false;
+            last = p[3] - '0';
+            p += 4;
+        }
+        for (int r = first; r <= last; ++r)
+            regs.push_back(kM68kFp0Register + r);
+        if (*p == '/')
+            ++p;
+        else if (*p)
+            return false;
+    }
+    if (push)
+        std::reverse(regs.begin(), regs.end());
+    for (int r : regs) {
+        Location *reg = NewRegisterLoc(r);
+        if (!reg)
+            return false;
+        reg->size = 12;
+        if (!Emit(code, push ? kExprPush : kExprPop, 96, 0, 1, reg, nullptr, nullptr))
+            return false;
+    }
+    return !regs.empty();
 }
 
 bool m68k::TranslateLea(InsnCode &code, OperandSlot &src, OperandSlot &dst)

@@ -130,6 +130,9 @@ private:
     // ftst set the register fpcc, the condition of the coprocessor, which
     // stays apart from sr; fp0-fp7 are registers of their own.
     bool TranslateFloat(InsnCode &code, Instruction &insn);
+    // fmovem.x of floating-point registers through the stack: pushes and
+    // pops of twelve bytes each.
+    bool TranslateFloatSaves(InsnCode &code, Instruction &insn);
     // scc and fscc: the byte of the destination set from a condition.
     bool TranslateSet(InsnCode &code, Instruction &insn);
     // addx, subx, negx, roxl and roxr: data-register forms with the

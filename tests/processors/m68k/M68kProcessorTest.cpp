@@ -230,6 +230,19 @@ TEST(M68kProcessor, FloatingPointComparesAndBranches)
         {"F200 043A", "ftst.x\tfp1", "26/96/15(fpcc,fp1:12,#0)"},
         {"F22F 5400 0004", "fmove.d\t(4,a7),fp0", "2/32/0(t1,a7,#4); 1/64/0(fp0:8,[t1])"},
         {"F227 7400", "fmove.d\tfp0,-(a7)", "3/32/0(a7,a7,#8); 1/64/0([a7],fp0:8)"},
+        // (aN)+ moves on by the operand's bytes after the access.
+        {"F218 7480", "fmove.d\tfp1,(a0)+", "1/64/0([a0],fp1:8); 2/32/0(a0,a0,#8)"},
+        {"F21B 5500", "fmove.d\t(a3)+,fp2", "1/64/0(fp2:8,[a3]); 2/32/0(a3,a3,#8)"},
+        // Arithmetic: fpN = fpN op src; a floating-point immediate stays
+        // its decimal text.
+        {"F200 0822", "fadd.x\tfp2,fp0", "2/64/0(fp0:8,fp0:8,fp2:8)"},
+        {"F200 40A3", "fmul.l\td0,fp1", "4/64/0(fp1:8,fp1:8,d0)"},
+        {"F202 4027", "fsglmul.l\td2,fp0", "4/64/0(fp0:8,fp0:8,d2)"},
+        {"F23C 5523 3FF8 0000 0000 0000", "fmul.d\t#1.5,fp2", "4/64/0(fp2:8,fp2:8,'1.5')"},
+        {"F23C 4422 3A83 126F", "fadd.s\t#0.001,fp0", "2/64/0(fp0:8,fp0:8,'0.001')"},
+        // The floating-point registers a procedure saves and restores.
+        {"F227 E004", "fmovem.x\tfp2,-(a7)", "42/96/0(fp2:12)"},
+        {"F21F D020", "fmovem.x\t(a7)+,fp2", "43/96/0(fp2:12)"},
         // a conversion from or to an integer: the register holds a double
         {"F200 4000", "fmove.l\td0,fp0", "1/32/0(fp0:8,d0)"},
         {"F200 6000", "fmove.l\tfp0,d0", "1/32/0(d0,fp0:8)"},
