@@ -629,7 +629,7 @@ void Proc::SetFlagsFromResults()
             if (!target)
                 return;
             ExprNode *compare = NewExprNode(kExprCompare);
-            const ExprNode *difference = sourceRoot->right;
+            ExprNode *difference = sourceRoot->right;
             // A memory operand is read again only where the carry needs it.
             bool subtraction = difference && difference->kind == kExprSub && difference->left &&
                                difference->right && difference != sourceRoot &&
@@ -654,10 +654,52 @@ void Proc::SetFlagsFromResults()
                 sourceRoot->left->size <= 8 &&
                 (((shift->kind == kExprShr || shift->kind == kExprSar || shift->kind == kExprShl ||
                    shift->kind == kExprShl2) &&
-                  shift->right->kind == kExprConstant && shift->right->payload.value == 1) ||
+                  ExprNode::IsConstantValue(shift->right) && ExprNode::ConstantValue(shift->right) == 1) ||
                  (shift->kind == kExprAdd && ExprNode::SameTree(shift->left, shift->right)));
             if ((carrySum || shiftOut) && !OnlyCarryReaders(sourceBlock, source, flags))
                 continue;
+            // An operand that reads memory or the destination is loaded
+            // into a temporary before the source, which it then reads, so
+            // that the compare (before the source) names a value that stays
+            // after it for a reader of the carry:
+            //   d = d - [m]  =>  t = [m]; flags = d compare t; d = d - t
+            //   d = 0 - d    =>  t = d; flags = 0 compare t; d = 0 - t
+            auto loadFirst = [&](ExprNode *&operand) {
+                if (!operand || (!ReadsMemory(operand) && !(ExprNode::IsRegister(sourceRoot->left) &&
+                                                            ExprNode::References(
+                                                                operand, sourceRoot->left->payload.location))))
+                    return;
+                Location *temp = NewTempLocation();
+                temp->size = static_cast<uint8_t>(operand->size > 0 ? operand->size : sourceRoot->left->size);
+                ExprNode *loaded = NewExprNode(kExprLocation);
+                loaded->payload.location = temp;
+                loaded->size = temp->size;
+                ExprNode *load = NewExprNode(kExprAssign);
+                load->left = loaded;
+                load->right = operand;
+                load->size = temp->size;
+                Statement *loading = NewStatement(kStmtExpression);
+                loading->address = flagSource->address;
+                loading->stackOffset = flagSource->stackOffset;
+                loading->expr = NewExprTree(load);
+                sourceBlock->statements.InsertAt(source, loading);
+                operand = ExprNode::Clone(loaded);
+                NoteLocation(temp);
+                NoteLocationNode(loaded);
+                NoteLocationNode(operand);
+                ++source;
+                if (sourceBlock == block)
+                    ++i;
+            };
+            if (subtraction && readsCarry) {
+                loadFirst(difference->left);
+                loadFirst(difference->right);
+            }
+            if (shiftOut) {
+                loadFirst(sourceRoot->right->left);
+                if (sourceRoot->right->kind == kExprAdd)
+                    sourceRoot->right->right = ExprNode::Clone(sourceRoot->right->left);
+            }
             if (shiftOut) {
                 ExprNode *x = ExprNode::CopyTree(shift->left, false);
                 NoteLocationNode(x);
