@@ -613,6 +613,8 @@ bool m68k::TranslateFloat(InsnCode &code, Instruction &insn)
     // registers (fpcr, fpsr, fpiar) stay untranslated.
     if (strcmp(m ? m : "", "fmovem.x") == 0)
         return TranslateFloatSaves(code, insn);
+    if (strcmp(m ? m : "", "fmovecr") == 0)
+        return TranslateFloatConstant(code, insn);
     const bool compare = strncmp(m ? m : "", "fcmp.", 5) == 0;
     const bool test = strncmp(m ? m : "", "ftst.", 5) == 0;
     const bool move = strncmp(m ? m : "", "fmove.", 6) == 0;
@@ -657,7 +659,7 @@ bool m68k::TranslateFloat(InsnCode &code, Instruction &insn)
     // A floating-point immediate ("#1.5", "#-0.25", "#1e+10") is no integer
     // constant: it stays the decimal text the decoder wrote, a named value.
     auto floatImmediate = [&](const char *text) -> Location * {
-        if (integer || !text || text[0] != '#')
+        if (integer || !text || text[0] != '#' || !text[1])
             return nullptr;
         Location *loc = NewNamedLoc(text + 1, bits);
         if (loc)
@@ -771,6 +773,45 @@ bool m68k::TranslateExtend(InsnCode &code, int klass, int bits, OperandSlot &src
     Location *t = nullptr, *tAgain = nullptr;
     return temp(t, tAgain) && Emit(code, kExprAdd, size, 0, 3, t, reg(s.reg), xAgain) &&
            Emit(code, klass == kClassAddx ? kExprAdd : kExprSub, size, 15, 3, reg(d.reg), reg(d.reg), tAgain);
+}
+
+bool m68k::TranslateFloatConstant(InsnCode &code, Instruction &insn)
+{
+    // fmovecr #offset,fpN loads a constant of the coprocessor's ROM: fpN =
+    // the constant, named by its decimal value. The decoder writes the
+    // offset in decimal first ("15!$f!0.0"); offsets without a value here
+    // stay untranslated.
+    static const struct {
+        unsigned offset;
+        const char *value;
+    } kConstants[] = {
+        {0x00, "3.141592653589793"},  {0x0b, "0.3010299956639812"}, {0x0c, "2.718281828459045"},
+        {0x0d, "1.4426950408889634"}, {0x0e, "0.4342944819032518"}, {0x0f, "0.0"},
+        {0x30, "0.6931471805599453"}, {0x31, "2.302585092994046"},  {0x32, "1.0"},
+        {0x33, "10.0"},               {0x34, "100.0"},              {0x35, "10000.0"},
+        {0x36, "1e8"},                {0x37, "1e16"},               {0x38, "1e32"},
+        {0x39, "1e64"},               {0x3a, "1e128"},              {0x3b, "1e256"},
+    };
+    const char *src = insn.operands[0], *dst = src ? insn.operands[1] : nullptr;
+    if (!src || !dst || insn.operands[2] || dst[0] != 'f' || dst[1] != 'p' || dst[2] < '0' || dst[2] > '7' || dst[3])
+        return false;
+    unsigned offset = 0;
+    int digits = 0;
+    for (const char *p = src; *p >= '0' && *p <= '9' && digits < 4; ++p, ++digits)
+        offset = offset * 10 + static_cast<unsigned>(*p - '0');
+    if (digits == 0)
+        return false;
+    for (const auto &row : kConstants) {
+        if (row.offset != offset)
+            continue;
+        Location *reg = NewRegisterLoc(kM68kFp0Register + (dst[2] - '0'));
+        Location *value = NewNamedLoc(row.value, 64);
+        if (!reg || !value)
+            return false;
+        reg->size = value->size = 8;
+        return Emit(code, kExprAssign, 64, 0, 2, reg, value, nullptr);
+    }
+    return false;
 }
 
 bool m68k::TranslateFloatSaves(InsnCode &code, Instruction &insn)

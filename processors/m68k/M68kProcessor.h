@@ -133,6 +133,8 @@ private:
     // fmovem.x of floating-point registers through the stack: pushes and
     // pops of twelve bytes each.
     bool TranslateFloatSaves(InsnCode &code, Instruction &insn);
+    // fmovecr: a constant of the coprocessor's ROM by its value.
+    bool TranslateFloatConstant(InsnCode &code, Instruction &insn);
     // scc and fscc: the byte of the destination set from a condition.
     bool TranslateSet(InsnCode &code, Instruction &insn);
     // addx, subx, negx, roxl and roxr: data-register forms with the

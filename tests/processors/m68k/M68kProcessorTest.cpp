@@ -243,6 +243,11 @@ TEST(M68kProcessor, FloatingPointComparesAndBranches)
         // The floating-point registers a procedure saves and restores.
         {"F227 E004", "fmovem.x\tfp2,-(a7)", "42/96/0(fp2:12)"},
         {"F21F D020", "fmovem.x\t(a7)+,fp2", "43/96/0(fp2:12)"},
+        // A constant of the coprocessor's ROM by its value; one without a
+        // value stays untranslated.
+        {"F200 5C8F", "fmovecr\t15!$f!0.0,fp1", "1/64/0(fp1:8,'0.0')"},
+        {"F200 5C00", "fmovecr\t0!pi,fp0", "1/64/0(fp0:8,'3.141592653589793')"},
+        {"F200 5C01", "fmovecr\t1,fp0", ""},
         // a conversion from or to an integer: the register holds a double
         {"F200 4000", "fmove.l\td0,fp0", "1/32/0(fp0:8,d0)"},
         {"F200 6000", "fmove.l\tfp0,d0", "1/32/0(d0,fp0:8)"},
