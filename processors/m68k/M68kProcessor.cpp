@@ -611,6 +611,8 @@ bool m68k::TranslateFloat(InsnCode &code, Instruction &insn)
     // fmove.l, fmove.w and fmove.b between an integer and a floating-point
     // register or memory are conversions, assigned as such; the control
     // registers (fpcr, fpsr, fpiar) stay untranslated.
+    if (strcmp(m ? m : "", "bfextu") == 0)
+        return TranslateBitField(code, insn);
     if (strcmp(m ? m : "", "fmovem.x") == 0)
         return TranslateFloatSaves(code, insn);
     if (strcmp(m ? m : "", "fmovecr") == 0)
@@ -773,6 +775,72 @@ bool m68k::TranslateExtend(InsnCode &code, int klass, int bits, OperandSlot &src
     Location *t = nullptr, *tAgain = nullptr;
     return temp(t, tAgain) && Emit(code, kExprAdd, size, 0, 3, t, reg(s.reg), xAgain) &&
            Emit(code, klass == kClassAddx ? kExprAdd : kExprSub, size, 15, 3, reg(d.reg), reg(d.reg), tAgain);
+}
+
+bool m68k::TranslateBitField(InsnCode &code, Instruction &insn)
+{
+    // bfextu ea{offset:width},dN with a constant offset and width (bits
+    // counted from the most significant one): dN = the field, zero-extended.
+    // A data register is read whole; memory as the byte, word or long at ea
+    // that holds the field:
+    //   t = ea >> (bits - offset - width); dN = t & (2^width - 1)
+    // A field in a register's offset or width, or one past a long, stays
+    // untranslated.
+    const char *src = insn.operands[0], *dst = src ? insn.operands[1] : nullptr;
+    if (!src || !dst || insn.operands[2] || dst[0] != 'd' || dst[1] < '0' || dst[1] > '7' || dst[2])
+        return false;
+    const char *brace = strchr(src, '{');
+    if (!brace || brace == src || static_cast<size_t>(brace - src) >= 64)
+        return false;
+    auto number = [](const char *&p, int &value) {
+        int digits = 0;
+        value = 0;
+        for (; *p >= '0' && *p <= '9' && digits < 3; ++p, ++digits)
+            value = value * 10 + (*p - '0');
+        return digits > 0;
+    };
+    const char *p = brace + 1;
+    int offset = 0, width = 0;
+    if (!number(p, offset) || *p++ != ':' || !number(p, width) || *p++ != '}' || *p)
+        return false;
+    if (width == 0)
+        width = 32; // a width of 0 stands for 32
+    if (offset + width > 32)
+        return false;
+    char text[64];
+    memcpy(text, src, static_cast<size_t>(brace - src));
+    text[brace - src] = 0;
+    OperandSlot slot;
+    slot.text = text;
+    slot.pcKnown = true;
+    slot.pc = static_cast<uint32_t>(insn.address.Value()) + 4; // after the extension word
+    const M68kOperand parsed = ParseSlot(slot, 32, true);
+    const bool inRegister = parsed.kind == M68kOperandKind::Register && !parsed.memory;
+    if (inRegister && (parsed.reg < 0 || parsed.reg >= 8))
+        return false;
+    const int bits = inRegister || offset + width > 16 ? 32 : offset + width > 8 ? 16 : 8;
+    accessBits_ = bits;
+    Location *field = Read(code, slot, bits, true);
+    if (!field || postIncrement || preDecrement || (!inRegister && !(field->flags & kLocMemory)))
+        return false;
+    if (inRegister)
+        field->size = 4;
+    const int shift = bits - offset - width;
+    Location *target = NewRegisterLoc(dst[1] - '0');
+    if (!target)
+        return false;
+    if (shift > 0) {
+        Location *moved = NewTempLoc(32);
+        Location *again = NewConstLoc(0, 32);
+        if (!moved || !again || !Emit(code, kExprShr, static_cast<uint8_t>(bits), 0, 3, moved, field,
+                                      NewConstLoc(shift, 32)))
+            return false;
+        moved->CopyTo(again);
+        field = again;
+    }
+    if (width == 32)
+        return Emit(code, kExprAssign, 32, 15, 2, target, field, nullptr);
+    return Emit(code, kExprAnd, 32, 15, 3, target, field, NewConstLoc((int64_t(1) << width) - 1, 32));
 }
 
 bool m68k::TranslateFloatConstant(InsnCode &code, Instruction &insn)

@@ -133,6 +133,8 @@ private:
     // fmovem.x of floating-point registers through the stack: pushes and
     // pops of twelve bytes each.
     bool TranslateFloatSaves(InsnCode &code, Instruction &insn);
+    // bfextu with a constant offset and width: shift and mask.
+    bool TranslateBitField(InsnCode &code, Instruction &insn);
     // fmovecr: a constant of the coprocessor's ROM by its value.
     bool TranslateFloatConstant(InsnCode &code, Instruction &insn);
     // scc and fscc: the byte of the destination set from a condition.

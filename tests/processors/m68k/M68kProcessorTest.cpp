@@ -175,6 +175,13 @@ TEST(M68kProcessor, ExtendBitArithmeticAndRotates)
         {"E295", "roxr.l\t#1,d5", "60/32/0(t1,sr,#0); 15/32/0(t2,d5,#1); 12/32/0(t3,t1,#31); 8/32/15(d5,t2,t3)"},
         {"E390", "roxl.l\t#1,d0", "60/32/0(t1,sr,#0); 12/32/0(t2,d0,#1); 8/32/15(d0,t2,t1)"},
         {"D388", "addx.l\t-(a0),-(a1)", ""},
+        // bfextu: the field shifted down and masked; memory read as the
+        // byte, word or long that holds it.
+        {"E9C5 6701", "bfextu\td5{28:1},d6", "15/32/0(t1,d5,#3); 7/32/15(d6,t1,#1)"},
+        {"E9D2 10C1", "bfextu\t(a2){3:1},d1", "15/8/0(t1,[a2],#4); 7/32/15(d1,t1,#1)"},
+        {"E9F9 0003 8000 4056", "bfextu\t$80004056.l{0:3},d0", "15/8/0(t1,[#0x80004056],#5); 7/32/15(d0,t1,#7)"},
+        {"E9D2 0000", "bfextu\t(a2){0:32},d0", "1/32/15(d0,[a2])"},
+        {"E9C5 6821", "bfextu\td5{d0:d1},d6", ""},
         {"E495", "roxr.l\t#2,d5", ""},
     };
     for (const TranslateCase &c : cases)
