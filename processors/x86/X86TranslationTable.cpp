@@ -398,6 +398,12 @@ const X86MnemonicRow kX86MnemonicRows[] = {
     {"wait", X86Class::kNop, 0},
     {"fwait", X86Class::kNop, 0},
     {"fninit", X86Class::kFninit, 0},
+    {"fcmovb", X86Class::kFcmov, 0},
+    {"fcmove", X86Class::kFcmov, 0},
+    {"fcmovbe", X86Class::kFcmov, 0},
+    {"fcmovnb", X86Class::kFcmov, 0},
+    {"fcmovne", X86Class::kFcmov, 0},
+    {"fcmovnbe", X86Class::kFcmov, 0},
 };
 
 const int kX86MnemonicRowCount = static_cast<int>(sizeof kX86MnemonicRows / sizeof kX86MnemonicRows[0]);

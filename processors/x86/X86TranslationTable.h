@@ -27,8 +27,8 @@ enum class X86Class : uint8_t {
     // integer operand) and the sign change.
     kFld, kFild, kFst, kFstp, kFist, kFistp, kFcomi, kFcomip, kFxch, kFarith, kFarithPop, kFiarith, kFchs,
     // The x87 control word (a place of its own), the status word (fpflags),
-    // and the reset of both.
-    kFldcw, kFnstcw, kFnstsw, kFninit,
+    // and the reset of both; the conditional moves of st(i) to st0.
+    kFldcw, kFnstcw, kFnstsw, kFninit, kFcmov,
 };
 
 // One row: a mnemonic, its class and its operand size in bytes (AT&T

@@ -58,6 +58,8 @@
 //                        switch to and back), so the statements stay
 //   fnstsw d             d = fpflags;  fninit: '__fpcw' = 0x37f; fpflags = 0
 //   wait, fwait          no operation
+//   fcmovcc st0, sti     Select (st0, sti, st0) as cmov (fcmovu, fcmovnu:
+//                        unordered, which no comparison says, stay)
 // Every other instruction stays untranslated.
 #include "processors/x86/X86Processor.h"
 
@@ -1154,6 +1156,8 @@ int SuffixKind(const char *suffix)
 {
     if (strcmp(suffix, "nb") == 0)
         suffix = "ae";
+    else if (strcmp(suffix, "nbe") == 0) // fcmovnbe
+        suffix = "a";
     return X86Processor::ConditionNodeKind(X86Processor::FindCondition(suffix));
 }
 
@@ -1431,6 +1435,16 @@ bool Translator::X87Code(X86Class cls, const char *mnemonic)
     case X86Class::kFnstsw:
     case X86Class::kFninit:
         return X87Control(cls);
+    case X86Class::kFcmov: {
+        // The condition after "fcmov", as cmov spells it.
+        const int kind = SuffixKind(mnemonic + 5);
+        if (kind == 0 || opCount_ != 2 || StackIndex(ops_[0]) != 0 || index < 0)
+            return false;
+        MicroInstruction *m = Emit(kExprSelect, 8, 0, St(0), St(index), St(0));
+        if (m)
+            m->compareKind = static_cast<uint8_t>(kind);
+        return m != nullptr;
+    }
     default:
         return false;
     }
@@ -1544,7 +1558,7 @@ bool Translator::Run(const Instruction &insn)
     insn_ = &insn;
     if (cls >= X86Class::kSseMove && cls <= X86Class::kSseToInt)
         return Sse(cls, row->size);
-    if (cls >= X86Class::kFld && cls <= X86Class::kFninit)
+    if (cls >= X86Class::kFld && cls <= X86Class::kFcmov)
         return X87(cls, insn.mnemonic);
     return Translate(*row, insn.mnemonic);
 }

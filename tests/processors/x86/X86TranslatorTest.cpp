@@ -339,6 +339,13 @@ const Case kCarryAndDoubleShifts[] = {
     {X64, "df e0", "fnstsw ax", "1/2/0(ax,fpflags)"},
     {X32, "9b", "wait ", "45/1/0(0)"},
     {X32, "db e3", "fninit ", "1/2/0('__fpcw',0x37f); 1/4/0(fpflags,0)"},
+    // The conditional moves of the x87 stack select as cmov does; the
+    // unordered ones stay.
+    {X32, "da c9", "fcmove st0, st1", "39{27}/8/0(fp0,fp1,fp0)"},
+    {X32, "da c1", "fcmovb st0, st1", "39{60}/8/0(fp0,fp1,fp0)"},
+    {X32, "db d1", "fcmovnbe st0, st1", "39{59}/8/0(fp0,fp1,fp0)"},
+    {X32, "db c1", "fcmovnb st0, st1", "39{61}/8/0(fp0,fp1,fp0)"},
+    {X32, "da d9", "fcmovu st0, st1", ""},
 };
 
 const Case kUntranslated[] = {
