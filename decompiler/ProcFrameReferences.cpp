@@ -431,8 +431,8 @@ bool IsFlagsNode(const ExprNode *node, int flags)
 }
 
 // A statement that tests the flags: if (K(flags, 0)) goto T; x = K(flags, 0)
-// (a set on condition); x = (K(flags, 0) ? a : b).
-bool TestsFlags(const ExprNode *root, int flags)
+// (a set on condition); x = (K(flags, 0) ? a : b). `kind` gets K.
+bool TestsFlags(const ExprNode *root, int flags, uint32_t *kind = nullptr)
 {
     if (!root)
         return false;
@@ -441,7 +441,11 @@ bool TestsFlags(const ExprNode *root, int flags)
         condition = root->right;
     else if (root->kind == kExprAssign && root->right)
         condition = root->right->kind == kExprSelect ? root->right->left : root->right;
-    return condition && IsRelationKind(condition->kind) && IsFlagsNode(condition->left, flags);
+    if (!condition || !IsRelationKind(condition->kind) || !IsFlagsNode(condition->left, flags))
+        return false;
+    if (kind)
+        *kind = condition->kind;
+    return true;
 }
 
 // Whether the tree reads memory (a dereference or a memory location).
@@ -453,6 +457,26 @@ bool ReadsMemory(ExprNode *tree)
         if (node->kind == kExprDeref || ExprNode::IsMemoryReference(node))
             return true;
     return false;
+}
+
+// Whether the statements that test the flags set at `source`, up to the
+// next flag source of its block, all read the carry alone (below, above or
+// equal), so that a compare that gives only the carry serves them all.
+bool OnlyCarryReaders(BasicBlock *block, int source, int flags)
+{
+    for (int j = source + 1; j < block->statements.Count(); ++j) {
+        const Statement *s = block->statements.At(j);
+        const ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
+        uint32_t kind = kExprNone;
+        if (TestsFlags(root, flags, &kind)) {
+            if (kind != kExprULt && kind != kExprUGe)
+                return false;
+            continue;
+        }
+        if (root && root->flags)
+            return true;
+    }
+    return true;
 }
 
 bool IsCall(const ExprNode *root)
@@ -584,8 +608,12 @@ void Proc::SetFlagsFromResults()
         if (!block)
             continue;
         for (int i = 0; i < block->statements.Count(); ++i) {
-            if (!TestsFlags(RootOf(block->statements.At(i)), flags))
+            uint32_t kind = kExprNone;
+            if (!TestsFlags(RootOf(block->statements.At(i)), flags, &kind))
                 continue;
+            // The unsigned conditions read the carry, which a compare of
+            // the result with 0 does not give.
+            const bool readsCarry = (GetExprKindInfo(kind).flags & kKindUnsigned) != 0;
             BasicBlock *sourceBlock = nullptr;
             int source = -1;
             if (!FindFlagSource(block, i, sourceBlock, source))
@@ -601,11 +629,109 @@ void Proc::SetFlagsFromResults()
             if (!target)
                 return;
             ExprNode *compare = NewExprNode(kExprCompare);
-            const ExprNode *difference = sourceRoot->right;
+            ExprNode *difference = sourceRoot->right;
+            // A memory operand is read again only where the carry needs it.
             bool subtraction = difference && difference->kind == kExprSub && difference->left &&
                                difference->right && difference != sourceRoot &&
-                               !ReadsMemory(sourceRoot->right);
-            if (subtraction) {
+                               (readsCarry || !ReadsMemory(sourceRoot->right));
+            // d = x + r carries exactly when the sum is below r (as an
+            // unsigned number); r is read after the sum, so it must not
+            // read d. Only below and above-or-equal read the carry alone.
+            const ExprNode *sum = sourceRoot->right;
+            const bool carrySum = !subtraction && (kind == kExprULt || kind == kExprUGe) && sum &&
+                                  sum->kind == kExprAdd && sum->left && sum->right && sum != sourceRoot &&
+                                  sum->right != sourceRoot && ExprNode::IsRegister(sourceRoot->left) &&
+                                  !ExprNode::References(sum->right, sourceRoot->left->payload.location);
+            // A shift by one, or d + d: the carry is the bit shifted out of
+            // the old value, compared before the shift as 0 < (x & 1) or
+            // 0x7f...f < x.
+            const ExprNode *shift = sourceRoot->right;
+            const bool shiftOut =
+                !subtraction && !carrySum && (kind == kExprULt || kind == kExprUGe) && shift && shift != sourceRoot &&
+                ExprNode::IsRegister(sourceRoot->left) && shift->left && shift->right && shift->left != shift &&
+                shift->right != shift && ExprNode::IsRegister(shift->left) &&
+                ExprNode::SameTree(shift->left, sourceRoot->left) && sourceRoot->left->size >= 1 &&
+                sourceRoot->left->size <= 8 &&
+                (((shift->kind == kExprShr || shift->kind == kExprSar || shift->kind == kExprShl ||
+                   shift->kind == kExprShl2) &&
+                  ExprNode::IsConstantValue(shift->right) && ExprNode::ConstantValue(shift->right) == 1) ||
+                 (shift->kind == kExprAdd && ExprNode::SameTree(shift->left, shift->right)));
+            if ((carrySum || shiftOut) && !OnlyCarryReaders(sourceBlock, source, flags))
+                continue;
+            // An operand that reads memory or the destination is loaded
+            // into a temporary before the source, which it then reads, so
+            // that the compare (before the source) names a value that stays
+            // after it for a reader of the carry:
+            //   d = d - [m]  =>  t = [m]; flags = d compare t; d = d - t
+            //   d = 0 - d    =>  t = d; flags = 0 compare t; d = 0 - t
+            auto loadFirst = [&](ExprNode *&operand) {
+                if (!operand || (!ReadsMemory(operand) && !(ExprNode::IsRegister(sourceRoot->left) &&
+                                                            ExprNode::References(
+                                                                operand, sourceRoot->left->payload.location))))
+                    return;
+                Location *temp = NewTempLocation();
+                temp->size = static_cast<uint8_t>(operand->size > 0 ? operand->size : sourceRoot->left->size);
+                ExprNode *loaded = NewExprNode(kExprLocation);
+                loaded->payload.location = temp;
+                loaded->size = temp->size;
+                ExprNode *load = NewExprNode(kExprAssign);
+                load->left = loaded;
+                load->right = operand;
+                load->size = temp->size;
+                Statement *loading = NewStatement(kStmtExpression);
+                loading->address = flagSource->address;
+                loading->stackOffset = flagSource->stackOffset;
+                loading->expr = NewExprTree(load);
+                sourceBlock->statements.InsertAt(source, loading);
+                operand = ExprNode::Clone(loaded);
+                NoteLocation(temp);
+                NoteLocationNode(loaded);
+                NoteLocationNode(operand);
+                ++source;
+                if (sourceBlock == block)
+                    ++i;
+            };
+            if (subtraction && readsCarry) {
+                loadFirst(difference->left);
+                loadFirst(difference->right);
+            }
+            if (shiftOut) {
+                loadFirst(sourceRoot->right->left);
+                if (sourceRoot->right->kind == kExprAdd)
+                    sourceRoot->right->right = ExprNode::Clone(sourceRoot->right->left);
+            }
+            if (shiftOut) {
+                ExprNode *x = ExprNode::CopyTree(shift->left, false);
+                NoteLocationNode(x);
+                ExprNode *constant = NewExprNode(kExprConstant);
+                constant->size = sourceRoot->left->size;
+                if (shift->kind == kExprShr || shift->kind == kExprSar) {
+                    ExprNode *bit = NewExprNode(kExprAnd);
+                    ExprNode *one = NewExprNode(kExprConstant);
+                    one->payload.value = 1;
+                    one->size = constant->size;
+                    bit->left = x;
+                    bit->right = one;
+                    bit->size = constant->size;
+                    compare->left = constant;
+                    compare->right = bit;
+                } else {
+                    constant->payload.value =
+                        static_cast<int64_t>((uint64_t(1) << (8 * sourceRoot->left->size - 1)) - 1);
+                    compare->left = constant;
+                    compare->right = x;
+                }
+            } else if (carrySum) {
+                compare->left = ExprNode::Clone(sourceRoot->left);
+                compare->left->left = sourceRoot->left->left;
+                compare->left->right = sourceRoot->left->right;
+                NoteLocationNode(compare->left);
+                compare->right = ExprNode::CopyTree(sum->right, false);
+                GrowableArray<ExprNode *> copied;
+                ExprNode::CollectNodes(compare->right, copied);
+                for (ExprNode *node : copied)
+                    NoteLocationNode(node);
+            } else if (subtraction) {
                 // A subtraction sets the flags as the compare of its operands
                 // does (the carry too): that compare goes before it, and it
                 // stops being a flag source of its own.
@@ -635,9 +761,10 @@ void Proc::SetFlagsFromResults()
             made->address = flagSource->address;
             made->stackOffset = flagSource->stackOffset;
             made->expr = NewExprTree(assign);
-            const int at = subtraction ? source : source + 1;
+            const bool before = subtraction || shiftOut;
+            const int at = before ? source : source + 1;
             sourceBlock->statements.InsertAt(at, made);
-            if (subtraction)
+            if (before)
                 sourceRoot->flags = 0;
             NoteLocationNode(target);
             // The reader moved on by one when the compare went before it.

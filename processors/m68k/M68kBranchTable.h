@@ -13,7 +13,7 @@ struct M68kBranchRow {
 };
 
 // 17 rows, searched in order, ended by a row without a prefix.
-extern const M68kBranchRow kM68kBranchTable[18];
+extern const M68kBranchRow kM68kBranchTable[19];
 
 // First row whose prefix matches the start of the mnemonic, or null.
 const M68kBranchRow *FindM68kBranch(const char *mnemonic);

@@ -43,6 +43,11 @@ enum : int {
     kClassJump = 64,
     kClassDbra = 67,
     kClassCompare = 80,
+    kClassSubx = 79,
+    kClassAddx = 92,
+    kClassNegx = 33,
+    kClassRoxr = 111,
+    kClassRoxl = 112,
 };
 
 bool IsMoveClass(int klass) { return klass == 21 || klass == 23 || klass == 25 || klass == 71; }
@@ -58,13 +63,11 @@ bool IsArithmeticClass(int klass)
     case 73:
     case 77:
     case 78:
-    case 79:
     case 82:
     case 84:
     case 85:
     case 90:
     case 91:
-    case 92:
     case 105:
     case 106:
     case 107: return true;
@@ -608,11 +611,28 @@ bool m68k::TranslateFloat(InsnCode &code, Instruction &insn)
     // fmove.l, fmove.w and fmove.b between an integer and a floating-point
     // register or memory are conversions, assigned as such; the control
     // registers (fpcr, fpsr, fpiar) stay untranslated.
+    if (strcmp(m ? m : "", "bfextu") == 0)
+        return TranslateBitField(code, insn);
+    if (strcmp(m ? m : "", "fmovem.x") == 0)
+        return TranslateFloatSaves(code, insn);
+    if (strcmp(m ? m : "", "fmovecr") == 0)
+        return TranslateFloatConstant(code, insn);
     const bool compare = strncmp(m ? m : "", "fcmp.", 5) == 0;
     const bool test = strncmp(m ? m : "", "ftst.", 5) == 0;
     const bool move = strncmp(m ? m : "", "fmove.", 6) == 0;
+    // fadd, fsub, fmul, fdiv and the single-precision fsglmul, fsgldiv:
+    // fpN = fpN op src, an integer source converted as fmove converts it.
+    static const struct {
+        const char *name;
+        uint32_t op;
+    } kArithmetic[] = {{"fadd.", kExprAdd},    {"fsub.", kExprSub},    {"fmul.", kExprMul},
+                       {"fdiv.", kExprDiv},    {"fsglmul.", kExprMul}, {"fsgldiv.", kExprDiv}};
+    uint32_t arithmetic = kExprNone;
+    for (const auto &row : kArithmetic)
+        if (strncmp(m ? m : "", row.name, strlen(row.name)) == 0)
+            arithmetic = row.op;
     const int bits = FloatOperandBits(m);
-    if ((!compare && !test && !move) || !bits)
+    if ((!compare && !test && !move && arithmetic == kExprNone) || !bits)
         return false;
     for (const char *operand : {insn.operands[0], insn.operands[1]})
         if (operand && (strncmp(operand, "fpc", 3) == 0 || strncmp(operand, "fps", 3) == 0 ||
@@ -626,29 +646,286 @@ bool m68k::TranslateFloat(InsnCode &code, Instruction &insn)
     if (!src.text || (!test && !dst.text) || (test && dst.text))
         return false;
     accessBits_ = bits;
+    // (aN)+ moves aN on by the operand's bytes after the access.
+    auto advance = [&](OperandSlot &slot) {
+        if (!slot.ready || !slot.parsed.postIncrement)
+            return true;
+        const int reg = slot.parsed.reg;
+        return Emit(code, kExprAdd, 32, 0, 3, NewRegisterLoc(reg), NewRegisterLoc(reg),
+                    NewConstLoc(StepBytes(reg), 32));
+    };
+    auto isFloatRegister = [](const Location *loc) {
+        return loc && loc->kind == kLocRegister && loc->reg >= kM68kFp0Register && loc->reg < kM68kFp0Register + 8;
+    };
+    const bool integer = bits <= 32 && m[strlen(m) - 1] != 's';
+    // A floating-point immediate ("#1.5", "#-0.25", "#1e+10") is no integer
+    // constant: it stays the decimal text the decoder wrote, a named value.
+    auto floatImmediate = [&](const char *text) -> Location * {
+        if (integer || !text || text[0] != '#' || !text[1])
+            return nullptr;
+        Location *loc = NewNamedLoc(text + 1, bits);
+        if (loc)
+            loc->size = static_cast<uint8_t>(bits / 8);
+        return loc;
+    };
     if (move) {
-        Location *b = Read(code, src, bits, true);
-        if (!b || postIncrement || preDecrement)
+        Location *b = floatImmediate(src.text);
+        if (!b)
+            b = Read(code, src, bits, true);
+        if (!b || preDecrement)
             return false;
-        Location *a = Read(code, dst, bits, true);
         // -(a7) as the destination is a push.
-        if (!a || postIncrement)
+        Location *a = Read(code, dst, bits, true);
+        if (!a)
             return false;
         // A floating-point register holds the converted integer as a
         // double.
-        if (bits <= 32 && m[6] != 's')
+        if (integer)
             for (Location *loc : {a, b})
-                if (loc->kind == kLocRegister && loc->reg >= kM68kFp0Register && loc->reg < kM68kFp0Register + 8)
+                if (isFloatRegister(loc))
                     loc->size = 8;
-        return Emit(code, kExprAssign, static_cast<uint8_t>(bits), 0, 2, a, b, nullptr);
+        return Emit(code, kExprAssign, static_cast<uint8_t>(bits), 0, 2, a, b, nullptr) && advance(src) &&
+               advance(dst);
     }
-    Location *c = Read(code, src, bits, true);
+    if (arithmetic != kExprNone) {
+        Location *c = floatImmediate(src.text);
+        if (!c)
+            c = Read(code, src, bits, true);
+        if (!c || preDecrement)
+            return false;
+        Location *a = Read(code, dst, 96, true);
+        Location *b = Read(code, dst, 96, true);
+        if (!isFloatRegister(a) || !isFloatRegister(b) || postIncrement || preDecrement)
+            return false;
+        a->size = b->size = 8;
+        if (isFloatRegister(c))
+            c->size = 8;
+        return Emit(code, arithmetic, 64, 0, 3, a, b, c) && advance(src);
+    }
+    Location *c = floatImmediate(src.text);
+    if (!c)
+        c = Read(code, src, bits, true);
     Location *b = compare ? Read(code, dst, bits, true) : c;
     if (test)
         c = NewConstLoc(0, bits);
     if (!b || !c || postIncrement || preDecrement)
         return false;
     return Emit(code, kExprCompare, static_cast<uint8_t>(bits), 15, 3, NewRegisterLoc(kM68kFpccRegister), b, c);
+}
+
+bool m68k::TranslateExtend(InsnCode &code, int klass, int bits, OperandSlot &src, OperandSlot &dst)
+{
+    // The extend bit X as a number, 0 or 1 (the carry of the operation
+    // that set it, as bcs reads it), then:
+    //   addx s,d: t = s + x; d = d + t      subx s,d: t = s + x; d = d - t
+    //   subx d,d: d = 0 - x                 negx d:   t = d + x; d = 0 - t
+    //   roxr #1,d: d = (d >> 1) | (x << bits - 1)
+    //   roxl #1,d: d = (d << 1) | x
+    // Memory forms (-(aN),-(aM)) and other rotate counts stay untranslated.
+    const bool unary = klass == kClassNegx;
+    OperandSlot &target = unary ? src : dst;
+    if (!src.text || (!unary && !dst.text) || (unary && dst.text))
+        return false;
+    const M68kOperand d = ParseSlot(target, bits, true);
+    if (d.kind != M68kOperandKind::Register || d.reg < 0 || d.reg >= 8)
+        return false;
+    auto temp = [&](Location *&made, Location *&copy) {
+        made = NewTempLoc(32);
+        copy = NewConstLoc(0, 32);
+        if (made && copy)
+            made->CopyTo(copy);
+        return made && copy;
+    };
+    auto reg = [&](int number) {
+        Location *loc = NewRegisterLoc(number);
+        if (loc)
+            loc->size = static_cast<uint8_t>(bits / 8);
+        return loc;
+    };
+    Location *x = nullptr, *xAgain = nullptr;
+    if (!temp(x, xAgain) || !Emit(code, kExprULt, static_cast<uint8_t>(bits), 0, 3, x, NewRegisterLoc(kM68kSRRegister),
+                                  NewConstLoc(0, 32)))
+        return false;
+    const uint8_t size = static_cast<uint8_t>(bits);
+    if (klass == kClassRoxr || klass == kClassRoxl) {
+        const M68kOperand count = ParseSlot(src, bits, true);
+        if (count.kind != M68kOperandKind::Constant || count.value != 1)
+            return false;
+        Location *moved = nullptr, *movedAgain = nullptr, *in = nullptr, *inAgain = nullptr;
+        if (!temp(moved, movedAgain))
+            return false;
+        if (!Emit(code, klass == kClassRoxr ? kExprShr : kExprShl, size, 0, 3, moved, reg(d.reg), NewConstLoc(1, 32)))
+            return false;
+        if (klass == kClassRoxl)
+            return Emit(code, kExprOr, size, 15, 3, reg(d.reg), movedAgain, xAgain);
+        if (!temp(in, inAgain) || !Emit(code, kExprShl, size, 0, 3, in, xAgain, NewConstLoc(bits - 1, 32)))
+            return false;
+        return Emit(code, kExprOr, size, 15, 3, reg(d.reg), movedAgain, inAgain);
+    }
+    if (klass == kClassNegx) {
+        Location *t = nullptr, *tAgain = nullptr;
+        return temp(t, tAgain) && Emit(code, kExprAdd, size, 0, 3, t, reg(d.reg), xAgain) &&
+               Emit(code, kExprSub, size, 15, 3, reg(d.reg), NewConstLoc(0, 32), tAgain);
+    }
+    const M68kOperand s = ParseSlot(src, bits, true);
+    if (s.kind != M68kOperandKind::Register || s.reg < 0 || s.reg >= 8)
+        return false;
+    if (klass == kClassSubx && s.reg == d.reg)
+        return Emit(code, kExprSub, size, 15, 3, reg(d.reg), NewConstLoc(0, 32), xAgain);
+    Location *t = nullptr, *tAgain = nullptr;
+    return temp(t, tAgain) && Emit(code, kExprAdd, size, 0, 3, t, reg(s.reg), xAgain) &&
+           Emit(code, klass == kClassAddx ? kExprAdd : kExprSub, size, 15, 3, reg(d.reg), reg(d.reg), tAgain);
+}
+
+bool m68k::TranslateBitField(InsnCode &code, Instruction &insn)
+{
+    // bfextu ea{offset:width},dN with a constant offset and width (bits
+    // counted from the most significant one): dN = the field, zero-extended.
+    // A data register is read whole; memory as the byte, word or long at ea
+    // that holds the field:
+    //   t = ea >> (bits - offset - width); dN = t & (2^width - 1)
+    // A field in a register's offset or width, or one past a long, stays
+    // untranslated.
+    const char *src = insn.operands[0], *dst = src ? insn.operands[1] : nullptr;
+    if (!src || !dst || insn.operands[2] || dst[0] != 'd' || dst[1] < '0' || dst[1] > '7' || dst[2])
+        return false;
+    const char *brace = strchr(src, '{');
+    if (!brace || brace == src || static_cast<size_t>(brace - src) >= 64)
+        return false;
+    auto number = [](const char *&p, int &value) {
+        int digits = 0;
+        value = 0;
+        for (; *p >= '0' && *p <= '9' && digits < 3; ++p, ++digits)
+            value = value * 10 + (*p - '0');
+        return digits > 0;
+    };
+    const char *p = brace + 1;
+    int offset = 0, width = 0;
+    if (!number(p, offset) || *p++ != ':' || !number(p, width) || *p++ != '}' || *p)
+        return false;
+    if (width == 0)
+        width = 32; // a width of 0 stands for 32
+    if (offset + width > 32)
+        return false;
+    char text[64];
+    memcpy(text, src, static_cast<size_t>(brace - src));
+    text[brace - src] = 0;
+    OperandSlot slot;
+    slot.text = text;
+    slot.pcKnown = true;
+    slot.pc = static_cast<uint32_t>(insn.address.Value()) + 4; // after the extension word
+    const M68kOperand parsed = ParseSlot(slot, 32, true);
+    const bool inRegister = parsed.kind == M68kOperandKind::Register && !parsed.memory;
+    if (inRegister && (parsed.reg < 0 || parsed.reg >= 8))
+        return false;
+    const int bits = inRegister || offset + width > 16 ? 32 : offset + width > 8 ? 16 : 8;
+    accessBits_ = bits;
+    Location *field = Read(code, slot, bits, true);
+    if (!field || postIncrement || preDecrement || (!inRegister && !(field->flags & kLocMemory)))
+        return false;
+    if (inRegister)
+        field->size = 4;
+    const int shift = bits - offset - width;
+    Location *target = NewRegisterLoc(dst[1] - '0');
+    if (!target)
+        return false;
+    if (shift > 0) {
+        Location *moved = NewTempLoc(32);
+        Location *again = NewConstLoc(0, 32);
+        if (!moved || !again || !Emit(code, kExprShr, static_cast<uint8_t>(bits), 0, 3, moved, field,
+                                      NewConstLoc(shift, 32)))
+            return false;
+        moved->CopyTo(again);
+        field = again;
+    }
+    if (width == 32)
+        return Emit(code, kExprAssign, 32, 15, 2, target, field, nullptr);
+    return Emit(code, kExprAnd, 32, 15, 3, target, field, NewConstLoc((int64_t(1) << width) - 1, 32));
+}
+
+bool m68k::TranslateFloatConstant(InsnCode &code, Instruction &insn)
+{
+    // fmovecr #offset,fpN loads a constant of the coprocessor's ROM: fpN =
+    // the constant, named by its decimal value. The decoder writes the
+    // offset in decimal first ("15!$f!0.0"); offsets without a value here
+    // stay untranslated.
+    static const struct {
+        unsigned offset;
+        const char *value;
+    } kConstants[] = {
+        {0x00, "3.141592653589793"},  {0x0b, "0.3010299956639812"}, {0x0c, "2.718281828459045"},
+        {0x0d, "1.4426950408889634"}, {0x0e, "0.4342944819032518"}, {0x0f, "0.0"},
+        {0x30, "0.6931471805599453"}, {0x31, "2.302585092994046"},  {0x32, "1.0"},
+        {0x33, "10.0"},               {0x34, "100.0"},              {0x35, "10000.0"},
+        {0x36, "1e8"},                {0x37, "1e16"},               {0x38, "1e32"},
+        {0x39, "1e64"},               {0x3a, "1e128"},              {0x3b, "1e256"},
+    };
+    const char *src = insn.operands[0], *dst = src ? insn.operands[1] : nullptr;
+    if (!src || !dst || insn.operands[2] || dst[0] != 'f' || dst[1] != 'p' || dst[2] < '0' || dst[2] > '7' || dst[3])
+        return false;
+    unsigned offset = 0;
+    int digits = 0;
+    for (const char *p = src; *p >= '0' && *p <= '9' && digits < 4; ++p, ++digits)
+        offset = offset * 10 + static_cast<unsigned>(*p - '0');
+    if (digits == 0)
+        return false;
+    for (const auto &row : kConstants) {
+        if (row.offset != offset)
+            continue;
+        Location *reg = NewRegisterLoc(kM68kFp0Register + (dst[2] - '0'));
+        Location *value = NewNamedLoc(row.value, 64);
+        if (!reg || !value)
+            return false;
+        reg->size = value->size = 8;
+        return Emit(code, kExprAssign, 64, 0, 2, reg, value, nullptr);
+    }
+    return false;
+}
+
+bool m68k::TranslateFloatSaves(InsnCode &code, Instruction &insn)
+{
+    // fmovem.x list,-(a7) pushes the floating-point registers of the list
+    // (the last first) as twelve-byte slots; fmovem.x (a7)+,list pops them,
+    // the first first: the saves of a procedure's frame. Other forms stay
+    // untranslated.
+    const char *src = insn.operands[0], *dst = src ? insn.operands[1] : nullptr;
+    if (!src || !dst || insn.operands[2])
+        return false;
+    const bool push = Is(dst, "-(a7)", "-(sp)", "%sp@-");
+    const bool pop = Is(src, "(a7)+", "(sp)+", "%sp@+");
+    if (push == pop)
+        return false;
+    // fpA, fpA-fpB and those joined by "/".
+    std::vector<int> regs;
+    for (const char *p = push ? src : dst; *p;) {
+        if (p[0] != 'f' || p[1] != 'p' || p[2] < '0' || p[2] > '7')
+            return false;
+        int first = p[2] - '0', last = first;
+        p += 3;
+        if (p[0] == '-') {
+            if (p[1] != 'f' || p[2] != 'p' || p[3] < '0' || p[3] > '7' || p[3] - '0' < first)
+                return false;
+            last = p[3] - '0';
+            p += 4;
+        }
+        for (int r = first; r <= last; ++r)
+            regs.push_back(kM68kFp0Register + r);
+        if (*p == '/')
+            ++p;
+        else if (*p)
+            return false;
+    }
+    if (push)
+        std::reverse(regs.begin(), regs.end());
+    for (int r : regs) {
+        Location *reg = NewRegisterLoc(r);
+        if (!reg)
+            return false;
+        reg->size = 12;
+        if (!Emit(code, push ? kExprPush : kExprPop, 96, 0, 1, reg, nullptr, nullptr))
+            return false;
+    }
+    return !regs.empty();
 }
 
 bool m68k::TranslateLea(InsnCode &code, OperandSlot &src, OperandSlot &dst)
@@ -703,6 +980,9 @@ bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow
     src.pcKnown = klass != 47 && klass != 48;
     src.pc = static_cast<uint32_t>(insn.address.Value()) + 2;
 
+    if (klass == kClassAddx || klass == kClassSubx || klass == kClassNegx || klass == kClassRoxr ||
+        klass == kClassRoxl)
+        return TranslateExtend(code, klass, row.size, src, dst);
     if (IsMoveClass(klass)) {
         if (!src.text || !dst.text)
             return false;

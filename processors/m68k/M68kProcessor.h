@@ -130,8 +130,18 @@ private:
     // ftst set the register fpcc, the condition of the coprocessor, which
     // stays apart from sr; fp0-fp7 are registers of their own.
     bool TranslateFloat(InsnCode &code, Instruction &insn);
+    // fmovem.x of floating-point registers through the stack: pushes and
+    // pops of twelve bytes each.
+    bool TranslateFloatSaves(InsnCode &code, Instruction &insn);
+    // bfextu with a constant offset and width: shift and mask.
+    bool TranslateBitField(InsnCode &code, Instruction &insn);
+    // fmovecr: a constant of the coprocessor's ROM by its value.
+    bool TranslateFloatConstant(InsnCode &code, Instruction &insn);
     // scc and fscc: the byte of the destination set from a condition.
     bool TranslateSet(InsnCode &code, Instruction &insn);
+    // addx, subx, negx, roxl and roxr: data-register forms with the
+    // extend bit (the carry that bcs reads) as an input.
+    bool TranslateExtend(InsnCode &code, int klass, int bits, OperandSlot &src, OperandSlot &dst);
 
     // Bytes an (aN)+ or -(aN) operand of the current instruction moves aN.
     int StepBytes(int reg) const;

@@ -64,6 +64,9 @@ const M68kTranslationRow kM68kTranslationTable[kM68kTranslationRowCount] = {
     {"subq.w", 69, 16, kExprSub, 0},      {"subx.b", 79, 8, kExprSub, 0},        {"subx.l", 79, 32, kExprSub, 0},
     {"subx.w", 79, 16, kExprSub, 0},      {"tst.b", 44, 8, kExprCompare, 0},     {"tst.l", 44, 32, kExprCompare, 0},
     {"tst.w", 44, 16, kExprCompare, 0},   {"unlk", 51, 32, kExprBlockClose, 0},
+    // With the extend bit as an input: negate and rotate through it.
+    {"negx.b", 33, 8, kExprSub, 0},       {"negx.l", 33, 32, kExprSub, 0},       {"negx.w", 33, 16, kExprSub, 0},
+    {"roxr.l", 111, 32, kExprShr, 0},     {"roxl.l", 112, 32, kExprShl, 0},
 };
 
 namespace {

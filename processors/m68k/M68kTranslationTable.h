@@ -13,9 +13,10 @@ struct M68kTranslationRow {
     int noMask;           // 1: the micro-instruction carries no flags mask
 };
 
-constexpr int kM68kTranslationRowCount = 164;
+constexpr int kM68kTranslationRowCount = 169;
 
-// The rows in table order (alphabetical by family, add.b first, unlk last).
+// The rows in table order (alphabetical by family, add.b first, unlk, then
+// the extend-bit rows negx and roxr/roxl).
 extern const M68kTranslationRow kM68kTranslationTable[kM68kTranslationRowCount];
 
 // The row of exactly this mnemonic, or null when it is not translated.

@@ -10,6 +10,9 @@ enum class X86Class : uint8_t {
     kNone,
     kAdd, kAnd, kOr, kXor, kSub, kInc, kDec, kCmp, kTest,
     kShl, kShr, kSar, kMul, kDiv, kNeg, kNot,
+    // Add and subtract with the carry flag as an input; the double shifts
+    // (the vacated bits filled from a second register).
+    kAdc, kSbb, kShld, kShrd,
     kMov, kMovsx, kMovzx, kLea, kCwde, kCdqe,
     // cwd/cdq/cqo: the accumulator's sign through the data register.
     kCdq,
@@ -23,6 +26,9 @@ enum class X86Class : uint8_t {
     // which pops), exchange, arithmetic (the popping forms, those with an
     // integer operand) and the sign change.
     kFld, kFild, kFst, kFstp, kFist, kFistp, kFcomi, kFcomip, kFxch, kFarith, kFarithPop, kFiarith, kFchs,
+    // The x87 control word (a place of its own), the status word (fpflags),
+    // and the reset of both; the conditional moves of st(i) to st0.
+    kFldcw, kFnstcw, kFnstsw, kFninit, kFcmov,
 };
 
 // One row: a mnemonic, its class and its operand size in bytes (AT&T

@@ -12,6 +12,14 @@
 //   cmp                  Compare (eflags, Dest, Src)
 //   test a, a            Compare (eflags, a, 0); else T = a & b; Compare (eflags, T, 0)
 //   shl/shr/sar          Shl2/Shr/Sar (Dest, Dest, count or 1)
+//   adc d, s             C = ULt (eflags, 0); T = s + C; Add (d, d, T)
+//   sbb d, s             C = ULt (eflags, 0); T = s + C; Sub (d, d, T);
+//                        sbb r, r: Sub (r, 0, C). The carry is read as jb
+//                        reads it; the flags after them follow d as after
+//                        add and sub
+//   shrd d, s, n         T1 = d >> n; T2 = s << (w - n); Or (d, T1, T2), n
+//                        taken modulo 32 (64); shld the other way round; a
+//                        count in cl (32-bit operands only) is masked first
 //   imul r, s, imm       Mul (r, s, imm); two operands Mul (r, r, s)
 //   mul/imul s           T1 = A * s; T2 = A * s (twice as wide); D = T2 >> 8d; A = T1
 //   div/idiv s           T1 = A / s; T2 = A % s; quotient = T1; remainder = T2
@@ -45,6 +53,13 @@
 //                        the "r" forms swap the operands, the "p" forms pop
 //   fiadd m ...          T = (double)m; st0 = st0 op T
 //   fist/fistp/fisttp m  m = (int)st0 (and pop);  fchs: st0 = 0 - st0
+//   fldcw m / fnstcw m   '__fpcw' = m / m = '__fpcw': the control word is a
+//                        named place (the rounding mode the conversions
+//                        switch to and back), so the statements stay
+//   fnstsw d             d = fpflags;  fninit: '__fpcw' = 0x37f; fpflags = 0
+//   wait, fwait          no operation
+//   fcmovcc st0, sti     Select (st0, sti, st0) as cmov (fcmovu, fcmovnu:
+//                        unordered, which no comparison says, stay)
 // Every other instruction stays untranslated.
 #include "processors/x86/X86Processor.h"
 
@@ -75,6 +90,9 @@ const int kEflags = 9;
 // Register numbers of fp0 in the two register lists.
 const int kX86Fp0 = 28;
 const int kX64Fp0 = 46;
+// Register numbers of fpflags, the x87 status word.
+const int kX86FpFlags = 36;
+const int kX64FpFlags = 54;
 
 bool IsWordChar(char c) { return isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
@@ -452,6 +470,8 @@ private:
     bool Binary(X86Class cls, int d);
     bool Test(int d);
     bool Shift(X86Class cls, int d);
+    bool Carry(X86Class cls, int d);
+    bool DoubleShift(X86Class cls, int d);
     bool Multiply(int d);
     bool Divide(int d);
     bool Target(uint32_t op);
@@ -463,6 +483,9 @@ private:
     bool X87(X86Class cls, const char *mnemonic);
     bool X87Code(X86Class cls, const char *mnemonic);
     bool X87Arithmetic(X86Class cls, const char *mnemonic);
+    bool X87Control(X86Class cls);
+    // The x87 status word, fpflags.
+    Location *StatusWord() { return Reg(cpu_.is64 ? kX64FpFlags : kX86FpFlags); }
     // Whether the x87 registers are named by their place from the bottom
     // (the stack depth before the instruction is known).
     bool Slots() const { return cpu_.floatDepth >= 0; }
@@ -955,6 +978,70 @@ bool Translator::Shift(X86Class cls, int d)
     return Emit(op, d, 15, dest, Copy(dest), count);
 }
 
+bool Translator::Carry(X86Class cls, int d)
+{
+    if (opCount_ != 2)
+        return false;
+    // The carry as a number, 0 or 1: the condition jb reads.
+    Location *carry = Temp(d);
+    if (!Emit(kExprULt, d, 0, carry, Reg(kEflags), Const(0, d)))
+        return false;
+    Location *dest = Op(0, d);
+    if (cls == X86Class::kSbb && SameOperands()) // sbb r, r: 0 or -1
+        return Emit(kExprSub, d, 15, dest, Const(0, d), Copy(carry));
+    Location *src = Op(1, d);
+    Location *addend = Copy(carry);
+    if (!(src && src->kind == kLocConstant && src->value == 0)) {
+        addend = Temp(d);
+        if (!Emit(kExprAdd, d, 0, addend, src, Copy(carry)))
+            return false;
+        addend = Copy(addend);
+    }
+    return Emit(cls == X86Class::kAdc ? kExprAdd : kExprSub, d, 15, dest, Copy(dest), addend);
+}
+
+bool Translator::DoubleShift(X86Class cls, int d)
+{
+    if (opCount_ != 3 || (d != 2 && d != 4 && d != 8))
+        return false;
+    const int bits = 8 * d;
+    // The bits of d move towards the shift's side; those of s come in
+    // behind them.
+    const uint32_t toward = cls == X86Class::kShld ? kExprShl2 : kExprShr;
+    const uint32_t behind = cls == X86Class::kShld ? kExprShr : kExprShl2;
+    Location *dest = Op(0, d);
+    Location *fill = Op(1, d);
+    Location *count = Op(2, 1);
+    if (!dest || !fill || !count)
+        return false;
+    Location *moved = Temp(d);
+    Location *filled = Temp(d);
+    if (count->kind == kLocConstant) {
+        const int n = static_cast<int>(count->value & (d == 8 ? 63 : 31));
+        // A count of 0 changes nothing, not even the flags; one past a
+        // 16-bit operand leaves it undefined.
+        if (n == 0)
+            return Emit(kExprConstant, 1, 0, Const(0, 1));
+        if (n >= bits)
+            return false;
+        if (!Emit(toward, d, 0, moved, dest, Const(n, 1)) || !Emit(behind, d, 0, filled, fill, Const(bits - n, 1)))
+            return false;
+    } else {
+        // By cl: the count modulo 32 (the operation's shift by 32 fills
+        // nothing, so a count of 0 keeps d). A 64-bit count in a register
+        // would need the shift by 64, which the operations do not give.
+        if (d != 4)
+            return false;
+        Location *n = Temp(4);
+        Location *rest = Temp(4);
+        if (!Emit(kExprAnd, 4, 0, n, count, Const(31, 4)) || !Emit(kExprSub, 4, 0, rest, Const(32, 4), Copy(n)) ||
+            !Emit(toward, d, 0, moved, Copy(dest), Copy(n)) || !Emit(behind, d, 0, filled, fill, Copy(rest)))
+            return false;
+        dest = Op(0, d);
+    }
+    return Emit(kExprOr, d, 15, dest, Copy(moved), Copy(filled));
+}
+
 bool Translator::Multiply(int d)
 {
     if (opCount_ >= 3) { // imul r, r/m, imm
@@ -1069,6 +1156,8 @@ int SuffixKind(const char *suffix)
 {
     if (strcmp(suffix, "nb") == 0)
         suffix = "ae";
+    else if (strcmp(suffix, "nbe") == 0) // fcmovnbe
+        suffix = "a";
     return X86Processor::ConditionNodeKind(X86Processor::FindCondition(suffix));
 }
 
@@ -1341,8 +1430,42 @@ bool Translator::X87Code(X86Class cls, const char *mnemonic)
         if (opCount_ != 0)
             return false;
         return Emit(kExprSub, 8, 0, St(0), Const(0, 8), St(0));
+    case X86Class::kFldcw:
+    case X86Class::kFnstcw:
+    case X86Class::kFnstsw:
+    case X86Class::kFninit:
+        return X87Control(cls);
+    case X86Class::kFcmov: {
+        // The condition after "fcmov", as cmov spells it.
+        const int kind = SuffixKind(mnemonic + 5);
+        if (kind == 0 || opCount_ != 2 || StackIndex(ops_[0]) != 0 || index < 0)
+            return false;
+        MicroInstruction *m = Emit(kExprSelect, 8, 0, St(0), St(index), St(0));
+        if (m)
+            m->compareKind = static_cast<uint8_t>(kind);
+        return m != nullptr;
+    }
     default:
         return false;
+    }
+}
+
+bool Translator::X87Control(X86Class cls)
+{
+    static const char kControlWord[] = "__fpcw";
+    const size_t n = sizeof kControlWord - 1;
+    if (cls == X86Class::kFninit)
+        return opCount_ == 0 && Emit(kExprAssign, 2, 0, Named(kControlWord, n, 2), Const(0x37f, 2)) &&
+               Emit(kExprAssign, 4, 0, StatusWord(), Const(0, 4));
+    if (opCount_ != 1)
+        return false;
+    Location *place = Operand(ops_[0], 2);
+    if (!place || (cls != X86Class::kFnstsw && !(place->flags & kLocMemory)))
+        return false;
+    switch (cls) {
+    case X86Class::kFldcw: return Emit(kExprAssign, 2, 0, Named(kControlWord, n, 2), place);
+    case X86Class::kFnstcw: return Emit(kExprAssign, 2, 0, place, Named(kControlWord, n, 2));
+    default: return Emit(kExprAssign, 2, 0, place, StatusWord());
     }
 }
 
@@ -1435,7 +1558,7 @@ bool Translator::Run(const Instruction &insn)
     insn_ = &insn;
     if (cls >= X86Class::kSseMove && cls <= X86Class::kSseToInt)
         return Sse(cls, row->size);
-    if (cls >= X86Class::kFld && cls <= X86Class::kFchs)
+    if (cls >= X86Class::kFld && cls <= X86Class::kFcmov)
         return X87(cls, insn.mnemonic);
     return Translate(*row, insn.mnemonic);
 }
@@ -1452,7 +1575,8 @@ bool Translator::Translate(const X86MnemonicRow &row, const char *mnemonic)
         d = OpWidth(0);
         bool sameSize = cls == X86Class::kAdd || cls == X86Class::kAnd || cls == X86Class::kOr ||
                         cls == X86Class::kXor || cls == X86Class::kSub || cls == X86Class::kCmp ||
-                        cls == X86Class::kTest || cls == X86Class::kMov || cls == X86Class::kCmov;
+                        cls == X86Class::kTest || cls == X86Class::kMov || cls == X86Class::kCmov ||
+                        cls == X86Class::kAdc || cls == X86Class::kSbb;
         if (d == 0 && sameSize)
             d = OpWidth(1);
         if (d == 0)
@@ -1467,6 +1591,12 @@ bool Translator::Translate(const X86MnemonicRow &row, const char *mnemonic)
         return Shift(cls, d);
     case X86Class::kMul: return Multiply(d);
     case X86Class::kDiv: return Divide(d);
+    case X86Class::kAdc:
+    case X86Class::kSbb:
+        return Carry(cls, d);
+    case X86Class::kShld:
+    case X86Class::kShrd:
+        return DoubleShift(cls, d);
     case X86Class::kCwde: return Emit(kExprAssign, 4, 0, Reg("eax"), Reg("ax"));
     case X86Class::kCdqe: return cpu_.is64 && Emit(kExprAssign, 8, 0, Reg("rax"), Reg("eax"));
     case X86Class::kCdq: {
@@ -1536,6 +1666,7 @@ bool TranslatesForms(X86Class cls)
     case X86Class::kSub: case X86Class::kInc: case X86Class::kDec: case X86Class::kCmp:
     case X86Class::kTest: case X86Class::kShl: case X86Class::kShr: case X86Class::kSar:
     case X86Class::kMul: case X86Class::kDiv: case X86Class::kNeg: case X86Class::kNot:
+    case X86Class::kAdc: case X86Class::kSbb: case X86Class::kShld: case X86Class::kShrd:
     case X86Class::kMov: case X86Class::kMovsx: case X86Class::kMovzx: case X86Class::kLea:
     case X86Class::kCwde: case X86Class::kCdqe: case X86Class::kCdq: case X86Class::kPush: case X86Class::kPop:
     case X86Class::kLeave: case X86Class::kNop: case X86Class::kCall: case X86Class::kJmp:

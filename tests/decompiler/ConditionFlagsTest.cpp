@@ -186,6 +186,15 @@ void ExpectX86Table(FlagsProgram &program, const std::string &a, const std::stri
                 text.find("while(" + x + " != 0)") != std::string::npos)
         << text;
 
+    // The carry as an input: of a sum (the sum below its addend), of a
+    // difference, and the bit a shift by one moves out.
+    EXPECT_NE(program.Text("f_add_adc").find("return 7 + ((unsigned)(" + a + " + " + b + ") < " + ub + ");"),
+              std::string::npos)
+        << program.Text("f_add_adc");
+    EXPECT_NE(program.Text("f_sub_sbb").find("return 0 - (" + ua + " < " + ub + ");"), std::string::npos)
+        << program.Text("f_sub_sbb");
+    ExpectBranchOn(program, "f_shr_jb", {"0", "<", "(unsigned)(" + a + " & 1)"});
+
     // hlt and ud2 end the path: neither runs on into the function after it.
     EXPECT_EQ(program.Text("f_ud2").find("hlt"), std::string::npos);
     EXPECT_EQ(program.Text("f_hlt").find("return 5"), std::string::npos);
@@ -310,7 +319,23 @@ TEST(ConditionFlags, M68k)
         {"f_move_beq", {"_a8", "==", "0"}}, {"f_move_bne", {"_a8", "!=", "0"}},
         {"f_move_bmi", {"_a8", "<", "0"}}, {"f_move_bgt", {"_a8", ">", "0"}},
         {"f_move_ble", {"_a8", "<=", "0"}},
+        // bpl: the sign of the difference clear.
+        {"f_cmp_bpl", {"_a4", ">=", "_a8"}},
     });
+    // The extend bit as an input: of a sum, of a negation, and the bit a
+    // shift by one moves out.
+    FlagsProgram program("flags-m68k");
+    const struct {
+        const char *function, *text;
+    } extend[] = {
+        {"f_add_addx", "return 7 + (7 + ((unsigned)(_a4 + _a8) < (unsigned)_a8));"},
+        {"f_neg_subx", "return 0 - (0 < (unsigned)_a4);"},
+        {"f_lsr_roxr", "return _a8 >> 1 | (0 < (unsigned)(_a4 & 1)) << 31;"},
+    };
+    for (const auto &c : extend) {
+        const std::string text = program.Text(c.function);
+        EXPECT_NE(text.find(c.text), std::string::npos) << c.function << "\n" << text;
+    }
 }
 
 } // namespace

@@ -47,7 +47,9 @@ TEST(M68kClassifier, DecodeInsnClassifiesByText)
         {{0x61, 0x00, 0x00, 0x10}, "bsr\t$1012", 4, true, 0x40002, 0x1012},
         {{0x51, 0xC8, 0xFF, 0xFC}, "dbra\td0,ffe", 4, true, 0x40009, 0xffe},
         {{0x57, 0xC8, 0xFF, 0xFC}, "dbeq\td0,ffe", 4, false, 0, 0},
-        {{0x6A, 0x02}, "bpl\t$1004", 2, false, 0, 0},
+        {{0x6A, 0x02}, "bpl\t$1004", 2, true, 0x40009, 0x1004},
+        {{0x6A, 0x86}, "bpl\t$f88", 2, true, 0x40009, 0xf88}, // the byte displacement -122
+        {{0x68, 0x02}, "bvc\t$1004", 2, false, 0, 0},
         // Jumps through a register, a memory word or an index sum are
         // indirect: no target, and the walk stops behind them.
         {{0x4E, 0xD0}, "jmp\t(a0)", 2, true, 0x20001, 0},
@@ -149,12 +151,13 @@ TEST(M68kTables, BranchTableRows)
     int rows = 0;
     while (kM68kBranchTable[rows].prefix)
         ++rows;
-    EXPECT_EQ(rows, 17);
+    EXPECT_EQ(rows, 18);
     EXPECT_EQ(FindM68kBranch("beq")->kind, 27);
     EXPECT_EQ(FindM68kBranch("bgt.w")->kind, 29);
     EXPECT_EQ(FindM68kBranch("bra")->code, 1);
     EXPECT_EQ(FindM68kBranch("dbra")->kind, 27);
-    EXPECT_EQ(FindM68kBranch("bpl"), nullptr);
+    EXPECT_EQ(FindM68kBranch("bpl.s")->kind, 31);
+    EXPECT_EQ(FindM68kBranch("bvs"), nullptr);
     EXPECT_EQ(FindM68kBranch("dbeq"), nullptr);
     EXPECT_EQ(FindM68kBranch("bclr.b"), nullptr);
 }
@@ -164,7 +167,7 @@ TEST(M68kTables, TranslationTableRows)
     std::set<std::string> names;
     for (const M68kTranslationRow &row : kM68kTranslationTable)
         names.insert(row.mnemonic);
-    EXPECT_EQ(names.size(), 164u);
+    EXPECT_EQ(names.size(), 169u);
     EXPECT_STREQ(kM68kTranslationTable[0].mnemonic, "add.b");
     EXPECT_STREQ(kM68kTranslationTable[163].mnemonic, "unlk");
     struct Expect {

@@ -163,6 +163,31 @@ TEST(M68kProcessor, ArithmeticCompareAndTest)
         Check(c);
 }
 
+// The extend bit X as an input, read as bcs reads the carry (60 unsigned
+// less); memory forms and other rotate counts stay untranslated.
+TEST(M68kProcessor, ExtendBitArithmeticAndRotates)
+{
+    const TranslateCase cases[] = {
+        {"D981", "addx.l\td1,d4", "60/32/0(t1,sr,#0); 2/32/0(t2,d1,t1); 2/32/15(d4,d4,t2)"},
+        {"9D84", "subx.l\td4,d6", "60/32/0(t1,sr,#0); 2/32/0(t2,d4,t1); 3/32/15(d6,d6,t2)"},
+        {"9180", "subx.l\td0,d0", "60/32/0(t1,sr,#0); 3/32/15(d0,#0,t1)"},
+        {"4082", "negx.l\td2", "60/32/0(t1,sr,#0); 2/32/0(t2,d2,t1); 3/32/15(d2,#0,t2)"},
+        {"E295", "roxr.l\t#1,d5", "60/32/0(t1,sr,#0); 15/32/0(t2,d5,#1); 12/32/0(t3,t1,#31); 8/32/15(d5,t2,t3)"},
+        {"E390", "roxl.l\t#1,d0", "60/32/0(t1,sr,#0); 12/32/0(t2,d0,#1); 8/32/15(d0,t2,t1)"},
+        {"D388", "addx.l\t-(a0),-(a1)", ""},
+        // bfextu: the field shifted down and masked; memory read as the
+        // byte, word or long that holds it.
+        {"E9C5 6701", "bfextu\td5{28:1},d6", "15/32/0(t1,d5,#3); 7/32/15(d6,t1,#1)"},
+        {"E9D2 10C1", "bfextu\t(a2){3:1},d1", "15/8/0(t1,[a2],#4); 7/32/15(d1,t1,#1)"},
+        {"E9F9 0003 8000 4056", "bfextu\t$80004056.l{0:3},d0", "15/8/0(t1,[#0x80004056],#5); 7/32/15(d0,t1,#7)"},
+        {"E9D2 0000", "bfextu\t(a2){0:32},d0", "1/32/15(d0,[a2])"},
+        {"E9C5 6821", "bfextu\td5{d0:d1},d6", ""},
+        {"E495", "roxr.l\t#2,d5", ""},
+    };
+    for (const TranslateCase &c : cases)
+        Check(c);
+}
+
 TEST(M68kProcessor, SignExtensionReadsTheNarrowerSource)
 {
     const TranslateCase cases[] = {
@@ -193,9 +218,9 @@ TEST(M68kProcessor, ControlTransfers)
         {"4ED0", "jmp\t(a0)", "36/32/0(a0)"},
         // pc of an index form is the extension word's address.
         {"4EFB 0802", "jmp\t(2,pc,d0.l)", "2/32/0(t1,#0x1004,d0); 36/32/0(t1)"},
-        // bpl and the other conditions without a branch-table row stay
-        // untranslated rather than lose their operands.
-        {"6A02", "bpl\t$1004", ""},
+        // bpl: the sign clear. bvc and the other conditions without a
+        // branch-table row stay untranslated rather than lose their operands.
+        {"6A02", "bpl\t$1004", "35/8/15(#31,#0x1004,sr)"},
         {"6802", "bvc\t$1004", ""},
     };
     for (const TranslateCase &c : cases)
@@ -212,6 +237,24 @@ TEST(M68kProcessor, FloatingPointComparesAndBranches)
         {"F200 043A", "ftst.x\tfp1", "26/96/15(fpcc,fp1:12,#0)"},
         {"F22F 5400 0004", "fmove.d\t(4,a7),fp0", "2/32/0(t1,a7,#4); 1/64/0(fp0:8,[t1])"},
         {"F227 7400", "fmove.d\tfp0,-(a7)", "3/32/0(a7,a7,#8); 1/64/0([a7],fp0:8)"},
+        // (aN)+ moves on by the operand's bytes after the access.
+        {"F218 7480", "fmove.d\tfp1,(a0)+", "1/64/0([a0],fp1:8); 2/32/0(a0,a0,#8)"},
+        {"F21B 5500", "fmove.d\t(a3)+,fp2", "1/64/0(fp2:8,[a3]); 2/32/0(a3,a3,#8)"},
+        // Arithmetic: fpN = fpN op src; a floating-point immediate stays
+        // its decimal text.
+        {"F200 0822", "fadd.x\tfp2,fp0", "2/64/0(fp0:8,fp0:8,fp2:8)"},
+        {"F200 40A3", "fmul.l\td0,fp1", "4/64/0(fp1:8,fp1:8,d0)"},
+        {"F202 4027", "fsglmul.l\td2,fp0", "4/64/0(fp0:8,fp0:8,d2)"},
+        {"F23C 5523 3FF8 0000 0000 0000", "fmul.d\t#1.5,fp2", "4/64/0(fp2:8,fp2:8,'1.5')"},
+        {"F23C 4422 3A83 126F", "fadd.s\t#0.001,fp0", "2/64/0(fp0:8,fp0:8,'0.001')"},
+        // The floating-point registers a procedure saves and restores.
+        {"F227 E004", "fmovem.x\tfp2,-(a7)", "42/96/0(fp2:12)"},
+        {"F21F D020", "fmovem.x\t(a7)+,fp2", "43/96/0(fp2:12)"},
+        // A constant of the coprocessor's ROM by its value; one without a
+        // value stays untranslated.
+        {"F200 5C8F", "fmovecr\t15!$f!0.0,fp1", "1/64/0(fp1:8,'0.0')"},
+        {"F200 5C00", "fmovecr\t0!pi,fp0", "1/64/0(fp0:8,'3.141592653589793')"},
+        {"F200 5C01", "fmovecr\t1,fp0", ""},
         // a conversion from or to an integer: the register holds a double
         {"F200 4000", "fmove.l\td0,fp0", "1/32/0(fp0:8,d0)"},
         {"F200 6000", "fmove.l\tfp0,d0", "1/32/0(d0,fp0:8)"},

@@ -314,12 +314,44 @@ const DepthCase kX87ByPlace[] = {
     {0, "d9 e0", "fchs ", "3/8/0(fp7,0,fp7)", 0, 1},
 };
 
+// The carry as an input: C = the condition jb reads (60 unsigned less);
+// the double shifts; the x87 control and status words.
+const Case kCarryAndDoubleShifts[] = {
+    {X32, "13 c1", "adc eax, ecx", "60/4/0(t1,eflags,0); 2/4/0(t2,ecx,t1); 2/4/15(eax,eax,t2)"},
+    {X32, "1b c1", "sbb eax, ecx", "60/4/0(t1,eflags,0); 2/4/0(t2,ecx,t1); 3/4/15(eax,eax,t2)"},
+    {X32, "19 c0", "sbb eax, eax", "60/4/0(t1,eflags,0); 3/4/15(eax,0,t1)"},
+    {X32, "83 d2 00", "adc edx, 0x0", "60/4/0(t1,eflags,0); 2/4/15(edx,edx,t1)"},
+    {X32, "13 55 e4", "adc edx, [ebp-0x1c]",
+     "60/4/0(t1,eflags,0); 3/4/0(t2,ebp,28); 2/4/0(t3,[t2]:4,t1); 2/4/15(edx,edx,t3)"},
+    {X64, "48 83 d0 00", "adc rax, 0x0", "60/8/0(t1,eflags,0); 2/8/15(rax,rax,t1)"},
+    {X32, "0f ac fe 07", "shrd esi, edi, 0x7", "15/4/0(t1,esi,7); 14/4/0(t2,edi,25); 8/4/15(esi,t1,t2)"},
+    {X32, "0f a4 c2 01", "shld edx, eax, 0x1", "14/4/0(t1,edx,1); 15/4/0(t2,eax,31); 8/4/15(edx,t1,t2)"},
+    // The count modulo 32: 0x21 shifts by 1, 0x20 changes nothing.
+    {X32, "0f ac c2 21", "shrd edx, eax, 0x21", "15/4/0(t1,edx,1); 14/4/0(t2,eax,31); 8/4/15(edx,t1,t2)"},
+    {X32, "0f ac c2 20", "shrd edx, eax, 0x20", "45/1/0(0)"},
+    {X32, "0f ad d0", "shrd eax, edx, cl",
+     "7/4/0(t3,cl,31); 3/4/0(t4,32,t3); 15/4/0(t1,eax,t3); 14/4/0(t2,edx,t4); 8/4/15(eax,t1,t2)"},
+    {X64, "48 0f a4 c2 3f", "shld rdx, rax, 0x3f", "14/8/0(t1,rdx,63); 15/8/0(t2,rax,1); 8/8/15(rdx,t1,t2)"},
+    {X64, "48 0f ad d0", "shrd rax, rdx, cl", ""},
+    {X32, "d9 6c 24 08", "fldcw word [esp+0x8]", "2/4/0(t1,esp,8); 1/2/0('__fpcw',[t1]:2)"},
+    {X32, "d9 7d fe", "fnstcw word [ebp-0x2]", "3/4/0(t1,ebp,2); 1/2/0([t1]:2,'__fpcw')"},
+    {X32, "df e0", "fnstsw ax", "1/2/0(ax,fpflags)"},
+    {X64, "df e0", "fnstsw ax", "1/2/0(ax,fpflags)"},
+    {X32, "9b", "wait ", "45/1/0(0)"},
+    {X32, "db e3", "fninit ", "1/2/0('__fpcw',0x37f); 1/4/0(fpflags,0)"},
+    // The conditional moves of the x87 stack select as cmov does; the
+    // unordered ones stay.
+    {X32, "da c9", "fcmove st0, st1", "39{27}/8/0(fp0,fp1,fp0)"},
+    {X32, "da c1", "fcmovb st0, st1", "39{60}/8/0(fp0,fp1,fp0)"},
+    {X32, "db d1", "fcmovnbe st0, st1", "39{59}/8/0(fp0,fp1,fp0)"},
+    {X32, "db c1", "fcmovnb st0, st1", "39{61}/8/0(fp0,fp1,fp0)"},
+    {X32, "da d9", "fcmovu st0, st1", ""},
+};
+
 const Case kUntranslated[] = {
     {X32, "93", "xchg ebx, eax", ""},
     {X32, "f0 83 00 01", "lock add dword [eax], 0x1", ""},
     {X32, "f2 ae", "repne scasb ", ""},
-    {X32, "13 c1", "adc eax, ecx", ""},
-    {X32, "1b c1", "sbb eax, ecx", ""},
     {X32, "d1 c0", "rol eax, 1", ""},
     {X32, "0f a3 c8", "bt eax, ecx", ""},
     {X32, "0f 03 c1", "lsl eax, cx", ""}, // load segment limit, not a shift
@@ -360,6 +392,7 @@ TEST(X86TranslatorTest, X87StackByPlace)
     t.Run(Hex("db e3"));
     EXPECT_EQ(t.code.floatStack, InsnCode::kFloatStackUnknown);
 }
+TEST(X86TranslatorTest, CarryDoubleShiftsAndFloatControl) { for (const Case &c : kCarryAndDoubleShifts) Check(c); }
 TEST(X86TranslatorTest, UntranslatedInstructions) { for (const Case &c : kUntranslated) Check(c); }
 
 // Texts the decoder does not print reach the translator through
