@@ -53,8 +53,8 @@ protected:
         return E(jump);
     }
     // 1000 random procedures, uncolored and run: same memory, result and
-    // calls as before.
-    void RunRandomProcedures(int partOdds);
+    // calls as before; more than `minSplit` registers split in all.
+    void RunRandomProcedures(int partOdds, int minSplit = 300);
     // eax becomes the low half of rax that a write fills whole.
     void FillRaxThroughEax()
     {
@@ -430,11 +430,12 @@ TEST_F(RegisterUncolor, CallsThroughPointersKeepWhatTheConventionKeeps)
 
 // Blocks listed out of their order (code that a jump brings in from
 // elsewhere): a block falling through to another than the next of the list
-// is followed there, and the procedure is still split.
+// is followed there, and the procedure is still split (as often as in
+// list order).
 TEST_F(RegisterUncolor, BlocksOutOfListOrder)
 {
     shape.shuffled = true;
-    RunRandomProcedures(10);
+    RunRandomProcedures(10, 800);
 }
 
 // An x86 instruction left as assembly pins only the registers it may
@@ -492,7 +493,7 @@ TEST_F(AssemblyRegisters, NamedRegistersKeepTheirWebs)
     }
 }
 
-void RegisterUncolor::RunRandomProcedures(int partOdds)
+void RegisterUncolor::RunRandomProcedures(int partOdds, int minSplit)
 {
     MakeCallee();
     shape.partOdds = partOdds;
@@ -535,7 +536,7 @@ void RegisterUncolor::RunRandomProcedures(int partOdds)
         ++compared;
     }
     EXPECT_GT(compared, 500);
-    EXPECT_GT(split, 300);
+    EXPECT_GT(split, minSplit);
 }
 
 } // namespace
