@@ -274,12 +274,15 @@ namespace {
 
 // x86 instructions whose registers are all named in their text (besides
 // the flags and, for the x87 ones, the floating-point stack): no string
-// or one-operand multiply, no implicit accumulator.
+// instruction, no implicit accumulator. (The string form of movsd is not
+// told from the SSE one by its name: neither is taken.)
 bool NamesAllItsRegisters(const std::string &mnemonic)
 {
     static const char *const kExplicit[] = {
         "adc", "sbb", "shld", "shrd", "bsf", "bsr", "bt", "btc", "btr", "bts", "bswap", "popcnt", "lzcnt",
-        "tzcnt", "rol", "ror", "rcl", "rcr", "sar", "shl", "shr", "sal", "wait", "fwait",
+        "tzcnt", "rol", "ror", "rcl", "rcr", "sar", "shl", "shr", "sal", "wait", "fwait", "xchg", "xadd",
+        "movupd", "movapd", "movups", "movaps", "xorpd", "xorps", "andpd", "andps", "orpd", "orps", "pxor",
+        "punpckldq", "punpcklqdq", "unpcklpd", "unpcklps",
     };
     for (const char *name : kExplicit)
         if (mnemonic == name)
@@ -325,7 +328,11 @@ bool RegisterScan::AssemblyRegisters(const Statement *s, std::vector<uint8_t> &n
         if (!*c)
             break;
     }
-    if (words.empty() || !NamesAllItsRegisters(words[0]))
+    // The multiplications and divisions also read and write the
+    // accumulator and the data register, named or not.
+    const bool multiplies = !words.empty() && (words[0] == "mul" || words[0] == "imul" || words[0] == "div" ||
+                                               words[0] == "idiv");
+    if (words.empty() || (!multiplies && !NamesAllItsRegisters(words[0])))
         return false;
     const bool x87 = words[0][0] == 'f' || words[0] == "wait" || words[0] == "fwait";
     auto mark = [&](int number) {
@@ -343,6 +350,9 @@ bool RegisterScan::AssemblyRegisters(const Statement *s, std::vector<uint8_t> &n
         for (size_t w = 1; w < words.size(); ++w)
             if (words[w] == name)
                 mark(r);
+        if (multiplies && (std::strcmp(name, "eax") == 0 || std::strcmp(name, "edx") == 0 ||
+                           std::strcmp(name, "rax") == 0 || std::strcmp(name, "rdx") == 0))
+            mark(r);
     }
     return true;
 }

@@ -445,17 +445,20 @@ class AssemblyRegisters : public DataFlowTest {};
 
 TEST_F(AssemblyRegisters, NamedRegistersKeepTheirWebs)
 {
-    enum { ebx = 1, esi = 5 };
+    enum { ebx = 1, edx = 3, esi = 5 };
     struct Case {
         const char *name;
         walktest::Bytes code;
         int ebxLeft; // register nodes left after the split
         int esiLeft;
+        int edxLeft;
     } cases[] = {
-        {"shrd ecx, ebx, 1 names ecx and ebx", {0x0f, 0xac, 0xd9, 0x01}, 2, 0},
-        {"fnstsw ax names ax", {0xdf, 0xe0}, 0, 0},
-        {"cpuid reads and writes registers it does not name", {0x0f, 0xa2}, 2, 2},
-        {"rep movsb reads and writes esi unnamed", {0xf3, 0xa4}, 2, 2},
+        {"shrd ecx, ebx, 1 names ecx and ebx", {0x0f, 0xac, 0xd9, 0x01}, 2, 0, 0},
+        {"fnstsw ax names ax", {0xdf, 0xe0}, 0, 0, 0},
+        {"xchg [eax], ebx names eax and ebx", {0x87, 0x18}, 2, 0, 0},
+        {"mul esi names esi and reads eax and edx besides", {0xf7, 0xe6}, 0, 2, 2},
+        {"cpuid reads and writes registers it does not name", {0x0f, 0xa2}, 2, 2, 2},
+        {"rep movsb reads and writes esi unnamed", {0xf3, 0xa4}, 2, 2, 2},
     };
     Processor *x86 = GetX86Processor();
     for (const Case &c : cases) {
@@ -469,9 +472,10 @@ TEST_F(AssemblyRegisters, NamedRegistersKeepTheirWebs)
         proc.blocks.Clear();
         Statement *assembly = Asm();
         assembly->expr->root->payload.address = walktest::kBase;
-        B({E(Set(R(ebx), C(1))), E(Set(R(esi), C(1))), assembly,
-           E(Set(V("g"), N(kExprAdd, R(ebx), R(esi)))), E(Set(R(ebx), C(2))), E(Set(R(esi), C(2))),
-           E(Set(V("h"), N(kExprAdd, R(ebx), R(esi)))), E(Ret(C(0)))});
+        B({E(Set(R(ebx), C(1))), E(Set(R(esi), C(1))), E(Set(R(edx), C(1))), assembly,
+           E(Set(V("g"), N(kExprAdd, N(kExprAdd, R(ebx), R(esi)), R(edx)))), E(Set(R(ebx), C(2))),
+           E(Set(R(esi), C(2))), E(Set(R(edx), C(2))),
+           E(Set(V("h"), N(kExprAdd, N(kExprAdd, R(ebx), R(esi)), R(edx)))), E(Ret(C(0)))});
         DataFlow df(&proc);
         df.UncolorRegisters();
         auto named = [&](int reg) {
@@ -488,6 +492,7 @@ TEST_F(AssemblyRegisters, NamedRegistersKeepTheirWebs)
         // instruction); the others are split.
         EXPECT_EQ(named(ebx), c.ebxLeft);
         EXPECT_EQ(named(esi), c.esiLeft);
+        EXPECT_EQ(named(edx), c.edxLeft);
         proc.file = &file;
         context.processor = &cpu;
     }
