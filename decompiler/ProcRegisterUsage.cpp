@@ -556,6 +556,15 @@ void Proc::ComputeRegisterUsage()
             savedRegs->Set(bit);
             continue;
         }
+        // Pushed first, a register the convention has callees keep is
+        // saved, whatever the last access: no caller passes a value in
+        // one, and code brought in by a tail jump (which pops it and
+        // pushes it again) ends the procedure with an access of its own.
+        if (l && a->kind == kExprPush && ExprNode::IsRegister(a->left) &&
+            cpu->GetRootRegister(ExprNode::RegisterNumber(a->left)) == f && kept.Test(bit) && f != spRoot) {
+            savedRegs->Set(bit);
+            continue;
+        }
         // The x87 stack registers come back as they were whenever the
         // procedure pops what it pushed: nothing is saved in them.
         if (l && !IsX87StackRegister(*cpu, f) && (SavedInSlot(a, l, once) || PushedThenReloaded(a, l, once) ||

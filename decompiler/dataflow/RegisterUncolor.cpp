@@ -14,9 +14,13 @@
 // no node (a call's register input, a bare return, assembly).
 #include <algorithm>
 #include <cstdint>
+#include <cctype>
 #include <cstring>
+#include <string>
 
+#include "binfile/BinaryFile.h"
 #include "binfile/Function.h"
+#include "binfile/Section.h"
 #include "binfile/Symbol.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
@@ -31,6 +35,7 @@
 #include "decompiler/dataflow/RegisterUncolor.h"
 #include "ir/Statement.h"
 #include "processors/CallingConvention.h"
+#include "processors/Instruction.h"
 #include "processors/Processor.h"
 #include "processors/Register.h"
 
@@ -111,9 +116,12 @@ void RegisterScan::ScanProcedure(const std::unordered_set<const Statement *> *pa
     controlByBlock.resize(static_cast<size_t>(blockCount));
 
     std::unordered_map<int, int> byNumber; // label number -> block position (the first)
+    std::unordered_map<const BasicBlock *, int> position;
     for (int b = 0; b < blockCount; ++b)
-        if (BasicBlock *block = proc.blocks.Items()[b])
+        if (BasicBlock *block = proc.blocks.Items()[b]) {
             byNumber.emplace(block->number, b);
+            position.emplace(block, b);
+        }
     // The block position a jump target names: a label of a block, or the
     // procedure itself (its entry); -1 for anything else.
     auto targetBlock = [&](const ExprNode *target) -> int {
@@ -153,8 +161,10 @@ void RegisterScan::ScanProcedure(const std::unordered_set<const Statement *> *pa
                 entry.rootKind = kExprAssembly;
                 const int32_t index = static_cast<int32_t>(entries.size());
                 entries.push_back(entry);
+                std::vector<uint8_t> named;
+                const bool known = AssemblyRegisters(s, named);
                 for (int r = 0; r < nRegs; ++r)
-                    if (Root(r) == r)
+                    if (Root(r) == r && (!known || named[static_cast<size_t>(r)]))
                         byRegister[static_cast<size_t>(r)].push_back(
                             {index, static_cast<uint16_t>(kRefRead | kRefWrite | kRefKeepUse | kRefKeepDef)});
                 continue;
@@ -232,14 +242,119 @@ void RegisterScan::ScanProcedure(const std::unordered_set<const Statement *> *pa
                 controlByBlock[static_cast<size_t>(b)].push_back(index);
         }
         // The reference list falls from a block into the next one of the
-        // list: a block that falls anywhere else cannot be followed.
+        // list: a block that falls anywhere else (code a tail jump brought
+        // in from below the entry, say) ends in a jump there that no
+        // statement makes, with no statement of its own.
         if (fallsThrough && !block->successors.IsEmpty()) {
             BasicBlock *next = b + 1 < blockCount ? proc.blocks.Items()[b + 1] : nullptr;
-            if (block->successors.Items()[block->successors.Count() - 1] != next)
-                splittable = false;
+            BasicBlock *falls = block->successors.Items()[block->successors.Count() - 1];
+            if (falls != next) {
+                auto at = falls ? position.find(falls) : position.end();
+                if (at == position.end()) {
+                    splittable = false;
+                } else {
+                    ScannedStatement jump;
+                    jump.block = block;
+                    jump.blockIndex = b;
+                    jump.control = kRefJump;
+                    jump.rootKind = kExprGoto;
+                    jump.firstTarget = static_cast<int32_t>(targets.size());
+                    jump.targetCount = 1;
+                    targets.push_back(at->second);
+                    controlByBlock[static_cast<size_t>(b)].push_back(static_cast<int32_t>(entries.size()));
+                    entries.push_back(jump);
+                }
+            }
         }
     }
     registerNodes_.clear();
+}
+
+namespace {
+
+// x86 instructions whose registers are all named in their text (besides
+// the flags and, for the x87 ones, the floating-point stack): no string
+// instruction, no implicit accumulator. (The string form of movsd is not
+// told from the SSE one by its name: neither is taken.)
+bool NamesAllItsRegisters(const std::string &mnemonic)
+{
+    static const char *const kExplicit[] = {
+        "adc", "sbb", "shld", "shrd", "bsf", "bsr", "bt", "btc", "btr", "bts", "bswap", "popcnt", "lzcnt",
+        "tzcnt", "rol", "ror", "rcl", "rcr", "sar", "shl", "shr", "sal", "wait", "fwait", "xchg", "xadd",
+        "movupd", "movapd", "movups", "movaps", "xorpd", "xorps", "andpd", "andps", "orpd", "orps", "pxor",
+        "punpckldq", "punpcklqdq", "unpcklpd", "unpcklps",
+    };
+    for (const char *name : kExplicit)
+        if (mnemonic == name)
+            return true;
+    // cmovCC, setCC; the x87 instructions (fnstsw and fstsw name ax).
+    return mnemonic.compare(0, 4, "cmov") == 0 || mnemonic.compare(0, 3, "set") == 0 ||
+           (mnemonic.size() > 1 && mnemonic[0] == 'f');
+}
+
+} // namespace
+
+bool RegisterScan::AssemblyRegisters(const Statement *s, std::vector<uint8_t> &named) const
+{
+    named.assign(static_cast<size_t>(nRegs), 0);
+    const char *processor = cpu_ ? cpu_->name.Text() : nullptr;
+    BinaryFile *file = proc_.file;
+    const ExprNode *root = s && s->expr ? s->expr->root : nullptr;
+    if (!processor || std::strncmp(processor, "x86", 3) != 0 || !file || !root)
+        return false;
+    const Address at = root->kind == kExprAssembly ? Address(root->payload.address) : s->address;
+    Section *section = file->FindSectionByAddress(at);
+    if (!section || !section->ContainsAddress(at) || !file->Seek(section->FileOffsetOf(at)))
+        return false;
+    Instruction insn;
+    insn.address = at;
+    insn.mode = cpu_->pointerSize == 8 ? 64 : 32;
+    const int length = std::min(std::max(cpu_->GetMaxInsnLength(), 1), static_cast<int>(Instruction::kByteCount));
+    file->Read(insn.bytes, static_cast<uint32_t>(length));
+    cpu_->DecodeInsn(insn); // (its answer tells a jump, not success)
+    insn.text[Instruction::kTextSize - 1] = '\0';
+    // The words of the text: the mnemonic, then register names, numbers
+    // and size words.
+    std::vector<std::string> words;
+    std::string word;
+    for (const char *c = insn.text;; ++c) {
+        if (*c && (std::isalnum(static_cast<unsigned char>(*c)) || *c == '_')) {
+            word += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+            continue;
+        }
+        if (!word.empty())
+            words.push_back(word);
+        word.clear();
+        if (!*c)
+            break;
+    }
+    // The multiplications and divisions also read and write the
+    // accumulator and the data register, named or not.
+    const bool multiplies = !words.empty() && (words[0] == "mul" || words[0] == "imul" || words[0] == "div" ||
+                                               words[0] == "idiv");
+    if (words.empty() || (!multiplies && !NamesAllItsRegisters(words[0])))
+        return false;
+    const bool x87 = words[0][0] == 'f' || words[0] == "wait" || words[0] == "fwait";
+    auto mark = [&](int number) {
+        const int r = Root(number);
+        if (r >= 0 && r < nRegs)
+            named[static_cast<size_t>(r)] = 1;
+    };
+    for (int r = 0; r < nRegs; ++r) {
+        const Register *reg = cpu_->GetRegister(r);
+        const char *name = reg ? reg->name.Text() : nullptr;
+        if (!reg || !name)
+            continue;
+        if ((reg->flags & kRegFlags) || (x87 && name[0] == 'f' && name[1] == 'p' && name[2] >= '0' && name[2] <= '7'))
+            mark(r);
+        for (size_t w = 1; w < words.size(); ++w)
+            if (words[w] == name)
+                mark(r);
+        if (multiplies && (std::strcmp(name, "eax") == 0 || std::strcmp(name, "edx") == 0 ||
+                           std::strcmp(name, "rax") == 0 || std::strcmp(name, "rdx") == 0))
+            mark(r);
+    }
+    return true;
 }
 
 int RegisterScan::Root(int number) const
@@ -541,7 +656,7 @@ void RegisterUncolorer::CollectRegisterRefs(int reg)
         RegRef ref;
         ref.block = s.block;
         ref.statement = s.statement;
-        ref.tree = s.statement->expr;
+        ref.tree = s.statement ? s.statement->expr : nullptr;
         ref.reg = access ? static_cast<int16_t>(reg) : -1;
         ref.flags = flags;
         ref.entry = entry;
@@ -697,6 +812,16 @@ int RegisterUncolorer::FindStatementRef(const Statement *statement) const
     return -1;
 }
 
+int RegisterUncolorer::FallTargetNumber(int32_t entry) const
+{
+    const ScannedStatement &s = scan_.entries[static_cast<size_t>(entry)];
+    if (s.targetCount < 1)
+        return -1;
+    const int32_t position = scan_.targets[static_cast<size_t>(s.firstTarget)];
+    const BasicBlock *target = position >= 0 && position < proc_.blocks.Count() ? proc_.blocks.Items()[position] : nullptr;
+    return target ? target->number : -1;
+}
+
 void RegisterUncolorer::DumpRegisterRefs(const char *heading) const
 {
     Trace(heading);
@@ -711,6 +836,8 @@ void RegisterUncolorer::DumpRegisterRefs(const char *heading) const
         text.Printf("             rw: %2d, def: %d,   use: %d   -- ", ref.flags, ref.defWeb, ref.useWeb);
         if (ref.statement)
             ref.statement->Print(text, 0);
+        else if (ref.entry >= 0)
+            text.Printf("falls to label: %d\n", FallTargetNumber(ref.entry));
     }
     Trace(text.Text());
 }

@@ -49,7 +49,7 @@ struct RegRef {
 // What one statement does, as the scan saw it.
 struct ScannedStatement {
     BasicBlock *block = nullptr;
-    Statement *statement = nullptr;
+    Statement *statement = nullptr;  // none for a block's unwritten fall-through jump
     int32_t blockIndex = 0;
     uint16_t control = 0;        // kRefJump for a goto, conditional goto or return
     uint8_t rootKind = 0;        // kind of the root (kExprGoto, kExprCondGoto, kExprReturn...)
@@ -72,10 +72,12 @@ struct RegisterAccess {
 // place, writes it other than as the destination of the root assignment or
 // pop, or writes through a node that another statement also names (two
 // statements reading through one node are noted in sharedReads). An
-// assembly statement reads and writes every register, and its webs keep
-// the register. The procedure as a whole is not split when a statement is
-// a structured one, a jump's target is not a block of the procedure, or a
-// block falls through to a block other than the next one of the list.
+// assembly statement reads and writes every register its instruction may
+// touch (every one, unless it is of a kind that names them all), and its
+// webs keep the register. A block that falls through to a block other than the next
+// one of the list ends in an entry of its own, a jump without a statement.
+// The procedure as a whole is not split when a statement is a structured
+// one or a jump's target is not a block of the procedure.
 class RegisterScan {
 public:
     // The register chains of the processor; nothing scanned yet.
@@ -110,6 +112,11 @@ public:
     // Whether `number` is the low part of its root that a write fills
     // whole (so the root's web may be renamed through it).
     bool HoldsWholeRoot(int number) const;
+
+    // The root registers an assembly statement reads or writes, where its
+    // instruction names them all (an x86 instruction of a known kind, with
+    // the flags and the x87 stack besides): false when any may be.
+    bool AssemblyRegisters(const Statement *s, std::vector<uint8_t> &named) const;
 
 private:
     void MarkUnsafe(int number);
@@ -182,6 +189,8 @@ private:
     void RenameRegister(int reg, ExprNode *tree, Location *location);
     // Writes the heading and (while tracing) the reference list.
     void DumpRegisterRefs(const char *heading) const;
+    // The label number of the block an unwritten fall-through jump goes to.
+    int FallTargetNumber(int32_t entry) const;
 
     Proc &proc_;
     Processor &cpu_;

@@ -393,7 +393,8 @@ TEST(FrameInference, DeclaredParametersNameTheirSlotsOnce)
 // when a later call returns in it (ARM's r0, PowerPC's r3 passed on and
 // then set up for printf); a result register last written by a call
 // through a pointer holds that call's result, while one last written by
-// a call of a known procedure (printf's stub) leaves none.
+// a call of a known procedure (printf's stub) leaves none. A register the
+// convention has callees keep, pushed first, is saved and no input.
 TEST(FrameInference, RegistersAcrossCalls)
 {
     struct Expected {
@@ -409,6 +410,9 @@ TEST(FrameInference, RegistersAcrossCalls)
         {"dfcalls/calls-x86_64-O0", "call2", "32 33 35", "28"},
         {"dfcalls/calls-i686-O0", "call2", "7", "0"},
         {"dfcalls/calls-mips-O0", "call2", "4 5 29", "2"},
+        // Pushes r15, r14, r13, r12, rbp, rdi, rsi and rbx first; a tail
+        // jump's code ends some paths with other accesses of them.
+        {"pe/hello64.exe", "__mingw_pformat", "30 31 35 36 37", "28"},
     };
     Analyses analyses;
     for (const Expected &c : cases) {

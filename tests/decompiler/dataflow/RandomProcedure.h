@@ -1,11 +1,12 @@
 // Random procedures for the register-renaming tests: block graphs in list
-// order (a block falls through to the next one), closed by conditional
+// order (a block falls through to the next one; shuffled, to any), closed by conditional
 // gotos and gotos to any block, the entry included; statements over the
 // root registers of AliasCpu (now and then a part of rax: eax, ax or al), temporaries, two
 // named cells, opaque calls and (when asked) assembly statements. Run in the block-graph interpreter with
 // their gotos read as plain edges.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -26,6 +27,7 @@ protected:
         bool gotos = true;
         bool pointerCalls = false; // calls through rcx or rdi as well
         int asmOdds = 0;      // one statement in asmOdds is assembly text (0: none)
+        bool shuffled = false; // the blocks after the entry listed in a random order
     };
 
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
@@ -126,6 +128,14 @@ protected:
                 Edge(block, to);
                 Edge(block, next);
             }
+        }
+        // The edges stay: a block then falls through to one that is not
+        // the next of the list.
+        if (shape.shuffled) {
+            std::shuffle(blocks.begin() + 1, blocks.end(), rng);
+            proc.blocks.Clear();
+            for (BasicBlock *block : blocks)
+                proc.blocks.Append(block);
         }
     }
 

@@ -9,8 +9,10 @@
 #include "binfile/Symbol.h"
 #include "foundation/Trace.h"
 #include "ircore/Location.h"
+#include "processors/ProcessorRegistry.h"
 #include "processors/Register.h"
 #include "decompiler/dataflow/UnknownCallArguments.h"
+#include "tests/decompiler/WalkTestSupport.h"
 #include "tests/decompiler/dataflow/RandomProcedure.h"
 #include "tests/support/TestVariable.h"
 
@@ -51,8 +53,8 @@ protected:
         return E(jump);
     }
     // 1000 random procedures, uncolored and run: same memory, result and
-    // calls as before.
-    void RunRandomProcedures(int partOdds);
+    // calls as before; more than `minSplit` registers split in all.
+    void RunRandomProcedures(int partOdds, int minSplit = 300);
     // eax becomes the low half of rax that a write fills whole.
     void FillRaxThroughEax()
     {
@@ -426,7 +428,77 @@ TEST_F(RegisterUncolor, CallsThroughPointersKeepWhatTheConventionKeeps)
     cpu.defaultConvention = nullptr;
 }
 
-void RegisterUncolor::RunRandomProcedures(int partOdds)
+// Blocks listed out of their order (code that a jump brings in from
+// elsewhere): a block falling through to another than the next of the list
+// is followed there, and the procedure is still split (as often as in
+// list order).
+TEST_F(RegisterUncolor, BlocksOutOfListOrder)
+{
+    shape.shuffled = true;
+    RunRandomProcedures(10, 800);
+}
+
+// An x86 instruction left as assembly pins only the registers it may
+// touch: those its text names when it is of a kind that names them all,
+// every one otherwise.
+class AssemblyRegisters : public DataFlowTest {};
+
+TEST_F(AssemblyRegisters, NamedRegistersKeepTheirWebs)
+{
+    enum { ebx = 1, edx = 3, esi = 5 };
+    struct Case {
+        const char *name;
+        walktest::Bytes code;
+        int ebxLeft; // register nodes left after the split
+        int esiLeft;
+        int edxLeft;
+    } cases[] = {
+        {"shrd ecx, ebx, 1 names ecx and ebx", {0x0f, 0xac, 0xd9, 0x01}, 2, 0, 0},
+        {"fnstsw ax names ax", {0xdf, 0xe0}, 0, 0, 0},
+        {"xchg [eax], ebx names eax and ebx", {0x87, 0x18}, 2, 0, 0},
+        {"mul esi names esi and reads eax and edx besides", {0xf7, 0xe6}, 0, 2, 2},
+        {"cpuid reads and writes registers it does not name", {0x0f, 0xa2}, 2, 2, 2},
+        {"rep movsb reads and writes esi unnamed", {0xf3, 0xa4}, 2, 2, 2},
+    };
+    Processor *x86 = GetX86Processor();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        walktest::Image image(0x100, 0x90);
+        image.Put(0, c.code);
+        BinaryFile &code = image.Open(x86);
+        image.AddSection(0, 0x100, walktest::kBase, walktest::kCode);
+        proc.file = &code;
+        context.processor = x86;
+        proc.blocks.Clear();
+        Statement *assembly = Asm();
+        assembly->expr->root->payload.address = walktest::kBase;
+        B({E(Set(R(ebx), C(1))), E(Set(R(esi), C(1))), E(Set(R(edx), C(1))), assembly,
+           E(Set(V("g"), N(kExprAdd, N(kExprAdd, R(ebx), R(esi)), R(edx)))), E(Set(R(ebx), C(2))),
+           E(Set(R(esi), C(2))), E(Set(R(edx), C(2))),
+           E(Set(V("h"), N(kExprAdd, N(kExprAdd, R(ebx), R(esi)), R(edx)))), E(Ret(C(0)))});
+        DataFlow df(&proc);
+        df.UncolorRegisters();
+        auto named = [&](int reg) {
+            int count = 0;
+            for (Statement *s : proc.blocks[0]->statements)
+                ExprNode::VisitPreOrder(s->expr ? s->expr->root : nullptr, [&](ExprNode *n) {
+                    count += ExprNode::IsRegister(n) && ExprNode::RegisterNumber(n) == reg;
+                    return ExprNode::Walk::kDescend;
+                });
+            return count;
+        };
+        // A web that reaches the instruction, and the one it leaves, keep
+        // the register (its first write and the read after the
+        // instruction); the others are split.
+        EXPECT_EQ(named(ebx), c.ebxLeft);
+        EXPECT_EQ(named(esi), c.esiLeft);
+        EXPECT_EQ(named(edx), c.edxLeft);
+        proc.file = &file;
+        context.processor = &cpu;
+    }
+}
+
+void RegisterUncolor::RunRandomProcedures(int partOdds, int minSplit)
 {
     MakeCallee();
     shape.partOdds = partOdds;
@@ -469,7 +541,7 @@ void RegisterUncolor::RunRandomProcedures(int partOdds)
         ++compared;
     }
     EXPECT_GT(compared, 500);
-    EXPECT_GT(split, 300);
+    EXPECT_GT(split, minSplit);
 }
 
 } // namespace
