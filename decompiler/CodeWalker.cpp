@@ -235,21 +235,20 @@ bool CodeWalker::InsideDecodedInsn(Address address) const
     return false;
 }
 
-bool CodeWalker::OnInsnChain(Address from, Address at) const
+bool CodeWalker::OnInsnChain(Address &cursor, Address at) const
 {
-    const Section *section = file_ ? file_->FindSectionByAddress(from) : nullptr;
+    const Section *section = file_ ? file_->FindSectionByAddress(cursor) : nullptr;
     if (!section || !section->ContainsAddress(at))
         return true;
-    Address cur = from;
-    while (cur < at) {
-        const int length = section->CodeMapByteAt(cur) & kCodeMapLengthMask;
+    while (cursor < at) {
+        const int length = section->CodeMapByteAt(cursor) & kCodeMapLengthMask;
         // An instruction the map does not record (a branch out of every
         // section): nothing is known past it.
         if (length == 0)
             return true;
-        cur += length;
+        cursor += length;
     }
-    return cur == at;
+    return cursor == at;
 }
 
 void CodeWalker::ClearBlockMarks()
@@ -872,7 +871,8 @@ void CodeWalker::BuildBlockGraph(Address entry)
             // A label inside one of the block's instructions (a jump into
             // the middle of an instruction) does not cut it: its code is
             // a block of its own when something reaches it.
-            while (labelAt && (!branch || labelAt->address < branch->next) && !OnInsnChain(a, labelAt->address))
+            Address chain = a;
+            while (labelAt && (!branch || labelAt->address < branch->next) && !OnInsnChain(chain, labelAt->address))
                 labelAt = labels.Next(labelAt);
             if (labelAt && (!branch || labelAt->address < branch->next)) {
                 WalkBlock *block = FindBlock(a);

@@ -105,10 +105,12 @@ public:
     // instruction (MinGW's pseudo-relocation symbols name the
     // displacement of a call), not code of its own.
     bool InsideDecodedInsn(Address address) const;
-    // Whether the instructions decoded from `from` on (by the code map)
+    // Whether the instructions decoded from `cursor` on (by the code map)
     // reach `at` at an instruction's start; true where the map does not
-    // tell.
-    bool OnInsnChain(Address from, Address at) const;
+    // tell. The cursor moves on to the first instruction start at or past
+    // `at` (where the map tells), so that ascending addresses from one
+    // start are stepped over once.
+    bool OnInsnChain(Address &cursor, Address at) const;
 
     void InsertLabel(WalkLabel *label) { labels.Insert(label->address, label); }
     void InsertBlock(WalkBlock *block) { blocks.Insert(block->start, block); }
