@@ -418,9 +418,24 @@ void BasicBlock::RewriteStackAccesses(GrowableArray<ExprNode *> *first, Growable
 {
     // A table not asked for is an empty one, which takes no entry.
     GrowableArray<ExprNode *> none;
-    for (Statement *statement : statements)
-        if (ExprNode *root = RootOf(statement))
+    // A tail call (a jump to another procedure, made a call and a return)
+    // returns to this procedure's caller: a register it keeps holds what
+    // this procedure left there, so the call ends no last access.
+    const int tailCall = last && Proc::EndsInTailJump(this) ? statements.Count() - 2 : -1;
+    for (int i = 0; i < statements.Count(); ++i) {
+        ExprNode *root = RootOf(statements.At(i));
+        if (!root)
+            continue;
+        if (i != tailCall || !ExprNode::FirstCall(root)) {
             ExprNode::RecordRegisterAccess(root, nullptr, first ? *first : none, last ? *last : none, &proc);
+            continue;
+        }
+        std::vector<ExprNode *> before(last->begin(), last->end());
+        ExprNode::RecordRegisterAccess(root, nullptr, first ? *first : none, *last, &proc);
+        for (int r = 0; r < last->Count() && static_cast<size_t>(r) < before.size(); ++r)
+            if (!last->At(r) && before[static_cast<size_t>(r)])
+                last->Set(r, before[static_cast<size_t>(r)]);
+    }
 }
 
 void BasicBlock::ScanAddressConstants() const

@@ -216,6 +216,41 @@ bool CodeWalker::IsPendingLabel(Address address) const
     return label && (label->flags & kWalkLabelPending);
 }
 
+bool CodeWalker::InsideDecodedInsn(Address address) const
+{
+    if (!file_ || !file_->processor)
+        return false;
+    const Section *section = file_->FindSectionByAddress(address);
+    if (!section || !section->HasCodeMap())
+        return false;
+    int longest = file_->processor->GetMaxInsnLength();
+    if (longest > static_cast<int>(kCodeMapLengthMask))
+        longest = kCodeMapLengthMask;
+    const uint64_t inSection = address.Value() - section->start.Value();
+    for (int back = 1; back < longest && static_cast<uint64_t>(back) <= inSection; ++back) {
+        const int length = section->CodeMapByteAt(address - static_cast<int64_t>(back)) & kCodeMapLengthMask;
+        if (length > back)
+            return true;
+    }
+    return false;
+}
+
+bool CodeWalker::OnInsnChain(Address &cursor, Address at) const
+{
+    const Section *section = file_ ? file_->FindSectionByAddress(cursor) : nullptr;
+    if (!section || !section->ContainsAddress(at))
+        return true;
+    while (cursor < at) {
+        const int length = section->CodeMapByteAt(cursor) & kCodeMapLengthMask;
+        // An instruction the map does not record (a branch out of every
+        // section): nothing is known past it.
+        if (length == 0)
+            return true;
+        cursor += length;
+    }
+    return cursor == at;
+}
+
 void CodeWalker::ClearBlockMarks()
 {
     for (WalkBlock *block : madeBlocks_)
@@ -289,6 +324,14 @@ bool CodeWalker::ReadFileWord(BinaryFile *file, Address address, int size, uint6
     value = size == 8 ? file->ReadU64() : size == 4 ? file->ReadU32() : file->ReadU16();
     file->Seek(saved);
     return true;
+}
+
+const char *CodeWalker::ImportSlotTarget(const BinaryFile &file, Address address)
+{
+    const Section *section = file.FindSectionByAddress(address);
+    if (!section || (section->flags & kSectExecute))
+        return nullptr;
+    return ImportedName(file.symbols, address);
 }
 
 Section *CodeWalker::CodeSectionAt(Address address)
@@ -504,7 +547,23 @@ bool CodeWalker::WalkTransfer(Instruction &insn, Section *section, bool &changed
     }
 
     bool known = false; // the branch was recorded before
-    if ((flags & kInsnDirect) && (gotCall || file_->FindSectionByAddress(insn.target))) {
+    // A target inside the branch itself is no code: the displacement of an
+    // object file's call before relocation (0xFFFFFFFC) points there. It
+    // is left as a target outside every section is.
+    const bool intoItself = insn.target > cur && insn.target < next;
+    const char *imported = (flags & kInsnDirect) && !gotCall ? ImportSlotTarget(*file_, insn.target) : nullptr;
+    if (imported) {
+        // Through the import slot: an indirect transfer whose imported
+        // symbols get the slot as their address.
+        if (!FindBranch(cur)) {
+            if (WalkBranch *branch =
+                    NewBranch(cur, next, (isCall ? kWalkCall : kWalkJump) | (flags & kInsnConditional) | kWalkIndirect))
+                branches.Insert(cur, branch);
+            changed = true;
+        }
+        section->SetCodeMapByteAt(cur, CodeMapLength(insn.length) | kCodeMapMark | kCodeMapIndirect);
+        RetargetImport(file_->symbols, imported, insn.target);
+    } else if ((flags & kInsnDirect) && !intoItself && (gotCall || file_->FindSectionByAddress(insn.target))) {
         known = WalkDirect(insn, flags, section, changed);
     } else if (flags & kInsnDirect) {
         // A target outside every section: only a branch label.
@@ -743,6 +802,7 @@ void CodeWalker::BuildProcBlocks()
     // Calls of procedures that never return end their blocks.
     if (file_)
         NoReturnCalls(*this, *file_).Mark();
+    MarkTailJumps();
     for (AddrLocation *at = labels.First(); at; at = labels.Next(at)) {
         const WalkLabel *label = static_cast<const WalkLabel *>(at->data);
         if (!label || !(label->flags & kWalkLabelEntry))
@@ -759,6 +819,19 @@ void CodeWalker::BuildProcBlocks()
         Proc *proc = procs->At(i);
         proc->entryWalkerBlock = FindBlock(proc->Entry());
         proc->exitWalkerBlock = NewBlock(Address(kExitBlockAddress));
+    }
+}
+
+void CodeWalker::MarkTailJumps()
+{
+    for (AddrLocation *at = branches.First(); at; at = branches.Next(at)) {
+        WalkBranch *branch = static_cast<WalkBranch *>(at->data);
+        if (!branch || (branch->flags & (kWalkCall | kWalkReturn | kWalkConditional | kWalkIndirect)) ||
+            !(branch->flags & kWalkJump) || !(branch->flags & kWalkTargetKnown))
+            continue;
+        const WalkLabel *target = FindLabel(branch->target);
+        if (target && (target->flags & kWalkLabelEntry))
+            branch->flags |= kWalkTailJump;
     }
 }
 
@@ -795,6 +868,12 @@ void CodeWalker::BuildBlockGraph(Address entry)
                 searched = true;
             }
             AddrLocation *labelAt = labels.FindNext(a);
+            // A label inside one of the block's instructions (a jump into
+            // the middle of an instruction) does not cut it: its code is
+            // a block of its own when something reaches it.
+            Address chain = a;
+            while (labelAt && (!branch || labelAt->address < branch->next) && !OnInsnChain(chain, labelAt->address))
+                labelAt = labels.Next(labelAt);
             if (labelAt && (!branch || labelAt->address < branch->next)) {
                 WalkBlock *block = FindBlock(a);
                 if (!block && (block = NewBlock(a)) != nullptr)

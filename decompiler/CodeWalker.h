@@ -80,6 +80,10 @@ public:
     // The block graphs of every procedure entry, and the entry and exit
     // blocks of every procedure.
     void BuildProcBlocks();
+    // Marks every unconditional direct jump to a procedure entry
+    // (kWalkTailJump): the procedure that makes it leaves through a tail
+    // call there, unless the entry is its own.
+    void MarkTailJumps();
     // Splits the code reachable from the entry into blocks.
     void BuildBlockGraph(Address entry);
     // Links the blocks reachable from the block by successor and
@@ -96,6 +100,17 @@ public:
     const GrowableArray<Address> *FindXRefs(Address target) const;
     bool IsPendingLabel(Address address) const;
     void ClearBlockMarks();
+    // Whether the address lies past the first byte of an instruction the
+    // code map shows decoded: a symbol there labels a field of that
+    // instruction (MinGW's pseudo-relocation symbols name the
+    // displacement of a call), not code of its own.
+    bool InsideDecodedInsn(Address address) const;
+    // Whether the instructions decoded from `cursor` on (by the code map)
+    // reach `at` at an instruction's start; true where the map does not
+    // tell. The cursor moves on to the first instruction start at or past
+    // `at` (where the map tells), so that ascending addresses from one
+    // start are stepped over once.
+    bool OnInsnChain(Address &cursor, Address at) const;
 
     void InsertLabel(WalkLabel *label) { labels.Insert(label->address, label); }
     void InsertBlock(WalkBlock *block) { blocks.Insert(block->start, block); }
@@ -115,6 +130,12 @@ public:
     // position is restored.
     static bool ReadFileWord(BinaryFile *file, Address address, int size, uint64_t &value,
                              Section **section = nullptr);
+    // The imported name when the address is an import slot ("__imp__"
+    // plus the name) outside executable code, or none. A direct call or
+    // jump there is MinGW's pseudo-relocated reference to the import: the
+    // start-up code rewrites its displacement to reach what the slot
+    // holds, so it goes through the slot.
+    static const char *ImportSlotTarget(const BinaryFile &file, Address address);
 
     PagedAddrTable branches; // WalkBranch records by instruction address
     PagedAddrTable labels;   // WalkLabel records

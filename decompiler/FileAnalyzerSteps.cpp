@@ -54,6 +54,19 @@ bool AllCode(const AddrLocation *chain)
     return any;
 }
 
+// Whether a symbol entered at the address says that code begins there: a
+// declared function, a procedure or a label marked as an entry.
+bool NamesEntry(const AddrLocation *chain)
+{
+    for (const AddrLocation *at = chain; at; at = at->chain) {
+        const Symbol *symbol = static_cast<const Symbol *>(at->data);
+        if (symbol && (symbol->kind == kSymFunction || symbol->kind == kSymProc ||
+                       (symbol->kind == kSymLabel && (static_cast<const Label *>(symbol)->flags & Label::kEntry))))
+            return true;
+    }
+    return false;
+}
+
 // The first symbol of that name that is a label or a function, or none.
 Symbol *FirstNamed(const SymbolTable &symbols, const char *name)
 {
@@ -241,12 +254,21 @@ void FileAnalyzer::SeparateCodeAndData(bool buildBlocks)
     for (;;) {
         bool added = false;
         const Section *section = nullptr;
+        // Entries are walked before plain labels: a plain label that lies
+        // inside an instruction the walks decoded names a field of it and
+        // is not walked, so the instructions around it are known first.
+        std::vector<Address> plain;
+        auto walkable = [&](AddrLocation *at) {
+            if (!AllCode(at))
+                return false;
+            if (NamesEntry(at))
+                return true;
+            plain.push_back(at->address);
+            return false;
+        };
         // Walks add symbols to the table: the next entry is found by
         // address, not through the entry's links.
-        for (AddrLocation *at = table.First(); at; at = table.FindNext(at->address)) {
-            if (!AllCode(at))
-                continue;
-            const Address address = at->address;
+        auto walk = [&](Address address) {
             if (!section || !section->ContainsAddress(address))
                 section = file->FindSectionByAddress(address);
             if (section && (section->flags & kSectExecute)) {
@@ -260,6 +282,22 @@ void FileAnalyzer::SeparateCodeAndData(bool buildBlocks)
                 Trace(text.Text());
             }
             Status(nullptr);
+        };
+        for (AddrLocation *at = table.First(); at; at = table.FindNext(at->address))
+            if (walkable(at))
+                walk(at->address);
+        for (Address address : plain) {
+            if (!walker.FindLabel(address) && walker.InsideDecodedInsn(address)) {
+                if (IsTracing()) {
+                    String text;
+                    String where;
+                    address.ToString(where);
+                    text.Printf("Not walked: %s lies inside an instruction\n", where.Text());
+                    Trace(text.Text());
+                }
+                continue;
+            }
+            walk(address);
         }
         ProcList *procs = ProcList::ForFile(file->symbols);
         const int before = procs->Count();
@@ -346,6 +384,13 @@ void FileAnalyzer::ComputeCallTree()
             }
         } else if (!direct) {
             proc->flags |= kProcIndirectJumps;
+        } else if (branch->flags & kWalkTailJump) {
+            // A tail call: the procedure it leaves to is a callee.
+            Proc *callee = procs->FindByAddress(branch->target);
+            if (callee && callee != proc) {
+                proc->AddCallee(callee, branch);
+                callee->AddCaller(proc, branch);
+            }
         }
     }
 

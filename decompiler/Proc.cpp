@@ -182,6 +182,12 @@ void Proc::GetOwnOutputRegs(BitSet &set) const
         FillAllRegisters(set, file);
 }
 
+bool Proc::TailJumpsOut(const WalkBlock *walk) const
+{
+    const WalkBranch *end = walk ? walk->end : nullptr;
+    return end && (end->flags & kWalkTailJump) && end->target != Entry();
+}
+
 WalkBlock *Proc::FindWalkerBlock(Address address) const
 {
     if (!entryWalkerBlock)
@@ -196,6 +202,8 @@ WalkBlock *Proc::FindWalkerBlock(Address address) const
         stack.pop_back();
         if (block->Covers(address))
             return block;
+        if (TailJumpsOut(block))
+            continue;
         for (WalkBlock *next : block->successors)
             if (next && seen.insert(next).second)
                 stack.push_back(next);

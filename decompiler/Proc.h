@@ -110,6 +110,10 @@ public:
     // The walker block reachable from the entry block that covers the
     // address, or none.
     WalkBlock *FindWalkerBlock(Address address) const;
+    // Whether the walker block ends with a jump to the entry of another
+    // procedure (a tail call): what follows there is that procedure's
+    // code, not this one's, and the block leaves this procedure.
+    bool TailJumpsOut(const WalkBlock *walk) const;
 
     // --- Blocks (ProcBlocks.cpp) ---
     // A new block for the walker block, owned through allBlocks.
@@ -237,6 +241,9 @@ public:
     // register and returns (Processor::ReturnAddressFetchRegister) is
     // that register's assignment of the address after the call.
     void FetchReturnAddress(InsnCode &code, BinaryFile &binary, Processor &cpu);
+    // A direct call or jump to an import slot (CodeWalker::ImportSlotTarget)
+    // goes through the slot: its target becomes the slot's memory.
+    void ReachThroughImportSlot(InsnCode &code, const BinaryFile &binary, Processor &cpu);
     // Whether the block ends in a jump that leaves the procedure and is no
     // jump table (a tail call, a stub's jump through its import slot).
     static bool EndsInTailJump(const BasicBlock *block);

@@ -72,6 +72,8 @@ void Proc::BuildBlocks()
     while (!stack.empty()) {
         BasicBlock *block = stack.back();
         stack.pop_back();
+        if (TailJumpsOut(block->walkerBlock))
+            continue;
         for (WalkBlock *next : block->walkerBlock->successors) {
             if (!next || made.count(next))
                 continue;
@@ -93,12 +95,12 @@ void Proc::BuildBlocks()
         block->predecessors.Reserve(block->walkerBlock->predecessors.Count());
         for (WalkBlock *next : block->walkerBlock->successors) {
             auto at = made.find(next);
-            if (at != made.end())
+            if (at != made.end() && !TailJumpsOut(block->walkerBlock))
                 BasicBlock::AppendOnce(block->successors, at->second);
         }
         for (WalkBlock *previous : block->walkerBlock->predecessors) {
             auto at = made.find(previous);
-            if (at != made.end())
+            if (at != made.end() && !TailJumpsOut(previous))
                 BasicBlock::AppendOnce(block->predecessors, at->second);
         }
     }
@@ -176,10 +178,13 @@ void Proc::MapBlocks()
     // the entry over successors, each once.
     std::vector<const WalkBlock *> reached{entryWalkerBlock};
     std::unordered_set<const WalkBlock *> seen{entryWalkerBlock};
-    for (size_t i = 0; i < reached.size(); ++i)
+    for (size_t i = 0; i < reached.size(); ++i) {
+        if (TailJumpsOut(reached[i]))
+            continue;
         for (const WalkBlock *next : reached[i]->successors)
             if (next && seen.insert(next).second)
                 reached.push_back(next);
+    }
 
     // Those blocks and the exit block, as ComputeCodeSize counts them.
     uint32_t size = 0;

@@ -214,8 +214,10 @@ void Proc::TranslateInstructions(BinaryFile *binary)
             // byte, so the walk always advances.
             if (code->length <= 0)
                 code->length = 1;
-            if (code->translated)
+            if (code->translated) {
                 FetchReturnAddress(*code, *binary, *cpu);
+                ReachThroughImportSlot(*code, *binary, *cpu);
+            }
             if (code->translated && cpu->pic)
                 ResolveGotReferences(*code, file);
             address = address + static_cast<int64_t>(code->length);
@@ -326,6 +328,23 @@ void Proc::FetchReturnAddress(InsnCode &code, BinaryFile &binary, Processor &cpu
     insn->a = place;
     insn->b = returnAddress;
     insn->c = nullptr;
+}
+
+void Proc::ReachThroughImportSlot(InsnCode &code, const BinaryFile &binary, Processor &cpu)
+{
+    for (MicroInstruction *insn : code.items) {
+        const Location *target = insn ? insn->a : nullptr;
+        if (!insn || (insn->op != kExprCall && insn->op != kExprGoto) || !target || target->kind != kLocConstant ||
+            (target->flags & kLocMemory))
+            continue;
+        if (!CodeWalker::ImportSlotTarget(binary, Address(static_cast<uint64_t>(target->value))))
+            continue;
+        Location *slot = cpu.NewConstLoc(target->value, cpu.pointerSize);
+        if (!slot)
+            continue;
+        slot->flags |= kLocMemory;
+        insn->a = slot;
+    }
 }
 
 void Proc::SubstituteEntryAddress(const Processor &cpu)
@@ -535,7 +554,10 @@ bool Proc::EndsInTailJump(const BasicBlock *block)
     const WalkBlock *walk = block ? block->walkerBlock : nullptr;
     const WalkBranch *end = walk ? walk->end : nullptr;
     // An unconditional jump the walker follows nowhere inside the
-    // procedure and reads no table for.
+    // procedure and reads no table for, or one to another procedure's
+    // entry.
+    if (block->owner && block->owner->TailJumpsOut(walk))
+        return true;
     return end && (end->flags & kWalkJump) && !(end->flags & (kWalkConditional | kWalkCall | kWalkReturn)) &&
            end->targets.IsEmpty() && walk->successors.IsEmpty();
 }

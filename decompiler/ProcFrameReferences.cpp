@@ -176,10 +176,17 @@ std::vector<BasicBlock *> ExitBlocks(const GrowableArray<BasicBlock *> &blocks)
 }
 
 // The statement before an exit block's return and its position; none
-// when there is none.
+// when there is none. A block that leaves through a tail jump (made a call
+// and a return) restores the frame before the jump: the statement before
+// that call.
 Statement *BeforeReturn(const BasicBlock *block, int &index)
 {
     index = block->statements.Count() - 2;
+    if (index >= 0 && Proc::EndsInTailJump(block)) {
+        ExprNode *root = RootOf(block->statements.At(index));
+        if (root && ExprNode::FirstCall(root))
+            --index;
+    }
     return LastRealStatementAt(block, index);
 }
 

@@ -435,8 +435,9 @@ bool Proc::LeavesThroughComputedJump() const
     for (const BasicBlock *block : blocks) {
         if (!block)
             continue;
-        // A tail jump, made a call and a return.
-        if (EndsInTailJump(block))
+        // A tail jump, made a call and a return, to a place that is no
+        // procedure (a call of a procedure is a call like any other).
+        if (EndsInTailJump(block) && !TailJumpsOut(block->walkerBlock))
             return true;
         for (const Statement *s : block->statements) {
             const ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;

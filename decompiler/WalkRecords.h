@@ -24,6 +24,7 @@ enum WalkBranchFlags : uint32_t {
     kWalkIndirect = 0x20000,    // no direct target when decoded
     kWalkTargetKnown = 0x40000, // a direct target, or targets read from a jump table
     kWalkNoReturn = 0x80000,    // with kWalkCall: the callee never returns, the path ends
+    kWalkTailJump = 0x100000,   // an unconditional direct jump to a procedure entry
 };
 
 // An address where code starts. Plain data: no destructor runs.

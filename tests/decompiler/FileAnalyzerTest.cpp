@@ -2,7 +2,8 @@
 // replays, entry names, procedures from the procedure-start scan, strings
 // named by instructions and packed behind them, the call tree with its
 // depth-first ids, the bottom-up calling-convention pass with recursion,
-// and the position-independent-code flag.
+// symbols inside instructions, tail jumps to other procedures, and the
+// position-independent-code flag.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,7 +13,12 @@
 
 #include "binfile/Function.h"
 #include "binfile/SymbolTable.h"
+#include "decompiler/BasicBlock.h"
 #include "decompiler/FileAnalyzer.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/Statement.h"
+#include "ircore/ExprNodeKind.h"
 #include "tests/decompiler/WalkTestSupport.h"
 #include "tests/processors/TestProcessor.h"
 
@@ -163,6 +169,61 @@ TEST(FileAnalyzer, LabelsNamedAsProceduresOfOtherFilesAreEntries)
     EXPECT_FALSE(plain->flags & Label::kEntry);
     EXPECT_NE(a.ProcAt(kBase + 0x40), nullptr);
     EXPECT_EQ(a.ProcAt(kBase + 0x50), nullptr);
+}
+
+// main: call f; call k; jmp g. f stores an argument and calls h; a plain
+// symbol names the call's displacement (MinGW's pseudo-relocation
+// symbols do). k calls into its own call instruction (an object file's
+// call before relocation). g and h return.
+TEST(FileAnalyzer, SymbolsInsideInstructionsAndTailJumps)
+{
+    Analysis a;
+    const uint64_t f = kBase + 0x20, g = kBase + 0x30, h = kBase + 0x40, k = kBase + 0x50;
+    a.program.Code(kBase, Join(Join(Call(kBase, f), Call(kBase + 5, k)), Join({0xE9}, Le32(g - (kBase + 15)))));
+    a.program.Code(f, Join(Join({0xC7, 0x04, 0x24}, Le32(kData)), Join(Call(f + 7, h), {0xC3})));
+    a.program.Code(g, {0xC3});
+    a.program.Code(h, {0xC3});
+    a.program.Code(k, Join({0xE8}, Join(Le32(0xFFFFFFFC), {0xC3})));
+    BinaryFile &file = a.Open();
+    file.symbols.AddLabel(Address(kBase), "main");
+    file.symbols.AddLabel(Address(g), "g")->flags |= Label::kEntry;
+    file.symbols.AddLabel(Address(f + 8), "__fu0_h");
+    a.Run();
+
+    CodeWalker &walker = a.analyzer.walker;
+    // The symbol inside the call is not walked: no label, no block cut,
+    // no procedure there, and f is one block.
+    EXPECT_EQ(walker.FindLabel(Address(f + 8)), nullptr);
+    EXPECT_EQ(a.ProcAt(f + 8), nullptr);
+    const WalkBlock *fBlock = walker.FindBlock(Address(f));
+    ASSERT_NE(fBlock, nullptr);
+    EXPECT_EQ(fBlock->size, 13);
+    EXPECT_EQ(walker.FindBlock(Address(f + 8)), nullptr);
+    // A call into its own instruction makes no procedure there.
+    EXPECT_EQ(a.ProcAt(k + 1), nullptr);
+    EXPECT_EQ(walker.FindLabel(Address(k + 1)), nullptr);
+
+    // The jump to g's entry leaves main: g is a callee, and main's blocks
+    // are its own block and the exit block, not g's.
+    Proc *pMain = a.ProcAt(kBase), *pG = a.ProcAt(g);
+    ASSERT_TRUE(pMain && pG);
+    bool callsG = false;
+    for (int i = 0; i < pMain->callees.Count(); ++i)
+        callsG = callsG || pMain->callees.At(i) == pG;
+    EXPECT_TRUE(callsG);
+    EXPECT_EQ(pMain->blockCount, 2);
+    pMain->BuildIR();
+    ASSERT_EQ(pMain->blocks.Count(), 2);
+    BasicBlock *last = pMain->blocks.At(0);
+    ASSERT_GE(last->statements.Count(), 2);
+    const Statement *call = last->statements.At(last->statements.Count() - 2);
+    const Statement *ret = last->statements.At(last->statements.Count() - 1);
+    ASSERT_TRUE(call->expr && call->expr->root && ret->expr && ret->expr->root);
+    EXPECT_EQ(call->expr->root->kind, kExprCall);
+    EXPECT_EQ(ret->expr->root->kind, kExprReturn);
+    EXPECT_EQ(last->successors.Count(), 1);
+    EXPECT_EQ(last->successors.At(0), pMain->exitBlock);
+    pMain->FreeAnalysis();
 }
 
 // The data section: "Hello, world" named by an instruction, then two short
