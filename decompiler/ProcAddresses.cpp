@@ -88,6 +88,18 @@ ExprNode *DerefAddress(ExprNode *deref)
     return IsPlainConstant(address) ? address : nullptr;
 }
 
+// The bytes a dereference reads: its own size, else the size of what the
+// pointer cast under it points to; 0 when neither tells.
+int AccessBytes(const ExprNode *deref)
+{
+    if (deref->size > 0)
+        return deref->size;
+    const ExprNode *cast = deref->left != deref ? deref->left : nullptr;
+    if (!cast || cast->kind != kExprCast || !cast->type || cast->type->kind != kTypePointer || !cast->type->target)
+        return 0;
+    return static_cast<int>(cast->type->target->size);
+}
+
 // An import slot lies at the address: its word is the loader's to fill.
 bool IsImportSlot(SymbolTable &symbols, Address address)
 {
@@ -273,8 +285,14 @@ bool Proc::FoldConstantLoad(ExprNode *assign)
         return false;
     }
     const int pointer = file->processor->pointerSize > 0 ? file->processor->pointerSize : 4;
-    const int size = load->size > 0 ? load->size : pointer;
+    const int access = AccessBytes(load);
+    const int size = access > 0 ? access : pointer;
     if (size != 4 && size != pointer)
+        return false;
+    // A place wider than the word (an x87 register taking a double whose
+    // load was sized as a word) takes no word.
+    const int placeBytes = dest->size > 0 ? dest->size : place->size;
+    if (placeBytes > 0 && placeBytes != size)
         return false;
     int64_t word = 0;
     if (!ReadConstantWord(Address(AddressBits(ExprNode::ConstantValue(address))), size, word))
@@ -353,7 +371,8 @@ ExprNode *Proc::ConstantsToSymbols(ExprNode *root, uint64_t lowest)
         const int pointer = file->processor && file->processor->pointerSize > 0 ? file->processor->pointerSize : 4;
         root = ExprNode::RewritePostOrder(root, [&](ExprNode *node) {
             ExprNode *address = DerefAddress(node);
-            if (!address || stores.Contains(node) || (node->size > 0 && node->size != pointer))
+            const int access = address ? AccessBytes(node) : 0;
+            if (!address || stores.Contains(node) || (access > 0 && access != pointer))
                 return node;
             const uint64_t slot = AddressBits(ExprNode::ConstantValue(address));
             uint64_t word = 0;
