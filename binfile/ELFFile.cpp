@@ -441,6 +441,9 @@ void ELFFile::ReadDynamicSection()
     startup_ = StartupFunctions();
     pltGot_ = ppcGot_ = 0;
     havePltGot_ = havePpcGot_ = false;
+    mipsLocalGotNo_ = mipsGotSym_ = mipsSymTabNo_ = 0;
+    haveMipsLocalGotNo_ = haveMipsGotSym_ = haveMipsSymTabNo_ = false;
+    const bool mips = header_.e_machine == kEmMips || header_.e_machine == kEmMipsRs4Be;
 
     for (const ElfProgramHeader &ph : programHeaders_) {
         if (ph.p_type != kPtDynamic)
@@ -460,6 +463,24 @@ void ELFFile::ReadDynamicSection()
                 if (header_.e_machine == kEmPpc) {
                     ppcGot_ = value;
                     havePpcGot_ = true;
+                }
+                break;
+            case kDtMipsLocalGotNo:
+                if (mips) {
+                    mipsLocalGotNo_ = value;
+                    haveMipsLocalGotNo_ = true;
+                }
+                break;
+            case kDtMipsGotSym:
+                if (mips) {
+                    mipsGotSym_ = value;
+                    haveMipsGotSym_ = true;
+                }
+                break;
+            case kDtMipsSymTabNo:
+                if (mips) {
+                    mipsSymTabNo_ = value;
+                    haveMipsSymTabNo_ = true;
                 }
                 break;
             case kDtPltGot:
@@ -531,6 +552,82 @@ void ELFFile::ReadDynamicSection()
         gotFlag = 1;
         gpValue = Address(gotAddress + kElfGpOffset);
     }
+}
+
+bool ELFFile::ReadMappedWord(uint64_t address, uint32_t size, uint64_t &word)
+{
+    Section *section = FindSectionByAddress(Address(address));
+    if (!section || !section->IsMapped() || (section->flags & kSectZeroFill))
+        return false;
+    const uint64_t into = address - section->start.Value();
+    if (into > section->size || section->size - into < size)
+        return false;
+    const uint64_t offset = section->FileOffsetOf(Address(address));
+    if (!InFile(offset, size))
+        return false;
+    uint8_t bytes[8] = {};
+    const uint32_t saved = Tell();
+    SeekTo(offset);
+    const uint32_t got = Read(bytes, size);
+    Seek(saved);
+    if (got != size)
+        return false;
+    word = FieldAt(bytes, static_cast<int>(size), bigEndian != 0);
+    return true;
+}
+
+bool ELFFile::FixedGotWord(uint64_t address, uint32_t size, uint64_t &word)
+{
+    ReadHeaders();
+    const uint32_t wordSize = is32_ ? 4 : 8;
+    if (size != wordSize)
+        return false;
+    const bool mips = header_.e_machine == kEmMips || header_.e_machine == kEmMipsRs4Be;
+    if (mips && havePltGot_ && haveMipsLocalGotNo_) {
+        if (address < pltGot_ || (address - pltGot_) % wordSize != 0)
+            return false;
+        const uint64_t index = (address - pltGot_) / wordSize;
+        // Entry 0 is the lazy resolver's, entry 1 the module pointer: the
+        // loader's words.
+        if (index < 2 || !ReadMappedWord(address, size, word))
+            return false;
+        if (index < mipsLocalGotNo_)
+            return true;
+        // A global entry: that of dynamic symbol GOTSYM + (index - LOCAL_GOTNO).
+        if (!haveMipsGotSym_ || !haveMipsSymTabNo_ || mipsSymTabNo_ < mipsGotSym_ ||
+            index - mipsLocalGotNo_ >= mipsSymTabNo_ - mipsGotSym_)
+            return false;
+        const uint64_t symbolIndex = mipsGotSym_ + (index - mipsLocalGotNo_);
+        if (symbolEntrySize_ == 0 || dynamicTables_.symbolOffset == 0 ||
+            symbolIndex >= dynamicTables_.symbolSize / symbolEntrySize_)
+            return false;
+        const uint64_t at = dynamicTables_.symbolOffset + symbolIndex * symbolEntrySize_;
+        const uint32_t recordSize = is32_ ? kElfSymbolSize32 : kElfSymbolSize64;
+        if (!InFile(at, recordSize))
+            return false;
+        uint8_t record[kElfSymbolSize64] = {};
+        const uint32_t saved = Tell();
+        SeekTo(at);
+        const uint32_t got = Read(record, recordSize);
+        Seek(saved);
+        if (got != recordSize)
+            return false;
+        ElfSymbol symbol;
+        DecodeSymbol(record, symbol);
+        if (symbol.st_shndx != kShnUndef)
+            return true;
+        // An import whose value is the stub that calls go through.
+        return symbol.st_value != 0 && word == symbol.st_value && InCodeSection(word);
+    }
+    for (const ElfSectionHeader &sh : sectionHeaders_) {
+        if (sh.sh_type != kShtProgbits || !(sh.sh_flags & kShfAlloc) ||
+            (std::strcmp(sh.name.Text(), ".got") != 0 && std::strcmp(sh.name.Text(), ".got2") != 0))
+            continue;
+        if (address < sh.sh_addr || address - sh.sh_addr >= sh.sh_size || sh.sh_size - (address - sh.sh_addr) < size)
+            continue;
+        return ReadMappedWord(address, size, word) && word != 0 && FindSectionByAddress(Address(word));
+    }
+    return false;
 }
 
 bool ELFFile::FindDynamicEntry(uint64_t tag, uint64_t &value)

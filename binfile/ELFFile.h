@@ -64,6 +64,14 @@ public:
     void DumpRelocations(PageSink *view, const ElfSectionHeader &relocationSection);
     void DumpDynamic(PageSink *view);
 
+    // Whether the GOT slot of `size` bytes at `address` holds a word the
+    // file fixes, which then is `word`: MIPS local entries (past the two
+    // reserved ones) and global entries of symbols the file defines, or
+    // whose value is the stub the file's calls go through; elsewhere a
+    // slot of a ".got" or ".got2" section whose word is an address the
+    // file maps. Slots the loader fills (word 0, imports) are not fixed.
+    bool FixedGotWord(uint64_t address, uint32_t size, uint64_t &word);
+
     // Read-only access for the dump command and the tests.
     bool Is32Bit() const { return is32_; }
     const ElfHeader &Header() const { return header_; }
@@ -163,6 +171,12 @@ private:
     bool havePltGot_ = false;
     uint64_t ppcGot_ = 0;              // DT_PPC_GOT (PowerPC): the GOT pointer of PIC stubs
     bool havePpcGot_ = false;
+    // MIPS: DT_MIPS_LOCAL_GOTNO, DT_MIPS_GOTSYM and DT_MIPS_SYMTABNO, each
+    // with whether the dynamic section gave it.
+    uint64_t mipsLocalGotNo_ = 0, mipsGotSym_ = 0, mipsSymTabNo_ = 0;
+    bool haveMipsLocalGotNo_ = false, haveMipsGotSym_ = false, haveMipsSymTabNo_ = false;
+    // The word of `size` bytes at a mapped address, from the file.
+    bool ReadMappedWord(uint64_t address, uint32_t size, uint64_t &word);
     // The index of the last SHT_DYNSYM section header, or -1: its size
     // bounds the dynamic symbol table of a file without DT_HASH (a
     // DT_GNU_HASH table gives no count).

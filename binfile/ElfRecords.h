@@ -117,6 +117,9 @@ enum : uint64_t {
     kDtPreinitArray = 32,    // the array of pre-initialisation functions
     kDtPreinitArraySz = 33,  // its size in bytes
     kDtPpcGot = 0x70000000,  // PowerPC: the GOT pointer (processor-specific)
+    kDtMipsLocalGotNo = 0x7000000a, // MIPS: GOT entries before the global ones
+    kDtMipsSymTabNo = 0x70000011,   // MIPS: entries of the dynamic symbol table
+    kDtMipsGotSym = 0x70000013,     // MIPS: the first dynamic symbol with a GOT entry
 };
 
 // Machines (e_machine) with a name of their own.

@@ -6,7 +6,9 @@
 //   x = *(T *)A      => x = W     A in a mapped section that is not
 //                                  writable, W the word the file holds
 //                                  there (4 bytes, or a pointer's size);
-//                                  never at an import slot
+//                                  never at an import slot; or a GOT
+//                                  slot whose word the file fixes
+//                                  (ELFFile::FixedGotWord)
 // AddressesToSymbols, per expression (nested statements too):
 //   the loads above, anywhere in the tree
 //   constant operands folded (ExprTree::FoldConstants)
@@ -20,20 +22,35 @@
 //                    the subtrahend of -; the elements, offsets and
 //                    strings no instruction named only here, a string
 //                    never as an address that is read
+//   x = C            => x = (T *)&VARIABLE ...  where some statement of
+//                                  the procedure reads register or
+//                                  temporary x as a pointer (the address
+//                                  of a load or store, x + c included, or
+//                                  a call argument): a value assigned on
+//                                  each arm of a join is named there
+//   (T *)&SYMBOL + C => the address SYMBOL + C, then named as above, when
+//                                  SYMBOL is a label or variable at an
+//                                  address (a base such as the GOT that
+//                                  position-independent code adds to)
+//   0 + x, x + 0     => x
 #include <cstdint>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "binfile/BinaryFile.h"
+#include "binfile/ELFFile.h"
 #include "binfile/Section.h"
 #include "binfile/Symbol.h"
 #include "binfile/SymbolTable.h"
 #include "binfile/Type.h"
+#include "decompiler/BasicBlock.h"
 #include "decompiler/CodeWalker.h"
 #include "decompiler/Proc.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/NodeSet.h"
+#include "ir/Statement.h"
 #include "ircore/Location.h"
 #include "processors/Processor.h"
 #include "processors/Register.h"
@@ -71,6 +88,18 @@ ExprNode *DerefAddress(ExprNode *deref)
     return IsPlainConstant(address) ? address : nullptr;
 }
 
+// The bytes a dereference reads: its own size, else the size of what the
+// pointer cast under it points to; 0 when neither tells.
+int AccessBytes(const ExprNode *deref)
+{
+    if (deref->size > 0)
+        return deref->size;
+    const ExprNode *cast = deref->left != deref ? deref->left : nullptr;
+    if (!cast || cast->kind != kExprCast || !cast->type || cast->type->kind != kTypePointer || !cast->type->target)
+        return 0;
+    return static_cast<int>(cast->type->target->size);
+}
+
 // An import slot lies at the address: its word is the loader's to fill.
 bool IsImportSlot(SymbolTable &symbols, Address address)
 {
@@ -86,7 +115,123 @@ bool IsImportSlot(SymbolTable &symbols, Address address)
     return false;
 }
 
+// The key of a plain register or temporary place, or 0 for any other node.
+uint64_t PlaceKey(const ExprNode *node)
+{
+    if (!node || (node->kind != kExprLocation && node->kind != kExprParamLocation))
+        return 0;
+    const Location *where = node->GetLocation();
+    if (!where || (where->flags & kLocMemory))
+        return 0;
+    if (where->kind == kLocRegister)
+        return (uint64_t{1} << 62) | where->reg;
+    if (where->kind == kLocTemp)
+        return (uint64_t{2} << 62) | (static_cast<uint64_t>(where->value) & ((uint64_t{1} << 62) - 1));
+    return 0;
+}
+
+// The address a symbol node stands for under "&" (casts skipped), when the
+// symbol is a label or a global variable with an address; 0 otherwise.
+uint64_t SymbolAddressOf(ExprNode *node)
+{
+    for (int hops = 0; node && node->kind == kExprCast && hops < 4; ++hops)
+        node = Operand(node, node->left);
+    if (!node || node->kind != kExprAddressOf)
+        return 0;
+    ExprNode *target = Operand(node, node->left);
+    const Symbol *symbol = target && target->kind == kExprSymbol ? target->GetSymbol() : nullptr;
+    if (!symbol || (symbol->kind != kSymLabel && symbol->kind != kSymVariable) ||
+        symbol->location.kind != kLocAbsolute)
+        return 0;
+    return symbol->GetAddress().Value();
+}
+
+// A temporary's location node without operands that is no memory
+// reference.
+bool IsPlainTemp(const ExprNode *node)
+{
+    const Location *where = node && (node->kind == kExprLocation || node->kind == kExprParamLocation) && !node->left &&
+                                    !node->right
+                                ? node->GetLocation()
+                                : nullptr;
+    return where && where->kind == kLocTemp && !(where->flags & kLocMemory);
+}
+
+// Assignments of a constant or a symbol's address to a temporary that no
+// statement reads lose their tree.
+void RemoveUnreadConstantTemps(Proc &proc)
+{
+    std::unordered_set<int64_t> read;
+    ForEachExpression(proc, [&read](ExprNode *root) {
+        ExprNode::VisitPreOrder(root, [&read](ExprNode *n) {
+            if (n->kind == kExprAssign && n->left != n && IsPlainTemp(n->left))
+                return ExprNode::Walk::kSkipLeft;
+            if (IsPlainTemp(n))
+                read.insert(n->GetLocation()->value);
+            return ExprNode::Walk::kDescend;
+        });
+        return root;
+    });
+    for (BasicBlock *block : proc.blocks) {
+        for (int i = 0; block && i < block->statements.Count(); ++i) {
+            Statement *statement = block->statements.At(i);
+            ExprNode *root = statement && statement->kind == kStmtExpression && statement->expr
+                                 ? statement->expr->root
+                                 : nullptr;
+            if (!root || root->kind != kExprAssign || root->left == root || !IsPlainTemp(root->left) ||
+                read.count(root->left->GetLocation()->value))
+                continue;
+            ExprNode *value = Operand(root, root->right);
+            if (value && (ExprNode::IsConstantValue(value) || SymbolAddressOf(value) != 0))
+                statement->expr->root = nullptr;
+        }
+    }
+}
+
 } // namespace
+
+// Registers and temporaries some statement reads as a pointer.
+struct PointerPlaces {
+    std::unordered_set<uint64_t> keys;
+
+    bool Contains(const ExprNode *node) const
+    {
+        const uint64_t key = PlaceKey(node);
+        return key != 0 && keys.count(key) != 0;
+    }
+
+    void NoteTree(ExprNode *root)
+    {
+        std::vector<ExprNode *> nodes;
+        ExprNode::AppendPreOrder(root, nodes);
+        for (ExprNode *node : nodes) {
+            if (node->kind == kExprDeref) {
+                // *(x), *(x + c), through casts.
+                ExprNode *address = Operand(node, node->left);
+                for (int hops = 0; address && address->kind == kExprCast && hops < 4; ++hops)
+                    address = Operand(address, address->left);
+                if (address && (address->kind == kExprAdd || address->kind == kExprSub) &&
+                    IsPlainConstant(Operand(address, address->right)))
+                    address = Operand(address, address->left);
+                Note(address);
+            } else if (node->kind == kExprCall) {
+                for (ExprNode *link = Operand(node, node->right); link;) {
+                    Note(link->kind == kExprSequence ? Operand(link, link->left) : link);
+                    if (link->kind != kExprSequence)
+                        break;
+                    link = Operand(link, link->right);
+                }
+            }
+        }
+    }
+
+private:
+    void Note(const ExprNode *node)
+    {
+        if (const uint64_t key = PlaceKey(node))
+            keys.insert(key);
+    }
+};
 
 uint64_t Proc::AddressBits(int64_t value) const
 {
@@ -99,9 +244,18 @@ bool Proc::ReadConstantWord(Address address, int size, int64_t &value)
     if (!file || (size != 4 && size != 8))
         return false;
     Section *section = file->FindSectionByAddress(address);
-    if (!section || !section->IsMapped() || (section->flags & (kSectWrite | kSectZeroFill)) ||
-        IsImportSlot(file->symbols, address))
+    if (!section || !section->IsMapped() || IsImportSlot(file->symbols, address))
         return false;
+    // A GOT slot is written once, by the loader, with the address the
+    // file gives it where the file fixes one.
+    if (section->flags & (kSectWrite | kSectZeroFill)) {
+        ELFFile *elf = dynamic_cast<ELFFile *>(file);
+        uint64_t word = 0;
+        if (!elf || !elf->FixedGotWord(address.Value(), static_cast<uint32_t>(size), word))
+            return false;
+        value = size == 4 ? static_cast<int64_t>(static_cast<int32_t>(word)) : static_cast<int64_t>(word);
+        return true;
+    }
     uint64_t word = 0;
     if (!CodeWalker::ReadFileWord(file, address, size, word, nullptr))
         return false;
@@ -131,8 +285,14 @@ bool Proc::FoldConstantLoad(ExprNode *assign)
         return false;
     }
     const int pointer = file->processor->pointerSize > 0 ? file->processor->pointerSize : 4;
-    const int size = load->size > 0 ? load->size : pointer;
+    const int access = AccessBytes(load);
+    const int size = access > 0 ? access : pointer;
     if (size != 4 && size != pointer)
+        return false;
+    // A place wider than the word (an x87 register taking a double whose
+    // load was sized as a word) takes no word.
+    const int placeBytes = dest->size > 0 ? dest->size : place->size;
+    if (placeBytes > 0 && placeBytes != size)
         return false;
     int64_t word = 0;
     if (!ReadConstantWord(Address(AddressBits(ExprNode::ConstantValue(address))), size, word))
@@ -157,16 +317,75 @@ uint64_t Proc::LowestSectionStart() const
     return lowest;
 }
 
+namespace {
+// The places read as pointers in the procedure AddressesToSymbols is
+// rewriting (the pipeline runs one procedure at a time); none elsewhere.
+const PointerPlaces *gPointerPlaces = nullptr;
+} // namespace
+
 ExprNode *Proc::ConstantsToSymbols(ExprNode *root, uint64_t lowest)
 {
+    const PointerPlaces *places = gPointerPlaces;
     if (!root || !file)
         return root;
+    // A symbol's address with an offset is an address; an addition of 0
+    // is its other operand.
+    root = ExprNode::RewritePostOrder(root, [this](ExprNode *node) {
+        if (node->kind != kExprAdd && node->kind != kExprSub)
+            return node;
+        ExprNode *left = Operand(node, node->left);
+        ExprNode *right = Operand(node, node->right);
+        if (!left || !right)
+            return node;
+        if (node->kind == kExprAdd && ExprNode::IsConstantValue(left) && ExprNode::ConstantValue(left) == 0)
+            return right;
+        if (node->kind == kExprAdd && ExprNode::IsConstantValue(right) && ExprNode::ConstantValue(right) == 0)
+            return left;
+        const uint64_t base = SymbolAddressOf(left);
+        if (base == 0 || !ExprNode::IsConstantValue(right))
+            return node;
+        const int64_t offset = ExprNode::ConstantValue(right);
+        const uint64_t value = AddressBits(static_cast<int64_t>(
+            node->kind == kExprAdd ? base + static_cast<uint64_t>(offset) : base - static_cast<uint64_t>(offset)));
+        // Only an address the file maps: anything else stays a sum.
+        if (!file->FindSectionByAddress(Address(value)))
+            return node;
+        ExprNode *constant = NewExprNode(kExprConstant);
+        constant->payload.value = static_cast<int64_t>(value);
+        constant->size = node->size;
+        return constant;
+    });
     // The loads of fixed words first, then the folds they allow.
     std::vector<ExprNode *> nodes;
     ExprNode::AppendPreOrder(root, nodes);
     bool folded = false;
     for (ExprNode *node : nodes)
         folded |= FoldConstantLoad(node);
+    // A GOT slot read anywhere else (an argument, an operand) holds an
+    // address wherever it is read; a store into it stays.
+    if (ELFFile *elf = dynamic_cast<ELFFile *>(file)) {
+        NodeSet stores;
+        for (ExprNode *node : nodes)
+            if (node->kind == kExprAssign && node->left && node->left != node)
+                stores.Insert(node->left);
+        const int pointer = file->processor && file->processor->pointerSize > 0 ? file->processor->pointerSize : 4;
+        root = ExprNode::RewritePostOrder(root, [&](ExprNode *node) {
+            ExprNode *address = DerefAddress(node);
+            const int access = address ? AccessBytes(node) : 0;
+            if (!address || stores.Contains(node) || (access > 0 && access != pointer))
+                return node;
+            const uint64_t slot = AddressBits(ExprNode::ConstantValue(address));
+            uint64_t word = 0;
+            if (IsImportSlot(file->symbols, Address(slot)) ||
+                !elf->FixedGotWord(slot, static_cast<uint32_t>(pointer), word))
+                return node;
+            ExprNode *constant = NewExprNode(kExprConstant);
+            constant->payload.value = static_cast<int64_t>(word);
+            constant->size = static_cast<int16_t>(pointer);
+            folded = true;
+            return constant;
+        });
+    }
     if (folded) {
         ExprTree tree(root);
         root = tree.FoldConstants(root);
@@ -197,6 +416,9 @@ ExprNode *Proc::ConstantsToSymbols(ExprNode *root, uint64_t lowest)
         case kExprAssign:
             if (node->left && node->left != node && node->left->kind == kExprDeref &&
                 IsPlainConstant(Operand(node, node->right)))
+                pointers.Insert(node->right);
+            // A constant given to a place that is read as a pointer.
+            if (places && places->Contains(Operand(node, node->left)) && IsPlainConstant(Operand(node, node->right)))
                 pointers.Insert(node->right);
             break;
         case kExprSub:
@@ -266,6 +488,26 @@ void Proc::AddressesToSymbols()
 {
     if (!file)
         return;
+    // After the propagation, a value that a temporary written once holds
+    // (an address built from the get-PC idiom, a GOT base) reaches the
+    // uses its assignment dominates, also past a join; the sums it makes
+    // fold. Above level 8 such an assignment that nothing reads any more
+    // goes, as dead assignments go.
+    if (ranLevel >= 3 && ComputeFrame()) {
+        FoldConstants();
+        if (ranLevel > 8)
+            RemoveUnreadConstantTemps(*this);
+    }
     const uint64_t lowest = LowestSectionStart();
+    PointerPlaces places;
+    ForEachExpression(*this, [&places](ExprNode *root) {
+        places.NoteTree(root);
+        return root;
+    });
+    struct PlacesScope {
+        explicit PlacesScope(const PointerPlaces *places) : saved(gPointerPlaces) { gPointerPlaces = places; }
+        ~PlacesScope() { gPointerPlaces = saved; }
+        const PointerPlaces *saved;
+    } scope(&places);
     ForEachExpression(*this, [this, lowest](ExprNode *root) { return ConstantsToSymbols(root, lowest); });
 }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "binfile/BinaryFile.h"
+#include "binfile/ELFFile.h"
 #include "binfile/Section.h"
 #include "binfile/SymbolTable.h"
 #include "decompiler/BasicBlock.h"
@@ -397,8 +398,13 @@ void Proc::ResolveGotReferences(InsnCode &code, BinaryFile *binary)
                 continue;
             // The slot lies at the global pointer plus its offset, as the
             // code walker finds it; ReadFileWord keeps the file position.
+            // Of an ELF file only a slot whose word the file fixes becomes
+            // that word: the loader fills the others.
             uint64_t value = 0;
-            if (CodeWalker::ReadFileWord(binary, binary->gpValue + operand->value, 4, value, nullptr)) {
+            const Address slot = binary->gpValue + operand->value;
+            ELFFile *elf = dynamic_cast<ELFFile *>(binary);
+            if (elf ? elf->FixedGotWord(slot.Value(), 4, value)
+                    : CodeWalker::ReadFileWord(binary, slot, 4, value, nullptr)) {
                 operand->kind = kLocConstant;
                 operand->value = static_cast<int64_t>(value);
             }

@@ -4,8 +4,11 @@
 // Over every node of every expression statement (BuildCallTree order):
 //   t = c; ... f(t) ...                  => ... f(c) ...      t written once
 //   t = *(cast)&__imp__NAME; ... t ...   => ... __imp__NAME ...
+//   t = (cast)&SYMBOL; ... t ...         => ... (cast)&SYMBOL ...  a label
+//                                           or global variable's address
 //   x * c1 + c2                          => c2 + x * c1
-// A temporary written by two assignments keeps every use, and so does a
+// A temporary written by two assignments (or also incremented or
+// popped) keeps every use, and so does a
 // use the assignment does not reach first on every path: one earlier in
 // its block (a loop brings it round before the value is written) or in a
 // block the assignment's block does not dominate. Assignments are taken
@@ -153,6 +156,20 @@ ExprNode *ImportSlotSymbol(const ExprNode *source)
     return std::strncmp(symbol->payload.symbol->NameText(), kPrefix, sizeof kPrefix - 1) == 0 ? symbol : nullptr;
 }
 
+// "(T *)&SYMBOL" of a label or global variable: an address constant that
+// naming has already made a symbol (the GOT base of i686 PIC code).
+bool IsSymbolAddress(const ExprNode *node)
+{
+    if (node && node->kind == kExprCast && node->left != node)
+        node = node->left;
+    if (!node || node->kind != kExprAddressOf || !node->left || node->left == node)
+        return false;
+    const ExprNode *target = node->left;
+    const Symbol *symbol = target->kind == kExprSymbol ? target->payload.symbol : nullptr;
+    return symbol && (symbol->kind == kSymLabel || symbol->kind == kSymVariable) &&
+           symbol->location.kind == kLocAbsolute && !target->left && !target->right && !node->right;
+}
+
 } // namespace
 
 bool Proc::ComputeFrame()
@@ -207,6 +224,12 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes)
                 ++writes[KeyOf(n->left)];
             continue;
         }
+        // An increment, a decrement or a pop writes its operand too.
+        if ((n->kind == kExprPop || (n->kind >= kExprPreInc && n->kind <= kExprPostDec)) && n->left != n &&
+            IsTempLeaf(n->left)) {
+            writes[KeyOf(n->left)] += 2;
+            continue;
+        }
         if (n->left != n && IsTempLeaf(n->left))
             uses[KeyOf(n->left)].push_back(UseSlot{n, true, i});
         if (n->right != n && IsTempLeaf(n->right))
@@ -223,7 +246,7 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes)
             continue; // written more than once
         ExprNode *value = ImportSlotSymbol(a->right);
         // A constant place that is a memory reference is a load, no value.
-        if (!value && a->right != a && ExprNode::IsConstantValue(a->right))
+        if (!value && a->right != a && (ExprNode::IsConstantValue(a->right) || IsSymbolAddress(a->right)))
             value = a->right;
         if (!value)
             continue;
@@ -234,6 +257,8 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes)
         // A temporary of a part that fills its register (eax of rax) holds
         // the constant zero-extended: a whole reader takes it so.
         const int extendBytes = ZeroExtendedBytes(destination->payload.location);
+        if (extendBytes > 0 && value == a->right && !ExprNode::IsConstantValue(value))
+            continue;
         const BasicBlock *home = blockOf[static_cast<size_t>(i)];
         for (const UseSlot &slot : found->second) {
             const BasicBlock *where = blockOf[static_cast<size_t>(slot.index)];

@@ -374,6 +374,25 @@ std::vector<BasicBlock *> FrameExits(Proc &proc, BasicBlock *opening)
     return reached;
 }
 
+// The exit block with the blocks before it that lead only to it, in the
+// order they run: each taken while its one way out is the block after it
+// and that block has no other way in. The opening block is never taken.
+std::vector<BasicBlock *> ExitChain(BasicBlock *exit, const BasicBlock *opening, int limit)
+{
+    std::vector<BasicBlock *> chain{exit};
+    for (BasicBlock *block = exit; block && chain.size() < static_cast<size_t>(limit);) {
+        if (block == opening || block->predecessors.Count() != 1)
+            break;
+        BasicBlock *before = block->predecessors.At(0);
+        if (!before || before == opening || before->successors.Count() != 1 ||
+            std::find(chain.begin(), chain.end(), before) != chain.end())
+            break;
+        chain.insert(chain.begin(), before);
+        block = before;
+    }
+    return chain;
+}
+
 // The register a call leaves its return address in (ARM and PowerPC lr,
 // MIPS ra).
 bool IsLinkRegister(Processor *cpu, int reg)
@@ -1071,7 +1090,7 @@ void Proc::RemoveStoredSaves()
     auto readOn = [&](const BasicBlock *block, int from, int r) {
         for (int j = from; j < block->statements.Count(); ++j) {
             const Statement *s = block->statements.At(j);
-            if (!s || s->kind == kStmtLabel || IsEmptyExpression(s))
+            if (!s || s->kind == kStmtLabel || s->kind == kStmtGoto || IsEmptyExpression(s))
                 continue;
             ExprNode *tree = s->expr ? s->expr->root : nullptr;
             if (tree && s->kind == kStmtExpression && tree->kind == kExprReturn && !tree->left)
@@ -1127,36 +1146,54 @@ void Proc::RemoveStoredSaves()
             std::vector<std::pair<BasicBlock *, int>> restores;
             int loads = 0;
             bool matched = true;
-            for (BasicBlock *exit : exits) {
-                for (int j = exit->statements.Count() - 1; j >= 0; --j) {
-                    const ExprNode *load = RootOf(exit->statements.At(j));
-                    if (!load || load->kind != kExprAssign || load->left == load || !plainRegister(load->left) ||
-                        FrameVariableOf(load->right) != slot)
-                        continue;
-                    const int into = root(ExprNode::RegisterNumber(load->left));
-                    int last = j;
-                    if (into != r) {
-                        // Loaded into another register, then copied back.
-                        int k = j + 1;
-                        for (; k < exit->statements.Count(); ++k) {
-                            const ExprNode *next = RootOf(exit->statements.At(k));
-                            if (next && next->kind == kExprAssign && next->left != next && plainRegister(next->left) &&
-                                root(ExprNode::RegisterNumber(next->left)) == r)
-                                break;
+            for (BasicBlock *exitBlock : exits) {
+                // The exit and the blocks that lead only to it (a tail jump
+                // whose target the walk took in: the restores come before
+                // the jump), the last one's statements first.
+                const std::vector<BasicBlock *> chain = ExitChain(exitBlock, opening, blocks.Count());
+                bool found = false;
+                for (size_t c = chain.size(); c-- > 0 && !found;) {
+                    BasicBlock *exit = chain[c];
+                    // Whether a block after this one in the chain reads r.
+                    auto readAfter = [&](int reg) {
+                        for (size_t d = c + 1; d < chain.size(); ++d)
+                            if (readOn(chain[d], 0, reg))
+                                return true;
+                        return false;
+                    };
+                    for (int j = exit->statements.Count() - 1; j >= 0; --j) {
+                        const ExprNode *load = RootOf(exit->statements.At(j));
+                        if (!load || load->kind != kExprAssign || load->left == load || !plainRegister(load->left) ||
+                            FrameVariableOf(load->right) != slot)
+                            continue;
+                        const int into = root(ExprNode::RegisterNumber(load->left));
+                        int last = j;
+                        if (into != r) {
+                            // Loaded into another register, then copied back.
+                            int k = j + 1;
+                            for (; k < exit->statements.Count(); ++k) {
+                                const ExprNode *next = RootOf(exit->statements.At(k));
+                                if (next && next->kind == kExprAssign && next->left != next &&
+                                    plainRegister(next->left) && root(ExprNode::RegisterNumber(next->left)) == r)
+                                    break;
+                            }
+                            const ExprNode *back =
+                                k < exit->statements.Count() ? RootOf(exit->statements.At(k)) : nullptr;
+                            if (!back || !plainRegister(back->right) ||
+                                root(ExprNode::RegisterNumber(back->right)) != into || readOn(exit, k + 1, into) ||
+                                readAfter(into))
+                                matched = false;
+                            last = k;
                         }
-                        const ExprNode *back = k < exit->statements.Count() ? RootOf(exit->statements.At(k)) : nullptr;
-                        if (!back || !plainRegister(back->right) || root(ExprNode::RegisterNumber(back->right)) != into ||
-                            readOn(exit, k + 1, into))
+                        if (readOn(exit, last + 1, r) || readAfter(r))
                             matched = false;
-                        last = k;
+                        if (last != j)
+                            restores.emplace_back(exit, last);
+                        restores.emplace_back(exit, j);
+                        ++loads;
+                        found = true;
+                        break;
                     }
-                    if (readOn(exit, last + 1, r))
-                        matched = false;
-                    if (last != j)
-                        restores.emplace_back(exit, last);
-                    restores.emplace_back(exit, j);
-                    ++loads;
-                    break;
                 }
             }
             if (matched && StatementsNaming(blocks, slot) == 1 + loads) {

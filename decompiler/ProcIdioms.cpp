@@ -710,6 +710,16 @@ AddrRange *Proc::UnlistedStringAt(Address address)
     // Longest text taken for a string no instruction named.
     constexpr uint64_t kLongest = 4096;
     Section *section = file->FindSectionByAddress(address);
+    // A segment of code and read-only data together (one ELF segment
+    // holding .text and .rodata): the file map's region of the address
+    // tells which of the two it is.
+    if (section && (section->flags & kSectExecute) && !(section->flags & (kSectWrite | kSectZeroFill))) {
+        Section *region = file->fileMap.FindByAddress(address);
+        if (region && region->IsMapped() && region->ContainsAddress(address) && (region->flags & kSectRead) &&
+            !(region->flags & (kSectWrite | kSectExecute | kSectZeroFill)) &&
+            region->FileOffsetOf(address) == section->FileOffsetOf(address))
+            section = region;
+    }
     if (!section || !section->IsMapped() || (section->flags & (kSectWrite | kSectExecute | kSectZeroFill)) ||
         !section->ContainsAddress(address) || file->symbols.FindRange(address))
         return nullptr;
@@ -719,10 +729,13 @@ AddrRange *Proc::UnlistedStringAt(Address address)
     if (start >= end)
         return nullptr;
     const uint32_t saved = file->Tell();
-    // A string starts after a 0 (or at the section's start).
+    // A string starts after a byte no text holds, such as its 0 (or at
+    // the section's start): no address into the middle of a text.
     bool starts = inSection == 0;
-    if (!starts && file->Seek(static_cast<uint32_t>(start - 1)))
-        starts = file->ReadByte() == 0;
+    if (!starts && file->Seek(static_cast<uint32_t>(start - 1))) {
+        const uint8_t before = file->ReadByte();
+        starts = before == 0 || !IsStringByte(before);
+    }
     uint64_t length = 0;
     bool ended = false;
     if (starts && file->Seek(static_cast<uint32_t>(start))) {

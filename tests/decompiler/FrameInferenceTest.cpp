@@ -133,7 +133,7 @@ TEST(FrameInference, StubThroughAnImportSlotChangesWhatACallMay)
     String text;
     main->Print(text);
     main->FreeAnalysis();
-    EXPECT_NE(std::string(text.Text()).find("= @zav getenv@getenv@(_t25 - 6685);"), std::string::npos) << text.Text();
+    EXPECT_NE(std::string(text.Text()).find("= @zav getenv@getenv@(\"HOME\");"), std::string::npos) << text.Text();
 }
 
 TEST(FrameInference, FactsOfTheFrameFixture)

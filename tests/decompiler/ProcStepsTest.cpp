@@ -372,6 +372,35 @@ TEST_F(ProcStepsTest, FixedWordsFoldAndLateAddressesNameWhatLiesThere)
     EXPECT_EQ(plain->right, small);
 }
 
+TEST_F(ProcStepsTest, SumsOnASymbolsAddressAndSumsWithZeroFoldBeforeNaming)
+{
+    // A base that position-independent code adds its offsets to (the GOT
+    // of i686 PIC code, named by a label), an int[4] 0x84 bytes above it.
+    Type *integer = NewType(kTypeInteger, "int", 4);
+    Variable *array = GlobalVariable(kData + 0x84, "table", NewType(kTypeArray, "int[4]", 16, integer));
+    Label *base = file_.symbols.AddLabel(Address(kData), "_GLOBAL_OFFSET_TABLE_");
+    auto address = [this](Symbol *symbol) { return N(kExprCast, N(kExprAddressOf, Sym(symbol))); };
+    ExprNode *args = N(kExprSequence, N(kExprAdd, address(base), Const(0x88)),
+                       N(kExprSub, address(base), Const(0x10000000)));
+    ExprNode *call = N(kExprCall, Reg(3), args);
+    ExprNode *zero = N(kExprAssign, Reg(1), N(kExprAdd, Const(0), Reg(2)));
+    ExprNode *zeroRight = N(kExprAssign, Reg(1), N(kExprAdd, Reg(2), Const(0)));
+    Block({E(call), E(zero), E(zeroRight)});
+    proc_.AddressesToSymbols();
+
+    // The base plus 0x88: &table[1].
+    const ExprNode *first = args->left;
+    ASSERT_EQ(first->kind, kExprCast);
+    const ExprNode *item = first->left->left;
+    ASSERT_EQ(item->kind, kExprArrayElement);
+    EXPECT_EQ(item->left->GetSymbol(), array);
+    EXPECT_EQ(item->right->payload.value, 1);
+    // An address no section maps stays the sum.
+    EXPECT_EQ(args->right->kind, kExprSub);
+    EXPECT_TRUE(ExprNode::IsRegister(zero->right));
+    EXPECT_TRUE(ExprNode::IsRegister(zeroRight->right));
+}
+
 TEST_F(ProcStepsTest, CallResultsAndBareReturns)
 {
     Function *returnsInt = new Function(Address(kBase + 0x40));
@@ -575,6 +604,7 @@ TEST_F(ProcStepsTest, ComputeFrameReplacesSingleAssignmentValues)
     // the step's answer. _t5 is the temporary under test; r1, r2 are
     // registers.
     Variable *slot = GlobalVariable(kData + 0xC0, "__imp__puts", nullptr);
+    Variable *table = GlobalVariable(kData + 0x100, "table", nullptr);
     auto T = [this](int64_t n) { return Loc(kLocTemp, n); };
     auto Assign = [this](ExprNode *to, ExprNode *from) { return E(N(kExprAssign, to, from)); };
     auto ImportLoad = [&]() { return N(kExprDeref, N(kExprCast, N(kExprAddressOf, Sym(slot)))); };
@@ -616,6 +646,18 @@ TEST_F(ProcStepsTest, ComputeFrameReplacesSingleAssignmentValues)
                                              Assign(Reg(1), N(kExprAdd, N(kExprMul, Reg(2), Const(4)), Reg(3)))};
          },
          "    r1 = 8 + r2 * 4;\n    r1 = r2 * r3 + 8;\n    r1 = r2 * 4 + r3;\n", false},
+        {"a global's address (a GOT base) is a value too",
+         [&] {
+             return std::vector<Statement *>{Assign(T(5), N(kExprCast, N(kExprAddressOf, Sym(table)))),
+                                             E(N(kExprCall, Reg(3), N(kExprSub, T(5), Const(16))))};
+         },
+         "    _t5 = (( &table));\n    r3((( &table)) - 0x10);\n", true},
+        {"incremented after its assignment: every use kept",
+         [&] {
+             return std::vector<Statement *>{Assign(T(5), Const(7)), E(N(kExprPostInc, T(5))),
+                                             E(N(kExprCall, Reg(3), T(5)))};
+         },
+         "    _t5 = 7;\n    _t5++;\n    r3(_t5);\n", false},
     };
     context_.processor = &bare_;
     for (const Case &c : cases) {

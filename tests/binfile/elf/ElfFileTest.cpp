@@ -546,3 +546,73 @@ TEST(ElfFile, DynamicTables)
 }
 
 } // namespace
+
+namespace {
+
+// A fixture with some bytes changed, loaded from a temporary copy.
+std::unique_ptr<ELFFile> LoadFixtureWith(const char *name, const std::vector<std::pair<size_t, uint8_t>> &changes)
+{
+    std::ifstream in(FixturePath(name), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const auto &c : changes)
+        bytes[c.first] = static_cast<char>(c.second);
+    std::string path = std::string(::testing::TempDir()) + "zav-elf-got-patched";
+    std::ofstream(path, std::ios::binary) << bytes;
+    auto file = LoadElfFile(path);
+    std::remove(path.c_str());
+    return file;
+}
+
+// GOT slots whose words the file fixes, against readelf -A (MIPS) and
+// readelf -x .got -x .got2 with readelf -r of the same programs.
+TEST(ElfFile, FixedGotWords)
+{
+    struct Slot {
+        const char *file;
+        uint64_t address;
+        uint32_t size;
+        bool fixed;
+        uint64_t word;
+    };
+    const Slot slots[] = {
+        {"prog-mips", 0x19B0, 4, false, 0},      // reserved: the lazy resolver
+        {"prog-mips", 0x19B4, 4, false, 0},      // reserved: the module pointer
+        {"prog-mips", 0x19B8, 4, true, 0x620},   // local: main
+        {"prog-mips", 0x19C0, 4, true, 0},       // local: the page at 0
+        {"prog-mips", 0x19BA, 4, false, 0},      // not at a slot's start
+        {"prog-mips", 0x19B8, 8, false, 0},      // not a word of the class
+        {"prog-mips", 0x19E0, 4, false, 0},      // global, undefined, value 0
+        {"prog-mips", 0x19F4, 4, true, 0x8D0},   // global, undefined: strcpy's stub
+        {"prog-mips", 0x1A08, 4, false, 0},      // past the global entries
+        {"prog-ppc", 0x10001EEC, 4, true, 0x10000670}, // .got2: the text "x"
+        {"prog-ppc", 0x10001FF0, 4, false, 0},   // .got, the loader's (GLOB_DAT)
+        {"prog-ppc", 0x10001FF4, 4, true, 0x10001F00}, // .got: _DYNAMIC
+        {"prog-ppc", 0x10002034, 4, false, 0},   // .sdata, no GOT
+        {"prog-i686", 0x8049FF0, 4, false, 0},   // .got, word 0
+    };
+    for (const Slot &s : slots) {
+        auto file = LoadElfFile(FixturePath(s.file));
+        uint64_t word = 0;
+        EXPECT_EQ(s.fixed, file->FixedGotWord(s.address, s.size, word)) << s.file << " 0x" << std::hex << s.address;
+        if (s.fixed)
+            EXPECT_EQ(s.word, word) << s.file << " 0x" << std::hex << s.address;
+    }
+}
+
+TEST(ElfFile, FixedGotWordsWithCountsTheFileGivesWrong)
+{
+    // DT_MIPS_LOCAL_GOTNO (entry 21 of .dynamic at 0x1D8, big-endian) made
+    // 0xFFFFFFFF: every slot of the GOT is local, nothing past its section.
+    auto local = LoadFixtureWith("prog-mips", {{0x284, 0xFF}, {0x285, 0xFF}, {0x286, 0xFF}, {0x287, 0xFF}});
+    uint64_t word = 0;
+    EXPECT_TRUE(local->FixedGotWord(0x19E0, 4, word));
+    EXPECT_EQ(0u, word);
+    EXPECT_FALSE(local->FixedGotWord(0x19B0 + 4 * 100000, 4, word));
+    // DT_MIPS_GOTSYM (entry 24) made 0xFF000000: above DT_MIPS_SYMTABNO, no
+    // global entry is read.
+    auto global = LoadFixtureWith("prog-mips", {{0x29C, 0xFF}});
+    EXPECT_FALSE(global->FixedGotWord(0x19F4, 4, word));
+    EXPECT_TRUE(global->FixedGotWord(0x19B8, 4, word));
+}
+
+} // namespace

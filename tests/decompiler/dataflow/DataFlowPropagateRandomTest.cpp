@@ -228,19 +228,26 @@ protected:
 
     // The step a mode stands for: the propagation of temporaries (0) or of
     // expressions at level 8 (1) or 9 (2), then, above 2, constant
-    // folding as those levels do.
+    // folding as those levels do, and the values of temporaries written
+    // once spread into the uses their assignments dominate (what the
+    // naming of late addresses does first), folded again.
     void Propagate(int mode)
     {
         if (mode == 0)
             DataFlow::PropagateTemps(&proc);
         else
             DataFlow::PropagateExpressions(&proc, mode == 1 ? 8 : 9);
-        for (BasicBlock *block : proc.blocks)
-            for (Statement *s : block->statements)
-                if (mode > 0 && s->expr && s->expr->root) {
-                    s->expr->FoldConstants(s->expr->root);
-                    s->expr->Simplify();
-                }
+        auto fold = [this, mode]() {
+            for (BasicBlock *block : proc.blocks)
+                for (Statement *s : block->statements)
+                    if (mode > 0 && s->expr && s->expr->root) {
+                        s->expr->FoldConstants(s->expr->root);
+                        s->expr->Simplify();
+                    }
+        };
+        fold();
+        if (mode > 0 && proc.ComputeFrame())
+            fold();
     }
 
     // The procedure's statements as text, for a failure's message.
