@@ -1267,8 +1267,10 @@ bool Proc::RemoveFramePointerSetup()
     int firstAt = 0;
     int32_t n = 0;
     Statement *first = FirstPastRegisterWork(entry, firstAt, true);
+    int32_t allocated = 0;
     if (IsStackAllocation(first, n)) {
         localStackSize = n;
+        allocated = n;
         entry->statements.RemoveAt(firstAt);
     } else if (!PushedOrPopped(first, kExprPush)) {
         return true;
@@ -1323,7 +1325,7 @@ bool Proc::RemoveFramePointerSetup()
         if (allocations.size() > 1 || (allocations.size() == 1 && restoredBelowSaves && localStackSize == 0)) {
             for (auto it = allocations.rbegin(); it != allocations.rend(); ++it)
                 entry->statements.RemoveAt(*it);
-            localStackSize += total;
+            localStackSize = std::max(localStackSize, allocated + total);
             return true;
         }
     }
