@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "binfile/Symbol.h"
+
 const char *MacCodeName(const MacCodeEntry *table, uint32_t code)
 {
     for (; table && table->name; ++table)
@@ -231,6 +233,115 @@ MacFile::WalkStep MacFile::Walk::Next(LoadCommand &out)
     return WalkStep::kCommand;
 }
 
+// --- The entry point ---
+
+namespace {
+
+// Where a thread state of one flavor keeps the program counter: its byte
+// offset in the state and its width.
+struct ThreadPc {
+    uint32_t cputype;
+    uint32_t flavor;
+    uint32_t offset;
+    uint32_t bytes;
+};
+
+const ThreadPc kThreadPcs[] = {
+    {7, 1, 40, 4},          // x86_THREAD_STATE32: eip after ten registers
+    {0x1000007, 4, 128, 8}, // x86_THREAD_STATE64: rip after sixteen
+    {18, 1, 0, 4},          // PPC_THREAD_STATE: srr0 first
+    {0x1000012, 5, 0, 8},   // PPC_THREAD_STATE64
+    {12, 1, 60, 4},         // ARM_THREAD_STATE: r0-r12, sp, lr, pc
+    {14, 1, 4, 4},          // SPARC: psr, pc
+    {6, 1, 68, 4},          // m68k: d0-d7, a0-a7, two halves, pc
+};
+
+// x86_THREAD_STATE: a flavor and count of its own, then the 32-bit or
+// 64-bit state.
+constexpr uint32_t kX86ThreadState = 7;
+
+} // namespace
+
+bool MacFile::ThreadStatePc(const LoadCommand &command, uint64_t &pc)
+{
+    const uint64_t end = static_cast<uint64_t>(command.position) + command.cmdsize;
+    uint64_t at = static_cast<uint64_t>(command.position) + kMachThreadHeaderSize;
+    // Each flavor, count and state lies inside the command; every step
+    // moves on by 8 bytes at least.
+    while (at + 8 <= end) {
+        Seek(static_cast<uint32_t>(at));
+        uint32_t flavor = ReadU32();
+        const uint32_t count = ReadU32();
+        uint64_t state = at + 8;
+        const uint64_t stateEnd = state + static_cast<uint64_t>(count) * 4;
+        if (stateEnd > end)
+            return false;
+        at = stateEnd;
+        if (flavor == kX86ThreadState && (header.cputype == 7 || header.cputype == 0x1000007) && state + 8 <= stateEnd) {
+            Seek(static_cast<uint32_t>(state));
+            flavor = ReadU32();
+            ReadU32();
+            state += 8;
+        }
+        for (const ThreadPc &row : kThreadPcs) {
+            if (row.cputype != header.cputype || row.flavor != flavor)
+                continue;
+            if (state + row.offset + row.bytes > stateEnd)
+                return false;
+            Seek(static_cast<uint32_t>(state + row.offset));
+            pc = row.bytes == 8 ? ReadU64() : ReadU32();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MacFile::FindEntryPoint(uint64_t &address)
+{
+    struct Mapping {
+        uint64_t vmaddr, fileoff, filesize;
+    };
+    std::vector<Mapping> segments;
+    bool haveMain = false;
+    uint64_t entryOffset = 0;
+    bool haveThread = false;
+    uint64_t threadPc = 0;
+    Walk walk(*this, loadCommandStart);
+    LoadCommand command;
+    while (walk.Next(command) == WalkStep::kCommand) {
+        if ((command.cmd == kLcSegment || command.cmd == kLcSegment64) && command.cmdsize >= SegmentSize()) {
+            MachSegmentCommand segment{};
+            Seek(command.position);
+            ReadSegmentCommand(segment);
+            if (segment.filesize != 0)
+                segments.push_back({segment.vmaddr, segment.fileoff, segment.filesize});
+        } else if (command.cmd == kLcMain && command.cmdsize >= kMachMainSize && !haveMain) {
+            Seek(command.position + kMachThreadHeaderSize);
+            entryOffset = ReadU64();
+            haveMain = true;
+        } else if (command.cmd == kLcUnixThread && !haveThread) {
+            haveThread = ThreadStatePc(command, threadPc);
+        }
+    }
+    if (haveMain) {
+        // The entry offset is a file offset: the segment whose file bytes
+        // hold it gives the address.
+        for (const Mapping &segment : segments)
+            if (entryOffset >= segment.fileoff && entryOffset - segment.fileoff < segment.filesize) {
+                address = segment.vmaddr + (entryOffset - segment.fileoff);
+                if (is32Bit)
+                    address &= 0xFFFFFFFFu;
+                return true;
+            }
+        return false;
+    }
+    if (haveThread) {
+        address = is32Bit ? threadPc & 0xFFFFFFFFu : threadPc;
+        return true;
+    }
+    return false;
+}
+
 // --- Sections and the file map ---
 
 uint32_t MacFile::SetSectionKind(Section &section, const MachSection &record)
@@ -367,5 +478,12 @@ void MacFile::BuildFileMap()
                     symbols.AddLabel(Address(symbol.n_value), name);
             }
         }
+    }
+
+    // The entry point is a procedure, named as the other readers name it.
+    uint64_t entry = 0;
+    if (FindEntryPoint(entry) && entry != 0) {
+        if (Label *label = symbols.AddLabel(Address(entry), "_entry_"))
+            label->flags |= Label::kEntry;
     }
 }

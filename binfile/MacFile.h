@@ -64,6 +64,11 @@ public:
     uint32_t SectionCountOf(const MachSegmentCommand &segment) const;
     // The symbols of a symbol-table command that the file can hold.
     uint32_t SymbolCountOf(const MachSymtabCommand &symtab) const;
+    // The address where the program starts: LC_MAIN's entry offset taken
+    // into the segment that maps it, or the program counter of
+    // LC_UNIXTHREAD's thread state (for the processors whose state layout
+    // is known). False when the file names none.
+    bool FindEntryPoint(uint64_t &address);
 
     bool is32Bit = true;               // set from the magic
     MachSymtabCommand symtabCommand{}; // stored by "mac-dump -h"; read by "mac-dump -t"
@@ -107,6 +112,8 @@ private:
     void ReadName(char name[17]);
     // Places a file-map region, dropping one of size 0.
     void AddRegion(Section *region);
+    // The program counter of an LC_UNIXTHREAD command's thread states.
+    bool ThreadStatePc(const LoadCommand &command, uint64_t &pc);
 };
 
 // The "mac-dump" command's work: writes into `out` (a view, or any text

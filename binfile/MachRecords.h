@@ -17,10 +17,12 @@ enum : uint32_t {
 enum : uint32_t {
     kLcSegment = 0x1,
     kLcSymtab = 0x2,
+    kLcUnixThread = 0x5,
     kLcDysymtab = 0xB,
     kLcLoadDylib = 0xC,
     kLcLoadDylinker = 0xE,
     kLcSegment64 = 0x19,
+    kLcMain = 0x80000028,
 };
 
 // Bytes of the records in the file.
@@ -35,6 +37,8 @@ enum : uint32_t {
     kMachDysymtabSize = 80,
     kMachNlistSize32 = 12,
     kMachNlistSize64 = 16,
+    kMachMainSize = 24,       // LC_MAIN: cmd, cmdsize, entryoff (u64), stacksize (u64)
+    kMachThreadHeaderSize = 8, // cmd, cmdsize before the first flavor
 };
 
 // Section flags: the type in the low 8 bits, attributes above.

@@ -21,6 +21,7 @@
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
 #include "ir/NodeSet.h"
+#include "ir/ProcContext.h"
 #include "ir/ProjectServices.h"
 #include "ir/Statement.h"
 #include "processors/CallingConvention.h"
@@ -253,6 +254,47 @@ void BasicBlock::ComputeStackOffsets()
 
 namespace {
 
+// An element of an array in the frame, "fp + (i * 8 - 488)" (or "fp + (c +
+// i)"), is regrouped as "(fp - 488) + i * 8", so that the frame address of
+// the array's start becomes its variable. Answers the new "fp + c" node,
+// or none when the node has no such form.
+ExprNode *SplitIndexedFrameAddress(ExprNode *node)
+{
+    if (!node || node->kind != kExprAdd || !IsFP(node->left) || !node->right || node->right == node)
+        return nullptr;
+    ExprNode *inner = node->right;
+    if ((inner->kind != kExprAdd && inner->kind != kExprSub) || !inner->left || !inner->right ||
+        inner->left == inner || inner->right == inner)
+        return nullptr;
+    ExprNode *index = nullptr;
+    const ExprNode *constant = nullptr;
+    bool negate = false;
+    if (ExprNode::IsConstant(inner->right) && !ExprNode::IsConstant(inner->left)) {
+        index = inner->left;
+        constant = inner->right;
+        negate = inner->kind == kExprSub;
+    } else if (inner->kind == kExprAdd && ExprNode::IsConstant(inner->left) && !ExprNode::IsConstant(inner->right)) {
+        index = inner->right;
+        constant = inner->left;
+    } else {
+        return nullptr;
+    }
+    const int64_t c = ExprNode::ConstantValue(constant);
+    if (c < INT32_MIN || c > INT32_MAX)
+        return nullptr;
+    ProcContext &context = CurrentProcContext();
+    ExprNode *amount = context.NewNode(kExprConstant);
+    amount->payload.value = negate ? -c : c;
+    amount->size = constant->size;
+    ExprNode *base = context.NewNode(kExprAdd);
+    base->left = node->left;
+    base->right = amount;
+    base->size = node->size;
+    node->left = base;
+    node->right = index;
+    return base;
+}
+
 // The frame tracking shared by TrackFrameOffsets and RewriteFrameAccesses:
 // walks one root with the block's running offsets and hands each frame
 // address to `found` (the node to rewrite and the frame-relative offset,
@@ -329,6 +371,9 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, ExprNode
                 found(node, nullptr, added - static_cast<int64_t>(block.spOffset), node->left);
             else if (fpHeld && RegisterPlusConstant(node, IsFP, added))
                 found(node, nullptr, added - static_cast<int64_t>(block.fpOffset), node->left);
+            else if (ExprNode *base = fpHeld ? SplitIndexedFrameAddress(node) : nullptr;
+                     base && RegisterPlusConstant(base, IsFP, added))
+                found(base, nullptr, added - static_cast<int64_t>(block.fpOffset), base->left);
             break;
         case kExprDeref: {
             // Through any casts to the register operand.

@@ -360,8 +360,12 @@ public:
     // return address copied, the caller's stack pointer kept in a
     // register) and its epilogue become an ordinary frame; true when found.
     bool RemoveStackRealignment();
-    // The realignment above, then self-operations: a statement whose root
-    // becomes the constant 0 goes.
+    // A register pushed last among the entry's pushes only to keep the
+    // stack aligned (clang's "push rax" ... "add rsp, 8; pop rbx; ...")
+    // becomes the allocation it is: sp = sp - 8. True when found.
+    bool RemovePaddingPush();
+    // The realignment and the padding push above, then self-operations: a
+    // statement whose root becomes the constant 0 goes.
     void TranslateIdioms();
     // Location nodes that name procedures, functions, variables and strings
     // become symbol, string, member and cast nodes. `locations` is emptied

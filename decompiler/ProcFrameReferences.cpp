@@ -438,6 +438,50 @@ bool IsRegisterCopy(const ExprNode *node, IsReg isReg)
     return isReg(node) || (RegisterArithmetic(node, isReg, c, added) && c == 0);
 }
 
+// Register work that may come before the frame opens or between its
+// pieces: an assignment to a register other than the stack and frame
+// pointers (or to a temporary) that neither reads the stack pointer nor
+// calls (the address a get-PC thunk leaves: "eax = 0x495; eax = eax +
+// 0x1b5f").
+bool IsRegisterWork(ExprNode *root, bool mayReadFrame)
+{
+    if (!root || root->kind != kExprAssign || root->left == root || !ExprNode::IsPlaceNode(root->left) ||
+        ExprNode::IsMemoryReference(root->left) || ExprNode::IsStackPointer(root->left) ||
+        ExprNode::IsFrameRegister(root->left) || ExprNode::FirstCall(root))
+        return false;
+    bool touches = false;
+    ExprNode::VisitPreOrder(root->right, [&](ExprNode *n) {
+        if (ExprNode::IsStackPointer(n) || (!mayReadFrame && ExprNode::IsFrameRegister(n)))
+            touches = true;
+        return touches ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
+    return !touches;
+}
+
+// The first real statement of the block past leading register work
+// (IsRegisterWork); its position in `index`.
+Statement *FirstPastRegisterWork(const BasicBlock *block, int &index, bool mayReadFrame)
+{
+    Statement *statement = block->FindFirstStatement(index);
+    while (statement && IsRegisterWork(RootOf(statement), mayReadFrame))
+        statement = NextReal(block, index, index);
+    return statement;
+}
+
+// "sp = fp - c" (or "sp = fp"), also once the frame address became the
+// address of a frame variable ("sp = &_v20"): the stack pointer set back
+// below the saved registers that the pops then take.
+bool RestoresStackFromFrameSlot(const ExprNode *root)
+{
+    if (RestoresStackFromFrame(root))
+        return true;
+    if (!root || root->kind != kExprAssign || root->left == root || !ExprNode::IsStackPointer(root->left) ||
+        ExprNode::IsMemoryReference(root->left))
+        return false;
+    const ExprNode *value = SkipCasts(root->right);
+    return value && value->kind == kExprAddressOf && value->left != value && FrameVariableOf(value->left);
+}
+
 // The processor's flags register (the first register marked as flags);
 // -1 when it has none.
 int FlagsRegister(Processor *cpu)
@@ -1346,6 +1390,17 @@ bool Proc::RemoveFramePointerSetup()
     int pushAt = 0;
     Statement *push = entry->FindFirstStatement(pushAt);
     const ExprNode *pushed = PushedOrPopped(push, kExprPush);
+    // Register work may come first (a get-PC thunk's address).
+    if (!pushed) {
+        int at = 0;
+        Statement *past = FirstPastRegisterWork(entry, at, false);
+        const ExprNode *frame = PushedOrPopped(past, kExprPush);
+        if (frame && ExprNode::IsFrameRegister(frame)) {
+            push = past;
+            pushAt = at;
+            pushed = frame;
+        }
+    }
     if (!pushed || !ExprNode::IsFrameRegister(pushed))
         return RemovePushedFrame();
     int setAt = 0;
@@ -1382,9 +1437,11 @@ bool Proc::RemoveFramePointerSetup()
 
     int firstAt = 0;
     int32_t n = 0;
-    Statement *first = entry->FindFirstStatement(firstAt);
+    Statement *first = FirstPastRegisterWork(entry, firstAt, true);
+    int32_t allocated = 0;
     if (IsStackAllocation(first, n)) {
         localStackSize = n;
+        allocated = n;
         entry->statements.RemoveAt(firstAt);
     } else if (!PushedOrPopped(first, kExprPush)) {
         return true;
@@ -1392,7 +1449,59 @@ bool Proc::RemoveFramePointerSetup()
 
     RemoveSavedRegisters();
 
-    first = entry->FindFirstStatement(firstAt);
+    // The stack pointer set back from the frame pointer below the saved
+    // registers, their pops gone: "sp = fp - 12; pop ebx; pop esi; pop edi;
+    // pop fp". With it every exit releases what the entry allocated.
+    bool restoredBelowSaves = false;
+    if (!restoredFromFrame && !exits.empty()) {
+        // Register work may sit between the restore and the return
+        // ("lea esp, [ebp-16]; xor eax, eax; pop ...; ret").
+        std::vector<int> restores;
+        for (BasicBlock *exit : exits) {
+            int at = 0;
+            Statement *statement = BeforeReturn(exit, at);
+            while (statement && !RestoresStackFromFrameSlot(RootOf(statement)) &&
+                   IsRegisterWork(RootOf(statement), false) && at > 0) {
+                --at;
+                statement = LastRealStatementAt(exit, at);
+            }
+            if (!statement || !RestoresStackFromFrameSlot(RootOf(statement)))
+                break;
+            restores.push_back(at);
+        }
+        if (restores.size() == exits.size()) {
+            for (size_t e = 0; e < exits.size(); ++e)
+                exits[e]->statements.RemoveAt(restores[e]);
+            restoredFromFrame = true;
+            restoredBelowSaves = true;
+        }
+    }
+    // Allocations amid register work (gcc's realigned main keeps a slot
+    // for the caller's stack pointer, then allocates the rest): each goes
+    // when the frame pointer's restore takes them all.
+    if (restoredFromFrame) {
+        std::vector<int> allocations;
+        int32_t total = 0;
+        int at = 0;
+        for (Statement *statement = entry->FindFirstStatement(at); statement; statement = NextReal(entry, at, at)) {
+            int32_t m = 0;
+            if (IsStackAllocation(statement, m) && ExprNode::IsStackPointer(RootOf(statement)->right->left)) {
+                allocations.push_back(at);
+                total += m;
+                continue;
+            }
+            if (!IsRegisterWork(RootOf(statement), true))
+                break;
+        }
+        if (allocations.size() > 1 || (allocations.size() == 1 && restoredBelowSaves && localStackSize == 0)) {
+            for (auto it = allocations.rbegin(); it != allocations.rend(); ++it)
+                entry->statements.RemoveAt(*it);
+            localStackSize = std::max(localStackSize, allocated + total);
+            return true;
+        }
+    }
+
+    first = FirstPastRegisterWork(entry, firstAt, true);
     if (!IsStackAllocation(first, n))
         return true;
     std::vector<int> releases;

@@ -9,7 +9,10 @@
 //   push(fp); fp = sp; push(R);                       sp = sp - 4;
 //   ...; R = *(fp - 4) | pop(R); ...; sp = R - 4;    =>  ...; ...;
 // (where R is read on, R = fp + 8 follows the slot: the first argument's
-// address); then per statement root (children first):
+// address); then a scratch register pushed last only to align the stack
+// (P the other pushes, popped in reverse order before each return):
+//   P...; push(r); ...; sp = sp + n; pop P...; return  =>  push(r) => sp = sp - n
+// then per statement root (children first):
 //   x = x            => 0 (the statement goes)
 //   x - x, x ^ x     => 0
 //   x & x, x | x     => compare(x, 0)
@@ -44,6 +47,7 @@
 #include "decompiler/ProcList.h"
 #include "decompiler/RegisterParameters.h"
 #include "decompiler/StringBytes.h"
+#include "decompiler/dataflow/UnknownCallArguments.h"
 #include "ircore/BitSet.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
@@ -497,9 +501,84 @@ bool Proc::RemoveStackRealignment()
     return true;
 }
 
+bool Proc::RemovePaddingPush()
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    BasicBlock *entry = entryBlock ? entryBlock : (blocks.IsEmpty() ? nullptr : blocks.At(0));
+    if (!cpu || !entry)
+        return false;
+    const int sp = cpu->GetSPRegister();
+    const int fp = cpu->GetFPRegister();
+    // The pushes that open the entry ("fp = sp" may follow the frame
+    // pointer's push).
+    std::vector<int> pushed;
+    int last = -1;
+    for (int at = RealAtOrAfter(entry, 0); at < entry->statements.Count(); at = RealAtOrAfter(entry, at + 1)) {
+        ExprNode *root = ExpressionRoot(entry, at);
+        if (root && root->kind == kExprPush && root->left != root && ExprNode::IsRegister(root->left) &&
+            !ExprNode::IsMemoryReference(root->left)) {
+            pushed.push_back(ExprNode::RegisterNumber(root->left));
+            last = at;
+            continue;
+        }
+        if (root && root->kind == kExprAssign && pushed.size() == 1 && pushed[0] == fp &&
+            IsRegisterNumbered(root->left, fp) && IsRegisterNumbered(root->right, sp))
+            continue;
+        break;
+    }
+    if (last < 0 || pushed.back() == sp || pushed.back() == fp)
+        return false;
+    // Only a register the convention has callees change and that carries
+    // no argument: its value on entry means nothing to the procedure.
+    CallingConvention *cc = cpu->GetDefaultCallingConvention(file);
+    if (!cc)
+        return false;
+    BitSet changed(static_cast<uint32_t>(std::max(cpu->GetRegisterCount(), 0)));
+    cc->GetChangedRegisters(changed);
+    const int reg = cpu->GetRootRegister(pushed.back()) >= 0 ? cpu->GetRootRegister(pushed.back()) : pushed.back();
+    if (reg < 0 || static_cast<uint32_t>(reg) >= changed.nbits || !changed.Test(static_cast<uint32_t>(reg)))
+        return false;
+    for (int argument : ArgumentRegisters(*cc, cpu->pointerSize)) {
+        const int whole = cpu->GetRootRegister(argument) >= 0 ? cpu->GetRootRegister(argument) : argument;
+        if (whole == reg)
+            return false;
+    }
+    ExprNode *padding = ExpressionRoot(entry, last);
+    const int size = padding->size > 0 ? padding->size : cpu->pointerSize;
+    // Every exit: "sp = sp + size", then the other registers popped in
+    // reverse order, then the return.
+    int exits = 0;
+    for (BasicBlock *block : blocks) {
+        if (!block || block->statements.IsEmpty())
+            continue;
+        const int end = block->statements.Count() - 1;
+        const Statement *ret = block->statements.At(end);
+        ExprNode *retRoot = ret && ret->expr ? ret->expr->root : nullptr;
+        if (!(ret && ret->kind == kStmtReturn) && !(retRoot && retRoot->kind == kExprReturn))
+            continue;
+        int j = RealAtOrBefore(block, end - 1);
+        for (size_t k = 0; k + 1 < pushed.size(); ++k, j = RealAtOrBefore(block, j - 1)) {
+            ExprNode *pop = ExpressionRoot(block, j);
+            if (!pop || pop->kind != kExprPop || !IsRegisterNumbered(pop->left, pushed[k]))
+                return false;
+        }
+        ExprNode *release = ExpressionRoot(block, j);
+        int64_t c = 0;
+        if (!release || release->kind != kExprAssign || !IsRegisterNumbered(release->left, sp) ||
+            !RegisterPlus(release->right, sp, c) || c != size)
+            return false;
+        ++exits;
+    }
+    if (exits == 0)
+        return false;
+    entry->statements.At(last)->expr->root = RegisterOffsetAssign(sp, sp, kExprSub, size, cpu->pointerSize);
+    return true;
+}
+
 void Proc::TranslateIdioms()
 {
     RemoveStackRealignment();
+    RemovePaddingPush();
     RewriteRoots(*this, [](ExprTree &tree) { return tree.SimplifySelfOps(tree.root); });
 }
 

@@ -140,17 +140,24 @@ bool SparcIsCall(SparcInsn& insn)
     return true;
 }
 
+const char* SparcBranchTarget(const SparcInsn& insn)
+{
+    return insn.operandCount > 0 ? insn.Operand(insn.operandCount - 1) : nullptr;
+}
+
 bool SparcIsBranch(SparcInsn& insn)
 {
     const SparcBranchRow* row = SparcFindBranch(insn.Mnemonic());
     if (row == nullptr)
         row = SparcFindFloatBranch(insn.Mnemonic());
+    if (row == nullptr)
+        row = SparcFindRegisterBranch(insn.Mnemonic());
     if (row != nullptr) {
         insn.flags |= kSparcFlagJump;
         if (row->code != 1)
             insn.flags |= kSparcFlagConditional;
         uint64_t target;
-        if (SparcParseTarget(insn.Operand(0), target)) {
+        if (SparcParseTarget(SparcBranchTarget(insn), target)) {
             insn.flags |= kSparcFlagDirect;
             insn.target = target;
         }
@@ -184,7 +191,8 @@ bool SparcDecodeInsn(const uint8_t* bytes, size_t size, uint64_t address, SparcI
     unsigned op = insn.word >> 30;
     unsigned op2 = (insn.word >> 22) & 7;
     unsigned op3 = (insn.word >> 19) & 0x3F;
-    bool branch = op == 0 && (op2 == 2 || op2 == 6 || op2 == 7);
+    // Bicc, FBfcc, CBccc and V9's BPcc, BPr and FBPfcc.
+    bool branch = op == 0 && op2 != 0 && op2 != 4;
     insn.delayed = op == 1 || branch || (op == 2 && (op3 == 0x38 || op3 == 0x39));
     insn.annul = branch && ((insn.word >> 29) & 1) != 0;
 

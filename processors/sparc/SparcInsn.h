@@ -28,7 +28,7 @@ struct SparcInsn {
     uint16_t length;      // bytes covered: 4, or 8 for a classified transfer with its delay slot
     uint32_t flags;       // SparcInsnFlag bits
     uint64_t target;      // destination when kSparcFlagDirect is set (32-bit value)
-    bool delayed;         // the word has a delay slot (call, jmpl, rett, bicc, fbfcc, cbccc)
+    bool delayed;         // the word has a delay slot (call, jmpl, rett, the branches)
     bool annul;           // annul bit of a branch (the text does not show it)
     bool hasDelayWord;    // bytes 4-7 were available
     uint32_t delayWord;   // the word at address + 4 when hasDelayWord
@@ -64,11 +64,16 @@ bool SparcIsReturn(SparcInsn& insn);
 // Call: "call" with a direct target (0x40002), or any other jmpl that writes
 // a register other than %g0 (indirect call, 0x20002). Length 8.
 bool SparcIsCall(SparcInsn& insn);
-// Branch: a name of the integer or floating-point branch table (0x1, plus
-// 0x8 unless ba or fba, plus 0x40000 and the target for a "0x" operand), or
+// Branch: a name of the integer, floating-point or register branch table
+// (0x1, plus 0x8 unless ba or fba, plus 0x40000 and the target for a "0x"
+// last operand), or
 // jmpl writing %g0 that is no return (indirect jump, 0x20001). Length 8,
 // but 4 for ba,a and fba,a, whose slot never runs.
 bool SparcIsBranch(SparcInsn& insn);
+
+// The operand of a branch that names its destination: the last one
+// ("bne 0x...", "bne %icc, 0x...", "brz %o0, 0x..."); null without operands.
+const char* SparcBranchTarget(const SparcInsn& insn);
 
 // Parses "0x" and one to eight hexadecimal digits, the whole operand.
 bool SparcParseTarget(const char* operand, uint64_t& target);

@@ -21,7 +21,10 @@
 //                        on the branch's own condition say; the flags are
 //                        still those the branch tests)
 // Floating-point branches (fbcc) go the same way on "fcc", the condition
-// that fcmp sets: fcmpd %fA, %fB is Compare (fcc, fA, fB).
+// that fcmp sets: fcmpd %fA, %fB is Compare (fcc, fA, fB). V9's predicted
+// branches ("bne %icc, T", "fbe %fcc0, T") are the same branches; a branch
+// on a register ("brz %o0, T") tests the register against 0 in place of
+// the flags (read before a slot that writes it, as the flags are).
 // The transfer always translates. A slot that is itself a transfer, that is
 // not translated, whose bytes are missing, or (annulled) that sets the flags
 // or does more than assign, becomes
@@ -98,6 +101,18 @@ bool WritesFlags(const InsnCode &code)
         if (m->flagsMask != 0)
             return true;
         if (m->a && m->a->kind == kLocRegister && m->a->reg == kSparcFlagsRegister)
+            return true;
+    }
+    return false;
+}
+
+// Does the code write the register (a delay slot that changes what a
+// branch on that register tests)?
+bool WritesRegister(const InsnCode &code, int reg)
+{
+    for (int i = 0; i < code.Count(); ++i) {
+        const MicroInstruction *m = code.items[i];
+        if (m->a && m->a->kind == kLocRegister && !(m->a->flags & kLocMemory) && m->a->reg == reg)
             return true;
     }
     return false;
@@ -419,10 +434,13 @@ bool Sparc::TranslateTransfer(InsnCode &code, const SparcInsn &insn)
         return Emit(code, op, 0, 0, 1, to);
     }
     const SparcBranchRow *branch = SparcFindBranch(m);
-    const bool floating = !branch;
+    const SparcBranchRow *onRegister = branch ? nullptr : SparcFindRegisterBranch(m);
+    const bool floating = !branch && !onRegister;
     if (floating)
         branch = SparcFindFloatBranch(m);
-    if (!branch || !SparcParseTarget(insn.Operand(0), target))
+    if (onRegister)
+        branch = onRegister;
+    if (!branch || !SparcParseTarget(SparcBranchTarget(insn), target))
         return false;  // anything else that is no branch
     Location *to = NewConstLoc(static_cast<int64_t>(target), kOperandSize);
     if (branch->code == 1) {
@@ -434,22 +452,34 @@ bool Sparc::TranslateTransfer(InsnCode &code, const SparcInsn &insn)
     // fbu and fbo test for a NaN alone, which no comparison says.
     if (branch->conditionKind == kExprNone)
         return false;
-    // A floating-point branch reads the condition of the last fcmp.
-    Location *flags = floating ? FloatConditionLoc() : NewRegisterLoc(kSparcFlagsRegister);
+    // A floating-point branch reads the condition of the last fcmp; a
+    // branch on a register compares the register with 0.
+    Location *flags = nullptr;
+    if (onRegister) {
+        flags = insn.operandCount == 2 ? ParseOperand(code, insn.Operand(0), kOperandSize) : nullptr;
+        if (!flags || flags->kind != kLocRegister || (flags->flags & kLocMemory))
+            return false;
+    } else {
+        flags = floating ? FloatConditionLoc() : NewRegisterLoc(kSparcFlagsRegister);
+    }
     if (!flags)
         return false;
     if (insn.annul) {
         // The slot runs only when the branch is taken.
-        if (!insn.hasDelayWord || insn.delayWord != kNopWord)
-            if (!AnnulledSlot(code, insn, static_cast<uint8_t>(branch->conditionKind)))
+        // (The selects of an annulled slot test the flags: a branch on a
+        // register keeps its slot as an assembly statement.)
+        if (!insn.hasDelayWord || insn.delayWord != kNopWord) {
+            if (onRegister ? !EmitPlaceholder(code, insn.address + 4)
+                           : !AnnulledSlot(code, insn, static_cast<uint8_t>(branch->conditionKind)))
                 return false;
+        }
     } else {
         InsnCode slot;
         slot.address = Address((insn.address + 4) & 0xFFFFFFFFu);
         if (!SlotOrPlaceholder(slot, insn))
             return false;
         // The condition is taken before the slot runs.
-        if (WritesFlags(slot)) {
+        if (onRegister ? WritesRegister(slot, flags->reg) : WritesFlags(slot)) {
             Location *saved = NewTempLoc(kAddressSize);
             if (!Emit(code, kExprAssign, kOperandSize, 0, 2, saved, flags))
                 return false;

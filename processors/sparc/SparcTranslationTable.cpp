@@ -101,6 +101,16 @@ const SparcBranchRow kSparcFloatBranchRows[] = {
 };
 const int kSparcFloatBranchRowCount = sizeof kSparcFloatBranchRows / sizeof kSparcFloatBranchRows[0];
 
+const SparcBranchRow kSparcRegisterBranchRows[] = {
+    {"brgez", 2, kExprGe},
+    {"brgz", 2, kExprGt},
+    {"brlez", 2, kExprLe},
+    {"brlz", 2, kExprLt},
+    {"brnz", 2, kExprNe},
+    {"brz", 2, kExprEq},
+};
+const int kSparcRegisterBranchRowCount = sizeof kSparcRegisterBranchRows / sizeof kSparcRegisterBranchRows[0];
+
 namespace {
 
 // Bisection over rows sorted by their `mnemonic` field.
@@ -139,4 +149,9 @@ const SparcBranchRow* SparcFindBranch(const char* mnemonic)
 const SparcBranchRow* SparcFindFloatBranch(const char* mnemonic)
 {
     return FindSorted(kSparcFloatBranchRows, kSparcFloatBranchRowCount, mnemonic);
+}
+
+const SparcBranchRow* SparcFindRegisterBranch(const char* mnemonic)
+{
+    return FindSorted(kSparcRegisterBranchRows, kSparcRegisterBranchRowCount, mnemonic);
 }

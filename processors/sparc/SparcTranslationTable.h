@@ -49,3 +49,10 @@ extern const SparcBranchRow kSparcFloatBranchRows[];
 extern const int kSparcFloatBranchRowCount;
 
 const SparcBranchRow* SparcFindFloatBranch(const char* mnemonic);
+
+// The branches on a register's contents (brz, brnz, ...): the register
+// compared with 0 by `conditionKind`; `code` 2 (all are conditional).
+extern const SparcBranchRow kSparcRegisterBranchRows[];
+extern const int kSparcRegisterBranchRowCount;
+
+const SparcBranchRow* SparcFindRegisterBranch(const char* mnemonic);

@@ -1,5 +1,6 @@
 // SPARC decoder: instruction fields, bounded text output and format 2
-// (unimp, sethi and nop, and the dispatch to the branch families).
+// (unimp, sethi and nop, and the dispatch to the branch families, V9's
+// among them).
 #include "processors/sparc/decode.h"
 
 #include <cstdarg>
@@ -63,13 +64,11 @@ void table_f2(const Fields& f, char* buf, size_t size)
         Emit(buf, size, "!UNIMP");
         break;
     case 1:
-        Emit(buf, size, "!unimplemented, op2 = 1");
+    case 5:
+        predicted_branch(f, buf, size);
         break;
     case 3:
-        Emit(buf, size, "!unimplemented, op2 = 3");
-        break;
-    case 5:
-        Emit(buf, size, "unimplemented, op2 = 5");
+        register_branch(f, buf, size);
         break;
     case 4:
         if (f.rd == 0 && f.imm22 == 0)

@@ -35,10 +35,16 @@ Fields Split(uint32_t word, uint32_t address);
 void Emit(char* buf, size_t size, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
-// Format 2 (op 0): unimp, sethi/nop and the three branch families.
+// Format 2 (op 0): unimp, sethi/nop and the branch families.
 void table_f2(const Fields& f, char* buf, size_t size);
 // Branch text of format 2 (op2 2, 6 or 7).
 void branch(const Fields& f, char* buf, size_t size);
+// V9 branches with prediction: on the integer condition codes (op2 1,
+// "bne %icc, T"), on a floating-point condition field (op2 5,
+// "fbe %fcc0, T").
+void predicted_branch(const Fields& f, char* buf, size_t size);
+// V9 branch on a register's contents (op2 3, "brz %o0, T").
+void register_branch(const Fields& f, char* buf, size_t size);
 // Format 3, op 2: arithmetic, logic, shifts, state registers, jmpl, traps.
 void arithmetic(const Fields& f, char* buf, size_t size);
 // Format 3, op 3: loads and stores.

@@ -61,14 +61,14 @@ TEST(MacDamage, LoadCommandWalkEndsAtABrokenCommand)
     const Image ppc = Load("prog-ppc", true, false);
     const Loaded intact = LoadAndDump(ppc.bytes);
     ASSERT_EQ(7, intact.sections);
-    ASSERT_EQ(4u, intact.labels);
+    ASSERT_EQ(5u, intact.labels); // four symbols and the entry point
 
     // ncmds far beyond the commands: the walk ends at the zero bytes behind them.
     Image many = ppc;
     Put32(many.bytes, 16, 0xFFFFFFFF, true);
     Loaded loaded = LoadAndDump(many.bytes);
     EXPECT_EQ(7, loaded.sections);
-    EXPECT_EQ(4u, loaded.labels);
+    EXPECT_EQ(5u, loaded.labels);
 
     // The first command's size wraps the offsets: nothing is read, and the
     // dump shows the command without a name and stops.
@@ -121,21 +121,21 @@ TEST(MacDamage, CountsAreBoundedByTheFile)
     Image syms = ppc;
     Put32(syms.bytes, symtab + 12, 0xFFFFFFFF, true);
     loaded = LoadAndDump(syms.bytes);
-    EXPECT_EQ(4u, loaded.labels);
+    EXPECT_EQ(5u, loaded.labels);
     EXPECT_EQ(std::string::npos, loaded.symbols.find("[  13]"));
 
     // A string table longer than the file is cut at its end.
     Image strings = ppc;
     Put32(strings.bytes, symtab + 20, 0xFFFFFFFF, true);
     loaded = LoadAndDump(strings.bytes);
-    EXPECT_EQ(4u, loaded.labels);
+    EXPECT_EQ(5u, loaded.labels);
 
     // Tables placed past the end of the file.
     Image far = ppc;
     Put32(far.bytes, symtab + 8, 0xFFFFFFF0, true);
     Put32(far.bytes, symtab + 16, 0xFFFFFFFF, true);
     loaded = LoadAndDump(far.bytes);
-    EXPECT_EQ(0u, loaded.labels);
+    EXPECT_EQ(1u, loaded.labels); // the entry point alone
 
     // A zero-fill section of 4 GB: its made-up region would leave the
     // 32-bit offsets; the next one is dropped.

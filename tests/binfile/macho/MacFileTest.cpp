@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "binfile/MacFile.h"
+#include "binfile/Symbol.h"
 #include "tests/binfile/macho/MachTestSupport.h"
 
 namespace {
@@ -58,23 +59,26 @@ struct FixtureCase {
     const char *cpu;
     const char *model;
     std::vector<uint32_t> flags; // section flags, in section order
+    uint64_t entry;              // the "_entry_" label's address; 0: none
 };
 
 const uint32_t R = kSectRead, W = kSectWrite, X = kSectExecute, I = kSectInfo, Z = kSectZeroFill;
 
 const FixtureCase kFixtures[] = {
-    {"prog-x86_64.o", "x86_64", "64", {R | X, R | W, R | W}},
-    {"prog-i386.o", "x86", "32", {R | X, R | W, R | W}},
-    {"prog-armv7.o", "ARM", "32", {R | X, R | W, R | W}},
-    {"prog-arm64.o", "?", "64", {R | X, R | W, R | W}},
+    // Objects have no entry point.
+    {"prog-x86_64.o", "x86_64", "64", {R | X, R | W, R | W}, 0},
+    {"prog-i386.o", "x86", "32", {R | X, R | W, R | W}, 0},
+    {"prog-armv7.o", "ARM", "32", {R | X, R | W, R | W}, 0},
+    {"prog-arm64.o", "?", "64", {R | X, R | W, R | W}, 0},
     // __text, __stubs (S_SYMBOL_STUBS: not code), __stub_helper, __const,
-    // __got, __la_symbol_ptr, __data.
-    {"prog-x86_64", "x86_64", "64", {R | X, I, R | X, R | W, R, R, R | W}},
-    {"prog-arm64", "?", "64", {R | X, I, R | X, R | W, R, R, R | W}},
+    // __got, __la_symbol_ptr, __data. LC_MAIN names _main.
+    {"prog-x86_64", "x86_64", "64", {R | X, I, R | X, R | W, R, R, R | W}, 0x10000050f},
+    {"prog-arm64", "?", "64", {R | X, I, R | X, R | W, R, R, R | W}, 0x100000520},
     // __text, __symbol_stub1, __cstring, the flags-0 section of an
-    // SG_NORELOC segment (code here), __data, __bss, __common.
-    {"prog-ppc", "PowerPC", "32", {R | X, I, R, R | X, R | W, Z, Z}},
-    {"prog-ppc64", "PPC64", "64", {R | X, I, R, R | X, R | W, Z, Z}},
+    // SG_NORELOC segment (code here), __data, __bss, __common. The 32-bit
+    // file's LC_UNIXTHREAD starts at _main; the 64-bit one has none.
+    {"prog-ppc", "PowerPC", "32", {R | X, I, R, R | X, R | W, Z, Z}, 0x1600},
+    {"prog-ppc64", "PPC64", "64", {R | X, I, R, R | X, R | W, Z, Z}, 0},
 };
 
 TEST(MacFile, FixturesMatchObjdump)
@@ -108,7 +112,117 @@ TEST(MacFile, FixturesMatchObjdump)
             EXPECT_EQ(expectedSections[i].size, s->size);
             EXPECT_EQ(c.flags[i], s->flags);
         }
+        if (c.entry != 0)
+            expectedLabels.emplace(c.entry, "_entry_");
         EXPECT_EQ(expectedLabels, Labels(file));
+    }
+}
+
+// A file of one segment that maps all of it at `base`, followed by the
+// given load command words (each command's cmd and cmdsize included).
+std::vector<uint8_t> EntryFile(uint32_t cputype, bool is64, bool bigEndian, uint64_t base,
+                               const std::vector<std::vector<uint32_t>> &commands)
+{
+    std::vector<uint32_t> words;
+    const uint32_t headerSize = is64 ? 32 : 28;
+    const uint32_t segmentSize = is64 ? 72 : 56;
+    uint32_t sizeofcmds = segmentSize;
+    for (const auto &command : commands)
+        sizeofcmds += static_cast<uint32_t>(command.size() * 4);
+    const uint32_t fileSize = headerSize + sizeofcmds + 0x100;
+    words = {is64 ? 0xFEEDFACFu : 0xFEEDFACEu, cputype, 3, 2, static_cast<uint32_t>(commands.size() + 1), sizeofcmds, 0};
+    if (is64)
+        words.push_back(0);
+    // The segment: cmd, cmdsize, a 16-byte name, vmaddr, vmsize, fileoff,
+    // filesize, maxprot, initprot, nsects, flags.
+    words.insert(words.end(), {is64 ? 0x19u : 1u, segmentSize, 0, 0, 0, 0});
+    auto word = [&](uint64_t value) {
+        if (is64) {
+            // The most significant half first in a big-endian file.
+            words.push_back(static_cast<uint32_t>(bigEndian ? value >> 32 : value));
+            words.push_back(static_cast<uint32_t>(bigEndian ? value : value >> 32));
+        } else {
+            words.push_back(static_cast<uint32_t>(value));
+        }
+    };
+    word(base);
+    word(fileSize);
+    word(0);
+    word(fileSize);
+    words.insert(words.end(), {5, 5, 0, 0});
+    for (const auto &command : commands)
+        words.insert(words.end(), command.begin(), command.end());
+    std::vector<uint8_t> bytes(fileSize, 0);
+    for (size_t i = 0; i < words.size(); ++i)
+        Put32(bytes, i * 4, words[i], bigEndian);
+    return bytes;
+}
+
+// A thread command of one state: flavor, count and the state's words,
+// with `pcWord` set to the program counter (split in two for a 64-bit one).
+std::vector<uint32_t> Thread(uint32_t flavor, uint32_t count, uint32_t pcWord, uint64_t pc, bool pc64,
+                             bool bigEndian = false)
+{
+    std::vector<uint32_t> command = {5, 16 + count * 4, flavor, count};
+    command.resize(4 + count, 0);
+    if (4 + pcWord < command.size())
+        command[4 + pcWord] = static_cast<uint32_t>(pc64 && bigEndian ? pc >> 32 : pc);
+    if (pc64 && 5 + pcWord < command.size())
+        command[5 + pcWord] = static_cast<uint32_t>(bigEndian ? pc : pc >> 32);
+    return command;
+}
+
+TEST(MacFile, EntryPoint)
+{
+    const uint64_t base64 = 0x100000000;
+    std::vector<uint32_t> wrapped = Thread(7, 44, 2 + 32, 0x100000f40, true);
+    wrapped[4] = 4; // x86_THREAD_STATE: the inner flavor and count first
+    wrapped[5] = 42;
+    // The x86 state preceded by a state of another flavor.
+    std::vector<uint32_t> twoStates = Thread(3, 4, 0, 0, false);
+    std::vector<uint32_t> second = Thread(1, 16, 10, 0x2340, false);
+    twoStates.insert(twoStates.end(), second.begin() + 2, second.end());
+    twoStates[1] = static_cast<uint32_t>(twoStates.size() * 4);
+    // A count that runs past its command.
+    std::vector<uint32_t> overlong = Thread(1, 16, 10, 0x2340, false);
+    overlong[3] = 0xFFFFFFFF;
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> bytes;
+        uint64_t entry; // 0: none
+    } cases[] = {
+        // LC_MAIN: cmd, cmdsize, entryoff (u64), stacksize (u64).
+        {"LC_MAIN", EntryFile(0x1000007, true, false, base64, {{0x80000028, 24, 0x120, 0, 0, 0}}), base64 + 0x120},
+        {"LC_MAIN outside the segments", EntryFile(0x1000007, true, false, base64, {{0x80000028, 24, 0x9000, 0, 0, 0}}), 0},
+        {"LC_MAIN too short", EntryFile(0x1000007, true, false, base64, {{0x80000028, 12, 0x120}}), 0},
+        {"x86 eip", EntryFile(7, false, false, 0x1000, {Thread(1, 16, 10, 0x1f00, false)}), 0x1f00},
+        {"x86_64 rip", EntryFile(0x1000007, true, false, base64, {Thread(4, 42, 32, 0x100000f00, true)}), 0x100000f00},
+        {"x86_64 in x86_THREAD_STATE", EntryFile(0x1000007, true, false, base64, {wrapped}), 0x100000f40},
+        {"second state", EntryFile(7, false, false, 0x1000, {twoStates}), 0x2340},
+        {"ARM pc", EntryFile(12, false, false, 0x4000, {Thread(1, 17, 15, 0x4010, false)}), 0x4010},
+        {"SPARC pc", EntryFile(14, false, true, 0x2000, {Thread(1, 19, 1, 0x2080, false, true)}), 0x2080},
+        {"PPC64 srr0", EntryFile(0x1000012, true, true, base64, {Thread(5, 76, 0, 0x100000a00, true, true)}), 0x100000a00},
+        {"state too short for eip", EntryFile(7, false, false, 0x1000, {Thread(1, 8, 10, 0x1f00, false)}), 0},
+        {"count past the command", EntryFile(7, false, false, 0x1000, {overlong}), 0},
+        {"unknown processor", EntryFile(0x42, false, false, 0x1000, {Thread(1, 16, 10, 0x1f00, false)}), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = WriteTemp("entry", c.bytes);
+        MacFile file(path.c_str());
+        LoadMacFile(file);
+        std::multimap<uint64_t, std::string> expected;
+        if (c.entry != 0)
+            expected.emplace(c.entry, "_entry_");
+        EXPECT_EQ(expected, Labels(file));
+        if (c.entry == 0)
+            continue;
+        // A procedure entry.
+        const AddrLocation *at = file.symbols.symbolsByAddress.Find(Address(c.entry));
+        ASSERT_NE(nullptr, at);
+        const Symbol *symbol = static_cast<const Symbol *>(at->data);
+        ASSERT_EQ(kSymLabel, symbol->kind);
+        EXPECT_TRUE(static_cast<const Label *>(symbol)->flags & Label::kEntry);
     }
 }
 

@@ -22,9 +22,22 @@ const Case kCases[] = {
     {0x01000001, 0x1000, "sethi %hi(0x400), %g0"},          // rd 0 with an immediate is no nop
     {0x3F3FFFFF, 0x1000, "sethi %hi(0xfffffc00), %i7"},
     {0x0000000C, 0x1000, "!UNIMP"},
-    {0x00400005, 0x1000, "!unimplemented, op2 = 1"},
-    {0x00C00005, 0x1000, "!unimplemented, op2 = 3"},
-    {0x01400005, 0x1000, "unimplemented, op2 = 5"},
+    // V9 branches: with prediction on %icc/%xcc (19-bit displacement), on
+    // %fccN, and on a register (16-bit displacement); reserved codes stay
+    // unimplemented
+    {0x10680000, 0x1078c, "ba %xcc, 0x0001078c"},            // b %xcc, . (p set)
+    {0x12480003, 0x1000, "bne %icc, 0x0000100c"},
+    {0x104FFFFF, 0x1000, "ba %icc, 0x00000ffc"},              // disp19 = -1
+    {0x10440000, 0x0, "ba %icc, 0xfff00000"},                // disp19 = -0x40000, wraps
+    {0x00500005, 0x1000, "!unimplemented, op2 = 1"},          // cc 01 is reserved
+    {0x00700005, 0x1000, "!unimplemented, op2 = 1"},          // cc 11 too
+    {0x02C20003, 0x1000, "brz %o0, 0x0000100c"},
+    {0x0EF63FFE, 0x1000, "brgez %i0, 0x00000ff8"},           // d16 = -2
+    {0x00C00005, 0x1000, "!unimplemented, op2 = 3"},          // rcond 0
+    {0x08C00005, 0x1000, "!unimplemented, op2 = 3"},          // rcond 4
+    {0x12C20003, 0x1000, "!unimplemented, op2 = 3"},          // bit 28 set
+    {0x13600003, 0x1000, "fbe %fcc2, 0x0000100c"},
+    {0x01400005, 0x1000, "fbn %fcc0, 0x00001014"},
     {0x12800003, 0x1000, "bne 0x0000100c"},
     {0x32800003, 0x1000, "bne 0x0000100c"},                 // annul bit not shown
     {0x10BFFFF9, 0x10198 + 0x1C, "ba 0x00010198"},          // negative displacement

@@ -74,6 +74,14 @@ const ClassCase kClassCases[] = {
     {0x11800002, "fba 0x00010008",       0x40001, 8, A + 8},
     {0x31800002, "fba 0x00010008",       0x40001, 4, A + 8},   // fba,a
     {0x0F800002, "fbu 0x00010008",       0x40009, 8, A + 8},
+    // V9 branches: the destination is the last operand
+    {0x10680000, "ba %xcc, 0x00010000",  0x40001, 8, A},       // b %xcc, .
+    {0x12480002, "bne %icc, 0x00010008", 0x40009, 8, A + 8},
+    {0x30480002, "ba %icc, 0x00010008",  0x40001, 4, A + 8},   // ba,a
+    {0x13600002, "fbe %fcc2, 0x00010008", 0x40009, 8, A + 8},
+    {0x02C20002, "brz %o0, 0x00010008",  0x40009, 8, A + 8},
+    {0x0EF63FFE, "brgez %i0, 0x0000fff8", 0x40009, 8, A - 8},
+    {0x00500005, "!unimplemented, op2 = 1", 0,    4, 0},
     // not classified
     {0x00800002, "bn 0x00010008",        0,       4, 0},
     {0x0C800002, "bneg 0x00010008",      0,       4, 0},

@@ -432,6 +432,15 @@ const PairCase kPairCases[] = {
      "asm/4 @0x10004:4; ret/0"},
     // rett returns from a trap
     {0x81CC4000, 0x01000000, "rett [%l1 + %g0]; nop", "mov/0 0,0; ret/0"},
+    // V9: the predicted branches are the same branches; a branch on a
+    // register compares it with 0, read before a slot that writes it
+    {0x10680000, 0x01000000, "ba %xcc, 0x00010000 (to itself)", "mov/0 0,0; goto/0 0x10000"},
+    {0x12480003, 0x90022001, "bne %icc, 0x0001000c; add %o0, 1, %o0", "add/32 o0,o0,1; if/0 0x1c,0x1000c,flags"},
+    {0x13600003, 0x01000000, "fbe %fcc2, 0x0001000c", "mov/0 0,0; if/0 0x1b,0x1000c,fcc"},
+    {0x02C20003, 0x92022001, "brz %o0, 0x0001000c; add %o0, 1, %o1", "add/32 o1,o0,1; if/0 0x1b,0x1000c,o0"},
+    {0x0EC60003, 0xB0062001, "brgez %i0, 0x0001000c; add %i0, 1, %i0",
+     "mov/32 t1:4,i0; add/32 i0,i0,1; if/0 0x1f,0x1000c,t1:4"},
+    {0x22C20003, 0x90022001, "brz,a %o0; add %o0, 1, %o0", "asm/4 @0x10004:4; if/0 0x1b,0x1000c,o0"},
 };
 
 TEST(SparcProcessor, GenerateCodePutsTheDelaySlotFirst)
