@@ -182,7 +182,10 @@ void Proc::TranslateInstructions(BinaryFile *binary)
         return;
     MakePools();
     Section *section = nullptr;
-    std::unique_ptr<CodeBytes> reader(new CodeBytes(*binary));
+    // On the stack: a block of this size from the heap would have the C
+    // library tidy its small freed blocks first, once per procedure.
+    CodeBytes bytesOfFile(*binary);
+    CodeBytes *reader = &bytesOfFile;
     // The instructions that use a floating-point register stack, with the
     // file offsets of their bytes.
     std::vector<std::pair<InsnCode *, uint32_t>> floatCode;

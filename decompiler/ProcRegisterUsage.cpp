@@ -283,6 +283,55 @@ void AddCallWrites(const ExprNode *call, const Proc &caller, Processor &cpu, int
     });
 }
 
+// The alias roots the calls of each callee write (AddCallWrites), found
+// once per callee: a procedure calls the same few functions many times.
+class CallWritesCache {
+public:
+    CallWritesCache(const Proc &caller, Processor &cpu, int n) : caller_(caller), cpu_(cpu), n_(n) {}
+
+    // Marks in `set` what a call of `call`'s callee writes.
+    void Add(const ExprNode *call, std::vector<uint8_t> &set)
+    {
+        const Symbol *symbol =
+            call->left && call->left != call && call->left->kind == kExprSymbol ? call->left->payload.symbol : nullptr;
+        auto found = roots_.find(symbol);
+        if (found == roots_.end()) {
+            std::vector<uint8_t> marks(static_cast<size_t>(n_ > 0 ? n_ : 0), 0);
+            AddCallWrites(call, caller_, cpu_, n_, marks);
+            std::vector<int> written;
+            for (size_t r = 0; r < marks.size(); ++r)
+                if (marks[r])
+                    written.push_back(static_cast<int>(r));
+            found = roots_.emplace(symbol, std::move(written)).first;
+        }
+        for (int r : found->second)
+            set[static_cast<size_t>(r)] = 1;
+    }
+
+private:
+    const Proc &caller_;
+    Processor &cpu_;
+    int n_;
+    std::unordered_map<const Symbol *, std::vector<int>> roots_;
+};
+
+// Whether a call of `symbol` leaves its result in the result register
+// `resultRoot`: a procedure whose code leaves it there.
+bool LeavesResult(const Symbol *symbol, Processor &cpu, int n, int resultRoot)
+{
+    const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
+    // A stub's result is the default convention's guess, not code
+    // seen to leave one.
+    if (!callee || callee->jumpsOut || resultRoot < 0 || resultRoot >= n)
+        return false;
+    BitSet outputs(static_cast<uint32_t>(n));
+    callee->GetOutputRegs(outputs);
+    bool leaves = false;
+    outputs.ForEachMember(
+        [&](uint32_t r) { leaves = leaves || cpu.GetRootRegister(static_cast<int>(r)) == resultRoot; });
+    return leaves;
+}
+
 // What the blocks write, by alias root: `written` (1) every register an
 // assignment or pop writes (registers, not memory through one) or a call
 // changes;
@@ -299,21 +348,18 @@ void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc,
     const int resultRoot = cpu.GetReturnLocation(returned) && returned.kind == kLocRegister
                                ? cpu.GetRootRegister(returned.reg)
                                : -1;
+    // Found once per callee.
+    std::unordered_map<const Symbol *, bool> leaves;
     auto leavesResult = [&](const ExprNode *call) {
         const Symbol *symbol = call->left && call->left != call && call->left->kind == kExprSymbol
                                    ? call->left->payload.symbol
                                    : nullptr;
-        const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
-        // A stub's result is the default convention's guess, not code
-        // seen to leave one.
-        if (!callee || callee->jumpsOut || resultRoot < 0 || resultRoot >= n)
-            return false;
-        BitSet outputs(static_cast<uint32_t>(n));
-        callee->GetOutputRegs(outputs);
-        bool leaves = false;
-        outputs.ForEachMember(
-            [&](uint32_t r) { leaves = leaves || cpu.GetRootRegister(static_cast<int>(r)) == resultRoot; });
-        return leaves;
+        auto known = leaves.find(symbol);
+        if (known != leaves.end())
+            return known->second;
+        const bool answer = LeavesResult(symbol, cpu, n, resultRoot);
+        leaves.emplace(symbol, answer);
+        return answer;
     };
     // 1 written by an assignment, 2 by a call, in statement order (per
     // block).
@@ -321,6 +367,7 @@ void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc,
     // The registers the calls of one statement write, emptied after each
     // statement that has a call.
     std::vector<uint8_t> byCall(written.size(), 0);
+    CallWritesCache callWrites(proc, cpu, n);
     for (const BasicBlock *block : blocks) {
         std::fill(last.begin(), last.end(), uint8_t{0});
         for (const Statement *s : block->statements) {
@@ -329,7 +376,7 @@ void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc,
             bool result = false;
             ExprNode::VisitPreOrder(root, [&](ExprNode *node) {
                 if (node->kind == kExprCall) {
-                    AddCallWrites(node, proc, cpu, n, byCall);
+                    callWrites.Add(node, byCall);
                     calls = true;
                     result = leavesResult(node);
                 }

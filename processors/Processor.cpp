@@ -219,10 +219,18 @@ int Processor::MapDwarfRegister(uint64_t)
 
 int Processor::GetRootRegister(int number)
 {
-    Register *reg = GetRegister(number);
+    // Asked for every register access of every statement: the list is
+    // read in place (GetRegister answers from it).
+    const int count = registers.Count();
+    if (number < 0 || number >= count)
+        return number;
+    Register *reg = registers.Items()[number];
     if (!reg)
         return number;
-    Register *root = reg->Root();
+    const Register *root = reg->alias ? reg->Root() : reg;
+    if (root == reg && reg->number == number)
+        return number;
     // A root that claims a number outside the list is not trusted.
-    return GetRegister(root->number) == root ? root->number : number;
+    return root->number >= 0 && root->number < count && registers.Items()[root->number] == root ? root->number
+                                                                                                 : number;
 }

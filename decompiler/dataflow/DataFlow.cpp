@@ -307,9 +307,7 @@ namespace {
 template <typename Add>
 void ForEachRegister(const BitSet &registers, Add add)
 {
-    for (uint32_t r = 0; r < registers.nbits; ++r)
-        if (registers.Test(r))
-            add(static_cast<int>(r));
+    registers.ForEachMember([&add](uint32_t r) { add(static_cast<int>(r)); });
 }
 
 } // namespace

@@ -366,9 +366,11 @@ void DataFlow::AssignCallArguments(ExprNode *call, Function *function, Proc *cal
 
 void DataFlow::KillCallRegisters(const BitSet &registers)
 {
-    for (uint32_t i = 0; i < registers.nbits && static_cast<int>(i) < nLocs; ++i)
-        if (registers.Test(i))
+    // Members in ascending order, a word of bits at a time.
+    registers.ForEachMember([this](uint32_t i) {
+        if (static_cast<int64_t>(i) < nLocs)
             KillWrite(static_cast<int>(i));
+    });
 }
 
 namespace {
@@ -376,13 +378,11 @@ namespace {
 // Adds the indices of the registers of a register-number set.
 void AddIndices(const DataFlow &df, const BitSet &numbers, BitSet &indices)
 {
-    for (uint32_t r = 0; r < numbers.nbits; ++r) {
-        if (!numbers.Test(r))
-            continue;
+    numbers.ForEachMember([&df, &indices](uint32_t r) {
         const int index = df.RegisterIndex(static_cast<int>(r));
         if (index >= 0 && static_cast<uint32_t>(index) < indices.nbits)
             indices.Set(static_cast<uint32_t>(index));
-    }
+    });
 }
 
 // The registers a call changes or leaves a result in, as indices; false
