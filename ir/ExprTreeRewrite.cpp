@@ -348,7 +348,12 @@ void ExprTree::Simplify()
             for (int side = 0; side < 2; ++side) {
                 ExprNode *condition = side ? right : left;
                 ExprNode *merged = side ? left : right;
-                if (!IsZeroOrOne(condition) || merged->kind != kExprOr)
+                // Only bit 0 of the other operand matters: a cast over it
+                // (the or in the register's width, the and in a narrower
+                // one) keeps that bit.
+                for (int depth = 0; merged && merged->kind == kExprCast && depth < 4; ++depth)
+                    merged = Operand(merged, merged->left);
+                if (!IsZeroOrOne(condition) || !merged || merged->kind != kExprOr)
                     continue;
                 for (int part = 0; part < 2; ++part) {
                     ExprNode *rest = Operand(merged, part ? merged->right : merged->left);

@@ -253,7 +253,7 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
     // constant (xor %eax,%eax before a set on condition: 0 & ~0xff | c
     // folds to c) or what the register held on entry (a reader that needs
     // the part alone, c & (__edx & ~0xff | d), drops it): the web it reads
-    // has no write but of a constant. Elsewhere the webs on both sides
+    // has no write but of a constant or of the parameter copy. Elsewhere the webs on both sides
     // keep the register, and the write stays a write of the part
     // ("__cx = __cx & 32767").
     std::vector<uint8_t> otherWrite(webs, 0);
@@ -263,7 +263,8 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
         const ExprNode *root = ref.tree ? ref.tree->root : nullptr;
         const bool constant = !(ref.flags & kRefPartWrite) && root && root->kind == kExprAssign &&
                               root->right != root && ExprNode::IsConstantValue(root->right);
-        if (!constant)
+        const bool entry = ref.entry >= 0 && scan_.entries[static_cast<size_t>(ref.entry)].paramCopy;
+        if (!constant && !entry)
             otherWrite[static_cast<size_t>(ref.defWeb)] = 1;
     }
     for (const RegRef &ref : refs_)

@@ -504,6 +504,10 @@ TEST_F(ExprTreeRewrite, ConditionsUsedAsValues)
         {N(kExprAnd, N(kExprLt, V("x"), V("y")), N(kExprOr, N(kExprAnd, V("r"), C(-0x100)), N(kExprGt, V("i"), V("n")))),
          "x < y && i > n"},
         {N(kExprAnd, N(kExprOr, V("i"), N(kExprAnd, V("r"), C(-0x100))), N(kExprLt, V("x"), V("y"))), "i & x < y"},
+        // ... under a cast to the and's width.
+        {N(kExprAnd, N(kExprLt, V("x"), V("y")),
+           N(kExprCast, N(kExprOr, N(kExprAnd, V("r"), C(-0x100)), N(kExprGt, V("i"), V("n"))))),
+         "x < y && i > n"},
         {N(kExprAnd, N(kExprLt, V("x"), V("y")), N(kExprOr, N(kExprAnd, V("r"), C(-0xff)), V("i"))),
          "x < y & (r & -0xff | i)"},
     };
