@@ -121,6 +121,19 @@ bool IsBoolean(const ExprNode *node)
                     node->kind == kExprLogicalNot);
 }
 
+// A value of 0 or 1: a condition, zero-extended or anded with anything.
+bool IsZeroOrOne(const ExprNode *node, int depth = 0)
+{
+    if (!node || depth > 8)
+        return false;
+    if (IsBoolean(node))
+        return true;
+    if (node->kind == kExprCast && (node->flags & ExprNode::kZeroExtensionCast))
+        return IsZeroOrOne(Operand(node, node->left), depth + 1);
+    return node->kind == kExprAnd &&
+           (IsZeroOrOne(Operand(node, node->left), depth + 1) || IsZeroOrOne(Operand(node, node->right), depth + 1));
+}
+
 // Whether `x` stands for itself in an operation of `n`'s width: it is of
 // that width, or a condition (0 or 1 in any width).
 bool SameWidthOrBoolean(const ExprNode *x, const ExprNode *n)
@@ -322,6 +335,38 @@ void ExprTree::Simplify()
     root = ExprNode::RewritePostOrder(root, [this](ExprNode *node) {
         uint32_t kind = node->kind;
         ExprNode *left = Operand(node, node->left), *right = Operand(node, node->right);
+        // 0 | x, 0 + x and 0 ^ x are x where the operation keeps all of x
+        // (a byte put into a register cleared before: 0 & ~0xff | c).
+        if ((kind == kExprOr || kind == kExprAdd || kind == kExprXor) && right && ExprNode::IsConstantValue(left) &&
+            ExprNode::ConstantValue(left) == 0 &&
+            (IsBoolean(right) || InWidthSize(node->size) == 8 || InWidthSize(right->size) == InWidthSize(node->size)))
+            return right;
+        // c & (x & m | y) with c 0 or 1 and m clearing bit 0 is c & y:
+        // the rest of a register that a byte was put into, anded with a
+        // condition.
+        if (kind == kExprAnd && left && right) {
+            for (int side = 0; side < 2; ++side) {
+                ExprNode *condition = side ? right : left;
+                ExprNode *merged = side ? left : right;
+                // Only bit 0 of the other operand matters: a cast over it
+                // (the or in the register's width, the and in a narrower
+                // one) keeps that bit.
+                for (int depth = 0; merged && merged->kind == kExprCast && depth < 4; ++depth)
+                    merged = Operand(merged, merged->left);
+                if (!IsZeroOrOne(condition) || !merged || merged->kind != kExprOr)
+                    continue;
+                for (int part = 0; part < 2; ++part) {
+                    ExprNode *rest = Operand(merged, part ? merged->right : merged->left);
+                    ExprNode *other = Operand(merged, part ? merged->left : merged->right);
+                    ExprNode *mask = rest && rest->kind == kExprAnd ? Operand(rest, rest->right) : nullptr;
+                    if (other && ExprNode::IsConstantValue(mask) && (ExprNode::ConstantValue(mask) & 1) == 0 &&
+                        ExprTree::OnlyReads(rest)) {
+                        (side ? node->left : node->right) = other;
+                        return node;
+                    }
+                }
+            }
+        }
         if (!left || !ExprNode::IsConstant(right))
             return node;
         int64_t value = ExprNode::ConstantValue(right);

@@ -118,7 +118,7 @@ RegisterRenamer::RegisterRenamer(DataFlow &dataFlow, const RegisterScan &scan, P
             continue;
         bool hidden = false;
         for (const RegisterAccess &access : scan.byRegister[static_cast<size_t>(r)])
-            hidden = hidden || (access.flags & (kRefKeepUse | kRefKeepDef | kRefPartRead));
+            hidden = hidden || (access.flags & (kRefKeepUse | kRefKeepDef | kRefPartRead | kRefPartWrite));
         eligible_[static_cast<size_t>(r)] = hidden ? 0 : 1;
     }
     stacks_.assign(count, {});

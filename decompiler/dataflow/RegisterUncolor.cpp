@@ -372,6 +372,20 @@ bool RegisterScan::HoldsWholeRoot(int number) const
            reg->bitOffset + reg->width == root->width;
 }
 
+bool RegisterScan::IsWritablePart(int number) const
+{
+    if (!cpu_ || number < 0 || number >= nRegs)
+        return false;
+    const Register *reg = cpu_->GetRegister(number);
+    const Register *root = cpu_->GetRegister(Root(number));
+    if (!reg || !root || reg == root || root->width > 64)
+        return false;
+    const int width = reg->width;
+    const int low = RegisterLowBit(reg);
+    return (width == 8 || width == 16 || width == 32) && low >= 0 && low % 8 == 0 &&
+           low + width <= static_cast<int>(root->width);
+}
+
 void RegisterScan::MarkUnsafe(int number)
 {
     int root = Root(number);
@@ -467,9 +481,18 @@ void RegisterScan::ScanTree(ExprNode *root, std::vector<uint16_t> &out, std::vec
         if (reg < nRegs) {
             writeRoot = Root(reg);
             const bool narrow = writeRoot != reg;
-            if (narrow && !HoldsWholeRoot(reg))
-                MarkUnsafe(reg);
-            Add(writeRoot, narrow ? kRefWrite | kRefNarrowWrite : kRefWrite, out, touched);
+            uint16_t write = narrow ? kRefWrite | kRefNarrowWrite : kRefWrite;
+            if (narrow && !HoldsWholeRoot(reg)) {
+                // A part written alone keeps the rest of the register: the
+                // statement reads it. A call in the value would change the
+                // rest before the part is written.
+                const bool value = root->kind == kExprAssign && root->right && root->right != root;
+                if (value && IsWritablePart(reg) && !ExprNode::FirstCall(root->right))
+                    write = kRefWrite | kRefRead | kRefPartWrite;
+                else
+                    MarkUnsafe(reg);
+            }
+            Add(writeRoot, write, out, touched);
             noteNode(writeNode, reg, true);
             if (root->kind == kExprAssign && LoadsImportSlot(root->right))
                 MarkUnsafe(reg);

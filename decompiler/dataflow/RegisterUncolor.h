@@ -31,7 +31,16 @@ enum RegRefFlags : uint16_t {
     kRefNarrowRead = 0x80,   // the read is of the low part that a write fills whole
     kRefNarrowWrite = 0x100, // the write is of that low part (and fills the register)
     kRefPartRead = 0x200,    // the read is of another part (a byte, a word, a high byte)
+    kRefPartWrite = 0x400,   // the write is of such a part: the rest of the register is read
+                             // and kept (flagged kRefRead as well)
 };
+
+class Register;
+
+// The position of a register's lowest bit in the register at the end of
+// its chain (each register's offset counts from its container's most
+// significant end); -1 for a chain that does not fit.
+int RegisterLowBit(const Register *reg);
 
 // One reference of the register being processed.
 struct RegRef {
@@ -67,10 +76,14 @@ struct RegisterAccess {
 // One walk over every statement of the procedure, made before the passes.
 // Statements that neither jump, return nor refer to a register get no
 // entry. A register is unsafe to split (unsafe[r]) when a statement writes
-// it through a narrower register of its chain (other than the low part
-// that a write fills whole), names it as a base of a register-plus-offset
-// place, writes it other than as the destination of the root assignment or
-// pop, or writes through a node that another statement also names (two
+// it through a narrower register of its chain, unless that is the
+// destination of the root assignment or pop and the part is the low part
+// that a write fills whole or, in an assignment whose value makes no call,
+// a byte-aligned part of 8, 16 or 32 bits (kRefPartWrite: the write reads
+// the rest of the register and keeps it); names it as a base of a
+// register-plus-offset place, writes it other than as the destination of
+// the root assignment or pop, or writes through a node that another
+// statement also names (two
 // statements reading through one node are noted in sharedReads). An
 // assembly statement reads and writes every register its instruction may
 // touch (every one, unless it is of a kind that names them all), and its
@@ -112,6 +125,10 @@ public:
     // Whether `number` is the low part of its root that a write fills
     // whole (so the root's web may be renamed through it).
     bool HoldsWholeRoot(int number) const;
+    // Whether `number` is a part of its root of 8, 16 or 32 bits on a byte
+    // boundary, which a split can write on its own (into the rest of the
+    // root's value, or as a narrow value when nothing reads the rest).
+    bool IsWritablePart(int number) const;
 
     // The root registers an assembly statement reads or writes, where its
     // instruction names them all (an x86 instruction of a known kind, with
@@ -185,8 +202,21 @@ private:
     PartRead PartOfTemp(const Location *part, int bytes) const;
     // Every location node reading register `reg` (or a register inside
     // it) in the tree gets `location` as its place; a part narrower than
-    // the temporary becomes its value read out of it.
-    void RenameRegister(int reg, ExprNode *tree, Location *location);
+    // the temporary becomes its value read out of it. With `heldPart` (a
+    // register number; -1 none) the temporary holds that part alone, and
+    // only the part's nodes take it.
+    void RenameRegister(int reg, ExprNode *tree, Location *location, int heldPart = -1);
+    // The register a part-writing reference assigns; -1 none.
+    int PartWritten(const RegRef &ref) const;
+    // Whether the reference reads nothing of register `reg` but part `part`
+    // through nodes of its own (a read with no node, a call's input or a
+    // bare return, reads more).
+    bool ReadsOnlyPart(const RegRef &ref, int reg, int part) const;
+    // A new location of register `reg` of `bytes` bytes.
+    Location *RegisterLocation(int reg, int bytes);
+    // "(rest & ~(MASK << LOW)) | ((value & MASK) << LOW)": `value` put into
+    // `part` of a register value `rest` of `bytes` bytes.
+    ExprNode *PutPart(ExprNode *rest, ExprNode *value, const Register *part, int bytes);
     // Writes the heading and (while tracing) the reference list.
     void DumpRegisterRefs(const char *heading) const;
     // The label number of the block an unwritten fall-through jump goes to.

@@ -42,10 +42,9 @@ int32_t FindWeb(std::vector<int32_t> &parent, int32_t web)
     return root;
 }
 
-// The position of a register's lowest bit in the register at the end of
-// its chain (each register's offset counts from its container's most
-// significant end); -1 for a chain that does not fit.
-int LowBitOffset(const Register *reg)
+} // namespace
+
+int RegisterLowBit(const Register *reg)
 {
     int offset = 0;
     for (int depth = 0; reg && reg->alias; ++depth, reg = reg->alias) {
@@ -56,8 +55,6 @@ int LowBitOffset(const Register *reg)
     }
     return offset;
 }
-
-} // namespace
 
 // From reference `first` with web `web`, per reference:
 //   label                  go on (a label entered again with the same web stops)
@@ -196,9 +193,84 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
         if ((ref.flags & kRefRead) && ref.useWeb > 0 && (ref.flags & (kRefNarrowRead | kRefPartRead)))
             partRead[static_cast<size_t>(ref.useWeb)] = 1;
     }
+    // Parts written alone. A web whose every write puts one such part
+    // (writtenPart) and whose every reader reads just that part holds the
+    // part's value only (narrow): a temporary of the part's size that its
+    // writes assign and its readers read. A part write also reads the rest
+    // of the register, which goes on in the web it starts: the web it reads
+    // can be narrow only when the web it starts is (the rest then matters
+    // to no one). Any other web with a part write holds the whole register:
+    // the write puts the part into the rest of the value it read. A web
+    // written both through such a part and through the part that fills the
+    // register keeps the register.
+    std::vector<int> writtenPart(webs, -1); // the part; -2 several parts or a whole write
+    std::vector<uint8_t> partWrite(webs, 0);
+    for (const RegRef &ref : refs_) {
+        if (!(ref.flags & kRefWrite) || ref.defWeb <= 0)
+            continue;
+        int &part = writtenPart[static_cast<size_t>(ref.defWeb)];
+        const int written = (ref.flags & kRefPartWrite) ? PartWritten(ref) : -2;
+        part = written >= 0 && (part == -1 || part == written) ? written : -2;
+        if (ref.flags & kRefPartWrite)
+            partWrite[static_cast<size_t>(ref.defWeb)] = 1;
+    }
     for (size_t w = 1; w < webs; ++w)
-        if ((wideWrite[w] && narrowWrite[w]) || (paramWrite[w] && partRead[w]))
+        if ((wideWrite[w] && narrowWrite[w]) || (paramWrite[w] && partRead[w]) || (partWrite[w] && narrowWrite[w]))
             keep[w] = 1;
+    std::vector<uint8_t> narrow(webs, 0);
+    for (size_t w = 1; w < webs; ++w)
+        narrow[w] = !keep[w] && writtenPart[w] >= 0;
+    // Readers that rule a web out, and the webs whose narrowness follows
+    // from that of the web a part write starts in them.
+    std::vector<int32_t> dropped;
+    std::vector<std::vector<int32_t>> dependents(webs);
+    for (const RegRef &ref : refs_) {
+        if (!(ref.flags & kRefRead) || ref.useWeb <= 0 || !narrow[static_cast<size_t>(ref.useWeb)])
+            continue;
+        const int part = writtenPart[static_cast<size_t>(ref.useWeb)];
+        if (!ReadsOnlyPart(ref, reg, part) ||
+            ((ref.flags & kRefPartWrite) && (ref.defWeb <= 0 || PartWritten(ref) != part))) {
+            narrow[static_cast<size_t>(ref.useWeb)] = 0;
+            dropped.push_back(ref.useWeb);
+        } else if (ref.flags & kRefPartWrite) {
+            dependents[static_cast<size_t>(ref.defWeb)].push_back(ref.useWeb);
+        }
+    }
+    for (size_t w = 1; w < webs; ++w)
+        if (!narrow[w] && partWrite[w])
+            dropped.push_back(static_cast<int32_t>(w));
+    while (!dropped.empty()) {
+        const int32_t w = dropped.back();
+        dropped.pop_back();
+        for (int32_t reader : dependents[static_cast<size_t>(w)])
+            if (narrow[static_cast<size_t>(reader)]) {
+                narrow[static_cast<size_t>(reader)] = 0;
+                dropped.push_back(reader);
+            }
+        dependents[static_cast<size_t>(w)].clear();
+    }
+    // A part write into the whole value reads best where the rest is a
+    // constant (xor %eax,%eax before a set on condition: 0 & ~0xff | c
+    // folds to c) or what the register held on entry (a reader that needs
+    // the part alone, c & (__edx & ~0xff | d), drops it): the web it reads
+    // has no write but of a constant or of the parameter copy. Elsewhere the webs on both sides
+    // keep the register, and the write stays a write of the part
+    // ("__cx = __cx & 32767").
+    std::vector<uint8_t> otherWrite(webs, 0);
+    for (const RegRef &ref : refs_) {
+        if (!(ref.flags & kRefWrite) || ref.defWeb <= 0)
+            continue;
+        const ExprNode *root = ref.tree ? ref.tree->root : nullptr;
+        const bool constant = !(ref.flags & kRefPartWrite) && root && root->kind == kExprAssign &&
+                              root->right != root && ExprNode::IsConstantValue(root->right);
+        const bool entry = ref.entry >= 0 && scan_.entries[static_cast<size_t>(ref.entry)].paramCopy;
+        if (!constant && !entry)
+            otherWrite[static_cast<size_t>(ref.defWeb)] = 1;
+    }
+    for (const RegRef &ref : refs_)
+        if ((ref.flags & kRefPartWrite) && ref.defWeb > 0 && ref.useWeb > 0 &&
+            !narrow[static_cast<size_t>(ref.defWeb)] && otherWrite[static_cast<size_t>(ref.useWeb)])
+            keep[static_cast<size_t>(ref.useWeb)] = keep[static_cast<size_t>(ref.defWeb)] = 1;
     // A temporary the size of the register for each web, or of the part
     // that fills it whole for a web written only through that part.
     Register *descriptor = cpu_.GetRegister(reg);
@@ -212,13 +284,19 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
             partSize = static_cast<uint8_t>(part->width / 8);
             break;
         }
-    auto tempSize = [&](int32_t web) { return narrowWrite[static_cast<size_t>(web)] ? partSize : size; };
+    auto tempSize = [&](int32_t web) -> uint8_t {
+        if (narrow[static_cast<size_t>(web)]) {
+            const Register *part = cpu_.GetRegister(writtenPart[static_cast<size_t>(web)]);
+            return static_cast<uint8_t>(part ? part->width / 8 : size);
+        }
+        return narrowWrite[static_cast<size_t>(web)] ? partSize : size;
+    };
     // A part read from a renamed web is read out of its temporary (the
     // temporary itself when the part is all of it): a web with a part the
     // temporary cannot give keeps the register.
     for (const RegRef &ref : refs_) {
         if (!(ref.flags & kRefRead) || !(ref.flags & (kRefNarrowRead | kRefPartRead)) || ref.useWeb <= 0 ||
-            keep[static_cast<size_t>(ref.useWeb)])
+            keep[static_cast<size_t>(ref.useWeb)] || narrow[static_cast<size_t>(ref.useWeb)])
             continue;
         const int bytes = tempSize(ref.useWeb);
         ExprNode::VisitPreOrder(ReadPart(ref), [&](ExprNode *n) {
@@ -274,7 +352,8 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
             continue;
         Location *temp = proc_.NewTempLocation();
         temp->size = tempSize(static_cast<int32_t>(w));
-        // Read whole, such a temporary holds its part's value zero-extended.
+        // Read whole, such a temporary holds its part's value zero-extended
+        // (so does a narrow one, which its readers read as the part).
         if (temp->size < size)
             temp->flags |= kLocZeroExtends;
         proc_.NoteLocation(temp);
@@ -291,7 +370,25 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
                                : nullptr;
         Location *useTemp = (ref.flags & kRefRead) ? temps[static_cast<size_t>(ref.useWeb)] : nullptr;
         if (useTemp)
-            RenameRegister(reg, ReadPart(ref), useTemp);
+            RenameRegister(reg, ReadPart(ref), useTemp,
+                           narrow[static_cast<size_t>(ref.useWeb)] ? writtenPart[static_cast<size_t>(ref.useWeb)] : -1);
+        if (target && (ref.flags & kRefPartWrite)) {
+            Location *defTemp = temps[static_cast<size_t>(ref.defWeb)];
+            if (narrow[static_cast<size_t>(ref.defWeb)]) {
+                target->payload.location = defTemp;
+            } else if (defTemp || useTemp) {
+                // The whole value: the rest read, the part put in.
+                const Register *part = cpu_.GetRegister(target->payload.location->reg);
+                target->payload.location = defTemp ? defTemp : RegisterLocation(reg, size);
+                target->size = size;
+                ExprNode *rest = proc_.NewExprNode(kExprLocation);
+                rest->payload.location = useTemp ? useTemp : RegisterLocation(reg, size);
+                rest->size = size;
+                root->right = PutPart(rest, root->right, part, size);
+                root->size = size;
+            }
+            continue;
+        }
         if (target && !(ref.flags & kRefKeepDef))
             if (Location *defTemp = temps[static_cast<size_t>(ref.defWeb)])
                 target->payload.location = defTemp;
@@ -319,7 +416,7 @@ RegisterUncolorer::PartRead RegisterUncolorer::PartOfTemp(const Location *part, 
     if (!descriptor || bytes <= 0)
         return kPartNone;
     const int width = descriptor->width;
-    const int offset = LowBitOffset(descriptor);
+    const int offset = RegisterLowBit(descriptor);
     if (offset == 0 && width == 8 * bytes)
         return kPartWhole;
     if (part->flags & kLocMemory)
@@ -329,7 +426,67 @@ RegisterUncolorer::PartRead RegisterUncolorer::PartOfTemp(const Location *part, 
     return kPartNone;
 }
 
-void RegisterUncolorer::RenameRegister(int reg, ExprNode *tree, Location *location)
+int RegisterUncolorer::PartWritten(const RegRef &ref) const
+{
+    const ExprNode *root = ref.tree ? ref.tree->root : nullptr;
+    if (!root || root->kind != kExprAssign || root->left == root || !ExprNode::IsRegister(root->left))
+        return -1;
+    return root->left->payload.location->reg;
+}
+
+bool RegisterUncolorer::ReadsOnlyPart(const RegRef &ref, int reg, int part) const
+{
+    if (ref.flags & kRefKeepUse)
+        return false;
+    bool only = true;
+    ExprNode::VisitPreOrder(ReadPart(ref), [&](ExprNode *n) {
+        if (!only || n->kind == kExprParamLocation)
+            return ExprNode::Walk::kSkip;
+        if (n->kind != kExprLocation)
+            return ExprNode::Walk::kDescend;
+        const Location *loc = n->payload.location;
+        if (loc && (loc->kind == kLocRegister || loc->kind == kLocRegOffset) && scan_.Root(loc->reg) == reg &&
+            (loc->kind != kLocRegister || loc->reg != part || (loc->flags & kLocMemory)))
+            only = false;
+        return ExprNode::Walk::kSkip;
+    });
+    return only;
+}
+
+Location *RegisterUncolorer::RegisterLocation(int reg, int bytes)
+{
+    Location *loc = proc_.NewLocation(kLocRegister);
+    loc->reg = static_cast<uint16_t>(reg);
+    loc->size = static_cast<uint8_t>(bytes);
+    return loc;
+}
+
+ExprNode *RegisterUncolorer::PutPart(ExprNode *rest, ExprNode *value, const Register *part, int bytes)
+{
+    const int low = RegisterLowBit(part);
+    const uint64_t mask = part->width >= 64 ? ~uint64_t(0) : (uint64_t(1) << part->width) - 1;
+    const uint64_t whole = bytes >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * bytes)) - 1;
+    auto node = [&](uint32_t kind, ExprNode *left, ExprNode *right) {
+        ExprNode *n = proc_.NewExprNode(kind);
+        n->left = left;
+        n->right = right;
+        n->size = static_cast<int16_t>(bytes);
+        return n;
+    };
+    auto constant = [&](uint64_t v) {
+        ExprNode *c = proc_.NewExprNode(kExprConstant);
+        c->payload.value = static_cast<int64_t>(v);
+        c->size = static_cast<int16_t>(bytes);
+        return c;
+    };
+    ExprNode *kept = node(kExprAnd, rest, constant(~(mask << low) & whole));
+    ExprNode *put = node(kExprAnd, value, constant(mask));
+    if (low > 0)
+        put = node(kExprShl, put, constant(static_cast<uint64_t>(low)));
+    return node(kExprOr, kept, put);
+}
+
+void RegisterUncolorer::RenameRegister(int reg, ExprNode *tree, Location *location, int heldPart)
 {
     if (!tree || !location)
         return;
@@ -342,11 +499,17 @@ void RegisterUncolorer::RenameRegister(int reg, ExprNode *tree, Location *locati
             return ExprNode::Walk::kDescend;
         Location *loc = n->payload.location;
         if (loc && loc->kind == kLocRegister && cpu_.GetRootRegister(loc->reg) == root) {
+            if (heldPart >= 0) {
+                // A narrow temporary: it is the part its web's readers read.
+                if (loc->reg == heldPart && !(loc->flags & kLocMemory))
+                    n->payload.location = location;
+                return ExprNode::Walk::kSkip;
+            }
             if (loc->reg != root && PartOfTemp(loc, location->size) == kPartExtract) {
                 // The part out of the temporary: (unsigned PART)(t >> offset).
                 const Register *part = cpu_.GetRegister(loc->reg);
                 const int bytes = part->width / 8;
-                const int offset = LowBitOffset(part);
+                const int offset = RegisterLowBit(part);
                 ExprNode *value = proc_.NewExprNode(kExprLocation);
                 value->payload.location = location;
                 value->size = location->size;

@@ -109,7 +109,9 @@ TEST_F(ExprTreeRewrite, TablesAtEveryWidthKeepTheValue)
         {"x * 1", [](T &t, int w) { return t.N(kExprMul, t.V("x"), t.W(1, w)); }, Rewrite::kSimplify, "x", true},
         {"x / 1", [](T &t, int w) { return t.N(kExprDiv, t.V("x"), t.W(1, w)); }, Rewrite::kSimplify, "x", true},
         {"x & 0 stays", [](T &t, int w) { return t.N(kExprAnd, t.V("x"), t.W(0, w)); }, Rewrite::kSimplify, "x & 0", true},
-        {"0 + x stays", [](T &t, int w) { return t.N(kExprAdd, t.W(0, w), t.V("x")); }, Rewrite::kSimplify, "0 + x", true},
+        {"0 + x", [](T &t, int w) { return t.N(kExprAdd, t.W(0, w), t.V("x")); }, Rewrite::kSimplify, "x", true},
+        {"0 | x", [](T &t, int w) { return t.N(kExprOr, t.W(0, w), t.V("x")); }, Rewrite::kSimplify, "x", true},
+        {"0 - x stays", [](T &t, int w) { return t.N(kExprSub, t.W(0, w), t.V("x")); }, Rewrite::kSimplify, "0 - x", true},
         {"(x cmp y) == 0", [](T &t, int w) { return t.N(kExprEq, t.N(kExprCompare, t.V("x"), t.V("y")), t.W(0, w)); },
          Rewrite::kSimplify, "x == y", true},
         {"(x cmp y) != 0", [](T &t, int w) { return t.N(kExprNe, t.N(kExprCompare, t.V("x"), t.V("y")), t.W(0, w)); },
@@ -497,6 +499,17 @@ TEST_F(ExprTreeRewrite, ConditionsUsedAsValues)
         {N(kExprOr, N(kExprLt, V("x"), V("y")), N(kExprShr, V("i"), C(30))), "x < y | i >> 0x1e"},
         // What || would skip must only read.
         {N(kExprOr, N(kExprLt, V("x"), V("y")), N(kExprEq, N(kExprCall, V("f")), C(0))), "x < y | f() == 0"},
+        // A byte put into the rest of a register, anded with a condition:
+        // the rest is cleared in bit 0 and goes; not with bit 0 kept.
+        {N(kExprAnd, N(kExprLt, V("x"), V("y")), N(kExprOr, N(kExprAnd, V("r"), C(-0x100)), N(kExprGt, V("i"), V("n")))),
+         "x < y && i > n"},
+        {N(kExprAnd, N(kExprOr, V("i"), N(kExprAnd, V("r"), C(-0x100))), N(kExprLt, V("x"), V("y"))), "i & x < y"},
+        // ... under a cast to the and's width.
+        {N(kExprAnd, N(kExprLt, V("x"), V("y")),
+           N(kExprCast, N(kExprOr, N(kExprAnd, V("r"), C(-0x100)), N(kExprGt, V("i"), V("n"))))),
+         "x < y && i > n"},
+        {N(kExprAnd, N(kExprLt, V("x"), V("y")), N(kExprOr, N(kExprAnd, V("r"), C(-0xff)), V("i"))),
+         "x < y & (r & -0xff | i)"},
     };
     cases[1].tree->right->size = 4;
     for (const auto &c : cases) {

@@ -116,10 +116,42 @@ TEST_F(RegisterUncolor, SmallProceduresAfterTheSplit)
         {"part of the register",
          [&] { B({E(Set(R(rax), C(1))), E(Set(V("g"), R(al))), E(Set(R(rax), C(2))), E(Set(V("h"), R(rax)))}); },
          "L0:\n_t7 = 1;\ng = ((unsigned char)(_t7));\n_t8 = 2;\nh = _t8;\n"},
-        // A write of a part keeps the rest of the register: not split.
-        {"part written",
+        // A write of a part keeps the rest of the register: read whole
+        // after it, the part is put into the constant the register held
+        // (xor then a set on condition).
+        {"part written, read whole",
          [&] { B({E(Set(R(rax), C(1))), E(Set(V("g"), R(rax))), E(Set(R(al), C(2))), E(Set(V("h"), R(rax)))}); },
-         "L0:\n__rax = 1;\ng = __rax;\n__al = 2;\nh = __rax;\n"},
+         "L0:\n_t7 = 1;\ng = _t7;\n_t8 = _t7 & -0x100 | 2 & 0xff;\nh = _t8;\n"},
+        // Read only through the part: a value of its own.
+        {"part written, read as the part",
+         [&] {
+             B({E(Set(R(rax), V("g"))), E(Set(R(al), N(kExprAnd, R(al), C(32)))), E(Set(V("h"), R(al))),
+                E(Set(R(rax), C(2))), E(Set(V("g"), R(rax)))});
+         },
+         "L0:\n_t7 = g;\n_t8 = ((unsigned char)(_t7)) & 0x20;\nh = _t8;\n_t9 = 2;\ng = _t9;\n"},
+        // The part's own web runs on into one that reads the rest, which
+        // is no constant: the webs keep the register.
+        {"rest read after two part writes",
+         [&] {
+             B({E(Set(R(rax), V("g"))), E(Set(R(al), C(1))), E(Set(V("h"), R(al))), E(Set(R(al), C(2))),
+                E(Set(V("h"), R(rax)))});
+         },
+         "L0:\n__rax = g;\n__al = 1;\nh = __al;\n__al = 2;\nh = __rax;\n"},
+        // A part written with a call's value: the call changes the rest.
+        {"part written with a call's value",
+         [&] { B({E(Set(R(rax), C(1))), E(Set(V("g"), R(rax))), E(Set(R(al), Call(callee))), E(Set(V("h"), R(al)))}); },
+         "L0:\n__rax = 1;\ng = __rax;\n__al = @zav 0x00002000@L00002000@();\nh = __al;\n"},
+        // The part written in a loop: the rest written before the loop
+        // reaches the part write, and the two are one web, which keeps the
+        // register.
+        {"part written in a loop",
+         [&] {
+             BasicBlock *b0 = B({E(Set(R(rax), V("g")))});
+             BasicBlock *b1 = B({E(Set(R(al), N(kExprAdd, R(al), C(1)))), Branch(1)});
+             BasicBlock *b2 = B({E(Set(V("h"), R(al))), E(Set(R(rax), C(2))), E(Set(V("g"), R(rax)))});
+             Edge(b0, b1), Edge(b1, b1), Edge(b1, b2);
+         },
+         "L0:\n__rax = g;\nL1:\n__al = __al + 1;\nif (g < 5) goto L1;\nL2:\nh = __al;\n_t7 = 2;\ng = _t7;\n"},
         // The web a call reads keeps the register, its part read included;
         // the next web is renamed.
         {"part of a kept web",
@@ -373,7 +405,7 @@ TEST_F(RegisterUncolor, ReferencesThroughTheAliasChain)
         int reg;
         uint16_t flags;
     } const cases[] = {
-        {Set(R(al), C(1)), rax, 2},
+        {Set(R(al), C(1)), rax, 3}, // the rest of the register is kept: read
         {Set(V("g"), R(al)), rax, 1},
         {Set(R(eax), R(rax)), rax, 3},
         {Set(M(rcx), C(1)), rcx, 1},   // a store through the register reads it
