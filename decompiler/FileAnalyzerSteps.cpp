@@ -269,7 +269,10 @@ void FileAnalyzer::SeparateCodeAndData(bool buildBlocks)
         // Walks add symbols to the table: the next entry is found by
         // address, not through the entry's links.
         auto walk = [&](Address address) {
-            if (!section || !section->ContainsAddress(address))
+            // The last section is asked first; in a file whose sections
+            // overlap it may hold the address without being the one the
+            // file maps it to, so one that is no code is asked again.
+            if (!section || !section->ContainsAddress(address) || !(section->flags & kSectExecute))
                 section = file->FindSectionByAddress(address);
             if (section && (section->flags & kSectExecute)) {
                 if (walker.Walk(address))
