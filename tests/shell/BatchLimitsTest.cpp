@@ -153,9 +153,11 @@ TEST_F(BatchLimitsTest, DiscoveryLoopStopsAtItsBound)
 }
 
 // Decompiling and printing every procedure of a program, as "decompile"
-// does, three times over: once the first round has made what stays (names,
+// does, four times over: once the first rounds have made what stays (names,
 // types, the variables the procedures keep), later rounds hold no more
-// memory of the tracking allocator than the first left. Tracking stays on
+// memory of the tracking allocator than the second left. Types reach a
+// procedure's parameters from its callers' and callees' analyses, so the
+// second round can still make a type the first did not. Tracking stays on
 // for the whole test: a block made while it is on must not be released
 // after it is off.
 TEST_F(BatchLimitsTest, RepeatedDecompilationHoldsNoMoreMemory)
@@ -170,7 +172,7 @@ TEST_F(BatchLimitsTest, RepeatedDecompilationHoldsNoMoreMemory)
         BinaryFile *file = gWorkspace.project->MainFile();
         ProcList *procs = Procs();
         ASSERT_GT(procs->Count(), 3);
-        int64_t live[3] = {};
+        int64_t live[4] = {};
         for (int64_t &after : live) {
             for (int i = 0; i < procs->Count(); ++i) {
                 Proc *proc = procs->At(i);
@@ -181,8 +183,8 @@ TEST_F(BatchLimitsTest, RepeatedDecompilationHoldsNoMoreMemory)
             }
             after = TrackedAllocationBytes();
         }
-        EXPECT_EQ(live[1], live[0]);
-        EXPECT_EQ(live[2], live[0]);
+        EXPECT_EQ(live[2], live[1]);
+        EXPECT_EQ(live[3], live[1]);
     }
 }
 
