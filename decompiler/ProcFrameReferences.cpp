@@ -1154,7 +1154,12 @@ void Proc::RemoveStoredSaves()
                     reads = true;
                 return reads || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
             });
-            if (reads || ExprNode::FirstCall(tree))
+            if (reads)
+                return true;
+            // A tail call leaves to a procedure that keeps such a register
+            // for our caller as well: it reads none of them.
+            if (ExprNode::FirstCall(tree) &&
+                !(kept(r) && j == block->statements.Count() - 2 && Proc::EndsInTailJump(block)))
                 return true;
             if (writes)
                 return false;
