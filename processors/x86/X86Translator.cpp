@@ -116,11 +116,18 @@ bool IsFlatSegment(const char *word, size_t n)
     return n == 2 && word[1] == 's' && strchr("cdes", word[0]);
 }
 
-// The low parts of r8-r15 ("r8d", "r9w", "r10b"), which the register list
-// does not hold: the whole register, `size` the part's bytes (a 32-bit
-// write clears the upper half anyway). -1 for other names.
+// The low parts of r8-r15 ("r8d", "r9w", "r10b") and the low bytes of
+// rsi, rdi, rbp and rsp ("sil"), which the register list does not hold:
+// the whole register, `size` the part's bytes (a 32-bit write clears the
+// upper half anyway). -1 for other names.
 int NarrowRegister(const X86Processor &cpu, const char *name, int &size)
 {
+    static const char *const kLowBytes[][2] = {{"sil", "rsi"}, {"dil", "rdi"}, {"bpl", "rbp"}, {"spl", "rsp"}};
+    for (const auto &low : kLowBytes)
+        if (strcmp(name, low[0]) == 0) {
+            size = 1;
+            return cpu.FindRegister(low[1]);
+        }
     size_t n = strlen(name);
     if (n < 3 || n > 4 || name[0] != 'r' || !isdigit(static_cast<unsigned char>(name[1])))
         return -1;

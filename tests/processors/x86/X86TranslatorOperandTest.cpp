@@ -82,8 +82,11 @@ const OperandCase kOperands[] = {
     {X32, "+eax", 4, "eax:4", ""},
     // Words the parser does not know become named places.
     {X32, "st0", 4, "'st0':4", ""},
-    // The low half of r8 is r8, four bytes of it.
+    // The low half of r8 is r8, four bytes of it; sil is the low byte of
+    // rsi.
     {X64, "r8d", 4, "r8:4", ""},
+    {X64, "sil", 1, "rsi:1", ""},
+    {X64, "dil", 1, "rdi:1", ""},
     {X32, "ds", 2, "'ds':2", ""},
     {X32, "dword far [eax]", 4, "'far [eax]':4", ""},
     {X32, "", 4, "'':4", ""},
