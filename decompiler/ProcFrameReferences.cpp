@@ -175,6 +175,27 @@ std::vector<BasicBlock *> ExitBlocks(const GrowableArray<BasicBlock *> &blocks)
     return exits;
 }
 
+// "t = value" with a new temporary t of `size` bytes, at the address and
+// stack offset of `at`; `temp` is t's node in it. The caller notes the
+// location and the nodes it keeps.
+Statement *NewTempAssignment(Proc &proc, const Statement *at, ExprNode *value, int size, ExprNode *&temp)
+{
+    Location *location = proc.NewTempLocation();
+    location->size = static_cast<uint8_t>(size);
+    temp = proc.NewExprNode(kExprLocation);
+    temp->payload.location = location;
+    temp->size = location->size;
+    ExprNode *assign = proc.NewExprNode(kExprAssign);
+    assign->left = temp;
+    assign->right = value;
+    assign->size = temp->size;
+    Statement *statement = proc.NewStatement(kStmtExpression);
+    statement->address = at->address;
+    statement->stackOffset = at->stackOffset;
+    statement->expr = proc.NewExprTree(assign);
+    return statement;
+}
+
 // The statement before an exit block's return and its position; none
 // when there is none. A block that leaves through a tail jump (made a call
 // and a return) restores the frame before the jump: the statement before
@@ -739,22 +760,12 @@ void Proc::SetFlagsFromResults()
                                                             ExprNode::References(
                                                                 operand, sourceRoot->left->payload.location))))
                     return;
-                Location *temp = NewTempLocation();
-                temp->size = static_cast<uint8_t>(operand->size > 0 ? operand->size : sourceRoot->left->size);
-                ExprNode *loaded = NewExprNode(kExprLocation);
-                loaded->payload.location = temp;
-                loaded->size = temp->size;
-                ExprNode *load = NewExprNode(kExprAssign);
-                load->left = loaded;
-                load->right = operand;
-                load->size = temp->size;
-                Statement *loading = NewStatement(kStmtExpression);
-                loading->address = flagSource->address;
-                loading->stackOffset = flagSource->stackOffset;
-                loading->expr = NewExprTree(load);
+                ExprNode *loaded = nullptr;
+                Statement *loading = NewTempAssignment(
+                    *this, flagSource, operand, operand->size > 0 ? operand->size : sourceRoot->left->size, loaded);
                 sourceBlock->statements.InsertAt(source, loading);
                 operand = ExprNode::Clone(loaded);
-                NoteLocation(temp);
+                NoteLocation(loaded->payload.location);
                 NoteLocationNode(loaded);
                 NoteLocationNode(operand);
                 ++source;
@@ -893,22 +904,11 @@ void Proc::RemoveFrameReferences()
             ExprNode *zero = NewExprNode(kExprConstant);
             zero->size = d->size;
             condition->right = zero;
-            Location *temp = NewTempLocation();
-            temp->size = static_cast<uint8_t>(d->size > 0 ? d->size : 1);
-            ExprNode *target = NewExprNode(kExprLocation);
-            target->payload.location = temp;
-            target->size = temp->size;
-            ExprNode *assign = NewExprNode(kExprAssign);
-            assign->left = target;
-            assign->right = condition;
-            assign->size = target->size;
-            Statement *split = NewStatement(kStmtExpression);
-            split->address = flagSource->address;
-            split->stackOffset = flagSource->stackOffset;
-            split->expr = NewExprTree(assign);
+            ExprNode *target = nullptr;
+            Statement *split = NewTempAssignment(*this, flagSource, condition, d->size > 0 ? d->size : 1, target);
             block->statements.InsertAt(source + 1, split);
             root->right->left = ExprNode::Clone(target);
-            NoteLocation(temp);
+            NoteLocation(target->payload.location);
             NoteLocationNode(root->right->left);
             // The select statement moved one place on: the statement
             // before it is now at i.
@@ -1184,13 +1184,10 @@ void Proc::RemoveStoredSaves()
             break;
         const Variable *slot = tree->kind == kExprAssign && tree->left != tree ? FrameVariableOf(tree->left) : nullptr;
         int r = slot && plainRegister(tree->right) ? root(ExprNode::RegisterNumber(tree->right)) : -1;
-        int through = -1;
         if (r >= 0 && !kept(r))
             for (const auto &copy : copies)
-                if (copy.first == r && !isWritten(copy.second)) {
-                    through = r;
+                if (copy.first == r && !isWritten(copy.second))
                     r = copy.second;
-                }
         if (r >= 0 && kept(r) && !isWritten(r)) {
             std::vector<std::pair<BasicBlock *, int>> restores;
             int loads = 0;
