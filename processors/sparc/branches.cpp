@@ -28,14 +28,6 @@ void branch(const Fields& f, char* buf, size_t size)
 
 namespace {
 
-// Sign-extends the low `bits` bits of v.
-int32_t SignExtend(uint32_t v, unsigned bits)
-{
-    uint32_t m = 1u << (bits - 1);
-    v &= (1u << bits) - 1;
-    return (int32_t)((v ^ m) - m);
-}
-
 // Names of the branches on a register by rcond (bits 25-27); 0 and 4 are
 // reserved.
 const char* const kRegisterBranchNames[8] = {nullptr, "brz", "brlez", "brlz", nullptr, "brnz", "brgz", "brgez"};

@@ -10,18 +10,6 @@
 
 namespace sparc_decoder {
 
-namespace {
-
-// Sign-extends the low `bits` bits of v.
-int32_t SignExtend(uint32_t v, unsigned bits)
-{
-    uint32_t m = 1u << (bits - 1);
-    v &= (1u << bits) - 1;
-    return (int32_t)((v ^ m) - m);
-}
-
-}  // namespace
-
 Fields Split(uint32_t word, uint32_t address)
 {
     Fields f;

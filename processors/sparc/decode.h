@@ -7,6 +7,14 @@
 
 namespace sparc_decoder {
 
+// Sign-extends the low `bits` bits of v.
+inline int32_t SignExtend(uint32_t v, unsigned bits)
+{
+    uint32_t m = 1u << (bits - 1);
+    v &= (1u << bits) - 1;
+    return (int32_t)((v ^ m) - m);
+}
+
 // The fields of one 32-bit SPARC instruction word, cut out once.
 struct Fields {
     uint32_t word;
