@@ -118,6 +118,8 @@ bool SamePayload(const ExprNode *a, const ExprNode *b)
         return SameBits(a->payload.real, b->payload.real);
     case kExprAssembly:
         return a->payload.address == b->payload.address;
+    case kExprIntrinsic:
+        return a->payload.value == b->payload.value;
     case kExprCast:
         return a->type == b->type || Type::SameAs(a->type, b->type);
     default:
@@ -344,6 +346,7 @@ ExprNode *ExprNode::Clone(const ExprNode *node)
     case kExprLabel:
     case kExprTemp:
     case kExprSymbol:
+    case kExprIntrinsic:
         copy->payload = node->payload;
         break;
     case kExprParamLocation:

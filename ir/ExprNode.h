@@ -203,7 +203,8 @@ public:
                         // kConventionLink on a call's argument links;
                         // kUnsignedCompare on an unsigned compare,
                         // kFloatCompare on a floating-point one,
-                        // kZeroExtensionCast on a zero-extending cast
+                        // kZeroExtensionCast on a zero-extending cast,
+                        // kExtendRead on a carry test of the extend bit
     // The `flags` bit of a call's argument link (kExprSequence) that a
     // calling convention placed: a call whose first link carries it has its
     // register arguments.
@@ -221,6 +222,11 @@ public:
     // (x86_64's 32-bit writes). The printer leaves it out where the reader
     // takes the low bytes: a call's argument and the returned value.
     static constexpr int16_t kZeroExtensionCast = 0x0800;
+    // The `flags` bit of a carry test (an unsigned relation of the flags
+    // register with 0) that reads the extend bit: the carry of the nearest
+    // flag source that sets it (kSetsExtend in its mask), passing over the
+    // flag sources that leave it.
+    static constexpr int16_t kExtendRead = 0x0400;
     Type *type;         // cast target; member type of a member access
     union Payload {
         int64_t value;        // kExprConstant integer constant, kExprTemp temporary number

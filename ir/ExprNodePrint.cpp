@@ -13,6 +13,7 @@
 //              _push(x) _pop(x) { }
 //   leaves     constants, labels, temporaries, locations, strings, symbols
 //   cast       (type)(x)
+//   intrinsic  name(x) or name(x, y)
 //   unsigned   (unsigned)a < (unsigned)b, the cast by operand size (char,
 //   order      short, int, long long); a constant operand keeps no cast
 // Integer constants print with their sign (-7, -0x30); an addition of a
@@ -38,6 +39,7 @@
 #include "binfile/Symbol.h"
 #include "binfile/Type.h"
 #include "foundation/String.h"
+#include "ircore/Intrinsic.h"
 #include "foundation/TStream.h"
 #include "ir/ExprNode.h"
 #include "ir/LinkText.h"
@@ -231,6 +233,16 @@ private:
             Text("[");
             Operand(r, false);
             Text("]");
+            return;
+        case kExprIntrinsic:
+            Text(IntrinsicName(node->payload.value));
+            Text("(");
+            Operand(l, false);
+            if (r) {
+                Text(", ");
+                Operand(r, false);
+            }
+            Text(")");
             return;
         case kExprCast:
             if (node->type) {

@@ -25,6 +25,8 @@
 //                                                     "double" (floating-point result
 //                                                     of the value's bytes), else "int"
 //                                                     or "long long"
+//   kExprIntrinsic     copy(a) = N(copy(b), copy(c))  N the intrinsic named by the
+//                                                     comparison kind byte
 //   other kind k       copy(a) = copy(b) k copy(c)   a compare whose comparison
 //                                                     kind is unsigned is marked
 //                                                     kUnsignedCompare, one of
@@ -212,6 +214,10 @@ public:
                 value->flags = ExprNode::kFloatCompare;
             if (m.op == kExprCast)
                 value->type = ConversionType(m);
+            if (m.op == kExprIntrinsic)
+                value->payload.value = m.compareKind;
+            if (m.compareKind == kReadsExtend && IsRelationKind(m.op))
+                value->flags = ExprNode::kExtendRead;
             root = Node(kExprAssign, Copy(m.a), value);
             value->size = SizeOf(m.a);
             root->size = SizeOf(m.a);

@@ -82,6 +82,7 @@ const ExprKindInfo kKinds[kExprKindCount] = {
     /* 60 */ {"ult", " < ", 9, 2, I | R | U, 61},
     /* 61 */ {"uge", " >= ", 9, 2, I | R | U, 60},
     /* 62 */ {"ule", " <= ", 9, 2, I | R | U, 59},
+    /* 63 */ {"intrinsic", "(", 4, 2, X, -1},
 };
 
 const ExprKindInfo kUnknownKind = {"?", " ?_? ", A, 2, 0, -1};

@@ -71,7 +71,10 @@ enum ExprNodeKind : uint32_t {
     kExprULt = 60,             // unsigned conditions (carry and borrow tests)
     kExprUGe = 61,
     kExprULe = 62,
-    kExprKindCount = 63,
+    kExprIntrinsic = 63,       // a machine operation C has no operator for, printed as a
+                               // call of its name (IntrinsicName of the payload value):
+                               // left the first operand, right the second (none for one)
+    kExprKindCount = 64,
 };
 
 // Precedence levels of the printer: a lower level binds tighter. The kinds
@@ -117,7 +120,7 @@ uint32_t UnsignedRelationKind(uint32_t kind);
 // itself for every other kind.
 uint32_t SignedRelationKind(uint32_t kind);
 
-// The row of a kind; kinds above kExprULe share one row of their own
+// The row of a kind; kinds above kExprIntrinsic share one row of their own
 // (name "?", text " ?_? ", level kLevelAfterAll).
 const ExprKindInfo &GetExprKindInfo(uint32_t kind);
 

@@ -7,6 +7,15 @@
 
 class Location;
 
+// The flag-mask bit of an operation that sets the extend bit (m68k's X, a
+// copy of the carry) along with the condition flags. Operations that set
+// the condition flags without it leave the extend bit as it was.
+constexpr uint16_t kSetsExtend = 0x10;
+// The comparison kind of a carry test (an unsigned relation of the flags
+// register with 0) that reads the extend bit rather than the carry: the
+// carry of the nearest operation before it whose mask holds kSetsExtend.
+constexpr uint8_t kReadsExtend = 0xFE;
+
 // op a, b, c: op is an expression-node kind (ircore/ExprNodeKind.h); a
 // conditional goto (kExprCondGoto) carries its comparison kind as the value
 // of a.
@@ -23,8 +32,12 @@ public:
                               // floating-point values; on a conversion
                               // (kExprCast) kExprFloatConstant when the
                               // result is a floating-point value of
-                              // `value` bytes, else an integer of them
-    uint16_t flagsMask = 0;   // 15 when the operation also sets the condition flags
+                              // `value` bytes, else an integer of them;
+                              // on an intrinsic (kExprIntrinsic) which
+                              // one; kReadsExtend on a carry test that
+                              // reads the extend bit
+    uint16_t flagsMask = 0;   // 15 when the operation also sets the condition flags;
+                              // with kSetsExtend when it sets the extend bit too
     Location *a = nullptr;    // usually the destination
     Location *b = nullptr;
     Location *c = nullptr;    // optional

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "ExprTestTools.h"
+#include "ircore/Intrinsic.h"
 #include "binfile/BinaryFile.h"
 #include "binfile/Function.h"
 #include "binfile/Section.h"
@@ -168,8 +169,20 @@ TEST_F(ExprPrint, StatementAndPostfixForms)
     real->payload.real = 1.5;
     ExprNode *temp = N(kExprTemp);
     temp->payload.value = 12;
+    // Intrinsics print as calls of their names; an unknown one as
+    // "__intrinsic".
+    ExprNode *scan = N(kExprIntrinsic, V("x"));
+    scan->payload.value = kIntrinsicBitScanReverse;
+    ExprNode *high = N(kExprIntrinsic, N(kExprAdd, V("a"), V("b")), V("c"));
+    high->payload.value = kIntrinsicMulHighUnsigned;
+    ExprNode *unknown = N(kExprIntrinsic, V("x"));
+    unknown->payload.value = 200;
     struct Case { ExprNode *tree; const char *text; } cases[] = {
         {condGoto, "if (a < b) goto L4"},
+        {scan, "__bsr(x)"},
+        {high, "__umulh(a + b, c)"},
+        {N(kExprXor, scan, C(3)), "__bsr(x) ^ 3"},
+        {unknown, "__intrinsic(x)"},
         {N(kExprGoto, V("x"), targets), "goto x[L1, L2, r5]"},
         {N(kExprCall, V("f"), N(kExprSequence, V("a"), N(kExprSequence, V("b"), V("c")))), "f(a, b, c)"},
         {N(kExprCall, V("f"), N(kExprSequence, V("a"), N(kExprSequence, V("b")))), "f(a, b)"},

@@ -27,7 +27,9 @@ TEST(ExprKindTable, LevelsAndNegatedKinds)
         if (info.level <= kLevelStatement)
             ++listed;
         bool unsignedRelation = k >= kExprUGt && k <= kExprULe;
-        EXPECT_EQ(info.level == kLevelAfterAll, k >= kExprArrayElement && !unsignedRelation) << k;
+        // An intrinsic ranks with the call it prints as.
+        EXPECT_EQ(info.level == kLevelAfterAll, k >= kExprArrayElement && !unsignedRelation && k != kExprIntrinsic)
+            << k;
         EXPECT_EQ((info.flags & kKindUnsigned) != 0, unsignedRelation) << k;
         if (info.negated >= 0)
             EXPECT_EQ(GetExprKindInfo(info.negated).negated, static_cast<int>(k)) << k;
@@ -36,7 +38,7 @@ TEST(ExprKindTable, LevelsAndNegatedKinds)
         EXPECT_EQ(SwappedRelationKind(SwappedRelationKind(k)), k) << k;
         EXPECT_EQ(UnsignedRelationKind(SwappedRelationKind(k)), SwappedRelationKind(UnsignedRelationKind(k))) << k;
     }
-    EXPECT_EQ(listed, 56);
+    EXPECT_EQ(listed, 57);
     EXPECT_EQ(SwappedRelationKind(kExprULt), static_cast<uint32_t>(kExprUGt));
     EXPECT_EQ(SwappedRelationKind(kExprGe), static_cast<uint32_t>(kExprLe));
     EXPECT_EQ(UnsignedRelationKind(kExprLe), static_cast<uint32_t>(kExprULe));
@@ -209,6 +211,11 @@ TEST_F(ExprNodeOps, SameTreePairs)
         n->payload.real = v;
         return n;
     };
+    auto intrinsic = [&](int64_t which) {
+        ExprNode *n = N(kExprIntrinsic, V("x"));
+        n->payload.value = which;
+        return n;
+    };
     ExprNode *self = N(kExprAdd, V("a"));
     self->right = self;
     ExprNode *self2 = N(kExprAdd, V("a"));
@@ -233,6 +240,8 @@ TEST_F(ExprNodeOps, SameTreePairs)
         {condGoto(1), condGoto(2), false},
         {asmNode(0x401000), asmNode(0x401004), false},
         {real(1.5), real(1.5), true},
+        {intrinsic(1), intrinsic(1), true},
+        {intrinsic(1), intrinsic(2), false}, // the same operand, another operation
         {real(0.0), real(-0.0), false},
         {self, self2, true},
         {nullptr, nullptr, false},

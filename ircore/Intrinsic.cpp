@@ -1,0 +1,10 @@
+// Names of the intrinsics.
+#include "ircore/Intrinsic.h"
+
+const char *IntrinsicName(int64_t intrinsic)
+{
+    static const char *const kNames[kIntrinsicCount] = {
+        "__intrinsic", "__bsf", "__bsr", "fabs", "sqrt", "__fxam", "__umulh", "__mulh", "__clz",
+    };
+    return intrinsic > 0 && intrinsic < kIntrinsicCount ? kNames[intrinsic] : kNames[0];
+}

@@ -1,0 +1,25 @@
+// Intrinsics: machine operations that C has no operator for (a bit scan, a
+// floating-point absolute value or square root, the high half of a
+// product, the x87 class test). A node of kind kExprIntrinsic names one by
+// its payload value and prints as a call of that name with its operands;
+// it reads its operands and changes nothing else, so unlike a call it
+// neither clobbers registers nor takes arguments from the stack.
+#pragma once
+
+#include <cstdint>
+
+enum Intrinsic : uint8_t {
+    kIntrinsicNone = 0,
+    kIntrinsicBitScanForward, // index of the lowest set bit
+    kIntrinsicBitScanReverse, // index of the highest set bit
+    kIntrinsicFabs,           // |x| of a floating-point value
+    kIntrinsicSqrt,           // square root of a floating-point value
+    kIntrinsicFxam,           // the x87 status word bits C3 C2 C1 C0 that fxam sets for x
+    kIntrinsicMulHighUnsigned, // high half of the unsigned double-width product
+    kIntrinsicMulHighSigned,   // high half of the signed double-width product
+    kIntrinsicLeadingZeros,   // leading zero bits of a 32-bit value; 32 for 0
+    kIntrinsicCount,
+};
+
+// The name an intrinsic prints as; "__intrinsic" for an unknown value.
+const char *IntrinsicName(int64_t intrinsic);
