@@ -404,6 +404,16 @@ const X86MnemonicRow kX86MnemonicRows[] = {
     {"fcmovnb", X86Class::kFcmov, 0},
     {"fcmovne", X86Class::kFcmov, 0},
     {"fcmovnbe", X86Class::kFcmov, 0},
+    {"fabs", X86Class::kFabs, 0},
+    {"fsqrt", X86Class::kFsqrt, 0},
+    {"fxam", X86Class::kFxam, 0},
+    {"bsf", X86Class::kBsf, 0},
+    {"bsr", X86Class::kBsr, 0},
+    // Whole-register moves of the packed forms (16 bytes).
+    {"movups", X86Class::kSseMove, 16},
+    {"movupd", X86Class::kSseMove, 16},
+    {"movdqu", X86Class::kSseMove, 16},
+    {"movdqa", X86Class::kSseMove, 16},
 };
 
 const int kX86MnemonicRowCount = static_cast<int>(sizeof kX86MnemonicRows / sizeof kX86MnemonicRows[0]);

@@ -28,7 +28,14 @@ enum class X86Class : uint8_t {
     kFld, kFild, kFst, kFstp, kFist, kFistp, kFcomi, kFcomip, kFxch, kFarith, kFarithPop, kFiarith, kFchs,
     // The x87 control word (a place of its own), the status word (fpflags),
     // and the reset of both; the conditional moves of st(i) to st0.
-    kFldcw, kFnstcw, kFnstsw, kFninit, kFcmov,
+    kFldcw, kFnstcw, kFnstsw, kFninit,
+    // st0 = fabs(st0), st0 = sqrt(st0), and the class test of st0 into the
+    // status word's condition bits.
+    kFabs, kFsqrt, kFxam,
+    kFcmov,
+    // Bit scans: the index of the lowest (bsf) or highest (bsr) set bit,
+    // the zero flag telling a source of 0.
+    kBsf, kBsr,
 };
 
 // One row: a mnemonic, its class and its operand size in bytes (AT&T

@@ -21,7 +21,9 @@
 //                        taken modulo 32 (64); shld the other way round; a
 //                        count in cl (32-bit operands only) is masked first
 //   imul r, s, imm       Mul (r, s, imm); two operands Mul (r, r, s)
-//   mul/imul s           T1 = A * s; T2 = A * s (twice as wide); D = T2 >> 8d; A = T1
+//   mul/imul s           T1 = A * s; T2 = A * s (twice as wide); D = T2 >> 8d; A = T1;
+//                        64-bit: T = __umulh(rax, s) (imul: __mulh); rax = rax * s; rdx = T
+//   bsf/bsr d, s         Compare (eflags, s, 0); d = __bsf(s) / __bsr(s)
 //   div/idiv s           T1 = A / s; T2 = A % s; quotient = T1; remainder = T2
 //   neg x                Sub (x, 0, x);  not x: Not (x, x)
 //   cdq                  Sar (edx, eax, 31); cwd and cqo the same at 16 and 64 bits
@@ -39,7 +41,8 @@
 // procedure fixes the stack's depth d before the instruction
 // (SetFloatStackDepth), st(i) is fp((d - 1 - i) mod 8), its place from the
 // bottom, and a push or pop moves nothing):
-//   movsd/movss/movapd/movd/movq  Assign (Dest, Src)
+//   movsd/movss/movapd/movd/movq  Assign (Dest, Src); movups/movupd/movdqu/movdqa
+//                        move all 16 bytes
 //   comisd/ucomisd a, b  Compare (eflags, a, b), marked floating point, so
 //                        that the carry conditions read as < > <= >=
 //   addsd/subsd/mulsd/divsd  Add/Sub/Mul/Div (Dest, Dest, Src)
@@ -58,6 +61,8 @@
 //                        switch to and back), so the statements stay
 //   fnstsw d             d = fpflags;  fninit: '__fpcw' = 0x37f; fpflags = 0
 //   wait, fwait          no operation
+//   fabs / fsqrt         st0 = fabs(st0) / sqrt(st0)
+//   fxam                 fpflags = __fxam(st0): the class of st0 in C3 C2 C1 C0
 //   fcmovcc st0, sti     Select (st0, sti, st0) as cmov (fcmovu, fcmovnu:
 //                        unordered, which no comparison says, stay)
 // Every other instruction stays untranslated.
@@ -72,6 +77,7 @@
 #include "foundation/CharClass.h"
 #include "ircore/ExprNodeKind.h"
 #include "ircore/InsnCode.h"
+#include "ircore/Intrinsic.h"
 #include "ircore/Location.h"
 #include "ircore/MicroInstruction.h"
 #include "processors/x86/Udis86.h"
@@ -479,7 +485,16 @@ private:
     bool Shift(X86Class cls, int d);
     bool Carry(X86Class cls, int d);
     bool DoubleShift(X86Class cls, int d);
-    bool Multiply(int d);
+    bool Multiply(int d, const char *mnemonic);
+    bool BitScan(X86Class cls, int d);
+    // Appends a = N(b, c), N the intrinsic.
+    bool EmitIntrinsic(Intrinsic intrinsic, int value, Location *a, Location *b, Location *c = nullptr)
+    {
+        MicroInstruction *m = Emit(kExprIntrinsic, value, 0, a, b, c);
+        if (m)
+            m->compareKind = static_cast<uint8_t>(intrinsic);
+        return m != nullptr;
+    }
     bool Divide(int d);
     bool Target(uint32_t op);
     bool ConditionalJump(const char *mnemonic);
@@ -1049,7 +1064,7 @@ bool Translator::DoubleShift(X86Class cls, int d)
     return Emit(kExprOr, d, 15, dest, Copy(moved), Copy(filled));
 }
 
-bool Translator::Multiply(int d)
+bool Translator::Multiply(int d, const char *mnemonic)
 {
     if (opCount_ >= 3) { // imul r, r/m, imm
         Location *dest = Op(0, d);
@@ -1064,8 +1079,22 @@ bool Translator::Multiply(int d)
         return false;
     if (d == 1) // ax = al * s
         return Emit(kExprMul, 1, 15, Reg("ax"), Reg("al"), Op(0, 1));
+    if (d == 8) {
+        // rdx:rax = rax * s: no operation gives a 128-bit product, so the
+        // high half is the intrinsic of the signed (imul) or unsigned (mul)
+        // product, taken before rax changes.
+        if (!cpu_.is64)
+            return false;
+        const bool isSigned = mnemonic && mnemonic[0] == 'i';
+        Location *src = Op(0, 8);
+        Location *high = Temp(8);
+        return EmitIntrinsic(isSigned ? kIntrinsicMulHighSigned : kIntrinsicMulHighUnsigned, 8, high, Reg("rax"),
+                             src) &&
+               Emit(kExprMul, 8, 0, Reg("rax"), Reg("rax"), Copy(src)) &&
+               Emit(kExprAssign, 8, 15, Reg("rdx"), Copy(high));
+    }
     // The product of A and s: the low half stays in A, the high half goes
-    // to D. No register holds the high half of a 64-bit product.
+    // to D.
     const char *a = d == 2 ? "ax" : d == 4 ? "eax" : nullptr;
     const char *dx = d == 2 ? "dx" : "edx";
     if (!a)
@@ -1078,6 +1107,22 @@ bool Translator::Multiply(int d)
     if (!Emit(kExprSar, d, 15, Reg(dx), Copy(t2), Const(8 * d, 4)))
         return false;
     return Emit(kExprAssign, d, 15, Reg(a), Copy(t1));
+}
+
+// bsf/bsr d, s: the zero flag tells whether s is 0 (d is then left
+// undefined); d = the index of the lowest or highest set bit of s.
+//   Compare (eflags, s, 0); d = __bsf(s) or __bsr(s)
+bool Translator::BitScan(X86Class cls, int d)
+{
+    if (opCount_ != 2)
+        return false;
+    Location *src = Op(1, d);
+    Location *dest = Op(0, d);
+    if (!src || !dest)
+        return false;
+    return Emit(kExprCompare, d, 15, Reg(kEflags), src, Const(0, d)) &&
+           EmitIntrinsic(cls == X86Class::kBsf ? kIntrinsicBitScanForward : kIntrinsicBitScanReverse, d, dest,
+                         Copy(src));
 }
 
 bool Translator::Divide(int d)
@@ -1263,8 +1308,9 @@ bool Translator::Sse(X86Class cls, int scalar)
     switch (cls) {
     case X86Class::kSseMove: {
         // movd/movq between the register files take the other side's size.
+        // movups, movupd, movdqu and movdqa move the whole 16 bytes.
         int d = scalar ? scalar : (w0 == 16 ? w1 : w0);
-        if (d == 0 || d == 16)
+        if (scalar != 16 && (d == 0 || d == 16))
             d = 4;
         return Emit(kExprAssign, d, 0, SseOperand(ops_[0], d, d), SseOperand(ops_[1], d, d));
     }
@@ -1442,6 +1488,14 @@ bool Translator::X87Code(X86Class cls, const char *mnemonic)
     case X86Class::kFnstsw:
     case X86Class::kFninit:
         return X87Control(cls);
+    case X86Class::kFabs:
+    case X86Class::kFsqrt:
+        return opCount_ == 0 &&
+               EmitIntrinsic(cls == X86Class::kFabs ? kIntrinsicFabs : kIntrinsicSqrt, 8, St(0), St(0));
+    case X86Class::kFxam:
+        // The class of st0 in the condition bits C3 C2 C1 C0 of the status
+        // word, which fnstsw then reads.
+        return opCount_ == 0 && EmitIntrinsic(kIntrinsicFxam, 4, StatusWord(), St(0));
     case X86Class::kFcmov: {
         // The condition after "fcmov", as cmov spells it.
         const int kind = SuffixKind(mnemonic + 5);
@@ -1596,7 +1650,10 @@ bool Translator::Translate(const X86MnemonicRow &row, const char *mnemonic)
     case X86Class::kShr:
     case X86Class::kSar:
         return Shift(cls, d);
-    case X86Class::kMul: return Multiply(d);
+    case X86Class::kMul: return Multiply(d, mnemonic);
+    case X86Class::kBsf:
+    case X86Class::kBsr:
+        return BitScan(cls, d);
     case X86Class::kDiv: return Divide(d);
     case X86Class::kAdc:
     case X86Class::kSbb:

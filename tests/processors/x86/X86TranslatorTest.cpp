@@ -93,7 +93,12 @@ const Case kMultiplyDivide[] = {
     {X32, "f6 2b", "imul byte [ebx]", "4/1/15(ax,al,[ebx]:1)"},
     {X32, "66 f7 e1", "mul cx",
      "4/2/15(t1,ax,cx); 4/2/15(t2,ax,cx); 13/2/15(dx,t2,16); 1/2/15(ax,t1)"},
-    {X64, "48 f7 e1", "mul rcx", ""}, // no register takes the high half
+    // rdx:rax = rax * s: the high half of the unsigned (mul) or signed
+    // (imul) product is an intrinsic (63{6} __umulh, 63{7} __mulh), taken
+    // before rax changes.
+    {X64, "48 f7 e1", "mul rcx", "63{6}/8/0(t1,rax,rcx); 4/8/0(rax,rax,rcx); 1/8/15(rdx,t1)"},
+    {X64, "48 f7 2f", "imul qword [rdi]", "63{7}/8/0(t1,rax,[rdi]:8); 4/8/0(rax,rax,[rdi]:8); 1/8/15(rdx,t1)"},
+    {X64, "48 f7 e2", "mul rdx", "63{6}/8/0(t1,rax,rdx); 4/8/0(rax,rax,rdx); 1/8/15(rdx,t1)"},
     {X32, "f7 f1", "div ecx", "5/4/15(t1,eax,ecx); 6/4/15(t2,eax,ecx); 1/4/0(eax,t1); 1/4/0(edx,t2)"},
     {X32, "f6 f1", "div cl", "5/1/15(t1,ax,cl); 6/1/15(t2,ax,cl); 1/1/0(al,t1); 1/1/0(ah,t2)"},
     {X32, "f6 3b", "idiv byte [ebx]",
@@ -242,6 +247,10 @@ const Case kSse[] = {
     {X64, "f3 0f 5a c1", "cvtss2sd xmm0, xmm1", "56{53}/8/0(xmm0,xmm1)"},
     {X64, "f2 0f 2c c0", "cvttsd2si eax, xmm0", "56/4/0(eax,xmm0)"},
     {X32, "a5", "movsd ", ""},
+    // The unaligned and integer moves of whole registers: 16 bytes.
+    {X64, "66 0f 10 c8", "movupd xmm1, xmm0", "1/16/0(xmm1,xmm0)"},
+    {X64, "0f 11 74 24 40", "movups [rsp+0x40], xmm6", "2/4/0(t1,rsp,64); 1/16/0([t1]:16,xmm6)"},
+    {X64, "f3 0f 6f 07", "movdqu xmm0, [rdi]", "1/16/0(xmm0,[rdi]:16)"},
 };
 
 // The x87 stack: st0-st7 are fp0-fp7; a load pushes (every register moves
@@ -338,6 +347,19 @@ const Case kCarryAndDoubleShifts[] = {
     {X32, "df e0", "fnstsw ax", "1/2/0(ax,fpflags)"},
     {X64, "df e0", "fnstsw ax", "1/2/0(ax,fpflags)"},
     {X32, "9b", "wait ", "45/1/0(0)"},
+    // fabs, fsqrt (63{3} fabs, 63{4} sqrt) and fxam, whose class of st0
+    // goes to the condition bits of the status word (63{5} __fxam).
+    {X32, "d9 e1", "fabs ", "63{3}/8/0(fp0,fp0)"},
+    {X32, "d9 fa", "fsqrt ", "63{4}/8/0(fp0,fp0)"},
+    {X32, "d9 e5", "fxam ", "63{5}/4/0(fpflags,fp0)"},
+    {X64, "d9 e5", "fxam ", "63{5}/4/0(fpflags,fp0)"},
+    // Bit scans: the zero flag from the source, then the index (63{1}
+    // __bsf, 63{2} __bsr); a memory source is read through one address.
+    {X32, "0f bc c1", "bsf eax, ecx", "26/4/15(eflags,ecx,0); 63{1}/4/0(eax,ecx)"},
+    {X32, "0f bd 54 9d 14", "bsr edx, [ebp+ebx*4+0x14]",
+     "4/4/0(t1,ebx,4); 2/4/0(t2,t1,20); 2/4/0(t3,ebp,t2); 26/4/15(eflags,[t3]:4,0); 63{2}/4/0(edx,[t3]:4)"},
+    {X64, "48 0f bd c7", "bsr rax, rdi", "26/8/15(eflags,rdi,0); 63{2}/8/0(rax,rdi)"},
+    {X32, "66 0f bc c1", "bsf ax, cx", "26/2/15(eflags,cx,0); 63{1}/2/0(ax,cx)"},
     {X32, "db e3", "fninit ", "1/2/0('__fpcw',0x37f); 1/4/0(fpflags,0)"},
     // The conditional moves of the x87 stack select as cmov does; the
     // unordered ones stay.
