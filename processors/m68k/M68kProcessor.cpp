@@ -11,6 +11,7 @@
 #include "foundation/CharClass.h"
 #include "ircore/ExprNodeKind.h"
 #include "ircore/InsnCode.h"
+#include "ircore/Intrinsic.h"
 #include "ircore/Location.h"
 #include "processors/M68kCallingConventions.h"
 #include "ircore/MicroInstruction.h"
@@ -611,8 +612,11 @@ bool m68k::TranslateFloat(InsnCode &code, Instruction &insn)
     // fmove.l, fmove.w and fmove.b between an integer and a floating-point
     // register or memory are conversions, assigned as such; the control
     // registers (fpcr, fpsr, fpiar) stay untranslated.
-    if (strcmp(m ? m : "", "bfextu") == 0)
+    if (strcmp(m ? m : "", "bfextu") == 0 || strcmp(m ? m : "", "bfffo") == 0)
         return TranslateBitField(code, insn);
+    if (strcmp(m ? m : "", "divs.l") == 0 || strcmp(m ? m : "", "divul.l") == 0 ||
+        strcmp(m ? m : "", "divsl.l") == 0)
+        return TranslateLongDivide(code, insn);
     if (strcmp(m ? m : "", "fmovem.x") == 0)
         return TranslateFloatSaves(code, insn);
     if (strcmp(m ? m : "", "fmovecr") == 0)
@@ -746,7 +750,11 @@ bool m68k::TranslateExtend(InsnCode &code, int klass, int bits, OperandSlot &src
     if (!temp(x, xAgain) || !Emit(code, kExprULt, static_cast<uint8_t>(bits), 0, 3, x, NewRegisterLoc(kM68kSRRegister),
                                   NewConstLoc(0, 32)))
         return false;
+    // The carry of the last operation that set X, past moves, compares and
+    // logic, which leave X as it was.
+    code.items.At(code.Count() - 1)->compareKind = kReadsExtend;
     const uint8_t size = static_cast<uint8_t>(bits);
+    const uint16_t sets = 15 | kSetsExtend;
     if (klass == kClassRoxr || klass == kClassRoxl) {
         const M68kOperand count = ParseSlot(src, bits, true);
         if (count.kind != M68kOperandKind::Constant || count.value != 1)
@@ -757,24 +765,24 @@ bool m68k::TranslateExtend(InsnCode &code, int klass, int bits, OperandSlot &src
         if (!Emit(code, klass == kClassRoxr ? kExprShr : kExprShl, size, 0, 3, moved, reg(d.reg), NewConstLoc(1, 32)))
             return false;
         if (klass == kClassRoxl)
-            return Emit(code, kExprOr, size, 15, 3, reg(d.reg), movedAgain, xAgain);
+            return Emit(code, kExprOr, size, sets, 3, reg(d.reg), movedAgain, xAgain);
         if (!temp(in, inAgain) || !Emit(code, kExprShl, size, 0, 3, in, xAgain, NewConstLoc(bits - 1, 32)))
             return false;
-        return Emit(code, kExprOr, size, 15, 3, reg(d.reg), movedAgain, inAgain);
+        return Emit(code, kExprOr, size, sets, 3, reg(d.reg), movedAgain, inAgain);
     }
     if (klass == kClassNegx) {
         Location *t = nullptr, *tAgain = nullptr;
         return temp(t, tAgain) && Emit(code, kExprAdd, size, 0, 3, t, reg(d.reg), xAgain) &&
-               Emit(code, kExprSub, size, 15, 3, reg(d.reg), NewConstLoc(0, 32), tAgain);
+               Emit(code, kExprSub, size, sets, 3, reg(d.reg), NewConstLoc(0, 32), tAgain);
     }
     const M68kOperand s = ParseSlot(src, bits, true);
     if (s.kind != M68kOperandKind::Register || s.reg < 0 || s.reg >= 8)
         return false;
     if (klass == kClassSubx && s.reg == d.reg)
-        return Emit(code, kExprSub, size, 15, 3, reg(d.reg), NewConstLoc(0, 32), xAgain);
+        return Emit(code, kExprSub, size, sets, 3, reg(d.reg), NewConstLoc(0, 32), xAgain);
     Location *t = nullptr, *tAgain = nullptr;
     return temp(t, tAgain) && Emit(code, kExprAdd, size, 0, 3, t, reg(s.reg), xAgain) &&
-           Emit(code, klass == kClassAddx ? kExprAdd : kExprSub, size, 15, 3, reg(d.reg), reg(d.reg), tAgain);
+           Emit(code, klass == kClassAddx ? kExprAdd : kExprSub, size, sets, 3, reg(d.reg), reg(d.reg), tAgain);
 }
 
 bool m68k::TranslateBitField(InsnCode &code, Instruction &insn)
@@ -784,8 +792,13 @@ bool m68k::TranslateBitField(InsnCode &code, Instruction &insn)
     // A data register is read whole; memory as the byte, word or long at ea
     // that holds the field:
     //   t = ea >> (bits - offset - width); dN = t & (2^width - 1)
+    // bfffo finds the field's first set bit: its offset, or offset + width
+    // for a field of 0. With f the field as above (its flags those of the
+    // field) and __clz the leading zeros of a long (32 for 0):
+    //   dN = __clz(f) + offset + width - 32
     // A field in a register's offset or width, or one past a long, stays
     // untranslated.
+    const bool firstOne = strcmp(insn.mnemonic, "bfffo") == 0;
     const char *src = insn.operands[0], *dst = src ? insn.operands[1] : nullptr;
     if (!src || !dst || insn.operands[2] || dst[0] != 'd' || dst[1] < '0' || dst[1] > '7' || dst[2])
         return false;
@@ -826,7 +839,7 @@ bool m68k::TranslateBitField(InsnCode &code, Instruction &insn)
     if (inRegister)
         field->size = 4;
     const int shift = bits - offset - width;
-    Location *target = NewRegisterLoc(dst[1] - '0');
+    Location *target = firstOne ? NewTempLoc(32) : NewRegisterLoc(dst[1] - '0');
     if (!target)
         return false;
     if (shift > 0) {
@@ -838,9 +851,64 @@ bool m68k::TranslateBitField(InsnCode &code, Instruction &insn)
         moved->CopyTo(again);
         field = again;
     }
-    if (width == 32)
-        return Emit(code, kExprAssign, 32, 15, 2, target, field, nullptr);
-    return Emit(code, kExprAnd, 32, 15, 3, target, field, NewConstLoc((int64_t(1) << width) - 1, 32));
+    if (width == 32 ? !Emit(code, kExprAssign, 32, 15, 2, target, field, nullptr)
+                    : !Emit(code, kExprAnd, 32, 15, 3, target, field, NewConstLoc((int64_t(1) << width) - 1, 32)))
+        return false;
+    if (!firstOne)
+        return true;
+    auto copy = [&](const Location *loc) {
+        Location *made = NewConstLoc(0, 32);
+        return made ? loc->CopyTo(made) : nullptr;
+    };
+    const int adjust = offset + width - 32;
+    Location *zeros = adjust ? NewTempLoc(32) : NewRegisterLoc(dst[1] - '0');
+    if (!zeros || !Emit(code, kExprIntrinsic, 32, 0, 2, zeros, copy(target), nullptr))
+        return false;
+    code.items.At(code.Count() - 1)->compareKind = kIntrinsicLeadingZeros;
+    return !adjust || Emit(code, kExprAdd, 32, 0, 3, NewRegisterLoc(dst[1] - '0'), copy(zeros), NewConstLoc(adjust, 32));
+}
+
+bool m68k::TranslateLongDivide(InsnCode &code, Instruction &insn)
+{
+    // divs.l ea,dQ: dQ = dQ / ea. divul.l and divsl.l ea,dR:dQ divide the
+    // long dQ and leave the remainder in dR (none when dR is dQ):
+    //   t1 = dQ / ea; t2 = dQ % ea; dR = t2; dQ = t1
+    // the flags those of the quotient. divu.l and divs.l ea,dR:dQ divide
+    // the quad dR:dQ, which no operation holds: divs.l stays untranslated
+    // (divu.l is a row of the translation table), as do divisors that move
+    // an address register.
+    const char *src = insn.operands[0], *dst = src ? insn.operands[1] : nullptr;
+    if (!src || !dst || insn.operands[2])
+        return false;
+    auto dataRegister = [](const char *p) { return p[0] == 'd' && p[1] >= '0' && p[1] <= '7' ? p[1] - '0' : -1; };
+    int quotient = -1, remainder = -1;
+    if (dst[0] && dst[1] && !dst[2]) {
+        quotient = remainder = dataRegister(dst);
+    } else if (strlen(dst) == 5 && dst[2] == ':') {
+        remainder = dataRegister(dst);
+        quotient = dataRegister(dst + 3);
+    }
+    if (quotient < 0 || remainder < 0)
+        return false;
+    const bool withRemainder = insn.mnemonic[strlen(insn.mnemonic) - 3] == 'l'; // divul.l, divsl.l
+    if (!withRemainder && strchr(dst, ':'))
+        return false;
+    OperandSlot divisorSlot;
+    divisorSlot.text = src;
+    Location *divisor = Read(code, divisorSlot, 32, true);
+    if (!divisor || postIncrement || preDecrement)
+        return false;
+    auto copy = [&](const Location *loc) {
+        Location *made = NewConstLoc(0, 32);
+        return made ? loc->CopyTo(made) : nullptr;
+    };
+    if (remainder == quotient)
+        return Emit(code, kExprDiv, 32, 15, 3, NewRegisterLoc(quotient), NewRegisterLoc(quotient), divisor);
+    Location *t1 = NewTempLoc(32), *t2 = NewTempLoc(32);
+    return t1 && t2 && Emit(code, kExprDiv, 32, 0, 3, t1, NewRegisterLoc(quotient), divisor) &&
+           Emit(code, kExprRem, 32, 0, 3, t2, NewRegisterLoc(quotient), copy(divisor)) &&
+           Emit(code, kExprAssign, 32, 0, 2, NewRegisterLoc(remainder), copy(t2)) &&
+           Emit(code, kExprAssign, 32, 15, 2, NewRegisterLoc(quotient), copy(t1));
 }
 
 bool m68k::TranslateFloatConstant(InsnCode &code, Instruction &insn)
@@ -973,6 +1041,11 @@ bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow
     const int klass = row.klass;
     const uint8_t size = static_cast<uint8_t>(row.size);
     const uint16_t mask = row.noMask ? 0 : 15;
+    // Additions, subtractions, negations and shifts set X along with the
+    // carry; every other operation leaves it.
+    const bool setsExtend = klass == 90 || klass == 65 || klass == 77 || klass == 69 || klass == kClassNeg ||
+                            (klass >= 105 && klass <= 107);
+    const uint16_t arithmeticMask = mask && setsExtend ? mask | kSetsExtend : mask;
     accessBits_ = row.size;
     bool made = false;
     // The first operand's extension words follow the opcode word, except
@@ -1020,7 +1093,10 @@ bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow
         Location *c = Read(code, src, 32, true);
         Location *a = Read(code, dst, 32, true);
         Location *b = Read(code, dst, 32, true);
-        made = b && c && Emit(code, static_cast<uint32_t>(row.op), size, mask, 3, a, b, c);
+        // addq and subq to an address register leave every flag.
+        const bool toAddress = (klass == 65 || klass == 69) && a && a->kind == kLocRegister &&
+                               !(a->flags & kLocMemory) && a->reg >= 8 && a->reg <= 15;
+        made = b && c && Emit(code, static_cast<uint32_t>(row.op), size, toAddress ? 0 : arithmeticMask, 3, a, b, c);
     } else if (klass == kClassReturn) {
         made = Emit(code, kExprReturn, size, 0, 0, nullptr, nullptr, nullptr);
         return made;
@@ -1093,7 +1169,7 @@ bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow
         // neg: 0 - x.
         Location *c = Read(code, src, 32, true);
         Location *a = Read(code, src, 32, true);
-        made = a && c && Emit(code, kExprSub, size, 15, 3, a, NewConstLoc(0, 32), c);
+        made = a && c && Emit(code, kExprSub, size, 15 | kSetsExtend, 3, a, NewConstLoc(0, 32), c);
     } else if (klass == kClassNot) {
         // not: the bitwise complement.
         Location *b = Read(code, src, 32, true);

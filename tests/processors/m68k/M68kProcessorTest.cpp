@@ -128,8 +128,8 @@ TEST(M68kProcessor, AddressingModesMakeTheirAddressFirst)
         // per operand however often the operand is read.
         {"2018", "move.l\t(a0)+,d0", "1/32/15(d0,[a0]); 2/32/0(a0,a0,#4)"},
         {"1020", "move.b\t-(a0),d0", "3/32/0(a0,a0,#1); 1/8/15(d0,[a0])"},
-        {"D198", "add.l\td0,(a0)+", "2/32/15([a0],[a0],d0); 2/32/0(a0,a0,#4)"},
-        {"D3A8 0004", "add.l\td1,(4,a0)", "2/32/0(t1,a0,#4); 2/32/15([t1],[t1],d1)"},
+        {"D198", "add.l\td0,(a0)+", "2/32/31([a0],[a0],d0); 2/32/0(a0,a0,#4)"},
+        {"D3A8 0004", "add.l\td1,(4,a0)", "2/32/0(t1,a0,#4); 2/32/31([t1],[t1],d1)"},
         {"2030 0130 1234 0000", "move.l\t(305397760!$12340000,a0,d0.w),d0",
          "2/32/0(t1,a0,d0:2); 2/32/0(t2,t1,#0x12340000); 1/32/15(d0,[t2])"},
         // Memory-indirect forms are kept as named places.
@@ -147,12 +147,17 @@ TEST(M68kProcessor, AddressingModesMakeTheirAddressFirst)
 TEST(M68kProcessor, ArithmeticCompareAndTest)
 {
     const TranslateCase cases[] = {
-        {"D081", "add.l\td1,d0", "2/32/15(d0,d0,d1)"},
-        {"9081", "sub.l\td1,d0", "3/32/15(d0,d0,d1)"},
-        {"5280", "addq.l\t#1,d0", "2/32/15(d0,d0,#1)"},
+        // Additions, subtractions and shifts set X with the flags (mask
+        // 31); moves, compares and logic set the flags only (15); addq and
+        // subq to an address register set none.
+        {"D081", "add.l\td1,d0", "2/32/31(d0,d0,d1)"},
+        {"9081", "sub.l\td1,d0", "3/32/31(d0,d0,d1)"},
+        {"5280", "addq.l\t#1,d0", "2/32/31(d0,d0,#1)"},
+        {"508F", "addq.l\t#8,a7", "2/32/0(a7,a7,#8)"},
+        {"C081", "and.l\td1,d0", "7/32/15(d0,d0,d1)"},
         {"D1C0", "adda.l\td0,a0", "2/32/0(a0,a0,d0)"},
         {"C1C1", "muls.w\td1,d0", "4/16/15(d0,d0,d1)"},
-        {"E588", "lsl.l\t#2,d0", "12/32/15(d0,d0,#2)"},
+        {"E588", "lsl.l\t#2,d0", "12/32/31(d0,d0,#2)"},
         {"E1D0", "asl\t(a0)", ""}, // no size: not a row of the table
         {"B081", "cmp.l\td1,d0", "26/32/15(sr,d0,d1)"},
         {"4A80", "tst.l\td0", "26/32/15(sr,d0,#0)"},
@@ -164,16 +169,17 @@ TEST(M68kProcessor, ArithmeticCompareAndTest)
 }
 
 // The extend bit X as an input, read as bcs reads the carry (60 unsigned
-// less); memory forms and other rotate counts stay untranslated.
+// less) of the last operation that set X; they set it themselves (mask
+// 31). Memory forms and other rotate counts stay untranslated.
 TEST(M68kProcessor, ExtendBitArithmeticAndRotates)
 {
     const TranslateCase cases[] = {
-        {"D981", "addx.l\td1,d4", "60/32/0(t1,sr,#0); 2/32/0(t2,d1,t1); 2/32/15(d4,d4,t2)"},
-        {"9D84", "subx.l\td4,d6", "60/32/0(t1,sr,#0); 2/32/0(t2,d4,t1); 3/32/15(d6,d6,t2)"},
-        {"9180", "subx.l\td0,d0", "60/32/0(t1,sr,#0); 3/32/15(d0,#0,t1)"},
-        {"4082", "negx.l\td2", "60/32/0(t1,sr,#0); 2/32/0(t2,d2,t1); 3/32/15(d2,#0,t2)"},
-        {"E295", "roxr.l\t#1,d5", "60/32/0(t1,sr,#0); 15/32/0(t2,d5,#1); 12/32/0(t3,t1,#31); 8/32/15(d5,t2,t3)"},
-        {"E390", "roxl.l\t#1,d0", "60/32/0(t1,sr,#0); 12/32/0(t2,d0,#1); 8/32/15(d0,t2,t1)"},
+        {"D981", "addx.l\td1,d4", "60/32/0(t1,sr,#0); 2/32/0(t2,d1,t1); 2/32/31(d4,d4,t2)"},
+        {"9D84", "subx.l\td4,d6", "60/32/0(t1,sr,#0); 2/32/0(t2,d4,t1); 3/32/31(d6,d6,t2)"},
+        {"9180", "subx.l\td0,d0", "60/32/0(t1,sr,#0); 3/32/31(d0,#0,t1)"},
+        {"4082", "negx.l\td2", "60/32/0(t1,sr,#0); 2/32/0(t2,d2,t1); 3/32/31(d2,#0,t2)"},
+        {"E295", "roxr.l\t#1,d5", "60/32/0(t1,sr,#0); 15/32/0(t2,d5,#1); 12/32/0(t3,t1,#31); 8/32/31(d5,t2,t3)"},
+        {"E390", "roxl.l\t#1,d0", "60/32/0(t1,sr,#0); 12/32/0(t2,d0,#1); 8/32/31(d0,t2,t1)"},
         {"D388", "addx.l\t-(a0),-(a1)", ""},
         // bfextu: the field shifted down and masked; memory read as the
         // byte, word or long that holds it.
@@ -183,6 +189,28 @@ TEST(M68kProcessor, ExtendBitArithmeticAndRotates)
         {"E9D2 0000", "bfextu\t(a2){0:32},d0", "1/32/15(d0,[a2])"},
         {"E9C5 6821", "bfextu\td5{d0:d1},d6", ""},
         {"E495", "roxr.l\t#2,d5", ""},
+        // bfffo: the field (its flags), then the offset of its first set
+        // bit, __clz of the field moved to the offset.
+        {"EDC1 3000", "bfffo\td1{0:32},d3", "1/32/15(t1,d1); 63/32/0(d3,t1)"},
+        {"EDD0 2108", "bfffo\t(a0){4:8},d2",
+         "15/16/0(t2,[a0],#4); 7/32/15(t1,t2,#255); 63/32/0(t3,t1); 2/32/0(d2,t3,#-20)"},
+        {"EDC1 3800", "bfffo\td1{d0:32},d3", ""},
+    };
+    for (const TranslateCase &c : cases)
+        Check(c);
+}
+
+// The long divisions: the quotient and, for divul.l and divsl.l, the
+// remainder of the long, both from the registers before; the 64-bit
+// dividend of divs.l with two registers stays untranslated.
+TEST(M68kProcessor, LongDivisions)
+{
+    const TranslateCase cases[] = {
+        {"4C44 0004", "divul.l\td4,d4:d0", "5/32/0(t1,d0,d4); 6/32/0(t2,d0,d4); 1/32/0(d4,t2); 1/32/15(d0,t1)"},
+        {"4C41 3802", "divsl.l\td1,d2:d3", "5/32/0(t1,d3,d1); 6/32/0(t2,d3,d1); 1/32/0(d2,t2); 1/32/15(d3,t1)"},
+        {"4C41 0800", "divs.l\td1,d0", "5/32/15(d0,d0,d1)"},
+        {"4C41 2C02", "divs.l\td1,d2:d2", ""},
+        {"4C41 2002", "divu.l\td1,d2", "5/32/15(d2,d2,d1)"},
     };
     for (const TranslateCase &c : cases)
         Check(c);
@@ -345,8 +373,8 @@ TEST(M68kProcessor, AddressesFramesAndUnaryArithmetic)
         {"4E56 0000", "link\ta6,#0", "42/32/0(a6); 1/32/0(a6,a7)"},
         {"4E56 FFF0", "link\ta6,#-16", "42/32/0(a6); 1/32/0(a6,a7); 2/32/0(a7,a7,#-16)"},
         {"4E5E", "unlk\ta6", "1/32/0(a7,a6); 43/32/0(a6)"},
-        {"4480", "neg.l\td0", "3/32/15(d0,#0,d0)"},
-        {"4490", "neg.l\t(a0)", "3/32/15([a0],#0,[a0])"},
+        {"4480", "neg.l\td0", "3/32/31(d0,#0,d0)"},
+        {"4490", "neg.l\t(a0)", "3/32/31([a0],#0,[a0])"},
         {"4680", "not.l\td0", "11/32/15(d0,d0)"},
         {"4E71", "nop", "45/0/0(#0)"},
     };
@@ -552,7 +580,8 @@ int RequiredOperands(uint32_t op)
     case kExprPop:
     case kExprConstant: return 1;
     case kExprAssign:
-    case kExprNot: return 2;
+    case kExprNot:
+    case kExprIntrinsic: return 2;
     default: return 3;
     }
 }
