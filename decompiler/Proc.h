@@ -460,6 +460,13 @@ public:
     // test of the flags reads, "flags = result - 0"; before a subtraction,
     // the compare of its operands (BuildIR).
     void SetFlagsFromResults();
+    // Part of SetFlagsFromResults: reads of the extend bit take the carry
+    // of the operation that set it, past those that leave it.
+    void ReadExtendFromItsSource(int flags);
+    // Part of SetFlagsFromResults: a carry test of an addition (subtraction)
+    // with a carry (borrow) in reads the carry out from the operands; false when the statements
+    // do not have that form (the test is then left as it was).
+    bool CarryOfCarryingSum(BasicBlock *block, int &reader, BasicBlock *sourceBlock, int source, uint32_t kind);
     // A conditional branch around blocks that only give one register a
     // constant becomes a select assignment of that register; the blocks
     // leave the block list (BuildIR, ProcSelects.cpp).

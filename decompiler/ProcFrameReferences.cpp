@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 #include <unordered_set>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
+#include "ircore/MicroInstruction.h"
 #include "ir/Statement.h"
 #include "processors/CallingConvention.h"
 #include "processors/Processor.h"
@@ -570,6 +572,55 @@ bool OnlyCarryReaders(BasicBlock *block, int source, int flags)
     return true;
 }
 
+// The place in `root` of the condition a flags test reads (see
+// TestsFlags); none for any other statement.
+ExprNode **ConditionSlot(ExprNode *root)
+{
+    if (!root || !root->right)
+        return nullptr;
+    if (root->kind == kExprCondGoto)
+        return &root->right;
+    if (root->kind != kExprAssign)
+        return nullptr;
+    return root->right->kind == kExprSelect ? &root->right->left : &root->right;
+}
+
+// The right side of the assignment to `place` (a location node) that is
+// statement `index` of `block`; none when that statement is no such
+// assignment.
+ExprNode *AssignedAt(BasicBlock *block, int index, const ExprNode *place)
+{
+    const Statement *s = index >= 0 ? block->statements.At(index) : nullptr;
+    ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
+    if (!root || root->kind != kExprAssign || !root->left || !root->right || root->right == root ||
+        !ExprNode::IsPlaceNode(root->left) || !ExprNode::IsPlaceNode(place) ||
+        !root->left->payload.location || !root->left->payload.location->Equals(place->payload.location))
+        return nullptr;
+    return root->right;
+}
+
+// Whether the statements of `block` after `from` and before `to` leave
+// every place the trees read as it was: each assigns a place that none of
+// them reads, and writes memory only when none of them reads memory.
+bool LeavesReads(BasicBlock *block, int from, int to, std::initializer_list<ExprNode *> trees)
+{
+    for (int j = from + 1; j < to; ++j) {
+        const Statement *s = block->statements.At(j);
+        const ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
+        if (s && s->kind == kStmtExpression && !s->expr)
+            continue;
+        if (!root || root->kind != kExprAssign || !root->left || !ExprNode::IsPlaceNode(root->left) ||
+            !root->left->payload.location)
+            return false;
+        for (ExprNode *tree : trees) {
+            if (ExprNode::IsMemoryReference(root->left) ? ReadsMemory(tree)
+                                                        : ExprNode::References(tree, root->left->payload.location))
+                return false;
+        }
+    }
+    return true;
+}
+
 bool IsCall(const ExprNode *root)
 {
     return root && (root->kind == kExprCall || (root->kind == kExprAssign && root->right &&
@@ -583,12 +634,12 @@ bool IsCall(const ExprNode *root)
 const int kFlagSourceBlocks = 8;
 
 // The nearest statement before `index` in `block` whose root carries the
-// flag mark of its micro-instruction; when the block has none before it,
-// the search goes on from the end of the block's only predecessor.
-// Statements without a tree are passed over; a call (which leaves the
-// flags unknown), a statement that is no expression statement or one
-// without a root ends the search.
-bool FindFlagSource(BasicBlock *block, int index, BasicBlock *&sourceBlock, int &sourceIndex)
+// flag mark of its micro-instruction (with `need`, one whose mark holds
+// those bits); when the block has none before it, the search goes on from
+// the end of the block's only predecessor. Statements without a tree are
+// passed over; a call (which leaves the flags unknown), a statement that
+// is no expression statement or one without a root ends the search.
+bool FindFlagSource(BasicBlock *block, int index, BasicBlock *&sourceBlock, int &sourceIndex, uint16_t need = 0)
 {
     for (int blocksLeft = kFlagSourceBlocks; block && blocksLeft > 0; --blocksLeft) {
         for (int j = index - 1; j >= 0; --j) {
@@ -597,7 +648,8 @@ bool FindFlagSource(BasicBlock *block, int index, BasicBlock *&sourceBlock, int 
                 continue;
             if (!before || before->kind != kStmtExpression || !before->expr->root || IsCall(before->expr->root))
                 return false;
-            if (before->expr->root->flags) {
+            const uint16_t mark = static_cast<uint16_t>(before->expr->root->flags);
+            if (need ? (mark & need) == need : mark != 0) {
                 sourceBlock = block;
                 sourceIndex = j;
                 return true;
@@ -687,6 +739,116 @@ void Proc::AttachFlagsRegister(ExprNode *condition)
     NoteLocationNode(left);
 }
 
+void Proc::ReadExtendFromItsSource(int flags)
+{
+    // x = ULt(flags, 0) marked as a read of the extend bit: when an
+    // operation that leaves the extend bit sets the flags between it and
+    // the operation that set the extend bit, the carry of the latter is
+    // read right after it into a temporary, an ordinary carry test, and x
+    // copies that temporary:
+    //   d = d + s (sets X); m = v (flags); x = ULt(flags, 0)
+    //     =>  d = d + s; t = ULt(flags, 0); m = v; x = t
+    for (BasicBlock *block : blocks) {
+        if (!block)
+            continue;
+        for (int i = 0; i < block->statements.Count(); ++i) {
+            Statement *reader = block->statements.At(i);
+            ExprNode *root = RootOf(reader);
+            if (!root || root->kind != kExprAssign || !root->right || !(root->right->flags & ExprNode::kExtendRead))
+                continue;
+            root->right->flags = 0;
+            if (!TestsFlags(root, flags))
+                continue;
+            BasicBlock *nearestBlock = nullptr, *sourceBlock = nullptr;
+            int nearest = -1, source = -1;
+            if (!FindFlagSource(block, i, nearestBlock, nearest) ||
+                !FindFlagSource(block, i, sourceBlock, source, kSetsExtend) ||
+                (nearestBlock == sourceBlock && nearest == source))
+                continue;
+            ExprNode *temp = nullptr;
+            Statement *carry = NewTempAssignment(*this, sourceBlock->statements.At(source), root->right,
+                                                 root->size > 0 ? root->size : 4, temp);
+            sourceBlock->statements.InsertAt(source + 1, carry);
+            NoteLocation(temp->payload.location);
+            NoteLocationNode(temp);
+            root->right = ExprNode::Clone(temp);
+            NoteLocationNode(root->right);
+            if (sourceBlock == block)
+                ++i;
+        }
+    }
+}
+
+bool Proc::CarryOfCarryingSum(BasicBlock *block, int &reader, BasicBlock *sourceBlock, int source, uint32_t kind)
+{
+    // d = x + r, r = s + c just made from s and a carry c (0 or 1), as the
+    // add-with-carry operations give it: s + c may wrap, so d < r is not
+    // the carry out. d = x + s + c carries when d is below s, or equal to
+    // it with c set. The reader, whose condition is the carry (or, for
+    // above-or-equal, its negation), reads that when the statements between
+    // leave d, s and c as they were:
+    //   t = s + c; d = x + t (flags); ...; y = ULt(flags, 0)
+    //     =>  ...; y = d < s || d == s && c != 0
+    // A subtraction with a borrow in, d = x - r, borrows when x is below s,
+    // or equal to it with c set; x is kept in a temporary before it:
+    //   t = s + c; d = x - t (flags); ...; y = ULt(flags, 0)
+    //     =>  u = x; t = s + c; d = x - t; ...; y = u < s || u == s && c != 0
+    ExprNode *sourceRoot = RootOf(sourceBlock->statements.At(source));
+    ExprNode *readerRoot = RootOf(block->statements.At(reader));
+    ExprNode **slot = ConditionSlot(readerRoot);
+    if (sourceBlock != block || !slot || !sourceRoot || !sourceRoot->right || !sourceRoot->left)
+        return false;
+    ExprNode *d = sourceRoot->left;
+    ExprNode *addend = sourceRoot->right->right;
+    ExprNode *carrying = ExprNode::IsPlaceNode(addend) ? AssignedAt(block, source - 1, addend) : nullptr;
+    if (!carrying || carrying->kind != kExprAdd || !carrying->left || !carrying->right ||
+        carrying->left == carrying || carrying->right == carrying)
+        return false;
+    ExprNode *s = carrying->left, *c = carrying->right;
+    const ExprNode *carryIn = ExprNode::IsPlaceNode(c) ? AssignedAt(block, source - 2, c) : nullptr;
+    const bool difference = sourceRoot->right->kind == kExprSub;
+    ExprNode *value = difference ? sourceRoot->right->left : d;
+    if (!carryIn || !(IsRelationKind(carryIn->kind) || ExprNode::IsPlaceNode(carryIn)) || !ExprNode::IsRegister(d) ||
+        !value || value == sourceRoot->right || ExprNode::References(s, d->payload.location) ||
+        ExprNode::References(c, d->payload.location) ||
+        !(difference ? LeavesReads(block, source, reader, {s, c}) : LeavesReads(block, source, reader, {d, s, c})))
+        return false;
+    auto copy = [this](const ExprNode *tree) {
+        ExprNode *made = ExprNode::CopyTree(tree, false);
+        GrowableArray<ExprNode *> nodes;
+        ExprNode::CollectNodes(made, nodes);
+        for (ExprNode *node : nodes)
+            NoteLocationNode(node);
+        return made;
+    };
+    auto node = [this, d](uint32_t k, ExprNode *left, ExprNode *right) {
+        ExprNode *made = NewExprNode(k);
+        made->left = left;
+        made->right = right;
+        made->size = d->size;
+        return made;
+    };
+    if (difference) {
+        ExprNode *kept = nullptr;
+        Statement *keeping = NewTempAssignment(*this, sourceBlock->statements.At(source), copy(value),
+                                               d->size > 0 ? d->size : 4, kept);
+        block->statements.InsertAt(source - 2, keeping);
+        NoteLocation(kept->payload.location);
+        NoteLocationNode(kept);
+        value = kept;
+        ++reader;
+    }
+    ExprNode *zero = NewExprNode(kExprConstant);
+    zero->size = c->size;
+    ExprNode *carry =
+        node(kExprLogicalOr, node(kExprULt, copy(value), copy(s)),
+             node(kExprLogicalAnd, node(kExprEq, copy(value), copy(s)), node(kExprNe, copy(c), zero)));
+    if (kind == kExprUGe)
+        ExprNode::NegateCondition(carry);
+    *slot = carry;
+    return true;
+}
+
 void Proc::SetFlagsFromResults()
 {
     Processor *cpu = file ? file->processor : nullptr;
@@ -695,6 +857,7 @@ void Proc::SetFlagsFromResults()
     int flags = FlagsRegister(cpu);
     if (flags < 0)
         return;
+    ReadExtendFromItsSource(flags);
     for (BasicBlock *block : blocks) {
         if (!block)
             continue;
@@ -747,6 +910,8 @@ void Proc::SetFlagsFromResults()
                    shift->kind == kExprShl2) &&
                   ExprNode::IsConstantValue(shift->right) && ExprNode::ConstantValue(shift->right) == 1) ||
                  (shift->kind == kExprAdd && ExprNode::SameTree(shift->left, shift->right)));
+            if (carrySum && CarryOfCarryingSum(block, i, sourceBlock, source, kind))
+                continue;
             if ((carrySum || shiftOut) && !OnlyCarryReaders(sourceBlock, source, flags))
                 continue;
             // An operand that reads memory or the destination is loaded
@@ -772,6 +937,9 @@ void Proc::SetFlagsFromResults()
                 if (sourceBlock == block)
                     ++i;
             };
+            if (subtraction && (kind == kExprULt || kind == kExprUGe) &&
+                CarryOfCarryingSum(block, i, sourceBlock, source, kind))
+                continue;
             if (subtraction && readsCarry) {
                 loadFirst(difference->left);
                 loadFirst(difference->right);

@@ -200,11 +200,22 @@ void ExpectX86Table(FlagsProgram &program, const std::string &a, const std::stri
     EXPECT_EQ(program.Text("f_hlt").find("return 5"), std::string::npos);
 }
 
+// The carry out of an addition with a carry in c, 7 + b + c, read by the
+// next one: below b, or equal to it with c set (s + c may wrap to 0).
+const char kCarryChain[] =
+    R"(return \(unsigned\)\(7 \+ \((\w+) \+ (\w+)\)\) < \(unsigned\)\1 \|\| 7 \+ \(\1 \+ \2\) == \1 && \2 != 0;)";
+// The borrow of 7 - b - c, c the borrow of a - b: 7 below b, or equal to
+// it with c set.
+const char kBorrowChain[] = R"(return 7 < \(unsigned\)\w+ \|\| 7 == \w+ && \(unsigned\)_a4 < \(unsigned\)\w+;)";
+
 TEST(ConditionFlags, X86)
 {
     FlagsProgram program("flags-i686");
     ASSERT_TRUE(program.Loaded());
     ExpectX86Table(program, "_a4", "_a8");
+    const std::string adc = program.Text("f_adc_chain"), sbb = program.Text("f_sbb_chain");
+    EXPECT_TRUE(std::regex_search(adc, std::regex(kCarryChain))) << adc;
+    EXPECT_TRUE(std::regex_search(sbb, std::regex(kBorrowChain))) << sbb;
 }
 
 TEST(ConditionFlags, X86_64)
@@ -331,11 +342,17 @@ TEST(ConditionFlags, M68k)
         {"f_add_addx", "return 7 + (7 + ((unsigned)(_a4 + _a8) < (unsigned)_a8));"},
         {"f_neg_subx", "return 0 - (0 < (unsigned)_a4);"},
         {"f_lsr_roxr", "return _a8 >> 1 | (0 < (unsigned)(_a4 & 1)) << 31;"},
+        // A move between leaves X as the add set it.
+        {"f_add_move_addx", "return 7 + (7 + ((unsigned)(_a4 + _a8) < (unsigned)_a8));"},
     };
     for (const auto &c : extend) {
         const std::string text = program.Text(c.function);
         EXPECT_NE(text.find(c.text), std::string::npos) << c.function << "\n" << text;
     }
+    // The carry (borrow) out of addx (subx) counts X; moveq leaves X.
+    const std::string addx = program.Text("f_addx_chain"), subx = program.Text("f_subx_chain");
+    EXPECT_TRUE(std::regex_search(addx, std::regex(kCarryChain))) << addx;
+    EXPECT_TRUE(std::regex_search(subx, std::regex(kBorrowChain))) << subx;
 }
 
 } // namespace
