@@ -60,7 +60,10 @@ REGISTER = re.compile(r"^__(?:"
                       r"|d[0-7]|sr|ccr|fp\d"                                                              # m68k
                       r")$")
 CALL = re.compile(r"\b([A-Za-z_]\w*)\s*\(")
-NOT_CALLS = {"if", "while", "for", "switch", "return", "sizeof", "do"}
+NOT_CALLS = {"if", "while", "for", "switch", "return", "sizeof", "do",
+             # Machine operations printed as calls of their names
+             # (ircore/Intrinsic.cpp): their operands are no arguments.
+             "__bsf", "__bsr", "__fxam", "__umulh", "__mulh", "__clz"}
 STACK_OP = re.compile(r"^\s*_(push|pop)\(")
 
 
