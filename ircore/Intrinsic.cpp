@@ -4,7 +4,7 @@
 const char *IntrinsicName(int64_t intrinsic)
 {
     static const char *const kNames[kIntrinsicCount] = {
-        "__intrinsic", "__bsf", "__bsr", "fabs", "sqrt", "__fxam", "__umulh", "__mulh", "__clz",
+        "__intrinsic", "__bsf", "__bsr", "fabs", "sqrt", "__fxam", "__umulh", "__mulh", "__clz", "__quad",
     };
     return intrinsic > 0 && intrinsic < kIntrinsicCount ? kNames[intrinsic] : kNames[0];
 }

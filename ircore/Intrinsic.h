@@ -18,6 +18,7 @@ enum Intrinsic : uint8_t {
     kIntrinsicMulHighUnsigned, // high half of the unsigned double-width product
     kIntrinsicMulHighSigned,   // high half of the signed double-width product
     kIntrinsicLeadingZeros,   // leading zero bits of a 32-bit value; 32 for 0
+    kIntrinsicQuad,           // the 64-bit value of a high and a low long
     kIntrinsicCount,
 };
 

@@ -874,9 +874,10 @@ bool m68k::TranslateLongDivide(InsnCode &code, Instruction &insn)
     // long dQ and leave the remainder in dR (none when dR is dQ):
     //   t1 = dQ / ea; t2 = dQ % ea; dR = t2; dQ = t1
     // the flags those of the quotient. divu.l and divs.l ea,dR:dQ divide
-    // the quad dR:dQ, which no operation holds: divs.l stays untranslated
-    // (divu.l is a row of the translation table), as do divisors that move
-    // an address register.
+    // the quad dR:dQ, made by an intrinsic, the same way:
+    //   q = __quad(dR, dQ); t1 = q / ea; t2 = q % ea; dR = t2; dQ = t1
+    // Divisors that move an address register stay untranslated, as does a
+    // quad of one register twice.
     const char *src = insn.operands[0], *dst = src ? insn.operands[1] : nullptr;
     if (!src || !dst || insn.operands[2])
         return false;
@@ -891,7 +892,8 @@ bool m68k::TranslateLongDivide(InsnCode &code, Instruction &insn)
     if (quotient < 0 || remainder < 0)
         return false;
     const bool withRemainder = insn.mnemonic[strlen(insn.mnemonic) - 3] == 'l'; // divul.l, divsl.l
-    if (!withRemainder && strchr(dst, ':'))
+    const bool quad = !withRemainder && strchr(dst, ':');
+    if (quad && remainder == quotient)
         return false;
     OperandSlot divisorSlot;
     divisorSlot.text = src;
@@ -904,11 +906,51 @@ bool m68k::TranslateLongDivide(InsnCode &code, Instruction &insn)
     };
     if (remainder == quotient)
         return Emit(code, kExprDiv, 32, 15, 3, NewRegisterLoc(quotient), NewRegisterLoc(quotient), divisor);
+    Location *dividend = NewRegisterLoc(quotient);
+    if (quad) {
+        Location *pair = NewTempLoc(64);
+        if (!pair || !Emit(code, kExprIntrinsic, 64, 0, 3, pair, NewRegisterLoc(remainder), NewRegisterLoc(quotient)))
+            return false;
+        code.items.At(code.Count() - 1)->compareKind = kIntrinsicQuad;
+        pair->size = 8;
+        dividend = copy(pair);
+    }
     Location *t1 = NewTempLoc(32), *t2 = NewTempLoc(32);
-    return t1 && t2 && Emit(code, kExprDiv, 32, 0, 3, t1, NewRegisterLoc(quotient), divisor) &&
-           Emit(code, kExprRem, 32, 0, 3, t2, NewRegisterLoc(quotient), copy(divisor)) &&
+    return t1 && t2 && dividend && Emit(code, kExprDiv, 32, 0, 3, t1, dividend, divisor) &&
+           Emit(code, kExprRem, 32, 0, 3, t2, copy(dividend), copy(divisor)) &&
            Emit(code, kExprAssign, 32, 0, 2, NewRegisterLoc(remainder), copy(t2)) &&
            Emit(code, kExprAssign, 32, 15, 2, NewRegisterLoc(quotient), copy(t1));
+}
+
+bool m68k::TranslateLongMultiply(InsnCode &code, Instruction &insn)
+{
+    // mulu.l (muls.l) ea,dH:dL: the high long of the unsigned (signed)
+    // product first, from dL before it changes:
+    //   t = __umulh(dL, ea); dL = dL * ea; dH = t
+    // with the flags of the quad, here those of dH. dH = dL and divisors
+    // that move an address register stay untranslated.
+    const char *src = insn.operands[0], *dst = src ? insn.operands[1] : nullptr;
+    if (!src || !dst || insn.operands[2] || strlen(dst) != 5 || dst[2] != ':' || dst[0] != 'd' || dst[3] != 'd' ||
+        dst[1] < '0' || dst[1] > '7' || dst[4] < '0' || dst[4] > '7' || dst[1] == dst[4])
+        return false;
+    const int high = dst[1] - '0', low = dst[4] - '0';
+    OperandSlot factorSlot;
+    factorSlot.text = src;
+    Location *factor = Read(code, factorSlot, 32, true);
+    if (!factor || postIncrement || preDecrement)
+        return false;
+    Location *again = NewConstLoc(0, 32);
+    Location *t = NewTempLoc(32), *tAgain = NewConstLoc(0, 32);
+    if (!again || !t || !tAgain)
+        return false;
+    factor->CopyTo(again);
+    t->CopyTo(tAgain);
+    if (!Emit(code, kExprIntrinsic, 32, 0, 3, t, NewRegisterLoc(low), factor))
+        return false;
+    code.items.At(code.Count() - 1)->compareKind =
+        insn.mnemonic[3] == 's' ? kIntrinsicMulHighSigned : kIntrinsicMulHighUnsigned;
+    return Emit(code, kExprMul, 32, 0, 3, NewRegisterLoc(low), NewRegisterLoc(low), again) &&
+           Emit(code, kExprAssign, 32, 15, 2, NewRegisterLoc(high), tAgain);
 }
 
 bool m68k::TranslateFloatConstant(InsnCode &code, Instruction &insn)
@@ -1089,6 +1131,9 @@ bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow
         Location *c = Read(code, src, row.size, true);
         Location *b = Read(code, dst, row.size, true);
         made = c && b && Emit(code, kExprCompare, size, 15, 3, NewRegisterLoc(kM68kSRRegister), b, c);
+    } else if ((klass == 47 || klass == 48) && dst.text && strchr(dst.text, ':')) {
+        // The quad forms: a register pair.
+        return klass == 47 ? TranslateLongMultiply(code, insn) : TranslateLongDivide(code, insn);
     } else if (IsArithmeticClass(klass)) {
         Location *c = Read(code, src, 32, true);
         Location *a = Read(code, dst, 32, true);

@@ -136,8 +136,11 @@ private:
     // bfextu with a constant offset and width: shift and mask.
     bool TranslateBitField(InsnCode &code, Instruction &insn);
     // divs.l ea,dQ, divul.l and divsl.l ea,dR:dQ: the 32-bit divisions,
-    // with the remainder for dR:dQ.
+    // with the remainder for dR:dQ; divu.l and divs.l ea,dR:dQ divide the
+    // quad dR:dQ.
     bool TranslateLongDivide(InsnCode &code, Instruction &insn);
+    // mulu.l and muls.l ea,dH:dL: the quad product of dL and ea.
+    bool TranslateLongMultiply(InsnCode &code, Instruction &insn);
     // fmovecr: a constant of the coprocessor's ROM by its value.
     bool TranslateFloatConstant(InsnCode &code, Instruction &insn);
     // scc and fscc: the byte of the destination set from a condition.

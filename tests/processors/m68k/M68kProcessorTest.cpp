@@ -201,11 +201,17 @@ TEST(M68kProcessor, ExtendBitArithmeticAndRotates)
 }
 
 // The long divisions: the quotient and, for divul.l and divsl.l, the
-// remainder of the long, both from the registers before; the 64-bit
-// dividend of divs.l with two registers stays untranslated.
-TEST(M68kProcessor, LongDivisions)
+// remainder of the long, both from the registers before; divu.l and divs.l
+// with two registers divide the quad they make (63 an intrinsic), a quad of
+// one register twice stays untranslated. The quad products: the high long
+// (an intrinsic) from the low one before it changes.
+TEST(M68kProcessor, LongDivisionsAndProducts)
 {
     const TranslateCase cases[] = {
+        {"4C41 3402", "divu.l\td1,d2:d3", "63/64/0(t1,d2,d3); 5/32/0(t2,t1,d1); 6/32/0(t3,t1,d1); 1/32/0(d2,t3); 1/32/15(d3,t2)"},
+        {"4C02 5402", "mulu.l\td2,d2:d5", "63/32/0(t1,d5,d2); 4/32/0(d5,d5,d2); 1/32/15(d2,t1)"},
+        {"4C02 5C02", "muls.l\td2,d2:d5", "63/32/0(t1,d5,d2); 4/32/0(d5,d5,d2); 1/32/15(d2,t1)"},
+        {"4C02 5405", "mulu.l\td2,d5:d5", ""},
         {"4C44 0004", "divul.l\td4,d4:d0", "5/32/0(t1,d0,d4); 6/32/0(t2,d0,d4); 1/32/0(d4,t2); 1/32/15(d0,t1)"},
         {"4C41 3802", "divsl.l\td1,d2:d3", "5/32/0(t1,d3,d1); 6/32/0(t2,d3,d1); 1/32/0(d2,t2); 1/32/15(d3,t1)"},
         {"4C41 0800", "divs.l\td1,d0", "5/32/15(d0,d0,d1)"},
