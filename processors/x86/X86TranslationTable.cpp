@@ -414,6 +414,9 @@ const X86MnemonicRow kX86MnemonicRows[] = {
     {"movupd", X86Class::kSseMove, 16},
     {"movdqu", X86Class::kSseMove, 16},
     {"movdqa", X86Class::kSseMove, 16},
+    // The indirect-branch landing marks do nothing else.
+    {"endbr64", X86Class::kNop, 0},
+    {"endbr32", X86Class::kNop, 0},
 };
 
 const int kX86MnemonicRowCount = static_cast<int>(sizeof kX86MnemonicRows / sizeof kX86MnemonicRows[0]);

@@ -34,6 +34,8 @@
 //   jcc                  CondGoto (#kind, Target, eflags); jcxz: CondGoto (#Eq, Target, cx)
 //   setcc                the comparison kind (Dest, eflags, 0), no flags mask;
 //                        cmov: Select (Dest, Src, Dest)
+//   movsd (no operands)  T = [esi]; [edi] = T; esi += 4; edi += 4
+//   endbr64, endbr32     no operation
 //   rep stos/movs        a call of memset/memcpy with the byte count; the registers
 //                        the call may change and the instruction does not are kept
 // Floating point (an xmm register stands for its low scalar; the x87
@@ -501,6 +503,8 @@ private:
     bool SetCondition(const char *mnemonic, int d);
     bool ConditionalMove(const char *mnemonic, int d);
     bool RepString(const char *text);
+    // One string move of `n` bytes without a repeat prefix.
+    bool StringMove(int n);
     bool Sse(X86Class cls, int scalar);
     bool X87(X86Class cls, const char *mnemonic);
     bool X87Code(X86Class cls, const char *mnemonic);
@@ -1300,10 +1304,32 @@ Location *Translator::SseOperand(const char *text, int size, int scalar)
     return loc;
 }
 
+// movsd without operands, the string move of a double word: with the
+// direction flag clear, as the calling conventions leave it,
+//   T = [esi]; [edi] = T; esi = esi + 4; edi = edi + 4
+// (rsi and rdi in 64-bit code).
+bool Translator::StringMove(int n)
+{
+    const char *si = cpu_.is64 ? "rsi" : "esi", *di = cpu_.is64 ? "rdi" : "edi";
+    const int p = cpu_.pointerSize;
+    Location *from = Reg(si), *to = Reg(di);
+    Location *t = Temp(n);
+    if (!from || !to || !t)
+        return false;
+    from->flags |= kLocMemory;
+    from->size = static_cast<uint8_t>(n);
+    to->flags |= kLocMemory;
+    to->size = static_cast<uint8_t>(n);
+    return Emit(kExprAssign, n, 0, t, from) && Emit(kExprAssign, n, 0, to, Copy(t)) &&
+           Emit(kExprAdd, p, 0, Reg(si), Reg(si), Const(n, p)) && Emit(kExprAdd, p, 0, Reg(di), Reg(di), Const(n, p));
+}
+
 bool Translator::Sse(X86Class cls, int scalar)
 {
+    if (opCount_ == 0 && cls == X86Class::kSseMove && strcmp(insn_->mnemonic, "movsd") == 0)
+        return StringMove(4);
     if (opCount_ < 2)
-        return false; // movsd without operands is the string move
+        return false;
     const int w0 = Width(ops_[0]), w1 = Width(ops_[1]);
     switch (cls) {
     case X86Class::kSseMove: {
