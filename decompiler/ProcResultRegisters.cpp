@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "binfile/BinaryFile.h"
+#include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ResultRegisters.h"
@@ -14,6 +15,7 @@
 #include "ir/Statement.h"
 #include "ircore/BitSet.h"
 #include "ircore/Location.h"
+#include "processors/CallingConvention.h"
 #include "processors/Processor.h"
 #include "processors/Register.h"
 
@@ -69,6 +71,33 @@ enum class Effect {
     kUnknown, // cannot tell (a return, a call of a callee not known)
 };
 
+// The processor and the registers (widest aliases) its default convention
+// passes floating-point arguments in.
+struct Scan {
+    Processor &cpu;
+    std::vector<int> floatArguments;
+};
+
+std::vector<int> FloatArgumentRoots(Processor &cpu, const BinaryFile *file)
+{
+    std::vector<int> roots;
+    CallingConvention *cc = cpu.GetDefaultCallingConvention(file);
+    if (!cc)
+        return roots;
+    Type real;
+    real.kind = kTypeFloat;
+    real.size = 8;
+    ParamState state;
+    cc->NextArgLocation(state, nullptr, nullptr);
+    for (int i = 0; i < 16; ++i) {
+        Location where;
+        if (!cc->NextArgLocation(state, &real, &where) || where.kind != kLocRegister)
+            break;
+        roots.push_back(cpu.GetRootRegister(where.reg));
+    }
+    return roots;
+}
+
 bool InSet(const BitSet &set, Processor &cpu, int root)
 {
     bool found = false;
@@ -77,12 +106,21 @@ bool InSet(const BitSet &set, Processor &cpu, int root)
 }
 
 // The effect of the call `call` (its arguments already walked) on `root`.
-Effect CallEffect(const ExprNode *call, Processor &cpu, int root)
+// A callee whose registers are not known (an import, a call through a
+// pointer) takes what lies in the floating-point argument registers: a
+// compiler leaves a value there across a call only to pass it (printf of
+// a double result).
+Effect CallEffect(const ExprNode *call, const Scan &scan, int root)
 {
+    Processor &cpu = scan.cpu;
     const Symbol *symbol = ExprNode::CalledSymbol(call);
     const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
-    if (!callee || callee->jumpsOut || !(callee->flags & kProcCallKnown))
+    if (!callee || callee->jumpsOut || !(callee->flags & kProcCallKnown)) {
+        for (int r : scan.floatArguments)
+            if (r == root)
+                return Effect::kReads;
         return Effect::kUnknown;
+    }
     const int n = cpu.GetRegisterCount();
     BitSet set(static_cast<uint32_t>(n > 0 ? n : 0));
     callee->GetInputRegs(set);
@@ -95,8 +133,9 @@ Effect CallEffect(const ExprNode *call, Processor &cpu, int root)
     return InSet(set, cpu, root) ? Effect::kWrites : Effect::kNone;
 }
 
-Effect StatementEffect(const Statement *s, Processor &cpu, int root)
+Effect StatementEffect(const Statement *s, const Scan &scan, int root)
 {
+    Processor &cpu = scan.cpu;
     if (!s || s->kind == kStmtLabel)
         return Effect::kNone;
     if (s->kind != kStmtExpression && s->kind != kStmtIf)
@@ -131,7 +170,7 @@ Effect StatementEffect(const Statement *s, Processor &cpu, int root)
     if (reads)
         return Effect::kReads;
     if (call) {
-        const Effect effect = CallEffect(call, cpu, root);
+        const Effect effect = CallEffect(call, scan, root);
         if (effect != Effect::kNone)
             return effect;
     }
@@ -142,7 +181,7 @@ Effect StatementEffect(const Statement *s, Processor &cpu, int root)
 // `root` before writing it on some path (kReads), writes it first on every
 // path (kWrites), or neither can be told (kUnknown, also past a bounded
 // number of statements).
-Effect ReadAfter(BasicBlock *block, int index, Processor &cpu, int root)
+Effect ReadAfter(BasicBlock *block, int index, const Scan &scan, int root)
 {
     const int kBudget = 512;
     int budget = kBudget;
@@ -160,7 +199,7 @@ Effect ReadAfter(BasicBlock *block, int index, Processor &cpu, int root)
         for (int i = at.index; i < at.block->statements.Count() && !ended; ++i) {
             if (--budget < 0)
                 return Effect::kUnknown;
-            switch (StatementEffect(at.block->statements.At(i), cpu, root)) {
+            switch (StatementEffect(at.block->statements.At(i), scan, root)) {
             case Effect::kReads:
                 return Effect::kReads;
             case Effect::kWrites:
@@ -223,6 +262,7 @@ void Proc::NoteCallResultReads()
     const int floatRoot = FloatResultRoot(*cpu);
     if (intRoot < 0 || floatRoot < 0)
         return;
+    const Scan scan{*cpu, FloatArgumentRoots(*cpu, file)};
     for (BasicBlock *block : blocks) {
         if (!block)
             continue;
@@ -235,12 +275,12 @@ void Proc::NoteCallResultReads()
             if (!callee || !(callee->resultCandidates & kResultInFloat))
                 continue;
             const uint8_t before = callee->resultReads;
-            const Effect onFloat = ReadAfter(block, i, *cpu, floatRoot);
+            const Effect onFloat = ReadAfter(block, i, scan, floatRoot);
             if (onFloat == Effect::kReads)
                 callee->resultReads |= kReadsFloatResult;
             else if (onFloat == Effect::kWrites)
                 callee->resultReads |= kIgnoresFloatResult;
-            if ((callee->resultCandidates & kResultInInteger) && ReadAfter(block, i, *cpu, intRoot) == Effect::kReads)
+            if ((callee->resultCandidates & kResultInInteger) && ReadAfter(block, i, scan, intRoot) == Effect::kReads)
                 callee->resultReads |= kReadsIntegerResult;
             if (callee->resultReads != before)
                 callee->ResolveResultRegisters();
