@@ -3,6 +3,7 @@
 // in) and the variables the inference makes.
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -52,23 +53,29 @@ bool IsX87StackRegister(Processor &cpu, int reg)
            name[2] >= '0' && name[2] <= '7' && name[3] == 0;
 }
 
-// The registers a convention passes its first integer arguments in, as
-// the processor's root registers, in the convention's order, each once.
+// The registers a convention passes its first integer arguments in, then
+// those of its first floating-point arguments (x86_64's xmm0-xmm7), as the
+// processor's root registers, in the convention's order, each once.
 std::vector<int> ArgumentRegisters(Processor &cpu, CallingConvention &cc)
 {
     Type integer;
     integer.kind = kTypeInteger;
     integer.size = cpu.pointerSize > 0 ? cpu.pointerSize : 4;
-    ParamState state;
-    cc.NextArgLocation(state, nullptr, nullptr);
+    Type real;
+    real.kind = kTypeFloat;
+    real.size = 8;
     std::vector<int> order;
-    for (int i = 0; i < 16; ++i) {
-        Location where;
-        if (!cc.NextArgLocation(state, &integer, &where) || where.kind != kLocRegister)
-            break;
-        const int root = cpu.GetRootRegister(where.reg) >= 0 ? cpu.GetRootRegister(where.reg) : where.reg;
-        if (std::find(order.begin(), order.end(), root) == order.end())
-            order.push_back(root);
+    for (Type *type : {&integer, &real}) {
+        ParamState state;
+        cc.NextArgLocation(state, nullptr, nullptr);
+        for (int i = 0; i < 16; ++i) {
+            Location where;
+            if (!cc.NextArgLocation(state, type, &where) || where.kind != kLocRegister)
+                break;
+            const int root = cpu.GetRootRegister(where.reg) >= 0 ? cpu.GetRootRegister(where.reg) : where.reg;
+            if (std::find(order.begin(), order.end(), root) == order.end())
+                order.push_back(root);
+        }
     }
     return order;
 }
