@@ -464,6 +464,21 @@ TEST(FrameInference, FloatingPointResults)
         ASSERT_NE(proc, nullptr);
         EXPECT_EQ(Registers(proc->outputRegs), c.outputs);
     }
+    // The stripped -Os build of the x86 program (prog.c): mean (0x8f9)
+    // leaves its loop counter in eax and its double in xmm0; main hands
+    // xmm0 straight on to printf, an import, which takes it as a
+    // floating-point argument: xmm0 is the result.
+    {
+        Analysis &analysis = analyses.Of("x86/prog-x86_64");
+        ASSERT_TRUE(analysis.file);
+        Proc *mean = nullptr;
+        if (ProcList *procs = analysis.file->symbols.Procs())
+            for (Proc *proc : procs->items)
+                if (proc && proc->Entry().Value() == 0x8f9)
+                    mean = proc;
+        ASSERT_NE(mean, nullptr);
+        EXPECT_EQ(Registers(mean->outputRegs), "55");
+    }
     // No floating-point result for the void store_half.
     const struct {
         const char *fixture;
