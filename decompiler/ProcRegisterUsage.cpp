@@ -556,7 +556,8 @@ void Proc::ComputeRegisterUsage()
     // The floating-point result register, where the processor names both.
     const int floatRoot = resultRoot >= 0 ? FloatResultRoot(*cpu) : -1;
     bool floatLeft = false;
-    // What callers of this procedure's callees read after the calls.
+    // What this procedure reads of its callees' results after calling
+    // them (noted in the callees).
     if (cpu)
         NoteCallResultReads();
     BitSet **sets[] = {&changedRegs, &savedRegs, &inputRegs, &outputRegs};
@@ -739,7 +740,8 @@ void Proc::ComputeRegisterUsage()
     if (((declared && declared->kind == kTypeFloat) || (onStack && floatLeft && !declared && !jumpsOut &&
                                                          !(function && function->returnDeclared))) &&
         floatRoot >= 0 && floatRoot < n) {
-        // Declared to return a float: in the floating-point register only.
+        // Declared to return a float, or a value left on the x87 stack:
+        // in the floating-point register only.
         outputRegs->Set(static_cast<uint32_t>(floatRoot));
         for (int r = 0; r < n; ++r)
             if (cpu->GetRootRegister(r) == resultRoot)
