@@ -58,6 +58,19 @@ enum ProcFlags : uint32_t {
     kProcRestart = 0x200,         // the pipeline must start again from the intermediate code
 };
 
+// Proc::resultCandidates bits.
+enum ResultCandidate : uint8_t {
+    kResultInInteger = 0x1, // the integer result register is left written
+    kResultInFloat = 0x2,   // the floating-point result register is left written
+};
+
+// Proc::resultReads bits.
+enum ResultRead : uint8_t {
+    kReadsIntegerResult = 0x1, // a caller reads the integer result register after the call
+    kReadsFloatResult = 0x2,   // a caller reads the floating-point result register
+    kIgnoresFloatResult = 0x4, // a caller writes the floating-point one before any read
+};
+
 // A data range the user gave a procedure ("proc-range").
 struct ProcDataRange {
     uint8_t set = 0;
@@ -308,6 +321,19 @@ public:
     // firstAccess and lastAccess over the blocks, then the four register
     // sets from them.
     void ComputeRegisterUsage();
+    // The result registers of `outputRegs` where the procedure's code
+    // leaves a value in the floating-point result register
+    // (`resultCandidates`): that register when its callers read it after
+    // calling (`resultReads`), or when no caller writes it first and the
+    // integer result register is no candidate; the integer register when
+    // both are candidates and callers read it or neither.
+    void ResolveResultRegisters();
+    // For each call of a procedure with a floating-point result
+    // candidate: whether the statements after the call read the integer
+    // or the floating-point result register, or write the latter before
+    // any read; noted in the callee, whose result registers are resolved
+    // again.
+    void NoteCallResultReads();
     // "r%d" parameters for the input registers, in register order, ahead
     // of the stack parameters.
     void AddInputRegisterParameters();
@@ -601,6 +627,16 @@ public:
     // convention would read again right after it (InferenceFingerprint.h);
     // 0 before any.
     uint64_t inferredInputs = 0;
+    // ResultCandidate bits: the result registers the procedure's own code
+    // leaves a value in, when the floating-point one is among them (set by
+    // the inference).
+    uint8_t resultCandidates = 0;
+    // ResultRead bits, gathered from the inferences of its callers.
+    uint8_t resultReads = 0;
+    // The depth of the x87 register stack at the returns of the last build:
+    // 1 when a value is left there, 0 when none; -1 when not known (no
+    // floating-point stack code, or its depths not solved).
+    int8_t floatReturnDepth = -1;
     uint32_t codeSize = 0;            // bytes of the walker blocks of its blocks
     BinaryFile *file = nullptr;       // the file being analysed; not owned
     int32_t blockCount = 0;                   // blocks of the last build (kept after FreeAnalysis)

@@ -189,6 +189,7 @@ void Proc::TranslateInstructions(BinaryFile *binary)
     // The instructions that use a floating-point register stack, with the
     // file offsets of their bytes.
     std::vector<std::pair<InsnCode *, uint32_t>> floatCode;
+    floatReturnDepth = -1;
     for (BasicBlock *block : blocks) {
         const WalkBlock *walk = block->walkerBlock;
         if (!walk || walk->size <= 0)
@@ -273,6 +274,17 @@ void Proc::NameFloatStack(Processor &cpu, BinaryFile &binary,
     std::vector<std::vector<int>> depths;
     if (!SolveFloatStackDepths(graph, 0, depths))
         return;
+    // The depth every reached return leaves: 1 when the procedure returns
+    // a value on the stack.
+    int returned = -1;
+    bool agree = true;
+    for (size_t b = 0; b < graph.size() && b < depths.size(); ++b)
+        for (size_t s = 0; s < graph[b].steps.size() && s < depths[b].size(); ++s)
+            if (graph[b].steps[s].kind == FloatStackStep::kReturn && depths[b][s] >= 0) {
+                agree = agree && (returned < 0 || returned == depths[b][s]);
+                returned = depths[b][s];
+            }
+    floatReturnDepth = static_cast<int8_t>(agree ? returned : -1);
     std::unordered_map<const InsnCode *, int> depthOf;
     for (int b = 0; b < blocks.Count(); ++b) {
         const BasicBlock *block = blocks.Items()[b];

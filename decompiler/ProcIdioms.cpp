@@ -46,6 +46,7 @@
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
 #include "decompiler/RegisterParameters.h"
+#include "decompiler/ResultRegisters.h"
 #include "decompiler/StringBytes.h"
 #include "decompiler/dataflow/UnknownCallArguments.h"
 #include "ircore/BitSet.h"
@@ -950,6 +951,13 @@ void Proc::AssignCallResults()
     auto leavesResult = [&](const BitSet &set) {
         return set.Test(reg) || (resultRoot >= 0 && resultRoot < count && set.Test(static_cast<uint32_t>(resultRoot)));
     };
+    // The floating-point result register, named as the processor gives it
+    // (xmm0, fp0, f1), when the procedure leaves its result there instead.
+    const int floatRoot = FloatResultRoot(*processor);
+    auto leavesFloat = [&](const BitSet &set) {
+        return floatRoot >= 0 && !leavesResult(set) && static_cast<uint32_t>(floatRoot) < set.nbits &&
+               set.Test(static_cast<uint32_t>(floatRoot));
+    };
 
     ForEachTopStatement(*this, [&](BasicBlock *, Statement *s) {
         ExprNode *root = s && s->expr ? s->expr->root : nullptr;
@@ -960,6 +968,8 @@ void Proc::AssignCallResults()
                 GetOwnOutputRegs(outputs);
                 if (leavesResult(outputs))
                     root->left = NewRegisterNode(reg);
+                else if (leavesFloat(outputs))
+                    root->left = NewRegisterNode(static_cast<uint16_t>(floatRoot));
             }
             return true;
         }
@@ -993,17 +1003,20 @@ void Proc::AssignCallResults()
             return true;
         Symbol *called = ExprNode::CalledSymbol(root);
         bool assign = false;
+        bool inFloat = false;
         if (called && called->kind == kSymFunction) {
             const Function *function = static_cast<const Function *>(called);
             const Type *type = Type::ResolveAlias(function->returnType);
             assign = type && ReturnsInRegister(type->kind);
+            inFloat = type && type->kind == kTypeFloat && floatRoot >= 0;
         } else if (called && called->kind == kSymProc) {
             static_cast<Proc *>(called)->GetOutputRegs(outputs);
             assign = leavesResult(outputs);
+            inFloat = !assign && leavesFloat(outputs);
         }
-        if (assign) {
+        if (assign || inFloat) {
             ExprNode *assignment = CurrentProcContext().NewNode(kExprAssign);
-            assignment->left = NewRegisterNode(reg);
+            assignment->left = NewRegisterNode(inFloat ? static_cast<uint16_t>(floatRoot) : reg);
             assignment->right = root;
             s->expr->root = assignment;
         }

@@ -3,6 +3,7 @@
 // in) and the variables the inference makes.
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "decompiler/FrameVariable.h"
 #include "decompiler/Proc.h"
 #include "decompiler/RegisterParameters.h"
+#include "decompiler/ResultRegisters.h"
 #include "decompiler/StackStatements.h"
 #include "decompiler/WalkRecords.h"
 #include "decompiler/dataflow/UnknownCallArguments.h"
@@ -51,23 +53,29 @@ bool IsX87StackRegister(Processor &cpu, int reg)
            name[2] >= '0' && name[2] <= '7' && name[3] == 0;
 }
 
-// The registers a convention passes its first integer arguments in, as
-// the processor's root registers, in the convention's order, each once.
+// The registers a convention passes its first integer arguments in, then
+// those of its first floating-point arguments (x86_64's xmm0-xmm7), as the
+// processor's root registers, in the convention's order, each once.
 std::vector<int> ArgumentRegisters(Processor &cpu, CallingConvention &cc)
 {
     Type integer;
     integer.kind = kTypeInteger;
     integer.size = cpu.pointerSize > 0 ? cpu.pointerSize : 4;
-    ParamState state;
-    cc.NextArgLocation(state, nullptr, nullptr);
+    Type real;
+    real.kind = kTypeFloat;
+    real.size = 8;
     std::vector<int> order;
-    for (int i = 0; i < 16; ++i) {
-        Location where;
-        if (!cc.NextArgLocation(state, &integer, &where) || where.kind != kLocRegister)
-            break;
-        const int root = cpu.GetRootRegister(where.reg) >= 0 ? cpu.GetRootRegister(where.reg) : where.reg;
-        if (std::find(order.begin(), order.end(), root) == order.end())
-            order.push_back(root);
+    for (Type *type : {&integer, &real}) {
+        ParamState state;
+        cc.NextArgLocation(state, nullptr, nullptr);
+        for (int i = 0; i < 16; ++i) {
+            Location where;
+            if (!cc.NextArgLocation(state, type, &where) || where.kind != kLocRegister)
+                break;
+            const int root = cpu.GetRootRegister(where.reg) >= 0 ? cpu.GetRootRegister(where.reg) : where.reg;
+            if (std::find(order.begin(), order.end(), root) == order.end())
+                order.push_back(root);
+        }
     }
     return order;
 }
@@ -545,6 +553,13 @@ void Proc::ComputeRegisterUsage()
     Location resultLocation;
     if (cpu && cpu->GetReturnLocation(resultLocation) && resultLocation.kind == kLocRegister)
         resultRoot = cpu->GetRootRegister(resultLocation.reg);
+    // The floating-point result register, where the processor names both.
+    const int floatRoot = resultRoot >= 0 ? FloatResultRoot(*cpu) : -1;
+    bool floatLeft = false;
+    // What this procedure reads of its callees' results after calling
+    // them (noted in the callees).
+    if (cpu)
+        NoteCallResultReads();
     BitSet **sets[] = {&changedRegs, &savedRegs, &inputRegs, &outputRegs};
     for (BitSet **set : sets) {
         delete *set;
@@ -630,6 +645,11 @@ void Proc::ComputeRegisterUsage()
         if (l && IsAssignment(l) && ExprNode::IsRegister(l->left) &&
             cpu->GetRootRegister(ExprNode::RegisterNumber(l->left)) == f && (resultRoot < 0 || f == resultRoot))
             outputRegs->Set(bit);
+        // The floating-point result register last written: a candidate,
+        // resolved below with what the callers read.
+        if (l && IsAssignment(l) && ExprNode::IsRegister(l->left) && f == floatRoot &&
+            cpu->GetRootRegister(ExprNode::RegisterNumber(l->left)) == f)
+            floatLeft = true;
         // Last written by a call whose callee is not known (through a
         // pointer): the result register holds that call's result.
         // (A known callee's call empties the entry instead, so a result
@@ -709,10 +729,33 @@ void Proc::ComputeRegisterUsage()
             outputRegs->Set(static_cast<uint32_t>(root >= 0 && root < n ? root : result.reg));
         }
     }
-    if (function && function->returnType && function->returnType->kind != kTypeVoid && cpu) {
+    resultCandidates = 0;
+    // On the x87 stack the depth at the returns tells: a procedure leaves
+    // a value there only as its result (each pop moves the registers, so
+    // the last write says nothing).
+    const bool onStack = floatRoot >= 0 && IsX87StackRegister(*cpu, floatRoot);
+    if (onStack)
+        floatLeft = floatReturnDepth == 1;
+    const Type *declared = function ? Type::ResolveAlias(function->returnType) : nullptr;
+    if (((declared && declared->kind == kTypeFloat) || (onStack && floatLeft && !declared && !jumpsOut &&
+                                                         !(function && function->returnDeclared))) &&
+        floatRoot >= 0 && floatRoot < n) {
+        // Declared to return a float, or a value left on the x87 stack:
+        // in the floating-point register only.
+        outputRegs->Set(static_cast<uint32_t>(floatRoot));
+        for (int r = 0; r < n; ++r)
+            if (cpu->GetRootRegister(r) == resultRoot)
+                outputRegs->Reset(static_cast<uint32_t>(r));
+    } else if (function && function->returnType && function->returnType->kind != kTypeVoid && cpu) {
         Location result;
         if (cpu->GetReturnLocation(result) && result.kind == kLocRegister)
             outputRegs->Set(result.reg);
+    } else if (floatLeft && !jumpsOut && !(function && function->returnDeclared) && resultRoot >= 0 &&
+               resultRoot < n) {
+        resultCandidates = kResultInFloat;
+        if (outputRegs->Test(static_cast<uint32_t>(resultRoot)))
+            resultCandidates |= kResultInInteger;
+        ResolveResultRegisters();
     } else if (function && function->returnDeclared && cpu) {
         // Declared to return nothing: what the result register holds at
         // the end is left over from the work, not a result.

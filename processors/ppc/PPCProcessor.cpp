@@ -740,6 +740,21 @@ bool PPCProcessor::TranslateFloat(InsnCode &code, const PPCInsn &insn)
         Location *b = FloatOperand(code, insn.operands[2], 8);
         return a && b && Emit(code, kExprCompare, 64, kSetsFlags, 3, NewRegisterLoc(kPPCRegFlags), a, b);
     }
+    // fmadd frD,frA,frC,frB  t = frA * frC; frD = t + frB (fmsub: t - frB;
+    //                        the s forms on singles)
+    if (strncmp(m, "fmadd", 5) == 0 || strncmp(m, "fmsub", 5) == 0) {
+        const bool single = m[5] == 's';
+        if ((m[5] && !(single && !m[6])) || insn.OperandCount() != 4)
+            return false;
+        const int bytes = single ? 4 : 8;
+        const uint8_t value = static_cast<uint8_t>(8 * bytes);
+        Location *product = NewTempLoc(bytes);
+        return product &&
+               Emit(code, kExprMul, value, 0, 3, product, FloatOperand(code, insn.operands[1], bytes),
+                    FloatOperand(code, insn.operands[2], bytes)) &&
+               Emit(code, m[2] == 'a' ? kExprAdd : kExprSub, value, 0, 3, FloatOperand(code, insn.operands[0], bytes),
+                    CopyLoc(locPool, product, false, bytes), FloatOperand(code, insn.operands[3], bytes));
+    }
     const FloatRow *row = nullptr;
     for (const FloatRow &r : kFloatRows)
         if (strcmp(m, r.mnemonic) == 0)

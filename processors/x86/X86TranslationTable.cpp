@@ -338,6 +338,9 @@ const X86MnemonicRow kX86MnemonicRows[] = {
     {"movss", X86Class::kSseMove, 4},
     {"movapd", X86Class::kSseMove, 8},
     {"movaps", X86Class::kSseMove, 8},
+    // Unaligned forms: between registers the same moves.
+    {"movupd", X86Class::kSseMove, 8},
+    {"movups", X86Class::kSseMove, 8},
     {"movd", X86Class::kSseMove, 0},
     {"movq", X86Class::kSseMove, 8},
     {"comisd", X86Class::kSseCompare, 8},

@@ -426,6 +426,76 @@ TEST(FrameInference, RegistersAcrossCalls)
     }
 }
 
+// Floating-point results (tests/fixtures/float, floats.c): a procedure
+// that leaves its value in the floating-point result register returns in
+// it (x86_64 xmm0 55, the x87 stack top fp0 28, m68k fp0 18, PowerPC f1
+// 38); an int function doing floating-point work returns in the integer
+// register only, and a void one gains no floating-point result. The
+// Win64 mean leaves both eax (its loop counter) and xmm0 written: its
+// caller reads xmm0 after the call, so xmm0 is the result.
+TEST(FrameInference, FloatingPointResults)
+{
+    struct Expected {
+        const char *fixture;
+        const char *name;
+        const char *outputs;
+    };
+    const Expected cases[] = {
+        {"float/floats-x86_64-O2", "mean", "55"},
+        {"float/floats-x86_64-O2", "scale", "55"},
+        {"float/floats-x86_64-O2", "lerp", "55"},
+        {"float/floats-x86_64-O2", "count_above", "28"},
+        {"float/floats-x86_64-O0", "mean", "55"},
+        {"float/floats-x86_64-O0", "count_above", "28"},
+        {"float/floats-pe64-O2.exe", "mean", "55"},
+        {"float/floats-i686-O2", "mean", "28"},
+        {"float/floats-i686-O2", "scale", "28"},
+        {"float/floats-i686-O2", "count_above", "0"},
+        {"float/floats-m68k-O2", "mean", "18"},
+        {"float/floats-m68k-O2", "count_above", "0"},
+        {"float/floats-ppc-O2", "mean", "38"},
+    };
+    Analyses analyses;
+    for (const Expected &c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " " + c.name);
+        Analysis &analysis = analyses.Of(c.fixture);
+        ASSERT_TRUE(analysis.file);
+        Proc *proc = Named(*analysis.file, c.name);
+        ASSERT_NE(proc, nullptr);
+        EXPECT_EQ(Registers(proc->outputRegs), c.outputs);
+    }
+    // The stripped -Os build of the x86 program (prog.c): mean (0x8f9)
+    // leaves its loop counter in eax and its double in xmm0; main hands
+    // xmm0 straight on to printf, an import, which takes it as a
+    // floating-point argument: xmm0 is the result.
+    {
+        Analysis &analysis = analyses.Of("x86/prog-x86_64");
+        ASSERT_TRUE(analysis.file);
+        Proc *mean = nullptr;
+        if (ProcList *procs = analysis.file->symbols.Procs())
+            for (Proc *proc : procs->items)
+                if (proc && proc->Entry().Value() == 0x8f9)
+                    mean = proc;
+        ASSERT_NE(mean, nullptr);
+        EXPECT_EQ(Registers(mean->outputRegs), "55");
+    }
+    // No floating-point result for the void store_half.
+    const struct {
+        const char *fixture;
+        uint32_t floatResult;
+    } voids[] = {
+        {"float/floats-x86_64-O2", 55}, {"float/floats-x86_64-O0", 55}, {"float/floats-pe64-O2.exe", 55},
+        {"float/floats-i686-O2", 28},   {"float/floats-m68k-O2", 18},   {"float/floats-ppc-O2", 38},
+    };
+    for (const auto &v : voids) {
+        SCOPED_TRACE(std::string(v.fixture) + " store_half");
+        Proc *proc = Named(*analyses.Of(v.fixture).file, "store_half");
+        ASSERT_NE(proc, nullptr);
+        ASSERT_NE(proc->outputRegs, nullptr);
+        EXPECT_FALSE(v.floatResult < proc->outputRegs->nbits && proc->outputRegs->Test(v.floatResult));
+    }
+}
+
 // A SPARC callee that opens a register window (save) takes its %iN in its
 // caller's %oN and leaves its %iN there; its locals, outs and frame
 // pointer are its own. A leaf without save names the caller's registers

@@ -10,9 +10,11 @@
 #include "binfile/Function.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
+#include "decompiler/ResultRegisters.h"
 #include "decompiler/WalkRecords.h"
 #include "ircore/BitSet.h"
 #include "processors/CallingConvention.h"
+#include "processors/ProcessorRegistry.h"
 #include "tests/processors/TestProcessor.h"
 #include "tests/support/TestVariable.h"
 
@@ -136,6 +138,66 @@ TEST(Proc, RegisterSetsAsCallersSeeThem)
     EXPECT_EQ(Members(set), (std::vector<uint32_t>{1}));
     proc.GetOutputRegs(set);
     EXPECT_EQ(Members(set), (std::vector<uint32_t>{1})) << "outputs never come from the convention";
+}
+
+// The floating-point result register of each processor, as its widest
+// alias; none where the processor keeps its floating-point registers
+// outside the register list (MIPS), names no integer result register
+// (SPARC) or has no floating-point code (ARM).
+TEST(ResultRegisters, FloatResultRootByProcessor)
+{
+    const struct {
+        Processor *cpu;
+        int root;
+    } cases[] = {
+        {GetX86_64Processor(), 55}, {GetX86Processor(), 28}, {GetM68kProcessor(), 18}, {GetPPCProcessor(), 38},
+        {CreateMIPSProcessor(), -1}, {GetSparcProcessor(), -1}, {GetARMProcessor(), -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FloatResultRoot(*c.cpu), c.root) << c.cpu->name.Text();
+}
+
+// Which result register a procedure whose code leaves the floating-point
+// one written returns in, by what its callers read after calling it: the
+// floating-point register alone unless the integer one is a candidate too
+// and callers read that, or no caller reads the floating-point one; with
+// the floating-point register the only candidate, callers that all write
+// it before reading take no result from it.
+TEST(Proc, ResultRegisterFromWhatCallersRead)
+{
+    BinaryFile file("no-such-file");
+    file.processor = GetX86_64Processor();
+    const uint32_t rax = 28, xmm0 = 55;
+    const struct {
+        uint8_t candidates;
+        uint8_t reads;
+        bool inInteger;
+        bool inFloat;
+    } cases[] = {
+        {kResultInFloat, 0, false, true},
+        {kResultInFloat, kReadsFloatResult, false, true},
+        {kResultInFloat, kIgnoresFloatResult, false, false},
+        {kResultInFloat, kIgnoresFloatResult | kReadsFloatResult, false, true},
+        {kResultInFloat | kResultInInteger, 0, true, false},
+        {kResultInFloat | kResultInInteger, kIgnoresFloatResult, true, false},
+        {kResultInFloat | kResultInInteger, kReadsFloatResult, false, true},
+        {kResultInFloat | kResultInInteger, kReadsFloatResult | kReadsIntegerResult, true, false},
+        {kResultInFloat | kResultInInteger, kReadsIntegerResult, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.candidates) + "/" + std::to_string(c.reads));
+        Proc proc(Address(0x1000));
+        proc.file = &file;
+        proc.outputRegs = new BitSet(71);
+        proc.outputRegs->Set(rax);
+        proc.resultCandidates = c.candidates;
+        proc.resultReads = c.reads;
+        proc.ResolveResultRegisters();
+        EXPECT_EQ(proc.outputRegs->Test(xmm0), c.inFloat);
+        // A procedure whose integer register is no candidate keeps it as
+        // it was.
+        EXPECT_EQ(proc.outputRegs->Test(rax), (c.candidates & kResultInInteger) ? c.inInteger : true);
+    }
 }
 
 // A declared function whose block scope starts at the address.

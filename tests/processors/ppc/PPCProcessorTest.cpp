@@ -340,6 +340,10 @@ const CodeCase kCodeCases[] = {
     {0, 0xC03F0008, "lfs fr1,8(r31)", "add/32 t1,r31,8; mov/32 f1,[t1]"},
     {0, 0xFC201090, "fmr fr1,fr2", "mov/64 f1,f2"},
     {0, 0xFC22182A, "fadd fr1,fr2,fr3 ", "add/64 f1,f2,f3"},
+    // multiply-add: frD = frA * frC + frB (or - frB)
+    {0, 0xFC2208FA, "fmadd fr1,fr2,fr3,fr1", "mul/64 t1,f2,f3; add/64 f1,t1,f1"},
+    {0, 0xFD8A6278, "fmsub fr12,fr10,fr9,fr12", "mul/64 t1,f10,f9; sub/64 f12,t1,f12"},
+    {0, 0xEC21033A, "fmadds fr1,fr1,fr12,fr0", "mul/32 t1,f1,f12; add/32 f1,t1,f0"},
     {0, 0xFC0C0000, "fcmpu crf0,fr12,fr0", "cmp/64!15 flags,f12,f0"},
     {0, 0x60000000, "nop", "mov/0 0,0"},
     {0, 0x7C600026, "mfcr r3", "?/32 t1,flags,0; shl/32 t2,t1,0x1f; ?/32 t3,flags,0; shl/32 t4,t3,0x1e; ?/32 t5,flags,0; shl/32 t6,t5,0x1d; or/32 t7,t2,t4; or/32 r3,t7,t6"},

@@ -235,6 +235,8 @@ const Case kSse[] = {
     {X64, "f2 0f 10 45 f8", "movsd xmm0, [rbp-0x8]", "3/4/0(t1,rbp,8); 1/8/0(xmm0,[t1]:8)"},
     {X64, "f2 0f 11 4d f0", "movsd [rbp-0x10], xmm1", "3/4/0(t1,rbp,16); 1/8/0([t1]:8,xmm1)"},
     {X64, "66 0f 28 c8", "movapd xmm1, xmm0", "1/8/0(xmm1,xmm0)"},
+    {X64, "66 0f 10 d8", "movupd xmm3, xmm0", "1/8/0(xmm3,xmm0)"},
+    {X64, "0f 10 e0", "movups xmm4, xmm0", "1/8/0(xmm4,xmm0)"},
     {X64, "66 48 0f 7e d0", "movd rax, xmm2", "1/8/0(rax,xmm2)"},
     {X64, "66 48 0f 6e c0", "movd xmm0, rax", "1/8/0(xmm0,rax)"},
     {X64, "66 0f 2f c1", "comisd xmm0, xmm1", "26{53}/8/15(eflags,xmm0,xmm1)"},

@@ -1,0 +1,289 @@
+// Proc: which result register a procedure that leaves a value in the
+// floating-point result register returns in, from its own code and from
+// what its callers read after calling it.
+#include <cstring>
+#include <unordered_set>
+#include <vector>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/Type.h"
+#include "decompiler/BasicBlock.h"
+#include "decompiler/Proc.h"
+#include "decompiler/ResultRegisters.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/Statement.h"
+#include "ircore/BitSet.h"
+#include "ircore/Location.h"
+#include "processors/CallingConvention.h"
+#include "processors/Processor.h"
+#include "processors/Register.h"
+
+int IntegerResultRoot(Processor &cpu)
+{
+    Location result;
+    if (!cpu.GetReturnLocation(result) || result.kind != kLocRegister)
+        return -1;
+    return cpu.GetRootRegister(result.reg);
+}
+
+int FloatResultRoot(Processor &cpu)
+{
+    // By processor: the register its compilers return a float or double
+    // in. (MIPS keeps its floating-point registers outside the register
+    // list; SPARC names no integer result register.)
+    static const struct {
+        const char *processor;
+        const char *reg;
+    } kFloatResults[] = {
+        {"x86_64", "xmm0"},
+        {"x86", "fp0"}, // the top of the x87 stack
+        {"m68k", "fp0"},
+        {"PowerPC", "f1"},
+    };
+    const char *processor = cpu.name.Text();
+    if (!processor || IntegerResultRoot(cpu) < 0)
+        return -1;
+    for (const auto &row : kFloatResults) {
+        if (std::strcmp(processor, row.processor) != 0)
+            continue;
+        const int count = cpu.GetRegisterCount();
+        for (int r = 0; r < count; ++r) {
+            const Register *reg = cpu.GetRegister(r);
+            const char *name = reg ? reg->name.Text() : nullptr;
+            if (name && std::strcmp(name, row.reg) == 0) {
+                const int root = cpu.GetRootRegister(r);
+                return root >= 0 && root < count ? root : -1;
+            }
+        }
+    }
+    return -1;
+}
+
+namespace {
+
+// What a statement does with one register (by widest alias), in the order
+// the statement runs.
+enum class Effect {
+    kNone,    // neither reads nor writes it
+    kReads,   // reads it first
+    kWrites,  // writes it without reading it first
+    kUnknown, // cannot tell (a return, a call of a callee not known)
+};
+
+// The processor and the registers (widest aliases) its default convention
+// passes floating-point arguments in.
+struct Scan {
+    Processor &cpu;
+    std::vector<int> floatArguments;
+};
+
+std::vector<int> FloatArgumentRoots(Processor &cpu, const BinaryFile *file)
+{
+    std::vector<int> roots;
+    CallingConvention *cc = cpu.GetDefaultCallingConvention(file);
+    if (!cc)
+        return roots;
+    Type real;
+    real.kind = kTypeFloat;
+    real.size = 8;
+    ParamState state;
+    cc->NextArgLocation(state, nullptr, nullptr);
+    for (int i = 0; i < 16; ++i) {
+        Location where;
+        if (!cc->NextArgLocation(state, &real, &where) || where.kind != kLocRegister)
+            break;
+        roots.push_back(cpu.GetRootRegister(where.reg));
+    }
+    return roots;
+}
+
+bool InSet(const BitSet &set, Processor &cpu, int root)
+{
+    bool found = false;
+    set.ForEachMember([&](uint32_t r) { found = found || cpu.GetRootRegister(static_cast<int>(r)) == root; });
+    return found;
+}
+
+// The effect of the call `call` (its arguments already walked) on `root`.
+// A callee whose registers are not known (an import, a call through a
+// pointer) takes what lies in the floating-point argument registers: a
+// compiler leaves a value there across a call only to pass it (printf of
+// a double result).
+Effect CallEffect(const ExprNode *call, const Scan &scan, int root)
+{
+    Processor &cpu = scan.cpu;
+    const Symbol *symbol = ExprNode::CalledSymbol(call);
+    const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
+    if (!callee || callee->jumpsOut || !(callee->flags & kProcCallKnown)) {
+        for (int r : scan.floatArguments)
+            if (r == root)
+                return Effect::kReads;
+        return Effect::kUnknown;
+    }
+    const int n = cpu.GetRegisterCount();
+    BitSet set(static_cast<uint32_t>(n > 0 ? n : 0));
+    callee->GetInputRegs(set);
+    if (InSet(set, cpu, root))
+        return Effect::kReads;
+    callee->GetChangedRegs(set);
+    if (InSet(set, cpu, root))
+        return Effect::kWrites;
+    callee->GetOutputRegs(set);
+    return InSet(set, cpu, root) ? Effect::kWrites : Effect::kNone;
+}
+
+Effect StatementEffect(const Statement *s, const Scan &scan, int root)
+{
+    Processor &cpu = scan.cpu;
+    if (!s || s->kind == kStmtLabel)
+        return Effect::kNone;
+    if (s->kind != kStmtExpression && s->kind != kStmtIf)
+        return Effect::kUnknown;
+    ExprNode *tree = s->expr ? s->expr->root : nullptr;
+    if (!tree)
+        return Effect::kNone;
+    if (tree->kind == kExprReturn)
+        return Effect::kUnknown;
+    auto isRoot = [&](const ExprNode *node) {
+        return ExprNode::IsRegister(node) && cpu.GetRootRegister(ExprNode::RegisterNumber(node)) == root;
+    };
+    bool reads = false;
+    bool writes = false;
+    ExprNode *call = nullptr;
+    ExprNode::VisitPreOrder(tree, [&](ExprNode *node) {
+        if (reads)
+            return ExprNode::Walk::kSkip;
+        if (node->kind == kExprCall && !call)
+            call = node;
+        // A register written (not memory through it): its old value is
+        // not read.
+        if ((node->kind == kExprAssign || node->kind == kExprPop) && node->left && node->left != node &&
+            ExprNode::IsRegister(node->left) && !ExprNode::IsMemoryReference(node->left)) {
+            writes = writes || isRoot(node->left);
+            return ExprNode::Walk::kSkipLeft;
+        }
+        if (isRoot(node))
+            reads = true;
+        return ExprNode::IsPlaceNode(node) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
+    if (reads)
+        return Effect::kReads;
+    if (call) {
+        const Effect effect = CallEffect(call, scan, root);
+        if (effect != Effect::kNone)
+            return effect;
+    }
+    return writes ? Effect::kWrites : Effect::kNone;
+}
+
+// Whether the code after statement `index` of `block` reads register
+// `root` before writing it on some path (kReads), writes it first on every
+// path (kWrites), or neither can be told (kUnknown, also past a bounded
+// number of statements).
+Effect ReadAfter(BasicBlock *block, int index, const Scan &scan, int root)
+{
+    const int kBudget = 512;
+    int budget = kBudget;
+    bool open = false;
+    struct Start {
+        BasicBlock *block;
+        int index;
+    };
+    std::vector<Start> work{{block, index + 1}};
+    std::unordered_set<const BasicBlock *> seen{block};
+    while (!work.empty()) {
+        const Start at = work.back();
+        work.pop_back();
+        bool ended = false;
+        for (int i = at.index; i < at.block->statements.Count() && !ended; ++i) {
+            if (--budget < 0)
+                return Effect::kUnknown;
+            switch (StatementEffect(at.block->statements.At(i), scan, root)) {
+            case Effect::kReads:
+                return Effect::kReads;
+            case Effect::kWrites:
+                ended = true;
+                break;
+            case Effect::kUnknown:
+                open = true;
+                ended = true;
+                break;
+            case Effect::kNone:
+                break;
+            }
+        }
+        if (ended)
+            continue;
+        if (at.block->successors.IsEmpty())
+            open = true;
+        for (BasicBlock *next : at.block->successors)
+            if (next && seen.insert(next).second)
+                work.push_back({next, 0});
+    }
+    return open ? Effect::kUnknown : Effect::kWrites;
+}
+
+} // namespace
+
+void Proc::ResolveResultRegisters()
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    if (!(resultCandidates & kResultInFloat) || !outputRegs || !cpu)
+        return;
+    const int intRoot = IntegerResultRoot(*cpu);
+    const int floatRoot = FloatResultRoot(*cpu);
+    if (intRoot < 0 || floatRoot < 0 || static_cast<uint32_t>(floatRoot) >= outputRegs->nbits ||
+        static_cast<uint32_t>(intRoot) >= outputRegs->nbits)
+        return;
+    bool inFloat;
+    if (resultCandidates & kResultInInteger)
+        inFloat = (resultReads & kReadsFloatResult) && !(resultReads & kReadsIntegerResult);
+    else
+        inFloat = (resultReads & kReadsFloatResult) || !(resultReads & kIgnoresFloatResult);
+    if (inFloat)
+        outputRegs->Set(static_cast<uint32_t>(floatRoot));
+    else
+        outputRegs->Reset(static_cast<uint32_t>(floatRoot));
+    if (resultCandidates & kResultInInteger) {
+        if (inFloat)
+            outputRegs->Reset(static_cast<uint32_t>(intRoot));
+        else
+            outputRegs->Set(static_cast<uint32_t>(intRoot));
+    }
+}
+
+void Proc::NoteCallResultReads()
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    if (!cpu)
+        return;
+    const int intRoot = IntegerResultRoot(*cpu);
+    const int floatRoot = FloatResultRoot(*cpu);
+    if (intRoot < 0 || floatRoot < 0)
+        return;
+    const Scan scan{*cpu, FloatArgumentRoots(*cpu, file)};
+    for (BasicBlock *block : blocks) {
+        if (!block)
+            continue;
+        for (int i = 0; i < block->statements.Count(); ++i) {
+            const Statement *s = block->statements.At(i);
+            ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
+            const ExprNode *call = root ? ExprNode::FirstCall(root) : nullptr;
+            Symbol *symbol = call ? ExprNode::CalledSymbol(call) : nullptr;
+            Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<Proc *>(symbol) : nullptr;
+            if (!callee || !(callee->resultCandidates & kResultInFloat))
+                continue;
+            const uint8_t before = callee->resultReads;
+            const Effect onFloat = ReadAfter(block, i, scan, floatRoot);
+            if (onFloat == Effect::kReads)
+                callee->resultReads |= kReadsFloatResult;
+            else if (onFloat == Effect::kWrites)
+                callee->resultReads |= kIgnoresFloatResult;
+            if ((callee->resultCandidates & kResultInInteger) && ReadAfter(block, i, scan, intRoot) == Effect::kReads)
+                callee->resultReads |= kReadsIntegerResult;
+            if (callee->resultReads != before)
+                callee->ResolveResultRegisters();
+        }
+    }
+}

@@ -1,0 +1,15 @@
+// The registers a procedure returns its result in: the processor's integer
+// result register and, where it has one, its floating-point result
+// register, each as its widest alias.
+#pragma once
+
+class Processor;
+
+// The widest alias of the integer result register; -1 when the processor
+// names no result register.
+int IntegerResultRoot(Processor &cpu);
+
+// The widest alias of the floating-point result register (x86_64's xmm0,
+// the x87's fp0, m68k's fp0, PowerPC's f1); -1 when the processor has none
+// or names no integer result register either.
+int FloatResultRoot(Processor &cpu);
