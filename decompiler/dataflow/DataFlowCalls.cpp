@@ -258,6 +258,64 @@ int DataFlow::NarrowArgumentRegister(int reg, const BasicBlock *block, int index
     return reg;
 }
 
+bool DataFlow::ClobberedBeforeCall(int reg, const BasicBlock *block, int index) const
+{
+    if (!processor_ || !block || index > block->statements.Count())
+        return false;
+    const int root = processor_->GetRootRegister(reg);
+    const int count = processor_->GetRegisterCount();
+    if (root < 0 || root >= count)
+        return false;
+    for (int j = index - 1; j >= 0; --j) {
+        const Statement *s = block->statements.At(j);
+        // An untranslated instruction may set it.
+        if (s && s->kind == kStmtAssembly)
+            return false;
+        ExprNode *tree = RootOf(s);
+        if (!tree)
+            continue;
+        bool written = false;
+        const ExprNode *call = nullptr;
+        ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+            if (n->kind == kExprAssembly)
+                written = true;
+            if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left && n->left != n &&
+                ExprNode::IsRegister(n->left) && !(n->left->payload.location->flags & kLocMemory) &&
+                processor_->GetRootRegister(ExprNode::RegisterNumber(n->left)) == root)
+                written = true;
+            if (n->kind == kExprCall && !call)
+                call = n;
+            return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+        });
+        if (written)
+            return false;
+        if (!call)
+            continue;
+        // A procedure of the program that neither changes nor returns in
+        // the register leaves it as it was.
+        const ExprNode *callee = call->left;
+        const Proc *known = callee && callee->kind == kExprSymbol && callee->payload.symbol &&
+                                    callee->payload.symbol->kind == kSymProc
+                                ? dynamic_cast<const Proc *>(callee->payload.symbol)
+                                : nullptr;
+        if (!known || known->jumpsOut || (!known->convention && (!known->changedRegs || !known->outputRegs)))
+            return true;
+        BitSet changed(static_cast<uint32_t>(count));
+        BitSet part(static_cast<uint32_t>(count));
+        known->GetChangedRegs(part);
+        changed.UnionWith(part);
+        known->GetOutputRegs(part);
+        changed.UnionWith(part);
+        bool changes = false;
+        changed.ForEachMember([&](uint32_t r) {
+            changes = changes || processor_->GetRootRegister(static_cast<int>(r)) == root;
+        });
+        if (changes)
+            return true;
+    }
+    return false;
+}
+
 void DataFlow::CreateCallArgumentsFor(ExprNode *tree, const BasicBlock *block, int index)
 {
     // The first call in the order node, left operands, right operands.
@@ -333,6 +391,13 @@ void DataFlow::AssignCallArguments(ExprNode *call, Function *function, Proc *cal
             break;
         registers.push_back(where);
     }
+    // Parameters inferred from the callee's own reads (no prototype): a
+    // trailing one whose register a call before this one changed, with no
+    // write since, is not set up for this call (a variadic callee that
+    // stores every argument register, called with fewer arguments).
+    if (!function && block)
+        while (!registers.empty() && ClobberedBeforeCall(registers.back().reg, block, index))
+            registers.pop_back();
     // Once per call: the temporaries step and the full step both run this.
     if (registers.empty() ||
         (call->right && call->right->kind == kExprSequence && (call->right->flags & ExprNode::kConventionLink)))
