@@ -1140,6 +1140,11 @@ bool DataFlow::CollectUnknownPushedArguments(CallSite &site)
     // arguments: a slot an earlier call's pushes left, written again
     // ("move.l x,(sp)" or "mov [esp],x" before the pushes of the rest).
     std::vector<int> stores;
+    // Pushes whose value reads what a statement between them and the call
+    // writes (a loop's pointer stepped after it pushed what it points
+    // at): the value goes into a temporary where it was pushed, and the
+    // call reads the temporary.
+    std::vector<int> pinned;
     bool contiguous = true;
     int64_t nextOffset = 0;
     for (int j = site.index - 1; j > prologueEnd - 1 && j >= 0 && pushes.size() < kMaxPushedArguments; --j) {
@@ -1150,8 +1155,13 @@ bool DataFlow::CollectUnknownPushedArguments(CallSite &site)
         if (!root || ++looked > kMaxLookBack)
             break;
         if (root->kind == kExprPush) {
-            if (!root->left || !movable(root->left))
+            if (!root->left || root->left == root)
                 break;
+            if (!movable(root->left)) {
+                if (!proc || ValueHasEffects(root->left))
+                    break;
+                pinned.push_back(j);
+            }
             const int64_t offset = -(static_cast<int64_t>(s->stackOffset) + PushBytes(root, slot));
             contiguous = contiguous && (pushes.empty() || offset == nextOffset);
             nextOffset = offset + PushBytes(root, slot);
@@ -1200,6 +1210,7 @@ bool DataFlow::CollectUnknownPushedArguments(CallSite &site)
     }
     std::vector<int> arguments;
     std::vector<Adjustment> adjustments;
+    std::vector<int> kept;
     int64_t covered = 0;
     for (int j : pushes) {
         // A stored slot was pushed for an earlier call: no clean-up of
@@ -1213,9 +1224,27 @@ bool DataFlow::CollectUnknownPushedArguments(CallSite &site)
     }
     if (arguments.empty())
         return false;
+    for (int j : arguments) {
+        if (std::find(pinned.begin(), pinned.end(), j) == pinned.end())
+            continue;
+        // "push v" becomes "t = v"; the call's link reads t.
+        ExprNode *root = RootOf(block->statements.At(j));
+        Location *temp = proc->NewTempLocation();
+        temp->size = static_cast<uint8_t>(std::min<int64_t>(PushBytes(root, slot), 255));
+        proc->NoteLocation(temp);
+        ExprNode *place = proc->NewExprNode(kExprLocation);
+        place->payload.location = temp;
+        place->size = temp->size;
+        root->kind = kExprAssign;
+        root->flags = 0;
+        root->right = root->left;
+        root->left = place;
+        root->size = temp->size;
+        kept.push_back(j);
+    }
     if (cleanup >= 0)
         adjustments.push_back({cleanup, removed - covered});
-    CommitArguments(site.call, block, arguments, adjustments, processedCalls);
+    CommitArguments(site.call, block, arguments, adjustments, processedCalls, kept);
     site.converted = true;
     return true;
 }
