@@ -1158,7 +1158,10 @@ bool DataFlow::CollectUnknownPushedArguments(CallSite &site)
             if (!root->left || root->left == root)
                 break;
             if (!movable(root->left)) {
-                if (!proc || ValueHasEffects(root->left))
+                // A bare register written again before the call may be
+                // alignment padding ("push eax" of whatever eax holds)
+                // as well as an argument: the pushes end there.
+                if (!proc || ExprNode::IsRegister(root->left) || ValueHasEffects(root->left))
                     break;
                 pinned.push_back(j);
             }
