@@ -360,6 +360,48 @@ TEST_F(DataFlowCalls, RegistersNotSetUpForTheCall)
     }
 }
 
+// A stub that jumps on through memory and has a prototype hands its
+// parameters to the one call it makes; a procedure doing anything else,
+// or without a prototype, keeps its call as it is.
+TEST_F(DataFlowCalls, StubsForwardTheirParameters)
+{
+    Use(GetX86Processor());
+    Function *declared = Fn("copy", Convention("_cdecl"), 2, true);
+    const char *names[] = {"dest", "src"};
+    for (int i = 0; i < 2; ++i)
+        declared->parameters.At(i)->name = file.symbols.AddName(names[i], declared->parameters.At(i));
+    auto jumpOn = [&] { return N(kExprCall, N(kExprDeref, N(kExprAdd, R(ebx), C(24)))); };
+    struct StubCase {
+        const char *name;
+        bool jumpsOut;
+        Function *function;
+        std::function<void()> build;
+        const char *text;
+    };
+    const StubCase cases[] = {
+        {"a stub with a prototype", true, declared, [&] { B({E(Set(R(eax), jumpOn())), E(Ret(R(eax)))}); },
+         "__eax = ( *(__ebx + 0x18))(dest, src);\nreturn __eax;\n"},
+        {"without a prototype", true, nullptr, [&] { B({E(Set(R(eax), jumpOn())), E(Ret(R(eax)))}); },
+         "__eax = ( *(__ebx + 0x18))();\nreturn __eax;\n"},
+        {"not leaving through memory", false, declared, [&] { B({E(Set(R(eax), jumpOn())), E(Ret(R(eax)))}); },
+         "__eax = ( *(__ebx + 0x18))();\nreturn __eax;\n"},
+        {"work besides the call", true, declared,
+         [&] { B({E(Set(R(ecx), C(1))), E(Set(R(eax), jumpOn())), E(Ret(R(eax)))}); },
+         "__ecx = 1;\n__eax = ( *(__ebx + 0x18))();\nreturn __eax;\n"},
+    };
+    for (const StubCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        proc.jumpsOut = c.jumpsOut ? 1 : 0;
+        proc.function = c.function;
+        c.build();
+        proc.ForwardStubArguments();
+        EXPECT_EQ(Text(), c.text);
+    }
+    proc.jumpsOut = 0;
+    proc.function = nullptr;
+}
+
 // Optimised x86 code leaves its clean-ups for later and mixes other work
 // between the pushes: each call takes the latest push or store into each
 // slot of its argument area, as long as nothing between it and the call
