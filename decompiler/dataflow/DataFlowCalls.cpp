@@ -526,6 +526,23 @@ bool AssignsStackPointer(const ExprNode *root, int sp)
            ExprNode::RegisterNumber(root->left) == sp && !(root->left->payload.location->flags & kLocMemory);
 }
 
+// "sp = sp & -K", the alignment of a frame ("and esp, -16" in a main): the
+// statements' stack offsets count it as no step, so the offsets after it
+// still tell the slots apart, relative to each other.
+bool AlignsStackPointer(const ExprNode *root, int sp)
+{
+    if (!AssignsStackPointer(root, sp) || !root->right || root->right->kind != kExprAnd)
+        return false;
+    const ExprNode *base = root->right->left;
+    const ExprNode *mask = root->right->right;
+    if (!base || !mask || !ExprNode::IsRegister(base) || ExprNode::RegisterNumber(base) != sp ||
+        !ExprNode::IsConstantValue(mask))
+        return false;
+    const int64_t value = ExprNode::ConstantValue(mask);
+    // -K with K a power of two up to 4 KB.
+    return value < 0 && value >= -4096 && ((-value) & (-value - 1)) == 0;
+}
+
 } // namespace
 
 namespace {
@@ -762,7 +779,7 @@ bool DataFlow::CollectSlotArguments(CallSite &site, int32_t bytes, Function *fun
         for (int j = 0; j < site.index && j < block->statements.Count(); ++j) {
             ExprNode *root = RootOf(block->statements.At(j));
             int64_t c = 0;
-            if (AssignsStackPointer(root, sp) && !IsStackAdjustment(root, sp, c) &&
+            if (AssignsStackPointer(root, sp) && !IsStackAdjustment(root, sp, c) && !AlignsStackPointer(root, sp) &&
                 !(ExprNode::IsRegister(root->right) && ExprNode::RegisterNumber(root->right) == fp))
                 return false;
         }
@@ -1264,7 +1281,7 @@ bool DataFlow::CollectUnknownStoredArguments(CallSite &site)
         for (int j = 0; j < site.index && j < block->statements.Count(); ++j) {
             ExprNode *root = RootOf(block->statements.At(j));
             int64_t c = 0;
-            if (AssignsStackPointer(root, sp) && !IsStackAdjustment(root, sp, c))
+            if (AssignsStackPointer(root, sp) && !IsStackAdjustment(root, sp, c) && !AlignsStackPointer(root, sp))
                 return false;
         }
     }

@@ -439,6 +439,21 @@ TEST_F(DataFlowCalls, StackArgumentsBySlot)
         {"too few slots written",
          [&] { B({E(PushOf(C(2))), E(CallOf(f)), E(Ret())}); },
          "_push(2);\nf();\nreturn;\n"},
+        {"stores after the frame's alignment, other work between",
+         [&] {
+             B({E(Set(R(sp), N(kExprAnd, R(sp), C(-16)))), E(Set(R(sp), N(kExprSub, R(sp), C(16)))),
+                E(Set(N(kExprDeref, N(kExprAdd, R(sp), C(4))), C(7))), E(Set(N(kExprDeref, R(sp)), R(esi))),
+                E(Set(R(ebx), C(5))), E(CallOf(f)), E(Ret(R(ebx)))});
+         },
+         "__esp = __esp & -0x10;\n__esp = __esp - 0x10;\n__ebx = 5;\nf(__esi, 7);\nreturn 5;\n"},
+        {"stores after another computed stack pointer",
+         [&] {
+             B({E(Set(R(sp), N(kExprAnd, R(sp), C(-12)))), E(Set(R(sp), N(kExprSub, R(sp), C(16)))),
+                E(Set(N(kExprDeref, N(kExprAdd, R(sp), C(4))), C(7))), E(Set(N(kExprDeref, R(sp)), R(esi))),
+                E(Set(R(ebx), C(5))), E(CallOf(f)), E(Ret(R(ebx)))});
+         },
+         "__esp = __esp & -0xc;\n__esp = __esp - 0x10;\n *(__esp + 4) = 7;\n *__esp = __esi;\n__ebx = 5;\nf();\n"
+         "return 5;\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
