@@ -471,6 +471,10 @@ public:
     // Call arguments from the callees' conventions, on the DataFlow the
     // last propagation left.
     void CallsParameters();
+    // A stub that jumps on through memory (`jumpsOut`) with a prototype
+    // passes its parameters on: its one call, without arguments, gets the
+    // prototype's parameters as arguments. Answers whether it did.
+    bool ForwardStubArguments();
 
     // --- Frame references (ProcFrameReferences.cpp) ---
     // The frame set-up, stack allocation and saved registers go; frame

@@ -16,6 +16,7 @@
 //   x = x            => 0 (the statement goes)
 //   x - x, x ^ x     => 0
 //   x & x, x | x     => compare(x, 0)
+//   x | -1, x & 0    => -1, 0
 // LocationsToSymbols, per statement root, first:
 //   x = *(T *)A                 => x = W   the word the file fixes at A
 //                                          (Proc::FoldConstantLoad)

@@ -8,6 +8,10 @@
 #include "decompiler/DominatorAnalysis.h"
 #include "decompiler/Proc.h"
 #include "decompiler/dataflow/DataFlow.h"
+#include "binfile/Function.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/Statement.h"
 
 namespace {
 
@@ -66,4 +70,58 @@ void Proc::CallsParameters()
     if (dataFlow)
         dataFlow->PropagateIntoCalls();
     RemoveStackPointerNoise();
+    ForwardStubArguments();
+}
+
+bool Proc::ForwardStubArguments()
+{
+    if (!jumpsOut || !function || function->parameters.IsEmpty())
+        return false;
+    // The stub's one call (its jump on, made a call and a return), and
+    // nothing else but returns: it hands its callers' arguments on as
+    // they came.
+    ExprNode *call = nullptr;
+    int calls = 0;
+    for (BasicBlock *block : blocks) {
+        if (!block)
+            continue;
+        for (Statement *s : block->statements) {
+            if (!s || s->kind == kStmtLabel || s->kind == kStmtReturn || s->kind == kStmtNone ||
+                s->kind == kStmtComment)
+                continue;
+            if (s->kind != kStmtExpression)
+                return false;
+            if (!s->expr || !s->expr->root)
+                continue;
+            const int before = calls;
+            ExprNode::VisitPreOrder(s->expr->root, [&](ExprNode *n) {
+                if (n->kind == kExprCall) {
+                    call = n;
+                    ++calls;
+                }
+                return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+            });
+            if (calls == before && s->expr->root->kind != kExprReturn)
+                return false;
+        }
+    }
+    if (calls != 1 || !call || call->right)
+        return false;
+    ExprNode *first = nullptr;
+    ExprNode *last = nullptr;
+    for (Variable *parameter : function->parameters) {
+        if (!parameter)
+            return false;
+        ExprNode *value = NewExprNode(kExprSymbol);
+        value->payload.symbol = parameter;
+        ExprNode *link = NewExprNode(kExprSequence);
+        link->left = value;
+        if (last)
+            last->right = link;
+        else
+            first = link;
+        last = link;
+    }
+    call->right = first;
+    return true;
 }

@@ -47,7 +47,8 @@ public:
     void Simplify();
     // Folds constant operands below and at `node`; the (possibly new) node.
     ExprNode *FoldConstants(ExprNode *node);
-    // Rewrites operations on two equal operands below and at `node`; the
+    // Rewrites operations on two equal operands, and those whose constant
+    // operand decides the value (x | -1, x & 0), below and at `node`; the
     // (possibly new) node.
     ExprNode *SimplifySelfOps(ExprNode *node);
     // The folds of conditions used as values (selects of 0 and 1, the

@@ -501,6 +501,17 @@ ExprNode *ExprTree::SimplifySelfOps(ExprNode *node)
         if (kind > kExprXor)
             return n;
         ExprNode *left = Operand(n, n->left), *right = Operand(n, n->right);
+        // "or r, -1" and "and r, 0" set r whatever it held: the value
+        // reads nothing.
+        if ((kind == kExprOr || kind == kExprAnd) && left && ExprNode::IsConstantValue(right)) {
+            const uint64_t value = static_cast<uint64_t>(ExprNode::ConstantValue(right));
+            const int size = n->size > 0 ? n->size : left->size;
+            const uint64_t ones = size > 0 && size < 8 ? (uint64_t(1) << (8 * size)) - 1 : ~uint64_t(0);
+            if (kind == kExprOr && (value == ~uint64_t(0) || (size > 0 && (value & ones) == ones)))
+                return NewConstant(-1);
+            if (kind == kExprAnd && value == 0)
+                return NewConstant(0);
+        }
         if (!ExprNode::SameTree(left, right))
             return n;
         switch (kind) {

@@ -235,6 +235,10 @@ public:
     // The register an argument link reads for `reg`: its 32-bit half when
     // the last write before statement `index` of the block sets that half.
     int NarrowArgumentRegister(int reg, const BasicBlock *block, int index) const;
+    // Whether, going back from statement `index` of the block, a call that
+    // changes the register comes before any write of it: what the register
+    // holds at the call is what that earlier call left, no argument.
+    bool ClobberedBeforeCall(int reg, const BasicBlock *block, int index) const;
     // Gives the call the register arguments the function's convention
     // (else its parameters' own places, or the procedure's parameters)
     // names, up to the first parameter not in a register, ahead of the

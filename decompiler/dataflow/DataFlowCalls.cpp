@@ -258,6 +258,64 @@ int DataFlow::NarrowArgumentRegister(int reg, const BasicBlock *block, int index
     return reg;
 }
 
+bool DataFlow::ClobberedBeforeCall(int reg, const BasicBlock *block, int index) const
+{
+    if (!processor_ || !block || index > block->statements.Count())
+        return false;
+    const int root = processor_->GetRootRegister(reg);
+    const int count = processor_->GetRegisterCount();
+    if (root < 0 || root >= count)
+        return false;
+    for (int j = index - 1; j >= 0; --j) {
+        const Statement *s = block->statements.At(j);
+        // An untranslated instruction may set it.
+        if (s && s->kind == kStmtAssembly)
+            return false;
+        ExprNode *tree = RootOf(s);
+        if (!tree)
+            continue;
+        bool written = false;
+        const ExprNode *call = nullptr;
+        ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+            if (n->kind == kExprAssembly)
+                written = true;
+            if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left && n->left != n &&
+                ExprNode::IsRegister(n->left) && !(n->left->payload.location->flags & kLocMemory) &&
+                processor_->GetRootRegister(ExprNode::RegisterNumber(n->left)) == root)
+                written = true;
+            if (n->kind == kExprCall && !call)
+                call = n;
+            return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+        });
+        if (written)
+            return false;
+        if (!call)
+            continue;
+        // A procedure of the program that neither changes nor returns in
+        // the register leaves it as it was.
+        const ExprNode *callee = call->left;
+        const Proc *known = callee && callee->kind == kExprSymbol && callee->payload.symbol &&
+                                    callee->payload.symbol->kind == kSymProc
+                                ? dynamic_cast<const Proc *>(callee->payload.symbol)
+                                : nullptr;
+        if (!known || known->jumpsOut || (!known->convention && (!known->changedRegs || !known->outputRegs)))
+            return true;
+        BitSet changed(static_cast<uint32_t>(count));
+        BitSet part(static_cast<uint32_t>(count));
+        known->GetChangedRegs(part);
+        changed.UnionWith(part);
+        known->GetOutputRegs(part);
+        changed.UnionWith(part);
+        bool changes = false;
+        changed.ForEachMember([&](uint32_t r) {
+            changes = changes || processor_->GetRootRegister(static_cast<int>(r)) == root;
+        });
+        if (changes)
+            return true;
+    }
+    return false;
+}
+
 void DataFlow::CreateCallArgumentsFor(ExprNode *tree, const BasicBlock *block, int index)
 {
     // The first call in the order node, left operands, right operands.
@@ -333,6 +391,13 @@ void DataFlow::AssignCallArguments(ExprNode *call, Function *function, Proc *cal
             break;
         registers.push_back(where);
     }
+    // Parameters inferred from the callee's own reads (no prototype): a
+    // trailing one whose register a call before this one changed, with no
+    // write since, is not set up for this call (a variadic callee that
+    // stores every argument register, called with fewer arguments).
+    if (!function && block)
+        while (!registers.empty() && ClobberedBeforeCall(registers.back().reg, block, index))
+            registers.pop_back();
     // Once per call: the temporaries step and the full step both run this.
     if (registers.empty() ||
         (call->right && call->right->kind == kExprSequence && (call->right->flags & ExprNode::kConventionLink)))
@@ -459,6 +524,23 @@ bool AssignsStackPointer(const ExprNode *root, int sp)
 {
     return root && root->kind == kExprAssign && ExprNode::IsRegister(root->left) &&
            ExprNode::RegisterNumber(root->left) == sp && !(root->left->payload.location->flags & kLocMemory);
+}
+
+// "sp = sp & -K", the alignment of a frame ("and esp, -16" in a main): the
+// statements' stack offsets count it as no step, so the offsets after it
+// still tell the slots apart, relative to each other.
+bool AlignsStackPointer(const ExprNode *root, int sp)
+{
+    if (!AssignsStackPointer(root, sp) || !root->right || root->right->kind != kExprAnd)
+        return false;
+    const ExprNode *base = root->right->left;
+    const ExprNode *mask = root->right->right;
+    if (!base || !mask || !ExprNode::IsRegister(base) || ExprNode::RegisterNumber(base) != sp ||
+        !ExprNode::IsConstantValue(mask))
+        return false;
+    const int64_t value = ExprNode::ConstantValue(mask);
+    // -K with K a power of two up to 4 KB.
+    return value < 0 && value >= -4096 && ((-value) & (-value - 1)) == 0;
 }
 
 } // namespace
@@ -697,7 +779,7 @@ bool DataFlow::CollectSlotArguments(CallSite &site, int32_t bytes, Function *fun
         for (int j = 0; j < site.index && j < block->statements.Count(); ++j) {
             ExprNode *root = RootOf(block->statements.At(j));
             int64_t c = 0;
-            if (AssignsStackPointer(root, sp) && !IsStackAdjustment(root, sp, c) &&
+            if (AssignsStackPointer(root, sp) && !IsStackAdjustment(root, sp, c) && !AlignsStackPointer(root, sp) &&
                 !(ExprNode::IsRegister(root->right) && ExprNode::RegisterNumber(root->right) == fp))
                 return false;
         }
@@ -1075,6 +1157,11 @@ bool DataFlow::CollectUnknownPushedArguments(CallSite &site)
     // arguments: a slot an earlier call's pushes left, written again
     // ("move.l x,(sp)" or "mov [esp],x" before the pushes of the rest).
     std::vector<int> stores;
+    // Pushes whose value reads what a statement between them and the call
+    // writes (a loop's pointer stepped after it pushed what it points
+    // at): the value goes into a temporary where it was pushed, and the
+    // call reads the temporary.
+    std::vector<int> pinned;
     bool contiguous = true;
     int64_t nextOffset = 0;
     for (int j = site.index - 1; j > prologueEnd - 1 && j >= 0 && pushes.size() < kMaxPushedArguments; --j) {
@@ -1085,8 +1172,16 @@ bool DataFlow::CollectUnknownPushedArguments(CallSite &site)
         if (!root || ++looked > kMaxLookBack)
             break;
         if (root->kind == kExprPush) {
-            if (!root->left || !movable(root->left))
+            if (!root->left || root->left == root)
                 break;
+            if (!movable(root->left)) {
+                // A bare register written again before the call may be
+                // alignment padding ("push eax" of whatever eax holds)
+                // as well as an argument: the pushes end there.
+                if (!proc || ExprNode::IsRegister(root->left) || ValueHasEffects(root->left))
+                    break;
+                pinned.push_back(j);
+            }
             const int64_t offset = -(static_cast<int64_t>(s->stackOffset) + PushBytes(root, slot));
             contiguous = contiguous && (pushes.empty() || offset == nextOffset);
             nextOffset = offset + PushBytes(root, slot);
@@ -1135,6 +1230,7 @@ bool DataFlow::CollectUnknownPushedArguments(CallSite &site)
     }
     std::vector<int> arguments;
     std::vector<Adjustment> adjustments;
+    std::vector<int> kept;
     int64_t covered = 0;
     for (int j : pushes) {
         // A stored slot was pushed for an earlier call: no clean-up of
@@ -1148,9 +1244,27 @@ bool DataFlow::CollectUnknownPushedArguments(CallSite &site)
     }
     if (arguments.empty())
         return false;
+    for (int j : arguments) {
+        if (std::find(pinned.begin(), pinned.end(), j) == pinned.end())
+            continue;
+        // "push v" becomes "t = v"; the call's link reads t.
+        ExprNode *root = RootOf(block->statements.At(j));
+        Location *temp = proc->NewTempLocation();
+        temp->size = static_cast<uint8_t>(std::min<int64_t>(PushBytes(root, slot), 255));
+        proc->NoteLocation(temp);
+        ExprNode *place = proc->NewExprNode(kExprLocation);
+        place->payload.location = temp;
+        place->size = temp->size;
+        root->kind = kExprAssign;
+        root->flags = 0;
+        root->right = root->left;
+        root->left = place;
+        root->size = temp->size;
+        kept.push_back(j);
+    }
     if (cleanup >= 0)
         adjustments.push_back({cleanup, removed - covered});
-    CommitArguments(site.call, block, arguments, adjustments, processedCalls);
+    CommitArguments(site.call, block, arguments, adjustments, processedCalls, kept);
     site.converted = true;
     return true;
 }
@@ -1167,7 +1281,7 @@ bool DataFlow::CollectUnknownStoredArguments(CallSite &site)
         for (int j = 0; j < site.index && j < block->statements.Count(); ++j) {
             ExprNode *root = RootOf(block->statements.At(j));
             int64_t c = 0;
-            if (AssignsStackPointer(root, sp) && !IsStackAdjustment(root, sp, c))
+            if (AssignsStackPointer(root, sp) && !IsStackAdjustment(root, sp, c) && !AlignsStackPointer(root, sp))
                 return false;
         }
     }

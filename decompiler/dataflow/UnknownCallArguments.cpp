@@ -55,6 +55,13 @@ ExprNode *FirstCall(ExprNode *tree)
     return call;
 }
 
+// Whether the statement is an instruction without intermediate code: an
+// assembly statement, or an expression statement holding its placeholder.
+bool IsUntranslated(const Statement *s, const ExprNode *root)
+{
+    return s && (s->kind == kStmtAssembly || (root && root->kind == kExprAssembly));
+}
+
 // Whether the tree only assigns the call's result: "r = f(...)".
 bool IsResultOf(const ExprNode *root, const ExprNode *call)
 {
@@ -148,6 +155,14 @@ public:
     {
         Facts facts;
         facts.root = RootOf(s);
+        // An instruction left untranslated may read any register (x86-64's
+        // "mul r9" reads the r9 set for it): nothing written before it is
+        // known to be left for a call.
+        if (IsUntranslated(s, facts.root)) {
+            facts.root = nullptr;
+            facts.reads = ~Mask(0);
+            return facts;
+        }
         if (!facts.root)
             return facts;
         facts.reads = Reads(facts.root);
@@ -162,7 +177,7 @@ public:
     Mask Step(const Facts &facts, Mask written, bool give, Proc &proc, int &given) const
     {
         if (!facts.root)
-            return written;
+            return written & ~facts.reads;
         written &= ~facts.reads;
         if (ExprNode *call = facts.call) {
             // A register holding the callee's address is no argument.
@@ -183,8 +198,11 @@ public:
     // statements without giving anything: out = (in & keep) | gen.
     static void Summarize(const Facts &facts, Mask &keep, Mask &gen)
     {
-        if (!facts.root)
+        if (!facts.root) {
+            keep &= ~facts.reads;
+            gen &= ~facts.reads;
             return;
+        }
         keep &= ~facts.reads;
         gen &= ~facts.reads;
         if (facts.call) {
@@ -307,8 +325,11 @@ bool CalleeInputsUnknown(const ExprNode *callee)
             if (!symbol)
                 return true;
             if (symbol->kind == kSymProc) {
+                // A stub with a prototype reads what the prototype says.
                 const Proc *proc = dynamic_cast<const Proc *>(symbol);
-                return proc && proc->jumpsOut;
+                const Function *declared = proc ? proc->function : nullptr;
+                return proc && proc->jumpsOut &&
+                       !(declared && (!declared->parameters.IsEmpty() || declared->returnType));
             }
             if (symbol->kind == kSymFunction) {
                 const Function *function = dynamic_cast<const Function *>(symbol);

@@ -12,8 +12,8 @@ class Proc;
 // Whether a call of `callee` (a call node's left operand) may read
 // registers that nothing in the program describes: no symbol (a register,
 // a loaded pointer), a label, a variable (an import slot), a function
-// without a prototype, or a procedure that leaves through a jump to a
-// computed place (Proc::jumpsOut).
+// without a prototype, or a procedure without one that leaves through a
+// jump to a computed place (Proc::jumpsOut).
 bool CalleeInputsUnknown(const ExprNode *callee);
 
 // The argument registers of the convention, in order: where it places

@@ -220,6 +220,13 @@ TEST_F(ExprTreeRewrite, TablesAtEveryWidthKeepTheValue)
         {"x - y stays", [](T &t, int) { return t.N(kExprSub, t.V("x"), t.V("y")); }, Rewrite::kSelfOps, "x - y", true},
         {"x + x stays", [](T &t, int) { return t.N(kExprAdd, t.V("x"), t.V("x")); }, Rewrite::kSelfOps, "x + x", true},
         {"x = x", [](T &t, int) { return t.N(kExprAssign, t.V("x"), t.V("x")); }, Rewrite::kSelfOps, "0", false},
+        // Operations whose constant decides the value ("or r, -1").
+        {"x | -1", [](T &t, int w) { return t.N(kExprOr, t.V("x"), t.W(-1, w)); }, Rewrite::kSelfOps, "-1", true},
+        {"x & 0", [](T &t, int w) { return t.N(kExprAnd, t.V("x"), t.W(0, w)); }, Rewrite::kSelfOps, "0", true},
+        {"x | 1 stays", [](T &t, int w) { return t.N(kExprOr, t.V("x"), t.W(1, w)); }, Rewrite::kSelfOps, "x | 1",
+         true},
+        {"x & -1 stays", [](T &t, int w) { return t.N(kExprAnd, t.V("x"), t.W(-1, w)); }, Rewrite::kSelfOps,
+         "x & -1", true},
     };
     for (int bytes : {1, 2, 4, 8}) {
         for (const RewriteCase &c : cases) {

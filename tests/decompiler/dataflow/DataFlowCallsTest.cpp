@@ -196,7 +196,8 @@ TEST_F(DataFlowCalls, PushedArgumentsOfX86Calls)
 // A callee that does not tell what it reads (a register, a stub that jumps
 // on through memory) takes the pushes right before it: as many as the
 // caller removes after it, else all of them; never a register the entry
-// block saves, nor a push whose value changes before the call.
+// block saves. A push whose value changes before the call passes it
+// through a temporary set where it was pushed.
 TEST_F(DataFlowCalls, UnknownCalleesTakeThePushesBeforeThem)
 {
     Use(GetX86Processor());
@@ -226,6 +227,12 @@ TEST_F(DataFlowCalls, UnknownCalleesTakeThePushesBeforeThem)
         {"the entry block's saved registers are no arguments",
          [&] { B({E(PushOf(R(ebx))), E(PushOf(R(esi))), E(callEax()), E(Ret())}); },
          "_push(__ebx);\n_push(__esi);\n( *__eax)();\nreturn;\n"},
+        {"memory written after its push",
+         [&] {
+             B({E(Set(R(esi), C(3))), E(PushOf(N(kExprDeref, R(ebx)))), E(Set(N(kExprDeref, R(edi)), C(4))),
+                E(callEax()), E(AddSp(4)), E(Ret())});
+         },
+         "__esi = 3;\n_t2 =  *__ebx;\n *__edi = 4;\n( *__eax)(_t2);\nreturn;\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,6 +296,112 @@ TEST_F(DataFlowCalls, ArgumentRegistersSurviveAKnownCallThatLeavesThem)
     EXPECT_EQ(Text(), "_t1 = 5;\n__rdi = 1;\nL00002000();\n_t2 = 2;\n( *__rcx)(2, __rsi, 5);\nreturn;\n");
 }
 
+// What is not set up for a call on x86_64: a register an untranslated
+// instruction may read is no argument of a callee that does not tell what
+// it reads; a parameter register a procedure was seen to read (a variadic
+// one storing them all), which the call before changed, is none either.
+TEST_F(DataFlowCalls, RegistersNotSetUpForTheCall)
+{
+    Use(GetX86_64Processor());
+    const uint32_t count = static_cast<uint32_t>(GetX86_64Processor()->GetRegisterCount());
+    Proc *variadic = Callee({}, {});
+    for (BitSet **set : {&variadic->inputRegs, &variadic->changedRegs, &variadic->outputRegs}) {
+        delete *set;
+        *set = new BitSet(count);
+    }
+    for (int r : {rcx64, rdx64, r8, r9}) {
+        variadic->inputRegs->Set(static_cast<uint32_t>(r));
+        variadic->changedRegs->Set(static_cast<uint32_t>(r));
+        Location place;
+        place.kind = kLocRegister;
+        place.reg = static_cast<uint16_t>(r);
+        place.size = 8;
+        variadic->params.Append(variadic->NewVariable("", place));
+    }
+    Proc *leaves = Callee({}, {});
+    for (BitSet **set : {&leaves->inputRegs, &leaves->changedRegs, &leaves->outputRegs}) {
+        delete *set;
+        *set = new BitSet(count);
+    }
+    // Through a pointer in eax (the default convention passes rdi first).
+    auto callEax = [&] { return N(kExprCall, N(kExprDeref, R(0))); };
+    const Case cases[] = {
+        {"an unknown callee after no untranslated instruction",
+         [&] { B({E(Set(R(rdi64), C(1))), E(callEax()), Asm(), E(Ret())}); },
+         "( *__eax)(1);\nasm(\"\");\nreturn;\n"},
+        {"an unknown callee after one",
+         [&] { B({E(Set(R(rdi64), C(1))), Asm(), E(callEax()), E(Ret())}); },
+         "__rdi = 1;\nasm(\"\");\n( *__eax)();\nreturn;\n"},
+        {"the registers the call before changed",
+         [&] {
+             B({E(callEax()), E(Set(R(rcx64), C(1))), E(Set(R(rdx64), C(2))), E(CallOf(variadic)), Asm(),
+                E(Ret())});
+         },
+         "( *__eax)();\nL00002000(1, 2);\nasm(\"\");\nreturn;\n"},
+        {"set before a call that leaves it (r9 too, as far as the block shows)",
+         [&] {
+             B({E(Set(R(r8), C(3))), E(CallOf(leaves)), E(Set(R(rcx64), C(1))), E(Set(R(rdx64), C(2))),
+                E(CallOf(variadic)), Asm(), E(Ret())});
+         },
+         "__r8 = 3;\nL00002010();\nL00002000(1, 2, 3, __r9);\nasm(\"\");\nreturn;\n"},
+        {"all set: all passed",
+         [&] {
+             B({E(callEax()), E(Set(R(rcx64), C(1))), E(Set(R(rdx64), C(2))), E(Set(R(r8), C(3))),
+                E(Set(R(r9), C(4))), E(CallOf(variadic)), Asm(), E(Ret())});
+         },
+         "( *__eax)();\nL00002000(1, 2, 3, 4);\nasm(\"\");\nreturn;\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        c.build();
+        RunSteps(9);
+        EXPECT_EQ(Text(), c.text);
+    }
+}
+
+// A stub that jumps on through memory and has a prototype hands its
+// parameters to the one call it makes; a procedure doing anything else,
+// or without a prototype, keeps its call as it is.
+TEST_F(DataFlowCalls, StubsForwardTheirParameters)
+{
+    Use(GetX86Processor());
+    Function *declared = Fn("copy", Convention("_cdecl"), 2, true);
+    const char *names[] = {"dest", "src"};
+    for (int i = 0; i < 2; ++i)
+        declared->parameters.At(i)->name = file.symbols.AddName(names[i], declared->parameters.At(i));
+    auto jumpOn = [&] { return N(kExprCall, N(kExprDeref, N(kExprAdd, R(ebx), C(24)))); };
+    struct StubCase {
+        const char *name;
+        bool jumpsOut;
+        Function *function;
+        std::function<void()> build;
+        const char *text;
+    };
+    const StubCase cases[] = {
+        {"a stub with a prototype", true, declared, [&] { B({E(Set(R(eax), jumpOn())), E(Ret(R(eax)))}); },
+         "__eax = ( *(__ebx + 0x18))(dest, src);\nreturn __eax;\n"},
+        {"without a prototype", true, nullptr, [&] { B({E(Set(R(eax), jumpOn())), E(Ret(R(eax)))}); },
+         "__eax = ( *(__ebx + 0x18))();\nreturn __eax;\n"},
+        {"not leaving through memory", false, declared, [&] { B({E(Set(R(eax), jumpOn())), E(Ret(R(eax)))}); },
+         "__eax = ( *(__ebx + 0x18))();\nreturn __eax;\n"},
+        {"work besides the call", true, declared,
+         [&] { B({E(Set(R(ecx), C(1))), E(Set(R(eax), jumpOn())), E(Ret(R(eax)))}); },
+         "__ecx = 1;\n__eax = ( *(__ebx + 0x18))();\nreturn __eax;\n"},
+    };
+    for (const StubCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        proc.jumpsOut = c.jumpsOut ? 1 : 0;
+        proc.function = c.function;
+        c.build();
+        proc.ForwardStubArguments();
+        EXPECT_EQ(Text(), c.text);
+    }
+    proc.jumpsOut = 0;
+    proc.function = nullptr;
+}
+
 // Optimised x86 code leaves its clean-ups for later and mixes other work
 // between the pushes: each call takes the latest push or store into each
 // slot of its argument area, as long as nothing between it and the call
@@ -326,6 +439,21 @@ TEST_F(DataFlowCalls, StackArgumentsBySlot)
         {"too few slots written",
          [&] { B({E(PushOf(C(2))), E(CallOf(f)), E(Ret())}); },
          "_push(2);\nf();\nreturn;\n"},
+        {"stores after the frame's alignment, other work between",
+         [&] {
+             B({E(Set(R(sp), N(kExprAnd, R(sp), C(-16)))), E(Set(R(sp), N(kExprSub, R(sp), C(16)))),
+                E(Set(N(kExprDeref, N(kExprAdd, R(sp), C(4))), C(7))), E(Set(N(kExprDeref, R(sp)), R(esi))),
+                E(Set(R(ebx), C(5))), E(CallOf(f)), E(Ret(R(ebx)))});
+         },
+         "__esp = __esp & -0x10;\n__esp = __esp - 0x10;\n__ebx = 5;\nf(__esi, 7);\nreturn 5;\n"},
+        {"stores after another computed stack pointer",
+         [&] {
+             B({E(Set(R(sp), N(kExprAnd, R(sp), C(-12)))), E(Set(R(sp), N(kExprSub, R(sp), C(16)))),
+                E(Set(N(kExprDeref, N(kExprAdd, R(sp), C(4))), C(7))), E(Set(N(kExprDeref, R(sp)), R(esi))),
+                E(Set(R(ebx), C(5))), E(CallOf(f)), E(Ret(R(ebx)))});
+         },
+         "__esp = __esp & -0xc;\n__esp = __esp - 0x10;\n *(__esp + 4) = 7;\n *__esp = __esi;\n__ebx = 5;\nf();\n"
+         "return 5;\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
