@@ -600,9 +600,10 @@ public:
     uint8_t jumpsOut = 0;             // leaves through a jump to a computed place (a stub): it
                                       // may read registers its own code does not
     // Entries of the procedures whose result a call here reads (the
-    // result register live after the call), as the last inference found;
-    // `resultsNoted` says that one did.
+    // result register live after the call), and of all those its calls
+    // name, as the last inference found; `resultsNoted` says that one did.
     std::vector<Address> resultsRead;
+    std::vector<Address> callsSeen;
     uint8_t resultsNoted = 0;
     // Set by the whole-file analysis: every caller's inference noted what
     // it reads, none reads the result register after calling this

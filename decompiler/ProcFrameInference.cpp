@@ -53,7 +53,7 @@ public:
         : proc_(proc), params_(proc.params.begin(), proc.params.end()), locals_(proc.locals.begin(), proc.locals.end()),
           paramStackSize_(proc.paramStackSize),
           localStackSize_(proc.localStackSize), flags_(proc.flags), resultsRead_(proc.resultsRead),
-          resultsNoted_(proc.resultsNoted)
+          callsSeen_(proc.callsSeen), resultsNoted_(proc.resultsNoted)
     {
         BitSet *sets[] = {proc.changedRegs, proc.savedRegs, proc.inputRegs, proc.outputRegs};
         for (int i = 0; i < 4; ++i)
@@ -79,6 +79,7 @@ public:
         proc_.localStackSize = localStackSize_;
         proc_.flags = flags_;
         proc_.resultsRead = resultsRead_;
+        proc_.callsSeen = callsSeen_;
         proc_.resultsNoted = resultsNoted_;
         BitSet **sets[] = {&proc_.changedRegs, &proc_.savedRegs, &proc_.inputRegs, &proc_.outputRegs};
         for (int i = 0; i < 4; ++i) {
@@ -105,6 +106,7 @@ private:
     int32_t localStackSize_;
     uint32_t flags_;
     std::vector<Address> resultsRead_;
+    std::vector<Address> callsSeen_;
     uint8_t resultsNoted_;
     BitSet *sets_[4] = {};
 };

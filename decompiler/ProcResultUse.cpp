@@ -61,6 +61,7 @@ bool Proc::IsOwnOutput(int reg) const
 void Proc::NoteResultsRead()
 {
     resultsRead.clear();
+    callsSeen.clear();
     resultsNoted = 0;
     const int result = ResultRegister(file);
     if (!dataFlow || !dataFlow->Usable() || result < 0)
@@ -68,21 +69,27 @@ void Proc::NoteResultsRead()
     const int index = dataFlow->RegisterIndex(result);
     if (index < 0)
         return;
+    auto note = [](std::vector<Address> &list, Address entry) {
+        if (std::find(list.begin(), list.end(), entry) == list.end())
+            list.push_back(entry);
+    };
     for (BasicBlock *block : blocks) {
         if (!block)
             continue;
         for (Statement *statement : block->statements) {
             const ExprTree *tree = statement ? statement->expr : nullptr;
-            if (!tree || !tree->root || !tree->liveout || static_cast<uint32_t>(index) >= tree->liveout->nbits ||
-                !tree->liveout->Test(static_cast<uint32_t>(index)))
+            if (!tree || !tree->root)
                 continue;
-            ExprNode::VisitPreOrder(static_cast<const ExprNode *>(tree->root), [this](const ExprNode *node) {
+            const bool live = tree->liveout && static_cast<uint32_t>(index) < tree->liveout->nbits &&
+                              tree->liveout->Test(static_cast<uint32_t>(index));
+            ExprNode::VisitPreOrder(static_cast<const ExprNode *>(tree->root), [&](const ExprNode *node) {
                 if (node->kind == kExprCall) {
                     const Symbol *called = ExprNode::CalledSymbol(node);
                     if (called && called->kind == kSymProc) {
                         const Address entry = static_cast<const Proc *>(called)->Entry();
-                        if (std::find(resultsRead.begin(), resultsRead.end(), entry) == resultsRead.end())
-                            resultsRead.push_back(entry);
+                        note(callsSeen, entry);
+                        if (live)
+                            note(resultsRead, entry);
                     }
                 }
                 return ExprNode::Walk::kDescend;
@@ -107,8 +114,10 @@ void Proc::MarkUnreadResults(const std::vector<Proc *> &procs)
         bool read = false;
         for (const Proc *caller : proc->callers.items) {
             // A caller whose inference noted nothing (not inferred, or its
-            // data flow refused) may read it.
+            // data flow refused), or that reaches it by a call its code
+            // does not name (through a register or a slot), may read it.
             if (!caller || !caller->resultsNoted ||
+                std::find(caller->callsSeen.begin(), caller->callsSeen.end(), entry) == caller->callsSeen.end() ||
                 std::find(caller->resultsRead.begin(), caller->resultsRead.end(), entry) != caller->resultsRead.end()) {
                 read = true;
                 break;
