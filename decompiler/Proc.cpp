@@ -25,6 +25,7 @@ Proc::~Proc()
     // The analysis' records first, while the context is still there; the
     // pools and the dominator analysis go with analysis_.
     FreeAnalysis();
+    DropTypedMark();
     delete changedRegs;
     delete savedRegs;
     delete inputRegs;

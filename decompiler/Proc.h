@@ -229,6 +229,15 @@ public:
     // without one, unlists the locals made for temporaries (no location,
     // or a temporary first). Deletes nothing.
     void ResetVariables();
+    // The types the last type analysis gave the variables of its procedure
+    // last until any procedure's next analysis starts: what the callers of
+    // that procedure, or its own next run, make of it must not depend on
+    // whether it was decompiled before. NoteTypedVariables marks this
+    // procedure as the one whose variables hold them.
+    void NoteTypedVariables();
+    static void ForgetTypedVariables();
+    // Drops the mark when it names this procedure (which is going).
+    void DropTypedMark() const;
     // One InsnCode per instruction of every block, from the processor's
     // GenerateCode (the temporary counter reset first).
     void TranslateInstructions(BinaryFile *binary);

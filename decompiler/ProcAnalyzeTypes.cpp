@@ -15,4 +15,5 @@ void Proc::AnalyzeTypes()
     if (ComputeFrame())
         AddressesToSymbols();
     analyzer->Run();
+    NoteTypedVariables();
 }
