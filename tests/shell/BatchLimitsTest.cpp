@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "binfile/BinaryFile.h"
 #include "decompiler/FileAnalyzer.h"
@@ -155,9 +156,7 @@ TEST_F(BatchLimitsTest, DiscoveryLoopStopsAtItsBound)
 // Decompiling and printing every procedure of a program, as "decompile"
 // does, four times over: once the first rounds have made what stays (names,
 // types, the variables the procedures keep), later rounds hold no more
-// memory of the tracking allocator than the second left. Types reach a
-// procedure's parameters from its callers' and callees' analyses, so the
-// second round can still make a type the first did not. Tracking stays on
+// memory of the tracking allocator than the second left. Tracking stays on
 // for the whole test: a block made while it is on must not be released
 // after it is off.
 TEST_F(BatchLimitsTest, RepeatedDecompilationHoldsNoMoreMemory)
@@ -186,6 +185,38 @@ TEST_F(BatchLimitsTest, RepeatedDecompilationHoldsNoMoreMemory)
         EXPECT_EQ(live[2], live[1]);
         EXPECT_EQ(live[3], live[1]);
     }
+}
+
+// The text of a procedure depends on the program alone, not on what the
+// session decompiled before: every procedure decompiled in address order,
+// then backwards, then in order again prints the same text each time (a
+// type one decompilation infers for a global, a declared variable or its
+// own parameters is no type another one starts from).
+TEST_F(BatchLimitsTest, DecompiledTextDependsNeitherOnOrderNorOnRepetition)
+{
+    ASSERT_TRUE(Line("open " + kFixtures + "/pe/hello32.exe"));
+    BinaryFile *file = gWorkspace.project->MainFile();
+    ProcList *procs = Procs();
+    const int count = procs->Count();
+    ASSERT_GT(count, 50);
+    auto text = [file](Proc *proc) {
+        String printed;
+        try {
+            proc->Decompile(file, 9);
+            proc->Print(printed);
+        } catch (const std::exception &error) {
+            printed.Assign(error.what());
+        }
+        proc->FreeAnalysis();
+        return std::string(printed.Text());
+    };
+    std::vector<std::string> first;
+    for (int i = 0; i < count; ++i)
+        first.push_back(text(procs->At(i)));
+    for (int i = count - 1; i >= 0; --i)
+        EXPECT_EQ(text(procs->At(i)), first[static_cast<size_t>(i)]) << "backwards: " << procs->At(i)->NameText();
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(text(procs->At(i)), first[static_cast<size_t>(i)]) << "again: " << procs->At(i)->NameText();
 }
 
 } // namespace
