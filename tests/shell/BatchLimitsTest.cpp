@@ -62,6 +62,9 @@ protected:
         return ReadFile(dir_ + "/" + name);
     }
     ProcList *Procs() { return ProcList::ForFile(gWorkspace.project->MainFile()->symbols); }
+    // Decompiles every procedure of the fixture forwards, backwards and
+    // forwards again, expecting each text the same every time.
+    void ExpectSameTextInAnyOrder(const char *fixture);
 
     std::string dir_;
 };
@@ -191,14 +194,23 @@ TEST_F(BatchLimitsTest, RepeatedDecompilationHoldsNoMoreMemory)
 // session decompiled before: every procedure decompiled in address order,
 // then backwards, then in order again prints the same text each time (a
 // type one decompilation infers for a global, a declared variable or its
-// own parameters is no type another one starts from).
+// own parameters is no type another one starts from; the bytes copy_big's
+// "ret $4" releases, which its own run finds, are no fact main's
+// decompilation after it reads).
 TEST_F(BatchLimitsTest, DecompiledTextDependsNeitherOnOrderNorOnRepetition)
 {
-    ASSERT_TRUE(Line("open " + kFixtures + "/pe/hello32.exe"));
+    for (const char *fixture : {"pe/hello32.exe", "x86/prog-i686"})
+        ExpectSameTextInAnyOrder(fixture);
+}
+
+void BatchLimitsTest::ExpectSameTextInAnyOrder(const char *fixture)
+{
+    SCOPED_TRACE(fixture);
+    ASSERT_TRUE(Line("open " + kFixtures + "/" + fixture));
     BinaryFile *file = gWorkspace.project->MainFile();
     ProcList *procs = Procs();
     const int count = procs->Count();
-    ASSERT_GT(count, 50);
+    ASSERT_GT(count, 10);
     auto text = [file](Proc *proc) {
         String printed;
         try {
