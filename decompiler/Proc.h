@@ -610,7 +610,8 @@ public:
                                       // may read registers its own code does not
     // Entries of the procedures whose result a call here reads (the
     // result register live after the call), and of all those its calls
-    // name, as the last inference found; `resultsNoted` says that one did.
+    // name, each list sorted, as the last inference found; `resultsNoted`
+    // says that one did.
     std::vector<Address> resultsRead;
     std::vector<Address> callsSeen;
     uint8_t resultsNoted = 0;

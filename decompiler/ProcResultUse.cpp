@@ -69,8 +69,11 @@ void Proc::NoteResultsRead()
     const int index = dataFlow->RegisterIndex(result);
     if (index < 0)
         return;
-    auto note = [](std::vector<Address> &list, Address entry) {
-        if (std::find(list.begin(), list.end(), entry) == list.end())
+    // Each entry once, whatever the number of calls; sorted at the end for
+    // the look-ups of MarkUnreadResults.
+    std::unordered_set<uint64_t> seen, read;
+    auto note = [](std::unordered_set<uint64_t> &set, std::vector<Address> &list, Address entry) {
+        if (set.insert(entry.Value()).second)
             list.push_back(entry);
     };
     for (BasicBlock *block : blocks) {
@@ -87,15 +90,17 @@ void Proc::NoteResultsRead()
                     const Symbol *called = ExprNode::CalledSymbol(node);
                     if (called && called->kind == kSymProc) {
                         const Address entry = static_cast<const Proc *>(called)->Entry();
-                        note(callsSeen, entry);
+                        note(seen, callsSeen, entry);
                         if (live)
-                            note(resultsRead, entry);
+                            note(read, resultsRead, entry);
                     }
                 }
                 return ExprNode::Walk::kDescend;
             });
         }
     }
+    std::sort(callsSeen.begin(), callsSeen.end());
+    std::sort(resultsRead.begin(), resultsRead.end());
     resultsNoted = 1;
 }
 
@@ -117,8 +122,8 @@ void Proc::MarkUnreadResults(const std::vector<Proc *> &procs)
             // data flow refused), or that reaches it by a call its code
             // does not name (through a register or a slot), may read it.
             if (!caller || !caller->resultsNoted ||
-                std::find(caller->callsSeen.begin(), caller->callsSeen.end(), entry) == caller->callsSeen.end() ||
-                std::find(caller->resultsRead.begin(), caller->resultsRead.end(), entry) != caller->resultsRead.end()) {
+                !std::binary_search(caller->callsSeen.begin(), caller->callsSeen.end(), entry) ||
+                std::binary_search(caller->resultsRead.begin(), caller->resultsRead.end(), entry)) {
                 read = true;
                 break;
             }
