@@ -450,6 +450,11 @@ void FileAnalyzer::ComputeCallingConventions()
     procs->ClearAnalysed();
 
     std::vector<Proc *> work;
+    // The inference sees every result as read; which ones are is known
+    // once every caller is inferred.
+    for (Proc *proc : procs->items)
+        if (proc)
+            proc->resultUnread = 0;
     for (Proc *proc : procs->items) {
         if (!proc || proc->location.kind != kLocAbsolute)
             continue;
@@ -592,6 +597,7 @@ void FileAnalyzer::ComputeCallingConventions()
     }
     for (Proc *proc : procs->items)
         proc->done = 0;
+    Proc::MarkUnreadResults(work);
 }
 
 void FileAnalyzer::ComputeLabelXRefs() { walker.ComputeXRefs(); }

@@ -25,6 +25,7 @@ Proc::~Proc()
     // The analysis' records first, while the context is still there; the
     // pools and the dominator analysis go with analysis_.
     FreeAnalysis();
+    DropTypedMark();
     delete changedRegs;
     delete savedRegs;
     delete inputRegs;
@@ -180,6 +181,15 @@ void Proc::GetOwnOutputRegs(BitSet &set) const
         set.UnionWith(*outputRegs);
     else
         FillAllRegisters(set, file);
+    // A result no caller reads is none: the register and its parts go.
+    Processor *cpu = file ? file->processor : nullptr;
+    Location result;
+    if (resultUnread && outputRegs && cpu && cpu->GetReturnLocation(result) && result.kind == kLocRegister) {
+        const int root = cpu->GetRootRegister(result.reg);
+        for (uint32_t r = 0; r < set.nbits; ++r)
+            if (static_cast<int>(r) == result.reg || (root >= 0 && cpu->GetRootRegister(static_cast<int>(r)) == root))
+                set.Reset(r);
+    }
 }
 
 bool Proc::TailJumpsOut(const WalkBlock *walk) const

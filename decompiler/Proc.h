@@ -110,6 +110,15 @@ public:
     // The registers the procedure's own code leaves its result in (what a
     // return of its own reads), before any window renaming.
     void GetOwnOutputRegs(BitSet &set) const;
+    // Whether register `reg` is among those.
+    bool IsOwnOutput(int reg) const;
+    // Notes in resultsRead the procedures whose result a call reads: the
+    // statements of a call with the result register in their live-out set
+    // (needs the data flow of the inference).
+    void NoteResultsRead();
+    // Sets or clears resultUnread of each procedure from its callers'
+    // resultsRead (after the inference of all of them).
+    static void MarkUnreadResults(const std::vector<Proc *> &procs);
     // Whether a statement of the blocks leaves through a jump to a
     // computed place that is no jump table (a stub jumping through an
     // import slot, a tail call through a register): what runs there, and
@@ -233,6 +242,15 @@ public:
     // without one, unlists the locals made for temporaries (no location,
     // or a temporary first). Deletes nothing.
     void ResetVariables();
+    // The types the last type analysis gave the variables of its procedure
+    // last until any procedure's next analysis starts: what the callers of
+    // that procedure, or its own next run, make of it must not depend on
+    // whether it was decompiled before. NoteTypedVariables marks this
+    // procedure as the one whose variables hold them.
+    void NoteTypedVariables();
+    static void ForgetTypedVariables();
+    // Drops the mark when it names this procedure (which is going).
+    void DropTypedMark() const;
     // One InsnCode per instruction of every block, from the processor's
     // GenerateCode (the temporary counter reset first).
     void TranslateInstructions(BinaryFile *binary);
@@ -627,6 +645,18 @@ public:
                                       // its callers name its registers as the processor maps them
     uint8_t jumpsOut = 0;             // leaves through a jump to a computed place (a stub): it
                                       // may read registers its own code does not
+    // Entries of the procedures whose result a call here reads (the
+    // result register live after the call), and of all those its calls
+    // name, each list sorted, as the last inference found; `resultsNoted`
+    // says that one did.
+    std::vector<Address> resultsRead;
+    std::vector<Address> callsSeen;
+    uint8_t resultsNoted = 0;
+    // Set by the whole-file analysis: every caller's inference noted what
+    // it reads, none reads the result register after calling this
+    // procedure, and no declaration gives it a result. What the register
+    // holds at the end is then left over from the work: it is no output.
+    uint8_t resultUnread = 0;
     // What the whole-file analysis' last inference of the calling
     // convention would read again right after it (InferenceFingerprint.h);
     // 0 before any.

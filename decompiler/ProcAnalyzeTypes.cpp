@@ -14,5 +14,7 @@ void Proc::AnalyzeTypes()
     // Constants put into their uses may fold into addresses.
     if (ComputeFrame())
         AddressesToSymbols();
+    // Marked first: an analysis that throws may have typed some already.
+    NoteTypedVariables();
     analyzer->Run();
 }

@@ -119,6 +119,7 @@ bool HasRoot(const Statement *statement)
 void Proc::BuildIR()
 {
     FreeAnalysis();
+    ForgetTypedVariables();
     ResetVariables();
     // No statement names a variable now: those no list holds go.
     SweepVariables();
@@ -146,6 +147,28 @@ void Proc::BuildIR()
     if (!inferring || IsTracing())
         ComputeIntervals();
     TraceDump("************** Intermediate Representation ****************\n");
+}
+
+namespace {
+
+// The procedure whose variables hold the types of the last type analysis.
+Proc *gTypedProc = nullptr;
+
+} // namespace
+
+void Proc::NoteTypedVariables() { gTypedProc = this; }
+
+void Proc::DropTypedMark() const
+{
+    if (gTypedProc == this)
+        gTypedProc = nullptr;
+}
+
+void Proc::ForgetTypedVariables()
+{
+    if (gTypedProc)
+        gTypedProc->variables_.ForEach([](Variable *made) { made->type = nullptr; });
+    gTypedProc = nullptr;
 }
 
 void Proc::ResetVariables()

@@ -132,6 +132,32 @@ bool RunLevelSteps(Proc &proc, int32_t level)
     return true;
 }
 
+// Gives the procedure back, when its run ends, what its callers read of
+// its returns: the bytes of arguments it removes and the flags saying
+// whether it removes them. Its own run finds them again in its returns;
+// left behind, they would change how the callers decompiled after it
+// count their stack.
+class CallerFactsGuard {
+public:
+    explicit CallerFactsGuard(Proc &proc)
+        : proc_(proc), paramStackSize_(proc.paramStackSize), flags_(proc.flags & kMask)
+    {
+    }
+    ~CallerFactsGuard()
+    {
+        proc_.paramStackSize = paramStackSize_;
+        proc_.flags = (proc_.flags & ~kMask) | flags_;
+    }
+    CallerFactsGuard(const CallerFactsGuard &) = delete;
+    CallerFactsGuard &operator=(const CallerFactsGuard &) = delete;
+
+private:
+    static constexpr uint32_t kMask = kProcCalleePops | kProcBareReturn | kProcMixedReturns;
+    Proc &proc_;
+    int32_t paramStackSize_;
+    uint32_t flags_;
+};
+
 } // namespace
 
 bool Proc::Decompile(BinaryFile *targetFile, int32_t level)
@@ -150,6 +176,7 @@ bool Proc::Decompile(BinaryFile *targetFile, int32_t level)
     TempCounterScope temps;
     ProcScope current(this);
     RestartFlagGuard restart(flags);
+    CallerFactsGuard callerFacts(*this);
     Trace("***************** Decompiling *******************\n\n");
 
     RunSteps(ranLevel);

@@ -52,7 +52,8 @@ public:
     explicit InferenceFacts(Proc &proc)
         : proc_(proc), params_(proc.params.begin(), proc.params.end()), locals_(proc.locals.begin(), proc.locals.end()),
           paramStackSize_(proc.paramStackSize),
-          localStackSize_(proc.localStackSize), flags_(proc.flags)
+          localStackSize_(proc.localStackSize), flags_(proc.flags), resultsRead_(proc.resultsRead),
+          callsSeen_(proc.callsSeen), resultsNoted_(proc.resultsNoted)
     {
         BitSet *sets[] = {proc.changedRegs, proc.savedRegs, proc.inputRegs, proc.outputRegs};
         for (int i = 0; i < 4; ++i)
@@ -77,6 +78,9 @@ public:
         proc_.paramStackSize = paramStackSize_;
         proc_.localStackSize = localStackSize_;
         proc_.flags = flags_;
+        proc_.resultsRead = resultsRead_;
+        proc_.callsSeen = callsSeen_;
+        proc_.resultsNoted = resultsNoted_;
         BitSet **sets[] = {&proc_.changedRegs, &proc_.savedRegs, &proc_.inputRegs, &proc_.outputRegs};
         for (int i = 0; i < 4; ++i) {
             delete *sets[i];
@@ -101,6 +105,9 @@ private:
     int32_t paramStackSize_;
     int32_t localStackSize_;
     uint32_t flags_;
+    std::vector<Address> resultsRead_;
+    std::vector<Address> callsSeen_;
+    uint8_t resultsNoted_;
     BitSet *sets_[4] = {};
 };
 
@@ -237,6 +244,7 @@ bool Proc::InferCallingConvention()
         LocationsToSymbols();
         ComputeRegisterUsage();
         PropagateTemps(true);
+        NoteResultsRead();
         // The data flow served the propagation only.
         delete dataFlow;
         dataFlow = nullptr;

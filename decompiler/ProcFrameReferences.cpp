@@ -1306,8 +1306,7 @@ void Proc::RemoveStoredSaves()
                 continue;
             ExprNode *tree = s->expr ? s->expr->root : nullptr;
             if (tree && s->kind == kStmtExpression && tree->kind == kExprReturn && !tree->left)
-                return !outputRegs || (static_cast<uint32_t>(r) < outputRegs->nbits &&
-                                       outputRegs->Test(static_cast<uint32_t>(r)));
+                return IsOwnOutput(r);
             if (!tree || s->kind != kStmtExpression)
                 return true;
             bool reads = false;

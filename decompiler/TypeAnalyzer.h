@@ -15,6 +15,7 @@ class Member;
 class PoolAllocator;
 class Proc;
 class Statement;
+class Symbol;
 class SymbolTable;
 class Type;
 class TypeLoc;
@@ -140,6 +141,17 @@ private:
     void TypesIntoSymbols();
     bool CheckAggregateLocals();
 
+    // The type a symbol has in this analysis: the one the analysis gave
+    // it, else its own.
+    Type *SymbolType(const Symbol *symbol) const;
+    // Gives a symbol a type. A variable the procedure made takes it (its
+    // declaration prints it; the procedure's next analysis starts it
+    // untyped again). Every other symbol (globals, the describing
+    // function's variables) is shared by all decompilations of the
+    // session: its type stays with this analysis, so that no
+    // decompilation reads what another one inferred.
+    void GiveSymbolType(Symbol *symbol, Type *type);
+
     // The type the analysis assumes for a node: its info's, else its own.
     Type *TypeOf(const ExprNode *node);
     bool IsFixed(const ExprNode *node);
@@ -162,6 +174,7 @@ private:
     TypePositionIndex infosByHash_;
     TypePositionIndex locsByHash_;
     std::unordered_map<const ExprNode *, TypeLoc *> locByNode_; // the first loc of each loc node
+    std::unordered_map<const Symbol *, Type *> symbolTypes_;    // shared symbols typed by this analysis
 };
 
 // The tree hash the look-ups index by: equal trees (ExprNode::SameTree)

@@ -298,10 +298,10 @@ bool TypeAnalyzer::MergeInfo(TypeInfo *info)
         if (!t && info->loc && info->loc->types.Count() == 1)
             ProposeType(n, info->loc->types.At(0));
         if (symbol && symbol->kind == kSymVariable) {
-            if (symbol->type) {
-                ProposeType(n, symbol->type);
+            if (Type *own = SymbolType(symbol)) {
+                ProposeType(n, own);
             } else if (info->loc && info->loc->fixed && info->loc->types.Count() == 1) {
-                symbol->type = info->loc->types.At(0);
+                GiveSymbolType(symbol, info->loc->types.At(0));
                 changed_ = true;
             }
         }
@@ -359,6 +359,24 @@ bool TypeAnalyzer::DerefOfAddressPass()
     return any;
 }
 
+Type *TypeAnalyzer::SymbolType(const Symbol *symbol) const
+{
+    if (!symbol)
+        return nullptr;
+    auto found = symbolTypes_.find(symbol);
+    return found != symbolTypes_.end() ? found->second : symbol->type;
+}
+
+void TypeAnalyzer::GiveSymbolType(Symbol *symbol, Type *type)
+{
+    if (!symbol)
+        return;
+    if (symbol->kind == kSymVariable && proc_->OwnsVariable(static_cast<const Variable *>(symbol)))
+        symbol->type = type;
+    else
+        symbolTypes_[symbol] = type;
+}
+
 void TypeAnalyzer::TypesIntoSymbols()
 {
     for (size_t i = locs_.size(); i-- > 0;) {
@@ -369,8 +387,8 @@ void TypeAnalyzer::TypesIntoSymbols()
         ExprNode *node = loc->node;
         if (node->kind == kExprSymbol) {
             Symbol *symbol = node->GetSymbol();
-            if (symbol && !symbol->type)
-                symbol->type = type;
+            if (symbol && !SymbolType(symbol))
+                GiveSymbolType(symbol, type);
             continue;
         }
         if (node->kind != kExprLocation && node->kind != kExprParamLocation)
@@ -380,9 +398,9 @@ void TypeAnalyzer::TypesIntoSymbols()
             continue;
         GrowableArray<Variable *> &list = node->kind == kExprLocation ? proc_->locals : proc_->params;
         for (Variable *variable : list)
-            if (variable && !variable->type && variable->locations.Count() == 1 && FirstLocation(variable) &&
+            if (variable && !SymbolType(variable) && variable->locations.Count() == 1 && FirstLocation(variable) &&
                 FirstLocation(variable)->Equals(where))
-                variable->type = type;
+                GiveSymbolType(variable, type);
     }
 }
 

@@ -136,12 +136,12 @@ void TypeAnalyzer::PropagateInfo(TypeInfo *info)
         if (!info->fixed) {
             if (!symbol || symbol->kind != kSymVariable)
                 return;
-            if (symbol->type) {
-                FixType(n, symbol->type);
+            if (Type *own = SymbolType(symbol)) {
+                FixType(n, own);
             } else if (info->loc && info->loc->fixed && info->loc->types.Count() == 1) {
                 Type *only = info->loc->types.At(0);
                 FixType(n, only);
-                symbol->type = only;
+                GiveSymbolType(symbol, only);
                 changed_ = true;
             }
         } else if (!n->type && info->type) {
@@ -363,20 +363,24 @@ bool TypeAnalyzer::ApplyCallTypes(TypeInfo *info, bool propose)
         const int count = std::min(static_cast<int>(arguments.size()), function->parameters.Count());
         for (int i = 0; i < count; ++i)
             if (Variable *parameter = function->parameters.At(i))
-                if (parameter->type) {
+                if (Type *type = SymbolType(parameter)) {
                     if (propose)
-                        ProposeType(arguments[static_cast<size_t>(i)], parameter->type);
+                        ProposeType(arguments[static_cast<size_t>(i)], type);
                     else
-                        FixType(arguments[static_cast<size_t>(i)], parameter->type);
+                        FixType(arguments[static_cast<size_t>(i)], type);
                 }
         if (returnType)
             FixType(call, returnType);
     } else {
+        // A parameter the callee made has the type its own last
+        // decompilation inferred, if any: whether and when that ran is no
+        // business of this one. Declared parameters keep theirs.
         const int count = std::min(static_cast<int>(arguments.size()), known->params.Count());
         for (int i = 0; i < count; ++i)
             if (Variable *parameter = known->params.At(i))
-                if (parameter->type)
-                    ProposeType(arguments[static_cast<size_t>(i)], parameter->type);
+                if (known == proc_ || !known->OwnsVariable(parameter))
+                    if (Type *type = SymbolType(parameter))
+                        ProposeType(arguments[static_cast<size_t>(i)], type);
         if (known->type)
             ProposeType(call, known->type);
     }

@@ -30,6 +30,7 @@
 // nodes being printed around it prints "!CYCLE!".
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,67 @@ const size_t kMaxText = 4u << 20;
 const uint32_t kMaxLiteral = 65536;
 
 const char kCycle[] = "!CYCLE!";
+
+// Whether two casts name the same type: the same node of the type tree,
+// or types whose declarations read alike ("char*" made twice).
+bool SameCastType(const Type *a, const Type *b)
+{
+    if (!a || !b)
+        return false;
+    if (a == b || Type::ResolveAlias(a) == Type::ResolveAlias(b))
+        return true;
+    String ta, tb;
+    Type::Print(a, ta, false, false);
+    Type::Print(b, tb, false, false);
+    return strcmp(ta.Text(), tb.Text()) == 0;
+}
+
+// The operand of a cast with the casts to that same type beneath it
+// skipped: (T)((T)(x)) says no more than (T)(x).
+const ExprNode *UnderSameCasts(const ExprNode *cast, const ExprNode *operand)
+{
+    const ExprNode *inner = operand;
+    for (int depth = 0; depth < 64 && inner && inner->kind == kExprCast && inner != cast &&
+                        SameCastType(cast->type, inner->type);
+         ++depth) {
+        const ExprNode *next = inner->left == inner ? nullptr : inner->left;
+        if (!next)
+            break;
+        inner = next;
+    }
+    return inner;
+}
+
+// Whether `part` is the low end of `whole` (al of eax of rax), through
+// its alias chain.
+bool IsLowPart(const Register *part, const Register *whole)
+{
+    const Register *r = part;
+    for (int depth = 0; depth < Register::kMaxAliasDepth && r && r != whole; ++depth) {
+        const Register *outer = r->alias;
+        if (!outer || r->bitOffset + r->width != outer->width)
+            return false;
+        r = outer;
+    }
+    return r == whole && part != whole;
+}
+
+// The name of a register location of `bytes` bytes: a location narrower
+// than its register is the low part written or read ("al" of rax, or
+// "dil" where the list has no such register).
+const char *PartName(Processor &processor, const Register &reg, int bytes)
+{
+    if (bytes <= 0 || bytes * 8 >= reg.width)
+        return reg.name.Text();
+    const int count = processor.GetRegisterCount();
+    for (int r = 0; r < count; ++r) {
+        const Register *part = processor.GetRegister(r);
+        if (part && part->width == bytes * 8 && IsLowPart(part, &reg))
+            return part->name.Text();
+    }
+    const char *spelled = processor.PartRegisterName(reg.number, bytes);
+    return spelled ? spelled : reg.name.Text();
+}
 
 bool IsPrimaryOrPostfix(const ExprNode *node)
 {
@@ -251,7 +313,7 @@ private:
                 Text(")");
             }
             Text("(");
-            Operand(l, false);
+            Operand(UnderSameCasts(node, l), false);
             Text(")");
             return;
         default:
@@ -331,6 +393,18 @@ private:
         }
     }
 
+    // Whether the node is a cast that prints as `cast` ("(unsigned)" and
+    // "(unsigned int)" alike).
+    static bool IsCastTo(const ExprNode *node, const char *cast)
+    {
+        if (!node || node->kind != kExprCast || !node->type)
+            return false;
+        String text;
+        Type::Print(node->type, text, false, false);
+        const std::string written = std::string("(") + text.Text() + ")";
+        return written == cast || (strcmp(cast, "(unsigned)") == 0 && written == "(unsigned int)");
+    }
+
     // a < b as unsigned numbers: (unsigned)a < (unsigned)b. A constant
     // takes the other operand's type in C, so it keeps no cast of its own
     // unless both operands are constants.
@@ -346,8 +420,12 @@ private:
             if (!operand)
                 continue;
             if (!ExprNode::IsConstant(operand) || (bothConstant && side == 0)) {
-                Text(UnsignedCast(operand, side == 0 ? r : l));
-                Operand(operand, ExprNode::Level(operand->kind) > castLevel);
+                const char *cast = UnsignedCast(operand, side == 0 ? r : l);
+                // An operand cast to that type already says it.
+                const bool castAlready = IsCastTo(operand, cast);
+                if (!castAlready)
+                    Text(cast);
+                Operand(operand, !castAlready && ExprNode::Level(operand->kind) > castLevel);
             } else {
                 Operand(operand, false);
             }
@@ -514,7 +592,7 @@ private:
             Register *reg = processor ? processor->GetRegister(loc->reg) : nullptr;
             if (reg) {
                 out_ += "__";
-                AppendHypertextName(out_, reg->name.Text());
+                AppendHypertextName(out_, PartName(*processor, *reg, loc->size));
                 return;
             }
         }

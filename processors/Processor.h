@@ -106,6 +106,15 @@ public:
         (void)name;
         return false;
     }
+    // The name of the low `bytes` bytes of register `reg` where the
+    // register list holds no register for that part (x86_64's "dil" of
+    // rdi, "r8d" of r8); none elsewhere.
+    virtual const char *PartRegisterName(int reg, int bytes)
+    {
+        (void)reg;
+        (void)bytes;
+        return nullptr;
+    }
     // Bytes an access of a memory or constant location of `size` covers:
     // the size itself, except where a translator gives those sizes in
     // bits (m68k).

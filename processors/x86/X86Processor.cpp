@@ -20,6 +20,7 @@
 #include "processors/x86/X86RegisterTable.h"
 #include "processors/x86/X86VBCompiler.h"
 #include "processors/GlibcCompiler.h"
+#include "processors/Register.h"
 
 namespace {
 
@@ -473,6 +474,33 @@ int X86Processor::ReturnAddressFetchRegister(const uint8_t *bytes, int count) co
     static const char *const kNames[8] = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"};
     const int field = (bytes[1] >> 3) & 7;
     return field == 4 ? -1 : FindRegister(kNames[field]);
+}
+
+const char *X86Processor::PartRegisterName(int reg, int bytes)
+{
+    if (!is64)
+        return nullptr;
+    const Register *whole = GetRegister(reg);
+    if (!whole)
+        return nullptr;
+    // The parts the register list leaves out: the low bytes of rsi, rdi,
+    // rbp and rsp, and the 32-, 16- and 8-bit parts of r8-r15.
+    static const char *const kLowBytes[][2] = {{"rsi", "sil"}, {"rdi", "dil"}, {"rbp", "bpl"}, {"rsp", "spl"}};
+    static const char *const kParts[][4] = {
+        {"r8", "r8d", "r8w", "r8b"},     {"r9", "r9d", "r9w", "r9b"},     {"r10", "r10d", "r10w", "r10b"},
+        {"r11", "r11d", "r11w", "r11b"}, {"r12", "r12d", "r12w", "r12b"}, {"r13", "r13d", "r13w", "r13b"},
+        {"r14", "r14d", "r14w", "r14b"}, {"r15", "r15d", "r15w", "r15b"}};
+    const char *name = whole->name.Text();
+    if (bytes == 1)
+        for (const auto &low : kLowBytes)
+            if (strcmp(name, low[0]) == 0)
+                return low[1];
+    const int column = bytes == 4 ? 1 : bytes == 2 ? 2 : bytes == 1 ? 3 : 0;
+    if (column)
+        for (const auto &part : kParts)
+            if (strcmp(name, part[0]) == 0)
+                return part[column];
+    return nullptr;
 }
 
 int X86Processor::FindRegister(const char *text) const

@@ -31,6 +31,9 @@ public:
     void SetName(const char *text) override;
     int GetInsnAlignment() override { return 1; }
     bool MaskedResultSetsFlags() const override { return true; }
+    // x86_64: "sil", "dil", "bpl", "spl" and the parts of r8-r15
+    // ("r8d", "r8w", "r8b").
+    const char *PartRegisterName(int reg, int bytes) override;
     int ReturnAddressBytes() const override { return is64 ? 8 : 4; }
     // "mov r32, [esp]; ret" (8B /r with the SIB byte 24, then C3) in
     // 32-bit code: the register r32.

@@ -8,6 +8,7 @@
 
 #include "binfile/BinaryFile.h"
 #include "binfile/Function.h"
+#include "binfile/Type.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
 #include "decompiler/ResultRegisters.h"
@@ -197,6 +198,66 @@ TEST(Proc, ResultRegisterFromWhatCallersRead)
         // A procedure whose integer register is no candidate keeps it as
         // it was.
         EXPECT_EQ(proc.outputRegs->Test(rax), (c.candidates & kResultInInteger) ? c.inInteger : true);
+    }
+}
+
+// The result register is an output only where some caller reads it: each
+// callee below leaves its result in eax and its part ax, which go
+// together; it has one caller (but in one case) whose inference noted
+// what it reads; a caller that noted nothing, or whose code names no call
+// of the callee (a call through a register), may read it, and a declared
+// result stays whatever the callers do.
+TEST(Proc, ResultRegisterIsAnOutputOnlyWhereACallerReadsIt)
+{
+    struct ResultProcessor : TestProcessor {
+        bool GetReturnLocation(Location &out) override
+        {
+            out = Location(kLocRegister, Address());
+            out.reg = 0;
+            return true;
+        }
+    } cpu;
+    BinaryFile file("no-such-file");
+    file.processor = &cpu;
+    Type integer;
+    integer.kind = kTypeInteger;
+    Function declared(Address(0x9000));
+    declared.returnType = &integer;
+
+    struct Case {
+        const char *what;
+        bool noted, seen, read, hasCaller, declares;
+        std::vector<uint32_t> outputs;
+    } cases[] = {
+        {"no caller reads it", true, true, false, true, false, {}},
+        {"a caller reads it", true, true, true, true, false, {0, 1}},
+        {"the caller noted nothing", false, true, false, true, false, {0, 1}},
+        {"the caller's code names no call of it", true, false, false, true, false, {0, 1}},
+        {"no caller at all", true, true, false, false, false, {0, 1}},
+        {"declared to return an int", true, true, false, true, true, {0, 1}},
+    };
+    for (const Case &c : cases) {
+        Proc callee(Address(0x2000)), caller(Address(0x1000));
+        callee.file = caller.file = &file;
+        callee.outputRegs = new BitSet(3);
+        callee.outputRegs->Set(0);
+        callee.outputRegs->Set(1);
+        if (c.declares)
+            callee.function = &declared;
+        if (c.hasCaller)
+            callee.AddCaller(&caller, nullptr);
+        caller.resultsNoted = c.noted ? 1 : 0;
+        if (c.seen)
+            caller.callsSeen.push_back(callee.Entry());
+        if (c.read)
+            caller.resultsRead.push_back(callee.Entry());
+        Proc::MarkUnreadResults({&callee, &caller});
+        BitSet set(3);
+        callee.GetOutputRegs(set);
+        EXPECT_EQ(Members(set), c.outputs) << c.what;
+        EXPECT_TRUE(callee.outputRegs->Test(0)) << c.what << ": the inferred set itself stays";
+        EXPECT_EQ(callee.IsOwnOutput(0), !c.outputs.empty()) << c.what;
+        callee.function = nullptr;
     }
 }
 

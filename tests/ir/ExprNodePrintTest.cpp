@@ -249,6 +249,42 @@ TEST_F(ExprPrint, CastsPrintTheirType)
     EXPECT_EQ(P(cast), "(odd@@type)(x)");
 }
 
+// A cast over casts to the same type (the same type, or one that prints
+// alike) says it once; an unsigned comparison adds no cast to an operand
+// already cast to the type it would write.
+TEST_F(ExprPrint, CastsToTheSameTypeSayItOnce)
+{
+    Type byte, twin, word, uint;
+    byte.name = "unsigned char";
+    twin.name = "unsigned char";
+    word.name = "unsigned short";
+    uint.name = "unsigned int";
+    auto cast = [this](Type *type, ExprNode *operand) {
+        ExprNode *n = N(kExprCast, operand);
+        n->type = type;
+        return n;
+    };
+    auto sized = [](ExprNode *node, int16_t size) {
+        node->size = size;
+        return node;
+    };
+    ExprNode *loop = cast(&byte, nullptr);
+    loop->left = cast(&byte, loop);
+    struct Case { ExprNode *tree; const char *text; } cases[] = {
+        {cast(&byte, cast(&byte, V("x"))), "(unsigned char)(x)"},
+        {cast(&byte, cast(&twin, cast(&byte, V("x")))), "(unsigned char)(x)"},
+        {cast(&byte, cast(&word, V("x"))), "(unsigned char)((unsigned short)(x))"},
+        {cast(&word, cast(&byte, cast(&byte, V("x")))), "(unsigned short)((unsigned char)(x))"},
+        {loop, "(unsigned char)(!CYCLE!)"},
+        {N(kExprUGt, sized(cast(&byte, V("x")), 1), C(90)), "(unsigned char)(x) > 0x5a"},
+        {N(kExprULt, sized(cast(&byte, N(kExprSub, V("x"), C(48))), 1), C(9)), "(unsigned char)(x - 0x30) < 9"},
+        {N(kExprULe, sized(cast(&word, V("x")), 1), C(9)), "(unsigned char)((unsigned short)(x)) <= 9"},
+        {N(kExprUGt, cast(&uint, V("x")), V("y")), "(unsigned int)(x) > (unsigned)y"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(P(c.tree), c.text);
+}
+
 TEST_F(ExprPrint, CyclesPrintAsCycle)
 {
     ExprNode *add = N(kExprAdd, V("a"));

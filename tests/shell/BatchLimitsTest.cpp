@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "binfile/BinaryFile.h"
 #include "decompiler/FileAnalyzer.h"
@@ -61,6 +62,9 @@ protected:
         return ReadFile(dir_ + "/" + name);
     }
     ProcList *Procs() { return ProcList::ForFile(gWorkspace.project->MainFile()->symbols); }
+    // Decompiles every procedure of the fixture forwards, backwards and
+    // forwards again, expecting each text the same every time.
+    void ExpectSameTextInAnyOrder(const char *fixture);
 
     std::string dir_;
 };
@@ -155,9 +159,7 @@ TEST_F(BatchLimitsTest, DiscoveryLoopStopsAtItsBound)
 // Decompiling and printing every procedure of a program, as "decompile"
 // does, four times over: once the first rounds have made what stays (names,
 // types, the variables the procedures keep), later rounds hold no more
-// memory of the tracking allocator than the second left. Types reach a
-// procedure's parameters from its callers' and callees' analyses, so the
-// second round can still make a type the first did not. Tracking stays on
+// memory of the tracking allocator than the second left. Tracking stays on
 // for the whole test: a block made while it is on must not be released
 // after it is off.
 TEST_F(BatchLimitsTest, RepeatedDecompilationHoldsNoMoreMemory)
@@ -186,6 +188,47 @@ TEST_F(BatchLimitsTest, RepeatedDecompilationHoldsNoMoreMemory)
         EXPECT_EQ(live[2], live[1]);
         EXPECT_EQ(live[3], live[1]);
     }
+}
+
+// The text of a procedure depends on the program alone, not on what the
+// session decompiled before: every procedure decompiled in address order,
+// then backwards, then in order again prints the same text each time (a
+// type one decompilation infers for a global, a declared variable or its
+// own parameters is no type another one starts from; the bytes copy_big's
+// "ret $4" releases, which its own run finds, are no fact main's
+// decompilation after it reads).
+TEST_F(BatchLimitsTest, DecompiledTextDependsNeitherOnOrderNorOnRepetition)
+{
+    for (const char *fixture : {"pe/hello32.exe", "x86/prog-i686"})
+        ExpectSameTextInAnyOrder(fixture);
+}
+
+void BatchLimitsTest::ExpectSameTextInAnyOrder(const char *fixture)
+{
+    SCOPED_TRACE(fixture);
+    ASSERT_TRUE(Line("open " + kFixtures + "/" + fixture));
+    BinaryFile *file = gWorkspace.project->MainFile();
+    ProcList *procs = Procs();
+    const int count = procs->Count();
+    ASSERT_GT(count, 10);
+    auto text = [file](Proc *proc) {
+        String printed;
+        try {
+            proc->Decompile(file, 9);
+            proc->Print(printed);
+        } catch (const std::exception &error) {
+            printed.Assign(error.what());
+        }
+        proc->FreeAnalysis();
+        return std::string(printed.Text());
+    };
+    std::vector<std::string> first;
+    for (int i = 0; i < count; ++i)
+        first.push_back(text(procs->At(i)));
+    for (int i = count - 1; i >= 0; --i)
+        EXPECT_EQ(text(procs->At(i)), first[static_cast<size_t>(i)]) << "backwards: " << procs->At(i)->NameText();
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(text(procs->At(i)), first[static_cast<size_t>(i)]) << "again: " << procs->At(i)->NameText();
 }
 
 } // namespace

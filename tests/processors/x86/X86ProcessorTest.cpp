@@ -12,6 +12,10 @@
 #include <vector>
 
 #include "binfile/ELFFile.h"
+#include "foundation/PoolAllocator.h"
+#include "foundation/String.h"
+#include "ir/ExprNode.h"
+#include "ir/ProcContext.h"
 #include "ircore/InsnCode.h"
 #include "ircore/Location.h"
 #include "processors/CallingConvention.h"
@@ -218,6 +222,41 @@ TEST(X86ProcessorTest, Registers)
     EXPECT_TRUE(X64().GetReturnLocation(ret));
     EXPECT_EQ(ret.kind, kLocRegister);
     EXPECT_EQ(ret.reg, 0);
+}
+
+// A register location narrower than its register prints as the part
+// written or read: the register list's part where it has one, x86_64's
+// own spelling where it has none (setg dil, xor r8d,r8d).
+TEST(X86ProcessorTest, NarrowRegisterLocationsPrintAsTheirPart)
+{
+    PoolAllocator nodes("test.nodes", sizeof(ExprNode));
+    PoolAllocator locs("test.locs", sizeof(Location));
+    ProcContext context;
+    context.nodePool = &nodes;
+    context.locPool = &locs;
+    ProcContextScope scope(&context);
+    auto text = [&context](X86Processor &cpu, const char *name, int bytes) {
+        context.processor = &cpu;
+        ExprNode *node = context.NewNode(kExprLocation);
+        Location place(kLocRegister, Address());
+        place.reg = static_cast<uint16_t>(cpu.FindRegister(name));
+        place.size = static_cast<uint8_t>(bytes);
+        node->payload.location = context.NewLocation(place);
+        String out;
+        ExprNode::Print(node, out);
+        return std::string(out.Text());
+    };
+    struct Case { bool is64; const char *reg; int bytes; const char *text; } cases[] = {
+        {true, "rax", 8, "__rax"}, {true, "rax", 0, "__rax"},   {true, "rax", 4, "__eax"},
+        {true, "rax", 2, "__ax"},  {true, "rax", 1, "__al"},    {true, "rdi", 1, "__dil"},
+        {true, "rsi", 1, "__sil"}, {true, "rbp", 1, "__bpl"},   {true, "rsp", 1, "__spl"},
+        {true, "rdi", 4, "__edi"}, {true, "r8", 4, "__r8d"},    {true, "r9", 2, "__r9w"},
+        {true, "r15", 1, "__r15b"}, {true, "r8", 8, "__r8"},    {true, "xmm0", 8, "__xmm0"},
+        {false, "eax", 1, "__al"}, {false, "eax", 2, "__ax"},   {false, "edi", 1, "__edi"},
+        {false, "eax", 4, "__eax"}, {true, "eflags", 1, "__eflags"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(text(c.is64 ? X64() : X86(), c.reg, c.bytes), c.text) << c.reg << ":" << c.bytes;
 }
 
 TEST(X86ProcessorTest, InitRegistersFollowsTheDefinitionTable)
