@@ -146,6 +146,11 @@ private:
     // "__imp__" variables from a SHT_REL or SHT_RELA section (procedure
     // labels named by the import for slots that lie in code).
     void ReadImports(const ElfSectionHeader &relocationSection);
+    // MIPS: "__imp__" variables at the global GOT entries of the symbols
+    // the file leaves undefined and whose word it does not fix (data such
+    // as stdout, functions without a stub): the loader fills them, as it
+    // fills the slots the relocation sections name elsewhere.
+    void ReadMipsGotImports();
     // Procedure labels at the import stubs of the code (ElfPltStubs), named
     // by the import each jumps through (the "__imp__" variables that
     // ReadImports made) or by the dynamic symbol it hands the lazy resolver.

@@ -29,6 +29,7 @@
 // nodes being printed around it prints "!CYCLE!".
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,18 @@ const size_t kMaxText = 4u << 20;
 const uint32_t kMaxLiteral = 65536;
 
 const char kCycle[] = "!CYCLE!";
+
+// The name after "__imp__" of an import-slot variable, or none.
+const char *ImportedObjectName(const Symbol *symbol)
+{
+    static const char kPrefix[] = "__imp__";
+    if (!symbol || symbol->kind != kSymVariable)
+        return nullptr;
+    const char *name = symbol->NameText();
+    if (std::strncmp(name, kPrefix, sizeof kPrefix - 1) != 0 || !name[sizeof kPrefix - 1])
+        return nullptr;
+    return name + sizeof kPrefix - 1;
+}
 
 bool IsPrimaryOrPostfix(const ExprNode *node)
 {
@@ -399,6 +412,18 @@ private:
         if (node->kind == kExprAddressOf && operand && operand != node && operand->kind == kExprString) {
             Node(operand);
             return;
+        }
+        // What an import slot points to is the imported object itself:
+        // *__imp__stdout is stdout.
+        if (node->kind == kExprDeref && operand && operand != node && operand->kind == kExprSymbol &&
+            !operand->left && !operand->right) {
+            if (const char *imported = ImportedObjectName(operand->payload.symbol)) {
+                size_t length = 0;
+                while (imported[length] && imported[length] != '(')
+                    ++length;
+                AppendHypertextName(out_, imported, length);
+                return;
+            }
         }
         Text(text);
         if (!operand)
