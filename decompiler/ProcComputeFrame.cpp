@@ -22,15 +22,18 @@
 #include <cstring>
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "binfile/BinaryFile.h"
 #include "binfile/Symbol.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "decompiler/dataflow/ZeroExtension.h"
 #include "ir/ExprNode.h"
 #include "ircore/Location.h"
+#include "processors/Processor.h"
 #include "ir/NodeSet.h"
 
 namespace {
@@ -218,10 +221,21 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes, bool copiesOnly)
     std::unordered_map<TempKey, int, TempKeyHash> writes;
     std::unordered_map<TempKey, int, TempKeyHash> writtenAt;
     std::unordered_map<TempKey, std::vector<UseSlot>, TempKeyHash> uses, copyUses;
+    // The registers (by their widest alias) that some statement still
+    // writes by name: where one of them shows, its parameter's incoming
+    // value would read as the register's value at that point.
+    Processor *cpu = file ? file->processor : nullptr;
+    std::unordered_set<int> writtenRegisters;
+    auto rootOf = [cpu](const Location *where) { return cpu ? cpu->GetRootRegister(where->reg) : where->reg; };
     for (int i = 0; i < count; ++i) {
         ExprNode *n = nodes.At(i);
         if (!n)
             continue;
+        const bool writing = n->kind == kExprAssign || n->kind == kExprPop ||
+                            (n->kind >= kExprPreInc && n->kind <= kExprPostDec);
+        if (writing && n->left && n->left != n && n->left->kind == kExprLocation && n->left->payload.location &&
+            n->left->payload.location->kind == kLocRegister && !ExprNode::IsMemoryReference(n->left))
+            writtenRegisters.insert(rootOf(n->left->payload.location));
         if (n->kind == kExprAssign) {
             if (IsTempLeaf(n->left)) {
                 ++writes[KeyOf(n->left)];
@@ -268,7 +282,7 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes, bool copiesOnly)
             (from->flags & kLocMemory) || from->size != to->size)
             return nullptr;
         if (source->kind == kExprParamLocation && from->kind == kLocRegister)
-            return source;
+            return writtenRegisters.count(rootOf(from)) ? nullptr : source;
         if (!IsTempLeaf(source))
             return nullptr;
         const TempKey key = KeyOf(source);
