@@ -33,6 +33,9 @@
 //                                  address (a base such as the GOT that
 //                                  position-independent code adds to)
 //   0 + x, x + 0     => x
+// Before naming, at level 9, once the single-assignment values went into
+// their uses (ComputeFrame):
+//   t = c, t = &SYMBOL, t = u, t = PARAM  => (empty)   nothing reads t
 #include <cstdint>
 #include <cstring>
 #include <unordered_set>
@@ -157,8 +160,17 @@ bool IsPlainTemp(const ExprNode *node)
     return where && where->kind == kLocTemp && !(where->flags & kLocMemory);
 }
 
-// Assignments of a constant or a symbol's address to a temporary that no
-// statement reads lose their tree.
+// A register parameter's incoming value, which reads nothing that changes.
+bool IsIncomingRegister(const ExprNode *node)
+{
+    const Location *where =
+        node && node->kind == kExprParamLocation && !node->left && !node->right ? node->GetLocation() : nullptr;
+    return where && where->kind == kLocRegister && !(where->flags & kLocMemory);
+}
+
+// Assignments of a constant, a symbol's address or a copy (of a temporary
+// or a register parameter) to a temporary that no statement reads lose
+// their tree.
 void RemoveUnreadConstantTemps(Proc &proc)
 {
     std::unordered_set<int64_t> read;
@@ -182,7 +194,8 @@ void RemoveUnreadConstantTemps(Proc &proc)
                 read.count(root->left->GetLocation()->value))
                 continue;
             ExprNode *value = Operand(root, root->right);
-            if (value && (ExprNode::IsConstantValue(value) || SymbolAddressOf(value) != 0))
+            if (value && (ExprNode::IsConstantValue(value) || SymbolAddressOf(value) != 0 || IsPlainTemp(value) ||
+                          IsIncomingRegister(value)))
                 statement->expr->root = nullptr;
         }
     }
