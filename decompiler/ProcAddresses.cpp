@@ -170,9 +170,10 @@ bool IsIncomingRegister(const ExprNode *node)
 
 // Assignments of a constant, a symbol's address or a copy (of a temporary
 // or a register parameter) to a temporary that no statement reads lose
-// their tree.
+// their tree; one that no statement names any more, its local variable.
 void RemoveUnreadConstantTemps(Proc &proc)
 {
+    std::vector<const Location *> removed;
     std::unordered_set<int64_t> read;
     ForEachExpression(proc, [&read](ExprNode *root) {
         ExprNode::VisitPreOrder(root, [&read](ExprNode *n) {
@@ -195,10 +196,27 @@ void RemoveUnreadConstantTemps(Proc &proc)
                 continue;
             ExprNode *value = Operand(root, root->right);
             if (value && (ExprNode::IsConstantValue(value) || SymbolAddressOf(value) != 0 || IsPlainTemp(value) ||
-                          IsIncomingRegister(value)))
+                          IsIncomingRegister(value))) {
+                removed.push_back(root->left->GetLocation());
                 statement->expr->root = nullptr;
+            }
         }
     }
+    if (removed.empty())
+        return;
+    // A temporary no statement names any more loses its local variable.
+    std::unordered_set<int64_t> named;
+    ForEachExpression(proc, [&named](ExprNode *root) {
+        ExprNode::VisitPreOrder(root, [&named](ExprNode *n) {
+            if (IsPlainTemp(n))
+                named.insert(n->GetLocation()->value);
+            return ExprNode::Walk::kDescend;
+        });
+        return root;
+    });
+    for (const Location *temp : removed)
+        if (!named.count(temp->value))
+            proc.RemoveUse(temp);
 }
 
 } // namespace
