@@ -608,6 +608,12 @@ TEST_F(ProcStepsTest, ComputeFrameReplacesSingleAssignmentValues)
     auto T = [this](int64_t n) { return Loc(kLocTemp, n); };
     auto Assign = [this](ExprNode *to, ExprNode *from) { return E(N(kExprAssign, to, from)); };
     auto ImportLoad = [&]() { return N(kExprDeref, N(kExprCast, N(kExprAddressOf, Sym(slot)))); };
+    // A register parameter's incoming value.
+    auto Param = [this](uint16_t reg) {
+        ExprNode *node = Reg(reg);
+        node->kind = kExprParamLocation;
+        return node;
+    };
     struct Case {
         const char *name;
         std::function<std::vector<Statement *>()> build;
@@ -658,6 +664,23 @@ TEST_F(ProcStepsTest, ComputeFrameReplacesSingleAssignmentValues)
                                              E(N(kExprCall, Reg(3), T(5)))};
          },
          "    _t5 = 7;\n    _t5++;\n    r3(_t5);\n", false},
+        {"a copy of a register parameter, through a copy, reaches calls and other copies",
+         [&] {
+             return std::vector<Statement *>{Assign(T(6), Param(2)), Assign(T(5), T(6)), Assign(Reg(1), T(5)),
+                                             E(N(kExprCall, Reg(3), T(5)))};
+         },
+         "    _t6 = r2;\n    _t5 = r2;\n    r1 = r2;\n    r3(r2);\n", true},
+        {"a copy of a temporary written after it stays",
+         [&] {
+             return std::vector<Statement *>{Assign(T(5), T(6)), Assign(T(6), Reg(4)), E(N(kExprCall, Reg(3), T(5)))};
+         },
+         "    _t5 = _t6;\n    _t6 = r4;\n    r3(_t5);\n", false},
+        {"a parameter whose register some statement writes by name stays behind its copy",
+         [&] {
+             return std::vector<Statement *>{Assign(T(5), Param(2)), Assign(Reg(2), Const(1)),
+                                             E(N(kExprCall, Reg(3), T(5)))};
+         },
+         "    _t5 = r2;\n    r2 = 1;\n    r3(_t5);\n", false},
     };
     context_.processor = &bare_;
     for (const Case &c : cases) {
