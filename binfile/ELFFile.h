@@ -75,6 +75,13 @@ public:
     // Read-only access for the dump command and the tests.
     bool Is32Bit() const { return is32_; }
     const ElfHeader &Header() const { return header_; }
+    // MIPS code the header marks position-independent (EF_MIPS_PIC): its
+    // words loaded at gp plus an offset are GOT slots, with or without
+    // the symbols that say the file is dynamic.
+    bool IsMipsPic() const
+    {
+        return (header_.e_machine == kEmMips || header_.e_machine == kEmMipsRs4Be) && (header_.e_flags & 2u) != 0;
+    }
     const std::vector<ElfProgramHeader> &ProgramHeaders() const { return programHeaders_; }
     const std::vector<ElfSectionHeader> &SectionHeaders() const { return sectionHeaders_; }
     const ElfSymbolTableInfo &StaticTables() const { return staticTables_; }
