@@ -35,7 +35,8 @@
 //   0 + x, x + 0     => x
 // Before naming, at level 9, once the single-assignment values went into
 // their uses (ComputeFrame):
-//   t = c, t = &SYMBOL, t = u, t = PARAM  => (empty)   nothing reads t
+//   t = c, t = &SYMBOL, t = u, t = PARAM, t = VARIABLE
+//                    => (empty)   nothing reads t
 #include <cstdint>
 #include <cstring>
 #include <unordered_set>
@@ -168,9 +169,25 @@ bool IsIncomingRegister(const ExprNode *node)
     return where && where->kind == kLocRegister && !(where->flags & kLocMemory);
 }
 
-// Assignments of a constant, a symbol's address or a copy (of a temporary
-// or a register parameter) to a temporary that no statement reads lose
-// their tree; one that no statement names any more, its local variable.
+// A read of a variable: its symbol, or *(cast)&VARIABLE.
+bool IsVariableRead(const ExprNode *node)
+{
+    if (node && node->kind == kExprDeref && node->left && node->left != node) {
+        node = node->left;
+        for (int depth = 0; node && node->kind == kExprCast && node->left != node && depth < 64; ++depth)
+            node = node->left;
+        if (!node || node->kind != kExprAddressOf || node->left == node)
+            return false;
+        node = node->left;
+    }
+    return node && node->kind == kExprSymbol && !node->left && !node->right && node->payload.symbol &&
+           node->payload.symbol->kind == kSymVariable;
+}
+
+// Assignments of a constant, a symbol's address or a copy (of a temporary,
+// a register parameter or a variable) to a temporary that no statement
+// reads lose their tree; one that no statement names any more, its local
+// variable.
 void RemoveUnreadConstantTemps(Proc &proc)
 {
     std::vector<const Location *> removed;
@@ -196,7 +213,7 @@ void RemoveUnreadConstantTemps(Proc &proc)
                 continue;
             ExprNode *value = Operand(root, root->right);
             if (value && (ExprNode::IsConstantValue(value) || SymbolAddressOf(value) != 0 || IsPlainTemp(value) ||
-                          IsIncomingRegister(value))) {
+                          IsIncomingRegister(value) || IsVariableRead(value))) {
                 removed.push_back(root->left->GetLocation());
                 statement->expr->root = nullptr;
             }

@@ -257,6 +257,58 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes, bool copiesOnly)
             uses[KeyOf(n->right)].push_back(UseSlot{n, false, i});
     }
 
+    // Stack parameters the procedure never writes and whose address it
+    // never takes: a copy of one holds the incoming value wherever it is
+    // read.
+    // A variable read as "*(cast)&VARIABLE" is read, not taken: each
+    // address-of such a read holds is counted as covered.
+    auto readVariable = [](const ExprNode *n) -> const Symbol * {
+        if (!n || n->kind != kExprDeref || !n->left || n->left == n)
+            return nullptr;
+        const ExprNode *at = n->left;
+        for (int depth = 0; at && at->kind == kExprCast && at->left != at && depth < 64; ++depth)
+            at = at->left;
+        if (!at || at->kind != kExprAddressOf || !at->left || at->left == at || at->left->kind != kExprSymbol)
+            return nullptr;
+        return at->left->payload.symbol;
+    };
+    std::unordered_set<const Symbol *> changedVariables;
+    std::unordered_map<const Symbol *, int> taken;
+    for (int i = 0; i < count; ++i) {
+        const ExprNode *n = nodes.At(i);
+        if (!n)
+            continue;
+        if (n->kind == kExprAddressOf && n->left && n->left != n && n->left->kind == kExprSymbol)
+            ++taken[n->left->payload.symbol];
+        if (const Symbol *read = readVariable(n))
+            --taken[read];
+        const bool writing = n->kind == kExprAssign || n->kind == kExprPop ||
+                             (n->kind >= kExprPreInc && n->kind <= kExprPostDec);
+        if (!writing || !n->left || n->left == n)
+            continue;
+        const ExprNode *target = n->left;
+        for (int depth = 0; target && target->kind == kExprCast && target->left != target && depth < 64; ++depth)
+            target = target->left;
+        if (const Symbol *written = readVariable(target))
+            changedVariables.insert(written);
+        else if (target && target->kind == kExprSymbol && target->payload.symbol)
+            changedVariables.insert(target->payload.symbol);
+    }
+    for (const auto &entry : taken)
+        if (entry.second > 0)
+            changedVariables.insert(entry.first);
+    auto IsUnchangedParameter = [&](const Symbol *symbol, const ExprNode *destination) {
+        if (!symbol || symbol->kind != kSymVariable || changedVariables.count(symbol))
+            return false;
+        bool parameter = false;
+        for (const Variable *p : params)
+            parameter = parameter || p == symbol;
+        const Variable *variable = static_cast<const Variable *>(symbol);
+        const VarLocation *first = !variable->locations.IsEmpty() ? variable->locations.At(0) : nullptr;
+        const Location *slot = first ? first->location : nullptr;
+        const Location *to = destination->payload.location;
+        return parameter && slot && slot->kind == kLocFrame && to && (!slot->size || !to->size || slot->size == to->size);
+    };
     // Where statement i is reached only through statement j (j before i
     // in its block, or j's block dominating i's).
     auto reaches = [&](int j, int i) {
@@ -276,6 +328,12 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes, bool copiesOnly)
         ExprNode *source = a->right != a ? a->right : nullptr;
         if (!source || depth > 64 || ZeroExtendedBytes(a->left->payload.location) > 0)
             return nullptr;
+        if (source->kind == kExprSymbol)
+            return !source->left && !source->right && IsUnchangedParameter(source->payload.symbol, a->left)
+                       ? source
+                       : nullptr;
+        if (const Symbol *read = readVariable(source))
+            return IsUnchangedParameter(read, a->left) ? source : nullptr;
         const Location *from = source->payload.location;
         const Location *to = a->left->payload.location;
         if ((source->kind != kExprLocation && source->kind != kExprParamLocation) || source->left || source->right || !from || !to ||
