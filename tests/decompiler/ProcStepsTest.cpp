@@ -692,6 +692,31 @@ TEST_F(ProcStepsTest, ComputeFrameReplacesSingleAssignmentValues)
     }
 }
 
+TEST_F(ProcStepsTest, ComputeFrameCopiesOfStackParametersReachTheirUses)
+{
+    // _a4 is read only: its copy's uses read it. _a8 is written once, _a12
+    // has its address taken: their copies stay.
+    auto param = [this](const char *name, int64_t offset) {
+        Location place(kLocFrame, Address());
+        place.value = offset;
+        place.size = 4;
+        Variable *variable = proc_.NewVariable(name, place);
+        proc_.params.Append(variable);
+        return variable;
+    };
+    Variable *a4 = param("_a4", 4), *a8 = param("_a8", 8), *a12 = param("_a12", 12);
+    auto read = [&](Variable *v) { return N(kExprDeref, N(kExprCast, N(kExprAddressOf, Sym(v)))); };
+    auto T = [this](int64_t n) { return Loc(kLocTemp, n); };
+    BasicBlock *block =
+        Block({E(N(kExprAssign, T(5), read(a4))), E(N(kExprAssign, T(6), read(a8))), E(N(kExprAssign, T(7), Sym(a12))),
+               E(N(kExprAssign, read(a8), Const(1))), E(N(kExprCall, Reg(3), N(kExprAddressOf, Sym(a12)))),
+               E(N(kExprCall, Reg(3), T(5))), E(N(kExprCall, Reg(3), T(6))), E(N(kExprCall, Reg(3), T(7)))});
+    context_.processor = &bare_;
+    EXPECT_TRUE(proc_.ComputeFrame());
+    EXPECT_EQ(Text(block), "    _t5 =  *(( &_a4));\n    _t6 =  *(( &_a8));\n    _t7 = _a12;\n     *(( &_a8)) = 1;\n"
+                           "    r3( &_a12);\n    r3( *(( &_a4)));\n    r3(_t6);\n    r3(_t7);\n");
+}
+
 TEST_F(ProcStepsTest, ComputeFrameSwapsASharedSumOnce)
 {
     // One sum node is the value of two statements, so it is collected
