@@ -71,9 +71,17 @@ const char *ImportedObjectName(const Symbol *symbol)
     return name + sizeof kPrefix - 1;
 }
 
+// What an import slot points to (*__imp__NAME), which prints as NAME.
+bool IsImportedObject(const ExprNode *node)
+{
+    const ExprNode *operand = node && node->kind == kExprDeref && node->left != node ? node->left : nullptr;
+    return operand && operand->kind == kExprSymbol && !operand->left && !operand->right &&
+           ImportedObjectName(operand->payload.symbol);
+}
+
 bool IsPrimaryOrPostfix(const ExprNode *node)
 {
-    return (GetExprKindInfo(node->kind).flags & (kKindPrimary | kKindPostfix)) != 0;
+    return (GetExprKindInfo(node->kind).flags & (kKindPrimary | kKindPostfix)) != 0 || IsImportedObject(node);
 }
 
 class Printer {
@@ -415,15 +423,13 @@ private:
         }
         // What an import slot points to is the imported object itself:
         // *__imp__stdout is stdout.
-        if (node->kind == kExprDeref && operand && operand != node && operand->kind == kExprSymbol &&
-            !operand->left && !operand->right) {
-            if (const char *imported = ImportedObjectName(operand->payload.symbol)) {
-                size_t length = 0;
-                while (imported[length] && imported[length] != '(')
-                    ++length;
-                AppendHypertextName(out_, imported, length);
-                return;
-            }
+        if (IsImportedObject(node)) {
+            const char *imported = ImportedObjectName(operand->payload.symbol);
+            size_t length = 0;
+            while (imported[length] && imported[length] != '(')
+                ++length;
+            AppendHypertextName(out_, imported, length);
+            return;
         }
         Text(text);
         if (!operand)

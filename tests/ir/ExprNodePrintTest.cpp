@@ -376,6 +376,7 @@ TEST_F(ExprPrintSymbols, WhatAnImportSlotPointsToPrintsAsTheImport)
     Name(stdoutFn, "__imp__stdout");
     EXPECT_EQ(P(N(kExprDeref, Sym(slot))), "stdout");
     EXPECT_EQ(P(N(kExprAssign, N(kExprDeref, Sym(slot)), N(kExprDeref, Sym(slot)))), "stdout = stdout");
+    EXPECT_EQ(P(N(kExprCall, N(kExprDeref, Sym(slot)))), "stdout()");
     // The slot itself, a slot without a name after the prefix, another
     // variable and a symbol of another kind keep their dereference.
     EXPECT_EQ(P(Sym(slot)), "__imp__stdout");
