@@ -714,6 +714,7 @@ void ELFFile::BuildFileMap()
     for (const ElfSectionHeader &sh : sectionHeaders_)
         if (sh.sh_type == kShtRel || sh.sh_type == kShtRela)
             ReadImports(sh);
+    ReadMipsGotImports();
     LabelImportStubs();
     if (staticTables_.symbolSize != 0 && staticTables_.stringSize != 0) {
         LoadStrings(staticTables_);
@@ -1060,6 +1061,58 @@ void ELFFile::ReadImports(const ElfSectionHeader &rel)
         variable->linkageName = variable->name;
         Location *location = new Location(kLocAbsolute, Address(relocation.r_offset));
         location->size = is32_ ? 4 : 8; // a pointer of the file's class
+        symbols.Adopt(location);
+        variable->AddLocation(location);
+        symbols.AddVariable(variable);
+    }
+}
+
+void ELFFile::ReadMipsGotImports()
+{
+    const bool mips = header_.e_machine == kEmMips || header_.e_machine == kEmMipsRs4Be;
+    if (!mips || header_.e_type == kEtRel || !havePltGot_ || !haveMipsLocalGotNo_ || !haveMipsGotSym_ ||
+        !haveMipsSymTabNo_ || mipsSymTabNo_ <= mipsGotSym_)
+        return;
+    const ElfSymbolTableInfo &tables = dynamicTables_;
+    if (!tables.IsLoaded() || tables.symbolSize == 0xFFFFFFFFu || symbolEntrySize_ == 0)
+        return;
+    const uint32_t recordSize = is32_ ? kElfSymbolSize32 : kElfSymbolSize64;
+    const uint64_t wordSize = is32_ ? 4 : 8;
+    // The table in one piece, no further than the file goes; the global
+    // entries name no symbol past its end.
+    ElfTextBuffer records;
+    if (!LoadTable(tables.symbolOffset, tables.symbolSize, records))
+        return;
+    const uint64_t loaded = records.size() - kSpareBytes;
+    symbols.names.Keep(tables.strings);
+    ElfSymbol symbol;
+    for (uint64_t index = mipsGotSym_; index < mipsSymTabNo_; ++index) {
+        if (index > loaded / symbolEntrySize_)
+            break;
+        const uint64_t at = index * symbolEntrySize_;
+        if (at >= loaded || loaded - at < recordSize)
+            break;
+        const uint64_t entry = mipsLocalGotNo_ + (index - mipsGotSym_);
+        if (entry < mipsLocalGotNo_ || entry > (UINT64_MAX - pltGot_) / wordSize)
+            break;
+        const uint64_t slot = pltGot_ + entry * wordSize;
+        if (is32_ && slot > 0xFFFFFFFFu)
+            break;
+        DecodeSymbol(reinterpret_cast<const uint8_t *>(records.data()) + at, symbol);
+        uint64_t word = 0;
+        if (symbol.st_shndx != kShnUndef || !FindSectionByAddress(Address(slot)) ||
+            FixedGotWord(slot, static_cast<uint32_t>(wordSize), word) || symbols.FindSymbolAt(Address(slot)))
+            continue;
+        const char *name = NameText(tables.Text(), tables.stringSize, symbol.st_name);
+        if (!name || !*name)
+            continue;
+        String slotName("__imp__");
+        slotName.Append(name);
+        Variable *variable = new Variable(Address(slot));
+        variable->name = symbols.AddName(slotName.Text(), variable);
+        variable->linkageName = variable->name;
+        Location *location = new Location(kLocAbsolute, Address(slot));
+        location->size = static_cast<uint8_t>(wordSize);
         symbols.Adopt(location);
         variable->AddLocation(location);
         symbols.AddVariable(variable);

@@ -75,6 +75,13 @@ public:
     // Read-only access for the dump command and the tests.
     bool Is32Bit() const { return is32_; }
     const ElfHeader &Header() const { return header_; }
+    // MIPS code the header marks position-independent (EF_MIPS_PIC): its
+    // words loaded at gp plus an offset are GOT slots, with or without
+    // the symbols that say the file is dynamic.
+    bool IsMipsPic() const
+    {
+        return (header_.e_machine == kEmMips || header_.e_machine == kEmMipsRs4Be) && (header_.e_flags & 2u) != 0;
+    }
     const std::vector<ElfProgramHeader> &ProgramHeaders() const { return programHeaders_; }
     const std::vector<ElfSectionHeader> &SectionHeaders() const { return sectionHeaders_; }
     const ElfSymbolTableInfo &StaticTables() const { return staticTables_; }
@@ -146,6 +153,11 @@ private:
     // "__imp__" variables from a SHT_REL or SHT_RELA section (procedure
     // labels named by the import for slots that lie in code).
     void ReadImports(const ElfSectionHeader &relocationSection);
+    // MIPS: "__imp__" variables at the global GOT entries of the symbols
+    // the file leaves undefined and whose word it does not fix (data such
+    // as stdout, functions without a stub): the loader fills them, as it
+    // fills the slots the relocation sections name elsewhere.
+    void ReadMipsGotImports();
     // Procedure labels at the import stubs of the code (ElfPltStubs), named
     // by the import each jumps through (the "__imp__" variables that
     // ReadImports made) or by the dynamic symbol it hands the lazy resolver.

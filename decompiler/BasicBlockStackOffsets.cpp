@@ -129,7 +129,53 @@ public:
     }
     void Clear() { temps_.clear(); }
 
+    // Registers holding the address of a stack argument: "r = sp + c" or
+    // "r = fp + c" (the frame pointer holding the frame) naming a slot
+    // above the return address, as the realigning prologue of i686 main
+    // keeps the incoming stack pointer (lea ecx, [esp + 4]). Each holds
+    // it until written again or a call; `base` is the register the
+    // address was formed from.
+    void NoteRegister(const ExprNode *target, bool holds, int64_t offset, ExprNode *base)
+    {
+        if (!IsPlainRegister(target))
+            return;
+        const int reg = ExprNode::RegisterNumber(target);
+        for (size_t i = 0; i < registers_.size(); ++i)
+            if (registers_[i].reg == reg) {
+                registers_[i] = registers_.back();
+                registers_.pop_back();
+                break;
+            }
+        if (holds && offset > 0)
+            registers_.push_back({reg, offset, base});
+    }
+    bool FindRegister(const ExprNode *node, int64_t &offset, ExprNode *&base) const
+    {
+        if (!IsPlainRegister(node))
+            return false;
+        const int reg = ExprNode::RegisterNumber(node);
+        for (const HeldAddress &held : registers_)
+            if (held.reg == reg) {
+                offset = held.offset;
+                base = held.base;
+                return true;
+            }
+        return false;
+    }
+    void ForgetRegisters() { registers_.clear(); }
+
 private:
+    struct HeldAddress {
+        int reg;
+        int64_t offset;
+        ExprNode *base;
+    };
+    static bool IsPlainRegister(const ExprNode *node)
+    {
+        return ExprNode::IsRegister(node) && !ExprNode::IsMemoryReference(node) && !node->left && !node->right;
+    }
+    std::vector<HeldAddress> registers_;
+
     static bool IsTemp(const ExprNode *node)
     {
         return node && node->kind == kExprLocation && node->payload.location &&
@@ -319,8 +365,19 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, ExprNode
             top.next = 0;
             // Assignments to the frame or stack pointer end the node.
             int64_t added = 0;
-            if (node->kind == kExprAssign)
+            if (node->kind == kExprAssign) {
                 temps.Note(node);
+                if (!IsSP(node->left) && !IsFP(node->left) && node->right != node) {
+                    const bool fromSP = RegisterPlusConstant(node->right, IsSP, added);
+                    const bool fromFP = !fromSP && fpHeld && RegisterPlusConstant(node->right, IsFP, added);
+                    const int64_t offset =
+                        added - static_cast<int64_t>(fromSP ? block.spOffset : block.fpOffset);
+                    temps.NoteRegister(node->left, fromSP || fromFP, offset,
+                                       fromSP || fromFP ? node->right->left : nullptr);
+                }
+            }
+            if (node->kind == kExprPop)
+                temps.NoteRegister(node->left, false, 0, nullptr);
             if (node->kind == kExprAssign && IsFP(node->left) && IsSP(node->right)) {
                 block.fpOffset = block.spOffset;
                 fpHeld = true;
@@ -374,19 +431,29 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, ExprNode
             else if (ExprNode *base = fpHeld ? SplitIndexedFrameAddress(node) : nullptr;
                      base && RegisterPlusConstant(base, IsFP, added))
                 found(base, nullptr, added - static_cast<int64_t>(block.fpOffset), base->left);
+            else if (int64_t held = 0; ExprNode::IsConstant(node->right) &&
+                                       temps.FindRegister(node->left, held, base) &&
+                                       RegisterPlusConstant(node, [](const ExprNode *) { return true; }, added) &&
+                                       held + added > 0)
+                found(node, nullptr, held + added, base);
             break;
         case kExprDeref: {
             // Through any casts to the register operand.
             ExprNode *holder = node;
             for (int depth = 0; holder->left && holder->left->kind == kExprCast && depth < 64; ++depth)
                 holder = holder->left;
+            int64_t held = 0;
+            ExprNode *base = nullptr;
             if (IsSP(holder->left))
                 found(node, holder, -static_cast<int64_t>(block.spOffset), holder->left);
             else if (fpHeld && IsFP(holder->left))
                 found(node, holder, -static_cast<int64_t>(block.fpOffset), holder->left);
+            else if (temps.FindRegister(holder->left, held, base))
+                found(node, holder, held, base);
             break;
         }
         case kExprCall:
+            temps.ForgetRegisters();
             // What the callee removes, as ComputeStackOffsets counts it.
             block.spOffset = AddOffset(block.spOffset, -static_cast<int64_t>(CallRelease(node)));
             break;

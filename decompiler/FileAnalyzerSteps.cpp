@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "binfile/BinaryFile.h"
+#include "binfile/ELFFile.h"
 #include "binfile/Function.h"
 #include "binfile/Section.h"
 #include "binfile/SymbolTable.h"
@@ -135,10 +136,13 @@ bool FileAnalyzer::Analyze(ProjectServices *services)
     symbols.AddBuiltinTypes();
 
     // Position-independent code: calls through the global offset table
-    // are followed only for a file that defines "_DYNAMIC"; the flag of an
-    // earlier file does not carry over.
+    // are followed only for a file that defines "_DYNAMIC", or a MIPS file
+    // with a GOT whose header says its code is position-independent (a
+    // stripped one names no "_DYNAMIC"); the flag of an earlier file does
+    // not carry over.
     if (Processor *cpu = file->processor) {
-        cpu->pic = FirstNamed(symbols, "_DYNAMIC") ? 1 : 0;
+        const ELFFile *elf = dynamic_cast<const ELFFile *>(file);
+        cpu->pic = FirstNamed(symbols, "_DYNAMIC") || (elf && elf->IsMipsPic() && file->gotFlag) ? 1 : 0;
         if (Symbol *entry = FirstNamed(symbols, "_entry_"))
             cpu->IdentifyCompiler(entry->GetAddress(), file);
     }

@@ -546,10 +546,13 @@ public:
 
     // --- Single-assignment values (ProcComputeFrame.cpp) ---
     // Constants and import pointers held by temporaries written once go
-    // into their uses; true when a use was replaced.
+    // into their uses, and so do the values that copies between such
+    // temporaries (and from register parameters) pass on; true when a use
+    // was replaced.
     bool ComputeFrame();
-    // The same over nodes BuildCallTree collected just before.
-    bool ComputeFrame(const GrowableArray<ExprNode *> &nodes);
+    // The same over nodes BuildCallTree collected just before; with
+    // `copiesOnly`, only the values of copies.
+    bool ComputeFrame(const GrowableArray<ExprNode *> &nodes, bool copiesOnly = false);
 
     // --- Types (ProcAnalyzeTypes.cpp) ---
     // Cast simplification, ComputeFrame and the type analysis.

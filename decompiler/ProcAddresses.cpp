@@ -33,6 +33,10 @@
 //                                  address (a base such as the GOT that
 //                                  position-independent code adds to)
 //   0 + x, x + 0     => x
+// Before naming, at level 9, once the single-assignment values went into
+// their uses (ComputeFrame):
+//   t = c, t = &SYMBOL, t = u, t = PARAM, t = VARIABLE
+//                    => (empty)   nothing reads t
 #include <cstdint>
 #include <cstring>
 #include <unordered_set>
@@ -157,10 +161,36 @@ bool IsPlainTemp(const ExprNode *node)
     return where && where->kind == kLocTemp && !(where->flags & kLocMemory);
 }
 
-// Assignments of a constant or a symbol's address to a temporary that no
-// statement reads lose their tree.
+// A register parameter's incoming value, which reads nothing that changes.
+bool IsIncomingRegister(const ExprNode *node)
+{
+    const Location *where =
+        node && node->kind == kExprParamLocation && !node->left && !node->right ? node->GetLocation() : nullptr;
+    return where && where->kind == kLocRegister && !(where->flags & kLocMemory);
+}
+
+// A read of a variable: its symbol, or *(cast)&VARIABLE.
+bool IsVariableRead(const ExprNode *node)
+{
+    if (node && node->kind == kExprDeref && node->left && node->left != node) {
+        node = node->left;
+        for (int depth = 0; node && node->kind == kExprCast && node->left != node && depth < 64; ++depth)
+            node = node->left;
+        if (!node || node->kind != kExprAddressOf || node->left == node)
+            return false;
+        node = node->left;
+    }
+    return node && node->kind == kExprSymbol && !node->left && !node->right && node->payload.symbol &&
+           node->payload.symbol->kind == kSymVariable;
+}
+
+// Assignments of a constant, a symbol's address or a copy (of a temporary,
+// a register parameter or a variable) to a temporary that no statement
+// reads lose their tree; one that no statement names any more, its local
+// variable.
 void RemoveUnreadConstantTemps(Proc &proc)
 {
+    std::vector<const Location *> removed;
     std::unordered_set<int64_t> read;
     ForEachExpression(proc, [&read](ExprNode *root) {
         ExprNode::VisitPreOrder(root, [&read](ExprNode *n) {
@@ -182,10 +212,28 @@ void RemoveUnreadConstantTemps(Proc &proc)
                 read.count(root->left->GetLocation()->value))
                 continue;
             ExprNode *value = Operand(root, root->right);
-            if (value && (ExprNode::IsConstantValue(value) || SymbolAddressOf(value) != 0))
+            if (value && (ExprNode::IsConstantValue(value) || SymbolAddressOf(value) != 0 || IsPlainTemp(value) ||
+                          IsIncomingRegister(value) || IsVariableRead(value))) {
+                removed.push_back(root->left->GetLocation());
                 statement->expr->root = nullptr;
+            }
         }
     }
+    if (removed.empty())
+        return;
+    // A temporary no statement names any more loses its local variable.
+    std::unordered_set<int64_t> named;
+    ForEachExpression(proc, [&named](ExprNode *root) {
+        ExprNode::VisitPreOrder(root, [&named](ExprNode *n) {
+            if (IsPlainTemp(n))
+                named.insert(n->GetLocation()->value);
+            return ExprNode::Walk::kDescend;
+        });
+        return root;
+    });
+    for (const Location *temp : removed)
+        if (!named.count(temp->value))
+            proc.RemoveUse(temp);
 }
 
 } // namespace

@@ -20,16 +20,20 @@
 // compared with every assignment.
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "binfile/BinaryFile.h"
 #include "binfile/Symbol.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "decompiler/dataflow/ZeroExtension.h"
 #include "ir/ExprNode.h"
 #include "ircore/Location.h"
+#include "processors/Processor.h"
 #include "ir/NodeSet.h"
 
 namespace {
@@ -179,7 +183,7 @@ bool Proc::ComputeFrame()
     return ComputeFrame(nodes);
 }
 
-bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes)
+bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes, bool copiesOnly)
 {
     const int count = nodes.Count();
     // The block of each collected node (the first block holding it).
@@ -212,16 +216,33 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes)
     }
 
     // Assignments per destination shape, and every operand slot that reads
-    // a temporary, by the temporary's shape, in collection order.
+    // a temporary, by the temporary's shape, in collection order. The
+    // source of an assignment is a use only for copies (below).
     std::unordered_map<TempKey, int, TempKeyHash> writes;
-    std::unordered_map<TempKey, std::vector<UseSlot>, TempKeyHash> uses;
+    std::unordered_map<TempKey, int, TempKeyHash> writtenAt;
+    std::unordered_map<TempKey, std::vector<UseSlot>, TempKeyHash> uses, copyUses;
+    // The registers (by their widest alias) that some statement still
+    // writes by name: where one of them shows, its parameter's incoming
+    // value would read as the register's value at that point.
+    Processor *cpu = file ? file->processor : nullptr;
+    std::unordered_set<int> writtenRegisters;
+    auto rootOf = [cpu](const Location *where) { return cpu ? cpu->GetRootRegister(where->reg) : where->reg; };
     for (int i = 0; i < count; ++i) {
         ExprNode *n = nodes.At(i);
         if (!n)
             continue;
+        const bool writing = n->kind == kExprAssign || n->kind == kExprPop ||
+                            (n->kind >= kExprPreInc && n->kind <= kExprPostDec);
+        if (writing && n->left && n->left != n && n->left->kind == kExprLocation && n->left->payload.location &&
+            n->left->payload.location->kind == kLocRegister && !ExprNode::IsMemoryReference(n->left))
+            writtenRegisters.insert(rootOf(n->left->payload.location));
         if (n->kind == kExprAssign) {
-            if (IsTempLeaf(n->left))
+            if (IsTempLeaf(n->left)) {
                 ++writes[KeyOf(n->left)];
+                writtenAt[KeyOf(n->left)] = i;
+            }
+            if (n->right != n && IsTempLeaf(n->right))
+                copyUses[KeyOf(n->right)].push_back(UseSlot{n, false, i});
             continue;
         }
         // An increment, a decrement or a pop writes its operand too.
@@ -236,6 +257,103 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes)
             uses[KeyOf(n->right)].push_back(UseSlot{n, false, i});
     }
 
+    // Stack parameters the procedure never writes and whose address it
+    // never takes: a copy of one holds the incoming value wherever it is
+    // read.
+    // A variable read as "*(cast)&VARIABLE" is read, not taken: each
+    // address-of such a read holds is counted as covered.
+    auto readVariable = [](const ExprNode *n) -> const Symbol * {
+        if (!n || n->kind != kExprDeref || !n->left || n->left == n)
+            return nullptr;
+        const ExprNode *at = n->left;
+        for (int depth = 0; at && at->kind == kExprCast && at->left != at && depth < 64; ++depth)
+            at = at->left;
+        if (!at || at->kind != kExprAddressOf || !at->left || at->left == at || at->left->kind != kExprSymbol)
+            return nullptr;
+        return at->left->payload.symbol;
+    };
+    std::unordered_set<const Symbol *> changedVariables;
+    std::unordered_map<const Symbol *, int> taken;
+    for (int i = 0; i < count; ++i) {
+        const ExprNode *n = nodes.At(i);
+        if (!n)
+            continue;
+        if (n->kind == kExprAddressOf && n->left && n->left != n && n->left->kind == kExprSymbol)
+            ++taken[n->left->payload.symbol];
+        if (const Symbol *read = readVariable(n))
+            --taken[read];
+        const bool writing = n->kind == kExprAssign || n->kind == kExprPop ||
+                             (n->kind >= kExprPreInc && n->kind <= kExprPostDec);
+        if (!writing || !n->left || n->left == n)
+            continue;
+        const ExprNode *target = n->left;
+        for (int depth = 0; target && target->kind == kExprCast && target->left != target && depth < 64; ++depth)
+            target = target->left;
+        if (const Symbol *written = readVariable(target))
+            changedVariables.insert(written);
+        else if (target && target->kind == kExprSymbol && target->payload.symbol)
+            changedVariables.insert(target->payload.symbol);
+    }
+    for (const auto &entry : taken)
+        if (entry.second > 0)
+            changedVariables.insert(entry.first);
+    auto IsUnchangedParameter = [&](const Symbol *symbol, const ExprNode *destination) {
+        if (!symbol || symbol->kind != kSymVariable || changedVariables.count(symbol))
+            return false;
+        bool parameter = false;
+        for (const Variable *p : params)
+            parameter = parameter || p == symbol;
+        const Variable *variable = static_cast<const Variable *>(symbol);
+        const VarLocation *first = !variable->locations.IsEmpty() ? variable->locations.At(0) : nullptr;
+        const Location *slot = first ? first->location : nullptr;
+        const Location *to = destination->payload.location;
+        return parameter && slot && slot->kind == kLocFrame && to && (!slot->size || !to->size || slot->size == to->size);
+    };
+    // Where statement i is reached only through statement j (j before i
+    // in its block, or j's block dominating i's).
+    auto reaches = [&](int j, int i) {
+        const BasicBlock *from = blockOf[static_cast<size_t>(j)];
+        const BasicBlock *to = blockOf[static_cast<size_t>(i)];
+        return from && to && (from == to ? j < i : dominance.Dominates(from, to));
+    };
+    // The value a copy "t = u" passes on: u's own copied value when u is a
+    // temporary written once by a copy that reaches this one, else u when
+    // it is a register parameter's entry value (never written) or a
+    // temporary written once before every path to the copy. A value that
+    // is written once and reaches the copy is the same wherever the copy
+    // reaches: no path from the copy to a use of t goes through u's
+    // assignment again without passing the copy.
+    std::function<ExprNode *(const ExprNode *, int, int)> copyValue = [&](const ExprNode *a, int at,
+                                                                          int depth) -> ExprNode * {
+        ExprNode *source = a->right != a ? a->right : nullptr;
+        if (!source || depth > 64 || ZeroExtendedBytes(a->left->payload.location) > 0)
+            return nullptr;
+        if (source->kind == kExprSymbol)
+            return !source->left && !source->right && IsUnchangedParameter(source->payload.symbol, a->left)
+                       ? source
+                       : nullptr;
+        if (const Symbol *read = readVariable(source))
+            return IsUnchangedParameter(read, a->left) ? source : nullptr;
+        const Location *from = source->payload.location;
+        const Location *to = a->left->payload.location;
+        if ((source->kind != kExprLocation && source->kind != kExprParamLocation) || source->left || source->right || !from || !to ||
+            (from->flags & kLocMemory) || from->size != to->size)
+            return nullptr;
+        if (source->kind == kExprParamLocation && from->kind == kLocRegister)
+            return writtenRegisters.count(rootOf(from)) ? nullptr : source;
+        if (!IsTempLeaf(source))
+            return nullptr;
+        const TempKey key = KeyOf(source);
+        auto count = writes.find(key);
+        auto where = writtenAt.find(key);
+        if (count == writes.end() || count->second != 1 || where == writtenAt.end() || !reaches(where->second, at))
+            return nullptr;
+        ExprNode *def = nodes.At(where->second);
+        if (ExprNode *further = def ? copyValue(def, where->second, depth + 1) : nullptr)
+            return further;
+        return source;
+    };
+
     bool replaced = false;
     for (int i = count - 1; i >= 0; --i) {
         ExprNode *a = nodes.At(i);
@@ -244,15 +362,23 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes)
         const TempKey key = KeyOf(a->left);
         if (writes[key] != 1)
             continue; // written more than once
-        ExprNode *value = ImportSlotSymbol(a->right);
+        ExprNode *value = copiesOnly ? nullptr : ImportSlotSymbol(a->right);
         // A constant place that is a memory reference is a load, no value.
-        if (!value && a->right != a && (ExprNode::IsConstantValue(a->right) || IsSymbolAddress(a->right)))
+        if (!value && !copiesOnly && a->right != a &&
+            (ExprNode::IsConstantValue(a->right) || IsSymbolAddress(a->right)))
             value = a->right;
+        const bool copy = !value && (value = copyValue(a, i, 0)) != nullptr;
         if (!value)
             continue;
         auto found = uses.find(key);
-        if (found == uses.end())
+        auto foundCopies = copy ? copyUses.find(key) : copyUses.end();
+        if (found == uses.end() && foundCopies == copyUses.end())
             continue;
+        std::vector<UseSlot> slots;
+        if (found != uses.end())
+            slots = found->second;
+        if (foundCopies != copyUses.end())
+            slots.insert(slots.end(), foundCopies->second.begin(), foundCopies->second.end());
         const ExprNode *destination = a->left;
         // A temporary of a part that fills its register (eax of rax) holds
         // the constant zero-extended: a whole reader takes it so.
@@ -260,7 +386,7 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes)
         if (extendBytes > 0 && value == a->right && !ExprNode::IsConstantValue(value))
             continue;
         const BasicBlock *home = blockOf[static_cast<size_t>(i)];
-        for (const UseSlot &slot : found->second) {
+        for (const UseSlot &slot : slots) {
             const BasicBlock *where = blockOf[static_cast<size_t>(slot.index)];
             const bool reached = where == home ? slot.index > i : dominance.Dominates(home, where);
             if (!home || !reached)
@@ -276,6 +402,8 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes)
         }
     }
 
+    if (copiesOnly)
+        return replaced;
     // x * c1 + c2 => c2 + x * c1, each node once even when collected twice
     // (swapping it twice would undo the swap).
     NodeSet swapped;

@@ -120,11 +120,29 @@ const char *PartName(Processor &processor, const Register &reg, int bytes)
     }
     const char *spelled = processor.PartRegisterName(reg.number, bytes);
     return spelled ? spelled : reg.name.Text();
+// The name after "__imp__" of an import-slot variable, or none.
+const char *ImportedObjectName(const Symbol *symbol)
+{
+    static const char kPrefix[] = "__imp__";
+    if (!symbol || symbol->kind != kSymVariable)
+        return nullptr;
+    const char *name = symbol->NameText();
+    if (std::strncmp(name, kPrefix, sizeof kPrefix - 1) != 0 || !name[sizeof kPrefix - 1])
+        return nullptr;
+    return name + sizeof kPrefix - 1;
+}
+
+// What an import slot points to (*__imp__NAME), which prints as NAME.
+bool IsImportedObject(const ExprNode *node)
+{
+    const ExprNode *operand = node && node->kind == kExprDeref && node->left != node ? node->left : nullptr;
+    return operand && operand->kind == kExprSymbol && !operand->left && !operand->right &&
+           ImportedObjectName(operand->payload.symbol);
 }
 
 bool IsPrimaryOrPostfix(const ExprNode *node)
 {
-    return (GetExprKindInfo(node->kind).flags & (kKindPrimary | kKindPostfix)) != 0;
+    return (GetExprKindInfo(node->kind).flags & (kKindPrimary | kKindPostfix)) != 0 || IsImportedObject(node);
 }
 
 class Printer {
@@ -488,6 +506,16 @@ private:
         const ExprNode *operand = node->left;
         if (node->kind == kExprAddressOf && operand && operand != node && operand->kind == kExprString) {
             Node(operand);
+            return;
+        }
+        // What an import slot points to is the imported object itself:
+        // *__imp__stdout is stdout.
+        if (IsImportedObject(node)) {
+            const char *imported = ImportedObjectName(operand->payload.symbol);
+            size_t length = 0;
+            while (imported[length] && imported[length] != '(')
+                ++length;
+            AppendHypertextName(out_, imported, length);
             return;
         }
         Text(text);

@@ -277,6 +277,11 @@ int DataFlow::NodeIndex(const ExprNode *node) const
 {
     if (!node)
         return -1;
+    // A register parameter's incoming value stays what it was whatever
+    // the register holds later: no read of the register.
+    if (node->kind == kExprParamLocation && node->payload.location &&
+        node->payload.location->kind == kLocRegister && !(node->payload.location->flags & kLocMemory))
+        return -1;
     if (node->kind == kExprLocation || node->kind == kExprParamLocation)
         return LocationIndex(node->payload.location);
     if (node->kind == kExprTemp) {

@@ -115,8 +115,9 @@ public:
     // root of their alias chain, temporaries of the noted range.
     int LocationIndex(const Location *location) const;
     // The index of a location node (kExprParamLocation, kExprLocation) or a
-    // temporary node (kExprTemp); -1 for any other node and a location
-    // without an index.
+    // temporary node (kExprTemp); -1 for any other node, a location
+    // without an index and a register parameter's incoming value
+    // (kExprParamLocation of a register), which reads no register.
     int NodeIndex(const ExprNode *node) const;
     // The index of register `number` (its alias root); -1 outside the
     // processor's registers.

@@ -199,8 +199,10 @@ void DataFlow::DescribeValue(const ExprNode *value, NodeDef &def, bool &effects)
             if (index >= 0)
                 reads.push_back(index);
             const Location *loc = n->payload.location;
+            // A register parameter's incoming value reads no register.
+            const bool incoming = n->kind == kExprParamLocation && loc && loc->kind == kLocRegister;
             if (n->kind != kExprTemp &&
-                (ExprNode::IsMemoryReference(n) || (index < 0 && loc && loc->kind != kLocConstant)))
+                (ExprNode::IsMemoryReference(n) || (index < 0 && !incoming && loc && loc->kind != kLocConstant)))
                 def.readsMemory = true;
             break;
         }

@@ -16,6 +16,10 @@
 //   t = c; ... call(t)                 => record (call's address, c)
 //   t = *(cast)&__imp__NAME; call(t)   => record (call's address, slot)
 // c must lie in a section of the file; a new record sets the restart flag.
+// Without such calls only the copies pass their values on:
+//   t = u; ... t ...                   => ... u ...   t written once, u a
+//                                         register parameter or a temporary
+//                                         written once before the copy
 // Single-use substitution, per statement s "x = v" (x a register or
 // temporary) and the next non-empty statement n:
 //   s: x = v; n: ... x ...  =>  s: (empty); n: ... v ...
@@ -237,8 +241,13 @@ int DataFlow::FindAddressTakenLocals()
         if (n && IsCallThroughVariable(n) && seen.Insert(n))
             noted.emplace_back(n, owners[static_cast<size_t>(i)]);
     }
-    if (noted.empty())
+    // Copies of register parameters and of temporaries written once pass
+    // their values on: the copies are left unread for the dead-assignment
+    // removal below.
+    if (noted.empty()) {
+        proc->ComputeFrame(nodes, true);
         return 0;
+    }
     // Temporaries written once with a constant or an import pointer go
     // into their uses: such a callee now names its destination.
     proc->ComputeFrame(nodes);

@@ -256,16 +256,38 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
     // has no write but of a constant or of the parameter copy. Elsewhere the webs on both sides
     // keep the register, and the write stays a write of the part
     // ("__cx = __cx & 32767").
+    // A part write that reads the very web it writes (a loop putting the
+    // part again and again) keeps the rest as it found it: no other value.
+    // Where such a web's other writes are constants, its rest is theirs
+    // (restOf: the constant, when they all agree and only one part is put).
     std::vector<uint8_t> otherWrite(webs, 0);
+    std::vector<uint8_t> restKnown(webs, 1);
+    std::vector<int64_t> restOf(webs, 0);
+    std::vector<uint8_t> restSeen(webs, 0);
+    std::vector<int> putPart(webs, -1);
     for (const RegRef &ref : refs_) {
         if (!(ref.flags & kRefWrite) || ref.defWeb <= 0)
             continue;
+        const size_t w = static_cast<size_t>(ref.defWeb);
         const ExprNode *root = ref.tree ? ref.tree->root : nullptr;
         const bool constant = !(ref.flags & kRefPartWrite) && root && root->kind == kExprAssign &&
                               root->right != root && ExprNode::IsConstantValue(root->right);
         const bool entry = ref.entry >= 0 && scan_.entries[static_cast<size_t>(ref.entry)].paramCopy;
-        if (!constant && !entry)
-            otherWrite[static_cast<size_t>(ref.defWeb)] = 1;
+        const bool itself = (ref.flags & kRefPartWrite) && ref.useWeb == ref.defWeb;
+        if (!constant && !entry && !itself)
+            otherWrite[w] = 1;
+        if (constant) {
+            const int64_t value = ExprNode::ConstantValue(root->right);
+            restKnown[w] = restKnown[w] && (!restSeen[w] || restOf[w] == value);
+            restOf[w] = value;
+            restSeen[w] = 1;
+        } else if (ref.flags & kRefPartWrite) {
+            const int part = PartWritten(ref);
+            restKnown[w] = restKnown[w] && itself && part >= 0 && (putPart[w] < 0 || putPart[w] == part);
+            putPart[w] = part;
+        } else {
+            restKnown[w] = 0;
+        }
     }
     for (const RegRef &ref : refs_)
         if ((ref.flags & kRefPartWrite) && ref.defWeb > 0 && ref.useWeb > 0 &&
@@ -384,6 +406,11 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
                 ExprNode *rest = proc_.NewExprNode(kExprLocation);
                 rest->payload.location = useTemp ? useTemp : RegisterLocation(reg, size);
                 rest->size = size;
+                const size_t from = static_cast<size_t>(ref.useWeb);
+                if (useTemp && ref.useWeb == ref.defWeb && restKnown[from] && restSeen[from]) {
+                    rest->kind = kExprConstant;
+                    rest->payload.value = restOf[from];
+                }
                 root->right = PutPart(rest, root->right, part, size);
                 root->size = size;
             }

@@ -608,6 +608,12 @@ TEST_F(ProcStepsTest, ComputeFrameReplacesSingleAssignmentValues)
     auto T = [this](int64_t n) { return Loc(kLocTemp, n); };
     auto Assign = [this](ExprNode *to, ExprNode *from) { return E(N(kExprAssign, to, from)); };
     auto ImportLoad = [&]() { return N(kExprDeref, N(kExprCast, N(kExprAddressOf, Sym(slot)))); };
+    // A register parameter's incoming value.
+    auto Param = [this](uint16_t reg) {
+        ExprNode *node = Reg(reg);
+        node->kind = kExprParamLocation;
+        return node;
+    };
     struct Case {
         const char *name;
         std::function<std::vector<Statement *>()> build;
@@ -658,6 +664,23 @@ TEST_F(ProcStepsTest, ComputeFrameReplacesSingleAssignmentValues)
                                              E(N(kExprCall, Reg(3), T(5)))};
          },
          "    _t5 = 7;\n    _t5++;\n    r3(_t5);\n", false},
+        {"a copy of a register parameter, through a copy, reaches calls and other copies",
+         [&] {
+             return std::vector<Statement *>{Assign(T(6), Param(2)), Assign(T(5), T(6)), Assign(Reg(1), T(5)),
+                                             E(N(kExprCall, Reg(3), T(5)))};
+         },
+         "    _t6 = r2;\n    _t5 = r2;\n    r1 = r2;\n    r3(r2);\n", true},
+        {"a copy of a temporary written after it stays",
+         [&] {
+             return std::vector<Statement *>{Assign(T(5), T(6)), Assign(T(6), Reg(4)), E(N(kExprCall, Reg(3), T(5)))};
+         },
+         "    _t5 = _t6;\n    _t6 = r4;\n    r3(_t5);\n", false},
+        {"a parameter whose register some statement writes by name stays behind its copy",
+         [&] {
+             return std::vector<Statement *>{Assign(T(5), Param(2)), Assign(Reg(2), Const(1)),
+                                             E(N(kExprCall, Reg(3), T(5)))};
+         },
+         "    _t5 = r2;\n    r2 = 1;\n    r3(_t5);\n", false},
     };
     context_.processor = &bare_;
     for (const Case &c : cases) {
@@ -667,6 +690,31 @@ TEST_F(ProcStepsTest, ComputeFrameReplacesSingleAssignmentValues)
         EXPECT_EQ(proc_.ComputeFrame(), c.replaced) << c.name;
         EXPECT_EQ(Text(block), c.text) << c.name;
     }
+}
+
+TEST_F(ProcStepsTest, ComputeFrameCopiesOfStackParametersReachTheirUses)
+{
+    // _a4 is read only: its copy's uses read it. _a8 is written once, _a12
+    // has its address taken: their copies stay.
+    auto param = [this](const char *name, int64_t offset) {
+        Location place(kLocFrame, Address());
+        place.value = offset;
+        place.size = 4;
+        Variable *variable = proc_.NewVariable(name, place);
+        proc_.params.Append(variable);
+        return variable;
+    };
+    Variable *a4 = param("_a4", 4), *a8 = param("_a8", 8), *a12 = param("_a12", 12);
+    auto read = [&](Variable *v) { return N(kExprDeref, N(kExprCast, N(kExprAddressOf, Sym(v)))); };
+    auto T = [this](int64_t n) { return Loc(kLocTemp, n); };
+    BasicBlock *block =
+        Block({E(N(kExprAssign, T(5), read(a4))), E(N(kExprAssign, T(6), read(a8))), E(N(kExprAssign, T(7), Sym(a12))),
+               E(N(kExprAssign, read(a8), Const(1))), E(N(kExprCall, Reg(3), N(kExprAddressOf, Sym(a12)))),
+               E(N(kExprCall, Reg(3), T(5))), E(N(kExprCall, Reg(3), T(6))), E(N(kExprCall, Reg(3), T(7)))});
+    context_.processor = &bare_;
+    EXPECT_TRUE(proc_.ComputeFrame());
+    EXPECT_EQ(Text(block), "    _t5 =  *(( &_a4));\n    _t6 =  *(( &_a8));\n    _t7 = _a12;\n     *(( &_a8)) = 1;\n"
+                           "    r3( &_a12);\n    r3( *(( &_a4)));\n    r3(_t6);\n    r3(_t7);\n");
 }
 
 TEST_F(ProcStepsTest, ComputeFrameSwapsASharedSumOnce)

@@ -415,6 +415,25 @@ TEST_F(ExprPrintSymbols, NamesLinksAndAddresses)
     EXPECT_EQ(P(N(kExprCall, Sym(printfFn), Sym(count))), "@zav 0x00401000@printf@(count)");
 }
 
+TEST_F(ExprPrintSymbols, WhatAnImportSlotPointsToPrintsAsTheImport)
+{
+    TestVariable slot(Address(0x402000)), bare(Address(0x402004)), plain(Address(0x402008));
+    Name(slot, "__imp__stdout");
+    Name(bare, "__imp__");
+    Name(plain, "table");
+    Function stdoutFn(Address(0x401000));
+    Name(stdoutFn, "__imp__stdout");
+    EXPECT_EQ(P(N(kExprDeref, Sym(slot))), "stdout");
+    EXPECT_EQ(P(N(kExprAssign, N(kExprDeref, Sym(slot)), N(kExprDeref, Sym(slot)))), "stdout = stdout");
+    EXPECT_EQ(P(N(kExprCall, N(kExprDeref, Sym(slot)))), "stdout()");
+    // The slot itself, a slot without a name after the prefix, another
+    // variable and a symbol of another kind keep their dereference.
+    EXPECT_EQ(P(Sym(slot)), "__imp__stdout");
+    EXPECT_EQ(P(N(kExprDeref, Sym(bare))), " *__imp__");
+    EXPECT_EQ(P(N(kExprDeref, Sym(plain))), " *table");
+    EXPECT_EQ(P(N(kExprDeref, Sym(stdoutFn))), " *@zav 0x00401000@__imp__stdout@");
+}
+
 TEST_F(ExprPrintSymbols, ProceduresPrintTheirLink)
 {
     Proc mainProc(Address(0x401000)), winMain(Address(0x401020)), anonymous(Address(0x401040));

@@ -69,10 +69,14 @@ const std::vector<Fixture> &Fixtures()
           {"strcpy", 0x2008}, {"puts", 0x2010}, {"strlen", 0x2018}, {"printf", 0x2020}}},
         {"prog-mips", "ELF32", "32", "MIPS", 0x710, 10, 30,
          {{0, 0, 0x970, 0x970, 5}, {0x970, 0x1970, 0x9C, 0xB0, 3}},
-         0x620, 0x8A0, 0x1990, 0x19B0 + 0x7FF0, {}},
+         0x620, 0x8A0, 0x1990, 0x19B0 + 0x7FF0,
+         {{"_ITM_registerTMCloneTable", 0x19E0}, {"__gmon_start__", 0x19E8},
+          {"_ITM_deregisterTMCloneTable", 0x19FC}, {"__cxa_finalize", 0x1A04}}},
         {"prog-mipsel", "ELF32", "32", "MIPSLE", 0x710, 10, 30,
          {{0, 0, 0x970, 0x970, 5}, {0x970, 0x1970, 0x9C, 0xB0, 3}},
-         0x620, 0x8A0, 0x1990, 0x19B0 + 0x7FF0, {}},
+         0x620, 0x8A0, 0x1990, 0x19B0 + 0x7FF0,
+         {{"_ITM_registerTMCloneTable", 0x19E0}, {"__gmon_start__", 0x19E8},
+          {"_ITM_deregisterTMCloneTable", 0x19FC}, {"__cxa_finalize", 0x1A04}}},
         {"prog-ppc", "ELF32", "32", "PowerPC", 0x10000434, 8, 27,
          {{0, 0x10000000, 0x68C, 0x68C, 5}, {0xEE0, 0x10001EE0, 0x158, 0x15C, 3}},
          0x10000390, 0x10000568, 0x10002034, 0x10002000 + 0x7FF0,
@@ -597,6 +601,36 @@ TEST(ElfFile, FixedGotWords)
         if (s.fixed)
             EXPECT_EQ(s.word, word) << s.file << " 0x" << std::hex << s.address;
     }
+}
+
+// MIPS imports: the global GOT entries of undefined symbols whose word the
+// file does not fix are "__imp__" slots (readelf -A); an import called
+// through its stub keeps the stub's word and gets none. Counts the file
+// gives wrong make no slot outside the GOT.
+TEST(ElfFile, MipsGlobalGotEntriesOfUndefinedSymbolsAreImportSlots)
+{
+    for (const char *name : {"../mips/data-be", "../mips/data-el"}) {
+        auto file = LoadElfFile(FixturePath(name));
+        std::vector<std::pair<std::string, uint64_t>> slots;
+        for (Variable *v : AllVariables(*file))
+            slots.emplace_back(v->NameText(), v->GetAddress().Value());
+        const std::vector<std::pair<std::string, uint64_t>> expected = {
+            {"__imp___ITM_registerTMCloneTable", 0x10910}, {"__imp__stdout", 0x10914},
+            {"__imp____gmon_start__", 0x1091C},             {"__imp__optind", 0x10920},
+            {"__imp__stderr", 0x10924},                     {"__imp___ITM_deregisterTMCloneTable", 0x10928},
+            {"__imp____cxa_finalize", 0x10930}};
+        EXPECT_EQ(expected, slots) << name;
+        uint64_t word = 0;
+        EXPECT_TRUE(file->FixedGotWord(0x1090C, 4, word)) << name; // fputs: its stub
+        EXPECT_EQ(0x850u, word) << name;
+    }
+    // DT_MIPS_SYMTABNO (entry 22 of .dynamic at 0x1FC, big-endian) made
+    // 0x7FFFFFFF: the entries stop where the dynamic symbol table ends.
+    auto wide = LoadFixtureWith("../mips/data-be", {{0x2B0, 0x7F}, {0x2B1, 0xFF}, {0x2B2, 0xFF}, {0x2B3, 0xFF}});
+    EXPECT_EQ(7u, AllVariables(*wide).size());
+    // DT_MIPS_GOTSYM (entry 24) made 0xFF000007: no global entry at all.
+    auto none = LoadFixtureWith("../mips/data-be", {{0x2C0, 0xFF}});
+    EXPECT_TRUE(AllVariables(*none).empty());
 }
 
 TEST(ElfFile, FixedGotWordsWithCountsTheFileGivesWrong)

@@ -152,6 +152,18 @@ TEST_F(RegisterUncolor, SmallProceduresAfterTheSplit)
              Edge(b0, b1), Edge(b1, b1), Edge(b1, b2);
          },
          "L0:\n__rax = g;\nL1:\n__al = __al + 1;\nif (g < 5) goto L1;\nL2:\nh = __al;\n_t7 = 2;\ng = _t7;\n"},
+        // The part written in a loop onto a rest that only a constant
+        // wrote: one web, renamed, whose part writes put the part into
+        // that constant.
+        {"part written in a loop onto a constant",
+         [&] {
+             BasicBlock *b0 = B({E(Set(R(rax), C(0)))});
+             BasicBlock *b1 = B({E(Set(R(al), N(kExprAdd, R(al), C(1)))), Branch(1)});
+             BasicBlock *b2 = B({E(Set(V("h"), R(rax))), E(Set(R(rax), C(2))), E(Set(V("g"), R(rax)))});
+             Edge(b0, b1), Edge(b1, b1), Edge(b1, b2);
+         },
+         "L0:\n_t7 = 0;\nL1:\n_t7 = 0 & -0x100 | ((unsigned char)(_t7)) + 1 & 0xff;\nif (g < 5) goto L1;\nL2:\n"
+         "h = _t7;\n_t8 = 2;\ng = _t8;\n"},
         // The web a call reads keeps the register, its part read included;
         // the next web is renamed.
         {"part of a kept web",
