@@ -120,6 +120,8 @@ const char *PartName(Processor &processor, const Register &reg, int bytes)
     }
     const char *spelled = processor.PartRegisterName(reg.number, bytes);
     return spelled ? spelled : reg.name.Text();
+}
+
 // The name after "__imp__" of an import-slot variable, or none.
 const char *ImportedObjectName(const Symbol *symbol)
 {
