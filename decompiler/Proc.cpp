@@ -185,7 +185,18 @@ void Proc::GetOwnOutputRegs(BitSet &set) const
 bool Proc::TailJumpsOut(const WalkBlock *walk) const
 {
     const WalkBranch *end = walk ? walk->end : nullptr;
-    return end && (end->flags & kWalkTailJump) && end->target != Entry();
+    return end && (end->flags & kWalkTailJump) && end->target != Entry() &&
+           (!(end->flags & kWalkConditional) || walk->tailStub);
+}
+
+WalkBlock *Proc::SuccessorInProc(const WalkBlock *from, WalkBlock *next) const
+{
+    const WalkBranch *end = from ? from->end : nullptr;
+    if (!next || from->tailStub || !end || (end->flags & (kWalkTailJump | kWalkConditional)) !=
+                                                 (kWalkTailJump | kWalkConditional) ||
+        end->target == Entry() || next->start != end->target)
+        return next;
+    return end->tailStub;
 }
 
 WalkBlock *Proc::FindWalkerBlock(Address address) const
@@ -204,9 +215,11 @@ WalkBlock *Proc::FindWalkerBlock(Address address) const
             return block;
         if (TailJumpsOut(block))
             continue;
-        for (WalkBlock *next : block->successors)
+        for (WalkBlock *next : block->successors) {
+            next = SuccessorInProc(block, next);
             if (next && seen.insert(next).second)
                 stack.push_back(next);
+        }
     }
     return nullptr;
 }

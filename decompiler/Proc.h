@@ -112,8 +112,15 @@ public:
     WalkBlock *FindWalkerBlock(Address address) const;
     // Whether the walker block ends with a jump to the entry of another
     // procedure (a tail call): what follows there is that procedure's
-    // code, not this one's, and the block leaves this procedure.
+    // code, not this one's, and the block leaves this procedure. The
+    // tail-call block of a conditional one does; the block ending with the
+    // conditional jump does not (it goes on at the fall-through).
     bool TailJumpsOut(const WalkBlock *walk) const;
+    // The block of this procedure that the walker's successor `next` of
+    // `from` stands for: `next` itself, or, for the taken side of a
+    // conditional jump to another procedure's entry, the jump's tail-call
+    // block (WalkBranch::tailStub), which none when the walker made none.
+    WalkBlock *SuccessorInProc(const WalkBlock *from, WalkBlock *next) const;
 
     // --- Blocks (ProcBlocks.cpp) ---
     // A new block for the walker block, owned through allBlocks.
@@ -250,6 +257,9 @@ public:
     // Such a jump at a block's end becomes a call of its target followed
     // by a return, the block leading to the exit block.
     void TailJumpsToCalls();
+    // The statements of the tail-call block of a conditional jump to
+    // another procedure's entry: the call of that procedure and a return.
+    void FillTailCallBlock(BasicBlock *block);
     // One statement per InsnCode: an expression statement, or an assembly
     // statement for an instruction without micro-code.
     void BuildStatements();
