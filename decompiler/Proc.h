@@ -437,6 +437,9 @@ public:
     // The select idiom and identity removal on the trees of expression,
     // return, if, loop, switch and case statements.
     void SimplifyStatements();
+    // A tail call whose result the next statement returns (x = f(...);
+    // return x, both made from one jump) becomes return f(...).
+    void ReturnTailCallResults();
     // Statement::Simplify on every statement (not part of the pipeline).
     void SimplifyAllStatements();
     // char-pointer offsets into members in every statement root (not part
