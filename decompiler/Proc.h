@@ -303,6 +303,10 @@ public:
     // throws, the former facts come back, the analysis is dropped and the
     // exception passes on.
     bool InferCallingConvention();
+    // The argument slots a tail call passes on to a procedure that takes
+    // stack arguments: this procedure's parameters too, though it does
+    // not read them itself (added to `slots` where none lies).
+    void AddTailCallSlots(GrowableArray<Location *> &slots);
     // Every procedure of the file by depth-first id, deepest first.
     void InferAllCallingConventions();
     // Spreads the block's exit offsets to its successors, depth first.
