@@ -194,7 +194,8 @@ WalkBlock *Proc::SuccessorInProc(const WalkBlock *from, WalkBlock *next) const
     const WalkBranch *end = from ? from->end : nullptr;
     if (!next || from->tailStub || !end || (end->flags & (kWalkTailJump | kWalkConditional)) !=
                                                  (kWalkTailJump | kWalkConditional) ||
-        end->target == Entry() || next->start != end->target)
+        end->target == Entry() || next->start != end->target ||
+        std::find(keptJumps_.begin(), keptJumps_.end(), end->from.Value()) != keptJumps_.end())
         return next;
     return end->tailStub;
 }

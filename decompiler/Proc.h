@@ -307,6 +307,10 @@ public:
     // stack arguments: this procedure's parameters too, though it does
     // not read them itself (added to `slots` where none lies).
     void AddTailCallSlots(GrowableArray<Location *> &slots);
+    // Notes in keptJumps_ the conditional tail jumps taken with the stack
+    // pointer away from its entry value (by the statements' stack
+    // offsets); true when it noted one.
+    bool KeepJumpsOffTheEntryStack();
     // Every procedure of the file by depth-first id, deepest first.
     void InferAllCallingConventions();
     // Spreads the block's exit offsets to its successors, depth first.
@@ -658,6 +662,10 @@ private:
 
     // Code ranges of the last build, merged and ascending.
     std::vector<std::pair<uint64_t, uint64_t>> covered_;
+    // Conditional jumps to another procedure's entry that are no tail
+    // calls here (the stack pointer is not at its entry value when they
+    // are taken): their targets' code stays in this procedure.
+    std::vector<uint64_t> keptJumps_;
     ProcContext context_;                             // reaches the pools below
     // Every variable the procedure made (parameters, locals, register
     // variables, the locals of temporaries).

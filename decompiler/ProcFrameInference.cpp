@@ -260,6 +260,29 @@ void Proc::AddTailCallSlots(GrowableArray<Location *> &slots)
     }
 }
 
+bool Proc::KeepJumpsOffTheEntryStack()
+{
+    bool kept = false;
+    for (const BasicBlock *block : blocks) {
+        const WalkBlock *walk = block ? block->walkerBlock : nullptr;
+        if (!walk || !walk->tailStub || !walk->end || (block->stackFlags & 1))
+            continue;
+        const Statement *first = nullptr;
+        for (const Statement *s : block->statements)
+            if (s && s->expr && s->expr->root) {
+                first = s;
+                break;
+            }
+        const uint64_t from = walk->end->from.Value();
+        if (!first || first->stackOffset == 0 ||
+            std::find(keptJumps_.begin(), keptJumps_.end(), from) != keptJumps_.end())
+            continue;
+        keptJumps_.push_back(from);
+        kept = true;
+    }
+    return kept;
+}
+
 bool Proc::InferCallingConvention()
 {
     InferringScope inferring(*this);
@@ -292,6 +315,11 @@ bool Proc::InferCallingConvention()
             block->visited = 0;
         }
         PropagateStackOffsets(entryBlock);
+        if (KeepJumpsOffTheEntryStack()) {
+            // Again with the targets of those jumps inside.
+            FreeAnalysis();
+            return InferCallingConvention();
+        }
 
         GrowableArray<Location *> slots;
         int32_t frame = 0;

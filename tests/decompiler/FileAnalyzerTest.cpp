@@ -294,6 +294,31 @@ TEST(FileAnalyzer, ConditionalJumpsToOtherProceduresAreTailCalls)
     }
 }
 
+// main: push ebx; test eax, eax; jne g; pop ebx; ret. The jump is taken
+// with ebx still on the stack: g would return to no caller, so the jump is
+// no tail call and g's code stays in main.
+TEST(FileAnalyzer, ConditionalJumpsOffTheEntryStackAreNoTailCalls)
+{
+    Analysis a;
+    const uint64_t g = kBase + 0x20;
+    a.program.Code(kBase, Join(Join({0x53, 0x85, 0xC0, 0x0F, 0x85}, Le32(g - (kBase + 9))), {0x5B, 0xC3}));
+    a.program.Code(g, {0xC3});
+    BinaryFile &file = a.Open();
+    file.symbols.AddLabel(Address(kBase), "main");
+    file.symbols.AddLabel(Address(g), "g")->flags |= Label::kEntry;
+    a.Run();
+
+    Proc *pMain = a.ProcAt(kBase);
+    ASSERT_NE(pMain, nullptr);
+    pMain->BuildIR();
+    bool stub = false;
+    for (const BasicBlock *block : pMain->blocks)
+        stub = stub || (block->walkerBlock && block->walkerBlock->tailStub);
+    EXPECT_FALSE(stub);
+    EXPECT_NE(pMain->FindBlockByAddress(Address(g)), nullptr);
+    pMain->FreeAnalysis();
+}
+
 // The data section: "Hello, world" named by an instruction, then two short
 // strings packed behind it, then "sixsix" (named) and "short" (named, too
 // short to count).
