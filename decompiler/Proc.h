@@ -309,7 +309,8 @@ public:
     void AddTailCallSlots(GrowableArray<Location *> &slots);
     // Notes in keptJumps_ the conditional tail jumps taken with the stack
     // pointer away from its entry value (by the statements' stack
-    // offsets); true when it noted one.
+    // offsets), and all of them where a return is reached away from it;
+    // true when it noted one.
     bool KeepJumpsOffTheEntryStack();
     // Every procedure of the file by depth-first id, deepest first.
     void InferAllCallingConventions();

@@ -262,6 +262,18 @@ void Proc::AddTailCallSlots(GrowableArray<Location *> &slots)
 
 bool Proc::KeepJumpsOffTheEntryStack()
 {
+    // A return reached with the stack pointer away from its entry value
+    // tells that the offsets do not follow the code (code entered in its
+    // middle): no jump counts as taken at the entry value then.
+    bool balanced = true;
+    for (const BasicBlock *block : blocks) {
+        if (!block || (block->stackFlags & 1) || (block->walkerBlock && block->walkerBlock->tailStub))
+            continue;
+        for (const Statement *s : block->statements)
+            if (s && s->kind == kStmtExpression && s->expr && s->expr->root &&
+                s->expr->root->kind == kExprReturn && s->stackOffset != 0)
+                balanced = false;
+    }
     bool kept = false;
     for (const BasicBlock *block : blocks) {
         const WalkBlock *walk = block ? block->walkerBlock : nullptr;
@@ -274,7 +286,7 @@ bool Proc::KeepJumpsOffTheEntryStack()
                 break;
             }
         const uint64_t from = walk->end->from.Value();
-        if (!first || first->stackOffset == 0 ||
+        if (!first || (balanced && first->stackOffset == 0) ||
             std::find(keptJumps_.begin(), keptJumps_.end(), from) != keptJumps_.end())
             continue;
         keptJumps_.push_back(from);
