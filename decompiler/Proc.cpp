@@ -192,7 +192,7 @@ bool Proc::TailJumpsOut(const WalkBlock *walk) const
 WalkBlock *Proc::SuccessorInProc(const WalkBlock *from, WalkBlock *next) const
 {
     const WalkBranch *end = from ? from->end : nullptr;
-    if (!next || from->tailStub || !end || (end->flags & (kWalkTailJump | kWalkConditional)) !=
+    if (!next || !from || from->tailStub || !end || (end->flags & (kWalkTailJump | kWalkConditional)) !=
                                                  (kWalkTailJump | kWalkConditional) ||
         end->target == Entry() || next->start != end->target ||
         std::find(keptJumps_.begin(), keptJumps_.end(), end->from.Value()) != keptJumps_.end())
