@@ -260,6 +260,11 @@ void Proc::AddTailCallSlots(GrowableArray<Location *> &slots)
     }
 }
 
+namespace {
+// Rebuilds of one inference for jumps that turn out to be no tail calls.
+constexpr int kMaxKeepRounds = 8;
+} // namespace
+
 bool Proc::KeepJumpsOffTheEntryStack()
 {
     // A return reached with the stack pointer away from its entry value
@@ -327,8 +332,14 @@ bool Proc::InferCallingConvention()
             block->visited = 0;
         }
         PropagateStackOffsets(entryBlock);
-        if (KeepJumpsOffTheEntryStack()) {
-            // Again with the targets of those jumps inside.
+        // Again with the targets of those jumps inside (a few rounds: the
+        // code taken in may hold more such jumps).
+        static int rounds = 0;
+        if (rounds < kMaxKeepRounds && KeepJumpsOffTheEntryStack()) {
+            struct Round {
+                Round() { ++rounds; }
+                ~Round() { --rounds; }
+            } round;
             FreeAnalysis();
             return InferCallingConvention();
         }

@@ -615,12 +615,13 @@ void Proc::ReturnTailCallResults()
         ExprNode *assign = call->expr->root;
         if (returned->kind != kExprReturn || !returned->left || assign->kind != kExprAssign || !assign->left ||
             !assign->right || assign->right->kind != kExprCall ||
-            (returned->left->kind != kExprLocation && returned->left->kind != kExprParamLocation) ||
+            (returned->left->kind != kExprLocation && returned->left->kind != kExprParamLocation &&
+             returned->left->kind != kExprSymbol) ||
             !ExprNode::SameTree(assign->left, returned->left))
             continue;
         // Nothing follows the call but the return: its result is what the
         // procedure returns.
-        const Location *result = returned->left->payload.location;
+        const Location *result = returned->left->kind == kExprSymbol ? nullptr : returned->left->payload.location;
         returned->left = assign->right;
         call->expr->root = nullptr;
         // A temporary that held only that result is declared no more.
