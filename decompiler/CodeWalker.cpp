@@ -826,13 +826,41 @@ void CodeWalker::MarkTailJumps()
 {
     for (AddrLocation *at = branches.First(); at; at = branches.Next(at)) {
         WalkBranch *branch = static_cast<WalkBranch *>(at->data);
-        if (!branch || (branch->flags & (kWalkCall | kWalkReturn | kWalkConditional | kWalkIndirect)) ||
-            !(branch->flags & kWalkJump) || !(branch->flags & kWalkTargetKnown))
+        if (!branch || (branch->flags & (kWalkCall | kWalkReturn | kWalkIndirect)) || !(branch->flags & kWalkJump) ||
+            !(branch->flags & kWalkTargetKnown))
             continue;
         const WalkLabel *target = FindLabel(branch->target);
-        if (target && (target->flags & kWalkLabelEntry))
-            branch->flags |= kWalkTailJump;
+        if (!target || !(target->flags & kWalkLabelEntry) || IsColdPart(branch->target))
+            continue;
+        branch->flags |= kWalkTailJump;
+        if ((branch->flags & kWalkConditional) && !branch->tailStub) {
+            // The taken side calls the target and returns: a block of no
+            // code of its own stands for that call.
+            if (WalkBlock *stub = NewBlock(branch->target)) {
+                stub->size = 0;
+                stub->tailStub = 1;
+                stub->end = branch;
+                branch->tailStub = stub;
+            }
+        }
     }
+}
+
+bool CodeWalker::IsColdPart(Address address) const
+{
+    if (!file_)
+        return false;
+    // GCC moves the unlikely paths of a function into "NAME.cold" (or
+    // "NAME.cold.N"), a function symbol of its own that jumps back into
+    // the function: a jump there stays inside the function.
+    for (AddrLocation *at = file_->symbols.FindSymbolAt(address); at; at = at->chain) {
+        const Symbol *symbol = static_cast<const Symbol *>(at->data);
+        const char *name = symbol ? symbol->NameText() : nullptr;
+        const char *cold = name ? std::strstr(name, ".cold") : nullptr;
+        if (cold && (cold[5] == '\0' || cold[5] == '.'))
+            return true;
+    }
+    return false;
 }
 
 void CodeWalker::BuildBlockGraph(Address entry)

@@ -80,10 +80,14 @@ public:
     // The block graphs of every procedure entry, and the entry and exit
     // blocks of every procedure.
     void BuildProcBlocks();
-    // Marks every unconditional direct jump to a procedure entry
-    // (kWalkTailJump): the procedure that makes it leaves through a tail
-    // call there, unless the entry is its own.
+    // Marks every direct jump to a procedure entry (kWalkTailJump): the
+    // procedure that makes it leaves through a tail call there, unless the
+    // entry is its own; a conditional one gets its tail-call block
+    // (WalkBranch::tailStub). A jump into a function's cold part is none.
     void MarkTailJumps();
+    // Whether a symbol at the address names the cold part of a function
+    // ("f.cold", "f.cold.2").
+    bool IsColdPart(Address address) const;
     // Splits the code reachable from the entry into blocks.
     void BuildBlockGraph(Address entry);
     // Links the blocks reachable from the block by successor and

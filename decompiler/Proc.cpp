@@ -195,7 +195,19 @@ void Proc::GetOwnOutputRegs(BitSet &set) const
 bool Proc::TailJumpsOut(const WalkBlock *walk) const
 {
     const WalkBranch *end = walk ? walk->end : nullptr;
-    return end && (end->flags & kWalkTailJump) && end->target != Entry();
+    return end && (end->flags & kWalkTailJump) && end->target != Entry() &&
+           (!(end->flags & kWalkConditional) || walk->tailStub);
+}
+
+WalkBlock *Proc::SuccessorInProc(const WalkBlock *from, WalkBlock *next) const
+{
+    const WalkBranch *end = from ? from->end : nullptr;
+    if (!next || !from || from->tailStub || !end || (end->flags & (kWalkTailJump | kWalkConditional)) !=
+                                                 (kWalkTailJump | kWalkConditional) ||
+        end->target == Entry() || next->start != end->target ||
+        std::find(keptJumps_.begin(), keptJumps_.end(), end->from.Value()) != keptJumps_.end())
+        return next;
+    return end->tailStub;
 }
 
 WalkBlock *Proc::FindWalkerBlock(Address address) const
@@ -214,9 +226,11 @@ WalkBlock *Proc::FindWalkerBlock(Address address) const
             return block;
         if (TailJumpsOut(block))
             continue;
-        for (WalkBlock *next : block->successors)
+        for (WalkBlock *next : block->successors) {
+            next = SuccessorInProc(block, next);
             if (next && seen.insert(next).second)
                 stack.push_back(next);
+        }
     }
     return nullptr;
 }

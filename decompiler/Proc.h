@@ -134,8 +134,15 @@ public:
     WalkBlock *FindWalkerBlock(Address address) const;
     // Whether the walker block ends with a jump to the entry of another
     // procedure (a tail call): what follows there is that procedure's
-    // code, not this one's, and the block leaves this procedure.
+    // code, not this one's, and the block leaves this procedure. The
+    // tail-call block of a conditional one does; the block ending with the
+    // conditional jump does not (it goes on at the fall-through).
     bool TailJumpsOut(const WalkBlock *walk) const;
+    // The block of this procedure that the walker's successor `next` of
+    // `from` stands for: `next` itself, or, for the taken side of a
+    // conditional jump to another procedure's entry, the jump's tail-call
+    // block (WalkBranch::tailStub), which none when the walker made none.
+    WalkBlock *SuccessorInProc(const WalkBlock *from, WalkBlock *next) const;
 
     // --- Blocks (ProcBlocks.cpp) ---
     // A new block for the walker block, owned through allBlocks.
@@ -281,6 +288,9 @@ public:
     // Such a jump at a block's end becomes a call of its target followed
     // by a return, the block leading to the exit block.
     void TailJumpsToCalls();
+    // The statements of the tail-call block of a conditional jump to
+    // another procedure's entry: the call of that procedure and a return.
+    void FillTailCallBlock(BasicBlock *block);
     // One statement per InsnCode: an expression statement, or an assembly
     // statement for an instruction without micro-code.
     void BuildStatements();
@@ -324,6 +334,15 @@ public:
     // throws, the former facts come back, the analysis is dropped and the
     // exception passes on.
     bool InferCallingConvention();
+    // The argument slots a tail call passes on to a procedure that takes
+    // stack arguments: this procedure's parameters too, though it does
+    // not read them itself (added to `slots` where none lies).
+    void AddTailCallSlots(GrowableArray<Location *> &slots);
+    // Notes in keptJumps_ the conditional tail jumps taken with the stack
+    // pointer away from its entry value (by the statements' stack
+    // offsets), and all of them where a return is reached away from it;
+    // true when it noted one.
+    bool KeepJumpsOffTheEntryStack();
     // Every procedure of the file by depth-first id, deepest first.
     void InferAllCallingConventions();
     // Spreads the block's exit offsets to its successors, depth first.
@@ -471,6 +490,9 @@ public:
     // The select idiom and identity removal on the trees of expression,
     // return, if, loop, switch and case statements.
     void SimplifyStatements();
+    // A tail call whose result the next statement returns (x = f(...);
+    // return x, both made from one jump) becomes return f(...).
+    void ReturnTailCallResults();
     // Statement::Simplify on every statement (not part of the pipeline).
     void SimplifyAllStatements();
     // char-pointer offsets into members in every statement root (not part
@@ -721,6 +743,10 @@ private:
 
     // Code ranges of the last build, merged and ascending.
     std::vector<std::pair<uint64_t, uint64_t>> covered_;
+    // Conditional jumps to another procedure's entry that are no tail
+    // calls here (the stack pointer is not at its entry value when they
+    // are taken): their targets' code stays in this procedure.
+    std::vector<uint64_t> keptJumps_;
     ProcContext context_;                             // reaches the pools below
     // Every variable the procedure made (parameters, locals, register
     // variables, the locals of temporaries).

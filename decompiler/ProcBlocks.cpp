@@ -23,13 +23,19 @@
 
 namespace {
 
-// Block order of a procedure: by the start of the walker block, ascending.
-bool StartsBelow(const BasicBlock *a, const BasicBlock *b)
+// Where a block stands in the procedure's order: the start of its walker
+// block; a tail-call block (which starts at the other procedure's entry)
+// stands at its jump, between the jump's block and the fall-through.
+uint64_t OrderAddress(const BasicBlock *block)
 {
-    const uint64_t x = a->walkerBlock ? a->walkerBlock->start.Value() : 0;
-    const uint64_t y = b->walkerBlock ? b->walkerBlock->start.Value() : 0;
-    return x < y;
+    const WalkBlock *walk = block->walkerBlock;
+    if (!walk)
+        return 0;
+    return walk->tailStub && walk->end ? walk->end->from.Value() : walk->start.Value();
 }
+
+// Block order of a procedure: by the start of the walker block, ascending.
+bool StartsBelow(const BasicBlock *a, const BasicBlock *b) { return OrderAddress(a) < OrderAddress(b); }
 
 } // namespace
 
@@ -75,6 +81,7 @@ void Proc::BuildBlocks()
         if (TailJumpsOut(block->walkerBlock))
             continue;
         for (WalkBlock *next : block->walkerBlock->successors) {
+            next = SuccessorInProc(block->walkerBlock, next);
             if (!next || made.count(next))
                 continue;
             BasicBlock *nextBlock = NewBasicBlock(next);
@@ -94,9 +101,14 @@ void Proc::BuildBlocks()
         block->successors.Reserve(block->walkerBlock->successors.Count() + 1);
         block->predecessors.Reserve(block->walkerBlock->predecessors.Count());
         for (WalkBlock *next : block->walkerBlock->successors) {
-            auto at = made.find(next);
-            if (at != made.end() && !TailJumpsOut(block->walkerBlock))
-                BasicBlock::AppendOnce(block->successors, at->second);
+            auto at = made.find(SuccessorInProc(block->walkerBlock, next));
+            if (at == made.end() || TailJumpsOut(block->walkerBlock))
+                continue;
+            BasicBlock::AppendOnce(block->successors, at->second);
+            // A tail-call block is in no walker list: its one predecessor
+            // is the block of its jump.
+            if (at->second->walkerBlock->tailStub)
+                BasicBlock::AppendOnce(at->second->predecessors, block);
         }
         for (WalkBlock *previous : block->walkerBlock->predecessors) {
             auto at = made.find(previous);
@@ -115,7 +127,7 @@ void Proc::BuildBlocks()
         for (int i = 0; i < count; ++i) {
             BasicBlock *block = blocks.Items()[i];
             const WalkBlock *walk = block->walkerBlock;
-            if (walk->successors.IsEmpty() && walk->end && (walk->end->flags & kWalkReturn)) {
+            if ((walk->successors.IsEmpty() && walk->end && (walk->end->flags & kWalkReturn)) || walk->tailStub) {
                 block->successors.Append(exit);
                 exit->predecessors.Append(block);
             }
@@ -181,9 +193,11 @@ void Proc::MapBlocks()
     for (size_t i = 0; i < reached.size(); ++i) {
         if (TailJumpsOut(reached[i]))
             continue;
-        for (const WalkBlock *next : reached[i]->successors)
+        for (WalkBlock *next : reached[i]->successors) {
+            next = SuccessorInProc(reached[i], next);
             if (next && seen.insert(next).second)
                 reached.push_back(next);
+        }
     }
 
     // Those blocks and the exit block, as ComputeCodeSize counts them.

@@ -612,9 +612,40 @@ bool Proc::EndsInTailJump(const BasicBlock *block)
            end->targets.IsEmpty() && walk->successors.IsEmpty();
 }
 
+void Proc::FillTailCallBlock(BasicBlock *block)
+{
+    const WalkBranch *jump = block->walkerBlock->end;
+    if (!jump || !block->statements.IsEmpty())
+        return;
+    // The call of the procedure the conditional jump goes to, with this
+    // procedure's return address: a call whose result this procedure
+    // returns.
+    Location *target = NewLocationAt(kLocConstant, jump->target);
+    target->value = static_cast<int64_t>(jump->target.Value());
+    target->size = static_cast<uint8_t>(file && file->processor ? file->processor->pointerSize : 4);
+    ExprNode *callee = NewExprNode(kExprLocation);
+    callee->payload.location = target;
+    callee->size = static_cast<int16_t>(target->size);
+    NoteLocationNode(callee);
+    ExprNode *call = NewExprNode(kExprCall);
+    call->left = callee;
+    Statement *statement = NewStatement(kStmtExpression);
+    statement->address = jump->from;
+    statement->expr = NewExprTree(call);
+    block->statements.Append(statement);
+    Statement *ret = NewStatement(kStmtExpression);
+    ret->address = jump->from;
+    ret->expr = NewExprTree(NewExprNode(kExprReturn));
+    block->statements.Append(ret);
+}
+
 void Proc::TailJumpsToCalls()
 {
     for (BasicBlock *block : blocks) {
+        if (block && block->walkerBlock && block->walkerBlock->tailStub) {
+            FillTailCallBlock(block);
+            continue;
+        }
         if (!block || block == exitBlock || !block->successors.IsEmpty() || !EndsInTailJump(block) ||
             block->statements.IsEmpty())
             continue;

@@ -15,12 +15,16 @@
 #include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
+#include "decompiler/ProcList.h"
 #include "decompiler/StackStatements.h"
+#include "decompiler/WalkRecords.h"
 #include "foundation/String.h"
 #include "foundation/Trace.h"
 #include "ircore/BitSet.h"
 #include "decompiler/dataflow/DataFlow.h"
 #include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/Statement.h"
 #include "ircore/Location.h"
 #include "processors/CallingConvention.h"
 #include "processors/Processor.h"
@@ -222,6 +226,87 @@ int64_t SlotBytes(const Processor *cpu, const Location &slot)
 
 } // namespace
 
+void Proc::AddTailCallSlots(GrowableArray<Location *> &slots)
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    ProcList *procs = file ? file->symbols.Procs() : nullptr;
+    const int sp = cpu ? cpu->GetSPRegister() : -1;
+    // Only where calls push a return address and the arguments follow it.
+    const int32_t first = cpu ? cpu->ReturnAddressBytes() : 0;
+    if (!procs || sp < 0 || first <= 0 || FirstStackArgument(cpu, file) != first)
+        return;
+    const int32_t slot = cpu->pointerSize > 0 ? cpu->pointerSize : 4;
+    constexpr int32_t kMaxPassedBytes = 0x1000;
+    for (const BasicBlock *block : blocks) {
+        if (!block || !block->walkerBlock || !TailJumpsOut(block->walkerBlock) || !block->walkerBlock->end)
+            continue;
+        const Proc *callee = procs->FindByAddress(block->walkerBlock->end->target);
+        if (!callee || callee == this || callee->paramStackSize <= 0 || callee->paramStackSize > kMaxPassedBytes)
+            continue;
+        // The jump leaves with the stack pointer where it was at entry.
+        const Statement *lastStatement = nullptr;
+        for (const Statement *s : block->statements)
+            if (s && s->expr && s->expr->root)
+                lastStatement = s;
+        if (!lastStatement || lastStatement->stackOffset != 0)
+            continue;
+        for (int64_t offset = first; offset < first + callee->paramStackSize; offset += slot) {
+            bool known = false;
+            for (const Location *taken : slots) {
+                const int64_t width = taken && taken->size > 0 && taken->size <= 2 * slot ? taken->size : slot;
+                known = known || (taken && taken->value <= offset && offset < taken->value + width);
+            }
+            if (known)
+                continue;
+            Location *passed = NewLocation(kLocFrame);
+            passed->reg = sp;
+            passed->value = offset;
+            passed->size = static_cast<uint8_t>(slot);
+            slots.Append(passed);
+        }
+    }
+}
+
+namespace {
+// Rebuilds of one inference for jumps that turn out to be no tail calls.
+constexpr int kMaxKeepRounds = 8;
+} // namespace
+
+bool Proc::KeepJumpsOffTheEntryStack()
+{
+    // A return reached with the stack pointer away from its entry value
+    // tells that the offsets do not follow the code (code entered in its
+    // middle): no jump counts as taken at the entry value then.
+    bool balanced = true;
+    for (const BasicBlock *block : blocks) {
+        if (!block || (block->stackFlags & 1) || (block->walkerBlock && block->walkerBlock->tailStub))
+            continue;
+        for (const Statement *s : block->statements)
+            if (s && s->kind == kStmtExpression && s->expr && s->expr->root &&
+                s->expr->root->kind == kExprReturn && s->stackOffset != 0)
+                balanced = false;
+    }
+    bool kept = false;
+    for (const BasicBlock *block : blocks) {
+        const WalkBlock *walk = block ? block->walkerBlock : nullptr;
+        if (!walk || !walk->tailStub || !walk->end || (block->stackFlags & 1))
+            continue;
+        const Statement *first = nullptr;
+        for (const Statement *s : block->statements)
+            if (s && s->expr && s->expr->root) {
+                first = s;
+                break;
+            }
+        const uint64_t from = walk->end->from.Value();
+        if (!first || (balanced && first->stackOffset == 0) ||
+            std::find(keptJumps_.begin(), keptJumps_.end(), from) != keptJumps_.end())
+            continue;
+        keptJumps_.push_back(from);
+        kept = true;
+    }
+    return kept;
+}
+
 bool Proc::InferCallingConvention()
 {
     InferringScope inferring(*this);
@@ -255,6 +340,17 @@ bool Proc::InferCallingConvention()
             block->visited = 0;
         }
         PropagateStackOffsets(entryBlock);
+        // Again with the targets of those jumps inside (a few rounds: the
+        // code taken in may hold more such jumps).
+        static int rounds = 0;
+        if (rounds < kMaxKeepRounds && KeepJumpsOffTheEntryStack()) {
+            struct Round {
+                Round() { ++rounds; }
+                ~Round() { --rounds; }
+            } round;
+            FreeAnalysis();
+            return InferCallingConvention();
+        }
 
         GrowableArray<Location *> slots;
         int32_t frame = 0;
@@ -263,6 +359,8 @@ bool Proc::InferCallingConvention()
             if (block->fpOffset != 0)
                 frame = block->fpOffset;
         }
+        if (frame == 0)
+            AddTailCallSlots(slots);
         std::stable_sort(slots.begin(), slots.end(),
                          [](const Location *a, const Location *b) { return a->value < b->value; });
         Processor *cpu = file ? file->processor : nullptr;

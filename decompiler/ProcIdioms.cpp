@@ -589,8 +589,59 @@ void Proc::FoldConstants()
     RewriteRoots(*this, [](ExprTree &tree) { return tree.FoldConstants(tree.root); });
 }
 
+void Proc::ReturnTailCallResults()
+{
+    for (BasicBlock *block : blocks) {
+        if (!block || block == exitBlock || !EndsInTailJump(block))
+            continue;
+        // The return made with the call the jump became (both at the
+        // jump's address; what follows the return is not run), and the
+        // statement with a tree before it.
+        Statement *last[2] = {nullptr, nullptr};
+        int found = 0;
+        for (int i = block->statements.Count() - 1; i >= 0 && found < 2; --i) {
+            Statement *s = block->statements.At(i);
+            const bool tree = s && s->expr && s->expr->root;
+            if (found == 0 && (!tree || s->kind != kStmtExpression || s->expr->root->kind != kExprReturn))
+                continue;
+            if (s && s->kind == kStmtExpression && !tree)
+                continue;
+            last[found++] = s;
+        }
+        Statement *ret = last[0];
+        Statement *call = last[1];
+        if (found < 2 || !ret || !call || ret->kind != kStmtExpression || call->kind != kStmtExpression ||
+            ret->address != call->address)
+            continue;
+        ExprNode *returned = ret->expr->root;
+        ExprNode *assign = call->expr->root;
+        if (returned->kind != kExprReturn || !returned->left || assign->kind != kExprAssign || !assign->left ||
+            !assign->right || assign->right->kind != kExprCall ||
+            (returned->left->kind != kExprLocation && returned->left->kind != kExprParamLocation &&
+             returned->left->kind != kExprSymbol) ||
+            !ExprNode::SameTree(assign->left, returned->left))
+            continue;
+        // Nothing follows the call but the return: its result is what the
+        // procedure returns.
+        const Location *result = returned->left->kind == kExprSymbol ? nullptr : returned->left->payload.location;
+        returned->left = assign->right;
+        call->expr->root = nullptr;
+        // A temporary that held only that result is declared no more.
+        if (result && result->kind == kLocTemp) {
+            bool used = false;
+            ForEachExpression(*this, [&](ExprNode *root) {
+                used = used || ExprNode::References(root, result);
+                return root;
+            });
+            if (!used)
+                RemoveUse(result);
+        }
+    }
+}
+
 void Proc::SimplifyStatements()
 {
+    ReturnTailCallResults();
     ForEachTopStatement(*this, [](BasicBlock *, Statement *s) {
         if (!s)
             return true;

@@ -24,8 +24,10 @@ enum WalkBranchFlags : uint32_t {
     kWalkIndirect = 0x20000,    // no direct target when decoded
     kWalkTargetKnown = 0x40000, // a direct target, or targets read from a jump table
     kWalkNoReturn = 0x80000,    // with kWalkCall: the callee never returns, the path ends
-    kWalkTailJump = 0x100000,   // an unconditional direct jump to a procedure entry
+    kWalkTailJump = 0x100000,   // a direct jump (conditional or not) to a procedure entry
 };
+
+struct WalkBlock;
 
 // An address where code starts. Plain data: no destructor runs.
 struct WalkLabel {
@@ -46,6 +48,11 @@ struct WalkBranch {
     uint32_t flags;                 // WalkBranchFlags
     int32_t count = 1;
     GrowableArray<Address> targets; // known targets of an indirect branch, each once
+    // A conditional tail jump (kWalkTailJump with kWalkConditional): the
+    // block of no code that stands for the call of the procedure jumped
+    // to, in place of that procedure's entry block, in the procedure that
+    // makes the jump. It is in no block table and links to nothing.
+    WalkBlock *tailStub = nullptr;
 };
 
 // A straight run of walked code, linked to the blocks it leads to. The
@@ -65,4 +72,5 @@ struct WalkBlock {
     GrowableArray<WalkBlock *> successors;      // branch targets first, fall-through last
     GrowableArray<WalkBlock *> predecessors;
     uint8_t visited = 0;
+    uint8_t tailStub = 0;                       // the tail-call block of a conditional tail jump (`end`)
 };

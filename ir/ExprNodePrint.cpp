@@ -682,7 +682,7 @@ private:
         }
         if (symbol->kind == kSymProc) {
             // Only procedures are symbols of this kind.
-            AppendProcLink(out_, *symbol, symbol->DescribingFunction());
+            AppendProcExprLink(out_, *symbol, symbol->DescribingFunction());
             return;
         }
         String address;

@@ -8,7 +8,25 @@
 #include "foundation/TStream.h"
 #include "ir/LinkText.h"
 
-void AppendProcLink(std::string &out, const Symbol &proc, const Symbol *function)
+size_t NameWithoutParameters(const char *name)
+{
+    const size_t length = std::strlen(name);
+    if (length == 0 || name[length - 1] != ')')
+        return length;
+    int depth = 0;
+    for (size_t i = length; i-- > 0;) {
+        if (name[i] == ')') {
+            ++depth;
+        } else if (name[i] == '(' && --depth == 0) {
+            return i > 0 ? i : length;
+        }
+    }
+    return length;
+}
+
+namespace {
+
+void AppendLink(std::string &out, const Symbol &proc, const Symbol *function, bool expression)
 {
     String address;
     proc.GetAddress().ToString(address);
@@ -20,7 +38,7 @@ void AppendProcLink(std::string &out, const Symbol &proc, const Symbol *function
         else
             out += name;
         out += '@';
-        AppendHypertextName(out, name);
+        AppendHypertextName(out, name, expression ? NameWithoutParameters(name) : std::string::npos);
         out += '@';
         return;
     }
@@ -29,12 +47,25 @@ void AppendProcLink(std::string &out, const Symbol &proc, const Symbol *function
     out += address.Text();
     out += '@';
     if (*functionName) {
-        AppendHypertextName(out, functionName);
+        AppendHypertextName(out, functionName,
+                            expression ? NameWithoutParameters(functionName) : std::string::npos);
     } else {
         out += 'L';
         out += WithoutHexPrefix(address.Text());
     }
     out += '@';
+}
+
+} // namespace
+
+void AppendProcLink(std::string &out, const Symbol &proc, const Symbol *function)
+{
+    AppendLink(out, proc, function, false);
+}
+
+void AppendProcExprLink(std::string &out, const Symbol &proc, const Symbol *function)
+{
+    AppendLink(out, proc, function, true);
 }
 
 void PrintProcLink(TStream &out, const Symbol &proc, const Symbol *function)

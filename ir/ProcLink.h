@@ -3,6 +3,7 @@
 // it here.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 class Symbol;
@@ -18,3 +19,14 @@ class TStream;
 // `function` is the describing function, or none.
 void PrintProcLink(TStream &out, const Symbol &proc, const Symbol *function);
 void AppendProcLink(std::string &out, const Symbol &proc, const Symbol *function);
+// The same link as an expression shows it: a demangled name without the
+// parameter list it carries ("@zav ns::f(int )@ns::f@"), so that a call
+// reads ns::f(x) rather than ns::f(int )(x). The link still runs "zav" on
+// the whole name.
+void AppendProcExprLink(std::string &out, const Symbol &proc, const Symbol *function);
+
+// The length of a demangled name without its trailing parameter list: up
+// to the "(" that opens the last parenthesised group when the name ends
+// with it ("ns::f(int )" -> 4, "A::operator()(int )" -> 13); the whole
+// name when it does not end with ")" or the group opens the name.
+size_t NameWithoutParameters(const char *name);

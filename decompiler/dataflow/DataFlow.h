@@ -439,6 +439,18 @@ private:
     // a gap, made since the last statement before it that touches the
     // stack (a call among them), the latest store into each slot.
     bool CollectUnknownStoredArguments(CallSite &site);
+    // A tail call (a jump to another procedure made a call and a return)
+    // on a processor that passes arguments on the stack: the callee finds
+    // them in this procedure's own argument slots. Each slot from the
+    // first to the last of `bytes` (the callee's stack arguments, 0 when
+    // not known) and of the slots written before the call holds what the
+    // latest store put there, else this procedure's own argument:
+    //   _a8 = 7; _a4 = t + 1; f()     f(t + 1, 7)
+    //   _a4 = _a4 + 1; g()            g(_a4 + 1, _a8)   g takes 8 bytes
+    //   h()                           h(_a4)            h takes 4 bytes
+    // A store whose slot something nearer the call reads, or whose value
+    // reads what is written since, ends the stores taken.
+    bool CollectTailCallArguments(CallSite &site, int32_t bytes, Function *function);
     // Whether an argument's value may move to its call past statements
     // that write the indices `written` (and memory, with `memoryWritten`):
     // it has no effects of its own and reads none of it.

@@ -1350,6 +1350,269 @@ bool DataFlow::CollectUnknownStoredArguments(CallSite &site)
     return true;
 }
 
+namespace {
+
+// Whether the call stands where a jump to another procedure was (a tail
+// call): its block leaves the procedure through it, and nothing but the
+// return follows it.
+bool IsTailCallSite(const BasicBlock *block, int index)
+{
+    if (!block || index < 0 || !Proc::EndsInTailJump(block))
+        return false;
+    bool returns = false;
+    for (int j = index + 1; j < block->statements.Count(); ++j) {
+        const Statement *s = block->statements.At(j);
+        if (IsEmpty(s))
+            continue;
+        const ExprNode *root = RootOf(s);
+        if (s->kind != kStmtReturn && (!root || root->kind != kExprReturn))
+            return false;
+        returns = true;
+    }
+    return returns;
+}
+
+// The frame slot a variable lives in: its offset and size (a size past
+// two slots, which no argument takes, counts as one slot); false for any
+// other variable.
+bool FrameSlotOf(const Symbol *symbol, int64_t &offset, int64_t &size, int32_t slot)
+{
+    if (!symbol || symbol->kind != kSymVariable)
+        return false;
+    const auto *variable = static_cast<const Variable *>(symbol);
+    const Location *loc = variable->locations.Count() > 0 && variable->locations.At(0)
+                              ? variable->locations.At(0)->location
+                              : nullptr;
+    if (!loc || loc->kind != kLocFrame)
+        return false;
+    offset = loc->value;
+    size = loc->size > 0 && loc->size <= 2 * slot ? loc->size : slot;
+    return true;
+}
+
+// The stack slots a tree reads: [offset, offset + size) of each frame
+// variable it names; `anywhere` when it reads the stack in a way the
+// slots do not tell (through the stack pointer, through a frame
+// variable's address).
+struct SlotReads {
+    explicit SlotReads(int32_t slot) : slot(slot) {}
+
+    int32_t slot;
+    std::vector<std::pair<int64_t, int64_t>> ranges;
+    bool anywhere = false;
+
+    void Note(const ExprNode *tree, int sp)
+    {
+        NodeSet seen;
+        std::vector<const ExprNode *> stack;
+        if (tree)
+            stack.push_back(tree);
+        while (!stack.empty()) {
+            const ExprNode *node = stack.back();
+            stack.pop_back();
+            if (!seen.Insert(node))
+                continue;
+            int64_t offset = 0;
+            int64_t size = 0;
+            if (node->kind == kExprSymbol && FrameSlotOf(node->payload.symbol, offset, size, slot))
+                ranges.emplace_back(offset, offset + size);
+            else if (ExprNode::IsRegister(node) && ExprNode::RegisterNumber(node) == sp)
+                anywhere = true;
+            else if (node->kind == kExprDeref && !KnownPlace(node->left))
+                anywhere = true;
+            if (node->kind == kExprSymbol)
+                continue;
+            if (node->left && node->left != node)
+                stack.push_back(node->left);
+            if (node->right && node->right != node)
+                stack.push_back(node->right);
+        }
+    }
+
+    // A place read through that is no stack slot other than the one it
+    // names: a variable's address, a constant address.
+    static bool KnownPlace(const ExprNode *address)
+    {
+        while (address && address->kind == kExprCast)
+            address = address->left;
+        if (address && address->kind == kExprAddressOf)
+            address = address->left;
+        return address && (address->kind == kExprSymbol || ExprNode::IsConstant(address));
+    }
+
+    bool Overlaps(int64_t offset, int64_t size) const
+    {
+        if (anywhere)
+            return true;
+        for (const auto &range : ranges)
+            if (offset < range.second && range.first < offset + size)
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
+bool DataFlow::CollectTailCallArguments(CallSite &site, int32_t bytes, Function *function)
+{
+    BasicBlock *block = site.block;
+    const int sp = processor_ ? processor_->GetSPRegister() : -1;
+    if (!block || !site.statement || sp < 0 || !proc || bytes < 0 || bytes > kMaxArgumentBytes ||
+        IsProcessed(site.call) || HasCollectedArguments(site.call) || !IsTailCallSite(block, site.index) ||
+        site.statement->stackOffset != 0)
+        return false;
+    CallingConvention *cc = DefaultConvention();
+    if (!cc || !FirstArgumentOnStack(*cc, processor_->pointerSize))
+        return false;
+    // The statements' stack offsets hold up to the first assignment of the
+    // stack pointer that is no step by a constant.
+    if (block->stackFlags & 1) {
+        for (int j = 0; j < site.index && j < block->statements.Count(); ++j) {
+            ExprNode *root = RootOf(block->statements.At(j));
+            int64_t c = 0;
+            if (AssignsStackPointer(root, sp) && !IsStackAdjustment(root, sp, c))
+                return false;
+        }
+    }
+    const int32_t slot = SlotSize();
+    int32_t base = 0;
+    if (function) {
+        StackArgumentBytes(function, &base);
+    } else {
+        ParamState state;
+        cc->NextArgLocation(state, nullptr, nullptr);
+        const int pushed = processor_->ReturnAddressBytes();
+        if (state.stackOffset > pushed && state.stackOffset < kMaxArgumentBytes)
+            base = state.stackOffset - pushed;
+    }
+    // A jump pushes no return address: the callee finds its arguments
+    // where this procedure found its own, above the return address it
+    // leaves in place.
+    const int64_t first = base + processor_->ReturnAddressBytes();
+    const int64_t limit = first + static_cast<int64_t>(kMaxPushedArguments) * slot;
+
+    // The stores into those slots, nearest the call first: the latest
+    // store into each slot, while nothing nearer the call reads the slot
+    // and its value reads nothing written since.
+    struct Store {
+        int index;
+        int64_t offset;
+        int64_t size;
+    };
+    std::vector<Store> stores;
+    SlotReads read(slot);
+    std::vector<int> written;
+    bool memoryWritten = false;
+    constexpr int kMaxLookBack = 64;
+    int looked = 0;
+    for (int j = site.index - 1; j >= 0; --j) {
+        Statement *s = block->statements.At(j);
+        if (IsEmpty(s))
+            continue;
+        ExprNode *root = RootOf(s);
+        if (!root || ++looked > kMaxLookBack || root->kind != kExprAssign || !root->left || !root->right ||
+            TouchesStack(root, sp))
+            break;
+        int64_t offset = 0;
+        if (SlotStoreOffset(root, s, sp, offset) && offset >= first && offset < limit) {
+            // The store's width; a frame variable's slot when the store
+            // does not tell.
+            int64_t size = root->left->size > 0 ? root->left->size : root->right->size > 0 ? root->right->size : slot;
+            size = processor_->AccessBytes(static_cast<int>(size));
+            if (size < slot)
+                size = slot;
+            bool overwritten = false;
+            for (const Store &taken : stores)
+                overwritten = overwritten || (offset < taken.offset + taken.size && taken.offset < offset + size);
+            if ((offset - first) % slot != 0 || size % slot != 0 || overwritten || read.Overlaps(offset, size) ||
+                !MovesPast(root->right, written, memoryWritten))
+                break;
+            stores.push_back({j, offset, size});
+            read.Note(root->right, sp);
+            continue;
+        }
+        if (ValueHasEffects(root->right))
+            break;
+        read.Note(root->right, sp);
+        if (root->left->kind == kExprDeref)
+            read.Note(root->left->left, sp);
+        NoteWrite(root->left, written, memoryWritten);
+    }
+
+    // The arguments: each slot from the first on holds what the latest
+    // store put there, else this procedure's own argument, passed on.
+    int64_t end = first + bytes;
+    for (const Store &taken : stores)
+        end = std::max(end, taken.offset + taken.size);
+    struct Argument {
+        int statement;
+        Variable *passed;
+    };
+    std::vector<Argument> arguments;
+    size_t used = 0;
+    for (int64_t offset = first; offset < end;) {
+        auto store = std::find_if(stores.begin(), stores.end(), [&](const Store &t) { return t.offset == offset; });
+        if (store != stores.end()) {
+            arguments.push_back({store->index, nullptr});
+            offset += store->size;
+            ++used;
+            continue;
+        }
+        Variable *own = nullptr;
+        int64_t size = 0;
+        for (Variable *param : proc->params) {
+            int64_t at = 0;
+            if (param && FrameSlotOf(param, at, size, slot) && at == offset) {
+                own = param;
+                break;
+            }
+        }
+        if (!own)
+            break;
+        arguments.push_back({-1, own});
+        offset += std::max<int64_t>(slot, (size + slot - 1) / slot * slot);
+    }
+    // A store left out (past a slot nothing fills) stays where it is, and
+    // the values moved to the call could read what it writes.
+    if (arguments.empty() || used != stores.size())
+        return false;
+
+    ProcContext &context = CurrentProcContext();
+    ExprNode *head = nullptr;
+    ExprNode *last = nullptr;
+    for (const Argument &argument : arguments) {
+        ExprNode *link = nullptr;
+        if (argument.statement >= 0) {
+            Statement *s = block->statements.At(argument.statement);
+            link = s->expr->root;
+            ExprNode *value = link->right;
+            link->kind = kExprSequence;
+            link->left = value;
+            link->right = nullptr;
+            link->flags = 0;
+            s->expr->root = nullptr;
+        } else {
+            ExprNode *own = context.NewNode(kExprSymbol);
+            own->payload.symbol = argument.passed;
+            int64_t at = 0;
+            int64_t size = slot;
+            FrameSlotOf(argument.passed, at, size, slot);
+            own->size = static_cast<int16_t>(size);
+            link = context.NewNode(kExprSequence);
+            link->left = own;
+        }
+        if (last)
+            last->right = link;
+        else
+            head = link;
+        last = link;
+    }
+    AppendArguments(site.call, head);
+    processedCalls.Append(site.call);
+    site.converted = true;
+    return true;
+}
+
 ExprNode *DataFlow::AssignCallResult(CallSite &site, const BitSet &results)
 {
     int index = -1;
@@ -1574,6 +1837,10 @@ ExprNode *DataFlow::PropagateStatement(ExprNode *call, Statement *statement, Bas
             bytes = known->paramStackSize;
     }
     const bool hasParameters = prototype ? !prototype->parameters.IsEmpty() : known && !known->params.IsEmpty();
+    // A tail call takes its stack arguments from this procedure's own
+    // argument slots, written again or passed on.
+    if (placed && flagIterate && !(proc && proc->inferring))
+        CollectTailCallArguments(site, (prototype || known) && hasParameters ? bytes : 0, prototype);
     if ((prototype || known) && hasParameters && placed && flagIterate && !(proc && proc->inferring))
         PropagateIntoCallArgs(site, bytes, calleeCleans, known, prototype);
     // A callee that does not tell what it reads, where arguments go on the

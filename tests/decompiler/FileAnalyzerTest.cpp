@@ -226,6 +226,99 @@ TEST(FileAnalyzer, SymbolsInsideInstructionsAndTailJumps)
     pMain->FreeAnalysis();
 }
 
+// main: test eax, eax; jne g; ret. The taken side calls g and returns:
+// a block of its own, between the jump's block and the fall-through, with
+// the call and the return; g's code stays out of main. A jump into a
+// function's cold part ("main.cold") is no tail call: that code is main's.
+TEST(FileAnalyzer, ConditionalJumpsToOtherProceduresAreTailCalls)
+{
+    for (const char *name : {"g", "main.cold"}) {
+        SCOPED_TRACE(name);
+        const bool cold = std::string(name) == "main.cold";
+        Analysis a;
+        const uint64_t g = kBase + 0x20;
+        a.program.Code(kBase, Join(Join({0x85, 0xC0, 0x0F, 0x85}, Le32(g - (kBase + 8))), {0xC3}));
+        a.program.Code(g, {0xC3});
+        BinaryFile &file = a.Open();
+        file.symbols.AddLabel(Address(kBase), "main");
+        file.symbols.AddLabel(Address(g), name)->flags |= Label::kEntry;
+        a.Run();
+
+        Proc *pMain = a.ProcAt(kBase), *pG = a.ProcAt(g);
+        ASSERT_TRUE(pMain && pG);
+        bool callsG = false;
+        for (int i = 0; i < pMain->callees.Count(); ++i)
+            callsG = callsG || pMain->callees.At(i) == pG;
+        EXPECT_EQ(callsG, !cold);
+        pMain->BuildIR();
+        // Entry, the taken side, the fall-through (the return), the exit;
+        // a tail call's block stands at its jump, g's cold code at its
+        // address.
+        ASSERT_EQ(pMain->blocks.Count(), 4);
+        BasicBlock *entry = pMain->blocks.At(0), *taken = pMain->blocks.At(cold ? 2 : 1),
+                   *next = pMain->blocks.At(cold ? 1 : 2);
+        ASSERT_EQ(entry->successors.Count(), 2);
+        EXPECT_EQ(entry->successors.At(0), taken);
+        EXPECT_EQ(entry->successors.At(1), next);
+        ASSERT_EQ(taken->predecessors.Count(), 1);
+        EXPECT_EQ(taken->predecessors.At(0), entry);
+        ASSERT_EQ(taken->successors.Count(), 1);
+        EXPECT_EQ(taken->successors.At(0), pMain->exitBlock);
+        // The jump names the taken side's label.
+        const Statement *jump = entry->statements.At(entry->statements.Count() - 1);
+        ASSERT_TRUE(jump->expr && jump->expr->root && jump->expr->root->kind == kExprCondGoto);
+        const ExprNode *target = jump->expr->root->payload.target;
+        ASSERT_NE(target, nullptr);
+        EXPECT_EQ(target->kind, kExprLabel);
+        EXPECT_EQ(static_cast<int>(target->payload.label), taken->number);
+        if (cold) {
+            // g's own return, inside main.
+            EXPECT_EQ(taken->walkerBlock->start, Address(g));
+            EXPECT_FALSE(taken->walkerBlock->tailStub);
+            EXPECT_EQ(pMain->blockCount, 4);
+        } else {
+            EXPECT_TRUE(taken->walkerBlock->tailStub);
+            EXPECT_EQ(taken->walkerBlock->size, 0);
+            ASSERT_EQ(taken->statements.Count(), 2);
+            const ExprNode *call = taken->statements.At(0)->expr->root;
+            ASSERT_EQ(call->kind, kExprCall);
+            ASSERT_TRUE(call->left && call->left->kind == kExprLocation && call->left->payload.location);
+            EXPECT_EQ(call->left->payload.location->value, static_cast<int64_t>(g));
+            EXPECT_EQ(taken->statements.At(1)->expr->root->kind, kExprReturn);
+            // No block of main covers g's code.
+            EXPECT_EQ(pMain->FindBlockContaining(Address(g)), nullptr);
+            EXPECT_FALSE(pMain->HoldsAddress(Address(g)));
+            EXPECT_EQ(pMain->blockCount, 4);
+        }
+        pMain->FreeAnalysis();
+    }
+}
+
+// main: push ebx; test eax, eax; jne g; pop ebx; ret. The jump is taken
+// with ebx still on the stack: g would return to no caller, so the jump is
+// no tail call and g's code stays in main.
+TEST(FileAnalyzer, ConditionalJumpsOffTheEntryStackAreNoTailCalls)
+{
+    Analysis a;
+    const uint64_t g = kBase + 0x20;
+    a.program.Code(kBase, Join(Join({0x53, 0x85, 0xC0, 0x0F, 0x85}, Le32(g - (kBase + 9))), {0x5B, 0xC3}));
+    a.program.Code(g, {0xC3});
+    BinaryFile &file = a.Open();
+    file.symbols.AddLabel(Address(kBase), "main");
+    file.symbols.AddLabel(Address(g), "g")->flags |= Label::kEntry;
+    a.Run();
+
+    Proc *pMain = a.ProcAt(kBase);
+    ASSERT_NE(pMain, nullptr);
+    pMain->BuildIR();
+    bool stub = false;
+    for (const BasicBlock *block : pMain->blocks)
+        stub = stub || (block->walkerBlock && block->walkerBlock->tailStub);
+    EXPECT_FALSE(stub);
+    EXPECT_NE(pMain->FindBlockByAddress(Address(g)), nullptr);
+    pMain->FreeAnalysis();
+}
+
 // The data section: "Hello, world" named by an instruction, then two short
 // strings packed behind it, then "sixsix" (named) and "short" (named, too
 // short to count).

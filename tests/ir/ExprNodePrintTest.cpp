@@ -455,4 +455,32 @@ TEST_F(ExprPrintSymbols, ProceduresPrintTheirLink)
     EXPECT_STREQ(text.Text(), "@zav 0x00401040@helper@");
 }
 
+// A demangled name carries its parameter list: a call shows the name
+// without it, the link still runs "zav" on the whole name, and the
+// procedure's own link (headers, caller lists) keeps it.
+TEST_F(ExprPrintSymbols, DemangledProcedureNamesDropTheirParameterList)
+{
+    Proc mangle(Address(0x401000)), op(Address(0x401010)), anon(Address(0x401020)), plain(Address(0x401030));
+    Name(mangle, "zav::mangle(int )");
+    Name(op, "A::operator()(int , char * )");
+    Name(anon, "(anonymous namespace)::f(int )");
+    Name(plain, "(odd)");
+    TestVariable x(Address(0x402000));
+    Name(x, "x");
+    EXPECT_EQ(P(N(kExprCall, Sym(mangle), Sym(x))), "@zav zav::mangle(int )@zav::mangle@(x)");
+    EXPECT_EQ(P(Sym(op)), "@zav A::operator()(int , char * )@A::operator()@");
+    EXPECT_EQ(P(Sym(anon)), "@zav (anonymous namespace)::f(int )@(anonymous namespace)::f@");
+    EXPECT_EQ(P(Sym(plain)), "@zav (odd)@(odd)@");
+
+    String text;
+    PrintProcLink(text, mangle, nullptr);
+    EXPECT_STREQ(text.Text(), "@zav zav::mangle(int )@zav::mangle(int )@");
+
+    Proc unnamed(Address(0x401040));
+    Function described(Address(0x401040));
+    Name(described, "ns::g(char )");
+    unnamed.function = &described;
+    EXPECT_EQ(P(Sym(unnamed)), "@zav 0x00401040@ns::g@");
+}
+
 } // namespace

@@ -14,6 +14,7 @@
 
 #include "binfile/Function.h"
 #include "binfile/Type.h"
+#include "decompiler/WalkRecords.h"
 #include "foundation/ReportError.h"
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
@@ -241,6 +242,72 @@ TEST_F(DataFlowCalls, UnknownCalleesTakeThePushesBeforeThem)
         RunSteps(8);
         EXPECT_EQ(Text(), c.text);
     }
+}
+
+// A jump to another procedure, made a call and a return (a tail call):
+// the callee finds its stack arguments in the caller's own argument
+// slots. The latest store into each slot moves into the call; a slot not
+// written again passes the caller's own argument on; a store whose slot
+// something nearer the call reads stays, and so does what follows a slot
+// nothing fills.
+TEST_F(DataFlowCalls, TailCallsTakeTheCallersArgumentSlots)
+{
+    Use(GetX86Processor());
+    Function *two = Fn("two", Convention("_cdecl"), 2);
+    // The caller's parameters _a4 and _a8 (and _a16, past a gap).
+    std::vector<Variable *> own;
+    for (int64_t offset : {4, 8, 16}) {
+        variables.emplace_back(new TestVariable());
+        Variable *p = variables.back().get();
+        p->name = file.symbols.AddName(("_a" + std::to_string(offset)).c_str(), p);
+        places.emplace_back();
+        places.back().kind = kLocFrame;
+        places.back().value = offset;
+        places.back().size = 4;
+        p->AddLocation(&places.back());
+        own.push_back(p);
+    }
+    Variable *a4 = own[0], *a8 = own[1], *a16 = own[2];
+    proc.params.Clear();
+    for (Variable *p : own)
+        proc.params.Append(p);
+    // The block ends with a jump the walker follows nowhere.
+    WalkBranch jump(Address(0x1000), Address(0x1002), kWalkJump | kWalkIndirect);
+    WalkBlock walked(Address(0xFF0));
+    walked.end = &jump;
+    auto tail = [&](std::initializer_list<Statement *> statements) {
+        BasicBlock *block = B(statements);
+        block->walkerBlock = &walked;
+        return block;
+    };
+    auto callEdx = [&] { return N(kExprCall, R(edx)); };
+    const Case cases[] = {
+        {"both slots written again",
+         [&] { tail({E(Set(Sym(a8), C(7))), E(Set(Sym(a4), N(kExprAdd, R(ebx), C(1)))), E(callEdx()), E(Ret())}); },
+         "__edx(__ebx + 1, 7);\nreturn;\n"},
+        {"swapped through a register",
+         [&] { tail({E(Set(R(ecx), Sym(a4))), E(Set(Sym(a4), Sym(a8))), E(Set(Sym(a8), R(ecx))), E(callEdx()), E(Ret())}); },
+         "__edx(_a8, _a4);\nreturn;\n"},
+        {"the second slot passed on to a callee of two",
+         [&] { tail({E(Set(Sym(a4), N(kExprAdd, Sym(a4), C(1)))), E(CallOf(two)), E(Ret())}); },
+         "two(_a4 + 1, _a8);\nreturn;\n"},
+        {"a slot read after its store keeps the store",
+         [&] { tail({E(Set(Sym(a4), C(5))), E(Set(Sym(a8), Sym(a4))), E(callEdx()), E(Ret())}); },
+         "_a4 = 5;\n__edx(_a4, _a4);\nreturn;\n"},
+        {"a store past a slot nothing fills stays",
+         [&] { tail({E(Set(Sym(a16), C(3))), E(Set(Sym(a4), C(1))), E(callEdx()), E(Ret())}); },
+         "_a16 = 3;\n_a4 = 1;\n__edx();\nreturn;\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        c.build();
+        for (BasicBlock *block : proc.blocks)
+            block->ComputeStackOffsets();
+        RunSteps(8);
+        EXPECT_EQ(Text(), c.text);
+    }
+    proc.params.Clear();
 }
 
 // A callee that does not tell its parameters takes, after its pushes, a

@@ -1,0 +1,21 @@
+# Tail calls at level 9: i686 and m68k (GCC -O2) jump to the callee after
+# writing its arguments into their own argument slots (swapped, one
+# rewritten and one passed on, one rewritten on the taken side of a
+# branch); i686 and x86-64 (clang -Os) jump to the callee on one side of
+# a conditional branch, passing their own argument on.
+%mask-elapsed
+open tests/fixtures/tailcalls/tailcalls-i686-O2
+zav -O 9 when_big
+zav -O 9 swapped
+zav -O 9 bumped
+zav -O 9 when_set
+zav -O 9 main
+open tests/fixtures/tailcalls/tailcalls-m68k-O2
+zav -O 9 swapped
+zav -O 9 bumped
+zav -O 9 when_set
+open tests/fixtures/tailcalls/tailcalls-i686-Os-clang
+zav -O 9 when_big
+open tests/fixtures/tailcalls/tailcalls-x86_64-Os-clang
+zav -O 9 when_big
+zav -O 9 when_set
