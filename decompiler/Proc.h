@@ -440,6 +440,9 @@ public:
     // `unknownCallsGiven`: the statements are those ComputeRegisterUsage
     // left (it gave the unknown callees' arguments already).
     int PropagateTemps(bool unknownCallsGiven = false);
+    // Only the first step of a propagation run: the call arguments of
+    // declared callees (and what they note in those callees).
+    void AssignDeclaredCallArguments();
     int PropagateExpressions(int32_t level);
     int RenameVariables();
     // Call arguments from the callees' conventions, on the DataFlow the
@@ -655,6 +658,14 @@ private:
 extern Proc *gCurrentProc;
 // The procedure whose calling convention is being inferred; none outside.
 extern Proc *gInferringProc;
+
+// The steps of the calling-convention inference after the register usage.
+// kFull propagates the temporaries before it reads the stack offsets and
+// frame addresses; kLean (the default) reads them through the temporaries
+// and infers the same facts at a fraction of the cost. kFull stays to
+// check that claim.
+enum class InferenceSteps : uint8_t { kLean, kFull };
+extern InferenceSteps gInferenceSteps;
 
 // Makes the procedure current and installs its context for the life of the
 // guard; restores both, also when an exception passes.

@@ -39,6 +39,16 @@ int Proc::PropagateTemps(bool unknownCallsGiven)
     return result;
 }
 
+void Proc::AssignDeclaredCallArguments()
+{
+    delete dataFlow;
+    dataFlow = new DataFlow(this);
+    if (!dataFlow->Usable())
+        return;
+    dataFlow->flagUnknownCallsGiven = 1;
+    dataFlow->CreateCallArguments();
+}
+
 int Proc::PropagateExpressions(int32_t level)
 {
     DataFlow &df = FreshDataFlow(*this);
