@@ -441,7 +441,8 @@ public:
     // left (it gave the unknown callees' arguments already).
     int PropagateTemps(bool unknownCallsGiven = false);
     // Only the first step of a propagation run: the call arguments of
-    // declared callees (and what they note in those callees).
+    // declared callees (and what they note in those callees), when a call
+    // of a procedure declared to remove its arguments has it note them.
     void AssignDeclaredCallArguments();
     int PropagateExpressions(int32_t level);
     int RenameVariables();

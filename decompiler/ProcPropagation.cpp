@@ -4,10 +4,15 @@
 //   PropagateTemps         iteration off, full off, no dead-assignment removal
 //   PropagateExpressions   iteration on, full on, removal above level 8
 //   RenameVariables        iteration on, rename on, full off
+#include "binfile/Function.h"
+#include "binfile/Symbol.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/DominatorAnalysis.h"
 #include "decompiler/Proc.h"
 #include "decompiler/dataflow/DataFlow.h"
+#include "ir/ExprTree.h"
+#include "ir/Statement.h"
+#include "processors/CallingConvention.h"
 
 namespace {
 
@@ -42,6 +47,30 @@ int Proc::PropagateTemps(bool unknownCallsGiven)
 void Proc::AssignDeclaredCallArguments()
 {
     delete dataFlow;
+    dataFlow = nullptr;
+    // What the step leaves beyond this analysis is only what it notes in
+    // the procedures it calls whose declaration has them remove their
+    // arguments; the links of register arguments it adds to the calls
+    // read no stack. Without such a call the step is left out, and so is
+    // the data-flow object (which sizes its tables from every statement).
+    bool any = false;
+    for (const BasicBlock *block : blocks) {
+        for (int i = 0; block && !any && i < block->statements.Count(); ++i) {
+            const Statement *s = block->statements.At(i);
+            if (!s || s->kind != kStmtExpression || !s->expr || !s->expr->root)
+                continue;
+            Symbol *symbol = nullptr;
+            if (!DataFlow::SymbolCall(s->expr->root, symbol) || symbol->kind != kSymProc)
+                continue;
+            const Proc *callee = dynamic_cast<const Proc *>(symbol);
+            any = callee && callee->function && callee->function->convention &&
+                  callee->function->convention->CalleeCleansStack();
+        }
+        if (any)
+            break;
+    }
+    if (!any)
+        return;
     dataFlow = new DataFlow(this);
     if (!dataFlow->Usable())
         return;
