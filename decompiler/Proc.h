@@ -590,6 +590,9 @@ public:
     GrowableArray<Address> callSites;   // filled only by AddCallSite
     uint8_t done = 0;                 // mark of the bottom-up passes
     uint8_t inferring = 0;            // set while the calling convention is inferred
+    // Each register's alias root, while ComputeRegisterUsage records the
+    // accesses (asked for every call of a known procedure); empty else.
+    std::vector<int> registerRoots;
     uint8_t opensWindow = 0;          // opens a register window of its own (SPARC's save):
                                       // its callers name its registers as the processor maps them
     uint8_t jumpsOut = 0;             // leaves through a jump to a computed place (a stub): it

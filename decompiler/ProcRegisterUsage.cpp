@@ -530,6 +530,19 @@ void Proc::ComputeRegisterUsage()
     AddUnknownCallArguments(*this);
     std::vector<uint8_t> writtenToExit;
     std::vector<uint8_t> assignedLast;
+    // The roots, found once for the recording below.
+    struct RootsScope {
+        explicit RootsScope(Proc &proc, Processor *cpu, int n) : proc_(proc)
+        {
+            proc.registerRoots.clear();
+            for (int r = 0; cpu && r < n; ++r)
+                proc.registerRoots.push_back(cpu->GetRootRegister(r));
+        }
+        ~RootsScope() { proc_.registerRoots.clear(); }
+        RootsScope(const RootsScope &) = delete;
+        RootsScope &operator=(const RootsScope &) = delete;
+        Proc &proc_;
+    } roots(*this, cpu, n);
     if (!blocks.IsEmpty() && blocks.At(0)) {
         for (BasicBlock *block : DepthFirst(blocks.At(0), false))
             block->RewriteStackAccesses(&firstAccess, nullptr, *this);
