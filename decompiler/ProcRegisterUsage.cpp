@@ -538,7 +538,8 @@ void Proc::ComputeRegisterUsage()
             for (int r = 0; cpu && r < n; ++r)
                 proc.registerRoots.push_back(cpu->GetRootRegister(r));
         }
-        ~RootsScope() { proc_.registerRoots.clear(); }
+        // Released, not only emptied: every procedure of the file keeps its record.
+        ~RootsScope() { std::vector<int>().swap(proc_.registerRoots); }
         RootsScope(const RootsScope &) = delete;
         RootsScope &operator=(const RootsScope &) = delete;
         Proc &proc_;
