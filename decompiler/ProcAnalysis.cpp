@@ -30,10 +30,12 @@ void ReleaseLocationName(void *record) { static_cast<Location *>(record)->name.C
 // analysis builds every procedure in turn). At most this many are kept.
 constexpr size_t kSpareInsnChunks = 64;
 
+// Never destroyed: analyses that outlive the static objects' destruction
+// (the workspace's) still give their arrays back.
 std::vector<InsnCode *> &SpareInsnChunks()
 {
-    static std::vector<InsnCode *> spare;
-    return spare;
+    static std::vector<InsnCode *> *spare = new std::vector<InsnCode *>;
+    return *spare;
 }
 
 } // namespace
