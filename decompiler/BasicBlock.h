@@ -70,15 +70,19 @@ public:
     // cleared; each expression statement gets the offset before it, and
     // pushes, pops, stack-pointer arithmetic, calls of procedures that
     // remove their arguments and returns move stackOut. Returns also note
-    // the owner's release count (flags 4, 0x80, 0x100).
-    void ComputeStackOffsets();
+    // the owner's release count (flags 4, 0x80, 0x100). `throughTemps`
+    // also takes the frame pointer set from a temporary that holds the
+    // stack pointer plus a constant ("lea rbp, [rsp+32]" before the
+    // temporaries are propagated: t = rsp + 32; rbp = t).
+    void ComputeStackOffsets(bool throughTemps = false);
     // Frame addresses (stack or frame pointer plus a constant, or a
     // dereference of either) are rewritten by proc.LocationToVariable;
     // each root is then folded (*&x => x).
     void TrackFrameOffsets(Proc &proc);
     // Appends to `slots` a frame Location (from the procedure's location
     // pool) for each frame address the statements form, once per offset.
-    void RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slots);
+    // `throughTemps` as for ComputeStackOffsets.
+    void RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slots, bool throughTemps = false);
     // Adds stackIn to the stack offset of every expression statement.
     void ShiftStatementOffsets();
     // Records the register accesses of every expression statement's tree

@@ -236,7 +236,7 @@ void NoteReturn(Proc *owner, const ExprNode *ret)
 
 } // namespace
 
-void BasicBlock::ComputeStackOffsets()
+void BasicBlock::ComputeStackOffsets(bool throughTemps)
 {
     stackIn = stackOut = stackMax = fpOffset = 0;
     stackFlags &= ~7u;
@@ -247,7 +247,7 @@ void BasicBlock::ComputeStackOffsets()
         if (!root)
             continue;
         statement->stackOffset = stackOut;
-        WalkPostOrder(root, false, [this, &temps](ExprNode *node, ExprNode *) {
+        WalkPostOrder(root, false, [this, &temps, throughTemps](ExprNode *node, ExprNode *) {
             int64_t added = 0;
             switch (node->kind) {
             case kExprAssign:
@@ -255,7 +255,8 @@ void BasicBlock::ComputeStackOffsets()
                 if (IsFP(node->left) && IsSP(node->right)) {
                     stackFlags |= 4;
                     fpOffset = stackOut;
-                } else if (IsFP(node->left) && RegisterPlusConstant(node->right, IsSP, added)) {
+                } else if (IsFP(node->left) && (RegisterPlusConstant(node->right, IsSP, added) ||
+                                                (throughTemps && temps.Find(node->right, added)))) {
                     // "add fp, sp, #c": the frame pointer sits c bytes
                     // above the stack pointer.
                     stackFlags |= 4;
@@ -348,7 +349,8 @@ ExprNode *SplitIndexedFrameAddress(ExprNode *node)
 // addresses only while it holds one (`fpHeld`: set from the stack pointer);
 // optimised code keeps other values in it (PowerPC's r31, MIPS's s8).
 template <class Found>
-void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, ExprNode *root, Found found)
+void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool throughTemps, ExprNode *root,
+                    Found found)
 {
     struct Frame {
         ExprNode *node;
@@ -384,7 +386,8 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, ExprNode
                 stack.pop_back();
                 continue;
             }
-            if (node->kind == kExprAssign && IsFP(node->left) && RegisterPlusConstant(node->right, IsSP, added)) {
+            if (node->kind == kExprAssign && IsFP(node->left) &&
+                (RegisterPlusConstant(node->right, IsSP, added) || (throughTemps && temps.Find(node->right, added)))) {
                 block.fpOffset = AddOffset(block.spOffset, -added);
                 fpHeld = true;
                 stack.pop_back();
@@ -474,7 +477,7 @@ void BasicBlock::TrackFrameOffsets(Proc &proc)
         ExprNode *root = RootOf(statement);
         if (!root)
             continue;
-        TrackStatement(*this, temps, fpHeld, root, [&proc](ExprNode *node, ExprNode *holder, int64_t offset, ExprNode *reg) {
+        TrackStatement(*this, temps, fpHeld, false, root, [&proc](ExprNode *node, ExprNode *holder, int64_t offset, ExprNode *reg) {
             Location slot(kLocFrame, Address());
             slot.reg = static_cast<uint16_t>(ExprNode::RegisterNumber(reg));
             slot.value = offset;
@@ -495,7 +498,7 @@ void BasicBlock::TrackFrameOffsets(Proc &proc)
     }
 }
 
-void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slots)
+void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slots, bool throughTemps)
 {
     spOffset = stackIn;
     StackTemps temps;
@@ -504,7 +507,7 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
         ExprNode *root = RootOf(statement);
         if (!root)
             continue;
-        TrackStatement(*this, temps, fpHeld, root, [&](ExprNode *node, ExprNode *, int64_t offset, ExprNode *reg) {
+        TrackStatement(*this, temps, fpHeld, throughTemps, root, [&](ExprNode *node, ExprNode *, int64_t offset, ExprNode *reg) {
             for (const Location *known : slots)
                 if (known && known->kind == kLocFrame && known->value == offset)
                     return;

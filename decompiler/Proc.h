@@ -506,6 +506,10 @@ public:
     // `unknownCallsGiven`: the statements are those ComputeRegisterUsage
     // left (it gave the unknown callees' arguments already).
     int PropagateTemps(bool unknownCallsGiven = false);
+    // Only the first step of a propagation run, and the live sets after
+    // it: the call arguments of declared callees (and what they note in
+    // those callees), when the procedure calls a procedure of the program.
+    void AssignDeclaredCallArguments();
     int PropagateExpressions(int32_t level);
     int RenameVariables();
     // Call arguments from the callees' conventions, on the DataFlow the
@@ -666,6 +670,9 @@ public:
     GrowableArray<Address> callSites;   // filled only by AddCallSite
     uint8_t done = 0;                 // mark of the bottom-up passes
     uint8_t inferring = 0;            // set while the calling convention is inferred
+    // Each register's alias root, while ComputeRegisterUsage records the
+    // accesses (asked for every call of a known procedure); empty else.
+    std::vector<int> registerRoots;
     uint8_t opensWindow = 0;          // opens a register window of its own (SPARC's save):
                                       // its callers name its registers as the processor maps them
     uint8_t jumpsOut = 0;             // leaves through a jump to a computed place (a stub): it
@@ -761,6 +768,14 @@ private:
 extern Proc *gCurrentProc;
 // The procedure whose calling convention is being inferred; none outside.
 extern Proc *gInferringProc;
+
+// The steps of the calling-convention inference after the register usage.
+// kFull propagates the temporaries before it reads the stack offsets and
+// frame addresses; kLean (the default) reads them through the temporaries
+// and infers the same facts at a fraction of the cost. kFull stays to
+// check that claim.
+enum class InferenceSteps : uint8_t { kLean, kFull };
+extern InferenceSteps gInferenceSteps;
 
 // Makes the procedure current and installs its context for the life of the
 // guard; restores both, also when an exception passes.

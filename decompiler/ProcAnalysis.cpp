@@ -2,6 +2,8 @@
 // pools' size.
 #include "decompiler/ProcAnalysis.h"
 
+#include <vector>
+
 #include "decompiler/BasicBlock.h"
 #include "decompiler/DominatorAnalysis.h"
 #include "decompiler/dataflow/DataFlow.h"
@@ -21,6 +23,20 @@ namespace {
 // Frees the name a pooled Location holds before its pool drops it (the
 // processors make named places in the pool directly).
 void ReleaseLocationName(void *record) { static_cast<Location *>(record)->name.Clear(); }
+
+// Arrays of instruction records that dropped analyses gave back, for the
+// next analysis to take: their records' micro-instruction lists keep the
+// room they grew, so the next build allocates none for them (the whole-file
+// analysis builds every procedure in turn). At most this many are kept.
+constexpr size_t kSpareInsnChunks = 64;
+
+// Never destroyed: analyses that outlive the static objects' destruction
+// (the workspace's) still give their arrays back.
+std::vector<InsnCode *> &SpareInsnChunks()
+{
+    static std::vector<InsnCode *> *spare = new std::vector<InsnCode *>;
+    return *spare;
+}
 
 } // namespace
 
@@ -91,20 +107,35 @@ void ProcAnalysis::Reset(ProcContext &context)
 InsnCode *ProcAnalysis::NewInsnCode()
 {
     if (insnUsed_ == kInsnChunk) {
-        InsnCode *chunk = new InsnCode[kInsnChunk];
+        std::vector<InsnCode *> &spare = SpareInsnChunks();
+        InsnCode *chunk = nullptr;
+        if (!spare.empty()) {
+            chunk = spare.back();
+            spare.pop_back();
+        } else {
+            chunk = new InsnCode[kInsnChunk];
+        }
         if (!insnChunks_.Append(chunk)) {
             delete[] chunk;
             return nullptr;
         }
         insnUsed_ = 0;
     }
-    return &insnChunks_.Items()[insnChunks_.Count() - 1][insnUsed_++];
+    InsnCode *code = &insnChunks_.Items()[insnChunks_.Count() - 1][insnUsed_++];
+    code->Recycle();
+    return code;
 }
 
 void ProcAnalysis::FreeInsnCodes()
 {
-    for (int i = insnChunks_.Count() - 1; i >= 0; --i)
-        delete[] insnChunks_.Items()[i];
+    std::vector<InsnCode *> &spare = SpareInsnChunks();
+    for (int i = insnChunks_.Count() - 1; i >= 0; --i) {
+        InsnCode *chunk = insnChunks_.Items()[i];
+        if (spare.size() < kSpareInsnChunks)
+            spare.push_back(chunk);
+        else
+            delete[] chunk;
+    }
     insnChunks_.Clear();
     insnUsed_ = kInsnChunk;
 }

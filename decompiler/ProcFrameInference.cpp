@@ -30,6 +30,7 @@
 #include "processors/Processor.h"
 
 Proc *gInferringProc = nullptr;
+InferenceSteps gInferenceSteps = InferenceSteps::kLean;
 
 namespace {
 
@@ -328,7 +329,16 @@ bool Proc::InferCallingConvention()
         TranslateIdioms();
         LocationsToSymbols();
         ComputeRegisterUsage();
-        PropagateTemps(true);
+        // The register sets are known now. What follows reads the stack
+        // offsets and frame addresses of the statements; the lean steps
+        // read them through the temporaries instead of propagating those
+        // first, and give the declared callees' call arguments as the
+        // propagation does before it starts.
+        const bool lean = gInferenceSteps == InferenceSteps::kLean;
+        if (lean)
+            AssignDeclaredCallArguments();
+        else
+            PropagateTemps(true);
         NoteResultsRead();
         // The data flow served the propagation only.
         delete dataFlow;
@@ -336,7 +346,7 @@ bool Proc::InferCallingConvention()
         ScanAddressConstants();
 
         for (BasicBlock *block : blocks) {
-            block->ComputeStackOffsets();
+            block->ComputeStackOffsets(lean);
             block->visited = 0;
         }
         PropagateStackOffsets(entryBlock);
@@ -355,7 +365,7 @@ bool Proc::InferCallingConvention()
         GrowableArray<Location *> slots;
         int32_t frame = 0;
         for (BasicBlock *block : blocks) {
-            block->RewriteFrameAccesses(*this, slots);
+            block->RewriteFrameAccesses(*this, slots, lean);
             if (block->fpOffset != 0)
                 frame = block->fpOffset;
         }

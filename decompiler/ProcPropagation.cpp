@@ -4,11 +4,12 @@
 //   PropagateTemps         iteration off, full off, no dead-assignment removal
 //   PropagateExpressions   iteration on, full on, removal above level 8
 //   RenameVariables        iteration on, rename on, full off
+#include "binfile/Function.h"
+#include "binfile/Symbol.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/DominatorAnalysis.h"
 #include "decompiler/Proc.h"
 #include "decompiler/dataflow/DataFlow.h"
-#include "binfile/Function.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/Statement.h"
@@ -41,6 +42,40 @@ int Proc::PropagateTemps(bool unknownCallsGiven)
     const int result = df.Run();
     TraceDump("------- Expression Propagation of temps --------\n");
     return result;
+}
+
+void Proc::AssignDeclaredCallArguments()
+{
+    delete dataFlow;
+    dataFlow = nullptr;
+    // What the step leaves beyond this analysis is what it notes in the
+    // procedures it calls whose declaration has them remove their
+    // arguments, and the live sets after the calls of the program's
+    // procedures, from which NoteResultsRead tells which results are read;
+    // the links of register arguments it adds to the calls read no stack.
+    // Without a call of a procedure the step is left out, and so is the
+    // data-flow object (which sizes its tables from every statement).
+    bool callsProc = false;
+    for (const BasicBlock *block : blocks) {
+        for (int i = 0; block && !callsProc && i < block->statements.Count(); ++i) {
+            const Statement *s = block->statements.At(i);
+            if (!s || s->kind != kStmtExpression || !s->expr || !s->expr->root)
+                continue;
+            Symbol *symbol = nullptr;
+            callsProc = DataFlow::SymbolCall(s->expr->root, symbol) && symbol->kind == kSymProc;
+        }
+        if (callsProc)
+            break;
+    }
+    if (!callsProc)
+        return;
+    dataFlow = new DataFlow(this);
+    if (!dataFlow->Usable())
+        return;
+    dataFlow->flagUnknownCallsGiven = 1;
+    dataFlow->CreateCallArguments();
+    dataFlow->ClearDefs();
+    dataFlow->ComputeLiveness();
 }
 
 int Proc::PropagateExpressions(int32_t level)

@@ -376,17 +376,26 @@ void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc,
     // statement that has a call.
     std::vector<uint8_t> byCall(written.size(), 0);
     CallWritesCache callWrites(proc, cpu, n);
+    std::vector<int> assigned; // the roots one statement assigns
     for (const BasicBlock *block : blocks) {
         std::fill(last.begin(), last.end(), uint8_t{0});
         for (const Statement *s : block->statements) {
             ExprNode *root = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
             bool calls = false;
             bool result = false;
+            // One walk finds the calls and the registers assigned; what the
+            // calls write is applied first, then the assignments.
+            assigned.clear();
             ExprNode::VisitPreOrder(root, [&](ExprNode *node) {
                 if (node->kind == kExprCall) {
                     callWrites.Add(node, byCall);
                     calls = true;
                     result = leavesResult(node);
+                } else if ((node->kind == kExprAssign || node->kind == kExprPop) && node->left != node &&
+                           ExprNode::IsRegister(node->left) && !(node->left->payload.location->flags & kLocMemory)) {
+                    const int r = cpu.GetRootRegister(ExprNode::RegisterNumber(node->left));
+                    if (r >= 0 && r < n)
+                        assigned.push_back(r);
                 }
                 return ExprNode::IsPlaceNode(node) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
             });
@@ -400,17 +409,10 @@ void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc,
                     last[static_cast<size_t>(resultRoot)] = 1;
                 std::fill(byCall.begin(), byCall.end(), uint8_t{0});
             }
-            ExprNode::VisitPreOrder(root, [&](ExprNode *node) {
-                if ((node->kind == kExprAssign || node->kind == kExprPop) && node->left != node &&
-                    ExprNode::IsRegister(node->left) && !(node->left->payload.location->flags & kLocMemory)) {
-                    const int r = cpu.GetRootRegister(ExprNode::RegisterNumber(node->left));
-                    if (r >= 0 && r < n) {
-                        written[static_cast<size_t>(r)] = 1;
-                        last[static_cast<size_t>(r)] = 1;
-                    }
-                }
-                return ExprNode::IsPlaceNode(node) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-            });
+            for (int r : assigned) {
+                written[static_cast<size_t>(r)] = 1;
+                last[static_cast<size_t>(r)] = 1;
+            }
         }
         for (size_t r = 0; r < last.size(); ++r)
             if (last[r] == 1)
@@ -536,6 +538,20 @@ void Proc::ComputeRegisterUsage()
     AddUnknownCallArguments(*this);
     std::vector<uint8_t> writtenToExit;
     std::vector<uint8_t> assignedLast;
+    // The roots, found once for the recording below.
+    struct RootsScope {
+        explicit RootsScope(Proc &proc, Processor *cpu, int n) : proc_(proc)
+        {
+            proc.registerRoots.clear();
+            for (int r = 0; cpu && r < n; ++r)
+                proc.registerRoots.push_back(cpu->GetRootRegister(r));
+        }
+        // Released, not only emptied: every procedure of the file keeps its record.
+        ~RootsScope() { std::vector<int>().swap(proc_.registerRoots); }
+        RootsScope(const RootsScope &) = delete;
+        RootsScope &operator=(const RootsScope &) = delete;
+        Proc &proc_;
+    } roots(*this, cpu, n);
     if (!blocks.IsEmpty() && blocks.At(0)) {
         for (BasicBlock *block : DepthFirst(blocks.At(0), false))
             block->RewriteStackAccesses(&firstAccess, nullptr, *this);

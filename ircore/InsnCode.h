@@ -21,6 +21,18 @@ public:
     // list cannot grow or there is none.
     bool Append(MicroInstruction *insn) { return insn && items.Append(insn); }
     int Count() const { return items.Count(); }
+    // Makes the record as new again for another instruction; the list
+    // keeps the room it grew.
+    void Recycle()
+    {
+        address = Address();
+        translated = 0;
+        length = 1;
+        floatStack = kFloatStackNone;
+        floatPush = 0;
+        floatNeed = 0;
+        items.RemoveAll();
+    }
 
     Address address;
     uint8_t translated = 0;                // 1 when the processor produced micro-code

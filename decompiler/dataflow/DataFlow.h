@@ -233,6 +233,10 @@ public:
     // (AddUnknownCallArguments).
     void CreateCallArguments();
     void CreateCallArgumentsFor(ExprNode *tree, const BasicBlock *block = nullptr, int index = -1);
+    // The first call of the tree (node, left operands, right operands)
+    // when its callee is a symbol, directly or through a dereference of
+    // casts: the calls CreateCallArgumentsFor gives arguments. None else.
+    static ExprNode *SymbolCall(ExprNode *tree, Symbol *&symbol);
     // The register an argument link reads for `reg`: its 32-bit half when
     // the last write before statement `index` of the block sets that half.
     int NarrowArgumentRegister(int reg, const BasicBlock *block, int index) const;

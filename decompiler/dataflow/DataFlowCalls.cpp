@@ -316,8 +316,9 @@ bool DataFlow::ClobberedBeforeCall(int reg, const BasicBlock *block, int index) 
     return false;
 }
 
-void DataFlow::CreateCallArgumentsFor(ExprNode *tree, const BasicBlock *block, int index)
+ExprNode *DataFlow::SymbolCall(ExprNode *tree, Symbol *&symbol)
 {
+    symbol = nullptr;
     // The first call in the order node, left operands, right operands.
     ExprNode *call = nullptr;
     ExprNode::VisitPreOrder(tree, [&call](ExprNode *n) {
@@ -326,7 +327,7 @@ void DataFlow::CreateCallArgumentsFor(ExprNode *tree, const BasicBlock *block, i
         return call || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
     });
     if (!call)
-        return;
+        return nullptr;
     ExprNode *callee = call->left;
     if (callee && callee->kind == kExprDeref) {
         callee = callee->left;
@@ -334,8 +335,17 @@ void DataFlow::CreateCallArgumentsFor(ExprNode *tree, const BasicBlock *block, i
             callee = callee->left;
     }
     if (!callee || callee->kind != kExprSymbol || !callee->payload.symbol)
+        return nullptr;
+    symbol = callee->payload.symbol;
+    return call;
+}
+
+void DataFlow::CreateCallArgumentsFor(ExprNode *tree, const BasicBlock *block, int index)
+{
+    Symbol *symbol = nullptr;
+    ExprNode *call = SymbolCall(tree, symbol);
+    if (!call)
         return;
-    Symbol *symbol = callee->payload.symbol;
     if (symbol->kind == kSymFunction) {
         if (Function *function = dynamic_cast<Function *>(symbol))
             AssignCallArguments(call, function, nullptr, block, index);

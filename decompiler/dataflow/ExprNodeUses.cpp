@@ -196,6 +196,14 @@ void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableAr
     if (!node || !cpu)
         return;
     const int count = cpu->GetRegisterCount();
+    // Each register's root: the procedure's, found once per recording,
+    // when it holds them.
+    const std::vector<int> *knownRoots =
+        count > 0 && proc->registerRoots.size() == static_cast<size_t>(count) ? &proc->registerRoots : nullptr;
+    auto rootOf = [cpu, count, knownRoots](int reg) {
+        return knownRoots && reg >= 0 && reg < count ? (*knownRoots)[static_cast<size_t>(reg)]
+                                                     : cpu->GetRootRegister(reg);
+    };
     struct Frame {
         ExprNode *node;
         ExprNode *parent;
@@ -223,7 +231,7 @@ void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableAr
         }
         if ((n->kind == kExprLocation || n->kind == kExprParamLocation) && n->payload.location &&
             n->payload.location->kind == kLocRegister) {
-            const int index = cpu->GetRootRegister(n->payload.location->reg);
+            const int index = rootOf(n->payload.location->reg);
             // A call's own argument is read there: recorded as the read
             // itself, since the call node stands for what the call writes.
             ExprNode *at = frame.parent && frame.parent->kind == kExprCall ? n : frame.parent;
@@ -244,7 +252,7 @@ void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableAr
             cc->GetOutputRegisters(outputs);
             changed.UnionWith(outputs);
             changed.ForEachMember([&](uint32_t r) {
-                const int root = cpu->GetRootRegister(static_cast<int>(r));
+                const int root = rootOf(static_cast<int>(r));
                 SetAccess(first, root, n, true);
                 SetAccess(last, root, n, false);
             });
@@ -268,11 +276,16 @@ void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableAr
         // the whole register read or written.
         std::vector<uint8_t> role(static_cast<size_t>(count), 0); // 1 read, 2 output, 4 changed
         // Each register's root, asked once for both passes.
-        std::vector<int> roots(static_cast<size_t>(count));
+        std::vector<int> ownRoots;
+        if (!knownRoots) {
+            ownRoots.resize(static_cast<size_t>(count));
+            for (int r = 0; r < count; ++r)
+                ownRoots[static_cast<size_t>(r)] = cpu->GetRootRegister(r);
+        }
+        const std::vector<int> &roots = knownRoots ? *knownRoots : ownRoots;
         for (int r = 0; r < count; ++r) {
             const uint32_t bit = static_cast<uint32_t>(r);
-            const int root = cpu->GetRootRegister(r);
-            roots[static_cast<size_t>(r)] = root;
+            const int root = roots[static_cast<size_t>(r)];
             if (root < 0 || root >= count)
                 continue;
             uint8_t &mark = role[static_cast<size_t>(root)];

@@ -353,6 +353,26 @@ int AddUnknownCallArguments(Proc &proc)
     std::vector<int> registers = ArgumentRegisters(*cc, cpu->pointerSize);
     if (registers.empty())
         return 0;
+    // Only a call without arguments whose callee's inputs are not known
+    // takes any: a procedure without one (most make none, or only known
+    // calls) is left as it is without the pass over its blocks.
+    bool anyTaker = false;
+    for (const BasicBlock *block : proc.blocks) {
+        if (!block)
+            continue;
+        for (Statement *s : block->statements) {
+            ExprNode *root = RootOf(s);
+            ExprNode *call = root ? FirstCall(root) : nullptr;
+            if (call && !call->right && CalleeInputsUnknown(call->left)) {
+                anyTaker = true;
+                break;
+            }
+        }
+        if (anyTaker)
+            break;
+    }
+    if (!anyTaker)
+        return 0;
     const ArgumentTracker tracker(*cpu, std::move(registers));
 
     // The blocks by address, for the per-block tables below (kept in
