@@ -2,6 +2,7 @@
 #include "shell/AppMain.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -148,6 +149,27 @@ bool RunBatchDecompile(const char *input, const char *path)
 }
 
 } // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZAV_EXIT_WITH_TEARDOWN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZAV_EXIT_WITH_TEARDOWN 1
+#endif
+#endif
+
+void EndProcess(int status)
+{
+#ifdef ZAV_EXIT_WITH_TEARDOWN
+    std::exit(status);
+#else
+    // What the engine holds is memory only; the files it writes (the
+    // decompiled program, the trace log) are standard I/O streams, which
+    // the flush completes.
+    std::fflush(nullptr);
+    std::_Exit(status);
+#endif
+}
 
 int AppMain(int count, char **vector)
 {
