@@ -57,6 +57,11 @@ void DataFlow::AllocateBlockSets()
     if (!usable_)
         return;
     ForgetSets();
+    MakeBlockSets();
+}
+
+void DataFlow::MakeBlockSets()
+{
     // Four sets per block and three per statement (uses, defs, live-out);
     // the records fit the procedure (nested statements only add records).
     uint64_t expected = 0;
@@ -80,6 +85,11 @@ void DataFlow::ComputeStatementUseDef()
         return;
     StatementIterator it(*proc);
     for (Statement *s = it.First(); s; s = it.Next()) {
+        // Sets of a former pool are forgotten on the way (as ForgetSets
+        // does for the statements).
+        for (ExprTree *each : {s->expr, s->init, s->step})
+            if (each)
+                each->Clear();
         ExprTree *tree = StatementTree(s);
         if (!tree)
             continue;
@@ -189,7 +199,10 @@ bool DataFlow::ComputeLiveness()
 {
     if (!usable_ || !proc)
         return false;
-    AllocateBlockSets();
+    // The block sets replace the former ones, and the walk that computes
+    // the statements' sets clears their former ones first: one walk over
+    // the statements instead of two.
+    MakeBlockSets();
     ComputeStatementUseDef();
     SummariseBlocks();
     SolveBlocks();
