@@ -4,13 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include "binfile/BinaryFile.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
+#include "foundation/ProcessHeap.h"
 #include "foundation/String.h"
 #include "shell/Project.h"
 #include "shell/ConsoleApp.h"
@@ -173,14 +171,7 @@ void EndProcess(int status)
 
 int AppMain(int count, char **vector)
 {
-#ifdef __GLIBC__
-    // The analysis makes and frees the pools of one procedure after
-    // another: the heap keeps its top rather than giving it back to the
-    // system after each (every return and regrowth costs system calls,
-    // page faults and a flush of the address translations).
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    mallopt(M_TOP_PAD, 16 << 20);
-#endif
+    TuneProcessHeap();
     gApp = nullptr;
     int index = 1;
     for (; index < count && vector[index] && vector[index][0] == '-'; ++index) {
