@@ -7,14 +7,16 @@
 //     their peak memory.
 //   - A straight-line function of 1,000 and of 8,000 statements, written
 //     and built (gcc -O2, with a main calling it) by the benchmark: the
-//     cost growth of decompiling it (linear is 8x).
+//     cost growth of decompiling it (linear is 8x); the same with an
+//     if/else in each statement.
 //   - The malformed variants of a few fixtures that
 //     tests/programs/malformed_variants.py makes (broken header counts,
 //     sizes and offsets, files cut short, flipped machine fields): the
-//     worst ratio of a variant's time to its original's (floor 1 s).
+//     worst ratio of a variant's time to its original's (floor 1 s), and
+//     the most memory a variant took.
 // zavcmd is the one built beside this benchmark (ZAV_ZAVCMD overrides it).
 // Goals: open at most 3x objdump -d, decompile of libasan.so.8 at most 15x,
-// growth at most 12x, no malformed variant above 5x.
+// growth at most 12x, no malformed variant above 5x or 1 GB.
 //   bench_ReferenceRatio [benchmark options]
 #include <benchmark/benchmark.h>
 
@@ -147,15 +149,23 @@ void Library(benchmark::State &state, const char *path, bool decompile)
 }
 
 // One function of `statements` dependent assignments through a volatile
-// global, so that gcc -O2 keeps each as its own instructions.
-bool WriteStraightLine(const std::string &dir, int statements, std::string &object)
+// global, so that gcc -O2 keeps each as its own instructions; `branchy`
+// makes each an if/else on a bit of the value (a branch or a conditional
+// move per statement).
+bool WriteStraightLine(const std::string &dir, int statements, std::string &object, bool branchy = false)
 {
-    const std::string source = dir + "/line" + std::to_string(statements) + ".c";
-    object = dir + "/line" + std::to_string(statements);
+    const std::string name = (branchy ? "/branchy" : "/line") + std::to_string(statements);
+    const std::string source = dir + name + ".c";
+    object = dir + name;
     std::ofstream c(source);
     c << "volatile int g;\n__attribute__((noinline)) int line(int a, int b)\n{\n";
-    for (int i = 0; i < statements; ++i)
-        c << "    a = a * " << (i % 7 + 3) << " + b; g = a ^ " << i << ";\n";
+    for (int i = 0; i < statements; ++i) {
+        if (branchy)
+            c << "    if (a & " << (1 << (i % 5)) << ") a = a * " << (i % 7 + 3) << " + b; else a = a - " << i
+              << "; g = a ^ " << i << ";\n";
+        else
+            c << "    a = a * " << (i % 7 + 3) << " + b; g = a ^ " << i << ";\n";
+    }
     c << "    return a;\n}\nint main(int argc, char **argv) { (void)argv; return line(argc, 2); }\n";
     c.close();
     // A linked program: the code of an object file sits at 0, where the
@@ -163,12 +173,12 @@ bool WriteStraightLine(const std::string &dir, int statements, std::string &obje
     return RunChild({"gcc", "-O2", source, "-o", object}).status == 0;
 }
 
-void Growth(benchmark::State &state)
+void Growth(benchmark::State &state, bool branchy)
 {
     const std::string dir = TempDir();
     std::string small;
     std::string large;
-    if (!WriteStraightLine(dir, 1000, small) || !WriteStraightLine(dir, 8000, large)) {
+    if (!WriteStraightLine(dir, 1000, small, branchy) || !WriteStraightLine(dir, 8000, large, branchy)) {
         state.SkipWithError("gcc could not build the generated functions");
         RemoveDir(dir);
         return;
@@ -199,6 +209,8 @@ void Malformed(benchmark::State &state)
     for (auto _ : state) {
         double worst = 0;
         std::string worstName;
+        double peakMb = 0;
+        std::string peakName;
         int variants = 0;
         for (const char *fixture : kMalformedFixtures) {
             const std::string original = std::string(ZAV_SOURCE_DIR "/tests/fixtures/") + fixture;
@@ -217,12 +229,17 @@ void Malformed(benchmark::State &state)
                     worst = run.cpu / reference;
                     worstName = name;
                 }
+                if (run.peakMb > peakMb) {
+                    peakMb = run.peakMb;
+                    peakName = name;
+                }
             }
             closedir(listing);
         }
         state.counters["variants"] = variants;
         state.counters["worst_ratio"] = worst;
-        state.SetLabel("worst: " + worstName);
+        state.counters["worst_peak_MB"] = peakMb;
+        state.SetLabel("worst: " + worstName + ", most memory: " + peakName);
     }
     RemoveDir(dir);
     std::remove(out.c_str());
@@ -230,7 +247,8 @@ void Malformed(benchmark::State &state)
 
 BENCHMARK_CAPTURE(Library, libasan, kLibraries[0], true)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(Library, libjvm, kLibraries[1], false)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(Growth)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(Growth, straight, false)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(Growth, branchy, true)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(Malformed)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -337,6 +337,17 @@ bool SavesOrAllocates(const BasicBlock *block)
     return false;
 }
 
+// Whether any statement of the block is a return.
+bool ReturnsInside(const BasicBlock *block)
+{
+    for (int i = block->statements.Count(); i-- > 0;) {
+        const ExprNode *root = RootOf(block->statements.At(i));
+        if (root && root->kind == kExprReturn)
+            return true;
+    }
+    return false;
+}
+
 // The block whose statements open the frame: the entry's, or, when that
 // saves and allocates nothing and ends in a branch whose one side only
 // returns (optimised code tests its arguments before it saves anything),
@@ -345,20 +356,19 @@ BasicBlock *FrameOpeningBlock(Proc &proc)
 {
     BasicBlock *block = EntryStatementsBlock(proc);
     for (int steps = 0; block && steps < proc.blocks.Count(); ++steps) {
-        if (SavesOrAllocates(block) || block->successors.Count() < 1 || block->successors.Count() > 2)
+        // Every test below that ends the walk leaves it at this block; the
+        // ones that read only the block's ends come before the one that
+        // reads all of its statements.
+        if (block->successors.Count() < 1 || block->successors.Count() > 2)
             break;
         BasicBlock *first = block->successors.At(0);
         BasicBlock *second = block->successors.Count() > 1 ? block->successors.At(1) : nullptr;
-        // A return inside the block (a conditional one, as ARM's "bxle lr")
-        // leads to the exit block, or out of the block's own graph.
-        bool returnsInside = false;
-        for (int i = 0; i < block->statements.Count(); ++i) {
-            const ExprNode *root = RootOf(block->statements.At(i));
-            returnsInside = returnsInside || (root && root->kind == kExprReturn);
-        }
         const bool firstReturns = first == proc.exitBlock || OnlyReturns(first);
-        const bool secondReturns = second ? second == proc.exitBlock || OnlyReturns(second) : returnsInside;
-        if (firstReturns == secondReturns)
+        // A return inside the block (a conditional one, as ARM's "bxle lr")
+        // leads to the exit block, or out of the block's own graph; the
+        // usual one is its last statement.
+        const bool secondReturns = second ? second == proc.exitBlock || OnlyReturns(second) : ReturnsInside(block);
+        if (firstReturns == secondReturns || SavesOrAllocates(block))
             break;
         BasicBlock *next = firstReturns ? second : first;
         if (!next || next == block || next->predecessors.Count() != 1)

@@ -2,4 +2,4 @@
 // or opens a file and decompiles it in batch mode.
 #include "shell/AppMain.h"
 
-int main(int argc, char **argv) { return AppMain(argc, argv); }
+int main(int argc, char **argv) { EndProcess(AppMain(argc, argv)); }

@@ -2,14 +2,13 @@
 #include "shell/AppMain.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include "binfile/BinaryFile.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
+#include "foundation/ProcessHeap.h"
 #include "foundation/String.h"
 #include "shell/Project.h"
 #include "shell/ConsoleApp.h"
@@ -149,16 +148,30 @@ bool RunBatchDecompile(const char *input, const char *path)
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZAV_EXIT_WITH_TEARDOWN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZAV_EXIT_WITH_TEARDOWN 1
+#endif
+#endif
+
+void EndProcess(int status)
+{
+#ifdef ZAV_EXIT_WITH_TEARDOWN
+    std::exit(status);
+#else
+    // What the engine holds is memory only; the files it writes (the
+    // decompiled program, the trace log) are standard I/O streams, which
+    // the flush completes.
+    std::fflush(nullptr);
+    std::_Exit(status);
+#endif
+}
+
 int AppMain(int count, char **vector)
 {
-#ifdef __GLIBC__
-    // The analysis makes and frees the pools of one procedure after
-    // another: the heap keeps its top rather than giving it back to the
-    // system after each (every return and regrowth costs system calls,
-    // page faults and a flush of the address translations).
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    mallopt(M_TOP_PAD, 16 << 20);
-#endif
+    TuneProcessHeap();
     gApp = nullptr;
     int index = 1;
     for (; index < count && vector[index] && vector[index][0] == '-'; ++index) {

@@ -7,6 +7,13 @@
 // Runs zavcmd with its arguments; the process exit status.
 int AppMain(int count, char **vector);
 
+// Ends the process with `status` once the program's work is done: every
+// output stream is flushed and the process exits without taking its data
+// apart object by object (after a large file that takes longer than the
+// rest of a "quit"). A build with the address sanitizer exits the usual way,
+// so that its leak check and every destructor still run.
+[[noreturn]] void EndProcess(int status);
+
 // The prompt loop on the given streams: writes "ZAV> ", reads one line of
 // any length, removes one line ending ("\r\n", "\n" or "\r"), ends on
 // "quit" or at end of input, else runs the line through the application

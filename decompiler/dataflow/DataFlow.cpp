@@ -9,6 +9,7 @@
 #include <new>
 
 #include "binfile/BinaryFile.h"
+#include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "foundation/PoolAllocator.h"
 #include "foundation/Trace.h"
@@ -119,16 +120,26 @@ void DataFlow::SizeLocationTable()
                                               reg->bitOffset + reg->width == whole->width;
     }
 
-    // The range of temporaries the procedure's statements hold now.
+    // The range of temporaries the procedure's statements hold now. Sets
+    // handed out before die with the former word pool: the same walk makes
+    // the statements forget theirs (as ForgetSets would).
+    const bool forget = wordPool_ != nullptr;
     int64_t low = 0, high = -1;
     bool any = false;
     if (proc) {
+        if (forget)
+            for (BasicBlock *block : proc->blocks)
+                if (block)
+                    block->useRegs = block->defRegs = block->liveIn = block->liveOut = nullptr;
         std::vector<ExprNode *> stack;
         StatementIterator it(*proc);
         for (Statement *s = it.First(); s; s = it.Next()) {
             for (ExprTree *tree : {s->expr, s->init, s->step})
-                if (tree)
+                if (tree) {
                     NoteTemps(tree->root, low, high, any, stack);
+                    if (forget)
+                        tree->Clear();
+                }
         }
     }
     hasTemps_ = any;
@@ -163,9 +174,6 @@ void DataFlow::SizeLocationTable()
     touched_.clear();
     memoryReaders_.clear();
     readers_.assign(static_cast<size_t>(nLocs), {});
-    // Sets handed out before die with the former word pool.
-    if (wordPool_)
-        ForgetSets();
     ReplaceSetPools("expr.liveset", 0);
 }
 

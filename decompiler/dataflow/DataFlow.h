@@ -332,7 +332,8 @@ public:
     // ("proc.bitset"); each block gets four new sets.
     void AllocateBlockSets();
     // Uses and definitions of every statement that takes part in liveness
-    // (StatementTree).
+    // (StatementTree); the former set references of every top-level
+    // statement's trees are cleared first.
     void ComputeStatementUseDef();
     // The whole liveness: block sets, statement sets, the block summaries,
     // the fixed point over the blocks and each statement's live-out set.
@@ -346,6 +347,9 @@ public:
     // Clears the set references of the procedure's blocks and top-level
     // statements.
     void ForgetSets();
+    // Replaces the set pools and gives each block four new sets, without
+    // the walk over the statements that AllocateBlockSets makes first.
+    void MakeBlockSets();
 
     // --- Register uncoloring (RegisterUncolor.cpp, RegisterWebs.cpp) ---
     // Splits every register but the stack pointer into its webs, each web

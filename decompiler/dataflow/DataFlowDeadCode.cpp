@@ -22,6 +22,8 @@
 //                            state operations, or a select assigned to a
 //                            register (one assigned to a temporary goes)
 #include <functional>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "binfile/Symbol.h"
@@ -347,10 +349,11 @@ bool DataFlow::RemoveUnreadLocalNames()
 {
     if (!flagRemoveUnused || !proc || !usable_ || !processor_)
         return false;
-    // The named places the procedure reads: a location node anywhere but
-    // as the plain target of an assignment. An untranslated instruction
-    // may read any of them.
-    std::vector<const Location *> read;
+    // The assignments that could go: to a named place of the procedure's
+    // own, with nothing in their tree that must stay. Most procedures have
+    // none, and then the reads need no walk. An untranslated instruction
+    // may read any named place: then none goes.
+    std::vector<Statement *> candidates;
     for (BasicBlock *block : proc->blocks) {
         if (!block)
             continue;
@@ -359,6 +362,27 @@ bool DataFlow::RemoveUnreadLocalNames()
                 continue;
             if (s->kind == kStmtAssembly)
                 return false;
+            if (s->kind != kStmtExpression || !s->expr || !s->expr->root)
+                continue;
+            ExprNode *root = s->expr->root;
+            if (root->kind != kExprAssign || root->left == root)
+                continue;
+            const Location *loc = NamedPlace(root->left);
+            if (loc && processor_->IsProcedureLocalName(loc->name.Text()) && !KeepsStatement(root))
+                candidates.push_back(s);
+        }
+    }
+    if (candidates.empty())
+        return false;
+    // The names of the places the procedure reads: a location node anywhere
+    // but as the plain target of an assignment.
+    std::unordered_set<std::string> read;
+    for (BasicBlock *block : proc->blocks) {
+        if (!block)
+            continue;
+        for (Statement *s : block->statements) {
+            if (!s)
+                continue;
             for (ExprTree *tree : {s->expr, s->init, s->step}) {
                 if (!tree)
                     continue;
@@ -366,7 +390,7 @@ bool DataFlow::RemoveUnreadLocalNames()
                     if (n->left == n || n->right == n)
                         return ExprNode::Walk::kSkip;
                     if (const Location *loc = NamedPlace(n)) {
-                        read.push_back(loc);
+                        read.insert(loc->name.Text());
                         return ExprNode::Walk::kSkip;
                     }
                     return n->kind == kExprAssign && NamedPlace(n->left) ? ExprNode::Walk::kSkipLeft
@@ -375,29 +399,14 @@ bool DataFlow::RemoveUnreadLocalNames()
             }
         }
     }
-    auto isRead = [&read](const Location *loc) {
-        for (const Location *r : read)
-            if (r->Equals(loc))
-                return true;
-        return false;
-    };
     bool changed = false;
-    for (BasicBlock *block : proc->blocks) {
-        if (!block)
+    for (Statement *s : candidates) {
+        // (A statement met twice is cleared at its first meeting.)
+        const Location *loc = s->expr->root ? NamedPlace(s->expr->root->left) : nullptr;
+        if (!loc || read.count(loc->name.Text()) != 0)
             continue;
-        for (Statement *s : block->statements) {
-            if (!s || s->kind != kStmtExpression || !s->expr || !s->expr->root)
-                continue;
-            ExprNode *root = s->expr->root;
-            if (root->kind != kExprAssign || root->left == root)
-                continue;
-            const Location *loc = NamedPlace(root->left);
-            if (!loc || !processor_->IsProcedureLocalName(loc->name.Text()) || isRead(loc) ||
-                KeepsStatement(root))
-                continue;
-            s->expr->root = nullptr;
-            changed = true;
-        }
+        s->expr->root = nullptr;
+        changed = true;
     }
     return changed;
 }

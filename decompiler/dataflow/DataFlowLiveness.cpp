@@ -57,6 +57,11 @@ void DataFlow::AllocateBlockSets()
     if (!usable_)
         return;
     ForgetSets();
+    MakeBlockSets();
+}
+
+void DataFlow::MakeBlockSets()
+{
     // Four sets per block and three per statement (uses, defs, live-out);
     // the records fit the procedure (nested statements only add records).
     uint64_t expected = 0;
@@ -80,6 +85,11 @@ void DataFlow::ComputeStatementUseDef()
         return;
     StatementIterator it(*proc);
     for (Statement *s = it.First(); s; s = it.Next()) {
+        // Sets of a former pool are forgotten on the way (as ForgetSets
+        // does for the statements).
+        for (ExprTree *each : {s->expr, s->init, s->step})
+            if (each)
+                each->Clear();
         ExprTree *tree = StatementTree(s);
         if (!tree)
             continue;
@@ -132,9 +142,20 @@ void DataFlow::SummariseBlocks()
 
 void DataFlow::SolveBlocks()
 {
-    BitSet out(static_cast<uint32_t>(nLocs));
-    BitSet in(static_cast<uint32_t>(nLocs));
-    BitSet none(static_cast<uint32_t>(nLocs));
+    // Past kSparseSetWords the working sets are sparse ones, as the blocks'
+    // own sets are: each block then costs the few locations live at its
+    // ends, not the words of every location of the procedure (a procedure
+    // of many blocks and many locations would cost their product per pass).
+    const uint32_t members = static_cast<uint32_t>(nLocs);
+    const bool sparse = BitSet::WordsFor(members) > kSparseSetWords;
+    BitSet out(members);
+    BitSet in(members);
+    BitSet none(members);
+    if (sparse) {
+        out.InitSparse(members);
+        in.InitSparse(members);
+        none.InitSparse(members);
+    }
     bool changed = true;
     PassLimit passes("liveness", PassLimit::ForSize(proc->blocks.Count()));
     while (changed) {
@@ -146,6 +167,11 @@ void DataFlow::SolveBlocks()
             BasicBlock *block = proc->blocks.Items()[b];
             if (!block || !block->liveIn)
                 continue;
+            // A set grown dense at a former block starts sparse again.
+            if (sparse && !out.sparse)
+                out.InitSparse(members);
+            if (sparse && !in.sparse)
+                in.InitSparse(members);
             out.ClearAll();
             for (BasicBlock *next : block->successors)
                 if (next && next->liveIn)
@@ -189,7 +215,10 @@ bool DataFlow::ComputeLiveness()
 {
     if (!usable_ || !proc)
         return false;
-    AllocateBlockSets();
+    // The block sets replace the former ones, and the walk that computes
+    // the statements' sets clears their former ones first: one walk over
+    // the statements instead of two.
+    MakeBlockSets();
     ComputeStatementUseDef();
     SummariseBlocks();
     SolveBlocks();

@@ -203,6 +203,48 @@ TEST_F(DataFlowTest, BlockSetsOfALoopAndARepeatedRun)
     EXPECT_EQ(SetText(loop->statements[0]->expr->liveout), "1, 2; ");
 }
 
+// Past a few words of locations the block solver works on sparse sets; a
+// loop whose live set outgrows the sparse list (more members than words)
+// turns the working sets dense for a block and sparse again for the next.
+TEST_F(DataFlowTest, BlockSetsOfAProcedureOfManyLocations)
+{
+    proc.outputRegs = RegSet({rax});
+    // Temporaries 1 to 20 and 300: indices 9 to 28 and 308 of 310.
+    std::vector<Statement *> opening;
+    ExprNode *sum = R(rcx);
+    std::string temps;
+    for (int t = 1; t <= 20; ++t) {
+        opening.push_back(E(Set(Tmp(t), C(t))));
+        sum = N(kExprAdd, sum, Tmp(t));
+        temps += ", " + std::to_string(t + 8);
+    }
+    opening.push_back(E(Set(Tmp(300), R(rdx))));
+    BasicBlock *entry = B({});
+    for (Statement *statement : opening)
+        entry->statements.Append(statement);
+    BasicBlock *loop = B({E(Set(R(rcx), N(kExprAdd, R(rcx), Tmp(300))))});
+    BasicBlock *exit = B({E(Set(R(rax), sum)), E(Ret())});
+    Edge(entry, loop);
+    Edge(loop, loop);
+    Edge(loop, exit);
+    DataFlow df(&proc);
+    ASSERT_EQ(df.nLocs, 310);
+    const std::string looping = "1" + temps + ", 308; ";
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(df.ComputeLiveness());
+        struct Case { BasicBlock *block; std::string in, out; } cases[] = {
+            {entry, "1, 2; ", looping},
+            {loop, looping, looping},
+            {exit, "1" + temps + "; ", "; "},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.block->number);
+            EXPECT_EQ(SetText(c.block->liveIn), c.in);
+            EXPECT_EQ(SetText(c.block->liveOut), c.out);
+        }
+    }
+}
+
 TEST_F(DataFlowTest, TooManyLocationsSkipTheProcedure)
 {
     Statement *low = E(Set(Tmp(1), R(rcx)));
