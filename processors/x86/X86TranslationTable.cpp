@@ -412,9 +412,7 @@ const X86MnemonicRow kX86MnemonicRows[] = {
     {"fxam", X86Class::kFxam, 0},
     {"bsf", X86Class::kBsf, 0},
     {"bsr", X86Class::kBsr, 0},
-    // Whole-register moves of the packed forms (16 bytes).
-    {"movups", X86Class::kSseMove, 16},
-    {"movupd", X86Class::kSseMove, 16},
+    // Whole-register moves of the integer forms (16 bytes).
     {"movdqu", X86Class::kSseMove, 16},
     {"movdqa", X86Class::kSseMove, 16},
     // The indirect-branch landing marks do nothing else.

@@ -43,7 +43,7 @@
 // procedure fixes the stack's depth d before the instruction
 // (SetFloatStackDepth), st(i) is fp((d - 1 - i) mod 8), its place from the
 // bottom, and a push or pop moves nothing):
-//   movsd/movss/movapd/movd/movq  Assign (Dest, Src); movups/movupd/movdqu/movdqa
+//   movsd/movss/movapd/movups/movupd/movd/movq  Assign (Dest, Src); movdqu/movdqa
 //                        move all 16 bytes
 //   comisd/ucomisd a, b  Compare (eflags, a, b), marked floating point, so
 //                        that the carry conditions read as < > <= >=
@@ -1334,7 +1334,7 @@ bool Translator::Sse(X86Class cls, int scalar)
     switch (cls) {
     case X86Class::kSseMove: {
         // movd/movq between the register files take the other side's size.
-        // movups, movupd, movdqu and movdqa move the whole 16 bytes.
+        // movdqu and movdqa move the whole 16 bytes.
         int d = scalar ? scalar : (w0 == 16 ? w1 : w0);
         if (scalar != 16 && (d == 0 || d == 16))
             d = 4;
