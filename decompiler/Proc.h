@@ -112,10 +112,15 @@ public:
     void GetOwnOutputRegs(BitSet &set) const;
     // Whether register `reg` is among those.
     bool IsOwnOutput(int reg) const;
-    // Notes in resultsRead the procedures whose result a call reads: the
-    // statements of a call with the result register in their live-out set
-    // (needs the data flow of the inference).
-    void NoteResultsRead();
+    // Notes in resultsRead the procedures whose result a call reads: with
+    // `liveSets`, the statements of a call with the result register in
+    // their live-out set (the data flow of the inference holds them);
+    // without, those after which ResultMayBeReadAfter says so.
+    void NoteResultsRead(bool liveSets);
+    // Whether the code after statement `index` of `block` may read the
+    // integer result register before writing it (also where that cannot be
+    // told within a bounded look ahead).
+    bool ResultMayBeReadAfter(BasicBlock *block, int index) const;
     // Sets or clears resultUnread of each procedure from its callers'
     // resultsRead (after the inference of all of them).
     static void MarkUnreadResults(const std::vector<Proc *> &procs);
@@ -506,9 +511,9 @@ public:
     // `unknownCallsGiven`: the statements are those ComputeRegisterUsage
     // left (it gave the unknown callees' arguments already).
     int PropagateTemps(bool unknownCallsGiven = false);
-    // Only the first step of a propagation run, and the live sets after
-    // it: the call arguments of declared callees (and what they note in
-    // those callees), when the procedure calls a procedure of the program.
+    // Only the first step of a propagation run: the call arguments of
+    // declared callees (and what they note in those callees), when a call
+    // of a procedure declared to remove its arguments has it note them.
     void AssignDeclaredCallArguments();
     int PropagateExpressions(int32_t level);
     int RenameVariables();

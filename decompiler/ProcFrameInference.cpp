@@ -339,7 +339,7 @@ bool Proc::InferCallingConvention()
             AssignDeclaredCallArguments();
         else
             PropagateTemps(true);
-        NoteResultsRead();
+        NoteResultsRead(!lean);
         // The data flow served the propagation only.
         delete dataFlow;
         dataFlow = nullptr;

@@ -13,6 +13,7 @@
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/Statement.h"
+#include "processors/CallingConvention.h"
 
 namespace {
 
@@ -48,34 +49,34 @@ void Proc::AssignDeclaredCallArguments()
 {
     delete dataFlow;
     dataFlow = nullptr;
-    // What the step leaves beyond this analysis is what it notes in the
-    // procedures it calls whose declaration has them remove their
-    // arguments, and the live sets after the calls of the program's
-    // procedures, from which NoteResultsRead tells which results are read;
-    // the links of register arguments it adds to the calls read no stack.
-    // Without a call of a procedure the step is left out, and so is the
-    // data-flow object (which sizes its tables from every statement).
-    bool callsProc = false;
+    // What the step leaves beyond this analysis is only what it notes in
+    // the procedures it calls whose declaration has them remove their
+    // arguments; the links of register arguments it adds to the calls
+    // read no stack. Without such a call the step is left out, and so is
+    // the data-flow object (which sizes its tables from every statement).
+    bool any = false;
     for (const BasicBlock *block : blocks) {
-        for (int i = 0; block && !callsProc && i < block->statements.Count(); ++i) {
+        for (int i = 0; block && !any && i < block->statements.Count(); ++i) {
             const Statement *s = block->statements.At(i);
             if (!s || s->kind != kStmtExpression || !s->expr || !s->expr->root)
                 continue;
             Symbol *symbol = nullptr;
-            callsProc = DataFlow::SymbolCall(s->expr->root, symbol) && symbol->kind == kSymProc;
+            if (!DataFlow::SymbolCall(s->expr->root, symbol) || symbol->kind != kSymProc)
+                continue;
+            const Proc *callee = dynamic_cast<const Proc *>(symbol);
+            any = callee && callee->function && callee->function->convention &&
+                  callee->function->convention->CalleeCleansStack();
         }
-        if (callsProc)
+        if (any)
             break;
     }
-    if (!callsProc)
+    if (!any)
         return;
     dataFlow = new DataFlow(this);
     if (!dataFlow->Usable())
         return;
     dataFlow->flagUnknownCallsGiven = 1;
     dataFlow->CreateCallArguments();
-    dataFlow->ClearDefs();
-    dataFlow->ComputeLiveness();
 }
 
 int Proc::PropagateExpressions(int32_t level)

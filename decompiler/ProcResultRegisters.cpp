@@ -76,6 +76,11 @@ enum class Effect {
 struct Scan {
     Processor &cpu;
     std::vector<int> floatArguments;
+    // What a return does with the register.
+    Effect atReturn = Effect::kUnknown;
+    // What a callee whose registers are not known does with it (beyond
+    // reading the floating-point argument registers).
+    Effect atUnknownCall = Effect::kUnknown;
 };
 
 std::vector<int> FloatArgumentRoots(Processor &cpu, const BinaryFile *file)
@@ -119,7 +124,7 @@ Effect CallEffect(const ExprNode *call, const Scan &scan, int root)
         for (int r : scan.floatArguments)
             if (r == root)
                 return Effect::kReads;
-        return Effect::kUnknown;
+        return scan.atUnknownCall;
     }
     const int n = cpu.GetRegisterCount();
     BitSet set(static_cast<uint32_t>(n > 0 ? n : 0));
@@ -144,7 +149,7 @@ Effect StatementEffect(const Statement *s, const Scan &scan, int root)
     if (!tree)
         return Effect::kNone;
     if (tree->kind == kExprReturn)
-        return Effect::kUnknown;
+        return scan.atReturn;
     auto isRoot = [&](const ExprNode *node) {
         return ExprNode::IsRegister(node) && cpu.GetRootRegister(ExprNode::RegisterNumber(node)) == root;
     };
@@ -286,4 +291,21 @@ void Proc::NoteCallResultReads()
                 callee->ResolveResultRegisters();
         }
     }
+}
+
+bool Proc::ResultMayBeReadAfter(BasicBlock *block, int index) const
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    const int intRoot = cpu ? IntegerResultRoot(*cpu) : -1;
+    if (intRoot < 0 || !block)
+        return true;
+    // A return reads the register where the procedure's own result is in
+    // it; a path that ends there without reading it takes nothing.
+    Scan scan{*cpu, {}};
+    scan.atReturn = outputRegs && InSet(*outputRegs, *cpu, intRoot) ? Effect::kReads : Effect::kWrites;
+    // Such a callee takes as arguments only the registers written since
+    // the call before it, which the result register, not written since
+    // the call it comes from, is not; and it leaves its own result there.
+    scan.atUnknownCall = Effect::kWrites;
+    return ReadAfter(block, index, scan, intRoot) != Effect::kWrites;
 }

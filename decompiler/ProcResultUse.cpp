@@ -58,17 +58,22 @@ bool Proc::IsOwnOutput(int reg) const
     return own.Test(static_cast<uint32_t>(reg));
 }
 
-void Proc::NoteResultsRead()
+void Proc::NoteResultsRead(bool liveSets)
 {
     resultsRead.clear();
     callsSeen.clear();
     resultsNoted = 0;
     const int result = ResultRegister(file);
-    if (!dataFlow || !dataFlow->Usable() || result < 0)
+    if (result < 0)
         return;
-    const int index = dataFlow->RegisterIndex(result);
-    if (index < 0)
-        return;
+    int index = -1;
+    if (liveSets) {
+        if (!dataFlow || !dataFlow->Usable())
+            return;
+        index = dataFlow->RegisterIndex(result);
+        if (index < 0)
+            return;
+    }
     // Each entry once, whatever the number of calls; sorted at the end for
     // the look-ups of MarkUnreadResults.
     std::unordered_set<uint64_t> seen, read;
@@ -79,19 +84,31 @@ void Proc::NoteResultsRead()
     for (BasicBlock *block : blocks) {
         if (!block)
             continue;
-        for (Statement *statement : block->statements) {
+        for (int i = 0; i < block->statements.Count(); ++i) {
+            const Statement *statement = block->statements.At(i);
             const ExprTree *tree = statement ? statement->expr : nullptr;
             if (!tree || !tree->root)
                 continue;
-            const bool live = tree->liveout && static_cast<uint32_t>(index) < tree->liveout->nbits &&
-                              tree->liveout->Test(static_cast<uint32_t>(index));
+            // Asked once per statement, and only of one that calls a
+            // procedure.
+            int live = -1;
+            auto isLive = [&]() {
+                if (live < 0) {
+                    if (liveSets)
+                        live = tree->liveout && static_cast<uint32_t>(index) < tree->liveout->nbits &&
+                               tree->liveout->Test(static_cast<uint32_t>(index));
+                    else
+                        live = ResultMayBeReadAfter(block, i) ? 1 : 0;
+                }
+                return live != 0;
+            };
             ExprNode::VisitPreOrder(static_cast<const ExprNode *>(tree->root), [&](const ExprNode *node) {
                 if (node->kind == kExprCall) {
                     const Symbol *called = ExprNode::CalledSymbol(node);
                     if (called && called->kind == kSymProc) {
                         const Address entry = static_cast<const Proc *>(called)->Entry();
                         note(seen, callsSeen, entry);
-                        if (live)
+                        if (isLive())
                             note(read, resultsRead, entry);
                     }
                 }
