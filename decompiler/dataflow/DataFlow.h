@@ -274,6 +274,10 @@ public:
     int32_t StackArgumentBytes(Function *function, int32_t *base = nullptr) const;
     // Bytes of one stack slot (the processor's pointer size; 4 unknown).
     int32_t SlotSize() const;
+    // Where the default convention puts a procedure's first stack
+    // argument above the caller's stack pointer at the call (past what
+    // the call itself pushes); 0 without a convention or such a place.
+    int32_t DefaultStackArgumentBase() const;
 
     // --- Imports (DataFlowRun.cpp) ---
     // The node under any casts and at most one address-of; none when the

@@ -164,6 +164,17 @@ int32_t DataFlow::SlotSize() const
     return processor_ && processor_->pointerSize > 0 ? processor_->pointerSize : 4;
 }
 
+int32_t DataFlow::DefaultStackArgumentBase() const
+{
+    CallingConvention *cc = DefaultConvention();
+    if (!cc || !processor_)
+        return 0;
+    ParamState state;
+    cc->NextArgLocation(state, nullptr, nullptr);
+    const int pushed = processor_->ReturnAddressBytes();
+    return state.stackOffset > pushed && state.stackOffset < kMaxArgumentBytes ? state.stackOffset - pushed : 0;
+}
+
 int32_t DataFlow::StackArgumentBytes(Function *function, int32_t *base) const
 {
     if (base)
@@ -795,17 +806,10 @@ bool DataFlow::CollectSlotArguments(CallSite &site, int32_t bytes, Function *fun
         }
     }
     int32_t base = 0;
-    if (function) {
+    if (function)
         StackArgumentBytes(function, &base);
-    } else if (CallingConvention *cc = DefaultConvention()) {
-        // A procedure's stack arguments start where the default convention
-        // puts the first, past what the call itself pushes.
-        ParamState state;
-        cc->NextArgLocation(state, nullptr, nullptr);
-        const int pushed = processor_ ? processor_->ReturnAddressBytes() : 0;
-        if (state.stackOffset > pushed && state.stackOffset < kMaxArgumentBytes)
-            base = state.stackOffset - pushed;
-    }
+    else
+        base = DefaultStackArgumentBase();
     const int64_t low = base - static_cast<int64_t>(site.statement->stackOffset);
     const int64_t high = low + bytes;
 
@@ -1296,16 +1300,8 @@ bool DataFlow::CollectUnknownStoredArguments(CallSite &site)
         }
     }
     const int32_t slot = SlotSize();
-    // The first argument's slot: where the default convention puts it,
-    // past what the call itself pushes.
-    int64_t base = 0;
-    if (CallingConvention *cc = DefaultConvention()) {
-        ParamState state;
-        cc->NextArgLocation(state, nullptr, nullptr);
-        const int pushed = processor_->ReturnAddressBytes();
-        if (state.stackOffset > pushed && state.stackOffset < kMaxArgumentBytes)
-            base = state.stackOffset - pushed;
-    }
+    // The first argument's slot: where the default convention puts it.
+    const int64_t base = DefaultStackArgumentBase();
     const int64_t low = base - static_cast<int64_t>(site.statement->stackOffset);
     const int64_t high = low + static_cast<int64_t>(kMaxPushedArguments) * slot;
 
@@ -1486,15 +1482,10 @@ bool DataFlow::CollectTailCallArguments(CallSite &site, int32_t bytes, Function 
     }
     const int32_t slot = SlotSize();
     int32_t base = 0;
-    if (function) {
+    if (function)
         StackArgumentBytes(function, &base);
-    } else {
-        ParamState state;
-        cc->NextArgLocation(state, nullptr, nullptr);
-        const int pushed = processor_->ReturnAddressBytes();
-        if (state.stackOffset > pushed && state.stackOffset < kMaxArgumentBytes)
-            base = state.stackOffset - pushed;
-    }
+    else
+        base = DefaultStackArgumentBase();
     // A jump pushes no return address: the callee finds its arguments
     // where this procedure found its own, above the return address it
     // leaves in place.
