@@ -818,7 +818,8 @@ bool Proc::CarryOfCarryingSum(BasicBlock *block, int &reader, BasicBlock *source
     const ExprNode *carryIn = ExprNode::IsPlaceNode(c) ? AssignedAt(block, source - 2, c) : nullptr;
     const bool difference = sourceRoot->right->kind == kExprSub;
     ExprNode *value = difference ? sourceRoot->right->left : d;
-    if (!carryIn || !(IsRelationKind(carryIn->kind) || ExprNode::IsPlaceNode(carryIn)) || !ExprNode::IsRegister(d) ||
+    if (!carryIn || !(IsRelationKind(carryIn->kind) || ExprNode::IsPlaceNode(carryIn)) ||
+        !ExprNode::IsRegisterOrStack(d) ||
         !value || value == sourceRoot->right || ExprNode::References(s, d->payload.location) ||
         ExprNode::References(c, d->payload.location) ||
         !(difference ? LeavesReads(block, source, reader, {s, c}) : LeavesReads(block, source, reader, {d, s, c})))
@@ -900,11 +901,12 @@ void Proc::SetFlagsFromResults()
                                (readsCarry || !ReadsMemory(sourceRoot->right));
             // d = x + r carries exactly when the sum is below r (as an
             // unsigned number); r is read after the sum, so it must not
-            // read d. Only below and above-or-equal read the carry alone.
+            // read d. d is a register or a temporary (an operation on
+            // memory goes through one). Only below and above-or-equal read the carry alone.
             const ExprNode *sum = sourceRoot->right;
             const bool carrySum = !subtraction && (kind == kExprULt || kind == kExprUGe) && sum &&
                                   sum->kind == kExprAdd && sum->left && sum->right && sum != sourceRoot &&
-                                  sum->right != sourceRoot && ExprNode::IsRegister(sourceRoot->left) &&
+                                  sum->right != sourceRoot && ExprNode::IsRegisterOrStack(sourceRoot->left) &&
                                   !ExprNode::References(sum->right, sourceRoot->left->payload.location);
             // A shift by one, or d + d: the carry is the bit shifted out of
             // the old value, compared before the shift as 0 < (x & 1) or

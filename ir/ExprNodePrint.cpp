@@ -319,8 +319,9 @@ private:
         case kExprIntrinsic:
             Text(IntrinsicName(node->payload.value));
             Text("(");
-            Operand(l, false);
-            if (r) {
+            if (l)
+                Operand(l, false);
+            if (l && r) {
                 Text(", ");
                 Operand(r, false);
             }

@@ -36,6 +36,14 @@ enum class X86Class : uint8_t {
     // Bit scans: the index of the lowest (bsf) or highest (bsr) set bit,
     // the zero flag telling a source of 0.
     kBsf, kBsr,
+    // Exchanges: xchg swaps its operands; cmpxchg stores its source where
+    // the destination equals the accumulator (else loads the destination
+    // into it); xadd stores the sum and hands back the old destination.
+    kXchg, kCmpxchg, kXadd,
+    // Instructions that stop the program or reach the machine: hlt, ud2 and
+    // int3 as statements of their own; in and out as reads and writes of a
+    // port.
+    kHalt, kTrap, kBreak, kIn, kOut,
 };
 
 // One row: a mnemonic, its class and its operand size in bytes (AT&T

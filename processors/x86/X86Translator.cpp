@@ -486,6 +486,9 @@ private:
     bool Test(int d);
     bool Shift(X86Class cls, int d);
     bool Carry(X86Class cls, int d);
+    // op (dest in memory) through a temporary: `value` when the caller has
+    // loaded dest into it already, else a new one.
+    bool InMemory(uint32_t op, int d, Location *dest, Location *value, Location *src);
     bool DoubleShift(X86Class cls, int d);
     bool Multiply(int d, const char *mnemonic);
     bool BitScan(X86Class cls, int d);
@@ -498,6 +501,12 @@ private:
         return m != nullptr;
     }
     bool Divide(int d);
+    bool Exchange(X86Class cls, int d);
+    bool Port(X86Class cls);
+    // The flags a one-operand multiply leaves: the carry (and overflow) set
+    // when the high half `high` of the product is not the extension of the
+    // low half `low` (0 for mul, the low half's sign for imul).
+    bool MultiplyFlags(bool isSigned, int d, const char *low, const char *high);
     bool Target(uint32_t op);
     bool ConditionalJump(const char *mnemonic);
     bool SetCondition(const char *mnemonic, int d);
@@ -955,11 +964,16 @@ bool Translator::Binary(X86Class cls, int d)
     case X86Class::kAdd:
         if (src->kind == kLocConstant && src->size == 1 && d != 1)
             src->value &= 0xFF;
+        if (dest->flags & kLocMemory)
+            return InMemory(kExprAdd, d, dest, nullptr, src);
         return Emit(kExprAdd, d, 15, dest, Copy(dest), src);
     case X86Class::kAnd: return Emit(kExprAnd, d, 12, dest, Copy(dest), src);
     case X86Class::kOr: return Emit(kExprOr, d, 15, dest, Copy(dest), src);
     case X86Class::kXor: return Emit(kExprXor, d, 15, dest, Copy(dest), src);
-    case X86Class::kSub: return Emit(kExprSub, d, 15, dest, Copy(dest), src);
+    case X86Class::kSub:
+        if (dest->flags & kLocMemory)
+            return InMemory(kExprSub, d, dest, nullptr, src);
+        return Emit(kExprSub, d, 15, dest, Copy(dest), src);
     case X86Class::kCmp: return Emit(kExprCompare, d, 15, Reg(kEflags), dest, src);
     case X86Class::kMov:
     case X86Class::kMovsx:
@@ -1004,15 +1018,43 @@ bool Translator::Shift(X86Class cls, int d)
     return Emit(op, d, 15, dest, Copy(dest), count);
 }
 
+// op d, s with d in memory: T1 = d; T2 = T1 op s (flags); d = T2. The flags
+// come from a register-like result that a reader of the carry can name
+// again (the sum below its addend), as for a register destination; the
+// carry of a word then reaches the adc of the next one.
+bool Translator::InMemory(uint32_t op, int d, Location *dest, Location *value, Location *src)
+{
+    if (!value) {
+        value = Temp(d);
+        if (!Emit(kExprAssign, d, 0, value, dest))
+            return false;
+        dest = Copy(dest);
+    }
+    Location *result = Temp(d);
+    return Emit(op, d, 15, result, Copy(value), src) && Emit(kExprAssign, d, 0, dest, Copy(result));
+}
+
 bool Translator::Carry(X86Class cls, int d)
 {
     if (opCount_ != 2)
         return false;
+    // A destination in memory is loaded first (see InMemory), so that the
+    // carry and its addend come right before the operation.
+    Location *loaded = nullptr;
+    Location *stored = nullptr;
+    if (!(cls == X86Class::kSbb && SameOperands())) {
+        if ((forms_ && forms_[0].kind == OperandForm::kMemory) || (!forms_ && strchr(ops_[0], '['))) {
+            stored = Op(0, d);
+            loaded = Temp(d);
+            if (!stored || !Emit(kExprAssign, d, 0, loaded, stored))
+                return false;
+        }
+    }
     // The carry as a number, 0 or 1: the condition jb reads.
     Location *carry = Temp(d);
     if (!Emit(kExprULt, d, 0, carry, Reg(kEflags), Const(0, d)))
         return false;
-    Location *dest = Op(0, d);
+    Location *dest = loaded ? nullptr : Op(0, d);
     if (cls == X86Class::kSbb && SameOperands()) // sbb r, r: 0 or -1
         return Emit(kExprSub, d, 15, dest, Const(0, d), Copy(carry));
     Location *src = Op(1, d);
@@ -1023,7 +1065,10 @@ bool Translator::Carry(X86Class cls, int d)
             return false;
         addend = Copy(addend);
     }
-    return Emit(cls == X86Class::kAdc ? kExprAdd : kExprSub, d, 15, dest, Copy(dest), addend);
+    const uint32_t op = cls == X86Class::kAdc ? kExprAdd : kExprSub;
+    if (loaded)
+        return InMemory(op, d, Copy(stored), loaded, addend);
+    return Emit(op, d, 15, dest, Copy(dest), addend);
 }
 
 bool Translator::DoubleShift(X86Class cls, int d)
@@ -1081,21 +1126,21 @@ bool Translator::Multiply(int d, const char *mnemonic)
     }
     if (opCount_ != 1)
         return false;
+    const bool isSigned = mnemonic && mnemonic[0] == 'i';
     if (d == 1) // ax = al * s
-        return Emit(kExprMul, 1, 15, Reg("ax"), Reg("al"), Op(0, 1));
+        return Emit(kExprMul, 1, 0, Reg("ax"), Reg("al"), Op(0, 1)) && MultiplyFlags(isSigned, 1, "al", "ah");
     if (d == 8) {
         // rdx:rax = rax * s: no operation gives a 128-bit product, so the
         // high half is the intrinsic of the signed (imul) or unsigned (mul)
         // product, taken before rax changes.
         if (!cpu_.is64)
             return false;
-        const bool isSigned = mnemonic && mnemonic[0] == 'i';
         Location *src = Op(0, 8);
         Location *high = Temp(8);
         return EmitIntrinsic(isSigned ? kIntrinsicMulHighSigned : kIntrinsicMulHighUnsigned, 8, high, Reg("rax"),
                              src) &&
                Emit(kExprMul, 8, 0, Reg("rax"), Reg("rax"), Copy(src)) &&
-               Emit(kExprAssign, 8, 15, Reg("rdx"), Copy(high));
+               Emit(kExprAssign, 8, 0, Reg("rdx"), Copy(high)) && MultiplyFlags(isSigned, 8, "rax", "rdx");
     }
     // The product of A and s: the low half stays in A, the high half goes
     // to D.
@@ -1106,11 +1151,89 @@ bool Translator::Multiply(int d, const char *mnemonic)
     Location *src = Op(0, d);
     Location *t1 = Temp(d);
     Location *t2 = Temp(2 * d);
-    if (!Emit(kExprMul, d, 15, t1, Reg(a), src) || !Emit(kExprMul, d, 15, t2, Reg(a), Copy(src)))
+    if (!Emit(kExprMul, d, 0, t1, Reg(a), src) || !Emit(kExprMul, d, 0, t2, Reg(a), Copy(src)))
         return false;
-    if (!Emit(kExprSar, d, 15, Reg(dx), Copy(t2), Const(8 * d, 4)))
+    if (!Emit(kExprSar, d, 0, Reg(dx), Copy(t2), Const(8 * d, 4)))
         return false;
-    return Emit(kExprAssign, d, 15, Reg(a), Copy(t1));
+    return Emit(kExprAssign, d, 0, Reg(a), Copy(t1)) && MultiplyFlags(isSigned, d, a, dx);
+}
+
+bool Translator::MultiplyFlags(bool isSigned, int d, const char *low, const char *high)
+{
+    // eflags = 0 compare x: the carry (jb, jc, and jo, which reads the same
+    // bit after a multiply) is set exactly when x is not 0.
+    Location *differs = Reg(high);
+    if (isSigned) {
+        // imul: the high half differs from the low half's sign.
+        Location *sign = Temp(d);
+        differs = Temp(d);
+        if (!Emit(kExprSar, d, 0, sign, Reg(low), Const(8 * d - 1, 1)) ||
+            !Emit(kExprXor, d, 0, differs, Reg(high), Copy(sign)))
+            return false;
+        differs = Copy(differs);
+    }
+    return Emit(kExprCompare, d, 15, Reg(kEflags), Const(0, d), differs) != nullptr;
+}
+
+// xchg a, b     T = a; a = b; b = T  (the same register twice: a = a)
+// cmpxchg d, s  T = d; eflags = A compare T; d = (A == T) ? s : T; A = T
+// xadd d, s     T = d; d = T + s; s = T
+// Each operand is read once, so an address that names the other operand's
+// register is taken before either changes. The lock prefix changes nothing
+// here: one thread's view of the operation is the same.
+bool Translator::Exchange(X86Class cls, int d)
+{
+    if (opCount_ != 2)
+        return false;
+    if (cls == X86Class::kXchg && SameOperands())
+        return Emit(kExprAssign, d, 0, Op(0, d), Op(1, d));
+    Location *first = Op(0, d);
+    Location *second = Op(1, d);
+    Location *old = Temp(d);
+    if (!first || !second || !Emit(kExprAssign, d, 0, old, first))
+        return false;
+    switch (cls) {
+    case X86Class::kXchg:
+        return Emit(kExprAssign, d, 0, Copy(first), second) && Emit(kExprAssign, d, 0, Copy(second), Copy(old));
+    case X86Class::kXadd:
+        return Emit(kExprAdd, d, 15, Copy(first), Copy(old), second) &&
+               Emit(kExprAssign, d, 0, Copy(second), Copy(old));
+    case X86Class::kCmpxchg: {
+        const char *acc = d == 1 ? "al" : d == 2 ? "ax" : d == 4 ? "eax" : d == 8 && cpu_.is64 ? "rax" : nullptr;
+        if (!acc || !Emit(kExprCompare, d, 15, Reg(kEflags), Reg(acc), Copy(old)))
+            return false;
+        MicroInstruction *store = Emit(kExprSelect, d, 0, Copy(first), second, Copy(old));
+        if (!store)
+            return false;
+        store->compareKind = static_cast<uint8_t>(kExprEq);
+        return Emit(kExprAssign, d, 0, Reg(acc), Copy(old)) != nullptr;
+    }
+    default:
+        return false;
+    }
+}
+
+// in A, port   A = __inbyte(port) (__inword, __indword by A's size)
+// out port, A  __outbyte(port, A) as a statement of its own
+bool Translator::Port(X86Class cls)
+{
+    if (opCount_ != 2)
+        return false;
+    const bool in = cls == X86Class::kIn;
+    const int d = OpWidth(in ? 0 : 1);
+    if (d != 1 && d != 2 && d != 4)
+        return false;
+    const int index = d == 1 ? 0 : d == 2 ? 1 : 2;
+    static const Intrinsic kIn[] = {kIntrinsicInByte, kIntrinsicInWord, kIntrinsicInDword};
+    static const Intrinsic kOut[] = {kIntrinsicOutByte, kIntrinsicOutWord, kIntrinsicOutDword};
+    if (in) {
+        Location *value = Op(0, d);
+        Location *port = Op(1, 2);
+        return value && port && EmitIntrinsic(kIn[index], d, value, port);
+    }
+    Location *port = Op(0, 2);
+    Location *value = Op(1, d);
+    return value && port && EmitIntrinsic(kOut[index], d, nullptr, port, value);
 }
 
 // bsf/bsr d, s: the zero flag tells whether s is 0 (d is then left
@@ -1636,6 +1759,15 @@ bool Translator::Run(const Instruction &insn)
     if ((strcmp(insn.mnemonic, "o16") == 0 || strcmp(insn.mnemonic, "o32") == 0) && insn.operands[0] &&
         strncmp(insn.operands[0], "nop", 3) == 0 && (insn.operands[0][3] == ' ' || insn.operands[0][3] == 0))
         return Emit(kExprConstant, 1, 0, Const(0, 1));
+    // "lock OP ...": the operation itself (its effect on one thread).
+    if (strcmp(insn.mnemonic, "lock") == 0 && insn.operands[0] && !insn_) {
+        const char *rest = strstr(insn.text, "lock");
+        Instruction inner = insn;
+        snprintf(inner.text, sizeof inner.text, "%s", SkipBlanks(rest + 4));
+        inner.SplitOperands();
+        insn_ = &insn;
+        return inner.mnemonic && strcmp(inner.mnemonic, "lock") != 0 && Run(inner);
+    }
     const X86MnemonicRow *row = FindX86Mnemonic(insn.mnemonic);
     X86Class cls = row ? row->cls : X86Class::kNone;
     if (cls == X86Class::kNone)
@@ -1663,7 +1795,8 @@ bool Translator::Translate(const X86MnemonicRow &row, const char *mnemonic)
         bool sameSize = cls == X86Class::kAdd || cls == X86Class::kAnd || cls == X86Class::kOr ||
                         cls == X86Class::kXor || cls == X86Class::kSub || cls == X86Class::kCmp ||
                         cls == X86Class::kTest || cls == X86Class::kMov || cls == X86Class::kCmov ||
-                        cls == X86Class::kAdc || cls == X86Class::kSbb;
+                        cls == X86Class::kAdc || cls == X86Class::kSbb || cls == X86Class::kXchg ||
+                        cls == X86Class::kCmpxchg || cls == X86Class::kXadd;
         if (d == 0 && sameSize)
             d = OpWidth(1);
         if (d == 0)
@@ -1681,6 +1814,16 @@ bool Translator::Translate(const X86MnemonicRow &row, const char *mnemonic)
     case X86Class::kBsr:
         return BitScan(cls, d);
     case X86Class::kDiv: return Divide(d);
+    case X86Class::kXchg:
+    case X86Class::kCmpxchg:
+    case X86Class::kXadd:
+        return Exchange(cls, d);
+    case X86Class::kHalt: return EmitIntrinsic(kIntrinsicHalt, 0, nullptr, nullptr);
+    case X86Class::kTrap: return EmitIntrinsic(kIntrinsicTrap, 0, nullptr, nullptr);
+    case X86Class::kBreak: return EmitIntrinsic(kIntrinsicBreak, 0, nullptr, nullptr);
+    case X86Class::kIn:
+    case X86Class::kOut:
+        return Port(cls);
     case X86Class::kAdc:
     case X86Class::kSbb:
         return Carry(cls, d);
@@ -1761,6 +1904,8 @@ bool TranslatesForms(X86Class cls)
     case X86Class::kCwde: case X86Class::kCdqe: case X86Class::kCdq: case X86Class::kPush: case X86Class::kPop:
     case X86Class::kLeave: case X86Class::kNop: case X86Class::kCall: case X86Class::kJmp:
     case X86Class::kJcc: case X86Class::kRet: case X86Class::kSetcc: case X86Class::kCmov:
+    case X86Class::kXchg: case X86Class::kCmpxchg: case X86Class::kXadd: case X86Class::kHalt:
+    case X86Class::kTrap: case X86Class::kBreak: case X86Class::kIn: case X86Class::kOut:
         return true;
     default:
         return false;
