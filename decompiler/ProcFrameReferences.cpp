@@ -885,6 +885,30 @@ void Proc::SetFlagsFromResults()
                 continue;
             Statement *flagSource = sourceBlock->statements.At(source);
             ExprNode *sourceRoot = flagSource->expr->root;
+            // A sum or difference stored to memory whose carry is read (the
+            // low word of a multi-word add through memory, before its adc):
+            // the value goes through a temporary, which the carry's compare
+            // names as it names a register.
+            //   [m] = [m] + r (flags)  =>  t = [m] + r (flags); [m] = t
+            if (readsCarry && sourceRoot->kind == kExprAssign && sourceRoot->left && sourceRoot->right &&
+                sourceRoot->right != sourceRoot && ReadsMemory(sourceRoot->left) &&
+                (sourceRoot->right->kind == kExprAdd || sourceRoot->right->kind == kExprSub) &&
+                sourceRoot->left->size > 0) {
+                ExprNode *value = nullptr;
+                Statement *computing =
+                    NewTempAssignment(*this, flagSource, sourceRoot->right, sourceRoot->left->size, value);
+                sourceBlock->statements.InsertAt(source, computing);
+                NoteLocation(value->payload.location);
+                NoteLocationNode(value);
+                computing->expr->root->flags = sourceRoot->flags;
+                sourceRoot->flags = 0;
+                sourceRoot->right = ExprNode::Clone(value);
+                NoteLocationNode(sourceRoot->right);
+                if (sourceBlock == block)
+                    ++i;
+                flagSource = computing;
+                sourceRoot = computing->expr->root;
+            }
             // A result in memory is left alone: naming it again would read
             // memory twice and keep its address temporaries.
             if (sourceRoot->kind != kExprAssign || !sourceRoot->left || IsFlagsNode(sourceRoot->left, flags) ||

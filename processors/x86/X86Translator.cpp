@@ -486,9 +486,6 @@ private:
     bool Test(int d);
     bool Shift(X86Class cls, int d);
     bool Carry(X86Class cls, int d);
-    // op (dest in memory) through a temporary: `value` when the caller has
-    // loaded dest into it already, else a new one.
-    bool InMemory(uint32_t op, int d, Location *dest, Location *value, Location *src);
     bool DoubleShift(X86Class cls, int d);
     bool Multiply(int d, const char *mnemonic);
     bool BitScan(X86Class cls, int d);
@@ -964,16 +961,11 @@ bool Translator::Binary(X86Class cls, int d)
     case X86Class::kAdd:
         if (src->kind == kLocConstant && src->size == 1 && d != 1)
             src->value &= 0xFF;
-        if (dest->flags & kLocMemory)
-            return InMemory(kExprAdd, d, dest, nullptr, src);
         return Emit(kExprAdd, d, 15, dest, Copy(dest), src);
     case X86Class::kAnd: return Emit(kExprAnd, d, 12, dest, Copy(dest), src);
     case X86Class::kOr: return Emit(kExprOr, d, 15, dest, Copy(dest), src);
     case X86Class::kXor: return Emit(kExprXor, d, 15, dest, Copy(dest), src);
-    case X86Class::kSub:
-        if (dest->flags & kLocMemory)
-            return InMemory(kExprSub, d, dest, nullptr, src);
-        return Emit(kExprSub, d, 15, dest, Copy(dest), src);
+    case X86Class::kSub: return Emit(kExprSub, d, 15, dest, Copy(dest), src);
     case X86Class::kCmp: return Emit(kExprCompare, d, 15, Reg(kEflags), dest, src);
     case X86Class::kMov:
     case X86Class::kMovsx:
@@ -1018,43 +1010,15 @@ bool Translator::Shift(X86Class cls, int d)
     return Emit(op, d, 15, dest, Copy(dest), count);
 }
 
-// op d, s with d in memory: T1 = d; T2 = T1 op s (flags); d = T2. The flags
-// come from a register-like result that a reader of the carry can name
-// again (the sum below its addend), as for a register destination; the
-// carry of a word then reaches the adc of the next one.
-bool Translator::InMemory(uint32_t op, int d, Location *dest, Location *value, Location *src)
-{
-    if (!value) {
-        value = Temp(d);
-        if (!Emit(kExprAssign, d, 0, value, dest))
-            return false;
-        dest = Copy(dest);
-    }
-    Location *result = Temp(d);
-    return Emit(op, d, 15, result, Copy(value), src) && Emit(kExprAssign, d, 0, dest, Copy(result));
-}
-
 bool Translator::Carry(X86Class cls, int d)
 {
     if (opCount_ != 2)
         return false;
-    // A destination in memory is loaded first (see InMemory), so that the
-    // carry and its addend come right before the operation.
-    Location *loaded = nullptr;
-    Location *stored = nullptr;
-    if (!(cls == X86Class::kSbb && SameOperands())) {
-        if ((forms_ && forms_[0].kind == OperandForm::kMemory) || (!forms_ && strchr(ops_[0], '['))) {
-            stored = Op(0, d);
-            loaded = Temp(d);
-            if (!stored || !Emit(kExprAssign, d, 0, loaded, stored))
-                return false;
-        }
-    }
     // The carry as a number, 0 or 1: the condition jb reads.
     Location *carry = Temp(d);
     if (!Emit(kExprULt, d, 0, carry, Reg(kEflags), Const(0, d)))
         return false;
-    Location *dest = loaded ? nullptr : Op(0, d);
+    Location *dest = Op(0, d);
     if (cls == X86Class::kSbb && SameOperands()) // sbb r, r: 0 or -1
         return Emit(kExprSub, d, 15, dest, Const(0, d), Copy(carry));
     Location *src = Op(1, d);
@@ -1065,10 +1029,7 @@ bool Translator::Carry(X86Class cls, int d)
             return false;
         addend = Copy(addend);
     }
-    const uint32_t op = cls == X86Class::kAdc ? kExprAdd : kExprSub;
-    if (loaded)
-        return InMemory(op, d, Copy(stored), loaded, addend);
-    return Emit(op, d, 15, dest, Copy(dest), addend);
+    return Emit(cls == X86Class::kAdc ? kExprAdd : kExprSub, d, 15, dest, Copy(dest), addend);
 }
 
 bool Translator::DoubleShift(X86Class cls, int d)

@@ -49,9 +49,7 @@ const Case kArithmetic[] = {
     {X64, "83 f8 fb", "cmp eax, 0xfffffffb", "26/4/15(eflags,eax,-5)"},
     {X64, "48 83 c0 fc", "add rax, 0xfffffffffffffffc", "2/8/15(rax,rax,-4)"},
     {X64, "48 83 c0 10", "add rax, 0x10", "2/8/15(rax,rax,16)"},
-    // An operation on memory goes through temporaries: the flags come
-    // from a result a carry reader can name again.
-    {X32, "01 45 f8", "add [ebp-0x8], eax", "3/4/0(t1,ebp,8); 1/4/0(t2,[t1]:4); 2/4/15(t3,t2,eax); 1/4/0([t1]:4,t3)"},
+    {X32, "01 45 f8", "add [ebp-0x8], eax", "3/4/0(t1,ebp,8); 2/4/15([t1]:4,[t1]:4,eax)"},
     {X32, "02 03", "add al, [ebx]", "2/1/15(al,al,[ebx]:1)"},
     {X32, "83 e0 f0", "and eax, 0xfffffff0", "7/4/12(eax,eax,-16)"},
     {X32, "09 c8", "or eax, ecx", "8/4/15(eax,eax,ecx)"},
@@ -398,7 +396,7 @@ const Case kExchangesAndMachine[] = {
     // write clears in 64-bit code.
     {X32, "66 87 c0", "xchg ax, ax", "1/2/0(ax,ax)"},
     {X64, "87 c0", "xchg eax, eax", "1/4/0(eax,eax)"},
-    {X32, "f0 83 00 01", "lock add dword [eax], 0x1", "1/4/0(t1,[eax]:4); 2/4/15(t2,t1,1); 1/4/0([eax]:4,t2)"},
+    {X32, "f0 83 00 01", "lock add dword [eax], 0x1", "2/4/15([eax]:4,[eax]:4,1)"},
     // cmpxchg: the flags of A compare d; d = (A == d) ? s : d; A = d.
     {X32, "f0 0f b1 3d 4c 60 40 00", "lock cmpxchg [0x40604c], edi",
      "1/4/0(t1,[0x40604c]:4); 26/4/15(eflags,eax,t1); 39{27}/4/0([0x40604c]:4,edi,t1); 1/4/0(eax,t1)"},
@@ -469,7 +467,7 @@ TEST(X86TranslatorTest, TextsOfOtherSpellings)
         const char *text;
         const char *micro;
     } cases[] = {
-        {"addb [eax], 0x5", "1/1/0(t1,[eax]:1); 2/1/15(t2,t1,5); 1/1/0([eax]:1,t2)"},
+        {"addb [eax], 0x5", "2/1/15([eax]:1,[eax]:1,5)"},
         {"movl eax, ecx", "1/4/0(eax,ecx)"},
         {"divb cl", "5/1/15(t1,ax,cl); 6/1/15(t2,ax,cl); 1/1/0(al,t1); 1/1/0(ah,t2)"},
         {"add eax, byte 0xfc", "2/4/15(eax,eax,252)"},
