@@ -102,7 +102,7 @@ public:
         Mask mask = 0;
         ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
             if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsRegister(n->left) &&
-                !(n->left->payload.location->flags & kLocMemory)) {
+                !(n->left->payload.location->flags & kLocMemory) && !(n->kind == kExprAssign && Restores(n))) {
                 const int at = PositionOf(ExprNode::RegisterNumber(n->left));
                 if (at >= 0)
                     mask |= Mask(1) << at;
@@ -110,6 +110,54 @@ public:
             return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
         });
         return mask;
+    }
+
+    // Notes the temporaries of the procedure that only keep a register's
+    // value: assigned once, from a whole register. A register assigned back
+    // from one (around a library call that stands for an instruction
+    // changing fewer registers) is no argument set up for a call.
+    void NoteSavedRegisters(Proc &proc)
+    {
+        std::unordered_map<int64_t, int> assigned; // temporary -> assignments, -1 when not from a register
+        for (BasicBlock *block : proc.blocks) {
+            if (!block)
+                continue;
+            for (Statement *s : block->statements) {
+                ExprNode::VisitPreOrder(RootOf(s), [&](ExprNode *n) {
+                    if (n->kind == kExprAssign && n->left != n && n->left && n->left->payload.location &&
+                        (n->left->kind == kExprLocation || n->left->kind == kExprParamLocation) && n->left->payload.location->kind == kLocTemp) {
+                        const int64_t temp = n->left->payload.location->value;
+                        const bool fromRegister = n->right && n->right != n && ExprNode::IsRegister(n->right) &&
+                                                  !(n->right->payload.location->flags & kLocMemory);
+                        auto at = assigned.find(temp);
+                        if (at != assigned.end() || !fromRegister) {
+                            assigned[temp] = -1;
+                            saved_.erase(temp);
+                        } else {
+                            assigned[temp] = 1;
+                            saved_[temp] = cpu_.GetRootRegister(ExprNode::RegisterNumber(n->right));
+                        }
+                    }
+                    return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+                });
+            }
+        }
+    }
+    // Whether the assignment `n` gives a register back the value a
+    // temporary kept of it (or its own value).
+    bool Restores(const ExprNode *n) const
+    {
+        const ExprNode *from = n->right;
+        if (!from || from == n || !(from->kind == kExprLocation || from->kind == kExprParamLocation) || !from->payload.location)
+            return false;
+        const int reg = cpu_.GetRootRegister(ExprNode::RegisterNumber(n->left));
+        if (ExprNode::IsRegister(from))
+            return !(from->payload.location->flags & kLocMemory) &&
+                   cpu_.GetRootRegister(ExprNode::RegisterNumber(from)) == reg;
+        if (from->payload.location->kind != kLocTemp || (from->payload.location->flags & kLocMemory))
+            return false;
+        auto at = saved_.find(from->payload.location->value);
+        return at != saved_.end() && at->second == reg;
     }
 
     // The argument registers the tree reads (a register written by an
@@ -277,6 +325,7 @@ private:
     std::vector<int> registers_;
     std::unordered_map<int, int> positions_; // alias root -> position
     std::vector<int> positionOf_;             // register number -> position, -1 for none
+    std::unordered_map<int64_t, int> saved_;  // temporary -> the alias root it keeps
 };
 
 } // namespace
@@ -373,7 +422,8 @@ int AddUnknownCallArguments(Proc &proc)
     }
     if (!anyTaker)
         return 0;
-    const ArgumentTracker tracker(*cpu, std::move(registers));
+    ArgumentTracker tracker(*cpu, std::move(registers));
+    tracker.NoteSavedRegisters(proc);
 
     // The blocks by address, for the per-block tables below (kept in
     // arrays: hash maps of the blocks cost an allocation per block); a

@@ -411,6 +411,14 @@ TEST_F(DataFlowCalls, RegistersNotSetUpForTheCall)
                 E(CallOf(variadic)), Asm(), E(Ret())});
          },
          "__r8 = 3;\nL00002010();\nL00002000(1, 2, 3, __r9);\nasm(\"\");\nreturn;\n"},
+        // rep stos as memset keeps the registers the instruction does not
+        // change in temporaries: given back, they are set up for no call.
+        {"a register given back what a temporary kept of it",
+         [&] {
+             B({E(Set(Tmp(1), R(rdi64))), E(CallOf(leaves)), E(Set(R(rdi64), Tmp(1))), E(callEax()), Asm(),
+                E(Ret())});
+         },
+         "L00002010();\n( *__eax)();\nasm(\"\");\nreturn;\n"},
         {"all set: all passed",
          [&] {
              B({E(callEax()), E(Set(R(rcx64), C(1))), E(Set(R(rdx64), C(2))), E(Set(R(r8), C(3))),
