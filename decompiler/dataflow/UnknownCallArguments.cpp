@@ -97,12 +97,12 @@ public:
 
     // The argument registers the tree writes (assignment and pop
     // destinations that are registers, not memory through one).
-    Mask Writes(ExprNode *tree) const
+    Mask Writes(ExprNode *tree, Address at = Address()) const
     {
         Mask mask = 0;
         ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
             if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsRegister(n->left) &&
-                !(n->left->payload.location->flags & kLocMemory) && !(n->kind == kExprAssign && Restores(n))) {
+                !(n->left->payload.location->flags & kLocMemory) && !(n->kind == kExprAssign && Restores(n, at))) {
                 const int at = PositionOf(ExprNode::RegisterNumber(n->left));
                 if (at >= 0)
                     mask |= Mask(1) << at;
@@ -113,9 +113,11 @@ public:
     }
 
     // Notes the temporaries of the procedure that only keep a register's
-    // value: assigned once, from a whole register. A register assigned back
-    // from one (around a library call that stands for an instruction
-    // changing fewer registers) is no argument set up for a call.
+    // value across what one instruction does: assigned once, from a whole
+    // register. The register assigned back from one by the same
+    // instruction (around the library call that stands for rep stos or rep
+    // movs, which change fewer registers than a call may) is no argument
+    // set up for a call.
     void NoteSavedRegisters(Proc &proc)
     {
         std::unordered_map<int64_t, int> assigned; // temporary -> assignments, -1 when not from a register
@@ -123,6 +125,8 @@ public:
             if (!block)
                 continue;
             for (Statement *s : block->statements) {
+                if (!s)
+                    continue;
                 ExprNode::VisitPreOrder(RootOf(s), [&](ExprNode *n) {
                     if (n->kind == kExprAssign && n->left != n && n->left && n->left->payload.location &&
                         (n->left->kind == kExprLocation || n->left->kind == kExprParamLocation) && n->left->payload.location->kind == kLocTemp) {
@@ -130,12 +134,12 @@ public:
                         const bool fromRegister = n->right && n->right != n && ExprNode::IsRegister(n->right) &&
                                                   !(n->right->payload.location->flags & kLocMemory);
                         auto at = assigned.find(temp);
-                        if (at != assigned.end() || !fromRegister) {
+                        if (at != assigned.end() || !fromRegister || s->address == Address()) {
                             assigned[temp] = -1;
                             saved_.erase(temp);
                         } else {
                             assigned[temp] = 1;
-                            saved_[temp] = cpu_.GetRootRegister(ExprNode::RegisterNumber(n->right));
+                            saved_[temp] = {cpu_.GetRootRegister(ExprNode::RegisterNumber(n->right)), s->address};
                         }
                     }
                     return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
@@ -143,10 +147,13 @@ public:
             }
         }
     }
-    // Whether the assignment `n` gives a register back the value a
-    // temporary kept of it (or its own value).
-    bool Restores(const ExprNode *n) const
+    // Whether the assignment `n` of the instruction at `at` gives a
+    // register back the value a temporary of that instruction kept of it
+    // (or its own value).
+    bool Restores(const ExprNode *n, Address at) const
     {
+        if (at == Address())
+            return false;
         const ExprNode *from = n->right;
         if (!from || from == n || !(from->kind == kExprLocation || from->kind == kExprParamLocation) || !from->payload.location)
             return false;
@@ -156,8 +163,8 @@ public:
                    cpu_.GetRootRegister(ExprNode::RegisterNumber(from)) == reg;
         if (from->payload.location->kind != kLocTemp || (from->payload.location->flags & kLocMemory))
             return false;
-        auto at = saved_.find(from->payload.location->value);
-        return at != saved_.end() && at->second == reg;
+        auto kept = saved_.find(from->payload.location->value);
+        return kept != saved_.end() && kept->second.reg == reg && kept->second.at == at;
     }
 
     // The argument registers the tree reads (a register written by an
@@ -215,7 +222,7 @@ public:
             return facts;
         facts.reads = Reads(facts.root);
         facts.call = FirstCall(facts.root);
-        facts.writes = Writes(facts.root);
+        facts.writes = Writes(facts.root, s->address);
         if (facts.call) {
             facts.survive = Survivors(facts.call);
             facts.resultOnly = IsResultOf(facts.root, facts.call);
@@ -325,7 +332,11 @@ private:
     std::vector<int> registers_;
     std::unordered_map<int, int> positions_; // alias root -> position
     std::vector<int> positionOf_;             // register number -> position, -1 for none
-    std::unordered_map<int64_t, int> saved_;  // temporary -> the alias root it keeps
+    struct Kept {
+        int reg;    // the alias root kept
+        Address at; // the instruction keeping it
+    };
+    std::unordered_map<int64_t, Kept> saved_; // temporary -> what it keeps
 };
 
 } // namespace
