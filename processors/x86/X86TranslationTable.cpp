@@ -364,6 +364,7 @@ const X86MnemonicRow kX86MnemonicRows[] = {
     {"cvtsd2ss", X86Class::kSseToFloat, 4},
     {"cvttsd2si", X86Class::kSseToInt, 0},
     {"cvttss2si", X86Class::kSseToInt, 0},
+    {"punpckldq", X86Class::kSseUnpackLow, 8},
     // x87 forms beyond the rows above.
     {"fst", X86Class::kFst, 0},
     {"fcomi", X86Class::kFcomi, 0},

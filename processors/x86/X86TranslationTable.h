@@ -21,6 +21,9 @@ enum class X86Class : uint8_t {
     // Scalar SSE floating point: moves (also between the register files),
     // compares, arithmetic, the zeroing xor and conversions.
     kSseMove, kSseCompare, kSseAdd, kSseSub, kSseMul, kSseDiv, kSseXor, kSseToFloat, kSseToInt,
+    // punpckldq: the low double word of the source above the destination's
+    // (the low 8 bytes, which the scalar model holds, exactly).
+    kSseUnpackLow,
     // The x87 register stack: loads (push), stores (fst, and fstp which
     // pops; fist and fistp convert), compares into eflags (fcomi, and fcomip
     // which pops), exchange, arithmetic (the popping forms, those with an

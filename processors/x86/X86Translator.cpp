@@ -48,7 +48,8 @@
 //   comisd/ucomisd a, b  Compare (eflags, a, b), marked floating point, so
 //                        that the carry conditions read as < > <= >=
 //   addsd/subsd/mulsd/divsd  Add/Sub/Mul/Div (Dest, Dest, Src)
-//   pxor/xorpd x, x      Assign (x, 0)
+//   pxor/xorpd x, x      Assign (x, 0); with another operand Xor (x, x, s) on 8 bytes
+//   punpckldq x, s       x = (x & 0xffffffff) | s << 32 (the low 8 bytes)
 //   cvtsi2sd d, s        Cast (d, s) to double; cvttsd2si: Cast to int
 //   fld s / fild s       fp7 = fp6 ... fp1 = fp0; fp0 = s / (double)s
 //   fst d / fstp d       d = fp0 / and fp0 = fp1 ... fp6 = fp7
@@ -1440,11 +1441,34 @@ bool Translator::Sse(X86Class cls, int scalar)
         Location *dest = SseOperand(ops_[0], scalar, scalar);
         return Emit(op, scalar, 0, dest, Copy(dest), SseOperand(ops_[1], scalar, scalar));
     }
-    case X86Class::kSseXor:
-        // Only the zeroing idiom: a register xored with itself.
-        if (strcmp(ops_[0], ops_[1]) != 0)
+    case X86Class::kSseXor: {
+        // The zeroing idiom: a register xored with itself.
+        if (strcmp(ops_[0], ops_[1]) == 0)
+            return Emit(kExprAssign, scalar, 0, SseOperand(ops_[0], scalar, scalar), Const(0, scalar));
+        // xorpd and pxor with another operand (the sign mask of a negation):
+        // the low 8 bytes, exact whatever they hold, as xor works bit by
+        // bit. (xorps on a float would name 4 bytes of a place that may
+        // hold a double.)
+        if (scalar != 8)
             return false;
-        return Emit(kExprAssign, scalar, 0, SseOperand(ops_[0], scalar, scalar), Const(0, scalar));
+        Location *dest = SseOperand(ops_[0], 8, 8);
+        Location *src = SseOperand(ops_[1], 8, 8);
+        if (!dest || !src || dest->kind != kLocRegister)
+            return false;
+        return Emit(kExprXor, 8, 0, dest, Copy(dest), src);
+    }
+    case X86Class::kSseUnpackLow: {
+        //   T1 = d & 0xffffffff; T2 = s << 32; d = T1 | T2
+        Location *dest = SseOperand(ops_[0], 8, 8);
+        Location *src = SseOperand(ops_[1], 8, 8);
+        if (!dest || !src || dest->kind != kLocRegister || Width(ops_[0]) != 16)
+            return false;
+        Location *low = Temp(8);
+        Location *high = Temp(8);
+        return Emit(kExprAnd, 8, 0, low, Copy(dest), Const(0xFFFFFFFFll, 8)) &&
+               Emit(kExprShl2, 8, 0, high, src, Const(32, 1)) &&
+               Emit(kExprOr, 8, 0, dest, Copy(low), Copy(high));
+    }
     case X86Class::kSseToFloat: {
         // cvtsi2sd xmm, r/m (an integer of its own size); cvtss2sd and
         // cvtsd2ss convert the other scalar.
@@ -1736,7 +1760,7 @@ bool Translator::Run(const Instruction &insn)
     for (int i = 0; i <= Instruction::kMaxOperands && insn.operands[i]; ++i)
         ops_[opCount_++] = insn.operands[i];
     insn_ = &insn;
-    if (cls >= X86Class::kSseMove && cls <= X86Class::kSseToInt)
+    if (cls >= X86Class::kSseMove && cls <= X86Class::kSseUnpackLow)
         return Sse(cls, row->size);
     if (cls >= X86Class::kFld && cls <= X86Class::kFcmov)
         return X87(cls, insn.mnemonic);

@@ -251,7 +251,14 @@ const Case kSse[] = {
     {X64, "f2 0f 58 c1", "addsd xmm0, xmm1", "2/8/0(xmm0,xmm0,xmm1)"},
     {X64, "f3 0f 5e c1", "divss xmm0, xmm1", "5/4/0(xmm0,xmm0,xmm1)"},
     {X64, "66 0f ef c0", "pxor xmm0, xmm0", "1/8/0(xmm0,0)"},
-    {X64, "66 0f ef c1", "pxor xmm0, xmm1", ""},
+    // With another operand: the low 8 bytes, bit by bit (a sign mask);
+    // xorps on a float would name part of a place, and stays.
+    {X64, "66 0f ef c1", "pxor xmm0, xmm1", "9/8/0(xmm0,xmm0,xmm1)"},
+    {X64, "66 0f 57 0d 1c 3f 00 00", "xorpd xmm1, [0x404F24]", "9/8/0(xmm1,xmm1,[0x404f24]:8)"},
+    {X64, "0f 57 c1", "xorps xmm0, xmm1", ""},
+    // punpckldq: the source's low double word above the destination's.
+    {X64, "66 0f 62 c1", "punpckldq xmm0, xmm1", "7/8/0(t1,xmm0,0xffffffff); 14/8/0(t2,xmm1,32); 8/8/0(xmm0,t1,t2)"},
+    {X32, "0f 62 c1", "punpckldq mm0, mm1", ""},
     {X64, "f2 0f 2a c0", "cvtsi2sd xmm0, eax", "56{53}/8/0(xmm0,eax)"},
     {X64, "f3 0f 5a c1", "cvtss2sd xmm0, xmm1", "56{53}/8/0(xmm0,xmm1)"},
     {X64, "f2 0f 2c c0", "cvttsd2si eax, xmm0", "56/4/0(eax,xmm0)"},
