@@ -63,7 +63,9 @@ CALL = re.compile(r"\b([A-Za-z_]\w*)\s*\(")
 NOT_CALLS = {"if", "while", "for", "switch", "return", "sizeof", "do",
              # Machine operations printed as calls of their names
              # (ircore/Intrinsic.cpp): their operands are no arguments.
-             "__bsf", "__bsr", "__fxam", "__umulh", "__mulh", "__clz", "__quad"}
+             "__bsf", "__bsr", "__fxam", "__umulh", "__mulh", "__clz", "__quad",
+             "__halt", "__builtin_trap", "__debugbreak", "__inbyte", "__inword", "__indword",
+             "__outbyte", "__outword", "__outdword"}
 STACK_OP = re.compile(r"^\s*_(push|pop)\(")
 
 
