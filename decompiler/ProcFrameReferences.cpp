@@ -1901,6 +1901,19 @@ bool ReadsPlace(ExprNode *root, const ExprNode *place)
     return reads;
 }
 
+// Whether the tree has an effect beyond the value it makes: a call, an
+// assignment, a push or pop inside it.
+bool HasEffects(ExprNode *tree)
+{
+    bool effects = false;
+    ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+        if (n->kind == kExprCall || n->kind == kExprAssign || n->kind == kExprPush || n->kind == kExprPop)
+            effects = true;
+        return effects ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
+    return effects;
+}
+
 // Whether the tree touches the stack pointer: reads or writes it, pushes
 // or pops.
 bool UsesStackPointer(ExprNode *root)
@@ -1914,9 +1927,10 @@ bool UsesStackPointer(ExprNode *root)
     return uses;
 }
 
-// "sp = sp + c" or "sp = sp - c" with a constant c; or the stack pointer
-// set from the frame: "sp = fp - c", "sp = &v" of a frame variable (the
-// restore before the pops of saved registers).
+// "sp = sp + c" or "sp = sp - c" with a constant c; the stack pointer
+// rounded down ("sp = sp & -16"); or the stack pointer set from the frame:
+// "sp = fp - c", "sp = &v" of a frame variable (the restore before the
+// pops of saved registers).
 bool IsStackStep(const ExprNode *root)
 {
     int64_t c = 0;
@@ -1927,6 +1941,9 @@ bool IsStackStep(const ExprNode *root)
     const ExprNode *value = SkipCasts(root->right);
     if (RegisterArithmetic(value, ExprNode::IsStackPointer, c, added) ||
         RegisterArithmetic(value, ExprNode::IsFrameRegister, c, added) || ExprNode::IsFrameRegister(value))
+        return true;
+    if (value && value->kind == kExprAnd && ExprNode::IsStackPointer(value->left) &&
+        !ExprNode::IsMemoryReference(value->left) && ExprNode::IsConstant(value->right))
         return true;
     if (!value || value->kind != kExprAddressOf || !value->left || value->left->kind != kExprSymbol)
         return false;
@@ -1944,6 +1961,15 @@ int Proc::RemoveStackPointerNoise()
 {
     if (!keepsFrame || blocks.IsEmpty())
         return 0;
+    // Whether a local of the frame lives at the offset.
+    auto LocalAtSlot = [this](int64_t offset) {
+        for (const Variable *local : locals) {
+            const VarLocation *first = local && !local->locations.IsEmpty() ? local->locations.At(0) : nullptr;
+            if (first && first->location && first->location->kind == kLocFrame && first->location->value == offset)
+                return true;
+        }
+        return false;
+    };
     Processor *cpu = file ? file->processor : nullptr;
     const int registerCount = cpu ? std::max(cpu->GetRegisterCount(), 0) : 0;
     BitSet scratch(static_cast<uint32_t>(registerCount));
@@ -2053,6 +2079,16 @@ int Proc::RemoveStackPointerNoise()
             if (s->kind == kStmtExpression && root->kind == kExprPop && root->left != root &&
                 ExprNode::IsPlaceNode(root->left) && !ExprNode::IsMemoryReference(root->left) &&
                 !ExprNode::IsStackPointer(root->left) && !readAfter(block, i, root->left)) {
+                noise.push_back({block, i});
+                continue;
+            }
+            // A push no call took as its argument keeps the stack aligned
+            // ("push edx" before the two pushes of a call's arguments):
+            // when no variable of the frame lives in the slot it fills,
+            // nothing reads what it wrote.
+            if (s->kind == kStmtExpression && root->kind == kExprPush && root->left && root->left != root &&
+                !ExprNode::IsStackPointer(root->left) && !UsesStackPointer(root->left) && !HasEffects(root->left) &&
+                !LocalAtSlot(-(static_cast<int64_t>(s->stackOffset) + (root->size > 0 ? root->size : 0)))) {
                 noise.push_back({block, i});
                 continue;
             }

@@ -70,7 +70,21 @@ int Proc::Print(TStream &out)
         // The prototype's type links stay links; its names are escaped.
         String prototype;
         function->PrintPrototype(prototype, true, true);
-        out << prototype.Text();
+        std::string text = prototype.Text();
+        // A procedure described by the prototype of another name (the
+        // decorated "_name" of "name") keeps its own name.
+        const char *own = NameText();
+        if (own && *own && std::strcmp(own, function->NameText()) != 0) {
+            String from;
+            String to;
+            AppendHypertextName(from, function->NameText());
+            AppendHypertextName(to, own);
+            const std::string called = std::string(from.Text()) + "(";
+            const size_t at = text.find(called);
+            if (from.Text()[0] && at != std::string::npos)
+                text.replace(at, called.size() - 1, to.Text());
+        }
+        out << text.c_str();
     } else {
         const char *own = NameText();
         if (own && *own) {

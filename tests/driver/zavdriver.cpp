@@ -32,7 +32,10 @@
 //   %hide-status    print no status block from now on (for scripts about
 //                   what commands show after a file's long analysis)
 // The host has a registered command view named "cmd:CommandView", as a
-// graphical host has.
+// graphical host has. Unless ZAVBINDIR says otherwise, the program
+// directory is the build tree's bin/ beside the driver, so the driver
+// reads the build's support files (target environments, signatures, type
+// declarations) as the programs there do.
 //
 // Output, for each input line:
 //   ZAV> <the line as read>
@@ -56,10 +59,13 @@
 // "\ no newline". Directives print "ZAV> %<directive>" and "ok" (or
 // "unknown directive").
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <unistd.h>
 
 #include "foundation/ReportError.h"
 #include "foundation/String.h"
@@ -139,10 +145,30 @@ BaseView *FindView(const std::string &name)
     return gWorkspace.views->Find(name.c_str());
 }
 
+// Sets ZAVBINDIR, when it is unset, to the directory "bin" beside the
+// driver's own file, where the build puts the programs.
+void UseBuildProgramDirectory()
+{
+    if (std::getenv("ZAVBINDIR"))
+        return;
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return;
+    path[length] = 0;
+    char *slash = std::strrchr(path, '/');
+    if (!slash)
+        return;
+    std::string dir(path, slash);
+    dir += "/bin";
+    setenv("ZAVBINDIR", dir.c_str(), 1);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    UseBuildProgramDirectory();
     RecordingApp *app = new RecordingApp;
     gApp = app;
     gWorkspace.Init(argc, argv);

@@ -221,6 +221,8 @@ def main():
         print(__doc__)
         return 2
     zavcmd, driver, limits_path = (os.path.abspath(a) for a in sys.argv[1:])
+    # zavcmd reads the support files beside its bin/, as a user runs it.
+    os.environ.setdefault("ZAVBINDIR", os.path.dirname(zavcmd))
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     limits = {}
     with open(limits_path) as f:
