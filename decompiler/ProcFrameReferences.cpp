@@ -1961,12 +1961,28 @@ int Proc::RemoveStackPointerNoise()
 {
     if (!keepsFrame || blocks.IsEmpty())
         return 0;
-    // Whether a local of the frame lives at the offset.
+    // Whether a local of the frame that a statement other than a stack
+    // step names lives at the offset (the frame restore "sp = &v" before
+    // the pops names the slot of the first saved register).
     auto LocalAtSlot = [this](int64_t offset) {
         for (const Variable *local : locals) {
             const VarLocation *first = local && !local->locations.IsEmpty() ? local->locations.At(0) : nullptr;
-            if (first && first->location && first->location->kind == kLocFrame && first->location->value == offset)
-                return true;
+            if (!first || !first->location || first->location->kind != kLocFrame || first->location->value != offset)
+                continue;
+            for (const BasicBlock *block : blocks)
+                for (int i = 0; block && i < block->statements.Count(); ++i) {
+                    const Statement *s = block->statements.At(i);
+                    ExprNode *root = s && s->expr ? s->expr->root : nullptr;
+                    if (!root || (s->kind == kStmtExpression && IsStackStep(root)))
+                        continue;
+                    bool names = false;
+                    ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
+                        names = names || (n->kind == kExprSymbol && n->GetSymbol() == local);
+                        return names ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+                    });
+                    if (names)
+                        return true;
+                }
         }
         return false;
     };

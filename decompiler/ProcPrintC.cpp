@@ -223,8 +223,22 @@ void Proc::PrintVariableDecl(const Variable *variable, TStream &out, const char 
         if (const Register *reg = cpu ? cpu->GetRegister(first->location->reg) : nullptr)
             name = std::string("__") + reg->name.Text();
     }
+    // A pointer to a function declares its name inside the type:
+    // "int(*)()" gives "int(*f)()", a pointer to it "int(**f)()".
+    std::string declared = std::string(type.Text()) + " " + name;
+    {
+        std::string text = type.Text();
+        size_t stars = 0;
+        while (!text.empty() && (text.back() == '*' || text.back() == ' ')) {
+            stars += text.back() == '*' ? 1 : 0;
+            text.pop_back();
+        }
+        const size_t at = text.find("(*)");
+        if (at != std::string::npos)
+            declared = text.substr(0, at) + "(*" + std::string(stars, '*') + name + ")" + text.substr(at + 3);
+    }
     String line;
-    line.Printf("%s%s %s%s", prefix ? prefix : "", type.Text(), name.c_str(), suffix ? suffix : "");
+    line.Printf("%s%s%s", prefix ? prefix : "", declared.c_str(), suffix ? suffix : "");
     // Padded by the text shown, then written as hypertext ("@" doubled).
     const int length = static_cast<int>(std::strlen(line.Text()));
     if (length < kDeclWidth)

@@ -48,6 +48,8 @@ TEMP = re.compile(r"\b_t\d+\b")
 CASE = re.compile(r"^\s*(case\b.*|default\s*):")
 # "TYPE NAME;" with no assignment or call: a declaration.
 DECLARATION = re.compile(r"^\s+(?=\S)(?!(?:return|goto|break|continue)\b)[^=()]*[\w*]\s*\b[\w.]+(\[[^\]]*\])?;\s*$")
+# "TYPE (*NAME)(PARAMETERS);": a pointer to a function declared.
+FUNCTION_POINTER = re.compile(r"^\s+[\w\s*]+\(\*+[\w.]+\)\([^=]*\);\s*$")
 STRING = re.compile(r'"(?:[^"\\]|\\.)*"')
 # A machine register as the printer names it ("__" and the register's
 # name); symbols of the program may begin with "__" too (__matherr,
@@ -140,7 +142,8 @@ def scan_procedure(head, body):
     for line in head:
         declared.update(TEMP.findall(code_of(line)))
     k = 0
-    while k < len(body) and (not body[k].strip() or DECLARATION.match(code_of(body[k]))):
+    while k < len(body) and (not body[k].strip() or DECLARATION.match(code_of(body[k])) or
+                             FUNCTION_POINTER.match(code_of(body[k]))):
         declared.update(TEMP.findall(code_of(body[k])))
         k += 1
     used = set()
