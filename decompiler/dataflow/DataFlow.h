@@ -441,9 +441,10 @@ private:
     // statements that change nothing the arguments read; a clean-up
     // shared with later calls stays where it is.
     bool CollectSlotArguments(CallSite &site, int32_t bytes, Function *function);
-    // Whether a statement of the block before `index`, after its last
-    // call, writes the register (or a part of it).
-    bool WrittenSincePreviousCall(int reg, const BasicBlock *block, int index) const;
+    // Whether the block sets the register (or a part of it) up for the
+    // call at `index`: written before it, not read since, and no call
+    // between that may read or change it.
+    bool SetUpForCall(int reg, const BasicBlock *block, int index) const;
     // The stack bytes a call to a callee that takes further arguments
     // after its named ones ("...") gets: its named bytes, or more when the
     // pushes and stores since the previous call fill the slots from the

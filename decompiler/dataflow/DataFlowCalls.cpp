@@ -272,30 +272,63 @@ int DataFlow::NarrowArgumentRegister(int reg, const BasicBlock *block, int index
     return reg;
 }
 
-bool DataFlow::WrittenSincePreviousCall(int reg, const BasicBlock *block, int index) const
+bool DataFlow::SetUpForCall(int reg, const BasicBlock *block, int index) const
 {
     if (!processor_ || !block || index > block->statements.Count())
         return false;
     const int root = processor_->GetRootRegister(reg);
-    if (root < 0)
+    const int count = processor_->GetRegisterCount();
+    if (root < 0 || root >= count)
         return false;
     for (int j = index - 1; j >= 0; --j) {
-        ExprNode *tree = RootOf(block->statements.At(j));
+        const Statement *s = block->statements.At(j);
+        if (s && s->kind == kStmtAssembly)
+            return false;
+        ExprNode *tree = RootOf(s);
         if (!tree)
             continue;
         bool written = false;
-        bool calls = false;
+        bool read = false;
+        const ExprNode *call = nullptr;
         ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
             if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left && n->left != n &&
-                ExprNode::IsRegister(n->left) && !(n->left->payload.location->flags & kLocMemory) &&
-                processor_->GetRootRegister(ExprNode::RegisterNumber(n->left)) == root)
-                written = true;
-            calls = calls || n->kind == kExprCall;
+                ExprNode::IsRegister(n->left) && !(n->left->payload.location->flags & kLocMemory)) {
+                written = written || processor_->GetRootRegister(ExprNode::RegisterNumber(n->left)) == root;
+                return ExprNode::Walk::kSkipLeft;
+            }
+            if (ExprNode::IsRegister(n) && processor_->GetRootRegister(ExprNode::RegisterNumber(n)) == root)
+                read = true;
+            if (n->kind == kExprCall && !call)
+                call = n;
             return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
         });
+        // Read after its last write: a value the caller keeps there.
+        if (read)
+            return false;
         if (written)
             return true;
-        if (calls)
+        if (!call)
+            continue;
+        const ExprNode *callee = call->left;
+        const Proc *known = callee && callee->kind == kExprSymbol && callee->payload.symbol &&
+                                    callee->payload.symbol->kind == kSymProc
+                                ? dynamic_cast<const Proc *>(callee->payload.symbol)
+                                : nullptr;
+        if (!known || known->jumpsOut || (!known->convention && (!known->changedRegs || !known->outputRegs)))
+            return false;
+        BitSet changed(static_cast<uint32_t>(count));
+        BitSet part(static_cast<uint32_t>(count));
+        known->GetChangedRegs(part);
+        changed.UnionWith(part);
+        known->GetOutputRegs(part);
+        changed.UnionWith(part);
+        known->GetInputRegs(part);
+        changed.UnionWith(part);
+        bool touches = false;
+        changed.ForEachMember([&](uint32_t r) {
+            touches = touches || processor_->GetRootRegister(static_cast<int>(r)) == root;
+        });
+        if (touches)
             return false;
     }
     return false;
@@ -445,9 +478,9 @@ void DataFlow::AssignCallArguments(ExprNode *call, Function *function, Proc *cal
         registers.push_back(where);
     }
     // A prototype with "..." whose named parameters all go in registers:
-    // the next argument registers the caller set since its previous call
-    // carry further arguments (placed as the first named one, when that
-    // is no floating-point value).
+    // the next argument registers the caller set up for this call carry
+    // further arguments (placed as the first named one, when that is no
+    // floating-point value).
     if (function && function->variadic && cc && block && registers.size() == static_cast<size_t>(params->Count())) {
         Type *further = params->At(0) ? params->At(0)->type : nullptr;
         if (further && !CallingConvention::IsFloat(further)) {
@@ -455,7 +488,7 @@ void DataFlow::AssignCallArguments(ExprNode *call, Function *function, Proc *cal
             for (size_t n = 0; n < kMaxFurtherRegisters; ++n) {
                 Location where;
                 if (!cc->NextArgLocation(state, further, &where) || where.kind != kLocRegister ||
-                    !WrittenSincePreviousCall(where.reg, block, index))
+                    !SetUpForCall(where.reg, block, index))
                     break;
                 registers.push_back(where);
             }

@@ -583,20 +583,6 @@ CallingConvention *X86Processor::GetDefaultCallingConvention(const BinaryFile *f
     return FindCallingConvention(windows ? "__ms" : "__linux");
 }
 
-CallingConvention *X86Processor::FindCallingConvention(const char *name)
-{
-    if (CallingConvention *cc = Processor::FindCallingConvention(name))
-        return cc;
-    if (!is64 || !name)
-        return nullptr;
-    static const char *const kWindows32[] = {"_cdecl", "__cdecl", "__stdcall", "_stdcall", "__fastcall",
-                                             "_fastcall", "__thiscall", "__pascal", "_pascal"};
-    for (const char *windows : kWindows32)
-        if (std::strcmp(name, windows) == 0)
-            return Processor::FindCallingConvention("__ms");
-    return nullptr;
-}
-
 bool X86Processor::FindNextProcStart(Address &address, BinaryFile *file)
 {
     return msvc6 && msvc6->FindNextProcStart(address, file);

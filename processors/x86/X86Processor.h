@@ -74,10 +74,6 @@ public:
     // "_cdecl" for "x86"; for "x86_64" "__ms" in a PE or COFF file, else
     // "__linux".
     CallingConvention *GetDefaultCallingConvention(const BinaryFile *file) override;
-    // By name; on x86_64 the 32-bit Windows names ("_cdecl", "__stdcall",
-    // "__fastcall", ...), which the Windows x64 compilers accept and
-    // ignore, name its one Windows convention.
-    CallingConvention *FindCallingConvention(const char *name) override;
     // Through the "msvc6" model's prologue scan.
     bool FindNextProcStart(Address &address, BinaryFile *file) override;
     // "msvb6" when its start-up is recognised at the entry, else "msvc6";
