@@ -152,7 +152,7 @@ bool Proc::ForwardStubArguments()
                 !ExprNode::IsRegister(link->left) || ++links > function->parameters.Count())
                 return false;
         }
-        if (links != function->parameters.Count())
+        if (links > function->parameters.Count())
             return false;
     }
     ExprNode *first = nullptr;
