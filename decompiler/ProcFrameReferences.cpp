@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "binfile/BinaryFile.h"
+#include "binfile/Function.h"
 #include "binfile/Symbol.h"
+#include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "decompiler/StackStatements.h"
@@ -1961,6 +1963,44 @@ int Proc::RemoveStackPointerNoise()
 {
     if (!keepsFrame || blocks.IsEmpty())
         return 0;
+    // Whether the next call of the block after the push at `index` may
+    // take the pushed slot as an argument: it lies within the stack
+    // arguments the callee is known to take, or the callee does not tell
+    // how many it takes.
+    auto NextCallTakesSlot = [this](const BasicBlock *block, int index) {
+        const Statement *push = block->statements.At(index);
+        const ExprNode *pushed = push->expr->root;
+        const int64_t slot = -(static_cast<int64_t>(push->stackOffset) + (pushed->size > 0 ? pushed->size : 0));
+        for (int j = index + 1; j < block->statements.Count(); ++j) {
+            const Statement *s = block->statements.At(j);
+            ExprNode *root = s && s->expr ? s->expr->root : nullptr;
+            const ExprNode *call = root ? ExprNode::FirstCall(root) : nullptr;
+            if (!call)
+                continue;
+            const int64_t from = slot + static_cast<int64_t>(s->stackOffset);
+            const Symbol *symbol = ExprNode::CalledSymbol(call);
+            int64_t takes = -1;
+            if (const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr) {
+                // What the callee's own reads tell may fall short of the
+                // last argument (a double read through one slot): one
+                // slot more is taken as its.
+                if (!callee->variadic && !callee->jumpsOut && !callee->function)
+                    takes = callee->paramStackSize + (file && file->processor ? file->processor->pointerSize : 4);
+                symbol = callee->function;
+            }
+            if (const Function *f = symbol && symbol->kind == kSymFunction ? static_cast<const Function *>(symbol) : nullptr) {
+                const int64_t unit = file && file->processor && file->processor->pointerSize > 0
+                                         ? file->processor->pointerSize
+                                         : 4;
+                takes = f->variadic ? -1 : 0;
+                for (const Variable *p : f->parameters)
+                    if (takes >= 0)
+                        takes += p && p->type && p->type->size > unit ? (p->type->size + unit - 1) / unit * unit : unit;
+            }
+            return takes < 0 || from < takes;
+        }
+        return false;
+    };
     // Whether a local of the frame that a statement other than a stack
     // step names lives at the offset (the frame restore "sp = &v" before
     // the pops names the slot of the first saved register).
@@ -2101,10 +2141,12 @@ int Proc::RemoveStackPointerNoise()
             // A push no call took as its argument keeps the stack aligned
             // ("push edx" before the two pushes of a call's arguments):
             // when no variable of the frame lives in the slot it fills,
-            // nothing reads what it wrote.
+            // and the next call takes no argument from it, nothing reads
+            // what it wrote.
             if (s->kind == kStmtExpression && root->kind == kExprPush && root->left && root->left != root &&
                 !ExprNode::IsStackPointer(root->left) && !UsesStackPointer(root->left) && !HasEffects(root->left) &&
-                !LocalAtSlot(-(static_cast<int64_t>(s->stackOffset) + (root->size > 0 ? root->size : 0)))) {
+                !LocalAtSlot(-(static_cast<int64_t>(s->stackOffset) + (root->size > 0 ? root->size : 0))) &&
+                !NextCallTakesSlot(block, i)) {
                 noise.push_back({block, i});
                 continue;
             }

@@ -249,10 +249,11 @@ BinaryFile *Workspace::LoadDeclFile(const char *path, Processor *processor, cons
     declarations->processor = processor;
     ParseDeclFile(file, *declarations);
     std::fclose(file);
-    // A function the file gives no convention the processor knows (a
-    // 32-bit Windows name such as "_cdecl" read for x86_64) is called by
-    // the target's own default convention.
-    if (target && processor)
+    // The files name the conventions of 32-bit x86 ("_cdecl",
+    // "__stdcall"); x86_64 has one convention per system, which its
+    // compilers use whatever such a name says: a function read for it
+    // without a convention it knows is called by the target's.
+    if (target && processor && processor->name == "x86_64")
         if (CallingConvention *standard = processor->GetDefaultCallingConvention(target))
             for (Function *function : declarations->symbols.functions)
                 if (function && !function->convention)

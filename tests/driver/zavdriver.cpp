@@ -35,7 +35,8 @@
 // graphical host has. Unless ZAVBINDIR says otherwise, the program
 // directory is the build tree's bin/ beside the driver, so the driver
 // reads the build's support files (target environments, signatures, type
-// declarations) as the programs there do.
+// declarations) as the programs there do; the support directory's path
+// prints as "SUPPORT".
 //
 // Output, for each input line:
 //   ZAV> <the line as read>
@@ -94,10 +95,23 @@ public:
     }
 };
 
-void PrintBlock(const char *heading, const std::string &text)
+// The support directory as the engine spells it, shown as "SUPPORT" so
+// that the output does not depend on where the build tree lies.
+std::string gSupportDir;
+
+std::string MaskSupportDir(std::string text)
 {
-    if (text.empty())
+    if (!gSupportDir.empty())
+        for (size_t at = text.find(gSupportDir); at != std::string::npos; at = text.find(gSupportDir, at + 7))
+            text.replace(at, gSupportDir.size(), "SUPPORT");
+    return text;
+}
+
+void PrintBlock(const char *heading, const std::string &shown)
+{
+    if (shown.empty())
         return;
+    const std::string text = MaskSupportDir(shown);
     std::fputs(heading, stdout);
     std::fputc('\n', stdout);
     size_t start = 0;
@@ -172,6 +186,7 @@ int main(int argc, char **argv)
     RecordingApp *app = new RecordingApp;
     gApp = app;
     gWorkspace.Init(argc, argv);
+    gSupportDir = gWorkspace.supportDir.Text();
     gWorkspace.RegisterView(app->MakeView("cmd", "cmd:CommandView", "cmd:CommandView"));
 
     bool throughHook = false;
@@ -250,6 +265,8 @@ int main(int argc, char **argv)
                 std::fclose(file);
                 if (maskElapsed)
                     text = MaskSeconds(text, "Total time: ");
+                // The size of the text as shown.
+                text = MaskSupportDir(text);
                 std::printf("size: %zu\n", text.size());
                 PrintBlock("file:", text);
             } else {
