@@ -443,7 +443,8 @@ private:
     bool CollectSlotArguments(CallSite &site, int32_t bytes, Function *function);
     // Whether the block sets the register (or a part of it) up for the
     // call at `index`: written before it, not read since, and no call
-    // between that may read or change it.
+    // between that may read or change it; or, where the block's start
+    // comes first, written in a block that leads into it.
     bool SetUpForCall(int reg, const BasicBlock *block, int index) const;
     // The stack bytes a call to a callee that takes further arguments
     // after its named ones ("...") gets: its named bytes, or more when the

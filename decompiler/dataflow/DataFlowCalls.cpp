@@ -331,7 +331,26 @@ bool DataFlow::SetUpForCall(int reg, const BasicBlock *block, int index) const
         if (touches)
             return false;
     }
-    return false;
+    // Set on the way into the block (in a branch before a join): an
+    // argument when a block that leads here writes the register.
+    bool written = false;
+    for (const BasicBlock *other : block->predecessors) {
+        for (int j = 0; other && !written && j < other->statements.Count(); ++j) {
+            ExprNode *tree = RootOf(other->statements.At(j));
+            if (!tree)
+                continue;
+            ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+                if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left && n->left != n &&
+                    ExprNode::IsRegister(n->left) && !(n->left->payload.location->flags & kLocMemory) &&
+                    processor_->GetRootRegister(ExprNode::RegisterNumber(n->left)) == root)
+                    written = true;
+                return written || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+            });
+        }
+        if (written)
+            break;
+    }
+    return written;
 }
 
 bool DataFlow::ClobberedBeforeCall(int reg, const BasicBlock *block, int index) const
