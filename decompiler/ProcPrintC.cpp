@@ -1,6 +1,7 @@
 // Proc: the C text of a procedure (prototype, declarations, blocks in
 // printing order), the declaration line of a variable, the printing order
 // of the blocks, and the trace dumps of the pipeline.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -223,8 +224,9 @@ void Proc::PrintVariableDecl(const Variable *variable, TStream &out, const char 
         if (const Register *reg = cpu ? cpu->GetRegister(first->location->reg) : nullptr)
             name = std::string("__") + reg->name.Text();
     }
-    // A pointer to a function declares its name inside the type:
-    // "int(*)()" gives "int(*f)()", a pointer to it "int(**f)()".
+    // A pointer to a function declares its name inside the type: the
+    // type printed "int(*)()*" gives "int(*f)()", "int(*)()**" gives
+    // "int(**f)()".
     std::string declared = std::string(type.Text()) + " " + name;
     {
         std::string text = type.Text();
@@ -235,7 +237,8 @@ void Proc::PrintVariableDecl(const Variable *variable, TStream &out, const char 
         }
         const size_t at = text.find("(*)");
         if (at != std::string::npos)
-            declared = text.substr(0, at) + "(*" + std::string(stars, '*') + name + ")" + text.substr(at + 3);
+            declared = text.substr(0, at) + "(" + std::string(std::max<size_t>(stars, 1), '*') + name + ")" +
+                       text.substr(at + 3);
     }
     String line;
     line.Printf("%s%s%s", prefix ? prefix : "", declared.c_str(), suffix ? suffix : "");
