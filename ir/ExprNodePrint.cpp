@@ -698,8 +698,14 @@ private:
         while (name[length] && name[length] != '(')
             ++length;
         if (symbol->kind == kSymFunction) {
+            // A library function declared without an address (a
+            // prototype) is linked by its name.
+            const bool placed = symbol->location.kind != kLocNowhere;
             out_ += "@zav ";
-            out_ += address.Text();
+            if (placed || std::strchr(name, '@'))
+                out_ += address.Text();
+            else
+                out_.append(name, length);
             out_ += '@';
             AppendHypertextName(out_, name, length);
             out_ += '@';
