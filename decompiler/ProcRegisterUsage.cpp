@@ -724,6 +724,24 @@ void Proc::ComputeRegisterUsage()
             !savedRegs->Test(static_cast<uint32_t>(r)))
             outputRegs->Set(static_cast<uint32_t>(r));
     }
+    // A procedure that reads the vector count of its convention at entry
+    // is variadic: it reads the count to save the vector registers a
+    // va_arg may take, none of which need hold anything. Its calls take
+    // what the count and the registers written before them say.
+    variadic = 0;
+    if (CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(file) : nullptr) {
+        const int count = cc->VectorCountRegister() >= 0 ? cpu->GetRootRegister(cc->VectorCountRegister()) : -1;
+        const bool declared = function && (!function->parameters.IsEmpty() || function->returnType);
+        if (count >= 0 && count < n && !declared && !jumpsOut && inputRegs->Test(static_cast<uint32_t>(count))) {
+            variadic = 1;
+            inputRegs->Reset(static_cast<uint32_t>(count));
+            for (int i = 0; cc->VectorArgumentRegister(i) >= 0; ++i) {
+                const int root = cpu->GetRootRegister(cc->VectorArgumentRegister(i));
+                if (root >= 0 && root < n)
+                    inputRegs->Reset(static_cast<uint32_t>(root));
+            }
+        }
+    }
     // An import stub passes its callers' arguments on: what it reads
     // itself finds the import's slot (the procedure linkage table of
     // 32-bit x86 position-independent code takes the global offset

@@ -71,7 +71,8 @@ bool IsResultOf(const ExprNode *root, const ExprNode *call)
 // Tracks the argument registers by the root of their alias chain.
 class ArgumentTracker {
 public:
-    ArgumentTracker(Processor &cpu, std::vector<int> registers) : cpu_(cpu), registers_(std::move(registers))
+    ArgumentTracker(Processor &cpu, CallingConvention &cc, std::vector<int> registers)
+        : cpu_(cpu), cc_(cc), registers_(std::move(registers))
     {
         for (size_t i = 0; i < registers_.size(); ++i)
             positions_[cpu_.GetRootRegister(registers_[i])] = static_cast<int>(i);
@@ -132,15 +133,6 @@ public:
         return mask;
     }
 
-    // One statement: what it reads was no argument set up for the next
-    // call (a scratch value); its call (given the registers still set
-    // when `give` is set) ends what was written; then what the statement
-    // writes.
-    Mask Step(Statement *s, Mask written, bool give, Proc &proc, int &given) const
-    {
-        return Step(Describe(s), written, give, proc, given);
-    }
-
     // What one statement reads, writes and calls: the three walks of its
     // tree that Step and Summarize need.
     struct Facts {
@@ -174,17 +166,33 @@ public:
         }
         return facts;
     }
-    Mask Step(const Facts &facts, Mask written, bool give, Proc &proc, int &given) const
+    // One statement: what it reads was no argument set up for the next
+    // call (a scratch value); its call (given the registers still set
+    // when `give` is set, and the vector registers the count set before
+    // it names) ends what was written; then what the statement writes.
+    // `block` and `index` place the statement.
+    Mask Step(const Facts &facts, Mask written, bool give, Proc &proc, int &given,
+              const BasicBlock *block = nullptr, int index = -1) const
     {
         if (!facts.root)
             return written & ~facts.reads;
         written &= ~facts.reads;
         if (ExprNode *call = facts.call) {
             // A register holding the callee's address is no argument.
-            const Mask passed = written & ~Reads(call->left);
-            if (give && passed && !call->right && CalleeInputsUnknown(call->left)) {
-                Give(call, passed, proc);
-                ++given;
+            Mask passed = written & ~Reads(call->left);
+            const Proc *variadic = nullptr;
+            if (give && !call->right &&
+                (CalleeInputsUnknown(call->left) || (variadic = VariadicCallee(call->left)))) {
+                // A variadic procedure of the program reads no more than
+                // it names (one built with optimisation saves only the
+                // registers its va_arg reads may take).
+                if (variadic)
+                    passed &= InputsOf(*variadic);
+                const int vectors = VectorCountBefore(block, index, cpu_, cc_);
+                if (passed || vectors > 0) {
+                    Give(call, passed, proc, vectors);
+                    ++given;
+                }
             }
             written &= facts.survive;
             // The call's result is no argument set up for the next.
@@ -246,19 +254,46 @@ private:
         return survive;
     }
 
-    // The argument links: every register up to the last one written.
-    void Give(ExprNode *call, Mask written, Proc &proc) const
+    // The argument registers a procedure reads before writing them.
+    Mask InputsOf(const Proc &known) const
     {
-        int last = 0;
+        const int count = std::max(cpu_.GetRegisterCount(), 0);
+        BitSet inputs(static_cast<uint32_t>(count));
+        known.GetInputRegs(inputs);
+        Mask mask = 0;
+        inputs.ForEachMember([&](uint32_t r) {
+            const int at = PositionOf(static_cast<int>(r));
+            if (at >= 0)
+                mask |= Mask(1) << at;
+        });
+        return mask;
+    }
+
+    // The argument links: every register up to the last one written, then
+    // the first `vectors` vector registers (none when negative): without
+    // a prototype the integers come first, the floating-point values
+    // after them.
+    void Give(ExprNode *call, Mask written, Proc &proc, int vectors) const
+    {
+        int last = -1;
         for (int i = 0; i < static_cast<int>(registers_.size()); ++i)
             if (written & (Mask(1) << i))
                 last = i;
+        std::vector<int> places;
+        for (int i = 0; i <= last; ++i)
+            places.push_back(registers_[static_cast<size_t>(i)]);
+        for (int i = 0; i < vectors; ++i) {
+            const int reg = cc_.VectorArgumentRegister(i);
+            if (reg < 0 || reg >= cpu_.GetRegisterCount())
+                break;
+            places.push_back(reg);
+        }
         ProcContext &context = CurrentProcContext();
         ExprNode *first = nullptr;
         ExprNode *previous = nullptr;
-        for (int i = 0; i <= last; ++i) {
+        for (int place : places) {
             Location where(kLocRegister, Address());
-            where.reg = static_cast<uint16_t>(registers_[static_cast<size_t>(i)]);
+            where.reg = static_cast<uint16_t>(place);
             if (Register *reg = cpu_.GetRegister(where.reg))
                 where.size = static_cast<uint8_t>(reg->width / 8);
             Location *loc = context.NewLocation(where);
@@ -274,6 +309,7 @@ private:
     }
 
     Processor &cpu_;
+    CallingConvention &cc_;
     std::vector<int> registers_;
     std::unordered_map<int, int> positions_; // alias root -> position
     std::vector<int> positionOf_;             // register number -> position, -1 for none
@@ -363,7 +399,7 @@ int AddUnknownCallArguments(Proc &proc)
         for (Statement *s : block->statements) {
             ExprNode *root = RootOf(s);
             ExprNode *call = root ? FirstCall(root) : nullptr;
-            if (call && !call->right && CalleeInputsUnknown(call->left)) {
+            if (call && !call->right && (CalleeInputsUnknown(call->left) || VariadicCallee(call->left))) {
                 anyTaker = true;
                 break;
             }
@@ -373,7 +409,7 @@ int AddUnknownCallArguments(Proc &proc)
     }
     if (!anyTaker)
         return 0;
-    const ArgumentTracker tracker(*cpu, std::move(registers));
+    const ArgumentTracker tracker(*cpu, *cc, std::move(registers));
 
     // The blocks by address, for the per-block tables below (kept in
     // arrays: hash maps of the blocks cost an allocation per block); a
@@ -501,9 +537,96 @@ int AddUnknownCallArguments(Proc &proc)
                 : nullptr;
         for (int i = 0; i < block->statements.Count(); ++i) {
             Statement *s = block->statements.Items()[i];
-            mask = known ? tracker.Step((*known)[static_cast<size_t>(i)], mask, true, proc, given)
-                         : tracker.Step(s, mask, true, proc, given);
+            mask = known ? tracker.Step((*known)[static_cast<size_t>(i)], mask, true, proc, given, block, i)
+                         : tracker.Step(tracker.Describe(s), mask, true, proc, given, block, i);
         }
     }
     return given;
+}
+
+namespace {
+
+// Whether the register holds the lowest byte of its widest alias (al, ax,
+// eax, rax; not ah): offsets count from the top bit of the alias.
+bool HoldsLowByte(Processor &cpu, int reg)
+{
+    const Register *part = cpu.GetRegister(reg);
+    for (int depth = 0; part && part->alias && depth < 8; ++depth, part = part->alias)
+        if (part->bitOffset + part->width != part->alias->width)
+            return false;
+    return part != nullptr;
+}
+
+} // namespace
+
+const Proc *VariadicCallee(const ExprNode *callee)
+{
+    if (!callee || callee->kind != kExprSymbol || !callee->payload.symbol || callee->payload.symbol->kind != kSymProc)
+        return nullptr;
+    const Proc *proc = dynamic_cast<const Proc *>(callee->payload.symbol);
+    return proc && proc->variadic ? proc : nullptr;
+}
+
+int VectorCountBefore(const BasicBlock *block, int index, Processor &cpu, CallingConvention &cc)
+{
+    const int count = cc.VectorCountRegister();
+    if (count < 0 || !block || index < 0 || index > block->statements.Count())
+        return -1;
+    const int root = cpu.GetRootRegister(count);
+    const int nRegs = std::max(cpu.GetRegisterCount(), 0);
+    for (int j = index - 1; j >= 0; --j) {
+        const Statement *s = block->statements.At(j);
+        if (IsUntranslated(s, RootOf(s)))
+            return -1;
+        ExprNode *tree = RootOf(s);
+        if (!tree)
+            continue;
+        // The count is written by an assignment of its own ("mov $2, %al",
+        // "xor %eax, %eax"); any other write makes it unknown.
+        if (tree->kind == kExprAssign && tree->left != tree && ExprNode::IsRegister(tree->left) &&
+            !ExprNode::IsMemoryReference(tree->left) &&
+            cpu.GetRootRegister(ExprNode::RegisterNumber(tree->left)) == root) {
+            if (!HoldsLowByte(cpu, ExprNode::RegisterNumber(tree->left)) || !ExprNode::IsConstantValue(tree->right))
+                return -1;
+            const int64_t n = ExprNode::ConstantValue(tree->right) & 0xff;
+            return n <= 8 ? static_cast<int>(n) : -1;
+        }
+        bool written = false;
+        const ExprNode *call = nullptr;
+        ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+            if (n->kind == kExprAssembly)
+                written = true;
+            if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left && n->left != n &&
+                ExprNode::IsRegister(n->left) && !ExprNode::IsMemoryReference(n->left) &&
+                cpu.GetRootRegister(ExprNode::RegisterNumber(n->left)) == root)
+                written = true;
+            if (n->kind == kExprCall && !call)
+                call = n;
+            return written || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+        });
+        if (written)
+            return -1;
+        if (!call)
+            continue;
+        // A procedure of the program that leaves the register alone keeps
+        // the count (a compiler sets it before such a call).
+        const ExprNode *callee = call->left;
+        const Proc *known = callee && callee->kind == kExprSymbol && callee->payload.symbol &&
+                                    callee->payload.symbol->kind == kSymProc
+                                ? dynamic_cast<const Proc *>(callee->payload.symbol)
+                                : nullptr;
+        if (!known || known->jumpsOut || !known->changedRegs || !known->outputRegs)
+            return -1;
+        BitSet used(static_cast<uint32_t>(nRegs));
+        BitSet part(static_cast<uint32_t>(nRegs));
+        known->GetChangedRegs(part);
+        used.UnionWith(part);
+        known->GetOutputRegs(part);
+        used.UnionWith(part);
+        bool changes = false;
+        used.ForEachMember([&](uint32_t r) { changes = changes || cpu.GetRootRegister(static_cast<int>(r)) == root; });
+        if (changes)
+            return -1;
+    }
+    return -1;
 }
