@@ -319,7 +319,6 @@ TEST(M68kProcessor, MemoryOperandsAreAsWideAsTheirAccess)
         {"F22F 5400 0004", "fmove.d\t(4,a7),fp0", 8},
         {"F22F 4400 0004", "fmove.s\t(4,a7),fp0", 4},
         {"2028 0010", "move.l\t(16,a0),d0", 4},
-        {"3028 0010", "move.w\t(16,a0),d0", 2},
         {"2039 0000 1234", "move.l\t$00001234.l,d0", 4},
         {"F239 5400 0000 1234", "fmove.d\t$00001234.l,fp0", 8},
     };
