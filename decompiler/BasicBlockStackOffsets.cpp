@@ -350,16 +350,19 @@ ExprNode *SplitIndexedFrameAddress(ExprNode *node)
 // optimised code keeps other values in it (PowerPC's r31, MIPS's s8).
 template <class Found>
 void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool throughTemps, ExprNode *root,
-                    Found found)
+                    Found found, bool accessesThroughTemps = false)
 {
     struct Frame {
         ExprNode *node;
         int next;
+        // The bytes a dereference over this node (through casts) reads or
+        // writes at the address it forms; 0 under none.
+        int accessBytes;
     };
     NodeSet seen;
     SmallStack<Frame> stack;
     seen.Insert(root);
-    stack.push_back({root, -1});
+    stack.push_back({root, -1, 0});
     while (!stack.empty()) {
         Frame &top = stack.back();
         ExprNode *node = top.node;
@@ -406,11 +409,15 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool thr
         }
         if (top.next < 2) {
             ExprNode *child = top.next == 0 ? node->left : node->right;
+            const int access = node->kind == kExprDeref && top.next == 0   ? node->size
+                               : node->kind == kExprCast && top.next == 0 ? top.accessBytes
+                                                                          : 0;
             ++top.next;
             if (child && child != node && seen.Insert(child))
-                stack.push_back({child, -1});
+                stack.push_back({child, -1, access});
             continue;
         }
+        const int accessBytes = top.accessBytes;
         stack.pop_back();
         int64_t added = 0;
         switch (node->kind) {
@@ -428,17 +435,17 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool thr
         case kExprAdd:
         case kExprSub:
             if (RegisterPlusConstant(node, IsSP, added))
-                found(node, nullptr, added - static_cast<int64_t>(block.spOffset), node->left);
+                found(node, nullptr, added - static_cast<int64_t>(block.spOffset), node->left, accessBytes);
             else if (fpHeld && RegisterPlusConstant(node, IsFP, added))
-                found(node, nullptr, added - static_cast<int64_t>(block.fpOffset), node->left);
+                found(node, nullptr, added - static_cast<int64_t>(block.fpOffset), node->left, accessBytes);
             else if (ExprNode *base = fpHeld ? SplitIndexedFrameAddress(node) : nullptr;
                      base && RegisterPlusConstant(base, IsFP, added))
-                found(base, nullptr, added - static_cast<int64_t>(block.fpOffset), base->left);
+                found(base, nullptr, added - static_cast<int64_t>(block.fpOffset), base->left, 0);
             else if (int64_t held = 0; ExprNode::IsConstant(node->right) &&
                                        temps.FindRegister(node->left, held, base) &&
                                        RegisterPlusConstant(node, [](const ExprNode *) { return true; }, added) &&
                                        held + added > 0)
-                found(node, nullptr, held + added, base);
+                found(node, nullptr, held + added, base, accessBytes);
             break;
         case kExprDeref: {
             // Through any casts to the register operand.
@@ -448,11 +455,16 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool thr
             int64_t held = 0;
             ExprNode *base = nullptr;
             if (IsSP(holder->left))
-                found(node, holder, -static_cast<int64_t>(block.spOffset), holder->left);
+                found(node, holder, -static_cast<int64_t>(block.spOffset), holder->left, node->size);
             else if (fpHeld && IsFP(holder->left))
-                found(node, holder, -static_cast<int64_t>(block.fpOffset), holder->left);
+                found(node, holder, -static_cast<int64_t>(block.fpOffset), holder->left, node->size);
             else if (temps.FindRegister(holder->left, held, base))
-                found(node, holder, held, base);
+                found(node, holder, held, base, node->size);
+            // "t = sp + c; ... *t": the access through the temporary tells
+            // how wide the slot is (its address was handed on at the
+            // addition, as wide as an address).
+            else if (int64_t added = 0; accessesThroughTemps && temps.Find(holder->left, added))
+                found(node, nullptr, added - static_cast<int64_t>(block.spOffset), nullptr, node->size);
             break;
         }
         case kExprCall:
@@ -477,7 +489,7 @@ void BasicBlock::TrackFrameOffsets(Proc &proc)
         ExprNode *root = RootOf(statement);
         if (!root)
             continue;
-        TrackStatement(*this, temps, fpHeld, false, root, [&proc](ExprNode *node, ExprNode *holder, int64_t offset, ExprNode *reg) {
+        TrackStatement(*this, temps, fpHeld, false, root, [&proc](ExprNode *node, ExprNode *holder, int64_t offset, ExprNode *reg, int) {
             Location slot(kLocFrame, Address());
             slot.reg = static_cast<uint16_t>(ExprNode::RegisterNumber(reg));
             slot.value = offset;
@@ -507,18 +519,26 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
         ExprNode *root = RootOf(statement);
         if (!root)
             continue;
-        TrackStatement(*this, temps, fpHeld, throughTemps, root, [&](ExprNode *node, ExprNode *, int64_t offset, ExprNode *reg) {
-            for (const Location *known : slots)
-                if (known && known->kind == kLocFrame && known->value == offset)
+        TrackStatement(*this, temps, fpHeld, throughTemps, root, [&](ExprNode *node, ExprNode *, int64_t offset, ExprNode *reg, int accessBytes) {
+            // A slot is as wide as the widest access to it (a double
+            // loaded from an argument slot is 8 bytes, not the address's 4).
+            for (Location *known : slots)
+                if (known && known->kind == kLocFrame && known->value == offset) {
+                    if (accessBytes > known->size && accessBytes <= 16)
+                        known->size = static_cast<uint8_t>(accessBytes);
                     return;
+                }
             Location *slot = proc.NewLocation(kLocFrame);
             if (!slot)
                 return;
-            slot->reg = static_cast<uint16_t>(ExprNode::RegisterNumber(reg));
-            slot->size = static_cast<uint8_t>(node->size);
+            // (An access through a temporary names no register: the slot
+            // is on the stack pointer, which the temporary was formed from.)
+            const int sp = proc.file && proc.file->processor ? proc.file->processor->GetSPRegister() : 0;
+            slot->reg = static_cast<uint16_t>(reg ? ExprNode::RegisterNumber(reg) : sp);
+            slot->size = static_cast<uint8_t>(accessBytes > 0 && accessBytes <= 16 ? accessBytes : node->size);
             slot->value = offset;
             slots.Append(slot);
-        });
+        }, true);
     }
 }
 

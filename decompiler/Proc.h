@@ -524,6 +524,11 @@ public:
     // passes its parameters on: its one call, without arguments, gets the
     // prototype's parameters as arguments. Answers whether it did.
     bool ForwardStubArguments();
+    // Arguments pushed as two words where the callee takes one 8-byte
+    // parameter (a double on 32-bit x86): the pair becomes one argument,
+    // the 8-byte variable its two halves read or the constant they make.
+    // Answers how many pairs were joined (ProcWideArguments.cpp).
+    int JoinWideArguments();
 
     // --- Frame references (ProcFrameReferences.cpp) ---
     // The frame set-up, stack allocation and saved registers go; frame

@@ -724,22 +724,27 @@ void Proc::ComputeRegisterUsage()
             !savedRegs->Test(static_cast<uint32_t>(r)))
             outputRegs->Set(static_cast<uint32_t>(r));
     }
-    // A procedure that reads the vector count of its convention at entry
-    // is variadic: it reads the count to save the vector registers a
-    // va_arg may take, none of which need hold anything. Its calls take
-    // what the count and the registers written before them say.
+    // A procedure that reads the vector count of its convention and every
+    // vector argument register at entry is variadic: it reads the count
+    // to save the registers (all of them) where va_arg may take them, none
+    // of which need hold anything. Its calls take what the count and the
+    // registers written before them say.
     variadic = 0;
     if (CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(file) : nullptr) {
         const int count = cc->VectorCountRegister() >= 0 ? cpu->GetRootRegister(cc->VectorCountRegister()) : -1;
         const bool declared = function && (!function->parameters.IsEmpty() || function->returnType);
-        if (count >= 0 && count < n && !declared && !jumpsOut && inputRegs->Test(static_cast<uint32_t>(count))) {
+        std::vector<int> vectors;
+        for (int i = 0; cc->VectorArgumentRegister(i) >= 0 && i < 64; ++i)
+            vectors.push_back(cpu->GetRootRegister(cc->VectorArgumentRegister(i)));
+        bool savesAll = !vectors.empty();
+        for (int root : vectors)
+            savesAll = savesAll && root >= 0 && root < n && inputRegs->Test(static_cast<uint32_t>(root));
+        if (count >= 0 && count < n && !declared && !jumpsOut && savesAll &&
+            inputRegs->Test(static_cast<uint32_t>(count))) {
             variadic = 1;
             inputRegs->Reset(static_cast<uint32_t>(count));
-            for (int i = 0; cc->VectorArgumentRegister(i) >= 0; ++i) {
-                const int root = cpu->GetRootRegister(cc->VectorArgumentRegister(i));
-                if (root >= 0 && root < n)
-                    inputRegs->Reset(static_cast<uint32_t>(root));
-            }
+            for (int root : vectors)
+                inputRegs->Reset(static_cast<uint32_t>(root));
         }
     }
     // An import stub passes its callers' arguments on: what it reads
