@@ -569,8 +569,8 @@ void Proc::ComputeRegisterUsage()
     Location resultLocation;
     if (cpu && cpu->GetReturnLocation(resultLocation) && resultLocation.kind == kLocRegister)
         resultRoot = cpu->GetRootRegister(resultLocation.reg);
-    // The floating-point result register, where the processor names both.
-    const int floatRoot = resultRoot >= 0 ? FloatResultRoot(*cpu) : -1;
+    // The floating-point result register.
+    const int floatRoot = cpu ? FloatResultRoot(*cpu) : -1;
     bool floatLeft = false;
     // What this procedure reads of its callees' results after calling
     // them (noted in the callees).
@@ -789,10 +789,11 @@ void Proc::ComputeRegisterUsage()
         Location result;
         if (cpu->GetReturnLocation(result) && result.kind == kLocRegister)
             outputRegs->Set(result.reg);
-    } else if (floatLeft && !jumpsOut && !(function && function->returnDeclared) && resultRoot >= 0 &&
-               resultRoot < n) {
+    } else if (floatLeft && !jumpsOut && !(function && function->returnDeclared) && resultRoot < n) {
+        // (Where the processor names no integer result register, the
+        // floating-point one is the only candidate.)
         resultCandidates = kResultInFloat;
-        if (outputRegs->Test(static_cast<uint32_t>(resultRoot)))
+        if (resultRoot >= 0 && outputRegs->Test(static_cast<uint32_t>(resultRoot)))
             resultCandidates |= kResultInInteger;
         ResolveResultRegisters();
     } else if (function && function->returnDeclared && cpu) {
