@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "binfile/BinaryFile.h"
+#include "binfile/Section.h"
 #include "binfile/Function.h"
 #include "binfile/Symbol.h"
 #include "binfile/Type.h"
@@ -66,6 +69,71 @@ bool IsUntranslated(const Statement *s, const ExprNode *root)
 bool IsResultOf(const ExprNode *root, const ExprNode *call)
 {
     return root->kind == kExprAssign && root->right == call && root->left != root;
+}
+
+// Bytes of a format string read at most.
+constexpr int kMaxFormat = 512;
+
+// The kinds of the arguments a printf-like format string at `address` of
+// the file takes, in order: 'i' for an integer or pointer (also a '*'
+// width or precision), 'f' for a double. False when the address holds no
+// string in the file, when the string has no conversion, or when one
+// takes what no register passes (a long double).
+bool FormatKinds(BinaryFile *file, int64_t address, std::string &kinds)
+{
+    const Address at(static_cast<uint64_t>(address));
+    Section *section = file ? file->FindSectionByAddress(at) : nullptr;
+    if (!section || !section->ContainsAddress(at) || (section->flags & kSectZeroFill))
+        return false;
+    const uint64_t inSection = at.Value() - section->start.Value();
+    const uint64_t limit = std::min<uint64_t>(section->size - inSection, kMaxFormat);
+    std::string text;
+    const uint32_t saved = file->Tell();
+    file->Seek(section->FileOffsetOf(at));
+    for (uint64_t i = 0; i < limit; ++i) {
+        const uint8_t c = file->ReadByte();
+        if (c == 0)
+            break;
+        text += static_cast<char>(c);
+    }
+    file->Seek(saved);
+    kinds.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%')
+            continue;
+        if (++i < text.size() && text[i] == '%')
+            continue;
+        while (i < text.size() && std::strchr("-+ #0'", text[i]))
+            ++i;
+        for (int part = 0; part < 2 && i < text.size(); ++part) {
+            if (part == 1) {
+                if (text[i] != '.')
+                    break;
+                ++i;
+            }
+            if (i < text.size() && text[i] == '*') {
+                kinds += 'i';
+                ++i;
+            }
+            while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+                ++i;
+        }
+        bool longDouble = false;
+        while (i < text.size() && std::strchr("hlLqjzt", text[i]))
+            longDouble = longDouble || text[i++] == 'L';
+        if (i >= text.size())
+            return false;
+        if (std::strchr("fFeEgGaA", text[i])) {
+            if (longDouble)
+                return false;
+            kinds += 'f';
+        } else if (std::strchr("diouxXcspnCS", text[i])) {
+            kinds += 'i';
+        } else {
+            return false;
+        }
+    }
+    return !kinds.empty();
 }
 
 // Tracks the argument registers by the root of their alias chain.
@@ -190,7 +258,7 @@ public:
                     passed &= InputsOf(*variadic);
                 const int vectors = VectorCountBefore(block, index, cpu_, cc_);
                 if (passed || vectors > 0) {
-                    Give(call, passed, proc, vectors);
+                    Give(call, passed, proc, vectors, block, index);
                     ++given;
                 }
             }
@@ -254,6 +322,30 @@ private:
         return survive;
     }
 
+    // The integer and vector argument registers in the order the format
+    // string the first integer register holding one names them ("%d %f":
+    // an integer, then a double); `places` stays as it is unless the
+    // format takes exactly the registers after it.
+    void InFormatOrder(const std::vector<int> &integers, const std::vector<int> &floats, Proc &proc,
+                       const BasicBlock *block, int index, std::vector<int> &places) const
+    {
+        for (size_t f = 0; f < integers.size(); ++f) {
+            const int64_t address = ConstantBefore(block, index, cpu_, integers[f]);
+            std::string kinds;
+            if (address == ExprNode::kNoConstant || !FormatKinds(proc.file, address, kinds))
+                continue;
+            const size_t wantIntegers = static_cast<size_t>(std::count(kinds.begin(), kinds.end(), 'i'));
+            if (wantIntegers != integers.size() - f - 1 || kinds.size() - wantIntegers != floats.size())
+                return;
+            std::vector<int> ordered(integers.begin(), integers.begin() + static_cast<std::ptrdiff_t>(f) + 1);
+            size_t nextInteger = f + 1, nextFloat = 0;
+            for (char kind : kinds)
+                ordered.push_back(kind == 'i' ? integers[nextInteger++] : floats[nextFloat++]);
+            places = ordered;
+            return;
+        }
+    }
+
     // The argument registers a procedure reads before writing them.
     Mask InputsOf(const Proc &known) const
     {
@@ -273,21 +365,29 @@ private:
     // the first `vectors` vector registers (none when negative): without
     // a prototype the integers come first, the floating-point values
     // after them.
-    void Give(ExprNode *call, Mask written, Proc &proc, int vectors) const
+    // When a printf-like format string (a constant address set before the
+    // call, `block` and `index` placing it) names the arguments after it,
+    // they come in its order.
+    void Give(ExprNode *call, Mask written, Proc &proc, int vectors, const BasicBlock *block, int index) const
     {
         int last = -1;
         for (int i = 0; i < static_cast<int>(registers_.size()); ++i)
             if (written & (Mask(1) << i))
                 last = i;
-        std::vector<int> places;
+        std::vector<int> integers;
         for (int i = 0; i <= last; ++i)
-            places.push_back(registers_[static_cast<size_t>(i)]);
+            integers.push_back(registers_[static_cast<size_t>(i)]);
+        std::vector<int> floats;
         for (int i = 0; i < vectors; ++i) {
             const int reg = cc_.VectorArgumentRegister(i);
             if (reg < 0 || reg >= cpu_.GetRegisterCount())
                 break;
-            places.push_back(reg);
+            floats.push_back(reg);
         }
+        std::vector<int> places = integers;
+        places.insert(places.end(), floats.begin(), floats.end());
+        if (!floats.empty())
+            InFormatOrder(integers, floats, proc, block, index, places);
         ProcContext &context = CurrentProcContext();
         ExprNode *first = nullptr;
         ExprNode *previous = nullptr;
@@ -567,29 +667,36 @@ const Proc *VariadicCallee(const ExprNode *callee)
     return proc && proc->variadic ? proc : nullptr;
 }
 
-int VectorCountBefore(const BasicBlock *block, int index, Processor &cpu, CallingConvention &cc)
+int64_t ConstantBefore(const BasicBlock *block, int index, Processor &cpu, int reg)
 {
-    const int count = cc.VectorCountRegister();
-    if (count < 0 || !block || index < 0 || index > block->statements.Count())
-        return -1;
-    const int root = cpu.GetRootRegister(count);
+    const int64_t none = ExprNode::kNoConstant;
+    if (reg < 0 || !block || index < 0 || index > block->statements.Count())
+        return none;
+    const int root = cpu.GetRootRegister(reg);
     const int nRegs = std::max(cpu.GetRegisterCount(), 0);
     for (int j = index - 1; j >= 0; --j) {
         const Statement *s = block->statements.At(j);
         if (IsUntranslated(s, RootOf(s)))
-            return -1;
+            return none;
         ExprNode *tree = RootOf(s);
         if (!tree)
             continue;
-        // The count is written by an assignment of its own ("mov $2, %al",
-        // "xor %eax, %eax"); any other write makes it unknown.
+        // The register is written by an assignment of its own ("mov $2,
+        // %al", "mov $0x400368, %edi"); any other write makes it unknown.
         if (tree->kind == kExprAssign && tree->left != tree && ExprNode::IsRegister(tree->left) &&
             !ExprNode::IsMemoryReference(tree->left) &&
             cpu.GetRootRegister(ExprNode::RegisterNumber(tree->left)) == root) {
-            if (!HoldsLowByte(cpu, ExprNode::RegisterNumber(tree->left)) || !ExprNode::IsConstantValue(tree->right))
-                return -1;
-            const int64_t n = ExprNode::ConstantValue(tree->right) & 0xff;
-            return n <= 8 ? static_cast<int>(n) : -1;
+            // (Through casts: a string's address is typed "char *".)
+            const ExprNode *value = tree->right;
+            for (int depth = 0; value && value->kind == kExprCast && value->left != value && depth < 16; ++depth)
+                value = value->left;
+            if (!HoldsLowByte(cpu, ExprNode::RegisterNumber(tree->left)))
+                return none;
+            // A recorded string's address ("&\"...\"").
+            if (value && value->kind == kExprAddressOf && value->left && value->left != value &&
+                value->left->kind == kExprString && value->left->payload.string)
+                return static_cast<int64_t>(value->left->payload.string->start.Value());
+            return ExprNode::IsConstantValue(value) ? ExprNode::ConstantValue(value) : none;
         }
         bool written = false;
         const ExprNode *call = nullptr;
@@ -605,18 +712,18 @@ int VectorCountBefore(const BasicBlock *block, int index, Processor &cpu, Callin
             return written || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
         });
         if (written)
-            return -1;
+            return none;
         if (!call)
             continue;
         // A procedure of the program that leaves the register alone keeps
-        // the count (a compiler sets it before such a call).
+        // it (a compiler sets the count before such a call).
         const ExprNode *callee = call->left;
         const Proc *known = callee && callee->kind == kExprSymbol && callee->payload.symbol &&
                                     callee->payload.symbol->kind == kSymProc
                                 ? dynamic_cast<const Proc *>(callee->payload.symbol)
                                 : nullptr;
         if (!known || known->jumpsOut || !known->changedRegs || !known->outputRegs)
-            return -1;
+            return none;
         BitSet used(static_cast<uint32_t>(nRegs));
         BitSet part(static_cast<uint32_t>(nRegs));
         known->GetChangedRegs(part);
@@ -626,7 +733,16 @@ int VectorCountBefore(const BasicBlock *block, int index, Processor &cpu, Callin
         bool changes = false;
         used.ForEachMember([&](uint32_t r) { changes = changes || cpu.GetRootRegister(static_cast<int>(r)) == root; });
         if (changes)
-            return -1;
+            return none;
     }
-    return -1;
+    return none;
+}
+
+int VectorCountBefore(const BasicBlock *block, int index, Processor &cpu, CallingConvention &cc)
+{
+    const int64_t count = ConstantBefore(block, index, cpu, cc.VectorCountRegister());
+    if (count == ExprNode::kNoConstant)
+        return -1;
+    const int64_t n = count & 0xff;
+    return n <= 8 ? static_cast<int>(n) : -1;
 }

@@ -3,6 +3,7 @@
 // stub that jumps on through memory.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 class BasicBlock;
@@ -22,6 +23,12 @@ bool CalleeInputsUnknown(const ExprNode *callee);
 // convention whose callers pass the number of vector registers used
 // (Proc::variadic); none otherwise.
 const Proc *VariadicCallee(const ExprNode *callee);
+
+// The constant last assigned to register `reg` (as a whole, or its low
+// part) before statement `index` of `block` in the block: none
+// (ExprNode::kNoConstant) after a call of a procedure that changes it or
+// is not known, any other write, or when the block does not say.
+int64_t ConstantBefore(const BasicBlock *block, int index, Processor &cpu, int reg);
 
 // The number of vector registers the call of statement `index` of `block`
 // passes: the constant last assigned to the convention's count register
