@@ -101,6 +101,74 @@ bool PlaceOf(const ExprNode *node, Place &out, ExprNode **whole = nullptr)
     return true;
 }
 
+// The address a read goes through, under its casts: "*(T *)(a)" gives a.
+const ExprNode *ReadAddress(const ExprNode *node)
+{
+    if (!node || node->kind != kExprDeref || node->left == node)
+        return nullptr;
+    const ExprNode *address = node->left;
+    for (int depth = 0; address && address->kind == kExprCast && address->left != address && depth < 16; ++depth)
+        address = address->left;
+    return address;
+}
+
+// An address as a sum: its terms other than constants, and the constants
+// added up ("&v + 4 + i * 8" gives {&v, i * 8} and 4). False for a sum
+// deeper or wider than looked at.
+bool SumTerms(const ExprNode *node, std::vector<const ExprNode *> &terms, int64_t &constant, int depth = 0)
+{
+    if (!node || depth > 16 || terms.size() > 16)
+        return false;
+    while (node->kind == kExprCast && node->left && node->left != node && depth < 16) {
+        node = node->left;
+        ++depth;
+    }
+    // The address of a global (a variable or label at an address of its
+    // own) counts as the constant it is.
+    if (node->kind == kExprAddressOf && node->left && node->left != node && node->left->kind == kExprSymbol &&
+        node->left->payload.symbol) {
+        const Symbol *symbol = node->left->payload.symbol;
+        const Location *place =
+            symbol->kind == kSymVariable ? FirstLocation(static_cast<const Variable *>(symbol)) : nullptr;
+        if (!place || place->kind != kLocFrame) {
+            const Address at = node->left->payload.symbol->GetAddress();
+            if (at.Value() != 0) {
+                constant += static_cast<int64_t>(at.Value());
+                return true;
+            }
+        }
+    }
+    if (node->kind == kExprAdd && node->left && node->right && node->left != node && node->right != node)
+        return SumTerms(node->left, terms, constant, depth + 1) && SumTerms(node->right, terms, constant, depth + 1);
+    if (ExprNode::IsConstantValue(node)) {
+        constant += ExprNode::ConstantValue(node);
+        return true;
+    }
+    terms.push_back(node);
+    return true;
+}
+
+// Whether `high` reads the 4 bytes after those `low` reads, at addresses
+// computed alike ("*(i * 8 + &v)" and "*(&v + 4 + i * 8)").
+bool ReadsNextWord(const ExprNode *low, const ExprNode *high, int32_t word)
+{
+    std::vector<const ExprNode *> lowTerms, highTerms;
+    int64_t lowConstant = 0, highConstant = 0;
+    if (!SumTerms(ReadAddress(low), lowTerms, lowConstant) || !SumTerms(ReadAddress(high), highTerms, highConstant) ||
+        lowTerms.empty() || lowTerms.size() != highTerms.size() || highConstant != lowConstant + word)
+        return false;
+    std::vector<bool> used(highTerms.size(), false);
+    for (const ExprNode *term : lowTerms) {
+        bool found = false;
+        for (size_t i = 0; i < highTerms.size() && !found; ++i)
+            if (!used[i] && ExprNode::SameTree(term, highTerms[i]))
+                used[i] = found = true;
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
 // Whether the 64-bit pattern reads as an ordinary double: zero, or a
 // finite number of modest magnitude with few significant digits (a
 // constant written in the source), rather than a long long.
@@ -169,6 +237,7 @@ int Proc::JoinWideArguments()
                 if (low->size > word || high->size > word)
                     continue;
                 ExprNode *value = nullptr;
+                ExprNode *whole = nullptr;
                 if (ExprNode::IsConstantValue(low) && ExprNode::IsConstantValue(high)) {
                     const uint64_t bits = (static_cast<uint64_t>(static_cast<uint32_t>(ExprNode::ConstantValue(high)))
                                            << 32) |
@@ -189,10 +258,24 @@ int Proc::JoinWideArguments()
                     // The two halves of one 8-byte place, the low one the
                     // place itself ("v" or "*(&v)"): that place.
                     Place lo, hi;
-                    ExprNode *whole = nullptr;
                     if (!PlaceOf(low, lo, &whole) || !whole || !PlaceOf(high, hi) || lo.frame != hi.frame ||
-                        lo.variable != hi.variable || hi.offset != lo.offset + word)
-                        continue;
+                        lo.variable != hi.variable || hi.offset != lo.offset + word) {
+                        // Two words of memory at an address computed
+                        // alike: the 8 bytes at the first one's address.
+                        if (!ReadsNextWord(low, high, word))
+                            continue;
+                        ExprNode *cast = NewExprNode(kExprCast);
+                        value = NewExprNode(kExprDeref);
+                        if (!cast || !value)
+                            continue;
+                        cast->left = const_cast<ExprNode *>(ReadAddress(low));
+                        cast->size = static_cast<int16_t>(cpu->pointerSize);
+                        cast->type = file->symbols.PointerType(8, static_cast<uint32_t>(cpu->pointerSize));
+                        value->left = cast;
+                        value->size = 8;
+                    }
+                }
+                if (!value && whole) {
                     const auto *variable = static_cast<const Variable *>(whole->payload.symbol);
                     const Location *place = FirstLocation(variable);
                     const Type *type = Type::ResolveAlias(variable->type);
