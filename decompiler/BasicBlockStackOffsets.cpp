@@ -127,6 +127,39 @@ public:
             }
         return false;
     }
+    // Temporaries holding a frame address ("t = sp + c", "t = fp + c"):
+    // the frame-relative offset and the register it was formed from, until
+    // t is written again. `holds` is false for any other write of t.
+    void NoteAddress(const ExprNode *target, bool holds, int64_t offset, ExprNode *base)
+    {
+        if (!IsTemp(target))
+            return;
+        const int64_t number = target->payload.location->value;
+        for (size_t i = 0; i < addresses_.size(); ++i)
+            if (addresses_[i].number == number) {
+                addresses_[i] = addresses_.back();
+                addresses_.pop_back();
+                break;
+            }
+        if (holds)
+            addresses_.push_back({number, offset, base});
+    }
+    // An access through such a temporary, as the translation leaves it
+    // before the memory references become dereferences ("[t]"), or a
+    // dereference of it ("*t").
+    bool FindAccess(const ExprNode *node, int64_t &offset, ExprNode *&base) const
+    {
+        if (!node || node->kind != kExprLocation || !node->payload.location ||
+            node->payload.location->kind != kLocTemp)
+            return false;
+        for (const auto &entry : addresses_)
+            if (entry.number == node->payload.location->value) {
+                offset = entry.offset;
+                base = entry.base;
+                return true;
+            }
+        return false;
+    }
     void Clear() { temps_.clear(); }
 
     // Registers holding the address of a stack argument: "r = sp + c" or
@@ -182,6 +215,12 @@ private:
                node->payload.location->kind == kLocTemp && !(node->payload.location->flags & kLocMemory);
     }
     std::vector<std::pair<int64_t, int64_t>> temps_;
+    struct AddressTemp {
+        int64_t number;
+        int64_t offset;
+        ExprNode *base;
+    };
+    std::vector<AddressTemp> addresses_;
 };
 
 // The procedure a call node calls, when it is one.
@@ -379,6 +418,8 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool thr
                         added - static_cast<int64_t>(fromSP ? block.spOffset : block.fpOffset);
                     temps.NoteRegister(node->left, fromSP || fromFP, offset,
                                        fromSP || fromFP ? node->right->left : nullptr);
+                    temps.NoteAddress(node->left, fromSP || fromFP, offset,
+                                      fromSP || fromFP ? node->right->left : nullptr);
                 }
             }
             if (node->kind == kExprPop)
@@ -447,6 +488,14 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool thr
                                        held + added > 0)
                 found(node, nullptr, held + added, base, accessBytes);
             break;
+        case kExprLocation: {
+            int64_t through = 0;
+            ExprNode *base = nullptr;
+            if (accessesThroughTemps && temps.FindAccess(node, through, base) &&
+                (node->payload.location->flags & kLocMemory))
+                found(node, nullptr, through, base, node->size > 0 ? node->size : node->payload.location->size);
+            break;
+        }
         case kExprDeref: {
             // Through any casts to the register operand.
             ExprNode *holder = node;
@@ -463,8 +512,8 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool thr
             // "t = sp + c; ... *t": the access through the temporary tells
             // how wide the slot is (its address was handed on at the
             // addition, as wide as an address).
-            else if (int64_t added = 0; accessesThroughTemps && temps.Find(holder->left, added))
-                found(node, nullptr, added - static_cast<int64_t>(block.spOffset), nullptr, node->size);
+            else if (accessesThroughTemps && temps.FindAccess(holder->left, held, base))
+                found(node, nullptr, held, base, node->size);
             break;
         }
         case kExprCall:
