@@ -570,10 +570,14 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
             continue;
         TrackStatement(*this, temps, fpHeld, throughTemps, root, [&](ExprNode *node, ExprNode *, int64_t offset, ExprNode *reg, int accessBytes) {
             // A slot is as wide as the widest access to it (a double
-            // loaded from an argument slot is 8 bytes, not the address's 4).
+            // loaded from an argument slot is 8 bytes, not the address's 4),
+            // in whole words: an x87 long double (10 bytes) keeps the
+            // word its address gave.
+            if (accessBytes % 4 != 0 || accessBytes > 16)
+                accessBytes = 0;
             for (Location *known : slots)
                 if (known && known->kind == kLocFrame && known->value == offset) {
-                    if (accessBytes > known->size && accessBytes <= 16)
+                    if (accessBytes > known->size)
                         known->size = static_cast<uint8_t>(accessBytes);
                     return;
                 }
@@ -584,7 +588,7 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
             // is on the stack pointer, which the temporary was formed from.)
             const int sp = proc.file && proc.file->processor ? proc.file->processor->GetSPRegister() : 0;
             slot->reg = static_cast<uint16_t>(reg ? ExprNode::RegisterNumber(reg) : sp);
-            slot->size = static_cast<uint8_t>(accessBytes > 0 && accessBytes <= 16 ? accessBytes : node->size);
+            slot->size = static_cast<uint8_t>(accessBytes > 0 ? accessBytes : node->size);
             slot->value = offset;
             slots.Append(slot);
         }, true);
