@@ -127,6 +127,39 @@ public:
             }
         return false;
     }
+    // Temporaries holding a frame address ("t = sp + c", "t = fp + c"):
+    // the frame-relative offset and the register it was formed from, until
+    // t is written again. `holds` is false for any other write of t.
+    void NoteAddress(const ExprNode *target, bool holds, int64_t offset, ExprNode *base)
+    {
+        if (!IsTemp(target))
+            return;
+        const int64_t number = target->payload.location->value;
+        for (size_t i = 0; i < addresses_.size(); ++i)
+            if (addresses_[i].number == number) {
+                addresses_[i] = addresses_.back();
+                addresses_.pop_back();
+                break;
+            }
+        if (holds)
+            addresses_.push_back({number, offset, base});
+    }
+    // An access through such a temporary, as the translation leaves it
+    // before the memory references become dereferences ("[t]"), or a
+    // dereference of it ("*t").
+    bool FindAccess(const ExprNode *node, int64_t &offset, ExprNode *&base) const
+    {
+        if (!node || node->kind != kExprLocation || !node->payload.location ||
+            node->payload.location->kind != kLocTemp)
+            return false;
+        for (const auto &entry : addresses_)
+            if (entry.number == node->payload.location->value) {
+                offset = entry.offset;
+                base = entry.base;
+                return true;
+            }
+        return false;
+    }
     void Clear() { temps_.clear(); }
 
     // Registers holding the address of a stack argument: "r = sp + c" or
@@ -182,6 +215,12 @@ private:
                node->payload.location->kind == kLocTemp && !(node->payload.location->flags & kLocMemory);
     }
     std::vector<std::pair<int64_t, int64_t>> temps_;
+    struct AddressTemp {
+        int64_t number;
+        int64_t offset;
+        ExprNode *base;
+    };
+    std::vector<AddressTemp> addresses_;
 };
 
 // The procedure a call node calls, when it is one.
@@ -350,16 +389,19 @@ ExprNode *SplitIndexedFrameAddress(ExprNode *node)
 // optimised code keeps other values in it (PowerPC's r31, MIPS's s8).
 template <class Found>
 void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool throughTemps, ExprNode *root,
-                    Found found)
+                    Found found, bool accessesThroughTemps = false)
 {
     struct Frame {
         ExprNode *node;
         int next;
+        // The bytes a dereference over this node (through casts) reads or
+        // writes at the address it forms; 0 under none.
+        int accessBytes;
     };
     NodeSet seen;
     SmallStack<Frame> stack;
     seen.Insert(root);
-    stack.push_back({root, -1});
+    stack.push_back({root, -1, 0});
     while (!stack.empty()) {
         Frame &top = stack.back();
         ExprNode *node = top.node;
@@ -376,6 +418,8 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool thr
                         added - static_cast<int64_t>(fromSP ? block.spOffset : block.fpOffset);
                     temps.NoteRegister(node->left, fromSP || fromFP, offset,
                                        fromSP || fromFP ? node->right->left : nullptr);
+                    temps.NoteAddress(node->left, fromSP || fromFP, offset,
+                                      fromSP || fromFP ? node->right->left : nullptr);
                 }
             }
             if (node->kind == kExprPop)
@@ -406,11 +450,15 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool thr
         }
         if (top.next < 2) {
             ExprNode *child = top.next == 0 ? node->left : node->right;
+            const int access = node->kind == kExprDeref && top.next == 0   ? node->size
+                               : node->kind == kExprCast && top.next == 0 ? top.accessBytes
+                                                                          : 0;
             ++top.next;
             if (child && child != node && seen.Insert(child))
-                stack.push_back({child, -1});
+                stack.push_back({child, -1, access});
             continue;
         }
+        const int accessBytes = top.accessBytes;
         stack.pop_back();
         int64_t added = 0;
         switch (node->kind) {
@@ -428,18 +476,26 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool thr
         case kExprAdd:
         case kExprSub:
             if (RegisterPlusConstant(node, IsSP, added))
-                found(node, nullptr, added - static_cast<int64_t>(block.spOffset), node->left);
+                found(node, nullptr, added - static_cast<int64_t>(block.spOffset), node->left, accessBytes);
             else if (fpHeld && RegisterPlusConstant(node, IsFP, added))
-                found(node, nullptr, added - static_cast<int64_t>(block.fpOffset), node->left);
+                found(node, nullptr, added - static_cast<int64_t>(block.fpOffset), node->left, accessBytes);
             else if (ExprNode *base = fpHeld ? SplitIndexedFrameAddress(node) : nullptr;
                      base && RegisterPlusConstant(base, IsFP, added))
-                found(base, nullptr, added - static_cast<int64_t>(block.fpOffset), base->left);
+                found(base, nullptr, added - static_cast<int64_t>(block.fpOffset), base->left, 0);
             else if (int64_t held = 0; ExprNode::IsConstant(node->right) &&
                                        temps.FindRegister(node->left, held, base) &&
                                        RegisterPlusConstant(node, [](const ExprNode *) { return true; }, added) &&
                                        held + added > 0)
-                found(node, nullptr, held + added, base);
+                found(node, nullptr, held + added, base, accessBytes);
             break;
+        case kExprLocation: {
+            int64_t through = 0;
+            ExprNode *base = nullptr;
+            if (accessesThroughTemps && temps.FindAccess(node, through, base) &&
+                (node->payload.location->flags & kLocMemory))
+                found(node, nullptr, through, base, node->size > 0 ? node->size : node->payload.location->size);
+            break;
+        }
         case kExprDeref: {
             // Through any casts to the register operand.
             ExprNode *holder = node;
@@ -448,11 +504,16 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool thr
             int64_t held = 0;
             ExprNode *base = nullptr;
             if (IsSP(holder->left))
-                found(node, holder, -static_cast<int64_t>(block.spOffset), holder->left);
+                found(node, holder, -static_cast<int64_t>(block.spOffset), holder->left, node->size);
             else if (fpHeld && IsFP(holder->left))
-                found(node, holder, -static_cast<int64_t>(block.fpOffset), holder->left);
+                found(node, holder, -static_cast<int64_t>(block.fpOffset), holder->left, node->size);
             else if (temps.FindRegister(holder->left, held, base))
-                found(node, holder, held, base);
+                found(node, holder, held, base, node->size);
+            // "t = sp + c; ... *t": the access through the temporary tells
+            // how wide the slot is (its address was handed on at the
+            // addition, as wide as an address).
+            else if (accessesThroughTemps && temps.FindAccess(holder->left, held, base))
+                found(node, nullptr, held, base, node->size);
             break;
         }
         case kExprCall:
@@ -477,7 +538,7 @@ void BasicBlock::TrackFrameOffsets(Proc &proc)
         ExprNode *root = RootOf(statement);
         if (!root)
             continue;
-        TrackStatement(*this, temps, fpHeld, false, root, [&proc](ExprNode *node, ExprNode *holder, int64_t offset, ExprNode *reg) {
+        TrackStatement(*this, temps, fpHeld, false, root, [&proc](ExprNode *node, ExprNode *holder, int64_t offset, ExprNode *reg, int) {
             Location slot(kLocFrame, Address());
             slot.reg = static_cast<uint16_t>(ExprNode::RegisterNumber(reg));
             slot.value = offset;
@@ -518,7 +579,7 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
             for (const auto &h : held)
                 if (ExprNode::SameTree(h.first, root->right))
                     addressed->push_back(h.second);
-        TrackStatement(*this, temps, fpHeld, throughTemps, root, [&](ExprNode *node, ExprNode *holder, int64_t offset, ExprNode *reg) {
+        TrackStatement(*this, temps, fpHeld, throughTemps, root, [&](ExprNode *node, ExprNode *holder, int64_t offset, ExprNode *reg, int accessBytes) {
             const bool whole = !holder && root->kind == kExprAssign && root->right == node && root->left &&
                                ExprNode::IsPlaceNode(root->left) && !ExprNode::IsMemoryReference(root->left);
             if (whole && !ExprNode::IsRegister(root->left)) {
@@ -527,17 +588,29 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
             } else if (std::vector<int64_t> *list = whole ? addressed : accessed) {
                 list->push_back(offset);
             }
-            for (const Location *known : slots)
-                if (known && known->kind == kLocFrame && known->value == offset)
+            // A slot is as wide as the widest access to it (a double
+            // loaded from an argument slot is 8 bytes, not the address's 4),
+            // in whole words: an x87 long double (10 bytes) keeps the
+            // word its address gave.
+            if (accessBytes % 4 != 0 || accessBytes > 16)
+                accessBytes = 0;
+            for (Location *known : slots)
+                if (known && known->kind == kLocFrame && known->value == offset) {
+                    if (accessBytes > known->size)
+                        known->size = static_cast<uint8_t>(accessBytes);
                     return;
+                }
             Location *slot = proc.NewLocation(kLocFrame);
             if (!slot)
                 return;
-            slot->reg = static_cast<uint16_t>(ExprNode::RegisterNumber(reg));
-            slot->size = static_cast<uint8_t>(node->size);
+            // (An access through a temporary names no register: the slot
+            // is on the stack pointer, which the temporary was formed from.)
+            const int sp = proc.file && proc.file->processor ? proc.file->processor->GetSPRegister() : 0;
+            slot->reg = static_cast<uint16_t>(reg ? ExprNode::RegisterNumber(reg) : sp);
+            slot->size = static_cast<uint8_t>(accessBytes > 0 ? accessBytes : node->size);
             slot->value = offset;
             slots.Append(slot);
-        });
+        }, true);
     }
     // The slots of the temporaries' addresses are read (or written)
     // through them; one a register took is addressed as well.

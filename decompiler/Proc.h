@@ -524,6 +524,11 @@ public:
     // passes its parameters on: its one call, without arguments, gets the
     // prototype's parameters as arguments. Answers whether it did.
     bool ForwardStubArguments();
+    // Arguments pushed as two words where the callee takes one 8-byte
+    // parameter (a double on 32-bit x86): the pair becomes one argument,
+    // the 8-byte variable its two halves read or the constant they make.
+    // Answers how many pairs were joined (ProcWideArguments.cpp).
+    int JoinWideArguments();
 
     // --- Frame references (ProcFrameReferences.cpp) ---
     // The frame set-up, stack allocation and saved registers go; frame
@@ -685,6 +690,9 @@ public:
                                       // its callers name its registers as the processor maps them
     uint8_t jumpsOut = 0;             // leaves through a jump to a computed place (a stub): it
                                       // may read registers its own code does not
+    uint8_t variadic = 0;             // reads the vector count its callers set (x86-64 System V's
+                                      // al): variadic; the count and the vector registers are not
+                                      // among its inputs, its calls say what they pass
     // Entries of the procedures whose result a call here reads (the
     // result register live after the call), and of all those its calls
     // name, each list sorted, as the last inference found; `resultsNoted`

@@ -991,21 +991,28 @@ Type *Proc::PrintType(Type *type)
 void Proc::AssignCallResults()
 {
     Processor *processor = file ? file->processor : nullptr;
-    Location result;
-    if (!processor || !processor->GetReturnLocation(result) || result.kind != kLocRegister)
+    if (!processor)
         return;
-    const uint16_t reg = result.reg;
+    // The integer result register; a processor that names none (SPARC)
+    // may still return in its floating-point one.
+    Location result;
+    const bool named = processor->GetReturnLocation(result) && result.kind == kLocRegister;
+    const int floatRoot = FloatResultRoot(*processor);
+    if (!named && floatRoot < 0)
+        return;
+    const uint16_t reg = named ? result.reg : 0;
     const int count = processor->GetRegisterCount();
     BitSet outputs(static_cast<uint32_t>(count > 0 ? count : 0));
     // The result register or the register containing it (x86_64's rax
     // for eax) left as an output.
-    const int resultRoot = processor->GetRootRegister(reg);
+    const int resultRoot = named ? processor->GetRootRegister(reg) : -1;
     auto leavesResult = [&](const BitSet &set) {
-        return set.Test(reg) || (resultRoot >= 0 && resultRoot < count && set.Test(static_cast<uint32_t>(resultRoot)));
+        return named && (set.Test(reg) ||
+                         (resultRoot >= 0 && resultRoot < count && set.Test(static_cast<uint32_t>(resultRoot))));
     };
     // The floating-point result register, named as the processor gives it
-    // (xmm0, fp0, f1), when the procedure leaves its result there instead.
-    const int floatRoot = FloatResultRoot(*processor);
+    // (xmm0, fp0, f1, f0), when the procedure leaves its result there
+    // instead.
     auto leavesFloat = [&](const BitSet &set) {
         return floatRoot >= 0 && !leavesResult(set) && static_cast<uint32_t>(floatRoot) < set.nbits &&
                set.Test(static_cast<uint32_t>(floatRoot));
@@ -1059,7 +1066,7 @@ void Proc::AssignCallResults()
         if (called && called->kind == kSymFunction) {
             const Function *function = static_cast<const Function *>(called);
             const Type *type = Type::ResolveAlias(function->returnType);
-            assign = type && ReturnsInRegister(type->kind);
+            assign = named && type && ReturnsInRegister(type->kind);
             inFloat = type && type->kind == kTypeFloat && floatRoot >= 0;
         } else if (called && called->kind == kSymProc) {
             static_cast<Proc *>(called)->GetOutputRegs(outputs);

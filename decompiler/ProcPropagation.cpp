@@ -107,6 +107,7 @@ void Proc::CallsParameters()
         dataFlow->PropagateIntoCalls();
     RemoveStackPointerNoise();
     ForwardStubArguments();
+    JoinWideArguments();
 }
 
 bool Proc::ForwardStubArguments()

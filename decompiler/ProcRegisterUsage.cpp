@@ -569,8 +569,8 @@ void Proc::ComputeRegisterUsage()
     Location resultLocation;
     if (cpu && cpu->GetReturnLocation(resultLocation) && resultLocation.kind == kLocRegister)
         resultRoot = cpu->GetRootRegister(resultLocation.reg);
-    // The floating-point result register, where the processor names both.
-    const int floatRoot = resultRoot >= 0 ? FloatResultRoot(*cpu) : -1;
+    // The floating-point result register.
+    const int floatRoot = cpu ? FloatResultRoot(*cpu) : -1;
     bool floatLeft = false;
     // What this procedure reads of its callees' results after calling
     // them (noted in the callees).
@@ -724,6 +724,29 @@ void Proc::ComputeRegisterUsage()
             !savedRegs->Test(static_cast<uint32_t>(r)))
             outputRegs->Set(static_cast<uint32_t>(r));
     }
+    // A procedure that reads the vector count of its convention and every
+    // vector argument register at entry is variadic: it reads the count
+    // to save the registers (all of them) where va_arg may take them, none
+    // of which need hold anything. Its calls take what the count and the
+    // registers written before them say.
+    variadic = 0;
+    if (CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(file) : nullptr) {
+        const int count = cc->VectorCountRegister() >= 0 ? cpu->GetRootRegister(cc->VectorCountRegister()) : -1;
+        const bool declared = function && (!function->parameters.IsEmpty() || function->returnType);
+        std::vector<int> vectors;
+        for (int i = 0; cc->VectorArgumentRegister(i) >= 0 && i < 64; ++i)
+            vectors.push_back(cpu->GetRootRegister(cc->VectorArgumentRegister(i)));
+        bool savesAll = !vectors.empty();
+        for (int root : vectors)
+            savesAll = savesAll && root >= 0 && root < n && inputRegs->Test(static_cast<uint32_t>(root));
+        if (count >= 0 && count < n && !declared && !jumpsOut && savesAll &&
+            inputRegs->Test(static_cast<uint32_t>(count))) {
+            variadic = 1;
+            inputRegs->Reset(static_cast<uint32_t>(count));
+            for (int root : vectors)
+                inputRegs->Reset(static_cast<uint32_t>(root));
+        }
+    }
     // An import stub passes its callers' arguments on: what it reads
     // itself finds the import's slot (the procedure linkage table of
     // 32-bit x86 position-independent code takes the global offset
@@ -766,10 +789,11 @@ void Proc::ComputeRegisterUsage()
         Location result;
         if (cpu->GetReturnLocation(result) && result.kind == kLocRegister)
             outputRegs->Set(result.reg);
-    } else if (floatLeft && !jumpsOut && !(function && function->returnDeclared) && resultRoot >= 0 &&
-               resultRoot < n) {
+    } else if (floatLeft && !jumpsOut && !(function && function->returnDeclared) && resultRoot < n) {
+        // (Where the processor names no integer result register, the
+        // floating-point one is the only candidate.)
         resultCandidates = kResultInFloat;
-        if (outputRegs->Test(static_cast<uint32_t>(resultRoot)))
+        if (resultRoot >= 0 && outputRegs->Test(static_cast<uint32_t>(resultRoot)))
             resultCandidates |= kResultInInteger;
         ResolveResultRegisters();
     } else if (function && function->returnDeclared && cpu) {

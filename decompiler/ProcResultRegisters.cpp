@@ -30,8 +30,8 @@ int IntegerResultRoot(Processor &cpu)
 int FloatResultRoot(Processor &cpu)
 {
     // By processor: the register its compilers return a float or double
-    // in. (MIPS keeps its floating-point registers outside the register
-    // list; SPARC names no integer result register.)
+    // in (SPARC's double in the pair %f0:%f1, named by %f0). MIPS keeps
+    // its floating-point registers outside the register list.
     static const struct {
         const char *processor;
         const char *reg;
@@ -40,9 +40,10 @@ int FloatResultRoot(Processor &cpu)
         {"x86", "fp0"}, // the top of the x87 stack
         {"m68k", "fp0"},
         {"PowerPC", "f1"},
+        {"Sparc", "f0"},
     };
     const char *processor = cpu.name.Text();
-    if (!processor || IntegerResultRoot(cpu) < 0)
+    if (!processor)
         return -1;
     for (const auto &row : kFloatResults) {
         if (std::strcmp(processor, row.processor) != 0)
@@ -238,8 +239,11 @@ void Proc::ResolveResultRegisters()
         return;
     const int intRoot = IntegerResultRoot(*cpu);
     const int floatRoot = FloatResultRoot(*cpu);
-    if (intRoot < 0 || floatRoot < 0 || static_cast<uint32_t>(floatRoot) >= outputRegs->nbits ||
-        static_cast<uint32_t>(intRoot) >= outputRegs->nbits)
+    // (A processor that names no integer result register has the
+    // floating-point one as the only candidate.)
+    if (floatRoot < 0 || static_cast<uint32_t>(floatRoot) >= outputRegs->nbits ||
+        (intRoot >= 0 && static_cast<uint32_t>(intRoot) >= outputRegs->nbits) ||
+        (intRoot < 0 && (resultCandidates & kResultInInteger)))
         return;
     bool inFloat;
     if (resultCandidates & kResultInInteger)
@@ -265,7 +269,7 @@ void Proc::NoteCallResultReads()
         return;
     const int intRoot = IntegerResultRoot(*cpu);
     const int floatRoot = FloatResultRoot(*cpu);
-    if (intRoot < 0 || floatRoot < 0)
+    if (floatRoot < 0)
         return;
     const Scan scan{*cpu, FloatArgumentRoots(*cpu, file)};
     for (BasicBlock *block : blocks) {
@@ -285,7 +289,8 @@ void Proc::NoteCallResultReads()
                 callee->resultReads |= kReadsFloatResult;
             else if (onFloat == Effect::kWrites)
                 callee->resultReads |= kIgnoresFloatResult;
-            if ((callee->resultCandidates & kResultInInteger) && ReadAfter(block, i, scan, intRoot) == Effect::kReads)
+            if ((callee->resultCandidates & kResultInInteger) && intRoot >= 0 &&
+                ReadAfter(block, i, scan, intRoot) == Effect::kReads)
                 callee->resultReads |= kReadsIntegerResult;
             if (callee->resultReads != before)
                 callee->ResolveResultRegisters();

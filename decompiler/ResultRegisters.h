@@ -10,6 +10,6 @@ class Processor;
 int IntegerResultRoot(Processor &cpu);
 
 // The widest alias of the floating-point result register (x86_64's xmm0,
-// the x87's fp0, m68k's fp0, PowerPC's f1); -1 when the processor has none
-// or names no integer result register either.
+// the x87's fp0, m68k's fp0, PowerPC's f1, SPARC's f0); -1 when the
+// processor has none in its register list.
 int FloatResultRoot(Processor &cpu);

@@ -48,6 +48,13 @@ public:
     virtual bool NextArgLocation(ParamState &, Type *, Location *) { return false; }
     virtual void GetOutputRegisters(BitSet &set) const { CopySet(set, outputRegs); }
     virtual void GetFloatOutputRegisters(BitSet &set) const { CopySet(set, floatOutputRegs); }
+    // The register a caller of a variadic procedure sets to the number of
+    // vector registers it passes arguments in (x86-64 System V's al); -1
+    // where the convention has none.
+    virtual int VectorCountRegister() const { return -1; }
+    // The index-th vector register such a count refers to (from 0); -1
+    // past the last one or without a count register.
+    virtual int VectorArgumentRegister(int /*index*/) const { return -1; }
 
     // Builds the four sets of `setSize` members from register-number lists
     // ended by -1 (a null list is empty); numbers outside the set are

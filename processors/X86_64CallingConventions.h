@@ -8,6 +8,7 @@
 
 // x86_64 register numbers the conventions place arguments in.
 enum X86_64ConventionRegister : int32_t {
+    kX64Rax = 28,
     kX64Rcx = 30,
     kX64Rdx = 31,
     kX64Rdi = 32,
@@ -26,13 +27,20 @@ const int kX86_64ConventionSetSize = 72;
 // "__linux": integers and everything not floating in rdi, rsi, rdx, rcx,
 // r8, r9; floating in xmm0-xmm7; then the stack from offset 8 in 8-byte
 // slots. Changed rax, rcx, rdx, rsi, rdi, r8-r11, the flags, the x87
-// registers and xmm0-xmm15; output rax, floating-point output xmm0.
+// registers and xmm0-xmm15; output rax, floating-point output xmm0. A call
+// of a variadic procedure sets al to the number of xmm registers used.
 class X86_64LinuxCallingConvention : public CallingConvention {
 public:
     X86_64LinuxCallingConvention();
     // Clears the callee-cleans field and answers false.
     bool CalleeCleansStack() const override;
     bool NextArgLocation(ParamState &state, Type *type, Location *out) override;
+    // A variadic callee learns in al how many of xmm0-xmm7 carry arguments.
+    int VectorCountRegister() const override { return kX64Rax; }
+    int VectorArgumentRegister(int index) const override
+    {
+        return index >= 0 && index <= kX64Xmm7 - kX64Xmm0 ? kX64Xmm0 + index : -1;
+    }
 };
 
 // "__ms": everything not floating in rcx, rdx, r8, r9; floating in

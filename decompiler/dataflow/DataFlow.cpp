@@ -405,6 +405,10 @@ void DataFlow::AddCallInputRegs(const ExprNode *call, Proc *callee, BitSet &set)
         AddInputRegs(callee, set);
         return;
     }
+    // A variadic callee takes what the links name (set from the writes
+    // before the call), not every register it may read.
+    if (callee->variadic)
+        return;
     BitSet registers(static_cast<uint32_t>(nRegs));
     callee->GetInputRegs(registers);
     ForEachRegister(registers, [&](int r) {

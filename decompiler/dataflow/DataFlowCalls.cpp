@@ -466,6 +466,11 @@ void DataFlow::AssignCallArguments(ExprNode *call, Function *function, Proc *cal
     const GrowableArray<Variable *> *params = function ? &function->parameters : callee ? &callee->params : nullptr;
     if (!params || params->IsEmpty())
         return;
+    // A variadic procedure reads every register a caller may pass in; the
+    // registers written before each call tell its arguments instead
+    // (AddUnknownCallArguments).
+    if (!function && callee && callee->variadic)
+        return;
     auto firstPlace = [](const Variable *p) -> Location * {
         return p && p->locations.Count() > 0 && p->locations.At(0) ? p->locations.At(0)->location : nullptr;
     };

@@ -268,7 +268,9 @@ void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableAr
         BitSet changed(static_cast<uint32_t>(count));
         if (callee->convention || callee->outputRegs)
             callee->GetOutputRegs(outputs);
-        if (callee->convention || callee->inputRegs)
+        // A variadic callee reads what the call's links name (the
+        // arguments walked as its operands), not all it may take.
+        if ((callee->convention || callee->inputRegs) && !(callee->variadic && n->right))
             callee->GetInputRegs(inputs);
         if (callee->convention || callee->changedRegs)
             callee->GetChangedRegs(changed);

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "binfile/BinaryFile.h"
+#include "binfile/Section.h"
 #include "binfile/Function.h"
 #include "binfile/Symbol.h"
 #include "binfile/Type.h"
@@ -68,10 +71,76 @@ bool IsResultOf(const ExprNode *root, const ExprNode *call)
     return root->kind == kExprAssign && root->right == call && root->left != root;
 }
 
+// Bytes of a format string read at most.
+constexpr int kMaxFormat = 512;
+
+// The kinds of the arguments a printf-like format string at `address` of
+// the file takes, in order: 'i' for an integer or pointer (also a '*'
+// width or precision), 'f' for a double. False when the address holds no
+// string in the file, when the string has no conversion, or when one
+// takes what no register passes (a long double).
+bool FormatKinds(BinaryFile *file, int64_t address, std::string &kinds)
+{
+    const Address at(static_cast<uint64_t>(address));
+    Section *section = file ? file->FindSectionByAddress(at) : nullptr;
+    if (!section || !section->ContainsAddress(at) || (section->flags & kSectZeroFill))
+        return false;
+    const uint64_t inSection = at.Value() - section->start.Value();
+    const uint64_t limit = std::min<uint64_t>(section->size - inSection, kMaxFormat);
+    std::string text;
+    const uint32_t saved = file->Tell();
+    file->Seek(section->FileOffsetOf(at));
+    for (uint64_t i = 0; i < limit; ++i) {
+        const uint8_t c = file->ReadByte();
+        if (c == 0)
+            break;
+        text += static_cast<char>(c);
+    }
+    file->Seek(saved);
+    kinds.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%')
+            continue;
+        if (++i < text.size() && text[i] == '%')
+            continue;
+        while (i < text.size() && std::strchr("-+ #0'", text[i]))
+            ++i;
+        for (int part = 0; part < 2 && i < text.size(); ++part) {
+            if (part == 1) {
+                if (text[i] != '.')
+                    break;
+                ++i;
+            }
+            if (i < text.size() && text[i] == '*') {
+                kinds += 'i';
+                ++i;
+            }
+            while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+                ++i;
+        }
+        bool longDouble = false;
+        while (i < text.size() && std::strchr("hlLqjzt", text[i]))
+            longDouble = longDouble || text[i++] == 'L';
+        if (i >= text.size())
+            return false;
+        if (std::strchr("fFeEgGaA", text[i])) {
+            if (longDouble)
+                return false;
+            kinds += 'f';
+        } else if (std::strchr("diouxXcspnCS", text[i])) {
+            kinds += 'i';
+        } else {
+            return false;
+        }
+    }
+    return !kinds.empty();
+}
+
 // Tracks the argument registers by the root of their alias chain.
 class ArgumentTracker {
 public:
-    ArgumentTracker(Processor &cpu, std::vector<int> registers) : cpu_(cpu), registers_(std::move(registers))
+    ArgumentTracker(Processor &cpu, CallingConvention &cc, std::vector<int> registers)
+        : cpu_(cpu), cc_(cc), registers_(std::move(registers))
     {
         for (size_t i = 0; i < registers_.size(); ++i)
             positions_[cpu_.GetRootRegister(registers_[i])] = static_cast<int>(i);
@@ -187,15 +256,6 @@ public:
         return mask;
     }
 
-    // One statement: what it reads was no argument set up for the next
-    // call (a scratch value); its call (given the registers still set
-    // when `give` is set) ends what was written; then what the statement
-    // writes.
-    Mask Step(Statement *s, Mask written, bool give, Proc &proc, int &given) const
-    {
-        return Step(Describe(s), written, give, proc, given);
-    }
-
     // What one statement reads, writes and calls: the three walks of its
     // tree that Step and Summarize need.
     struct Facts {
@@ -229,17 +289,33 @@ public:
         }
         return facts;
     }
-    Mask Step(const Facts &facts, Mask written, bool give, Proc &proc, int &given) const
+    // One statement: what it reads was no argument set up for the next
+    // call (a scratch value); its call (given the registers still set
+    // when `give` is set, and the vector registers the count set before
+    // it names) ends what was written; then what the statement writes.
+    // `block` and `index` place the statement.
+    Mask Step(const Facts &facts, Mask written, bool give, Proc &proc, int &given,
+              const BasicBlock *block = nullptr, int index = -1) const
     {
         if (!facts.root)
             return written & ~facts.reads;
         written &= ~facts.reads;
         if (ExprNode *call = facts.call) {
             // A register holding the callee's address is no argument.
-            const Mask passed = written & ~Reads(call->left);
-            if (give && passed && !call->right && CalleeInputsUnknown(call->left)) {
-                Give(call, passed, proc);
-                ++given;
+            Mask passed = written & ~Reads(call->left);
+            const Proc *variadic = nullptr;
+            if (give && !call->right &&
+                (CalleeInputsUnknown(call->left) || (variadic = VariadicCallee(call->left)))) {
+                // A variadic procedure of the program reads no more than
+                // it names (one built with optimisation saves only the
+                // registers its va_arg reads may take).
+                if (variadic)
+                    passed &= InputsOf(*variadic);
+                const int vectors = VectorCountBefore(block, index, cpu_, cc_);
+                if (passed || vectors > 0) {
+                    Give(call, passed, proc, vectors, block, index);
+                    ++given;
+                }
             }
             written &= facts.survive;
             // The call's result is no argument set up for the next.
@@ -301,19 +377,78 @@ private:
         return survive;
     }
 
-    // The argument links: every register up to the last one written.
-    void Give(ExprNode *call, Mask written, Proc &proc) const
+    // The integer and vector argument registers in the order the format
+    // string the first integer register holding one names them ("%d %f":
+    // an integer, then a double); `places` stays as it is unless the
+    // format takes exactly the registers after it.
+    void InFormatOrder(const std::vector<int> &integers, const std::vector<int> &floats, Proc &proc,
+                       const BasicBlock *block, int index, std::vector<int> &places) const
     {
-        int last = 0;
+        for (size_t f = 0; f < integers.size(); ++f) {
+            const int64_t address = ConstantBefore(block, index, cpu_, integers[f]);
+            std::string kinds;
+            if (address == ExprNode::kNoConstant || !FormatKinds(proc.file, address, kinds))
+                continue;
+            const size_t wantIntegers = static_cast<size_t>(std::count(kinds.begin(), kinds.end(), 'i'));
+            if (wantIntegers != integers.size() - f - 1 || kinds.size() - wantIntegers != floats.size())
+                return;
+            std::vector<int> ordered(integers.begin(), integers.begin() + static_cast<std::ptrdiff_t>(f) + 1);
+            size_t nextInteger = f + 1, nextFloat = 0;
+            for (char kind : kinds)
+                ordered.push_back(kind == 'i' ? integers[nextInteger++] : floats[nextFloat++]);
+            places = ordered;
+            return;
+        }
+    }
+
+    // The argument registers a procedure reads before writing them.
+    Mask InputsOf(const Proc &known) const
+    {
+        const int count = std::max(cpu_.GetRegisterCount(), 0);
+        BitSet inputs(static_cast<uint32_t>(count));
+        known.GetInputRegs(inputs);
+        Mask mask = 0;
+        inputs.ForEachMember([&](uint32_t r) {
+            const int at = PositionOf(static_cast<int>(r));
+            if (at >= 0)
+                mask |= Mask(1) << at;
+        });
+        return mask;
+    }
+
+    // The argument links: every register up to the last one written, then
+    // the first `vectors` vector registers (none when negative): without
+    // a prototype the integers come first, the floating-point values
+    // after them.
+    // When a printf-like format string (a constant address set before the
+    // call, `block` and `index` placing it) names the arguments after it,
+    // they come in its order.
+    void Give(ExprNode *call, Mask written, Proc &proc, int vectors, const BasicBlock *block, int index) const
+    {
+        int last = -1;
         for (int i = 0; i < static_cast<int>(registers_.size()); ++i)
             if (written & (Mask(1) << i))
                 last = i;
+        std::vector<int> integers;
+        for (int i = 0; i <= last; ++i)
+            integers.push_back(registers_[static_cast<size_t>(i)]);
+        std::vector<int> floats;
+        for (int i = 0; i < vectors; ++i) {
+            const int reg = cc_.VectorArgumentRegister(i);
+            if (reg < 0 || reg >= cpu_.GetRegisterCount())
+                break;
+            floats.push_back(reg);
+        }
+        std::vector<int> places = integers;
+        places.insert(places.end(), floats.begin(), floats.end());
+        if (!floats.empty())
+            InFormatOrder(integers, floats, proc, block, index, places);
         ProcContext &context = CurrentProcContext();
         ExprNode *first = nullptr;
         ExprNode *previous = nullptr;
-        for (int i = 0; i <= last; ++i) {
+        for (int place : places) {
             Location where(kLocRegister, Address());
-            where.reg = static_cast<uint16_t>(registers_[static_cast<size_t>(i)]);
+            where.reg = static_cast<uint16_t>(place);
             if (Register *reg = cpu_.GetRegister(where.reg))
                 where.size = static_cast<uint8_t>(reg->width / 8);
             Location *loc = context.NewLocation(where);
@@ -329,6 +464,7 @@ private:
     }
 
     Processor &cpu_;
+    CallingConvention &cc_;
     std::vector<int> registers_;
     std::unordered_map<int, int> positions_; // alias root -> position
     std::vector<int> positionOf_;             // register number -> position, -1 for none
@@ -423,7 +559,7 @@ int AddUnknownCallArguments(Proc &proc)
         for (Statement *s : block->statements) {
             ExprNode *root = RootOf(s);
             ExprNode *call = root ? FirstCall(root) : nullptr;
-            if (call && !call->right && CalleeInputsUnknown(call->left)) {
+            if (call && !call->right && (CalleeInputsUnknown(call->left) || VariadicCallee(call->left))) {
                 anyTaker = true;
                 break;
             }
@@ -433,7 +569,7 @@ int AddUnknownCallArguments(Proc &proc)
     }
     if (!anyTaker)
         return 0;
-    ArgumentTracker tracker(*cpu, std::move(registers));
+    ArgumentTracker tracker(*cpu, *cc, std::move(registers));
     tracker.NoteSavedRegisters(proc);
 
     // The blocks by address, for the per-block tables below (kept in
@@ -562,9 +698,112 @@ int AddUnknownCallArguments(Proc &proc)
                 : nullptr;
         for (int i = 0; i < block->statements.Count(); ++i) {
             Statement *s = block->statements.Items()[i];
-            mask = known ? tracker.Step((*known)[static_cast<size_t>(i)], mask, true, proc, given)
-                         : tracker.Step(s, mask, true, proc, given);
+            mask = known ? tracker.Step((*known)[static_cast<size_t>(i)], mask, true, proc, given, block, i)
+                         : tracker.Step(tracker.Describe(s), mask, true, proc, given, block, i);
         }
     }
     return given;
+}
+
+namespace {
+
+// Whether the register holds the lowest byte of its widest alias (al, ax,
+// eax, rax; not ah): offsets count from the top bit of the alias.
+bool HoldsLowByte(Processor &cpu, int reg)
+{
+    const Register *part = cpu.GetRegister(reg);
+    for (int depth = 0; part && part->alias && depth < 8; ++depth, part = part->alias)
+        if (part->bitOffset + part->width != part->alias->width)
+            return false;
+    return part != nullptr;
+}
+
+} // namespace
+
+const Proc *VariadicCallee(const ExprNode *callee)
+{
+    if (!callee || callee->kind != kExprSymbol || !callee->payload.symbol || callee->payload.symbol->kind != kSymProc)
+        return nullptr;
+    const Proc *proc = dynamic_cast<const Proc *>(callee->payload.symbol);
+    return proc && proc->variadic ? proc : nullptr;
+}
+
+int64_t ConstantBefore(const BasicBlock *block, int index, Processor &cpu, int reg)
+{
+    const int64_t none = ExprNode::kNoConstant;
+    if (reg < 0 || !block || index < 0 || index > block->statements.Count())
+        return none;
+    const int root = cpu.GetRootRegister(reg);
+    const int nRegs = std::max(cpu.GetRegisterCount(), 0);
+    for (int j = index - 1; j >= 0; --j) {
+        const Statement *s = block->statements.At(j);
+        if (IsUntranslated(s, RootOf(s)))
+            return none;
+        ExprNode *tree = RootOf(s);
+        if (!tree)
+            continue;
+        // The register is written by an assignment of its own ("mov $2,
+        // %al", "mov $0x400368, %edi"); any other write makes it unknown.
+        if (tree->kind == kExprAssign && tree->left != tree && ExprNode::IsRegister(tree->left) &&
+            !ExprNode::IsMemoryReference(tree->left) &&
+            cpu.GetRootRegister(ExprNode::RegisterNumber(tree->left)) == root) {
+            // (Through casts: a string's address is typed "char *".)
+            const ExprNode *value = tree->right;
+            for (int depth = 0; value && value->kind == kExprCast && value->left != value && depth < 16; ++depth)
+                value = value->left;
+            if (!HoldsLowByte(cpu, ExprNode::RegisterNumber(tree->left)))
+                return none;
+            // A recorded string's address ("&\"...\"").
+            if (value && value->kind == kExprAddressOf && value->left && value->left != value &&
+                value->left->kind == kExprString && value->left->payload.string)
+                return static_cast<int64_t>(value->left->payload.string->start.Value());
+            return ExprNode::IsConstantValue(value) ? ExprNode::ConstantValue(value) : none;
+        }
+        bool written = false;
+        const ExprNode *call = nullptr;
+        ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+            if (n->kind == kExprAssembly)
+                written = true;
+            if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left && n->left != n &&
+                ExprNode::IsRegister(n->left) && !ExprNode::IsMemoryReference(n->left) &&
+                cpu.GetRootRegister(ExprNode::RegisterNumber(n->left)) == root)
+                written = true;
+            if (n->kind == kExprCall && !call)
+                call = n;
+            return written || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+        });
+        if (written)
+            return none;
+        if (!call)
+            continue;
+        // A procedure of the program that leaves the register alone keeps
+        // it (a compiler sets the count before such a call).
+        const ExprNode *callee = call->left;
+        const Proc *known = callee && callee->kind == kExprSymbol && callee->payload.symbol &&
+                                    callee->payload.symbol->kind == kSymProc
+                                ? dynamic_cast<const Proc *>(callee->payload.symbol)
+                                : nullptr;
+        if (!known || known->jumpsOut || !known->changedRegs || !known->outputRegs)
+            return none;
+        BitSet used(static_cast<uint32_t>(nRegs));
+        BitSet part(static_cast<uint32_t>(nRegs));
+        known->GetChangedRegs(part);
+        used.UnionWith(part);
+        known->GetOutputRegs(part);
+        used.UnionWith(part);
+        bool changes = false;
+        used.ForEachMember([&](uint32_t r) { changes = changes || cpu.GetRootRegister(static_cast<int>(r)) == root; });
+        if (changes)
+            return none;
+    }
+    return none;
+}
+
+int VectorCountBefore(const BasicBlock *block, int index, Processor &cpu, CallingConvention &cc)
+{
+    const int64_t count = ConstantBefore(block, index, cpu, cc.VectorCountRegister());
+    if (count == ExprNode::kNoConstant)
+        return -1;
+    const int64_t n = count & 0xff;
+    return n <= 8 ? static_cast<int>(n) : -1;
 }

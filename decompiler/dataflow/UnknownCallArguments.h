@@ -3,11 +3,14 @@
 // stub that jumps on through memory.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
+class BasicBlock;
 class CallingConvention;
 class ExprNode;
 class Proc;
+class Processor;
 
 // Whether a call of `callee` (a call node's left operand) may read
 // registers that nothing in the program describes: no symbol (a register,
@@ -15,6 +18,23 @@ class Proc;
 // without a prototype, or a procedure without one that leaves through a
 // jump to a computed place (Proc::jumpsOut).
 bool CalleeInputsUnknown(const ExprNode *callee);
+
+// The procedure a call of `callee` goes to when it is variadic under a
+// convention whose callers pass the number of vector registers used
+// (Proc::variadic); none otherwise.
+const Proc *VariadicCallee(const ExprNode *callee);
+
+// The constant last assigned to register `reg` (as a whole, or its low
+// part) before statement `index` of `block` in the block: none
+// (ExprNode::kNoConstant) after a call of a procedure that changes it or
+// is not known, any other write, or when the block does not say.
+int64_t ConstantBefore(const BasicBlock *block, int index, Processor &cpu, int reg);
+
+// The number of vector registers the call of statement `index` of `block`
+// passes: the constant last assigned to the convention's count register
+// before it in the block (a call of a procedure that changes the register
+// or is not known, any other write, or none found: -1).
+int VectorCountBefore(const BasicBlock *block, int index, Processor &cpu, CallingConvention &cc);
 
 // The argument registers of the convention, in order: where it places
 // successive integer arguments (of `pointerSize` bytes), up to the first
@@ -39,6 +59,10 @@ bool FirstArgumentOnStack(CallingConvention &cc, int pointerSize);
 //   rdx = a + 1; rdi = rdx; (*rax)()    (*rax)(rdi)
 //   g(); f()                            g(); f()
 //   rdx = b; h(rdi); f()                f(rdi, rsi, rdx)   h uses rdi only
+// A variadic procedure of the program (VariadicCallee) takes its arguments
+// the same way; under a convention with a vector count, such calls take
+// after the integers as many vector registers as the count says:
+//   rdi = s; xmm0 = d; al = 1; printf()  printf(rdi, xmm0)
 // Answers how many calls got arguments. Nothing without a default
 // convention or when it places no argument in a register.
 int AddUnknownCallArguments(Proc &proc);

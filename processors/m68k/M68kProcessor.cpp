@@ -376,7 +376,8 @@ Location *m68k::MakeLocation(InsnCode &, OperandSlot &slot, int size, bool memor
         loc = NewConstLoc(0, size);
         if (loc) {
             slot.sum->CopyTo(loc);
-            loc->size = static_cast<uint8_t>(size);
+            // The access's bytes (the read's size counts bits).
+            loc->size = static_cast<uint8_t>(op.memory ? size / 8 : size);
         }
         break;
     case M68kOperandKind::Named:
@@ -389,8 +390,13 @@ Location *m68k::MakeLocation(InsnCode &, OperandSlot &slot, int size, bool memor
         }
         return NewNamedLoc(op.name, size);
     }
-    if (loc && memory && op.memory)
+    if (loc && memory && op.memory) {
         loc->flags |= kLocMemory;
+        // An absolute address reads as many bytes as the access (the
+        // read's size counts bits).
+        if (op.kind == M68kOperandKind::Constant)
+            loc->size = static_cast<uint8_t>(size / 8);
+    }
     return loc;
 }
 

@@ -98,7 +98,8 @@ constexpr SparcFpopForm kCompare = SparcFpopForm::Compare;
 
 // FPop1 (op3 0x34), sorted by opf.
 const FpopRow kFpop1[] = {
-    {0x001, "fmovs", kUnary},   {0x005, "fnegs", kUnary},   {0x009, "fabss", kUnary},
+    {0x001, "fmovs", kUnary},   {0x002, "fmovd", kUnary},   {0x005, "fnegs", kUnary},
+    {0x006, "fnegd", kUnary},   {0x009, "fabss", kUnary},   {0x00A, "fabsd", kUnary},
     {0x029, "fsqrts", kUnary},  {0x02A, "fsqrtd", kUnary},  {0x02B, "fsqrtq", kUnary},
     {0x041, "fadds", kBinary},  {0x042, "faddd", kBinary},  {0x043, "faddq", kBinary},
     {0x045, "fsubs", kBinary},  {0x046, "fsubd", kBinary},  {0x047, "fsubq", kBinary},

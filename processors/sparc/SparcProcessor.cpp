@@ -584,8 +584,8 @@ bool Sparc::TranslateFloatOp(InsnCode &code, uint32_t word)
     // By opf (bits 5-13) of FPop1 (op3 0x34) and FPop2 (op3 0x35); s, d and
     // q are 4, 8 and 16 bytes:
     //   fcmp[e]{s,d,q} %fA, %fB   Compare (fcc, fA, fB)
-    //   fmovs %fB, %fD            fD = fB
-    //   fnegs %fB, %fD            fD = 0 - fB
+    //   fmovs, fmovd %fB, %fD     fD = fB
+    //   fnegs, fnegd %fB, %fD     fD = 0 - fB
     //   f{add,sub,mul,div}{s,d,q} fD = fA op fB
     //   fsmuld, fdmulq            fD = fA * fB, the product wider
     //   fitos, fdtoi, fstod ...   fD = fB: a conversion between formats,
@@ -611,8 +611,12 @@ bool Sparc::TranslateFloatOp(InsnCode &code, uint32_t word)
     switch (opf) {
     case 0x001:
         return Emit(code, kExprAssign, 32, 0, 2, FloatRegister(rd, 4), FloatRegister(rs2, 4));
+    case 0x002: // fmovd (SPARC V9), a double moved as a pair
+        return Emit(code, kExprAssign, 64, 0, 2, FloatRegister(rd, 8), FloatRegister(rs2, 8));
     case 0x005:
         return Emit(code, kExprSub, 32, 0, 3, FloatRegister(rd, 4), NewConstLoc(0, 4), FloatRegister(rs2, 4));
+    case 0x006: // fnegd (SPARC V9)
+        return Emit(code, kExprSub, 64, 0, 3, FloatRegister(rd, 8), NewConstLoc(0, 8), FloatRegister(rs2, 8));
     case 0x041: case 0x042: case 0x043:
     case 0x045: case 0x046: case 0x047:
     case 0x049: case 0x04A: case 0x04B:

@@ -142,9 +142,9 @@ TEST(Proc, RegisterSetsAsCallersSeeThem)
 }
 
 // The floating-point result register of each processor, as its widest
-// alias; none where the processor keeps its floating-point registers
-// outside the register list (MIPS), names no integer result register
-// (SPARC) or has no floating-point code (ARM).
+// alias (SPARC's f0 also though it names no integer result register);
+// none where the processor keeps its floating-point registers outside the
+// register list (MIPS) or has no floating-point code (ARM).
 TEST(ResultRegisters, FloatResultRootByProcessor)
 {
     const struct {
@@ -152,7 +152,7 @@ TEST(ResultRegisters, FloatResultRootByProcessor)
         int root;
     } cases[] = {
         {GetX86_64Processor(), 55}, {GetX86Processor(), 28}, {GetM68kProcessor(), 18}, {GetPPCProcessor(), 38},
-        {CreateMIPSProcessor(), -1}, {GetSparcProcessor(), -1}, {GetARMProcessor(), -1},
+        {CreateMIPSProcessor(), -1}, {GetSparcProcessor(), 35}, {GetARMProcessor(), -1},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FloatResultRoot(*c.cpu), c.root) << c.cpu->name.Text();

@@ -305,6 +305,38 @@ TEST(M68kProcessor, FloatingPointComparesAndBranches)
         Check(c);
 }
 
+// A memory operand at an address computed into a temporary, or at an
+// absolute address, is as many bytes wide as the access (a double read
+// through the stack pointer is 8 bytes, not the 64 bits the size names):
+// the types of the variables the frame analysis makes of it follow.
+TEST(M68kProcessor, MemoryOperandsAreAsWideAsTheirAccess)
+{
+    const struct {
+        const char *bytes;
+        const char *text;
+        int bytesWide;
+    } cases[] = {
+        {"F22F 5400 0004", "fmove.d\t(4,a7),fp0", 8},
+        {"F22F 4400 0004", "fmove.s\t(4,a7),fp0", 4},
+        {"2028 0010", "move.l\t(16,a0),d0", 4},
+        {"2039 0000 1234", "move.l\t$00001234.l,d0", 4},
+        {"F239 5400 0000 1234", "fmove.d\t$00001234.l,fp0", 8},
+    };
+    for (const auto &c : cases) {
+        const std::vector<uint8_t> bytes = Hex(c.bytes);
+        Address at(0x1000);
+        char text[128];
+        Cpu().Disassemble(bytes.data(), at, text, sizeof text);
+        EXPECT_STREQ(text, c.text) << c.bytes;
+        Translation t(bytes);
+        ASSERT_TRUE(t.answer) << c.text;
+        const MicroInstruction *load = t.code.items.At(t.code.Count() - 1);
+        ASSERT_TRUE(load && load->b) << c.text;
+        EXPECT_TRUE(load->b->flags & kLocMemory) << c.text;
+        EXPECT_EQ(load->b->size, c.bytesWide) << c.text;
+    }
+}
+
 // scc and fscc set the byte to all ones when the condition holds: the
 // negated truth value of the condition on sr (fpcc).
 TEST(M68kProcessor, SetOnCondition)

@@ -306,6 +306,8 @@ const CodeCase kCodeCases[] = {
     {0x91A01A48, "fdtoi %f8, %f8", "mov/32 f8,f8:8"},
     {0x95A208CA, "fsubd %f8, %f10, %f10", "sub/64 f10:8,f8:8,f10:8"},
     {0x81A00020, "fmovs %f0, %f0", "mov/32 f0,f0"},
+    {0x81A00048, "fmovd %f8, %f0", "mov/64 f0:8,f8:8"}, // SPARC V9: the pair moves
+    {0x89A000C2, "fnegd %f2, %f4", "sub/64 f4:8,0:8,f2:8"},
     {0x81A00000, "fpop1", "untranslated"},
     // loads and stores of floating-point registers and of register pairs
     {0xD51FBFF8, "ldd [%fp - 8], %f10", "sub/4 t1:4,i6,8; mov/64 f10:8,[t1]"},

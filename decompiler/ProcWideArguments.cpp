@@ -1,0 +1,300 @@
+// Proc: joining the two pushed words of an 8-byte argument (a double or a
+// long long passed on the stack of 32-bit x86) into one argument, where
+// the callee's parameters say the slot is one value of 8 bytes.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/Function.h"
+#include "binfile/Symbol.h"
+#include "binfile/Type.h"
+#include "decompiler/BasicBlock.h"
+#include "decompiler/Proc.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/Statement.h"
+#include "ircore/Location.h"
+#include "processors/CallingConvention.h"
+#include "processors/Processor.h"
+
+namespace {
+
+// Longest argument chain looked at.
+constexpr int kMaxLinks = 64;
+
+// One 8-byte parameter: its offset in the argument area.
+struct WideSlot {
+    int64_t offset;
+};
+
+Location *FirstLocation(const Variable *v)
+{
+    return v && v->locations.Count() > 0 && v->locations.At(0) ? v->locations.At(0)->location : nullptr;
+}
+
+// The offsets, from the bottom of the argument area, of the callee's
+// 8-byte stack parameters: from its prototype's parameter types (each
+// taking whole words) or else from the stack slots its own code reads.
+// Empty when neither tells.
+std::vector<WideSlot> WideParameters(const Proc &callee, int32_t returnBytes, int32_t word)
+{
+    std::vector<WideSlot> wide;
+    const Function *declared = callee.function;
+    if (declared && !declared->parameters.IsEmpty()) {
+        int64_t offset = 0;
+        for (const Variable *p : declared->parameters) {
+            const Type *type = p ? Type::ResolveAlias(p->type) : nullptr;
+            if (!type || type->size == 0)
+                return {};
+            if (type->size == 8 && (type->kind == kTypeFloat || type->kind == kTypeInteger))
+                wide.push_back({offset});
+            offset += (type->size + word - 1) / word * word;
+        }
+        return wide;
+    }
+    for (const Variable *p : callee.params) {
+        const Location *place = FirstLocation(p);
+        if (place && place->kind == kLocFrame && place->size == 8 && place->value >= returnBytes)
+            wide.push_back({place->value - returnBytes});
+    }
+    return wide;
+}
+
+// A read of a place: the variable and the byte offset in it, for a
+// variable read whole ("v"), or read through its address ("*(&v + c)").
+// Frame variables count by their slots: two halves of one stack value are
+// two variables of adjacent slots.
+struct Place {
+    const Variable *variable = nullptr;
+    bool frame = false;
+    int64_t offset = 0;
+};
+
+bool PlaceOf(const ExprNode *node, Place &out, ExprNode **whole = nullptr)
+{
+    int64_t added = 0;
+    if (node && node->kind == kExprDeref) {
+        const ExprNode *address = node->left;
+        for (int depth = 0; address && address->kind == kExprCast && depth < 16; ++depth)
+            address = address->left;
+        if (address && address->kind == kExprAdd && ExprNode::IsConstantValue(address->right)) {
+            added = ExprNode::ConstantValue(address->right);
+            address = address->left;
+        }
+        if (!address || address->kind != kExprAddressOf)
+            return false;
+        node = address->left;
+    }
+    if (!node || node->kind != kExprSymbol || !node->payload.symbol || node->payload.symbol->kind != kSymVariable)
+        return false;
+    const auto *variable = static_cast<const Variable *>(node->payload.symbol);
+    const Location *place = FirstLocation(variable);
+    if (whole)
+        *whole = added == 0 ? const_cast<ExprNode *>(node) : nullptr;
+    out.frame = place && place->kind == kLocFrame;
+    out.variable = out.frame ? nullptr : variable;
+    out.offset = (out.frame ? place->value : 0) + added;
+    return true;
+}
+
+// The address a read goes through, under its casts: "*(T *)(a)" gives a.
+const ExprNode *ReadAddress(const ExprNode *node)
+{
+    if (!node || node->kind != kExprDeref || node->left == node)
+        return nullptr;
+    const ExprNode *address = node->left;
+    for (int depth = 0; address && address->kind == kExprCast && address->left != address && depth < 16; ++depth)
+        address = address->left;
+    return address;
+}
+
+// An address as a sum: its terms other than constants, and the constants
+// added up ("&v + 4 + i * 8" gives {&v, i * 8} and 4). False for a sum
+// deeper or wider than looked at.
+bool SumTerms(const ExprNode *node, std::vector<const ExprNode *> &terms, int64_t &constant, int depth = 0)
+{
+    if (!node || depth > 16 || terms.size() > 16)
+        return false;
+    while (node->kind == kExprCast && node->left && node->left != node && depth < 16) {
+        node = node->left;
+        ++depth;
+    }
+    // The address of a global (a variable or label at an address of its
+    // own) counts as the constant it is.
+    if (node->kind == kExprAddressOf && node->left && node->left != node && node->left->kind == kExprSymbol &&
+        node->left->payload.symbol) {
+        const Symbol *symbol = node->left->payload.symbol;
+        const Location *place =
+            symbol->kind == kSymVariable ? FirstLocation(static_cast<const Variable *>(symbol)) : nullptr;
+        if (!place || place->kind != kLocFrame) {
+            const Address at = node->left->payload.symbol->GetAddress();
+            if (at.Value() != 0) {
+                constant += static_cast<int64_t>(at.Value());
+                return true;
+            }
+        }
+    }
+    if (node->kind == kExprAdd && node->left && node->right && node->left != node && node->right != node)
+        return SumTerms(node->left, terms, constant, depth + 1) && SumTerms(node->right, terms, constant, depth + 1);
+    if (ExprNode::IsConstantValue(node)) {
+        constant += ExprNode::ConstantValue(node);
+        return true;
+    }
+    terms.push_back(node);
+    return true;
+}
+
+// Whether `high` reads the 4 bytes after those `low` reads, at addresses
+// computed alike ("*(i * 8 + &v)" and "*(&v + 4 + i * 8)").
+bool ReadsNextWord(const ExprNode *low, const ExprNode *high, int32_t word)
+{
+    std::vector<const ExprNode *> lowTerms, highTerms;
+    int64_t lowConstant = 0, highConstant = 0;
+    if (!SumTerms(ReadAddress(low), lowTerms, lowConstant) || !SumTerms(ReadAddress(high), highTerms, highConstant) ||
+        lowTerms.empty() || lowTerms.size() != highTerms.size() || highConstant != lowConstant + word)
+        return false;
+    std::vector<bool> used(highTerms.size(), false);
+    for (const ExprNode *term : lowTerms) {
+        bool found = false;
+        for (size_t i = 0; i < highTerms.size() && !found; ++i)
+            if (!used[i] && ExprNode::SameTree(term, highTerms[i]))
+                used[i] = found = true;
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+// Whether the 64-bit pattern reads as an ordinary double: zero, or a
+// finite number of modest magnitude with few significant digits (a
+// constant written in the source), rather than a long long.
+bool LooksLikeDouble(uint64_t bits, double &value)
+{
+    std::memcpy(&value, &bits, sizeof value);
+    if (bits == 0)
+        return false; // as likely 0LL: left an integer
+    if (!std::isfinite(value))
+        return false;
+    const double magnitude = std::fabs(value);
+    if (magnitude < 1e-6 || magnitude > 1e15)
+        return false;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return std::strtod(text, nullptr) == value;
+}
+
+} // namespace
+
+int Proc::JoinWideArguments()
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    // Only where calls push 4-byte words above a return address.
+    if (!cpu || cpu->pointerSize != 4 || cpu->ReturnAddressBytes() <= 0)
+        return 0;
+    const int32_t returnBytes = cpu->ReturnAddressBytes();
+    const int32_t word = 4;
+    int joined = 0;
+    for (BasicBlock *block : blocks) {
+        if (!block)
+            continue;
+        for (Statement *s : block->statements) {
+            ExprNode *root = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
+            ExprNode *call = root ? ExprNode::FirstCall(root) : nullptr;
+            Symbol *symbol = call ? ExprNode::CalledSymbol(call) : nullptr;
+            const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
+            if (!callee || callee->jumpsOut || !call->right)
+                continue;
+            const std::vector<WideSlot> wide = WideParameters(*callee, returnBytes, word);
+            if (wide.empty())
+                continue;
+            // The links in argument order, each at its offset; a link of
+            // a register argument, or one whose size is not known, ends
+            // the walk.
+            std::vector<ExprNode *> links;
+            std::vector<int64_t> offsets;
+            int64_t offset = 0;
+            ExprNode *link = call->right;
+            for (int guard = 0; link && link != call && guard < kMaxLinks; ++guard, link = link->right) {
+                if (link->kind != kExprSequence || (link->flags & ExprNode::kConventionLink) || !link->left)
+                    break;
+                links.push_back(link);
+                offsets.push_back(offset);
+                const int size = link->left->size > 0 ? link->left->size : word;
+                offset += (size + word - 1) / word * word;
+            }
+            for (const WideSlot &slot : wide) {
+                size_t at = 0;
+                while (at < offsets.size() && offsets[at] != slot.offset)
+                    ++at;
+                if (at + 1 >= links.size() || !links[at] || !links[at + 1] || offsets[at + 1] != slot.offset + word)
+                    continue;
+                ExprNode *low = links[at]->left;
+                ExprNode *high = links[at + 1]->left;
+                if (low->size > word || high->size > word)
+                    continue;
+                ExprNode *value = nullptr;
+                ExprNode *whole = nullptr;
+                if (ExprNode::IsConstantValue(low) && ExprNode::IsConstantValue(high)) {
+                    const uint64_t bits = (static_cast<uint64_t>(static_cast<uint32_t>(ExprNode::ConstantValue(high)))
+                                           << 32) |
+                                          static_cast<uint32_t>(ExprNode::ConstantValue(low));
+                    double real = 0;
+                    if (LooksLikeDouble(bits, real)) {
+                        value = NewExprNode(kExprFloatConstant);
+                        if (value)
+                            value->payload.real = real;
+                    } else {
+                        value = NewExprNode(kExprConstant);
+                        if (value)
+                            value->payload.value = static_cast<int64_t>(bits);
+                    }
+                    if (value)
+                        value->size = 8;
+                } else {
+                    // The two halves of one 8-byte place, the low one the
+                    // place itself ("v" or "*(&v)"): that place.
+                    Place lo, hi;
+                    if (!PlaceOf(low, lo, &whole) || !whole || !PlaceOf(high, hi) || lo.frame != hi.frame ||
+                        lo.variable != hi.variable || hi.offset != lo.offset + word) {
+                        // Two words of memory at an address computed
+                        // alike: the 8 bytes at the first one's address.
+                        if (!ReadsNextWord(low, high, word))
+                            continue;
+                        ExprNode *cast = NewExprNode(kExprCast);
+                        value = NewExprNode(kExprDeref);
+                        if (!cast || !value)
+                            continue;
+                        cast->left = const_cast<ExprNode *>(ReadAddress(low));
+                        cast->size = static_cast<int16_t>(cpu->pointerSize);
+                        cast->type = file->symbols.PointerType(8, static_cast<uint32_t>(cpu->pointerSize));
+                        value->left = cast;
+                        value->size = 8;
+                    }
+                }
+                if (!value && whole) {
+                    const auto *variable = static_cast<const Variable *>(whole->payload.symbol);
+                    const Location *place = FirstLocation(variable);
+                    const Type *type = Type::ResolveAlias(variable->type);
+                    const bool wholeIsWide = (place && place->kind == kLocFrame && place->size >= 8) ||
+                                             (type && (type->size >= 8 || type->kind == kTypeArray));
+                    if (!wholeIsWide)
+                        continue;
+                    value = whole;
+                }
+                if (!value)
+                    continue;
+                // The low link takes the value, the high one goes.
+                links[at]->left = value;
+                links[at]->right = links[at + 1]->right;
+                links.erase(links.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+                offsets.erase(offsets.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+                ++joined;
+            }
+        }
+    }
+    return joined;
+}
