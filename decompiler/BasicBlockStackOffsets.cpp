@@ -580,12 +580,16 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
                 if (ExprNode::SameTree(h.first, root->right))
                     addressed->push_back(h.second);
         TrackStatement(*this, temps, fpHeld, throughTemps, root, [&](ExprNode *node, ExprNode *holder, int64_t offset, ExprNode *reg, int accessBytes) {
-            const bool whole = !holder && root->kind == kExprAssign && root->right == node && root->left &&
+            // An access through a temporary (a place the temporary's
+            // address reads, or a dereference of it) takes no address: the
+            // temporary's own slot is noted where it was given one.
+            const bool throughTemp = node->kind == kExprLocation || (node->kind == kExprDeref && !holder);
+            const bool whole = !throughTemp && !holder && root->kind == kExprAssign && root->right == node && root->left &&
                                ExprNode::IsPlaceNode(root->left) && !ExprNode::IsMemoryReference(root->left);
             if (whole && !ExprNode::IsRegister(root->left)) {
                 if (addressed && held.size() < 4096)
                     held.emplace_back(root->left, offset);
-            } else if (std::vector<int64_t> *list = whole ? addressed : accessed) {
+            } else if (std::vector<int64_t> *list = throughTemp ? nullptr : whole ? addressed : accessed) {
                 list->push_back(offset);
             }
             // A slot is as wide as the widest access to it (a double

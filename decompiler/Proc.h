@@ -690,7 +690,7 @@ public:
                                       // its callers name its registers as the processor maps them
     uint8_t jumpsOut = 0;             // leaves through a jump to a computed place (a stub): it
                                       // may read registers its own code does not
-    uint8_t variadic = 0;             // reads the vector count its callers set (x86-64 System V's
+    uint8_t variadicRegisters = 0;    // reads the vector count its callers set (x86-64 System V's
                                       // al): variadic; the count and the vector registers are not
                                       // among its inputs, its calls say what they pass
     // Entries of the procedures whose result a call here reads (the

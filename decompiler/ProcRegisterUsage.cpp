@@ -729,7 +729,7 @@ void Proc::ComputeRegisterUsage()
     // to save the registers (all of them) where va_arg may take them, none
     // of which need hold anything. Its calls take what the count and the
     // registers written before them say.
-    variadic = 0;
+    variadicRegisters = 0;
     if (CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(file) : nullptr) {
         const int count = cc->VectorCountRegister() >= 0 ? cpu->GetRootRegister(cc->VectorCountRegister()) : -1;
         const bool declared = function && (!function->parameters.IsEmpty() || function->returnType);
@@ -741,7 +741,7 @@ void Proc::ComputeRegisterUsage()
             savesAll = savesAll && root >= 0 && root < n && inputRegs->Test(static_cast<uint32_t>(root));
         if (count >= 0 && count < n && !declared && !jumpsOut && savesAll &&
             inputRegs->Test(static_cast<uint32_t>(count))) {
-            variadic = 1;
+            variadicRegisters = 1;
             inputRegs->Reset(static_cast<uint32_t>(count));
             for (int root : vectors)
                 inputRegs->Reset(static_cast<uint32_t>(root));

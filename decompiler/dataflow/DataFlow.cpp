@@ -407,7 +407,7 @@ void DataFlow::AddCallInputRegs(const ExprNode *call, Proc *callee, BitSet &set)
     }
     // A variadic callee takes what the links name (set from the writes
     // before the call), not every register it may read.
-    if (callee->variadic)
+    if (callee->variadicRegisters)
         return;
     BitSet registers(static_cast<uint32_t>(nRegs));
     callee->GetInputRegs(registers);

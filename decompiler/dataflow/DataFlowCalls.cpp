@@ -469,7 +469,7 @@ void DataFlow::AssignCallArguments(ExprNode *call, Function *function, Proc *cal
     // A variadic procedure reads every register a caller may pass in; the
     // registers written before each call tell its arguments instead
     // (AddUnknownCallArguments).
-    if (!function && callee && callee->variadic)
+    if (!function && callee && callee->variadicRegisters)
         return;
     auto firstPlace = [](const Variable *p) -> Location * {
         return p && p->locations.Count() > 0 && p->locations.At(0) ? p->locations.At(0)->location : nullptr;

@@ -270,7 +270,7 @@ void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableAr
             callee->GetOutputRegs(outputs);
         // A variadic callee reads what the call's links name (the
         // arguments walked as its operands), not all it may take.
-        if ((callee->convention || callee->inputRegs) && !(callee->variadic && n->right))
+        if ((callee->convention || callee->inputRegs) && !(callee->variadicRegisters && n->right))
             callee->GetInputRegs(inputs);
         if (callee->convention || callee->changedRegs)
             callee->GetChangedRegs(changed);

@@ -725,7 +725,7 @@ const Proc *VariadicCallee(const ExprNode *callee)
     if (!callee || callee->kind != kExprSymbol || !callee->payload.symbol || callee->payload.symbol->kind != kSymProc)
         return nullptr;
     const Proc *proc = dynamic_cast<const Proc *>(callee->payload.symbol);
-    return proc && proc->variadic ? proc : nullptr;
+    return proc && proc->variadicRegisters ? proc : nullptr;
 }
 
 int64_t ConstantBefore(const BasicBlock *block, int index, Processor &cpu, int reg)
