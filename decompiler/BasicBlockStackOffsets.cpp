@@ -236,19 +236,22 @@ bool ConventionCleans(const CallingConvention *convention)
 }
 
 // The argument bytes a call removes from the stack, as the offset tracking
-// of ComputeStackOffsets sees it; the callee's paramStackSize is set from a
-// declared callee-pop convention first.
+// of ComputeStackOffsets sees it: what the callee's returns remove, which a
+// declared callee-pop convention sets first. That is not always all of its
+// arguments (a structure return removes only the hidden result address).
 int32_t CallRelease(const ExprNode *call)
 {
     Proc *callee = CalledProc(call);
     if (!callee)
         return 0;
     if (callee->function && ConventionCleans(callee->function->convention)) {
-        callee->paramStackSize = static_cast<int32_t>(callee->function->calleePopBytes);
-        return callee->paramStackSize;
+        callee->returnPopBytes = static_cast<int32_t>(callee->function->calleePopBytes);
+        return callee->returnPopBytes;
     }
-    if ((!callee->function && (callee->flags & kProcCalleePops)) || ConventionCleans(callee->convention))
-        return callee->paramStackSize;
+    if (!callee->function && (callee->flags & kProcCalleePops))
+        return callee->returnPopBytes;
+    if (ConventionCleans(callee->convention))
+        return (callee->flags & kProcCalleePops) ? callee->returnPopBytes : callee->paramStackSize;
     return 0;
 }
 
@@ -263,14 +266,14 @@ void NoteReturn(Proc *owner, const ExprNode *ret)
     }
     const int32_t released = static_cast<int32_t>(ExprNode::ConstantValue(ret->right));
     if (owner->function && ConventionCleans(owner->function->convention)) {
-        owner->paramStackSize = static_cast<int32_t>(owner->function->calleePopBytes);
-        if (owner->paramStackSize != released)
+        owner->returnPopBytes = static_cast<int32_t>(owner->function->calleePopBytes);
+        if (owner->returnPopBytes != released)
             owner->flags |= kProcMixedReturns;
-    } else if (!owner->function && (owner->flags & kProcCalleePops) && owner->paramStackSize != released) {
+    } else if (!owner->function && (owner->flags & kProcCalleePops) && owner->returnPopBytes != released) {
         owner->flags |= kProcMixedReturns;
     }
     owner->flags |= kProcCalleePops;
-    owner->paramStackSize = released;
+    owner->returnPopBytes = released;
 }
 
 } // namespace

@@ -144,6 +144,7 @@ uint64_t FingerprintInferredFacts(const Proc &proc)
     AddVariables(hash, proc.params);
     AddVariables(hash, proc.locals);
     hash.Add(static_cast<uint64_t>(static_cast<uint32_t>(proc.paramStackSize)));
+    hash.Add(static_cast<uint64_t>(static_cast<uint32_t>(proc.returnPopBytes)));
     hash.Add(static_cast<uint64_t>(static_cast<uint32_t>(proc.localStackSize)));
     hash.Add(uint64_t{proc.flags}).Add(proc.convention).Add(uint64_t{proc.variadic}).Add(uint64_t{proc.variadicRegisters});
     AddSet(hash, proc.changedRegs);

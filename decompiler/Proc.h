@@ -48,7 +48,7 @@ struct WalkBranch;
 enum ProcFlags : uint32_t {
     kProcIndirectCalls = 0x1,     // makes indirect calls
     kProcIndirectJumps = 0x2,     // has indirect jumps with unresolved targets
-    kProcCalleePops = 0x4,        // a return removes paramStackSize bytes of arguments
+    kProcCalleePops = 0x4,        // a return removes returnPopBytes bytes of arguments
     kProcAssembly = 0x8,          // assembly procedure
     kProcFrameless = 0x10,        // the frame is addressed through the stack pointer
     kProcCallKnown = 0x20,        // parameters and register sets are known
@@ -121,8 +121,13 @@ public:
     // integer result register before writing it (also where that cannot be
     // told within a bounded look ahead).
     bool ResultMayBeReadAfter(BasicBlock *block, int index) const;
+    // Whether every path after statement `index` of `block` writes the
+    // integer result register or returns before anything reads it: a
+    // result read there is only passed on by the returns.
+    bool ResultOnlyReturnedAfter(BasicBlock *block, int index) const;
     // Sets or clears resultUnread of each procedure from its callers'
-    // resultsRead (after the inference of all of them).
+    // resultsRead (after the inference of all of them). A caller that only
+    // passes the result on reads it when its own result is read.
     static void MarkUnreadResults(const std::vector<Proc *> &procs);
     // Whether a statement of the blocks leaves through a jump to a
     // computed place that is no jump table (a stub jumping through an
@@ -661,6 +666,11 @@ public:
     // Further arguments follow the paramStackSize bytes of named ones: the
     // body takes the address of the slot past them (va_start).
     bool variadic = false;
+    // Bytes of its arguments a return removes from the stack (ret N), with
+    // kProcCalleePops. All of paramStackSize for a procedure that cleans
+    // up after itself; only the hidden result address for one that returns
+    // a structure on i386 System V, whose caller removes the rest.
+    int32_t returnPopBytes = 0;
     int32_t localStackSize = 0;       // bytes of local stack space
     bool keepsFrame = false;          // the frame slots are variables (RemoveFrameReferences ran)
     BitSet *changedRegs = nullptr;    // owned; none when not known
@@ -699,6 +709,10 @@ public:
     // says that one did.
     std::vector<Address> resultsRead;
     std::vector<Address> callsSeen;
+    // Of resultsRead, those whose result a call here reads only to return
+    // it as this procedure's own (no statement reads it before a return):
+    // read only when a caller of this procedure reads its result.
+    std::vector<Address> resultsPassed;
     uint8_t resultsNoted = 0;
     // Set by the whole-file analysis: every caller's inference noted what
     // it reads, none reads the result register after calling this

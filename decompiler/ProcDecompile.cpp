@@ -140,12 +140,14 @@ bool RunLevelSteps(Proc &proc, int32_t level)
 class CallerFactsGuard {
 public:
     explicit CallerFactsGuard(Proc &proc)
-        : proc_(proc), paramStackSize_(proc.paramStackSize), flags_(proc.flags & kMask)
+        : proc_(proc), paramStackSize_(proc.paramStackSize), returnPopBytes_(proc.returnPopBytes),
+          flags_(proc.flags & kMask)
     {
     }
     ~CallerFactsGuard()
     {
         proc_.paramStackSize = paramStackSize_;
+        proc_.returnPopBytes = returnPopBytes_;
         proc_.flags = (proc_.flags & ~kMask) | flags_;
     }
     CallerFactsGuard(const CallerFactsGuard &) = delete;
@@ -155,6 +157,7 @@ private:
     static constexpr uint32_t kMask = kProcCalleePops | kProcBareReturn | kProcMixedReturns;
     Proc &proc_;
     int32_t paramStackSize_;
+    int32_t returnPopBytes_;
     uint32_t flags_;
 };
 

@@ -57,9 +57,9 @@ class InferenceFacts {
 public:
     explicit InferenceFacts(Proc &proc)
         : proc_(proc), params_(proc.params.begin(), proc.params.end()), locals_(proc.locals.begin(), proc.locals.end()),
-          paramStackSize_(proc.paramStackSize),
+          paramStackSize_(proc.paramStackSize), returnPopBytes_(proc.returnPopBytes),
           localStackSize_(proc.localStackSize), flags_(proc.flags), resultsRead_(proc.resultsRead),
-          callsSeen_(proc.callsSeen), resultsNoted_(proc.resultsNoted)
+          callsSeen_(proc.callsSeen), resultsPassed_(proc.resultsPassed), resultsNoted_(proc.resultsNoted)
     {
         BitSet *sets[] = {proc.changedRegs, proc.savedRegs, proc.inputRegs, proc.outputRegs};
         for (int i = 0; i < 4; ++i)
@@ -82,10 +82,12 @@ public:
         for (Variable *variable : locals_)
             proc_.locals.Append(variable);
         proc_.paramStackSize = paramStackSize_;
+        proc_.returnPopBytes = returnPopBytes_;
         proc_.localStackSize = localStackSize_;
         proc_.flags = flags_;
         proc_.resultsRead = resultsRead_;
         proc_.callsSeen = callsSeen_;
+        proc_.resultsPassed = resultsPassed_;
         proc_.resultsNoted = resultsNoted_;
         BitSet **sets[] = {&proc_.changedRegs, &proc_.savedRegs, &proc_.inputRegs, &proc_.outputRegs};
         for (int i = 0; i < 4; ++i) {
@@ -109,10 +111,12 @@ private:
     std::vector<Variable *> params_;
     std::vector<Variable *> locals_;
     int32_t paramStackSize_;
+    int32_t returnPopBytes_;
     int32_t localStackSize_;
     uint32_t flags_;
     std::vector<Address> resultsRead_;
     std::vector<Address> callsSeen_;
+    std::vector<Address> resultsPassed_;
     uint8_t resultsNoted_;
     BitSet *sets_[4] = {};
 };

@@ -314,3 +314,16 @@ bool Proc::ResultMayBeReadAfter(BasicBlock *block, int index) const
     scan.atUnknownCall = Effect::kWrites;
     return ReadAfter(block, index, scan, intRoot) != Effect::kWrites;
 }
+
+bool Proc::ResultOnlyReturnedAfter(BasicBlock *block, int index) const
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    const int intRoot = cpu ? IntegerResultRoot(*cpu) : -1;
+    if (intRoot < 0 || !block)
+        return false;
+    // As ResultMayBeReadAfter, with a return that reads nothing.
+    Scan scan{*cpu, {}};
+    scan.atReturn = Effect::kWrites;
+    scan.atUnknownCall = Effect::kWrites;
+    return ReadAfter(block, index, scan, intRoot) == Effect::kWrites;
+}

@@ -62,6 +62,7 @@ void Proc::NoteResultsRead(bool liveSets)
 {
     resultsRead.clear();
     callsSeen.clear();
+    resultsPassed.clear();
     resultsNoted = 0;
     const int result = ResultRegister(file);
     if (result < 0)
@@ -76,7 +77,11 @@ void Proc::NoteResultsRead(bool liveSets)
     }
     // Each entry once, whatever the number of calls; sorted at the end for
     // the look-ups of MarkUnreadResults.
-    std::unordered_set<uint64_t> seen, read;
+    std::unordered_set<uint64_t> seen, read, readBeforeReturn;
+    // A result read before any return on some call of the callee is read
+    // here; passed on alone by every call it is read only through this
+    // procedure's own result.
+    std::vector<Address> passed;
     auto note = [](std::unordered_set<uint64_t> &set, std::vector<Address> &list, Address entry) {
         if (set.insert(entry.Value()).second)
             list.push_back(entry);
@@ -108,16 +113,26 @@ void Proc::NoteResultsRead(bool liveSets)
                     if (called && called->kind == kSymProc) {
                         const Address entry = static_cast<const Proc *>(called)->Entry();
                         note(seen, callsSeen, entry);
-                        if (isLive())
+                        if (isLive()) {
                             note(read, resultsRead, entry);
+                            if (ResultOnlyReturnedAfter(block, i))
+                                passed.push_back(entry);
+                            else
+                                readBeforeReturn.insert(entry.Value());
+                        }
                     }
                 }
                 return ExprNode::Walk::kDescend;
             });
         }
     }
+    for (const Address &entry : passed)
+        if (!readBeforeReturn.count(entry.Value()))
+            resultsPassed.push_back(entry);
     std::sort(callsSeen.begin(), callsSeen.end());
     std::sort(resultsRead.begin(), resultsRead.end());
+    std::sort(resultsPassed.begin(), resultsPassed.end());
+    resultsPassed.erase(std::unique(resultsPassed.begin(), resultsPassed.end()), resultsPassed.end());
     resultsNoted = 1;
 }
 
@@ -126,26 +141,40 @@ void Proc::MarkUnreadResults(const std::vector<Proc *> &procs)
     for (Proc *proc : procs)
         if (proc)
             proc->resultUnread = 0;
-    for (Proc *proc : procs) {
-        if (!proc || proc->callers.Count() == 0 || !proc->outputRegs || DeclaresResult(*proc))
-            continue;
-        const int result = ResultRegister(proc->file);
-        if (result < 0)
-            continue;
+    auto has = [](const std::vector<Address> &list, Address entry) {
+        return std::binary_search(list.begin(), list.end(), entry);
+    };
+    // Whether some caller reads the result; a caller that only returns it
+    // reads it while its own result counts as read.
+    auto read = [&](const Proc *proc) {
         const Address entry = proc->Entry();
-        bool read = false;
         for (const Proc *caller : proc->callers.items) {
             // A caller whose inference noted nothing (not inferred, or its
             // data flow refused), or that reaches it by a call its code
             // does not name (through a register or a slot), may read it.
-            if (!caller || !caller->resultsNoted ||
-                !std::binary_search(caller->callsSeen.begin(), caller->callsSeen.end(), entry) ||
-                std::binary_search(caller->resultsRead.begin(), caller->resultsRead.end(), entry)) {
-                read = true;
-                break;
-            }
+            if (!caller || !caller->resultsNoted || !has(caller->callsSeen, entry))
+                return true;
+            if (has(caller->resultsRead, entry) && (!has(caller->resultsPassed, entry) || !caller->resultUnread))
+                return true;
         }
-        if (!read)
-            proc->resultUnread = 1;
+        return false;
+    };
+    auto candidate = [](const Proc *proc) {
+        return proc && !proc->resultUnread && proc->callers.Count() != 0 && proc->outputRegs &&
+               !DeclaresResult(*proc) && ResultRegister(proc->file) >= 0;
+    };
+    // A procedure found unread may leave its callees' results unread in
+    // turn: they are looked at again. Each procedure turns at most once.
+    const std::unordered_set<const Proc *> listed(procs.begin(), procs.end());
+    std::vector<Proc *> work(procs.rbegin(), procs.rend());
+    while (!work.empty()) {
+        Proc *proc = work.back();
+        work.pop_back();
+        if (!candidate(proc) || read(proc))
+            continue;
+        proc->resultUnread = 1;
+        for (Proc *callee : proc->callees.items)
+            if (candidate(callee) && listed.count(callee) && has(proc->resultsPassed, callee->Entry()))
+                work.push_back(callee);
     }
 }

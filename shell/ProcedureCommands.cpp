@@ -71,7 +71,7 @@ int32_t CalleePopValue(const Proc *proc, bool *removes)
             removesArguments = true;
         }
     } else if (proc->flags & kProcCalleePops) {
-        calleePop = proc->paramStackSize;
+        calleePop = proc->returnPopBytes;
         removesArguments = true;
     }
     if (removes)

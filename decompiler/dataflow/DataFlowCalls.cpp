@@ -58,6 +58,10 @@ struct DataFlow::CallSite {
     int index;
     bool rightOfAssignment;
     bool converted;
+    // Bytes of the arguments the callee removes itself when it leaves the
+    // rest to the caller (a structure return on i386 System V removes the
+    // hidden result address only): the caller's clean-up is the others.
+    int32_t popped = 0;
 };
 
 namespace {
@@ -1073,8 +1077,9 @@ bool DataFlow::CollectSlotArguments(CallSite &site, int32_t bytes, Function *fun
         if (IsEmpty(s))
             continue;
         int64_t c = 0;
-        if (IsStackAdjustment(RootOf(s), sp, c) && c >= bytes)
-            adjustments.push_back({j, c - bytes});
+        const int64_t cleaned = bytes - site.popped;
+        if (cleaned > 0 && IsStackAdjustment(RootOf(s), sp, c) && c >= cleaned)
+            adjustments.push_back({j, c - cleaned});
         break;
     }
     CommitArguments(site.call, block, arguments, adjustments, processedCalls, kept);
@@ -1165,8 +1170,9 @@ bool DataFlow::CollectAdjacentArguments(CallSite &site, int32_t bytes, bool call
         }
     } else if (covered < bytes) {
         return false;
-    } else if (!calleeCleans && bytes > 0) {
-        // The caller's clean-up after the call.
+    } else if (!calleeCleans && bytes > site.popped) {
+        // The caller's clean-up after the call: what the callee left.
+        const int64_t cleaned = bytes - site.popped;
         bool found = false;
         for (int j = site.index + 1; j < block->statements.Count() && !found; ++j) {
             Statement *s = block->statements.At(j);
@@ -1177,7 +1183,7 @@ bool DataFlow::CollectAdjacentArguments(CallSite &site, int32_t bytes, bool call
                 break;
             int64_t c = 0;
             if (root->kind == kExprPop) {
-                if (bytes != slot || !ExprNode::IsRegister(root->left) ||
+                if (cleaned != slot || !ExprNode::IsRegister(root->left) ||
                     RegisterIndex(ExprNode::RegisterNumber(root->left)) != RegisterIndex(2) ||
                     RegisterIndex(2) < 0)
                     break;
@@ -1188,8 +1194,8 @@ bool DataFlow::CollectAdjacentArguments(CallSite &site, int32_t bytes, bool call
                 break;
             }
             if (IsStackAdjustment(root, sp, c)) {
-                if (c >= bytes) {
-                    adjustments.push_back({j, c - bytes});
+                if (c >= cleaned) {
+                    adjustments.push_back({j, c - cleaned});
                     found = true;
                 }
                 continue;
@@ -1995,11 +2001,17 @@ ExprNode *DataFlow::PropagateStatement(ExprNode *call, Statement *statement, Bas
         if (known->function && CalleeCleans(known->function)) {
             known->paramStackSize = StackArgumentBytes(known->function);
             calleeCleans = true;
-        } else if (!known->function) {
-            calleeCleans = (known->flags & kProcCalleePops) != 0;
         }
         if (bytes == 0)
             bytes = known->paramStackSize;
+        if (!known->function && (known->flags & kProcCalleePops)) {
+            // What its returns remove are arguments too; the caller
+            // removes the rest.
+            const int32_t popped = std::max<int32_t>(known->returnPopBytes, 0);
+            bytes = std::max(bytes, popped);
+            calleeCleans = popped >= bytes;
+            site.popped = calleeCleans ? 0 : popped;
+        }
         // A procedure of the program that takes further arguments: what
         // the caller passes since its previous call.
         CallingConvention *cc = DefaultConvention();
@@ -2155,12 +2167,15 @@ ExprNode *DataFlow::PropagateIntoCall(ExprNode *call, Statement *statement, Basi
         ReportError("out of bounds access");
         return call;
     }
-    if (callee->function ? CalleeCleans(callee->function) : (callee->flags & kProcCalleePops) != 0) {
-        if (callee->function)
-            callee->paramStackSize = StackArgumentBytes(callee->function);
+    if (callee->function && CalleeCleans(callee->function)) {
+        callee->paramStackSize = StackArgumentBytes(callee->function);
         return call;
     }
-    const int64_t bytes = callee->paramStackSize;
+    const int64_t popped =
+        !callee->function && (callee->flags & kProcCalleePops) ? std::max<int64_t>(callee->returnPopBytes, 0) : 0;
+    const int64_t bytes = std::max<int64_t>(callee->paramStackSize, popped);
+    if (popped > 0 && popped >= bytes)
+        return call;
     const int32_t slot = SlotSize();
     if (bytes <= 0 || bytes > kMaxArgumentBytes)
         return call;
@@ -2186,8 +2201,8 @@ ExprNode *DataFlow::PropagateIntoCall(ExprNode *call, Statement *statement, Basi
             continue;
         ExprNode *root = RootOf(s);
         int64_t c = 0;
-        if (IsStackAdjustment(root, sp, c) && c >= bytes)
-            adjustments.push_back({j, c - bytes});
+        if (IsStackAdjustment(root, sp, c) && c >= bytes - popped)
+            adjustments.push_back({j, c - (bytes - popped)});
         else if (!AssignsStackPointer(root, sp))
             return call;
     }

@@ -501,13 +501,12 @@ void RegisterScan::ScanTree(ExprNode *root, std::vector<uint16_t> &out, std::vec
         walkFrom = root->kind == kExprAssign && root->right && root->right != root ? root->right : nullptr;
     }
     if (root->kind == kExprReturn) {
-        // The processor's result register is read; a bare return reads it
-        // and the procedure's outputs without a node to rename.
+        // A bare return reads the procedure's outputs without a node to
+        // rename; one with a value reads what its value names. The result
+        // register of a procedure whose callers read no result is no
+        // output: its value at the end joins no web of the body.
         const bool bare = !root->left || root->left == root;
-        const uint16_t read = bare ? kRefRead | kRefKeepUse : kRefRead;
-        Location result;
-        if (cpu_ && cpu_->GetReturnLocation(result) && result.kind == kLocRegister)
-            Add(Root(result.reg), read, out, touched);
+        const uint16_t read = kRefRead | kRefKeepUse;
         if (bare && nRegs > 0) {
             BitSet outputs(static_cast<uint32_t>(nRegs));
             proc_.GetOwnOutputRegs(outputs);

@@ -261,6 +261,60 @@ TEST(Proc, ResultRegisterIsAnOutputOnlyWhereACallerReadsIt)
     }
 }
 
+// A wrapper that reads its callee's result only to return it as its own
+// passes the read on: the callee's result is read when one of the
+// wrapper's callers reads the wrapper's, through any chain of wrappers.
+TEST(Proc, ResultPassedOnByAWrapperIsReadOnlyWhereTheWrapperIsRead)
+{
+    struct ResultProcessor : TestProcessor {
+        bool GetReturnLocation(Location &out) override
+        {
+            out = Location(kLocRegister, Address());
+            out.reg = 0;
+            return true;
+        }
+    } cpu;
+    BinaryFile file("no-such-file");
+    file.processor = &cpu;
+    struct Case {
+        const char *what;
+        bool passed;    // the wrappers only return the callee's result
+        bool topReads;  // the outermost caller reads the outer wrapper's result
+        bool calleeRead, innerRead;
+    } cases[] = {
+        {"passed on, read by no one", true, false, false, false},
+        {"passed on to a caller that reads it", true, true, true, true},
+        {"read before the wrapper returns", false, false, true, true},
+    };
+    for (const Case &c : cases) {
+        Proc callee(Address(0x3000)), inner(Address(0x2000)), outer(Address(0x1800)), top(Address(0x1000));
+        Proc *chain[] = {&callee, &inner, &outer, &top};
+        for (int i = 0; i < 4; ++i) {
+            Proc *p = chain[i];
+            p->file = &file;
+            p->outputRegs = new BitSet(3);
+            p->outputRegs->Set(0);
+            p->resultsNoted = 1;
+            if (i == 0)
+                continue;
+            Proc *called = chain[i - 1];
+            called->AddCaller(p, nullptr);
+            p->AddCallee(called, nullptr);
+            p->callsSeen.push_back(called->Entry());
+            if (i < 3 || c.topReads)
+                p->resultsRead.push_back(called->Entry());
+            if (i < 3 && c.passed)
+                p->resultsPassed.push_back(called->Entry());
+        }
+        // Callees first: each is looked at while its wrapper's result still
+        // counts as read, and again once the wrapper's does not.
+        Proc::MarkUnreadResults({&callee, &inner, &outer, &top});
+        EXPECT_EQ(callee.IsOwnOutput(0), c.calleeRead) << c.what;
+        EXPECT_EQ(inner.IsOwnOutput(0), c.innerRead) << c.what;
+        EXPECT_EQ(outer.IsOwnOutput(0), c.topReads) << c.what;
+    }
+}
+
 // A declared function whose block scope starts at the address.
 Function *DeclareFunction(SymbolTable &symbols, const char *name, uint64_t address)
 {

@@ -78,6 +78,7 @@ TEST(ProcListRows, NumberedFromZeroWithFrameAndCalleePopCells)
     graph[1]->flags = kProcFrameless;
     graph[2]->flags = kProcCalleePops;
     graph[2]->paramStackSize = 12;
+    graph[2]->returnPopBytes = 12;
     graph[2]->codeSize = 0x20;
     graph.Call(0, 2);
     RowView view;
@@ -195,6 +196,7 @@ TEST_F(ProcRangeTest, ProcInfoListsEmptyRegisterSetsByTitleAlone)
     proc->inputRegs->Set(0);
     proc->flags = kProcCalleePops | kProcFrameless;
     proc->paramStackSize = 8;
+    proc->returnPopBytes = 8;
     ShowProcInfo(proc, gWorkspace);
     ViewRecord *record = app_->RecordOf("list:ProcInfo");
     ASSERT_NE(record, nullptr);

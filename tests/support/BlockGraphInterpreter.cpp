@@ -14,6 +14,7 @@
 #include "processors/Processor.h"
 #include "processors/Register.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -305,6 +306,7 @@ public:
     // and the registers it writes (numbers; none: every register).
     struct Callee {
         uint64_t stackBytes = 0;
+        uint64_t popBytes = 0; // what its return removes of them
         bool pops = false;
         bool known = false;
         bool unknown = false; // no symbol: what it reads and writes is the default convention's
@@ -336,6 +338,9 @@ public:
             c.stackBytes = (p->flags & kProcCallKnown) ? static_cast<uint64_t>(p->paramStackSize) : 0;
             c.pops = p->function ? p->function->convention && p->function->convention->CalleeCleansStack()
                                  : (p->flags & kProcCalleePops) != 0;
+            c.popBytes = p->function ? c.stackBytes
+                                     : static_cast<uint64_t>(std::max<int32_t>(p->returnPopBytes, 0));
+            c.stackBytes = std::max(c.stackBytes, c.pops ? c.popBytes : 0);
             p->GetChangedRegs(numbers);
             add();
             p->GetOutputRegs(numbers);
@@ -356,6 +361,7 @@ public:
             if (!f)
                 return c;
             c.stackBytes = f->calleePopBytes;
+            c.popBytes = c.stackBytes;
             c.pops = f->convention && f->convention->CalleeCleansStack();
             if (f->convention && f->convention->changedRegs) {
                 c.known = true;
@@ -431,7 +437,7 @@ public:
         for (uint64_t k = 0; k < fromStack; ++k)
             args.push_back(stack[sp + k * Slot()]);
         if (callee.pops)
-            WriteReg(Sp(), sp + fromStack * Slot());
+            WriteReg(Sp(), sp + std::min(fromStack * Slot(), callee.popBytes));
         run_.calls.push_back(args);
         uint64_t seed = 0x9E3779B97F4A7C15ull * (run_.calls.size() + 1);
         // Arguments a run through other paths also set are compared

@@ -785,6 +785,7 @@ TEST_F(DataFlowCalls, CallsParametersStep)
     Proc *cleans = Callee({}, {});
     cleans->flags |= kProcCallKnown | kProcCalleePops;
     cleans->paramStackSize = 4;
+    cleans->returnPopBytes = 4;
     B({E(N(kExprCall, Sym(p), ArgList({R(ecx)}))), E(PushOf(C(1))), E(PushOf(C(2))), E(CallOf(p)), E(AddSp(12)),
        E(PushOf(C(3))), E(CallOf(cleans)), E(Ret())});
     DataFlow df(&proc);
@@ -795,6 +796,50 @@ TEST_F(DataFlowCalls, CallsParametersStep)
     // Collected once only.
     EXPECT_EQ(df.PropagateIntoCalls(), 0);
     EXPECT_EQ(ReportedErrorCount(), 0);
+}
+
+// A callee whose return removes part of its arguments (ret $4 of a
+// structure return: the hidden result address) leaves the rest to the
+// caller: the offsets after the call drop by what it removes, and the
+// caller's clean-up of the rest goes with the pushes; one that removes
+// them all needs none.
+TEST_F(DataFlowCalls, CalleeRemovingPartOfItsArguments)
+{
+    Use(GetX86Processor());
+    struct PopCase {
+        const char *name;
+        int32_t popped;
+        int64_t cleanUp;
+        int32_t offsetAfter;
+        const char *text;
+    } cases[] = {
+        {"the hidden address only", 4, 8, 8, "(1, 2, 3);\nreturn;\n"},
+        {"a clean-up shared with an earlier push", 4, 12, 8, "(1, 2, 3);\n__esp = __esp + 4;\nreturn;\n"},
+        {"all of them", 12, 0, 0, "(1, 2, 3);\nreturn;\n"},
+    };
+    for (const PopCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        Proc *callee = Callee({}, {});
+        callee->flags |= kProcCallKnown | kProcCalleePops;
+        callee->paramStackSize = 12;
+        callee->returnPopBytes = c.popped;
+        for (int i = 0; i < 3; ++i)
+            callee->params.Append(callee->NewVariable("", Location()));
+        Statement *after = E(Ret());
+        BasicBlock *block =
+            c.cleanUp ? B({E(PushOf(C(3))), E(PushOf(C(2))), E(PushOf(C(1))), E(CallOf(callee)), E(AddSp(c.cleanUp)),
+                           after})
+                      : B({E(PushOf(C(3))), E(PushOf(C(2))), E(PushOf(C(1))), E(CallOf(callee)), after});
+        block->ComputeStackOffsets();
+        EXPECT_EQ(after->stackOffset, 12 - c.popped - c.cleanUp);
+        if (c.cleanUp)
+            EXPECT_EQ(block->statements.At(4)->stackOffset, c.offsetAfter);
+        RunSteps(8);
+        // After the callee's name.
+        const std::string text = Text();
+        EXPECT_EQ(text.substr(std::min(text.find('('), text.size())), c.text);
+    }
 }
 
 // A call at a place its block does not hold is reported and left alone.
@@ -979,6 +1024,8 @@ protected:
         Proc *p = Callee({}, changed, {AliasCpu::rax});
         p->flags |= flags;
         p->paramStackSize = bytes;
+        if (flags & kProcCalleePops)
+            p->returnPopBytes = bytes;
         for (int i = 0; i < params; ++i)
             p->params.Append(p->NewVariable("", Location()));
         return p;
