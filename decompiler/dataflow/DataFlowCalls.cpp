@@ -182,6 +182,7 @@ int32_t DataFlow::StackArgumentBytes(Function *function, int32_t *base) const
     if (!function)
         return 0;
     const int32_t slot = SlotSize();
+    const int pushed = processor_ ? processor_->ReturnAddressBytes() : slot;
     int64_t sum = 0;
     if (CallingConvention *cc = function->convention) {
         // Registers take no stack: a "__fastcall" function's own count
@@ -197,11 +198,12 @@ int32_t DataFlow::StackArgumentBytes(Function *function, int32_t *base) const
             if (placing && where.kind == kLocRegister)
                 continue;
             // The first stack argument's offset counts from the callee's
-            // entry, past the return address: the caller's stack pointer
-            // is one slot above (Win64's register home area lies between).
-            if (base && sum == 0 && placing && where.kind == kLocFrame && where.value > slot &&
+            // entry, past the return address a call pushes: the caller's
+            // stack pointer is that far above (Win64's register home area
+            // and MIPS's home slots lie between).
+            if (base && sum == 0 && placing && where.kind == kLocFrame && where.value > pushed &&
                 where.value < kMaxArgumentBytes)
-                *base = static_cast<int32_t>(where.value - slot);
+                *base = static_cast<int32_t>(where.value - pushed);
             sum += CallingConvention::StackBytes(p->type, slot);
             if (sum > kMaxArgumentBytes)
                 return 0;
@@ -1378,6 +1380,36 @@ bool IsTailCallSite(const BasicBlock *block, int index)
     return returns;
 }
 
+// How many integer arguments a convention passes in registers before the
+// first one on the stack.
+int RegisterArguments(CallingConvention &cc, int pointerSize)
+{
+    Type integer;
+    integer.kind = kTypeInteger;
+    integer.size = pointerSize > 0 ? pointerSize : 4;
+    ParamState state;
+    cc.NextArgLocation(state, nullptr, nullptr);
+    constexpr int kMaxRegisterArguments = 32;
+    int count = 0;
+    Location where;
+    while (count < kMaxRegisterArguments && cc.NextArgLocation(state, &integer, &where) &&
+           where.kind == kLocRegister)
+        ++count;
+    return count;
+}
+
+// How many arguments a call took from its callee's convention.
+int ConventionLinks(const ExprNode *call)
+{
+    NodeSet seen;
+    int count = 0;
+    for (const ExprNode *link = call->right; link && link->kind == kExprSequence &&
+                                             (link->flags & ExprNode::kConventionLink) && seen.Insert(link);
+         link = link->right)
+        ++count;
+    return count;
+}
+
 // The frame slot a variable lives in: its offset and size (a size past
 // two slots, which no argument takes, counts as one slot); false for any
 // other variable.
@@ -1467,8 +1499,14 @@ bool DataFlow::CollectTailCallArguments(CallSite &site, int32_t bytes, Function 
         IsProcessed(site.call) || HasCollectedArguments(site.call) || !IsTailCallSite(block, site.index) ||
         site.statement->stackOffset != 0)
         return false;
-    CallingConvention *cc = DefaultConvention();
-    if (!cc || !FirstArgumentOnStack(*cc, processor_->pointerSize))
+    CallingConvention *cc = function && function->convention ? function->convention : DefaultConvention();
+    if (!cc)
+        return false;
+    // Where the first arguments go in registers, the stack ones follow the
+    // register ones the call takes: only for a callee known to take stack
+    // arguments, with every argument register placed.
+    const bool registersFirst = !FirstArgumentOnStack(*cc, processor_->pointerSize);
+    if (registersFirst && (bytes <= 0 || ConventionLinks(site.call) < RegisterArguments(*cc, processor_->pointerSize)))
         return false;
     // The statements' stack offsets hold up to the first assignment of the
     // stack pointer that is no step by a constant.
@@ -1542,9 +1580,11 @@ bool DataFlow::CollectTailCallArguments(CallSite &site, int32_t bytes, Function 
 
     // The arguments: each slot from the first on holds what the latest
     // store put there, else this procedure's own argument, passed on.
+    // A callee whose register arguments come first takes what its count
+    // tells; a store past that is no argument of it.
     int64_t end = first + bytes;
     for (const Store &taken : stores)
-        end = std::max(end, taken.offset + taken.size);
+        end = registersFirst ? end : std::max(end, taken.offset + taken.size);
     struct Argument {
         int statement;
         Variable *passed;
