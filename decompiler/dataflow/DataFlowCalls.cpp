@@ -24,6 +24,7 @@
 // without one; and every definition loading memory.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -1285,6 +1286,36 @@ bool DataFlow::CollectUnknownPushedArguments(CallSite &site)
     return true;
 }
 
+void DataFlow::LookBackForSlotStores(const CallSite &site, int sp, std::vector<int> &written, bool &memoryWritten,
+                                     const std::function<SlotStoreStep(int, ExprNode *, int64_t)> &store,
+                                     const std::function<void(ExprNode *)> &other)
+{
+    BasicBlock *block = site.block;
+    constexpr int kMaxLookBack = 64;
+    int looked = 0;
+    for (int j = site.index - 1; block && j >= 0 && j < block->statements.Count(); --j) {
+        Statement *s = block->statements.At(j);
+        if (IsEmpty(s))
+            continue;
+        ExprNode *root = RootOf(s);
+        if (!root || ++looked > kMaxLookBack || root->kind != kExprAssign || !root->left || !root->right ||
+            TouchesStack(root, sp))
+            return;
+        int64_t offset = 0;
+        if (SlotStoreOffset(root, s, sp, offset)) {
+            const SlotStoreStep step = store(j, root, offset);
+            if (step == SlotStoreStep::kStop)
+                return;
+            if (step == SlotStoreStep::kNext)
+                continue;
+        }
+        if (ValueHasEffects(root->right))
+            return;
+        other(root);
+        NoteWrite(root->left, written, memoryWritten);
+    }
+}
+
 bool DataFlow::CollectUnknownStoredArguments(CallSite &site)
 {
     BasicBlock *block = site.block;
@@ -1314,18 +1345,11 @@ bool DataFlow::CollectUnknownStoredArguments(CallSite &site)
     std::vector<Store> stores;
     std::vector<int> written;
     bool memoryWritten = false;
-    constexpr int kMaxLookBack = 64;
-    int looked = 0;
-    for (int j = site.index - 1; j >= 0; --j) {
-        Statement *s = block->statements.At(j);
-        if (IsEmpty(s))
-            continue;
-        ExprNode *root = RootOf(s);
-        if (!root || ++looked > kMaxLookBack || root->kind != kExprAssign || !root->left || !root->right ||
-            TouchesStack(root, sp))
-            break;
-        int64_t offset = 0;
-        if (SlotStoreOffset(root, s, sp, offset) && offset >= low && offset < high && (offset - low) % slot == 0) {
+    LookBackForSlotStores(
+        site, sp, written, memoryWritten,
+        [&](int j, ExprNode *root, int64_t offset) {
+            if (offset < low || offset >= high || (offset - low) % slot != 0)
+                return SlotStoreStep::kOther;
             // A later store into the slot (nearer the call) holds the
             // argument; this one was overwritten.
             bool later = false;
@@ -1333,16 +1357,13 @@ bool DataFlow::CollectUnknownStoredArguments(CallSite &site)
                 later = later || taken.offset == offset;
             if (!later) {
                 if (!MovesPast(root->right, written, memoryWritten))
-                    break;
+                    return SlotStoreStep::kStop;
                 stores.push_back({j, offset});
             }
             // The outgoing slots hold nothing else an argument reads.
-            continue;
-        }
-        if (ValueHasEffects(root->right))
-            break;
-        NoteWrite(root->left, written, memoryWritten);
-    }
+            return SlotStoreStep::kNext;
+        },
+        [](ExprNode *) {});
     // The slots from the first on, without a gap.
     std::sort(stores.begin(), stores.end(), [](const Store &a, const Store &b) { return a.offset < b.offset; });
     std::vector<int> arguments;
@@ -1542,18 +1563,11 @@ bool DataFlow::CollectTailCallArguments(CallSite &site, int32_t bytes, Function 
     SlotReads read(slot);
     std::vector<int> written;
     bool memoryWritten = false;
-    constexpr int kMaxLookBack = 64;
-    int looked = 0;
-    for (int j = site.index - 1; j >= 0; --j) {
-        Statement *s = block->statements.At(j);
-        if (IsEmpty(s))
-            continue;
-        ExprNode *root = RootOf(s);
-        if (!root || ++looked > kMaxLookBack || root->kind != kExprAssign || !root->left || !root->right ||
-            TouchesStack(root, sp))
-            break;
-        int64_t offset = 0;
-        if (SlotStoreOffset(root, s, sp, offset) && offset >= first && offset < limit) {
+    LookBackForSlotStores(
+        site, sp, written, memoryWritten,
+        [&](int j, ExprNode *root, int64_t offset) {
+            if (offset < first || offset >= limit)
+                return SlotStoreStep::kOther;
             // The store's width; a frame variable's slot when the store
             // does not tell.
             int64_t size = root->left->size > 0 ? root->left->size : root->right->size > 0 ? root->right->size : slot;
@@ -1565,18 +1579,16 @@ bool DataFlow::CollectTailCallArguments(CallSite &site, int32_t bytes, Function 
                 overwritten = overwritten || (offset < taken.offset + taken.size && taken.offset < offset + size);
             if ((offset - first) % slot != 0 || size % slot != 0 || overwritten || read.Overlaps(offset, size) ||
                 !MovesPast(root->right, written, memoryWritten))
-                break;
+                return SlotStoreStep::kStop;
             stores.push_back({j, offset, size});
             read.Note(root->right, sp);
-            continue;
-        }
-        if (ValueHasEffects(root->right))
-            break;
-        read.Note(root->right, sp);
-        if (root->left->kind == kExprDeref)
-            read.Note(root->left->left, sp);
-        NoteWrite(root->left, written, memoryWritten);
-    }
+            return SlotStoreStep::kNext;
+        },
+        [&](ExprNode *root) {
+            read.Note(root->right, sp);
+            if (root->left->kind == kExprDeref)
+                read.Note(root->left->left, sp);
+        });
 
     // The arguments: each slot from the first on holds what the latest
     // store put there, else this procedure's own argument, passed on.
