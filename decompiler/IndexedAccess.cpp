@@ -1,6 +1,9 @@
 // Accesses into a variable at a computed index become array elements.
 #include "decompiler/IndexedAccess.h"
 
+#include <map>
+#include <utility>
+
 #include "binfile/Symbol.h"
 #include "binfile/Type.h"
 #include "decompiler/Proc.h"
@@ -38,27 +41,44 @@ bool ScaledIndex(ExprNode *offset, ExprNode *&index, int64_t &scale)
     return true;
 }
 
-} // namespace
-
-ExprNode *IndexVariableAccess(ExprNode *node)
-{
-    if (!node || node->kind != kExprDeref || !node->left || node->left == node)
-        return node;
-    ExprNode *cast = node->left->kind == kExprCast ? node->left : nullptr;
-    ExprNode *sum = UnderCasts(node->left);
-    if (!sum || sum->kind != kExprAdd || !sum->left || !sum->right || sum->left == sum || sum->right == sum)
-        return node;
-    ExprNode *address = UnderCasts(sum->left);
-    if (!address || address->kind != kExprAddressOf || !address->left || address->left == address ||
-        address->left->kind != kExprSymbol)
-        return node;
-    Symbol *symbol = address->left->payload.symbol;
-    if (!symbol || symbol->kind != kSymVariable)
-        return node;
+// The parts of "*(T *)(&v + i * n)": the cast (none when the access has
+// none), v, i and n.
+struct Indexed {
+    ExprNode *cast = nullptr;
+    ExprNode *address = nullptr;
+    Symbol *symbol = nullptr;
     ExprNode *index = nullptr;
     int64_t scale = 0;
-    if (!ScaledIndex(sum->right, index, scale))
+};
+
+bool Parse(ExprNode *node, Indexed &out)
+{
+    if (!node || node->kind != kExprDeref || !node->left || node->left == node)
+        return false;
+    out.cast = node->left->kind == kExprCast ? node->left : nullptr;
+    ExprNode *sum = UnderCasts(node->left);
+    if (!sum || sum->kind != kExprAdd || !sum->left || !sum->right || sum->left == sum || sum->right == sum)
+        return false;
+    out.address = UnderCasts(sum->left);
+    if (!out.address || out.address->kind != kExprAddressOf || !out.address->left ||
+        out.address->left == out.address || out.address->left->kind != kExprSymbol)
+        return false;
+    out.symbol = out.address->left->payload.symbol;
+    return out.symbol && out.symbol->kind == kSymVariable && ScaledIndex(sum->right, out.index, out.scale);
+}
+
+} // namespace
+
+ExprNode *IndexVariableAccess(ExprNode *node, ExprNode *likeCast)
+{
+    Indexed parts;
+    if (!Parse(node, parts))
         return node;
+    ExprNode *cast = parts.cast ? parts.cast : likeCast;
+    ExprNode *address = parts.address;
+    Symbol *symbol = parts.symbol;
+    ExprNode *index = parts.index;
+    const int64_t scale = parts.scale;
     // The access's element: the cast's target, else as wide as the access.
     const Type *pointer = cast ? Type::ResolveAlias(cast->type) : nullptr;
     Type *element = pointer && pointer->kind == kTypePointer ? pointer->target : nullptr;
@@ -95,5 +115,28 @@ ExprNode *IndexVariableAccess(ExprNode *node)
 
 void IndexVariableAccesses(Proc &proc)
 {
-    ForEachExpression(proc, [](ExprNode *root) { return ExprNode::RewritePostOrder(root, IndexVariableAccess); });
+    // The casts of the scaled accesses, by variable and width: an access
+    // of the same variable and width without a cast of its own (a store
+    // the types left bare) takes one.
+    std::map<std::pair<const Symbol *, int64_t>, ExprNode *> casts;
+    ForEachExpression(proc, [&casts](ExprNode *root) {
+        ExprNode::VisitPreOrder(root, [&casts](ExprNode *n) {
+            Indexed parts;
+            if (Parse(n, parts) && parts.cast && parts.scale > 1)
+                casts.emplace(std::make_pair(parts.symbol, parts.scale), parts.cast);
+            return ExprNode::Walk::kDescend;
+        });
+        return root;
+    });
+    ForEachExpression(proc, [&casts](ExprNode *root) {
+        return ExprNode::RewritePostOrder(root, [&casts](ExprNode *n) {
+            Indexed parts;
+            ExprNode *like = nullptr;
+            if (Parse(n, parts) && !parts.cast && n->size == parts.scale) {
+                auto found = casts.find(std::make_pair(parts.symbol, parts.scale));
+                like = found != casts.end() ? found->second : nullptr;
+            }
+            return IndexVariableAccess(n, like);
+        });
+    });
 }
