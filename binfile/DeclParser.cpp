@@ -835,6 +835,7 @@ void DeclParser::ParseFunction(Type *returnType)
     if (function) {
         // Declared again: the new parameter list replaces the old one.
         function->parameters.RemoveAll();
+        function->variadic = false;
     } else {
         function = new Function;
         function->name = symbols_.AddName(declName_, function);
@@ -863,8 +864,13 @@ void DeclParser::ParseFunction(Type *returnType)
         }
         if (IsChar(token, ')'))
             break;
+        if (IsChar(token, '.')) {
+            // "...": further arguments of any type follow the named ones.
+            function->variadic = true;
+            continue;
+        }
         if (!ParseTypeSpecifier(token))
-            continue; // "...", stray tokens
+            continue; // stray tokens
         Type *type = currentType_;
         token = NextToken();
         if (token == kDeclIdent) {

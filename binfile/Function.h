@@ -109,6 +109,7 @@ public:
     Type *returnType = nullptr;              // not owned; none for void or unknown
     bool returnDeclared = false;             // the declaration gives the result: none means void
     GrowableArray<Variable *> parameters;    // declaration order, not owned
+    bool variadic = false;                   // the parameter list ends in "..."
     CallingConvention *convention = nullptr; // not owned
     uint32_t calleePopBytes = 0;             // set by SymbolTable::AssignParameterLocations
     GrowableArray<LocationOverrideRange *> overrides; // owned

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/GrowableArray.h"
 
@@ -81,8 +82,12 @@ public:
     void TrackFrameOffsets(Proc &proc);
     // Appends to `slots` a frame Location (from the procedure's location
     // pool) for each frame address the statements form, once per offset.
-    // `throughTemps` as for ComputeStackOffsets.
-    void RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slots, bool throughTemps = false);
+    // `throughTemps` as for ComputeStackOffsets. With `addressed`, the
+    // offsets whose address a statement assigns whole ("r = fp + 12", the
+    // slot's address kept rather than its value read) go there too, and
+    // with `accessed` every other offset formed.
+    void RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slots, bool throughTemps = false,
+                              std::vector<int64_t> *addressed = nullptr, std::vector<int64_t> *accessed = nullptr);
     // Adds stackIn to the stack offset of every expression statement.
     void ShiftStatementOffsets();
     // Records the register accesses of every expression statement's tree

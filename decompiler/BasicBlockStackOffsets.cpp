@@ -587,16 +587,35 @@ void BasicBlock::TrackFrameOffsets(Proc &proc)
     }
 }
 
-void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slots, bool throughTemps)
+void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slots, bool throughTemps,
+                                      std::vector<int64_t> *addressed, std::vector<int64_t> *accessed)
 {
     spOffset = stackIn;
     StackTemps temps;
     bool fpHeld = fpHeldIn != 0;
+    // Temporaries given a frame address whole ("t = fp + 12"): an address
+    // the translation made for a load or store, or the slot's address
+    // itself when a register takes the temporary ("ecx = t", lea).
+    std::vector<std::pair<const ExprNode *, int64_t>> held;
     for (Statement *statement : statements) {
         ExprNode *root = RootOf(statement);
         if (!root)
             continue;
-        TrackStatement(*this, temps, fpHeld, throughTemps, root, statement->address.Value(), [&](ExprNode *node, ExprNode *, int64_t offset, ExprNode *reg) {
+        if (addressed && root->kind == kExprAssign && root->left && root->right && root->right != root &&
+            ExprNode::IsRegister(root->left) && !ExprNode::IsMemoryReference(root->left) &&
+            ExprNode::IsPlaceNode(root->right) && !ExprNode::IsRegister(root->right))
+            for (const auto &h : held)
+                if (ExprNode::SameTree(h.first, root->right))
+                    addressed->push_back(h.second);
+        TrackStatement(*this, temps, fpHeld, throughTemps, root, statement->address.Value(), [&](ExprNode *node, ExprNode *holder, int64_t offset, ExprNode *reg) {
+            const bool whole = !holder && root->kind == kExprAssign && root->right == node && root->left &&
+                               ExprNode::IsPlaceNode(root->left) && !ExprNode::IsMemoryReference(root->left);
+            if (whole && !ExprNode::IsRegister(root->left)) {
+                if (addressed && held.size() < 4096)
+                    held.emplace_back(root->left, offset);
+            } else if (std::vector<int64_t> *list = whole ? addressed : accessed) {
+                list->push_back(offset);
+            }
             for (const Location *known : slots)
                 if (known && known->kind == kLocFrame && known->value == offset)
                     return;
@@ -609,6 +628,11 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
             slots.Append(slot);
         });
     }
+    // The slots of the temporaries' addresses are read (or written)
+    // through them; one a register took is addressed as well.
+    if (accessed)
+        for (const auto &h : held)
+            accessed->push_back(h.second);
 }
 
 void BasicBlock::ShiftStatementOffsets()

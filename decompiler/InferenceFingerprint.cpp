@@ -145,7 +145,7 @@ uint64_t FingerprintInferredFacts(const Proc &proc)
     AddVariables(hash, proc.locals);
     hash.Add(static_cast<uint64_t>(static_cast<uint32_t>(proc.paramStackSize)));
     hash.Add(static_cast<uint64_t>(static_cast<uint32_t>(proc.localStackSize)));
-    hash.Add(uint64_t{proc.flags}).Add(proc.convention);
+    hash.Add(uint64_t{proc.flags}).Add(proc.convention).Add(uint64_t{proc.variadic});
     AddSet(hash, proc.changedRegs);
     AddSet(hash, proc.savedRegs);
     AddSet(hash, proc.inputRegs);

@@ -3,6 +3,8 @@
 #include "decompiler/Proc.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -38,6 +40,33 @@ Proc::~Proc()
 
 const Symbol *Proc::DescribingFunction() const { return function; }
 
+namespace {
+
+// 32-bit COFF and PE files name a C function with a leading "_" (cdecl
+// "_name", stdcall "_name@N"): the prototype of "name" describes a
+// procedure so named, such as the stub that jumps through the import slot
+// of "name".
+Function *FindUndecoratedPrototype(ProjectServices &services, BinaryFile &file, const char *decorated)
+{
+    if (!file.processor || file.processor->pointerSize != 4 || !std::strstr(file.formatName.Text(), "COFF"))
+        return nullptr;
+    if (!decorated || decorated[0] != '_' || decorated[1] == '_' || decorated[1] == 0)
+        return nullptr;
+    std::string bare(decorated + 1);
+    const size_t at = bare.rfind('@');
+    if (at != std::string::npos && at > 0 && at + 1 < bare.size() &&
+        bare.find_first_not_of("0123456789", at + 1) == std::string::npos)
+        bare.erase(at);
+    Function *found = services.FindProcInOtherFiles(bare.c_str());
+    // A stdcall name tells the bytes its callee removes.
+    if (found && at != std::string::npos && bare.size() == at && found->convention &&
+        !found->convention->CalleeCleansStack())
+        return nullptr;
+    return found;
+}
+
+} // namespace
+
 bool Proc::BindSymbol(BinaryFile *file, Address entry)
 {
     if (!file)
@@ -65,9 +94,12 @@ bool Proc::BindSymbol(BinaryFile *file, Address entry)
         entered = true;
     }
     if (name) {
-        if (ProjectServices *services = GetProjectServices())
+        if (ProjectServices *services = GetProjectServices()) {
             if (Function *other = services->FindProcInOtherFiles(NameText()))
                 function = other;
+            else if (Function *undecorated = FindUndecoratedPrototype(*services, *file, NameText()))
+                function = undecorated;
+        }
     }
     return entered;
 }

@@ -653,6 +653,9 @@ public:
     GrowableArray<Variable *> params; // in declaration order
     GrowableArray<Variable *> locals;
     int32_t paramStackSize = 0;       // bytes of stack arguments
+    // Further arguments follow the paramStackSize bytes of named ones: the
+    // body takes the address of the slot past them (va_start).
+    bool variadic = false;
     int32_t localStackSize = 0;       // bytes of local stack space
     bool keepsFrame = false;          // the frame slots are variables (RemoveFrameReferences ran)
     BitSet *changedRegs = nullptr;    // owned; none when not known

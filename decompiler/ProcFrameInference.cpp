@@ -6,6 +6,7 @@
 // return address at 0, stack arguments from 1 up ("_a4", "_a8", ...),
 // locals at 0 and below ("_v4" at -4).
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -366,8 +367,10 @@ bool Proc::InferCallingConvention()
 
         GrowableArray<Location *> slots;
         int32_t frame = 0;
+        std::vector<int64_t> addressed;
+        std::vector<int64_t> accessed;
         for (BasicBlock *block : blocks) {
-            block->RewriteFrameAccesses(*this, slots, lean);
+            block->RewriteFrameAccesses(*this, slots, lean, &addressed, &accessed);
             if (block->fpOffset != 0)
                 frame = block->fpOffset;
         }
@@ -392,6 +395,7 @@ bool Proc::InferCallingConvention()
         locals.Clear();
         paramStackSize = 0;
         localStackSize = 0;
+        variadic = false;
 
         const bool framePointer = frame != 0;
         if (framePointer || (onFrame == 0 && onStack != 0)) {
@@ -409,12 +413,28 @@ bool Proc::InferCallingConvention()
             const int32_t firstStack = FirstStackArgument(cpu, file);
             const bool homeSlots = returnBytes > 0 && firstStack > returnBytes;
             const int64_t firstArgument = returnBytes == 0 || homeSlots ? firstStack : 1;
+            // va_start: the address of a parameter slot kept in a
+            // register, with a named parameter read below it: the slots
+            // from there on (those the pointer steps through included)
+            // hold further arguments, which callers pass after the named
+            // ones.
+            int64_t further = INT64_MAX;
+            if (returnBytes > 0 && !homeSlots) {
+                for (int64_t taken : addressed) {
+                    const bool namedBelow = std::any_of(accessed.begin(), accessed.end(), [&](int64_t offset) {
+                        return offset >= firstArgument && offset < taken;
+                    });
+                    if (taken > firstArgument && namedBelow)
+                        further = std::min(further, taken);
+                }
+                variadic = further != INT64_MAX;
+            }
             for (int i = slots.Count() - 1; i >= 0; --i) {
                 const Location &slot = *slots.At(i);
                 const bool parameter = slot.value >= firstArgument;
                 const std::string name =
                     (slot.value >= 0 ? "_a" : "_v") + std::to_string(static_cast<long long>(slot.value >= 0 ? slot.value : -slot.value));
-                if (parameter)
+                if (parameter && slot.value < further)
                     paramStackSize = static_cast<int32_t>(std::max<int64_t>(paramStackSize, slot.value + SlotBytes(cpu, slot)));
                 else
                     localStackSize = static_cast<int32_t>(std::max<int64_t>(localStackSize, -slot.value));

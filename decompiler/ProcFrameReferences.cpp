@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "binfile/BinaryFile.h"
+#include "binfile/Function.h"
 #include "binfile/Symbol.h"
+#include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "decompiler/StackStatements.h"
@@ -818,7 +820,8 @@ bool Proc::CarryOfCarryingSum(BasicBlock *block, int &reader, BasicBlock *source
     const ExprNode *carryIn = ExprNode::IsPlaceNode(c) ? AssignedAt(block, source - 2, c) : nullptr;
     const bool difference = sourceRoot->right->kind == kExprSub;
     ExprNode *value = difference ? sourceRoot->right->left : d;
-    if (!carryIn || !(IsRelationKind(carryIn->kind) || ExprNode::IsPlaceNode(carryIn)) || !ExprNode::IsRegister(d) ||
+    if (!carryIn || !(IsRelationKind(carryIn->kind) || ExprNode::IsPlaceNode(carryIn)) ||
+        !ExprNode::IsRegisterOrStack(d) ||
         !value || value == sourceRoot->right || ExprNode::References(s, d->payload.location) ||
         ExprNode::References(c, d->payload.location) ||
         !(difference ? LeavesReads(block, source, reader, {s, c}) : LeavesReads(block, source, reader, {d, s, c})))
@@ -884,6 +887,30 @@ void Proc::SetFlagsFromResults()
                 continue;
             Statement *flagSource = sourceBlock->statements.At(source);
             ExprNode *sourceRoot = flagSource->expr->root;
+            // A sum or difference stored to memory whose carry is read (the
+            // low word of a multi-word add through memory, before its adc):
+            // the value goes through a temporary, which the carry's compare
+            // names as it names a register.
+            //   [m] = [m] + r (flags)  =>  t = [m] + r (flags); [m] = t
+            if (readsCarry && sourceRoot->kind == kExprAssign && sourceRoot->left && sourceRoot->right &&
+                sourceRoot->right != sourceRoot && ReadsMemory(sourceRoot->left) &&
+                (sourceRoot->right->kind == kExprAdd || sourceRoot->right->kind == kExprSub) &&
+                sourceRoot->left->size > 0) {
+                ExprNode *value = nullptr;
+                Statement *computing =
+                    NewTempAssignment(*this, flagSource, sourceRoot->right, sourceRoot->left->size, value);
+                sourceBlock->statements.InsertAt(source, computing);
+                NoteLocation(value->payload.location);
+                NoteLocationNode(value);
+                computing->expr->root->flags = sourceRoot->flags;
+                sourceRoot->flags = 0;
+                sourceRoot->right = ExprNode::Clone(value);
+                NoteLocationNode(sourceRoot->right);
+                if (sourceBlock == block)
+                    ++i;
+                flagSource = computing;
+                sourceRoot = computing->expr->root;
+            }
             // A result in memory is left alone: naming it again would read
             // memory twice and keep its address temporaries.
             if (sourceRoot->kind != kExprAssign || !sourceRoot->left || IsFlagsNode(sourceRoot->left, flags) ||
@@ -900,11 +927,12 @@ void Proc::SetFlagsFromResults()
                                (readsCarry || !ReadsMemory(sourceRoot->right));
             // d = x + r carries exactly when the sum is below r (as an
             // unsigned number); r is read after the sum, so it must not
-            // read d. Only below and above-or-equal read the carry alone.
+            // read d. d is a register or a temporary (an operation on
+            // memory goes through one). Only below and above-or-equal read the carry alone.
             const ExprNode *sum = sourceRoot->right;
             const bool carrySum = !subtraction && (kind == kExprULt || kind == kExprUGe) && sum &&
                                   sum->kind == kExprAdd && sum->left && sum->right && sum != sourceRoot &&
-                                  sum->right != sourceRoot && ExprNode::IsRegister(sourceRoot->left) &&
+                                  sum->right != sourceRoot && ExprNode::IsRegisterOrStack(sourceRoot->left) &&
                                   !ExprNode::References(sum->right, sourceRoot->left->payload.location);
             // A shift by one, or d + d: the carry is the bit shifted out of
             // the old value, compared before the shift as 0 < (x & 1) or
@@ -1901,6 +1929,19 @@ bool ReadsPlace(ExprNode *root, const ExprNode *place)
     return reads;
 }
 
+// Whether the tree has an effect beyond the value it makes: a call, an
+// assignment, a push or pop inside it.
+bool HasEffects(ExprNode *tree)
+{
+    bool effects = false;
+    ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+        if (n->kind == kExprCall || n->kind == kExprAssign || n->kind == kExprPush || n->kind == kExprPop)
+            effects = true;
+        return effects ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
+    return effects;
+}
+
 // Whether the tree touches the stack pointer: reads or writes it, pushes
 // or pops.
 bool UsesStackPointer(ExprNode *root)
@@ -1914,9 +1955,10 @@ bool UsesStackPointer(ExprNode *root)
     return uses;
 }
 
-// "sp = sp + c" or "sp = sp - c" with a constant c; or the stack pointer
-// set from the frame: "sp = fp - c", "sp = &v" of a frame variable (the
-// restore before the pops of saved registers).
+// "sp = sp + c" or "sp = sp - c" with a constant c; the stack pointer
+// rounded down ("sp = sp & -16"); or the stack pointer set from the frame:
+// "sp = fp - c", "sp = &v" of a frame variable (the restore before the
+// pops of saved registers).
 bool IsStackStep(const ExprNode *root)
 {
     int64_t c = 0;
@@ -1927,6 +1969,9 @@ bool IsStackStep(const ExprNode *root)
     const ExprNode *value = SkipCasts(root->right);
     if (RegisterArithmetic(value, ExprNode::IsStackPointer, c, added) ||
         RegisterArithmetic(value, ExprNode::IsFrameRegister, c, added) || ExprNode::IsFrameRegister(value))
+        return true;
+    if (value && value->kind == kExprAnd && ExprNode::IsStackPointer(value->left) &&
+        !ExprNode::IsMemoryReference(value->left) && ExprNode::IsConstant(value->right))
         return true;
     if (!value || value->kind != kExprAddressOf || !value->left || value->left->kind != kExprSymbol)
         return false;
@@ -1944,6 +1989,69 @@ int Proc::RemoveStackPointerNoise()
 {
     if (!keepsFrame || blocks.IsEmpty())
         return 0;
+    // Whether the next call of the block after the push at `index` may
+    // take the pushed slot as an argument: it lies within the stack
+    // arguments the callee is known to take, or the callee does not tell
+    // how many it takes.
+    auto NextCallTakesSlot = [this](const BasicBlock *block, int index) {
+        const Statement *push = block->statements.At(index);
+        const ExprNode *pushed = push->expr->root;
+        const int64_t slot = -(static_cast<int64_t>(push->stackOffset) + (pushed->size > 0 ? pushed->size : 0));
+        for (int j = index + 1; j < block->statements.Count(); ++j) {
+            const Statement *s = block->statements.At(j);
+            ExprNode *root = s && s->expr ? s->expr->root : nullptr;
+            const ExprNode *call = root ? ExprNode::FirstCall(root) : nullptr;
+            if (!call)
+                continue;
+            const int64_t from = slot + static_cast<int64_t>(s->stackOffset);
+            const Symbol *symbol = ExprNode::CalledSymbol(call);
+            int64_t takes = -1;
+            if (const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr) {
+                // What the callee's own reads tell may fall short of the
+                // last argument (a double read through one slot): one
+                // slot more is taken as its.
+                if (!callee->variadic && !callee->jumpsOut && !callee->function)
+                    takes = callee->paramStackSize + (file && file->processor ? file->processor->pointerSize : 4);
+                symbol = callee->function;
+            }
+            if (const Function *f = symbol && symbol->kind == kSymFunction ? static_cast<const Function *>(symbol) : nullptr) {
+                const int64_t unit = file && file->processor && file->processor->pointerSize > 0
+                                         ? file->processor->pointerSize
+                                         : 4;
+                takes = f->variadic ? -1 : 0;
+                for (const Variable *p : f->parameters)
+                    if (takes >= 0)
+                        takes += p && p->type && p->type->size > unit ? (p->type->size + unit - 1) / unit * unit : unit;
+            }
+            return takes < 0 || from < takes;
+        }
+        return false;
+    };
+    // Whether a local of the frame that a statement other than a stack
+    // step names lives at the offset (the frame restore "sp = &v" before
+    // the pops names the slot of the first saved register).
+    auto LocalAtSlot = [this](int64_t offset) {
+        for (const Variable *local : locals) {
+            const VarLocation *first = local && !local->locations.IsEmpty() ? local->locations.At(0) : nullptr;
+            if (!first || !first->location || first->location->kind != kLocFrame || first->location->value != offset)
+                continue;
+            for (const BasicBlock *block : blocks)
+                for (int i = 0; block && i < block->statements.Count(); ++i) {
+                    const Statement *s = block->statements.At(i);
+                    ExprNode *root = s && s->expr ? s->expr->root : nullptr;
+                    if (!root || (s->kind == kStmtExpression && IsStackStep(root)))
+                        continue;
+                    bool names = false;
+                    ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
+                        names = names || (n->kind == kExprSymbol && n->GetSymbol() == local);
+                        return names ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+                    });
+                    if (names)
+                        return true;
+                }
+        }
+        return false;
+    };
     Processor *cpu = file ? file->processor : nullptr;
     const int registerCount = cpu ? std::max(cpu->GetRegisterCount(), 0) : 0;
     BitSet scratch(static_cast<uint32_t>(registerCount));
@@ -2053,6 +2161,18 @@ int Proc::RemoveStackPointerNoise()
             if (s->kind == kStmtExpression && root->kind == kExprPop && root->left != root &&
                 ExprNode::IsPlaceNode(root->left) && !ExprNode::IsMemoryReference(root->left) &&
                 !ExprNode::IsStackPointer(root->left) && !readAfter(block, i, root->left)) {
+                noise.push_back({block, i});
+                continue;
+            }
+            // A push no call took as its argument keeps the stack aligned
+            // ("push edx" before the two pushes of a call's arguments):
+            // when no variable of the frame lives in the slot it fills,
+            // and the next call takes no argument from it, nothing reads
+            // what it wrote.
+            if (s->kind == kStmtExpression && root->kind == kExprPush && root->left && root->left != root &&
+                !ExprNode::IsStackPointer(root->left) && !UsesStackPointer(root->left) && !HasEffects(root->left) &&
+                !LocalAtSlot(-(static_cast<int64_t>(s->stackOffset) + (root->size > 0 ? root->size : 0))) &&
+                !NextCallTakesSlot(block, i)) {
                 noise.push_back({block, i});
                 continue;
             }

@@ -1,6 +1,7 @@
 // Proc: the C text of a procedure (prototype, declarations, blocks in
 // printing order), the declaration line of a variable, the printing order
 // of the blocks, and the trace dumps of the pipeline.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -70,7 +71,21 @@ int Proc::Print(TStream &out)
         // The prototype's type links stay links; its names are escaped.
         String prototype;
         function->PrintPrototype(prototype, true, true);
-        out << prototype.Text();
+        std::string text = prototype.Text();
+        // A procedure described by the prototype of another name (the
+        // decorated "_name" of "name") keeps its own name.
+        const char *own = NameText();
+        if (own && *own && std::strcmp(own, function->NameText()) != 0) {
+            String from;
+            String to;
+            AppendHypertextName(from, function->NameText());
+            AppendHypertextName(to, own);
+            const std::string called = std::string(from.Text()) + "(";
+            const size_t at = text.find(called);
+            if (from.Text()[0] && at != std::string::npos)
+                text.replace(at, called.size() - 1, to.Text());
+        }
+        out << text.c_str();
     } else {
         const char *own = NameText();
         if (own && *own) {
@@ -209,8 +224,24 @@ void Proc::PrintVariableDecl(const Variable *variable, TStream &out, const char 
         if (const Register *reg = cpu ? cpu->GetRegister(first->location->reg) : nullptr)
             name = std::string("__") + reg->name.Text();
     }
+    // A pointer to a function declares its name inside the type: the
+    // type printed "int(*)()*" gives "int(*f)()", "int(*)()**" gives
+    // "int(**f)()".
+    std::string declared = std::string(type.Text()) + " " + name;
+    {
+        std::string text = type.Text();
+        size_t stars = 0;
+        while (!text.empty() && (text.back() == '*' || text.back() == ' ')) {
+            stars += text.back() == '*' ? 1 : 0;
+            text.pop_back();
+        }
+        const size_t at = text.find("(*)");
+        if (at != std::string::npos)
+            declared = text.substr(0, at) + "(" + std::string(std::max<size_t>(stars, 1), '*') + name + ")" +
+                       text.substr(at + 3);
+    }
     String line;
-    line.Printf("%s%s %s%s", prefix ? prefix : "", type.Text(), name.c_str(), suffix ? suffix : "");
+    line.Printf("%s%s%s", prefix ? prefix : "", declared.c_str(), suffix ? suffix : "");
     // Padded by the text shown, then written as hypertext ("@" doubled).
     const int length = static_cast<int>(std::strlen(line.Text()));
     if (length < kDeclWidth)

@@ -141,8 +141,20 @@ bool Proc::ForwardStubArguments()
                 return false;
         }
     }
-    if (calls != 1 || !call || call->right)
+    if (calls != 1 || !call)
         return false;
+    if (call->right) {
+        // Registers the convention placed, one per parameter, still the
+        // registers as they came in: the parameters that live there.
+        int links = 0;
+        for (const ExprNode *link = call->right; link; link = link->right) {
+            if (link->kind != kExprSequence || !(link->flags & ExprNode::kConventionLink) || !link->left ||
+                !ExprNode::IsRegister(link->left) || ++links > function->parameters.Count())
+                return false;
+        }
+        if (links > function->parameters.Count())
+            return false;
+    }
     ExprNode *first = nullptr;
     ExprNode *last = nullptr;
     for (Variable *parameter : function->parameters) {

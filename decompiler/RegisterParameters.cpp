@@ -38,6 +38,11 @@ Variable *DeclaredRegisterParameter(const Proc &proc, int reg)
     Processor *cpu = proc.file ? proc.file->processor : nullptr;
     if (!cpu || !proc.function)
         return nullptr;
+    // A prototype of a library (no address of its own) tells where the
+    // arguments come in, not that the register keeps them: the code may
+    // use it for anything after.
+    if (proc.function->location.kind == kLocNowhere)
+        return nullptr;
     for (Variable *parameter : proc.function->parameters)
         if (NamesParameter(*cpu, parameter, reg))
             return parameter;

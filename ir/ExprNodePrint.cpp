@@ -319,8 +319,9 @@ private:
         case kExprIntrinsic:
             Text(IntrinsicName(node->payload.value));
             Text("(");
-            Operand(l, false);
-            if (r) {
+            if (l)
+                Operand(l, false);
+            if (l && r) {
                 Text(", ");
                 Operand(r, false);
             }
@@ -697,8 +698,14 @@ private:
         while (name[length] && name[length] != '(')
             ++length;
         if (symbol->kind == kSymFunction) {
+            // A library function declared without an address (a
+            // prototype) is linked by its name.
+            const bool placed = symbol->location.kind != kLocNowhere;
             out_ += "@zav ";
-            out_ += address.Text();
+            if (placed || std::strchr(name, '@'))
+                out_ += address.Text();
+            else
+                out_.append(name, length);
             out_ += '@';
             AppendHypertextName(out_, name, length);
             out_ += '@';

@@ -26,7 +26,8 @@
 //                                                     of the value's bytes), else "int"
 //                                                     or "long long"
 //   kExprIntrinsic     copy(a) = N(copy(b), copy(c))  N the intrinsic named by the
-//                                                     comparison kind byte
+//                                                     comparison kind byte; without
+//                                                     a, N(copy(b), copy(c)) alone
 //   other kind k       copy(a) = copy(b) k copy(c)   a compare whose comparison
 //                                                     kind is unsigned is marked
 //                                                     kUnsignedCompare, one of
@@ -218,6 +219,11 @@ public:
                 value->payload.value = m.compareKind;
             if (m.compareKind == kReadsExtend && IsRelationKind(m.op))
                 value->flags = ExprNode::kExtendRead;
+            if (m.op == kExprIntrinsic && !m.a) {
+                // An intrinsic without a destination: a statement of its own.
+                root = value;
+                break;
+            }
             root = Node(kExprAssign, Copy(m.a), value);
             value->size = SizeOf(m.a);
             root->size = SizeOf(m.a);

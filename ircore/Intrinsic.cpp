@@ -5,6 +5,8 @@ const char *IntrinsicName(int64_t intrinsic)
 {
     static const char *const kNames[kIntrinsicCount] = {
         "__intrinsic", "__bsf", "__bsr", "fabs", "sqrt", "__fxam", "__umulh", "__mulh", "__clz", "__quad",
+        "__halt", "__builtin_trap", "__debugbreak", "__inbyte", "__inword", "__indword", "__outbyte", "__outword",
+        "__outdword",
     };
     return intrinsic > 0 && intrinsic < kIntrinsicCount ? kNames[intrinsic] : kNames[0];
 }

@@ -3,7 +3,9 @@
 // product, the x87 class test). A node of kind kExprIntrinsic names one by
 // its payload value and prints as a call of that name with its operands;
 // it reads its operands and changes nothing else, so unlike a call it
-// neither clobbers registers nor takes arguments from the stack.
+// neither clobbers registers nor takes arguments from the stack. One
+// without a destination is a statement of its own (a halt, a port write):
+// nothing removes it, since it assigns nothing.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,19 @@ enum Intrinsic : uint8_t {
     kIntrinsicMulHighSigned,   // high half of the signed double-width product
     kIntrinsicLeadingZeros,   // leading zero bits of a 32-bit value; 32 for 0
     kIntrinsicQuad,           // the 64-bit value of a high and a low long
+    // Machine operations with an effect beyond their result, kept as
+    // statements of their own (no result, or one nothing need read): the
+    // processor halt, the undefined-instruction trap, the breakpoint, and
+    // the reads and writes of an I/O port by size (1, 2, 4 bytes).
+    kIntrinsicHalt,
+    kIntrinsicTrap,
+    kIntrinsicBreak,
+    kIntrinsicInByte,
+    kIntrinsicInWord,
+    kIntrinsicInDword,
+    kIntrinsicOutByte,
+    kIntrinsicOutWord,
+    kIntrinsicOutDword,
     kIntrinsicCount,
 };
 

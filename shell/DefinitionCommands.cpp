@@ -479,7 +479,7 @@ bool LoadTypesCommand::Execute(char *arguments, Workspace &workspace)
         path += name;
     }
     if (replay) {
-        BinaryFile *declarations = workspace.LoadDeclFile(path.c_str(), mainFile->processor);
+        BinaryFile *declarations = workspace.LoadDeclFile(path.c_str(), mainFile->processor, mainFile);
         if (!declarations)
             return false;
         workspace.project->AddFile(declarations);

@@ -119,7 +119,7 @@ public:
     void ShowWelcome();
     // A new file object holding the declarations of the file, or none
     // ("File not found" in status field 0).
-    BinaryFile *LoadDeclFile(const char *path, Processor *processor);
+    BinaryFile *LoadDeclFile(const char *path, Processor *processor, const BinaryFile *target = nullptr);
 
     TStream *output;                 // current output stream; never none
     BinaryFile *activeFile = nullptr;        // file the commands work on

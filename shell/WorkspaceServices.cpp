@@ -8,12 +8,15 @@
 
 #include "binfile/BinaryFile.h"
 #include "binfile/DeclParser.h"
+#include "binfile/Function.h"
 #include "binfile/Section.h"
 #include "binfile/SymbolTable.h"
 #include "decompiler/FileAnalyzer.h"
 #include "decompiler/ProcList.h"
 #include "foundation/HypertextText.h"
 #include "foundation/IniFile.h"
+#include "processors/CallingConvention.h"
+#include "processors/Processor.h"
 #include "shell/BaseView.h"
 #include "shell/FileLogView.h"
 #include "shell/QuarnApp.h"
@@ -235,7 +238,7 @@ void Workspace::ShowWelcome()
     AdoptUnheldView(view);
 }
 
-BinaryFile *Workspace::LoadDeclFile(const char *path, Processor *processor)
+BinaryFile *Workspace::LoadDeclFile(const char *path, Processor *processor, const BinaryFile *target)
 {
     FILE *file = path ? std::fopen(path, "rb") : nullptr;
     if (!file) {
@@ -246,6 +249,15 @@ BinaryFile *Workspace::LoadDeclFile(const char *path, Processor *processor)
     declarations->processor = processor;
     ParseDeclFile(file, *declarations);
     std::fclose(file);
+    // The files name the conventions of 32-bit x86 ("_cdecl",
+    // "__stdcall"); x86_64 has one convention per system, which its
+    // compilers use whatever such a name says: a function read for it
+    // without a convention it knows is called by the target's.
+    if (target && processor && processor->name == "x86_64")
+        if (CallingConvention *standard = processor->GetDefaultCallingConvention(target))
+            for (Function *function : declarations->symbols.functions)
+                if (function && !function->convention)
+                    function->convention = standard;
     declarations->symbols.AssignParameterLocations();
     return declarations;
 }

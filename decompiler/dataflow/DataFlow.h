@@ -442,6 +442,16 @@ private:
     // statements that change nothing the arguments read; a clean-up
     // shared with later calls stays where it is.
     bool CollectSlotArguments(CallSite &site, int32_t bytes, Function *function);
+    // Whether the block sets the register (or a part of it) up for the
+    // call at `index`: written before it, not read since, and no call
+    // between that may read or change it; or, where the block's start
+    // comes first, written in a block that leads into it.
+    bool SetUpForCall(int reg, const BasicBlock *block, int index) const;
+    // The stack bytes a call to a callee that takes further arguments
+    // after its named ones ("...") gets: its named bytes, or more when the
+    // pushes and stores since the previous call fill the slots from the
+    // call's first stack argument on further.
+    int32_t VariadicArgumentBytes(const CallSite &site, int32_t named, int32_t base) const;
     // A call whose callee does not tell what it reads, on a processor
     // that passes arguments on the stack: the pushes right before it, as
     // many as the caller's clean-up after it removes (all of them when

@@ -68,6 +68,9 @@ constexpr const char kImportPrefix[] = "__imp__";
 constexpr uint64_t kResolvedLabelAddress = 0x401440;
 // Bytes of stack arguments beyond which a count is not believed.
 constexpr int64_t kMaxArgumentBytes = 0x100000;
+// The most stack bytes of further arguments taken for a call of a callee
+// with "..." (64 slots of a 32-bit stack).
+constexpr int64_t kMaxVariadicBytes = 256;
 // Pushes taken as the arguments of a call whose callee is not known.
 constexpr size_t kMaxPushedArguments = 32;
 
@@ -272,6 +275,87 @@ int DataFlow::NarrowArgumentRegister(int reg, const BasicBlock *block, int index
     return reg;
 }
 
+bool DataFlow::SetUpForCall(int reg, const BasicBlock *block, int index) const
+{
+    if (!processor_ || !block || index > block->statements.Count())
+        return false;
+    const int root = processor_->GetRootRegister(reg);
+    const int count = processor_->GetRegisterCount();
+    if (root < 0 || root >= count)
+        return false;
+    for (int j = index - 1; j >= 0; --j) {
+        const Statement *s = block->statements.At(j);
+        if (s && s->kind == kStmtAssembly)
+            return false;
+        ExprNode *tree = RootOf(s);
+        if (!tree)
+            continue;
+        bool written = false;
+        bool read = false;
+        const ExprNode *call = nullptr;
+        ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+            if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left && n->left != n &&
+                ExprNode::IsRegister(n->left) && !(n->left->payload.location->flags & kLocMemory)) {
+                written = written || processor_->GetRootRegister(ExprNode::RegisterNumber(n->left)) == root;
+                return ExprNode::Walk::kSkipLeft;
+            }
+            if (ExprNode::IsRegister(n) && processor_->GetRootRegister(ExprNode::RegisterNumber(n)) == root)
+                read = true;
+            if (n->kind == kExprCall && !call)
+                call = n;
+            return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+        });
+        // Read after its last write: a value the caller keeps there.
+        if (read)
+            return false;
+        if (written)
+            return true;
+        if (!call)
+            continue;
+        const ExprNode *callee = call->left;
+        const Proc *known = callee && callee->kind == kExprSymbol && callee->payload.symbol &&
+                                    callee->payload.symbol->kind == kSymProc
+                                ? dynamic_cast<const Proc *>(callee->payload.symbol)
+                                : nullptr;
+        if (!known || known->jumpsOut || (!known->convention && (!known->changedRegs || !known->outputRegs)))
+            return false;
+        BitSet changed(static_cast<uint32_t>(count));
+        BitSet part(static_cast<uint32_t>(count));
+        known->GetChangedRegs(part);
+        changed.UnionWith(part);
+        known->GetOutputRegs(part);
+        changed.UnionWith(part);
+        known->GetInputRegs(part);
+        changed.UnionWith(part);
+        bool touches = false;
+        changed.ForEachMember([&](uint32_t r) {
+            touches = touches || processor_->GetRootRegister(static_cast<int>(r)) == root;
+        });
+        if (touches)
+            return false;
+    }
+    // Set on the way into the block (in a branch before a join): an
+    // argument when a block that leads here writes the register.
+    bool written = false;
+    for (const BasicBlock *other : block->predecessors) {
+        for (int j = 0; other && !written && j < other->statements.Count(); ++j) {
+            ExprNode *tree = RootOf(other->statements.At(j));
+            if (!tree)
+                continue;
+            ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+                if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left && n->left != n &&
+                    ExprNode::IsRegister(n->left) && !(n->left->payload.location->flags & kLocMemory) &&
+                    processor_->GetRootRegister(ExprNode::RegisterNumber(n->left)) == root)
+                    written = true;
+                return written || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+            });
+        }
+        if (written)
+            break;
+    }
+    return written;
+}
+
 bool DataFlow::ClobberedBeforeCall(int reg, const BasicBlock *block, int index) const
 {
     if (!processor_ || !block || index > block->statements.Count())
@@ -414,6 +498,23 @@ void DataFlow::AssignCallArguments(ExprNode *call, Function *function, Proc *cal
         if (where.kind != kLocRegister)
             break;
         registers.push_back(where);
+    }
+    // A prototype with "..." whose named parameters all go in registers:
+    // the next argument registers the caller set up for this call carry
+    // further arguments (placed as the first named one, when that is no
+    // floating-point value).
+    if (function && function->variadic && cc && block && registers.size() == static_cast<size_t>(params->Count())) {
+        Type *further = params->At(0) ? params->At(0)->type : nullptr;
+        if (further && !CallingConvention::IsFloat(further)) {
+            constexpr size_t kMaxFurtherRegisters = 16;
+            for (size_t n = 0; n < kMaxFurtherRegisters; ++n) {
+                Location where;
+                if (!cc->NextArgLocation(state, further, &where) || where.kind != kLocRegister ||
+                    !SetUpForCall(where.reg, block, index))
+                    break;
+                registers.push_back(where);
+            }
+        }
     }
     // Parameters inferred from the callee's own reads (no prototype): a
     // trailing one whose register a call before this one changed, with no
@@ -733,6 +834,7 @@ bool DataFlow::CollectPrototypeArguments(CallSite &site, Function *function)
     function->returnType = prototype->returnType;
     function->convention = prototype->convention;
     function->calleePopBytes = prototype->calleePopBytes;
+    function->variadic = prototype->variadic;
     function->parameters.RemoveAll();
     for (Variable *p : prototype->parameters)
         function->parameters.Append(p);
@@ -777,6 +879,49 @@ bool DataFlow::CollectPrototypeArguments(CallSite &site, Function *function)
     CommitArguments(site.call, block, pushes, adjustments, processedCalls);
     site.converted = true;
     return true;
+}
+
+int32_t DataFlow::VariadicArgumentBytes(const CallSite &site, int32_t named, int32_t base) const
+{
+    const BasicBlock *block = site.block;
+    const int sp = processor_ ? processor_->GetSPRegister() : -1;
+    if (!block || !site.statement || sp < 0 || named < 0)
+        return named;
+    const int32_t slot = SlotSize();
+    const int64_t low = base - static_cast<int64_t>(site.statement->stackOffset);
+    // The slots written since the previous call (or the block's start),
+    // each [offset, offset + size) from the call's first stack argument.
+    std::vector<std::pair<int64_t, int64_t>> filled;
+    constexpr int kMaxLookBack = 64;
+    int looked = 0;
+    for (int j = site.index - 1; j >= 0 && j < block->statements.Count(); --j) {
+        Statement *s = block->statements.At(j);
+        if (IsEmpty(s))
+            continue;
+        ExprNode *root = RootOf(s);
+        if (!root || ++looked > kMaxLookBack || ExprNode::FirstCall(root))
+            break;
+        int64_t offset = 0;
+        int64_t size = slot;
+        if (root->kind == kExprPush) {
+            size = PushBytes(root, slot);
+            offset = -(static_cast<int64_t>(s->stackOffset) + size);
+        } else if (root->kind != kExprAssign || !SlotStoreOffset(root, s, sp, offset)) {
+            continue;
+        }
+        if (offset - low >= 0 && offset - low < kMaxVariadicBytes)
+            filled.emplace_back(offset - low, offset - low + size);
+    }
+    std::sort(filled.begin(), filled.end());
+    int64_t extent = 0;
+    for (const auto &range : filled) {
+        if (range.first > extent)
+            break;
+        extent = std::max(extent, range.second);
+    }
+    // Whole slots: a narrower store fills the slot it starts.
+    extent = (extent + slot - 1) / slot * slot;
+    return static_cast<int32_t>(std::max<int64_t>(named, std::min<int64_t>(extent, kMaxVariadicBytes)));
 }
 
 bool DataFlow::PropagateIntoCallArgs(CallSite &site, int32_t bytes, bool calleeCleans, Proc *known,
@@ -1779,6 +1924,18 @@ ExprNode *DataFlow::PropagateStatement(ExprNode *call, Statement *statement, Bas
         if (ReturnsValue(f) && returnIndex >= 0 && returnIndex < nLocs)
             results.Set(static_cast<uint32_t>(returnIndex));
     };
+    // A prototype's stack bytes; with "..." as many more as the caller
+    // passes.
+    // (Where arguments go in registers first, the further ones are
+    // registers, placed with the named ones.)
+    auto PrototypeArgumentBytes = [&](Function *f) {
+        int32_t base = 0;
+        const int32_t named = StackArgumentBytes(f, &base);
+        CallingConvention *cc = f && f->convention ? f->convention : DefaultConvention();
+        if (!f || !f->variadic || !placed || !cc || !processor_ || !FirstArgumentOnStack(*cc, processor_->pointerSize))
+            return named;
+        return VariadicArgumentBytes(site, named, base);
+    };
     auto noteCallDest = [&](Address destination) {
         if (flagFull && proc && statement && proc->RecordCallDest(statement->address, destination))
             proc->flags |= kProcRestart;
@@ -1816,7 +1973,7 @@ ExprNode *DataFlow::PropagateStatement(ExprNode *call, Statement *statement, Bas
                 f->calleePopBytes = sum;
             }
             if (!f->parameters.IsEmpty() && placed)
-                PropagateIntoCallArgs(site, StackArgumentBytes(f), CalleeCleans(f), nullptr, f);
+                PropagateIntoCallArgs(site, PrototypeArgumentBytes(f), CalleeCleans(f), nullptr, f);
         }
     } else if (symbol->kind == kSymVariable) {
         registersKnown = false;
@@ -1824,7 +1981,7 @@ ExprNode *DataFlow::PropagateStatement(ExprNode *call, Statement *statement, Bas
         if (std::strncmp(name, kImportPrefix, sizeof kImportPrefix - 1) == 0 && callee) {
             Function *f = dynamic_cast<Function *>(FindImportedProc(callee, name));
             if (f && placed)
-                PropagateIntoCallArgs(site, StackArgumentBytes(f), CalleeCleans(f), nullptr, f);
+                PropagateIntoCallArgs(site, PrototypeArgumentBytes(f), CalleeCleans(f), nullptr, f);
         }
         throughPointer = false;
     } else if (symbol->kind == kSymFunction) {
@@ -1878,6 +2035,8 @@ ExprNode *DataFlow::PropagateStatement(ExprNode *call, Statement *statement, Bas
         if (prototype->calleePopBytes == 0 && bytes > 0)
             prototype->calleePopBytes = static_cast<uint32_t>(bytes);
         calleeCleans = CalleeCleans(prototype);
+        if (prototype->variadic && !calleeCleans)
+            bytes = PrototypeArgumentBytes(prototype);
     }
     if (known) {
         if (known->function && CalleeCleans(known->function)) {
@@ -1888,6 +2047,12 @@ ExprNode *DataFlow::PropagateStatement(ExprNode *call, Statement *statement, Bas
         }
         if (bytes == 0)
             bytes = known->paramStackSize;
+        // A procedure of the program that takes further arguments: what
+        // the caller passes since its previous call.
+        CallingConvention *cc = DefaultConvention();
+        if (known->variadic && !prototype && !calleeCleans && placed && cc && processor_ &&
+            FirstArgumentOnStack(*cc, processor_->pointerSize))
+            bytes = VariadicArgumentBytes(site, bytes, DefaultStackArgumentBase());
     }
     const bool hasParameters = prototype ? !prototype->parameters.IsEmpty() : known && !known->params.IsEmpty();
     // A tail call takes its stack arguments from this procedure's own
@@ -1898,9 +2063,11 @@ ExprNode *DataFlow::PropagateStatement(ExprNode *call, Statement *statement, Bas
         PropagateIntoCallArgs(site, bytes, calleeCleans, known, prototype);
     // A callee that does not tell what it reads, where arguments go on the
     // stack: the pushes before the call.
+    // So does one with "..." whose slots the pushes and stores do not
+    // fill in order (a double stored over two pushed slots).
     bool pushedToUnknown = false;
     if (!site.converted && placed && flagIterate && !(proc && proc->inferring) && !call->right &&
-        CalleeInputsUnknown(call->left)) {
+        (CalleeInputsUnknown(call->left) || (prototype && prototype->variadic))) {
         CallingConvention *cc = DefaultConvention();
         if (cc && processor_ && FirstArgumentOnStack(*cc, processor_->pointerSize))
             pushedToUnknown = CollectUnknownPushedArguments(site);

@@ -97,12 +97,12 @@ public:
 
     // The argument registers the tree writes (assignment and pop
     // destinations that are registers, not memory through one).
-    Mask Writes(ExprNode *tree) const
+    Mask Writes(ExprNode *tree, Address at = Address()) const
     {
         Mask mask = 0;
         ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
             if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsRegister(n->left) &&
-                !(n->left->payload.location->flags & kLocMemory)) {
+                !(n->left->payload.location->flags & kLocMemory) && !(n->kind == kExprAssign && Restores(n, at))) {
                 const int at = PositionOf(ExprNode::RegisterNumber(n->left));
                 if (at >= 0)
                     mask |= Mask(1) << at;
@@ -110,6 +110,61 @@ public:
             return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
         });
         return mask;
+    }
+
+    // Notes the temporaries of the procedure that only keep a register's
+    // value across what one instruction does: assigned once, from a whole
+    // register. The register assigned back from one by the same
+    // instruction (around the library call that stands for rep stos or rep
+    // movs, which change fewer registers than a call may) is no argument
+    // set up for a call.
+    void NoteSavedRegisters(Proc &proc)
+    {
+        std::unordered_map<int64_t, int> assigned; // temporary -> assignments, -1 when not from a register
+        for (BasicBlock *block : proc.blocks) {
+            if (!block)
+                continue;
+            for (Statement *s : block->statements) {
+                if (!s)
+                    continue;
+                ExprNode::VisitPreOrder(RootOf(s), [&](ExprNode *n) {
+                    if (n->kind == kExprAssign && n->left != n && n->left && n->left->payload.location &&
+                        (n->left->kind == kExprLocation || n->left->kind == kExprParamLocation) && n->left->payload.location->kind == kLocTemp) {
+                        const int64_t temp = n->left->payload.location->value;
+                        const bool fromRegister = n->right && n->right != n && ExprNode::IsRegister(n->right) &&
+                                                  !(n->right->payload.location->flags & kLocMemory);
+                        auto at = assigned.find(temp);
+                        if (at != assigned.end() || !fromRegister || s->address == Address()) {
+                            assigned[temp] = -1;
+                            saved_.erase(temp);
+                        } else {
+                            assigned[temp] = 1;
+                            saved_[temp] = {cpu_.GetRootRegister(ExprNode::RegisterNumber(n->right)), s->address};
+                        }
+                    }
+                    return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+                });
+            }
+        }
+    }
+    // Whether the assignment `n` of the instruction at `at` gives a
+    // register back the value a temporary of that instruction kept of it
+    // (or its own value).
+    bool Restores(const ExprNode *n, Address at) const
+    {
+        if (at == Address())
+            return false;
+        const ExprNode *from = n->right;
+        if (!from || from == n || !(from->kind == kExprLocation || from->kind == kExprParamLocation) || !from->payload.location)
+            return false;
+        const int reg = cpu_.GetRootRegister(ExprNode::RegisterNumber(n->left));
+        if (ExprNode::IsRegister(from))
+            return !(from->payload.location->flags & kLocMemory) &&
+                   cpu_.GetRootRegister(ExprNode::RegisterNumber(from)) == reg;
+        if (from->payload.location->kind != kLocTemp || (from->payload.location->flags & kLocMemory))
+            return false;
+        auto kept = saved_.find(from->payload.location->value);
+        return kept != saved_.end() && kept->second.reg == reg && kept->second.at == at;
     }
 
     // The argument registers the tree reads (a register written by an
@@ -167,7 +222,7 @@ public:
             return facts;
         facts.reads = Reads(facts.root);
         facts.call = FirstCall(facts.root);
-        facts.writes = Writes(facts.root);
+        facts.writes = Writes(facts.root, s->address);
         if (facts.call) {
             facts.survive = Survivors(facts.call);
             facts.resultOnly = IsResultOf(facts.root, facts.call);
@@ -277,6 +332,11 @@ private:
     std::vector<int> registers_;
     std::unordered_map<int, int> positions_; // alias root -> position
     std::vector<int> positionOf_;             // register number -> position, -1 for none
+    struct Kept {
+        int reg;    // the alias root kept
+        Address at; // the instruction keeping it
+    };
+    std::unordered_map<int64_t, Kept> saved_; // temporary -> what it keeps
 };
 
 } // namespace
@@ -373,7 +433,8 @@ int AddUnknownCallArguments(Proc &proc)
     }
     if (!anyTaker)
         return 0;
-    const ArgumentTracker tracker(*cpu, std::move(registers));
+    ArgumentTracker tracker(*cpu, std::move(registers));
+    tracker.NoteSavedRegisters(proc);
 
     // The blocks by address, for the per-block tables below (kept in
     // arrays: hash maps of the blocks cost an allocation per block); a

@@ -558,7 +558,13 @@ int X86Processor::ConditionNodeKind(int code)
     case 11: return kExprULe;
     // js is "sign set": the compared value is below 0.
     case 13: return kExprLt;
-    case 12: case 14: case 15: return kExprGe;
+    case 12: return kExprGe;
+    // jo and jno: the overflow of the compilers' overflow checks, the
+    // multiplies, which set it with the carry (the high half of the
+    // product lost); read as the carry. (An overflow of an add or sub has
+    // no compare of its own.)
+    case 14: return kExprULt;
+    case 15: return kExprUGe;
     case 16: case 17: return kExprNe;
     default: return 0;
     }

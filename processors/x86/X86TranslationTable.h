@@ -21,6 +21,9 @@ enum class X86Class : uint8_t {
     // Scalar SSE floating point: moves (also between the register files),
     // compares, arithmetic, the zeroing xor and conversions.
     kSseMove, kSseCompare, kSseAdd, kSseSub, kSseMul, kSseDiv, kSseXor, kSseToFloat, kSseToInt,
+    // punpckldq: the low double word of the source above the destination's
+    // (the low 8 bytes, which the scalar model holds, exactly).
+    kSseUnpackLow,
     // The x87 register stack: loads (push), stores (fst, and fstp which
     // pops; fist and fistp convert), compares into eflags (fcomi, and fcomip
     // which pops), exchange, arithmetic (the popping forms, those with an
@@ -36,6 +39,14 @@ enum class X86Class : uint8_t {
     // Bit scans: the index of the lowest (bsf) or highest (bsr) set bit,
     // the zero flag telling a source of 0.
     kBsf, kBsr,
+    // Exchanges: xchg swaps its operands; cmpxchg stores its source where
+    // the destination equals the accumulator (else loads the destination
+    // into it); xadd stores the sum and hands back the old destination.
+    kXchg, kCmpxchg, kXadd,
+    // Instructions that stop the program or reach the machine: hlt, ud2 and
+    // int3 as statements of their own; in and out as reads and writes of a
+    // port.
+    kHalt, kTrap, kBreak, kIn, kOut,
 };
 
 // One row: a mnemonic, its class and its operand size in bytes (AT&T

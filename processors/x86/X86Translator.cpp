@@ -48,7 +48,8 @@
 //   comisd/ucomisd a, b  Compare (eflags, a, b), marked floating point, so
 //                        that the carry conditions read as < > <= >=
 //   addsd/subsd/mulsd/divsd  Add/Sub/Mul/Div (Dest, Dest, Src)
-//   pxor/xorpd x, x      Assign (x, 0)
+//   pxor/xorpd x, x      Assign (x, 0); with another operand Xor (x, x, s) on 8 bytes
+//   punpckldq x, s       x = (x & 0xffffffff) | s << 32 (the low 8 bytes)
 //   cvtsi2sd d, s        Cast (d, s) to double; cvttsd2si: Cast to int
 //   fld s / fild s       fp7 = fp6 ... fp1 = fp0; fp0 = s / (double)s
 //   fst d / fstp d       d = fp0 / and fp0 = fp1 ... fp6 = fp7
@@ -498,6 +499,12 @@ private:
         return m != nullptr;
     }
     bool Divide(int d);
+    bool Exchange(X86Class cls, int d);
+    bool Port(X86Class cls);
+    // The flags a one-operand multiply leaves: the carry (and overflow) set
+    // when the high half `high` of the product is not the extension of the
+    // low half `low` (0 for mul, the low half's sign for imul).
+    bool MultiplyFlags(bool isSigned, int d, const char *low, const char *high);
     bool Target(uint32_t op);
     bool ConditionalJump(const char *mnemonic);
     bool SetCondition(const char *mnemonic, int d);
@@ -1081,21 +1088,21 @@ bool Translator::Multiply(int d, const char *mnemonic)
     }
     if (opCount_ != 1)
         return false;
+    const bool isSigned = mnemonic && mnemonic[0] == 'i';
     if (d == 1) // ax = al * s
-        return Emit(kExprMul, 1, 15, Reg("ax"), Reg("al"), Op(0, 1));
+        return Emit(kExprMul, 1, 0, Reg("ax"), Reg("al"), Op(0, 1)) && MultiplyFlags(isSigned, 1, "al", "ah");
     if (d == 8) {
         // rdx:rax = rax * s: no operation gives a 128-bit product, so the
         // high half is the intrinsic of the signed (imul) or unsigned (mul)
         // product, taken before rax changes.
         if (!cpu_.is64)
             return false;
-        const bool isSigned = mnemonic && mnemonic[0] == 'i';
         Location *src = Op(0, 8);
         Location *high = Temp(8);
         return EmitIntrinsic(isSigned ? kIntrinsicMulHighSigned : kIntrinsicMulHighUnsigned, 8, high, Reg("rax"),
                              src) &&
                Emit(kExprMul, 8, 0, Reg("rax"), Reg("rax"), Copy(src)) &&
-               Emit(kExprAssign, 8, 15, Reg("rdx"), Copy(high));
+               Emit(kExprAssign, 8, 0, Reg("rdx"), Copy(high)) && MultiplyFlags(isSigned, 8, "rax", "rdx");
     }
     // The product of A and s: the low half stays in A, the high half goes
     // to D.
@@ -1106,11 +1113,89 @@ bool Translator::Multiply(int d, const char *mnemonic)
     Location *src = Op(0, d);
     Location *t1 = Temp(d);
     Location *t2 = Temp(2 * d);
-    if (!Emit(kExprMul, d, 15, t1, Reg(a), src) || !Emit(kExprMul, d, 15, t2, Reg(a), Copy(src)))
+    if (!Emit(kExprMul, d, 0, t1, Reg(a), src) || !Emit(kExprMul, d, 0, t2, Reg(a), Copy(src)))
         return false;
-    if (!Emit(kExprSar, d, 15, Reg(dx), Copy(t2), Const(8 * d, 4)))
+    if (!Emit(kExprSar, d, 0, Reg(dx), Copy(t2), Const(8 * d, 4)))
         return false;
-    return Emit(kExprAssign, d, 15, Reg(a), Copy(t1));
+    return Emit(kExprAssign, d, 0, Reg(a), Copy(t1)) && MultiplyFlags(isSigned, d, a, dx);
+}
+
+bool Translator::MultiplyFlags(bool isSigned, int d, const char *low, const char *high)
+{
+    // eflags = 0 compare x: the carry (jb, jc, and jo, which reads the same
+    // bit after a multiply) is set exactly when x is not 0.
+    Location *differs = Reg(high);
+    if (isSigned) {
+        // imul: the high half differs from the low half's sign.
+        Location *sign = Temp(d);
+        differs = Temp(d);
+        if (!Emit(kExprSar, d, 0, sign, Reg(low), Const(8 * d - 1, 1)) ||
+            !Emit(kExprXor, d, 0, differs, Reg(high), Copy(sign)))
+            return false;
+        differs = Copy(differs);
+    }
+    return Emit(kExprCompare, d, 15, Reg(kEflags), Const(0, d), differs) != nullptr;
+}
+
+// xchg a, b     T = a; a = b; b = T  (the same register twice: a = a)
+// cmpxchg d, s  T = d; eflags = A compare T; d = (A == T) ? s : T; A = T
+// xadd d, s     T = d; d = T + s; s = T
+// Each operand is read once, so an address that names the other operand's
+// register is taken before either changes. The lock prefix changes nothing
+// here: one thread's view of the operation is the same.
+bool Translator::Exchange(X86Class cls, int d)
+{
+    if (opCount_ != 2)
+        return false;
+    if (cls == X86Class::kXchg && SameOperands())
+        return Emit(kExprAssign, d, 0, Op(0, d), Op(1, d));
+    Location *first = Op(0, d);
+    Location *second = Op(1, d);
+    Location *old = Temp(d);
+    if (!first || !second || !Emit(kExprAssign, d, 0, old, first))
+        return false;
+    switch (cls) {
+    case X86Class::kXchg:
+        return Emit(kExprAssign, d, 0, Copy(first), second) && Emit(kExprAssign, d, 0, Copy(second), Copy(old));
+    case X86Class::kXadd:
+        return Emit(kExprAdd, d, 15, Copy(first), Copy(old), second) &&
+               Emit(kExprAssign, d, 0, Copy(second), Copy(old));
+    case X86Class::kCmpxchg: {
+        const char *acc = d == 1 ? "al" : d == 2 ? "ax" : d == 4 ? "eax" : d == 8 && cpu_.is64 ? "rax" : nullptr;
+        if (!acc || !Emit(kExprCompare, d, 15, Reg(kEflags), Reg(acc), Copy(old)))
+            return false;
+        MicroInstruction *store = Emit(kExprSelect, d, 0, Copy(first), second, Copy(old));
+        if (!store)
+            return false;
+        store->compareKind = static_cast<uint8_t>(kExprEq);
+        return Emit(kExprAssign, d, 0, Reg(acc), Copy(old)) != nullptr;
+    }
+    default:
+        return false;
+    }
+}
+
+// in A, port   A = __inbyte(port) (__inword, __indword by A's size)
+// out port, A  __outbyte(port, A) as a statement of its own
+bool Translator::Port(X86Class cls)
+{
+    if (opCount_ != 2)
+        return false;
+    const bool in = cls == X86Class::kIn;
+    const int d = OpWidth(in ? 0 : 1);
+    if (d != 1 && d != 2 && d != 4)
+        return false;
+    const int index = d == 1 ? 0 : d == 2 ? 1 : 2;
+    static const Intrinsic kIn[] = {kIntrinsicInByte, kIntrinsicInWord, kIntrinsicInDword};
+    static const Intrinsic kOut[] = {kIntrinsicOutByte, kIntrinsicOutWord, kIntrinsicOutDword};
+    if (in) {
+        Location *value = Op(0, d);
+        Location *port = Op(1, 2);
+        return value && port && EmitIntrinsic(kIn[index], d, value, port);
+    }
+    Location *port = Op(0, 2);
+    Location *value = Op(1, d);
+    return value && port && EmitIntrinsic(kOut[index], d, nullptr, port, value);
 }
 
 // bsf/bsr d, s: the zero flag tells whether s is 0 (d is then left
@@ -1356,11 +1441,34 @@ bool Translator::Sse(X86Class cls, int scalar)
         Location *dest = SseOperand(ops_[0], scalar, scalar);
         return Emit(op, scalar, 0, dest, Copy(dest), SseOperand(ops_[1], scalar, scalar));
     }
-    case X86Class::kSseXor:
-        // Only the zeroing idiom: a register xored with itself.
-        if (strcmp(ops_[0], ops_[1]) != 0)
+    case X86Class::kSseXor: {
+        // The zeroing idiom: a register xored with itself.
+        if (strcmp(ops_[0], ops_[1]) == 0)
+            return Emit(kExprAssign, scalar, 0, SseOperand(ops_[0], scalar, scalar), Const(0, scalar));
+        // xorpd and pxor with another operand (the sign mask of a negation):
+        // the low 8 bytes, exact whatever they hold, as xor works bit by
+        // bit. (xorps on a float would name 4 bytes of a place that may
+        // hold a double.)
+        if (scalar != 8)
             return false;
-        return Emit(kExprAssign, scalar, 0, SseOperand(ops_[0], scalar, scalar), Const(0, scalar));
+        Location *dest = SseOperand(ops_[0], 8, 8);
+        Location *src = SseOperand(ops_[1], 8, 8);
+        if (!dest || !src || dest->kind != kLocRegister)
+            return false;
+        return Emit(kExprXor, 8, 0, dest, Copy(dest), src);
+    }
+    case X86Class::kSseUnpackLow: {
+        //   T1 = d & 0xffffffff; T2 = s << 32; d = T1 | T2
+        Location *dest = SseOperand(ops_[0], 8, 8);
+        Location *src = SseOperand(ops_[1], 8, 8);
+        if (!dest || !src || dest->kind != kLocRegister || Width(ops_[0]) != 16)
+            return false;
+        Location *low = Temp(8);
+        Location *high = Temp(8);
+        return Emit(kExprAnd, 8, 0, low, Copy(dest), Const(0xFFFFFFFFll, 8)) &&
+               Emit(kExprShl2, 8, 0, high, src, Const(32, 1)) &&
+               Emit(kExprOr, 8, 0, dest, Copy(low), Copy(high));
+    }
     case X86Class::kSseToFloat: {
         // cvtsi2sd xmm, r/m (an integer of its own size); cvtss2sd and
         // cvtsd2ss convert the other scalar.
@@ -1636,6 +1744,15 @@ bool Translator::Run(const Instruction &insn)
     if ((strcmp(insn.mnemonic, "o16") == 0 || strcmp(insn.mnemonic, "o32") == 0) && insn.operands[0] &&
         strncmp(insn.operands[0], "nop", 3) == 0 && (insn.operands[0][3] == ' ' || insn.operands[0][3] == 0))
         return Emit(kExprConstant, 1, 0, Const(0, 1));
+    // "lock OP ...": the operation itself (its effect on one thread).
+    if (strcmp(insn.mnemonic, "lock") == 0 && insn.operands[0] && !insn_) {
+        const char *rest = strstr(insn.text, "lock");
+        Instruction inner = insn;
+        snprintf(inner.text, sizeof inner.text, "%s", SkipBlanks(rest + 4));
+        inner.SplitOperands();
+        insn_ = &insn;
+        return inner.mnemonic && strcmp(inner.mnemonic, "lock") != 0 && Run(inner);
+    }
     const X86MnemonicRow *row = FindX86Mnemonic(insn.mnemonic);
     X86Class cls = row ? row->cls : X86Class::kNone;
     if (cls == X86Class::kNone)
@@ -1643,7 +1760,7 @@ bool Translator::Run(const Instruction &insn)
     for (int i = 0; i <= Instruction::kMaxOperands && insn.operands[i]; ++i)
         ops_[opCount_++] = insn.operands[i];
     insn_ = &insn;
-    if (cls >= X86Class::kSseMove && cls <= X86Class::kSseToInt)
+    if (cls >= X86Class::kSseMove && cls <= X86Class::kSseUnpackLow)
         return Sse(cls, row->size);
     if (cls >= X86Class::kFld && cls <= X86Class::kFcmov)
         return X87(cls, insn.mnemonic);
@@ -1663,7 +1780,8 @@ bool Translator::Translate(const X86MnemonicRow &row, const char *mnemonic)
         bool sameSize = cls == X86Class::kAdd || cls == X86Class::kAnd || cls == X86Class::kOr ||
                         cls == X86Class::kXor || cls == X86Class::kSub || cls == X86Class::kCmp ||
                         cls == X86Class::kTest || cls == X86Class::kMov || cls == X86Class::kCmov ||
-                        cls == X86Class::kAdc || cls == X86Class::kSbb;
+                        cls == X86Class::kAdc || cls == X86Class::kSbb || cls == X86Class::kXchg ||
+                        cls == X86Class::kCmpxchg || cls == X86Class::kXadd;
         if (d == 0 && sameSize)
             d = OpWidth(1);
         if (d == 0)
@@ -1681,6 +1799,16 @@ bool Translator::Translate(const X86MnemonicRow &row, const char *mnemonic)
     case X86Class::kBsr:
         return BitScan(cls, d);
     case X86Class::kDiv: return Divide(d);
+    case X86Class::kXchg:
+    case X86Class::kCmpxchg:
+    case X86Class::kXadd:
+        return Exchange(cls, d);
+    case X86Class::kHalt: return EmitIntrinsic(kIntrinsicHalt, 0, nullptr, nullptr);
+    case X86Class::kTrap: return EmitIntrinsic(kIntrinsicTrap, 0, nullptr, nullptr);
+    case X86Class::kBreak: return EmitIntrinsic(kIntrinsicBreak, 0, nullptr, nullptr);
+    case X86Class::kIn:
+    case X86Class::kOut:
+        return Port(cls);
     case X86Class::kAdc:
     case X86Class::kSbb:
         return Carry(cls, d);
@@ -1761,6 +1889,8 @@ bool TranslatesForms(X86Class cls)
     case X86Class::kCwde: case X86Class::kCdqe: case X86Class::kCdq: case X86Class::kPush: case X86Class::kPop:
     case X86Class::kLeave: case X86Class::kNop: case X86Class::kCall: case X86Class::kJmp:
     case X86Class::kJcc: case X86Class::kRet: case X86Class::kSetcc: case X86Class::kCmov:
+    case X86Class::kXchg: case X86Class::kCmpxchg: case X86Class::kXadd: case X86Class::kHalt:
+    case X86Class::kTrap: case X86Class::kBreak: case X86Class::kIn: case X86Class::kOut:
         return true;
     default:
         return false;

@@ -4,7 +4,8 @@
 // the result (or, for a subtraction, the operands) of the operation that set
 // the flags; an unsigned condition prints an unsigned comparison. The
 // structuring may print a condition negated, so either form is accepted.
-// Traps (hlt, ud2, break, teq) end their path. VFP compares on ARM, moves
+// Traps (hlt, ud2, break, teq) end their path. The carry of a one-operand
+// multiply and of a sum in memory are read too. VFP compares on ARM, moves
 // on m68k and the conditional moves on a MIPS condition bit are read too.
 #include <gtest/gtest.h>
 
@@ -194,6 +195,22 @@ void ExpectX86Table(FlagsProgram &program, const std::string &a, const std::stri
     EXPECT_NE(program.Text("f_sub_sbb").find("return 0 - (" + ua + " < " + ub + ");"), std::string::npos)
         << program.Text("f_sub_sbb");
     ExpectBranchOn(program, "f_shr_jb", {"0", "<", "(unsigned)(" + a + " & 1)"});
+
+    // A one-operand multiply carries (jb) and overflows (jo) when the high
+    // half of the product is not 0; imul when it is not the low half's
+    // sign.
+    const Condition highHalf = {"0", "<", "(unsigned)(" + a + " * " + b + " >> 32)"};
+    ExpectBranchOn(program, "f_mul_jb", highHalf);
+    ExpectBranchOn(program, "f_mul_jo", highHalf);
+    text = program.Text("f_imul_jno");
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"(if\(0 (<|>=) \(unsigned\)\(.* >> 32 \^ .* >> 31\)\))")))
+        << text;
+    // A two-word sum in memory: the high word's adc adds the carry of the
+    // low word's sum (the sum below its addend).
+    text = program.Text("f_adc_memory");
+    ASSERT_TRUE(std::regex_search(text, m, std::regex(R"((\w+) = wide_sum \+ (\w+);)"))) << text;
+    EXPECT_NE(text.find("(unsigned)" + m[1].str() + " < (unsigned)" + m[2].str()), std::string::npos) << text;
+    EXPECT_EQ(text.find("flags"), std::string::npos) << text;
 
     // hlt and ud2 end the path: neither runs on into the function after it.
     EXPECT_EQ(program.Text("f_ud2").find("hlt"), std::string::npos);

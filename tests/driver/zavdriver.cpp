@@ -32,7 +32,11 @@
 //   %hide-status    print no status block from now on (for scripts about
 //                   what commands show after a file's long analysis)
 // The host has a registered command view named "cmd:CommandView", as a
-// graphical host has.
+// graphical host has. Unless ZAVBINDIR says otherwise, the program
+// directory is the build tree's bin/ beside the driver, so the driver
+// reads the build's support files (target environments, signatures, type
+// declarations) as the programs there do; the support directory's path
+// prints as "SUPPORT".
 //
 // Output, for each input line:
 //   ZAV> <the line as read>
@@ -56,10 +60,13 @@
 // "\ no newline". Directives print "ZAV> %<directive>" and "ok" (or
 // "unknown directive").
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <unistd.h>
 
 #include "foundation/ReportError.h"
 #include "foundation/String.h"
@@ -88,10 +95,23 @@ public:
     }
 };
 
-void PrintBlock(const char *heading, const std::string &text)
+// The support directory as the engine spells it, shown as "SUPPORT" so
+// that the output does not depend on where the build tree lies.
+std::string gSupportDir;
+
+std::string MaskSupportDir(std::string text)
 {
-    if (text.empty())
+    if (!gSupportDir.empty())
+        for (size_t at = text.find(gSupportDir); at != std::string::npos; at = text.find(gSupportDir, at + 7))
+            text.replace(at, gSupportDir.size(), "SUPPORT");
+    return text;
+}
+
+void PrintBlock(const char *heading, const std::string &shown)
+{
+    if (shown.empty())
         return;
+    const std::string text = MaskSupportDir(shown);
     std::fputs(heading, stdout);
     std::fputc('\n', stdout);
     size_t start = 0;
@@ -139,13 +159,34 @@ BaseView *FindView(const std::string &name)
     return gWorkspace.views->Find(name.c_str());
 }
 
+// Sets ZAVBINDIR, when it is unset, to the directory "bin" beside the
+// driver's own file, where the build puts the programs.
+void UseBuildProgramDirectory()
+{
+    if (std::getenv("ZAVBINDIR"))
+        return;
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return;
+    path[length] = 0;
+    char *slash = std::strrchr(path, '/');
+    if (!slash)
+        return;
+    std::string dir(path, slash);
+    dir += "/bin";
+    setenv("ZAVBINDIR", dir.c_str(), 1);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    UseBuildProgramDirectory();
     RecordingApp *app = new RecordingApp;
     gApp = app;
     gWorkspace.Init(argc, argv);
+    gSupportDir = gWorkspace.supportDir.Text();
     gWorkspace.RegisterView(app->MakeView("cmd", "cmd:CommandView", "cmd:CommandView"));
 
     bool throughHook = false;
@@ -224,6 +265,8 @@ int main(int argc, char **argv)
                 std::fclose(file);
                 if (maskElapsed)
                     text = MaskSeconds(text, "Total time: ");
+                // The size of the text as shown.
+                text = MaskSupportDir(text);
                 std::printf("size: %zu\n", text.size());
                 PrintBlock("file:", text);
             } else {

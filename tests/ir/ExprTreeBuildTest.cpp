@@ -200,8 +200,13 @@ TEST_F(ExprTreeBuild, OperandsAreCopiedOrShared)
     ASSERT_NE(ret.root->right, nullptr);
     EXPECT_EQ(ExprNode::ConstantValue(ret.root->right), 8);
 
+    // An intrinsic without a destination is the root itself: ud2 and
+    // out dx, al print as calls that assign nothing.
+    EXPECT_EQ(P(Build("0f 0b").root), "__builtin_trap()");
+    EXPECT_EQ(P(Build("ee").root), "__outbyte(__dx, __al)");
+
     // An instruction left untranslated has no tree.
-    EXPECT_EQ(Build("0f 0b").root, nullptr);
+    EXPECT_EQ(Build("0f a2").root, nullptr);
 }
 
 TEST_F(ExprTreeBuild, ThreeMicroInstructionsChainRightLeaning)

@@ -14,6 +14,8 @@ zavcmd=$1
 driver=$2
 group=$3
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# zavcmd reads the support files beside its bin/, as a user runs it.
+export ZAVBINDIR=${ZAVBINDIR:-$(cd "$(dirname "$zavcmd")" && pwd)}
 fx=$root/tests/fixtures
 outdir=$(mktemp -d)
 trap 'rm -rf "$outdir"' EXIT

@@ -122,6 +122,8 @@ def main():
         print(__doc__)
         return 2
     zavcmd, fixtures, limits_path = (os.path.abspath(a) for a in sys.argv[1:])
+    # zavcmd reads the support files beside its bin/, as a user runs it.
+    os.environ.setdefault("ZAVBINDIR", os.path.dirname(zavcmd))
     table = source_table(os.path.join(fixtures, "callargs.c"))
     builds = sorted(f for f in os.listdir(fixtures)
                     if f.startswith("callargs-") and not f.endswith(".objdump"))

@@ -30,7 +30,9 @@ for file in $files "$@"; do
     for side in before after; do
         program=$before
         [ "$side" = after ] && program=$after
-        "$program" -q "$file" "$outdir/$name.$side.c" < /dev/null > /dev/null 2>&1
+        # Each build reads the support files beside its own bin/.
+        ZAVBINDIR=$(cd "$(dirname "$program")" && pwd) \
+            "$program" -q "$file" "$outdir/$name.$side.c" < /dev/null > /dev/null 2>&1
         echo "exit $?" >> "$outdir/$name.$side.c"
     done
     count=$((count + 1))

@@ -192,6 +192,8 @@ def run_one(zavcmd, path, outdir, timeout=TIMEOUT):
     # own bound on the resident size holds the run.
     bounded = None if SANITIZED.get(zavcmd, False) else limit_memory
     env = dict(os.environ)
+    # zavcmd reads the support files beside its bin/, as a user runs it.
+    env.setdefault('ZAVBINDIR', os.path.dirname(os.path.abspath(zavcmd)))
     for name in ('ASAN_OPTIONS', 'UBSAN_OPTIONS'):
         extra = 'hard_rss_limit_mb=%d' % RSS_LIMIT_MB if name == 'ASAN_OPTIONS' else ''
         env[name] = ':'.join(x for x in (env.get(name, ''), extra) if x)

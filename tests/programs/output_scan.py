@@ -48,6 +48,8 @@ TEMP = re.compile(r"\b_t\d+\b")
 CASE = re.compile(r"^\s*(case\b.*|default\s*):")
 # "TYPE NAME;" with no assignment or call: a declaration.
 DECLARATION = re.compile(r"^\s+(?=\S)(?!(?:return|goto|break|continue)\b)[^=()]*[\w*]\s*\b[\w.]+(\[[^\]]*\])?;\s*$")
+# "TYPE (*NAME)(PARAMETERS);": a pointer to a function declared.
+FUNCTION_POINTER = re.compile(r"^\s+[\w\s*]+\(\*+[\w.]+\)\([^=]*\);\s*$")
 STRING = re.compile(r'"(?:[^"\\]|\\.)*"')
 # A machine register as the printer names it ("__" and the register's
 # name); symbols of the program may begin with "__" too (__matherr,
@@ -63,7 +65,9 @@ CALL = re.compile(r"\b([A-Za-z_]\w*)\s*\(")
 NOT_CALLS = {"if", "while", "for", "switch", "return", "sizeof", "do",
              # Machine operations printed as calls of their names
              # (ircore/Intrinsic.cpp): their operands are no arguments.
-             "__bsf", "__bsr", "__fxam", "__umulh", "__mulh", "__clz", "__quad"}
+             "__bsf", "__bsr", "__fxam", "__umulh", "__mulh", "__clz", "__quad",
+             "__halt", "__builtin_trap", "__debugbreak", "__inbyte", "__inword", "__indword",
+             "__outbyte", "__outword", "__outdword"}
 STACK_OP = re.compile(r"^\s*_(push|pop)\(")
 
 
@@ -140,7 +144,8 @@ def scan_procedure(head, body):
     for line in head:
         declared.update(TEMP.findall(code_of(line)))
     k = 0
-    while k < len(body) and (not body[k].strip() or DECLARATION.match(code_of(body[k]))):
+    while k < len(body) and (not body[k].strip() or DECLARATION.match(code_of(body[k])) or
+                             FUNCTION_POINTER.match(code_of(body[k]))):
         declared.update(TEMP.findall(code_of(body[k])))
         k += 1
     used = set()
@@ -221,6 +226,8 @@ def main():
         print(__doc__)
         return 2
     zavcmd, driver, limits_path = (os.path.abspath(a) for a in sys.argv[1:])
+    # zavcmd reads the support files beside its bin/, as a user runs it.
+    os.environ.setdefault("ZAVBINDIR", os.path.dirname(zavcmd))
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     limits = {}
     with open(limits_path) as f:

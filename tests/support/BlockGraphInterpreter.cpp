@@ -153,6 +153,14 @@ public:
             v = Load(address, n->size);
             return true;
         }
+        case kExprIntrinsic: {
+            // A value of the intrinsic and its operands (none, one or two).
+            uint64_t a = 0, b = 0;
+            if ((n->left && !Read(n->left, a, depth + 1)) || (n->right && !Read(n->right, b, depth + 1)))
+                return false;
+            v = InWidth(Intrinsic(n, a, b), n->size);
+            return true;
+        }
         default:
             break;
         }
@@ -182,6 +190,23 @@ public:
         case kExprULe: v = static_cast<uint64_t>(a) <= static_cast<uint64_t>(b); return true;
         default: return Fail("operator");
         }
+    }
+
+    static uint64_t Intrinsic(const ExprNode *n, uint64_t a, uint64_t b)
+    {
+        const uint64_t k = static_cast<uint64_t>(n->payload.value);
+        return (a * 0x9E3779B97F4A7C15ull) ^ (b + 0x632BE59BD9B4E019ull * (k + 1)) ^ (a >> 29);
+    }
+    // An intrinsic that is a statement of its own (a port write, a halt):
+    // its kind and operands are recorded (unlike a call, it changes no
+    // memory).
+    bool Effect(const ExprNode *n)
+    {
+        uint64_t a = 0, b = 0;
+        if ((n->left && !Read(n->left, a)) || (n->right && !Read(n->right, b)))
+            return false;
+        run_.effects.push_back({static_cast<uint64_t>(n->payload.value), a, b});
+        return true;
     }
 
     // Memory by address: the cell a store wrote (the low bytes of its
@@ -533,6 +558,9 @@ BlockGraphRun RunBlockGraph(const Proc &proc, Processor &cpu, const std::map<int
                 break;
             case kExprCall:
                 ok = m.Read(root, v);
+                break;
+            case kExprIntrinsic:
+                ok = m.Effect(root);
                 break;
             case kExprPush: {
                 const uint64_t bytes = root->size > 0 ? static_cast<uint64_t>(root->size) : m.Slot();

@@ -16,6 +16,8 @@ struct BlockGraphRun {
     std::map<std::string, uint64_t> memory;  // named and stored cells at the end
     uint64_t returned = 0;                   // the returned value
     std::vector<std::vector<uint64_t>> calls; // the arguments each call saw
+    // Each intrinsic that is a statement of its own: its kind and operands.
+    std::vector<std::vector<uint64_t>> effects;
     // Per call: its callee told nothing and the processor's default
     // convention decided what it read (the argument registers set since
     // the previous call, up to the last one). Such a call may carry more
@@ -45,7 +47,8 @@ struct BlockGraphRun {
 // result of a node of 1, 2 or 4 bytes taken in that width with its sign),
 // casts to an integer narrower than 8 bytes (its low bytes, extended as
 // the type's sign says; other casts pass values on) and the six comparisons
-// (unsigned, in 64 bits); a push and a pop of the processor's stack pointer (their size
+// (unsigned, in 64 bits), an intrinsic (a value of its kind and operands;
+// one that is a statement of its own is recorded in `effects`); a push and a pop of the processor's stack pointer (their size
 // in bytes, else a pointer). A call records its arguments (a known
 // procedure's input registers in register order, each from the link its
 // convention placed there or else from the register; the rest of the

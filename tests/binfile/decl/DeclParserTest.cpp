@@ -67,6 +67,26 @@ TEST(DeclParserTest, PrototypeHasNoBodyAndEndsTheFunction)
     EXPECT_EQ(g->GetAddress().Value(), 512u);
 }
 
+TEST(DeclParserTest, EllipsisMarksFurtherArguments)
+{
+    auto file = Parse("int printf(const char *format, ...); int puts(const char *s); int v(void);"
+                      "int printf(const char *format);");
+    const Function *puts = FindFunction(*file, "puts");
+    const Function *v = FindFunction(*file, "v");
+    ASSERT_NE(puts, nullptr);
+    ASSERT_NE(v, nullptr);
+    EXPECT_FALSE(puts->variadic);
+    EXPECT_FALSE(v->variadic);
+    // Declared again without "...": the new list holds.
+    const Function *printf = FindFunction(*file, "printf");
+    ASSERT_NE(printf, nullptr);
+    EXPECT_FALSE(printf->variadic);
+    EXPECT_EQ(printf->parameters.Count(), 1);
+    auto again = Parse("int printf(const char *format, ...);");
+    ASSERT_NE(FindFunction(*again, "printf"), nullptr);
+    EXPECT_TRUE(FindFunction(*again, "printf")->variadic);
+}
+
 TEST(DeclParserTest, RedeclarationReplacesTheParameters)
 {
     auto file = Parse("int f(int a); int f(int a) { /* 16 */ } /* 32 */");

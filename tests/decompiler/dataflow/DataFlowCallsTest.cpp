@@ -465,6 +465,20 @@ TEST_F(DataFlowCalls, RegistersNotSetUpForTheCall)
                 E(CallOf(variadic)), Asm(), E(Ret())});
          },
          "__r8 = 3;\nL00002010();\nL00002000(1, 2, 3, __r9);\nasm(\"\");\nreturn;\n"},
+        // rep stos as memset keeps the registers the instruction does not
+        // change in temporaries: given back by the same instruction, they
+        // are set up for no call.
+        {"a register one instruction gives back what a temporary kept of it",
+         [&] {
+             Statement *keep = E(Set(Tmp(1), R(rdi64))), *call = E(CallOf(leaves)), *back = E(Set(R(rdi64), Tmp(1)));
+             for (Statement *s : {keep, call, back})
+                 s->address = Address(0x1000);
+             B({keep, call, back, E(callEax()), Asm(), E(Ret())});
+         },
+         "L00002010();\n( *__eax)();\nasm(\"\");\nreturn;\n"},
+        {"the same from statements of different instructions",
+         [&] { B({E(Set(Tmp(1), R(rdi64))), E(CallOf(leaves)), E(Set(R(rdi64), Tmp(1))), E(callEax()), Asm(), E(Ret())}); },
+         "L00002010();\n( *__eax)(__rdi);\nasm(\"\");\nreturn;\n"},
         {"all set: all passed",
          [&] {
              B({E(callEax()), E(Set(R(rcx64), C(1))), E(Set(R(rdx64), C(2))), E(Set(R(r8), C(3))),

@@ -2,7 +2,8 @@
 // with loops, registers and their parts, temporaries, two memory cells,
 // opaque calls) run in the block-graph interpreter before and after each
 // mode (and constant folding after the expression propagation) must agree
-// on memory, the returned value and the arguments each call saw. Constants
+// on memory, the returned value, the arguments each call saw and the
+// operands of each intrinsic that is a statement of its own. Constants
 // and operations come in every width, negative constants among them; a
 // reader wider than an operation takes its result through a cast to the
 // signed integer of its width, as translated code extends it.
@@ -15,6 +16,7 @@
 
 #include "binfile/Type.h"
 #include "ir/ExprTree.h"
+#include "ircore/Intrinsic.h"
 #include "tests/decompiler/dataflow/DataFlowTestTools.h"
 #include "tests/support/BlockGraphInterpreter.h"
 
@@ -170,6 +172,17 @@ protected:
     }
     Statement *Random()
     {
+        // A machine operation C has no operator for: a value of its
+        // operands, or a statement of its own (a port write) that no step
+        // may drop or move past what changes its operands.
+        if (intrinsics && Pick(6) == 0) {
+            ExprNode *op = N(kExprIntrinsic, Leaf(), Pick(2) ? Leaf() : nullptr);
+            op->payload.value = 1 + Pick(kIntrinsicCount - 1);
+            if (Pick(2))
+                return E(op);
+            op->size = 8;
+            return E(Assign(Target(), op));
+        }
         switch (Pick(12)) {
         case 0:
             return E(CallNode());
@@ -293,6 +306,7 @@ protected:
                         if (after.byDefault[i] && after.calls[i].size() > before.calls[i].size())
                             after.calls[i].resize(before.calls[i].size());
                 EXPECT_EQ(after.calls, before.calls);
+                EXPECT_EQ(after.effects, before.effects);
                 if (HasFailure()) {
                     ADD_FAILURE() << original << "----\n" << Listing();
                     return compared;
@@ -353,6 +367,7 @@ protected:
     std::vector<Proc *> known; // procedures with known register sets, called now and then
     bool pointerCalls = false;
     bool memory = false; // loads and stores through registers and temporaries
+    bool intrinsics = false; // intrinsics among the statements
     std::mt19937 rng;
     uint64_t seedValue = 0;
     Proc *callee = nullptr;
@@ -411,6 +426,20 @@ TEST_F(DataFlowPropagateRandom, CallsThroughPointersFollowTheDefaultConvention)
     pointerCalls = true;
     EXPECT_GT(CompareModes(600), 500);
     cpu.defaultConvention = nullptr;
+}
+
+// Intrinsics among the statements, with loads and stores: their values
+// follow their operands, and one without a destination stays where it is
+// with the operands it had there.
+TEST_F(DataFlowPropagateRandom, IntrinsicsReadTheirOperandsWhereTheyStand)
+{
+    proc.outputRegs = RegSet({AliasCpu::rax});
+    callee = Callee({}, {});
+    delete callee->changedRegs;
+    callee->changedRegs = nullptr;
+    intrinsics = true;
+    memory = true;
+    EXPECT_GT(CompareModes(600), 500);
 }
 
 // Calls of procedures whose register sets are known, beside calls through

@@ -305,8 +305,9 @@ TEST(X86ProcessorTest, Conditions)
         EXPECT_EQ(X86Processor::IsJump(insn), c.code) << c.mnemonic;
     }
 
-    // ja, jb, jae and jbe (codes 8 to 11) compare unsigned.
-    const int kinds[18] = {0, 0, 27, 28, 29, 30, 31, 32, 59, 60, 61, 62, 31, 30, 31, 31, 28, 28};
+    // ja, jb, jae and jbe (codes 8 to 11) compare unsigned; jo and jno
+    // (14, 15) read the carry, as they do after a multiply.
+    const int kinds[18] = {0, 0, 27, 28, 29, 30, 31, 32, 59, 60, 61, 62, 31, 30, 60, 61, 28, 28};
     for (int code = 2; code <= 17; ++code)
         EXPECT_EQ(X86Processor::ConditionNodeKind(code), kinds[code]) << code;
     EXPECT_EQ(X86Processor::ConditionNodeKind(1), 0);

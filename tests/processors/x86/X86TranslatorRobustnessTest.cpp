@@ -30,7 +30,9 @@ void CheckRecord(const Translation &t, size_t given, const std::string &what)
         ASSERT_NE(m, nullptr) << what;
         EXPECT_LT(m->op, static_cast<uint32_t>(kExprKindCount)) << what;
         EXPECT_GT(m->op, 0u) << what;
-        if (m->op != kExprReturn) {
+        // A return may go without its operand, an intrinsic without a
+        // destination (a statement of its own: hlt, out).
+        if (m->op != kExprReturn && m->op != kExprIntrinsic) {
             EXPECT_NE(m->a, nullptr) << what;
         }
         for (const Location *loc : {m->a, m->b, m->c}) {

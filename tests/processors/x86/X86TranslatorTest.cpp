@@ -84,21 +84,28 @@ const Case kMultiplyDivide[] = {
     {X32, "6b c1 0c", "imul eax, ecx, 0xc", "4/4/15(eax,ecx,12)"},
     {X32, "69 43 04 e8 03 00 00", "imul eax, [ebx+0x4], 0x3e8",
      "2/4/0(t1,ebx,4); 4/4/15(eax,[t1]:4,0x3e8)"},
+    // A one-operand multiply sets the carry (and the overflow, which jo
+    // reads as the carry) when the high half is not the low half's
+    // extension: eflags = 0 compare x, x the high half (mul) or the high
+    // half ^ the low half's sign (imul).
     {X32, "f7 e1", "mul ecx",
-     "4/4/15(t1,eax,ecx); 4/4/15(t2,eax,ecx); 13/4/15(edx,t2,32); 1/4/15(eax,t1)"},
+     "4/4/0(t1,eax,ecx); 4/4/0(t2,eax,ecx); 13/4/0(edx,t2,32); 1/4/0(eax,t1); 26/4/15(eflags,0,edx)"},
     {X32, "f7 2b", "imul dword [ebx]",
-     "4/4/15(t1,eax,[ebx]:4); 4/4/15(t2,eax,[ebx]:4); 13/4/15(edx,t2,32); 1/4/15(eax,t1)"},
+     "4/4/0(t1,eax,[ebx]:4); 4/4/0(t2,eax,[ebx]:4); 13/4/0(edx,t2,32); 1/4/0(eax,t1); "
+     "13/4/0(t3,eax,31); 9/4/0(t4,edx,t3); 26/4/15(eflags,0,t4)"},
     // Byte and word forms take their size from the operand.
-    {X32, "f6 e1", "mul cl", "4/1/15(ax,al,cl)"},
-    {X32, "f6 2b", "imul byte [ebx]", "4/1/15(ax,al,[ebx]:1)"},
+    {X32, "f6 e1", "mul cl", "4/1/0(ax,al,cl); 26/1/15(eflags,0,ah)"},
+    {X32, "f6 2b", "imul byte [ebx]", "4/1/0(ax,al,[ebx]:1); 13/1/0(t1,al,7); 9/1/0(t2,ah,t1); 26/1/15(eflags,0,t2)"},
     {X32, "66 f7 e1", "mul cx",
-     "4/2/15(t1,ax,cx); 4/2/15(t2,ax,cx); 13/2/15(dx,t2,16); 1/2/15(ax,t1)"},
+     "4/2/0(t1,ax,cx); 4/2/0(t2,ax,cx); 13/2/0(dx,t2,16); 1/2/0(ax,t1); 26/2/15(eflags,0,dx)"},
     // rdx:rax = rax * s: the high half of the unsigned (mul) or signed
     // (imul) product is an intrinsic (63{6} __umulh, 63{7} __mulh), taken
     // before rax changes.
-    {X64, "48 f7 e1", "mul rcx", "63{6}/8/0(t1,rax,rcx); 4/8/0(rax,rax,rcx); 1/8/15(rdx,t1)"},
-    {X64, "48 f7 2f", "imul qword [rdi]", "63{7}/8/0(t1,rax,[rdi]:8); 4/8/0(rax,rax,[rdi]:8); 1/8/15(rdx,t1)"},
-    {X64, "48 f7 e2", "mul rdx", "63{6}/8/0(t1,rax,rdx); 4/8/0(rax,rax,rdx); 1/8/15(rdx,t1)"},
+    {X64, "48 f7 e1", "mul rcx", "63{6}/8/0(t1,rax,rcx); 4/8/0(rax,rax,rcx); 1/8/0(rdx,t1); 26/8/15(eflags,0,rdx)"},
+    {X64, "48 f7 2f", "imul qword [rdi]",
+     "63{7}/8/0(t1,rax,[rdi]:8); 4/8/0(rax,rax,[rdi]:8); 1/8/0(rdx,t1); 13/8/0(t2,rax,63); 9/8/0(t3,rdx,t2); "
+     "26/8/15(eflags,0,t3)"},
+    {X64, "48 f7 e2", "mul rdx", "63{6}/8/0(t1,rax,rdx); 4/8/0(rax,rax,rdx); 1/8/0(rdx,t1); 26/8/15(eflags,0,rdx)"},
     {X32, "f7 f1", "div ecx", "5/4/15(t1,eax,ecx); 6/4/15(t2,eax,ecx); 1/4/0(eax,t1); 1/4/0(edx,t2)"},
     {X32, "f6 f1", "div cl", "5/1/15(t1,ax,cl); 6/1/15(t2,ax,cl); 1/1/0(al,t1); 1/1/0(ah,t2)"},
     {X32, "f6 3b", "idiv byte [ebx]",
@@ -244,7 +251,14 @@ const Case kSse[] = {
     {X64, "f2 0f 58 c1", "addsd xmm0, xmm1", "2/8/0(xmm0,xmm0,xmm1)"},
     {X64, "f3 0f 5e c1", "divss xmm0, xmm1", "5/4/0(xmm0,xmm0,xmm1)"},
     {X64, "66 0f ef c0", "pxor xmm0, xmm0", "1/8/0(xmm0,0)"},
-    {X64, "66 0f ef c1", "pxor xmm0, xmm1", ""},
+    // With another operand: the low 8 bytes, bit by bit (a sign mask);
+    // xorps on a float would name part of a place, and stays.
+    {X64, "66 0f ef c1", "pxor xmm0, xmm1", "9/8/0(xmm0,xmm0,xmm1)"},
+    {X64, "66 0f 57 0d 1c 3f 00 00", "xorpd xmm1, [0x404F24]", "9/8/0(xmm1,xmm1,[0x404f24]:8)"},
+    {X64, "0f 57 c1", "xorps xmm0, xmm1", ""},
+    // punpckldq: the source's low double word above the destination's.
+    {X64, "66 0f 62 c1", "punpckldq xmm0, xmm1", "7/8/0(t1,xmm0,0xffffffff); 14/8/0(t2,xmm1,32); 8/8/0(xmm0,t1,t2)"},
+    {X32, "0f 62 c1", "punpckldq mm0, mm1", ""},
     {X64, "f2 0f 2a c0", "cvtsi2sd xmm0, eax", "56{53}/8/0(xmm0,eax)"},
     {X64, "f3 0f 5a c1", "cvtss2sd xmm0, xmm1", "56{53}/8/0(xmm0,xmm1)"},
     {X64, "f2 0f 2c c0", "cvttsd2si eax, xmm0", "56/4/0(eax,xmm0)"},
@@ -375,9 +389,37 @@ const Case kCarryAndDoubleShifts[] = {
     {X32, "da d9", "fcmovu st0, st1", ""},
 };
 
+// Exchanges (the lock prefix keeps the operation), and the instructions
+// that stop or reach the machine as intrinsics (63{k}: 10 __halt, 11
+// __builtin_trap, 12 __debugbreak, 13-15 __inbyte/__inword/__indword,
+// 16-18 __outbyte/__outword/__outdword); "-" is no destination.
+const Case kExchangesAndMachine[] = {
+    {X32, "93", "xchg ebx, eax", "1/4/0(t1,ebx); 1/4/0(ebx,eax); 1/4/0(eax,t1)"},
+    // Each operand is read once: the address is taken before eax changes.
+    {X32, "87 00", "xchg [eax], eax", "1/4/0(t1,[eax]:4); 1/4/0([eax]:4,eax); 1/4/0(eax,t1)"},
+    {X64, "48 87 05 10 00 00 00", "xchg [0x401017], rax",
+     "1/8/0(t1,[0x401017]:8); 1/8/0([0x401017]:8,rax); 1/8/0(rax,t1)"},
+    // The same register twice: no change, but for the upper half a 32-bit
+    // write clears in 64-bit code.
+    {X32, "66 87 c0", "xchg ax, ax", "1/2/0(ax,ax)"},
+    {X64, "87 c0", "xchg eax, eax", "1/4/0(eax,eax)"},
+    {X32, "f0 83 00 01", "lock add dword [eax], 0x1", "2/4/15([eax]:4,[eax]:4,1)"},
+    // cmpxchg: the flags of A compare d; d = (A == d) ? s : d; A = d.
+    {X32, "f0 0f b1 3d 4c 60 40 00", "lock cmpxchg [0x40604c], edi",
+     "1/4/0(t1,[0x40604c]:4); 26/4/15(eflags,eax,t1); 39{27}/4/0([0x40604c]:4,edi,t1); 1/4/0(eax,t1)"},
+    {X64, "f0 48 0f b1 33", "lock cmpxchg [rbx], rsi",
+     "1/8/0(t1,[rbx]:8); 26/8/15(eflags,rax,t1); 39{27}/8/0([rbx]:8,rsi,t1); 1/8/0(rax,t1)"},
+    {X32, "f0 0f c1 03", "lock xadd [ebx], eax", "1/4/0(t1,[ebx]:4); 2/4/15([ebx]:4,t1,eax); 1/4/0(eax,t1)"},
+    {X32, "f4", "hlt ", "63{10}/0/0()"},
+    {X32, "0f 0b", "ud2 ", "63{11}/0/0()"},
+    {X32, "cc", "int3 ", "63{12}/0/0()"},
+    {X32, "e4 56", "in al, 0x56", "63{13}/1/0(al,86)"},
+    {X32, "ed", "in eax, dx", "63{15}/4/0(eax,dx)"},
+    {X32, "66 e7 40", "out 0x40, ax", "63{17}/2/0(-,64,ax)"},
+    {X32, "ee", "out dx, al", "63{16}/1/0(-,dx,al)"},
+};
+
 const Case kUntranslated[] = {
-    {X32, "93", "xchg ebx, eax", ""},
-    {X32, "f0 83 00 01", "lock add dword [eax], 0x1", ""},
     {X32, "f2 ae", "repne scasb ", ""},
     {X32, "d1 c0", "rol eax, 1", ""},
     {X32, "0f a3 c8", "bt eax, ecx", ""},
@@ -386,7 +428,8 @@ const Case kUntranslated[] = {
     {X32, "ff 18", "call dword far [eax]", ""},
     {X32, "ea 00 10 40 00 08 00", "jmp dword 0x8:0x401000", ""},
     {X32, "0f a2", "cpuid ", ""},
-    {X32, "cc", "int3 ", ""},
+    {X32, "cd 80", "int 0x80", ""},
+    {X64, "0f 05", "syscall ", ""},
     {X32, "0f 9a c0", "setp al", "28/1/0(al,eflags,0)"},
 };
 
@@ -420,6 +463,7 @@ TEST(X86TranslatorTest, X87StackByPlace)
     EXPECT_EQ(t.code.floatStack, InsnCode::kFloatStackUnknown);
 }
 TEST(X86TranslatorTest, CarryDoubleShiftsAndFloatControl) { for (const Case &c : kCarryAndDoubleShifts) Check(c); }
+TEST(X86TranslatorTest, ExchangesAndMachineInstructions) { for (const Case &c : kExchangesAndMachine) Check(c); }
 TEST(X86TranslatorTest, UntranslatedInstructions) { for (const Case &c : kUntranslated) Check(c); }
 
 // Texts the decoder does not print reach the translator through
