@@ -715,6 +715,7 @@ void ELFFile::BuildFileMap()
         if (sh.sh_type == kShtRel || sh.sh_type == kShtRela)
             ReadImports(sh);
     ReadMipsGotImports();
+    LabelMipsGotReserved();
     LabelImportStubs();
     if (staticTables_.symbolSize != 0 && staticTables_.stringSize != 0) {
         LoadStrings(staticTables_);
@@ -1110,6 +1111,37 @@ void ELFFile::ReadMipsGotImports()
         slotName.Append(name);
         Variable *variable = new Variable(Address(slot));
         variable->name = symbols.AddName(slotName.Text(), variable);
+        variable->linkageName = variable->name;
+        Location *location = new Location(kLocAbsolute, Address(slot));
+        location->size = static_cast<uint8_t>(wordSize);
+        symbols.Adopt(location);
+        variable->AddLocation(location);
+        symbols.AddVariable(variable);
+    }
+}
+
+void ELFFile::LabelMipsGotReserved()
+{
+    const bool mips = header_.e_machine == kEmMips || header_.e_machine == kEmMipsRs4Be;
+    if (!mips || header_.e_type == kEtRel || !havePltGot_ || !haveMipsLocalGotNo_)
+        return;
+    const uint64_t wordSize = is32_ ? 4 : 8;
+    const char *const names[] = {"_got_lazy_resolver", "_got_module_pointer"};
+    for (uint64_t index = 0; index < 2 && index < mipsLocalGotNo_; ++index) {
+        if (pltGot_ > UINT64_MAX - index * wordSize)
+            break;
+        const uint64_t slot = pltGot_ + index * wordSize;
+        if ((is32_ && slot > 0xFFFFFFFFu) || !FindSectionByAddress(Address(slot)) ||
+            symbols.FindSymbolAt(Address(slot)))
+            continue;
+        if (index == 1) {
+            // Without the top bit the entry is a local one like the rest.
+            uint64_t word = 0;
+            if (!ReadMappedWord(slot, static_cast<uint32_t>(wordSize), word) || !(word >> (wordSize * 8 - 1)))
+                continue;
+        }
+        Variable *variable = new Variable(Address(slot));
+        variable->name = symbols.AddName(names[index], variable);
         variable->linkageName = variable->name;
         Location *location = new Location(kLocAbsolute, Address(slot));
         location->size = static_cast<uint8_t>(wordSize);

@@ -158,6 +158,11 @@ private:
     // as stdout, functions without a stub): the loader fills them, as it
     // fills the slots the relocation sections name elsewhere.
     void ReadMipsGotImports();
+    // MIPS: variables at the reserved GOT entries the loader fills, named
+    // for what they hold: entry 0 the lazy resolver's address (the import
+    // stubs call through it), entry 1, when its word has the top bit set
+    // (a GNU extension), the module pointer.
+    void LabelMipsGotReserved();
     // Procedure labels at the import stubs of the code (ElfPltStubs), named
     // by the import each jumps through (the "__imp__" variables that
     // ReadImports made) or by the dynamic symbol it hands the lazy resolver.

@@ -197,7 +197,70 @@ public:
     }
     void ForgetRegisters() { registers_.clear(); }
 
+    // Notes "t = x + c", "t = c + x" or "t = x - c" (x no constant) made by
+    // the instruction at `at`: the translator splits the address of a
+    // frame array's element ("[fp + i * 4 - 44]") into such temporaries.
+    // Any other write of t forgets it.
+    void NoteIndexed(const ExprNode *assign, uint64_t at)
+    {
+        const ExprNode *target = assign->left;
+        if (!IsTemp(target))
+            return;
+        const int64_t number = target->payload.location->value;
+        for (size_t i = 0; i < indexed_.size(); ++i)
+            if (indexed_[i].number == number) {
+                indexed_[i] = indexed_.back();
+                indexed_.pop_back();
+                break;
+            }
+        const ExprNode *value = assign->right;
+        if (!value || value == assign || (value->kind != kExprAdd && value->kind != kExprSub) || !value->left ||
+            !value->right || value->left == value || value->right == value)
+            return;
+        ExprNode *index = nullptr;
+        const ExprNode *constant = nullptr;
+        bool negate = false;
+        if (ExprNode::IsConstantValue(value->right) && !ExprNode::IsConstant(value->left)) {
+            index = value->left;
+            constant = value->right;
+            negate = value->kind == kExprSub;
+        } else if (value->kind == kExprAdd && ExprNode::IsConstantValue(value->left) &&
+                   !ExprNode::IsConstant(value->right)) {
+            index = value->right;
+            constant = value->left;
+        } else {
+            return;
+        }
+        const int64_t c = ExprNode::ConstantValue(constant);
+        if (c < INT32_MIN || c > INT32_MAX)
+            return;
+        constexpr size_t kMaxIndexed = 16;
+        if (indexed_.size() < kMaxIndexed)
+            indexed_.push_back({number, index, negate ? -c : c, at});
+    }
+    // The index and constant of a temporary noted by NoteIndexed, when the
+    // same instruction (at `at`) made it.
+    bool FindIndexed(const ExprNode *node, uint64_t at, ExprNode *&index, int64_t &added) const
+    {
+        if (!IsTemp(node))
+            return false;
+        for (const Indexed &entry : indexed_)
+            if (entry.number == node->payload.location->value && entry.at == at) {
+                index = entry.index;
+                added = entry.added;
+                return true;
+            }
+        return false;
+    }
+
 private:
+    struct Indexed {
+        int64_t number;
+        ExprNode *index;
+        int64_t added;
+        uint64_t at;
+    };
+    std::vector<Indexed> indexed_;
     struct HeldAddress {
         int reg;
         int64_t offset;
@@ -384,6 +447,28 @@ ExprNode *SplitIndexedFrameAddress(ExprNode *node)
     return base;
 }
 
+// The same for "fp + t" where the instruction put "i * 8 - 488" into the
+// temporary t: regrouped as "(fp - 488) + i * 8", the index read again.
+ExprNode *SplitHeldIndexedFrameAddress(ExprNode *node, const StackTemps &temps, uint64_t at)
+{
+    ExprNode *index = nullptr;
+    int64_t c = 0;
+    if (!node || node->kind != kExprAdd || !IsFP(node->left) || !node->right || node->right == node ||
+        !temps.FindIndexed(node->right, at, index, c))
+        return nullptr;
+    ProcContext &context = CurrentProcContext();
+    ExprNode *amount = context.NewNode(kExprConstant);
+    amount->payload.value = c;
+    amount->size = node->size;
+    ExprNode *base = context.NewNode(kExprAdd);
+    base->left = node->left;
+    base->right = amount;
+    base->size = node->size;
+    node->left = base;
+    node->right = ExprNode::CopyTree(index, true);
+    return base;
+}
+
 // The frame tracking shared by TrackFrameOffsets and RewriteFrameAccesses:
 // walks one root with the block's running offsets and hands each frame
 // address to `found` (the node to rewrite and the frame-relative offset,
@@ -392,7 +477,7 @@ ExprNode *SplitIndexedFrameAddress(ExprNode *node)
 // optimised code keeps other values in it (PowerPC's r31, MIPS's s8).
 template <class Found>
 void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool throughTemps, ExprNode *root,
-                    Found found, bool accessesThroughTemps = false)
+                    uint64_t at, Found found, bool accessesThroughTemps = false)
 {
     struct Frame {
         ExprNode *node;
@@ -414,6 +499,7 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool thr
             int64_t added = 0;
             if (node->kind == kExprAssign) {
                 temps.Note(node);
+                temps.NoteIndexed(node, at);
                 if (!IsSP(node->left) && !IsFP(node->left) && node->right != node) {
                     const bool fromSP = RegisterPlusConstant(node->right, IsSP, added);
                     const bool fromFP = !fromSP && fpHeld && RegisterPlusConstant(node->right, IsFP, added);
@@ -485,6 +571,9 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool thr
             else if (ExprNode *base = fpHeld ? SplitIndexedFrameAddress(node) : nullptr;
                      base && RegisterPlusConstant(base, IsFP, added))
                 found(base, nullptr, added - static_cast<int64_t>(block.fpOffset), base->left, 0);
+            else if (ExprNode *held = fpHeld ? SplitHeldIndexedFrameAddress(node, temps, at) : nullptr;
+                     held && RegisterPlusConstant(held, IsFP, added))
+                found(held, nullptr, added - static_cast<int64_t>(block.fpOffset), held->left, 0);
             else if (int64_t held = 0; ExprNode::IsConstant(node->right) &&
                                        temps.FindRegister(node->left, held, base) &&
                                        RegisterPlusConstant(node, [](const ExprNode *) { return true; }, added) &&
@@ -541,7 +630,7 @@ void BasicBlock::TrackFrameOffsets(Proc &proc)
         ExprNode *root = RootOf(statement);
         if (!root)
             continue;
-        TrackStatement(*this, temps, fpHeld, false, root, [&proc](ExprNode *node, ExprNode *holder, int64_t offset, ExprNode *reg, int) {
+        TrackStatement(*this, temps, fpHeld, false, root, statement->address.Value(), [&proc](ExprNode *node, ExprNode *holder, int64_t offset, ExprNode *reg, int) {
             Location slot(kLocFrame, Address());
             slot.reg = static_cast<uint16_t>(ExprNode::RegisterNumber(reg));
             slot.value = offset;
@@ -582,7 +671,7 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
             for (const auto &h : held)
                 if (ExprNode::SameTree(h.first, root->right))
                     addressed->push_back(h.second);
-        TrackStatement(*this, temps, fpHeld, throughTemps, root, [&](ExprNode *node, ExprNode *holder, int64_t offset, ExprNode *reg, int accessBytes) {
+        TrackStatement(*this, temps, fpHeld, throughTemps, root, statement->address.Value(), [&](ExprNode *node, ExprNode *holder, int64_t offset, ExprNode *reg, int accessBytes) {
             // An access through a temporary (a place the temporary's
             // address reads, or a dereference of it) takes no address: the
             // temporary's own slot is noted where it was given one.

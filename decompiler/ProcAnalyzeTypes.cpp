@@ -1,8 +1,9 @@
 // The type-analysis step of the pipeline: cast simplification, the values
 // of single-assignment temporaries (with the addresses they fold into),
-// then the type analysis.
+// then the type analysis, and the indexed accesses into variables.
 #include <memory>
 
+#include "decompiler/IndexedAccess.h"
 #include "decompiler/Proc.h"
 #include "decompiler/TypeAnalyzer.h"
 
@@ -17,4 +18,6 @@ void Proc::AnalyzeTypes()
     // Marked first: an analysis that throws may have typed some already.
     NoteTypedVariables();
     analyzer->Run();
+    // What the types leave as "*(T *)(&v + i * n)" reads as v's elements.
+    IndexVariableAccesses(*this);
 }

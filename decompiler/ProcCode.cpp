@@ -445,9 +445,11 @@ void Proc::ResolveGotReferences(InsnCode &code, BinaryFile *binary)
                     : CodeWalker::ReadFileWord(binary, slot, 4, value, nullptr)) {
                 operand->kind = kLocConstant;
                 operand->value = static_cast<int64_t>(value);
-            } else if (elf && CodeWalker::ImportSlotTarget(*binary, slot)) {
-                // The slot of an import the loader fills: a read of the
-                // word at its address, which names the import.
+            } else if (elf && (CodeWalker::ImportSlotTarget(*binary, slot) ||
+                               binary->symbols.FindVariableByLocation(slot))) {
+                // The slot of an import the loader fills, or of a reserved
+                // entry (the lazy resolver's): a read of the word at its
+                // address, which names the import or the entry.
                 operand->kind = kLocConstant;
                 operand->value = static_cast<int64_t>(slot.Value());
                 operand->flags |= kLocMemory;

@@ -237,9 +237,11 @@ void Proc::AddTailCallSlots(GrowableArray<Location *> &slots)
     Processor *cpu = file ? file->processor : nullptr;
     ProcList *procs = file ? file->symbols.Procs() : nullptr;
     const int sp = cpu ? cpu->GetSPRegister() : -1;
-    // Only where calls push a return address and the arguments follow it.
-    const int32_t first = cpu ? cpu->ReturnAddressBytes() : 0;
-    if (!procs || sp < 0 || first <= 0 || FirstStackArgument(cpu, file) != first)
+    // The callee finds its stack arguments where this procedure found its
+    // own: past the return address a call pushes, past the home slots of
+    // the argument registers.
+    const int32_t first = FirstStackArgument(cpu, file);
+    if (!procs || sp < 0 || first <= 0)
         return;
     const int32_t slot = cpu->pointerSize > 0 ? cpu->pointerSize : 4;
     constexpr int32_t kMaxPassedBytes = 0x1000;

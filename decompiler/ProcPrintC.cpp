@@ -269,6 +269,11 @@ void Proc::OrderBlocks(GrowableArray<BasicBlock *> &list)
     if (blocks.IsEmpty())
         return;
     BasicBlock::ClearVisited(blocks);
+    // The exit block, where every return leads, comes last: reached from
+    // the first return, it would stand before the blocks of the others
+    // (a tail call's among them) and their code would follow the exit.
+    BasicBlock *exit = exitBlock != blocks.Items()[0] ? exitBlock : nullptr;
+    bool exitReached = false;
     std::vector<BasicBlock *> stack{blocks.Items()[0]};
     while (!stack.empty()) {
         BasicBlock *block = stack.back();
@@ -277,9 +282,16 @@ void Proc::OrderBlocks(GrowableArray<BasicBlock *> &list)
             continue;
         list.Append(block);
         block->visited = 1;
-        for (BasicBlock *next : block->successors)
-            if (next && !next->visited)
+        for (BasicBlock *next : block->successors) {
+            if (next && next == exit)
+                exitReached = true;
+            else if (next && !next->visited)
                 stack.push_back(next);
+        }
+    }
+    if (exitReached) {
+        list.Append(exit);
+        exit->visited = 1;
     }
 }
 

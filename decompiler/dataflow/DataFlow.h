@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -461,18 +462,36 @@ private:
     // a gap, made since the last statement before it that touches the
     // stack (a call among them), the latest store into each slot.
     bool CollectUnknownStoredArguments(CallSite &site);
-    // A tail call (a jump to another procedure made a call and a return)
-    // on a processor that passes arguments on the stack: the callee finds
-    // them in this procedure's own argument slots. Each slot from the
-    // first to the last of `bytes` (the callee's stack arguments, 0 when
-    // not known) and of the slots written before the call holds what the
-    // latest store put there, else this procedure's own argument:
+    // A tail call (a jump to another procedure made a call and a return):
+    // the callee finds its stack arguments, those past the ones its
+    // convention puts in registers, in this procedure's own argument
+    // slots. Each slot from the first to the last of `bytes` (the callee's
+    // stack arguments, 0 when not known; where registers come first, it
+    // must be known and bounds the slots) and of the slots written before
+    // the call holds what the latest store put there, else this
+    // procedure's own argument:
     //   _a8 = 7; _a4 = t + 1; f()     f(t + 1, 7)
     //   _a4 = _a4 + 1; g()            g(_a4 + 1, _a8)   g takes 8 bytes
     //   h()                           h(_a4)            h takes 4 bytes
     // A store whose slot something nearer the call reads, or whose value
     // reads what is written since, ends the stores taken.
     bool CollectTailCallArguments(CallSite &site, int32_t bytes, Function *function);
+    // What a look back from a call makes of a store into a stack slot.
+    enum class SlotStoreStep {
+        kOther, // an assignment like any other
+        kNext,  // dealt with: the look goes on
+        kStop,  // the look ends
+    };
+    // Looks back from the call over the assignments before it (empty
+    // statements passed over, at most 64 looked at): each store into a
+    // stack slot goes to `store` with its statement's index and its offset
+    // from the stack pointer at entry; every other assignment goes to
+    // `other`, and what it writes into `written` and `memoryWritten`. The
+    // look ends at any other statement, at one that moves the stack
+    // pointer and at a value with effects of its own.
+    void LookBackForSlotStores(const CallSite &site, int sp, std::vector<int> &written, bool &memoryWritten,
+                               const std::function<SlotStoreStep(int, ExprNode *, int64_t)> &store,
+                               const std::function<void(ExprNode *)> &other);
     // Whether an argument's value may move to its call past statements
     // that write the indices `written` (and memory, with `memoryWritten`):
     // it has no effects of its own and reads none of it.

@@ -24,6 +24,7 @@
 // without one; and every definition loading memory.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -189,6 +190,7 @@ int32_t DataFlow::StackArgumentBytes(Function *function, int32_t *base) const
     if (!function)
         return 0;
     const int32_t slot = SlotSize();
+    const int pushed = processor_ ? processor_->ReturnAddressBytes() : slot;
     int64_t sum = 0;
     if (CallingConvention *cc = function->convention) {
         // Registers take no stack: a "__fastcall" function's own count
@@ -204,11 +206,12 @@ int32_t DataFlow::StackArgumentBytes(Function *function, int32_t *base) const
             if (placing && where.kind == kLocRegister)
                 continue;
             // The first stack argument's offset counts from the callee's
-            // entry, past the return address: the caller's stack pointer
-            // is one slot above (Win64's register home area lies between).
-            if (base && sum == 0 && placing && where.kind == kLocFrame && where.value > slot &&
+            // entry, past the return address a call pushes: the caller's
+            // stack pointer is that far above (Win64's register home area
+            // and MIPS's home slots lie between).
+            if (base && sum == 0 && placing && where.kind == kLocFrame && where.value > pushed &&
                 where.value < kMaxArgumentBytes)
-                *base = static_cast<int32_t>(where.value - slot);
+                *base = static_cast<int32_t>(where.value - pushed);
             sum += CallingConvention::StackBytes(p->type, slot);
             if (sum > kMaxArgumentBytes)
                 return 0;
@@ -1439,6 +1442,36 @@ bool DataFlow::CollectUnknownPushedArguments(CallSite &site)
     return true;
 }
 
+void DataFlow::LookBackForSlotStores(const CallSite &site, int sp, std::vector<int> &written, bool &memoryWritten,
+                                     const std::function<SlotStoreStep(int, ExprNode *, int64_t)> &store,
+                                     const std::function<void(ExprNode *)> &other)
+{
+    BasicBlock *block = site.block;
+    constexpr int kMaxLookBack = 64;
+    int looked = 0;
+    for (int j = site.index - 1; block && j >= 0 && j < block->statements.Count(); --j) {
+        Statement *s = block->statements.At(j);
+        if (IsEmpty(s))
+            continue;
+        ExprNode *root = RootOf(s);
+        if (!root || ++looked > kMaxLookBack || root->kind != kExprAssign || !root->left || !root->right ||
+            TouchesStack(root, sp))
+            return;
+        int64_t offset = 0;
+        if (SlotStoreOffset(root, s, sp, offset)) {
+            const SlotStoreStep step = store(j, root, offset);
+            if (step == SlotStoreStep::kStop)
+                return;
+            if (step == SlotStoreStep::kNext)
+                continue;
+        }
+        if (ValueHasEffects(root->right))
+            return;
+        other(root);
+        NoteWrite(root->left, written, memoryWritten);
+    }
+}
+
 bool DataFlow::CollectUnknownStoredArguments(CallSite &site)
 {
     BasicBlock *block = site.block;
@@ -1468,18 +1501,11 @@ bool DataFlow::CollectUnknownStoredArguments(CallSite &site)
     std::vector<Store> stores;
     std::vector<int> written;
     bool memoryWritten = false;
-    constexpr int kMaxLookBack = 64;
-    int looked = 0;
-    for (int j = site.index - 1; j >= 0; --j) {
-        Statement *s = block->statements.At(j);
-        if (IsEmpty(s))
-            continue;
-        ExprNode *root = RootOf(s);
-        if (!root || ++looked > kMaxLookBack || root->kind != kExprAssign || !root->left || !root->right ||
-            TouchesStack(root, sp))
-            break;
-        int64_t offset = 0;
-        if (SlotStoreOffset(root, s, sp, offset) && offset >= low && offset < high && (offset - low) % slot == 0) {
+    LookBackForSlotStores(
+        site, sp, written, memoryWritten,
+        [&](int j, ExprNode *root, int64_t offset) {
+            if (offset < low || offset >= high || (offset - low) % slot != 0)
+                return SlotStoreStep::kOther;
             // A later store into the slot (nearer the call) holds the
             // argument; this one was overwritten.
             bool later = false;
@@ -1487,16 +1513,13 @@ bool DataFlow::CollectUnknownStoredArguments(CallSite &site)
                 later = later || taken.offset == offset;
             if (!later) {
                 if (!MovesPast(root->right, written, memoryWritten))
-                    break;
+                    return SlotStoreStep::kStop;
                 stores.push_back({j, offset});
             }
             // The outgoing slots hold nothing else an argument reads.
-            continue;
-        }
-        if (ValueHasEffects(root->right))
-            break;
-        NoteWrite(root->left, written, memoryWritten);
-    }
+            return SlotStoreStep::kNext;
+        },
+        [](ExprNode *) {});
     // The slots from the first on, without a gap.
     std::sort(stores.begin(), stores.end(), [](const Store &a, const Store &b) { return a.offset < b.offset; });
     std::vector<int> arguments;
@@ -1532,6 +1555,36 @@ bool IsTailCallSite(const BasicBlock *block, int index)
         returns = true;
     }
     return returns;
+}
+
+// How many integer arguments a convention passes in registers before the
+// first one on the stack.
+int RegisterArguments(CallingConvention &cc, int pointerSize)
+{
+    Type integer;
+    integer.kind = kTypeInteger;
+    integer.size = pointerSize > 0 ? pointerSize : 4;
+    ParamState state;
+    cc.NextArgLocation(state, nullptr, nullptr);
+    constexpr int kMaxRegisterArguments = 32;
+    int count = 0;
+    Location where;
+    while (count < kMaxRegisterArguments && cc.NextArgLocation(state, &integer, &where) &&
+           where.kind == kLocRegister)
+        ++count;
+    return count;
+}
+
+// How many arguments a call took from its callee's convention.
+int ConventionLinks(const ExprNode *call)
+{
+    NodeSet seen;
+    int count = 0;
+    for (const ExprNode *link = call->right; link && link->kind == kExprSequence &&
+                                             (link->flags & ExprNode::kConventionLink) && seen.Insert(link);
+         link = link->right)
+        ++count;
+    return count;
 }
 
 // The frame slot a variable lives in: its offset and size (a size past
@@ -1623,8 +1676,14 @@ bool DataFlow::CollectTailCallArguments(CallSite &site, int32_t bytes, Function 
         IsProcessed(site.call) || HasCollectedArguments(site.call) || !IsTailCallSite(block, site.index) ||
         site.statement->stackOffset != 0)
         return false;
-    CallingConvention *cc = DefaultConvention();
-    if (!cc || !FirstArgumentOnStack(*cc, processor_->pointerSize))
+    CallingConvention *cc = function && function->convention ? function->convention : DefaultConvention();
+    if (!cc)
+        return false;
+    // Where the first arguments go in registers, the stack ones follow the
+    // register ones the call takes: only for a callee known to take stack
+    // arguments, with every argument register placed.
+    const bool registersFirst = !FirstArgumentOnStack(*cc, processor_->pointerSize);
+    if (registersFirst && (bytes <= 0 || ConventionLinks(site.call) < RegisterArguments(*cc, processor_->pointerSize)))
         return false;
     // The statements' stack offsets hold up to the first assignment of the
     // stack pointer that is no step by a constant.
@@ -1660,18 +1719,11 @@ bool DataFlow::CollectTailCallArguments(CallSite &site, int32_t bytes, Function 
     SlotReads read(slot);
     std::vector<int> written;
     bool memoryWritten = false;
-    constexpr int kMaxLookBack = 64;
-    int looked = 0;
-    for (int j = site.index - 1; j >= 0; --j) {
-        Statement *s = block->statements.At(j);
-        if (IsEmpty(s))
-            continue;
-        ExprNode *root = RootOf(s);
-        if (!root || ++looked > kMaxLookBack || root->kind != kExprAssign || !root->left || !root->right ||
-            TouchesStack(root, sp))
-            break;
-        int64_t offset = 0;
-        if (SlotStoreOffset(root, s, sp, offset) && offset >= first && offset < limit) {
+    LookBackForSlotStores(
+        site, sp, written, memoryWritten,
+        [&](int j, ExprNode *root, int64_t offset) {
+            if (offset < first || offset >= limit)
+                return SlotStoreStep::kOther;
             // The store's width; a frame variable's slot when the store
             // does not tell.
             int64_t size = root->left->size > 0 ? root->left->size : root->right->size > 0 ? root->right->size : slot;
@@ -1683,24 +1735,24 @@ bool DataFlow::CollectTailCallArguments(CallSite &site, int32_t bytes, Function 
                 overwritten = overwritten || (offset < taken.offset + taken.size && taken.offset < offset + size);
             if ((offset - first) % slot != 0 || size % slot != 0 || overwritten || read.Overlaps(offset, size) ||
                 !MovesPast(root->right, written, memoryWritten))
-                break;
+                return SlotStoreStep::kStop;
             stores.push_back({j, offset, size});
             read.Note(root->right, sp);
-            continue;
-        }
-        if (ValueHasEffects(root->right))
-            break;
-        read.Note(root->right, sp);
-        if (root->left->kind == kExprDeref)
-            read.Note(root->left->left, sp);
-        NoteWrite(root->left, written, memoryWritten);
-    }
+            return SlotStoreStep::kNext;
+        },
+        [&](ExprNode *root) {
+            read.Note(root->right, sp);
+            if (root->left->kind == kExprDeref)
+                read.Note(root->left->left, sp);
+        });
 
     // The arguments: each slot from the first on holds what the latest
     // store put there, else this procedure's own argument, passed on.
+    // A callee whose register arguments come first takes what its count
+    // tells; a store past that is no argument of it.
     int64_t end = first + bytes;
     for (const Store &taken : stores)
-        end = std::max(end, taken.offset + taken.size);
+        end = registersFirst ? end : std::max(end, taken.offset + taken.size);
     struct Argument {
         int statement;
         Variable *passed;

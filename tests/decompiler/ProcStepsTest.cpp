@@ -12,6 +12,7 @@
 #include "foundation/ReportError.h"
 #include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
+#include "decompiler/IndexedAccess.h"
 #include "decompiler/Proc.h"
 #include "ircore/BitSet.h"
 #include "decompiler/dataflow/DataFlow.h"
@@ -399,6 +400,57 @@ TEST_F(ProcStepsTest, SumsOnASymbolsAddressAndSumsWithZeroFoldBeforeNaming)
     EXPECT_EQ(args->right->kind, kExprSub);
     EXPECT_TRUE(ExprNode::IsRegister(zero->right));
     EXPECT_TRUE(ExprNode::IsRegister(zeroRight->right));
+}
+
+// "*(T *)(&v + i * n)" with n the access's width is an element of v: v
+// itself indexed when it is an array of such elements, its address when
+// it has that width, its address cast to T's pointer otherwise; a scale
+// other than the width, or a byte access into a variable of another
+// width, stays as it is.
+TEST_F(ProcStepsTest, IndexedAccessesIntoVariablesBecomeElements)
+{
+    Type *integer = NewType(kTypeInteger, "int", 4);
+    Type *wide = NewType(kTypeInteger, "long long", 8);
+    Type *character = NewType(kTypeInteger, "char", 1);
+    Type *toInt = NewType(kTypePointer, "int*", 4, integer);
+    Type *toWide = NewType(kTypePointer, "long long*", 4, wide);
+    Type *toChar = NewType(kTypePointer, "char*", 4, character);
+    Variable *ints = GlobalVariable(kData, "ints", NewType(kTypeArray, "int[8]", 32, integer));
+    Variable *one = GlobalVariable(kData + 0x20, "one", integer);
+    Variable *bytes = GlobalVariable(kData + 0x24, "bytes", character);
+    // *(pointer)(&v + offset), an access of `width` bytes.
+    auto access = [&](Type *pointer, Variable *v, ExprNode *offset, int width) {
+        ExprNode *cast = N(kExprCast, N(kExprAdd, N(kExprAddressOf, Sym(v)), offset));
+        cast->type = pointer;
+        ExprNode *deref = N(kExprDeref, cast);
+        deref->size = static_cast<int16_t>(width);
+        return deref;
+    };
+    auto scaled = [&](int64_t n) { return N(kExprMul, Reg(1), Const(n)); };
+    struct Case {
+        const char *name;
+        std::function<ExprNode *()> build;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"an int array", [&] { return access(toInt, ints, scaled(4), 4); }, "(ints[__ebx]) = 0;\n"},
+        {"an int", [&] { return access(toInt, one, N(kExprShl, Reg(1), Const(2)), 4); }, "(( &one)[__ebx]) = 0;\n"},
+        {"wide elements of a byte",
+         [&] { return access(toWide, bytes, scaled(8), 8); },
+         "(((long long*)( &bytes))[__ebx]) = 0;\n"},
+        {"a byte at a byte index", [&] { return access(toChar, bytes, Reg(1), 1); }, "(( &bytes)[__ebx]) = 0;\n"},
+        {"a scale past the width", [&] { return access(toInt, ints, scaled(8), 4); },
+         " *((int*)( &ints + __ebx * 8)) = 0;\n"},
+        {"bytes of an int", [&] { return access(toChar, one, Reg(1), 1); }, " *((char*)( &one + __ebx)) = 0;\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        proc_.blocks.Clear();
+        proc_.entryBlock = nullptr;
+        BasicBlock *block = Block({E(N(kExprAssign, c.build(), Const(0)))});
+        IndexVariableAccesses(proc_);
+        EXPECT_EQ(Text(block), std::string("    ") + c.text);
+    }
 }
 
 TEST_F(ProcStepsTest, CallResultsAndBareReturns)

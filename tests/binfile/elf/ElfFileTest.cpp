@@ -234,6 +234,9 @@ TEST_P(ElfFixtureTest, SymbolsAndImports)
     ASSERT_EQ(f.imports.size(), imports.size()) << f.file;
     size_t variables = 0;
     for (Variable *v : AllVariables(*file)) {
+        // MIPS's reserved GOT entries are no imports.
+        if (std::strncmp(v->NameText(), "_got_", 5) == 0)
+            continue;
         ASSERT_EQ(0, std::strncmp(v->NameText(), "__imp__", 7)) << v->NameText();
         ASSERT_EQ(1, v->locations.Count());
         const Location *loc = v->locations.At(0)->location;
@@ -615,6 +618,7 @@ TEST(ElfFile, MipsGlobalGotEntriesOfUndefinedSymbolsAreImportSlots)
         for (Variable *v : AllVariables(*file))
             slots.emplace_back(v->NameText(), v->GetAddress().Value());
         const std::vector<std::pair<std::string, uint64_t>> expected = {
+            {"_got_lazy_resolver", 0x108E0},                {"_got_module_pointer", 0x108E4},
             {"__imp___ITM_registerTMCloneTable", 0x10910}, {"__imp__stdout", 0x10914},
             {"__imp____gmon_start__", 0x1091C},             {"__imp__optind", 0x10920},
             {"__imp__stderr", 0x10924},                     {"__imp___ITM_deregisterTMCloneTable", 0x10928},
@@ -627,10 +631,33 @@ TEST(ElfFile, MipsGlobalGotEntriesOfUndefinedSymbolsAreImportSlots)
     // DT_MIPS_SYMTABNO (entry 22 of .dynamic at 0x1FC, big-endian) made
     // 0x7FFFFFFF: the entries stop where the dynamic symbol table ends.
     auto wide = LoadFixtureWith("../mips/data-be", {{0x2B0, 0x7F}, {0x2B1, 0xFF}, {0x2B2, 0xFF}, {0x2B3, 0xFF}});
-    EXPECT_EQ(7u, AllVariables(*wide).size());
-    // DT_MIPS_GOTSYM (entry 24) made 0xFF000007: no global entry at all.
+    EXPECT_EQ(9u, AllVariables(*wide).size());
+    // DT_MIPS_GOTSYM (entry 24) made 0xFF000007: no global entry at all,
+    // only the reserved ones.
     auto none = LoadFixtureWith("../mips/data-be", {{0x2C0, 0xFF}});
-    EXPECT_TRUE(AllVariables(*none).empty());
+    EXPECT_EQ(2u, AllVariables(*none).size());
+}
+
+// MIPS: the two reserved GOT entries (readelf -A) are named for what the
+// loader puts there; the second only with the top bit of its word set (a
+// GNU extension), and neither past DT_MIPS_LOCAL_GOTNO.
+TEST(ElfFile, MipsReservedGotEntriesAreNamed)
+{
+    auto names = [](ELFFile &file) {
+        std::vector<std::string> found;
+        for (Variable *v : AllVariables(file))
+            if (v->GetAddress().Value() < 0x108E8)
+                found.emplace_back(v->NameText());
+        return found;
+    };
+    using Names = std::vector<std::string>;
+    // The module pointer's word (0x80000000 at file offset 0x8E4) made 0.
+    auto plain = LoadFixtureWith("../mips/data-be", {{0x8E4, 0x00}});
+    EXPECT_EQ(Names{"_got_lazy_resolver"}, names(*plain));
+    // DT_MIPS_LOCAL_GOTNO (entry 21 of .dynamic) made 1: entry 1 is the
+    // first global one, fputs's.
+    auto one = LoadFixtureWith("../mips/data-be", {{0x2A8, 0}, {0x2A9, 0}, {0x2AA, 0}, {0x2AB, 1}});
+    EXPECT_EQ((Names{"_got_lazy_resolver", "__imp__fputs"}), names(*one));
 }
 
 TEST(ElfFile, FixedGotWordsWithCountsTheFileGivesWrong)

@@ -310,6 +310,60 @@ TEST_F(DataFlowCalls, TailCallsTakeTheCallersArgumentSlots)
     proc.params.Clear();
 }
 
+// A tail call on MIPS, whose first four arguments go in a0..a3: the
+// stack arguments follow them, from the caller's own slots at 16 and up
+// (written again or passed on); a store past what the callee takes stays.
+TEST_F(DataFlowCalls, TailCallsPastTheArgumentRegisters)
+{
+    Use(CreateMIPSProcessor());
+    Function *six = Fn("six", Convention("_cdecl"), 6);
+    std::vector<Variable *> own;
+    for (int64_t offset : {16, 20, 24}) {
+        variables.emplace_back(new TestVariable());
+        Variable *p = variables.back().get();
+        p->name = file.symbols.AddName(("_a" + std::to_string(offset)).c_str(), p);
+        places.emplace_back();
+        places.back().kind = kLocFrame;
+        places.back().value = offset;
+        places.back().size = 4;
+        p->AddLocation(&places.back());
+        own.push_back(p);
+    }
+    Variable *a16 = own[0], *a20 = own[1], *a24 = own[2];
+    proc.params.Clear();
+    for (Variable *p : own)
+        proc.params.Append(p);
+    WalkBranch jump(Address(0x1000), Address(0x1004), kWalkJump | kWalkIndirect);
+    WalkBlock walked(Address(0xFF0));
+    walked.end = &jump;
+    auto tail = [&](std::initializer_list<Statement *> statements) {
+        BasicBlock *block = B(statements);
+        block->walkerBlock = &walked;
+        return block;
+    };
+    const Case cases[] = {
+        {"the second stack slot written again, the first passed on",
+         [&] { tail({E(Set(Sym(a20), N(kExprAdd, Sym(a20), C(1)))), E(CallOf(six)), E(Ret())}); },
+         "six(__a0, __a1, __a2, __a3, _a16, _a20 + 1);\nreturn;\n"},
+        {"both swapped",
+         [&] { tail({E(Set(R(a0), Sym(a16))), E(Set(Sym(a16), Sym(a20))), E(Set(Sym(a20), R(a0))), E(CallOf(six)), E(Ret())}); },
+         "_t1 = _a16;\nsix(_t1, __a1, __a2, __a3, _a20, _t1);\nreturn;\n"},
+        {"a store past the callee's six stays",
+         [&] { tail({E(Set(Sym(a24), C(3))), E(CallOf(six)), E(Ret())}); },
+         "_a24 = 3;\nsix(__a0, __a1, __a2, __a3);\nreturn;\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        c.build();
+        for (BasicBlock *block : proc.blocks)
+            block->ComputeStackOffsets();
+        RunSteps(8);
+        EXPECT_EQ(Text(), c.text);
+    }
+    proc.params.Clear();
+}
+
 // A callee that does not tell its parameters takes, after its pushes, a
 // store into the slot right above them: one an earlier call's pushes
 // left ("move.l x,(sp)" before pushing the rest); a store elsewhere stays.
