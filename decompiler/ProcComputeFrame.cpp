@@ -266,9 +266,11 @@ bool Proc::ComputeFrame()
 bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes, bool copiesOnly)
 {
     const int count = nodes.Count();
-    // The block of each collected node (the first block holding it).
+    // The block of each collected node (the first block holding it). The
+    // collection lists a node once for each tree that holds it: room for
+    // half its entries, grown when there are more.
     FlatMap<const ExprNode *, const BasicBlock *> holder;
-    holder.Reserve(static_cast<size_t>(count));
+    holder.Reserve(static_cast<size_t>(count) / 2);
     std::vector<ExprNode *> stack;
     for (int b = 0; b < blocks.Count(); ++b) {
         BasicBlock *block = blocks.At(b);

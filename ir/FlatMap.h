@@ -13,8 +13,9 @@
 #include <vector>
 
 // Keys need `==` and the Hash; the key Key() marks a free slot and is
-// never stored (Insert ignores it). Entries are never erased. At most half
-// the slots are taken; the array doubles when that would be passed.
+// never stored (Insert ignores it). Entries are never erased. At most three
+// quarters of the slots are taken; the array doubles when that would be
+// passed.
 template <typename Key, typename Value, typename Hash = std::hash<Key>>
 class FlatMap {
 public:
@@ -22,7 +23,7 @@ public:
     void Reserve(size_t count)
     {
         size_t size = 16;
-        while (size < count * 2)
+        while (size * 3 < count * 4)
             size *= 2;
         if (size > slots_.size())
             Rehash(size);
@@ -46,7 +47,7 @@ public:
             scratch_ = value;
             return {&scratch_, false};
         }
-        if ((count_ + 1) * 2 > slots_.size())
+        if ((count_ + 1) * 4 > slots_.size() * 3)
             Rehash(slots_.empty() ? 16 : slots_.size() * 2);
         Slot &slot = slots_[Probe(key)];
         if (!IsFree(slot))
