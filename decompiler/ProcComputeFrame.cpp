@@ -34,6 +34,7 @@
 #include "ir/ExprNode.h"
 #include "ircore/Location.h"
 #include "processors/Processor.h"
+#include "ir/FlatMap.h"
 #include "ir/NodeSet.h"
 
 namespace {
@@ -74,6 +75,85 @@ struct UseSlot {
     ExprNode *node;
     bool left;
     int index;
+};
+
+// What the collected nodes tell of each temporary: how often it is
+// written, the position of its last assignment, and the operand slots that
+// read it (in collection order; those of assignment sources apart, they
+// count only for copies). The slots are gathered into one array per kind,
+// grouped by temporary once the collection is done.
+struct TempFacts {
+    int writes = 0;
+    int writtenAt = -1; // position of the last assignment; -1 for none
+    uint32_t usesBegin = 0, usesCount = 0;
+    uint32_t copiesBegin = 0, copiesCount = 0;
+};
+
+class TempTable {
+public:
+    struct Slots {
+        const UseSlot *data = nullptr;
+        size_t count = 0;
+    };
+
+    TempFacts &Of(const TempKey &key)
+    {
+        const auto added = index_.Insert(key, static_cast<int>(facts_.size()));
+        if (added.second)
+            facts_.emplace_back();
+        return facts_[static_cast<size_t>(*added.first)];
+    }
+    const TempFacts *Find(const TempKey &key) const
+    {
+        const int *at = index_.Find(key);
+        return at ? &facts_[static_cast<size_t>(*at)] : nullptr;
+    }
+    void AddUse(const TempKey &key, const UseSlot &slot) { Add(key, slot, pendingUses_); }
+    void AddCopyUse(const TempKey &key, const UseSlot &slot) { Add(key, slot, pendingCopies_); }
+
+    // Groups the slots by temporary, each group in the order added.
+    void GroupUses()
+    {
+        Group(pendingUses_, uses_, &TempFacts::usesBegin, &TempFacts::usesCount);
+        Group(pendingCopies_, copies_, &TempFacts::copiesBegin, &TempFacts::copiesCount);
+    }
+    Slots UsesOf(const TempFacts &facts) const { return Slots{uses_.data() + facts.usesBegin, facts.usesCount}; }
+    Slots CopyUsesOf(const TempFacts &facts) const
+    {
+        return Slots{copies_.data() + facts.copiesBegin, facts.copiesCount};
+    }
+
+private:
+    using Pending = std::vector<std::pair<uint32_t, UseSlot>>;
+
+    void Add(const TempKey &key, const UseSlot &slot, Pending &pending)
+    {
+        Of(key);
+        pending.emplace_back(static_cast<uint32_t>(*index_.Find(key)), slot);
+    }
+
+    void Group(const Pending &pending, std::vector<UseSlot> &grouped, uint32_t TempFacts::*begin,
+               uint32_t TempFacts::*count)
+    {
+        for (const auto &entry : pending)
+            ++(facts_[entry.first].*count);
+        uint32_t next = 0;
+        for (TempFacts &facts : facts_) {
+            facts.*begin = next;
+            next += facts.*count;
+            facts.*count = 0;
+        }
+        grouped.resize(pending.size());
+        for (const auto &entry : pending) {
+            TempFacts &facts = facts_[entry.first];
+            grouped[facts.*begin + (facts.*count)++] = entry.second;
+        }
+    }
+
+    FlatMap<TempKey, int, TempKeyHash> index_;
+    std::vector<TempFacts> facts_;
+    Pending pendingUses_, pendingCopies_;
+    std::vector<UseSlot> uses_, copies_;
 };
 
 // Dominance between the procedure's blocks by intervals of a depth-first
@@ -186,9 +266,11 @@ bool Proc::ComputeFrame()
 bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes, bool copiesOnly)
 {
     const int count = nodes.Count();
-    // The block of each collected node (the first block holding it).
-    std::unordered_map<const ExprNode *, const BasicBlock *> holder;
-    holder.reserve(static_cast<size_t>(count));
+    // The block of each collected node (the first block holding it). The
+    // collection lists a node once for each tree that holds it: room for
+    // half its entries, grown when there are more.
+    FlatMap<const ExprNode *, const BasicBlock *> holder;
+    holder.Reserve(static_cast<size_t>(count) / 2);
     std::vector<ExprNode *> stack;
     for (int b = 0; b < blocks.Count(); ++b) {
         BasicBlock *block = blocks.At(b);
@@ -201,7 +283,7 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes, bool copiesOnly)
                 ExprNode::VisitPreOrder(
                     root,
                     [&](ExprNode *n) {
-                        return holder.emplace(n, block).second ? ExprNode::Walk::kDescend : ExprNode::Walk::kSkip;
+                        return holder.Insert(n, block).second ? ExprNode::Walk::kDescend : ExprNode::Walk::kSkip;
                     },
                     stack);
                 return root;
@@ -209,18 +291,14 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes, bool copiesOnly)
     }
     const DominatorIntervals dominance(blocks);
     std::vector<const BasicBlock *> blockOf(static_cast<size_t>(count), nullptr);
-    for (int i = 0; i < count; ++i) {
-        auto found = holder.find(nodes.At(i));
-        if (found != holder.end())
-            blockOf[static_cast<size_t>(i)] = found->second;
-    }
+    for (int i = 0; i < count; ++i)
+        if (const BasicBlock *const *found = holder.Find(nodes.At(i)))
+            blockOf[static_cast<size_t>(i)] = *found;
 
     // Assignments per destination shape, and every operand slot that reads
     // a temporary, by the temporary's shape, in collection order. The
     // source of an assignment is a use only for copies (below).
-    std::unordered_map<TempKey, int, TempKeyHash> writes;
-    std::unordered_map<TempKey, int, TempKeyHash> writtenAt;
-    std::unordered_map<TempKey, std::vector<UseSlot>, TempKeyHash> uses, copyUses;
+    TempTable temps;
     // The registers (by their widest alias) that some statement still
     // writes by name: where one of them shows, its parameter's incoming
     // value would read as the register's value at that point.
@@ -238,24 +316,26 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes, bool copiesOnly)
             writtenRegisters.insert(rootOf(n->left->payload.location));
         if (n->kind == kExprAssign) {
             if (IsTempLeaf(n->left)) {
-                ++writes[KeyOf(n->left)];
-                writtenAt[KeyOf(n->left)] = i;
+                TempFacts &facts = temps.Of(KeyOf(n->left));
+                ++facts.writes;
+                facts.writtenAt = i;
             }
             if (n->right != n && IsTempLeaf(n->right))
-                copyUses[KeyOf(n->right)].push_back(UseSlot{n, false, i});
+                temps.AddCopyUse(KeyOf(n->right), UseSlot{n, false, i});
             continue;
         }
         // An increment, a decrement or a pop writes its operand too.
         if ((n->kind == kExprPop || (n->kind >= kExprPreInc && n->kind <= kExprPostDec)) && n->left != n &&
             IsTempLeaf(n->left)) {
-            writes[KeyOf(n->left)] += 2;
+            temps.Of(KeyOf(n->left)).writes += 2;
             continue;
         }
         if (n->left != n && IsTempLeaf(n->left))
-            uses[KeyOf(n->left)].push_back(UseSlot{n, true, i});
+            temps.AddUse(KeyOf(n->left), UseSlot{n, true, i});
         if (n->right != n && IsTempLeaf(n->right))
-            uses[KeyOf(n->right)].push_back(UseSlot{n, false, i});
+            temps.AddUse(KeyOf(n->right), UseSlot{n, false, i});
     }
+    temps.GroupUses();
 
     // Stack parameters the procedure never writes and whose address it
     // never takes: a copy of one holds the incoming value wherever it is
@@ -343,24 +423,23 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes, bool copiesOnly)
             return writtenRegisters.count(rootOf(from)) ? nullptr : source;
         if (!IsTempLeaf(source))
             return nullptr;
-        const TempKey key = KeyOf(source);
-        auto count = writes.find(key);
-        auto where = writtenAt.find(key);
-        if (count == writes.end() || count->second != 1 || where == writtenAt.end() || !reaches(where->second, at))
+        const TempFacts *facts = temps.Find(KeyOf(source));
+        if (!facts || facts->writes != 1 || facts->writtenAt < 0 || !reaches(facts->writtenAt, at))
             return nullptr;
-        ExprNode *def = nodes.At(where->second);
-        if (ExprNode *further = def ? copyValue(def, where->second, depth + 1) : nullptr)
+        ExprNode *def = nodes.At(facts->writtenAt);
+        if (ExprNode *further = def ? copyValue(def, facts->writtenAt, depth + 1) : nullptr)
             return further;
         return source;
     };
 
     bool replaced = false;
+    std::vector<UseSlot> slots;
     for (int i = count - 1; i >= 0; --i) {
         ExprNode *a = nodes.At(i);
         if (!a || a->kind != kExprAssign || !IsTempLeaf(a->left) || a->left == a)
             continue;
-        const TempKey key = KeyOf(a->left);
-        if (writes[key] != 1)
+        const TempFacts *facts = temps.Find(KeyOf(a->left));
+        if (!facts || facts->writes != 1)
             continue; // written more than once
         ExprNode *value = copiesOnly ? nullptr : ImportSlotSymbol(a->right);
         // A constant place that is a memory reference is a load, no value.
@@ -370,15 +449,13 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes, bool copiesOnly)
         const bool copy = !value && (value = copyValue(a, i, 0)) != nullptr;
         if (!value)
             continue;
-        auto found = uses.find(key);
-        auto foundCopies = copy ? copyUses.find(key) : copyUses.end();
-        if (found == uses.end() && foundCopies == copyUses.end())
+        const TempTable::Slots found = temps.UsesOf(*facts);
+        const TempTable::Slots foundCopies = copy ? temps.CopyUsesOf(*facts) : TempTable::Slots{};
+        if (found.count == 0 && foundCopies.count == 0)
             continue;
-        std::vector<UseSlot> slots;
-        if (found != uses.end())
-            slots = found->second;
-        if (foundCopies != copyUses.end())
-            slots.insert(slots.end(), foundCopies->second.begin(), foundCopies->second.end());
+        slots.clear();
+        slots.insert(slots.end(), found.data, found.data + found.count);
+        slots.insert(slots.end(), foundCopies.data, foundCopies.data + foundCopies.count);
         const ExprNode *destination = a->left;
         // A temporary of a part that fills its register (eax of rax) holds
         // the constant zero-extended: a whole reader takes it so.

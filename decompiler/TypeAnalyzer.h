@@ -75,6 +75,10 @@ public:
     bool FixType(ExprNode *node, Type *type);
     // Proposes a type for a node whose type is not settled.
     bool ProposeType(ExprNode *node, Type *type);
+    // The same with the node's info (InfoOf) already looked up, nothing
+    // having changed since.
+    bool FixType(ExprNode *node, TypeInfo *info, Type *type);
+    bool ProposeType(ExprNode *node, TypeInfo *info, Type *type);
 
     // The last info whose node is the node or the same tree; none.
     TypeInfo *InfoOf(const ExprNode *node);
@@ -154,6 +158,8 @@ private:
 
     // The type the analysis assumes for a node: its info's, else its own.
     Type *TypeOf(const ExprNode *node);
+    // The same from the node's info as InfoOf answers it (or none).
+    static Type *TypeOf(const ExprNode *node, const TypeInfo *info);
     bool IsFixed(const ExprNode *node);
     bool IsWeak(const Type *type) const;
     Type *PointerTo(Type *type);

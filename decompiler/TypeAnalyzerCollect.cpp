@@ -390,7 +390,11 @@ Type *TypeAnalyzer::TypeOf(const ExprNode *node)
 {
     if (!node)
         return nullptr;
-    TypeInfo *info = InfoOf(node);
+    return TypeOf(node, InfoOf(node));
+}
+
+Type *TypeAnalyzer::TypeOf(const ExprNode *node, const TypeInfo *info)
+{
     return info && info->type ? info->type : node->type;
 }
 
@@ -517,7 +521,11 @@ void TypeAnalyzer::DumpLoc(const TypeLoc *loc) const
 
 bool TypeAnalyzer::FixType(ExprNode *node, Type *type)
 {
-    TypeInfo *info = InfoOf(node);
+    return FixType(node, InfoOf(node), type);
+}
+
+bool TypeAnalyzer::FixType(ExprNode *node, TypeInfo *info, Type *type)
+{
     type = Type::ResolveAlias(type);
     if (!info || !type)
         return false;
@@ -549,7 +557,11 @@ bool TypeAnalyzer::FixType(ExprNode *node, Type *type)
 
 bool TypeAnalyzer::ProposeType(ExprNode *node, Type *type)
 {
-    TypeInfo *info = InfoOf(node);
+    return ProposeType(node, InfoOf(node), type);
+}
+
+bool TypeAnalyzer::ProposeType(ExprNode *node, TypeInfo *info, Type *type)
+{
     if (!info)
         return false;
     // A constant is as wide as the machine made it: the 0 of `mov r2, #0`

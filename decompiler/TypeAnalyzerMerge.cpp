@@ -221,28 +221,31 @@ bool TypeAnalyzer::MergeInfo(TypeInfo *info)
     case kExprAssign: {
         if (!l || !r)
             break;
-        Type *lt = TypeOf(l);
-        Type *rt = TypeOf(r);
+        // One proposal at most follows the look-ups: the infos hold.
+        TypeInfo *li = InfoOf(l);
+        TypeInfo *ri = InfoOf(r);
+        Type *lt = TypeOf(l, li);
+        Type *rt = TypeOf(r, ri);
         if (lt && !rt) {
-            ProposeType(r, lt);
+            ProposeType(r, ri, lt);
         } else if (rt && !lt) {
-            ProposeType(l, rt);
+            ProposeType(l, li, rt);
         } else if (lt && rt && lt != rt) {
             const Type *lr = Type::ResolveAlias(lt);
             const Type *rr = Type::ResolveAlias(rt);
             if (intOrPtr_ && lt == intOrPtr_)
-                ProposeType(l, rt);
+                ProposeType(l, li, rt);
             else if (intOrPtr_ && rt == intOrPtr_)
-                ProposeType(r, lt);
+                ProposeType(r, ri, lt);
             else if (lr && rr && lr->kind == kTypePointer && rr->kind == kTypePointer && lr->target &&
                      rr->target) {
                 if (intOrPtr_ && lr->target == intOrPtr_)
-                    ProposeType(l, rt);
+                    ProposeType(l, li, rt);
                 else if (intOrPtr_ && rr->target == intOrPtr_)
-                    ProposeType(r, lt);
+                    ProposeType(r, ri, lt);
             }
         } else if (lt && rt) {
-            ProposeType(l, lt);
+            ProposeType(l, li, lt);
         }
         break;
     }

@@ -48,12 +48,12 @@ void TypeAnalyzer::PropagateInfo(TypeInfo *info)
             return;
         TypeInfo *li = InfoOf(l);
         TypeInfo *ri = InfoOf(r);
-        Type *lt = TypeOf(l);
-        Type *rt = TypeOf(r);
+        Type *lt = TypeOf(l, li);
+        Type *rt = TypeOf(r, ri);
         if (lt && !rt && li && li->fixed)
-            FixType(r, lt);
+            FixType(r, ri, lt);
         else if (rt && !lt && ri && ri->fixed)
-            FixType(l, rt);
+            FixType(l, li, rt);
         return;
     }
     case kExprAdd:

@@ -135,7 +135,7 @@ private:
     // The slot of `key`, made (with no positions) on first use.
     Entry &Get(uint64_t key)
     {
-        if ((keys_ + 1) * 2 > table_.size())
+        if ((keys_ + 1) * 4 > table_.size() * 3)
             Grow();
         size_t at = Slot(key);
         for (; table_[at].list != kFree; at = (at + 1) & mask_)
@@ -166,7 +166,7 @@ private:
         }
     }
 
-    std::vector<Entry> table_;            // power-of-two size, at most half full
+    std::vector<Entry> table_;            // power-of-two size, at most three quarters full
     std::vector<std::vector<int>> lists_; // one per key given a second position
     size_t keys_ = 0;                     // keys in the table
     size_t mask_ = 0;

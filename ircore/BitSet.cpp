@@ -14,7 +14,7 @@ namespace {
 // that an operation allocates nothing once they have grown; no operation
 // that uses them calls another that does.
 struct Scratch {
-    std::vector<uint16_t> first, second, merged;
+    std::vector<uint32_t> first, second, merged;
 };
 
 Scratch &TheScratch() {
@@ -28,19 +28,19 @@ void BitSet::Release() {
     if (owned) delete[] words;
     if (listOwned) delete[] members;
     words = nullptr;
-    members = nullptr;
     nbits = nwords = 0;
     owned = 0;
     sparse = 0;
     listOwned = 0;
+    wide = 0;
     count = capacity = 0;
 }
 
 void BitSet::InitHeap(uint32_t n) {
     Release();
     if (n > kMaxBits) n = kMaxBits;
-    nbits = static_cast<uint16_t>(n);
-    nwords = static_cast<uint16_t>(WordsFor(n));
+    nbits = n;
+    nwords = WordsFor(n);
     words = new uint32_t[nwords ? nwords : 1]();
     owned = 1;
 }
@@ -48,72 +48,87 @@ void BitSet::InitHeap(uint32_t n) {
 void BitSet::InitWords(uint32_t n, uint32_t *w) {
     Release();
     if (n > kMaxBits) n = kMaxBits;
-    nbits = static_cast<uint16_t>(n);
-    nwords = static_cast<uint16_t>(WordsFor(n));
+    nbits = n;
+    nwords = WordsFor(n);
     words = w;
     ClearAll();
 }
 
-void BitSet::InitSparse(uint32_t n, uint16_t *room, uint32_t roomCount) {
+void BitSet::InitSparse(uint32_t n, uint32_t *room, uint32_t roomWords) {
     Release();
     if (n > kMaxBits) n = kMaxBits;
-    nbits = static_cast<uint16_t>(n);
-    nwords = static_cast<uint16_t>(WordsFor(n));
+    nbits = n;
+    nwords = WordsFor(n);
     sparse = 1;
-    if (room && roomCount) {
-        members = room;
-        capacity = static_cast<uint16_t>(std::min<uint32_t>(roomCount, UINT16_MAX));
+    wide = n > 65536 ? 1 : 0;
+    if (room && roomWords) {
+        words = room;
+        capacity = roomWords * 4 / MemberBytes();
     }
 }
 
 void BitSet::TakeList(uint32_t room) {
-    uint16_t *list = new uint16_t[room];
-    if (count) std::memcpy(list, members, count * sizeof(uint16_t));
+    // A list of either width lives in 16-bit units, so that it is freed
+    // the same way whatever its width.
+    uint16_t *list = new uint16_t[static_cast<size_t>(room) * (MemberBytes() / 2)];
+    if (count) std::memcpy(list, members, static_cast<size_t>(count) * MemberBytes());
     if (listOwned) delete[] members;
     members = list;
     listOwned = 1;
-    capacity = static_cast<uint16_t>(room);
+    capacity = room;
 }
 
 uint32_t BitSet::SparseFind(uint32_t i) const {
+    if (wide) return static_cast<uint32_t>(std::lower_bound(wideMembers, wideMembers + count, i) - wideMembers);
     return static_cast<uint32_t>(std::lower_bound(members, members + count, i) - members);
 }
 
 void BitSet::SparseSet(uint32_t i) {
     const uint32_t at = SparseFind(i);
-    if (at < count && members[at] == i) return;
+    if (at < count && MemberAt(at) == i) return;
     if (count >= SparseLimit()) {
         MakeDense();
         words[i >> 5] |= 1u << (i & 31);
         return;
     }
     if (count == capacity) TakeList(std::min<uint32_t>(capacity ? 2u * capacity : 4u, SparseLimit()));
-    std::memmove(members + at + 1, members + at, (count - at) * sizeof(uint16_t));
-    members[at] = static_cast<uint16_t>(i);
+    if (wide) {
+        std::memmove(wideMembers + at + 1, wideMembers + at, (count - at) * sizeof(uint32_t));
+        wideMembers[at] = i;
+    } else {
+        std::memmove(members + at + 1, members + at, (count - at) * sizeof(uint16_t));
+        members[at] = static_cast<uint16_t>(i);
+    }
     ++count;
 }
 
 void BitSet::SparseReset(uint32_t i) {
     const uint32_t at = SparseFind(i);
-    if (at >= count || members[at] != i) return;
-    std::memmove(members + at, members + at + 1, (count - at - 1) * sizeof(uint16_t));
+    if (at >= count || MemberAt(at) != i) return;
+    if (wide)
+        std::memmove(wideMembers + at, wideMembers + at + 1, (count - at - 1) * sizeof(uint32_t));
+    else
+        std::memmove(members + at, members + at + 1, (count - at - 1) * sizeof(uint16_t));
     --count;
 }
 
 void BitSet::MakeDense() {
     if (!sparse) return;
     uint32_t *w = new uint32_t[nwords ? nwords : 1]();
-    for (uint32_t k = 0; k < count; k++) w[members[k] >> 5] |= 1u << (members[k] & 31);
+    for (uint32_t k = 0; k < count; k++) {
+        const uint32_t i = MemberAt(k);
+        w[i >> 5] |= 1u << (i & 31);
+    }
     if (listOwned) delete[] members;
-    members = nullptr;
     count = capacity = 0;
     sparse = 0;
     listOwned = 0;
+    wide = 0;
     words = w;
     owned = 1;
 }
 
-void BitSet::AssignMembers(const uint16_t *list, uint32_t n) {
+void BitSet::AssignMembers(const uint32_t *list, uint32_t n) {
     if (sparse && n > SparseLimit()) MakeDense();
     if (!sparse) {
         ClearAll();
@@ -124,14 +139,18 @@ void BitSet::AssignMembers(const uint16_t *list, uint32_t n) {
         count = 0; // nothing to keep: the list is overwritten
         TakeList(n);
     }
-    if (n) std::memmove(members, list, n * sizeof(uint16_t));
-    count = static_cast<uint16_t>(n);
+    if (wide) {
+        if (n) std::memmove(wideMembers, list, n * sizeof(uint32_t));
+    } else {
+        for (uint32_t k = 0; k < n; k++) members[k] = static_cast<uint16_t>(list[k]);
+    }
+    count = n;
 }
 
-void BitSet::CollectMembers(const BitSet &s, uint32_t limit, std::vector<uint16_t> &out) {
+void BitSet::CollectMembers(const BitSet &s, uint32_t limit, std::vector<uint32_t> &out) {
     out.clear();
     s.ForEachMember([&](uint32_t i) {
-        if (i < limit) out.push_back(static_cast<uint16_t>(i));
+        if (i < limit) out.push_back(i);
     });
 }
 
@@ -151,11 +170,14 @@ void BitSet::SetAll() {
 
 void BitSet::UnionWith(const BitSet &s) {
     if (sparse) {
-        std::vector<uint16_t> &theirs = TheScratch().first;
+        std::vector<uint32_t> &theirs = TheScratch().first;
         CollectMembers(s, nbits, theirs);
-        std::vector<uint16_t> &merged = TheScratch().merged;
+        std::vector<uint32_t> &merged = TheScratch().merged;
         merged.clear();
-        std::set_union(members, members + count, theirs.begin(), theirs.end(), std::back_inserter(merged));
+        if (wide)
+            std::set_union(wideMembers, wideMembers + count, theirs.begin(), theirs.end(), std::back_inserter(merged));
+        else
+            std::set_union(members, members + count, theirs.begin(), theirs.end(), std::back_inserter(merged));
         AssignMembers(merged.data(), static_cast<uint32_t>(merged.size()));
     } else if (s.sparse) {
         s.ForEachMember([&](uint32_t i) { Set(i); });
@@ -172,9 +194,14 @@ void BitSet::Subtract(const BitSet &s) {
         ClearAll();
     } else if (sparse) {
         uint32_t kept = 0;
-        for (uint32_t k = 0; k < count; k++)
-            if (!s.Test(members[k])) members[kept++] = members[k];
-        count = static_cast<uint16_t>(kept);
+        if (wide) {
+            for (uint32_t k = 0; k < count; k++)
+                if (!s.Test(wideMembers[k])) wideMembers[kept++] = wideMembers[k];
+        } else {
+            for (uint32_t k = 0; k < count; k++)
+                if (!s.Test(members[k])) members[kept++] = members[k];
+        }
+        count = kept;
     } else if (s.sparse) {
         s.ForEachMember([&](uint32_t i) { Reset(i); });
     } else if (s.nbits >= nbits) {
@@ -198,12 +225,12 @@ void BitSet::CopyFrom(const BitSet &s) {
         return;
     }
     // Members at and beyond s's size are this set's own and stay.
-    std::vector<uint16_t> &list = TheScratch().first;
+    std::vector<uint32_t> &list = TheScratch().first;
     CollectMembers(s, nbits, list);
     if (s.nbits < nbits) {
-        std::vector<uint16_t> &own = TheScratch().second;
+        std::vector<uint32_t> &own = TheScratch().second;
         CollectMembers(*this, nbits, own);
-        for (uint16_t i : own)
+        for (uint32_t i : own)
             if (i >= s.nbits) list.push_back(i);
         std::sort(list.begin(), list.end());
     }
@@ -212,10 +239,10 @@ void BitSet::CopyFrom(const BitSet &s) {
 
 void BitSet::IntersectWith(const BitSet &s) {
     if (sparse || s.sparse) {
-        std::vector<uint16_t> &own = TheScratch().first;
+        std::vector<uint32_t> &own = TheScratch().first;
         CollectMembers(*this, nbits, own);
         uint32_t kept = 0;
-        for (uint16_t i : own)
+        for (uint32_t i : own)
             if (s.Test(i)) own[kept++] = i;
         AssignMembers(own.data(), kept);
         return;
@@ -229,8 +256,8 @@ bool BitSet::Equals(const BitSet &s) const {
     if (sparse || s.sparse) {
         // Over this set's words, as the word comparison below.
         const uint32_t limit = static_cast<uint32_t>(nwords) * 32;
-        std::vector<uint16_t> &mine = TheScratch().first;
-        std::vector<uint16_t> &theirs = TheScratch().second;
+        std::vector<uint32_t> &mine = TheScratch().first;
+        std::vector<uint32_t> &theirs = TheScratch().second;
         CollectMembers(*this, limit, mine);
         CollectMembers(s, limit, theirs);
         return mine == theirs;
@@ -261,14 +288,14 @@ void BitSet::Liveness(BitSet &result, const BitSet &a, const BitSet &b, const Bi
         c.ForEachMember([&](uint32_t i) { result.Set(i); });
         return;
     }
-    std::vector<uint16_t> &kept = TheScratch().first;
+    std::vector<uint32_t> &kept = TheScratch().first;
     kept.clear();
     a.ForEachMember([&](uint32_t i) {
-        if (!b.Test(i)) kept.push_back(static_cast<uint16_t>(i));
+        if (!b.Test(i)) kept.push_back(i);
     });
-    std::vector<uint16_t> &added = TheScratch().second;
+    std::vector<uint32_t> &added = TheScratch().second;
     CollectMembers(c, result.nbits, added);
-    std::vector<uint16_t> &merged = TheScratch().merged;
+    std::vector<uint32_t> &merged = TheScratch().merged;
     merged.clear();
     std::set_union(kept.begin(), kept.end(), added.begin(), added.end(), std::back_inserter(merged));
     result.AssignMembers(merged.data(), static_cast<uint32_t>(merged.size()));

@@ -15,21 +15,24 @@ public:
     BitSetMismatch() : std::runtime_error("mismatched bit sets") {}
 };
 
-// A set of the members 0 .. nbits-1 (at most 65535). The words either come
-// from a pool (not owned, they die with the pool) or from the heap (owned,
-// freed with the set).
+// A set of the members 0 .. nbits-1 (at most kMaxBits). The words either
+// come from a pool (not owned, they die with the pool) or from the heap
+// (owned, freed with the set).
 //
 // A sparse set (InitSparse) keeps its members as a sorted list instead of
 // words, and turns into a heap-backed word set when the list would take
 // more room than the words: a procedure of many locations gives each
 // statement a set of its few members rather than a word per 32 locations.
-// The list starts in room the caller lends (not owned, say a pool's) or
-// empty, and moves to the heap when it outgrows that room. Its heap
-// storage is freed with the set or by Release; every operation takes sets
-// of either form.
+// The list holds 16-bit members while every member fits in 16 bits, 32-bit
+// ones in a larger set. It starts in room the caller lends (not owned, say
+// a pool's) or empty, and moves to the heap when it outgrows that room.
+// Its heap storage is freed with the set or by Release; every operation
+// takes sets of either form.
 class BitSet {
 public:
-    static const uint32_t kMaxBits = 65535;
+    // Beyond any procedure the analysis can hold: the per-location tables
+    // of a procedure with more would outgrow the memory of its statements.
+    static const uint32_t kMaxBits = (1u << 24) - 1;
 
     BitSet() = default;
     // A heap-backed set of `nbits` members, all clear.
@@ -47,9 +50,9 @@ public:
     // words, owned by a pool); the words are cleared.
     void InitWords(uint32_t nbits, uint32_t *words);
     // Makes this a sparse set of `nbits` members (clamped to kMaxBits), all
-    // clear; its list starts in `room` (`roomCount` members, not owned;
-    // none: the list is made on the heap at the first member).
-    void InitSparse(uint32_t nbits, uint16_t *room = nullptr, uint32_t roomCount = 0);
+    // clear; its list starts in `room` (`roomWords` 32-bit words, not
+    // owned; none: the list is made on the heap at the first member).
+    void InitSparse(uint32_t nbits, uint32_t *room = nullptr, uint32_t roomWords = 0);
     // Frees the heap storage (owned words, a sparse list) and leaves an
     // empty set of no members; a set in a pool record, which is never
     // destroyed, is released by its owner this way.
@@ -81,7 +84,7 @@ public:
         if (!sparse)
             return (words[i >> 5] >> (i & 31)) & 1;
         const uint32_t at = SparseFind(i);
-        return at < count && members[at] == i;
+        return at < count && MemberAt(at) == i;
     }
 
     void ClearAll();
@@ -109,7 +112,7 @@ public:
         if (sparse) {
             // A visit may change the set: the list is read by position.
             for (uint32_t k = 0; k < count; ++k)
-                visit(static_cast<uint32_t>(members[k]));
+                visit(MemberAt(k));
             return;
         }
         for (uint32_t w = 0; w < nwords; ++w) {
@@ -125,15 +128,24 @@ public:
     // Appends the label, the members as "1, 5" and "; "; nothing for a missing set.
     static void Print(const BitSet *set, const char *label, TStream &out);
 
-    uint16_t nbits = 0;
-    uint16_t nwords = 0;
-    uint32_t *words = nullptr;   // the members a bit each; null while sparse
-    uint8_t owned = 0;
-    uint8_t sparse = 0;          // members kept in `members`
-    uint8_t listOwned = 0;       // sparse: `members` is on the heap (else lent room)
-    uint16_t count = 0;          // sparse: members in the list
-    uint16_t capacity = 0;       // sparse: room of the list
-    uint16_t *members = nullptr; // sparse: the members, ascending
+    // Dense: the members a bit each. Sparse: the list, 16-bit members
+    // (`members`) or, when `wide`, 32-bit ones (`wideMembers`).
+    union {
+        uint32_t *words = nullptr;
+        uint16_t *members;
+        uint32_t *wideMembers;
+    };
+    uint32_t nbits = 0;
+    uint32_t nwords = 0;
+    uint32_t count = 0;          // sparse: members in the list
+    uint32_t capacity = 0;       // sparse: room of the list, in members
+    uint8_t owned = 0;           // dense: the words are on the heap
+    uint8_t sparse = 0;          // members kept in the list
+    uint8_t listOwned = 0;       // sparse: the list is on the heap (else lent room)
+    uint8_t wide = 0;            // sparse: 32-bit members (nbits above 65536)
+
+    // Sparse: the member at position k of the list.
+    uint32_t MemberAt(uint32_t k) const { return wide ? wideMembers[k] : members[k]; }
 
 private:
     // Sparse form: the position of the first member not below i.
@@ -148,7 +160,9 @@ private:
     // count), freeing the former one when it was the set's own.
     void TakeList(uint32_t room);
     // Makes the members exactly `list` (ascending, below nbits).
-    void AssignMembers(const uint16_t *list, uint32_t n);
+    void AssignMembers(const uint32_t *list, uint32_t n);
     // The members of `s` below `limit`, ascending, into `out`.
-    static void CollectMembers(const BitSet &s, uint32_t limit, std::vector<uint16_t> &out);
+    static void CollectMembers(const BitSet &s, uint32_t limit, std::vector<uint32_t> &out);
+    // Bytes of one member of the list.
+    uint32_t MemberBytes() const { return wide ? 4 : 2; }
 };

@@ -31,7 +31,7 @@ DataFlow *gCurrentDataFlow = nullptr;
 // Widens [low, high] by the temporaries of one tree (location nodes on a
 // kLocTemp location and temporary nodes), each node once; `stack` is the
 // walk's, reused from tree to tree.
-void NoteTemps(ExprNode *root, int64_t &low, int64_t &high, bool &any, std::vector<ExprNode *> &stack)
+void NoteTemps(ExprNode *root, int64_t &low, int64_t &high, bool &any, uint64_t &met, std::vector<ExprNode *> &stack)
 {
     ExprNode::VisitPreOrder(
         root,
@@ -47,6 +47,7 @@ void NoteTemps(ExprNode *root, int64_t &low, int64_t &high, bool &any, std::vect
                 temp = true;
             }
             if (temp) {
+                ++met;
                 if (!any || v < low)
                     low = v;
                 if (!any || v > high)
@@ -126,6 +127,7 @@ void DataFlow::SizeLocationTable()
     const bool forget = wordPool_ != nullptr;
     int64_t low = 0, high = -1;
     bool any = false;
+    uint64_t met = 0; // temporary nodes met
     if (proc) {
         if (forget)
             for (BasicBlock *block : proc->blocks)
@@ -136,7 +138,7 @@ void DataFlow::SizeLocationTable()
         for (Statement *s = it.First(); s; s = it.Next()) {
             for (ExprTree *tree : {s->expr, s->init, s->step})
                 if (tree) {
-                    NoteTemps(tree->root, low, high, any, stack);
+                    NoteTemps(tree->root, low, high, any, met, stack);
                     if (forget)
                         tree->Clear();
                 }
@@ -154,12 +156,22 @@ void DataFlow::SizeLocationTable()
         wanted = span >= BitSet::kMaxBits ? UINT64_MAX : static_cast<uint64_t>(nRegs) + span + 2;
     }
     usable_ = wanted <= BitSet::kMaxBits;
-    if (!usable_) {
+    // The tables indexed by location grow with the range: a range far
+    // wider than the temporaries the statements hold (a few numbers kept
+    // from long ago and many new ones) would cost more than the statements.
+    const bool thin = usable_ && wanted > kAlwaysUsableLocations && wanted / 4 > met;
+    if (!usable_ || thin) {
         char line[160];
-        std::snprintf(line, sizeof line,
-                      "Data flow skipped: the procedure needs more than %u locations\n",
-                      static_cast<unsigned>(BitSet::kMaxBits));
+        if (thin)
+            std::snprintf(line, sizeof line,
+                          "Data flow skipped: the procedure needs %llu locations for %llu temporaries\n",
+                          static_cast<unsigned long long>(wanted), static_cast<unsigned long long>(met));
+        else
+            std::snprintf(line, sizeof line,
+                          "Data flow skipped: the procedure needs more than %u locations\n",
+                          static_cast<unsigned>(BitSet::kMaxBits));
         Trace(line);
+        usable_ = false;
         hasTemps_ = false;
         wanted = static_cast<uint64_t>(nRegs) + 1;
         if (wanted > BitSet::kMaxBits)
@@ -245,10 +257,11 @@ BitSet *DataFlow::NewBitSet()
         // A statement's set holds a few of many locations: its list starts
         // in room from the word pool, so that most sets never reach the
         // heap.
-        static_assert(kSparseRoomWords <= kSparseSetWords, "a record holds at least one set's words");
         BitSet *set = NextSetHeader();
-        set->InitSparse(static_cast<uint32_t>(nLocs), reinterpret_cast<uint16_t *>(NextWords(kSparseRoomWords)),
-                        kSparseRoomWords * 2);
+        // Members past 16 bits take a word each: twice the room.
+        const uint32_t room = nLocs > 65536 ? 2 * kSparseRoomWords : kSparseRoomWords;
+        static_assert(2 * kSparseRoomWords <= kSparseSetWords, "a record holds at least one set's words");
+        set->InitSparse(static_cast<uint32_t>(nLocs), NextWords(room), room);
         sparseSets_.push_back(set);
         return set;
     }

@@ -109,7 +109,11 @@ public:
     // words a sparse set (its list lives until the pools are replaced).
     BitSet *NewBitSet();
     static const uint32_t kSparseSetWords = 8;
-    // Words of pool room a sparse set's list starts in (two members a word).
+    // Locations a procedure may always have; past them, at most four for
+    // each temporary node its statements hold.
+    static const uint32_t kAlwaysUsableLocations = 65535;
+    // Words of pool room a sparse set's list starts in (two members a word;
+    // twice the words for members past 16 bits).
     static const uint32_t kSparseRoomWords = 4;
 
     // The index of a location, or -1 when it has none: registers by the

@@ -202,25 +202,31 @@ std::vector<uint32_t> Members(const BitSet &s)
 // as the liveness steps do: each step leaves both forms the same members.
 // Sets with many members outgrow the sparse list and take words; in odd
 // runs the lists start in lent room that they outgrow (the sanitizers see
-// lent room never freed and heap lists never leaked).
+// lent room never freed and heap lists never leaked). Odd runs use a set
+// of more than 65536 members, whose list holds 32-bit members, with
+// members on both sides of 65536.
 TEST(BitSet, SparseSetsMatchWordSets)
 {
-    const uint32_t size = 1000; // 32 words: at most 32 members stay a list
     std::mt19937 random(7);
     const int kSlots = 3;
-    for (int run = 0; run < 40; ++run) {
-        uint16_t room[kSlots][3];
+    for (int run = 0; run < 80; ++run) {
+        const bool wide = (run / 2) % 2;
+        // 32 words: at most 32 members stay a list; wide, 2094 words.
+        const uint32_t size = wide ? 67000 : 1000;
+        const uint32_t base = wide ? 65000 : 0;
+        uint32_t room[kSlots][2];
         BitSet dense[kSlots];
         BitSet sparse[kSlots];
         for (int k = 0; k < kSlots; ++k) {
             dense[k].InitHeap(size);
             if (run % 2)
-                sparse[k].InitSparse(size, room[k], 3);
+                sparse[k].InitSparse(size, room[k], 2);
             else
                 sparse[k].InitSparse(size);
+            ASSERT_EQ(sparse[k].wide, wide ? 1 : 0);
         }
         // Members near each other, or anywhere when the run asks for many.
-        const uint32_t spread = run % 4 == 0 ? size : 64;
+        const uint32_t spread = run % 8 == 0 ? 1000 : 64;
         for (int step = 0; step < 300; ++step) {
             const int x = static_cast<int>(random() % kSlots);
             const int y = static_cast<int>(random() % kSlots);
@@ -230,7 +236,7 @@ TEST(BitSet, SparseSetsMatchWordSets)
             const bool mixed = random() % 2;
             const BitSet &sy = mixed ? dense[y] : sparse[y];
             const BitSet &sz = mixed ? dense[z] : sparse[z];
-            const uint32_t member = random() % spread + (run % 3) * 300;
+            const uint32_t member = base + random() % spread + (run % 3) * 300;
             const int op = static_cast<int>(random() % 12);
             SCOPED_TRACE("run " + std::to_string(run) + " step " + std::to_string(step) + " op " +
                          std::to_string(op));
@@ -305,7 +311,9 @@ TEST(BitSet, SparseSetsTakeWordsWhenFullAndFreeTheirStorage)
     BitSet other(101);
     EXPECT_THROW(BitSet::Liveness(s, s, other, s), BitSetMismatch);
     s.Release(); // the leak check sees both forms freed
-    EXPECT_EQ(s.nbits, 0);
-    s.InitSparse(70000);
+    EXPECT_EQ(s.nbits, 0u);
+    s.InitSparse(BitSet::kMaxBits + 2);
     EXPECT_EQ(s.nbits, uint32_t{BitSet::kMaxBits});
+    s.Set(BitSet::kMaxBits - 1);
+    EXPECT_EQ(Members(s), (std::vector<uint32_t>{BitSet::kMaxBits - 1}));
 }

@@ -248,8 +248,8 @@ TEST_F(DataFlowTest, BlockSetsOfAProcedureOfManyLocations)
 TEST_F(DataFlowTest, TooManyLocationsSkipTheProcedure)
 {
     Statement *low = E(Set(Tmp(1), R(rcx)));
-    Statement *high = E(Set(R(rax), Tmp(70000)));
-    B({low, high});
+    Statement *high = E(Set(R(rax), Tmp(1 << 24)));
+    BasicBlock *block = B({low, high});
     TraceHook hook{TraceOn, TraceTo};
     const TraceHook *saved = SetTraceHook(&hook);
     gTraced.clear();
@@ -260,16 +260,32 @@ TEST_F(DataFlowTest, TooManyLocationsSkipTheProcedure)
         EXPECT_EQ(df.NodeIndex(Tmp(1)), -1);
         EXPECT_EQ(df.NodeIndex(R(al)), 0);
     }
-    SetTraceHook(saved);
-    EXPECT_EQ(gTraced, "Data flow skipped: the procedure needs more than 65535 locations\n");
+    EXPECT_EQ(gTraced, "Data flow skipped: the procedure needs more than 16777215 locations\n");
     EXPECT_EQ(low->expr->uses, nullptr);
     EXPECT_EQ(high->expr->liveout, nullptr);
-    // A range that fits is analysed.
-    high->expr->root->right = Tmp(60000);
+    // Past 65535 locations the range must be filled: two temporaries far
+    // apart are not analysed, ...
+    high->expr->root->right = Tmp(70000);
+    gTraced.clear();
+    {
+        DataFlow df(&proc);
+        EXPECT_FALSE(df.Usable());
+    }
+    EXPECT_EQ(gTraced, "Data flow skipped: the procedure needs 70010 locations for 2 temporaries\n");
+    SetTraceHook(saved);
+    // ... the same with 17500 more statements between them is, on sets of
+    // 32-bit members.
+    block->statements.RemoveAt(1);
+    for (int k = 2; k < 70000; k += 4)
+        block->statements.Append(E(Set(Tmp(k), Tmp(k + 1))));
+    block->statements.Append(high);
     DataFlow df(&proc);
     EXPECT_TRUE(df.ComputeLiveness());
-    EXPECT_EQ(df.nLocs, 9 + 59999 + 2);
-    EXPECT_EQ(SetText(low->expr->liveout), "60008; ");
+    EXPECT_EQ(df.nLocs, 9 + 69999 + 2);
+    ASSERT_NE(low->expr->liveout, nullptr);
+    EXPECT_TRUE(low->expr->liveout->Test(70008));
+    EXPECT_EQ(SetText(high->expr->uses), "70008; ");
+    EXPECT_EQ(SetText(high->expr->liveout), "; ");
 }
 
 TEST_F(DataFlowTest, SetsAreForgottenWithTheAnalysis)
