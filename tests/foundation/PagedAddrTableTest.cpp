@@ -407,3 +407,46 @@ TEST(PagedAddrTable, DebugSwitchDumpsOnInsertAndClear)
                     "Page: 00000010 - 00000020\n  00000010\n  00000020\n"
                     "Page: 00000010 - 00000020\n  00000010\n  00000020\n");
 }
+
+// Find remembers the entries it answered once the table spans several
+// pages: an address that was missing is found once inserted, and nothing
+// found before a Clear is answered after it.
+TEST(PagedAddrTable, RememberedEntriesFollowInsertsAndClear)
+{
+    PagedAddrTable t;
+    for (uint64_t a = 0; a < 4000; ++a)
+        t.Insert(a * 4, Data(1));
+    ASSERT_GE(t.PageCount(), 4);
+    for (int pass = 0; pass < 2; ++pass)
+        for (uint64_t a = 0; a < 4000; ++a) {
+            ASSERT_EQ(AddrOf(t.Find(a * 4)), a * 4);
+            ASSERT_EQ(t.Find(a * 4 + 2), nullptr);
+        }
+    // An address missed before is there after its insert; a second record
+    // at a found address leaves the entry found (its chain grows).
+    t.Insert(4002, Data(2));
+    ASSERT_NE(t.Find(4002), nullptr);
+    EXPECT_EQ(t.Find(4002)->data, Data(2));
+    t.Insert(4000, Data(3));
+    ASSERT_NE(t.Find(4000), nullptr);
+    EXPECT_EQ(t.Find(4000)->data, Data(1));
+    ASSERT_NE(t.Find(4000)->chain, nullptr);
+    EXPECT_EQ(t.Find(4000)->chain->data, Data(3));
+
+    t.Clear();
+    for (uint64_t a = 0; a < 4000; ++a)
+        ASSERT_EQ(t.Find(a * 4), nullptr);
+    // Every other address again, with other data: the new entries answer.
+    for (uint64_t a = 0; a < 4000; a += 2)
+        t.Insert(a * 4, Data(5));
+    for (uint64_t a = 0; a < 4000; ++a) {
+        const AddrLocation *e = t.Find(a * 4);
+        if (a % 2) {
+            ASSERT_EQ(e, nullptr);
+        } else {
+            ASSERT_NE(e, nullptr);
+            ASSERT_EQ(e->data, Data(5));
+            ASSERT_EQ(e->chain, nullptr);
+        }
+    }
+}
