@@ -46,7 +46,6 @@ void PagedAddrTable::Clear()
     // destructor of theirs runs (the chain's would delete records one by
     // one).
     entries_.Release();
-    std::vector<FoundSlot>().swap(found_);
     index_.clear();
     lastKeys_.clear();
     pages_.Reset();
@@ -231,15 +230,6 @@ void PagedAddrTable::Insert(Address address, void *data)
 AddrLocation *PagedAddrTable::Find(Address address) const
 {
     const uint64_t a = address.Value();
-    FoundSlot *slot = nullptr;
-    if (!found_.empty()) {
-        slot = &found_[FoundSlotOf(a)];
-        if (slot->entry && slot->key == a)
-            return slot->entry;
-    } else if (index_.size() >= static_cast<size_t>(kFoundFromPages)) {
-        found_.assign(kFoundSlots, FoundSlot{0, nullptr});
-        slot = &found_[FoundSlotOf(a)];
-    }
     const int pi = FindPageIndex(a);
     if (pi < 0)
         return nullptr;
@@ -247,11 +237,7 @@ AddrLocation *PagedAddrTable::Find(Address address) const
     if (a < page->FirstKey())
         return nullptr;
     const int pos = page->LowerBound(a);
-    if (page->keys[pos] != a)
-        return nullptr;
-    if (slot)
-        *slot = FoundSlot{a, page->entries[pos]};
-    return page->entries[pos];
+    return page->keys[pos] == a ? page->entries[pos] : nullptr;
 }
 
 AddrLocation *PagedAddrTable::FindNext(Address address) const

@@ -85,24 +85,7 @@ private:
     // is no memory for it.
     AddrLocation *NewEntry(Address address, void *data);
 
-    // The entries Find answered lately, by address: a direct-mapped array
-    // made once the table spans several pages (the walker and the symbol
-    // tables look the same addresses up again and again). Entries never
-    // move and never go before Clear, which drops the array: a slot that
-    // names an entry stays right.
-    struct FoundSlot {
-        uint64_t key;
-        AddrLocation *entry;
-    };
-    static constexpr size_t kFoundSlots = 4096;
-    static constexpr int kFoundFromPages = 4;
-    static size_t FoundSlotOf(uint64_t a)
-    {
-        return static_cast<size_t>((a * 0x9E3779B97F4A7C15ull) >> 52);
-    }
-
     TList<AddrTableSet> pages_;
-    mutable std::vector<FoundSlot> found_; // kFoundSlots slots, or none
     std::vector<AddrTableSet *> index_; // the pages again, for bisection
     std::vector<uint64_t> lastKeys_;    // each page's last address, bisected
     mutable int lastHit_ = -1;          // index of the last covering page
