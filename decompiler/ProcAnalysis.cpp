@@ -83,10 +83,12 @@ void ProcAnalysis::Reset(ProcContext &context)
     lastAccess.Clear();
     // Every Location, node and access entry named here lives in the pools.
     locations.Clear();
-    locIndex.clear();
+    // The indexes give their room back: the whole-file analysis resets
+    // every procedure once, and what it kept would stay until exit.
+    locIndex.release();
     locIndexed = 0;
-    byNumber.clear();
-    byStart.clear();
+    byNumber.Release();
+    byStart.Release();
     indexedCount = -1;
     blocks.Clear();
     outputBlocks.Clear();

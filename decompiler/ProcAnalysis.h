@@ -10,8 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <functional>
 #include <unordered_map>
 
+#include "foundation/FlatIndex.h"
 #include "foundation/GrowableArray.h"
 
 class BasicBlock;
@@ -35,10 +37,17 @@ struct ProcLocation {
 // unnamed names) have no key and are never entered.
 class PlaceIndex {
 public:
+    // Empties the index; its room stays for the next filling.
     void clear()
     {
-        numbered_.clear();
+        numbered_.Clear();
         named_.clear();
+    }
+    // Empties the index and gives its room back.
+    void release()
+    {
+        numbered_.Release();
+        std::unordered_map<std::string, int>().swap(named_);
     }
     // Enters the place at `position` unless a place with its key is there.
     void emplace(const Location *location, int position);
@@ -64,7 +73,7 @@ private:
     // The key of a numbered place; false for a name or a place without one.
     static bool NumberedKey(const Location *location, Key &key);
 
-    std::unordered_map<Key, int, KeyHash> numbered_;
+    FlatIndex<Key, KeyHash> numbered_;
     std::unordered_map<std::string, int> named_;
 };
 
@@ -105,8 +114,8 @@ public:
     GrowableArray<BasicBlock *> outputBlocks; // blocks in printing order
     BasicBlock *entryBlock = nullptr;         // made from the entry walker block
     BasicBlock *exitBlock = nullptr;          // every returning block leads here
-    std::unordered_map<int, int> byNumber;    // number -> last position in blocks
-    std::unordered_map<uint64_t, int> byStart; // walker start -> last position in blocks
+    FlatIndex<int, std::hash<int>> byNumber;        // number -> last position in blocks
+    FlatIndex<uint64_t, std::hash<uint64_t>> byStart; // walker start -> last position in blocks
     int indexedCount = -1;                    // blocks.Count() when indexed; -1 none
     // The places the statements use (Locations in the location pool).
     GrowableArray<ProcLocation> locations;      // every distinct place

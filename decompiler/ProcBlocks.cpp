@@ -249,14 +249,14 @@ void Proc::RemoveBlock(BasicBlock *block)
 
 void Proc::IndexBlocks()
 {
-    analysis_.byNumber.clear();
-    analysis_.byStart.clear();
+    analysis_.byNumber.Clear();
+    analysis_.byStart.Clear();
     analysis_.indexedCount = blocks.Count();
     for (int i = 0; i < blocks.Count(); ++i) {
         const BasicBlock *block = blocks.Items()[i];
-        analysis_.byNumber[block->number] = i;
+        analysis_.byNumber.Set(block->number, i);
         if (block->walkerBlock)
-            analysis_.byStart[block->walkerBlock->start.Value()] = i;
+            analysis_.byStart.Set(block->walkerBlock->start.Value(), i);
     }
 }
 
@@ -264,12 +264,12 @@ BasicBlock *Proc::FindBlock(int number) const
 {
     // The index answers while the block it names is still where it was;
     // after edits to the list the search from the last answers.
-    auto at = analysis_.byNumber.find(number);
     if (blocks.Count() == analysis_.indexedCount && blocks.Count() > 0) {
-        if (at == analysis_.byNumber.end())
+        const int at = analysis_.byNumber.Find(number);
+        if (at < 0)
             return nullptr;
-        if (blocks.Items()[at->second]->number == number)
-            return blocks.Items()[at->second];
+        if (blocks.Items()[at]->number == number)
+            return blocks.Items()[at];
     }
     for (int i = blocks.Count() - 1; i >= 0; --i)
         if (blocks.Items()[i]->number == number)
@@ -279,13 +279,13 @@ BasicBlock *Proc::FindBlock(int number) const
 
 BasicBlock *Proc::FindBlockByAddress(Address address) const
 {
-    auto at = analysis_.byStart.find(address.Value());
     if (blocks.Count() == analysis_.indexedCount && blocks.Count() > 0) {
-        if (at == analysis_.byStart.end())
+        const int at = analysis_.byStart.Find(address.Value());
+        if (at < 0)
             return nullptr;
-        const WalkBlock *walk = blocks.Items()[at->second]->walkerBlock;
+        const WalkBlock *walk = blocks.Items()[at]->walkerBlock;
         if (walk && walk->start == address)
-            return blocks.Items()[at->second];
+            return blocks.Items()[at];
     }
     for (int i = blocks.Count() - 1; i >= 0; --i) {
         const WalkBlock *walk = blocks.Items()[i]->walkerBlock;

@@ -144,7 +144,7 @@ void PlaceIndex::emplace(const Location *location, int position)
 {
     Key key;
     if (NumberedKey(location, key))
-        numbered_.emplace(key, position);
+        numbered_.Add(key, position);
     else if (location->kind == kLocName && location->name.HasBuffer())
         named_.emplace(location->name.Text(), position);
 }
@@ -152,10 +152,8 @@ void PlaceIndex::emplace(const Location *location, int position)
 int PlaceIndex::find(const Location *location) const
 {
     Key key;
-    if (NumberedKey(location, key)) {
-        auto at = numbered_.find(key);
-        return at == numbered_.end() ? -1 : at->second;
-    }
+    if (NumberedKey(location, key))
+        return numbered_.Find(key);
     if (location->kind == kLocName && location->name.HasBuffer()) {
         auto at = named_.find(location->name.Text());
         return at == named_.end() ? -1 : at->second;

@@ -22,6 +22,7 @@
 //   return                   every temporary
 //   push v                   the stack pointer
 //   pop x                    x as for an assignment, the stack pointer
+#include <cstring>
 #include <vector>
 
 #include "binfile/BinaryFile.h"
@@ -187,6 +188,39 @@ void SetAccess(GrowableArray<ExprNode *> &entries, int index, ExprNode *node, bo
     entries.Set(index, node);
 }
 
+// Room for the register sets and per-register marks of one recording:
+// on the stack up to kRegisters registers, on the heap beyond.
+class AccessScratch {
+public:
+    static constexpr int kRegisters = 512;
+
+    // Makes `set` an empty set of `count` members over the room `which`
+    // (0 to 2) when it fits, else over its own heap words.
+    void Prepare(BitSet &set, int which, int count)
+    {
+        if (count <= kRegisters)
+            set.InitWords(static_cast<uint32_t>(count), words_[which]);
+        else
+            set.InitHeap(static_cast<uint32_t>(count));
+    }
+
+    // `count` marks, all 0.
+    uint8_t *Roles(int count)
+    {
+        if (count <= kRegisters) {
+            std::memset(roles_, 0, static_cast<size_t>(count));
+            return roles_;
+        }
+        more_.assign(static_cast<size_t>(count), 0);
+        return more_.data();
+    }
+
+private:
+    uint32_t words_[3][kRegisters / 32];
+    uint8_t roles_[kRegisters];
+    std::vector<uint8_t> more_;
+};
+
 } // namespace
 
 void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableArray<ExprNode *> &first,
@@ -212,6 +246,9 @@ void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableAr
     // Room for a statement's usual tree in place: the inference calls this
     // for every statement.
     SmallStack<Frame, 64> stack;
+    // The register sets and marks of the calls met, in place while the
+    // processor has few registers: a call node is met in most statements.
+    AccessScratch scratch;
     stack.push_back({node, parent, false});
     NodeSet seen;
     while (!stack.empty()) {
@@ -246,9 +283,10 @@ void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableAr
             CallingConvention *cc = cpu->GetDefaultCallingConvention(proc->file);
             if (!cc || !cc->changedRegs)
                 continue;
-            BitSet changed(static_cast<uint32_t>(count));
+            BitSet changed, outputs;
+            scratch.Prepare(changed, 0, count);
+            scratch.Prepare(outputs, 1, count);
             cc->GetChangedRegisters(changed);
-            BitSet outputs(static_cast<uint32_t>(count));
             cc->GetOutputRegisters(outputs);
             changed.UnionWith(outputs);
             changed.ForEachMember([&](uint32_t r) {
@@ -263,9 +301,10 @@ void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableAr
         if (!callee || !((callee->flags & kProcCallKnown) || (callee->changedRegs && callee->outputRegs)) ||
             count <= 0)
             continue;
-        BitSet outputs(static_cast<uint32_t>(count));
-        BitSet inputs(static_cast<uint32_t>(count));
-        BitSet changed(static_cast<uint32_t>(count));
+        BitSet outputs, inputs, changed;
+        scratch.Prepare(outputs, 0, count);
+        scratch.Prepare(inputs, 1, count);
+        scratch.Prepare(changed, 2, count);
         if (callee->convention || callee->outputRegs)
             callee->GetOutputRegs(outputs);
         // A variadic callee reads what the call's links name (the
@@ -276,7 +315,7 @@ void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableAr
             callee->GetChangedRegs(changed);
         // A register counts by its alias root: a part read or written is
         // the whole register read or written.
-        std::vector<uint8_t> role(static_cast<size_t>(count), 0); // 1 read, 2 output, 4 changed
+        uint8_t *role = scratch.Roles(count); // 1 read, 2 output, 4 changed
         // Each register's root, asked once for both passes.
         std::vector<int> ownRoots;
         if (!knownRoots) {
@@ -285,14 +324,17 @@ void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableAr
                 ownRoots[static_cast<size_t>(r)] = cpu->GetRootRegister(r);
         }
         const std::vector<int> &roots = knownRoots ? *knownRoots : ownRoots;
-        for (int r = 0; r < count; ++r) {
-            const uint32_t bit = static_cast<uint32_t>(r);
-            const int root = roots[static_cast<size_t>(r)];
-            if (root < 0 || root >= count)
-                continue;
-            uint8_t &mark = role[static_cast<size_t>(root)];
-            mark |= (inputs.Test(bit) ? 1 : 0) | (outputs.Test(bit) ? 2 : 0) | (changed.Test(bit) ? 4 : 0);
-        }
+        // Only the members are visited: most registers are in no set.
+        auto markRoots = [&](const BitSet &set, uint8_t bit) {
+            set.ForEachMember([&](uint32_t r) {
+                const int root = static_cast<int>(r) < count ? roots[static_cast<size_t>(r)] : -1;
+                if (root >= 0 && root < count)
+                    role[static_cast<size_t>(root)] |= bit;
+            });
+        };
+        markRoots(inputs, 1);
+        markRoots(outputs, 2);
+        markRoots(changed, 4);
         for (int r = 0; r < count; ++r) {
             if (roots[static_cast<size_t>(r)] != r)
                 continue;

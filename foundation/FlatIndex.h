@@ -1,0 +1,114 @@
+// FlatIndex: a hash index from a key to a position in a list, kept in one
+// array of slots (open addressing, linear probing). The analysis of every
+// procedure indexes its places and blocks this way: a table of nodes would
+// take one allocation per entry and keep its bucket array after clearing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// `Hash` gives a size_t for a key; the index spreads it again, so a hash
+// whose low bits vary little (a number, an address) is fine. Keys compare
+// with ==. Positions are int32_t; -1 answers "none".
+template <typename Key, typename Hash>
+class FlatIndex {
+public:
+    // The position entered for `key`; -1 when none is.
+    int32_t Find(const Key &key) const
+    {
+        if (count_ == 0)
+            return -1;
+        for (size_t i = Home(key);; i = (i + 1) & mask_) {
+            const Slot &slot = slots_[i];
+            if (!slot.used)
+                return -1;
+            if (slot.key == key)
+                return slot.position;
+        }
+    }
+
+    // Enters `key` at `position` unless the key is entered already (that
+    // entry stays).
+    void Add(const Key &key, int32_t position) { Put(key, position, false); }
+
+    // Enters `key` at `position`, in place of the position it had.
+    void Set(const Key &key, int32_t position) { Put(key, position, true); }
+
+    // Empties the index and keeps its room for the next filling.
+    void Clear()
+    {
+        if (count_ == 0)
+            return;
+        for (Slot &slot : slots_)
+            slot.used = false;
+        count_ = 0;
+    }
+
+    // Empties the index and gives its room back.
+    void Release()
+    {
+        std::vector<Slot>().swap(slots_);
+        mask_ = 0;
+        count_ = 0;
+    }
+
+    size_t Count() const { return count_; }
+    // Bytes of the slot array.
+    size_t RoomBytes() const { return slots_.capacity() * sizeof(Slot); }
+
+private:
+    struct Slot {
+        Key key;
+        int32_t position;
+        bool used;
+    };
+
+    static constexpr size_t kFirstSlots = 16;
+
+    size_t Home(const Key &key) const
+    {
+        // Fibonacci spreading: the high bits of the product, folded down.
+        const uint64_t h = static_cast<uint64_t>(Hash()(key)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(h ^ (h >> 32)) & mask_;
+    }
+
+    void Put(const Key &key, int32_t position, bool replace)
+    {
+        // At most half the slots are used: probes stay short.
+        if ((count_ + 1) * 2 > slots_.size())
+            Grow();
+        for (size_t i = Home(key);; i = (i + 1) & mask_) {
+            Slot &slot = slots_[i];
+            if (!slot.used) {
+                slot.key = key;
+                slot.position = position;
+                slot.used = true;
+                ++count_;
+                return;
+            }
+            if (slot.key == key) {
+                if (replace)
+                    slot.position = position;
+                return;
+            }
+        }
+    }
+
+    void Grow()
+    {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        const size_t size = old.empty() ? kFirstSlots : old.size() * 2;
+        slots_.assign(size, Slot{Key(), 0, false});
+        mask_ = size - 1;
+        count_ = 0;
+        for (const Slot &slot : old)
+            if (slot.used)
+                Put(slot.key, slot.position, false);
+    }
+
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+    size_t count_ = 0;
+};
