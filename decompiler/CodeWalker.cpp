@@ -2,6 +2,7 @@
 // procedure creation, block splitting and linking, cross references.
 #include "decompiler/CodeWalker.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
@@ -133,8 +134,11 @@ void CodeWalker::SetFile(BinaryFile *file)
 {
     if (file_)
         Reset();
-    if (file != file_)
+    if (file != file_) {
         decoded_.clear();
+        namesNoString_.clear();
+        strings_.reset();
+    }
     file_ = file;
     lastSection_ = nullptr;
 }
@@ -448,6 +452,7 @@ bool CodeWalker::DecodeAt(Address address, Section *section, Instruction &insn, 
     insn.mode = cpu.pointerSize == 8 ? 64 : 32;
     if (decodedBy_ != &cpu) {
         decoded_.clear();
+        namesNoString_.clear();
         decodedBy_ = &cpu;
     }
     // Only an address the code map shows decoded can have been kept.
@@ -465,6 +470,7 @@ bool CodeWalker::DecodeAt(Address address, Section *section, Instruction &insn, 
         return false;
     file_->Read(insn.bytes, static_cast<uint32_t>(fetch));
     cpu.DecodeFlow(insn);
+    NoteNumbers(insn, section, fetch);
     // A length of 0 still moves on by one byte.
     insn.length = static_cast<uint16_t>(insn.length ? insn.length : 1);
     if ((keep || insn.flags) && fetch <= static_cast<int>(sizeof(DecodedInsn::bytes)) &&
@@ -478,6 +484,42 @@ bool CodeWalker::DecodeAt(Address address, Section *section, Instruction &insn, 
         d.target = insn.target;
     }
     return true;
+}
+
+void CodeWalker::NoteNumbers(const Instruction &insn, const Section *section, int fetched)
+{
+    uint64_t numbers[32];
+    int count = 0;
+    if (file_->processor->FlowNumbers(insn, numbers, 32, count) <= 0)
+        return;
+    // Only bytes the file holds for the section were read.
+    if (section->fileOffset >= file_->fileSize || insn.address < section->start)
+        return;
+    const uint64_t held = std::min<uint64_t>(section->size, file_->fileSize - section->fileOffset);
+    const uint64_t offset = insn.address.Value() - section->start.Value();
+    if (offset >= held || held - offset < static_cast<uint64_t>(fetched))
+        return;
+    if (!strings_)
+        strings_ = std::make_unique<StringStarts>(*file_, kNamedStringAbove);
+    for (int i = 0; i < count; ++i)
+        if (strings_->At(numbers[i]))
+            return;
+    std::vector<uint64_t> &bits = namesNoString_[section];
+    if (bits.empty())
+        bits.assign(static_cast<size_t>((held + 63) / 64), 0);
+    bits[offset / 64] |= uint64_t(1) << (offset % 64);
+}
+
+int CodeWalker::LengthNamingNoString(const Section *section, Address address) const
+{
+    auto found = namesNoString_.find(section);
+    if (found == namesNoString_.end() || address < section->start)
+        return 0;
+    const uint64_t offset = address.Value() - section->start.Value();
+    const std::vector<uint64_t> &bits = found->second;
+    if (offset / 64 >= bits.size() || !(bits[offset / 64] & (uint64_t(1) << (offset % 64))))
+        return 0;
+    return section->CodeMapByteAt(address) & kCodeMapLengthMask;
 }
 
 void CodeWalker::WalkPath(Address cur, bool &changed)

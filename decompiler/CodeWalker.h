@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "decompiler/StringStarts.h"
 #include "decompiler/WalkRecords.h"
 #include "foundation/Address.h"
 #include "foundation/GrowableArray.h"
@@ -116,6 +118,18 @@ public:
     // start are stepped over once.
     bool OnInsnChain(Address &cursor, Address at) const;
 
+    // Shortest string (characters before the 0), less one, that a number
+    // of an instruction names.
+    static constexpr int kNamedStringAbove = 5;
+    // The length of the instruction the walker decoded at the address (at
+    // the alignment the code map shows) when none of the numbers it names
+    // leads to a string (StringStarts, above kNamedStringAbove) and the
+    // bytes it was decoded from lie wholly in the section's file bytes; 0
+    // when the walker cannot tell (such an instruction is decoded again).
+    int LengthNamingNoString(const Section *section, Address address) const;
+    // The processor the walker's kept decodings come from.
+    const Processor *DecodedBy() const { return decodedBy_; }
+
     void InsertLabel(WalkLabel *label) { labels.Insert(label->address, label); }
     void InsertBlock(WalkBlock *block) { blocks.Insert(block->start, block); }
     // New records from the pools (not entered in any table).
@@ -178,6 +192,9 @@ private:
 
     // Runs the worklist until it is empty.
     void Drain(bool &changed);
+    // Notes for LengthNamingNoString what the processor tells of the numbers
+    // of the instruction it has just decoded from `fetched` bytes.
+    void NoteNumbers(const Instruction &insn, const Section *section, int fetched);
 
     BinaryFile *file_ = nullptr;
     Section *lastSection_ = nullptr;
@@ -199,6 +216,10 @@ private:
     static constexpr size_t kMaxDecoded = size_t(1) << 19;
     std::unordered_map<uint64_t, DecodedInsn> decoded_;
     const Processor *decodedBy_ = nullptr; // the processor they were decoded by
+    // Per section, a bit per byte of its file bytes: an instruction starts
+    // there that names no string. Kept across Reset as the code maps are.
+    std::unordered_map<const Section *, std::vector<uint64_t>> namesNoString_;
+    std::unique_ptr<StringStarts> strings_; // of the bound file, made on first use
     GrowableArray<Address> worklist_;     // used as a stack
     std::unordered_set<uint64_t> queued_; // the addresses in the worklist
     // Every branch and block made since the last reset (the blocks with

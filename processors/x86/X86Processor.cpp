@@ -270,16 +270,10 @@ bool MayTransfer(ZydisMnemonic mnemonic)
     return static_cast<unsigned>(mnemonic) >= table.size() || table[static_cast<size_t>(mnemonic)] != 0;
 }
 
-} // namespace
-
-int X86Processor::DisassembleNumbers(const uint8_t *bytes, Address address, uint64_t *values, int capacity,
-                                     int &count)
+// The numbers of the instruction the decoder holds (decoded at the
+// address with the length); see DisassembleNumbers.
+int DecodedNumbers(const ud_t &u, Address address, int length, uint64_t *values, int capacity, int &count)
 {
-    count = 0;
-    const int length = Decode(bytes, is64 ? 64 : 32, address, GetMaxInsnLength());
-    if (length <= 0)
-        return length;
-    const ud_t &u = Decoder();
     const uint64_t next = address.Value() + static_cast<uint64_t>(length);
     NumberList list{values, capacity};
     unsigned operands = u.insn.operand_count_visible;
@@ -325,6 +319,29 @@ int X86Processor::DisassembleNumbers(const uint8_t *bytes, Address address, uint
         return -1;
     count = list.count;
     return length;
+}
+
+} // namespace
+
+int X86Processor::DisassembleNumbers(const uint8_t *bytes, Address address, uint64_t *values, int capacity,
+                                     int &count)
+{
+    count = 0;
+    const int length = Decode(bytes, is64 ? 64 : 32, address, GetMaxInsnLength());
+    if (length <= 0)
+        return length;
+    return DecodedNumbers(Decoder(), address, length, values, capacity, count);
+}
+
+int X86Processor::FlowNumbers(const Instruction &insn, uint64_t *values, int capacity, int &count)
+{
+    count = 0;
+    const ud_t &u = Decoder();
+    const int mode = is64 ? 64 : 32;
+    if (insn.length == 0 || u.inp_ctr != insn.length || u.insn_offset != insn.address.Value() || u.dis_mode != mode ||
+        insn.mode != mode)
+        return -1;
+    return DecodedNumbers(u, insn.address, insn.length, values, capacity, count);
 }
 
 bool X86Processor::DecodeFlow(Instruction &insn)

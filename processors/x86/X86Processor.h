@@ -54,6 +54,9 @@ public:
     // pointers' parts.
     int DisassembleNumbers(const uint8_t *bytes, Address address, uint64_t *values, int capacity,
                            int &count) override;
+    // The same numbers from the decoder's state, when it last decoded the
+    // record's instruction (DecodeFlow on it, nothing decoded since).
+    int FlowNumbers(const Instruction &insn, uint64_t *values, int capacity, int &count) override;
     // Appends a new register per register-definition row (the caller owns
     // them); true. The constructor fills the processor's own list.
     bool InitRegisters(GrowableArray<Register *> &list) override;

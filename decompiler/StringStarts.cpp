@@ -1,0 +1,77 @@
+// StringStarts: a bit per byte of a section for the strings starting there.
+#include "decompiler/StringStarts.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/Section.h"
+#include "decompiler/StringBytes.h"
+
+StringStarts::StringStarts(BinaryFile &file, int longerThan)
+    : file_(file), longerThan_(longerThan), spans_(file), answers_(size_t(1) << kAnswerBits)
+{
+}
+
+bool StringStarts::At(uint64_t address)
+{
+    Answer &kept = answers_[static_cast<size_t>((address * 0x9E3779B97F4A7C15ull) >> (64 - kAnswerBits))];
+    if (kept.state != 0 && kept.number == address)
+        return kept.state == 2;
+    const bool found = Find(address);
+    kept.number = address;
+    kept.state = found ? 2 : 1;
+    return found;
+}
+
+bool StringStarts::Find(uint64_t address)
+{
+    if (!spans_.MayHold(address))
+        return false;
+    const Section *section = file_.FindSectionByAddress(Address(address));
+    if (!section || !(section->flags & (kSectRead | kSectWrite | kSectExecute)) || (section->flags & kSectZeroFill) ||
+        !section->ContainsAddress(Address(address)))
+        return false;
+    if (section != lastSection_) {
+        lastBits_ = &BitsOf(section);
+        lastSection_ = section;
+    }
+    const std::vector<uint64_t> &bits = *lastBits_;
+    const uint64_t offset = address - section->start.Value();
+    return offset / 64 < bits.size() && (bits[offset / 64] >> (offset % 64) & 1) != 0;
+}
+
+const std::vector<uint64_t> &StringStarts::BitsOf(const Section *section)
+{
+    auto at = bits_.find(section);
+    if (at != bits_.end())
+        return at->second;
+    std::vector<uint64_t> &bits = bits_[section];
+    if (section->fileOffset >= file_.fileSize)
+        return bits;
+    // The bytes the file holds for the section (fewer than its size when
+    // the file ends early).
+    const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(section->size, file_.fileSize - section->fileOffset));
+    std::vector<uint8_t> bytes(count);
+    const uint32_t saved = file_.Tell();
+    const bool read = file_.Seek(section->fileOffset) && file_.Read(bytes.data(), count) == count;
+    file_.Seek(saved);
+    if (!read || count == 0)
+        return bits;
+    bits.assign((static_cast<size_t>(count) + 63) / 64, 0);
+    // From the end: the characters before the 0 that ends the string at
+    // each byte, -1 where no 0 ends it within the bytes.
+    int64_t run = -1;
+    for (uint32_t i = count; i-- > 0;) {
+        const uint8_t b = bytes[i];
+        if (b == 0)
+            run = 0;
+        else if (IsStringByte(b))
+            run = run >= 0 ? run + 1 : -1;
+        else
+            run = -1;
+        if (run > longerThan_ && run <= INT32_MAX - 1)
+            bits[i / 64] |= uint64_t(1) << (i % 64);
+    }
+    return bits;
+}
