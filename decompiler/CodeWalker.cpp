@@ -135,7 +135,7 @@ void CodeWalker::SetFile(BinaryFile *file)
     if (file_)
         Reset();
     if (file != file_) {
-        decoded_.clear();
+        decoded_.Clear();
         namesNoString_.clear();
         strings_.reset();
     }
@@ -451,37 +451,34 @@ bool CodeWalker::DecodeAt(Address address, Section *section, Instruction &insn, 
     insn.address = address;
     insn.mode = cpu.pointerSize == 8 ? 64 : 32;
     if (decodedBy_ != &cpu) {
-        decoded_.clear();
+        decoded_.Clear();
         namesNoString_.clear();
         decodedBy_ = &cpu;
-    }
-    // Only an address the code map shows decoded can have been kept.
-    auto known = section->CodeMapByteAt(address) != 0 ? decoded_.find(address.Value()) : decoded_.end();
-    if (known != decoded_.end()) {
-        const DecodedInsn &d = known->second;
-        memcpy(insn.bytes, d.bytes, d.fetched);
-        insn.flags = d.flags;
-        insn.gotOffset = d.gotOffset;
-        insn.length = d.length;
-        insn.target = d.target;
-        return true;
     }
     if (!file_->Seek(section->FileOffsetOf(address)))
         return false;
     file_->Read(insn.bytes, static_cast<uint32_t>(fetch));
+    // Only an address the code map shows decoded can have been kept.
+    if (section->CodeMapByteAt(address) != 0) {
+        if (const DecodedTable::Entry *d = decoded_.Find(section, address)) {
+            insn.flags = d->flags;
+            insn.gotOffset = d->gotOffset;
+            insn.length = d->length;
+            insn.target = d->target;
+            return true;
+        }
+    }
     cpu.DecodeFlow(insn);
     NoteNumbers(insn, section, fetch);
     // A length of 0 still moves on by one byte.
     insn.length = static_cast<uint16_t>(insn.length ? insn.length : 1);
-    if ((keep || insn.flags) && fetch <= static_cast<int>(sizeof(DecodedInsn::bytes)) &&
-        decoded_.size() < kMaxDecoded) {
-        DecodedInsn &d = decoded_[address.Value()];
-        memcpy(d.bytes, insn.bytes, static_cast<size_t>(fetch));
-        d.fetched = static_cast<uint8_t>(fetch);
-        d.flags = insn.flags;
-        d.gotOffset = insn.gotOffset;
-        d.length = insn.length;
-        d.target = insn.target;
+    if (keep || insn.flags) {
+        if (DecodedTable::Entry *d = decoded_.Add(section, address)) {
+            d->flags = insn.flags;
+            d->gotOffset = insn.gotOffset;
+            d->length = insn.length;
+            d->target = insn.target;
+        }
     }
     return true;
 }

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "decompiler/DecodedTable.h"
 #include "decompiler/StringStarts.h"
 #include "decompiler/WalkRecords.h"
 #include "foundation/Address.h"
@@ -202,19 +203,8 @@ private:
     // What decoding gave at an address, kept across Reset: each restart of
     // the analysis walks the same code, and a walk decodes every control
     // transfer it meets again (the code map passes over the others). Only
-    // the fields the walk reads are kept, with the bytes fetched.
-    struct DecodedInsn {
-        Address target;
-        uint32_t flags = 0;
-        int32_t gotOffset = 0;
-        uint16_t length = 0;
-        uint8_t fetched = 0;
-        uint8_t bytes[16] = {};
-    };
-    // At most this many (about 64 bytes each); further ones are decoded
-    // every time.
-    static constexpr size_t kMaxDecoded = size_t(1) << 19;
-    std::unordered_map<uint64_t, DecodedInsn> decoded_;
+    // the fields the walk reads are kept; the bytes are read again.
+    DecodedTable decoded_;
     const Processor *decodedBy_ = nullptr; // the processor they were decoded by
     // Per section, a bit per byte of its file bytes: an instruction starts
     // there that names no string. Kept across Reset as the code maps are.
