@@ -188,9 +188,17 @@ int X86Processor::DecodeText(const uint8_t *bytes, char *text, int textSize, int
     if (!bytes || available <= 0)
         return 0;
     int length = Decode(bytes, mode, address, available);
-    ud_t &u = Decoder();
     if (length > 0)
-        ud_translate_intel(&u);
+        TextOfDecoded(text, textSize);
+    else if (text && textSize > 0)
+        text[0] = 0;
+    return length;
+}
+
+void X86Processor::TextOfDecoded(char *text, int textSize)
+{
+    ud_t &u = Decoder();
+    ud_translate_intel(&u);
     if (text && textSize > 0) {
         const char *decoded = ud_insn_asm(&u);
         size_t n = strlen(decoded);
@@ -199,7 +207,6 @@ int X86Processor::DecodeText(const uint8_t *bytes, char *text, int textSize, int
         memcpy(text, decoded, n);
         text[n] = 0;
     }
-    return length;
 }
 
 int X86Processor::Disassemble(const uint8_t *bytes, Address &address, char *text, int textSize)
@@ -349,8 +356,13 @@ bool X86Processor::DecodeFlow(Instruction &insn)
     insn.mode = is64 ? 64 : 32;
     insn.text[0] = 0;
     const int length = Decode(insn.bytes, insn.mode, insn.address, kDecoderInput);
-    if (length <= 0 || MayTransfer(Decoder().insn.mnemonic))
+    if (length <= 0)
         return DecodeInsn(insn);
+    if (MayTransfer(Decoder().insn.mnemonic)) {
+        // DecodeInsn's text from the decoding just made.
+        TextOfDecoded(insn.text, Instruction::kTextSize);
+        return ClassifyDecoded(insn, length);
+    }
     insn.length = static_cast<uint16_t>(length);
     insn.flags = 0;
     insn.mnemonic = nullptr;
@@ -380,6 +392,11 @@ bool X86Processor::DecodeInsn(Instruction &insn)
     insn.mode = is64 ? 64 : 32;
     insn.text[0] = 0;
     int length = DecodeText(insn.bytes, insn.text, Instruction::kTextSize, insn.mode, insn.address, kDecoderInput);
+    return ClassifyDecoded(insn, length);
+}
+
+bool X86Processor::ClassifyDecoded(Instruction &insn, int length)
+{
     insn.length = static_cast<uint16_t>(length);
     insn.flags = 0;
     if (length == 0) {
