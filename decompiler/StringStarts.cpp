@@ -2,6 +2,7 @@
 #include "decompiler/StringStarts.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 
 #include "binfile/BinaryFile.h"
@@ -61,13 +62,19 @@ const std::vector<uint64_t> &StringStarts::BitsOf(const Section *section)
     bits.assign((static_cast<size_t>(count) + 63) / 64, 0);
     // From the end: the characters before the 0 that ends the string at
     // each byte, -1 where no 0 ends it within the bytes.
+    static const auto kinds = [] {
+        std::array<uint8_t, 256> k{}; // 0 the terminator, 1 a character, 2 neither
+        for (int b = 1; b < 256; ++b)
+            k[static_cast<size_t>(b)] = IsStringByte(static_cast<uint8_t>(b)) ? 1 : 2;
+        return k;
+    }();
     int64_t run = -1;
     for (uint32_t i = count; i-- > 0;) {
-        const uint8_t b = bytes[i];
-        if (b == 0)
+        const uint8_t kind = kinds[bytes[i]];
+        if (kind == 0)
             run = 0;
-        else if (IsStringByte(b))
-            run = run >= 0 ? run + 1 : -1;
+        else if (kind == 1 && run >= 0)
+            ++run;
         else
             run = -1;
         if (run > longerThan_ && run <= INT32_MAX - 1)
