@@ -136,6 +136,7 @@ void CodeWalker::SetFile(BinaryFile *file)
         Reset();
     if (file != file_) {
         decoded_.Clear();
+        tableMisses_.clear();
         namesNoString_.clear();
         strings_.reset();
     }
@@ -452,6 +453,7 @@ bool CodeWalker::DecodeAt(Address address, Section *section, Instruction &insn, 
     insn.mode = cpu.pointerSize == 8 ? 64 : 32;
     if (decodedBy_ != &cpu) {
         decoded_.Clear();
+        tableMisses_.clear();
         namesNoString_.clear();
         decodedBy_ = &cpu;
     }
@@ -795,9 +797,15 @@ bool CodeWalker::MarkTableJump(const Instruction &jump, Section *section)
         return false;
     std::vector<Instruction> window;
     CollectWindow(jump, section, window);
-    TableJumpMatch match;
-    if (!RecogniseTableJump(*file_->processor, *file_, window, match))
+    const std::pair<uint64_t, size_t> looked(window.front().address.Value(), window.size());
+    auto missed = tableMisses_.find(jump.address.Value());
+    if (missed != tableMisses_.end() && missed->second == looked)
         return false;
+    TableJumpMatch match;
+    if (!RecogniseTableJump(*file_->processor, *file_, window, match)) {
+        tableMisses_[jump.address.Value()] = looked;
+        return false;
+    }
     IndirectJump *record = symbols.indirectJumps.AddJump(jump.address, match.table);
     record->mode = match.mode;
     record->rangeCount = match.count;

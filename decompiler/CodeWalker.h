@@ -205,6 +205,10 @@ private:
     // transfer it meets again (the code map passes over the others). Only
     // the fields the walk reads are kept; the bytes are read again.
     DecodedTable decoded_;
+    // Per jump the table recognition found none for, the window it looked
+    // at (the address of its first instruction and its count): the same
+    // window, of the same bytes, gives none again. Kept as decoded_ is.
+    std::unordered_map<uint64_t, std::pair<uint64_t, size_t>> tableMisses_;
     const Processor *decodedBy_ = nullptr; // the processor they were decoded by
     // Per section, a bit per byte of its file bytes: an instruction starts
     // there that names no string. Kept across Reset as the code maps are.
