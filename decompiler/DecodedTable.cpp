@@ -30,7 +30,7 @@ const DecodedTable::Entry *DecodedTable::Find(const Section *section, Address ad
 
 DecodedTable::Entry *DecodedTable::Add(const Section *section, Address address)
 {
-    if (count_ >= kMaxEntries)
+    if (pages_.size() * (sizeof(Page) + 2 * sizeof(void *)) + count_ * 2 * sizeof(Entry) >= kMaxBytes)
         return nullptr;
     Page *page = PageOf(address.Value(), true);
     if (!page->section)

@@ -23,9 +23,10 @@ public:
         uint16_t length = 0;
     };
 
-    // At most this many entries are kept (24 bytes each, and a byte per
-    // address of their pages); further ones are decoded every time.
-    static constexpr size_t kMaxEntries = size_t(1) << 22;
+    // At most about this many bytes are kept (24 per entry, counted twice
+    // for the room their lists grow by, and some 300 per page); further
+    // instructions are decoded every time.
+    static constexpr size_t kMaxBytes = size_t(128) << 20;
 
     // The entry kept for the instruction at the address decoded from the
     // section's bytes, or none.
