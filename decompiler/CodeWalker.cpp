@@ -138,6 +138,8 @@ void CodeWalker::SetFile(BinaryFile *file)
         decoded_.Clear();
         tableMisses_.clear();
         namesNoString_.clear();
+        noStringSection_ = nullptr;
+        noStringBits_ = nullptr;
         strings_.reset();
     }
     file_ = file;
@@ -455,6 +457,8 @@ bool CodeWalker::DecodeAt(Address address, Section *section, Instruction &insn, 
         decoded_.Clear();
         tableMisses_.clear();
         namesNoString_.clear();
+        noStringSection_ = nullptr;
+        noStringBits_ = nullptr;
         decodedBy_ = &cpu;
     }
     if (!file_->Seek(section->FileOffsetOf(address)))
@@ -503,7 +507,11 @@ void CodeWalker::NoteNumbers(const Instruction &insn, const Section *section, in
     for (int i = 0; i < count; ++i)
         if (strings_->At(numbers[i]))
             return;
-    std::vector<uint64_t> &bits = namesNoString_[section];
+    if (section != noStringSection_) {
+        noStringBits_ = &namesNoString_[section];
+        noStringSection_ = section;
+    }
+    std::vector<uint64_t> &bits = *noStringBits_;
     if (bits.empty())
         bits.assign(static_cast<size_t>((held + 63) / 64), 0);
     bits[offset / 64] |= uint64_t(1) << (offset % 64);

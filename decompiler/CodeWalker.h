@@ -213,6 +213,8 @@ private:
     // Per section, a bit per byte of its file bytes: an instruction starts
     // there that names no string. Kept across Reset as the code maps are.
     std::unordered_map<const Section *, std::vector<uint64_t>> namesNoString_;
+    const Section *noStringSection_ = nullptr; // the section of noStringBits_
+    std::vector<uint64_t> *noStringBits_ = nullptr;
     std::unique_ptr<StringStarts> strings_; // of the bound file, made on first use
     GrowableArray<Address> worklist_;     // used as a stack
     std::unordered_set<uint64_t> queued_; // the addresses in the worklist

@@ -33,11 +33,14 @@ bool StringStarts::Find(uint64_t address)
     if (!section || !(section->flags & (kSectRead | kSectWrite | kSectExecute)) || (section->flags & kSectZeroFill) ||
         !section->ContainsAddress(Address(address)))
         return false;
-    if (section != lastSection_) {
-        lastBits_ = &BitsOf(section);
-        lastSection_ = section;
+    if (section != lastSection_[0]) {
+        const std::vector<uint64_t> *known = section == lastSection_[1] ? lastBits_[1] : &BitsOf(section);
+        lastSection_[1] = lastSection_[0];
+        lastBits_[1] = lastBits_[0];
+        lastSection_[0] = section;
+        lastBits_[0] = known;
     }
-    const std::vector<uint64_t> &bits = *lastBits_;
+    const std::vector<uint64_t> &bits = *lastBits_[0];
     const uint64_t offset = address - section->start.Value();
     return offset / 64 < bits.size() && (bits[offset / 64] >> (offset % 64) & 1) != 0;
 }

@@ -42,7 +42,8 @@ private:
     int longerThan_;
     DataSpans spans_;
     std::unordered_map<const Section *, std::vector<uint64_t>> bits_;
-    const Section *lastSection_ = nullptr;
-    const std::vector<uint64_t> *lastBits_ = nullptr;
+    // The two sections numbers fell into last (code and data alternate).
+    const Section *lastSection_[2] = {};
+    const std::vector<uint64_t> *lastBits_[2] = {};
     std::vector<Answer> answers_;
 };
