@@ -2,6 +2,7 @@
 // procedure creation, block splitting and linking, cross references.
 #include "decompiler/CodeWalker.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
@@ -133,8 +134,14 @@ void CodeWalker::SetFile(BinaryFile *file)
 {
     if (file_)
         Reset();
-    if (file != file_)
-        decoded_.clear();
+    if (file != file_) {
+        decoded_.Clear();
+        tableMisses_.clear();
+        namesNoString_.clear();
+        noStringSection_ = nullptr;
+        noStringBits_ = nullptr;
+        strings_.reset();
+    }
     file_ = file;
     lastSection_ = nullptr;
 }
@@ -447,37 +454,79 @@ bool CodeWalker::DecodeAt(Address address, Section *section, Instruction &insn, 
     insn.address = address;
     insn.mode = cpu.pointerSize == 8 ? 64 : 32;
     if (decodedBy_ != &cpu) {
-        decoded_.clear();
+        decoded_.Clear();
+        tableMisses_.clear();
+        namesNoString_.clear();
+        noStringSection_ = nullptr;
+        noStringBits_ = nullptr;
         decodedBy_ = &cpu;
-    }
-    // Only an address the code map shows decoded can have been kept.
-    auto known = section->CodeMapByteAt(address) != 0 ? decoded_.find(address.Value()) : decoded_.end();
-    if (known != decoded_.end()) {
-        const DecodedInsn &d = known->second;
-        memcpy(insn.bytes, d.bytes, d.fetched);
-        insn.flags = d.flags;
-        insn.gotOffset = d.gotOffset;
-        insn.length = d.length;
-        insn.target = d.target;
-        return true;
     }
     if (!file_->Seek(section->FileOffsetOf(address)))
         return false;
     file_->Read(insn.bytes, static_cast<uint32_t>(fetch));
+    // Only an address the code map shows decoded can have been kept.
+    if (section->CodeMapByteAt(address) != 0) {
+        if (const DecodedTable::Entry *d = decoded_.Find(section, address)) {
+            insn.flags = d->flags;
+            insn.gotOffset = d->gotOffset;
+            insn.length = d->length;
+            insn.target = d->target;
+            return true;
+        }
+    }
     cpu.DecodeFlow(insn);
+    NoteNumbers(insn, section, fetch);
     // A length of 0 still moves on by one byte.
     insn.length = static_cast<uint16_t>(insn.length ? insn.length : 1);
-    if ((keep || insn.flags) && fetch <= static_cast<int>(sizeof(DecodedInsn::bytes)) &&
-        decoded_.size() < kMaxDecoded) {
-        DecodedInsn &d = decoded_[address.Value()];
-        memcpy(d.bytes, insn.bytes, static_cast<size_t>(fetch));
-        d.fetched = static_cast<uint8_t>(fetch);
-        d.flags = insn.flags;
-        d.gotOffset = insn.gotOffset;
-        d.length = insn.length;
-        d.target = insn.target;
+    if (keep || insn.flags) {
+        if (DecodedTable::Entry *d = decoded_.Add(section, address)) {
+            d->flags = insn.flags;
+            d->gotOffset = insn.gotOffset;
+            d->length = insn.length;
+            d->target = insn.target;
+        }
     }
     return true;
+}
+
+void CodeWalker::NoteNumbers(const Instruction &insn, const Section *section, int fetched)
+{
+    uint64_t numbers[32];
+    int count = 0;
+    if (file_->processor->FlowNumbers(insn, numbers, 32, count) <= 0)
+        return;
+    // Only bytes the file holds for the section were read.
+    if (section->fileOffset >= file_->fileSize || insn.address < section->start)
+        return;
+    const uint64_t held = std::min<uint64_t>(section->size, file_->fileSize - section->fileOffset);
+    const uint64_t offset = insn.address.Value() - section->start.Value();
+    if (offset >= held || held - offset < static_cast<uint64_t>(fetched))
+        return;
+    if (!strings_)
+        strings_ = std::make_unique<StringStarts>(*file_, kNamedStringAbove);
+    for (int i = 0; i < count; ++i)
+        if (strings_->At(numbers[i]))
+            return;
+    if (section != noStringSection_) {
+        noStringBits_ = &namesNoString_[section];
+        noStringSection_ = section;
+    }
+    std::vector<uint64_t> &bits = *noStringBits_;
+    if (bits.empty())
+        bits.assign(static_cast<size_t>((held + 63) / 64), 0);
+    bits[offset / 64] |= uint64_t(1) << (offset % 64);
+}
+
+int CodeWalker::LengthNamingNoString(const Section *section, Address address) const
+{
+    auto found = namesNoString_.find(section);
+    if (found == namesNoString_.end() || address < section->start)
+        return 0;
+    const uint64_t offset = address.Value() - section->start.Value();
+    const std::vector<uint64_t> &bits = found->second;
+    if (offset / 64 >= bits.size() || !(bits[offset / 64] & (uint64_t(1) << (offset % 64))))
+        return 0;
+    return section->CodeMapByteAt(address) & kCodeMapLengthMask;
 }
 
 void CodeWalker::WalkPath(Address cur, bool &changed)
@@ -756,9 +805,15 @@ bool CodeWalker::MarkTableJump(const Instruction &jump, Section *section)
         return false;
     std::vector<Instruction> window;
     CollectWindow(jump, section, window);
-    TableJumpMatch match;
-    if (!RecogniseTableJump(*file_->processor, *file_, window, match))
+    const std::pair<uint64_t, size_t> looked(window.front().address.Value(), window.size());
+    auto missed = tableMisses_.find(jump.address.Value());
+    if (missed != tableMisses_.end() && missed->second == looked)
         return false;
+    TableJumpMatch match;
+    if (!RecogniseTableJump(*file_->processor, *file_, window, match)) {
+        tableMisses_[jump.address.Value()] = looked;
+        return false;
+    }
     IndirectJump *record = symbols.indirectJumps.AddJump(jump.address, match.table);
     record->mode = match.mode;
     record->rangeCount = match.count;

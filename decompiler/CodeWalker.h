@@ -5,10 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "decompiler/DecodedTable.h"
+#include "decompiler/StringStarts.h"
 #include "decompiler/WalkRecords.h"
 #include "foundation/Address.h"
 #include "foundation/GrowableArray.h"
@@ -116,6 +119,18 @@ public:
     // start are stepped over once.
     bool OnInsnChain(Address &cursor, Address at) const;
 
+    // Shortest string (characters before the 0), less one, that a number
+    // of an instruction names.
+    static constexpr int kNamedStringAbove = 5;
+    // The length of the instruction the walker decoded at the address (at
+    // the alignment the code map shows) when none of the numbers it names
+    // leads to a string (StringStarts, above kNamedStringAbove) and the
+    // bytes it was decoded from lie wholly in the section's file bytes; 0
+    // when the walker cannot tell (such an instruction is decoded again).
+    int LengthNamingNoString(const Section *section, Address address) const;
+    // The processor the walker's kept decodings come from.
+    const Processor *DecodedBy() const { return decodedBy_; }
+
     void InsertLabel(WalkLabel *label) { labels.Insert(label->address, label); }
     void InsertBlock(WalkBlock *block) { blocks.Insert(block->start, block); }
     // New records from the pools (not entered in any table).
@@ -178,6 +193,9 @@ private:
 
     // Runs the worklist until it is empty.
     void Drain(bool &changed);
+    // Notes for LengthNamingNoString what the processor tells of the numbers
+    // of the instruction it has just decoded from `fetched` bytes.
+    void NoteNumbers(const Instruction &insn, const Section *section, int fetched);
 
     BinaryFile *file_ = nullptr;
     Section *lastSection_ = nullptr;
@@ -185,20 +203,19 @@ private:
     // What decoding gave at an address, kept across Reset: each restart of
     // the analysis walks the same code, and a walk decodes every control
     // transfer it meets again (the code map passes over the others). Only
-    // the fields the walk reads are kept, with the bytes fetched.
-    struct DecodedInsn {
-        Address target;
-        uint32_t flags = 0;
-        int32_t gotOffset = 0;
-        uint16_t length = 0;
-        uint8_t fetched = 0;
-        uint8_t bytes[16] = {};
-    };
-    // At most this many (about 64 bytes each); further ones are decoded
-    // every time.
-    static constexpr size_t kMaxDecoded = size_t(1) << 19;
-    std::unordered_map<uint64_t, DecodedInsn> decoded_;
+    // the fields the walk reads are kept; the bytes are read again.
+    DecodedTable decoded_;
+    // Per jump the table recognition found none for, the window it looked
+    // at (the address of its first instruction and its count): the same
+    // window, of the same bytes, gives none again. Kept as decoded_ is.
+    std::unordered_map<uint64_t, std::pair<uint64_t, size_t>> tableMisses_;
     const Processor *decodedBy_ = nullptr; // the processor they were decoded by
+    // Per section, a bit per byte of its file bytes: an instruction starts
+    // there that names no string. Kept across Reset as the code maps are.
+    std::unordered_map<const Section *, std::vector<uint64_t>> namesNoString_;
+    const Section *noStringSection_ = nullptr; // the section of noStringBits_
+    std::vector<uint64_t> *noStringBits_ = nullptr;
+    std::unique_ptr<StringStarts> strings_; // of the bound file, made on first use
     GrowableArray<Address> worklist_;     // used as a stack
     std::unordered_set<uint64_t> queued_; // the addresses in the worklist
     // Every branch and block made since the last reset (the blocks with

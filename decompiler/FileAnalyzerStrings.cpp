@@ -12,6 +12,7 @@
 #include "binfile/Function.h"
 #include "binfile/Section.h"
 #include "binfile/SymbolTable.h"
+#include "decompiler/DataSpans.h"
 #include "decompiler/StringBytes.h"
 #include "processors/Processor.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 // Shortest string (characters before the 0) an instruction's operand must
 // lead to, less one.
-const int kMinReferencedString = 5;
+const int kMinReferencedString = CodeWalker::kNamedStringAbove;
 
 // Sections whose bytes may hold strings.
 const uint32_t kStringSectionFlags = kSectRead | kSectWrite | kSectExecute;
@@ -101,53 +102,10 @@ Label *StringLabel(SymbolTable &symbols, Address address)
     return first && first->kind == kSymLabel ? static_cast<Label *>(first) : nullptr;
 }
 
-// The extents of the sections that may hold strings, joined where they
-// touch or overlap, for a quick answer to a number far from all of them.
-class AddressSpans {
-public:
-    explicit AddressSpans(const BinaryFile &file)
-    {
-        // The sections and the file-map regions (an address is looked up
-        // among the regions first).
-        std::vector<std::pair<uint64_t, uint64_t>> spans; // start, end (saturated)
-        auto add = [&spans](const Section *section) {
-            if (!section || !(section->flags & kStringSectionFlags) || (section->flags & kSectZeroFill))
-                return;
-            const uint64_t start = section->start.Value();
-            const uint64_t size = section->size;
-            spans.emplace_back(start, size > UINT64_MAX - start ? UINT64_MAX : start + size);
-        };
-        for (int i = 0; i < file.SectionCount(); ++i)
-            add(file.SectionAt(i));
-        for (int i = 0; i < file.fileMap.Count(); ++i)
-            add(file.fileMap.At(i));
-        std::sort(spans.begin(), spans.end());
-        for (const auto &span : spans) {
-            if (!spans_.empty() && span.first <= spans_.back().second)
-                spans_.back().second = std::max(spans_.back().second, span.second);
-            else
-                spans_.push_back(span);
-        }
-    }
-
-    // Whether the value may lie in one of the sections.
-    bool MayHold(uint64_t value) const
-    {
-        auto after = std::upper_bound(spans_.begin(), spans_.end(), value,
-                                      [](uint64_t v, const std::pair<uint64_t, uint64_t> &span) {
-                                          return v < span.first;
-                                      });
-        return after != spans_.begin() && (value < (after - 1)->second || (after - 1)->second == UINT64_MAX);
-    }
-
-private:
-    std::vector<std::pair<uint64_t, uint64_t>> spans_; // start, end
-};
-
 // The length of the instruction in the buffer when none of the numbers its
 // text may show leads to a string of more than the shortest length; -1
 // when one may, or when the processor cannot tell without the text.
-int NumbersLeadToString(Processor &cpu, BinaryFile *file, SectionBytes &cache, const AddressSpans &spans,
+int NumbersLeadToString(Processor &cpu, BinaryFile *file, SectionBytes &cache, const DataSpans &spans,
                         const uint8_t *buffer, Address address)
 {
     uint64_t numbers[32];
@@ -184,7 +142,8 @@ void FileAnalyzer::ResolveConstantsAndStrings()
     SymbolTable &symbols = file->symbols;
     SectionBytes cache(file);
     const int fetch = std::max(1, std::min(cpu.GetMaxInsnLength(), 64));
-    const AddressSpans spans(*file);
+    const DataSpans spans(*file);
+    const bool walkerTells = walker.DecodedBy() == &cpu;
 
     // Strings named by the operands of the walked instructions.
     for (AddrLocation *at = walker.blocks.First(); at; at = walker.blocks.Next(at)) {
@@ -200,6 +159,15 @@ void FileAnalyzer::ResolveConstantsAndStrings()
             const uint64_t offset = address.Value() - section->start.Value();
             if (offset >= bytes.size())
                 break;
+            // Most instructions name no string: the walker tells them with
+            // their length, from the one decoding it made of them.
+            if (walkerTells) {
+                if (const int known = walker.LengthNamingNoString(section, address)) {
+                    taken += known;
+                    address += known;
+                    continue;
+                }
+            }
             uint8_t buffer[64] = {};
             std::memcpy(buffer, bytes.data() + offset, std::min<uint64_t>(fetch, bytes.size() - offset));
             // The text is made only when a number it may show leads to a

@@ -120,6 +120,12 @@ int Processor::DisassembleNumbers(const uint8_t *, Address, uint64_t *, int, int
     return -1;
 }
 
+int Processor::FlowNumbers(const Instruction &, uint64_t *, int, int &count)
+{
+    count = 0;
+    return -1;
+}
+
 bool Processor::GetCallingConventions(GrowableArray<CallingConvention *> &) { return false; }
 
 CallingConvention *Processor::GetDefaultCallingConvention(const BinaryFile *) { return nullptr; }

@@ -50,6 +50,11 @@ public:
     // cannot tell them without the text (the base) or they do not fit.
     virtual int DisassembleNumbers(const uint8_t *bytes, Address address, uint64_t *values, int capacity,
                                    int &count);
+    // DisassembleNumbers for the instruction DecodeFlow decoded last (the
+    // same record, its bytes, address and length), without decoding it
+    // again. Answers -1 when the processor cannot tell (the base), when
+    // the record is not the one decoded last, or when they do not fit.
+    virtual int FlowNumbers(const Instruction &insn, uint64_t *values, int capacity, int &count);
     // Appends a new RegisterValue per register, in register order (the
     // caller owns them).
     virtual void GetRegisters(GrowableArray<RegisterValue *> &list);

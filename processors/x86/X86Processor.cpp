@@ -188,9 +188,17 @@ int X86Processor::DecodeText(const uint8_t *bytes, char *text, int textSize, int
     if (!bytes || available <= 0)
         return 0;
     int length = Decode(bytes, mode, address, available);
-    ud_t &u = Decoder();
     if (length > 0)
-        ud_translate_intel(&u);
+        TextOfDecoded(text, textSize);
+    else if (text && textSize > 0)
+        text[0] = 0;
+    return length;
+}
+
+void X86Processor::TextOfDecoded(char *text, int textSize)
+{
+    ud_t &u = Decoder();
+    ud_translate_intel(&u);
     if (text && textSize > 0) {
         const char *decoded = ud_insn_asm(&u);
         size_t n = strlen(decoded);
@@ -199,7 +207,6 @@ int X86Processor::DecodeText(const uint8_t *bytes, char *text, int textSize, int
         memcpy(text, decoded, n);
         text[n] = 0;
     }
-    return length;
 }
 
 int X86Processor::Disassemble(const uint8_t *bytes, Address &address, char *text, int textSize)
@@ -270,16 +277,10 @@ bool MayTransfer(ZydisMnemonic mnemonic)
     return static_cast<unsigned>(mnemonic) >= table.size() || table[static_cast<size_t>(mnemonic)] != 0;
 }
 
-} // namespace
-
-int X86Processor::DisassembleNumbers(const uint8_t *bytes, Address address, uint64_t *values, int capacity,
-                                     int &count)
+// The numbers of the instruction the decoder holds (decoded at the
+// address with the length); see DisassembleNumbers.
+int DecodedNumbers(const ud_t &u, Address address, int length, uint64_t *values, int capacity, int &count)
 {
-    count = 0;
-    const int length = Decode(bytes, is64 ? 64 : 32, address, GetMaxInsnLength());
-    if (length <= 0)
-        return length;
-    const ud_t &u = Decoder();
     const uint64_t next = address.Value() + static_cast<uint64_t>(length);
     NumberList list{values, capacity};
     unsigned operands = u.insn.operand_count_visible;
@@ -327,13 +328,41 @@ int X86Processor::DisassembleNumbers(const uint8_t *bytes, Address address, uint
     return length;
 }
 
+} // namespace
+
+int X86Processor::DisassembleNumbers(const uint8_t *bytes, Address address, uint64_t *values, int capacity,
+                                     int &count)
+{
+    count = 0;
+    const int length = Decode(bytes, is64 ? 64 : 32, address, GetMaxInsnLength());
+    if (length <= 0)
+        return length;
+    return DecodedNumbers(Decoder(), address, length, values, capacity, count);
+}
+
+int X86Processor::FlowNumbers(const Instruction &insn, uint64_t *values, int capacity, int &count)
+{
+    count = 0;
+    const ud_t &u = Decoder();
+    const int mode = is64 ? 64 : 32;
+    if (insn.length == 0 || u.inp_ctr != insn.length || u.insn_offset != insn.address.Value() || u.dis_mode != mode ||
+        insn.mode != mode)
+        return -1;
+    return DecodedNumbers(u, insn.address, insn.length, values, capacity, count);
+}
+
 bool X86Processor::DecodeFlow(Instruction &insn)
 {
     insn.mode = is64 ? 64 : 32;
     insn.text[0] = 0;
     const int length = Decode(insn.bytes, insn.mode, insn.address, kDecoderInput);
-    if (length <= 0 || MayTransfer(Decoder().insn.mnemonic))
+    if (length <= 0)
         return DecodeInsn(insn);
+    if (MayTransfer(Decoder().insn.mnemonic)) {
+        // DecodeInsn's text from the decoding just made.
+        TextOfDecoded(insn.text, Instruction::kTextSize);
+        return ClassifyDecoded(insn, length);
+    }
     insn.length = static_cast<uint16_t>(length);
     insn.flags = 0;
     insn.mnemonic = nullptr;
@@ -363,6 +392,11 @@ bool X86Processor::DecodeInsn(Instruction &insn)
     insn.mode = is64 ? 64 : 32;
     insn.text[0] = 0;
     int length = DecodeText(insn.bytes, insn.text, Instruction::kTextSize, insn.mode, insn.address, kDecoderInput);
+    return ClassifyDecoded(insn, length);
+}
+
+bool X86Processor::ClassifyDecoded(Instruction &insn, int length)
+{
     insn.length = static_cast<uint16_t>(length);
     insn.flags = 0;
     if (length == 0) {

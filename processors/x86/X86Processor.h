@@ -54,6 +54,9 @@ public:
     // pointers' parts.
     int DisassembleNumbers(const uint8_t *bytes, Address address, uint64_t *values, int capacity,
                            int &count) override;
+    // The same numbers from the decoder's state, when it last decoded the
+    // record's instruction (DecodeFlow on it, nothing decoded since).
+    int FlowNumbers(const Instruction &insn, uint64_t *values, int capacity, int &count) override;
     // Appends a new register per register-definition row (the caller owns
     // them); true. The constructor fills the processor's own list.
     bool InitRegisters(GrowableArray<Register *> &list) override;
@@ -103,6 +106,12 @@ public:
     // DecodeText without the text: the instruction and its operands stay in
     // the shared decoder state (DecoderState) until the next decoding.
     static int Decode(const uint8_t *bytes, int mode, Address address, int available);
+    // DecodeText's text of the instruction the decoder holds (decoded
+    // with that length, more than 0).
+    static void TextOfDecoded(char *text, int textSize);
+    // DecodeInsn from its text: the flags and the target of a call, branch
+    // or return; true for one.
+    bool ClassifyDecoded(Instruction &insn, int length);
     static ud &DecoderState();
     // The number of the register of that name (one leading "%" skipped);
     // -1 when the register-definition table has none.

@@ -366,6 +366,51 @@ TEST(FileAnalyzer, StringsNamedByInstructionsAndPackedBehindThem)
     EXPECT_EQ(static_cast<const Label *>(symbols.FindSymbolAt(Address(hello))->data)->addresses.Count(), 1);
 }
 
+// The walker tells which instructions name no string; the others, and
+// those whose bytes it cannot vouch for, are decoded again. Every number
+// an instruction shows counts, and strings in code count as in data.
+TEST(FileAnalyzer, StringsNamedWhereverTheWalkerCannotTellThem)
+{
+    Analysis a;
+    const uint64_t inData = kData + 0x10, atEnd = kData + 0x30, inCode = kBase + 0x40, last = kBase + 0xFA;
+    Bytes code = Join({0xB8}, Le32(1));                                          // mov eax, 1
+    code = Join(code, Join(Join({0xC7, 0x05}, Le32(kData + 0x80)), Le32(inData))); // mov [zeros], inData
+    code = Join(code, Join({0xB8}, Le32(inCode)));                               // mov eax, inCode
+    code = Join(code, Join({0xE9}, Le32(0xF0 - (20 + 5))));                      // jmp to no-ops before last
+    a.program.Code(kBase, code);
+    // At the section's end: bytes past it would be fetched with it.
+    a.program.Code(last, Join(Join({0xB8}, Le32(atEnd)), {0xC3}));
+    auto put = [&](uint64_t at, const char *text, size_t offset) {
+        a.program.image.Put(offset, Bytes(text, text + std::strlen(text) + 1));
+    };
+    put(inData, "strings-in-data", static_cast<size_t>(inData - kData + 0x100));
+    put(atEnd, "string-at-end", static_cast<size_t>(atEnd - kData + 0x100));
+    put(inCode, "code-text", static_cast<size_t>(inCode - kBase));
+    BinaryFile &file = a.Open();
+    file.symbols.AddLabel(Address(kBase), "main");
+    a.Run();
+
+    const struct {
+        uint64_t string;
+        uint64_t from;
+    } expected[] = {{inData, kBase + 5}, {inCode, kBase + 15}, {atEnd, last}};
+    for (const auto &e : expected) {
+        ASSERT_NE(file.symbols.FindRangeAt(Address(e.string)), nullptr) << std::hex << e.string;
+        const Label *label = static_cast<const Label *>(file.symbols.FindSymbolAt(Address(e.string))->data);
+        ASSERT_EQ(label->addresses.Count(), 1) << std::hex << e.string;
+        EXPECT_EQ(label->addresses.Items()[0], Address(e.from)) << std::hex << e.string;
+    }
+    EXPECT_EQ(file.symbols.FindRangeAt(Address(kData + 0x80)), nullptr);
+    const CodeWalker &walker = a.analyzer.walker;
+    const Section *text = a.program.codeSection;
+    EXPECT_EQ(walker.LengthNamingNoString(text, Address(kBase)), 5);
+    EXPECT_EQ(walker.LengthNamingNoString(text, Address(kBase + 5)), 0);
+    EXPECT_EQ(walker.LengthNamingNoString(text, Address(kBase + 15)), 0);
+    EXPECT_EQ(walker.LengthNamingNoString(text, Address(kBase + 0xF0)), 1) << "a no-op whose bytes end with the section";
+    EXPECT_EQ(walker.LengthNamingNoString(text, Address(last - 1)), 0) << "a no-op whose bytes run past it";
+    EXPECT_EQ(walker.LengthNamingNoString(text, Address(last)), 0) << "its bytes run past the section";
+}
+
 TEST(FileAnalyzer, PackedStringScanStaysInTheStringsSection)
 {
     Analysis a;
