@@ -456,6 +456,10 @@ private:
     // pushes and stores since the previous call fill the slots from the
     // call's first stack argument on further.
     int32_t VariadicArgumentBytes(const CallSite &site, int32_t named, int32_t base) const;
+    // The stack depth the entry's prologue leaves (the first statement past
+    // its saves, frame pointer and allocation): slots at or above it are
+    // the procedure's own frame.
+    bool FrameFloor(int sp, int64_t &depth) const;
     // A call whose callee does not tell what it reads, on a processor
     // that passes arguments on the stack: the pushes right before it, as
     // many as the caller's clean-up after it removes (all of them when

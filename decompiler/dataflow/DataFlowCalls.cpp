@@ -890,6 +890,51 @@ bool DataFlow::CollectPrototypeArguments(CallSite &site, Function *function)
     return true;
 }
 
+bool DataFlow::FrameFloor(int sp, int64_t &depth) const
+{
+    if (!proc || sp < 0)
+        return false;
+    // The shallowest stack depth, past the entry (depth 0), at which the
+    // procedure reads or writes a variable of its frame (its address taken
+    // does not count: a prologue may take it before it allocates): where
+    // its stack pointer rests between calls.
+    bool found = false;
+    for (const BasicBlock *block : proc->blocks) {
+        if (!block)
+            continue;
+        for (const Statement *s : block->statements) {
+            ExprNode *root = RootOf(s);
+            if (!root || s->stackOffset <= 0 || (found && s->stackOffset >= depth))
+                continue;
+            bool frame = false;
+            auto isFrameVariable = [](const ExprNode *n) {
+                if (!n || n->kind != kExprSymbol || !n->payload.symbol || n->payload.symbol->kind != kSymVariable)
+                    return false;
+                auto *variable = static_cast<Variable *>(n->payload.symbol);
+                const Location *loc = variable->locations.Count() > 0 && variable->locations.At(0)
+                                          ? variable->locations.At(0)->location
+                                          : nullptr;
+                return loc && loc->kind == kLocFrame;
+            };
+            ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
+                // "*(&v)" and "v" access the variable; "&v" alone does not.
+                if (n->kind == kExprDeref && isFrameVariable(DataFlow::UnderCastsAndAddressOf(n->left)))
+                    frame = true;
+                else if (n->kind == kExprAddressOf)
+                    return ExprNode::Walk::kSkip;
+                else if (isFrameVariable(n))
+                    frame = true;
+                return frame || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+            });
+            if (frame) {
+                depth = s->stackOffset;
+                found = true;
+            }
+        }
+    }
+    return found;
+}
+
 int32_t DataFlow::VariadicArgumentBytes(const CallSite &site, int32_t named, int32_t base) const
 {
     const BasicBlock *block = site.block;
@@ -900,7 +945,13 @@ int32_t DataFlow::VariadicArgumentBytes(const CallSite &site, int32_t named, int
     const int64_t low = base - static_cast<int64_t>(site.statement->stackOffset);
     // The slots written since the previous call (or the block's start),
     // each [offset, offset + size) from the call's first stack argument.
+    // Where the arguments are pushed, a store into the procedure's own
+    // frame (at or above the stack pointer its prologue leaves) is a local
+    // that merely lies next to them; only a slot below it, one an earlier
+    // call's pushes left, is written again as an argument.
     std::vector<std::pair<int64_t, int64_t>> filled;
+    std::vector<std::pair<int64_t, int64_t>> stored;
+    bool pushed = false;
     constexpr int kMaxLookBack = 64;
     int looked = 0;
     for (int j = site.index - 1; j >= 0 && j < block->statements.Count(); --j) {
@@ -912,15 +963,22 @@ int32_t DataFlow::VariadicArgumentBytes(const CallSite &site, int32_t named, int
             break;
         int64_t offset = 0;
         int64_t size = slot;
-        if (root->kind == kExprPush) {
+        const bool push = root->kind == kExprPush;
+        if (push) {
             size = PushBytes(root, slot);
             offset = -(static_cast<int64_t>(s->stackOffset) + size);
+            pushed = true;
         } else if (root->kind != kExprAssign || !SlotStoreOffset(root, s, sp, offset)) {
             continue;
         }
         if (offset - low >= 0 && offset - low < kMaxVariadicBytes)
-            filled.emplace_back(offset - low, offset - low + size);
+            (push ? filled : stored).emplace_back(offset - low, offset - low + size);
     }
+    int64_t frameFloor = 0;
+    const bool floorKnown = pushed && FrameFloor(sp, frameFloor);
+    for (const auto &range : stored)
+        if (!floorKnown || range.first + low < -frameFloor)
+            filled.push_back(range);
     std::sort(filled.begin(), filled.end());
     int64_t extent = 0;
     for (const auto &range : filled) {

@@ -896,6 +896,53 @@ TEST_F(DataFlowCalls, CalleeRemovingPartOfItsArguments)
     }
 }
 
+// A procedure of the program that takes further arguments (va_start) gets
+// the slots pushed since the previous call. A local of the caller's frame
+// stored right above the pushes is no argument; a slot an earlier call's
+// push left below the frame, stored again, is one.
+TEST_F(DataFlowCalls, VariadicCalleeTakesThePushesNotTheLocalAboveThem)
+{
+    Use(GetX86Processor());
+    variables.emplace_back(new TestVariable());
+    Variable *local = variables.back().get();
+    local->name = file.symbols.AddName("_v8", local);
+    local->type = IntType();
+    places.emplace_back();
+    places.back().kind = kLocFrame;
+    places.back().value = -8;
+    local->AddLocation(&places.back());
+    Function *one = Fn("one", Convention("_cdecl"), 1);
+    Proc *sum = Callee({}, {});
+    sum->flags |= kProcCallKnown;
+    sum->variadic = true;
+    sum->paramStackSize = 4;
+    sum->params.Append(sum->NewVariable("", Location()));
+    const Case cases[] = {
+        {"the local next to the pushes",
+         [&] {
+             B({E(AddSp(-8)), E(Set(Sym(local), R(esi))), E(PushOf(C(2))), E(PushOf(C(1))), E(CallOf(sum)),
+                E(AddSp(8)), E(Ret(Sym(local)))});
+         },
+         "__esp = __esp - 8;\n_v8 = __esi;\nL00002000(1, 2);\nreturn _v8;\n"},
+        {"a slot left by an earlier call's push",
+         [&] {
+             B({E(AddSp(-8)), E(Set(Sym(local), R(esi))), E(PushOf(C(3))), E(CallOf(one)),
+                E(Set(N(kExprDeref, R(esp)), C(9))), E(PushOf(C(2))), E(PushOf(C(1))), E(CallOf(sum)),
+                E(AddSp(12)), E(Ret(Sym(local)))});
+         },
+         "__esp = __esp - 8;\n_v8 = __esi;\none(3);\nL00002000(1, 2, 9);\nreturn _v8;\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        c.build();
+        for (BasicBlock *block : proc.blocks)
+            block->ComputeStackOffsets();
+        RunSteps(8);
+        EXPECT_EQ(Text(), c.text);
+    }
+}
+
 // A call at a place its block does not hold is reported and left alone.
 TEST_F(DataFlowCalls, MisplacedCallIsReported)
 {
