@@ -316,26 +316,9 @@ bool DataFlow::SetUpForCall(int reg, const BasicBlock *block, int index) const
             return true;
         if (!call)
             continue;
-        const ExprNode *callee = call->left;
-        const Proc *known = callee && callee->kind == kExprSymbol && callee->payload.symbol &&
-                                    callee->payload.symbol->kind == kSymProc
-                                ? dynamic_cast<const Proc *>(callee->payload.symbol)
-                                : nullptr;
-        if (!known || known->jumpsOut || (!known->convention && (!known->changedRegs || !known->outputRegs)))
-            return false;
-        BitSet changed(static_cast<uint32_t>(count));
-        BitSet part(static_cast<uint32_t>(count));
-        known->GetChangedRegs(part);
-        changed.UnionWith(part);
-        known->GetOutputRegs(part);
-        changed.UnionWith(part);
-        known->GetInputRegs(part);
-        changed.UnionWith(part);
-        bool touches = false;
-        changed.ForEachMember([&](uint32_t r) {
-            touches = touches || processor_->GetRootRegister(static_cast<int>(r)) == root;
-        });
-        if (touches)
+        const Proc *known = CalledProc(call);
+        if (!known || known->jumpsOut || (!known->convention && (!known->changedRegs || !known->outputRegs)) ||
+            ProcTouchesRegister(*known, *processor_, root, true))
             return false;
     }
     // Set on the way into the block (in a branch before a join): an
@@ -395,24 +378,9 @@ bool DataFlow::ClobberedBeforeCall(int reg, const BasicBlock *block, int index) 
             continue;
         // A procedure of the program that neither changes nor returns in
         // the register leaves it as it was.
-        const ExprNode *callee = call->left;
-        const Proc *known = callee && callee->kind == kExprSymbol && callee->payload.symbol &&
-                                    callee->payload.symbol->kind == kSymProc
-                                ? dynamic_cast<const Proc *>(callee->payload.symbol)
-                                : nullptr;
-        if (!known || known->jumpsOut || (!known->convention && (!known->changedRegs || !known->outputRegs)))
-            return true;
-        BitSet changed(static_cast<uint32_t>(count));
-        BitSet part(static_cast<uint32_t>(count));
-        known->GetChangedRegs(part);
-        changed.UnionWith(part);
-        known->GetOutputRegs(part);
-        changed.UnionWith(part);
-        bool changes = false;
-        changed.ForEachMember([&](uint32_t r) {
-            changes = changes || processor_->GetRootRegister(static_cast<int>(r)) == root;
-        });
-        if (changes)
+        const Proc *known = CalledProc(call);
+        if (!known || known->jumpsOut || (!known->convention && (!known->changedRegs || !known->outputRegs)) ||
+            ProcTouchesRegister(*known, *processor_, root))
             return true;
     }
     return false;

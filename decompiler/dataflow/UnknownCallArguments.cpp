@@ -728,13 +728,40 @@ const Proc *VariadicCallee(const ExprNode *callee)
     return proc && proc->variadicRegisters ? proc : nullptr;
 }
 
+const Proc *CalledProc(const ExprNode *call)
+{
+    const ExprNode *callee = call ? call->left : nullptr;
+    if (!callee || callee->kind != kExprSymbol || !callee->payload.symbol || callee->payload.symbol->kind != kSymProc)
+        return nullptr;
+    return dynamic_cast<const Proc *>(callee->payload.symbol);
+}
+
+bool ProcTouchesRegister(const Proc &known, Processor &cpu, int root, bool reads)
+{
+    const int count = cpu.GetRegisterCount();
+    if (count <= 0)
+        return false;
+    BitSet touched(static_cast<uint32_t>(count));
+    BitSet part(static_cast<uint32_t>(count));
+    known.GetChangedRegs(part);
+    touched.UnionWith(part);
+    known.GetOutputRegs(part);
+    touched.UnionWith(part);
+    if (reads) {
+        known.GetInputRegs(part);
+        touched.UnionWith(part);
+    }
+    bool touches = false;
+    touched.ForEachMember([&](uint32_t r) { touches = touches || cpu.GetRootRegister(static_cast<int>(r)) == root; });
+    return touches;
+}
+
 int64_t ConstantBefore(const BasicBlock *block, int index, Processor &cpu, int reg)
 {
     const int64_t none = ExprNode::kNoConstant;
     if (reg < 0 || !block || index < 0 || index > block->statements.Count())
         return none;
     const int root = cpu.GetRootRegister(reg);
-    const int nRegs = std::max(cpu.GetRegisterCount(), 0);
     for (int j = index - 1; j >= 0; --j) {
         const Statement *s = block->statements.At(j);
         if (IsUntranslated(s, RootOf(s)))
@@ -778,22 +805,9 @@ int64_t ConstantBefore(const BasicBlock *block, int index, Processor &cpu, int r
             continue;
         // A procedure of the program that leaves the register alone keeps
         // it (a compiler sets the count before such a call).
-        const ExprNode *callee = call->left;
-        const Proc *known = callee && callee->kind == kExprSymbol && callee->payload.symbol &&
-                                    callee->payload.symbol->kind == kSymProc
-                                ? dynamic_cast<const Proc *>(callee->payload.symbol)
-                                : nullptr;
-        if (!known || known->jumpsOut || !known->changedRegs || !known->outputRegs)
-            return none;
-        BitSet used(static_cast<uint32_t>(nRegs));
-        BitSet part(static_cast<uint32_t>(nRegs));
-        known->GetChangedRegs(part);
-        used.UnionWith(part);
-        known->GetOutputRegs(part);
-        used.UnionWith(part);
-        bool changes = false;
-        used.ForEachMember([&](uint32_t r) { changes = changes || cpu.GetRootRegister(static_cast<int>(r)) == root; });
-        if (changes)
+        const Proc *known = CalledProc(call);
+        if (!known || known->jumpsOut || !known->changedRegs || !known->outputRegs ||
+            ProcTouchesRegister(*known, cpu, root))
             return none;
     }
     return none;

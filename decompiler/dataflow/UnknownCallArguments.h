@@ -21,8 +21,17 @@ bool CalleeInputsUnknown(const ExprNode *callee);
 
 // The procedure a call of `callee` goes to when it is variadic under a
 // convention whose callers pass the number of vector registers used
-// (Proc::variadic); none otherwise.
+// (Proc::variadicRegisters); none otherwise.
 const Proc *VariadicCallee(const ExprNode *callee);
+
+// The procedure of the program that call node `call` names; none when it
+// names anything else.
+const Proc *CalledProc(const ExprNode *call);
+
+// Whether procedure `known` may leave the register whose root is `root`
+// other than it was: it changes it or returns in it (with `reads`, also
+// when it reads it).
+bool ProcTouchesRegister(const Proc &known, Processor &cpu, int root, bool reads = false);
 
 // The constant last assigned to register `reg` (as a whole, or its low
 // part) before statement `index` of `block` in the block: none
