@@ -958,9 +958,10 @@ void Proc::SetFlagsFromResults()
             //   d = x * y  =>  flags = 0 compare ((x * y, twice as wide) >> w ^ x * y >> w - 1)
             ExprNode *product = sourceRoot->right;
             const int width = sourceRoot->left->size;
-            const bool overflow = !subtraction && !carrySum && !shiftOut && (kind == kExprULt || kind == kExprUGe) &&
-                                  product && product != sourceRoot && product->kind == kExprMul && product->left &&
-                                  product->right && product->left != product && product->right != product &&
+            const bool overflow = cpu->MaskedProductSetsCarry() && !subtraction && !carrySum && !shiftOut &&
+                                  (kind == kExprULt || kind == kExprUGe) && product && product != sourceRoot &&
+                                  product->kind == kExprMul && product->left && product->right &&
+                                  product->left != product && product->right != product &&
                                   (width == 2 || width == 4 || width == 8) && ExprNode::IsRegister(sourceRoot->left);
             if (carrySum && CarryOfCarryingSum(block, i, sourceBlock, source, kind))
                 continue;
