@@ -11,6 +11,8 @@
 //     =>  d = a & b; flags = d - 0; ...; if (flags K 0)
 //   d = a - b (flags); ...; if (flags K 0)
 //     =>  flags = a - b; d = a - b; ...; if (flags K 0)
+//   d = a * b (flags); ...; if (flags <u 0)   (the overflow of the product)
+//     =>  flags = 0 - (high half of a * b ^ a * b >> w - 1); d = a * b; ...
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -27,6 +29,7 @@
 #include "decompiler/StackStatements.h"
 #include "decompiler/dataflow/UnknownCallArguments.h"
 #include "ircore/BitSet.h"
+#include "ircore/Intrinsic.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
@@ -948,9 +951,21 @@ void Proc::SetFlagsFromResults()
                    shift->kind == kExprShl2) &&
                   ExprNode::IsConstantValue(shift->right) && ExprNode::ConstantValue(shift->right) == 1) ||
                  (shift->kind == kExprAdd && ExprNode::SameTree(shift->left, shift->right)));
+            // A product that keeps its low half (x86's imul of two or three
+            // operands) carries and overflows when the whole product does not
+            // fit: its high half is not the low half's sign. The compare goes
+            // before it, on the operands it reads:
+            //   d = x * y  =>  flags = 0 compare ((x * y, twice as wide) >> w ^ x * y >> w - 1)
+            ExprNode *product = sourceRoot->right;
+            const int width = sourceRoot->left->size;
+            const bool overflow = cpu->MaskedProductSetsCarry() && !subtraction && !carrySum && !shiftOut &&
+                                  (kind == kExprULt || kind == kExprUGe) && product && product != sourceRoot &&
+                                  product->kind == kExprMul && product->left && product->right &&
+                                  product->left != product && product->right != product &&
+                                  (width == 2 || width == 4 || width == 8) && ExprNode::IsRegister(sourceRoot->left);
             if (carrySum && CarryOfCarryingSum(block, i, sourceBlock, source, kind))
                 continue;
-            if ((carrySum || shiftOut) && !OnlyCarryReaders(sourceBlock, source, flags))
+            if ((carrySum || shiftOut || overflow) && !OnlyCarryReaders(sourceBlock, source, flags))
                 continue;
             // An operand that reads memory or the destination is loaded
             // into a temporary before the source, which it then reads, so
@@ -987,7 +1002,56 @@ void Proc::SetFlagsFromResults()
                 if (sourceRoot->right->kind == kExprAdd)
                     sourceRoot->right->right = ExprNode::Clone(sourceRoot->right->left);
             }
-            if (shiftOut) {
+            if (overflow) {
+                // An operand that names the destination (or memory) is read
+                // once, before the product.
+                for (ExprNode **operand : {&product->left, &product->right})
+                    loadFirst(*operand);
+            }
+            if (overflow) {
+                auto copied = [&](const ExprNode *tree) {
+                    ExprNode *made = ExprNode::CopyTree(tree, false);
+                    GrowableArray<ExprNode *> nodes;
+                    ExprNode::CollectNodes(made, nodes);
+                    for (ExprNode *node : nodes)
+                        NoteLocationNode(node);
+                    return made;
+                };
+                auto made = [&](uint32_t op, ExprNode *left, ExprNode *right, int size) {
+                    ExprNode *node = NewExprNode(op);
+                    node->left = left;
+                    node->right = right;
+                    node->size = static_cast<int16_t>(size);
+                    return node;
+                };
+                auto constant = [&](int64_t value, int size) {
+                    ExprNode *node = NewExprNode(kExprConstant);
+                    node->size = static_cast<int16_t>(size);
+                    Location *place = value ? NewLocation(kLocConstant) : nullptr;
+                    if (!place)
+                        return node;
+                    place->value = value;
+                    place->size = static_cast<uint8_t>(size);
+                    node->kind = kExprLocation;
+                    node->payload.location = place;
+                    NoteLocationNode(node);
+                    return node;
+                };
+                ExprNode *high = nullptr;
+                if (width == 8) {
+                    // No operation gives the 128-bit product: its high half
+                    // is the intrinsic.
+                    high = made(kExprIntrinsic, copied(product->left), copied(product->right), 8);
+                    high->payload.value = kIntrinsicMulHighSigned;
+                } else {
+                    ExprNode *wide = made(kExprMul, copied(product->left), copied(product->right), 2 * width);
+                    high = made(kExprSar, wide, constant(8 * width, 4), width);
+                }
+                ExprNode *low = made(kExprMul, copied(product->left), copied(product->right), width);
+                ExprNode *sign = made(kExprSar, low, constant(8 * width - 1, 1), width);
+                compare->left = constant(0, width);
+                compare->right = made(kExprXor, high, sign, width);
+            } else if (shiftOut) {
                 ExprNode *x = ExprNode::CopyTree(shift->left, false);
                 NoteLocationNode(x);
                 ExprNode *constant = NewExprNode(kExprConstant);
@@ -1048,7 +1112,7 @@ void Proc::SetFlagsFromResults()
             made->address = flagSource->address;
             made->stackOffset = flagSource->stackOffset;
             made->expr = NewExprTree(assign);
-            const bool before = subtraction || shiftOut;
+            const bool before = subtraction || shiftOut || overflow;
             const int at = before ? source : source + 1;
             sourceBlock->statements.InsertAt(at, made);
             if (before)

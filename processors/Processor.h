@@ -100,6 +100,11 @@ public:
     // logic): a condition that follows then tests that result. The base
     // answers false: the mask only says what kind of operation it is.
     virtual bool MaskedResultSetsFlags() const { return false; }
+    // Whether a multiply with a flags mask that keeps the low half of its
+    // product sets the carry (which the unsigned conditions read) when the
+    // whole product does not fit (x86's imul of two or three operands). The
+    // base answers false.
+    virtual bool MaskedProductSetsCarry() const { return false; }
     // Whether the named place `name` (a location of kind name) holds a
     // value that only the procedure's own code reads: no callee takes it
     // as an argument and no caller reads it after the return, so a write

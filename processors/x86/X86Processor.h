@@ -31,6 +31,7 @@ public:
     void SetName(const char *text) override;
     int GetInsnAlignment() override { return 1; }
     bool MaskedResultSetsFlags() const override { return true; }
+    bool MaskedProductSetsCarry() const override { return true; }
     // x86_64: "sil", "dil", "bpl", "spl" and the parts of r8-r15
     // ("r8d", "r8w", "r8b").
     const char *PartRegisterName(int reg, int bytes) override;

@@ -4,8 +4,9 @@
 // the result (or, for a subtraction, the operands) of the operation that set
 // the flags; an unsigned condition prints an unsigned comparison. The
 // structuring may print a condition negated, so either form is accepted.
-// Traps (hlt, ud2, break, teq) end their path. The carry of a one-operand
-// multiply and of a sum in memory are read too. VFP compares on ARM, moves
+// Traps (hlt, ud2, break, teq) end their path. The carry of a multiply
+// (one operand, and the overflow of two and three) and of a sum in memory
+// are read too. VFP compares on ARM, moves
 // on m68k and the conditional moves on a MIPS condition bit are read too.
 #include <gtest/gtest.h>
 
@@ -205,6 +206,22 @@ void ExpectX86Table(FlagsProgram &program, const std::string &a, const std::stri
     text = program.Text("f_imul_jno");
     EXPECT_TRUE(std::regex_search(text, std::regex(R"(if\(0 (<|>=) \(unsigned\)\(.* >> 32 \^ .* >> 31\)\))")))
         << text;
+    // imul of two and three operands (gcc's __builtin_mul_overflow, read by
+    // jo, cmovo and cmovno) overflows when the high half of the whole
+    // product is not the low half's sign; the operands are read from
+    // before the product replaced one of them.
+    for (const char *function : {"f_mul_overflow", "f_mul_overflow_imm", "f_mul_overflow_branch"}) {
+        text = program.Text(function);
+        EXPECT_TRUE(std::regex_search(
+            text, m, std::regex(R"(0 (<|>=) \(unsigned\)\((\w+) \* (\w+) >> 32 \^ (\w+) \* \3 >> 31\))")))
+            << function << "\n" << text;
+        const std::string right = m[3].str();
+        if (std::string(function) == "f_mul_overflow_imm")
+            EXPECT_EQ(right, "1000") << text;
+        else
+            EXPECT_TRUE(right == a || right == b) << function << "\n" << text;
+        EXPECT_EQ(text.find("flags"), std::string::npos) << function << "\n" << text;
+    }
     // A two-word sum in memory: the high word's adc adds the carry of the
     // low word's sum (the sum below its addend).
     text = program.Text("f_adc_memory");
@@ -230,6 +247,8 @@ TEST(ConditionFlags, X86)
     FlagsProgram program("flags-i686");
     ASSERT_TRUE(program.Loaded());
     ExpectX86Table(program, "_a4", "_a8");
+    // long is 32 bits wide here.
+    ExpectBranchOn(program, "f_mul_overflow_long", {"0", "<", "(unsigned)(_a8 * _a4 >> 32 ^ _a8 * _a4 >> 31)"});
     const std::string adc = program.Text("f_adc_chain"), sbb = program.Text("f_sbb_chain");
     EXPECT_TRUE(std::regex_search(adc, std::regex(kCarryChain))) << adc;
     EXPECT_TRUE(std::regex_search(sbb, std::regex(kBorrowChain))) << sbb;
@@ -240,6 +259,9 @@ TEST(ConditionFlags, X86_64)
     FlagsProgram program("flags-x86_64");
     ASSERT_TRUE(program.Loaded());
     ExpectX86Table(program, "__edi", "__esi");
+    // The high half of a 64-bit product is the intrinsic.
+    ExpectBranchOn(program, "f_mul_overflow_long",
+                   {"0", "<", "(unsigned long long)(__mulh(__rdi, __rsi) ^ __rdi * __rsi >> 63)"});
 }
 
 struct ProgramCase {
