@@ -25,6 +25,7 @@
 //   s: x = v; n: ... x ...  =>  s: (empty); n: ... v ...
 // when n reads x (any register of its chain) exactly once, x is not live
 // after n, and v could take x's place there.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
@@ -367,7 +368,10 @@ int DataFlow::Run()
 
 bool DataFlow::KeepIncomingApart()
 {
-    if (!proc || proc->blocks.IsEmpty() || nLocs <= 0)
+    // Register indices only: the sets below stay the processor's size
+    // however many temporaries the procedure has.
+    const int registers = std::min(nLocs, nRegs + regBase);
+    if (!proc || proc->blocks.IsEmpty() || registers <= 0)
         return false;
     BasicBlock *entry = proc->blocks.Items()[0];
     if (!entry)
@@ -379,7 +383,7 @@ bool DataFlow::KeepIncomingApart()
         if (loc->kind != kLocRegister || (loc->flags & kLocMemory))
             return -1;
         const int index = LocationIndex(loc);
-        return index < nLocs ? index : -1;
+        return index < registers ? index : -1;
     };
     auto namedWrite = [&](const Statement *s) -> int {
         const ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
@@ -390,7 +394,7 @@ bool DataFlow::KeepIncomingApart()
         if (!loc || loc->kind != kLocRegister || (loc->flags & kLocMemory))
             return -1;
         const int index = LocationIndex(loc);
-        return index < nLocs ? index : -1;
+        return index < registers ? index : -1;
     };
     // Only a register assigned by name somewhere can be mistaken.
     bool any = false;
@@ -407,7 +411,7 @@ bool DataFlow::KeepIncomingApart()
     for (size_t i = 0; i < blocks.size(); ++i)
         if (blocks[i])
             order.emplace(blocks[i], i);
-    const size_t width = static_cast<size_t>(nLocs);
+    const size_t width = static_cast<size_t>(registers);
     std::vector<std::vector<uint8_t>> reachIn(blocks.size(), std::vector<uint8_t>(width, 0));
     std::vector<uint8_t> queued(blocks.size(), 1);
     std::vector<size_t> work;
