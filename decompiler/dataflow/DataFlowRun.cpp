@@ -11,6 +11,9 @@
 //      stripping call results) while flagIterate and something went
 //   6. dead assignments with call results stripped
 //   7. flagIterate: single-use substitution
+//   8. full mode: a register parameter's incoming value read where the
+//      register may have been assigned by name goes through a copy:
+//        r = x; ... f(r, IN(r))   =>  t = IN(r); r = x; ... f(r, t)
 // Call destinations through variables (full mode), per call noted before
 // the single-assignment step (Proc::ComputeFrame) runs:
 //   t = c; ... call(t)                 => record (call's address, c)
