@@ -330,6 +330,11 @@ public:
     int Run();
     // Single-use substitution over every block.
     void SubstituteSingleUses();
+    // A register parameter's incoming value prints as its register: where
+    // a statement still assigns that register by name, the incoming value
+    // read past that assignment goes through a temporary copied from it at
+    // the entry instead. Answers whether anything changed.
+    bool KeepIncomingApart();
     // The two pipeline steps run on the procedure, whose data-flow object
     // is deleted afterwards. Answer Run's result.
     static int PropagateTemps(Proc *proc);

@@ -11,6 +11,9 @@
 //      stripping call results) while flagIterate and something went
 //   6. dead assignments with call results stripped
 //   7. flagIterate: single-use substitution
+//   8. full mode: a register parameter's incoming value read where the
+//      register may have been assigned by name goes through a copy:
+//        r = x; ... f(r, IN(r))   =>  t = IN(r); r = x; ... f(r, t)
 // Call destinations through variables (full mode), per call noted before
 // the single-assignment step (Proc::ComputeFrame) runs:
 //   t = c; ... call(t)                 => record (call's address, c)
@@ -25,6 +28,7 @@
 //   s: x = v; n: ... x ...  =>  s: (empty); n: ... v ...
 // when n reads x (any register of its chain) exactly once, x is not live
 // after n, and v could take x's place there.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
@@ -360,7 +364,146 @@ int DataFlow::Run()
             return result;
     }
     SubstituteSingleUses();
+    if (flagFull && KeepIncomingApart())
+        result = 1;
     return result;
+}
+
+bool DataFlow::KeepIncomingApart()
+{
+    // Register indices only: the sets below stay the processor's size
+    // however many temporaries the procedure has.
+    const int registers = std::min(nLocs, nRegs + regBase);
+    if (!proc || proc->blocks.IsEmpty() || registers <= 0)
+        return false;
+    BasicBlock *entry = proc->blocks.Items()[0];
+    if (!entry)
+        return false;
+    auto incomingIndex = [&](const ExprNode *n) -> int {
+        if (!n || n->kind != kExprParamLocation || !n->payload.location)
+            return -1;
+        const Location *loc = n->payload.location;
+        if (loc->kind != kLocRegister || (loc->flags & kLocMemory))
+            return -1;
+        const int index = LocationIndex(loc);
+        return index < registers ? index : -1;
+    };
+    auto namedWrite = [&](const Statement *s) -> int {
+        const ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
+        if (!root || (root->kind != kExprAssign && root->kind != kExprPop) || !root->left || root->left == root ||
+            root->left->kind != kExprLocation)
+            return -1;
+        const Location *loc = root->left->payload.location;
+        if (!loc || loc->kind != kLocRegister || (loc->flags & kLocMemory))
+            return -1;
+        const int index = LocationIndex(loc);
+        return index < registers ? index : -1;
+    };
+    // Only a register assigned by name somewhere can be mistaken.
+    bool any = false;
+    for (BasicBlock *block : proc->blocks)
+        if (block)
+            for (Statement *s : block->statements)
+                any = any || namedWrite(s) >= 0;
+    if (!any)
+        return false;
+    // Which of those registers some path may have assigned on the way to
+    // each block's start (an assignment's own reads come before its write).
+    const std::vector<BasicBlock *> blocks(proc->blocks.begin(), proc->blocks.end());
+    std::unordered_map<const BasicBlock *, size_t> order;
+    for (size_t i = 0; i < blocks.size(); ++i)
+        if (blocks[i])
+            order.emplace(blocks[i], i);
+    const size_t width = static_cast<size_t>(registers);
+    std::vector<std::vector<uint8_t>> reachIn(blocks.size(), std::vector<uint8_t>(width, 0));
+    std::vector<uint8_t> queued(blocks.size(), 1);
+    std::vector<size_t> work;
+    for (size_t i = blocks.size(); i-- > 0;)
+        work.push_back(i);
+    while (!work.empty()) {
+        const size_t i = work.back();
+        work.pop_back();
+        queued[i] = 0;
+        BasicBlock *block = blocks[i];
+        if (!block)
+            continue;
+        std::vector<uint8_t> out = reachIn[i];
+        for (Statement *s : block->statements) {
+            const int index = namedWrite(s);
+            if (index >= 0)
+                out[static_cast<size_t>(index)] = 1;
+        }
+        for (BasicBlock *next : block->successors) {
+            auto it = next ? order.find(next) : order.end();
+            if (it == order.end())
+                continue;
+            std::vector<uint8_t> &in = reachIn[it->second];
+            bool grew = false;
+            for (size_t k = 0; k < width; ++k)
+                if (out[k] && !in[k])
+                    in[k] = 1, grew = true;
+            if (grew && !queued[it->second]) {
+                queued[it->second] = 1;
+                work.push_back(it->second);
+            }
+        }
+    }
+    // Reads of the incoming value where the register may hold another.
+    std::vector<std::pair<ExprNode *, int>> moved;
+    NodeSet seen;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        BasicBlock *block = blocks[i];
+        if (!block)
+            continue;
+        std::vector<uint8_t> &overwritten = reachIn[i];
+        for (Statement *s : block->statements) {
+            if (!s || (s->kind != kStmtExpression && s->kind != kStmtIf) || !s->expr)
+                continue;
+            ExprNode::VisitPreOrder(s->expr->root, [&](ExprNode *n) {
+                const int index = incomingIndex(n);
+                if (index < 0)
+                    return ExprNode::Walk::kDescend;
+                if (overwritten[static_cast<size_t>(index)] && seen.Insert(n))
+                    moved.emplace_back(n, index);
+                return ExprNode::Walk::kSkip;
+            });
+            const int index = namedWrite(s);
+            if (index >= 0)
+                overwritten[static_cast<size_t>(index)] = 1;
+        }
+    }
+    if (moved.empty())
+        return false;
+    // One temporary per register, copied at the very start.
+    std::unordered_map<int, Location *> temps;
+    for (const auto &entryRead : moved) {
+        ExprNode *n = entryRead.first;
+        Location *&temp = temps[entryRead.second];
+        if (!temp) {
+            Location *place = n->payload.location;
+            temp = proc->NewTempLocation();
+            temp->size = place->size;
+            proc->NoteLocation(temp);
+            ExprNode *target = proc->NewExprNode(kExprLocation);
+            target->payload.location = temp;
+            target->size = place->size;
+            ExprNode *incoming = proc->NewExprNode(kExprParamLocation);
+            incoming->payload.location = place;
+            incoming->size = place->size;
+            ExprNode *assign = proc->NewExprNode(kExprAssign);
+            assign->left = target;
+            assign->right = incoming;
+            assign->size = place->size;
+            Statement *copy = proc->NewStatement(kStmtExpression);
+            copy->address = proc->Entry();
+            copy->expr = proc->NewExprTree(assign);
+            entry->statements.InsertAt(0, copy);
+        }
+        n->kind = kExprLocation;
+        n->payload.location = temp;
+    }
+    proc->TraceDump("------- Incoming Values Kept Apart --------\n");
+    return true;
 }
 
 namespace {

@@ -300,6 +300,40 @@ TEST_F(RegisterUncolor, ParameterCopyBeforeALoopToTheEntry)
     EXPECT_EQ(b0->statements[0]->expr->root->right->kind, static_cast<uint32_t>(kExprParamLocation));
 }
 
+// A register parameter's incoming value read where an assignment of the
+// register by name may have come first (on one path, as after a branch)
+// goes through a copy made at the entry; reads before any such assignment,
+// and the assignment's own reads, keep the parameter.
+TEST_F(RegisterUncolor, IncomingValueKeptApartFromLaterWrites)
+{
+    Location place;
+    place.kind = kLocRegister;
+    place.reg = rcx;
+    proc.params.Append(proc.NewVariable("", place));
+    proc.maxTemp = kTemps;
+    auto incoming = [&]() {
+        ExprNode *n = R(rcx);
+        n->kind = kExprParamLocation;
+        return n;
+    };
+    BasicBlock *b0 = B({E(Set(V("g"), incoming())), Branch(2)});
+    BasicBlock *b1 = B({E(Set(R(rcx), N(kExprAdd, incoming(), C(1))))});
+    BasicBlock *b2 = B({E(Set(V("h"), N(kExprAdd, incoming(), R(rcx)))), E(Ret())});
+    Edge(b0, b1), Edge(b0, b2), Edge(b1, b2);
+    DataFlow df(&proc);
+    EXPECT_TRUE(df.KeepIncomingApart());
+    EXPECT_EQ(Text(), "L0:\n_t7 = __rcx;\ng = __rcx;\nif (g < 5) goto L2;\nL1:\n__rcx = __rcx + 1;\nL2:\n"
+                      "h = _t7 + __rcx;\nreturn;\n");
+    ASSERT_EQ(b0->statements.Count(), 3);
+    EXPECT_EQ(b0->statements[0]->expr->root->right->kind, static_cast<uint32_t>(kExprParamLocation));
+    EXPECT_EQ(b1->statements[0]->expr->root->right->left->kind, static_cast<uint32_t>(kExprParamLocation));
+    // Without a later assignment of the register nothing changes.
+    Reset();
+    B({E(Set(V("g"), incoming())), E(Set(R(rdx), incoming())), E(Set(V("h"), R(rdx))), E(Ret())});
+    DataFlow again(&proc);
+    EXPECT_FALSE(again.KeepIncomingApart());
+}
+
 // A known callee writes the registers it returns in as well as those it
 // changes (its output set need not be among its changed ones): rax set
 // before the call is not what is read after it, whatever the call's

@@ -5,7 +5,8 @@
 # a conditional branch, passing their own argument on. MIPS, PowerPC and
 # x86-64 (GCC -O2) tail-call a callee of ten arguments, past the argument
 # registers: the stack ones are written again in the caller's own slots
-# or passed on from them.
+# or passed on from them. x86-64's rotated passes r8's incoming value on
+# after writing r8: the incoming value goes through a copy of its own.
 %mask-elapsed
 open tests/fixtures/tailcalls/tailcalls-i686-O2
 zav -O 9 when_big
@@ -30,3 +31,4 @@ zav -O 9 rotated
 zav -O 9 ends
 open tests/fixtures/tailcalls/tailargs-x86_64-O2
 zav -O 9 ends
+zav -O 9 rotated
