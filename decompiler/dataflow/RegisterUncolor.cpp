@@ -59,9 +59,7 @@ ExprNode *RootWriteNode(ExprNode *root)
 }
 
 // A load of an import slot ("__imp__NAME", under casts and one address-of)
-// or the imported function it already became: the data flow carries the
-// function in the register across the calls made through it, which a
-// split at each call would cut.
+// or the imported function it already became.
 bool LoadsImportSlot(const ExprNode *value)
 {
     if (value && value->kind == kExprSymbol && value->payload.symbol)
@@ -78,6 +76,21 @@ bool LoadsImportSlot(const ExprNode *value)
         return false;
     const char *name = operand->payload.symbol->NameText();
     return name && std::strncmp(name, "__imp__", 7) == 0;
+}
+
+// The register a call goes through (under dereferences and casts); none
+// for a call of a symbol.
+const ExprNode *CalleeRegister(const ExprNode *call)
+{
+    const ExprNode *callee = call->left != call ? call->left : nullptr;
+    for (int guard = 0; callee && guard < 8; ++guard) {
+        if (IsPlainRegisterNode(callee))
+            return callee;
+        if (callee->kind != kExprDeref && callee->kind != kExprCast)
+            return nullptr;
+        callee = callee->left != callee ? callee->left : nullptr;
+    }
+    return nullptr;
 }
 
 // Calls `visit` for each leading register parameter's register number.
@@ -105,6 +118,8 @@ RegisterScan::RegisterScan(Proc &proc, Processor *cpu) : proc_(proc), cpu_(cpu)
         roots_[static_cast<size_t>(r)] = root >= 0 && root < nRegs ? root : r;
     }
     unsafe.assign(static_cast<size_t>(nRegs), 0);
+    importLoads_.assign(static_cast<size_t>(nRegs), 0);
+    callsThrough_.assign(static_cast<size_t>(nRegs), 0);
     sharedReads.assign(static_cast<size_t>(nRegs), {});
 }
 
@@ -268,6 +283,13 @@ void RegisterScan::ScanProcedure(const std::unordered_set<const Statement *> *pa
         }
     }
     registerNodes_.clear();
+    // The data flow carries an imported function loaded into a register
+    // across the calls made through it, which a split at each call would
+    // cut. A load no call goes through (its calls already name the
+    // function) is an ordinary value.
+    for (int r = 0; r < nRegs; ++r)
+        if (importLoads_[static_cast<size_t>(r)] && callsThrough_[static_cast<size_t>(r)])
+            MarkUnsafe(r);
 }
 
 namespace {
@@ -428,8 +450,21 @@ void RegisterScan::ScanCall(const ExprNode *call, std::vector<uint16_t> &out, st
         return;
     }
     const Function *function = symbol && symbol->kind == kSymFunction ? static_cast<Function *>(symbol) : nullptr;
-    if (function)
-        LeadingRegisterParams(function->parameters, keepRead);
+    if (function) {
+        // A parameter register the argument chain already names is read
+        // through that node, which is renamed with its web; only one the
+        // chain leaves out is read by the call itself.
+        std::vector<int> passed;
+        NodeSet seen;
+        const ExprNode *link = call->right != call ? call->right : nullptr;
+        for (; link && link->kind == kExprSequence && seen.Insert(link); link = link->right != link ? link->right : nullptr)
+            if (link->left != link && IsPlainRegisterNode(link->left))
+                passed.push_back(Root(link->left->payload.location->reg));
+        LeadingRegisterParams(function->parameters, [&](int number) {
+            if (std::find(passed.begin(), passed.end(), Root(number)) == passed.end())
+                keepRead(number);
+        });
+    }
     // A callee whose registers are not known changes those of its own
     // convention, else of the processor's default one; any of them on a
     // processor without one.
@@ -495,7 +530,7 @@ void RegisterScan::ScanTree(ExprNode *root, std::vector<uint16_t> &out, std::vec
             Add(writeRoot, write, out, touched);
             noteNode(writeNode, reg, true);
             if (root->kind == kExprAssign && LoadsImportSlot(root->right))
-                MarkUnsafe(reg);
+                importLoads_[static_cast<size_t>(writeRoot)] = 1;
         }
         // The rest of the statement is the assigned value (a pop has none).
         walkFrom = root->kind == kExprAssign && root->right && root->right != root ? root->right : nullptr;
@@ -555,6 +590,9 @@ void RegisterScan::ScanTree(ExprNode *root, std::vector<uint16_t> &out, std::vec
         case kExprCall:
             // Its operands are read as well (a symbol callee names none).
             ScanCall(n, out, touched);
+            if (const ExprNode *through = CalleeRegister(n))
+                if (through->payload.location->reg < nRegs)
+                    callsThrough_[static_cast<size_t>(Root(through->payload.location->reg))] = 1;
             return ExprNode::Walk::kDescend;
         default:
             // A goto's targets (labels, the procedure, places outside it)

@@ -147,6 +147,10 @@ private:
     // Register node -> the first entry that names it, and whether it wrote
     // the register there.
     std::unordered_map<const ExprNode *, std::pair<int32_t, bool>> registerNodes_;
+    // Per root register: it is loaded with an imported function; a call
+    // is made through it. A register with both is not split.
+    std::vector<uint8_t> importLoads_;
+    std::vector<uint8_t> callsThrough_;
 };
 
 // One run of the register uncoloring over a procedure (see

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "binfile/Function.h"
 #include "binfile/Symbol.h"
 #include "foundation/Trace.h"
 #include "ircore/Location.h"
@@ -347,6 +348,46 @@ TEST_F(RegisterUncolor, CallsWriteTheirCalleesOutputs)
        E(Ret(C(0)))});
     Uncolor();
     EXPECT_EQ(Text(), "L0:\n_t7 = 1;\ng = _t7;\n__rdx = @zav 0x00002000@L00002000@();\nh = __rax;\nreturn 0;\n");
+}
+
+// A function held in a register: a load that no call goes through (the
+// calls already name the function, as a MIPS GOT load leaves them) is an
+// ordinary value; a register the calls go through keeps it. A register
+// parameter of a declared function that the call's argument chain names
+// is read through that node and renamed with its web.
+TEST_F(RegisterUncolor, FunctionsInRegistersAndDeclaredArguments)
+{
+    Function declared;
+    declared.name = file.symbols.AddName("fn", &declared);
+    TestVariable param;
+    Location inRdi;
+    inRdi.kind = kLocRegister;
+    inRdi.reg = rdi;
+    inRdi.size = 8;
+    param.AddLocation(&inRdi);
+    declared.AddParameter(&param);
+    auto function = [&] {
+        ExprNode *n = N(kExprSymbol);
+        n->payload.symbol = &declared;
+        return n;
+    };
+    auto callWithRdi = [&] { return N(kExprCall, function(), N(kExprSequence, R(rdi))); };
+    const UncolorCase cases[] = {
+        {"a loaded function no call goes through",
+         [&] {
+             B({E(Set(R(rcx), function())), E(Set(V("g"), R(rcx))), E(Set(R(rcx), C(2))), E(Set(V("h"), R(rcx)))});
+         },
+         "L0:\n_t7 = @zav fn@fn@;\ng = _t7;\n_t8 = 2;\nh = _t8;\n"},
+        {"calls through the loaded function",
+         [&] {
+             B({E(Set(R(rcx), function())), E(N(kExprCall, R(rcx))), E(Set(R(rcx), C(2))), E(Set(V("h"), R(rcx)))});
+         },
+         "L0:\n__rcx = @zav fn@fn@;\n__rcx();\n__rcx = 2;\nh = __rcx;\n"},
+        {"the argument chain names the parameter register",
+         [&] { B({E(Set(R(rdi), C(1))), E(callWithRdi()), E(Set(R(rdi), C(2))), E(Set(V("h"), R(rdi)))}); },
+         "L0:\n_t7 = 1;\n@zav fn@fn@(_t7);\n_t8 = 2;\nh = _t8;\n"},
+    };
+    ExpectTexts(cases);
 }
 
 std::string gTrace;
