@@ -297,8 +297,8 @@ class CallWritesCache {
 public:
     CallWritesCache(const Proc &caller, Processor &cpu, int n) : caller_(caller), cpu_(cpu), n_(n) {}
 
-    // Marks in `set` what a call of `call`'s callee writes.
-    void Add(const ExprNode *call, std::vector<uint8_t> &set)
+    // The roots a call of `call`'s callee writes, in increasing order.
+    const std::vector<int> &Roots(const ExprNode *call)
     {
         const Symbol *symbol =
             call->left && call->left != call && call->left->kind == kExprSymbol ? call->left->payload.symbol : nullptr;
@@ -312,8 +312,7 @@ public:
                     written.push_back(static_cast<int>(r));
             found = roots_.emplace(symbol, std::move(written)).first;
         }
-        for (int r : found->second)
-            set[static_cast<size_t>(r)] = 1;
+        return found->second;
     }
 
 private:
@@ -370,15 +369,19 @@ void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc,
         return answer;
     };
     // 1 written by an assignment, 2 by a call, in statement order (per
-    // block).
+    // block); `touched` lists the roots set in the block, so that a block
+    // costs its writes, not the processor's register count.
     std::vector<uint8_t> last(written.size(), 0);
-    // The registers the calls of one statement write, emptied after each
-    // statement that has a call.
-    std::vector<uint8_t> byCall(written.size(), 0);
+    std::vector<int> touched;
+    auto setLast = [&](int r, uint8_t how) {
+        uint8_t &mark = last[static_cast<size_t>(r)];
+        if (!mark)
+            touched.push_back(r);
+        mark = how;
+    };
     CallWritesCache callWrites(proc, cpu, n);
     std::vector<int> assigned; // the roots one statement assigns
     for (const BasicBlock *block : blocks) {
-        std::fill(last.begin(), last.end(), uint8_t{0});
         for (const Statement *s : block->statements) {
             ExprNode *root = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
             bool calls = false;
@@ -388,7 +391,10 @@ void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc,
             assigned.clear();
             ExprNode::VisitPreOrder(root, [&](ExprNode *node) {
                 if (node->kind == kExprCall) {
-                    callWrites.Add(node, byCall);
+                    for (int r : callWrites.Roots(node)) {
+                        written[static_cast<size_t>(r)] = 1;
+                        setLast(r, 2);
+                    }
                     calls = true;
                     result = leavesResult(node);
                 } else if ((node->kind == kExprAssign || node->kind == kExprPop) && node->left != node &&
@@ -399,24 +405,19 @@ void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc,
                 }
                 return ExprNode::IsPlaceNode(node) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
             });
-            if (calls) {
-                for (size_t r = 0; r < byCall.size(); ++r)
-                    if (byCall[r]) {
-                        written[r] = 1;
-                        last[r] = 2;
-                    }
-                if (result)
-                    last[static_cast<size_t>(resultRoot)] = 1;
-                std::fill(byCall.begin(), byCall.end(), uint8_t{0});
-            }
+            if (calls && result)
+                setLast(resultRoot, 1);
             for (int r : assigned) {
                 written[static_cast<size_t>(r)] = 1;
-                last[static_cast<size_t>(r)] = 1;
+                setLast(r, 1);
             }
         }
-        for (size_t r = 0; r < last.size(); ++r)
-            if (last[r] == 1)
-                lastByAssignment[r] = 1;
+        for (int r : touched) {
+            if (last[static_cast<size_t>(r)] == 1)
+                lastByAssignment[static_cast<size_t>(r)] = 1;
+            last[static_cast<size_t>(r)] = 0;
+        }
+        touched.clear();
     }
 }
 

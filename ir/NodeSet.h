@@ -11,6 +11,8 @@
 class NodeSet {
 public:
     // Adds `p` (never null); true when it was not in the set.
+    // The in-place search is all most walks need: it stays small enough
+    // to be inlined into them, and the table is kept out of line.
     bool Insert(const void *p)
     {
         if (slots_.empty()) {
@@ -21,23 +23,8 @@ public:
                 small_[smallCount_++] = p;
                 return true;
             }
-            Rehash(4 * kSmall);
-            for (size_t i = 0; i < smallCount_; ++i)
-                Place(small_[i]);
-            smallCount_ = 0;
         }
-        size_t slot = Find(p);
-        if (slots_[slot] == p)
-            return false;
-        if ((used_ + 1) * 2 > slots_.size()) {
-            Rehash(live_ * 3 > 4 * kSmall ? live_ * 3 : 4 * kSmall);
-            slot = Find(p);
-        }
-        if (slots_[slot] == nullptr)
-            ++used_;
-        slots_[slot] = p;
-        ++live_;
-        return true;
+        return InsertInTable(p);
     }
 
     bool Contains(const void *p) const
@@ -70,6 +57,29 @@ public:
 
 private:
     static constexpr size_t kSmall = 16;
+
+    // Adds `p` once the in-place entries are full or the table is in use.
+    __attribute__((noinline)) bool InsertInTable(const void *p)
+    {
+        if (slots_.empty()) {
+            Rehash(4 * kSmall);
+            for (size_t i = 0; i < smallCount_; ++i)
+                Place(small_[i]);
+            smallCount_ = 0;
+        }
+        size_t slot = Find(p);
+        if (slots_[slot] == p)
+            return false;
+        if ((used_ + 1) * 2 > slots_.size()) {
+            Rehash(live_ * 3 > 4 * kSmall ? live_ * 3 : 4 * kSmall);
+            slot = Find(p);
+        }
+        if (slots_[slot] == nullptr)
+            ++used_;
+        slots_[slot] = p;
+        ++live_;
+        return true;
+    }
 
     // Marks a slot whose entry was erased; probing goes on past it.
     static const void *Tomb() { return reinterpret_cast<const void *>(uintptr_t(1)); }

@@ -41,6 +41,38 @@ void Format512(char (&buffer)[512], const char *format, Args... args)
     std::snprintf(buffer, sizeof buffer, format, args...);
 }
 
+// The status is refreshed after every address the walk takes, and most
+// refreshes show the numbers of the one before: each text is kept with
+// the numbers it shows and made again only when one of them changes.
+// (Per thread: nothing but the numbers decides the text.)
+const char *ElapsedText(uint32_t seconds)
+{
+    thread_local char text[512];
+    thread_local uint32_t shown = 0;
+    thread_local bool made = false;
+    if (!made || seconds != shown) {
+        Format512(text, "Elapsed time: %d sec.", static_cast<int>(seconds));
+        shown = seconds;
+        made = true;
+    }
+    return text;
+}
+
+const char *CountersText(int procs, int labels, int branches, int coveredKb, int sizeKb)
+{
+    thread_local char text[512];
+    thread_local int shown[5];
+    thread_local bool made = false;
+    const int counters[5] = {procs, labels, branches, coveredKb, sizeKb};
+    if (!made || std::memcmp(counters, shown, sizeof counters) != 0) {
+        Format512(text, "%d Procs, %d Labels, %d Branches, %d / %d kB covered", procs, labels, branches, coveredKb,
+                  sizeKb);
+        std::memcpy(shown, counters, sizeof counters);
+        made = true;
+    }
+    return text;
+}
+
 } // namespace
 
 void Workspace::StartTimer() { startTime = NowSeconds(); }
@@ -50,9 +82,7 @@ uint32_t Workspace::ElapsedSeconds() const { return NowSeconds() - startTime; }
 void Workspace::ShowElapsed(const char *message)
 {
     AppSetStatus(2, message ? message : "");
-    char buffer[512];
-    Format512(buffer, "Elapsed time: %d sec.", static_cast<int>(ElapsedSeconds()));
-    AppSetStatus(3, buffer);
+    AppSetStatus(3, ElapsedText(ElapsedSeconds()));
 }
 
 void Workspace::ShowAnalysisStatus(const char *message)
@@ -85,12 +115,9 @@ void Workspace::ShowAnalysisStatus(const char *message)
                 covered += region->CoveredBytes();
         }
     }
-    char buffer[512];
-    Format512(buffer, "%d Procs, %d Labels, %d Branches, %d / %d kB covered", procs, labels, branches,
-              static_cast<int>(covered / 1024), static_cast<int>(size / 1024));
-    AppSetStatus(2, buffer);
-    Format512(buffer, "Elapsed time: %d sec.", static_cast<int>(ElapsedSeconds()));
-    AppSetStatus(3, buffer);
+    AppSetStatus(2, CountersText(procs, labels, branches, static_cast<int>(covered / 1024),
+                                 static_cast<int>(size / 1024)));
+    AppSetStatus(3, ElapsedText(ElapsedSeconds()));
 }
 
 void Workspace::SetProjectState(int) {}

@@ -216,6 +216,36 @@ TEST_F(ServicesTest, StatusCountsProceduresLabelsAndBranches)
                               "status 3: Elapsed time: 0 sec.\n");
 }
 
+TEST_F(ServicesTest, StatusTextsFollowEveryChangeOfTheirNumbers)
+{
+    // Repeated refreshes show the same texts; each change of a count or of
+    // the elapsed second shows at the next refresh, and so does a return
+    // to an earlier value.
+    gWorkspace.StartTimer();
+    BinaryFile *file = new BinaryFile("counted");
+    gWorkspace.project->AddFile(file);
+    ProcList *procs = ProcList::ForFile(file->symbols);
+    gWorkspace.ShowAnalysisStatus();
+    procs->AddProc(Address(0x10));
+    gWorkspace.ShowAnalysisStatus();
+    gWorkspace.startTime -= 3;
+    gWorkspace.ShowAnalysisStatus();
+    gWorkspace.ShowElapsed("step");
+    gWorkspace.startTime += 3;
+    gWorkspace.project->Clear();
+    gWorkspace.ShowAnalysisStatus();
+    EXPECT_EQ(app_->Status(), "status 2: 0 Procs, 0 Labels, 0 Branches, 0 / 0 kB covered\n"
+                              "status 3: Elapsed time: 0 sec.\n"
+                              "status 2: 1 Procs, 0 Labels, 0 Branches, 0 / 0 kB covered\n"
+                              "status 3: Elapsed time: 0 sec.\n"
+                              "status 2: 1 Procs, 0 Labels, 0 Branches, 0 / 0 kB covered\n"
+                              "status 3: Elapsed time: 3 sec.\n"
+                              "status 2: step\n"
+                              "status 3: Elapsed time: 3 sec.\n"
+                              "status 2: 0 Procs, 0 Labels, 0 Branches, 0 / 0 kB covered\n"
+                              "status 3: Elapsed time: 0 sec.\n");
+}
+
 TEST_F(ServicesTest, LoadDeclFileReportsAMissingFile)
 {
     EXPECT_EQ(gWorkspace.LoadDeclFile(Path("none.h").c_str(), nullptr), nullptr);

@@ -1,0 +1,42 @@
+// NodeSet: membership stays right across the move from the in-place
+// entries to the hash table, through growth and after erasures.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ir/NodeSet.h"
+
+namespace {
+
+TEST(NodeSetTest, EachEntryIsNewOnceAcrossTheMoveToTheTableAndItsGrowth)
+{
+    std::vector<int> nodes(1000);
+    for (size_t count : {1u, 16u, 17u, 1000u}) {
+        NodeSet set;
+        for (size_t i = 0; i < count; ++i) {
+            EXPECT_TRUE(set.Insert(&nodes[i])) << count << " " << i;
+            // An entry added before is found again, wherever it is kept.
+            EXPECT_FALSE(set.Insert(&nodes[i / 2])) << count << " " << i;
+        }
+        for (size_t i = 0; i < nodes.size(); ++i)
+            EXPECT_EQ(set.Contains(&nodes[i]), i < count) << count << " " << i;
+    }
+}
+
+TEST(NodeSetTest, AnErasedEntryIsNewAgain)
+{
+    std::vector<int> nodes(40);
+    for (size_t count : {8u, 40u}) {
+        NodeSet set;
+        for (size_t i = 0; i < count; ++i)
+            set.Insert(&nodes[i]);
+        for (size_t i = 0; i < count; i += 2)
+            set.Erase(&nodes[i]);
+        for (size_t i = 0; i < count; ++i)
+            EXPECT_EQ(set.Insert(&nodes[i]), i % 2 == 0) << count << " " << i;
+        for (size_t i = 0; i < count; ++i)
+            EXPECT_TRUE(set.Contains(&nodes[i]));
+    }
+}
+
+} // namespace
