@@ -1109,15 +1109,20 @@ void ELFFile::ReadMipsGotImports()
             continue;
         String slotName("__imp__");
         slotName.Append(name);
-        Variable *variable = new Variable(Address(slot));
-        variable->name = symbols.AddName(slotName.Text(), variable);
-        variable->linkageName = variable->name;
-        Location *location = new Location(kLocAbsolute, Address(slot));
-        location->size = static_cast<uint8_t>(wordSize);
-        symbols.Adopt(location);
-        variable->AddLocation(location);
-        symbols.AddVariable(variable);
+        AddGotVariable(slot, slotName.Text(), wordSize);
     }
+}
+
+void ELFFile::AddGotVariable(uint64_t slot, const char *name, uint64_t wordSize)
+{
+    Variable *variable = new Variable(Address(slot));
+    variable->name = symbols.AddName(name, variable);
+    variable->linkageName = variable->name;
+    Location *location = new Location(kLocAbsolute, Address(slot));
+    location->size = static_cast<uint8_t>(wordSize);
+    symbols.Adopt(location);
+    variable->AddLocation(location);
+    symbols.AddVariable(variable);
 }
 
 void ELFFile::LabelMipsGotReserved()
@@ -1140,14 +1145,7 @@ void ELFFile::LabelMipsGotReserved()
             if (!ReadMappedWord(slot, static_cast<uint32_t>(wordSize), word) || !(word >> (wordSize * 8 - 1)))
                 continue;
         }
-        Variable *variable = new Variable(Address(slot));
-        variable->name = symbols.AddName(names[index], variable);
-        variable->linkageName = variable->name;
-        Location *location = new Location(kLocAbsolute, Address(slot));
-        location->size = static_cast<uint8_t>(wordSize);
-        symbols.Adopt(location);
-        variable->AddLocation(location);
-        symbols.AddVariable(variable);
+        AddGotVariable(slot, names[index], wordSize);
     }
 }
 

@@ -163,6 +163,9 @@ private:
     // stubs call through it), entry 1, when its word has the top bit set
     // (a GNU extension), the module pointer.
     void LabelMipsGotReserved();
+    // A variable named `name` over the GOT word at `slot` (`wordSize`
+    // bytes), as the two above make.
+    void AddGotVariable(uint64_t slot, const char *name, uint64_t wordSize);
     // Procedure labels at the import stubs of the code (ElfPltStubs), named
     // by the import each jumps through (the "__imp__" variables that
     // ReadImports made) or by the dynamic symbol it hands the lazy resolver.

@@ -241,6 +241,9 @@ public:
     // NoteLocation for the Location of a location node (kExprParamLocation,
     // kExprLocation); answers the node.
     ExprNode *NoteLocationNode(ExprNode *node);
+    // A copy of `tree` (ExprNode::CopyTree, shared nodes copied once) whose
+    // location nodes are noted.
+    ExprNode *CopyNotedTree(const ExprNode *tree);
     // The last equal entry loses one use (not below 0).
     void RemoveLocation(const Location *location);
     // Removes the last local whose first location equals it and sets the

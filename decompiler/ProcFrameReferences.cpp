@@ -829,14 +829,7 @@ bool Proc::CarryOfCarryingSum(BasicBlock *block, int &reader, BasicBlock *source
         ExprNode::References(c, d->payload.location) ||
         !(difference ? LeavesReads(block, source, reader, {s, c}) : LeavesReads(block, source, reader, {d, s, c})))
         return false;
-    auto copy = [this](const ExprNode *tree) {
-        ExprNode *made = ExprNode::CopyTree(tree, false);
-        GrowableArray<ExprNode *> nodes;
-        ExprNode::CollectNodes(made, nodes);
-        for (ExprNode *node : nodes)
-            NoteLocationNode(node);
-        return made;
-    };
+    auto copy = [this](const ExprNode *tree) { return CopyNotedTree(tree); };
     auto node = [this, d](uint32_t k, ExprNode *left, ExprNode *right) {
         ExprNode *made = NewExprNode(k);
         made->left = left;
@@ -1009,14 +1002,7 @@ void Proc::SetFlagsFromResults()
                     loadFirst(*operand);
             }
             if (overflow) {
-                auto copied = [&](const ExprNode *tree) {
-                    ExprNode *made = ExprNode::CopyTree(tree, false);
-                    GrowableArray<ExprNode *> nodes;
-                    ExprNode::CollectNodes(made, nodes);
-                    for (ExprNode *node : nodes)
-                        NoteLocationNode(node);
-                    return made;
-                };
+                auto copied = [&](const ExprNode *tree) { return CopyNotedTree(tree); };
                 auto made = [&](uint32_t op, ExprNode *left, ExprNode *right, int size) {
                     ExprNode *node = NewExprNode(op);
                     node->left = left;
@@ -1077,21 +1063,13 @@ void Proc::SetFlagsFromResults()
                 compare->left->left = sourceRoot->left->left;
                 compare->left->right = sourceRoot->left->right;
                 NoteLocationNode(compare->left);
-                compare->right = ExprNode::CopyTree(sum->right, false);
-                GrowableArray<ExprNode *> copied;
-                ExprNode::CollectNodes(compare->right, copied);
-                for (ExprNode *node : copied)
-                    NoteLocationNode(node);
+                compare->right = CopyNotedTree(sum->right);
             } else if (subtraction) {
                 // A subtraction sets the flags as the compare of its operands
                 // does (the carry too): that compare goes before it, and it
                 // stops being a flag source of its own.
-                compare->left = ExprNode::CopyTree(difference->left, false);
-                compare->right = ExprNode::CopyTree(difference->right, false);
-                GrowableArray<ExprNode *> copied;
-                ExprNode::CollectNodes(compare, copied);
-                for (ExprNode *node : copied)
-                    NoteLocationNode(node);
+                compare->left = CopyNotedTree(difference->left);
+                compare->right = CopyNotedTree(difference->right);
             } else {
                 ExprNode *d = ExprNode::Clone(sourceRoot->left);
                 d->left = sourceRoot->left->left;

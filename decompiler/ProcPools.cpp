@@ -213,6 +213,16 @@ ExprNode *Proc::NoteLocationNode(ExprNode *node)
     return node;
 }
 
+ExprNode *Proc::CopyNotedTree(const ExprNode *tree)
+{
+    ExprNode *made = ExprNode::CopyTree(tree, false);
+    GrowableArray<ExprNode *> nodes;
+    ExprNode::CollectNodes(made, nodes);
+    for (ExprNode *node : nodes)
+        NoteLocationNode(node);
+    return made;
+}
+
 void Proc::RemoveLocation(const Location *location)
 {
     if (!location)

@@ -1583,24 +1583,6 @@ bool IsTailCallSite(const BasicBlock *block, int index)
     return returns;
 }
 
-// How many integer arguments a convention passes in registers before the
-// first one on the stack.
-int RegisterArguments(CallingConvention &cc, int pointerSize)
-{
-    Type integer;
-    integer.kind = kTypeInteger;
-    integer.size = pointerSize > 0 ? pointerSize : 4;
-    ParamState state;
-    cc.NextArgLocation(state, nullptr, nullptr);
-    constexpr int kMaxRegisterArguments = 32;
-    int count = 0;
-    Location where;
-    while (count < kMaxRegisterArguments && cc.NextArgLocation(state, &integer, &where) &&
-           where.kind == kLocRegister)
-        ++count;
-    return count;
-}
-
 // How many arguments a call took from its callee's convention.
 int ConventionLinks(const ExprNode *call)
 {
@@ -1709,7 +1691,7 @@ bool DataFlow::CollectTailCallArguments(CallSite &site, int32_t bytes, Function 
     // register ones the call takes: only for a callee known to take stack
     // arguments, with every argument register placed.
     const bool registersFirst = !FirstArgumentOnStack(*cc, processor_->pointerSize);
-    if (registersFirst && (bytes <= 0 || ConventionLinks(site.call) < RegisterArguments(*cc, processor_->pointerSize)))
+    if (registersFirst && (bytes <= 0 || ConventionLinks(site.call) < static_cast<int>(ArgumentRegisters(*cc, processor_->pointerSize).size())))
         return false;
     // The statements' stack offsets hold up to the first assignment of the
     // stack pointer that is no step by a constant.
