@@ -30,8 +30,8 @@ int IntegerResultRoot(Processor &cpu)
 int FloatResultRoot(Processor &cpu)
 {
     // By processor: the register its compilers return a float or double
-    // in (SPARC's double in the pair %f0:%f1, named by %f0). MIPS keeps
-    // its floating-point registers outside the register list.
+    // in (SPARC's double in the pair %f0:%f1, named by %f0; MIPS's in
+    // $f0, or the pair $f0:$f1).
     static const struct {
         const char *processor;
         const char *reg;
@@ -41,6 +41,8 @@ int FloatResultRoot(Processor &cpu)
         {"m68k", "fp0"},
         {"PowerPC", "f1"},
         {"Sparc", "f0"},
+        {"MIPS", "f0"},
+        {"MIPSLE", "f0"},
     };
     const char *processor = cpu.name.Text();
     if (!processor)

@@ -5,16 +5,21 @@ namespace {
 
 const int kSlot = 4;
 // AT (1), v0-v1 (2-3), a0-a3 (4-7), t0-t7 (8-15), t8-t9 (24-25), ra (31,
-// the call's own link), flags (33) and the comparison register (34).
-const int kChanged[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 31, 33, 34, -1};
+// the call's own link), flags (33), the comparison register (34) and the
+// floating-point registers the callee need not keep, f0-f19 (35-54).
+const int kChanged[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 24, 25, 31, 33, 34,
+                        35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, -1};
 const int kOutput[] = {2, -1};
+const int kFloatOutput[] = {kMIPSF0, -1};
 const int kNone[] = {-1};
+// The floating-point argument registers: f12, f14.
+const int kFloatArguments = 2;
 
 } // namespace
 
 void SetMIPSRegisterSets(CallingConvention &cc)
 {
-    cc.SetRegisterSets(kChanged, kNone, kOutput, kNone, kMIPSConventionSetSize);
+    cc.SetRegisterSets(kChanged, kNone, kOutput, kFloatOutput, kMIPSConventionSetSize);
 }
 
 MIPSCdeclCallingConvention::MIPSCdeclCallingConvention(const char *text) : CallingConvention(text, 0)
@@ -26,14 +31,35 @@ bool MIPSCdeclCallingConvention::NextArgLocation(ParamState &state, Type *type, 
 {
     if (!out) {
         state.nextIntReg = kMIPSA0;
-        state.nextFloatReg = 4; // no floating argument is placed
+        // Floating-point argument registers used so far; kFloatArguments
+        // once another argument came first.
+        state.nextFloatReg = 0;
         // The four argument registers keep home slots at the bottom of
         // the argument area: the fifth argument is at 16.
         state.stackOffset = 4 * kSlot;
         return true;
     }
+    if (IsFloat(type)) {
+        const bool isDouble = StackBytes(type, kSlot) > kSlot;
+        int next = state.nextIntReg;
+        if (isDouble && next <= kMIPSA3 && (next - kMIPSA0) % 2 != 0)
+            ++next;
+        if (next > kMIPSA3) {
+            // Past the registers' slots: on the stack, a double aligned.
+            if (isDouble && state.stackOffset % 8 != 0 && state.stackOffset < 0x7FFFFFF0)
+                state.stackOffset += kSlot;
+            state.nextIntReg = next;
+            state.nextFloatReg = kFloatArguments;
+            return PlaceOnStack(state, type, out, kSlot);
+        }
+        state.nextIntReg = next + (isDouble ? 2 : 1);
+        if (state.nextFloatReg < 0 || state.nextFloatReg >= kFloatArguments)
+            return false; // in integer registers: not a place of one register
+        return PlaceInRegister(out, kMIPSF12 + 2 * state.nextFloatReg++);
+    }
     if (!IsIntegerLike(type))
         return false;
+    state.nextFloatReg = kFloatArguments;
     if (state.nextIntReg >= kMIPSA0 && state.nextIntReg <= kMIPSA3)
         return PlaceInRegister(out, state.nextIntReg++);
     return PlaceOnStack(state, type, out, kSlot);

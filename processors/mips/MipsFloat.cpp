@@ -59,16 +59,25 @@ bool MipsFormatFloat(uint64_t address, uint32_t w, char* out, size_t outSize)
         return Write(out, outSize,
                      std::snprintf(out, outSize, "%s %s,%s,fcc%u", ((w >> 16) & 1) ? "movt" : "movf",
                                    MipsRegisterName(MipsRd(w)), MipsRegisterName(rs), unsigned((w >> 18) & 7)));
+    case 0x13: {  // COP1X: madd, msub, nmadd, nmsub.fmt fd,fr,fs,ft
+        static const char* const kNames[4] = {"madd", "msub", "nmadd", "nmsub"};
+        const uint32_t funct = w & 0x3F, fmt = funct & 7;
+        if (funct < 0x20 || (fmt != 0 && fmt != 1))
+            return false;
+        return Write(out, outSize, std::snprintf(out, outSize, "%s.%c f%u,f%u,f%u,f%u", kNames[(funct >> 3) - 4],
+                                                 fmt ? 'd' : 's', fd, rs, fs, ft));
+    }
     case 0x11:
         break;
     default:
         return false;
     }
-    // Moves between the register files.
-    if (rs == 0 || rs == 4 || rs == 2 || rs == 6) {
+    // Moves between the register files (mfhc1 and mthc1 the high half of a
+    // 64-bit register).
+    if (rs <= 7 && rs != 1 && rs != 5) {
         if ((w & 0x7FF) != 0)
             return false;
-        static const char* const kMoves[8] = {"mfc1", nullptr, "cfc1", nullptr, "mtc1", nullptr, "ctc1", nullptr};
+        static const char* const kMoves[8] = {"mfc1", nullptr, "cfc1", "mfhc1", "mtc1", nullptr, "ctc1", "mthc1"};
         return Write(out, outSize, std::snprintf(out, outSize, "%s %s,f%u", kMoves[rs], MipsRegisterName(rt), fs));
     }
     if (rs == 8) {  // bc1f, bc1t and their "likely" forms

@@ -14,7 +14,7 @@ struct MipsMicroOperand {
         Temp,      // temporary number `temp` (1, 2, ... in order of creation within one translation)
         GotSlot,   // global-offset-table slot at offset `value`, `size` 4
         Absolute,  // absolute address `value` (the instruction an assembly placeholder stands for)
-        FloatReg,  // floating-point register `value` (named "f" and its number), of `size`
+        FloatReg,  // floating-point register `value` (register f0 + `value` of the list), of `size`
         FloatCond, // floating-point condition bit `value` (named "fcc" and its number)
         HiLo,      // the multiply/divide result half `value`: 0 "hi", 1 "lo" (4 bytes)
     };

@@ -160,11 +160,15 @@ bool MIPSProcessor::EmitMicroCode(InsnCode &code, const MipsMicroCode &micro)
             }
             break;
         case MipsMicroOperand::FloatReg:
+            // A register of the list, as wide as the value it holds.
+            loc = NewRegisterLoc(kMipsRegF0 + static_cast<int>(o.value & 31));
+            if (loc)
+                loc->size = o.size;
+            break;
         case MipsMicroOperand::FloatCond: {
             // No register of the list: a named place.
             char name[16];
-            std::snprintf(name, sizeof name, "%s%d", o.kind == MipsMicroOperand::FloatReg ? "f" : "fcc",
-                          static_cast<int>(o.value & 31));
+            std::snprintf(name, sizeof name, "fcc%d", static_cast<int>(o.value & 7));
             loc = NewConstLoc(0, o.size);
             if (loc) {
                 loc->kind = kLocName;

@@ -40,9 +40,15 @@ public:
     // Position-independent code calls through t9, so a procedure that
     // reads t9 first (gcc's gp set-up) reads its own address.
     int EntryAddressRegister() const override { return kMipsRegT9; }
-    // DWARF numbers the 32 general registers as this processor does (0-31); the
-    // floating-point and special numbers above have no register here.
-    int MapDwarfRegister(uint64_t number) override { return number < 32 ? (int)number : -1; }
+    // DWARF numbers the 32 general registers as this processor does (0-31)
+    // and the floating-point registers f0-f31 as 32-63; the special numbers
+    // above have no register here.
+    int MapDwarfRegister(uint64_t number) override
+    {
+        if (number < 32)
+            return (int)number;
+        return number < 64 ? kMipsRegF0 + (int)(number - 32) : -1;
+    }
     // Text (".long 0x%x" for a word no row accepts), length, mnemonic and
     // operands, then the call, branch and return tests with the decoder's
     // bytes (GetMaxInsnLength of them). True when a test matched.

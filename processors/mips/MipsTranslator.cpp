@@ -22,10 +22,16 @@
 //   movf/movt rd,rs,N  T = fccN (mask 15); rd = T ==|!= 0 ? rs0 : rd (a select)
 //   lwc1/ldc1 ft,imm(rs)  T = rs + imm; ft = *(4|8 bytes *)T    swc1/sdc1: *T = ft
 //   mtc1 rt,fs   fs = rt0 (4 bytes)   mfc1 rt,fs: rt = fs
+//   mthc1 rt,fs  L = fs & 0xFFFFFFFF; H = rt << 32; fs = L | H (8 bytes; fs = fs & 0xFFFFFFFF for zero)
+//   mfhc1 rt,fs  rt = fs >> 32
+//   madd/msub.fmt fd,fr,fs,ft  P = fs * ft; fd = P +|- fr
+//   nmadd.fmt    P = fs * ft; S = P + fr; fd = 0 - S    nmsub: fd = fr - P
 //   add/sub/mul/div.fmt fd,fs,ft  fd = fs op ft    mov.fmt: fd = fs; neg.fmt: fd = 0 - fs
 //   cvt.d/s.fmt fd,fs  fd = (double|float)fs    cvt.w.fmt, trunc.w.fmt: fd = (int)fs
-// The floating-point registers and condition bits are named places (f12,
-// fcc0), outside the register list; a double's register names the pair.
+// The floating-point registers are registers of the list (f0-f31, after
+// _cmp), as wide as the value an instruction reads or writes; a double's
+// even register names the pair. The condition bits are named places
+// (fcc0), outside the register list.
 // A transfer with a slot that is not translated (bal, bgezal, bltzal)
 // is 8 bytes as well: its slot's code (or placeholder), then
 // an assembly placeholder for the transfer itself, in the order they run.
@@ -589,6 +595,23 @@ bool MipsTranslator::TranslateFloatOp(MipsMicroCode& code, uint32_t w)
             ok = ok && Emit(code, kExprAssign, size, 0, freg(rt, size), Mem(T, size));
         else
             ok = ok && Emit(code, kExprAssign, size, 0, Mem(T, size), freg(rt, size));
+    } else if (op == 0x13) {  // madd, msub, nmadd, nmsub.fmt fd,fr,fs,ft
+        const uint32_t funct = w & 0x3F, fmt = funct & 7, fd = MipsSa(w), fs = MipsRd(w);
+        if (funct < 0x20 || (fmt != 0 && fmt != 1))
+            return false;
+        const uint8_t size = fmt ? 8 : 4;
+        const uint32_t kind = funct >> 3;  // 4 madd, 5 msub, 6 nmadd, 7 nmsub
+        MipsMicroOperand P = NewTemp(code, size);
+        ok = Emit(code, kExprMul, size, 0, P, freg(fs, size), freg(rt, size));
+        if (kind == 4 || kind == 5) {
+            ok = ok && Emit(code, kind == 4 ? kExprAdd : kExprSub, size, 0, freg(fd, size), P, freg(rs, size));
+        } else if (kind == 7) {
+            ok = ok && Emit(code, kExprSub, size, 0, freg(fd, size), freg(rs, size), P);
+        } else {
+            MipsMicroOperand S = NewTemp(code, size);
+            ok = ok && Emit(code, kExprAdd, size, 0, S, P, freg(rs, size)) &&
+                 Emit(code, kExprSub, size, 0, freg(fd, size), Const(0, size), S);
+        }
     } else if (op != 0x11) {
         return false;
     } else if ((rs == 0 || rs == 4) && (w & 0x7FF) == 0) {  // mfc1, mtc1
@@ -598,6 +621,23 @@ bool MipsTranslator::TranslateFloatOp(MipsMicroCode& code, uint32_t w)
             ok = Emit(code, kExprConstant, 1, 0, Const(0, 1));
         else
             ok = Emit(code, kExprAssign, 4, 0, RtLoc(w), freg(MipsRd(w), 4));
+    } else if ((rs == 3 || rs == 7) && (w & 0x7FF) == 0) {  // mfhc1, mthc1: the high word
+        const uint32_t fs = MipsRd(w);
+        if (rs == 3) {
+            ok = rt == 0 ? Emit(code, kExprConstant, 1, 0, Const(0, 1))
+                         : Emit(code, kExprShr, 4, 0, RtLoc(w), freg(fs, 8), Const(32));
+        } else {
+            // fs = fs & 0xFFFFFFFF | rt << 32, the low word kept (nothing to
+            // add for register zero).
+            if (rt == 0) {
+                ok = Emit(code, kExprAnd, 8, 0, freg(fs, 8), freg(fs, 8), Const(0xFFFFFFFF, 8));
+            } else {
+                MipsMicroOperand L = NewTemp(code, 8), H = NewTemp(code, 8);
+                ok = Emit(code, kExprAnd, 8, 0, L, freg(fs, 8), Const(0xFFFFFFFF, 8)) &&
+                     Emit(code, kExprShl, 8, 0, H, Reg(rt), Const(32)) &&
+                     Emit(code, kExprOr, 8, 0, freg(fs, 8), L, H);
+            }
+        }
     } else if (rs == 16 || rs == 17 || rs == 20) {
         const uint8_t size = rs == 17 ? 8 : 4;
         const uint32_t funct = w & 0x3F, fd = MipsSa(w), fs = MipsRd(w);

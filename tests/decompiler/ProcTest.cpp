@@ -143,8 +143,7 @@ TEST(Proc, RegisterSetsAsCallersSeeThem)
 
 // The floating-point result register of each processor, as its widest
 // alias (SPARC's f0 also though it names no integer result register);
-// none where the processor keeps its floating-point registers outside the
-// register list (MIPS) or has no floating-point code (ARM).
+// none where the processor has no floating-point code (ARM).
 TEST(ResultRegisters, FloatResultRootByProcessor)
 {
     const struct {
@@ -152,7 +151,8 @@ TEST(ResultRegisters, FloatResultRootByProcessor)
         int root;
     } cases[] = {
         {GetX86_64Processor(), 55}, {GetX86Processor(), 28}, {GetM68kProcessor(), 18}, {GetPPCProcessor(), 38},
-        {CreateMIPSProcessor(), -1}, {GetSparcProcessor(), 35}, {GetARMProcessor(), -1},
+        {CreateMIPSProcessor(), 35}, {CreateMIPSLEProcessor(), 35}, {GetSparcProcessor(), 35},
+        {GetARMProcessor(), -1},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FloatResultRoot(*c.cpu), c.root) << c.cpu->name.Text();

@@ -226,10 +226,17 @@ TEST(CallingConventionTest, Placement)
         {0, "yi", "s4 s8"},              // an alias cycle ends; unknown size takes a slot
         {5, "yi", "s4 r2"},
         // MIPS _cdecl: $a0-$a3, then the stack past their four home slots (16);
-        // floating arguments are not placed.
+        // leading floating arguments in $f12 (47) and $f14 (49), each taking
+        // the integer registers' slots (a double two, from an even one); one
+        // that would lie in integer registers is not placed.
         {12, "iiiii", "r4 r5 r6 r7 s16"},
         {12, "id", "r4 -"},
         {12, "iiiili", "r4 r5 r6 r7 s16 s24"},
+        {12, "ddd", "r47 r49 s16"},
+        {12, "fi", "r47 r5"},
+        {12, "di", "r47 r6"},
+        {12, "ffd", "r47 r49 -"},
+        {12, "iiiiid", "r4 r5 r6 r7 s16 s24"},
         {14, "pi", "r4 r5"},             // __gccthiscall
         // ARM: r0-r3, then the stack from 0.
         {15, "iiiii", "r0 r1 r2 r3 s0"},

@@ -131,6 +131,12 @@ const Case kCases[] = {
     {0x44820000, "mtc1 v0,f0"},
     {0x44020800, "mfc1 v0,f1"},
     {0x44C2F800, "ctc1 v0,f31"},
+    {0x44E61000, "mthc1 a2,f2"},
+    {0x44666000, "mfhc1 a2,f12"},
+    {0x4C406020, "madd.s f0,f2,f12,f0"},
+    {0x4C8810A9, "msub.d f2,f4,f2,f8"},
+    {0x4C462031, "nmadd.d f0,f2,f4,f6"},
+    {0x4C000026, "Unknown opcode 0x4c000026"},  // madd.ps
     {0xD4420400, "ldc1 f2,1024(v0)"},
     {0xF7CC0008, "sdc1 f12,8(s8)"},
     {0xC7A0FFF8, "lwc1 f0,-8(sp)"},

@@ -153,7 +153,7 @@ TEST(MIPSProcessor, PropertiesAndRegisters)
         EXPECT_EQ(p->GetPCRegister(), 32);
         EXPECT_EQ(p->GetSPRegister(), 29);
         EXPECT_EQ(p->GetFPRegister(), 30);
-        ASSERT_EQ(p->GetRegisterCount(), 35);
+        ASSERT_EQ(p->GetRegisterCount(), 67);
         const char *names[] = {"zero", "AT", "v0", "v1", "a0", "a1", "a2", "a3", "t0", "t1", "t2", "t3",
                                "t4",   "t5", "t6", "t7", "s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7",
                                "t8",   "t9", "k0", "k1", "gp", "sp", "s8", "ra", "pc", "flags", "_cmp"};
@@ -170,13 +170,28 @@ TEST(MIPSProcessor, PropertiesAndRegisters)
         EXPECT_EQ(p->GetRegister(29)->flags, uint32_t(kRegStackPointer));
         EXPECT_EQ(p->GetRegister(32)->flags, uint32_t(kRegProgramCounter));
         EXPECT_EQ(p->GetRegister(33)->flags, uint32_t(kRegFlags));
-        EXPECT_EQ(p->GetRegister(35), nullptr);
-        // Filling the own list again adds nothing; another list gets all 35.
+        // The floating-point registers f0-f31 follow, 64 bits wide (a
+        // double's pair), kind 3.
+        for (int i = 35; i < 67; i++) {
+            Register *r = p->GetRegister(i);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(std::string(r->name.Text()), "f" + std::to_string(i - 35));
+            EXPECT_EQ(r->width, 64);
+            EXPECT_EQ(r->kind, 3);
+            EXPECT_EQ(r->flags, uint32_t(kRegFloat));
+        }
+        EXPECT_EQ(p->GetRegister(67), nullptr);
+        // DWARF's 32-63 are the floating-point registers.
+        EXPECT_EQ(p->MapDwarfRegister(31), 31);
+        EXPECT_EQ(p->MapDwarfRegister(32), 35);
+        EXPECT_EQ(p->MapDwarfRegister(63), 66);
+        EXPECT_EQ(p->MapDwarfRegister(64), -1);
+        // Filling the own list again adds nothing; another list gets all 67.
         EXPECT_TRUE(p->InitRegisters(p->registers));
-        EXPECT_EQ(p->GetRegisterCount(), 35);
+        EXPECT_EQ(p->GetRegisterCount(), 67);
         GrowableArray<Register *> other;
         EXPECT_TRUE(p->InitRegisters(other));
-        EXPECT_EQ(other.Count(), 35);
+        EXPECT_EQ(other.Count(), 67);
         EXPECT_EQ(other.Items()[2], p->GetRegister(2));
     }
 }

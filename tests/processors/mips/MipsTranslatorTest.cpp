@@ -195,6 +195,16 @@ const Case kCases[] = {
     {{0x46001003}, 4, "5/4(f0,f2,f0)"},                              // div.s $f0,$f2,$f0
     {{0x46201386}, 4, "1/8(f14:8,f2:8)"},                            // mov.d $f14,$f2
     {{0x46200307}, 4, "3/8(f12:8,#0:8,f0:8)"},                       // neg.d $f12,$f0
+    // The multiply-adds: the product, then the sum (negated for nmadd).
+    {{0x4C406020}, 4, "4/4(t1,f12,f0); 2/4(f0,t1,f2)"},               // madd.s $f0,$f2,$f12,$f0
+    {{0x4C8810A9}, 4, "4/8(t1:8,f2:8,f8:8); 3/8(f2:8,t1:8,f4:8)"},    // msub.d $f2,$f4,$f2,$f8
+    {{0x4C462031}, 4, "4/8(t1:8,f4:8,f6:8); 2/8(t2:8,t1:8,f2:8); 3/8(f0:8,#0:8,t2:8)"},  // nmadd.d
+    {{0x4C462038}, 4, "4/4(t1,f4,f6); 3/4(f0,f2,t1)"},                // nmsub.s $f0,$f2,$f4,$f6
+    {{0x4C000026}, 4, "untranslated"},                                // madd.ps
+    // The high word of a double's register (FPXX code).
+    {{0x44E00000}, 4, "7/8(f0:8,f0:8,#4294967295:8)"},                // mthc1 zero,$f0
+    {{0x44E61000}, 4, "7/8(t1:8,f2:8,#4294967295:8); 12/8(t2:8,r6,#32); 8/8(f2:8,t1:8,t2:8)"},  // mthc1 a2,$f2
+    {{0x44666000}, 4, "15/4(r6,f12:8,#32)"},                          // mfhc1 a2,$f12
     {{0x44C2F800}, 4, "untranslated"},                               // ctc1
     {{0x46200004}, 4, "untranslated"},                               // sqrt.d
     // The slot of a floating-point branch may be one of them.
