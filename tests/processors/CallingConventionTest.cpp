@@ -385,7 +385,8 @@ TEST(CallingConventionTest, AbiRegisterSets)
                   59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70}, {28}},
         {11, 72, {9, 28, 30, 31, 36, 37, 38, 39, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60},
          {28}},
-        {12, 36, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 31, 33, 34}, {2}},
+        {12, 67, {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 24, 25, 31, 33, 34,
+                  35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54}, {2}},
         {15, 17, {0, 1, 2, 3, 12, 14, 16}, {0}},
         {18, 36, {0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 33, 34, 35}, {3}},
         {21, 34, {1, 8, 9, 10, 11, 12, 13, 15, 33}, {8}},
@@ -411,6 +412,10 @@ TEST(CallingConventionTest, AbiRegisterSets)
             }
         }
     }
+    // MIPS returns a float or double in f0.
+    BitSet mips(67);
+    All()[12]->GetFloatOutputRegisters(mips);
+    EXPECT_EQ(Members(mips), std::vector<int>{35});
 }
 
 TEST(CallingConventionTest, SmallerSetsChangeOnlyTheirOwnMembers)

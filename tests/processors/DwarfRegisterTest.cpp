@@ -30,8 +30,10 @@ const DwarfRow kRows[] = {
     {GetX86_64Processor, 41, nullptr},
     {GetARMProcessor, 0, "r0"}, {GetARMProcessor, 13, "sp"}, {GetARMProcessor, 14, "lr"},
     {GetARMProcessor, 16, nullptr},
+    // MIPS: the floating-point registers follow the general ones.
     {CreateMIPSProcessor, 4, "a0"}, {CreateMIPSProcessor, 28, "gp"}, {CreateMIPSProcessor, 31, "ra"},
-    {CreateMIPSProcessor, 32, nullptr},
+    {CreateMIPSProcessor, 32, "f0"}, {CreateMIPSProcessor, 44, "f12"}, {CreateMIPSProcessor, 63, "f31"},
+    {CreateMIPSProcessor, 64, nullptr},
     {GetPPCProcessor, 1, "r1"}, {GetPPCProcessor, 3, "r3"}, {GetPPCProcessor, 32, nullptr},
     {GetSparcProcessor, 8, "o0"}, {GetSparcProcessor, 24, "i0"}, {GetSparcProcessor, 31, "i7"},
     {GetSparcProcessor, 32, nullptr},

@@ -181,11 +181,6 @@ TEST(MIPSProcessor, PropertiesAndRegisters)
             EXPECT_EQ(r->flags, uint32_t(kRegFloat));
         }
         EXPECT_EQ(p->GetRegister(67), nullptr);
-        // DWARF's 32-63 are the floating-point registers.
-        EXPECT_EQ(p->MapDwarfRegister(31), 31);
-        EXPECT_EQ(p->MapDwarfRegister(32), 35);
-        EXPECT_EQ(p->MapDwarfRegister(63), 66);
-        EXPECT_EQ(p->MapDwarfRegister(64), -1);
         // Filling the own list again adds nothing; another list gets all 67.
         EXPECT_TRUE(p->InitRegisters(p->registers));
         EXPECT_EQ(p->GetRegisterCount(), 67);
