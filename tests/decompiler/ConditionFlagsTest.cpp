@@ -310,10 +310,10 @@ TEST(ConditionFlags, MIPS)
     EXPECT_EQ(program.Text("f_teq").find("return 5"), std::string::npos);
     // movt and movf select on the condition bit of the compare before them.
     const std::string movt = program.Text("f_movt"), movf = program.Text("f_movf");
-    EXPECT_NE(movt.find("fcc0 = f12 < f14;"), std::string::npos) << movt;
+    EXPECT_NE(movt.find("fcc0 = __f12 < __f14;"), std::string::npos) << movt;
     // (fcc0 != 0 ? 0 : 1, a condition used as a value)
     EXPECT_NE(movt.find("return fcc0 == 0;"), std::string::npos) << movt;
-    EXPECT_NE(movf.find("fcc3 = f12 <= f14;"), std::string::npos) << movf;
+    EXPECT_NE(movf.find("fcc3 = __f12 <= __f14;"), std::string::npos) << movf;
     EXPECT_NE(movf.find("return fcc3 == 0 ? __a1 : 1;"), std::string::npos) << movf;
     EXPECT_EQ((movt + movf).find("asm("), std::string::npos);
 }
