@@ -348,38 +348,52 @@ int DecodedNumbers(const ud_t &u, Address address, int length, uint64_t *values,
 
 // DecodedNumbers for an instruction decoded without operands, from the raw
 // displacement and immediates: every number DecodedNumbers would give is
-// among them (a relative immediate counts both ways, a displacement is
-// taken as one from rip too, immediates come at every width an operand may
-// have, and 1 stands for the shifts' implicit count). An instruction
-// whose displacement its operand scales (EVEX, MVEX) must be decoded with
+// among them (a displacement is also taken from rip in mode 64, an
+// immediate comes at every width an operand may have, and 1 stands for the
+// implicit count of the shifts by one), each once. An instruction whose
+// operand scales its displacement (EVEX, MVEX) must be decoded with
 // operands instead.
 int RawNumbers(const ud_t &u, Address address, int length, uint64_t *values, int capacity, int &count)
 {
     const uint64_t next = address.Value() + static_cast<uint64_t>(length);
     NumberList list{values, capacity};
+    auto add = [&list](uint64_t value) {
+        for (int i = 0; i < list.count; ++i)
+            if (list.values[i] == value)
+                return;
+        list.Add(value);
+    };
     const ZydisDecodedInstruction &in = u.insn;
     if (in.raw.disp.size) {
         const uint64_t d = static_cast<uint64_t>(in.raw.disp.value);
-        list.Add(d);
-        list.Add(0 - d);
-        list.Add(Cut(d, in.raw.disp.size));
-        list.Add(next + d);
-        list.Add(next + Cut(d, 32));
+        add(d);
+        add(0 - d);
+        add(Cut(d, in.raw.disp.size));
+        if (u.dis_mode == 64) {
+            add(next + d);
+            add(next + Cut(d, 32));
+        }
     }
+    bool immediate = false;
     for (const auto &imm : in.raw.imm) {
         if (!imm.size)
             continue;
+        immediate = true;
         const uint64_t v = imm.value.u;
-        const uint64_t target = next + v;
-        list.Add(target);
-        list.Add(Cut(target, 16));
-        list.Add(Cut(target, 32));
-        list.Add(v);
-        list.Add(Cut(v, 8));
-        list.Add(Cut(v, 16));
-        list.Add(Cut(v, 32));
+        if (imm.is_relative) {
+            const uint64_t target = next + v;
+            add(target);
+            add(Cut(target, 16));
+            add(Cut(target, 32));
+        } else {
+            add(v);
+            add(Cut(v, 8));
+            add(Cut(v, 16));
+            add(Cut(v, 32));
+        }
     }
-    list.Add(1);
+    if (!immediate && in.opcode_map == ZYDIS_OPCODE_MAP_DEFAULT && (in.opcode == 0xD0 || in.opcode == 0xD1))
+        add(1);
     if (list.full)
         return -1;
     count = list.count;
