@@ -339,7 +339,7 @@ void Proc::NameFloatStack(Processor &cpu, BinaryFile &binary,
 
 void Proc::FetchReturnAddress(InsnCode &code, BinaryFile &binary, Processor &cpu)
 {
-    if (code.Count() != 1)
+    if (code.Count() != 1 || !cpu.FetchesReturnAddress())
         return;
     MicroInstruction *insn = code.items.At(0);
     const Location *target = insn ? insn->a : nullptr;
@@ -489,8 +489,29 @@ void Proc::BuildStatements()
     }
 }
 
+namespace {
+
+// The pointer types of the access sizes met while memory references are
+// made explicit, found once per size instead of by name at every access.
+struct PointerTypeMemo {
+    static constexpr int kSizes = 17; // 0 to 16 bytes
+    Type *types[kSizes] = {};
+    int pointer = 0;
+};
+
+PointerTypeMemo *gPointerTypes = nullptr;
+
+struct PointerTypeScope {
+    PointerTypeMemo memo;
+    PointerTypeScope() { gPointerTypes = &memo; }
+    ~PointerTypeScope() { gPointerTypes = nullptr; }
+};
+
+} // namespace
+
 void Proc::MarkMemoryReferences()
 {
+    PointerTypeScope pointerTypes;
     locations.Clear();
     analysis_.locIndex.clear();
     analysis_.locIndexed = 0;
@@ -521,8 +542,21 @@ ExprNode *Proc::MemoryRefToDeref(ExprNode *node)
     // its own width on the cast.
     const int pointer = file && file->processor && file->processor->pointerSize > 0 ? file->processor->pointerSize : 4;
     ExprNode *cast = NewExprNode(kExprCast);
-    cast->type =
-        file ? file->symbols.PointerType(static_cast<uint32_t>(size), static_cast<uint32_t>(pointer)) : nullptr;
+    Type *type = nullptr;
+    PointerTypeMemo *memo = gPointerTypes;
+    if (memo && size >= 0 && size < PointerTypeMemo::kSizes && memo->pointer == pointer)
+        type = memo->types[size];
+    if (!type && file) {
+        type = file->symbols.PointerType(static_cast<uint32_t>(size), static_cast<uint32_t>(pointer));
+        if (memo && size >= 0 && size < PointerTypeMemo::kSizes) {
+            if (memo->pointer != pointer) {
+                *memo = PointerTypeMemo();
+                memo->pointer = pointer;
+            }
+            memo->types[size] = type;
+        }
+    }
+    cast->type = type;
     ExprNode *inner = NewExprNode(kExprLocation);
     inner->payload.location = location;
     inner->size = static_cast<int16_t>(pointer);

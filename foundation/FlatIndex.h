@@ -45,9 +45,12 @@ public:
         count_ = 0;
     }
 
-    // Empties the index and gives its room back.
+    // Empties the index and gives its room back (a small array to the
+    // spares of its kind, which the next index to grow to its size takes
+    // instead of allocating one).
     void Release()
     {
+        Shelve(slots_);
         std::vector<Slot>().swap(slots_);
         mask_ = 0;
         count_ = 0;
@@ -65,6 +68,53 @@ private:
     };
 
     static constexpr size_t kFirstSlots = 16;
+    // Spare arrays are kept up to this many slots, a few of each size.
+    static constexpr int kShelfSizes = 12; // 16 << 11 slots at most
+    static constexpr size_t kSparesPerSize = 4;
+
+    // The spare arrays by size (kFirstSlots << i); never destroyed, so that
+    // indexes released during static destruction still find them.
+    static std::vector<std::vector<Slot>> *Shelf()
+    {
+        static std::vector<std::vector<Slot>> *shelf = new std::vector<std::vector<Slot>>[kShelfSizes];
+        return shelf;
+    }
+
+    static int ShelfRow(size_t size)
+    {
+        for (int i = 0; i < kShelfSizes; ++i)
+            if (size == (kFirstSlots << i))
+                return i;
+        return -1;
+    }
+
+    // Keeps the array's room as a spare when it is of a kept size.
+    static void Shelve(std::vector<Slot> &slots)
+    {
+        const int row = ShelfRow(slots.size());
+        if (row < 0)
+            return;
+        std::vector<std::vector<Slot>> &spares = Shelf()[row];
+        if (spares.size() < kSparesPerSize) {
+            spares.emplace_back();
+            spares.back().swap(slots);
+        }
+    }
+
+    // An array of `size` unused slots, from the spares when one is kept.
+    static void Take(std::vector<Slot> &slots, size_t size)
+    {
+        const int row = ShelfRow(size);
+        if (row >= 0 && !Shelf()[row].empty()) {
+            std::vector<std::vector<Slot>> &spares = Shelf()[row];
+            slots.swap(spares.back());
+            spares.pop_back();
+            for (Slot &slot : slots)
+                slot.used = false;
+            return;
+        }
+        slots.assign(size, Slot{Key(), 0, false});
+    }
 
     size_t Home(const Key &key) const
     {
@@ -100,12 +150,13 @@ private:
         std::vector<Slot> old;
         old.swap(slots_);
         const size_t size = old.empty() ? kFirstSlots : old.size() * 2;
-        slots_.assign(size, Slot{Key(), 0, false});
+        Take(slots_, size);
         mask_ = size - 1;
         count_ = 0;
         for (const Slot &slot : old)
             if (slot.used)
                 Put(slot.key, slot.position, false);
+        Shelve(old);
     }
 
     std::vector<Slot> slots_;

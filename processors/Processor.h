@@ -153,6 +153,9 @@ public:
         (void)count;
         return -1;
     }
+    // Whether ReturnAddressFetchRegister can name a register at all: where
+    // it cannot, the code at call targets need not be read for it.
+    virtual bool FetchesReturnAddress() const { return false; }
     // Translates one instruction into micro-instructions made from the two
     // pools (kept in nodePool/locPool for the helpers below).
     virtual bool GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length,

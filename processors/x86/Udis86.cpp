@@ -10,8 +10,12 @@ struct Decoders
     ZydisDecoder mode16;
     ZydisDecoder mode32;
     ZydisDecoder mode64;
+    // The same without operands (Zydis's minimal mode).
+    ZydisDecoder minimal16;
+    ZydisDecoder minimal32;
+    ZydisDecoder minimal64;
 
-    static void Setup(ZydisDecoder& d, ZydisMachineMode mode, ZydisStackWidth width)
+    static void Setup(ZydisDecoder& d, ZydisMachineMode mode, ZydisStackWidth width, bool minimal = false)
     {
         ZydisDecoderInit(&d, mode, width);
         ZydisDecoderEnableMode(&d, ZYDIS_DECODER_MODE_MPX, ZYAN_FALSE);
@@ -23,6 +27,8 @@ struct Decoders
         // 66-prefixed near branches keep their 16-bit displacement, as udis86 reads them.
         if (mode == ZYDIS_MACHINE_MODE_LONG_64)
             ZydisDecoderEnableMode(&d, ZYDIS_DECODER_MODE_AMD_BRANCHES, ZYAN_TRUE);
+        if (minimal)
+            ZydisDecoderEnableMode(&d, ZYDIS_DECODER_MODE_MINIMAL, ZYAN_TRUE);
     }
 
     Decoders()
@@ -30,6 +36,9 @@ struct Decoders
         Setup(mode16, ZYDIS_MACHINE_MODE_LEGACY_16, ZYDIS_STACK_WIDTH_16);
         Setup(mode32, ZYDIS_MACHINE_MODE_LEGACY_32, ZYDIS_STACK_WIDTH_32);
         Setup(mode64, ZYDIS_MACHINE_MODE_LONG_64, ZYDIS_STACK_WIDTH_64);
+        Setup(minimal16, ZYDIS_MACHINE_MODE_LEGACY_16, ZYDIS_STACK_WIDTH_16, true);
+        Setup(minimal32, ZYDIS_MACHINE_MODE_LEGACY_32, ZYDIS_STACK_WIDTH_32, true);
+        Setup(minimal64, ZYDIS_MACHINE_MODE_LONG_64, ZYDIS_STACK_WIDTH_64, true);
     }
 };
 
@@ -85,28 +94,35 @@ unsigned int ud_disassemble(ud_t* u)
     return length;
 }
 
-unsigned int ud_decode(ud_t* u)
+namespace {
+
+unsigned int Decode(ud_t* u, bool minimal)
 {
     u->insn_buffer[0] = '\0';
     u->inp_ctr = 0;
     u->insn_offset = u->pc;
+    u->operands_decoded = false;
     if (u->inp_end || u->inp_buf_size == 0)
     {
         u->inp_end = 1;
         return 0;
     }
     const Decoders& decoders = GetDecoders();
-    const ZydisDecoder* decoder = u->dis_mode == 64 ? &decoders.mode64
-                                : u->dis_mode == 16 ? &decoders.mode16
-                                                    : &decoders.mode32;
+    const ZydisDecoder* decoder =
+        minimal ? (u->dis_mode == 64 ? &decoders.minimal64 : u->dis_mode == 16 ? &decoders.minimal16 : &decoders.minimal32)
+                : (u->dis_mode == 64 ? &decoders.mode64 : u->dis_mode == 16 ? &decoders.mode16 : &decoders.mode32);
     size_t avail = u->inp_buf_size < ZYDIS_MAX_INSTRUCTION_LENGTH ? u->inp_buf_size
                                                                    : ZYDIS_MAX_INSTRUCTION_LENGTH;
     ZydisDecoderContext context;
     if (!ZYAN_SUCCESS(ZydisDecoderDecodeInstruction(decoder, &context, u->inp_buf, avail, &u->insn)))
         return 0;
-    if (!ZYAN_SUCCESS(ZydisDecoderDecodeOperands(decoder, &context, &u->insn, u->operand,
-                                                 u->insn.operand_count_visible)))
-        return 0;
+    if (!minimal)
+    {
+        if (!ZYAN_SUCCESS(ZydisDecoderDecodeOperands(decoder, &context, &u->insn, u->operand,
+                                                     u->insn.operand_count_visible)))
+            return 0;
+        u->operands_decoded = true;
+    }
     u->inp_ctr = u->insn.length;
     u->inp_buf += u->inp_ctr;
     u->inp_buf_size -= u->inp_ctr;
@@ -114,6 +130,18 @@ unsigned int ud_decode(ud_t* u)
     if (u->inp_buf_size == 0)
         u->inp_end = 1;
     return u->inp_ctr;
+}
+
+}  // namespace
+
+unsigned int ud_decode(ud_t* u)
+{
+    return Decode(u, false);
+}
+
+unsigned int ud_decode_minimal(ud_t* u)
+{
+    return Decode(u, true);
 }
 
 char* ud_insn_asm(ud_t* u)

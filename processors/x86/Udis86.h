@@ -29,6 +29,7 @@ struct ud
     ud_translator_t translator = nullptr;
     ZydisDecodedInstruction insn;       // the last instruction as Zydis decoded it
     ZydisDecodedOperand operand[ZYDIS_MAX_OPERAND_COUNT_VISIBLE];
+    bool operands_decoded = false;      // false after ud_decode_minimal: insn has no operands
     char insn_buffer[128];              // the text of the last instruction
 };
 
@@ -43,4 +44,8 @@ unsigned int ud_disassemble(ud_t* u);
 // ud_disassemble without the text: the instruction and its operands are in
 // the state; ud_translate_intel (or the syntax set) may print them later.
 unsigned int ud_decode(ud_t* u);
+// ud_decode without the operands and their meaning: the state holds the
+// length, mnemonic, encoding, operand width and raw fields (prefixes,
+// displacement, immediates) only, and nothing can print it.
+unsigned int ud_decode_minimal(ud_t* u);
 char* ud_insn_asm(ud_t* u);

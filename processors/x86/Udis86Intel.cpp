@@ -178,6 +178,12 @@ Udis86Prefixes Udis86ReadPrefixes(const ZydisDecodedInstruction& in)
 
 void ud_translate_intel(ud_t* u)
 {
+    // A decoding without operands has no text.
+    if (!u->operands_decoded)
+    {
+        u->insn_buffer[0] = '\0';
+        return;
+    }
     TextOut out(u->insn_buffer, sizeof(u->insn_buffer));
     const ZydisDecodedInstruction& in = u->insn;
     Udis86Prefixes pfx = Udis86ReadPrefixes(in);

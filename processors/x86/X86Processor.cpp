@@ -167,6 +167,24 @@ bool X86Processor::GetReturnLocation(Location &out)
 
 ud &X86Processor::DecoderState() { return Decoder(); }
 
+namespace {
+
+// Decode without the operands (ud_decode_minimal), into the shared state.
+int DecodeMinimal(const uint8_t *bytes, int mode, Address address, int available)
+{
+    ud_t &u = Decoder();
+    u.insn_buffer[0] = 0;
+    u.operands_decoded = false;
+    if (!bytes || available <= 0)
+        return 0;
+    ud_set_mode(&u, static_cast<uint8_t>(mode == 16 || mode == 64 ? mode : 32));
+    ud_set_pc(&u, address.Value());
+    ud_set_input_buffer(&u, bytes, static_cast<size_t>(available < kDecoderInput ? available : kDecoderInput));
+    return static_cast<int>(ud_decode_minimal(&u));
+}
+
+} // namespace
+
 int X86Processor::Decode(const uint8_t *bytes, int mode, Address address, int available)
 {
     ud_t &u = Decoder();
@@ -328,6 +346,69 @@ int DecodedNumbers(const ud_t &u, Address address, int length, uint64_t *values,
     return length;
 }
 
+// DecodedNumbers for an instruction decoded without operands, from the raw
+// displacement and immediates: every number DecodedNumbers would give is
+// among them (a displacement is also taken from rip in mode 64, an
+// immediate comes at every width an operand may have, and 1 stands for the
+// implicit count of the shifts by one), each once. An instruction whose
+// operand scales its displacement (EVEX, MVEX) must be decoded with
+// operands instead.
+int RawNumbers(const ud_t &u, Address address, int length, uint64_t *values, int capacity, int &count)
+{
+    const uint64_t next = address.Value() + static_cast<uint64_t>(length);
+    NumberList list{values, capacity};
+    auto add = [&list](uint64_t value) {
+        for (int i = 0; i < list.count; ++i)
+            if (list.values[i] == value)
+                return;
+        list.Add(value);
+    };
+    const ZydisDecodedInstruction &in = u.insn;
+    if (in.raw.disp.size) {
+        const uint64_t d = static_cast<uint64_t>(in.raw.disp.value);
+        add(d);
+        add(0 - d);
+        add(Cut(d, in.raw.disp.size));
+        if (u.dis_mode == 64) {
+            add(next + d);
+            add(next + Cut(d, 32));
+        }
+    }
+    bool immediate = false;
+    for (const auto &imm : in.raw.imm) {
+        if (!imm.size)
+            continue;
+        immediate = true;
+        const uint64_t v = imm.value.u;
+        if (imm.is_relative) {
+            const uint64_t target = next + v;
+            add(target);
+            add(Cut(target, 16));
+            add(Cut(target, 32));
+        } else {
+            add(v);
+            add(Cut(v, 8));
+            add(Cut(v, 16));
+            add(Cut(v, 32));
+        }
+    }
+    if (!immediate && in.opcode_map == ZYDIS_OPCODE_MAP_DEFAULT && (in.opcode == 0xD0 || in.opcode == 0xD1))
+        add(1);
+    if (list.full)
+        return -1;
+    count = list.count;
+    return length;
+}
+
+// Whether DecodeFlow must decode the instruction with its operands: it may
+// transfer control (its text decides), or its operands scale what the raw
+// displacement holds.
+bool NeedsOperands(const ZydisDecodedInstruction &in)
+{
+    return MayTransfer(in.mnemonic) || in.encoding == ZYDIS_INSTRUCTION_ENCODING_EVEX ||
+           in.encoding == ZYDIS_INSTRUCTION_ENCODING_MVEX;
+}
+
 } // namespace
 
 int X86Processor::DisassembleNumbers(const uint8_t *bytes, Address address, uint64_t *values, int capacity,
@@ -348,6 +429,8 @@ int X86Processor::FlowNumbers(const Instruction &insn, uint64_t *values, int cap
     if (insn.length == 0 || u.inp_ctr != insn.length || u.insn_offset != insn.address.Value() || u.dis_mode != mode ||
         insn.mode != mode)
         return -1;
+    if (!u.operands_decoded)
+        return RawNumbers(u, insn.address, insn.length, values, capacity, count);
     return DecodedNumbers(u, insn.address, insn.length, values, capacity, count);
 }
 
@@ -355,6 +438,17 @@ bool X86Processor::DecodeFlow(Instruction &insn)
 {
     insn.mode = is64 ? 64 : 32;
     insn.text[0] = 0;
+    // Most instructions need only their length: they are decoded without
+    // operands (the decoder agrees with itself on the length and mnemonic
+    // either way).
+    const int quick = DecodeMinimal(insn.bytes, insn.mode, insn.address, kDecoderInput);
+    if (quick > 0 && !NeedsOperands(Decoder().insn)) {
+        insn.length = static_cast<uint16_t>(quick);
+        insn.flags = 0;
+        insn.mnemonic = nullptr;
+        insn.operands[0] = nullptr;
+        return false;
+    }
     const int length = Decode(insn.bytes, insn.mode, insn.address, kDecoderInput);
     if (length <= 0)
         return DecodeInsn(insn);

@@ -39,6 +39,7 @@ public:
     // "mov r32, [esp]; ret" (8B /r with the SIB byte 24, then C3) in
     // 32-bit code: the register r32.
     int ReturnAddressFetchRegister(const uint8_t *bytes, int count) const override;
+    bool FetchesReturnAddress() const override { return !is64; }
     // The byte 0xC3 (ret).
     void GetReturnInsn(uint8_t *buffer) override;
     int GetMinInsnLength() override { return 1; }

@@ -1897,6 +1897,22 @@ bool TranslatesForms(X86Class cls)
     }
 }
 
+// The translation row of a mnemonic name: a name that is the decoder's own
+// spelling of its mnemonic (most are) is found by number, others by text.
+const X86MnemonicRow *RowOfMnemonic(ZydisMnemonic mnemonic, const char *name)
+{
+    static const std::vector<const X86MnemonicRow *> rows = [] {
+        std::vector<const X86MnemonicRow *> made(static_cast<size_t>(ZYDIS_MNEMONIC_MAX_VALUE) + 1, nullptr);
+        for (size_t m = 0; m < made.size(); ++m)
+            made[m] = FindX86Mnemonic(Udis86MnemonicName(static_cast<ZydisMnemonic>(m)));
+        return made;
+    }();
+    const size_t m = static_cast<size_t>(mnemonic);
+    if (m < rows.size() && name == Udis86MnemonicName(mnemonic))
+        return rows[m];
+    return FindX86Mnemonic(name);
+}
+
 // Translates the instruction in the decoder state from its operands, as
 // TranslateInsn would translate its text; false when the text has to be
 // read (prefix words, operands the forms do not describe, classes that
@@ -1908,7 +1924,7 @@ bool TranslateDecoded(X86Processor &cpu, InsnCode &code, const ud &u)
     if (info.printO16 || info.printAdr || pfx.lock || (info.isString && (pfx.rep || pfx.repne)) ||
         info.st0First || !info.mnemonic || !info.mnemonic[0] || strchr(info.mnemonic, ' '))
         return false;
-    const X86MnemonicRow *row = FindX86Mnemonic(info.mnemonic);
+    const X86MnemonicRow *row = RowOfMnemonic(u.insn.mnemonic, info.mnemonic);
     const X86Class cls = row ? row->cls : X86Class::kNone;
     if (cls != X86Class::kNone && !TranslatesForms(cls))
         return false;

@@ -410,8 +410,10 @@ TEST(X86ProcessorTest, RandomBytesDecodeToBoundedRecords)
 }
 
 // The quick decodes against the text ones: DecodeFlow answers as
-// DecodeInsn for the walk, and every number Disassemble's text shows is
-// among those DisassembleNumbers gives, the text never cut.
+// DecodeInsn for the walk, every number Disassemble's text shows is
+// among those DisassembleNumbers gives, the text never cut, and those
+// are among the numbers FlowNumbers gives from the quick decoding (which
+// may skip the operands).
 void CheckQuickDecodes(X86Processor &cpu, const uint8_t (&bytes)[Instruction::kByteCount], Address address)
 {
     Instruction full;
@@ -422,6 +424,9 @@ void CheckQuickDecodes(X86Processor &cpu, const uint8_t (&bytes)[Instruction::kB
     quick.address = address;
     memcpy(quick.bytes, bytes, sizeof bytes);
     const bool quickAnswer = cpu.DecodeFlow(quick);
+    uint64_t flowNumbers[32];
+    int flowCount = -1;
+    const int flowLength = cpu.FlowNumbers(quick, flowNumbers, 32, flowCount);
     ASSERT_EQ(quickAnswer, fullAnswer) << full.text;
     ASSERT_EQ(quick.length, full.length) << full.text;
     ASSERT_EQ(quick.flags, full.flags) << full.text;
@@ -437,6 +442,12 @@ void CheckQuickDecodes(X86Processor &cpu, const uint8_t (&bytes)[Instruction::kB
     for (const char *p = strstr(text, "0x"); p; p = strstr(p + 2, "0x")) {
         const uint64_t value = strtoull(p, nullptr, 16);
         ASSERT_NE(std::find(numbers, numbers + count, value), numbers + count) << text << ": " << p;
+    }
+    if (flowLength > 0) {
+        ASSERT_EQ(flowLength, length) << text;
+        for (int i = 0; i < count; ++i)
+            ASSERT_NE(std::find(flowNumbers, flowNumbers + flowCount, numbers[i]), flowNumbers + flowCount)
+                << text << ": 0x" << std::hex << numbers[i];
     }
 }
 
