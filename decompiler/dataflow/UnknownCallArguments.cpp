@@ -164,23 +164,6 @@ public:
         return at == positions_.end() ? -1 : at->second;
     }
 
-    // The argument registers the tree writes (assignment and pop
-    // destinations that are registers, not memory through one).
-    Mask Writes(ExprNode *tree, Address at = Address()) const
-    {
-        Mask mask = 0;
-        ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
-            if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsRegister(n->left) &&
-                !(n->left->payload.location->flags & kLocMemory) && !(n->kind == kExprAssign && Restores(n, at))) {
-                const int at = PositionOf(ExprNode::RegisterNumber(n->left));
-                if (at >= 0)
-                    mask |= Mask(1) << at;
-            }
-            return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-        });
-        return mask;
-    }
-
     // Notes the temporaries of the procedure that only keep a register's
     // value across what one instruction does: assigned once, from a whole
     // register. The register assigned back from one by the same
@@ -256,8 +239,8 @@ public:
         return mask;
     }
 
-    // What one statement reads, writes and calls: the three walks of its
-    // tree that Step and Summarize need.
+    // What one statement reads, writes and calls: what Step and Summarize
+    // need of its tree.
     struct Facts {
         ExprNode *root = nullptr;
         ExprNode *call = nullptr;
@@ -266,6 +249,33 @@ public:
         Mask survive = 0;        // the argument registers the call leaves set
         bool resultOnly = false; // the statement assigns the call's result
     };
+    // Reads, Writes and FirstCall of the tree in one walk: the walk of
+    // Reads (which passes over the register an assignment or pop writes,
+    // a place node that neither of the others looks into) meets every
+    // node the other two look at, in the same order.
+    void Scan(Facts &facts, Address at) const
+    {
+        ExprNode::VisitPreOrder(facts.root, [&](ExprNode *n) {
+            if (!facts.call && n->kind == kExprCall)
+                facts.call = n;
+            if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsRegister(n->left) &&
+                !(n->left->payload.location->flags & kLocMemory)) {
+                if (!(n->kind == kExprAssign && Restores(n, at))) {
+                    const int position = PositionOf(ExprNode::RegisterNumber(n->left));
+                    if (position >= 0)
+                        facts.writes |= Mask(1) << position;
+                }
+                return ExprNode::Walk::kSkipLeft;
+            }
+            if (ExprNode::IsRegister(n)) {
+                const int position = PositionOf(ExprNode::RegisterNumber(n));
+                if (position >= 0)
+                    facts.reads |= Mask(1) << position;
+            }
+            return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+        });
+    }
+
     Facts Describe(Statement *s) const
     {
         Facts facts;
@@ -280,9 +290,7 @@ public:
         }
         if (!facts.root)
             return facts;
-        facts.reads = Reads(facts.root);
-        facts.call = FirstCall(facts.root);
-        facts.writes = Writes(facts.root, s->address);
+        Scan(facts, s->address);
         if (facts.call) {
             facts.survive = Survivors(facts.call);
             facts.resultOnly = IsResultOf(facts.root, facts.call);
