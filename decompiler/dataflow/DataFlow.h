@@ -524,6 +524,11 @@ private:
     bool IsProcessed(const ExprNode *call) const { return processedCalls.IndexOf(const_cast<ExprNode *>(call)) >= 0; }
 
     const ExprNode *handledCall_ = nullptr;          // the call PropagateStatement killed for
+    // While SubstituteUses walks a tree whose reads all happen before its
+    // one effect: definitions of plain reads consumed in it, which its
+    // further reads of the place take too (killed when the walk ends).
+    bool holdPlainReads_ = false;
+    std::vector<int> heldReads_;
     std::vector<int> touched_;                       // indices given a definition since ClearDefs
     std::vector<std::vector<int>> readers_;          // per index: indices whose definitions may read it
     std::vector<int> memoryReaders_;                 // indices whose definitions may load memory

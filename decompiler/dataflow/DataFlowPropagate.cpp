@@ -59,6 +59,55 @@ bool IsCallStatement(const Statement *statement)
                     (root->kind == kExprAssign && root->right && root->right->kind == kExprCall));
 }
 
+// A value that reads one place and nothing else: a register, temporary or
+// parameter, a variable, or a load of a variable through its address.
+bool IsPlainRead(const ExprNode *value)
+{
+    if (!value)
+        return false;
+    if (ExprNode::IsPlaceNode(value))
+        return !ExprNode::IsMemoryReference(value);
+    if (value->kind == kExprDeref) {
+        value = value->left;
+        while (value && value->kind == kExprCast && value->left != value)
+            value = value->left;
+        if (!value || value->kind != kExprAddressOf || value->left == value)
+            return false;
+        value = value->left;
+    }
+    return value && value->kind == kExprSymbol && value->payload.symbol &&
+           value->payload.symbol->kind == kSymVariable;
+}
+
+// Whether every read of the tree happens before anything it changes: the
+// tree changes nothing below its root (no call, assignment, increment,
+// push or pop there), so a place read twice in it reads one value.
+bool ReadsBeforeItsEffect(const ExprNode *tree)
+{
+    bool before = true;
+    ExprNode::VisitPreOrder(tree, [&](const ExprNode *n) {
+        if (n != tree) {
+            switch (n->kind) {
+            case kExprCall:
+            case kExprAssign:
+            case kExprPreInc:
+            case kExprPreDec:
+            case kExprPostInc:
+            case kExprPostDec:
+            case kExprPush:
+            case kExprPop:
+            case kExprAssembly:
+                before = false;
+                break;
+            default:
+                break;
+            }
+        }
+        return !before || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
+    return before;
+}
+
 // Arithmetic on constants alone (no place, no load), bounded in depth:
 // what folding turns into one constant.
 bool IsConstantArithmetic(const ExprNode *node, int depth = 0)
@@ -371,6 +420,10 @@ ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int dept
     ExprNode *value = def->value;
     if (!value)
         return node;
+    // A further read of a value this statement already took: a copy.
+    const bool again = std::find(heldReads_.begin(), heldReads_.end(), index) != heldReads_.end();
+    if (again)
+        value = ExprNode::CopyTree(value, true);
 
     ExprTree *tree = StatementTree(statement);
     const bool liveAfter = tree && tree->liveout && static_cast<uint32_t>(index) < tree->liveout->nbits &&
@@ -435,8 +488,16 @@ ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int dept
         proc->RemoveLocation(loc);
         proc->RemoveLocation(loc);
     }
-    if (!ExprNode::IsConstant(def->value))
-        KillDef(index);
+    // A plain read stays for the statement's further reads of the place
+    // (all made before the statement changes anything).
+    if (!ExprNode::IsConstant(def->value)) {
+        if (holdPlainReads_ && IsPlainRead(def->value)) {
+            if (!again)
+                heldReads_.push_back(index);
+        } else {
+            KillDef(index);
+        }
+    }
     return substituted(value);
 }
 
@@ -477,6 +538,10 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement)
         return at == replaced.end() ? nullptr : &at->second;
     };
     const uint64_t extensionsBefore = extensions_;
+    const bool holdBefore = holdPlainReads_;
+    std::vector<int> heldBefore;
+    heldBefore.swap(heldReads_);
+    holdPlainReads_ = ReadsBeforeItsEffect(tree);
     while (!stack.empty()) {
         Frame frame = stack.back();
         stack.pop_back();
@@ -517,6 +582,10 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement)
         if (!skipLeft)
             push(&n->left);
     }
+    for (int index : heldReads_)
+        KillDef(index);
+    heldReads_.swap(heldBefore);
+    holdPlainReads_ = holdBefore;
     // The zero extensions made here where the reader sees only the low
     // bytes are not needed.
     if (extensions_ != extensionsBefore)

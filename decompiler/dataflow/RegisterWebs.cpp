@@ -351,7 +351,28 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
     // procedure's own value.
     const bool saved = proc_.savedRegs && reg >= 0 && static_cast<uint32_t>(reg) < proc_.savedRegs->nbits &&
                        proc_.savedRegs->Test(static_cast<uint32_t>(reg));
-    if ((used < 2 && !extends && !saved) || renamed == 0)
+    // Nor does a read web that only a call's result starts: the call stays
+    // where it stands (its effects keep it out of its reader), so a
+    // temporary carries what it returned.
+    bool callResult = false;
+    if (used < 2) {
+        std::vector<uint8_t> byCall(webs, 0);
+        std::vector<uint8_t> byOther(webs, 0);
+        std::vector<uint8_t> read(webs, 0);
+        for (const RegRef &ref : refs_) {
+            if ((ref.flags & kRefRead) && ref.useWeb > 0)
+                read[static_cast<size_t>(ref.useWeb)] = 1;
+            if (!(ref.flags & kRefWrite) || ref.defWeb <= 0)
+                continue;
+            const ExprNode *root = ref.tree ? ref.tree->root : nullptr;
+            const bool result = root && root->kind == kExprAssign && root->right && root->right != root &&
+                                root->right->kind == kExprCall && !(ref.flags & kRefPartWrite);
+            (result ? byCall : byOther)[static_cast<size_t>(ref.defWeb)] = 1;
+        }
+        for (size_t w = 2; w < webs; ++w)
+            callResult = callResult || (read[w] && !keep[w] && byCall[w] && !byOther[w]);
+    }
+    if ((used < 2 && !extends && !saved && !callResult) || renamed == 0)
         return 0;
     // Statements that read the register through one shared node take one
     // name for it: both reads must be of the same web.

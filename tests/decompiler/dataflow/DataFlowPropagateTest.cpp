@@ -286,7 +286,7 @@ TEST_F(DataFlowPropagate, SingleUseNeedsOneReadAndADeadLocation)
         {"read twice", [&] {
              B({E(Set(R(rcx), Call(Callee({}, {})))), E(Set(R(rax), N(kExprAdd, R(rcx), R(rcx)))), E(Ret())});
          },
-         "__rcx = @zav 0x00002000@L00002000@();\n__rax = __rcx + __rcx;\nreturn;\n"},
+         "_t1 = @zav 0x00002000@L00002000@();\n__rax = _t1 + _t1;\nreturn;\n"},
         {"read once", [&] {
              B({E(Set(R(rcx), N(kExprDeref, R(rdi)))), E(Set(M(rdx), R(rcx))), E(Ret())});
          },
@@ -298,6 +298,41 @@ TEST_F(DataFlowPropagate, SingleUseNeedsOneReadAndADeadLocation)
         c.build();
         RunMode(kLevel9);
         EXPECT_EQ(Text(), c.text);
+    }
+}
+
+// A plain value (a variable, a register) read twice by one tree that
+// changes nothing below its root goes into both reads (a copy into the
+// second) and is consumed after the tree. A value that loads through a
+// pointer, or a tree that calls between its reads, is consumed at the
+// first read.
+TEST_F(DataFlowPropagate, PlainValueReadTwiceInOneStatement)
+{
+    Proc *f = Callee({}, {});
+    struct Case {
+        const char *name;
+        std::function<ExprNode *()> value;
+        bool call;
+        const char *text;
+    } cases[] = {
+        {"variable", [&] { return V("g"); }, false, "g + g * 2"},
+        {"register", [&] { return R(rdi); }, false, "__rdi + __rdi * 2"},
+        {"load through a pointer", [&] { return N(kExprDeref, R(rdi)); }, false, " *__rdi + __rcx * 2"},
+        {"call between the reads", [&] { return V("g"); }, true, "g + @zav 0x00002000@L00002000@(__rcx * 2)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DataFlow df(&proc);
+        ExprNode *target = R(rcx);
+        ExprNode *value = c.value();
+        ASSERT_NE(df.RecordDef(target->payload.location, value, nullptr), nullptr);
+        ExprNode *twice = N(kExprMul, R(rcx), C(2));
+        ExprNode *tree = df.SubstituteUses(N(kExprAdd, R(rcx), c.call ? Call(f, {twice}) : twice), nullptr);
+        String out;
+        ExprNode::Print(tree, out);
+        EXPECT_STREQ(out.Text(), c.text);
+        EXPECT_EQ(tree->left, value);
+        EXPECT_EQ(df.GetDef(df.NodeIndex(target)), nullptr);
     }
 }
 

@@ -221,6 +221,22 @@ TEST_F(RegisterUncolor, SmallProceduresAfterTheSplit)
                 E(Set(R(rcx), C(2))), E(Set(V("g"), R(rcx)))});
          },
          "L0:\n_t7 = 1;\ng = _t7;\n@zav 0x00002000@L00002000@();\nh = __rcx;\n_t8 = 2;\ng = _t8;\n"},
+        // One web alone keeps the register's name, unless only a call's
+        // result starts it: the call cannot move into its reader, so a
+        // temporary carries the result.
+        {"one web", [&] { B({E(Set(R(rcx), V("h"))), E(Set(V("g"), R(rcx)))}); }, "L0:\n__rcx = h;\ng = __rcx;\n"},
+        {"one web from a call's result",
+         [&] { B({E(Set(R(rcx), Call(callee))), E(Set(V("g"), R(rcx)))}); },
+         "L0:\n_t7 = @zav 0x00002000@L00002000@();\ng = _t7;\n"},
+        {"one web from a call's result and another value",
+         [&] {
+             BasicBlock *b0 = B({E(Set(R(rcx), V("h"))), Branch(2)});
+             BasicBlock *b1 = B({E(Set(R(rcx), Call(callee)))});
+             BasicBlock *b2 = B({E(Set(V("g"), R(rcx))), E(Ret())});
+             Edge(b0, b2), Edge(b0, b1), Edge(b1, b2);
+         },
+         "L0:\n__rcx = h;\nif (g < 5) goto L2;\nL1:\n__rcx = @zav 0x00002000@L00002000@();\nL2:\ng = __rcx;\n"
+         "return;\n"},
         // A bare return reads the output register: that web keeps it.
         {"bare return",
          [&] { B({E(Set(R(rax), C(1))), E(Set(V("g"), R(rax))), E(Set(R(rax), C(2))), E(Ret())}); },
