@@ -1,14 +1,19 @@
 // Accesses into a variable at a computed index become array elements.
 #include "decompiler/IndexedAccess.h"
 
+#include <climits>
 #include <map>
+#include <string>
 #include <utility>
 
+#include "binfile/BinaryFile.h"
 #include "binfile/Symbol.h"
+#include "binfile/SymbolTable.h"
 #include "binfile/Type.h"
 #include "decompiler/Proc.h"
 #include "ir/ExprNode.h"
 #include "ir/ProcContext.h"
+#include "ircore/Location.h"
 
 namespace {
 
@@ -65,6 +70,132 @@ bool Parse(ExprNode *node, Indexed &out)
         return false;
     out.symbol = out.address->left->payload.symbol;
     return out.symbol && out.symbol->kind == kSymVariable && ScaledIndex(sum->right, out.index, out.scale);
+}
+
+// What the scaled accesses say of one variable: the element type they
+// agree on, and whether anything else names the variable itself.
+struct ElementUse {
+    Type *element = nullptr;
+    Type *stored = nullptr; // the type of a value stored into an element
+    int64_t width = 0;
+    bool mixed = false; // accesses of different widths, or the variable read or written whole
+};
+
+const Location *FramePlace(const Variable *variable)
+{
+    const VarLocation *first =
+        variable && !variable->locations.IsEmpty() ? variable->locations.At(0) : nullptr;
+    const Location *place = first ? first->location : nullptr;
+    return place && place->kind == kLocFrame ? place : nullptr;
+}
+
+// The element type of an access: its cast's target, else (a store the
+// types left bare) the type of the access itself.
+Type *AccessElement(const ExprNode *node, const Indexed &parts)
+{
+    const Type *pointer = parts.cast ? Type::ResolveAlias(parts.cast->type) : nullptr;
+    Type *element = pointer && pointer->kind == kTypePointer ? pointer->target : nullptr;
+    return element ? element : node->type;
+}
+
+// The array type of `count` elements of `element`, by its text in the
+// file's types, made when missing.
+Type *ArrayOf(Proc &proc, Type *element, int64_t count)
+{
+    if (!proc.file)
+        return nullptr;
+    String text;
+    Type::Print(element, text, false, false);
+    const std::string name = std::string(text.Text()) + "[" + std::to_string(static_cast<long long>(count)) + "]";
+    SymbolTable &symbols = proc.file->symbols;
+    if (Type *found = symbols.FindType(name.c_str()))
+        if (found->kind == kTypeArray && found->target == element)
+            return found;
+    Type *array = new Type();
+    array->kind = kTypeArray;
+    array->name.Assign(name.c_str());
+    array->target = element;
+    array->size = static_cast<uint16_t>(count * Type::ResolveAlias(element)->size);
+    array->dimCount = 1;
+    array->dims[0] = static_cast<int32_t>(count);
+    array->analysisClass = element->analysisClass;
+    symbols.AddType(array);
+    return array;
+}
+
+// The bytes from the local's slot up to the next parameter or local slot
+// above it (the saved registers and the return address at 0 when none).
+int64_t FrameGap(const Proc &proc, const Location *place)
+{
+    int64_t next = 0;
+    for (const GrowableArray<Variable *> *list : {&proc.params, &proc.locals})
+        for (const Variable *other : *list) {
+            const Location *at = FramePlace(other);
+            if (at && at->value > place->value && (next <= place->value || at->value < next))
+                next = at->value;
+        }
+    return next > place->value ? next - place->value : 0;
+}
+
+// The locals the procedure made that every access indexes at the width of
+// one element, named nowhere else but by their address, become arrays of
+// that element: as many as fit up to the next slot above.
+//   *(T *)(&v + i * sizeof(T)) ... with v a T  =>  T v[n]
+void TypeIndexedLocals(Proc &proc, const std::map<std::pair<const Symbol *, int64_t>, ExprNode *> &casts)
+{
+    std::map<const Symbol *, ElementUse> uses;
+    ForEachExpression(proc, [&](ExprNode *root) {
+        ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
+            Indexed parts;
+            if (Parse(n, parts)) {
+                ElementUse &use = uses[parts.symbol];
+                Type *element = AccessElement(n, parts);
+                if (!parts.cast) {
+                    auto found = casts.find(std::make_pair(parts.symbol, parts.scale));
+                    if (found != casts.end())
+                        element = AccessElement(n, Indexed{found->second, nullptr, nullptr, nullptr, 0});
+                }
+                const Type *resolved = Type::ResolveAlias(element);
+                const int64_t width = resolved ? resolved->size : 0;
+                if (width <= 1 || width != parts.scale || (n->size > 0 && n->size != width) ||
+                    (use.width && use.width != width))
+                    use.mixed = true;
+                else if (!use.element)
+                    use.element = element, use.width = width;
+            }
+            if (n->kind == kExprAssign && n->right && n->right != n && n->right->type && Parse(n->left, parts))
+                uses[parts.symbol].stored = n->right->type;
+            // An address taken is the array's as well; a variable named
+            // outside an address is read or written whole.
+            if (n->kind == kExprAddressOf)
+                return ExprNode::Walk::kSkip;
+            if (n->kind == kExprSymbol)
+                uses[n->payload.symbol].mixed = true;
+            return ExprNode::Walk::kDescend;
+        });
+        return root;
+    });
+    const Type *weak = proc.file ? proc.file->symbols.FindType("intOrPtr") : nullptr;
+    for (Variable *local : proc.locals) {
+        auto found = uses.find(local);
+        const Location *place = FramePlace(local);
+        if (found == uses.end() || found->second.mixed || !found->second.element || !place ||
+            !proc.OwnsVariable(local) || place->value >= 0)
+            continue;
+        const ElementUse &use = found->second;
+        const int64_t count = FrameGap(proc, place) / use.width;
+        if (count < 2 || count * use.width > UINT16_MAX)
+            continue;
+        // The analysis's "int or pointer" gives way to the type of what
+        // the code stores there.
+        Type *element = use.element;
+        const Type *stored = Type::ResolveAlias(use.stored);
+        if (element == weak && stored && stored->size == use.width &&
+            (stored->kind == kTypeInteger || stored->kind == kTypeFloat))
+            element = use.stored;
+        if (Type *array = ArrayOf(proc, element, count))
+            local->type = array;
+    }
 }
 
 } // namespace
@@ -128,6 +259,7 @@ void IndexVariableAccesses(Proc &proc)
         });
         return root;
     });
+    TypeIndexedLocals(proc, casts);
     ForEachExpression(proc, [&casts](ExprNode *root) {
         return ExprNode::RewritePostOrder(root, [&casts](ExprNode *n) {
             Indexed parts;
