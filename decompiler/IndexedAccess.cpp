@@ -14,6 +14,7 @@
 #include "ir/ExprNode.h"
 #include "ir/ProcContext.h"
 #include "ircore/Location.h"
+#include "processors/Processor.h"
 
 namespace {
 
@@ -198,6 +199,141 @@ void TypeIndexedLocals(Proc &proc, const std::map<std::pair<const Symbol *, int6
     }
 }
 
+// How every indexed access of one variable reads it: one width and one
+// scale, or `mixed`.
+struct ScaledUse {
+    int64_t width = 0;
+    int64_t scale = 0;
+    bool mixed = false; // accesses of different shapes, or the variable named whole
+};
+
+// The width of an indexed access: its cast's element, else its own size.
+int64_t AccessWidth(const ExprNode *node, const Indexed &parts)
+{
+    const Type *pointer = parts.cast ? Type::ResolveAlias(parts.cast->type) : nullptr;
+    const Type *element = pointer && pointer->kind == kTypePointer ? Type::ResolveAlias(pointer->target) : nullptr;
+    return element && element->size > 0 ? element->size : node->size;
+}
+
+std::map<const Symbol *, ScaledUse> ScaledUses(Proc &proc)
+{
+    std::map<const Symbol *, ScaledUse> uses;
+    ForEachExpression(proc, [&](ExprNode *root) {
+        ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
+            Indexed parts;
+            if (Parse(n, parts)) {
+                ScaledUse &use = uses[parts.symbol];
+                const int64_t width = AccessWidth(n, parts);
+                if (use.scale && (use.scale != parts.scale || use.width != width))
+                    use.mixed = true;
+                use.width = width;
+                use.scale = parts.scale;
+            }
+            if (n->kind == kExprAddressOf)
+                return ExprNode::Walk::kSkip;
+            if (n->kind == kExprSymbol)
+                uses[n->payload.symbol].mixed = true;
+            return ExprNode::Walk::kDescend;
+        });
+        return root;
+    });
+    return uses;
+}
+
+// The halves of eight-byte elements on a 32-bit machine: two locals a word
+// apart that every access indexes at twice the word, named nowhere else
+// but by their address, are one array of eight-byte elements.
+//   *(T *)(&v + i * 8), *(T *)(&w + i * 8), w 4 bytes above v
+//     =>  ((T *)&v[i])[0], ((T *)&v[i])[1]     long long v[n]
+bool PairHalfElementsOnce(Proc &proc)
+{
+    if (!proc.file)
+        return false;
+    const std::map<const Symbol *, ScaledUse> uses = ScaledUses(proc);
+    auto halves = [&](const Variable *variable) {
+        auto found = uses.find(variable);
+        return found != uses.end() && !found->second.mixed && found->second.width == 4 && found->second.scale == 8 &&
+               proc.OwnsVariable(variable) && FramePlace(variable) && FramePlace(variable)->value < 0;
+    };
+    SymbolTable &symbols = proc.file->symbols;
+    Type *wide = symbols.FindBuiltinType(8);
+    Type *half = symbols.PointerType(4, static_cast<uint32_t>(proc.file->processor ? proc.file->processor->pointerSize : 4));
+    if (!wide || !half || !half->target || !Type::ResolveAlias(wide) || Type::ResolveAlias(wide)->size != 8)
+        return false;
+    for (Variable *low : proc.locals) {
+        if (!halves(low))
+            continue;
+        const int64_t at = FramePlace(low)->value;
+        Variable *high = nullptr;
+        for (Variable *other : proc.locals)
+            if (other != low && FramePlace(other) && FramePlace(other)->value == at + 4)
+                high = other;
+        if (!high || !halves(high))
+            continue;
+        // The gap above the pair's first element, the high half's slot left
+        // out.
+        int64_t next = 0;
+        for (const GrowableArray<Variable *> *list : {&proc.params, &proc.locals})
+            for (const Variable *other : *list) {
+                const Location *place = FramePlace(other);
+                if (other != high && place && place->value > at && (next <= at || place->value < next))
+                    next = place->value;
+            }
+        const int64_t count = (next > at ? next - at : 0) / 8;
+        Type *array = count >= 2 && count * 8 <= UINT16_MAX ? ArrayOf(proc, wide, count) : nullptr;
+        if (!array)
+            continue;
+        low->type = array;
+        ProcContext &context = CurrentProcContext();
+        ForEachExpression(proc, [&](ExprNode *root) {
+            return ExprNode::RewritePostOrder(root, [&](ExprNode *n) {
+                Indexed parts;
+                if (!Parse(n, parts) || (parts.symbol != low && parts.symbol != high) || parts.scale != 8)
+                    return n;
+                ExprNode *symbol = context.NewNode(kExprSymbol);
+                symbol->payload.symbol = low;
+                symbol->type = array;
+                ExprNode *element = context.NewNode(kExprArrayElement);
+                element->left = symbol;
+                element->right = parts.index;
+                element->type = wide;
+                element->size = 8;
+                ExprNode *address = context.NewNode(kExprAddressOf);
+                address->left = element;
+                address->size = static_cast<int16_t>(half->size);
+                ExprNode *cast = context.NewNode(kExprCast);
+                cast->left = address;
+                const Type *own = parts.cast ? Type::ResolveAlias(parts.cast->type) : nullptr;
+                cast->type = own && own->kind == kTypePointer && own->target ? parts.cast->type : half;
+                cast->size = address->size;
+                ExprNode *which = context.NewNode(kExprConstant);
+                which->payload.value = parts.symbol == low ? 0 : 1;
+                which->size = 4;
+                n->kind = kExprArrayElement;
+                n->left = cast;
+                n->right = which;
+                n->type = Type::ResolveAlias(cast->type)->target;
+                n->size = 4;
+                return n;
+            });
+        });
+        // Nothing names the high half any more.
+        for (int i = proc.locals.Count() - 1; i >= 0; --i)
+            if (proc.locals.At(i) == high)
+                proc.locals.RemoveAt(i);
+        return true;
+    }
+    return false;
+}
+
+void PairHalfElements(Proc &proc)
+{
+    // Each pair changes the uses the next one is found from; a frame holds
+    // few arrays, and the bound keeps a hostile one from running long.
+    for (int round = 0; round < 64 && PairHalfElementsOnce(proc); ++round) {
+    }
+}
+
 } // namespace
 
 ExprNode *IndexVariableAccess(ExprNode *node, ExprNode *likeCast)
@@ -259,6 +395,7 @@ void IndexVariableAccesses(Proc &proc)
         });
         return root;
     });
+    PairHalfElements(proc);
     TypeIndexedLocals(proc, casts);
     ForEachExpression(proc, [&casts](ExprNode *root) {
         return ExprNode::RewritePostOrder(root, [&casts](ExprNode *n) {

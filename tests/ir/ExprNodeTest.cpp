@@ -27,8 +27,10 @@ TEST(ExprKindTable, LevelsAndNegatedKinds)
         if (info.level <= kLevelStatement)
             ++listed;
         bool unsignedRelation = k >= kExprUGt && k <= kExprULe;
-        // An intrinsic ranks with the call it prints as.
-        EXPECT_EQ(info.level == kLevelAfterAll, k >= kExprArrayElement && !unsignedRelation && k != kExprIntrinsic)
+        // An intrinsic ranks with the call it prints as, an element with
+        // the member accesses.
+        EXPECT_EQ(info.level == kLevelAfterAll,
+                  k > kExprArrayElement && !unsignedRelation && k != kExprIntrinsic)
             << k;
         EXPECT_EQ((info.flags & kKindUnsigned) != 0, unsignedRelation) << k;
         if (info.negated >= 0)
