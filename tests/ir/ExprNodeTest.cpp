@@ -40,7 +40,7 @@ TEST(ExprKindTable, LevelsAndNegatedKinds)
         EXPECT_EQ(SwappedRelationKind(SwappedRelationKind(k)), k) << k;
         EXPECT_EQ(UnsignedRelationKind(SwappedRelationKind(k)), SwappedRelationKind(UnsignedRelationKind(k))) << k;
     }
-    EXPECT_EQ(listed, 57);
+    EXPECT_EQ(listed, 58);
     EXPECT_EQ(SwappedRelationKind(kExprULt), static_cast<uint32_t>(kExprUGt));
     EXPECT_EQ(SwappedRelationKind(kExprGe), static_cast<uint32_t>(kExprLe));
     EXPECT_EQ(UnsignedRelationKind(kExprLe), static_cast<uint32_t>(kExprULe));
