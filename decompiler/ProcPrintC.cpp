@@ -240,6 +240,16 @@ void Proc::PrintVariableDecl(const Variable *variable, TStream &out, const char 
             declared = text.substr(0, at) + "(" + std::string(std::max<size_t>(stars, 1), '*') + name + ")" +
                        text.substr(at + 3);
     }
+    // An array declares its element type before the name and its counts
+    // after it: "int[8]" gives "int v[8]".
+    if (variable->type && variable->type->kind == kTypeArray && variable->type->target) {
+        String element;
+        Type::Print(variable->type->target, element, false, false);
+        const std::string text = type.Text();
+        const size_t at = text.find('[');
+        if (at != std::string::npos && text.compare(0, at, element.Text()) == 0)
+            declared = std::string(element.Text()) + " " + name + text.substr(at);
+    }
     String line;
     line.Printf("%s%s%s", prefix ? prefix : "", declared.c_str(), suffix ? suffix : "");
     // Padded by the text shown, then written as hypertext ("@" doubled).

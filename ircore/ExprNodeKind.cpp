@@ -71,7 +71,7 @@ const ExprKindInfo kKinds[kExprKindCount] = {
     /* 49 */ {"location", "", 1, 0, T | C, -1},
     /* 50 */ {"string", "", 1, 0, T, -1},
     /* 51 */ {"symbol", "", 1, 0, T, -1},
-    /* 52 */ {"arrayelement", "[", A, 2, X, -1},
+    /* 52 */ {"arrayelement", "[", 2, 2, X, -1},
     /* 53 */ {"floatconstant", "", A, 0, T, -1},
     /* 54 */ {"fsave", "#fsave(", A, 1, X, -1},
     /* 55 */ {"frestore", "#frestore(", A, 1, X, -1},

@@ -78,7 +78,7 @@ enum ExprNodeKind : uint32_t {
 };
 
 // Precedence levels of the printer: a lower level binds tighter. The kinds
-// kExprArrayElement to kExprMerge (and any unknown kind) rank after every
+// kExprFloatConstant to kExprMerge (and any unknown kind) rank after every
 // listed level; the unsigned comparisons rank with the signed ones.
 enum : uint8_t {
     kLevelPrimary = 1,

@@ -34,6 +34,13 @@ enum Intrinsic : uint8_t {
     kIntrinsicOutByte,
     kIntrinsicOutWord,
     kIntrinsicOutDword,
+    // The system call and the software interrupt (its vector and the
+    // accumulator, which carries the service number), statements of their
+    // own; the value the call leaves in the accumulator, which nothing
+    // else computes.
+    kIntrinsicSyscall,
+    kIntrinsicInterrupt,
+    kIntrinsicSyscallResult,
     kIntrinsicCount,
 };
 

@@ -47,6 +47,13 @@ enum class X86Class : uint8_t {
     // int3 as statements of their own; in and out as reads and writes of a
     // port.
     kHalt, kTrap, kBreak, kIn, kOut,
+    // The string forms of in and out without a repeat prefix (one element
+    // through edi or from esi, which steps past it); the system call and
+    // the software interrupt.
+    kInString, kOutString, kSyscall, kInterrupt,
+    // unpcklpd: the destination's low double stays, which is all of it
+    // that the scalar model holds.
+    kSseUnpackLowDouble,
 };
 
 // One row: a mnemonic, its class and its operand size in bytes (AT&T

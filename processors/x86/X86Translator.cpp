@@ -36,6 +36,9 @@
 //                        cmov: Select (Dest, Src, Dest)
 //   movsd (no operands)  T = [esi]; [edi] = T; esi += 4; edi += 4
 //   endbr64, endbr32     no operation
+//   insb/outsb ...       [edi] = __inbyte(dx); edi += 1 / __outbyte(dx, [esi]); esi += 1
+//   syscall              __syscall(rax); rax = __syscall_result(); rcx = next address; r11 = eflags
+//   int N                __interrupt(N, eax); eax = __syscall_result()
 //   rep stos/movs        a call of memset/memcpy with the byte count; the registers
 //                        the call may change and the instruction does not are kept
 // Floating point (an xmm register stands for its low scalar; the x87
@@ -50,6 +53,7 @@
 //   addsd/subsd/mulsd/divsd  Add/Sub/Mul/Div (Dest, Dest, Src)
 //   pxor/xorpd x, x      Assign (x, 0); with another operand Xor (x, x, s) on 8 bytes
 //   punpckldq x, s       x = (x & 0xffffffff) | s << 32 (the low 8 bytes)
+//   unpcklpd x, s        no operation (x's low double stays)
 //   cvtsi2sd d, s        Cast (d, s) to double; cvttsd2si: Cast to int
 //   fld s / fild s       fp7 = fp6 ... fp1 = fp0; fp0 = s / (double)s
 //   fst d / fstp d       d = fp0 / and fp0 = fp1 ... fp6 = fp7
@@ -501,6 +505,8 @@ private:
     bool Divide(int d);
     bool Exchange(X86Class cls, int d);
     bool Port(X86Class cls);
+    bool PortString(X86Class cls, const char *mnemonic);
+    bool SystemCall(X86Class cls);
     // The flags a one-operand multiply leaves: the carry (and overflow) set
     // when the high half `high` of the product is not the extension of the
     // low half `low` (0 for mul, the low half's sign for imul).
@@ -1198,6 +1204,66 @@ bool Translator::Port(X86Class cls)
     return value && port && EmitIntrinsic(kOut[index], d, nullptr, port, value);
 }
 
+// insb/insw/insd, outsb/outsw/outsd without a repeat prefix, n the
+// element's bytes (the direction flag clear, as the calling conventions
+// leave it):
+//   ins   [edi] = __inbyte(dx); edi = edi + n    (__inword, __indword)
+//   outs  __outbyte(dx, [esi]); esi = esi + n
+// (rdi and rsi in 64-bit code). The repeated forms stay untranslated.
+bool Translator::PortString(X86Class cls, const char *mnemonic)
+{
+    if (opCount_ != 0 || !mnemonic[0])
+        return false;
+    const char last = mnemonic[strlen(mnemonic) - 1];
+    const int n = last == 'b' ? 1 : last == 'w' ? 2 : last == 'd' || last == 'l' ? 4 : 0;
+    if (n == 0)
+        return false;
+    const int index = n == 1 ? 0 : n == 2 ? 1 : 2;
+    static const Intrinsic kIn[] = {kIntrinsicInByte, kIntrinsicInWord, kIntrinsicInDword};
+    static const Intrinsic kOut[] = {kIntrinsicOutByte, kIntrinsicOutWord, kIntrinsicOutDword};
+    const bool in = cls == X86Class::kInString;
+    const char *pointer = in ? (cpu_.is64 ? "rdi" : "edi") : (cpu_.is64 ? "rsi" : "esi");
+    const int p = cpu_.pointerSize;
+    Location *element = Reg(pointer);
+    Location *port = Reg("dx");
+    if (!element || !port)
+        return false;
+    element->flags |= kLocMemory;
+    element->size = static_cast<uint8_t>(n);
+    const bool moved = in ? EmitIntrinsic(kIn[index], n, element, port)
+                          : EmitIntrinsic(kOut[index], n, nullptr, port, element);
+    return moved && Emit(kExprAdd, p, 0, Reg(pointer), Reg(pointer), Const(n, p));
+}
+
+// syscall (64-bit code)  __syscall(rax); rax = __syscall_result();
+//                        rcx = the next instruction's address; r11 = eflags
+// int N                  __interrupt(N, A); A = __syscall_result()
+// with A the accumulator (eax, rax in 64-bit code), which carries the
+// service number in and the result out in the system interfaces that use
+// them. The call itself is a statement of its own that nothing removes;
+// the registers it reads beyond the number are not followed.
+bool Translator::SystemCall(X86Class cls)
+{
+    const char *acc = cpu_.is64 ? "rax" : "eax";
+    const int p = cpu_.pointerSize;
+    if (cls == X86Class::kSyscall) {
+        if (opCount_ != 0 || !cpu_.is64)
+            return false;
+        const uint64_t next = code_.address.Value() + static_cast<uint64_t>(code_.length);
+        return EmitIntrinsic(kIntrinsicSyscall, p, nullptr, Reg(acc)) &&
+               EmitIntrinsic(kIntrinsicSyscallResult, p, Reg(acc), nullptr) &&
+               Emit(kExprAssign, p, 0, Reg("rcx"), Const(static_cast<int64_t>(next), p)) &&
+               Emit(kExprAssign, p, 0, Reg("r11"), Reg(kEflags));
+    }
+    if (opCount_ != 1)
+        return false;
+    Location *vector = Op(0, 1);
+    if (!vector || vector->kind != kLocConstant)
+        return false;
+    return EmitIntrinsic(kIntrinsicInterrupt, p, nullptr, vector, Reg(acc)) &&
+           EmitIntrinsic(kIntrinsicSyscallResult, p, Reg(acc), nullptr);
+}
+
 // bsf/bsr d, s: the zero flag tells whether s is 0 (d is then left
 // undefined); d = the index of the lowest or highest set bit of s.
 //   Compare (eflags, s, 0); d = __bsf(s) or __bsr(s)
@@ -1809,6 +1875,18 @@ bool Translator::Translate(const X86MnemonicRow &row, const char *mnemonic)
     case X86Class::kIn:
     case X86Class::kOut:
         return Port(cls);
+    case X86Class::kInString:
+    case X86Class::kOutString:
+        return PortString(cls, mnemonic);
+    case X86Class::kSyscall:
+    case X86Class::kInterrupt:
+        return SystemCall(cls);
+    case X86Class::kSseUnpackLowDouble: {
+        // The destination's low double stays as it is: no operation on
+        // what the scalar model holds of an xmm register.
+        Location *dest = opCount_ == 2 ? Op(0, 16) : nullptr;
+        return dest && dest->kind == kLocRegister && Width(ops_[0]) == 16 && Emit(kExprConstant, 1, 0, Const(0, 1));
+    }
     case X86Class::kAdc:
     case X86Class::kSbb:
         return Carry(cls, d);

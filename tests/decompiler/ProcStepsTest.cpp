@@ -433,12 +433,12 @@ TEST_F(ProcStepsTest, IndexedAccessesIntoVariablesBecomeElements)
         const char *text;
     };
     const Case cases[] = {
-        {"an int array", [&] { return access(toInt, ints, scaled(4), 4); }, "(ints[__ebx]) = 0;\n"},
-        {"an int", [&] { return access(toInt, one, N(kExprShl, Reg(1), Const(2)), 4); }, "(( &one)[__ebx]) = 0;\n"},
+        {"an int array", [&] { return access(toInt, ints, scaled(4), 4); }, "ints[__ebx] = 0;\n"},
+        {"an int", [&] { return access(toInt, one, N(kExprShl, Reg(1), Const(2)), 4); }, "( &one)[__ebx] = 0;\n"},
         {"wide elements of a byte",
          [&] { return access(toWide, bytes, scaled(8), 8); },
-         "(((long long*)( &bytes))[__ebx]) = 0;\n"},
-        {"a byte at a byte index", [&] { return access(toChar, bytes, Reg(1), 1); }, "(( &bytes)[__ebx]) = 0;\n"},
+         "((long long*)( &bytes))[__ebx] = 0;\n"},
+        {"a byte at a byte index", [&] { return access(toChar, bytes, Reg(1), 1); }, "( &bytes)[__ebx] = 0;\n"},
         {"a scale past the width", [&] { return access(toInt, ints, scaled(8), 4); },
          " *((int*)( &ints + __ebx * 8)) = 0;\n"},
         {"bytes of an int", [&] { return access(toChar, one, Reg(1), 1); }, " *((char*)( &one + __ebx)) = 0;\n"},
@@ -451,6 +451,76 @@ TEST_F(ProcStepsTest, IndexedAccessesIntoVariablesBecomeElements)
         IndexVariableAccesses(proc_);
         EXPECT_EQ(Text(block), std::string("    ") + c.text);
     }
+}
+
+// A frame local the procedure made, indexed at the width of its elements
+// and named nowhere else, is declared an array as long as the gap up to
+// the next slot; two locals a word apart indexed at twice the word are the
+// halves of one array of eight-byte elements. A local also named whole
+// keeps its type.
+TEST_F(ProcStepsTest, IndexedFrameLocalsBecomeArrays)
+{
+    Type *integer = NewType(kTypeInteger, "int", 4);
+    Type *toInt = NewType(kTypePointer, "int*", 4, integer);
+    NewType(kTypeInteger, "long long", 8);
+    NewType(kTypeInteger, "intOrPtr", 4);
+    auto local = [&](const char *name, int64_t offset) {
+        Location place(kLocFrame, Address());
+        place.value = offset;
+        place.size = 4;
+        Variable *variable = proc_.NewVariable(name, place);
+        proc_.locals.Append(variable);
+        return variable;
+    };
+    // *(T *)(&v + __ebx * scale), of `width` bytes; no cast without `pointer`.
+    auto access = [&](Type *pointer, Variable *v, int64_t scale, int width) {
+        ExprNode *sum = N(kExprAdd, N(kExprAddressOf, Sym(v)), N(kExprMul, Reg(1), Const(scale)));
+        ExprNode *address = sum;
+        if (pointer) {
+            address = N(kExprCast, sum);
+            address->type = pointer;
+        }
+        ExprNode *deref = N(kExprDeref, address);
+        deref->size = static_cast<int16_t>(width);
+        return deref;
+    };
+    auto run = [&](std::initializer_list<ExprNode *> stores) {
+        std::vector<Statement *> statements;
+        for (ExprNode *target : stores)
+            statements.push_back(E(N(kExprAssign, target, Const(0))));
+        proc_.blocks.Clear();
+        proc_.entryBlock = nullptr;
+        BasicBlock *block = Block(statements);
+        IndexVariableAccesses(proc_);
+        return Text(block);
+    };
+
+    proc_.locals.RemoveAll();
+    Variable *array = local("_v48", -48);
+    local("_v16", -16);
+    EXPECT_EQ(run({access(toInt, array, 4, 4)}), "    _v48[__ebx] = 0;\n");
+    const Type *type = array->type;
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->kind, kTypeArray);
+    EXPECT_EQ(type->dims[0], 8);
+    EXPECT_EQ(type->target, integer);
+
+    // Named whole as well: no array.
+    proc_.locals.RemoveAll();
+    Variable *whole = local("_v32", -32);
+    EXPECT_EQ(run({access(toInt, whole, 4, 4), Sym(whole)}), "    ((int*)( &_v32))[__ebx] = 0;\n    _v32 = 0;\n");
+    EXPECT_EQ(whole->type, nullptr);
+
+    proc_.locals.RemoveAll();
+    Variable *low = local("_v44", -44);
+    Variable *high = local("_v40", -40);
+    local("_v8", -8);
+    EXPECT_EQ(run({access(nullptr, low, 8, 4), access(nullptr, high, 8, 4)}),
+              "    ((intOrPtr*)( &(_v44[__ebx])))[0] = 0;\n    ((intOrPtr*)( &(_v44[__ebx])))[1] = 0;\n");
+    ASSERT_NE(low->type, nullptr);
+    EXPECT_EQ(low->type->kind, kTypeArray);
+    EXPECT_EQ(low->type->dims[0], 4);
+    EXPECT_EQ(proc_.locals.IndexOf(high), -1);
 }
 
 TEST_F(ProcStepsTest, CallResultsAndBareReturns)

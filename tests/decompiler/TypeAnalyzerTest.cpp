@@ -205,10 +205,10 @@ TEST_F(TypeAnalyzerTest, ScaledIndexBecomesArrayElement)
         Variable *base;
         const char *expected;
     } cases[] = {
-        {N(kExprMul, Sym(i), Const(4)), p, "x = (p[i]);\n"},
-        {N(kExprShl, Sym(i), Const(2)), p, "x = (p[i]);\n"},
-        {Sym(i), s, "x = (s[i]);\n"},
-        {Const(8), p, "x = (p[2]);\n"},
+        {N(kExprMul, Sym(i), Const(4)), p, "x = p[i];\n"},
+        {N(kExprShl, Sym(i), Const(2)), p, "x = p[i];\n"},
+        {Sym(i), s, "x = s[i];\n"},
+        {Const(8), p, "x = p[2];\n"},
         // Not a whole element: no index.
         {Const(2), p, "x =  *(p + 2);\n"},
     };
@@ -456,7 +456,7 @@ TEST(TypeAnalyzerFixtures, UnoptimisedProgramsShowMembersAndElements)
         {"sum_points", 9, R"(p = p->next;)", 1},
         {"sum_points", 9, R"(while\(p != 0L?\))", 1},
         {"sum_array", 6, R"(\ba\[\w+\])", -1},
-        {"sum_array", 9, R"(s = s \+ \(a\[i\]\);)", 1},
+        {"sum_array", 9, R"(s = s \+ a\[i\];)", 1},
         {"sum_array", 9, R"(while\(i < n\))", 1},
         {"sum_array", 9, R"(\bint [si];)", 2},
         {"address_of_y", 6, R"(&\(p->y\))", -1},

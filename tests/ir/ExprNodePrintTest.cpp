@@ -114,9 +114,10 @@ TEST_F(ExprPrint, ParenthesesFollowC)
         {N(kExprCall, N(kExprPtrMember, p, V("f")), nullptr), "p->f()"},
         {N(kExprPostInc, N(kExprDeref, p)), "( *p)++"},
         {N(kExprDeref, N(kExprPostInc, p)), " *p++"},
-        // Extra parentheses of the levels stay: an element or a cast under
-        // an operator.
-        {N(kExprAdd, N(kExprArrayElement, V("a"), i), C(1)), "(a[i]) + 1"},
+        // An element is a postfix expression under an operator; the extra
+        // parentheses of a cast stay.
+        {N(kExprAdd, N(kExprArrayElement, V("a"), i), C(1)), "a[i] + 1"},
+        {N(kExprAssign, N(kExprArrayElement, V("a"), i), C(1)), "a[i] = 1"},
         {N(kExprAdd, N(kExprCast, V("x")), C(1)), "((x)) + 1"},
         // The select: a condition of its own level, a value when false
         // above it.

@@ -27,8 +27,10 @@ TEST(ExprKindTable, LevelsAndNegatedKinds)
         if (info.level <= kLevelStatement)
             ++listed;
         bool unsignedRelation = k >= kExprUGt && k <= kExprULe;
-        // An intrinsic ranks with the call it prints as.
-        EXPECT_EQ(info.level == kLevelAfterAll, k >= kExprArrayElement && !unsignedRelation && k != kExprIntrinsic)
+        // An intrinsic ranks with the call it prints as, an element with
+        // the member accesses.
+        EXPECT_EQ(info.level == kLevelAfterAll,
+                  k > kExprArrayElement && !unsignedRelation && k != kExprIntrinsic)
             << k;
         EXPECT_EQ((info.flags & kKindUnsigned) != 0, unsignedRelation) << k;
         if (info.negated >= 0)
@@ -38,7 +40,7 @@ TEST(ExprKindTable, LevelsAndNegatedKinds)
         EXPECT_EQ(SwappedRelationKind(SwappedRelationKind(k)), k) << k;
         EXPECT_EQ(UnsignedRelationKind(SwappedRelationKind(k)), SwappedRelationKind(UnsignedRelationKind(k))) << k;
     }
-    EXPECT_EQ(listed, 57);
+    EXPECT_EQ(listed, 58);
     EXPECT_EQ(SwappedRelationKind(kExprULt), static_cast<uint32_t>(kExprUGt));
     EXPECT_EQ(SwappedRelationKind(kExprGe), static_cast<uint32_t>(kExprLe));
     EXPECT_EQ(UnsignedRelationKind(kExprLe), static_cast<uint32_t>(kExprULe));

@@ -259,6 +259,8 @@ const Case kSse[] = {
     // punpckldq: the source's low double word above the destination's.
     {X64, "66 0f 62 c1", "punpckldq xmm0, xmm1", "7/8/0(t1,xmm0,0xffffffff); 14/8/0(t2,xmm1,32); 8/8/0(xmm0,t1,t2)"},
     {X32, "0f 62 c1", "punpckldq mm0, mm1", ""},
+    // unpcklpd leaves the destination's low double as it was.
+    {X64, "66 0f 14 d3", "unpcklpd xmm2, xmm3", "45/1/0(0)"},
     {X64, "f2 0f 2a c0", "cvtsi2sd xmm0, eax", "56{53}/8/0(xmm0,eax)"},
     {X64, "f3 0f 5a c1", "cvtss2sd xmm0, xmm1", "56{53}/8/0(xmm0,xmm1)"},
     {X64, "f2 0f 2c c0", "cvttsd2si eax, xmm0", "56/4/0(eax,xmm0)"},
@@ -417,6 +419,17 @@ const Case kExchangesAndMachine[] = {
     {X32, "ed", "in eax, dx", "63{15}/4/0(eax,dx)"},
     {X32, "66 e7 40", "out 0x40, ax", "63{17}/2/0(-,64,ax)"},
     {X32, "ee", "out dx, al", "63{16}/1/0(-,dx,al)"},
+    // The string forms move one element through edi (from esi) and step
+    // the pointer past it.
+    {X32, "6c", "insb ", "63{13}/1/0([edi]:1,dx); 2/4/0(edi,edi,1)"},
+    {X32, "6d", "insd ", "63{15}/4/0([edi]:4,dx); 2/4/0(edi,edi,4)"},
+    {X32, "6e", "outsb ", "63{16}/1/0(-,dx,[esi]:1); 2/4/0(esi,esi,1)"},
+    {X64, "66 6f", "outsw ", "63{17}/2/0(-,dx,[rsi]:2); 2/8/0(rsi,rsi,2)"},
+    // 19 __syscall, 20 __interrupt, 21 __syscall_result: the call stays a
+    // statement; the accumulator, rcx and r11 change.
+    {X64, "0f 05", "syscall ", "63{19}/8/0(-,rax); 63{21}/8/0(rax); 1/8/0(rcx,0x401002); 1/8/0(r11,eflags)"},
+    {X32, "cd 80", "int 0x80", "63{20}/4/0(-,128,eax); 63{21}/4/0(eax)"},
+    {X64, "cd 29", "int 0x29", "63{20}/8/0(-,41,rax); 63{21}/8/0(rax)"},
 };
 
 const Case kUntranslated[] = {
@@ -428,8 +441,10 @@ const Case kUntranslated[] = {
     {X32, "ff 18", "call dword far [eax]", ""},
     {X32, "ea 00 10 40 00 08 00", "jmp dword 0x8:0x401000", ""},
     {X32, "0f a2", "cpuid ", ""},
-    {X32, "cd 80", "int 0x80", ""},
-    {X64, "0f 05", "syscall ", ""},
+    // The repeated string forms of port I/O; syscall outside 64-bit code.
+    {X32, "f3 6c", "rep insb ", ""},
+    {X32, "f3 6f", "rep outsd ", ""},
+    {X32, "0f 05", "syscall ", ""},
     {X32, "0f 9a c0", "setp al", "28/1/0(al,eflags,0)"},
 };
 
