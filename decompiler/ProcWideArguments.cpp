@@ -240,6 +240,9 @@ int64_t FormatAddress(const ExprNode *value)
         const Address at = symbol->GetAddress();
         return at.Value() != 0 ? static_cast<int64_t>(at.Value()) : ExprNode::kNoConstant;
     }
+    // "&s" of a string node: the string's address.
+    if (value->kind == kExprAddressOf && value->left && value->left != value && value->left->kind == kExprString)
+        value = value->left;
     if (value->kind == kExprString && value->payload.string)
         return static_cast<int64_t>(value->payload.string->start.Value());
     return ExprNode::kNoConstant;
@@ -300,7 +303,26 @@ ExprNode *Proc::JoinWords(ExprNode *low, ExprNode *high, bool isDouble)
     const Type *type = Type::ResolveAlias(variable->type);
     const bool wholeIsWide = (place && place->kind == kLocFrame && place->size >= 8) ||
                              (type && (type->size >= 8 || type->kind == kTypeArray));
-    return wholeIsWide ? whole : nullptr;
+    if (wholeIsWide)
+        return whole;
+    if (!isDouble)
+        return nullptr;
+    // A format names a double where two words of the frame are passed:
+    // the 8 bytes from the low word's address, "*(double *)&v".
+    ExprNode *address = NewExprNode(kExprAddressOf);
+    ExprNode *cast = NewExprNode(kExprCast);
+    ExprNode *read = NewExprNode(kExprDeref);
+    Type *real = file->symbols.FindType("double");
+    if (!address || !cast || !read || !real)
+        return nullptr;
+    address->left = whole;
+    address->size = static_cast<int16_t>(cpu->pointerSize);
+    cast->left = address;
+    cast->size = address->size;
+    cast->type = PrintType(real);
+    read->left = cast;
+    read->size = 8;
+    return read;
 }
 
 int Proc::JoinVariadicArguments(ExprNode *call, const Symbol *symbol)
@@ -312,6 +334,10 @@ int Proc::JoinVariadicArguments(ExprNode *call, const Symbol *symbol)
     // has its arguments joined by its parameters; an unknown one (a call
     // through a pointer) is taken at its format.
     int named = -1;
+    // A procedure whose own code did not show further arguments (its
+    // va_start not recognised) is taken at its format only when the call
+    // passes exactly the words the format names.
+    bool exact = false;
     if (symbol && symbol->kind == kSymProc) {
         const auto *callee = dynamic_cast<const Proc *>(symbol);
         if (!callee || callee->jumpsOut)
@@ -323,7 +349,7 @@ int Proc::JoinVariadicArguments(ExprNode *call, const Symbol *symbol)
         } else if (callee->variadic) {
             named = callee->paramStackSize % word == 0 ? callee->paramStackSize / word : -1;
         } else {
-            return 0;
+            exact = true;
         }
     } else if (symbol && symbol->kind == kSymFunction) {
         const auto *function = static_cast<const Function *>(symbol);
@@ -353,15 +379,15 @@ int Proc::JoinVariadicArguments(ExprNode *call, const Symbol *symbol)
     }
     if (format >= links.size())
         return 0;
-    // The words the kinds take must all be there: a call with fewer
-    // arguments than its format reads is left as it is.
-    int64_t needed = 0;
-    for (char kind : kinds)
-        needed += FormatKindBytes(kind, word);
-    const int size = links.back()->left->size > 0 ? links.back()->left->size : word;
-    const int64_t end = offsets.back() + (size + word - 1) / word * word;
-    if (offsets[format] + word + needed > end)
-        return 0;
+    if (exact) {
+        int64_t needed = 0;
+        for (char kind : kinds)
+            needed += FormatKindBytes(kind, word);
+        const int size = links.back()->left->size > 0 ? links.back()->left->size : word;
+        const int64_t end = offsets.back() + (size + word - 1) / word * word;
+        if (offsets[format] + word + needed != end)
+            return 0;
+    }
     int joined = 0;
     size_t at = format + 1;
     for (char kind : kinds) {
