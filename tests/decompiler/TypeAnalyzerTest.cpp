@@ -317,6 +317,7 @@ TEST_F(TypeAnalyzerTest, WeakTypeGivesWayToIntLikeProposal)
 // arithmetic beside them stays integer.
 TEST_F(TypeAnalyzerTest, FloatingPointValuesAreDoubleOrFloat)
 {
+    file_.symbols.AddBuiltinTypes();
     Type *doubleType = file_.symbols.FindType("double");
     Type *floatType = file_.symbols.FindType("float");
     ASSERT_TRUE(doubleType && floatType);
@@ -361,7 +362,7 @@ TEST_F(TypeAnalyzerTest, FloatingPointValuesAreDoubleOrFloat)
     ASSERT_TRUE(i->type && k->type);
     EXPECT_EQ(Type::ResolveAlias(i->type)->kind, kTypeInteger);
     EXPECT_EQ(Type::ResolveAlias(k->type)->kind, kTypeInteger);
-    EXPECT_NE(Text(converted).find("(double)i"), std::string::npos) << Text(converted);
+    EXPECT_EQ(Text(converted), "_t2 = _t1 + ((double)(i));\n");
 }
 
 // A struct that contains itself (directly, or through a second struct)
