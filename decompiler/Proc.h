@@ -537,6 +537,16 @@ public:
     // the 8-byte variable its two halves read or the constant they make.
     // Answers how many pairs were joined (ProcWideArguments.cpp).
     int JoinWideArguments();
+    // The same after the format argument of a call of a variadic callee
+    // (its prototype or its own code says so) or of an unknown one: each
+    // double or long long the format names joins its two words. Answers
+    // how many pairs were joined.
+    int JoinVariadicArguments(ExprNode *call, const Symbol *symbol);
+    // The 8-byte value two words make, the low one first: the constant
+    // they form (a double when `isDouble` or when it reads as one), the
+    // 8-byte place they are the halves of, or the 8 bytes at the low
+    // one's address; none when they are nothing of this.
+    ExprNode *JoinWords(ExprNode *low, ExprNode *high, bool isDouble);
 
     // --- Frame references (ProcFrameReferences.cpp) ---
     // The frame set-up, stack allocation and saved registers go; frame

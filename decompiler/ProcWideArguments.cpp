@@ -1,11 +1,17 @@
 // Proc: joining the two pushed words of an 8-byte argument (a double or a
 // long long passed on the stack of 32-bit x86) into one argument, where
-// the callee's parameters say the slot is one value of 8 bytes.
+// the callee's parameters say the slot is one value of 8 bytes, or where
+// the format string of a variadic call names a double or a long long:
+//   f(lo, hi)                 f(v)          v the 8-byte place lo, hi read
+//   f(0, 0x40000000)          f(2.0)        a double by f's parameters
+//   printf("%f", 0, 0)        printf("%f", 0.0)
+//   printf("%lld", *p, *(p + 4))  printf("%lld", *(long long *)p)
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "binfile/BinaryFile.h"
@@ -14,6 +20,7 @@
 #include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
+#include "decompiler/dataflow/FormatKinds.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/Statement.h"
@@ -187,7 +194,220 @@ bool LooksLikeDouble(uint64_t bits, double &value)
     return std::strtod(text, nullptr) == value;
 }
 
+// The links of a call's stack arguments in argument order, each with its
+// offset in the argument area; a link of a register argument, or the end
+// of the chain, ends them.
+void StackLinks(ExprNode *call, int32_t word, std::vector<ExprNode *> &links, std::vector<int64_t> &offsets)
+{
+    int64_t offset = 0;
+    ExprNode *link = call->right;
+    for (int guard = 0; link && link != call && guard < kMaxLinks; ++guard, link = link->right) {
+        if (link->kind != kExprSequence || (link->flags & ExprNode::kConventionLink) || !link->left)
+            break;
+        links.push_back(link);
+        offsets.push_back(offset);
+        const int size = link->left->size > 0 ? link->left->size : word;
+        offset += (size + word - 1) / word * word;
+    }
+}
+
+// The low link takes the joined value, the high one goes.
+void JoinLinks(std::vector<ExprNode *> &links, std::vector<int64_t> &offsets, size_t at, ExprNode *value)
+{
+    links[at]->left = value;
+    links[at]->right = links[at + 1]->right;
+    links.erase(links.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+    offsets.erase(offsets.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+}
+
+// The address a format argument holds: a constant, or the address of a
+// global or string; kNoConstant for anything else.
+int64_t FormatAddress(const ExprNode *value)
+{
+    for (int depth = 0; value && value->kind == kExprCast && value->left != value && depth < 16; ++depth)
+        value = value->left;
+    if (!value)
+        return ExprNode::kNoConstant;
+    if (ExprNode::IsConstantValue(value))
+        return ExprNode::ConstantValue(value);
+    if (value->kind == kExprAddressOf && value->left && value->left != value && value->left->kind == kExprSymbol &&
+        value->left->payload.symbol) {
+        const Symbol *symbol = value->left->payload.symbol;
+        const Location *place =
+            symbol->kind == kSymVariable ? FirstLocation(static_cast<const Variable *>(symbol)) : nullptr;
+        if (place && place->kind == kLocFrame)
+            return ExprNode::kNoConstant;
+        const Address at = symbol->GetAddress();
+        return at.Value() != 0 ? static_cast<int64_t>(at.Value()) : ExprNode::kNoConstant;
+    }
+    // "&s" of a string node: the string's address.
+    if (value->kind == kExprAddressOf && value->left && value->left != value && value->left->kind == kExprString)
+        value = value->left;
+    if (value->kind == kExprString && value->payload.string)
+        return static_cast<int64_t>(value->payload.string->start.Value());
+    return ExprNode::kNoConstant;
+}
+
 } // namespace
+
+ExprNode *Proc::JoinWords(ExprNode *low, ExprNode *high, bool isDouble)
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    const int32_t word = 4;
+    if (!cpu || !low || !high || low->size > word || high->size > word)
+        return nullptr;
+    ExprNode *value = nullptr;
+    if (ExprNode::IsConstantValue(low) && ExprNode::IsConstantValue(high)) {
+        const uint64_t bits = (static_cast<uint64_t>(static_cast<uint32_t>(ExprNode::ConstantValue(high))) << 32) |
+                              static_cast<uint32_t>(ExprNode::ConstantValue(low));
+        double real = 0;
+        if (isDouble || LooksLikeDouble(bits, real)) {
+            std::memcpy(&real, &bits, sizeof real);
+            value = NewExprNode(kExprFloatConstant);
+            if (value)
+                value->payload.real = real;
+        } else {
+            value = NewExprNode(kExprConstant);
+            if (value)
+                value->payload.value = static_cast<int64_t>(bits);
+        }
+        if (value)
+            value->size = 8;
+        return value;
+    }
+    // The two halves of one 8-byte place, the low one the place itself
+    // ("v" or "*(&v)"): that place.
+    Place lo, hi;
+    ExprNode *whole = nullptr;
+    if (!PlaceOf(low, lo, &whole) || !whole || !PlaceOf(high, hi) || lo.frame != hi.frame ||
+        lo.variable != hi.variable || hi.offset != lo.offset + word) {
+        // Two words of memory at an address computed alike: the 8 bytes
+        // at the first one's address.
+        if (!ReadsNextWord(low, high, word))
+            return nullptr;
+        ExprNode *cast = NewExprNode(kExprCast);
+        value = NewExprNode(kExprDeref);
+        if (!cast || !value)
+            return nullptr;
+        cast->left = const_cast<ExprNode *>(ReadAddress(low));
+        cast->size = static_cast<int16_t>(cpu->pointerSize);
+        Type *real = isDouble ? file->symbols.FindType("double") : nullptr;
+        Type *pointer = real ? PrintType(real) : nullptr;
+        cast->type = pointer ? pointer : file->symbols.PointerType(8, static_cast<uint32_t>(cpu->pointerSize));
+        value->left = cast;
+        value->size = 8;
+        return value;
+    }
+    const auto *variable = static_cast<const Variable *>(whole->payload.symbol);
+    const Location *place = FirstLocation(variable);
+    const Type *type = Type::ResolveAlias(variable->type);
+    const bool wholeIsWide = (place && place->kind == kLocFrame && place->size >= 8) ||
+                             (type && (type->size >= 8 || type->kind == kTypeArray));
+    if (wholeIsWide)
+        return whole;
+    if (!isDouble)
+        return nullptr;
+    // A format names a double where two words of the frame are passed:
+    // the 8 bytes from the low word's address, "*(double *)&v".
+    ExprNode *address = NewExprNode(kExprAddressOf);
+    ExprNode *cast = NewExprNode(kExprCast);
+    ExprNode *read = NewExprNode(kExprDeref);
+    Type *real = file->symbols.FindType("double");
+    if (!address || !cast || !read || !real)
+        return nullptr;
+    address->left = whole;
+    address->size = static_cast<int16_t>(cpu->pointerSize);
+    cast->left = address;
+    cast->size = address->size;
+    cast->type = PrintType(real);
+    read->left = cast;
+    read->size = 8;
+    return read;
+}
+
+int Proc::JoinVariadicArguments(ExprNode *call, const Symbol *symbol)
+{
+    const int32_t word = 4;
+    // The named arguments before the further ones, when the callee tells:
+    // its prototype's parameters, or the named slots of a procedure that
+    // takes further arguments. A callee of the program that takes none
+    // has its arguments joined by its parameters; an unknown one (a call
+    // through a pointer) is taken at its format.
+    int named = -1;
+    // A procedure whose own code did not show further arguments (its
+    // va_start not recognised) is taken at its format only when the call
+    // passes exactly the words the format names.
+    bool exact = false;
+    if (symbol && symbol->kind == kSymProc) {
+        const auto *callee = dynamic_cast<const Proc *>(symbol);
+        if (!callee || callee->jumpsOut)
+            return 0;
+        if (callee->function && !callee->function->parameters.IsEmpty()) {
+            if (!callee->function->variadic)
+                return 0;
+            named = callee->function->parameters.Count();
+        } else if (callee->variadic) {
+            named = callee->paramStackSize % word == 0 ? callee->paramStackSize / word : -1;
+        } else {
+            exact = true;
+        }
+    } else if (symbol && symbol->kind == kSymFunction) {
+        const auto *function = static_cast<const Function *>(symbol);
+        if (!function->variadic)
+            return 0;
+        named = function->parameters.Count();
+    } else if (symbol && symbol->kind != kSymVariable && symbol->kind != kSymLabel) {
+        return 0;
+    }
+    std::vector<ExprNode *> links;
+    std::vector<int64_t> offsets;
+    StackLinks(call, word, links, offsets);
+    // The format: the last named argument, or (without a count) the first
+    // argument that holds the address of a format string.
+    size_t format = links.size();
+    std::string kinds;
+    for (size_t i = 0; i < links.size(); ++i) {
+        if (named >= 0 && static_cast<int>(i) + 1 != named)
+            continue;
+        const int64_t address = FormatAddress(links[i]->left);
+        if (address != ExprNode::kNoConstant && FormatKinds(file, address, kinds)) {
+            format = i;
+            break;
+        }
+        if (named >= 0)
+            break;
+    }
+    if (format >= links.size())
+        return 0;
+    if (exact) {
+        int64_t needed = 0;
+        for (char kind : kinds)
+            needed += FormatKindBytes(kind, word);
+        const int size = links.back()->left->size > 0 ? links.back()->left->size : word;
+        const int64_t end = offsets.back() + (size + word - 1) / word * word;
+        if (offsets[format] + word + needed != end)
+            return 0;
+    }
+    int joined = 0;
+    size_t at = format + 1;
+    for (char kind : kinds) {
+        if (at >= links.size())
+            break;
+        if (FormatKindBytes(kind, word) == word || links[at]->left->size > word) {
+            ++at;
+            continue;
+        }
+        if (at + 1 >= links.size())
+            break;
+        ExprNode *value = JoinWords(links[at]->left, links[at + 1]->left, kind == kFormatDouble);
+        if (!value)
+            break; // the arguments after it no longer line up with the kinds
+        JoinLinks(links, offsets, at, value);
+        ++joined;
+        ++at;
+    }
+    return joined;
+}
 
 int Proc::JoinWideArguments()
 {
@@ -204,95 +424,29 @@ int Proc::JoinWideArguments()
         for (Statement *s : block->statements) {
             ExprNode *root = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
             ExprNode *call = root ? ExprNode::FirstCall(root) : nullptr;
-            Symbol *symbol = call ? ExprNode::CalledSymbol(call) : nullptr;
+            if (!call || !call->right)
+                continue;
+            Symbol *symbol = ExprNode::CalledSymbol(call);
+            joined += JoinVariadicArguments(call, symbol);
             const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
-            if (!callee || callee->jumpsOut || !call->right)
+            if (!callee || callee->jumpsOut)
                 continue;
             const std::vector<WideSlot> wide = WideParameters(*callee, returnBytes, word);
             if (wide.empty())
                 continue;
-            // The links in argument order, each at its offset; a link of
-            // a register argument, or one whose size is not known, ends
-            // the walk.
             std::vector<ExprNode *> links;
             std::vector<int64_t> offsets;
-            int64_t offset = 0;
-            ExprNode *link = call->right;
-            for (int guard = 0; link && link != call && guard < kMaxLinks; ++guard, link = link->right) {
-                if (link->kind != kExprSequence || (link->flags & ExprNode::kConventionLink) || !link->left)
-                    break;
-                links.push_back(link);
-                offsets.push_back(offset);
-                const int size = link->left->size > 0 ? link->left->size : word;
-                offset += (size + word - 1) / word * word;
-            }
+            StackLinks(call, word, links, offsets);
             for (const WideSlot &slot : wide) {
                 size_t at = 0;
                 while (at < offsets.size() && offsets[at] != slot.offset)
                     ++at;
                 if (at + 1 >= links.size() || !links[at] || !links[at + 1] || offsets[at + 1] != slot.offset + word)
                     continue;
-                ExprNode *low = links[at]->left;
-                ExprNode *high = links[at + 1]->left;
-                if (low->size > word || high->size > word)
-                    continue;
-                ExprNode *value = nullptr;
-                ExprNode *whole = nullptr;
-                if (ExprNode::IsConstantValue(low) && ExprNode::IsConstantValue(high)) {
-                    const uint64_t bits = (static_cast<uint64_t>(static_cast<uint32_t>(ExprNode::ConstantValue(high)))
-                                           << 32) |
-                                          static_cast<uint32_t>(ExprNode::ConstantValue(low));
-                    double real = 0;
-                    if (LooksLikeDouble(bits, real)) {
-                        value = NewExprNode(kExprFloatConstant);
-                        if (value)
-                            value->payload.real = real;
-                    } else {
-                        value = NewExprNode(kExprConstant);
-                        if (value)
-                            value->payload.value = static_cast<int64_t>(bits);
-                    }
-                    if (value)
-                        value->size = 8;
-                } else {
-                    // The two halves of one 8-byte place, the low one the
-                    // place itself ("v" or "*(&v)"): that place.
-                    Place lo, hi;
-                    if (!PlaceOf(low, lo, &whole) || !whole || !PlaceOf(high, hi) || lo.frame != hi.frame ||
-                        lo.variable != hi.variable || hi.offset != lo.offset + word) {
-                        // Two words of memory at an address computed
-                        // alike: the 8 bytes at the first one's address.
-                        if (!ReadsNextWord(low, high, word))
-                            continue;
-                        ExprNode *cast = NewExprNode(kExprCast);
-                        value = NewExprNode(kExprDeref);
-                        if (!cast || !value)
-                            continue;
-                        cast->left = const_cast<ExprNode *>(ReadAddress(low));
-                        cast->size = static_cast<int16_t>(cpu->pointerSize);
-                        cast->type = file->symbols.PointerType(8, static_cast<uint32_t>(cpu->pointerSize));
-                        value->left = cast;
-                        value->size = 8;
-                    }
+                if (ExprNode *value = JoinWords(links[at]->left, links[at + 1]->left, false)) {
+                    JoinLinks(links, offsets, at, value);
+                    ++joined;
                 }
-                if (!value && whole) {
-                    const auto *variable = static_cast<const Variable *>(whole->payload.symbol);
-                    const Location *place = FirstLocation(variable);
-                    const Type *type = Type::ResolveAlias(variable->type);
-                    const bool wholeIsWide = (place && place->kind == kLocFrame && place->size >= 8) ||
-                                             (type && (type->size >= 8 || type->kind == kTypeArray));
-                    if (!wholeIsWide)
-                        continue;
-                    value = whole;
-                }
-                if (!value)
-                    continue;
-                // The low link takes the value, the high one goes.
-                links[at]->left = value;
-                links[at]->right = links[at + 1]->right;
-                links.erase(links.begin() + static_cast<std::ptrdiff_t>(at) + 1);
-                offsets.erase(offsets.begin() + static_cast<std::ptrdiff_t>(at) + 1);
-                ++joined;
             }
         }
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "decompiler/TypePositionIndex.h"
@@ -128,6 +129,16 @@ private:
     // The call types; true when something changed.
     bool ApplyCallTypes(TypeInfo *info, bool propose);
 
+    // --- Floating-point values (TypeAnalyzerFloat.cpp) ---
+    // Settles the floating-point values as double or float and notes the
+    // conversions between integers and them.
+    void SeedFloatTypes();
+    // A register or temporary of a floating-point register, not memory.
+    bool IsFloatPlace(const ExprNode *node) const;
+    // A cast that converts a value between an integer and a floating-point
+    // format: it stays, and gives its type to neither side.
+    bool IsConversion(const ExprNode *node) const;
+
     // --- Merging and rewrites (TypeAnalyzerMerge.cpp) ---
     bool MergeInfo(TypeInfo *info);
     // pointer-to-aggregate + c => &p->m...; `merge` for the merge loop's
@@ -181,6 +192,7 @@ private:
     TypePositionIndex locsByHash_;
     std::unordered_map<const ExprNode *, TypeLoc *> locByNode_; // the first loc of each loc node
     std::unordered_map<const Symbol *, Type *> symbolTypes_;    // shared symbols typed by this analysis
+    std::unordered_set<const ExprNode *> conversions_;          // casts between integers and floating point
 };
 
 // The tree hash the look-ups index by: equal trees (ExprNode::SameTree)

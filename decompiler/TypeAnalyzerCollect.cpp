@@ -648,6 +648,7 @@ int TypeAnalyzer::Run()
 
     for (BasicBlock *block : proc_->blocks)
         CollectBlock(block);
+    SeedFloatTypes();
 
     // Propagation to a fixed point; infos added during a pass are visited
     // in the next.

@@ -311,7 +311,7 @@ bool TypeAnalyzer::MergeInfo(TypeInfo *info)
         break;
     }
     case kExprCast: {
-        if (!l || !t)
+        if (!l || !t || IsConversion(n))
             break;
         const Type *resolved = Type::ResolveAlias(t);
         if (resolved && resolved->kind == kTypePointer && l->kind == kExprAddressOf) {

@@ -151,7 +151,7 @@ void TypeAnalyzer::PropagateInfo(TypeInfo *info)
         return;
     }
     case kExprCast: {
-        if (!l)
+        if (!l || IsConversion(n))
             return;
         TypeInfo *li = InfoOf(l);
         if (!info->fixed && li && li->fixed && li->type) {

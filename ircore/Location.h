@@ -30,6 +30,9 @@ enum LocationFlags : uint8_t {
     // register (x86_64's 32-bit registers): read whole, its value is
     // zero-extended.
     kLocZeroExtends = 0x04,
+    // A temporary that holds the value of a floating-point register (the
+    // register renamed or split into temporaries).
+    kLocFloat = 0x08,
 };
 
 // One storage place. Copied by value, or kept in a procedure's location pool.

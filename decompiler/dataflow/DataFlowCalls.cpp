@@ -1361,6 +1361,18 @@ bool DataFlow::CollectUnknownPushedArguments(CallSite &site)
     // at): the value goes into a temporary where it was pushed, and the
     // call reads the temporary.
     std::vector<int> pinned;
+    // Pushes that only reserve the slots a store nearer the call then
+    // fills ("push edx; push edx; fstpl (esp)" passes a double): no
+    // arguments of their own, they go with the call's arguments.
+    struct Reserved {
+        int push;  // the reserving push
+        int store; // the store that fills its slot
+        int64_t bytes;
+    };
+    std::vector<Reserved> reserved;
+    int lastStore = -1;
+    int64_t storedFrom = 0;
+    int64_t storedTo = 0;
     bool contiguous = true;
     int64_t nextOffset = 0;
     for (int j = site.index - 1; j > prologueEnd - 1 && j >= 0 && pushes.size() < kMaxPushedArguments; --j) {
@@ -1373,6 +1385,12 @@ bool DataFlow::CollectUnknownPushedArguments(CallSite &site)
         if (root->kind == kExprPush) {
             if (!root->left || root->left == root)
                 break;
+            const int64_t bytes = PushBytes(root, slot);
+            const int64_t at = -(static_cast<int64_t>(s->stackOffset) + bytes);
+            if (contiguous && at >= storedFrom && at + bytes <= storedTo && !ValueHasEffects(root->left)) {
+                reserved.push_back({j, lastStore, bytes});
+                continue;
+            }
             if (!movable(root->left)) {
                 // A bare register written again before the call may be
                 // alignment padding ("push eax" of whatever eax holds)
@@ -1392,7 +1410,13 @@ bool DataFlow::CollectUnknownPushedArguments(CallSite &site)
             SlotStoreOffset(root, s, sp, stored) && stored == nextOffset && movable(root->right)) {
             stores.push_back(j);
             pushes.push_back(j);
-            nextOffset += slot;
+            // A store of 8 bytes (a double) fills two slots.
+            const int64_t size = std::max<int64_t>(root->left->size, root->right->size);
+            const int64_t bytes = size == 2 * slot ? 2 * slot : slot;
+            lastStore = j;
+            storedFrom = stored;
+            storedTo = stored + bytes;
+            nextOffset += bytes;
             continue;
         }
         if (root->kind != kExprAssign || !root->left || TouchesStack(root, sp))
@@ -1435,7 +1459,9 @@ bool DataFlow::CollectUnknownPushedArguments(CallSite &site)
         // A stored slot was pushed for an earlier call: no clean-up of
         // this one's removes it.
         const bool store = std::find(stores.begin(), stores.end(), j) != stores.end();
-        const int64_t bytes = store ? 0 : PushBytes(RootOf(block->statements.At(j)), slot);
+        int64_t bytes = store ? 0 : PushBytes(RootOf(block->statements.At(j)), slot);
+        for (const Reserved &r : reserved)
+            bytes += r.store == j ? r.bytes : 0;
         if (cleanup >= 0 && covered + bytes > removed)
             break;
         arguments.push_back(j);
@@ -1463,6 +1489,10 @@ bool DataFlow::CollectUnknownPushedArguments(CallSite &site)
     }
     if (cleanup >= 0)
         adjustments.push_back({cleanup, removed - covered});
+    // The pushes that reserved the slots of a store taken go with it.
+    for (const Reserved &r : reserved)
+        if (std::find(arguments.begin(), arguments.end(), r.store) != arguments.end())
+            block->statements.At(r.push)->expr->root = nullptr;
     CommitArguments(site.call, block, arguments, adjustments, processedCalls, kept);
     site.converted = true;
     return true;

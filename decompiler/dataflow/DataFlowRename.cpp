@@ -270,6 +270,9 @@ void RegisterRenamer::RenameDefinition(ExprNode *node)
     temp->value = number + 1;
     temp->size = node->size > 0 && node->size <= 255 ? static_cast<uint8_t>(node->size)
                                                      : node->payload.location->size;
+    if (const Register *reg = cpu_.GetRegister(r))
+        if (reg->kind == 3)
+            temp->flags |= kLocFloat;
     gTempCounter = number + 1;
     proc_.NoteLocation(temp);
     byTemp_[temp->value] = static_cast<int32_t>(records_.size());

@@ -399,6 +399,8 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
         // (so does a narrow one, which its readers read as the part).
         if (temp->size < size)
             temp->flags |= kLocZeroExtends;
+        if (descriptor && descriptor->kind == 3)
+            temp->flags |= kLocFloat;
         proc_.NoteLocation(temp);
         temps[w] = temp;
     }

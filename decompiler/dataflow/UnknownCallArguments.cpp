@@ -19,6 +19,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "decompiler/dataflow/DataFlow.h"
+#include "decompiler/dataflow/FormatKinds.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/ProcContext.h"
@@ -69,71 +70,6 @@ bool IsUntranslated(const Statement *s, const ExprNode *root)
 bool IsResultOf(const ExprNode *root, const ExprNode *call)
 {
     return root->kind == kExprAssign && root->right == call && root->left != root;
-}
-
-// Bytes of a format string read at most.
-constexpr int kMaxFormat = 512;
-
-// The kinds of the arguments a printf-like format string at `address` of
-// the file takes, in order: 'i' for an integer or pointer (also a '*'
-// width or precision), 'f' for a double. False when the address holds no
-// string in the file, when the string has no conversion, or when one
-// takes what no register passes (a long double).
-bool FormatKinds(BinaryFile *file, int64_t address, std::string &kinds)
-{
-    const Address at(static_cast<uint64_t>(address));
-    Section *section = file ? file->FindSectionByAddress(at) : nullptr;
-    if (!section || !section->ContainsAddress(at) || (section->flags & kSectZeroFill))
-        return false;
-    const uint64_t inSection = at.Value() - section->start.Value();
-    const uint64_t limit = std::min<uint64_t>(section->size - inSection, kMaxFormat);
-    std::string text;
-    const uint32_t saved = file->Tell();
-    file->Seek(section->FileOffsetOf(at));
-    for (uint64_t i = 0; i < limit; ++i) {
-        const uint8_t c = file->ReadByte();
-        if (c == 0)
-            break;
-        text += static_cast<char>(c);
-    }
-    file->Seek(saved);
-    kinds.clear();
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%')
-            continue;
-        if (++i < text.size() && text[i] == '%')
-            continue;
-        while (i < text.size() && std::strchr("-+ #0'", text[i]))
-            ++i;
-        for (int part = 0; part < 2 && i < text.size(); ++part) {
-            if (part == 1) {
-                if (text[i] != '.')
-                    break;
-                ++i;
-            }
-            if (i < text.size() && text[i] == '*') {
-                kinds += 'i';
-                ++i;
-            }
-            while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-                ++i;
-        }
-        bool longDouble = false;
-        while (i < text.size() && std::strchr("hlLqjzt", text[i]))
-            longDouble = longDouble || text[i++] == 'L';
-        if (i >= text.size())
-            return false;
-        if (std::strchr("fFeEgGaA", text[i])) {
-            if (longDouble)
-                return false;
-            kinds += 'f';
-        } else if (std::strchr("diouxXcspnCS", text[i])) {
-            kinds += 'i';
-        } else {
-            return false;
-        }
-    }
-    return !kinds.empty();
 }
 
 // Tracks the argument registers by the root of their alias chain.
@@ -397,13 +333,14 @@ private:
             std::string kinds;
             if (address == ExprNode::kNoConstant || !FormatKinds(proc.file, address, kinds))
                 continue;
-            const size_t wantIntegers = static_cast<size_t>(std::count(kinds.begin(), kinds.end(), 'i'));
-            if (wantIntegers != integers.size() - f - 1 || kinds.size() - wantIntegers != floats.size())
+            // A register holds a whole integer of any width.
+            const size_t wantFloats = static_cast<size_t>(std::count(kinds.begin(), kinds.end(), kFormatDouble));
+            if (kinds.size() - wantFloats != integers.size() - f - 1 || wantFloats != floats.size())
                 return;
             std::vector<int> ordered(integers.begin(), integers.begin() + static_cast<std::ptrdiff_t>(f) + 1);
             size_t nextInteger = f + 1, nextFloat = 0;
             for (char kind : kinds)
-                ordered.push_back(kind == 'i' ? integers[nextInteger++] : floats[nextFloat++]);
+                ordered.push_back(kind != kFormatDouble ? integers[nextInteger++] : floats[nextFloat++]);
             places = ordered;
             return;
         }

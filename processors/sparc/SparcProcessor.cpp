@@ -588,7 +588,7 @@ bool Sparc::TranslateFloatOp(InsnCode &code, uint32_t word)
     //   fnegs, fnegd %fB, %fD     fD = 0 - fB
     //   f{add,sub,mul,div}{s,d,q} fD = fA op fB
     //   fsmuld, fdmulq            fD = fA * fB, the product wider
-    //   fitos, fdtoi, fstod ...   fD = fB: a conversion between formats,
+    //   fitos, fdtoi, fstod ...   fD = (T)fB: a conversion between formats,
     //                             each register as wide as its format
     if ((word >> 30) != 2)
         return false;
@@ -636,8 +636,13 @@ bool Sparc::TranslateFloatOp(InsnCode &code, uint32_t word)
     case 0x0D1: case 0x0D2: case 0x0D3: { // fstoi, fdtoi, fqtoi
         const int to = opf >= 0x0D1 ? 4 : kBytes[(opf >> 2) & 3 ? ((opf >> 2) & 3) : 1];
         const int from = opf >= 0x0D1 ? kFormatBytes[opf & 3] : (opf & 3) == 0 ? 4 : kFormatBytes[opf & 3];
-        return Emit(code, kExprAssign, static_cast<uint8_t>(8 * to), 0, 2, FloatRegister(rd, to),
-                    FloatRegister(rs2, from));
+        // A cast to the result's format: a floating-point value of `to`
+        // bytes, or (fstoi, fdtoi, fqtoi) an int.
+        if (!Emit(code, kExprCast, static_cast<uint8_t>(to), 0, 2, FloatRegister(rd, to), FloatRegister(rs2, from)))
+            return false;
+        if (opf < 0x0D1 && code.Count() > 0)
+            code.items.At(code.Count() - 1)->compareKind = static_cast<uint8_t>(kExprFloatConstant);
+        return true;
     }
     default:
         return false;

@@ -310,6 +310,61 @@ TEST_F(TypeAnalyzerTest, WeakTypeGivesWayToIntLikeProposal)
     EXPECT_EQ(kept->type, weak);
 }
 
+// Floating-point values: an operation whose result goes to a temporary of
+// a floating-point register is double, and so are its operands and what
+// they are assigned from; a conversion keeps its cast and leaves its
+// integer operand an integer; a float compare types both sides; integer
+// arithmetic beside them stays integer.
+TEST_F(TypeAnalyzerTest, FloatingPointValuesAreDoubleOrFloat)
+{
+    file_.symbols.AddBuiltinTypes();
+    Type *doubleType = file_.symbols.FindType("double");
+    Type *floatType = file_.symbols.FindType("float");
+    ASSERT_TRUE(doubleType && floatType);
+    auto sized = [](ExprNode *node, int16_t size) {
+        node->size = size;
+        return node;
+    };
+    auto floatTemp = [&](int64_t number, uint8_t size) {
+        ExprNode *node = sized(N(kExprLocation), size);
+        node->payload.location = proc_.NewLocation(kLocTemp);
+        node->payload.location->value = number;
+        node->payload.location->size = size;
+        node->payload.location->flags = kLocFloat;
+        return node;
+    };
+    Variable *a = Local("a", nullptr, kLocFrame, -8);
+    Variable *b = Local("b", nullptr, kLocFrame, -16);
+    Variable *i = Local("i", nullptr, kLocFrame, -20);
+    Variable *k = Local("k", nullptr, kLocFrame, -24);
+    Variable *f = Local("f", nullptr, kLocFrame, -28);
+    Variable *c = Local("c", nullptr, kLocFrame, -32);
+    // b = a; t1 = b * a; (double)i as a conversion; k = i * 3
+    Add(sized(N(kExprAssign, sized(Sym(b), 8), sized(Sym(a), 8)), 8));
+    Add(sized(N(kExprAssign, floatTemp(1, 8), sized(N(kExprMul, sized(Sym(b), 8), sized(Sym(a), 8)), 8)), 8));
+    ExprNode *conversion = sized(N(kExprCast, Sym(i)), 8);
+    conversion->type = doubleType;
+    Statement *converted =
+        Add(sized(N(kExprAssign, floatTemp(2, 8), sized(N(kExprAdd, floatTemp(1, 8), conversion), 8)), 8));
+    Add(N(kExprAssign, Sym(k), N(kExprMul, Sym(i), Const(3))));
+    // f = f / t3 (single precision, 4 bytes); the compare of c with 0.5
+    Add(N(kExprAssign, Sym(f), N(kExprDiv, Sym(f), floatTemp(3, 4))));
+    ExprNode *half = sized(N(kExprFloatConstant), 8);
+    half->payload.real = 0.5;
+    ExprNode *compare = sized(N(kExprCompare, sized(Sym(c), 8), half), 8);
+    compare->flags = ExprNode::kFloatCompare;
+    Add(N(kExprAssign, Reg(0), compare));
+    RunAnalysis();
+    EXPECT_EQ(a->type, doubleType);
+    EXPECT_EQ(b->type, doubleType);
+    EXPECT_EQ(c->type, doubleType);
+    EXPECT_EQ(f->type, floatType);
+    ASSERT_TRUE(i->type && k->type);
+    EXPECT_EQ(Type::ResolveAlias(i->type)->kind, kTypeInteger);
+    EXPECT_EQ(Type::ResolveAlias(k->type)->kind, kTypeInteger);
+    EXPECT_EQ(Text(converted), "_t2 = _t1 + ((double)(i));\n");
+}
+
 // A struct that contains itself (directly, or through a second struct)
 // ends the member descent.
 TEST_F(TypeAnalyzerTest, SelfContainingStructEnds)

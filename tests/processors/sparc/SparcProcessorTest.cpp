@@ -302,8 +302,10 @@ const CodeCase kCodeCases[] = {
     {0x09800002, "fbl 0x00010008", "mov/0 0,0; if/0 0x1e,0x10008,fcc"},
     {0x1D800002, "fbule 0x00010008", "mov/0 0,0; if/0 0x20,0x10008,fcc"},
     // floating-point operations: a double names the even register of its pair
-    {0x91A01908, "fitod %f8, %f8", "mov/64 f8:8,f8"},
-    {0x91A01A48, "fdtoi %f8, %f8", "mov/32 f8,f8:8"},
+    // conversions are casts (the printer names none), their value the
+    // result's bytes; {53} marks a floating-point result
+    {0x91A01908, "fitod %f8, %f8", "?{53}/8 f8:8,f8"},
+    {0x91A01A48, "fdtoi %f8, %f8", "?/4 f8,f8:8"},
     {0x95A208CA, "fsubd %f8, %f10, %f10", "sub/64 f10:8,f8:8,f10:8"},
     {0x81A00020, "fmovs %f0, %f0", "mov/32 f0,f0"},
     {0x81A00048, "fmovd %f8, %f0", "mov/64 f0:8,f8:8"}, // SPARC V9: the pair moves

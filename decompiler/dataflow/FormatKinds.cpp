@@ -1,0 +1,90 @@
+// Printf-like format strings: the kinds of the arguments they take.
+#include "decompiler/dataflow/FormatKinds.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/Section.h"
+
+namespace {
+
+// Bytes of a format string read at most.
+constexpr int kMaxFormat = 512;
+
+} // namespace
+
+bool ParseFormatKinds(const std::string &text, std::string &kinds)
+{
+    kinds.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%')
+            continue;
+        if (++i < text.size() && text[i] == '%')
+            continue;
+        while (i < text.size() && std::strchr("-+ #0'", text[i]))
+            ++i;
+        for (int part = 0; part < 2 && i < text.size(); ++part) {
+            if (part == 1) {
+                if (text[i] != '.')
+                    break;
+                ++i;
+            }
+            if (i < text.size() && text[i] == '*') {
+                kinds += kFormatInteger;
+                ++i;
+            }
+            while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+                ++i;
+        }
+        bool longDouble = false;
+        bool wide = false;
+        int longs = 0;
+        while (i < text.size() && text[i] && std::strchr("hlLqjzt", text[i])) {
+            const char c = text[i++];
+            longDouble = longDouble || c == 'L';
+            longs += c == 'l' ? 1 : 0;
+            wide = wide || c == 'q' || c == 'j' || longs >= 2;
+        }
+        if (i >= text.size())
+            return false;
+        if (text[i] && std::strchr("fFeEgGaA", text[i])) {
+            if (longDouble)
+                return false;
+            kinds += kFormatDouble;
+        } else if (text[i] && std::strchr("diouxX", text[i])) {
+            kinds += wide || longDouble ? kFormatWide : kFormatInteger; // "%Ld" is glibc's "%lld"
+        } else if (text[i] && std::strchr("cspnCS", text[i])) {
+            kinds += kFormatInteger;
+        } else {
+            return false;
+        }
+    }
+    return !kinds.empty();
+}
+
+bool FormatKinds(BinaryFile *file, int64_t address, std::string &kinds)
+{
+    const Address at(static_cast<uint64_t>(address));
+    Section *section = file ? file->FindSectionByAddress(at) : nullptr;
+    if (!section || !section->ContainsAddress(at) || (section->flags & kSectZeroFill))
+        return false;
+    const uint64_t inSection = at.Value() - section->start.Value();
+    const uint64_t limit = std::min<uint64_t>(section->size - inSection, kMaxFormat);
+    std::string text;
+    const uint32_t saved = file->Tell();
+    file->Seek(section->FileOffsetOf(at));
+    for (uint64_t i = 0; i < limit; ++i) {
+        const uint8_t c = file->ReadByte();
+        if (c == 0)
+            break;
+        text += static_cast<char>(c);
+    }
+    file->Seek(saved);
+    return ParseFormatKinds(text, kinds);
+}
+
+int FormatKindBytes(char kind, int word)
+{
+    return kind == kFormatDouble || kind == kFormatWide ? std::max(8, word) : word;
+}
