@@ -216,7 +216,7 @@ TEST(CallingConventionTest, Placement)
         {11, "iiiii", "r30 r31 r36 r37 s40"},
         {11, "ddddd", "r55 r56 r57 r58 s40"},
         {11, "idiiiii", "r30 r56 r36 r37 s40 s48 s56"},
-        {11, "didfi", "r55 r31 r57 r37 s40"},
+        {11, "didfi", "r55 r31 r57 r58 s40"},
         {11, "iiidd", "r30 r31 r36 r58 s40"},
         // __linux: rdi, rsi, rdx, rcx, r8, r9; xmm0-xmm7; then the stack from 8.
         {10, "iiiiiii", "r32 r33 r31 r30 r36 r37 s8"},
