@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "foundation/GrowableArray.h"
@@ -85,9 +86,11 @@ public:
     // `throughTemps` as for ComputeStackOffsets. With `addressed`, the
     // offsets whose address a statement assigns whole ("r = fp + 12", the
     // slot's address kept rather than its value read) go there too, and
-    // with `accessed` every other offset formed.
+    // with `accessed` every other offset formed. With `stored`, each
+    // offset a whole register is stored at, with the register's alias root.
     void RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slots, bool throughTemps = false,
-                              std::vector<int64_t> *addressed = nullptr, std::vector<int64_t> *accessed = nullptr);
+                              std::vector<int64_t> *addressed = nullptr, std::vector<int64_t> *accessed = nullptr,
+                              std::vector<std::pair<int64_t, int>> *stored = nullptr);
     // Adds stackIn to the stack offset of every expression statement.
     void ShiftStatementOffsets();
     // Records the register accesses of every expression statement's tree

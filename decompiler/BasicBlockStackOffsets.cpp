@@ -652,8 +652,10 @@ void BasicBlock::TrackFrameOffsets(Proc &proc)
 }
 
 void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slots, bool throughTemps,
-                                      std::vector<int64_t> *addressed, std::vector<int64_t> *accessed)
+                                      std::vector<int64_t> *addressed, std::vector<int64_t> *accessed,
+                                      std::vector<std::pair<int64_t, int>> *stored)
 {
+    Processor *cpu = proc.file ? proc.file->processor : nullptr;
     spOffset = stackIn;
     StackTemps temps;
     bool fpHeld = fpHeldIn != 0;
@@ -683,6 +685,16 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
                     held.emplace_back(root->left, offset);
             } else if (std::vector<int64_t> *list = throughTemp ? nullptr : whole ? addressed : accessed) {
                 list->push_back(offset);
+            }
+            // "*(sp + c) = r": the register's value kept in the slot.
+            if (stored && cpu && !holder && root->kind == kExprAssign && root->left && root->left != root &&
+                root->right && root->right != root && ExprNode::IsRegister(root->right) &&
+                !ExprNode::IsMemoryReference(root->right) && stored->size() < 4096) {
+                const ExprNode *address = root->left->kind == kExprDeref ? root->left->left : nullptr;
+                for (int depth = 0; address && address->kind == kExprCast && address->left != address && depth < 8; ++depth)
+                    address = address->left;
+                if (address == node || root->left == node)
+                    stored->emplace_back(offset, cpu->GetRootRegister(ExprNode::RegisterNumber(root->right)));
             }
             // A slot is as wide as the widest access to it (a double
             // loaded from an argument slot is 8 bytes, not the address's 4),

@@ -347,6 +347,14 @@ public:
     // throws, the former facts come back, the analysis is dropped and the
     // exception passes on.
     bool InferCallingConvention();
+    // Whether the procedure stores every register argument from a
+    // position past the first on into its home slot (Win64) and takes the
+    // address of the first of those slots (va_start), from the offsets
+    // whose address is taken and the registers stored at offsets (alias
+    // roots): variadic, its callers pass what they set up. False with a
+    // prototype or where the convention keeps no home slots.
+    bool SpillsFurtherArguments(const std::vector<int64_t> &addressed,
+                                const std::vector<std::pair<int64_t, int>> &stored) const;
     // The argument slots a tail call passes on to a procedure that takes
     // stack arguments: this procedure's parameters too, though it does
     // not read them itself (added to `slots` where none lies).
@@ -713,9 +721,11 @@ public:
                                       // its callers name its registers as the processor maps them
     uint8_t jumpsOut = 0;             // leaves through a jump to a computed place (a stub): it
                                       // may read registers its own code does not
-    uint8_t variadicRegisters = 0;    // reads the vector count its callers set (x86-64 System V's
-                                      // al): variadic; the count and the vector registers are not
-                                      // among its inputs, its calls say what they pass
+    uint8_t variadicRegisters = 0;    // variadic with register arguments: reads the vector count
+                                      // its callers set (x86-64 System V's al; the count and the
+                                      // vector registers are then not among its inputs), or stores
+                                      // its further register arguments into their home slots and
+                                      // walks them there (Win64); its calls say what they pass
     // Entries of the procedures whose result a call here reads (the
     // result register live after the call), and of all those its calls
     // name, each list sorted, as the last inference found; `resultsNoted`

@@ -315,6 +315,49 @@ bool Proc::KeepJumpsOffTheEntryStack()
     return kept;
 }
 
+bool Proc::SpillsFurtherArguments(const std::vector<int64_t> &addressed,
+                                  const std::vector<std::pair<int64_t, int>> &stored) const
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(file) : nullptr;
+    const bool declared = function && (!function->parameters.IsEmpty() || function->returnType);
+    if (!cc || declared || jumpsOut || !inputRegs || cc->HomeSlotOffset(0) < 0)
+        return false;
+    // The integer register of each position that has a home slot.
+    std::vector<int> registers;
+    Type integer;
+    integer.kind = kTypeInteger;
+    integer.size = cpu->pointerSize > 0 ? cpu->pointerSize : 4;
+    ParamState state;
+    cc->NextArgLocation(state, nullptr, nullptr);
+    for (int position = 0; position < 16 && cc->HomeSlotOffset(position) >= 0; ++position) {
+        Location where;
+        if (!cc->NextArgLocation(state, &integer, &where) || where.kind != kLocRegister)
+            break;
+        registers.push_back(cpu->GetRootRegister(where.reg));
+    }
+    for (int64_t taken : addressed) {
+        // The first further argument follows a named one: va_start takes
+        // the home slot of a position past the first.
+        int first = -1;
+        for (int position = 1; position < static_cast<int>(registers.size()); ++position)
+            if (cc->HomeSlotOffset(position) == taken)
+                first = position;
+        if (first < 0)
+            continue;
+        bool all = true;
+        for (int position = first; position < static_cast<int>(registers.size()) && all; ++position) {
+            const int reg = registers[static_cast<size_t>(position)];
+            const std::pair<int64_t, int> spill(cc->HomeSlotOffset(position), reg);
+            all = reg >= 0 && static_cast<uint32_t>(reg) < inputRegs->nbits && inputRegs->Test(static_cast<uint32_t>(reg)) &&
+                  std::find(stored.begin(), stored.end(), spill) != stored.end();
+        }
+        if (all)
+            return true;
+    }
+    return false;
+}
+
 bool Proc::InferCallingConvention()
 {
     InferringScope inferring(*this);
@@ -373,11 +416,14 @@ bool Proc::InferCallingConvention()
         int32_t frame = 0;
         std::vector<int64_t> addressed;
         std::vector<int64_t> accessed;
+        std::vector<std::pair<int64_t, int>> stored;
         for (BasicBlock *block : blocks) {
-            block->RewriteFrameAccesses(*this, slots, lean, &addressed, &accessed);
+            block->RewriteFrameAccesses(*this, slots, lean, &addressed, &accessed, &stored);
             if (block->fpOffset != 0)
                 frame = block->fpOffset;
         }
+        if (SpillsFurtherArguments(addressed, stored))
+            variadicRegisters = 1;
         if (frame == 0)
             AddTailCallSlots(slots);
         std::stable_sort(slots.begin(), slots.end(),

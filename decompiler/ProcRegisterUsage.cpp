@@ -55,7 +55,10 @@ bool IsX87StackRegister(Processor &cpu, int reg)
 
 // The registers a convention passes its first integer arguments in, then
 // those of its first floating-point arguments (x86_64's xmm0-xmm7), as the
-// processor's root registers, in the convention's order, each once.
+// processor's root registers, in the convention's order, each once. Where
+// the convention gives each position one register of either kind (Win64),
+// by position: the integer register of the first, its floating-point one,
+// those of the second (rcx, xmm0, rdx, xmm1, ...).
 std::vector<int> ArgumentRegisters(Processor &cpu, CallingConvention &cc)
 {
     Type integer;
@@ -65,6 +68,31 @@ std::vector<int> ArgumentRegisters(Processor &cpu, CallingConvention &cc)
     real.kind = kTypeFloat;
     real.size = 8;
     std::vector<int> order;
+    auto note = [&](int reg) {
+        const int root = cpu.GetRootRegister(reg) >= 0 ? cpu.GetRootRegister(reg) : reg;
+        if (std::find(order.begin(), order.end(), root) == order.end())
+            order.push_back(root);
+    };
+    if (cc.PlacesByPosition()) {
+        for (int position = 0; position < 16; ++position) {
+            bool any = false;
+            for (Type *type : {&integer, &real}) {
+                ParamState state;
+                cc.NextArgLocation(state, nullptr, nullptr);
+                Location where;
+                bool placed = true;
+                for (int i = 0; i < position && placed; ++i)
+                    placed = cc.NextArgLocation(state, &integer, &where);
+                if (placed && cc.NextArgLocation(state, type, &where) && where.kind == kLocRegister) {
+                    note(where.reg);
+                    any = true;
+                }
+            }
+            if (!any)
+                break;
+        }
+        return order;
+    }
     for (Type *type : {&integer, &real}) {
         ParamState state;
         cc.NextArgLocation(state, nullptr, nullptr);
@@ -72,9 +100,7 @@ std::vector<int> ArgumentRegisters(Processor &cpu, CallingConvention &cc)
             Location where;
             if (!cc.NextArgLocation(state, type, &where) || where.kind != kLocRegister)
                 break;
-            const int root = cpu.GetRootRegister(where.reg) >= 0 ? cpu.GetRootRegister(where.reg) : where.reg;
-            if (std::find(order.begin(), order.end(), root) == order.end())
-                order.push_back(root);
+            note(where.reg);
         }
     }
     return order;

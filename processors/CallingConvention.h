@@ -55,6 +55,15 @@ public:
     // The index-th vector register such a count refers to (from 0); -1
     // past the last one or without a count register.
     virtual int VectorArgumentRegister(int /*index*/) const { return -1; }
+    // True where each argument position takes one register of either kind
+    // (Win64: the second argument is rdx or xmm1); false where the integer
+    // and the floating-point registers are counted apart.
+    virtual bool PlacesByPosition() const { return false; }
+    // The frame offset of the slot the caller reserves for the register
+    // argument of `position` (from 0), where a callee may store it (Win64's
+    // home slots, which variadic procedures fill to walk their arguments
+    // in memory); -1 where there is none.
+    virtual int32_t HomeSlotOffset(int /*position*/) const { return -1; }
 
     // Builds the four sets of `setSize` members from register-number lists
     // ended by -1 (a null list is empty); numbers outside the set are

@@ -1,6 +1,8 @@
-// The x86_64 calling conventions: argument placement. The integer and the
-// floating registers are counted separately; a stack argument takes its
-// size rounded up to 8-byte slots.
+// The x86_64 calling conventions: argument placement. System V counts the
+// integer and the floating registers apart; Windows gives each argument
+// position one register, an integer or a floating one (the second argument
+// is rdx or xmm1, never both). A stack argument takes its size rounded up
+// to 8-byte slots.
 #include "processors/X86_64CallingConventions.h"
 
 namespace {
@@ -52,6 +54,19 @@ bool Place(ParamState &state, Type *type, Location *out, const int32_t *order, i
     return CallingConvention::PlaceOnStack(state, type, out, kSlot);
 }
 
+// Windows: the argument at position i goes to the i-th integer register or
+// to xmm<i>; both registers of the position are used up either way.
+bool PlaceByPosition(ParamState &state, Type *type, Location *out)
+{
+    if (!InList(kMSOrder, state.nextIntReg) || state.nextFloatReg < kX64Xmm0 || state.nextFloatReg > kX64Xmm3)
+        return CallingConvention::PlaceOnStack(state, type, out, kSlot);
+    const int32_t integer = state.nextIntReg;
+    const int32_t floating = state.nextFloatReg;
+    state.nextIntReg = NextInList(kMSOrder, integer);
+    state.nextFloatReg = floating + 1;
+    return CallingConvention::PlaceInRegister(out, CallingConvention::IsFloat(type) ? floating : integer);
+}
+
 } // namespace
 
 X86_64LinuxCallingConvention::X86_64LinuxCallingConvention() : CallingConvention("__linux", 0)
@@ -100,7 +115,7 @@ bool X86_64MSCallingConvention::NextArgLocation(ParamState &state, Type *type, L
     }
     if (!type)
         return false;
-    return Place(state, type, out, kMSOrder, kX64Xmm3);
+    return PlaceByPosition(state, type, out);
 }
 
 void CreateX86_64CallingConventions(CallingConvention *out[2])

@@ -43,8 +43,10 @@ public:
     }
 };
 
-// "__ms": everything not floating in rcx, rdx, r8, r9; floating in
-// xmm0-xmm3; then the stack from offset 40 in 8-byte slots. Changed rax,
+// "__ms": the first four arguments by position, each in rcx, rdx, r8, r9
+// when not floating, in xmm0-xmm3 when floating (f(double, int): xmm0,
+// edx); then the stack from offset 40 in 8-byte slots, past the home slots
+// the caller reserves for the four. Changed rax,
 // rcx, rdx, r8-r11, the flags, the x87 registers and xmm0-xmm5; output
 // rax, floating-point output xmm0.
 class X86_64MSCallingConvention : public CallingConvention {
@@ -53,6 +55,12 @@ public:
     // Clears the callee-cleans field and answers false.
     bool CalleeCleansStack() const override;
     bool NextArgLocation(ParamState &state, Type *type, Location *out) override;
+    bool PlacesByPosition() const override { return true; }
+    // rcx, rdx, r8 and r9 are kept in the slots from offset 8 up, by position.
+    int32_t HomeSlotOffset(int position) const override
+    {
+        return position >= 0 && position < 4 ? 8 + 8 * position : -1;
+    }
 };
 
 // Makes "__linux" and "__ms", in that order. The caller owns them.

@@ -89,6 +89,37 @@ public:
             if (at != positions_.end())
                 positionOf_[static_cast<size_t>(r)] = at->second;
         }
+        // The floating-point register of each integer register's position.
+        if (cc_.PlacesByPosition()) {
+            Type integer;
+            integer.kind = kTypeInteger;
+            integer.size = cpu_.pointerSize > 0 ? cpu_.pointerSize : 4;
+            Type real;
+            real.kind = kTypeFloat;
+            real.size = 8;
+            for (size_t position = 0; position < registers_.size(); ++position) {
+                ParamState state;
+                cc_.NextArgLocation(state, nullptr, nullptr);
+                Location where;
+                for (size_t i = 0; i < position; ++i)
+                    cc_.NextArgLocation(state, &integer, &where);
+                if (!cc_.NextArgLocation(state, &real, &where) || where.kind != kLocRegister)
+                    break;
+                floats_.push_back(cpu_.GetRootRegister(where.reg));
+            }
+        }
+    }
+
+    // The position whose floating-point register `reg` is (by its alias
+    // root) under a convention that assigns registers by position; -1 for
+    // none.
+    int FloatPositionOf(int reg) const
+    {
+        const int root = cpu_.GetRootRegister(reg);
+        for (size_t i = 0; i < floats_.size(); ++i)
+            if (floats_[i] == root)
+                return static_cast<int>(i);
+        return -1;
     }
 
     // The argument position of a register, by its alias root; -1 for none.
@@ -227,6 +258,14 @@ public:
         if (!facts.root)
             return facts;
         Scan(facts, s->address);
+        // Win64 passes a variadic double in both registers of its position
+        // ("movq %r9,%xmm3"): the copy reads nothing off the argument.
+        if (facts.root->kind == kExprAssign && facts.root->left != facts.root &&
+            ExprNode::IsRegister(facts.root->left) && !ExprNode::IsMemoryReference(facts.root->left)) {
+            const int position = FloatPositionOf(ExprNode::RegisterNumber(facts.root->left));
+            if (position >= 0 && facts.reads == (Mask(1) << position))
+                facts.reads = 0;
+        }
         if (facts.call) {
             facts.survive = Survivors(facts.call);
             facts.resultOnly = IsResultOf(facts.root, facts.call);
@@ -413,6 +452,7 @@ private:
     std::vector<int> registers_;
     std::unordered_map<int, int> positions_; // alias root -> position
     std::vector<int> positionOf_;             // register number -> position, -1 for none
+    std::vector<int> floats_;                 // position -> its floating-point register (by position only)
     struct Kept {
         int reg;    // the alias root kept
         Address at; // the instruction keeping it

@@ -496,6 +496,47 @@ TEST(FrameInference, FloatingPointResults)
     }
 }
 
+// Win64 (no prototypes: the analysis reads none): a procedure that stores
+// the argument registers from the second position on into their home
+// slots and takes the first one's address is variadic (MinGW's printf
+// wrapper of hello.c; report and total of varargs.c at -O0 and -O2); one
+// that stores only its named arguments there is not (mix of positions.c at
+// -O0 takes no address; __mingw_vfprintf stores none). The register
+// parameters come by position: mix(double, int, double, int) takes xmm0,
+// rdx, xmm2, r9 in that order.
+TEST(FrameInference, Win64VariadicAndArgumentPositions)
+{
+    struct Expected {
+        const char *fixture;
+        const char *name;
+        bool variadic;
+        const char *params;
+    };
+    const Expected cases[] = {
+        {"pe/hello64.exe", "printf", true, nullptr},
+        {"pe/hello64.exe", "__mingw_vfprintf", false, nullptr},
+        {"pe/hello64.exe", "sum", false, nullptr},
+        {"float/varargs-pe64-O2.exe", "report", true, nullptr},
+        {"float/varargs-pe64-O2.exe", "total", true, nullptr},
+        {"float/varargs-pe64-O2.exe", "half", false, nullptr},
+        {"float/varargs-pe64-O0.exe", "report", true, nullptr},
+        {"float/varargs-pe64-O0.exe", "total", true, nullptr},
+        {"float/positions-pe64-O2.exe", "mix", false, "r55 r31 r57 r37"},
+        {"float/positions-pe64-O0.exe", "mix", false, "r55 r31 r57 r37"},
+    };
+    Analyses analyses;
+    for (const Expected &c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " " + c.name);
+        Analysis &analysis = analyses.Of(c.fixture);
+        ASSERT_TRUE(analysis.file);
+        Proc *proc = Named(*analysis.file, c.name);
+        ASSERT_NE(proc, nullptr);
+        EXPECT_EQ(proc->variadicRegisters != 0, c.variadic);
+        if (c.params)
+            EXPECT_EQ(Names(proc->params), c.params);
+    }
+}
+
 // A SPARC callee that opens a register window (save) takes its %iN in its
 // caller's %oN and leaves its %iN there; its locals, outs and frame
 // pointer are its own. A leaf without save names the caller's registers

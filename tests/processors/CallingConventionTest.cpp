@@ -211,17 +211,20 @@ TEST(CallingConventionTest, Placement)
         {2, "ddddd", "r46 r47 r48 r49 s4"},
         {2, "idsi", "r0 r46 s4 r3"},
         {6, "iiii", "r0 r3 r2 s4"},
-        // __ms: rcx, rdx, r8, r9; xmm0-xmm3; then the stack from 40 in 8-byte slots.
+        // __ms: by position, rcx or xmm0, rdx or xmm1, r8 or xmm2, r9 or
+        // xmm3; then the stack from 40 in 8-byte slots.
         {11, "iiiii", "r30 r31 r36 r37 s40"},
         {11, "ddddd", "r55 r56 r57 r58 s40"},
-        {11, "idiiiii", "r30 r55 r31 r36 r37 s40 s48"},
+        {11, "idiiiii", "r30 r56 r36 r37 s40 s48 s56"},
+        {11, "didfi", "r55 r31 r57 r58 s40"},
+        {11, "iiidd", "r30 r31 r36 r58 s40"},
         // __linux: rdi, rsi, rdx, rcx, r8, r9; xmm0-xmm7; then the stack from 8.
         {10, "iiiiiii", "r32 r33 r31 r30 r36 r37 s8"},
         {10, "ddddddddd", "r55 r56 r57 r58 r59 r60 r61 r62 s8"},
         {10, "iiiiiisi", "r32 r33 r31 r30 r36 r37 s8 s24"},
         // Aliases (typedefs) are placed as the type they name.
         {5, "tai", "r2 s4 r3"},
-        {11, "ta", "r30 r55"},
+        {11, "ta", "r30 r56"},
         {12, "ta", "r4 -"},
         {0, "yi", "s4 s8"},              // an alias cycle ends; unknown size takes a slot
         {5, "yi", "s4 r2"},
