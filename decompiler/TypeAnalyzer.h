@@ -99,6 +99,8 @@ public:
     // Bounds on the passes that must reach a fixed point; hostile input
     // could otherwise make two rules undo each other for ever.
     static constexpr int kMaxPasses = 200;
+    // Past this many infos the floating-point seeding is skipped.
+    static constexpr size_t kMaxFloatSeedInfos = 50000;
     // Bound on the member descent of one conversion.
     static constexpr int kMaxMemberDepth = 32;
     // Levels of a tree below its root that its index hash covers.

@@ -146,6 +146,12 @@ bool TypeAnalyzer::IsConversion(const ExprNode *node) const
 void TypeAnalyzer::SeedFloatTypes()
 {
     conversions_.clear();
+    // The spread below keeps conversion casts apart, which makes the later
+    // look-ups of equal trees scan long runs of casts in a huge procedure
+    // (garbage decoded from a broken file): such a procedure keeps the
+    // integer rules alone.
+    if (infos_.size() > kMaxFloatSeedInfos)
+        return;
     Type *single = symbols_ ? symbols_->FindType("float") : nullptr;
     Type *twice = symbols_ ? symbols_->FindType("double") : nullptr;
     if (!single || !twice)
