@@ -138,6 +138,24 @@ int64_t FrameGap(const Proc &proc, const Location *place)
     return next > place->value ? next - place->value : 0;
 }
 
+// Calls `visit` with every node of the procedure's expressions and `whole`
+// with every variable named outside an address: an address taken is the
+// array's as well, a variable named elsewhere is read or written whole.
+template <typename Visit, typename Whole> void ForEachVariableUse(Proc &proc, Visit visit, Whole whole)
+{
+    ForEachExpression(proc, [&](ExprNode *root) {
+        ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
+            visit(n);
+            if (n->kind == kExprAddressOf)
+                return ExprNode::Walk::kSkip;
+            if (n->kind == kExprSymbol)
+                whole(n->payload.symbol);
+            return ExprNode::Walk::kDescend;
+        });
+        return root;
+    });
+}
+
 // The locals the procedure made that every access indexes at the width of
 // one element, named nowhere else but by their address, become arrays of
 // that element: as many as fit up to the next slot above.
@@ -145,8 +163,9 @@ int64_t FrameGap(const Proc &proc, const Location *place)
 void TypeIndexedLocals(Proc &proc, const std::map<std::pair<const Symbol *, int64_t>, ExprNode *> &casts)
 {
     std::map<const Symbol *, ElementUse> uses;
-    ForEachExpression(proc, [&](ExprNode *root) {
-        ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
+    ForEachVariableUse(
+        proc,
+        [&](ExprNode *n) {
             Indexed parts;
             if (Parse(n, parts)) {
                 ElementUse &use = uses[parts.symbol];
@@ -166,16 +185,8 @@ void TypeIndexedLocals(Proc &proc, const std::map<std::pair<const Symbol *, int6
             }
             if (n->kind == kExprAssign && n->right && n->right != n && n->right->type && Parse(n->left, parts))
                 uses[parts.symbol].stored = n->right->type;
-            // An address taken is the array's as well; a variable named
-            // outside an address is read or written whole.
-            if (n->kind == kExprAddressOf)
-                return ExprNode::Walk::kSkip;
-            if (n->kind == kExprSymbol)
-                uses[n->payload.symbol].mixed = true;
-            return ExprNode::Walk::kDescend;
-        });
-        return root;
-    });
+        },
+        [&](const Symbol *whole) { uses[whole].mixed = true; });
     const Type *weak = proc.file ? proc.file->symbols.FindType("intOrPtr") : nullptr;
     for (Variable *local : proc.locals) {
         auto found = uses.find(local);
@@ -218,8 +229,9 @@ int64_t AccessWidth(const ExprNode *node, const Indexed &parts)
 std::map<const Symbol *, ScaledUse> ScaledUses(Proc &proc)
 {
     std::map<const Symbol *, ScaledUse> uses;
-    ForEachExpression(proc, [&](ExprNode *root) {
-        ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
+    ForEachVariableUse(
+        proc,
+        [&](ExprNode *n) {
             Indexed parts;
             if (Parse(n, parts)) {
                 ScaledUse &use = uses[parts.symbol];
@@ -229,14 +241,8 @@ std::map<const Symbol *, ScaledUse> ScaledUses(Proc &proc)
                 use.width = width;
                 use.scale = parts.scale;
             }
-            if (n->kind == kExprAddressOf)
-                return ExprNode::Walk::kSkip;
-            if (n->kind == kExprSymbol)
-                uses[n->payload.symbol].mixed = true;
-            return ExprNode::Walk::kDescend;
-        });
-        return root;
-    });
+        },
+        [&](const Symbol *whole) { uses[whole].mixed = true; });
     return uses;
 }
 
