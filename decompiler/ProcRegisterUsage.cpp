@@ -77,14 +77,9 @@ std::vector<int> ArgumentRegisters(Processor &cpu, CallingConvention &cc)
         for (int position = 0; position < 16; ++position) {
             bool any = false;
             for (Type *type : {&integer, &real}) {
-                ParamState state;
-                cc.NextArgLocation(state, nullptr, nullptr);
-                Location where;
-                bool placed = true;
-                for (int i = 0; i < position && placed; ++i)
-                    placed = cc.NextArgLocation(state, &integer, &where);
-                if (placed && cc.NextArgLocation(state, type, &where) && where.kind == kLocRegister) {
-                    note(where.reg);
+                const int reg = cc.RegisterAtPosition(position, type, cpu.pointerSize);
+                if (reg >= 0) {
+                    note(reg);
                     any = true;
                 }
             }

@@ -36,6 +36,20 @@ const Type *Resolved(const Type *type)
 
 CallingConvention::CallingConvention(const char *text, int32_t cleans) : name(text), calleeCleans(cleans) {}
 
+int CallingConvention::RegisterAtPosition(int position, Type *type, int pointerSize)
+{
+    Type integer;
+    integer.kind = kTypeInteger;
+    integer.size = pointerSize > 0 ? pointerSize : 4;
+    ParamState state;
+    NextArgLocation(state, nullptr, nullptr);
+    Location where;
+    for (int i = 0; i < position; ++i)
+        if (!NextArgLocation(state, &integer, &where))
+            return -1;
+    return NextArgLocation(state, type, &where) && where.kind == kLocRegister ? where.reg : -1;
+}
+
 CallingConvention::~CallingConvention()
 {
     delete changedRegs;

@@ -64,6 +64,10 @@ public:
     // home slots, which variadic procedures fill to walk their arguments
     // in memory); -1 where there is none.
     virtual int32_t HomeSlotOffset(int /*position*/) const { return -1; }
+    // The register the argument at `position` (from 0) takes when it is of
+    // `type` and every argument before it an integer of `pointerSize`
+    // bytes; -1 when it takes none (a stack slot, or past the list).
+    int RegisterAtPosition(int position, Type *type, int pointerSize);
 
     // Builds the four sets of `setSize` members from register-number lists
     // ended by -1 (a null list is empty); numbers outside the set are

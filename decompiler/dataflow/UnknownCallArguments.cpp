@@ -91,21 +91,14 @@ public:
         }
         // The floating-point register of each integer register's position.
         if (cc_.PlacesByPosition()) {
-            Type integer;
-            integer.kind = kTypeInteger;
-            integer.size = cpu_.pointerSize > 0 ? cpu_.pointerSize : 4;
             Type real;
             real.kind = kTypeFloat;
             real.size = 8;
             for (size_t position = 0; position < registers_.size(); ++position) {
-                ParamState state;
-                cc_.NextArgLocation(state, nullptr, nullptr);
-                Location where;
-                for (size_t i = 0; i < position; ++i)
-                    cc_.NextArgLocation(state, &integer, &where);
-                if (!cc_.NextArgLocation(state, &real, &where) || where.kind != kLocRegister)
+                const int reg = cc_.RegisterAtPosition(static_cast<int>(position), &real, cpu_.pointerSize);
+                if (reg < 0)
                     break;
-                floats_.push_back(cpu_.GetRootRegister(where.reg));
+                floats_.push_back(cpu_.GetRootRegister(reg));
             }
         }
     }
