@@ -359,20 +359,8 @@ bool DataFlow::ClobberedBeforeCall(int reg, const BasicBlock *block, int index) 
         ExprNode *tree = RootOf(s);
         if (!tree)
             continue;
-        bool written = false;
         const ExprNode *call = nullptr;
-        ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
-            if (n->kind == kExprAssembly)
-                written = true;
-            if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left && n->left != n &&
-                ExprNode::IsRegister(n->left) && !(n->left->payload.location->flags & kLocMemory) &&
-                processor_->GetRootRegister(ExprNode::RegisterNumber(n->left)) == root)
-                written = true;
-            if (n->kind == kExprCall && !call)
-                call = n;
-            return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-        });
-        if (written)
+        if (TreeWritesRegister(tree, *processor_, root, call))
             return false;
         if (!call)
             continue;

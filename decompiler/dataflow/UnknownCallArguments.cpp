@@ -706,6 +706,24 @@ const Proc *VariadicCallee(const ExprNode *callee)
     return proc && proc->variadicRegisters ? proc : nullptr;
 }
 
+bool TreeWritesRegister(ExprNode *tree, Processor &cpu, int root, const ExprNode *&call)
+{
+    bool written = false;
+    call = nullptr;
+    ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+        if (n->kind == kExprAssembly)
+            written = true;
+        if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left && n->left != n &&
+            ExprNode::IsRegister(n->left) && !ExprNode::IsMemoryReference(n->left) &&
+            cpu.GetRootRegister(ExprNode::RegisterNumber(n->left)) == root)
+            written = true;
+        if (n->kind == kExprCall && !call)
+            call = n;
+        return written || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
+    return written;
+}
+
 const Proc *CalledProc(const ExprNode *call)
 {
     const ExprNode *callee = call ? call->left : nullptr;
@@ -764,20 +782,8 @@ int64_t ConstantBefore(const BasicBlock *block, int index, Processor &cpu, int r
                 return static_cast<int64_t>(value->left->payload.string->start.Value());
             return ExprNode::IsConstantValue(value) ? ExprNode::ConstantValue(value) : none;
         }
-        bool written = false;
         const ExprNode *call = nullptr;
-        ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
-            if (n->kind == kExprAssembly)
-                written = true;
-            if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left && n->left != n &&
-                ExprNode::IsRegister(n->left) && !ExprNode::IsMemoryReference(n->left) &&
-                cpu.GetRootRegister(ExprNode::RegisterNumber(n->left)) == root)
-                written = true;
-            if (n->kind == kExprCall && !call)
-                call = n;
-            return written || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-        });
-        if (written)
+        if (TreeWritesRegister(tree, cpu, root, call))
             return none;
         if (!call)
             continue;

@@ -28,6 +28,11 @@ const Proc *VariadicCallee(const ExprNode *callee);
 // names anything else.
 const Proc *CalledProc(const ExprNode *call);
 
+// Whether statement tree `tree` writes the register whose root is `root`
+// (an assignment or pop of it, or anything left untranslated); `call` is
+// the tree's first call, none without one.
+bool TreeWritesRegister(ExprNode *tree, Processor &cpu, int root, const ExprNode *&call);
+
 // Whether procedure `known` may leave the register whose root is `root`
 // other than it was: it changes it or returns in it (with `reads`, also
 // when it reads it).
