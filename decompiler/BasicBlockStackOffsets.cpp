@@ -722,8 +722,81 @@ void BasicBlock::ShiftStatementOffsets()
             statement->stackOffset = AddOffset(statement->stackOffset, stackIn);
 }
 
+namespace {
+
+// A register copied into a temporary and copied back from it: "t = r"
+// ... "r = t" (the x86 translation of a string instruction keeps eax and
+// edx so across the routine call it stands for). The pair neither reads
+// nor changes what the register holds for the procedure's callers.
+bool CopiesRegisterToTemp(const ExprNode *root, const ExprNode *&reg, const ExprNode *&temp)
+{
+    auto isTemp = [](const ExprNode *n) {
+        return n && n->kind == kExprLocation && n->payload.location && n->payload.location->kind == kLocTemp &&
+               !(n->payload.location->flags & kLocMemory);
+    };
+    auto isRegister = [](const ExprNode *n) {
+        return n && ExprNode::IsRegister(n) && !(n->payload.location->flags & kLocMemory);
+    };
+    if (!root || root->kind != kExprAssign || root->left == root || root->right == root)
+        return false;
+    if (isTemp(root->left) && isRegister(root->right)) {
+        temp = root->left;
+        reg = root->right;
+        return true;
+    }
+    if (isRegister(root->left) && isTemp(root->right)) {
+        reg = root->left;
+        temp = root->right;
+        return true;
+    }
+    return false;
+}
+
+// The statements of such pairs in the block: the save, then the first
+// later assignment of the register, which must be the copy back.
+std::vector<uint8_t> RegisterKeepPairs(const GrowableArray<Statement *> &statements, Processor *cpu)
+{
+    auto rootOf = [cpu](int reg) { return cpu ? cpu->GetRootRegister(reg) : reg; };
+    std::vector<uint8_t> pairs(static_cast<size_t>(statements.Count()), 0);
+    // The pairs span a call and its pushes: a few statements.
+    constexpr int kMaxSpan = 24;
+    for (int i = 0; i < statements.Count(); ++i) {
+        const ExprNode *savedReg = nullptr;
+        const ExprNode *savedTemp = nullptr;
+        const ExprNode *save = RootOf(statements.At(i));
+        if (!CopiesRegisterToTemp(save, savedReg, savedTemp) || save->left != savedTemp)
+            continue;
+        const int reg = ExprNode::RegisterNumber(savedReg);
+        const int64_t temp = savedTemp->payload.location->value;
+        for (int j = i + 1; j < statements.Count() && j <= i + kMaxSpan; ++j) {
+            const ExprNode *root = RootOf(statements.At(j));
+            if (!root || (root->kind != kExprAssign && root->kind != kExprPop) || root->left == root)
+                continue;
+            const ExprNode *backReg = nullptr;
+            const ExprNode *backTemp = nullptr;
+            if (CopiesRegisterToTemp(root, backReg, backTemp) && root->left == backReg &&
+                ExprNode::RegisterNumber(backReg) == reg && backTemp->payload.location->value == temp) {
+                pairs[static_cast<size_t>(i)] = 1;
+                pairs[static_cast<size_t>(j)] = 1;
+                break;
+            }
+            // Another write of the register or of the temporary: no pair.
+            if (ExprNode::IsRegister(root->left) && rootOf(ExprNode::RegisterNumber(root->left)) == rootOf(reg))
+                break;
+            if (root->left->kind == kExprLocation && root->left->payload.location &&
+                root->left->payload.location->kind == kLocTemp && root->left->payload.location->value == temp)
+                break;
+        }
+    }
+    return pairs;
+}
+
+} // namespace
+
 void BasicBlock::RewriteStackAccesses(GrowableArray<ExprNode *> *first, GrowableArray<ExprNode *> *last, Proc &proc)
 {
+    const std::vector<uint8_t> keeps =
+        RegisterKeepPairs(statements, proc.file ? proc.file->processor : nullptr);
     // A table not asked for is an empty one, which takes no entry.
     GrowableArray<ExprNode *> none;
     // A tail call (a jump to another procedure, made a call and a return)
@@ -732,7 +805,7 @@ void BasicBlock::RewriteStackAccesses(GrowableArray<ExprNode *> *first, Growable
     const int tailCall = last && Proc::EndsInTailJump(this) ? statements.Count() - 2 : -1;
     for (int i = 0; i < statements.Count(); ++i) {
         ExprNode *root = RootOf(statements.At(i));
-        if (!root)
+        if (!root || keeps[static_cast<size_t>(i)])
             continue;
         if (i != tailCall || !ExprNode::FirstCall(root)) {
             ExprNode::RecordRegisterAccess(root, nullptr, first ? *first : none, last ? *last : none, &proc);
