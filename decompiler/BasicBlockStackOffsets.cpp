@@ -690,9 +690,13 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
             // word its address gave.
             if (accessBytes % 4 != 0 || accessBytes > 16)
                 accessBytes = 0;
+            // Sizes compared in bytes (a processor may give a place's
+            // size in bits: an address temporary of 32).
+            const Processor *cpu = proc.file ? proc.file->processor : nullptr;
+            auto bytesOf = [cpu](int size) { return cpu ? cpu->AccessBytes(size) : size; };
             for (Location *known : slots)
                 if (known && known->kind == kLocFrame && known->value == offset) {
-                    if (accessBytes > known->size)
+                    if (accessBytes > 0 && bytesOf(accessBytes) > bytesOf(known->size))
                         known->size = static_cast<uint8_t>(accessBytes);
                     return;
                 }
