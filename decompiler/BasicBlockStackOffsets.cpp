@@ -756,12 +756,19 @@ bool CopiesRegisterToTemp(const ExprNode *root, const ExprNode *&reg, const Expr
     return false;
 }
 
-// The statements of such pairs in the block: the save, then the first
-// later assignment of the register, which must be the copy back.
-std::vector<uint8_t> RegisterKeepPairs(const GrowableArray<Statement *> &statements, Processor *cpu)
+// Such a pair in a block: the save, the copy back and the register's root.
+struct KeepPair {
+    int save;
+    int restore;
+    int root;
+};
+
+// The pairs of the block: the save, then the first later assignment of
+// the register, which must be the copy back.
+std::vector<KeepPair> RegisterKeepPairs(const GrowableArray<Statement *> &statements, Processor *cpu)
 {
     auto rootOf = [cpu](int reg) { return cpu ? cpu->GetRootRegister(reg) : reg; };
-    std::vector<uint8_t> pairs(static_cast<size_t>(statements.Count()), 0);
+    std::vector<KeepPair> pairs;
     // The pairs span a call and its pushes: a few statements.
     constexpr int kMaxSpan = 24;
     for (int i = 0; i < statements.Count(); ++i) {
@@ -780,8 +787,7 @@ std::vector<uint8_t> RegisterKeepPairs(const GrowableArray<Statement *> &stateme
             const ExprNode *backTemp = nullptr;
             if (CopiesRegisterToTemp(root, backReg, backTemp) && root->left == backReg &&
                 ExprNode::RegisterNumber(backReg) == reg && backTemp->payload.location->value == temp) {
-                pairs[static_cast<size_t>(i)] = 1;
-                pairs[static_cast<size_t>(j)] = 1;
+                pairs.push_back({i, j, rootOf(reg)});
                 break;
             }
             // Another write of the register or of the temporary: no pair.
@@ -799,8 +805,34 @@ std::vector<uint8_t> RegisterKeepPairs(const GrowableArray<Statement *> &stateme
 
 void BasicBlock::RewriteStackAccesses(GrowableArray<ExprNode *> *first, GrowableArray<ExprNode *> *last, Proc &proc)
 {
-    const std::vector<uint8_t> keeps =
-        RegisterKeepPairs(statements, proc.file ? proc.file->processor : nullptr);
+    // (Only where addresses are 4 bytes for now: on x86-64 the pairs also
+    // keep rsi and r8-r11, and a "..." callee there still takes an r8 set
+    // for a later call as a further argument, which a spurious r8
+    // parameter of the caller hides today.)
+    Processor *cpu = proc.file ? proc.file->processor : nullptr;
+    const std::vector<KeepPair> keeps =
+        cpu && cpu->pointerSize == 4 ? RegisterKeepPairs(statements, cpu) : std::vector<KeepPair>();
+    std::vector<uint8_t> skipped(static_cast<size_t>(statements.Count()), 0);
+    for (const KeepPair &k : keeps) {
+        skipped[static_cast<size_t>(k.save)] = 1;
+        skipped[static_cast<size_t>(k.restore)] = 1;
+    }
+    // A call between a save and its copy back leaves the register as it
+    // was: what the call would record for it is taken back.
+    auto keepAcrossCalls = [&](int i, const std::vector<ExprNode *> &firstBefore,
+                               const std::vector<ExprNode *> &lastBefore) {
+        for (const KeepPair &k : keeps) {
+            if (i <= k.save || i >= k.restore || k.root < 0)
+                continue;
+            const size_t r = static_cast<size_t>(k.root);
+            if (first && k.root < first->Count() && r < firstBefore.size() && first->At(k.root) != firstBefore[r] &&
+                first->At(k.root) && first->At(k.root)->kind == kExprCall)
+                first->Set(k.root, firstBefore[r]);
+            if (last && k.root < last->Count() && r < lastBefore.size() && last->At(k.root) != lastBefore[r] &&
+                last->At(k.root) && last->At(k.root)->kind == kExprCall)
+                last->Set(k.root, lastBefore[r]);
+        }
+    };
     // A table not asked for is an empty one, which takes no entry.
     GrowableArray<ExprNode *> none;
     // A tail call (a jump to another procedure, made a call and a return)
@@ -809,10 +841,18 @@ void BasicBlock::RewriteStackAccesses(GrowableArray<ExprNode *> *first, Growable
     const int tailCall = last && Proc::EndsInTailJump(this) ? statements.Count() - 2 : -1;
     for (int i = 0; i < statements.Count(); ++i) {
         ExprNode *root = RootOf(statements.At(i));
-        if (!root || keeps[static_cast<size_t>(i)])
+        if (!root || skipped[static_cast<size_t>(i)])
             continue;
         if (i != tailCall || !ExprNode::FirstCall(root)) {
+            const bool within = !keeps.empty() && ExprNode::FirstCall(root);
+            std::vector<ExprNode *> firstBefore, lastBefore;
+            if (within && first)
+                firstBefore.assign(first->begin(), first->end());
+            if (within && last)
+                lastBefore.assign(last->begin(), last->end());
             ExprNode::RecordRegisterAccess(root, nullptr, first ? *first : none, last ? *last : none, &proc);
+            if (within)
+                keepAcrossCalls(i, firstBefore, lastBefore);
             continue;
         }
         std::vector<ExprNode *> before(last->begin(), last->end());
