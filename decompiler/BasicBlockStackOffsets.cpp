@@ -702,9 +702,13 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
             // word its address gave.
             if (accessBytes % 4 != 0 || accessBytes > 16)
                 accessBytes = 0;
+            // Sizes compared in bytes (a processor may give a place's
+            // size in bits: an address temporary of 32).
+            const Processor *cpu = proc.file ? proc.file->processor : nullptr;
+            auto bytesOf = [cpu](int size) { return cpu ? cpu->AccessBytes(size) : size; };
             for (Location *known : slots)
                 if (known && known->kind == kLocFrame && known->value == offset) {
-                    if (accessBytes > known->size)
+                    if (accessBytes > 0 && bytesOf(accessBytes) > bytesOf(known->size))
                         known->size = static_cast<uint8_t>(accessBytes);
                     return;
                 }
@@ -734,8 +738,113 @@ void BasicBlock::ShiftStatementOffsets()
             statement->stackOffset = AddOffset(statement->stackOffset, stackIn);
 }
 
+namespace {
+
+// A register copied into a temporary and copied back from it: "t = r"
+// ... "r = t" (the x86 translation of a string instruction keeps eax and
+// edx so across the routine call it stands for). The pair neither reads
+// nor changes what the register holds for the procedure's callers.
+bool CopiesRegisterToTemp(const ExprNode *root, const ExprNode *&reg, const ExprNode *&temp)
+{
+    auto isTemp = [](const ExprNode *n) {
+        return n && n->kind == kExprLocation && n->payload.location && n->payload.location->kind == kLocTemp &&
+               !(n->payload.location->flags & kLocMemory);
+    };
+    auto isRegister = [](const ExprNode *n) {
+        return n && ExprNode::IsRegister(n) && !(n->payload.location->flags & kLocMemory);
+    };
+    if (!root || root->kind != kExprAssign || root->left == root || root->right == root)
+        return false;
+    if (isTemp(root->left) && isRegister(root->right)) {
+        temp = root->left;
+        reg = root->right;
+        return true;
+    }
+    if (isRegister(root->left) && isTemp(root->right)) {
+        reg = root->left;
+        temp = root->right;
+        return true;
+    }
+    return false;
+}
+
+// Such a pair in a block: the save, the copy back and the register's root.
+struct KeepPair {
+    int save;
+    int restore;
+    int root;
+};
+
+// The pairs of the block: the save, then the first later assignment of
+// the register, which must be the copy back.
+std::vector<KeepPair> RegisterKeepPairs(const GrowableArray<Statement *> &statements, Processor *cpu)
+{
+    auto rootOf = [cpu](int reg) { return cpu ? cpu->GetRootRegister(reg) : reg; };
+    std::vector<KeepPair> pairs;
+    // The pairs span a call and its pushes: a few statements.
+    constexpr int kMaxSpan = 24;
+    for (int i = 0; i < statements.Count(); ++i) {
+        const ExprNode *savedReg = nullptr;
+        const ExprNode *savedTemp = nullptr;
+        const ExprNode *save = RootOf(statements.At(i));
+        if (!CopiesRegisterToTemp(save, savedReg, savedTemp) || save->left != savedTemp)
+            continue;
+        const int reg = ExprNode::RegisterNumber(savedReg);
+        const int64_t temp = savedTemp->payload.location->value;
+        for (int j = i + 1; j < statements.Count() && j <= i + kMaxSpan; ++j) {
+            const ExprNode *root = RootOf(statements.At(j));
+            if (!root || (root->kind != kExprAssign && root->kind != kExprPop) || root->left == root)
+                continue;
+            const ExprNode *backReg = nullptr;
+            const ExprNode *backTemp = nullptr;
+            if (CopiesRegisterToTemp(root, backReg, backTemp) && root->left == backReg &&
+                ExprNode::RegisterNumber(backReg) == reg && backTemp->payload.location->value == temp) {
+                pairs.push_back({i, j, rootOf(reg)});
+                break;
+            }
+            // Another write of the register or of the temporary: no pair.
+            if (ExprNode::IsRegister(root->left) && rootOf(ExprNode::RegisterNumber(root->left)) == rootOf(reg))
+                break;
+            if (root->left->kind == kExprLocation && root->left->payload.location &&
+                root->left->payload.location->kind == kLocTemp && root->left->payload.location->value == temp)
+                break;
+        }
+    }
+    return pairs;
+}
+
+} // namespace
+
 void BasicBlock::RewriteStackAccesses(GrowableArray<ExprNode *> *first, GrowableArray<ExprNode *> *last, Proc &proc)
 {
+    // (Only where addresses are 4 bytes for now: on x86-64 the pairs also
+    // keep rsi and r8-r11, and a "..." callee there still takes an r8 set
+    // for a later call as a further argument, which a spurious r8
+    // parameter of the caller hides today.)
+    Processor *cpu = proc.file ? proc.file->processor : nullptr;
+    const std::vector<KeepPair> keeps =
+        cpu && cpu->pointerSize == 4 ? RegisterKeepPairs(statements, cpu) : std::vector<KeepPair>();
+    std::vector<uint8_t> skipped(static_cast<size_t>(statements.Count()), 0);
+    for (const KeepPair &k : keeps) {
+        skipped[static_cast<size_t>(k.save)] = 1;
+        skipped[static_cast<size_t>(k.restore)] = 1;
+    }
+    // A call between a save and its copy back leaves the register as it
+    // was: what the call would record for it is taken back.
+    auto keepAcrossCalls = [&](int i, const std::vector<ExprNode *> &firstBefore,
+                               const std::vector<ExprNode *> &lastBefore) {
+        for (const KeepPair &k : keeps) {
+            if (i <= k.save || i >= k.restore || k.root < 0)
+                continue;
+            const size_t r = static_cast<size_t>(k.root);
+            if (first && k.root < first->Count() && r < firstBefore.size() && first->At(k.root) != firstBefore[r] &&
+                first->At(k.root) && first->At(k.root)->kind == kExprCall)
+                first->Set(k.root, firstBefore[r]);
+            if (last && k.root < last->Count() && r < lastBefore.size() && last->At(k.root) != lastBefore[r] &&
+                last->At(k.root) && last->At(k.root)->kind == kExprCall)
+                last->Set(k.root, lastBefore[r]);
+        }
+    };
     // A table not asked for is an empty one, which takes no entry.
     GrowableArray<ExprNode *> none;
     // A tail call (a jump to another procedure, made a call and a return)
@@ -744,10 +853,18 @@ void BasicBlock::RewriteStackAccesses(GrowableArray<ExprNode *> *first, Growable
     const int tailCall = last && Proc::EndsInTailJump(this) ? statements.Count() - 2 : -1;
     for (int i = 0; i < statements.Count(); ++i) {
         ExprNode *root = RootOf(statements.At(i));
-        if (!root)
+        if (!root || skipped[static_cast<size_t>(i)])
             continue;
         if (i != tailCall || !ExprNode::FirstCall(root)) {
+            const bool within = !keeps.empty() && ExprNode::FirstCall(root);
+            std::vector<ExprNode *> firstBefore, lastBefore;
+            if (within && first)
+                firstBefore.assign(first->begin(), first->end());
+            if (within && last)
+                lastBefore.assign(last->begin(), last->end());
             ExprNode::RecordRegisterAccess(root, nullptr, first ? *first : none, last ? *last : none, &proc);
+            if (within)
+                keepAcrossCalls(i, firstBefore, lastBefore);
             continue;
         }
         std::vector<ExprNode *> before(last->begin(), last->end());

@@ -1045,6 +1045,12 @@ bool DataFlow::CollectSlotArguments(CallSite &site, int32_t bytes, Function *fun
                                                                : slot;
             if (processor_)
                 size = processor_->AccessBytes(static_cast<int>(size));
+            // A wider value stored into a narrower place fills the place
+            // only (m68k's 12-byte fp2 stored as a double).
+            if (root->right && root->right->size > 0 && root->left->size > 0) {
+                const int64_t place = processor_ ? processor_->AccessBytes(root->left->size) : root->left->size;
+                size = std::min(size, place);
+            }
             // A narrower value stored at the start of an argument slot
             // fills the slot (an int argument on a 64-bit stack).
             const bool stored = SlotStoreOffset(root, s, sp, offset);
@@ -2312,3 +2318,4 @@ int ConventionLinkRegister(const ExprNode *link)
         return -1;
     return static_cast<int>(link->payload.value);
 }
+

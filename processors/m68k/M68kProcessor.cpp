@@ -396,6 +396,9 @@ Location *m68k::MakeLocation(InsnCode &, OperandSlot &slot, int size, bool memor
         // read's size counts bits).
         if (op.kind == M68kOperandKind::Constant)
             loc->size = static_cast<uint8_t>(size / 8);
+        // So does one through an address register ((aN), (aN)+, -(aN)).
+        if (op.kind == M68kOperandKind::Register && size >= 8 && size <= 64)
+            loc->size = static_cast<uint8_t>(size / 8);
     }
     return loc;
 }
@@ -1112,9 +1115,20 @@ bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow
         } else if (Is(src.text, "(a7)+", "(sp)+", "%sp@+")) {
             made = Emit(code, kExprPop, size, 15, 1, StackSlot(Read(code, dst, 32, true)), nullptr, nullptr);
         } else {
-            Location *b = Read(code, src, 32, true);
-            Location *a = Read(code, dst, 32, true);
-            made = b && Emit(code, kExprAssign, size, 15, 2, a, b, nullptr);
+            // move.w and move.b read and write a word or a byte: of a data
+            // register its low part, the rest kept. movea.w sign-extends
+            // the word into the whole address register (as ext does).
+            const int bits = klass == 71 ? 32 : row.size;
+            Location *b = Read(code, src, bits, true);
+            Location *a = Read(code, dst, bits, true);
+            auto narrow = [bits](Location *loc) {
+                if (loc && loc->kind == kLocRegister && !(loc->flags & kLocMemory) && bits < 32)
+                    loc->size = static_cast<uint8_t>(bits / 8);
+            };
+            narrow(b);
+            if (a && !(a->kind == kLocRegister && !(a->flags & kLocMemory) && a->reg >= 8 && a->reg <= 15))
+                narrow(a);
+            made = a && b && Emit(code, kExprAssign, size, 15, 2, a, b, nullptr);
         }
     } else if (klass == kClassClr) {
         made = Emit(code, kExprAssign, size, 0, 2, Read(code, src, 32, true), NewConstLoc(0, 32), nullptr);

@@ -44,7 +44,10 @@ public:
     bool InitRegisters(GrowableArray<Register *> &list) override;
     int GetPCRegister() override { return kM68kPCRegister; }
     // Memory and constant locations carry their size in bits.
-    int AccessBytes(int size) const override { return size >= 8 ? size / 8 : size; }
+    // Sizes of 16 bits and more are in bits (the translation's operand
+    // sizes); smaller ones are bytes (a memory operand's access, a double's
+    // 8 among them).
+    int AccessBytes(int size) const override { return size >= 16 ? size / 8 : size; }
     int ReturnAddressBytes() const override { return 4; }
     int GetSPRegister() override { return kM68kSPRegister; }
     int GetFPRegister() override { return kM68kFPRegister; }

@@ -413,6 +413,9 @@ TEST(FrameInference, RegistersAcrossCalls)
         // Pushes r15, r14, r13, r12, rbp, rdi, rsi and rbx first; a tail
         // jump's code ends some paths with other accesses of them.
         {"pe/hello64.exe", "__mingw_pformat", "30 31 35 36 37", "28"},
+        // "rep stos" stands for a memset call that keeps eax and edx
+        // (copied to temporaries and back around it): no input edx.
+        {"structret/structret-i686-O2", "big_middle", "7", "0"},
     };
     Analyses analyses;
     for (const Expected &c : cases) {

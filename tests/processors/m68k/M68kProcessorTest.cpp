@@ -105,7 +105,7 @@ TEST(M68kProcessor, MovesPushesAndPops)
         {"1F00", "move.b\td0,-(a7)", "42/8/15(d0)"},
         {"221F", "move.l\t(a7)+,d1", "43/32/15(d1)"},
         {"2200", "move.l\td0,d1", "1/32/15(d1,d0)"},
-        {"3290", "move.w\t(a0),(a1)", "1/16/15([a1],[a0])"},
+        {"3290", "move.w\t(a0),(a1)", "1/16/15([a1:2],[a0:2])"},
         {"7001", "moveq\t#1,d0", "1/32/15(d0,#1)"},
         {"70FF", "moveq\t#-1,d0", "1/32/15(d0,#-1)"},
         {"2079 0000 1234", "movea.l\t$00001234.l,a0", "1/32/15(a0,[#0x1234])"},
@@ -127,7 +127,7 @@ TEST(M68kProcessor, AddressingModesMakeTheirAddressFirst)
         // Post-increment after the access, pre-decrement before it, once
         // per operand however often the operand is read.
         {"2018", "move.l\t(a0)+,d0", "1/32/15(d0,[a0]); 2/32/0(a0,a0,#4)"},
-        {"1020", "move.b\t-(a0),d0", "3/32/0(a0,a0,#1); 1/8/15(d0,[a0])"},
+        {"1020", "move.b\t-(a0),d0", "3/32/0(a0,a0,#1); 1/8/15(d0:1,[a0:1])"},
         {"D198", "add.l\td0,(a0)+", "2/32/31([a0],[a0],d0); 2/32/0(a0,a0,#4)"},
         {"D3A8 0004", "add.l\td1,(4,a0)", "2/32/0(t1,a0,#4); 2/32/31([t1],[t1],d1)"},
         {"2030 0130 1234 0000", "move.l\t(305397760!$12340000,a0,d0.w),d0",
@@ -138,7 +138,7 @@ TEST(M68kProcessor, AddressingModesMakeTheirAddressFirst)
         {"3F3C 0005", "move.w\t#5,-(a7)", "42/16/15(#5)"},
         {"1E1F", "move.b\t(a7)+,d7", "43/8/15(d7)"},
         {"3C1F", "move.w\t(a7)+,d6", "43/16/15(d6)"},
-        {"1C27", "move.b\t-(a7),d6", "3/32/0(a7,a7,#2); 1/8/15(d6,[a7])"},
+        {"1C27", "move.b\t-(a7),d6", "3/32/0(a7,a7,#2); 1/8/15(d6:1,[a7:1])"},
     };
     for (const TranslateCase &c : cases)
         Check(c);
@@ -161,7 +161,7 @@ TEST(M68kProcessor, ArithmeticCompareAndTest)
         {"E1D0", "asl\t(a0)", ""}, // no size: not a row of the table
         {"B081", "cmp.l\td1,d0", "26/32/15(sr,d0,d1)"},
         {"4A80", "tst.l\td0", "26/32/15(sr,d0,#0)"},
-        {"4A10", "tst.b\t(a0)", "26/8/15(sr,[a0],#0)"},
+        {"4A10", "tst.b\t(a0)", "26/8/15(sr,[a0:1],#0)"},
         {"B308", "cmpm.b\t(a0)+,(a1)+", ""},
     };
     for (const TranslateCase &c : cases)
@@ -184,7 +184,7 @@ TEST(M68kProcessor, ExtendBitArithmeticAndRotates)
         // bfextu: the field shifted down and masked; memory read as the
         // byte, word or long that holds it.
         {"E9C5 6701", "bfextu\td5{28:1},d6", "15/32/0(t1,d5,#3); 7/32/15(d6,t1,#1)"},
-        {"E9D2 10C1", "bfextu\t(a2){3:1},d1", "15/8/0(t1,[a2],#4); 7/32/15(d1,t1,#1)"},
+        {"E9D2 10C1", "bfextu\t(a2){3:1},d1", "15/8/0(t1,[a2:1],#4); 7/32/15(d1,t1,#1)"},
         {"E9F9 0003 8000 4056", "bfextu\t$80004056.l{0:3},d0", "15/8/0(t1,[#0x80004056],#5); 7/32/15(d0,t1,#7)"},
         {"E9D2 0000", "bfextu\t(a2){0:32},d0", "1/32/15(d0,[a2])"},
         {"E9C5 6821", "bfextu\td5{d0:d1},d6", ""},
@@ -193,7 +193,7 @@ TEST(M68kProcessor, ExtendBitArithmeticAndRotates)
         // bit, __clz of the field moved to the offset.
         {"EDC1 3000", "bfffo\td1{0:32},d3", "1/32/15(t1,d1); 63/32/0(d3,t1)"},
         {"EDD0 2108", "bfffo\t(a0){4:8},d2",
-         "15/16/0(t2,[a0],#4); 7/32/15(t1,t2,#255); 63/32/0(t3,t1); 2/32/0(d2,t3,#-20)"},
+         "15/16/0(t2,[a0:2],#4); 7/32/15(t1,t2,#255); 63/32/0(t3,t1); 2/32/0(d2,t3,#-20)"},
         {"EDC1 3800", "bfffo\td1{d0:32},d3", ""},
     };
     for (const TranslateCase &c : cases)
@@ -270,10 +270,10 @@ TEST(M68kProcessor, FloatingPointComparesAndBranches)
         {"F200 0438", "fcmp.x\tfp1,fp0", "26/96/15(fpcc,fp0:12,fp1:12)"},
         {"F200 043A", "ftst.x\tfp1", "26/96/15(fpcc,fp1:12,#0)"},
         {"F22F 5400 0004", "fmove.d\t(4,a7),fp0", "2/32/0(t1,a7,#4); 1/64/0(fp0:8,[t1])"},
-        {"F227 7400", "fmove.d\tfp0,-(a7)", "3/32/0(a7,a7,#8); 1/64/0([a7],fp0:8)"},
+        {"F227 7400", "fmove.d\tfp0,-(a7)", "3/32/0(a7,a7,#8); 1/64/0([a7:8],fp0:8)"},
         // (aN)+ moves on by the operand's bytes after the access.
-        {"F218 7480", "fmove.d\tfp1,(a0)+", "1/64/0([a0],fp1:8); 2/32/0(a0,a0,#8)"},
-        {"F21B 5500", "fmove.d\t(a3)+,fp2", "1/64/0(fp2:8,[a3]); 2/32/0(a3,a3,#8)"},
+        {"F218 7480", "fmove.d\tfp1,(a0)+", "1/64/0([a0:8],fp1:8); 2/32/0(a0,a0,#8)"},
+        {"F21B 5500", "fmove.d\t(a3)+,fp2", "1/64/0(fp2:8,[a3:8]); 2/32/0(a3,a3,#8)"},
         // Arithmetic: fpN = fpN op src; a floating-point immediate stays
         // its decimal text.
         {"F200 0822", "fadd.x\tfp2,fp0", "2/64/0(fp0:8,fp0:8,fp2:8)"},
@@ -321,6 +321,11 @@ TEST(M68kProcessor, MemoryOperandsAreAsWideAsTheirAccess)
         {"2028 0010", "move.l\t(16,a0),d0", 4},
         {"2039 0000 1234", "move.l\t$00001234.l,d0", 4},
         {"F239 5400 0000 1234", "fmove.d\t$00001234.l,fp0", 8},
+        // Through an address register and at an absolute address, a word
+        // or byte move reads a word or a byte.
+        {"3010", "move.w\t(a0),d0", 2},
+        {"1010", "move.b\t(a0),d0", 1},
+        {"3039 0000 1234", "move.w\t$00001234.l,d0", 2},
     };
     for (const auto &c : cases) {
         const std::vector<uint8_t> bytes = Hex(c.bytes);
@@ -334,6 +339,37 @@ TEST(M68kProcessor, MemoryOperandsAreAsWideAsTheirAccess)
         ASSERT_TRUE(load && load->b) << c.text;
         EXPECT_TRUE(load->b->flags & kLocMemory) << c.text;
         EXPECT_EQ(load->b->size, c.bytesWide) << c.text;
+    }
+}
+
+// Between registers a word or byte move writes the low part of a data
+// register; movea.w sign-extends the word into the whole address register.
+TEST(M68kProcessor, RegisterMovesTakeTheirWidth)
+{
+    const struct {
+        const char *bytes;
+        const char *text;
+        int destination;
+        int source;
+    } cases[] = {
+        {"3001", "move.w\td1,d0", 2, 2},
+        {"1001", "move.b\td1,d0", 1, 1},
+        {"2001", "move.l\td1,d0", 4, 4},
+        {"3041", "movea.w\td1,a0", 4, 2},
+        {"3290", "move.w\t(a0),(a1)", 2, 2},
+    };
+    for (const auto &c : cases) {
+        const std::vector<uint8_t> bytes = Hex(c.bytes);
+        Address at(0x1000);
+        char text[128];
+        Cpu().Disassemble(bytes.data(), at, text, sizeof text);
+        EXPECT_STREQ(text, c.text) << c.bytes;
+        Translation t(bytes);
+        ASSERT_TRUE(t.answer) << c.text;
+        const MicroInstruction *move = t.code.items.At(t.code.Count() - 1);
+        ASSERT_TRUE(move && move->a && move->b) << c.text;
+        EXPECT_EQ(move->a->size, c.destination) << c.text;
+        EXPECT_EQ(move->b->size, c.source) << c.text;
     }
 }
 
