@@ -910,8 +910,18 @@ ExprNode *Proc::InsideVariable(Symbol *variable, Address address, uint64_t offse
             return item;
         }
     } else {
-        // A variable of unknown size reaches as far as the next symbol
-        // within its section, in data only.
+        // A variable without a type whose storage has a width (an import
+        // slot, or the object a copy relocation places in the program's
+        // own data) is that wide: a stripped program's data past it is not
+        // part of it, however far away the next symbol is.
+        if (variable->kind == kSymVariable)
+            for (const VarLocation *held : static_cast<Variable *>(variable)->locations) {
+                const Location *place = held ? held->location : nullptr;
+                if (place && place->kind == kLocAbsolute && place->size > 0 && offset >= place->size)
+                    return nullptr;
+            }
+        // Otherwise it reaches as far as the next symbol within its
+        // section, in data only.
         const Section *section = file->FindSectionByAddress(address);
         if (!section || section != file->FindSectionByAddress(variable->location.address) ||
             (section->flags & kSectExecute))

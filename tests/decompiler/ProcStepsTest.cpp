@@ -326,6 +326,10 @@ TEST_F(ProcStepsTest, FixedWordsFoldAndLateAddressesNameWhatLiesThere)
     Variable *array = GlobalVariable(kData + 0x80, "table", NewType(kTypeArray, "int[4]", 16, integer));
     file_.symbols.AddLabel(Address(kData + 0xA0), "bytes");
     file_.symbols.AddLabel(Address(kData + 0xA8), "after");
+    // An import slot without a type, 8 bytes wide, the last symbol of the
+    // data: what lies past its 8 bytes is not part of it.
+    Variable *slot = GlobalVariable(kData + 0xC0, "__imp__stderr", nullptr);
+    slot->locations.Items()[0]->location->size = 8;
     auto load = [this](uint64_t address) {
         ExprNode *deref = N(kExprDeref, N(kExprCast, Loc(kLocConstant, static_cast<int64_t>(address))));
         deref->size = 4;
@@ -346,7 +350,10 @@ TEST_F(ProcStepsTest, FixedWordsFoldAndLateAddressesNameWhatLiesThere)
     ExprNode *pastArray = Const(kData + 0x90);
     ExprNode *shifted = Const(kData + 0x80);
     ExprNode *small = Const(0x20);
-    ExprNode *args = N(kExprSequence, element, N(kExprSequence, offset, pastArray));
+    ExprNode *inSlot = Const(kData + 0xC4);
+    ExprNode *pastSlot = Const(kData + 0xD0);
+    ExprNode *args = N(kExprSequence, element,
+                       N(kExprSequence, offset, N(kExprSequence, pastArray, N(kExprSequence, inSlot, pastSlot))));
     ExprNode *call = N(kExprCall, Loc(kLocRegister, 0, 3), args);
     ExprNode *shift = N(kExprAssign, Loc(kLocTemp, 3), N(kExprShl, Loc(kLocTemp, 4), shifted));
     ExprNode *plain = N(kExprAssign, Loc(kLocTemp, 5), small);
@@ -367,8 +374,14 @@ TEST_F(ProcStepsTest, FixedWordsFoldAndLateAddressesNameWhatLiesThere)
     ASSERT_EQ(second->kind, kExprAdd);
     EXPECT_EQ(second->left->kind, kExprCast);
     EXPECT_EQ(second->right->payload.value, 4);
-    // Past the array's end, under a shift and below every section: numbers.
-    EXPECT_EQ(args->right->right, pastArray);
+    // Past the array's end, past the slot, under a shift and below every
+    // section: numbers.
+    const ExprNode *rest = args->right->right;
+    EXPECT_EQ(rest->left, pastArray);
+    ASSERT_EQ(rest->right->left->kind, kExprAdd) << "inside the slot";
+    EXPECT_EQ(rest->right->left->left->left->left->GetSymbol(), slot);
+    EXPECT_EQ(rest->right->left->right->payload.value, 4);
+    EXPECT_EQ(rest->right->right, pastSlot);
     EXPECT_EQ(shift->right->right, shifted);
     EXPECT_EQ(plain->right, small);
 }
