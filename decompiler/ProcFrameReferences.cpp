@@ -1833,6 +1833,39 @@ void Proc::RemoveStackAllocation()
         RemoveSavedRegisters();
 }
 
+namespace {
+
+// Whether the register's pop stands at `at` in the exit block or further
+// up, past work the compiler scheduled between the epilogue's pops ("pop
+// rbx; pop rbp; movl $1, flag(%rip); pop r12; ret"): a statement that
+// neither moves or reads the stack, nor calls, nor names the register is
+// stepped over; any other pop ends the search. On success `at` is the
+// pop's index.
+template <typename Root>
+bool PopOfBefore(const BasicBlock *exit, Statement *last, int &at, int reg, const Root &root)
+{
+    for (Statement *statement = last; statement;) {
+        if (const ExprNode *popped = PushedOrPopped(statement, kExprPop))
+            return ExprNode::RegisterNumber(popped) == reg;
+        if (statement->kind != kStmtExpression || !statement->expr || !statement->expr->root ||
+            UsesStackPointer(statement->expr->root) || ExprNode::FirstCall(statement->expr->root))
+            return false;
+        bool names = false;
+        ExprNode::VisitPreOrder(statement->expr->root, [&](ExprNode *n) {
+            if (ExprNode::IsRegister(n) && root(ExprNode::RegisterNumber(n)) == root(reg))
+                names = true;
+            return names ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+        });
+        if (names)
+            return false;
+        --at;
+        statement = LastRealStatementAt(exit, at);
+    }
+    return false;
+}
+
+} // namespace
+
 void Proc::RemoveSavedRegisters()
 {
     BasicBlock *entry = FrameOpeningBlock(*this);
@@ -1926,9 +1959,9 @@ void Proc::RemoveSavedRegisters()
         for (BasicBlock *exit : exits) {
             int at = 0;
             Statement *last = exit->statements.Count() >= 2 ? BeforeReturn(exit, at) : nullptr;
-            const ExprNode *popped = PushedOrPopped(last, kExprPop);
-            if (popped && ExprNode::RegisterNumber(popped) == reg) {
-                pops.push_back(at);
+            int popAt = at;
+            if (PopOfBefore(exit, last, popAt, reg, root)) {
+                pops.push_back(popAt);
                 continue;
             }
             const ExprNode *load = RootOf(last);

@@ -1103,6 +1103,60 @@ TEST_F(ProcStepsTest, RegisterReloadedFromItsPushSlotIsSaved)
     }
 }
 
+// An epilogue with other work scheduled between its pops
+//   push esi; push ebx; ... pop ebx; <statement>; pop esi; return eax
+// pairs esi's push with the pop next to the return, and ebx's with its
+// pop when the statement between neither touches the stack nor names
+// ebx, nor calls.
+TEST_F(ProcStepsTest, PopsPastScheduledWorkPairWithTheirPushes)
+{
+    Processor *cpu = file_.processor;
+    const uint16_t sp = static_cast<uint16_t>(cpu->GetSPRegister());
+    const uint16_t eax = 0;
+    const uint16_t ebx = 1;
+    const uint16_t esi = 2;
+    Variable *flag = GlobalVariable(kData + 0x10, "flag", NewType(kTypeInteger, "int", 4));
+    auto sized = [](ExprNode *node) {
+        node->size = 4;
+        return node;
+    };
+    const struct {
+        const char *name;
+        std::function<ExprNode *()> between;
+        bool paired;
+    } cases[] = {
+        {"a store to a global", [&] { return N(kExprAssign, Sym(flag), Const(1)); }, true},
+        {"a read of the register", [&] { return N(kExprAssign, Sym(flag), Reg(ebx)); }, false},
+        {"a stack access", [&] { return N(kExprAssign, sized(N(kExprDeref, Reg(sp))), Const(1)); }, false},
+        {"a call", [&] { return N(kExprCall, Sym(flag)); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        proc_.blocks.RemoveAll();
+        proc_.entryBlock = nullptr;
+        BasicBlock *block = Block({
+            E(sized(N(kExprPush, Reg(esi)))),
+            E(sized(N(kExprPush, Reg(ebx)))),
+            E(N(kExprAssign, Reg(ebx), Const(7))),
+            E(N(kExprAssign, Reg(esi), Const(8))),
+            E(N(kExprAssign, Reg(eax), N(kExprAdd, Reg(ebx), Reg(esi)))),
+        });
+        BasicBlock *exit = Block({
+            E(sized(N(kExprPop, Reg(ebx)))),
+            E(c.between()),
+            E(sized(N(kExprPop, Reg(esi)))),
+            E(N(kExprReturn, Reg(eax))),
+        });
+        Edge(block, exit);
+        proc_.RemoveFrameReferences();
+        int pushes = 0;
+        for (int i = 0; i < block->statements.Count(); ++i)
+            pushes += block->statements.At(i)->expr->root->kind == kExprPush;
+        EXPECT_EQ(pushes, c.paired ? 0 : 1);
+        EXPECT_EQ(exit->statements.Count(), c.paired ? 2 : 3);
+    }
+}
+
 // A register given a fixed value, stored in a frame slot before the
 // first call and loaded back after it (MIPS's gp and its "cprestore"
 // slot):
