@@ -1073,11 +1073,14 @@ void Proc::AssignCallResults()
         Symbol *called = ExprNode::CalledSymbol(root);
         bool assign = false;
         bool inFloat = false;
+        uint16_t into = reg;
         if (called && called->kind == kSymFunction) {
             const Function *function = static_cast<const Function *>(called);
             const Type *type = Type::ResolveAlias(function->returnType);
             assign = named && type && ReturnsInRegister(type->kind);
             inFloat = type && type->kind == kTypeFloat && floatRoot >= 0;
+            if (assign)
+                into = static_cast<uint16_t>(DeclaredResultRegister(*processor, reg, function));
         } else if (called && called->kind == kSymProc) {
             static_cast<Proc *>(called)->GetOutputRegs(outputs);
             assign = leavesResult(outputs);
@@ -1085,7 +1088,7 @@ void Proc::AssignCallResults()
         }
         if (assign || inFloat) {
             ExprNode *assignment = CurrentProcContext().NewNode(kExprAssign);
-            assignment->left = NewRegisterNode(inFloat ? static_cast<uint16_t>(floatRoot) : reg);
+            assignment->left = NewRegisterNode(inFloat ? static_cast<uint16_t>(floatRoot) : into);
             assignment->right = root;
             s->expr->root = assignment;
         }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "binfile/BinaryFile.h"
+#include "binfile/Function.h"
 #include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
@@ -25,6 +26,21 @@ int IntegerResultRoot(Processor &cpu)
     if (!cpu.GetReturnLocation(result) || result.kind != kLocRegister)
         return -1;
     return cpu.GetRootRegister(result.reg);
+}
+
+int DeclaredResultRegister(Processor &cpu, int reg, const Function *declared)
+{
+    const Type *type = declared ? Type::ResolveAlias(declared->returnType) : nullptr;
+    const Register *narrow = cpu.GetRegister(reg);
+    if (!type || !narrow)
+        return reg;
+    const uint32_t bytes = type->kind == kTypePointer && cpu.pointerSize > 0 ? static_cast<uint32_t>(cpu.pointerSize)
+                                                                               : type->size;
+    if (bytes <= narrow->width / 8u)
+        return reg;
+    const int root = cpu.GetRootRegister(reg);
+    const Register *whole = root >= 0 && root != reg ? cpu.GetRegister(root) : nullptr;
+    return whole && whole->width / 8u == bytes ? root : reg;
 }
 
 int FloatResultRoot(Processor &cpu)

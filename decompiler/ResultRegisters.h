@@ -3,6 +3,7 @@
 // register, each as its widest alias.
 #pragma once
 
+class Function;
 class Processor;
 
 // The widest alias of the integer result register; -1 when the processor
@@ -13,3 +14,10 @@ int IntegerResultRoot(Processor &cpu);
 // the x87's fp0, m68k's fp0, PowerPC's f1, SPARC's f0); -1 when the
 // processor has none in its register list.
 int FloatResultRoot(Processor &cpu);
+
+// The register a call of the declared function leaves its integer result
+// in: the result register `reg`, or the wider register holding it when
+// the declared result is that wide (x86_64's rax for a pointer or a long,
+// where the result register is eax). A declared pointer is as wide as the
+// processor's addresses.
+int DeclaredResultRegister(Processor &cpu, int reg, const Function *declared);

@@ -515,7 +515,10 @@ private:
     // Records what a statement assigning `target` writes: its place's
     // index, or memory.
     void NoteWrite(const ExprNode *target, std::vector<int> &written, bool &memoryWritten) const;
-    ExprNode *AssignCallResult(CallSite &site, const BitSet &results);
+    // The result assignment of a call; a declared result wider than the
+    // result register (a pointer or a long where that register is eax)
+    // goes into the wider register that holds it.
+    ExprNode *AssignCallResult(CallSite &site, const BitSet &results, const Function *declared = nullptr);
     // Whether a statement after the call reads the result register before
     // one writes it (a bare return, which reads every output, does not
     // count; past the block's end liveness has said so).

@@ -35,6 +35,7 @@
 #include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
+#include "decompiler/ResultRegisters.h"
 #include "foundation/ReportError.h"
 #include "ircore/BitSet.h"
 #include "decompiler/dataflow/DataFlow.h"
@@ -1854,7 +1855,7 @@ bool DataFlow::CollectTailCallArguments(CallSite &site, int32_t bytes, Function 
     return true;
 }
 
-ExprNode *DataFlow::AssignCallResult(CallSite &site, const BitSet &results)
+ExprNode *DataFlow::AssignCallResult(CallSite &site, const BitSet &results, const Function *declared)
 {
     int index = -1;
     int number = -1;
@@ -1879,6 +1880,14 @@ ExprNode *DataFlow::AssignCallResult(CallSite &site, const BitSet &results)
     if (processor_)
         if (Register *reg = processor_->GetRegister(number))
             where.size = static_cast<uint8_t>(reg->width / 8);
+    if (processor_ && declared && ReturnsValue(declared)) {
+        const int wide = DeclaredResultRegister(*processor_, number, declared);
+        if (wide != number)
+            if (Register *reg = processor_->GetRegister(wide)) {
+                where.reg = static_cast<uint16_t>(wide);
+                where.size = static_cast<uint8_t>(reg->width / 8);
+            }
+    }
     ProcContext &context = CurrentProcContext();
     Location *loc = context.NewLocation(where);
     if (proc)
@@ -1963,9 +1972,13 @@ ExprNode *DataFlow::PropagateStatement(ExprNode *call, Statement *statement, Bas
         if (processor_ && processor_->GetReturnLocation(returned) && returned.kind == kLocRegister)
             returnIndex = RegisterIndex(returned.reg);
     }
+    // The declaration that says the result's width.
+    const Function *declared = nullptr;
     auto addResult = [&](Function *f) {
-        if (ReturnsValue(f) && returnIndex >= 0 && returnIndex < nLocs)
+        if (ReturnsValue(f) && returnIndex >= 0 && returnIndex < nLocs) {
             results.Set(static_cast<uint32_t>(returnIndex));
+            declared = f;
+        }
     };
     // A prototype's stack bytes; with "..." as many more as the caller
     // passes.
@@ -2138,7 +2151,7 @@ ExprNode *DataFlow::PropagateStatement(ExprNode *call, Statement *statement, Bas
     }
 
     if (site.converted && !rightOfAssignment && !pushedToUnknown)
-        return AssignCallResult(site, results);
+        return AssignCallResult(site, results, declared);
     // A bare call whose result register is read afterwards (live after
     // it) gets the result assignment too, when its callee leaves a result
     // there: a procedure's output, a prototype's value, the default
@@ -2160,7 +2173,7 @@ ExprNode *DataFlow::PropagateStatement(ExprNode *call, Statement *statement, Bas
         statement->expr->liveout->Test(static_cast<uint32_t>(returnIndex)) && ResultReadAfter(site)) {
         BitSet result(static_cast<uint32_t>(nLocs));
         result.Set(static_cast<uint32_t>(returnIndex));
-        return AssignCallResult(site, result);
+        return AssignCallResult(site, result, prototype);
     }
     return call;
 }

@@ -158,6 +158,38 @@ TEST(ResultRegisters, FloatResultRootByProcessor)
         EXPECT_EQ(FloatResultRoot(*c.cpu), c.root) << c.cpu->name.Text();
 }
 
+// The register a call of a declared function leaves its result in: on
+// x86_64 a pointer or an 8-byte integer fills rax, narrower results stay
+// in eax; on i686 a pointer is eax's own width.
+TEST(ResultRegisters, DeclaredResultRegisterByWidth)
+{
+    Type integer, wide, character, pointer, nothing;
+    integer.kind = wide.kind = character.kind = kTypeInteger;
+    integer.size = 4;
+    wide.size = 8;
+    character.size = 1;
+    pointer.kind = kTypePointer;
+    pointer.size = 4; // as declarations give it, whatever the processor
+    pointer.target = &character;
+    const int eax = 0, rax = 28;
+    const struct {
+        Processor *cpu;
+        Type *result;
+        int reg;
+    } cases[] = {
+        {GetX86_64Processor(), &integer, eax}, {GetX86_64Processor(), &character, eax},
+        {GetX86_64Processor(), &wide, rax},    {GetX86_64Processor(), &pointer, rax},
+        {GetX86_64Processor(), nullptr, eax},  {GetX86Processor(), &pointer, eax},
+    };
+    for (const auto &c : cases) {
+        Function declared;
+        declared.returnType = c.result;
+        EXPECT_EQ(DeclaredResultRegister(*c.cpu, eax, &declared), c.reg)
+            << c.cpu->name.Text() << " " << (c.result ? c.result->size : 0);
+    }
+    EXPECT_EQ(DeclaredResultRegister(*GetX86_64Processor(), eax, nullptr), eax);
+}
+
 // Which result register a procedure whose code leaves the floating-point
 // one written returns in, by what its callers read after calling it: the
 // floating-point register alone unless the integer one is a candidate too
