@@ -344,9 +344,16 @@ private:
 };
 
 // Whether a call of `symbol` leaves its result in the result register
-// `resultRoot`: a procedure whose code leaves it there.
+// `resultRoot`: a procedure whose code leaves it there, or a declaration
+// that says so.
 bool LeavesResult(const Symbol *symbol, Processor &cpu, int n, int resultRoot)
 {
+    // A declared function (a library function's prototype) whose result
+    // is an integer or a pointer.
+    if (symbol && symbol->kind == kSymFunction && resultRoot >= 0 && resultRoot < n) {
+        const Type *type = Type::ResolveAlias(static_cast<const Function *>(symbol)->returnType);
+        return type && (type->kind == kTypeInteger || type->kind == kTypePointer || type->kind == kTypeEnum);
+    }
     const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
     // A stub's result is the default convention's guess, not code
     // seen to leave one.

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "binfile/BinaryFile.h"
+#include "binfile/Function.h"
 #include "decompiler/Proc.h"
 #include "ircore/BitSet.h"
 #include "decompiler/dataflow/DataFlow.h"
@@ -277,10 +278,15 @@ void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableAr
             continue;
         }
         Proc *callee = n->kind == kExprCall ? CalleeProc(n->left) : nullptr;
-        if (n->kind == kExprCall && count > 0 && !callee && CalleeInputsUnknown(n->left)) {
-            // What the default convention's call changes is written by the
-            // call itself (recorded as the call node).
-            CallingConvention *cc = cpu->GetDefaultCallingConvention(proc->file);
+        // A declared function that is no procedure of the program (a
+        // library function's prototype) changes what its convention says.
+        const Symbol *called = n->kind == kExprCall && !callee ? ExprNode::CalledSymbol(n) : nullptr;
+        const Function *declared = called && called->kind == kSymFunction ? static_cast<const Function *>(called) : nullptr;
+        if (n->kind == kExprCall && count > 0 && !callee && (declared || CalleeInputsUnknown(n->left))) {
+            // What the convention's call changes is written by the call
+            // itself (recorded as the call node).
+            CallingConvention *cc = declared && declared->convention ? declared->convention
+                                                                     : cpu->GetDefaultCallingConvention(proc->file);
             if (!cc || !cc->changedRegs)
                 continue;
             BitSet changed, outputs;
@@ -289,6 +295,17 @@ void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableAr
             cc->GetChangedRegisters(changed);
             cc->GetOutputRegisters(outputs);
             changed.UnionWith(outputs);
+            // The declaration's parameters are read in the registers its
+            // convention places them in (before the call changes them).
+            if (declared && !n->right && n->left && n->left != n) {
+                int position = 0;
+                for (Variable *parameter : declared->parameters) {
+                    const int reg = cc->RegisterAtPosition(position++, parameter ? parameter->type : nullptr,
+                                                           cpu->pointerSize);
+                    if (reg >= 0)
+                        SetAccess(first, rootOf(reg), n->left, true);
+                }
+            }
             changed.ForEachMember([&](uint32_t r) {
                 const int root = rootOf(static_cast<int>(r));
                 SetAccess(first, root, n, true);
