@@ -34,6 +34,28 @@ namespace {
 
 using namespace walktest;
 
+std::string Printed(const ExprNode *node)
+{
+    String text;
+    ExprNode::Print(node, text);
+    return text.Text();
+}
+
+// What a run leaves in the analyzer's indexes: every info and loc is
+// filed under the hash its tree has now, and the indexed look-ups agree
+// with a scan.
+void ExpectIndexesHold(TypeAnalyzer &types, const std::string &where)
+{
+    for (TypeInfo *info : types.Infos()) {
+        ASSERT_EQ(info->hash, TypeTreeHash(info->node)) << where << ": " << Printed(info->node);
+        ASSERT_EQ(types.InfoOf(info->node), types.InfoOfByScan(info->node)) << where;
+    }
+    for (TypeLoc *loc : types.Locs()) {
+        ASSERT_EQ(loc->hash, TypeTreeHash(loc->node)) << where << ": " << Printed(loc->node);
+        ASSERT_EQ(types.LocOf(loc->node), types.LocOfByScan(loc->node)) << where;
+    }
+}
+
 class TypeAnalyzerTest : public ::testing::Test {
 protected:
     TypeAnalyzerTest() : file_(program_.Open()), services_(&file_), proc_(Address(kBase))
@@ -132,10 +154,7 @@ protected:
         TypeAnalyzer analyzer(&proc_);
         analyzer.SimplifyCasts();
         analyzer.Run();
-        for (TypeInfo *info : analyzer.Infos())
-            ASSERT_EQ(analyzer.InfoOf(info->node), analyzer.InfoOfByScan(info->node));
-        for (TypeLoc *loc : analyzer.Locs())
-            ASSERT_EQ(analyzer.LocOf(loc->node), analyzer.LocOfByScan(loc->node));
+        ExpectIndexesHold(analyzer, "by hand");
     }
 
     CodeDataProgram program_;
@@ -478,10 +497,39 @@ TEST(TypeAnalyzerFixtures, DwarfProgramsAtLevelsSixToNine)
                 ProcScope scope(proc);
                 TypeAnalyzer types(proc);
                 types.Run();
-                for (TypeInfo *info : types.Infos())
-                    ASSERT_EQ(types.InfoOf(info->node), types.InfoOfByScan(info->node)) << proc->NameText();
-                for (TypeLoc *loc : types.Locs())
-                    ASSERT_EQ(types.LocOf(loc->node), types.LocOfByScan(loc->node)) << proc->NameText();
+                ExpectIndexesHold(types, std::string(name) + " " + proc->NameText());
+            }
+            proc->FreeAnalysis();
+        }
+        analyzer.walker.SetFile(nullptr);
+    }
+}
+
+// The programs of the other processors, taken through the type step as
+// the pipeline takes them: the rewrites leave no info or loc filed under
+// a hash its tree no longer has.
+TEST(TypeAnalyzerFixtures, RewritesKeepStoredHashes)
+{
+    for (const char *name : {"pe/hello32.exe", "pe/hello64.exe", "elf/prog-arm", "elf/prog-ppc", "elf/prog-m68k",
+                             "elf/prog-sparc64", "elf/prog-mipsel", "float/floats-x86_64-O0",
+                             "float/floats-sparc-O2"}) {
+        std::unique_ptr<BinaryFile> file = LoadFixture(name);
+        ASSERT_TRUE(file) << name;
+        ScopedMainFile services(file.get());
+        FileAnalyzer analyzer;
+        analyzer.Analyze(&services);
+        ProcList *procs = file->symbols.Procs();
+        ASSERT_NE(procs, nullptr) << name;
+        for (Proc *proc : procs->items) {
+            ASSERT_NO_THROW(proc->Decompile(file.get(), 5)) << name << " " << proc->NameText();
+            {
+                ProcScope scope(proc);
+                TypeAnalyzer types(proc);
+                types.SimplifyCasts();
+                if (proc->ComputeFrame())
+                    proc->AddressesToSymbols();
+                types.Run();
+                ExpectIndexesHold(types, std::string(name) + " " + proc->NameText());
             }
             proc->FreeAnalysis();
         }
