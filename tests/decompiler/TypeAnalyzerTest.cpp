@@ -405,6 +405,46 @@ TEST_F(TypeAnalyzerTest, SelfContainingStructEnds)
     EXPECT_EQ(Text(second), "y =  &(q->b.a);\n");
 }
 
+// The look-up hash tells floating-point constants by their bits and casts
+// by the text of their type, and keeps equal trees (two type objects of
+// the same text) together.
+TEST_F(TypeAnalyzerTest, TreeHashTellsFloatBitsAndCastTypes)
+{
+    auto real = [this](double value) {
+        ExprNode *node = N(kExprFloatConstant);
+        node->payload.real = value;
+        return node;
+    };
+    Type *intPointer = NewType(kTypePointer, "int *", 4, intType_);
+    Type *samePointer = NewType(kTypePointer, "int *", 4, intType_);
+    Type *charPointer = NewType(kTypePointer, "char *", 4, NewType(kTypeInteger, "char", 1));
+    auto cast = [this](Type *type, ExprNode *operand) {
+        ExprNode *node = N(kExprCast, operand);
+        node->type = type;
+        return node;
+    };
+    ExprNode *operand = Reg(1);
+    const struct {
+        const char *what;
+        ExprNode *a;
+        ExprNode *b;
+        bool same;
+    } cases[] = {
+        {"equal constants", real(1.5), real(1.5), true},
+        {"other constants", real(1.5), real(2.5), false},
+        {"signed zeros", real(0.0), real(-0.0), false},
+        {"one type", cast(intPointer, operand), cast(intPointer, operand), true},
+        {"two types of one text", cast(intPointer, operand), cast(samePointer, operand), true},
+        {"other types", cast(intPointer, operand), cast(charPointer, operand), false},
+        {"below the root", N(kExprDeref, cast(intPointer, operand)), N(kExprDeref, cast(charPointer, operand)),
+         false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ExprNode::SameTree(c.a, c.b), c.same) << c.what;
+        EXPECT_EQ(TypeTreeHash(c.a) == TypeTreeHash(c.b), c.same) << c.what;
+    }
+}
+
 // The look-up index answers what a plain map of sorted lists answers:
 // keys with one position and keys given more (in any order), erasing the
 // one position, clearing and refilling, and enough keys to grow the table.
