@@ -112,13 +112,22 @@ private:
     void CollectTree(ExprNode *root, Statement *statement);
     TypeInfo *NewInfo(ExprNode *node, TypeInfo *parent, Statement *statement);
     TypeLoc *NewLoc(ExprNode *node);
-    // Re-indexes the infos of the node and of their parents after the
-    // node changed in place (kind, payload or operands).
+    // Re-indexes the infos of the node and of the nodes above it after
+    // the node changed in place (kind, payload, type of a cast or
+    // operands), and notes its operands.
     void Touched(ExprNode *node);
+    // Notes the node's operands as held by the node of the info at
+    // `position` (for re-hashing what lies above them).
+    void NoteOperands(const ExprNode *node, int position);
     // Rebuilds the hash indexes from the lists (an info keeps its node,
     // so the node index never needs it).
     void Reindex();
     void IndexInfo(TypeInfo *info);
+    // TypeTreeHash, with the text of each cast type printed once.
+    uint64_t TreeHashOf(const ExprNode *node);
+    // Gives the node a type; a cast, whose type its tree hash covers, is
+    // re-indexed.
+    void SetNodeType(ExprNode *node, Type *type);
     // Replaces the node in its parent (or its statement's root) by
     // `replacement`; false when no slot held it.
     bool ReplaceInParent(TypeInfo *info, ExprNode *replacement);
@@ -191,14 +200,20 @@ private:
     // the infos (locs) indexed under it, ascending.
     TypePositionIndex infosByNode_; // keyed by the node's address
     TypePositionIndex infosByHash_;
+    // node -> the infos of the nodes that have held it as an operand
+    // (every place a tree holds it, and those rewrites cut it from); a
+    // node that is no longer an operand there only costs a re-hash
+    TypePositionIndex parentsOf_;
     TypePositionIndex locsByHash_;
     std::unordered_map<const ExprNode *, TypeLoc *> locByNode_; // the first loc of each loc node
     std::unordered_map<const Symbol *, Type *> symbolTypes_;    // shared symbols typed by this analysis
     std::unordered_set<const ExprNode *> conversions_;          // casts between integers and floating point
+    std::unordered_map<const Type *, uint64_t> typeTextHashes_; // the text hash of each cast type met
 };
 
 // The tree hash the look-ups index by: equal trees (ExprNode::SameTree)
 // hash alike. It covers the kinds and payloads of the node and of the
-// nodes down to TypeAnalyzer::kHashDepth levels below it.
+// nodes down to TypeAnalyzer::kHashDepth levels below it: the bits of a
+// floating-point constant, and the text of a cast's type.
 uint64_t TypeTreeHash(const ExprNode *node);
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "binfile/BinaryFile.h"
 #include "binfile/Symbol.h"
@@ -62,8 +64,31 @@ uint64_t HashText(const char *text)
     return h;
 }
 
+// The hash of a type's short C text, which is what casts compare by
+// (Type::SameAs): types of equal text hash alike.
+uint64_t TypeTextHash(const Type *type)
+{
+    String text;
+    Type::Print(type, text, false, false);
+    return HashText(text.HasBuffer() ? text.Text() : "");
+}
+
+// The text hashes of the cast types met, each type printed once; none:
+// every type is printed each time.
+using TypeTextHashes = std::unordered_map<const Type *, uint64_t>;
+
+uint64_t TypeKey(const Type *type, TypeTextHashes *known)
+{
+    if (!known)
+        return TypeTextHash(type);
+    auto at = known->find(type);
+    if (at == known->end())
+        at = known->emplace(type, TypeTextHash(type)).first;
+    return at->second;
+}
+
 // Kind and payload of one node, as SameTree compares them.
-uint64_t NodeHash(const ExprNode *node)
+uint64_t NodeHash(const ExprNode *node, TypeTextHashes *known)
 {
     if (!node)
         return 0x51;
@@ -71,6 +96,7 @@ uint64_t NodeHash(const ExprNode *node)
     switch (node->kind) {
     case kExprConstant:
     case kExprTemp:
+    case kExprIntrinsic:
         return Mix(h, static_cast<uint64_t>(node->payload.value));
     case kExprLabel:
         return Mix(h, static_cast<uint64_t>(node->payload.label));
@@ -106,9 +132,14 @@ uint64_t NodeHash(const ExprNode *node)
         return Mix(h, reinterpret_cast<uintptr_t>(node->payload.member));
     case kExprAssembly:
         return Mix(h, node->payload.address);
+    case kExprFloatConstant: {
+        uint64_t bits;
+        std::memcpy(&bits, &node->payload.real, sizeof bits);
+        return Mix(h, bits);
+    }
+    case kExprCast:
+        return Mix(h, TypeKey(node->type, known));
     default:
-        // Floating-point constants and casts compare by what the hash
-        // leaves out (bits, type text): their kind is enough.
         return h;
     }
 }
@@ -118,27 +149,28 @@ const ExprNode *Operand(const ExprNode *node, const ExprNode *child)
     return child == node ? nullptr : child;
 }
 
-} // namespace
-
-namespace {
-
 // The hash of the tree down to `depth` levels below the node.
-uint64_t TreeHash(const ExprNode *node, int depth)
+uint64_t TreeHash(const ExprNode *node, int depth, TypeTextHashes *known)
 {
-    uint64_t h = NodeHash(node);
+    uint64_t h = NodeHash(node, known);
     if (depth == 0)
         return h;
     const ExprNode *l = Operand(node, node->left);
     const ExprNode *r = Operand(node, node->right);
-    h = Mix(h, l ? TreeHash(l, depth - 1) : 7);
-    return Mix(h, r ? TreeHash(r, depth - 1) : 11);
+    h = Mix(h, l ? TreeHash(l, depth - 1, known) : 7);
+    return Mix(h, r ? TreeHash(r, depth - 1, known) : 11);
 }
 
 } // namespace
 
 uint64_t TypeTreeHash(const ExprNode *node)
 {
-    return node ? TreeHash(node, TypeAnalyzer::kHashDepth) : 0;
+    return node ? TreeHash(node, TypeAnalyzer::kHashDepth, nullptr) : 0;
+}
+
+uint64_t TypeAnalyzer::TreeHashOf(const ExprNode *node)
+{
+    return node ? TreeHash(node, kHashDepth, &typeTextHashes_) : 0;
 }
 
 TypeAnalyzer::TypeAnalyzer(Proc *proc)
@@ -167,6 +199,7 @@ TypeInfo *TypeAnalyzer::NewInfo(ExprNode *node, TypeInfo *parent, Statement *sta
     info->position = static_cast<int>(infos_.size());
     infos_.push_back(info);
     IndexInfo(info);
+    NoteOperands(node, info->position);
     return info;
 }
 
@@ -175,7 +208,7 @@ TypeLoc *TypeAnalyzer::NewLoc(ExprNode *node)
     TypeLoc *loc = new (locPool_->Allocate()) TypeLoc();
     loc->node = node;
     loc->position = static_cast<int>(locs_.size());
-    loc->hash = TypeTreeHash(node);
+    loc->hash = TreeHashOf(node);
     locs_.push_back(loc);
     locsByHash_.Insert(loc->hash, loc->position);
     locByNode_.emplace(node, loc);
@@ -184,29 +217,63 @@ TypeLoc *TypeAnalyzer::NewLoc(ExprNode *node)
 
 void TypeAnalyzer::IndexInfo(TypeInfo *info)
 {
-    info->hash = TypeTreeHash(info->node);
+    info->hash = TreeHashOf(info->node);
     infosByHash_.Insert(info->hash, info->position);
     infosByNode_.Insert(NodeKey(info->node), info->position);
+}
+
+void TypeAnalyzer::SetNodeType(ExprNode *node, Type *type)
+{
+    if (node->type == type)
+        return;
+    node->type = type;
+    if (node->kind == kExprCast)
+        Touched(node);
+}
+
+void TypeAnalyzer::NoteOperands(const ExprNode *node, int position)
+{
+    for (const ExprNode *operand : {node->left, node->right}) {
+        if (!operand || operand == node)
+            continue;
+        const TypePositionIndex::Positions known = parentsOf_.Find(NodeKey(operand));
+        if (!std::binary_search(known.begin(), known.end(), position))
+            parentsOf_.Insert(NodeKey(operand), position);
+    }
 }
 
 void TypeAnalyzer::Touched(ExprNode *node)
 {
     const TypePositionIndex::Positions mine = infosByNode_.Find(NodeKey(node));
-    if (mine.empty())
-        return;
-    // The hashes of the node and of the ancestors whose hash reaches down
-    // to it (a copy: re-indexing changes the positions). An info keeps its
-    // node, so only its place in the hash index moves.
-    const std::vector<int> positions(mine.begin(), mine.end());
-    for (int position : positions) {
-        TypeInfo *each = infos_[static_cast<size_t>(position)];
-        for (int up = 0; each && up <= kHashDepth; ++up, each = each->parent) {
-            const uint64_t now = TypeTreeHash(each->node);
+    if (!mine.empty())
+        NoteOperands(node, mine.back());
+    // The node and the nodes above it whose hash reaches down to it: every
+    // node that has held one of them as an operand (in any tree, or cut
+    // from its tree by a rewrite), nearest first. Each one's infos move to
+    // its new hash; an info keeps its node, so the node index stays.
+    struct Step {
+        const ExprNode *node;
+        int up;
+    };
+    std::vector<Step> work{{node, 0}};
+    std::unordered_set<const ExprNode *> visited{node};
+    for (size_t next = 0; next < work.size(); ++next) {
+        const Step step = work[next];
+        const uint64_t now = TreeHashOf(step.node);
+        for (int position : infosByNode_.Find(NodeKey(step.node))) {
+            TypeInfo *each = infos_[static_cast<size_t>(position)];
             if (now == each->hash)
                 continue;
             infosByHash_.Erase(each->hash, each->position);
             each->hash = now;
             infosByHash_.Insert(now, each->position);
+        }
+        if (step.up == kHashDepth)
+            continue;
+        for (int position : parentsOf_.Find(NodeKey(step.node))) {
+            const ExprNode *parent = infos_[static_cast<size_t>(position)]->node;
+            if (visited.insert(parent).second)
+                work.push_back({parent, step.up + 1});
         }
     }
     // A loc's node is a leaf that keeps its place; re-hash it when it is
@@ -215,7 +282,7 @@ void TypeAnalyzer::Touched(ExprNode *node)
     if (owner == locByNode_.end())
         return;
     for (TypeLoc *loc : {owner->second}) {
-        const uint64_t now = TypeTreeHash(node);
+        const uint64_t now = TreeHashOf(node);
         if (now == loc->hash)
             continue;
         locsByHash_.Erase(loc->hash, loc->position);
@@ -232,12 +299,14 @@ void TypeAnalyzer::Reindex()
     // stays as it is.
     infosByHash_.ClearLists();
     locsByHash_.ClearLists();
+    parentsOf_.ClearLists();
     for (TypeInfo *info : infos_) {
-        info->hash = TypeTreeHash(info->node);
+        info->hash = TreeHashOf(info->node);
         infosByHash_.Insert(info->hash, info->position);
+        NoteOperands(info->node, info->position);
     }
     for (TypeLoc *loc : locs_) {
-        loc->hash = TypeTreeHash(loc->node);
+        loc->hash = TreeHashOf(loc->node);
         locsByHash_.Insert(loc->hash, loc->position);
     }
 }
@@ -249,7 +318,7 @@ TypeInfo *TypeAnalyzer::InfoOf(const ExprNode *node)
     // The node's own last info, unless a later info holds an equal tree.
     const TypePositionIndex::Positions mine = infosByNode_.Find(NodeKey(node));
     const int own = mine.empty() ? -1 : mine.back();
-    const TypePositionIndex::Positions bucket = infosByHash_.Find(TypeTreeHash(node));
+    const TypePositionIndex::Positions bucket = infosByHash_.Find(TreeHashOf(node));
     for (size_t at = bucket.count; at-- > 0 && bucket.data[at] > own;) {
         TypeInfo *info = infos_[static_cast<size_t>(bucket.data[at])];
         if (info->node == node || SameTypedTree(node, info->node))
@@ -262,7 +331,7 @@ TypeLoc *TypeAnalyzer::LocOf(const ExprNode *node)
 {
     if (!node)
         return nullptr;
-    const TypePositionIndex::Positions bucket = locsByHash_.Find(TypeTreeHash(node));
+    const TypePositionIndex::Positions bucket = locsByHash_.Find(TreeHashOf(node));
     for (size_t at = bucket.count; at-- > 0;) {
         TypeLoc *loc = locs_[static_cast<size_t>(bucket.data[at])];
         if (loc->node == node || SameTypedTree(node, loc->node))
@@ -531,13 +600,13 @@ bool TypeAnalyzer::FixType(ExprNode *node, TypeInfo *info, Type *type)
         return false;
     bool changed = false;
     if (!node->type) {
-        node->type = type;
+        SetNodeType(node, type);
         changed = true;
     }
     if (!info->fixed) {
         info->type = type;
         info->fixed = 1;
-        node->type = type;
+        SetNodeType(node, type);
         changed = true;
         TraceStep("INFO! ", node, info->statement);
     }
@@ -584,7 +653,7 @@ bool TypeAnalyzer::ProposeType(ExprNode *node, TypeInfo *info, Type *type)
                                               resolved->kind == kTypeEnum);
             if (intLike && intOrPtr_ && own == intOrPtr_) {
                 info->type = type;
-                node->type = type;
+                SetNodeType(node, type);
                 changed = true;
                 TraceStep("INFO= ", node, info->statement);
             } else if (!current && own != current) {
@@ -593,13 +662,13 @@ bool TypeAnalyzer::ProposeType(ExprNode *node, TypeInfo *info, Type *type)
             }
         } else {
             info->type = type;
-            node->type = type;
+            SetNodeType(node, type);
             changed = true;
             TraceStep("INFO= ", node, info->statement);
         }
     }
     if (!toLoc && !node->type && type) {
-        node->type = type;
+        SetNodeType(node, type);
         changed = true;
     }
     TypeLoc *loc = info->loc;

@@ -13,6 +13,7 @@
 // operands and result of such an operation, every node of the same place,
 // and a variable and its reads through its address ("*(T *)&v"). A floating-point register alone says nothing: it may carry an
 // integer's bits (SPARC's "ld [x], %f8" before "fitod").
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -146,10 +147,9 @@ bool TypeAnalyzer::IsConversion(const ExprNode *node) const
 void TypeAnalyzer::SeedFloatTypes()
 {
     conversions_.clear();
-    // The spread below keeps conversion casts apart, which makes the later
-    // look-ups of equal trees scan long runs of casts in a huge procedure
-    // (garbage decoded from a broken file): such a procedure keeps the
-    // integer rules alone.
+    // In a huge procedure (garbage decoded from a broken file) the values
+    // the spread below settles keep the propagation from settling: all
+    // its passes run. Such a procedure keeps the integer rules alone.
     if (infos_.size() > kMaxFloatSeedInfos)
         return;
     Type *single = symbols_ ? symbols_->FindType("float") : nullptr;
@@ -219,6 +219,7 @@ void TypeAnalyzer::SeedFloatTypes()
     }
     // Spread over assignments, operations and places.
     // Each info enters the work list once.
+    std::set<std::pair<const TypeLoc *, int>> spreadPlaces;
     for (size_t next = 0; next < work.size(); ++next) {
         TypeInfo *info = work[next];
         ExprNode *n = info->node;
@@ -251,7 +252,10 @@ void TypeAnalyzer::SeedFloatTypes()
             if (up->node->kind != kExprCast && up->node->kind != kExprAddressOf)
                 break;
         }
-        if (info->loc)
+        // Every node of the place as wide, once for each width: a place
+        // used all over a huge procedure is not walked again for each of
+        // its nodes.
+        if (info->loc && spreadPlaces.insert({info->loc, size}).second)
             for (TypeInfo *same : info->loc->infos)
                 if (same && same->node && Width(same->node) == size)
                     mark(same);

@@ -60,7 +60,7 @@ void TypeAnalyzer::Settle(TypeInfo *info, Type *type)
 {
     info->type = type;
     info->fixed = 1;
-    info->node->type = type;
+    SetNodeType(info->node, type);
     changed_ = true;
 }
 

@@ -156,7 +156,7 @@ void TypeAnalyzer::PropagateInfo(TypeInfo *info)
         TypeInfo *li = InfoOf(l);
         if (!info->fixed && li && li->fixed && li->type) {
             TraceStep("Before ", n, info->statement);
-            l->type = li->type;
+            SetNodeType(l, li->type);
             if (ReplaceInParent(info, l)) {
                 changed_ = true;
                 TraceStep("After  ", l, info->statement);

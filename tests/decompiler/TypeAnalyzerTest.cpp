@@ -34,6 +34,28 @@ namespace {
 
 using namespace walktest;
 
+std::string Printed(const ExprNode *node)
+{
+    String text;
+    ExprNode::Print(node, text);
+    return text.Text();
+}
+
+// What a run leaves in the analyzer's indexes: every info and loc is
+// filed under the hash its tree has now, and the indexed look-ups agree
+// with a scan.
+void ExpectIndexesHold(TypeAnalyzer &types, const std::string &where)
+{
+    for (TypeInfo *info : types.Infos()) {
+        ASSERT_EQ(info->hash, TypeTreeHash(info->node)) << where << ": " << Printed(info->node);
+        ASSERT_EQ(types.InfoOf(info->node), types.InfoOfByScan(info->node)) << where;
+    }
+    for (TypeLoc *loc : types.Locs()) {
+        ASSERT_EQ(loc->hash, TypeTreeHash(loc->node)) << where << ": " << Printed(loc->node);
+        ASSERT_EQ(types.LocOf(loc->node), types.LocOfByScan(loc->node)) << where;
+    }
+}
+
 class TypeAnalyzerTest : public ::testing::Test {
 protected:
     TypeAnalyzerTest() : file_(program_.Open()), services_(&file_), proc_(Address(kBase))
@@ -132,10 +154,7 @@ protected:
         TypeAnalyzer analyzer(&proc_);
         analyzer.SimplifyCasts();
         analyzer.Run();
-        for (TypeInfo *info : analyzer.Infos())
-            ASSERT_EQ(analyzer.InfoOf(info->node), analyzer.InfoOfByScan(info->node));
-        for (TypeLoc *loc : analyzer.Locs())
-            ASSERT_EQ(analyzer.LocOf(loc->node), analyzer.LocOfByScan(loc->node));
+        ExpectIndexesHold(analyzer, "by hand");
     }
 
     CodeDataProgram program_;
@@ -386,6 +405,46 @@ TEST_F(TypeAnalyzerTest, SelfContainingStructEnds)
     EXPECT_EQ(Text(second), "y =  &(q->b.a);\n");
 }
 
+// The look-up hash tells floating-point constants by their bits and casts
+// by the text of their type, and keeps equal trees (two type objects of
+// the same text) together.
+TEST_F(TypeAnalyzerTest, TreeHashTellsFloatBitsAndCastTypes)
+{
+    auto real = [this](double value) {
+        ExprNode *node = N(kExprFloatConstant);
+        node->payload.real = value;
+        return node;
+    };
+    Type *intPointer = NewType(kTypePointer, "int *", 4, intType_);
+    Type *samePointer = NewType(kTypePointer, "int *", 4, intType_);
+    Type *charPointer = NewType(kTypePointer, "char *", 4, NewType(kTypeInteger, "char", 1));
+    auto cast = [this](Type *type, ExprNode *operand) {
+        ExprNode *node = N(kExprCast, operand);
+        node->type = type;
+        return node;
+    };
+    ExprNode *operand = Reg(1);
+    const struct {
+        const char *what;
+        ExprNode *a;
+        ExprNode *b;
+        bool same;
+    } cases[] = {
+        {"equal constants", real(1.5), real(1.5), true},
+        {"other constants", real(1.5), real(2.5), false},
+        {"signed zeros", real(0.0), real(-0.0), false},
+        {"one type", cast(intPointer, operand), cast(intPointer, operand), true},
+        {"two types of one text", cast(intPointer, operand), cast(samePointer, operand), true},
+        {"other types", cast(intPointer, operand), cast(charPointer, operand), false},
+        {"below the root", N(kExprDeref, cast(intPointer, operand)), N(kExprDeref, cast(charPointer, operand)),
+         false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ExprNode::SameTree(c.a, c.b), c.same) << c.what;
+        EXPECT_EQ(TypeTreeHash(c.a) == TypeTreeHash(c.b), c.same) << c.what;
+    }
+}
+
 // The look-up index answers what a plain map of sorted lists answers:
 // keys with one position and keys given more (in any order), erasing the
 // one position, clearing and refilling, and enough keys to grow the table.
@@ -478,10 +537,39 @@ TEST(TypeAnalyzerFixtures, DwarfProgramsAtLevelsSixToNine)
                 ProcScope scope(proc);
                 TypeAnalyzer types(proc);
                 types.Run();
-                for (TypeInfo *info : types.Infos())
-                    ASSERT_EQ(types.InfoOf(info->node), types.InfoOfByScan(info->node)) << proc->NameText();
-                for (TypeLoc *loc : types.Locs())
-                    ASSERT_EQ(types.LocOf(loc->node), types.LocOfByScan(loc->node)) << proc->NameText();
+                ExpectIndexesHold(types, std::string(name) + " " + proc->NameText());
+            }
+            proc->FreeAnalysis();
+        }
+        analyzer.walker.SetFile(nullptr);
+    }
+}
+
+// The programs of the other processors, taken through the type step as
+// the pipeline takes them: the rewrites leave no info or loc filed under
+// a hash its tree no longer has.
+TEST(TypeAnalyzerFixtures, RewritesKeepStoredHashes)
+{
+    for (const char *name : {"pe/hello32.exe", "pe/hello64.exe", "elf/prog-arm", "elf/prog-ppc", "elf/prog-m68k",
+                             "elf/prog-sparc64", "elf/prog-mipsel", "float/floats-x86_64-O0",
+                             "float/floats-sparc-O2"}) {
+        std::unique_ptr<BinaryFile> file = LoadFixture(name);
+        ASSERT_TRUE(file) << name;
+        ScopedMainFile services(file.get());
+        FileAnalyzer analyzer;
+        analyzer.Analyze(&services);
+        ProcList *procs = file->symbols.Procs();
+        ASSERT_NE(procs, nullptr) << name;
+        for (Proc *proc : procs->items) {
+            ASSERT_NO_THROW(proc->Decompile(file.get(), 5)) << name << " " << proc->NameText();
+            {
+                ProcScope scope(proc);
+                TypeAnalyzer types(proc);
+                types.SimplifyCasts();
+                if (proc->ComputeFrame())
+                    proc->AddressesToSymbols();
+                types.Run();
+                ExpectIndexesHold(types, std::string(name) + " " + proc->NameText());
             }
             proc->FreeAnalysis();
         }
