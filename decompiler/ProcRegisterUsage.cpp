@@ -55,7 +55,8 @@ bool IsX87StackRegister(Processor &cpu, int reg)
 
 // The registers a convention passes its first integer arguments in, then
 // those of its first floating-point arguments (x86_64's xmm0-xmm7), as the
-// processor's root registers, in the convention's order, each once. Where
+// processor's root registers, in the convention's order, each once (o32:
+// by the argument position each register carries). Where
 // the convention gives each position one register of either kind (Win64),
 // by position: the integer register of the first, its floating-point one,
 // those of the second (rcx, xmm0, rdx, xmm1, ...).
@@ -98,6 +99,15 @@ std::vector<int> ArgumentRegisters(Processor &cpu, CallingConvention &cc)
             note(where.reg);
         }
     }
+    // Where the registers of both kinds stand for the same argument words
+    // (o32), by the position each one carries: a leading double's $f12
+    // before the int after it in $a2.
+    auto position = [&](int reg) {
+        const int at = cc.ArgumentPositionOf(reg);
+        return at < 0 ? static_cast<int>(order.size()) + 16 : at;
+    };
+    if (std::any_of(order.begin(), order.end(), [&](int reg) { return cc.ArgumentPositionOf(reg) >= 0; }))
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return position(a) < position(b); });
     return order;
 }
 

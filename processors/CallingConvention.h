@@ -64,6 +64,13 @@ public:
     // home slots, which variadic procedures fill to walk their arguments
     // in memory); -1 where there is none.
     virtual int32_t HomeSlotOffset(int /*position*/) const { return -1; }
+    // The first argument position (from 0) whose value the register may
+    // carry, where the convention lays its register arguments over the
+    // argument words by position whatever their kind (o32: $f14 holds the
+    // second argument when the first two are floating point, $a2 the
+    // third word); -1 where the registers of each kind are counted apart,
+    // or for a register that carries no argument.
+    virtual int ArgumentPositionOf(int /*reg*/) const { return -1; }
     // The register the argument at `position` (from 0) takes when it is of
     // `type` and every argument before it an integer of `pointerSize`
     // bytes; -1 when it takes none (a stack slot, or past the list).

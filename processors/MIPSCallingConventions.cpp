@@ -65,6 +65,15 @@ bool MIPSCdeclCallingConvention::NextArgLocation(ParamState &state, Type *type, 
     return PlaceOnStack(state, type, out, kSlot);
 }
 
+int MIPSCdeclCallingConvention::ArgumentPositionOf(int reg) const
+{
+    if (reg >= kMIPSA0 && reg <= kMIPSA3)
+        return reg - kMIPSA0;
+    if (reg == kMIPSF12 || reg == kMIPSF12 + 2)
+        return (reg - kMIPSF12) / 2;
+    return -1;
+}
+
 MIPSThisCallCallingConvention::MIPSThisCallCallingConvention() : CallingConvention("__thiscall", 0)
 {
     SetMIPSRegisterSets(*this);

@@ -619,8 +619,10 @@ bool m68k::TranslateFloat(InsnCode &code, Instruction &insn)
     // between floating-point formats (not the conversions from and to
     // integers) is an assignment.
     // fmove.l, fmove.w and fmove.b between an integer and a floating-point
-    // register or memory are conversions, assigned as such; the control
-    // registers (fpcr, fpsr, fpiar) stay untranslated.
+    // register are conversions: fpN = (double)x, x = (int)fpN (fmove.s fpN,x:
+    // x = (float)fpN); the control
+    // registers (fpcr, fpsr, fpiar) stay untranslated. fintrz rounds toward
+    // zero: t = (int)x; fpN = (double)t.
     if (strcmp(m ? m : "", "bfextu") == 0 || strcmp(m ? m : "", "bfffo") == 0)
         return TranslateBitField(code, insn);
     if (strcmp(m ? m : "", "divs.l") == 0 || strcmp(m ? m : "", "divul.l") == 0 ||
@@ -633,6 +635,7 @@ bool m68k::TranslateFloat(InsnCode &code, Instruction &insn)
     const bool compare = strncmp(m ? m : "", "fcmp.", 5) == 0;
     const bool test = strncmp(m ? m : "", "ftst.", 5) == 0;
     const bool move = strncmp(m ? m : "", "fmove.", 6) == 0;
+    const bool truncate = strncmp(m ? m : "", "fintrz.", 7) == 0;
     // fadd, fsub, fmul, fdiv and the single-precision fsglmul, fsgldiv:
     // fpN = fpN op src, an integer source converted as fmove converts it.
     static const struct {
@@ -645,7 +648,7 @@ bool m68k::TranslateFloat(InsnCode &code, Instruction &insn)
         if (strncmp(m ? m : "", row.name, strlen(row.name)) == 0)
             arithmetic = row.op;
     const int bits = FloatOperandBits(m);
-    if ((!compare && !test && !move && arithmetic == kExprNone) || !bits)
+    if ((!compare && !test && !move && !truncate && arithmetic == kExprNone) || !bits)
         return false;
     for (const char *operand : {insn.operands[0], insn.operands[1]})
         if (operand && (strncmp(operand, "fpc", 3) == 0 || strncmp(operand, "fps", 3) == 0 ||
@@ -693,12 +696,65 @@ bool m68k::TranslateFloat(InsnCode &code, Instruction &insn)
             return false;
         // A floating-point register holds the converted integer as a
         // double.
+        if (integer && (isFloatRegister(a) != isFloatRegister(b))) {
+            const bool toFloat = isFloatRegister(a);
+            (toFloat ? a : b)->size = 8;
+            // A data register gives or takes its low word or byte alone.
+            Location *other = toFloat ? b : a;
+            if (other->kind == kLocRegister && !(other->flags & kLocMemory))
+                other->size = static_cast<uint8_t>(bits / 8);
+            if (!Emit(code, kExprCast, static_cast<uint8_t>(toFloat ? 8 : bits / 8), 0, 2, a, b, nullptr))
+                return false;
+            if (toFloat)
+                code.items.At(code.Count() - 1)->compareKind = static_cast<uint8_t>(kExprFloatConstant);
+            return advance(src) && advance(dst);
+        }
+        // fmove.s fpN,ea rounds the register's value to a float.
+        if (bits == 32 && !integer && isFloatRegister(b) && !isFloatRegister(a)) {
+            b->size = 8;
+            if (!Emit(code, kExprCast, 4, 0, 2, a, b, nullptr))
+                return false;
+            code.items.At(code.Count() - 1)->compareKind = static_cast<uint8_t>(kExprFloatConstant);
+            return advance(src) && advance(dst);
+        }
         if (integer)
             for (Location *loc : {a, b})
                 if (isFloatRegister(loc))
                     loc->size = 8;
         return Emit(code, kExprAssign, static_cast<uint8_t>(bits), 0, 2, a, b, nullptr) && advance(src) &&
                advance(dst);
+    }
+    // A value converted to a double in a temporary: an integer operand of
+    // an arithmetic operation or the truncated value of fintrz.
+    auto converted = [&](Location *value, bool toInteger) -> Location * {
+        Location *temp = NewTempLoc(toInteger ? 4 : 8);
+        Location *read = NewConstLoc(0, 32);
+        if (!temp || !read || !Emit(code, kExprCast, static_cast<uint8_t>(toInteger ? 4 : 8), 0, 2, temp, value,
+                                    nullptr))
+            return nullptr;
+        if (!toInteger)
+            code.items.At(code.Count() - 1)->compareKind = static_cast<uint8_t>(kExprFloatConstant);
+        temp->CopyTo(read);
+        return read;
+    };
+    if (truncate) {
+        // fintrz.x fpS,fpD; fintrz.d (a0),fpD.
+        Location *c = floatImmediate(src.text);
+        if (!c)
+            c = Read(code, src, bits, true);
+        if (!c || preDecrement)
+            return false;
+        if (isFloatRegister(c))
+            c->size = 8;
+        if (!dst.text)
+            return false;
+        Location *a = Read(code, dst, 64, true);
+        if (!isFloatRegister(a) || postIncrement || preDecrement)
+            return false;
+        a->size = 8;
+        Location *whole = converted(c, true);
+        Location *back = whole ? converted(whole, false) : nullptr;
+        return back && Emit(code, kExprAssign, 64, 0, 2, a, back, nullptr) && advance(src);
     }
     if (arithmetic != kExprNone) {
         Location *c = floatImmediate(src.text);
@@ -713,6 +769,8 @@ bool m68k::TranslateFloat(InsnCode &code, Instruction &insn)
         a->size = b->size = 8;
         if (isFloatRegister(c))
             c->size = 8;
+        else if (integer && !(c = converted(c, false)))
+            return false;
         return Emit(code, arithmetic, 64, 0, 3, a, b, c) && advance(src);
     }
     Location *c = floatImmediate(src.text);

@@ -695,7 +695,7 @@ struct FloatRow {
 };
 const FloatRow kFloatRows[] = {
     {"lfd", kExprAssign, 8, false},  {"lfs", kExprAssign, 4, false}, {"stfd", kExprAssign, 8, true},
-    {"stfs", kExprAssign, 4, true},  {"fmr", kExprAssign, 8, false}, {"frsp", kExprAssign, 4, false},
+    {"stfs", kExprAssign, 4, true},  {"fmr", kExprAssign, 8, false},
     {"fadd", kExprAdd, 8, false},    {"fsub", kExprSub, 8, false},   {"fmul", kExprMul, 8, false},
     {"fdiv", kExprDiv, 8, false},    {"fadds", kExprAdd, 4, false},  {"fsubs", kExprSub, 4, false},
     {"fmuls", kExprMul, 4, false},   {"fdivs", kExprDiv, 4, false},  {"fneg", kExprSub, 8, false},
@@ -754,6 +754,28 @@ bool PPCProcessor::TranslateFloat(InsnCode &code, const PPCInsn &insn)
                     FloatOperand(code, insn.operands[2], bytes)) &&
                Emit(code, m[2] == 'a' ? kExprAdd : kExprSub, value, 0, 3, FloatOperand(code, insn.operands[0], bytes),
                     CopyLoc(locPool, product, false, bytes), FloatOperand(code, insn.operands[3], bytes));
+    }
+    // Conversions, frD = (T)frB: frsp to a float; fctiw, fctiwz to an int
+    // and fctid, fctidz to a long long (in frD's low bits); fcfid from the
+    // long long in frB to a double.
+    static const struct {
+        const char *mnemonic;
+        int bytes;    // of the result's type
+        bool toFloat; // the result is floating point
+    } kConversions[] = {{"frsp", 4, true},  {"fctiw", 4, false},  {"fctiwz", 4, false},
+                        {"fctid", 8, false}, {"fctidz", 8, false}, {"fcfid", 8, true}};
+    for (const auto &conversion : kConversions) {
+        if (strcmp(m, conversion.mnemonic) != 0)
+            continue;
+        if (insn.OperandCount() != 2)
+            return false;
+        Location *to = FloatOperand(code, insn.operands[0], conversion.toFloat ? conversion.bytes : 8);
+        Location *from = FloatOperand(code, insn.operands[1], 8);
+        if (!to || !from || !Emit(code, kExprCast, static_cast<uint8_t>(conversion.bytes), 0, 2, to, from))
+            return false;
+        if (conversion.toFloat)
+            code.items.At(code.Count() - 1)->compareKind = static_cast<uint8_t>(kExprFloatConstant);
+        return true;
     }
     const FloatRow *row = nullptr;
     for (const FloatRow &r : kFloatRows)

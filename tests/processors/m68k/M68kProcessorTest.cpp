@@ -277,8 +277,11 @@ TEST(M68kProcessor, FloatingPointComparesAndBranches)
         // Arithmetic: fpN = fpN op src; a floating-point immediate stays
         // its decimal text.
         {"F200 0822", "fadd.x\tfp2,fp0", "2/64/0(fp0:8,fp0:8,fp2:8)"},
-        {"F200 40A3", "fmul.l\td0,fp1", "4/64/0(fp1:8,fp1:8,d0)"},
-        {"F202 4027", "fsglmul.l\td2,fp0", "4/64/0(fp0:8,fp0:8,d2)"},
+        // An integer operand is converted first (56 a cast, its value the
+        // result's bytes).
+        {"F200 40A3", "fmul.l\td0,fp1", "56/8/0(t1,d0); 4/64/0(fp1:8,fp1:8,t1)"},
+        {"F202 4027", "fsglmul.l\td2,fp0", "56/8/0(t1,d2); 4/64/0(fp0:8,fp0:8,t1)"},
+        {"F201 4020", "fdiv.l\td1,fp0", "56/8/0(t1,d1); 5/64/0(fp0:8,fp0:8,t1)"},
         {"F23C 5523 3FF8 0000 0000 0000", "fmul.d\t#1.5,fp2", "4/64/0(fp2:8,fp2:8,'1.5')"},
         {"F23C 4422 3A83 126F", "fadd.s\t#0.001,fp0", "2/64/0(fp0:8,fp0:8,'0.001')"},
         // The floating-point registers a procedure saves and restores.
@@ -290,8 +293,17 @@ TEST(M68kProcessor, FloatingPointComparesAndBranches)
         {"F200 5C00", "fmovecr\t0!pi,fp0", "1/64/0(fp0:8,'3.141592653589793')"},
         {"F200 5C01", "fmovecr\t1,fp0", ""},
         // a conversion from or to an integer: the register holds a double
-        {"F200 4000", "fmove.l\td0,fp0", "1/32/0(fp0:8,d0)"},
-        {"F200 6000", "fmove.l\tfp0,d0", "1/32/0(d0,fp0:8)"},
+        {"F200 4000", "fmove.l\td0,fp0", "56/8/0(fp0:8,d0)"},
+        {"F200 6000", "fmove.l\tfp0,d0", "56/4/0(d0,fp0:8)"},
+        {"F22F 5000 0006", "fmove.w\t(6,a7),fp0", "2/32/0(t1,a7,#6); 56/8/0(fp0:8,[t1])"},
+        {"F200 7000", "fmove.w\tfp0,d0", "56/2/0(d0:2,fp0:8)"},
+        {"F200 5000", "fmove.w\td0,fp0", "56/8/0(fp0:8,d0:2)"},
+        // a float stored from a register is rounded to its format
+        {"F227 6400", "fmove.s\tfp0,-(a7)", "3/32/0(a7,a7,#4); 56/4/0([a7],fp0:8)"},
+        {"F202 6400", "fmove.s\tfp0,d2", "56/4/0(d2,fp0:8)"},
+        // fintrz: toward zero through an int
+        {"F22F 5403 0004", "fintrz.d\t(4,a7),fp0", "2/32/0(t1,a7,#4); 56/4/0(t2,[t1]); 56/8/0(t3,t2); 1/64/0(fp0:8,t3)"},
+        {"F200 0403", "fintrz.x\tfp1,fp0", "56/4/0(t1,fp1:8); 56/8/0(t2,t1); 1/64/0(fp0:8,t2)"},
         {"F200 B000", "fmove.l\tfpcr,d0", ""}, // a control register
         {"F281 0010", "fbeq\t1012", "35/8/15(#27,#0x1012,fpcc)"},
         {"F294 000C", "fblt\t100e", "35/8/15(#30,#0x100e,fpcc)"},
@@ -321,6 +333,7 @@ TEST(M68kProcessor, MemoryOperandsAreAsWideAsTheirAccess)
         {"2028 0010", "move.l\t(16,a0),d0", 4},
         {"2039 0000 1234", "move.l\t$00001234.l,d0", 4},
         {"F239 5400 0000 1234", "fmove.d\t$00001234.l,fp0", 8},
+        {"F22F 5000 0006", "fmove.w\t(6,a7),fp0", 2},  // converted from a short
         // Through an address register and at an absolute address, a word
         // or byte move reads a word or a byte.
         {"3010", "move.w\t(a0),d0", 2},

@@ -234,12 +234,13 @@ TEST(PPCProcessor, WorkspaceRegistryFindsPowerPC)
 // mask when set, operands. Locations: r3, flags, lr; 0x10, -0x20, 5
 // (decimal up to 9); t1 (temporaries counted from the first one of the
 // instruction); [t1] in memory; names as they are.
-std::string CodeText(const InsnCode &code, int tempBase)
+std::string CodeText(const InsnCode &code, int tempBase, bool kinds = false)
 {
     MicroCodeStyle style = MicroCodeStyle::Named([](int reg) {
         return reg >= 0 && reg < kPPCRegisterCount ? std::string(kPPCRegisterTable[reg].name)
                                      : "reg" + std::to_string(reg);
     });
+    style.showCompareKind = kinds;
     return MicroCodePrinter(style).CodeText(code, tempBase);
 }
 
@@ -418,6 +419,36 @@ const CodeCase kCodeCases[] = {
     {0, 0xFC60004C, "mtfsb1 3", "untranslated"},
     {0, 0x00000000, "?", "untranslated"},
 };
+
+TEST(PPCProcessor, ConversionsAreCasts)
+{
+    // A cast's value is the result's bytes; {53} marks a floating-point
+    // result (fctiw and fctid leave an integer in frD).
+    const struct {
+        uint32_t word;
+        const char *text;
+        const char *code;
+    } cases[] = {
+        {0xFC201018, "frsp fr1,fr2", "?{53}/4 f1,f2"},
+        {0xFC20101C, "fctiw fr1,fr2", "?/4 f1,f2"},
+        {0xFC20081E, "fctiwz fr1,fr1", "?/4 f1,f1"},
+        {0xFC20165E, "fctidz fr1,fr2", "?/8 f1,f2"},
+        {0xFC20069C, "fcfid fr1,fr0", "?{53}/8 f1,f0"},
+    };
+    PPCProcessor cpu;
+    Pools pools;
+    for (const auto &c : cases) {
+        char text[128];
+        Address at(0);
+        uint8_t bytes[4];
+        PutWord(bytes, c.word);
+        cpu.Disassemble(bytes, at, text, sizeof text);
+        EXPECT_STREQ(text, c.text);
+        InsnCode code;
+        Translate(cpu, pools, 0, c.word, &code);
+        EXPECT_EQ(CodeText(code, 0, true), c.code) << c.text;
+    }
+}
 
 TEST(PPCProcessor, GenerateCodeTable)
 {
