@@ -757,7 +757,7 @@ bool CodeWalker::MarkImportJump(const InsnCode &code, Address jump)
     return false;
 }
 
-void CodeWalker::CollectWindow(const Instruction &jump, Section *section, std::vector<Instruction> &window)
+void CodeWalker::WindowStarts(const Instruction &jump, Section *section, std::vector<Address> &starts)
 {
     Processor &cpu = *file_->processor;
     const int minLength = cpu.GetMinInsnLength() > 0 ? cpu.GetMinInsnLength() : 1;
@@ -767,9 +767,9 @@ void CodeWalker::CollectWindow(const Instruction &jump, Section *section, std::v
         maxLength = 2 * minLength;
     if (maxLength > static_cast<int>(kCodeMapLengthMask))
         maxLength = kCodeMapLengthMask;
-    std::vector<Instruction> before;
+    starts.clear();
     Address cur = jump.address;
-    while (before.size() < kTableWindow) {
+    while (starts.size() < kTableWindow) {
         // The decoded instruction that ends where `cur` starts.
         Address previous;
         bool found = false;
@@ -788,11 +788,20 @@ void CodeWalker::CollectWindow(const Instruction &jump, Section *section, std::v
         const WalkBranch *branch = FindBranch(previous);
         if (branch && (branch->flags & kWalkReturn))
             break;
+        starts.push_back(previous);
+        cur = previous;
+    }
+}
+
+void CodeWalker::CollectWindow(const Instruction &jump, Section *section, const std::vector<Address> &starts,
+                               std::vector<Instruction> &window)
+{
+    std::vector<Instruction> before;
+    for (const Address &at : starts) {
         Instruction insn;
-        if (!DecodeAt(previous, section, insn, true) || insn.length == 0)
+        if (!DecodeAt(at, section, insn, true) || insn.length == 0)
             break;
         before.push_back(insn);
-        cur = previous;
     }
     window.assign(before.rbegin(), before.rend());
     window.push_back(jump);
@@ -803,15 +812,28 @@ bool CodeWalker::MarkTableJump(const Instruction &jump, Section *section)
     SymbolTable &symbols = file_->symbols;
     if (symbols.indirectJumps.Find(jump.address))
         return false;
-    std::vector<Instruction> window;
-    CollectWindow(jump, section, window);
-    const std::pair<uint64_t, size_t> looked(window.front().address.Value(), window.size());
+    std::vector<Address> starts;
+    WindowStarts(jump, section, starts);
+    // Every address counts: another chain back from the jump to the same
+    // first instruction decodes to another window.
+    uint64_t chain = 1469598103934665603ull;
+    for (const Address &at : starts)
+        chain = (chain ^ at.Value()) * 1099511628211ull;
+    const std::pair<uint64_t, size_t> mapped(chain, starts.size());
     auto missed = tableMisses_.find(jump.address.Value());
-    if (missed != tableMisses_.end() && missed->second == looked)
+    // The addresses of a window that gave none: nothing to decode again.
+    if (missed != tableMisses_.end() && missed->second.mapped == mapped)
         return false;
+    std::vector<Instruction> window;
+    CollectWindow(jump, section, starts, window);
+    const std::pair<uint64_t, size_t> looked(window.front().address.Value(), window.size());
+    if (missed != tableMisses_.end() && missed->second.looked == looked) {
+        missed->second.mapped = mapped;
+        return false;
+    }
     TableJumpMatch match;
     if (!RecogniseTableJump(*file_->processor, *file_, window, match)) {
-        tableMisses_[jump.address.Value()] = looked;
+        tableMisses_[jump.address.Value()] = TableMiss{looked, mapped};
         return false;
     }
     IndirectJump *record = symbols.indirectJumps.AddJump(jump.address, match.table);

@@ -182,9 +182,14 @@ private:
     // A control transfer, or any instruction with `keep`, is kept decoded
     // for the walks that come to it again.
     bool DecodeAt(Address address, Section *section, Instruction &insn, bool keep = false);
-    // The decoded instructions before the jump in address order (back to
-    // a return or an undecoded byte, at most kTableWindow), then the jump.
-    void CollectWindow(const Instruction &jump, Section *section, std::vector<Instruction> &window);
+    // The addresses of the instructions the code map shows before the
+    // jump, nearest first (back to a return or a byte not decoded, at most
+    // kTableWindow).
+    void WindowStarts(const Instruction &jump, Section *section, std::vector<Address> &starts);
+    // The instructions at those addresses decoded, in address order (up to
+    // one that does not decode), then the jump.
+    void CollectWindow(const Instruction &jump, Section *section, const std::vector<Address> &starts,
+                       std::vector<Instruction> &window);
     void Push(Address address);
     Address Pop();
     void ClearXRefs();
@@ -206,9 +211,15 @@ private:
     // the fields the walk reads are kept; the bytes are read again.
     DecodedTable decoded_;
     // Per jump the table recognition found none for, the window it looked
-    // at (the address of its first instruction and its count): the same
-    // window, of the same bytes, gives none again. Kept as decoded_ is.
-    std::unordered_map<uint64_t, std::pair<uint64_t, size_t>> tableMisses_;
+    // at (the address of its first instruction and its count) and the
+    // addresses the code map gave for it (a hash of them and their count): the
+    // same window, of the same bytes, gives none again, and the same
+    // addresses decode to the same window. Kept as decoded_ is.
+    struct TableMiss {
+        std::pair<uint64_t, size_t> looked;
+        std::pair<uint64_t, size_t> mapped;
+    };
+    std::unordered_map<uint64_t, TableMiss> tableMisses_;
     const Processor *decodedBy_ = nullptr; // the processor they were decoded by
     // Per section, a bit per byte of its file bytes: an instruction starts
     // there that names no string. Kept across Reset as the code maps are.

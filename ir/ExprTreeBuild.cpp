@@ -44,6 +44,7 @@
 #include "binfile/Symbol.h"
 #include "binfile/SymbolTable.h"
 #include "foundation/GrowableArray.h"
+#include "foundation/SmallStack.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ircore/InsnCode.h"
@@ -314,18 +315,19 @@ void ExprTree::Build(InsnCode &code, PoolAllocator *nodes, PoolAllocator *locs)
     locPool = locs;
     root = nullptr;
     Clear();
-    GrowableArray<ExprNode *> trees;
-    trees.Reserve(code.Count());
+    // On the stack: an instruction makes a few trees, and a list from the
+    // heap would cost more than building them.
+    SmallStack<ExprNode *, 16> trees;
     Builder builder(*this, code);
     for (int i = 0; i < code.Count(); ++i) {
         MicroInstruction *m = code.items[i];
-        if (m && !trees.Append(builder.Statement(*m)))
-            return;
+        if (m)
+            trees.push_back(builder.Statement(*m));
     }
-    if (trees.IsEmpty())
+    if (trees.empty())
         return;
-    ExprNode *chain = trees[trees.Count() - 1];
-    for (int i = trees.Count() - 2; i >= 0; --i) {
+    ExprNode *chain = trees[trees.size() - 1];
+    for (int i = static_cast<int>(trees.size()) - 2; i >= 0; --i) {
         ExprNode *link = NewNode(kExprSequence);
         link->left = trees[i];
         link->right = chain;

@@ -409,6 +409,18 @@ bool NeedsOperands(const ZydisDecodedInstruction &in)
            in.encoding == ZYDIS_INSTRUCTION_ENCODING_MVEX;
 }
 
+// Bytes that start a call, jump or return whatever follows (no prefix
+// before the opcode): the walk needs their operands, so a decoding without
+// them would be done for nothing.
+bool StartsTransfer(const uint8_t *bytes)
+{
+    const uint8_t first = bytes[0];
+    if (first == 0xE8 || first == 0xE9 || first == 0xEB || (first >= 0x70 && first <= 0x7F) || first == 0xC2 ||
+        first == 0xC3)
+        return true;
+    return first == 0x0F && bytes[1] >= 0x80 && bytes[1] <= 0x8F;
+}
+
 } // namespace
 
 int X86Processor::DisassembleNumbers(const uint8_t *bytes, Address address, uint64_t *values, int capacity,
@@ -441,7 +453,7 @@ bool X86Processor::DecodeFlow(Instruction &insn)
     // Most instructions need only their length: they are decoded without
     // operands (the decoder agrees with itself on the length and mnemonic
     // either way).
-    const int quick = DecodeMinimal(insn.bytes, insn.mode, insn.address, kDecoderInput);
+    const int quick = StartsTransfer(insn.bytes) ? 0 : DecodeMinimal(insn.bytes, insn.mode, insn.address, kDecoderInput);
     if (quick > 0 && !NeedsOperands(Decoder().insn)) {
         insn.length = static_cast<uint16_t>(quick);
         insn.flags = 0;

@@ -2083,9 +2083,20 @@ void DescribeFloatStack(const ud &u, InsnCode &code)
     default:
         break;
     }
-    for (const Effect &effect : kEffects) {
-        if (effect.mnemonic != mnemonic)
-            continue;
+    // The row of each mnemonic, found by number: most instructions are not
+    // x87 ones and look at one entry.
+    static const std::vector<const Effect *> rowOf = [] {
+        std::vector<const Effect *> made(static_cast<size_t>(ZYDIS_MNEMONIC_MAX_VALUE) + 1, nullptr);
+        for (const Effect &effect : kEffects) {
+            const size_t m = static_cast<size_t>(effect.mnemonic);
+            if (m < made.size() && !made[m])
+                made[m] = &effect;
+        }
+        return made;
+    }();
+    const size_t row = static_cast<size_t>(mnemonic);
+    if (row < rowOf.size() && rowOf[row]) {
+        const Effect &effect = *rowOf[row];
         int need = effect.need;
         unsigned visible = u.insn.operand_count_visible;
         if (visible > ZYDIS_MAX_OPERAND_COUNT_VISIBLE)
