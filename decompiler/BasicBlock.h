@@ -93,22 +93,9 @@ public:
                               std::vector<std::pair<int64_t, int>> *stored = nullptr);
     // Adds stackIn to the stack offset of every expression statement.
     void ShiftStatementOffsets();
-    // The last accesses recordings of blocks' statements wrote, block after
-    // block, so that a second recording into another table replays them
-    // instead of walking the trees again.
-    struct AccessLog {
-        std::vector<std::pair<int, ExprNode *>> writes; // (register, node), in order
-        std::vector<size_t> starts; // per statement recorded: its first entry of `writes`
-    };
     // Records the register accesses of every expression statement's tree
-    // into the two tables (none: not recorded there). With `record`, the
-    // last accesses the trees make are appended there as well, one entry
-    // of `starts` per statement. With `replay` and no `first`, they are
-    // taken from the log instead, whose `starts` hold this block's
-    // statements from `replayFrom` on, followed by one more entry.
-    void RewriteStackAccesses(GrowableArray<ExprNode *> *first, GrowableArray<ExprNode *> *last, Proc &proc,
-                              AccessLog *record = nullptr, const AccessLog *replay = nullptr,
-                              size_t replayFrom = 0);
+    // into the two tables (none: not recorded there).
+    void RewriteStackAccesses(GrowableArray<ExprNode *> *first, GrowableArray<ExprNode *> *last, Proc &proc);
     // Looks up the section of each goto through memory at (x + constant);
     // changes nothing.
     void ScanAddressConstants() const;

@@ -16,6 +16,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "decompiler/StackStatements.h"
+#include "decompiler/dataflow/RegisterAccessLog.h"
 #include "ircore/BitSet.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
@@ -815,9 +816,10 @@ std::vector<KeepPair> RegisterKeepPairs(const GrowableArray<Statement *> &statem
 
 } // namespace
 
-void BasicBlock::RewriteStackAccesses(GrowableArray<ExprNode *> *first, GrowableArray<ExprNode *> *last, Proc &proc,
-                                      AccessLog *record, const AccessLog *replay, size_t replayFrom)
+void RecordBlockAccesses(BasicBlock &block, GrowableArray<ExprNode *> *first, GrowableArray<ExprNode *> *last,
+                         Proc &proc, AccessLog *record, const AccessLog *replay, size_t replayFrom)
 {
+    GrowableArray<Statement *> &statements = block.statements;
     // (Only where addresses are 4 bytes for now: on x86-64 the pairs also
     // keep rsi and r8-r11, and a "..." callee there still takes an r8 set
     // for a later call as a further argument, which a spurious r8
@@ -852,15 +854,15 @@ void BasicBlock::RewriteStackAccesses(GrowableArray<ExprNode *> *first, Growable
     // A tail call (a jump to another procedure, made a call and a return)
     // returns to this procedure's caller: a register it keeps holds what
     // this procedure left there, so the call ends no last access.
-    const int tailCall = last && Proc::EndsInTailJump(this) ? statements.Count() - 2 : -1;
+    const int tailCall = last && Proc::EndsInTailJump(&block) ? statements.Count() - 2 : -1;
     if (replay && (first || replayFrom + static_cast<size_t>(statements.Count()) >= replay->starts.size()))
         replay = nullptr;
     // One statement's accesses: its tree walked, or its logged last
     // accesses written again in order.
     auto recordTree = [&](ExprNode *root, int i) {
         if (!replay) {
-            ExprNode::RecordRegisterAccess(root, nullptr, first ? *first : none, last ? *last : none, &proc,
-                                           record ? &record->writes : nullptr);
+            RecordRegisterAccessLogged(root, first ? *first : none, last ? *last : none, &proc,
+                                       record ? &record->writes : nullptr);
             return;
         }
         const size_t at = replayFrom + static_cast<size_t>(i);
@@ -892,6 +894,11 @@ void BasicBlock::RewriteStackAccesses(GrowableArray<ExprNode *> *first, Growable
             if (!last->At(r) && before[static_cast<size_t>(r)])
                 last->Set(r, before[static_cast<size_t>(r)]);
     }
+}
+
+void BasicBlock::RewriteStackAccesses(GrowableArray<ExprNode *> *first, GrowableArray<ExprNode *> *last, Proc &proc)
+{
+    RecordBlockAccesses(*this, first, last, proc, nullptr, nullptr, 0);
 }
 
 void BasicBlock::ScanAddressConstants() const

@@ -20,6 +20,7 @@
 #include "decompiler/ResultRegisters.h"
 #include "decompiler/StackStatements.h"
 #include "decompiler/WalkRecords.h"
+#include "decompiler/dataflow/RegisterAccessLog.h"
 #include "decompiler/dataflow/UnknownCallArguments.h"
 #include "ircore/BitSet.h"
 #include "ir/ExprNode.h"
@@ -578,11 +579,11 @@ void Proc::ComputeRegisterUsage()
         // The forward walk logs the last accesses of each block's trees;
         // the backward one replays them (a block the forward walk did not
         // reach is walked there).
-        BasicBlock::AccessLog log;
+        AccessLog log;
         std::vector<std::pair<const BasicBlock *, size_t>> logged; // block, its first entry of log.starts
         for (BasicBlock *block : DepthFirst(blocks.At(0), false)) {
             logged.emplace_back(block, log.starts.size());
-            block->RewriteStackAccesses(&firstAccess, nullptr, *this, &log);
+            RecordBlockAccesses(*block, &firstAccess, nullptr, *this, &log, nullptr, 0);
         }
         log.starts.push_back(log.writes.size());
         std::sort(logged.begin(), logged.end());
@@ -592,8 +593,8 @@ void Proc::ComputeRegisterUsage()
         for (auto it = order.rbegin(); it != order.rend(); ++it) {
             auto at = std::lower_bound(logged.begin(), logged.end(), std::pair<const BasicBlock *, size_t>(*it, 0));
             const bool found = at != logged.end() && at->first == *it;
-            (*it)->RewriteStackAccesses(nullptr, &lastAccess, *this, nullptr, found ? &log : nullptr,
-                                        found ? at->second : 0);
+            RecordBlockAccesses(**it, nullptr, &lastAccess, *this, nullptr, found ? &log : nullptr,
+                                found ? at->second : 0);
         }
         if (cpu)
             WrittenRegisters(order, *this, *cpu, n, writtenToExit, assignedLast);

@@ -14,6 +14,7 @@
 #include "binfile/Type.h"
 #include "binfile/Function.h"
 #include "ircore/Location.h"
+#include "ir/ExprNodeRewrite.h"
 #include "ir/NodeSet.h"
 #include "ir/ProcContext.h"
 #include "ir/ProjectServices.h"
@@ -381,6 +382,11 @@ void ExprNode::AppendPreOrder(ExprNode *root, std::vector<ExprNode *> &out)
         out.push_back(node);
         return Walk::kDescend;
     });
+}
+
+ExprNode *ExprNode::RewritePostOrder(ExprNode *root, const std::function<ExprNode *(ExprNode *)> &rewrite)
+{
+    return RewritePostOrderWith(root, rewrite);
 }
 
 void ExprNode::BindSymbol(Symbol *symbol, ExprNode *tree)

@@ -7,12 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <type_traits>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "foundation/GrowableArray.h"
-#include "foundation/SmallStack.h"
 #include "ir/NodeSet.h"
 #include "ircore/ExprNodeKind.h"
 
@@ -134,8 +131,7 @@ public:
     // replacement (the node itself to keep it), which every parent met
     // afterwards takes in its slot, also the parents of a shared node.
     // Answers the root's replacement; none for a missing root.
-    template <typename Rewrite>
-    static ExprNode *RewritePostOrder(ExprNode *root, Rewrite &&rewrite);
+    static ExprNode *RewritePostOrder(ExprNode *root, const std::function<ExprNode *(ExprNode *)> &rewrite);
     // Turns every kExprLocation node whose Location equals the symbol's
     // first storage place into a kExprSymbol node naming the symbol.
     static void BindSymbol(Symbol *symbol, ExprNode *tree);
@@ -171,12 +167,9 @@ public:
     // call of a procedure whose pop count is known: its inputs and
     // outputs take the parent as first access, the registers it neither
     // changes nor reads and the return register as last access. Entries
-    // beyond an array's count are not touched. With `lastLog`, each write
-    // of a last access (register, node) is also appended there, in order,
-    // so that it can be replayed without walking the tree again.
+    // beyond an array's count are not touched.
     static void RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableArray<ExprNode *> &first,
-                                     GrowableArray<ExprNode *> &last, Proc *proc,
-                                     std::vector<std::pair<int, ExprNode *>> *lastLog = nullptr);
+                                     GrowableArray<ExprNode *> &last, Proc *proc);
     // Replaces every dereference of an address-of below and at the node by
     // the address-of's operand (*&x => x), operands first; answers the
     // node's replacement. FoldDerefOfAddressIn rewrites a tree slot.
@@ -312,54 +305,6 @@ void VisitPreOrderWith(ExprNode *root, Visit &visit, Stack &stack)
 }
 
 } // namespace exprnode_detail
-
-template <typename Rewrite>
-ExprNode *ExprNode::RewritePostOrder(ExprNode *root, Rewrite &&rewrite)
-{
-    if (!root)
-        return nullptr;
-    // Nodes the rewrite replaced, with their replacements; most walks
-    // replace nothing and never look into it.
-    std::unordered_map<ExprNode *, ExprNode *> replaced;
-    auto resolve = [&replaced](ExprNode *&slot) {
-        if (replaced.empty())
-            return;
-        auto it = replaced.find(slot);
-        if (it != replaced.end())
-            slot = it->second;
-    };
-    ExprNode *rootResult = root;
-    struct Frame {
-        ExprNode *node;
-        int state; // 0 left next, 1 right next, 2 the node itself
-    };
-    SmallStack<Frame> stack;
-    NodeSet seen;
-    seen.Insert(root);
-    stack.push_back({root, 0});
-    while (!stack.empty()) {
-        Frame &top = stack.back();
-        ExprNode *node = top.node;
-        if (top.state < 2) {
-            ExprNode *child = top.state == 0 ? node->left : node->right;
-            ++top.state;
-            if (child && child != node && seen.Insert(child))
-                stack.push_back({child, 0});
-            continue;
-        }
-        stack.pop_back();
-        if (node->left && node->left != node)
-            resolve(node->left);
-        if (node->right && node->right != node)
-            resolve(node->right);
-        ExprNode *result = rewrite(node);
-        if (result != node)
-            replaced[node] = result;
-        if (node == root)
-            rootResult = result;
-    }
-    return rootResult;
-}
 
 template <typename Visit>
 void ExprNode::VisitPreOrder(ExprNode *root, Visit &&visit, std::vector<ExprNode *> &stack)

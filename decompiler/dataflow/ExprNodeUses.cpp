@@ -29,6 +29,7 @@
 #include "decompiler/Proc.h"
 #include "ircore/BitSet.h"
 #include "decompiler/dataflow/DataFlow.h"
+#include "decompiler/dataflow/RegisterAccessLog.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
@@ -223,9 +224,10 @@ private:
 
 } // namespace
 
-void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableArray<ExprNode *> &first,
-                                    GrowableArray<ExprNode *> &last, Proc *proc,
-                                    std::vector<std::pair<int, ExprNode *>> *lastLog)
+namespace {
+
+void RecordAccesses(ExprNode *node, ExprNode *parent, GrowableArray<ExprNode *> &first,
+                    GrowableArray<ExprNode *> &last, Proc *proc, std::vector<std::pair<int, ExprNode *>> *lastLog)
 {
     Processor *cpu = proc && proc->file ? proc->file->processor : nullptr;
     if (!node || !cpu)
@@ -371,4 +373,18 @@ void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableAr
         if (cpu->GetReturnLocation(returned) && returned.kind == kLocRegister)
             setLast(cpu->GetRootRegister(returned.reg), frame.parent);
     }
+}
+
+} // namespace
+
+void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableArray<ExprNode *> &first,
+                                    GrowableArray<ExprNode *> &last, Proc *proc)
+{
+    RecordAccesses(node, parent, first, last, proc, nullptr);
+}
+
+void RecordRegisterAccessLogged(ExprNode *root, GrowableArray<ExprNode *> &first, GrowableArray<ExprNode *> &last,
+                                Proc *proc, std::vector<std::pair<int, ExprNode *>> *lastLog)
+{
+    RecordAccesses(root, nullptr, first, last, proc, lastLog);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "decompiler/dataflow/RegisterAccessLog.h"
 #include "decompiler/dataflow/UnknownCallArguments.h"
 #include "tests/decompiler/dataflow/RandomProcedure.h"
 
@@ -137,18 +138,18 @@ TEST_F(RegisterUsageRandom, ReplayedLastAccessesMatchAWalk)
             walked.Append(nullptr);
             replayed.Append(nullptr);
         }
-        BasicBlock::AccessLog log;
+        AccessLog log;
         std::vector<size_t> from;
         for (BasicBlock *block : proc.blocks) {
             from.push_back(log.starts.size());
-            block->RewriteStackAccesses(&first, nullptr, proc, &log);
+            RecordBlockAccesses(*block, &first, nullptr, proc, &log, nullptr, 0);
         }
         log.starts.push_back(log.writes.size());
         SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + Text());
         for (int b = proc.blocks.Count() - 1; b >= 0; --b) {
             proc.blocks.At(b)->RewriteStackAccesses(nullptr, &walked, proc);
-            proc.blocks.At(b)->RewriteStackAccesses(nullptr, &replayed, proc, nullptr, &log,
-                                                    from[static_cast<size_t>(b)]);
+            RecordBlockAccesses(*proc.blocks.At(b), nullptr, &replayed, proc, nullptr, &log,
+                                from[static_cast<size_t>(b)]);
         }
         for (int r = 0; r < AliasCpu::kCount; ++r)
             ASSERT_EQ(replayed.At(r), walked.At(r)) << "register " << r;
