@@ -3,7 +3,11 @@
 // (inlined there instead of called through a function object per node).
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "foundation/SmallStack.h"
 #include "ir/ExprNode.h"
@@ -17,15 +21,36 @@ ExprNode *RewritePostOrderWith(ExprNode *root, Rewrite &&rewrite)
 {
     if (!root)
         return nullptr;
-    // Nodes the rewrite replaced, with their replacements; most walks
-    // replace nothing and never look into it.
-    std::unordered_map<ExprNode *, ExprNode *> replaced;
-    auto resolve = [&replaced](ExprNode *&slot) {
-        if (replaced.empty())
+    // Nodes the rewrite replaced, with their replacements: most walks
+    // replace nothing and never look into them, and the few a walk usually
+    // replaces are searched in order; past kFew they are hashed.
+    constexpr size_t kFew = 8;
+    std::vector<std::pair<ExprNode *, ExprNode *>> few;
+    std::unique_ptr<std::unordered_map<ExprNode *, ExprNode *>> many;
+    auto resolve = [&few, &many](ExprNode *&slot) {
+        if (few.empty())
             return;
-        auto it = replaced.find(slot);
-        if (it != replaced.end())
-            slot = it->second;
+        if (many) {
+            auto it = many->find(slot);
+            if (it != many->end())
+                slot = it->second;
+            return;
+        }
+        for (const auto &entry : few)
+            if (entry.first == slot) {
+                slot = entry.second;
+                return;
+            }
+    };
+    auto note = [&few, &many](ExprNode *node, ExprNode *replacement) {
+        if (many) {
+            (*many)[node] = replacement;
+            return;
+        }
+        few.emplace_back(node, replacement);
+        if (few.size() > kFew) {
+            many.reset(new std::unordered_map<ExprNode *, ExprNode *>(few.begin(), few.end()));
+        }
     };
     ExprNode *rootResult = root;
     struct Frame {
@@ -53,7 +78,7 @@ ExprNode *RewritePostOrderWith(ExprNode *root, Rewrite &&rewrite)
             resolve(node->right);
         ExprNode *result = rewrite(node);
         if (result != node)
-            replaced[node] = result;
+            note(node, result);
         if (node == root)
             rootResult = result;
     }
