@@ -16,6 +16,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "decompiler/StackStatements.h"
+#include "decompiler/dataflow/RegisterAccessLog.h"
 #include "ircore/BitSet.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
@@ -815,8 +816,10 @@ std::vector<KeepPair> RegisterKeepPairs(const GrowableArray<Statement *> &statem
 
 } // namespace
 
-void BasicBlock::RewriteStackAccesses(GrowableArray<ExprNode *> *first, GrowableArray<ExprNode *> *last, Proc &proc)
+void RecordBlockAccesses(BasicBlock &block, GrowableArray<ExprNode *> *first, GrowableArray<ExprNode *> *last,
+                         Proc &proc, AccessLog *record, const AccessLog *replay, size_t replayFrom)
 {
+    GrowableArray<Statement *> &statements = block.statements;
     // (Only where addresses are 4 bytes for now: on x86-64 the pairs also
     // keep rsi and r8-r11, and a "..." callee there still takes an r8 set
     // for a later call as a further argument, which a spurious r8
@@ -824,7 +827,8 @@ void BasicBlock::RewriteStackAccesses(GrowableArray<ExprNode *> *first, Growable
     Processor *cpu = proc.file ? proc.file->processor : nullptr;
     const std::vector<KeepPair> keeps =
         cpu && cpu->pointerSize == 4 ? RegisterKeepPairs(statements, cpu) : std::vector<KeepPair>();
-    std::vector<uint8_t> skipped(static_cast<size_t>(statements.Count()), 0);
+    // (Sized only where there are pairs: most blocks have none.)
+    std::vector<uint8_t> skipped(keeps.empty() ? 0 : static_cast<size_t>(statements.Count()), 0);
     for (const KeepPair &k : keeps) {
         skipped[static_cast<size_t>(k.save)] = 1;
         skipped[static_cast<size_t>(k.restore)] = 1;
@@ -850,10 +854,27 @@ void BasicBlock::RewriteStackAccesses(GrowableArray<ExprNode *> *first, Growable
     // A tail call (a jump to another procedure, made a call and a return)
     // returns to this procedure's caller: a register it keeps holds what
     // this procedure left there, so the call ends no last access.
-    const int tailCall = last && Proc::EndsInTailJump(this) ? statements.Count() - 2 : -1;
+    const int tailCall = last && Proc::EndsInTailJump(&block) ? statements.Count() - 2 : -1;
+    if (replay && (first || replayFrom + static_cast<size_t>(statements.Count()) >= replay->starts.size()))
+        replay = nullptr;
+    // One statement's accesses: its tree walked, or its logged last
+    // accesses written again in order.
+    auto recordTree = [&](ExprNode *root, int i) {
+        if (!replay) {
+            RecordRegisterAccessLogged(root, first ? *first : none, last ? *last : none, &proc,
+                                       record ? &record->writes : nullptr);
+            return;
+        }
+        const size_t at = replayFrom + static_cast<size_t>(i);
+        for (size_t k = replay->starts[at]; k < replay->starts[at + 1] && k < replay->writes.size(); ++k)
+            if (replay->writes[k].first < last->Count())
+                last->Set(replay->writes[k].first, replay->writes[k].second);
+    };
     for (int i = 0; i < statements.Count(); ++i) {
+        if (record)
+            record->starts.push_back(record->writes.size());
         ExprNode *root = RootOf(statements.At(i));
-        if (!root || skipped[static_cast<size_t>(i)])
+        if (!root || (!skipped.empty() && skipped[static_cast<size_t>(i)]))
             continue;
         if (i != tailCall || !ExprNode::FirstCall(root)) {
             const bool within = !keeps.empty() && ExprNode::FirstCall(root);
@@ -862,17 +883,22 @@ void BasicBlock::RewriteStackAccesses(GrowableArray<ExprNode *> *first, Growable
                 firstBefore.assign(first->begin(), first->end());
             if (within && last)
                 lastBefore.assign(last->begin(), last->end());
-            ExprNode::RecordRegisterAccess(root, nullptr, first ? *first : none, last ? *last : none, &proc);
+            recordTree(root, i);
             if (within)
                 keepAcrossCalls(i, firstBefore, lastBefore);
             continue;
         }
         std::vector<ExprNode *> before(last->begin(), last->end());
-        ExprNode::RecordRegisterAccess(root, nullptr, first ? *first : none, *last, &proc);
+        recordTree(root, i);
         for (int r = 0; r < last->Count() && static_cast<size_t>(r) < before.size(); ++r)
             if (!last->At(r) && before[static_cast<size_t>(r)])
                 last->Set(r, before[static_cast<size_t>(r)]);
     }
+}
+
+void BasicBlock::RewriteStackAccesses(GrowableArray<ExprNode *> *first, GrowableArray<ExprNode *> *last, Proc &proc)
+{
+    RecordBlockAccesses(*this, first, last, proc, nullptr, nullptr, 0);
 }
 
 void BasicBlock::ScanAddressConstants() const

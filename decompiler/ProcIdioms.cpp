@@ -52,6 +52,7 @@
 #include "decompiler/dataflow/UnknownCallArguments.h"
 #include "ircore/BitSet.h"
 #include "ir/ExprNode.h"
+#include "ir/ExprNodeRewrite.h"
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
 #include "ir/ProcContext.h"
@@ -709,7 +710,7 @@ ExprNode *Proc::LocationToSymbol(ExprNode *root)
 {
     // Every rewrite is made in place, so a node shared by two parents is
     // rewritten for both.
-    return ExprNode::RewritePostOrder(root, [this](ExprNode *node) {
+    return RewritePostOrderWith(root, [this](ExprNode *node) {
         if (node->kind == kExprCall) {
             ExprNode *c = node->left;
             if (c && c->kind == kExprDeref)

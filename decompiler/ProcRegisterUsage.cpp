@@ -20,6 +20,7 @@
 #include "decompiler/ResultRegisters.h"
 #include "decompiler/StackStatements.h"
 #include "decompiler/WalkRecords.h"
+#include "decompiler/dataflow/RegisterAccessLog.h"
 #include "decompiler/dataflow/UnknownCallArguments.h"
 #include "ircore/BitSet.h"
 #include "ir/ExprNode.h"
@@ -592,13 +593,26 @@ void Proc::ComputeRegisterUsage()
         Proc &proc_;
     } roots(*this, cpu, n);
     if (!blocks.IsEmpty() && blocks.At(0)) {
-        for (BasicBlock *block : DepthFirst(blocks.At(0), false))
-            block->RewriteStackAccesses(&firstAccess, nullptr, *this);
+        // The forward walk logs the last accesses of each block's trees;
+        // the backward one replays them (a block the forward walk did not
+        // reach is walked there).
+        AccessLog log;
+        std::vector<std::pair<const BasicBlock *, size_t>> logged; // block, its first entry of log.starts
+        for (BasicBlock *block : DepthFirst(blocks.At(0), false)) {
+            logged.emplace_back(block, log.starts.size());
+            RecordBlockAccesses(*block, &firstAccess, nullptr, *this, &log, nullptr, 0);
+        }
+        log.starts.push_back(log.writes.size());
+        std::sort(logged.begin(), logged.end());
         BasicBlock::ClearVisited(blocks);
         BasicBlock *exit = exitBlock ? exitBlock : blocks.At(blocks.Count() - 1);
         const std::vector<BasicBlock *> order = DepthFirst(exit, true);
-        for (auto it = order.rbegin(); it != order.rend(); ++it)
-            (*it)->RewriteStackAccesses(nullptr, &lastAccess, *this);
+        for (auto it = order.rbegin(); it != order.rend(); ++it) {
+            auto at = std::lower_bound(logged.begin(), logged.end(), std::pair<const BasicBlock *, size_t>(*it, 0));
+            const bool found = at != logged.end() && at->first == *it;
+            RecordBlockAccesses(**it, nullptr, &lastAccess, *this, nullptr, found ? &log : nullptr,
+                                found ? at->second : 0);
+        }
         if (cpu)
             WrittenRegisters(order, *this, *cpu, n, writtenToExit, assignedLast);
     }

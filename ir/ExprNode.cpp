@@ -14,6 +14,7 @@
 #include "binfile/Type.h"
 #include "binfile/Function.h"
 #include "ircore/Location.h"
+#include "ir/ExprNodeRewrite.h"
 #include "ir/NodeSet.h"
 #include "ir/ProcContext.h"
 #include "ir/ProjectServices.h"
@@ -385,30 +386,7 @@ void ExprNode::AppendPreOrder(ExprNode *root, std::vector<ExprNode *> &out)
 
 ExprNode *ExprNode::RewritePostOrder(ExprNode *root, const std::function<ExprNode *(ExprNode *)> &rewrite)
 {
-    // Nodes the rewrite replaced, with their replacements; most walks
-    // replace nothing and never look into it.
-    std::unordered_map<ExprNode *, ExprNode *> replaced;
-    auto resolve = [&replaced](ExprNode *&slot) {
-        if (replaced.empty())
-            return;
-        auto it = replaced.find(slot);
-        if (it != replaced.end())
-            slot = it->second;
-    };
-    ExprNode *rootResult = root;
-    PostOrder(root, [&](ExprNode *node) {
-        if (Child(node, node->left))
-            resolve(node->left);
-        if (Child(node, node->right))
-            resolve(node->right);
-        ExprNode *result = rewrite(node);
-        if (result != node)
-            replaced[node] = result;
-        if (node == root)
-            rootResult = result;
-        return true;
-    });
-    return rootResult;
+    return RewritePostOrderWith(root, rewrite);
 }
 
 void ExprNode::BindSymbol(Symbol *symbol, ExprNode *tree)

@@ -1,7 +1,7 @@
 // ExprTree: the local rewrites of the pipeline. Each walks the tree with
-// ExprNode::RewritePostOrder (a node after its operands, a shared node
-// once, a replaced node's replacement linked into every parent met
-// afterwards).
+// RewritePostOrderWith (the walk of ExprNode::RewritePostOrder: a node
+// after its operands, a shared node once, a replaced node's replacement
+// linked into every parent met afterwards).
 //
 // Select idiom:
 //   a * (c != 0) | b * (c == 0)      => c != 0 ? a : b
@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "ir/ExprNode.h"
+#include "ir/ExprNodeRewrite.h"
 #include "ir/ExprTree.h"
 #include "ir/ProcContext.h"
 #include "processors/Processor.h"
@@ -231,7 +232,7 @@ ExprNode *ExprTree::SignBitTest(ExprNode *node)
 
 ExprNode *ExprTree::FoldConditionValues(ExprNode *node)
 {
-    return ExprNode::RewritePostOrder(node, [this](ExprNode *n) -> ExprNode * {
+    return RewritePostOrderWith(node, [this](ExprNode *n) -> ExprNode * {
         ExprNode *left = Operand(n, n->left), *right = Operand(n, n->right);
         if (!left || !right)
             return n;
@@ -312,7 +313,7 @@ void ExprTree::Simplify()
     if (!root)
         return;
     // a * (c != 0) | b * (c == 0)  =>  c != 0 ? a : b
-    root = ExprNode::RewritePostOrder(root, [this](ExprNode *node) {
+    root = RewritePostOrderWith(root, [this](ExprNode *node) {
         if (node->kind != kExprOr)
             return node;
         ExprNode *first = Operand(node, node->left), *second = Operand(node, node->right);
@@ -332,7 +333,7 @@ void ExprTree::Simplify()
         node->right = values;
         return node;
     });
-    root = ExprNode::RewritePostOrder(root, [this](ExprNode *node) {
+    root = RewritePostOrderWith(root, [this](ExprNode *node) {
         uint32_t kind = node->kind;
         ExprNode *left = Operand(node, node->left), *right = Operand(node, node->right);
         // 0 | x, 0 + x and 0 ^ x are x where the operation keeps all of x
@@ -432,7 +433,7 @@ void ExprTree::Simplify()
 
 ExprNode *ExprTree::FoldConstants(ExprNode *node)
 {
-    ExprNode *result = ExprNode::RewritePostOrder(node, [this](ExprNode *n) {
+    ExprNode *result = RewritePostOrderWith(node, [this](ExprNode *n) {
         uint32_t kind = n->kind;
         // The complement of 0 is -1 (a mask's complement, ~15, reads
         // better as it is).
@@ -496,7 +497,7 @@ ExprNode *ExprTree::FoldConstants(ExprNode *node)
 
 ExprNode *ExprTree::SimplifySelfOps(ExprNode *node)
 {
-    ExprNode *result = ExprNode::RewritePostOrder(node, [this](ExprNode *n) {
+    ExprNode *result = RewritePostOrderWith(node, [this](ExprNode *n) {
         uint32_t kind = n->kind;
         if (kind > kExprXor)
             return n;
@@ -541,7 +542,7 @@ void ExprTree::SimplifySelfOps()
 
 ExprNode *ExprNode::FoldDerefOfAddress(ExprNode *node)
 {
-    return ExprNode::RewritePostOrder(node, [](ExprNode *n) {
+    return RewritePostOrderWith(node, [](ExprNode *n) {
         ExprNode *address = Operand(n, n->left);
         if (n->kind == kExprDeref && address && address->kind == kExprAddressOf && Operand(address, address->left))
             return address->left;

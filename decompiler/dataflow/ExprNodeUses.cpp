@@ -30,6 +30,7 @@
 #include "decompiler/Proc.h"
 #include "ircore/BitSet.h"
 #include "decompiler/dataflow/DataFlow.h"
+#include "decompiler/dataflow/RegisterAccessLog.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
@@ -224,12 +225,20 @@ private:
 
 } // namespace
 
-void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableArray<ExprNode *> &first,
-                                    GrowableArray<ExprNode *> &last, Proc *proc)
+namespace {
+
+void RecordAccesses(ExprNode *node, ExprNode *parent, GrowableArray<ExprNode *> &first,
+                    GrowableArray<ExprNode *> &last, Proc *proc, std::vector<std::pair<int, ExprNode *>> *lastLog)
 {
     Processor *cpu = proc && proc->file ? proc->file->processor : nullptr;
     if (!node || !cpu)
         return;
+    // A last access is written to the table and, when asked, logged.
+    auto setLast = [&last, lastLog](int index, ExprNode *at) {
+        SetAccess(last, index, at, false);
+        if (lastLog && index >= 0)
+            lastLog->emplace_back(index, at);
+    };
     const int count = cpu->GetRegisterCount();
     // Each register's root: the procedure's, found once per recording,
     // when it holds them.
@@ -274,7 +283,7 @@ void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableAr
             // itself, since the call node stands for what the call writes.
             ExprNode *at = frame.parent && frame.parent->kind == kExprCall ? n : frame.parent;
             SetAccess(first, index, at, true);
-            SetAccess(last, index, at, false);
+            setLast(index, at);
             continue;
         }
         Proc *callee = n->kind == kExprCall ? CalleeProc(n->left) : nullptr;
@@ -309,7 +318,7 @@ void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableAr
             changed.ForEachMember([&](uint32_t r) {
                 const int root = rootOf(static_cast<int>(r));
                 SetAccess(first, root, n, true);
-                SetAccess(last, root, n, false);
+                setLast(root, n);
             });
             continue;
         }
@@ -373,12 +382,26 @@ void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableAr
             else if (mark & 3)
                 SetAccess(first, r, frame.parent, true);
             if (writes)
-                SetAccess(last, r, n, false);
+                setLast(r, n);
             else if (!(mark & 5))
-                SetAccess(last, r, frame.parent, false);
+                setLast(r, frame.parent);
         }
         Location returned;
         if (cpu->GetReturnLocation(returned) && returned.kind == kLocRegister)
-            SetAccess(last, cpu->GetRootRegister(returned.reg), frame.parent, false);
+            setLast(cpu->GetRootRegister(returned.reg), frame.parent);
     }
+}
+
+} // namespace
+
+void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableArray<ExprNode *> &first,
+                                    GrowableArray<ExprNode *> &last, Proc *proc)
+{
+    RecordAccesses(node, parent, first, last, proc, nullptr);
+}
+
+void RecordRegisterAccessLogged(ExprNode *root, GrowableArray<ExprNode *> &first, GrowableArray<ExprNode *> &last,
+                                Proc *proc, std::vector<std::pair<int, ExprNode *>> *lastLog)
+{
+    RecordAccesses(root, nullptr, first, last, proc, lastLog);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "ExprTestTools.h"
@@ -426,6 +427,28 @@ TEST_F(ExprNodeOps, RewritePostOrderReplacesInEveryParent)
     int calls = 0;
     EXPECT_EQ(ExprNode::RewritePostOrder(nullptr, [&](ExprNode *node) { return ++calls, node; }), nullptr);
     EXPECT_EQ(calls, 0);
+}
+
+// More replacements than a walk keeps in order before it hashes them:
+// every parent still takes its operand's replacement.
+TEST_F(ExprNodeOps, RewritePostOrderReplacesManyNodes)
+{
+    for (int leaves : {3, 8, 9, 40}) {
+        SCOPED_TRACE("leaves " + std::to_string(leaves));
+        ExprNode *sum = C(0);
+        for (int i = 1; i < leaves; ++i)
+            sum = N(kExprAdd, sum, C(i));
+        ExprNode *root = N(kExprNot, sum);
+        ExprNode::RewritePostOrder(root, [&](ExprNode *node) {
+            return node->kind == kExprConstant ? C(node->payload.value + 100) : node;
+        });
+        ExprNode *at = root->left;
+        for (int i = leaves - 1; i >= 1; --i, at = at->left) {
+            ASSERT_EQ(at->kind, kExprAdd);
+            EXPECT_EQ(at->right->payload.value, i + 100);
+        }
+        EXPECT_EQ(at->payload.value, 100);
+    }
 }
 
 TEST_F(ExprNodeOps, RewritePostOrderSurvivesCyclesAndDeepChains)

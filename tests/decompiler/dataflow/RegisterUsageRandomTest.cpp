@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "decompiler/dataflow/RegisterAccessLog.h"
 #include "decompiler/dataflow/UnknownCallArguments.h"
 #include "tests/decompiler/dataflow/RandomProcedure.h"
 
@@ -108,6 +110,51 @@ TEST_F(RegisterUsageRandom, UnlistedRegistersNeitherFeedNorChange)
     }
     cpu.defaultConvention = nullptr;
     EXPECT_GT(compared, 400);
+}
+
+// The last accesses replayed from the log of a recording into the first
+// table are those a walk of the same statements writes, entry for entry
+// and in the same order (a later write of a register replaces an earlier).
+TEST_F(RegisterUsageRandom, ReplayedLastAccessesMatchAWalk)
+{
+    cpu.defaultConvention = &abi;
+    callee = Callee({AliasCpu::rdi}, {AliasCpu::rax, AliasCpu::rdx}, {AliasCpu::rax});
+    callee->flags |= kProcCallKnown;
+    shape.pointerCalls = true;
+    shape.partOdds = 4;
+    shape.callOdds = 4;
+    for (unsigned seed = 1; seed <= Seeds(300); ++seed) {
+        rng.seed(seed);
+        seedValue = seed;
+        BuildStraight();
+        // A second block, logged after the first: its entries start past
+        // those of the first.
+        BasicBlock *second = B({});
+        for (int i = 0; i < 1 + Pick(8); ++i)
+            second->statements.Append(Random());
+        GrowableArray<ExprNode *> first, walked, replayed;
+        for (int i = 0; i < AliasCpu::kCount; ++i) {
+            first.Append(nullptr);
+            walked.Append(nullptr);
+            replayed.Append(nullptr);
+        }
+        AccessLog log;
+        std::vector<size_t> from;
+        for (BasicBlock *block : proc.blocks) {
+            from.push_back(log.starts.size());
+            RecordBlockAccesses(*block, &first, nullptr, proc, &log, nullptr, 0);
+        }
+        log.starts.push_back(log.writes.size());
+        SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + Text());
+        for (int b = proc.blocks.Count() - 1; b >= 0; --b) {
+            proc.blocks.At(b)->RewriteStackAccesses(nullptr, &walked, proc);
+            RecordBlockAccesses(*proc.blocks.At(b), nullptr, &replayed, proc, nullptr, &log,
+                                from[static_cast<size_t>(b)]);
+        }
+        for (int r = 0; r < AliasCpu::kCount; ++r)
+            ASSERT_EQ(replayed.At(r), walked.At(r)) << "register " << r;
+    }
+    cpu.defaultConvention = nullptr;
 }
 
 } // namespace

@@ -1,0 +1,38 @@
+// The register-access recording of statement trees with a log: the last
+// accesses a recording writes are kept, so that a second recording of the
+// same statements into another table replays them instead of walking the
+// trees again (the calling-convention inference records every block
+// forwards for the first accesses and backwards for the last).
+#pragma once
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "foundation/GrowableArray.h"
+
+class BasicBlock;
+class ExprNode;
+class Proc;
+
+// The last accesses recordings of blocks' statements wrote, block after
+// block.
+struct AccessLog {
+    std::vector<std::pair<int, ExprNode *>> writes; // (register, node), in the order written
+    std::vector<size_t> starts;                     // per statement recorded: its first entry of `writes`
+};
+
+// ExprNode::RecordRegisterAccess of the root (no parent); with `lastLog`,
+// each write of a last access (register, node) is also appended there, in
+// the order made.
+void RecordRegisterAccessLogged(ExprNode *root, GrowableArray<ExprNode *> &first, GrowableArray<ExprNode *> &last,
+                                Proc *proc, std::vector<std::pair<int, ExprNode *>> *lastLog);
+
+// BasicBlock::RewriteStackAccesses of the block (none for a table: not
+// recorded there). With `record`, the last accesses the trees make are
+// appended there as well, one entry of `starts` per statement. With
+// `replay` and no `first`, they are taken from that log instead, whose
+// `starts` hold this block's statements from `replayFrom` on, followed by
+// one more entry (the next block's first, or the end of `writes`).
+void RecordBlockAccesses(BasicBlock &block, GrowableArray<ExprNode *> *first, GrowableArray<ExprNode *> *last,
+                         Proc &proc, AccessLog *record, const AccessLog *replay, size_t replayFrom);
