@@ -104,6 +104,12 @@ def call_arguments(code):
     return calls
 
 
+def procedure_name(head):
+    """The name a signature declares (the word before its first "(")."""
+    m = re.search(r"([A-Za-z_]\w*)\s*\(", " ".join(code_of(line) for line in head))
+    return m.group(1) if m else "?"
+
+
 def scan_procedure(head, body):
     """Counts of one procedure: `head` its signature lines, `body` the
     lines between its braces."""
@@ -161,6 +167,8 @@ def scan_procedure(head, body):
     for line in body[k:]:
         if STACK_OP.match(line):
             counts["stack-ops"] += 1
+            if SHOW:
+                print("  stack op in %s: %s" % (procedure_name(head), line.strip()))
             continue
         for args in call_arguments(code_of(line)):
             for a in args:
