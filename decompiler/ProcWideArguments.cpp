@@ -1,7 +1,9 @@
 // Proc: joining the two pushed words of an 8-byte argument (a double or a
 // long long passed on the stack of 32-bit x86) into one argument, where
 // the callee's parameters say the slot is one value of 8 bytes, or where
-// the format string of a variadic call names a double or a long long:
+// the format string of a variadic call names a double or a long long, or
+// where a further argument of a variadic call is pushed as the two halves
+// of one 8-byte place:
 //   f(lo, hi)                 f(v)          v the 8-byte place lo, hi read
 //   f(0, 0x40000000)          f(2.0)        a double by f's parameters
 //   printf("%f", 0, 0)        printf("%f", 0.0)
@@ -106,6 +108,25 @@ bool PlaceOf(const ExprNode *node, Place &out, ExprNode **whole = nullptr)
     out.variable = out.frame ? nullptr : variable;
     out.offset = (out.frame ? place->value : 0) + added;
     return true;
+}
+
+// The two halves of one 8-byte place passed as two words, the low one the
+// place itself ("v" or "*(&v)") and the high one the word after it: that
+// place, where it is 8 bytes wide (a frame slot of 8 bytes, a double or a
+// long long, an array); else null.
+ExprNode *WholeWidePlace(const ExprNode *low, const ExprNode *high, int32_t word)
+{
+    Place lo, hi;
+    ExprNode *whole = nullptr;
+    if (!low || !high || low->size > word || high->size > word || !PlaceOf(low, lo, &whole) || !whole ||
+        !PlaceOf(high, hi) || lo.frame != hi.frame || lo.variable != hi.variable || hi.offset != lo.offset + word)
+        return nullptr;
+    const auto *variable = static_cast<const Variable *>(whole->payload.symbol);
+    const Location *place = FirstLocation(variable);
+    const Type *type = Type::ResolveAlias(variable->type);
+    const bool wide = (place && place->kind == kLocFrame && place->size >= 8) ||
+                      (type && (type->size >= 8 || type->kind == kTypeArray));
+    return wide ? whole : nullptr;
 }
 
 // The address a read goes through, under its casts: "*(T *)(a)" gives a.
@@ -377,8 +398,21 @@ int Proc::JoinVariadicArguments(ExprNode *call, const Symbol *symbol)
         if (named >= 0)
             break;
     }
-    if (format >= links.size())
-        return 0;
+    if (format >= links.size()) {
+        // No format tells the further arguments' kinds: two words that
+        // are the halves of one 8-byte place, in order, pass that place
+        // (total(3, lo, hi) is total(3, d) for a double d).
+        int joined = 0;
+        for (size_t at = named > 0 ? static_cast<size_t>(named) : links.size(); at + 1 < links.size(); ++at) {
+            if (offsets[at + 1] != offsets[at] + word)
+                continue;
+            if (ExprNode *value = WholeWidePlace(links[at]->left, links[at + 1]->left, word)) {
+                JoinLinks(links, offsets, at, value);
+                ++joined;
+            }
+        }
+        return joined;
+    }
     if (exact) {
         int64_t needed = 0;
         for (char kind : kinds)

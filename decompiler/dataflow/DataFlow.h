@@ -451,6 +451,11 @@ private:
     // statements that change nothing the arguments read; a clean-up
     // shared with later calls stays where it is.
     bool CollectSlotArguments(CallSite &site, int32_t bytes, Function *function);
+    // Whether the statement pops `cleaned` bytes, one slot, into a register
+    // nothing reads before writing it again: the caller's clean-up of the
+    // argument it pushed (gcc's "pop %eax" after a call of one argument,
+    // MSVC's "pop ecx").
+    bool IsCleanUpPop(Statement *statement, int64_t cleaned) const;
     // Whether the block sets the register (or a part of it) up for the
     // call at `index`: written before it, not read since, and no call
     // between that may read or change it; or, where the block's start

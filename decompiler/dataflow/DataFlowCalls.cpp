@@ -927,6 +927,15 @@ int32_t DataFlow::VariadicArgumentBytes(const CallSite &site, int32_t named, int
             pushed = true;
         } else if (root->kind != kExprAssign || !SlotStoreOffset(root, s, sp, offset)) {
             continue;
+        } else {
+            // A double stored into the area fills two slots of 4 bytes
+            // ("fstpl (%esp)"); a wider value stored into a narrower place
+            // fills the place only.
+            const int64_t value = root->right && root->right->size > 0 ? root->right->size : 0;
+            const int64_t place = root->left && root->left->size > 0 ? root->left->size : 0;
+            const int64_t stored = value > 0 && place > 0 ? std::min(value, place) : std::max(value, place);
+            if (stored > 0)
+                size = processor_ ? processor_->AccessBytes(static_cast<int>(stored)) : stored;
         }
         if (offset - low >= 0 && offset - low < kMaxVariadicBytes)
             (push ? filled : stored).emplace_back(offset - low, offset - low + size);
@@ -989,9 +998,20 @@ bool DataFlow::CollectSlotArguments(CallSite &site, int32_t bytes, Function *fun
         int index;
         int64_t offset;
         int64_t size;
+        bool store;
     };
     std::vector<Slot> slots;
     std::vector<int> kept;
+    // Pushes that only reserve the slots a store nearer the call fills
+    // ("push edx; push edx; fstpl (esp)" passes a double): they go with
+    // the call's arguments.
+    std::vector<int> reserving;
+    auto storedOver = [&](int64_t offset, int64_t size) {
+        for (const Slot &taken : slots)
+            if (taken.store && taken.offset <= offset && offset + size <= taken.offset + taken.size)
+                return true;
+        return false;
+    };
     int64_t covered = 0;
     // What the statements between an argument and the call write: an
     // argument reading any of it cannot move to the call.
@@ -1024,8 +1044,10 @@ bool DataFlow::CollectSlotArguments(CallSite &site, int32_t bytes, Function *fun
             if (claims(offset, size)) {
                 if (!movable(root->left))
                     return false;
-                slots.push_back({j, offset, size});
+                slots.push_back({j, offset, size, false});
                 covered += size;
+            } else if (storedOver(offset, size) && !hasEffects(root->left)) {
+                reserving.push_back(j);
             }
             continue;
         }
@@ -1071,7 +1093,7 @@ bool DataFlow::CollectSlotArguments(CallSite &site, int32_t bytes, Function *fun
                     kept.push_back(j);
                     memoryWritten = true;
                 }
-                slots.push_back({j, offset, size});
+                slots.push_back({j, offset, size, true});
                 covered += size;
                 continue;
             }
@@ -1104,11 +1126,33 @@ bool DataFlow::CollectSlotArguments(CallSite &site, int32_t bytes, Function *fun
         const int64_t cleaned = bytes - site.popped;
         if (cleaned > 0 && IsStackAdjustment(RootOf(s), sp, c) && c >= cleaned)
             adjustments.push_back({j, c - cleaned});
+        else if (cleaned > 0 && IsCleanUpPop(s, cleaned))
+            adjustments.push_back({j, 0});
         break;
     }
+    for (int j : reserving)
+        block->statements.At(j)->expr->root = nullptr;
     CommitArguments(site.call, block, arguments, adjustments, processedCalls, kept);
     site.converted = true;
     return true;
+}
+
+bool DataFlow::IsCleanUpPop(Statement *statement, int64_t cleaned) const
+{
+    ExprNode *root = RootOf(statement);
+    if (!root || root->kind != kExprPop || cleaned != SlotSize() || !ExprNode::IsRegister(root->left) ||
+        PushBytes(root, SlotSize()) != cleaned)
+        return false;
+    const int index = RegisterIndex(ExprNode::RegisterNumber(root->left));
+    if (index < 0)
+        return false;
+    // MSVC pops into ecx, which its conventions leave for the callee to
+    // change; any other register must be dead past the pop.
+    if (index == RegisterIndex(2))
+        return true;
+    const ExprTree *tree = StatementTree(statement);
+    return tree && tree->liveout && static_cast<uint32_t>(index) < tree->liveout->nbits &&
+           !tree->liveout->Test(static_cast<uint32_t>(index));
 }
 
 bool DataFlow::CollectAdjacentArguments(CallSite &site, int32_t bytes, bool calleeCleans, Proc *known,
@@ -1207,9 +1251,7 @@ bool DataFlow::CollectAdjacentArguments(CallSite &site, int32_t bytes, bool call
                 break;
             int64_t c = 0;
             if (root->kind == kExprPop) {
-                if (cleaned != slot || !ExprNode::IsRegister(root->left) ||
-                    RegisterIndex(ExprNode::RegisterNumber(root->left)) != RegisterIndex(2) ||
-                    RegisterIndex(2) < 0)
+                if (!IsCleanUpPop(s, cleaned))
                     break;
                 adjustments.push_back({j, 0});
                 found = true;
