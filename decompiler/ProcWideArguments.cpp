@@ -227,7 +227,12 @@ void StackLinks(ExprNode *call, int32_t word, std::vector<ExprNode *> &links, st
             break;
         links.push_back(link);
         offsets.push_back(offset);
-        const int size = link->left->size > 0 ? link->left->size : word;
+        // A link made of a push keeps the push's size: a wider value
+        // pushed narrower takes the push's bytes (m68k's 12-byte fp2
+        // pushed as a double).
+        int size = link->left->size > 0 ? link->left->size : word;
+        if (link->size > 0 && link->size < size)
+            size = link->size;
         offset += (size + word - 1) / word * word;
     }
 }
@@ -275,12 +280,27 @@ ExprNode *Proc::JoinWords(ExprNode *low, ExprNode *high, bool isDouble)
 {
     Processor *cpu = file ? file->processor : nullptr;
     const int32_t word = 4;
-    if (!cpu || !low || !high || low->size > word || high->size > word)
+    if (!cpu || !low || !high)
+        return nullptr;
+    // Two constants of a word each (m68k's constants carry their size in
+    // bits, not bytes).
+    auto word32 = [](const ExprNode *n) {
+        if (!ExprNode::IsConstantValue(n))
+            return false;
+        const int64_t v = ExprNode::ConstantValue(n);
+        return v >= INT32_MIN && v <= static_cast<int64_t>(UINT32_MAX);
+    };
+    const bool constants = word32(low) && word32(high);
+    if (!constants && (low->size > word || high->size > word))
         return nullptr;
     ExprNode *value = nullptr;
-    if (ExprNode::IsConstantValue(low) && ExprNode::IsConstantValue(high)) {
-        const uint64_t bits = (static_cast<uint64_t>(static_cast<uint32_t>(ExprNode::ConstantValue(high))) << 32) |
-                              static_cast<uint32_t>(ExprNode::ConstantValue(low));
+    if (constants) {
+        // The word at the lower address holds the low half of the value
+        // on a little-endian machine, the high half on a big-endian one
+        // (m68k).
+        const uint64_t first = static_cast<uint32_t>(ExprNode::ConstantValue(low));
+        const uint64_t second = static_cast<uint32_t>(ExprNode::ConstantValue(high));
+        const uint64_t bits = file->bigEndian ? first << 32 | second : second << 32 | first;
         double real = 0;
         if (isDouble || LooksLikeDouble(bits, real)) {
             std::memcpy(&real, &bits, sizeof real);

@@ -1189,7 +1189,11 @@ bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow
             made = a && b && Emit(code, kExprAssign, size, 15, 2, a, b, nullptr);
         }
     } else if (klass == kClassClr) {
-        made = Emit(code, kExprAssign, size, 0, 2, Read(code, src, 32, true), NewConstLoc(0, 32), nullptr);
+        // "clr.l -(sp)" pushes a zero (gcc passes a 0 argument so).
+        if (row.size == 32 && Is(src.text, "-(a7)", "-(sp)", "%sp@-"))
+            made = Emit(code, kExprPush, size, 0, 1, StackSlot(NewConstLoc(0, 32)), nullptr, nullptr);
+        else
+            made = Emit(code, kExprAssign, size, 0, 2, Read(code, src, 32, true), NewConstLoc(0, 32), nullptr);
     } else if (klass == kClassPea) {
         made = Emit(code, kExprPush, size, 0, 1, StackSlot(Read(code, src, 32, false)), nullptr, nullptr);
     } else if (klass == kClassExt || klass == kClassExtb) {
