@@ -112,6 +112,11 @@ public:
     void GetOwnOutputRegs(BitSet &set) const;
     // Whether register `reg` is among those.
     bool IsOwnOutput(int reg) const;
+    // Where the procedure's own code leaves an integer result: the
+    // processor's result location, named as this procedure's window names
+    // it (SPARC's %i0 after a save, where its callers read %o0); false
+    // where the processor names none or the window cannot name it.
+    bool OwnReturnLocation(Location &out) const;
     // Notes in resultsRead the procedures whose result a call reads: with
     // `liveSets`, the statements of a call with the result register in
     // their live-out set (the data flow of the inference holds them);

@@ -81,18 +81,6 @@ bool ReadHi(const char *text, int64_t &value)
     return true;
 }
 
-// The register of the callee's window that names the caller's register
-// `callerReg` after a restore: %oN is %iN, %gN stays; -1 for the caller's
-// locals and ins, which the callee cannot name.
-int CalleeRegister(int callerReg)
-{
-    if (callerReg >= 0 && callerReg < 8)
-        return callerReg;
-    if (callerReg >= 8 && callerReg < 16)
-        return callerReg + 16;
-    return -1;
-}
-
 // Does the code write the condition flags?
 bool WritesFlags(const InsnCode &code)
 {
@@ -172,7 +160,14 @@ void Sparc::SetName(const char *) {}
 
 void Sparc::GetReturnInsn(uint8_t *) {}
 
-bool Sparc::GetReturnLocation(Location &) { return false; }
+bool Sparc::GetReturnLocation(Location &out)
+{
+    out = Location();
+    out.kind = kLocRegister;
+    out.reg = 8; // %o0
+    out.size = 4;
+    return true;
+}
 
 int Sparc::Disassemble(const uint8_t *bytes, Address &address, char *text, int textSize)
 {
@@ -837,6 +832,19 @@ int Sparc::CallerRegister(int reg) const
         return -1;
     if (reg >= 24 && reg < 32)
         return reg - 16;
+    return reg;
+}
+
+int Sparc::CalleeRegister(int reg) const
+{
+    // After a restore the callee names the caller's %oN as its %iN (the
+    // caller's %sp its %fp); the globals and the registers outside the
+    // windows stay; the caller's locals and ins have no name in the
+    // callee's window.
+    if (reg >= 8 && reg < 16)
+        return reg + 16;
+    if (reg >= 16 && reg < 32)
+        return -1;
     return reg;
 }
 

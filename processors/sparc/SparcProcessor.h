@@ -32,7 +32,8 @@ public:
     int GetMinInsnLength() override { return 4; }
     // A transfer and its delay slot are read together.
     int GetMaxInsnLength() override { return 8; }
-    // No known return location: false, `out` untouched.
+    // A call's result: the caller's %o0 (a callee that opened a window
+    // left it in its %i0, a leaf in %o0); true.
     bool GetReturnLocation(Location &out) override;
     // The big-endian word at `bytes` decoded at the address taken as 32
     // bits, cut at textSize; 4. "?" when there are no bytes.
@@ -43,6 +44,7 @@ public:
     int GetSPRegister() override { return kSparcSPRegister; }
     int GetFPRegister() override { return kSparcFPRegister; }
     int CallerRegister(int reg) const override;
+    int CalleeRegister(int reg) const override;
     // DWARF numbers %g0-%g7, %o0-%o7, %l0-%l7, %i0-%i7 as this processor does (0-31); the
     // floating-point and special numbers above have no register here.
     int MapDwarfRegister(uint64_t number) override { return number < 32 ? (int)number : -1; }
