@@ -588,6 +588,11 @@ public:
     void SelectsFromBranches();
     // The prologue and epilogue recognisers of RemoveFrameReferences.
     bool RemoveFramePointerSetup();
+    // The frame of a procedure that opens a register window: the entry's
+    // "fp = sp; sp = sp - N" (SPARC's save) and each exit's "sp = fp"
+    // before its return (the restore) go, and the frame is N bytes; true
+    // when it went (every exit restores).
+    bool RemoveWindowFrame();
     // The frame pointer set past the registers the entry pushed and the
     // stack set back from it before the pops (ARM's "push {fp, lr}; add
     // fp, sp, #4" ... "sub sp, fp, #4; pop {fp, pc}"); true when it went.

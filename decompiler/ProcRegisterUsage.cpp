@@ -895,9 +895,13 @@ void Proc::AddInputRegisterParameters()
     // call passes them as the callee takes them), then the others.
     std::vector<int> order;
     if (CallingConvention *cc = convention ? convention : cpu->GetDefaultCallingConvention(file)) {
-        for (int r : ArgumentRegisters(*cpu, *cc))
-            if (r >= 0 && r < n)
-                order.push_back(r);
+        // A procedure that opened a register window takes them in its own
+        // names (SPARC's %iN for its callers' %oN).
+        for (int r : ArgumentRegisters(*cpu, *cc)) {
+            const int own = r >= 0 && opensWindow ? cpu->CalleeRegister(r) : r;
+            if (own >= 0 && own < n)
+                order.push_back(own);
+        }
     }
     for (int r = 0; r < n; ++r)
         if (std::find(order.begin(), order.end(), r) == order.end())

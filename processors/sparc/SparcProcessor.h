@@ -117,6 +117,11 @@ private:
     // The delay slot's code, or its placeholder when it has none; false
     // only when a pool record is missing.
     bool SlotOrPlaceholder(InsnCode &code, const SparcInsn &insn);
+    // The slot of V9's return, which runs in the caller's window once the
+    // window is restored: its code with each register renamed as the
+    // returning procedure names it, or its placeholder; false only when a
+    // pool record is missing.
+    bool WindowReturnSlot(InsnCode &code, const SparcInsn &insn);
     // The slot of an annulled conditional branch with comparison `kind`: its
     // writes of registers and memory as selects on that condition, or its
     // placeholder; false only when a pool record is missing.
