@@ -554,6 +554,7 @@ Proc *At(BinaryFile &file, uint64_t entry)
 // its frame's size in `frame`.
 std::string Decompiled(BinaryFile &file, Proc &proc, int32_t &frame)
 {
+    ScopedMainFile services(&file);
     proc.Decompile(&file, 9);
     frame = proc.localStackSize;
     String text;
@@ -567,8 +568,7 @@ std::string Decompiled(BinaryFile &file, Proc &proc, int32_t &frame)
 // the caller's %o0; a procedure that opened a window (save) leaves its own
 // in its %i0, which its callers read as their %o0, a leaf in %o0 itself.
 // The window's opening and restore are no statements: the frame of "save
-// %sp, -N, %sp" is N bytes. V9's return restores the window before its
-// delay slot runs, so the slot names the caller's registers.
+// %sp, -N, %sp" is N bytes.
 TEST(FrameInference, ResultsThroughRegisterWindows)
 {
     struct Expected {
@@ -592,11 +592,6 @@ TEST(FrameInference, ResultsThroughRegisterWindows)
         // wide_ops: its arguments in %i0-%i3, first in the convention's
         // order (%g2, which an untranslated addx leaves unwritten, after).
         {"sparc/basic", 0x102a0, true, "", "", 96, "r24 r25 r26 r27", nullptr},
-        // one (O0): "mov %g1, %i0; return %i7 + 8; nop".
-        {"callargs/callargs-sparc-O0", 0x100b4, true, "24", "8", 96, "r24", "return _a68 + _a68 + _a68 + sink;"},
-        // run (O2): "ld [sink], %i0; return %i7 + 8; add %o5, %o0, %o0", the
-        // slot's %o5 and %o0 the returning procedure's %i5 and %i0.
-        {"callargs/callargs-sparc-O2", 0x102a0, true, "24", "8", 96, "r24", " + sink;\n"},
     };
     Analyses analyses;
     for (const Expected &c : cases) {

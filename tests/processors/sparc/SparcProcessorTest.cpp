@@ -141,9 +141,25 @@ TEST(SparcProcessor, PropertiesRegistersAndConventions)
     EXPECT_EQ(cpu.GetPCRegister(), 32);
     EXPECT_EQ(cpu.GetSPRegister(), 14);
     EXPECT_EQ(cpu.GetFPRegister(), 30);
+    // A call's result: the caller's %o0; a procedure that opened a window
+    // names it %i0, a register of the caller's window it cannot name none.
     Location ret;
     ret.kind = kLocConstant;
-    EXPECT_FALSE(cpu.GetReturnLocation(ret));
+    ASSERT_TRUE(cpu.GetReturnLocation(ret));
+    EXPECT_EQ(ret.kind, static_cast<uint32_t>(kLocRegister));
+    EXPECT_EQ(ret.reg, 8);
+    EXPECT_EQ(ret.size, 4);
+    EXPECT_EQ(cpu.CalleeRegister(8), 24);
+    EXPECT_EQ(cpu.CalleeRegister(14), 30);
+    EXPECT_EQ(cpu.CalleeRegister(1), 1);
+    EXPECT_EQ(cpu.CalleeRegister(35), 35);
+    EXPECT_EQ(cpu.CalleeRegister(16), -1);
+    EXPECT_EQ(cpu.CalleeRegister(24), -1);
+    // The two mappings are inverse (but for %sp: the callee's %fp is its
+    // own, the caller's %sp coming back by the restore).
+    for (int r = 0; r < 32; ++r)
+        if (r != 14 && cpu.CalleeRegister(r) >= 0)
+            EXPECT_EQ(cpu.CallerRegister(cpu.CalleeRegister(r)), r) << r;
 
     ASSERT_EQ(cpu.GetRegisterCount(), 67);
     ASSERT_TRUE(cpu.InitRegisters(cpu.registers));
