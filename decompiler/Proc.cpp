@@ -216,7 +216,7 @@ void Proc::GetOwnOutputRegs(BitSet &set) const
     // A result no caller reads is none: the register and its parts go.
     Processor *cpu = file ? file->processor : nullptr;
     Location result;
-    if (resultUnread && outputRegs && cpu && cpu->GetReturnLocation(result) && result.kind == kLocRegister) {
+    if (resultUnread && outputRegs && cpu && OwnReturnLocation(result) && result.kind == kLocRegister) {
         const int root = cpu->GetRootRegister(result.reg);
         for (uint32_t r = 0; r < set.nbits; ++r)
             if (static_cast<int>(r) == result.reg || (root >= 0 && cpu->GetRootRegister(static_cast<int>(r)) == root))

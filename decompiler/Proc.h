@@ -112,6 +112,11 @@ public:
     void GetOwnOutputRegs(BitSet &set) const;
     // Whether register `reg` is among those.
     bool IsOwnOutput(int reg) const;
+    // Where the procedure's own code leaves an integer result: the
+    // processor's result location, named as this procedure's window names
+    // it (SPARC's %i0 after a save, where its callers read %o0); false
+    // where the processor names none or the window cannot name it.
+    bool OwnReturnLocation(Location &out) const;
     // Notes in resultsRead the procedures whose result a call reads: with
     // `liveSets`, the statements of a call with the result register in
     // their live-out set (the data flow of the inference holds them);
@@ -583,6 +588,11 @@ public:
     void SelectsFromBranches();
     // The prologue and epilogue recognisers of RemoveFrameReferences.
     bool RemoveFramePointerSetup();
+    // The frame of a procedure that opens a register window: the entry's
+    // "fp = sp; sp = sp - N" (SPARC's save) and each exit's "sp = fp"
+    // before its return (the restore) go, and the frame is N bytes; true
+    // when it went (every exit restores).
+    bool RemoveWindowFrame();
     // The frame pointer set past the registers the entry pushed and the
     // stack set back from it before the pops (ARM's "push {fp, lr}; add
     // fp, sp, #4" ... "sub sp, fp, #4; pop {fp, pc}"); true when it went.

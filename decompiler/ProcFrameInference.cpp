@@ -447,7 +447,10 @@ bool Proc::InferCallingConvention()
         localStackSize = 0;
         variadic = false;
 
-        const bool framePointer = frame != 0;
+        // A procedure that opens a register window has its frame pointer
+        // at the stack pointer it came in with (SPARC's save: fp = sp, no
+        // push before), offset 0.
+        const bool framePointer = frame != 0 || (opensWindow && onFrame != 0);
         if (framePointer || (onFrame == 0 && onStack != 0)) {
             if (!framePointer)
                 flags |= kProcFrameless;

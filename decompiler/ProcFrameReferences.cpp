@@ -1198,7 +1198,7 @@ void Proc::RemoveFrameReferences()
 
     // 5. The prologue and epilogue.
     keepsFrame = false;
-    if (!RemoveFramePointerSetup())
+    if (!RemoveWindowFrame() && !RemoveFramePointerSetup())
         RemoveStackAllocation();
     RewriteFrameCopies();
     RemoveStoredSaves();
@@ -1628,6 +1628,48 @@ bool Proc::RemovePushedFrame()
         localStackSize = n;
         entry->statements.RemoveAt(firstAt);
     }
+    return true;
+}
+
+bool Proc::RemoveWindowFrame()
+{
+    BasicBlock *entry = opensWindow ? EntryStatementsBlock(*this) : nullptr;
+    if (!entry)
+        return false;
+    // The window opens: "fp = sp" (the caller's stack pointer is the new
+    // window's frame pointer), then the frame below it.
+    int setAt = 0;
+    const ExprNode *set = RootOf(FirstPastRegisterWork(entry, setAt, false));
+    if (!set || set->kind != kExprAssign || set->left == set || set->right == set ||
+        !ExprNode::IsFrameRegister(set->left) || !ExprNode::IsStackPointer(set->right))
+        return false;
+    int allocAt = 0;
+    int32_t n = 0;
+    Statement *allocation = NextReal(entry, setAt, allocAt);
+    int64_t c = 0;
+    bool added = false;
+    if (!IsStackAllocation(allocation, n) ||
+        !RegisterArithmetic(RootOf(allocation)->right, ExprNode::IsStackPointer, c, added))
+        return false;
+    // Each return comes right after the window's restore, "sp = fp".
+    const std::vector<BasicBlock *> exits = ExitBlocks(blocks);
+    std::vector<int> restores;
+    for (BasicBlock *exit : exits) {
+        int at = 0;
+        const ExprNode *restore = RootOf(BeforeReturn(exit, at));
+        if (!restore || restore->kind != kExprAssign || restore->left == restore ||
+            !ExprNode::IsStackPointer(restore->left) || !IsRegisterCopy(restore->right, ExprNode::IsFrameRegister))
+            return false;
+        restores.push_back(at);
+    }
+    // The exits first: the entry may be an exit too, its restore after
+    // the opening.
+    for (size_t i = 0; i < exits.size(); ++i)
+        exits[i]->statements.RemoveAt(restores[i]);
+    entry->statements.RemoveAt(allocAt);
+    entry->statements.RemoveAt(setAt);
+    localStackSize = n;
+    keepsFrame = true;
     return true;
 }
 

@@ -1017,6 +1017,12 @@ void Proc::AssignCallResults()
     // The result register or the register containing it (x86_64's rax
     // for eax) left as an output.
     const int resultRoot = named ? processor->GetRootRegister(reg) : -1;
+    // The procedure's own result register (SPARC's %i0 after a save, where
+    // its calls leave theirs in %o0).
+    Location own;
+    const bool ownNamed = named && OwnReturnLocation(own) && own.kind == kLocRegister && own.reg < count;
+    const uint16_t ownReg = ownNamed ? own.reg : 0;
+    const int ownRoot = ownNamed ? processor->GetRootRegister(ownReg) : -1;
     auto leavesResult = [&](const BitSet &set) {
         return named && (set.Test(reg) ||
                          (resultRoot >= 0 && resultRoot < count && set.Test(static_cast<uint32_t>(resultRoot))));
@@ -1036,8 +1042,10 @@ void Proc::AssignCallResults()
         if (root->kind == kExprReturn) {
             if (!root->left) {
                 GetOwnOutputRegs(outputs);
-                if (leavesResult(outputs))
-                    root->left = NewRegisterNode(reg);
+                const bool leavesOwn = ownNamed && (outputs.Test(ownReg) || (ownRoot >= 0 && ownRoot < count &&
+                                                                          outputs.Test(static_cast<uint32_t>(ownRoot))));
+                if (leavesOwn)
+                    root->left = NewRegisterNode(ownReg);
                 else if (leavesFloat(outputs))
                     root->left = NewRegisterNode(static_cast<uint16_t>(floatRoot));
             }

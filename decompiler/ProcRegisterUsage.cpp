@@ -394,6 +394,12 @@ void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc,
     const int resultRoot = cpu.GetReturnLocation(returned) && returned.kind == kLocRegister
                                ? cpu.GetRootRegister(returned.reg)
                                : -1;
+    // A call's result passes on as this procedure's own only where both
+    // name the same register (not through a window: a call leaves %o0, a
+    // procedure that opened a window returns %i0).
+    Location own;
+    const bool passesOn = proc.OwnReturnLocation(own) && own.kind == kLocRegister &&
+                          cpu.GetRootRegister(own.reg) == resultRoot;
     // Found once per callee.
     std::unordered_map<const Symbol *, bool> leaves;
     auto leavesResult = [&](const ExprNode *call) {
@@ -444,7 +450,7 @@ void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc,
                 }
                 return ExprNode::IsPlaceNode(node) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
             });
-            if (calls && result)
+            if (calls && result && passesOn)
                 setLast(resultRoot, 1);
             for (int r : assigned) {
                 written[static_cast<size_t>(r)] = 1;
@@ -620,7 +626,7 @@ void Proc::ComputeRegisterUsage()
     const std::unordered_map<int64_t, const ExprNode *> once = SingleTempValues(blocks);
     int resultRoot = -1;
     Location resultLocation;
-    if (cpu && cpu->GetReturnLocation(resultLocation) && resultLocation.kind == kLocRegister)
+    if (cpu && OwnReturnLocation(resultLocation) && resultLocation.kind == kLocRegister)
         resultRoot = cpu->GetRootRegister(resultLocation.reg);
     // The floating-point result register.
     const int floatRoot = cpu ? FloatResultRoot(*cpu) : -1;
@@ -771,7 +777,7 @@ void Proc::ComputeRegisterUsage()
     // in a block an assignment, not a call) leaves a value there, also
     // when the procedure reads it after the write.
     Location returned;
-    if (cpu && cpu->GetReturnLocation(returned) && returned.kind == kLocRegister) {
+    if (cpu && OwnReturnLocation(returned) && returned.kind == kLocRegister) {
         const int r = cpu->GetRootRegister(returned.reg);
         if (r >= 0 && r < n && static_cast<size_t>(r) < assignedLast.size() && assignedLast[static_cast<size_t>(r)] &&
             !savedRegs->Test(static_cast<uint32_t>(r)))
@@ -815,7 +821,7 @@ void Proc::ComputeRegisterUsage()
             changedRegs->UnionWith(mayChange);
         }
         Location result;
-        if (cpu->GetReturnLocation(result) && result.kind == kLocRegister && result.reg < n) {
+        if (OwnReturnLocation(result) && result.kind == kLocRegister && result.reg < n) {
             const int root = cpu->GetRootRegister(result.reg);
             changedRegs->Set(static_cast<uint32_t>(root >= 0 && root < n ? root : result.reg));
             outputRegs->Set(static_cast<uint32_t>(root >= 0 && root < n ? root : result.reg));
@@ -840,7 +846,7 @@ void Proc::ComputeRegisterUsage()
                 outputRegs->Reset(static_cast<uint32_t>(r));
     } else if (function && function->returnType && function->returnType->kind != kTypeVoid && cpu) {
         Location result;
-        if (cpu->GetReturnLocation(result) && result.kind == kLocRegister)
+        if (OwnReturnLocation(result) && result.kind == kLocRegister)
             outputRegs->Set(result.reg);
     } else if (floatLeft && !jumpsOut && !(function && function->returnDeclared) && resultRoot < n) {
         // (Where the processor names no integer result register, the
@@ -853,7 +859,7 @@ void Proc::ComputeRegisterUsage()
         // Declared to return nothing: what the result register holds at
         // the end is left over from the work, not a result.
         Location result;
-        if (cpu->GetReturnLocation(result) && result.kind == kLocRegister && result.reg < n) {
+        if (OwnReturnLocation(result) && result.kind == kLocRegister && result.reg < n) {
             const int root = cpu->GetRootRegister(result.reg);
             for (int r = 0; r < n; ++r)
                 if (r == result.reg || (root >= 0 && cpu->GetRootRegister(r) == root))
@@ -889,9 +895,13 @@ void Proc::AddInputRegisterParameters()
     // call passes them as the callee takes them), then the others.
     std::vector<int> order;
     if (CallingConvention *cc = convention ? convention : cpu->GetDefaultCallingConvention(file)) {
-        for (int r : ArgumentRegisters(*cpu, *cc))
-            if (r >= 0 && r < n)
-                order.push_back(r);
+        // A procedure that opened a register window takes them in its own
+        // names (SPARC's %iN for its callers' %oN).
+        for (int r : ArgumentRegisters(*cpu, *cc)) {
+            const int own = r >= 0 && opensWindow ? cpu->CalleeRegister(r) : r;
+            if (own >= 0 && own < n)
+                order.push_back(own);
+        }
     }
     for (int r = 0; r < n; ++r)
         if (std::find(order.begin(), order.end(), r) == order.end())

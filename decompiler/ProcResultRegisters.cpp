@@ -255,7 +255,9 @@ void Proc::ResolveResultRegisters()
     Processor *cpu = file ? file->processor : nullptr;
     if (!(resultCandidates & kResultInFloat) || !outputRegs || !cpu)
         return;
-    const int intRoot = IntegerResultRoot(*cpu);
+    // The integer candidate as this procedure's own code names it.
+    Location own;
+    const int intRoot = OwnReturnLocation(own) && own.kind == kLocRegister ? cpu->GetRootRegister(own.reg) : -1;
     const int floatRoot = FloatResultRoot(*cpu);
     // (A processor that names no integer result register has the
     // floating-point one as the only candidate.)

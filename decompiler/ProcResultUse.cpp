@@ -45,6 +45,20 @@ bool DeclaresResult(const Proc &proc)
 
 } // namespace
 
+bool Proc::OwnReturnLocation(Location &out) const
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    if (!cpu || !cpu->GetReturnLocation(out))
+        return false;
+    if (!opensWindow || out.kind != kLocRegister)
+        return true;
+    const int own = cpu->CalleeRegister(out.reg);
+    if (own < 0)
+        return false;
+    out.reg = static_cast<uint16_t>(own);
+    return true;
+}
+
 bool Proc::IsOwnOutput(int reg) const
 {
     if (reg < 0)

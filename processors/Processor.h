@@ -139,6 +139,11 @@ public:
     // the caller cannot see (its locals and outs). The base has no
     // windows: the register itself.
     virtual int CallerRegister(int reg) const { return reg; }
+    // The inverse: the register a procedure that opened a register window
+    // names for its caller's register `reg` (SPARC's %oN is the callee's
+    // %iN, the globals stay); -1 for a register of the caller's window the
+    // callee cannot name. The base: the register itself.
+    virtual int CalleeRegister(int reg) const { return reg; }
     // The register that holds a procedure's own address when it starts,
     // by the calling rules of position-independent code (MIPS t9), or -1.
     virtual int EntryAddressRegister() const { return -1; }

@@ -7,7 +7,13 @@
 // instruction where it takes effect, in front of the transfer:
 //   call T; X            X; call T
 //   jmpl A + B, rd; X    t = A + B; X; call t (rd not %g0) / goto t (rd %g0)
-//   jmpl %i7 + 8, %g0; X X; return (also %o7 and + 12; rett likewise)
+//   jmpl %i7 + 8, %g0; X X; return (also %o7 and + 12)
+//   return %i7 + 8; X    X'; sp = fp; return (V9's return, which the
+//                        decoder names by V8's rett: the window is restored
+//                        before the slot runs, so X names the caller's
+//                        registers: X' is X with %oN as the procedure's
+//                        %iN and %sp as its %fp; a slot that names the
+//                        caller's locals or ins stays assembly)
 //   ba T; X              X; goto T
 //   ba,a T               goto T; 4 bytes: the slot is never executed, so
 //                        the word after it is an instruction of its own
@@ -37,9 +43,11 @@
 // is not translated, nor one outside a slot that writes a register.
 #include "processors/sparc/SparcProcessor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ircore/ExprNodeKind.h"
 #include "ircore/InsnCode.h"
@@ -79,18 +87,6 @@ bool ReadHi(const char *text, int64_t &value)
         return false;
     value = operand.base.value;
     return true;
-}
-
-// The register of the callee's window that names the caller's register
-// `callerReg` after a restore: %oN is %iN, %gN stays; -1 for the caller's
-// locals and ins, which the callee cannot name.
-int CalleeRegister(int callerReg)
-{
-    if (callerReg >= 0 && callerReg < 8)
-        return callerReg;
-    if (callerReg >= 8 && callerReg < 16)
-        return callerReg + 16;
-    return -1;
 }
 
 // Does the code write the condition flags?
@@ -172,7 +168,14 @@ void Sparc::SetName(const char *) {}
 
 void Sparc::GetReturnInsn(uint8_t *) {}
 
-bool Sparc::GetReturnLocation(Location &) { return false; }
+bool Sparc::GetReturnLocation(Location &out)
+{
+    out = Location();
+    out.kind = kLocRegister;
+    out.reg = 8; // %o0
+    out.size = 4;
+    return true;
+}
 
 int Sparc::Disassemble(const uint8_t *bytes, Address &address, char *text, int textSize)
 {
@@ -352,6 +355,35 @@ bool Sparc::SlotOrPlaceholder(InsnCode &code, const SparcInsn &insn)
     return EmitPlaceholder(code, insn.address + 4);
 }
 
+bool Sparc::WindowReturnSlot(InsnCode &code, const SparcInsn &insn)
+{
+    InsnCode slot;
+    slot.address = Address((insn.address + 4) & 0xFFFFFFFFu);
+    if (!TranslateDelaySlot(slot, insn))
+        return EmitPlaceholder(code, insn.address + 4);
+    // Each register as the returning procedure names it, each location
+    // once (a location the slot's code shares is renamed once).
+    std::vector<Location *> renamed;
+    for (int i = 0; i < slot.Count(); ++i) {
+        MicroInstruction *m = slot.items[i];
+        for (Location *loc : {m->a, m->b, m->c}) {
+            if (!loc || (loc->kind != kLocRegister && loc->kind != kLocRegOffset))
+                continue;
+            if (std::find(renamed.begin(), renamed.end(), loc) != renamed.end())
+                continue;
+            const int own = CalleeRegister(loc->reg);
+            if (own < 0)
+                return EmitPlaceholder(code, insn.address + 4);
+            loc->reg = static_cast<uint16_t>(own);
+            renamed.push_back(loc);
+        }
+    }
+    for (int i = 0; i < slot.Count(); ++i)
+        if (!code.Append(slot.items[i]))
+            return false;
+    return true;
+}
+
 bool Sparc::AnnulledSlot(InsnCode &code, const SparcInsn &insn, uint8_t kind)
 {
     InsnCode slot;
@@ -423,8 +455,15 @@ bool Sparc::TranslateTransfer(InsnCode &code, const SparcInsn &insn)
         return Emit(code, kExprCall, 0, 0, 1, NewConstLoc(static_cast<int64_t>(target), kOperandSize));
     }
     // jmpl to the return address, and rett.
-    if (insn.flags & kSparcFlagReturn)
+    if (insn.flags & kSparcFlagReturn) {
+        // op3 0x39: V8's rett, V9's return; only the latter is in user code.
+        if (Is(m, "rett") || Is(m, "return"))
+            return WindowReturnSlot(code, insn) &&
+                   Emit(code, kExprAssign, kOperandSize, 0, 2, NewRegisterLoc(kSparcSPRegister),
+                        NewRegisterLoc(kSparcFPRegister)) &&
+                   Emit(code, kExprReturn, 0, 0, 0, nullptr);
         return SlotOrPlaceholder(code, insn) && Emit(code, kExprReturn, 0, 0, 0, nullptr);
+    }
     if (Is(m, "jmpl")) {
         // The destination is computed before the slot runs.
         Location *to = ParseOperand(code, insn.Operand(0), kOperandSize);
@@ -837,6 +876,19 @@ int Sparc::CallerRegister(int reg) const
         return -1;
     if (reg >= 24 && reg < 32)
         return reg - 16;
+    return reg;
+}
+
+int Sparc::CalleeRegister(int reg) const
+{
+    // After a restore the callee names the caller's %oN as its %iN (the
+    // caller's %sp its %fp); the globals and the registers outside the
+    // windows stay; the caller's locals and ins have no name in the
+    // callee's window.
+    if (reg >= 8 && reg < 16)
+        return reg + 16;
+    if (reg >= 16 && reg < 32)
+        return -1;
     return reg;
 }
 

@@ -32,7 +32,8 @@ public:
     int GetMinInsnLength() override { return 4; }
     // A transfer and its delay slot are read together.
     int GetMaxInsnLength() override { return 8; }
-    // No known return location: false, `out` untouched.
+    // A call's result: the caller's %o0 (a callee that opened a window
+    // left it in its %i0, a leaf in %o0); true.
     bool GetReturnLocation(Location &out) override;
     // The big-endian word at `bytes` decoded at the address taken as 32
     // bits, cut at textSize; 4. "?" when there are no bytes.
@@ -43,6 +44,7 @@ public:
     int GetSPRegister() override { return kSparcSPRegister; }
     int GetFPRegister() override { return kSparcFPRegister; }
     int CallerRegister(int reg) const override;
+    int CalleeRegister(int reg) const override;
     // DWARF numbers %g0-%g7, %o0-%o7, %l0-%l7, %i0-%i7 as this processor does (0-31); the
     // floating-point and special numbers above have no register here.
     int MapDwarfRegister(uint64_t number) override { return number < 32 ? (int)number : -1; }
@@ -115,6 +117,11 @@ private:
     // The delay slot's code, or its placeholder when it has none; false
     // only when a pool record is missing.
     bool SlotOrPlaceholder(InsnCode &code, const SparcInsn &insn);
+    // The slot of V9's return, which runs in the caller's window once the
+    // window is restored: its code with each register renamed as the
+    // returning procedure names it, or its placeholder; false only when a
+    // pool record is missing.
+    bool WindowReturnSlot(InsnCode &code, const SparcInsn &insn);
     // The slot of an annulled conditional branch with comparison `kind`: its
     // writes of registers and memory as selects on that condition, or its
     // placeholder; false only when a pool record is missing.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -537,6 +538,86 @@ TEST(FrameInference, Win64VariadicAndArgumentPositions)
         EXPECT_EQ(proc->variadicRegisters != 0, c.variadic);
         if (c.params)
             EXPECT_EQ(Names(proc->params), c.params);
+    }
+}
+
+Proc *At(BinaryFile &file, uint64_t entry)
+{
+    if (ProcList *procs = file.symbols.Procs())
+        for (Proc *proc : procs->items)
+            if (proc && proc->Entry().Value() == entry)
+                return proc;
+    return nullptr;
+}
+
+// The level-9 text of the procedure, its links reduced to their names;
+// its frame's size in `frame`.
+std::string Decompiled(BinaryFile &file, Proc &proc, int32_t &frame)
+{
+    ScopedMainFile services(&file);
+    proc.Decompile(&file, 9);
+    frame = proc.localStackSize;
+    String text;
+    proc.Print(text);
+    proc.FreeAnalysis();
+    static const std::regex link("@zav [^@]*@([^@]*)@");
+    return std::regex_replace(std::string(text.Text() ? text.Text() : ""), link, "$1");
+}
+
+// Results through SPARC's register windows: a call leaves its result in
+// the caller's %o0; a procedure that opened a window (save) leaves its own
+// in its %i0, which its callers read as their %o0, a leaf in %o0 itself.
+// The window's opening and restore are no statements: the frame of "save
+// %sp, -N, %sp" is N bytes.
+TEST(FrameInference, ResultsThroughRegisterWindows)
+{
+    struct Expected {
+        const char *fixture;
+        uint64_t entry;
+        bool opens;
+        const char *own;      // outputs in the procedure's own names
+        const char *caller;   // outputs as its callers name them
+        int32_t frame;        // localStackSize after decompiling
+        const char *params;   // first parameters, in order
+        const char *shown;    // in the decompiled text
+    };
+    const Expected cases[] = {
+        // apply: "ret; restore" after "add %i5, %o0, %i0".
+        {"sparc/basic", 0x10320, true, "24", "8", 96, "r24 r25", "return _t4 + _t6;"},
+        // main: "ret; restore" with %i0 set on both paths; the call of
+        // apply leaves its result in %o0.
+        {"sparc/basic", 0x10094, true, "24", "8", 112, "", "= L00010320(0x10180, "},
+        // sum: a leaf returning in %o0 ("retl; mov %g2, %o0").
+        {"sparc/basic", 0x10190, false, "8", "8", 0, "r9", "return __r2;"},
+        // wide_ops: its arguments in %i0-%i3, first in the convention's
+        // order (%g2, which an untranslated addx leaves unwritten, after).
+        {"sparc/basic", 0x102a0, true, "", "", 96, "r24 r25 r26 r27", nullptr},
+    };
+    Analyses analyses;
+    for (const Expected &c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " " + std::to_string(c.entry));
+        Analysis &analysis = analyses.Of(c.fixture);
+        ASSERT_TRUE(analysis.file);
+        Proc *proc = At(*analysis.file, c.entry);
+        ASSERT_NE(proc, nullptr);
+        EXPECT_EQ(proc->opensWindow != 0, c.opens);
+        BitSet seen(80);
+        proc->GetOwnOutputRegs(seen);
+        EXPECT_EQ(Registers(&seen), c.own);
+        proc->GetOutputRegs(seen);
+        EXPECT_EQ(Registers(&seen), c.caller);
+        std::string params = Names(proc->params);
+        params = params.substr(0, std::string(c.params).size());
+        EXPECT_EQ(params, c.params);
+        int32_t frame = -1;
+        const std::string text = Decompiled(*analysis.file, *proc, frame);
+        EXPECT_EQ(frame, c.frame);
+        // Neither the window's opening (fp = sp; sp = sp - N) nor its
+        // restore (sp = fp) is left.
+        EXPECT_EQ(text.find("__i6 = __o6"), std::string::npos) << text;
+        EXPECT_EQ(text.find("__o6 = __i6"), std::string::npos) << text;
+        if (c.shown)
+            EXPECT_NE(text.find(c.shown), std::string::npos) << text;
     }
 }
 

@@ -141,9 +141,25 @@ TEST(SparcProcessor, PropertiesRegistersAndConventions)
     EXPECT_EQ(cpu.GetPCRegister(), 32);
     EXPECT_EQ(cpu.GetSPRegister(), 14);
     EXPECT_EQ(cpu.GetFPRegister(), 30);
+    // A call's result: the caller's %o0; a procedure that opened a window
+    // names it %i0, a register of the caller's window it cannot name none.
     Location ret;
     ret.kind = kLocConstant;
-    EXPECT_FALSE(cpu.GetReturnLocation(ret));
+    ASSERT_TRUE(cpu.GetReturnLocation(ret));
+    EXPECT_EQ(ret.kind, static_cast<uint32_t>(kLocRegister));
+    EXPECT_EQ(ret.reg, 8);
+    EXPECT_EQ(ret.size, 4);
+    EXPECT_EQ(cpu.CalleeRegister(8), 24);
+    EXPECT_EQ(cpu.CalleeRegister(14), 30);
+    EXPECT_EQ(cpu.CalleeRegister(1), 1);
+    EXPECT_EQ(cpu.CalleeRegister(35), 35);
+    EXPECT_EQ(cpu.CalleeRegister(16), -1);
+    EXPECT_EQ(cpu.CalleeRegister(24), -1);
+    // The two mappings are inverse (but for %sp: the callee's %fp is its
+    // own, the caller's %sp coming back by the restore).
+    for (int r = 0; r < 32; ++r)
+        if (r != 14 && cpu.CalleeRegister(r) >= 0)
+            EXPECT_EQ(cpu.CallerRegister(cpu.CalleeRegister(r)), r) << r;
 
     ASSERT_EQ(cpu.GetRegisterCount(), 67);
     ASSERT_TRUE(cpu.InitRegisters(cpu.registers));
@@ -340,7 +356,8 @@ const CodeCase kCodeCases[] = {
     {0x91020009, "taddcc %o0, %o1, %o0", "untranslated"},
     {0x0C800002, "bneg 0x00010008", "untranslated"},
     {0x80480000, "invalid op3 (0x09)", "untranslated"},
-    {0x81CC4000, "rett [%l1 + %g0]", "mov/0 0,0; ret/0"},  // returns from a trap
+    // V9's return (V8's rett opcode): the window restore, then the return
+    {0x81CC4000, "rett [%l1 + %g0]", "mov/0 0,0; mov/32 o6,i6; ret/0"},
     {0x00000000, "!UNIMP", "untranslated"},
 };
 
@@ -434,8 +451,15 @@ const PairCase kPairCases[] = {
     {0x10800004, 0x91020009, "ba; taddcc", "asm/4 @0x10004:4; goto/0 0x10010"},
     {0x81C7E008, 0xA1E80000, "jmpl %i7 + 8, %g0; restore %g0, %g0, %l0",
      "asm/4 @0x10004:4; ret/0"},
-    // rett returns from a trap
-    {0x81CC4000, 0x01000000, "rett [%l1 + %g0]; nop", "mov/0 0,0; ret/0"},
+    // V9's return (the decoder's rett) restores the window before its slot
+    // runs: the slot names the caller's registers, %oN the returning
+    // procedure's %iN and %sp its %fp; a slot naming the caller's locals
+    // or ins stays assembly
+    {0x81CC4000, 0x01000000, "rett [%l1 + %g0]; nop", "mov/0 0,0; mov/32 o6,i6; ret/0"},
+    {0x81CFE008, 0x90034008, "return %i7 + 8; add %o5, %o0, %o0", "add/32 i0,i5,i0; mov/32 o6,i6; ret/0"},
+    {0x81CFE008, 0xD003A044, "return %i7 + 8; ld [%sp + 68], %o0",
+     "add/4 t1:4,i6,0x44; mov/32 i0,[t1]; mov/32 o6,i6; ret/0"},
+    {0x81CFE008, 0x90100010, "return %i7 + 8; mov %l0, %o0", "asm/4 @0x10004:4; mov/32 o6,i6; ret/0"},
     // V9: the predicted branches are the same branches; a branch on a
     // register compares it with 0, read before a slot that writes it
     {0x10680000, 0x01000000, "ba %xcc, 0x00010000 (to itself)", "mov/0 0,0; goto/0 0x10000"},
