@@ -9,12 +9,15 @@
 //   x = v, x reg/tmp x's definition and those reading x are forgotten;
 //                    (full mode) v of constants alone is folded first;
 //                    v becomes x's definition unless v reads x or has
-//                    effects (call, increment, assignment, push, pop)
+//                    effects (call, increment, assignment, push, pop,
+//                    an intrinsic with an effect)
 //   store *p = v     definitions loading memory are forgotten
 //   call             see DataFlowCalls.cpp: the callee's changed and
 //                    result registers (every register for a callee not
 //                    known) and every load are forgotten
 //   push, pop        the stack pointer is written (pop also its operand)
+//   intrinsic with   definitions loading memory are forgotten (and those
+//     an effect      reading the machine's state, which go with them)
 //   asm              every definition is forgotten
 // Substitution of a read of x whose definition is v (x exactly the
 // register the definition wrote, or the whole register of a part whose
@@ -38,6 +41,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "ircore/BitSet.h"
+#include "ircore/Intrinsic.h"
 #include "decompiler/dataflow/DataFlow.h"
 #include "decompiler/dataflow/ZeroExtension.h"
 #include "ir/ExprNode.h"
@@ -99,6 +103,9 @@ bool ReadsBeforeItsEffect(const ExprNode *tree)
             case kExprAssembly:
                 before = false;
                 break;
+            case kExprIntrinsic:
+                before = !IntrinsicHasEffect(n->payload.value);
+                break;
             default:
                 break;
             }
@@ -106,6 +113,43 @@ bool ReadsBeforeItsEffect(const ExprNode *tree)
         return !before || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
     });
     return before;
+}
+
+// Whether the tree has an effect its reads need not all come before: any
+// below the root but the call or intrinsic the root assigns (whose
+// operands are read first).
+bool EffectBeforeReads(const ExprNode *tree)
+{
+    if (!tree)
+        return false;
+    const ExprNode *last = tree->kind == kExprAssign && tree->right != tree ? tree->right : nullptr;
+    if (last && last->kind != kExprCall && last->kind != kExprIntrinsic)
+        last = nullptr;
+    bool effect = false;
+    ExprNode::VisitPreOrder(tree, [&](const ExprNode *n) {
+        if (n != tree && n != last) {
+            switch (n->kind) {
+            case kExprCall:
+            case kExprAssign:
+            case kExprPreInc:
+            case kExprPreDec:
+            case kExprPostInc:
+            case kExprPostDec:
+            case kExprPush:
+            case kExprPop:
+            case kExprAssembly:
+                effect = true;
+                break;
+            case kExprIntrinsic:
+                effect = IntrinsicHasEffect(n->payload.value);
+                break;
+            default:
+                break;
+            }
+        }
+        return effect || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
+    return effect;
 }
 
 // Arithmetic on constants alone (no place, no load), bounded in depth:
@@ -265,6 +309,14 @@ void DataFlow::DescribeValue(const ExprNode *value, NodeDef &def, bool &effects)
             if (n->payload.symbol && n->payload.symbol->kind == kSymVariable)
                 def.readsMemory = true;
             break;
+        case kExprIntrinsic:
+            // The machine's state goes with memory: what writes either
+            // forgets the value read.
+            if (IntrinsicReadsMachineState(n->payload.value))
+                def.readsMemory = true;
+            if (IntrinsicHasEffect(n->payload.value))
+                effects = true;
+            break;
         default:
             break;
         }
@@ -420,6 +472,11 @@ ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int dept
     ExprNode *value = def->value;
     if (!value)
         return node;
+    // A load goes nowhere an effect of the reader may come first.
+    if (effectBeforeReads_ && def->readsMemory) {
+        KillDef(index);
+        return node;
+    }
     // A further read of a value this statement already took: a copy.
     const bool again = std::find(heldReads_.begin(), heldReads_.end(), index) != heldReads_.end();
     if (again)
@@ -542,6 +599,8 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement)
     std::vector<int> heldBefore;
     heldBefore.swap(heldReads_);
     holdPlainReads_ = ReadsBeforeItsEffect(tree);
+    const bool effectBefore = effectBeforeReads_;
+    effectBeforeReads_ = EffectBeforeReads(tree);
     while (!stack.empty()) {
         Frame frame = stack.back();
         stack.pop_back();
@@ -586,6 +645,7 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement)
         KillDef(index);
     heldReads_.swap(heldBefore);
     holdPlainReads_ = holdBefore;
+    effectBeforeReads_ = effectBefore;
     // The zero extensions made here where the reader sees only the low
     // bytes are not needed.
     if (extensions_ != extensionsBefore)
@@ -634,6 +694,12 @@ void DataFlow::KillEffects(ExprNode *root, bool rootIsRecorded)
             KillWrite(sp);
             if (n->left)
                 killTarget(n->left);
+            break;
+        case kExprIntrinsic:
+            // A port write, a system call or the like may change memory
+            // and what the machine reads back.
+            if (IntrinsicHasEffect(n->payload.value))
+                KillDefsReadingMemory();
             break;
         default:
             break;
