@@ -19,6 +19,9 @@
 //   intrinsic with   definitions loading memory are forgotten (and those
 //     an effect      reading the machine's state, which go with them)
 //   asm              every definition is forgotten
+//   __syscall(N, ..) of a constant N the system interface lists: the
+//                    arguments past those N takes go (the registers are
+//                    not read)
 // Substitution of a read of x whose definition is v (x exactly the
 // register the definition wrote, or the whole register of a part whose
 // write clears the rest: rsi after esi; such a part and the temporaries
@@ -237,6 +240,57 @@ private:
     size_t count_ = 0;
     std::unordered_map<const ExprNode *, int> map_;
 };
+
+// The arguments a Linux system call of a known number takes, by the
+// interface's pointer width (8: x86-64, 4: i386); -1 for a number not listed, whose
+// call keeps every argument register.
+int SystemCallArgumentCount(int width, int64_t number)
+{
+    struct Row {
+        int64_t number;
+        int count;
+    };
+    static const Row k64[] = {{0, 3}, {1, 3}, {2, 3}, {3, 1}, {9, 6}, {11, 2}, {12, 1}, {39, 0},
+                              {60, 1}, {62, 2}, {231, 1}, {257, 4}};
+    static const Row k32[] = {{1, 1}, {3, 3}, {4, 3}, {5, 3}, {6, 1}, {20, 0}, {37, 2}, {45, 1},
+                              {91, 2}, {192, 6}, {252, 1}, {295, 4}};
+    const Row *rows = width == 8 ? k64 : k32;
+    const size_t n = width == 8 ? sizeof k64 / sizeof k64[0] : sizeof k32 / sizeof k32[0];
+    for (size_t i = 0; i < n; ++i)
+        if (rows[i].number == number)
+            return rows[i].count;
+    return -1;
+}
+
+// A system call whose number has become a constant keeps the arguments
+// that number takes: the registers past them are not read.
+//   __syscall(N, a0, a1, ... a5)  =>  __syscall(N, a0, ... a(k-1))
+void TrimSystemCallArguments(ExprNode *call)
+{
+    if (!call || call->kind != kExprIntrinsic || call->payload.value != kIntrinsicSyscall ||
+        !ExprNode::IsConstant(call->left))
+        return;
+    // The links of the chain are pointer-wide: they tell the interface.
+    const ExprNode *first = call->right;
+    if (!first || first == call || first->kind != kExprIntrinsic || first->payload.value != kIntrinsicArguments)
+        return;
+    const int count = SystemCallArgumentCount(first->size, ExprNode::ConstantValue(call->left));
+    if (count < 0)
+        return;
+    ExprNode **slot = &call->right;
+    for (int i = 0; i < count && *slot; ++i) {
+        ExprNode *link = *slot;
+        if (link->kind != kExprIntrinsic || link->payload.value != kIntrinsicArguments || link->right == link)
+            return; // the last argument, or no chain of ours
+        if (i + 1 == count) {
+            *slot = link->left;
+            return;
+        }
+        slot = &link->right;
+    }
+    if (count == 0)
+        call->right = nullptr;
+}
 
 } // namespace
 
@@ -757,6 +811,7 @@ void DataFlow::PropagateBlock(BasicBlock *block)
             s->expr->root = PropagateStatement(root, s, block, i, false);
         } else {
             s->expr->root = SubstituteUses(root, s);
+            TrimSystemCallArguments(s->expr->root);
         }
         KillEffects(s->expr->root, false);
         handledCall_ = nullptr;
