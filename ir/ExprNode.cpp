@@ -13,6 +13,7 @@
 #include "binfile/SymbolTable.h"
 #include "binfile/Type.h"
 #include "binfile/Function.h"
+#include "ircore/Intrinsic.h"
 #include "ircore/Location.h"
 #include "ir/ExprNodeRewrite.h"
 #include "ir/NodeSet.h"
@@ -120,7 +121,10 @@ bool SamePayload(const ExprNode *a, const ExprNode *b)
     case kExprAssembly:
         return a->payload.address == b->payload.address;
     case kExprIntrinsic:
-        return a->payload.value == b->payload.value;
+        // What the machine holds now, or an operation on it, is a value of
+        // its own each time: two time-stamp reads are two values.
+        return a->payload.value == b->payload.value && !IntrinsicHasEffect(a->payload.value) &&
+               !IntrinsicReadsMachineState(a->payload.value);
     case kExprCast:
         return a->type == b->type || Type::SameAs(a->type, b->type);
     default:

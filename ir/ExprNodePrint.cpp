@@ -316,17 +316,23 @@ private:
             Operand(r, false);
             Text("]");
             return;
-        case kExprIntrinsic:
-            Text(IntrinsicName(node->payload.value));
-            Text("(");
+        case kExprIntrinsic: {
+            // A link of a longer operand list prints as its operands.
+            const bool link = node->payload.value == kIntrinsicArguments;
+            if (!link) {
+                Text(IntrinsicName(node->payload.value));
+                Text("(");
+            }
             if (l)
                 Operand(l, false);
             if (l && r) {
                 Text(", ");
                 Operand(r, false);
             }
-            Text(")");
+            if (!link)
+                Text(")");
             return;
+        }
         case kExprCast:
             if (node->type) {
                 Text("(");

@@ -1,11 +1,27 @@
 // Intrinsics: machine operations that C has no operator for (a bit scan, a
 // floating-point absolute value or square root, the high half of a
-// product, the x87 class test). A node of kind kExprIntrinsic names one by
-// its payload value and prints as a call of that name with its operands;
-// it reads its operands and changes nothing else, so unlike a call it
-// neither clobbers registers nor takes arguments from the stack. One
-// without a destination is a statement of its own (a halt, a port write):
-// nothing removes it, since it assigns nothing.
+// product, the x87 class test, a port access, a system call). A node of
+// kind kExprIntrinsic names one by its payload value and prints as a call
+// of that name with its operands; it reads its operands and changes no
+// register, so unlike a call it neither clobbers registers nor takes
+// arguments from the stack. One without a destination is a statement of
+// its own (a halt, a port write): nothing removes it, since it assigns
+// nothing.
+//
+// Each intrinsic carries flags (IntrinsicFlags):
+//   kIntrinsicHasEffect          it changes the machine beyond its result
+//                                (a port, an interrupt flag, a system
+//                                call): it stays where it stands, in order
+//                                with every other such one, memory read
+//                                before it is not read after it, and it is
+//                                never removed, even when its result goes
+//                                unread
+//   kIntrinsicReadsMachineState  its result is what the machine holds at
+//                                that moment (a time stamp, a port): two of
+//                                them are two values, never one expression
+//                                taken twice, and the value does not move
+//                                past a store, call or effect
+// The rest are pure functions of their operands.
 #pragma once
 
 #include <cstdint>
@@ -41,8 +57,40 @@ enum Intrinsic : uint8_t {
     kIntrinsicSyscall,
     kIntrinsicInterrupt,
     kIntrinsicSyscallResult,
+    // The time-stamp counter (64 bits); cpuid on the leaf and subleaf, and
+    // one of its four results by number (0 eax, 1 ebx, 2 ecx, 3 edx); the
+    // model-specific register reads and writes (number, 64-bit value); the
+    // interrupt flag cleared and set.
+    kIntrinsicReadTimeStamp,
+    kIntrinsicCpuid,
+    kIntrinsicCpuidResult,
+    kIntrinsicReadMsr,
+    kIntrinsicWriteMsr,
+    kIntrinsicDisableInterrupts,
+    kIntrinsicEnableInterrupts,
+    // A link of an operand list longer than two (a system call's
+    // arguments): its left operand, then the rest; printed as the operands
+    // alone.
+    kIntrinsicArguments,
     kIntrinsicCount,
 };
+
+enum IntrinsicFlag : unsigned {
+    kIntrinsicHasEffect = 1,
+    kIntrinsicReadsMachineState = 2,
+};
+
+// The flags of an intrinsic (above); an unknown value has both, as the
+// safe guess.
+unsigned IntrinsicFlags(int64_t intrinsic);
+inline bool IntrinsicHasEffect(int64_t intrinsic)
+{
+    return (IntrinsicFlags(intrinsic) & kIntrinsicHasEffect) != 0;
+}
+inline bool IntrinsicReadsMachineState(int64_t intrinsic)
+{
+    return (IntrinsicFlags(intrinsic) & kIntrinsicReadsMachineState) != 0;
+}
 
 // The name an intrinsic prints as; "__intrinsic" for an unknown value.
 const char *IntrinsicName(int64_t intrinsic);

@@ -537,6 +537,10 @@ private:
     // further reads of the place take too (killed when the walk ends).
     bool holdPlainReads_ = false;
     std::vector<int> heldReads_;
+    // While SubstituteUses walks a tree with an effect that may come before
+    // its reads (a call or store below its root, not the root's own call):
+    // no value read from memory goes in, since the effect may change it.
+    bool effectBeforeReads_ = false;
     std::vector<int> touched_;                       // indices given a definition since ClearDefs
     std::vector<std::vector<int>> readers_;          // per index: indices whose definitions may read it
     std::vector<int> memoryReaders_;                 // indices whose definitions may load memory

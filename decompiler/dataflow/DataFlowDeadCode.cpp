@@ -17,9 +17,11 @@
 // procedure's own (a condition bit) and that no statement reads: (empty).
 // Removal, per unread assignment x = v:
 //   x = f(...)  =>  f(...)   when call results are stripped
+//   x = N(...)  =>  N(...)   N an intrinsic with an effect (a port read)
 //   x = v       =>  (empty)  unless the tree holds ++ --, a conditional
 //                            goto, a call, push, pop, the floating-point
-//                            state operations, or a select assigned to a
+//                            state operations, an intrinsic with an
+//                            effect, or a select assigned to a
 //                            register (one assigned to a temporary goes)
 #include <functional>
 #include <string>
@@ -32,6 +34,7 @@
 #include "decompiler/Proc.h"
 #include "foundation/Trace.h"
 #include "ircore/BitSet.h"
+#include "ircore/Intrinsic.h"
 #include "decompiler/dataflow/DataFlow.h"
 #include "decompiler/dataflow/UnknownCallArguments.h"
 #include "ir/ExprNode.h"
@@ -147,12 +150,22 @@ bool KeepsStatement(ExprNode *root)
         case kExprFRestore:
             keeps = true;
             break;
+        case kExprIntrinsic:
+            keeps = IntrinsicHasEffect(n->payload.value);
+            break;
         default:
             break;
         }
         return keeps || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
     });
     return keeps;
+}
+
+// An intrinsic with an effect that the assignment's value is: what stays
+// of the assignment when nothing reads its target.
+bool IsEffectIntrinsic(const ExprNode *value)
+{
+    return value && value->kind == kExprIntrinsic && IntrinsicHasEffect(value->payload.value);
 }
 
 // An assignment of a register or temporary to the very same place.
@@ -313,6 +326,10 @@ bool DataFlow::RemoveDeadAssignments(bool stripCallResults)
             continue;
         bool removed = false;
         if (stripCallResults && root->right && root->right->kind == kExprCall) {
+            tree->root = root->right;
+            removed = true;
+        } else if (IsEffectIntrinsic(root->right) && root->right != root) {
+            // The port read or time-stamp read happens; its value goes.
             tree->root = root->right;
             removed = true;
         } else if (!KeepsStatement(root)) {

@@ -9,13 +9,19 @@
 //   x = v, x reg/tmp x's definition and those reading x are forgotten;
 //                    (full mode) v of constants alone is folded first;
 //                    v becomes x's definition unless v reads x or has
-//                    effects (call, increment, assignment, push, pop)
+//                    effects (call, increment, assignment, push, pop,
+//                    an intrinsic with an effect)
 //   store *p = v     definitions loading memory are forgotten
 //   call             see DataFlowCalls.cpp: the callee's changed and
 //                    result registers (every register for a callee not
 //                    known) and every load are forgotten
 //   push, pop        the stack pointer is written (pop also its operand)
+//   intrinsic with   definitions loading memory are forgotten (and those
+//     an effect      reading the machine's state, which go with them)
 //   asm              every definition is forgotten
+//   __syscall(N, ..) of a constant N the system interface lists: the
+//                    arguments past those N takes go (the registers are
+//                    not read)
 // Substitution of a read of x whose definition is v (x exactly the
 // register the definition wrote, or the whole register of a part whose
 // write clears the rest: rsi after esi; such a part and the temporaries
@@ -38,6 +44,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "ircore/BitSet.h"
+#include "ircore/Intrinsic.h"
 #include "decompiler/dataflow/DataFlow.h"
 #include "decompiler/dataflow/ZeroExtension.h"
 #include "ir/ExprNode.h"
@@ -99,6 +106,9 @@ bool ReadsBeforeItsEffect(const ExprNode *tree)
             case kExprAssembly:
                 before = false;
                 break;
+            case kExprIntrinsic:
+                before = !IntrinsicHasEffect(n->payload.value);
+                break;
             default:
                 break;
             }
@@ -106,6 +116,43 @@ bool ReadsBeforeItsEffect(const ExprNode *tree)
         return !before || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
     });
     return before;
+}
+
+// Whether the tree has an effect its reads need not all come before: any
+// below the root but the call or intrinsic the root assigns (whose
+// operands are read first).
+bool EffectBeforeReads(const ExprNode *tree)
+{
+    if (!tree)
+        return false;
+    const ExprNode *last = tree->kind == kExprAssign && tree->right != tree ? tree->right : nullptr;
+    if (last && last->kind != kExprCall && last->kind != kExprIntrinsic)
+        last = nullptr;
+    bool effect = false;
+    ExprNode::VisitPreOrder(tree, [&](const ExprNode *n) {
+        if (n != tree && n != last) {
+            switch (n->kind) {
+            case kExprCall:
+            case kExprAssign:
+            case kExprPreInc:
+            case kExprPreDec:
+            case kExprPostInc:
+            case kExprPostDec:
+            case kExprPush:
+            case kExprPop:
+            case kExprAssembly:
+                effect = true;
+                break;
+            case kExprIntrinsic:
+                effect = IntrinsicHasEffect(n->payload.value);
+                break;
+            default:
+                break;
+            }
+        }
+        return effect || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
+    return effect;
 }
 
 // Arithmetic on constants alone (no place, no load), bounded in depth:
@@ -194,6 +241,57 @@ private:
     std::unordered_map<const ExprNode *, int> map_;
 };
 
+// The arguments a Linux system call of a known number takes, by the
+// interface's pointer width (8: x86-64, 4: i386); -1 for a number not listed, whose
+// call keeps every argument register.
+int SystemCallArgumentCount(int width, int64_t number)
+{
+    struct Row {
+        int64_t number;
+        int count;
+    };
+    static const Row k64[] = {{0, 3}, {1, 3}, {2, 3}, {3, 1}, {9, 6}, {11, 2}, {12, 1}, {39, 0},
+                              {60, 1}, {62, 2}, {231, 1}, {257, 4}};
+    static const Row k32[] = {{1, 1}, {3, 3}, {4, 3}, {5, 3}, {6, 1}, {20, 0}, {37, 2}, {45, 1},
+                              {91, 2}, {192, 6}, {252, 1}, {295, 4}};
+    const Row *rows = width == 8 ? k64 : k32;
+    const size_t n = width == 8 ? sizeof k64 / sizeof k64[0] : sizeof k32 / sizeof k32[0];
+    for (size_t i = 0; i < n; ++i)
+        if (rows[i].number == number)
+            return rows[i].count;
+    return -1;
+}
+
+// A system call whose number has become a constant keeps the arguments
+// that number takes: the registers past them are not read.
+//   __syscall(N, a0, a1, ... a5)  =>  __syscall(N, a0, ... a(k-1))
+void TrimSystemCallArguments(ExprNode *call)
+{
+    if (!call || call->kind != kExprIntrinsic || call->payload.value != kIntrinsicSyscall ||
+        !ExprNode::IsConstant(call->left))
+        return;
+    // The links of the chain are pointer-wide: they tell the interface.
+    const ExprNode *first = call->right;
+    if (!first || first == call || first->kind != kExprIntrinsic || first->payload.value != kIntrinsicArguments)
+        return;
+    const int count = SystemCallArgumentCount(first->size, ExprNode::ConstantValue(call->left));
+    if (count < 0)
+        return;
+    ExprNode **slot = &call->right;
+    for (int i = 0; i < count && *slot; ++i) {
+        ExprNode *link = *slot;
+        if (link->kind != kExprIntrinsic || link->payload.value != kIntrinsicArguments || link->right == link)
+            return; // the last argument, or no chain of ours
+        if (i + 1 == count) {
+            *slot = link->left;
+            return;
+        }
+        slot = &link->right;
+    }
+    if (count == 0)
+        call->right = nullptr;
+}
+
 } // namespace
 
 void DataFlow::DescribeValue(const ExprNode *value, NodeDef &def, bool &effects) const
@@ -264,6 +362,14 @@ void DataFlow::DescribeValue(const ExprNode *value, NodeDef &def, bool &effects)
         case kExprSymbol:
             if (n->payload.symbol && n->payload.symbol->kind == kSymVariable)
                 def.readsMemory = true;
+            break;
+        case kExprIntrinsic:
+            // The machine's state goes with memory: what writes either
+            // forgets the value read.
+            if (IntrinsicReadsMachineState(n->payload.value))
+                def.readsMemory = true;
+            if (IntrinsicHasEffect(n->payload.value))
+                effects = true;
             break;
         default:
             break;
@@ -420,6 +526,11 @@ ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int dept
     ExprNode *value = def->value;
     if (!value)
         return node;
+    // A load goes nowhere an effect of the reader may come first.
+    if (effectBeforeReads_ && def->readsMemory) {
+        KillDef(index);
+        return node;
+    }
     // A further read of a value this statement already took: a copy.
     const bool again = std::find(heldReads_.begin(), heldReads_.end(), index) != heldReads_.end();
     if (again)
@@ -542,6 +653,8 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement)
     std::vector<int> heldBefore;
     heldBefore.swap(heldReads_);
     holdPlainReads_ = ReadsBeforeItsEffect(tree);
+    const bool effectBefore = effectBeforeReads_;
+    effectBeforeReads_ = EffectBeforeReads(tree);
     while (!stack.empty()) {
         Frame frame = stack.back();
         stack.pop_back();
@@ -586,6 +699,7 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement)
         KillDef(index);
     heldReads_.swap(heldBefore);
     holdPlainReads_ = holdBefore;
+    effectBeforeReads_ = effectBefore;
     // The zero extensions made here where the reader sees only the low
     // bytes are not needed.
     if (extensions_ != extensionsBefore)
@@ -634,6 +748,12 @@ void DataFlow::KillEffects(ExprNode *root, bool rootIsRecorded)
             KillWrite(sp);
             if (n->left)
                 killTarget(n->left);
+            break;
+        case kExprIntrinsic:
+            // A port write, a system call or the like may change memory
+            // and what the machine reads back.
+            if (IntrinsicHasEffect(n->payload.value))
+                KillDefsReadingMemory();
             break;
         default:
             break;
@@ -691,6 +811,7 @@ void DataFlow::PropagateBlock(BasicBlock *block)
             s->expr->root = PropagateStatement(root, s, block, i, false);
         } else {
             s->expr->root = SubstituteUses(root, s);
+            TrimSystemCallArguments(s->expr->root);
         }
         KillEffects(s->expr->root, false);
         handledCall_ = nullptr;

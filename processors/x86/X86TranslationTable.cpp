@@ -169,8 +169,8 @@ const X86MnemonicRow kX86MnemonicRows[] = {
     {"cmc", X86Class::kNone, 0},
     {"clc", X86Class::kNone, 0},
     {"stc", X86Class::kNone, 0},
-    {"cli", X86Class::kNone, 0},
-    {"sti", X86Class::kNone, 0},
+    {"cli", X86Class::kInterruptFlag, 0},
+    {"sti", X86Class::kInterruptFlag, 0},
     {"cld", X86Class::kNone, 0},
     {"std", X86Class::kNone, 0},
     {"larw", X86Class::kNone, 0},
@@ -427,6 +427,11 @@ const X86MnemonicRow kX86MnemonicRows[] = {
     {"insd", X86Class::kInString, 0},
     {"outsd", X86Class::kOutString, 0},
     {"syscall", X86Class::kSyscall, 0},
+    {"sysenter", X86Class::kSysenter, 0},
+    {"rdtsc", X86Class::kTimeStamp, 0},
+    {"cpuid", X86Class::kCpuid, 0},
+    {"rdmsr", X86Class::kReadMsr, 0},
+    {"wrmsr", X86Class::kWriteMsr, 0},
     {"unpcklpd", X86Class::kSseUnpackLowDouble, 8},
 };
 

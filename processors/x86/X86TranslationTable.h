@@ -51,6 +51,10 @@ enum class X86Class : uint8_t {
     // through edi or from esi, which steps past it); the system call and
     // the software interrupt.
     kInString, kOutString, kSyscall, kInterrupt,
+    // sysenter, the 32-bit system call through the fast entry; rdtsc,
+    // cpuid, rdmsr and wrmsr, which read and write the processor's own
+    // state; cli and sti.
+    kSysenter, kTimeStamp, kCpuid, kReadMsr, kWriteMsr, kInterruptFlag,
     // unpcklpd: the destination's low double stays, which is all of it
     // that the scalar model holds.
     kSseUnpackLowDouble,

@@ -37,8 +37,14 @@
 //   movsd (no operands)  T = [esi]; [edi] = T; esi += 4; edi += 4
 //   endbr64, endbr32     no operation
 //   insb/outsb ...       [edi] = __inbyte(dx); edi += 1 / __outbyte(dx, [esi]); esi += 1
-//   syscall              __syscall(rax); rax = __syscall_result(); rcx = next address; r11 = eflags
+//   syscall              __syscall(rax, rdi, rsi, rdx, r10, r8, r9); rax = __syscall_result();
+//                        rcx = next address; r11 = eflags
+//   int 0x80, sysenter   __syscall(eax, ebx, ecx, edx, esi, edi, ebp); eax = __syscall_result()
 //   int N                __interrupt(N, eax); eax = __syscall_result()
+//   rdtsc, rdmsr         T = __rdtsc() / __readmsr(ecx); eax = T; edx = T >> 32
+//   wrmsr                __writemsr(ecx, __quad(edx, eax))
+//   cpuid                __cpuid(eax, ecx); eax, ebx, ecx, edx = __cpuid_result(0..3)
+//   cli, sti             _disable(), _enable()
 //   rep stos/movs        a call of memset/memcpy with the byte count; the registers
 //                        the call may change and the instruction does not are kept
 // Floating point (an xmm register stands for its low scalar; the x87
@@ -507,6 +513,7 @@ private:
     bool Port(X86Class cls);
     bool PortString(X86Class cls, const char *mnemonic);
     bool SystemCall(X86Class cls);
+    bool MachineState(X86Class cls, const char *mnemonic);
     // The flags a one-operand multiply leaves: the carry (and overflow) set
     // when the high half `high` of the product is not the extension of the
     // low half `low` (0 for mul, the low half's sign for imul).
@@ -1235,33 +1242,101 @@ bool Translator::PortString(X86Class cls, const char *mnemonic)
     return moved && Emit(kExprAdd, p, 0, Reg(pointer), Reg(pointer), Const(n, p));
 }
 
-// syscall (64-bit code)  __syscall(rax); rax = __syscall_result();
+// syscall (64-bit code)  __syscall(rax, rdi, rsi, rdx, r10, r8, r9);
+//                        rax = __syscall_result();
 //                        rcx = the next instruction's address; r11 = eflags
+// int 0x80, sysenter     __syscall(eax, ebx, ecx, edx, esi, edi, ebp);
+//   (32-bit code)        eax = __syscall_result()
 // int N                  __interrupt(N, A); A = __syscall_result()
 // with A the accumulator (eax, rax in 64-bit code), which carries the
 // service number in and the result out in the system interfaces that use
-// them. The call itself is a statement of its own that nothing removes;
-// the registers it reads beyond the number are not followed.
+// them; the Linux system calls take their arguments in the registers
+// listed, all read (the call cannot tell how many its number takes), so
+// that the values set up for it stay. The argument list is a chain of
+// temporaries T = __args(r, T') that the call's reader takes in. The call
+// itself is a statement of its own that nothing removes.
 bool Translator::SystemCall(X86Class cls)
 {
     const char *acc = cpu_.is64 ? "rax" : "eax";
     const int p = cpu_.pointerSize;
+    static const char *const kArgs64[] = {"rdi", "rsi", "rdx", "r10", "r8", "r9"};
+    static const char *const kArgs32[] = {"ebx", "ecx", "edx", "esi", "edi", "ebp"};
+    // __syscall(A, arguments...) and the result.
+    auto linuxCall = [&](const char *const *args) {
+        Location *rest = Reg(args[5]);
+        for (int i = 4; i >= 0 && rest; --i) {
+            Location *link = Temp(p);
+            if (!EmitIntrinsic(kIntrinsicArguments, p, link, Reg(args[i]), rest))
+                return false;
+            rest = Copy(link);
+        }
+        return rest && EmitIntrinsic(kIntrinsicSyscall, p, nullptr, Reg(acc), rest) &&
+               EmitIntrinsic(kIntrinsicSyscallResult, p, Reg(acc), nullptr);
+    };
     if (cls == X86Class::kSyscall) {
         if (opCount_ != 0 || !cpu_.is64)
             return false;
         const uint64_t next = code_.address.Value() + static_cast<uint64_t>(code_.length);
-        return EmitIntrinsic(kIntrinsicSyscall, p, nullptr, Reg(acc)) &&
-               EmitIntrinsic(kIntrinsicSyscallResult, p, Reg(acc), nullptr) &&
-               Emit(kExprAssign, p, 0, Reg("rcx"), Const(static_cast<int64_t>(next), p)) &&
+        return linuxCall(kArgs64) && Emit(kExprAssign, p, 0, Reg("rcx"), Const(static_cast<int64_t>(next), p)) &&
                Emit(kExprAssign, p, 0, Reg("r11"), Reg(kEflags));
     }
+    if (cls == X86Class::kSysenter)
+        return opCount_ == 0 && !cpu_.is64 && linuxCall(kArgs32);
     if (opCount_ != 1)
         return false;
     Location *vector = Op(0, 1);
     if (!vector || vector->kind != kLocConstant)
         return false;
+    if (!cpu_.is64 && vector->value == 0x80)
+        return linuxCall(kArgs32);
     return EmitIntrinsic(kIntrinsicInterrupt, p, nullptr, vector, Reg(acc)) &&
            EmitIntrinsic(kIntrinsicSyscallResult, p, Reg(acc), nullptr);
+}
+
+// The processor's own state, with edx:eax a 64-bit value's halves (the
+// writes of eax and edx clear rax's and rdx's upper halves in 64-bit code):
+//   rdtsc    T = __rdtsc(); eax = T; edx = T >> 32
+//   rdmsr    T = __readmsr(ecx); eax = T; edx = T >> 32
+//   wrmsr    T = __quad(edx, eax); __writemsr(ecx, T)
+//   cpuid    __cpuid(eax, ecx); eax = __cpuid_result(0); ebx = ..(1);
+//            ecx = ..(2); edx = ..(3)
+//   cli/sti  _disable() / _enable()
+bool Translator::MachineState(X86Class cls, const char *mnemonic)
+{
+    if (opCount_ != 0)
+        return false;
+    auto split = [&](Location *t) {
+        return Emit(kExprAssign, 4, 0, Reg("eax"), t) && Emit(kExprShr, 4, 0, Reg("edx"), Copy(t), Const(32, 1));
+    };
+    switch (cls) {
+    case X86Class::kTimeStamp: {
+        Location *t = Temp(8);
+        return EmitIntrinsic(kIntrinsicReadTimeStamp, 8, t, nullptr) && split(Copy(t));
+    }
+    case X86Class::kReadMsr: {
+        Location *t = Temp(8);
+        return EmitIntrinsic(kIntrinsicReadMsr, 8, t, Reg("ecx")) && split(Copy(t));
+    }
+    case X86Class::kWriteMsr: {
+        Location *t = Temp(8);
+        return EmitIntrinsic(kIntrinsicQuad, 8, t, Reg("edx"), Reg("eax")) &&
+               EmitIntrinsic(kIntrinsicWriteMsr, 8, nullptr, Reg("ecx"), Copy(t));
+    }
+    case X86Class::kCpuid: {
+        if (!EmitIntrinsic(kIntrinsicCpuid, 4, nullptr, Reg("eax"), Reg("ecx")))
+            return false;
+        static const char *const kResults[] = {"eax", "ebx", "ecx", "edx"};
+        for (int i = 0; i < 4; ++i)
+            if (!EmitIntrinsic(kIntrinsicCpuidResult, 4, Reg(kResults[i]), Const(i, 4)))
+                return false;
+        return true;
+    }
+    case X86Class::kInterruptFlag:
+        return EmitIntrinsic(strcmp(mnemonic, "cli") == 0 ? kIntrinsicDisableInterrupts : kIntrinsicEnableInterrupts,
+                             0, nullptr, nullptr);
+    default:
+        return false;
+    }
 }
 
 // bsf/bsr d, s: the zero flag tells whether s is 0 (d is then left
@@ -1879,8 +1954,15 @@ bool Translator::Translate(const X86MnemonicRow &row, const char *mnemonic)
     case X86Class::kOutString:
         return PortString(cls, mnemonic);
     case X86Class::kSyscall:
+    case X86Class::kSysenter:
     case X86Class::kInterrupt:
         return SystemCall(cls);
+    case X86Class::kTimeStamp:
+    case X86Class::kCpuid:
+    case X86Class::kReadMsr:
+    case X86Class::kWriteMsr:
+    case X86Class::kInterruptFlag:
+        return MachineState(cls, mnemonic);
     case X86Class::kSseUnpackLowDouble: {
         // The destination's low double stays as it is: no operation on
         // what the scalar model holds of an xmm register.

@@ -217,12 +217,12 @@ TEST_F(DisassemblerTest, SourceLinesOfEveryProjectFileShownOncePerLineNumber)
 TEST_F(DisassemblerTest, MicrocodeOrAssemblyStatement)
 {
     program.Code(kBase, {0xB8, 0x01, 0x00, 0x00, 0x00}); // mov eax, 0x1
-    program.Code(kBase + 5, {0x0F, 0xA2});                // cpuid: not translated
+    program.Code(kBase + 5, {0xF3, 0x6C});                // rep insb: not translated
     Open();
     DisasmSwitches micro = TextOnly();
     micro.microcode = true;
     EXPECT_EQ(List(kBase, 20, micro).text, "__eax = 1\n");
-    EXPECT_EQ(List(kBase + 5, 20, micro).text, "asm(\" cpuid  \");\n");
+    EXPECT_EQ(List(kBase + 5, 20, micro).text, "asm(\" rep insb  \");\n");
 }
 
 TEST_F(DisassemblerTest, FailuresWriteOneLineAndMoveOnByOne)

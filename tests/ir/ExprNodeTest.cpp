@@ -15,6 +15,7 @@
 #include "binfile/Type.h"
 #include "foundation/NameTable.h"
 #include "ir/ProjectServices.h"
+#include "ircore/Intrinsic.h"
 #include "tests/processors/TestProcessor.h"
 #include "tests/support/TestVariable.h"
 
@@ -245,6 +246,13 @@ TEST_F(ExprNodeOps, SameTreePairs)
         {real(1.5), real(1.5), true},
         {intrinsic(1), intrinsic(1), true},
         {intrinsic(1), intrinsic(2), false}, // the same operand, another operation
+        // What the machine holds now is a new value at each read, and an
+        // operation with an effect happens each time: never one expression.
+        {intrinsic(kIntrinsicReadTimeStamp), intrinsic(kIntrinsicReadTimeStamp), false},
+        {intrinsic(kIntrinsicInByte), intrinsic(kIntrinsicInByte), false},
+        {intrinsic(kIntrinsicSyscallResult), intrinsic(kIntrinsicSyscallResult), false},
+        {intrinsic(kIntrinsicOutByte), intrinsic(kIntrinsicOutByte), false},
+        {intrinsic(kIntrinsicSqrt), intrinsic(kIntrinsicSqrt), true},
         {real(0.0), real(-0.0), false},
         {self, self2, true},
         {nullptr, nullptr, false},

@@ -206,7 +206,7 @@ TEST_F(ExprTreeBuild, OperandsAreCopiedOrShared)
     EXPECT_EQ(P(Build("ee").root), "__outbyte(__dx, __al)");
 
     // An instruction left untranslated has no tree.
-    EXPECT_EQ(Build("0f a2").root, nullptr);
+    EXPECT_EQ(Build("f3 6c").root, nullptr); // rep insb
 }
 
 TEST_F(ExprTreeBuild, ThreeMicroInstructionsChainRightLeaning)

@@ -180,6 +180,10 @@ protected:
             op->payload.value = 1 + Pick(kIntrinsicCount - 1);
             if (Pick(2))
                 return E(op);
+            // A value the interpreter takes as a function of the operands:
+            // one without an effect or a read of the machine.
+            while (IntrinsicFlags(op->payload.value) != 0)
+                op->payload.value = 1 + (op->payload.value % (kIntrinsicCount - 1));
             op->size = 8;
             return E(Assign(Target(), op));
         }

@@ -9,6 +9,7 @@
 #include "binfile/Function.h"
 #include "foundation/Trace.h"
 #include "ir/ExprTree.h"
+#include "ircore/Intrinsic.h"
 #include "ircore/Location.h"
 #include "processors/Register.h"
 #include "decompiler/dataflow/ZeroExtension.h"
@@ -301,6 +302,56 @@ TEST_F(DataFlowPropagate, SingleUseNeedsOneReadAndADeadLocation)
     }
 }
 
+// No value read from memory or from the machine moves past what may change
+// it: a port write, another port read, a call inside the reader. A pure
+// intrinsic goes into its reader like any value.
+TEST_F(DataFlowPropagate, NoReadMovesPastAnEffect)
+{
+    proc.outputRegs = RegSet({rax});
+    auto op = [&](Intrinsic which, ExprNode *a, ExprNode *b = nullptr) {
+        ExprNode *n = N(kExprIntrinsic, a, b);
+        n->payload.value = which;
+        return n;
+    };
+    Proc *f = Callee({}, {});
+    struct Case {
+        const char *name;
+        std::function<void()> build;
+        const char *text;
+    } cases[] = {
+        {"load, port write", [&] {
+             B({E(Set(R(rcx), N(kExprDeref, R(rdi)))), E(op(kIntrinsicOutByte, C(128), C(0))),
+                E(Set(R(rax), N(kExprAdd, R(rcx), N(kExprDeref, R(rdi))))), E(Ret())});
+         },
+         "__rcx =  *__rdi;\n__outbyte(0x80, 0);\n__rax = __rcx +  *__rdi;\nreturn;\n"},
+        {"two port reads", [&] {
+             B({E(Set(R(rcx), op(kIntrinsicInByte, R(rdi)))), E(Set(R(rdx), op(kIntrinsicInByte, R(rdi)))),
+                E(Set(R(rax), N(kExprSub, R(rcx), R(rdx)))), E(Ret())});
+         },
+         "__rcx = __inbyte(__rdi);\n__rdx = __inbyte(__rdi);\n__rax = __rcx - __rdx;\nreturn;\n"},
+        {"unread port read stays", [&] {
+             B({E(Set(R(rcx), op(kIntrinsicInByte, R(rdi)))), E(Set(R(rax), C(0))), E(Ret())});
+         },
+         "__inbyte(__rdi);\n__rax = 0;\nreturn;\n"},
+        {"load, call inside the reader", [&] {
+             B({E(Set(R(rcx), N(kExprDeref, R(rdi)))), E(Set(R(rax), N(kExprAdd, Call(f, {}), R(rcx)))),
+                E(Ret())});
+         },
+         "__rcx =  *__rdi;\n__rax = @zav 0x00002000@L00002000@() + __rcx;\nreturn;\n"},
+        {"pure intrinsic", [&] {
+             B({E(Set(R(rcx), op(kIntrinsicBitScanForward, R(rdi)))), E(Set(R(rax), R(rcx))), E(Ret())});
+         },
+         "__rax = __bsf(__rdi);\nreturn;\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        c.build();
+        RunMode(kLevel9);
+        EXPECT_EQ(Text(), c.text);
+    }
+}
+
 // A plain value (a variable, a register) read twice by one tree that
 // changes nothing below its root goes into both reads (a copy into the
 // second) and is consumed after the tree. A value that loads through a
@@ -318,7 +369,8 @@ TEST_F(DataFlowPropagate, PlainValueReadTwiceInOneStatement)
         {"variable", [&] { return V("g"); }, false, "g + g * 2"},
         {"register", [&] { return R(rdi); }, false, "__rdi + __rdi * 2"},
         {"load through a pointer", [&] { return N(kExprDeref, R(rdi)); }, false, " *__rdi + __rcx * 2"},
-        {"call between the reads", [&] { return V("g"); }, true, "g + @zav 0x00002000@L00002000@(__rcx * 2)"},
+        // The callee may change g: g is not read after it.
+        {"call between the reads", [&] { return V("g"); }, true, "__rcx + @zav 0x00002000@L00002000@(__rcx * 2)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -331,7 +383,8 @@ TEST_F(DataFlowPropagate, PlainValueReadTwiceInOneStatement)
         String out;
         ExprNode::Print(tree, out);
         EXPECT_STREQ(out.Text(), c.text);
-        EXPECT_EQ(tree->left, value);
+        if (!c.call)
+            EXPECT_EQ(tree->left, value);
         EXPECT_EQ(df.GetDef(df.NodeIndex(target)), nullptr);
     }
 }

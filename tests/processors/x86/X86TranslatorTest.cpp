@@ -425,10 +425,27 @@ const Case kExchangesAndMachine[] = {
     {X32, "6d", "insd ", "63{15}/4/0([edi]:4,dx); 2/4/0(edi,edi,4)"},
     {X32, "6e", "outsb ", "63{16}/1/0(-,dx,[esi]:1); 2/4/0(esi,esi,1)"},
     {X64, "66 6f", "outsw ", "63{17}/2/0(-,dx,[rsi]:2); 2/8/0(rsi,rsi,2)"},
-    // 19 __syscall, 20 __interrupt, 21 __syscall_result: the call stays a
-    // statement; the accumulator, rcx and r11 change.
-    {X64, "0f 05", "syscall ", "63{19}/8/0(-,rax); 63{21}/8/0(rax); 1/8/0(rcx,0x401002); 1/8/0(r11,eflags)"},
-    {X32, "cd 80", "int 0x80", "63{20}/4/0(-,128,eax); 63{21}/4/0(eax)"},
+    // 19 __syscall, 20 __interrupt, 21 __syscall_result, 29 a link of the
+    // argument list: the call stays a statement and reads every argument
+    // register of the Linux system call; the accumulator, rcx and r11
+    // change.
+    {X64, "0f 05", "syscall ", "63{29}/8/0(t1,r8,r9); 63{29}/8/0(t2,r10,t1); 63{29}/8/0(t3,rdx,t2); 63{29}/8/0(t4,rsi,t3); "
+                          "63{29}/8/0(t5,rdi,t4); 63{19}/8/0(-,rax,t5); 63{21}/8/0(rax); 1/8/0(rcx,0x401002); "
+                          "1/8/0(r11,eflags)"},
+    {X32, "cd 80", "int 0x80", "63{29}/4/0(t1,edi,ebp); 63{29}/4/0(t2,esi,t1); 63{29}/4/0(t3,edx,t2); 63{29}/4/0"
+                          "(t4,ecx,t3); 63{29}/4/0(t5,ebx,t4); 63{19}/4/0(-,eax,t5); 63{21}/4/0(eax)"},
+    {X32, "0f 34", "sysenter ", "63{29}/4/0(t1,edi,ebp); 63{29}/4/0(t2,esi,t1); 63{29}/4/0(t3,edx,t2); 63{29}/4/0"
+                          "(t4,ecx,t3); 63{29}/4/0(t5,ebx,t4); 63{19}/4/0(-,eax,t5); 63{21}/4/0(eax)"},
+    {X32, "cd 21", "int 0x21", "63{20}/4/0(-,33,eax); 63{21}/4/0(eax)"},
+    // 22 __rdtsc, 23 __cpuid, 24 __cpuid_result, 25 __readmsr, 26
+    // __writemsr, 9 __quad, 27 _disable, 28 _enable.
+    {X32, "0f 31", "rdtsc ", "63{22}/8/0(t1); 1/4/0(eax,t1); 15/4/0(edx,t1,32)"},
+    {X64, "0f 31", "rdtsc ", "63{22}/8/0(t1); 1/4/0(eax,t1); 15/4/0(edx,t1,32)"},
+    {X32, "0f a2", "cpuid ", "63{23}/4/0(-,eax,ecx); 63{24}/4/0(eax,0); 63{24}/4/0(ebx,1); 63{24}/4/0(ecx,2); 63{24}/4/0(edx,3)"},
+    {X32, "0f 32", "rdmsr ", "63{25}/8/0(t1,ecx); 1/4/0(eax,t1); 15/4/0(edx,t1,32)"},
+    {X32, "0f 30", "wrmsr ", "63{9}/8/0(t1,edx,eax); 63{26}/8/0(-,ecx,t1)"},
+    {X32, "fa", "cli ", "63{27}/0/0()"},
+    {X32, "fb", "sti ", "63{28}/0/0()"},
     {X64, "cd 29", "int 0x29", "63{20}/8/0(-,41,rax); 63{21}/8/0(rax)"},
 };
 
@@ -440,7 +457,6 @@ const Case kUntranslated[] = {
     {X32, "9a 00 10 40 00 08 00", "call dword 0x8:0x401000", ""},
     {X32, "ff 18", "call dword far [eax]", ""},
     {X32, "ea 00 10 40 00 08 00", "jmp dword 0x8:0x401000", ""},
-    {X32, "0f a2", "cpuid ", ""},
     // The repeated string forms of port I/O; syscall outside 64-bit code.
     {X32, "f3 6c", "rep insb ", ""},
     {X32, "f3 6f", "rep outsd ", ""},
