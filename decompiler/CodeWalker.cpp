@@ -164,6 +164,7 @@ void CodeWalker::Reset()
     madeBranches_.clear();
     madeBlocks_.clear();
     jumpsTo_.clear();
+    deferredTables_.clear();
     branches.Clear();
     labels.Clear();
     blocks.Clear();
@@ -381,14 +382,28 @@ bool CodeWalker::Walk(Address start)
 void CodeWalker::Drain(bool &changed)
 {
     const bool tracing = IsTracing();
-    while (!worklist_.IsEmpty()) {
-        Address cur = Pop();
-        if (tracing) {
-            char text[64];
-            snprintf(text, sizeof text, "Walking to 0x%08" PRIX64 "\n", cur.Value());
-            Trace(text);
+    for (;;) {
+        while (!worklist_.IsEmpty()) {
+            Address cur = Pop();
+            if (tracing) {
+                char text[64];
+                snprintf(text, sizeof text, "Walking to 0x%08" PRIX64 "\n", cur.Value());
+                Trace(text);
+            }
+            WalkPath(cur, changed);
         }
-        WalkPath(cur, changed);
+        if (deferredTables_.empty())
+            return;
+        // The first of them is recognised with nothing queued, so each
+        // round settles at least one.
+        std::vector<Address> deferred;
+        deferred.swap(deferredTables_);
+        for (const Address &at : deferred) {
+            Section *section = CodeSectionAt(at);
+            Instruction insn;
+            if (section && DecodeAt(at, section, insn))
+                WalkIndirect(insn, insn.flags, section, changed);
+        }
     }
 }
 
@@ -950,6 +965,10 @@ bool CodeWalker::MarkTableJump(const Instruction &jump, Section *section)
         // jumpsAdded_ is 0 only before any jump was walked: nothing to ask
         // again then either.
         tableMisses_[jump.address.Value()] = TableMiss{looked, mapped, asked ? jumpsAdded_ : 0};
+        return false;
+    }
+    if (match.baseBefore && !worklist_.IsEmpty()) {
+        deferredTables_.push_back(jump.address);
         return false;
     }
     IndirectJump *record = symbols.indirectJumps.AddJump(jump.address, match.table);

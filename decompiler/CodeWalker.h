@@ -254,6 +254,10 @@ private:
     // jump found again after a table gained targets may be listed twice),
     // and how many were listed since the walker was made.
     std::unordered_map<uint64_t, std::vector<Address>> jumpsTo_;
+    // Table jumps whose base register's value was found while code was
+    // still queued: that code may reach the jump with another value, so
+    // they are recognised again once the worklist is empty.
+    std::vector<Address> deferredTables_;
     uint64_t jumpsAdded_ = 0;
     void NoteJump(Address from, Address to);
     // BuildBlockGraph's work stack and split addresses, kept between calls.

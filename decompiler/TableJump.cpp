@@ -891,8 +891,10 @@ bool RecogniseTableJump(Processor &cpu, BinaryFile &file, const std::vector<Inst
                 preset = true;
             }
         }
-        if (preset && RunWindow(cpu, known, window) && MatchTarget(cpu, file, known, match))
+        if (preset && RunWindow(cpu, known, window) && MatchTarget(cpu, file, known, match)) {
+            match.baseBefore = true;
             return true;
+        }
     }
     return MatchTarget(cpu, file, eval, match);
 }

@@ -19,6 +19,7 @@ struct TableJumpMatch {
     Address table;       // first entry
     int32_t mode = 0;    // entry format, as IndirectJump::mode
     int32_t count = 0;   // entries the range check lets through; 0 unknown
+    bool baseBefore = false; // the table's address came from valueBefore
 };
 
 // Decides whether the last instruction of `window` (the instructions
