@@ -19,10 +19,12 @@
 #include "decompiler/ProcList.h"
 #include "decompiler/TableJump.h"
 #include "foundation/Trace.h"
+#include "ircore/BitSet.h"
 #include "ircore/ExprNodeKind.h"
 #include "ircore/InsnCode.h"
 #include "ircore/Location.h"
 #include "ircore/MicroInstruction.h"
+#include "processors/CallingConvention.h"
 #include "processors/Instruction.h"
 #include "processors/Processor.h"
 #include "processors/ShortLivedCode.h"
@@ -161,6 +163,8 @@ void CodeWalker::Reset()
         block->~WalkBlock();
     madeBranches_.clear();
     madeBlocks_.clear();
+    jumpsTo_.clear();
+    deferredTables_.clear();
     branches.Clear();
     labels.Clear();
     blocks.Clear();
@@ -378,14 +382,28 @@ bool CodeWalker::Walk(Address start)
 void CodeWalker::Drain(bool &changed)
 {
     const bool tracing = IsTracing();
-    while (!worklist_.IsEmpty()) {
-        Address cur = Pop();
-        if (tracing) {
-            char text[64];
-            snprintf(text, sizeof text, "Walking to 0x%08" PRIX64 "\n", cur.Value());
-            Trace(text);
+    for (;;) {
+        while (!worklist_.IsEmpty()) {
+            Address cur = Pop();
+            if (tracing) {
+                char text[64];
+                snprintf(text, sizeof text, "Walking to 0x%08" PRIX64 "\n", cur.Value());
+                Trace(text);
+            }
+            WalkPath(cur, changed);
         }
-        WalkPath(cur, changed);
+        if (deferredTables_.empty())
+            return;
+        // The first of them is recognised with nothing queued, so each
+        // round settles at least one.
+        std::vector<Address> deferred;
+        deferred.swap(deferredTables_);
+        for (const Address &at : deferred) {
+            Section *section = CodeSectionAt(at);
+            Instruction insn;
+            if (section && DecodeAt(at, section, insn))
+                WalkIndirect(insn, insn.flags, section, changed);
+        }
     }
 }
 
@@ -659,6 +677,8 @@ bool CodeWalker::WalkDirect(const Instruction &insn, uint32_t flags, Section *se
         if (branch)
             branches.Insert(cur, branch);
         changed = true;
+        if (kind == kWalkJump)
+            NoteJump(cur, insn.target);
     }
     if (branch) {
         branch->target = insn.target;
@@ -698,8 +718,11 @@ void CodeWalker::WalkIndirect(const Instruction &insn, uint32_t flags, Section *
                 continue;
             for (Address target : jump->targets) {
                 QueueLabel(target, kind, changed);
-                if (branch && present.insert(target.Value()).second && branch->targets.Append(target))
+                if (branch && present.insert(target.Value()).second && branch->targets.Append(target)) {
                     changed = true;
+                    if (!isCall)
+                        NoteJump(cur, target);
+                }
             }
         }
         if (branch)
@@ -757,7 +780,7 @@ bool CodeWalker::MarkImportJump(const InsnCode &code, Address jump)
     return false;
 }
 
-void CodeWalker::WindowStarts(const Instruction &jump, Section *section, std::vector<Address> &starts)
+bool CodeWalker::InsnBefore(Address cur, const Section *section, Address &previous) const
 {
     Processor &cpu = *file_->processor;
     const int minLength = cpu.GetMinInsnLength() > 0 ? cpu.GetMinInsnLength() : 1;
@@ -767,22 +790,119 @@ void CodeWalker::WindowStarts(const Instruction &jump, Section *section, std::ve
         maxLength = 2 * minLength;
     if (maxLength > static_cast<int>(kCodeMapLengthMask))
         maxLength = kCodeMapLengthMask;
+    for (int length = minLength; length <= maxLength; ++length) {
+        if (cur.Value() < section->start.Value() + static_cast<uint64_t>(length))
+            return false;
+        const Address at = cur - length;
+        if ((section->CodeMapByteAt(at) & kCodeMapLengthMask) == length) {
+            previous = at;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CodeWalker::NoteJump(Address from, Address to)
+{
+    jumpsTo_[to.Value()].push_back(from);
+    ++jumpsAdded_;
+}
+
+bool CodeWalker::RegisterValueBefore(int root, Address at, int64_t &value)
+{
+    Processor &cpu = *file_->processor;
+    // Whether a call keeps the register: only when the file's convention
+    // names the registers calls change and this is none of them.
+    bool callsKeep = false;
+    if (CallingConvention *cc = cpu.GetDefaultCallingConvention(file_)) {
+        BitSet changed(static_cast<uint32_t>(std::max(cpu.GetRegisterCount(), 0)));
+        cc->GetChangedRegisters(changed);
+        bool any = false;
+        for (uint32_t i = 0; i < changed.nbits && !any; ++i)
+            any = changed.Test(i);
+        callsKeep = any && root >= 0 && static_cast<uint32_t>(root) < changed.nbits &&
+                    !changed.Test(static_cast<uint32_t>(root));
+    }
+    // Places before an instruction still to look back from, and the
+    // instructions looked at.
+    std::vector<Address> places{at};
+    std::unordered_set<uint64_t> placed{at.Value()};
+    std::unordered_set<uint64_t> looked;
+    int budget = kBaseWalk;
+    bool found = false;
+    // One instruction that leads to a place: false ends the walk.
+    auto lookAt = [&](Address from) {
+        if (!looked.insert(from.Value()).second)
+            return true;
+        if (--budget < 0)
+            return false;
+        Section *section = CodeSectionAt(from);
+        Instruction insn;
+        if (!section || !DecodeAt(from, section, insn, true))
+            return false;
+        int64_t set = 0;
+        const int effect = RegisterEffect(cpu, *file_, insn, root, set);
+        if (effect < 0 || (effect > 0 && found && set != value))
+            return false;
+        if (effect > 0) {
+            found = true;
+            value = set;
+            return true;
+        }
+        if ((insn.flags & kInsnCall) && !callsKeep)
+            return false;
+        if (placed.insert(from.Value()).second)
+            places.push_back(from);
+        return true;
+    };
+    while (!places.empty()) {
+        const Address place = places.back();
+        places.pop_back();
+        const WalkLabel *label = FindLabel(place);
+        if (label && (label->flags & kWalkLabelEntry))
+            return false;
+        Section *section = CodeSectionAt(place);
+        if (!section)
+            return false;
+        bool reached = false;
+        Address previous;
+        if (InsnBefore(place, section, previous)) {
+            // The instruction before goes on to this one unless it is a
+            // return, a jump that always goes elsewhere or a call that
+            // never returns.
+            const WalkBranch *branch = FindBranch(previous);
+            const bool fallsThrough =
+                !branch || (branch->flags & kWalkConditional) ||
+                ((branch->flags & kWalkCall) && !(branch->flags & (kWalkNoReturn | kWalkReturn)));
+            if (fallsThrough) {
+                reached = true;
+                if (!lookAt(previous))
+                    return false;
+            }
+        }
+        auto jumps = jumpsTo_.find(place.Value());
+        if (jumps != jumpsTo_.end()) {
+            if (jumps->second.size() > static_cast<size_t>(std::max(budget, 0)))
+                return false;
+            for (const Address &from : jumps->second) {
+                reached = true;
+                if (!lookAt(from))
+                    return false;
+            }
+        }
+        if (!reached)
+            return false;
+    }
+    return found;
+}
+
+void CodeWalker::WindowStarts(const Instruction &jump, Section *section, std::vector<Address> &starts)
+{
     starts.clear();
     Address cur = jump.address;
     while (starts.size() < kTableWindow) {
-        // The decoded instruction that ends where `cur` starts.
         Address previous;
-        bool found = false;
-        for (int length = minLength; length <= maxLength && !found; ++length) {
-            if (cur.Value() < section->start.Value() + static_cast<uint64_t>(length))
-                break;
-            Address at = cur - length;
-            if ((section->CodeMapByteAt(at) & kCodeMapLengthMask) == length) {
-                previous = at;
-                found = true;
-            }
-        }
-        if (!found)
+        if (!InsnBefore(cur, section, previous))
             break;
         // A return ends the code that can lead here.
         const WalkBranch *branch = FindBranch(previous);
@@ -821,19 +941,34 @@ bool CodeWalker::MarkTableJump(const Instruction &jump, Section *section)
         chain = (chain ^ at.Value()) * 1099511628211ull;
     const std::pair<uint64_t, size_t> mapped(chain, starts.size());
     auto missed = tableMisses_.find(jump.address.Value());
+    // A miss that asked for a base register is looked at again once more
+    // jumps are known.
+    const bool same = missed != tableMisses_.end() &&
+                      (missed->second.jumpsSeen == 0 || missed->second.jumpsSeen == jumpsAdded_);
     // The addresses of a window that gave none: nothing to decode again.
-    if (missed != tableMisses_.end() && missed->second.mapped == mapped)
+    if (same && missed->second.mapped == mapped)
         return false;
     std::vector<Instruction> window;
     CollectWindow(jump, section, starts, window);
     const std::pair<uint64_t, size_t> looked(window.front().address.Value(), window.size());
-    if (missed != tableMisses_.end() && missed->second.looked == looked) {
+    if (same && missed->second.looked == looked) {
         missed->second.mapped = mapped;
         return false;
     }
     TableJumpMatch match;
-    if (!RecogniseTableJump(*file_->processor, *file_, window, match)) {
-        tableMisses_[jump.address.Value()] = TableMiss{looked, mapped};
+    bool asked = false;
+    auto valueBefore = [this, &asked](int root, Address before, int64_t &value) {
+        asked = true;
+        return RegisterValueBefore(root, before, value);
+    };
+    if (!RecogniseTableJump(*file_->processor, *file_, window, match, valueBefore)) {
+        // jumpsAdded_ is 0 only before any jump was walked: nothing to ask
+        // again then either.
+        tableMisses_[jump.address.Value()] = TableMiss{looked, mapped, asked ? jumpsAdded_ : 0};
+        return false;
+    }
+    if (match.baseBefore && !worklist_.IsEmpty()) {
+        deferredTables_.push_back(jump.address);
         return false;
     }
     IndirectJump *record = symbols.indirectJumps.AddJump(jump.address, match.table);

@@ -167,6 +167,8 @@ private:
     Section *CodeSectionAt(Address address);
     // Instructions the table recognition looks back over.
     static constexpr size_t kTableWindow = 48;
+    // Instructions RegisterValueBefore looks at.
+    static constexpr int kBaseWalk = 400;
 
     // The steps of a walk: the start label, one path, and what ends or
     // continues a path (a return, a direct transfer, an indirect one).
@@ -186,6 +188,17 @@ private:
     // jump, nearest first (back to a return or a byte not decoded, at most
     // kTableWindow).
     void WindowStarts(const Instruction &jump, Section *section, std::vector<Address> &starts);
+    // The decoded instruction the code map shows ending where `cur`
+    // starts; false when none does.
+    bool InsnBefore(Address cur, const Section *section, Address &previous) const;
+    // The constant every path that reaches the instruction at `at` sets
+    // the register (a root) to, found by walking back over its
+    // predecessors (falling through, or jumping there directly or through
+    // a table) up to the nearest instruction on each path that writes it,
+    // at most kBaseWalk instructions; false when a path comes from a
+    // procedure's entry or from no known code, sets another value or
+    // passes a call that may change the register.
+    bool RegisterValueBefore(int root, Address at, int64_t &value);
     // The instructions at those addresses decoded, in address order (up to
     // one that does not decode), then the jump.
     void CollectWindow(const Instruction &jump, Section *section, const std::vector<Address> &starts,
@@ -215,9 +228,13 @@ private:
     // addresses the code map gave for it (a hash of them and their count): the
     // same window, of the same bytes, gives none again, and the same
     // addresses decode to the same window. Kept as decoded_ is.
+    // A miss that asked for a base register's value may turn into a table
+    // once the walk knows more ways to the jump: `jumpsSeen` is
+    // jumpsAdded_ when it was looked at (0 when it asked nothing).
     struct TableMiss {
         std::pair<uint64_t, size_t> looked;
         std::pair<uint64_t, size_t> mapped;
+        uint64_t jumpsSeen = 0;
     };
     std::unordered_map<uint64_t, TableMiss> tableMisses_;
     const Processor *decodedBy_ = nullptr; // the processor they were decoded by
@@ -233,6 +250,16 @@ private:
     // the exit blocks), destroyed by Reset. Kept in vectors: they grow with
     // the file, and growing by a fixed step would copy them over and over.
     std::vector<WalkBranch *> madeBranches_;
+    // Per address, the jumps walked to it, direct or through a table (a
+    // jump found again after a table gained targets may be listed twice),
+    // and how many were listed since the walker was made.
+    std::unordered_map<uint64_t, std::vector<Address>> jumpsTo_;
+    // Table jumps whose base register's value was found while code was
+    // still queued: that code may reach the jump with another value, so
+    // they are recognised again once the worklist is empty.
+    std::vector<Address> deferredTables_;
+    uint64_t jumpsAdded_ = 0;
+    void NoteJump(Address from, Address to);
     // BuildBlockGraph's work stack and split addresses, kept between calls.
     std::vector<Address> splitStack_;
     std::unordered_set<uint64_t> splitDone_;

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <tuple>
@@ -116,14 +117,39 @@ public:
                     gpRegister_ = cpu.GetRootRegister(i);
     }
 
+    // Gives the register (a root) a known value at the start of the
+    // window in place of an unknown.
+    void Preset(int root, int64_t value) { regs_[root] = Constant(value); }
+
     // Runs one instruction's micro-code; the last goto's destination is
-    // kept in `target`.
-    void Run(const InsnCode &code)
+    // kept in `target`. `index` numbers the instruction in its window.
+    void Run(const InsnCode &code, size_t index = 0)
     {
+        index_ = index;
         temps_.clear();
         for (int i = 0; i < code.items.Count(); ++i)
             if (const MicroInstruction *m = code.items.Items()[i])
                 Step(*m);
+    }
+
+    // The register (a root) of an unknown that stands for a register's
+    // value at the start of the window, or -1.
+    static int RegisterOfSymbol(uint32_t sym) { return sym >= 1 && sym < kFirstFresh ? static_cast<int>(sym) - 1 : -1; }
+    // The window index of the instruction that first read the register.
+    size_t FirstRead(int root) const
+    {
+        auto at = firstRead_.find(root);
+        return at != firstRead_.end() ? at->second : 0;
+    }
+    bool Wrote(int root) const { return written_.count(root) != 0; }
+    // The register's value as a constant; false when it is none.
+    bool ConstantIn(int root, int64_t &value) const
+    {
+        auto at = regs_.find(root);
+        if (at == regs_.end() || !IsPlain(at->second) || !at->second.lin.IsConstant())
+            return false;
+        value = at->second.lin.c;
+        return true;
     }
 
     bool haveTarget = false;
@@ -132,6 +158,8 @@ public:
     std::vector<Condition> conditions;
 
 private:
+    static constexpr uint32_t kFirstFresh = 0x10000;
+
     Value Fresh()
     {
         Value v;
@@ -161,9 +189,12 @@ private:
             return at->second;
         Value v;
         v.kind = Value::kLinear;
+        if (root < 0 || static_cast<uint32_t>(root) + 1 >= kFirstFresh)
+            return Fresh();
         v.lin.t[0].sym = static_cast<uint32_t>(root) + 1;
         v.lin.t[0].k = 1;
         regs_[root] = v;
+        firstRead_[root] = index_;
         return v;
     }
 
@@ -281,8 +312,10 @@ private:
         }
         if (loc->kind == kLocRegister) {
             const int root = Root(loc->reg);
-            if (root != gpRegister_)
+            if (root != gpRegister_) {
                 regs_[root] = v;
+                written_.insert(root);
+            }
         } else if (loc->kind == kLocTemp) {
             temps_[loc->value] = v;
         }
@@ -524,8 +557,11 @@ private:
     Value lastFlags_;
     bool haveFlags_ = false;
     size_t flagsAfter_ = 0; // conditions made before those flags were set
-    uint32_t nextSym_ = 0x10000;
+    uint32_t nextSym_ = kFirstFresh;
+    size_t index_ = 0;
     std::map<int, Value> regs_;
+    std::map<int, size_t> firstRead_;
+    std::set<int> written_;
     std::map<int64_t, Value> temps_;
     std::map<Linear, Value> memory_;
 };
@@ -737,20 +773,24 @@ Address GotPointerOf(const BinaryFile &file)
     return Address(file.gpValue.Value() - kGpOffset);
 }
 
-bool RecogniseTableJump(Processor &cpu, BinaryFile &file, const std::vector<Instruction> &window,
-                        TableJumpMatch &match)
+namespace {
+
+// Runs the window's instructions through the evaluator; true when the last
+// one jumps.
+bool RunWindow(Processor &cpu, Evaluator &eval, const std::vector<Instruction> &window)
 {
-    if (window.empty())
-        return false;
-    Evaluator eval(cpu, file);
-    for (const Instruction &insn : window) {
+    for (size_t i = 0; i < window.size(); ++i) {
         ShortLivedCode translation("walker.table.nodes", "walker.table.locs");
-        translation.Translate(cpu, insn);
+        translation.Translate(cpu, window[i]);
         eval.haveTarget = false;
-        eval.Run(translation.code);
+        eval.Run(translation.code, i);
     }
-    if (!eval.haveTarget)
-        return false;
+    return eval.haveTarget;
+}
+
+// The table the evaluated jump reads, from its destination.
+bool MatchTarget(Processor &cpu, BinaryFile &file, const Evaluator &eval, TableJumpMatch &match)
+{
     const Value &t = eval.target;
     if (t.kind == Value::kLinear && !t.hasEntry)
         return RecogniseBranchTable(cpu, file, t.lin, eval.guards, match);
@@ -784,7 +824,10 @@ bool RecogniseTableJump(Processor &cpu, BinaryFile &file, const std::vector<Inst
     if (other.sym) {
         // The table is addressed from an unknown base that is also added to
         // the entry: offsets from the global offset table, whose address
-        // that base holds.
+        // that base holds. Only 32-bit code reaches its tables so: 64-bit
+        // code addresses them from the instruction pointer, and an unknown
+        // base there is a table address loaded where the walk back did not
+        // find it.
         // The base may hold the pointer plus a constant (a get-PC thunk's
         // answer plus the distance to the table): the table lies at the
         // entry address's distance from the base.
@@ -792,7 +835,7 @@ bool RecogniseTableJump(Processor &cpu, BinaryFile &file, const std::vector<Inst
         base.c = 0;
         Linear expected;
         expected.AddTerm(other.sym, 1);
-        if (other.k != 1 || !(base == expected) || gotPointer.Value() == 0 || t.entrySize != 4)
+        if (other.k != 1 || !(base == expected) || gotPointer.Value() == 0 || t.entrySize != 4 || pointerSize != 4)
             return false;
         table = Address(Wrap(gotPointer.Value() + static_cast<uint64_t>(at.c - t.lin.c), pointerSize));
         mode = 5;
@@ -815,4 +858,54 @@ bool RecogniseTableJump(Processor &cpu, BinaryFile &file, const std::vector<Inst
     match.table = table;
     match.mode = mode;
     return true;
+}
+
+} // namespace
+
+bool RecogniseTableJump(Processor &cpu, BinaryFile &file, const std::vector<Instruction> &window,
+                        TableJumpMatch &match, const RegisterValueBefore &valueBefore)
+{
+    if (window.empty())
+        return false;
+    Evaluator eval(cpu, file);
+    if (!RunWindow(cpu, eval, window))
+        return false;
+    const Value &t = eval.target;
+    if (valueBefore && t.kind == Value::kLinear && t.hasEntry) {
+        // An entry read from an unknown base plus the scaled index: the
+        // base register was set before the window (a table address loaded
+        // once, ahead of a loop). Its value where the window first reads
+        // it, when the code before tells one, replaces the unknown. A base
+        // proven so goes before the guess that an unknown base holds the
+        // global-offset-table pointer.
+        Evaluator known(cpu, file);
+        bool preset = false;
+        for (const Term &term : t.entryAt.t) {
+            const int root = Evaluator::RegisterOfSymbol(term.sym);
+            int64_t value = 0;
+            if (root < 0 || term.k != 1)
+                continue;
+            const size_t first = eval.FirstRead(root);
+            if (first < window.size() && valueBefore(root, window[first].address, value)) {
+                known.Preset(root, value);
+                preset = true;
+            }
+        }
+        if (preset && RunWindow(cpu, known, window) && MatchTarget(cpu, file, known, match)) {
+            match.baseBefore = true;
+            return true;
+        }
+    }
+    return MatchTarget(cpu, file, eval, match);
+}
+
+int RegisterEffect(Processor &cpu, BinaryFile &file, const Instruction &insn, int root, int64_t &value)
+{
+    Evaluator eval(cpu, file);
+    ShortLivedCode translation("walker.table.nodes", "walker.table.locs");
+    translation.Translate(cpu, insn);
+    eval.Run(translation.code);
+    if (!eval.Wrote(root))
+        return 0;
+    return eval.ConstantIn(root, value) ? 1 : -1;
 }
