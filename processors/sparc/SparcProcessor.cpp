@@ -816,9 +816,11 @@ bool Sparc::TranslateCarry(InsnCode &code, const SparcInsn &insn)
     // flags follow its result, what the flags say of that result):
     //   addx %g0, 0, rd      rd = flags <u 0 (the carry itself)
     //   subx %g0, -1, rd     rd = flags >=u 0 (1 - carry)
-    //   addx a, b, rd        C = flags <u 0; T = b + C; rd = a + T
     //   subx a, b, rd        C = flags <u 0; T = b + C; rd = a - T
-    // (b 0: rd = a +/- C; a %g0 reads as 0). A result into %g0 is dropped.
+    // (b 0: rd = a - C; a %g0 reads as 0). A result into %g0 is dropped.
+    // Any other addx stays untranslated: it mostly follows an addcc (the
+    // high word of a multi-word sum), whose flags here say only how the
+    // result compares with 0, so the carry it reads would be lost.
     const char *src1 = nullptr, *src2 = nullptr, *dest = nullptr;
     if (!SparcArithmeticOperands(insn, src1, src2, dest))
         return false;
@@ -830,6 +832,8 @@ bool Sparc::TranslateCarry(InsnCode &code, const SparcInsn &insn)
     if (Is(src1, "%g0") && constant && b.base.value == (add ? 0 : -1))
         return Emit(code, add ? kExprULt : kExprUGe, kOperandSize, 0, 3, ParseOperand(code, dest, kOperandSize),
                     NewRegisterLoc(kSparcFlagsRegister), NewConstLoc(0, kOperandSize));
+    if (add)
+        return false;
     Location *carry = NewTempLoc(kAddressSize);
     if (!Emit(code, kExprULt, kOperandSize, 0, 3, carry, NewRegisterLoc(kSparcFlagsRegister),
               NewConstLoc(0, kOperandSize)))
@@ -843,10 +847,7 @@ bool Sparc::TranslateCarry(InsnCode &code, const SparcInsn &insn)
         addend = CopyLoc(sum);
     }
     Location *first = Is(src1, "%g0") ? NewConstLoc(0, kOperandSize) : ParseOperand(code, src1, kOperandSize);
-    if (add && Is(src1, "%g0"))
-        return Emit(code, kExprAssign, kOperandSize, 0, 2, ParseOperand(code, dest, kOperandSize), addend);
-    return Emit(code, add ? kExprAdd : kExprSub, kOperandSize, 0, 3, ParseOperand(code, dest, kOperandSize), first,
-                addend);
+    return Emit(code, kExprSub, kOperandSize, 0, 3, ParseOperand(code, dest, kOperandSize), first, addend);
 }
 
 bool Sparc::TranslateOne(InsnCode &code, const SparcInsn &insn, bool inSlot)

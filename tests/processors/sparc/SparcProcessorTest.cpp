@@ -339,9 +339,10 @@ const CodeCase kCodeCases[] = {
     // the carry of the last compare: addx and subx
     {0x90402000, "addx 0, %o0", "?/32 o0,flags,0"},
     {0x84603FFF, "subx -1, %g2", "?/32 r2,flags,0"},
-    // the sums and differences with it: C = flags <u 0; T = b + C; rd = a +/- T
-    {0x90420009, "addx %o0, %o1, %o0", "?/32 t1:4,flags,0; add/32 t2:4,o1,t1:4; add/32 o0,o0,t2:4"},
-    {0x90402001, "addx 1, %o0", "?/32 t1:4,flags,0; add/32 t2:4,1,t1:4; mov/32 o0,t2:4"},
+    // differences with it: C = flags <u 0; T = b + C; rd = a - T; a sum
+    // with it is left alone (after addcc the flags hold no carry)
+    {0x90420009, "addx %o0, %o1, %o0", "untranslated"},
+    {0x90402001, "addx 1, %o0", "untranslated"},
     {0x94620009, "subx %o0, %o1, %o2", "?/32 t1:4,flags,0; add/32 t2:4,o1,t1:4; sub/32 o2,o0,t2:4"},
     {0x90622000, "subx %o0, 0, %o0", "?/32 t1:4,flags,0; sub/32 o0,o0,t1:4"},
     {0x80420009, "addx %o0, %o1, %g0", "mov/0 0,0"},
