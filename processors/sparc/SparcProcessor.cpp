@@ -548,12 +548,15 @@ bool Sparc::TranslateArithmetic(InsnCode &code, const SparcInsn &insn, uint32_t 
     if (!SparcArithmeticOperands(insn, src1, src2, dest))
         return false;
     const bool subcc = Is(m, "subcc");
+    // andn, orn, xnor and their cc forms take the complement of the second
+    // source: rd = a & ~b, a | ~b, a ^ ~b (which is ~(a ^ b)).
+    const bool complement = strncmp(m, "andn", 4) == 0 || strncmp(m, "orn", 3) == 0 || strncmp(m, "xnor", 4) == 0;
     // addcc, andcc, orcc, xorcc: the operation, then the flags from its result.
     const bool setsFlags = !subcc && insn.operandCount == 3 && strlen(m) > 2 && strcmp(m + strlen(m) - 2, "cc") == 0;
     if (setsFlags) {
         Location *result = Is(dest, "%g0") ? NewTempLoc(kAddressSize) : ParseOperand(code, dest, kOperandSize);
         Location *b = ParseOperand(code, src1, kOperandSize);
-        Location *c = ParseOperand(code, src2, kOperandSize);
+        Location *c = complement ? ComplementOperand(code, src2) : ParseOperand(code, src2, kOperandSize);
         Location *again = NewConstLoc(0, kOperandSize);
         if (!result || !b || !c || !again)
             return false;
@@ -566,6 +569,24 @@ bool Sparc::TranslateArithmetic(InsnCode &code, const SparcInsn &insn, uint32_t 
         // The result is dropped: nothing happens.
         return Emit(code, kExprAssign, 0, 0, 2, NewConstLoc(0, kOperandSize),
                     NewConstLoc(0, kOperandSize));
+    if (complement) {
+        // orn %g0, x, rd and xnor %g0, x, rd are rd = ~x; xnor x, %g0, rd
+        // (not) the same; andn %g0, x, rd is rd = 0.
+        Location *d = ParseOperand(code, dest, kOperandSize);
+        if (op == kExprAnd && Is(src1, "%g0"))
+            return Emit(code, kExprAssign, value, 0, 2, d, NewConstLoc(0, kOperandSize));
+        if (op != kExprAnd && (Is(src1, "%g0") || (op == kExprXor && Is(src2, "%g0")))) {
+            Location *x = ParseOperand(code, Is(src1, "%g0") ? src2 : src1, kOperandSize);
+            if (x && x->kind == kLocConstant && !(x->flags & kLocMemory)) {
+                x->value = ~x->value;
+                return Emit(code, kExprAssign, value, 0, 2, d, x);
+            }
+            return Emit(code, kExprNot, value, 0, 2, d, x);
+        }
+        Location *b = ParseOperand(code, src1, kOperandSize);
+        Location *c = ComplementOperand(code, src2);
+        return Emit(code, op, value, 0, 3, d, b, c);
+    }
     // or %g0, x, rd is rd = x (never rd = x | rd).
     if (op == kExprOr && Is(src1, "%g0"))
         return Emit(code, kExprAssign, value, 0, 2, ParseOperand(code, dest, kOperandSize),
@@ -763,25 +784,70 @@ bool Sparc::TranslateTransferData(InsnCode &code, const SparcInsn &insn, uint8_t
            Emit(code, kExprAssign, 32, 0, 2, load ? r1 : second, load ? second : r1);
 }
 
+Location *Sparc::CopyLoc(const Location *temp)
+{
+    Location *copy = temp ? NewConstLoc(0, kOperandSize) : nullptr;
+    if (copy)
+        *copy = *temp;
+    return copy;
+}
+
+Location *Sparc::ComplementOperand(InsnCode &code, const char *text)
+{
+    if (Is(text, "%g0"))
+        return NewConstLoc(-1, kOperandSize);
+    Location *source = ParseOperand(code, text, kOperandSize);
+    if (!source)
+        return nullptr;
+    if (source->kind == kLocConstant && !(source->flags & kLocMemory)) {
+        source->value = ~source->value;
+        return source;
+    }
+    Location *temp = NewTempLoc(kAddressSize);
+    if (!Emit(code, kExprNot, kOperandSize, 0, 2, temp, source))
+        return nullptr;
+    return CopyLoc(temp);
+}
+
 bool Sparc::TranslateCarry(InsnCode &code, const SparcInsn &insn)
 {
-    // The carry as the unsigned borrow of the last compare (subcc, cmp):
-    // the flags read as an unsigned "below". The forms that turn it into a
-    // truth value:
+    // The carry is read as bcs reads it: the flags as an unsigned "below"
+    // (after subcc or cmp the borrow of the compare; after addcc, whose
+    // flags follow its result, what the flags say of that result):
     //   addx %g0, 0, rd      rd = flags <u 0 (the carry itself)
     //   subx %g0, -1, rd     rd = flags >=u 0 (1 - carry)
-    // The sums with the carry of an addcc (multi-word arithmetic) are not
-    // translated: the flags hold no carry of a sum.
+    //   subx a, b, rd        C = flags <u 0; T = b + C; rd = a - T
+    // (b 0: rd = a - C; a %g0 reads as 0). A result into %g0 is dropped.
+    // Any other addx stays untranslated: it mostly follows an addcc (the
+    // high word of a multi-word sum), whose flags here say only how the
+    // result compares with 0, so the carry it reads would be lost.
     const char *src1 = nullptr, *src2 = nullptr, *dest = nullptr;
-    if (!SparcArithmeticOperands(insn, src1, src2, dest) || !Is(src1, "%g0") || Is(dest, "%g0"))
+    if (!SparcArithmeticOperands(insn, src1, src2, dest))
         return false;
+    if (Is(dest, "%g0"))
+        return Emit(code, kExprAssign, 0, 0, 2, NewConstLoc(0, kOperandSize), NewConstLoc(0, kOperandSize));
     const bool add = strcmp(insn.Mnemonic(), "addx") == 0;
     SparcOperand b;
-    SparcParseOperand(src2, b);
-    if (b.op != 0 || b.memory || b.base.kind != SparcTerm::Constant || b.base.value != (add ? 0 : -1))
+    const bool constant = SparcParseOperand(src2, b) && b.op == 0 && !b.memory && b.base.kind == SparcTerm::Constant;
+    if (Is(src1, "%g0") && constant && b.base.value == (add ? 0 : -1))
+        return Emit(code, add ? kExprULt : kExprUGe, kOperandSize, 0, 3, ParseOperand(code, dest, kOperandSize),
+                    NewRegisterLoc(kSparcFlagsRegister), NewConstLoc(0, kOperandSize));
+    if (add)
         return false;
-    return Emit(code, add ? kExprULt : kExprUGe, kOperandSize, 0, 3, ParseOperand(code, dest, kOperandSize),
-                NewRegisterLoc(kSparcFlagsRegister), NewConstLoc(0, kOperandSize));
+    Location *carry = NewTempLoc(kAddressSize);
+    if (!Emit(code, kExprULt, kOperandSize, 0, 3, carry, NewRegisterLoc(kSparcFlagsRegister),
+              NewConstLoc(0, kOperandSize)))
+        return false;
+    Location *addend = CopyLoc(carry);
+    if (!(constant && b.base.value == 0)) {
+        Location *sum = NewTempLoc(kAddressSize);
+        if (!Emit(code, kExprAdd, kOperandSize, 0, 3, sum,
+                  Is(src2, "%g0") ? NewConstLoc(0, kOperandSize) : ParseOperand(code, src2, kOperandSize), addend))
+            return false;
+        addend = CopyLoc(sum);
+    }
+    Location *first = Is(src1, "%g0") ? NewConstLoc(0, kOperandSize) : ParseOperand(code, src1, kOperandSize);
+    return Emit(code, kExprSub, kOperandSize, 0, 3, ParseOperand(code, dest, kOperandSize), first, addend);
 }
 
 bool Sparc::TranslateOne(InsnCode &code, const SparcInsn &insn, bool inSlot)

@@ -105,9 +105,16 @@ private:
     // The memory operand `text` moved on by 4 bytes: the second word of a
     // register pair.
     Location *NextWord(InsnCode &code, const char *text, Location *first);
-    // addx %g0, 0, rd and subx %g0, -1, rd: the carry of the last compare
-    // as a truth value.
+    // addx and subx: a sum or difference with the carry of the last
+    // compare; addx %g0, 0, rd and subx %g0, -1, rd the carry as a truth
+    // value.
     bool TranslateCarry(InsnCode &code, const SparcInsn &insn);
+    // The second source of andn, orn and xnor: a constant complemented in
+    // place, anything else through T = ~x (a copy of T); null when a pool
+    // record is missing or the operand does not parse.
+    Location *ComplementOperand(InsnCode &code, const char *text);
+    // A copy of the temporary `temp`, for one more use of it.
+    Location *CopyLoc(const Location *temp);
     // The delay-slot word of `insn` at its address + 4; false when it is
     // missing, is itself a transfer or is not translated.
     bool TranslateDelaySlot(InsnCode &code, const SparcInsn &insn);

@@ -13,6 +13,8 @@ const SparcTranslationRow kSparcTranslationRows[] = {
     {"addx", kExprAdd, 32},  // with the carry
     {"and", kExprAnd, 32},
     {"andcc", kExprAnd, 32},
+    {"andn", kExprAnd, 32},    // with the complement of the second source
+    {"andncc", kExprAnd, 32},
     {"ba", kExprGoto, 0},
     {"bcc", kExprCondGoto, 0},
     {"bcs", kExprCondGoto, 0},
@@ -43,6 +45,8 @@ const SparcTranslationRow kSparcTranslationRows[] = {
     {"not", kExprNot, 32},
     {"or", kExprOr, 32},
     {"orcc", kExprOr, 32},
+    {"orn", kExprOr, 32},      // with the complement of the second source
+    {"orncc", kExprOr, 32},
     {"restore", kExprBlockClose, 32},
     {"ret", kExprReturn, 32},
     {"save", kExprBlockOpen, 32},
@@ -62,6 +66,8 @@ const SparcTranslationRow kSparcTranslationRows[] = {
     {"tst", kExprCompare, 32},
     {"udiv", kExprDiv, 32},
     {"umul", kExprMul, 32},
+    {"xnor", kExprXor, 32},    // with the complement of the second source
+    {"xnorcc", kExprXor, 32},
     {"xor", kExprXor, 32},
     {"xorcc", kExprXor, 32},
 };

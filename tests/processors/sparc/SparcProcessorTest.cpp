@@ -339,8 +339,24 @@ const CodeCase kCodeCases[] = {
     // the carry of the last compare: addx and subx
     {0x90402000, "addx 0, %o0", "?/32 o0,flags,0"},
     {0x84603FFF, "subx -1, %g2", "?/32 r2,flags,0"},
-    {0x90420009, "addx %o0, %o1, %o0", "untranslated"},  // a sum with the carry of an addcc
+    // differences with it: C = flags <u 0; T = b + C; rd = a - T; a sum
+    // with it is left alone (after addcc the flags hold no carry)
+    {0x90420009, "addx %o0, %o1, %o0", "untranslated"},
     {0x90402001, "addx 1, %o0", "untranslated"},
+    {0x94620009, "subx %o0, %o1, %o2", "?/32 t1:4,flags,0; add/32 t2:4,o1,t1:4; sub/32 o2,o0,t2:4"},
+    {0x90622000, "subx %o0, 0, %o0", "?/32 t1:4,flags,0; sub/32 o0,o0,t1:4"},
+    {0x80420009, "addx %o0, %o1, %g0", "mov/0 0,0"},
+    // andn, orn, xnor: the second source complemented (a constant in place)
+    {0x942A0009, "andn %o0, %o1, %o2", "?/32 t1:4,o1; and/32 o2,o0,t1:4"},
+    {0x902A2007, "andn %o0, 7, %o0", "and/32 o0,o0,-8"},
+    {0x94320009, "orn %o0, %o1, %o2", "?/32 t1:4,o1; or/32 o2,o0,t1:4"},
+    {0x94300009, "orn %g0, %o1, %o2", "?/32 o2,o1"},
+    {0x943A0009, "xnor %o0, %o1, %o2", "?/32 t1:4,o1; xor/32 o2,o0,t1:4"},
+    {0x82387FF9, "xnor %g1, -7, %g1", "xor/32 r1,r1,6"},
+    {0x923A4000, "xnor %o1, %g0, %o1", "?/32 o1,o1"},  // not
+    {0x82380001, "xnor %g0, %g1, %g1", "?/32 r1,r1"},
+    {0x80AA0009, "andncc %o0, %o1, %g0", "?/32 t2:4,o1; and/32!15 t1:4,o0,t2:4; cmp/32!15 flags,t1:4,0"},
+    {0x90BA2000, "xnorcc %o0, 0, %o0", "xor/32!15 o0,o0,-1; cmp/32!15 flags,o0,0"},
     {0x0F800002, "fbu 0x00010008", "untranslated"},
     {0x11800002, "fba 0x00010008", "mov/0 0,0; goto/0 0x10008"},
     // ba,a and fba,a never run their slot: 4 bytes
