@@ -381,7 +381,7 @@ void TrimKnownSystemCalls(Proc &proc, Processor &cpu)
                 const int at = TempAssignment(block, i, rest);
                 const ExprNode *link = at >= 0 ? ExpressionRoot(block, at)->right : nullptr;
                 if (!link || link->kind != kExprIntrinsic || link->payload.value != kIntrinsicArguments ||
-                    !link->right || link->right == link)
+                    !link->left || !link->right || link->right == link)
                     break;
                 links.push_back(at);
                 width = link->size;
