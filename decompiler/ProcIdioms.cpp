@@ -12,7 +12,10 @@
 // address); then a scratch register pushed last only to align the stack
 // (P the other pushes, popped in reverse order before each return):
 //   P...; push(r); ...; sp = sp + n; pop P...; return  =>  push(r) => sp = sp - n
-// then per statement root (children first):
+// then a system call whose number the block sets before it to one the
+// system interface lists (A = N; ... T0 = __args(a0, T1) ... __syscall(A, T0))
+// keeps the argument links of the arguments N takes (see
+// TrimKnownSystemCalls), then per statement root (children first):
 //   x = x            => 0 (the statement goes)
 //   x - x, x ^ x     => 0
 //   x & x, x | x     => compare(x, 0)
@@ -58,6 +61,7 @@
 #include "ir/ProcContext.h"
 #include "ir/ProjectServices.h"
 #include "ir/Statement.h"
+#include "ircore/Intrinsic.h"
 #include "processors/CallingConvention.h"
 #include "processors/Processor.h"
 
@@ -293,6 +297,116 @@ ExprNode *RegisterOffsetAssign(int reg, int base, ExprNodeKind op, int64_t amoun
     assign->right = operation;
     assign->size = slot;
     return assign;
+}
+
+// The number a system call at `index` takes from the accumulator node `acc`
+// when the block sets it to a constant before: the nearest earlier write
+// of acc's root register must be "acc = N" (or "eax = N" for rax, whose
+// write clears the upper half) with nothing between that may write it (an
+// assignment of another place, a push, an intrinsic statement pass; a
+// call, a label or any other statement ends the search). False when not
+// known.
+bool SystemCallNumber(const BasicBlock *block, int index, const ExprNode *acc, Processor &cpu, int64_t &number)
+{
+    if (!ExprNode::IsRegister(acc) || ExprNode::IsMemoryReference(acc))
+        return false;
+    const int root = cpu.GetRootRegister(ExprNode::RegisterNumber(acc));
+    if (root < 0)
+        return false;
+    for (int j = index - 1; j >= 0; --j) {
+        const Statement *s = block->statements.At(j);
+        if (!s)
+            continue;
+        if (s->kind == kStmtExpression && (!s->expr || !s->expr->root))
+            continue;
+        ExprNode *node = ExpressionRoot(block, j);
+        if (!node || ExprNode::FirstCall(node))
+            return false;
+        if (node->kind == kExprPush || node->kind == kExprIntrinsic)
+            continue;
+        if (node->kind != kExprAssign || !node->left)
+            return false;
+        const ExprNode *target = node->left;
+        if (!ExprNode::IsRegister(target) || ExprNode::IsMemoryReference(target) ||
+            cpu.GetRootRegister(ExprNode::RegisterNumber(target)) != root)
+            continue;
+        // The accumulator's last write: a constant of 4 bytes or more.
+        if (target->size < 4 || !ExprNode::IsConstantValue(node->right))
+            return false;
+        number = ExprNode::ConstantValue(node->right);
+        if (target->size == 4)
+            number &= 0xffffffff;
+        return true;
+    }
+    return false;
+}
+
+// The statement before `index` in the block that assigns the temporary
+// `temp`, or -1.
+int TempAssignment(const BasicBlock *block, int index, const ExprNode *temp)
+{
+    for (int j = index - 1; j >= 0; --j) {
+        const ExprNode *node = ExpressionRoot(block, j);
+        if (node && node->kind == kExprAssign && ExprNode::SameTree(node->left, temp))
+            return j;
+    }
+    return -1;
+}
+
+// A system call whose number the block sets just before keeps the
+// arguments that number takes, so that the registers past them are not
+// read at all (the data flow trims the call the same way once the number
+// has become a constant, which serves calls whose number comes from
+// elsewhere). The translator's chain of links, T0 = __args(a0, T1) ...
+// T4 = __args(a4, a5), then __syscall(A, T0); for k arguments:
+//   k = 0      __syscall(A); the links go
+//   k < 6      T(k-1) = a(k-1); the links after it go
+void TrimKnownSystemCalls(Proc &proc, Processor &cpu)
+{
+    for (BasicBlock *block : proc.blocks) {
+        if (!block)
+            continue;
+        for (int i = 0; i < block->statements.Count(); ++i) {
+            ExprNode *call = ExpressionRoot(block, i);
+            if (!call || call->kind != kExprIntrinsic || call->payload.value != kIntrinsicSyscall || !call->right)
+                continue;
+            int64_t number = 0;
+            if (!SystemCallNumber(block, i, call->left, cpu, number))
+                continue;
+            // The links in order, each found before the call.
+            std::vector<int> links;
+            const ExprNode *rest = call->right;
+            int width = 0;
+            while (links.size() < 8 && IsTemporary(rest)) {
+                const int at = TempAssignment(block, i, rest);
+                const ExprNode *link = at >= 0 ? ExpressionRoot(block, at)->right : nullptr;
+                if (!link || link->kind != kExprIntrinsic || link->payload.value != kIntrinsicArguments ||
+                    !link->left || !link->right || link->right == link)
+                    break;
+                links.push_back(at);
+                width = link->size;
+                rest = link->right;
+            }
+            if (links.empty() || !ExprNode::IsRegister(rest))
+                continue;
+            const int count = SystemCallArgumentCount(width, number);
+            if (count < 0 || count > static_cast<int>(links.size()))
+                continue;
+            if (count == 0)
+                call->right = nullptr;
+            else {
+                ExprNode *last = ExpressionRoot(block, links[static_cast<size_t>(count - 1)]);
+                last->right = last->right->left;
+            }
+            for (size_t k = static_cast<size_t>(count); k < links.size(); ++k) {
+                Statement *s = block->statements.At(links[k]);
+                const ExprNode *temp = s->expr->root->left;
+                s->expr->root = nullptr;
+                if (temp->payload.location)
+                    proc.RemoveUse(temp->payload.location);
+            }
+        }
+    }
 }
 
 } // namespace
@@ -582,6 +696,8 @@ void Proc::TranslateIdioms()
 {
     RemoveStackRealignment();
     RemovePaddingPush();
+    if (Processor *cpu = file ? file->processor : nullptr)
+        TrimKnownSystemCalls(*this, *cpu);
     RewriteRoots(*this, [](ExprTree &tree) { return tree.SimplifySelfOps(tree.root); });
 }
 

@@ -94,3 +94,8 @@ inline bool IntrinsicReadsMachineState(int64_t intrinsic)
 
 // The name an intrinsic prints as; "__intrinsic" for an unknown value.
 const char *IntrinsicName(int64_t intrinsic);
+
+// The arguments a Linux system call of a known number takes, by the
+// interface's pointer width (8: x86-64, 4: i386); -1 for a number not
+// listed, whose call keeps every argument register.
+int SystemCallArgumentCount(int width, int64_t number);

@@ -241,27 +241,6 @@ private:
     std::unordered_map<const ExprNode *, int> map_;
 };
 
-// The arguments a Linux system call of a known number takes, by the
-// interface's pointer width (8: x86-64, 4: i386); -1 for a number not listed, whose
-// call keeps every argument register.
-int SystemCallArgumentCount(int width, int64_t number)
-{
-    struct Row {
-        int64_t number;
-        int count;
-    };
-    static const Row k64[] = {{0, 3}, {1, 3}, {2, 3}, {3, 1}, {9, 6}, {11, 2}, {12, 1}, {39, 0},
-                              {60, 1}, {62, 2}, {231, 1}, {257, 4}};
-    static const Row k32[] = {{1, 1}, {3, 3}, {4, 3}, {5, 3}, {6, 1}, {20, 0}, {37, 2}, {45, 1},
-                              {91, 2}, {192, 6}, {252, 1}, {295, 4}};
-    const Row *rows = width == 8 ? k64 : k32;
-    const size_t n = width == 8 ? sizeof k64 / sizeof k64[0] : sizeof k32 / sizeof k32[0];
-    for (size_t i = 0; i < n; ++i)
-        if (rows[i].number == number)
-            return rows[i].count;
-    return -1;
-}
-
 // A system call whose number has become a constant keeps the arguments
 // that number takes: the registers past them are not read.
 //   __syscall(N, a0, a1, ... a5)  =>  __syscall(N, a0, ... a(k-1))

@@ -4,6 +4,8 @@
 // comments printed before a procedure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "decompiler/IndexedAccess.h"
 #include "decompiler/Proc.h"
 #include "ircore/BitSet.h"
+#include "ircore/Intrinsic.h"
 #include "decompiler/dataflow/DataFlow.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
@@ -254,6 +257,99 @@ TEST_F(ProcStepsTest, TranslateIdiomsRemovesOnlyStatementsThatBecomeZero)
     EXPECT_EQ(block->statements.At(0), xorSelf);
     EXPECT_EQ(block->statements.At(1), one);
     EXPECT_EQ(ExprNode::ConstantValue(xorSelf->expr->root->right), 0);
+}
+
+// int 0x80 as the translator leaves it (eax r0, the arguments ebx, ecx,
+// edx, esi, edi, ebp r1, r2, r3, r5, r4, r6): the links of the arguments the number set
+// before it takes stay, the others go; a number not known there, or not
+// listed, keeps all six.
+TEST_F(ProcStepsTest, SystemCallOfANumberSetBeforeKeepsTheArgumentsItTakes)
+{
+    const int kExprIntrinsicKind = kExprIntrinsic;
+    struct Case {
+        const char *name;
+        int64_t number;
+        bool callBetween; // "ebx = puts()" between the number and the system call
+        bool eaxSet;      // eax set at all
+        const char *expected;
+    } cases[] = {
+        {"write (3)", 4, false, true, "__syscall(eax, ebx, ecx, edx)"},
+        {"getpid (0)", 20, false, true, "__syscall(eax)"},
+        {"exit (1)", 1, false, true, "__syscall(eax, ebx)"},
+        {"mmap2 (6)", 192, false, true, "__syscall(eax, ebx, ecx, edx, esi, edi, ebp)"},
+        {"unlisted", 999, false, true, "__syscall(eax, ebx, ecx, edx, esi, edi, ebp)"},
+        {"call between", 4, true, true, "__syscall(eax, ebx, ecx, edx, esi, edi, ebp)"},
+        {"not set", 4, false, false, "__syscall(eax, ebx, ecx, edx, esi, edi, ebp)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        proc_.blocks.RemoveAll();
+        proc_.entryBlock = nullptr;
+        auto sized = [](ExprNode *node) {
+            node->size = 4;
+            return node;
+        };
+        std::vector<Statement *> statements;
+        if (c.eaxSet)
+            statements.push_back(E(sized(N(kExprAssign, sized(Reg(0)), sized(Const(c.number))))));
+        if (c.callBetween)
+            statements.push_back(E(sized(N(kExprAssign, sized(Reg(1)), N(kExprCall, Sym(&otherFunction_))))));
+        // T4 = __args(edi, ebp) ... T0 = __args(ebx, T1)
+        static const uint16_t kArgs[] = {1, 2, 3, 5, 4, 6};
+        ExprNode *rest = sized(Reg(kArgs[5]));
+        for (int i = 4; i >= 0; --i) {
+            ExprNode *link = sized(N(kExprIntrinsicKind, sized(Reg(kArgs[i])), rest));
+            link->payload.value = kIntrinsicArguments;
+            ExprNode *temp = sized(Loc(kLocTemp, 0x100 + i));
+            statements.push_back(E(sized(N(kExprAssign, temp, link))));
+            rest = sized(Loc(kLocTemp, 0x100 + i));
+        }
+        ExprNode *call = sized(N(kExprIntrinsicKind, sized(Reg(0)), rest));
+        call->payload.value = kIntrinsicSyscall;
+        statements.push_back(E(call));
+        BasicBlock *block = Block(statements);
+        proc_.TranslateIdioms();
+        // The chain read back through the links left.
+        std::string text;
+        std::function<void(const ExprNode *)> put = [&](const ExprNode *node) {
+            if (!node)
+                return;
+            if (node->kind == kExprLocation && node->payload.location->kind == kLocTemp) {
+                for (int i = 0; i < block->statements.Count(); ++i) {
+                    const Statement *s = block->statements.At(i);
+                    const ExprNode *root = s && s->expr ? s->expr->root : nullptr;
+                    if (root && root->kind == kExprAssign && ExprNode::SameTree(root->left, node)) {
+                        put(root->right);
+                        return;
+                    }
+                }
+                text += "<unset>";
+                return;
+            }
+            if (node->kind == kExprIntrinsicKind && node->payload.value == kIntrinsicArguments) {
+                put(node->left);
+                text += ", ";
+                put(node->right);
+                return;
+            }
+            text += file_.processor->GetRegister(node->payload.location->reg)->name.Text();
+        };
+        text = "__syscall(";
+        put(call->left);
+        if (call->right) {
+            text += ", ";
+            put(call->right);
+        }
+        text += ")";
+        EXPECT_EQ(text, c.expected);
+        // Only the links the call reads are left.
+        int links = 0;
+        for (const Statement *s : block->statements)
+            links += s && s->expr && s->expr->root && s->expr->root->kind == kExprAssign &&
+                     s->expr->root->left->kind == kExprLocation && s->expr->root->left->payload.location->kind == kLocTemp;
+        const int args = static_cast<int>(std::count(c.expected, c.expected + std::strlen(c.expected), ','));
+        EXPECT_EQ(links, args == 6 ? 5 : args);
+    }
 }
 
 TEST_F(ProcStepsTest, LocationsBecomeSymbolsStringsMembersAndCasts)
