@@ -86,51 +86,14 @@ bool IsPlainRead(const ExprNode *value)
            value->payload.symbol->kind == kSymVariable;
 }
 
-// Whether every read of the tree happens before anything it changes: the
-// tree changes nothing below its root (no call, assignment, increment,
-// push or pop there), so a place read twice in it reads one value.
-bool ReadsBeforeItsEffect(const ExprNode *tree)
+// Whether a node below the root, other than `except`, changes something: a
+// call, an assignment, an increment, a push or pop, assembly, or an
+// intrinsic with an effect.
+bool EffectBelowRoot(const ExprNode *tree, const ExprNode *except)
 {
-    bool before = true;
-    ExprNode::VisitPreOrder(tree, [&](const ExprNode *n) {
-        if (n != tree) {
-            switch (n->kind) {
-            case kExprCall:
-            case kExprAssign:
-            case kExprPreInc:
-            case kExprPreDec:
-            case kExprPostInc:
-            case kExprPostDec:
-            case kExprPush:
-            case kExprPop:
-            case kExprAssembly:
-                before = false;
-                break;
-            case kExprIntrinsic:
-                before = !IntrinsicHasEffect(n->payload.value);
-                break;
-            default:
-                break;
-            }
-        }
-        return !before || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-    });
-    return before;
-}
-
-// Whether the tree has an effect its reads need not all come before: any
-// below the root but the call or intrinsic the root assigns (whose
-// operands are read first).
-bool EffectBeforeReads(const ExprNode *tree)
-{
-    if (!tree)
-        return false;
-    const ExprNode *last = tree->kind == kExprAssign && tree->right != tree ? tree->right : nullptr;
-    if (last && last->kind != kExprCall && last->kind != kExprIntrinsic)
-        last = nullptr;
     bool effect = false;
     ExprNode::VisitPreOrder(tree, [&](const ExprNode *n) {
-        if (n != tree && n != last) {
+        if (n != tree && n != except) {
             switch (n->kind) {
             case kExprCall:
             case kExprAssign:
@@ -144,7 +107,7 @@ bool EffectBeforeReads(const ExprNode *tree)
                 effect = true;
                 break;
             case kExprIntrinsic:
-                effect = IntrinsicHasEffect(n->payload.value);
+                effect = effect || IntrinsicHasEffect(n->payload.value);
                 break;
             default:
                 break;
@@ -153,6 +116,24 @@ bool EffectBeforeReads(const ExprNode *tree)
         return effect || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
     });
     return effect;
+}
+
+// Whether every read of the tree happens before anything it changes: the
+// tree changes nothing below its root (no call, assignment, increment,
+// push or pop there), so a place read twice in it reads one value.
+bool ReadsBeforeItsEffect(const ExprNode *tree) { return !EffectBelowRoot(tree, nullptr); }
+
+// Whether the tree has an effect its reads need not all come before: any
+// below the root but the call or intrinsic the root assigns (whose
+// operands are read first).
+bool EffectBeforeReads(const ExprNode *tree)
+{
+    if (!tree)
+        return false;
+    const ExprNode *last = tree->kind == kExprAssign && tree->right != tree ? tree->right : nullptr;
+    if (last && last->kind != kExprCall && last->kind != kExprIntrinsic)
+        last = nullptr;
+    return EffectBelowRoot(tree, last);
 }
 
 // Arithmetic on constants alone (no place, no load), bounded in depth:

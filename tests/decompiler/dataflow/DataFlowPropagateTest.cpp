@@ -338,6 +338,12 @@ TEST_F(DataFlowPropagate, NoReadMovesPastAnEffect)
                 E(Ret())});
          },
          "__rcx =  *__rdi;\n__rax = @zav 0x00002000@L00002000@() + __rcx;\nreturn;\n"},
+        {"load, call then a pure intrinsic inside the reader", [&] {
+             B({E(Set(R(rcx), N(kExprDeref, R(rdi)))),
+                E(Set(R(rax), N(kExprAdd, N(kExprAdd, Call(f, {}), op(kIntrinsicBitScanForward, R(rdx))), R(rcx)))),
+                E(Ret())});
+         },
+         "__rcx =  *__rdi;\n__rax = @zav 0x00002000@L00002000@() + __bsf(__rdx) + __rcx;\nreturn;\n"},
         {"pure intrinsic", [&] {
              B({E(Set(R(rcx), op(kIntrinsicBitScanForward, R(rdi)))), E(Set(R(rax), R(rcx))), E(Ret())});
          },
