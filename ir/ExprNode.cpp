@@ -30,39 +30,6 @@ ExprNode *Child(const ExprNode *node, ExprNode *child)
     return child && child != node ? child : nullptr;
 }
 
-// Visits every node of the tree once in post-order (left subtree, right
-// subtree, node) with an explicit stack; stops when `visit` answers false
-// and answers false then.
-template <typename Visit>
-bool PostOrder(ExprNode *root, Visit visit)
-{
-    if (!root)
-        return true;
-    struct Frame {
-        ExprNode *node;
-        int state; // 0 left next, 1 right next, 2 the node itself
-    };
-    SmallStack<Frame> stack;
-    NodeSet seen;
-    seen.Insert(root);
-    stack.push_back({root, 0});
-    while (!stack.empty()) {
-        Frame &top = stack.back();
-        ExprNode *node = top.node;
-        if (top.state < 2) {
-            ExprNode *child = Child(node, top.state == 0 ? node->left : node->right);
-            ++top.state;
-            if (child && seen.Insert(child))
-                stack.push_back({child, 0});
-            continue;
-        }
-        stack.pop_back();
-        if (!visit(node))
-            return false;
-    }
-    return true;
-}
-
 bool IsLocationKind(uint32_t kind)
 {
     return kind == kExprParamLocation || kind == kExprLocation;
@@ -316,7 +283,7 @@ bool ExprNode::SameTree(const ExprNode *a, const ExprNode *b)
 bool ExprNode::References(const ExprNode *tree, const Location *loc)
 {
     bool found = false;
-    PostOrder(const_cast<ExprNode *>(tree), [&](ExprNode *n) {
+    VisitPostOrderOnce(const_cast<ExprNode *>(tree), [&](ExprNode *n) {
         if (n->kind == kExprLocation && n->payload.location && n->payload.location->Equals(loc))
             found = true;
         return !found;
@@ -369,7 +336,7 @@ void ExprNode::CollectNodes(ExprNode *root, GrowableArray<ExprNode *> &list)
 {
     // Gathered first, so that the list grows once however large the tree.
     SmallStack<ExprNode *, 64> nodes;
-    PostOrder(root, [&](ExprNode *n) {
+    VisitPostOrderOnce(root, [&](ExprNode *n) {
         nodes.push_back(n);
         return true;
     });
@@ -398,7 +365,7 @@ void ExprNode::BindSymbol(Symbol *symbol, ExprNode *tree)
     const Location *storage = FirstStorage(symbol);
     if (!storage)
         return;
-    PostOrder(tree, [&](ExprNode *n) {
+    VisitPostOrderOnce(tree, [&](ExprNode *n) {
         if (n->kind == kExprLocation && n->payload.location && n->payload.location->Equals(storage)) {
             n->kind = kExprSymbol;
             n->payload.symbol = symbol;
@@ -413,7 +380,7 @@ bool ExprNode::CharPtrOffsetToMember(ExprNode *tree, const SymbolTable &symbols)
     if (!charPtr)
         return false;
     bool rootRewritten = false;
-    PostOrder(tree, [&](ExprNode *sum) {
+    VisitPostOrderOnce(tree, [&](ExprNode *sum) {
         if (sum->kind != kExprAdd || !IsConstant(sum->right))
             return true;
         ExprNode *deref = Child(sum, sum->left);

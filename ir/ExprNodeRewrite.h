@@ -1,3 +1,4 @@
+// VisitPostOrderOnce, the post-order walk of a tree's nodes, and
 // RewritePostOrderWith: ExprNode::RewritePostOrder with the rewrite as a
 // template argument, for the steps that rewrite every statement's tree
 // (inlined there instead of called through a function object per node).
@@ -12,6 +13,39 @@
 #include "foundation/SmallStack.h"
 #include "ir/ExprNode.h"
 #include "ir/NodeSet.h"
+
+// Visits every node of the tree once in post-order (left subtree, right
+// subtree, node) with an explicit stack; stops when `visit` answers false
+// and answers false then.
+template <typename Visit>
+bool VisitPostOrderOnce(ExprNode *root, Visit &&visit)
+{
+    if (!root)
+        return true;
+    struct Frame {
+        ExprNode *node;
+        int state; // 0 left next, 1 right next, 2 the node itself
+    };
+    SmallStack<Frame> stack;
+    NodeSet seen;
+    seen.Insert(root);
+    stack.push_back({root, 0});
+    while (!stack.empty()) {
+        Frame &top = stack.back();
+        ExprNode *node = top.node;
+        if (top.state < 2) {
+            ExprNode *child = top.state == 0 ? node->left : node->right;
+            ++top.state;
+            if (child && child != node && seen.Insert(child))
+                stack.push_back({child, 0});
+            continue;
+        }
+        stack.pop_back();
+        if (!visit(node))
+            return false;
+    }
+    return true;
+}
 
 // Rewrites the tree bottom-up as ExprNode::RewritePostOrder does (which
 // calls this): every node once, operands first; a node's operand slots
@@ -53,25 +87,7 @@ ExprNode *RewritePostOrderWith(ExprNode *root, Rewrite &&rewrite)
         }
     };
     ExprNode *rootResult = root;
-    struct Frame {
-        ExprNode *node;
-        int state; // 0 left next, 1 right next, 2 the node itself
-    };
-    SmallStack<Frame> stack;
-    NodeSet seen;
-    seen.Insert(root);
-    stack.push_back({root, 0});
-    while (!stack.empty()) {
-        Frame &top = stack.back();
-        ExprNode *node = top.node;
-        if (top.state < 2) {
-            ExprNode *child = top.state == 0 ? node->left : node->right;
-            ++top.state;
-            if (child && child != node && seen.Insert(child))
-                stack.push_back({child, 0});
-            continue;
-        }
-        stack.pop_back();
+    VisitPostOrderOnce(root, [&](ExprNode *node) {
         if (node->left && node->left != node)
             resolve(node->left);
         if (node->right && node->right != node)
@@ -81,6 +97,7 @@ ExprNode *RewritePostOrderWith(ExprNode *root, Rewrite &&rewrite)
             note(node, result);
         if (node == root)
             rootResult = result;
-    }
+        return true;
+    });
     return rootResult;
 }
