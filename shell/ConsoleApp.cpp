@@ -8,7 +8,21 @@
 
 #include "shell/ViewTypeTable.h"
 
-ConsoleApp::ConsoleApp(int, char **) { engineViews = true; }
+namespace {
+bool FlushEachLine();
+} // namespace
+
+ConsoleApp::ConsoleApp(int, char **)
+{
+    engineViews = true;
+    // Lines that wait in the buffer are written in large pieces: a large
+    // file's analysis shows hundreds of thousands of status lines, and a
+    // write per few kilobytes of them costs more than the lines themselves.
+    // Nothing has been written to standard output yet.
+    static char buffer[1 << 20];
+    if (!FlushEachLine())
+        std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+}
 
 bool ConsoleApp::Run() { return false; }
 
