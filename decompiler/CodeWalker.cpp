@@ -163,7 +163,7 @@ void CodeWalker::Reset()
         block->~WalkBlock();
     madeBranches_.clear();
     madeBlocks_.clear();
-    jumpsTo_.clear();
+    jumpNotes_.clear();
     deferredTables_.clear();
     branches.Clear();
     labels.Clear();
@@ -677,14 +677,14 @@ bool CodeWalker::WalkDirect(const Instruction &insn, uint32_t flags, Section *se
         if (branch)
             branches.Insert(cur, branch);
         changed = true;
-        if (kind == kWalkJump)
-            NoteJump(cur, insn.target);
     }
     if (branch) {
         branch->target = insn.target;
         branch->flags |= kWalkTargetKnown;
     }
-    QueueLabel(insn.target, kind, changed);
+    WalkLabel *label = QueueLabel(insn.target, kind, changed);
+    if (!known && kind == kWalkJump)
+        NoteJump(cur, label);
     section->SetCodeMapByteAt(cur, CodeMapLength(insn.length) | kCodeMapMark);
     return known;
 }
@@ -717,11 +717,11 @@ void CodeWalker::WalkIndirect(const Instruction &insn, uint32_t flags, Section *
             if (!jump)
                 continue;
             for (Address target : jump->targets) {
-                QueueLabel(target, kind, changed);
+                WalkLabel *label = QueueLabel(target, kind, changed);
                 if (branch && present.insert(target.Value()).second && branch->targets.Append(target)) {
                     changed = true;
                     if (!isCall)
-                        NoteJump(cur, target);
+                        NoteJump(cur, label);
                 }
             }
         }
@@ -802,9 +802,14 @@ bool CodeWalker::InsnBefore(Address cur, const Section *section, Address &previo
     return false;
 }
 
-void CodeWalker::NoteJump(Address from, Address to)
+void CodeWalker::NoteJump(Address from, WalkLabel *to)
 {
-    jumpsTo_[to.Value()].push_back(from);
+    // The notes are numbered by 32 bits: past that, they are counted still
+    // but no longer kept.
+    if (to && jumpNotes_.size() < UINT32_MAX) {
+        jumpNotes_.push_back(JumpNote{from, to->lastJump});
+        to->lastJump = static_cast<uint32_t>(jumpNotes_.size());
+    }
     ++jumpsAdded_;
 }
 
@@ -830,6 +835,7 @@ bool CodeWalker::RegisterValueBefore(int root, Address at, int64_t &value)
     std::unordered_set<uint64_t> looked;
     int budget = kBaseWalk;
     bool found = false;
+    std::vector<Address> jumps; // the jumps to a place
     // One instruction that leads to a place: false ends the walk.
     auto lookAt = [&](Address from) {
         if (!looked.insert(from.Value()).second)
@@ -880,13 +886,19 @@ bool CodeWalker::RegisterValueBefore(int root, Address at, int64_t &value)
                     return false;
             }
         }
-        auto jumps = jumpsTo_.find(place.Value());
-        if (jumps != jumpsTo_.end()) {
-            if (jumps->second.size() > static_cast<size_t>(std::max(budget, 0)))
-                return false;
-            for (const Address &from : jumps->second) {
+        if (label && label->lastJump) {
+            // The jumps here, in the order they were walked.
+            // More of them than the budget allows ends the walk.
+            const size_t most = static_cast<size_t>(std::max(budget, 0));
+            jumps.clear();
+            for (uint32_t note = label->lastJump; note; note = jumpNotes_[note - 1].earlier) {
+                if (jumps.size() == most)
+                    return false;
+                jumps.push_back(jumpNotes_[note - 1].from);
+            }
+            for (auto from = jumps.rbegin(); from != jumps.rend(); ++from) {
                 reached = true;
-                if (!lookAt(from))
+                if (!lookAt(*from))
                     return false;
             }
         }
@@ -1080,14 +1092,9 @@ void CodeWalker::BuildBlockGraph(Address entry)
     // The stack and the set of split addresses are kept between entries
     // (emptied, not freed): a file has tens of thousands of entries.
     std::vector<Address> &stack = splitStack_;
-    std::unordered_set<uint64_t> &split = splitDone_;
+    AddressMarks &split = splitDone_;
     stack.assign(1, entry);
-    // Emptying a set clears all its buckets: one grown by a huge
-    // procedure is dropped instead, so later entries do not pay for it.
-    if (split.bucket_count() > 4096)
-        std::unordered_set<uint64_t>().swap(split);
-    else
-        split.clear();
+    split.Clear();
     bool madeAny = false;
     while (!stack.empty()) {
         Address a = stack.back();
@@ -1097,7 +1104,7 @@ void CodeWalker::BuildBlockGraph(Address entry)
         // blocks start at or before it.
         const WalkBranch *branch = nullptr;
         bool searched = false;
-        while (split.insert(a.Value()).second) {
+        while (split.Insert(a.Value())) {
             if (!searched || (branch && branch->from < a)) {
                 AddrLocation *branchAt = branches.Find(a);
                 if (!branchAt)
