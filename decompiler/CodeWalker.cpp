@@ -337,12 +337,21 @@ bool CodeWalker::ReadFileWord(BinaryFile *file, Address address, int size, uint6
     return true;
 }
 
-const char *CodeWalker::ImportSlotTarget(const BinaryFile &file, Address address)
+namespace {
+
+// ImportSlotTarget for an address the section holds (none: no section does).
+const char *ImportSlotIn(const BinaryFile &file, const Section *section, Address address)
 {
-    const Section *section = file.FindSectionByAddress(address);
     if (!section || (section->flags & kSectExecute))
         return nullptr;
     return ImportedName(file.symbols, address);
+}
+
+} // namespace
+
+const char *CodeWalker::ImportSlotTarget(const BinaryFile &file, Address address)
+{
+    return ImportSlotIn(file, file.FindSectionByAddress(address), address);
 }
 
 Section *CodeWalker::CodeSectionAt(Address address)
@@ -618,7 +627,10 @@ bool CodeWalker::WalkTransfer(Instruction &insn, Section *section, bool &changed
     // object file's call before relocation (0xFFFFFFFC) points there. It
     // is left as a target outside every section is.
     const bool intoItself = insn.target > cur && insn.target < next;
-    const char *imported = (flags & kInsnDirect) && !gotCall ? ImportSlotTarget(*file_, insn.target) : nullptr;
+    // The section of a direct target, asked once for both uses below.
+    const Section *targetSection =
+        (flags & kInsnDirect) && !gotCall ? file_->FindSectionByAddress(insn.target) : nullptr;
+    const char *imported = targetSection ? ImportSlotIn(*file_, targetSection, insn.target) : nullptr;
     if (imported) {
         // Through the import slot: an indirect transfer whose imported
         // symbols get the slot as their address.
@@ -630,7 +642,7 @@ bool CodeWalker::WalkTransfer(Instruction &insn, Section *section, bool &changed
         }
         section->SetCodeMapByteAt(cur, CodeMapLength(insn.length) | kCodeMapMark | kCodeMapIndirect);
         RetargetImport(file_->symbols, imported, insn.target);
-    } else if ((flags & kInsnDirect) && !intoItself && (gotCall || file_->FindSectionByAddress(insn.target))) {
+    } else if ((flags & kInsnDirect) && !intoItself && (gotCall || targetSection)) {
         known = WalkDirect(insn, flags, section, changed);
     } else if (flags & kInsnDirect) {
         // A target outside every section: only a branch label.
