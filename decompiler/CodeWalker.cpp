@@ -128,6 +128,8 @@ CodeWalker::CodeWalker()
 
 CodeWalker::~CodeWalker()
 {
+    // Cross references nobody read are not filled only to be dropped.
+    xrefsPending_ = false;
     Reset();
     ClearXRefs();
 }
@@ -150,6 +152,9 @@ void CodeWalker::SetFile(BinaryFile *file)
 
 void CodeWalker::Reset()
 {
+    // The cross references stay over a reset: they are those of the
+    // branches it drops.
+    SettleXRefs();
     if (IsTracing()) {
         char text[160];
         snprintf(text, sizeof text, "Walker pools: labels %" PRIu64 ", branches %" PRIu64 ", blocks %" PRIu64
@@ -217,6 +222,7 @@ WalkBlock *CodeWalker::FindBlock(Address address) const
 
 const GrowableArray<Address> *CodeWalker::FindXRefs(Address target) const
 {
+    SettleXRefs();
     AddrLocation *at = xrefs.Find(target);
     return at ? static_cast<const GrowableArray<Address> *>(at->data) : nullptr;
 }
@@ -382,6 +388,7 @@ bool CodeWalker::Walk(Address start)
 {
     if (!file_ || !file_->processor)
         return false;
+    SettleXRefs();
     bool changed = false;
     BeginWalk(start, changed);
     Drain(changed);
@@ -420,6 +427,7 @@ bool CodeWalker::Resume()
 {
     if (!file_ || !file_->processor)
         return false;
+    SettleXRefs();
     // The indirect branches first (WalkIndirect below adds none).
     std::vector<WalkBranch *> indirect;
     for (AddrLocation *at = branches.First(); at; at = branches.Next(at)) {
@@ -1034,6 +1042,7 @@ bool CodeWalker::CreateProcs()
 
 void CodeWalker::BuildProcBlocks()
 {
+    SettleXRefs();
     blocksBuilt_ = true;
     // Calls of procedures that never return end their blocks.
     if (file_)
@@ -1263,9 +1272,20 @@ void CodeWalker::ClearXRefs()
 void CodeWalker::ComputeXRefs()
 {
     ClearXRefs();
+    xrefsPending_ = true;
+}
+
+void CodeWalker::SettleXRefs() const
+{
+    if (!xrefsPending_)
+        return;
+    xrefsPending_ = false;
+    // Filling the table once is no change a reader can see: the answers
+    // are those ComputeXRefs would have given had it filled it at once.
+    PagedAddrTable &xrefs = const_cast<CodeWalker *>(this)->xrefs;
     // Branches come in ascending address order, so a source address already
     // in a target's list can only be its last entry.
-    auto add = [this](Address target, Address from) {
+    auto add = [&xrefs](Address target, Address from) {
         GrowableArray<Address> *list = nullptr;
         if (AddrLocation *at = xrefs.Find(target)) {
             list = static_cast<GrowableArray<Address> *>(at->data);

@@ -97,8 +97,15 @@ public:
     // Links the blocks reachable from the block by successor and
     // predecessor lists.
     void MarkReachableBlocks(WalkBlock *block);
-    // Rebuilds the cross-reference table from the branches.
+    // Rebuilds the cross-reference table from the branches. The table is
+    // filled when it is first read, or before the branches next change
+    // (the walks, Resume, BuildProcBlocks, Reset, SettleXRefs): a run that
+    // never lists cross references does not hold them.
     void ComputeXRefs();
+    // Fills the cross-reference table ComputeXRefs asked for, from the
+    // branches as they are now; code that changes branches outside the
+    // walker calls it first.
+    void SettleXRefs() const;
 
     WalkLabel *FindLabel(Address address) const;
     WalkBranch *FindBranch(Address address) const;
@@ -207,6 +214,8 @@ private:
     void Push(Address address);
     Address Pop();
     void ClearXRefs();
+    // ComputeXRefs ran and the table is not filled yet.
+    mutable bool xrefsPending_ = false;
     // Links one block to its successors; pushes the unvisited ones.
     void LinkSuccessors(WalkBlock *block, std::vector<WalkBlock *> &stack);
 
