@@ -95,6 +95,7 @@ void BM_WalkCallChain(benchmark::State &state)
             walker.CreateProcs();
             walker.BuildProcBlocks();
             walker.ComputeXRefs();
+            walker.SettleXRefs();
             benchmark::DoNotOptimize(walker.BranchCount());
         }
         state.PauseTiming();

@@ -128,6 +128,8 @@ CodeWalker::CodeWalker()
 
 CodeWalker::~CodeWalker()
 {
+    // Cross references nobody read are not filled only to be dropped.
+    xrefsPending_ = false;
     Reset();
     ClearXRefs();
 }
@@ -150,6 +152,9 @@ void CodeWalker::SetFile(BinaryFile *file)
 
 void CodeWalker::Reset()
 {
+    // The cross references stay over a reset: they are those of the
+    // branches it drops.
+    SettleXRefs();
     if (IsTracing()) {
         char text[160];
         snprintf(text, sizeof text, "Walker pools: labels %" PRIu64 ", branches %" PRIu64 ", blocks %" PRIu64
@@ -163,7 +168,7 @@ void CodeWalker::Reset()
         block->~WalkBlock();
     madeBranches_.clear();
     madeBlocks_.clear();
-    jumpsTo_.clear();
+    jumpNotes_.clear();
     deferredTables_.clear();
     branches.Clear();
     labels.Clear();
@@ -217,6 +222,7 @@ WalkBlock *CodeWalker::FindBlock(Address address) const
 
 const GrowableArray<Address> *CodeWalker::FindXRefs(Address target) const
 {
+    SettleXRefs();
     AddrLocation *at = xrefs.Find(target);
     return at ? static_cast<const GrowableArray<Address> *>(at->data) : nullptr;
 }
@@ -337,12 +343,21 @@ bool CodeWalker::ReadFileWord(BinaryFile *file, Address address, int size, uint6
     return true;
 }
 
-const char *CodeWalker::ImportSlotTarget(const BinaryFile &file, Address address)
+namespace {
+
+// ImportSlotTarget for an address the section holds (none: no section does).
+const char *ImportSlotIn(const BinaryFile &file, const Section *section, Address address)
 {
-    const Section *section = file.FindSectionByAddress(address);
     if (!section || (section->flags & kSectExecute))
         return nullptr;
     return ImportedName(file.symbols, address);
+}
+
+} // namespace
+
+const char *CodeWalker::ImportSlotTarget(const BinaryFile &file, Address address)
+{
+    return ImportSlotIn(file, file.FindSectionByAddress(address), address);
 }
 
 Section *CodeWalker::CodeSectionAt(Address address)
@@ -373,6 +388,7 @@ bool CodeWalker::Walk(Address start)
 {
     if (!file_ || !file_->processor)
         return false;
+    SettleXRefs();
     bool changed = false;
     BeginWalk(start, changed);
     Drain(changed);
@@ -411,6 +427,7 @@ bool CodeWalker::Resume()
 {
     if (!file_ || !file_->processor)
         return false;
+    SettleXRefs();
     // The indirect branches first (WalkIndirect below adds none).
     std::vector<WalkBranch *> indirect;
     for (AddrLocation *at = branches.First(); at; at = branches.Next(at)) {
@@ -618,7 +635,10 @@ bool CodeWalker::WalkTransfer(Instruction &insn, Section *section, bool &changed
     // object file's call before relocation (0xFFFFFFFC) points there. It
     // is left as a target outside every section is.
     const bool intoItself = insn.target > cur && insn.target < next;
-    const char *imported = (flags & kInsnDirect) && !gotCall ? ImportSlotTarget(*file_, insn.target) : nullptr;
+    // The section of a direct target, asked once for both uses below.
+    const Section *targetSection =
+        (flags & kInsnDirect) && !gotCall ? file_->FindSectionByAddress(insn.target) : nullptr;
+    const char *imported = targetSection ? ImportSlotIn(*file_, targetSection, insn.target) : nullptr;
     if (imported) {
         // Through the import slot: an indirect transfer whose imported
         // symbols get the slot as their address.
@@ -630,7 +650,7 @@ bool CodeWalker::WalkTransfer(Instruction &insn, Section *section, bool &changed
         }
         section->SetCodeMapByteAt(cur, CodeMapLength(insn.length) | kCodeMapMark | kCodeMapIndirect);
         RetargetImport(file_->symbols, imported, insn.target);
-    } else if ((flags & kInsnDirect) && !intoItself && (gotCall || file_->FindSectionByAddress(insn.target))) {
+    } else if ((flags & kInsnDirect) && !intoItself && (gotCall || targetSection)) {
         known = WalkDirect(insn, flags, section, changed);
     } else if (flags & kInsnDirect) {
         // A target outside every section: only a branch label.
@@ -677,14 +697,14 @@ bool CodeWalker::WalkDirect(const Instruction &insn, uint32_t flags, Section *se
         if (branch)
             branches.Insert(cur, branch);
         changed = true;
-        if (kind == kWalkJump)
-            NoteJump(cur, insn.target);
     }
     if (branch) {
         branch->target = insn.target;
         branch->flags |= kWalkTargetKnown;
     }
-    QueueLabel(insn.target, kind, changed);
+    WalkLabel *label = QueueLabel(insn.target, kind, changed);
+    if (!known && kind == kWalkJump)
+        NoteJump(cur, label);
     section->SetCodeMapByteAt(cur, CodeMapLength(insn.length) | kCodeMapMark);
     return known;
 }
@@ -717,11 +737,11 @@ void CodeWalker::WalkIndirect(const Instruction &insn, uint32_t flags, Section *
             if (!jump)
                 continue;
             for (Address target : jump->targets) {
-                QueueLabel(target, kind, changed);
+                WalkLabel *label = QueueLabel(target, kind, changed);
                 if (branch && present.insert(target.Value()).second && branch->targets.Append(target)) {
                     changed = true;
                     if (!isCall)
-                        NoteJump(cur, target);
+                        NoteJump(cur, label);
                 }
             }
         }
@@ -802,9 +822,14 @@ bool CodeWalker::InsnBefore(Address cur, const Section *section, Address &previo
     return false;
 }
 
-void CodeWalker::NoteJump(Address from, Address to)
+void CodeWalker::NoteJump(Address from, WalkLabel *to)
 {
-    jumpsTo_[to.Value()].push_back(from);
+    // The notes are numbered by 32 bits: past that, they are counted still
+    // but no longer kept.
+    if (to && jumpNotes_.size() < UINT32_MAX) {
+        jumpNotes_.push_back(JumpNote{from, to->lastJump});
+        to->lastJump = static_cast<uint32_t>(jumpNotes_.size());
+    }
     ++jumpsAdded_;
 }
 
@@ -830,6 +855,7 @@ bool CodeWalker::RegisterValueBefore(int root, Address at, int64_t &value)
     std::unordered_set<uint64_t> looked;
     int budget = kBaseWalk;
     bool found = false;
+    std::vector<Address> jumps; // the jumps to a place
     // One instruction that leads to a place: false ends the walk.
     auto lookAt = [&](Address from) {
         if (!looked.insert(from.Value()).second)
@@ -880,13 +906,19 @@ bool CodeWalker::RegisterValueBefore(int root, Address at, int64_t &value)
                     return false;
             }
         }
-        auto jumps = jumpsTo_.find(place.Value());
-        if (jumps != jumpsTo_.end()) {
-            if (jumps->second.size() > static_cast<size_t>(std::max(budget, 0)))
-                return false;
-            for (const Address &from : jumps->second) {
+        if (label && label->lastJump) {
+            // The jumps here, in the order they were walked.
+            // More of them than the budget allows ends the walk.
+            const size_t most = static_cast<size_t>(std::max(budget, 0));
+            jumps.clear();
+            for (uint32_t note = label->lastJump; note; note = jumpNotes_[note - 1].earlier) {
+                if (jumps.size() == most)
+                    return false;
+                jumps.push_back(jumpNotes_[note - 1].from);
+            }
+            for (auto from = jumps.rbegin(); from != jumps.rend(); ++from) {
                 reached = true;
-                if (!lookAt(from))
+                if (!lookAt(*from))
                     return false;
             }
         }
@@ -1010,6 +1042,7 @@ bool CodeWalker::CreateProcs()
 
 void CodeWalker::BuildProcBlocks()
 {
+    SettleXRefs();
     blocksBuilt_ = true;
     // Calls of procedures that never return end their blocks.
     if (file_)
@@ -1080,14 +1113,9 @@ void CodeWalker::BuildBlockGraph(Address entry)
     // The stack and the set of split addresses are kept between entries
     // (emptied, not freed): a file has tens of thousands of entries.
     std::vector<Address> &stack = splitStack_;
-    std::unordered_set<uint64_t> &split = splitDone_;
+    AddressMarks &split = splitDone_;
     stack.assign(1, entry);
-    // Emptying a set clears all its buckets: one grown by a huge
-    // procedure is dropped instead, so later entries do not pay for it.
-    if (split.bucket_count() > 4096)
-        std::unordered_set<uint64_t>().swap(split);
-    else
-        split.clear();
+    split.Clear();
     bool madeAny = false;
     while (!stack.empty()) {
         Address a = stack.back();
@@ -1097,7 +1125,7 @@ void CodeWalker::BuildBlockGraph(Address entry)
         // blocks start at or before it.
         const WalkBranch *branch = nullptr;
         bool searched = false;
-        while (split.insert(a.Value()).second) {
+        while (split.Insert(a.Value())) {
             if (!searched || (branch && branch->from < a)) {
                 AddrLocation *branchAt = branches.Find(a);
                 if (!branchAt)
@@ -1244,9 +1272,20 @@ void CodeWalker::ClearXRefs()
 void CodeWalker::ComputeXRefs()
 {
     ClearXRefs();
+    xrefsPending_ = true;
+}
+
+void CodeWalker::SettleXRefs() const
+{
+    if (!xrefsPending_)
+        return;
+    xrefsPending_ = false;
+    // Filling the table once is no change a reader can see: the answers
+    // are those ComputeXRefs would have given had it filled it at once.
+    PagedAddrTable &xrefs = const_cast<CodeWalker *>(this)->xrefs;
     // Branches come in ascending address order, so a source address already
     // in a target's list can only be its last entry.
-    auto add = [this](Address target, Address from) {
+    auto add = [&xrefs](Address target, Address from) {
         GrowableArray<Address> *list = nullptr;
         if (AddrLocation *at = xrefs.Find(target)) {
             list = static_cast<GrowableArray<Address> *>(at->data);

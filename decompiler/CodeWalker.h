@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "decompiler/CodeWalkerMarks.h"
 #include "decompiler/DecodedTable.h"
 #include "decompiler/StringStarts.h"
 #include "decompiler/WalkRecords.h"
@@ -96,8 +97,15 @@ public:
     // Links the blocks reachable from the block by successor and
     // predecessor lists.
     void MarkReachableBlocks(WalkBlock *block);
-    // Rebuilds the cross-reference table from the branches.
+    // Rebuilds the cross-reference table from the branches. The table is
+    // filled when it is first read, or before the branches next change
+    // (the walks, Resume, BuildProcBlocks, Reset, SettleXRefs): a run that
+    // never lists cross references does not hold them.
     void ComputeXRefs();
+    // Fills the cross-reference table ComputeXRefs asked for, from the
+    // branches as they are now; code that changes branches outside the
+    // walker calls it first.
+    void SettleXRefs() const;
 
     WalkLabel *FindLabel(Address address) const;
     WalkBranch *FindBranch(Address address) const;
@@ -206,6 +214,8 @@ private:
     void Push(Address address);
     Address Pop();
     void ClearXRefs();
+    // ComputeXRefs ran and the table is not filled yet.
+    mutable bool xrefsPending_ = false;
     // Links one block to its successors; pushes the unvisited ones.
     void LinkSuccessors(WalkBlock *block, std::vector<WalkBlock *> &stack);
 
@@ -250,19 +260,24 @@ private:
     // the exit blocks), destroyed by Reset. Kept in vectors: they grow with
     // the file, and growing by a fixed step would copy them over and over.
     std::vector<WalkBranch *> madeBranches_;
-    // Per address, the jumps walked to it, direct or through a table (a
-    // jump found again after a table gained targets may be listed twice),
-    // and how many were listed since the walker was made.
-    std::unordered_map<uint64_t, std::vector<Address>> jumpsTo_;
+    // The jumps walked to a label, direct or through a table (a jump found
+    // again after a table gained targets may be noted twice): each note
+    // names the jump and the label's note before it (its number plus one;
+    // 0 for none). jumpsAdded_ counts the notes since the walker was made.
+    struct JumpNote {
+        Address from;
+        uint32_t earlier;
+    };
+    std::vector<JumpNote> jumpNotes_;
     // Table jumps whose base register's value was found while code was
     // still queued: that code may reach the jump with another value, so
     // they are recognised again once the worklist is empty.
     std::vector<Address> deferredTables_;
     uint64_t jumpsAdded_ = 0;
-    void NoteJump(Address from, Address to);
+    void NoteJump(Address from, WalkLabel *to);
     // BuildBlockGraph's work stack and split addresses, kept between calls.
     std::vector<Address> splitStack_;
-    std::unordered_set<uint64_t> splitDone_;
+    AddressMarks splitDone_;
     std::vector<WalkBlock *> madeBlocks_;
     PoolAllocator labelPool_;
     PoolAllocator branchPool_;

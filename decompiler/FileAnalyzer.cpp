@@ -91,6 +91,10 @@ bool FileAnalyzer::ReadJumpTable(IndirectJump *jump, BinaryFile *file, const Ind
     WalkBranch *branch = walker.File() == file ? walker.FindBranch(jump->jump) : nullptr;
     if (branch && !(branch->flags & kWalkIndirect))
         branch = nullptr;
+    // Cross references still to be filled are those of the targets before
+    // the ones added here.
+    if (branch)
+        walker.SettleXRefs();
     std::unordered_set<uint64_t> branchKnown;
     if (branch)
         for (Address target : branch->targets)

@@ -3,7 +3,6 @@
 #include "decompiler/NoReturnCalls.h"
 
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "binfile/BinaryFile.h"
@@ -15,7 +14,7 @@
 namespace {
 
 // Library functions that never return to their caller.
-const char *const kNoReturnNames[] = {
+constexpr const char *kNoReturnNames[] = {
     "exit", "_exit", "_Exit", "abort", "quick_exit", "__assert_fail", "__assert_perror_fail",
     "__assert_rtn", "__assert", "_assert", "__stack_chk_fail", "__stack_chk_fail_local",
     "__chk_fail", "__fortify_fail", "__libc_fatal", "longjmp", "_longjmp", "siglongjmp",
@@ -27,10 +26,26 @@ const char *const kNoReturnNames[] = {
     "__security_check_cookie_failure", "__fastfail",
 };
 
-bool InList(const std::string &name)
+// Characters of the longest of them.
+constexpr size_t LongestName()
+{
+    size_t longest = 0;
+    for (const char *known : kNoReturnNames) {
+        size_t length = 0;
+        while (known[length])
+            ++length;
+        if (length > longest)
+            longest = length;
+    }
+    return longest;
+}
+constexpr size_t kLongestName = LongestName();
+
+// Whether the `length` characters at `name` spell one of the names above.
+bool InList(const char *name, size_t length)
 {
     for (const char *known : kNoReturnNames)
-        if (name == known)
+        if (std::strncmp(name, known, length) == 0 && known[length] == '\0')
             return true;
     return false;
 }
@@ -41,15 +56,17 @@ bool NoReturnCalls::IsNoReturnName(const char *name)
 {
     if (!name || !*name)
         return false;
-    std::string text(name);
     // A version or stub suffix: "exit@GLIBC_2.0", "exit@plt", "_ExitProcess@4".
-    const size_t at = text.find('@');
-    if (at != std::string::npos)
-        text.resize(at);
-    if (InList(text))
+    const char *at = std::strchr(name, '@');
+    const size_t length = at ? static_cast<size_t>(at - name) : std::strlen(name);
+    // No name in the list is longer: a mangled C++ name is ruled out
+    // without comparing.
+    if (length > kLongestName + 1)
+        return false;
+    if (InList(name, length))
         return true;
     // The underscore that Mach-O and 32-bit PE put before C names.
-    return text.size() > 1 && text[0] == '_' && InList(text.substr(1));
+    return length > 1 && name[0] == '_' && InList(name + 1, length - 1);
 }
 
 bool NoReturnCalls::NamedNoReturn(Address entry) const
@@ -89,14 +106,16 @@ bool NoReturnCalls::Walked(Address address) const
 
 bool NoReturnCalls::MayReturn(Address entry) const
 {
-    std::vector<Address> stack{entry};
-    std::unordered_set<uint64_t> seen;
+    std::vector<Address> &stack = stack_;
+    stack.assign(1, entry);
+    AddressMarks &seen = seen_;
+    seen.Clear();
     while (!stack.empty()) {
         Address a = stack.back();
         stack.pop_back();
         // Straight on from `a` to the first branch that is not an
         // ordinary call.
-        while (seen.insert(a.Value()).second) {
+        while (seen.Insert(a.Value())) {
             if (!Walked(a))
                 return true;
             AddrLocation *at = walker_.branches.Find(a);

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <unordered_set>
+#include <vector>
 
+#include "decompiler/CodeWalkerMarks.h"
 #include "foundation/Address.h"
 
 class BinaryFile;
@@ -56,4 +58,8 @@ private:
     CodeWalker &walker_;
     const BinaryFile &file_;
     std::unordered_set<uint64_t> noReturn_; // entry addresses
+    // MayReturn's work stack and the addresses it passed, kept between
+    // entries.
+    mutable std::vector<Address> stack_;
+    mutable AddressMarks seen_;
 };

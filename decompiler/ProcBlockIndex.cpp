@@ -50,10 +50,22 @@ Proc *ProcBlockIndex::Find(Address address) const
     auto entry = entries_.find(value);
     if (entry != entries_.end())
         return procs_.At(entry->second);
-    auto after = std::upper_bound(segments_.begin(), segments_.end(), value,
-                                  [](uint64_t v, const Segment &s) { return v < s.start; });
-    if (after == segments_.begin())
+    // The first segment that starts above the value: looked for from the
+    // last answer on when the value lies at or past that, else bisected.
+    const size_t n = segments_.size();
+    size_t after = nearby_ <= n ? nearby_ : n;
+    if ((after > 0 && value < segments_[after - 1].start) ||
+        (after + 2 < n && value >= segments_[after + 2].start)) {
+        after = static_cast<size_t>(std::upper_bound(segments_.begin(), segments_.end(), value,
+                                                     [](uint64_t v, const Segment &s) { return v < s.start; }) -
+                                    segments_.begin());
+    } else {
+        while (after < n && value >= segments_[after].start)
+            ++after;
+    }
+    nearby_ = after;
+    if (after == 0)
         return nullptr;
-    --after;
-    return value < after->end ? procs_.At(after->index) : nullptr;
+    const Segment &holder = segments_[after - 1];
+    return value < holder.end ? procs_.At(holder.index) : nullptr;
 }

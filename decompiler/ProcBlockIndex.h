@@ -3,6 +3,7 @@
 // procedures' entry blocks and code ranges.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -34,4 +35,8 @@ private:
     const ProcList &procs_;
     std::unordered_map<uint64_t, int> entries_; // entry-block start -> last index
     std::vector<Segment> segments_;             // disjoint, ascending
+    // The segment after the one the last search landed in: ascending
+    // searches (the branches in address order) mostly land there or just
+    // past it.
+    mutable size_t nearby_ = 0;
 };

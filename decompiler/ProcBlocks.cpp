@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "binfile/Function.h"
 #include "decompiler/BasicBlock.h"
+#include "decompiler/CodeWalkerMarks.h"
 #include "decompiler/DominatorAnalysis.h"
 #include "decompiler/Proc.h"
 #include "decompiler/WalkRecords.h"
@@ -189,13 +189,14 @@ void Proc::MapBlocks()
     // The walker blocks BuildBlocks would make blocks of: depth first from
     // the entry over successors, each once.
     std::vector<const WalkBlock *> reached{entryWalkerBlock};
-    std::unordered_set<const WalkBlock *> seen{entryWalkerBlock};
+    AddressMarks seen;
+    seen.Insert(reinterpret_cast<uintptr_t>(entryWalkerBlock));
     for (size_t i = 0; i < reached.size(); ++i) {
         if (TailJumpsOut(reached[i]))
             continue;
         for (WalkBlock *next : reached[i]->successors) {
             next = SuccessorInProc(reached[i], next);
-            if (next && seen.insert(next).second)
+            if (next && seen.Insert(reinterpret_cast<uintptr_t>(next)))
                 reached.push_back(next);
         }
     }
@@ -203,6 +204,7 @@ void Proc::MapBlocks()
     // Those blocks and the exit block, as ComputeCodeSize counts them.
     uint32_t size = 0;
     std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    ranges.reserve(reached.size());
     for (const WalkBlock *walk : reached) {
         if (walk->size > 0)
             size += static_cast<uint32_t>(walk->size);

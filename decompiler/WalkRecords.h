@@ -35,6 +35,9 @@ struct WalkLabel {
 
     Address address;
     uint32_t flags; // WalkLabelFlags
+    // The walker's newest note of a jump here (its number plus one; 0 for
+    // none): the jumps to the label, newest first.
+    uint32_t lastJump = 0;
 };
 
 // One control transfer. The walker destroys it (freeing the target list)

@@ -436,6 +436,15 @@ TEST(CodeWalkerJumpTables, IndirectJumpThroughATableRecordsItWithADataLabel)
     ASSERT_NE(refs, nullptr);
     ASSERT_EQ(refs->Count(), 1);
     EXPECT_EQ(refs->At(0), Address(jump));
+
+    // The references are those of the branches when they were asked for,
+    // read first after the branches are gone.
+    analyzer.walker.ComputeXRefs();
+    analyzer.walker.Reset();
+    refs = analyzer.walker.FindXRefs(Address(kBase + 0x50));
+    ASSERT_NE(refs, nullptr);
+    ASSERT_EQ(refs->Count(), 1);
+    EXPECT_EQ(refs->At(0), Address(jump));
 }
 
 TEST(CodeWalkerJumpTables, BlocksOfATableJumpFollowItsTargets)

@@ -2,6 +2,7 @@
 // look-ups, the block dumps, the procedure link and the block-range index.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -186,7 +187,14 @@ TEST(ProcBlockIndex, AnswersAsFindByName)
         proc->FreeAnalysis();
     }
     ProcBlockIndex index(*procs);
-    for (uint64_t a = 0xFF0; a < 0x1000 + 0x10 * 61; ++a)
+    std::vector<uint64_t> addresses;
+    for (uint64_t a = 0xFF0; a < 0x1000 + 0x10 * 61; ++a) {
+        ASSERT_EQ(index.Find(Address(a)), procs->FindByName(Address(a))) << std::hex << a;
+        addresses.push_back(a);
+    }
+    // Searches that go back and jump ahead answer the same.
+    std::shuffle(addresses.begin(), addresses.end(), random);
+    for (uint64_t a : addresses)
         ASSERT_EQ(index.Find(Address(a)), procs->FindByName(Address(a))) << std::hex << a;
 }
 
