@@ -518,7 +518,50 @@ bool CalleeInputsUnknown(const ExprNode *callee)
     return true;
 }
 
-int AddUnknownCallArguments(Proc &proc)
+void StatementEvents::Collect(const Proc &proc)
+{
+    nodes.clear();
+    starts.clear();
+    blockStarts.clear();
+    std::vector<ExprNode *> stack;
+    for (const BasicBlock *block : proc.blocks) {
+        blockStarts.push_back(static_cast<uint32_t>(starts.size()));
+        if (!block)
+            continue;
+        for (const Statement *s : block->statements) {
+            starts.push_back(static_cast<uint32_t>(nodes.size()));
+            CollectTree(RootOf(s), nodes, stack);
+        }
+    }
+    blockStarts.push_back(static_cast<uint32_t>(starts.size()));
+    starts.push_back(static_cast<uint32_t>(nodes.size()));
+}
+
+void StatementEvents::CollectTree(ExprNode *root, std::vector<ExprNode *> &out, std::vector<ExprNode *> &stack)
+{
+    ExprNode::VisitPreOrder(
+        root,
+        [&out](ExprNode *n) {
+            if (n->kind == kExprCall ||
+                ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsRegister(n->left) &&
+                 !(n->left->payload.location->flags & kLocMemory)))
+                out.push_back(n);
+            return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+        },
+        stack);
+}
+
+ExprNode *StatementEvents::FirstCall(size_t statement) const
+{
+    if (statement + 1 >= starts.size())
+        return nullptr;
+    for (uint32_t k = starts[statement]; k < starts[statement + 1]; ++k)
+        if (nodes[k]->kind == kExprCall)
+            return nodes[k];
+    return nullptr;
+}
+
+int AddUnknownCallArguments(Proc &proc, const StatementEvents *events)
 {
     Processor *cpu = proc.file ? proc.file->processor : nullptr;
     CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(proc.file) : nullptr;
@@ -530,20 +573,27 @@ int AddUnknownCallArguments(Proc &proc)
     // Only a call without arguments whose callee's inputs are not known
     // takes any: a procedure without one (most make none, or only known
     // calls) is left as it is without the pass over its blocks.
+    auto takes = [](const ExprNode *call) {
+        return call && !call->right && (CalleeInputsUnknown(call->left) || VariadicCallee(call->left));
+    };
     bool anyTaker = false;
-    for (const BasicBlock *block : proc.blocks) {
-        if (!block)
-            continue;
-        for (Statement *s : block->statements) {
-            ExprNode *root = RootOf(s);
-            ExprNode *call = root ? FirstCall(root) : nullptr;
-            if (call && !call->right && (CalleeInputsUnknown(call->left) || VariadicCallee(call->left))) {
-                anyTaker = true;
-                break;
+    if (events) {
+        for (size_t i = 0; i + 1 < events->starts.size() && !anyTaker; ++i)
+            anyTaker = takes(events->FirstCall(i));
+    } else {
+        for (const BasicBlock *block : proc.blocks) {
+            if (!block)
+                continue;
+            for (Statement *s : block->statements) {
+                ExprNode *root = RootOf(s);
+                if (takes(root ? FirstCall(root) : nullptr)) {
+                    anyTaker = true;
+                    break;
+                }
             }
+            if (anyTaker)
+                break;
         }
-        if (anyTaker)
-            break;
     }
     if (!anyTaker)
         return 0;
@@ -633,13 +683,67 @@ int AddUnknownCallArguments(Proc &proc)
     // A block is taken again when a predecessor's end mask grew; the masks
     // only grow, so each block is taken at most once per bit its
     // predecessors gain.
+    // Only the blocks a call that takes arguments is in, and those before
+    // them (by predecessors), have masks that reach such a call: where the
+    // calls are known and the block lists agree (every edge in both lists
+    // of the blocks of the procedure), the pass keeps to them.
+    std::vector<uint8_t> takerIn(static_cast<size_t>(proc.blocks.Count()), 1); // by entry of proc.blocks
+    std::vector<uint8_t> reaches(order.size(), 1);                              // by entry of `order`
+    if (events && events->blockStarts.size() == static_cast<size_t>(proc.blocks.Count()) + 1) {
+        auto lists = [](const GrowableArray<BasicBlock *> &list, const BasicBlock *block) {
+            for (const BasicBlock *b : list)
+                if (b == block)
+                    return true;
+            return false;
+        };
+        bool agree = true;
+        for (size_t i = 0; i < order.size() && agree; ++i) {
+            for (const BasicBlock *next : order[i]->successors)
+                agree = agree && next && indexOf(next) >= 0 && lists(next->predecessors, order[i]);
+            for (const BasicBlock *p : order[i]->predecessors)
+                agree = agree && p && indexOf(p) >= 0 && lists(p->successors, order[i]);
+        }
+        if (agree) {
+            std::fill(reaches.begin(), reaches.end(), 0);
+            std::vector<const BasicBlock *> back;
+            for (int i = 0; i < proc.blocks.Count(); ++i) {
+                bool any = false;
+                for (uint32_t k = events->blockStarts[static_cast<size_t>(i)];
+                     k < events->blockStarts[static_cast<size_t>(i) + 1] && !any; ++k)
+                    any = takes(events->FirstCall(k));
+                takerIn[static_cast<size_t>(i)] = any ? 1 : 0;
+                const int at = any ? indexOf(proc.blocks.At(i)) : -1;
+                if (at >= 0 && !reaches[static_cast<size_t>(at)]) {
+                    reaches[static_cast<size_t>(at)] = 1;
+                    back.push_back(proc.blocks.At(i));
+                }
+            }
+            while (!back.empty()) {
+                const BasicBlock *block = back.back();
+                back.pop_back();
+                for (const BasicBlock *p : block->predecessors) {
+                    const int at = indexOf(p);
+                    if (at >= 0 && !reaches[static_cast<size_t>(at)]) {
+                        reaches[static_cast<size_t>(at)] = 1;
+                        back.push_back(p);
+                    }
+                }
+            }
+        }
+    }
+    auto kept = [&](const BasicBlock *block) {
+        const int at = indexOf(block);
+        return at < 0 || reaches[static_cast<size_t>(at)];
+    };
     std::vector<BasicBlock *> work;
     for (int i = proc.blocks.Count() - 1; i >= 0; --i)
-        if (proc.blocks.At(i))
+        if (proc.blocks.At(i) && kept(proc.blocks.At(i)))
             work.push_back(proc.blocks.At(i));
     while (!work.empty()) {
         BasicBlock *block = work.back();
         work.pop_back();
+        if (!kept(block))
+            continue;
         const Transfer transfer = transferOf(block);
         const Mask mask = (atStart(block) & transfer.keep) | transfer.gen;
         const int at = indexOf(block);
@@ -665,8 +769,9 @@ int AddUnknownCallArguments(Proc &proc)
             if (next)
                 work.push_back(next);
     }
-    for (BasicBlock *block : proc.blocks) {
-        if (!block)
+    for (int b = 0; b < proc.blocks.Count(); ++b) {
+        BasicBlock *block = proc.blocks.At(b);
+        if (!block || !takerIn[static_cast<size_t>(b)])
             continue;
         Mask mask = atStart(block);
         const int at = indexOf(block);
