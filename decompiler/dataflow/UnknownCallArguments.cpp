@@ -130,32 +130,43 @@ public:
     // instruction (around the library call that stands for rep stos or rep
     // movs, which change fewer registers than a call may) is no argument
     // set up for a call.
-    void NoteSavedRegisters(Proc &proc)
+    // (`events`, when given, holds the procedure's assignments of
+    // temporaries.)
+    void NoteSavedRegisters(Proc &proc, const StatementEvents *events)
     {
         std::unordered_map<int64_t, int> assigned; // temporary -> assignments, -1 when not from a register
+        auto note = [&](const ExprNode *n, const Statement *s) {
+            const int64_t temp = n->left->payload.location->value;
+            const bool fromRegister = n->right && n->right != n && ExprNode::IsRegister(n->right) &&
+                                      !(n->right->payload.location->flags & kLocMemory);
+            auto at = assigned.find(temp);
+            if (at != assigned.end() || !fromRegister || s->address == Address()) {
+                assigned[temp] = -1;
+                saved_.erase(temp);
+            } else {
+                assigned[temp] = 1;
+                saved_[temp] = {cpu_.GetRootRegister(ExprNode::RegisterNumber(n->right)), s->address};
+            }
+        };
+        if (events) {
+            for (const StatementEvents::TempWrite &write : events->tempWrites)
+                note(write.node, write.statement);
+            return;
+        }
+        std::vector<ExprNode *> calls; // (collected beside them, unused here)
+        std::vector<ExprNode *> stack;
+        std::vector<StatementEvents::TempWrite> temps;
         for (BasicBlock *block : proc.blocks) {
             if (!block)
                 continue;
             for (Statement *s : block->statements) {
                 if (!s)
                     continue;
-                ExprNode::VisitPreOrder(RootOf(s), [&](ExprNode *n) {
-                    if (n->kind == kExprAssign && n->left != n && n->left && n->left->payload.location &&
-                        (n->left->kind == kExprLocation || n->left->kind == kExprParamLocation) && n->left->payload.location->kind == kLocTemp) {
-                        const int64_t temp = n->left->payload.location->value;
-                        const bool fromRegister = n->right && n->right != n && ExprNode::IsRegister(n->right) &&
-                                                  !(n->right->payload.location->flags & kLocMemory);
-                        auto at = assigned.find(temp);
-                        if (at != assigned.end() || !fromRegister || s->address == Address()) {
-                            assigned[temp] = -1;
-                            saved_.erase(temp);
-                        } else {
-                            assigned[temp] = 1;
-                            saved_[temp] = {cpu_.GetRootRegister(ExprNode::RegisterNumber(n->right)), s->address};
-                        }
-                    }
-                    return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-                });
+                calls.clear();
+                temps.clear();
+                StatementEvents::CollectTree(RootOf(s), calls, stack, s, &temps);
+                for (const StatementEvents::TempWrite &write : temps)
+                    note(write.node, s);
             }
         }
     }
@@ -521,6 +532,7 @@ bool CalleeInputsUnknown(const ExprNode *callee)
 void StatementEvents::Collect(const Proc &proc)
 {
     nodes.clear();
+    tempWrites.clear();
     starts.clear();
     blockStarts.clear();
     std::vector<ExprNode *> stack;
@@ -530,22 +542,27 @@ void StatementEvents::Collect(const Proc &proc)
             continue;
         for (const Statement *s : block->statements) {
             starts.push_back(static_cast<uint32_t>(nodes.size()));
-            CollectTree(RootOf(s), nodes, stack);
+            CollectTree(RootOf(s), nodes, stack, s, &tempWrites);
         }
     }
     blockStarts.push_back(static_cast<uint32_t>(starts.size()));
     starts.push_back(static_cast<uint32_t>(nodes.size()));
 }
 
-void StatementEvents::CollectTree(ExprNode *root, std::vector<ExprNode *> &out, std::vector<ExprNode *> &stack)
+void StatementEvents::CollectTree(ExprNode *root, std::vector<ExprNode *> &out, std::vector<ExprNode *> &stack,
+                                  const Statement *statement, std::vector<TempWrite> *temps)
 {
     ExprNode::VisitPreOrder(
         root,
-        [&out](ExprNode *n) {
+        [&](ExprNode *n) {
             if (n->kind == kExprCall ||
                 ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsRegister(n->left) &&
                  !(n->left->payload.location->flags & kLocMemory)))
                 out.push_back(n);
+            else if (temps && n->kind == kExprAssign && n->left != n && n->left && n->left->payload.location &&
+                     (n->left->kind == kExprLocation || n->left->kind == kExprParamLocation) &&
+                     n->left->payload.location->kind == kLocTemp)
+                temps->push_back({n, statement});
             return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
         },
         stack);
@@ -598,7 +615,7 @@ int AddUnknownCallArguments(Proc &proc, const StatementEvents *events)
     if (!anyTaker)
         return 0;
     ArgumentTracker tracker(*cpu, *cc, std::move(registers));
-    tracker.NoteSavedRegisters(proc);
+    tracker.NoteSavedRegisters(proc, events);
 
     // The blocks by address, for the per-block tables below (kept in
     // arrays: hash maps of the blocks cost an allocation per block); a

@@ -12,6 +12,7 @@ class CallingConvention;
 class ExprNode;
 class Proc;
 class Processor;
+class Statement;
 
 // The calls and register writes of a procedure's statement trees (those of
 // its expression and if statements), found in one walk of each tree for
@@ -20,15 +21,24 @@ class Processor;
 // block) and their statements, its call nodes and the assignments and
 // pops of a register (not of memory through one), in pre-order, the left
 // operand first, without looking into place nodes.
+// Beside them, the assignments of a temporary (not through memory), in
+// the same order, with their statements.
 struct StatementEvents {
+    struct TempWrite {
+        ExprNode *node;
+        const Statement *statement;
+    };
     std::vector<ExprNode *> nodes;
+    std::vector<TempWrite> tempWrites;
     std::vector<uint32_t> starts;      // per statement: its first entry of `nodes`; one more at the end
     std::vector<uint32_t> blockStarts; // per entry of the block list: its first statement; one more at the end
 
     void Collect(const Proc &proc);
     // Appends the calls and register writes of one tree to `out`, in the
     // order above; `stack` is the walk's room.
-    static void CollectTree(ExprNode *root, std::vector<ExprNode *> &out, std::vector<ExprNode *> &stack);
+    // (Without `temps`, no assignments of temporaries are collected.)
+    static void CollectTree(ExprNode *root, std::vector<ExprNode *> &out, std::vector<ExprNode *> &stack,
+                            const Statement *statement = nullptr, std::vector<TempWrite> *temps = nullptr);
     // The statement's first call (as ExprNode::FirstCall finds it); none
     // without one.
     ExprNode *FirstCall(size_t statement) const;
