@@ -427,8 +427,9 @@ void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc,
     };
     CallWritesCache callWrites(proc, cpu, n);
     std::vector<int> assigned; // the roots one statement assigns
-    // One statement's calls and register writes (StatementEvents): what
-    // the calls write is applied first, then the assignments.
+    // One statement's calls and register writes (StatementEvents, whose
+    // reads count for nothing here): what the calls write is applied
+    // first, then the assignments.
     auto statement = [&](ExprNode *const *node, ExprNode *const *end) {
         bool calls = false;
         bool result = false;
@@ -441,7 +442,7 @@ void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc,
                 }
                 calls = true;
                 result = leavesResult(*node);
-            } else {
+            } else if ((*node)->kind == kExprAssign || (*node)->kind == kExprPop) {
                 const int r = cpu.GetRootRegister(ExprNode::RegisterNumber((*node)->left));
                 if (r >= 0 && r < n)
                     assigned.push_back(r);

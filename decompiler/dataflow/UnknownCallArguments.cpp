@@ -247,7 +247,31 @@ public:
         });
     }
 
-    Facts Describe(Statement *s) const
+    // What Scan finds, from the statement's events (StatementEvents)
+    // instead of a walk of its tree.
+    void ScanEvents(Facts &facts, Address at, ExprNode *const *node, ExprNode *const *end) const
+    {
+        for (; node != end; ++node) {
+            ExprNode *n = *node;
+            if (n->kind == kExprCall) {
+                if (!facts.call)
+                    facts.call = n;
+            } else if (n->kind == kExprAssign || n->kind == kExprPop) {
+                if (!(n->kind == kExprAssign && Restores(n, at))) {
+                    const int position = PositionOf(ExprNode::RegisterNumber(n->left));
+                    if (position >= 0)
+                        facts.writes |= Mask(1) << position;
+                }
+            } else {
+                const int position = PositionOf(ExprNode::RegisterNumber(n));
+                if (position >= 0)
+                    facts.reads |= Mask(1) << position;
+            }
+        }
+    }
+
+    // (With `events`, the statement's events run from `node` to `end`.)
+    Facts Describe(Statement *s, const StatementEvents *events = nullptr, uint32_t statement = 0) const
     {
         Facts facts;
         facts.root = RootOf(s);
@@ -261,7 +285,12 @@ public:
         }
         if (!facts.root)
             return facts;
-        Scan(facts, s->address);
+        if (events) {
+            ExprNode *const *nodes = events->nodes.data();
+            ScanEvents(facts, s->address, nodes + events->starts[statement], nodes + events->starts[statement + 1]);
+        } else {
+            Scan(facts, s->address);
+        }
         // Win64 passes a variadic double in both registers of its position
         // ("movq %r9,%xmm3"): the copy reads nothing off the argument.
         if (facts.root->kind == kExprAssign && facts.root->left != facts.root &&
@@ -555,14 +584,21 @@ void StatementEvents::CollectTree(ExprNode *root, std::vector<ExprNode *> &out, 
     ExprNode::VisitPreOrder(
         root,
         [&](ExprNode *n) {
-            if (n->kind == kExprCall ||
-                ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsRegister(n->left) &&
-                 !(n->left->payload.location->flags & kLocMemory)))
+            if (n->kind == kExprCall) {
                 out.push_back(n);
-            else if (temps && n->kind == kExprAssign && n->left != n && n->left && n->left->payload.location &&
-                     (n->left->kind == kExprLocation || n->left->kind == kExprParamLocation) &&
-                     n->left->payload.location->kind == kLocTemp)
+                return ExprNode::Walk::kDescend;
+            }
+            if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsRegister(n->left) &&
+                !(n->left->payload.location->flags & kLocMemory)) {
+                out.push_back(n);
+                return ExprNode::Walk::kSkipLeft;
+            }
+            if (temps && n->kind == kExprAssign && n->left != n && n->left && n->left->payload.location &&
+                (n->left->kind == kExprLocation || n->left->kind == kExprParamLocation) &&
+                n->left->payload.location->kind == kLocTemp)
                 temps->push_back({n, statement});
+            if (ExprNode::IsRegister(n))
+                out.push_back(n);
             return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
         },
         stack);
@@ -627,6 +663,19 @@ int AddUnknownCallArguments(Proc &proc, const StatementEvents *events)
             order.push_back(block);
     std::sort(order.begin(), order.end());
     order.erase(std::unique(order.begin(), order.end()), order.end());
+    // The first statement of each of them in `events` (from its first
+    // entry in the procedure's list).
+    const bool withEvents = events && events->blockStarts.size() == static_cast<size_t>(proc.blocks.Count()) + 1 &&
+                            events->starts.size() == static_cast<size_t>(events->blockStarts.back()) + 1;
+    std::vector<uint32_t> firstStatement(withEvents ? order.size() : 0, UINT32_MAX);
+    for (int i = 0; withEvents && i < proc.blocks.Count(); ++i) {
+        if (!proc.blocks.At(i))
+            continue;
+        const size_t at = static_cast<size_t>(
+            std::lower_bound(order.begin(), order.end(), proc.blocks.At(i)) - order.begin());
+        if (firstStatement[at] == UINT32_MAX)
+            firstStatement[at] = events->blockStarts[static_cast<size_t>(i)];
+    }
     auto indexOf = [&order](const BasicBlock *block) -> int {
         auto at = std::lower_bound(order.begin(), order.end(), block);
         return at != order.end() && *at == block ? static_cast<int>(at - order.begin()) : -1;
@@ -681,8 +730,11 @@ int AddUnknownCallArguments(Proc &proc, const StatementEvents *events)
         if (at >= 0) {
             std::vector<ArgumentTracker::Facts> &list = facts[static_cast<size_t>(at)];
             list.reserve(static_cast<size_t>(block->statements.Count()));
-            for (Statement *s : block->statements) {
-                list.push_back(tracker.Describe(s));
+            const uint32_t first = withEvents ? firstStatement[static_cast<size_t>(at)] : 0;
+            for (int i = 0; i < block->statements.Count(); ++i) {
+                Statement *s = block->statements.Items()[i];
+                list.push_back(withEvents ? tracker.Describe(s, events, first + static_cast<uint32_t>(i))
+                                          : tracker.Describe(s));
                 ArgumentTracker::Summarize(list.back(), transfer.keep, transfer.gen);
             }
         } else {

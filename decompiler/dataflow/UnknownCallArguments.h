@@ -14,13 +14,14 @@ class Proc;
 class Processor;
 class Statement;
 
-// The calls and register writes of a procedure's statement trees (those of
-// its expression and if statements), found in one walk of each tree for
+// The calls and register accesses of a procedure's statement trees (those
+// of its expression and if statements), found in one walk of each tree for
 // the passes of the register usage that each look for them: per
 // statement, in the order of the procedure's blocks (none for a missing
-// block) and their statements, its call nodes and the assignments and
-// pops of a register (not of memory through one), in pre-order, the left
-// operand first, without looking into place nodes.
+// block) and their statements, its call nodes, the assignments and pops
+// of a register (not of memory through one) and the register nodes read,
+// in pre-order, the left operand first, without looking into place nodes
+// nor at the register such an assignment or pop writes.
 // Beside them, the assignments of a temporary (not through memory), in
 // the same order, with their statements.
 struct StatementEvents {
