@@ -339,6 +339,7 @@ public:
             std::vector<uint8_t> marks(static_cast<size_t>(n_ > 0 ? n_ : 0), 0);
             AddCallWrites(call, caller_, cpu_, n_, marks);
             std::vector<int> written;
+            written.reserve(static_cast<size_t>(std::count(marks.begin(), marks.end(), uint8_t(1))));
             for (size_t r = 0; r < marks.size(); ++r)
                 if (marks[r])
                     written.push_back(static_cast<int>(r));
@@ -427,6 +428,7 @@ void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc,
     };
     CallWritesCache callWrites(proc, cpu, n);
     std::vector<int> assigned; // the roots one statement assigns
+    assigned.reserve(16);
     // One statement's calls and register writes (StatementEvents, whose
     // reads count for nothing here): what the calls write is applied
     // first, then the assignments.
@@ -655,6 +657,10 @@ void Proc::ComputeRegisterUsage()
         // the backward one replays them (a block the forward walk did not
         // reach is walked there).
         AccessLog log;
+        // (Room for the usual log: an entry per statement, about two
+        // writes per register access or call.)
+        log.starts.reserve(events.starts.size());
+        log.writes.reserve(2 * events.nodes.size());
         std::vector<std::pair<const BasicBlock *, size_t>> logged; // block, its first entry of log.starts
         for (BasicBlock *block : DepthFirst(blocks.At(0), false)) {
             logged.emplace_back(block, log.starts.size());
