@@ -564,6 +564,13 @@ void StatementEvents::Collect(const Proc &proc)
     tempWrites.clear();
     starts.clear();
     blockStarts.clear();
+    // (Sized for the usual few events a statement has.)
+    size_t statements = 0;
+    for (const BasicBlock *block : proc.blocks)
+        statements += block ? static_cast<size_t>(block->statements.Count()) : 0;
+    starts.reserve(statements + 1);
+    blockStarts.reserve(static_cast<size_t>(proc.blocks.Count()) + 1);
+    nodes.reserve(4 * statements);
     std::vector<ExprNode *> stack;
     for (const BasicBlock *block : proc.blocks) {
         blockStarts.push_back(static_cast<uint32_t>(starts.size()));
