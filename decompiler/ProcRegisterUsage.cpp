@@ -339,6 +339,7 @@ public:
             std::vector<uint8_t> marks(static_cast<size_t>(n_ > 0 ? n_ : 0), 0);
             AddCallWrites(call, caller_, cpu_, n_, marks);
             std::vector<int> written;
+            written.reserve(static_cast<size_t>(std::count(marks.begin(), marks.end(), uint8_t(1))));
             for (size_t r = 0; r < marks.size(); ++r)
                 if (marks[r])
                     written.push_back(static_cast<int>(r));
@@ -386,7 +387,8 @@ bool LeavesResult(const Symbol *symbol, Processor &cpu, int n, int resultRoot)
 // write is a call of a procedure whose code leaves its result there (the
 // value passes on to this procedure's caller: "return f(x)").
 void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc, Processor &cpu, int n,
-                      std::vector<uint8_t> &written, std::vector<uint8_t> &lastByAssignment)
+                      const StatementEvents &events, std::vector<uint8_t> &written,
+                      std::vector<uint8_t> &lastByAssignment)
 {
     written.assign(static_cast<size_t>(n > 0 ? n : 0), 0);
     lastByAssignment.assign(written.size(), 0);
@@ -426,35 +428,61 @@ void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc,
     };
     CallWritesCache callWrites(proc, cpu, n);
     std::vector<int> assigned; // the roots one statement assigns
-    for (const BasicBlock *block : blocks) {
-        for (const Statement *s : block->statements) {
-            ExprNode *root = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
-            bool calls = false;
-            bool result = false;
-            // One walk finds the calls and the registers assigned; what the
-            // calls write is applied first, then the assignments.
-            assigned.clear();
-            ExprNode::VisitPreOrder(root, [&](ExprNode *node) {
-                if (node->kind == kExprCall) {
-                    for (int r : callWrites.Roots(node)) {
-                        written[static_cast<size_t>(r)] = 1;
-                        setLast(r, 2);
-                    }
-                    calls = true;
-                    result = leavesResult(node);
-                } else if ((node->kind == kExprAssign || node->kind == kExprPop) && node->left != node &&
-                           ExprNode::IsRegister(node->left) && !(node->left->payload.location->flags & kLocMemory)) {
-                    const int r = cpu.GetRootRegister(ExprNode::RegisterNumber(node->left));
-                    if (r >= 0 && r < n)
-                        assigned.push_back(r);
+    assigned.reserve(16);
+    // One statement's calls and register writes (StatementEvents, whose
+    // reads count for nothing here): what the calls write is applied
+    // first, then the assignments.
+    auto statement = [&](ExprNode *const *node, ExprNode *const *end) {
+        bool calls = false;
+        bool result = false;
+        assigned.clear();
+        for (; node != end; ++node) {
+            if ((*node)->kind == kExprCall) {
+                for (int r : callWrites.Roots(*node)) {
+                    written[static_cast<size_t>(r)] = 1;
+                    setLast(r, 2);
                 }
-                return ExprNode::IsPlaceNode(node) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-            });
-            if (calls && result && passesOn)
-                setLast(resultRoot, 1);
-            for (int r : assigned) {
-                written[static_cast<size_t>(r)] = 1;
-                setLast(r, 1);
+                calls = true;
+                result = leavesResult(*node);
+            } else if ((*node)->kind == kExprAssign || (*node)->kind == kExprPop) {
+                const int r = cpu.GetRootRegister(ExprNode::RegisterNumber((*node)->left));
+                if (r >= 0 && r < n)
+                    assigned.push_back(r);
+            }
+        }
+        if (calls && result && passesOn)
+            setLast(resultRoot, 1);
+        for (int r : assigned) {
+            written[static_cast<size_t>(r)] = 1;
+            setLast(r, 1);
+        }
+    };
+    // The blocks of the procedure's list by address, with their entries
+    // there; a block outside the list has its trees walked here.
+    std::vector<std::pair<const BasicBlock *, uint32_t>> listed;
+    listed.reserve(static_cast<size_t>(proc.blocks.Count()));
+    for (int i = 0; i < proc.blocks.Count(); ++i)
+        if (proc.blocks.At(i))
+            listed.emplace_back(proc.blocks.At(i), static_cast<uint32_t>(i));
+    std::sort(listed.begin(), listed.end());
+    const bool complete = events.blockStarts.size() == static_cast<size_t>(proc.blocks.Count()) + 1;
+    std::vector<ExprNode *> walked;
+    std::vector<ExprNode *> stack;
+    for (const BasicBlock *block : blocks) {
+        auto at = std::lower_bound(listed.begin(), listed.end(), std::make_pair(block, uint32_t(0)));
+        if (complete && at != listed.end() && at->first == block) {
+            const uint32_t from = events.blockStarts[at->second];
+            const uint32_t to = events.blockStarts[at->second + 1];
+            ExprNode *const *nodes = events.nodes.data();
+            for (uint32_t i = from; i < to; ++i)
+                statement(nodes + events.starts[i], nodes + events.starts[i + 1]);
+        } else {
+            for (const Statement *s : block->statements) {
+                walked.clear();
+                StatementEvents::CollectTree(
+                    s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr,
+                    walked, stack);
+                statement(walked.data(), walked.data() + walked.size());
             }
         }
         for (int r : touched) {
@@ -531,6 +559,28 @@ bool OpensRegisterWindow(const Proc &proc, Processor &cpu)
     return false;
 }
 
+// Whether an expression statement's first call goes to a procedure with
+// a floating-point result candidate: the calls NoteCallResultReads looks
+// at (it changes nothing without one).
+bool CallsFloatResultCandidate(const Proc &proc, const StatementEvents &events)
+{
+    size_t statement = 0;
+    for (const BasicBlock *block : proc.blocks) {
+        if (!block)
+            continue;
+        for (const Statement *s : block->statements) {
+            ExprNode *call = s && s->kind == kStmtExpression && s->expr && s->expr->root ? events.FirstCall(statement)
+                                                                                          : nullptr;
+            ++statement;
+            Symbol *symbol = call ? ExprNode::CalledSymbol(call) : nullptr;
+            const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
+            if (callee && (callee->resultCandidates & kResultInFloat))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool Proc::LeavesThroughComputedJump() const
@@ -579,9 +629,13 @@ void Proc::ComputeRegisterUsage()
     // before its callers are inferred.
     jumpsOut = IsImportStub() || LeavesThroughComputedJump() ? 1 : 0;
     opensWindow = cpu && OpensRegisterWindow(*this, *cpu) ? 1 : 0;
+    // The calls and register writes of the statements, found once for
+    // the passes below (the arguments given next add neither).
+    StatementEvents events;
+    events.Collect(*this);
     // Calls of callees whose inputs are not known read the argument
     // registers set for them.
-    AddUnknownCallArguments(*this);
+    AddUnknownCallArguments(*this, &events);
     std::vector<uint8_t> writtenToExit;
     std::vector<uint8_t> assignedLast;
     // The roots, found once for the recording below.
@@ -603,6 +657,10 @@ void Proc::ComputeRegisterUsage()
         // the backward one replays them (a block the forward walk did not
         // reach is walked there).
         AccessLog log;
+        // (Room for the usual log: an entry per statement, about two
+        // writes per register access or call.)
+        log.starts.reserve(events.starts.size());
+        log.writes.reserve(2 * events.nodes.size());
         std::vector<std::pair<const BasicBlock *, size_t>> logged; // block, its first entry of log.starts
         for (BasicBlock *block : DepthFirst(blocks.At(0), false)) {
             logged.emplace_back(block, log.starts.size());
@@ -620,7 +678,7 @@ void Proc::ComputeRegisterUsage()
                                 found ? at->second : 0);
         }
         if (cpu)
-            WrittenRegisters(order, *this, *cpu, n, writtenToExit, assignedLast);
+            WrittenRegisters(order, *this, *cpu, n, events, writtenToExit, assignedLast);
     }
 
     const std::unordered_map<int64_t, const ExprNode *> once = SingleTempValues(blocks);
@@ -633,7 +691,7 @@ void Proc::ComputeRegisterUsage()
     bool floatLeft = false;
     // What this procedure reads of its callees' results after calling
     // them (noted in the callees).
-    if (cpu)
+    if (cpu && CallsFloatResultCandidate(*this, events))
         NoteCallResultReads();
     BitSet **sets[] = {&changedRegs, &savedRegs, &inputRegs, &outputRegs};
     for (BitSet **set : sets) {

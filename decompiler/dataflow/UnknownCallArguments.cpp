@@ -130,32 +130,43 @@ public:
     // instruction (around the library call that stands for rep stos or rep
     // movs, which change fewer registers than a call may) is no argument
     // set up for a call.
-    void NoteSavedRegisters(Proc &proc)
+    // (`events`, when given, holds the procedure's assignments of
+    // temporaries.)
+    void NoteSavedRegisters(Proc &proc, const StatementEvents *events)
     {
         std::unordered_map<int64_t, int> assigned; // temporary -> assignments, -1 when not from a register
+        auto note = [&](const ExprNode *n, const Statement *s) {
+            const int64_t temp = n->left->payload.location->value;
+            const bool fromRegister = n->right && n->right != n && ExprNode::IsRegister(n->right) &&
+                                      !(n->right->payload.location->flags & kLocMemory);
+            auto at = assigned.find(temp);
+            if (at != assigned.end() || !fromRegister || s->address == Address()) {
+                assigned[temp] = -1;
+                saved_.erase(temp);
+            } else {
+                assigned[temp] = 1;
+                saved_[temp] = {cpu_.GetRootRegister(ExprNode::RegisterNumber(n->right)), s->address};
+            }
+        };
+        if (events) {
+            for (const StatementEvents::TempWrite &write : events->tempWrites)
+                note(write.node, write.statement);
+            return;
+        }
+        std::vector<ExprNode *> calls; // (collected beside them, unused here)
+        std::vector<ExprNode *> stack;
+        std::vector<StatementEvents::TempWrite> temps;
         for (BasicBlock *block : proc.blocks) {
             if (!block)
                 continue;
             for (Statement *s : block->statements) {
                 if (!s)
                     continue;
-                ExprNode::VisitPreOrder(RootOf(s), [&](ExprNode *n) {
-                    if (n->kind == kExprAssign && n->left != n && n->left && n->left->payload.location &&
-                        (n->left->kind == kExprLocation || n->left->kind == kExprParamLocation) && n->left->payload.location->kind == kLocTemp) {
-                        const int64_t temp = n->left->payload.location->value;
-                        const bool fromRegister = n->right && n->right != n && ExprNode::IsRegister(n->right) &&
-                                                  !(n->right->payload.location->flags & kLocMemory);
-                        auto at = assigned.find(temp);
-                        if (at != assigned.end() || !fromRegister || s->address == Address()) {
-                            assigned[temp] = -1;
-                            saved_.erase(temp);
-                        } else {
-                            assigned[temp] = 1;
-                            saved_[temp] = {cpu_.GetRootRegister(ExprNode::RegisterNumber(n->right)), s->address};
-                        }
-                    }
-                    return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-                });
+                calls.clear();
+                temps.clear();
+                StatementEvents::CollectTree(RootOf(s), calls, stack, s, &temps);
+                for (const StatementEvents::TempWrite &write : temps)
+                    note(write.node, s);
             }
         }
     }
@@ -236,7 +247,31 @@ public:
         });
     }
 
-    Facts Describe(Statement *s) const
+    // What Scan finds, from the statement's events (StatementEvents)
+    // instead of a walk of its tree.
+    void ScanEvents(Facts &facts, Address at, ExprNode *const *node, ExprNode *const *end) const
+    {
+        for (; node != end; ++node) {
+            ExprNode *n = *node;
+            if (n->kind == kExprCall) {
+                if (!facts.call)
+                    facts.call = n;
+            } else if (n->kind == kExprAssign || n->kind == kExprPop) {
+                if (!(n->kind == kExprAssign && Restores(n, at))) {
+                    const int position = PositionOf(ExprNode::RegisterNumber(n->left));
+                    if (position >= 0)
+                        facts.writes |= Mask(1) << position;
+                }
+            } else {
+                const int position = PositionOf(ExprNode::RegisterNumber(n));
+                if (position >= 0)
+                    facts.reads |= Mask(1) << position;
+            }
+        }
+    }
+
+    // (With `events`, the statement's events run from `node` to `end`.)
+    Facts Describe(Statement *s, const StatementEvents *events = nullptr, uint32_t statement = 0) const
     {
         Facts facts;
         facts.root = RootOf(s);
@@ -250,7 +285,12 @@ public:
         }
         if (!facts.root)
             return facts;
-        Scan(facts, s->address);
+        if (events) {
+            ExprNode *const *nodes = events->nodes.data();
+            ScanEvents(facts, s->address, nodes + events->starts[statement], nodes + events->starts[statement + 1]);
+        } else {
+            Scan(facts, s->address);
+        }
         // Win64 passes a variadic double in both registers of its position
         // ("movq %r9,%xmm3"): the copy reads nothing off the argument.
         if (facts.root->kind == kExprAssign && facts.root->left != facts.root &&
@@ -518,7 +558,70 @@ bool CalleeInputsUnknown(const ExprNode *callee)
     return true;
 }
 
-int AddUnknownCallArguments(Proc &proc)
+void StatementEvents::Collect(const Proc &proc)
+{
+    nodes.clear();
+    tempWrites.clear();
+    starts.clear();
+    blockStarts.clear();
+    // (Sized for the usual few events a statement has.)
+    size_t statements = 0;
+    for (const BasicBlock *block : proc.blocks)
+        statements += block ? static_cast<size_t>(block->statements.Count()) : 0;
+    starts.reserve(statements + 1);
+    blockStarts.reserve(static_cast<size_t>(proc.blocks.Count()) + 1);
+    nodes.reserve(4 * statements);
+    std::vector<ExprNode *> stack;
+    for (const BasicBlock *block : proc.blocks) {
+        blockStarts.push_back(static_cast<uint32_t>(starts.size()));
+        if (!block)
+            continue;
+        for (const Statement *s : block->statements) {
+            starts.push_back(static_cast<uint32_t>(nodes.size()));
+            CollectTree(RootOf(s), nodes, stack, s, &tempWrites);
+        }
+    }
+    blockStarts.push_back(static_cast<uint32_t>(starts.size()));
+    starts.push_back(static_cast<uint32_t>(nodes.size()));
+}
+
+void StatementEvents::CollectTree(ExprNode *root, std::vector<ExprNode *> &out, std::vector<ExprNode *> &stack,
+                                  const Statement *statement, std::vector<TempWrite> *temps)
+{
+    ExprNode::VisitPreOrder(
+        root,
+        [&](ExprNode *n) {
+            if (n->kind == kExprCall) {
+                out.push_back(n);
+                return ExprNode::Walk::kDescend;
+            }
+            if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsRegister(n->left) &&
+                !(n->left->payload.location->flags & kLocMemory)) {
+                out.push_back(n);
+                return ExprNode::Walk::kSkipLeft;
+            }
+            if (temps && n->kind == kExprAssign && n->left != n && n->left && n->left->payload.location &&
+                (n->left->kind == kExprLocation || n->left->kind == kExprParamLocation) &&
+                n->left->payload.location->kind == kLocTemp)
+                temps->push_back({n, statement});
+            if (ExprNode::IsRegister(n))
+                out.push_back(n);
+            return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+        },
+        stack);
+}
+
+ExprNode *StatementEvents::FirstCall(size_t statement) const
+{
+    if (statement + 1 >= starts.size())
+        return nullptr;
+    for (uint32_t k = starts[statement]; k < starts[statement + 1]; ++k)
+        if (nodes[k]->kind == kExprCall)
+            return nodes[k];
+    return nullptr;
+}
+
+int AddUnknownCallArguments(Proc &proc, const StatementEvents *events)
 {
     Processor *cpu = proc.file ? proc.file->processor : nullptr;
     CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(proc.file) : nullptr;
@@ -530,25 +633,32 @@ int AddUnknownCallArguments(Proc &proc)
     // Only a call without arguments whose callee's inputs are not known
     // takes any: a procedure without one (most make none, or only known
     // calls) is left as it is without the pass over its blocks.
+    auto takes = [](const ExprNode *call) {
+        return call && !call->right && (CalleeInputsUnknown(call->left) || VariadicCallee(call->left));
+    };
     bool anyTaker = false;
-    for (const BasicBlock *block : proc.blocks) {
-        if (!block)
-            continue;
-        for (Statement *s : block->statements) {
-            ExprNode *root = RootOf(s);
-            ExprNode *call = root ? FirstCall(root) : nullptr;
-            if (call && !call->right && (CalleeInputsUnknown(call->left) || VariadicCallee(call->left))) {
-                anyTaker = true;
-                break;
+    if (events) {
+        for (size_t i = 0; i + 1 < events->starts.size() && !anyTaker; ++i)
+            anyTaker = takes(events->FirstCall(i));
+    } else {
+        for (const BasicBlock *block : proc.blocks) {
+            if (!block)
+                continue;
+            for (Statement *s : block->statements) {
+                ExprNode *root = RootOf(s);
+                if (takes(root ? FirstCall(root) : nullptr)) {
+                    anyTaker = true;
+                    break;
+                }
             }
+            if (anyTaker)
+                break;
         }
-        if (anyTaker)
-            break;
     }
     if (!anyTaker)
         return 0;
     ArgumentTracker tracker(*cpu, *cc, std::move(registers));
-    tracker.NoteSavedRegisters(proc);
+    tracker.NoteSavedRegisters(proc, events);
 
     // The blocks by address, for the per-block tables below (kept in
     // arrays: hash maps of the blocks cost an allocation per block); a
@@ -560,6 +670,19 @@ int AddUnknownCallArguments(Proc &proc)
             order.push_back(block);
     std::sort(order.begin(), order.end());
     order.erase(std::unique(order.begin(), order.end()), order.end());
+    // The first statement of each of them in `events` (from its first
+    // entry in the procedure's list).
+    const bool withEvents = events && events->blockStarts.size() == static_cast<size_t>(proc.blocks.Count()) + 1 &&
+                            events->starts.size() == static_cast<size_t>(events->blockStarts.back()) + 1;
+    std::vector<uint32_t> firstStatement(withEvents ? order.size() : 0, UINT32_MAX);
+    for (int i = 0; withEvents && i < proc.blocks.Count(); ++i) {
+        if (!proc.blocks.At(i))
+            continue;
+        const size_t at = static_cast<size_t>(
+            std::lower_bound(order.begin(), order.end(), proc.blocks.At(i)) - order.begin());
+        if (firstStatement[at] == UINT32_MAX)
+            firstStatement[at] = events->blockStarts[static_cast<size_t>(i)];
+    }
     auto indexOf = [&order](const BasicBlock *block) -> int {
         auto at = std::lower_bound(order.begin(), order.end(), block);
         return at != order.end() && *at == block ? static_cast<int>(at - order.begin()) : -1;
@@ -614,8 +737,11 @@ int AddUnknownCallArguments(Proc &proc)
         if (at >= 0) {
             std::vector<ArgumentTracker::Facts> &list = facts[static_cast<size_t>(at)];
             list.reserve(static_cast<size_t>(block->statements.Count()));
-            for (Statement *s : block->statements) {
-                list.push_back(tracker.Describe(s));
+            const uint32_t first = withEvents ? firstStatement[static_cast<size_t>(at)] : 0;
+            for (int i = 0; i < block->statements.Count(); ++i) {
+                Statement *s = block->statements.Items()[i];
+                list.push_back(withEvents ? tracker.Describe(s, events, first + static_cast<uint32_t>(i))
+                                          : tracker.Describe(s));
                 ArgumentTracker::Summarize(list.back(), transfer.keep, transfer.gen);
             }
         } else {
@@ -633,13 +759,67 @@ int AddUnknownCallArguments(Proc &proc)
     // A block is taken again when a predecessor's end mask grew; the masks
     // only grow, so each block is taken at most once per bit its
     // predecessors gain.
+    // Only the blocks a call that takes arguments is in, and those before
+    // them (by predecessors), have masks that reach such a call: where the
+    // calls are known and the block lists agree (every edge in both lists
+    // of the blocks of the procedure), the pass keeps to them.
+    std::vector<uint8_t> takerIn(static_cast<size_t>(proc.blocks.Count()), 1); // by entry of proc.blocks
+    std::vector<uint8_t> reaches(order.size(), 1);                              // by entry of `order`
+    if (events && events->blockStarts.size() == static_cast<size_t>(proc.blocks.Count()) + 1) {
+        auto lists = [](const GrowableArray<BasicBlock *> &list, const BasicBlock *block) {
+            for (const BasicBlock *b : list)
+                if (b == block)
+                    return true;
+            return false;
+        };
+        bool agree = true;
+        for (size_t i = 0; i < order.size() && agree; ++i) {
+            for (const BasicBlock *next : order[i]->successors)
+                agree = agree && next && indexOf(next) >= 0 && lists(next->predecessors, order[i]);
+            for (const BasicBlock *p : order[i]->predecessors)
+                agree = agree && p && indexOf(p) >= 0 && lists(p->successors, order[i]);
+        }
+        if (agree) {
+            std::fill(reaches.begin(), reaches.end(), 0);
+            std::vector<const BasicBlock *> back;
+            for (int i = 0; i < proc.blocks.Count(); ++i) {
+                bool any = false;
+                for (uint32_t k = events->blockStarts[static_cast<size_t>(i)];
+                     k < events->blockStarts[static_cast<size_t>(i) + 1] && !any; ++k)
+                    any = takes(events->FirstCall(k));
+                takerIn[static_cast<size_t>(i)] = any ? 1 : 0;
+                const int at = any ? indexOf(proc.blocks.At(i)) : -1;
+                if (at >= 0 && !reaches[static_cast<size_t>(at)]) {
+                    reaches[static_cast<size_t>(at)] = 1;
+                    back.push_back(proc.blocks.At(i));
+                }
+            }
+            while (!back.empty()) {
+                const BasicBlock *block = back.back();
+                back.pop_back();
+                for (const BasicBlock *p : block->predecessors) {
+                    const int at = indexOf(p);
+                    if (at >= 0 && !reaches[static_cast<size_t>(at)]) {
+                        reaches[static_cast<size_t>(at)] = 1;
+                        back.push_back(p);
+                    }
+                }
+            }
+        }
+    }
+    auto kept = [&](const BasicBlock *block) {
+        const int at = indexOf(block);
+        return at < 0 || reaches[static_cast<size_t>(at)];
+    };
     std::vector<BasicBlock *> work;
     for (int i = proc.blocks.Count() - 1; i >= 0; --i)
-        if (proc.blocks.At(i))
+        if (proc.blocks.At(i) && kept(proc.blocks.At(i)))
             work.push_back(proc.blocks.At(i));
     while (!work.empty()) {
         BasicBlock *block = work.back();
         work.pop_back();
+        if (!kept(block))
+            continue;
         const Transfer transfer = transferOf(block);
         const Mask mask = (atStart(block) & transfer.keep) | transfer.gen;
         const int at = indexOf(block);
@@ -665,8 +845,9 @@ int AddUnknownCallArguments(Proc &proc)
             if (next)
                 work.push_back(next);
     }
-    for (BasicBlock *block : proc.blocks) {
-        if (!block)
+    for (int b = 0; b < proc.blocks.Count(); ++b) {
+        BasicBlock *block = proc.blocks.At(b);
+        if (!block || !takerIn[static_cast<size_t>(b)])
             continue;
         Mask mask = atStart(block);
         const int at = indexOf(block);

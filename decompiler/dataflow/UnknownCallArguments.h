@@ -3,6 +3,7 @@
 // stub that jumps on through memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -11,6 +12,38 @@ class CallingConvention;
 class ExprNode;
 class Proc;
 class Processor;
+class Statement;
+
+// The calls and register accesses of a procedure's statement trees (those
+// of its expression and if statements), found in one walk of each tree for
+// the passes of the register usage that each look for them: per
+// statement, in the order of the procedure's blocks (none for a missing
+// block) and their statements, its call nodes, the assignments and pops
+// of a register (not of memory through one) and the register nodes read,
+// in pre-order, the left operand first, without looking into place nodes
+// nor at the register such an assignment or pop writes.
+// Beside them, the assignments of a temporary (not through memory), in
+// the same order, with their statements.
+struct StatementEvents {
+    struct TempWrite {
+        ExprNode *node;
+        const Statement *statement;
+    };
+    std::vector<ExprNode *> nodes;
+    std::vector<TempWrite> tempWrites;
+    std::vector<uint32_t> starts;      // per statement: its first entry of `nodes`; one more at the end
+    std::vector<uint32_t> blockStarts; // per entry of the block list: its first statement; one more at the end
+
+    void Collect(const Proc &proc);
+    // Appends the calls and register writes of one tree to `out`, in the
+    // order above; `stack` is the walk's room.
+    // (Without `temps`, no assignments of temporaries are collected.)
+    static void CollectTree(ExprNode *root, std::vector<ExprNode *> &out, std::vector<ExprNode *> &stack,
+                            const Statement *statement = nullptr, std::vector<TempWrite> *temps = nullptr);
+    // The statement's first call (as ExprNode::FirstCall finds it); none
+    // without one.
+    ExprNode *FirstCall(size_t statement) const;
+};
 
 // Whether a call of `callee` (a call node's left operand) may read
 // registers that nothing in the program describes: no symbol (a register,
@@ -78,5 +111,6 @@ bool FirstArgumentOnStack(CallingConvention &cc, int pointerSize);
 // after the integers as many vector registers as the count says:
 //   rdi = s; xmm0 = d; al = 1; printf()  printf(rdi, xmm0)
 // Answers how many calls got arguments. Nothing without a default
-// convention or when it places no argument in a register.
-int AddUnknownCallArguments(Proc &proc);
+// convention or when it places no argument in a register. `events`, when
+// given, holds what StatementEvents::Collect found in the procedure.
+int AddUnknownCallArguments(Proc &proc, const StatementEvents *events = nullptr);

@@ -157,4 +157,39 @@ TEST_F(RegisterUsageRandom, ReplayedLastAccessesMatchAWalk)
     cpu.defaultConvention = nullptr;
 }
 
+// The arguments given from the statement events collected beforehand (a
+// pass that keeps to the blocks before a call that takes arguments) are
+// those the pass finds walking every tree itself, over random block graphs
+// with loops, assembly statements and blocks listed out of order.
+TEST_F(RegisterUsageRandom, ArgumentsFromCollectedEventsMatchAWalk)
+{
+    cpu.defaultConvention = &abi;
+    callee = Callee({AliasCpu::rdi}, {AliasCpu::rax, AliasCpu::rdx}, {AliasCpu::rax});
+    callee->flags |= kProcCallKnown;
+    shape.pointerCalls = true;
+    shape.partOdds = 4;
+    shape.callOdds = 4;
+    shape.asmOdds = 25;
+    int given = 0;
+    for (unsigned seed = 1; seed <= Seeds(600); ++seed) {
+        shape.shuffled = seed % 2 == 0;
+        std::string walked[2];
+        int counts[2] = {0, 0};
+        for (int withEvents = 0; withEvents < 2; ++withEvents) {
+            rng.seed(seed);
+            seedValue = seed;
+            Build();
+            StatementEvents events;
+            events.Collect(proc);
+            counts[withEvents] = AddUnknownCallArguments(proc, withEvents ? &events : nullptr);
+            walked[withEvents] = Text();
+        }
+        ASSERT_EQ(counts[1], counts[0]) << "seed " << seed << "\n" << walked[0];
+        ASSERT_EQ(walked[1], walked[0]) << "seed " << seed;
+        given += counts[0];
+    }
+    cpu.defaultConvention = nullptr;
+    EXPECT_GT(given, 100);
+}
+
 } // namespace
