@@ -14,6 +14,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "decompiler/dataflow/DataFlow.h"
+#include "foundation/SmallStack.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/Statement.h"
@@ -41,6 +42,37 @@ bool DeclaresResult(const Proc &proc)
         return false;
     const Type *type = Type::ResolveAlias(function->returnType);
     return (type && type->kind != kTypeVoid) || (function->returnType && !type);
+}
+
+// Whether the tree holds a call node. A small tree is searched without
+// remembering the nodes met (a shared node is only looked at twice); past
+// kPlainSteps the walk that meets each node once takes over, so that a
+// tree of many shared nodes (or a loop) costs no more than its nodes.
+bool HoldsCall(const ExprNode *root)
+{
+    constexpr int kPlainSteps = 64;
+    SmallStack<const ExprNode *, 2 * kPlainSteps> stack;
+    if (root)
+        stack.push_back(root);
+    for (int steps = 0; !stack.empty(); ++steps) {
+        if (steps == kPlainSteps) {
+            bool call = false;
+            ExprNode::VisitPreOrder(root, [&call](const ExprNode *node) {
+                call = call || node->kind == kExprCall;
+                return call ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+            });
+            return call;
+        }
+        const ExprNode *node = stack.back();
+        stack.pop_back();
+        if (node->kind == kExprCall)
+            return true;
+        if (node->right && node->right != node)
+            stack.push_back(node->right);
+        if (node->left && node->left != node)
+            stack.push_back(node->left);
+    }
+    return false;
 }
 
 } // namespace
@@ -83,12 +115,7 @@ void Proc::FindCallStatements(CallStatements &calls) const
             const ExprTree *tree = statement ? statement->expr : nullptr;
             if (!tree || !tree->root)
                 continue;
-            bool call = false;
-            ExprNode::VisitPreOrder(static_cast<const ExprNode *>(tree->root), [&call](const ExprNode *node) {
-                call = call || node->kind == kExprCall;
-                return call ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-            });
-            if (call)
+            if (HoldsCall(tree->root))
                 calls.emplace_back(block, i);
         }
     }
