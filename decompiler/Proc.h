@@ -468,8 +468,10 @@ public:
     // first unless `keepLocations` (the levels below the expression
     // propagation keep the temporaries' use counts for their declaration).
     void LocationsToSymbols(bool keepLocations = false);
-    // The rewrite of one tree (children first); the new root.
-    ExprNode *LocationToSymbol(ExprNode *node);
+    // The rewrite of one tree (children first); the new root. `unnamed`,
+    // when given, holds (sorted) the addresses AddressToNode named nothing
+    // at so far in one pass: they are not asked again.
+    ExprNode *LocationToSymbol(ExprNode *node, std::vector<uint64_t> *unnamed = nullptr);
     // A node naming what lies at the address, or none.
     ExprNode *AddressToNode(Address address);
     // What AddressToNode names `offset` bytes inside a variable that is no
