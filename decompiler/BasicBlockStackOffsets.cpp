@@ -89,13 +89,49 @@ bool RegisterPlusConstant(const ExprNode *node, IsReg isReg, int64_t &added)
     return true;
 }
 
-bool IsSP(const ExprNode *node) { return ExprNode::IsStackPointer(node); }
-bool IsFP(const ExprNode *node) { return ExprNode::IsFrameRegister(node); }
+// Whether a node is a register location of one number: the stack or frame
+// pointer of the program's processor, looked up once per block rather than
+// once per node (none without a processor: no register matches -1).
+class RegisterIs {
+public:
+    explicit RegisterIs(int reg) : reg_(reg) {}
+    bool operator()(const ExprNode *node) const
+    {
+        return node && (node->kind == kExprLocation || node->kind == kExprParamLocation) &&
+               node->payload.location && node->payload.location->kind == kLocRegister &&
+               node->payload.location->reg == reg_;
+    }
+
+private:
+    int reg_;
+};
+
+int MainProcessorRegister(int (Processor::*which)())
+{
+    ProjectServices *services = GetProjectServices();
+    BinaryFile *file = services ? services->MainFile() : nullptr;
+    Processor *processor = file ? file->processor : nullptr;
+    return processor ? (processor->*which)() : -1;
+}
+
+// The stack and frame pointer tests of a block's walk.
+struct FrameRegisters {
+    FrameRegisters()
+        : sp(MainProcessorRegister(&Processor::GetSPRegister)), fp(MainProcessorRegister(&Processor::GetFPRegister))
+    {
+    }
+    RegisterIs sp;
+    RegisterIs fp;
+};
 
 // The temporaries of a block that hold the stack pointer plus a constant:
 // "str fp, [sp, #-4]!" is t = sp - 4; *t = fp; sp = t.
 class StackTemps {
 public:
+    // The stack and frame pointer tests of the walk the temporaries are
+    // noted in.
+    const FrameRegisters &Registers() const { return frame_; }
+
     // Notes "t = sp + c" (answers true), forgets any other write of t.
     bool Note(const ExprNode *assign)
     {
@@ -104,7 +140,7 @@ public:
             return false;
         const int64_t number = target->payload.location->value;
         int64_t added = 0;
-        const bool noted = RegisterPlusConstant(assign->right, IsSP, added);
+        const bool noted = RegisterPlusConstant(assign->right, frame_.sp, added);
         for (auto &entry : temps_)
             if (entry.first == number) {
                 entry.second = added;
@@ -285,6 +321,7 @@ private:
         ExprNode *base;
     };
     std::vector<AddressTemp> addresses_;
+    FrameRegisters frame_;
 };
 
 // The procedure a call node calls, when it is one.
@@ -348,12 +385,14 @@ void BasicBlock::ComputeStackOffsets(bool throughTemps)
     stackFlags &= ~7u;
     fpHeldIn = 0;
     StackTemps temps;
+    const RegisterIs &IsSP = temps.Registers().sp;
+    const RegisterIs &IsFP = temps.Registers().fp;
     for (Statement *statement : statements) {
         ExprNode *root = RootOf(statement);
         if (!root)
             continue;
         statement->stackOffset = stackOut;
-        WalkPostOrder(root, false, [this, &temps, throughTemps](ExprNode *node, ExprNode *) {
+        WalkPostOrder(root, false, [this, &temps, throughTemps, &IsSP, &IsFP](ExprNode *node, ExprNode *) {
             int64_t added = 0;
             switch (node->kind) {
             case kExprAssign:
@@ -411,7 +450,7 @@ namespace {
 // i)"), is regrouped as "(fp - 488) + i * 8", so that the frame address of
 // the array's start becomes its variable. Answers the new "fp + c" node,
 // or none when the node has no such form.
-ExprNode *SplitIndexedFrameAddress(ExprNode *node)
+ExprNode *SplitIndexedFrameAddress(ExprNode *node, const RegisterIs &IsFP)
 {
     if (!node || node->kind != kExprAdd || !IsFP(node->left) || !node->right || node->right == node)
         return nullptr;
@@ -454,6 +493,7 @@ ExprNode *SplitHeldIndexedFrameAddress(ExprNode *node, const StackTemps &temps, 
 {
     ExprNode *index = nullptr;
     int64_t c = 0;
+    const RegisterIs &IsFP = temps.Registers().fp;
     if (!node || node->kind != kExprAdd || !IsFP(node->left) || !node->right || node->right == node ||
         !temps.FindIndexed(node->right, at, index, c))
         return nullptr;
@@ -487,6 +527,8 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool thr
         // writes at the address it forms; 0 under none.
         int accessBytes;
     };
+    const RegisterIs &IsSP = temps.Registers().sp;
+    const RegisterIs &IsFP = temps.Registers().fp;
     NodeSet seen;
     SmallStack<Frame> stack;
     seen.Insert(root);
@@ -569,7 +611,7 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool thr
                 found(node, nullptr, added - static_cast<int64_t>(block.spOffset), node->left, accessBytes);
             else if (fpHeld && RegisterPlusConstant(node, IsFP, added))
                 found(node, nullptr, added - static_cast<int64_t>(block.fpOffset), node->left, accessBytes);
-            else if (ExprNode *base = fpHeld ? SplitIndexedFrameAddress(node) : nullptr;
+            else if (ExprNode *base = fpHeld ? SplitIndexedFrameAddress(node, IsFP) : nullptr;
                      base && RegisterPlusConstant(base, IsFP, added))
                 found(base, nullptr, added - static_cast<int64_t>(block.fpOffset), base->left, 0);
             else if (ExprNode *held = fpHeld ? SplitHeldIndexedFrameAddress(node, temps, at) : nullptr;

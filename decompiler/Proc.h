@@ -82,6 +82,9 @@ struct ProcDataRange {
 // procedure list owns it.
 class Proc : public Symbol {
 public:
+    // Statements of the procedure by block and index within the block.
+    using CallStatements = std::vector<std::pair<BasicBlock *, int>>;
+
     // A procedure at the entry, without name, blocks, convention or file.
     explicit Proc(Address entry);
     // Drops the analysis (blocks included) and deletes the register sets;
@@ -120,8 +123,12 @@ public:
     // Notes in resultsRead the procedures whose result a call reads: with
     // `liveSets`, the statements of a call with the result register in
     // their live-out set (the data flow of the inference holds them);
-    // without, those after which ResultMayBeReadAfter says so.
-    void NoteResultsRead(bool liveSets);
+    // without, those after which ResultMayBeReadAfter says so. `calls`,
+    // when given, lists every statement that holds a call (the others are
+    // not walked).
+    void NoteResultsRead(bool liveSets, const CallStatements *calls = nullptr);
+    // The statements whose tree holds a call, in block and statement order.
+    void FindCallStatements(CallStatements &calls) const;
     // Whether the code after statement `index` of `block` may read the
     // integer result register before writing it (also where that cannot be
     // told within a bounded look ahead).
@@ -461,8 +468,10 @@ public:
     // first unless `keepLocations` (the levels below the expression
     // propagation keep the temporaries' use counts for their declaration).
     void LocationsToSymbols(bool keepLocations = false);
-    // The rewrite of one tree (children first); the new root.
-    ExprNode *LocationToSymbol(ExprNode *node);
+    // The rewrite of one tree (children first); the new root. `unnamed`,
+    // when given, holds (sorted) the addresses AddressToNode named nothing
+    // at so far in one pass: they are not asked again.
+    ExprNode *LocationToSymbol(ExprNode *node, std::vector<uint64_t> *unnamed = nullptr);
     // A node naming what lies at the address, or none.
     ExprNode *AddressToNode(Address address);
     // What AddressToNode names `offset` bytes inside a variable that is no
@@ -535,7 +544,9 @@ public:
     // Only the first step of a propagation run: the call arguments of
     // declared callees (and what they note in those callees), when a call
     // of a procedure declared to remove its arguments has it note them.
-    void AssignDeclaredCallArguments();
+    // `calls`, when given, lists every statement that holds a call. True
+    // when it ran (and may have changed the statements).
+    bool AssignDeclaredCallArguments(const CallStatements *calls = nullptr);
     int PropagateExpressions(int32_t level);
     int RenameVariables();
     // Call arguments from the callees' conventions, on the DataFlow the

@@ -385,11 +385,17 @@ bool Proc::InferCallingConvention()
         // first, and give the declared callees' call arguments as the
         // propagation does before it starts.
         const bool lean = gInferenceSteps == InferenceSteps::kLean;
-        if (lean)
-            AssignDeclaredCallArguments();
-        else
+        if (lean) {
+            // Both steps look only at the statements that call: they are
+            // found once, and stay the same unless the first step runs.
+            CallStatements calls;
+            FindCallStatements(calls);
+            const bool changed = AssignDeclaredCallArguments(&calls);
+            NoteResultsRead(false, changed ? nullptr : &calls);
+        } else {
             PropagateTemps(true);
-        NoteResultsRead(!lean);
+            NoteResultsRead(true);
+        }
         // The data flow served the propagation only.
         delete dataFlow;
         dataFlow = nullptr;

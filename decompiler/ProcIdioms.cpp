@@ -811,22 +811,27 @@ void Proc::LocationsToSymbols(bool keepLocations)
     // The location list is filled again by the register renaming only.
     if (!keepLocations)
         locations.RemoveAll();
-    ForEachTopStatement(*this, [this](BasicBlock *, Statement *s) {
+    // The same few constants (stack adjustments, sizes, masks) recur in
+    // most statements, and name nothing: each is asked once. Only where
+    // the naming enters no new strings, which could lie over one of them.
+    std::vector<uint64_t> unnamed;
+    std::vector<uint64_t> *remembered = (addressNaming & kNameUnlistedStrings) ? nullptr : &unnamed;
+    ForEachTopStatement(*this, [this, remembered](BasicBlock *, Statement *s) {
         if (s && s->expr && s->expr->root) {
             // A load of a fixed word (a literal pool) is its word, which
             // the propagation then carries into every use.
             FoldConstantLoad(s->expr->root);
-            s->expr->root = LocationToSymbol(s->expr->root);
+            s->expr->root = LocationToSymbol(s->expr->root, remembered);
         }
         return true;
     });
 }
 
-ExprNode *Proc::LocationToSymbol(ExprNode *root)
+ExprNode *Proc::LocationToSymbol(ExprNode *root, std::vector<uint64_t> *unnamed)
 {
-    // Every rewrite is made in place, so a node shared by two parents is
-    // rewritten for both.
-    return RewritePostOrderWith(root, [this](ExprNode *node) {
+    // Every rewrite is made in place (no node is replaced), so a node
+    // shared by two parents is rewritten for both and the root stays.
+    VisitPostOrderOnce(root, [this, unnamed](ExprNode *node) {
         if (node->kind == kExprCall) {
             ExprNode *c = node->left;
             if (c && c->kind == kExprDeref)
@@ -853,13 +858,13 @@ ExprNode *Proc::LocationToSymbol(ExprNode *root)
                 if (proc && proc->function == named && !proc->convention)
                     BecomeSymbol(callee, proc);
             }
-            return node;
+            return true;
         }
         if (node->kind != kExprLocation && node->kind != kExprParamLocation)
-            return node;
+            return true;
         const Location *where = node->GetLocation();
         if (!where || !file)
-            return node;
+            return true;
         if (where->kind == kLocRegister) {
             // A register that holds a declared parameter for the whole
             // procedure is that parameter (not while the inference still
@@ -872,7 +877,7 @@ ExprNode *Proc::LocationToSymbol(ExprNode *root)
                 node->size = size;
                 node->type = parameter->type;
             }
-            return node;
+            return true;
         }
         if (where->kind == kLocAbsolute) {
             const ProcList *procs = ProcList::ForFile(file->symbols);
@@ -882,21 +887,28 @@ ExprNode *Proc::LocationToSymbol(ExprNode *root)
             else if (!proc)
                 if (Function *function = file->symbols.FindProcByAddress(where->address))
                     BecomeSymbol(node, function);
-            return node;
+            return true;
         }
         if (where->kind != kLocRegOffset && where->kind != kLocConstant)
-            return node;
-        ExprNode *t = AddressToNode(Address(static_cast<uint64_t>(where->value)));
-        if (!t)
-            return node;
+            return true;
+        const uint64_t address = static_cast<uint64_t>(where->value);
+        if (unnamed && std::binary_search(unnamed->begin(), unnamed->end(), address))
+            return true;
+        ExprNode *t = AddressToNode(Address(address));
+        if (!t) {
+            if (unnamed)
+                unnamed->insert(std::lower_bound(unnamed->begin(), unnamed->end(), address), address);
+            return true;
+        }
         const Symbol *named = t->kind == kExprSymbol ? t->GetSymbol() : nullptr;
         // A function or procedure is named; a sum is already an address.
         if ((named && (named->kind == kSymFunction || named->kind == kSymProc)) || t->kind == kExprAdd)
             *node = *t;
         else
             MakeAddressCast(node, t, t->type);
-        return node;
+        return true;
     });
+    return root;
 }
 
 ExprNode *Proc::AddressToNode(Address address)

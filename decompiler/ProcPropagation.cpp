@@ -45,7 +45,7 @@ int Proc::PropagateTemps(bool unknownCallsGiven)
     return result;
 }
 
-void Proc::AssignDeclaredCallArguments()
+bool Proc::AssignDeclaredCallArguments(const CallStatements *calls)
 {
     delete dataFlow;
     dataFlow = nullptr;
@@ -54,29 +54,33 @@ void Proc::AssignDeclaredCallArguments()
     // arguments; the links of register arguments it adds to the calls
     // read no stack. Without such a call the step is left out, and so is
     // the data-flow object (which sizes its tables from every statement).
+    auto declaredCleaner = [](const Statement *s) {
+        if (!s || s->kind != kStmtExpression || !s->expr || !s->expr->root)
+            return false;
+        Symbol *symbol = nullptr;
+        if (!DataFlow::SymbolCall(s->expr->root, symbol) || symbol->kind != kSymProc)
+            return false;
+        const Proc *callee = dynamic_cast<const Proc *>(symbol);
+        return callee && callee->function && callee->function->convention &&
+               callee->function->convention->CalleeCleansStack();
+    };
     bool any = false;
-    for (const BasicBlock *block : blocks) {
-        for (int i = 0; block && !any && i < block->statements.Count(); ++i) {
-            const Statement *s = block->statements.At(i);
-            if (!s || s->kind != kStmtExpression || !s->expr || !s->expr->root)
-                continue;
-            Symbol *symbol = nullptr;
-            if (!DataFlow::SymbolCall(s->expr->root, symbol) || symbol->kind != kSymProc)
-                continue;
-            const Proc *callee = dynamic_cast<const Proc *>(symbol);
-            any = callee && callee->function && callee->function->convention &&
-                  callee->function->convention->CalleeCleansStack();
-        }
-        if (any)
-            break;
+    if (calls) {
+        for (size_t k = 0; k < calls->size() && !any; ++k)
+            any = declaredCleaner((*calls)[k].first->statements.At((*calls)[k].second));
+    } else {
+        for (const BasicBlock *block : blocks)
+            for (int i = 0; block && !any && i < block->statements.Count(); ++i)
+                any = declaredCleaner(block->statements.At(i));
     }
     if (!any)
-        return;
+        return false;
     dataFlow = new DataFlow(this);
     if (!dataFlow->Usable())
-        return;
+        return true;
     dataFlow->flagUnknownCallsGiven = 1;
     dataFlow->CreateCallArguments();
+    return true;
 }
 
 int Proc::PropagateExpressions(int32_t level)

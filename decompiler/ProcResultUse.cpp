@@ -14,6 +14,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "decompiler/dataflow/DataFlow.h"
+#include "foundation/SmallStack.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/Statement.h"
@@ -41,6 +42,37 @@ bool DeclaresResult(const Proc &proc)
         return false;
     const Type *type = Type::ResolveAlias(function->returnType);
     return (type && type->kind != kTypeVoid) || (function->returnType && !type);
+}
+
+// Whether the tree holds a call node. A small tree is searched without
+// remembering the nodes met (a shared node is only looked at twice); past
+// kPlainSteps the walk that meets each node once takes over, so that a
+// tree of many shared nodes (or a loop) costs no more than its nodes.
+bool HoldsCall(const ExprNode *root)
+{
+    constexpr int kPlainSteps = 64;
+    SmallStack<const ExprNode *, 2 * kPlainSteps> stack;
+    if (root)
+        stack.push_back(root);
+    for (int steps = 0; !stack.empty(); ++steps) {
+        if (steps == kPlainSteps) {
+            bool call = false;
+            ExprNode::VisitPreOrder(root, [&call](const ExprNode *node) {
+                call = call || node->kind == kExprCall;
+                return call ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+            });
+            return call;
+        }
+        const ExprNode *node = stack.back();
+        stack.pop_back();
+        if (node->kind == kExprCall)
+            return true;
+        if (node->right && node->right != node)
+            stack.push_back(node->right);
+        if (node->left && node->left != node)
+            stack.push_back(node->left);
+    }
+    return false;
 }
 
 } // namespace
@@ -72,7 +104,24 @@ bool Proc::IsOwnOutput(int reg) const
     return own.Test(static_cast<uint32_t>(reg));
 }
 
-void Proc::NoteResultsRead(bool liveSets)
+void Proc::FindCallStatements(CallStatements &calls) const
+{
+    calls.clear();
+    for (BasicBlock *block : blocks) {
+        if (!block)
+            continue;
+        for (int i = 0; i < block->statements.Count(); ++i) {
+            const Statement *statement = block->statements.At(i);
+            const ExprTree *tree = statement ? statement->expr : nullptr;
+            if (!tree || !tree->root)
+                continue;
+            if (HoldsCall(tree->root))
+                calls.emplace_back(block, i);
+        }
+    }
+}
+
+void Proc::NoteResultsRead(bool liveSets, const CallStatements *calls)
 {
     resultsRead.clear();
     callsSeen.clear();
@@ -100,45 +149,52 @@ void Proc::NoteResultsRead(bool liveSets)
         if (set.insert(entry.Value()).second)
             list.push_back(entry);
     };
-    for (BasicBlock *block : blocks) {
-        if (!block)
+    // The statements walked: those listed, else every one (a statement
+    // without a call notes nothing).
+    CallStatements all;
+    if (!calls) {
+        for (BasicBlock *block : blocks)
+            for (int i = 0; block && i < block->statements.Count(); ++i)
+                all.emplace_back(block, i);
+        calls = &all;
+    }
+    for (const auto &at : *calls) {
+        BasicBlock *block = at.first;
+        const int i = at.second;
+        const Statement *statement = block->statements.At(i);
+        const ExprTree *tree = statement ? statement->expr : nullptr;
+        if (!tree || !tree->root)
             continue;
-        for (int i = 0; i < block->statements.Count(); ++i) {
-            const Statement *statement = block->statements.At(i);
-            const ExprTree *tree = statement ? statement->expr : nullptr;
-            if (!tree || !tree->root)
-                continue;
-            // Asked once per statement, and only of one that calls a
-            // procedure.
-            int live = -1;
-            auto isLive = [&]() {
-                if (live < 0) {
-                    if (liveSets)
-                        live = tree->liveout && static_cast<uint32_t>(index) < tree->liveout->nbits &&
-                               tree->liveout->Test(static_cast<uint32_t>(index));
-                    else
-                        live = ResultMayBeReadAfter(block, i) ? 1 : 0;
-                }
-                return live != 0;
-            };
-            ExprNode::VisitPreOrder(static_cast<const ExprNode *>(tree->root), [&](const ExprNode *node) {
-                if (node->kind == kExprCall) {
-                    const Symbol *called = ExprNode::CalledSymbol(node);
-                    if (called && called->kind == kSymProc) {
-                        const Address entry = static_cast<const Proc *>(called)->Entry();
-                        note(seen, callsSeen, entry);
-                        if (isLive()) {
-                            note(read, resultsRead, entry);
-                            if (ResultOnlyReturnedAfter(block, i))
-                                passed.push_back(entry);
-                            else
-                                readBeforeReturn.insert(entry.Value());
-                        }
+        // Asked once per statement, and only of one that calls a
+        // procedure.
+        int live = -1;
+        auto isLive = [&]() {
+            if (live < 0) {
+                if (liveSets)
+                    live = tree->liveout && static_cast<uint32_t>(index) < tree->liveout->nbits &&
+                           tree->liveout->Test(static_cast<uint32_t>(index));
+                else
+                    live = ResultMayBeReadAfter(block, i) ? 1 : 0;
+            }
+            return live != 0;
+        };
+        ExprNode::VisitPreOrder(static_cast<const ExprNode *>(tree->root), [&](const ExprNode *node) {
+            if (node->kind == kExprCall) {
+                const Symbol *called = ExprNode::CalledSymbol(node);
+                if (called && called->kind == kSymProc) {
+                    const Address entry = static_cast<const Proc *>(called)->Entry();
+                    note(seen, callsSeen, entry);
+                    if (isLive()) {
+                        note(read, resultsRead, entry);
+                        if (ResultOnlyReturnedAfter(block, i))
+                            passed.push_back(entry);
+                        else
+                            readBeforeReturn.insert(entry.Value());
                     }
                 }
-                return ExprNode::Walk::kDescend;
-            });
-        }
+            }
+            return ExprNode::Walk::kDescend;
+        });
     }
     for (const Address &entry : passed)
         if (!readBeforeReturn.count(entry.Value()))
