@@ -570,8 +570,14 @@ void Proc::MarkMemoryReferences()
             // Every node is listed before any changes: a memory reference
             // made a dereference drops its operands, which are still noted.
             order.Collect(root);
-            for (ExprNode *node : order.nodes)
-                NoteLocationNode(MemoryRefToDeref(node));
+            for (ExprNode *node : order.nodes) {
+                // A memory reference becomes a dereference, which notes no
+                // place of its own.
+                if (ExprNode::IsMemoryReference(node))
+                    MemoryRefToDeref(node);
+                else if (ExprNode::IsLocationNode(node) && node->payload.location)
+                    NoteLocation(node->payload.location);
+            }
         }
     }
 }
