@@ -6,18 +6,19 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "decompiler/Loop.h"
 #include "decompiler/Proc.h"
 #include "decompiler/WalkRecords.h"
+#include "foundation/SmallStack.h"
 #include "foundation/String.h"
 #include "foundation/TStream.h"
 #include "ircore/BitSet.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
+#include "ir/NodeSet.h"
 #include "ircore/InsnCode.h"
 #include "ir/PrintSwitches.h"
 #include "ir/ProcContext.h"
@@ -192,24 +193,24 @@ void BasicBlock::SplitSequences()
     // Parts still to become statements, the next one on top. A part that
     // is itself a sequence is split in its turn (the chains the tree
     // builder makes lean right), each sequence node once per statement.
-    std::vector<ExprNode *> pending;
-    std::unordered_set<const ExprNode *> seen;
-    // Peels the left-nested sequences off `root`: their right operands go
-    // on the stack (the outermost first, so the innermost comes out
-    // first), the innermost left operand is answered.
-    auto peel = [&pending, &seen](ExprNode *root) {
-        while (root && root->kind == kExprSequence && seen.insert(root).second) {
-            pending.push_back(root->right);
-            root = root->left;
-        }
-        return root;
-    };
+    // Both on the stack: a block splits a few chains of a few parts.
+    SmallStack<ExprNode *> pending;
     for (Statement *s : statements) {
         split.Append(s);
         if (!s || s->kind != kStmtExpression || !s->expr)
             continue;
         pending.clear();
-        seen.clear();
+        NodeSet seen;
+        // Peels the left-nested sequences off `root`: their right operands
+        // go on the stack (the outermost first, so the innermost comes out
+        // first), the innermost left operand is answered.
+        auto peel = [&pending, &seen](ExprNode *root) {
+            while (root && root->kind == kExprSequence && seen.Insert(root)) {
+                pending.push_back(root->right);
+                root = root->left;
+            }
+            return root;
+        };
         s->expr->root = peel(s->expr->root);
         // An assembly placeholder among the parts (an instruction a
         // transfer carries but cannot translate) is an assembly statement:

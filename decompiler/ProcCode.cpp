@@ -35,11 +35,13 @@
 #include "decompiler/FloatStackDepths.h"
 #include "decompiler/Proc.h"
 #include "decompiler/WalkRecords.h"
+#include "foundation/SmallStack.h"
 #include "foundation/String.h"
 #include "foundation/Trace.h"
 #include "ir/AnalysisLimit.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
+#include "ir/NodeSet.h"
 #include "ircore/InsnCode.h"
 #include "ircore/Location.h"
 #include "ircore/MicroInstruction.h"
@@ -501,6 +503,48 @@ struct PointerTypeMemo {
 
 PointerTypeMemo *gPointerTypes = nullptr;
 
+// The nodes of a tree, each once, in the reverse of their post-order
+// (left subtree, right subtree, node). Where no node is reached twice that
+// is the pre-order with the right operand first, walked directly; a tree
+// that shares a node or loops takes the post-order list read backwards.
+struct NodesLastFirst {
+    SmallStack<ExprNode *, 64> nodes;
+    SmallStack<ExprNode *, 32> pending;
+    GrowableArray<ExprNode *> postOrder;
+
+    void Collect(ExprNode *root)
+    {
+        nodes.clear();
+        pending.clear();
+        NodeSet seen;
+        seen.Insert(root);
+        pending.push_back(root);
+        while (!pending.empty()) {
+            ExprNode *node = pending.back();
+            pending.pop_back();
+            nodes.push_back(node);
+            // The right operand goes on top: it comes out first.
+            for (ExprNode *child : {node->left, node->right}) {
+                if (!child || child == node)
+                    continue;
+                if (!seen.Insert(child)) {
+                    CollectShared(root);
+                    return;
+                }
+                pending.push_back(child);
+            }
+        }
+    }
+
+    void CollectShared(ExprNode *root)
+    {
+        ExprNode::CollectNodes(root, postOrder);
+        nodes.clear();
+        for (int i = postOrder.Count() - 1; i >= 0; --i)
+            nodes.push_back(postOrder.Items()[i]);
+    }
+};
+
 struct PointerTypeScope {
     PointerTypeMemo memo;
     PointerTypeScope() { gPointerTypes = &memo; }
@@ -515,7 +559,7 @@ void Proc::MarkMemoryReferences()
     locations.Clear();
     analysis_.locIndex.clear();
     analysis_.locIndexed = 0;
-    GrowableArray<ExprNode *> nodes;
+    NodesLastFirst order;
     for (BasicBlock *block : blocks) {
         for (Statement *statement : block->statements) {
             if (!HasRoot(statement))
@@ -523,9 +567,17 @@ void Proc::MarkMemoryReferences()
             ExprNode *root = statement->expr->root;
             if (root->kind == kExprGoto)
                 root->size = 32;
-            ExprNode::CollectNodes(root, nodes);
-            for (int i = nodes.Count() - 1; i >= 0; --i)
-                NoteLocationNode(MemoryRefToDeref(nodes.Items()[i]));
+            // Every node is listed before any changes: a memory reference
+            // made a dereference drops its operands, which are still noted.
+            order.Collect(root);
+            for (ExprNode *node : order.nodes) {
+                // A memory reference becomes a dereference, which notes no
+                // place of its own.
+                if (ExprNode::IsMemoryReference(node))
+                    MemoryRefToDeref(node);
+                else if (ExprNode::IsLocationNode(node) && node->payload.location)
+                    NoteLocation(node->payload.location);
+            }
         }
     }
 }

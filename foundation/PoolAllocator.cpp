@@ -83,22 +83,19 @@ void PoolAllocator::DropChunk(Chunk *chunk) const
     std::free(chunk);
 }
 
-void *PoolAllocator::Allocate()
+void *PoolAllocator::AllocateInNewChunk()
 {
-    Chunk *c = chunks_;
-    if (!c || static_cast<uint64_t>(c->used) + objectSize_ > c->limit) {
-        // A record larger than the usual chunk gets a chunk of its own size.
-        const uint32_t size = ChunkDataSize();
-        c = NewChunk(size);
-        if (!c)
-            throw std::bad_alloc();
-        c->used = 0;
-        c->limit = objectSize_ * (size / objectSize_);
-        c->next = chunks_;
-        chunks_ = c;
-    }
-    void *object = c->Data() + c->used;
-    c->used += objectSize_;
+    // A record larger than the usual chunk gets a chunk of its own size.
+    const uint32_t size = ChunkDataSize();
+    Chunk *c = NewChunk(size);
+    if (!c)
+        throw std::bad_alloc();
+    c->used = 0;
+    c->limit = objectSize_ * (size / objectSize_);
+    c->next = chunks_;
+    chunks_ = c;
+    void *object = c->Data();
+    c->used = objectSize_;
     ++handedOut_;
     return object;
 }
@@ -165,7 +162,5 @@ void PoolAllocator::LeaveListTogether(PoolAllocator *const *pools, size_t count)
     while (list.Count() > kept)
         list.RemoveAt(list.Count() - 1);
 }
-
-void *operator new(size_t, PoolAllocator &pool) { return pool.Allocate(); }
 
 void operator delete(void *, PoolAllocator &) noexcept {}

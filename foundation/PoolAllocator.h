@@ -27,8 +27,19 @@ public:
     PoolAllocator(const PoolAllocator &) = delete;
     PoolAllocator &operator=(const PoolAllocator &) = delete;
 
-    // The next record: ObjectSize() bytes, not cleared.
-    void *Allocate();
+    // The next record: ObjectSize() bytes, not cleared. The usual case,
+    // room left in the newest chunk, is inlined into the callers (every
+    // node and place of an analysis comes from here).
+    void *Allocate()
+    {
+        Chunk *c = chunks_;
+        if (!c || static_cast<uint64_t>(c->used) + objectSize_ > c->limit)
+            return AllocateInNewChunk();
+        void *object = c->Data() + c->used;
+        c->used += objectSize_;
+        ++handedOut_;
+        return object;
+    }
     // Releases every chunk and with them every record of the pool. The
     // count of records handed out is kept.
     void FreeAll();
@@ -77,6 +88,9 @@ private:
 
     // A chunk whose data holds `size` bytes; null when there is no memory.
     static Chunk *NewChunk(uint32_t size);
+    // Allocate once the newest chunk is full (or there is none): the
+    // record from a new chunk.
+    void *AllocateInNewChunk();
     // Gives a chunk of this pool back: one of the usual size is kept for
     // reuse while other pools live and the spare list has room; any
     // other is released.
@@ -98,7 +112,7 @@ GrowableArray<PoolAllocator *> &PoolList();
 
 // Placement allocation of one record from `pool` (the size argument is
 // ignored: the pool's object size applies).
-void *operator new(size_t size, PoolAllocator &pool);
+inline void *operator new(size_t, PoolAllocator &pool) { return pool.Allocate(); }
 // Matching release for a throwing constructor: does nothing, records die
 // with their pool.
 void operator delete(void *object, PoolAllocator &pool) noexcept;

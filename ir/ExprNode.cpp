@@ -30,11 +30,6 @@ ExprNode *Child(const ExprNode *node, ExprNode *child)
     return child && child != node ? child : nullptr;
 }
 
-bool IsLocationKind(uint32_t kind)
-{
-    return kind == kExprParamLocation || kind == kExprLocation;
-}
-
 int MainFileRegister(int (Processor::*which)())
 {
     ProjectServices *services = GetProjectServices();
@@ -107,62 +102,6 @@ struct PairHash {
 };
 
 } // namespace
-
-void ExprNode::Init(uint32_t kind)
-{
-    this->kind = kind;
-    left = nullptr;
-    right = nullptr;
-    size = 0;
-    flags = 0;
-    type = nullptr;
-    payload.value = 0;
-}
-
-int ExprNode::RegisterNumber(const ExprNode *node)
-{
-    if (!node || !IsLocationKind(node->kind) || !node->payload.location)
-        return 0;
-    const Location *loc = node->payload.location;
-    return loc->kind == kLocRegister ? loc->reg : -1;
-}
-
-bool ExprNode::IsRegister(const ExprNode *node)
-{
-    return node && IsLocationKind(node->kind) && node->payload.location &&
-           node->payload.location->kind == kLocRegister;
-}
-
-bool ExprNode::IsRegisterOrStack(const ExprNode *node)
-{
-    if (!node || !IsLocationKind(node->kind) || !node->payload.location)
-        return false;
-    uint32_t kind = node->payload.location->kind;
-    return kind == kLocRegister || kind == kLocTemp;
-}
-
-bool ExprNode::IsMemoryReference(const ExprNode *node)
-{
-    return node && (node->kind == kExprLocation || node->kind == kExprParamLocation) && node->payload.location &&
-           (node->payload.location->flags & kLocMemory);
-}
-
-bool ExprNode::IsConstant(const ExprNode *node)
-{
-    if (!node)
-        return false;
-    if (node->kind == kExprConstant)
-        return true;
-    return node->kind == kExprLocation && node->payload.location &&
-           node->payload.location->kind == kLocConstant;
-}
-
-int64_t ExprNode::ConstantValue(const ExprNode *node)
-{
-    if (!IsConstant(node))
-        return kNoConstant;
-    return node->kind == kExprConstant ? node->payload.value : node->payload.location->value;
-}
 
 bool ExprNode::IsStackPointer(const ExprNode *node)
 {

@@ -12,11 +12,11 @@
 #include "foundation/GrowableArray.h"
 #include "ir/NodeSet.h"
 #include "ircore/ExprNodeKind.h"
+#include "ircore/Location.h"
 
 class AddrRange;
 class BasicBlock;
 class BitSet;
-class Location;
 class Member;
 class Proc;
 class Symbol;
@@ -37,18 +37,48 @@ public:
     static constexpr int64_t kNoConstant = 0xBADBAD;
 
     // Sets the kind and clears every other field.
-    void Init(uint32_t kind);
+    void Init(uint32_t kind)
+    {
+        this->kind = kind;
+        left = nullptr;
+        right = nullptr;
+        size = 0;
+        flags = 0;
+        type = nullptr;
+        payload.value = 0;
+    }
 
     // --- Predicates on a node that may be missing ---
+    // A location node: kExprParamLocation or kExprLocation.
+    static bool IsLocationNode(const ExprNode *node)
+    {
+        return node && (node->kind == kExprParamLocation || node->kind == kExprLocation);
+    }
     // The register number of a location node (kExprParamLocation,
     // kExprLocation) on a register; -1 for a location node on anything
     // else; 0 for a missing node, any other kind and a location node
     // without its Location.
-    static int RegisterNumber(const ExprNode *node);
+    // These predicates are inlined: the analyses ask them of every node.
+    static int RegisterNumber(const ExprNode *node)
+    {
+        if (!IsLocationNode(node) || !node->payload.location)
+            return 0;
+        const Location *loc = node->payload.location;
+        return loc->kind == kLocRegister ? loc->reg : -1;
+    }
     // A location node (kExprParamLocation, kExprLocation) on a register.
-    static bool IsRegister(const ExprNode *node);
+    static bool IsRegister(const ExprNode *node)
+    {
+        return IsLocationNode(node) && node->payload.location && node->payload.location->kind == kLocRegister;
+    }
     // A location node on a register or a temporary.
-    static bool IsRegisterOrStack(const ExprNode *node);
+    static bool IsRegisterOrStack(const ExprNode *node)
+    {
+        if (!IsLocationNode(node) || !node->payload.location)
+            return false;
+        const uint32_t kind = node->payload.location->kind;
+        return kind == kLocRegister || kind == kLocTemp;
+    }
     // A node naming a storage place: kExprLocation, kExprParamLocation or
     // kExprTemp.
     static bool IsPlaceNode(const ExprNode *node)
@@ -57,15 +87,31 @@ public:
     }
     // A location node (kExprLocation, kExprParamLocation) whose Location
     // has the memory flag.
-    static bool IsMemoryReference(const ExprNode *node);
+    static bool IsMemoryReference(const ExprNode *node)
+    {
+        return IsLocationNode(node) && node->payload.location && (node->payload.location->flags & kLocMemory);
+    }
     // A kExprConstant node, or a kExprLocation node on a constant Location
     // (not a kExprParamLocation one).
-    static bool IsConstant(const ExprNode *node);
+    static bool IsConstant(const ExprNode *node)
+    {
+        if (!node)
+            return false;
+        if (node->kind == kExprConstant)
+            return true;
+        return node->kind == kExprLocation && node->payload.location &&
+               node->payload.location->kind == kLocConstant;
+    }
     // A constant that is a value: not a load from a constant address (a
     // constant Location with the memory flag).
     static bool IsConstantValue(const ExprNode *node) { return IsConstant(node) && !IsMemoryReference(node); }
     // The value of a constant node; kNoConstant otherwise.
-    static int64_t ConstantValue(const ExprNode *node);
+    static int64_t ConstantValue(const ExprNode *node)
+    {
+        if (!IsConstant(node))
+            return kNoConstant;
+        return node->kind == kExprConstant ? node->payload.value : node->payload.location->value;
+    }
     // A register node whose register is the stack-pointer (frame-pointer)
     // register of the processor of the project's main file.
     static bool IsStackPointer(const ExprNode *node);

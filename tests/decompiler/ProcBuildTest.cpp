@@ -301,6 +301,48 @@ TEST(ProcBuild, JumpTableTargetsAtBlocksBecomeLabels)
     EXPECT_EQ(go->left->kind, kExprLocation);
 }
 
+// The places of a statement are noted in the reverse of its post-order,
+// also when the tree shares a node (where a walk from the root would meet
+// the shared node first on the right-hand side).
+TEST(ProcBuild, MemoryReferencesNotePlacesLastNodeFirst)
+{
+    ByteProgram program;
+    Proc &proc = *program.proc;
+    proc.BuildIR();
+    ASSERT_FALSE(proc.blocks.IsEmpty());
+    auto temp = [&proc](int64_t number) {
+        ExprNode *node = proc.NewExprNode(kExprLocation);
+        node->payload.location = proc.NewLocation(kLocTemp);
+        node->payload.location->value = number;
+        return node;
+    };
+    auto statement = [&proc](ExprNode *root) {
+        Statement *made = proc.NewStatement(kStmtExpression);
+        made->expr = proc.NewExprTree(root);
+        proc.blocks[0]->statements.Append(made);
+    };
+    // t101 = t102 + t103: post-order t101 t102 t103 + =.
+    ExprNode *assign = proc.NewExprNode(kExprAssign);
+    assign->left = temp(101);
+    assign->right = proc.NewExprNode(kExprAdd);
+    assign->right->left = temp(102);
+    assign->right->right = temp(103);
+    statement(assign);
+    // t201 above t202, which is also the right operand: post-order t202 t201 root.
+    ExprNode *shared = temp(202);
+    ExprNode *root = proc.NewExprNode(kExprAssign);
+    root->left = temp(201);
+    root->left->left = shared;
+    root->right = shared;
+    statement(root);
+    proc.MarkMemoryReferences();
+    std::vector<int64_t> noted;
+    for (int i = 0; i < proc.locations.Count(); ++i)
+        if (proc.locations[i].location->kind == kLocTemp && proc.locations[i].location->value > 100)
+            noted.push_back(proc.locations[i].location->value);
+    EXPECT_EQ(noted, (std::vector<int64_t>{103, 102, 101, 201, 202}));
+}
+
 TEST(ProcBuild, TraceStepNumbersEveryCall)
 {
     Proc proc(Address(0x1000));
