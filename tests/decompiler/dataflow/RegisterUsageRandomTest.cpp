@@ -29,6 +29,18 @@ protected:
             block->statements.Append(Random());
         block->statements.Append(E(Pick(2) ? Ret() : Ret(Value())));
     }
+    // The default convention, a known callee that reads rdi and changes
+    // rax and rdx, and statements with calls (through pointers too) and
+    // register parts.
+    void UseCallsOfAKnownCallee()
+    {
+        cpu.defaultConvention = &abi;
+        callee = Callee({AliasCpu::rdi}, {AliasCpu::rax, AliasCpu::rdx}, {AliasCpu::rax});
+        callee->flags |= kProcCallKnown;
+        shape.pointerCalls = true;
+        shape.partOdds = 4;
+        shape.callOdds = 4;
+    }
     AliasAbi abi;
     static std::string Members(const BitSet *set)
     {
@@ -117,12 +129,7 @@ TEST_F(RegisterUsageRandom, UnlistedRegistersNeitherFeedNorChange)
 // and in the same order (a later write of a register replaces an earlier).
 TEST_F(RegisterUsageRandom, ReplayedLastAccessesMatchAWalk)
 {
-    cpu.defaultConvention = &abi;
-    callee = Callee({AliasCpu::rdi}, {AliasCpu::rax, AliasCpu::rdx}, {AliasCpu::rax});
-    callee->flags |= kProcCallKnown;
-    shape.pointerCalls = true;
-    shape.partOdds = 4;
-    shape.callOdds = 4;
+    UseCallsOfAKnownCallee();
     for (unsigned seed = 1; seed <= Seeds(300); ++seed) {
         rng.seed(seed);
         seedValue = seed;
@@ -163,12 +170,7 @@ TEST_F(RegisterUsageRandom, ReplayedLastAccessesMatchAWalk)
 // with loops, assembly statements and blocks listed out of order.
 TEST_F(RegisterUsageRandom, ArgumentsFromCollectedEventsMatchAWalk)
 {
-    cpu.defaultConvention = &abi;
-    callee = Callee({AliasCpu::rdi}, {AliasCpu::rax, AliasCpu::rdx}, {AliasCpu::rax});
-    callee->flags |= kProcCallKnown;
-    shape.pointerCalls = true;
-    shape.partOdds = 4;
-    shape.callOdds = 4;
+    UseCallsOfAKnownCallee();
     shape.asmOdds = 25;
     int given = 0;
     for (unsigned seed = 1; seed <= Seeds(600); ++seed) {
