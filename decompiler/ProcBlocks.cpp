@@ -9,10 +9,10 @@
 
 #include "binfile/Function.h"
 #include "decompiler/BasicBlock.h"
-#include "decompiler/CodeWalkerMarks.h"
 #include "decompiler/DominatorAnalysis.h"
 #include "decompiler/Proc.h"
 #include "decompiler/WalkRecords.h"
+#include "foundation/PointerSet.h"
 #include "foundation/PoolAllocator.h"
 #include "foundation/String.h"
 #include "foundation/Trace.h"
@@ -189,14 +189,14 @@ void Proc::MapBlocks()
     // The walker blocks BuildBlocks would make blocks of: depth first from
     // the entry over successors, each once.
     std::vector<const WalkBlock *> reached{entryWalkerBlock};
-    AddressMarks seen;
-    seen.Insert(reinterpret_cast<uintptr_t>(entryWalkerBlock));
+    PointerSet seen;
+    seen.Insert(entryWalkerBlock);
     for (size_t i = 0; i < reached.size(); ++i) {
         if (TailJumpsOut(reached[i]))
             continue;
         for (WalkBlock *next : reached[i]->successors) {
             next = SuccessorInProc(reached[i], next);
-            if (next && seen.Insert(reinterpret_cast<uintptr_t>(next)))
+            if (next && seen.Insert(next))
                 reached.push_back(next);
         }
     }

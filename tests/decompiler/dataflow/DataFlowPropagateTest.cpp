@@ -25,6 +25,13 @@ enum { rax = AliasCpu::rax, rcx = AliasCpu::rcx, rdx = AliasCpu::rdx, rsp = Alia
 // (nothing removed) and at level 9.
 enum Mode { kTemps, kLevel8, kLevel9 };
 
+// A procedure built by `build` and the text propagation at level 9 leaves.
+struct Level9Case {
+    const char *name;
+    std::function<void()> build;
+    const char *text;
+};
+
 class DataFlowPropagate : public DataFlowTest {
 protected:
     int RunMode(Mode mode)
@@ -46,6 +53,17 @@ protected:
     {
         proc.blocks.Clear();
         proc.allBlocks.DeleteAll();
+    }
+    template <size_t Count>
+    void ExpectLevel9(const Level9Case (&cases)[Count])
+    {
+        for (const Level9Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            Reset();
+            c.build();
+            RunMode(kLevel9);
+            EXPECT_EQ(Text(), c.text);
+        }
     }
 };
 
@@ -279,11 +297,7 @@ TEST_F(DataFlowPropagate, SubstitutionKeepsTreesShallow)
 TEST_F(DataFlowPropagate, SingleUseNeedsOneReadAndADeadLocation)
 {
     proc.outputRegs = RegSet({rax});
-    struct Case {
-        const char *name;
-        std::function<void()> build;
-        const char *text;
-    } cases[] = {
+    const Level9Case cases[] = {
         {"read twice", [&] {
              B({E(Set(R(rcx), Call(Callee({}, {})))), E(Set(R(rax), N(kExprAdd, R(rcx), R(rcx)))), E(Ret())});
          },
@@ -293,13 +307,7 @@ TEST_F(DataFlowPropagate, SingleUseNeedsOneReadAndADeadLocation)
          },
          "__rdx =  *__rdi;\nreturn;\n"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        Reset();
-        c.build();
-        RunMode(kLevel9);
-        EXPECT_EQ(Text(), c.text);
-    }
+    ExpectLevel9(cases);
 }
 
 // No value read from memory or from the machine moves past what may change
@@ -314,11 +322,7 @@ TEST_F(DataFlowPropagate, NoReadMovesPastAnEffect)
         return n;
     };
     Proc *f = Callee({}, {});
-    struct Case {
-        const char *name;
-        std::function<void()> build;
-        const char *text;
-    } cases[] = {
+    const Level9Case cases[] = {
         {"load, port write", [&] {
              B({E(Set(R(rcx), N(kExprDeref, R(rdi)))), E(op(kIntrinsicOutByte, C(128), C(0))),
                 E(Set(R(rax), N(kExprAdd, R(rcx), N(kExprDeref, R(rdi))))), E(Ret())});
@@ -349,13 +353,7 @@ TEST_F(DataFlowPropagate, NoReadMovesPastAnEffect)
          },
          "__rax = __bsf(__rdi);\nreturn;\n"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        Reset();
-        c.build();
-        RunMode(kLevel9);
-        EXPECT_EQ(Text(), c.text);
-    }
+    ExpectLevel9(cases);
 }
 
 // A plain value (a variable, a register) read twice by one tree that
