@@ -8,9 +8,9 @@
 
 namespace {
 
-// Chunks of kChunkSize bytes of data kept for reuse, newest first. Plain
-// data that static destruction never touches: pools owned by objects that
-// die late at exit still find it.
+// Slabs of one chunk of kChunkSize bytes of data kept for reuse, newest
+// first. Plain data that static destruction never touches: pools owned by
+// objects that die late at exit still find it.
 void *gSpareChunks = nullptr;
 int gSpareCount = 0;
 // Pools alive; when the last one goes, the spare chunks are released.
@@ -59,39 +59,53 @@ PoolAllocator::~PoolAllocator()
 
 int PoolAllocator::SpareChunkCount() { return gSpareCount; }
 
-PoolAllocator::Chunk *PoolAllocator::NewChunk(uint32_t size)
+PoolAllocator::Chunk *PoolAllocator::NewChunk()
 {
-    if (size == kChunkSize && gSpareChunks) {
-        Chunk *chunk = static_cast<Chunk *>(gSpareChunks);
+    const uint32_t size = ChunkDataSize();
+    Slab *slab = slabs_;
+    if (slab && slab->carved < slab->chunks)
+        return slab->At(slab->carved++, size);
+    // A record larger than the usual chunk gets a chunk of its own size,
+    // one to a slab.
+    const uint32_t count = size == kChunkSize ? nextSlabChunks_ : 1;
+    if (count == 1 && size == kChunkSize && gSpareChunks) {
+        slab = static_cast<Slab *>(gSpareChunks);
         gSpareChunks = *static_cast<void **>(gSpareChunks);
         --gSpareCount;
-        return chunk;
+    } else {
+        slab = static_cast<Slab *>(std::malloc(sizeof(Slab) + size_t{count} * (sizeof(Chunk) + size)));
+        if (!slab)
+            return nullptr;
     }
-    return static_cast<Chunk *>(std::malloc(sizeof(Chunk) + size));
+    slab->chunks = count;
+    slab->carved = 1;
+    slab->next = slabs_;
+    slabs_ = slab;
+    if (size == kChunkSize && nextSlabChunks_ < kMaxSlabChunks)
+        nextSlabChunks_ *= 2;
+    return slab->At(0, size);
 }
 
-void PoolAllocator::DropChunk(Chunk *chunk) const
+void PoolAllocator::DropSlab(Slab *slab) const
 {
-    // gLivePools counts this pool: another must live to take the chunk.
-    // A kept chunk's first bytes link it into the spare list.
-    if (ChunkDataSize() == kChunkSize && gLivePools > 1 && gSpareCount < kMaxSpareChunks) {
-        *reinterpret_cast<void **>(chunk) = gSpareChunks;
-        gSpareChunks = chunk;
+    // gLivePools counts this pool: another must live to take the slab.
+    // A kept slab's first bytes link it into the spare list.
+    if (slab->chunks == 1 && ChunkDataSize() == kChunkSize && gLivePools > 1 && gSpareCount < kMaxSpareChunks) {
+        *reinterpret_cast<void **>(slab) = gSpareChunks;
+        gSpareChunks = slab;
         ++gSpareCount;
         return;
     }
-    std::free(chunk);
+    std::free(slab);
 }
 
 void *PoolAllocator::AllocateInNewChunk()
 {
-    // A record larger than the usual chunk gets a chunk of its own size.
-    const uint32_t size = ChunkDataSize();
-    Chunk *c = NewChunk(size);
+    Chunk *c = NewChunk();
     if (!c)
         throw std::bad_alloc();
     c->used = 0;
-    c->limit = objectSize_ * (size / objectSize_);
+    c->limit = objectSize_ * (ChunkDataSize() / objectSize_);
     c->next = chunks_;
     chunks_ = c;
     void *object = c->Data();
@@ -102,11 +116,13 @@ void *PoolAllocator::AllocateInNewChunk()
 
 void PoolAllocator::FreeAll()
 {
-    while (chunks_) {
-        Chunk *c = chunks_;
-        chunks_ = c->next;
-        DropChunk(c);
+    chunks_ = nullptr;
+    while (slabs_) {
+        Slab *slab = slabs_;
+        slabs_ = slab->next;
+        DropSlab(slab);
     }
+    nextSlabChunks_ = 1;
 }
 
 void PoolAllocator::ForEachRecord(void (*visit)(void *record)) const

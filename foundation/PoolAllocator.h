@@ -14,6 +14,13 @@ class TStream;
 // are never released one by one: FreeAll or the destructor drops them all.
 // Make objects with `new (pool) T(...)`; sizeof(T) must not exceed the
 // pool's object size.
+//
+// Chunks are taken from the heap in runs (slabs) that double in length as
+// the pool grows, up to kMaxSlabChunks: a large procedure's records then
+// lie one after another in memory instead of in 2 KB pieces scattered
+// among everything else, which is what its many walks over them pay for.
+// A slab of one chunk is what a small pool takes, and what the spare list
+// keeps.
 class PoolAllocator {
 public:
     // Bytes of a chunk's data area (larger for objects that do not fit).
@@ -73,6 +80,8 @@ public:
     static int SpareChunkCount();
     // The most chunks kept for reuse (16 MiB of records).
     static constexpr int kMaxSpareChunks = 8192;
+    // The most chunks of the usual size one slab holds (64 KiB of records).
+    static constexpr uint32_t kMaxSlabChunks = 32;
 
 private:
     // One block of records: this header, then the data (not cleared), in
@@ -85,20 +94,35 @@ private:
         const char *Data() const { return reinterpret_cast<const char *>(this + 1); }
     };
     static_assert(sizeof(Chunk) % alignof(std::max_align_t) == 0, "records after the header stay aligned");
+    // One heap block: this header, then `chunks` chunks one after another,
+    // the first `carved` of them in use.
+    struct Slab {
+        Slab *next;
+        uint32_t chunks;
+        uint32_t carved;
+        Chunk *At(uint32_t index, uint32_t dataSize)
+        {
+            return reinterpret_cast<Chunk *>(reinterpret_cast<char *>(this + 1) + size_t{index} * (sizeof(Chunk) + dataSize));
+        }
+    };
+    static_assert(sizeof(Slab) % alignof(std::max_align_t) == 0, "chunks after the header stay aligned");
 
-    // A chunk whose data holds `size` bytes; null when there is no memory.
-    static Chunk *NewChunk(uint32_t size);
+    // The next chunk, from the newest slab while it has one left, else
+    // from a new slab; null when there is no memory.
+    Chunk *NewChunk();
     // Allocate once the newest chunk is full (or there is none): the
     // record from a new chunk.
     void *AllocateInNewChunk();
-    // Gives a chunk of this pool back: one of the usual size is kept for
-    // reuse while other pools live and the spare list has room; any
-    // other is released.
-    void DropChunk(Chunk *chunk) const;
+    // Gives a slab of this pool back: one of a single chunk of the usual
+    // size is kept for reuse while other pools live and the spare list has
+    // room; any other is released.
+    void DropSlab(Slab *slab) const;
     // Bytes of data of this pool's chunks.
     uint32_t ChunkDataSize() const { return objectSize_ > kChunkSize ? objectSize_ : kChunkSize; }
 
     Chunk *chunks_ = nullptr; // newest first
+    Slab *slabs_ = nullptr;   // newest first
+    uint32_t nextSlabChunks_ = 1;
     uint32_t objectSize_;
     int handedOut_ = 0;
     const char *name_;

@@ -187,21 +187,50 @@ TEST(PoolAllocator, ChunksLetGoAreKeptForTheNextPool)
     if (before + 3 > PoolAllocator::kMaxSpareChunks)
         GTEST_SKIP() << "spare list full";
     {
+        // Three chunks: the first alone, the next two from one slab of two.
         PoolAllocator first("test.first", 48);
-        for (int i = 0; i < 43; ++i)
+        for (int i = 0; i < 85; ++i)
             std::memset(first.Allocate(), 0xAB, 48);
         PoolAllocator big("test.big", 5000); // chunks of another size are released
         big.Allocate();
         first.FreeAll();
-        EXPECT_EQ(PoolAllocator::SpareChunkCount(), before + 2);
+        // Only the slab of a single chunk is kept.
+        EXPECT_EQ(PoolAllocator::SpareChunkCount(), before + 1);
     }
     // A kept chunk serves a pool of another record size; the layout is
     // that of a fresh chunk.
     for (int i = 0; i < 3; ++i)
         std::memset(other.Allocate(), 0xCD, 16);
-    EXPECT_EQ(PoolAllocator::SpareChunkCount(), before + 1);
+    EXPECT_EQ(PoolAllocator::SpareChunkCount(), before);
     EXPECT_EQ(other.ChunkCount(), 1);
     EXPECT_EQ(other.TotalBytes(), 48u);
+}
+
+TEST(PoolAllocator, AGrowingPoolTakesItsChunksInRuns)
+{
+    // The first chunk comes alone, the next ones from slabs of 2, 4, 8,
+    // ... chunks: neighbouring chunks of one slab lie a chunk apart. After
+    // FreeAll the pool starts again from a slab of one.
+    PoolAllocator pool("test.runs", 64); // 32 records per chunk
+    const std::ptrdiff_t stride = 2048 + 16; // data and chunk header
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<char *> firsts;
+        for (int i = 0; i < 32 * 7; ++i) {
+            char *record = static_cast<char *>(pool.Allocate());
+            std::memset(record, 0xCD, 64);
+            if (i % 32 == 0)
+                firsts.push_back(record);
+        }
+        EXPECT_EQ(pool.ChunkCount(), 7);
+        EXPECT_EQ(pool.TotalBytes(), 7u * 32u * 64u);
+        EXPECT_NE(firsts[1] - firsts[0], stride);
+        EXPECT_EQ(firsts[2] - firsts[1], stride);
+        EXPECT_NE(firsts[3] - firsts[2], stride);
+        for (int i = 4; i < 7; ++i)
+            EXPECT_EQ(firsts[i] - firsts[i - 1], stride);
+        pool.FreeAll();
+    }
 }
 
 struct Record {
