@@ -316,15 +316,18 @@ TypeInfo *TypeAnalyzer::InfoOf(const ExprNode *node)
     if (!node)
         return nullptr;
     // The node's own last info, unless a later info holds an equal tree.
-    const TypePositionIndex::Positions mine = infosByNode_.Find(NodeKey(node));
-    const int own = mine.empty() ? -1 : mine.back();
+    // Every info is filed under its node's present tree hash (Touched and
+    // Reindex keep it so), so the node's own infos are in the bucket too:
+    // the last one that holds the node or an equal tree answers, and the
+    // node index is read only when the bucket has none.
     const TypePositionIndex::Positions bucket = infosByHash_.Find(TreeHashOf(node));
-    for (size_t at = bucket.count; at-- > 0 && bucket.data[at] > own;) {
+    for (size_t at = bucket.count; at-- > 0;) {
         TypeInfo *info = infos_[static_cast<size_t>(bucket.data[at])];
         if (info->node == node || SameTypedTree(node, info->node))
             return info;
     }
-    return own >= 0 ? infos_[static_cast<size_t>(own)] : nullptr;
+    const TypePositionIndex::Positions mine = infosByNode_.Find(NodeKey(node));
+    return mine.empty() ? nullptr : infos_[static_cast<size_t>(mine.back())];
 }
 
 TypeLoc *TypeAnalyzer::LocOf(const ExprNode *node)
