@@ -102,7 +102,8 @@ private:
         uint32_t carved;
         Chunk *At(uint32_t index, uint32_t dataSize)
         {
-            return reinterpret_cast<Chunk *>(reinterpret_cast<char *>(this + 1) + size_t{index} * (sizeof(Chunk) + dataSize));
+            char *first = reinterpret_cast<char *>(this + 1);
+            return reinterpret_cast<Chunk *>(first + size_t{index} * (sizeof(Chunk) + dataSize));
         }
     };
     static_assert(sizeof(Slab) % alignof(std::max_align_t) == 0, "chunks after the header stay aligned");
