@@ -35,6 +35,15 @@ BaseView *ConsoleApp::CreateView(const char *type, const char *name)
 
 namespace {
 
+// Whether standard output is the null device: nothing it is given is ever
+// read, so no order with standard error needs keeping.
+bool IsNullDevice(const struct stat &info)
+{
+    struct stat null;
+    return S_ISCHR(info.st_mode) && stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+           info.st_rdev == null.st_rdev;
+}
+
 // Whether each status line must reach standard output at once: a person
 // watches a terminal, and output that shares its file with standard error
 // must not fall behind what is written there.
@@ -47,6 +56,8 @@ bool FlushEachLine()
     struct stat errInfo;
     if (fstat(out, &outInfo) != 0 || fstat(fileno(stderr), &errInfo) != 0)
         return true;
+    if (IsNullDevice(outInfo))
+        return false;
     return outInfo.st_dev == errInfo.st_dev && outInfo.st_ino == errInfo.st_ino;
 }
 
