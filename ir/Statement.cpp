@@ -381,6 +381,12 @@ void Statement::Simplify()
 
 void Statement::ForEachNested(Statement *const *top, int count, const std::function<void(Statement *)> &visit)
 {
+    // One statement that holds no lists, the usual call, is visited
+    // without the walk's stack and set.
+    if (count == 1 && top[0] && !top[0]->body && !top[0]->elseList) {
+        visit(top[0]);
+        return;
+    }
     // Nested lists are walked with a stack; a statement met twice (a list
     // shared or holding its own owner) is visited once.
     std::vector<Statement *> stack;
