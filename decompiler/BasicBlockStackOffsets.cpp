@@ -97,29 +97,16 @@ public:
     explicit RegisterIs(int reg) : reg_(reg) {}
     bool operator()(const ExprNode *node) const
     {
-        return node && (node->kind == kExprLocation || node->kind == kExprParamLocation) &&
-               node->payload.location && node->payload.location->kind == kLocRegister &&
-               node->payload.location->reg == reg_;
+        return ExprNode::IsRegister(node) && ExprNode::RegisterNumber(node) == reg_;
     }
 
 private:
     int reg_;
 };
 
-int MainProcessorRegister(int (Processor::*which)())
-{
-    ProjectServices *services = GetProjectServices();
-    BinaryFile *file = services ? services->MainFile() : nullptr;
-    Processor *processor = file ? file->processor : nullptr;
-    return processor ? (processor->*which)() : -1;
-}
-
 // The stack and frame pointer tests of a block's walk.
 struct FrameRegisters {
-    FrameRegisters()
-        : sp(MainProcessorRegister(&Processor::GetSPRegister)), fp(MainProcessorRegister(&Processor::GetFPRegister))
-    {
-    }
+    FrameRegisters() : sp(ExprNode::MainFileStackPointer()), fp(ExprNode::MainFileFrameRegister()) {}
     RegisterIs sp;
     RegisterIs fp;
 };

@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "decompiler/CodeWalkerMarks.h"
+#include "decompiler/AddressMarks.h"
 #include "decompiler/DecodedTable.h"
 #include "decompiler/StringStarts.h"
 #include "decompiler/WalkRecords.h"

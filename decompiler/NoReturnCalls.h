@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "decompiler/CodeWalkerMarks.h"
+#include "decompiler/AddressMarks.h"
 #include "foundation/Address.h"
 
 class BinaryFile;

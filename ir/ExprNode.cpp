@@ -30,14 +30,6 @@ ExprNode *Child(const ExprNode *node, ExprNode *child)
     return child && child != node ? child : nullptr;
 }
 
-int MainFileRegister(int (Processor::*which)())
-{
-    ProjectServices *services = GetProjectServices();
-    BinaryFile *file = services ? services->MainFile() : nullptr;
-    Processor *processor = file ? file->processor : nullptr;
-    return processor ? (processor->*which)() : -1;
-}
-
 // The first storage place of a symbol: a variable's first VarLocation.
 const Location *FirstStorage(const Symbol *symbol)
 {
@@ -103,14 +95,28 @@ struct PairHash {
 
 } // namespace
 
+int ExprNode::MainFileStackPointer()
+{
+    ProjectServices *services = GetProjectServices();
+    BinaryFile *file = services ? services->MainFile() : nullptr;
+    return file && file->processor ? file->processor->GetSPRegister() : -1;
+}
+
+int ExprNode::MainFileFrameRegister()
+{
+    ProjectServices *services = GetProjectServices();
+    BinaryFile *file = services ? services->MainFile() : nullptr;
+    return file && file->processor ? file->processor->GetFPRegister() : -1;
+}
+
 bool ExprNode::IsStackPointer(const ExprNode *node)
 {
-    return IsRegister(node) && RegisterNumber(node) == MainFileRegister(&Processor::GetSPRegister);
+    return IsRegister(node) && RegisterNumber(node) == MainFileStackPointer();
 }
 
 bool ExprNode::IsFrameRegister(const ExprNode *node)
 {
-    return IsRegister(node) && RegisterNumber(node) == MainFileRegister(&Processor::GetFPRegister);
+    return IsRegister(node) && RegisterNumber(node) == MainFileFrameRegister();
 }
 
 ExprNode *ExprNode::FirstCall(ExprNode *tree)

@@ -116,6 +116,9 @@ public:
     // register of the processor of the project's main file.
     static bool IsStackPointer(const ExprNode *node);
     static bool IsFrameRegister(const ExprNode *node);
+    // Those registers' numbers; -1 without a main file or processor.
+    static int MainFileStackPointer();
+    static int MainFileFrameRegister();
     // The first call of the tree in pre-order, not looking inside places;
     // none without one.
     static ExprNode *FirstCall(ExprNode *tree);

@@ -46,8 +46,8 @@ bool IsNullDevice(const struct stat &info)
 
 // Whether each status line must reach standard output at once: a person
 // watches a terminal, and output that shares its file with standard error
-// must not fall behind what is written there.
-bool FlushEachLine()
+// must not fall behind what is written there. Asked of the streams once.
+bool LookUpFlushEachLine()
 {
     const int out = fileno(stdout);
     if (out < 0 || isatty(out))
@@ -61,13 +61,18 @@ bool FlushEachLine()
     return outInfo.st_dev == errInfo.st_dev && outInfo.st_ino == errInfo.st_ino;
 }
 
+bool FlushEachLine()
+{
+    static const bool flush = LookUpFlushEachLine();
+    return flush;
+}
+
 } // namespace
 
 void ConsoleApp::SetStatus(int, const char *text)
 {
-    static const bool flushEachLine = FlushEachLine();
     std::fputs(text ? text : "", stdout);
     std::fputc('\n', stdout);
-    if (flushEachLine)
+    if (FlushEachLine())
         std::fflush(stdout);
 }
