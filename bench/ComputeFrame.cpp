@@ -31,10 +31,10 @@ GeneratedProcedure *MakeProcedure()
 {
     GeneratedProcedure *g = new GeneratedProcedure(kBlocks);
     for (int b = 0; b < kBlocks; ++b) {
-        BasicBlock *block = g->proc.blocks[b];
+        BasicBlock *block = g->proc.Analysis().blocks[b];
         // Flow order: each block dominated by the one before it.
         if (b > 0)
-            block->idom = g->proc.blocks[b - 1];
+            block->idom = g->proc.Analysis().blocks[b - 1];
         const int64_t own = kTemps + b;
         // Sums read the temporaries of other blocks.
         for (int i = 0; i < block->statements.Count(); ++i)

@@ -121,7 +121,7 @@ void BM_DecompileAll(benchmark::State &state, std::string path)
             } catch (...) {
                 ++exceptions;
             }
-            for (const BasicBlock *block : proc->allBlocks)
+            for (const BasicBlock *block : proc->Analysis().allBlocks)
                 t.instructions += block ? block->code.Count() : 0;
             t.blocks = proc->blockCount;
             proc->FreeAnalysis();

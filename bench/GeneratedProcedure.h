@@ -65,8 +65,8 @@ struct GeneratedProcedure {
         };
         for (int b = 0; b < blocks; ++b) {
             BasicBlock *block = new BasicBlock(nullptr);
-            proc.allBlocks.Append(block);
-            proc.blocks.Append(block);
+            proc.Analysis().allBlocks.Append(block);
+            proc.Analysis().blocks.Append(block);
             for (int i = 0; i < kPerBlock; ++i) {
                 ExprNode *value = context.NewNode(kExprAdd);
                 value->left = Operand(next);
@@ -104,8 +104,8 @@ struct GeneratedProcedure {
     }
     void Edge(int from, int to)
     {
-        proc.blocks[from]->successors.Append(proc.blocks[to]);
-        proc.blocks[to]->predecessors.Append(proc.blocks[from]);
+        proc.Analysis().blocks[from]->successors.Append(proc.Analysis().blocks[to]);
+        proc.Analysis().blocks[to]->predecessors.Append(proc.Analysis().blocks[from]);
     }
 };
 

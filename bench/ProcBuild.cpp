@@ -128,7 +128,7 @@ void BM_BuildIR10000Blocks(benchmark::State &state)
     Program program;
     for (auto _ : state) {
         program.proc->BuildIR();
-        benchmark::DoNotOptimize(program.proc->dominators->Loops().Count());
+        benchmark::DoNotOptimize(program.proc->Analysis().dominators->Loops().Count());
         program.proc->FreeAnalysis();
     }
     state.counters["blocks"] = kBlocks;

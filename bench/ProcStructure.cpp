@@ -35,7 +35,7 @@ struct Generated {
             walk.emplace_back(new WalkBlock(Address(kBase + 16 * i)));
             BasicBlock *block = proc->NewBasicBlock(walk.back().get());
             block->number = static_cast<uint16_t>(i);
-            proc->blocks.Append(block);
+            proc->Analysis().blocks.Append(block);
             made.push_back(block);
         }
         auto edge = [](BasicBlock *from, BasicBlock *to) {
@@ -70,8 +70,8 @@ struct Generated {
             }
         }
         made[count - 1]->statements.Append(context.NewStatement(kStmtReturn));
-        proc->entryBlock = made.front();
-        proc->exitBlock = made.back();
+        proc->Analysis().entryBlock = made.front();
+        proc->Analysis().exitBlock = made.back();
         proc->IndexBlocks();
         proc->CreateIfStatements();
     }
@@ -85,7 +85,7 @@ void BM_StructureDiamonds(benchmark::State &state)
         state.ResumeTiming();
         ProcScope scope(generated.proc.get());
         generated.proc->StructureStatements();
-        benchmark::DoNotOptimize(generated.proc->blocks.Count());
+        benchmark::DoNotOptimize(generated.proc->Analysis().blocks.Count());
         state.PauseTiming();
         generated.proc.reset();
         state.ResumeTiming();

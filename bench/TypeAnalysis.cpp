@@ -65,7 +65,7 @@ struct TypedProcedure {
 
         Proc &proc = base.proc;
         ProcContext &context = base.context;
-        BasicBlock *block = proc.blocks.At(0);
+        BasicBlock *block = proc.Analysis().blocks.At(0);
         block->statements.RemoveAll();
         unsigned seed = 777;
         auto next = [&seed](int n) {

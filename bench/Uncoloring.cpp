@@ -31,8 +31,8 @@ struct ReusedRegisters {
         for (int b = 0; b < kBlocks; ++b) {
             BasicBlock *block = new BasicBlock(nullptr);
             block->number = static_cast<uint16_t>(b);
-            proc.allBlocks.Append(block);
-            proc.blocks.Append(block);
+            proc.Analysis().allBlocks.Append(block);
+            proc.Analysis().blocks.Append(block);
             for (int i = 0; i < kPerBlock; ++i) {
                 ExprNode *value = proc.NewExprNode(kExprAdd);
                 value->left = Reg(next(kUsedRegisters));
@@ -41,7 +41,7 @@ struct ReusedRegisters {
             }
         }
         for (int b = 0; b < kBlocks; ++b) {
-            BasicBlock *block = proc.blocks[b];
+            BasicBlock *block = proc.Analysis().blocks[b];
             if (b == kBlocks - 1) {
                 Append(block, Node(kExprReturn, Reg(0), nullptr));
                 continue;
@@ -54,9 +54,9 @@ struct ReusedRegisters {
                 jump->payload.target = proc.NewExprNode(kExprLabel);
                 jump->payload.target->payload.label = to;
                 Append(block, jump);
-                Edge(block, proc.blocks[to]);
+                Edge(block, proc.Analysis().blocks[to]);
             }
-            Edge(block, proc.blocks[b + 1]);
+            Edge(block, proc.Analysis().blocks[b + 1]);
         }
     }
     ~ReusedRegisters() { file.processor = nullptr; }

@@ -129,7 +129,7 @@ Type *ArrayOf(Proc &proc, Type *element, int64_t count)
 int64_t FrameGap(const Proc &proc, const Location *place)
 {
     int64_t next = 0;
-    for (const GrowableArray<Variable *> *list : {&proc.params, &proc.locals})
+    for (const GrowableArray<Variable *> *list : {&proc.Params(), &proc.Locals()})
         for (const Variable *other : *list) {
             const Location *at = FramePlace(other);
             if (at && at->value > place->value && (next <= place->value || at->value < next))
@@ -188,7 +188,7 @@ void TypeIndexedLocals(Proc &proc, const std::map<std::pair<const Symbol *, int6
         },
         [&](const Symbol *whole) { uses[whole].mixed = true; });
     const Type *weak = proc.file ? proc.file->symbols.FindType("intOrPtr") : nullptr;
-    for (Variable *local : proc.locals) {
+    for (Variable *local : proc.Locals()) {
         auto found = uses.find(local);
         const Location *place = FramePlace(local);
         if (found == uses.end() || found->second.mixed || !found->second.element || !place ||
@@ -266,12 +266,12 @@ bool PairHalfElementsOnce(Proc &proc)
     Type *half = symbols.PointerType(4, static_cast<uint32_t>(proc.file->processor ? proc.file->processor->pointerSize : 4));
     if (!wide || !half || !half->target || !Type::ResolveAlias(wide) || Type::ResolveAlias(wide)->size != 8)
         return false;
-    for (Variable *low : proc.locals) {
+    for (Variable *low : proc.Locals()) {
         if (!halves(low))
             continue;
         const int64_t at = FramePlace(low)->value;
         Variable *high = nullptr;
-        for (Variable *other : proc.locals)
+        for (Variable *other : proc.Locals())
             if (other != low && FramePlace(other) && FramePlace(other)->value == at + 4)
                 high = other;
         if (!high || !halves(high))
@@ -279,7 +279,7 @@ bool PairHalfElementsOnce(Proc &proc)
         // The gap above the pair's first element, the high half's slot left
         // out.
         int64_t next = 0;
-        for (const GrowableArray<Variable *> *list : {&proc.params, &proc.locals})
+        for (const GrowableArray<Variable *> *list : {&proc.Params(), &proc.Locals()})
             for (const Variable *other : *list) {
                 const Location *place = FramePlace(other);
                 if (other != high && place && place->value > at && (next <= at || place->value < next))
@@ -324,9 +324,9 @@ bool PairHalfElementsOnce(Proc &proc)
             });
         });
         // Nothing names the high half any more.
-        for (int i = proc.locals.Count() - 1; i >= 0; --i)
-            if (proc.locals.At(i) == high)
-                proc.locals.RemoveAt(i);
+        for (int i = proc.Locals().Count() - 1; i >= 0; --i)
+            if (proc.Locals().At(i) == high)
+                proc.RemoveLocalAt(i);
         return true;
     }
     return false;

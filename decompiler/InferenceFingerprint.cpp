@@ -141,8 +141,8 @@ uint64_t FingerprintInferenceInputs(const Proc &proc, uint64_t run)
 uint64_t FingerprintInferredFacts(const Proc &proc)
 {
     Hash hash;
-    AddVariables(hash, proc.params);
-    AddVariables(hash, proc.locals);
+    AddVariables(hash, proc.Params());
+    AddVariables(hash, proc.Locals());
     hash.Add(static_cast<uint64_t>(static_cast<uint32_t>(proc.paramStackSize)));
     hash.Add(static_cast<uint64_t>(static_cast<uint32_t>(proc.returnPopBytes)));
     hash.Add(static_cast<uint64_t>(static_cast<uint32_t>(proc.localStackSize)));

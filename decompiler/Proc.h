@@ -387,7 +387,7 @@ public:
     // The address-constant scan of each block for a procedure with
     // indirect jumps or calls; changes nothing and answers false.
     bool ScanAddressConstants();
-    // --- Register usage (ProcRegisterUsage.cpp) ---
+    // --- Register usage (ProcRegisterUsage.cpp, ProcResultRegisters.cpp) ---
     // firstAccess and lastAccess over the blocks, then the four register
     // sets from them.
     void ComputeRegisterUsage();
@@ -440,7 +440,7 @@ public:
     // built).
     void RunSteps(int32_t level);
     // Fills stats with the node counts of every expression and the labels
-    // and gotos of the entry block.
+    // and gotos of the entry block (ProcExpressions.cpp).
     void CollectStatistics();
 
     // --- Statement and node collections (ProcExpressions.cpp) ---
@@ -483,8 +483,8 @@ public:
     // (set by ConstantsToSymbols around its look-ups, by the constant's
     // use): addresses inside variables and data labels, strings no
     // instruction's text named.
+    // (ProcAnalysis::addressNaming holds them.)
     enum : uint8_t { kNameInside = 1, kNameUnlistedStrings = 2 };
-    uint8_t addressNaming = 0;
     // A string at the address of a read-only data section that no
     // instruction's text named (the word of a literal pool, an address
     // built from two halves), entered in the file's ranges; none when the
@@ -519,6 +519,7 @@ public:
     // The lowest start address of a mapped section other than 0.
     uint64_t LowestSectionStart() const;
 
+    // --- Simplifications (ProcIdioms.cpp) ---
     // Constant operands folded in every statement root; a root that
     // becomes the constant 0 goes, as in TranslateIdioms.
     void FoldConstants();
@@ -534,7 +535,7 @@ public:
     // of the pipeline).
     void ResolveCharPtrMembers();
 
-    // --- Propagation steps (ProcPropagation.cpp) ---
+    // --- Propagation steps (ProcPropagation.cpp, ProcWideArguments.cpp) ---
     // Each makes a new DataFlow in `dataFlow` (the former one deleted) in
     // its mode, runs it and dumps the procedure under its trace heading;
     // the answer is the run's (1: the restart flag was set).
@@ -700,10 +701,25 @@ public:
     // "// Frame usage information:" with the stack sizes and register sets.
     void PrintFrameReport(TStream &out) const;
 
-    // Views: the procedure's own variables (see NewVariable) and the
-    // describing function's; neither list owns them.
-    GrowableArray<Variable *> params; // in declaration order
-    GrowableArray<Variable *> locals;
+    // --- Facts kept across runs, and the run ---
+    // The parameters (in declaration order) and the local variables: the
+    // procedure's own variables (see NewVariable) and the describing
+    // function's; neither list owns them. Every edit of the lists goes
+    // through the members below (and RemoveLocal, ClearLocals).
+    const GrowableArray<Variable *> &Params() const { return params; }
+    const GrowableArray<Variable *> &Locals() const { return locals; }
+    void AppendParam(Variable *variable) { params.Append(variable); }
+    void InsertParam(int index, Variable *variable) { params.InsertAt(index, variable); }
+    void ClearParams() { params.Clear(); }
+    void AppendLocal(Variable *variable) { locals.Append(variable); }
+    void RemoveLocalAt(int index) { locals.RemoveAt(index); }
+    void ClearLocals() { locals.Clear(); }
+
+    // The records and facts of the current analysis (see ProcAnalysis);
+    // FreeAnalysis drops them.
+    ProcAnalysis &Analysis() { return analysis_; }
+    const ProcAnalysis &Analysis() const { return analysis_; }
+
     int32_t paramStackSize = 0;       // bytes of stack arguments
     // Further arguments follow the paramStackSize bytes of named ones: the
     // body takes the address of the slot past them (va_start).
@@ -714,7 +730,6 @@ public:
     // a structure on i386 System V, whose caller removes the rest.
     int32_t returnPopBytes = 0;
     int32_t localStackSize = 0;       // bytes of local stack space
-    bool keepsFrame = false;          // the frame slots are variables (RemoveFrameReferences ran)
     BitSet *changedRegs = nullptr;    // owned; none when not known
     BitSet *savedRegs = nullptr;      // owned
     BitSet *inputRegs = nullptr;      // owned
@@ -735,9 +750,6 @@ public:
     GrowableArray<Address> callSites;   // filled only by AddCallSite
     uint8_t done = 0;                 // mark of the bottom-up passes
     uint8_t inferring = 0;            // set while the calling convention is inferred
-    // Each register's alias root, while ComputeRegisterUsage records the
-    // accesses (asked for every call of a known procedure); empty else.
-    std::vector<int> registerRoots;
     uint8_t opensWindow = 0;          // opens a register window of its own (SPARC's save):
                                       // its callers name its registers as the processor maps them
     uint8_t jumpsOut = 0;             // leaves through a jump to a computed place (a stub): it
@@ -773,40 +785,11 @@ public:
     uint8_t resultCandidates = 0;
     // ResultRead bits, gathered from the inferences of its callers.
     uint8_t resultReads = 0;
-    // The depth of the x87 register stack at the returns of the last build:
-    // 1 when a value is left there, 0 when none; -1 when not known (no
-    // floating-point stack code, or its depths not solved).
-    int8_t floatReturnDepth = -1;
     uint32_t codeSize = 0;            // bytes of the walker blocks of its blocks
     BinaryFile *file = nullptr;       // the file being analysed; not owned
     int32_t blockCount = 0;                   // blocks of the last build (kept after FreeAnalysis)
-    int32_t maxTemp = 0;                      // highest temporary number in use
-    int32_t minTemp = 0;                      // lowest temporary number seen
     Statistics stats;                         // counters of the last decompilation
 
-private:
-    // The records of the current analysis; FreeAnalysis resets it.
-    ProcAnalysis analysis_;
-
-public:
-    // The analysis' members under their own names (see ProcAnalysis).
-    GrowableArray<BasicBlock *> &blocks = analysis_.blocks;
-    GrowableArray<BasicBlock *> &outputBlocks = analysis_.outputBlocks;
-    GrowableArray<BasicBlock *> &allBlocks = analysis_.allBlocks;
-    BasicBlock *&entryBlock = analysis_.entryBlock;
-    BasicBlock *&exitBlock = analysis_.exitBlock;
-    GrowableArray<ProcLocation> &locations = analysis_.locations;
-    DominatorAnalysis *&dominators = analysis_.dominators;
-    DataFlow *&dataFlow = analysis_.dataFlow;
-    GrowableArray<ExprNode *> &firstAccess = analysis_.firstAccess;
-    GrowableArray<ExprNode *> &lastAccess = analysis_.lastAccess;
-    PoolAllocator *&nodePool = analysis_.nodePool;
-    PoolAllocator *&exprPool = analysis_.exprPool;
-    PoolAllocator *&locPool = analysis_.locPool;
-    PoolAllocator *&instrPool = analysis_.instrPool;
-    PoolAllocator *&stmtPool = analysis_.stmtPool;
-    PoolAllocator *&stmtBlockPool = analysis_.stmtBlockPool;
-    PoolAllocator *&bitSetPool = analysis_.bitSetPool;
     ProcDataRange inputRange;
     ProcDataRange localsRange;
     ProcDataRange outputRange;
@@ -815,6 +798,10 @@ public:
     int32_t ranLevel = 0;             // the level whose steps it ran (0 .. the highest built)
 
 private:
+    GrowableArray<Variable *> params; // in declaration order; not owned
+    GrowableArray<Variable *> locals; // not owned
+    // The records of the current analysis; FreeAnalysis resets it.
+    ProcAnalysis analysis_;
     // Makes the seven pools when they are not there yet.
     void MakePools() { analysis_.MakePools(); }
     // The position of the entry of `locations` equal to the location (the

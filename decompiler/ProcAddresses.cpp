@@ -202,7 +202,7 @@ void RemoveUnreadConstantTemps(Proc &proc)
         });
         return root;
     });
-    for (BasicBlock *block : proc.blocks) {
+    for (BasicBlock *block : proc.Analysis().blocks) {
         for (int i = 0; block && i < block->statements.Count(); ++i) {
             Statement *statement = block->statements.At(i);
             ExprNode *root = statement && statement->kind == kStmtExpression && statement->expr
@@ -513,11 +513,11 @@ ExprNode *Proc::ConstantsToSymbols(ExprNode *root, uint64_t lowest)
         struct NamingScope {
             Proc &proc;
             uint8_t saved;
-            ~NamingScope() { proc.addressNaming = saved; }
-        } scope{*this, addressNaming};
-        addressNaming = kNameInside;
+            ~NamingScope() { proc.Analysis().addressNaming = saved; }
+        } scope{*this, analysis_.addressNaming};
+        analysis_.addressNaming = kNameInside;
         if (!loaded.Contains(node))
-            addressNaming |= kNameUnlistedStrings;
+            analysis_.addressNaming |= kNameUnlistedStrings;
         ExprNode *t = AddressToNode(Address(value));
         if (!t)
             return node;

@@ -1,7 +1,8 @@
 // ProcAnalysis: the records of one analysis of a procedure, released
 // together: the pools its nodes, trees, locations, micro-instructions,
 // statements and bit sets live in, its blocks, the location index and the
-// per-register access tables, the dominator analysis and the data flow.
+// per-register access tables, the dominator analysis and the data flow,
+// and the facts its steps find on the way (temporary numbers, the frame).
 // Members are declared in dependency order (each names only records of
 // the members above it), and Reset and the destructor release them from
 // the last to the first.
@@ -12,6 +13,7 @@
 #include <string>
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/FlatIndex.h"
 #include "foundation/GrowableArray.h"
@@ -126,6 +128,23 @@ public:
     // The analyses over the blocks.
     DominatorAnalysis *dominators = nullptr; // owned; made by the first ComputeIntervals
     DataFlow *dataFlow = nullptr;            // owned; left by the last propagation step
+    // Facts of the run, set by the steps that find them (Reset leaves
+    // them: each is set afresh where the run starts needing it).
+    int32_t maxTemp = 0; // highest temporary number in use (BuildStatements restarts it)
+    int32_t minTemp = 0; // lowest temporary number seen
+    // The frame slots are variables (RemoveFrameReferences ran).
+    bool keepsFrame = false;
+    // Proc::kNameInside, Proc::kNameUnlistedStrings: what AddressToNode
+    // may name beyond the symbols and recorded strings, while
+    // ConstantsToSymbols runs; 0 else.
+    uint8_t addressNaming = 0;
+    // The depth of the x87 register stack at the returns of the last build:
+    // 1 when a value is left there, 0 when none; -1 when not known (no
+    // floating-point stack code, or its depths not solved).
+    int8_t floatReturnDepth = -1;
+    // Each register's alias root, while ComputeRegisterUsage records the
+    // accesses (asked for every call of a known procedure); empty else.
+    std::vector<int> registerRoots;
 
 private:
     // Instruction records come in arrays of this many, one allocation

@@ -50,7 +50,7 @@ BasicBlock *Proc::NewBasicBlock(WalkBlock *walkerBlock)
 {
     BasicBlock *block = new BasicBlock(walkerBlock);
     block->owner = this;
-    if (!allBlocks.Append(block)) {
+    if (!analysis_.allBlocks.Append(block)) {
         delete block;
         return nullptr;
     }
@@ -60,10 +60,10 @@ BasicBlock *Proc::NewBasicBlock(WalkBlock *walkerBlock)
 void Proc::BuildBlocks()
 {
     BasicBlock *entry = NewBasicBlock(entryWalkerBlock);
-    blocks.Clear();
-    outputBlocks.Clear();
-    entryBlock = nullptr;
-    exitBlock = nullptr;
+    analysis_.blocks.Clear();
+    analysis_.outputBlocks.Clear();
+    analysis_.entryBlock = nullptr;
+    analysis_.exitBlock = nullptr;
     blockCount = 0;
     covered_.clear();
     if (!entry || !entry->walkerBlock)
@@ -71,7 +71,7 @@ void Proc::BuildBlocks()
 
     // Depth first over the walker graph; each walker block gets one block,
     // found again through the map rather than by searching the list.
-    blocks.Append(entry);
+    analysis_.blocks.Append(entry);
     std::unordered_map<const WalkBlock *, BasicBlock *> made;
     made.emplace(entry->walkerBlock, entry);
     std::vector<BasicBlock *> stack{entry};
@@ -89,15 +89,15 @@ void Proc::BuildBlocks()
                 continue;
             nextBlock->number = 0;
             made.emplace(next, nextBlock);
-            blocks.Append(nextBlock);
+            analysis_.blocks.Append(nextBlock);
             stack.push_back(nextBlock);
         }
     }
 
     // The entry block first, the others by start address.
-    std::stable_sort(blocks.begin() + 1, blocks.end(), StartsBelow);
+    std::stable_sort(analysis_.blocks.begin() + 1, analysis_.blocks.end(), StartsBelow);
 
-    for (BasicBlock *block : blocks) {
+    for (BasicBlock *block : analysis_.blocks) {
         block->successors.Reserve(block->walkerBlock->successors.Count() + 1);
         block->predecessors.Reserve(block->walkerBlock->predecessors.Count());
         for (WalkBlock *next : block->walkerBlock->successors) {
@@ -116,16 +116,16 @@ void Proc::BuildBlocks()
                 BasicBlock::AppendOnce(block->predecessors, at->second);
         }
     }
-    const int count = blocks.Count();
+    const int count = analysis_.blocks.Count();
     for (int i = 0; i < count; ++i)
-        blocks.Items()[i]->number = static_cast<uint16_t>(i);
-    entryBlock = blocks.At(0);
+        analysis_.blocks.Items()[i]->number = static_cast<uint16_t>(i);
+    analysis_.entryBlock = analysis_.blocks.At(0);
 
     // The exit block: every block that returns or stops leads to it.
     BasicBlock *exit = NewBasicBlock(exitWalkerBlock);
     if (exit) {
         for (int i = 0; i < count; ++i) {
-            BasicBlock *block = blocks.Items()[i];
+            BasicBlock *block = analysis_.blocks.Items()[i];
             const WalkBlock *walk = block->walkerBlock;
             if ((walk->successors.IsEmpty() && walk->end && (walk->end->flags & kWalkReturn)) || walk->tailStub) {
                 block->successors.Append(exit);
@@ -133,17 +133,17 @@ void Proc::BuildBlocks()
             }
         }
         exit->number = static_cast<uint16_t>(count);
-        blocks.Append(exit);
-        exitBlock = exit;
+        analysis_.blocks.Append(exit);
+        analysis_.exitBlock = exit;
     }
-    blockCount = blocks.Count();
+    blockCount = analysis_.blocks.Count();
     IndexBlocks();
     ComputeCodeSize();
 
     // The code ranges, merged, for HoldsAddress after the blocks are gone.
     std::vector<std::pair<uint64_t, uint64_t>> ranges;
     for (int i = 0; i < count; ++i) {
-        const WalkBlock *walk = blocks.Items()[i]->walkerBlock;
+        const WalkBlock *walk = analysis_.blocks.Items()[i]->walkerBlock;
         const uint64_t start = walk->start.Value();
         const uint64_t size = walk->size > 0 ? static_cast<uint64_t>(walk->size) : 0;
         const uint64_t end = start + size < start ? UINT64_MAX : start + size;
@@ -163,7 +163,7 @@ void Proc::BuildBlocks()
         PrintLink(text);
         text << " - Control Flow Graph\n";
         Trace(text.Text());
-        for (BasicBlock *block : blocks) {
+        for (BasicBlock *block : analysis_.blocks) {
             String line;
             String address;
             if (block->walkerBlock)
@@ -177,10 +177,10 @@ void Proc::BuildBlocks()
 
 void Proc::MapBlocks()
 {
-    blocks.Clear();
-    outputBlocks.Clear();
-    entryBlock = nullptr;
-    exitBlock = nullptr;
+    analysis_.blocks.Clear();
+    analysis_.outputBlocks.Clear();
+    analysis_.entryBlock = nullptr;
+    analysis_.exitBlock = nullptr;
     blockCount = 0;
     covered_.clear();
     if (!entryWalkerBlock)
@@ -231,7 +231,7 @@ void Proc::MapBlocks()
 void Proc::ComputeCodeSize()
 {
     uint32_t size = 0;
-    for (const BasicBlock *block : allBlocks)
+    for (const BasicBlock *block : analysis_.allBlocks)
         if (block->walkerBlock && block->walkerBlock->size > 0)
             size += static_cast<uint32_t>(block->walkerBlock->size);
     codeSize = size;
@@ -244,7 +244,7 @@ void Proc::RemoveBlock(BasicBlock *block)
     if (!block)
         return;
     block->Detach();
-    for (BasicBlock *other : blocks)
+    for (BasicBlock *other : analysis_.blocks)
         if (other)
             other->ForgetBlock(block);
 }
@@ -253,9 +253,9 @@ void Proc::IndexBlocks()
 {
     analysis_.byNumber.Clear();
     analysis_.byStart.Clear();
-    analysis_.indexedCount = blocks.Count();
-    for (int i = 0; i < blocks.Count(); ++i) {
-        const BasicBlock *block = blocks.Items()[i];
+    analysis_.indexedCount = analysis_.blocks.Count();
+    for (int i = 0; i < analysis_.blocks.Count(); ++i) {
+        const BasicBlock *block = analysis_.blocks.Items()[i];
         analysis_.byNumber.Set(block->number, i);
         if (block->walkerBlock)
             analysis_.byStart.Set(block->walkerBlock->start.Value(), i);
@@ -266,43 +266,43 @@ BasicBlock *Proc::FindBlock(int number) const
 {
     // The index answers while the block it names is still where it was;
     // after edits to the list the search from the last answers.
-    if (blocks.Count() == analysis_.indexedCount && blocks.Count() > 0) {
+    if (analysis_.blocks.Count() == analysis_.indexedCount && analysis_.blocks.Count() > 0) {
         const int at = analysis_.byNumber.Find(number);
         if (at < 0)
             return nullptr;
-        if (blocks.Items()[at]->number == number)
-            return blocks.Items()[at];
+        if (analysis_.blocks.Items()[at]->number == number)
+            return analysis_.blocks.Items()[at];
     }
-    for (int i = blocks.Count() - 1; i >= 0; --i)
-        if (blocks.Items()[i]->number == number)
-            return blocks.Items()[i];
+    for (int i = analysis_.blocks.Count() - 1; i >= 0; --i)
+        if (analysis_.blocks.Items()[i]->number == number)
+            return analysis_.blocks.Items()[i];
     return nullptr;
 }
 
 BasicBlock *Proc::FindBlockByAddress(Address address) const
 {
-    if (blocks.Count() == analysis_.indexedCount && blocks.Count() > 0) {
+    if (analysis_.blocks.Count() == analysis_.indexedCount && analysis_.blocks.Count() > 0) {
         const int at = analysis_.byStart.Find(address.Value());
         if (at < 0)
             return nullptr;
-        const WalkBlock *walk = blocks.Items()[at]->walkerBlock;
+        const WalkBlock *walk = analysis_.blocks.Items()[at]->walkerBlock;
         if (walk && walk->start == address)
-            return blocks.Items()[at];
+            return analysis_.blocks.Items()[at];
     }
-    for (int i = blocks.Count() - 1; i >= 0; --i) {
-        const WalkBlock *walk = blocks.Items()[i]->walkerBlock;
+    for (int i = analysis_.blocks.Count() - 1; i >= 0; --i) {
+        const WalkBlock *walk = analysis_.blocks.Items()[i]->walkerBlock;
         if (walk && walk->start == address)
-            return blocks.Items()[i];
+            return analysis_.blocks.Items()[i];
     }
     return nullptr;
 }
 
 BasicBlock *Proc::FindBlockContaining(Address address) const
 {
-    for (int i = blocks.Count() - 1; i >= 0; --i) {
-        const WalkBlock *walk = blocks.Items()[i]->walkerBlock;
+    for (int i = analysis_.blocks.Count() - 1; i >= 0; --i) {
+        const WalkBlock *walk = analysis_.blocks.Items()[i]->walkerBlock;
         if (walk && walk->Covers(address))
-            return blocks.Items()[i];
+            return analysis_.blocks.Items()[i];
     }
     return nullptr;
 }

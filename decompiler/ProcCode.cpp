@@ -129,14 +129,14 @@ void Proc::BuildIR()
     BuildBlocks();
     // Block numbers are 16 bits wide and 0xFFFF marks a block without one:
     // a larger procedure is refused rather than given wrapped numbers.
-    if (blocks.Count() > BasicBlock::kUnnumbered)
+    if (analysis_.blocks.Count() > BasicBlock::kUnnumbered)
         throw AnalysisLimitExceeded("more than " + std::to_string(BasicBlock::kUnnumbered) + " blocks");
     TranslateInstructions(file);
     BuildStatements();
     TraceDump("=====================  Instructions  =====================\n\n");
     MarkMemoryReferences();
     TraceDump("=====================  Instr.+Locations =====================\n\n");
-    for (BasicBlock *block : blocks)
+    for (BasicBlock *block : analysis_.blocks)
         block->SplitSequences();
     SetFlagsFromResults();
     ResolveBranchTargets();
@@ -214,8 +214,8 @@ void Proc::TranslateInstructions(BinaryFile *binary)
     // The instructions that use a floating-point register stack, with the
     // file offsets of their bytes.
     std::vector<std::pair<InsnCode *, uint32_t>> floatCode;
-    floatReturnDepth = -1;
-    for (BasicBlock *block : blocks) {
+    analysis_.floatReturnDepth = -1;
+    for (BasicBlock *block : analysis_.blocks) {
         const WalkBlock *walk = block->walkerBlock;
         if (!walk || walk->size <= 0)
             continue;
@@ -237,7 +237,7 @@ void Proc::TranslateInstructions(BinaryFile *binary)
             code->address = address;
             uint8_t bytes[kInsnBufferSize] = {};
             reader->Fetch(section->FileOffsetOf(address), bytes, wanted);
-            cpu->GenerateCode(*code, bytes, kInsnBufferSize, instrPool, locPool);
+            cpu->GenerateCode(*code, bytes, kInsnBufferSize, analysis_.instrPool, analysis_.locPool);
             if (code->floatStack != InsnCode::kFloatStackNone)
                 floatCode.push_back({code, section->FileOffsetOf(address)});
             // A length the processor leaves at 0 (or makes negative) is one
@@ -263,12 +263,12 @@ void Proc::TranslateInstructions(BinaryFile *binary)
 void Proc::NameFloatStack(Processor &cpu, BinaryFile &binary,
                           const std::vector<std::pair<InsnCode *, uint32_t>> &floatCode)
 {
-    std::vector<FloatStackBlock> graph(static_cast<size_t>(blocks.Count()));
+    std::vector<FloatStackBlock> graph(static_cast<size_t>(analysis_.blocks.Count()));
     std::unordered_map<const BasicBlock *, int> indexOf;
-    for (int b = 0; b < blocks.Count(); ++b)
-        indexOf[blocks.Items()[b]] = b;
-    for (int b = 0; b < blocks.Count(); ++b) {
-        const BasicBlock *block = blocks.Items()[b];
+    for (int b = 0; b < analysis_.blocks.Count(); ++b)
+        indexOf[analysis_.blocks.Items()[b]] = b;
+    for (int b = 0; b < analysis_.blocks.Count(); ++b) {
+        const BasicBlock *block = analysis_.blocks.Items()[b];
         FloatStackBlock &node = graph[static_cast<size_t>(b)];
         for (const BasicBlock *next : block->successors) {
             auto found = indexOf.find(next);
@@ -309,10 +309,10 @@ void Proc::NameFloatStack(Processor &cpu, BinaryFile &binary,
                 agree = agree && (returned < 0 || returned == depths[b][s]);
                 returned = depths[b][s];
             }
-    floatReturnDepth = static_cast<int8_t>(agree ? returned : -1);
+    analysis_.floatReturnDepth = static_cast<int8_t>(agree ? returned : -1);
     std::unordered_map<const InsnCode *, int> depthOf;
-    for (int b = 0; b < blocks.Count(); ++b) {
-        const BasicBlock *block = blocks.Items()[b];
+    for (int b = 0; b < analysis_.blocks.Count(); ++b) {
+        const BasicBlock *block = analysis_.blocks.Items()[b];
         for (int i = 0; i < block->code.Count() && static_cast<size_t>(i) < depths[static_cast<size_t>(b)].size(); ++i)
             depthOf[block->code.Items()[i]] = depths[static_cast<size_t>(b)][static_cast<size_t>(i)];
     }
@@ -332,7 +332,7 @@ void Proc::NameFloatStack(Processor &cpu, BinaryFile &binary,
         uint8_t bytes[kInsnBufferSize] = {};
         reader->Fetch(entry.second, bytes, std::min(std::max(cpu.GetMaxInsnLength(), 1), kInsnBufferSize));
         cpu.SetFloatStackDepth(found->second);
-        cpu.GenerateCode(*code, bytes, kInsnBufferSize, instrPool, locPool);
+        cpu.GenerateCode(*code, bytes, kInsnBufferSize, analysis_.instrPool, analysis_.locPool);
         code->length = length;
         if (code->translated && cpu.pic)
             ResolveGotReferences(*code, file);
@@ -394,7 +394,7 @@ void Proc::SubstituteEntryAddress(const Processor &cpu)
     if (reg < 0)
         return;
     BasicBlock *entry = nullptr;
-    for (BasicBlock *block : blocks) {
+    for (BasicBlock *block : analysis_.blocks) {
         if (block && block->walkerBlock && block->walkerBlock->start == Entry()) {
             entry = block;
             break;
@@ -462,12 +462,12 @@ void Proc::ResolveGotReferences(InsnCode &code, BinaryFile *binary)
 
 void Proc::BuildStatements()
 {
-    maxTemp = 0;
-    minTemp = INT_MAX;
-    locations.Clear();
+    analysis_.maxTemp = 0;
+    analysis_.minTemp = INT_MAX;
+    analysis_.locations.Clear();
     analysis_.locIndex.clear();
     analysis_.locIndexed = 0;
-    for (BasicBlock *block : blocks) {
+    for (BasicBlock *block : analysis_.blocks) {
         block->statements.Reserve(block->statements.Count() + block->code.Count());
         for (InsnCode *code : block->code) {
             Statement *statement = NewStatement(kStmtExpression);
@@ -556,11 +556,11 @@ struct PointerTypeScope {
 void Proc::MarkMemoryReferences()
 {
     PointerTypeScope pointerTypes;
-    locations.Clear();
+    analysis_.locations.Clear();
     analysis_.locIndex.clear();
     analysis_.locIndexed = 0;
     NodesLastFirst order;
-    for (BasicBlock *block : blocks) {
+    for (BasicBlock *block : analysis_.blocks) {
         for (Statement *statement : block->statements) {
             if (!HasRoot(statement))
                 continue;
@@ -623,7 +623,7 @@ ExprNode *Proc::MemoryRefToDeref(ExprNode *node)
     location->size = static_cast<uint8_t>(pointer);
     const int at = FindLocationEntry(location);
     if (at >= 0) {
-        Location *entry = locations.Items()[at].location;
+        Location *entry = analysis_.locations.Items()[at].location;
         entry->flags |= kLocDereffed;
         entry->aux = location->aux;
     }
@@ -639,7 +639,7 @@ void Proc::ResolveBranchTargets()
         node->payload.value = 0;
         node->payload.label = block->number;
     };
-    for (BasicBlock *block : blocks) {
+    for (BasicBlock *block : analysis_.blocks) {
         for (Statement *statement : block->statements) {
             if (!HasRoot(statement) || statement->kind != kStmtExpression)
                 continue;
@@ -677,7 +677,7 @@ void Proc::ResolveBranchTargets()
             BasicBlock *to = blockAt(Address(static_cast<uint64_t>(location->value)));
             if (!to)
                 continue;
-            if (to == entryBlock) {
+            if (to == analysis_.entryBlock) {
                 target->kind = kExprSymbol;
                 target->payload.symbol = this;
             } else {
@@ -729,12 +729,12 @@ void Proc::FillTailCallBlock(BasicBlock *block)
 
 void Proc::TailJumpsToCalls()
 {
-    for (BasicBlock *block : blocks) {
+    for (BasicBlock *block : analysis_.blocks) {
         if (block && block->walkerBlock && block->walkerBlock->tailStub) {
             FillTailCallBlock(block);
             continue;
         }
-        if (!block || block == exitBlock || !block->successors.IsEmpty() || !EndsInTailJump(block) ||
+        if (!block || block == analysis_.exitBlock || !block->successors.IsEmpty() || !EndsInTailJump(block) ||
             block->statements.IsEmpty())
             continue;
         Statement *last = block->statements.At(block->statements.Count() - 1);
@@ -753,21 +753,21 @@ void Proc::TailJumpsToCalls()
         ret->address = last->address;
         ret->expr = NewExprTree(NewExprNode(kExprReturn));
         block->statements.Append(ret);
-        if (exitBlock) {
-            block->successors.Append(exitBlock);
-            exitBlock->predecessors.Append(block);
+        if (analysis_.exitBlock) {
+            block->successors.Append(analysis_.exitBlock);
+            analysis_.exitBlock->predecessors.Append(block);
         }
     }
 }
 
 void Proc::ComputeIntervals()
 {
-    if (!dominators)
-        dominators = new DominatorAnalysis;
-    dominators->Run(blocks, exitBlock);
+    if (!analysis_.dominators)
+        analysis_.dominators = new DominatorAnalysis;
+    analysis_.dominators->Run(analysis_.blocks, analysis_.exitBlock);
     if (!IsTracing())
         return;
-    for (const BlockInterval *interval : dominators->Intervals()) {
+    for (const BlockInterval *interval : analysis_.dominators->Intervals()) {
         String line("// Interval: ");
         for (const BasicBlock *member : *interval) {
             String address;

@@ -272,8 +272,8 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes, bool copiesOnly)
     FlatMap<const ExprNode *, const BasicBlock *> holder;
     holder.Reserve(static_cast<size_t>(count) / 2);
     std::vector<ExprNode *> stack;
-    for (int b = 0; b < blocks.Count(); ++b) {
-        BasicBlock *block = blocks.At(b);
+    for (int b = 0; b < analysis_.blocks.Count(); ++b) {
+        BasicBlock *block = analysis_.blocks.At(b);
         if (!block)
             continue;
         for (int k = 0; k < block->statements.Count(); ++k)
@@ -289,7 +289,7 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes, bool copiesOnly)
                 return root;
             });
     }
-    const DominatorIntervals dominance(blocks);
+    const DominatorIntervals dominance(analysis_.blocks);
     std::vector<const BasicBlock *> blockOf(static_cast<size_t>(count), nullptr);
     for (int i = 0; i < count; ++i)
         if (const BasicBlock *const *found = holder.Find(nodes.At(i)))

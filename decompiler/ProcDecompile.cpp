@@ -188,8 +188,8 @@ bool Proc::Decompile(BinaryFile *targetFile, int32_t level)
     // The liveness annotation prints the statements' sets, which the last
     // data-flow object holds: it then stays until the next run.
     if (!gShowLiveness) {
-        delete dataFlow;
-        dataFlow = nullptr;
+        delete analysis_.dataFlow;
+        analysis_.dataFlow = nullptr;
     }
     restart.Done();
     return true;
@@ -205,7 +205,7 @@ void Proc::RunSteps(int32_t level)
         passes.Next();
         flags &= ~static_cast<uint32_t>(kProcRestart);
         BuildIR();
-        if (blocks.IsEmpty() || !entryBlock) {
+        if (analysis_.blocks.IsEmpty() || !analysis_.entryBlock) {
             TempsToLocalVars();
             return;
         }

@@ -120,8 +120,8 @@ void ForEachExpressionInStatement(Statement *statement, const std::function<Expr
 
 void ForEachExpression(Proc &proc, const std::function<ExprNode *(ExprNode *)> &rewrite)
 {
-    for (int b = 0; b < proc.blocks.Count(); ++b) {
-        BasicBlock *block = proc.blocks.At(b);
+    for (int b = 0; b < proc.Analysis().blocks.Count(); ++b) {
+        BasicBlock *block = proc.Analysis().blocks.At(b);
         if (!block)
             continue;
         for (int i = 0; i < block->statements.Count(); ++i)
@@ -132,8 +132,8 @@ void ForEachExpression(Proc &proc, const std::function<ExprNode *(ExprNode *)> &
 int Proc::CollectCalls(GrowableArray<Statement *> &list)
 {
     NodeSet seen;
-    for (int b = 0; b < blocks.Count(); ++b)
-        if (BasicBlock *block = blocks.At(b))
+    for (int b = 0; b < analysis_.blocks.Count(); ++b)
+        if (BasicBlock *block = analysis_.blocks.At(b))
             CollectNested(block->statements, list, seen);
     return list.Count();
 }
@@ -200,6 +200,6 @@ void Proc::CollectStatistics()
     stats.Clear();
     ProcScope current(this);
     ForEachExpression(*this, CountNodeStatistics);
-    if (entryBlock)
-        CountLabelsAndGotos(entryBlock->statements, stats);
+    if (analysis_.entryBlock)
+        CountLabelsAndGotos(analysis_.entryBlock->statements, stats);
 }

@@ -56,7 +56,7 @@ const Location *FirstLocation(const Variable *variable)
 class InferenceFacts {
 public:
     explicit InferenceFacts(Proc &proc)
-        : proc_(proc), params_(proc.params.begin(), proc.params.end()), locals_(proc.locals.begin(), proc.locals.end()),
+        : proc_(proc), params_(proc.Params().begin(), proc.Params().end()), locals_(proc.Locals().begin(), proc.Locals().end()),
           paramStackSize_(proc.paramStackSize), returnPopBytes_(proc.returnPopBytes),
           localStackSize_(proc.localStackSize), flags_(proc.flags), resultsRead_(proc.resultsRead),
           callsSeen_(proc.callsSeen), resultsPassed_(proc.resultsPassed), resultsNoted_(proc.resultsNoted)
@@ -75,12 +75,12 @@ public:
 
     void Restore()
     {
-        proc_.params.Clear();
+        proc_.ClearParams();
         for (Variable *variable : params_)
-            proc_.params.Append(variable);
-        proc_.locals.Clear();
+            proc_.AppendParam(variable);
+        proc_.ClearLocals();
         for (Variable *variable : locals_)
-            proc_.locals.Append(variable);
+            proc_.AppendLocal(variable);
         proc_.paramStackSize = paramStackSize_;
         proc_.returnPopBytes = returnPopBytes_;
         proc_.localStackSize = localStackSize_;
@@ -245,7 +245,7 @@ void Proc::AddTailCallSlots(GrowableArray<Location *> &slots)
         return;
     const int32_t slot = cpu->pointerSize > 0 ? cpu->pointerSize : 4;
     constexpr int32_t kMaxPassedBytes = 0x1000;
-    for (const BasicBlock *block : blocks) {
+    for (const BasicBlock *block : analysis_.blocks) {
         if (!block || !block->walkerBlock || !TailJumpsOut(block->walkerBlock) || !block->walkerBlock->end)
             continue;
         const Proc *callee = procs->FindByAddress(block->walkerBlock->end->target);
@@ -286,7 +286,7 @@ bool Proc::KeepJumpsOffTheEntryStack()
     // tells that the offsets do not follow the code (code entered in its
     // middle): no jump counts as taken at the entry value then.
     bool balanced = true;
-    for (const BasicBlock *block : blocks) {
+    for (const BasicBlock *block : analysis_.blocks) {
         if (!block || (block->stackFlags & 1) || (block->walkerBlock && block->walkerBlock->tailStub))
             continue;
         for (const Statement *s : block->statements)
@@ -295,7 +295,7 @@ bool Proc::KeepJumpsOffTheEntryStack()
                 balanced = false;
     }
     bool kept = false;
-    for (const BasicBlock *block : blocks) {
+    for (const BasicBlock *block : analysis_.blocks) {
         const WalkBlock *walk = block ? block->walkerBlock : nullptr;
         if (!walk || !walk->tailStub || !walk->end || (block->stackFlags & 1))
             continue;
@@ -372,9 +372,9 @@ bool Proc::InferCallingConvention()
     InferenceFacts former(*this);
     try {
         BuildIR();
-        if (blocks.IsEmpty() || !entryBlock)
+        if (analysis_.blocks.IsEmpty() || !analysis_.entryBlock)
             return false;
-        for (BasicBlock *block : blocks)
+        for (BasicBlock *block : analysis_.blocks)
             block->SplitSequences();
         TranslateIdioms();
         LocationsToSymbols();
@@ -397,15 +397,15 @@ bool Proc::InferCallingConvention()
             NoteResultsRead(true);
         }
         // The data flow served the propagation only.
-        delete dataFlow;
-        dataFlow = nullptr;
+        delete analysis_.dataFlow;
+        analysis_.dataFlow = nullptr;
         ScanAddressConstants();
 
-        for (BasicBlock *block : blocks) {
+        for (BasicBlock *block : analysis_.blocks) {
             block->ComputeStackOffsets(lean);
             block->visited = 0;
         }
-        PropagateStackOffsets(entryBlock);
+        PropagateStackOffsets(analysis_.entryBlock);
         // Again with the targets of those jumps inside (a few rounds: the
         // code taken in may hold more such jumps).
         static int rounds = 0;
@@ -423,7 +423,7 @@ bool Proc::InferCallingConvention()
         std::vector<int64_t> addressed;
         std::vector<int64_t> accessed;
         std::vector<std::pair<int64_t, int>> stored;
-        for (BasicBlock *block : blocks) {
+        for (BasicBlock *block : analysis_.blocks) {
             block->RewriteFrameAccesses(*this, slots, lean, &addressed, &accessed, &stored);
             if (block->fpOffset != 0)
                 frame = block->fpOffset;
@@ -533,8 +533,8 @@ bool Proc::InferCallingConvention()
         return true;
     } catch (...) {
         former.Restore();
-        delete dataFlow;
-        dataFlow = nullptr;
+        delete analysis_.dataFlow;
+        analysis_.dataFlow = nullptr;
         FreeAnalysis();
         throw;
     }
@@ -621,7 +621,7 @@ bool Proc::MatchVariableLocation(ExprNode *node, const Location *slot, Variable 
 bool Proc::ScanAddressConstants()
 {
     if (flags & (kProcIndirectCalls | kProcIndirectJumps))
-        for (const BasicBlock *block : blocks)
+        for (const BasicBlock *block : analysis_.blocks)
             block->ScanAddressConstants();
     return false;
 }

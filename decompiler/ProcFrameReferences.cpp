@@ -298,8 +298,8 @@ namespace {
 // block it only jumps on to (repeatedly).
 BasicBlock *EntryStatementsBlock(Proc &proc)
 {
-    BasicBlock *block = proc.entryBlock ? proc.entryBlock : (proc.blocks.IsEmpty() ? nullptr : proc.blocks.At(0));
-    for (int steps = 0; block && steps < proc.blocks.Count(); ++steps) {
+    BasicBlock *block = proc.Analysis().entryBlock ? proc.Analysis().entryBlock : (proc.Analysis().blocks.IsEmpty() ? nullptr : proc.Analysis().blocks.At(0));
+    for (int steps = 0; block && steps < proc.Analysis().blocks.Count(); ++steps) {
         int index = 0;
         const ExprNode *root = RootOf(block->FindFirstStatement(index));
         if (!root || root->kind != kExprGoto || block->successors.IsEmpty())
@@ -360,7 +360,7 @@ bool ReturnsInside(const BasicBlock *block)
 BasicBlock *FrameOpeningBlock(Proc &proc)
 {
     BasicBlock *block = EntryStatementsBlock(proc);
-    for (int steps = 0; block && steps < proc.blocks.Count(); ++steps) {
+    for (int steps = 0; block && steps < proc.Analysis().blocks.Count(); ++steps) {
         // Every test below that ends the walk leaves it at this block; the
         // ones that read only the block's ends come before the one that
         // reads all of its statements.
@@ -368,11 +368,11 @@ BasicBlock *FrameOpeningBlock(Proc &proc)
             break;
         BasicBlock *first = block->successors.At(0);
         BasicBlock *second = block->successors.Count() > 1 ? block->successors.At(1) : nullptr;
-        const bool firstReturns = first == proc.exitBlock || OnlyReturns(first);
+        const bool firstReturns = first == proc.Analysis().exitBlock || OnlyReturns(first);
         // A return inside the block (a conditional one, as ARM's "bxle lr")
         // leads to the exit block, or out of the block's own graph; the
         // usual one is its last statement.
-        const bool secondReturns = second ? second == proc.exitBlock || OnlyReturns(second) : ReturnsInside(block);
+        const bool secondReturns = second ? second == proc.Analysis().exitBlock || OnlyReturns(second) : ReturnsInside(block);
         if (firstReturns == secondReturns || SavesOrAllocates(block))
             break;
         BasicBlock *next = firstReturns ? second : first;
@@ -392,7 +392,7 @@ BasicBlock *FrameOpeningBlock(Proc &proc)
 // entry, those reached from the block that opens it.
 std::vector<BasicBlock *> FrameExits(Proc &proc, BasicBlock *opening)
 {
-    std::vector<BasicBlock *> exits = ExitBlocks(proc.blocks);
+    std::vector<BasicBlock *> exits = ExitBlocks(proc.Analysis().blocks);
     if (!opening || opening == EntryStatementsBlock(proc))
         return exits;
     std::vector<BasicBlock *> stack{opening};
@@ -763,7 +763,7 @@ void Proc::ReadExtendFromItsSource(int flags)
     // copies that temporary:
     //   d = d + s (sets X); m = v (flags); x = ULt(flags, 0)
     //     =>  d = d + s; t = ULt(flags, 0); m = v; x = t
-    for (BasicBlock *block : blocks) {
+    for (BasicBlock *block : analysis_.blocks) {
         if (!block)
             continue;
         for (int i = 0; i < block->statements.Count(); ++i) {
@@ -867,7 +867,7 @@ void Proc::SetFlagsFromResults()
     if (flags < 0)
         return;
     ReadExtendFromItsSource(flags);
-    for (BasicBlock *block : blocks) {
+    for (BasicBlock *block : analysis_.blocks) {
         if (!block)
             continue;
         for (int i = 0; i < block->statements.Count(); ++i) {
@@ -1111,7 +1111,7 @@ void Proc::RemoveFrameReferences()
     //    the flags from their results, is the compare SetFlagsFromResults
     //    placed):
     //      d = a - b (flags); x = (c ? p : q)  =>  d = a - b; t = d c 0; x = (t ? p : q)
-    for (BasicBlock *block : blocks) {
+    for (BasicBlock *block : analysis_.blocks) {
         if (!block)
             continue;
         for (int i = block->statements.Count() - 1; i >= 0; --i) {
@@ -1165,13 +1165,13 @@ void Proc::RemoveFrameReferences()
     }
 
     // 2. Stack offsets, then frame addresses into variables.
-    for (BasicBlock *block : blocks) {
+    for (BasicBlock *block : analysis_.blocks) {
         block->ComputeStackOffsets();
         block->visited = 0;
     }
-    if (!blocks.IsEmpty())
-        PropagateStackOffsets(entryBlock ? entryBlock : blocks.At(0));
-    for (BasicBlock *block : blocks)
+    if (!analysis_.blocks.IsEmpty())
+        PropagateStackOffsets(analysis_.entryBlock ? analysis_.entryBlock : analysis_.blocks.At(0));
+    for (BasicBlock *block : analysis_.blocks)
         block->TrackFrameOffsets(*this);
 
     // 3. Saved registers become locals.
@@ -1191,13 +1191,13 @@ void Proc::RemoveFrameReferences()
     }
 
     // 4. The exit blocks and the entry, simplified.
-    for (BasicBlock *exit : ExitBlocks(blocks))
+    for (BasicBlock *exit : ExitBlocks(analysis_.blocks))
         exit->SimplifyStatements();
     if (BasicBlock *entry = EntryStatementsBlock(*this))
         entry->SimplifyStatements();
 
     // 5. The prologue and epilogue.
-    keepsFrame = false;
+    analysis_.keepsFrame = false;
     if (!RemoveWindowFrame() && !RemoveFramePointerSetup())
         RemoveStackAllocation();
     RewriteFrameCopies();
@@ -1205,7 +1205,7 @@ void Proc::RemoveFrameReferences()
     // Without a frame pointer the frame slots were found from the stack
     // pointer's steps, and are variables now: the steps that are left
     // address nothing more (what still reads the stack pointer keeps them).
-    keepsFrame = true;
+    analysis_.keepsFrame = true;
 }
 
 void Proc::RewriteFrameCopies()
@@ -1214,7 +1214,7 @@ void Proc::RewriteFrameCopies()
     // around it: "r11 = &_a0; r0 = *(r11 + 4)" reads _a4 (PowerPC's
     // epilogue addresses the saved registers from the caller's stack
     // pointer).
-    for (BasicBlock *block : blocks) {
+    for (BasicBlock *block : analysis_.blocks) {
         int holder = -1;
         int64_t base = 0;
         for (int i = 0; block && i < block->statements.Count(); ++i) {
@@ -1312,7 +1312,7 @@ void RestoreFixedSaves(Proc &proc, BasicBlock *opening)
                     value = entry.second;
             // Every other statement naming the slot loads it back into r.
             std::vector<ExprNode *> loads;
-            for (BasicBlock *block : proc.blocks)
+            for (BasicBlock *block : proc.Analysis().blocks)
                 for (int j = 0; value && block && j < block->statements.Count(); ++j) {
                     ExprNode *load = RootOf(block->statements.At(j));
                     if (load == tree || !load || load->kind != kExprAssign || load->left == load ||
@@ -1321,7 +1321,7 @@ void RestoreFixedSaves(Proc &proc, BasicBlock *opening)
                         continue;
                     loads.push_back(load);
                 }
-            bool done = value && StatementsNaming(proc.blocks, slot) == 1 + static_cast<int>(loads.size());
+            bool done = value && StatementsNaming(proc.Analysis().blocks, slot) == 1 + static_cast<int>(loads.size());
             std::vector<ExprNode *> copies;
             for (size_t k = 0; done && k < loads.size(); ++k) {
                 copies.push_back(FixedValueCopy(proc, value, {}, root, cpu));
@@ -1443,7 +1443,7 @@ void Proc::RemoveStoredSaves()
                 // The exit and the blocks that lead only to it (a tail jump
                 // whose target the walk took in: the restores come before
                 // the jump), the last one's statements first.
-                const std::vector<BasicBlock *> chain = ExitChain(exitBlock, opening, blocks.Count());
+                const std::vector<BasicBlock *> chain = ExitChain(exitBlock, opening, analysis_.blocks.Count());
                 bool found = false;
                 for (size_t c = chain.size(); c-- > 0 && !found;) {
                     BasicBlock *exit = chain[c];
@@ -1489,7 +1489,7 @@ void Proc::RemoveStoredSaves()
                     }
                 }
             }
-            if (matched && StatementsNaming(blocks, slot) == 1 + loads) {
+            if (matched && StatementsNaming(analysis_.blocks, slot) == 1 + loads) {
                 // Each exit's later statement first.
                 for (const auto &restore : restores)
                     restore.first->statements.RemoveAt(restore.second);
@@ -1543,7 +1543,7 @@ void Proc::RemoveStoredSaves()
             return;
     }
     int naming = 0;
-    for (const BasicBlock *block : blocks)
+    for (const BasicBlock *block : analysis_.blocks)
         for (int i = 0; block && i < block->statements.Count(); ++i) {
             const Statement *statement = block->statements.At(i);
             bool names = false;
@@ -1592,7 +1592,7 @@ bool Proc::RemovePushedFrame()
         ++links;
     if (std::find(pushedRegs.begin() + static_cast<std::ptrdiff_t>(links), pushedRegs.end(), fp) == pushedRegs.end())
         return false;
-    const std::vector<BasicBlock *> exits = ExitBlocks(blocks);
+    const std::vector<BasicBlock *> exits = ExitBlocks(analysis_.blocks);
     if (exits.empty())
         return false;
     // Per exit: the positions of the pops and of the restore.
@@ -1652,7 +1652,7 @@ bool Proc::RemoveWindowFrame()
         !RegisterArithmetic(RootOf(allocation)->right, ExprNode::IsStackPointer, c, added))
         return false;
     // Each return comes right after the window's restore, "sp = fp".
-    const std::vector<BasicBlock *> exits = ExitBlocks(blocks);
+    const std::vector<BasicBlock *> exits = ExitBlocks(analysis_.blocks);
     std::vector<int> restores;
     for (BasicBlock *exit : exits) {
         int at = 0;
@@ -1669,7 +1669,7 @@ bool Proc::RemoveWindowFrame()
     entry->statements.RemoveAt(allocAt);
     entry->statements.RemoveAt(setAt);
     localStackSize = n;
-    keepsFrame = true;
+    analysis_.keepsFrame = true;
     return true;
 }
 
@@ -1699,7 +1699,7 @@ bool Proc::RemoveFramePointerSetup()
     if (!set || set->kind != kExprAssign || set->left == set || !ExprNode::IsFrameRegister(set->left) ||
         !IsRegisterCopy(set->right, ExprNode::IsStackPointer))
         return false;
-    const std::vector<BasicBlock *> exits = ExitBlocks(blocks);
+    const std::vector<BasicBlock *> exits = ExitBlocks(analysis_.blocks);
     for (BasicBlock *exit : exits) {
         int at = 0;
         const ExprNode *popped = PushedOrPopped(BeforeReturn(exit, at), kExprPop);
@@ -1724,7 +1724,7 @@ bool Proc::RemoveFramePointerSetup()
         else
             restoredFromFrame = false;
     }
-    keepsFrame = true;
+    analysis_.keepsFrame = true;
 
     int firstAt = 0;
     int32_t n = 0;
@@ -2019,7 +2019,7 @@ void Proc::RemoveSavedRegisters()
             pops.push_back(at);
         }
         // The slot holds nothing else the procedure reads.
-        if (reloadedFrom && StatementsNaming(blocks, reloadedFrom) != reloads)
+        if (reloadedFrom && StatementsNaming(analysis_.blocks, reloadedFrom) != reloads)
             return;
         saved.push_back(reg);
         for (size_t e = 0; e < exits.size(); ++e)
@@ -2104,7 +2104,7 @@ bool IsStackStep(const ExprNode *root)
 
 int Proc::RemoveStackPointerNoise()
 {
-    if (!keepsFrame || blocks.IsEmpty())
+    if (!analysis_.keepsFrame || analysis_.blocks.IsEmpty())
         return 0;
     // Whether the next call of the block after the push at `index` may
     // take the pushed slot as an argument: it lies within the stack
@@ -2152,7 +2152,7 @@ int Proc::RemoveStackPointerNoise()
             const VarLocation *first = local && !local->locations.IsEmpty() ? local->locations.At(0) : nullptr;
             if (!first || !first->location || first->location->kind != kLocFrame || first->location->value != offset)
                 continue;
-            for (const BasicBlock *block : blocks)
+            for (const BasicBlock *block : analysis_.blocks)
                 for (int i = 0; block && i < block->statements.Count(); ++i) {
                     const Statement *s = block->statements.At(i);
                     ExprNode *root = s && s->expr ? s->expr->root : nullptr;
@@ -2190,7 +2190,7 @@ int Proc::RemoveStackPointerNoise()
     // default convention, writes it), or past the block's end.
     auto readAfter = [&](BasicBlock *block, int index, const ExprNode *place) {
         if (!ExprNode::IsRegister(place)) {
-            for (BasicBlock *other : blocks)
+            for (BasicBlock *other : analysis_.blocks)
                 for (int j = 0; other && j < other->statements.Count(); ++j) {
                     ExprNode *root = RootOf(other->statements.At(j));
                     const Statement *s = other->statements.At(j);
@@ -2263,7 +2263,7 @@ int Proc::RemoveStackPointerNoise()
         int index;
     };
     std::vector<Noise> noise;
-    for (BasicBlock *block : blocks) {
+    for (BasicBlock *block : analysis_.blocks) {
         if (!block)
             continue;
         for (int i = 0; i < block->statements.Count(); ++i) {
@@ -2306,7 +2306,7 @@ int Proc::RemoveStackPointerNoise()
 void Proc::DuplicateReturns()
 {
     ProcScope current(this);
-    for (BasicBlock *block : blocks) {
+    for (BasicBlock *block : analysis_.blocks) {
         if (!block || block->successors.Count() != 1)
             continue;
         BasicBlock *next = block->successors.At(0);
@@ -2335,7 +2335,7 @@ void Proc::DuplicateReturns()
         const int pred = next->predecessors.IndexOf(block);
         if (pred >= 0)
             next->predecessors.RemoveAt(pred);
-        if (next->predecessors.IsEmpty() && next != entryBlock)
+        if (next->predecessors.IsEmpty() && next != analysis_.entryBlock)
             next->returnCopied = true;
     }
 }

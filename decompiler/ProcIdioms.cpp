@@ -126,8 +126,8 @@ bool ReturnsInRegister(uint32_t kind)
 template <typename Visit>
 void ForEachTopStatement(Proc &proc, Visit visit)
 {
-    for (int b = 0; b < proc.blocks.Count(); ++b) {
-        BasicBlock *block = proc.blocks.At(b);
+    for (int b = 0; b < proc.Analysis().blocks.Count(); ++b) {
+        BasicBlock *block = proc.Analysis().blocks.At(b);
         if (!block)
             continue;
         for (int i = 0; i < block->statements.Count();) {
@@ -363,7 +363,7 @@ int TempAssignment(const BasicBlock *block, int index, const ExprNode *temp)
 //   k < 6      T(k-1) = a(k-1); the links after it go
 void TrimKnownSystemCalls(Proc &proc, Processor &cpu)
 {
-    for (BasicBlock *block : proc.blocks) {
+    for (BasicBlock *block : proc.Analysis().blocks) {
         if (!block)
             continue;
         for (int i = 0; i < block->statements.Count(); ++i) {
@@ -414,7 +414,7 @@ void TrimKnownSystemCalls(Proc &proc, Processor &cpu)
 bool Proc::RemoveStackRealignment()
 {
     Processor *cpu = file ? file->processor : nullptr;
-    BasicBlock *entry = entryBlock ? entryBlock : (blocks.IsEmpty() ? nullptr : blocks.At(0));
+    BasicBlock *entry = analysis_.entryBlock ? analysis_.entryBlock : (analysis_.blocks.IsEmpty() ? nullptr : analysis_.blocks.At(0));
     if (!cpu || !entry)
         return false;
     const int sp = cpu->GetSPRegister();
@@ -543,7 +543,7 @@ bool Proc::RemoveStackRealignment()
         std::vector<int> gone;
     };
     std::vector<ExitWork> exits;
-    for (BasicBlock *block : blocks) {
+    for (BasicBlock *block : analysis_.blocks) {
         if (!block || block->statements.IsEmpty())
             continue;
         const int last = block->statements.Count() - 1;
@@ -621,7 +621,7 @@ bool Proc::RemoveStackRealignment()
 bool Proc::RemovePaddingPush()
 {
     Processor *cpu = file ? file->processor : nullptr;
-    BasicBlock *entry = entryBlock ? entryBlock : (blocks.IsEmpty() ? nullptr : blocks.At(0));
+    BasicBlock *entry = analysis_.entryBlock ? analysis_.entryBlock : (analysis_.blocks.IsEmpty() ? nullptr : analysis_.blocks.At(0));
     if (!cpu || !entry)
         return false;
     const int sp = cpu->GetSPRegister();
@@ -665,7 +665,7 @@ bool Proc::RemovePaddingPush()
     // Every exit: "sp = sp + size", then the other registers popped in
     // reverse order, then the return.
     int exits = 0;
-    for (BasicBlock *block : blocks) {
+    for (BasicBlock *block : analysis_.blocks) {
         if (!block || block->statements.IsEmpty())
             continue;
         const int end = block->statements.Count() - 1;
@@ -708,8 +708,8 @@ void Proc::FoldConstants()
 
 void Proc::ReturnTailCallResults()
 {
-    for (BasicBlock *block : blocks) {
-        if (!block || block == exitBlock || !EndsInTailJump(block))
+    for (BasicBlock *block : analysis_.blocks) {
+        if (!block || block == analysis_.exitBlock || !EndsInTailJump(block))
             continue;
         // The return made with the call the jump became (both at the
         // jump's address; what follows the return is not run), and the
@@ -810,12 +810,12 @@ void Proc::LocationsToSymbols(bool keepLocations)
 {
     // The location list is filled again by the register renaming only.
     if (!keepLocations)
-        locations.RemoveAll();
+        analysis_.locations.RemoveAll();
     // The same few constants (stack adjustments, sizes, masks) recur in
     // most statements, and name nothing: each is asked once. Only where
     // the naming enters no new strings, which could lie over one of them.
     std::vector<uint64_t> unnamed;
-    std::vector<uint64_t> *remembered = (addressNaming & kNameUnlistedStrings) ? nullptr : &unnamed;
+    std::vector<uint64_t> *remembered = (analysis_.addressNaming & kNameUnlistedStrings) ? nullptr : &unnamed;
     ForEachTopStatement(*this, [this, remembered](BasicBlock *, Statement *s) {
         if (s && s->expr && s->expr->root) {
             // A load of a fixed word (a literal pool) is its word, which
@@ -918,7 +918,7 @@ ExprNode *Proc::AddressToNode(Address address)
     SymbolTable &symbols = file->symbols;
     AddrRange *range = symbols.FindRangeAt(address);
     // A string no instruction named counts only where it was found.
-    if (range && range->kind == kUnlistedString && !(addressNaming & kNameUnlistedStrings))
+    if (range && range->kind == kUnlistedString && !(analysis_.addressNaming & kNameUnlistedStrings))
         range = nullptr;
     if (Symbol *s = PickSymbolByKind(symbols.FindSymbolAt(address))) {
         Symbol *named = s;
@@ -934,7 +934,7 @@ ExprNode *Proc::AddressToNode(Address address)
         node->type = named->type;
         return node;
     }
-    if (!range && (addressNaming & kNameUnlistedStrings))
+    if (!range && (analysis_.addressNaming & kNameUnlistedStrings))
         range = UnlistedStringAt(address);
     if (range) {
         ExprNode *text = CurrentProcContext().NewNode(kExprString);
@@ -945,7 +945,7 @@ ExprNode *Proc::AddressToNode(Address address)
     // A data label (a symbol of the file without debug information) stands
     // for a variable of unknown type.
     if (!s || (s->kind != kSymVariable && s->kind != kSymLabel) || s->location.kind != kLocAbsolute ||
-        (s->kind == kSymLabel && !(addressNaming & kNameInside)))
+        (s->kind == kSymLabel && !(analysis_.addressNaming & kNameInside)))
         return nullptr;
     const Address start = s->location.address;
     if (address < start)
@@ -963,7 +963,7 @@ ExprNode *Proc::AddressToNode(Address address)
         access->type = member->type;
         return access;
     }
-    return (addressNaming & kNameInside) ? InsideVariable(s, address, offset) : nullptr;
+    return (analysis_.addressNaming & kNameInside) ? InsideVariable(s, address, offset) : nullptr;
 }
 
 AddrRange *Proc::UnlistedStringAt(Address address)

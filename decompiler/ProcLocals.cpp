@@ -57,8 +57,8 @@ void Proc::TempsToLocalVars()
 
     std::vector<const Location *> declared;
     std::unordered_map<int64_t, bool> listed;
-    for (int i = 0; i < locations.Count(); ++i) {
-        const ProcLocation entry = locations.At(i);
+    for (int i = 0; i < analysis_.locations.Count(); ++i) {
+        const ProcLocation entry = analysis_.locations.At(i);
         if (!entry.location || entry.location->kind != kLocTemp || entry.uses == 0)
             continue;
         if (listed.emplace(entry.location->value, true).second)

@@ -32,18 +32,18 @@ ProcContext &Proc::Context()
     MakePools();
     context_.file = file;
     context_.stats = &stats;
-    context_.nodePool = nodePool;
-    context_.locPool = locPool;
-    context_.exprPool = exprPool;
-    context_.stmtPool = stmtPool;
-    context_.listPool = stmtBlockPool;
+    context_.nodePool = analysis_.nodePool;
+    context_.locPool = analysis_.locPool;
+    context_.exprPool = analysis_.exprPool;
+    context_.stmtPool = analysis_.stmtPool;
+    context_.listPool = analysis_.stmtBlockPool;
     return context_;
 }
 
 ExprNode *Proc::NewExprNode(uint32_t kind)
 {
     MakePools();
-    ExprNode *node = new (*nodePool) ExprNode;
+    ExprNode *node = new (*analysis_.nodePool) ExprNode;
     node->Init(kind);
     return node;
 }
@@ -51,7 +51,7 @@ ExprNode *Proc::NewExprNode(uint32_t kind)
 Location *Proc::NewLocation(uint32_t kind)
 {
     MakePools();
-    Location *location = new (*locPool) Location;
+    Location *location = new (*analysis_.locPool) Location;
     location->kind = kind;
     return location;
 }
@@ -59,40 +59,40 @@ Location *Proc::NewLocation(uint32_t kind)
 Location *Proc::NewTempLocation()
 {
     Location *location = NewLocation(kLocTemp);
-    if (maxTemp < INT_MAX)
-        ++maxTemp;
-    location->value = maxTemp;
+    if (analysis_.maxTemp < INT_MAX)
+        ++analysis_.maxTemp;
+    location->value = analysis_.maxTemp;
     return location;
 }
 
 Location *Proc::NewLocationAt(uint32_t kind, Address address)
 {
     MakePools();
-    return new (*locPool) Location(kind, address);
+    return new (*analysis_.locPool) Location(kind, address);
 }
 
 ExprTree *Proc::NewExprTree(ExprNode *root)
 {
     MakePools();
-    return new (*exprPool) ExprTree(root, nodePool, locPool);
+    return new (*analysis_.exprPool) ExprTree(root, analysis_.nodePool, analysis_.locPool);
 }
 
 ExprTree *Proc::NewExprTreeFrom(InsnCode &code)
 {
     MakePools();
     // Built aside first: when building throws, no record is taken.
-    ExprTree built(nullptr, nodePool, locPool);
+    ExprTree built(nullptr, analysis_.nodePool, analysis_.locPool);
     {
         ProcContextScope scope(&Context());
-        built.Build(code, nodePool, locPool);
+        built.Build(code, analysis_.nodePool, analysis_.locPool);
     }
-    return new (*exprPool) ExprTree(built);
+    return new (*analysis_.exprPool) ExprTree(built);
 }
 
 Statement *Proc::NewStatement(int32_t kind)
 {
     MakePools();
-    return new (*stmtPool) Statement(kind);
+    return new (*analysis_.stmtPool) Statement(kind);
 }
 
 StatementList *Proc::NewStatementList(Statement *owner)
@@ -164,20 +164,20 @@ int PlaceIndex::find(const Location *location) const
 int Proc::FindLocationEntry(const Location *location)
 {
     // Someone emptied or shortened the list: index it again.
-    if (analysis_.locIndexed > locations.Count()) {
+    if (analysis_.locIndexed > analysis_.locations.Count()) {
         analysis_.locIndex.clear();
         analysis_.locIndexed = 0;
     }
-    for (; analysis_.locIndexed < locations.Count(); ++analysis_.locIndexed)
-        analysis_.locIndex.emplace(locations.Items()[analysis_.locIndexed].location, analysis_.locIndexed);
+    for (; analysis_.locIndexed < analysis_.locations.Count(); ++analysis_.locIndexed)
+        analysis_.locIndex.emplace(analysis_.locations.Items()[analysis_.locIndexed].location, analysis_.locIndexed);
     const int at = analysis_.locIndex.find(location);
     if (at < 0)
         return -1;
-    if (at < locations.Count() && locations.Items()[at].location->Equals(location))
+    if (at < analysis_.locations.Count() && analysis_.locations.Items()[at].location->Equals(location))
         return at;
     // The index is out of step (an entry was changed in place): search.
-    for (int i = locations.Count() - 1; i >= 0; --i)
-        if (locations.Items()[i].location->Equals(location))
+    for (int i = analysis_.locations.Count() - 1; i >= 0; --i)
+        if (analysis_.locations.Items()[i].location->Equals(location))
             return i;
     return -1;
 }
@@ -189,21 +189,21 @@ void Proc::NoteLocation(Location *location)
     if (location->kind == kLocTemp) {
         const int64_t number = location->value;
         const int32_t clamped = number > INT_MAX ? INT_MAX : number < INT_MIN ? INT_MIN : static_cast<int32_t>(number);
-        if (clamped > maxTemp)
-            maxTemp = clamped;
-        if (clamped < minTemp)
-            minTemp = clamped;
+        if (clamped > analysis_.maxTemp)
+            analysis_.maxTemp = clamped;
+        if (clamped < analysis_.minTemp)
+            analysis_.minTemp = clamped;
     }
     const int at = FindLocationEntry(location);
     if (at >= 0) {
-        ++locations.Items()[at].uses;
+        ++analysis_.locations.Items()[at].uses;
         return;
     }
     // A procedure uses tens of thousands of temporaries: the table doubles
     // instead of growing 128 entries at a time.
-    if (locations.Count() == locations.Capacity())
-        locations.Reserve(locations.Capacity() < 128 ? 128 : locations.Capacity() * 2);
-    locations.Append(ProcLocation{location, 1});
+    if (analysis_.locations.Count() == analysis_.locations.Capacity())
+        analysis_.locations.Reserve(analysis_.locations.Capacity() < 128 ? 128 : analysis_.locations.Capacity() * 2);
+    analysis_.locations.Append(ProcLocation{location, 1});
 }
 
 ExprNode *Proc::NoteLocationNode(ExprNode *node)
@@ -228,8 +228,8 @@ void Proc::RemoveLocation(const Location *location)
     if (!location)
         return;
     const int at = FindLocationEntry(location);
-    if (at >= 0 && locations.Items()[at].uses > 0)
-        --locations.Items()[at].uses;
+    if (at >= 0 && analysis_.locations.Items()[at].uses > 0)
+        --analysis_.locations.Items()[at].uses;
 }
 
 void Proc::RemoveUse(const Location *location)
@@ -248,5 +248,5 @@ void Proc::RemoveUse(const Location *location)
     }
     const int at = FindLocationEntry(location);
     if (at >= 0)
-        locations.Items()[at].uses = 0;
+        analysis_.locations.Items()[at].uses = 0;
 }

@@ -144,7 +144,7 @@ int Proc::Print(TStream &out)
         return root >= 0 ? root : reg;
     };
     // (The trace dumps of the pipeline show every local.)
-    const bool statementsKnown = !blocks.IsEmpty() && !gListOrder;
+    const bool statementsKnown = !analysis_.blocks.IsEmpty() && !gListOrder;
     if (statementsKnown)
         ForEachExpression(*this, [&](ExprNode *tree) {
             ExprNode::VisitPreOrder(tree, [&](ExprNode *node) {
@@ -186,14 +186,14 @@ int Proc::Print(TStream &out)
         out << "\n";
 
     if (gListOrder) {
-        outputBlocks.RemoveAll();
-        outputBlocks.Reserve(blocks.Count());
-        for (BasicBlock *block : blocks)
-            outputBlocks.Append(block);
+        analysis_.outputBlocks.RemoveAll();
+        analysis_.outputBlocks.Reserve(analysis_.blocks.Count());
+        for (BasicBlock *block : analysis_.blocks)
+            analysis_.outputBlocks.Append(block);
     } else {
-        OrderBlocks(outputBlocks);
+        OrderBlocks(analysis_.outputBlocks);
     }
-    for (const BasicBlock *block : outputBlocks) {
+    for (const BasicBlock *block : analysis_.outputBlocks) {
         String text;
         if (gBlockLabels)
             text.Printf("L%d:\n", block->number);
@@ -201,7 +201,7 @@ int Proc::Print(TStream &out)
         out << text.Text();
     }
     out << "}\n\n";
-    stats.blocks += outputBlocks.Count();
+    stats.blocks += analysis_.outputBlocks.Count();
     return 0;
 }
 
@@ -276,15 +276,15 @@ void Proc::PrintVariableDecl(const Variable *variable, TStream &out, const char 
 void Proc::OrderBlocks(GrowableArray<BasicBlock *> &list)
 {
     list.RemoveAll();
-    if (blocks.IsEmpty())
+    if (analysis_.blocks.IsEmpty())
         return;
-    BasicBlock::ClearVisited(blocks);
+    BasicBlock::ClearVisited(analysis_.blocks);
     // The exit block, where every return leads, comes last: reached from
     // the first return, it would stand before the blocks of the others
     // (a tail call's among them) and their code would follow the exit.
-    BasicBlock *exit = exitBlock != blocks.Items()[0] ? exitBlock : nullptr;
+    BasicBlock *exit = analysis_.exitBlock != analysis_.blocks.Items()[0] ? analysis_.exitBlock : nullptr;
     bool exitReached = false;
-    std::vector<BasicBlock *> stack{blocks.Items()[0]};
+    std::vector<BasicBlock *> stack{analysis_.blocks.Items()[0]};
     while (!stack.empty()) {
         BasicBlock *block = stack.back();
         stack.pop_back();

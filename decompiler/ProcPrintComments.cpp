@@ -51,7 +51,7 @@ void Proc::PrintHeaderComments(TStream &out) const
         out.Printf("// Call %d functions:\n", callees.Count());
         PrintLinks(out, callees);
     }
-    out.Printf("// Dfo ID: %d\n// %d Basic Blocks\n\n", dfoId, blocks.Count());
+    out.Printf("// Dfo ID: %d\n// %d Basic Blocks\n\n", dfoId, analysis_.blocks.Count());
 }
 
 void Proc::PrintFrameReport(TStream &out) const

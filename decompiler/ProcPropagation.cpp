@@ -22,13 +22,13 @@ namespace {
 // first block.
 DataFlow &FreshDataFlow(Proc &proc)
 {
-    delete proc.dataFlow;
-    proc.dataFlow = nullptr;
-    proc.dataFlow = new DataFlow(&proc);
-    BasicBlock::ClearVisited(proc.blocks);
-    if (proc.dominators && !proc.blocks.IsEmpty() && proc.blocks.At(0))
-        proc.dominators->ComputeFrontierOf(proc.blocks.At(0));
-    return *proc.dataFlow;
+    delete proc.Analysis().dataFlow;
+    proc.Analysis().dataFlow = nullptr;
+    proc.Analysis().dataFlow = new DataFlow(&proc);
+    BasicBlock::ClearVisited(proc.Analysis().blocks);
+    if (proc.Analysis().dominators && !proc.Analysis().blocks.IsEmpty() && proc.Analysis().blocks.At(0))
+        proc.Analysis().dominators->ComputeFrontierOf(proc.Analysis().blocks.At(0));
+    return *proc.Analysis().dataFlow;
 }
 
 } // namespace
@@ -47,8 +47,8 @@ int Proc::PropagateTemps(bool unknownCallsGiven)
 
 bool Proc::AssignDeclaredCallArguments(const CallStatements *calls)
 {
-    delete dataFlow;
-    dataFlow = nullptr;
+    delete analysis_.dataFlow;
+    analysis_.dataFlow = nullptr;
     // What the step leaves beyond this analysis is only what it notes in
     // the procedures it calls whose declaration has them remove their
     // arguments; the links of register arguments it adds to the calls
@@ -69,17 +69,17 @@ bool Proc::AssignDeclaredCallArguments(const CallStatements *calls)
         for (size_t k = 0; k < calls->size() && !any; ++k)
             any = declaredCleaner((*calls)[k].first->statements.At((*calls)[k].second));
     } else {
-        for (const BasicBlock *block : blocks)
+        for (const BasicBlock *block : analysis_.blocks)
             for (int i = 0; block && !any && i < block->statements.Count(); ++i)
                 any = declaredCleaner(block->statements.At(i));
     }
     if (!any)
         return false;
-    dataFlow = new DataFlow(this);
-    if (!dataFlow->Usable())
+    analysis_.dataFlow = new DataFlow(this);
+    if (!analysis_.dataFlow->Usable())
         return true;
-    dataFlow->flagUnknownCallsGiven = 1;
-    dataFlow->CreateCallArguments();
+    analysis_.dataFlow->flagUnknownCallsGiven = 1;
+    analysis_.dataFlow->CreateCallArguments();
     return true;
 }
 
@@ -107,8 +107,8 @@ int Proc::RenameVariables()
 
 void Proc::CallsParameters()
 {
-    if (dataFlow)
-        dataFlow->PropagateIntoCalls();
+    if (analysis_.dataFlow)
+        analysis_.dataFlow->PropagateIntoCalls();
     RemoveStackPointerNoise();
     ForwardStubArguments();
     JoinWideArguments();
@@ -123,7 +123,7 @@ bool Proc::ForwardStubArguments()
     // they came.
     ExprNode *call = nullptr;
     int calls = 0;
-    for (BasicBlock *block : blocks) {
+    for (BasicBlock *block : analysis_.blocks) {
         if (!block)
             continue;
         for (Statement *s : block->statements) {

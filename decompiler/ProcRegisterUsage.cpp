@@ -460,12 +460,12 @@ void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc,
     // The blocks of the procedure's list by address, with their entries
     // there; a block outside the list has its trees walked here.
     std::vector<std::pair<const BasicBlock *, uint32_t>> listed;
-    listed.reserve(static_cast<size_t>(proc.blocks.Count()));
-    for (int i = 0; i < proc.blocks.Count(); ++i)
-        if (proc.blocks.At(i))
-            listed.emplace_back(proc.blocks.At(i), static_cast<uint32_t>(i));
+    listed.reserve(static_cast<size_t>(proc.Analysis().blocks.Count()));
+    for (int i = 0; i < proc.Analysis().blocks.Count(); ++i)
+        if (proc.Analysis().blocks.At(i))
+            listed.emplace_back(proc.Analysis().blocks.At(i), static_cast<uint32_t>(i));
     std::sort(listed.begin(), listed.end());
-    const bool complete = events.blockStarts.size() == static_cast<size_t>(proc.blocks.Count()) + 1;
+    const bool complete = events.blockStarts.size() == static_cast<size_t>(proc.Analysis().blocks.Count()) + 1;
     std::vector<ExprNode *> walked;
     std::vector<ExprNode *> stack;
     for (const BasicBlock *block : blocks) {
@@ -545,7 +545,7 @@ bool OpensRegisterWindow(const Proc &proc, Processor &cpu)
     const int sp = cpu.GetSPRegister();
     if (cpu.CallerRegister(fp) == fp)
         return false;
-    for (const BasicBlock *block : proc.blocks) {
+    for (const BasicBlock *block : proc.Analysis().blocks) {
         if (!block)
             continue;
         for (const Statement *s : block->statements) {
@@ -565,7 +565,7 @@ bool OpensRegisterWindow(const Proc &proc, Processor &cpu)
 bool CallsFloatResultCandidate(const Proc &proc, const StatementEvents &events)
 {
     size_t statement = 0;
-    for (const BasicBlock *block : proc.blocks) {
+    for (const BasicBlock *block : proc.Analysis().blocks) {
         if (!block)
             continue;
         for (const Statement *s : block->statements) {
@@ -585,7 +585,7 @@ bool CallsFloatResultCandidate(const Proc &proc, const StatementEvents &events)
 
 bool Proc::LeavesThroughComputedJump() const
 {
-    for (const BasicBlock *block : blocks) {
+    for (const BasicBlock *block : analysis_.blocks) {
         if (!block)
             continue;
         // A tail jump, made a call and a return, to a place that is no
@@ -618,12 +618,12 @@ void Proc::ComputeRegisterUsage()
 {
     Processor *cpu = file ? file->processor : nullptr;
     const int n = cpu ? cpu->GetRegisterCount() : 0;
-    BasicBlock::ClearVisited(blocks);
-    firstAccess.Clear();
-    lastAccess.Clear();
+    BasicBlock::ClearVisited(analysis_.blocks);
+    analysis_.firstAccess.Clear();
+    analysis_.lastAccess.Clear();
     for (int i = 0; i < n; ++i) {
-        firstAccess.Append(nullptr);
-        lastAccess.Append(nullptr);
+        analysis_.firstAccess.Append(nullptr);
+        analysis_.lastAccess.Append(nullptr);
     }
     // A stub's callers pass it the registers they set (see below): known
     // before its callers are inferred.
@@ -642,17 +642,17 @@ void Proc::ComputeRegisterUsage()
     struct RootsScope {
         explicit RootsScope(Proc &proc, Processor *cpu, int n) : proc_(proc)
         {
-            proc.registerRoots.clear();
+            proc.Analysis().registerRoots.clear();
             for (int r = 0; cpu && r < n; ++r)
-                proc.registerRoots.push_back(cpu->GetRootRegister(r));
+                proc.Analysis().registerRoots.push_back(cpu->GetRootRegister(r));
         }
         // Released, not only emptied: every procedure of the file keeps its record.
-        ~RootsScope() { std::vector<int>().swap(proc_.registerRoots); }
+        ~RootsScope() { std::vector<int>().swap(proc_.Analysis().registerRoots); }
         RootsScope(const RootsScope &) = delete;
         RootsScope &operator=(const RootsScope &) = delete;
         Proc &proc_;
     } roots(*this, cpu, n);
-    if (!blocks.IsEmpty() && blocks.At(0)) {
+    if (!analysis_.blocks.IsEmpty() && analysis_.blocks.At(0)) {
         // The forward walk logs the last accesses of each block's trees;
         // the backward one replays them (a block the forward walk did not
         // reach is walked there).
@@ -662,26 +662,26 @@ void Proc::ComputeRegisterUsage()
         log.starts.reserve(events.starts.size());
         log.writes.reserve(2 * events.nodes.size());
         std::vector<std::pair<const BasicBlock *, size_t>> logged; // block, its first entry of log.starts
-        for (BasicBlock *block : DepthFirst(blocks.At(0), false)) {
+        for (BasicBlock *block : DepthFirst(analysis_.blocks.At(0), false)) {
             logged.emplace_back(block, log.starts.size());
-            RecordBlockAccesses(*block, &firstAccess, nullptr, *this, &log, nullptr, 0);
+            RecordBlockAccesses(*block, &analysis_.firstAccess, nullptr, *this, &log, nullptr, 0);
         }
         log.starts.push_back(log.writes.size());
         std::sort(logged.begin(), logged.end());
-        BasicBlock::ClearVisited(blocks);
-        BasicBlock *exit = exitBlock ? exitBlock : blocks.At(blocks.Count() - 1);
+        BasicBlock::ClearVisited(analysis_.blocks);
+        BasicBlock *exit = analysis_.exitBlock ? analysis_.exitBlock : analysis_.blocks.At(analysis_.blocks.Count() - 1);
         const std::vector<BasicBlock *> order = DepthFirst(exit, true);
         for (auto it = order.rbegin(); it != order.rend(); ++it) {
             auto at = std::lower_bound(logged.begin(), logged.end(), std::pair<const BasicBlock *, size_t>(*it, 0));
             const bool found = at != logged.end() && at->first == *it;
-            RecordBlockAccesses(**it, nullptr, &lastAccess, *this, nullptr, found ? &log : nullptr,
+            RecordBlockAccesses(**it, nullptr, &analysis_.lastAccess, *this, nullptr, found ? &log : nullptr,
                                 found ? at->second : 0);
         }
         if (cpu)
             WrittenRegisters(order, *this, *cpu, n, events, writtenToExit, assignedLast);
     }
 
-    const std::unordered_map<int64_t, const ExprNode *> once = SingleTempValues(blocks);
+    const std::unordered_map<int64_t, const ExprNode *> once = SingleTempValues(analysis_.blocks);
     int resultRoot = -1;
     Location resultLocation;
     if (cpu && OwnReturnLocation(resultLocation) && resultLocation.kind == kLocRegister)
@@ -720,15 +720,15 @@ void Proc::ComputeRegisterUsage()
     // Whether the procedure may return: a block ends in a return, or in a
     // jump whose targets are not known (a tail call through a stub).
     bool reachesExit = false;
-    for (const BasicBlock *block : blocks) {
+    for (const BasicBlock *block : analysis_.blocks) {
         const WalkBranch *end = block && block->walkerBlock ? block->walkerBlock->end : nullptr;
         if (end && ((end->flags & kWalkReturn) ||
                     ((end->flags & kWalkIndirect) && !(end->flags & kWalkCall) && end->targets.IsEmpty())))
             reachesExit = true;
     }
-    for (int f = 0; f < n && f < firstAccess.Count() && f < lastAccess.Count(); ++f) {
-        const ExprNode *a = firstAccess.At(f);
-        const ExprNode *l = lastAccess.At(f);
+    for (int f = 0; f < n && f < analysis_.firstAccess.Count() && f < analysis_.lastAccess.Count(); ++f) {
+        const ExprNode *a = analysis_.firstAccess.At(f);
+        const ExprNode *l = analysis_.lastAccess.At(f);
         // No last access: the register is not touched on any path to the
         // exit. In a procedure that never returns (no path to the exit at
         // all) a first read still makes it an input.
@@ -768,7 +768,7 @@ void Proc::ComputeRegisterUsage()
                   (OwnSaveAndRestore(*cpu, f, a, l) && !arguments.Test(bit) && f != spRoot && f != fpRoot &&
                    CopiedOutAndBack(a, l) && ExprNode::RegisterNumber(a->right) == f &&
                    cpu->GetRootRegister(ExprNode::RegisterNumber(a->left)) == ExprNode::RegisterNumber(a->left) &&
-                   HolderKept(blocks, *this, *cpu, n, ExprNode::RegisterNumber(a->left), a)))) {
+                   HolderKept(analysis_.blocks, *this, *cpu, n, ExprNode::RegisterNumber(a->left), a)))) {
             savedRegs->Set(bit);
             continue;
         }
@@ -891,7 +891,7 @@ void Proc::ComputeRegisterUsage()
     // the last write says nothing).
     const bool onStack = floatRoot >= 0 && IsX87StackRegister(*cpu, floatRoot);
     if (onStack)
-        floatLeft = floatReturnDepth == 1;
+        floatLeft = analysis_.floatReturnDepth == 1;
     const Type *declared = function ? Type::ResolveAlias(function->returnType) : nullptr;
     if (((declared && declared->kind == kTypeFloat) || (onStack && floatLeft && !declared && !jumpsOut &&
                                                          !(function && function->returnDeclared))) &&

@@ -292,7 +292,7 @@ void Proc::NoteCallResultReads()
     if (floatRoot < 0)
         return;
     const Scan scan{*cpu, FloatArgumentRoots(*cpu, file)};
-    for (BasicBlock *block : blocks) {
+    for (BasicBlock *block : analysis_.blocks) {
         if (!block)
             continue;
         for (int i = 0; i < block->statements.Count(); ++i) {

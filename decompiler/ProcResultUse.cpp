@@ -107,7 +107,7 @@ bool Proc::IsOwnOutput(int reg) const
 void Proc::FindCallStatements(CallStatements &calls) const
 {
     calls.clear();
-    for (BasicBlock *block : blocks) {
+    for (BasicBlock *block : analysis_.blocks) {
         if (!block)
             continue;
         for (int i = 0; i < block->statements.Count(); ++i) {
@@ -132,9 +132,9 @@ void Proc::NoteResultsRead(bool liveSets, const CallStatements *calls)
         return;
     int index = -1;
     if (liveSets) {
-        if (!dataFlow || !dataFlow->Usable())
+        if (!analysis_.dataFlow || !analysis_.dataFlow->Usable())
             return;
-        index = dataFlow->RegisterIndex(result);
+        index = analysis_.dataFlow->RegisterIndex(result);
         if (index < 0)
             return;
     }
@@ -153,7 +153,7 @@ void Proc::NoteResultsRead(bool liveSets, const CallStatements *calls)
     // without a call notes nothing).
     CallStatements all;
     if (!calls) {
-        for (BasicBlock *block : blocks)
+        for (BasicBlock *block : analysis_.blocks)
             for (int i = 0; block && i < block->statements.Count(); ++i)
                 all.emplace_back(block, i);
         calls = &all;

@@ -89,8 +89,8 @@ void Proc::SelectsFromBranches()
     ProcScope current(this);
     // From the last block back: an inner branch, usually after the outer
     // one, becomes a select first and so may leave an arm of the outer.
-    for (int h = blocks.Count() - 1; h >= 0; --h) {
-        BasicBlock *head = blocks.At(h);
+    for (int h = analysis_.blocks.Count() - 1; h >= 0; --h) {
+        BasicBlock *head = analysis_.blocks.At(h);
         if (!head || head->successors.Count() != 2 || head->statements.IsEmpty())
             continue;
         Statement *branch = head->statements.At(head->statements.Count() - 1);
@@ -157,9 +157,9 @@ void Proc::SelectsFromBranches()
                 jump = arm->jump;
             RemoveBlock(arm->block);
             arm->block->statements.RemoveAll();
-            const int at = blocks.IndexOf(arm->block);
+            const int at = analysis_.blocks.IndexOf(arm->block);
             if (at >= 0) {
-                blocks.RemoveAt(at);
+                analysis_.blocks.RemoveAt(at);
                 if (at < h)
                     --h;
             }
@@ -168,8 +168,8 @@ void Proc::SelectsFromBranches()
         head->successors.Append(join);
         BasicBlock::AppendOnce(join->predecessors, head);
         // Unless the join follows the head, the head jumps to it.
-        const int next = blocks.IndexOf(head) + 1;
-        if (jump && (next >= blocks.Count() || blocks.At(next) != join))
+        const int next = analysis_.blocks.IndexOf(head) + 1;
+        if (jump && (next >= analysis_.blocks.Count() || analysis_.blocks.At(next) != join))
             head->statements.Append(jump);
     }
 }

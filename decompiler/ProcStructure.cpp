@@ -127,7 +127,7 @@ ExprNode *SingleValue(const Proc &proc, const ExprNode *temp)
 {
     ExprNode *value = nullptr;
     int count = 0;
-    for (const BasicBlock *block : proc.blocks) {
+    for (const BasicBlock *block : proc.Analysis().blocks) {
         if (!block)
             continue;
         for (const Statement *s : block->statements) {
@@ -199,8 +199,8 @@ Statement *NewSwitch(Proc &proc, Statement *s)
 void Proc::CreateIfStatements()
 {
     ProcContext &context = CurrentProcContext();
-    for (int b = 0; b < blocks.Count(); ++b) {
-        BasicBlock *block = blocks.At(b);
+    for (int b = 0; b < analysis_.blocks.Count(); ++b) {
+        BasicBlock *block = analysis_.blocks.At(b);
         if (!block)
             continue;
         GrowableArray<Statement *> &list = block->statements;

@@ -176,7 +176,7 @@ bool OverwrittenFirst(const BasicBlock *block, const Location *reg)
 bool ReadElsewhere(const Proc &proc, const BasicBlock *m, const BasicBlock *rest, const Location *loc)
 {
     bool found = false;
-    for (BasicBlock *block : proc.blocks) {
+    for (BasicBlock *block : proc.Analysis().blocks) {
         if (!block || block == m || block == rest || block->statements.IsEmpty())
             continue;
         Statement::ForEachNested(block->statements.Items(), block->statements.Count(), [&](Statement *s) {
@@ -199,7 +199,7 @@ bool Proc::SinkBeforeCondition(BasicBlock *m, BasicBlock *taken, BasicBlock *res
     // assigns each of them first too they go; otherwise, when M alone
     // reaches R, they move to R's front (made from the same values there,
     // as c only reads). M keeps its condition alone.
-    if (!rest || rest == m || rest == entryBlock || !taken || taken == m)
+    if (!rest || rest == m || rest == analysis_.entryBlock || !taken || taken == m)
         return false;
     int first = 0;
     if (!m->FindFirstStatement(first) || first >= m->statements.Count())
@@ -297,7 +297,7 @@ bool Proc::StructureIfAndOr(BasicBlock *b)
         return false;
     Statement *first = EndingIf(b);
     BasicBlock *m = b->successors.At(1);
-    if (!first || !m || m == b || m == entryBlock || m->predecessors.Count() != 1 || m->predecessors.At(0) != b ||
+    if (!first || !m || m == b || m == analysis_.entryBlock || m->predecessors.Count() != 1 || m->predecessors.At(0) != b ||
         m->successors.Count() != 2)
         return false;
     Statement *second = LastOf(m);
@@ -354,7 +354,7 @@ bool Proc::StructureIfElse(BasicBlock *b)
         ReportError("Bad successor");
         return false;
     }
-    if (p == q || p == b || q == b || p == entryBlock || q == entryBlock || p->successors.Count() != 1 ||
+    if (p == q || p == b || q == b || p == analysis_.entryBlock || q == analysis_.entryBlock || p->successors.Count() != 1 ||
         q->successors.Count() != 1)
         return false;
     BasicBlock *join = p->successors.At(0);
@@ -393,7 +393,7 @@ bool Proc::StructureIfThen(BasicBlock *b)
 
     if (q->successors.Count() == 1 && q->predecessors.Count() == 1) {
         Statement *go = branch->body->FirstReal();
-        if (q->successors.At(0) != p || q == entryBlock || !Statement::IsGotoTo(go, p->number))
+        if (q->successors.At(0) != p || q == analysis_.entryBlock || !Statement::IsGotoTo(go, p->number))
             return false;
         RemoveFromList(branch->body, go);
         b->statements.Append(go);
@@ -405,7 +405,7 @@ bool Proc::StructureIfThen(BasicBlock *b)
         return true;
     }
 
-    if (p->successors.Count() != 1 || p->successors.At(0) != q || p->predecessors.Count() != 1 || p == entryBlock)
+    if (p->successors.Count() != 1 || p->successors.At(0) != q || p->predecessors.Count() != 1 || p == analysis_.entryBlock)
         return false;
     if (Statement *go = TakeLastGotoTo(branch->elseList, q))
         b->statements.Append(go);
@@ -439,7 +439,7 @@ void NothingAt(const Proc &proc, MergeWorkList *work, MergeWorkList::Pattern pat
 {
     if (!work)
         return;
-    const BasicBlock *block = proc.blocks.At(position);
+    const BasicBlock *block = proc.Analysis().blocks.At(position);
     const Statement *branch = block ? EndingIf(block) : nullptr;
     work->Drop(pattern, position, branch ? proc.ThenGotoTarget(branch) : nullptr,
                branch ? proc.ElseGotoTarget(branch) : nullptr);
@@ -526,14 +526,14 @@ void ForgetDominators(BasicBlock *block)
 bool Proc::MergeBlocks()
 {
     MergeWorkList *work = gStructureState ? gStructureState->work : nullptr;
-    const int count = blocks.Count();
+    const int count = analysis_.blocks.Count();
 
     // Straight line: Q's only successor S has Q alone before it.
     for (int i = NextUp(work, MergeWorkList::kStraightLine, -1, count); i >= 0;
          i = NextUp(work, MergeWorkList::kStraightLine, i, count)) {
-        BasicBlock *q = blocks.At(i);
+        BasicBlock *q = analysis_.blocks.At(i);
         BasicBlock *s = q && q->successors.Count() == 1 ? q->successors.At(0) : nullptr;
-        if (!s || s == q || s == entryBlock || s->predecessors.Count() != 1) {
+        if (!s || s == q || s == analysis_.entryBlock || s->predecessors.Count() != 1) {
             NothingAt(*this, work, MergeWorkList::kStraightLine, i);
             continue;
         }
@@ -558,8 +558,8 @@ bool Proc::MergeBlocks()
     // the branch whose goto names it.
     for (int i = NextUp(work, MergeWorkList::kAbsorption, -1, count); i >= 0;
          i = NextUp(work, MergeWorkList::kAbsorption, i, count)) {
-        BasicBlock *a = blocks.At(i);
-        BasicBlock *p = a && a != entryBlock && a->predecessors.Count() == 1 && a->successors.Count() <= 1
+        BasicBlock *a = analysis_.blocks.At(i);
+        BasicBlock *p = a && a != analysis_.entryBlock && a->predecessors.Count() == 1 && a->successors.Count() <= 1
                             ? a->predecessors.At(0)
                             : nullptr;
         Statement *branch = p && p != a ? EndingIf(p) : nullptr;
@@ -688,26 +688,26 @@ public:
 
 void Proc::StructureStatements()
 {
-    if (!entryBlock || blocks.IsEmpty() || gStructureState)
+    if (!analysis_.entryBlock || analysis_.blocks.IsEmpty() || gStructureState)
         return;
     StructureState state;
     StructureStateScope installed(&state);
     state.result = CurrentProcContext().NewStatementList(nullptr);
-    BasicBlock::ClearVisited(blocks);
+    BasicBlock::ClearVisited(analysis_.blocks);
 
     // The merge passes. Each scan tries the blocks from the last to the
     // first; the work list leaves out the tries that would find what they
     // found before, since nothing they read has changed.
-    const int count = blocks.Count();
+    const int count = analysis_.blocks.Count();
     std::unordered_set<const BasicBlock *> listed;
     bool once = true;
-    for (BasicBlock *block : blocks)
+    for (BasicBlock *block : analysis_.blocks)
         once = once && (!block || listed.insert(block).second);
-    std::unique_ptr<MergeWorkList> work(once ? new MergeWorkList(blocks) : nullptr);
+    std::unique_ptr<MergeWorkList> work(once ? new MergeWorkList(analysis_.blocks) : nullptr);
     state.work = work.get();
     std::vector<BasicBlock *> around;
     auto changes = [&](bool (Proc::*pattern)(BasicBlock *), MergeWorkList::Pattern which, int i) {
-        BasicBlock *block = blocks.At(i);
+        BasicBlock *block = analysis_.blocks.At(i);
         around.clear();
         if (block && block->successors.Count() == 2)
             CollectAround(*this, block, around);
@@ -757,23 +757,23 @@ void Proc::StructureStatements()
     // entries. It keeps no dominator data.
     GrowableArray<BasicBlock *> live;
     live.Reserve(count);
-    for (BasicBlock *block : blocks) {
+    for (BasicBlock *block : analysis_.blocks) {
         if (!block)
             continue;
-        if (block != entryBlock && block != exitBlock && block->predecessors.IsEmpty() &&
+        if (block != analysis_.entryBlock && block != analysis_.exitBlock && block->predecessors.IsEmpty() &&
             block->successors.IsEmpty() && block->statements.IsEmpty()) {
             ForgetDominators(block);
             continue;
         }
         live.Append(block);
     }
-    if (!dominators)
-        dominators = new DominatorAnalysis();
-    dominators->Run(live, exitBlock);
+    if (!analysis_.dominators)
+        analysis_.dominators = new DominatorAnalysis();
+    analysis_.dominators->Run(live, analysis_.exitBlock);
     if (IsTracing()) {
         Trace("=====================================\n");
         Trace("CFG Before Scope Structuring\n");
-        for (BasicBlock *block : blocks) {
+        for (BasicBlock *block : analysis_.blocks) {
             String line;
             String address;
             if (block->walkerBlock)
@@ -784,14 +784,14 @@ void Proc::StructureStatements()
         }
     }
 
-    state.Push(state.New(entryBlock, state.result));
+    state.Push(state.New(analysis_.entryBlock, state.result));
     StructureScopes();
 
     // Every block the walk did not reach follows with its label, so that
     // no statement is lost and every goto finds its label. A block whose
     // return went into each of its predecessors is no longer reached, but
     // it is not unreached code either: its statements are there already.
-    for (BasicBlock *block : blocks) {
+    for (BasicBlock *block : analysis_.blocks) {
         if (block->visited || block->statements.IsEmpty() ||
             (block->returnCopied && block->predecessors.IsEmpty()))
             continue;
@@ -799,17 +799,17 @@ void Proc::StructureStatements()
         AddBlockLabel(*this, *state.result, block);
         AppendBlockStatements(*state.result, block);
     }
-    BasicBlock::ClearVisited(blocks);
+    BasicBlock::ClearVisited(analysis_.blocks);
 
     state.stack.clear();
     state.pending.clear();
     // The entry block is the whole procedure now: it keeps no edges, so
     // that nothing walks from it into the blocks whose statements it holds.
-    BasicBlock *entry = entryBlock;
+    BasicBlock *entry = analysis_.entryBlock;
     entry->Detach();
     entry->statements.RemoveAll();
-    blocks.RemoveAll();
-    blocks.Append(entry);
+    analysis_.blocks.RemoveAll();
+    analysis_.blocks.Append(entry);
     entry->statements.Reserve(state.result->Count());
     for (Statement *statement : state.result->items)
         entry->statements.Append(statement);
@@ -824,7 +824,7 @@ void Proc::StructureStatements()
 void Proc::SimplifyStructuredStatements()
 {
     StatementList *all = CurrentProcContext().NewStatementList(nullptr);
-    for (BasicBlock *block : blocks) {
+    for (BasicBlock *block : analysis_.blocks) {
         const Statement *first = block->statements.IsEmpty() ? nullptr : block->statements.At(0);
         const bool labelled = first && (first->kind == kStmtLabel ||
                                         (first->kind == kStmtDoWhile && first->body && !first->body->IsEmpty() &&
@@ -844,8 +844,8 @@ void Proc::SimplifyStructuredStatements()
         StatementList::SimplifyAll(all);
     // What the simplification took out of the top level leaves the
     // procedure too (with one block, the list is that block's).
-    if (blocks.Count() == 1) {
-        BasicBlock *block = blocks.At(0);
+    if (analysis_.blocks.Count() == 1) {
+        BasicBlock *block = analysis_.blocks.At(0);
         block->statements.RemoveAll();
         for (Statement *statement : all->items)
             block->statements.Append(statement);

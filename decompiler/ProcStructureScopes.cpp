@@ -252,7 +252,7 @@ void Proc::StructureScopes()
     // Scopes are pushed for the successors of each block handled, and a
     // loop header is handled once more per loop it heads.
     int64_t edges = 0;
-    for (const BasicBlock *block : blocks)
+    for (const BasicBlock *block : analysis_.blocks)
         edges += block->successors.Count() + block->loops.Count() + 1;
     PassLimit steps("structuring scope walk", PassLimit::ForSize(edges));
     while (!state.stack.empty()) {
@@ -368,12 +368,12 @@ void Proc::StructureTwoWay(StructScope *scope)
         }
     }
     // One branch falls into the other: the other one follows the if.
-    const int limit = blocks.Count();
+    const int limit = analysis_.blocks.Count();
     // Every other way out of the side's code must go to a block already
     // pending (a loop's latch or head, an outer join): a way out past the
     // join would need a goto around it.
     auto leavesOnlyFor = [&](const BasicBlock *side, const BasicBlock *into) {
-        for (const BasicBlock *b : blocks)
+        for (const BasicBlock *b : analysis_.blocks)
             if (b && DominatedBy(b, side, limit))
                 for (const BasicBlock *next : b->successors)
                     if (next != into && !DominatedBy(next, side, limit) &&

@@ -65,7 +65,7 @@ std::vector<WideSlot> WideParameters(const Proc &callee, int32_t returnBytes, in
         }
         return wide;
     }
-    for (const Variable *p : callee.params) {
+    for (const Variable *p : callee.Params()) {
         const Location *place = FirstLocation(p);
         if (place && place->kind == kLocFrame && place->size == 8 && place->value >= returnBytes)
             wide.push_back({place->value - returnBytes});
@@ -472,7 +472,7 @@ int Proc::JoinWideArguments()
     const int32_t returnBytes = cpu->ReturnAddressBytes();
     const int32_t word = 4;
     int joined = 0;
-    for (BasicBlock *block : blocks) {
+    for (BasicBlock *block : analysis_.blocks) {
         if (!block)
             continue;
         for (Statement *s : block->statements) {

@@ -54,7 +54,7 @@ Variable *ListedRegisterParameter(const Proc &proc, int reg)
     Variable *declared = DeclaredRegisterParameter(proc, reg);
     if (!declared)
         return nullptr;
-    for (Variable *parameter : proc.params)
+    for (Variable *parameter : proc.Params())
         if (parameter == declared)
             return declared;
     return nullptr;

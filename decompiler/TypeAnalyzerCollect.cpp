@@ -707,7 +707,7 @@ int TypeAnalyzer::Run()
 {
     if (!proc_)
         return 0;
-    for (BasicBlock *block : proc_->blocks)
+    for (BasicBlock *block : proc_->Analysis().blocks)
         if (block)
             block->visited = 0;
     infos_.clear();
@@ -718,7 +718,7 @@ int TypeAnalyzer::Run()
     intOrPtr_ = symbols_ ? symbols_->FindType("intOrPtr") : nullptr;
     gTraceCounter = 0;
 
-    for (BasicBlock *block : proc_->blocks)
+    for (BasicBlock *block : proc_->Analysis().blocks)
         CollectBlock(block);
     SeedFloatTypes();
 

@@ -399,7 +399,7 @@ void TypeAnalyzer::TypesIntoSymbols()
         const Location *where = node->GetLocation();
         if (!where)
             continue;
-        GrowableArray<Variable *> &list = node->kind == kExprLocation ? proc_->locals : proc_->params;
+        const GrowableArray<Variable *> &list = node->kind == kExprLocation ? proc_->Locals() : proc_->Params();
         for (Variable *variable : list)
             if (variable && !SymbolType(variable) && variable->locations.Count() == 1 && FirstLocation(variable) &&
                 FirstLocation(variable)->Equals(where))
@@ -410,7 +410,7 @@ void TypeAnalyzer::TypesIntoSymbols()
 bool TypeAnalyzer::CheckAggregateLocals()
 {
     bool replaced = false;
-    GrowableArray<Variable *> &locals = proc_->locals;
+    const GrowableArray<Variable *> &locals = proc_->Locals();
     for (int v = locals.Count() - 1; v >= 0; --v) {
         Variable *outer = locals.At(v);
         const Location *outerPlace = FirstLocation(outer);
@@ -477,7 +477,7 @@ bool TypeAnalyzer::CheckAggregateLocals()
             // The local leaves the list once nothing names it any more; its
             // owner (the procedure, or the describing function) keeps it.
             if (!left) {
-                locals.RemoveAt(w);
+                proc_->RemoveLocalAt(w);
                 if (w < v)
                     --v;
             }

@@ -375,9 +375,9 @@ bool TypeAnalyzer::ApplyCallTypes(TypeInfo *info, bool propose)
         // A parameter the callee made has the type its own last
         // decompilation inferred, if any: whether and when that ran is no
         // business of this one. Declared parameters keep theirs.
-        const int count = std::min(static_cast<int>(arguments.size()), known->params.Count());
+        const int count = std::min(static_cast<int>(arguments.size()), known->Params().Count());
         for (int i = 0; i < count; ++i)
-            if (Variable *parameter = known->params.At(i))
+            if (Variable *parameter = known->Params().At(i))
                 if (known == proc_ || !known->OwnsVariable(parameter))
                     if (Type *type = SymbolType(parameter))
                         ProposeType(arguments[static_cast<size_t>(i)], type);

@@ -115,8 +115,8 @@ void ShowProcInfo(Proc *proc, Workspace &workspace)
     Row(*view, "Code Size\t0x%x", proc->codeSize);
     Row(*view, "In-Calls\t%d", proc->callers.Count());
     Row(*view, "Out-Calls\t%d", proc->callees.Count());
-    Row(*view, "Num.of params\t%d", proc->params.Count());
-    Row(*view, "Num.of Variables\t%d", proc->locals.Count());
+    Row(*view, "Num.of params\t%d", proc->Params().Count());
+    Row(*view, "Num.of Variables\t%d", proc->Locals().Count());
     Row(*view, "Size of locals\t%d", proc->localStackSize);
     Row(*view, "Dealloc on ret\t%d", calleePop);
     Row(*view, "DFO id\t%d", proc->dfoId);
@@ -239,7 +239,7 @@ void FillProcList(ListView &view, const ProcList &procs)
             continue;
         String row;
         row.Printf("%d\t%s\t%d\t%d\t%d\t%d\t%d\t%s\t%d\t%d", i, EntryText(proc).c_str(), proc->codeSize,
-                   proc->callers.Count(), proc->callees.Count(), proc->params.Count(), proc->localStackSize,
+                   proc->callers.Count(), proc->callees.Count(), proc->Params().Count(), proc->localStackSize,
                    (proc->flags & kProcFrameless) ? "Y" : "N", proc->dfoId, CalleePopValue(proc));
         const char *name = proc->NameText();
         if (name && *name)

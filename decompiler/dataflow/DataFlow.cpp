@@ -130,7 +130,7 @@ void DataFlow::SizeLocationTable()
     uint64_t met = 0; // temporary nodes met
     if (proc) {
         if (forget)
-            for (BasicBlock *block : proc->blocks)
+            for (BasicBlock *block : proc->Analysis().blocks)
                 if (block)
                     block->useRegs = block->defRegs = block->liveIn = block->liveOut = nullptr;
         std::vector<ExprNode *> stack;

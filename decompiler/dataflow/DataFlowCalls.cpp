@@ -235,7 +235,7 @@ void DataFlow::CreateCallArguments()
 {
     if (!proc)
         return;
-    for (BasicBlock *block : proc->blocks) {
+    for (BasicBlock *block : proc->Analysis().blocks) {
         if (!block)
             continue;
         for (int i = 0; i < block->statements.Count(); ++i)
@@ -427,7 +427,7 @@ void DataFlow::AssignCallArguments(ExprNode *call, Function *function, Proc *cal
     }
     if (cc)
         cc->NextArgLocation(state, nullptr, nullptr);
-    const GrowableArray<Variable *> *params = function ? &function->parameters : callee ? &callee->params : nullptr;
+    const GrowableArray<Variable *> *params = function ? &function->parameters : callee ? &callee->Params() : nullptr;
     if (!params || params->IsEmpty())
         return;
     // A variadic procedure reads every register a caller may pass in; the
@@ -856,7 +856,7 @@ bool DataFlow::FrameFloor(int sp, int64_t &depth) const
     // does not count: a prologue may take it before it allocates): where
     // its stack pointer rests between calls.
     bool found = false;
-    for (const BasicBlock *block : proc->blocks) {
+    for (const BasicBlock *block : proc->Analysis().blocks) {
         if (!block)
             continue;
         for (const Statement *s : block->statements) {
@@ -1362,7 +1362,7 @@ bool DataFlow::CollectUnknownPushedArguments(CallSite &site)
     // pointer set from the stack pointer) saves registers: none of its
     // pushes is an argument.
     int prologueEnd = -1;
-    if (proc && !proc->blocks.IsEmpty() && proc->blocks.At(0) == block) {
+    if (proc && !proc->Analysis().blocks.IsEmpty() && proc->Analysis().blocks.At(0) == block) {
         const int fp = processor_->GetFPRegister();
         prologueEnd = 0;
         for (; prologueEnd < block->statements.Count(); ++prologueEnd) {
@@ -1844,7 +1844,7 @@ bool DataFlow::CollectTailCallArguments(CallSite &site, int32_t bytes, Function 
         }
         Variable *own = nullptr;
         int64_t size = 0;
-        for (Variable *param : proc->params) {
+        for (Variable *param : proc->Params()) {
             int64_t at = 0;
             if (param && FrameSlotOf(param, at, size, slot) && at == offset) {
                 own = param;
@@ -2158,7 +2158,7 @@ ExprNode *DataFlow::PropagateStatement(ExprNode *call, Statement *statement, Bas
             FirstArgumentOnStack(*cc, processor_->pointerSize))
             bytes = VariadicArgumentBytes(site, bytes, DefaultStackArgumentBase());
     }
-    const bool hasParameters = prototype ? !prototype->parameters.IsEmpty() : known && !known->params.IsEmpty();
+    const bool hasParameters = prototype ? !prototype->parameters.IsEmpty() : known && !known->Params().IsEmpty();
     // A tail call takes its stack arguments from this procedure's own
     // argument slots, written again or passed on.
     if (placed && flagIterate && !(proc && proc->inferring))
@@ -2222,16 +2222,16 @@ ExprNode *DataFlow::PropagateStatement(ExprNode *call, Statement *statement, Bas
 
 int DataFlow::PropagateIntoCalls()
 {
-    if (!proc || !usable_ || proc->blocks.IsEmpty())
+    if (!proc || !usable_ || proc->Analysis().blocks.IsEmpty())
         return 0;
-    for (BasicBlock *block : proc->blocks)
+    for (BasicBlock *block : proc->Analysis().blocks)
         if (block)
             block->visited = 0;
     // Definitions left by the propagation must not reach the first block.
     ClearDefs();
     int converted = 0;
     GrowableArray<BasicBlock *> stack;
-    stack.Append(proc->blocks.At(0));
+    stack.Append(proc->Analysis().blocks.At(0));
     while (!stack.IsEmpty()) {
         BasicBlock *block = stack.At(stack.Count() - 1);
         stack.RemoveAt(stack.Count() - 1);

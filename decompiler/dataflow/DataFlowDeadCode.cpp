@@ -194,7 +194,7 @@ namespace {
 template <typename Visit>
 void ForEachAssignment(Proc &proc, Visit visit)
 {
-    for (BasicBlock *block : proc.blocks) {
+    for (BasicBlock *block : proc.Analysis().blocks) {
         if (!block)
             continue;
         for (Statement *s : block->statements) {
@@ -280,7 +280,7 @@ bool DataFlow::RemoveDeadAssignments(bool stripCallResults)
     };
     std::vector<Candidate> list;
     size_t statements = 0;
-    for (BasicBlock *block : proc->blocks)
+    for (BasicBlock *block : proc->Analysis().blocks)
         if (block)
             statements += static_cast<size_t>(block->statements.Count());
     list.reserve(statements);
@@ -371,7 +371,7 @@ bool DataFlow::RemoveUnreadLocalNames()
     // none, and then the reads need no walk. An untranslated instruction
     // may read any named place: then none goes.
     std::vector<Statement *> candidates;
-    for (BasicBlock *block : proc->blocks) {
+    for (BasicBlock *block : proc->Analysis().blocks) {
         if (!block)
             continue;
         for (Statement *s : block->statements) {
@@ -394,7 +394,7 @@ bool DataFlow::RemoveUnreadLocalNames()
     // The names of the places the procedure reads: a location node anywhere
     // but as the plain target of an assignment.
     std::unordered_set<std::string> read;
-    for (BasicBlock *block : proc->blocks) {
+    for (BasicBlock *block : proc->Analysis().blocks) {
         if (!block)
             continue;
         for (Statement *s : block->statements) {
@@ -502,7 +502,7 @@ bool DataFlow::RemoveUnreadRegisterValues()
                 arguments[static_cast<size_t>(index)] = 1;
         }
     bool changed = false;
-    for (BasicBlock *block : proc->blocks) {
+    for (BasicBlock *block : proc->Analysis().blocks) {
         if (!block)
             continue;
         const int count = block->statements.Count();

@@ -40,7 +40,7 @@ void DataFlow::ForgetSets()
 {
     if (!proc)
         return;
-    for (BasicBlock *block : proc->blocks) {
+    for (BasicBlock *block : proc->Analysis().blocks) {
         if (!block)
             continue;
         block->useRegs = block->defRegs = block->liveIn = block->liveOut = nullptr;
@@ -65,11 +65,11 @@ void DataFlow::MakeBlockSets()
     // Four sets per block and three per statement (uses, defs, live-out);
     // the records fit the procedure (nested statements only add records).
     uint64_t expected = 0;
-    for (BasicBlock *block : proc->blocks)
+    for (BasicBlock *block : proc->Analysis().blocks)
         if (block)
             expected += 4 + 3 * static_cast<uint64_t>(block->statements.Count());
     ReplaceSetPools("proc.liveset", expected);
-    for (BasicBlock *block : proc->blocks) {
+    for (BasicBlock *block : proc->Analysis().blocks) {
         if (!block)
             continue;
         block->useRegs = NewBitSet();
@@ -157,14 +157,14 @@ void DataFlow::SolveBlocks()
         none.InitSparse(members);
     }
     bool changed = true;
-    PassLimit passes("liveness", PassLimit::ForSize(proc->blocks.Count()));
+    PassLimit passes("liveness", PassLimit::ForSize(proc->Analysis().blocks.Count()));
     while (changed) {
         passes.Next();
         changed = false;
         // Last block first: liveness flows backwards, so a procedure whose
         // blocks mostly follow their flow settles in few passes.
-        for (int b = proc->blocks.Count() - 1; b >= 0; --b) {
-            BasicBlock *block = proc->blocks.Items()[b];
+        for (int b = proc->Analysis().blocks.Count() - 1; b >= 0; --b) {
+            BasicBlock *block = proc->Analysis().blocks.Items()[b];
             if (!block || !block->liveIn)
                 continue;
             // A set grown dense at a former block starts sparse again.
@@ -193,7 +193,7 @@ void DataFlow::ComputeStatementLiveOut()
     // locations), not the words of every location.
     const bool sparse = BitSet::WordsFor(static_cast<uint32_t>(nLocs)) > kSparseSetWords;
     BitSet live(static_cast<uint32_t>(nLocs));
-    for (BasicBlock *block : proc->blocks) {
+    for (BasicBlock *block : proc->Analysis().blocks) {
         if (!block || !block->liveOut)
             continue;
         // A set grown dense in a former block starts sparse again.

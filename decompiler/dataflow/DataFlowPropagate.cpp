@@ -822,14 +822,14 @@ void DataFlow::PropagateForward()
     if (!proc || !usable_)
         return;
     savedDefs_.clear();
-    for (BasicBlock *block : proc->blocks)
+    for (BasicBlock *block : proc->Analysis().blocks)
         if (block)
             block->visited = 0;
-    if (proc->blocks.IsEmpty())
+    if (proc->Analysis().blocks.IsEmpty())
         return;
     std::vector<uint8_t> mark(static_cast<size_t>(nLocs), 0);
     GrowableArray<BasicBlock *> stack;
-    stack.Append(proc->blocks.Items()[0]);
+    stack.Append(proc->Analysis().blocks.Items()[0]);
     while (!stack.IsEmpty()) {
         BasicBlock *block = stack.Items()[stack.Count() - 1];
         stack.RemoveAt(stack.Count() - 1);

@@ -148,7 +148,7 @@ void RegisterRenamer::Run(BasicBlock *entry)
     GrowableArray<Assignment *> &assignments = dataFlow_.assignments;
     dataFlow_.CollectAssignments(assignments);
     PlaceMergeNodes();
-    BasicBlock::ClearVisited(proc_.blocks);
+    BasicBlock::ClearVisited(proc_.Analysis().blocks);
     RenameVariables(entry);
     for (int i = assignments.Count() - 1; i >= 0; --i)
         delete assignments.Items()[i];
@@ -159,16 +159,16 @@ void RegisterRenamer::Run(BasicBlock *entry)
 
 int DataFlow::RunRenamingMode()
 {
-    if (!proc || !processor_ || proc->blocks.IsEmpty() || !proc->blocks.Items()[0])
+    if (!proc || !processor_ || proc->Analysis().blocks.IsEmpty() || !proc->Analysis().blocks.Items()[0])
         return 0;
-    BasicBlock *entry = proc->blocks.Items()[0];
+    BasicBlock *entry = proc->Analysis().blocks.Items()[0];
     RegisterScan scan(*proc, processor_);
     scan.ScanProcedure();
     if (!scan.onlyExpressions || !entry->predecessors.IsEmpty())
         return 0;
     // New temporaries are numbered above every one the statements hold.
-    if (hasTemps_ && highTemp_ > proc->maxTemp)
-        proc->maxTemp = highTemp_ < INT32_MAX ? static_cast<int32_t>(highTemp_) : INT32_MAX;
+    if (hasTemps_ && highTemp_ > proc->Analysis().maxTemp)
+        proc->Analysis().maxTemp = highTemp_ < INT32_MAX ? static_cast<int32_t>(highTemp_) : INT32_MAX;
     RegisterRenamer(*this, scan, *processor_).Run(entry);
     return 0;
 }
@@ -193,7 +193,7 @@ void RegisterRenamer::PlaceMergeNodes()
     for (Assignment *a : dataFlow_.assignments)
         if (a && a->node)
             note(a->block, a->node->left);
-    for (BasicBlock *block : proc_.blocks)
+    for (BasicBlock *block : proc_.Analysis().blocks)
         if (block)
             for (Statement *s : block->statements)
                 if (s && s->kind == kStmtExpression && s->expr && s->expr->root &&
@@ -263,7 +263,7 @@ void RegisterRenamer::RenameDefinition(ExprNode *node)
         return;
     const int version = counters_[static_cast<size_t>(r)]++;
     // Numbered above every temporary of the procedure and of the counter.
-    const int32_t number = std::max(gTempCounter, proc_.maxTemp);
+    const int32_t number = std::max(gTempCounter, proc_.Analysis().maxTemp);
     if (number == INT32_MAX)
         return;
     Location *temp = proc_.NewLocation(kLocTemp);

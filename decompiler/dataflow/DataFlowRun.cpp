@@ -273,7 +273,7 @@ void DataFlow::SubstituteSingleUses()
 {
     if (!proc)
         return;
-    for (BasicBlock *block : proc->blocks) {
+    for (BasicBlock *block : proc->Analysis().blocks) {
         if (!block)
             continue;
         const int count = block->statements.Count();
@@ -338,7 +338,7 @@ int DataFlow::Run()
     bool removed = false;
     // Each further round follows a round that removed an assignment.
     int64_t statements = 0;
-    for (const BasicBlock *block : proc->blocks)
+    for (const BasicBlock *block : proc->Analysis().blocks)
         statements += block ? block->statements.Count() : 0;
     PassLimit rounds("dead-assignment rounds", PassLimit::ForSize(statements));
     do {
@@ -374,9 +374,9 @@ bool DataFlow::KeepIncomingApart()
     // Register indices only: the sets below stay the processor's size
     // however many temporaries the procedure has.
     const int registers = std::min(nLocs, nRegs + regBase);
-    if (!proc || proc->blocks.IsEmpty() || registers <= 0)
+    if (!proc || proc->Analysis().blocks.IsEmpty() || registers <= 0)
         return false;
-    BasicBlock *entry = proc->blocks.Items()[0];
+    BasicBlock *entry = proc->Analysis().blocks.Items()[0];
     if (!entry)
         return false;
     auto incomingIndex = [&](const ExprNode *n) -> int {
@@ -401,7 +401,7 @@ bool DataFlow::KeepIncomingApart()
     };
     // Only a register assigned by name somewhere can be mistaken.
     bool any = false;
-    for (BasicBlock *block : proc->blocks)
+    for (BasicBlock *block : proc->Analysis().blocks)
         if (block)
             for (Statement *s : block->statements)
                 any = any || namedWrite(s) >= 0;
@@ -409,7 +409,7 @@ bool DataFlow::KeepIncomingApart()
         return false;
     // Which of those registers some path may have assigned on the way to
     // each block's start (an assignment's own reads come before its write).
-    const std::vector<BasicBlock *> blocks(proc->blocks.begin(), proc->blocks.end());
+    const std::vector<BasicBlock *> blocks(proc->Analysis().blocks.begin(), proc->Analysis().blocks.end());
     std::unordered_map<const BasicBlock *, size_t> order;
     for (size_t i = 0; i < blocks.size(); ++i)
         if (blocks[i])
@@ -515,8 +515,8 @@ int RunAndRelease(Proc *proc, Step step)
     if (!proc)
         return 0;
     const int result = step(*proc);
-    delete proc->dataFlow;
-    proc->dataFlow = nullptr;
+    delete proc->Analysis().dataFlow;
+    proc->Analysis().dataFlow = nullptr;
     return result;
 }
 

@@ -6,7 +6,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 
-NestedListIterator::NestedListIterator(const Proc &proc) : blocks_(proc.blocks) {}
+NestedListIterator::NestedListIterator(const Proc &proc) : blocks_(proc.Analysis().blocks) {}
 
 Statement *NestedListIterator::Settle()
 {

@@ -127,13 +127,13 @@ void RegisterScan::ScanProcedure(const std::unordered_set<const Statement *> *pa
 {
     Proc &proc = proc_;
     byRegister.assign(static_cast<size_t>(nRegs), {});
-    const int blockCount = proc.blocks.Count();
+    const int blockCount = proc.Analysis().blocks.Count();
     controlByBlock.resize(static_cast<size_t>(blockCount));
 
     std::unordered_map<int, int> byNumber; // label number -> block position (the first)
     std::unordered_map<const BasicBlock *, int> position;
     for (int b = 0; b < blockCount; ++b)
-        if (BasicBlock *block = proc.blocks.Items()[b]) {
+        if (BasicBlock *block = proc.Analysis().blocks.Items()[b]) {
             byNumber.emplace(block->number, b);
             position.emplace(block, b);
         }
@@ -154,7 +154,7 @@ void RegisterScan::ScanProcedure(const std::unordered_set<const Statement *> *pa
     std::vector<uint16_t> flags(static_cast<size_t>(nRegs), 0);
     std::vector<int> touched;
     for (int b = 0; b < blockCount; ++b) {
-        BasicBlock *block = proc.blocks.Items()[b];
+        BasicBlock *block = proc.Analysis().blocks.Items()[b];
         if (!block)
             continue;
         bool fallsThrough = true;
@@ -261,7 +261,7 @@ void RegisterScan::ScanProcedure(const std::unordered_set<const Statement *> *pa
         // in from below the entry, say) ends in a jump there that no
         // statement makes, with no statement of its own.
         if (fallsThrough && !block->successors.IsEmpty()) {
-            BasicBlock *next = b + 1 < blockCount ? proc.blocks.Items()[b + 1] : nullptr;
+            BasicBlock *next = b + 1 < blockCount ? proc.Analysis().blocks.Items()[b + 1] : nullptr;
             BasicBlock *falls = block->successors.Items()[block->successors.Count() - 1];
             if (falls != next) {
                 auto at = falls ? position.find(falls) : position.end();
@@ -437,7 +437,7 @@ void RegisterScan::ScanCall(const ExprNode *call, std::vector<uint16_t> &out, st
         for (int r = 0; r < nRegs; ++r)
             if (set.Test(static_cast<uint32_t>(r)))
                 keepRead(r);
-        LeadingRegisterParams(target->params, keepRead);
+        LeadingRegisterParams(target->Params(), keepRead);
         // It writes what it changes and what it returns in (a register it
         // reads first and returns in is an output, not changed).
         target->GetChangedRegs(set);
@@ -613,8 +613,8 @@ int DataFlow::UncolorRegisters()
         return 0;
     // New temporaries are numbered above every one the statements hold,
     // whatever the procedure noted.
-    if (hasTemps_ && highTemp_ > proc->maxTemp)
-        proc->maxTemp = highTemp_ < INT32_MAX ? static_cast<int32_t>(highTemp_) : INT32_MAX;
+    if (hasTemps_ && highTemp_ > proc->Analysis().maxTemp)
+        proc->Analysis().maxTemp = highTemp_ < INT32_MAX ? static_cast<int32_t>(highTemp_) : INT32_MAX;
     return RegisterUncolorer(*proc, *processor_).Run();
 }
 
@@ -638,10 +638,10 @@ int RegisterUncolorer::Run()
 
 void RegisterUncolorer::AddParameterCopies()
 {
-    BasicBlock *entry = !proc_.blocks.IsEmpty() ? proc_.blocks.Items()[0] : nullptr;
+    BasicBlock *entry = !proc_.Analysis().blocks.IsEmpty() ? proc_.Analysis().blocks.Items()[0] : nullptr;
     if (!entry)
         return;
-    for (Variable *param : proc_.params) {
+    for (Variable *param : proc_.Params()) {
         const VarLocation *first = param && !param->locations.IsEmpty() ? param->locations.Items()[0] : nullptr;
         Location *place = first ? first->location : nullptr;
         if (!place || place->kind != kLocRegister)
@@ -732,7 +732,7 @@ void RegisterUncolorer::CollectRegisterRefs(int reg)
             ++cursor;
         }
         RegRef label;
-        label.block = proc_.blocks.Items()[b];
+        label.block = proc_.Analysis().blocks.Items()[b];
         label.flags = kRefLabel;
         label.blockIndex = b;
         refs_.push_back(label);
@@ -878,7 +878,7 @@ int RegisterUncolorer::FallTargetNumber(int32_t entry) const
     if (s.targetCount < 1)
         return -1;
     const int32_t position = scan_.targets[static_cast<size_t>(s.firstTarget)];
-    const BasicBlock *target = position >= 0 && position < proc_.blocks.Count() ? proc_.blocks.Items()[position] : nullptr;
+    const BasicBlock *target = position >= 0 && position < proc_.Analysis().blocks.Count() ? proc_.Analysis().blocks.Items()[position] : nullptr;
     return target ? target->number : -1;
 }
 

@@ -4,7 +4,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 
-StatementIterator::StatementIterator(const Proc &proc) : blocks_(proc.blocks) {}
+StatementIterator::StatementIterator(const Proc &proc) : blocks_(proc.Analysis().blocks) {}
 
 Statement *StatementIterator::Settle()
 {

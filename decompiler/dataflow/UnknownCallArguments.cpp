@@ -156,7 +156,7 @@ public:
         std::vector<ExprNode *> calls; // (collected beside them, unused here)
         std::vector<ExprNode *> stack;
         std::vector<StatementEvents::TempWrite> temps;
-        for (BasicBlock *block : proc.blocks) {
+        for (BasicBlock *block : proc.Analysis().blocks) {
             if (!block)
                 continue;
             for (Statement *s : block->statements) {
@@ -566,13 +566,13 @@ void StatementEvents::Collect(const Proc &proc)
     blockStarts.clear();
     // (Sized for the usual few events a statement has.)
     size_t statements = 0;
-    for (const BasicBlock *block : proc.blocks)
+    for (const BasicBlock *block : proc.Analysis().blocks)
         statements += block ? static_cast<size_t>(block->statements.Count()) : 0;
     starts.reserve(statements + 1);
-    blockStarts.reserve(static_cast<size_t>(proc.blocks.Count()) + 1);
+    blockStarts.reserve(static_cast<size_t>(proc.Analysis().blocks.Count()) + 1);
     nodes.reserve(4 * statements);
     std::vector<ExprNode *> stack;
-    for (const BasicBlock *block : proc.blocks) {
+    for (const BasicBlock *block : proc.Analysis().blocks) {
         blockStarts.push_back(static_cast<uint32_t>(starts.size()));
         if (!block)
             continue;
@@ -625,7 +625,7 @@ int AddUnknownCallArguments(Proc &proc, const StatementEvents *events)
 {
     Processor *cpu = proc.file ? proc.file->processor : nullptr;
     CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(proc.file) : nullptr;
-    if (!cc || proc.blocks.IsEmpty())
+    if (!cc || proc.Analysis().blocks.IsEmpty())
         return 0;
     std::vector<int> registers = ArgumentRegisters(*cc, cpu->pointerSize);
     if (registers.empty())
@@ -641,7 +641,7 @@ int AddUnknownCallArguments(Proc &proc, const StatementEvents *events)
         for (size_t i = 0; i + 1 < events->starts.size() && !anyTaker; ++i)
             anyTaker = takes(events->FirstCall(i));
     } else {
-        for (const BasicBlock *block : proc.blocks) {
+        for (const BasicBlock *block : proc.Analysis().blocks) {
             if (!block)
                 continue;
             for (Statement *s : block->statements) {
@@ -664,22 +664,22 @@ int AddUnknownCallArguments(Proc &proc, const StatementEvents *events)
     // arrays: hash maps of the blocks cost an allocation per block); a
     // block outside the procedure's list has its entries in maps.
     std::vector<const BasicBlock *> order;
-    order.reserve(static_cast<size_t>(proc.blocks.Count()));
-    for (const BasicBlock *block : proc.blocks)
+    order.reserve(static_cast<size_t>(proc.Analysis().blocks.Count()));
+    for (const BasicBlock *block : proc.Analysis().blocks)
         if (block)
             order.push_back(block);
     std::sort(order.begin(), order.end());
     order.erase(std::unique(order.begin(), order.end()), order.end());
     // The first statement of each of them in `events` (from its first
     // entry in the procedure's list).
-    const bool withEvents = events && events->blockStarts.size() == static_cast<size_t>(proc.blocks.Count()) + 1 &&
+    const bool withEvents = events && events->blockStarts.size() == static_cast<size_t>(proc.Analysis().blocks.Count()) + 1 &&
                             events->starts.size() == static_cast<size_t>(events->blockStarts.back()) + 1;
     std::vector<uint32_t> firstStatement(withEvents ? order.size() : 0, UINT32_MAX);
-    for (int i = 0; withEvents && i < proc.blocks.Count(); ++i) {
-        if (!proc.blocks.At(i))
+    for (int i = 0; withEvents && i < proc.Analysis().blocks.Count(); ++i) {
+        if (!proc.Analysis().blocks.At(i))
             continue;
         const size_t at = static_cast<size_t>(
-            std::lower_bound(order.begin(), order.end(), proc.blocks.At(i)) - order.begin());
+            std::lower_bound(order.begin(), order.end(), proc.Analysis().blocks.At(i)) - order.begin());
         if (firstStatement[at] == UINT32_MAX)
             firstStatement[at] = events->blockStarts[static_cast<size_t>(i)];
     }
@@ -763,9 +763,9 @@ int AddUnknownCallArguments(Proc &proc, const StatementEvents *events)
     // them (by predecessors), have masks that reach such a call: where the
     // calls are known and the block lists agree (every edge in both lists
     // of the blocks of the procedure), the pass keeps to them.
-    std::vector<uint8_t> takerIn(static_cast<size_t>(proc.blocks.Count()), 1); // by entry of proc.blocks
+    std::vector<uint8_t> takerIn(static_cast<size_t>(proc.Analysis().blocks.Count()), 1); // by entry of proc.blocks
     std::vector<uint8_t> reaches(order.size(), 1);                              // by entry of `order`
-    if (events && events->blockStarts.size() == static_cast<size_t>(proc.blocks.Count()) + 1) {
+    if (events && events->blockStarts.size() == static_cast<size_t>(proc.Analysis().blocks.Count()) + 1) {
         auto lists = [](const GrowableArray<BasicBlock *> &list, const BasicBlock *block) {
             for (const BasicBlock *b : list)
                 if (b == block)
@@ -782,16 +782,16 @@ int AddUnknownCallArguments(Proc &proc, const StatementEvents *events)
         if (agree) {
             std::fill(reaches.begin(), reaches.end(), 0);
             std::vector<const BasicBlock *> back;
-            for (int i = 0; i < proc.blocks.Count(); ++i) {
+            for (int i = 0; i < proc.Analysis().blocks.Count(); ++i) {
                 bool any = false;
                 for (uint32_t k = events->blockStarts[static_cast<size_t>(i)];
                      k < events->blockStarts[static_cast<size_t>(i) + 1] && !any; ++k)
                     any = takes(events->FirstCall(k));
                 takerIn[static_cast<size_t>(i)] = any ? 1 : 0;
-                const int at = any ? indexOf(proc.blocks.At(i)) : -1;
+                const int at = any ? indexOf(proc.Analysis().blocks.At(i)) : -1;
                 if (at >= 0 && !reaches[static_cast<size_t>(at)]) {
                     reaches[static_cast<size_t>(at)] = 1;
-                    back.push_back(proc.blocks.At(i));
+                    back.push_back(proc.Analysis().blocks.At(i));
                 }
             }
             while (!back.empty()) {
@@ -812,9 +812,9 @@ int AddUnknownCallArguments(Proc &proc, const StatementEvents *events)
         return at < 0 || reaches[static_cast<size_t>(at)];
     };
     std::vector<BasicBlock *> work;
-    for (int i = proc.blocks.Count() - 1; i >= 0; --i)
-        if (proc.blocks.At(i) && kept(proc.blocks.At(i)))
-            work.push_back(proc.blocks.At(i));
+    for (int i = proc.Analysis().blocks.Count() - 1; i >= 0; --i)
+        if (proc.Analysis().blocks.At(i) && kept(proc.Analysis().blocks.At(i)))
+            work.push_back(proc.Analysis().blocks.At(i));
     while (!work.empty()) {
         BasicBlock *block = work.back();
         work.pop_back();
@@ -845,8 +845,8 @@ int AddUnknownCallArguments(Proc &proc, const StatementEvents *events)
             if (next)
                 work.push_back(next);
     }
-    for (int b = 0; b < proc.blocks.Count(); ++b) {
-        BasicBlock *block = proc.blocks.At(b);
+    for (int b = 0; b < proc.Analysis().blocks.Count(); ++b) {
+        BasicBlock *block = proc.Analysis().blocks.At(b);
         if (!block || !takerIn[static_cast<size_t>(b)])
             continue;
         Mask mask = atStart(block);

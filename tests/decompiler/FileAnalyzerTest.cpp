@@ -150,8 +150,8 @@ TEST(FileAnalyzer, CallTreeDfoIdsAndBottomUpConventionsWithRecursion)
     }
     // The blocks of the call tree are dropped after each inference; what
     // they covered is still known.
-    EXPECT_TRUE(g->blocks.IsEmpty());
-    EXPECT_EQ(g->entryBlock, nullptr);
+    EXPECT_TRUE(g->Analysis().blocks.IsEmpty());
+    EXPECT_EQ(g->Analysis().entryBlock, nullptr);
     EXPECT_EQ(g->blockCount, 2) << "its block and the exit block";
     EXPECT_EQ(file.symbols.Procs()->FindByName(Address(kBase + 5)), pMain);
 }
@@ -213,8 +213,8 @@ TEST(FileAnalyzer, SymbolsInsideInstructionsAndTailJumps)
     EXPECT_TRUE(callsG);
     EXPECT_EQ(pMain->blockCount, 2);
     pMain->BuildIR();
-    ASSERT_EQ(pMain->blocks.Count(), 2);
-    BasicBlock *last = pMain->blocks.At(0);
+    ASSERT_EQ(pMain->Analysis().blocks.Count(), 2);
+    BasicBlock *last = pMain->Analysis().blocks.At(0);
     ASSERT_GE(last->statements.Count(), 2);
     const Statement *call = last->statements.At(last->statements.Count() - 2);
     const Statement *ret = last->statements.At(last->statements.Count() - 1);
@@ -222,7 +222,7 @@ TEST(FileAnalyzer, SymbolsInsideInstructionsAndTailJumps)
     EXPECT_EQ(call->expr->root->kind, kExprCall);
     EXPECT_EQ(ret->expr->root->kind, kExprReturn);
     EXPECT_EQ(last->successors.Count(), 1);
-    EXPECT_EQ(last->successors.At(0), pMain->exitBlock);
+    EXPECT_EQ(last->successors.At(0), pMain->Analysis().exitBlock);
     pMain->FreeAnalysis();
 }
 
@@ -254,16 +254,16 @@ TEST(FileAnalyzer, ConditionalJumpsToOtherProceduresAreTailCalls)
         // Entry, the taken side, the fall-through (the return), the exit;
         // a tail call's block stands at its jump, g's cold code at its
         // address.
-        ASSERT_EQ(pMain->blocks.Count(), 4);
-        BasicBlock *entry = pMain->blocks.At(0), *taken = pMain->blocks.At(cold ? 2 : 1),
-                   *next = pMain->blocks.At(cold ? 1 : 2);
+        ASSERT_EQ(pMain->Analysis().blocks.Count(), 4);
+        BasicBlock *entry = pMain->Analysis().blocks.At(0), *taken = pMain->Analysis().blocks.At(cold ? 2 : 1),
+                   *next = pMain->Analysis().blocks.At(cold ? 1 : 2);
         ASSERT_EQ(entry->successors.Count(), 2);
         EXPECT_EQ(entry->successors.At(0), taken);
         EXPECT_EQ(entry->successors.At(1), next);
         ASSERT_EQ(taken->predecessors.Count(), 1);
         EXPECT_EQ(taken->predecessors.At(0), entry);
         ASSERT_EQ(taken->successors.Count(), 1);
-        EXPECT_EQ(taken->successors.At(0), pMain->exitBlock);
+        EXPECT_EQ(taken->successors.At(0), pMain->Analysis().exitBlock);
         // The jump names the taken side's label.
         const Statement *jump = entry->statements.At(entry->statements.Count() - 1);
         ASSERT_TRUE(jump->expr && jump->expr->root && jump->expr->root->kind == kExprCondGoto);
@@ -312,7 +312,7 @@ TEST(FileAnalyzer, ConditionalJumpsOffTheEntryStackAreNoTailCalls)
     ASSERT_NE(pMain, nullptr);
     pMain->BuildIR();
     bool stub = false;
-    for (const BasicBlock *block : pMain->blocks)
+    for (const BasicBlock *block : pMain->Analysis().blocks)
         stub = stub || (block->walkerBlock && block->walkerBlock->tailStub);
     EXPECT_FALSE(stub);
     EXPECT_NE(pMain->FindBlockByAddress(Address(g)), nullptr);

@@ -175,14 +175,14 @@ TEST(FrameInference, FactsOfTheFrameFixture)
         SCOPED_TRACE(c.name);
         Proc *proc = Named(file, c.name);
         ASSERT_NE(proc, nullptr);
-        EXPECT_EQ(Names(proc->params), c.params);
-        EXPECT_EQ(Names(proc->locals), c.locals);
+        EXPECT_EQ(Names(proc->Params()), c.params);
+        EXPECT_EQ(Names(proc->Locals()), c.locals);
         EXPECT_EQ(proc->paramStackSize, c.paramStackSize);
         EXPECT_EQ(proc->flags & 0x34u, c.flags);
         EXPECT_EQ(Registers(proc->savedRegs), c.saved);
         EXPECT_EQ(Registers(proc->inputRegs), c.inputs);
         EXPECT_EQ(proc->inferring, 0);
-        EXPECT_EQ(proc->dataFlow, nullptr);
+        EXPECT_EQ(proc->Analysis().dataFlow, nullptr);
     }
     Proc *sum4 = Named(file, "_sum4");
     ASSERT_NE(sum4, nullptr);
@@ -210,7 +210,7 @@ TEST(FrameInference, APassInfersAgainOnlyWhatChanged)
     ASSERT_GT(procs.size(), 2u);
     std::vector<std::string> params;
     for (Proc *proc : procs)
-        params.push_back(Names(proc->params));
+        params.push_back(Names(proc->Params()));
 
     int run = analysis.analyzer.inferencesRun;
     int kept = analysis.analyzer.inferencesKept;
@@ -228,7 +228,7 @@ TEST(FrameInference, APassInfersAgainOnlyWhatChanged)
     EXPECT_EQ(analysis.analyzer.inferencesRun - run, 1);
     EXPECT_EQ(sum4->paramStackSize, paramStackSize);
     for (size_t i = 0; i < procs.size(); ++i)
-        EXPECT_EQ(Names(procs[i]->params), params[i]) << procs[i]->NameText();
+        EXPECT_EQ(Names(procs[i]->Params()), params[i]) << procs[i]->NameText();
 }
 
 // Services whose main-file query throws while one procedure is inferred,
@@ -265,7 +265,7 @@ TEST(FrameInference, AFailingProcedureLeavesTheRestIntact)
     Proc *victim = Named(*analysis.file, "_sum4");
     ASSERT_NE(victim, nullptr);
     // What the first analysis left stays; the next inference of it fails.
-    const std::string params = Names(victim->params);
+    const std::string params = Names(victim->Params());
     const int localStackSize = victim->localStackSize;
     services.victim = victim;
     // Nothing it depends on changed, so a further pass would keep its
@@ -273,11 +273,11 @@ TEST(FrameInference, AFailingProcedureLeavesTheRestIntact)
     victim->inferredInputs = 0;
     analysis.analyzer.ComputeCallingConventions();
     EXPECT_GT(services.throws, 0);
-    EXPECT_EQ(Names(victim->params), params);
+    EXPECT_EQ(Names(victim->Params()), params);
     EXPECT_EQ(victim->localStackSize, localStackSize);
     EXPECT_EQ(victim->inferring, 0);
-    EXPECT_EQ(victim->dataFlow, nullptr);
-    EXPECT_TRUE(victim->blocks.IsEmpty()) << "its analysis is dropped";
+    EXPECT_EQ(victim->Analysis().dataFlow, nullptr);
+    EXPECT_TRUE(victim->Analysis().blocks.IsEmpty()) << "its analysis is dropped";
     EXPECT_EQ(gInferringProc, nullptr);
     // Every other procedure got what a clean analysis gives it, its caller
     // included.
@@ -285,7 +285,7 @@ TEST(FrameInference, AFailingProcedureLeavesTheRestIntact)
         SCOPED_TRACE(proc->NameText());
         Proc *same = Named(*analysis.file, proc->NameText());
         ASSERT_NE(same, nullptr);
-        EXPECT_EQ(Names(same->params), Names(proc->params));
+        EXPECT_EQ(Names(same->Params()), Names(proc->Params()));
         EXPECT_EQ(Registers(same->inputRegs), Registers(proc->inputRegs));
         EXPECT_EQ(same->done, 0);
     }
@@ -295,7 +295,7 @@ std::map<std::string, std::vector<std::string>> ParameterLocations(BinaryFile &f
 {
     std::map<std::string, std::vector<std::string>> out;
     for (Proc *proc : file.symbols.Procs()->items) {
-        for (const Variable *param : proc->params) {
+        for (const Variable *param : proc->Params()) {
             std::vector<std::string> &places = out[std::string(proc->NameText()) + "." + param->NameText()];
             for (const VarLocation *place : param->locations) {
                 String text;
@@ -371,7 +371,7 @@ TEST(FrameInference, DeclaredParametersNameTheirSlotsOnce)
     for (int round = 0; round < 3; ++round) {
         ASSERT_TRUE(proc->InferCallingConvention());
         proc->FreeAnalysis();
-        EXPECT_EQ(Names(proc->params), "a b c");
+        EXPECT_EQ(Names(proc->Params()), "a b c");
         // The placed location goes in front once, however often the
         // inference runs.
         EXPECT_EQ(parameters[0]->locations.Count(), 1);
@@ -383,7 +383,7 @@ TEST(FrameInference, DeclaredParametersNameTheirSlotsOnce)
     }
     EXPECT_EQ(proc->paramStackSize, 12);
     // The procedure lets go of the declared variables before they go.
-    proc->params.Clear();
+    proc->ClearParams();
     proc->function = nullptr;
     proc->convention = nullptr;
 }
@@ -537,7 +537,7 @@ TEST(FrameInference, Win64VariadicAndArgumentPositions)
         ASSERT_NE(proc, nullptr);
         EXPECT_EQ(proc->variadicRegisters != 0, c.variadic);
         if (c.params)
-            EXPECT_EQ(Names(proc->params), c.params);
+            EXPECT_EQ(Names(proc->Params()), c.params);
     }
 }
 
@@ -606,7 +606,7 @@ TEST(FrameInference, ResultsThroughRegisterWindows)
         EXPECT_EQ(Registers(&seen), c.own);
         proc->GetOutputRegs(seen);
         EXPECT_EQ(Registers(&seen), c.caller);
-        std::string params = Names(proc->params);
+        std::string params = Names(proc->Params());
         params = params.substr(0, std::string(c.params).size());
         EXPECT_EQ(params, c.params);
         int32_t frame = -1;

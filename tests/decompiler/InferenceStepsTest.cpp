@@ -82,8 +82,8 @@ std::map<uint64_t, std::string> InferredFacts(const std::string &fixture, Infere
             std::string &text = facts[proc->Entry().Value()];
             text = std::string(proc->NameText()) + " changed" + Registers(proc->changedRegs) + " saved" +
                    Registers(proc->savedRegs) + " inputs" + Registers(proc->inputRegs) + " outputs" +
-                   Registers(proc->outputRegs) + " params" + Variables(proc->params) + " locals" +
-                   Variables(proc->locals) + " stack " + std::to_string(proc->paramStackSize) + "/" +
+                   Registers(proc->outputRegs) + " params" + Variables(proc->Params()) + " locals" +
+                   Variables(proc->Locals()) + " stack " + std::to_string(proc->paramStackSize) + "/" +
                    std::to_string(proc->localStackSize) + " flags " + std::to_string(proc->flags);
         }
     analyzer.walker.SetFile(nullptr);

@@ -51,21 +51,21 @@ TEST(ProcBlocks, EntryFirstOthersByAddressExitLastWithEdges)
     proc.exitWalkerBlock = exit;
     proc.BuildBlocks();
 
-    ASSERT_EQ(proc.blocks.Count(), 4);
+    ASSERT_EQ(proc.Analysis().blocks.Count(), 4);
     std::vector<uint64_t> starts;
-    for (BasicBlock *b : proc.blocks)
+    for (BasicBlock *b : proc.Analysis().blocks)
         starts.push_back(b->walkerBlock->start.Value());
     EXPECT_EQ(starts, (std::vector<uint64_t>{0x1040, 0x1000, 0x1080, 0xFFFFFFF}));
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(proc.blocks.At(i)->number, i);
-    BasicBlock *bEntry = proc.blocks.At(0), *bLow = proc.blocks.At(1), *bHigh = proc.blocks.At(2);
-    EXPECT_EQ(proc.entryBlock, bEntry);
-    EXPECT_EQ(proc.exitBlock, proc.blocks.At(3));
+        EXPECT_EQ(proc.Analysis().blocks.At(i)->number, i);
+    BasicBlock *bEntry = proc.Analysis().blocks.At(0), *bLow = proc.Analysis().blocks.At(1), *bHigh = proc.Analysis().blocks.At(2);
+    EXPECT_EQ(proc.Analysis().entryBlock, bEntry);
+    EXPECT_EQ(proc.Analysis().exitBlock, proc.Analysis().blocks.At(3));
     ASSERT_EQ(bEntry->successors.Count(), 2);
     EXPECT_EQ(bEntry->successors.At(0), bHigh);
     EXPECT_EQ(bEntry->successors.At(1), bLow);
     ASSERT_EQ(bHigh->successors.Count(), 1) << "the returning block leads to the exit";
-    EXPECT_EQ(bHigh->successors.At(0), proc.exitBlock);
+    EXPECT_EQ(bHigh->successors.At(0), proc.Analysis().exitBlock);
     EXPECT_EQ(bLow->successors.Count(), 1) << "a jump leads not to the exit";
     EXPECT_EQ(proc.codeSize, 4u + 8 + 2 + 1);
     EXPECT_EQ(proc.FindBlockContaining(Address(0x1007)), bLow);
@@ -74,10 +74,10 @@ TEST(ProcBlocks, EntryFirstOthersByAddressExitLastWithEdges)
 
     proc.FreeAnalysis();
     proc.FreeAnalysis(); // harmless twice
-    EXPECT_TRUE(proc.blocks.IsEmpty());
-    EXPECT_TRUE(proc.allBlocks.IsEmpty());
-    EXPECT_EQ(proc.entryBlock, nullptr);
-    EXPECT_EQ(proc.exitBlock, nullptr);
+    EXPECT_TRUE(proc.Analysis().blocks.IsEmpty());
+    EXPECT_TRUE(proc.Analysis().allBlocks.IsEmpty());
+    EXPECT_EQ(proc.Analysis().entryBlock, nullptr);
+    EXPECT_EQ(proc.Analysis().exitBlock, nullptr);
     EXPECT_EQ(proc.blockCount, 4);
     EXPECT_EQ(proc.FindBlockContaining(Address(0x1007)), nullptr);
     EXPECT_TRUE(proc.HoldsAddress(Address(0x1007)));
@@ -90,9 +90,9 @@ TEST(ProcBlocks, MissingEntryWalkerBlockGivesNoBlocks)
 {
     Proc proc(Address(0x10));
     proc.BuildBlocks();
-    EXPECT_TRUE(proc.blocks.IsEmpty());
-    EXPECT_EQ(proc.entryBlock, nullptr);
-    EXPECT_EQ(proc.exitBlock, nullptr);
+    EXPECT_TRUE(proc.Analysis().blocks.IsEmpty());
+    EXPECT_EQ(proc.Analysis().entryBlock, nullptr);
+    EXPECT_EQ(proc.Analysis().exitBlock, nullptr);
     EXPECT_EQ(proc.blockCount, 0);
     // The block made for the entry is released with the procedure.
 }
@@ -224,8 +224,8 @@ TEST(ProcBlocks, MapLeavesWhatBuildAndFreeLeave)
         built.BuildBlocks();
         built.FreeAnalysis();
         mapped.MapBlocks();
-        EXPECT_TRUE(mapped.blocks.IsEmpty());
-        EXPECT_EQ(mapped.entryBlock, nullptr);
+        EXPECT_TRUE(mapped.Analysis().blocks.IsEmpty());
+        EXPECT_EQ(mapped.Analysis().entryBlock, nullptr);
         EXPECT_EQ(mapped.blockCount, built.blockCount) << p;
         EXPECT_EQ(mapped.codeSize, built.codeSize) << p;
         EXPECT_EQ(mapped.CoveredRanges(), built.CoveredRanges()) << p;

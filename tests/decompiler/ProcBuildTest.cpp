@@ -181,8 +181,8 @@ TEST(ProcBuild, MemoryReferenceAddressTakesThePointerSize)
     program.cpu.pointerSize = 8;
     Proc &proc = *program.proc;
     proc.BuildIR();
-    ASSERT_FALSE(proc.blocks.IsEmpty());
-    const ExprNode *read = proc.blocks[0]->statements[0]->expr->root->right;
+    ASSERT_FALSE(proc.Analysis().blocks.IsEmpty());
+    const ExprNode *read = proc.Analysis().blocks[0]->statements[0]->expr->root->right;
     ASSERT_EQ(read->kind, kExprDeref);
     ASSERT_EQ(read->left->kind, kExprCast);
     ASSERT_NE(read->left->type, nullptr);
@@ -199,8 +199,8 @@ TEST(ProcBuild, EachStepOnASmallProgram)
     Proc &proc = *program.proc;
     gTempCounter = 77;
     proc.BuildIR();
-    ASSERT_EQ(proc.blocks.Count(), 3);
-    BasicBlock *first = proc.blocks[0], *second = proc.blocks[1];
+    ASSERT_EQ(proc.Analysis().blocks.Count(), 3);
+    BasicBlock *first = proc.Analysis().blocks[0], *second = proc.Analysis().blocks[1];
 
     // One InsnCode per instruction; the length-0 instruction takes one byte.
     std::vector<uint64_t> addresses;
@@ -244,18 +244,18 @@ TEST(ProcBuild, EachStepOnASmallProgram)
     EXPECT_EQ(got->payload.location->value, 0x1234);
 
     // Temporaries are numbered from 1 in each build.
-    EXPECT_EQ(proc.maxTemp, 5);
-    EXPECT_EQ(proc.minTemp, 1);
+    EXPECT_EQ(proc.Analysis().maxTemp, 5);
+    EXPECT_EQ(proc.Analysis().minTemp, 1);
     EXPECT_EQ(proc.NewTempLocation()->value, 6);
-    EXPECT_EQ(second->successors[0], proc.exitBlock);
-    ASSERT_NE(proc.dominators, nullptr);
-    EXPECT_EQ(proc.exitBlock->idom, second);
-    EXPECT_EQ(proc.dominators->Intervals().Count(), 1);
+    EXPECT_EQ(second->successors[0], proc.Analysis().exitBlock);
+    ASSERT_NE(proc.Analysis().dominators, nullptr);
+    EXPECT_EQ(proc.Analysis().exitBlock->idom, second);
+    EXPECT_EQ(proc.Analysis().dominators->Intervals().Count(), 1);
 
     // A second build starts afresh from the same walker blocks.
     proc.BuildIR();
-    EXPECT_EQ(Lines(proc, proc.blocks[0]), lines);
-    EXPECT_EQ(proc.maxTemp, 5);
+    EXPECT_EQ(Lines(proc, proc.Analysis().blocks[0]), lines);
+    EXPECT_EQ(proc.Analysis().maxTemp, 5);
 }
 
 TEST(ProcBuild, TranslationStopsAtTheEndOfTheSections)
@@ -270,11 +270,11 @@ TEST(ProcBuild, TranslationStopsAtTheEndOfTheSections)
     proc.exitWalkerBlock = program.exit;
     proc.file = &program.image.File();
     proc.BuildIR();
-    ASSERT_EQ(proc.blocks.Count(), 2);
-    EXPECT_EQ(proc.blocks[0]->code.Count(), 2);
-    EXPECT_EQ(proc.blocks[0]->code[0]->length, 1);
-    EXPECT_EQ(proc.blocks[0]->statements.Count(), 2);
-    EXPECT_EQ(proc.blocks[0]->statements[1]->kind, kStmtAssembly);
+    ASSERT_EQ(proc.Analysis().blocks.Count(), 2);
+    EXPECT_EQ(proc.Analysis().blocks[0]->code.Count(), 2);
+    EXPECT_EQ(proc.Analysis().blocks[0]->code[0]->length, 1);
+    EXPECT_EQ(proc.Analysis().blocks[0]->statements.Count(), 2);
+    EXPECT_EQ(proc.Analysis().blocks[0]->statements[1]->kind, kStmtAssembly);
 }
 
 TEST(ProcBuild, JumpTableTargetsAtBlocksBecomeLabels)
@@ -293,7 +293,7 @@ TEST(ProcBuild, JumpTableTargetsAtBlocksBecomeLabels)
     outside->right = inside; // a chain that loops ends
     Statement *table = proc.NewStatement(kStmtExpression);
     table->expr = proc.NewExprTree(go);
-    proc.blocks[0]->statements.Append(table);
+    proc.Analysis().blocks[0]->statements.Append(table);
     proc.ResolveBranchTargets();
     EXPECT_EQ(inside->kind, kExprLabel);
     EXPECT_EQ(inside->payload.label, 1);
@@ -309,7 +309,7 @@ TEST(ProcBuild, MemoryReferencesNotePlacesLastNodeFirst)
     ByteProgram program;
     Proc &proc = *program.proc;
     proc.BuildIR();
-    ASSERT_FALSE(proc.blocks.IsEmpty());
+    ASSERT_FALSE(proc.Analysis().blocks.IsEmpty());
     auto temp = [&proc](int64_t number) {
         ExprNode *node = proc.NewExprNode(kExprLocation);
         node->payload.location = proc.NewLocation(kLocTemp);
@@ -319,7 +319,7 @@ TEST(ProcBuild, MemoryReferencesNotePlacesLastNodeFirst)
     auto statement = [&proc](ExprNode *root) {
         Statement *made = proc.NewStatement(kStmtExpression);
         made->expr = proc.NewExprTree(root);
-        proc.blocks[0]->statements.Append(made);
+        proc.Analysis().blocks[0]->statements.Append(made);
     };
     // t101 = t102 + t103: post-order t101 t102 t103 + =.
     ExprNode *assign = proc.NewExprNode(kExprAssign);
@@ -337,9 +337,9 @@ TEST(ProcBuild, MemoryReferencesNotePlacesLastNodeFirst)
     statement(root);
     proc.MarkMemoryReferences();
     std::vector<int64_t> noted;
-    for (int i = 0; i < proc.locations.Count(); ++i)
-        if (proc.locations[i].location->kind == kLocTemp && proc.locations[i].location->value > 100)
-            noted.push_back(proc.locations[i].location->value);
+    for (int i = 0; i < proc.Analysis().locations.Count(); ++i)
+        if (proc.Analysis().locations[i].location->kind == kLocTemp && proc.Analysis().locations[i].location->value > 100)
+            noted.push_back(proc.Analysis().locations[i].location->value);
     EXPECT_EQ(noted, (std::vector<int64_t>{103, 102, 101, 201, 202}));
 }
 
@@ -374,16 +374,16 @@ TEST(ProcBuild, LocationsCountEachPlaceOnce)
     ExprNode *node = proc.NewExprNode(kExprLocation);
     node->payload.location = b;
     EXPECT_EQ(proc.NoteLocationNode(node), node);
-    ASSERT_EQ(proc.locations.Count(), 2);
-    EXPECT_EQ(proc.locations[0].location, a) << "the first Location met stands for the place";
-    EXPECT_EQ(proc.locations[0].uses, 3);
-    EXPECT_EQ(proc.maxTemp, 9);
+    ASSERT_EQ(proc.Analysis().locations.Count(), 2);
+    EXPECT_EQ(proc.Analysis().locations[0].location, a) << "the first Location met stands for the place";
+    EXPECT_EQ(proc.Analysis().locations[0].uses, 3);
+    EXPECT_EQ(proc.Analysis().maxTemp, 9);
     proc.RemoveLocation(b);
-    EXPECT_EQ(proc.locations[0].uses, 2);
+    EXPECT_EQ(proc.Analysis().locations[0].uses, 2);
     proc.RemoveUse(a);
-    EXPECT_EQ(proc.locations[0].uses, 0);
+    EXPECT_EQ(proc.Analysis().locations[0].uses, 0);
     proc.RemoveLocation(a);
-    EXPECT_EQ(proc.locations[0].uses, 0) << "not below 0";
+    EXPECT_EQ(proc.Analysis().locations[0].uses, 0) << "not below 0";
 
     Statement *go = proc.NewGoto(7);
     EXPECT_EQ(go->kind, kStmtGoto);
@@ -403,7 +403,7 @@ TEST(ProcBuild, LocationsCountEachPlaceOnce)
     InsnCode *again = proc.NewInsnCode();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->length, 1) << "a record after FreeAnalysis is new";
-    EXPECT_EQ(proc.locations.Count(), 0) << "its Locations died with the pool";
+    EXPECT_EQ(proc.Analysis().locations.Count(), 0) << "its Locations died with the pool";
     proc.FreeAnalysis();
 }
 
@@ -415,7 +415,7 @@ TEST(ProcBuild, NewExprTreeFromTakesNoRecordWhenBuildingFails)
     ExprTree *tree = proc.NewExprTreeFrom(code);
     EXPECT_EQ(tree->root, nullptr);
     EXPECT_EQ(reinterpret_cast<char *>(tree) - reinterpret_cast<char *>(before),
-              static_cast<long>(proc.exprPool->ObjectSize()));
+              static_cast<long>(proc.Analysis().exprPool->ObjectSize()));
 }
 
 TEST(ProcPrint, PrototypeDeclarationsAndBlocks)
@@ -429,8 +429,8 @@ TEST(ProcPrint, PrototypeDeclarationsAndBlocks)
     Location *where = new Location(kLocRegOffset, Address());
     where->value = 8;
     second->AddLocation(where);
-    proc.params.Append(first);
-    proc.params.Append(second);
+    proc.AppendParam(first);
+    proc.AppendParam(second);
     String text;
     proc.Print(text);
     const std::string out = text.Text();
@@ -440,10 +440,10 @@ TEST(ProcPrint, PrototypeDeclarationsAndBlocks)
                                             ")\n")
         << "unnamed: the address name and no comment after the brace";
     EXPECT_EQ(proc.stats.unknownTypes, 2);
-    EXPECT_EQ(proc.outputBlocks.Count(), 3);
+    EXPECT_EQ(proc.Analysis().outputBlocks.Count(), 3);
     EXPECT_EQ(out.substr(out.size() - 3), "}\n\n");
     EXPECT_EQ(proc.stats.blocks, 3);
-    proc.params.RemoveAll();
+    proc.ClearParams();
     delete first;
     delete second;
     delete where;
@@ -496,14 +496,14 @@ TEST_P(ProgramBuildTwice, EveryProcedure)
         for (int pass = 0; pass < 2; ++pass) {
             proc->BuildIR();
             int statements = 0, instructions = 0;
-            for (const BasicBlock *block : proc->blocks) {
+            for (const BasicBlock *block : proc->Analysis().blocks) {
                 instructions += block->code.Count();
                 statements += block->statements.Count();
                 for (const InsnCode *code : block->code)
                     ASSERT_GE(code->length, 1);
             }
             EXPECT_GE(statements, instructions);
-            built += proc->blocks.Count();
+            built += proc->Analysis().blocks.Count();
             proc->FreeAnalysis();
         }
     }

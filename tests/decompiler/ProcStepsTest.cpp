@@ -77,10 +77,10 @@ protected:
     {
         walkBlocks_.emplace_back(new WalkBlock(Address(kBase + 0x10 * walkBlocks_.size())));
         BasicBlock *block = proc_.NewBasicBlock(walkBlocks_.back().get());
-        block->number = static_cast<uint16_t>(proc_.blocks.Count());
-        proc_.blocks.Append(block);
-        if (!proc_.entryBlock)
-            proc_.entryBlock = block;
+        block->number = static_cast<uint16_t>(proc_.Analysis().blocks.Count());
+        proc_.Analysis().blocks.Append(block);
+        if (!proc_.Analysis().entryBlock)
+            proc_.Analysis().entryBlock = block;
         for (Statement *s : statements)
             block->statements.Append(s);
         return block;
@@ -283,8 +283,8 @@ TEST_F(ProcStepsTest, SystemCallOfANumberSetBeforeKeepsTheArgumentsItTakes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        proc_.blocks.RemoveAll();
-        proc_.entryBlock = nullptr;
+        proc_.Analysis().blocks.RemoveAll();
+        proc_.Analysis().entryBlock = nullptr;
         auto sized = [](ExprNode *node) {
             node->size = 4;
             return node;
@@ -554,8 +554,8 @@ TEST_F(ProcStepsTest, IndexedAccessesIntoVariablesBecomeElements)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        proc_.blocks.Clear();
-        proc_.entryBlock = nullptr;
+        proc_.Analysis().blocks.Clear();
+        proc_.Analysis().entryBlock = nullptr;
         BasicBlock *block = Block({E(N(kExprAssign, c.build(), Const(0)))});
         IndexVariableAccesses(proc_);
         EXPECT_EQ(Text(block), std::string("    ") + c.text);
@@ -578,7 +578,7 @@ TEST_F(ProcStepsTest, IndexedFrameLocalsBecomeArrays)
         place.value = offset;
         place.size = 4;
         Variable *variable = proc_.NewVariable(name, place);
-        proc_.locals.Append(variable);
+        proc_.AppendLocal(variable);
         return variable;
     };
     // *(T *)(&v + __ebx * scale), of `width` bytes; no cast without `pointer`.
@@ -597,14 +597,14 @@ TEST_F(ProcStepsTest, IndexedFrameLocalsBecomeArrays)
         std::vector<Statement *> statements;
         for (ExprNode *target : stores)
             statements.push_back(E(N(kExprAssign, target, Const(0))));
-        proc_.blocks.Clear();
-        proc_.entryBlock = nullptr;
+        proc_.Analysis().blocks.Clear();
+        proc_.Analysis().entryBlock = nullptr;
         BasicBlock *block = Block(statements);
         IndexVariableAccesses(proc_);
         return Text(block);
     };
 
-    proc_.locals.RemoveAll();
+    proc_.ClearLocals();
     Variable *array = local("_v48", -48);
     local("_v16", -16);
     EXPECT_EQ(run({access(toInt, array, 4, 4)}), "    _v48[__ebx] = 0;\n");
@@ -615,12 +615,12 @@ TEST_F(ProcStepsTest, IndexedFrameLocalsBecomeArrays)
     EXPECT_EQ(type->target, integer);
 
     // Named whole as well: no array.
-    proc_.locals.RemoveAll();
+    proc_.ClearLocals();
     Variable *whole = local("_v32", -32);
     EXPECT_EQ(run({access(toInt, whole, 4, 4), Sym(whole)}), "    ((int*)( &_v32))[__ebx] = 0;\n    _v32 = 0;\n");
     EXPECT_EQ(whole->type, nullptr);
 
-    proc_.locals.RemoveAll();
+    proc_.ClearLocals();
     Variable *low = local("_v44", -44);
     Variable *high = local("_v40", -40);
     local("_v8", -8);
@@ -629,7 +629,7 @@ TEST_F(ProcStepsTest, IndexedFrameLocalsBecomeArrays)
     ASSERT_NE(low->type, nullptr);
     EXPECT_EQ(low->type->kind, kTypeArray);
     EXPECT_EQ(low->type->dims[0], 4);
-    EXPECT_EQ(proc_.locals.IndexOf(high), -1);
+    EXPECT_EQ(proc_.Locals().IndexOf(high), -1);
 }
 
 TEST_F(ProcStepsTest, CallResultsAndBareReturns)
@@ -678,8 +678,8 @@ TEST_F(ProcStepsTest, CallResultsAndBareReturns)
 
     // A procedure whose output set leaves the register out returns bare.
     Statement *again = E(N(kExprReturn));
-    proc_.blocks.At(0)->statements.RemoveAll();
-    proc_.blocks.At(0)->statements.Append(again);
+    proc_.Analysis().blocks.At(0)->statements.RemoveAll();
+    proc_.Analysis().blocks.At(0)->statements.Append(again);
     proc_.outputRegs = new BitSet(8);
     proc_.AssignCallResults();
     EXPECT_EQ(again->expr->root->left, nullptr);
@@ -749,8 +749,8 @@ TEST_F(ProcStepsTest, ConditionRewrites)
     };
     context_.processor = &bare_;
     for (const Case &c : cases) {
-        proc_.blocks.RemoveAll();
-        proc_.entryBlock = nullptr;
+        proc_.Analysis().blocks.RemoveAll();
+        proc_.Analysis().entryBlock = nullptr;
         ExprNode *condition = N(kExprCondGoto, nullptr, N(c.test, N(c.operand, Reg(1), Reg(2)), Const(0)));
         BasicBlock *block = Block({E(condition)});
         BasicBlock *a = Block();
@@ -771,7 +771,7 @@ TEST_F(ProcStepsTest, TemporariesInUseBecomeLocals)
     temp7.value = 7;
     // _t7 exists already, with one location that is not yet the temporary.
     Variable *existing = proc_.NewVariable("_t7", Location(kLocTemp, Address()));
-    proc_.locals.Append(existing);
+    proc_.AppendLocal(existing);
 
     ExprNode *use5 = Loc(kLocTemp, 5);
     ExprNode *use7 = Loc(kLocTemp, 7);
@@ -782,8 +782,8 @@ TEST_F(ProcStepsTest, TemporariesInUseBecomeLocals)
     proc_.NoteLocation(use7->GetLocation());
     proc_.TempsToLocalVars();
 
-    ASSERT_EQ(proc_.locals.Count(), 2);
-    Variable *made = proc_.locals.At(1);
+    ASSERT_EQ(proc_.Locals().Count(), 2);
+    Variable *made = proc_.Locals().At(1);
     EXPECT_STREQ(made->NameText(), "_t5");
     ASSERT_EQ(made->locations.Count(), 1);
     EXPECT_TRUE(made->locations.At(0)->location->Equals(&temp5));
@@ -809,12 +809,12 @@ TEST_F(ProcStepsTest, EveryTemporaryLeftInTheBodyIsDeclared)
     Block({E(N(kExprAssign, use8, use9)), E(N(kExprAssign, N(kExprDeref, address9), use8))});
     proc_.TempsToLocalVars();
 
-    ASSERT_EQ(proc_.locals.Count(), 2);
-    EXPECT_STREQ(proc_.locals.At(0)->NameText(), "_t8");
-    EXPECT_STREQ(proc_.locals.At(1)->NameText(), "_t9");
-    EXPECT_EQ(use8->GetSymbol(), proc_.locals.At(0));
-    EXPECT_EQ(use9->GetSymbol(), proc_.locals.At(1));
-    EXPECT_EQ(address9->GetSymbol(), proc_.locals.At(1));
+    ASSERT_EQ(proc_.Locals().Count(), 2);
+    EXPECT_STREQ(proc_.Locals().At(0)->NameText(), "_t8");
+    EXPECT_STREQ(proc_.Locals().At(1)->NameText(), "_t9");
+    EXPECT_EQ(use8->GetSymbol(), proc_.Locals().At(0));
+    EXPECT_EQ(use9->GetSymbol(), proc_.Locals().At(1));
+    EXPECT_EQ(address9->GetSymbol(), proc_.Locals().At(1));
 }
 
 TEST_F(ProcStepsTest, RecordCallDestIsNewOnce)
@@ -915,8 +915,8 @@ TEST_F(ProcStepsTest, ComputeFrameReplacesSingleAssignmentValues)
     };
     context_.processor = &bare_;
     for (const Case &c : cases) {
-        proc_.blocks.RemoveAll();
-        proc_.entryBlock = nullptr;
+        proc_.Analysis().blocks.RemoveAll();
+        proc_.Analysis().entryBlock = nullptr;
         BasicBlock *block = Block(c.build());
         EXPECT_EQ(proc_.ComputeFrame(), c.replaced) << c.name;
         EXPECT_EQ(Text(block), c.text) << c.name;
@@ -932,7 +932,7 @@ TEST_F(ProcStepsTest, ComputeFrameCopiesOfStackParametersReachTheirUses)
         place.value = offset;
         place.size = 4;
         Variable *variable = proc_.NewVariable(name, place);
-        proc_.params.Append(variable);
+        proc_.AppendParam(variable);
         return variable;
     };
     Variable *a4 = param("_a4", 4), *a8 = param("_a8", 8), *a12 = param("_a12", 12);
@@ -991,8 +991,8 @@ TEST_F(ProcStepsTest, CallsThroughResolvedTemporariesRecordTheirDestination)
     // brings the values): the calls through _t5, *(cast)_t5, _t6 and r3.
     Variable *slot = GlobalVariable(kData + 0xC0, "__imp__puts", nullptr);
     auto build = [&]() {
-        proc_.blocks.RemoveAll();
-        proc_.entryBlock = nullptr;
+        proc_.Analysis().blocks.RemoveAll();
+        proc_.Analysis().entryBlock = nullptr;
         Statement *viaTemp = E(N(kExprCall, Loc(kLocTemp, 5)));
         viaTemp->address = Address(kBase + 8);
         Statement *viaCast = E(N(kExprCall, N(kExprDeref, N(kExprCast, Loc(kLocTemp, 5)))));
@@ -1034,7 +1034,7 @@ TEST_F(ProcStepsTest, CallsThroughUnresolvedOrOutsideValuesRecordNothing)
     // A constant outside every section, and a temporary written twice.
     Block({E(N(kExprAssign, Loc(kLocTemp, 5), Const(0x99999))), E(N(kExprAssign, Loc(kLocTemp, 6), Const(kBase))),
            E(N(kExprAssign, Loc(kLocTemp, 6), Const(kBase + 4)))});
-    Block({E(N(kExprCall, Loc(kLocTemp, 5))), E(N(kExprCall, Loc(kLocTemp, 6)))})->idom = proc_.blocks.At(0);
+    Block({E(N(kExprCall, Loc(kLocTemp, 5))), E(N(kExprCall, Loc(kLocTemp, 6)))})->idom = proc_.Analysis().blocks.At(0);
     DataFlow df(&proc_);
     EXPECT_EQ(df.FindAddressTakenLocals(), 0);
     EXPECT_FALSE(proc_.flags & kProcRestart);
@@ -1154,14 +1154,14 @@ TEST_F(ProcStepsTest, RegisterReloadedFromItsPushSlotIsSaved)
     } cases[] = {{"slot only reloaded", false}, {"slot read in the body", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        proc_.blocks.RemoveAll();
-        proc_.entryBlock = nullptr;
-        proc_.locals.RemoveAll();
+        proc_.Analysis().blocks.RemoveAll();
+        proc_.Analysis().entryBlock = nullptr;
+        proc_.ClearLocals();
         Location place(kLocFrame, Address());
         place.reg = fp;
         place.value = -8;
         place.size = 4;
-        proc_.locals.Append(proc_.NewVariable("_v8", place));
+        proc_.AppendLocal(proc_.NewVariable("_v8", place));
         auto sized = [](ExprNode *node) {
             node->size = 4;
             return node;
@@ -1228,8 +1228,8 @@ TEST_F(ProcStepsTest, PopsPastScheduledWorkPairWithTheirPushes)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        proc_.blocks.RemoveAll();
-        proc_.entryBlock = nullptr;
+        proc_.Analysis().blocks.RemoveAll();
+        proc_.Analysis().entryBlock = nullptr;
         BasicBlock *block = Block({
             E(sized(N(kExprPush, Reg(esi)))),
             E(sized(N(kExprPush, Reg(ebx)))),
@@ -1276,14 +1276,14 @@ TEST_F(ProcStepsTest, FixedValueSavedAroundCallsIsRestored)
                  {"value read from a register", false, false, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        proc_.blocks.RemoveAll();
-        proc_.entryBlock = nullptr;
-        proc_.locals.RemoveAll();
+        proc_.Analysis().blocks.RemoveAll();
+        proc_.Analysis().entryBlock = nullptr;
+        proc_.ClearLocals();
         Location place(kLocFrame, Address());
         place.reg = fp;
         place.value = -8;
         place.size = 4;
-        proc_.locals.Append(proc_.NewVariable("_v8", place));
+        proc_.AppendLocal(proc_.NewVariable("_v8", place));
         auto sized = [](ExprNode *node) {
             node->size = 4;
             return node;
@@ -1344,8 +1344,8 @@ TEST_F(ProcStepsTest, FramePointerCopiedWithAddedZeroIsAFrame)
     } cases[] = {{"plain copies", -1, true}, {"copies adding 0", 0, true}, {"frame pointer above", 4, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        proc_.blocks.RemoveAll();
-        proc_.entryBlock = nullptr;
+        proc_.Analysis().blocks.RemoveAll();
+        proc_.Analysis().entryBlock = nullptr;
         proc_.localStackSize = 0;
         auto copy = [&](uint16_t from) {
             return c.added < 0 ? Reg(from) : N(kExprAdd, Reg(from), Const(c.added));
@@ -1403,8 +1403,8 @@ TEST_F(ProcStepsTest, RealignedPrologueBecomesAnOrdinaryFrame)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        proc_.blocks.RemoveAll();
-        proc_.entryBlock = nullptr;
+        proc_.Analysis().blocks.RemoveAll();
+        proc_.Analysis().entryBlock = nullptr;
         // The translator's temporaries carry the addresses.
         ExprNode *t1 = Loc(kLocTemp, 1);
         ExprNode *t2 = Loc(kLocTemp, 2);
@@ -1489,8 +1489,8 @@ TEST_F(ProcStepsTest, StackPointerNoiseGoesWhereTheFrameIsKept)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        proc_.blocks.RemoveAll();
-        proc_.entryBlock = nullptr;
+        proc_.Analysis().blocks.RemoveAll();
+        proc_.Analysis().entryBlock = nullptr;
         std::vector<Statement *> list = {
             E(N(kExprAssign, Reg(sp), N(kExprSub, Reg(sp), Const(8)))),
             E(N(kExprCall, Sym(&callee), N(kExprSequence, Const(1)))),
@@ -1503,7 +1503,7 @@ TEST_F(ProcStepsTest, StackPointerNoiseGoesWhereTheFrameIsKept)
         list.push_back(E(N(kExprAssign, Reg(eax), Const(0))));
         list.push_back(E(N(kExprReturn, Reg(eax))));
         BasicBlock *block = Block(list);
-        proc_.keepsFrame = c.keepsFrame;
+        proc_.Analysis().keepsFrame = c.keepsFrame;
         const int count = block->statements.Count();
         EXPECT_EQ(proc_.RemoveStackPointerNoise(), c.removed);
         EXPECT_EQ(block->statements.Count(), count - c.removed);

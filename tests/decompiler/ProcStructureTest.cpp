@@ -110,11 +110,11 @@ protected:
             walkBlocks_.emplace_back(new WalkBlock(Address(kBase + 0x10 * i)));
             BasicBlock *block = proc_.NewBasicBlock(walkBlocks_.back().get());
             block->number = static_cast<uint16_t>(i);
-            proc_.blocks.Append(block);
+            proc_.Analysis().blocks.Append(block);
             made.push_back(block);
         }
-        proc_.entryBlock = made.front();
-        proc_.exitBlock = made.back();
+        proc_.Analysis().entryBlock = made.front();
+        proc_.Analysis().exitBlock = made.back();
         for (const auto &edge : shape.edges) {
             made[edge.first]->successors.Append(made[edge.second]);
             made[edge.second]->predecessors.Append(made[edge.first]);
@@ -155,7 +155,7 @@ protected:
     std::string Text() const
     {
         std::string out;
-        for (const BasicBlock *block : proc_.blocks)
+        for (const BasicBlock *block : proc_.Analysis().blocks)
             for (const Statement *s : block->statements)
                 s->Print(out, 0);
         return out;
@@ -314,7 +314,7 @@ TEST_P(ProcStructureShape, StructuresEveryStatement)
 {
     const Shape &shape = GetParam();
     Build(shape);
-    ASSERT_EQ(proc_.blocks.Count(), 1);
+    ASSERT_EQ(proc_.Analysis().blocks.Count(), 1);
     const std::string text = Text();
     for (int i = 0; i < shape.blocks; ++i) {
         if (shape.bare.count(i))
@@ -344,7 +344,7 @@ TEST_F(ProcStructureTest, LongChainOfDiamonds)
             chain.edges.push_back(edge);
     }
     Build(chain);
-    ASSERT_EQ(proc_.blocks.Count(), 1);
+    ASSERT_EQ(proc_.Analysis().blocks.Count(), 1);
     const std::string text = Text();
     size_t ifs = 0, assignments = 0;
     for (size_t at = text.find("if("); at != std::string::npos; at = text.find("if(", at + 1))
@@ -402,7 +402,7 @@ TEST_F(ProcStructureOrChain, TemporariesMoveToTheSideThatReadsThem)
         b[1]->statements.At(1)->expr->root->right = N(kExprEq, Temp(7), Const(0));
         b[3]->statements.InsertAt(0, S(kStmtExpression, N(kExprAssign, Reg(6), N(kExprDeref, Temp(8)))));
     });
-    ASSERT_EQ(proc_.blocks.Count(), 1);
+    ASSERT_EQ(proc_.Analysis().blocks.Count(), 1);
     EXPECT_EQ(Text(), "r1 = 0x64;\n"
                       "if(r2 >= 0 && r4 >= r5) {\n"
                       "    _t8 = r2 << 2;\n"

@@ -63,8 +63,8 @@ protected:
         proc_.file = &file_;
         walk_.reset(new WalkBlock(Address(kBase)));
         block_ = proc_.NewBasicBlock(walk_.get());
-        proc_.blocks.Append(block_);
-        proc_.entryBlock = block_;
+        proc_.Analysis().blocks.Append(block_);
+        proc_.Analysis().entryBlock = block_;
         intType_ = NewType(kTypeInteger, "int", 4);
     }
 
@@ -139,7 +139,7 @@ protected:
             place.value = value;
         Variable *variable = proc_.NewVariable(name, place);
         variable->type = type;
-        proc_.locals.Append(variable);
+        proc_.AppendLocal(variable);
         return variable;
     }
     std::string Text(const Statement *s) const
@@ -252,9 +252,9 @@ TEST_F(TypeAnalyzerTest, LocalInsideAggregateLocalBecomesItsMember)
     Statement *s = Add(N(kExprAssign, Sym(inside), Sym(outside)));
     RunAnalysis();
     EXPECT_EQ(Text(s), "whole.second = outside;\n");
-    EXPECT_EQ(proc_.locals.IndexOf(inside), -1);
-    EXPECT_GE(proc_.locals.IndexOf(whole), 0);
-    EXPECT_GE(proc_.locals.IndexOf(outside), 0);
+    EXPECT_EQ(proc_.Locals().IndexOf(inside), -1);
+    EXPECT_GE(proc_.Locals().IndexOf(whole), 0);
+    EXPECT_GE(proc_.Locals().IndexOf(outside), 0);
 }
 
 // A local the debug information declares (the test holds it, as a
@@ -274,14 +274,14 @@ TEST_F(TypeAnalyzerTest, DeclaredLocalInsideAggregateLocalStaysItsOwners)
     place.kind = kLocFrame;
     place.value = -12;
     declared.AddLocation(&place);
-    proc_.locals.Append(&declared);
+    proc_.AppendLocal(&declared);
     Statement *s = Add(N(kExprAssign, Sym(&declared), Const(1)));
     RunAnalysis();
     EXPECT_EQ(Text(s), "whole.second = 1;\n");
-    EXPECT_EQ(proc_.locals.IndexOf(&declared), -1);
+    EXPECT_EQ(proc_.Locals().IndexOf(&declared), -1);
     EXPECT_FALSE(proc_.OwnsVariable(&declared));
     proc_.SweepVariables();
-    EXPECT_GE(proc_.locals.IndexOf(whole), 0);
+    EXPECT_GE(proc_.Locals().IndexOf(whole), 0);
     EXPECT_TRUE(proc_.OwnsVariable(whole));
 }
 

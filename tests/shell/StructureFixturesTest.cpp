@@ -102,7 +102,7 @@ TEST_F(StructureFixturesTest, EveryStatementOfEveryProcedureIsKept)
             proc->Decompile(file, 4);
             proc->SimplifyStatements();
             std::map<std::string, int> wanted;
-            for (const BasicBlock *block : proc->blocks)
+            for (const BasicBlock *block : proc->Analysis().blocks)
                 for (const Statement *s : block->statements)
                     if (s && Counted(s)) {
                         std::string text;
@@ -115,9 +115,9 @@ TEST_F(StructureFixturesTest, EveryStatementOfEveryProcedureIsKept)
 
             gShowBlocks = 1;
             proc->Decompile(file, 5);
-            ASSERT_LE(proc->blocks.Count(), 1);
+            ASSERT_LE(proc->Analysis().blocks.Count(), 1);
             std::string structured;
-            for (const BasicBlock *block : proc->blocks)
+            for (const BasicBlock *block : proc->Analysis().blocks)
                 for (const Statement *s : block->statements)
                     s->Print(structured, 0);
             proc->FreeAnalysis();

@@ -540,7 +540,7 @@ BlockGraphRun RunBlockGraph(const Proc &proc, Processor &cpu, const std::map<int
     Machine m(cpu, run);
     for (const auto &r : registers)
         m.WriteReg(r.first, r.second);
-    BasicBlock *block = proc.blocks.IsEmpty() ? nullptr : proc.blocks.Items()[0];
+    BasicBlock *block = proc.Analysis().blocks.IsEmpty() ? nullptr : proc.Analysis().blocks.Items()[0];
     for (int steps = 0; block && steps < maxBlocks; ++steps) {
         BasicBlock *next = block->successors.IsEmpty() ? nullptr : block->successors.Items()[0];
         for (Statement *s : block->statements) {

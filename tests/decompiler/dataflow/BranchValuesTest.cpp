@@ -20,7 +20,7 @@ protected:
     std::string Text()
     {
         String out;
-        for (BasicBlock *block : proc.blocks)
+        for (BasicBlock *block : proc.Analysis().blocks)
             for (Statement *s : block->statements)
                 if (!(s->kind == kStmtExpression && (!s->expr || !s->expr->root)))
                     s->Print(out, 0);
@@ -55,8 +55,8 @@ TEST_F(BranchValues, ArmsGivingConstantsBecomeASelect)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        proc.blocks.Clear();
-        proc.allBlocks.DeleteAll();
+        proc.Analysis().blocks.Clear();
+        proc.Analysis().allBlocks.DeleteAll();
         Statement *branch = Branch();
         BasicBlock *head = B({E(Set(R(rax), C(7))), branch});
         if (c.shape == 0) {
@@ -89,7 +89,7 @@ TEST_F(BranchValues, ArmsGivingConstantsBecomeASelect)
         proc.SelectsFromBranches();
         EXPECT_EQ(Text(), c.text);
         ASSERT_EQ(head->successors.Count(), 1);
-        EXPECT_EQ(proc.blocks.Count(), 2);
+        EXPECT_EQ(proc.Analysis().blocks.Count(), 2);
         EXPECT_EQ(head->successors.At(0)->predecessors.Count(), 1);
     }
 }
@@ -104,8 +104,8 @@ TEST_F(BranchValues, OtherArmsKeepTheBranch)
     } cases[] = {{"two statements", 0}, {"different registers", 1}, {"arm reached twice", 2}, {"memory", 3}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        proc.blocks.Clear();
-        proc.allBlocks.DeleteAll();
+        proc.Analysis().blocks.Clear();
+        proc.Analysis().allBlocks.DeleteAll();
         Statement *branch = Branch();
         BasicBlock *head = B({branch});
         BasicBlock *fall = B({E(Set(c.shape == 3 ? M(rax) : R(rax), C(1)))});
@@ -122,9 +122,9 @@ TEST_F(BranchValues, OtherArmsKeepTheBranch)
             BasicBlock *other = B({E(Ret())});
             Edge(other, taken);
         }
-        const int count = proc.blocks.Count();
+        const int count = proc.Analysis().blocks.Count();
         proc.SelectsFromBranches();
-        EXPECT_EQ(proc.blocks.Count(), count);
+        EXPECT_EQ(proc.Analysis().blocks.Count(), count);
         EXPECT_EQ(head->successors.Count(), 2);
         EXPECT_EQ(branch->expr->root->kind, static_cast<uint32_t>(kExprCondGoto));
     }
@@ -144,8 +144,8 @@ TEST_F(BranchValues, ValueReadOnOnePathGoesIntoIt)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        proc.blocks.Clear();
-        proc.allBlocks.DeleteAll();
+        proc.Analysis().blocks.Clear();
+        proc.Analysis().allBlocks.DeleteAll();
         delete proc.outputRegs;
         proc.outputRegs = RegSet({rax});
         Statement *branch = Branch();
@@ -158,7 +158,7 @@ TEST_F(BranchValues, ValueReadOnOnePathGoesIntoIt)
         DataFlow::PropagateExpressions(&proc, 9);
         // The branch is printed apart: its condition is not at stake.
         String out;
-        for (BasicBlock *block : proc.blocks)
+        for (BasicBlock *block : proc.Analysis().blocks)
             for (Statement *s : block->statements)
                 if (s->expr && s->expr->root && s->expr->root->kind != kExprCondGoto)
                     s->Print(out, 0);

@@ -103,7 +103,7 @@ protected:
     std::string Text()
     {
         String out;
-        for (BasicBlock *block : proc.blocks)
+        for (BasicBlock *block : proc.Analysis().blocks)
             for (Statement *s : block->statements)
                 if (!(s->kind == kStmtExpression && (!s->expr || !s->expr->root)))
                     s->Print(out, 0);
@@ -119,8 +119,8 @@ protected:
     }
     void Reset()
     {
-        proc.blocks.Clear();
-        proc.allBlocks.DeleteAll();
+        proc.Analysis().blocks.Clear();
+        proc.Analysis().allBlocks.DeleteAll();
     }
     // The steps of level 3 and above: temporaries, then expressions.
     void RunSteps(int level)
@@ -271,9 +271,9 @@ TEST_F(DataFlowCalls, TailCallsTakeTheCallersArgumentSlots)
         own.push_back(p);
     }
     Variable *a4 = own[0], *a8 = own[1], *a16 = own[2];
-    proc.params.Clear();
+    proc.ClearParams();
     for (Variable *p : own)
-        proc.params.Append(p);
+        proc.AppendParam(p);
     // The block ends with a jump the walker follows nowhere.
     WalkBranch jump(Address(0x1000), Address(0x1002), kWalkJump | kWalkIndirect);
     WalkBlock walked(Address(0xFF0));
@@ -305,12 +305,12 @@ TEST_F(DataFlowCalls, TailCallsTakeTheCallersArgumentSlots)
         SCOPED_TRACE(c.name);
         Reset();
         c.build();
-        for (BasicBlock *block : proc.blocks)
+        for (BasicBlock *block : proc.Analysis().blocks)
             block->ComputeStackOffsets();
         RunSteps(8);
         EXPECT_EQ(Text(), c.text);
     }
-    proc.params.Clear();
+    proc.ClearParams();
 }
 
 // A tail call on MIPS, whose first four arguments go in a0..a3: the
@@ -333,9 +333,9 @@ TEST_F(DataFlowCalls, TailCallsPastTheArgumentRegisters)
         own.push_back(p);
     }
     Variable *a16 = own[0], *a20 = own[1], *a24 = own[2];
-    proc.params.Clear();
+    proc.ClearParams();
     for (Variable *p : own)
-        proc.params.Append(p);
+        proc.AppendParam(p);
     WalkBranch jump(Address(0x1000), Address(0x1004), kWalkJump | kWalkIndirect);
     WalkBlock walked(Address(0xFF0));
     walked.end = &jump;
@@ -359,12 +359,12 @@ TEST_F(DataFlowCalls, TailCallsPastTheArgumentRegisters)
         SCOPED_TRACE(c.name);
         Reset();
         c.build();
-        for (BasicBlock *block : proc.blocks)
+        for (BasicBlock *block : proc.Analysis().blocks)
             block->ComputeStackOffsets();
         RunSteps(8);
         EXPECT_EQ(Text(), c.text);
     }
-    proc.params.Clear();
+    proc.ClearParams();
 }
 
 // A callee that does not tell its parameters takes, after its pushes, a
@@ -393,7 +393,7 @@ TEST_F(DataFlowCalls, UnknownCalleesTakeAReusedSlotAboveTheirPushes)
         SCOPED_TRACE(c.name);
         Reset();
         c.build();
-        for (BasicBlock *block : proc.blocks)
+        for (BasicBlock *block : proc.Analysis().blocks)
             block->ComputeStackOffsets();
         RunSteps(8);
         EXPECT_EQ(Text(), c.text);
@@ -440,7 +440,7 @@ TEST_F(DataFlowCalls, RegistersNotSetUpForTheCall)
         place.kind = kLocRegister;
         place.reg = static_cast<uint16_t>(r);
         place.size = 8;
-        variadic->params.Append(variadic->NewVariable("", place));
+        variadic->AppendParam(variadic->NewVariable("", place));
     }
     Proc *leaves = Callee({}, {});
     for (BitSet **set : {&leaves->inputRegs, &leaves->changedRegs, &leaves->outputRegs}) {
@@ -597,7 +597,7 @@ TEST_F(DataFlowCalls, StackArgumentsBySlot)
         SCOPED_TRACE(c.name);
         Reset();
         c.build();
-        for (BasicBlock *block : proc.blocks)
+        for (BasicBlock *block : proc.Analysis().blocks)
             block->ComputeStackOffsets();
         RunSteps(8);
         EXPECT_EQ(Text(), c.text);
@@ -789,7 +789,7 @@ TEST_F(DataFlowCalls, RegisterArgumentSetUpAtLevelNine)
             place.kind = kLocRegister;
             place.reg = static_cast<uint16_t>(r);
             place.size = 4;
-            p->params.Append(p->NewVariable("", place));
+            p->AppendParam(p->NewVariable("", place));
         }
         for (int r : changed)
             p->changedRegs->Set(static_cast<uint32_t>(r));
@@ -882,7 +882,7 @@ TEST_F(DataFlowCalls, CalleeRemovingPartOfItsArguments)
         callee->paramStackSize = 12;
         callee->returnPopBytes = c.popped;
         for (int i = 0; i < 3; ++i)
-            callee->params.Append(callee->NewVariable("", Location()));
+            callee->AppendParam(callee->NewVariable("", Location()));
         Statement *after = E(Ret());
         BasicBlock *block =
             c.cleanUp ? B({E(PushOf(C(3))), E(PushOf(C(2))), E(PushOf(C(1))), E(CallOf(callee)), E(AddSp(c.cleanUp)),
@@ -919,7 +919,7 @@ TEST_F(DataFlowCalls, VariadicCalleeTakesThePushesNotTheLocalAboveThem)
     sum->flags |= kProcCallKnown;
     sum->variadic = true;
     sum->paramStackSize = 4;
-    sum->params.Append(sum->NewVariable("", Location()));
+    sum->AppendParam(sum->NewVariable("", Location()));
     const Case cases[] = {
         {"the local next to the pushes",
          [&] {
@@ -939,7 +939,7 @@ TEST_F(DataFlowCalls, VariadicCalleeTakesThePushesNotTheLocalAboveThem)
         SCOPED_TRACE(c.name);
         Reset();
         c.build();
-        for (BasicBlock *block : proc.blocks)
+        for (BasicBlock *block : proc.Analysis().blocks)
             block->ComputeStackOffsets();
         RunSteps(8);
         EXPECT_EQ(Text(), c.text);
@@ -1131,7 +1131,7 @@ protected:
         if (flags & kProcCalleePops)
             p->returnPopBytes = bytes;
         for (int i = 0; i < params; ++i)
-            p->params.Append(p->NewVariable("", Location()));
+            p->AppendParam(p->NewVariable("", Location()));
         return p;
     }
 

@@ -255,7 +255,7 @@ protected:
         else
             DataFlow::PropagateExpressions(&proc, mode == 1 ? 8 : 9);
         auto fold = [this, mode]() {
-            for (BasicBlock *block : proc.blocks)
+            for (BasicBlock *block : proc.Analysis().blocks)
                 for (Statement *s : block->statements)
                     if (mode > 0 && s->expr && s->expr->root) {
                         s->expr->FoldConstants(s->expr->root);
@@ -271,7 +271,7 @@ protected:
     std::string Listing()
     {
         String out;
-        for (BasicBlock *block : proc.blocks)
+        for (BasicBlock *block : proc.Analysis().blocks)
             for (Statement *s : block->statements)
                 s->Print(out, 0);
         return out.Text() ? out.Text() : "";
@@ -286,8 +286,8 @@ protected:
             for (int mode = 0; mode < 3; ++mode) {
                 rng.seed(seed);
                 seedValue = seed;
-                proc.blocks.Clear();
-                proc.allBlocks.DeleteAll();
+                proc.Analysis().blocks.Clear();
+                proc.Analysis().allBlocks.DeleteAll();
                 Build();
                 BlockGraphRun before = Execute();
                 EXPECT_TRUE(before.error.empty()) << before.error;
@@ -335,7 +335,7 @@ protected:
             where.kind = kLocRegister;
             where.reg = static_cast<uint16_t>(r);
             where.size = 8;
-            p->params.Append(p->NewVariable("", where));
+            p->AppendParam(p->NewVariable("", where));
         }
         return p;
     }
@@ -390,8 +390,8 @@ TEST_F(DataFlowPropagateRandom, EveryModeKeepsWhatTheProcedureDoes)
         for (int mode = 0; mode < 3; ++mode) {
             rng.seed(seed);
             seedValue = seed;
-            proc.blocks.Clear();
-            proc.allBlocks.DeleteAll();
+            proc.Analysis().blocks.Clear();
+            proc.Analysis().allBlocks.DeleteAll();
             Build();
             BlockGraphRun before = Execute();
             ASSERT_TRUE(before.error.empty()) << before.error;
@@ -486,11 +486,11 @@ TEST_F(DataFlowPropagateRandom, SingleUseOfANodeReadTwice)
     for (unsigned seed = 1; seed <= Seeds(300); ++seed) {
         rng.seed(seed);
         seedValue = seed;
-        proc.blocks.Clear();
-        proc.allBlocks.DeleteAll();
+        proc.Analysis().blocks.Clear();
+        proc.Analysis().allBlocks.DeleteAll();
         Build();
         // In some block: place = value; g = place op (...(place op c)...).
-        BasicBlock *block = proc.blocks[Pick(proc.blocks.Count())];
+        BasicBlock *block = proc.Analysis().blocks[Pick(proc.Analysis().blocks.Count())];
         const int temp = Pick(2) ? Pick(kTemps) : -1;
         const int reg = Pick(2) ? AliasCpu::rcx : AliasCpu::rdi;
         auto Place = [&] { return temp >= 0 ? Tmp(temp) : R(reg); };

@@ -43,7 +43,7 @@ protected:
     std::string Text()
     {
         String out;
-        for (BasicBlock *block : proc.blocks)
+        for (BasicBlock *block : proc.Analysis().blocks)
             for (Statement *s : block->statements)
                 if (!(s->kind == kStmtExpression && (!s->expr || !s->expr->root)))
                     s->Print(out, 0);
@@ -51,8 +51,8 @@ protected:
     }
     void Reset()
     {
-        proc.blocks.Clear();
-        proc.allBlocks.DeleteAll();
+        proc.Analysis().blocks.Clear();
+        proc.Analysis().allBlocks.DeleteAll();
     }
     template <size_t Count>
     void ExpectLevel9(const Level9Case (&cases)[Count])
@@ -544,7 +544,7 @@ TEST_F(DataFlowPropagate, ArgumentsAndResultsPrintWithoutZeroExtension)
     B({E(Set(R(edi), sum)), E(Call(f, {R(rdi)})), E(Set(R(eax), difference)), E(Ret(R(rax)))});
     RunMode(kLevel9);
     EXPECT_EQ(Text(), "@zav 0x00002000@L00002000@(__rcx + __rdx);\nreturn __rcx - 1;\n");
-    const BasicBlock *block = proc.blocks.At(0);
+    const BasicBlock *block = proc.Analysis().blocks.At(0);
     int extensions = 0;
     for (const Statement *s : block->statements)
         if (s->expr && s->expr->root)

@@ -186,7 +186,7 @@ protected:
             if (!seen.insert({block, pos}).second)
                 continue;
             if (pos == refs[block].size()) {
-                for (BasicBlock *next : proc.blocks[static_cast<int>(block)]->successors)
+                for (BasicBlock *next : proc.Analysis().blocks[static_cast<int>(block)]->successors)
                     stack.push_back({next->number, 0});
                 continue;
             }
@@ -204,7 +204,7 @@ protected:
     {
         SwitchScope on(gShowLiveness, 1);
         String out;
-        for (BasicBlock *block : proc.blocks) {
+        for (BasicBlock *block : proc.Analysis().blocks) {
             out.Printf("block %d ->", block->number);
             for (BasicBlock *next : block->successors)
                 out.Printf(" %d", next->number);

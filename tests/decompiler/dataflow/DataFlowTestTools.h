@@ -144,9 +144,9 @@ protected:
     {
         Proc &p = owner ? *owner : proc;
         BasicBlock *block = new BasicBlock(nullptr);
-        block->number = static_cast<uint16_t>(p.blocks.Count());
-        p.allBlocks.Append(block);
-        p.blocks.Append(block);
+        block->number = static_cast<uint16_t>(p.Analysis().blocks.Count());
+        p.Analysis().allBlocks.Append(block);
+        p.Analysis().blocks.Append(block);
         for (Statement *s : statements)
             block->statements.Append(s);
         return block;
@@ -227,7 +227,7 @@ protected:
         EXPECT_TRUE(df.ComputeLiveness());
         SwitchScope on(gShowLiveness, 1);
         String out;
-        for (BasicBlock *block : proc.blocks)
+        for (BasicBlock *block : proc.Analysis().blocks)
             for (Statement *s : block->statements)
                 s->Print(out, 0);
         return out.Text() ? out.Text() : "";

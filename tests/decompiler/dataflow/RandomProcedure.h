@@ -133,21 +133,21 @@ protected:
         // the next of the list.
         if (shape.shuffled) {
             std::shuffle(blocks.begin() + 1, blocks.end(), rng);
-            proc.blocks.Clear();
+            proc.Analysis().blocks.Clear();
             for (BasicBlock *block : blocks)
-                proc.blocks.Append(block);
+                proc.Analysis().blocks.Append(block);
         }
     }
 
     // No blocks; the dominator analysis forgets the former ones.
     void Reset()
     {
-        if (proc.dominators)
-            proc.dominators->Release();
-        proc.blocks.Clear();
-        proc.allBlocks.DeleteAll();
-        proc.minTemp = 0;
-        proc.maxTemp = kTemps;
+        if (proc.Analysis().dominators)
+            proc.Analysis().dominators->Release();
+        proc.Analysis().blocks.Clear();
+        proc.Analysis().allBlocks.DeleteAll();
+        proc.Analysis().minTemp = 0;
+        proc.Analysis().maxTemp = kTemps;
         gTempCounter = 0;
     }
 
@@ -157,7 +157,7 @@ protected:
     BlockGraphRun Execute(int changedRoot = -1, uint64_t value = 0, int maxBlocks = 200)
     {
         std::vector<std::pair<Statement *, ExprNode *>> gotos;
-        for (BasicBlock *block : proc.blocks)
+        for (BasicBlock *block : proc.Analysis().blocks)
             for (Statement *s : block->statements)
                 if (s->expr && s->expr->root && s->expr->root->kind == kExprGoto) {
                     gotos.emplace_back(s, s->expr->root);
@@ -176,7 +176,7 @@ protected:
     std::string Text()
     {
         String out;
-        for (BasicBlock *block : proc.blocks) {
+        for (BasicBlock *block : proc.Analysis().blocks) {
             out.Printf("L%d:\n", block->number);
             for (Statement *s : block->statements)
                 s->Print(out, 0);

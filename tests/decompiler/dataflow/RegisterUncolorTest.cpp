@@ -73,7 +73,7 @@ protected:
         DataFlow df(&proc);
         return df.UncolorRegisters();
     }
-    BasicBlock *Block(int number) { return proc.blocks[number]; }
+    BasicBlock *Block(int number) { return proc.Analysis().blocks[number]; }
 };
 
 TEST_F(RegisterUncolor, SmallProceduresAfterTheSplit)
@@ -286,12 +286,12 @@ TEST_F(RegisterUncolor, LowPartThatFillsTheRegister)
 
 TEST_F(RegisterUncolor, TemporariesTakeTheRegistersSize)
 {
-    proc.maxTemp = kTemps;
+    proc.Analysis().maxTemp = kTemps;
     B({E(Set(R(rcx), C(1))), E(Set(V("g"), R(rcx))), E(Set(R(rcx), C(2))), E(Set(V("h"), R(rcx)))});
     cpu.regs[rcx].width = 64;
     EXPECT_EQ(Uncolor(), 1);
     int temps = 0;
-    for (const ProcLocation &entry : proc.locations)
+    for (const ProcLocation &entry : proc.Analysis().locations)
         if (entry.location->kind == kLocTemp) {
             EXPECT_EQ(entry.location->size, 8);
             ++temps;
@@ -306,8 +306,8 @@ TEST_F(RegisterUncolor, ParameterCopyBeforeALoopToTheEntry)
     Location place;
     place.kind = kLocRegister;
     place.reg = rcx;
-    proc.params.Append(proc.NewVariable("", place));
-    proc.maxTemp = kTemps;
+    proc.AppendParam(proc.NewVariable("", place));
+    proc.Analysis().maxTemp = kTemps;
     BasicBlock *b0 = B({E(Set(R(rcx), N(kExprAdd, R(rcx), C(1)))), Branch(0)});
     BasicBlock *b1 = B({E(Set(V("g"), R(rcx))), E(Set(R(rcx), C(3))), E(Set(V("h"), R(rcx))), E(Ret())});
     Edge(b0, b0), Edge(b0, b1);
@@ -326,8 +326,8 @@ TEST_F(RegisterUncolor, IncomingValueKeptApartFromLaterWrites)
     Location place;
     place.kind = kLocRegister;
     place.reg = rcx;
-    proc.params.Append(proc.NewVariable("", place));
-    proc.maxTemp = kTemps;
+    proc.AppendParam(proc.NewVariable("", place));
+    proc.Analysis().maxTemp = kTemps;
     auto incoming = [&]() {
         ExprNode *n = R(rcx);
         n->kind = kExprParamLocation;
@@ -359,7 +359,7 @@ TEST_F(RegisterUncolor, CallsWriteTheirCalleesOutputs)
 {
     Proc *callee = Callee({}, {rdx}, {rax});
     callee->flags |= kProcCallKnown;
-    proc.maxTemp = kTemps;
+    proc.Analysis().maxTemp = kTemps;
     B({E(Set(R(rax), C(1))), E(Set(V("g"), R(rax))), E(Set(R(rdx), Call(callee))), E(Set(V("h"), R(rax))),
        E(Ret(C(0)))});
     Uncolor();
@@ -417,7 +417,7 @@ TEST_F(RegisterUncolor, TraceOfOneRegistersPass)
     BasicBlock *b2 = B({E(Set(V("h"), R(rcx))), Jump(3)});
     BasicBlock *b3 = B({E(Set(V("g"), R(rcx))), E(Ret())});
     Edge(b0, b2), Edge(b0, b1), Edge(b1, b3), Edge(b2, b3);
-    proc.maxTemp = kTemps;
+    proc.Analysis().maxTemp = kTemps;
     gTrace.clear();
     TraceHook hook{TraceOn, TraceTo};
     const TraceHook *saved = SetTraceHook(&hook);
@@ -488,16 +488,16 @@ TEST_F(RegisterUncolor, TraceOfOneRegistersPass)
 // register: the walk keeps its own stack.
 TEST_F(RegisterUncolor, LongChainOfJumps)
 {
-    proc.maxTemp = kTemps;
+    proc.Analysis().maxTemp = kTemps;
     const int n = 20000;
     for (int b = 0; b < n; ++b) {
         BasicBlock *block = B({E(Set(R(rcx), C(b))), E(Set(V("g"), R(rcx)))});
         block->statements.Append(b + 1 < n ? Jump(b + 1) : E(Ret()));
         if (b > 0)
-            Edge(proc.blocks[b - 1], block);
+            Edge(proc.Analysis().blocks[b - 1], block);
     }
     EXPECT_EQ(Uncolor(), 1);
-    EXPECT_EQ(proc.maxTemp, kTemps + n);
+    EXPECT_EQ(proc.Analysis().maxTemp, kTemps + n);
 }
 
 TEST_F(RegisterUncolor, ReferencesThroughTheAliasChain)
@@ -604,7 +604,7 @@ TEST_F(AssemblyRegisters, NamedRegistersKeepTheirWebs)
         image.AddSection(0, 0x100, walktest::kBase, walktest::kCode);
         proc.file = &code;
         context.processor = x86;
-        proc.blocks.Clear();
+        proc.Analysis().blocks.Clear();
         Statement *assembly = Asm();
         assembly->expr->root->payload.address = walktest::kBase;
         B({E(Set(R(ebx), C(1))), E(Set(R(esi), C(1))), E(Set(R(edx), C(1))), assembly,
@@ -615,7 +615,7 @@ TEST_F(AssemblyRegisters, NamedRegistersKeepTheirWebs)
         df.UncolorRegisters();
         auto named = [&](int reg) {
             int count = 0;
-            for (Statement *s : proc.blocks[0]->statements)
+            for (Statement *s : proc.Analysis().blocks[0]->statements)
                 ExprNode::VisitPreOrder(s->expr ? s->expr->root : nullptr, [&](ExprNode *n) {
                     count += ExprNode::IsRegister(n) && ExprNode::RegisterNumber(n) == reg;
                     return ExprNode::Walk::kDescend;

@@ -74,7 +74,7 @@ TEST_F(RegisterUsageRandom, UnlistedRegistersNeitherFeedNorChange)
         rng.seed(seed);
         seedValue = seed;
         BuildStraight();
-        proc.exitBlock = proc.blocks.At(proc.blocks.Count() - 1);
+        proc.Analysis().exitBlock = proc.Analysis().blocks.At(proc.Analysis().blocks.Count() - 1);
         AddUnknownCallArguments(proc);
         const BlockGraphRun base = Execute();
         ASSERT_TRUE(base.error.empty()) << base.error;
@@ -90,7 +90,7 @@ TEST_F(RegisterUsageRandom, UnlistedRegistersNeitherFeedNorChange)
             SCOPED_TRACE("register " + std::to_string(r));
             // A part written first, of a register that passes no argument:
             // the usage takes the rest for garbage the code masks away.
-            const ExprNode *a = proc.firstAccess.At(r);
+            const ExprNode *a = proc.Analysis().firstAccess.At(r);
             const bool partFirst = a && a->kind == kExprAssign && ExprNode::IsRegister(a->left) &&
                                    ExprNode::RegisterNumber(a->left) != r && r != AliasCpu::rdi && r != AliasCpu::rdx;
             if (!proc.inputRegs->Test(bit) && !partFirst) {
@@ -112,8 +112,8 @@ TEST_F(RegisterUsageRandom, UnlistedRegistersNeitherFeedNorChange)
             }
             if (HasFailure()) {
                 String f, l;
-                ExprNode::Print(proc.firstAccess.At(r), f);
-                ExprNode::Print(proc.lastAccess.At(r), l);
+                ExprNode::Print(proc.Analysis().firstAccess.At(r), f);
+                ExprNode::Print(proc.Analysis().lastAccess.At(r), l);
                 ADD_FAILURE() << "first " << (f.Text() ? f.Text() : "-") << " last " << (l.Text() ? l.Text() : "-");
                 return;
             }
@@ -147,15 +147,15 @@ TEST_F(RegisterUsageRandom, ReplayedLastAccessesMatchAWalk)
         }
         AccessLog log;
         std::vector<size_t> from;
-        for (BasicBlock *block : proc.blocks) {
+        for (BasicBlock *block : proc.Analysis().blocks) {
             from.push_back(log.starts.size());
             RecordBlockAccesses(*block, &first, nullptr, proc, &log, nullptr, 0);
         }
         log.starts.push_back(log.writes.size());
         SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + Text());
-        for (int b = proc.blocks.Count() - 1; b >= 0; --b) {
-            proc.blocks.At(b)->RewriteStackAccesses(nullptr, &walked, proc);
-            RecordBlockAccesses(*proc.blocks.At(b), nullptr, &replayed, proc, nullptr, &log,
+        for (int b = proc.Analysis().blocks.Count() - 1; b >= 0; --b) {
+            proc.Analysis().blocks.At(b)->RewriteStackAccesses(nullptr, &walked, proc);
+            RecordBlockAccesses(*proc.Analysis().blocks.At(b), nullptr, &replayed, proc, nullptr, &log,
                                 from[static_cast<size_t>(b)]);
         }
         for (int r = 0; r < AliasCpu::kCount; ++r)

@@ -37,9 +37,9 @@ protected:
     // predecessor and the block. The merges themselves are emptied.
     void MergesToEdgeCopies()
     {
-        const int count = proc.blocks.Count();
+        const int count = proc.Analysis().blocks.Count();
         for (int b = 0; b < count; ++b) {
-            BasicBlock *t = proc.blocks[b];
+            BasicBlock *t = proc.Analysis().blocks[b];
             std::vector<ExprNode *> merges;
             for (Statement *s : t->statements)
                 if (s->expr && s->expr->root && s->expr->root->kind == kExprMerge) {
@@ -142,17 +142,17 @@ TEST_F(RenameMode, SmallProceduresAndTheirMerges)
 // explicit stack.
 TEST_F(RenameMode, DeepDominatorTree)
 {
-    proc.maxTemp = kTemps;
+    proc.Analysis().maxTemp = kTemps;
     const int n = 20000;
     for (int b = 0; b < n; ++b) {
         BasicBlock *block = B({E(Set(R(rcx), N(kExprAdd, R(rcx), C(1))))});
         if (b + 1 == n)
             block->statements.Append(E(Ret(R(rcx))));
         if (b > 0)
-            Edge(proc.blocks[b - 1], block);
+            Edge(proc.Analysis().blocks[b - 1], block);
     }
     Rename();
-    const ExprNode *last = proc.blocks[n - 1]->statements[1]->expr->root->left;
+    const ExprNode *last = proc.Analysis().blocks[n - 1]->statements[1]->expr->root->left;
     ASSERT_EQ(last->payload.location->kind, static_cast<uint32_t>(kLocTemp));
     EXPECT_EQ(last->payload.location->value, kTemps + n);
 }
