@@ -56,10 +56,11 @@ const Location *FirstLocation(const Variable *variable)
 class InferenceFacts {
 public:
     explicit InferenceFacts(Proc &proc)
-        : proc_(proc), params_(proc.Params().begin(), proc.Params().end()), locals_(proc.Locals().begin(), proc.Locals().end()),
-          paramStackSize_(proc.paramStackSize), returnPopBytes_(proc.returnPopBytes),
-          localStackSize_(proc.localStackSize), flags_(proc.flags), resultsRead_(proc.resultsRead),
-          callsSeen_(proc.callsSeen), resultsPassed_(proc.resultsPassed), resultsNoted_(proc.resultsNoted)
+        : proc_(proc), params_(proc.Params().begin(), proc.Params().end()),
+          locals_(proc.Locals().begin(), proc.Locals().end()), paramStackSize_(proc.paramStackSize),
+          returnPopBytes_(proc.returnPopBytes), localStackSize_(proc.localStackSize), flags_(proc.flags),
+          resultsRead_(proc.resultsRead), callsSeen_(proc.callsSeen), resultsPassed_(proc.resultsPassed),
+          resultsNoted_(proc.resultsNoted)
     {
         BitSet *sets[] = {proc.changedRegs, proc.savedRegs, proc.inputRegs, proc.outputRegs};
         for (int i = 0; i < 4; ++i)

@@ -298,7 +298,9 @@ namespace {
 // block it only jumps on to (repeatedly).
 BasicBlock *EntryStatementsBlock(Proc &proc)
 {
-    BasicBlock *block = proc.Analysis().entryBlock ? proc.Analysis().entryBlock : (proc.Analysis().blocks.IsEmpty() ? nullptr : proc.Analysis().blocks.At(0));
+    BasicBlock *block = proc.Analysis().entryBlock
+                            ? proc.Analysis().entryBlock
+                            : (proc.Analysis().blocks.IsEmpty() ? nullptr : proc.Analysis().blocks.At(0));
     for (int steps = 0; block && steps < proc.Analysis().blocks.Count(); ++steps) {
         int index = 0;
         const ExprNode *root = RootOf(block->FindFirstStatement(index));
@@ -372,7 +374,8 @@ BasicBlock *FrameOpeningBlock(Proc &proc)
         // A return inside the block (a conditional one, as ARM's "bxle lr")
         // leads to the exit block, or out of the block's own graph; the
         // usual one is its last statement.
-        const bool secondReturns = second ? second == proc.Analysis().exitBlock || OnlyReturns(second) : ReturnsInside(block);
+        const bool secondReturns =
+            second ? second == proc.Analysis().exitBlock || OnlyReturns(second) : ReturnsInside(block);
         if (firstReturns == secondReturns || SavesOrAllocates(block))
             break;
         BasicBlock *next = firstReturns ? second : first;

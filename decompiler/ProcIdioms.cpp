@@ -414,7 +414,8 @@ void TrimKnownSystemCalls(Proc &proc, Processor &cpu)
 bool Proc::RemoveStackRealignment()
 {
     Processor *cpu = file ? file->processor : nullptr;
-    BasicBlock *entry = analysis_.entryBlock ? analysis_.entryBlock : (analysis_.blocks.IsEmpty() ? nullptr : analysis_.blocks.At(0));
+    BasicBlock *entry =
+        analysis_.entryBlock ? analysis_.entryBlock : (analysis_.blocks.IsEmpty() ? nullptr : analysis_.blocks.At(0));
     if (!cpu || !entry)
         return false;
     const int sp = cpu->GetSPRegister();
@@ -621,7 +622,8 @@ bool Proc::RemoveStackRealignment()
 bool Proc::RemovePaddingPush()
 {
     Processor *cpu = file ? file->processor : nullptr;
-    BasicBlock *entry = analysis_.entryBlock ? analysis_.entryBlock : (analysis_.blocks.IsEmpty() ? nullptr : analysis_.blocks.At(0));
+    BasicBlock *entry =
+        analysis_.entryBlock ? analysis_.entryBlock : (analysis_.blocks.IsEmpty() ? nullptr : analysis_.blocks.At(0));
     if (!cpu || !entry)
         return false;
     const int sp = cpu->GetSPRegister();

@@ -78,7 +78,8 @@ void ProcList::Destroy(ProcList *list)
     std::vector<PoolAllocator *> pools;
     for (Proc *proc : list->items)
         if (proc)
-            for (PoolAllocator *pool : {proc->Analysis().nodePool, proc->Analysis().exprPool, proc->Analysis().locPool, proc->Analysis().instrPool, proc->Analysis().stmtPool,
+            for (PoolAllocator *pool : {proc->Analysis().nodePool, proc->Analysis().exprPool, proc->Analysis().locPool,
+                                        proc->Analysis().instrPool, proc->Analysis().stmtPool,
                                         proc->Analysis().stmtBlockPool, proc->Analysis().bitSetPool})
                 if (pool)
                     pools.push_back(pool);

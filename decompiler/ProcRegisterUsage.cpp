@@ -669,7 +669,8 @@ void Proc::ComputeRegisterUsage()
         log.starts.push_back(log.writes.size());
         std::sort(logged.begin(), logged.end());
         BasicBlock::ClearVisited(analysis_.blocks);
-        BasicBlock *exit = analysis_.exitBlock ? analysis_.exitBlock : analysis_.blocks.At(analysis_.blocks.Count() - 1);
+        BasicBlock *exit =
+            analysis_.exitBlock ? analysis_.exitBlock : analysis_.blocks.At(analysis_.blocks.Count() - 1);
         const std::vector<BasicBlock *> order = DepthFirst(exit, true);
         for (auto it = order.rbegin(); it != order.rend(); ++it) {
             auto at = std::lower_bound(logged.begin(), logged.end(), std::pair<const BasicBlock *, size_t>(*it, 0));
@@ -763,12 +764,13 @@ void Proc::ComputeRegisterUsage()
         }
         // The x87 stack registers come back as they were whenever the
         // procedure pops what it pushed: nothing is saved in them.
-        if (l && !IsX87StackRegister(*cpu, f) && (SavedInSlot(a, l, once) || PushedThenReloaded(a, l, once) ||
-                  (OwnSaveAndRestore(*cpu, f, a, l) && kept.Test(bit) && SpilledAndReloaded(a, l, once)) ||
-                  (OwnSaveAndRestore(*cpu, f, a, l) && !arguments.Test(bit) && f != spRoot && f != fpRoot &&
-                   CopiedOutAndBack(a, l) && ExprNode::RegisterNumber(a->right) == f &&
-                   cpu->GetRootRegister(ExprNode::RegisterNumber(a->left)) == ExprNode::RegisterNumber(a->left) &&
-                   HolderKept(analysis_.blocks, *this, *cpu, n, ExprNode::RegisterNumber(a->left), a)))) {
+        if (l && !IsX87StackRegister(*cpu, f) &&
+            (SavedInSlot(a, l, once) || PushedThenReloaded(a, l, once) ||
+             (OwnSaveAndRestore(*cpu, f, a, l) && kept.Test(bit) && SpilledAndReloaded(a, l, once)) ||
+             (OwnSaveAndRestore(*cpu, f, a, l) && !arguments.Test(bit) && f != spRoot && f != fpRoot &&
+              CopiedOutAndBack(a, l) && ExprNode::RegisterNumber(a->right) == f &&
+              cpu->GetRootRegister(ExprNode::RegisterNumber(a->left)) == ExprNode::RegisterNumber(a->left) &&
+              HolderKept(analysis_.blocks, *this, *cpu, n, ExprNode::RegisterNumber(a->left), a)))) {
             savedRegs->Set(bit);
             continue;
         }

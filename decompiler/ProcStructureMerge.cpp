@@ -297,8 +297,8 @@ bool Proc::StructureIfAndOr(BasicBlock *b)
         return false;
     Statement *first = EndingIf(b);
     BasicBlock *m = b->successors.At(1);
-    if (!first || !m || m == b || m == analysis_.entryBlock || m->predecessors.Count() != 1 || m->predecessors.At(0) != b ||
-        m->successors.Count() != 2)
+    if (!first || !m || m == b || m == analysis_.entryBlock || m->predecessors.Count() != 1 ||
+        m->predecessors.At(0) != b || m->successors.Count() != 2)
         return false;
     Statement *second = LastOf(m);
     if (!second || second->kind != kStmtIf || !second->expr || !second->expr->root)
@@ -354,8 +354,8 @@ bool Proc::StructureIfElse(BasicBlock *b)
         ReportError("Bad successor");
         return false;
     }
-    if (p == q || p == b || q == b || p == analysis_.entryBlock || q == analysis_.entryBlock || p->successors.Count() != 1 ||
-        q->successors.Count() != 1)
+    if (p == q || p == b || q == b || p == analysis_.entryBlock || q == analysis_.entryBlock ||
+        p->successors.Count() != 1 || q->successors.Count() != 1)
         return false;
     BasicBlock *join = p->successors.At(0);
     if (join != q->successors.At(0) || join == b || join == p || join == q || p->predecessors.Count() != 1 ||
@@ -405,7 +405,8 @@ bool Proc::StructureIfThen(BasicBlock *b)
         return true;
     }
 
-    if (p->successors.Count() != 1 || p->successors.At(0) != q || p->predecessors.Count() != 1 || p == analysis_.entryBlock)
+    if (p->successors.Count() != 1 || p->successors.At(0) != q || p->predecessors.Count() != 1 ||
+        p == analysis_.entryBlock)
         return false;
     if (Statement *go = TakeLastGotoTo(branch->elseList, q))
         b->statements.Append(go);

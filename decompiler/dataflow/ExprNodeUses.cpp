@@ -243,7 +243,9 @@ void RecordAccesses(ExprNode *node, ExprNode *parent, GrowableArray<ExprNode *> 
     // Each register's root: the procedure's, found once per recording,
     // when it holds them.
     const std::vector<int> *knownRoots =
-        count > 0 && proc->Analysis().registerRoots.size() == static_cast<size_t>(count) ? &proc->Analysis().registerRoots : nullptr;
+        count > 0 && proc->Analysis().registerRoots.size() == static_cast<size_t>(count)
+            ? &proc->Analysis().registerRoots
+            : nullptr;
     auto rootOf = [cpu, count, knownRoots](int reg) {
         return knownRoots && reg >= 0 && reg < count ? (*knownRoots)[static_cast<size_t>(reg)]
                                                      : cpu->GetRootRegister(reg);

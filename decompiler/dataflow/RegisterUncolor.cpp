@@ -878,7 +878,9 @@ int RegisterUncolorer::FallTargetNumber(int32_t entry) const
     if (s.targetCount < 1)
         return -1;
     const int32_t position = scan_.targets[static_cast<size_t>(s.firstTarget)];
-    const BasicBlock *target = position >= 0 && position < proc_.Analysis().blocks.Count() ? proc_.Analysis().blocks.Items()[position] : nullptr;
+    const BasicBlock *target = position >= 0 && position < proc_.Analysis().blocks.Count()
+                                   ? proc_.Analysis().blocks.Items()[position]
+                                   : nullptr;
     return target ? target->number : -1;
 }
 

@@ -672,7 +672,8 @@ int AddUnknownCallArguments(Proc &proc, const StatementEvents *events)
     order.erase(std::unique(order.begin(), order.end()), order.end());
     // The first statement of each of them in `events` (from its first
     // entry in the procedure's list).
-    const bool withEvents = events && events->blockStarts.size() == static_cast<size_t>(proc.Analysis().blocks.Count()) + 1 &&
+    const bool withEvents = events &&
+                            events->blockStarts.size() == static_cast<size_t>(proc.Analysis().blocks.Count()) + 1 &&
                             events->starts.size() == static_cast<size_t>(events->blockStarts.back()) + 1;
     std::vector<uint32_t> firstStatement(withEvents ? order.size() : 0, UINT32_MAX);
     for (int i = 0; withEvents && i < proc.Analysis().blocks.Count(); ++i) {

@@ -58,7 +58,8 @@ TEST(ProcBlocks, EntryFirstOthersByAddressExitLastWithEdges)
     EXPECT_EQ(starts, (std::vector<uint64_t>{0x1040, 0x1000, 0x1080, 0xFFFFFFF}));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(proc.Analysis().blocks.At(i)->number, i);
-    BasicBlock *bEntry = proc.Analysis().blocks.At(0), *bLow = proc.Analysis().blocks.At(1), *bHigh = proc.Analysis().blocks.At(2);
+    BasicBlock *bEntry = proc.Analysis().blocks.At(0), *bLow = proc.Analysis().blocks.At(1),
+               *bHigh = proc.Analysis().blocks.At(2);
     EXPECT_EQ(proc.Analysis().entryBlock, bEntry);
     EXPECT_EQ(proc.Analysis().exitBlock, proc.Analysis().blocks.At(3));
     ASSERT_EQ(bEntry->successors.Count(), 2);

@@ -338,7 +338,8 @@ TEST(ProcBuild, MemoryReferencesNotePlacesLastNodeFirst)
     proc.MarkMemoryReferences();
     std::vector<int64_t> noted;
     for (int i = 0; i < proc.Analysis().locations.Count(); ++i)
-        if (proc.Analysis().locations[i].location->kind == kLocTemp && proc.Analysis().locations[i].location->value > 100)
+        if (proc.Analysis().locations[i].location->kind == kLocTemp &&
+            proc.Analysis().locations[i].location->value > 100)
             noted.push_back(proc.Analysis().locations[i].location->value);
     EXPECT_EQ(noted, (std::vector<int64_t>{103, 102, 101, 201, 202}));
 }
