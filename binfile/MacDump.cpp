@@ -83,9 +83,8 @@ const char *Bare(const String &text) { return text.Text() + (std::strncmp(text.T
 
 } // namespace
 
-void MacFile::DumpHeader(PageSink &view)
+void MacFile::DumpFileHeader(PageSink &view)
 {
-    view.Begin();
     Line(view, "File: %s", path.Text());
     Line(view, "Size: %ld bytes (%ld kbytes)", static_cast<long>(fileSize), static_cast<long>(fileSize / 1024));
     view.WriteLine("MachO File header");
@@ -112,8 +111,131 @@ void MacFile::DumpHeader(PageSink &view)
     }
     if (!is32Bit)
         Line(view, "%08lX:  %08X  Reserved", 28ul, header.reserved);
+}
 
+void MacFile::DumpSegmentCommand(PageSink &view, const LoadCommand &command)
+{
+    const unsigned long p = command.position;
     const uint64_t word = is32Bit ? 4 : 8; // step between the segment's address-sized fields
+    MachSegmentCommand segment{};
+    ReadSegmentCommand(segment);
+    Line(view, "%08lX:              Segment name: %s", p + 8, segment.segname);
+    String address;
+    FormatAddress(segment.vmaddr, address);
+    unsigned long at = p + 24;
+    if (segment.vmsize != 0)
+        Line(view, "%08lX:  @dis -a %s@%s@    VMaddress", at, address.Text(), Bare(address));
+    else
+        Line(view, "%08lX:  %s    VMaddress", at, Bare(address));
+    at += word;
+    Line(view, "%08lX:  %08X    VMsize", at, static_cast<uint32_t>(segment.vmsize));
+    at += word;
+    if (segment.vmsize != 0)
+        Line(view, "%08lX:  @hd -o 0x%x@%08X@    File Offset", at, static_cast<uint32_t>(segment.fileoff),
+             static_cast<uint32_t>(segment.fileoff));
+    else
+        Line(view, "%08lX:  %08X    File Offset", at, static_cast<uint32_t>(segment.fileoff));
+    at += word;
+    Line(view, "%08lX:  %08X    File Size", at, static_cast<uint32_t>(segment.filesize));
+    at += word;
+    Line(view, "%08lX:  %08X    MaxProt", at, segment.maxprot);
+    Line(view, "%08lX:  %08X    InitProt", at + 4, segment.initprot);
+    Line(view, "%08lX:  %08X    Number of sections (%d)", at + 8, segment.nsects, static_cast<int>(segment.nsects));
+    Line(view, "%08lX:  %08X    Flags", at + 12, segment.flags);
+
+    uint32_t count = SectionCountOf(segment);
+    for (uint32_t i = 0; i < count; ++i)
+        DumpSectionRecord(view, p + SegmentSize() + i * SectionSize());
+}
+
+void MacFile::DumpSectionRecord(PageSink &view, unsigned long s)
+{
+    MachSection record{};
+    Seek(static_cast<uint32_t>(s));
+    ReadSection(record);
+    Line(view, "%08lX:              Name:    %s", s, record.sectname);
+    Line(view, "%08lX:              Segment: %s", s + 16, record.segname);
+    String address;
+    FormatAddress(record.addr, address);
+    if (record.size != 0)
+        Line(view, "%08lX:  @dis -a %s@%s@    Address", s + 32, address.Text(), Bare(address));
+    else
+        Line(view, "%08lX:  %s    Address", s + 32, Bare(address));
+    if (is32Bit)
+        Line(view, "%08lX:  %08X    Size", s + 36, static_cast<uint32_t>(record.size));
+    else
+        Line(view, "%08lX:  %016llX    Size", s + 40, static_cast<unsigned long long>(record.size));
+    unsigned long f = s + (is32Bit ? 40 : 48);
+    if (record.size != 0)
+        Line(view, "%08lX:  @hd -o 0x%X@%08X@    Offset", f, record.offset, record.offset);
+    else
+        Line(view, "%08lX:  %08X    Offset", f, record.offset);
+    Line(view, "%08lX:  %08X    Align", f + 4, record.align);
+    if (record.nreloc != 0)
+        Line(view, "%08lX:  @hd -o 0x%x@%08X@    Relocations Offset", f + 8, record.reloff, record.reloff);
+    else
+        Line(view, "%08lX:  %08X    Relocations Offset", f + 8, record.reloff);
+    Line(view, "%08lX:  %08X    Number of Relocations", f + 12, record.nreloc);
+    Line(view, "%08lX:  %08X    Flags", f + 16, record.flags);
+    Line(view, "%08lX:  %08X    Reserved1", f + 20, record.reserved1);
+    Line(view, "%08lX:  %08X    Reserved2", f + 24, record.reserved2);
+    view.WriteLine("");
+}
+
+void MacFile::DumpSymtabCommands(PageSink &view, const LoadCommand &command)
+{
+    const unsigned long p = command.position;
+    if (command.cmd == kLcSymtab) {
+        ReadSymtabCommand(symtabCommand);
+        const MachSymtabCommand &t = symtabCommand;
+        Line(view, "%08lX:  @hd -o 0x%x@%08X@    @mac-dump -t@Symbol Table Offset@", p + 8, t.symoff, t.symoff);
+        Line(view, "%08lX:  %08X    Number of symbols (%d)", p + 12, t.nsyms, static_cast<int>(t.nsyms));
+        Line(view, "%08lX:  @hd -o 0x%x@%08X@    String Table Offset", p + 16, t.stroff, t.stroff);
+        Line(view, "%08lX:  %08X    String Table Size", p + 20, t.strsize);
+        return;
+    }
+    MachDysymtabCommand d{};
+    ReadDysymtabCommand(d);
+    const uint32_t values[] = {d.ilocalsym,      d.nlocalsym,     d.iextdefsym,   d.nextdefsym, d.iundefsym,
+                               d.nundefsym,      d.tocoff,        d.ntoc,         d.modtaboff,  d.nmodtab,
+                               d.extrefsymoff,   d.nextrefsyms,   d.indirectsymoff, d.nindirectsyms,
+                               d.extreloff,      d.nextrel,       d.locreloff,    d.nlocrel};
+    for (int i = 0; i < 18; ++i)
+        Line(view, kDysymtabLines[i].format, p + 8 + 4 * i, values[i], values[i]);
+}
+
+void MacFile::DumpDylibCommand(PageSink &view, const LoadCommand &command)
+{
+    const unsigned long p = command.position;
+    Seek(command.position + 8);
+    uint32_t nameOffset = ReadU32();
+    uint32_t timestamp = ReadU32();
+    uint32_t current = ReadU32();
+    uint32_t compatibility = ReadU32();
+    char text[kLineCapacity];
+    int n = std::snprintf(text, sizeof text, "%08lX:  %08X  \"", p + 8, nameOffset);
+    // The name, cut so that the line and its closing quote fit.
+    uint64_t nameAt = command.cmd == kLcLoadDylib ? static_cast<uint64_t>(p) + nameOffset : p + 12;
+    int room = static_cast<int>(sizeof text) - n - 1; // the quote's place
+    if (nameAt < fileSize && room > 1) {
+        Seek(static_cast<uint32_t>(nameAt));
+        n += static_cast<int>(ReadString(text + n, static_cast<uint32_t>(room)));
+    }
+    text[n++] = '"';
+    text[n] = 0;
+    view.WriteLine(text);
+    if (command.cmd == kLcLoadDylib) {
+        Line(view, "%08lX:  %08X  Timestamp", p + 12, timestamp);
+        Line(view, "%08lX:  %08X  Current Version (%d)", p + 16, current, static_cast<int>(current));
+        Line(view, "%08lX:  %08X  Compatibility Version (%d)", p + 20, compatibility,
+             static_cast<int>(compatibility));
+    }
+}
+
+void MacFile::DumpHeader(PageSink &view)
+{
+    view.Begin();
+    DumpFileHeader(view);
     Walk walk(*this, is32Bit ? kMachHeaderSize32 : kMachHeaderSize64);
     LoadCommand command;
     for (;;) {
@@ -132,109 +254,12 @@ void MacFile::DumpHeader(PageSink &view)
         Line(view, "%08lX:  %08X  %08X  %s", p, command.cmd, command.cmdsize, name);
 
         Seek(command.position);
-        if (command.cmd == kLcSegment || command.cmd == kLcSegment64) {
-            MachSegmentCommand segment{};
-            ReadSegmentCommand(segment);
-            Line(view, "%08lX:              Segment name: %s", p + 8, segment.segname);
-            String address;
-            FormatAddress(segment.vmaddr, address);
-            unsigned long at = p + 24;
-            if (segment.vmsize != 0)
-                Line(view, "%08lX:  @dis -a %s@%s@    VMaddress", at, address.Text(), Bare(address));
-            else
-                Line(view, "%08lX:  %s    VMaddress", at, Bare(address));
-            at += word;
-            Line(view, "%08lX:  %08X    VMsize", at, static_cast<uint32_t>(segment.vmsize));
-            at += word;
-            if (segment.vmsize != 0)
-                Line(view, "%08lX:  @hd -o 0x%x@%08X@    File Offset", at, static_cast<uint32_t>(segment.fileoff),
-                     static_cast<uint32_t>(segment.fileoff));
-            else
-                Line(view, "%08lX:  %08X    File Offset", at, static_cast<uint32_t>(segment.fileoff));
-            at += word;
-            Line(view, "%08lX:  %08X    File Size", at, static_cast<uint32_t>(segment.filesize));
-            at += word;
-            Line(view, "%08lX:  %08X    MaxProt", at, segment.maxprot);
-            Line(view, "%08lX:  %08X    InitProt", at + 4, segment.initprot);
-            Line(view, "%08lX:  %08X    Number of sections (%d)", at + 8, segment.nsects,
-                 static_cast<int>(segment.nsects));
-            Line(view, "%08lX:  %08X    Flags", at + 12, segment.flags);
-
-            uint32_t count = SectionCountOf(segment);
-            for (uint32_t i = 0; i < count; ++i) {
-                const unsigned long s = p + SegmentSize() + i * SectionSize();
-                MachSection record{};
-                Seek(static_cast<uint32_t>(s));
-                ReadSection(record);
-                Line(view, "%08lX:              Name:    %s", s, record.sectname);
-                Line(view, "%08lX:              Segment: %s", s + 16, record.segname);
-                FormatAddress(record.addr, address);
-                if (record.size != 0)
-                    Line(view, "%08lX:  @dis -a %s@%s@    Address", s + 32, address.Text(), Bare(address));
-                else
-                    Line(view, "%08lX:  %s    Address", s + 32, Bare(address));
-                if (is32Bit)
-                    Line(view, "%08lX:  %08X    Size", s + 36, static_cast<uint32_t>(record.size));
-                else
-                    Line(view, "%08lX:  %016llX    Size", s + 40, static_cast<unsigned long long>(record.size));
-                unsigned long f = s + (is32Bit ? 40 : 48);
-                if (record.size != 0)
-                    Line(view, "%08lX:  @hd -o 0x%X@%08X@    Offset", f, record.offset, record.offset);
-                else
-                    Line(view, "%08lX:  %08X    Offset", f, record.offset);
-                Line(view, "%08lX:  %08X    Align", f + 4, record.align);
-                if (record.nreloc != 0)
-                    Line(view, "%08lX:  @hd -o 0x%x@%08X@    Relocations Offset", f + 8, record.reloff, record.reloff);
-                else
-                    Line(view, "%08lX:  %08X    Relocations Offset", f + 8, record.reloff);
-                Line(view, "%08lX:  %08X    Number of Relocations", f + 12, record.nreloc);
-                Line(view, "%08lX:  %08X    Flags", f + 16, record.flags);
-                Line(view, "%08lX:  %08X    Reserved1", f + 20, record.reserved1);
-                Line(view, "%08lX:  %08X    Reserved2", f + 24, record.reserved2);
-                view.WriteLine("");
-            }
-        } else if (command.cmd == kLcSymtab) {
-            ReadSymtabCommand(symtabCommand);
-            const MachSymtabCommand &t = symtabCommand;
-            Line(view, "%08lX:  @hd -o 0x%x@%08X@    @mac-dump -t@Symbol Table Offset@", p + 8, t.symoff, t.symoff);
-            Line(view, "%08lX:  %08X    Number of symbols (%d)", p + 12, t.nsyms, static_cast<int>(t.nsyms));
-            Line(view, "%08lX:  @hd -o 0x%x@%08X@    String Table Offset", p + 16, t.stroff, t.stroff);
-            Line(view, "%08lX:  %08X    String Table Size", p + 20, t.strsize);
-        } else if (command.cmd == kLcDysymtab) {
-            MachDysymtabCommand d{};
-            ReadDysymtabCommand(d);
-            const uint32_t values[] = {d.ilocalsym,     d.nlocalsym,   d.iextdefsym,     d.nextdefsym,
-                                       d.iundefsym,     d.nundefsym,   d.tocoff,         d.ntoc,
-                                       d.modtaboff,     d.nmodtab,     d.extrefsymoff,   d.nextrefsyms,
-                                       d.indirectsymoff, d.nindirectsyms, d.extreloff,   d.nextrel,
-                                       d.locreloff,     d.nlocrel};
-            for (int i = 0; i < 18; ++i)
-                Line(view, kDysymtabLines[i].format, p + 8 + 4 * i, values[i], values[i]);
-        } else if (command.cmd == kLcLoadDylib || command.cmd == kLcLoadDylinker) {
-            Seek(command.position + 8);
-            uint32_t nameOffset = ReadU32();
-            uint32_t timestamp = ReadU32();
-            uint32_t current = ReadU32();
-            uint32_t compatibility = ReadU32();
-            char text[kLineCapacity];
-            int n = std::snprintf(text, sizeof text, "%08lX:  %08X  \"", p + 8, nameOffset);
-            // The name, cut so that the line and its closing quote fit.
-            uint64_t nameAt = command.cmd == kLcLoadDylib ? static_cast<uint64_t>(p) + nameOffset : p + 12;
-            int room = static_cast<int>(sizeof text) - n - 1; // the quote's place
-            if (nameAt < fileSize && room > 1) {
-                Seek(static_cast<uint32_t>(nameAt));
-                n += static_cast<int>(ReadString(text + n, static_cast<uint32_t>(room)));
-            }
-            text[n++] = '"';
-            text[n] = 0;
-            view.WriteLine(text);
-            if (command.cmd == kLcLoadDylib) {
-                Line(view, "%08lX:  %08X  Timestamp", p + 12, timestamp);
-                Line(view, "%08lX:  %08X  Current Version (%d)", p + 16, current, static_cast<int>(current));
-                Line(view, "%08lX:  %08X  Compatibility Version (%d)", p + 20, compatibility,
-                     static_cast<int>(compatibility));
-            }
-        }
+        if (command.cmd == kLcSegment || command.cmd == kLcSegment64)
+            DumpSegmentCommand(view, command);
+        else if (command.cmd == kLcSymtab || command.cmd == kLcDysymtab)
+            DumpSymtabCommands(view, command);
+        else if (command.cmd == kLcLoadDylib || command.cmd == kLcLoadDylinker)
+            DumpDylibCommand(view, command);
     }
 }
 

@@ -114,6 +114,17 @@ private:
     void AddRegion(Section *region);
     // The program counter of an LC_UNIXTHREAD command's thread states.
     bool ThreadStatePc(const LoadCommand &command, uint64_t &pc);
+    // Steps of the "mac-dump -h" page: the file header, then each load
+    // command the page shows (read from the command's position).
+    void DumpFileHeader(PageSink &view);
+    // LC_SEGMENT and LC_SEGMENT_64 with their section records.
+    void DumpSegmentCommand(PageSink &view, const LoadCommand &command);
+    // One section record at a file offset.
+    void DumpSectionRecord(PageSink &view, unsigned long offset);
+    // LC_SYMTAB (stored for "mac-dump -t") and LC_DYSYMTAB.
+    void DumpSymtabCommands(PageSink &view, const LoadCommand &command);
+    // LC_LOAD_DYLIB and LC_LOAD_DYLINKER: the name, and a library's versions.
+    void DumpDylibCommand(PageSink &view, const LoadCommand &command);
 };
 
 // The "mac-dump" command's work: writes into `out` (a view, or any text

@@ -177,6 +177,183 @@ bool DisasmMenuAction(void *, int line, int item, void *)
     return true;
 }
 
+namespace {
+
+// Where a listing starts: a file offset, when an option gave one.
+struct DisasmStart {
+    uint32_t offset = 0;
+    bool given = false;
+};
+
+// Reads the options (-a, -o, -l, -m, -na, -nb, -no, -ns) into the command's
+// switches and carried options, the page length and the start. False, with
+// the failure written, for an address no file bytes stand for.
+bool ReadDisasmOptions(DisasmCommand &command, OptionReader &in, BinaryFile *file, TStream *out, int &pageLength,
+                       DisasmStart &start)
+{
+    in.SkipBlanks();
+    while (in.Peek() == '-') {
+        in.Advance();
+        const char letter = in.Peek();
+        if (letter)
+            in.Advance();
+        switch (letter) {
+        case 'a': {
+            const Address address(static_cast<uint64_t>(in.Number(16)));
+            const Section *section = file->FindSectionByAddress(address);
+            if (!section || !section->ContainsAddress(address)) {
+                WriteFailure(out, "Invalid address (check file map).");
+                return false;
+            }
+            if (section->flags & kSectZeroFill)
+                return FailNoFileBytes(out);
+            start.offset = section->FileOffsetOf(address);
+            start.given = true;
+            break;
+        }
+        case 'o':
+            start.offset = static_cast<uint32_t>(in.Number(10));
+            start.given = true;
+            break;
+        case 'l': {
+            const int64_t lines = in.CNumber();
+            pageLength = lines > kMaxPageLines ? kMaxPageLines : lines < INT_MIN ? INT_MIN : static_cast<int>(lines);
+            command.carriedOptions.Printf("-l %d ", pageLength);
+            break;
+        }
+        case 'm':
+            command.showMicrocode = 1;
+            command.carriedOptions.Append("-m ");
+            break;
+        case 'n': {
+            const char column = in.Peek();
+            if (column)
+                in.Advance();
+            switch (column) {
+            case 'a': command.showAddresses = 0; command.carriedOptions.Append("-na "); break;
+            case 'b': command.showBytes = 0; command.carriedOptions.Append("-nb "); break;
+            case 'o': command.showOffsets = 0; command.carriedOptions.Append("-no "); break;
+            case 's': command.showSource = 0; command.carriedOptions.Append("-ns "); break;
+            default: break; // any other letter has no effect
+            }
+            break;
+        }
+        default: break; // an unknown option is passed over
+        }
+        in.SkipBlanks();
+    }
+    return true;
+}
+
+// The file offset of a symbol name or an address given after the options;
+// a number outside every section is a file offset. False, with the failure
+// written, when the text names neither or no file bytes stand for it.
+bool FindStartOffset(BinaryFile *file, TStream *out, std::string rest, uint32_t &start)
+{
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t'))
+        rest.pop_back();
+    GrowableArray<Symbol *> found;
+    if (file->symbols.FindSymbols(rest.c_str(), found) && !found.IsEmpty()) {
+        const Symbol *chosen = nullptr;
+        for (const Symbol *symbol : found) {
+            if (symbol && symbol->location.kind == kLocAbsolute) {
+                chosen = symbol;
+                break;
+            }
+        }
+        if (!chosen) {
+            WriteFailure(out, "Symbol does not have an address.");
+            return false;
+        }
+        const Address address = chosen->GetAddress();
+        const Section *section = file->FindSectionByAddress(address);
+        const bool inSection = section && section->ContainsAddress(address);
+        if (inSection && (section->flags & kSectZeroFill))
+            return FailNoFileBytes(out);
+        start = inSection ? section->FileOffsetOf(address) : OffsetOfText(rest.c_str());
+        return true;
+    }
+    if (!HasNumber(rest.c_str())) {
+        WriteFailure(out, "Invalid address.");
+        return false;
+    }
+    // Hexadecimal, as every address a command reads; a number that
+    // lies in no section is the same number as a file offset.
+    const uint64_t number = static_cast<uint64_t>(ParseNumber(rest.c_str(), 16));
+    const Address address(number);
+    const Section *section = file->FindSectionByAddress(address);
+    const bool inSection = section && section->ContainsAddress(address);
+    if (inSection && (section->flags & kSectZeroFill))
+        return FailNoFileBytes(out);
+    start = inSection ? section->FileOffsetOf(address) : static_cast<uint32_t>(number);
+    return true;
+}
+
+// Gives the listing view its page and line commands and its context menu.
+void SetViewCommands(HyperTextView *view, const char *options, uint32_t start)
+{
+    String command;
+    command.Printf("dis %s -o 0x%X", options, start);
+    view->SetPageCommand(command.Text());
+    view->SetContextMenu(kDisasmContextMenu);
+    view->SetMenuCallback(DisasmMenuAction);
+    command.Assign("");
+    command.Printf("dis %s -o 0x%X", options, start > 0 ? start - 1 : 0);
+    view->SetPageUpCommand(command.Text());
+    view->SetLineUpCommand(command.Text());
+}
+
+// Lists one page of instructions from the file offset into the output,
+// recording each line's address and the view's line- and page-down
+// commands.
+void ListPage(DisasmCommand &command, Workspace &workspace, HyperTextView *view, BinaryFile *file, uint32_t start,
+              int pageLength, const char *options)
+{
+    file->Open();
+    file->Seek(start);
+    command.lineAddresses.RemoveAll();
+    PageText text;
+    int sourceLine = -1;
+    int counter = 0;
+    uint32_t offset = start;
+    Address address;
+    String pageDown;
+    bool listed = false;
+    DisasmSources sources;
+    sources.files = &workspace.project->files;
+    sources.walker = &workspace.project->fileAnalyzer.walker;
+    DisasmSwitches switches;
+    switches.offsets = command.showOffsets != 0;
+    switches.addresses = command.showAddresses != 0;
+    switches.bytes = command.showBytes != 0;
+    switches.source = command.showSource != 0;
+    switches.microcode = command.showMicrocode != 0;
+    while (counter < pageLength - 1) {
+        Disassembler disassembler;
+        int length = 1;
+        const int k = disassembler.Disassemble(file, sources, offset, address, pageLength - counter, text, length,
+                                               sourceLine, options, switches);
+        for (int i = 0; i <= k; ++i)
+            command.lineAddresses.Append(address);
+        counter += k + 1;
+        pageDown.Assign("");
+        pageDown.Printf("dis %s -a %s", options, AddressText(address).Text());
+        address += length;
+        offset += static_cast<uint32_t>(length);
+        if (!listed && view) {
+            String lineDown;
+            lineDown.Printf("dis %s -a %s", options, AddressText(address).Text());
+            view->SetLineDownCommand(lineDown.Text());
+        }
+        listed = true;
+    }
+    if (listed && view)
+        view->SetPageDownCommand(pageDown.Text());
+    workspace.output->Assign(text.Text());
+}
+
+} // namespace
+
 bool DisasmCommand::Execute(char *arguments, Workspace &workspace)
 {
     TStream *out = workspace.output;
@@ -196,157 +373,17 @@ bool DisasmCommand::Execute(char *arguments, Workspace &workspace)
     showSource = 1;
     showMicrocode = 0;
     carriedOptions.Assign("");
-    bool haveStart = false;
-    uint32_t start = 0;
+    DisasmStart start;
     OptionReader in(arguments);
-    in.SkipBlanks();
-    while (in.Peek() == '-') {
-        in.Advance();
-        const char letter = in.Peek();
-        if (letter)
-            in.Advance();
-        switch (letter) {
-        case 'a': {
-            const Address address(static_cast<uint64_t>(in.Number(16)));
-            const Section *section = file->FindSectionByAddress(address);
-            if (!section || !section->ContainsAddress(address)) {
-                WriteFailure(out, "Invalid address (check file map).");
-                return false;
-            }
-            if (section->flags & kSectZeroFill)
-                return FailNoFileBytes(out);
-            start = section->FileOffsetOf(address);
-            haveStart = true;
-            break;
-        }
-        case 'o':
-            start = static_cast<uint32_t>(in.Number(10));
-            haveStart = true;
-            break;
-        case 'l': {
-            const int64_t lines = in.CNumber();
-            pageLength = lines > kMaxPageLines ? kMaxPageLines : lines < INT_MIN ? INT_MIN : static_cast<int>(lines);
-            carriedOptions.Printf("-l %d ", pageLength);
-            break;
-        }
-        case 'm':
-            showMicrocode = 1;
-            carriedOptions.Append("-m ");
-            break;
-        case 'n': {
-            const char column = in.Peek();
-            if (column)
-                in.Advance();
-            switch (column) {
-            case 'a': showAddresses = 0; carriedOptions.Append("-na "); break;
-            case 'b': showBytes = 0; carriedOptions.Append("-nb "); break;
-            case 'o': showOffsets = 0; carriedOptions.Append("-no "); break;
-            case 's': showSource = 0; carriedOptions.Append("-ns "); break;
-            default: break; // any other letter has no effect
-            }
-            break;
-        }
-        default: break; // an unknown option is passed over
-        }
-        in.SkipBlanks();
-    }
-
-    if (!haveStart) {
-        // A symbol name or an address; a number outside every section is a
-        // file offset.
-        std::string rest = in.Rest();
-        while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t'))
-            rest.pop_back();
-        GrowableArray<Symbol *> found;
-        if (file->symbols.FindSymbols(rest.c_str(), found) && !found.IsEmpty()) {
-            const Symbol *chosen = nullptr;
-            for (const Symbol *symbol : found) {
-                if (symbol && symbol->location.kind == kLocAbsolute) {
-                    chosen = symbol;
-                    break;
-                }
-            }
-            if (!chosen) {
-                WriteFailure(out, "Symbol does not have an address.");
-                return false;
-            }
-            const Address address = chosen->GetAddress();
-            const Section *section = file->FindSectionByAddress(address);
-            const bool inSection = section && section->ContainsAddress(address);
-            if (inSection && (section->flags & kSectZeroFill))
-                return FailNoFileBytes(out);
-            start = inSection ? section->FileOffsetOf(address) : OffsetOfText(rest.c_str());
-        } else {
-            if (!HasNumber(rest.c_str())) {
-                WriteFailure(out, "Invalid address.");
-                return false;
-            }
-            // Hexadecimal, as every address a command reads; a number that
-            // lies in no section is the same number as a file offset.
-            const uint64_t number = static_cast<uint64_t>(ParseNumber(rest.c_str(), 16));
-            const Address address(number);
-            const Section *section = file->FindSectionByAddress(address);
-            const bool inSection = section && section->ContainsAddress(address);
-            if (inSection && (section->flags & kSectZeroFill))
-                return FailNoFileBytes(out);
-            start = inSection ? section->FileOffsetOf(address) : static_cast<uint32_t>(number);
-        }
-    }
+    if (!ReadDisasmOptions(*this, in, file, out, pageLength, start))
+        return false;
+    if (!start.given && !FindStartOffset(file, out, in.Rest(), start.offset))
+        return false;
 
     const char *options = carriedOptions.Text();
-    if (view) {
-        String command;
-        command.Printf("dis %s -o 0x%X", options, start);
-        view->SetPageCommand(command.Text());
-        view->SetContextMenu(kDisasmContextMenu);
-        view->SetMenuCallback(DisasmMenuAction);
-        command.Assign("");
-        command.Printf("dis %s -o 0x%X", options, start > 0 ? start - 1 : 0);
-        view->SetPageUpCommand(command.Text());
-        view->SetLineUpCommand(command.Text());
-    }
-
-    file->Open();
-    file->Seek(start);
-    lineAddresses.RemoveAll();
-    PageText text;
-    int sourceLine = -1;
-    int counter = 0;
-    uint32_t offset = start;
-    Address address;
-    String pageDown;
-    bool listed = false;
-    DisasmSources sources;
-    sources.files = &workspace.project->files;
-    sources.walker = &workspace.project->fileAnalyzer.walker;
-    DisasmSwitches switches;
-    switches.offsets = showOffsets != 0;
-    switches.addresses = showAddresses != 0;
-    switches.bytes = showBytes != 0;
-    switches.source = showSource != 0;
-    switches.microcode = showMicrocode != 0;
-    while (counter < pageLength - 1) {
-        Disassembler disassembler;
-        int length = 1;
-        const int k = disassembler.Disassemble(file, sources, offset, address, pageLength - counter, text, length,
-                                               sourceLine, options, switches);
-        for (int i = 0; i <= k; ++i)
-            lineAddresses.Append(address);
-        counter += k + 1;
-        pageDown.Assign("");
-        pageDown.Printf("dis %s -a %s", options, AddressText(address).Text());
-        address += length;
-        offset += static_cast<uint32_t>(length);
-        if (!listed && view) {
-            String lineDown;
-            lineDown.Printf("dis %s -a %s", options, AddressText(address).Text());
-            view->SetLineDownCommand(lineDown.Text());
-        }
-        listed = true;
-    }
-    if (listed && view)
-        view->SetPageDownCommand(pageDown.Text());
-    out->Assign(text.Text());
+    if (view)
+        SetViewCommands(view, options, start.offset);
+    ListPage(*this, workspace, view, file, start.offset, pageLength, options);
     return true;
 }
 

@@ -152,6 +152,315 @@ void DwarfReader::ReadAranges()
     }
 }
 
+namespace {
+
+// The state the frame pass shares between its records: the stream, the
+// address width, the dump state and the identifiers' form.
+struct FramePass {
+    DwarfReader &reader;
+    const DwarfSectionInfo &section;
+    ByteStream &s;
+    uint64_t size;             // of the section
+    uint32_t width;            // of an address operand
+    FrameState st;
+    bool addressIds;           // FDEs give their CIE as an address
+    std::vector<uint8_t> block;
+
+    uint64_t ReadAddress() { return width == 8 ? s.ReadU64() : s.ReadU32(); }
+};
+
+// What reading an FDE's header leaves to do.
+enum class FdeHeader { kInstructions, kNextRecord, kEndPass };
+
+// Reads a CIE after its identifier: version, augmentation, alignment
+// factors and return-address register.
+void ReadCieHeader(FramePass &pass, uint64_t p, uint64_t length)
+{
+    ByteStream &s = pass.s;
+    FrameState &st = pass.st;
+    DwarfLog("%08lX: CIE of %ld (0x%lX) bytes, (offs: %08lX)\n", (unsigned long)(s.Base() + p),
+             (long)length, (unsigned long)length, (unsigned long)p);
+    uint64_t at = s.Position();
+    const uint64_t version = s.ReadU8();
+    DwarfLog("%08lX:\tversion: %d (0x%x)\n", (unsigned long)at, (int)version, (unsigned)version);
+    at = s.Position();
+    char augmentation[256];
+    if (s.ReadString(augmentation, sizeof augmentation) + 1 == sizeof augmentation)
+        s.SkipString();
+    DwarfLog("%08lX:\taugmenter: \"%s\"\n", (unsigned long)at, augmentation);
+    at = s.Position();
+    st.codeAlign = s.ReadULEB128();
+    DwarfLog("%08lX:\tcode alignment factor: %ld (0x%lx)\n", (unsigned long)at,
+             (long)st.codeAlign, (unsigned long)st.codeAlign);
+    at = s.Position();
+    st.dataAlign = s.ReadSLEB128();
+    DwarfLog("%08lX:\tdata alignment factor: %ld (0x%lx)\n", (unsigned long)at,
+             (long)st.dataAlign, (unsigned long)st.dataAlign);
+    at = s.Position();
+    const uint64_t returnRegister = s.ReadULEB128();
+    DwarfLog("%08lX:\treturn address register: %ld (0x%lx)\n", (unsigned long)at,
+             (long)returnRegister, (unsigned long)returnRegister);
+    st.location = 0;
+}
+
+// Reads an FDE after its identifier: the CIE offset it names, its initial
+// location and address range.
+FdeHeader ReadFdeHeader(FramePass &pass, uint64_t id, uint64_t p, uint64_t headerSize, uint64_t length,
+                        uint64_t recordEnd)
+{
+    ByteStream &s = pass.s;
+    const DwarfSectionInfo &section = pass.section;
+    uint64_t cieOffset = id;
+    if (id == section.address)
+        pass.addressIds = true;
+    if (pass.addressIds)
+        cieOffset -= section.address;
+    if (cieOffset > pass.size) {
+        printf("Invalid FDE ID %lx at offset %x\n", (unsigned long)cieOffset,
+               (unsigned)(p + headerSize + section.offset));
+        return FdeHeader::kEndPass;
+    }
+    DwarfLog("%08lX: FDE of %ld (0x%lx) bytes, CIE offset: 0x%08lX\n",
+             (unsigned long)(s.Base() + p), (long)length, (unsigned long)length,
+             (unsigned long)cieOffset);
+    // The .eh_frame records of gcc hold 4-byte encoded pointers,
+    // shorter than two addresses of 8 bytes; read past its record,
+    // the last one of an object's .eh_frame (no terminator behind
+    // it) would end the whole reader.
+    if (2 * (uint64_t)pass.width > recordEnd - std::min(recordEnd, s.Tell())) {
+        DwarfLog("WARNING: address range past the record\n");
+        s.Seek(recordEnd);
+        return FdeHeader::kNextRecord;
+    }
+    const uint64_t at = s.Position();
+    const uint64_t begin = pass.ReadAddress();
+    const uint64_t range = pass.ReadAddress();
+    DwarfLog("%08lX:\tAddress Range: 0x%08llX - 0x%08llX\n", (unsigned long)at,
+             (unsigned long long)begin, (unsigned long long)(begin + range));
+    pass.st.location = begin;
+    return FdeHeader::kInstructions;
+}
+
+// The instructions with their operand in the low six bits:
+// DW_CFA_advance_loc, DW_CFA_offset and DW_CFA_restore. False for others.
+bool RunPackedInstruction(FramePass &pass, uint8_t op)
+{
+    FrameState &st = pass.st;
+    const uint8_t low = op & 0x3F;
+    switch (op & 0xC0) {
+    case DW_CFA_advance_loc:
+        st.location += low * st.codeAlign;
+        DwarfLog("CFA_advance_loc: %d (0x%x)", low, low);
+        LogNewAddress(st);
+        return true;
+    case DW_CFA_offset: {
+        const uint64_t offset = pass.s.ReadULEB128();
+        DwarfLog("CFA_offset: r%d + %ld\n", low, (long)(offset * (uint64_t)st.dataAlign));
+        return true;
+    }
+    case DW_CFA_restore:
+        DwarfLog("CFA_restore: r%d\n", low);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The instructions that set or advance the location. False for others.
+bool RunLocationInstruction(FramePass &pass, uint8_t op)
+{
+    ByteStream &s = pass.s;
+    FrameState &st = pass.st;
+    switch (op) {
+    case DW_CFA_set_loc:
+        st.location = pass.ReadAddress();
+        DwarfLog("CFA_set_loc: %s0x%08llX", "", (unsigned long long)st.location);
+        DwarfLog("\n");
+        return true;
+    case DW_CFA_advance_loc1:
+    case DW_CFA_advance_loc2:
+    case DW_CFA_advance_loc4: {
+        const uint64_t delta = op == DW_CFA_advance_loc1   ? s.ReadU8()
+                               : op == DW_CFA_advance_loc2 ? s.ReadU16()
+                                                           : s.ReadU32();
+        st.location += delta * st.codeAlign;
+        if (op == DW_CFA_advance_loc1)
+            DwarfLog("CFA_advance_loc1: 0x%02lX", (unsigned long)delta);
+        else if (op == DW_CFA_advance_loc2)
+            DwarfLog("CFA_advance_loc2: 0x%04lX", (unsigned long)delta);
+        else
+            DwarfLog("CFA_advance_loc4: 0x%08lX", (unsigned long)delta);
+        LogNewAddress(st);
+        return true;
+    }
+    case DW_CFA_MIPS_advance_loc8: {
+        const uint64_t high = s.ReadU32();
+        const uint64_t lowWord = s.ReadU32();
+        st.location += ((high << 32) | lowWord) * st.codeAlign;
+        DwarfLog("CFA_MIPS_advance_loc8: 0x%08lX:", (unsigned long)high);
+        DwarfLog("%08lX\n", (unsigned long)lowWord);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// The instructions that give a register's rule or save and restore the
+// rules. False for others.
+bool RunRegisterRuleInstruction(FramePass &pass, uint8_t op)
+{
+    ByteStream &s = pass.s;
+    const FrameState &st = pass.st;
+    switch (op) {
+    case DW_CFA_offset_extended: {
+        const uint64_t reg = s.ReadULEB128();
+        const uint64_t offset = s.ReadULEB128();
+        DwarfLog("CFA_offset_extended: r%d + %ld\n", (int)reg,
+                 (long)(offset * (uint64_t)st.dataAlign));
+        return true;
+    }
+    case DW_CFA_restore_extended:
+        DwarfLog("CFA_restore_extended: r%d\n", (int)s.ReadULEB128());
+        return true;
+    case DW_CFA_undefined:
+        DwarfLog("CFA_undefined: r%d\n", (int)s.ReadULEB128());
+        return true;
+    case DW_CFA_same_value:
+        DwarfLog("CFA_same_value: r%d\n", (int)s.ReadULEB128());
+        return true;
+    case DW_CFA_register: {
+        const uint64_t reg = s.ReadULEB128();
+        const uint64_t other = s.ReadULEB128();
+        DwarfLog("CFA_register: r%d r%ld\n", (int)reg, (long)other);
+        return true;
+    }
+    case DW_CFA_remember_state:
+        DwarfLog("CFA_remember_state\n");
+        return true;
+    case DW_CFA_restore_state:
+        DwarfLog("CFA_restore_state\n");
+        return true;
+    case DW_CFA_offset_extended_sf: {
+        const uint64_t reg = s.ReadULEB128();
+        const int64_t offset = s.ReadSLEB128();
+        DwarfLog("CFA_offset_extended_sf (DWARF3) r%d + 0x%lx\n", (int)reg,
+                 (unsigned long)((uint64_t)offset * (uint64_t)st.dataAlign));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// The instructions that define the CFA by a register and an offset. False
+// for others.
+bool RunCfaInstruction(FramePass &pass, uint8_t op)
+{
+    ByteStream &s = pass.s;
+    const FrameState &st = pass.st;
+    switch (op) {
+    case DW_CFA_def_cfa: {
+        const uint64_t reg = s.ReadULEB128();
+        const uint64_t offset = s.ReadULEB128();
+        DwarfLog("CFA_def_cfa: r%d + %ld\n", (int)reg, (long)offset);
+        return true;
+    }
+    case DW_CFA_def_cfa_register:
+        DwarfLog("CFA_def_cfa_register: r%d\n", (int)s.ReadULEB128());
+        return true;
+    case DW_CFA_def_cfa_offset: {
+        const uint64_t offset = s.ReadULEB128();
+        DwarfLog("CFA_def_cfa_offset: %ld (0x%lx)\n", (long)offset, (unsigned long)offset);
+        return true;
+    }
+    case DW_CFA_def_cfa_sf: {
+        const uint64_t reg = s.ReadULEB128();
+        const int64_t offset = s.ReadSLEB128();
+        DwarfLog("CFA_def_cfa_sf (DWARF3) r%d + 0x%lx\n", (int)reg,
+                 (unsigned long)((uint64_t)offset * (uint64_t)st.dataAlign));
+        return true;
+    }
+    case DW_CFA_def_cfa_offset_sf: {
+        const int64_t offset = s.ReadSLEB128();
+        const uint64_t factored = (uint64_t)offset * (uint64_t)st.dataAlign;
+        DwarfLog("CFA_def_cfa_offset_sf (DWARF3) %ld (0x%lx)\n", (long)factored,
+                 (unsigned long)factored);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// DW_CFA_def_cfa_expression and DW_CFA_expression: the block is evaluated
+// as a location expression and shown when its result is a constant.
+void RunExpressionInstruction(FramePass &pass, uint8_t op, uint64_t recordEnd)
+{
+    ByteStream &s = pass.s;
+    DwarfReader &r = pass.reader;
+    const uint64_t reg = op == DW_CFA_expression ? s.ReadULEB128() : 0;
+    const uint64_t blockSize = s.ReadULEB128();
+    // The block must lie in the record before it is copied.
+    if (blockSize > recordEnd - std::min(recordEnd, s.Tell())) {
+        DwarfLog("WARNING: expression of %ld bytes past the record\n", (long)blockSize);
+        s.Seek(recordEnd);
+        return;
+    }
+    pass.block.resize(blockSize);
+    s.ReadBlock(pass.block.data(), blockSize);
+    r.evalStack.clear();
+    r.evalSteps = 0;
+    r.callDepth = 0;
+    r.RunExpression(pass.block.data(), (uint32_t)blockSize);
+    const bool constant = !r.evalStack.empty() && r.evalStack.back().kind == kEvalConstant;
+    const uint64_t result = constant ? r.evalStack.back().value : 0;
+    if (op == DW_CFA_def_cfa_expression) {
+        if (constant)
+            DwarfLog("CFA_def_cfa_offset: %ld (0x%lx)\n", (long)result, (unsigned long)result);
+        else
+            DwarfLog("CFA_def_cfa_offset: (unsupported)\n");
+    } else {
+        if (constant)
+            DwarfLog("CFA_offset: r%d + %ld\n", (int)reg, (long)result);
+        else
+            DwarfLog("CFA_offset: (unsupported)\n");
+    }
+}
+
+// Runs one call-frame instruction with its operands.
+void RunFrameInstruction(FramePass &pass, uint64_t recordEnd)
+{
+    ByteStream &s = pass.s;
+    DwarfLog("%08lX:\t", (unsigned long)s.Position());
+    const uint8_t op = (uint8_t)s.ReadU8();
+    if (RunPackedInstruction(pass, op) || RunLocationInstruction(pass, op) ||
+        RunRegisterRuleInstruction(pass, op) || RunCfaInstruction(pass, op))
+        return;
+    switch (op) {
+    case DW_CFA_def_cfa_expression:
+    case DW_CFA_expression:
+        RunExpressionInstruction(pass, op, recordEnd);
+        break;
+    case DW_CFA_nop:
+        DwarfLog("CFA_nop\n");
+        break;
+    case DW_CFA_GNU_window_save:
+        DwarfLog("CFA_GNU_window_save: ?\n");
+        break;
+    case DW_CFA_GNU_args_size: {
+        const uint64_t bytes = s.ReadULEB128();
+        DwarfLog("CFA_args_size: %ld (0x%lx)\n", (long)bytes, (unsigned long)bytes);
+        break;
+    }
+    default:
+        DwarfLog("CFA_user: %d (0x%x)\n", op, op);
+        break;
+    }
+}
+
+} // namespace
+
 void DwarfReader::ReadFrameInfo()
 {
     const DwarfSectionInfo &section = sections->frame;
@@ -159,14 +468,11 @@ void DwarfReader::ReadFrameInfo()
     ByteStream &s = *owned;
     const uint64_t size = section.size;
     const uint32_t width = addressSize == 4 || addressSize == 8 ? addressSize : DwarfFileAddressSize();
-    auto readAddress = [&s, width]() { return width == 8 ? s.ReadU64() : s.ReadU32(); };
+    FramePass pass{*this, section, s, size, width, FrameState{0, 1, 1}, false, {}};
 
     DwarfLog("\n===================================================\n\n");
     DwarfLog("%08lX: .debug_frame: Call Frame Information length %d bytes (0x%x):\n",
              (unsigned long)s.Base(), (int)size, (unsigned)size);
-    FrameState st{0, 1, 1};
-    bool addressIds = false;   // FDEs give their CIE as an address
-    std::vector<uint8_t> block;
     while (s.Tell() < size) {
         const uint64_t p = s.Tell();
         uint64_t length = s.ReadU32();
@@ -189,221 +495,16 @@ void DwarfReader::ReadFrameInfo()
         const uint64_t id = is64 ? s.ReadU64() : s.ReadU32();
         const bool cie = is64 ? id == UINT64_MAX : id == 0xFFFFFFFF;
         if (cie) {
-            DwarfLog("%08lX: CIE of %ld (0x%lX) bytes, (offs: %08lX)\n", (unsigned long)(s.Base() + p),
-                     (long)length, (unsigned long)length, (unsigned long)p);
-            uint64_t at = s.Position();
-            const uint64_t version = s.ReadU8();
-            DwarfLog("%08lX:\tversion: %d (0x%x)\n", (unsigned long)at, (int)version, (unsigned)version);
-            at = s.Position();
-            char augmentation[256];
-            if (s.ReadString(augmentation, sizeof augmentation) + 1 == sizeof augmentation)
-                s.SkipString();
-            DwarfLog("%08lX:\taugmenter: \"%s\"\n", (unsigned long)at, augmentation);
-            at = s.Position();
-            st.codeAlign = s.ReadULEB128();
-            DwarfLog("%08lX:\tcode alignment factor: %ld (0x%lx)\n", (unsigned long)at,
-                     (long)st.codeAlign, (unsigned long)st.codeAlign);
-            at = s.Position();
-            st.dataAlign = s.ReadSLEB128();
-            DwarfLog("%08lX:\tdata alignment factor: %ld (0x%lx)\n", (unsigned long)at,
-                     (long)st.dataAlign, (unsigned long)st.dataAlign);
-            at = s.Position();
-            const uint64_t returnRegister = s.ReadULEB128();
-            DwarfLog("%08lX:\treturn address register: %ld (0x%lx)\n", (unsigned long)at,
-                     (long)returnRegister, (unsigned long)returnRegister);
-            st.location = 0;
+            ReadCieHeader(pass, p, length);
         } else {
-            uint64_t cieOffset = id;
-            if (id == section.address)
-                addressIds = true;
-            if (addressIds)
-                cieOffset -= section.address;
-            if (cieOffset > size) {
-                printf("Invalid FDE ID %lx at offset %x\n", (unsigned long)cieOffset,
-                       (unsigned)(p + headerSize + section.offset));
+            const FdeHeader next = ReadFdeHeader(pass, id, p, headerSize, length, recordEnd);
+            if (next == FdeHeader::kEndPass)
                 break;
-            }
-            DwarfLog("%08lX: FDE of %ld (0x%lx) bytes, CIE offset: 0x%08lX\n",
-                     (unsigned long)(s.Base() + p), (long)length, (unsigned long)length,
-                     (unsigned long)cieOffset);
-            // The .eh_frame records of gcc hold 4-byte encoded pointers,
-            // shorter than two addresses of 8 bytes; read past its record,
-            // the last one of an object's .eh_frame (no terminator behind
-            // it) would end the whole reader.
-            if (2 * (uint64_t)width > recordEnd - std::min(recordEnd, s.Tell())) {
-                DwarfLog("WARNING: address range past the record\n");
-                s.Seek(recordEnd);
+            if (next == FdeHeader::kNextRecord)
                 continue;
-            }
-            const uint64_t at = s.Position();
-            const uint64_t begin = readAddress();
-            const uint64_t range = readAddress();
-            DwarfLog("%08lX:\tAddress Range: 0x%08llX - 0x%08llX\n", (unsigned long)at,
-                     (unsigned long long)begin, (unsigned long long)(begin + range));
-            st.location = begin;
         }
-
-        while (s.Tell() < recordEnd) {
-            DwarfLog("%08lX:\t", (unsigned long)s.Position());
-            const uint8_t op = (uint8_t)s.ReadU8();
-            const uint8_t low = op & 0x3F;
-            switch (op & 0xC0) {
-            case DW_CFA_advance_loc:
-                st.location += low * st.codeAlign;
-                DwarfLog("CFA_advance_loc: %d (0x%x)", low, low);
-                LogNewAddress(st);
-                continue;
-            case DW_CFA_offset: {
-                const uint64_t offset = s.ReadULEB128();
-                DwarfLog("CFA_offset: r%d + %ld\n", low, (long)(offset * (uint64_t)st.dataAlign));
-                continue;
-            }
-            case DW_CFA_restore:
-                DwarfLog("CFA_restore: r%d\n", low);
-                continue;
-            default:
-                break;
-            }
-            switch (op) {
-            case DW_CFA_nop:
-                DwarfLog("CFA_nop\n");
-                break;
-            case DW_CFA_set_loc:
-                st.location = readAddress();
-                DwarfLog("CFA_set_loc: %s0x%08llX", "", (unsigned long long)st.location);
-                DwarfLog("\n");
-                break;
-            case DW_CFA_advance_loc1:
-            case DW_CFA_advance_loc2:
-            case DW_CFA_advance_loc4: {
-                const uint64_t delta = op == DW_CFA_advance_loc1   ? s.ReadU8()
-                                       : op == DW_CFA_advance_loc2 ? s.ReadU16()
-                                                                   : s.ReadU32();
-                st.location += delta * st.codeAlign;
-                if (op == DW_CFA_advance_loc1)
-                    DwarfLog("CFA_advance_loc1: 0x%02lX", (unsigned long)delta);
-                else if (op == DW_CFA_advance_loc2)
-                    DwarfLog("CFA_advance_loc2: 0x%04lX", (unsigned long)delta);
-                else
-                    DwarfLog("CFA_advance_loc4: 0x%08lX", (unsigned long)delta);
-                LogNewAddress(st);
-                break;
-            }
-            case DW_CFA_offset_extended: {
-                const uint64_t reg = s.ReadULEB128();
-                const uint64_t offset = s.ReadULEB128();
-                DwarfLog("CFA_offset_extended: r%d + %ld\n", (int)reg,
-                         (long)(offset * (uint64_t)st.dataAlign));
-                break;
-            }
-            case DW_CFA_restore_extended:
-                DwarfLog("CFA_restore_extended: r%d\n", (int)s.ReadULEB128());
-                break;
-            case DW_CFA_undefined:
-                DwarfLog("CFA_undefined: r%d\n", (int)s.ReadULEB128());
-                break;
-            case DW_CFA_same_value:
-                DwarfLog("CFA_same_value: r%d\n", (int)s.ReadULEB128());
-                break;
-            case DW_CFA_register: {
-                const uint64_t reg = s.ReadULEB128();
-                const uint64_t other = s.ReadULEB128();
-                DwarfLog("CFA_register: r%d r%ld\n", (int)reg, (long)other);
-                break;
-            }
-            case DW_CFA_remember_state:
-                DwarfLog("CFA_remember_state\n");
-                break;
-            case DW_CFA_restore_state:
-                DwarfLog("CFA_restore_state\n");
-                break;
-            case DW_CFA_def_cfa: {
-                const uint64_t reg = s.ReadULEB128();
-                const uint64_t offset = s.ReadULEB128();
-                DwarfLog("CFA_def_cfa: r%d + %ld\n", (int)reg, (long)offset);
-                break;
-            }
-            case DW_CFA_def_cfa_register:
-                DwarfLog("CFA_def_cfa_register: r%d\n", (int)s.ReadULEB128());
-                break;
-            case DW_CFA_def_cfa_offset: {
-                const uint64_t offset = s.ReadULEB128();
-                DwarfLog("CFA_def_cfa_offset: %ld (0x%lx)\n", (long)offset, (unsigned long)offset);
-                break;
-            }
-            case DW_CFA_def_cfa_expression:
-            case DW_CFA_expression: {
-                const uint64_t reg = op == DW_CFA_expression ? s.ReadULEB128() : 0;
-                const uint64_t blockSize = s.ReadULEB128();
-                // The block must lie in the record before it is copied.
-                if (blockSize > recordEnd - std::min(recordEnd, s.Tell())) {
-                    DwarfLog("WARNING: expression of %ld bytes past the record\n", (long)blockSize);
-                    s.Seek(recordEnd);
-                    break;
-                }
-                block.resize(blockSize);
-                s.ReadBlock(block.data(), blockSize);
-                evalStack.clear();
-                evalSteps = 0;
-                callDepth = 0;
-                RunExpression(block.data(), (uint32_t)blockSize);
-                const bool constant = !evalStack.empty() && evalStack.back().kind == kEvalConstant;
-                const uint64_t result = constant ? evalStack.back().value : 0;
-                if (op == DW_CFA_def_cfa_expression) {
-                    if (constant)
-                        DwarfLog("CFA_def_cfa_offset: %ld (0x%lx)\n", (long)result, (unsigned long)result);
-                    else
-                        DwarfLog("CFA_def_cfa_offset: (unsupported)\n");
-                } else {
-                    if (constant)
-                        DwarfLog("CFA_offset: r%d + %ld\n", (int)reg, (long)result);
-                    else
-                        DwarfLog("CFA_offset: (unsupported)\n");
-                }
-                break;
-            }
-            case DW_CFA_offset_extended_sf: {
-                const uint64_t reg = s.ReadULEB128();
-                const int64_t offset = s.ReadSLEB128();
-                DwarfLog("CFA_offset_extended_sf (DWARF3) r%d + 0x%lx\n", (int)reg,
-                         (unsigned long)((uint64_t)offset * (uint64_t)st.dataAlign));
-                break;
-            }
-            case DW_CFA_def_cfa_sf: {
-                const uint64_t reg = s.ReadULEB128();
-                const int64_t offset = s.ReadSLEB128();
-                DwarfLog("CFA_def_cfa_sf (DWARF3) r%d + 0x%lx\n", (int)reg,
-                         (unsigned long)((uint64_t)offset * (uint64_t)st.dataAlign));
-                break;
-            }
-            case DW_CFA_def_cfa_offset_sf: {
-                const int64_t offset = s.ReadSLEB128();
-                const uint64_t factored = (uint64_t)offset * (uint64_t)st.dataAlign;
-                DwarfLog("CFA_def_cfa_offset_sf (DWARF3) %ld (0x%lx)\n", (long)factored,
-                         (unsigned long)factored);
-                break;
-            }
-            case DW_CFA_MIPS_advance_loc8: {
-                const uint64_t high = s.ReadU32();
-                const uint64_t lowWord = s.ReadU32();
-                st.location += ((high << 32) | lowWord) * st.codeAlign;
-                DwarfLog("CFA_MIPS_advance_loc8: 0x%08lX:", (unsigned long)high);
-                DwarfLog("%08lX\n", (unsigned long)lowWord);
-                break;
-            }
-            case DW_CFA_GNU_window_save:
-                DwarfLog("CFA_GNU_window_save: ?\n");
-                break;
-            case DW_CFA_GNU_args_size: {
-                const uint64_t bytes = s.ReadULEB128();
-                DwarfLog("CFA_args_size: %ld (0x%lx)\n", (long)bytes, (unsigned long)bytes);
-                break;
-            }
-            default:
-                DwarfLog("CFA_user: %d (0x%x)\n", op, op);
-                break;
-            }
-        }
+        while (s.Tell() < recordEnd)
+            RunFrameInstruction(pass, recordEnd);
         s.Seek(recordEnd);
     }
     DwarfLog("\n%08lX: ======== End of Call Frame Information ========\n\n",

@@ -91,271 +91,343 @@ DwarfEvalEntry DwarfReader::EvaluateLocation()
     return evalStack.back();
 }
 
+namespace {
+
+// The state one run of an expression's operators shares: the reader, its
+// evaluation stack and the cursor over the expression's bytes.
+struct ExpressionRun {
+    DwarfReader &reader;
+    std::vector<DwarfEvalEntry> &st;
+    ByteCursor in;
+    uint32_t length;
+
+    void Push(const DwarfEvalEntry &e) { st.push_back(e); }
+    void PushUndetermined() { st.push_back(Entry(kEvalUndetermined)); }
+};
+
+// Operators that push a literal, a constant, an address, a register or a
+// register or frame-base offset. False for any other operator.
+bool RunPushOperator(ExpressionRun &run, uint8_t op)
+{
+    ByteCursor &in = run.in;
+    if (op >= DW_OP_lit0 && op <= DW_OP_lit31) {
+        run.Push(Entry(kEvalConstant, op - DW_OP_lit0));
+        return true;
+    }
+    if (op >= DW_OP_reg0 && op <= DW_OP_reg31) {
+        run.Push(Entry(kEvalRegister, op - DW_OP_reg0));
+        return true;
+    }
+    if (op >= DW_OP_breg0 && op <= DW_OP_breg31) {
+        int64_t offset = in.SLEB();
+        if (in.ok)
+            run.Push(Entry(kEvalRegOffset, op - DW_OP_breg0, offset));
+        return true;
+    }
+    switch (op) {
+    case DW_OP_addr: {
+        const uint32_t addressSize = run.reader.addressSize;
+        uint64_t address = 0;
+        if (addressSize == 4 || addressSize == 8)
+            address = in.Unsigned(addressSize);
+        if (in.ok)
+            run.Push(Entry(kEvalConstant, address));
+        return true;
+    }
+    case DW_OP_const1u:
+    case DW_OP_const2u:
+    case DW_OP_const4u:
+    case DW_OP_const8u: {
+        static const unsigned sizes[] = {1, 2, 4, 8};
+        uint64_t v = in.Unsigned(sizes[(op - DW_OP_const1u) / 2]);
+        if (in.ok)
+            run.Push(Entry(kEvalConstant, v));
+        return true;
+    }
+    case DW_OP_const1s:
+    case DW_OP_const2s:
+    case DW_OP_const4s:
+    case DW_OP_const8s: {
+        static const unsigned sizes[] = {1, 2, 4, 8};
+        int64_t v = in.Signed(sizes[(op - DW_OP_const1s) / 2]);
+        if (in.ok)
+            run.Push(Entry(kEvalConstant, (uint64_t)v));
+        return true;
+    }
+    case DW_OP_constu: {
+        uint64_t v = in.ULEB();
+        if (in.ok)
+            run.Push(Entry(kEvalConstant, v));
+        return true;
+    }
+    case DW_OP_consts: {
+        int64_t v = in.SLEB();
+        if (in.ok)
+            run.Push(Entry(kEvalConstant, (uint64_t)v));
+        return true;
+    }
+    case DW_OP_regx: {
+        uint64_t r = in.ULEB();
+        if (in.ok)
+            run.Push(Entry(kEvalRegister, r));
+        return true;
+    }
+    case DW_OP_bregx: {
+        uint64_t r = in.ULEB();
+        int64_t offset = in.SLEB();
+        if (in.ok)
+            run.Push(Entry(kEvalRegOffset, r, offset));
+        return true;
+    }
+    case DW_OP_fbreg: {
+        int64_t offset = in.SLEB();
+        if (in.ok)
+            run.Push(Entry(kEvalFrameOffset, (uint64_t)offset));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Operators that copy, drop, reorder or dereference stack entries. False
+// for any other operator.
+bool RunStackOperator(ExpressionRun &run, uint8_t op)
+{
+    std::vector<DwarfEvalEntry> &st = run.st;
+    ByteCursor &in = run.in;
+    const size_t n = st.size();
+    switch (op) {
+    case DW_OP_dup:
+        if (n >= 1)
+            run.Push(DwarfEvalEntry(st[n - 1]));
+        else
+            run.PushUndetermined();
+        return true;
+    case DW_OP_over:
+        if (n >= 2)
+            run.Push(DwarfEvalEntry(st[n - 2]));
+        else
+            run.PushUndetermined();
+        return true;
+    case DW_OP_pick: {
+        uint64_t i = in.Unsigned(1);
+        if (!in.ok)
+            return true;
+        if (i < n)
+            run.Push(DwarfEvalEntry(st[n - 1 - i]));
+        else
+            run.PushUndetermined();
+        return true;
+    }
+    case DW_OP_drop:
+        if (n >= 1)
+            st.pop_back();
+        return true;
+    case DW_OP_swap:
+        if (n >= 2)
+            std::swap(st[n - 1], st[n - 2]);
+        return true;
+    case DW_OP_rot:
+        if (n >= 3) {
+            DwarfEvalEntry top = st[n - 1];
+            st[n - 1] = st[n - 2];
+            st[n - 2] = st[n - 3];
+            st[n - 3] = top;
+        }
+        return true;
+    case DW_OP_deref:
+        if (n >= 1)
+            st[n - 1] = Entry(kEvalUndetermined);
+        return true;
+    case DW_OP_xderef:
+        if (n >= 2)
+            st.pop_back();
+        if (!st.empty())
+            st.back() = Entry(kEvalUndetermined);
+        return true;
+    case DW_OP_deref_size:
+        in.Unsigned(1);
+        if (in.ok)
+            run.PushUndetermined();
+        return true;
+    case DW_OP_xderef_size:
+        in.Unsigned(1);
+        if (!in.ok)
+            return true;
+        for (int i = 0; i < 2 && !st.empty(); i++)
+            st.pop_back();
+        run.PushUndetermined();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Unary and binary arithmetic, relations and the additions that keep a
+// register offset. False for any other operator.
+bool RunArithmeticOperator(ExpressionRun &run, uint8_t op)
+{
+    std::vector<DwarfEvalEntry> &st = run.st;
+    ByteCursor &in = run.in;
+    const size_t n = st.size();
+    switch (op) {
+    case DW_OP_abs:
+    case DW_OP_neg:
+    case DW_OP_not:
+        if (n >= 1) {
+            DwarfEvalEntry &top = st[n - 1];
+            if (!IsConstant(top)) {
+                top = Entry(kEvalUndetermined);
+            } else if (op == DW_OP_not) {
+                top.value = ~top.value;
+            } else if (op == DW_OP_neg || (int64_t)top.value < 0) {
+                top.value = 0 - top.value;   // wraps for INT64_MIN, no trap
+            }
+        }
+        return true;
+    case DW_OP_and:
+    case DW_OP_or:
+    case DW_OP_xor:
+    case DW_OP_mul:
+    case DW_OP_minus:
+    case DW_OP_div:
+    case DW_OP_mod:
+    case DW_OP_shl:
+    case DW_OP_shr:
+    case DW_OP_shra:
+    case DW_OP_eq:
+    case DW_OP_ne:
+    case DW_OP_lt:
+    case DW_OP_gt:
+    case DW_OP_le:
+    case DW_OP_ge:
+        if (n >= 2) {
+            DwarfEvalEntry &second = st[n - 2];
+            const DwarfEvalEntry &top = st[n - 1];
+            if (IsConstant(second) && IsConstant(top))
+                second.value = Arithmetic(op, second.value, top.value);
+            else
+                second = Entry(kEvalUndetermined);
+            st.pop_back();
+        }
+        return true;
+    case DW_OP_plus:
+        if (n >= 2) {
+            DwarfEvalEntry &second = st[n - 2];
+            const DwarfEvalEntry top = st[n - 1];
+            if (top.kind == kEvalRegOffset && IsConstant(second))
+                second = Entry(kEvalRegOffset, top.value, (int64_t)((uint64_t)top.offset + second.value));
+            else if (IsConstant(top) && second.kind == kEvalRegOffset)
+                second.offset = (int64_t)((uint64_t)second.offset + top.value);
+            else if (IsConstant(top) && IsConstant(second))
+                second.value += top.value;
+            else
+                second = Entry(kEvalUndetermined);
+            st.pop_back();
+        }
+        return true;
+    case DW_OP_plus_uconst: {
+        uint64_t v = in.ULEB();
+        if (!in.ok)
+            return true;
+        if (n == 0)
+            run.Push(Entry(kEvalConstant, v));
+        else if (IsConstant(st[n - 1]))
+            st[n - 1].value += v;
+        else
+            st[n - 1] = Entry(kEvalUndetermined);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// DW_OP_skip, and DW_OP_bra on a constant condition. False when the jump
+// lands before the expression's start, which ends the evaluation.
+bool RunBranch(ExpressionRun &run, uint8_t op)
+{
+    std::vector<DwarfEvalEntry> &st = run.st;
+    ByteCursor &in = run.in;
+    const size_t n = st.size();
+    int64_t d = in.Signed(2);
+    if (!in.ok)
+        return true;
+    bool jump = op == DW_OP_skip;
+    if (op == DW_OP_bra) {
+        if (n == 0)
+            return true;
+        if (!IsConstant(st[n - 1])) {
+            st[n - 1] = Entry(kEvalUndetermined);
+            return true;
+        }
+        jump = st[n - 1].value != 0;
+        st.pop_back();
+    }
+    if (jump) {
+        int64_t to = (int64_t)in.Pos() + d;
+        if (to < 0)
+            return false;
+        in.Jump(to > (int64_t)run.length ? run.length : (uint32_t)to);
+    }
+    return true;
+}
+
+// Pieces, the object address and calls of DWARF procedures; any other
+// operator is unknown and reads no operand.
+void RunOtherOperator(ExpressionRun &run, uint8_t op)
+{
+    DwarfReader &r = run.reader;
+    ByteCursor &in = run.in;
+    switch (op) {
+    case DW_OP_piece: {
+        uint64_t size = in.ULEB();
+        if (in.ok)
+            run.Push(Entry(kEvalUndetermined, size));
+        break;
+    }
+    case DW_OP_nop:
+        break;
+    case DW_OP_push_object_address:
+        run.Push(Entry(kEvalConstant, r.attrs.hasLowPc ? r.attrs.lowPc : 0));
+        break;
+    case DW_OP_call2:
+    case DW_OP_call4: {
+        uint64_t offset = in.Unsigned(op == DW_OP_call2 ? 2 : 4);
+        if (in.ok)
+            r.EvaluateCalledProcedure(offset + r.unitOffset);
+        break;
+    }
+    case DW_OP_call_ref: {
+        uint64_t offset = in.Unsigned(r.format64 ? 8 : 4);
+        if (in.ok)
+            r.EvaluateCalledProcedure(offset);
+        break;
+    }
+    default:
+        break;   // unknown operator: no operand is read
+    }
+}
+
+} // namespace
+
 void DwarfReader::RunExpression(const uint8_t *code, uint32_t length)
 {
-    std::vector<DwarfEvalEntry> &st = evalStack;
-    ByteCursor in(code, length, littleEndian);
-    auto push = [&st](const DwarfEvalEntry &e) { st.push_back(e); };
-    auto undetermined = [&st]() { st.push_back(Entry(kEvalUndetermined)); };
-
+    ExpressionRun run{*this, evalStack, ByteCursor(code, length, littleEndian), length};
+    ByteCursor &in = run.in;
     while (!in.AtEnd() && in.ok) {
         if (++evalSteps > kMaxEvalSteps)
             return;
         const uint8_t op = (uint8_t)in.Unsigned(1);
-        const size_t n = st.size();
-        if (op >= DW_OP_lit0 && op <= DW_OP_lit31) {
-            push(Entry(kEvalConstant, op - DW_OP_lit0));
+        if (RunPushOperator(run, op) || RunStackOperator(run, op) || RunArithmeticOperator(run, op))
+            continue;
+        if (op == DW_OP_bra || op == DW_OP_skip) {
+            if (!RunBranch(run, op))
+                return;   // before the expression's start: the evaluation ends
             continue;
         }
-        if (op >= DW_OP_reg0 && op <= DW_OP_reg31) {
-            push(Entry(kEvalRegister, op - DW_OP_reg0));
-            continue;
-        }
-        if (op >= DW_OP_breg0 && op <= DW_OP_breg31) {
-            int64_t offset = in.SLEB();
-            if (in.ok)
-                push(Entry(kEvalRegOffset, op - DW_OP_breg0, offset));
-            continue;
-        }
-        switch (op) {
-        case DW_OP_addr: {
-            uint64_t address = 0;
-            if (addressSize == 4 || addressSize == 8)
-                address = in.Unsigned(addressSize);
-            if (in.ok)
-                push(Entry(kEvalConstant, address));
-            break;
-        }
-        case DW_OP_const1u:
-        case DW_OP_const2u:
-        case DW_OP_const4u:
-        case DW_OP_const8u: {
-            static const unsigned sizes[] = {1, 2, 4, 8};
-            uint64_t v = in.Unsigned(sizes[(op - DW_OP_const1u) / 2]);
-            if (in.ok)
-                push(Entry(kEvalConstant, v));
-            break;
-        }
-        case DW_OP_const1s:
-        case DW_OP_const2s:
-        case DW_OP_const4s:
-        case DW_OP_const8s: {
-            static const unsigned sizes[] = {1, 2, 4, 8};
-            int64_t v = in.Signed(sizes[(op - DW_OP_const1s) / 2]);
-            if (in.ok)
-                push(Entry(kEvalConstant, (uint64_t)v));
-            break;
-        }
-        case DW_OP_constu: {
-            uint64_t v = in.ULEB();
-            if (in.ok)
-                push(Entry(kEvalConstant, v));
-            break;
-        }
-        case DW_OP_consts: {
-            int64_t v = in.SLEB();
-            if (in.ok)
-                push(Entry(kEvalConstant, (uint64_t)v));
-            break;
-        }
-        case DW_OP_regx: {
-            uint64_t r = in.ULEB();
-            if (in.ok)
-                push(Entry(kEvalRegister, r));
-            break;
-        }
-        case DW_OP_bregx: {
-            uint64_t r = in.ULEB();
-            int64_t offset = in.SLEB();
-            if (in.ok)
-                push(Entry(kEvalRegOffset, r, offset));
-            break;
-        }
-        case DW_OP_fbreg: {
-            int64_t offset = in.SLEB();
-            if (in.ok)
-                push(Entry(kEvalFrameOffset, (uint64_t)offset));
-            break;
-        }
-        case DW_OP_dup:
-            if (n >= 1)
-                push(DwarfEvalEntry(st[n - 1]));
-            else
-                undetermined();
-            break;
-        case DW_OP_over:
-            if (n >= 2)
-                push(DwarfEvalEntry(st[n - 2]));
-            else
-                undetermined();
-            break;
-        case DW_OP_pick: {
-            uint64_t i = in.Unsigned(1);
-            if (!in.ok)
-                break;
-            if (i < n)
-                push(DwarfEvalEntry(st[n - 1 - i]));
-            else
-                undetermined();
-            break;
-        }
-        case DW_OP_drop:
-            if (n >= 1)
-                st.pop_back();
-            break;
-        case DW_OP_swap:
-            if (n >= 2)
-                std::swap(st[n - 1], st[n - 2]);
-            break;
-        case DW_OP_rot:
-            if (n >= 3) {
-                DwarfEvalEntry top = st[n - 1];
-                st[n - 1] = st[n - 2];
-                st[n - 2] = st[n - 3];
-                st[n - 3] = top;
-            }
-            break;
-        case DW_OP_deref:
-            if (n >= 1)
-                st[n - 1] = Entry(kEvalUndetermined);
-            break;
-        case DW_OP_xderef:
-            if (n >= 2)
-                st.pop_back();
-            if (!st.empty())
-                st.back() = Entry(kEvalUndetermined);
-            break;
-        case DW_OP_deref_size:
-            in.Unsigned(1);
-            if (in.ok)
-                undetermined();
-            break;
-        case DW_OP_xderef_size:
-            in.Unsigned(1);
-            if (!in.ok)
-                break;
-            for (int i = 0; i < 2 && !st.empty(); i++)
-                st.pop_back();
-            undetermined();
-            break;
-        case DW_OP_abs:
-        case DW_OP_neg:
-        case DW_OP_not:
-            if (n >= 1) {
-                DwarfEvalEntry &top = st[n - 1];
-                if (!IsConstant(top)) {
-                    top = Entry(kEvalUndetermined);
-                } else if (op == DW_OP_not) {
-                    top.value = ~top.value;
-                } else if (op == DW_OP_neg || (int64_t)top.value < 0) {
-                    top.value = 0 - top.value;   // wraps for INT64_MIN, no trap
-                }
-            }
-            break;
-        case DW_OP_and:
-        case DW_OP_or:
-        case DW_OP_xor:
-        case DW_OP_mul:
-        case DW_OP_minus:
-        case DW_OP_div:
-        case DW_OP_mod:
-        case DW_OP_shl:
-        case DW_OP_shr:
-        case DW_OP_shra:
-        case DW_OP_eq:
-        case DW_OP_ne:
-        case DW_OP_lt:
-        case DW_OP_gt:
-        case DW_OP_le:
-        case DW_OP_ge:
-            if (n >= 2) {
-                DwarfEvalEntry &second = st[n - 2];
-                const DwarfEvalEntry &top = st[n - 1];
-                if (IsConstant(second) && IsConstant(top))
-                    second.value = Arithmetic(op, second.value, top.value);
-                else
-                    second = Entry(kEvalUndetermined);
-                st.pop_back();
-            }
-            break;
-        case DW_OP_plus:
-            if (n >= 2) {
-                DwarfEvalEntry &second = st[n - 2];
-                const DwarfEvalEntry top = st[n - 1];
-                if (top.kind == kEvalRegOffset && IsConstant(second))
-                    second = Entry(kEvalRegOffset, top.value, (int64_t)((uint64_t)top.offset + second.value));
-                else if (IsConstant(top) && second.kind == kEvalRegOffset)
-                    second.offset = (int64_t)((uint64_t)second.offset + top.value);
-                else if (IsConstant(top) && IsConstant(second))
-                    second.value += top.value;
-                else
-                    second = Entry(kEvalUndetermined);
-                st.pop_back();
-            }
-            break;
-        case DW_OP_plus_uconst: {
-            uint64_t v = in.ULEB();
-            if (!in.ok)
-                break;
-            if (n == 0)
-                push(Entry(kEvalConstant, v));
-            else if (IsConstant(st[n - 1]))
-                st[n - 1].value += v;
-            else
-                st[n - 1] = Entry(kEvalUndetermined);
-            break;
-        }
-        case DW_OP_bra:
-        case DW_OP_skip: {
-            int64_t d = in.Signed(2);
-            if (!in.ok)
-                break;
-            bool jump = op == DW_OP_skip;
-            if (op == DW_OP_bra) {
-                if (n == 0)
-                    break;
-                if (!IsConstant(st[n - 1])) {
-                    st[n - 1] = Entry(kEvalUndetermined);
-                    break;
-                }
-                jump = st[n - 1].value != 0;
-                st.pop_back();
-            }
-            if (jump) {
-                int64_t to = (int64_t)in.Pos() + d;
-                if (to < 0)
-                    return;   // before the expression's start: the evaluation ends
-                in.Jump(to > (int64_t)length ? length : (uint32_t)to);
-            }
-            break;
-        }
-        case DW_OP_piece: {
-            uint64_t size = in.ULEB();
-            if (in.ok)
-                push(Entry(kEvalUndetermined, size));
-            break;
-        }
-        case DW_OP_nop:
-            break;
-        case DW_OP_push_object_address:
-            push(Entry(kEvalConstant, attrs.hasLowPc ? attrs.lowPc : 0));
-            break;
-        case DW_OP_call2:
-        case DW_OP_call4: {
-            uint64_t offset = in.Unsigned(op == DW_OP_call2 ? 2 : 4);
-            if (in.ok)
-                EvaluateCalledProcedure(offset + unitOffset);
-            break;
-        }
-        case DW_OP_call_ref: {
-            uint64_t offset = in.Unsigned(format64 ? 8 : 4);
-            if (in.ok)
-                EvaluateCalledProcedure(offset);
-            break;
-        }
-        default:
-            break;   // unknown operator: no operand is read
-        }
+        RunOtherOperator(run, op);
     }
 }
 

@@ -599,6 +599,142 @@ bool m68k::TranslateSet(InsnCode &code, Instruction &insn)
            Emit(code, kExprSub, 8, 0, 3, a, NewConstLoc(0, 32), again);
 }
 
+namespace {
+
+// Is the location one of the floating-point registers fp0-fp7?
+bool IsFloatRegister(const Location *loc)
+{
+    return loc && loc->kind == kLocRegister && loc->reg >= kM68kFp0Register && loc->reg < kM68kFp0Register + 8;
+}
+
+} // namespace
+
+bool m68k::AdvanceAfter(InsnCode &code, OperandSlot &slot)
+{
+    if (!slot.ready || !slot.parsed.postIncrement)
+        return true;
+    const int reg = slot.parsed.reg;
+    return Emit(code, kExprAdd, 32, 0, 3, NewRegisterLoc(reg), NewRegisterLoc(reg), NewConstLoc(StepBytes(reg), 32));
+}
+
+Location *m68k::ReadFloatSource(InsnCode &code, FloatOperands &ops)
+{
+    // A floating-point immediate ("#1.5", "#-0.25", "#1e+10") is no integer
+    // constant: it stays the decimal text the decoder wrote, a named value.
+    const char *text = ops.src.text;
+    if (!ops.integer && text && text[0] == '#' && text[1]) {
+        Location *loc = NewNamedLoc(text + 1, ops.bits);
+        if (loc) {
+            loc->size = static_cast<uint8_t>(ops.bits / 8);
+            return loc;
+        }
+    }
+    return Read(code, ops.src, ops.bits, true);
+}
+
+Location *m68k::ConvertedValue(InsnCode &code, Location *value, bool toInteger)
+{
+    Location *temp = NewTempLoc(toInteger ? 4 : 8);
+    Location *read = NewConstLoc(0, 32);
+    if (!temp || !read ||
+        !Emit(code, kExprCast, static_cast<uint8_t>(toInteger ? 4 : 8), 0, 2, temp, value, nullptr))
+        return nullptr;
+    if (!toInteger)
+        code.items.At(code.Count() - 1)->compareKind = static_cast<uint8_t>(kExprFloatConstant);
+    temp->CopyTo(read);
+    return read;
+}
+
+bool m68k::TranslateFloatMove(InsnCode &code, FloatOperands &ops)
+{
+    const int bits = ops.bits;
+    const bool integer = ops.integer;
+    Location *b = ReadFloatSource(code, ops);
+    if (!b || preDecrement)
+        return false;
+    // -(a7) as the destination is a push.
+    Location *a = Read(code, ops.dst, bits, true);
+    if (!a)
+        return false;
+    // A floating-point register holds the converted integer as a
+    // double.
+    if (integer && (IsFloatRegister(a) != IsFloatRegister(b))) {
+        const bool toFloat = IsFloatRegister(a);
+        (toFloat ? a : b)->size = 8;
+        // A data register gives or takes its low word or byte alone.
+        Location *other = toFloat ? b : a;
+        if (other->kind == kLocRegister && !(other->flags & kLocMemory))
+            other->size = static_cast<uint8_t>(bits / 8);
+        if (!Emit(code, kExprCast, static_cast<uint8_t>(toFloat ? 8 : bits / 8), 0, 2, a, b, nullptr))
+            return false;
+        if (toFloat)
+            code.items.At(code.Count() - 1)->compareKind = static_cast<uint8_t>(kExprFloatConstant);
+        return AdvanceAfter(code, ops.src) && AdvanceAfter(code, ops.dst);
+    }
+    // fmove.s fpN,ea rounds the register's value to a float.
+    if (bits == 32 && !integer && IsFloatRegister(b) && !IsFloatRegister(a)) {
+        b->size = 8;
+        if (!Emit(code, kExprCast, 4, 0, 2, a, b, nullptr))
+            return false;
+        code.items.At(code.Count() - 1)->compareKind = static_cast<uint8_t>(kExprFloatConstant);
+        return AdvanceAfter(code, ops.src) && AdvanceAfter(code, ops.dst);
+    }
+    if (integer)
+        for (Location *loc : {a, b})
+            if (IsFloatRegister(loc))
+                loc->size = 8;
+    return Emit(code, kExprAssign, static_cast<uint8_t>(bits), 0, 2, a, b, nullptr) && AdvanceAfter(code, ops.src) &&
+           AdvanceAfter(code, ops.dst);
+}
+
+bool m68k::TranslateFloatTruncate(InsnCode &code, FloatOperands &ops)
+{
+    // fintrz.x fpS,fpD; fintrz.d (a0),fpD.
+    Location *c = ReadFloatSource(code, ops);
+    if (!c || preDecrement)
+        return false;
+    if (IsFloatRegister(c))
+        c->size = 8;
+    if (!ops.dst.text)
+        return false;
+    Location *a = Read(code, ops.dst, 64, true);
+    if (!IsFloatRegister(a) || postIncrement || preDecrement)
+        return false;
+    a->size = 8;
+    Location *whole = ConvertedValue(code, c, true);
+    Location *back = whole ? ConvertedValue(code, whole, false) : nullptr;
+    return back && Emit(code, kExprAssign, 64, 0, 2, a, back, nullptr) && AdvanceAfter(code, ops.src);
+}
+
+bool m68k::TranslateFloatArithmetic(InsnCode &code, FloatOperands &ops, uint32_t op)
+{
+    Location *c = ReadFloatSource(code, ops);
+    if (!c || preDecrement)
+        return false;
+    Location *a = Read(code, ops.dst, 96, true);
+    Location *b = Read(code, ops.dst, 96, true);
+    if (!IsFloatRegister(a) || !IsFloatRegister(b) || postIncrement || preDecrement)
+        return false;
+    a->size = b->size = 8;
+    if (IsFloatRegister(c))
+        c->size = 8;
+    else if (ops.integer && !(c = ConvertedValue(code, c, false)))
+        return false;
+    return Emit(code, op, 64, 0, 3, a, b, c) && AdvanceAfter(code, ops.src);
+}
+
+bool m68k::TranslateFloatTest(InsnCode &code, FloatOperands &ops, bool compare, bool test)
+{
+    const int bits = ops.bits;
+    Location *c = ReadFloatSource(code, ops);
+    Location *b = compare ? Read(code, ops.dst, bits, true) : c;
+    if (test)
+        c = NewConstLoc(0, bits);
+    if (!b || !c || postIncrement || preDecrement)
+        return false;
+    return Emit(code, kExprCompare, static_cast<uint8_t>(bits), 15, 3, NewRegisterLoc(kM68kFpccRegister), b, c);
+}
+
 bool m68k::TranslateFloat(InsnCode &code, Instruction &insn)
 {
     const char *m = insn.mnemonic;
@@ -654,134 +790,23 @@ bool m68k::TranslateFloat(InsnCode &code, Instruction &insn)
         if (operand && (strncmp(operand, "fpc", 3) == 0 || strncmp(operand, "fps", 3) == 0 ||
                         strncmp(operand, "fpi", 3) == 0))
             return false;
-    OperandSlot src, dst;
-    src.text = insn.operands[0];
-    dst.text = insn.operands[0] ? insn.operands[1] : nullptr;
-    src.pcKnown = true;
-    src.pc = static_cast<uint32_t>(insn.address.Value()) + 4; // after the command word
-    if (!src.text || (!test && !dst.text) || (test && dst.text))
+    FloatOperands ops;
+    ops.src.text = insn.operands[0];
+    ops.dst.text = insn.operands[0] ? insn.operands[1] : nullptr;
+    ops.src.pcKnown = true;
+    ops.src.pc = static_cast<uint32_t>(insn.address.Value()) + 4; // after the command word
+    if (!ops.src.text || (!test && !ops.dst.text) || (test && ops.dst.text))
         return false;
     accessBits_ = bits;
-    // (aN)+ moves aN on by the operand's bytes after the access.
-    auto advance = [&](OperandSlot &slot) {
-        if (!slot.ready || !slot.parsed.postIncrement)
-            return true;
-        const int reg = slot.parsed.reg;
-        return Emit(code, kExprAdd, 32, 0, 3, NewRegisterLoc(reg), NewRegisterLoc(reg),
-                    NewConstLoc(StepBytes(reg), 32));
-    };
-    auto isFloatRegister = [](const Location *loc) {
-        return loc && loc->kind == kLocRegister && loc->reg >= kM68kFp0Register && loc->reg < kM68kFp0Register + 8;
-    };
-    const bool integer = bits <= 32 && m[strlen(m) - 1] != 's';
-    // A floating-point immediate ("#1.5", "#-0.25", "#1e+10") is no integer
-    // constant: it stays the decimal text the decoder wrote, a named value.
-    auto floatImmediate = [&](const char *text) -> Location * {
-        if (integer || !text || text[0] != '#' || !text[1])
-            return nullptr;
-        Location *loc = NewNamedLoc(text + 1, bits);
-        if (loc)
-            loc->size = static_cast<uint8_t>(bits / 8);
-        return loc;
-    };
-    if (move) {
-        Location *b = floatImmediate(src.text);
-        if (!b)
-            b = Read(code, src, bits, true);
-        if (!b || preDecrement)
-            return false;
-        // -(a7) as the destination is a push.
-        Location *a = Read(code, dst, bits, true);
-        if (!a)
-            return false;
-        // A floating-point register holds the converted integer as a
-        // double.
-        if (integer && (isFloatRegister(a) != isFloatRegister(b))) {
-            const bool toFloat = isFloatRegister(a);
-            (toFloat ? a : b)->size = 8;
-            // A data register gives or takes its low word or byte alone.
-            Location *other = toFloat ? b : a;
-            if (other->kind == kLocRegister && !(other->flags & kLocMemory))
-                other->size = static_cast<uint8_t>(bits / 8);
-            if (!Emit(code, kExprCast, static_cast<uint8_t>(toFloat ? 8 : bits / 8), 0, 2, a, b, nullptr))
-                return false;
-            if (toFloat)
-                code.items.At(code.Count() - 1)->compareKind = static_cast<uint8_t>(kExprFloatConstant);
-            return advance(src) && advance(dst);
-        }
-        // fmove.s fpN,ea rounds the register's value to a float.
-        if (bits == 32 && !integer && isFloatRegister(b) && !isFloatRegister(a)) {
-            b->size = 8;
-            if (!Emit(code, kExprCast, 4, 0, 2, a, b, nullptr))
-                return false;
-            code.items.At(code.Count() - 1)->compareKind = static_cast<uint8_t>(kExprFloatConstant);
-            return advance(src) && advance(dst);
-        }
-        if (integer)
-            for (Location *loc : {a, b})
-                if (isFloatRegister(loc))
-                    loc->size = 8;
-        return Emit(code, kExprAssign, static_cast<uint8_t>(bits), 0, 2, a, b, nullptr) && advance(src) &&
-               advance(dst);
-    }
-    // A value converted to a double in a temporary: an integer operand of
-    // an arithmetic operation or the truncated value of fintrz.
-    auto converted = [&](Location *value, bool toInteger) -> Location * {
-        Location *temp = NewTempLoc(toInteger ? 4 : 8);
-        Location *read = NewConstLoc(0, 32);
-        if (!temp || !read || !Emit(code, kExprCast, static_cast<uint8_t>(toInteger ? 4 : 8), 0, 2, temp, value,
-                                    nullptr))
-            return nullptr;
-        if (!toInteger)
-            code.items.At(code.Count() - 1)->compareKind = static_cast<uint8_t>(kExprFloatConstant);
-        temp->CopyTo(read);
-        return read;
-    };
-    if (truncate) {
-        // fintrz.x fpS,fpD; fintrz.d (a0),fpD.
-        Location *c = floatImmediate(src.text);
-        if (!c)
-            c = Read(code, src, bits, true);
-        if (!c || preDecrement)
-            return false;
-        if (isFloatRegister(c))
-            c->size = 8;
-        if (!dst.text)
-            return false;
-        Location *a = Read(code, dst, 64, true);
-        if (!isFloatRegister(a) || postIncrement || preDecrement)
-            return false;
-        a->size = 8;
-        Location *whole = converted(c, true);
-        Location *back = whole ? converted(whole, false) : nullptr;
-        return back && Emit(code, kExprAssign, 64, 0, 2, a, back, nullptr) && advance(src);
-    }
-    if (arithmetic != kExprNone) {
-        Location *c = floatImmediate(src.text);
-        if (!c)
-            c = Read(code, src, bits, true);
-        if (!c || preDecrement)
-            return false;
-        Location *a = Read(code, dst, 96, true);
-        Location *b = Read(code, dst, 96, true);
-        if (!isFloatRegister(a) || !isFloatRegister(b) || postIncrement || preDecrement)
-            return false;
-        a->size = b->size = 8;
-        if (isFloatRegister(c))
-            c->size = 8;
-        else if (integer && !(c = converted(c, false)))
-            return false;
-        return Emit(code, arithmetic, 64, 0, 3, a, b, c) && advance(src);
-    }
-    Location *c = floatImmediate(src.text);
-    if (!c)
-        c = Read(code, src, bits, true);
-    Location *b = compare ? Read(code, dst, bits, true) : c;
-    if (test)
-        c = NewConstLoc(0, bits);
-    if (!b || !c || postIncrement || preDecrement)
-        return false;
-    return Emit(code, kExprCompare, static_cast<uint8_t>(bits), 15, 3, NewRegisterLoc(kM68kFpccRegister), b, c);
+    ops.bits = bits;
+    ops.integer = bits <= 32 && m[strlen(m) - 1] != 's';
+    if (move)
+        return TranslateFloatMove(code, ops);
+    if (truncate)
+        return TranslateFloatTruncate(code, ops);
+    if (arithmetic != kExprNone)
+        return TranslateFloatArithmetic(code, ops, arithmetic);
+    return TranslateFloatTest(code, ops, compare, test);
 }
 
 bool m68k::TranslateExtend(InsnCode &code, int klass, int bits, OperandSlot &src, OperandSlot &dst)
@@ -1142,6 +1167,119 @@ Location *StackSlot(Location *operand)
 
 } // namespace
 
+bool m68k::TranslateMove(InsnCode &code, const M68kTranslationRow &row, OperandSlot &src, OperandSlot &dst)
+{
+    const uint8_t size = static_cast<uint8_t>(row.size);
+    if (Is(dst.text, "-(a7)", "-(sp)", "%sp@-"))
+        return Emit(code, kExprPush, size, 15, 1, StackSlot(Read(code, src, 32, true)), nullptr, nullptr);
+    if (Is(src.text, "(a7)+", "(sp)+", "%sp@+"))
+        return Emit(code, kExprPop, size, 15, 1, StackSlot(Read(code, dst, 32, true)), nullptr, nullptr);
+    // move.w and move.b read and write a word or a byte: of a data
+    // register its low part, the rest kept. movea.w sign-extends
+    // the word into the whole address register (as ext does).
+    const int bits = row.klass == 71 ? 32 : row.size;
+    Location *b = Read(code, src, bits, true);
+    Location *a = Read(code, dst, bits, true);
+    auto narrow = [bits](Location *loc) {
+        if (loc && loc->kind == kLocRegister && !(loc->flags & kLocMemory) && bits < 32)
+            loc->size = static_cast<uint8_t>(bits / 8);
+    };
+    narrow(b);
+    if (a && !(a->kind == kLocRegister && !(a->flags & kLocMemory) && a->reg >= 8 && a->reg <= 15))
+        narrow(a);
+    return a && b && Emit(code, kExprAssign, size, 15, 2, a, b, nullptr);
+}
+
+bool m68k::TranslateExt(InsnCode &code, const M68kTranslationRow &row, OperandSlot &src)
+{
+    // ext.w widens a byte, ext.l a word, extb.l a byte.
+    int fromBits = row.klass == kClassExtb ? 8 : row.size / 2;
+    Location *a = Read(code, src, row.size, true);
+    Location *b = Read(code, src, fromBits, true);
+    if (!a || !b || a->kind != kLocRegister || b->kind != kLocRegister)
+        return false;
+    a->size = static_cast<uint8_t>(row.size / 8);
+    b->size = static_cast<uint8_t>(fromBits / 8);
+    return Emit(code, kExprAssign, static_cast<uint8_t>(row.size), 15, 2, a, b, nullptr);
+}
+
+bool m68k::TranslateJump(InsnCode &code, Instruction &insn, const M68kTranslationRow &row, OperandSlot &src)
+{
+    bool direct = ParseTarget(insn) && (insn.flags & kInsnDirect);
+    M68kOperand op = ParseSlot(src, 32, false);
+    Location *a = PcSlotWord(src);
+    if (a) {
+        // jmp ([bd,pc]): through the memory word (an import slot).
+    } else if (op.kind == M68kOperandKind::Constant) {
+        a = NewConstLoc(direct ? static_cast<int64_t>(insn.target.Value()) : op.value, 32);
+    } else if (op.kind == M68kOperandKind::Register || op.kind == M68kOperandKind::Indexed) {
+        // A jump through a register goes where the register points.
+        a = Read(code, src, 32, false);
+    }
+    return Emit(code, kExprGoto, static_cast<uint8_t>(row.size), 0, 1, a, nullptr, nullptr);
+}
+
+bool m68k::TranslateDbra(InsnCode &code, const M68kTranslationRow &row, OperandSlot &src, OperandSlot &dst)
+{
+    // Decrement the counter and branch while it has not reached -1.
+    const uint8_t size = static_cast<uint8_t>(row.size);
+    const uint16_t mask = row.noMask ? 0 : 15;
+    uint32_t target = 0;
+    if (!src.text || !dst.text || !LeadingHex(dst.text, target))
+        return false;
+    Location *counter = Read(code, src, 32, true);
+    if (!counter || counter->kind != kLocRegister)
+        return false;
+    return Emit(code, kExprSub, size, 15, 3, counter, Read(code, src, 32, false), NewConstLoc(1, row.size)) &&
+           Emit(code, kExprCompare, size, 15, 3, NewRegisterLoc(kM68kSRRegister), Read(code, src, 32, true),
+                NewConstLoc(-1, row.size)) &&
+           Emit(code, kExprCondGoto, size, mask, 3, NewConstLoc(kExprNe, 0), NewConstLoc(target, 32),
+                NewRegisterLoc(kM68kSRRegister));
+}
+
+bool m68k::TranslateLink(InsnCode &code, OperandSlot &src, OperandSlot &dst)
+{
+    // link aN,#d: push aN; aN = a7; a7 = a7 + d.
+    M68kOperand disp = M68kOperandParser::ParseOperand(dst.text ? dst.text : "", 32, false);
+    Location *reg = Read(code, src, 32, false);
+    if (!reg || reg->kind != kLocRegister || disp.kind != M68kOperandKind::Constant)
+        return false;
+    bool made = Emit(code, kExprPush, 32, 0, 1, reg, nullptr, nullptr) &&
+                Emit(code, kExprAssign, 32, 0, 2, NewRegisterLoc(reg->reg), NewRegisterLoc(kM68kSPRegister), nullptr);
+    if (made && disp.value != 0)
+        made = Emit(code, kExprAdd, 32, 0, 3, NewRegisterLoc(kM68kSPRegister), NewRegisterLoc(kM68kSPRegister),
+                    NewConstLoc(disp.value, 32));
+    return made;
+}
+
+bool m68k::TranslateUnlk(InsnCode &code, OperandSlot &src)
+{
+    // unlk aN: a7 = aN; pop aN.
+    Location *reg = Read(code, src, 32, false);
+    if (!reg || reg->kind != kLocRegister)
+        return false;
+    return Emit(code, kExprAssign, 32, 0, 2, NewRegisterLoc(kM68kSPRegister), NewRegisterLoc(reg->reg), nullptr) &&
+           Emit(code, kExprPop, 32, 0, 1, reg, nullptr, nullptr);
+}
+
+bool m68k::TranslateMovem(InsnCode &code, OperandSlot &src, OperandSlot &dst)
+{
+    // Registers saved on the stack and taken back: movem.l list,-(a7)
+    // pushes the last of the list first; movem.l (a7)+,list pops the
+    // first first. Other movem forms stay untranslated.
+    const bool push = Is(dst.text, "-(a7)", "-(sp)", "%sp@-");
+    const bool pop = Is(src.text, "(a7)+", "(sp)+", "%sp@+");
+    std::vector<int> regs;
+    if ((!push && !pop) || !RegisterList(push ? src.text : dst.text, regs))
+        return false;
+    if (push)
+        std::reverse(regs.begin(), regs.end());
+    for (int r : regs)
+        if (!Emit(code, push ? kExprPush : kExprPop, 32, 0, 1, NewRegisterLoc(r), nullptr, nullptr))
+            return false;
+    return true;
+}
+
 bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow &row)
 {
     OperandSlot src, dst;
@@ -1168,26 +1306,7 @@ bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow
     if (IsMoveClass(klass)) {
         if (!src.text || !dst.text)
             return false;
-        if (Is(dst.text, "-(a7)", "-(sp)", "%sp@-")) {
-            made = Emit(code, kExprPush, size, 15, 1, StackSlot(Read(code, src, 32, true)), nullptr, nullptr);
-        } else if (Is(src.text, "(a7)+", "(sp)+", "%sp@+")) {
-            made = Emit(code, kExprPop, size, 15, 1, StackSlot(Read(code, dst, 32, true)), nullptr, nullptr);
-        } else {
-            // move.w and move.b read and write a word or a byte: of a data
-            // register its low part, the rest kept. movea.w sign-extends
-            // the word into the whole address register (as ext does).
-            const int bits = klass == 71 ? 32 : row.size;
-            Location *b = Read(code, src, bits, true);
-            Location *a = Read(code, dst, bits, true);
-            auto narrow = [bits](Location *loc) {
-                if (loc && loc->kind == kLocRegister && !(loc->flags & kLocMemory) && bits < 32)
-                    loc->size = static_cast<uint8_t>(bits / 8);
-            };
-            narrow(b);
-            if (a && !(a->kind == kLocRegister && !(a->flags & kLocMemory) && a->reg >= 8 && a->reg <= 15))
-                narrow(a);
-            made = a && b && Emit(code, kExprAssign, size, 15, 2, a, b, nullptr);
-        }
+        made = TranslateMove(code, row, src, dst);
     } else if (klass == kClassClr) {
         // "clr.l -(sp)" pushes a zero (gcc passes a 0 argument so).
         if (row.size == 32 && Is(src.text, "-(a7)", "-(sp)", "%sp@-"))
@@ -1197,15 +1316,7 @@ bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow
     } else if (klass == kClassPea) {
         made = Emit(code, kExprPush, size, 0, 1, StackSlot(Read(code, src, 32, false)), nullptr, nullptr);
     } else if (klass == kClassExt || klass == kClassExtb) {
-        // ext.w widens a byte, ext.l a word, extb.l a byte.
-        int fromBits = klass == kClassExtb ? 8 : row.size / 2;
-        Location *a = Read(code, src, row.size, true);
-        Location *b = Read(code, src, fromBits, true);
-        if (!a || !b || a->kind != kLocRegister || b->kind != kLocRegister)
-            return false;
-        a->size = static_cast<uint8_t>(row.size / 8);
-        b->size = static_cast<uint8_t>(fromBits / 8);
-        made = Emit(code, kExprAssign, size, 15, 2, a, b, nullptr);
+        made = TranslateExt(code, row, src);
     } else if (klass == kClassTst) {
         Location *b = Read(code, src, row.size, true);
         made = b && Emit(code, kExprCompare, size, 15, 3, NewRegisterLoc(kM68kSRRegister), b, NewConstLoc(0, row.size));
@@ -1235,32 +1346,9 @@ bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow
     } else if (klass == kClassJump) {
         if (!src.text)
             return false;
-        bool direct = ParseTarget(insn) && (insn.flags & kInsnDirect);
-        M68kOperand op = ParseSlot(src, 32, false);
-        Location *a = PcSlotWord(src);
-        if (a) {
-            // jmp ([bd,pc]): through the memory word (an import slot).
-        } else if (op.kind == M68kOperandKind::Constant) {
-            a = NewConstLoc(direct ? static_cast<int64_t>(insn.target.Value()) : op.value, 32);
-        } else if (op.kind == M68kOperandKind::Register || op.kind == M68kOperandKind::Indexed) {
-            // A jump through a register goes where the register points.
-            a = Read(code, src, 32, false);
-        }
-        made = Emit(code, kExprGoto, size, 0, 1, a, nullptr, nullptr);
+        made = TranslateJump(code, insn, row, src);
     } else if (klass == kClassDbra) {
-        // Decrement the counter and branch while it has not reached -1.
-        uint32_t target = 0;
-        if (!src.text || !dst.text || !LeadingHex(dst.text, target))
-            return false;
-        Location *counter = Read(code, src, 32, true);
-        if (!counter || counter->kind != kLocRegister)
-            return false;
-        made = Emit(code, kExprSub, size, 15, 3, counter, Read(code, src, 32, false), NewConstLoc(1, row.size)) &&
-               Emit(code, kExprCompare, size, 15, 3, NewRegisterLoc(kM68kSRRegister), Read(code, src, 32, true),
-                    NewConstLoc(-1, row.size)) &&
-               Emit(code, kExprCondGoto, size, mask, 3, NewConstLoc(kExprNe, 0), NewConstLoc(target, 32),
-                    NewRegisterLoc(kM68kSRRegister));
-        return made;
+        return TranslateDbra(code, row, src, dst);
     } else if (IsBccClass(klass)) {
         const M68kBranchRow *branch = FindM68kBranch(insn.mnemonic);
         // Conditions without a row (bpl, bvc, ...) stay untranslated.
@@ -1274,24 +1362,9 @@ bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow
             return false;
         return TranslateLea(code, src, dst);
     } else if (klass == kClassLink || klass == kClassLinkWord) {
-        // link aN,#d: push aN; aN = a7; a7 = a7 + d.
-        M68kOperand disp = M68kOperandParser::ParseOperand(dst.text ? dst.text : "", 32, false);
-        Location *reg = Read(code, src, 32, false);
-        if (!reg || reg->kind != kLocRegister || disp.kind != M68kOperandKind::Constant)
-            return false;
-        made = Emit(code, kExprPush, 32, 0, 1, reg, nullptr, nullptr) &&
-               Emit(code, kExprAssign, 32, 0, 2, NewRegisterLoc(reg->reg), NewRegisterLoc(kM68kSPRegister), nullptr);
-        if (made && disp.value != 0)
-            made = Emit(code, kExprAdd, 32, 0, 3, NewRegisterLoc(kM68kSPRegister), NewRegisterLoc(kM68kSPRegister),
-                        NewConstLoc(disp.value, 32));
-        return made;
+        return TranslateLink(code, src, dst);
     } else if (klass == kClassUnlk) {
-        // unlk aN: a7 = aN; pop aN.
-        Location *reg = Read(code, src, 32, false);
-        if (!reg || reg->kind != kLocRegister)
-            return false;
-        return Emit(code, kExprAssign, 32, 0, 2, NewRegisterLoc(kM68kSPRegister), NewRegisterLoc(reg->reg), nullptr) &&
-               Emit(code, kExprPop, 32, 0, 1, reg, nullptr, nullptr);
+        return TranslateUnlk(code, src);
     } else if (klass == kClassNeg) {
         // neg: 0 - x.
         Location *c = Read(code, src, 32, true);
@@ -1305,20 +1378,7 @@ bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow
     } else if (klass == kClassNop) {
         return Emit(code, kExprConstant, 0, 0, 1, NewConstLoc(0, 1), nullptr, nullptr);
     } else if (klass == kClassMovem && size == 32 && src.text && dst.text) {
-        // Registers saved on the stack and taken back: movem.l list,-(a7)
-        // pushes the last of the list first; movem.l (a7)+,list pops the
-        // first first. Other movem forms stay untranslated.
-        const bool push = Is(dst.text, "-(a7)", "-(sp)", "%sp@-");
-        const bool pop = Is(src.text, "(a7)+", "(sp)+", "%sp@+");
-        std::vector<int> regs;
-        if ((!push && !pop) || !RegisterList(push ? src.text : dst.text, regs))
-            return false;
-        if (push)
-            std::reverse(regs.begin(), regs.end());
-        for (int r : regs)
-            if (!Emit(code, push ? kExprPush : kExprPop, 32, 0, 1, NewRegisterLoc(r), nullptr, nullptr))
-                return false;
-        return true;
+        return TranslateMovem(code, src, dst);
     } else {
         // The other movem forms and the bit operations.
         return false;
@@ -1327,12 +1387,5 @@ bool m68k::Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow
         return false;
 
     // (aN)+: aN moves up after the access.
-    for (OperandSlot *slot : {&src, &dst}) {
-        if (!slot->ready || !slot->parsed.postIncrement)
-            continue;
-        int reg = slot->parsed.reg;
-        if (!Emit(code, kExprAdd, 32, 0, 3, NewRegisterLoc(reg), NewRegisterLoc(reg), NewConstLoc(StepBytes(reg), 32)))
-            return false;
-    }
-    return true;
+    return AdvanceAfter(code, src) && AdvanceAfter(code, dst);
 }

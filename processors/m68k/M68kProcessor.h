@@ -129,10 +129,48 @@ private:
     bool Translate(InsnCode &code, Instruction &insn, const M68kTranslationRow &row);
     // lea: the destination register takes the address the source names.
     bool TranslateLea(InsnCode &code, OperandSlot &src, OperandSlot &dst);
+    // move, movea: an assignment, or a push to or a pop from the stack.
+    bool TranslateMove(InsnCode &code, const M68kTranslationRow &row, OperandSlot &src, OperandSlot &dst);
+    // ext and extb: the register's low part widened in place.
+    bool TranslateExt(InsnCode &code, const M68kTranslationRow &row, OperandSlot &src);
+    // jmp: to a constant target, through a register or an import slot.
+    bool TranslateJump(InsnCode &code, Instruction &insn, const M68kTranslationRow &row, OperandSlot &src);
+    // dbra: the counter decremented, a branch while it is not -1.
+    bool TranslateDbra(InsnCode &code, const M68kTranslationRow &row, OperandSlot &src, OperandSlot &dst);
+    // link aN,#d: push aN; aN = a7; a7 = a7 + d.
+    bool TranslateLink(InsnCode &code, OperandSlot &src, OperandSlot &dst);
+    // unlk aN: a7 = aN; pop aN.
+    bool TranslateUnlk(InsnCode &code, OperandSlot &src);
+    // movem.l of a register list to or from the stack: pushes or pops.
+    bool TranslateMovem(InsnCode &code, OperandSlot &src, OperandSlot &dst);
     // Floating-point branches (fbcc) and the compares they read: fcmp and
     // ftst set the register fpcc, the condition of the coprocessor, which
     // stays apart from sr; fp0-fp7 are registers of their own.
     bool TranslateFloat(InsnCode &code, Instruction &insn);
+    // The operands of a floating-point move, arithmetic operation, fintrz,
+    // fcmp or ftst being translated.
+    struct FloatOperands {
+        OperandSlot src, dst;
+        int bits = 0;         // of the operation's format
+        bool integer = false; // an integer format (.l, .w, .b)
+    };
+    // (aN)+ moves aN on by the operand's bytes after the access.
+    bool AdvanceAfter(InsnCode &code, OperandSlot &slot);
+    // The source operand: a floating-point immediate as its decimal text
+    // (a named value), any other operand read from its slot.
+    Location *ReadFloatSource(InsnCode &code, FloatOperands &ops);
+    // The value converted in a temporary to a double (or to an integer),
+    // read back; an integer operand of an arithmetic operation, or fintrz.
+    Location *ConvertedValue(InsnCode &code, Location *value, bool toInteger);
+    // fmove between two floating-point formats (an assignment) or between
+    // an integer and a floating-point register (a conversion).
+    bool TranslateFloatMove(InsnCode &code, FloatOperands &ops);
+    // fintrz: fpN = (double)(int)x.
+    bool TranslateFloatTruncate(InsnCode &code, FloatOperands &ops);
+    // fadd, fsub, fmul, fdiv, fsglmul, fsgldiv: fpN = fpN op src.
+    bool TranslateFloatArithmetic(InsnCode &code, FloatOperands &ops, uint32_t op);
+    // fcmp and ftst: fpcc from the comparison with src or with 0.
+    bool TranslateFloatTest(InsnCode &code, FloatOperands &ops, bool compare, bool test);
     // fmovem.x of floating-point registers through the stack: pushes and
     // pops of twelve bytes each.
     bool TranslateFloatSaves(InsnCode &code, Instruction &insn);

@@ -209,21 +209,289 @@ MipsMicroOperand MipsTranslator::RsLoc(uint32_t word) { return Reg(MipsRs(word))
 MipsMicroOperand MipsTranslator::RtLoc(uint32_t word) { return Reg(MipsRt(word)); }
 MipsMicroOperand MipsTranslator::RdLoc(uint32_t word) { return Reg(MipsRd(word)); }
 
+namespace {
+
+// One word being translated with its row and decoded fields, shared by the
+// group translators.
+struct MipsInsn {
+    MipsMicroCode& code;
+    uint64_t address;
+    uint32_t w, next;
+    bool hasNext, pic, bigEndian;
+    int depth;
+    const MipsTranslation& t;
+    uint32_t rs, rt;
+    int64_t imm, uimm;
+    uint8_t size;      // of a memory access
+    int64_t btarget;   // of a branch
+
+    MipsMicroOperand RsLoc() const { return Reg(rs); }
+    MipsMicroOperand RtLoc() const { return Reg(rt); }
+    MipsMicroOperand RdLoc() const { return Reg(MipsRd(w)); }
+    MipsMicroOperand Temp(uint8_t tempSize) { return NewTemp(code, tempSize); }
+    bool Emit(uint32_t op, uint8_t value, uint16_t mask, MipsMicroOperand a,
+              MipsMicroOperand b = MipsMicroOperand(), MipsMicroOperand c = MipsMicroOperand())
+    {
+        return ::Emit(code, op, value, mask, a, b, c);
+    }
+    bool Slot() { return DelaySlot(code, address, next, hasNext, pic, bigEndian, depth); }
+};
+
+// bc1t cc,T: delay slot; goto T if fccN != 0 (bc1f: == 0).
+bool TranslateFloatBranch(MipsMicroCode& code, uint64_t address, uint32_t w, uint32_t next, bool hasNext, bool pic,
+                          bool bigEndian, int depth)
+{
+    if (depth > 0)
+        return false;
+    const int64_t target = int64_t(uint32_t(address + 4 + uint64_t(MipsSimm(w)) * 4));
+    MipsMicroOperand cc;
+    cc.kind = MipsMicroOperand::FloatCond;
+    cc.value = (w >> 18) & 7;
+    cc.size = 4;
+    return DelaySlot(code, address, next, hasNext, pic, bigEndian, depth) &&
+           Emit(code, kExprCondGoto, 4, 0, Const(((w >> 16) & 1) ? kExprNe : kExprEq), Const(target), cc);
+}
+
+// lui, ori, addi(u), andi, xori, slti, sltiu: rt from rs and the immediate.
+bool TranslateImmediate(MipsInsn& i)
+{
+    const MipsTranslation& t = i.t;
+    switch (t.form) {
+    case MipsTranslateForm::Lui:
+        return i.Emit(t.op, 4, 0, i.RtLoc(), Const(i.uimm << 16));
+    case MipsTranslateForm::Ori:
+        return i.uimm == 0 ? i.Emit(kExprAssign, 4, 0, i.RtLoc(), RegOrZero(i.rs))
+                           : i.Emit(t.op, 4, 0, i.RtLoc(), RegOrZero(i.rs), Const(i.uimm));
+    case MipsTranslateForm::AddImm:
+        if (i.imm == 0)
+            return i.Emit(kExprAssign, 4, 15, i.RtLoc(), RegOrZero(i.rs));
+        if (i.rs == 0)
+            return i.Emit(kExprAssign, 4, 15, i.RtLoc(), Const(i.imm));
+        return i.Emit(t.op, 4, 15, i.RtLoc(), i.RsLoc(), Const(i.imm));
+    case MipsTranslateForm::LogicImm:
+        return i.Emit(t.op, 4, 12, i.RtLoc(), RegOrZero(i.rs), Const(i.uimm));
+    case MipsTranslateForm::SetImm:
+        return i.Emit(t.op, 4, 0, i.RtLoc(), RegOrZero(i.rs), Const(i.imm));
+    case MipsTranslateForm::SetImmU:
+        if (i.imm == 1)
+            return i.Emit(kExprEq, 4, 0, i.RtLoc(), RegOrZero(i.rs), Const(0));
+        // The sign-extended immediate is compared as an unsigned word.
+        return i.Emit(t.op, 4, 0, i.RtLoc(), RegOrZero(i.rs), Const(int64_t(uint32_t(i.imm))));
+    default:
+        return true;
+    }
+}
+
+// Loads and stores through T = rs + imm, the lwl/lwr and swl/swr pairs and
+// the GOT slots of PIC code.
+bool TranslateLoadStore(MipsInsn& i)
+{
+    const MipsTranslation& t = i.t;
+    switch (t.form) {
+    case MipsTranslateForm::LoadSigned: {
+        MipsMicroOperand T = i.Temp(4);
+        return i.Emit(kExprAdd, 4, 0, T, i.RsLoc(), Const(i.imm)) && i.Emit(t.op, 4, 0, i.RtLoc(), Mem(T, i.size));
+    }
+    case MipsTranslateForm::LoadZero: {
+        // The memory reference has the size of the access: a wider read
+        // masked afterwards would pick the wrong byte in big-endian order.
+        MipsMicroOperand T = i.Temp(4);
+        bool ok = i.Emit(kExprAdd, 4, 0, T, i.RsLoc(), Const(i.imm));
+        MipsMicroOperand T2 = i.Temp(4);
+        return ok && i.Emit(t.op, i.size, 0, T2, Mem(T, i.size)) &&
+               i.Emit(kExprAnd, 4, 0, i.RtLoc(), T2, Const(t.aux));
+    }
+    case MipsTranslateForm::LoadWord: {
+        // In position-independent code every word loaded at gp plus an
+        // offset is a GOT slot, whichever register takes it: unoptimised
+        // code loads the slot into v0 and copies it to t9 for the call.
+        if (i.pic && i.rs == kMipsRegGp) {
+            MipsMicroOperand slot;
+            slot.kind = MipsMicroOperand::GotSlot;
+            slot.value = i.imm;
+            slot.size = 4;
+            return i.Emit(t.op, 4, 0, i.RtLoc(), slot);
+        }
+        MipsMicroOperand T = i.Temp(4);
+        return i.Emit(kExprAdd, 4, 0, T, i.RsLoc(), Const(i.imm)) && i.Emit(t.op, 4, 0, i.RtLoc(), Mem(T, 4));
+    }
+    case MipsTranslateForm::LoadLeft:
+    case MipsTranslateForm::StoreLeft: {
+        // One unaligned word access (swl/swr alike):
+        //   big-endian:    lwl rt,imm(rs) then lwr rt,imm+3(rs), the word at rs + imm
+        //   little-endian: lwl rt,imm(rs) then lwr rt,imm-3(rs), the word at rs + imm - 3
+        uint32_t rightOp = t.form == MipsTranslateForm::LoadLeft ? 38 : 46;
+        int64_t rightImm = i.bigEndian ? i.imm + 3 : i.imm - 3;
+        if (!i.hasNext || MipsOp(i.next) != rightOp || MipsRs(i.next) != i.rs || MipsRt(i.next) != i.rt ||
+            int64_t(MipsSimm(i.next)) != rightImm)
+            return false;
+        MipsMicroOperand T = i.Temp(4);
+        bool ok = i.Emit(kExprAdd, 4, 0, T, i.RsLoc(), Const(i.bigEndian ? i.imm : rightImm));
+        if (t.form == MipsTranslateForm::LoadLeft)
+            ok = ok && i.Emit(t.op, 4, 0, i.RtLoc(), Mem(T, 4));
+        else
+            ok = ok && i.Emit(t.op, 4, 0, Mem(T, 4), RegOrZero(i.rt));
+        i.code.length = 8;
+        return ok;
+    }
+    case MipsTranslateForm::Store: {
+        MipsMicroOperand T = i.Temp(4);
+        return i.Emit(kExprAdd, 4, 0, T, i.RsLoc(), Const(i.imm)) &&
+               i.Emit(t.op, 4, 0, Mem(T, i.size), RegOrZero(i.rt));
+    }
+    default:
+        return true;
+    }
+}
+
+// Branches, jumps, calls and returns, each with its delay slot where it runs.
+bool TranslateTransfer(MipsInsn& i)
+{
+    const MipsTranslation& t = i.t;
+    const MipsMicroOperand flags = Reg(kMipsRegFlags);
+    switch (t.form) {
+    case MipsTranslateForm::BranchCmp: {
+        if (t.op == kExprEq && i.rs == 0 && i.rt == 0)
+            return i.Slot() && i.Emit(kExprGoto, 4, 0, Const(i.btarget));
+        MipsMicroOperand T = i.Temp(4);
+        return i.Emit(kExprSub, 4, 15, T, RegOrZero(i.rs), RegOrZero(i.rt)) && i.Slot() &&
+               i.Emit(kExprCompare, 4, 0, flags, T, Const(0)) &&
+               i.Emit(kExprCondGoto, 4, 0, Const(t.op), Const(i.btarget), flags);
+    }
+    case MipsTranslateForm::BranchZero:
+        return i.Emit(kExprCompare, 4, 15, flags, RegOrZero(i.rs), Const(0)) && i.Slot() &&
+               i.Emit(kExprCondGoto, 4, 0, Const(t.op), Const(i.btarget), flags);
+    case MipsTranslateForm::Jump: {
+        int64_t target = int64_t(uint32_t(((i.address + 4) & 0xF0000000u) | (uint64_t(MipsIndex(i.w)) << 2)));
+        return i.Slot() && i.Emit(t.op, 0, 0, Const(target));
+    }
+    case MipsTranslateForm::JumpReg:
+        if (!i.Slot())
+            return false;
+        if (i.rs == uint32_t(kMipsRegRa))
+            return i.Emit(kExprReturn, 0, 0, MipsMicroOperand());
+        return i.Emit(t.op, 4, 0, Mem(i.RsLoc(), 4));
+    case MipsTranslateForm::CallReg:
+        return i.Slot() && i.Emit(t.op, 0, 0, Mem(i.RsLoc(), 4));
+    case MipsTranslateForm::Link:
+        // Only the forms on register zero: bltzal zero is never taken and
+        // bgezal zero (bal) always is. A bal to the word after its slot
+        // reads the program counter (PIC code's gp set-up): ra = address + 8.
+        // Any other bal is a direct call.
+        if (i.rs != 0)
+            return false;
+        if (i.rt == 0x10 || uint64_t(i.btarget) == uint64_t(uint32_t(i.address + 8)))
+            return i.Emit(kExprAssign, 4, 0, Reg(kMipsRegRa), Const(int64_t(uint32_t(i.address + 8)))) && i.Slot();
+        return i.Slot() && i.Emit(t.op, 0, 0, Const(i.btarget));
+    default:
+        return true;
+    }
+}
+
+// Register-to-register arithmetic, logic, comparisons, shifts, conditional
+// moves, sign extensions and conditional traps.
+bool TranslateRegisterOp(MipsInsn& i)
+{
+    const MipsTranslation& t = i.t;
+    const uint32_t rs = i.rs, rt = i.rt;
+    switch (t.form) {
+    case MipsTranslateForm::AddReg:
+        if (rt == 0)
+            return i.Emit(kExprAssign, 4, 15, i.RdLoc(), RegOrZero(rs));
+        if (rs == 0)
+            return i.Emit(kExprAssign, 4, 15, i.RdLoc(), RegOrZero(rt));
+        return i.Emit(t.op, 4, 15, i.RdLoc(), i.RsLoc(), i.RtLoc());
+    case MipsTranslateForm::Reg3:
+        if (t.op == kExprOr && rt == 0)
+            return i.Emit(kExprAssign, 4, 0, i.RdLoc(), RegOrZero(rs));
+        if (t.op == kExprOr && rs == 0)
+            return i.Emit(kExprAssign, 4, 0, i.RdLoc(), RegOrZero(rt));
+        return i.Emit(t.op, 4, 0, i.RdLoc(), RegOrZero(rs), RegOrZero(rt));
+    case MipsTranslateForm::SetReg:
+        return i.Emit(t.op, 4, 0, i.RdLoc(), RegOrZero(rs), RegOrZero(rt));
+    case MipsTranslateForm::SetRegU:
+        if (rs == 0)
+            return i.Emit(kExprNe, 4, 0, i.RdLoc(), RegOrZero(rt), Const(0));
+        if (rt == 0)
+            return i.Emit(kExprAssign, 4, 0, i.RdLoc(), Const(0));  // nothing is below 0
+        return i.Emit(t.op, 4, 0, i.RdLoc(), i.RsLoc(), i.RtLoc());
+    case MipsTranslateForm::ShiftImm:
+        if (i.w == 0)
+            return i.Emit(kExprConstant, 1, 0, Const(0, 1));
+        return i.Emit(t.op, 32, 0, i.RdLoc(), i.RtLoc(), Const(MipsSa(i.w)));
+    case MipsTranslateForm::ShiftVar:
+        return i.Emit(t.op, 32, 0, i.RdLoc(), i.RtLoc(), i.RsLoc());
+    case MipsTranslateForm::CondMove: {
+        uint32_t other = t.op == kExprEq ? kExprNe : kExprEq;
+        // Temporaries are numbered in the order they are first written.
+        MipsMicroOperand C = i.Temp(4), X = i.Temp(4), N = i.Temp(4), Y = i.Temp(4);
+        return i.Emit(t.op, 32, 0, C, i.RtLoc(), Const(0)) && i.Emit(kExprMul, 32, 0, X, RegOrZero(rs), C) &&
+               i.Emit(other, 32, 0, N, i.RtLoc(), Const(0)) && i.Emit(kExprMul, 32, 0, Y, i.RdLoc(), N) &&
+               i.Emit(kExprOr, 32, 0, i.RdLoc(), X, Y);
+    }
+    case MipsTranslateForm::Nor: {
+        MipsMicroOperand T = i.Temp(4);
+        return i.Emit(kExprOr, 4, 0, T, RegOrZero(rs), RegOrZero(rt)) && i.Emit(kExprNot, 4, 0, i.RdLoc(), T);
+    }
+    case MipsTranslateForm::SignExtend: {
+        MipsMicroOperand T = i.Temp(4);
+        return i.Emit(kExprShl2, 4, 0, T, RegOrZero(rt), Const(t.aux)) &&
+               i.Emit(t.op, 4, 0, i.RdLoc(), T, Const(t.aux));
+    }
+    case MipsTranslateForm::CondTrap:
+        // A trap of one register against itself ends the path (the walk
+        // takes it as such) and stays assembly; a conditional one (gcc's
+        // division-by-zero check) changes no value.
+        if (rs == rt)
+            return false;
+        return i.Emit(kExprConstant, 1, 0, Const(0, 1));
+    default:
+        return true;
+    }
+}
+
+// Multiplications and divisions into hi and lo, and the moves to and from
+// them.
+bool TranslateHiLo(MipsInsn& i)
+{
+    const MipsTranslation& t = i.t;
+    const uint32_t rs = i.rs, rt = i.rt;
+    switch (t.form) {
+    case MipsTranslateForm::MulHiLo: {
+        // The product twice: in 4 bytes for lo, in 8 for hi's upper half.
+        MipsMicroOperand P = i.Temp(4), W = i.Temp(8);
+        return i.Emit(kExprMul, 4, 0, P, RegOrZero(rs), RegOrZero(rt)) &&
+               i.Emit(kExprMul, 4, 0, W, RegOrZero(rs), RegOrZero(rt)) &&
+               i.Emit(kExprSar, 4, 0, HiLo(0), W, Const(32)) && i.Emit(kExprAssign, 4, 0, HiLo(1), P);
+    }
+    case MipsTranslateForm::MulAddHiLo: {
+        // hi:lo as one 8-byte value, the product added or taken away, the
+        // halves back.
+        MipsMicroOperand H = i.Temp(8), L = i.Temp(8), A = i.Temp(8), W = i.Temp(8), S = i.Temp(8);
+        return i.Emit(kExprShl, 4, 0, H, HiLo(0), Const(32)) &&
+               i.Emit(kExprAnd, 4, 0, L, HiLo(1), Const(0xFFFFFFFF, 8)) && i.Emit(kExprOr, 4, 0, A, H, L) &&
+               i.Emit(kExprMul, 4, 0, W, RegOrZero(rs), RegOrZero(rt)) && i.Emit(t.op, 4, 0, S, A, W) &&
+               i.Emit(kExprAssign, 4, 0, HiLo(1), S) && i.Emit(kExprSar, 4, 0, HiLo(0), S, Const(32));
+    }
+    case MipsTranslateForm::DivHiLo:
+        return i.Emit(kExprDiv, 4, 0, HiLo(1), RegOrZero(rs), RegOrZero(rt)) &&
+               i.Emit(kExprRem, 4, 0, HiLo(0), RegOrZero(rs), RegOrZero(rt));
+    case MipsTranslateForm::FromHiLo:
+        return i.Emit(kExprAssign, 4, 0, i.RdLoc(), HiLo(t.aux));
+    case MipsTranslateForm::ToHiLo:
+        return i.Emit(kExprAssign, 4, 0, HiLo(t.aux), RegOrZero(rs));
+    default:
+        return true;
+    }
+}
+
+}  // namespace
+
 bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32_t w, uint32_t next, bool hasNext,
                                    bool pic, bool bigEndian, int depth)
 {
-    if (IsFloatBranch(w)) {
-        if (depth > 0)
-            return false;
-        // bc1t cc,T: delay slot; goto T if fccN != 0 (bc1f: == 0).
-        const int64_t target = int64_t(uint32_t(address + 4 + uint64_t(MipsSimm(w)) * 4));
-        MipsMicroOperand cc;
-        cc.kind = MipsMicroOperand::FloatCond;
-        cc.value = (w >> 18) & 7;
-        cc.size = 4;
-        return DelaySlot(code, address, next, hasNext, pic, bigEndian, depth) &&
-               Emit(code, kExprCondGoto, 4, 0, Const(((w >> 16) & 1) ? kExprNe : kExprEq), Const(target), cc);
-    }
+    if (IsFloatBranch(w))
+        return TranslateFloatBranch(code, address, w, next, hasNext, pic, bigEndian, depth);
     if (TranslateFloatCompare(code, w) || TranslateFloatMove(code, w) || TranslateFloatOp(code, w))
         return true;
     int row = MipsFindOpcodeIndex(w);
@@ -233,13 +501,6 @@ bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32
     // A transfer in a delay slot is unpredictable: the slot stays assembly.
     if (depth > 0 && IsTransfer(t.form))
         return false;
-    const uint32_t rs = MipsRs(w), rt = MipsRt(w);
-    const int64_t imm = MipsSimm(w);
-    const int64_t uimm = MipsUimm(w);
-    const uint8_t size = t.size ? t.size : 4;
-    const MipsMicroOperand flags = Reg(kMipsRegFlags);
-    const int64_t btarget = int64_t(uint32_t(address + 4 + uint64_t(imm) * 4));
-    bool ok = true;
 
     // Register zero reads as 0 whatever is written to it: an instruction
     // that only writes it does nothing (glibc's "move zero,ra" marks the
@@ -247,240 +508,53 @@ bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32
     if (DestinationRegister(t.form, w) == 0)
         return Emit(code, kExprConstant, 1, 0, Const(0, 1));
 
+    const int64_t imm = MipsSimm(w);
+    MipsInsn insn{code, address, w, next, hasNext, pic, bigEndian, depth, t,
+                  MipsRs(w), MipsRt(w), imm, MipsUimm(w), uint8_t(t.size ? t.size : 4),
+                  int64_t(uint32_t(address + 4 + uint64_t(imm) * 4))};
     switch (t.form) {
     case MipsTranslateForm::None:
         return false;
     case MipsTranslateForm::Lui:
-        ok = Emit(code, t.op, 4, 0, RtLoc(w), Const(uimm << 16));
-        break;
     case MipsTranslateForm::Ori:
-        ok = uimm == 0 ? Emit(code, kExprAssign, 4, 0, RtLoc(w), RegOrZero(rs))
-                       : Emit(code, t.op, 4, 0, RtLoc(w), RegOrZero(rs), Const(uimm));
-        break;
     case MipsTranslateForm::AddImm:
-        if (imm == 0)
-            ok = Emit(code, kExprAssign, 4, 15, RtLoc(w), RegOrZero(rs));
-        else if (rs == 0)
-            ok = Emit(code, kExprAssign, 4, 15, RtLoc(w), Const(imm));
-        else
-            ok = Emit(code, t.op, 4, 15, RtLoc(w), RsLoc(w), Const(imm));
-        break;
     case MipsTranslateForm::LogicImm:
-        ok = Emit(code, t.op, 4, 12, RtLoc(w), RegOrZero(rs), Const(uimm));
-        break;
     case MipsTranslateForm::SetImm:
-        ok = Emit(code, t.op, 4, 0, RtLoc(w), RegOrZero(rs), Const(imm));
-        break;
     case MipsTranslateForm::SetImmU:
-        if (imm == 1) {
-            ok = Emit(code, kExprEq, 4, 0, RtLoc(w), RegOrZero(rs), Const(0));
-        } else {
-            // The sign-extended immediate is compared as an unsigned word.
-            ok = Emit(code, t.op, 4, 0, RtLoc(w), RegOrZero(rs), Const(int64_t(uint32_t(imm))));
-        }
-        break;
-    case MipsTranslateForm::LoadSigned: {
-        MipsMicroOperand T = NewTemp(code, 4);
-        ok = Emit(code, kExprAdd, 4, 0, T, RsLoc(w), Const(imm)) &&
-             Emit(code, t.op, 4, 0, RtLoc(w), Mem(T, size));
-        break;
-    }
-    case MipsTranslateForm::LoadZero: {
-        // The memory reference has the size of the access: a wider read
-        // masked afterwards would pick the wrong byte in big-endian order.
-        MipsMicroOperand T = NewTemp(code, 4);
-        ok = Emit(code, kExprAdd, 4, 0, T, RsLoc(w), Const(imm));
-        MipsMicroOperand T2 = NewTemp(code, 4);
-        ok = ok && Emit(code, t.op, size, 0, T2, Mem(T, size)) &&
-             Emit(code, kExprAnd, 4, 0, RtLoc(w), T2, Const(t.aux));
-        break;
-    }
+        return TranslateImmediate(insn);
+    case MipsTranslateForm::LoadSigned:
+    case MipsTranslateForm::LoadZero:
     case MipsTranslateForm::LoadWord:
-        // In position-independent code every word loaded at gp plus an
-        // offset is a GOT slot, whichever register takes it: unoptimised
-        // code loads the slot into v0 and copies it to t9 for the call.
-        if (pic && rs == kMipsRegGp) {
-            MipsMicroOperand slot;
-            slot.kind = MipsMicroOperand::GotSlot;
-            slot.value = imm;
-            slot.size = 4;
-            ok = Emit(code, t.op, 4, 0, RtLoc(w), slot);
-        } else {
-            MipsMicroOperand T = NewTemp(code, 4);
-            ok = Emit(code, kExprAdd, 4, 0, T, RsLoc(w), Const(imm)) &&
-                 Emit(code, t.op, 4, 0, RtLoc(w), Mem(T, 4));
-        }
-        break;
     case MipsTranslateForm::LoadLeft:
-    case MipsTranslateForm::StoreLeft: {
-        // One unaligned word access (swl/swr alike):
-        //   big-endian:    lwl rt,imm(rs) then lwr rt,imm+3(rs), the word at rs + imm
-        //   little-endian: lwl rt,imm(rs) then lwr rt,imm-3(rs), the word at rs + imm - 3
-        uint32_t rightOp = t.form == MipsTranslateForm::LoadLeft ? 38 : 46;
-        int64_t rightImm = bigEndian ? imm + 3 : imm - 3;
-        if (!hasNext || MipsOp(next) != rightOp || MipsRs(next) != rs || MipsRt(next) != rt ||
-            int64_t(MipsSimm(next)) != rightImm)
-            return false;
-        MipsMicroOperand T = NewTemp(code, 4);
-        ok = Emit(code, kExprAdd, 4, 0, T, RsLoc(w), Const(bigEndian ? imm : rightImm));
-        if (t.form == MipsTranslateForm::LoadLeft)
-            ok = ok && Emit(code, t.op, 4, 0, RtLoc(w), Mem(T, 4));
-        else
-            ok = ok && Emit(code, t.op, 4, 0, Mem(T, 4), RegOrZero(rt));
-        code.length = 8;
-        break;
-    }
-    case MipsTranslateForm::Store: {
-        MipsMicroOperand T = NewTemp(code, 4);
-        ok = Emit(code, kExprAdd, 4, 0, T, RsLoc(w), Const(imm)) &&
-             Emit(code, t.op, 4, 0, Mem(T, size), RegOrZero(rt));
-        break;
-    }
+    case MipsTranslateForm::StoreLeft:
+    case MipsTranslateForm::Store:
+        return TranslateLoadStore(insn);
     case MipsTranslateForm::BranchCmp:
-        if (t.op == kExprEq && rs == 0 && rt == 0) {
-            ok = DelaySlot(code, address, next, hasNext, pic, bigEndian, depth) &&
-                 Emit(code, kExprGoto, 4, 0, Const(btarget));
-        } else {
-            MipsMicroOperand T = NewTemp(code, 4);
-            ok = Emit(code, kExprSub, 4, 15, T, RegOrZero(rs), RegOrZero(rt)) &&
-                 DelaySlot(code, address, next, hasNext, pic, bigEndian, depth) &&
-                 Emit(code, kExprCompare, 4, 0, flags, T, Const(0)) &&
-                 Emit(code, kExprCondGoto, 4, 0, Const(t.op), Const(btarget), flags);
-        }
-        break;
     case MipsTranslateForm::BranchZero:
-        ok = Emit(code, kExprCompare, 4, 15, flags, RegOrZero(rs), Const(0)) &&
-             DelaySlot(code, address, next, hasNext, pic, bigEndian, depth) &&
-             Emit(code, kExprCondGoto, 4, 0, Const(t.op), Const(btarget), flags);
-        break;
-    case MipsTranslateForm::Jump: {
-        int64_t target = int64_t(uint32_t(((address + 4) & 0xF0000000u) | (uint64_t(MipsIndex(w)) << 2)));
-        ok = DelaySlot(code, address, next, hasNext, pic, bigEndian, depth) && Emit(code, t.op, 0, 0, Const(target));
-        break;
-    }
+    case MipsTranslateForm::Jump:
     case MipsTranslateForm::JumpReg:
-        ok = DelaySlot(code, address, next, hasNext, pic, bigEndian, depth);
-        if (ok && rs == uint32_t(kMipsRegRa))
-            ok = Emit(code, kExprReturn, 0, 0, MipsMicroOperand());
-        else if (ok)
-            ok = Emit(code, t.op, 4, 0, Mem(RsLoc(w), 4));
-        break;
     case MipsTranslateForm::CallReg:
-        ok = DelaySlot(code, address, next, hasNext, pic, bigEndian, depth) &&
-             Emit(code, t.op, 0, 0, Mem(RsLoc(w), 4));
-        break;
-    case MipsTranslateForm::AddReg:
-        if (rt == 0)
-            ok = Emit(code, kExprAssign, 4, 15, RdLoc(w), RegOrZero(rs));
-        else if (rs == 0)
-            ok = Emit(code, kExprAssign, 4, 15, RdLoc(w), RegOrZero(rt));
-        else
-            ok = Emit(code, t.op, 4, 15, RdLoc(w), RsLoc(w), RtLoc(w));
-        break;
-    case MipsTranslateForm::Reg3:
-        if (t.op == kExprOr && rt == 0)
-            ok = Emit(code, kExprAssign, 4, 0, RdLoc(w), RegOrZero(rs));
-        else if (t.op == kExprOr && rs == 0)
-            ok = Emit(code, kExprAssign, 4, 0, RdLoc(w), RegOrZero(rt));
-        else
-            ok = Emit(code, t.op, 4, 0, RdLoc(w), RegOrZero(rs), RegOrZero(rt));
-        break;
-    case MipsTranslateForm::SetReg:
-        ok = Emit(code, t.op, 4, 0, RdLoc(w), RegOrZero(rs), RegOrZero(rt));
-        break;
-    case MipsTranslateForm::SetRegU:
-        if (rs == 0) {
-            ok = Emit(code, kExprNe, 4, 0, RdLoc(w), RegOrZero(rt), Const(0));
-        } else if (rt == 0) {
-            ok = Emit(code, kExprAssign, 4, 0, RdLoc(w), Const(0));  // nothing is below 0
-        } else {
-            ok = Emit(code, t.op, 4, 0, RdLoc(w), RsLoc(w), RtLoc(w));
-        }
-        break;
-    case MipsTranslateForm::ShiftImm:
-        if (w == 0)
-            ok = Emit(code, kExprConstant, 1, 0, Const(0, 1));
-        else
-            ok = Emit(code, t.op, 32, 0, RdLoc(w), RtLoc(w), Const(MipsSa(w)));
-        break;
-    case MipsTranslateForm::ShiftVar:
-        ok = Emit(code, t.op, 32, 0, RdLoc(w), RtLoc(w), RsLoc(w));
-        break;
-    case MipsTranslateForm::CondMove: {
-        uint32_t other = t.op == kExprEq ? kExprNe : kExprEq;
-        // Temporaries are numbered in the order they are first written.
-        MipsMicroOperand C = NewTemp(code, 4), X = NewTemp(code, 4), N = NewTemp(code, 4), Y = NewTemp(code, 4);
-        ok = Emit(code, t.op, 32, 0, C, RtLoc(w), Const(0)) &&
-             Emit(code, kExprMul, 32, 0, X, RegOrZero(rs), C) &&
-             Emit(code, other, 32, 0, N, RtLoc(w), Const(0)) &&
-             Emit(code, kExprMul, 32, 0, Y, RdLoc(w), N) &&
-             Emit(code, kExprOr, 32, 0, RdLoc(w), X, Y);
-        break;
-    }
-    case MipsTranslateForm::MulHiLo: {
-        // The product twice: in 4 bytes for lo, in 8 for hi's upper half.
-        MipsMicroOperand P = NewTemp(code, 4), W = NewTemp(code, 8);
-        ok = Emit(code, kExprMul, 4, 0, P, RegOrZero(rs), RegOrZero(rt)) &&
-             Emit(code, kExprMul, 4, 0, W, RegOrZero(rs), RegOrZero(rt)) &&
-             Emit(code, kExprSar, 4, 0, HiLo(0), W, Const(32)) && Emit(code, kExprAssign, 4, 0, HiLo(1), P);
-        break;
-    }
-    case MipsTranslateForm::MulAddHiLo: {
-        // hi:lo as one 8-byte value, the product added or taken away, the
-        // halves back.
-        MipsMicroOperand H = NewTemp(code, 8), L = NewTemp(code, 8), A = NewTemp(code, 8), W = NewTemp(code, 8),
-                         S = NewTemp(code, 8);
-        ok = Emit(code, kExprShl, 4, 0, H, HiLo(0), Const(32)) &&
-             Emit(code, kExprAnd, 4, 0, L, HiLo(1), Const(0xFFFFFFFF, 8)) && Emit(code, kExprOr, 4, 0, A, H, L) &&
-             Emit(code, kExprMul, 4, 0, W, RegOrZero(rs), RegOrZero(rt)) && Emit(code, t.op, 4, 0, S, A, W) &&
-             Emit(code, kExprAssign, 4, 0, HiLo(1), S) && Emit(code, kExprSar, 4, 0, HiLo(0), S, Const(32));
-        break;
-    }
-    case MipsTranslateForm::DivHiLo:
-        ok = Emit(code, kExprDiv, 4, 0, HiLo(1), RegOrZero(rs), RegOrZero(rt)) &&
-             Emit(code, kExprRem, 4, 0, HiLo(0), RegOrZero(rs), RegOrZero(rt));
-        break;
-    case MipsTranslateForm::FromHiLo:
-        ok = Emit(code, kExprAssign, 4, 0, RdLoc(w), HiLo(t.aux));
-        break;
-    case MipsTranslateForm::ToHiLo:
-        ok = Emit(code, kExprAssign, 4, 0, HiLo(t.aux), RegOrZero(rs));
-        break;
-    case MipsTranslateForm::Nor: {
-        MipsMicroOperand T = NewTemp(code, 4);
-        ok = Emit(code, kExprOr, 4, 0, T, RegOrZero(rs), RegOrZero(rt)) && Emit(code, kExprNot, 4, 0, RdLoc(w), T);
-        break;
-    }
-    case MipsTranslateForm::CondTrap:
-        // A trap of one register against itself ends the path (the walk
-        // takes it as such) and stays assembly; a conditional one (gcc's
-        // division-by-zero check) changes no value.
-        if (rs == rt)
-            return false;
-        ok = Emit(code, kExprConstant, 1, 0, Const(0, 1));
-        break;
-    case MipsTranslateForm::SignExtend: {
-        MipsMicroOperand T = NewTemp(code, 4);
-        ok = Emit(code, kExprShl2, 4, 0, T, RegOrZero(rt), Const(t.aux)) &&
-             Emit(code, t.op, 4, 0, RdLoc(w), T, Const(t.aux));
-        break;
-    }
     case MipsTranslateForm::Link:
-        // Only the forms on register zero: bltzal zero is never taken and
-        // bgezal zero (bal) always is. A bal to the word after its slot
-        // reads the program counter (PIC code's gp set-up): ra = address + 8.
-        // Any other bal is a direct call.
-        if (rs != 0)
-            return false;
-        if (rt == 0x10 || uint64_t(btarget) == uint64_t(uint32_t(address + 8))) {
-            ok = Emit(code, kExprAssign, 4, 0, Reg(kMipsRegRa), Const(int64_t(uint32_t(address + 8)))) &&
-                 DelaySlot(code, address, next, hasNext, pic, bigEndian, depth);
-        } else {
-            ok = DelaySlot(code, address, next, hasNext, pic, bigEndian, depth) && Emit(code, t.op, 0, 0, Const(btarget));
-        }
-        break;
+        return TranslateTransfer(insn);
+    case MipsTranslateForm::AddReg:
+    case MipsTranslateForm::Reg3:
+    case MipsTranslateForm::SetReg:
+    case MipsTranslateForm::SetRegU:
+    case MipsTranslateForm::ShiftImm:
+    case MipsTranslateForm::ShiftVar:
+    case MipsTranslateForm::CondMove:
+    case MipsTranslateForm::Nor:
+    case MipsTranslateForm::SignExtend:
+    case MipsTranslateForm::CondTrap:
+        return TranslateRegisterOp(insn);
+    case MipsTranslateForm::MulHiLo:
+    case MipsTranslateForm::MulAddHiLo:
+    case MipsTranslateForm::DivHiLo:
+    case MipsTranslateForm::FromHiLo:
+    case MipsTranslateForm::ToHiLo:
+        return TranslateHiLo(insn);
     }
-    return ok;
+    return true;
 }
 
 bool MipsTranslator::GenerateCode(const uint8_t* bytes, size_t size, uint64_t address, bool bigEndian, bool pic,

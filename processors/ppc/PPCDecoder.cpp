@@ -286,19 +286,16 @@ void PutDAB(TextOut &out, unsigned d, unsigned a, unsigned b)
     out.Reg(b);
 }
 
-void DecodeOpcode31(TextOut &out, const Fields &f)
+// Opcode 31, integer arithmetic, logic, shifts and the unary forms:
+// the o and . suffixes, then rD,rA,rB or rA,rS,... operands.
+void DecodeOpcode31Integer(TextOut &out, const Fields &f, const PPCOpcode31Row &row)
 {
-    const PPCOpcode31Row *row = FindPPCOpcode31(f.Xo10());
-    if (!row || (f.w & PPCForm31ReservedMask(row->form))) {
-        DecodeFallback(out, f);
-        return;
-    }
     using F = PPCForm31;
     const unsigned d = f.D(), a = f.A(), b = f.B();
-    switch (row->form) {
+    switch (row.form) {
     case F::ArithDAB:
     case F::ArithDA:
-        out.Put(row->mnemonic);
+        out.Put(row.mnemonic);
         if (f.OE())
             out.PutChar('o');
         PutRecord(out, f);
@@ -306,25 +303,25 @@ void DecodeOpcode31(TextOut &out, const Fields &f)
         out.Reg(d);
         out.PutChar(',');
         out.Reg(a);
-        if (row->form == F::ArithDAB) {
+        if (row.form == F::ArithDAB) {
             out.PutChar(',');
             out.Reg(b);
         }
         return;
     case F::MulHigh:
-        out.Put(row->mnemonic);
+        out.Put(row.mnemonic);
         PutRecord(out, f);
         out.PutChar(' ');
         PutDAB(out, d, a, b);
         return;
     case F::Logical:
-        out.Put(row->mnemonic);
+        out.Put(row.mnemonic);
         PutRecord(out, f);
         out.PutChar(' ');
         PutDAB(out, a, d, b);
         return;
     case F::OrXor:
-        if (row->mnemonic[0] == 'o' && d == b) {
+        if (row.mnemonic[0] == 'o' && d == b) {
             out.Put("mr");
             PutRecord(out, f);
             out.PutChar(' ');
@@ -333,32 +330,45 @@ void DecodeOpcode31(TextOut &out, const Fields &f)
             out.Reg(d);
             return;
         }
-        out.Put(row->mnemonic);
+        out.Put(row.mnemonic);
         PutRecord(out, f);
         out.PutChar(' ');
         PutDAB(out, a, b, d);
         return;
     case F::ShiftImm:
     case F::ShiftImm64:
-        out.Put(row->mnemonic);
+        out.Put(row.mnemonic);
         PutRecord(out, f);
         out.PutChar(' ');
         out.Reg(a);
         out.PutChar(',');
         out.Reg(d);
         out.PutChar(',');
-        out.Dec(row->form == F::ShiftImm ? b : f.SH6());
+        out.Dec(row.form == F::ShiftImm ? b : f.SH6());
         return;
     case F::Unary:
-        out.Put(row->mnemonic);
+        out.Put(row.mnemonic);
         PutRecord(out, f);
         out.PutChar(' ');
         out.Reg(a);
         out.PutChar(',');
         out.Reg(d);
         return;
+    default:
+        DecodeFallback(out, f);
+        return;
+    }
+}
+
+// Opcode 31, indexed integer and floating-point loads and stores and the
+// string forms with an immediate byte count.
+void DecodeOpcode31Indexed(TextOut &out, const Fields &f, const PPCOpcode31Row &row)
+{
+    using F = PPCForm31;
+    const unsigned d = f.D(), a = f.A(), b = f.B();
+    switch (row.form) {
     case F::IndexedRN:
-        out.Put(row->mnemonic);
+        out.Put(row.mnemonic);
         out.PutChar(' ');
         PutDAB(out, d, a, b);
         return;
@@ -370,67 +380,51 @@ void DecodeOpcode31(TextOut &out, const Fields &f)
         [[fallthrough]];
     case F::IndexedR0:
     case F::StringImm:
-        out.Put(row->mnemonic);
+        out.Put(row.mnemonic);
         out.PutChar(' ');
         out.Reg(d);
         out.PutChar(',');
         out.RegOr0(a);
         out.PutChar(',');
-        if (row->form == F::StringImm)
+        if (row.form == F::StringImm)
             out.Dec(b);
         else
             out.Reg(b);
         return;
     case F::FloatIndexed:
     case F::FloatUpdate:
-        out.Put(row->mnemonic);
+        out.Put(row.mnemonic);
         out.PutChar(' ');
         out.FReg(d);
         out.PutChar(',');
-        if (row->form == F::FloatIndexed)
+        if (row.form == F::FloatIndexed)
             out.RegOr0(a);
         else
             out.Reg(a);
         out.PutChar(',');
         out.Reg(b);
         return;
-    case F::CacheR0:
-    case F::CacheRN:
-        out.Put(row->mnemonic);
-        out.PutChar(' ');
-        if (row->form == F::CacheR0)
-            out.RegOr0(a);
-        else
-            out.Reg(a);
-        out.PutChar(',');
-        out.Reg(b);
+    default:
+        DecodeFallback(out, f);
         return;
-    case F::Compare:
-        out.Put(row->mnemonic);
-        out.PutChar(' ');
-        out.CrfOpt(f.CrfD());
-        if (f.L())
-            out.Put("1,");
-        out.Reg(a);
-        out.PutChar(',');
-        out.Reg(b);
-        return;
-    case F::Trap:
-        out.Put(row->mnemonic);
-        out.PutName(kPPCTrapNames[d]);
-        out.PutChar(' ');
-        out.Reg(a);
-        out.PutChar(',');
-        out.Reg(b);
-        return;
+    }
+}
+
+// Opcode 31, moves to and from the condition register, XER, MSR, segment
+// registers, special-purpose registers and the time base.
+void DecodeOpcode31Move(TextOut &out, const Fields &f, const PPCOpcode31Row &row)
+{
+    using F = PPCForm31;
+    const unsigned d = f.D(), a = f.A(), b = f.B();
+    switch (row.form) {
     case F::MoveFromCR:
     case F::MoveFromMSR:
-        out.Put(row->mnemonic);
+        out.Put(row.mnemonic);
         out.PutChar(' ');
         out.Reg(d);
         return;
     case F::MoveToMSR:
-        out.Put(row->mnemonic);
+        out.Put(row.mnemonic);
         out.PutChar(' ');
         out.Reg(d);
         return;
@@ -464,7 +458,7 @@ void DecodeOpcode31(TextOut &out, const Fields &f)
         return;
     case F::MoveToSRIn:
     case F::MoveFromSRIn:
-        out.Put(row->mnemonic);
+        out.Put(row.mnemonic);
         out.PutChar(' ');
         out.Reg(d);
         out.PutChar(',');
@@ -488,20 +482,119 @@ void DecodeOpcode31(TextOut &out, const Fields &f)
         out.PutChar(',');
         out.Dec(f.Spr());
         return;
+    default:
+        DecodeFallback(out, f);
+        return;
+    }
+}
+
+// Opcode 31, compares, traps, cache and TLB management and
+// synchronisation.
+void DecodeOpcode31System(TextOut &out, const Fields &f, const PPCOpcode31Row &row)
+{
+    using F = PPCForm31;
+    const unsigned d = f.D(), a = f.A(), b = f.B();
+    switch (row.form) {
+    case F::CacheR0:
+    case F::CacheRN:
+        out.Put(row.mnemonic);
+        out.PutChar(' ');
+        if (row.form == F::CacheR0)
+            out.RegOr0(a);
+        else
+            out.Reg(a);
+        out.PutChar(',');
+        out.Reg(b);
+        return;
+    case F::Compare:
+        out.Put(row.mnemonic);
+        out.PutChar(' ');
+        out.CrfOpt(f.CrfD());
+        if (f.L())
+            out.Put("1,");
+        out.Reg(a);
+        out.PutChar(',');
+        out.Reg(b);
+        return;
+    case F::Trap:
+        out.Put(row.mnemonic);
+        out.PutName(kPPCTrapNames[d]);
+        out.PutChar(' ');
+        out.Reg(a);
+        out.PutChar(',');
+        out.Reg(b);
+        return;
     case F::OnlyRB:
-        out.Put(row->mnemonic);
+        out.Put(row.mnemonic);
         out.PutChar(' ');
         out.Reg(b);
         return;
     case F::NoOperands:
-        if (f.w != ((31u << 26) | (row->extended << 1))) {
+        if (f.w != ((31u << 26) | (row.extended << 1))) {
             DecodeFallback(out, f);
             return;
         }
-        out.Put(row->mnemonic);
+        out.Put(row.mnemonic);
         return;
     case F::Sync:
-        out.Put(row->mnemonic);
+        out.Put(row.mnemonic);
+        return;
+    default:
+        DecodeFallback(out, f);
+        return;
+    }
+}
+
+// Opcode 31: the row of the extended opcode, decoded by its form's group.
+void DecodeOpcode31(TextOut &out, const Fields &f)
+{
+    const PPCOpcode31Row *row = FindPPCOpcode31(f.Xo10());
+    if (!row || (f.w & PPCForm31ReservedMask(row->form))) {
+        DecodeFallback(out, f);
+        return;
+    }
+    using F = PPCForm31;
+    switch (row->form) {
+    case F::ArithDAB:
+    case F::ArithDA:
+    case F::MulHigh:
+    case F::Logical:
+    case F::OrXor:
+    case F::ShiftImm:
+    case F::ShiftImm64:
+    case F::Unary:
+        DecodeOpcode31Integer(out, f, *row);
+        return;
+    case F::IndexedRN:
+    case F::IndexedR0Rc1:
+    case F::IndexedR0:
+    case F::StringImm:
+    case F::FloatIndexed:
+    case F::FloatUpdate:
+        DecodeOpcode31Indexed(out, f, *row);
+        return;
+    case F::MoveFromCR:
+    case F::MoveToCRF:
+    case F::MoveXER:
+    case F::MoveFromMSR:
+    case F::MoveToMSR:
+    case F::MoveToSR:
+    case F::MoveFromSR:
+    case F::MoveToSRIn:
+    case F::MoveFromSRIn:
+    case F::MoveFromSPR:
+    case F::MoveToSPR:
+    case F::MoveFromTB:
+        DecodeOpcode31Move(out, f, *row);
+        return;
+    case F::CacheR0:
+    case F::CacheRN:
+    case F::Compare:
+    case F::Trap:
+    case F::OnlyRB:
+    case F::NoOperands:
+    case F::Sync:
+        DecodeOpcode31System(out, f, *row);
         return;
     }
     DecodeFallback(out, f);
