@@ -145,8 +145,8 @@ void Proc::BuildIR()
     TraceDump("=====================  Control Flow Analysis  =====================\n\n");
     // The calling-convention inference reads neither dominators, loops nor
     // intervals (only the structuring and the renaming do): it goes
-    // without them unless the trace shows them.
-    if (!inferring || IsTracing())
+    // without them, traced or not (the trace shows what the run made).
+    if (!inferring)
         ComputeIntervals();
     TraceDump("************** Intermediate Representation ****************\n");
 }
