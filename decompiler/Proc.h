@@ -35,10 +35,13 @@ class ExprTree;
 class Function;
 class InsnCode;
 class Location;
+struct PointerPlaces;
+struct PointerTypeMemo;
 class PoolAllocator;
 class Statement;
 class StatementList;
 struct StructScope;
+struct StructureState;
 class Type;
 class TStream;
 struct WalkBlock;
@@ -324,7 +327,9 @@ public:
     void MarkMemoryReferences();
     //   loc (memory flag)  =>  *(T *)loc   T the file's type of the size;
     // the Location keeps the former size and becomes a 4-byte pointer.
-    ExprNode *MemoryRefToDeref(ExprNode *node);
+    // `memo` (none: not kept) keeps the pointer types found, by size, for
+    // the next references of the same step.
+    ExprNode *MemoryRefToDeref(ExprNode *node, PointerTypeMemo *memo);
     // Branch and call targets that start a block become label nodes (the
     // entry block: this procedure's symbol); jump-table targets too.
     void ResolveBranchTargets();
@@ -505,9 +510,11 @@ public:
     // become what they name (AddressToNode), in every expression.
     void AddressesToSymbols();
     // The same over one tree, `lowest` the lowest section start (a
-    // constant below it is named only where it is read as a pointer); the
-    // new root.
-    ExprNode *ConstantsToSymbols(ExprNode *root, uint64_t lowest);
+    // constant below it is named only where it is read as a pointer),
+    // `places` the registers and temporaries the procedure's statements
+    // read as pointers (a constant given to one is an address; none: no
+    // such places); the new root.
+    ExprNode *ConstantsToSymbols(ExprNode *root, uint64_t lowest, const PointerPlaces *places);
     // An assignment of a load from a fixed word to an integer register or
     // temporary takes the word instead; true when it did.
     bool FoldConstantLoad(ExprNode *assign);
@@ -802,6 +809,21 @@ private:
     GrowableArray<Variable *> locals; // not owned
     // The records of the current analysis; FreeAnalysis resets it.
     ProcAnalysis analysis_;
+    // The running structuring step's state (StructureStatements); none
+    // outside it.
+    StructureState *structuring_ = nullptr;
+    // Rebuilds of the running calling-convention inference for jumps
+    // that turned out to be no tail calls (each rebuild runs the inference
+    // again inside it); 0 outside it.
+    int keepRounds_ = 0;
+    // The procedure whose variables hold the types of the last type
+    // analysis (NoteTypedVariables), whichever procedure it was: the mark
+    // outlives that procedure's run by design, until any procedure's next
+    // analysis starts (ForgetTypedVariables) or the procedure goes
+    // (DropTypedMark). One for all procedures, as one procedure is
+    // analysed at a time.
+    static Proc *typedProc_;
+
     // Makes the seven pools when they are not there yet.
     void MakePools() { analysis_.MakePools(); }
     // The position of the entry of `locations` equal to the location (the

@@ -365,15 +365,8 @@ uint64_t Proc::LowestSectionStart() const
     return lowest;
 }
 
-namespace {
-// The places read as pointers in the procedure AddressesToSymbols is
-// rewriting (the pipeline runs one procedure at a time); none elsewhere.
-const PointerPlaces *gPointerPlaces = nullptr;
-} // namespace
-
-ExprNode *Proc::ConstantsToSymbols(ExprNode *root, uint64_t lowest)
+ExprNode *Proc::ConstantsToSymbols(ExprNode *root, uint64_t lowest, const PointerPlaces *places)
 {
-    const PointerPlaces *places = gPointerPlaces;
     if (!root || !file)
         return root;
     // A symbol's address with an offset is an address; an addition of 0
@@ -552,10 +545,5 @@ void Proc::AddressesToSymbols()
         places.NoteTree(root);
         return root;
     });
-    struct PlacesScope {
-        explicit PlacesScope(const PointerPlaces *places) : saved(gPointerPlaces) { gPointerPlaces = places; }
-        ~PlacesScope() { gPointerPlaces = saved; }
-        const PointerPlaces *saved;
-    } scope(&places);
-    ForEachExpression(*this, [this, lowest](ExprNode *root) { return ConstantsToSymbols(root, lowest); });
+    ForEachExpression(*this, [this, lowest, &places](ExprNode *root) { return ConstantsToSymbols(root, lowest, &places); });
 }

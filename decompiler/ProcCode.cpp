@@ -145,32 +145,27 @@ void Proc::BuildIR()
     TraceDump("=====================  Control Flow Analysis  =====================\n\n");
     // The calling-convention inference reads neither dominators, loops nor
     // intervals (only the structuring and the renaming do): it goes
-    // without them unless the trace shows them.
-    if (!inferring || IsTracing())
+    // without them, traced or not (the trace shows what the run made).
+    if (!inferring)
         ComputeIntervals();
     TraceDump("************** Intermediate Representation ****************\n");
 }
 
-namespace {
+Proc *Proc::typedProc_ = nullptr;
 
-// The procedure whose variables hold the types of the last type analysis.
-Proc *gTypedProc = nullptr;
-
-} // namespace
-
-void Proc::NoteTypedVariables() { gTypedProc = this; }
+void Proc::NoteTypedVariables() { typedProc_ = this; }
 
 void Proc::DropTypedMark() const
 {
-    if (gTypedProc == this)
-        gTypedProc = nullptr;
+    if (typedProc_ == this)
+        typedProc_ = nullptr;
 }
 
 void Proc::ForgetTypedVariables()
 {
-    if (gTypedProc)
-        gTypedProc->variables_.ForEach([](Variable *made) { made->type = nullptr; });
-    gTypedProc = nullptr;
+    if (typedProc_)
+        typedProc_->variables_.ForEach([](Variable *made) { made->type = nullptr; });
+    typedProc_ = nullptr;
 }
 
 void Proc::ResetVariables()
@@ -491,8 +486,6 @@ void Proc::BuildStatements()
     }
 }
 
-namespace {
-
 // The pointer types of the access sizes met while memory references are
 // made explicit, found once per size instead of by name at every access.
 struct PointerTypeMemo {
@@ -501,7 +494,7 @@ struct PointerTypeMemo {
     int pointer = 0;
 };
 
-PointerTypeMemo *gPointerTypes = nullptr;
+namespace {
 
 // The nodes of a tree, each once, in the reverse of their post-order
 // (left subtree, right subtree, node). Where no node is reached twice that
@@ -545,17 +538,11 @@ struct NodesLastFirst {
     }
 };
 
-struct PointerTypeScope {
-    PointerTypeMemo memo;
-    PointerTypeScope() { gPointerTypes = &memo; }
-    ~PointerTypeScope() { gPointerTypes = nullptr; }
-};
-
 } // namespace
 
 void Proc::MarkMemoryReferences()
 {
-    PointerTypeScope pointerTypes;
+    PointerTypeMemo pointerTypes;
     analysis_.locations.Clear();
     analysis_.locIndex.clear();
     analysis_.locIndexed = 0;
@@ -574,7 +561,7 @@ void Proc::MarkMemoryReferences()
                 // A memory reference becomes a dereference, which notes no
                 // place of its own.
                 if (ExprNode::IsMemoryReference(node))
-                    MemoryRefToDeref(node);
+                    MemoryRefToDeref(node, &pointerTypes);
                 else if (ExprNode::IsLocationNode(node) && node->payload.location)
                     NoteLocation(node->payload.location);
             }
@@ -582,7 +569,7 @@ void Proc::MarkMemoryReferences()
     }
 }
 
-ExprNode *Proc::MemoryRefToDeref(ExprNode *node)
+ExprNode *Proc::MemoryRefToDeref(ExprNode *node, PointerTypeMemo *memo)
 {
     if (!node || (node->kind != kExprParamLocation && node->kind != kExprLocation))
         return node;
@@ -595,7 +582,6 @@ ExprNode *Proc::MemoryRefToDeref(ExprNode *node)
     const int pointer = file && file->processor && file->processor->pointerSize > 0 ? file->processor->pointerSize : 4;
     ExprNode *cast = NewExprNode(kExprCast);
     Type *type = nullptr;
-    PointerTypeMemo *memo = gPointerTypes;
     if (memo && size >= 0 && size < PointerTypeMemo::kSizes && memo->pointer == pointer)
         type = memo->types[size];
     if (!type && file) {

@@ -409,12 +409,12 @@ bool Proc::InferCallingConvention()
         PropagateStackOffsets(analysis_.entryBlock);
         // Again with the targets of those jumps inside (a few rounds: the
         // code taken in may hold more such jumps).
-        static int rounds = 0;
-        if (rounds < kMaxKeepRounds && KeepJumpsOffTheEntryStack()) {
+        if (keepRounds_ < kMaxKeepRounds && KeepJumpsOffTheEntryStack()) {
             struct Round {
-                Round() { ++rounds; }
+                int &rounds;
+                explicit Round(int &rounds) : rounds(rounds) { ++rounds; }
                 ~Round() { --rounds; }
-            } round;
+            } round(keepRounds_);
             FreeAnalysis();
             return InferCallingConvention();
         }

@@ -526,7 +526,7 @@ void ForgetDominators(BasicBlock *block)
 
 bool Proc::MergeBlocks()
 {
-    MergeWorkList *work = gStructureState ? gStructureState->work : nullptr;
+    MergeWorkList *work = structuring_ ? structuring_->work : nullptr;
     const int count = analysis_.blocks.Count();
 
     // Straight line: Q's only successor S has Q alone before it.
@@ -640,8 +640,6 @@ ExprNode *CopyForNegation(ExprNode *condition)
     return top;
 }
 
-StructureState *gStructureState = nullptr;
-
 StructScope *StructureState::New(BasicBlock *block, StatementList *list)
 {
     made.emplace_back(new StructScope());
@@ -673,26 +671,18 @@ StructScope *StructureState::Pop()
     return scope;
 }
 
-namespace {
-
-// Installs the state for one structuring run and removes it again, also
-// when an exception passes.
-class StructureStateScope {
-public:
-    explicit StructureStateScope(StructureState *state) { gStructureState = state; }
-    ~StructureStateScope() { gStructureState = nullptr; }
-    StructureStateScope(const StructureStateScope &) = delete;
-    StructureStateScope &operator=(const StructureStateScope &) = delete;
-};
-
-} // namespace
-
 void Proc::StructureStatements()
 {
-    if (!analysis_.entryBlock || analysis_.blocks.IsEmpty() || gStructureState)
+    if (!analysis_.entryBlock || analysis_.blocks.IsEmpty() || structuring_)
         return;
     StructureState state;
-    StructureStateScope installed(&state);
+    // Installed for this run and removed again, also when an exception
+    // passes.
+    struct Installed {
+        StructureState *&slot;
+        ~Installed() { slot = nullptr; }
+    } installed{structuring_};
+    structuring_ = &state;
     state.result = CurrentProcContext().NewStatementList(nullptr);
     BasicBlock::ClearVisited(analysis_.blocks);
 

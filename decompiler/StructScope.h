@@ -39,9 +39,6 @@ struct StructureState {
     StructScope *Pop();
 };
 
-// The running structuring step's state; none outside it.
-extern StructureState *gStructureState;
-
 // A copy of the condition's nodes that negating it changes (the logical
 // operators and their operands, down to the comparisons), sharing the rest:
 // the propagation steps may share a condition's nodes with other

@@ -24,7 +24,6 @@ class SymbolTable;
 class Statement;
 class TStream;
 class Type;
-class Use;
 
 // One node. Nodes come from a procedure's or a decoder's node pool
 // (`new (pool) ExprNode` then Init) and are never freed one by one; they
@@ -189,36 +188,6 @@ public:
     // itself was rewritten.
     static bool CharPtrOffsetToMember(ExprNode *tree, const SymbolTable &symbols);
 
-    // --- Use and definition sets (ExprNodeUses.cpp) ---
-    // Adds the indices of the locations the tree reads / writes, by the
-    // current data-flow object's location index (nothing without one). A
-    // memory reference through a register or temporary reads it and never
-    // writes it; a write of part of a register also reads the register; a
-    // call of a procedure reads its input registers and writes its changed
-    // registers beside what its operands give; a return without a value
-    // reads the procedure's output registers.
-    static void CollectUses(const ExprNode *tree, BitSet &set);
-    static void CollectDefs(const ExprNode *tree, BitSet &set);
-    // Appends a Use (the location, block, statement and reading node) for
-    // every read of the location in the tree, by the current data-flow
-    // object's location index (nothing without one): a location node of
-    // that index not written by its parent, a memory reference through it,
-    // a call of a procedure that takes it as input, a return without a
-    // value of a procedure that returns it, a variable stored there. A node
-    // that is its own operand is not walked ("looping" in the trace log).
-    static void FindUses(ExprNode *tree, Location *location, BasicBlock *block, Statement *statement,
-                         GrowableArray<Use *> &list);
-    // Notes, per register (the outermost of its alias chain), the node
-    // that first and last accesses it: the tree is walked right operands
-    // before left ones, each node after its operands, and a register read
-    // or written makes its parent (`parent` for the node itself) the
-    // register's last access, and its first when there is none yet. A
-    // call of a procedure whose pop count is known: its inputs and
-    // outputs take the parent as first access, the registers it neither
-    // changes nor reads and the return register as last access. Entries
-    // beyond an array's count are not touched.
-    static void RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableArray<ExprNode *> &first,
-                                     GrowableArray<ExprNode *> &last, Proc *proc);
     // Replaces every dereference of an address-of below and at the node by
     // the address-of's operand (*&x => x), operands first; answers the
     // node's replacement. FoldDerefOfAddressIn rewrites a tree slot.

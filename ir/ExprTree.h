@@ -10,7 +10,6 @@
 #include <type_traits>
 
 class BitSet;
-class DataFlow;
 class ExprNode;
 class InsnCode;
 class Location;
@@ -37,11 +36,6 @@ public:
     // name are remembered by the current procedure context, which frees
     // the names.
     void Build(InsnCode &code, PoolAllocator *nodePool, PoolAllocator *locPool);
-
-    // Makes `dataFlow` the current data-flow object and, when the tree has
-    // a root, gives it new use and definition sets from it, filled by
-    // ExprNode::CollectUses and CollectDefs.
-    void ComputeUsesDefs(DataFlow *dataFlow);
 
     // The select idiom, then identity removal, over the whole tree.
     void Simplify();

@@ -563,12 +563,26 @@ private:
     std::vector<BitSet *> sparseSets_;    // sparse sets handed out: their lists are freed with the pools
 };
 
-// The current data-flow object: the one whose location index the use and
-// definition sets of expression trees use (ExprTree::ComputeUsesDefs sets
-// it). None when no analysis is running.
+// The current data-flow object: the one whose statement sets are being
+// computed (ComputeUsesDefs makes it current while it works). None when
+// no computation is running. Nothing reads it to find its analysis: each
+// step is given the data-flow object it works for.
 DataFlow *CurrentDataFlow();
 // Makes `dataFlow` current; answers the former one.
 DataFlow *SetCurrentDataFlow(DataFlow *dataFlow);
+
+// Makes a data-flow object current for the life of the scope; the former
+// one is current again when it ends, also when an exception passes.
+class CurrentDataFlowScope {
+public:
+    explicit CurrentDataFlowScope(DataFlow *dataFlow) : former_(SetCurrentDataFlow(dataFlow)) {}
+    ~CurrentDataFlowScope() { SetCurrentDataFlow(former_); }
+    CurrentDataFlowScope(const CurrentDataFlowScope &) = delete;
+    CurrentDataFlowScope &operator=(const CurrentDataFlowScope &) = delete;
+
+private:
+    DataFlow *former_;
+};
 
 // One argument a convention places on a call: a sequence node marked as
 // the convention's link, holding a location node of `loc`, made in the

@@ -37,6 +37,7 @@
 #include "ircore/Intrinsic.h"
 #include "decompiler/dataflow/DataFlow.h"
 #include "decompiler/dataflow/UnknownCallArguments.h"
+#include "decompiler/dataflow/UsesDefs.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "processors/CallingConvention.h"
@@ -225,14 +226,13 @@ void DataFlow::CollectAssignments(GrowableArray<Assignment *> &list)
     });
 }
 
-void ExprNode::FindUses(ExprNode *tree, Location *location, BasicBlock *block, Statement *statement,
-                        GrowableArray<Use *> &list)
+void FindUses(DataFlow &dataFlow, ExprNode *tree, Location *location, BasicBlock *block, Statement *statement,
+              GrowableArray<Use *> &list)
 {
-    DataFlow *df = CurrentDataFlow();
-    const int wanted = df && df->Usable() ? df->LocationIndex(location) : -1;
+    const int wanted = dataFlow.Usable() ? dataFlow.LocationIndex(location) : -1;
     if (!tree || wanted < 0)
         return;
-    ForEachRead(*df, tree, [&](int index, ExprNode *node) {
+    ForEachRead(dataFlow, tree, [&](int index, ExprNode *node) {
         if (index != wanted)
             return;
         Use *use = new Use(location, block, statement, node);
@@ -246,7 +246,6 @@ void DataFlow::FindUsesOf(Location *location, GrowableArray<Use *> &list)
     const int wanted = LocationIndex(location);
     if (!proc || wanted < 0)
         return;
-    SetCurrentDataFlow(this);
     NestedListIterator it(*proc);
     for (Statement *s = it.Last(); s; s = it.Prev()) {
         BasicBlock *block = it.Block();
@@ -263,7 +262,7 @@ void DataFlow::FindUsesOf(Location *location, GrowableArray<Use *> &list)
         if (s)
             for (ExprTree *tree : {s->expr, s->init, s->step})
                 if (tree)
-                    ExprNode::FindUses(tree->root, location, block, s, list);
+                    FindUses(*this, tree->root, location, block, s, list);
     }
 }
 

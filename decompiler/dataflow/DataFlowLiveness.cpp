@@ -20,6 +20,7 @@
 #include "decompiler/dataflow/NestedListIterator.h"
 #include "ir/Statement.h"
 #include "decompiler/dataflow/StatementIterator.h"
+#include "decompiler/dataflow/UsesDefs.h"
 
 ExprTree *DataFlow::StatementTree(Statement *statement)
 {
@@ -101,7 +102,7 @@ void DataFlow::ComputeStatementUseDef()
             AddAllRegisters(*tree->uses);
             AddAllRegisters(*tree->defs);
         } else {
-            tree->ComputeUsesDefs(this);
+            ComputeUsesDefs(*tree, this);
         }
     }
 }

@@ -1,5 +1,5 @@
 // The use and definition sets of expression trees, by the location index
-// of the current data-flow object, and ExprTree::ComputeUsesDefs.
+// of the data-flow object given, and ComputeUsesDefs.
 //
 // Uses, by node:
 //   kExprTemp, kExprParamLocation, kExprLocation
@@ -31,6 +31,7 @@
 #include "ircore/BitSet.h"
 #include "decompiler/dataflow/DataFlow.h"
 #include "decompiler/dataflow/RegisterAccessLog.h"
+#include "decompiler/dataflow/UsesDefs.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
@@ -80,14 +81,15 @@ void WriteDefs(const DataFlow &df, const ExprNode *target, BitSet &set)
 
 } // namespace
 
-void ExprNode::CollectUses(const ExprNode *tree, BitSet &set)
+void CollectUses(DataFlow &dataFlow, const ExprNode *tree, BitSet &set)
 {
-    DataFlow *df = CurrentDataFlow();
-    if (!tree || !df || !df->Usable())
+    DataFlow *df = &dataFlow;
+    if (!tree || !df->Usable())
         return;
+    using Walk = ExprNode::Walk;
     // A return's right operand is its pop count, a constant: walking it
     // reads nothing, as walking the missing right operand of a push or pop.
-    VisitPreOrder(tree, [&](const ExprNode *n) {
+    ExprNode::VisitPreOrder(tree, [&](const ExprNode *n) {
         switch (n->kind) {
         case kExprTemp:
         case kExprParamLocation:
@@ -133,12 +135,13 @@ void ExprNode::CollectUses(const ExprNode *tree, BitSet &set)
     });
 }
 
-void ExprNode::CollectDefs(const ExprNode *tree, BitSet &set)
+void CollectDefs(DataFlow &dataFlow, const ExprNode *tree, BitSet &set)
 {
-    DataFlow *df = CurrentDataFlow();
-    if (!tree || !df || !df->Usable())
+    DataFlow *df = &dataFlow;
+    if (!tree || !df->Usable())
         return;
-    VisitPreOrder(tree, [&](const ExprNode *n) {
+    using Walk = ExprNode::Walk;
+    ExprNode::VisitPreOrder(tree, [&](const ExprNode *n) {
         switch (n->kind) {
         case kExprAssign:
             WriteDefs(*df, n->left, set);
@@ -168,15 +171,15 @@ void ExprNode::CollectDefs(const ExprNode *tree, BitSet &set)
     });
 }
 
-void ExprTree::ComputeUsesDefs(DataFlow *dataFlow)
+void ComputeUsesDefs(ExprTree &tree, DataFlow *dataFlow)
 {
-    SetCurrentDataFlow(dataFlow);
-    if (!root || !dataFlow || !dataFlow->Usable())
+    CurrentDataFlowScope current(dataFlow);
+    if (!tree.root || !dataFlow || !dataFlow->Usable())
         return;
-    defs = dataFlow->NewBitSet();
-    uses = dataFlow->NewBitSet();
-    ExprNode::CollectUses(root, *uses);
-    ExprNode::CollectDefs(root, *defs);
+    tree.defs = dataFlow->NewBitSet();
+    tree.uses = dataFlow->NewBitSet();
+    CollectUses(*dataFlow, tree.root, *tree.uses);
+    CollectDefs(*dataFlow, tree.root, *tree.defs);
 }
 
 namespace {
@@ -396,8 +399,8 @@ void RecordAccesses(ExprNode *node, ExprNode *parent, GrowableArray<ExprNode *> 
 
 } // namespace
 
-void ExprNode::RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableArray<ExprNode *> &first,
-                                    GrowableArray<ExprNode *> &last, Proc *proc)
+void RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableArray<ExprNode *> &first,
+                          GrowableArray<ExprNode *> &last, Proc *proc)
 {
     RecordAccesses(node, parent, first, last, proc, nullptr);
 }

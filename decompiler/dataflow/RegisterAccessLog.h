@@ -22,7 +22,19 @@ struct AccessLog {
     std::vector<size_t> starts;                     // per statement recorded: its first entry of `writes`
 };
 
-// ExprNode::RecordRegisterAccess of the root (no parent); with `lastLog`,
+// Notes, per register (the outermost of its alias chain), the node that
+// first and last accesses it: the tree is walked right operands before
+// left ones, each node after its operands, and a register read or written
+// makes its parent (`parent` for the node itself) the register's last
+// access, and its first when there is none yet. A call of a procedure
+// whose pop count is known: its inputs and outputs take the parent as
+// first access, the registers it neither changes nor reads and the return
+// register as last access. Entries beyond an array's count are not
+// touched.
+void RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableArray<ExprNode *> &first,
+                          GrowableArray<ExprNode *> &last, Proc *proc);
+
+// RecordRegisterAccess of the root (no parent); with `lastLog`,
 // each write of a last access (register, node) is also appended there, in
 // the order made.
 void RecordRegisterAccessLogged(ExprNode *root, GrowableArray<ExprNode *> &first, GrowableArray<ExprNode *> &last,

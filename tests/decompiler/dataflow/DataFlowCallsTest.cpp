@@ -15,6 +15,7 @@
 #include "binfile/Function.h"
 #include "binfile/Type.h"
 #include "decompiler/WalkRecords.h"
+#include "decompiler/dataflow/RegisterAccessLog.h"
 #include "foundation/ReportError.h"
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
@@ -972,7 +973,7 @@ TEST_F(DataFlowCalls, RegisterAccessRecord)
         first.Append(nullptr);
         last.Append(nullptr);
     }
-    ExprNode::RecordRegisterAccess(root, nullptr, first, last, &proc);
+    RecordRegisterAccess(root, nullptr, first, last, &proc);
     EXPECT_EQ(first[AliasCpu::rax], sum);
     EXPECT_EQ(last[AliasCpu::rax], root);
     EXPECT_EQ(first[AliasCpu::rcx], sum);
@@ -986,7 +987,7 @@ TEST_F(DataFlowCalls, RegisterAccessRecord)
         first.Set(i, nullptr);
         last.Set(i, nullptr);
     }
-    ExprNode::RecordRegisterAccess(assign, nullptr, first, last, &proc);
+    RecordRegisterAccess(assign, nullptr, first, last, &proc);
     EXPECT_EQ(first[AliasCpu::rdi], call->left); // an input, read at the callee
     EXPECT_EQ(first[AliasCpu::rax], assign);   // an output
     EXPECT_EQ(last[AliasCpu::rax], assign);    // the return register
@@ -995,13 +996,13 @@ TEST_F(DataFlowCalls, RegisterAccessRecord)
     EXPECT_EQ(first[AliasCpu::rdx], assign);   // the target, after the call
     // A read before the call stays the first access of its output.
     first.Set(AliasCpu::rax, sum);
-    ExprNode::RecordRegisterAccess(assign, nullptr, first, last, &proc);
+    RecordRegisterAccess(assign, nullptr, first, last, &proc);
     EXPECT_EQ(first[AliasCpu::rax], sum);
 
     // Arrays shorter than the registers: the rest is ignored.
     GrowableArray<ExprNode *> shortFirst, shortLast;
     shortFirst.Append(nullptr);
-    ExprNode::RecordRegisterAccess(assign, nullptr, shortFirst, shortLast, &proc);
+    RecordRegisterAccess(assign, nullptr, shortFirst, shortLast, &proc);
     EXPECT_EQ(shortFirst[0], assign);
 }
 

@@ -13,6 +13,7 @@
 #include "ircore/Location.h"
 #include "processors/Register.h"
 #include "decompiler/dataflow/ZeroExtension.h"
+#include "decompiler/dataflow/UsesDefs.h"
 #include "tests/decompiler/dataflow/DataFlowTestTools.h"
 #include "tests/support/TestVariable.h"
 
@@ -732,13 +733,12 @@ TEST_F(DataFlowPropagate, FindUsesOfALocation)
     Statement *ret = E(Ret());
     BasicBlock *block = B({s, ret});
     DataFlow df(&proc);
-    DataFlow *saved = SetCurrentDataFlow(&df);
     GrowableArray<Use *> uses;
     auto count = [&](ExprNode *tree, ExprNode *of, Statement *statement) {
         for (int i = 0; i < uses.Count(); ++i)
             delete uses[i];
         uses.Clear();
-        ExprNode::FindUses(tree, of->payload.location, block, statement, uses);
+        FindUses(df, tree, of->payload.location, block, statement, uses);
         for (int i = 0; i < uses.Count(); ++i) {
             EXPECT_EQ(uses[i]->statement, statement);
             EXPECT_EQ(uses[i]->block, block);
@@ -759,7 +759,6 @@ TEST_F(DataFlowPropagate, FindUsesOfALocation)
     EXPECT_EQ(gTrace, "looping\n");
     for (int i = 0; i < uses.Count(); ++i)
         delete uses[i];
-    SetCurrentDataFlow(saved);
 }
 
 } // namespace

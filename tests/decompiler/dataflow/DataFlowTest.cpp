@@ -11,6 +11,7 @@
 #include "ir/ExprTree.h"
 #include "decompiler/dataflow/NestedListIterator.h"
 #include "decompiler/dataflow/StatementIterator.h"
+#include "decompiler/dataflow/UsesDefs.h"
 #include "tests/decompiler/dataflow/DataFlowTestTools.h"
 
 namespace {
@@ -296,7 +297,8 @@ TEST_F(DataFlowTest, SetsAreForgottenWithTheAnalysis)
         DataFlow df(&proc);
         df.ComputeLiveness();
         EXPECT_NE(s->expr->uses, nullptr);
-        EXPECT_EQ(CurrentDataFlow(), &df);
+        // Current only while the sets are computed.
+        EXPECT_EQ(CurrentDataFlow(), nullptr);
     }
     EXPECT_EQ(CurrentDataFlow(), nullptr);
     EXPECT_EQ(s->expr->uses, nullptr);
@@ -330,12 +332,12 @@ TEST_F(DataFlowTest, SetsOfTreesThatTouchNoIndex)
     for (const Case &c : cases) {
         SCOPED_TRACE(P(c.tree));
         ExprTree tree(c.tree);
-        tree.ComputeUsesDefs(&df);
+        ComputeUsesDefs(tree, &df);
         EXPECT_EQ(SetText(tree.uses), c.uses);
         EXPECT_EQ(SetText(tree.defs), c.defs);
     }
     ExprTree empty;
-    empty.ComputeUsesDefs(&df);
+    ComputeUsesDefs(empty, &df);
     EXPECT_EQ(empty.uses, nullptr);
 }
 
