@@ -273,6 +273,96 @@ void DataFlow::CreateCallArgumentsFor(ExprNode *tree, const BasicBlock *block, i
     }
 }
 
+namespace {
+
+// The first storage place of a parameter, or none.
+Location *FirstPlace(const Variable *p)
+{
+    return p && p->locations.Count() > 0 && p->locations.At(0) ? p->locations.At(0)->location : nullptr;
+}
+
+// The registers the parameters go in, up to the first that goes elsewhere:
+// by the convention (`state` follows it), else by each one's own place.
+std::vector<Location> ParameterRegisters(CallingConvention *cc, ParamState &state,
+                                         const GrowableArray<Variable *> &params, const Proc *callee, Processor *cpu)
+{
+    std::vector<Location> registers;
+    for (Variable *p : params) {
+        if (!p)
+            break;
+        Location where;
+        if (cc) {
+            if (!cc->NextArgLocation(state, p->type, &where))
+                break;
+        } else if (Location *own = FirstPlace(p)) {
+            where = *own;
+            // A callee's register as the caller names it (a callee that
+            // opens a register window takes its %iN in the caller's %oN).
+            if (callee && callee->opensWindow && cpu && where.kind == kLocRegister) {
+                const int caller = cpu->CallerRegister(where.reg);
+                if (caller < 0)
+                    break;
+                where.reg = static_cast<uint16_t>(caller);
+            }
+        } else {
+            break;
+        }
+        if (where.kind != kLocRegister)
+            break;
+        registers.push_back(where);
+    }
+    return registers;
+}
+
+// The further argument registers of a call of a prototype with "...": the
+// next registers of the convention (for arguments of type `further`) that
+// the caller set up for the call at `index` of the block.
+void AddFurtherRegisters(CallingConvention &cc, ParamState &state, Type *further, Processor *cpu,
+                         const BasicBlock *block, int index, std::vector<Location> &registers)
+{
+    constexpr size_t kMaxFurtherRegisters = 16;
+    for (size_t n = 0; n < kMaxFurtherRegisters; ++n) {
+        Location where;
+        if (!cc.NextArgLocation(state, further, &where) || where.kind != kLocRegister ||
+            !SetUpForCall(cpu, where.reg, block, index))
+            break;
+        registers.push_back(where);
+    }
+}
+
+// The chain of argument links for the registers (each named by the part
+// the caller last wrote before the call at `index`); `last` its last link.
+ExprNode *ConventionArgumentLinks(const std::vector<Location> &registers, Proc *proc, Processor *cpu,
+                                  const BasicBlock *block, int index, ExprNode *&last)
+{
+    ProcContext &context = CurrentProcContext();
+    ExprNode *first = nullptr;
+    last = nullptr;
+    for (Location where : registers) {
+        const int narrow = NarrowArgumentRegister(cpu, where.reg, block, index);
+        if (narrow != where.reg) {
+            where.reg = static_cast<uint16_t>(narrow);
+            where.size = 0;
+        }
+        Location *loc = context.NewLocation(where);
+        if (cpu)
+            if (Register *reg = cpu->GetRegister(loc->reg))
+                if (!loc->size)
+                    loc->size = static_cast<uint8_t>(reg->width / 8);
+        if (proc)
+            proc->NoteLocation(loc);
+        ExprNode *link = NewConventionLink(loc);
+        if (last)
+            last->right = link;
+        else
+            first = link;
+        last = link;
+    }
+    return first;
+}
+
+} // namespace
+
 void DataFlow::AssignCallArguments(ExprNode *call, Function *function, Proc *callee, const BasicBlock *block,
                                    int index)
 {
@@ -294,52 +384,17 @@ void DataFlow::AssignCallArguments(ExprNode *call, Function *function, Proc *cal
     // (AddUnknownCallArguments).
     if (!function && callee && callee->variadicRegisters)
         return;
-    auto firstPlace = [](const Variable *p) -> Location * {
-        return p && p->locations.Count() > 0 && p->locations.At(0) ? p->locations.At(0)->location : nullptr;
-    };
-    if (!firstPlace(params->At(0)))
+    if (!FirstPlace(params->At(0)))
         return;
-    std::vector<Location> registers;
-    for (Variable *p : *params) {
-        if (!p)
-            break;
-        Location where;
-        if (cc) {
-            if (!cc->NextArgLocation(state, p->type, &where))
-                break;
-        } else if (Location *own = firstPlace(p)) {
-            where = *own;
-            // A callee's register as the caller names it (a callee that
-            // opens a register window takes its %iN in the caller's %oN).
-            if (callee && callee->opensWindow && processor_ && where.kind == kLocRegister) {
-                const int caller = processor_->CallerRegister(where.reg);
-                if (caller < 0)
-                    break;
-                where.reg = static_cast<uint16_t>(caller);
-            }
-        } else {
-            break;
-        }
-        if (where.kind != kLocRegister)
-            break;
-        registers.push_back(where);
-    }
+    std::vector<Location> registers = ParameterRegisters(cc, state, *params, callee, processor_);
     // A prototype with "..." whose named parameters all go in registers:
     // the next argument registers the caller set up for this call carry
     // further arguments (placed as the first named one, when that is no
     // floating-point value).
     if (function && function->variadic && cc && block && registers.size() == static_cast<size_t>(params->Count())) {
         Type *further = params->At(0) ? params->At(0)->type : nullptr;
-        if (further && !CallingConvention::IsFloat(further)) {
-            constexpr size_t kMaxFurtherRegisters = 16;
-            for (size_t n = 0; n < kMaxFurtherRegisters; ++n) {
-                Location where;
-                if (!cc->NextArgLocation(state, further, &where) || where.kind != kLocRegister ||
-                    !SetUpForCall(processor_, where.reg, block, index))
-                    break;
-                registers.push_back(where);
-            }
-        }
+        if (further && !CallingConvention::IsFloat(further))
+            AddFurtherRegisters(*cc, state, further, processor_, block, index, registers);
     }
     // Parameters inferred from the callee's own reads (no prototype): a
     // trailing one whose register a call before this one changed, with no
@@ -352,29 +407,8 @@ void DataFlow::AssignCallArguments(ExprNode *call, Function *function, Proc *cal
     if (registers.empty() ||
         (call->right && call->right->kind == kExprSequence && (call->right->flags & ExprNode::kConventionLink)))
         return;
-    ProcContext &context = CurrentProcContext();
-    ExprNode *first = nullptr;
     ExprNode *last = nullptr;
-    for (Location where : registers) {
-        const int narrow = NarrowArgumentRegister(processor_, where.reg, block, index);
-        if (narrow != where.reg) {
-            where.reg = static_cast<uint16_t>(narrow);
-            where.size = 0;
-        }
-        Location *loc = context.NewLocation(where);
-        if (processor_)
-            if (Register *reg = processor_->GetRegister(loc->reg))
-                if (!loc->size)
-                    loc->size = static_cast<uint8_t>(reg->width / 8);
-        if (proc)
-            proc->NoteLocation(loc);
-        ExprNode *link = NewConventionLink(loc);
-        if (last)
-            last->right = link;
-        else
-            first = link;
-        last = link;
-    }
+    ExprNode *first = ConventionArgumentLinks(registers, proc, processor_, block, index, last);
     last->right = call->right;
     call->right = first;
 }
