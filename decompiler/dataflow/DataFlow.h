@@ -12,6 +12,7 @@
 
 #include "foundation/GrowableArray.h"
 
+class Address;
 class BasicBlock;
 class BitSet;
 class CallingConvention;
@@ -24,6 +25,7 @@ class Proc;
 class Processor;
 class Statement;
 class Symbol;
+struct CallSite;
 
 // A reaching definition: the location, the value assigned to it and the
 // statement that assigned it.
@@ -137,6 +139,8 @@ public:
         return number >= 0 && number < nRegs && static_cast<size_t>(number) < wholeWrite_.size() &&
                wholeWrite_[static_cast<size_t>(number)];
     }
+    // The processor of the procedure's file; none when not known.
+    Processor *GetProcessor() const { return processor_; }
     // The stack pointer's index (the main file's processor, else the
     // procedure's); -1 when neither is known.
     int StackPointerIndex() const;
@@ -179,6 +183,9 @@ public:
     // cannot build a chain deep enough to exhaust a recursive walk.
     static constexpr int kMaxTreeDepth = 300;
 
+    // The indices (and memory) a value reads, its depth and whether it has
+    // effects of its own.
+    void DescribeValue(const ExprNode *value, NodeDef &def, bool &effects) const;
     // Makes `def` the index's reaching definition and notes what its value
     // reads, so that a write of those locations can forget it.
     void SetDef(int index, NodeDef *def);
@@ -242,13 +249,6 @@ public:
     // when its callee is a symbol, directly or through a dereference of
     // casts: the calls CreateCallArgumentsFor gives arguments. None else.
     static ExprNode *SymbolCall(ExprNode *tree, Symbol *&symbol);
-    // The register an argument link reads for `reg`: its 32-bit half when
-    // the last write before statement `index` of the block sets that half.
-    int NarrowArgumentRegister(int reg, const BasicBlock *block, int index) const;
-    // Whether, going back from statement `index` of the block, a call that
-    // changes the register comes before any write of it: what the register
-    // holds at the call is what that earlier call left, no argument.
-    bool ClobberedBeforeCall(int reg, const BasicBlock *block, int index) const;
     // Gives the call the register arguments the function's convention
     // (else its parameters' own places, or the procedure's parameters)
     // names, up to the first parameter not in a register, ahead of the
@@ -272,17 +272,6 @@ public:
     // arguments when the caller removes them. Answers the call.
     ExprNode *PropagateIntoCall(ExprNode *call, Statement *statement, BasicBlock *block, int index,
                                 bool *converted = nullptr);
-    // Bytes of stack arguments of the function: by its convention the
-    // parameters it does not place in registers, else its own count,
-    // else its parameters' sizes in whole stack slots. `base`: where the
-    // first lies above the caller's stack pointer at the call.
-    int32_t StackArgumentBytes(Function *function, int32_t *base = nullptr) const;
-    // Bytes of one stack slot (the processor's pointer size; 4 unknown).
-    int32_t SlotSize() const;
-    // Where the default convention puts a procedure's first stack
-    // argument above the caller's stack pointer at the call (past what
-    // the call itself pushes); 0 without a convention or such a place.
-    int32_t DefaultStackArgumentBase() const;
 
     // --- Imports (DataFlowRun.cpp) ---
     // The node under any casts and at most one address-of; none when the
@@ -432,94 +421,42 @@ private:
     void SolveBlocks();
     void ComputeStatementLiveOut();
 
-    // The indices (and memory) a value reads, its depth and whether it has
-    // effects of its own.
-    void DescribeValue(const ExprNode *value, NodeDef &def, bool &effects) const;
     // Kills what the statement's tree writes besides its root assignment.
     void KillEffects(ExprNode *root, bool rootIsRecorded);
 
     // The parts of PropagateStatement (DataFlowCalls.cpp).
-    struct CallSite;
+    struct CallResolution;
+    // Records that the call of the statement goes to `destination` (full
+    // mode); a new record sets the procedure's restart flag.
+    void NoteCallDest(const Statement *statement, Address destination);
+    // Notes the function's result when it returns a value.
+    void AddDeclaredResult(CallResolution &r, Function *f) const;
+    // A prototype's stack bytes; with "..." as many more as the caller
+    // passes.
+    int32_t PrototypeArgumentBytes(const CallResolution &r, Function *f);
+    // The callee by its symbol (step 2): a label, an import slot, a
+    // function, a procedure.
+    void ResolveCallee(CallResolution &r);
+    // A label at the one address resolved by name in other files.
+    void ResolveLabelCallee(CallResolution &r, Symbol *label);
+    // A function: its pushed arguments by the prototype of another file,
+    // its call destination, or the procedure or label of its name.
+    void ResolveFunctionCallee(CallResolution &r);
+    // What the prototype tells (step 3): result, pop count, byte count.
+    void ApplyPrototype(CallResolution &r);
+    // What the known procedure tells (step 4): pop count, byte count.
+    void ApplyKnownProc(CallResolution &r);
+    // The stack arguments (step 5); true when those of a callee not known
+    // were taken from the pushes.
+    bool CollectCallArguments(CallResolution &r);
+    // A bare call whose result register is read after it: the result
+    // assignment; else the call.
+    ExprNode *ResultWhenRead(CallResolution &r);
+    // Arguments by the prototype of another file and by the byte count
+    // (CallArgumentCollector).
     bool CollectPrototypeArguments(CallSite &site, Function *function);
     bool PropagateIntoCallArgs(CallSite &site, int32_t bytes, bool calleeCleans, Proc *known,
                                Function *function);
-    // The pushes or stores next to the call, its clean-up right after it.
-    bool CollectAdjacentArguments(CallSite &site, int32_t bytes, bool calleeCleans, Proc *known,
-                                  Function *function);
-    // The arguments by their stack slots: the latest push or store into
-    // each slot of the argument area before the call, in the block, past
-    // statements that change nothing the arguments read; a clean-up
-    // shared with later calls stays where it is.
-    bool CollectSlotArguments(CallSite &site, int32_t bytes, Function *function);
-    // Whether the statement pops `cleaned` bytes, one slot, into a register
-    // nothing reads before writing it again: the caller's clean-up of the
-    // argument it pushed (gcc's "pop %eax" after a call of one argument,
-    // MSVC's "pop ecx").
-    bool IsCleanUpPop(Statement *statement, int64_t cleaned) const;
-    // Whether the block sets the register (or a part of it) up for the
-    // call at `index`: written before it, not read since, and no call
-    // between that may read or change it; or, where the block's start
-    // comes first, written in a block that leads into it.
-    bool SetUpForCall(int reg, const BasicBlock *block, int index) const;
-    // The stack bytes a call to a callee that takes further arguments
-    // after its named ones ("...") gets: its named bytes, or more when the
-    // pushes and stores since the previous call fill the slots from the
-    // call's first stack argument on further.
-    int32_t VariadicArgumentBytes(const CallSite &site, int32_t named, int32_t base) const;
-    // The stack depth the entry's prologue leaves (the first statement past
-    // its saves, frame pointer and allocation): slots at or above it are
-    // the procedure's own frame.
-    bool FrameFloor(int sp, int64_t &depth) const;
-    // A call whose callee does not tell what it reads, on a processor
-    // that passes arguments on the stack: the pushes right before it, as
-    // many as the caller's clean-up after it removes (all of them when
-    // no clean-up follows before anything else touches the stack).
-    bool CollectUnknownPushedArguments(CallSite &site);
-    // The same call without pushes before it: the stores into the
-    // argument slots at its stack pointer, from the first slot on without
-    // a gap, made since the last statement before it that touches the
-    // stack (a call among them), the latest store into each slot.
-    bool CollectUnknownStoredArguments(CallSite &site);
-    // A tail call (a jump to another procedure made a call and a return):
-    // the callee finds its stack arguments, those past the ones its
-    // convention puts in registers, in this procedure's own argument
-    // slots. Each slot from the first to the last of `bytes` (the callee's
-    // stack arguments, 0 when not known; where registers come first, it
-    // must be known and bounds the slots) and of the slots written before
-    // the call holds what the latest store put there, else this
-    // procedure's own argument:
-    //   _a8 = 7; _a4 = t + 1; f()     f(t + 1, 7)
-    //   _a4 = _a4 + 1; g()            g(_a4 + 1, _a8)   g takes 8 bytes
-    //   h()                           h(_a4)            h takes 4 bytes
-    // A store whose slot something nearer the call reads, or whose value
-    // reads what is written since, ends the stores taken.
-    bool CollectTailCallArguments(CallSite &site, int32_t bytes, Function *function);
-    // What a look back from a call makes of a store into a stack slot.
-    enum class SlotStoreStep {
-        kOther, // an assignment like any other
-        kNext,  // dealt with: the look goes on
-        kStop,  // the look ends
-    };
-    // Looks back from the call over the assignments before it (empty
-    // statements passed over, at most 64 looked at): each store into a
-    // stack slot goes to `store` with its statement's index and its offset
-    // from the stack pointer at entry; every other assignment goes to
-    // `other`, and what it writes into `written` and `memoryWritten`. The
-    // look ends at any other statement, at one that moves the stack
-    // pointer and at a value with effects of its own.
-    void LookBackForSlotStores(const CallSite &site, int sp, std::vector<int> &written, bool &memoryWritten,
-                               const std::function<SlotStoreStep(int, ExprNode *, int64_t)> &store,
-                               const std::function<void(ExprNode *)> &other);
-    // Whether an argument's value may move to its call past statements
-    // that write the indices `written` (and memory, with `memoryWritten`):
-    // it has no effects of its own and reads none of it.
-    bool MovesPast(const ExprNode *value, const std::vector<int> &written, bool memoryWritten) const;
-    // Whether computing the value has effects of its own (a call, a
-    // write): it cannot be carried past them.
-    bool ValueHasEffects(ExprNode *value) const;
-    // Records what a statement assigning `target` writes: its place's
-    // index, or memory.
-    void NoteWrite(const ExprNode *target, std::vector<int> &written, bool &memoryWritten) const;
     // The result assignment of a call; a declared result wider than the
     // result register (a pointer or a long where that register is eax)
     // goes into the wider register that holds it.

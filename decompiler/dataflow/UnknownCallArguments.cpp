@@ -621,152 +621,202 @@ ExprNode *StatementEvents::FirstCall(size_t statement) const
     return nullptr;
 }
 
-int AddUnknownCallArguments(Proc &proc, const StatementEvents *events)
+namespace {
+
+// Whether a call takes arguments by this pass: it has none yet and its
+// callee's inputs are not known (or it is variadic).
+bool TakesArguments(const ExprNode *call)
 {
-    Processor *cpu = proc.file ? proc.file->processor : nullptr;
-    CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(proc.file) : nullptr;
-    if (!cc || proc.Analysis().blocks.IsEmpty())
-        return 0;
-    std::vector<int> registers = ArgumentRegisters(*cc, cpu->pointerSize);
-    if (registers.empty())
-        return 0;
-    // Only a call without arguments whose callee's inputs are not known
-    // takes any: a procedure without one (most make none, or only known
-    // calls) is left as it is without the pass over its blocks.
-    auto takes = [](const ExprNode *call) {
-        return call && !call->right && (CalleeInputsUnknown(call->left) || VariadicCallee(call->left));
-    };
-    bool anyTaker = false;
+    return call && !call->right && (CalleeInputsUnknown(call->left) || VariadicCallee(call->left));
+}
+
+// Whether any call of the procedure takes arguments by this pass: a
+// procedure without one (most make none, or only known calls) is left as
+// it is without the pass over its blocks.
+bool AnyCallTakesArguments(const Proc &proc, const StatementEvents *events)
+{
     if (events) {
-        for (size_t i = 0; i + 1 < events->starts.size() && !anyTaker; ++i)
-            anyTaker = takes(events->FirstCall(i));
-    } else {
-        for (const BasicBlock *block : proc.Analysis().blocks) {
-            if (!block)
-                continue;
-            for (Statement *s : block->statements) {
-                ExprNode *root = RootOf(s);
-                if (takes(root ? FirstCall(root) : nullptr)) {
-                    anyTaker = true;
-                    break;
-                }
-            }
-            if (anyTaker)
-                break;
-        }
+        for (size_t i = 0; i + 1 < events->starts.size(); ++i)
+            if (TakesArguments(events->FirstCall(i)))
+                return true;
+        return false;
     }
-    if (!anyTaker)
-        return 0;
-    ArgumentTracker tracker(*cpu, *cc, std::move(registers));
-    tracker.NoteSavedRegisters(proc, events);
-
-    // The blocks by address, for the per-block tables below (kept in
-    // arrays: hash maps of the blocks cost an allocation per block); a
-    // block outside the procedure's list has its entries in maps.
-    std::vector<const BasicBlock *> order;
-    order.reserve(static_cast<size_t>(proc.Analysis().blocks.Count()));
-    for (const BasicBlock *block : proc.Analysis().blocks)
-        if (block)
-            order.push_back(block);
-    std::sort(order.begin(), order.end());
-    order.erase(std::unique(order.begin(), order.end()), order.end());
-    // The first statement of each of them in `events` (from its first
-    // entry in the procedure's list).
-    const bool withEvents = events &&
-                            events->blockStarts.size() == static_cast<size_t>(proc.Analysis().blocks.Count()) + 1 &&
-                            events->starts.size() == static_cast<size_t>(events->blockStarts.back()) + 1;
-    std::vector<uint32_t> firstStatement(withEvents ? order.size() : 0, UINT32_MAX);
-    for (int i = 0; withEvents && i < proc.Analysis().blocks.Count(); ++i) {
-        if (!proc.Analysis().blocks.At(i))
+    for (const BasicBlock *block : proc.Analysis().blocks) {
+        if (!block)
             continue;
-        const size_t at = static_cast<size_t>(
-            std::lower_bound(order.begin(), order.end(), proc.Analysis().blocks.At(i)) - order.begin());
-        if (firstStatement[at] == UINT32_MAX)
-            firstStatement[at] = events->blockStarts[static_cast<size_t>(i)];
-    }
-    auto indexOf = [&order](const BasicBlock *block) -> int {
-        auto at = std::lower_bound(order.begin(), order.end(), block);
-        return at != order.end() && *at == block ? static_cast<int>(at - order.begin()) : -1;
-    };
-
-    // Registers written since the last call, at each block's end; a block
-    // starts from the union of its predecessors' (the entry from none but
-    // the back edges into it: a loop whose header is the entry reaches its
-    // calls at the top with what the loop wrote on the previous round).
-    std::vector<Mask> endMasks(order.size(), 0);
-    std::vector<uint8_t> hasEnd(order.size(), 0);
-    std::unordered_map<const BasicBlock *, Mask> otherEnds;
-    auto atStart = [&](const BasicBlock *block) {
-        Mask mask = 0;
-        for (const BasicBlock *p : block->predecessors) {
-            const int at = indexOf(p);
-            if (at >= 0) {
-                if (hasEnd[static_cast<size_t>(at)])
-                    mask |= endMasks[static_cast<size_t>(at)];
-                continue;
-            }
-            auto other = otherEnds.find(p);
-            if (other != otherEnds.end())
-                mask |= other->second;
+        for (Statement *s : block->statements) {
+            ExprNode *root = RootOf(s);
+            if (TakesArguments(root ? FirstCall(root) : nullptr))
+                return true;
         }
-        return mask;
-    };
-    int given = 0;
+    }
+    return false;
+}
+
+// One run of AddUnknownCallArguments over a procedure: the argument
+// registers written since the last call, followed forward over the
+// blocks to a fixed point, then given to the calls that take them.
+class UnknownCallPass {
+public:
+    UnknownCallPass(Proc &proc, const StatementEvents *events, const ArgumentTracker &tracker)
+        : proc_(proc), events_(events), tracker_(tracker)
+    {
+    }
+
+    // Answers how many calls got arguments.
+    int Run()
+    {
+        IndexBlocks();
+        KeepToReachingBlocks();
+        SolveEndMasks();
+        return GiveArguments();
+    }
+
+private:
     // Each block's effect on the mask, found once from its statements:
-    // the fixed point below then costs the blocks' edges, not their
-    // statements each time a block is taken again.
+    // the fixed point then costs the blocks' edges, not their statements
+    // each time a block is taken again.
     struct Transfer {
         Mask keep = ~Mask(0);
         Mask gen = 0;
     };
-    std::vector<Transfer> transfers(order.size());
-    std::vector<uint8_t> hasTransfer(order.size(), 0);
-    std::unordered_map<const BasicBlock *, Transfer> otherTransfers;
-    // What each statement of a listed block reads, writes and calls, found
-    // with its block's transfer and used again by the last pass below.
-    std::vector<std::vector<ArgumentTracker::Facts>> facts(order.size());
-    auto transferOf = [&](BasicBlock *block) -> Transfer {
-        const int at = indexOf(block);
-        if (at >= 0 && hasTransfer[static_cast<size_t>(at)])
-            return transfers[static_cast<size_t>(at)];
+
+    // The blocks by address, for the per-block tables (kept in arrays:
+    // hash maps of the blocks cost an allocation per block), and the
+    // first statement of each of them in the events; a block outside the
+    // procedure's list has its entries in maps.
+    void IndexBlocks()
+    {
+        order_.reserve(static_cast<size_t>(proc_.Analysis().blocks.Count()));
+        for (const BasicBlock *block : proc_.Analysis().blocks)
+            if (block)
+                order_.push_back(block);
+        std::sort(order_.begin(), order_.end());
+        order_.erase(std::unique(order_.begin(), order_.end()), order_.end());
+        // The first statement of each of them in `events` (from its first
+        // entry in the procedure's list).
+        withEvents_ = events_ && events_->blockStarts.size() == static_cast<size_t>(proc_.Analysis().blocks.Count()) + 1 &&
+                      events_->starts.size() == static_cast<size_t>(events_->blockStarts.back()) + 1;
+        firstStatement_.assign(withEvents_ ? order_.size() : 0, UINT32_MAX);
+        for (int i = 0; withEvents_ && i < proc_.Analysis().blocks.Count(); ++i) {
+            if (!proc_.Analysis().blocks.At(i))
+                continue;
+            const size_t at = static_cast<size_t>(
+                std::lower_bound(order_.begin(), order_.end(), proc_.Analysis().blocks.At(i)) - order_.begin());
+            if (firstStatement_[at] == UINT32_MAX)
+                firstStatement_[at] = events_->blockStarts[static_cast<size_t>(i)];
+        }
+        endMasks_.assign(order_.size(), 0);
+        hasEnd_.assign(order_.size(), 0);
+        transfers_.assign(order_.size(), Transfer());
+        hasTransfer_.assign(order_.size(), 0);
+        facts_.assign(order_.size(), std::vector<ArgumentTracker::Facts>());
+        takerIn_.assign(static_cast<size_t>(proc_.Analysis().blocks.Count()), 1);
+        reaches_.assign(order_.size(), 1);
+    }
+
+    // The block's entry in `order_`; -1 for a block outside the list.
+    int IndexOf(const BasicBlock *block) const
+    {
+        auto at = std::lower_bound(order_.begin(), order_.end(), block);
+        return at != order_.end() && *at == block ? static_cast<int>(at - order_.begin()) : -1;
+    }
+
+    // Registers written since the last call, at the block's start: the
+    // union of its predecessors' ends (the entry from none but the back
+    // edges into it: a loop whose header is the entry reaches its calls
+    // at the top with what the loop wrote on the previous round).
+    Mask AtStart(const BasicBlock *block) const
+    {
+        Mask mask = 0;
+        for (const BasicBlock *p : block->predecessors) {
+            const int at = IndexOf(p);
+            if (at >= 0) {
+                if (hasEnd_[static_cast<size_t>(at)])
+                    mask |= endMasks_[static_cast<size_t>(at)];
+                continue;
+            }
+            auto other = otherEnds_.find(p);
+            if (other != otherEnds_.end())
+                mask |= other->second;
+        }
+        return mask;
+    }
+
+    // The block's transfer, found on first asking; for a listed block,
+    // what each of its statements reads, writes and calls is kept for
+    // the last pass (GiveArguments).
+    Transfer TransferOf(BasicBlock *block)
+    {
+        const int at = IndexOf(block);
+        if (at >= 0 && hasTransfer_[static_cast<size_t>(at)])
+            return transfers_[static_cast<size_t>(at)];
         if (at < 0) {
-            auto found = otherTransfers.find(block);
-            if (found != otherTransfers.end())
+            auto found = otherTransfers_.find(block);
+            if (found != otherTransfers_.end())
                 return found->second;
         }
         Transfer transfer;
         if (at >= 0) {
-            std::vector<ArgumentTracker::Facts> &list = facts[static_cast<size_t>(at)];
+            std::vector<ArgumentTracker::Facts> &list = facts_[static_cast<size_t>(at)];
             list.reserve(static_cast<size_t>(block->statements.Count()));
-            const uint32_t first = withEvents ? firstStatement[static_cast<size_t>(at)] : 0;
+            const uint32_t first = withEvents_ ? firstStatement_[static_cast<size_t>(at)] : 0;
             for (int i = 0; i < block->statements.Count(); ++i) {
                 Statement *s = block->statements.Items()[i];
-                list.push_back(withEvents ? tracker.Describe(s, events, first + static_cast<uint32_t>(i))
-                                          : tracker.Describe(s));
+                list.push_back(withEvents_ ? tracker_.Describe(s, events_, first + static_cast<uint32_t>(i))
+                                           : tracker_.Describe(s));
                 ArgumentTracker::Summarize(list.back(), transfer.keep, transfer.gen);
             }
+            transfers_[static_cast<size_t>(at)] = transfer;
+            hasTransfer_[static_cast<size_t>(at)] = 1;
         } else {
             for (Statement *s : block->statements)
-                ArgumentTracker::Summarize(tracker.Describe(s), transfer.keep, transfer.gen);
-        }
-        if (at >= 0) {
-            transfers[static_cast<size_t>(at)] = transfer;
-            hasTransfer[static_cast<size_t>(at)] = 1;
-        } else {
-            otherTransfers.emplace(block, transfer);
+                ArgumentTracker::Summarize(tracker_.Describe(s), transfer.keep, transfer.gen);
+            otherTransfers_.emplace(block, transfer);
         }
         return transfer;
-    };
-    // A block is taken again when a predecessor's end mask grew; the masks
-    // only grow, so each block is taken at most once per bit its
-    // predecessors gain.
+    }
+
     // Only the blocks a call that takes arguments is in, and those before
     // them (by predecessors), have masks that reach such a call: where the
     // calls are known and the block lists agree (every edge in both lists
     // of the blocks of the procedure), the pass keeps to them.
-    std::vector<uint8_t> takerIn(static_cast<size_t>(proc.Analysis().blocks.Count()), 1); // by entry of proc.blocks
-    std::vector<uint8_t> reaches(order.size(), 1);                              // by entry of `order`
-    if (events && events->blockStarts.size() == static_cast<size_t>(proc.Analysis().blocks.Count()) + 1) {
+    void KeepToReachingBlocks()
+    {
+        if (!events_ || events_->blockStarts.size() != static_cast<size_t>(proc_.Analysis().blocks.Count()) + 1 ||
+            !BlockListsAgree())
+            return;
+        std::fill(reaches_.begin(), reaches_.end(), 0);
+        std::vector<const BasicBlock *> back;
+        for (int i = 0; i < proc_.Analysis().blocks.Count(); ++i) {
+            bool any = false;
+            for (uint32_t k = events_->blockStarts[static_cast<size_t>(i)];
+                 k < events_->blockStarts[static_cast<size_t>(i) + 1] && !any; ++k)
+                any = TakesArguments(events_->FirstCall(k));
+            takerIn_[static_cast<size_t>(i)] = any ? 1 : 0;
+            const int at = any ? IndexOf(proc_.Analysis().blocks.At(i)) : -1;
+            if (at >= 0 && !reaches_[static_cast<size_t>(at)]) {
+                reaches_[static_cast<size_t>(at)] = 1;
+                back.push_back(proc_.Analysis().blocks.At(i));
+            }
+        }
+        while (!back.empty()) {
+            const BasicBlock *block = back.back();
+            back.pop_back();
+            for (const BasicBlock *p : block->predecessors) {
+                const int at = IndexOf(p);
+                if (at >= 0 && !reaches_[static_cast<size_t>(at)]) {
+                    reaches_[static_cast<size_t>(at)] = 1;
+                    back.push_back(p);
+                }
+            }
+        }
+    }
+
+    // Whether every edge of the listed blocks is in both block lists and
+    // leads to a listed block.
+    bool BlockListsAgree() const
+    {
         auto lists = [](const GrowableArray<BasicBlock *> &list, const BasicBlock *block) {
             for (const BasicBlock *b : list)
                 if (b == block)
@@ -774,95 +824,119 @@ int AddUnknownCallArguments(Proc &proc, const StatementEvents *events)
             return false;
         };
         bool agree = true;
-        for (size_t i = 0; i < order.size() && agree; ++i) {
-            for (const BasicBlock *next : order[i]->successors)
-                agree = agree && next && indexOf(next) >= 0 && lists(next->predecessors, order[i]);
-            for (const BasicBlock *p : order[i]->predecessors)
-                agree = agree && p && indexOf(p) >= 0 && lists(p->successors, order[i]);
+        for (size_t i = 0; i < order_.size() && agree; ++i) {
+            for (const BasicBlock *next : order_[i]->successors)
+                agree = agree && next && IndexOf(next) >= 0 && lists(next->predecessors, order_[i]);
+            for (const BasicBlock *p : order_[i]->predecessors)
+                agree = agree && p && IndexOf(p) >= 0 && lists(p->successors, order_[i]);
         }
-        if (agree) {
-            std::fill(reaches.begin(), reaches.end(), 0);
-            std::vector<const BasicBlock *> back;
-            for (int i = 0; i < proc.Analysis().blocks.Count(); ++i) {
-                bool any = false;
-                for (uint32_t k = events->blockStarts[static_cast<size_t>(i)];
-                     k < events->blockStarts[static_cast<size_t>(i) + 1] && !any; ++k)
-                    any = takes(events->FirstCall(k));
-                takerIn[static_cast<size_t>(i)] = any ? 1 : 0;
-                const int at = any ? indexOf(proc.Analysis().blocks.At(i)) : -1;
-                if (at >= 0 && !reaches[static_cast<size_t>(at)]) {
-                    reaches[static_cast<size_t>(at)] = 1;
-                    back.push_back(proc.Analysis().blocks.At(i));
-                }
-            }
-            while (!back.empty()) {
-                const BasicBlock *block = back.back();
-                back.pop_back();
-                for (const BasicBlock *p : block->predecessors) {
-                    const int at = indexOf(p);
-                    if (at >= 0 && !reaches[static_cast<size_t>(at)]) {
-                        reaches[static_cast<size_t>(at)] = 1;
-                        back.push_back(p);
-                    }
-                }
-            }
-        }
+        return agree;
     }
-    auto kept = [&](const BasicBlock *block) {
-        const int at = indexOf(block);
-        return at < 0 || reaches[static_cast<size_t>(at)];
-    };
-    std::vector<BasicBlock *> work;
-    for (int i = proc.Analysis().blocks.Count() - 1; i >= 0; --i)
-        if (proc.Analysis().blocks.At(i) && kept(proc.Analysis().blocks.At(i)))
-            work.push_back(proc.Analysis().blocks.At(i));
-    while (!work.empty()) {
-        BasicBlock *block = work.back();
-        work.pop_back();
-        if (!kept(block))
-            continue;
-        const Transfer transfer = transferOf(block);
-        const Mask mask = (atStart(block) & transfer.keep) | transfer.gen;
-        const int at = indexOf(block);
-        Mask *end = nullptr;
-        bool fresh = false;
-        if (at >= 0) {
-            end = &endMasks[static_cast<size_t>(at)];
-            fresh = !hasEnd[static_cast<size_t>(at)];
-            hasEnd[static_cast<size_t>(at)] = 1;
-        } else {
-            auto inserted = otherEnds.emplace(block, 0);
-            end = &inserted.first->second;
-            fresh = inserted.second;
-        }
-        if (fresh) {
-            *end = mask;
-        } else {
-            if ((*end | mask) == *end)
+
+    // Whether the pass follows the block (see KeepToReachingBlocks).
+    bool Kept(const BasicBlock *block) const
+    {
+        const int at = IndexOf(block);
+        return at < 0 || reaches_[static_cast<size_t>(at)];
+    }
+
+    // The fixed point of the end masks. A block is taken again when a
+    // predecessor's end mask grew; the masks only grow, so each block is
+    // taken at most once per bit its predecessors gain.
+    void SolveEndMasks()
+    {
+        std::vector<BasicBlock *> work;
+        for (int i = proc_.Analysis().blocks.Count() - 1; i >= 0; --i)
+            if (proc_.Analysis().blocks.At(i) && Kept(proc_.Analysis().blocks.At(i)))
+                work.push_back(proc_.Analysis().blocks.At(i));
+        while (!work.empty()) {
+            BasicBlock *block = work.back();
+            work.pop_back();
+            if (!Kept(block))
                 continue;
-            *end |= mask;
+            const Transfer transfer = TransferOf(block);
+            const Mask mask = (AtStart(block) & transfer.keep) | transfer.gen;
+            const int at = IndexOf(block);
+            Mask *end = nullptr;
+            bool fresh = false;
+            if (at >= 0) {
+                end = &endMasks_[static_cast<size_t>(at)];
+                fresh = !hasEnd_[static_cast<size_t>(at)];
+                hasEnd_[static_cast<size_t>(at)] = 1;
+            } else {
+                auto inserted = otherEnds_.emplace(block, 0);
+                end = &inserted.first->second;
+                fresh = inserted.second;
+            }
+            if (fresh) {
+                *end = mask;
+            } else {
+                if ((*end | mask) == *end)
+                    continue;
+                *end |= mask;
+            }
+            for (BasicBlock *next : block->successors)
+                if (next)
+                    work.push_back(next);
         }
-        for (BasicBlock *next : block->successors)
-            if (next)
-                work.push_back(next);
     }
-    for (int b = 0; b < proc.Analysis().blocks.Count(); ++b) {
-        BasicBlock *block = proc.Analysis().blocks.At(b);
-        if (!block || !takerIn[static_cast<size_t>(b)])
-            continue;
-        Mask mask = atStart(block);
-        const int at = indexOf(block);
-        const std::vector<ArgumentTracker::Facts> *known =
-            at >= 0 && facts[static_cast<size_t>(at)].size() == static_cast<size_t>(block->statements.Count())
-                ? &facts[static_cast<size_t>(at)]
-                : nullptr;
-        for (int i = 0; i < block->statements.Count(); ++i) {
-            Statement *s = block->statements.Items()[i];
-            mask = known ? tracker.Step((*known)[static_cast<size_t>(i)], mask, true, proc, given, block, i)
-                         : tracker.Step(tracker.Describe(s), mask, true, proc, given, block, i);
+
+    // The last pass: each block with a call that takes arguments, from
+    // its start mask, gives them. Answers how many calls got arguments.
+    int GiveArguments()
+    {
+        int given = 0;
+        for (int b = 0; b < proc_.Analysis().blocks.Count(); ++b) {
+            BasicBlock *block = proc_.Analysis().blocks.At(b);
+            if (!block || !takerIn_[static_cast<size_t>(b)])
+                continue;
+            Mask mask = AtStart(block);
+            const int at = IndexOf(block);
+            const std::vector<ArgumentTracker::Facts> *known =
+                at >= 0 && facts_[static_cast<size_t>(at)].size() == static_cast<size_t>(block->statements.Count())
+                    ? &facts_[static_cast<size_t>(at)]
+                    : nullptr;
+            for (int i = 0; i < block->statements.Count(); ++i) {
+                Statement *s = block->statements.Items()[i];
+                mask = known ? tracker_.Step((*known)[static_cast<size_t>(i)], mask, true, proc_, given, block, i)
+                             : tracker_.Step(tracker_.Describe(s), mask, true, proc_, given, block, i);
+            }
         }
+        return given;
     }
-    return given;
+
+    Proc &proc_;
+    const StatementEvents *events_;
+    const ArgumentTracker &tracker_;
+    std::vector<const BasicBlock *> order_;  // the listed blocks by address
+    bool withEvents_ = false;                // the events cover the block list
+    std::vector<uint32_t> firstStatement_;   // per entry of `order_`: its first statement in the events
+    std::vector<Mask> endMasks_;             // per entry of `order_`: registers written at its end
+    std::vector<uint8_t> hasEnd_;
+    std::unordered_map<const BasicBlock *, Mask> otherEnds_;
+    std::vector<Transfer> transfers_;        // per entry of `order_`
+    std::vector<uint8_t> hasTransfer_;
+    std::unordered_map<const BasicBlock *, Transfer> otherTransfers_;
+    // Per entry of `order_`: what each statement reads, writes and calls.
+    std::vector<std::vector<ArgumentTracker::Facts>> facts_;
+    std::vector<uint8_t> takerIn_; // per entry of the blocks: a call there takes arguments
+    std::vector<uint8_t> reaches_; // per entry of `order_`: its mask may reach such a call
+};
+
+} // namespace
+
+int AddUnknownCallArguments(Proc &proc, const StatementEvents *events)
+{
+    Processor *cpu = proc.file ? proc.file->processor : nullptr;
+    CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(proc.file) : nullptr;
+    if (!cc || proc.Analysis().blocks.IsEmpty())
+        return 0;
+    std::vector<int> registers = ArgumentRegisters(*cc, cpu->pointerSize);
+    if (registers.empty() || !AnyCallTakesArguments(proc, events))
+        return 0;
+    ArgumentTracker tracker(*cpu, *cc, std::move(registers));
+    tracker.NoteSavedRegisters(proc, events);
+    return UnknownCallPass(proc, events, tracker).Run();
 }
 
 namespace {
