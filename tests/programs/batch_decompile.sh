@@ -7,12 +7,16 @@
 # statistics and the total time; every "////// Exception" line (a procedure
 # whose decompilation threw) is printed and fails the group. Where
 # tests/programs/expect/NAME.expect exists, its lines "MIN REGEX" must each
-# match at least MIN lines of the output.
-#   batch_decompile.sh ZAVCMD ZAVDRIVER GROUP
+# match at least MIN lines of the output. With KEEP, the group's outputs
+# are kept in KEEP/GROUP/ (emptied first), each named after its file's
+# path under tests/fixtures with "/" as "_" (the raw image: raw.c), for
+# the output scan of the same test run to read.
+#   batch_decompile.sh ZAVCMD ZAVDRIVER GROUP [KEEP]
 set -u
 zavcmd=$1
 driver=$2
 group=$3
+keep=${4:+$4/$group}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 # zavcmd reads the support files beside its bin/, as a user runs it.
 export ZAVBINDIR=${ZAVBINDIR:-$(cd "$(dirname "$zavcmd")" && pwd)}
@@ -22,6 +26,9 @@ trap 'rm -rf "$outdir"' EXIT
 
 . "$root/tests/programs/fixture-files.sh"
 files=$(fixture_files "$group") || { echo "unknown group $group"; exit 2; }
+if [ -n "$keep" ]; then
+    rm -rf "$keep" && mkdir -p "$keep" || { echo "cannot make $keep"; exit 2; }
+fi
 
 failed=0
 exceptions=0
@@ -74,6 +81,10 @@ for entry in $files; do
             got=$(grep -cE -- "$regex" "$out")
             [ "$got" -ge "$min" ] || fail "$name" "$got lines match '$regex', at least $min expected"
         done < "$expect"
+    fi
+    if [ -n "$keep" ]; then
+        rel=${file#"$fx"/}
+        cp "$out" "$keep/${rel//\//_}.c" || fail "$name" "cannot keep the output"
     fi
     echo "$name: $procs procedures, $n exceptions"
 done

@@ -2,11 +2,14 @@
 """Scans the level-9 batch output of every program fixture for faults of
 the structured C text and holds the counts to their limits.
 
-    output_scan.py ZAVCMD ZAVDRIVER LIMITS
+    output_scan.py [--outputs DIR] ZAVCMD ZAVDRIVER LIMITS
 
 Each fixture of tests/programs/fixture-files.sh is decompiled once
 (`zavcmd -q FILE OUT.c`; the raw image through the driver's
-"load-project" and "decompile"), several at a time. Over every printed
+"load-project" and "decompile"), several at a time. With --outputs, the
+outputs that the batch tests of the same run kept in DIR
+(tests/programs/batch_decompile.sh with KEEP) are read instead, and only
+a fixture without one there is decompiled. Over every printed
 procedure it counts
   gotos         gotos to a label of the procedure that the procedure does
                 not print (a goto to another procedure or through memory
@@ -206,16 +209,38 @@ def scan_text(text):
 
 
 def fixture_entries(root):
+    """(group, file) of every program fixture, in the groups' order."""
     script = ('fx="$1/tests/fixtures"; . "$1/tests/programs/fixture-files.sh"; '
-              'for g in $fixture_groups; do fixture_files "$g" || exit 1; done')
+              'for g in $fixture_groups; do files=$(fixture_files "$g") || exit 1; '
+              'for e in $files; do echo "$g $e"; done; done')
     out = subprocess.run(["bash", "-c", script, "scan", root], check=True,
                          capture_output=True, text=True).stdout
-    return [e[:-2] if e.endswith(":0") else e for e in out.split()]
+    entries = []
+    for line in out.splitlines():
+        group, entry = line.split(" ", 1)
+        entries.append((group, entry[:-2] if entry.endswith(":0") else entry))
+    return entries
+
+
+def output_name(entry, root):
+    """The fixture's path under tests/fixtures ("raw" for the raw image)."""
+    return os.path.relpath(entry, os.path.join(root, "tests", "fixtures")) if entry != "raw" else "raw"
+
+
+def kept_output(group, entry, root, kept):
+    """(name, text, "") of the output the batch test of `group` kept in
+    `kept`, or None when it kept none."""
+    name = output_name(entry, root)
+    path = os.path.join(kept, group, name.replace("/", "_") + ".c")
+    if not os.path.isfile(path):
+        return None
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return name, f.read(), ""
 
 
 def decompile(entry, zavcmd, driver, root, outdir):
     """Writes the output of one fixture; returns (name, text or None, log)."""
-    name = os.path.relpath(entry, os.path.join(root, "tests", "fixtures")) if entry != "raw" else "raw"
+    name = output_name(entry, root)
     out = os.path.join(outdir, name.replace("/", "_") + ".c")
     if entry == "raw":
         script = "load-project tests/fixtures/arm/prog2-raw.zpj\ndecompile %s\n" % out
@@ -230,10 +255,15 @@ def decompile(entry, zavcmd, driver, root, outdir):
 
 
 def main():
-    if len(sys.argv) != 4:
+    args = sys.argv[1:]
+    kept = None
+    if len(args) == 5 and args[0] == "--outputs":
+        kept = os.path.abspath(args[1])
+        args = args[2:]
+    if len(args) != 3:
         print(__doc__)
         return 2
-    zavcmd, driver, limits_path = (os.path.abspath(a) for a in sys.argv[1:])
+    zavcmd, driver, limits_path = (os.path.abspath(a) for a in args)
     # zavcmd reads the support files beside its bin/, as a user runs it.
     os.environ.setdefault("ZAVBINDIR", os.path.dirname(zavcmd))
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -247,10 +277,19 @@ def main():
     totals = dict.fromkeys(KINDS + ("all-gotos",), 0)
     total_procs = 0
     with tempfile.TemporaryDirectory() as outdir, ThreadPoolExecutor(max_workers=4) as pool:
-        jobs = [pool.submit(decompile, e, zavcmd, driver, root, outdir)
-                for e in fixture_entries(root)]
+        jobs = []
+        reused = 0
+        for group, entry in fixture_entries(root):
+            found = kept_output(group, entry, root, kept) if kept else None
+            if found:
+                reused += 1
+                jobs.append(found)
+            else:
+                jobs.append(pool.submit(decompile, entry, zavcmd, driver, root, outdir))
+        if kept:
+            print("%d outputs read from %s, %d decompiled" % (reused, kept, len(jobs) - reused))
         for job in jobs:
-            name, text, log = job.result()
+            name, text, log = job if isinstance(job, tuple) else job.result()
             if text is None:
                 print("%s: decompilation failed\n%s" % (name, log))
                 failed = True
