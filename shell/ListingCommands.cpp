@@ -12,6 +12,7 @@
 #include "binfile/SymbolTable.h"
 #include "decompiler/Disassembler.h"
 #include "foundation/ParseNumber.h"
+#include "processors/Processor.h"
 #include "shell/HtmlView.h"
 #include "shell/HyperTextView.h"
 #include "shell/Hypertext.h"
@@ -198,6 +199,10 @@ bool DisasmCommand::Execute(char *arguments, Workspace &workspace)
     carriedOptions.Assign("");
     bool haveStart = false;
     uint32_t start = 0;
+    // The address the listing starts at, when it was given as one (not as
+    // a file offset).
+    bool haveAddress = false;
+    Address startAddress;
     OptionReader in(arguments);
     in.SkipBlanks();
     while (in.Peek() == '-') {
@@ -217,6 +222,8 @@ bool DisasmCommand::Execute(char *arguments, Workspace &workspace)
                 return FailNoFileBytes(out);
             start = section->FileOffsetOf(address);
             haveStart = true;
+            haveAddress = true;
+            startAddress = address;
             break;
         }
         case 'o':
@@ -276,6 +283,8 @@ bool DisasmCommand::Execute(char *arguments, Workspace &workspace)
             if (inSection && (section->flags & kSectZeroFill))
                 return FailNoFileBytes(out);
             start = inSection ? section->FileOffsetOf(address) : OffsetOfText(rest.c_str());
+            haveAddress = inSection;
+            startAddress = address;
         } else {
             if (!HasNumber(rest.c_str())) {
                 WriteFailure(out, "Invalid address.");
@@ -290,7 +299,19 @@ bool DisasmCommand::Execute(char *arguments, Workspace &workspace)
             if (inSection && (section->flags & kSectZeroFill))
                 return FailNoFileBytes(out);
             start = inSection ? section->FileOffsetOf(address) : static_cast<uint32_t>(number);
+            haveAddress = inSection;
+            startAddress = address;
         }
+    }
+
+    // Code of an instruction set the processor does not decode (Thumb on
+    // ARM) would only be listed as nonsense.
+    const char *insnSet =
+        haveAddress && file->processor ? file->processor->UndecodedInsnSet(startAddress) : nullptr;
+    if (insnSet) {
+        const std::string line = std::string(insnSet) + " code is not decoded";
+        WriteFailure(out, line.c_str());
+        return false;
     }
 
     const char *options = carriedOptions.Text();
