@@ -566,6 +566,11 @@ int CodeWalker::LengthNamingNoString(const Section *section, Address address) co
 
 void CodeWalker::WalkPath(Address cur, bool &changed)
 {
+    // Code in an instruction set the processor does not decode (Thumb on
+    // ARM) is not walked; its label stays, so that a procedure there is
+    // made and listed all the same.
+    if (file_->processor->UndecodedInsnSet(cur))
+        return;
     for (;;) {
         Section *section = CodeSectionAt(cur);
         if (!section)
@@ -1117,9 +1122,15 @@ void CodeWalker::BuildBlockGraph(Address entry)
     stack.assign(1, entry);
     split.Clear();
     bool madeAny = false;
+    // Code the walk did not decode gets no block: its procedure has none.
+    const Processor *cpu = file_ ? file_->processor : nullptr;
+    if (cpu && cpu->UndecodedInsnSet(entry))
+        return;
     while (!stack.empty()) {
         Address a = stack.back();
         stack.pop_back();
+        if (cpu && cpu->UndecodedInsnSet(a))
+            continue;
         // The first branch that is not a call (other than a call that never
         // returns) at or after the block start; kept while the following
         // blocks start at or before it.

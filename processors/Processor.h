@@ -88,6 +88,15 @@ public:
     // processor's usual ABI for code of `file` (which may be none). The
     // base has none.
     virtual CallingConvention *GetDefaultCallingConvention(const BinaryFile *file);
+    // The name of the instruction set of the code at `address` when it is
+    // one this processor does not decode (ARM's "Thumb", which an address
+    // with bit 0 set marks), or none for code it decodes. Such code is not
+    // walked, listed or decompiled. The base decodes all its code: none.
+    virtual const char *UndecodedInsnSet(Address address) const
+    {
+        (void)address;
+        return nullptr;
+    }
     virtual bool FindNextProcStart(Address &address, BinaryFile *file);
     virtual bool IdentifyCompiler(Address entry, BinaryFile *file);
     // Told by whoever binds a file to the processor ("open"): the byte

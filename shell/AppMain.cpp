@@ -1,17 +1,21 @@
 // The console program's entry: application object, batch mode, prompt.
 #include "shell/AppMain.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "binfile/BinaryFile.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
 #include "foundation/ProcessHeap.h"
 #include "foundation/String.h"
-#include "shell/Project.h"
 #include "shell/ConsoleApp.h"
+#include "shell/DecompileCommands.h"
+#include "shell/Project.h"
 #include "shell/QuarnApp.h"
 #include "shell/ServerApp.h"
 #include "shell/TreeView.h"
@@ -128,22 +132,51 @@ int WrittenProcCount()
     return count;
 }
 
+// The procedures of the main file in code its processor does not decode,
+// counted by instruction set ("Thumb"), in the order the sets first occur.
+std::vector<std::pair<std::string, int>> UndecodedProcCounts()
+{
+    std::vector<std::pair<std::string, int>> counts;
+    Project *project = gWorkspace.project;
+    BinaryFile *file = project ? project->MainFile() : nullptr;
+    if (!file)
+        return counts;
+    for (Proc *proc : ProcList::ForFile(file->symbols)->items) {
+        const char *insnSet = proc && !proc->Entry().IsZero() ? UndecodedInsnSetOf(*proc, *file) : nullptr;
+        if (!insnSet)
+            continue;
+        auto known = std::find_if(counts.begin(), counts.end(),
+                                  [insnSet](const std::pair<std::string, int> &c) { return c.first == insnSet; });
+        if (known != counts.end())
+            ++known->second;
+        else
+            counts.emplace_back(insnSet, 1);
+    }
+    return counts;
+}
+
 // Runs "decompile <path>" through the application object; nothing is
 // printed unless it fails, when the reason goes to standard error. An
 // output without a single procedure (the analysis found no code in the
-// input) is written all the same, and standard error says why it is empty.
+// input) is written all the same, and standard error says why it is empty;
+// procedures in code that is not decoded (Thumb) are named in the output,
+// and standard error says how many there are.
 bool RunBatchDecompile(const char *input, const char *path)
 {
     const std::string text = std::string("decompile ") + path;
     String caller("");
     const bool ok = gApp->Execute(String(text.c_str()), &caller);
-    if (!ok)
+    if (!ok) {
         ReportBatchFailure(text, caller.Text());
-    else if (WrittenProcCount() == 0) {
-        std::fprintf(stderr, "%s: no procedure found\n", input);
-        std::fflush(stderr);
+        return false;
     }
-    return ok;
+    if (WrittenProcCount() == 0)
+        std::fprintf(stderr, "%s: no procedure found\n", input);
+    for (const auto &count : UndecodedProcCounts())
+        std::fprintf(stderr, "%s: %d procedures in %s code were not decompiled\n", input, count.second,
+                     count.first.c_str());
+    std::fflush(stderr);
+    return true;
 }
 
 } // namespace

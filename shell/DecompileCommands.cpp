@@ -15,6 +15,7 @@
 #include "foundation/ParseNumber.h"
 #include "ir/PrintSwitches.h"
 #include "ir/Statistics.h"
+#include "processors/Processor.h"
 #include "shell/PageOutput.h"
 #include "shell/DecompView.h"
 #include "shell/Hypertext.h"
@@ -93,7 +94,24 @@ void DecompileOne(Proc *proc, BinaryFile *file, int32_t level, String &text)
     proc->Print(text);
 }
 
+// The comment that stands in the output for a procedure in code that is
+// not decoded: its name (when it has one), its address and why.
+std::string UndecodedComment(const Proc &proc, const char *entry, const char *insnSet)
+{
+    const char *name = proc.NameText();
+    std::string text = "// ";
+    if (name && *name)
+        text += std::string(name) + " at ";
+    text += std::string(entry) + ": " + insnSet + " code is not decoded\n\n";
+    return text;
+}
+
 } // namespace
+
+const char *UndecodedInsnSetOf(const Proc &proc, const BinaryFile &file)
+{
+    return file.processor ? file.processor->UndecodedInsnSet(proc.Entry()) : nullptr;
+}
 
 // zav [-a ADDRESS] [-v LETTERS] [-O LEVEL] ADDRESS|NAME
 bool ZavCommand::Execute(char *arguments, Workspace &workspace)
@@ -157,6 +175,10 @@ bool ZavCommand::Execute(char *arguments, Workspace &workspace)
     Proc *proc = project->fileAnalyzer.FindProc(address);
     if (!proc)
         return FailWithLine(out, "No procedure at that address.");
+    if (const char *insnSet = UndecodedInsnSetOf(*proc, *file)) {
+        const std::string line = std::string(insnSet) + " code is not decoded";
+        return FailWithLine(out, line.c_str());
+    }
 
     String entry;
     proc->Entry().ToString(entry);
@@ -273,6 +295,11 @@ bool DecompileCommand::Execute(char *arguments, Workspace &workspace)
             progress.Assign("");
             progress.Printf("Decompiling %d/%d: %s", i + 1, count, entry.Text());
             workspace.ShowElapsed(progress.Text());
+            if (const char *insnSet = UndecodedInsnSetOf(*proc, *file)) {
+                const std::string comment = UndecodedComment(*proc, entry.Text(), insnSet);
+                std::fwrite(comment.data(), 1, comment.size(), stream);
+                continue;
+            }
             String text;
             bool failed = false;
             try {

@@ -6,6 +6,14 @@
 
 #include "shell/Command.h"
 
+class BinaryFile;
+class Proc;
+
+// The instruction set of the code at a procedure's entry when the file's
+// processor does not decode it ("Thumb" on ARM), or none: such a procedure
+// is listed but not decompiled.
+const char *UndecodedInsnSetOf(const Proc &proc, const BinaryFile &file);
+
 // The "zav" command.
 class ZavCommand : public Command {
 public:

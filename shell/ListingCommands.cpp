@@ -12,6 +12,7 @@
 #include "binfile/SymbolTable.h"
 #include "decompiler/Disassembler.h"
 #include "foundation/ParseNumber.h"
+#include "processors/Processor.h"
 #include "shell/HtmlView.h"
 #include "shell/HyperTextView.h"
 #include "shell/Hypertext.h"
@@ -183,6 +184,10 @@ namespace {
 struct DisasmStart {
     uint32_t offset = 0;
     bool given = false;
+    // The address the listing starts at, when it was given as one (not as
+    // a file offset).
+    bool haveAddress = false;
+    Address address;
 };
 
 // Reads the options (-a, -o, -l, -m, -na, -nb, -no, -ns) into the command's
@@ -209,6 +214,8 @@ bool ReadDisasmOptions(DisasmCommand &command, OptionReader &in, BinaryFile *fil
                 return FailNoFileBytes(out);
             start.offset = section->FileOffsetOf(address);
             start.given = true;
+            start.haveAddress = true;
+            start.address = address;
             break;
         }
         case 'o':
@@ -248,7 +255,7 @@ bool ReadDisasmOptions(DisasmCommand &command, OptionReader &in, BinaryFile *fil
 // The file offset of a symbol name or an address given after the options;
 // a number outside every section is a file offset. False, with the failure
 // written, when the text names neither or no file bytes stand for it.
-bool FindStartOffset(BinaryFile *file, TStream *out, std::string rest, uint32_t &start)
+bool FindStartOffset(BinaryFile *file, TStream *out, std::string rest, DisasmStart &start)
 {
     while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t'))
         rest.pop_back();
@@ -270,7 +277,9 @@ bool FindStartOffset(BinaryFile *file, TStream *out, std::string rest, uint32_t 
         const bool inSection = section && section->ContainsAddress(address);
         if (inSection && (section->flags & kSectZeroFill))
             return FailNoFileBytes(out);
-        start = inSection ? section->FileOffsetOf(address) : OffsetOfText(rest.c_str());
+        start.offset = inSection ? section->FileOffsetOf(address) : OffsetOfText(rest.c_str());
+        start.haveAddress = inSection;
+        start.address = address;
         return true;
     }
     if (!HasNumber(rest.c_str())) {
@@ -285,7 +294,9 @@ bool FindStartOffset(BinaryFile *file, TStream *out, std::string rest, uint32_t 
     const bool inSection = section && section->ContainsAddress(address);
     if (inSection && (section->flags & kSectZeroFill))
         return FailNoFileBytes(out);
-    start = inSection ? section->FileOffsetOf(address) : static_cast<uint32_t>(number);
+    start.offset = inSection ? section->FileOffsetOf(address) : static_cast<uint32_t>(number);
+    start.haveAddress = inSection;
+    start.address = address;
     return true;
 }
 
@@ -377,8 +388,18 @@ bool DisasmCommand::Execute(char *arguments, Workspace &workspace)
     OptionReader in(arguments);
     if (!ReadDisasmOptions(*this, in, file, out, pageLength, start))
         return false;
-    if (!start.given && !FindStartOffset(file, out, in.Rest(), start.offset))
+    if (!start.given && !FindStartOffset(file, out, in.Rest(), start))
         return false;
+
+    // Code of an instruction set the processor does not decode (Thumb on
+    // ARM) would only be listed as nonsense.
+    const char *insnSet =
+        start.haveAddress && file->processor ? file->processor->UndecodedInsnSet(start.address) : nullptr;
+    if (insnSet) {
+        const std::string line = std::string(insnSet) + " code is not decoded";
+        WriteFailure(out, line.c_str());
+        return false;
+    }
 
     const char *options = carriedOptions.Text();
     if (view)

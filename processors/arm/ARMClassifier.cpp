@@ -72,10 +72,22 @@ uint32_t arm_branch_target(uint32_t word, uint64_t address)
 ARMFlow arm_classify(uint32_t word, uint32_t next, bool hasNext, uint64_t address)
 {
     ARMFlow flow;
+    if ((word & kARMBlxImmediateMask) == kARMBlxImmediate) {
+        flow.transfer = ARMTransfer::BranchLink;
+        flow.flags = kInsnCall | kInsnDirect;
+        flow.target = (arm_branch_target(word, address) + (Bit(word, 24) << 1)) | 1u;
+        return flow;
+    }
     const uint32_t cond = word >> 28;
     if (cond == kARMCondNever)
         return flow;
     const bool always = cond == kARMCondAlways;
+    if ((word & 0x0FFFFFFF) == kARMLoadPcNextWord && hasNext) {
+        flow.transfer = ARMTransfer::Branch;
+        flow.flags = kInsnJump | kInsnDirect | (always ? 0u : uint32_t(kInsnConditional));
+        flow.target = next;
+        return flow;
+    }
     if (word == kARMMovLrPc && hasNext && (next >> 28) == kARMCondAlways &&
         arm_transfer_kind(next) == ARMTransfer::IndirectJump) {
         flow.transfer = ARMTransfer::IndirectCall;

@@ -22,6 +22,16 @@ constexpr uint32_t kARMCondNever = 15;
 // The word that saves the return address before an indirect jump: MOV lr,pc.
 constexpr uint32_t kARMMovLrPc = 0xE1A0E00F;
 
+// The word of LDR pc,[pc,#-4]: a jump to the address held in the word after
+// it (the linker's veneer for a branch that does not reach, or that goes
+// to Thumb code), condition left aside.
+constexpr uint32_t kARMLoadPcNextWord = 0x051FF004;
+
+// BLX with an immediate offset: a call that always enters Thumb code. Its
+// condition field is "never", and bit 24 gives bit 1 of the target.
+constexpr uint32_t kARMBlxImmediateMask = 0xFE000000;
+constexpr uint32_t kARMBlxImmediate = 0xFA000000;
+
 // The transfer of one word, its condition left aside.
 ARMTransfer arm_transfer_kind(uint32_t word);
 
@@ -38,11 +48,15 @@ struct ARMFlow {
     uint16_t length = 4;   // 8 for MOV lr,pc with the jump that makes it a call
 };
 
+// Thumb code is marked by bit 0 of a target address (the ELF convention
+// for Thumb symbols): BLX with an immediate offset is a call of the target
+// with bit 0 set, and LDR pc,[pc,#-4] a jump to the word that follows it,
+// which carries the mark when it has it.
 // Flags: B is a jump with a direct target, conditional unless its condition
 // is "always"; BL a call with a direct target (also when conditional); a
 // return with condition "always" is a return, a conditional one a
 // conditional indirect jump (execution may go on after it); other writes
 // of pc are indirect jumps (conditional when so); BLX Rm and the pair
 // MOV lr,pc + unconditional indirect jump are indirect calls. Condition
-// "never" makes every word a plain instruction.
+// "never" makes every word but BLX a plain instruction.
 ARMFlow arm_classify(uint32_t word, uint32_t next, bool hasNext, uint64_t address);

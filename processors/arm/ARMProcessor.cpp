@@ -157,4 +157,14 @@ void ARMProcessor::SetFileByteOrder(bool bigEndian)
     byteOrder = bigEndian ? ByteOrder::Big : ByteOrder::Little;
 }
 
-bool ARMProcessor::IdentifyCompiler(Address entry, BinaryFile *file) { return glibc.AnalyzeEntry(entry, file); }
+const char *ARMProcessor::UndecodedInsnSet(Address address) const
+{
+    return (address.Value() & 1) ? "Thumb" : nullptr;
+}
+
+bool ARMProcessor::IdentifyCompiler(Address entry, BinaryFile *file)
+{
+    if (UndecodedInsnSet(entry))
+        return false;
+    return glibc.AnalyzeEntry(entry, file);
+}

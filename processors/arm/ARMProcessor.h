@@ -51,8 +51,12 @@ public:
     bool GetCallingConventions(GrowableArray<CallingConvention *> &list) override;
     // "_cdecl".
     CallingConvention *GetDefaultCallingConvention(const BinaryFile *file) override;
+    // "Thumb" for an address with bit 0 set (the mark of Thumb code on
+    // symbols, the ELF entry and interworking branch targets); none else.
+    const char *UndecodedInsnSet(Address address) const override;
     // Finds main through the C library's start-up code at the entry ("glibc"
-    // model); true when the start-up was recognised.
+    // model); true when the start-up was recognised. Start-up code in
+    // Thumb is not read.
     bool IdentifyCompiler(Address entry, BinaryFile *file) override;
     // Micro-code of the instruction at code.address (arm_translate_insn);
     // true when translated.

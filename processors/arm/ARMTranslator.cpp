@@ -673,9 +673,11 @@ bool arm_translate_insn(Processor &processor, InsnCode &code, uint32_t w, uint32
     code.length = kARMInsnLength;
     Builder b(processor, code.address.Value());
     const uint32_t cond = w >> 28;
-    if (cond == kARMCondNever)
-        return false;
     const ARMFlow flow = arm_classify(w, next, hasNext, code.address.Value());
+    // Of the words with condition "never" only BLX (a call of Thumb code)
+    // does something.
+    if (cond == kARMCondNever && flow.transfer != ARMTransfer::BranchLink)
+        return false;
     code.length = flow.length;
     bool done = false;
     if (flow.length == 8) {
@@ -702,7 +704,7 @@ bool arm_translate_insn(Processor &processor, InsnCode &code, uint32_t w, uint32
             done = b.ok;
             break;
         case ARMTransfer::BranchLink:
-            if (cond != kARMCondAlways)
+            if (cond != kARMCondAlways && cond != kARMCondNever)
                 return false;
             b.Emit(kExprCall, 0, b.Word(flow.target));
             done = b.ok;

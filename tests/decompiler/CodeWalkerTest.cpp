@@ -585,6 +585,44 @@ TEST(CodeWalkerJumpTables, ArmBranchTableIsBoundedByItsRangeCheck)
     }
 }
 
+// --- ARM: Thumb code is not decoded ----------------------------------------
+
+// BLX calls Thumb code, whose address has bit 0 set: the call makes a
+// procedure there, but its bytes (which read as ARM branches here) are not
+// walked, neither from the call nor from a walk that starts in them, and
+// get no block.
+TEST(CodeWalkerThumb, ThumbCodeMakesAProcedureButIsNotWalked)
+{
+    Image image(0x100);
+    image.Put(0, Join(Word32(0xFA00000E, false), Word32(0xE12FFF1E, false))); // blx kBase+0x40; bx lr
+    for (size_t at = 0x40; at < 0x100; at += 4)
+        image.Put(at, Word32(0xEAFFFFFE, false)); // b . (as ARM words)
+    BinaryFile &file = image.Open(GetARMProcessor());
+    Section *code = image.AddSection(0, 0x100, kBase, kCode);
+    walktest::ScopedMainFile project(&file);
+    CodeWalker walker; // destroyed before the file
+    walker.SetFile(&file);
+    const Address thumb(kBase + 0x41);
+
+    walker.Walk(Address(kBase));
+    walker.Walk(Address(kBase + 0x81)); // as a Thumb symbol starts a walk
+    ASSERT_NE(walker.FindBranch(Address(kBase)), nullptr);
+    EXPECT_EQ(walker.FindBranch(Address(kBase))->target, thumb);
+    ASSERT_NE(walker.FindLabel(thumb), nullptr);
+    EXPECT_TRUE(walker.FindLabel(thumb)->flags & kWalkLabelEntry);
+    for (uint64_t at = kBase + 0x40; at < kBase + 0x100; at += 4) {
+        EXPECT_EQ(walker.FindBranch(Address(at)), nullptr) << std::hex << at;
+        EXPECT_EQ(code->CodeMapByteAt(Address(at)), 0) << std::hex << at;
+    }
+
+    walker.CreateProcs();
+    walker.BuildProcBlocks();
+    Proc *proc = ProcList::ForFile(file.symbols)->FindByAddress(thumb);
+    ASSERT_NE(proc, nullptr) << "the Thumb procedure is listed";
+    EXPECT_EQ(proc->entryWalkerBlock, nullptr);
+    EXPECT_EQ(walker.FindBlock(thumb), nullptr);
+}
+
 // --- MIPS: calls through the global offset table --------------------------
 
 TEST(CodeWalkerGot, CallThroughTheGotFollowsTheSlotOnlyWithDynamic)

@@ -70,6 +70,10 @@ bool ReadText(const std::string &path, TextSection &text)
     case 62: text.processor = "x86_64"; break;
     default: break;
     }
+    // An ARM program whose entry has bit 0 set is built in Thumb code,
+    // which the ARM processor does not decode.
+    if (text.processor && strcmp(text.processor, "ARM") == 0 && (Read(file, 24, word, big) & 1))
+        return false;
     const uint64_t shoff = Read(file, text.is64 ? 40 : 32, word, big);
     const size_t entsize = Read(file, text.is64 ? 58 : 46, 2, big);
     const size_t count = Read(file, text.is64 ? 60 : 48, 2, big);

@@ -19,7 +19,7 @@ fixture_files() {
                $fx/elf/startup-sparc-stripped $fx/elf/untyped-label-x86_64 $fx/elf/data-only.o:0
                $fx/elf/static-sparc $fx/elf/switch-i686 $fx/elf/switch-x86_64 $fx/elf/at-sign-x86_64
                $fx/elf/shapes-i686 $fx/elf/shapes-i686-O2 $fx/elf/shapes-arm-O0 $fx/elf/shapes-arm-O2
-               $fx/elf/shapes-mips-O0 $fx/elf/shapes-mips-O2 $fx/elf/calls-i686.o $fx/elf/prog-armbe.o:0 $fx/calltree/calltree-i686 $fx/lists/lists-i686" ;;
+               $fx/elf/shapes-mips-O0 $fx/elf/shapes-mips-O2 $fx/elf/calls-i686.o $fx/elf/prog-armbe.o:0 $fx/elf/prog-thumb $fx/calltree/calltree-i686 $fx/lists/lists-i686" ;;
     elf-more)
         files="$fx/mips/direct-be $fx/mips/direct-el $fx/mips/prog-be $fx/mips/prog-el $fx/mips/plt-be $fx/mips/plt-el
                $fx/x86/prog-i686 $fx/x86/prog-x86_64 $fx/ppc/calc $fx/ppc/loop.o $fx/ppc/wide.o

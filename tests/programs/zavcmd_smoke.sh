@@ -58,6 +58,21 @@ grep -q '^// Statistics:$' "$outdir/empty.c" || { echo "no output for a file wit
 if "$zavcmd" -q "$fixtures/elf/prog-i686" "$outdir/prog.c" 2>&1 < /dev/null | grep -q 'no procedure found'; then
     echo "a program with procedures was said to have none"; exit 1
 fi
+# A program in Thumb code: its procedures in Thumb are named in the output
+# but not decoded (no asm() line of Thumb bytes read as ARM words), standard
+# error counts them, and the function in ARM state is decompiled.
+status=0
+err=$("$zavcmd" -q "$fixtures/elf/prog-thumb" "$outdir/thumb.c" 2>&1 < /dev/null > /dev/null) || status=$?
+[ "$status" = 0 ] || { echo "batch mode on a Thumb program exited with $status"; exit 1; }
+err=$(printf '%s\n' "$err" | grep -v 'no .debug_info section' || true)
+want="$fixtures/elf/prog-thumb: 8 procedures in Thumb code were not decompiled"
+[ "$err" = "$want" ] || { echo "batch mode on a Thumb program said: '$err'"; exit 1; }
+grep -q '^// main at 0x00010341: Thumb code is not decoded$' "$outdir/thumb.c" ||
+    { echo "the Thumb procedure main is not named in the output"; exit 1; }
+grep -q '^in_arm(' "$outdir/thumb.c" || { echo "the ARM function was not decompiled"; exit 1; }
+if grep -q 'asm(' "$outdir/thumb.c"; then
+    echo "Thumb code was decoded as ARM:"; grep -m 5 'asm(' "$outdir/thumb.c"; exit 1
+fi
 # Opening a file, at the command line and at the prompt, leaves nothing
 # behind (the leak checker fails the run when it finds anything).
 printf 'open %s\nopen %s\nclose\nquit\n' "$fixtures/elf/prog-i686" "$fixtures/pe/hello32.exe" |

@@ -313,7 +313,14 @@ TEST(ARMProcessorTest, DecodeInsnClassifiesTransfers)
         {0xE10FF000, 0, 0, 0, 0, 4},                       // MRS pc,CPSR
         {0xE79FF010, 0, 0, 0, 0, 4},                       // undefined (register offset, bit 4)
         {0xE1D0F0B0, 0, 0, 0, 0, 4},                       // LDRH pc: not a jump
-        {0xFAFFFFFE, 0, 0, 0, 0, 4},                       // condition "never"
+        // BLX with an immediate offset calls Thumb code: bit 0 of the target
+        // marks it, bit 24 (H) gives bit 1.
+        {0xFAFFFFFE, 0, 0x8000, C | D, 0x8001, 4},         // BLX .
+        {0xFBFFFFF0, 0, 0x8000, C | D, 0x7FCB, 4},         // BLX back, H set
+        // LDR pc,[pc,#-4]: the linker's veneer jumps to the word after it.
+        {0xE51FF004, 0x00010441, 0x8000, J | D, 0x10441, 4},
+        {0x151FF004, 0x00008100, 0x8000, J | Q | D, 0x8100, 4}, // LDRNE: ARM code, conditional
+        {0xE51FF008, 0x00010441, 0x8000, J | I, 0, 4},     // LDR pc,[pc,#-8]: not the next word
         {0xF1A0F00E, 0, 0, 0, 0, 4},
         {0xEF000011, 0, 0, 0, 0, 4},                       // SWI
     };
@@ -592,6 +599,8 @@ TEST(ARMProcessorTest, TranslationTable)
         {0xED9F0100, 0, "untranslated"},                          // LDFS
         {0xE1010092, 0, "untranslated"},                          // SWP
         {0xF1A00000, 0, "untranslated"},                          // condition "never"
+        {0xFAFFFFFE, 0, "37.0(#32769)"},                          // BLX . (Thumb)
+        {0xE51FF004, 0x10441, "36(#66625)"},                      // LDR pc,[pc,#-4]; .word
     };
     for (const Case &c : kCases) {
         int length = 0;
