@@ -384,17 +384,20 @@ bool ELFFile::CheckSectionHeaders()
     const uint64_t tableEnd = header_.e_shoff + header_.e_shnum * shSize;
     // Entry 0 is the null section (its size and link may carry the
     // section count and the name-table index of a file with very many
-    // sections); every link names an entry of the table, and the
-    // name-table index a string table (0xFFFF: the index is in entry 0's
-    // link).
+    // sections), and the name-table index names a string table (0xFFFF:
+    // the index is in entry 0's link). A table read from elsewhere in the
+    // file (a shifted offset) has links past its end in most entries; a
+    // bad link here and there is only the section's own fault.
     const ElfSectionHeader &null = sectionHeaders_[0];
     bool sound = null.sh_type == kShtNull && null.sh_flags == 0 && null.sh_addr == 0 && null.sh_offset == 0;
     const uint32_t names = header_.e_shstrndx;
     if (names != 0 && names != 0xFFFF && (names >= sectionHeaders_.size() || sectionHeaders_[names].sh_type != kShtStrtab))
         sound = false;
-    for (size_t i = 1; i < sectionHeaders_.size() && sound; ++i)
-        if (sectionHeaders_[i].sh_link >= sectionHeaders_.size())
-            sound = false;
+    size_t badLinks = 0;
+    for (size_t i = 1; i < sectionHeaders_.size(); ++i)
+        badLinks += sectionHeaders_[i].sh_link >= sectionHeaders_.size();
+    if (badLinks * 2 > sectionHeaders_.size())
+        sound = false;
     if (!sound) {
         Report(kSectionHeadersContradict);
         return false;
