@@ -30,7 +30,9 @@ namespace {
 const std::string kEnd = "\n\x01\n";
 
 // Writes a status text and its argument text into its hypertext view;
-// "big" writes 8 MB in 64 KB pieces instead.
+// "big" writes 8 MB in 64 KB pieces instead, and "big-small-buffer" the
+// same through a send buffer made small first (so that a client that does
+// not read stalls it whatever the system's buffer sizes).
 class ServerProbe : public Command {
 public:
     using Command::Command;
@@ -41,7 +43,11 @@ public:
             std::lock_guard<std::mutex> lock(mutex);
             seen.push_back(text);
         }
-        if (text == "big") {
+        if (text == "big" || text == "big-small-buffer") {
+            if (text == "big-small-buffer") {
+                int size = 4096;
+                ::setsockopt(gAppServer.clientSocket, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+            }
             const std::string piece(65536, 'b');
             for (int i = 0; i < 128; ++i)
                 *workspace.output << piece.c_str();
@@ -296,7 +302,7 @@ TEST_F(ServerTest, AClientThatStopsReadingIsDroppedAndTheNextIsAnswered)
     ASSERT_TRUE(stalled.Connected());
     testing::internal::CaptureStderr();
     // An 8 MB reply that the client never reads.
-    stalled.Send("zz-server-probe big\n");
+    stalled.Send("zz-server-probe big-small-buffer\n");
     // Waiting behind it, the next client is answered once the stalled one
     // has been dropped (its reads are bounded by the client's time limit).
     Client next(port_);
@@ -308,7 +314,7 @@ TEST_F(ServerTest, AClientThatStopsReadingIsDroppedAndTheNextIsAnswered)
         std::lock_guard<std::mutex> lock(gServerProbe.mutex);
         EXPECT_EQ(gServerProbe.clientAfterBig, -1);
     }
-    EXPECT_EQ(gServerProbe.Seen(), (std::vector<std::string>{"big", "next"}));
+    EXPECT_EQ(gServerProbe.Seen(), (std::vector<std::string>{"big-small-buffer", "next"}));
     // What was sent before the drop is there, then the end of the
     // connection (or its reset): never the whole reply.
     const std::string got = stalled.ReadReplies();
