@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/RegularFile.h"
+
 BinaryFile::BinaryFile(const char *path) : path(path) {}
 
 BinaryFile::~BinaryFile()
@@ -18,7 +20,7 @@ bool BinaryFile::Open()
 {
     if (file)
         return true;
-    file = std::fopen(path.Text(), "rb");
+    file = OpenRegularFile(path.Text(), "rb");
     if (!file) {
         openFlag = 0;
         return false;

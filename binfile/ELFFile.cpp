@@ -265,6 +265,26 @@ void ELFFile::ReadRelocation(ElfRelocation &relocation)
     }
 }
 
+void ELFFile::Report(Inconsistency kind)
+{
+    if (reported_ & kind)
+        return;
+    reported_ |= kind;
+    const char *text = "";
+    switch (kind) {
+    case kSectionHeadersPastEnd: text = "section headers past the end of the file; using program headers"; break;
+    case kSectionHeaderSize: text = "section header size is not the class's; using program headers"; break;
+    case kSectionHeadersContradict: text = "section headers that contradict the file; using program headers"; break;
+    case kSectionPastEnd: text = "section larger than the file; left out of the address space"; break;
+    case kSectionOverHeaders: text = "section overlapping the headers; left out of the address space"; break;
+    case kProgramHeadersPastEnd: text = "program headers past the end of the file; using those that fit"; break;
+    case kProgramHeaderSize: text = "program header size is not the class's; program headers left out"; break;
+    case kSegmentPastEnd: text = "segment larger than the file; cut at the end of the file"; break;
+    }
+    std::fprintf(stderr, "%s: %s\n", path.Text(), text);
+    std::fflush(stderr);
+}
+
 void ELFFile::ReadHeaders()
 {
     if (headersRead_)
@@ -275,11 +295,27 @@ void ELFFile::ReadHeaders()
 
     const uint64_t phSize = is32_ ? kElfProgramHeaderSize32 : kElfProgramHeaderSize64;
     const uint64_t shSize = is32_ ? kElfSectionHeaderSize32 : kElfSectionHeaderSize64;
+    const uint64_t headerSize = is32_ ? kElfHeaderSize32 : kElfHeaderSize64;
+
+    // The section header table is taken whole or not at all: one cut short,
+    // of entries of another size or over the file header holds garbage
+    // (read as sections of code, it once made procedures of data).
+    bool sections = header_.e_shnum > 0;
+    if (sections && !InFile(header_.e_shoff, header_.e_shnum * shSize)) {
+        Report(kSectionHeadersPastEnd);
+        sections = false;
+    } else if (sections && header_.e_shentsize != shSize) {
+        Report(kSectionHeaderSize);
+        sections = false;
+    } else if (sections && header_.e_shoff < headerSize) {
+        Report(kSectionHeadersContradict);
+        sections = false;
+    }
 
     // The section-name table's header.
     uint64_t namesOffset = 0, namesSize = 0;
-    uint64_t at = header_.e_shoff + static_cast<uint64_t>(header_.e_shstrndx) * header_.e_shentsize;
-    if (header_.e_shnum > 0 && header_.e_shoff < fileSize && InFile(at, shSize)) {
+    uint64_t at = header_.e_shoff + static_cast<uint64_t>(header_.e_shstrndx) * shSize;
+    if (sections && header_.e_shstrndx < header_.e_shnum) {
         ElfSectionHeader names;
         SeekTo(at);
         ReadSectionHeader(names);
@@ -291,45 +327,95 @@ void ELFFile::ReadHeaders()
 
     // Program headers, back to back; entries beyond the end of the file are
     // not taken.
-    if (header_.e_phnum > 0 && header_.e_phoff < fileSize) {
-        uint64_t count = (fileSize - header_.e_phoff) / phSize;
-        if (count > header_.e_phnum)
-            count = header_.e_phnum;
-        programHeaders_.resize(static_cast<size_t>(count));
-        SeekTo(header_.e_phoff);
-        for (ElfProgramHeader &ph : programHeaders_)
-            ReadProgramHeader(ph);
+    if (header_.e_phnum > 0 && header_.e_phentsize != phSize) {
+        Report(kProgramHeaderSize);
+    } else if (header_.e_phnum > 0) {
+        if (!InFile(header_.e_phoff, header_.e_phnum * phSize))
+            Report(kProgramHeadersPastEnd);
+        if (header_.e_phoff < fileSize) {
+            uint64_t count = (fileSize - header_.e_phoff) / phSize;
+            if (count > header_.e_phnum)
+                count = header_.e_phnum;
+            programHeaders_.resize(static_cast<size_t>(count));
+            SeekTo(header_.e_phoff);
+            for (ElfProgramHeader &ph : programHeaders_)
+                ReadProgramHeader(ph);
+        }
     }
 
     if (namesSize != 0 && LoadTable(namesOffset, namesSize, sectionNames_))
         sectionNamesSize_ = sectionNames_.size() - kSpareBytes;
 
-    // Section headers, back to back, likewise.
-    if (header_.e_shnum > 0 && header_.e_shoff < fileSize) {
-        uint64_t count = (fileSize - header_.e_shoff) / shSize;
-        if (count > header_.e_shnum)
-            count = header_.e_shnum;
-        sectionHeaders_.resize(static_cast<size_t>(count));
+    // Section headers, back to back.
+    if (sections) {
+        sectionHeaders_.resize(header_.e_shnum);
         SeekTo(header_.e_shoff);
-        for (size_t i = 0; i < sectionHeaders_.size(); ++i) {
-            ElfSectionHeader &sh = sectionHeaders_[i];
+        for (ElfSectionHeader &sh : sectionHeaders_)
             ReadSectionHeader(sh);
-            if (sh.sh_type == kShtDynsym)
-                dynamicSymbolSection_ = static_cast<int>(i);
-            NameAt(sectionNames_, sectionNamesSize_, sh.sh_name, sh.name);
-            if (!sh.name.HasBuffer())
-                continue;
-            if (sh.sh_type == kShtSymtab && sh.name == ".symtab") {
-                staticTables_.symbolOffset = Clamp32(sh.sh_offset);
-                staticTables_.symbolSize = Clamp32(sh.sh_size);
-            } else if (sh.sh_type == kShtStrtab && sh.name == ".strtab") {
-                staticTables_.stringOffset = Clamp32(sh.sh_offset);
-                staticTables_.stringSize = Clamp32(sh.sh_size);
-            }
+        if (!CheckSectionHeaders()) {
+            sectionHeaders_.clear();
+            sectionNames_.clear();
+            sectionNamesSize_ = 0;
+        }
+    }
+    for (size_t i = 0; i < sectionHeaders_.size(); ++i) {
+        ElfSectionHeader &sh = sectionHeaders_[i];
+        NameAt(sectionNames_, sectionNamesSize_, sh.sh_name, sh.name);
+        if (sh.sh_type == kShtDynsym)
+            dynamicSymbolSection_ = static_cast<int>(i);
+        if (!sh.name.HasBuffer())
+            continue;
+        if (sh.sh_type == kShtSymtab && sh.name == ".symtab") {
+            staticTables_.symbolOffset = Clamp32(sh.sh_offset);
+            staticTables_.symbolSize = Clamp32(sh.sh_size);
+        } else if (sh.sh_type == kShtStrtab && sh.name == ".strtab") {
+            staticTables_.stringOffset = Clamp32(sh.sh_offset);
+            staticTables_.stringSize = Clamp32(sh.sh_size);
         }
     }
     symbolEntrySize_ = is32_ ? kElfSymbolSize32 : kElfSymbolSize64;
     headersRead_ = true;
+}
+
+bool ELFFile::CheckSectionHeaders()
+{
+    const uint64_t shSize = is32_ ? kElfSectionHeaderSize32 : kElfSectionHeaderSize64;
+    const uint64_t headerSize = is32_ ? kElfHeaderSize32 : kElfHeaderSize64;
+    const uint64_t tableEnd = header_.e_shoff + header_.e_shnum * shSize;
+    // Entry 0 is the null section (its size and link may carry the
+    // section count and the name-table index of a file with very many
+    // sections), and the name-table index names a string table (0xFFFF:
+    // the index is in entry 0's link). A table read from elsewhere in the
+    // file (a shifted offset) has links past its end in most entries; a
+    // bad link here and there is only the section's own fault.
+    const ElfSectionHeader &null = sectionHeaders_[0];
+    bool sound = null.sh_type == kShtNull && null.sh_flags == 0 && null.sh_addr == 0 && null.sh_offset == 0;
+    const uint32_t names = header_.e_shstrndx;
+    if (names != 0 && names != 0xFFFF && (names >= sectionHeaders_.size() || sectionHeaders_[names].sh_type != kShtStrtab))
+        sound = false;
+    size_t badLinks = 0;
+    for (size_t i = 1; i < sectionHeaders_.size(); ++i)
+        badLinks += sectionHeaders_[i].sh_link >= sectionHeaders_.size();
+    if (badLinks * 2 > sectionHeaders_.size())
+        sound = false;
+    if (!sound) {
+        Report(kSectionHeadersContradict);
+        return false;
+    }
+    for (size_t i = 1; i < sectionHeaders_.size(); ++i) {
+        ElfSectionHeader &sh = sectionHeaders_[i];
+        if (sh.sh_type == kShtNull || sh.sh_type == kShtNobits || sh.sh_size == 0)
+            continue;
+        if (!InFile(sh.sh_offset, sh.sh_size)) {
+            sh.leftOut = true;
+            Report(kSectionPastEnd);
+        } else if (sh.sh_offset < headerSize ||
+                   (sh.sh_offset < tableEnd && sh.sh_offset + sh.sh_size > header_.e_shoff)) {
+            sh.leftOut = true;
+            Report(kSectionOverHeaders);
+        }
+    }
+    return true;
 }
 
 const ElfSectionHeader *ELFFile::FindSectionHeaderAtOffset(uint64_t offset) const
@@ -370,6 +456,8 @@ void ELFFile::CreateSections()
         // The file bytes of a segment end at the end of the file.
         uint64_t offset = ph.p_offset < fileSize ? ph.p_offset : fileSize;
         uint64_t fileBytes = ph.p_filesz;
+        if (fileBytes > 0 && !InFile(ph.p_offset, fileBytes))
+            Report(kSegmentPastEnd);
         if (fileBytes > fileSize - offset)
             fileBytes = fileSize - offset;
         Section *section = new Section(this, static_cast<uint32_t>(offset), static_cast<uint32_t>(fileBytes));
@@ -393,7 +481,7 @@ void ELFFile::CreateSections()
     // Allocated sections that no segment covers.
     for (const ElfSectionHeader &sh : sectionHeaders_) {
         uint32_t flags = SectionFlagsOf(sh);
-        if (sh.sh_size == 0 || flags == 0)
+        if (sh.sh_size == 0 || flags == 0 || sh.leftOut)
             continue;
         if (sh.sh_type == kShtNobits) {
             // Occupies addresses only: no file bytes are read for it.
@@ -892,9 +980,16 @@ void ELFFile::FindCodeRanges()
     codeRanges_.clear();
     for (const ElfSectionHeader &sh : sectionHeaders_) {
         const uint64_t end = sh.sh_addr + sh.sh_size;
-        if ((sh.sh_flags & kShfExecInstr) && (sh.sh_flags & kShfAlloc) && end > sh.sh_addr)
+        if ((sh.sh_flags & kShfExecInstr) && (sh.sh_flags & kShfAlloc) && end > sh.sh_addr && !sh.leftOut)
             codeRanges_.emplace_back(sh.sh_addr, end);
     }
+    // Without section headers the executable segments are the code.
+    if (sectionHeaders_.empty())
+        for (const ElfProgramHeader &ph : programHeaders_) {
+            const uint64_t end = ph.p_vaddr + ph.p_filesz;
+            if (ph.p_type == kPtLoad && (ph.p_flags & kPfX) && end > ph.p_vaddr)
+                codeRanges_.emplace_back(ph.p_vaddr, end);
+        }
     // Sorted and joined where they overlap, so that one binary search
     // answers a look-up.
     std::sort(codeRanges_.begin(), codeRanges_.end());

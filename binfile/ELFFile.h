@@ -93,7 +93,28 @@ public:
 
     Project *project = nullptr; // the owning project, stored by format detection
 
+    // What the headers may contradict in the file. Each kind found is said
+    // once per file on standard error, as "PATH: TEXT"; the reader goes on
+    // with what is sound.
+    enum Inconsistency : uint32_t {
+        kSectionHeadersPastEnd = 1u << 0,     // the table does not fit in the file
+        kSectionHeaderSize = 1u << 1,         // e_shentsize is not the class's entry size
+        kSectionHeadersContradict = 1u << 2,  // no null entry 0, links past the table, over the file header
+        kSectionPastEnd = 1u << 3,            // a section's bytes end past the end of the file (not mapped)
+        kSectionOverHeaders = 1u << 4,        // a section's bytes overlap the file header or the table (not mapped)
+        kProgramHeadersPastEnd = 1u << 5,     // not all program headers fit in the file
+        kProgramHeaderSize = 1u << 6,         // e_phentsize is not the class's entry size
+        kSegmentPastEnd = 1u << 7,            // a segment's file bytes end past the end of the file
+    };
+    // The kinds reported so far.
+    uint32_t Inconsistencies() const { return reported_; }
+
 private:
+    // Says the inconsistency on standard error unless it was said before.
+    void Report(Inconsistency kind);
+    // Whether the section header table read holds together; marks the
+    // sections whose bytes contradict the file as left out.
+    bool CheckSectionHeaders();
     // Seeks to a file offset; false when it lies beyond the file.
     bool SeekTo(uint64_t offset);
     // True when [offset, offset + size) lies inside the file.
@@ -211,4 +232,6 @@ private:
     std::vector<std::pair<uint64_t, uint64_t>> codeRanges_;
     // Addresses whose label an untyped (STT_NOTYPE) symbol made.
     std::unordered_set<uint64_t> untypedLabels_;
+    uint32_t reported_ = 0; // Inconsistency kinds said
+
 };

@@ -187,6 +187,7 @@ struct ElfSectionHeader {
     uint32_t sh_info = 0;
     uint32_t sh_addralign = 0; // cut to 32 bits in a 64-bit file
     uint32_t sh_entsize = 0;   // cut to 32 bits in a 64-bit file
+    bool leftOut = false;      // its bytes contradict the file: not mapped, no code taken from it
 };
 
 // One symbol-table entry, with its name copied from a string table.

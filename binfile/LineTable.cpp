@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "binfile/Module.h"
+#include "foundation/RegularFile.h"
 #include "foundation/TStream.h"
 
 int LineTable::Add(LineInfo *info)
@@ -87,7 +88,7 @@ bool LineTable::FindByLine(const SourceFile *file, int32_t line, GrowableArray<L
 void ReadSourceLine(LineInfo &info, TStream &out)
 {
     const char *path = info.file ? info.file->path.Text() : "";
-    FILE *f = std::fopen(path, "r");
+    FILE *f = OpenRegularFile(path, "r");
     if (!f) {
         out.Printf("Cannot open %s", path);
         return;

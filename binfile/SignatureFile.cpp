@@ -13,6 +13,7 @@
 
 #include "binfile/BinaryFile.h"
 #include "binfile/Section.h"
+#include "foundation/RegularFile.h"
 #include "foundation/Trace.h"
 
 namespace {
@@ -256,7 +257,7 @@ void SignatureFile::Clear()
 bool SignatureFile::Read(const char *path)
 {
     String text;
-    FILE *stream = std::fopen(path ? path : "", "r");
+    FILE *stream = OpenRegularFile(path, "r");
     if (!stream) {
         text.Printf("Failed to open signature file '%s'\n", path ? path : "");
         Trace(text.Text());

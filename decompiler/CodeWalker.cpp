@@ -300,6 +300,8 @@ Address CodeWalker::Pop()
 WalkLabel *CodeWalker::QueueLabel(Address address, uint32_t kind, bool &changed)
 {
     WalkLabel *label = FindLabel(address);
+    if (!label && !Aligned(address))
+        return nullptr;
     if (label) {
         if (label->flags & kWalkLabelPending)
             Push(address);
@@ -360,8 +362,16 @@ const char *CodeWalker::ImportSlotTarget(const BinaryFile &file, Address address
     return ImportSlotIn(file, file.FindSectionByAddress(address), address);
 }
 
+bool CodeWalker::Aligned(Address address) const
+{
+    const int alignment = file_ && file_->processor ? file_->processor->GetInsnAlignment() : 1;
+    return alignment <= 1 || address.Value() % static_cast<uint64_t>(alignment) == 0;
+}
+
 Section *CodeWalker::CodeSectionAt(Address address)
 {
+    if (!Aligned(address))
+        return nullptr;
     Section *section = lastSection_;
     if (!section || !section->ContainsAddress(address)) {
         section = file_->FindSectionByAddress(address);
@@ -386,7 +396,7 @@ Section *CodeWalker::CodeSectionAt(Address address)
 
 bool CodeWalker::Walk(Address start)
 {
-    if (!file_ || !file_->processor)
+    if (!file_ || !file_->processor || !Aligned(start))
         return false;
     SettleXRefs();
     bool changed = false;
@@ -1028,7 +1038,8 @@ bool CodeWalker::CreateProcs()
     bool entered = false;
     for (AddrLocation *at = labels.First(); at; at = labels.Next(at)) {
         const WalkLabel *label = static_cast<const WalkLabel *>(at->data);
-        if (!label || !(label->flags & kWalkLabelEntry) || procs->FindByAddress(label->address))
+        if (!label || !(label->flags & kWalkLabelEntry) || procs->FindByAddress(label->address) ||
+            !Aligned(label->address))
             continue;
         if (IsTracing()) {
             String address;

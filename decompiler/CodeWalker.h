@@ -171,8 +171,13 @@ public:
 
 private:
     // The executable section holding file bytes at the address; none ends
-    // the path.
+    // the path. An address the processor cannot execute from (off its
+    // instruction alignment) has none.
     Section *CodeSectionAt(Address address);
+    // Whether the address keeps the processor's instruction alignment. An
+    // address off it is no procedure entry, label or walk start: only
+    // data or padding decoded as code leads there.
+    bool Aligned(Address address) const;
     // Instructions the table recognition looks back over.
     static constexpr size_t kTableWindow = 48;
     // Instructions RegisterValueBefore looks at.

@@ -10,6 +10,8 @@
 
 #include "foundation/CharClass.h"
 
+#include "foundation/RegularFile.h"
+
 IniFile::~IniFile()
 {
     CloseWrite();
@@ -21,7 +23,7 @@ bool IniFile::Read(const char *path)
     rangeBegin_ = -1;
     rangeEnd_ = -1;
     depth_ = 0;
-    FILE *f = path ? std::fopen(path, "r") : nullptr;
+    FILE *f = OpenRegularFile(path, "r");
     if (!f)
         return false;
     // Lines are read whole, however long; a NUL byte inside a line ends
@@ -147,7 +149,7 @@ void IniFile::PopSection()
 bool IniFile::OpenWrite(const char *path)
 {
     CloseWrite();
-    writeFile_ = path ? std::fopen(path, "w") : nullptr;
+    writeFile_ = OpenRegularFile(path, "w");
     return writeFile_ != nullptr;
 }
 

@@ -1,6 +1,7 @@
 // The radix-tree address table.
 #include "foundation/LargeAddrTable.h"
 
+#include "foundation/RegularFile.h"
 #include "foundation/ReportError.h"
 
 namespace {
@@ -103,7 +104,7 @@ void DumpNode(const AddrPageTableEntry *node, FILE *f)
 
 void LargeAddrTable::Dump() const
 {
-    FILE *f = std::fopen(kAddrTableDumpPath, "a");
+    FILE *f = OpenRegularFile(kAddrTableDumpPath, "a");
     if (!f)
         return;
     for (const AddrPageTableEntry *root = roots_.first; root; root = root->next)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/RegularFile.h"
 #include "foundation/ReportError.h"
 
 const char *const kAddrTableDumpPath = "C:/temp/addrtbl.dmp";
@@ -337,7 +338,7 @@ void PagedAddrTable::DumpPages(FILE *f) const
 
 void PagedAddrTable::Dump() const
 {
-    FILE *f = std::fopen(kAddrTableDumpPath, "a");
+    FILE *f = OpenRegularFile(kAddrTableDumpPath, "a");
     if (!f)
         return;
     DumpPages(f);

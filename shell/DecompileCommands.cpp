@@ -13,6 +13,7 @@
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
 #include "foundation/ParseNumber.h"
+#include "foundation/RegularFile.h"
 #include "ir/PrintSwitches.h"
 #include "ir/Statistics.h"
 #include "processors/Processor.h"
@@ -269,8 +270,13 @@ bool DecompileCommand::Execute(char *arguments, Workspace &workspace)
     FILE *stream = nullptr;
     if (!dryRun) {
         const std::string path = OutputPath(name, workspace.outputDir);
-        stream = std::fopen(path.c_str(), "w");
+        FileOpenResult opened;
+        stream = OpenRegularFile(path.c_str(), "w", &opened);
         if (!stream) {
+            // A FIFO or device would block the open or take the program
+            // without end; it is named before the usual message.
+            if (opened == FileOpenResult::NotRegular)
+                *out << path.c_str() << ": not a regular file\n";
             *out << "Cannot open output file.\n";
             return false;
         }

@@ -15,6 +15,7 @@
 #include "binfile/Symbol.h"
 #include "binfile/SymbolTable.h"
 #include "foundation/PageSink.h"
+#include "foundation/RegularFile.h"
 #include "processors/Processor.h"
 #include "shell/HyperTextView.h"
 #include "shell/OptionReader.h"
@@ -477,6 +478,12 @@ bool LoadTypesCommand::Execute(char *arguments, Workspace &workspace)
         path = workspace.project->SupportPath();
         path += "/Prototypes/";
         path += name;
+    }
+    // A FIFO or device is refused before it is recorded: reading one would
+    // block the analysis, and every later replay with it.
+    if (IsSpecialFile(path.c_str())) {
+        *workspace.output << path.c_str() << ": not a regular file\n";
+        return false;
     }
     if (replay) {
         BinaryFile *declarations = workspace.LoadDeclFile(path.c_str(), mainFile->processor, mainFile);

@@ -3,10 +3,12 @@
 
 #include <cstring>
 
+#include "foundation/RegularFile.h"
+
 FileLogView::FileLogView(const char *path) : BaseView(path)
 {
     if (path && *path) {
-        file_ = std::fopen(path, "wb");
+        file_ = OpenRegularFile(path, "wb");
         if (file_)
             std::setvbuf(file_, nullptr, _IONBF, 0);
     }

@@ -10,6 +10,7 @@
 #include "binfile/FormatDetection.h"
 #include "binfile/Symbol.h"
 #include "binfile/SymbolTable.h"
+#include "foundation/RegularFile.h"
 #include "processors/Processor.h"
 #include "processors/UnknownCPU.h"
 #include "shell/FileLogView.h"
@@ -209,12 +210,20 @@ bool TraceCommand::Execute(char *arguments, Workspace &workspace)
         workspace.project->SetTraceLog(nullptr);
         return true;
     }
+    String traceFile;
     if (name[0] == '/' || name[0] == '\\' || (name[0] && name[1] == ':')) {
-        gTraceFile.Assign(name);
+        traceFile.Assign(name);
     } else {
-        gTraceFile.Assign(workspace.outputDir.Text());
-        gTraceFile.Append(name);
+        traceFile.Assign(workspace.outputDir.Text());
+        traceFile.Append(name);
     }
+    // A FIFO would block the open and a device take the log; tracing
+    // stays as it was.
+    if (IsSpecialFile(traceFile.Text())) {
+        *workspace.output << traceFile.Text() << ": not a regular file\n";
+        return false;
+    }
+    gTraceFile.Assign(traceFile.Text());
     workspace.project->SetTraceLog(new FileLogView(gTraceFile.Text()));
     return true;
 }

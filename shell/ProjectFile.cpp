@@ -1,9 +1,5 @@
 // The project file (".zpj"): writing the file block, the sections and the
 // generated jump-table section; reading it back in two passes.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -13,29 +9,13 @@
 #include "binfile/IndirectJumpTable.h"
 #include "binfile/SymbolTable.h"
 #include "foundation/CharClass.h"
+#include "foundation/RegularFile.h"
 #include "shell/Project.h"
 #include "shell/Workspace.h"
 
 FILE *OpenProjectFile(const char *path)
 {
-    if (!path || !*path)
-        return nullptr;
-    // Opened without waiting, so a FIFO cannot block; the type is checked
-    // on the open file, so the path cannot change under the check.
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    struct stat info;
-    const int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    FILE *file = fdopen(fd, "rb");
-    if (!file)
-        ::close(fd);
-    return file;
+    return OpenRegularFile(path, "rb");
 }
 
 bool ReadTextLine(String &line, FILE *file)
@@ -115,10 +95,16 @@ bool Project::Write(const char *path, String *error)
             error->Assign("A path or command line holds a line break; the project file is not written.\n");
         return false;
     }
-    FILE *out = path && *path ? std::fopen(path, "wb") : nullptr;
+    FileOpenResult opened;
+    FILE *out = OpenRegularFile(path, "wb", &opened);
     if (!out) {
         if (error) {
-            error->Assign("Cannot create file ");
+            error->Assign("");
+            if (opened == FileOpenResult::NotRegular) {
+                error->Append(path);
+                error->Append(": not a regular file\n");
+            }
+            error->Append("Cannot create file ");
             error->Append(path ? path : "");
             error->Append("\n");
         }

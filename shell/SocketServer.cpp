@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -54,9 +55,25 @@ bool SocketServer::SendBytes(const char *data, size_t length)
     if (clientSocket < 0)
         return false;
     while (length > 0) {
-        ssize_t sent = ::send(clientSocket, data, length, MSG_NOSIGNAL);
+        ssize_t sent = ::send(clientSocket, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent < 0 && errno == EINTR)
             continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The client's buffers are full: wait until it reads, but not
+            // for ever.
+            pollfd ready = {clientSocket, POLLOUT, 0};
+            int woken;
+            do {
+                woken = ::poll(&ready, 1, sendStallMilliseconds);
+            } while (woken < 0 && errno == EINTR);
+            if (woken > 0)
+                continue;
+            if (woken == 0)
+                std::fprintf(stderr, "\n Client stopped reading for %d ms: connection closed\n",
+                             sendStallMilliseconds);
+            CloseClient();
+            return false;
+        }
         if (sent <= 0) {
             // The client is gone or broken: stop talking to it.
             CloseClient();

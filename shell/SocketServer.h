@@ -18,6 +18,9 @@ public:
     // The longest line that is collected by default; a longer one is
     // refused whole.
     static constexpr size_t kMaxLineLength = 16u << 20;
+    // How long a send may go without moving a byte before the client is
+    // taken for one that stopped reading and is dropped.
+    static constexpr int kSendStallMilliseconds = 60 * 1000;
     // Environment variable naming the address to listen on.
     static constexpr const char *kAddressVariable = "ZAVSERVERADDR";
 
@@ -32,7 +35,9 @@ public:
     // unread, once its "\n" has arrived; nothing here.
     virtual void OnLineTooLong();
     // Sends the text (without its NUL) to the client, the whole of it.
-    // Nothing is sent without a client; a failed send ends that client.
+    // Nothing is sent without a client; a failed send ends that client, and
+    // so does one that moves no byte for sendStallMilliseconds (a client
+    // that stopped reading would otherwise hold the server for good).
     // False when nothing or not everything was sent.
     virtual bool Send(const char *text);
     bool SendBytes(const char *data, size_t length);
@@ -61,6 +66,7 @@ public:
     int listenSocket = -1;    // listening socket, -1 when none
     int clientSocket = -1;    // connected client, -1 when none
     size_t maxLineLength = kMaxLineLength; // longest line run
+    int sendStallMilliseconds = kSendStallMilliseconds; // longest send without progress
 
 private:
     // Takes one received piece: complete lines go to OnLine.

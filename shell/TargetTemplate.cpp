@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/RegularFile.h"
 #include "foundation/Trace.h"
 #include "shell/Project.h"
 
@@ -41,7 +42,7 @@ void Project::ReadEnvironment(const char *fileName)
     path += "/";
     path += fileName ? fileName : "";
     String text;
-    FILE *file = std::fopen(path.c_str(), "rb");
+    FILE *file = OpenRegularFile(path.c_str(), "rb");
     if (!file) {
         text.Printf("Environment file '%s' not found.\n", path.c_str());
         Trace(text.Text());

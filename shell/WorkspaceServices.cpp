@@ -15,6 +15,7 @@
 #include "decompiler/ProcList.h"
 #include "foundation/HypertextText.h"
 #include "foundation/IniFile.h"
+#include "foundation/RegularFile.h"
 #include "processors/CallingConvention.h"
 #include "processors/Processor.h"
 #include "shell/BaseView.h"
@@ -267,9 +268,10 @@ void Workspace::ShowWelcome()
 
 BinaryFile *Workspace::LoadDeclFile(const char *path, Processor *processor, const BinaryFile *target)
 {
-    FILE *file = path ? std::fopen(path, "rb") : nullptr;
+    FileOpenResult opened;
+    FILE *file = OpenRegularFile(path, "rb", &opened);
     if (!file) {
-        AppSetStatus(0, "File not found");
+        AppSetStatus(0, opened == FileOpenResult::NotRegular ? "Not a regular file" : "File not found");
         return nullptr;
     }
     BinaryFile *declarations = new BinaryFile(path);

@@ -1,14 +1,12 @@
 // The DWARF reader's dump log.
 #include "binfile/dwarf/DwarfLog.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
 #include "binfile/dwarf/DwarfMain.h"
+#include "foundation/RegularFile.h"
 
 namespace {
 FILE *gDwarfLogFile;
@@ -19,17 +17,11 @@ std::string &LogPath()
     return path;
 }
 
-// Opens the log for writing, truncated. The path lies in a directory
-// anyone may write to: a symbolic link planted there is not followed.
+// Opens the log for writing, emptied. The path lies in a directory anyone
+// may write to: a symbolic link, FIFO or device planted there is refused.
 FILE *OpenLog()
 {
-    int fd = open(LogPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return nullptr;
-    FILE *f = fdopen(fd, "w");
-    if (!f)
-        close(fd);
-    return f;
+    return OpenRegularFile(LogPath().c_str(), "w", nullptr, false);
 }
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "binfile/dwarf/DwarfReader.h"
 #include "binfile/dwarf/DwarfRelocations.h"
 #include "binfile/dwarf/DwarfSectionTable.h"
+#include "foundation/RegularFile.h"
 
 ELFFile *DwarfCurrentFile;
 bool DwarfDumpSwitch;
@@ -130,9 +131,13 @@ int DwarfMain(int argc, const char *const *argv)
     const char *path = word;
 
     MainResources res;
-    res.file = fopen(path, "r");
+    FileOpenResult opened;
+    res.file = OpenRegularFile(path, "r", &opened);
     if (!res.file) {
-        perror(path);
+        if (opened == FileOpenResult::NotRegular)
+            fprintf(stderr, "%s: not a regular file\n", path);
+        else
+            perror(path);
         return 3;
     }
     uint8_t ident[16] = {};

@@ -186,6 +186,32 @@ TEST_P(WalkEveryIsa, ConditionalBranchLinksTakenTargetFirst)
     EXPECT_EQ(file.symbols.Procs()->FindByName(Address(taken)), proc);
 }
 
+// Only data decoded as code leads to an address off the processor's
+// instruction alignment: no walk starts there, no label or procedure entry
+// is made there, and the path that calls it goes on.
+TEST_P(WalkEveryIsa, AddressesOffTheInstructionAlignmentAreNoCode)
+{
+    Program p(GetParam());
+    const uint64_t odd = kBase + 0x21;
+    // Only m68k's branch displacements can name an odd address.
+    const bool oddCall = std::string(p.isa.name) == "m68k";
+    const uint64_t after = oddCall ? p.Put(kBase, p.isa.call(kBase, odd)) : kBase;
+    p.Put(after, p.isa.ret);
+    BinaryFile &file = p.Open();
+    if (file.processor->GetInsnAlignment() <= 1)
+        GTEST_SKIP() << "every address is aligned";
+
+    EXPECT_FALSE(p.walker.Walk(Address(odd)));
+    EXPECT_EQ(p.walker.FindLabel(Address(odd)), nullptr);
+    EXPECT_TRUE(p.walker.Walk(Address(kBase)));
+    EXPECT_EQ(p.walker.FindLabel(Address(odd)), nullptr);
+    EXPECT_EQ(p.code->CodeMapByteAt(Address(odd)), 0);
+    EXPECT_NE(p.walker.FindBranch(Address(after)), nullptr) << "the path goes on after the call";
+    p.walker.CreateProcs();
+    ProcList *procs = file.symbols.Procs();
+    EXPECT_TRUE(!procs || !procs->FindByAddress(Address(odd)));
+}
+
 // The analysis resets the walker and walks the same code again whenever a
 // jump table gives new targets; the second walk (which takes the control
 // transfers it decoded before from what the walker kept) records the same.
@@ -692,9 +718,11 @@ TEST(CodeWalkerHostile, SectionLongerThanTheFileEndsWithTheFile)
     EXPECT_EQ(code->CodeMapByteAt(Address(kBase + 0x10)), 0);
 }
 
-// A processor whose decoder answers length 0 for every byte.
+// A processor whose decoder answers length 0 for every byte (at any
+// address: its instructions are byte-aligned).
 class ZeroLengthProcessor : public TestProcessor {
 public:
+    int GetInsnAlignment() override { return 1; }
     bool DecodeInsn(Instruction &insn) override
     {
         insn.length = 0;

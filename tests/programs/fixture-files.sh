@@ -6,7 +6,8 @@ fixture_groups="elf elf-more pe coff macho hostile raw"
 fixture_files() {
     local files
     # Files by group. A file marked with a trailing ":0" yields no procedure
-    # today (objects whose code sits at 0, files without code); its run must
+    # today (objects whose code sits at 0, files without code, Thumb code,
+    # whose 2-byte aligned entries the ARM-state decoder refuses); its run must
     # still write the header, the statistics and the total time, and say on
     # standard error that it found no procedure.
     case $1 in
@@ -45,7 +46,7 @@ fixture_files() {
         files="$fx/coff/djgpp-hello.exe $fx/coff/djgpp-hello.coff:0 $fx/coff/m68k-prog.coff
                $fx/coff/m68k-obj.coff:0" ;;
     macho)
-        files="$fx/macho/prog-arm64 $fx/macho/prog-arm64.o $fx/macho/prog-armv7.o $fx/macho/prog-i386.o
+        files="$fx/macho/prog-arm64 $fx/macho/prog-arm64.o $fx/macho/prog-armv7.o:0 $fx/macho/prog-i386.o
                $fx/macho/prog-ppc $fx/macho/prog-ppc64 $fx/macho/prog-x86_64 $fx/macho/prog-x86_64.o
                $fx/switch/macho-x86_64-O0 $fx/switch/macho-x86_64-O2" ;;
     hostile)

@@ -30,7 +30,9 @@ namespace {
 const std::string kEnd = "\n\x01\n";
 
 // Writes a status text and its argument text into its hypertext view;
-// "big" writes 8 MB in 64 KB pieces instead.
+// "big" writes 8 MB in 64 KB pieces instead, and "big-small-buffer" the
+// same through a send buffer made small first (so that a client that does
+// not read stalls it whatever the system's buffer sizes).
 class ServerProbe : public Command {
 public:
     using Command::Command;
@@ -41,7 +43,11 @@ public:
             std::lock_guard<std::mutex> lock(mutex);
             seen.push_back(text);
         }
-        if (text == "big") {
+        if (text == "big" || text == "big-small-buffer") {
+            if (text == "big-small-buffer") {
+                int size = 4096;
+                ::setsockopt(gAppServer.clientSocket, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+            }
             const std::string piece(65536, 'b');
             for (int i = 0; i < 128; ++i)
                 *workspace.output << piece.c_str();
@@ -68,9 +74,13 @@ ServerProbe gServerProbe("zz-server-probe", "Test probe of the line server.", "h
 // A client socket on 127.0.0.1 whose reads give up after a few seconds.
 class Client {
 public:
-    explicit Client(int port)
+    // `receiveBuffer` (bytes) shrinks the socket's receive buffer when
+    // given, so that a client that does not read fills it soon.
+    explicit Client(int port, int receiveBuffer = 0)
     {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0)
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         timeval limit = {5, 0};
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
@@ -185,6 +195,7 @@ protected:
         gAppServer.port = SocketServer::kDefaultPort;
         gAppServer.bindAddress.Clear();
         gAppServer.maxLineLength = SocketServer::kMaxLineLength;
+        gAppServer.sendStallMilliseconds = SocketServer::kSendStallMilliseconds;
         if (gWorkspace.views)
             while (gWorkspace.views->Count() > 0)
                 delete gWorkspace.views->At(0);
@@ -280,6 +291,35 @@ TEST_F(ServerTest, AClientThatGoesMidReplyDoesNotStopTheServer)
     std::lock_guard<std::mutex> lock(gServerProbe.mutex);
     // The failed send let the gone client go at once.
     EXPECT_EQ(gServerProbe.clientAfterBig, -1);
+}
+
+TEST_F(ServerTest, AClientThatStopsReadingIsDroppedAndTheNextIsAnswered)
+{
+    EXPECT_EQ(SocketServer::kSendStallMilliseconds, 60 * 1000);
+    // The same rule with a shorter wait.
+    gAppServer.sendStallMilliseconds = 300;
+    Client stalled(port_, 4096);
+    ASSERT_TRUE(stalled.Connected());
+    testing::internal::CaptureStderr();
+    // An 8 MB reply that the client never reads.
+    stalled.Send("zz-server-probe big-small-buffer\n");
+    // Waiting behind it, the next client is answered once the stalled one
+    // has been dropped (its reads are bounded by the client's time limit).
+    Client next(port_);
+    next.Send("zz-server-probe next\n");
+    EXPECT_EQ(next.ReadReplies(), "status: 2,probe running\nprobe:next" + kEnd);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Client stopped reading for 300 ms: connection closed"), std::string::npos) << err;
+    {
+        std::lock_guard<std::mutex> lock(gServerProbe.mutex);
+        EXPECT_EQ(gServerProbe.clientAfterBig, -1);
+    }
+    EXPECT_EQ(gServerProbe.Seen(), (std::vector<std::string>{"big-small-buffer", "next"}));
+    // What was sent before the drop is there, then the end of the
+    // connection (or its reset): never the whole reply.
+    const std::string got = stalled.ReadReplies();
+    EXPECT_LT(got.size(), 8u << 20);
+    EXPECT_EQ(got.find(kEnd), std::string::npos);
 }
 
 TEST_F(ServerTest, LongLinesRunWholeAndOverlongOnesAreRefused)

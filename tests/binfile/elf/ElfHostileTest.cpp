@@ -19,6 +19,7 @@
 
 #include "binfile/ELFFile.h"
 #include "binfile/ElfDump.h"
+#include "binfile/Section.h"
 #include "foundation/TStream.h"
 
 namespace {
@@ -257,6 +258,66 @@ TEST(ElfHostile, DynamicEntriesOutOfRange)
 } // namespace
 
 namespace {
+
+// Headers that contradict the file (tests/fixtures/hostile/
+// make-inconsistent-headers.py): each kind is said once on standard
+// error, and only what is sound is used.
+TEST(ElfHostile, InconsistentHeadersAreSaidOnceAndLeftOut)
+{
+    const std::string hostile = std::string(ZAV_FIXTURES_DIR) + "/hostile/";
+    struct Case {
+        const char *name;
+        uint32_t kinds;   // the inconsistencies found
+        bool sections;    // whether section headers are used
+    } cases[] = {
+        {"elf-m68k-shdr-cut", ELFFile::kSectionHeadersPastEnd, false},
+        {"elf-i686-shdr-cut", ELFFile::kSectionHeadersPastEnd, false},
+        {"elf-m68k-shoff-shifted", ELFFile::kSectionHeadersContradict, false},
+        {"elf-x86_64-shoff-shifted", ELFFile::kSectionHeadersContradict, false},
+        {"elf-sparc64-text-size-ffffffff", ELFFile::kSectionPastEnd, true},
+        {"elf-m68k-text-size-ffffffff", ELFFile::kSectionPastEnd, true},
+        {"../elf/prog-m68k", 0, true},
+        {"../elf/lib-i686.so", 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = hostile + c.name;
+        ELFFile file(path.c_str());
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(file.Open());
+        file.CreateSections();
+        file.BuildFileMap();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(file.Inconsistencies(), c.kinds);
+        EXPECT_EQ(!file.SectionHeaders().empty(), c.sections);
+        // One line per kind, each naming the file and what is done about
+        // it (the DWARF reader's lines have no "; ").
+        size_t lines = 0;
+        std::istringstream in(err);
+        for (std::string line; std::getline(in, line);)
+            lines += line.rfind(path + ": ", 0) == 0 && line.find("; ") != std::string::npos;
+        EXPECT_EQ(lines, static_cast<size_t>(__builtin_popcount(c.kinds))) << err;
+        // Without sound section headers only the segments make sections;
+        // a section larger than the file makes none.
+        for (int i = 0; i < file.SectionCount(); ++i) {
+            const Section *section = file.SectionAt(i);
+            const std::string name = section->name.Text();
+            if (!c.sections)
+                EXPECT_TRUE(name.rfind("PT_", 0) == 0 || name == "unknown") << name;
+            if (!(section->flags & kSectZeroFill))
+                EXPECT_LE(static_cast<uint64_t>(section->fileOffset) + section->size, file.fileSize)
+                << section->name.Text();
+        }
+    }
+    // A second read says nothing again.
+    ELFFile file((hostile + "elf-m68k-shdr-cut").c_str());
+    testing::internal::CaptureStderr();
+    file.Open();
+    file.ReadHeaders();
+    file.CreateSections();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              hostile + "elf-m68k-shdr-cut: section headers past the end of the file; using program headers\n");
+}
 
 TEST(ElfHostile, FileThatCannotBeOpened)
 {
