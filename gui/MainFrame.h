@@ -195,6 +195,7 @@ private:
     wxSize laidOutSize_;                    // client size the idle handler last laid out
     wxLongLong lastRepaint_ = 0;            // ms, when RepaintWhileBusy last handled events
     bool closeAfterCommand_ = false;        // the close box was used while repainting only
+    wxTimer maximizeTimer_;                 // maximises a window saved maximised once it is shown
 
     std::unique_ptr<wxMenu> debugMenu_;    // built, never on the menu bar
     std::unique_ptr<wxMenu> fileAreaMenu_; // built, never on the menu bar
