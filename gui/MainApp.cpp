@@ -79,8 +79,10 @@ void MainApp::SetStatus(int field, const char *text)
     const char *value = text ? text : "";
     if (!statusText_[field].HasBuffer() || statusText_[field] != value)
         statusText_[field].Assign(value);
-    if (frame_)
+    if (frame_) {
         frame_->SetStatusField(field, value);
+        frame_->RepaintWhileBusy();
+    }
 }
 
 const char *MainApp::StatusText(int field) const
@@ -122,6 +124,7 @@ bool MainApp::AddView(BaseView *view)
 bool MainApp::IsViewShown(const char *name) { return frame_ ? frame_->IsPaneShown(name) : false; }
 
 int PagesStayInPlace::depth_ = 0;
+int RepaintingOnly::depth_ = 0;
 
 void MainApp::ShowViewPage(BaseView *view)
 {

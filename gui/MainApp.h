@@ -26,6 +26,21 @@ private:
     static int depth_;
 };
 
+// While one lives, the window is repainted from inside a running command
+// (the progress report of a long analysis): the handlers that would run
+// commands or close the window leave that for later.
+class RepaintingOnly {
+public:
+    RepaintingOnly() { ++depth_; }
+    ~RepaintingOnly() { --depth_; }
+    RepaintingOnly(const RepaintingOnly &) = delete;
+    RepaintingOnly &operator=(const RepaintingOnly &) = delete;
+    static bool Active() { return depth_ > 0; }
+
+private:
+    static int depth_;
+};
+
 class MainApp : public wxApp {
 public:
     // Number of cached status fields; the status bar shows 0 to 3.
@@ -49,7 +64,9 @@ public:
     // the recent projects. Nothing when it cannot be written.
     void SaveConfig();
     // Caches the text of fields 0 to 4 and shows fields 0 to 3 at once;
-    // other field numbers are ignored.
+    // other field numbers are ignored. As the engine reports progress
+    // this way during long commands, the window is also repainted
+    // (MainFrame::RepaintWhileBusy).
     void SetStatus(int field, const char *text);
     // A notebook page for the view type, or none ("Unknown view type!").
     BaseView *OpenView(const char *type, const char *name);

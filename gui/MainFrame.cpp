@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
+#include <wx/time.h>
 
 #include "foundation/ReportError.h"
 #include "gui/CmdView.h"
@@ -251,11 +253,19 @@ void MainFrame::AddMessage(const char *first, const char *second, const char *th
     messageView_->Append(line.c_str());
 }
 
-void MainFrame::OnClose(wxCloseEvent &)
+void MainFrame::OnClose(wxCloseEvent &event)
 {
     // Never refused. The settings first, while the frame is whole.
     if (closing_)
         return;
+    if (RepaintingOnly::Active()) {
+        // A command is running under this handler: the window closes
+        // when it is done (see OnIdle).
+        closeAfterCommand_ = true;
+        if (event.CanVeto())
+            event.Veto();
+        return;
+    }
     if (gApp)
         gApp->SaveConfig();
     closing_ = true;
@@ -269,9 +279,30 @@ void MainFrame::OnTimer(wxTimerEvent &)
         SetStatusField(field, app_ ? app_->StatusText(field) : "");
 }
 
+void MainFrame::RepaintWhileBusy()
+{
+    wxEventLoopBase *loop = wxEventLoopBase::GetActive();
+    if (closing_ || RepaintingOnly::Active() || !loop || loop->IsYielding())
+        return;
+    const wxLongLong now = wxGetLocalTimeMillis();
+    if (now - lastRepaint_ < 100)
+        return;
+    RepaintingOnly repainting;
+    // Paint, size and other window events; keys and clicks stay queued
+    // until the command is done.
+    loop->YieldFor(wxEVT_CATEGORY_UI);
+    lastRepaint_ = wxGetLocalTimeMillis();
+}
+
 void MainFrame::OnIdle(wxIdleEvent &event)
 {
-    if (closing_) {
+    if (closing_ || RepaintingOnly::Active()) {
+        event.Skip();
+        return;
+    }
+    if (closeAfterCommand_) {
+        closeAfterCommand_ = false;
+        Close(true);
         event.Skip();
         return;
     }

@@ -107,6 +107,12 @@ public:
     void ShowCommandView();
     // Field 0 to 3 of the status bar := the text; other fields: nothing.
     void SetStatusField(int field, const char *text);
+    // Handles the windowing system's events that repaint and lay out the
+    // window (not the user's input, which waits) when the last such pass
+    // is 100 ms old: called from the progress reports of a running
+    // command, so that the window does not look hung. Commands, queued
+    // lines and a close wait until the command is done.
+    void RepaintWhileBusy();
     // Message lines; there is no message view, so nothing happens.
     void AddMessage(const char *first, const char *second, const char *third);
 
@@ -187,6 +193,9 @@ private:
     bool closing_ = false;                  // closed: no more queued lines
     std::vector<wxAuiPaneInfo> savedPanes_; // pane descriptions read at start-up
     wxSize laidOutSize_;                    // client size the idle handler last laid out
+    wxLongLong lastRepaint_ = 0;            // ms, when RepaintWhileBusy last handled events
+    bool closeAfterCommand_ = false;        // the close box was used while repainting only
+    wxTimer maximizeTimer_;                 // maximises a window saved maximised once it is shown
 
     std::unique_ptr<wxMenu> debugMenu_;    // built, never on the menu bar
     std::unique_ptr<wxMenu> fileAreaMenu_; // built, never on the menu bar

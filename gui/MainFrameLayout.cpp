@@ -72,7 +72,9 @@ void MainFrame::LoadLayout(IniFile &settings)
     any = settings.GetInt("y", y) || any;
     any = settings.GetInt("w", w) || any;
     any = settings.GetInt("h", h) || any;
-    if (any) {
+    // A window saved maximised has the maximised place and size in the
+    // file; restored, it takes the built-in size rather than those.
+    if (any && !maximize) {
         // -1 keeps the current coordinate or side.
         Move(x, y, wxSIZE_USE_EXISTING);
         if (w < 1 || w > kMaxSide)
@@ -107,7 +109,19 @@ void MainFrame::LoadLayout(IniFile &settings)
     }
 
     SendSizeEvent();
-    Maximize(maximize);
+    if (!maximize) {
+        Maximize(false);
+        return;
+    }
+    // Maximised once it is on the screen at its own size: a window the
+    // window manager maps (or has just mapped) maximised keeps no size of
+    // its own to go back to, and is restored to a bare menu bar.
+    if (IsShown()) {
+        Maximize(true);
+        return;
+    }
+    maximizeTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent &) { Maximize(true); });
+    maximizeTimer_.StartOnce(500);
 }
 
 void MainFrame::SaveLayout(IniFile &settings)

@@ -64,6 +64,7 @@ void ParsePageCommand(PageCommandForm form, const char *text, BinaryFile *mainFi
     }
 
     const char *p = text ? text : "";
+    state.noPage = !*p;
     const char *word = hexDump ? "hd" : "dis";
     if (std::strncmp(p, word, std::strlen(word)) == 0)
         p += std::strlen(word);

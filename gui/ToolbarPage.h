@@ -25,6 +25,7 @@ struct ToolbarPageState {
     bool optionC = false;        // "-c" value non-zero
     bool optionS = false;        // "-s" value non-zero
     bool addressValid = false;   // the offset came from an "-a" address
+    bool noPage = false;         // the page command is empty: the page was cleared
 };
 
 // The two command forms a page command can take.

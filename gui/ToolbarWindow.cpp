@@ -146,7 +146,11 @@ void ToolbarWindow::OnMenuCommand(wxCommandEvent &event)
 
 void ToolbarWindow::ShowPagePosition(const ToolbarPageState &page, wxComboBox *addressBox, wxComboBox *offsetBox)
 {
-    if (page.addressValid) {
+    if (page.noPage) {
+        // A cleared page shows no position of a file that may be gone.
+        addressBox->SetValue(wxEmptyString);
+        offsetBox->SetValue(wxEmptyString);
+    } else if (page.addressValid) {
         String text;
         page.address.ToString(text);
         addressBox->SetValue(ToWx(text.Text()));

@@ -62,7 +62,8 @@ protected:
     // The derived window's hook for the outer view's end.
     virtual void OnViewGone() {}
     // Shows where the page starts: its address in the address box when it
-    // has one, else its file offset ("0x%x") in the offset box.
+    // has one, else its file offset ("0x%x") in the offset box; both
+    // boxes empty for a cleared page.
     static void ShowPagePosition(const ToolbarPageState &page, wxComboBox *addressBox, wxComboBox *offsetBox);
 
 private:

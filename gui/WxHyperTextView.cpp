@@ -139,8 +139,10 @@ HyperTextWindow::HyperTextWindow(WxHyperTextView *view, wxWindow *parent)
     : wxTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                  wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxHSCROLL, wxDefaultValidator,
                  wxString::FromAscii("text")),
-      view_(view)
+      view_(view), sliceTimer_(this, 1), rerunTimer_(this, 2)
 {
+    Bind(wxEVT_TIMER, &HyperTextWindow::OnSliceTimer, this, sliceTimer_.GetId());
+    Bind(wxEVT_TIMER, [this](wxTimerEvent &) { RerunPageCommand(); }, rerunTimer_.GetId());
     const wxFont &font = GetTextFont();
     const wxColour white(255, 255, 255);
     linkStyle_ = wxTextAttr(wxColour(0, 0, 255), white, font);
@@ -155,6 +157,8 @@ HyperTextWindow::HyperTextWindow(WxHyperTextView *view, wxWindow *parent)
 
 HyperTextWindow::~HyperTextWindow()
 {
+    sliceTimer_.Stop();
+    rerunTimer_.Stop();
     if (updating_)
         Thaw();
     updating_ = false;
@@ -181,6 +185,8 @@ void HyperTextWindow::EndUpdate()
     if (!updating_)
         return;
     updating_ = false;
+    if (windowed_ && sliceDirty_)
+        RenderSlice(showStart_ ? 0 : sliceFirst_);
     Thaw();
     // A page written anew shows its start: appending scrolls the control
     // along to its end (down a long list, right along a long last line).
@@ -222,13 +228,26 @@ void HyperTextWindow::Clear()
     showStart_ = true;
     links_.clear();
     runs_.clear();
+    controlLines_ = 1;
+    if (windowed_) {
+        windowed_ = false;
+        sliceDirty_ = false;
+        sliceTimer_.Stop();
+        // The memory of a long page goes with it.
+        std::string().swap(pageText_);
+        std::vector<size_t>().swap(lineStarts_);
+        std::vector<HyperLink>().swap(pageLinks_);
+        std::vector<ColouredRun>().swap(pageRuns_);
+        sliceFirst_ = 0;
+        sliceStart_ = sliceEnd_ = 0;
+    }
     if (font_ && GetFont() != *font_)
         SetFont(*font_);
 }
 
 void HyperTextWindow::AppendMarkup(const char *text, long first, std::string &out)
 {
-    ::AppendMarkup(text, first, out, links_);
+    ::AppendMarkup(text, first, out, windowed_ ? pageLinks_ : links_);
 }
 
 void HyperTextWindow::ColourSyntax(const std::string &text, long base) { ::ColourSyntax(text, base, runs_); }
@@ -256,6 +275,19 @@ void HyperTextWindow::SetMarkup(const char *text)
     std::string visible;
     AppendMarkup(text, 0, visible);
     ColourSyntax(visible, 0);
+    const long lines = 1 + static_cast<long>(std::count(visible.begin(), visible.end(), '\n'));
+    if (TooLong(lines, visible.size())) {
+        // Far too long for the control: it shows a slice. The control is
+        // empty, the lists hold the page's links and comments.
+        BeginWindowed();
+        pageText_.swap(visible);
+        IndexLines(0);
+        RenderSlice(0);
+        SetInsertionPoint(0);
+        ShowPosition(0);
+        return;
+    }
+    controlLines_ = lines;
     // Appending is much faster than setting the value of a long text.
     if (!visible.empty())
         AppendText(ToWx(visible.c_str()));
@@ -274,14 +306,187 @@ void HyperTextWindow::WriteMarkup(const char *text)
     if (!text || !*text)
         return;
     BeginUpdate();
+    if (windowed_) {
+        const size_t from = pageText_.size();
+        AppendMarkup(text, static_cast<long>(from), pageText_);
+        IndexLines(from);
+        return;
+    }
     // New text goes at the end, wherever a click has put the caret.
     const long first = GetLastPosition();
     const size_t from = links_.size();
     std::string visible;
     AppendMarkup(text, first, visible);
+    const long lines = static_cast<long>(std::count(visible.begin(), visible.end(), '\n'));
+    if (TooLong(controlLines_ + lines, static_cast<size_t>(first) + visible.size())) {
+        // The page has grown too long for the control: from now on it is
+        // windowed, what the control holds first.
+        BeginWindowed();
+        pageText_ += visible;
+        IndexLines(0);
+        return;
+    }
+    controlLines_ += lines;
     if (!visible.empty())
         AppendText(ToWx(visible.c_str()));
     StyleLinks(from);
+}
+
+
+// --- The windowed page ---
+
+void HyperTextWindow::BeginWindowed()
+{
+    pageText_ = FromWx(GetValue());
+    pageLinks_.swap(links_);
+    pageRuns_.swap(runs_);
+    links_.clear();
+    runs_.clear();
+    lineStarts_.clear();
+    windowed_ = true;
+    sliceDirty_ = true;
+    sliceFirst_ = 0;
+    sliceStart_ = sliceEnd_ = 0;
+    sliceTimer_.Start(250);
+}
+
+void HyperTextWindow::IndexLines(size_t from)
+{
+    if (lineStarts_.empty())
+        lineStarts_.push_back(0);
+    for (size_t i = pageText_.find('\n', from); i != std::string::npos; i = pageText_.find('\n', i + 1))
+        lineStarts_.push_back(i + 1);
+    sliceDirty_ = true;
+}
+
+size_t HyperTextWindow::PageLineStart(long line) const
+{
+    if (lineStarts_.empty() || line <= 0)
+        return 0;
+    return lineStarts_[std::min(static_cast<size_t>(line), lineStarts_.size() - 1)];
+}
+
+long HyperTextWindow::PageLineCount() const
+{
+    return windowed_ ? static_cast<long>(lineStarts_.size()) : GetNumberOfLines();
+}
+
+long HyperTextWindow::SliceLineCount() const
+{
+    if (!windowed_)
+        return GetNumberOfLines();
+    // The lines that start inside the slice.
+    const auto first = lineStarts_.begin() + std::min(static_cast<size_t>(sliceFirst_), lineStarts_.size());
+    const auto end = std::lower_bound(first, lineStarts_.end(), sliceEnd_);
+    return std::max(1L, static_cast<long>(end - first));
+}
+
+void HyperTextWindow::RenderSlice(long firstLine)
+{
+    const long pageLines = static_cast<long>(lineStarts_.size());
+    sliceFirst_ = std::max(0L, std::min(firstLine, pageLines - 1));
+    sliceStart_ = PageLineStart(sliceFirst_);
+    const long lastLine = std::min(pageLines, sliceFirst_ + kSliceLines);
+    sliceEnd_ = lastLine < pageLines ? lineStarts_[lastLine] : pageText_.size();
+    if (sliceEnd_ - sliceStart_ > kSliceBytes) {
+        // Whole lines up to the byte bound; a first line past it is cut.
+        const auto first = lineStarts_.begin() + sliceFirst_ + 1;
+        const auto past = std::upper_bound(first, lineStarts_.begin() + lastLine, sliceStart_ + kSliceBytes);
+        sliceEnd_ = past != first ? *(past - 1) : sliceStart_ + kSliceBytes;
+    }
+    sliceDirty_ = false;
+    lastTop_ = -1;
+    shownLine_ = -1;
+
+    wxTextCtrl::Clear();
+    links_.clear();
+    runs_.clear();
+    AppendText(ToWx(pageText_.substr(sliceStart_, sliceEnd_ - sliceStart_).c_str()));
+    // The links and comments of the slice, in its positions.
+    auto inSlice = [this](const std::vector<HyperLink> &all, std::vector<HyperLink> &out) {
+        auto it = std::lower_bound(all.begin(), all.end(), static_cast<long>(sliceStart_),
+                                   [](const HyperLink &link, long start) { return link.start < start; });
+        for (; it != all.end() && it->start < static_cast<long>(sliceEnd_); ++it) {
+            HyperLink link;
+            link.start = it->start - static_cast<long>(sliceStart_);
+            link.length = static_cast<int>(std::min<long>(it->length, static_cast<long>(sliceEnd_) - it->start));
+            link.command = it->command;
+            out.push_back(std::move(link));
+        }
+    };
+    inSlice(pageLinks_, links_);
+    inSlice(pageRuns_, runs_);
+    StyleLinks(0);
+    const long last = GetLastPosition();
+    for (const ColouredRun &run : runs_)
+        if (run.length > 0 && run.start + run.length <= last)
+            SetStyle(run.start, run.start + run.length, commentStyle_);
+}
+
+long HyperTextWindow::SliceFirstFor(long line) const
+{
+    // The slice reaches back half its lines (or bytes) before the line.
+    long first = line;
+    while (first > 0 && line - first < kSliceLines / 2 && lineStarts_[line] - lineStarts_[first - 1] <= kSliceBytes / 2)
+        --first;
+    return first;
+}
+
+void HyperTextWindow::ShowPageLine(long line)
+{
+    if (!windowed_ || lineStarts_.empty())
+        return;
+    line = std::max(0L, std::min(line, static_cast<long>(lineStarts_.size()) - 1));
+    const long first = SliceFirstFor(line);
+    if (first != sliceFirst_ || sliceDirty_)
+        RenderSlice(first);
+    const long position = std::min(static_cast<long>(PageLineStart(line) - sliceStart_), GetLastPosition());
+    SetInsertionPoint(position);
+    ShowPosition(position);
+    shownLine_ = line - sliceFirst_;
+    shownTicks_ = 0;
+}
+
+void HyperTextWindow::FollowScrolling()
+{
+    if (!windowed_ || updating_ || lineStarts_.empty())
+        return;
+    long column = 0, top = 0;
+    if (HitTest(wxPoint(1, 1), &column, &top) == wxTE_HT_UNKNOWN)
+        return;
+    const long visible = std::max(1, GetClientSize().GetHeight() / lineHeight_);
+    const long sliceLines = SliceLineCount();
+    const long pageLines = static_cast<long>(lineStarts_.size());
+    const bool nearTop = sliceFirst_ > 0 && top < visible;
+    const bool nearBottom = sliceFirst_ + sliceLines < pageLines && top + 2 * visible > sliceLines;
+    // A slice that cannot move (lines longer than its bytes) leaves the
+    // window where the user put it.
+    if ((nearTop || nearBottom) && SliceFirstFor(std::min(sliceFirst_ + top, pageLines - 1)) != sliceFirst_)
+        ShowPageLine(sliceFirst_ + top);
+}
+
+void HyperTextWindow::OnSliceTimer(wxTimerEvent &)
+{
+    // The toolkit scrolls a text it has just been given later, when it
+    // has laid it out: only a top line that stayed put for a tick is the
+    // user's scrolling.
+    long column = 0, top = -1;
+    if (windowed_ && !updating_)
+        HitTest(wxPoint(1, 1), &column, &top);
+    const bool settled = top >= 0 && top == lastTop_;
+    lastTop_ = top;
+    if (shownLine_ >= 0) {
+        // The line ShowPageLine showed is not on screen yet: the window
+        // still waits for that scroll (for two seconds at most).
+        const long visible = std::max(1, GetClientSize().GetHeight() / lineHeight_);
+        if (top >= 0 && top <= shownLine_ && shownLine_ < top + visible)
+            shownLine_ = -1;
+        else if (++shownTicks_ > 8)
+            shownLine_ = -1;
+        return;
+    }
+    if (settled)
+        FollowScrolling();
 }
 
 const HyperLink *HyperTextWindow::LinkAt(long position) const
@@ -316,13 +521,23 @@ void HyperTextWindow::WriteStyledLine(const char *text, const unsigned char *att
     if (!text || !*text)
         return;
     BeginUpdate();
+    if (windowed_) {
+        // A windowed page keeps its text without attributes.
+        const size_t from = pageText_.size();
+        pageText_ += text;
+        IndexLines(from);
+        return;
+    }
     const long first = GetLastPosition();
     AppendText(ToWx(text));
+    controlLines_ += static_cast<long>(std::count(text, text + std::strlen(text), '\n'));
     ApplyAttributes(first, text, attributes);
 }
 
-void HyperTextWindow::ReplaceLine(int line, const char *text, const unsigned char *attributes)
+void HyperTextWindow::ReplaceLine(int pageLine, const char *text, const unsigned char *attributes)
 {
+    // On a windowed page, only a line of the slice, until the slice moves.
+    const long line = pageLine - SliceFirstLine();
     if (line < 0 || line >= GetNumberOfLines())
         return;
     const long start = XYToPosition(0, line);
@@ -340,8 +555,9 @@ void HyperTextWindow::ReplaceLine(int line, const char *text, const unsigned cha
     ShowPosition(at);
 }
 
-void HyperTextWindow::SetLineAttribute(int line, int attribute)
+void HyperTextWindow::SetLineAttribute(int pageLine, int attribute)
 {
+    const long line = pageLine - SliceFirstLine();
     if (attribute < 0 || attribute >= kAttributeStyles || line < 0 || line >= GetNumberOfLines())
         return;
     const long start = XYToPosition(0, line);
@@ -353,6 +569,10 @@ void HyperTextWindow::SetLineAttribute(int line, int attribute)
 
 void HyperTextWindow::ScrollToLine(int line)
 {
+    if (windowed_) {
+        ShowPageLine(line);
+        return;
+    }
     if (line < 0 || line >= GetNumberOfLines())
         return;
     const long position = XYToPosition(0, line);
@@ -364,6 +584,18 @@ void HyperTextWindow::ScrollToLine(int line)
 
 void HyperTextWindow::OnKeyDown(wxKeyEvent &event)
 {
+    // The start and the end of a windowed page are past its slice.
+    if (windowed_ && event.ControlDown() && (event.GetKeyCode() == WXK_HOME || event.GetKeyCode() == WXK_END)) {
+        EndUpdate();
+        if (event.GetKeyCode() == WXK_HOME) {
+            ShowPageLine(0);
+        } else {
+            ShowPageLine(PageLineCount() - 1);
+            SetInsertionPoint(GetLastPosition());
+            ShowPosition(GetLastPosition());
+        }
+        return;
+    }
     const char *command = nullptr;
     if (view_) {
         switch (event.GetKeyCode()) {
@@ -404,6 +636,11 @@ void HyperTextWindow::OnSize(wxSizeEvent &event)
 
 void HyperTextWindow::RerunPageCommand()
 {
+    if (RepaintingOnly::Active()) {
+        // Resized while a command runs: drawn again after it.
+        rerunTimer_.StartOnce(200);
+        return;
+    }
     rerunPending_ = false;
     if (!view_ || !*view_->GetPageCommand())
         return;
@@ -451,6 +688,8 @@ void HyperTextWindow::OnContextMenu(wxContextMenuEvent &event)
     long column = 0, line = 0;
     if (!PositionToXY(position, &column, &line))
         return;
+    // The page's line number, also on a windowed page.
+    line += SliceFirstLine();
     String menu;
     view_->GetContextMenu(static_cast<int>(line), static_cast<int>(column), menu);
     contextMenuLine_ = static_cast<int>(line);

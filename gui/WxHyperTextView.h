@@ -11,6 +11,7 @@
 
 #include <wx/colour.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include "gui/HyperTextMarkup.h"
 #include "shell/HyperTextView.h"
@@ -71,11 +72,21 @@ private:
     HyperTextView *menuOwner_ = nullptr; // not owned; none for a page of its own
 };
 
-// The text control of a hypertext view.
+// The text control of a hypertext view. A page too long for the toolkit's
+// text buffer (a call tree of tens of megabytes) is kept here whole and
+// the control holds only a slice of its lines around what is on screen;
+// the slice moves as the user scrolls (the "windowed" page).
 class HyperTextWindow : public wxTextCtrl {
 public:
     // Number of attribute styles (attribute numbers 0 to 15).
     static constexpr int kAttributeStyles = 16;
+    // A page with more lines or bytes than these is windowed.
+    static constexpr long kMaxControlLines = 60000;
+    static constexpr size_t kMaxControlBytes = size_t(6) << 20;
+    // The slice a windowed page puts into the control: at most so many
+    // lines and bytes (a longer single line is cut in the slice).
+    static constexpr long kSliceLines = 4000;
+    static constexpr size_t kSliceBytes = size_t(1) << 20;
 
     HyperTextWindow(WxHyperTextView *view, wxWindow *parent);
     ~HyperTextWindow() override;
@@ -121,6 +132,22 @@ public:
     // The link whose visible text holds that character position, or none.
     const HyperLink *LinkAt(long position) const;
 
+    // Whether the page is windowed, and where its slice starts (a page
+    // line) and how many lines it has; 0 and the control's for a page
+    // that is not.
+    bool Windowed() const { return windowed_; }
+    long SliceFirstLine() const { return windowed_ ? sliceFirst_ : 0; }
+    long SliceLineCount() const;
+    // The lines of the whole page.
+    long PageLineCount() const;
+    // Moves the slice so that it holds the page line, about in its middle,
+    // and shows that line, the caret on it. Nothing for a page that is
+    // not windowed.
+    void ShowPageLine(long line);
+    // Moves the slice when the window shows lines near one of its ends
+    // and the page goes on past that end; run on a timer while windowed.
+    void FollowScrolling();
+
     const std::vector<HyperLink> &Links() const { return links_; }
     const std::vector<ColouredRun> &ColouredRuns() const { return runs_; }
     int LineHeight() const { return lineHeight_; }
@@ -156,6 +183,22 @@ private:
     // Runs the view's page command, once, after the size events of a
     // resize have passed.
     void RerunPageCommand();
+    // Whether the control, holding `lines` lines and `bytes` characters,
+    // would hold too much.
+    static bool TooLong(long lines, size_t bytes) { return lines > kMaxControlLines || bytes > kMaxControlBytes; }
+    // Takes the control's text and lists as the start of a windowed page.
+    void BeginWindowed();
+    // Appends shown text (and its links, already in pageLinks_) to the
+    // windowed page's line index.
+    void IndexLines(size_t from);
+    // Puts the slice that starts at the page line into the control, with
+    // its links and comment colours.
+    void RenderSlice(long firstLine);
+    // The page line's position in the whole page text.
+    size_t PageLineStart(long line) const;
+    // The first line of a slice around the page line.
+    long SliceFirstFor(long line) const;
+    void OnSliceTimer(wxTimerEvent &event);
 
     wxColour backgroundColour_{255, 255, 255};
     wxColour textColour_{0, 0, 0};
@@ -174,6 +217,22 @@ private:
     bool updating_ = false;            // frozen until EndUpdate
     bool showStart_ = false;           // emptied: EndUpdate shows the start
     bool rerunPending_ = false;        // a page-command rerun is queued
+    long controlLines_ = 1;            // lines in the control, for a page that is not windowed
+
+    // The windowed page.
+    bool windowed_ = false;
+    bool sliceDirty_ = false;          // the page grew since the slice was put in
+    std::string pageText_;             // the whole shown text
+    std::vector<size_t> lineStarts_;   // where each page line starts in pageText_
+    std::vector<HyperLink> pageLinks_; // positions in pageText_
+    std::vector<ColouredRun> pageRuns_;
+    long sliceFirst_ = 0;              // the page line the slice starts with
+    long lastTop_ = -1;                // the slice line at the top at the last tick
+    long shownLine_ = -1;              // the slice line ShowPageLine scrolled to, until it is on screen
+    int shownTicks_ = 0;               // ticks spent waiting for it
+    size_t sliceStart_ = 0, sliceEnd_ = 0; // the slice in pageText_
+    wxTimer sliceTimer_;               // follows the scrolling while windowed
+    wxTimer rerunTimer_;               // a page-command rerun put off while a command runs
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -8,7 +8,9 @@ class MainApp;
 
 class WxQuarnApp : public QuarnApp {
 public:
-    explicit WxQuarnApp(MainApp *app) : mainApp(app) {}
+    // The window's pages keep what they show: those made from a file that
+    // is no longer open are cleared.
+    explicit WxQuarnApp(MainApp *app) : mainApp(app) { clearsStaleViews = true; }
 
     // The base's: false.
     bool Run() override;

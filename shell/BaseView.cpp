@@ -31,3 +31,5 @@ void BaseView::SetViewList(ViewList *registry) { registry_ = registry; }
 void BaseView::Reset() {}
 
 void BaseView::SetWorkspace(Workspace *workspace) { workspace_ = workspace; }
+
+void BaseView::ClearContent() {}

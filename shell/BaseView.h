@@ -34,6 +34,15 @@ public:
     virtual void Reset();
     // Remembers the workspace to tell when the view is destroyed.
     virtual void SetWorkspace(Workspace *workspace);
+    // Forgets what the view shows and the commands it would run (links,
+    // paging, menus): its content came from a file that is no longer the
+    // project's. Nothing here.
+    virtual void ClearContent();
+
+    // Which project files the content was made from: 0 for content that
+    // belongs to no file, else the workspace's tag of the project's files
+    // at the time (see Workspace::ClearStaleViews).
+    unsigned contentTag = 0;
 
 protected:
     void *window_ = nullptr;           // host window; none in the engine

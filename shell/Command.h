@@ -30,6 +30,9 @@ public:
     String name;     // the command word
     String help;     // one-line help text
     String viewSpec; // where the output goes; empty for the caller's stream
+    // Whether what the command writes into its view is made from the open
+    // file (false for pages that belong to no file, such as the help).
+    bool showsFile = true;
 
 protected:
     // For commands whose body is not in this build: says so in the

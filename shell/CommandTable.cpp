@@ -69,4 +69,9 @@ void RegisterCommands()
     static MacDumpCommand macDump("mac-dump", "Show the content of various MachO areas in the binary file.", "html:Mac Dump");
 
     static PEDumpCommand peDump("pe-dump", "Show the content of various PE COFF areas in the binary file.", "html:PE Dump");
+
+    // Pages that stay when another file is opened.
+    welcomePage.showsFile = false;
+    setOptLevel.showsFile = false;
+    help.showsFile = false;
 }

@@ -4,3 +4,11 @@
 void DecompView::SetPrevProcCommand(const char *text) { prevProcCommand_.Assign(text ? text : ""); }
 void DecompView::SetNextProcCommand(const char *text) { nextProcCommand_.Assign(text ? text : ""); }
 void DecompView::SetDisasmCommand(const char *text) { disasmCommand_.Assign(text ? text : ""); }
+
+void DecompView::ClearContent()
+{
+    HyperTextView::ClearContent();
+    SetPrevProcCommand("");
+    SetNextProcCommand("");
+    SetDisasmCommand("");
+}

@@ -13,6 +13,8 @@ public:
     virtual void SetPrevProcCommand(const char *text);
     virtual void SetNextProcCommand(const char *text);
     virtual void SetDisasmCommand(const char *text);
+    // Also forgets the three commands above.
+    void ClearContent() override;
 
     const char *GetPrevProcCommand() const { return prevProcCommand_.Text(); }
     const char *GetNextProcCommand() const { return nextProcCommand_.Text(); }

@@ -71,3 +71,16 @@ void HyperTextView::SetVisibleLines(int count) { visibleLines_ = count; }
 int HyperTextView::GetVisibleLines() { return visibleLines_; }
 
 void HyperTextView::WriteString(const String &text) { Write(text.Text()); }
+
+void HyperTextView::ClearContent()
+{
+    TextView::ClearContent();
+    // Through the setters, so that a host's toolbar forgets them too.
+    SetPageCommand("");
+    SetPageDownCommand("");
+    SetPageUpCommand("");
+    SetLineDownCommand("");
+    SetLineUpCommand("");
+    SetContextMenu("");
+    menuCallback_ = nullptr;
+}

@@ -51,6 +51,8 @@ public:
     virtual int GetVisibleLines();
     // Write of the String's text.
     virtual void WriteString(const String &text);
+    // An empty page without page, paging or menu commands.
+    void ClearContent() override;
 
     // Set together with the context menu by the command that fills the view.
     void SetMenuCallback(ViewMenuCallback callback) { menuCallback_ = callback; }

@@ -44,3 +44,9 @@ bool ListView::RunMenuItem(int row, int item)
     menuCallback_(nullptr, row, item, rowData.At(row));
     return true;
 }
+
+void ListView::ClearContent()
+{
+    Clear();
+    rowData.RemoveAll();
+}

@@ -30,6 +30,8 @@ public:
     // Calls the menu callback with the row's data entry; false without a
     // callback, or for a row outside the row data ("out of bounds access").
     virtual bool RunMenuItem(int row, int item);
+    // No rows and no row data; the header stays.
+    void ClearContent() override;
 
     void SetMenuCallback(ViewMenuCallback callback) { menuCallback_ = callback; }
 

@@ -77,6 +77,9 @@ public:
     // The first file, or none; `count` (when given) gets the file count.
     BinaryFile *MainFile(int *count) const;
     BinaryFile *MainFile() const override { return MainFile(nullptr); }
+    // Changes each time Clear drops the files: what was made from the
+    // files before belongs to files that are gone.
+    unsigned Generation() const { return generation_; }
 
     // Appends a copy of the line to the first section named exactly so,
     // making the section when there is none. A line holding a line break

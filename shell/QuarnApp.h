@@ -49,6 +49,10 @@ public:
     // once the view's command is done. A host keeps its views and leaves
     // this clear.
     bool engineViews = false;
+    // Set by a host whose views keep what they show: when the project's
+    // files change, the workspace clears the views whose content came
+    // from the files before (Workspace::ClearStaleViews).
+    bool clearsStaleViews = false;
 };
 
 // The current application object; none until AppMain (or a host) sets it.

@@ -16,3 +16,9 @@ void TextView::Write(const char *) {}
 void TextView::Log(const char *) {}
 
 void TextView::AppendRaw(const char *text) { Append(text); }
+
+void TextView::ClearContent()
+{
+    Begin();
+    End();
+}

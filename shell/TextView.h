@@ -25,4 +25,6 @@ public:
     void Log(const char *text) override;
     // Same as Append.
     void AppendRaw(const char *text) override;
+    // An empty page: Begin, then End.
+    void ClearContent() override;
 };

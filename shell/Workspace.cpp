@@ -189,13 +189,16 @@ bool Workspace::ExecuteLine(const char *line, TStream *callerStream)
     output = view ? static_cast<TStream *>(view) : caller;
     bool result = command->Execute(&arguments[0], *this);
     if (view) {
+        view->contentTag = command->showsFile && view != GetCommandView() ? FileContentTag() : 0;
         view->Refresh();
         // The page a command has written comes to the front of its host,
-        // also when it was made by an earlier command.
-        if (result)
-            AppRefreshViews(view);
+        // also when it was made by an earlier command, and also when it
+        // holds the command's failure: that is the answer the user waits for.
+        AppRefreshViews(view);
     }
     output = saved;
+    if (FileContentTag() != shownTag_)
+        ClearStaleViews();
     // A view of its own that nobody else keeps goes with its command.
     if (madeView)
         ReleaseView(view);
@@ -285,6 +288,28 @@ void Workspace::RegisterView(BaseView *view)
     if (!views)
         views = new ViewList;
     views->Add(view);
+}
+
+unsigned Workspace::FileContentTag() const
+{
+    // 0 means "no file"; the generation starts at 0.
+    return project ? project->Generation() + 1 : 1;
+}
+
+void Workspace::ClearStaleViews()
+{
+    const unsigned tag = FileContentTag();
+    shownTag_ = tag;
+    if (!views || !gApp || !gApp->clearsStaleViews)
+        return;
+    // Clearing runs no command, so the registry keeps its views meanwhile.
+    for (int i = 0; i < views->Count(); ++i) {
+        BaseView *view = views->At(i);
+        if (view && view->contentTag != 0 && view->contentTag != tag) {
+            view->contentTag = 0;
+            view->ClearContent();
+        }
+    }
 }
 
 BaseView *Workspace::GetCommandView()

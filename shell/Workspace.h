@@ -76,6 +76,14 @@ public:
     BaseView *GetCommandView();
     // Takes the view out of the registry and tells the application object.
     void CloseView(BaseView *view);
+    // The tag a view gets for content made from the project's files now
+    // (never 0).
+    unsigned FileContentTag() const;
+    // Clears every registered view whose content came from files the
+    // project no longer holds (BaseView::ClearContent), when the
+    // application object asks for it. The executor calls it at the end of
+    // each line once the project's files have changed.
+    void ClearStaleViews();
 
     // Appends to the processor registry; the new count.
     int AddProcessor(Processor *processor);
@@ -156,6 +164,7 @@ private:
     TStream discard_; // where output goes when a line has no caller's stream
     GrowableArray<OwnedView> ownedViews_; // unregistered engine views, owned
     int lineDepth_ = 0;                   // command lines running, nested
+    unsigned shownTag_ = 1;               // the file-content tag the views were last checked against
 };
 
 // The engine's workspace.

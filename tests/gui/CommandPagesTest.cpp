@@ -11,6 +11,7 @@
 
 
 #include <gtest/gtest.h>
+#include <wx/combobox.h>
 #include <wx/uiaction.h>
 
 #include "gui/CmdView.h"
@@ -20,6 +21,7 @@
 #include "gui/WxDecompView.h"
 #include "gui/WxDisasmView.h"
 #include "gui/WxHexDumpView.h"
+#include "gui/WxHtmlView.h"
 #include "gui/WxHyperTextView.h"
 #include "gui/WxListView.h"
 #include "gui/WxText.h"
@@ -97,12 +99,14 @@ TEST(CommandPages, ThePageACommandWritesComesToTheFront)
     ASSERT_TRUE(Line("dis main"));
     EXPECT_EQ(Page("Disasm"), FrontPage());
 
-    // A command that fails leaves the pages as they are.
+    // A command that fails shows its failure on its page, which comes to
+    // the front all the same.
     Frame().MainNotebook()->SelectPage(Page("Symbols"));
     EXPECT_FALSE(Line("dis no_such_name"));
-    EXPECT_EQ(Page("Symbols"), FrontPage());
+    EXPECT_EQ(Page("Disasm"), FrontPage());
 
     // A page drawn again for its new size stays behind.
+    Frame().MainNotebook()->SelectPage(Page("Symbols"));
     BaseView *listing = Page("Disasm");
     TextOf(listing)->SetSize(300, 200);
     TextOf(listing)->SetSize(320, 240);
@@ -211,6 +215,75 @@ TEST(CommandPages, ProcedureListsFollowTheFileOpened)
     // Closed: none.
     ASSERT_TRUE(Line("close"));
     EXPECT_EQ(0, procs->Window()->GetItemCount());
+}
+
+// The text a page shows: a hypertext page's text, an HTML page's source.
+std::string PageText(BaseView *view)
+{
+    if (HyperTextWindow *text = TextOf(view))
+        return FromWx(text->GetValue());
+    if (WxHtmlView *html = dynamic_cast<WxHtmlView *>(view))
+        return html->Window() ? html->Window()->pageText.Text() : "";
+    return "";
+}
+
+TEST(CommandPages, NoPageShowsTheFileOpenedBefore)
+{
+    // Every page that shows an ELF file's content, its links included.
+    ASSERT_TRUE(Open(kProgram));
+    const char *const lines[] = {"zav main", "showsyms", "hd 0", "calltree", "filemap"};
+    const char *const titles[] = {"Decompile", "Symbols", "HexDump", "Call Tree", "filemap"};
+    for (const char *line : lines)
+        ASSERT_TRUE(Line(line)) << line;
+    for (const char *title : titles) {
+        ASSERT_NE(nullptr, Page(title)) << title;
+        // Its addresses (0x0804....) or its header bytes.
+        const std::string text = PageText(Page(title));
+        EXPECT_TRUE(text.find("08048") != std::string::npos || text.find("ELF") != std::string::npos)
+            << title << ": " << text.substr(0, 200);
+    }
+    ASSERT_GT(TextOf(Page("Symbols"))->Links().size(), 0u);
+
+    // A PE program: what is left shows it, or nothing.
+    ASSERT_TRUE(Open(ZAV_FIXTURES_DIR "/pe/hello32.exe"));
+    for (const char *title : titles) {
+        BaseView *page = Page(title);
+        ASSERT_NE(nullptr, page) << title << " stays, emptied";
+        const std::string text = PageText(page);
+        EXPECT_EQ(std::string::npos, text.find("08048")) << title << ": " << text.substr(0, 200);
+        EXPECT_EQ(std::string::npos, text.find("ELF")) << title;
+        EXPECT_EQ(std::string::npos, text.find("__libc_start_main")) << title;
+    }
+    // No link and no paging command runs against the new file.
+    for (const char *title : {"Decompile", "Symbols", "HexDump", "Call Tree"}) {
+        EXPECT_TRUE(TextOf(Page(title))->Links().empty()) << title;
+        EXPECT_STREQ("", dynamic_cast<HyperTextView *>(Page(title))->GetPageCommand()) << title;
+    }
+    // The listing "open" wrote is the new file's, its toolbar too.
+    WxDisasmView *listing = dynamic_cast<WxDisasmView *>(Page("Disasm"));
+    ASSERT_NE(nullptr, listing);
+    EXPECT_EQ(std::string::npos, PageText(listing).find("08048"));
+    const std::string box = FromWx(listing->Window()->AddressBox()->GetValue());
+    EXPECT_NE(0u, box.find("0x0804")) << box;
+
+    // Pages that belong to no file stay.
+    ASSERT_TRUE(Line("help"));
+    const std::string help = PageText(Page("HelpView"));
+    ASSERT_FALSE(help.empty());
+    ASSERT_TRUE(Open(kProgram));
+    EXPECT_EQ(help, PageText(Page("HelpView")));
+}
+
+TEST(CommandPages, AFailedCommandsPageComesToTheFront)
+{
+    ASSERT_TRUE(Open(kProgram));
+    ASSERT_TRUE(Line("zav main"));
+    ASSERT_TRUE(Line("showsyms"));
+    ASSERT_EQ(Page("Symbols"), FrontPage());
+    EXPECT_FALSE(Line("zav 0x12345"));
+    EXPECT_EQ(Page("Decompile"), FrontPage());
+    EXPECT_NE(std::string::npos, PageText(Page("Decompile")).find("No procedure at that address."))
+        << PageText(Page("Decompile"));
 }
 
 } // namespace

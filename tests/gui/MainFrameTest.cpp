@@ -1,16 +1,21 @@
 // The main window: its panes, the status fields that the timer keeps
 // showing, the idle handler that runs one queued line at a time, and the
 // view factories.
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <wx/dcclient.h>
+#include <wx/frame.h>
 
 #include "foundation/ReportError.h"
 #include "gui/CmdView.h"
+#include "gui/EditLine.h"
 #include "gui/MainApp.h"
 #include "gui/MainFrame.h"
 #include "gui/Notebook.h"
 #include "gui/WxText.h"
+#include "shell/Command.h"
 #include "shell/QuarnApp.h"
 #include "shell/ViewList.h"
 #include "shell/Workspace.h"
@@ -101,6 +106,65 @@ TEST(MainFrame, IdleRunsOneQueuedLineEach)
         Frame().ProcessWindowEvent(idle);
         EXPECT_EQ(remaining, gWorkspace.pendingCommands.Count());
     }
+}
+
+// "test-progress": a long command that reports progress every 20 ms for
+// a second and counts the paints of a window invalidated at its start.
+class ProgressCommand : public Command {
+public:
+    ProgressCommand() : Command("test-progress", "Reports progress for a second.", "") {}
+    bool Execute(char *, Workspace &) override
+    {
+        paints = 0;
+        painted->Refresh();
+        // Input that comes meanwhile waits for the command.
+        EXPECT_EQ(0, std::system("xdotool key z"));
+        for (int i = 0; i < 50; ++i) {
+            AppSetStatus(1, ("step " + std::to_string(i)).c_str());
+            wxMilliSleep(20);
+        }
+        inputAtEnd = FromWx(Frame().CommandConsole()->Console()->Input()->GetValue());
+        pendingAtEnd = gWorkspace.pendingCommands.Count();
+        return true;
+    }
+    wxWindow *painted = nullptr;
+    int paints = 0;
+    int pendingAtEnd = -1;
+    std::string inputAtEnd;
+};
+
+TEST(MainFrame, TheWindowIsRepaintedWhileACommandReportsProgress)
+{
+    static ProgressCommand *progress = new ProgressCommand; // commands live as long as the program
+    wxFrame *other = new wxFrame(nullptr, wxID_ANY, wxString::FromAscii("painted"), wxPoint(50, 50), wxSize(200, 100));
+    other->Bind(wxEVT_PAINT, [](wxPaintEvent &event) {
+        wxPaintDC dc(static_cast<wxWindow *>(event.GetEventObject()));
+        ++progress->paints;
+    });
+    other->Show();
+    RunEventLoopFor(200);
+    progress->painted = other;
+    // A queued line and a key wait; the window is painted meanwhile.
+    while (!gWorkspace.pendingCommands.IsEmpty())
+        gWorkspace.RunNextQueuedCommand();
+    Frame().CommandConsole()->Console()->Input()->SetFocus();
+    RunEventLoopFor(100);
+    Frame().CommandConsole()->Console()->Input()->Clear();
+    // Run from the idle handler, as a clicked link's command is.
+    progress->pendingAtEnd = -1;
+    gWorkspace.QueueCommand(String("test-progress"));
+    gWorkspace.QueueCommand(String("# later"));
+    ASSERT_TRUE(RunEventLoopUntil([] { return progress->pendingAtEnd >= 0; }, 20000));
+    EXPECT_GT(progress->paints, 0);
+    EXPECT_EQ(1, progress->pendingAtEnd) << "the queued line waits for the command";
+    EXPECT_EQ("", progress->inputAtEnd) << "the key waits too";
+    EXPECT_EQ("step 49", Field(1));
+    RunEventLoopFor(300);
+    EXPECT_EQ(0, gWorkspace.pendingCommands.Count());
+    EXPECT_EQ("z", FromWx(Frame().CommandConsole()->Console()->Input()->GetValue()));
+    Frame().CommandConsole()->Console()->Input()->Clear();
+    other->Destroy();
+    RunEventLoopFor(100);
 }
 
 } // namespace

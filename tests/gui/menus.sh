@@ -11,7 +11,7 @@
 # - "E&xit" writes zavQuarn.ini: "[MainFrame]" with the window layout,
 #   then "[ZavQuarn]";
 # - under a window manager, a layout saved maximised opens maximised and
-#   is saved so again.
+#   is saved so again; restored, it takes the built-in size.
 # Usage: menus.sh ZAVQUARN FIXTURE_FOLDER
 set -u
 program=$1
@@ -114,7 +114,23 @@ start
 sleep 1
 xdotool windowactivate --sync "$frame" 2>/dev/null
 exit_by_menu
-kill "$wm" 2>/dev/null; wait "$wm" 2>/dev/null
 grep -qx "isMaximized = 1" "$ini" || fail "the window was not maximised"
 [ "$(sed -n 's/^w = //p' "$ini")" -ge 1000 ] || fail "maximised width"
+
+# Opened maximised again and restored (a double click on the title bar):
+# the built-in size of 640 x 400, not the maximised one nor a bare menu
+# bar.
+start
+sleep 1
+xdotool windowactivate --sync "$frame" 2>/dev/null
+xdotool mousemove 300 8 click --repeat 2 --delay 80 1
+sleep 1.5
+eval "$(xdotool getwindowgeometry --shell "$frame")"
+shot gui-restored.png
+exit_by_menu
+kill "$wm" 2>/dev/null; wait "$wm" 2>/dev/null
+grep -qx "isMaximized = 0" "$ini" || fail "the window was not restored"
+# The window manager reports the client area, a little under 640 x 400.
+[ "$WIDTH" -ge 600 ] && [ "$WIDTH" -le 640 ] && [ "$HEIGHT" -ge 350 ] && [ "$HEIGHT" -le 400 ] ||
+    fail "restored to $WIDTH x $HEIGHT"
 exit 0
