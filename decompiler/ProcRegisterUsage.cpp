@@ -29,6 +29,7 @@
 #include "ir/Statement.h"
 #include "processors/CallingConvention.h"
 #include "processors/Processor.h"
+#include "ir/StatementRoots.h"
 
 namespace {
 
@@ -135,12 +136,6 @@ std::vector<BasicBlock *> DepthFirst(BasicBlock *start, bool backwards)
 }
 
 bool IsAssignment(const ExprNode *node) { return node && node->kind == kExprAssign; }
-
-bool IsTempNode(const ExprNode *node)
-{
-    return node && node->kind == kExprLocation && node->payload.location &&
-           node->payload.location->kind == kLocTemp && !(node->payload.location->flags & kLocMemory);
-}
 
 // The value of each temporary the procedure assigns exactly once (none for
 // one assigned more often).
