@@ -381,86 +381,127 @@ bool LeavesResult(const Symbol *symbol, Processor &cpu, int n, int resultRoot)
 // such an assignment, not a call, and the result register where that last
 // write is a call of a procedure whose code leaves its result there (the
 // value passes on to this procedure's caller: "return f(x)").
-void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc, Processor &cpu, int n,
-                      const StatementEvents &events, std::vector<uint8_t> &written,
-                      std::vector<uint8_t> &lastByAssignment)
-{
-    written.assign(static_cast<size_t>(n > 0 ? n : 0), 0);
-    lastByAssignment.assign(written.size(), 0);
-    Location returned;
-    const int resultRoot = cpu.GetReturnLocation(returned) && returned.kind == kLocRegister
-                               ? cpu.GetRootRegister(returned.reg)
-                               : -1;
-    // A call's result passes on as this procedure's own only where both
-    // name the same register (not through a window: a call leaves %o0, a
-    // procedure that opened a window returns %i0).
-    Location own;
-    const bool passesOn = proc.OwnReturnLocation(own) && own.kind == kLocRegister &&
-                          cpu.GetRootRegister(own.reg) == resultRoot;
+class WrittenRegisterScan {
+public:
+    WrittenRegisterScan(const Proc &proc, Processor &cpu, int n, std::vector<uint8_t> &written,
+                        std::vector<uint8_t> &lastByAssignment)
+        : proc_(proc), cpu_(cpu), n_(n), written_(written), lastByAssignment_(lastByAssignment),
+          callWrites_(proc, cpu, n)
+    {
+        written.assign(static_cast<size_t>(n > 0 ? n : 0), 0);
+        lastByAssignment.assign(written.size(), 0);
+        last_.assign(written.size(), 0);
+        Location returned;
+        resultRoot_ = cpu.GetReturnLocation(returned) && returned.kind == kLocRegister
+                          ? cpu.GetRootRegister(returned.reg)
+                          : -1;
+        // A call's result passes on as this procedure's own only where both
+        // name the same register (not through a window: a call leaves %o0, a
+        // procedure that opened a window returns %i0).
+        Location own;
+        passesOn_ = proc.OwnReturnLocation(own) && own.kind == kLocRegister &&
+                    cpu.GetRootRegister(own.reg) == resultRoot_;
+        assigned_.reserve(16);
+    }
+
+    void Run(const std::vector<BasicBlock *> &blocks, const StatementEvents &events);
+
+private:
+    bool LeavesResultOf(const ExprNode *call);
+    void SetLast(int r, uint8_t how);
+    void ScanStatement(ExprNode *const *node, ExprNode *const *end);
+    void EndBlock();
+
+    const Proc &proc_;
+    Processor &cpu_;
+    const int n_;
+    std::vector<uint8_t> &written_;
+    std::vector<uint8_t> &lastByAssignment_;
+    int resultRoot_ = -1;
+    bool passesOn_ = false;
     // Found once per callee.
-    std::unordered_map<const Symbol *, bool> leaves;
-    auto leavesResult = [&](const ExprNode *call) {
-        const Symbol *symbol = call->left && call->left != call && call->left->kind == kExprSymbol
-                                   ? call->left->payload.symbol
-                                   : nullptr;
-        auto known = leaves.find(symbol);
-        if (known != leaves.end())
-            return known->second;
-        const bool answer = LeavesResult(symbol, cpu, n, resultRoot);
-        leaves.emplace(symbol, answer);
-        return answer;
-    };
+    std::unordered_map<const Symbol *, bool> leaves_;
     // 1 written by an assignment, 2 by a call, in statement order (per
     // block); `touched` lists the roots set in the block, so that a block
     // costs its writes, not the processor's register count.
-    std::vector<uint8_t> last(written.size(), 0);
-    std::vector<int> touched;
-    auto setLast = [&](int r, uint8_t how) {
-        uint8_t &mark = last[static_cast<size_t>(r)];
-        if (!mark)
-            touched.push_back(r);
-        mark = how;
-    };
-    CallWritesCache callWrites(proc, cpu, n);
-    std::vector<int> assigned; // the roots one statement assigns
-    assigned.reserve(16);
-    // One statement's calls and register writes (StatementEvents, whose
-    // reads count for nothing here): what the calls write is applied
-    // first, then the assignments.
-    auto statement = [&](ExprNode *const *node, ExprNode *const *end) {
-        bool calls = false;
-        bool result = false;
-        assigned.clear();
-        for (; node != end; ++node) {
-            if ((*node)->kind == kExprCall) {
-                for (int r : callWrites.Roots(*node)) {
-                    written[static_cast<size_t>(r)] = 1;
-                    setLast(r, 2);
-                }
-                calls = true;
-                result = leavesResult(*node);
-            } else if ((*node)->kind == kExprAssign || (*node)->kind == kExprPop) {
-                const int r = cpu.GetRootRegister(ExprNode::RegisterNumber((*node)->left));
-                if (r >= 0 && r < n)
-                    assigned.push_back(r);
+    std::vector<uint8_t> last_;
+    std::vector<int> touched_;
+    CallWritesCache callWrites_;
+    std::vector<int> assigned_; // the roots one statement assigns
+};
+
+bool WrittenRegisterScan::LeavesResultOf(const ExprNode *call)
+{
+    const Symbol *symbol =
+        call->left && call->left != call && call->left->kind == kExprSymbol ? call->left->payload.symbol : nullptr;
+    auto known = leaves_.find(symbol);
+    if (known != leaves_.end())
+        return known->second;
+    const bool answer = LeavesResult(symbol, cpu_, n_, resultRoot_);
+    leaves_.emplace(symbol, answer);
+    return answer;
+}
+
+void WrittenRegisterScan::SetLast(int r, uint8_t how)
+{
+    uint8_t &mark = last_[static_cast<size_t>(r)];
+    if (!mark)
+        touched_.push_back(r);
+    mark = how;
+}
+
+// One statement's calls and register writes (StatementEvents, whose
+// reads count for nothing here): what the calls write is applied
+// first, then the assignments.
+void WrittenRegisterScan::ScanStatement(ExprNode *const *node, ExprNode *const *end)
+{
+    bool calls = false;
+    bool result = false;
+    assigned_.clear();
+    for (; node != end; ++node) {
+        if ((*node)->kind == kExprCall) {
+            for (int r : callWrites_.Roots(*node)) {
+                written_[static_cast<size_t>(r)] = 1;
+                SetLast(r, 2);
             }
+            calls = true;
+            result = LeavesResultOf(*node);
+        } else if ((*node)->kind == kExprAssign || (*node)->kind == kExprPop) {
+            const int r = cpu_.GetRootRegister(ExprNode::RegisterNumber((*node)->left));
+            if (r >= 0 && r < n_)
+                assigned_.push_back(r);
         }
-        if (calls && result && passesOn)
-            setLast(resultRoot, 1);
-        for (int r : assigned) {
-            written[static_cast<size_t>(r)] = 1;
-            setLast(r, 1);
-        }
-    };
+    }
+    if (calls && result && passesOn_)
+        SetLast(resultRoot_, 1);
+    for (int r : assigned_) {
+        written_[static_cast<size_t>(r)] = 1;
+        SetLast(r, 1);
+    }
+}
+
+void WrittenRegisterScan::EndBlock()
+{
+    for (int r : touched_) {
+        if (last_[static_cast<size_t>(r)] == 1)
+            lastByAssignment_[static_cast<size_t>(r)] = 1;
+        last_[static_cast<size_t>(r)] = 0;
+    }
+    touched_.clear();
+}
+
+void WrittenRegisterScan::Run(const std::vector<BasicBlock *> &blocks, const StatementEvents &events)
+{
     // The blocks of the procedure's list by address, with their entries
     // there; a block outside the list has its trees walked here.
+    const GrowableArray<BasicBlock *> &all = proc_.Analysis().blocks;
     std::vector<std::pair<const BasicBlock *, uint32_t>> listed;
-    listed.reserve(static_cast<size_t>(proc.Analysis().blocks.Count()));
-    for (int i = 0; i < proc.Analysis().blocks.Count(); ++i)
-        if (proc.Analysis().blocks.At(i))
-            listed.emplace_back(proc.Analysis().blocks.At(i), static_cast<uint32_t>(i));
+    listed.reserve(static_cast<size_t>(all.Count()));
+    for (int i = 0; i < all.Count(); ++i)
+        if (all.At(i))
+            listed.emplace_back(all.At(i), static_cast<uint32_t>(i));
     std::sort(listed.begin(), listed.end());
-    const bool complete = events.blockStarts.size() == static_cast<size_t>(proc.Analysis().blocks.Count()) + 1;
+    const bool complete = events.blockStarts.size() == static_cast<size_t>(all.Count()) + 1;
     std::vector<ExprNode *> walked;
     std::vector<ExprNode *> stack;
     for (const BasicBlock *block : blocks) {
@@ -470,23 +511,23 @@ void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc,
             const uint32_t to = events.blockStarts[at->second + 1];
             ExprNode *const *nodes = events.nodes.data();
             for (uint32_t i = from; i < to; ++i)
-                statement(nodes + events.starts[i], nodes + events.starts[i + 1]);
+                ScanStatement(nodes + events.starts[i], nodes + events.starts[i + 1]);
         } else {
             for (const Statement *s : block->statements) {
                 walked.clear();
-                StatementEvents::CollectTree(
-                    s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr,
-                    walked, stack);
-                statement(walked.data(), walked.data() + walked.size());
+                StatementEvents::CollectTree(ExpressionOrConditionRoot(s), walked, stack);
+                ScanStatement(walked.data(), walked.data() + walked.size());
             }
         }
-        for (int r : touched) {
-            if (last[static_cast<size_t>(r)] == 1)
-                lastByAssignment[static_cast<size_t>(r)] = 1;
-            last[static_cast<size_t>(r)] = 0;
-        }
-        touched.clear();
+        EndBlock();
     }
+}
+
+void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc, Processor &cpu, int n,
+                      const StatementEvents &events, std::vector<uint8_t> &written,
+                      std::vector<uint8_t> &lastByAssignment)
+{
+    WrittenRegisterScan(proc, cpu, n, written, lastByAssignment).Run(blocks, events);
 }
 
 // Whether the register `holder` (a root) keeps what `copy` put there until
