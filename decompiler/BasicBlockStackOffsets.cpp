@@ -28,15 +28,9 @@
 #include "processors/CallingConvention.h"
 #include "processors/Processor.h"
 #include "foundation/SmallStack.h"
+#include "ir/StatementRoots.h"
 
 namespace {
-
-ExprNode *RootOf(const Statement *statement)
-{
-    if (!statement || statement->kind != kStmtExpression || !statement->expr)
-        return nullptr;
-    return statement->expr->root;
-}
 
 // Post-order over a tree (each node after its operands, each node once),
 // handing each node its parent (none for the root). `rightFirst` walks the

@@ -254,26 +254,84 @@ bool IsSymbolAddress(const ExprNode *node)
            symbol->location.kind == kLocAbsolute && !target->left && !target->right && !node->right;
 }
 
-} // namespace
-
-bool Proc::ComputeFrame()
+// "*(cast)&VARIABLE": the variable such a read reads; none for any other
+// node.
+const Symbol *ReadVariable(const ExprNode *n)
 {
-    GrowableArray<ExprNode *> nodes;
-    BuildCallTree(nodes);
-    return ComputeFrame(nodes);
+    if (!n || n->kind != kExprDeref || !n->left || n->left == n)
+        return nullptr;
+    const ExprNode *at = n->left;
+    for (int depth = 0; at && at->kind == kExprCast && at->left != at && depth < 64; ++depth)
+        at = at->left;
+    if (!at || at->kind != kExprAddressOf || !at->left || at->left == at || at->left->kind != kExprSymbol)
+        return nullptr;
+    return at->left->payload.symbol;
 }
 
-bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes, bool copiesOnly)
+bool WritesOperand(const ExprNode *n)
 {
-    const int count = nodes.Count();
-    // The block of each collected node (the first block holding it). The
-    // collection lists a node once for each tree that holds it: room for
-    // half its entries, grown when there are more.
+    return n->kind == kExprAssign || n->kind == kExprPop || (n->kind >= kExprPreInc && n->kind <= kExprPostDec);
+}
+
+// One run of the single-assignment values over the collected nodes: the
+// block of each node, the temporaries' writes and uses, the variables
+// something changes, then the values put into the uses.
+class SingleValuePass {
+public:
+    SingleValuePass(Proc &proc, const GrowableArray<ExprNode *> &nodes, bool copiesOnly)
+        : proc_(proc), nodes_(nodes), count_(nodes.Count()), copiesOnly_(copiesOnly),
+          cpu_(proc.file ? proc.file->processor : nullptr), dominance_(proc.Analysis().blocks)
+    {
+    }
+
+    // Whether any use was given a value.
+    bool Run()
+    {
+        FindBlocks();
+        TabulateTemps();
+        FindChangedVariables();
+        return ReplaceUses();
+    }
+
+private:
+    void FindBlocks();
+    void TabulateTemps();
+    void FindChangedVariables();
+    bool IsUnchangedParameter(const Symbol *symbol, const ExprNode *destination) const;
+    bool Reaches(int j, int i) const;
+    ExprNode *CopyValue(const ExprNode *a, int at, int depth) const;
+    bool ReplaceUses();
+    int RootOf(const Location *where) const { return cpu_ ? cpu_->GetRootRegister(where->reg) : where->reg; }
+
+    Proc &proc_;
+    const GrowableArray<ExprNode *> &nodes_;
+    const int count_;
+    const bool copiesOnly_;
+    Processor *cpu_;
+    const DominatorIntervals dominance_;
+    // The block of each collected node (the first block holding it).
+    std::vector<const BasicBlock *> blockOf_;
+    // Assignments per destination shape, and every operand slot that reads
+    // a temporary, by the temporary's shape, in collection order. The
+    // source of an assignment is a use only for copies (below).
+    TempTable temps_;
+    // The registers (by their widest alias) that some statement still
+    // writes by name: where one of them shows, its parameter's incoming
+    // value would read as the register's value at that point.
+    std::unordered_set<int> writtenRegisters_;
+    std::unordered_set<const Symbol *> changedVariables_;
+};
+
+void SingleValuePass::FindBlocks()
+{
+    // The collection lists a node once for each tree that holds it: room
+    // for half its entries, grown when there are more.
     FlatMap<const ExprNode *, const BasicBlock *> holder;
-    holder.Reserve(static_cast<size_t>(count) / 2);
+    holder.Reserve(static_cast<size_t>(count_) / 2);
     std::vector<ExprNode *> stack;
-    for (int b = 0; b < analysis_.blocks.Count(); ++b) {
-        BasicBlock *block = analysis_.blocks.At(b);
+    const GrowableArray<BasicBlock *> &blocks = proc_.Analysis().blocks;
+    for (int b = 0; b < blocks.Count(); ++b) {
+        BasicBlock *block = blocks.At(b);
         if (!block)
             continue;
         for (int k = 0; k < block->statements.Count(); ++k)
@@ -289,168 +347,156 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes, bool copiesOnly)
                 return root;
             });
     }
-    const DominatorIntervals dominance(analysis_.blocks);
-    std::vector<const BasicBlock *> blockOf(static_cast<size_t>(count), nullptr);
-    for (int i = 0; i < count; ++i)
-        if (const BasicBlock *const *found = holder.Find(nodes.At(i)))
-            blockOf[static_cast<size_t>(i)] = *found;
+    blockOf_.assign(static_cast<size_t>(count_), nullptr);
+    for (int i = 0; i < count_; ++i)
+        if (const BasicBlock *const *found = holder.Find(nodes_.At(i)))
+            blockOf_[static_cast<size_t>(i)] = *found;
+}
 
-    // Assignments per destination shape, and every operand slot that reads
-    // a temporary, by the temporary's shape, in collection order. The
-    // source of an assignment is a use only for copies (below).
-    TempTable temps;
-    // The registers (by their widest alias) that some statement still
-    // writes by name: where one of them shows, its parameter's incoming
-    // value would read as the register's value at that point.
-    Processor *cpu = file ? file->processor : nullptr;
-    std::unordered_set<int> writtenRegisters;
-    auto rootOf = [cpu](const Location *where) { return cpu ? cpu->GetRootRegister(where->reg) : where->reg; };
-    for (int i = 0; i < count; ++i) {
-        ExprNode *n = nodes.At(i);
+void SingleValuePass::TabulateTemps()
+{
+    for (int i = 0; i < count_; ++i) {
+        ExprNode *n = nodes_.At(i);
         if (!n)
             continue;
-        const bool writing = n->kind == kExprAssign || n->kind == kExprPop ||
-                            (n->kind >= kExprPreInc && n->kind <= kExprPostDec);
-        if (writing && n->left && n->left != n && n->left->kind == kExprLocation && n->left->payload.location &&
-            n->left->payload.location->kind == kLocRegister && !ExprNode::IsMemoryReference(n->left))
-            writtenRegisters.insert(rootOf(n->left->payload.location));
+        if (WritesOperand(n) && n->left && n->left != n && n->left->kind == kExprLocation &&
+            n->left->payload.location && n->left->payload.location->kind == kLocRegister &&
+            !ExprNode::IsMemoryReference(n->left))
+            writtenRegisters_.insert(RootOf(n->left->payload.location));
         if (n->kind == kExprAssign) {
             if (IsTempLeaf(n->left)) {
-                TempFacts &facts = temps.Of(KeyOf(n->left));
+                TempFacts &facts = temps_.Of(KeyOf(n->left));
                 ++facts.writes;
                 facts.writtenAt = i;
             }
             if (n->right != n && IsTempLeaf(n->right))
-                temps.AddCopyUse(KeyOf(n->right), UseSlot{n, false, i});
+                temps_.AddCopyUse(KeyOf(n->right), UseSlot{n, false, i});
             continue;
         }
         // An increment, a decrement or a pop writes its operand too.
         if ((n->kind == kExprPop || (n->kind >= kExprPreInc && n->kind <= kExprPostDec)) && n->left != n &&
             IsTempLeaf(n->left)) {
-            temps.Of(KeyOf(n->left)).writes += 2;
+            temps_.Of(KeyOf(n->left)).writes += 2;
             continue;
         }
         if (n->left != n && IsTempLeaf(n->left))
-            temps.AddUse(KeyOf(n->left), UseSlot{n, true, i});
+            temps_.AddUse(KeyOf(n->left), UseSlot{n, true, i});
         if (n->right != n && IsTempLeaf(n->right))
-            temps.AddUse(KeyOf(n->right), UseSlot{n, false, i});
+            temps_.AddUse(KeyOf(n->right), UseSlot{n, false, i});
     }
-    temps.GroupUses();
+    temps_.GroupUses();
+}
 
-    // Stack parameters the procedure never writes and whose address it
-    // never takes: a copy of one holds the incoming value wherever it is
-    // read.
-    // A variable read as "*(cast)&VARIABLE" is read, not taken: each
-    // address-of such a read holds is counted as covered.
-    auto readVariable = [](const ExprNode *n) -> const Symbol * {
-        if (!n || n->kind != kExprDeref || !n->left || n->left == n)
-            return nullptr;
-        const ExprNode *at = n->left;
-        for (int depth = 0; at && at->kind == kExprCast && at->left != at && depth < 64; ++depth)
-            at = at->left;
-        if (!at || at->kind != kExprAddressOf || !at->left || at->left == at || at->left->kind != kExprSymbol)
-            return nullptr;
-        return at->left->payload.symbol;
-    };
-    std::unordered_set<const Symbol *> changedVariables;
+// Stack parameters the procedure never writes and whose address it
+// never takes: a copy of one holds the incoming value wherever it is
+// read.
+// A variable read as "*(cast)&VARIABLE" is read, not taken: each
+// address-of such a read holds is counted as covered.
+void SingleValuePass::FindChangedVariables()
+{
     std::unordered_map<const Symbol *, int> taken;
-    for (int i = 0; i < count; ++i) {
-        const ExprNode *n = nodes.At(i);
+    for (int i = 0; i < count_; ++i) {
+        const ExprNode *n = nodes_.At(i);
         if (!n)
             continue;
         if (n->kind == kExprAddressOf && n->left && n->left != n && n->left->kind == kExprSymbol)
             ++taken[n->left->payload.symbol];
-        if (const Symbol *read = readVariable(n))
+        if (const Symbol *read = ReadVariable(n))
             --taken[read];
-        const bool writing = n->kind == kExprAssign || n->kind == kExprPop ||
-                             (n->kind >= kExprPreInc && n->kind <= kExprPostDec);
-        if (!writing || !n->left || n->left == n)
+        if (!WritesOperand(n) || !n->left || n->left == n)
             continue;
         const ExprNode *target = n->left;
         for (int depth = 0; target && target->kind == kExprCast && target->left != target && depth < 64; ++depth)
             target = target->left;
-        if (const Symbol *written = readVariable(target))
-            changedVariables.insert(written);
+        if (const Symbol *written = ReadVariable(target))
+            changedVariables_.insert(written);
         else if (target && target->kind == kExprSymbol && target->payload.symbol)
-            changedVariables.insert(target->payload.symbol);
+            changedVariables_.insert(target->payload.symbol);
     }
     for (const auto &entry : taken)
         if (entry.second > 0)
-            changedVariables.insert(entry.first);
-    auto IsUnchangedParameter = [&](const Symbol *symbol, const ExprNode *destination) {
-        if (!symbol || symbol->kind != kSymVariable || changedVariables.count(symbol))
-            return false;
-        bool parameter = false;
-        for (const Variable *p : params)
-            parameter = parameter || p == symbol;
-        const Variable *variable = static_cast<const Variable *>(symbol);
-        const VarLocation *first = !variable->locations.IsEmpty() ? variable->locations.At(0) : nullptr;
-        const Location *slot = first ? first->location : nullptr;
-        const Location *to = destination->payload.location;
-        return parameter && slot && slot->kind == kLocFrame && to && (!slot->size || !to->size || slot->size == to->size);
-    };
-    // Where statement i is reached only through statement j (j before i
-    // in its block, or j's block dominating i's).
-    auto reaches = [&](int j, int i) {
-        const BasicBlock *from = blockOf[static_cast<size_t>(j)];
-        const BasicBlock *to = blockOf[static_cast<size_t>(i)];
-        return from && to && (from == to ? j < i : dominance.Dominates(from, to));
-    };
-    // The value a copy "t = u" passes on: u's own copied value when u is a
-    // temporary written once by a copy that reaches this one, else u when
-    // it is a register parameter's entry value (never written) or a
-    // temporary written once before every path to the copy. A value that
-    // is written once and reaches the copy is the same wherever the copy
-    // reaches: no path from the copy to a use of t goes through u's
-    // assignment again without passing the copy.
-    std::function<ExprNode *(const ExprNode *, int, int)> copyValue = [&](const ExprNode *a, int at,
-                                                                          int depth) -> ExprNode * {
-        ExprNode *source = a->right != a ? a->right : nullptr;
-        if (!source || depth > 64 || ZeroExtendedBytes(a->left->payload.location) > 0)
-            return nullptr;
-        if (source->kind == kExprSymbol)
-            return !source->left && !source->right && IsUnchangedParameter(source->payload.symbol, a->left)
-                       ? source
-                       : nullptr;
-        if (const Symbol *read = readVariable(source))
-            return IsUnchangedParameter(read, a->left) ? source : nullptr;
-        const Location *from = source->payload.location;
-        const Location *to = a->left->payload.location;
-        if ((source->kind != kExprLocation && source->kind != kExprParamLocation) || source->left || source->right || !from || !to ||
-            (from->flags & kLocMemory) || from->size != to->size)
-            return nullptr;
-        if (source->kind == kExprParamLocation && from->kind == kLocRegister)
-            return writtenRegisters.count(rootOf(from)) ? nullptr : source;
-        if (!IsTempLeaf(source))
-            return nullptr;
-        const TempFacts *facts = temps.Find(KeyOf(source));
-        if (!facts || facts->writes != 1 || facts->writtenAt < 0 || !reaches(facts->writtenAt, at))
-            return nullptr;
-        ExprNode *def = nodes.At(facts->writtenAt);
-        if (ExprNode *further = def ? copyValue(def, facts->writtenAt, depth + 1) : nullptr)
-            return further;
-        return source;
-    };
+            changedVariables_.insert(entry.first);
+}
 
+bool SingleValuePass::IsUnchangedParameter(const Symbol *symbol, const ExprNode *destination) const
+{
+    if (!symbol || symbol->kind != kSymVariable || changedVariables_.count(symbol))
+        return false;
+    bool parameter = false;
+    for (const Variable *p : proc_.Params())
+        parameter = parameter || p == symbol;
+    const Variable *variable = static_cast<const Variable *>(symbol);
+    const VarLocation *first = !variable->locations.IsEmpty() ? variable->locations.At(0) : nullptr;
+    const Location *slot = first ? first->location : nullptr;
+    const Location *to = destination->payload.location;
+    return parameter && slot && slot->kind == kLocFrame && to && (!slot->size || !to->size || slot->size == to->size);
+}
+
+// Where statement i is reached only through statement j (j before i
+// in its block, or j's block dominating i's).
+bool SingleValuePass::Reaches(int j, int i) const
+{
+    const BasicBlock *from = blockOf_[static_cast<size_t>(j)];
+    const BasicBlock *to = blockOf_[static_cast<size_t>(i)];
+    return from && to && (from == to ? j < i : dominance_.Dominates(from, to));
+}
+
+// The value a copy "t = u" passes on: u's own copied value when u is a
+// temporary written once by a copy that reaches this one, else u when
+// it is a register parameter's entry value (never written) or a
+// temporary written once before every path to the copy. A value that
+// is written once and reaches the copy is the same wherever the copy
+// reaches: no path from the copy to a use of t goes through u's
+// assignment again without passing the copy.
+ExprNode *SingleValuePass::CopyValue(const ExprNode *a, int at, int depth) const
+{
+    ExprNode *source = a->right != a ? a->right : nullptr;
+    if (!source || depth > 64 || ZeroExtendedBytes(a->left->payload.location) > 0)
+        return nullptr;
+    if (source->kind == kExprSymbol)
+        return !source->left && !source->right && IsUnchangedParameter(source->payload.symbol, a->left) ? source
+                                                                                                         : nullptr;
+    if (const Symbol *read = ReadVariable(source))
+        return IsUnchangedParameter(read, a->left) ? source : nullptr;
+    const Location *from = source->payload.location;
+    const Location *to = a->left->payload.location;
+    if ((source->kind != kExprLocation && source->kind != kExprParamLocation) || source->left || source->right ||
+        !from || !to || (from->flags & kLocMemory) || from->size != to->size)
+        return nullptr;
+    if (source->kind == kExprParamLocation && from->kind == kLocRegister)
+        return writtenRegisters_.count(RootOf(from)) ? nullptr : source;
+    if (!IsTempLeaf(source))
+        return nullptr;
+    const TempFacts *facts = temps_.Find(KeyOf(source));
+    if (!facts || facts->writes != 1 || facts->writtenAt < 0 || !Reaches(facts->writtenAt, at))
+        return nullptr;
+    ExprNode *def = nodes_.At(facts->writtenAt);
+    if (ExprNode *further = def ? CopyValue(def, facts->writtenAt, depth + 1) : nullptr)
+        return further;
+    return source;
+}
+
+bool SingleValuePass::ReplaceUses()
+{
     bool replaced = false;
     std::vector<UseSlot> slots;
-    for (int i = count - 1; i >= 0; --i) {
-        ExprNode *a = nodes.At(i);
+    for (int i = count_ - 1; i >= 0; --i) {
+        ExprNode *a = nodes_.At(i);
         if (!a || a->kind != kExprAssign || !IsTempLeaf(a->left) || a->left == a)
             continue;
-        const TempFacts *facts = temps.Find(KeyOf(a->left));
+        const TempFacts *facts = temps_.Find(KeyOf(a->left));
         if (!facts || facts->writes != 1)
             continue; // written more than once
-        ExprNode *value = copiesOnly ? nullptr : ImportSlotSymbol(a->right);
+        ExprNode *value = copiesOnly_ ? nullptr : ImportSlotSymbol(a->right);
         // A constant place that is a memory reference is a load, no value.
-        if (!value && !copiesOnly && a->right != a &&
+        if (!value && !copiesOnly_ && a->right != a &&
             (ExprNode::IsConstantValue(a->right) || IsSymbolAddress(a->right)))
             value = a->right;
-        const bool copy = !value && (value = copyValue(a, i, 0)) != nullptr;
+        const bool copy = !value && (value = CopyValue(a, i, 0)) != nullptr;
         if (!value)
             continue;
-        const TempTable::Slots found = temps.UsesOf(*facts);
-        const TempTable::Slots foundCopies = copy ? temps.CopyUsesOf(*facts) : TempTable::Slots{};
+        const TempTable::Slots found = temps_.UsesOf(*facts);
+        const TempTable::Slots foundCopies = copy ? temps_.CopyUsesOf(*facts) : TempTable::Slots{};
         if (found.count == 0 && foundCopies.count == 0)
             continue;
         slots.clear();
@@ -462,10 +508,10 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes, bool copiesOnly)
         const int extendBytes = ZeroExtendedBytes(destination->payload.location);
         if (extendBytes > 0 && value == a->right && !ExprNode::IsConstantValue(value))
             continue;
-        const BasicBlock *home = blockOf[static_cast<size_t>(i)];
+        const BasicBlock *home = blockOf_[static_cast<size_t>(i)];
         for (const UseSlot &slot : slots) {
-            const BasicBlock *where = blockOf[static_cast<size_t>(slot.index)];
-            const bool reached = where == home ? slot.index > i : dominance.Dominates(home, where);
+            const BasicBlock *where = blockOf_[static_cast<size_t>(slot.index)];
+            const bool reached = where == home ? slot.index > i : dominance_.Dominates(home, where);
             if (!home || !reached)
                 continue;
             ExprNode *&operand = slot.left ? slot.node->left : slot.node->right;
@@ -473,18 +519,21 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes, bool copiesOnly)
             if (operand == value || !IsTempLeaf(operand) || !ExprNode::SameTree(operand, destination))
                 continue;
             operand = extendBytes > 0 ? DropNeedlessZeroExtensions(ZeroExtendValue(
-                                            value, extendBytes, ReadsLowBytesOnly(slot.node, operand, extendBytes), file))
+                                            value, extendBytes, ReadsLowBytesOnly(slot.node, operand, extendBytes),
+                                            proc_.file))
                                       : value;
             replaced = true;
         }
     }
+    return replaced;
+}
 
-    if (copiesOnly)
-        return replaced;
-    // x * c1 + c2 => c2 + x * c1, each node once even when collected twice
-    // (swapping it twice would undo the swap).
+// x * c1 + c2 => c2 + x * c1, each node once even when collected twice
+// (swapping it twice would undo the swap).
+void SwapProductSums(const GrowableArray<ExprNode *> &nodes)
+{
     NodeSet swapped;
-    for (int i = count - 1; i >= 0; --i) {
+    for (int i = nodes.Count() - 1; i >= 0; --i) {
         ExprNode *n = nodes.At(i);
         if (!n || n->kind != kExprAdd || !n->left || n->left == n || n->left->kind != kExprMul ||
             n->left->right == n->left || !ExprNode::IsConstant(n->left->right) || n->right == n ||
@@ -496,5 +545,21 @@ bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes, bool copiesOnly)
         n->left = n->right;
         n->right = product;
     }
+}
+
+} // namespace
+
+bool Proc::ComputeFrame()
+{
+    GrowableArray<ExprNode *> nodes;
+    BuildCallTree(nodes);
+    return ComputeFrame(nodes);
+}
+
+bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes, bool copiesOnly)
+{
+    const bool replaced = SingleValuePass(*this, nodes, copiesOnly).Run();
+    if (!copiesOnly)
+        SwapProductSums(nodes);
     return replaced;
 }

@@ -29,6 +29,7 @@
 #include "ircore/Location.h"
 #include "processors/CallingConvention.h"
 #include "processors/Processor.h"
+#include "binfile/VariablePlaces.h"
 
 Proc *gInferringProc = nullptr;
 InferenceSteps gInferenceSteps = InferenceSteps::kLean;
@@ -43,12 +44,6 @@ std::vector<std::unique_ptr<Location>> &PlacedLocations()
 {
     static std::vector<std::unique_ptr<Location>> placed;
     return placed;
-}
-
-const Location *FirstLocation(const Variable *variable)
-{
-    const VarLocation *first = variable && !variable->locations.IsEmpty() ? variable->locations.At(0) : nullptr;
-    return first ? first->location : nullptr;
 }
 
 // What the inference writes, kept so that a failed inference can give the

@@ -17,6 +17,7 @@
 #include "decompiler/Proc.h"
 #include "ir/ExprNode.h"
 #include "ircore/Location.h"
+#include "ir/StatementRoots.h"
 
 namespace {
 
@@ -25,11 +26,6 @@ struct TempNodes {
     const Location *location = nullptr; // the first one met
     std::vector<ExprNode *> nodes;
 };
-
-bool IsTempNode(const ExprNode *n)
-{
-    return n->kind == kExprLocation && n->payload.location && n->payload.location->kind == kLocTemp;
-}
 
 } // namespace
 
@@ -41,7 +37,7 @@ void Proc::TempsToLocalVars()
     std::vector<int64_t> order;
     ForEachExpression(*this, [&](ExprNode *root) {
         ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
-            if (IsTempNode(n)) {
+            if (IsTempPlaceNode(n)) {
                 TempNodes &entry = found[n->payload.location->value];
                 if (!entry.location) {
                     entry.location = n->payload.location;
@@ -104,7 +100,7 @@ void Proc::TempsToLocalVars()
         if (at == found.end())
             continue;
         for (ExprNode *n : at->second.nodes) {
-            if (!IsTempNode(n))
+            if (!IsTempPlaceNode(n))
                 continue; // bound already (a node shared by two trees)
             n->kind = kExprSymbol;
             n->payload.symbol = variable;

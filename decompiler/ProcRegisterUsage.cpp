@@ -29,6 +29,7 @@
 #include "ir/Statement.h"
 #include "processors/CallingConvention.h"
 #include "processors/Processor.h"
+#include "ir/StatementRoots.h"
 
 namespace {
 
@@ -135,12 +136,6 @@ std::vector<BasicBlock *> DepthFirst(BasicBlock *start, bool backwards)
 }
 
 bool IsAssignment(const ExprNode *node) { return node && node->kind == kExprAssign; }
-
-bool IsTempNode(const ExprNode *node)
-{
-    return node && node->kind == kExprLocation && node->payload.location &&
-           node->payload.location->kind == kLocTemp && !(node->payload.location->flags & kLocMemory);
-}
 
 // The value of each temporary the procedure assigns exactly once (none for
 // one assigned more often).
@@ -386,86 +381,127 @@ bool LeavesResult(const Symbol *symbol, Processor &cpu, int n, int resultRoot)
 // such an assignment, not a call, and the result register where that last
 // write is a call of a procedure whose code leaves its result there (the
 // value passes on to this procedure's caller: "return f(x)").
-void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc, Processor &cpu, int n,
-                      const StatementEvents &events, std::vector<uint8_t> &written,
-                      std::vector<uint8_t> &lastByAssignment)
-{
-    written.assign(static_cast<size_t>(n > 0 ? n : 0), 0);
-    lastByAssignment.assign(written.size(), 0);
-    Location returned;
-    const int resultRoot = cpu.GetReturnLocation(returned) && returned.kind == kLocRegister
-                               ? cpu.GetRootRegister(returned.reg)
-                               : -1;
-    // A call's result passes on as this procedure's own only where both
-    // name the same register (not through a window: a call leaves %o0, a
-    // procedure that opened a window returns %i0).
-    Location own;
-    const bool passesOn = proc.OwnReturnLocation(own) && own.kind == kLocRegister &&
-                          cpu.GetRootRegister(own.reg) == resultRoot;
+class WrittenRegisterScan {
+public:
+    WrittenRegisterScan(const Proc &proc, Processor &cpu, int n, std::vector<uint8_t> &written,
+                        std::vector<uint8_t> &lastByAssignment)
+        : proc_(proc), cpu_(cpu), n_(n), written_(written), lastByAssignment_(lastByAssignment),
+          callWrites_(proc, cpu, n)
+    {
+        written.assign(static_cast<size_t>(n > 0 ? n : 0), 0);
+        lastByAssignment.assign(written.size(), 0);
+        last_.assign(written.size(), 0);
+        Location returned;
+        resultRoot_ = cpu.GetReturnLocation(returned) && returned.kind == kLocRegister
+                          ? cpu.GetRootRegister(returned.reg)
+                          : -1;
+        // A call's result passes on as this procedure's own only where both
+        // name the same register (not through a window: a call leaves %o0, a
+        // procedure that opened a window returns %i0).
+        Location own;
+        passesOn_ = proc.OwnReturnLocation(own) && own.kind == kLocRegister &&
+                    cpu.GetRootRegister(own.reg) == resultRoot_;
+        assigned_.reserve(16);
+    }
+
+    void Run(const std::vector<BasicBlock *> &blocks, const StatementEvents &events);
+
+private:
+    bool LeavesResultOf(const ExprNode *call);
+    void SetLast(int r, uint8_t how);
+    void ScanStatement(ExprNode *const *node, ExprNode *const *end);
+    void EndBlock();
+
+    const Proc &proc_;
+    Processor &cpu_;
+    const int n_;
+    std::vector<uint8_t> &written_;
+    std::vector<uint8_t> &lastByAssignment_;
+    int resultRoot_ = -1;
+    bool passesOn_ = false;
     // Found once per callee.
-    std::unordered_map<const Symbol *, bool> leaves;
-    auto leavesResult = [&](const ExprNode *call) {
-        const Symbol *symbol = call->left && call->left != call && call->left->kind == kExprSymbol
-                                   ? call->left->payload.symbol
-                                   : nullptr;
-        auto known = leaves.find(symbol);
-        if (known != leaves.end())
-            return known->second;
-        const bool answer = LeavesResult(symbol, cpu, n, resultRoot);
-        leaves.emplace(symbol, answer);
-        return answer;
-    };
+    std::unordered_map<const Symbol *, bool> leaves_;
     // 1 written by an assignment, 2 by a call, in statement order (per
     // block); `touched` lists the roots set in the block, so that a block
     // costs its writes, not the processor's register count.
-    std::vector<uint8_t> last(written.size(), 0);
-    std::vector<int> touched;
-    auto setLast = [&](int r, uint8_t how) {
-        uint8_t &mark = last[static_cast<size_t>(r)];
-        if (!mark)
-            touched.push_back(r);
-        mark = how;
-    };
-    CallWritesCache callWrites(proc, cpu, n);
-    std::vector<int> assigned; // the roots one statement assigns
-    assigned.reserve(16);
-    // One statement's calls and register writes (StatementEvents, whose
-    // reads count for nothing here): what the calls write is applied
-    // first, then the assignments.
-    auto statement = [&](ExprNode *const *node, ExprNode *const *end) {
-        bool calls = false;
-        bool result = false;
-        assigned.clear();
-        for (; node != end; ++node) {
-            if ((*node)->kind == kExprCall) {
-                for (int r : callWrites.Roots(*node)) {
-                    written[static_cast<size_t>(r)] = 1;
-                    setLast(r, 2);
-                }
-                calls = true;
-                result = leavesResult(*node);
-            } else if ((*node)->kind == kExprAssign || (*node)->kind == kExprPop) {
-                const int r = cpu.GetRootRegister(ExprNode::RegisterNumber((*node)->left));
-                if (r >= 0 && r < n)
-                    assigned.push_back(r);
+    std::vector<uint8_t> last_;
+    std::vector<int> touched_;
+    CallWritesCache callWrites_;
+    std::vector<int> assigned_; // the roots one statement assigns
+};
+
+bool WrittenRegisterScan::LeavesResultOf(const ExprNode *call)
+{
+    const Symbol *symbol =
+        call->left && call->left != call && call->left->kind == kExprSymbol ? call->left->payload.symbol : nullptr;
+    auto known = leaves_.find(symbol);
+    if (known != leaves_.end())
+        return known->second;
+    const bool answer = LeavesResult(symbol, cpu_, n_, resultRoot_);
+    leaves_.emplace(symbol, answer);
+    return answer;
+}
+
+void WrittenRegisterScan::SetLast(int r, uint8_t how)
+{
+    uint8_t &mark = last_[static_cast<size_t>(r)];
+    if (!mark)
+        touched_.push_back(r);
+    mark = how;
+}
+
+// One statement's calls and register writes (StatementEvents, whose
+// reads count for nothing here): what the calls write is applied
+// first, then the assignments.
+void WrittenRegisterScan::ScanStatement(ExprNode *const *node, ExprNode *const *end)
+{
+    bool calls = false;
+    bool result = false;
+    assigned_.clear();
+    for (; node != end; ++node) {
+        if ((*node)->kind == kExprCall) {
+            for (int r : callWrites_.Roots(*node)) {
+                written_[static_cast<size_t>(r)] = 1;
+                SetLast(r, 2);
             }
+            calls = true;
+            result = LeavesResultOf(*node);
+        } else if ((*node)->kind == kExprAssign || (*node)->kind == kExprPop) {
+            const int r = cpu_.GetRootRegister(ExprNode::RegisterNumber((*node)->left));
+            if (r >= 0 && r < n_)
+                assigned_.push_back(r);
         }
-        if (calls && result && passesOn)
-            setLast(resultRoot, 1);
-        for (int r : assigned) {
-            written[static_cast<size_t>(r)] = 1;
-            setLast(r, 1);
-        }
-    };
+    }
+    if (calls && result && passesOn_)
+        SetLast(resultRoot_, 1);
+    for (int r : assigned_) {
+        written_[static_cast<size_t>(r)] = 1;
+        SetLast(r, 1);
+    }
+}
+
+void WrittenRegisterScan::EndBlock()
+{
+    for (int r : touched_) {
+        if (last_[static_cast<size_t>(r)] == 1)
+            lastByAssignment_[static_cast<size_t>(r)] = 1;
+        last_[static_cast<size_t>(r)] = 0;
+    }
+    touched_.clear();
+}
+
+void WrittenRegisterScan::Run(const std::vector<BasicBlock *> &blocks, const StatementEvents &events)
+{
     // The blocks of the procedure's list by address, with their entries
     // there; a block outside the list has its trees walked here.
+    const GrowableArray<BasicBlock *> &all = proc_.Analysis().blocks;
     std::vector<std::pair<const BasicBlock *, uint32_t>> listed;
-    listed.reserve(static_cast<size_t>(proc.Analysis().blocks.Count()));
-    for (int i = 0; i < proc.Analysis().blocks.Count(); ++i)
-        if (proc.Analysis().blocks.At(i))
-            listed.emplace_back(proc.Analysis().blocks.At(i), static_cast<uint32_t>(i));
+    listed.reserve(static_cast<size_t>(all.Count()));
+    for (int i = 0; i < all.Count(); ++i)
+        if (all.At(i))
+            listed.emplace_back(all.At(i), static_cast<uint32_t>(i));
     std::sort(listed.begin(), listed.end());
-    const bool complete = events.blockStarts.size() == static_cast<size_t>(proc.Analysis().blocks.Count()) + 1;
+    const bool complete = events.blockStarts.size() == static_cast<size_t>(all.Count()) + 1;
     std::vector<ExprNode *> walked;
     std::vector<ExprNode *> stack;
     for (const BasicBlock *block : blocks) {
@@ -475,23 +511,23 @@ void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc,
             const uint32_t to = events.blockStarts[at->second + 1];
             ExprNode *const *nodes = events.nodes.data();
             for (uint32_t i = from; i < to; ++i)
-                statement(nodes + events.starts[i], nodes + events.starts[i + 1]);
+                ScanStatement(nodes + events.starts[i], nodes + events.starts[i + 1]);
         } else {
             for (const Statement *s : block->statements) {
                 walked.clear();
-                StatementEvents::CollectTree(
-                    s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr,
-                    walked, stack);
-                statement(walked.data(), walked.data() + walked.size());
+                StatementEvents::CollectTree(ExpressionOrConditionRoot(s), walked, stack);
+                ScanStatement(walked.data(), walked.data() + walked.size());
             }
         }
-        for (int r : touched) {
-            if (last[static_cast<size_t>(r)] == 1)
-                lastByAssignment[static_cast<size_t>(r)] = 1;
-            last[static_cast<size_t>(r)] = 0;
-        }
-        touched.clear();
+        EndBlock();
     }
+}
+
+void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc, Processor &cpu, int n,
+                      const StatementEvents &events, std::vector<uint8_t> &written,
+                      std::vector<uint8_t> &lastByAssignment)
+{
+    WrittenRegisterScan(proc, cpu, n, written, lastByAssignment).Run(blocks, events);
 }
 
 // Whether the register `holder` (a root) keeps what `copy` put there until
@@ -614,31 +650,44 @@ bool Proc::IsImportStub() const
     return false;
 }
 
-void Proc::ComputeRegisterUsage()
-{
-    Processor *cpu = file ? file->processor : nullptr;
-    const int n = cpu ? cpu->GetRegisterCount() : 0;
-    BasicBlock::ClearVisited(analysis_.blocks);
-    analysis_.firstAccess.Clear();
-    analysis_.lastAccess.Clear();
-    for (int i = 0; i < n; ++i) {
-        analysis_.firstAccess.Append(nullptr);
-        analysis_.lastAccess.Append(nullptr);
+namespace {
+
+// The register usage of one procedure, found in named steps: the first and
+// last accesses of each register, then what each register is to the
+// callers (saved, changed, read, left), then the corrections for variadic
+// procedures, stubs and floating-point results.
+class RegisterUsagePass {
+public:
+    explicit RegisterUsagePass(Proc &proc)
+        : proc_(proc), analysis_(proc.Analysis()), cpu_(proc.file ? proc.file->processor : nullptr),
+          n_(cpu_ ? cpu_->GetRegisterCount() : 0), kept_(static_cast<uint32_t>(n_)),
+          arguments_(static_cast<uint32_t>(n_))
+    {
     }
-    // A stub's callers pass it the registers they set (see below): known
-    // before its callers are inferred.
-    jumpsOut = IsImportStub() || LeavesThroughComputedJump() ? 1 : 0;
-    opensWindow = cpu && OpensRegisterWindow(*this, *cpu) ? 1 : 0;
-    // The calls and register writes of the statements, found once for
-    // the passes below (the arguments given next add neither).
-    StatementEvents events;
-    events.Collect(*this);
-    // Calls of callees whose inputs are not known read the argument
-    // registers set for them.
-    AddUnknownCallArguments(*this, &events);
-    std::vector<uint8_t> writtenToExit;
-    std::vector<uint8_t> assignedLast;
-    // The roots, found once for the recording below.
+
+    void Run()
+    {
+        ResetAccesses();
+        // The roots, found once for the recording below.
+        RootsScope roots(proc_, cpu_, n_);
+        RecordAccesses();
+        PrepareClassification();
+        for (int f = 0; f < n_ && f < analysis_.firstAccess.Count() && f < analysis_.lastAccess.Count(); ++f)
+            ClassifyRegister(f);
+        NoteAssignedResult();
+        DetectVariadicRegisters();
+        // An import stub passes its callers' arguments on: what it reads
+        // itself finds the import's slot (the procedure linkage table of
+        // 32-bit x86 position-independent code takes the global offset
+        // table's address in ebx), nothing a caller passes it.
+        if (proc_.IsImportStub())
+            proc_.inputRegs->ClearAll();
+        ApplyStubChanges();
+        ResolveFloatResult();
+    }
+
+private:
+    // Sets the processor's root of each register for the length of the run.
     struct RootsScope {
         explicit RootsScope(Proc &proc, Processor *cpu, int n) : proc_(proc)
         {
@@ -651,282 +700,380 @@ void Proc::ComputeRegisterUsage()
         RootsScope(const RootsScope &) = delete;
         RootsScope &operator=(const RootsScope &) = delete;
         Proc &proc_;
-    } roots(*this, cpu, n);
-    if (!analysis_.blocks.IsEmpty() && analysis_.blocks.At(0)) {
-        // The forward walk logs the last accesses of each block's trees;
-        // the backward one replays them (a block the forward walk did not
-        // reach is walked there).
-        AccessLog log;
-        // (Room for the usual log: an entry per statement, about two
-        // writes per register access or call.)
-        log.starts.reserve(events.starts.size());
-        log.writes.reserve(2 * events.nodes.size());
-        std::vector<std::pair<const BasicBlock *, size_t>> logged; // block, its first entry of log.starts
-        for (BasicBlock *block : DepthFirst(analysis_.blocks.At(0), false)) {
-            logged.emplace_back(block, log.starts.size());
-            RecordBlockAccesses(*block, &analysis_.firstAccess, nullptr, *this, &log, nullptr, 0);
-        }
-        log.starts.push_back(log.writes.size());
-        std::sort(logged.begin(), logged.end());
-        BasicBlock::ClearVisited(analysis_.blocks);
-        BasicBlock *exit =
-            analysis_.exitBlock ? analysis_.exitBlock : analysis_.blocks.At(analysis_.blocks.Count() - 1);
-        const std::vector<BasicBlock *> order = DepthFirst(exit, true);
-        for (auto it = order.rbegin(); it != order.rend(); ++it) {
-            auto at = std::lower_bound(logged.begin(), logged.end(), std::pair<const BasicBlock *, size_t>(*it, 0));
-            const bool found = at != logged.end() && at->first == *it;
-            RecordBlockAccesses(**it, nullptr, &analysis_.lastAccess, *this, nullptr, found ? &log : nullptr,
-                                found ? at->second : 0);
-        }
-        if (cpu)
-            WrittenRegisters(order, *this, *cpu, n, events, writtenToExit, assignedLast);
-    }
+    };
 
-    const std::unordered_map<int64_t, const ExprNode *> once = SingleTempValues(analysis_.blocks);
-    int resultRoot = -1;
-    Location resultLocation;
-    if (cpu && OwnReturnLocation(resultLocation) && resultLocation.kind == kLocRegister)
-        resultRoot = cpu->GetRootRegister(resultLocation.reg);
+    void ResetAccesses();
+    void RecordAccesses();
+    void PrepareClassification();
+    void ClassifyRegister(int f);
+    bool IsSaved(int f, const ExprNode *a, const ExprNode *l) const;
+    void NoteOutput(int f, const ExprNode *l);
+    void NoteWrittenFirst(int f, const ExprNode *a);
+    void NoteReadFirst(int f, const ExprNode *a);
+    void NoteAssignedResult();
+    void DetectVariadicRegisters();
+    void ApplyStubChanges();
+    void ResolveFloatResult();
+
+    Proc &proc_;
+    ProcAnalysis &analysis_;
+    Processor *cpu_;
+    const int n_;
+    // The calls and register writes of the statements.
+    StatementEvents events_;
+    std::vector<uint8_t> writtenToExit_;
+    std::vector<uint8_t> assignedLast_;
+    std::unordered_map<int64_t, const ExprNode *> once_;
+    int resultRoot_ = -1;
     // The floating-point result register.
-    const int floatRoot = cpu ? FloatResultRoot(*cpu) : -1;
-    bool floatLeft = false;
+    int floatRoot_ = -1;
+    bool floatLeft_ = false;
+    // The registers the default convention has a callee keep.
+    BitSet kept_;
+    // And those it passes arguments in.
+    BitSet arguments_;
+    int spRoot_ = -1;
+    int fpRoot_ = -1;
+    bool reachesExit_ = false;
+};
+
+void RegisterUsagePass::ResetAccesses()
+{
+    BasicBlock::ClearVisited(analysis_.blocks);
+    analysis_.firstAccess.Clear();
+    analysis_.lastAccess.Clear();
+    for (int i = 0; i < n_; ++i) {
+        analysis_.firstAccess.Append(nullptr);
+        analysis_.lastAccess.Append(nullptr);
+    }
+    // A stub's callers pass it the registers they set (see below): known
+    // before its callers are inferred.
+    proc_.jumpsOut = proc_.IsImportStub() || proc_.LeavesThroughComputedJump() ? 1 : 0;
+    proc_.opensWindow = cpu_ && OpensRegisterWindow(proc_, *cpu_) ? 1 : 0;
+    // The calls and register writes of the statements, found once for
+    // the passes below (the arguments given next add neither).
+    events_.Collect(proc_);
+    // Calls of callees whose inputs are not known read the argument
+    // registers set for them.
+    AddUnknownCallArguments(proc_, &events_);
+}
+
+void RegisterUsagePass::RecordAccesses()
+{
+    if (analysis_.blocks.IsEmpty() || !analysis_.blocks.At(0))
+        return;
+    // The forward walk logs the last accesses of each block's trees;
+    // the backward one replays them (a block the forward walk did not
+    // reach is walked there).
+    AccessLog log;
+    // (Room for the usual log: an entry per statement, about two
+    // writes per register access or call.)
+    log.starts.reserve(events_.starts.size());
+    log.writes.reserve(2 * events_.nodes.size());
+    std::vector<std::pair<const BasicBlock *, size_t>> logged; // block, its first entry of log.starts
+    for (BasicBlock *block : DepthFirst(analysis_.blocks.At(0), false)) {
+        logged.emplace_back(block, log.starts.size());
+        RecordBlockAccesses(*block, &analysis_.firstAccess, nullptr, proc_, &log, nullptr, 0);
+    }
+    log.starts.push_back(log.writes.size());
+    std::sort(logged.begin(), logged.end());
+    BasicBlock::ClearVisited(analysis_.blocks);
+    BasicBlock *exit = analysis_.exitBlock ? analysis_.exitBlock : analysis_.blocks.At(analysis_.blocks.Count() - 1);
+    const std::vector<BasicBlock *> order = DepthFirst(exit, true);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        auto at = std::lower_bound(logged.begin(), logged.end(), std::pair<const BasicBlock *, size_t>(*it, 0));
+        const bool found = at != logged.end() && at->first == *it;
+        RecordBlockAccesses(**it, nullptr, &analysis_.lastAccess, proc_, nullptr, found ? &log : nullptr,
+                            found ? at->second : 0);
+    }
+    if (cpu_)
+        WrittenRegisters(order, proc_, *cpu_, n_, events_, writtenToExit_, assignedLast_);
+}
+
+void RegisterUsagePass::PrepareClassification()
+{
+    once_ = SingleTempValues(analysis_.blocks);
+    Location resultLocation;
+    if (cpu_ && proc_.OwnReturnLocation(resultLocation) && resultLocation.kind == kLocRegister)
+        resultRoot_ = cpu_->GetRootRegister(resultLocation.reg);
+    floatRoot_ = cpu_ ? FloatResultRoot(*cpu_) : -1;
     // What this procedure reads of its callees' results after calling
     // them (noted in the callees).
-    if (cpu && CallsFloatResultCandidate(*this, events))
-        NoteCallResultReads();
-    BitSet **sets[] = {&changedRegs, &savedRegs, &inputRegs, &outputRegs};
+    if (cpu_ && CallsFloatResultCandidate(proc_, events_))
+        proc_.NoteCallResultReads();
+    BitSet **sets[] = {&proc_.changedRegs, &proc_.savedRegs, &proc_.inputRegs, &proc_.outputRegs};
     for (BitSet **set : sets) {
         delete *set;
-        *set = new BitSet(static_cast<uint32_t>(n));
+        *set = new BitSet(static_cast<uint32_t>(n_));
     }
-    // The registers the default convention has a callee keep.
-    BitSet kept(static_cast<uint32_t>(n));
-    // And those it passes arguments in.
-    BitSet arguments(static_cast<uint32_t>(n));
-    if (CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(file) : nullptr) {
-        for (int r : ArgumentRegisters(*cpu, *cc))
+    if (CallingConvention *cc = cpu_ ? cpu_->GetDefaultCallingConvention(proc_.file) : nullptr) {
+        for (int r : ArgumentRegisters(*cpu_, *cc))
             if (r >= 0)
-                arguments.Set(static_cast<uint32_t>(r));
-        BitSet changed(static_cast<uint32_t>(n));
+                arguments_.Set(static_cast<uint32_t>(r));
+        BitSet changed(static_cast<uint32_t>(n_));
         cc->GetChangedRegisters(changed);
-        BitSet outputs(static_cast<uint32_t>(n));
+        BitSet outputs(static_cast<uint32_t>(n_));
         cc->GetOutputRegisters(outputs);
         if (!changed.IsEmpty())
-            for (int r = 0; r < n; ++r)
+            for (int r = 0; r < n_; ++r)
                 if (!changed.Test(static_cast<uint32_t>(r)) && !outputs.Test(static_cast<uint32_t>(r)))
-                    kept.Set(static_cast<uint32_t>(r));
+                    kept_.Set(static_cast<uint32_t>(r));
     }
-    const int spRoot = cpu ? cpu->GetRootRegister(cpu->GetSPRegister()) : -1;
-    const int fpRoot = cpu ? cpu->GetRootRegister(cpu->GetFPRegister()) : -1;
+    spRoot_ = cpu_ ? cpu_->GetRootRegister(cpu_->GetSPRegister()) : -1;
+    fpRoot_ = cpu_ ? cpu_->GetRootRegister(cpu_->GetFPRegister()) : -1;
     // Whether the procedure may return: a block ends in a return, or in a
     // jump whose targets are not known (a tail call through a stub).
-    bool reachesExit = false;
     for (const BasicBlock *block : analysis_.blocks) {
         const WalkBranch *end = block && block->walkerBlock ? block->walkerBlock->end : nullptr;
         if (end && ((end->flags & kWalkReturn) ||
                     ((end->flags & kWalkIndirect) && !(end->flags & kWalkCall) && end->targets.IsEmpty())))
-            reachesExit = true;
+            reachesExit_ = true;
     }
-    for (int f = 0; f < n && f < analysis_.firstAccess.Count() && f < analysis_.lastAccess.Count(); ++f) {
-        const ExprNode *a = analysis_.firstAccess.At(f);
-        const ExprNode *l = analysis_.lastAccess.At(f);
-        // No last access: the register is not touched on any path to the
-        // exit. In a procedure that never returns (no path to the exit at
-        // all) a first read still makes it an input.
-        if (!a)
-            continue;
-        // A call that is a statement of its own empties the last access of
-        // what it leaves alone and of its result register: a register the
-        // procedure reads first is still an input there (ARM's r0 read
-        // first as an argument and then set up for a call that returns in
-        // it); one it writes first is nothing the callers see.
-        if (!l && reachesExit && !ReadFirst(*cpu, f, a))
-            continue;
-        // Never restored because the procedure never returns: a register
-        // first pushed or stored into a stack slot is saved, not read.
-        if (!l && ((a->kind == kExprPush && ExprNode::IsRegister(a->left)) ||
-                   (IsAssignment(a) && ExprNode::IsRegister(a->right) &&
-                    (IsStackSlot(a->left) || SlotAddress(a->left, once)))))
-            continue;
-        const uint32_t bit = static_cast<uint32_t>(f);
-        if (l && a->kind == kExprPush && l->kind == kExprPop) {
-            savedRegs->Set(bit);
-            continue;
-        }
-        // Pushed first, a register the convention has callees keep is
-        // saved, whatever the last access: no caller passes a value in
-        // one, and code brought in by a tail jump (which pops it and
-        // pushes it again) ends the procedure with an access of its own.
-        if (l && a->kind == kExprPush && ExprNode::IsRegister(a->left) &&
-            cpu->GetRootRegister(ExprNode::RegisterNumber(a->left)) == f && kept.Test(bit) && f != spRoot) {
-            savedRegs->Set(bit);
-            continue;
-        }
-        // The x87 stack registers come back as they were whenever the
-        // procedure pops what it pushed: nothing is saved in them.
-        if (l && !IsX87StackRegister(*cpu, f) &&
-            (SavedInSlot(a, l, once) || PushedThenReloaded(a, l, once) ||
-             (OwnSaveAndRestore(*cpu, f, a, l) && kept.Test(bit) && SpilledAndReloaded(a, l, once)) ||
-             (OwnSaveAndRestore(*cpu, f, a, l) && !arguments.Test(bit) && f != spRoot && f != fpRoot &&
-              CopiedOutAndBack(a, l) && ExprNode::RegisterNumber(a->right) == f &&
-              cpu->GetRootRegister(ExprNode::RegisterNumber(a->left)) == ExprNode::RegisterNumber(a->left) &&
-              HolderKept(analysis_.blocks, *this, *cpu, n, ExprNode::RegisterNumber(a->left), a)))) {
-            savedRegs->Set(bit);
-            continue;
-        }
-        // Last written: an output. Where the processor names its result
-        // register, only that one is (scratch registers a procedure last
-        // writes leave nothing its callers read).
-        if (l && IsAssignment(l) && ExprNode::IsRegister(l->left) &&
-            cpu->GetRootRegister(ExprNode::RegisterNumber(l->left)) == f && (resultRoot < 0 || f == resultRoot))
-            outputRegs->Set(bit);
-        // The floating-point result register last written: a candidate,
-        // resolved below with what the callers read.
-        if (l && IsAssignment(l) && ExprNode::IsRegister(l->left) && f == floatRoot &&
-            cpu->GetRootRegister(ExprNode::RegisterNumber(l->left)) == f)
-            floatLeft = true;
-        // Last written by a call whose callee is not known (through a
-        // pointer): the result register holds that call's result.
-        // (A known callee's call empties the entry instead, so a result
-        // its callers never take does not pass up the chain.)
-        if (l && l->kind == kExprCall && f == resultRoot && CalleeInputsUnknown(l->left))
-            outputRegs->Set(bit);
-        // A write of any part of the register (eax of rax) first: changed,
-        // not read. A call that changes it (recorded as the call itself).
-        if ((IsAssignment(a) && ExprNode::IsRegister(a->left) &&
-             cpu->GetRootRegister(ExprNode::RegisterNumber(a->left)) == f && !ReadsRoot(*cpu, a->right, f)) ||
-            a->kind == kExprCall) {
-            if (!inputRegs->Test(bit))
-                changedRegs->Set(bit);
-            // A part that keeps the rest of its register (al or ax of
-            // rax; not x86-64's eax, whose write clears the rest) leaves
-            // the rest as it came in: read too, where the convention
-            // passes arguments in that register. Elsewhere the rest holds
-            // nothing a caller set, and compiled code reads it only to mask
-            // it away ("setae %dl" ... "and %edx,%eax" after a zero-extended
-            // byte): no parameter.
-            const int part = IsAssignment(a) ? ExprNode::RegisterNumber(a->left) : f;
-            const Register *written = cpu->GetRegister(part);
-            const Register *whole = written ? written->alias : nullptr;
-            const bool fills = part == f || (whole && (written->flags & kRegZeroExtends) && whole->number == f &&
-                                              written->bitOffset + written->width == whole->width);
-            if (!fills && arguments.Test(bit))
-                inputRegs->Set(bit);
-            continue;
-        }
-        const int wide = cpu->GetRootRegister(f);
-        if (wide < 0 || wide >= n)
-            continue;
-        const uint32_t w = static_cast<uint32_t>(wide);
-        // The condition flags are read before a write where a translation
-        // leaves the instruction that sets them unsaid (an m68k move);
-        // no convention passes anything in them.
-        const Register *wideReg = cpu->GetRegister(wide);
-        if (a->kind == kExprPop)
-            changedRegs->Set(w);
-        else if (!changedRegs->Test(w) && !(wideReg && (wideReg->flags & kRegFlags)) && !IsLinkRegister(*cpu, wide) &&
-                 !IsX87StackRegister(*cpu, wide))
-            inputRegs->Set(w);
-        // Read first, then written on the way to the exit: an input the
-        // procedure also changes (a pointer parameter it advances). The
-        // stack pointer comes back as it was.
-        if (w < writtenToExit.size() && writtenToExit[w] && wide != cpu->GetSPRegister())
-            changedRegs->Set(w);
+}
+
+void RegisterUsagePass::ClassifyRegister(int f)
+{
+    const ExprNode *a = analysis_.firstAccess.At(f);
+    const ExprNode *l = analysis_.lastAccess.At(f);
+    // No last access: the register is not touched on any path to the
+    // exit. In a procedure that never returns (no path to the exit at
+    // all) a first read still makes it an input.
+    if (!a)
+        return;
+    // A call that is a statement of its own empties the last access of
+    // what it leaves alone and of its result register: a register the
+    // procedure reads first is still an input there (ARM's r0 read
+    // first as an argument and then set up for a call that returns in
+    // it); one it writes first is nothing the callers see.
+    if (!l && reachesExit_ && !ReadFirst(*cpu_, f, a))
+        return;
+    // Never restored because the procedure never returns: a register
+    // first pushed or stored into a stack slot is saved, not read.
+    if (!l && ((a->kind == kExprPush && ExprNode::IsRegister(a->left)) ||
+               (IsAssignment(a) && ExprNode::IsRegister(a->right) &&
+                (IsStackSlot(a->left) || SlotAddress(a->left, once_)))))
+        return;
+    if (l && IsSaved(f, a, l)) {
+        proc_.savedRegs->Set(static_cast<uint32_t>(f));
+        return;
     }
-    // The result register assigned on a path to the exit (its last write
-    // in a block an assignment, not a call) leaves a value there, also
-    // when the procedure reads it after the write.
+    if (l)
+        NoteOutput(f, l);
+    // A write of any part of the register (eax of rax) first: changed,
+    // not read. A call that changes it (recorded as the call itself).
+    if ((IsAssignment(a) && ExprNode::IsRegister(a->left) &&
+         cpu_->GetRootRegister(ExprNode::RegisterNumber(a->left)) == f && !ReadsRoot(*cpu_, a->right, f)) ||
+        a->kind == kExprCall) {
+        NoteWrittenFirst(f, a);
+        return;
+    }
+    NoteReadFirst(f, a);
+}
+
+// Whether register `f`, first accessed at `a` and last at `l`, comes back
+// to the callers as it was.
+bool RegisterUsagePass::IsSaved(int f, const ExprNode *a, const ExprNode *l) const
+{
+    const uint32_t bit = static_cast<uint32_t>(f);
+    if (a->kind == kExprPush && l->kind == kExprPop)
+        return true;
+    // Pushed first, a register the convention has callees keep is
+    // saved, whatever the last access: no caller passes a value in
+    // one, and code brought in by a tail jump (which pops it and
+    // pushes it again) ends the procedure with an access of its own.
+    if (a->kind == kExprPush && ExprNode::IsRegister(a->left) &&
+        cpu_->GetRootRegister(ExprNode::RegisterNumber(a->left)) == f && kept_.Test(bit) && f != spRoot_)
+        return true;
+    // The x87 stack registers come back as they were whenever the
+    // procedure pops what it pushed: nothing is saved in them.
+    return !IsX87StackRegister(*cpu_, f) &&
+           (SavedInSlot(a, l, once_) || PushedThenReloaded(a, l, once_) ||
+            (OwnSaveAndRestore(*cpu_, f, a, l) && kept_.Test(bit) && SpilledAndReloaded(a, l, once_)) ||
+            (OwnSaveAndRestore(*cpu_, f, a, l) && !arguments_.Test(bit) && f != spRoot_ && f != fpRoot_ &&
+             CopiedOutAndBack(a, l) && ExprNode::RegisterNumber(a->right) == f &&
+             cpu_->GetRootRegister(ExprNode::RegisterNumber(a->left)) == ExprNode::RegisterNumber(a->left) &&
+             HolderKept(analysis_.blocks, proc_, *cpu_, n_, ExprNode::RegisterNumber(a->left), a)));
+}
+
+// What the last access `l` of register `f` leaves the callers.
+void RegisterUsagePass::NoteOutput(int f, const ExprNode *l)
+{
+    const uint32_t bit = static_cast<uint32_t>(f);
+    // Last written: an output. Where the processor names its result
+    // register, only that one is (scratch registers a procedure last
+    // writes leave nothing its callers read).
+    if (IsAssignment(l) && ExprNode::IsRegister(l->left) &&
+        cpu_->GetRootRegister(ExprNode::RegisterNumber(l->left)) == f && (resultRoot_ < 0 || f == resultRoot_))
+        proc_.outputRegs->Set(bit);
+    // The floating-point result register last written: a candidate,
+    // resolved below with what the callers read.
+    if (IsAssignment(l) && ExprNode::IsRegister(l->left) && f == floatRoot_ &&
+        cpu_->GetRootRegister(ExprNode::RegisterNumber(l->left)) == f)
+        floatLeft_ = true;
+    // Last written by a call whose callee is not known (through a
+    // pointer): the result register holds that call's result.
+    // (A known callee's call empties the entry instead, so a result
+    // its callers never take does not pass up the chain.)
+    if (l->kind == kExprCall && f == resultRoot_ && CalleeInputsUnknown(l->left))
+        proc_.outputRegs->Set(bit);
+}
+
+// Register `f` written first (by `a`, an assignment or a call).
+void RegisterUsagePass::NoteWrittenFirst(int f, const ExprNode *a)
+{
+    const uint32_t bit = static_cast<uint32_t>(f);
+    if (!proc_.inputRegs->Test(bit))
+        proc_.changedRegs->Set(bit);
+    // A part that keeps the rest of its register (al or ax of
+    // rax; not x86-64's eax, whose write clears the rest) leaves
+    // the rest as it came in: read too, where the convention
+    // passes arguments in that register. Elsewhere the rest holds
+    // nothing a caller set, and compiled code reads it only to mask
+    // it away ("setae %dl" ... "and %edx,%eax" after a zero-extended
+    // byte): no parameter.
+    const int part = IsAssignment(a) ? ExprNode::RegisterNumber(a->left) : f;
+    const Register *written = cpu_->GetRegister(part);
+    const Register *whole = written ? written->alias : nullptr;
+    const bool fills = part == f || (whole && (written->flags & kRegZeroExtends) && whole->number == f &&
+                                      written->bitOffset + written->width == whole->width);
+    if (!fills && arguments_.Test(bit))
+        proc_.inputRegs->Set(bit);
+}
+
+// Register `f` read first (by `a`).
+void RegisterUsagePass::NoteReadFirst(int f, const ExprNode *a)
+{
+    const int wide = cpu_->GetRootRegister(f);
+    if (wide < 0 || wide >= n_)
+        return;
+    const uint32_t w = static_cast<uint32_t>(wide);
+    // The condition flags are read before a write where a translation
+    // leaves the instruction that sets them unsaid (an m68k move);
+    // no convention passes anything in them.
+    const Register *wideReg = cpu_->GetRegister(wide);
+    if (a->kind == kExprPop)
+        proc_.changedRegs->Set(w);
+    else if (!proc_.changedRegs->Test(w) && !(wideReg && (wideReg->flags & kRegFlags)) &&
+             !IsLinkRegister(*cpu_, wide) && !IsX87StackRegister(*cpu_, wide))
+        proc_.inputRegs->Set(w);
+    // Read first, then written on the way to the exit: an input the
+    // procedure also changes (a pointer parameter it advances). The
+    // stack pointer comes back as it was.
+    if (w < writtenToExit_.size() && writtenToExit_[w] && wide != cpu_->GetSPRegister())
+        proc_.changedRegs->Set(w);
+}
+
+// The result register assigned on a path to the exit (its last write
+// in a block an assignment, not a call) leaves a value there, also
+// when the procedure reads it after the write.
+void RegisterUsagePass::NoteAssignedResult()
+{
     Location returned;
-    if (cpu && OwnReturnLocation(returned) && returned.kind == kLocRegister) {
-        const int r = cpu->GetRootRegister(returned.reg);
-        if (r >= 0 && r < n && static_cast<size_t>(r) < assignedLast.size() && assignedLast[static_cast<size_t>(r)] &&
-            !savedRegs->Test(static_cast<uint32_t>(r)))
-            outputRegs->Set(static_cast<uint32_t>(r));
+    if (cpu_ && proc_.OwnReturnLocation(returned) && returned.kind == kLocRegister) {
+        const int r = cpu_->GetRootRegister(returned.reg);
+        if (r >= 0 && r < n_ && static_cast<size_t>(r) < assignedLast_.size() &&
+            assignedLast_[static_cast<size_t>(r)] && !proc_.savedRegs->Test(static_cast<uint32_t>(r)))
+            proc_.outputRegs->Set(static_cast<uint32_t>(r));
     }
-    // A procedure that reads the vector count of its convention and every
-    // vector argument register at entry is variadic: it reads the count
-    // to save the registers (all of them) where va_arg may take them, none
-    // of which need hold anything. Its calls take what the count and the
-    // registers written before them say.
-    variadicRegisters = 0;
-    if (CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(file) : nullptr) {
-        const int count = cc->VectorCountRegister() >= 0 ? cpu->GetRootRegister(cc->VectorCountRegister()) : -1;
-        const bool declared = function && (!function->parameters.IsEmpty() || function->returnType);
-        std::vector<int> vectors;
-        for (int i = 0; cc->VectorArgumentRegister(i) >= 0 && i < 64; ++i)
-            vectors.push_back(cpu->GetRootRegister(cc->VectorArgumentRegister(i)));
-        bool savesAll = !vectors.empty();
+}
+
+// A procedure that reads the vector count of its convention and every
+// vector argument register at entry is variadic: it reads the count
+// to save the registers (all of them) where va_arg may take them, none
+// of which need hold anything. Its calls take what the count and the
+// registers written before them say.
+void RegisterUsagePass::DetectVariadicRegisters()
+{
+    proc_.variadicRegisters = 0;
+    CallingConvention *cc = cpu_ ? cpu_->GetDefaultCallingConvention(proc_.file) : nullptr;
+    if (!cc)
+        return;
+    const int count = cc->VectorCountRegister() >= 0 ? cpu_->GetRootRegister(cc->VectorCountRegister()) : -1;
+    const bool declared = proc_.function && (!proc_.function->parameters.IsEmpty() || proc_.function->returnType);
+    std::vector<int> vectors;
+    for (int i = 0; cc->VectorArgumentRegister(i) >= 0 && i < 64; ++i)
+        vectors.push_back(cpu_->GetRootRegister(cc->VectorArgumentRegister(i)));
+    bool savesAll = !vectors.empty();
+    for (int root : vectors)
+        savesAll = savesAll && root >= 0 && root < n_ && proc_.inputRegs->Test(static_cast<uint32_t>(root));
+    if (count >= 0 && count < n_ && !declared && !proc_.jumpsOut && savesAll &&
+        proc_.inputRegs->Test(static_cast<uint32_t>(count))) {
+        proc_.variadicRegisters = 1;
+        proc_.inputRegs->Reset(static_cast<uint32_t>(count));
         for (int root : vectors)
-            savesAll = savesAll && root >= 0 && root < n && inputRegs->Test(static_cast<uint32_t>(root));
-        if (count >= 0 && count < n && !declared && !jumpsOut && savesAll &&
-            inputRegs->Test(static_cast<uint32_t>(count))) {
-            variadicRegisters = 1;
-            inputRegs->Reset(static_cast<uint32_t>(count));
-            for (int root : vectors)
-                inputRegs->Reset(static_cast<uint32_t>(root));
-        }
+            proc_.inputRegs->Reset(static_cast<uint32_t>(root));
     }
-    // An import stub passes its callers' arguments on: what it reads
-    // itself finds the import's slot (the procedure linkage table of
-    // 32-bit x86 position-independent code takes the global offset
-    // table's address in ebx), nothing a caller passes it.
-    if (IsImportStub())
-        inputRegs->ClearAll();
-    // A stub that jumps on through memory changes what a call of the
-    // processor's default convention may change, and leaves its result.
-    if (cpu && jumpsOut) {
-        if (CallingConvention *cc = cpu->GetDefaultCallingConvention(file)) {
-            BitSet mayChange(static_cast<uint32_t>(n));
-            cc->GetChangedRegisters(mayChange);
-            changedRegs->UnionWith(mayChange);
-        }
-        Location result;
-        if (OwnReturnLocation(result) && result.kind == kLocRegister && result.reg < n) {
-            const int root = cpu->GetRootRegister(result.reg);
-            changedRegs->Set(static_cast<uint32_t>(root >= 0 && root < n ? root : result.reg));
-            outputRegs->Set(static_cast<uint32_t>(root >= 0 && root < n ? root : result.reg));
-        }
+}
+
+// A stub that jumps on through memory changes what a call of the
+// processor's default convention may change, and leaves its result.
+void RegisterUsagePass::ApplyStubChanges()
+{
+    if (!cpu_ || !proc_.jumpsOut)
+        return;
+    if (CallingConvention *cc = cpu_->GetDefaultCallingConvention(proc_.file)) {
+        BitSet mayChange(static_cast<uint32_t>(n_));
+        cc->GetChangedRegisters(mayChange);
+        proc_.changedRegs->UnionWith(mayChange);
     }
-    resultCandidates = 0;
+    Location result;
+    if (proc_.OwnReturnLocation(result) && result.kind == kLocRegister && result.reg < n_) {
+        const int root = cpu_->GetRootRegister(result.reg);
+        proc_.changedRegs->Set(static_cast<uint32_t>(root >= 0 && root < n_ ? root : result.reg));
+        proc_.outputRegs->Set(static_cast<uint32_t>(root >= 0 && root < n_ ? root : result.reg));
+    }
+}
+
+// Where the result is: the floating-point register, the integer one, or
+// a candidate left for the callers to settle.
+void RegisterUsagePass::ResolveFloatResult()
+{
+    Function *function = proc_.function;
+    BitSet *outputRegs = proc_.outputRegs;
+    proc_.resultCandidates = 0;
     // On the x87 stack the depth at the returns tells: a procedure leaves
     // a value there only as its result (each pop moves the registers, so
     // the last write says nothing).
-    const bool onStack = floatRoot >= 0 && IsX87StackRegister(*cpu, floatRoot);
+    const bool onStack = floatRoot_ >= 0 && IsX87StackRegister(*cpu_, floatRoot_);
     if (onStack)
-        floatLeft = analysis_.floatReturnDepth == 1;
+        floatLeft_ = analysis_.floatReturnDepth == 1;
     const Type *declared = function ? Type::ResolveAlias(function->returnType) : nullptr;
-    if (((declared && declared->kind == kTypeFloat) || (onStack && floatLeft && !declared && !jumpsOut &&
+    if (((declared && declared->kind == kTypeFloat) || (onStack && floatLeft_ && !declared && !proc_.jumpsOut &&
                                                          !(function && function->returnDeclared))) &&
-        floatRoot >= 0 && floatRoot < n) {
+        floatRoot_ >= 0 && floatRoot_ < n_) {
         // Declared to return a float, or a value left on the x87 stack:
         // in the floating-point register only.
-        outputRegs->Set(static_cast<uint32_t>(floatRoot));
-        for (int r = 0; r < n; ++r)
-            if (cpu->GetRootRegister(r) == resultRoot)
+        outputRegs->Set(static_cast<uint32_t>(floatRoot_));
+        for (int r = 0; r < n_; ++r)
+            if (cpu_->GetRootRegister(r) == resultRoot_)
                 outputRegs->Reset(static_cast<uint32_t>(r));
-    } else if (function && function->returnType && function->returnType->kind != kTypeVoid && cpu) {
+    } else if (function && function->returnType && function->returnType->kind != kTypeVoid && cpu_) {
         Location result;
-        if (OwnReturnLocation(result) && result.kind == kLocRegister)
+        if (proc_.OwnReturnLocation(result) && result.kind == kLocRegister)
             outputRegs->Set(result.reg);
-    } else if (floatLeft && !jumpsOut && !(function && function->returnDeclared) && resultRoot < n) {
+    } else if (floatLeft_ && !proc_.jumpsOut && !(function && function->returnDeclared) && resultRoot_ < n_) {
         // (Where the processor names no integer result register, the
         // floating-point one is the only candidate.)
-        resultCandidates = kResultInFloat;
-        if (resultRoot >= 0 && outputRegs->Test(static_cast<uint32_t>(resultRoot)))
-            resultCandidates |= kResultInInteger;
-        ResolveResultRegisters();
-    } else if (function && function->returnDeclared && cpu) {
+        proc_.resultCandidates = kResultInFloat;
+        if (resultRoot_ >= 0 && outputRegs->Test(static_cast<uint32_t>(resultRoot_)))
+            proc_.resultCandidates |= kResultInInteger;
+        proc_.ResolveResultRegisters();
+    } else if (function && function->returnDeclared && cpu_) {
         // Declared to return nothing: what the result register holds at
         // the end is left over from the work, not a result.
         Location result;
-        if (OwnReturnLocation(result) && result.kind == kLocRegister && result.reg < n) {
-            const int root = cpu->GetRootRegister(result.reg);
-            for (int r = 0; r < n; ++r)
-                if (r == result.reg || (root >= 0 && cpu->GetRootRegister(r) == root))
+        if (proc_.OwnReturnLocation(result) && result.kind == kLocRegister && result.reg < n_) {
+            const int root = cpu_->GetRootRegister(result.reg);
+            for (int r = 0; r < n_; ++r)
+                if (r == result.reg || (root >= 0 && cpu_->GetRootRegister(r) == root))
                     outputRegs->Reset(static_cast<uint32_t>(r));
         }
     }
 }
+
+} // namespace
+
+void Proc::ComputeRegisterUsage() { RegisterUsagePass(*this).Run(); }
 
 Variable *Proc::AddRegisterParameter(int reg, const Location *location)
 {

@@ -15,15 +15,9 @@
 #include "ircore/Location.h"
 #include "ir/ProcContext.h"
 #include "ir/Statement.h"
+#include "ir/StatementRoots.h"
 
 namespace {
-
-ExprNode *RootOf(const Statement *statement)
-{
-    if (!statement || statement->kind != kStmtExpression || !statement->expr)
-        return nullptr;
-    return statement->expr->root;
-}
 
 // A goto to the block numbered `number`.
 bool IsGotoTo(const ExprNode *root, int number)

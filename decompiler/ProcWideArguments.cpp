@@ -29,6 +29,7 @@
 #include "ircore/Location.h"
 #include "processors/CallingConvention.h"
 #include "processors/Processor.h"
+#include "binfile/VariablePlaces.h"
 
 namespace {
 
@@ -39,11 +40,6 @@ constexpr int kMaxLinks = 64;
 struct WideSlot {
     int64_t offset;
 };
-
-Location *FirstLocation(const Variable *v)
-{
-    return v && v->locations.Count() > 0 && v->locations.At(0) ? v->locations.At(0)->location : nullptr;
-}
 
 // The offsets, from the bottom of the argument area, of the callee's
 // 8-byte stack parameters: from its prototype's parameter types (each

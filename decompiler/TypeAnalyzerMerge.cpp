@@ -20,6 +20,7 @@
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
 #include "ir/Statement.h"
+#include "binfile/VariablePlaces.h"
 
 namespace {
 
@@ -37,15 +38,6 @@ bool IsPointer(const Type *type)
 {
     const Type *resolved = Type::ResolveAlias(type);
     return resolved && resolved->kind == kTypePointer;
-}
-
-// The first storage place of a variable; none.
-const Location *FirstLocation(const Variable *variable)
-{
-    if (!variable || variable->locations.IsEmpty())
-        return nullptr;
-    const VarLocation *first = variable->locations.At(0);
-    return first ? first->location : nullptr;
 }
 
 // The offset that places a location of kind kLocAbsolute, kLocRegOffset or kLocFrame in its space.

@@ -127,21 +127,24 @@ void ForEachNamedLabel(const Statement *s, Visit visit)
 {
     if (s->kind != kStmtExpression || !s->expr || !s->expr->root)
         return;
-    std::vector<const ExprNode *> work{s->expr->root};
+    // A conditional goto's target is walked as a tree of its own; the
+    // nodes met are shared by all the walks.
+    std::vector<const ExprNode *> trees{s->expr->root};
     std::unordered_set<const ExprNode *> seen;
-    while (!work.empty()) {
-        const ExprNode *n = work.back();
-        work.pop_back();
-        if (!n || !seen.insert(n).second)
-            continue;
-        if (n->kind == kExprLabel) {
-            visit(n->payload.label);
-            continue;
-        }
-        if (n->kind == kExprCondGoto)
-            work.push_back(n->payload.target);
-        work.push_back(n->left);
-        work.push_back(n->right);
+    while (!trees.empty()) {
+        const ExprNode *tree = trees.back();
+        trees.pop_back();
+        ExprNode::VisitPreOrder(tree, [&](const ExprNode *n) {
+            if (!seen.insert(n).second)
+                return ExprNode::Walk::kSkip;
+            if (n->kind == kExprLabel) {
+                visit(n->payload.label);
+                return ExprNode::Walk::kSkip;
+            }
+            if (n->kind == kExprCondGoto && n->payload.target)
+                trees.push_back(n->payload.target);
+            return ExprNode::Walk::kDescend;
+        });
     }
 }
 

@@ -46,19 +46,19 @@ bool IsReturnStatement(const Statement *s)
 // holds a control transfer or a label, or the count passes the limit.
 bool CountCopyableNodes(const ExprNode *root, std::unordered_set<const ExprNode *> &seen, int &count)
 {
-    std::vector<const ExprNode *> work{root};
-    while (!work.empty()) {
-        const ExprNode *n = work.back();
-        work.pop_back();
-        if (!n || !seen.insert(n).second)
-            continue;
+    bool copyable = true;
+    ExprNode::VisitPreOrder(root, [&](const ExprNode *n) {
+        // A node an earlier tree of the tail holds is counted there.
+        if (!copyable || !seen.insert(n).second)
+            return ExprNode::Walk::kSkip;
         if (n->kind == kExprGoto || n->kind == kExprCondGoto || n->kind == kExprLabel ||
-            n->kind == kExprBlockOpen || n->kind == kExprBlockClose || ++count > kMaxTailNodes)
-            return false;
-        work.push_back(n->left);
-        work.push_back(n->right);
-    }
-    return true;
+            n->kind == kExprBlockOpen || n->kind == kExprBlockClose || ++count > kMaxTailNodes) {
+            copyable = false;
+            return ExprNode::Walk::kSkip;
+        }
+        return ExprNode::Walk::kDescend;
+    });
+    return copyable;
 }
 
 // The statements to copy for a goto to the label at `index` of `list`:
@@ -94,25 +94,21 @@ ExprNode *CopyNodes(const ExprNode *node, std::unordered_map<const ExprNode *, E
     if (!node)
         return nullptr;
     ProcContext &context = CurrentProcContext();
-    std::vector<std::pair<const ExprNode *, bool>> work{{node, false}};
-    while (!work.empty()) {
-        auto [n, childrenDone] = work.back();
-        work.pop_back();
-        if (!childrenDone) {
-            if (copies.count(n))
-                continue;
-            ExprNode *copy = context.NewNode(n->kind);
-            *copy = *n;
-            if ((n->kind == kExprParamLocation || n->kind == kExprLocation) && n->payload.location)
-                copy->payload.location = context.NewLocation(*n->payload.location);
-            copies.emplace(n, copy);
-            work.push_back({n, true});
-            if (n->left)
-                work.push_back({n->left, false});
-            if (n->right)
-                work.push_back({n->right, false});
-            continue;
-        }
+    // Every node gets its copy first (a node an earlier tree holds has
+    // one), then the new copies take the copies of their operands.
+    std::vector<const ExprNode *> copied;
+    ExprNode::VisitPreOrder(node, [&](const ExprNode *n) {
+        if (copies.count(n))
+            return ExprNode::Walk::kSkip;
+        ExprNode *copy = context.NewNode(n->kind);
+        *copy = *n;
+        if ((n->kind == kExprParamLocation || n->kind == kExprLocation) && n->payload.location)
+            copy->payload.location = context.NewLocation(*n->payload.location);
+        copies.emplace(n, copy);
+        copied.push_back(n);
+        return ExprNode::Walk::kDescend;
+    });
+    for (const ExprNode *n : copied) {
         ExprNode *copy = copies[n];
         copy->left = n->left ? copies[n->left] : nullptr;
         copy->right = n->right ? copies[n->right] : nullptr;

@@ -195,6 +195,26 @@ private:
     void JoinRegisterWebs();
     // Gives each web of the register its own temporary; 1 when it did.
     int RenameRegisterWebs(int reg);
+    // The steps of RenameRegisterWebs, over what it knows of each web.
+    struct WebPlan;
+    // The webs in use, those that keep the register and the parts written
+    // alone; false when a read no walk reached leaves the register as it is.
+    bool NoteWebWrites(WebPlan &plan) const;
+    // The webs that hold the value of the part written alone only.
+    void FindNarrowWebs(WebPlan &plan, int reg) const;
+    // The rest a part write puts its part into, and the webs that keep the
+    // register because that rest is some other value.
+    void KeepWebsWithOtherRest(WebPlan &plan) const;
+    // The sizes of the register's temporaries.
+    void ChooseTempSizes(WebPlan &plan, int reg) const;
+    // Keeps the webs read through a part their temporary cannot give.
+    void KeepWebsWithUnreadableParts(WebPlan &plan, int reg) const;
+    // Whether renaming the webs gives the register any new name.
+    bool WorthRenaming(const WebPlan &plan, int reg) const;
+    // A temporary for each renamed web.
+    void MakeWebTemps(WebPlan &plan);
+    // Puts the temporaries into the references' trees.
+    void RenameWebReferences(const WebPlan &plan, int reg);
     // The part of a reference's statement that reads the register: the
     // value of a register assignment (none for a pop), else the whole
     // statement.

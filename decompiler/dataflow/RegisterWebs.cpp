@@ -145,11 +145,65 @@ void RegisterUncolorer::JoinRegisterWebs()
     DumpRegisterRefs("------- After Joining Variables --------\n");
 }
 
+// What the renaming of one register knows of each of its webs (indexed by
+// web number; web 0 is none).
+struct RegisterUncolorer::WebPlan {
+    explicit WebPlan(size_t count)
+        : webs(count), inUse(count, 0), keep(count, 0), wideRead(count, 0), narrowWrite(count, 0),
+          wideWrite(count, 0), writtenPart(count, -1), partWrite(count, 0), narrow(count, 0), restKnown(count, 1),
+          restOf(count, 0), restSeen(count, 0), temps(count, nullptr)
+    {
+    }
+    // The size of the web's temporary.
+    uint8_t TempSize(Processor &cpu, int32_t web) const
+    {
+        if (narrow[static_cast<size_t>(web)]) {
+            const Register *part = cpu.GetRegister(writtenPart[static_cast<size_t>(web)]);
+            return static_cast<uint8_t>(part ? part->width / 8 : size);
+        }
+        return narrowWrite[static_cast<size_t>(web)] ? partSize : size;
+    }
+
+    size_t webs;
+    std::vector<uint8_t> inUse;
+    std::vector<uint8_t> keep;        // keeps the register
+    std::vector<uint8_t> wideRead;    // read whole
+    std::vector<uint8_t> narrowWrite; // written through the part that fills the register
+    std::vector<uint8_t> wideWrite;   // written whole
+    std::vector<int> writtenPart;     // the part written alone; -2 several parts or a whole write
+    std::vector<uint8_t> partWrite;   // written through a part that keeps the rest
+    std::vector<uint8_t> narrow;      // holds the written part's value only
+    std::vector<uint8_t> restKnown;   // a part write into itself: the rest is restOf
+    std::vector<int64_t> restOf;
+    std::vector<uint8_t> restSeen;
+    std::vector<Location *> temps;    // the temporaries, in web order
+    Register *descriptor = nullptr;   // the register's
+    uint8_t size = 4;                 // of the register's temporaries
+    uint8_t partSize = 4;             // of those of the part that fills it whole
+};
+
 int RegisterUncolorer::RenameRegisterWebs(int reg)
 {
-    const size_t webs = static_cast<size_t>(webCounter_) + 1;
-    std::vector<uint8_t> inUse(webs, 0);
-    std::vector<uint8_t> keep(webs, 0);
+    WebPlan plan(static_cast<size_t>(webCounter_) + 1);
+    if (!NoteWebWrites(plan))
+        return 0;
+    FindNarrowWebs(plan, reg);
+    KeepWebsWithOtherRest(plan);
+    ChooseTempSizes(plan, reg);
+    KeepWebsWithUnreadableParts(plan, reg);
+    if (!WorthRenaming(plan, reg))
+        return 0;
+    MakeWebTemps(plan);
+    RenameWebReferences(plan, reg);
+    DumpRegisterRefs("=========== After Renaming Registers\n");
+    return 1;
+}
+
+bool RegisterUncolorer::NoteWebWrites(WebPlan &plan) const
+{
+    const size_t webs = plan.webs;
+    std::vector<uint8_t> &inUse = plan.inUse;
+    std::vector<uint8_t> &keep = plan.keep;
     // Web 1 is what the register holds on entry: nothing assigns it.
     keep[1] = 1;
     for (const RegRef &ref : refs_) {
@@ -157,7 +211,7 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
             // A read no walk reached (code the list cannot follow to) keeps
             // the register as it is.
             if (ref.useWeb == 0)
-                return 0;
+                return false;
             inUse[static_cast<size_t>(ref.useWeb)] = 1;
             if (ref.flags & kRefKeepUse)
                 keep[static_cast<size_t>(ref.useWeb)] = 1;
@@ -172,14 +226,11 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
     // gets a temporary of the part's size, which holds what both the part
     // and the whole register then read. A web written both ways keeps the
     // register.
-    std::vector<uint8_t> wideRead(webs, 0);
-    std::vector<uint8_t> narrowWrite(webs, 0);
-    std::vector<uint8_t> wideWrite(webs, 0);
     for (const RegRef &ref : refs_) {
         if ((ref.flags & kRefRead) && ref.useWeb > 0 && !(ref.flags & (kRefNarrowRead | kRefPartRead)))
-            wideRead[static_cast<size_t>(ref.useWeb)] = 1;
+            plan.wideRead[static_cast<size_t>(ref.useWeb)] = 1;
         if ((ref.flags & kRefWrite) && ref.defWeb > 0)
-            ((ref.flags & kRefNarrowWrite) ? narrowWrite : wideWrite)[static_cast<size_t>(ref.defWeb)] = 1;
+            ((ref.flags & kRefNarrowWrite) ? plan.narrowWrite : plan.wideWrite)[static_cast<size_t>(ref.defWeb)] = 1;
     }
     // A parameter's web read through a part keeps the register: the part
     // prints as the parameter's own (__edx of rdx) rather than as a cast of
@@ -203,23 +254,28 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
     // the write puts the part into the rest of the value it read. A web
     // written both through such a part and through the part that fills the
     // register keeps the register.
-    std::vector<int> writtenPart(webs, -1); // the part; -2 several parts or a whole write
-    std::vector<uint8_t> partWrite(webs, 0);
     for (const RegRef &ref : refs_) {
         if (!(ref.flags & kRefWrite) || ref.defWeb <= 0)
             continue;
-        int &part = writtenPart[static_cast<size_t>(ref.defWeb)];
+        int &part = plan.writtenPart[static_cast<size_t>(ref.defWeb)];
         const int written = (ref.flags & kRefPartWrite) ? PartWritten(ref) : -2;
         part = written >= 0 && (part == -1 || part == written) ? written : -2;
         if (ref.flags & kRefPartWrite)
-            partWrite[static_cast<size_t>(ref.defWeb)] = 1;
+            plan.partWrite[static_cast<size_t>(ref.defWeb)] = 1;
     }
     for (size_t w = 1; w < webs; ++w)
-        if ((wideWrite[w] && narrowWrite[w]) || (paramWrite[w] && partRead[w]) || (partWrite[w] && narrowWrite[w]))
+        if ((plan.wideWrite[w] && plan.narrowWrite[w]) || (paramWrite[w] && partRead[w]) ||
+            (plan.partWrite[w] && plan.narrowWrite[w]))
             keep[w] = 1;
-    std::vector<uint8_t> narrow(webs, 0);
+    return true;
+}
+
+void RegisterUncolorer::FindNarrowWebs(WebPlan &plan, int reg) const
+{
+    const size_t webs = plan.webs;
+    std::vector<uint8_t> &narrow = plan.narrow;
     for (size_t w = 1; w < webs; ++w)
-        narrow[w] = !keep[w] && writtenPart[w] >= 0;
+        narrow[w] = !plan.keep[w] && plan.writtenPart[w] >= 0;
     // Readers that rule a web out, and the webs whose narrowness follows
     // from that of the web a part write starts in them.
     std::vector<int32_t> dropped;
@@ -227,7 +283,7 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
     for (const RegRef &ref : refs_) {
         if (!(ref.flags & kRefRead) || ref.useWeb <= 0 || !narrow[static_cast<size_t>(ref.useWeb)])
             continue;
-        const int part = writtenPart[static_cast<size_t>(ref.useWeb)];
+        const int part = plan.writtenPart[static_cast<size_t>(ref.useWeb)];
         if (!ReadsOnlyPart(ref, reg, part) ||
             ((ref.flags & kRefPartWrite) && (ref.defWeb <= 0 || PartWritten(ref) != part))) {
             narrow[static_cast<size_t>(ref.useWeb)] = 0;
@@ -237,7 +293,7 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
         }
     }
     for (size_t w = 1; w < webs; ++w)
-        if (!narrow[w] && partWrite[w])
+        if (!narrow[w] && plan.partWrite[w])
             dropped.push_back(static_cast<int32_t>(w));
     while (!dropped.empty()) {
         const int32_t w = dropped.back();
@@ -249,21 +305,26 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
             }
         dependents[static_cast<size_t>(w)].clear();
     }
-    // A part write into the whole value reads best where the rest is a
-    // constant (xor %eax,%eax before a set on condition: 0 & ~0xff | c
-    // folds to c) or what the register held on entry (a reader that needs
-    // the part alone, c & (__edx & ~0xff | d), drops it): the web it reads
-    // has no write but of a constant or of the parameter copy. Elsewhere the webs on both sides
-    // keep the register, and the write stays a write of the part
-    // ("__cx = __cx & 32767").
-    // A part write that reads the very web it writes (a loop putting the
-    // part again and again) keeps the rest as it found it: no other value.
-    // Where such a web's other writes are constants, its rest is theirs
-    // (restOf: the constant, when they all agree and only one part is put).
+}
+
+// A part write into the whole value reads best where the rest is a
+// constant (xor %eax,%eax before a set on condition: 0 & ~0xff | c
+// folds to c) or what the register held on entry (a reader that needs
+// the part alone, c & (__edx & ~0xff | d), drops it): the web it reads
+// has no write but of a constant or of the parameter copy. Elsewhere the webs on both sides
+// keep the register, and the write stays a write of the part
+// ("__cx = __cx & 32767").
+// A part write that reads the very web it writes (a loop putting the
+// part again and again) keeps the rest as it found it: no other value.
+// Where such a web's other writes are constants, its rest is theirs
+// (restOf: the constant, when they all agree and only one part is put).
+void RegisterUncolorer::KeepWebsWithOtherRest(WebPlan &plan) const
+{
+    const size_t webs = plan.webs;
     std::vector<uint8_t> otherWrite(webs, 0);
-    std::vector<uint8_t> restKnown(webs, 1);
-    std::vector<int64_t> restOf(webs, 0);
-    std::vector<uint8_t> restSeen(webs, 0);
+    std::vector<uint8_t> &restKnown = plan.restKnown;
+    std::vector<int64_t> &restOf = plan.restOf;
+    std::vector<uint8_t> &restSeen = plan.restSeen;
     std::vector<int> putPart(webs, -1);
     for (const RegRef &ref : refs_) {
         if (!(ref.flags & kRefWrite) || ref.defWeb <= 0)
@@ -291,36 +352,39 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
     }
     for (const RegRef &ref : refs_)
         if ((ref.flags & kRefPartWrite) && ref.defWeb > 0 && ref.useWeb > 0 &&
-            !narrow[static_cast<size_t>(ref.defWeb)] && otherWrite[static_cast<size_t>(ref.useWeb)])
-            keep[static_cast<size_t>(ref.useWeb)] = keep[static_cast<size_t>(ref.defWeb)] = 1;
-    // A temporary the size of the register for each web, or of the part
-    // that fills it whole for a web written only through that part.
-    Register *descriptor = cpu_.GetRegister(reg);
-    const uint8_t size = descriptor && descriptor->width >= 8 && descriptor->width / 8 <= 255
-                             ? static_cast<uint8_t>(descriptor->width / 8)
-                             : 4;
-    uint8_t partSize = size;
+            !plan.narrow[static_cast<size_t>(ref.defWeb)] && otherWrite[static_cast<size_t>(ref.useWeb)])
+            plan.keep[static_cast<size_t>(ref.useWeb)] = plan.keep[static_cast<size_t>(ref.defWeb)] = 1;
+}
+
+// A temporary the size of the register for each web, or of the part
+// that fills it whole for a web written only through that part.
+void RegisterUncolorer::ChooseTempSizes(WebPlan &plan, int reg) const
+{
+    plan.descriptor = cpu_.GetRegister(reg);
+    const Register *descriptor = plan.descriptor;
+    plan.size = descriptor && descriptor->width >= 8 && descriptor->width / 8 <= 255
+                    ? static_cast<uint8_t>(descriptor->width / 8)
+                    : 4;
+    plan.partSize = plan.size;
     for (int r = 0; r < scan_.nRegs; ++r)
         if (scan_.Root(r) == reg && scan_.HoldsWholeRoot(r)) {
             const Register *part = cpu_.GetRegister(r);
-            partSize = static_cast<uint8_t>(part->width / 8);
+            plan.partSize = static_cast<uint8_t>(part->width / 8);
             break;
         }
-    auto tempSize = [&](int32_t web) -> uint8_t {
-        if (narrow[static_cast<size_t>(web)]) {
-            const Register *part = cpu_.GetRegister(writtenPart[static_cast<size_t>(web)]);
-            return static_cast<uint8_t>(part ? part->width / 8 : size);
-        }
-        return narrowWrite[static_cast<size_t>(web)] ? partSize : size;
-    };
-    // A part read from a renamed web is read out of its temporary (the
-    // temporary itself when the part is all of it): a web with a part the
-    // temporary cannot give keeps the register.
+}
+
+// A part read from a renamed web is read out of its temporary (the
+// temporary itself when the part is all of it): a web with a part the
+// temporary cannot give keeps the register.
+void RegisterUncolorer::KeepWebsWithUnreadableParts(WebPlan &plan, int reg) const
+{
+    std::vector<uint8_t> &keep = plan.keep;
     for (const RegRef &ref : refs_) {
         if (!(ref.flags & kRefRead) || !(ref.flags & (kRefNarrowRead | kRefPartRead)) || ref.useWeb <= 0 ||
-            keep[static_cast<size_t>(ref.useWeb)] || narrow[static_cast<size_t>(ref.useWeb)])
+            keep[static_cast<size_t>(ref.useWeb)] || plan.narrow[static_cast<size_t>(ref.useWeb)])
             continue;
-        const int bytes = tempSize(ref.useWeb);
+        const int bytes = plan.TempSize(cpu_, ref.useWeb);
         ExprNode::VisitPreOrder(ReadPart(ref), [&](ExprNode *n) {
             if (n->kind == kExprParamLocation)
                 return ExprNode::Walk::kSkip;
@@ -333,6 +397,12 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
             return ExprNode::Walk::kSkip;
         });
     }
+}
+
+bool RegisterUncolorer::WorthRenaming(const WebPlan &plan, int reg) const
+{
+    const size_t webs = plan.webs;
+    const std::vector<uint8_t> &keep = plan.keep;
     int used = 0;
     int renamed = 0;
     // A web written through the part and read whole: its temporary tells
@@ -340,10 +410,10 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
     // named also when it is the register's only web.
     bool extends = false;
     for (size_t w = 1; w < webs; ++w)
-        if (inUse[w]) {
+        if (plan.inUse[w]) {
             ++used;
             renamed += keep[w] ? 0 : 1;
-            extends = extends || (!keep[w] && narrowWrite[w] && wideRead[w]);
+            extends = extends || (!keep[w] && plan.narrowWrite[w] && plan.wideRead[w]);
         }
     // One web alone keeps the register's name, except in a register the
     // procedure saves for its caller: its save and restore went with the
@@ -373,7 +443,7 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
             callResult = callResult || (read[w] && !keep[w] && byCall[w] && !byOther[w]);
     }
     if ((used < 2 && !extends && !saved && !callResult) || renamed == 0)
-        return 0;
+        return false;
     // Statements that read the register through one shared node take one
     // name for it: both reads must be of the same web.
     if (reg < static_cast<int>(scan_.sharedReads.size()) && !scan_.sharedReads[static_cast<size_t>(reg)].empty()) {
@@ -385,25 +455,34 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
             auto a = webOfEntry.find(pair.first);
             auto b = webOfEntry.find(pair.second);
             if (a == webOfEntry.end() || b == webOfEntry.end() || a->second != b->second)
-                return 0;
+                return false;
         }
     }
-    // The temporaries, in web order.
-    std::vector<Location *> temps(webs, nullptr);
-    for (size_t w = 1; w < webs; ++w) {
-        if (!inUse[w] || keep[w])
+    return true;
+}
+
+void RegisterUncolorer::MakeWebTemps(WebPlan &plan)
+{
+    for (size_t w = 1; w < plan.webs; ++w) {
+        if (!plan.inUse[w] || plan.keep[w])
             continue;
         Location *temp = proc_.NewTempLocation();
-        temp->size = tempSize(static_cast<int32_t>(w));
+        temp->size = plan.TempSize(cpu_, static_cast<int32_t>(w));
         // Read whole, such a temporary holds its part's value zero-extended
         // (so does a narrow one, which its readers read as the part).
-        if (temp->size < size)
+        if (temp->size < plan.size)
             temp->flags |= kLocZeroExtends;
-        if (descriptor && descriptor->kind == 3)
+        if (plan.descriptor && plan.descriptor->kind == 3)
             temp->flags |= kLocFloat;
         proc_.NoteLocation(temp);
-        temps[w] = temp;
+        plan.temps[w] = temp;
     }
+}
+
+void RegisterUncolorer::RenameWebReferences(const WebPlan &plan, int reg)
+{
+    const std::vector<Location *> &temps = plan.temps;
+    const uint8_t size = plan.size;
     for (const RegRef &ref : refs_) {
         if (ref.flags & kRefLabel || !ref.tree || !ref.tree->root)
             continue;
@@ -416,10 +495,12 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
         Location *useTemp = (ref.flags & kRefRead) ? temps[static_cast<size_t>(ref.useWeb)] : nullptr;
         if (useTemp)
             RenameRegister(reg, ReadPart(ref), useTemp,
-                           narrow[static_cast<size_t>(ref.useWeb)] ? writtenPart[static_cast<size_t>(ref.useWeb)] : -1);
+                           plan.narrow[static_cast<size_t>(ref.useWeb)]
+                               ? plan.writtenPart[static_cast<size_t>(ref.useWeb)]
+                               : -1);
         if (target && (ref.flags & kRefPartWrite)) {
             Location *defTemp = temps[static_cast<size_t>(ref.defWeb)];
-            if (narrow[static_cast<size_t>(ref.defWeb)]) {
+            if (plan.narrow[static_cast<size_t>(ref.defWeb)]) {
                 target->payload.location = defTemp;
             } else if (defTemp || useTemp) {
                 // The whole value: the rest read, the part put in.
@@ -430,9 +511,9 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
                 rest->payload.location = useTemp ? useTemp : RegisterLocation(reg, size);
                 rest->size = size;
                 const size_t from = static_cast<size_t>(ref.useWeb);
-                if (useTemp && ref.useWeb == ref.defWeb && restKnown[from] && restSeen[from]) {
+                if (useTemp && ref.useWeb == ref.defWeb && plan.restKnown[from] && plan.restSeen[from]) {
                     rest->kind = kExprConstant;
-                    rest->payload.value = restOf[from];
+                    rest->payload.value = plan.restOf[from];
                 }
                 root->right = PutPart(rest, root->right, part, size);
                 root->size = size;
@@ -443,8 +524,6 @@ int RegisterUncolorer::RenameRegisterWebs(int reg)
             if (Location *defTemp = temps[static_cast<size_t>(ref.defWeb)])
                 target->payload.location = defTemp;
     }
-    DumpRegisterRefs("=========== After Renaming Registers\n");
-    return 1;
 }
 
 ExprNode *RegisterUncolorer::ReadPart(const RegRef &ref) const

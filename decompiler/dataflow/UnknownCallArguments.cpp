@@ -28,6 +28,7 @@
 #include "processors/CallingConvention.h"
 #include "processors/Processor.h"
 #include "processors/Register.h"
+#include "ir/StatementRoots.h"
 
 namespace {
 
@@ -38,13 +39,6 @@ constexpr int kMaxCalleeDepth = 64;
 
 using Mask = uint32_t; // bit i: the i-th argument register
 
-
-// The tree whose calls and writes the pass follows: an expression or if
-// statement's.
-ExprNode *RootOf(const Statement *s)
-{
-    return s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
-}
 
 // The first call of the tree, in the order node, left, right (as the
 // arguments by convention take it); none without one.
@@ -164,7 +158,7 @@ public:
                     continue;
                 calls.clear();
                 temps.clear();
-                StatementEvents::CollectTree(RootOf(s), calls, stack, s, &temps);
+                StatementEvents::CollectTree(ExpressionOrConditionRoot(s), calls, stack, s, &temps);
                 for (const StatementEvents::TempWrite &write : temps)
                     note(write.node, s);
             }
@@ -274,7 +268,7 @@ public:
     Facts Describe(Statement *s, const StatementEvents *events = nullptr, uint32_t statement = 0) const
     {
         Facts facts;
-        facts.root = RootOf(s);
+        facts.root = ExpressionOrConditionRoot(s);
         // An instruction left untranslated may read any register (x86-64's
         // "mul r9" reads the r9 set for it): nothing written before it is
         // known to be left for a call.
@@ -578,7 +572,7 @@ void StatementEvents::Collect(const Proc &proc)
             continue;
         for (const Statement *s : block->statements) {
             starts.push_back(static_cast<uint32_t>(nodes.size()));
-            CollectTree(RootOf(s), nodes, stack, s, &tempWrites);
+            CollectTree(ExpressionOrConditionRoot(s), nodes, stack, s, &tempWrites);
         }
     }
     blockStarts.push_back(static_cast<uint32_t>(starts.size()));
@@ -645,7 +639,7 @@ bool AnyCallTakesArguments(const Proc &proc, const StatementEvents *events)
         if (!block)
             continue;
         for (Statement *s : block->statements) {
-            ExprNode *root = RootOf(s);
+            ExprNode *root = ExpressionOrConditionRoot(s);
             if (TakesArguments(root ? FirstCall(root) : nullptr))
                 return true;
         }
@@ -1016,9 +1010,9 @@ int64_t ConstantBefore(const BasicBlock *block, int index, Processor &cpu, int r
     const int root = cpu.GetRootRegister(reg);
     for (int j = index - 1; j >= 0; --j) {
         const Statement *s = block->statements.At(j);
-        if (IsUntranslated(s, RootOf(s)))
+        if (IsUntranslated(s, ExpressionOrConditionRoot(s)))
             return none;
-        ExprNode *tree = RootOf(s);
+        ExprNode *tree = ExpressionOrConditionRoot(s);
         if (!tree)
             continue;
         // The register is written by an assignment of its own ("mov $2,

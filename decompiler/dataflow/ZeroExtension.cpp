@@ -220,22 +220,16 @@ ExprNode *DropNeedlessZeroExtensions(ExprNode *root)
     // A node linked into two slots serves both readers: it is not cut to
     // the needs of one (its operands keep every extension).
     NodeSet once, twice;
-    {
-        std::vector<ExprNode *> walk{root};
-        while (!walk.empty()) {
-            ExprNode *n = walk.back();
-            walk.pop_back();
-            if (!once.Insert(n)) {
-                twice.Insert(n);
-                continue;
-            }
-            if (ExprNode::IsPlaceNode(n))
-                continue;
-            for (ExprNode *child : {n->left, n->right})
-                if (child && child != n)
-                    walk.push_back(child);
-        }
-    }
+    once.Insert(root);
+    ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
+        if (ExprNode::IsPlaceNode(n))
+            return ExprNode::Walk::kSkip;
+        // Each slot that links a node: a node linked again is in two.
+        for (ExprNode *child : {n->left, n->right})
+            if (child && child != n && !once.Insert(child))
+                twice.Insert(child);
+        return ExprNode::Walk::kDescend;
+    });
     std::vector<Item> stack{{&top, 8, false, false}};
     NodeSet seen;
     while (!stack.empty()) {
