@@ -198,6 +198,102 @@ bool FindFlagSource(BasicBlock *block, int index, BasicBlock *&sourceBlock, int 
 }
 
 
+// A sum or difference stored to memory whose carry is read (the low word
+// of a multi-word add through memory, before its adc): the value goes
+// through a temporary, which the carry's compare names as it names a
+// register. True when it did; the flag source is then the statement
+// computing the temporary.
+//   [m] = [m] + r (flags)  =>  t = [m] + r (flags); [m] = t
+bool SumThroughTemporary(Proc &proc, BasicBlock *sourceBlock, int source, Statement *&flagSource,
+                         ExprNode *&sourceRoot)
+{
+    if (sourceRoot->kind != kExprAssign || !sourceRoot->left || !sourceRoot->right || sourceRoot->right == sourceRoot ||
+        !ReadsMemory(sourceRoot->left) ||
+        (sourceRoot->right->kind != kExprAdd && sourceRoot->right->kind != kExprSub) || sourceRoot->left->size <= 0)
+        return false;
+    ExprNode *value = nullptr;
+    Statement *computing = NewTempAssignment(proc, flagSource, sourceRoot->right, sourceRoot->left->size, value);
+    sourceBlock->statements.InsertAt(source, computing);
+    proc.NoteLocation(value->payload.location);
+    proc.NoteLocationNode(value);
+    computing->expr->root->flags = sourceRoot->flags;
+    sourceRoot->flags = 0;
+    sourceRoot->right = ExprNode::Clone(value);
+    proc.NoteLocationNode(sourceRoot->right);
+    flagSource = computing;
+    sourceRoot = computing->expr->root;
+    return true;
+}
+
+// The operands of the compare that tells whether a product of `width`
+// bytes that keeps its low half overflowed: 0 and the high half of the
+// whole product XOR the low half's sign.
+//   flags = 0 compare ((x * y, twice as wide) >> w ^ x * y >> w - 1)
+void SetProductOverflowCompare(Proc &proc, const ExprNode *product, int width, ExprNode *compare)
+{
+    auto copied = [&](const ExprNode *tree) { return proc.CopyNotedTree(tree); };
+    auto made = [&](uint32_t op, ExprNode *left, ExprNode *right, int size) {
+        ExprNode *node = proc.NewExprNode(op);
+        node->left = left;
+        node->right = right;
+        node->size = static_cast<int16_t>(size);
+        return node;
+    };
+    auto constant = [&](int64_t value, int size) {
+        ExprNode *node = proc.NewExprNode(kExprConstant);
+        node->size = static_cast<int16_t>(size);
+        Location *place = value ? proc.NewLocation(kLocConstant) : nullptr;
+        if (!place)
+            return node;
+        place->value = value;
+        place->size = static_cast<uint8_t>(size);
+        node->kind = kExprLocation;
+        node->payload.location = place;
+        proc.NoteLocationNode(node);
+        return node;
+    };
+    ExprNode *high = nullptr;
+    if (width == 8) {
+        // No operation gives the 128-bit product: its high half is the
+        // intrinsic.
+        high = made(kExprIntrinsic, copied(product->left), copied(product->right), 8);
+        high->payload.value = kIntrinsicMulHighSigned;
+    } else {
+        ExprNode *wide = made(kExprMul, copied(product->left), copied(product->right), 2 * width);
+        high = made(kExprSar, wide, constant(8 * width, 4), width);
+    }
+    ExprNode *low = made(kExprMul, copied(product->left), copied(product->right), width);
+    ExprNode *sign = made(kExprSar, low, constant(8 * width - 1, 1), width);
+    compare->left = constant(0, width);
+    compare->right = made(kExprXor, high, sign, width);
+}
+
+// The operands of the compare that gives the bit a shift by one (or
+// x + x) of a `size`-byte x shifts out: 0 < (x & 1) for a right shift,
+// 0x7f...f < x for a left one.
+void SetShiftOutCompare(Proc &proc, const ExprNode *shift, int size, ExprNode *compare)
+{
+    ExprNode *x = ExprNode::CopyTree(shift->left, false);
+    proc.NoteLocationNode(x);
+    ExprNode *constant = proc.NewExprNode(kExprConstant);
+    constant->size = static_cast<int16_t>(size);
+    if (shift->kind == kExprShr || shift->kind == kExprSar) {
+        ExprNode *bit = proc.NewExprNode(kExprAnd);
+        ExprNode *one = proc.NewExprNode(kExprConstant);
+        one->payload.value = 1;
+        one->size = constant->size;
+        bit->left = x;
+        bit->right = one;
+        bit->size = constant->size;
+        compare->left = constant;
+        compare->right = bit;
+    } else {
+        constant->payload.value = static_cast<int64_t>((uint64_t(1) << (8 * size - 1)) - 1);
+        compare->left = constant;
+        compare->right = x;
+    }
+}
+
 } // namespace
 
 ExprNode *Proc::NewFlagsRegisterNode()
@@ -360,30 +456,9 @@ void Proc::SetFlagsFromResults()
                 continue;
             Statement *flagSource = sourceBlock->statements.At(source);
             ExprNode *sourceRoot = flagSource->expr->root;
-            // A sum or difference stored to memory whose carry is read (the
-            // low word of a multi-word add through memory, before its adc):
-            // the value goes through a temporary, which the carry's compare
-            // names as it names a register.
-            //   [m] = [m] + r (flags)  =>  t = [m] + r (flags); [m] = t
-            if (readsCarry && sourceRoot->kind == kExprAssign && sourceRoot->left && sourceRoot->right &&
-                sourceRoot->right != sourceRoot && ReadsMemory(sourceRoot->left) &&
-                (sourceRoot->right->kind == kExprAdd || sourceRoot->right->kind == kExprSub) &&
-                sourceRoot->left->size > 0) {
-                ExprNode *value = nullptr;
-                Statement *computing =
-                    NewTempAssignment(*this, flagSource, sourceRoot->right, sourceRoot->left->size, value);
-                sourceBlock->statements.InsertAt(source, computing);
-                NoteLocation(value->payload.location);
-                NoteLocationNode(value);
-                computing->expr->root->flags = sourceRoot->flags;
-                sourceRoot->flags = 0;
-                sourceRoot->right = ExprNode::Clone(value);
-                NoteLocationNode(sourceRoot->right);
-                if (sourceBlock == block)
-                    ++i;
-                flagSource = computing;
-                sourceRoot = computing->expr->root;
-            }
+            if (readsCarry && SumThroughTemporary(*this, sourceBlock, source, flagSource, sourceRoot) &&
+                sourceBlock == block)
+                ++i;
             // A result in memory is left alone: naming it again would read
             // memory twice and keep its address temporaries.
             if (sourceRoot->kind != kExprAssign || !sourceRoot->left || IsFlagsNode(sourceRoot->left, flags) ||
@@ -479,62 +554,9 @@ void Proc::SetFlagsFromResults()
                     loadFirst(*operand);
             }
             if (overflow) {
-                auto copied = [&](const ExprNode *tree) { return CopyNotedTree(tree); };
-                auto made = [&](uint32_t op, ExprNode *left, ExprNode *right, int size) {
-                    ExprNode *node = NewExprNode(op);
-                    node->left = left;
-                    node->right = right;
-                    node->size = static_cast<int16_t>(size);
-                    return node;
-                };
-                auto constant = [&](int64_t value, int size) {
-                    ExprNode *node = NewExprNode(kExprConstant);
-                    node->size = static_cast<int16_t>(size);
-                    Location *place = value ? NewLocation(kLocConstant) : nullptr;
-                    if (!place)
-                        return node;
-                    place->value = value;
-                    place->size = static_cast<uint8_t>(size);
-                    node->kind = kExprLocation;
-                    node->payload.location = place;
-                    NoteLocationNode(node);
-                    return node;
-                };
-                ExprNode *high = nullptr;
-                if (width == 8) {
-                    // No operation gives the 128-bit product: its high half
-                    // is the intrinsic.
-                    high = made(kExprIntrinsic, copied(product->left), copied(product->right), 8);
-                    high->payload.value = kIntrinsicMulHighSigned;
-                } else {
-                    ExprNode *wide = made(kExprMul, copied(product->left), copied(product->right), 2 * width);
-                    high = made(kExprSar, wide, constant(8 * width, 4), width);
-                }
-                ExprNode *low = made(kExprMul, copied(product->left), copied(product->right), width);
-                ExprNode *sign = made(kExprSar, low, constant(8 * width - 1, 1), width);
-                compare->left = constant(0, width);
-                compare->right = made(kExprXor, high, sign, width);
+                SetProductOverflowCompare(*this, product, width, compare);
             } else if (shiftOut) {
-                ExprNode *x = ExprNode::CopyTree(shift->left, false);
-                NoteLocationNode(x);
-                ExprNode *constant = NewExprNode(kExprConstant);
-                constant->size = sourceRoot->left->size;
-                if (shift->kind == kExprShr || shift->kind == kExprSar) {
-                    ExprNode *bit = NewExprNode(kExprAnd);
-                    ExprNode *one = NewExprNode(kExprConstant);
-                    one->payload.value = 1;
-                    one->size = constant->size;
-                    bit->left = x;
-                    bit->right = one;
-                    bit->size = constant->size;
-                    compare->left = constant;
-                    compare->right = bit;
-                } else {
-                    constant->payload.value =
-                        static_cast<int64_t>((uint64_t(1) << (8 * sourceRoot->left->size - 1)) - 1);
-                    compare->left = constant;
-                    compare->right = x;
-                }
+                SetShiftOutCompare(*this, shift, sourceRoot->left->size, compare);
             } else if (carrySum) {
                 compare->left = ExprNode::Clone(sourceRoot->left);
                 compare->left->left = sourceRoot->left->left;

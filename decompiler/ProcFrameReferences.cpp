@@ -686,6 +686,56 @@ void RestoreFixedSaves(Proc &proc, BasicBlock *opening)
     }
 }
 
+// A saved frame pointer set from the stack pointer and the stack pointer
+// set back from it before each return, with nothing else naming it (its
+// slots are variables now): both copies go.
+//   "move s8, sp" ... "move sp, s8"
+void RemoveSavedFrameCopies(Proc &proc, BasicBlock *opening, const std::vector<BasicBlock *> &exits, int fp)
+{
+    Processor *cpu = proc.file->processor;
+    auto root = [cpu](int reg) {
+        const int whole = cpu->GetRootRegister(reg);
+        return whole >= 0 ? whole : reg;
+    };
+    if (fp < 0 || !proc.savedRegs || static_cast<uint32_t>(fp) >= proc.savedRegs->nbits ||
+        !proc.savedRegs->Test(static_cast<uint32_t>(fp)))
+        return;
+    auto isCopy = [](const ExprNode *tree, bool toFrame) {
+        return tree && tree->kind == kExprAssign && tree->left != tree &&
+               (toFrame ? ExprNode::IsFrameRegister(tree->left) && ExprNode::IsStackPointer(tree->right)
+                        : ExprNode::IsStackPointer(tree->left) && ExprNode::IsFrameRegister(tree->right));
+    };
+    std::vector<std::pair<BasicBlock *, int>> pair;
+    for (int i = 0; i < opening->statements.Count() && pair.empty(); ++i)
+        if (isCopy(RootOf(opening->statements.At(i)), true))
+            pair.emplace_back(opening, i);
+    for (BasicBlock *exit : exits) {
+        const size_t before = pair.size();
+        for (int j = exit->statements.Count() - 1; j >= 0 && pair.size() == before; --j)
+            if (isCopy(RootOf(exit->statements.At(j)), false))
+                pair.emplace_back(exit, j);
+        if (pair.size() == before || pair.size() == 1)
+            return;
+    }
+    int naming = 0;
+    for (const BasicBlock *block : proc.Analysis().blocks)
+        for (int i = 0; block && i < block->statements.Count(); ++i) {
+            const Statement *statement = block->statements.At(i);
+            bool names = false;
+            ExprNode::VisitPreOrder(statement && statement->expr ? statement->expr->root : nullptr, [&](ExprNode *n) {
+                if (ExprNode::IsRegister(n) && root(ExprNode::RegisterNumber(n)) == fp)
+                    names = true;
+                return names ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+            });
+            naming += names ? 1 : 0;
+        }
+    if (naming != static_cast<int>(pair.size()))
+        return;
+    // The exits' first, from the last: an exit may be the opening block.
+    for (auto it = pair.rbegin(); it != pair.rend(); ++it)
+        it->first->statements.RemoveAt(it->second);
+}
+
 } // namespace
 
 void Proc::RemoveStoredSaves()
@@ -850,47 +900,7 @@ void Proc::RemoveStoredSaves()
 
     RestoreFixedSaves(*this, opening);
 
-    // A saved frame pointer set from the stack pointer and the stack
-    // pointer set back from it before each return, with nothing else
-    // naming it (its slots are variables now): "move s8, sp" ... "move
-    // sp, s8".
-    if (fp < 0 || !savedRegs || static_cast<uint32_t>(fp) >= savedRegs->nbits ||
-        !savedRegs->Test(static_cast<uint32_t>(fp)))
-        return;
-    auto isCopy = [](const ExprNode *tree, bool toFrame) {
-        return tree && tree->kind == kExprAssign && tree->left != tree &&
-               (toFrame ? ExprNode::IsFrameRegister(tree->left) && ExprNode::IsStackPointer(tree->right)
-                        : ExprNode::IsStackPointer(tree->left) && ExprNode::IsFrameRegister(tree->right));
-    };
-    std::vector<std::pair<BasicBlock *, int>> pair;
-    for (int i = 0; i < opening->statements.Count() && pair.empty(); ++i)
-        if (isCopy(RootOf(opening->statements.At(i)), true))
-            pair.emplace_back(opening, i);
-    for (BasicBlock *exit : exits) {
-        const size_t before = pair.size();
-        for (int j = exit->statements.Count() - 1; j >= 0 && pair.size() == before; --j)
-            if (isCopy(RootOf(exit->statements.At(j)), false))
-                pair.emplace_back(exit, j);
-        if (pair.size() == before || pair.size() == 1)
-            return;
-    }
-    int naming = 0;
-    for (const BasicBlock *block : analysis_.blocks)
-        for (int i = 0; block && i < block->statements.Count(); ++i) {
-            const Statement *statement = block->statements.At(i);
-            bool names = false;
-            ExprNode::VisitPreOrder(statement && statement->expr ? statement->expr->root : nullptr, [&](ExprNode *n) {
-                if (ExprNode::IsRegister(n) && root(ExprNode::RegisterNumber(n)) == fp)
-                    names = true;
-                return names ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-            });
-            naming += names ? 1 : 0;
-        }
-    if (naming != static_cast<int>(pair.size()))
-        return;
-    // The exits' first, from the last: an exit may be the opening block.
-    for (auto it = pair.rbegin(); it != pair.rend(); ++it)
-        it->first->statements.RemoveAt(it->second);
+    RemoveSavedFrameCopies(*this, opening, exits, fp);
 }
 
 bool Proc::RemovePushedFrame()

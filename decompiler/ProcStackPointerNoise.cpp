@@ -1,7 +1,8 @@
 // Stack-pointer noise: in a procedure whose frame slots are variables, the
-// stack-pointer adjustments and the pops into registers that nothing reads
-// afterwards (argument clean-up after calls, realignment) go, when nothing
-// else left reads or moves the stack pointer.
+// stack-pointer adjustments, the pops into registers that nothing reads
+// afterwards and the pushes that only keep the stack aligned (argument
+// clean-up after calls) go, when nothing else left reads or moves the
+// stack pointer.
 //
 //   f(a); sp = sp + 8; ...   =>  f(a); ...
 #include <algorithm>
@@ -76,75 +77,79 @@ bool IsStackStep(const ExprNode *root)
     return first && first->location && first->location->kind == kLocFrame;
 }
 
+// Whether the next call of the block after the push at `index` may
+// take the pushed slot as an argument: it lies within the stack
+// arguments the callee is known to take, or the callee does not tell
+// how many it takes.
+bool NextCallTakesSlot(const Proc &proc, const BasicBlock *block, int index)
+{
+    const Processor *cpu = proc.file ? proc.file->processor : nullptr;
+    const Statement *push = block->statements.At(index);
+    const ExprNode *pushed = push->expr->root;
+    const int64_t slot = -(static_cast<int64_t>(push->stackOffset) + (pushed->size > 0 ? pushed->size : 0));
+    for (int j = index + 1; j < block->statements.Count(); ++j) {
+        const Statement *s = block->statements.At(j);
+        ExprNode *root = s && s->expr ? s->expr->root : nullptr;
+        const ExprNode *call = root ? ExprNode::FirstCall(root) : nullptr;
+        if (!call)
+            continue;
+        const int64_t from = slot + static_cast<int64_t>(s->stackOffset);
+        const Symbol *symbol = ExprNode::CalledSymbol(call);
+        int64_t takes = -1;
+        if (const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr) {
+            // What the callee's own reads tell may fall short of the
+            // last argument (a double read through one slot): one
+            // slot more is taken as its.
+            if (!callee->variadic && !callee->jumpsOut && !callee->function)
+                takes = callee->paramStackSize + (cpu ? cpu->pointerSize : 4);
+            symbol = callee->function;
+        }
+        const Function *f = symbol && symbol->kind == kSymFunction ? static_cast<const Function *>(symbol) : nullptr;
+        if (f) {
+            const int64_t unit = cpu && cpu->pointerSize > 0 ? cpu->pointerSize : 4;
+            takes = f->variadic ? -1 : 0;
+            for (const Variable *p : f->parameters)
+                if (takes >= 0)
+                    takes += p && p->type && p->type->size > unit ? (p->type->size + unit - 1) / unit * unit : unit;
+        }
+        return takes < 0 || from < takes;
+    }
+    return false;
+}
+
+// Whether a local of the frame that a statement other than a stack
+// step names lives at the offset (the frame restore "sp = &v" before
+// the pops names the slot of the first saved register).
+bool LocalAtSlot(const Proc &proc, int64_t offset)
+{
+    for (const Variable *local : proc.Locals()) {
+        const VarLocation *first = local && !local->locations.IsEmpty() ? local->locations.At(0) : nullptr;
+        if (!first || !first->location || first->location->kind != kLocFrame || first->location->value != offset)
+            continue;
+        for (const BasicBlock *block : proc.Analysis().blocks)
+            for (int i = 0; block && i < block->statements.Count(); ++i) {
+                const Statement *s = block->statements.At(i);
+                ExprNode *root = s && s->expr ? s->expr->root : nullptr;
+                if (!root || (s->kind == kStmtExpression && IsStackStep(root)))
+                    continue;
+                bool names = false;
+                ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
+                    names = names || (n->kind == kExprSymbol && n->GetSymbol() == local);
+                    return names ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+                });
+                if (names)
+                    return true;
+            }
+    }
+    return false;
+}
+
 } // namespace
 
 int Proc::RemoveStackPointerNoise()
 {
     if (!analysis_.keepsFrame || analysis_.blocks.IsEmpty())
         return 0;
-    // Whether the next call of the block after the push at `index` may
-    // take the pushed slot as an argument: it lies within the stack
-    // arguments the callee is known to take, or the callee does not tell
-    // how many it takes.
-    auto NextCallTakesSlot = [this](const BasicBlock *block, int index) {
-        const Statement *push = block->statements.At(index);
-        const ExprNode *pushed = push->expr->root;
-        const int64_t slot = -(static_cast<int64_t>(push->stackOffset) + (pushed->size > 0 ? pushed->size : 0));
-        for (int j = index + 1; j < block->statements.Count(); ++j) {
-            const Statement *s = block->statements.At(j);
-            ExprNode *root = s && s->expr ? s->expr->root : nullptr;
-            const ExprNode *call = root ? ExprNode::FirstCall(root) : nullptr;
-            if (!call)
-                continue;
-            const int64_t from = slot + static_cast<int64_t>(s->stackOffset);
-            const Symbol *symbol = ExprNode::CalledSymbol(call);
-            int64_t takes = -1;
-            if (const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr) {
-                // What the callee's own reads tell may fall short of the
-                // last argument (a double read through one slot): one
-                // slot more is taken as its.
-                if (!callee->variadic && !callee->jumpsOut && !callee->function)
-                    takes = callee->paramStackSize + (file && file->processor ? file->processor->pointerSize : 4);
-                symbol = callee->function;
-            }
-            if (const Function *f = symbol && symbol->kind == kSymFunction ? static_cast<const Function *>(symbol) : nullptr) {
-                const int64_t unit = file && file->processor && file->processor->pointerSize > 0
-                                         ? file->processor->pointerSize
-                                         : 4;
-                takes = f->variadic ? -1 : 0;
-                for (const Variable *p : f->parameters)
-                    if (takes >= 0)
-                        takes += p && p->type && p->type->size > unit ? (p->type->size + unit - 1) / unit * unit : unit;
-            }
-            return takes < 0 || from < takes;
-        }
-        return false;
-    };
-    // Whether a local of the frame that a statement other than a stack
-    // step names lives at the offset (the frame restore "sp = &v" before
-    // the pops names the slot of the first saved register).
-    auto LocalAtSlot = [this](int64_t offset) {
-        for (const Variable *local : locals) {
-            const VarLocation *first = local && !local->locations.IsEmpty() ? local->locations.At(0) : nullptr;
-            if (!first || !first->location || first->location->kind != kLocFrame || first->location->value != offset)
-                continue;
-            for (const BasicBlock *block : analysis_.blocks)
-                for (int i = 0; block && i < block->statements.Count(); ++i) {
-                    const Statement *s = block->statements.At(i);
-                    ExprNode *root = s && s->expr ? s->expr->root : nullptr;
-                    if (!root || (s->kind == kStmtExpression && IsStackStep(root)))
-                        continue;
-                    bool names = false;
-                    ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
-                        names = names || (n->kind == kExprSymbol && n->GetSymbol() == local);
-                        return names ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-                    });
-                    if (names)
-                        return true;
-                }
-        }
-        return false;
-    };
     Processor *cpu = file ? file->processor : nullptr;
     const int registerCount = cpu ? std::max(cpu->GetRegisterCount(), 0) : 0;
     BitSet scratch(static_cast<uint32_t>(registerCount));
@@ -264,8 +269,8 @@ int Proc::RemoveStackPointerNoise()
             // what it wrote.
             if (s->kind == kStmtExpression && root->kind == kExprPush && root->left && root->left != root &&
                 !ExprNode::IsStackPointer(root->left) && !UsesStackPointer(root->left) && !HasEffects(root->left) &&
-                !LocalAtSlot(-(static_cast<int64_t>(s->stackOffset) + (root->size > 0 ? root->size : 0))) &&
-                !NextCallTakesSlot(block, i)) {
+                !LocalAtSlot(*this, -(static_cast<int64_t>(s->stackOffset) + (root->size > 0 ? root->size : 0))) &&
+                !NextCallTakesSlot(*this, block, i)) {
                 noise.push_back({block, i});
                 continue;
             }
