@@ -144,34 +144,32 @@ bool LocalAtSlot(const Proc &proc, int64_t offset)
     return false;
 }
 
-} // namespace
-
-int Proc::RemoveStackPointerNoise()
-{
-    if (!analysis_.keepsFrame || analysis_.blocks.IsEmpty())
-        return 0;
-    Processor *cpu = file ? file->processor : nullptr;
-    const int registerCount = cpu ? std::max(cpu->GetRegisterCount(), 0) : 0;
-    BitSet scratch(static_cast<uint32_t>(registerCount));
-    BitSet conventionOutputs(static_cast<uint32_t>(registerCount));
-    std::vector<int> arguments;
-    if (CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(file) : nullptr) {
-        cc->GetChangedRegisters(scratch);
-        cc->GetOutputRegisters(conventionOutputs);
-        arguments = ArgumentRegisters(*cc, cpu->pointerSize);
+// Whether the place a pop writes is read afterwards, with the sets of
+// the default calling convention the calls of the procedure are read by.
+class PopReadAfter {
+public:
+    explicit PopReadAfter(Proc &proc)
+        : proc_(proc),
+          cpu_(proc.file ? proc.file->processor : nullptr),
+          registerCount_(cpu_ ? std::max(cpu_->GetRegisterCount(), 0) : 0),
+          scratch_(static_cast<uint32_t>(registerCount_)),
+          conventionOutputs_(static_cast<uint32_t>(registerCount_))
+    {
+        if (CallingConvention *cc = cpu_ ? cpu_->GetDefaultCallingConvention(proc.file) : nullptr) {
+            cc->GetChangedRegisters(scratch_);
+            cc->GetOutputRegisters(conventionOutputs_);
+            arguments_ = ArgumentRegisters(*cc, cpu_->pointerSize);
+        }
     }
-    auto inSet = [](const BitSet &set, int reg) {
-        return reg >= 0 && static_cast<uint32_t>(reg) < set.nbits && set.Test(static_cast<uint32_t>(reg));
-    };
-    auto rootOf = [cpu](int reg) { return cpu ? cpu->GetRootRegister(reg) : reg; };
 
     // Whether the place a pop at `index` writes is read afterwards: a
     // temporary anywhere in the procedure; a register before it is written
     // again in the block (a call changing it, by the callee's sets or the
     // default convention, writes it), or past the block's end.
-    auto readAfter = [&](BasicBlock *block, int index, const ExprNode *place) {
+    bool operator()(BasicBlock *block, int index, const ExprNode *place)
+    {
         if (!ExprNode::IsRegister(place)) {
-            for (BasicBlock *other : analysis_.blocks)
+            for (BasicBlock *other : proc_.Analysis().blocks)
                 for (int j = 0; other && j < other->statements.Count(); ++j) {
                     ExprNode *root = RootOf(other->statements.At(j));
                     const Statement *s = other->statements.At(j);
@@ -182,7 +180,7 @@ int Proc::RemoveStackPointerNoise()
                 }
             return false;
         }
-        const int reg = rootOf(ExprNode::RegisterNumber(place));
+        const int reg = Whole(ExprNode::RegisterNumber(place));
         for (int j = index + 1; j < block->statements.Count(); ++j) {
             const Statement *s = block->statements.At(j);
             if (!s || s->kind == kStmtLabel || IsEmptyExpression(s))
@@ -198,19 +196,19 @@ int Proc::RemoveStackPointerNoise()
             ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
                 if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsRegister(n->left) &&
                     !ExprNode::IsMemoryReference(n->left)) {
-                    writes = writes || rootOf(ExprNode::RegisterNumber(n->left)) == reg;
+                    writes = writes || Whole(ExprNode::RegisterNumber(n->left)) == reg;
                     return ExprNode::Walk::kSkipLeft;
                 }
-                if (ExprNode::IsRegister(n) && rootOf(ExprNode::RegisterNumber(n)) == reg)
+                if (ExprNode::IsRegister(n) && Whole(ExprNode::RegisterNumber(n)) == reg)
                     reads = true;
                 return reads || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
             });
             if (const ExprNode *call = ExprNode::FirstCall(root)) {
                 const Symbol *symbol = ExprNode::CalledSymbol(call);
                 const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
-                BitSet inputs(static_cast<uint32_t>(registerCount));
-                BitSet changed(static_cast<uint32_t>(registerCount));
-                BitSet outputs(static_cast<uint32_t>(registerCount));
+                BitSet inputs(static_cast<uint32_t>(registerCount_));
+                BitSet changed(static_cast<uint32_t>(registerCount_));
+                BitSet outputs(static_cast<uint32_t>(registerCount_));
                 if (callee && !callee->jumpsOut) {
                     callee->GetInputRegs(inputs);
                     callee->GetChangedRegs(changed);
@@ -219,15 +217,15 @@ int Proc::RemoveStackPointerNoise()
                 } else {
                     // A callee that does not tell what it reads takes the
                     // default convention's argument registers.
-                    for (int r : arguments)
+                    for (int r : arguments_)
                         if (static_cast<uint32_t>(r) < inputs.nbits)
                             inputs.Set(static_cast<uint32_t>(r));
-                    changed.UnionWith(scratch);
-                    changed.UnionWith(conventionOutputs);
+                    changed.UnionWith(scratch_);
+                    changed.UnionWith(conventionOutputs_);
                 }
-                if (reads || inSet(inputs, reg))
+                if (reads || InSet(inputs, reg))
                     return true;
-                if (inSet(changed, reg) || inSet(scratch, reg) || writes)
+                if (InSet(changed, reg) || InSet(scratch_, reg) || writes)
                     return false;
                 continue;
             }
@@ -237,7 +235,30 @@ int Proc::RemoveStackPointerNoise()
                 return false;
         }
         return !block->successors.IsEmpty();
-    };
+    }
+
+private:
+    static bool InSet(const BitSet &set, int reg)
+    {
+        return reg >= 0 && static_cast<uint32_t>(reg) < set.nbits && set.Test(static_cast<uint32_t>(reg));
+    }
+    int Whole(int reg) const { return cpu_ ? cpu_->GetRootRegister(reg) : reg; }
+
+    Proc &proc_;
+    Processor *cpu_;
+    int registerCount_;
+    BitSet scratch_;                // registers the default convention changes
+    BitSet conventionOutputs_;      // its output registers
+    std::vector<int> arguments_;    // its argument registers
+};
+
+} // namespace
+
+int Proc::RemoveStackPointerNoise()
+{
+    if (!analysis_.keepsFrame || analysis_.blocks.IsEmpty())
+        return 0;
+    PopReadAfter readAfter(*this);
 
     struct Noise {
         BasicBlock *block;
