@@ -580,19 +580,19 @@ public:
     // one's address; none when they are nothing of this.
     ExprNode *JoinWords(ExprNode *low, ExprNode *high, bool isDouble);
 
-    // --- Frame references (ProcFrameReferences.cpp) ---
+    // --- Frame references (ProcFrameReferences.cpp; others where noted) ---
     // The frame set-up, stack allocation and saved registers go; frame
     // slots become variables.
     void RemoveFrameReferences();
-    // Gives a select condition without operands the flags register (compared with 0).
+    // Gives a select condition without operands the flags register, compared with 0 (ProcFlagsFromResults.cpp).
     void AttachFlagsRegister(ExprNode *condition);
     // A new location node of the processor's flags register; none when it
-    // has none.
+    // has none (ProcFlagsFromResults.cpp).
     ExprNode *NewFlagsRegisterNode();
     // On a processor whose masked operations set the flags from their
     // results, once the statements are split: after the operation that a
     // test of the flags reads, "flags = result - 0"; before a subtraction,
-    // the compare of its operands (BuildIR).
+    // the compare of its operands (BuildIR; ProcFlagsFromResults.cpp).
     void SetFlagsFromResults();
     // Part of SetFlagsFromResults: reads of the extend bit take the carry
     // of the operation that set it, past those that leave it.
@@ -626,13 +626,13 @@ public:
     // In a procedure whose frame slots are variables (`keepsFrame`): the
     // stack-pointer adjustments and the pops into registers nothing reads
     // afterwards (argument clean-up after calls) go, when nothing else
-    // left reads or moves the stack pointer. The number removed.
+    // left reads or moves the stack pointer. The number removed (ProcStackPointerNoise.cpp).
     int RemoveStackPointerNoise();
     void RemoveStackAllocation();
     void RemoveSavedRegisters();
     // A block whose single successor starts with a return gets a return
     // of its own; a successor left without predecessors is marked
-    // `returnCopied` (the structuring does not print it).
+    // `returnCopied` (the structuring does not print it; ProcReturns.cpp).
     void DuplicateReturns();
 
     // --- Single-assignment values (ProcComputeFrame.cpp) ---

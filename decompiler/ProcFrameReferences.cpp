@@ -1,18 +1,11 @@
 // Frame references: select assignments split from their flag source, frame
 // slots rewritten into variables, saved registers made locals, and the
-// prologue and epilogue (frame-pointer set-up, stack allocation, saved
-// register pushes and pops) removed; and returns duplicated into the
-// blocks that jump to them. Also the flags that operations set from their
-// results, made explicit when the intermediate code is built.
+// prologue and epilogue (frame-pointer set-up, register windows, pushed
+// frames, stack allocation, saved register pushes, pops and stores)
+// removed; loads and stores through frame-slot addresses name the slots.
 //
 //   push fp; fp = sp; sp = sp - 16; ... sp = fp; pop fp; return
 //     =>  ...; return               (localStackSize 16)
-//   d = a & b (flags); ...; if (flags K 0)
-//     =>  d = a & b; flags = d - 0; ...; if (flags K 0)
-//   d = a - b (flags); ...; if (flags K 0)
-//     =>  flags = a - b; d = a - b; ...; if (flags K 0)
-//   d = a * b (flags); ...; if (flags <u 0)   (the overflow of the product)
-//     =>  flags = 0 - (high half of a * b ^ a * b >> w - 1); d = a * b; ...
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -27,6 +20,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "decompiler/StackStatements.h"
+#include "decompiler/FrameStatements.h"
 #include "decompiler/dataflow/UnknownCallArguments.h"
 #include "ircore/BitSet.h"
 #include "ircore/Intrinsic.h"
@@ -39,41 +33,9 @@
 #include "processors/Processor.h"
 #include "processors/Register.h"
 
+using namespace frame_statements;
+
 namespace {
-
-ExprNode *RootOf(const Statement *statement)
-{
-    if (!statement || statement->kind != kStmtExpression || !statement->expr)
-        return nullptr;
-    return statement->expr->root;
-}
-
-const ExprNode *SkipCasts(const ExprNode *node)
-{
-    for (int depth = 0; node && node->kind == kExprCast && depth < 64; ++depth)
-        node = node->left;
-    return node;
-}
-
-// "reg + c" / "reg - c" with `isReg` accepting the register: the constant
-// and whether it is added.
-template <class IsReg>
-bool RegisterArithmetic(const ExprNode *node, IsReg isReg, int64_t &c, bool &added)
-{
-    if (!node || (node->kind != kExprAdd && node->kind != kExprSub) || !isReg(node->left) ||
-        !ExprNode::IsConstant(node->right))
-        return false;
-    c = ExprNode::ConstantValue(node->right);
-    if (c < INT32_MIN || c > INT32_MAX)
-        return false;
-    added = node->kind == kExprAdd;
-    return true;
-}
-
-bool IsEmptyExpression(const Statement *statement)
-{
-    return statement && statement->kind == kStmtExpression && (!statement->expr || !statement->expr->root);
-}
 
 // A statement whose root is a push (pop) of a register: that register's
 // node, else none.
@@ -124,7 +86,6 @@ bool IsTempNode(const ExprNode *node)
            node->payload.location->kind == kLocTemp && !(node->payload.location->flags & kLocMemory);
 }
 
-bool ReadsPlace(ExprNode *root, const ExprNode *place);
 
 // Whether any statement of the procedure but `except` reads the place.
 bool PlaceReadElsewhere(const GrowableArray<BasicBlock *> &blocks, const ExprNode *place, const Statement *except)
@@ -182,27 +143,6 @@ std::vector<BasicBlock *> ExitBlocks(const GrowableArray<BasicBlock *> &blocks)
     return exits;
 }
 
-// "t = value" with a new temporary t of `size` bytes, at the address and
-// stack offset of `at`; `temp` is t's node in it. The caller notes the
-// location and the nodes it keeps.
-Statement *NewTempAssignment(Proc &proc, const Statement *at, ExprNode *value, int size, ExprNode *&temp)
-{
-    Location *location = proc.NewTempLocation();
-    location->size = static_cast<uint8_t>(size);
-    temp = proc.NewExprNode(kExprLocation);
-    temp->payload.location = location;
-    temp->size = location->size;
-    ExprNode *assign = proc.NewExprNode(kExprAssign);
-    assign->left = temp;
-    assign->right = value;
-    assign->size = temp->size;
-    Statement *statement = proc.NewStatement(kStmtExpression);
-    statement->address = at->address;
-    statement->stackOffset = at->stackOffset;
-    statement->expr = proc.NewExprTree(assign);
-    return statement;
-}
-
 // The statement before an exit block's return and its position; none
 // when there is none. A block that leaves through a tail jump (made a call
 // and a return) restores the frame before the jump: the statement before
@@ -218,81 +158,7 @@ Statement *BeforeReturn(const BasicBlock *block, int &index)
     return LastRealStatementAt(block, index);
 }
 
-} // namespace
 
-bool IsStackSlot(const ExprNode *node)
-{
-    if (!node || node->kind != kExprDeref)
-        return false;
-    int64_t c = 0;
-    bool added = false;
-    return RegisterArithmetic(SkipCasts(node->left), ExprNode::IsStackPointer, c, added);
-}
-
-bool IsStackAddress(const ExprNode *address)
-{
-    int64_t c = 0;
-    bool added = false;
-    return address && RegisterArithmetic(SkipCasts(address), ExprNode::IsStackPointer, c, added);
-}
-
-bool IsStackAllocation(const Statement *statement, int32_t &n)
-{
-    const ExprNode *root = RootOf(statement);
-    if (!root || root->kind != kExprAssign || !ExprNode::IsStackPointer(root->left))
-        return false;
-    int64_t c = 0;
-    bool added = false;
-    auto stackOrFrame = [](const ExprNode *reg) {
-        return ExprNode::IsStackPointer(reg) || ExprNode::IsFrameRegister(reg);
-    };
-    if (!RegisterArithmetic(root->right, stackOrFrame, c, added))
-        return false;
-    n = static_cast<int32_t>(added ? -c : c);
-    return n >= 0;
-}
-
-bool IsStackRelease(const Statement *statement, int32_t &n)
-{
-    const ExprNode *root = RootOf(statement);
-    if (!root || root->kind != kExprAssign || !ExprNode::IsStackPointer(root->left))
-        return false;
-    const ExprNode *source = SkipCasts(root->right);
-    int64_t c = 0;
-    bool added = false;
-    if (RegisterArithmetic(source, ExprNode::IsStackPointer, c, added)) {
-        n = static_cast<int32_t>(added ? c : -c);
-        return n >= 0;
-    }
-    if (source && source->kind == kExprAddressOf && source->left && source->left->kind == kExprSymbol) {
-        const Symbol *symbol = source->left->GetSymbol();
-        if (!symbol || symbol->kind != kSymVariable)
-            return false;
-        const Variable *variable = static_cast<const Variable *>(symbol);
-        const VarLocation *first = variable->locations.IsEmpty() ? nullptr : variable->locations.At(0);
-        if (!first || !first->location || first->location->kind != kLocFrame)
-            return false;
-        n = static_cast<int32_t>(first->location->value + statement->stackOffset);
-        return true;
-    }
-    return false;
-}
-
-Statement *LastRealStatementAt(const BasicBlock *block, int &index)
-{
-    if (!block)
-        return nullptr;
-    if (index >= block->statements.Count())
-        index = block->statements.Count() - 1;
-    for (; index >= 0; --index) {
-        Statement *statement = block->statements.At(index);
-        if (statement && !IsEmptyExpression(statement))
-            return statement;
-    }
-    return nullptr;
-}
-
-namespace {
 
 // The block whose statements open the procedure: the entry block, or the
 // block it only jumps on to (repeatedly).
@@ -314,7 +180,6 @@ BasicBlock *EntryStatementsBlock(Proc &proc)
     return block;
 }
 
-bool UsesStackPointer(ExprNode *root);
 
 // Whether the block holds nothing but labels, empty statements and a
 // return.
@@ -525,162 +390,6 @@ bool RestoresStackFromFrameSlot(const ExprNode *root)
 
 // The processor's flags register (the first register marked as flags);
 // -1 when it has none.
-int FlagsRegister(Processor *cpu)
-{
-    for (int r = 0; cpu && r < cpu->GetRegisterCount(); ++r) {
-        Register *reg = cpu->GetRegister(r);
-        if (reg && (reg->flags & kRegFlags))
-            return r;
-    }
-    return -1;
-}
-
-bool IsFlagsNode(const ExprNode *node, int flags)
-{
-    return node && node->kind == kExprLocation && ExprNode::IsRegister(node) &&
-           ExprNode::RegisterNumber(node) == flags && !(node->payload.location->flags & kLocMemory);
-}
-
-// A statement that tests the flags: if (K(flags, 0)) goto T; x = K(flags, 0)
-// (a set on condition); x = (K(flags, 0) ? a : b). `kind` gets K.
-bool TestsFlags(const ExprNode *root, int flags, uint32_t *kind = nullptr)
-{
-    if (!root)
-        return false;
-    const ExprNode *condition = nullptr;
-    if (root->kind == kExprCondGoto)
-        condition = root->right;
-    else if (root->kind == kExprAssign && root->right)
-        condition = root->right->kind == kExprSelect ? root->right->left : root->right;
-    if (!condition || !IsRelationKind(condition->kind) || !IsFlagsNode(condition->left, flags))
-        return false;
-    if (kind)
-        *kind = condition->kind;
-    return true;
-}
-
-// Whether the tree reads memory (a dereference or a memory location).
-bool ReadsMemory(ExprNode *tree)
-{
-    GrowableArray<ExprNode *> nodes;
-    ExprNode::CollectNodes(tree, nodes);
-    for (const ExprNode *node : nodes)
-        if (node->kind == kExprDeref || ExprNode::IsMemoryReference(node))
-            return true;
-    return false;
-}
-
-// Whether the statements that test the flags set at `source`, up to the
-// next flag source of its block, all read the carry alone (below, above or
-// equal), so that a compare that gives only the carry serves them all.
-bool OnlyCarryReaders(BasicBlock *block, int source, int flags)
-{
-    for (int j = source + 1; j < block->statements.Count(); ++j) {
-        const Statement *s = block->statements.At(j);
-        const ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
-        uint32_t kind = kExprNone;
-        if (TestsFlags(root, flags, &kind)) {
-            if (kind != kExprULt && kind != kExprUGe)
-                return false;
-            continue;
-        }
-        if (root && root->flags)
-            return true;
-    }
-    return true;
-}
-
-// The place in `root` of the condition a flags test reads (see
-// TestsFlags); none for any other statement.
-ExprNode **ConditionSlot(ExprNode *root)
-{
-    if (!root || !root->right)
-        return nullptr;
-    if (root->kind == kExprCondGoto)
-        return &root->right;
-    if (root->kind != kExprAssign)
-        return nullptr;
-    return root->right->kind == kExprSelect ? &root->right->left : &root->right;
-}
-
-// The right side of the assignment to `place` (a location node) that is
-// statement `index` of `block`; none when that statement is no such
-// assignment.
-ExprNode *AssignedAt(BasicBlock *block, int index, const ExprNode *place)
-{
-    const Statement *s = index >= 0 ? block->statements.At(index) : nullptr;
-    ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
-    if (!root || root->kind != kExprAssign || !root->left || !root->right || root->right == root ||
-        !ExprNode::IsPlaceNode(root->left) || !ExprNode::IsPlaceNode(place) ||
-        !root->left->payload.location || !root->left->payload.location->Equals(place->payload.location))
-        return nullptr;
-    return root->right;
-}
-
-// Whether the statements of `block` after `from` and before `to` leave
-// every place the trees read as it was: each assigns a place that none of
-// them reads, and writes memory only when none of them reads memory.
-bool LeavesReads(BasicBlock *block, int from, int to, std::initializer_list<ExprNode *> trees)
-{
-    for (int j = from + 1; j < to; ++j) {
-        const Statement *s = block->statements.At(j);
-        const ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
-        if (s && s->kind == kStmtExpression && !s->expr)
-            continue;
-        if (!root || root->kind != kExprAssign || !root->left || !ExprNode::IsPlaceNode(root->left) ||
-            !root->left->payload.location)
-            return false;
-        for (ExprNode *tree : trees) {
-            if (ExprNode::IsMemoryReference(root->left) ? ReadsMemory(tree)
-                                                        : ExprNode::References(tree, root->left->payload.location))
-                return false;
-        }
-    }
-    return true;
-}
-
-bool IsCall(const ExprNode *root)
-{
-    return root && (root->kind == kExprCall || (root->kind == kExprAssign && root->right &&
-                                                root->right->kind == kExprCall));
-}
-
-// Blocks a flag source is looked for in: the reader's and the chain of
-// single predecessors before it. Compilers test flags one or two blocks
-// after the operation that set them; the bound keeps a long chain (or a
-// loop of single predecessors) from being walked for every reader.
-const int kFlagSourceBlocks = 8;
-
-// The nearest statement before `index` in `block` whose root carries the
-// flag mark of its micro-instruction (with `need`, one whose mark holds
-// those bits); when the block has none before it, the search goes on from
-// the end of the block's only predecessor. Statements without a tree are
-// passed over; a call (which leaves the flags unknown), a statement that
-// is no expression statement or one without a root ends the search.
-bool FindFlagSource(BasicBlock *block, int index, BasicBlock *&sourceBlock, int &sourceIndex, uint16_t need = 0)
-{
-    for (int blocksLeft = kFlagSourceBlocks; block && blocksLeft > 0; --blocksLeft) {
-        for (int j = index - 1; j >= 0; --j) {
-            const Statement *before = block->statements.At(j);
-            if (before && before->kind == kStmtExpression && !before->expr)
-                continue;
-            if (!before || before->kind != kStmtExpression || !before->expr->root || IsCall(before->expr->root))
-                return false;
-            const uint16_t mark = static_cast<uint16_t>(before->expr->root->flags);
-            if (need ? (mark & need) == need : mark != 0) {
-                sourceBlock = block;
-                sourceIndex = j;
-                return true;
-            }
-        }
-        if (block->predecessors.Count() != 1)
-            return false;
-        block = block->predecessors.At(0);
-        index = block ? block->statements.Count() : 0;
-    }
-    return false;
-}
-
 // A copy of a value the code fixes (constants, code addresses and
 // addresses of symbols, with sums, differences and casts of them) with
 // each register of `known` replaced by a copy of its fixed value; none
@@ -725,386 +434,6 @@ ExprNode *FixedValueCopy(Proc &proc, const ExprNode *node, const std::vector<std
 }
 
 } // namespace
-
-ExprNode *Proc::NewFlagsRegisterNode()
-{
-    Processor *cpu = file ? file->processor : nullptr;
-    int r = FlagsRegister(cpu);
-    if (r < 0)
-        return nullptr;
-    Register *reg = cpu->GetRegister(r);
-    Location *flags = NewLocation(kLocRegister);
-    flags->reg = static_cast<uint16_t>(r);
-    flags->size = static_cast<uint8_t>(reg->width / 8 ? reg->width / 8 : 1);
-    ExprNode *node = NewExprNode(kExprLocation);
-    node->payload.location = flags;
-    node->size = flags->size;
-    NoteLocation(flags);
-    return node;
-}
-
-void Proc::AttachFlagsRegister(ExprNode *condition)
-{
-    if (!condition || condition->left || condition->right)
-        return;
-    ExprNode *left = NewFlagsRegisterNode();
-    if (!left)
-        return;
-    ExprNode *zero = NewExprNode(kExprConstant);
-    zero->size = left->size;
-    condition->left = left;
-    condition->right = zero;
-    NoteLocationNode(left);
-}
-
-void Proc::ReadExtendFromItsSource(int flags)
-{
-    // x = ULt(flags, 0) marked as a read of the extend bit: when an
-    // operation that leaves the extend bit sets the flags between it and
-    // the operation that set the extend bit, the carry of the latter is
-    // read right after it into a temporary, an ordinary carry test, and x
-    // copies that temporary:
-    //   d = d + s (sets X); m = v (flags); x = ULt(flags, 0)
-    //     =>  d = d + s; t = ULt(flags, 0); m = v; x = t
-    for (BasicBlock *block : analysis_.blocks) {
-        if (!block)
-            continue;
-        for (int i = 0; i < block->statements.Count(); ++i) {
-            Statement *reader = block->statements.At(i);
-            ExprNode *root = RootOf(reader);
-            if (!root || root->kind != kExprAssign || !root->right || !(root->right->flags & ExprNode::kExtendRead))
-                continue;
-            root->right->flags = 0;
-            if (!TestsFlags(root, flags))
-                continue;
-            BasicBlock *nearestBlock = nullptr, *sourceBlock = nullptr;
-            int nearest = -1, source = -1;
-            if (!FindFlagSource(block, i, nearestBlock, nearest) ||
-                !FindFlagSource(block, i, sourceBlock, source, kSetsExtend) ||
-                (nearestBlock == sourceBlock && nearest == source))
-                continue;
-            ExprNode *temp = nullptr;
-            Statement *carry = NewTempAssignment(*this, sourceBlock->statements.At(source), root->right,
-                                                 root->size > 0 ? root->size : 4, temp);
-            sourceBlock->statements.InsertAt(source + 1, carry);
-            NoteLocation(temp->payload.location);
-            NoteLocationNode(temp);
-            root->right = ExprNode::Clone(temp);
-            NoteLocationNode(root->right);
-            if (sourceBlock == block)
-                ++i;
-        }
-    }
-}
-
-bool Proc::CarryOfCarryingSum(BasicBlock *block, int &reader, BasicBlock *sourceBlock, int source, uint32_t kind)
-{
-    // d = x + r, r = s + c just made from s and a carry c (0 or 1), as the
-    // add-with-carry operations give it: s + c may wrap, so d < r is not
-    // the carry out. d = x + s + c carries when d is below s, or equal to
-    // it with c set. The reader, whose condition is the carry (or, for
-    // above-or-equal, its negation), reads that when the statements between
-    // leave d, s and c as they were:
-    //   t = s + c; d = x + t (flags); ...; y = ULt(flags, 0)
-    //     =>  ...; y = d < s || d == s && c != 0
-    // A subtraction with a borrow in, d = x - r, borrows when x is below s,
-    // or equal to it with c set; x is kept in a temporary before it:
-    //   t = s + c; d = x - t (flags); ...; y = ULt(flags, 0)
-    //     =>  u = x; t = s + c; d = x - t; ...; y = u < s || u == s && c != 0
-    ExprNode *sourceRoot = RootOf(sourceBlock->statements.At(source));
-    ExprNode *readerRoot = RootOf(block->statements.At(reader));
-    ExprNode **slot = ConditionSlot(readerRoot);
-    if (sourceBlock != block || !slot || !sourceRoot || !sourceRoot->right || !sourceRoot->left)
-        return false;
-    ExprNode *d = sourceRoot->left;
-    ExprNode *addend = sourceRoot->right->right;
-    ExprNode *carrying = ExprNode::IsPlaceNode(addend) ? AssignedAt(block, source - 1, addend) : nullptr;
-    if (!carrying || carrying->kind != kExprAdd || !carrying->left || !carrying->right ||
-        carrying->left == carrying || carrying->right == carrying)
-        return false;
-    ExprNode *s = carrying->left, *c = carrying->right;
-    const ExprNode *carryIn = ExprNode::IsPlaceNode(c) ? AssignedAt(block, source - 2, c) : nullptr;
-    const bool difference = sourceRoot->right->kind == kExprSub;
-    ExprNode *value = difference ? sourceRoot->right->left : d;
-    if (!carryIn || !(IsRelationKind(carryIn->kind) || ExprNode::IsPlaceNode(carryIn)) ||
-        !ExprNode::IsRegisterOrStack(d) ||
-        !value || value == sourceRoot->right || ExprNode::References(s, d->payload.location) ||
-        ExprNode::References(c, d->payload.location) ||
-        !(difference ? LeavesReads(block, source, reader, {s, c}) : LeavesReads(block, source, reader, {d, s, c})))
-        return false;
-    auto copy = [this](const ExprNode *tree) { return CopyNotedTree(tree); };
-    auto node = [this, d](uint32_t k, ExprNode *left, ExprNode *right) {
-        ExprNode *made = NewExprNode(k);
-        made->left = left;
-        made->right = right;
-        made->size = d->size;
-        return made;
-    };
-    if (difference) {
-        ExprNode *kept = nullptr;
-        Statement *keeping = NewTempAssignment(*this, sourceBlock->statements.At(source), copy(value),
-                                               d->size > 0 ? d->size : 4, kept);
-        block->statements.InsertAt(source - 2, keeping);
-        NoteLocation(kept->payload.location);
-        NoteLocationNode(kept);
-        value = kept;
-        ++reader;
-    }
-    ExprNode *zero = NewExprNode(kExprConstant);
-    zero->size = c->size;
-    ExprNode *carry =
-        node(kExprLogicalOr, node(kExprULt, copy(value), copy(s)),
-             node(kExprLogicalAnd, node(kExprEq, copy(value), copy(s)), node(kExprNe, copy(c), zero)));
-    if (kind == kExprUGe)
-        ExprNode::NegateCondition(carry);
-    *slot = carry;
-    return true;
-}
-
-void Proc::SetFlagsFromResults()
-{
-    Processor *cpu = file ? file->processor : nullptr;
-    if (!cpu || !cpu->MaskedResultSetsFlags())
-        return;
-    int flags = FlagsRegister(cpu);
-    if (flags < 0)
-        return;
-    ReadExtendFromItsSource(flags);
-    for (BasicBlock *block : analysis_.blocks) {
-        if (!block)
-            continue;
-        for (int i = 0; i < block->statements.Count(); ++i) {
-            uint32_t kind = kExprNone;
-            if (!TestsFlags(RootOf(block->statements.At(i)), flags, &kind))
-                continue;
-            // The unsigned conditions read the carry, which a compare of
-            // the result with 0 does not give.
-            const bool readsCarry = (GetExprKindInfo(kind).flags & kKindUnsigned) != 0;
-            BasicBlock *sourceBlock = nullptr;
-            int source = -1;
-            if (!FindFlagSource(block, i, sourceBlock, source))
-                continue;
-            Statement *flagSource = sourceBlock->statements.At(source);
-            ExprNode *sourceRoot = flagSource->expr->root;
-            // A sum or difference stored to memory whose carry is read (the
-            // low word of a multi-word add through memory, before its adc):
-            // the value goes through a temporary, which the carry's compare
-            // names as it names a register.
-            //   [m] = [m] + r (flags)  =>  t = [m] + r (flags); [m] = t
-            if (readsCarry && sourceRoot->kind == kExprAssign && sourceRoot->left && sourceRoot->right &&
-                sourceRoot->right != sourceRoot && ReadsMemory(sourceRoot->left) &&
-                (sourceRoot->right->kind == kExprAdd || sourceRoot->right->kind == kExprSub) &&
-                sourceRoot->left->size > 0) {
-                ExprNode *value = nullptr;
-                Statement *computing =
-                    NewTempAssignment(*this, flagSource, sourceRoot->right, sourceRoot->left->size, value);
-                sourceBlock->statements.InsertAt(source, computing);
-                NoteLocation(value->payload.location);
-                NoteLocationNode(value);
-                computing->expr->root->flags = sourceRoot->flags;
-                sourceRoot->flags = 0;
-                sourceRoot->right = ExprNode::Clone(value);
-                NoteLocationNode(sourceRoot->right);
-                if (sourceBlock == block)
-                    ++i;
-                flagSource = computing;
-                sourceRoot = computing->expr->root;
-            }
-            // A result in memory is left alone: naming it again would read
-            // memory twice and keep its address temporaries.
-            if (sourceRoot->kind != kExprAssign || !sourceRoot->left || IsFlagsNode(sourceRoot->left, flags) ||
-                ReadsMemory(sourceRoot->left))
-                continue;
-            ExprNode *target = NewFlagsRegisterNode();
-            if (!target)
-                return;
-            ExprNode *compare = NewExprNode(kExprCompare);
-            ExprNode *difference = sourceRoot->right;
-            // A memory operand is read again only where the carry needs it.
-            bool subtraction = difference && difference->kind == kExprSub && difference->left &&
-                               difference->right && difference != sourceRoot &&
-                               (readsCarry || !ReadsMemory(sourceRoot->right));
-            // d = x + r carries exactly when the sum is below r (as an
-            // unsigned number); r is read after the sum, so it must not
-            // read d. d is a register or a temporary (an operation on
-            // memory goes through one). Only below and above-or-equal read the carry alone.
-            const ExprNode *sum = sourceRoot->right;
-            const bool carrySum = !subtraction && (kind == kExprULt || kind == kExprUGe) && sum &&
-                                  sum->kind == kExprAdd && sum->left && sum->right && sum != sourceRoot &&
-                                  sum->right != sourceRoot && ExprNode::IsRegisterOrStack(sourceRoot->left) &&
-                                  !ExprNode::References(sum->right, sourceRoot->left->payload.location);
-            // A shift by one, or d + d: the carry is the bit shifted out of
-            // the old value, compared before the shift as 0 < (x & 1) or
-            // 0x7f...f < x.
-            const ExprNode *shift = sourceRoot->right;
-            const bool shiftOut =
-                !subtraction && !carrySum && (kind == kExprULt || kind == kExprUGe) && shift && shift != sourceRoot &&
-                ExprNode::IsRegister(sourceRoot->left) && shift->left && shift->right && shift->left != shift &&
-                shift->right != shift && ExprNode::IsRegister(shift->left) &&
-                ExprNode::SameTree(shift->left, sourceRoot->left) && sourceRoot->left->size >= 1 &&
-                sourceRoot->left->size <= 8 &&
-                (((shift->kind == kExprShr || shift->kind == kExprSar || shift->kind == kExprShl ||
-                   shift->kind == kExprShl2) &&
-                  ExprNode::IsConstantValue(shift->right) && ExprNode::ConstantValue(shift->right) == 1) ||
-                 (shift->kind == kExprAdd && ExprNode::SameTree(shift->left, shift->right)));
-            // A product that keeps its low half (x86's imul of two or three
-            // operands) carries and overflows when the whole product does not
-            // fit: its high half is not the low half's sign. The compare goes
-            // before it, on the operands it reads:
-            //   d = x * y  =>  flags = 0 compare ((x * y, twice as wide) >> w ^ x * y >> w - 1)
-            ExprNode *product = sourceRoot->right;
-            const int width = sourceRoot->left->size;
-            const bool overflow = cpu->MaskedProductSetsCarry() && !subtraction && !carrySum && !shiftOut &&
-                                  (kind == kExprULt || kind == kExprUGe) && product && product != sourceRoot &&
-                                  product->kind == kExprMul && product->left && product->right &&
-                                  product->left != product && product->right != product &&
-                                  (width == 2 || width == 4 || width == 8) && ExprNode::IsRegister(sourceRoot->left);
-            if (carrySum && CarryOfCarryingSum(block, i, sourceBlock, source, kind))
-                continue;
-            if ((carrySum || shiftOut || overflow) && !OnlyCarryReaders(sourceBlock, source, flags))
-                continue;
-            // An operand that reads memory or the destination is loaded
-            // into a temporary before the source, which it then reads, so
-            // that the compare (before the source) names a value that stays
-            // after it for a reader of the carry:
-            //   d = d - [m]  =>  t = [m]; flags = d compare t; d = d - t
-            //   d = 0 - d    =>  t = d; flags = 0 compare t; d = 0 - t
-            auto loadFirst = [&](ExprNode *&operand) {
-                if (!operand || (!ReadsMemory(operand) && !(ExprNode::IsRegister(sourceRoot->left) &&
-                                                            ExprNode::References(
-                                                                operand, sourceRoot->left->payload.location))))
-                    return;
-                ExprNode *loaded = nullptr;
-                Statement *loading = NewTempAssignment(
-                    *this, flagSource, operand, operand->size > 0 ? operand->size : sourceRoot->left->size, loaded);
-                sourceBlock->statements.InsertAt(source, loading);
-                operand = ExprNode::Clone(loaded);
-                NoteLocation(loaded->payload.location);
-                NoteLocationNode(loaded);
-                NoteLocationNode(operand);
-                ++source;
-                if (sourceBlock == block)
-                    ++i;
-            };
-            if (subtraction && (kind == kExprULt || kind == kExprUGe) &&
-                CarryOfCarryingSum(block, i, sourceBlock, source, kind))
-                continue;
-            if (subtraction && readsCarry) {
-                loadFirst(difference->left);
-                loadFirst(difference->right);
-            }
-            if (shiftOut) {
-                loadFirst(sourceRoot->right->left);
-                if (sourceRoot->right->kind == kExprAdd)
-                    sourceRoot->right->right = ExprNode::Clone(sourceRoot->right->left);
-            }
-            if (overflow) {
-                // An operand that names the destination (or memory) is read
-                // once, before the product.
-                for (ExprNode **operand : {&product->left, &product->right})
-                    loadFirst(*operand);
-            }
-            if (overflow) {
-                auto copied = [&](const ExprNode *tree) { return CopyNotedTree(tree); };
-                auto made = [&](uint32_t op, ExprNode *left, ExprNode *right, int size) {
-                    ExprNode *node = NewExprNode(op);
-                    node->left = left;
-                    node->right = right;
-                    node->size = static_cast<int16_t>(size);
-                    return node;
-                };
-                auto constant = [&](int64_t value, int size) {
-                    ExprNode *node = NewExprNode(kExprConstant);
-                    node->size = static_cast<int16_t>(size);
-                    Location *place = value ? NewLocation(kLocConstant) : nullptr;
-                    if (!place)
-                        return node;
-                    place->value = value;
-                    place->size = static_cast<uint8_t>(size);
-                    node->kind = kExprLocation;
-                    node->payload.location = place;
-                    NoteLocationNode(node);
-                    return node;
-                };
-                ExprNode *high = nullptr;
-                if (width == 8) {
-                    // No operation gives the 128-bit product: its high half
-                    // is the intrinsic.
-                    high = made(kExprIntrinsic, copied(product->left), copied(product->right), 8);
-                    high->payload.value = kIntrinsicMulHighSigned;
-                } else {
-                    ExprNode *wide = made(kExprMul, copied(product->left), copied(product->right), 2 * width);
-                    high = made(kExprSar, wide, constant(8 * width, 4), width);
-                }
-                ExprNode *low = made(kExprMul, copied(product->left), copied(product->right), width);
-                ExprNode *sign = made(kExprSar, low, constant(8 * width - 1, 1), width);
-                compare->left = constant(0, width);
-                compare->right = made(kExprXor, high, sign, width);
-            } else if (shiftOut) {
-                ExprNode *x = ExprNode::CopyTree(shift->left, false);
-                NoteLocationNode(x);
-                ExprNode *constant = NewExprNode(kExprConstant);
-                constant->size = sourceRoot->left->size;
-                if (shift->kind == kExprShr || shift->kind == kExprSar) {
-                    ExprNode *bit = NewExprNode(kExprAnd);
-                    ExprNode *one = NewExprNode(kExprConstant);
-                    one->payload.value = 1;
-                    one->size = constant->size;
-                    bit->left = x;
-                    bit->right = one;
-                    bit->size = constant->size;
-                    compare->left = constant;
-                    compare->right = bit;
-                } else {
-                    constant->payload.value =
-                        static_cast<int64_t>((uint64_t(1) << (8 * sourceRoot->left->size - 1)) - 1);
-                    compare->left = constant;
-                    compare->right = x;
-                }
-            } else if (carrySum) {
-                compare->left = ExprNode::Clone(sourceRoot->left);
-                compare->left->left = sourceRoot->left->left;
-                compare->left->right = sourceRoot->left->right;
-                NoteLocationNode(compare->left);
-                compare->right = CopyNotedTree(sum->right);
-            } else if (subtraction) {
-                // A subtraction sets the flags as the compare of its operands
-                // does (the carry too): that compare goes before it, and it
-                // stops being a flag source of its own.
-                compare->left = CopyNotedTree(difference->left);
-                compare->right = CopyNotedTree(difference->right);
-            } else {
-                ExprNode *d = ExprNode::Clone(sourceRoot->left);
-                d->left = sourceRoot->left->left;
-                d->right = sourceRoot->left->right;
-                NoteLocationNode(d);
-                ExprNode *zero = NewExprNode(kExprConstant);
-                zero->size = d->size;
-                compare->left = d;
-                compare->right = zero;
-            }
-            compare->size = sourceRoot->left->size;
-            ExprNode *assign = NewExprNode(kExprAssign);
-            assign->left = target;
-            assign->right = compare;
-            assign->size = target->size;
-            assign->flags = sourceRoot->flags;
-            Statement *made = NewStatement(kStmtExpression);
-            made->address = flagSource->address;
-            made->stackOffset = flagSource->stackOffset;
-            made->expr = NewExprTree(assign);
-            const bool before = subtraction || shiftOut || overflow;
-            const int at = before ? source : source + 1;
-            sourceBlock->statements.InsertAt(at, made);
-            if (before)
-                sourceRoot->flags = 0;
-            NoteLocationNode(target);
-            // The reader moved on by one when the compare went before it.
-            if (sourceBlock == block && at <= i)
-                ++i;
-        }
-    }
-}
 
 void Proc::RemoveFrameReferences()
 {
@@ -1357,6 +686,56 @@ void RestoreFixedSaves(Proc &proc, BasicBlock *opening)
     }
 }
 
+// A saved frame pointer set from the stack pointer and the stack pointer
+// set back from it before each return, with nothing else naming it (its
+// slots are variables now): both copies go.
+//   "move s8, sp" ... "move sp, s8"
+void RemoveSavedFrameCopies(Proc &proc, BasicBlock *opening, const std::vector<BasicBlock *> &exits, int fp)
+{
+    Processor *cpu = proc.file->processor;
+    auto root = [cpu](int reg) {
+        const int whole = cpu->GetRootRegister(reg);
+        return whole >= 0 ? whole : reg;
+    };
+    if (fp < 0 || !proc.savedRegs || static_cast<uint32_t>(fp) >= proc.savedRegs->nbits ||
+        !proc.savedRegs->Test(static_cast<uint32_t>(fp)))
+        return;
+    auto isCopy = [](const ExprNode *tree, bool toFrame) {
+        return tree && tree->kind == kExprAssign && tree->left != tree &&
+               (toFrame ? ExprNode::IsFrameRegister(tree->left) && ExprNode::IsStackPointer(tree->right)
+                        : ExprNode::IsStackPointer(tree->left) && ExprNode::IsFrameRegister(tree->right));
+    };
+    std::vector<std::pair<BasicBlock *, int>> pair;
+    for (int i = 0; i < opening->statements.Count() && pair.empty(); ++i)
+        if (isCopy(RootOf(opening->statements.At(i)), true))
+            pair.emplace_back(opening, i);
+    for (BasicBlock *exit : exits) {
+        const size_t before = pair.size();
+        for (int j = exit->statements.Count() - 1; j >= 0 && pair.size() == before; --j)
+            if (isCopy(RootOf(exit->statements.At(j)), false))
+                pair.emplace_back(exit, j);
+        if (pair.size() == before || pair.size() == 1)
+            return;
+    }
+    int naming = 0;
+    for (const BasicBlock *block : proc.Analysis().blocks)
+        for (int i = 0; block && i < block->statements.Count(); ++i) {
+            const Statement *statement = block->statements.At(i);
+            bool names = false;
+            ExprNode::VisitPreOrder(statement && statement->expr ? statement->expr->root : nullptr, [&](ExprNode *n) {
+                if (ExprNode::IsRegister(n) && root(ExprNode::RegisterNumber(n)) == fp)
+                    names = true;
+                return names ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+            });
+            naming += names ? 1 : 0;
+        }
+    if (naming != static_cast<int>(pair.size()))
+        return;
+    // The exits' first, from the last: an exit may be the opening block.
+    for (auto it = pair.rbegin(); it != pair.rend(); ++it)
+        it->first->statements.RemoveAt(it->second);
+}
+
 } // namespace
 
 void Proc::RemoveStoredSaves()
@@ -1521,47 +900,7 @@ void Proc::RemoveStoredSaves()
 
     RestoreFixedSaves(*this, opening);
 
-    // A saved frame pointer set from the stack pointer and the stack
-    // pointer set back from it before each return, with nothing else
-    // naming it (its slots are variables now): "move s8, sp" ... "move
-    // sp, s8".
-    if (fp < 0 || !savedRegs || static_cast<uint32_t>(fp) >= savedRegs->nbits ||
-        !savedRegs->Test(static_cast<uint32_t>(fp)))
-        return;
-    auto isCopy = [](const ExprNode *tree, bool toFrame) {
-        return tree && tree->kind == kExprAssign && tree->left != tree &&
-               (toFrame ? ExprNode::IsFrameRegister(tree->left) && ExprNode::IsStackPointer(tree->right)
-                        : ExprNode::IsStackPointer(tree->left) && ExprNode::IsFrameRegister(tree->right));
-    };
-    std::vector<std::pair<BasicBlock *, int>> pair;
-    for (int i = 0; i < opening->statements.Count() && pair.empty(); ++i)
-        if (isCopy(RootOf(opening->statements.At(i)), true))
-            pair.emplace_back(opening, i);
-    for (BasicBlock *exit : exits) {
-        const size_t before = pair.size();
-        for (int j = exit->statements.Count() - 1; j >= 0 && pair.size() == before; --j)
-            if (isCopy(RootOf(exit->statements.At(j)), false))
-                pair.emplace_back(exit, j);
-        if (pair.size() == before || pair.size() == 1)
-            return;
-    }
-    int naming = 0;
-    for (const BasicBlock *block : analysis_.blocks)
-        for (int i = 0; block && i < block->statements.Count(); ++i) {
-            const Statement *statement = block->statements.At(i);
-            bool names = false;
-            ExprNode::VisitPreOrder(statement && statement->expr ? statement->expr->root : nullptr, [&](ExprNode *n) {
-                if (ExprNode::IsRegister(n) && root(ExprNode::RegisterNumber(n)) == fp)
-                    names = true;
-                return names ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-            });
-            naming += names ? 1 : 0;
-        }
-    if (naming != static_cast<int>(pair.size()))
-        return;
-    // The exits' first, from the last: an exit may be the opening block.
-    for (auto it = pair.rbegin(); it != pair.rend(); ++it)
-        it->first->statements.RemoveAt(it->second);
+    RemoveSavedFrameCopies(*this, opening, exits, fp);
 }
 
 bool Proc::RemovePushedFrame()
@@ -2031,314 +1370,3 @@ void Proc::RemoveSavedRegisters()
     }
 }
 
-namespace {
-
-// Whether the tree reads the place (a register or temporary node):
-// an assignment's or pop's destination register is written, not read.
-bool ReadsPlace(ExprNode *root, const ExprNode *place)
-{
-    bool reads = false;
-    ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
-        if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsPlaceNode(n->left) &&
-            !ExprNode::IsMemoryReference(n->left))
-            return ExprNode::Walk::kSkipLeft;
-        if (ExprNode::IsPlaceNode(n) && ExprNode::SameTree(n, place))
-            reads = true;
-        return reads || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-    });
-    return reads;
-}
-
-// Whether the tree has an effect beyond the value it makes: a call, an
-// assignment, a push or pop inside it.
-bool HasEffects(ExprNode *tree)
-{
-    bool effects = false;
-    ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
-        if (n->kind == kExprCall || n->kind == kExprAssign || n->kind == kExprPush || n->kind == kExprPop)
-            effects = true;
-        return effects ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-    });
-    return effects;
-}
-
-// Whether the tree touches the stack pointer: reads or writes it, pushes
-// or pops.
-bool UsesStackPointer(ExprNode *root)
-{
-    bool uses = false;
-    ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
-        if (n->kind == kExprPush || n->kind == kExprPop || ExprNode::IsStackPointer(n))
-            uses = true;
-        return uses || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-    });
-    return uses;
-}
-
-// "sp = sp + c" or "sp = sp - c" with a constant c; the stack pointer
-// rounded down ("sp = sp & -16"); or the stack pointer set from the frame:
-// "sp = fp - c", "sp = &v" of a frame variable (the restore before the
-// pops of saved registers).
-bool IsStackStep(const ExprNode *root)
-{
-    int64_t c = 0;
-    bool added = false;
-    if (!root || root->kind != kExprAssign || !ExprNode::IsStackPointer(root->left) ||
-        ExprNode::IsMemoryReference(root->left))
-        return false;
-    const ExprNode *value = SkipCasts(root->right);
-    if (RegisterArithmetic(value, ExprNode::IsStackPointer, c, added) ||
-        RegisterArithmetic(value, ExprNode::IsFrameRegister, c, added) || ExprNode::IsFrameRegister(value))
-        return true;
-    if (value && value->kind == kExprAnd && ExprNode::IsStackPointer(value->left) &&
-        !ExprNode::IsMemoryReference(value->left) && ExprNode::IsConstant(value->right))
-        return true;
-    if (!value || value->kind != kExprAddressOf || !value->left || value->left->kind != kExprSymbol)
-        return false;
-    const Symbol *symbol = value->left->GetSymbol();
-    if (!symbol || symbol->kind != kSymVariable)
-        return false;
-    const Variable *variable = static_cast<const Variable *>(symbol);
-    const VarLocation *first = variable->locations.IsEmpty() ? nullptr : variable->locations.At(0);
-    return first && first->location && first->location->kind == kLocFrame;
-}
-
-} // namespace
-
-int Proc::RemoveStackPointerNoise()
-{
-    if (!analysis_.keepsFrame || analysis_.blocks.IsEmpty())
-        return 0;
-    // Whether the next call of the block after the push at `index` may
-    // take the pushed slot as an argument: it lies within the stack
-    // arguments the callee is known to take, or the callee does not tell
-    // how many it takes.
-    auto NextCallTakesSlot = [this](const BasicBlock *block, int index) {
-        const Statement *push = block->statements.At(index);
-        const ExprNode *pushed = push->expr->root;
-        const int64_t slot = -(static_cast<int64_t>(push->stackOffset) + (pushed->size > 0 ? pushed->size : 0));
-        for (int j = index + 1; j < block->statements.Count(); ++j) {
-            const Statement *s = block->statements.At(j);
-            ExprNode *root = s && s->expr ? s->expr->root : nullptr;
-            const ExprNode *call = root ? ExprNode::FirstCall(root) : nullptr;
-            if (!call)
-                continue;
-            const int64_t from = slot + static_cast<int64_t>(s->stackOffset);
-            const Symbol *symbol = ExprNode::CalledSymbol(call);
-            int64_t takes = -1;
-            if (const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr) {
-                // What the callee's own reads tell may fall short of the
-                // last argument (a double read through one slot): one
-                // slot more is taken as its.
-                if (!callee->variadic && !callee->jumpsOut && !callee->function)
-                    takes = callee->paramStackSize + (file && file->processor ? file->processor->pointerSize : 4);
-                symbol = callee->function;
-            }
-            if (const Function *f = symbol && symbol->kind == kSymFunction ? static_cast<const Function *>(symbol) : nullptr) {
-                const int64_t unit = file && file->processor && file->processor->pointerSize > 0
-                                         ? file->processor->pointerSize
-                                         : 4;
-                takes = f->variadic ? -1 : 0;
-                for (const Variable *p : f->parameters)
-                    if (takes >= 0)
-                        takes += p && p->type && p->type->size > unit ? (p->type->size + unit - 1) / unit * unit : unit;
-            }
-            return takes < 0 || from < takes;
-        }
-        return false;
-    };
-    // Whether a local of the frame that a statement other than a stack
-    // step names lives at the offset (the frame restore "sp = &v" before
-    // the pops names the slot of the first saved register).
-    auto LocalAtSlot = [this](int64_t offset) {
-        for (const Variable *local : locals) {
-            const VarLocation *first = local && !local->locations.IsEmpty() ? local->locations.At(0) : nullptr;
-            if (!first || !first->location || first->location->kind != kLocFrame || first->location->value != offset)
-                continue;
-            for (const BasicBlock *block : analysis_.blocks)
-                for (int i = 0; block && i < block->statements.Count(); ++i) {
-                    const Statement *s = block->statements.At(i);
-                    ExprNode *root = s && s->expr ? s->expr->root : nullptr;
-                    if (!root || (s->kind == kStmtExpression && IsStackStep(root)))
-                        continue;
-                    bool names = false;
-                    ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
-                        names = names || (n->kind == kExprSymbol && n->GetSymbol() == local);
-                        return names ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-                    });
-                    if (names)
-                        return true;
-                }
-        }
-        return false;
-    };
-    Processor *cpu = file ? file->processor : nullptr;
-    const int registerCount = cpu ? std::max(cpu->GetRegisterCount(), 0) : 0;
-    BitSet scratch(static_cast<uint32_t>(registerCount));
-    BitSet conventionOutputs(static_cast<uint32_t>(registerCount));
-    std::vector<int> arguments;
-    if (CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(file) : nullptr) {
-        cc->GetChangedRegisters(scratch);
-        cc->GetOutputRegisters(conventionOutputs);
-        arguments = ArgumentRegisters(*cc, cpu->pointerSize);
-    }
-    auto inSet = [](const BitSet &set, int reg) {
-        return reg >= 0 && static_cast<uint32_t>(reg) < set.nbits && set.Test(static_cast<uint32_t>(reg));
-    };
-    auto rootOf = [cpu](int reg) { return cpu ? cpu->GetRootRegister(reg) : reg; };
-
-    // Whether the place a pop at `index` writes is read afterwards: a
-    // temporary anywhere in the procedure; a register before it is written
-    // again in the block (a call changing it, by the callee's sets or the
-    // default convention, writes it), or past the block's end.
-    auto readAfter = [&](BasicBlock *block, int index, const ExprNode *place) {
-        if (!ExprNode::IsRegister(place)) {
-            for (BasicBlock *other : analysis_.blocks)
-                for (int j = 0; other && j < other->statements.Count(); ++j) {
-                    ExprNode *root = RootOf(other->statements.At(j));
-                    const Statement *s = other->statements.At(j);
-                    if (!root && s && s->expr)
-                        root = s->expr->root;
-                    if (root && !(other == block && j == index) && ReadsPlace(root, place))
-                        return true;
-                }
-            return false;
-        }
-        const int reg = rootOf(ExprNode::RegisterNumber(place));
-        for (int j = index + 1; j < block->statements.Count(); ++j) {
-            const Statement *s = block->statements.At(j);
-            if (!s || s->kind == kStmtLabel || IsEmptyExpression(s))
-                continue;
-            ExprNode *root = s->expr ? s->expr->root : nullptr;
-            // A bare return reads every output.
-            if (!root || s->kind != kStmtExpression || (root->kind == kExprReturn && !root->left))
-                return true;
-            if (root->kind == kExprReturn)
-                return ReadsPlace(root, place);
-            bool reads = false;
-            bool writes = false;
-            ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
-                if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsRegister(n->left) &&
-                    !ExprNode::IsMemoryReference(n->left)) {
-                    writes = writes || rootOf(ExprNode::RegisterNumber(n->left)) == reg;
-                    return ExprNode::Walk::kSkipLeft;
-                }
-                if (ExprNode::IsRegister(n) && rootOf(ExprNode::RegisterNumber(n)) == reg)
-                    reads = true;
-                return reads || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-            });
-            if (const ExprNode *call = ExprNode::FirstCall(root)) {
-                const Symbol *symbol = ExprNode::CalledSymbol(call);
-                const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
-                BitSet inputs(static_cast<uint32_t>(registerCount));
-                BitSet changed(static_cast<uint32_t>(registerCount));
-                BitSet outputs(static_cast<uint32_t>(registerCount));
-                if (callee && !callee->jumpsOut) {
-                    callee->GetInputRegs(inputs);
-                    callee->GetChangedRegs(changed);
-                    callee->GetOutputRegs(outputs);
-                    changed.UnionWith(outputs);
-                } else {
-                    // A callee that does not tell what it reads takes the
-                    // default convention's argument registers.
-                    for (int r : arguments)
-                        if (static_cast<uint32_t>(r) < inputs.nbits)
-                            inputs.Set(static_cast<uint32_t>(r));
-                    changed.UnionWith(scratch);
-                    changed.UnionWith(conventionOutputs);
-                }
-                if (reads || inSet(inputs, reg))
-                    return true;
-                if (inSet(changed, reg) || inSet(scratch, reg) || writes)
-                    return false;
-                continue;
-            }
-            if (reads)
-                return true;
-            if (writes)
-                return false;
-        }
-        return !block->successors.IsEmpty();
-    };
-
-    struct Noise {
-        BasicBlock *block;
-        int index;
-    };
-    std::vector<Noise> noise;
-    for (BasicBlock *block : analysis_.blocks) {
-        if (!block)
-            continue;
-        for (int i = 0; i < block->statements.Count(); ++i) {
-            const Statement *s = block->statements.At(i);
-            if (!s || !s->expr || !s->expr->root)
-                continue;
-            ExprNode *root = s->expr->root;
-            if (s->kind == kStmtExpression && IsStackStep(root)) {
-                noise.push_back({block, i});
-                continue;
-            }
-            if (s->kind == kStmtExpression && root->kind == kExprPop && root->left != root &&
-                ExprNode::IsPlaceNode(root->left) && !ExprNode::IsMemoryReference(root->left) &&
-                !ExprNode::IsStackPointer(root->left) && !readAfter(block, i, root->left)) {
-                noise.push_back({block, i});
-                continue;
-            }
-            // A push no call took as its argument keeps the stack aligned
-            // ("push edx" before the two pushes of a call's arguments):
-            // when no variable of the frame lives in the slot it fills,
-            // and the next call takes no argument from it, nothing reads
-            // what it wrote.
-            if (s->kind == kStmtExpression && root->kind == kExprPush && root->left && root->left != root &&
-                !ExprNode::IsStackPointer(root->left) && !UsesStackPointer(root->left) && !HasEffects(root->left) &&
-                !LocalAtSlot(-(static_cast<int64_t>(s->stackOffset) + (root->size > 0 ? root->size : 0))) &&
-                !NextCallTakesSlot(block, i)) {
-                noise.push_back({block, i});
-                continue;
-            }
-            // Anything else on the stack pointer: the adjustments matter.
-            if (UsesStackPointer(root))
-                return 0;
-        }
-    }
-    for (auto n = noise.rbegin(); n != noise.rend(); ++n)
-        n->block->statements.RemoveAt(n->index);
-    return static_cast<int>(noise.size());
-}
-
-void Proc::DuplicateReturns()
-{
-    ProcScope current(this);
-    for (BasicBlock *block : analysis_.blocks) {
-        if (!block || block->successors.Count() != 1)
-            continue;
-        BasicBlock *next = block->successors.At(0);
-        if (!next || next->statements.IsEmpty())
-            continue;
-        const ExprNode *ret = RootOf(next->statements.At(0));
-        if (!ret || ret->kind != kExprReturn)
-            continue;
-        if (block->statements.IsEmpty() || !block->statements.At(block->statements.Count() - 1))
-            continue;
-        Statement *last = block->statements.At(block->statements.Count() - 1);
-        const ExprNode *lastRoot = RootOf(last);
-        if (last->kind == kStmtGoto || (lastRoot && lastRoot->kind == kExprGoto))
-            block->statements.RemoveAt(block->statements.Count() - 1);
-        ExprNode *copy = NewExprNode(kExprReturn);
-        copy->size = ret->size;
-        copy->left = ExprNode::CopyTree(ret->left, false);
-        copy->right = ExprNode::CopyTree(ret->right, false);
-        Statement *statement = NewStatement(kStmtExpression);
-        statement->address = next->statements.At(0)->address;
-        statement->expr = NewExprTree(copy);
-        block->statements.Append(statement);
-        const int succ = block->successors.IndexOf(next);
-        if (succ >= 0)
-            block->successors.RemoveAt(succ);
-        const int pred = next->predecessors.IndexOf(block);
-        if (pred >= 0)
-            next->predecessors.RemoveAt(pred);
-        if (next->predecessors.IsEmpty() && next != analysis_.entryBlock)
-            next->returnCopied = true;
-    }
-}

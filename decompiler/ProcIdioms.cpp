@@ -409,6 +409,79 @@ void TrimKnownSystemCalls(Proc &proc, Processor &cpu)
     }
 }
 
+// Whether register `reg`, pushed at `pushR` of the entry, is read on as
+// the arguments' address: a read before a write, a call that changes it
+// or the block's end.
+bool ReadOnAfterPush(Processor *cpu, BinaryFile *file, const BasicBlock *entry, int pushR, int reg)
+{
+    BitSet changed(static_cast<uint32_t>(std::max(cpu->GetRegisterCount(), 0)));
+    if (CallingConvention *cc = cpu->GetDefaultCallingConvention(file))
+        cc->GetChangedRegisters(changed);
+    const bool callChanges = reg < static_cast<int>(changed.nbits) && changed.Test(static_cast<uint32_t>(reg));
+    int j = RealAtOrAfter(entry, pushR + 1);
+    for (; j < entry->statements.Count(); j = RealAtOrAfter(entry, j + 1)) {
+        const Statement *s = entry->statements.At(j);
+        ExprNode *tree = s && s->expr ? s->expr->root : nullptr;
+        if (!tree || ReadsRegister(tree, reg))
+            return true;
+        if (WrittenRegister(tree) == reg || (callChanges && ExprNode::FirstCall(tree)))
+            break;
+    }
+    return j >= entry->statements.Count() && !entry->successors.IsEmpty();
+}
+
+// An exit of a realigned frame and its statements that go.
+struct RealignedExit {
+    BasicBlock *block;
+    std::vector<int> gone;
+};
+
+// Every exit: R restored (a load from the frame or a pop), then
+// sp = R - slot right before the return. False when an exit has not that
+// form.
+bool RealignedExits(const GrowableArray<BasicBlock *> &blocks, int sp, int fp, int reg, int slot,
+                    std::vector<RealignedExit> &exits)
+{
+    for (BasicBlock *block : blocks) {
+        if (!block || block->statements.IsEmpty())
+            continue;
+        const int last = block->statements.Count() - 1;
+        const Statement *end = block->statements.At(last);
+        ExprNode *endRoot = end && end->expr ? end->expr->root : nullptr;
+        if (!(end && end->kind == kStmtReturn) && !(endRoot && endRoot->kind == kExprReturn))
+            continue;
+        RealignedExit work{block, {}};
+        int j = RealAtOrBefore(block, last - 1);
+        ExprNode *release = ExpressionRoot(block, j);
+        std::vector<int> through;
+        int64_t c = 0;
+        if (!release || release->kind != kExprAssign || !IsRegisterNumbered(release->left, sp) ||
+            !RegisterPlus(Resolve(block, j, release->right, through), reg, c) || c != -slot)
+            return false;
+        work.gone = through;
+        work.gone.push_back(j);
+        for (j = j - 1; j >= 0; --j) {
+            ExprNode *before = ExpressionRoot(block, j);
+            if (WrittenRegister(before) != reg)
+                continue;
+            if (before->kind == kExprAssign) {
+                std::vector<int> loaded;
+                const ExprNode *value = Resolve(block, j, before->right, loaded);
+                if (!value || value->kind != kExprDeref ||
+                    !RegisterPlus(Resolve(block, j, UnderCasts(value->left), loaded), fp, c))
+                    return false;
+                work.gone.insert(work.gone.end(), loaded.begin(), loaded.end());
+            }
+            work.gone.push_back(j);
+            break;
+        }
+        if (j < 0)
+            return false;
+        exits.push_back(std::move(work));
+    }
+    return true;
+}
+
 } // namespace
 
 bool Proc::RemoveStackRealignment()
@@ -514,73 +587,11 @@ bool Proc::RemoveStackRealignment()
             pushR = at;
     }
 
-    // Whether R is read on as the arguments' address: a read before a
-    // write, a call that changes it or the block's end.
-    bool readOn = false;
-    {
-        BitSet changed(static_cast<uint32_t>(std::max(cpu->GetRegisterCount(), 0)));
-        if (CallingConvention *cc = cpu->GetDefaultCallingConvention(file))
-            cc->GetChangedRegisters(changed);
-        const bool callChanges = reg < static_cast<int>(changed.nbits) && changed.Test(static_cast<uint32_t>(reg));
-        int j = RealAtOrAfter(entry, pushR + 1);
-        for (; j < entry->statements.Count(); j = RealAtOrAfter(entry, j + 1)) {
-            const Statement *s = entry->statements.At(j);
-            ExprNode *tree = s && s->expr ? s->expr->root : nullptr;
-            if (!tree || ReadsRegister(tree, reg)) {
-                readOn = true;
-                break;
-            }
-            if (WrittenRegister(tree) == reg || (callChanges && ExprNode::FirstCall(tree)))
-                break;
-        }
-        if (j >= entry->statements.Count() && !entry->successors.IsEmpty())
-            readOn = true;
-    }
+    const bool readOn = ReadOnAfterPush(cpu, file, entry, pushR, reg);
 
-    // Every exit: R restored (a load from the frame or a pop), then
-    // sp = R - slot right before the return.
-    struct ExitWork {
-        BasicBlock *block;
-        std::vector<int> gone;
-    };
-    std::vector<ExitWork> exits;
-    for (BasicBlock *block : analysis_.blocks) {
-        if (!block || block->statements.IsEmpty())
-            continue;
-        const int last = block->statements.Count() - 1;
-        const Statement *end = block->statements.At(last);
-        ExprNode *endRoot = end && end->expr ? end->expr->root : nullptr;
-        if (!(end && end->kind == kStmtReturn) && !(endRoot && endRoot->kind == kExprReturn))
-            continue;
-        ExitWork work{block, {}};
-        int j = RealAtOrBefore(block, last - 1);
-        ExprNode *release = ExpressionRoot(block, j);
-        std::vector<int> through;
-        int64_t c = 0;
-        if (!release || release->kind != kExprAssign || !IsRegisterNumbered(release->left, sp) ||
-            !RegisterPlus(Resolve(block, j, release->right, through), reg, c) || c != -slot)
-            return false;
-        work.gone = through;
-        work.gone.push_back(j);
-        for (j = j - 1; j >= 0; --j) {
-            ExprNode *before = ExpressionRoot(block, j);
-            if (WrittenRegister(before) != reg)
-                continue;
-            if (before->kind == kExprAssign) {
-                std::vector<int> loaded;
-                const ExprNode *value = Resolve(block, j, before->right, loaded);
-                if (!value || value->kind != kExprDeref ||
-                    !RegisterPlus(Resolve(block, j, UnderCasts(value->left), loaded), fp, c))
-                    return false;
-                work.gone.insert(work.gone.end(), loaded.begin(), loaded.end());
-            }
-            work.gone.push_back(j);
-            break;
-        }
-        if (j < 0)
-            return false;
-        exits.push_back(std::move(work));
-    }
+    std::vector<RealignedExit> exits;
+    if (!RealignedExits(analysis_.blocks, sp, fp, reg, slot, exits))
+        return false;
     if (exits.empty())
         return false;
 
@@ -595,10 +606,10 @@ bool Proc::RemoveStackRealignment()
             block->statements.RemoveAt(*i);
     };
     // The exits first: an exit may be the entry itself.
-    for (ExitWork &work : exits)
+    for (RealignedExit &work : exits)
         if (work.block != entry)
             removeAll(work.block, work.gone);
-    for (ExitWork &work : exits)
+    for (RealignedExit &work : exits)
         if (work.block == entry)
             gone.insert(gone.end(), work.gone.begin(), work.gone.end());
     removeAll(entry, gone);
