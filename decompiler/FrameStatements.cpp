@@ -10,13 +10,6 @@
 
 namespace frame_statements {
 
-ExprNode *RootOf(const Statement *statement)
-{
-    if (!statement || statement->kind != kStmtExpression || !statement->expr)
-        return nullptr;
-    return statement->expr->root;
-}
-
 const ExprNode *SkipCasts(const ExprNode *node)
 {
     for (int depth = 0; node && node->kind == kExprCast && depth < 64; ++depth)

@@ -8,14 +8,12 @@
 #include <cstdint>
 
 #include "ir/ExprNode.h"
+#include "ir/StatementRoots.h"
 
 class Proc;
 class Statement;
 
 namespace frame_statements {
-
-// The root of an expression statement with a tree, or none.
-ExprNode *RootOf(const Statement *statement);
 
 // The node under any casts (bounded in depth).
 const ExprNode *SkipCasts(const ExprNode *node);

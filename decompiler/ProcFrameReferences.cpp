@@ -80,12 +80,6 @@ const Variable *FrameVariableOf(const ExprNode *node)
 
 int64_t FrameOffsetOf(const Variable *variable) { return variable->locations.At(0)->location->value; }
 
-bool IsTempNode(const ExprNode *node)
-{
-    return node && node->kind == kExprLocation && node->payload.location &&
-           node->payload.location->kind == kLocTemp && !(node->payload.location->flags & kLocMemory);
-}
-
 
 // Whether any statement of the procedure but `except` reads the place.
 bool PlaceReadElsewhere(const GrowableArray<BasicBlock *> &blocks, const ExprNode *place, const Statement *except)

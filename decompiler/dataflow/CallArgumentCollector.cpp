@@ -26,6 +26,7 @@
 #include "ir/ProcContext.h"
 #include "ir/ProjectServices.h"
 #include "ir/Statement.h"
+#include "ir/StatementRoots.h"
 #include "ircore/Location.h"
 #include "processors/CallingConvention.h"
 #include "processors/Processor.h"
@@ -47,12 +48,6 @@ constexpr int kMaxLookBack = 64;
 bool IsEmpty(const Statement *s)
 {
     return s && (s->kind == kStmtExpression || s->kind == kStmtIf) && (!s->expr || !s->expr->root);
-}
-
-// The root of an expression statement with a tree, or none.
-ExprNode *RootOf(const Statement *s)
-{
-    return s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
 }
 
 // Whether the function's convention has the callee remove its arguments.

@@ -43,6 +43,7 @@
 #include "ir/ProcContext.h"
 #include "ir/ProjectServices.h"
 #include "ir/Statement.h"
+#include "ir/StatementRoots.h"
 #include "processors/CallingConvention.h"
 #include "processors/Processor.h"
 #include "processors/Register.h"
@@ -52,12 +53,6 @@ namespace {
 constexpr const char kImportPrefix[] = "__imp__";
 // The label address whose calls are resolved by name in other files.
 constexpr uint64_t kResolvedLabelAddress = 0x401440;
-
-// The root of an expression statement with a tree, or none.
-ExprNode *RootOf(const Statement *s)
-{
-    return s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
-}
 
 // The symbol node under casts and one address-of, or none.
 ExprNode *SymbolUnder(ExprNode *operand)
