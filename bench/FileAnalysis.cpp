@@ -22,7 +22,7 @@
 #include "binfile/BinaryFile.h"
 #include "binfile/FormatDetection.h"
 #include "binfile/SymbolTable.h"
-#include "decompiler/FileAnalyzer.h"
+#include "decompiler/discovery/FileAnalyzer.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
 #include "ir/ProjectServices.h"

@@ -17,7 +17,7 @@
 #include "binfile/Section.h"
 #include "decompiler/DominatorAnalysis.h"
 #include "decompiler/Proc.h"
-#include "decompiler/WalkRecords.h"
+#include "decompiler/discovery/WalkRecords.h"
 #include "ircore/ExprNodeKind.h"
 #include "ircore/InsnCode.h"
 #include "ircore/Location.h"

@@ -9,7 +9,7 @@
 
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
-#include "decompiler/WalkRecords.h"
+#include "decompiler/discovery/WalkRecords.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/ProcContext.h"

@@ -14,7 +14,7 @@
 
 #include "bench/GeneratedProcedure.h"
 #include "binfile/Type.h"
-#include "decompiler/FileAnalyzer.h"
+#include "decompiler/discovery/FileAnalyzer.h"
 #include "decompiler/TypeAnalyzer.h"
 #include "binfile/FormatDetection.h"
 #include "ir/ProjectServices.h"

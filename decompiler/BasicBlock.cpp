@@ -11,7 +11,7 @@
 
 #include "decompiler/Loop.h"
 #include "decompiler/Proc.h"
-#include "decompiler/WalkRecords.h"
+#include "decompiler/discovery/WalkRecords.h"
 #include "foundation/SmallStack.h"
 #include "foundation/String.h"
 #include "foundation/TStream.h"

@@ -8,7 +8,7 @@
 #include "binfile/Function.h"
 #include "binfile/Symbol.h"
 #include "decompiler/Proc.h"
-#include "decompiler/WalkRecords.h"
+#include "decompiler/discovery/WalkRecords.h"
 #include "ir/NodeSet.h"
 #include "ircore/BitSet.h"
 #include "ircore/Location.h"

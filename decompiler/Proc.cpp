@@ -12,7 +12,7 @@
 #include "binfile/Function.h"
 #include "binfile/SymbolTable.h"
 #include "decompiler/DominatorAnalysis.h"
-#include "decompiler/WalkRecords.h"
+#include "decompiler/discovery/WalkRecords.h"
 #include "foundation/PoolAllocator.h"
 #include "foundation/AddrTable.h"
 #include "ircore/BitSet.h"

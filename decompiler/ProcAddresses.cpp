@@ -49,7 +49,7 @@
 #include "binfile/SymbolTable.h"
 #include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
-#include "decompiler/CodeWalker.h"
+#include "decompiler/discovery/CodeWalker.h"
 #include "decompiler/Proc.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"

@@ -7,7 +7,7 @@
 
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
-#include "decompiler/WalkRecords.h"
+#include "decompiler/discovery/WalkRecords.h"
 
 ProcBlockIndex::ProcBlockIndex(const ProcList &procs) : procs_(procs)
 {

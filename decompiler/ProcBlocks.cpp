@@ -11,7 +11,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/DominatorAnalysis.h"
 #include "decompiler/Proc.h"
-#include "decompiler/WalkRecords.h"
+#include "decompiler/discovery/WalkRecords.h"
 #include "foundation/PointerSet.h"
 #include "foundation/PoolAllocator.h"
 #include "foundation/String.h"

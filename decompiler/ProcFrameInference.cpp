@@ -18,7 +18,7 @@
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
 #include "decompiler/StackStatements.h"
-#include "decompiler/WalkRecords.h"
+#include "decompiler/discovery/WalkRecords.h"
 #include "foundation/String.h"
 #include "foundation/Trace.h"
 #include "ircore/BitSet.h"

@@ -51,7 +51,7 @@
 #include "decompiler/ProcList.h"
 #include "decompiler/RegisterParameters.h"
 #include "decompiler/ResultRegisters.h"
-#include "decompiler/StringBytes.h"
+#include "decompiler/discovery/StringBytes.h"
 #include "decompiler/dataflow/UnknownCallArguments.h"
 #include "ircore/BitSet.h"
 #include "ir/ExprNode.h"

@@ -5,7 +5,7 @@
 
 #include "binfile/SymbolTable.h"
 #include "decompiler/Proc.h"
-#include "decompiler/WalkRecords.h"
+#include "decompiler/discovery/WalkRecords.h"
 #include "foundation/PoolAllocator.h"
 
 int ProcList::UpperBound(Address entry) const

@@ -19,7 +19,7 @@
 #include "decompiler/RegisterParameters.h"
 #include "decompiler/ResultRegisters.h"
 #include "decompiler/StackStatements.h"
-#include "decompiler/WalkRecords.h"
+#include "decompiler/discovery/WalkRecords.h"
 #include "decompiler/dataflow/RegisterAccessLog.h"
 #include "decompiler/dataflow/UnknownCallArguments.h"
 #include "ircore/BitSet.h"

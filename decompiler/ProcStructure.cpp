@@ -14,7 +14,7 @@
 //   (a < b) != 0         => a < b           (a < b) == 0  => !(a < b), negated in place
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
-#include "decompiler/WalkRecords.h"
+#include "decompiler/discovery/WalkRecords.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/NodeSet.h"

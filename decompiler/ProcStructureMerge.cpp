@@ -35,7 +35,7 @@
 #include "decompiler/Proc.h"
 #include "decompiler/StructScope.h"
 #include "decompiler/StructureHelpers.h"
-#include "decompiler/WalkRecords.h"
+#include "decompiler/discovery/WalkRecords.h"
 #include "foundation/ReportError.h"
 #include "foundation/String.h"
 #include "foundation/Trace.h"

@@ -22,7 +22,7 @@
 #include "decompiler/Proc.h"
 #include "decompiler/StructScope.h"
 #include "decompiler/StructureHelpers.h"
-#include "decompiler/WalkRecords.h"
+#include "decompiler/discovery/WalkRecords.h"
 #include "ir/AnalysisLimit.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"

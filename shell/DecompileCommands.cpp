@@ -9,7 +9,7 @@
 #include "binfile/BinaryFile.h"
 #include "binfile/SymbolTable.h"
 #include "decompiler/DecompileSettings.h"
-#include "decompiler/FileAnalyzer.h"
+#include "decompiler/discovery/FileAnalyzer.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
 #include "foundation/ParseNumber.h"

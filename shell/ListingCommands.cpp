@@ -10,7 +10,7 @@
 #include "binfile/BinaryFile.h"
 #include "binfile/Section.h"
 #include "binfile/SymbolTable.h"
-#include "decompiler/Disassembler.h"
+#include "decompiler/discovery/Disassembler.h"
 #include "foundation/ParseNumber.h"
 #include "processors/Processor.h"
 #include "shell/HtmlView.h"

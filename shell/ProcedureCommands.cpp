@@ -13,7 +13,7 @@
 #include "binfile/Function.h"
 #include "binfile/SymbolTable.h"
 #include "decompiler/DecompileSettings.h"
-#include "decompiler/FileAnalyzer.h"
+#include "decompiler/discovery/FileAnalyzer.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
 #include "foundation/HypertextText.h"

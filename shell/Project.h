@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "decompiler/FileAnalyzer.h"
+#include "decompiler/discovery/FileAnalyzer.h"
 #include "foundation/GrowableArray.h"
 #include "foundation/String.h"
 #include "ir/ProjectServices.h"

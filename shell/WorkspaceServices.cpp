@@ -11,7 +11,7 @@
 #include "binfile/Function.h"
 #include "binfile/Section.h"
 #include "binfile/SymbolTable.h"
-#include "decompiler/FileAnalyzer.h"
+#include "decompiler/discovery/FileAnalyzer.h"
 #include "decompiler/ProcList.h"
 #include "foundation/HypertextText.h"
 #include "foundation/IniFile.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "decompiler/FileAnalyzer.h"
+#include "decompiler/discovery/FileAnalyzer.h"
 #include "decompiler/Proc.h"
 #include "foundation/String.h"
 #include "tests/decompiler/WalkTestSupport.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "binfile/SymbolTable.h"
-#include "decompiler/FileAnalyzer.h"
+#include "decompiler/discovery/FileAnalyzer.h"
 #include "foundation/String.h"
 #include "tests/decompiler/WalkTestSupport.h"
 

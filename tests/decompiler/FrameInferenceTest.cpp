@@ -18,7 +18,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 
 #include "binfile/Function.h"
 #include "binfile/SymbolTable.h"
-#include "decompiler/FileAnalyzer.h"
+#include "decompiler/discovery/FileAnalyzer.h"
 #include "decompiler/Proc.h"
 #include "foundation/String.h"
 #include "ircore/BitSet.h"

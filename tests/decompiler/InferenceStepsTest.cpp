@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "binfile/SymbolTable.h"
-#include "decompiler/FileAnalyzer.h"
+#include "decompiler/discovery/FileAnalyzer.h"
 #include "decompiler/Proc.h"
 #include "ircore/BitSet.h"
 #include "ircore/Location.h"

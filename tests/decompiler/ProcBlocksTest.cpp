@@ -14,7 +14,7 @@
 #include "decompiler/Proc.h"
 #include "decompiler/ProcBlockIndex.h"
 #include "decompiler/ProcList.h"
-#include "decompiler/WalkRecords.h"
+#include "decompiler/discovery/WalkRecords.h"
 #include "foundation/String.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
-#include "decompiler/WalkRecords.h"
+#include "decompiler/discovery/WalkRecords.h"
 #include "foundation/ReportError.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"

@@ -12,7 +12,7 @@
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
 #include "decompiler/ResultRegisters.h"
-#include "decompiler/WalkRecords.h"
+#include "decompiler/discovery/WalkRecords.h"
 #include "ircore/BitSet.h"
 #include "processors/CallingConvention.h"
 #include "processors/ProcessorRegistry.h"

@@ -11,7 +11,7 @@
 #include "binfile/ELFFile.h"
 #include "binfile/Symbol.h"
 #include "binfile/SymbolTable.h"
-#include "decompiler/FileAnalyzer.h"
+#include "decompiler/discovery/FileAnalyzer.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
 #include "tests/decompiler/WalkTestSupport.h"

@@ -17,7 +17,7 @@
 #include "binfile/SymbolTable.h"
 #include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
-#include "decompiler/FileAnalyzer.h"
+#include "decompiler/discovery/FileAnalyzer.h"
 #include "decompiler/Proc.h"
 #include "decompiler/TypeAnalyzer.h"
 #include "decompiler/TypePositionIndex.h"

@@ -16,7 +16,7 @@
 #include "binfile/FormatDetection.h"
 #include "binfile/Function.h"
 #include "binfile/Section.h"
-#include "decompiler/CodeWalker.h"
+#include "decompiler/discovery/CodeWalker.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
 #include "ir/ProjectServices.h"

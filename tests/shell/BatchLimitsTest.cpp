@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "binfile/BinaryFile.h"
-#include "decompiler/FileAnalyzer.h"
+#include "decompiler/discovery/FileAnalyzer.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
 #include "foundation/GlobalAllocator.h"

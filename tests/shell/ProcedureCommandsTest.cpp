@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "decompiler/FileAnalyzer.h"
+#include "decompiler/discovery/FileAnalyzer.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
 #include "ircore/BitSet.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "binfile/BinaryFile.h"
-#include "decompiler/FileAnalyzer.h"
+#include "decompiler/discovery/FileAnalyzer.h"
 #include "decompiler/ProcList.h"
 #include "foundation/Trace.h"
 #include "shell/Project.h"

@@ -14,7 +14,7 @@
 
 #include "binfile/Function.h"
 #include "binfile/Type.h"
-#include "decompiler/WalkRecords.h"
+#include "decompiler/discovery/WalkRecords.h"
 #include "decompiler/dataflow/RegisterAccessLog.h"
 #include "foundation/ReportError.h"
 #include "ir/ExprTree.h"

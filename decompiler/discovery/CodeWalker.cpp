@@ -1,6 +1,6 @@
 // CodeWalker: the recursive-descent walk, import and jump-table recognition,
 // procedure creation, block splitting and linking, cross references.
-#include "decompiler/CodeWalker.h"
+#include "decompiler/discovery/CodeWalker.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -14,10 +14,10 @@
 #include "binfile/Function.h"
 #include "binfile/Section.h"
 #include "binfile/SymbolTable.h"
-#include "decompiler/NoReturnCalls.h"
+#include "decompiler/discovery/NoReturnCalls.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
-#include "decompiler/TableJump.h"
+#include "decompiler/discovery/TableJump.h"
 #include "foundation/Trace.h"
 #include "ircore/BitSet.h"
 #include "ircore/ExprNodeKind.h"

@@ -1,6 +1,6 @@
 // FileAnalyzer: strings named by instructions and strings packed behind
 // them, with their address ranges and data labels.
-#include "decompiler/FileAnalyzer.h"
+#include "decompiler/discovery/FileAnalyzer.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,8 +12,8 @@
 #include "binfile/Function.h"
 #include "binfile/Section.h"
 #include "binfile/SymbolTable.h"
-#include "decompiler/DataSpans.h"
-#include "decompiler/StringBytes.h"
+#include "decompiler/discovery/DataSpans.h"
+#include "decompiler/discovery/StringBytes.h"
 #include "processors/Processor.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "binfile/IndirectJumpTable.h"
-#include "decompiler/FileAnalyzer.h"
+#include "decompiler/discovery/FileAnalyzer.h"
 #include "tests/decompiler/WalkTestSupport.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "decompiler/AddressMarks.h"
+#include "decompiler/discovery/AddressMarks.h"
 #include "foundation/Address.h"
 
 class BinaryFile;

@@ -14,7 +14,7 @@
 #include "binfile/Function.h"
 #include "binfile/SymbolTable.h"
 #include "decompiler/BasicBlock.h"
-#include "decompiler/FileAnalyzer.h"
+#include "decompiler/discovery/FileAnalyzer.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/Statement.h"

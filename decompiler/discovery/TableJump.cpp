@@ -5,7 +5,7 @@
 // plus possibly one table entry loaded from such an address. The jump's
 // destination then tells the table, and the last range check of the
 // index tells the number of entries.
-#include "decompiler/TableJump.h"
+#include "decompiler/discovery/TableJump.h"
 
 #include <climits>
 #include <cstring>

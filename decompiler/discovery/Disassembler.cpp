@@ -1,7 +1,7 @@
 // The disassembly listing of one instruction: symbol, source and label
 // lines, the instruction line with its columns, and the links and
 // annotations of the addresses it names.
-#include "decompiler/Disassembler.h"
+#include "decompiler/discovery/Disassembler.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,7 +17,7 @@
 #include "binfile/Symbol.h"
 #include "binfile/SymbolTable.h"
 #include "binfile/Type.h"
-#include "decompiler/CodeWalker.h"
+#include "decompiler/discovery/CodeWalker.h"
 #include "foundation/PoolAllocator.h"
 #include "foundation/String.h"
 #include "ir/ExprNode.h"

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "decompiler/DataSpans.h"
+#include "decompiler/discovery/DataSpans.h"
 
 class BinaryFile;
 class Section;

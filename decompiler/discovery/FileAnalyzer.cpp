@@ -1,5 +1,5 @@
 // FileAnalyzer: the live analyzer, its look-ups and the jump-table reader.
-#include "decompiler/FileAnalyzer.h"
+#include "decompiler/discovery/FileAnalyzer.h"
 
 #include <unordered_set>
 
@@ -8,7 +8,7 @@
 #include "binfile/Section.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
-#include "decompiler/TableJump.h"
+#include "decompiler/discovery/TableJump.h"
 #include "foundation/PagedAddrTable.h"
 #include "ir/ProjectServices.h"
 #include "processors/Processor.h"

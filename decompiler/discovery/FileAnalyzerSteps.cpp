@@ -2,7 +2,7 @@
 // names, the discovery loop (code and data, jump tables, unreached
 // functions), the call tree, the calling conventions and the cross
 // references.
-#include "decompiler/FileAnalyzer.h"
+#include "decompiler/discovery/FileAnalyzer.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // DataSpans: the section extents a number may lie in.
-#include "decompiler/DataSpans.h"
+#include "decompiler/discovery/DataSpans.h"
 
 #include <algorithm>
 

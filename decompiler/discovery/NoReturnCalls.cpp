@@ -1,6 +1,6 @@
 // NoReturnCalls: the procedures that never return, by name and by their
 // walked code, and the marking of the calls of them.
-#include "decompiler/NoReturnCalls.h"
+#include "decompiler/discovery/NoReturnCalls.h"
 
 #include <cstring>
 #include <vector>
@@ -9,7 +9,7 @@
 #include "binfile/Section.h"
 #include "binfile/Symbol.h"
 #include "binfile/SymbolTable.h"
-#include "decompiler/CodeWalker.h"
+#include "decompiler/discovery/CodeWalker.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // StringStarts: a bit per byte of a section for the strings starting there.
-#include "decompiler/StringStarts.h"
+#include "decompiler/discovery/StringStarts.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include "binfile/BinaryFile.h"
 #include "binfile/Section.h"
-#include "decompiler/StringBytes.h"
+#include "decompiler/discovery/StringBytes.h"
 
 StringStarts::StringStarts(BinaryFile &file, int longerThan)
     : file_(file), longerThan_(longerThan), spans_(file), answers_(size_t(1) << kAnswerBits)

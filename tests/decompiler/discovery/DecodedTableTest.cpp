@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "binfile/Section.h"
-#include "decompiler/DecodedTable.h"
+#include "decompiler/discovery/DecodedTable.h"
 
 namespace {
 

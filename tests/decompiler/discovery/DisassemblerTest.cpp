@@ -9,7 +9,7 @@
 
 #include "binfile/LineTable.h"
 #include "binfile/Module.h"
-#include "decompiler/Disassembler.h"
+#include "decompiler/discovery/Disassembler.h"
 #include "processors/UnknownCPU.h"
 #include "tests/decompiler/WalkTestSupport.h"
 #include "tests/support/TestVariable.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "binfile/IndirectJumpTable.h"
-#include "decompiler/CodeWalker.h"
-#include "decompiler/FileAnalyzer.h"
-#include "decompiler/NoReturnCalls.h"
+#include "decompiler/discovery/CodeWalker.h"
+#include "decompiler/discovery/FileAnalyzer.h"
+#include "decompiler/discovery/NoReturnCalls.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
 #include "tests/decompiler/WalkTestSupport.h"

@@ -10,10 +10,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "decompiler/AddressMarks.h"
-#include "decompiler/DecodedTable.h"
-#include "decompiler/StringStarts.h"
-#include "decompiler/WalkRecords.h"
+#include "decompiler/discovery/AddressMarks.h"
+#include "decompiler/discovery/DecodedTable.h"
+#include "decompiler/discovery/StringStarts.h"
+#include "decompiler/discovery/WalkRecords.h"
 #include "foundation/Address.h"
 #include "foundation/GrowableArray.h"
 #include "foundation/PagedAddrTable.h"

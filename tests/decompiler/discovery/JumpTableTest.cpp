@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "binfile/IndirectJumpTable.h"
-#include "decompiler/FileAnalyzer.h"
+#include "decompiler/discovery/FileAnalyzer.h"
 #include "tests/decompiler/WalkTestSupport.h"
 
 namespace {

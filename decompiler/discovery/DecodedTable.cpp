@@ -1,5 +1,5 @@
 // DecodedTable: kept decodings in pages of 256 addresses.
-#include "decompiler/DecodedTable.h"
+#include "decompiler/discovery/DecodedTable.h"
 
 DecodedTable::Page *DecodedTable::PageOf(uint64_t address, bool make)
 {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "binfile/SignatureFile.h"
-#include "decompiler/CodeWalker.h"
+#include "decompiler/discovery/CodeWalker.h"
 #include "foundation/Address.h"
 
 class BinaryFile;
