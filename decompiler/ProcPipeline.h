@@ -1,0 +1,14 @@
+// The step tables of the procedure pipeline, as names: what a level runs
+// and what the intermediate-code build runs, in their order.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The rows of the pipeline table that run at the level (after the build),
+// in order, a restart aside (a level at or below 0 runs level 0's).
+std::vector<const char *> PipelineStepNames(int32_t level);
+
+// The rows of the intermediate-code build that run, in order; the
+// calling-convention inference (inferring) skips some.
+std::vector<const char *> BuildStepNames(bool inferring);
