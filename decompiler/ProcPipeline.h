@@ -12,3 +12,13 @@ std::vector<const char *> PipelineStepNames(int32_t level);
 // The rows of the intermediate-code build that run, in order; the
 // calling-convention inference (inferring) skips some.
 std::vector<const char *> BuildStepNames(bool inferring);
+
+class Proc;
+class ProcAnalysis;
+
+// What the printed procedure shows, decided before it is printed: the
+// locals it declares (not the parameters, nor a register or frame-slot
+// local no statement names), the blocks in printing order (list order
+// when the list-order switch is on), and the block counter of the
+// statistics. The callers of Proc::Print run it first.
+void PrepareOutput(Proc &proc, ProcAnalysis &analysis);

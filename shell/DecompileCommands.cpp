@@ -11,6 +11,7 @@
 #include "decompiler/DecompileSettings.h"
 #include "decompiler/FileAnalyzer.h"
 #include "decompiler/Proc.h"
+#include "decompiler/ProcPipeline.h"
 #include "decompiler/ProcList.h"
 #include "foundation/ParseNumber.h"
 #include "ir/PrintSwitches.h"
@@ -90,6 +91,7 @@ void DecompileOne(Proc *proc, BinaryFile *file, int32_t level, String &text)
         ~FreeOnExit() { proc->FreeAnalysis(); }
     } freeOnExit{proc};
     proc->Decompile(file, level);
+    PrepareOutput(*proc, proc->Analysis());
     proc->Print(text);
 }
 
