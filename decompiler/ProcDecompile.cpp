@@ -82,8 +82,10 @@ struct PipelineStep {
 constexpr int32_t kBelowAll = INT32_MIN;
 constexpr int32_t kAboveAll = INT32_MAX;
 
-// The steps in their fixed order; a level runs each row whose range holds
-// it, each level adding to the one below:
+// The steps in their fixed order, after the intermediate-code build (its
+// own table, kBuildSteps in ProcCode.cpp) and before the statistics; a
+// level runs each row whose range holds it, each level adding to the one
+// below:
 //   0 and below  if statements, local variables for temporaries
 //   1            + idiom translation, locations to symbols, call results
 //   2            + propagation of temporaries, frame references, return
