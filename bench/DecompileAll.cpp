@@ -30,6 +30,7 @@
 #include "binfile/FormatDetection.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
+#include "decompiler/ProcPipeline.h"
 #include "decompiler/ProcList.h"
 #include "foundation/String.h"
 #include "processors/Processor.h"
@@ -117,6 +118,7 @@ void BM_DecompileAll(benchmark::State &state, std::string path)
             String text;
             try {
                 proc->Decompile(file, 9);
+                PrepareOutput(*proc, proc->Analysis());
                 proc->Print(text);
             } catch (...) {
                 ++exceptions;

@@ -266,11 +266,10 @@ public:
     void RemoveUse(const Location *location);
 
     // --- Intermediate code (ProcCode.cpp) ---
-    // FreeAnalysis, ResetVariables, SweepVariables, BuildBlocks,
-    // TranslateInstructions, BuildStatements, MarkMemoryReferences,
-    // SplitSequences on every block, ResolveBranchTargets and
-    // ComputeIntervals, with a trace dump after the statements, the memory
-    // references, the branch targets and the intervals.
+    // Runs the build's table of steps in order (ProcCode.cpp; their names:
+    // BuildStepNames, ProcPipeline.h), with a trace dump after the
+    // statements, the memory references, the control flow and the
+    // intervals.
     void BuildIR();
     // Clears the type of every variable the procedure made and gives
     // `locals` back the list the last inference left (KeepInferredLocals);
@@ -339,7 +338,8 @@ public:
 
     // --- Printing (ProcPrintC.cpp) ---
     // The whole procedure: prototype, declarations, blocks in printing
-    // order, braces. Answers 0.
+    // order, braces, as PrepareOutput (ProcPipeline.h), run before it,
+    // decided them. Answers 0.
     int Print(TStream &out);
     // "PREFIXTYPE NAMESUFFIX" padded to 40 columns, then with a line end
     // "   // LOCATION" per location and the line end.
@@ -557,9 +557,6 @@ public:
     bool AssignDeclaredCallArguments(const CallStatements *calls = nullptr);
     int PropagateExpressions(int32_t level);
     int RenameVariables();
-    // Call arguments from the callees' conventions, on the DataFlow the
-    // last propagation left.
-    void CallsParameters();
     // A stub that jumps on through memory (`jumpsOut`) with a prototype
     // passes its parameters on: its one call, without arguments, gets the
     // prototype's parameters as arguments. Answers whether it did.
@@ -644,10 +641,6 @@ public:
     // The same over nodes BuildCallTree collected just before; with
     // `copiesOnly`, only the values of copies.
     bool ComputeFrame(const GrowableArray<ExprNode *> &nodes, bool copiesOnly = false);
-
-    // --- Types (ProcAnalyzeTypes.cpp) ---
-    // Cast simplification, ComputeFrame and the type analysis.
-    void AnalyzeTypes();
 
     // --- If statements (ProcStructure.cpp) ---
     // Each block: its label first, an explicit goto, if or switch last.

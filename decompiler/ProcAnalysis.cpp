@@ -92,6 +92,7 @@ void ProcAnalysis::Reset(ProcContext &context)
     indexedCount = -1;
     blocks.Clear();
     outputBlocks.Clear();
+    declaredLocals.Clear();
     entryBlock = nullptr;
     exitBlock = nullptr;
     for (int i = allBlocks.Count() - 1; i >= 0; --i)

@@ -26,6 +26,7 @@ class ExprNode;
 class Location;
 class PoolAllocator;
 class ProcContext;
+class Variable;
 
 // One distinct storage place the statements use, with its use count.
 struct ProcLocation {
@@ -113,7 +114,8 @@ public:
     // The blocks (their statements live in the pools).
     GrowableArray<BasicBlock *> allBlocks;    // every block made for this analysis; owned
     GrowableArray<BasicBlock *> blocks;       // current blocks: entry first, exit last
-    GrowableArray<BasicBlock *> outputBlocks; // blocks in printing order
+    GrowableArray<BasicBlock *> outputBlocks; // blocks in printing order (PrepareOutput)
+    GrowableArray<Variable *> declaredLocals; // the locals the output declares, in order (PrepareOutput)
     BasicBlock *entryBlock = nullptr;         // made from the entry walker block
     BasicBlock *exitBlock = nullptr;          // every returning block leads here
     FlatIndex<int, std::hash<int>> byNumber;        // number -> last position in blocks

@@ -34,6 +34,7 @@
 #include "decompiler/DominatorAnalysis.h"
 #include "decompiler/FloatStackDepths.h"
 #include "decompiler/Proc.h"
+#include "decompiler/ProcPipeline.h"
 #include "decompiler/discovery/WalkRecords.h"
 #include "foundation/SmallStack.h"
 #include "foundation/String.h"
@@ -118,37 +119,81 @@ bool HasRoot(const Statement *statement)
 
 } // namespace
 
-void Proc::BuildIR()
-{
-    FreeAnalysis();
-    ForgetTypedVariables();
-    ResetVariables();
+namespace {
+
+// One step of the intermediate-code build.
+struct BuildStep {
+    const char *name;
+    void (*run)(Proc &proc, ProcAnalysis &analysis);
+    const char *heading; // the trace dump after the step; none for no dump
+    bool current;        // runs with the procedure current (this and every later row)
+    bool inferring;      // the calling-convention inference runs it too (its dump runs all the same)
+};
+
+// The build in its fixed order: first the previous run goes (its
+// analysis, the variables it made), then the blocks, their statements and
+// the control flow.
+const BuildStep kBuildSteps[] = {
+    {"FreeAnalysis", [](Proc &p, ProcAnalysis &) { p.FreeAnalysis(); }, nullptr, false, true},
+    {"ForgetTypedVariables", [](Proc &, ProcAnalysis &) { Proc::ForgetTypedVariables(); }, nullptr, false, true},
+    {"ResetVariables", [](Proc &p, ProcAnalysis &) { p.ResetVariables(); }, nullptr, false, true},
     // No statement names a variable now: those no list holds go.
-    SweepVariables();
-    ProcScope scope(this);
-    BuildBlocks();
-    // Block numbers are 16 bits wide and 0xFFFF marks a block without one:
-    // a larger procedure is refused rather than given wrapped numbers.
-    if (analysis_.blocks.Count() > BasicBlock::kUnnumbered)
-        throw AnalysisLimitExceeded("more than " + std::to_string(BasicBlock::kUnnumbered) + " blocks");
-    TranslateInstructions(file);
-    BuildStatements();
-    TraceDump("=====================  Instructions  =====================\n\n");
-    MarkMemoryReferences();
-    TraceDump("=====================  Instr.+Locations =====================\n\n");
-    for (BasicBlock *block : analysis_.blocks)
-        block->SplitSequences();
-    SetFlagsFromResults();
-    ResolveBranchTargets();
-    TailJumpsToCalls();
-    SelectsFromBranches();
-    TraceDump("=====================  Control Flow Analysis  =====================\n\n");
+    {"SweepVariables", [](Proc &p, ProcAnalysis &) { p.SweepVariables(); }, nullptr, false, true},
+    {"BuildBlocks",
+     [](Proc &p, ProcAnalysis &a) {
+         p.BuildBlocks();
+         // Block numbers are 16 bits wide and 0xFFFF marks a block without
+         // one: a larger procedure is refused rather than given wrapped
+         // numbers.
+         if (a.blocks.Count() > BasicBlock::kUnnumbered)
+             throw AnalysisLimitExceeded("more than " + std::to_string(BasicBlock::kUnnumbered) + " blocks");
+     },
+     nullptr, true, true},
+    {"TranslateInstructions", [](Proc &p, ProcAnalysis &) { p.TranslateInstructions(p.file); }, nullptr, true, true},
+    {"BuildStatements", [](Proc &p, ProcAnalysis &) { p.BuildStatements(); },
+     "=====================  Instructions  =====================\n\n", true, true},
+    {"MarkMemoryReferences", [](Proc &p, ProcAnalysis &) { p.MarkMemoryReferences(); },
+     "=====================  Instr.+Locations =====================\n\n", true, true},
+    {"SplitSequences",
+     [](Proc &, ProcAnalysis &a) {
+         for (BasicBlock *block : a.blocks)
+             block->SplitSequences();
+     },
+     nullptr, true, true},
+    {"SetFlagsFromResults", [](Proc &p, ProcAnalysis &) { p.SetFlagsFromResults(); }, nullptr, true, true},
+    {"ResolveBranchTargets", [](Proc &p, ProcAnalysis &) { p.ResolveBranchTargets(); }, nullptr, true, true},
+    {"TailJumpsToCalls", [](Proc &p, ProcAnalysis &) { p.TailJumpsToCalls(); }, nullptr, true, true},
+    {"SelectsFromBranches", [](Proc &p, ProcAnalysis &) { p.SelectsFromBranches(); },
+     "=====================  Control Flow Analysis  =====================\n\n", true, true},
     // The calling-convention inference reads neither dominators, loops nor
     // intervals (only the structuring and the renaming do): it goes
     // without them, traced or not (the trace shows what the run made).
-    if (!inferring)
-        ComputeIntervals();
-    TraceDump("************** Intermediate Representation ****************\n");
+    {"ComputeIntervals", [](Proc &p, ProcAnalysis &) { p.ComputeIntervals(); },
+     "************** Intermediate Representation ****************\n", true, false},
+};
+
+} // namespace
+
+std::vector<const char *> BuildStepNames(bool inferring)
+{
+    std::vector<const char *> names;
+    for (const BuildStep &step : kBuildSteps)
+        if (!inferring || step.inferring)
+            names.push_back(step.name);
+    return names;
+}
+
+void Proc::BuildIR()
+{
+    std::unique_ptr<ProcScope> scope;
+    for (const BuildStep &step : kBuildSteps) {
+        if (step.current && !scope)
+            scope.reset(new ProcScope(this));
+        if (!inferring || step.inferring)
+            step.run(*this, analysis_);
+        if (step.heading)
+            TraceDump(step.heading);
+    }
 }
 
 Proc *Proc::typedProc_ = nullptr;

@@ -4,8 +4,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
+#include "decompiler/IndexedAccess.h"
 #include "decompiler/Proc.h"
+#include "decompiler/ProcPipeline.h"
+#include "decompiler/TypeAnalyzer.h"
 #include "foundation/String.h"
 #include "foundation/Trace.h"
 #include "ir/AnalysisLimit.h"
@@ -56,12 +61,20 @@ private:
     bool done_ = false;
 };
 
+// What the steps of one pass share: the level, and the type analyzer from
+// the cast simplification to the end of the pass (it goes also when a
+// step throws).
+struct PipelineRun {
+    int32_t level;
+    std::unique_ptr<TypeAnalyzer> types;
+};
+
 // One step of the pipeline after the intermediate code is built.
 struct PipelineStep {
-    const char *name;    // the procedure's member the step runs
+    const char *name;    // the step it runs
     int32_t lowest;      // the lowest level that runs it
     int32_t highest;     // the highest level that runs it
-    void (*run)(Proc &proc, int32_t level);
+    void (*run)(Proc &proc, PipelineRun &run);
     const char *heading; // the trace dump after the step; none for no dump
     bool mayRestart;     // a restart flag it sets starts the sequence again
 };
@@ -69,8 +82,10 @@ struct PipelineStep {
 constexpr int32_t kBelowAll = INT32_MIN;
 constexpr int32_t kAboveAll = INT32_MAX;
 
-// The steps in their fixed order; a level runs each row whose range holds
-// it, each level adding to the one below:
+// The steps in their fixed order, after the intermediate-code build (its
+// own table, kBuildSteps in ProcCode.cpp) and before the statistics; a
+// level runs each row whose range holds it, each level adding to the one
+// below:
 //   0 and below  if statements, local variables for temporaries
 //   1            + idiom translation, locations to symbols, call results
 //   2            + propagation of temporaries, frame references, return
@@ -83,47 +98,91 @@ constexpr int32_t kAboveAll = INT32_MAX;
 //   folding and call parameters, addresses to symbols)
 //   5            + statement simplification, structuring
 //   6 and above  + type analysis
+// The two propagation rows run the data-flow analysis, which uncolors the
+// registers (a register reused for unrelated values becomes one location
+// per value) itself, between making the call arguments and its rounds.
 const PipelineStep kPipelineSteps[] = {
-    {"TranslateIdioms", 1, kAboveAll, [](Proc &p, int32_t) { p.TranslateIdioms(); },
+    {"TranslateIdioms", 1, kAboveAll, [](Proc &p, PipelineRun &) { p.TranslateIdioms(); },
      "------- Translate Idioms --------\n", false},
-    {"LocationsToSymbols", 1, kAboveAll, [](Proc &p, int32_t level) { p.LocationsToSymbols(level < 3); },
+    {"LocationsToSymbols", 1, kAboveAll, [](Proc &p, PipelineRun &r) { p.LocationsToSymbols(r.level < 3); },
      "------- Locations to Symbols --------\n", false},
-    {"AssignCallResults", 1, kAboveAll, [](Proc &p, int32_t) { p.AssignCallResults(); },
+    {"AssignCallResults", 1, kAboveAll, [](Proc &p, PipelineRun &) { p.AssignCallResults(); },
      "------- Assign Call Results --------\n", false},
-    {"PropagateTemps", 2, kAboveAll, [](Proc &p, int32_t) { p.PropagateTemps(); }, nullptr, true},
-    {"RemoveFrameReferences", 2, kAboveAll, [](Proc &p, int32_t) { p.RemoveFrameReferences(); },
+    {"PropagateTemps", 2, kAboveAll, [](Proc &p, PipelineRun &) { p.PropagateTemps(); }, nullptr, true},
+    {"RemoveFrameReferences", 2, kAboveAll, [](Proc &p, PipelineRun &) { p.RemoveFrameReferences(); },
      "------- Removed Frame References --------\n", false},
-    {"DuplicateReturns", 2, kAboveAll, [](Proc &p, int32_t) { p.DuplicateReturns(); },
+    {"DuplicateReturns", 2, kAboveAll, [](Proc &p, PipelineRun &) { p.DuplicateReturns(); },
      "------- Fill Stack Holes --------\n", false},
-    {"AddressesToSymbols", 1, 2, [](Proc &p, int32_t) { p.AddressesToSymbols(); }, nullptr, false},
-    {"PropagateExpressions", 3, kAboveAll, [](Proc &p, int32_t level) { p.PropagateExpressions(level); }, nullptr,
-     true},
-    {"FoldConstants", 3, kAboveAll, [](Proc &p, int32_t) { p.FoldConstants(); }, nullptr, false},
-    {"AddressesToSymbols", 3, 3, [](Proc &p, int32_t) { p.AddressesToSymbols(); }, nullptr, false},
-    {"CreateIfStatements", kBelowAll, 3, [](Proc &p, int32_t) { p.CreateIfStatements(); }, nullptr, false},
-    {"TempsToLocalVars", kBelowAll, 3, [](Proc &p, int32_t) { p.TempsToLocalVars(); }, nullptr, false},
-    {"CallsParameters", 4, kAboveAll, [](Proc &p, int32_t) { p.CallsParameters(); },
+    {"AddressesToSymbols", 1, 2, [](Proc &p, PipelineRun &) { p.AddressesToSymbols(); }, nullptr, false},
+    {"PropagateExpressions", 3, kAboveAll, [](Proc &p, PipelineRun &r) { p.PropagateExpressions(r.level); },
+     nullptr, true},
+    {"FoldConstants", 3, kAboveAll, [](Proc &p, PipelineRun &) { p.FoldConstants(); }, nullptr, false},
+    {"AddressesToSymbols", 3, 3, [](Proc &p, PipelineRun &) { p.AddressesToSymbols(); }, nullptr, false},
+    {"CreateIfStatements", kBelowAll, 3, [](Proc &p, PipelineRun &) { p.CreateIfStatements(); }, nullptr, false},
+    {"TempsToLocalVars", kBelowAll, 3, [](Proc &p, PipelineRun &) { p.TempsToLocalVars(); }, nullptr, false},
+    // The call parameters: the values the last propagation knows go into
+    // the calls' arguments, then the stack-pointer arithmetic left over,
+    // a stub's arguments handed on, and the halves of wide arguments.
+    {"PropagateIntoCalls", 4, kAboveAll,
+     [](Proc &p, PipelineRun &) {
+         if (p.Analysis().dataFlow)
+             p.Analysis().dataFlow->PropagateIntoCalls();
+     },
+     nullptr, false},
+    {"RemoveStackPointerNoise", 4, kAboveAll, [](Proc &p, PipelineRun &) { p.RemoveStackPointerNoise(); }, nullptr,
+     false},
+    {"ForwardStubArguments", 4, kAboveAll, [](Proc &p, PipelineRun &) { p.ForwardStubArguments(); }, nullptr,
+     false},
+    {"JoinWideArguments", 4, kAboveAll, [](Proc &p, PipelineRun &) { p.JoinWideArguments(); },
      "------- Calls Parameters --------\n", false},
-    {"AddressesToSymbols", 4, kAboveAll, [](Proc &p, int32_t) { p.AddressesToSymbols(); }, nullptr, false},
-    {"CreateIfStatements", 4, kAboveAll, [](Proc &p, int32_t) { p.CreateIfStatements(); },
+    {"AddressesToSymbols", 4, kAboveAll, [](Proc &p, PipelineRun &) { p.AddressesToSymbols(); }, nullptr, false},
+    {"CreateIfStatements", 4, kAboveAll, [](Proc &p, PipelineRun &) { p.CreateIfStatements(); },
      "------- Created if Statements --------\n", false},
-    {"TempsToLocalVars", 4, 4, [](Proc &p, int32_t) { p.TempsToLocalVars(); }, nullptr, false},
-    {"SimplifyStatements", 5, kAboveAll, [](Proc &p, int32_t) { p.SimplifyStatements(); }, nullptr, false},
-    {"StructureStatements", 5, kAboveAll, [](Proc &p, int32_t) { p.StructureStatements(); },
+    {"TempsToLocalVars", 4, 4, [](Proc &p, PipelineRun &) { p.TempsToLocalVars(); }, nullptr, false},
+    {"SimplifyStatements", 5, kAboveAll, [](Proc &p, PipelineRun &) { p.SimplifyStatements(); }, nullptr, false},
+    {"StructureStatements", 5, kAboveAll, [](Proc &p, PipelineRun &) { p.StructureStatements(); },
      "------- Statements Structuring --------\n", false},
-    {"TempsToLocalVars", 5, kAboveAll, [](Proc &p, int32_t) { p.TempsToLocalVars(); },
+    {"TempsToLocalVars", 5, kAboveAll, [](Proc &p, PipelineRun &) { p.TempsToLocalVars(); },
      "------- Temps to Local Vars --------\n", false},
-    {"AnalyzeTypes", 6, kAboveAll, [](Proc &p, int32_t) { p.AnalyzeTypes(); }, nullptr, false},
+    // The type analysis: the casts simplified, the values of
+    // single-assignment temporaries put into their uses (constants put
+    // there may fold into addresses), the analyzer's run, and the indexed
+    // accesses into variables the types show.
+    {"SimplifyCasts", 6, kAboveAll,
+     [](Proc &p, PipelineRun &r) {
+         r.types.reset(new TypeAnalyzer(&p));
+         r.types->SimplifyCasts();
+     },
+     nullptr, false},
+    {"ComputeFrame", 6, kAboveAll,
+     [](Proc &p, PipelineRun &) {
+         if (p.ComputeFrame())
+             p.AddressesToSymbols();
+     },
+     nullptr, false},
+    {"RunTypeAnalyzer", 6, kAboveAll,
+     [](Proc &p, PipelineRun &r) {
+         // Marked first: an analysis that throws may have typed some already.
+         p.NoteTypedVariables();
+         r.types->Run();
+     },
+     nullptr, false},
+    // What the types leave as "*(T *)(&v + i * n)" reads as v's elements.
+    {"IndexVariableAccesses", 6, kAboveAll, [](Proc &p, PipelineRun &) { IndexVariableAccesses(p); }, nullptr,
+     false},
 };
+
+bool RunsAt(const PipelineStep &step, int32_t level) { return level >= step.lowest && level <= step.highest; }
 
 // Runs the level's steps in order, each followed by its trace dump; false
 // when a step asked for a restart (the steps after it do not run).
 bool RunLevelSteps(Proc &proc, int32_t level)
 {
+    PipelineRun run{level, nullptr};
     for (const PipelineStep &step : kPipelineSteps) {
-        if (level < step.lowest || level > step.highest)
+        if (!RunsAt(step, level))
             continue;
-        step.run(proc, level);
+        step.run(proc, run);
         if (step.mayRestart && (proc.flags & kProcRestart))
             return false;
         if (step.heading)
@@ -162,6 +221,15 @@ private:
 };
 
 } // namespace
+
+std::vector<const char *> PipelineStepNames(int32_t level)
+{
+    std::vector<const char *> names;
+    for (const PipelineStep &step : kPipelineSteps)
+        if (RunsAt(step, BuiltLevel(level)))
+            names.push_back(step.name);
+    return names;
+}
 
 bool Proc::Decompile(BinaryFile *targetFile, int32_t level)
 {

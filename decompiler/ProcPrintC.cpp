@@ -14,6 +14,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/DecompileSettings.h"
 #include "decompiler/Proc.h"
+#include "decompiler/ProcPipeline.h"
 #include "ir/ExprNode.h"
 #include "foundation/HypertextText.h"
 #include "foundation/String.h"
@@ -44,6 +45,70 @@ Processor *DeclProcessor(const BinaryFile *own)
 int gTraceStepCounter = 0;
 
 } // namespace
+
+void PrepareOutput(Proc &proc, ProcAnalysis &analysis)
+{
+    ProcScope scope(&proc);
+    // A declared parameter kept in a frame slot is in the locals but is
+    // declared by the prototype. A register or frame-slot local that no
+    // statement names (a saved register, or the slot it was saved in,
+    // once the prologue and epilogue went) is not declared.
+    std::unordered_set<const Symbol *> named;
+    std::vector<uint8_t> namedRegisters;
+    Processor *cpu = proc.file ? proc.file->processor : nullptr;
+    auto rootOf = [cpu](int reg) {
+        const int root = cpu ? cpu->GetRootRegister(reg) : reg;
+        return root >= 0 ? root : reg;
+    };
+    // (The trace dumps of the pipeline show every local.)
+    const bool statementsKnown = !analysis.blocks.IsEmpty() && !gListOrder;
+    if (statementsKnown)
+        ForEachExpression(proc, [&](ExprNode *tree) {
+            ExprNode::VisitPreOrder(tree, [&](ExprNode *node) {
+                if (node->kind == kExprSymbol && node->payload.symbol) {
+                    named.insert(node->payload.symbol);
+                } else if (ExprNode::IsRegister(node)) {
+                    const int root = rootOf(ExprNode::RegisterNumber(node));
+                    if (root >= 0 && root < (1 << 16)) {
+                        if (static_cast<size_t>(root) >= namedRegisters.size())
+                            namedRegisters.resize(static_cast<size_t>(root) + 1, 0);
+                        namedRegisters[static_cast<size_t>(root)] = 1;
+                    }
+                }
+                return ExprNode::Walk::kDescend;
+            });
+            return tree;
+        });
+    auto unnamed = [&](const Variable *local) {
+        const VarLocation *first = local && !local->locations.IsEmpty() ? local->locations.Items()[0] : nullptr;
+        if (!statementsKnown || !first || !first->location)
+            return false;
+        if (first->location->kind == kLocFrame)
+            return named.count(local) == 0;
+        if (first->location->kind != kLocRegister)
+            return false;
+        const size_t root = static_cast<size_t>(rootOf(first->location->reg));
+        return root >= namedRegisters.size() || !namedRegisters[root];
+    };
+    analysis.declaredLocals.RemoveAll();
+    for (Variable *local : proc.Locals()) {
+        if (proc.function && proc.function->parameters.IndexOf(local) >= 0)
+            continue;
+        if (unnamed(local))
+            continue;
+        analysis.declaredLocals.Append(local);
+    }
+
+    if (gListOrder) {
+        analysis.outputBlocks.RemoveAll();
+        analysis.outputBlocks.Reserve(analysis.blocks.Count());
+        for (BasicBlock *block : analysis.blocks)
+            analysis.outputBlocks.Append(block);
+    } else {
+        proc.OrderBlocks(analysis.outputBlocks);
+    }
+    proc.stats.blocks += analysis.outputBlocks.Count();
+}
 
 int Proc::Print(TStream &out)
 {
@@ -132,67 +197,11 @@ int Proc::Print(TStream &out)
             PrintVariableDecl(param, out, "    ", ";", "\n");
         }
     }
-    // A declared parameter kept in a frame slot is in the locals but is
-    // declared by the prototype. A register or frame-slot local that no
-    // statement names (a saved register, or the slot it was saved in,
-    // once the prologue and epilogue went) is not declared.
-    std::unordered_set<const Symbol *> named;
-    std::vector<uint8_t> namedRegisters;
-    Processor *cpu = file ? file->processor : nullptr;
-    auto rootOf = [cpu](int reg) {
-        const int root = cpu ? cpu->GetRootRegister(reg) : reg;
-        return root >= 0 ? root : reg;
-    };
-    // (The trace dumps of the pipeline show every local.)
-    const bool statementsKnown = !analysis_.blocks.IsEmpty() && !gListOrder;
-    if (statementsKnown)
-        ForEachExpression(*this, [&](ExprNode *tree) {
-            ExprNode::VisitPreOrder(tree, [&](ExprNode *node) {
-                if (node->kind == kExprSymbol && node->payload.symbol) {
-                    named.insert(node->payload.symbol);
-                } else if (ExprNode::IsRegister(node)) {
-                    const int root = rootOf(ExprNode::RegisterNumber(node));
-                    if (root >= 0 && root < (1 << 16)) {
-                        if (static_cast<size_t>(root) >= namedRegisters.size())
-                            namedRegisters.resize(static_cast<size_t>(root) + 1, 0);
-                        namedRegisters[static_cast<size_t>(root)] = 1;
-                    }
-                }
-                return ExprNode::Walk::kDescend;
-            });
-            return tree;
-        });
-    auto unnamed = [&](const Variable *local) {
-        const VarLocation *first = local && !local->locations.IsEmpty() ? local->locations.Items()[0] : nullptr;
-        if (!statementsKnown || !first || !first->location)
-            return false;
-        if (first->location->kind == kLocFrame)
-            return named.count(local) == 0;
-        if (first->location->kind != kLocRegister)
-            return false;
-        const size_t root = static_cast<size_t>(rootOf(first->location->reg));
-        return root >= namedRegisters.size() || !namedRegisters[root];
-    };
-    int declaredLocals = 0;
-    for (Variable *local : locals) {
-        if (function && function->parameters.IndexOf(local) >= 0)
-            continue;
-        if (unnamed(local))
-            continue;
+    for (Variable *local : analysis_.declaredLocals)
         PrintVariableDecl(local, out, "    ", ";", "\n");
-        ++declaredLocals;
-    }
-    if (declaredLocals > 0)
+    if (!analysis_.declaredLocals.IsEmpty())
         out << "\n";
 
-    if (gListOrder) {
-        analysis_.outputBlocks.RemoveAll();
-        analysis_.outputBlocks.Reserve(analysis_.blocks.Count());
-        for (BasicBlock *block : analysis_.blocks)
-            analysis_.outputBlocks.Append(block);
-    } else {
-        OrderBlocks(analysis_.outputBlocks);
-    }
     for (const BasicBlock *block : analysis_.outputBlocks) {
         String text;
         if (gBlockLabels)
@@ -201,7 +210,6 @@ int Proc::Print(TStream &out)
         out << text.Text();
     }
     out << "}\n\n";
-    stats.blocks += analysis_.outputBlocks.Count();
     return 0;
 }
 
@@ -313,6 +321,7 @@ void Proc::TraceDump(const char *heading)
     SwitchScope order(gListOrder, 1);
     Trace(heading);
     String text;
+    PrepareOutput(*this, analysis_);
     Print(text);
     Trace(text.Text());
 }

@@ -105,15 +105,6 @@ int Proc::RenameVariables()
     return result;
 }
 
-void Proc::CallsParameters()
-{
-    if (analysis_.dataFlow)
-        analysis_.dataFlow->PropagateIntoCalls();
-    RemoveStackPointerNoise();
-    ForwardStubArguments();
-    JoinWideArguments();
-}
-
 bool Proc::ForwardStubArguments()
 {
     if (!jumpsOut || !function || function->parameters.IsEmpty())

@@ -19,6 +19,7 @@
 #include "binfile/PeDump.h"
 #include "binfile/Type.h"
 #include "decompiler/Proc.h"
+#include "decompiler/ProcPipeline.h"
 #include "decompiler/ProcList.h"
 #include "foundation/String.h"
 #include "fuzz/FuzzSupport.h"
@@ -41,6 +42,7 @@ void DecompileEvery(BinaryFile *file, fuzz::NullStream &out)
         String text;
         try {
             proc->Decompile(file, 9);
+            PrepareOutput(*proc, proc->Analysis());
             proc->Print(text);
         } catch (...) {
         }

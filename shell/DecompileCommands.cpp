@@ -11,6 +11,7 @@
 #include "decompiler/DecompileSettings.h"
 #include "decompiler/discovery/FileAnalyzer.h"
 #include "decompiler/Proc.h"
+#include "decompiler/ProcPipeline.h"
 #include "decompiler/ProcList.h"
 #include "foundation/ParseNumber.h"
 #include "foundation/RegularFile.h"
@@ -92,6 +93,7 @@ void DecompileOne(Proc *proc, BinaryFile *file, int32_t level, String &text)
         ~FreeOnExit() { proc->FreeAnalysis(); }
     } freeOnExit{proc};
     proc->Decompile(file, level);
+    PrepareOutput(*proc, proc->Analysis());
     proc->Print(text);
 }
 

@@ -15,6 +15,7 @@
 #include "decompiler/DecompileSettings.h"
 #include "decompiler/discovery/FileAnalyzer.h"
 #include "decompiler/Proc.h"
+#include "decompiler/ProcPipeline.h"
 #include "decompiler/ProcList.h"
 #include "foundation/HypertextText.h"
 #include "foundation/ParseNumber.h"
@@ -467,6 +468,7 @@ bool ProcSetRangeCommand::Execute(char *arguments, Workspace &workspace)
             ~FreeOnExit() { proc->FreeAnalysis(); }
         } freeOnExit{proc};
         proc->Decompile(file, 100);
+        PrepareOutput(*proc, proc->Analysis());
         proc->Print(text);
     } catch (...) {
         // As "zav": the failure takes the place of the text.

@@ -16,6 +16,7 @@
 
 #include "decompiler/discovery/FileAnalyzer.h"
 #include "decompiler/Proc.h"
+#include "decompiler/ProcPipeline.h"
 #include "foundation/String.h"
 #include "tests/decompiler/WalkTestSupport.h"
 
@@ -48,6 +49,7 @@ public:
                 continue;
             proc->Decompile(file_.get(), 9);
             String text;
+            PrepareOutput(*proc, proc->Analysis());
             proc->Print(text);
             proc->FreeAnalysis();
             return text.Text();

@@ -20,6 +20,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #include "binfile/SymbolTable.h"
 #include "decompiler/discovery/FileAnalyzer.h"
 #include "decompiler/Proc.h"
+#include "decompiler/ProcPipeline.h"
 #include "foundation/String.h"
 #include "ircore/BitSet.h"
 #include "ir/ExprNode.h"
@@ -132,6 +133,7 @@ TEST(FrameInference, StubThroughAnImportSlotChangesWhatACallMay)
     ASSERT_NE(main, nullptr);
     main->Decompile(analysis.file.get(), 9);
     String text;
+    PrepareOutput(*main, main->Analysis());
     main->Print(text);
     main->FreeAnalysis();
     EXPECT_NE(std::string(text.Text()).find("= @zav getenv@getenv@(\"HOME\");"), std::string::npos) << text.Text();
@@ -558,6 +560,7 @@ std::string Decompiled(BinaryFile &file, Proc &proc, int32_t &frame)
     proc.Decompile(&file, 9);
     frame = proc.localStackSize;
     String text;
+    PrepareOutput(proc, proc.Analysis());
     proc.Print(text);
     proc.FreeAnalysis();
     static const std::regex link("@zav [^@]*@([^@]*)@");
@@ -662,6 +665,7 @@ TEST(FrameInference, RegisterWindowsAsCallersSeeThem)
     ASSERT_NE(checked, nullptr);
     checked->Decompile(sparc, 9);
     String text;
+    PrepareOutput(*checked, checked->Analysis());
     checked->Print(text);
     checked->FreeAnalysis();
     EXPECT_NE(std::string(text.Text()).find("@zav fatal@fatal@(2);"), std::string::npos) << text.Text();

@@ -20,6 +20,7 @@
 #include "decompiler/DominatorAnalysis.h"
 #include "decompiler/discovery/FileAnalyzer.h"
 #include "decompiler/Proc.h"
+#include "decompiler/ProcPipeline.h"
 #include "decompiler/discovery/WalkRecords.h"
 #include "foundation/PoolAllocator.h"
 #include "foundation/String.h"
@@ -433,6 +434,7 @@ TEST(ProcPrint, PrototypeDeclarationsAndBlocks)
     proc.AppendParam(first);
     proc.AppendParam(second);
     String text;
+    PrepareOutput(proc, proc.Analysis());
     proc.Print(text);
     const std::string out = text.Text();
     EXPECT_EQ(out.substr(0, out.find("{")), "L00010000(\n"
@@ -452,6 +454,7 @@ TEST(ProcPrint, PrototypeDeclarationsAndBlocks)
     // Without blocks: the braces and nothing between them.
     Proc empty(Address(0x2000));
     String none;
+    PrepareOutput(empty, empty.Analysis());
     empty.Print(none);
     EXPECT_STREQ(none.Text(), "L00002000()\n{\n}\n\n");
 }

@@ -19,6 +19,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/discovery/FileAnalyzer.h"
 #include "decompiler/Proc.h"
+#include "decompiler/ProcPipeline.h"
 #include "decompiler/TypeAnalyzer.h"
 #include "decompiler/TypePositionIndex.h"
 #include "foundation/String.h"
@@ -525,6 +526,7 @@ TEST(TypeAnalyzerFixtures, DwarfProgramsAtLevelsSixToNine)
             for (int level = 6; level <= 9; ++level) {
                 ASSERT_NO_THROW(proc->Decompile(file.get(), level)) << name << " " << proc->NameText();
                 String text;
+                PrepareOutput(*proc, proc->Analysis());
                 proc->Print(text);
                 texts[level - 6] = text.Text();
                 proc->FreeAnalysis();
@@ -631,6 +633,7 @@ TEST(TypeAnalyzerFixtures, UnoptimisedProgramsShowMembersAndElements)
             ASSERT_NE(proc, nullptr) << e.proc;
             proc->Decompile(file.get(), e.level);
             String text;
+            PrepareOutput(*proc, proc->Analysis());
             proc->Print(text);
             proc->FreeAnalysis();
             const std::string out = text.Text();

@@ -13,6 +13,7 @@
 #include "binfile/BinaryFile.h"
 #include "decompiler/discovery/FileAnalyzer.h"
 #include "decompiler/Proc.h"
+#include "decompiler/ProcPipeline.h"
 #include "decompiler/ProcList.h"
 #include "foundation/GlobalAllocator.h"
 #include "foundation/String.h"
@@ -180,6 +181,7 @@ TEST_F(BatchLimitsTest, RepeatedDecompilationHoldsNoMoreMemory)
                 Proc *proc = procs->At(i);
                 String text;
                 proc->Decompile(file, 9);
+                PrepareOutput(*proc, proc->Analysis());
                 proc->Print(text);
                 proc->FreeAnalysis();
             }
@@ -215,6 +217,7 @@ void BatchLimitsTest::ExpectSameTextInAnyOrder(const char *fixture)
         String printed;
         try {
             proc->Decompile(file, 9);
+            PrepareOutput(*proc, proc->Analysis());
             proc->Print(printed);
         } catch (const std::exception &error) {
             printed.Assign(error.what());
