@@ -364,8 +364,14 @@ const char *CodeWalker::ImportSlotTarget(const BinaryFile &file, Address address
 
 bool CodeWalker::Aligned(Address address) const
 {
-    const int alignment = file_ && file_->processor ? file_->processor->GetInsnAlignment() : 1;
-    return alignment <= 1 || address.Value() % static_cast<uint64_t>(alignment) == 0;
+    Processor *cpu = file_ ? file_->processor : nullptr;
+    const int alignment = cpu ? cpu->GetInsnAlignment() : 1;
+    if (alignment <= 1 || address.Value() % static_cast<uint64_t>(alignment) == 0)
+        return true;
+    // Code of an instruction set the processor does not decode has its own
+    // alignment and marks (Thumb code at an odd address on ARM): it is
+    // never decoded, but its procedure is still made and listed.
+    return cpu && cpu->UndecodedInsnSet(address);
 }
 
 Section *CodeWalker::CodeSectionAt(Address address)

@@ -192,9 +192,11 @@ TEST_P(WalkEveryIsa, ConditionalBranchLinksTakenTargetFirst)
 TEST_P(WalkEveryIsa, AddressesOffTheInstructionAlignmentAreNoCode)
 {
     Program p(GetParam());
-    const uint64_t odd = kBase + 0x21;
-    // Only m68k's branch displacements can name an odd address.
+    // Only m68k's branch displacements can name an odd address. Elsewhere
+    // the address is 2 past an aligned one: an odd address on ARM marks
+    // Thumb code, which is listed (though not decoded).
     const bool oddCall = std::string(p.isa.name) == "m68k";
+    const uint64_t odd = kBase + (oddCall ? 0x21 : 0x22);
     const uint64_t after = oddCall ? p.Put(kBase, p.isa.call(kBase, odd)) : kBase;
     p.Put(after, p.isa.ret);
     BinaryFile &file = p.Open();
