@@ -802,13 +802,6 @@ private:
     GrowableArray<Variable *> locals; // not owned
     // The records of the current analysis; FreeAnalysis resets it.
     ProcAnalysis analysis_;
-    // The running structuring step's state (StructureStatements); none
-    // outside it.
-    StructureState *structuring_ = nullptr;
-    // Rebuilds of the running calling-convention inference for jumps
-    // that turned out to be no tail calls (each rebuild runs the inference
-    // again inside it); 0 outside it.
-    int keepRounds_ = 0;
     // The procedure whose variables hold the types of the last type
     // analysis (NoteTypedVariables), whichever procedure it was: the mark
     // outlives that procedure's run by design, until any procedure's next

@@ -143,6 +143,13 @@ void ProcAnalysis::FreeInsnCodes()
     insnUsed_ = kInsnChunk;
 }
 
+void ProcAnalysis::CollectPools(std::vector<PoolAllocator *> &pools) const
+{
+    for (PoolAllocator *pool : {nodePool, exprPool, locPool, instrPool, stmtPool, stmtBlockPool, bitSetPool})
+        if (pool)
+            pools.push_back(pool);
+}
+
 uint64_t ProcAnalysis::MemoryUsage() const
 {
     uint64_t total = 0;

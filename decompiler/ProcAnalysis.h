@@ -26,6 +26,7 @@ class ExprNode;
 class Location;
 class PoolAllocator;
 class ProcContext;
+struct StructureState;
 class Variable;
 
 // One distinct storage place the statements use, with its use count.
@@ -99,6 +100,8 @@ public:
     void Reset(ProcContext &context);
     // Bytes the pools hand out plus one block record per block made.
     uint64_t MemoryUsage() const;
+    // Appends the pools that exist to `pools` (to unlist many together).
+    void CollectPools(std::vector<PoolAllocator *> &pools) const;
     // A new instruction record from the run's arena (the blocks' code
     // lists name them; Reset and the destructor free them).
     InsnCode *NewInsnCode();
@@ -130,6 +133,13 @@ public:
     // The analyses over the blocks.
     DominatorAnalysis *dominators = nullptr; // owned; made by the first ComputeIntervals
     DataFlow *dataFlow = nullptr;            // owned; left by the last propagation step
+    // The running structuring step's state (StructureStatements); none
+    // outside it.
+    StructureState *structuring = nullptr;
+    // Rebuilds of the running calling-convention inference for jumps
+    // that turned out to be no tail calls (each rebuild runs the inference
+    // again inside it); 0 outside it. Reset leaves it.
+    int keepRounds = 0;
     // Facts of the run, set by the steps that find them (Reset leaves
     // them: each is set afresh where the run starts needing it).
     int32_t maxTemp = 0; // highest temporary number in use (BuildStatements restarts it)

@@ -404,12 +404,12 @@ bool Proc::InferCallingConvention()
         PropagateStackOffsets(analysis_.entryBlock);
         // Again with the targets of those jumps inside (a few rounds: the
         // code taken in may hold more such jumps).
-        if (keepRounds_ < kMaxKeepRounds && KeepJumpsOffTheEntryStack()) {
+        if (analysis_.keepRounds < kMaxKeepRounds && KeepJumpsOffTheEntryStack()) {
             struct Round {
                 int &rounds;
                 explicit Round(int &rounds) : rounds(rounds) { ++rounds; }
                 ~Round() { --rounds; }
-            } round(keepRounds_);
+            } round(analysis_.keepRounds);
             FreeAnalysis();
             return InferCallingConvention();
         }

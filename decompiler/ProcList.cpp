@@ -78,11 +78,7 @@ void ProcList::Destroy(ProcList *list)
     std::vector<PoolAllocator *> pools;
     for (Proc *proc : list->items)
         if (proc)
-            for (PoolAllocator *pool : {proc->Analysis().nodePool, proc->Analysis().exprPool, proc->Analysis().locPool,
-                                        proc->Analysis().instrPool, proc->Analysis().stmtPool,
-                                        proc->Analysis().stmtBlockPool, proc->Analysis().bitSetPool})
-                if (pool)
-                    pools.push_back(pool);
+            proc->Analysis().CollectPools(pools);
     PoolAllocator::LeaveListTogether(pools.data(), pools.size());
     list->items.DeleteAll();
     delete list;

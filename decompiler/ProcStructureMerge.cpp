@@ -526,7 +526,7 @@ void ForgetDominators(BasicBlock *block)
 
 bool Proc::MergeBlocks()
 {
-    MergeWorkList *work = structuring_ ? structuring_->work : nullptr;
+    MergeWorkList *work = analysis_.structuring ? analysis_.structuring->work : nullptr;
     const int count = analysis_.blocks.Count();
 
     // Straight line: Q's only successor S has Q alone before it.
@@ -673,7 +673,7 @@ StructScope *StructureState::Pop()
 
 void Proc::StructureStatements()
 {
-    if (!analysis_.entryBlock || analysis_.blocks.IsEmpty() || structuring_)
+    if (!analysis_.entryBlock || analysis_.blocks.IsEmpty() || analysis_.structuring)
         return;
     StructureState state;
     // Installed for this run and removed again, also when an exception
@@ -681,8 +681,8 @@ void Proc::StructureStatements()
     struct Installed {
         StructureState *&slot;
         ~Installed() { slot = nullptr; }
-    } installed{structuring_};
-    structuring_ = &state;
+    } installed{analysis_.structuring};
+    analysis_.structuring = &state;
     state.result = CurrentProcContext().NewStatementList(nullptr);
     BasicBlock::ClearVisited(analysis_.blocks);
 

@@ -239,7 +239,7 @@ BasicBlock *JoinInsideLoop(const Loop &loop, const BasicBlock *head, BasicBlock 
 
 bool Proc::EndsScope(BasicBlock *block, StructScope *scope)
 {
-    StructureState &state = *structuring_;
+    StructureState &state = *analysis_.structuring;
     if (!block || state.pending.find(block) == state.pending.end())
         return false;
     AppendGoto(*this, scope ? scope->list : nullptr, block);
@@ -248,7 +248,7 @@ bool Proc::EndsScope(BasicBlock *block, StructScope *scope)
 
 void Proc::StructureScopes()
 {
-    StructureState &state = *structuring_;
+    StructureState &state = *analysis_.structuring;
     // Scopes are pushed for the successors of each block handled, and a
     // loop header is handled once more per loop it heads.
     int64_t edges = 0;
@@ -310,12 +310,12 @@ void Proc::StructureSequence(StructScope *scope)
     if (scope->list)
         AppendBlockStatements(*scope->list, block);
     if (!block->successors.IsEmpty())
-        structuring_->Push(structuring_->New(block->successors.At(0), scope->list));
+        analysis_.structuring->Push(analysis_.structuring->New(block->successors.At(0), scope->list));
 }
 
 void Proc::StructureTwoWay(StructScope *scope)
 {
-    StructureState &state = *structuring_;
+    StructureState &state = *analysis_.structuring;
     BasicBlock *block = scope->block;
     StatementList *list = scope->list;
     Statement *branch = LastOf(block);
@@ -415,7 +415,7 @@ void Proc::StructureTwoWay(StructScope *scope)
 
 void Proc::StructureMultiway(StructScope *scope)
 {
-    StructureState &state = *structuring_;
+    StructureState &state = *analysis_.structuring;
     BasicBlock *block = scope->block;
     // A block without its switch keeps its statements all the same.
     if (scope->list)
@@ -443,7 +443,7 @@ void Proc::StructureMultiway(StructScope *scope)
 
 void Proc::StructureLoop(StructScope *scope)
 {
-    StructureState &state = *structuring_;
+    StructureState &state = *analysis_.structuring;
     BasicBlock *header = scope->header;
     StatementList *list = scope->list;
     Statement *s = header->FirstStatement();
@@ -518,7 +518,7 @@ void Proc::StructureLoop(StructScope *scope)
 
 void Proc::StructurePostTestedLoop(StructScope *scope)
 {
-    StructureState &state = *structuring_;
+    StructureState &state = *analysis_.structuring;
     BasicBlock *header = scope->header;
     BasicBlock *latch = scope->latch;
     Statement *branch = latch ? LastOf(latch) : nullptr;
