@@ -47,6 +47,11 @@ const IntrinsicRow kRows[kIntrinsicCount] = {
     {"_disable", kEffect},
     {"_enable", kEffect},
     {"", 0},
+    {"__builtin_bswap32", 0},
+    {"__builtin_bswap64", 0},
+    {"__builtin_thread_pointer", 0},
+    {"memset", kEffect},
+    {"memcpy", kEffect},
 };
 
 } // namespace

@@ -72,6 +72,16 @@ enum Intrinsic : uint8_t {
     // arguments): its left operand, then the rest; printed as the operands
     // alone.
     kIntrinsicArguments,
+    // The bytes of a 32-bit or 64-bit value in the reverse order; the
+    // thread pointer (the base of the thread's own variables).
+    kIntrinsicByteSwap32,
+    kIntrinsicByteSwap64,
+    kIntrinsicThreadPointer,
+    // A repeated string store or move of 64-bit code: the destination, and
+    // a link of the value (or the source) and the byte count; statements
+    // of their own that write memory.
+    kIntrinsicMemset,
+    kIntrinsicMemcpy,
     kIntrinsicCount,
 };
 

@@ -105,6 +105,11 @@ void FormatOperand(MipsOperand form, uint64_t address, uint32_t w, char* buf, si
         std::snprintf(buf, size, "0x%" PRIx64, target);
         break;
     }
+    case MipsOperand::ExtSize: std::snprintf(buf, size, "#%" PRId64, int64_t(MipsRd(w)) + 1); break;
+    case MipsOperand::InsSize:
+        std::snprintf(buf, size, "#%" PRId64, int64_t(MipsRd(w)) - int64_t(MipsSa(w)) + 1);
+        break;
+    case MipsOperand::HwReg: std::snprintf(buf, size, "$%" PRId64, int64_t(MipsRd(w))); break;
     case MipsOperand::JTarget: {
         uint64_t target = ((address + 4) & ~uint64_t(0x0FFFFFFF)) | (uint64_t(MipsIndex(w)) << 2);
         std::snprintf(buf, size, "0x%" PRIx64, target);

@@ -34,15 +34,18 @@ enum class MipsOperand : uint8_t {
     Mem,      // "%ld(%s)": signed 16-bit offset and the rs name
     BTarget,  // "0x%lx": address + 4 + sign-extended immediate * 4
     JTarget,  // "0x%lx": upper bits of address + 4 joined with index * 4
+    ExtSize,  // "#%ld" of rd + 1: the field size of ext
+    InsSize,  // "#%ld" of rd - sa + 1: the field size of ins
+    HwReg,    // "$%ld" of rd: the hardware register of rdhwr
 };
 
-// A decoder row: {mnemonic, value, second value, match predicate, three operands}.
+// A decoder row: {mnemonic, value, second value, match predicate, up to four operands}.
 struct MipsOpcode {
     const char* mnemonic;
     uint32_t value;
     uint32_t second;
     MipsMatch match;
-    MipsOperand operands[3];
+    MipsOperand operands[4];
 };
 
 // The decoder rows in search order (first match wins).

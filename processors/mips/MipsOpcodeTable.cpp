@@ -1,4 +1,4 @@
-// The 112 rows of the MIPS decoder, searched from the top.
+// The 119 rows of the MIPS decoder, searched from the top.
 #include "processors/mips/MipsOpcode.h"
 
 namespace {
@@ -15,6 +15,9 @@ constexpr MipsOperand CODE = MipsOperand::Code;
 constexpr MipsOperand MEM = MipsOperand::Mem;
 constexpr MipsOperand BT = MipsOperand::BTarget;
 constexpr MipsOperand JT = MipsOperand::JTarget;
+constexpr MipsOperand EXTSIZE = MipsOperand::ExtSize;
+constexpr MipsOperand INSSIZE = MipsOperand::InsSize;
+constexpr MipsOperand HWR = MipsOperand::HwReg;
 }  // namespace
 
 const MipsOpcode kMipsOpcodes[] = {
@@ -134,8 +137,18 @@ const MipsOpcode kMipsOpcodes[] = {
     // for char and short values.
     {"seb", 31, 0x420, M::OL, {RD, RT, _}},
     {"seh", 31, 0x620, M::OL, {RD, RT, _}},
+    // MIPS32 release 2 bit fields, rotates and byte swaps, the MIPS32
+    // leading-zero count and the hardware-register read (the thread
+    // pointer of the thread's own variables).
+    {"ext", 31, 0, M::OF, {RT, RS, SA, EXTSIZE}},
+    {"ins", 31, 4, M::OF, {RT, RS, SA, INSSIZE}},
+    {"rotr", 1, 2, M::OZ, {RD, RT, SA}},
+    {"rotrv", 0, 0x46, M::OL, {RD, RT, RS}},
+    {"wsbh", 31, 0xA0, M::OL, {RD, RT, _}},
+    {"clz", 28, 0x20, M::OL, {RD, RS, _}},
+    {"rdhwr", 31, 0x3B, M::OF, {RT, HWR, _}},
 };
 
 const size_t kMipsOpcodeCount = sizeof(kMipsOpcodes) / sizeof(kMipsOpcodes[0]);
 
-static_assert(sizeof(kMipsOpcodes) / sizeof(kMipsOpcodes[0]) == 112, "the decoder has 112 rows");
+static_assert(sizeof(kMipsOpcodes) / sizeof(kMipsOpcodes[0]) == 119, "the decoder has 119 rows");

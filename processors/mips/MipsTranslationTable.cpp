@@ -118,9 +118,16 @@ const MipsTranslation kMipsTranslations[] = {
     {"msubu", F::MulAddHiLo, kExprSub, 0, 0},
     {"seb", F::SignExtend, kExprSar, 0, 24},
     {"seh", F::SignExtend, kExprSar, 0, 16},
+    {"ext", F::Extract, kExprAnd, 0, 0},
+    {"ins", F::Insert, kExprOr, 0, 0},
+    {"rotr", F::RotateImm, kExprOr, 0, 0},
+    {"rotrv", F::RotateVar, kExprOr, 0, 0},
+    {"wsbh", F::SwapHalves, kExprOr, 0, 0},
+    {"clz", F::LeadingZeros, kExprIntrinsic, 0, 0},
+    {"rdhwr", F::HardwareRead, kExprIntrinsic, 0, 0},
 };
 
 const size_t kMipsTranslationCount = sizeof(kMipsTranslations) / sizeof(kMipsTranslations[0]);
 
-static_assert(sizeof(kMipsTranslations) / sizeof(kMipsTranslations[0]) == 112,
+static_assert(sizeof(kMipsTranslations) / sizeof(kMipsTranslations[0]) == 119,
               "one translation row per decoder row");

@@ -44,6 +44,13 @@ enum class MipsTranslateForm : uint8_t {
     CondTrap,     // teq, tne, ... of two registers: nothing (a trap the C text has no form for)
     SignExtend,   // seb, seh: rd = (rt << aux) >> aux, signed
     Link,         // bltzal, bgezal of register zero: ra = address + 8, delay slot, call unless never taken
+    Extract,      // ext: rt = (rs >> pos) & field mask
+    Insert,       // ins: rt = (rt & ~(mask << pos)) | (rs & mask) << pos
+    RotateImm,    // rotr: rd = rt >> sa | rt << (32 - sa)
+    RotateVar,    // rotrv: rd = rt >> (rs & 31) | rt << (-rs & 31)
+    SwapHalves,   // wsbh: the two bytes of each halfword of rt exchanged
+    LeadingZeros, // clz: rd = __clz(rs)
+    HardwareRead, // rdhwr rt,$29: rt = the thread pointer
 };
 
 // One row: the mnemonic (the decoder row's, for checking), the form, the

@@ -55,8 +55,17 @@
 //   mult     P = rs0 * rt0; W:8 = rs0 * rt0; hi = W >> 32; lo = P
 //   madd/msub H:8 = hi << 32; L:8 = lo & 0xFFFFFFFF; A:8 = H | L; W:8 = rs0 * rt0;
 //            S:8 = A +|- W; lo = S; hi = S >> 32      (the u forms alike)
+//   ext rt,rs,p,s  T = rs >> p; rt = T & (2^s - 1)   (p 0: rt = rs & mask; p + s 32: rt = rs >> p)
+//   ins rt,rs,p,s  T = rs & (2^s - 1); T2 = T << p; T3 = rt & ~(mask << p); rt = T3 | T2
+//   rotr rd,rt,sa  T1 = rt >> sa; T2 = rt << 32 - sa; rd = T1 | T2   (sa 0: rd = rt)
+//   rotrv rd,rt,rs N = rs & 31; T1 = rt >> N; M = 0 - N; R = M & 31; T2 = rt << R; rd = T1 | T2
+//   wsbh rd,rt     T1 = rt >> 8; T2 = T1 & 0xff00ff; T3 = rt << 8; T4 = T3 & 0xff00ff00; rd = T2 | T4
+//   clz rd,rs      rd = __clz(rs)
+//   rdhwr rt,$29   rt = __builtin_thread_pointer()   (the other hardware registers stay)
 // An instruction whose only effect is to write register zero is a nop.
 #include "processors/mips/MipsTranslator.h"
+
+#include "ircore/Intrinsic.h"
 
 #include "processors/mips/MipsDisassembler.h"
 #include "processors/mips/MipsOpcode.h"
@@ -197,7 +206,15 @@ int DestinationRegister(MipsTranslateForm form, uint32_t w)
     case MipsTranslateForm::FromHiLo:
     case MipsTranslateForm::Nor:
     case MipsTranslateForm::SignExtend:
+    case MipsTranslateForm::RotateImm:
+    case MipsTranslateForm::RotateVar:
+    case MipsTranslateForm::SwapHalves:
+    case MipsTranslateForm::LeadingZeros:
         return int(MipsRd(w));
+    case MipsTranslateForm::Extract:
+    case MipsTranslateForm::Insert:
+    case MipsTranslateForm::HardwareRead:
+        return int(MipsRt(w));
     default:
         return -1;
     }
@@ -485,6 +502,76 @@ bool TranslateHiLo(MipsInsn& i)
     }
 }
 
+// The MIPS32 release 2 bit-field, rotate and byte-swap instructions, the
+// leading-zero count and the read of the thread pointer.
+bool TranslateBits(MipsInsn& i)
+{
+    const uint32_t rs = i.rs, rt = i.rt, sa = MipsSa(i.w), rd = MipsRd(i.w);
+    switch (i.t.form) {
+    case MipsTranslateForm::Extract: {
+        const uint32_t size = rd + 1;
+        if (sa + size > 32)
+            return false;  // no field: the result is not defined
+        const int64_t mask = int64_t((uint64_t(1) << size) - 1);
+        if (sa == 0)
+            return i.Emit(kExprAnd, 4, 0, i.RtLoc(), RegOrZero(rs), Const(mask));
+        if (sa + size == 32)
+            return i.Emit(kExprShr, 4, 0, i.RtLoc(), RegOrZero(rs), Const(sa));
+        MipsMicroOperand T = i.Temp(4);
+        return i.Emit(kExprShr, 4, 0, T, RegOrZero(rs), Const(sa)) &&
+               i.Emit(kExprAnd, 4, 0, i.RtLoc(), T, Const(mask));
+    }
+    case MipsTranslateForm::Insert: {
+        if (rd < sa)
+            return false;  // no field: the result is not defined
+        const uint32_t size = rd - sa + 1;
+        const uint64_t field = ((uint64_t(1) << size) - 1) << sa;
+        const int64_t keep = int64_t(~field & 0xFFFFFFFFu);
+        MipsMicroOperand T = i.Temp(4), T2 = i.Temp(4), T3 = i.Temp(4);
+        return i.Emit(kExprAnd, 4, 0, T, RegOrZero(rs), Const(int64_t((uint64_t(1) << size) - 1))) &&
+               i.Emit(kExprShl2, 4, 0, T2, T, Const(sa)) && i.Emit(kExprAnd, 4, 0, T3, i.RtLoc(), Const(keep)) &&
+               i.Emit(kExprOr, 4, 0, i.RtLoc(), T3, T2);
+    }
+    case MipsTranslateForm::RotateImm: {
+        if (sa == 0)
+            return i.Emit(kExprAssign, 4, 0, i.RdLoc(), RegOrZero(rt));
+        MipsMicroOperand T1 = i.Temp(4), T2 = i.Temp(4);
+        return i.Emit(kExprShr, 4, 0, T1, RegOrZero(rt), Const(sa)) &&
+               i.Emit(kExprShl2, 4, 0, T2, RegOrZero(rt), Const(32 - sa)) &&
+               i.Emit(kExprOr, 4, 0, i.RdLoc(), T1, T2);
+    }
+    case MipsTranslateForm::RotateVar: {
+        MipsMicroOperand N = i.Temp(4), T1 = i.Temp(4), M = i.Temp(4), R = i.Temp(4), T2 = i.Temp(4);
+        return i.Emit(kExprAnd, 4, 0, N, RegOrZero(rs), Const(31)) &&
+               i.Emit(kExprShr, 4, 0, T1, RegOrZero(rt), N) && i.Emit(kExprSub, 4, 0, M, Const(0), N) &&
+               i.Emit(kExprAnd, 4, 0, R, M, Const(31)) && i.Emit(kExprShl2, 4, 0, T2, RegOrZero(rt), R) &&
+               i.Emit(kExprOr, 4, 0, i.RdLoc(), T1, T2);
+    }
+    case MipsTranslateForm::SwapHalves: {
+        MipsMicroOperand T1 = i.Temp(4), T2 = i.Temp(4), T3 = i.Temp(4), T4 = i.Temp(4);
+        return i.Emit(kExprShr, 4, 0, T1, RegOrZero(rt), Const(8)) &&
+               i.Emit(kExprAnd, 4, 0, T2, T1, Const(0x00FF00FF)) &&
+               i.Emit(kExprShl2, 4, 0, T3, RegOrZero(rt), Const(8)) &&
+               i.Emit(kExprAnd, 4, 0, T4, T3, Const(int64_t(0xFF00FF00u))) &&
+               i.Emit(kExprOr, 4, 0, i.RdLoc(), T2, T4);
+    }
+    case MipsTranslateForm::LeadingZeros:
+        if (!i.Emit(kExprIntrinsic, 4, 0, i.RdLoc(), RegOrZero(rs)))
+            return false;
+        i.code.ops[i.code.count - 1].compareKind = uint8_t(kIntrinsicLeadingZeros);
+        return true;
+    case MipsTranslateForm::HardwareRead:
+        if (rd != 29 || sa != 0)
+            return false;  // the processor's counters and numbers stay assembly
+        if (!i.Emit(kExprIntrinsic, 4, 0, i.RtLoc()))
+            return false;
+        i.code.ops[i.code.count - 1].compareKind = uint8_t(kIntrinsicThreadPointer);
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32_t w, uint32_t next, bool hasNext,
@@ -553,6 +640,14 @@ bool MipsTranslator::TranslateInsn(MipsMicroCode& code, uint64_t address, uint32
     case MipsTranslateForm::FromHiLo:
     case MipsTranslateForm::ToHiLo:
         return TranslateHiLo(insn);
+    case MipsTranslateForm::Extract:
+    case MipsTranslateForm::Insert:
+    case MipsTranslateForm::RotateImm:
+    case MipsTranslateForm::RotateVar:
+    case MipsTranslateForm::SwapHalves:
+    case MipsTranslateForm::LeadingZeros:
+    case MipsTranslateForm::HardwareRead:
+        return TranslateBits(insn);
     }
     return true;
 }

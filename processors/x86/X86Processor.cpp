@@ -531,6 +531,18 @@ void X86Processor::ClassifyOperand(Instruction &insn, const char *operand)
 
 bool X86Processor::IsCall(Instruction &insn)
 {
+    // "a32 call T" in 64-bit code: the address-size prefix changes nothing
+    // of a relative call (the linker leaves it where it relaxed a call
+    // through the GOT).
+    if (insn.mode == 64 && strcmp(insn.mnemonic, "a32") == 0) {
+        insn.SplitOperands();
+        const char *rest = insn.operands[0];
+        if (!rest || strncmp(rest, "call ", 5) != 0 || insn.operands[1])
+            return false;
+        insn.flags |= kInsnCall;
+        ClassifyOperand(insn, Skip(rest + 5, "near "));
+        return true;
+    }
     if (strcmp(insn.mnemonic, "call") != 0 && strcmp(insn.mnemonic, "lcall") != 0)
         return false;
     insn.flags |= kInsnCall;

@@ -433,6 +433,13 @@ const X86MnemonicRow kX86MnemonicRows[] = {
     {"rdmsr", X86Class::kReadMsr, 0},
     {"wrmsr", X86Class::kWriteMsr, 0},
     {"unpcklpd", X86Class::kSseUnpackLowDouble, 8},
+    {"bt", X86Class::kBt, 0},
+    {"bts", X86Class::kBts, 0},
+    {"btr", X86Class::kBtr, 0},
+    {"btc", X86Class::kBtc, 0},
+    {"rol", X86Class::kRol, 0},
+    {"ror", X86Class::kRor, 0},
+    {"bswap", X86Class::kBswap, 0},
 };
 
 const int kX86MnemonicRowCount = static_cast<int>(sizeof kX86MnemonicRows / sizeof kX86MnemonicRows[0]);

@@ -58,6 +58,9 @@ enum class X86Class : uint8_t {
     // unpcklpd: the destination's low double stays, which is all of it
     // that the scalar model holds.
     kSseUnpackLowDouble,
+    // Bit tests (the carry is the bit; bts, btr and btc then set, clear or
+    // flip it), rotates and the byte swap.
+    kBt, kBts, kBtr, kBtc, kRol, kRor, kBswap,
 };
 
 // One row: a mnemonic, its class and its operand size in bytes (AT&T

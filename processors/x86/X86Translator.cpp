@@ -498,6 +498,10 @@ private:
     bool Shift(X86Class cls, int d);
     bool Carry(X86Class cls, int d);
     bool DoubleShift(X86Class cls, int d);
+    bool BitTest(X86Class cls, int d);
+    bool RepStringRegisters(bool stos, Location *bytes);
+    bool Rotate(X86Class cls, int d);
+    bool ByteSwap(int d);
     bool Multiply(int d, const char *mnemonic);
     bool BitScan(X86Class cls, int d);
     // Appends a = N(b, c), N the intrinsic.
@@ -1075,7 +1079,18 @@ bool Translator::DoubleShift(X86Class cls, int d)
     } else {
         // By cl: the count modulo 32 (the operation's shift by 32 fills
         // nothing, so a count of 0 keeps d). A 64-bit count in a register
-        // would need the shift by 64, which the operations do not give.
+        // would need the shift by 64, which the operations do not give: s
+        // moves by 1 and then by 63 - n, which is nothing for a count of 0.
+        if (d == 8) {
+            Location *n = Temp(1);
+            Location *rest = Temp(1);
+            Location *half = Temp(8);
+            if (!Emit(kExprAnd, 1, 0, n, count, Const(63, 1)) || !Emit(kExprXor, 1, 0, rest, Copy(n), Const(63, 1)) ||
+                !Emit(toward, 8, 0, moved, Copy(dest), Copy(n)) || !Emit(behind, 8, 0, half, fill, Const(1, 1)) ||
+                !Emit(behind, 8, 0, filled, Copy(half), Copy(rest)))
+                return false;
+            return Emit(kExprOr, 8, 15, dest, Copy(moved), Copy(filled));
+        }
         if (d != 4)
             return false;
         Location *n = Temp(4);
@@ -1086,6 +1101,99 @@ bool Translator::DoubleShift(X86Class cls, int d)
         dest = Op(0, d);
     }
     return Emit(kExprOr, d, 15, dest, Copy(moved), Copy(filled));
+}
+
+// bt/bts/btr/btc b, n: the carry is bit n of b, n taken modulo the
+// width (a memory b with n in a register addresses a bit string beyond
+// it, and stays untranslated):
+//   N = n & (w - 1); T = b >> N; C = T & 1; Compare (eflags, 0, C)
+// so that the carry (0 <u C) is the bit; then bts: M = 1 << N; b = b | M;
+// btr: M = 1 << N; K = ~M; b = b & K; btc: M = 1 << N; b = b ^ M.
+bool Translator::BitTest(X86Class cls, int d)
+{
+    if (opCount_ != 2 || (d != 2 && d != 4 && d != 8))
+        return false;
+    const int bits = 8 * d;
+    Location *base = Op(0, d);
+    Location *count = Op(1, d);
+    if (!base || !count)
+        return false;
+    Location *n = nullptr;
+    if (count->kind == kLocConstant) {
+        n = Const(count->value & (bits - 1), 1);
+    } else {
+        if (base->flags & kLocMemory)
+            return false;
+        n = Temp(d);
+        if (!Emit(kExprAnd, d, 0, n, count, Const(bits - 1, d)))
+            return false;
+    }
+    Location *shifted = Temp(d);
+    Location *bit = Temp(d);
+    if (!n || !Emit(kExprShr, d, 0, shifted, base, Copy(n)) || !Emit(kExprAnd, d, 0, bit, Copy(shifted), Const(1, d)) ||
+        !Emit(kExprCompare, d, 15, Reg(kEflags), Const(0, d), Copy(bit)))
+        return false;
+    if (cls == X86Class::kBt)
+        return true;
+    Location *mask = Temp(d);
+    if (!Emit(kExprShl2, d, 0, mask, Const(1, d), Copy(n)))
+        return false;
+    if (cls == X86Class::kBtr) {
+        Location *keep = Temp(d);
+        return Emit(kExprNot, d, 0, keep, Copy(mask)) && Emit(kExprAnd, d, 0, Copy(base), Copy(base), Copy(keep));
+    }
+    return Emit(cls == X86Class::kBts ? kExprOr : kExprXor, d, 0, Copy(base), Copy(base), Copy(mask));
+}
+
+// rol/ror d, n: the bits leaving one side come in at the other:
+//   T1 = d << n; T2 = d >> (w - n); d = T1 | T2   (ror: >> then <<)
+// A constant count is taken modulo the width (0 changes nothing); one in
+// cl is masked, the other shift going by (0 - n) & (w - 1), so that a
+// count of 0 keeps d. The flags are left as they were (the carry and
+// overflow, which the rotate sets, are not read after one).
+bool Translator::Rotate(X86Class cls, int d)
+{
+    if (opCount_ < 1 || opCount_ > 2 || (d != 1 && d != 2 && d != 4 && d != 8))
+        return false;
+    const int bits = 8 * d;
+    const uint32_t toward = cls == X86Class::kRol ? kExprShl2 : kExprShr;
+    const uint32_t behind = cls == X86Class::kRol ? kExprShr : kExprShl2;
+    Location *dest = Op(0, d);
+    Location *count = opCount_ > 1 ? Op(1, 1) : Const(1, 1);
+    if (!dest || !count)
+        return false;
+    Location *moved = Temp(d);
+    Location *wrapped = Temp(d);
+    if (count->kind == kLocConstant) {
+        const int n = static_cast<int>(count->value & (d == 8 ? 63 : 31)) % bits;
+        if (n == 0)
+            return Emit(kExprConstant, 1, 0, Const(0, 1));
+        if (!Emit(toward, d, 0, moved, Copy(dest), Const(n, 1)) ||
+            !Emit(behind, d, 0, wrapped, Copy(dest), Const(bits - n, 1)))
+            return false;
+    } else {
+        Location *n = Temp(1);
+        Location *negated = Temp(1);
+        Location *rest = Temp(1);
+        if (!Emit(kExprAnd, 1, 0, n, count, Const(bits - 1, 1)) ||
+            !Emit(kExprSub, 1, 0, negated, Const(0, 1), Copy(n)) ||
+            !Emit(kExprAnd, 1, 0, rest, Copy(negated), Const(bits - 1, 1)) ||
+            !Emit(toward, d, 0, moved, Copy(dest), Copy(n)) || !Emit(behind, d, 0, wrapped, Copy(dest), Copy(rest)))
+            return false;
+    }
+    return Emit(kExprOr, d, 0, dest, Copy(moved), Copy(wrapped));
+}
+
+// bswap r: r = __builtin_bswap32(r) (64: __builtin_bswap64); the 16-bit
+// form, whose result the processors do not define, stays.
+bool Translator::ByteSwap(int d)
+{
+    if (opCount_ != 1 || (d != 4 && d != 8))
+        return false;
+    Location *reg = Op(0, d);
+    if (!reg || reg->kind != kLocRegister || (reg->flags & kLocMemory))
+        return false;
+    return EmitIntrinsic(d == 8 ? kIntrinsicByteSwap64 : kIntrinsicByteSwap32, d, reg, Copy(reg));
 }
 
 bool Translator::Multiply(int d, const char *mnemonic)
@@ -1489,6 +1597,8 @@ bool Translator::RepString(const char *text)
     Location *bytes = Temp(p);
     if (!Emit(kExprShl2, p, 0, bytes, Reg(cx), Const(shift, p)))
         return false;
+    if (wide)
+        return RepStringRegisters(stos, bytes);
     // The string instruction changes no register but the three it steps,
     // while the call stands for a routine that may change every register
     // the calling rules let it: those are kept across it.
@@ -1520,6 +1630,20 @@ bool Translator::RepString(const char *text)
     if (movs && !Emit(kExprAdd, p, 0, Reg(si), Reg(si), Copy(bytes)))
         return false;
     return Emit(kExprAdd, p, 0, Reg(di), Reg(di), Copy(bytes)) && Emit(kExprAssign, p, 0, Reg(cx), Const(0, p));
+}
+
+// The 64-bit form, whose routine would take its arguments in registers
+// the instruction leaves as they are: the fill or copy as a statement of
+// its own, which changes no register,
+//   L = __args(rax, bytes) (movs: rsi); memset(rdi, L) (memcpy);
+//   rsi = rsi + bytes (movs); rdi = rdi + bytes; rcx = 0
+bool Translator::RepStringRegisters(bool stos, Location *bytes)
+{
+    Location *link = Temp(8);
+    return EmitIntrinsic(kIntrinsicArguments, 8, link, Reg(stos ? "rax" : "rsi"), Copy(bytes)) &&
+           EmitIntrinsic(stos ? kIntrinsicMemset : kIntrinsicMemcpy, 8, nullptr, Reg("rdi"), Copy(link)) &&
+           (stos || Emit(kExprAdd, 8, 0, Reg("rsi"), Reg("rsi"), Copy(bytes))) &&
+           Emit(kExprAdd, 8, 0, Reg("rdi"), Reg("rdi"), Copy(bytes)) && Emit(kExprAssign, 8, 0, Reg("rcx"), Const(0, 8));
 }
 
 Location *Translator::SseOperand(const char *text, int size, int scalar)
@@ -1894,6 +2018,16 @@ bool Translator::Run(const Instruction &insn)
         insn_ = &insn;
         return inner.mnemonic && strcmp(inner.mnemonic, "lock") != 0 && Run(inner);
     }
+    // "a32 call T" in 64-bit code (the linker's relaxed call through the
+    // GOT): the address-size prefix changes nothing of a relative call.
+    if (strcmp(insn.mnemonic, "a32") == 0 && cpu_.is64 && insn.operands[0] && !insn_ &&
+        strncmp(insn.operands[0], "call ", 5) == 0) {
+        Instruction inner = insn;
+        snprintf(inner.text, sizeof inner.text, "%s", insn.operands[0]);
+        inner.SplitOperands();
+        insn_ = &insn;
+        return inner.mnemonic && strcmp(inner.mnemonic, "call") == 0 && Run(inner);
+    }
     const X86MnemonicRow *row = FindX86Mnemonic(insn.mnemonic);
     X86Class cls = row ? row->cls : X86Class::kNone;
     if (cls == X86Class::kNone)
@@ -1975,6 +2109,15 @@ bool Translator::Translate(const X86MnemonicRow &row, const char *mnemonic)
     case X86Class::kShld:
     case X86Class::kShrd:
         return DoubleShift(cls, d);
+    case X86Class::kBt:
+    case X86Class::kBts:
+    case X86Class::kBtr:
+    case X86Class::kBtc:
+        return BitTest(cls, d);
+    case X86Class::kRol:
+    case X86Class::kRor:
+        return Rotate(cls, d);
+    case X86Class::kBswap: return ByteSwap(d);
     case X86Class::kCwde: return Emit(kExprAssign, 4, 0, Reg("eax"), Reg("ax"));
     case X86Class::kCdqe: return cpu_.is64 && Emit(kExprAssign, 8, 0, Reg("rax"), Reg("eax"));
     case X86Class::kCdq: {
