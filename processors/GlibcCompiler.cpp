@@ -523,6 +523,48 @@ bool Fetch(BinaryFile *file, Address address, int count, Instruction &insn)
     return true;
 }
 
+// Whether a symbol at the address names a routine other than
+// __libc_start_main (a PLT stub takes its import's name; a versioned or
+// "@plt" spelling counts as the name).
+bool NamesAnotherRoutine(const BinaryFile *file, Address address)
+{
+    bool named = false;
+    for (const AddrLocation *at = file->symbols.FindSymbolAt(address); at; at = at->chain) {
+        const Symbol *symbol = static_cast<const Symbol *>(at->data);
+        if (!symbol || symbol->kind == kSymComment)
+            continue;
+        const char *name = symbol->NameText();
+        if (!name || !name[0])
+            continue;
+        static const char kStart[] = "__libc_start_main";
+        const size_t n = sizeof kStart - 1;
+        if (std::strncmp(name, kStart, n) == 0 && (name[n] == 0 || name[n] == '@'))
+            return false;
+        named = true;
+    }
+    return named;
+}
+
+// Whether the transfer that leaves the start-up code goes, by what the
+// file names there, to a routine other than __libc_start_main (a library's
+// own entry that prints its banner through write). A target the file does
+// not name (a stripped static program) is taken as __libc_start_main.
+bool LeavesForAnotherRoutine(const BinaryFile *file, const Processor *cpu, const Instruction &insn)
+{
+    if ((insn.flags & kInsnGotCall) && cpu->pic && file->gotFlag) {
+        const Address slot = file->gpValue + static_cast<int64_t>(insn.gotOffset);
+        const Variable *variable = file->symbols.FindVariableByLocation(slot);
+        const char *name = variable ? variable->NameText() : nullptr;
+        if (name && name[0]) {
+            static const char kStart[] = "__libc_start_main";
+            const size_t n = sizeof kStart - 1;
+            return !(std::strncmp(name, kStart, n) == 0 && (name[n] == 0 || name[n] == '@'));
+        }
+        return false;
+    }
+    return (insn.flags & kInsnDirect) && NamesAnotherRoutine(file, insn.target);
+}
+
 } // namespace
 
 bool GlibcCompiler::FindMain(Address entry, BinaryFile *file, Address &main) const
@@ -611,7 +653,7 @@ bool GlibcCompiler::FindMain(Address entry, BinaryFile *file, Address &main) con
                 case GlibcStartup::kM68k: found = MainM68k(state, value); break;
                 case GlibcStartup::kSparc: found = MainSparc(state, value); break;
                 }
-                if (!found || value == 0 || value == entry.Value())
+                if (!found || value == 0 || value == entry.Value() || LeavesForAnotherRoutine(file, cpu_, insn))
                     return false;
                 const Section *holder = file->FindSectionByAddress(Address(value));
                 if (!holder || !(holder->flags & kSectExecute))

@@ -142,8 +142,8 @@ const MipsOpcode kMipsOpcodes[] = {
     // pointer of the thread's own variables).
     {"ext", 31, 0, M::OF, {RT, RS, SA, EXTSIZE}},
     {"ins", 31, 4, M::OF, {RT, RS, SA, INSSIZE}},
-    {"rotr", 1, 2, M::OZ, {RD, RT, SA}},
-    {"rotrv", 0, 0x46, M::OL, {RD, RT, RS}},
+    {"ror", 1, 2, M::OZ, {RD, RT, SA}},
+    {"rorv", 0, 0x46, M::OL, {RD, RT, RS}},
     {"wsbh", 31, 0xA0, M::OL, {RD, RT, _}},
     {"clz", 28, 0x20, M::OL, {RD, RS, _}},
     {"rdhwr", 31, 0x3B, M::OF, {RT, HWR, _}},

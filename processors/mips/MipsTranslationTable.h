@@ -46,8 +46,8 @@ enum class MipsTranslateForm : uint8_t {
     Link,         // bltzal, bgezal of register zero: ra = address + 8, delay slot, call unless never taken
     Extract,      // ext: rt = (rs >> pos) & field mask
     Insert,       // ins: rt = (rt & ~(mask << pos)) | (rs & mask) << pos
-    RotateImm,    // rotr: rd = rt >> sa | rt << (32 - sa)
-    RotateVar,    // rotrv: rd = rt >> (rs & 31) | rt << (-rs & 31)
+    RotateImm,    // ror (rotr): rd = rt >> sa | rt << (32 - sa)
+    RotateVar,    // rorv (rotrv): rd = rt >> (rs & 31) | rt << (-rs & 31)
     SwapHalves,   // wsbh: the two bytes of each halfword of rt exchanged
     LeadingZeros, // clz: rd = __clz(rs)
     HardwareRead, // rdhwr rt,$29: rt = the thread pointer

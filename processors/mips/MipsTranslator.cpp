@@ -57,8 +57,8 @@
 //            S:8 = A +|- W; lo = S; hi = S >> 32      (the u forms alike)
 //   ext rt,rs,p,s  T = rs >> p; rt = T & (2^s - 1)   (p 0: rt = rs & mask; p + s 32: rt = rs >> p)
 //   ins rt,rs,p,s  T = rs & (2^s - 1); T2 = T << p; T3 = rt & ~(mask << p); rt = T3 | T2
-//   rotr rd,rt,sa  T1 = rt >> sa; T2 = rt << 32 - sa; rd = T1 | T2   (sa 0: rd = rt)
-//   rotrv rd,rt,rs N = rs & 31; T1 = rt >> N; M = 0 - N; R = M & 31; T2 = rt << R; rd = T1 | T2
+//   ror rd,rt,sa   T1 = rt >> sa; T2 = rt << 32 - sa; rd = T1 | T2   (sa 0: rd = rt)
+//   rorv rd,rt,rs N = rs & 31; T1 = rt >> N; M = 0 - N; R = M & 31; T2 = rt << R; rd = T1 | T2
 //   wsbh rd,rt     T1 = rt >> 8; T2 = T1 & 0xff00ff; T3 = rt << 8; T4 = T3 & 0xff00ff00; rd = T2 | T4
 //   clz rd,rs      rd = __clz(rs)
 //   rdhwr rt,$29   rt = __builtin_thread_pointer()   (the other hardware registers stay)

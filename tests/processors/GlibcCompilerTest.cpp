@@ -108,4 +108,33 @@ TEST(GlibcCompiler, StartupShapes)
     }
 }
 
+// The call that leaves the start-up code names its routine: a library's
+// own entry that prints its banner with write(1, ...) passes no main,
+// whatever its first argument holds; the same code calling
+// __libc_start_main (its PLT stub) does.
+TEST(GlibcCompiler, MainOnlyFromTheCallOfLibcStartMain)
+{
+    // mov rdi, 0x10080; call 0x11000 (a stub outside the start-up code).
+    const Bytes code = Join(Bytes{0x48, 0xC7, 0xC7, 0x80, 0x00, 0x01, 0x00}, Bytes{0xE8, 0xF4, 0x0F, 0x00, 0x00});
+    for (const char *callee : {"write", "__libc_start_main", "__libc_start_main@plt", "__libc_start_mainly"}) {
+        SCOPED_TRACE(callee);
+        Processor *cpu = nullptr;
+        for (int i = 0; i < kRegisteredProcessorCount; ++i)
+            if (std::strcmp(kProcessorNames[i], "x86_64") == 0)
+                cpu = kProcessorMakers[i]();
+        ASSERT_NE(cpu, nullptr);
+        Image image(0x1100, 0);
+        image.Put(0, code);
+        BinaryFile &file = image.Open(cpu, false);
+        image.AddSection(0, 0x1100, kBase, kCode);
+        ASSERT_NE(file.symbols.AddLabel(Address(kBase + 0x1000), callee), nullptr);
+        GlibcCompiler model("glibc", cpu, GlibcStartup::kX86_64);
+        Address main;
+        const bool wanted = std::strcmp(callee, "write") != 0 && std::strcmp(callee, "__libc_start_mainly") != 0;
+        EXPECT_EQ(model.FindMain(Address(kBase), &file, main), wanted);
+        if (wanted)
+            EXPECT_EQ(main.Value(), kMain);
+    }
+}
+
 } // namespace

@@ -25,7 +25,16 @@ const Case kCases[] = {
     {0x000410C0, "sll v0,a0,#3"},
     {0x00052FC2, "srl a1,a1,#31"},
     {0x00042083, "sra a0,a0,#2"},
-    {0x00200002, "Unknown opcode 0x00200002"},  // srl with rs set (rotr)
+    {0x00200002, "ror zero,zero,#0"},  // srl with rs 1: the rotate
+    {0x00400002, "Unknown opcode 0x00400002"},  // srl with rs 2
+    // MIPS32r2 bit fields (position, size), rotates, byte swap; clz; rdhwr.
+    {0x7C824940, "ext v0,a0,#5,#10"},
+    {0x7CA2E544, "ins v0,a1,#21,#8"},
+    {0x002411C2, "ror v0,a0,#7"},
+    {0x00A41046, "rorv v0,a0,a1"},
+    {0x7C0410A0, "wsbh v0,a0"},
+    {0x70821020, "clz v0,a0"},
+    {0x7C03E83B, "rdhwr v1,$29"},
     {0x3C1C0002, "lui gp,#0x20000"},
     {0x3C02FFF0, "lui v0,#0xfff00000"},
     {0x3442FFFF, "ori v0,v0,#0xffff"},
@@ -172,7 +181,7 @@ TEST(MipsDisassembler, JumpTargetRegion)
 // shadowed by an earlier one.
 TEST(MipsDisassembler, EveryRowIsReachable)
 {
-    ASSERT_EQ(kMipsOpcodeCount, 112u);
+    ASSERT_EQ(kMipsOpcodeCount, 119u);
     const uint32_t regs = (4u << 21) | (5u << 16) | (2u << 11);
     for (size_t i = 0; i < kMipsOpcodeCount; i++) {
         const MipsOpcode& row = kMipsOpcodes[i];

@@ -58,6 +58,8 @@ const std::map<std::string, std::string> kNormal = {
     {"sb", "RM"},     {"sh", "RM"},     {"sw", "RM"},     {"swl", "RM"},    {"swr", "RM"},
     {"break", ""},    {"syscall", ""},  {"sync", ""},    {"seb", "RR"},    {"seh", "RR"},
     {"madd", "RR"},   {"maddu", "RR"},  {"msub", "RR"},   {"msubu", "RR"},
+    {"ext", "RRAA"},  {"ins", "RRAA"},  {"ror", "RRA"},   {"rorv", "RRR"},  {"wsbh", "RR"},
+    {"clz", "RR"},    {"rdhwr", "RR"},
 };
 
 std::vector<std::string> SplitCommas(const std::string& s)
@@ -166,13 +168,13 @@ bool FindText(const std::vector<uint8_t>& f, TextSection& out)
     return false;
 }
 
-void Compare(const char* program, bool bigEndian)
+void Compare(const char* program, bool bigEndian, const char* folder = "/mips/", const char* listingSuffix = ".objdump")
 {
-    std::string dir = ZAV_FIXTURES_DIR "/mips/";
+    std::string dir = std::string(ZAV_FIXTURES_DIR) + folder;
     TextSection text;
     ASSERT_TRUE(FindText(ReadFile(dir + program), text)) << program;
     ASSERT_EQ(text.bigEndian, bigEndian);
-    std::ifstream listing(dir + program + ".objdump");
+    std::ifstream listing(dir + program + listingSuffix);
     ASSERT_TRUE(listing) << program;
     MipsDecoder decoder(bigEndian);
     Processor* processor = bigEndian ? CreateMIPSProcessor() : CreateMIPSLEProcessor();
@@ -230,6 +232,8 @@ TEST(MipsObjdump, PicProgramBigEndian) { Compare("prog-be", true); }
 TEST(MipsObjdump, PicProgramLittleEndian) { Compare("prog-el", false); }
 TEST(MipsObjdump, DirectProgramBigEndian) { Compare("direct-be", true); }
 TEST(MipsObjdump, DirectProgramLittleEndian) { Compare("direct-el", false); }
+// MIPS32r2 code: ext, ins, ror, rorv, wsbh, clz and rdhwr among it.
+TEST(MipsObjdump, Release2Program) { Compare("bitops-mips-O2", true, "/bitops/", ".text.objdump"); }
 
 // Translation of every word of the real programs through the processor:
 // most words are translated, every branch with its delay slot, and every

@@ -247,6 +247,27 @@ const Case kCases[] = {
     {{0x24000005}, 4, "45/1(#0:1)"},        // addiu zero,zero,5
     {{0x8C800000}, 4, "45/1(#0:1)"},        // lw zero,0(a0)
     {{0x00000040}, 4, "45/1(#0:1)"},        // sll zero,zero,1 (ssnop)
+    {{0x7C804940}, 4, "45/1(#0:1)"},        // ext zero,a0,5,10
+    // MIPS32r2 bit fields: the field's mask, no shift where the field
+    // starts at bit 0, no mask where it ends at bit 31; a field past bit
+    // 31 (or an insert whose end is below its start) is not defined.
+    {{0x7C824940}, 4, "15/4(t1,r4,#5); 7/4(r2,t1,#1023)"},        // ext v0,a0,5,10
+    {{0x7C823800}, 4, "7/4(r2,r4,#255)"},                        // ext v0,a0,0,8
+    {{0x7C823E00}, 4, "15/4(r2,r4,#24)"},                        // ext v0,a0,24,8
+    {{0x7C823F80}, 4, "untranslated"},                           // ext v0,a0,30,8
+    {{0x7CA2E544}, 4, "7/4(t1,r5,#255); 14/4(t2,t1,#21); 7/4(t3,r2,#3760193535); 8/4(r2,t3,t2)"},  // ins v0,a1,21,8
+    {{0x7CA21944}, 4, "untranslated"},                           // ins with msb 3 below lsb 5
+    // Rotates right (a count of 0 is a move; the variable count is taken
+    // modulo 32 both ways), the byte swap within halfwords, clz (63?8
+    // __clz), and the thread pointer (63?32); rdhwr of another hardware
+    // register stays.
+    {{0x002411C2}, 4, "15/4(t1,r4,#7); 14/4(t2,r4,#25); 8/4(r2,t1,t2)"},  // ror v0,a0,7
+    {{0x00241002}, 4, "1/4(r2,r4)"},                                      // ror v0,a0,0
+    {{0x00A41046}, 4, "7/4(t1,r5,#31); 15/4(t2,r4,t1); 3/4(t3,#0,t1); 7/4(t4,t3,#31); 14/4(t5,r4,t4); 8/4(r2,t2,t5)"},
+    {{0x7C0410A0}, 4, "15/4(t1,r4,#8); 7/4(t2,t1,#16711935); 14/4(t3,r4,#8); 7/4(t4,t3,#4278255360); 8/4(r2,t2,t4)"},
+    {{0x70821020}, 4, "63/4?8(r2,r4)"},                                   // clz v0,a0
+    {{0x7C03E83B}, 4, "63/4?32(r3)"},                                     // rdhwr v1,$29
+    {{0x7C03103B}, 4, "untranslated"},                                    // rdhwr v1,$2
 };
 
 TEST(MipsTranslator, Cases)

@@ -84,6 +84,9 @@ const ClassCase kClassCases[] = {
     {false, "9a112233445566", "call dword 0x6655:0x44332211", 7, 0x2, 0},
     {true, "e8fb0f0000", "call 0x140002000", 5, 0x40002, 0x140002000},
     {true, "ff1500010000", "call qword near [rip+0x100]", 6, 0x2, 0},
+    // The address-size prefix on a relative call of 64-bit code (a linker's
+    // relaxed call through the GOT) changes nothing of it.
+    {true, "67e8fa0f0000", "a32 call 0x140002000", 6, 0x40002, 0x140002000},
     // branches
     {false, "7410", "jz 0x401012", 2, 0x40009, 0x401012},
     {false, "0f8400010000", "jz dword 0x401106", 6, 0x40009, 0x401106},

@@ -227,11 +227,16 @@ const Case kRepString[] = {
      "14/4/0(t1,ecx,2); 1/4/0(t2,eax); 1/4/0(t3,edx); 42/4/0(t1); 42/4/0(esi); 42/4/0(edi); "
      "37/4/0('memcpy'); 2/4/0(esp,esp,12); 1/4/0(eax,t2); 1/4/0(edx,t3); 2/4/0(esi,esi,t1); "
      "2/4/0(edi,edi,t1); 1/4/0(ecx,0)"},
+    // 64-bit code: the fill or copy as a statement of its own (63{33}
+    // memset, 63{34} memcpy, 63{29} the link of their last two operands),
+    // which changes no register the routine's calling rules would.
     {X64, "f3 48 ab", "rep stosq ",
-     "14/8/0(t1,rcx,3); 1/8/0(t2,rax); 1/8/0(t3,rdx); 1/8/0(t4,rsi); 1/8/0(t5,r8); 1/8/0(t6,r9); "
-     "1/8/0(t7,r10); 1/8/0(t8,r11); 42/8/0(t1); 42/8/0(rax); 42/8/0(rdi); 37/8/0('memset'); "
-     "2/8/0(rsp,rsp,24); 1/8/0(rax,t2); 1/8/0(rdx,t3); 1/8/0(rsi,t4); 1/8/0(r8,t5); 1/8/0(r9,t6); "
-     "1/8/0(r10,t7); 1/8/0(r11,t8); 2/8/0(rdi,rdi,t1); 1/8/0(rcx,0)"},
+     "14/8/0(t1,rcx,3); 63{29}/8/0(t2,rax,t1); 63{33}/8/0(-,rdi,t2); 2/8/0(rdi,rdi,t1); 1/8/0(rcx,0)"},
+    {X64, "f3 48 a5", "rep movsq ",
+     "14/8/0(t1,rcx,3); 63{29}/8/0(t2,rsi,t1); 63{34}/8/0(-,rdi,t2); 2/8/0(rsi,rsi,t1); 2/8/0(rdi,rdi,t1); "
+     "1/8/0(rcx,0)"},
+    {X64, "f3 aa", "rep stosb ",
+     "14/8/0(t1,rcx,0); 63{29}/8/0(t2,rax,t1); 63{33}/8/0(-,rdi,t2); 2/8/0(rdi,rdi,t1); 1/8/0(rcx,0)"},
 };
 
 // Scalar SSE: an xmm register stands for its low double (or float);
@@ -362,7 +367,12 @@ const Case kCarryAndDoubleShifts[] = {
     {X32, "0f ad d0", "shrd eax, edx, cl",
      "7/4/0(t3,cl,31); 3/4/0(t4,32,t3); 15/4/0(t1,eax,t3); 14/4/0(t2,edx,t4); 8/4/15(eax,t1,t2)"},
     {X64, "48 0f a4 c2 3f", "shld rdx, rax, 0x3f", "14/8/0(t1,rdx,63); 15/8/0(t2,rax,1); 8/8/15(rdx,t1,t2)"},
-    {X64, "48 0f ad d0", "shrd rax, rdx, cl", ""},
+    // A 64-bit count in cl: rdx moves by 1 and then by 63 - n, nothing
+    // for a count of 0.
+    {X64, "48 0f ad d0", "shrd rax, rdx, cl",
+     "7/1/0(t3,cl,63); 9/1/0(t4,t3,63); 15/8/0(t1,rax,t3); 14/8/0(t5,rdx,1); 14/8/0(t2,t5,t4); 8/8/15(rax,t1,t2)"},
+    {X64, "48 0f a5 fa", "shld rdx, rdi, cl",
+     "7/1/0(t3,cl,63); 9/1/0(t4,t3,63); 14/8/0(t1,rdx,t3); 15/8/0(t5,rdi,1); 15/8/0(t2,t5,t4); 8/8/15(rdx,t1,t2)"},
     {X32, "d9 6c 24 08", "fldcw word [esp+0x8]", "2/4/0(t1,esp,8); 1/2/0('__fpcw',[t1]:2)"},
     {X32, "d9 7d fe", "fnstcw word [ebp-0x2]", "3/4/0(t1,ebp,2); 1/2/0([t1]:2,'__fpcw')"},
     {X32, "df e0", "fnstsw ax", "1/2/0(ax,fpflags)"},
@@ -449,10 +459,40 @@ const Case kExchangesAndMachine[] = {
     {X64, "cd 29", "int 0x29", "63{20}/8/0(-,41,rax); 63{21}/8/0(rax)"},
 };
 
+// Bit tests: the carry (0 <u C) is the bit, the count modulo the width;
+// bts/btr/btc then set, clear or flip it. Rotates (no flags), the byte
+// swap (63{30} __builtin_bswap32, 63{31} __builtin_bswap64), and the
+// call with an address-size prefix of 64-bit code.
+const Case kBitsAndRotates[] = {
+    {X64, "48 0f a3 fa", "bt rdx, rdi", "7/8/0(t1,rdi,63); 15/8/0(t2,rdx,t1); 7/8/0(t3,t2,1); 26/8/15(eflags,0,t3)"},
+    {X32, "0f a3 c2", "bt edx, eax", "7/4/0(t1,eax,31); 15/4/0(t2,edx,t1); 7/4/0(t3,t2,1); 26/4/15(eflags,0,t3)"},
+    {X32, "0f ba e0 05", "bt eax, 0x5", "15/4/0(t1,eax,5); 7/4/0(t2,t1,1); 26/4/15(eflags,0,t2)"},
+    {X64, "0f ab f0", "bts eax, esi",
+     "7/4/0(t1,esi,31); 15/4/0(t2,eax,t1); 7/4/0(t3,t2,1); 26/4/15(eflags,0,t3); 14/4/0(t4,1,t1); 8/4/0(eax,eax,t4)"},
+    {X64, "0f b3 f0", "btr eax, esi",
+     "7/4/0(t1,esi,31); 15/4/0(t2,eax,t1); 7/4/0(t3,t2,1); 26/4/15(eflags,0,t3); 14/4/0(t4,1,t1); 11/4/0(t5,t4); "
+     "7/4/0(eax,eax,t5)"},
+    {X64, "0f bb f0", "btc eax, esi",
+     "7/4/0(t1,esi,31); 15/4/0(t2,eax,t1); 7/4/0(t3,t2,1); 26/4/15(eflags,0,t3); 14/4/0(t4,1,t1); 9/4/0(eax,eax,t4)"},
+    {X32, "0f ba 28 23", "bts dword [eax], 0x23",
+     "15/4/0(t1,[eax]:4,3); 7/4/0(t2,t1,1); 26/4/15(eflags,0,t2); 14/4/0(t3,1,3); 8/4/0([eax]:4,[eax]:4,t3)"},
+    {X32, "d3 c0", "rol eax, cl",
+     "7/1/0(t3,cl,31); 3/1/0(t4,0,t3); 7/1/0(t5,t4,31); 14/4/0(t1,eax,t3); 15/4/0(t2,eax,t5); 8/4/0(eax,t1,t2)"},
+    {X32, "c1 c8 07", "ror eax, 0x7", "15/4/0(t1,eax,7); 14/4/0(t2,eax,25); 8/4/0(eax,t1,t2)"},
+    {X32, "d1 c0", "rol eax, 1", "14/4/0(t1,eax,1); 15/4/0(t2,eax,31); 8/4/0(eax,t1,t2)"},
+    {X32, "66 c1 c0 08", "rol ax, 0x8", "14/2/0(t1,ax,8); 15/2/0(t2,ax,8); 8/2/0(ax,t1,t2)"},
+    {X64, "48 c1 c0 20", "rol rax, 0x20", "14/8/0(t1,rax,32); 15/8/0(t2,rax,32); 8/8/0(rax,t1,t2)"},
+    {X32, "c1 c0 20", "rol eax, 0x20", "45/1/0(0)"},
+    {X32, "0f c8", "bswap eax", "63{30}/4/0(eax,eax)"},
+    {X64, "48 0f c8", "bswap rax", "63{31}/8/0(rax,rax)"},
+    {X64, "67 e8 71 ff ff ff", "a32 call 0x400f77", "37/8/0(0x400f77)"},
+};
+
 const Case kUntranslated[] = {
     {X32, "f2 ae", "repne scasb ", ""},
-    {X32, "d1 c0", "rol eax, 1", ""},
-    {X32, "0f a3 c8", "bt eax, ecx", ""},
+    // A bit string in memory addressed past its operand; bswap of a word.
+    {X32, "0f a3 08", "bt [eax], ecx", ""},
+    {X32, "66 0f c8", "bswap ax", ""},
     {X32, "0f 03 c1", "lsl eax, cx", ""}, // load segment limit, not a shift
     {X32, "9a 00 10 40 00 08 00", "call dword 0x8:0x401000", ""},
     {X32, "ff 18", "call dword far [eax]", ""},
@@ -495,6 +535,7 @@ TEST(X86TranslatorTest, X87StackByPlace)
 }
 TEST(X86TranslatorTest, CarryDoubleShiftsAndFloatControl) { for (const Case &c : kCarryAndDoubleShifts) Check(c); }
 TEST(X86TranslatorTest, ExchangesAndMachineInstructions) { for (const Case &c : kExchangesAndMachine) Check(c); }
+TEST(X86TranslatorTest, BitTestsRotatesAndByteSwaps) { for (const Case &c : kBitsAndRotates) Check(c); }
 TEST(X86TranslatorTest, UntranslatedInstructions) { for (const Case &c : kUntranslated) Check(c); }
 
 // Texts the decoder does not print reach the translator through
