@@ -547,11 +547,18 @@ bool NamesAnotherRoutine(const BinaryFile *file, Address address)
 
 // Whether the transfer that leaves the start-up code goes, by what the
 // file names there, to a routine other than __libc_start_main (a library's
-// own entry that prints its banner through write). A target the file does
-// not name (a stripped static program) is taken as __libc_start_main.
-bool LeavesForAnotherRoutine(const BinaryFile *file, const Processor *cpu, const Instruction &insn)
+// own entry that prints its banner through write). The target is the
+// transfer's own, or the value known in the register it goes through
+// (MIPS "jalr t9"), or the GOT slot it calls through (a name given to the
+// slot). A target the file does not name (a stripped static program) is
+// taken as __libc_start_main.
+bool LeavesForAnotherRoutine(const BinaryFile *file, const Instruction &insn, bool throughKnown, uint64_t through)
 {
-    if ((insn.flags & kInsnGotCall) && cpu->pic && file->gotFlag) {
+    if (insn.flags & kInsnDirect)
+        return NamesAnotherRoutine(file, insn.target);
+    if (throughKnown)
+        return NamesAnotherRoutine(file, Address(through));
+    if ((insn.flags & kInsnGotCall) && file->gotFlag) {
         const Address slot = file->gpValue + static_cast<int64_t>(insn.gotOffset);
         const Variable *variable = file->symbols.FindVariableByLocation(slot);
         const char *name = variable ? variable->NameText() : nullptr;
@@ -560,9 +567,8 @@ bool LeavesForAnotherRoutine(const BinaryFile *file, const Processor *cpu, const
             const size_t n = sizeof kStart - 1;
             return !(std::strncmp(name, kStart, n) == 0 && (name[n] == 0 || name[n] == '@'));
         }
-        return false;
     }
-    return (insn.flags & kInsnDirect) && NamesAnotherRoutine(file, insn.target);
+    return false;
 }
 
 } // namespace
@@ -621,6 +627,10 @@ bool GlibcCompiler::FindMain(Address entry, BinaryFile *file, Address &main) con
         return true;
     };
 
+    // A MIPS routine of position-independent code is entered with its own
+    // address in t9 (a library's entry computes gp from it).
+    if (startup_ == GlibcStartup::kMips)
+        state.Set(25, entry.Value());
     Address cur = entry;
     Instruction insn;
     for (int count = 0; count < kMaxInstructions; ++count) {
@@ -653,7 +663,14 @@ bool GlibcCompiler::FindMain(Address entry, BinaryFile *file, Address &main) con
                 case GlibcStartup::kM68k: found = MainM68k(state, value); break;
                 case GlibcStartup::kSparc: found = MainSparc(state, value); break;
                 }
-                if (!found || value == 0 || value == entry.Value() || LeavesForAnotherRoutine(file, cpu_, insn))
+                // MIPS calls through t9 ("jalr t9", the address loaded
+                // from the GOT).
+                uint64_t through = 0;
+                const bool throughKnown = startup_ == GlibcStartup::kMips && insn.length >= 4 &&
+                                          (state.BigEndian() ? Big32(insn.bytes) : Little32(insn.bytes)) == 0x0320F809u &&
+                                          state.Get(25, through);
+                if (!found || value == 0 || value == entry.Value() ||
+                    LeavesForAnotherRoutine(file, insn, throughKnown, through))
                     return false;
                 const Section *holder = file->FindSectionByAddress(Address(value));
                 if (!holder || !(holder->flags & kSectExecute))

@@ -24,6 +24,11 @@ procedure it counts
   stack-ops     `_push(...)` and `_pop(...)` statements: stack traffic the
                 analysis did not turn into arguments, saved registers or
                 frame variables,
+  bit-asm       asm() statements of the bit-test, rotate, byte-swap, double
+                shift and repeated string instructions of x86 (and its
+                "a32 call") and of the MIPS32r2 bit-field, rotate, byte-swap,
+                leading-zero and thread-pointer instructions, which have
+                translations,
 and prints the counts per file and in total, with every goto to a label
 of the procedure per printed procedure (a figure of how structured the
 output is; it has no limit). LIMITS holds a line
@@ -38,7 +43,7 @@ import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-KINDS = ("gotos", "after-return", "temporaries", "register-args", "stack-ops")
+KINDS = ("gotos", "after-return", "temporaries", "register-args", "stack-ops", "bit-asm")
 # ZAV_SCAN_SHOW=1 prints each finding (the files are scanned one by one).
 SHOW = os.environ.get("ZAV_SCAN_SHOW") == "1"
 
@@ -70,7 +75,8 @@ NOT_CALLS = {"if", "while", "for", "switch", "return", "sizeof", "do",
              # (ircore/Intrinsic.cpp): their operands are no arguments.
              "__bsf", "__bsr", "__fxam", "__umulh", "__mulh", "__clz", "__quad",
              "__halt", "__builtin_trap", "__debugbreak", "__inbyte", "__inword", "__indword",
-             "__outbyte", "__outword", "__outdword"}
+             "__outbyte", "__outword", "__outdword",
+             "__builtin_bswap32", "__builtin_bswap64", "__builtin_thread_pointer"}
 STACK_OP = re.compile(r"^\s*_(push|pop)\(")
 
 
@@ -113,10 +119,39 @@ def procedure_name(head):
     return m.group(1) if m else "?"
 
 
+BIT_ASM = re.compile(r'\basm\("(?:a32 call|rep (?:stos|movs)\w*|bt[src]?|bswap|rol|ror|shld|shrd|ext|ins|rorv?'
+                     r'|wsbh|clz|rdhwr [^"]*\$29)[\s",]')
+# An undecoded MIPS word: ".long 0x...".
+MIPS_WORD = re.compile(r'\basm\("\.long 0x([0-9a-f]{1,8})"')
+
+
+def is_bit_word(word):
+    """ext, ins, wsbh, rdhwr (SPECIAL3), clz (SPECIAL2), rotr and rotrv."""
+    op, funct = word >> 26, word & 63
+    if op == 31:
+        return funct in (0, 4, 0x3b) or (funct == 0x20 and (word >> 6) & 31 == 2)
+    if op == 28:
+        return funct == 0x20
+    return op == 0 and ((funct == 2 and (word >> 21) & 31 == 1) or (funct == 6 and (word >> 6) & 31 == 1))
+
+
+def count_bit_asm(body):
+    """asm() statements of instructions that have translations (bit-asm)."""
+    n = 0
+    for line in body:
+        m = MIPS_WORD.search(line)
+        if BIT_ASM.search(line) or (m and is_bit_word(int(m.group(1), 16))):
+            n += 1
+            if SHOW:
+                print("  bit-asm: %s" % line.strip())
+    return n
+
+
 def scan_procedure(head, body):
     """Counts of one procedure: `head` its signature lines, `body` the
     lines between its braces."""
     counts = dict.fromkeys(KINDS, 0)
+    counts["bit-asm"] = count_bit_asm(body)
     labels = set()
     gotos = []
     for line in body:
