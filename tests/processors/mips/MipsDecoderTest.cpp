@@ -61,7 +61,7 @@ const Case kCases[] = {
     {"bgezal is not followed", {0x04110001, 0}, false, 0, 4, 0},
     {"bltzal is not followed", {0x04100001, 0}, false, 0, 4, 0},
     {"addiu", {0x27BDFFE0, 0}, false, 0, 4, 0},
-    {"unknown word", {0x7C00B03B, 0}, false, 0, 4, 0},
+    {"unknown word", {0x7C00003F, 0}, false, 0, 4, 0},
     {"bal", {0x04110003, 0}, true, 0x40002, 4, kAt + 16},
 };
 

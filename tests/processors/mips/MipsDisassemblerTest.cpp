@@ -119,7 +119,8 @@ const Case kCases[] = {
     {0x00400009, "jalr zero,v0"},
     {0x7C021620, "seh v0,v0"},
     {0x7C051420, "seb v0,a1"},
-    {0x7C00B03B, "Unknown opcode 0x7c00b03b"},  // rdhwr
+    {0x7C00B03B, "rdhwr zero,$22"},
+    {0x7C00003F, "Unknown opcode 0x7c00003f"},  // SPECIAL3, function 0x3f
     {0x72042002, "mul a0,s0,a0"},
     {0x72042042, "Unknown opcode 0x72042042"},  // mul with a shift amount
     {0x70A40000, "madd a1,a0"},

@@ -273,7 +273,7 @@ const DecodeCase kDecodeCases[] = {
     {{0x04110001, 0}, false, 0, 4, 0, 0, "bgezal zero,0x400108", "bgezal|zero|0x400108"},
     {{0x72042002}, false, 0, 4, 0, 0, "mul a0,s0,a0", "mul|a0|s0|a0"},
     {{0x70A40800}, false, 0, 4, 0, 0, ".long 0x70a40800", ".long|0x70a40800"},
-    {{0x7C000000}, false, 0, 4, 0, 0, ".long 0x7c000000", ".long|0x7c000000"},
+    {{0x7C00003F}, false, 0, 4, 0, 0, ".long 0x7c00003f", ".long|0x7c00003f"},
 };
 
 std::string Split(const Instruction &insn)
@@ -466,7 +466,7 @@ TEST(MIPSProcessor, GenerateCodeAppendsAndResetsItsFlags)
     code.address = Address(kAt);
     code.translated = 1;
     code.length = 12;
-    std::vector<uint8_t> bytes = Bytes({0x7C00B03B}, true);  // rdhwr: untranslated
+    std::vector<uint8_t> bytes = Bytes({0x7C00003F}, true);  // an unknown word: untranslated
     EXPECT_TRUE(Big().GenerateCode(code, bytes.data(), 4, &pools.nodes, &pools.locs));
     EXPECT_EQ(code.translated, 0);
     EXPECT_EQ(code.length, 4);

@@ -150,7 +150,7 @@ const Case kCases[] = {
     {{0x0C100000, 0x0085001A}, 8, "5/4(lo,r4,r5); 6/4(hi,r4,r5); 37/0(#4194304)"},   // jal; div
     {{0x06000004, 0x00001012}, 8, "26/4/15(r33,r16,#0); 1/4(r2,lo); 35/4(#30,#4194580,r33)"},  // bltz; mflo
     {{0x0320F809, 0x00001010}, 8, "1/4(r2,hi); 37/0(*r25)"},       // jalr; mfhi
-    {{0x0320F809, 0x7C00B03B}, 8, "57/4(@4194564); 37/0(*r25)"},   // jalr; rdhwr (unknown word)
+    {{0x0320F809, 0x7C00003F}, 8, "57/4(@4194564); 37/0(*r25)"},   // jalr; an unknown word
     {{0x10400003}, 8,
      "3/4/15(t1,r2,#0); 57/4(@4194564); 26/4(r33,t1,#0); 35/4(#27,#4194576,r33)"},  // no delay slot left
     // A transfer in a slot is unpredictable: kept as assembly, not followed.
