@@ -189,6 +189,10 @@ void OnAggregate(DwarfReader &reader, uint32_t kind)
 //   pointer before the call: the return address a call pushes lies
 //   between (x86, m68k); where the return address goes to a register
 //   (ARM, MIPS, PowerPC, SPARC) the two agree.
+// - The frame pointer where a call pushes its return address (x86,
+//   m68k) sits right below it at entry - pointer size (x86's "push ebp;
+//   mov ebp, esp", m68k's link): a frame base on it, alone or with an
+//   offset, is placed from there.
 // - Any other register with an offset, or a register alone, names the
 //   code's own frame register after its prologue; compilers that describe
 //   the frame so make that register plus offset the canonical frame
@@ -204,11 +208,21 @@ int64_t FrameBaseAtEntry(const DwarfEvalEntry &base)
         if (DwarfProcessorRegister(base.value) == sp)
             return base.offset - 4;
         return cfa;
-    case kEvalRegOffset:
+    case kEvalRegOffset: {
         // The stack pointer itself (a function that never moves it).
         if (DwarfProcessorRegister(base.value) == sp)
             return base.offset;
+        int64_t framePointer = 0;
+        if (DwarfFramePointerAtEntry(DwarfProcessorRegister(base.value), framePointer))
+            return framePointer + base.offset;
         return cfa;
+    }
+    case kEvalRegister: {
+        int64_t framePointer = 0;
+        if (DwarfFramePointerAtEntry(DwarfProcessorRegister(base.value), framePointer))
+            return framePointer;
+        return cfa;
+    }
     default:
         return cfa;
     }
