@@ -893,9 +893,9 @@ bool Sparc::TranslateClearDoubleWord(InsnCode &code, const SparcInsn &insn)
     Location *mem = ParseOperand(code, insn.Operand(1), kOperandSize);
     if (!mem || !(mem->flags & kLocMemory))
         return false;
-    Location *second = NextWord(code, insn.Operand(1), mem);
-    return second && Emit(code, kExprAssign, 32, 0, 2, mem, NewConstLoc(0, kOperandSize)) &&
-           Emit(code, kExprAssign, 32, 0, 2, second, NewConstLoc(0, kOperandSize));
+    // One 8-byte store, as std of a double is: the slot is then read back
+    // whole (ldd into a floating-point pair) as one value.
+    return Emit(code, kExprAssign, 64, 0, 2, mem, NewConstLoc(0, kOperandSize));
 }
 
 bool Sparc::TranslateOne(InsnCode &code, const SparcInsn &insn, bool inSlot)

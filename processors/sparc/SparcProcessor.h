@@ -110,9 +110,9 @@ private:
     // move. %xcc, the other %fcc fields and the conditions no branch is
     // translated for stay assembly.
     bool TranslateMoveOnCondition(InsnCode &code, const SparcInsn &insn);
-    // V9's stx %g0, [A] (clrx): both words at A zero. stx and ldx of
-    // another register, whose upper half the 32-bit registers do not
-    // hold, stay assembly.
+    // V9's stx %g0, [A] (clrx): one 8-byte store of 0 at A, as std of a
+    // double is. stx and ldx of another register, whose upper half the
+    // 32-bit registers do not hold, stay assembly.
     bool TranslateClearDoubleWord(InsnCode &code, const SparcInsn &insn);
     // addx and subx: a sum or difference with the carry of the last
     // compare; addx %g0, 0, rd and subx %g0, -1, rd the carry as a truth
