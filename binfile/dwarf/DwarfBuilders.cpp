@@ -181,6 +181,53 @@ void OnAggregate(DwarfReader &reader, uint32_t kind)
     DwarfUnnamedMemberCount = 0;
 }
 
+// Where a subprogram's frame base lies, counted from the stack pointer at
+// the function's entry (where the code's frame slots count from).
+// - A location list's first entry holds at the entry itself: the stack
+//   pointer plus c there (the list's frame base keeps c + 4) is c.
+// - The canonical frame address (DW_OP_call_frame_cfa) is the stack
+//   pointer before the call: the return address a call pushes lies
+//   between (x86, m68k); where the return address goes to a register
+//   (ARM, MIPS, PowerPC, SPARC) the two agree.
+// - The frame pointer where a call pushes its return address (x86,
+//   m68k) sits right below it at entry - pointer size (x86's "push ebp;
+//   mov ebp, esp", m68k's link): a frame base on it, alone or with an
+//   offset, is placed from there.
+// - Any other register with an offset, or a register alone, names the
+//   code's own frame register after its prologue; compilers that describe
+//   the frame so make that register plus offset the canonical frame
+//   address (gcc's "fp + 4" on ARM, "s8 + frame size" on MIPS, "%fp" on
+//   SPARC), so it is taken as that.
+int64_t FrameBaseAtEntry(const DwarfEvalEntry &base)
+{
+    Processor *cpu = DwarfCurrentFile ? DwarfCurrentFile->processor : nullptr;
+    const int sp = DwarfStackPointerRegister();
+    const int64_t cfa = cpu ? cpu->ReturnAddressBytes() : 0;
+    switch (base.kind) {
+    case kEvalLocList:
+        if (DwarfProcessorRegister(base.value) == sp)
+            return base.offset - 4;
+        return cfa;
+    case kEvalRegOffset: {
+        // The stack pointer itself (a function that never moves it).
+        if (DwarfProcessorRegister(base.value) == sp)
+            return base.offset;
+        int64_t framePointer = 0;
+        if (DwarfFramePointerAtEntry(DwarfProcessorRegister(base.value), framePointer))
+            return framePointer + base.offset;
+        return cfa;
+    }
+    case kEvalRegister: {
+        int64_t framePointer = 0;
+        if (DwarfFramePointerAtEntry(DwarfProcessorRegister(base.value), framePointer))
+            return framePointer;
+        return cfa;
+    }
+    default:
+        return cfa;
+    }
+}
+
 } // namespace
 
 Type *DwarfTypeAt(uint64_t offset)
@@ -464,15 +511,12 @@ void DwarfOnSubprogram(DwarfReader &reader)
     f->returnType = DwarfTypeOf(reader);
     f->returnDeclared = true;
 
-    // A frame base listed per address range starts, at the function's
-    // first address, as the stack pointer plus c (the frame base's offset
-    // holds c + 4). A frame-base offset x then lies at x + c from the stack
-    // pointer at entry, which is where frame slots count from; the slot
-    // maker adds the pointer size, so the file's frame offset is c minus
-    // the pointer size (0 for the usual "esp + 4"). Taking c + 4 itself
-    // put every such variable 8 bytes above its slot.
-    if (a.hasFrameBase && a.frameBase.kind == kEvalLocList && a.frameBase.value == 4)
-        reader.frameOffset = (int32_t)(a.frameBase.offset - 4 - (DwarfPointerSize() == 8 ? 8 : 4));
+    // Frame-base offsets become frame slots counted from the stack pointer
+    // at the function's entry; the slot maker adds the pointer size to the
+    // file's frame offset, so the frame offset is the frame base's place
+    // at entry less the pointer size.
+    if (a.hasFrameBase)
+        reader.frameOffset = (int32_t)(FrameBaseAtEntry(a.frameBase) - DwarfPointerSize());
 
     if (!reader.noChildren)
         reader.OpenEntry(f);

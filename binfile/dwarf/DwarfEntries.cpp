@@ -8,6 +8,7 @@
 #include "binfile/dwarf/DwarfDumpText.h"
 #include "binfile/dwarf/DwarfLog.h"
 #include "binfile/dwarf/DwarfMain.h"
+#include "binfile/dwarf/DwarfOpcodes.h"
 #include "binfile/dwarf/DwarfReader.h"
 
 namespace {
@@ -226,6 +227,10 @@ void DwarfReader::KeepAttribute()
                 }
             } else {
                 a.frameBase = EvaluateLocation();
+                // DW_OP_call_frame_cfa alone: the frame base is the address
+                // the call frame information calls the CFA.
+                if (blockLength == 1 && blockBuffer.size() >= 1 && blockBuffer[0] == DW_OP_call_frame_cfa)
+                    a.frameBase = DwarfEvalEntry{kEvalCallFrameCfa, 0, 0};
             }
         }
         break;

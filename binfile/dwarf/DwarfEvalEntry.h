@@ -12,6 +12,7 @@ enum DwarfEvalKind : int32_t {
     kEvalRegOffset = 3,     // value: register, offset: the offset
     kEvalFrameOffset = 4,   // value: offset from the frame base
     kEvalLocList = 5,       // value: .debug_loc offset, or frame-base register with offset
+    kEvalCallFrameCfa = 6,  // a frame base that is the canonical frame address itself
 };
 
 struct DwarfEvalEntry {

@@ -507,6 +507,15 @@ int DwarfPointerSize()
     return (int)DwarfFileAddressSize();
 }
 
+bool DwarfFramePointerAtEntry(int reg, int64_t &offset)
+{
+    Processor *cpu = DwarfCurrentFile ? DwarfCurrentFile->processor : nullptr;
+    if (!cpu || reg < 0 || reg != cpu->GetFPRegister() || cpu->ReturnAddressBytes() <= 0)
+        return false;
+    offset = -(int64_t)DwarfPointerSize();
+    return true;
+}
+
 Location *DwarfLocation(DwarfReader &reader)
 {
     const DwarfAttributes &a = reader.attrs;
@@ -529,13 +538,23 @@ Location *DwarfLocation(DwarfReader &reader)
         location->kind = kLocAbsolute;
         location->address = Address(e.value);
         break;
-    case kEvalRegOffset:
+    case kEvalRegOffset: {
         if (reg < 0)
             break;
+        // An offset from the code's frame pointer is a frame slot like an
+        // fbreg offset (m68k's gcc names its locals so).
+        int64_t framePointer = 0;
+        if (DwarfFramePointerAtEntry(reg, framePointer)) {
+            location->kind = kLocFrame;
+            location->reg = (uint16_t)DwarfStackPointerRegister();
+            location->value = framePointer + e.offset;
+            break;
+        }
         location->kind = kLocRegOffset;
         location->reg = (uint16_t)reg;
         location->value = e.offset;
         break;
+    }
     case kEvalFrameOffset:
         location->kind = kLocFrame;
         location->reg = (uint16_t)DwarfStackPointerRegister();

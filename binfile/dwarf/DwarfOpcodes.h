@@ -64,6 +64,7 @@ enum DwarfOp : uint8_t {
     DW_OP_call2 = 0x98,
     DW_OP_call4 = 0x99,
     DW_OP_call_ref = 0x9a,
+    DW_OP_call_frame_cfa = 0x9c,
 };
 
 // DW_AT_encoding of a base type.

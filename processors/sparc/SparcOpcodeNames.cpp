@@ -20,7 +20,8 @@ const char* const kArithmetic[64] = {
     "jmpl", "rett", "ticc", "flush", "save", "restore", nullptr, nullptr,
 };
 
-// Memory op3 rows. The floating-point transfers name their register in the
+// Memory op3 rows (with V9's ldx and stx, which SPARC V8+ programs use).
+// The floating-point transfers name their register in the
 // floating-point file (%fN) or the state register (%fsr, %fq); the
 // coprocessor transfers carry a "?" because their register operand is
 // printed with the integer names.
@@ -40,7 +41,7 @@ constexpr SparcMemoryRegister FQ = SparcMemoryRegister::FloatQueue;
 const MemoryRow kMemory[64] = {
     // 0x00
     {"ld", L}, {"ldub", L}, {"lduh", L}, {"ldd", L}, {"st", S}, {"stb", S}, {"sth", S}, {"std", S},
-    {nullptr, N}, {"ldsb", L}, {"ldsh", L}, {nullptr, N}, {nullptr, N}, {"ldstub", L}, {nullptr, N}, {"swap", L},
+    {nullptr, N}, {"ldsb", L}, {"ldsh", L}, {"ldx", L}, {nullptr, N}, {"ldstub", L}, {"stx", S}, {"swap", L},
     // 0x10
     {"lda", L}, {"lduba", L}, {"lduha", L}, {"ldda", L}, {"sta", S}, {"stba", S}, {"stha", S}, {"stda", S},
     {nullptr, N}, {"ldsba", L}, {"ldsha", L}, {nullptr, N}, {nullptr, N}, {"ldstuba", L}, {nullptr, N}, {"swapa", L},

@@ -850,10 +850,64 @@ bool Sparc::TranslateCarry(InsnCode &code, const SparcInsn &insn)
     return Emit(code, kExprSub, kOperandSize, 0, 3, ParseOperand(code, dest, kOperandSize), first, addend);
 }
 
+bool Sparc::TranslateMoveOnCondition(InsnCode &code, const SparcInsn &insn)
+{
+    const char *m = insn.Mnemonic();
+    const char *codes = insn.Operand(0);
+    const SparcBranchRow *row = nullptr;
+    std::string branch;
+    if (Is(codes, "%icc")) {
+        branch = std::string("b") + (m + 3);
+        row = SparcFindBranch(branch.c_str());
+    } else if (Is(codes, "%fcc0")) {
+        branch = std::string("fb") + (m + 3);
+        row = SparcFindFloatBranch(branch.c_str());
+    }
+    if (!row || insn.operandCount != 3)
+        return false;
+    if (Is(insn.Operand(2), "%g0"))  // the value is dropped
+        return Emit(code, kExprAssign, 0, 0, 2, NewConstLoc(0, kOperandSize), NewConstLoc(0, kOperandSize));
+    Location *source = ParseOperand(code, insn.Operand(1), kOperandSize);
+    Location *dest = ParseOperand(code, insn.Operand(2), kOperandSize);
+    if (!source || !dest || dest->kind != kLocRegister || (dest->flags & kLocMemory))
+        return false;
+    if (row->code == 1)  // always
+        return Emit(code, kExprAssign, kOperandSize, 0, 2, dest, source);
+    if (row->conditionKind == kExprNone)
+        return false;
+    Location *old = CopyLoc(dest);
+    MicroInstruction *select = NewNode(kExprSelect, kOperandSize);
+    if (!old || !select)
+        return false;
+    select->compareKind = static_cast<uint8_t>(row->conditionKind);
+    select->a = dest;
+    select->b = source;
+    select->c = old;
+    return code.Append(select);
+}
+
+bool Sparc::TranslateClearDoubleWord(InsnCode &code, const SparcInsn &insn)
+{
+    if (insn.operandCount != 2 || !Is(insn.Operand(0), "%g0"))
+        return false;
+    Location *mem = ParseOperand(code, insn.Operand(1), kOperandSize);
+    if (!mem || !(mem->flags & kLocMemory))
+        return false;
+    // One 8-byte store, as std of a double is: the slot is then read back
+    // whole (ldd into a floating-point pair) as one value.
+    return Emit(code, kExprAssign, 64, 0, 2, mem, NewConstLoc(0, kOperandSize));
+}
+
 bool Sparc::TranslateOne(InsnCode &code, const SparcInsn &insn, bool inSlot)
 {
     if (TranslateFloatOp(code, insn.word))
         return true;
+    // V9 forms of SPARC V8+ programs: movcc (three operands, where mov has
+    // two) and clrx.
+    if (insn.operandCount == 3 && strncmp(insn.Mnemonic(), "mov", 3) == 0)
+        return TranslateMoveOnCondition(code, insn);
+    if (Is(insn.Mnemonic(), "stx"))
+        return TranslateClearDoubleWord(code, insn);
     const SparcTranslationRow *row = SparcFindTranslation(insn.Mnemonic());
     if (!row)
         return false;

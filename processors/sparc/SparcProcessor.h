@@ -105,6 +105,15 @@ private:
     // The memory operand `text` moved on by 4 bytes: the second word of a
     // register pair.
     Location *NextWord(InsnCode &code, const char *text, Location *first);
+    // V9's movcc on %icc or %fcc0 (SPARC V8+): rd = select (condition,
+    // source, rd) on the flags the matching branch tests; "mova" a plain
+    // move. %xcc, the other %fcc fields and the conditions no branch is
+    // translated for stay assembly.
+    bool TranslateMoveOnCondition(InsnCode &code, const SparcInsn &insn);
+    // V9's stx %g0, [A] (clrx): one 8-byte store of 0 at A, as std of a
+    // double is. stx and ldx of another register, whose upper half the
+    // 32-bit registers do not hold, stay assembly.
+    bool TranslateClearDoubleWord(InsnCode &code, const SparcInsn &insn);
     // addx and subx: a sum or difference with the carry of the last
     // compare; addx %g0, 0, rd and subx %g0, -1, rd the carry as a truth
     // value.

@@ -73,6 +73,35 @@ bool FloatOperation(const Fields& f, char* buf, size_t size)
     return true;
 }
 
+// V9's move on a condition (op3 0x2C), which SPARC V8+ programs use on the
+// 32-bit registers: "movle %icc, %i0, %i5", "movne %icc, 1, %o0",
+// "movl %fcc0, %o1, %o2" (as objdump names them). cc2 (bit 18) picks the integer codes (cc1 cc0,
+// bits 11-12: 0 %icc, 2 %xcc) or a floating-point field (%fcc0-3); cond is
+// bits 14-17; the source is rs2 or an 11-bit signed constant.
+void MoveOnCondition(const Fields& f, char* buf, size_t size)
+{
+    const unsigned cond = (f.word >> 14) & 0xF;
+    const unsigned cc = (f.word >> 11) & 3;
+    const bool integer = (f.word >> 18) & 1;
+    const char* branch = integer ? SparcIntBranchName(cond) : SparcFloatBranchName(cond);
+    if (branch == nullptr || (integer && (cc & 1))) {
+        Emit(buf, size, "invalid op3 (0x%02x)", f.op3);
+        return;
+    }
+    // The branch names without their "b" / "fb": movle, movl.
+    const char* suffix = integer ? branch + 1 : branch + 2;
+    char codes[8];
+    if (integer)
+        Emit(codes, sizeof codes, "%s", cc == 0 ? "%icc" : "%xcc");
+    else
+        Emit(codes, sizeof codes, "%%fcc%u", cc);
+    const char* rd = sparc_reg_name(f.rd);
+    if (f.i)
+        Emit(buf, size, "mov%s %s, %d, %s", suffix, codes, SignExtend(f.word, 11), rd);
+    else
+        Emit(buf, size, "mov%s %s, %s, %s", suffix, codes, sparc_reg_name(f.rs2), rd);
+}
+
 }  // namespace
 
 void arithmetic(const Fields& f, char* buf, size_t size)
@@ -84,8 +113,11 @@ void arithmetic(const Fields& f, char* buf, size_t size)
             return;
         Emit(buf, size, "%s", name);
         return;
+    case 0x2C:
+        MoveOnCondition(f, buf, size);
+        return;
     case 0x09: case 0x0D: case 0x19: case 0x1D:
-    case 0x2C: case 0x2D: case 0x2E: case 0x2F:
+    case 0x2D: case 0x2E: case 0x2F:
     case 0x36: case 0x37:
     case 0x3E: case 0x3F:
         if (name != nullptr)

@@ -115,7 +115,8 @@ protected:
         return Dump(WriteTemp(name, BuildElf(sections)), abbrevs);
     }
     std::string logPath;
-    StandInCpu cpu{35, 8};
+    // Its stack pointer is DWARF register 4, which the lists' frame bases name.
+    StandInCpu cpu{4, 8};
     std::unique_ptr<ELFFile> symbols;
     RunResult run;
 };
@@ -195,8 +196,9 @@ TEST_F(DwarfDumpLocAbbrev, HostileListsEndPromptly)
         Function *f = FindFunction(symbols->symbols, "f");
         ASSERT_NE(f, nullptr);
         // fbreg -32 from a frame base at the stack pointer at entry plus
-        // 4 (from the list) or plus 8 (without one): -28 or -24.
-        EXPECT_EQ(FirstLocText(Local(f, "local")), c.frameBase ? "6 35 -28 0x0" : "6 35 -24 0x0");
+        // 4 (from the list) or, without one, at the canonical frame
+        // address (the stand-in pushes no return address): -28 or -32.
+        EXPECT_EQ(FirstLocText(Local(f, "local")), c.frameBase ? "6 4 -28 0x0" : "6 4 -32 0x0");
     }
 }
 

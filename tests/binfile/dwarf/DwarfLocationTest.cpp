@@ -257,7 +257,8 @@ TEST(DwarfLocation, FrameBaseFromLocationListWithEightByteAddresses)
     // begin (DW_OP_breg4 8) decides the frame base.
     LocWriter loc;
     loc.Range(0x1050, 0x1100, {0x75, 0x10}).Range(0x1000, 0x1001, {0x74, 0x08}).Range(0x1001, 0x1050, {0x74, 0x10}).End();
-    StandInCpu cpu(35, 8);
+    // The list's register 4 is the stand-in's stack pointer.
+    StandInCpu cpu(4, 8);
     auto l = LoadSections("loc-frame", FrameBaseUnit(0).Sections({{".debug_loc", loc.b.b}}), &cpu);
     ASSERT_FALSE(l->run.threw);
     const SeenEntry *f = nullptr;
@@ -272,9 +273,81 @@ TEST(DwarfLocation, FrameBaseFromLocationListWithEightByteAddresses)
     ASSERT_NE(fn, nullptr);
     // The frame base is the stack pointer at entry plus 8: fbreg -32 lies
     // at -24 from it (frame offset 8 - 8 = 0, plus 8).
-    EXPECT_EQ(FirstLocText(Local(fn, "local")), "6 35 -24 0x0");
+    EXPECT_EQ(FirstLocText(Local(fn, "local")), "6 4 -24 0x0");
     // A location list as a variable's location: nowhere.
     EXPECT_EQ(FirstLocText(Local(fn, "listed")), "0 0 0 0x0");
+}
+
+// A list whose first entry is another register than the stack pointer
+// (the frame register of a function whose list starts after its prologue)
+// is taken as the canonical frame address; before, register 4 was taken
+// for the stack pointer on every processor (r4 on ARM, a0 on MIPS).
+TEST(DwarfLocation, FrameBaseListOnAnotherRegisterIsTheFrameAddress)
+{
+    LocWriter loc;
+    loc.Range(0x1000, 0x1100, {0x74, 0x10}).End();   // DW_OP_breg4 16
+    StandInCpu cpu(29, 4);
+    auto l = LoadSections("loc-other", FrameBaseUnit(0).Sections({{".debug_loc", loc.b.b}}), &cpu);
+    // No return address on the stand-in's stack: fbreg -32 at -32.
+    EXPECT_EQ(FirstLocText(Local(FindFunction(l->Symbols(), "f"), "local")), "6 29 -32 0x0");
+}
+
+// Frame bases as the compilers write them, per processor: fbreg N lands on
+// the slot the code uses, counted from the stack pointer at entry.
+TEST(DwarfLocation, FrameBasesOnEveryProcessor)
+{
+    struct Row {
+        const char *what;
+        Processor *(*cpu)();
+        std::vector<uint8_t> frameBase;
+        std::vector<uint8_t> location;
+        int64_t slot;
+    };
+    const uint8_t cfa = DW_OP_call_frame_cfa;
+    const Row rows[] = {
+        // The canonical frame address lies above the return address where
+        // a call pushes one, at the stack pointer at entry elsewhere.
+        {"i686 cfa", GetX86Processor, {cfa}, {DW_OP_fbreg, 0x6c}, -16},
+        {"x86-64 cfa", GetX86_64Processor, {cfa}, {DW_OP_fbreg, 0x6c}, -12},
+        {"m68k cfa", GetM68kProcessor, {cfa}, {DW_OP_fbreg, 0x78}, -4},
+        {"ARM cfa", GetARMProcessor, {cfa}, {DW_OP_fbreg, 0x74}, -12},
+        {"MIPS cfa", CreateMIPSProcessor, {cfa}, {DW_OP_fbreg, 0x68}, -24},
+        {"PowerPC cfa", GetPPCProcessor, {cfa}, {DW_OP_fbreg, 0x68}, -24},
+        {"SPARC cfa", GetSparcProcessor, {cfa}, {DW_OP_fbreg, 0xc4, 0x00}, 68},
+        // The code's frame register plus an offset: gcc's fp + 4 (ARM),
+        // s8 + frame size (MIPS), r31 + frame size (PowerPC), %fp (SPARC)
+        // all name the canonical frame address.
+        {"ARM fp+4", GetARMProcessor, {0x7b, 0x04}, {DW_OP_fbreg, 0x74}, -12},
+        {"MIPS s8+32", CreateMIPSProcessor, {0x8e, 0x20}, {DW_OP_fbreg, 0x68}, -24},
+        {"PowerPC r31+48", GetPPCProcessor, {0x8f, 0x30}, {DW_OP_fbreg, 0x68}, -24},
+        {"SPARC fp", GetSparcProcessor, {0x8e, 0x00}, {DW_OP_fbreg, 0xc4, 0x00}, 68},
+        // The stack pointer plus an offset: that offset above the entry.
+        {"MIPS sp+16", CreateMIPSProcessor, {0x8d, 0x10}, {DW_OP_fbreg, 0x7c}, 12},
+        // x86's frame pointer alone (clang): pushed below the return
+        // address, so ebp = entry - 4; rbp = entry - 8.
+        {"i686 ebp", GetX86Processor, {0x55}, {DW_OP_fbreg, 0x78}, -12},
+        {"x86-64 rbp", GetX86_64Processor, {0x56}, {DW_OP_fbreg, 0x6c}, -28},
+        // A local given on the frame pointer (m68k's gcc: %fp - 4).
+        {"m68k fp-4", GetM68kProcessor, {cfa}, {0x7e, 0x7c}, -8},
+        {"i686 ebp-4", GetX86Processor, {cfa}, {0x75, 0x7c}, -8},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        Processor *cpu = r.cpu();
+        ASSERT_NE(cpu, nullptr);
+        UnitWriter w;
+        w.AddUnit(D(DW_TAG_compile_unit, {AName("frame.c")},
+                    {D(DW_TAG_subprogram,
+                       {AName("f"), AAddr(DW_AT_low_pc, 0x1000), AAddr(DW_AT_high_pc, 0x1100),
+                        ABlock(DW_AT_frame_base, r.frameBase)},
+                       {D(DW_TAG_variable, {AName("v"), ABlock(DW_AT_location, r.location)})})}));
+        auto l = LoadSections("frame-bases", w.Sections(), cpu);
+        ASSERT_FALSE(l->run.threw);
+        Variable *v = Local(FindFunction(l->Symbols(), "f"), "v");
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(FirstLocText(v), "6 " + std::to_string(cpu->GetSPRegister()) + " " + std::to_string(r.slot) + " 0x0");
+        EXPECT_EQ(LocText(&v->location), FirstLocText(v));
+    }
 }
 
 TEST(DwarfLocation, ListAfterBaseSelectionAndSecondList)
@@ -283,14 +356,16 @@ TEST(DwarfLocation, ListAfterBaseSelectionAndSecondList)
     loc.Range(0x10, 0x20, {0x75, 0x00}).End();      // list at 0
     const uint32_t second = (uint32_t)loc.b.size();
     loc.Base(0x400000).Range(0x30, 0x40, {0x74, 0x04}).End();
-    StandInCpu cpu(35, 8);
+    StandInCpu cpu(4, 8);
     // The second list's offset is that of its base selection, which stores
-    // no entry: no list is found there. Its first range entry is found.
+    // no entry: no list is found there, and the frame base is taken as the
+    // canonical frame address (fbreg -32 at -32). Its first range entry is
+    // found.
     auto atSelection = LoadSections("loc-base", FrameBaseUnit(second).Sections({{".debug_loc", loc.b.b}}), &cpu);
-    EXPECT_EQ(FirstLocText(Local(FindFunction(atSelection->Symbols(), "f"), "local")), "6 35 -24 0x0");
+    EXPECT_EQ(FirstLocText(Local(FindFunction(atSelection->Symbols(), "f"), "local")), "6 4 -32 0x0");
     auto atRange = LoadSections("loc-range", FrameBaseUnit(second + 16).Sections({{".debug_loc", loc.b.b}}), &cpu);
     // Stack pointer at entry plus 4: fbreg -32 at -28.
-    EXPECT_EQ(FirstLocText(Local(FindFunction(atRange->Symbols(), "f"), "local")), "6 35 -28 0x0");
+    EXPECT_EQ(FirstLocText(Local(FindFunction(atRange->Symbols(), "f"), "local")), "6 4 -28 0x0");
 }
 
 TEST(DwarfLocation, DamagedListsAreDiscardedWhole)
@@ -307,8 +382,10 @@ TEST(DwarfLocation, DamagedListsAreDiscardedWhole)
         EXPECT_FALSE(l->run.threw) << d.first;
         Function *f = FindFunction(l->Symbols(), "f");
         ASSERT_NE(f, nullptr) << d.first;
-        // No frame base from the list: fbreg -32 + 0 + 8.
-        EXPECT_EQ(FirstLocText(Local(f, "local")), "6 35 -24 0x0") << d.first;
+        // No frame base from the list: the canonical frame address, which
+        // is the stack pointer at entry on the stand-in (no return address
+        // pushed): fbreg -32 at -32.
+        EXPECT_EQ(FirstLocText(Local(f, "local")), "6 35 -32 0x0") << d.first;
     }
 }
 
@@ -325,7 +402,8 @@ TEST(DwarfLocation, LocationSectionOutsideTheFile)
     StandInCpu cpu(35, 8);
     auto l = LoadWith(WriteTemp("loc-outside", elf), &cpu);
     EXPECT_FALSE(l->run.threw);
-    EXPECT_EQ(FirstLocText(Local(FindFunction(l->Symbols(), "f"), "local")), "6 35 -24 0x0");
+    // No list, so no frame base from it: the canonical frame address.
+    EXPECT_EQ(FirstLocText(Local(FindFunction(l->Symbols(), "f"), "local")), "6 35 -32 0x0");
 }
 
 } // namespace

@@ -26,12 +26,14 @@ struct FixtureRow {
 // ARM parameters, every "total") give kind 0; i686's pair_sum has its frame
 // base in a list starting with DW_OP_breg4 4 (the stack pointer at entry
 // plus 4), so its DW_OP_fbreg 0 parameter lands at 4, the first argument
-// slot, as objdump's "mov 0x8(%ebp),%edx" after "push %ebp" shows.
+// slot, as objdump's "mov 0x8(%ebp),%edx" after "push %ebp" shows. The
+// stand-in processor names registers by their DWARF numbers, so its stack
+// pointer is i686's DWARF register 4.
 const FixtureRow kRows[] = {
     {"x86_64-d2", 35, 8, 0x401180, 0x401140, 0x401160, 0x4011a8, 0x4000e8, 0x400110, 0x400110,
      0x40012f, 0x40012f, 0x400138, 24, 16, "1 4 0 0x0", "1 5 0 0x0"},
-    {"i686-d2", 7, 4, 0x8049160, 0x8049124, 0x8049140, 0x8049188, 0x8048094, 0x80480ce, 0x80480ce,
-     0x80480ff, 0x8048103, 0x8048111, 16, 8, "0 0 0 0x0", "6 7 4 0x0"},
+    {"i686-d2", 4, 4, 0x8049160, 0x8049124, 0x8049140, 0x8049188, 0x8048094, 0x80480ce, 0x80480ce,
+     0x80480ff, 0x8048103, 0x8048111, 16, 8, "0 0 0 0x0", "6 4 4 0x0"},
     {"mips-d2", 29, 4, 0x4011c4, 0x4011a0, 0x4011c0, 0x4011b0, 0x400110, 0x40014c, 0x40014c,
      0x40017c, 0x400180, 0x400190, 16, 8, "1 5 0 0x0", "1 4 0 0x0"},
     {"arm-d2", 13, 4, 0x11138, 0x11124, 0x11160, 0x11134, 0x10094, 0x100dc, 0x100dc, 0x1010c,

@@ -81,7 +81,15 @@ const Case kCases[] = {
     {0x80480000, 0x0, "invalid op3 (0x09)"},
     {0x80680000, 0x0, "invalid op3 (0x0d)"},
     {0x80E80000, 0x0, "invalid op3 (0x1d)"},
-    {0x81600000, 0x0, "invalid op3 (0x2c)"},
+    // V9's move on a condition (SPARC V8+ programs), as objdump names it
+    {0xBB648018, 0x0, "movle %icc, %i0, %i5"},
+    {0x91666001, 0x0, "movne %icc, 1, %o0"},
+    {0x9164E7FF, 0x0, "movl %icc, -1, %o0"},
+    {0xBB649018, 0x0, "movle %xcc, %i0, %i5"},
+    {0x95610009, 0x0, "movl %fcc0, %o1, %o2"},
+    {0x95610809, 0x0, "movl %fcc1, %o1, %o2"},
+    {0x91660009, 0x0, "mova %icc, %o1, %o0"},
+    {0xBB648818, 0x0, "invalid op3 (0x2c)"},  // cc1 cc0 = 1: reserved
     {0x81F00000, 0x0, "invalid op3 (0x3e)"},
     {0x81F80000, 0x0, "invalid op3 (0x3f)"},
     // floating-point operations: by opf, with their registers; an opf
@@ -154,6 +162,9 @@ const Case kCases[] = {
     {0xC1300000, 0x0, "std %fq, [%g0]"},
     {0xC1A00000, 0x0, "stc %g0, [%g0]"},
     {0xC1B00000, 0x0, "?stdcq %g0, [%g0]"},
+    // V9's 64-bit transfers (clrx is stx %g0)
+    {0xC073A048, 0x0, "stx %g0, [%sp + 72]"},
+    {0xD25A0000, 0x0, "ldx [%o0], %o1"},
     {0xC0400000, 0x0, "invalid op3 (0x8)"},
     {0xC1100000, 0x0, "invalid op3 (0x22)"},
     {0xC1C00000, 0x0, "invalid op3 (0x38)"},

@@ -278,6 +278,21 @@ const CodeCase kCodeCases[] = {
     {0xC02A2004, "stb %g0, [%o0 + 4]", "add/4 t1:4,o0,4; mov/8 [t1],0"},
     {0xD21FBFF8, "ldd [%fp - 8], %o1", "untranslated"},
     {0xD2002010, "ld [%g0 + 16], %o1", "add/4 t1:4,0,0x10; mov/32 o1,[t1]"},
+    // V9's movcc (SPARC V8+): a select on the matching branch's condition;
+    // mova a move; %xcc and the conditions no branch translates stay
+    // assembly. clrx is one 8-byte store of 0; stx and ldx of a register do not
+    // translate (the upper half is not in the 32-bit registers).
+    {0xBB648018, "movle %icc, %i0, %i5", "sel{32}/32 i5,i0,i5"},
+    {0x91666001, "movne %icc, 1, %o0", "sel{28}/32 o0,1,o0"},
+    {0x95610009, "movl %fcc0, %o1, %o2", "sel{30}/32 o2,o1,o2"},
+    {0x91660009, "mova %icc, %o1, %o0", "mov/32 o0,o1"},
+    {0x81648009, "movle %icc, %o1, %g0", "mov/0 0,0"},
+    {0xBB649018, "movle %xcc, %i0, %i5", "untranslated"},
+    {0x95610809, "movl %fcc1, %o1, %o2", "untranslated"},
+    {0x91658009, "movneg %icc, %o1, %o0", "untranslated"},
+    {0xC073A048, "stx %g0, [%sp + 72]", "add/4 t1:4,o6,0x48; mov/64 [t1],0"},
+    {0xD073A048, "stx %o0, [%sp + 72]", "untranslated"},
+    {0xD25A0000, "ldx [%o0], %o1", "untranslated"},
     // sethi and the or that completes a constant
     {0x11048D15, "sethi %hi(0x12345400), %o0", "mov/32 o0,0x12345400"},
     {0x01000001, "sethi %hi(0x400), %g0", "mov/0 0,0"},
