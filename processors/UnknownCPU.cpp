@@ -25,3 +25,5 @@ bool UnknownCPU::GenerateCode(InsnCode &code, const uint8_t *, uint16_t, PoolAll
     code.translated = 0;
     return false;
 }
+
+const char *UnknownCPU::UndecodedInsnSet(Address) const { return "unknown processor"; }

@@ -1,6 +1,7 @@
 // UnknownCPU: the processor of a file whose processor name no registered
 // processor has. It has no registers and decodes every instruction as four
-// bytes of text "?".
+// bytes of text "?". Its code is listed but never walked or decompiled:
+// nothing of it is known but its length.
 #pragma once
 
 #include "processors/Processor.h"
@@ -22,4 +23,7 @@ public:
     // Length 1, not translated, no micro-instructions; false.
     bool GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length,
                       PoolAllocator *nodePool, PoolAllocator *locPool) override;
+    // Every address: "unknown processor". Walking "?" instructions would
+    // only run each procedure on to the end of its section.
+    const char *UndecodedInsnSet(Address address) const override;
 };

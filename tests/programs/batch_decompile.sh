@@ -64,7 +64,10 @@ for entry in $files; do
     if [ "$want_procs" = 1 ] && [ "$procs" = 0 ]; then
         fail "$name" "no procedure written"
     fi
-    if [ "$file" != raw ] && [ "$procs" = 0 ] && ! grep -q ': no procedure found$' "$outdir/$name.log"; then
+    # Standard error says why nothing was written: no procedure at all, or
+    # procedures in code nothing here decodes (a processor without a decoder).
+    if [ "$file" != raw ] && [ "$procs" = 0 ] &&
+        ! grep -qE ': (no procedure found|[0-9]+ procedures in .* code were not decompiled)$' "$outdir/$name.log"; then
         fail "$name" "no procedure written, and standard error does not say so"
     fi
     n=$(grep -c '^////// Exception ' "$out")

@@ -7,23 +7,24 @@ fixture_files() {
     local files
     # Files by group. A file marked with a trailing ":0" yields no procedure
     # today (objects whose code sits at 0, files without code, Thumb code,
-    # whose 2-byte aligned entries the ARM-state decoder refuses); its run must
-    # still write the header, the statistics and the total time, and say on
-    # standard error that it found no procedure.
+    # whose 2-byte aligned entries the ARM-state decoder refuses, programs of
+    # a processor without a decoder: 64-bit SPARC, PowerPC and ARM); its run
+    # must still write the header, the statistics and the total time, and say
+    # on standard error that it found no procedure or why none was decompiled.
     case $1 in
     elf)
         files="$fx/elf/prog-arm $fx/elf/prog-i686 $fx/elf/prog-m68k $fx/elf/prog-mips $fx/elf/prog-mipsel
-               $fx/elf/prog-ppc $fx/elf/prog-sparc64 $fx/elf/prog-x86_64 $fx/elf/lib-i686.so
+               $fx/elf/prog-ppc $fx/elf/prog-sparc64:0 $fx/elf/prog-x86_64 $fx/elf/lib-i686.so
                $fx/elf/prog-arm-stripped $fx/elf/prog-i686-stripped $fx/elf/prog-m68k-stripped
                $fx/elf/prog-mips-stripped $fx/elf/prog-mipsel-stripped $fx/elf/prog-ppc-stripped
-               $fx/elf/prog-sparc64-stripped $fx/elf/prog-x86_64-stripped $fx/elf/startup-sparc
+               $fx/elf/prog-sparc64-stripped:0 $fx/elf/prog-x86_64-stripped $fx/elf/startup-sparc
                $fx/elf/startup-sparc-stripped $fx/elf/untyped-label-x86_64 $fx/elf/data-only.o:0
                $fx/elf/static-sparc $fx/elf/switch-i686 $fx/elf/switch-x86_64 $fx/elf/at-sign-x86_64
                $fx/elf/shapes-i686 $fx/elf/shapes-i686-O2 $fx/elf/shapes-arm-O0 $fx/elf/shapes-arm-O2
                $fx/elf/shapes-mips-O0 $fx/elf/shapes-mips-O2 $fx/elf/calls-i686.o $fx/elf/prog-armbe.o:0 $fx/elf/prog-thumb $fx/calltree/calltree-i686 $fx/lists/lists-i686" ;;
     elf-more)
         files="$fx/mips/direct-be $fx/mips/direct-el $fx/mips/prog-be $fx/mips/prog-el $fx/mips/plt-be $fx/mips/plt-el
-               $fx/x86/prog-i686 $fx/x86/prog-x86_64 $fx/ppc/calc $fx/ppc/loop.o $fx/ppc/wide.o
+               $fx/x86/prog-i686 $fx/x86/prog-x86_64 $fx/ppc/calc $fx/ppc/loop.o $fx/ppc/wide.o:0
                $fx/m68k/sample-68030-Os $fx/m68k/sample-default-O2 $fx/sparc/basic $fx/sparc/special
                $fx/dwarf/arm-d2.elf $fx/dwarf/i686-d2.elf $fx/dwarf/i686-d2.o $fx/dwarf/mips-d2.elf
                $fx/dwarf/mips-globals.elf $fx/dwarf/ppc-d2.elf $fx/dwarf/ppc-d2.o $fx/dwarf/x86_64-d2.elf
@@ -47,8 +48,8 @@ fixture_files() {
         files="$fx/coff/djgpp-hello.exe $fx/coff/djgpp-hello.coff:0 $fx/coff/m68k-prog.coff
                $fx/coff/m68k-obj.coff:0" ;;
     macho)
-        files="$fx/macho/prog-arm64 $fx/macho/prog-arm64.o $fx/macho/prog-armv7.o:0 $fx/macho/prog-i386.o
-               $fx/macho/prog-ppc $fx/macho/prog-ppc64 $fx/macho/prog-x86_64 $fx/macho/prog-x86_64.o
+        files="$fx/macho/prog-arm64:0 $fx/macho/prog-arm64.o:0 $fx/macho/prog-armv7.o:0 $fx/macho/prog-i386.o
+               $fx/macho/prog-ppc $fx/macho/prog-ppc64:0 $fx/macho/prog-x86_64 $fx/macho/prog-x86_64.o
                $fx/switch/macho-x86_64-O0 $fx/switch/macho-x86_64-O2" ;;
     hostile)
         files=""

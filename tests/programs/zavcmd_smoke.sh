@@ -73,6 +73,20 @@ grep -q '^in_arm(' "$outdir/thumb.c" || { echo "the ARM function was not decompi
 if grep -q 'asm(' "$outdir/thumb.c"; then
     echo "Thumb code was decoded as ARM:"; grep -m 5 'asm(' "$outdir/thumb.c"; exit 1
 fi
+# A program of a processor nothing here decodes (64-bit SPARC): its
+# procedures are listed, none is walked or decompiled, and standard error
+# says so once.
+status=0
+err=$("$zavcmd" -q "$fixtures/elf/prog-sparc64" "$outdir/sparc64.c" 2>&1 < /dev/null > /dev/null) || status=$?
+[ "$status" = 0 ] || { echo "batch mode on a 64-bit SPARC program exited with $status"; exit 1; }
+err=$(printf '%s\n' "$err" | grep -v 'no .debug_info section' || true)
+case "$err" in "$fixtures/elf/prog-sparc64: "*" procedures in unknown processor code were not decompiled") ;;
+*) echo "batch mode on a 64-bit SPARC program said: '$err'"; exit 1 ;; esac
+grep -q '^// main at 0x[0-9A-F]*: unknown processor code is not decoded$' "$outdir/sparc64.c" ||
+    { echo "main of the 64-bit SPARC program is not named in the output"; exit 1; }
+if grep -q 'asm(' "$outdir/sparc64.c"; then
+    echo "code of an unknown processor was decompiled:"; grep -m 5 'asm(' "$outdir/sparc64.c"; exit 1
+fi
 # Opening a file, at the command line and at the prompt, leaves nothing
 # behind (the leak checker fails the run when it finds anything).
 printf 'open %s\nopen %s\nclose\nquit\n' "$fixtures/elf/prog-i686" "$fixtures/pe/hello32.exe" |
