@@ -352,8 +352,11 @@ uint32_t MacFile::SetSectionKind(Section &section, const MachSection &record)
     uint32_t type = record.flags & kMachSectionTypeMask;
     bool code = false;
     uint32_t flags;
-    if (type == 0) {
+    // Symbol stubs with the instruction attributes are code too: the jumps
+    // through which calls reach the imports, each named by its import.
+    if (type == 0 || type == kMachSSymbolStubs)
         code = (record.flags & (kMachAttrPureInstructions | kMachAttrSomeInstructions)) != 0;
+    if (type == 0 || code) {
         flags = code ? static_cast<uint32_t>(kSectRead | kSectExecute) : static_cast<uint32_t>(kSectRead | kSectWrite);
     } else if (type == kMachSZeroFill) {
         flags = kSectZeroFill;
