@@ -6,6 +6,7 @@
 // slot after the sections, and applies the relocations to the bytes that
 // every later read sees.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "binfile/PECoffFile.h"
@@ -46,7 +47,8 @@ constexpr uint64_t kObjectLimit = 0xF0000000;
 uint64_t AlignUp(uint64_t value, uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
 // The C name of an external: without "__imp_" and, in a 32-bit file,
-// without the underscore the compiler puts before C names.
+// without the underscore the compiler puts before C names and the "@N"
+// of a stdcall name.
 std::string BareName(const char *name, bool underscored)
 {
     std::string bare(name ? name : "");
@@ -54,6 +56,11 @@ std::string BareName(const char *name, bool underscored)
         bare.erase(0, 6);
     if (underscored && bare.size() > 1 && bare[0] == '_')
         bare.erase(0, 1);
+    // A stdcall name keeps the bytes of its arguments behind an "@".
+    const std::string::size_type at = bare.rfind('@');
+    if (underscored && at != std::string::npos && at > 0 && at + 1 < bare.size() &&
+        bare.find_first_not_of("0123456789", at + 1) == std::string::npos)
+        bare.erase(at);
     return bare;
 }
 
