@@ -175,6 +175,133 @@ TEST(PECoffFile, Amd64ObjectFile)
     EXPECT_EQ(LabelsAt(*pe, 0x10000000), "printf");
 }
 
+TEST(PECoffFile, ImportedLibrariesAndSlots)
+{
+    auto file = LoadFile(PeFixture("hello32.exe"));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->sharedLibs.Count(), 2);
+    EXPECT_STREQ(file->sharedLibs.At(0)->Text(), "KERNEL32.dll");
+    EXPECT_STREQ(file->sharedLibs.At(1)->Text(), "msvcrt.dll");
+    // One 4-byte slot per named import, from each DLL's first thunk on.
+    EXPECT_EQ(VariableText(*file), "40b0bc __imp__DeleteCriticalSection 4\n"
+                                   "40b0c0 __imp__EnterCriticalSection 4\n"
+                                   "40b0c4 __imp__ExitProcess 4\n"
+                                   "40b0c8 __imp__GetModuleHandleW 4\n"
+                                   "40b0cc __imp__GetProcAddress 4\n"
+                                   "40b0d0 __imp__GetTickCount 4\n"
+                                   "40b0d4 __imp__InitializeCriticalSection 4\n"
+                                   "40b0d8 __imp__IsDBCSLeadByteEx 4\n"
+                                   "40b0dc __imp__LeaveCriticalSection 4\n"
+                                   "40b0e0 __imp__MultiByteToWideChar 4\n"
+                                   "40b0e4 __imp__Sleep 4\n"
+                                   "40b0e8 __imp__WideCharToMultiByte 4\n"
+                                   "40b0f0 __imp____mb_cur_max 4\n"
+                                   "40b0f4 __imp___errno 4\n"
+                                   "40b0f8 __imp___iob 4\n"
+                                   "40b0fc __imp___lock 4\n"
+                                   "40b100 __imp___unlock 4\n"
+                                   "40b104 __imp__atexit 4\n"
+                                   "40b108 __imp__atoi 4\n"
+                                   "40b10c __imp__fputc 4\n"
+                                   "40b110 __imp__free 4\n"
+                                   "40b114 __imp__localeconv 4\n"
+                                   "40b118 __imp__malloc 4\n"
+                                   "40b11c __imp__memcpy 4\n"
+                                   "40b120 __imp__memset 4\n"
+                                   "40b124 __imp__setlocale 4\n"
+                                   "40b128 __imp__strchr 4\n"
+                                   "40b12c __imp__strerror 4\n"
+                                   "40b130 __imp__strlen 4\n"
+                                   "40b134 __imp__wcslen 4\n");
+    Variable *exitProcess = file->symbols.FindVariableByName("__imp__ExitProcess");
+    ASSERT_TRUE(exitProcess);
+    EXPECT_EQ(exitProcess->GetAddress(), Address(0x40b0c4));
+
+    // PE32+: 8-byte slots.
+    file = LoadFile(PeFixture("hello64.exe"));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->sharedLibs.Count(), 2);
+    std::string vars = VariableText(*file);
+    EXPECT_NE(vars.find("14000c120 __imp__DeleteCriticalSection 8\n"), std::string::npos) << vars;
+    EXPECT_NE(vars.find("14000c130 __imp__ExitProcess 8\n"), std::string::npos) << vars;
+    EXPECT_NE(vars.find("14000c1f0 __imp__wcslen 8\n"), std::string::npos) << vars;
+    // A DLL whose import directory holds only the closing descriptor.
+    file = LoadFile(PeFixture("testdll32.dll"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->sharedLibs.Count(), 0);
+    EXPECT_EQ(VariableText(*file), "");
+}
+
+// The whole file map of a DLL: headers, sections, export tables and strings
+// (regions only, no symbols), the symbol and string tables and the gaps.
+TEST(PECoffFile, DllFileMap)
+{
+    auto file = LoadFile(PeFixture("testdll32.dll"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(MapText(*file), "0 40 10 0 MSDOS Header|pe-dump -h\n"
+                              "40 40 0 0  (undefined)|\n"
+                              "80 4 10 0 PE Magic (\"PE\\0\\0\")|\n"
+                              "84 14 10 0 COFF Header|pe-dump -h\n"
+                              "98 e0 10 0 COFF Optional Header|pe-dump -h\n"
+                              "178 f0 10 0 Section Headers|pe-dump -h\n"
+                              "268 198 0 0  (undefined)|\n"
+                              "400 30 5 6aa01000 .text|\n"
+                              "430 1d0 5 6aa01030  (undefined)|\n"
+                              "600 4 3 6aa02000 .data|\n"
+                              "604 1fc 3 6aa02004  (undefined)|\n"
+                              "800 14 1 6aa03000 .rdata|\n"
+                              "814 1ec 1 6aa03014  (undefined)|\n"
+                              "a00 28 11 6aa04000 Export Table|pe-dump -e\n"
+                              "a28 c 11 6aa04028 Export Address Table|\n"
+                              "a34 c 11 6aa04034 Export Name Pointers|\n"
+                              "a40 6 11 6aa04040 Export Ordinal Table|\n"
+                              "a46 2f 11 6aa04046 Export Data Strings|\n"
+                              "a75 18b 1 6aa04075  (undefined)|\n"
+                              "c00 14 13 6aa05000 Import Table|pe-dump -i\n"
+                              "c14 1ec 3 6aa05014  (undefined)|\n"
+                              "e00 1d0 13 6aa06000 Resource Table|pe-dump -r\n"
+                              "fd0 30 3 6aa061d0  (undefined)|\n"
+                              "1000 438 10 0 COFF Symbol Table|pe-dump -t\n"
+                              "1438 3be 10 0 COFF String Table|pe-dump -s\n");
+    // Exports make no symbols.
+    GrowableArray<Symbol *> found;
+    EXPECT_FALSE(file->symbols.LookupName("add_numbers", found));
+
+    // Building the map again changes nothing.
+    std::string before = MapText(*file);
+    file->BuildFileMap();
+    EXPECT_EQ(MapText(*file), before);
+}
+
+// The export strings of the 64-bit DLL: "scale" has no "@4" there.
+TEST(PECoffFile, ExportStrings64)
+{
+    auto file = LoadFile(PeFixture("testdll64.dll"));
+    ASSERT_TRUE(file);
+    std::string map = MapText(*file);
+    EXPECT_NE(map.find("a28 c 11 323184028 Export Address Table|\n"), std::string::npos) << map;
+    EXPECT_NE(map.find("a46 2d 11 323184046 Export Data Strings|\n"), std::string::npos) << map;
+}
+
+TEST(PECoffFile, ImportStringRegions)
+{
+    auto file = LoadFile(PeFixture("hello32.exe"));
+    ASSERT_TRUE(file);
+    std::string map = MapText(*file);
+    // The hint/name pairs (b13c..b2e5), then each DLL name, padded to even.
+    EXPECT_NE(map.find("7a00 bc 13 40b000 Import Table|pe-dump -i\n"
+                       "7abc 80 13 40b0bc IAT Index|pe-dump -I\n"
+                       "7b3c 1a9 13 40b13c Import Data (Hints, Strings)|\n"),
+              std::string::npos)
+        << map;
+    EXPECT_NE(map.find("7d14 e 13 40b314 Import Data (Hints, Strings)|\n"), std::string::npos) << map;
+    EXPECT_NE(map.find("7d6c c 13 40b36c Import Data (Hints, Strings)|\n"), std::string::npos) << map;
+    // A section without file bytes sits at the end of the file.
+    EXPECT_NE(map.find("bbd5 9d0 3 40a000 .bss|\n"), std::string::npos) << map;
+}
+
+// Labels come from external symbols whose section is named by a static
+// symbol anywhere in the table.
 TEST(PECoffFile, CoffSymbolLabels)
 {
     auto file = LoadFile(PeFixture("hello32.exe"));
