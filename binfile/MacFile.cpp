@@ -447,6 +447,9 @@ void MacFile::NameImports(const MachSymtabCommand &symtab, const MachDysymtabCom
         return strings.data() + symbol.n_strx;
     };
     String slotName;
+    // The sections' entries together name no more than the table holds:
+    // sections that claim the same entries again stop there.
+    uint64_t budget = tableEntries;
     for (const MachSection &record : records) {
         const uint32_t type = record.flags & kMachSectionTypeMask;
         uint32_t entrySize = 0;
@@ -460,8 +463,9 @@ void MacFile::NameImports(const MachSymtabCommand &symtab, const MachDysymtabCom
         const uint64_t entries = record.size / entrySize;
         for (uint64_t i = 0; i < entries; ++i) {
             const uint64_t index = static_cast<uint64_t>(record.reserved1) + i;
-            if (index >= tableEntries)
+            if (index >= tableEntries || budget == 0)
                 break;
+            --budget;
             const char *name = nameOf(index);
             if (!name)
                 continue;

@@ -5,6 +5,7 @@
 // each section an address of its own, each external symbol a pointer-sized
 // slot after the sections, and applies the relocations to the bytes that
 // every later read sees.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -133,11 +134,13 @@ void PECoffFile::CollectExternals()
 
 bool PECoffFile::ObjectSymbolAddress(uint32_t index, uint64_t &address)
 {
-    for (const ObjectExternal &external : externals_)
-        if (external.index == index) {
-            address = external.address;
-            return true;
-        }
+    // The externals ascend by index.
+    auto external = std::lower_bound(externals_.begin(), externals_.end(), index,
+                                     [](const ObjectExternal &e, uint32_t i) { return e.index < i; });
+    if (external != externals_.end() && external->index == index) {
+        address = external->address;
+        return true;
+    }
     CoffSymbol symbol;
     if (!ObjectSymbolAt(index, symbol))
         return false;
@@ -153,6 +156,10 @@ bool PECoffFile::ObjectSymbolAddress(uint32_t index, uint64_t &address)
 void PECoffFile::ApplyObjectRelocations()
 {
     const bool wide = fileHeader.machine == kCoffMachineAmd64;
+    // Relocations read over all sections: a well-formed object holds each
+    // in its own ten bytes, so the file size bounds them even when
+    // sections share one table.
+    uint64_t budget = fileSize / kRelocationSize;
     for (int i = 0; i < sectionHeaderCount; ++i) {
         const CoffSectionHeader &header = sectionHeaders[i];
         if (header.relocationCount == 0 || header.rawDataPointer == 0 || header.address.Value() == 0)
@@ -164,7 +171,7 @@ void PECoffFile::ApplyObjectRelocations()
             count = CoffRecordsInFile(*this, header.relocationPointer, ReadU32(), kRelocationSize);
             first = 1;
         }
-        for (uint32_t r = first; r < count; ++r) {
+        for (uint32_t r = first; r < count && budget > 0; ++r, --budget) {
             Seek(header.relocationPointer + r * kRelocationSize);
             const uint32_t offset = ReadU32();
             const uint32_t symbolIndex = ReadU32();
