@@ -587,7 +587,8 @@ void MacFile::BuildFileMap()
             // A symbol defined in a section of instructions names a
             // function: the walk starts a procedure there, called or not.
             if (label && (symbol.n_type & kMachNTypeMask) == kMachNSect && symbol.n_sect >= 1 &&
-                symbol.n_sect <= records.size() && IsCodeRecord(records[symbol.n_sect - 1]))
+                symbol.n_sect <= records.size() && IsCodeRecord(records[symbol.n_sect - 1]) &&
+                symbol.n_value - records[symbol.n_sect - 1].addr < records[symbol.n_sect - 1].size)
                 label->flags |= Label::kEntry;
         }
         if (haveDysymtab)
