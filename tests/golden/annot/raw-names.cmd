@@ -14,4 +14,5 @@ showprocs
 add-proc 0x10033 main
 add-proc 0x10000 weighted
 showprocs
+%visible-lines 12
 zav 0x10046
