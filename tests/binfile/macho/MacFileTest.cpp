@@ -426,7 +426,7 @@ TEST(MacFile, FileMapOfThePowerPcFile)
     } rows[] = {
         {"Mach-O Header", 0, 28, I, 0, "mac-dump -h"},
         {"__text", 0x600, 0x18, R | X, 0x1600, "dis -a 0x00001600"},
-        {"__symbol_stub1", 0x618, 0x10, I, 0x1618, "hd -o 0x618"},
+        {"__symbol_stub1", 0x618, 0x10, R | X, 0x1618, "dis -a 0x00001618"},
         {"__cstring", 0x628, 0x10, R, 0x1628, "hd -o 0x628"},
         // Code in the section list, data in the file map.
         {"__sixteen_chars_", 0x638, 8, R | W, 0x3000, "hd -o 0x638"},

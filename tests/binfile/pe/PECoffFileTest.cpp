@@ -88,12 +88,12 @@ TEST(PECoffFile, BareCoffObjectFile)
     EXPECT_EQ(pe->coffHeaderOffset, 0u);
     EXPECT_STREQ(pe->GetCpuName(), "x86");
     EXPECT_EQ(SectionText(*pe), ".text 104 94 5 10000000\n"
-                                ".data 198 1c 3 100000a0\n"
-                                ".bss 0 0 3 100000bc\n"
-                                ".rdata 1b4 30 1 100000bc\n"
-                                ".text.startup 1e4 a0 5 100000f0\n"
-                                ".rdata$zzz 284 14 1 10000190\n"
-                                "(externals) 7d2 1c 21 100001b0\n");
+                                ".data 198 1c 3 10000094\n"
+                                ".bss 0 0 3 100000b0\n"
+                                ".rdata 1b4 30 1 100000b0\n"
+                                ".text.startup 1e4 a0 5 100000e0\n"
+                                ".rdata$zzz 284 14 1 10000180\n"
+                                "(externals) 62d 18 21 100001a0\n");
     // No optional header: no MS-DOS regions, and no entry point.
     std::string map = MapText(*pe);
     EXPECT_EQ(map.find("MSDOS Header"), std::string::npos);
@@ -104,8 +104,9 @@ TEST(PECoffFile, BareCoffObjectFile)
     // (storage class 3, type 0x20); "_main" lies in .text.startup.
     EXPECT_EQ(LabelsAt(*pe, 0x10000000), "_printf");
     EXPECT_EQ(LabelsAt(*pe, 0x10000031), "_classify");
-    EXPECT_EQ(LabelsAt(*pe, 0x100000f0), "_main");
-    EXPECT_EQ(LabelsAt(*pe, 0x100000a0), "_names");
+    EXPECT_EQ(LabelsAt(*pe, 0x100000e0), "_main");
+    EXPECT_EQ(LabelsAt(*pe, 0x10000094), "_names");
+    EXPECT_EQ(LabelsAt(*pe, 0x100000ac), "_counter");
 }
 
 // The relocations of MinGW objects (i386: dir32, DISP32; x86-64: REL32)
