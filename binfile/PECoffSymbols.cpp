@@ -127,9 +127,9 @@ void PECoffFile::ReadSymbols()
                 // "function" (a file's static functions, which only a
                 // pointer may reach). A PE image keeps a symbol's offset in
                 // its section; a bare COFF file keeps its address (a DJGPP
-                // image: the value objdump shows; an object's sections start
-                // at 0, so both readings agree there), as the COFF reader
-                // takes it.
+                // image: the value objdump shows), as the COFF reader takes
+                // it; an object keeps the offset, in the section laid out
+                // for it.
                 Address at = hasMzHeader || isObject
                                  ? sectionHeaders[headerOf[number]].address + int64_t(symbol.value)
                                  : Address(symbol.value);
