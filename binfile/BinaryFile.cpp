@@ -124,11 +124,33 @@ uint64_t BinaryFile::ReadU64()
     return Combine(b, 8, bigEndian != 0);
 }
 
+void BinaryFile::PatchBytes(uint32_t offset, const uint8_t *bytes, uint32_t n)
+{
+    for (uint64_t at = offset; at < static_cast<uint64_t>(offset) + n && at < fileSize; ++at)
+        patches_[static_cast<uint32_t>(at)] = bytes[at - offset];
+}
+
+void BinaryFile::ApplyPatches(uint32_t from, uint8_t *out, uint32_t n) const
+{
+    const uint64_t end = static_cast<uint64_t>(from) + n;
+    for (auto it = patches_.lower_bound(from); it != patches_.end() && it->first < end; ++it)
+        out[it->first - from] = it->second;
+}
+
 uint32_t BinaryFile::Read(void *buffer, uint32_t n)
 {
     if (!file || !buffer || n == 0)
         return 0;
     uint8_t *out = static_cast<uint8_t *>(buffer);
+    const uint64_t from = position_;
+    const uint32_t done = ReadFile(out, n);
+    if (!patches_.empty() && done > 0 && from < UINT32_MAX)
+        ApplyPatches(static_cast<uint32_t>(from), out, done);
+    return done;
+}
+
+uint32_t BinaryFile::ReadFile(uint8_t *out, uint32_t n)
+{
     uint32_t done = 0;
     while (done < n && position_ < UINT32_MAX) {
         const uint32_t at = static_cast<uint32_t>(position_);

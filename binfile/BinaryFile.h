@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 #include "binfile/RangeIndex.h"
@@ -61,6 +62,11 @@ public:
     // The current position (0 when the file is not open).
     uint32_t Tell();
     bool IsOpen() const { return file != nullptr; }
+    // Makes every later read of the file's bytes at `offset` to
+    // `offset + n` see `bytes` instead (an object's relocations applied to
+    // its code and data). Bytes outside the file are not patched.
+    void PatchBytes(uint32_t offset, const uint8_t *bytes, uint32_t n);
+    bool HasPatches() const { return !patches_.empty(); }
 
     // --- Sections ---
     // Appends a section (the file takes ownership).
@@ -109,6 +115,11 @@ private:
     // Files up to this size are held whole in the window.
     static const uint32_t kWholeFileBytes = 256u * 1024 * 1024;
     std::vector<uint8_t> window_;
+    // Patched bytes by file offset (PatchBytes), laid over what Read returns.
+    std::map<uint32_t, uint8_t> patches_;
+    void ApplyPatches(uint32_t from, uint8_t *out, uint32_t n) const;
+    // Read without the patches.
+    uint32_t ReadFile(uint8_t *out, uint32_t n);
     uint32_t windowStart_ = 0; // file offset of window_[0]
     uint32_t windowLength_ = 0; // bytes of the window that hold file bytes
     uint64_t position_ = 0;     // where the next read starts

@@ -2,10 +2,13 @@
 // with the external symbols.
 #include "binfile/MacFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "binfile/Symbol.h"
+#include "binfile/SymbolTable.h"
+#include "ircore/Location.h"
 
 const char *MacCodeName(const MacCodeEntry *table, uint32_t code)
 {
@@ -349,8 +352,11 @@ uint32_t MacFile::SetSectionKind(Section &section, const MachSection &record)
     uint32_t type = record.flags & kMachSectionTypeMask;
     bool code = false;
     uint32_t flags;
-    if (type == 0) {
+    // Symbol stubs with the instruction attributes are code too: the jumps
+    // through which calls reach the imports, each named by its import.
+    if (type == 0 || type == kMachSSymbolStubs)
         code = (record.flags & (kMachAttrPureInstructions | kMachAttrSomeInstructions)) != 0;
+    if (type == 0 || code) {
         flags = code ? static_cast<uint32_t>(kSectRead | kSectExecute) : static_cast<uint32_t>(kSectRead | kSectWrite);
     } else if (type == kMachSZeroFill) {
         flags = kSectZeroFill;
@@ -401,6 +407,90 @@ void MacFile::CreateSections()
     }
 }
 
+namespace {
+
+// Whether a section record holds instructions (the regular sections that
+// SetSectionKind maps as code).
+bool IsCodeRecord(const MachSection &record)
+{
+    return (record.flags & kMachSectionTypeMask) == 0 &&
+           (record.flags & (kMachAttrPureInstructions | kMachAttrSomeInstructions)) != 0;
+}
+
+} // namespace
+
+void MacFile::NameImports(const MachSymtabCommand &symtab, const MachDysymtabCommand &dysymtab,
+                          const std::vector<MachSection> &records, const std::vector<char> &strings)
+{
+    // The indirect symbol table: one 32-bit symbol index per entry, no
+    // more entries than the file holds.
+    if (dysymtab.indirectsymoff >= fileSize || dysymtab.nindirectsyms == 0)
+        return;
+    const uint32_t tableEntries =
+        std::min<uint32_t>(dysymtab.nindirectsyms, (fileSize - dysymtab.indirectsymoff) / 4);
+    const uint32_t symbolCount = SymbolCountOf(symtab);
+    const uint64_t stringsSize = strings.size() - 1;
+    const uint32_t pointerSize = is32Bit ? 4 : 8;
+    // The name of indirect entry `index`, or null.
+    auto nameOf = [&](uint64_t index) -> const char * {
+        if (index >= tableEntries)
+            return nullptr;
+        Seek(static_cast<uint32_t>(dysymtab.indirectsymoff + index * 4));
+        const uint32_t symbolIndex = ReadU32();
+        if (symbolIndex & (kMachIndirectSymbolLocal | kMachIndirectSymbolAbs) || symbolIndex >= symbolCount)
+            return nullptr;
+        MachNlist symbol{};
+        Seek(symtab.symoff + symbolIndex * NlistSize());
+        ReadNlist(symbol);
+        if (symbol.n_strx >= stringsSize || strings[symbol.n_strx] == 0)
+            return nullptr;
+        return strings.data() + symbol.n_strx;
+    };
+    String slotName;
+    // The sections' entries together name no more than the table holds:
+    // sections that claim the same entries again stop there.
+    uint64_t budget = tableEntries;
+    for (const MachSection &record : records) {
+        const uint32_t type = record.flags & kMachSectionTypeMask;
+        uint32_t entrySize = 0;
+        if (type == kMachSSymbolStubs)
+            entrySize = record.reserved2;
+        else if (type == kMachSLazySymbolPointers || type == kMachSNonLazySymbolPointers)
+            entrySize = pointerSize;
+        if (entrySize == 0)
+            continue;
+        // Entries past the table's end name nothing: the loop ends there.
+        const uint64_t entries = record.size / entrySize;
+        for (uint64_t i = 0; i < entries; ++i) {
+            const uint64_t index = static_cast<uint64_t>(record.reserved1) + i;
+            if (index >= tableEntries || budget == 0)
+                break;
+            --budget;
+            const char *name = nameOf(index);
+            if (!name)
+                continue;
+            const Address at(record.addr + i * entrySize);
+            if (symbols.FindSymbolAt(at))
+                continue;
+            if (type == kMachSSymbolStubs) {
+                if (Label *stub = symbols.AddLabel(at, name))
+                    stub->flags |= Label::kEntry | Label::kImportStub;
+                continue;
+            }
+            slotName.Assign("__imp__");
+            slotName.Append(name);
+            Variable *variable = new Variable(at);
+            variable->name = symbols.AddName(slotName.Text(), variable);
+            variable->linkageName = variable->name;
+            Location *location = new Location(kLocAbsolute, at);
+            location->size = static_cast<uint8_t>(pointerSize);
+            symbols.Adopt(location);
+            variable->AddLocation(location);
+            symbols.AddVariable(variable);
+        }
+    }
+}
+
 void MacFile::AddRegion(Section *region)
 {
     if (region->size == 0)
@@ -423,6 +513,14 @@ void MacFile::BuildFileMap()
     // Zero-fill sections without file bytes get made-up offsets one after
     // another past the end of the file.
     uint64_t madeUpEnd = fileSize;
+    // Every section record in file order (symbols name their section by
+    // its number in this order), and the symbol-table commands: the
+    // symbols are read once the walk has seen them all.
+    std::vector<MachSection> records;
+    MachSymtabCommand symtab{};
+    MachDysymtabCommand dysymtab{};
+    bool haveSymtab = false;
+    bool haveDysymtab = false;
     Walk walk(*this, loadCommandStart);
     LoadCommand command;
     while (walk.Next(command) == WalkStep::kCommand) {
@@ -435,6 +533,7 @@ void MacFile::BuildFileMap()
                 MachSection record{};
                 Seek(command.position + SegmentSize() + i * SectionSize());
                 ReadSection(record);
+                records.push_back(record);
                 uint64_t offset = record.offset;
                 if ((record.flags & 1) && record.offset == 0) {
                     offset = madeUpEnd;
@@ -451,33 +550,49 @@ void MacFile::BuildFileMap()
                 SetSectionKind(*region, record);
                 AddRegion(region);
             }
-        } else if (command.cmd == kLcSymtab) {
-            MachSymtabCommand symtab{};
+        } else if (command.cmd == kLcSymtab && !haveSymtab) {
             Seek(command.position);
             ReadSymtabCommand(symtab);
-            uint32_t count = SymbolCountOf(symtab);
-            Section *region = new Section(this, symtab.symoff, count * NlistSize());
-            region->name = ".symtab";
-            char text[32];
-            std::snprintf(text, sizeof text, "hd -o 0x%x", symtab.symoff);
-            region->viewCommand = text;
-            region->flags = kSectInfo;
-            AddRegion(region);
-
-            std::vector<char> strings;
-            LoadStrings(symtab, strings);
-            uint64_t stringsSize = strings.size() - 1;
-            for (uint32_t i = 0; i < count; ++i) {
-                MachNlist symbol{};
-                Seek(symtab.symoff + i * NlistSize());
-                ReadNlist(symbol);
-                if (!(symbol.n_type & kMachNExt) || symbol.n_value == 0 || symbol.n_strx >= stringsSize)
-                    continue;
-                const char *name = strings.data() + symbol.n_strx;
-                if (*name)
-                    symbols.AddLabel(Address(symbol.n_value), name);
-            }
+            haveSymtab = true;
+        } else if (command.cmd == kLcDysymtab && !haveDysymtab && command.cmdsize >= kMachDysymtabSize) {
+            Seek(command.position);
+            ReadDysymtabCommand(dysymtab);
+            haveDysymtab = true;
         }
+    }
+
+    if (haveSymtab) {
+        uint32_t count = SymbolCountOf(symtab);
+        Section *region = new Section(this, symtab.symoff, count * NlistSize());
+        region->name = ".symtab";
+        char text[32];
+        std::snprintf(text, sizeof text, "hd -o 0x%x", symtab.symoff);
+        region->viewCommand = text;
+        region->flags = kSectInfo;
+        AddRegion(region);
+
+        std::vector<char> strings;
+        LoadStrings(symtab, strings);
+        uint64_t stringsSize = strings.size() - 1;
+        for (uint32_t i = 0; i < count; ++i) {
+            MachNlist symbol{};
+            Seek(symtab.symoff + i * NlistSize());
+            ReadNlist(symbol);
+            if (!(symbol.n_type & kMachNExt) || symbol.n_value == 0 || symbol.n_strx >= stringsSize)
+                continue;
+            const char *name = strings.data() + symbol.n_strx;
+            if (!*name)
+                continue;
+            Label *label = symbols.AddLabel(Address(symbol.n_value), name);
+            // A symbol defined in a section of instructions names a
+            // function: the walk starts a procedure there, called or not.
+            if (label && (symbol.n_type & kMachNTypeMask) == kMachNSect && symbol.n_sect >= 1 &&
+                symbol.n_sect <= records.size() && IsCodeRecord(records[symbol.n_sect - 1]) &&
+                symbol.n_value - records[symbol.n_sect - 1].addr < records[symbol.n_sect - 1].size)
+                label->flags |= Label::kEntry;
+        }
+        if (haveDysymtab)
+            NameImports(symtab, dysymtab, records, strings);
     }
 
     // The entry point is a procedure, named as the other readers name it.

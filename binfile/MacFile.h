@@ -112,6 +112,14 @@ private:
     void ReadName(char name[17]);
     // Places a file-map region, dropping one of size 0.
     void AddRegion(Section *region);
+    // Names what the indirect symbol table says each entry of the stub and
+    // pointer sections stands for: a stub gets a procedure label of its
+    // import's name (calls of it print that name and take its prototype),
+    // a lazy or non-lazy pointer a variable "__imp__" + the name (a read
+    // through it is a read of the import, not of the word in the file).
+    // `strings` is the loaded string table of `symtab`.
+    void NameImports(const MachSymtabCommand &symtab, const MachDysymtabCommand &dysymtab,
+                     const std::vector<MachSection> &records, const std::vector<char> &strings);
     // The program counter of an LC_UNIXTHREAD command's thread states.
     bool ThreadStatePc(const LoadCommand &command, uint64_t &pc);
     // Steps of the "mac-dump -h" page: the file header, then each load

@@ -45,6 +45,8 @@ enum : uint32_t {
 enum : uint32_t {
     kMachSectionTypeMask = 0xFF,
     kMachSZeroFill = 1,
+    kMachSNonLazySymbolPointers = 6,
+    kMachSLazySymbolPointers = 7,
     kMachSSymbolStubs = 8,
     kMachSModInitFuncPointers = 9,
     kMachAttrSomeInstructions = 0x400,
@@ -55,8 +57,18 @@ enum : uint32_t {
 // taken as code by CreateSections.
 constexpr uint32_t kMachSegNoReloc = 4;
 
-// nlist n_type bit of an external symbol.
+// nlist n_type bit of an external symbol, and the type bits (N_SECT: a
+// symbol defined in the section numbered n_sect).
 constexpr uint8_t kMachNExt = 1;
+constexpr uint8_t kMachNTypeMask = 0x0E;
+constexpr uint8_t kMachNSect = 0x0E;
+
+// Indirect symbol table entries that name no symbol: a pointer or stub of
+// a local symbol, or an absolute one.
+enum : uint32_t {
+    kMachIndirectSymbolLocal = 0x80000000u,
+    kMachIndirectSymbolAbs = 0x40000000u,
+};
 
 // The file header.
 struct MachHeader {

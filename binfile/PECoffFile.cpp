@@ -55,7 +55,8 @@ bool PECoffFile::Probe(BinaryFile &probeFile)
     }
     // A bare Intel 386 COFF file: the upper half of its symbol count (the
     // word at offset 14) is 0. A file too short for a COFF header is not one.
-    if (mz.e_magic == kCoffMachineI386)
+    // An x86-64 object is read the same way.
+    if (mz.e_magic == kCoffMachineI386 || mz.e_magic == kCoffMachineAmd64)
         return mz.e_ss == 0 && probeFile.fileSize >= kCoffFileHeaderSize;
     return false;
 }
@@ -103,7 +104,7 @@ void PECoffFile::ReadHeaders()
             return;
         hasMzHeader = true;
         coffHeaderOffset = mz.e_lfanew + 4;
-    } else if (mz.e_magic == kCoffMachineI386 && mz.e_ss == 0) {
+    } else if ((mz.e_magic == kCoffMachineI386 || mz.e_magic == kCoffMachineAmd64) && mz.e_ss == 0) {
         coffHeaderOffset = 0;
     } else {
         return;
@@ -134,6 +135,9 @@ void PECoffFile::ReadHeaders()
         Seek(sectionTableOffset + uint32_t(i) * kCoffSectionHeaderSize);
         ReadSectionHeader(sectionHeaders[i]);
     }
+    isObject = !hasMzHeader && fileHeader.optionalHeaderSize == 0;
+    if (isObject)
+        LayOutObject();
     headersRead = true;
 }
 
@@ -233,6 +237,10 @@ void PECoffFile::CreateSections()
 {
     ReadHeaders();
     AddCoffSections(*this, sectionHeaders, sectionHeaderCount, CoffSectionFlags);
+    if (isObject && !HasPatches()) {
+        CollectExternals();
+        ApplyObjectRelocations();
+    }
 }
 
 void PECoffFile::LoadLibraryNames()
@@ -312,11 +320,13 @@ void PECoffFile::BuildFileMap()
                                  flags ? header.address : Address()));
     }
 
-    // The entry point of an image is a procedure; a file without one (an
-    // object, a resource-only library) has 0 there.
-    Label *entry = AddLabel(Address(ImageBase() + optionalHeader.entryPoint), "_entry_");
-    if (entry && hasMzHeader && optionalHeader.entryPoint != 0)
-        entry->flags |= Label::kEntry;
+    // The entry point of an image is a procedure; a file without one (a
+    // resource-only library) has 0 there. An object has none.
+    if (!isObject) {
+        Label *entry = AddLabel(Address(ImageBase() + optionalHeader.entryPoint), "_entry_");
+        if (entry && hasMzHeader && optionalHeader.entryPoint != 0)
+            entry->flags |= Label::kEntry;
+    }
 
     for (int i = 0; i < optionalHeader.DirectoryCount(); ++i) {
         const DataDirectory &directory = optionalHeader.directories[i];
@@ -356,6 +366,8 @@ void PECoffFile::BuildFileMap()
             PlaceRegion(NewRegion(stringTableOffset, fileSize - stringTableOffset, "COFF String Table",
                                      "pe-dump -s", kSectInfo, Address()));
         ReadSymbols();
+        if (isObject)
+            NameExternals();
     }
 
     FillGaps();
@@ -372,7 +384,10 @@ void PECoffFile::FillGaps()
             continue;
         uint32_t gapStart = static_cast<uint32_t>(end);
         Section *gap = NewRegion(gapStart, second->fileOffset - gapStart, " (undefined)", nullptr, 0, Address());
-        if (Section *holder = FindSectionByOffset(gapStart)) {
+        // An object's gaps hold its relocations and line numbers: no
+        // section's bytes, never mapped.
+        Section *holder = isObject ? nullptr : FindSectionByOffset(gapStart);
+        if (holder) {
             gap->flags = holder->flags;
             gap->start = holder->AddressOf(gapStart);
         }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "binfile/BinaryFile.h"
 #include "binfile/CoffRecordReader.h"
@@ -108,6 +110,9 @@ public:
     // Section headers read: the declared count, less those the file
     // cannot hold.
     int sectionHeaderCount = 0;
+    // An object file (a bare COFF file without optional header): its
+    // sections get addresses of their own and its relocations are applied.
+    bool isObject = false;
     // The program database a CodeView "NB10" record names; empty when none.
     // It is loaded by the program-database reader.
     String pdbPath;
@@ -115,6 +120,32 @@ public:
 private:
     // Reads the headers once (see the class comment).
     void ReadHeaders();
+
+    // --- Object files (PECoffObject.cpp) ---
+    // An external symbol of an object and the slot that stands for it.
+    struct ObjectExternal {
+        uint32_t index = 0;   // its record in the symbol table
+        uint64_t address = 0; // its slot
+        std::string name;     // "__imp__" + the C name for a function, else its own name
+    };
+    // Gives the sections of an object addresses one after another, each
+    // at its alignment, from a base well above 0.
+    void LayOutObject();
+    // The external symbols, each with a slot in a section "(externals)"
+    // behind the object's sections.
+    void CollectExternals();
+    // Applies the relocations of every section (absolute, image-relative
+    // and pc-relative 32-bit fields, 64-bit addresses) through PatchBytes.
+    void ApplyObjectRelocations();
+    // Variables at the externals' slots.
+    void NameExternals();
+    // The symbol record at an index; false outside the table.
+    bool ObjectSymbolAt(uint32_t index, CoffSymbol &symbol);
+    // The address a relocation against the symbol at an index writes.
+    bool ObjectSymbolAddress(uint32_t index, uint64_t &address);
+
+    std::vector<ObjectExternal> externals_;
+    uint64_t objectEnd_ = 0; // behind the laid-out sections
     // The section (or mapped region) holding image base + rva, or none.
     Section *SectionOfRva(uint32_t rva);
     // Bytes of the file from `offset` to its end (0 when past it).

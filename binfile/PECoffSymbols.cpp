@@ -108,7 +108,10 @@ void PECoffFile::ReadSymbols()
             if (number < 1 || number > sectionHeaderCount)
                 continue;
             bool named = symbol.name && *symbol.name;
-            if (pass == 0 && symbol.storageClass == kCoffClassStatic && named) {
+            if (pass == 0 && isObject) {
+                // An object numbers its sections as its headers stand.
+                headerOf[number] = number - 1;
+            } else if (pass == 0 && symbol.storageClass == kCoffClassStatic && named) {
                 if (headerOf[number] >= 0)
                     continue;
                 for (int h = 0; h < sectionHeaderCount; ++h) {
@@ -124,11 +127,12 @@ void PECoffFile::ReadSymbols()
                 // "function" (a file's static functions, which only a
                 // pointer may reach). A PE image keeps a symbol's offset in
                 // its section; a bare COFF file keeps its address (a DJGPP
-                // image: the value objdump shows; an object's sections start
-                // at 0, so both readings agree there), as the COFF reader
-                // takes it.
-                Address at = hasMzHeader ? sectionHeaders[headerOf[number]].address + int64_t(symbol.value)
-                                         : Address(symbol.value);
+                // image: the value objdump shows), as the COFF reader takes
+                // it; an object keeps the offset, in the section laid out
+                // for it.
+                Address at = hasMzHeader || isObject
+                                 ? sectionHeaders[headerOf[number]].address + int64_t(symbol.value)
+                                 : Address(symbol.value);
                 Label *label = AddLabel(at, symbol.name);
                 // A function label is a procedure entry.
                 if (label && IsCoffFunction(symbol.type))

@@ -84,8 +84,20 @@ bool Proc::BindSymbol(BinaryFile *file, Address entry)
         return true;
     }
     const Symbol *first = static_cast<const Symbol *>(at->data);
+    // A name the user gave the procedure ("add-proc") wins over the names
+    // entered before it (the label "def-segment" makes at a segment's start).
+    bool named = false;
+    for (AddrLocation *other = at; other && !named; other = other->chain) {
+        const Symbol *symbol = static_cast<const Symbol *>(other->data);
+        if (symbol && symbol->kind == kSymLabel && symbol->name &&
+            (static_cast<const Label *>(symbol)->flags & Label::kUserProc)) {
+            name = symbol->name;
+            linkageName = symbol->linkageName;
+            named = true;
+        }
+    }
     bool entered = false;
-    if (first) {
+    if (first && !named) {
         name = first->name;
         linkageName = first->linkageName;
     }

@@ -14,6 +14,8 @@
 #include "binfile/Section.h"
 #include "binfile/Symbol.h"
 #include "binfile/SymbolTable.h"
+#include "decompiler/Proc.h"
+#include "decompiler/ProcList.h"
 #include "foundation/PageSink.h"
 #include "foundation/RegularFile.h"
 #include "processors/Processor.h"
@@ -127,6 +129,14 @@ Label *AddUserProcEntry(SymbolTable &symbols, Address address, const std::string
         label->linkageName = label->name;
     }
     symbols.AddSymbolAt(address, label);
+    // A procedure made there before (a call target of an earlier analysis)
+    // takes the name now: the analysis does not make it again.
+    if (!name.empty())
+        if (ProcList *procs = ProcList::ForFile(symbols))
+            if (Proc *proc = procs->FindByAddress(address)) {
+                proc->name = label->name;
+                proc->linkageName = label->linkageName;
+            }
     return label;
 }
 

@@ -402,14 +402,25 @@ void Project::SetTraceLog(FileLogView *log)
 
 Function *Project::FindProcInOtherFiles(const char *procName) const
 {
-    for (int i = 1; i < files.Count(); ++i) {
-        GrowableArray<Symbol *> found;
-        if (!files.At(i)->symbols.LookupName(procName ? procName : "", found))
-            continue;
-        for (Symbol *symbol : found)
-            if (symbol && symbol->kind == kSymFunction)
-                return static_cast<Function *>(symbol);
-    }
+    auto find = [this](const char *name) -> Function * {
+        for (int i = 1; i < files.Count(); ++i) {
+            GrowableArray<Symbol *> found;
+            if (!files.At(i)->symbols.LookupName(name, found))
+                continue;
+            for (Symbol *symbol : found)
+                if (symbol && symbol->kind == kSymFunction)
+                    return static_cast<Function *>(symbol);
+        }
+        return nullptr;
+    };
+    const char *name = procName ? procName : "";
+    if (Function *function = find(name))
+        return function;
+    // A Mach-O file spells every C name with an underscore in front
+    // ("_printf", "___stack_chk_fail"); the declarations do not.
+    const BinaryFile *main = files.Count() > 0 ? files.At(0) : nullptr;
+    if (main && name[0] == '_' && name[1] && std::strcmp(main->formatName.Text(), "mac") == 0)
+        return find(name + 1);
     return nullptr;
 }
 

@@ -665,8 +665,12 @@ bool CodeWalker::WalkTransfer(Instruction &insn, Section *section, bool &changed
         // symbols get the slot as their address.
         if (!FindBranch(cur)) {
             if (WalkBranch *branch =
-                    NewBranch(cur, next, (isCall ? kWalkCall : kWalkJump) | (flags & kInsnConditional) | kWalkIndirect))
+                    NewBranch(cur, next, (isCall ? kWalkCall : kWalkJump) | (flags & kInsnConditional) | kWalkIndirect)) {
+                // A call of an import that never returns ("exit") ends the path.
+                if (isCall && NoReturnCalls::IsNoReturnName(imported))
+                    branch->flags |= kWalkNoReturn;
                 branches.Insert(cur, branch);
+            }
             changed = true;
         }
         section->SetCodeMapByteAt(cur, CodeMapLength(insn.length) | kCodeMapMark | kCodeMapIndirect);

@@ -41,7 +41,9 @@ fixture_files() {
     pe)
         files="$fx/pe/hello32.exe $fx/pe/hello32-signed.exe $fx/pe/hello32-stripped.exe $fx/pe/hello64.exe
                $fx/pe/tables32.exe $fx/pe/tables64.exe $fx/pe/testdll32.dll $fx/pe/testdll64.dll
-               $fx/pe/hello32.obj $fx/pe/hello64.obj:0 $fx/pdb/pdbtest.exe
+               $fx/pe/hello32.obj $fx/pe/hello64.obj $fx/pdb/pdbtest.exe
+               $fx/imports/coff-i686-O0.obj $fx/imports/coff-i686-O2.obj
+               $fx/imports/coff-x86_64-O0.obj $fx/imports/coff-x86_64-O2.obj
                $fx/switch/pe-i386-O0.exe $fx/switch/pe-i386-O2.exe $fx/switch/pe-x86_64-O0.exe
                $fx/switch/pe-x86_64-O2.exe" ;;
     coff)
@@ -50,7 +52,8 @@ fixture_files() {
     macho)
         files="$fx/macho/prog-arm64:0 $fx/macho/prog-arm64.o:0 $fx/macho/prog-armv7.o:0 $fx/macho/prog-i386.o
                $fx/macho/prog-ppc $fx/macho/prog-ppc64:0 $fx/macho/prog-x86_64 $fx/macho/prog-x86_64.o
-               $fx/switch/macho-x86_64-O0 $fx/switch/macho-x86_64-O2" ;;
+               $fx/switch/macho-x86_64-O0 $fx/switch/macho-x86_64-O2
+               $fx/imports/macho-x86_64-O0 $fx/imports/macho-x86_64-O2" ;;
     hostile)
         files=""
         for f in "$fx"/hostile/*.o "$fx"/hostile/*.elf; do files="$files $f:0"; done ;;

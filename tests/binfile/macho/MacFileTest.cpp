@@ -70,16 +70,82 @@ const FixtureCase kFixtures[] = {
     {"prog-i386.o", "x86", "32", {R | X, R | W, R | W}, 0},
     {"prog-armv7.o", "ARM", "32", {R | X, R | W, R | W}, 0},
     {"prog-arm64.o", "?", "64", {R | X, R | W, R | W}, 0},
-    // __text, __stubs (S_SYMBOL_STUBS: not code), __stub_helper, __const,
-    // __got, __la_symbol_ptr, __data. LC_MAIN names _main.
-    {"prog-x86_64", "x86_64", "64", {R | X, I, R | X, R | W, R, R, R | W}, 0x10000050f},
-    {"prog-arm64", "?", "64", {R | X, I, R | X, R | W, R, R, R | W}, 0x100000520},
+    // __text, __stubs (S_SYMBOL_STUBS of instructions: code), __stub_helper,
+    // __const, __got, __la_symbol_ptr, __data. LC_MAIN names _main.
+    {"prog-x86_64", "x86_64", "64", {R | X, R | X, R | X, R | W, R, R, R | W}, 0x10000050f},
+    {"prog-arm64", "?", "64", {R | X, R | X, R | X, R | W, R, R, R | W}, 0x100000520},
     // __text, __symbol_stub1, __cstring, the flags-0 section of an
     // SG_NORELOC segment (code here), __data, __bss, __common. The 32-bit
     // file's LC_UNIXTHREAD starts at _main; the 64-bit one has none.
-    {"prog-ppc", "PowerPC", "32", {R | X, I, R, R | X, R | W, Z, Z}, 0x1600},
-    {"prog-ppc64", "PPC64", "64", {R | X, I, R, R | X, R | W, Z, Z}, 0},
+    {"prog-ppc", "PowerPC", "32", {R | X, R | X, R, R | X, R | W, Z, Z}, 0x1600},
+    {"prog-ppc64", "PPC64", "64", {R | X, R | X, R, R | X, R | W, Z, Z}, 0},
 };
+
+// The import-stub labels of a file, by address.
+std::multimap<uint64_t, std::string> StubLabels(const BinaryFile &file)
+{
+    std::multimap<uint64_t, std::string> out;
+    for (AddrLocation *entry = file.symbols.symbolsByAddress.First(); entry;
+         entry = file.symbols.symbolsByAddress.Next(entry))
+        for (AddrLocation *record = entry; record; record = record->chain) {
+            const Symbol *symbol = static_cast<const Symbol *>(record->data);
+            if (symbol && symbol->kind == kSymLabel && (static_cast<const Label *>(symbol)->flags & Label::kImportStub))
+                out.emplace(record->address.Value(), symbol->NameText());
+        }
+    return out;
+}
+
+// "Indirect symbols for (SEGMENT,SECTION)" of an llvm-objdump listing:
+// each entry's address and name, by section name.
+std::map<std::string, std::multimap<uint64_t, std::string>> ReadIndirectSymbols(const std::string &path)
+{
+    std::map<std::string, std::multimap<uint64_t, std::string>> out;
+    std::ifstream in(path);
+    std::string line, section;
+    while (std::getline(in, line)) {
+        if (line.rfind("Indirect symbols for (", 0) == 0) {
+            const std::string::size_type comma = line.find(',');
+            section = line.substr(comma + 1, line.find(')') - comma - 1);
+            continue;
+        }
+        std::istringstream words(line);
+        std::string address, index, name;
+        if (section.empty() || !(words >> address >> index >> name) || address.rfind("0x", 0) != 0)
+            continue;
+        out[section].emplace(std::stoull(address, nullptr, 16), name);
+    }
+    return out;
+}
+
+// Each __stubs entry is a procedure label of its import; each __got and
+// __la_symbol_ptr entry a pointer-sized variable "__imp__" + the name, as
+// the indirect symbol table says. Functions of __text are procedure entries.
+TEST(MacFile, ImportsFromTheIndirectSymbolTable)
+{
+    for (const char *name : {"macho-x86_64-O0", "macho-x86_64-O2"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(ZAV_FIXTURES_DIR) + "/imports/" + name;
+        auto indirect = ReadIndirectSymbols(path + ".objdump.txt");
+        ASSERT_EQ(7u, indirect["__stubs"].size());
+        ASSERT_EQ(2u, indirect["__got"].size());
+        MacFile file(path.c_str());
+        LoadMacFile(file);
+        EXPECT_EQ(indirect["__stubs"], StubLabels(file));
+        for (const char *pointers : {"__got", "__la_symbol_ptr"})
+            for (const auto &entry : indirect[pointers]) {
+                const Variable *slot = file.symbols.FindVariableByLocation(Address(entry.first));
+                ASSERT_TRUE(slot) << std::hex << entry.first;
+                EXPECT_EQ("__imp__" + entry.second, slot->NameText());
+                ASSERT_FALSE(slot->locations.IsEmpty());
+                EXPECT_EQ(8, slot->locations.At(0)->location->size);
+            }
+        for (AddrLocation *at = file.symbols.symbolsByAddress.First(); at; at = file.symbols.symbolsByAddress.Next(at)) {
+            const Symbol *symbol = static_cast<const Symbol *>(at->data);
+            if (symbol && symbol->kind == kSymLabel && std::string(symbol->NameText()) == "_sum_ints")
+                EXPECT_TRUE(static_cast<const Label *>(symbol)->flags & Label::kEntry);
+        }
+    }
+}
 
 TEST(MacFile, FixturesMatchObjdump)
 {
@@ -114,7 +180,16 @@ TEST(MacFile, FixturesMatchObjdump)
         }
         if (c.entry != 0)
             expectedLabels.emplace(c.entry, "_entry_");
-        EXPECT_EQ(expectedLabels, Labels(file));
+        // The import stubs are named by the indirect symbol table (their
+        // own test below), not by the symbol table's entries.
+        std::multimap<uint64_t, std::string> labels = Labels(file);
+        for (const auto &stub : StubLabels(file))
+            for (auto at = labels.find(stub.first); at != labels.end() && at->first == stub.first; ++at)
+                if (at->second == stub.second) {
+                    labels.erase(at);
+                    break;
+                }
+        EXPECT_EQ(expectedLabels, labels);
     }
 }
 
@@ -320,7 +395,8 @@ TEST(MacFile, SetSectionKind)
         {2, 4, R, "hd -o 0x40"},
         {7, 4, R, "hd -o 0x40"},
         {9, 4, R, "hd -o 0x40"},
-        {0x80000408, 4, I, "hd -o 0x40"}, // symbol stubs: not code
+        {0x80000408, 4, R | X, "dis -a 0x00001000"}, // symbol stubs of instructions: code
+        {0x00000008, 4, I, "hd -o 0x40"},                // symbol stubs without them: not code
         {10, 4, I, "hd -o 0x40"},
         {10, 0, 0, "hd -o 0x40"},
     };
@@ -350,7 +426,7 @@ TEST(MacFile, FileMapOfThePowerPcFile)
     } rows[] = {
         {"Mach-O Header", 0, 28, I, 0, "mac-dump -h"},
         {"__text", 0x600, 0x18, R | X, 0x1600, "dis -a 0x00001600"},
-        {"__symbol_stub1", 0x618, 0x10, I, 0x1618, "hd -o 0x618"},
+        {"__symbol_stub1", 0x618, 0x10, R | X, 0x1618, "dis -a 0x00001618"},
         {"__cstring", 0x628, 0x10, R, 0x1628, "hd -o 0x628"},
         // Code in the section list, data in the file map.
         {"__sixteen_chars_", 0x638, 8, R | W, 0x3000, "hd -o 0x638"},

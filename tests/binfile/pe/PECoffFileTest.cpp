@@ -7,6 +7,8 @@
 
 #include "PeTestSupport.h"
 #include "binfile/PECoffFile.h"
+#include "binfile/Symbol.h"
+#include "binfile/SymbolTable.h"
 
 namespace {
 
@@ -31,7 +33,6 @@ TEST(PECoffFile, HeadersAndEntry)
         {"testdll32.dll", "x86", 0x10B, 0x6AA00000, 0x6AA01017, 6},
         {"testdll64.dll", "x86_64", 0x20B, 0x323180000, 0x323181009, 6},
         {"hello32-stripped.exe", "x86", 0x10B, 0x400000, 0x401064, 7},
-        {"hello32.obj", "x86", 0, 0, 0, 6},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -73,29 +74,106 @@ TEST(PECoffFile, SectionsMatchObjdump)
                                   ".reloc 7200 200 1 14000d000\n");
 }
 
-// Long section names "/4" and "/18" of an object file come from its string table.
+// Long section names "/4" and "/18" of an object file come from its
+// string table. Every section of an object sits at 0 in the file: each
+// gets an address of its own, at its alignment, from 0x10000000 on, and
+// the external symbols slots behind them.
 TEST(PECoffFile, BareCoffObjectFile)
 {
     auto file = LoadFile(PeFixture("hello32.obj"));
     PECoffFile *pe = AsPe(file);
     ASSERT_TRUE(pe);
     EXPECT_FALSE(pe->hasMzHeader);
+    EXPECT_TRUE(pe->isObject);
     EXPECT_EQ(pe->coffHeaderOffset, 0u);
-    EXPECT_EQ(SectionText(*pe), ".text 104 94 5 0\n"
-                                ".data 198 1c 3 0\n"
-                                ".bss 0 0 3 0\n"
-                                ".rdata 1b4 30 1 0\n"
-                                ".text.startup 1e4 a0 5 0\n"
-                                ".rdata$zzz 284 14 1 0\n");
-    // No optional header: no MS-DOS regions, "_entry_" at 0.
+    EXPECT_STREQ(pe->GetCpuName(), "x86");
+    EXPECT_EQ(SectionText(*pe), ".text 104 94 5 10000000\n"
+                                ".data 198 1c 3 10000094\n"
+                                ".bss 0 0 3 100000b0\n"
+                                ".rdata 1b4 30 1 100000b0\n"
+                                ".text.startup 1e4 a0 5 100000e0\n"
+                                ".rdata$zzz 284 14 1 10000180\n"
+                                "(externals) 62d 18 21 100001a0\n");
+    // No optional header: no MS-DOS regions, and no entry point.
     std::string map = MapText(*pe);
     EXPECT_EQ(map.find("MSDOS Header"), std::string::npos);
     EXPECT_NE(map.find("0 14 10 0 COFF Header|pe-dump -h\n"), std::string::npos) << map;
-    // Every section of an object sits at 0; the external symbols are
-    // labelled although the static section symbols come after them, and
-    // so is the static function "_printf" (storage class 3, type 0x20).
-    EXPECT_EQ(LabelsAt(*pe, 0), "_entry_,_printf,_main,_names");
-    EXPECT_EQ(LabelsAt(*pe, 0x31), "_classify");
+    EXPECT_EQ(LabelsAt(*pe, 0), "");
+    // The external symbols are labelled although the static section
+    // symbols come after them, and so is the static function "_printf"
+    // (storage class 3, type 0x20); "_main" lies in .text.startup.
+    EXPECT_EQ(LabelsAt(*pe, 0x10000000), "_printf");
+    EXPECT_EQ(LabelsAt(*pe, 0x10000031), "_classify");
+    EXPECT_EQ(LabelsAt(*pe, 0x100000e0), "_main");
+    EXPECT_EQ(LabelsAt(*pe, 0x10000094), "_names");
+    EXPECT_EQ(LabelsAt(*pe, 0x100000ac), "_counter");
+}
+
+// The relocations of MinGW objects (i386: dir32, DISP32; x86-64: REL32)
+// are applied to the bytes every read sees: each field designates the
+// section it names (plus the addend the field held) or the slot of the
+// external symbol, a variable "__imp__" + the C name.
+TEST(PECoffFile, ObjectRelocations)
+{
+    struct Case {
+        const char *file;
+        const char *section; // holding the field
+        uint32_t offset;     // of the field in that section
+        bool relative;       // designates the end of the field + its value
+        const char *target;  // a variable's name, or a section's name
+        uint32_t addend;     // into that section
+    } cases[] = {
+        {"coff-i686-O2.obj", ".text", 0x11, false, "__imp____acrt_iob_func", 0},
+        {"coff-i686-O2.obj", ".text", 0x25, true, "__imp____mingw_vfprintf", 0},
+        {"coff-i686-O2.obj", ".text", 0x3b, false, ".rdata", 0},
+        {"coff-i686-O2.obj", ".text", 0xad, true, "__imp__strlen", 0},
+        {"coff-x86_64-O2.obj", ".text", 0x29, true, "__imp____acrt_iob_func", 0},
+        {"coff-x86_64-O2.obj", ".text", 0x103, true, ".text.unlikely", 0},
+        {"coff-x86_64-O2.obj", ".text", 0x16b, true, ".rdata", 3},
+        {"coff-x86_64-O2.obj", ".text", 0x17e, true, "__imp__exit", 0},
+        {"coff-x86_64-O2.obj", ".text", 0x1a6, true, "__imp__isspace", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.target);
+        auto file = LoadFile(std::string(ZAV_FIXTURES_DIR) + "/imports/" + c.file);
+        PECoffFile *pe = AsPe(file);
+        ASSERT_TRUE(pe);
+        ASSERT_TRUE(pe->isObject);
+        const Section *holder = nullptr;
+        const Section *named = nullptr;
+        for (int i = 0; i < pe->SectionCount(); ++i) {
+            if (std::strcmp(pe->SectionAt(i)->name.Text(), c.section) == 0)
+                holder = pe->SectionAt(i);
+            if (std::strcmp(pe->SectionAt(i)->name.Text(), c.target) == 0)
+                named = pe->SectionAt(i);
+        }
+        ASSERT_TRUE(holder);
+        ASSERT_TRUE(pe->Seek(holder->fileOffset + c.offset));
+        const uint32_t field = pe->ReadU32();
+        const uint64_t designated =
+            c.relative ? uint32_t(holder->start.Value() + c.offset + 4 + field) : uint64_t(field);
+        if (named) {
+            EXPECT_EQ(designated, named->start.Value() + c.addend);
+        } else {
+            const Variable *slot = pe->symbols.FindVariableByLocation(Address(designated));
+            ASSERT_TRUE(slot) << std::hex << designated;
+            EXPECT_STREQ(slot->NameText(), c.target);
+        }
+    }
+}
+
+// An x86-64 object is taken by the PE reader as an i386 one is.
+TEST(PECoffFile, Amd64ObjectFile)
+{
+    const std::string path = std::string(ZAV_FIXTURES_DIR) + "/imports/coff-x86_64-O0.obj";
+    BinaryFile probe(path.c_str());
+    EXPECT_TRUE(PECoffFile::Probe(probe));
+    auto file = LoadFile(path);
+    PECoffFile *pe = AsPe(file);
+    ASSERT_TRUE(pe);
+    EXPECT_STREQ(pe->GetCpuName(), "x86_64");
+    EXPECT_TRUE(pe->isObject);
+    EXPECT_EQ(LabelsAt(*pe, 0x10000000), "printf");
 }
 
 TEST(PECoffFile, ImportedLibrariesAndSlots)

@@ -471,3 +471,79 @@ TEST(WalkResume, GoingOnFromNewTableTargetsEqualsAWalkFromScratch)
 }
 
 } // namespace
+
+namespace {
+
+// The functions of a Mach-O program's llvm-objdump listing ("VALUE g F
+// __TEXT,__text NAME") and its import stubs ("Indirect symbols for
+// (__TEXT,__stubs)": "0xADDRESS INDEX NAME"), by address.
+std::map<uint64_t, std::string> MachFunctionsAndStubs(const std::string &path)
+{
+    std::map<uint64_t, std::string> out;
+    FILE *f = std::fopen(path.c_str(), "r");
+    if (!f)
+        return out;
+    char line[512];
+    bool stubs = false;
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long long value = 0;
+        unsigned index = 0;
+        char name[256];
+        if (std::strncmp(line, "Indirect symbols for ", 21) == 0)
+            stubs = std::strstr(line, "__stubs") != nullptr;
+        else if (stubs && std::sscanf(line, " 0x%llx %u %255s", &value, &index, name) == 3)
+            out[value] = name;
+        else if (std::sscanf(line, "%llx g F __TEXT,__text %255s", &value, name) == 2 &&
+                 std::strcmp(name, "__mh_execute_header") != 0)
+            out[value] = name;
+    }
+    std::fclose(f);
+    return out;
+}
+
+} // namespace
+
+// Mach-O x86-64 programs calling imports through __stubs: after the
+// analysis every function and every stub is a procedure, every direct call
+// leads to one, and no procedure's code covers the start of another (the
+// stubs of functions that never return, "___stack_chk_fail", "_abort",
+// "_exit", end their callers' paths).
+TEST(MachImports, ProceduresEndWhereTheirCodeEnds)
+{
+    for (const char *name : {"imports/macho-x86_64-O0", "imports/macho-x86_64-O2"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<BinaryFile> file = LoadFixture(name);
+        ASSERT_TRUE(file);
+        const std::map<uint64_t, std::string> functions =
+            MachFunctionsAndStubs(FixturePath((std::string(name) + ".objdump.txt").c_str()));
+        ASSERT_EQ(functions.size(), 12u); // five functions, seven stubs
+        std::string missing, overlapping, uncalled;
+        {
+            ScopedMainFile project(file.get());
+            FileAnalyzer analyzer;
+            analyzer.Analyze(&project);
+            for (const auto &f : functions)
+                if (!analyzer.FindProc(Address(f.first)))
+                    missing += " " + f.second;
+            ProcList *procs = file->symbols.Procs();
+            ASSERT_NE(procs, nullptr);
+            for (int i = 0; i < procs->Count(); ++i) {
+                const Proc *proc = procs->At(i);
+                for (const auto &range : proc->CoveredRanges())
+                    for (const auto &f : functions)
+                        if (f.first != proc->Entry().Value() && f.first >= range.first && f.first < range.second)
+                            overlapping += " " + f.second;
+            }
+            for (AddrLocation *at = analyzer.walker.branches.First(); at; at = analyzer.walker.branches.Next(at)) {
+                const WalkBranch *b = static_cast<const WalkBranch *>(at->data);
+                if ((b->flags & kWalkCall) && (b->flags & kWalkTargetKnown) && !(b->flags & kWalkIndirect) &&
+                    !analyzer.FindProc(b->target))
+                    uncalled += " " + std::to_string(b->target.Value());
+            }
+            analyzer.walker.SetFile(nullptr);
+        }
+        EXPECT_EQ(missing, "");
+        EXPECT_EQ(overlapping, "");
+        EXPECT_EQ(uncalled, "");
+    }
+}

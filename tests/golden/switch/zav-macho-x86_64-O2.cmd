@@ -1,7 +1,9 @@
-# "zav" on main, which jumps to dispatch (a tail call, and the symbol
-# table names no procedure there), so the switch of switch.c shows in it,
-# with an arm for each of the 15 targets of its table.
+# "zav" on main, whose tail jump is the call "return dispatch(...)", and on
+# dispatch (a procedure of its own: the symbol table's functions start
+# procedures), where the switch of switch.c shows with an arm for each of
+# the 15 targets of its table.
 %hide-status
 %mask-elapsed
 open tests/fixtures/switch/macho-x86_64-O2
 zav _main
+zav _dispatch
