@@ -67,6 +67,10 @@ bool IsRelation(uint32_t kind)
 // compare that set it, not a number of its own.
 bool IsFlagsRegister(const ExprNode *node)
 {
+    // A temporary the flags register was renamed into holds the same.
+    if (node && node->kind == kExprLocation && node->payload.location &&
+        node->payload.location->kind == kLocTemp && (node->payload.location->flags & kLocFlagsValue))
+        return true;
     if (!ExprNode::IsRegister(node))
         return false;
     Processor *processor = CurrentProcContext().GetProcessor();

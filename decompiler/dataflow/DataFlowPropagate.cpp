@@ -536,7 +536,9 @@ ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int dept
         // it (a set on one condition and another on its opposite): each
         // reader takes a copy while nothing has changed its operands (a
         // write to one of them forgets the definition).
-        if (fits && IsFlagsCompare(index, value)) {
+        if (fits && (IsFlagsCompare(index, value) ||
+                     (isTemp && def->location && (def->location->flags & kLocFlagsValue) && value &&
+                      (value->kind == kExprCompare || value->kind == kExprSub)))) {
             return substituted(ExprNode::CopyTree(value, true));
         }
         KillDef(index);
