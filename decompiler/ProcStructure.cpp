@@ -268,6 +268,8 @@ void Proc::CreateIfStatements()
                 ExprNode *condition = SimplifyCondition(root->right);
                 ExprNode::NegateCondition(condition);
                 branch->expr = context.NewExprTree(condition);
+                branch->expr->Simplify();
+                condition = branch->expr->root;
                 branch->body = context.NewStatementList(branch);
                 branch->elseList = context.NewStatementList(branch);
                 // The guarded statements leave the block's top level, which
