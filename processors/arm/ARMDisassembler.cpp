@@ -190,12 +190,10 @@ bool Choose(uint32_t w, const ARMDisassemblyOptions& opt, Choice& c)
         const bool load = Bit(w, 20);
         // Bits 5-6 = 0 is the multiply/swap space. Where a signed store
         // would stand, ARMv5TE has the doubleword transfers LDRD (2) and
-        // STRD (3) of an even register and the one after it.
+        // STRD (3) of a register and the one after it.
         if (sh == 0)
             return false;
         if (!load && sh != 1) {
-            if (rd & 1)
-                return false;
             c.mnemonic = sh == 2 ? "LDR" : "STR";
             c.AddSuffix("D");
             c.tmpl = "3,/";

@@ -916,8 +916,10 @@ bool arm_translate_insn(Processor &processor, InsnCode &code, uint32_t w, uint32
     // conditional as a whole (Builder::Conditionalize), except plain data
     // processing, which selects its one result itself.
     const bool isClz = (w & 0x0FFF0FF0) == 0x016F0F10;
+    // (Conditional coprocessor words stay untranslated.)
     const bool selected = flow.transfer == ARMTransfer::None && effective != kARMCondAlways &&
-                          effective != kARMCondNever && !(IsDataProcessing(w) && !Bit(w, 20) && !isClz);
+                          effective != kARMCondNever && Field(w, 26, 2) != 3 &&
+                          !(IsDataProcessing(w) && !Bit(w, 20) && !isClz);
     if (selected) {
         if (!kConditionKinds[cond])
             return false;
