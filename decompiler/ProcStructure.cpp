@@ -194,6 +194,37 @@ Statement *NewSwitch(Proc &proc, Statement *s)
     return sw;
 }
 
+// A block gone from the list (copied into its predecessors), or one that
+// holds nothing but labels and a return.
+bool IsReturnOnly(const BasicBlock *block)
+{
+    if (!block)
+        return true;
+    bool returns = false;
+    for (const Statement *s : block->statements) {
+        if (!s || s->kind == kStmtLabel || (s->kind == kStmtExpression && (!s->expr || !s->expr->root)))
+            continue;
+        if (returns || !EndsWithNode(s, kExprReturn))
+            return false;
+        returns = true;
+    }
+    return returns;
+}
+
+// Each select in the tree whose condition is `condition` becomes its
+// first value.
+void TakeSelectsOn(ExprNode *root, const ExprNode *condition)
+{
+    ExprNode::VisitPreOrder(root, [condition](ExprNode *n) {
+        for (int guard = 0; guard < 8 && n->kind == kExprSelect && n->left && n->left != n && n->right &&
+                            n->right != n && n->right->kind == kExprSelect && n->right->left &&
+                            n->right->left != n->right && ExprNode::SameTree(n->left, condition);
+             ++guard)
+            *n = *n->right->left;
+        return ExprNode::Walk::kDescend;
+    });
+}
+
 } // namespace
 
 void Proc::CreateIfStatements()
@@ -207,6 +238,59 @@ void Proc::CreateIfStatements()
         const Statement *first = list.IsEmpty() ? nullptr : list.At(0);
         if (!first || first->kind != kStmtLabel)
             list.InsertAt(0, NewLabelStatement(kStmtLabel, block->number, first ? first->address : Address()));
+
+        // A guarded statement: a conditional goto to the block's one
+        // successor with statements after it in the block (the skip over a
+        // conditional instruction, as ARM's streq) is an if around them;
+        // where the successor was a return, copied into the block, the
+        // return stays after the if:
+        //   if (c) goto S; a; b;  =>  if (!c) { a; b; }
+        //   if (c) goto R; a; return x;  =>  if (!c) { a; } return x;
+        const bool endsInReturn = block->successors.IsEmpty() && list.Count() > 2 &&
+                                  EndsWithNode(list.At(list.Count() - 1), kExprReturn);
+        if (block->successors.Count() == 1 || endsInReturn) {
+            const BasicBlock *next = endsInReturn ? nullptr : block->successors.At(0);
+            for (int i = 1; i + 1 < list.Count(); ++i) {
+                Statement *guard = list.At(i);
+                if (!EndsWithNode(guard, kExprCondGoto))
+                    continue;
+                const ExprNode *root = guard->expr->root;
+                const ExprNode *target = root->payload.target;
+                if (!target || target == root || target->kind != kExprLabel || !root->right || root->right == root)
+                    break;
+                if (next ? target->payload.label != next->number : !IsReturnOnly(FindBlock(target->payload.label)))
+                    break;
+                const int end = endsInReturn ? list.Count() - 1 : list.Count();
+                if (end <= i + 1)
+                    break;
+                Statement *branch = context.NewStatement(kStmtIf);
+                branch->address = guard->address;
+                ExprNode *condition = SimplifyCondition(root->right);
+                ExprNode::NegateCondition(condition);
+                branch->expr = context.NewExprTree(condition);
+                branch->expr->Simplify();
+                condition = branch->expr->root;
+                branch->body = context.NewStatementList(branch);
+                branch->elseList = context.NewStatementList(branch);
+                // The guarded statements leave the block's top level, which
+                // the later simplification walks: they are simplified here.
+                // A select on the if's own condition inside it takes its
+                // first value (the conditional instructions before the
+                // guarded one selected on the same flags).
+                for (int k = i + 1; k < end; ++k) {
+                    Statement *moved = list.At(k);
+                    if (moved && moved->kind == kStmtExpression && moved->expr && moved->expr->root) {
+                        moved->expr->Simplify();
+                        TakeSelectsOn(moved->expr->root, condition);
+                    }
+                    branch->body->Add(moved);
+                }
+                for (int k = end - 1; k > i; --k)
+                    list.RemoveAt(k);
+                list.Set(i, branch);
+                break;
+            }
+        }
 
         const int last = list.Count() - 1;
         Statement *s = last >= 0 ? list.At(last) : nullptr;

@@ -67,6 +67,10 @@ bool IsRelation(uint32_t kind)
 // compare that set it, not a number of its own.
 bool IsFlagsRegister(const ExprNode *node)
 {
+    // A temporary the flags register was renamed into holds the same.
+    if (node && node->kind == kExprLocation && node->payload.location &&
+        node->payload.location->kind == kLocTemp && (node->payload.location->flags & kLocFlagsValue))
+        return true;
     if (!ExprNode::IsRegister(node))
         return false;
     Processor *processor = CurrentProcContext().GetProcessor();
@@ -152,6 +156,11 @@ bool IsNegationOf(const ExprNode *a, const ExprNode *b)
         return ExprNode::SameTree(a->left, b);
     if (b->kind == kExprLogicalNot && Operand(b, b->left))
         return ExprNode::SameTree(b->left, a);
+    // x && y and !x || !y (either way round).
+    if ((a->kind == kExprLogicalAnd && b->kind == kExprLogicalOr) ||
+        (a->kind == kExprLogicalOr && b->kind == kExprLogicalAnd))
+        return IsNegationOf(Operand(a, a->left), Operand(b, b->left)) &&
+               IsNegationOf(Operand(a, a->right), Operand(b, b->right));
     return IsRelation(a->kind) && GetExprKindInfo(a->kind).negated == static_cast<int8_t>(b->kind) &&
            ExprNode::SameTree(Operand(a, a->left), Operand(b, b->left)) &&
            ExprNode::SameTree(Operand(a, a->right), Operand(b, b->right));
@@ -272,6 +281,11 @@ ExprNode *ExprTree::FoldConditionValues(ExprNode *node)
                 return Logical(kExprLogicalAnd, left, p, size);
             if (IsConstantOf(q, 1) && IsBoolean(p))
                 return Logical(kExprLogicalOr, NegatedCopy(left), p, size);
+            // c ? p : !c is !c || p; c ? p : c is c && p (conditions both).
+            if (IsBoolean(p) && IsBoolean(q) && IsNegationOf(left, q) && ExprTree::OnlyReads(left))
+                return Logical(kExprLogicalOr, q, p, size);
+            if (IsBoolean(p) && IsBoolean(q) && ExprNode::SameTree(left, q) && ExprTree::OnlyReads(left))
+                return Logical(kExprLogicalAnd, q, p, size);
             if (p == values->left && q == values->right)
                 return n;
             ExprNode *folded = NewNode(kExprSelect);
@@ -371,6 +385,61 @@ void ExprTree::Simplify()
         if (!left || !ExprNode::IsConstant(right))
             return node;
         int64_t value = ExprNode::ConstantValue(right);
+        // The flags of one compare or another (ARM's "cmp a,#0; cmpgt
+        // b,#0"): the condition of each, chosen as the compare was:
+        //   (c ? compare(a, b) : compare(x, y)) K 0  =>  c ? a K b : x K y
+        if (IsRelation(kind) && value == 0 && left->kind == kExprSelect) {
+            ExprNode *values = Operand(left, left->right);
+            ExprNode *c = Operand(left, left->left);
+            ExprNode *p = values && values->kind == kExprSelect ? Operand(values, values->left) : nullptr;
+            ExprNode *q = values && values->kind == kExprSelect ? Operand(values, values->right) : nullptr;
+            // A compare with 0 may already read as its value alone: such
+            // a value is taken when the choice folds into && or ||
+            //   (c ? a : b) K 0  =>  !c || a K 0, where b K 0 is !c.
+            if (c && p && q && (p->kind == kExprCompare || q->kind == kExprCompare || IsRelation(c->kind))) {
+                auto relation = [&](ExprNode *compare) -> ExprNode * {
+                    if (compare->kind != kExprCompare) {
+                        ExprNode *r = NewNode(kind);
+                        r->left = compare;
+                        r->right = NewConstant(0);
+                        r->right->size = compare->size;
+                        r->size = node->size;
+                        return r;
+                    }
+                    ExprNode *x = Operand(compare, compare->left), *y = Operand(compare, compare->right);
+                    if (!x || !y)
+                        return nullptr;
+                    uint32_t k = kind;
+                    if (compare->flags & ExprNode::kUnsignedCompare)
+                        k = UnsignedRelationKind(k);
+                    if (compare->flags & ExprNode::kFloatCompare)
+                        k = SignedRelationKind(k);
+                    ExprNode *r = NewNode(k);
+                    r->left = x;
+                    r->right = y;
+                    r->size = node->size;
+                    return r;
+                };
+                ExprNode *first = relation(p), *second = relation(q);
+                const bool compares = p->kind == kExprCompare && q->kind == kExprCompare;
+                if (first && second && !compares && ExprTree::OnlyReads(c)) {
+                    if (IsNegationOf(c, second))
+                        return Logical(kExprLogicalOr, second, first, node->size);
+                    if (ExprNode::SameTree(c, second))
+                        return Logical(kExprLogicalAnd, second, first, node->size);
+                }
+                if (first && second && compares) {
+                    ExprNode *chosen = NewNode(kExprSelect);
+                    chosen->left = first;
+                    chosen->right = second;
+                    ExprNode *select = NewNode(kExprSelect);
+                    select->left = c;
+                    select->right = chosen;
+                    select->size = node->size;
+                    return select;
+                }
+            }
+        }
         if (IsRelation(kind) && value == 0 && left->kind == kExprCompare) {
             ExprNode *x = Operand(left, left->left), *y = Operand(left, left->right);
             if (!x || !y)

@@ -33,6 +33,9 @@ enum LocationFlags : uint8_t {
     // A temporary that holds the value of a floating-point register (the
     // register renamed or split into temporaries).
     kLocFloat = 0x08,
+    // A temporary that holds the flags (a web of the flags register
+    // renamed): what it holds is a compare's operands, not a number.
+    kLocFlagsValue = 0x10,
 };
 
 // One storage place. Copied by value, or kept in a procedure's location pool.

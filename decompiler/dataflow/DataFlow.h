@@ -220,6 +220,8 @@ public:
     // Whether location `index` is the processor's flags register and
     // `value` the compare (or subtraction) that set it.
     bool IsFlagsCompare(int index, const ExprNode *value) const;
+    // Whether the index is the flags register's.
+    bool IsFlagsRegisterIndex(int index) const;
     ExprNode *SubstituteUse(ExprNode *node, Statement *statement, int depth = 1);
     // Replaces the register and temporary reads of the tree by their
     // definitions' values, operands first; answers the new root. Write

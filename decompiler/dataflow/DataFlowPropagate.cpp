@@ -448,6 +448,14 @@ NodeDef *DataFlow::RecordDef(Location *location, ExprNode *value, Statement *sta
     return def;
 }
 
+bool DataFlow::IsFlagsRegisterIndex(int index) const
+{
+    if (index < 0 || index >= nRegs || !processor_)
+        return false;
+    const Register *reg = processor_->GetRegister(index - regBase);
+    return reg && (reg->flags & kRegFlags);
+}
+
 bool DataFlow::IsFlagsCompare(int index, const ExprNode *value) const
 {
     if (!value || (value->kind != kExprCompare && value->kind != kExprSub) || index < 0 || index >= nRegs ||
@@ -536,7 +544,16 @@ ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int dept
         // it (a set on one condition and another on its opposite): each
         // reader takes a copy while nothing has changed its operands (a
         // write to one of them forgets the definition).
-        if (fits && IsFlagsCompare(index, value)) {
+        // So does a temporary the flags register was renamed into, and so
+        // do the flags of one compare or another (a select between two, as
+        // ARM's conditional compares leave them).
+        const ExprNode *values = value->kind == kExprSelect ? value->right : nullptr;
+        const bool eitherCompare = values && values != value && values->kind == kExprSelect && values->left &&
+                                   values->right && values->left->kind == kExprCompare &&
+                                   values->right->kind == kExprCompare;
+        const bool flagsPlace = isTemp ? def->location && (def->location->flags & kLocFlagsValue)
+                                       : IsFlagsRegisterIndex(index);
+        if (fits && flagsPlace && (value->kind == kExprCompare || value->kind == kExprSub || eitherCompare)) {
             return substituted(ExprNode::CopyTree(value, true));
         }
         KillDef(index);

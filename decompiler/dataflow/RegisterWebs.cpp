@@ -474,6 +474,8 @@ void RegisterUncolorer::MakeWebTemps(WebPlan &plan)
             temp->flags |= kLocZeroExtends;
         if (plan.descriptor && plan.descriptor->kind == 3)
             temp->flags |= kLocFloat;
+        if (plan.descriptor && (plan.descriptor->flags & kRegFlags))
+            temp->flags |= kLocFlagsValue;
         proc_.NoteLocation(temp);
         plan.temps[w] = temp;
     }

@@ -41,10 +41,12 @@ const uint32_t kTableSectionFlags = kSectRead | kSectWrite | kSectExecute;
 // Code-map byte of an instruction: its length in the low five bits.
 uint8_t CodeMapLength(int length) { return static_cast<uint8_t>(length & kCodeMapLengthMask); }
 
-// A branch that does not end a block: a call that returns.
+// A branch that does not end a block: a call that returns. A conditional
+// call (ARM's BLGE) ends its block: its code skips the call by a jump to
+// the next instruction, which starts a block of its own.
 bool EndsNoBlock(const WalkBranch *branch)
 {
-    return branch && (branch->flags & kWalkCall) && !(branch->flags & kWalkNoReturn);
+    return branch && (branch->flags & kWalkCall) && !(branch->flags & (kWalkNoReturn | kWalkConditional));
 }
 
 // Bytes from `from` up to `to` as a block size (at least 1, at most INT_MAX).
@@ -1239,7 +1241,7 @@ void CodeWalker::LinkSuccessors(WalkBlock *block, std::vector<WalkBlock *> &stac
         } else if (end->flags & kWalkIndirect) {
             for (Address target : end->targets)
                 add(FindBlock(target));
-        } else if (end->flags & kWalkTargetKnown) {
+        } else if ((end->flags & kWalkTargetKnown) && !(end->flags & kWalkCall)) {
             add(FindBlock(end->target));
         }
         if (!(end->flags & (kWalkReturn | kWalkNoReturn)) && (end->flags & kWalkConditional))

@@ -27,6 +27,25 @@ bool IsDataProcWithDest(uint32_t w)
 
 } // namespace
 
+bool arm_is_guarded(uint32_t w)
+{
+    const uint32_t cond = w >> 28;
+    if (cond == kARMCondAlways || cond == kARMCondNever || arm_transfer_kind(w) != ARMTransfer::None)
+        return false;
+    switch (Field(w, 25, 3)) {
+    case 0: // STRH, STRD
+        return Bit(w, 4) && Bit(w, 7) && !Bit(w, 20) && (Field(w, 5, 2) == 1 || Field(w, 5, 2) == 3);
+    case 2: // STR, STRB
+        return !Bit(w, 20);
+    case 3: // the same with a register offset (bit 4 set: no transfer)
+        return !Bit(w, 20) && !Bit(w, 4);
+    case 4: // STM
+        return !Bit(w, 20);
+    default:
+        return false;
+    }
+}
+
 ARMTransfer arm_transfer_kind(uint32_t w)
 {
     const uint32_t rd = Field(w, 12, 4);
@@ -98,13 +117,17 @@ ARMFlow arm_classify(uint32_t word, uint32_t next, bool hasNext, uint64_t addres
     flow.transfer = arm_transfer_kind(word);
     switch (flow.transfer) {
     case ARMTransfer::None:
+        if (arm_is_guarded(word)) {
+            flow.flags = kInsnJump | kInsnDirect | kInsnConditional;
+            flow.target = static_cast<uint32_t>(address + 4);
+        }
         break;
     case ARMTransfer::Branch:
         flow.flags = kInsnJump | kInsnDirect | (always ? 0u : uint32_t(kInsnConditional));
         flow.target = arm_branch_target(word, address);
         break;
     case ARMTransfer::BranchLink:
-        flow.flags = kInsnCall | kInsnDirect;
+        flow.flags = kInsnCall | kInsnDirect | (always ? 0u : uint32_t(kInsnConditional));
         flow.target = arm_branch_target(word, address);
         break;
     case ARMTransfer::Return:

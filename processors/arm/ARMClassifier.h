@@ -32,6 +32,12 @@ constexpr uint32_t kARMLoadPcNextWord = 0x051FF004;
 constexpr uint32_t kARMBlxImmediateMask = 0xFE000000;
 constexpr uint32_t kARMBlxImmediate = 0xFA000000;
 
+// Whether a conditional word that does not write pc is a guarded store:
+// skipped by a jump to the next word when its condition fails (STR, STRB,
+// STRH, STRD, STM). The other conditional words write registers only and
+// are selects between the new values and the old ones.
+bool arm_is_guarded(uint32_t word);
+
 // The transfer of one word, its condition left aside.
 ARMTransfer arm_transfer_kind(uint32_t word);
 
@@ -53,10 +59,12 @@ struct ARMFlow {
 // with bit 0 set, and LDR pc,[pc,#-4] a jump to the word that follows it,
 // which carries the mark when it has it.
 // Flags: B is a jump with a direct target, conditional unless its condition
-// is "always"; BL a call with a direct target (also when conditional); a
+// is "always"; BL a call with a direct target, conditional as B is; a
 // return with condition "always" is a return, a conditional one a
 // conditional indirect jump (execution may go on after it); other writes
 // of pc are indirect jumps (conditional when so); BLX Rm and the pair
 // MOV lr,pc + unconditional indirect jump are indirect calls. Condition
-// "never" makes every word but BLX a plain instruction.
+// "never" makes every word but BLX a plain instruction. A guarded word
+// (arm_is_guarded) is a conditional jump to the word after it, the jump
+// that skips it.
 ARMFlow arm_classify(uint32_t word, uint32_t next, bool hasNext, uint64_t address);

@@ -14,6 +14,7 @@ namespace {
 enum class Form : uint8_t {
     Undefined, Multiply, MultiplyLong, Swap, StatusToReg, RegToStatus, RegToStatusFlags,
     HalfTransfer, DataProc, SingleTransfer, BlockTransfer, Branch, CoprocTransfer, CoprocOp, Swi,
+    CountZeros,
 };
 
 // One decoding row: the word matches when (word & mask) == match.
@@ -37,6 +38,7 @@ const FormRow kOp1[] = {
     {0x0FBF0FFF, 0x010F0000, Form::StatusToReg},
     {0x0FBFFFF0, 0x0129F000, Form::RegToStatus},
     {0x0FBFFFF0, 0x0128F000, Form::RegToStatusFlags},
+    {0x0FFF0FF0, 0x016F0F10, Form::CountZeros}, // CLZ of ARMv5
     {0x00000090, 0x00000090, Form::HalfTransfer},
     {0, 0, Form::DataProc},
 };
@@ -152,6 +154,10 @@ bool Choose(uint32_t w, const ARMDisassemblyOptions& opt, Choice& c)
     switch (form) {
     case Form::Undefined:
         return false;
+    case Form::CountZeros:
+        c.mnemonic = "CLZ";
+        c.tmpl = "3,0";
+        return true;
     case Form::Multiply:
         c.mnemonic = Bit(w, 21) ? "MLA" : "MUL";
         c.tmpl = Bit(w, 21) ? "4,0,2,3" : "4,0,2";
@@ -182,9 +188,18 @@ bool Choose(uint32_t w, const ARMDisassemblyOptions& opt, Choice& c)
     case Form::HalfTransfer: {
         const uint32_t sh = Field(w, 5, 2);
         const bool load = Bit(w, 20);
-        // Bits 5-6 = 0 is the multiply/swap space; signed stores do not exist.
-        if (sh == 0 || (!load && sh != 1))
+        // Bits 5-6 = 0 is the multiply/swap space. Where a signed store
+        // would stand, ARMv5TE has the doubleword transfers LDRD (2) and
+        // STRD (3) of a register and the one after it.
+        if (sh == 0)
             return false;
+        if (!load && sh != 1) {
+            c.mnemonic = sh == 2 ? "LDR" : "STR";
+            c.AddSuffix("D");
+            c.tmpl = "3,/";
+            c.xfer = Xfer::Half;
+            return true;
+        }
         c.mnemonic = load ? "LDR" : "STR";
         c.AddSuffix(sh == 1 ? "H" : sh == 2 ? "SB" : "SH");
         c.tmpl = "3,/";

@@ -45,6 +45,7 @@
 #include "processors/arm/ARMTranslator.h"
 
 #include "ircore/ExprNodeKind.h"
+#include "ircore/Intrinsic.h"
 #include "ircore/InsnCode.h"
 #include "ircore/Location.h"
 #include "ircore/MicroInstruction.h"
@@ -63,7 +64,7 @@ constexpr uint32_t kSP = 13;
 
 // How a data-processing opcode (bits 21-24) is translated.
 enum class DataForm : uint8_t {
-    None,       // not translated (ADC, SBC, RSC)
+    Carry,      // ADC, SBC, RSC: Rd = Rn op op2 with the carry
     Binary,     // Rd = Rn op op2
     Reverse,    // Rd = op2 op Rn
     Move,       // Rd = op2
@@ -83,8 +84,8 @@ struct DataRow {
 const DataRow kDataRows[16] = {
     {DataForm::Binary, kExprAnd, 12},     {DataForm::Binary, kExprXor, 15},   // AND EOR
     {DataForm::Binary, kExprSub, 15},     {DataForm::Reverse, kExprSub, 15},  // SUB RSB
-    {DataForm::Binary, kExprAdd, 15},     {DataForm::None, 0, 0},             // ADD ADC
-    {DataForm::None, 0, 0},               {DataForm::None, 0, 0},             // SBC RSC
+    {DataForm::Binary, kExprAdd, 15},     {DataForm::Carry, kExprAdd, 15},    // ADD ADC
+    {DataForm::Carry, kExprSub, 15},      {DataForm::Carry, kExprNone, 15},   // SBC RSC
     {DataForm::Test, kExprAnd, 15},       {DataForm::Test, kExprXor, 15},     // TST TEQ
     {DataForm::Compare, kExprCompare, 15}, {DataForm::CompareNeg, kExprAdd, 15}, // CMP CMN
     {DataForm::Binary, kExprOr, 15},      {DataForm::Move, kExprAssign, 15},  // ORR MOV
@@ -171,6 +172,98 @@ public:
         return nullptr;
     }
     uint64_t Address() const { return address_; }
+
+    // Makes the effect made so far conditional: each register it writes
+    // is written into a new temporary instead (read from there by the
+    // micro-instructions after it), then selects between that temporary
+    // and its old value by the condition `kind`; the flags last, since the
+    // other selects read them. Nothing made sets the flags but that last
+    // select. Fails for effects no select holds (memory writes, stack
+    // operations, transfers).
+    bool Conditionalize(uint8_t kind)
+    {
+        struct Redirect {
+            uint16_t reg;
+            Location *temp;
+        };
+        Redirect redirects[kMaxItems];
+        int n = 0;
+        auto latest = [&](const Location *loc) -> Location * {
+            if (!loc || loc->kind != kLocRegister)
+                return nullptr;
+            for (int i = n - 1; i >= 0; --i)
+                if (redirects[i].reg == loc->reg)
+                    return redirects[i].temp;
+            return nullptr;
+        };
+        auto reread = [&](Location *&operand) {
+            Location *temp = latest(operand);
+            if (!temp)
+                return;
+            const uint8_t memory = operand->flags & kLocMemory, size = operand->size;
+            Location *copy = Copy(temp);
+            if (copy && memory) {
+                copy->flags |= kLocMemory;
+                copy->size = size;
+            }
+            operand = copy;
+        };
+        const int made = count_;
+        for (int i = 0; i < made && ok; ++i) {
+            MicroInstruction *m = items_[i];
+            switch (m->op) {
+            case kExprPush:
+            case kExprPop:
+            case kExprCall:
+            case kExprGoto:
+            case kExprCondGoto:
+            case kExprReturn:
+            case kExprConstant:
+            case kExprSelect:
+                Fail();
+                return false;
+            default:
+                break;
+            }
+            reread(m->b);
+            reread(m->c);
+            m->flagsMask = 0;
+            if (!m->a || (m->a->flags & kLocMemory)) {
+                Fail();
+                return false;
+            }
+            if (m->a->kind == kLocRegister) {
+                Location *temp = Temp(m->a->size ? m->a->size : 4);
+                if (!temp || n >= kMaxItems)
+                    return Fail(), false;
+                redirects[n++] = {m->a->reg, temp};
+                m->a = temp;
+            }
+        }
+        // The last temporary of each register, registers in the order
+        // first written, the flags after them.
+        for (int pass = 0; pass < 2 && ok; ++pass)
+            for (int i = 0; i < n; ++i) {
+                const bool isFlags = redirects[i].reg == kARMRegFlags;
+                if (isFlags != (pass == 1))
+                    continue;
+                bool first = true;
+                for (int j = 0; j < i; ++j)
+                    first = first && redirects[j].reg != redirects[i].reg;
+                if (!first)
+                    continue;
+                Location *value = nullptr;
+                for (int j = n - 1; j >= 0 && !value; --j)
+                    if (redirects[j].reg == redirects[i].reg)
+                        value = redirects[j].temp;
+                Location *reg = Check(p_.NewRegisterLoc(redirects[i].reg));
+                Location *old = Check(p_.NewRegisterLoc(redirects[i].reg));
+                MicroInstruction *s = Emit(kExprSelect, 4, reg, Copy(value), old, isFlags ? 15 : 0);
+                if (s)
+                    s->compareKind = kind;
+            }
+        return ok;
+    }
     // Appends everything made, when everything was made.
     bool Commit(InsnCode &code)
     {
@@ -204,14 +297,34 @@ uint32_t RotatedImmediate(uint32_t w)
     return rot ? (imm >> rot) | (imm << (32 - rot)) : imm;
 }
 
+// The carry flag as a number, 0 or 1: the condition CS (the flags read as
+// a compare, whose carry is set when nothing was borrowed).
+Location *CarryBit(Builder &b)
+{
+    Location *c = b.Temp();
+    b.Emit(kExprUGe, 4, c, b.Flags(), b.Const(0));
+    return b.Copy(c);
+}
+
 // Rm shifted by an immediate amount (bits 7-11): Rm itself for LSL #0;
-// fails for ROR, RRX, LSR #32 and ASR #32.
+// ROR #n as two shifts; RRX as the carry shifted in at the top; fails for
+// LSR #32 and ASR #32.
 Location *ShiftedRegister(Builder &b, uint32_t w)
 {
     const uint32_t rm = Field(w, 0, 4), type = Field(w, 5, 2), amount = Field(w, 7, 5);
     if (type == 0 && amount == 0)
         return b.Reg(rm);
-    if (!kShiftOps[type] || amount == 0)
+    if (type == 3) {
+        Location *low = b.Temp(), *high = b.Temp(), *t = b.Temp();
+        b.Emit(kExprShr, 4, low, b.Reg(rm), b.Const(amount ? amount : 1));
+        if (amount)
+            b.Emit(kExprShl2, 4, high, b.Reg(rm), b.Const(32 - amount));
+        else
+            b.Emit(kExprShl2, 4, high, CarryBit(b), b.Const(31));
+        b.Emit(kExprOr, 4, t, b.Copy(low), b.Copy(high));
+        return b.Copy(t);
+    }
+    if (amount == 0)
         return b.Fail();
     Location *t = b.Temp();
     b.Emit(kShiftOps[type], 4, t, b.Reg(rm), b.Const(amount));
@@ -241,15 +354,59 @@ void ResultFlags(Builder &b, Location *dest)
     b.Emit(kExprCompare, 4, b.Flags(), b.Copy(dest), b.Const(0), 15);
 }
 
+// Whether the word reads the carry as an operand: ADC, SBC, RSC, or a
+// move of Rm,RRX.
+bool ReadsCarry(uint32_t w)
+{
+    if (Field(w, 26, 2) != 0 || (!Bit(w, 25) && Bit(w, 4) && Bit(w, 7)))
+        return false;
+    const uint32_t op = Field(w, 21, 4);
+    if (op >= 5 && op <= 7)
+        return true;
+    return op == 13 && !Bit(w, 25) && Field(w, 4, 8) == 6; // MOV Rd,Rm,RRX
+}
+
+// The flags of an S-suffixed operation that a carry reader follows (the
+// 64-bit idioms ADDS+ADC, SUBS+SBC, RSBS+RSC, MOVS LSR #1+RRX): a compare
+// whose carry condition is the operation's carry out. False when the word
+// is no such operation.
+bool CarryFlags(Builder &b, uint32_t w, Location *src)
+{
+    const DataRow &row = kDataRows[Field(w, 21, 4)];
+    const uint32_t rn = Field(w, 16, 4);
+    if (row.form == DataForm::Binary && row.op == kExprSub) { // borrow when Rn < op2
+        b.Emit(kExprCompare, 4, b.Flags(), b.Reg(rn), b.Copy(src), 15);
+        return true;
+    }
+    if (row.form == DataForm::Reverse && row.op == kExprSub) {
+        b.Emit(kExprCompare, 4, b.Flags(), b.Copy(src), b.Reg(rn), 15);
+        return true;
+    }
+    Location *carry = b.Temp();
+    if (row.form == DataForm::Binary && row.op == kExprAdd) {
+        // The sum carries when it is below an operand.
+        Location *sum = b.Temp();
+        b.Emit(kExprAdd, 4, sum, b.Reg(rn), b.Copy(src));
+        b.Emit(kExprULt, 4, carry, b.Copy(sum), b.Copy(src));
+    } else if (row.form == DataForm::Move && !Bit(w, 25) && !Bit(w, 4) && Field(w, 7, 5) == 1 &&
+               (Field(w, 5, 2) == 1 || Field(w, 5, 2) == 2)) {
+        // A shift right by one carries out bit 0.
+        b.Emit(kExprAnd, 4, carry, b.Reg(Field(w, 0, 4)), b.Const(1));
+    } else {
+        return false;
+    }
+    b.Emit(kExprCompare, 4, b.Flags(), b.Copy(carry), b.Const(1), 15);
+    return true;
+}
+
 // The value of a data-processing word into `dest` (a register or a
-// temporary); for compares, the flags. False when not translated.
-bool DataValue(Builder &b, uint32_t w, Location *dest, bool setFlags)
+// temporary); for compares, the flags. With `carryNext` the flags of an S
+// form are those a carry reader after it needs. False when not translated.
+bool DataValue(Builder &b, uint32_t w, Location *dest, bool setFlags, bool carryNext = false)
 {
     const DataRow &row = kDataRows[Field(w, 21, 4)];
     const uint32_t rn = Field(w, 16, 4);
     const uint16_t mask = setFlags ? row.mask : 0;
-    if (row.form == DataForm::None)
-        return false;
     // ADR: the address is known.
     if (rn == kPC && Bit(w, 25) && !setFlags && (row.op == kExprAdd || row.op == kExprSub) &&
         row.form == DataForm::Binary) {
@@ -260,18 +417,34 @@ bool DataValue(Builder &b, uint32_t w, Location *dest, bool setFlags)
     Location *src = Operand2(b, w);
     if (!b.ok)
         return false;
+    // The flags first, while the operands are unchanged.
+    const bool carryFlags = setFlags && carryNext && row.form != DataForm::Test &&
+                            row.form != DataForm::Compare && row.form != DataForm::CompareNeg &&
+                            CarryFlags(b, w, src);
     switch (row.form) {
-    case DataForm::None:
-        return false;
+    case DataForm::Carry: {
+        // ADC: Rn + (op2 + C); SBC: Rn - (op2 + !C); RSC: op2 - (Rn + !C).
+        Location *c = b.Temp();
+        b.Emit(row.op == kExprAdd ? kExprUGe : kExprULt, 4, c, b.Flags(), b.Const(0));
+        Location *t = b.Temp();
+        if (row.op == kExprNone) {
+            b.Emit(kExprAdd, 4, t, b.Reg(rn), b.Copy(c));
+            b.Emit(kExprSub, 4, dest, src, b.Copy(t), carryFlags ? 0 : mask);
+        } else {
+            b.Emit(kExprAdd, 4, t, src, b.Copy(c));
+            b.Emit(row.op, 4, dest, b.Reg(rn), b.Copy(t), carryFlags ? 0 : mask);
+        }
+        break;
+    }
     case DataForm::Binary:
-        b.Emit(row.op, 4, dest, b.Reg(rn), src, mask);
+        b.Emit(row.op, 4, dest, b.Reg(rn), carryFlags ? b.Copy(src) : src, carryFlags ? 0 : mask);
         break;
     case DataForm::Reverse:
-        b.Emit(row.op, 4, dest, src, b.Reg(rn), mask);
+        b.Emit(row.op, 4, dest, carryFlags ? b.Copy(src) : src, b.Reg(rn), carryFlags ? 0 : mask);
         break;
     case DataForm::Move:
     case DataForm::MoveNot:
-        b.Emit(row.op, 4, dest, src, nullptr, mask);
+        b.Emit(row.op, 4, dest, src, nullptr, carryFlags ? 0 : mask);
         break;
     case DataForm::BitClear: {
         Location *t = b.Temp();
@@ -290,7 +463,7 @@ bool DataValue(Builder &b, uint32_t w, Location *dest, bool setFlags)
         b.Emit(row.op, 4, b.Flags(), b.Reg(rn), src, 15);
         return b.ok;
     }
-    if (setFlags)
+    if (setFlags && !carryFlags)
         ResultFlags(b, dest);
     return b.ok;
 }
@@ -301,8 +474,9 @@ bool IsCompare(uint32_t w)
     return f == DataForm::Test || f == DataForm::Compare || f == DataForm::CompareNeg;
 }
 
-// Data processing into a register other than pc.
-bool DataProcessing(Builder &b, uint32_t w, uint32_t cond)
+// Data processing into a register other than pc. `carryNext`: the word
+// after it reads the carry.
+bool DataProcessing(Builder &b, uint32_t w, uint32_t cond, bool carryNext)
 {
     if (w == 0xE1A00000) { // MOV r0,r0: the no-operation
         b.Emit(kExprConstant, 1, b.Const(0, 1));
@@ -314,9 +488,10 @@ bool DataProcessing(Builder &b, uint32_t w, uint32_t cond)
     // they write the status register.
     if (IsCompare(w) && (!Bit(w, 20) || rd == kPC))
         return false;
-    if (cond == kARMCondAlways)
-        return DataValue(b, w, IsCompare(w) ? nullptr : b.Reg(rd), setFlags);
-    // Conditional: a select between the new value and the old one.
+    if (cond == kARMCondAlways || cond == kARMCondNever)
+        return DataValue(b, w, IsCompare(w) ? nullptr : b.Reg(rd), setFlags, carryNext);
+    // Conditional: a select between the new value and the old one (the S
+    // forms and the compares are made conditional as a whole instead).
     const uint8_t kind = kConditionKinds[cond];
     if (setFlags || !kind)
         return false;
@@ -446,6 +621,51 @@ bool Transfer(Builder &b, uint32_t w, bool half, Access access)
     if (writeBack && !zero) {
         if (pre)
             b.Emit(kExprAssign, 4, b.Reg(rn), b.Copy(t));
+        else
+            b.Emit(addOp, 4, b.Reg(rn), b.Reg(rn), b.Copy(offset));
+    }
+    return b.ok;
+}
+
+// LDRD/STRD Rt,[Rn,...]: Rt at the address, Rt+1 four bytes above it;
+// the address as the halfword transfers form it.
+bool DoubleTransfer(Builder &b, uint32_t w)
+{
+    const uint32_t rn = Field(w, 16, 4), rt = Field(w, 12, 4), rm = Field(w, 0, 4);
+    const bool pre = Bit(w, 24), up = Bit(w, 23), load = Field(w, 5, 2) == 2;
+    const bool writeBack = !pre || Bit(w, 21);
+    if ((rt & 1) || rt == 14 || (writeBack && (rn == kPC || (load && (rn == rt || rn == rt + 1)))) ||
+        (!Bit(w, 22) && rm == kPC))
+        return false;
+    const uint32_t imm = (Field(w, 8, 4) << 4) | Field(w, 0, 4);
+    Location *offset;
+    if (Bit(w, 22))
+        offset = rn == kPC ? b.Const(0) : b.Const(imm);
+    else
+        offset = b.Reg(rm);
+    const uint32_t addOp = up ? kExprAdd : kExprSub;
+    // The address, into a temporary: a load may overwrite its base.
+    Location *addr = b.Temp();
+    if (rn == kPC && Bit(w, 22)) {
+        const uint32_t base = static_cast<uint32_t>(b.Address() + 8);
+        b.Emit(kExprAssign, 4, addr, b.Word(up ? base + imm : base - imm));
+    } else if (pre) {
+        b.Emit(addOp, 4, addr, b.Reg(rn), offset);
+    } else {
+        b.Emit(kExprAssign, 4, addr, b.Reg(rn));
+    }
+    Location *high = b.Temp();
+    b.Emit(kExprAdd, 4, high, b.Copy(addr), b.Const(4));
+    if (load) {
+        b.Emit(kExprAssign, 4, b.Reg(rt), b.Mem(addr, 4));
+        b.Emit(kExprAssign, 4, b.Reg(rt + 1), b.Mem(high, 4));
+    } else {
+        b.Emit(kExprAssign, 4, b.Mem(addr, 4), b.Reg(rt));
+        b.Emit(kExprAssign, 4, b.Mem(high, 4), b.Reg(rt + 1));
+    }
+    if (writeBack) {
+        if (pre)
+            b.Emit(kExprAssign, 4, b.Reg(rn), b.Copy(addr));
         else
             b.Emit(addOp, 4, b.Reg(rn), b.Reg(rn), b.Copy(offset));
     }
@@ -680,6 +900,31 @@ bool arm_translate_insn(Processor &processor, InsnCode &code, uint32_t w, uint32
         return false;
     code.length = flow.length;
     bool done = false;
+    // A guarded word: when its condition fails, a jump over it to the next
+    // word; then its effect as if it had none.
+    uint32_t effective = cond;
+    if (flow.length == 4 && arm_is_guarded(w)) {
+        const uint8_t inverse = kConditionKinds[cond ^ 1];
+        if (!inverse)
+            return false;
+        b.Emit(kExprCondGoto, 4, b.Const(inverse, 0), b.Word(static_cast<uint32_t>(code.address.Value() + 4)),
+               b.Flags());
+        effective = kARMCondAlways;
+    }
+    const bool carryNext = hasNext && ReadsCarry(next);
+    // Any other conditional word that writes no pc: its effect made
+    // conditional as a whole (Builder::Conditionalize), except plain data
+    // processing, which selects its one result itself.
+    const bool isClz = (w & 0x0FFF0FF0) == 0x016F0F10;
+    // (Conditional coprocessor words stay untranslated.)
+    const bool selected = flow.transfer == ARMTransfer::None && effective != kARMCondAlways &&
+                          effective != kARMCondNever && Field(w, 26, 2) != 3 &&
+                          !(IsDataProcessing(w) && !Bit(w, 20) && !isClz);
+    if (selected) {
+        if (!kConditionKinds[cond])
+            return false;
+        effective = kARMCondAlways;
+    }
     if (flow.length == 8) {
         done = IndirectTransfer(b, next, true);
     } else {
@@ -704,8 +949,14 @@ bool arm_translate_insn(Processor &processor, InsnCode &code, uint32_t w, uint32
             done = b.ok;
             break;
         case ARMTransfer::BranchLink:
-            if (cond != kARMCondAlways && cond != kARMCondNever)
-                return false;
+            // A conditional call is skipped when its condition fails.
+            if (cond != kARMCondAlways && cond != kARMCondNever) {
+                const uint8_t inverse = kConditionKinds[cond ^ 1];
+                if (!inverse)
+                    return false;
+                b.Emit(kExprCondGoto, 4, b.Const(inverse, 0),
+                       b.Word(static_cast<uint32_t>(code.address.Value() + 4)), b.Flags());
+            }
             b.Emit(kExprCall, 0, b.Word(flow.target));
             done = b.ok;
             break;
@@ -725,11 +976,21 @@ bool arm_translate_insn(Processor &processor, InsnCode &code, uint32_t w, uint32
             done = IndirectTransfer(b, w, true);
             break;
         case ARMTransfer::None:
-            if (IsDataProcessing(w)) {
-                done = DataProcessing(b, w, cond);
+            if (isClz) { // CLZ Rd,Rm
+                const uint32_t rd = Field(w, 12, 4), rm = Field(w, 0, 4);
+                if (rd == kPC || rm == kPC || effective != kARMCondAlways)
+                    return false;
+                MicroInstruction *m = b.Emit(kExprIntrinsic, 4, b.Reg(rd), b.Reg(rm));
+                if (m)
+                    m->compareKind = kIntrinsicLeadingZeros;
+                done = b.ok;
                 break;
             }
-            if (cond != kARMCondAlways)
+            if (IsDataProcessing(w)) {
+                done = DataProcessing(b, w, effective, carryNext);
+                break;
+            }
+            if (effective != kARMCondAlways)
                 return false;
             if (Field(w, 26, 2) == 3) {
                 done = Vfp(b, w);
@@ -758,6 +1019,8 @@ bool arm_translate_insn(Processor &processor, InsnCode &code, uint32_t w, uint32
                     done = b.ok;
                 } else if ((w & 0x0FA000F0) == 0x00800090) { // UMULL, SMULL
                     done = LongMultiply(b, w);
+                } else if (!Bit(w, 20) && Field(w, 5, 2) >= 2) { // LDRD, STRD
+                    done = DoubleTransfer(b, w);
                 } else if (Field(w, 25, 3) == 0 && Field(w, 5, 2) != 0 && Field(w, 12, 4) != kPC) {
                     done = Transfer(b, w, true, Bit(w, 20) ? Access::Load : Access::Store);
                 }
@@ -765,6 +1028,8 @@ bool arm_translate_insn(Processor &processor, InsnCode &code, uint32_t w, uint32
             break;
         }
     }
+    if (done && selected)
+        done = b.Conditionalize(kConditionKinds[cond]);
     if (!done || !b.Commit(code))
         return false;
     code.translated = 1;

@@ -31,7 +31,7 @@ fixture_files() {
                $fx/dwarf/x86_64-d2.o $fx/dwarf/x86_64-d5.elf $fx/dwarf/x86_64-globals.elf
                $fx/dwarf/x86_64-nodebug.elf $fx/dwarf/x86_64-types-O0.elf $fx/dwarf/i686-types-O0.elf
                $fx/absorb/absorb-i686-O0.elf $fx/absorb/absorb-m68k-O0.elf $fx/absorb/absorb-i686-O2.elf
-               $fx/absorb/absorb-m68k-O2.elf"
+               $fx/absorb/absorb-m68k-O2.elf $fx/armcond/armcond-O2"
         for f in "$fx"/conditions/conditions-*-O0 "$fx"/conditions/conditions-*-O2; do files="$files $f"; done
         for f in "$fx"/bitops/bitops-*-O2 "$fx"/libentry/libentry-*.so; do files="$files $f"; done
         # The switch builds; those of PE and Mach-O are in their groups.

@@ -61,7 +61,13 @@ const Case kCases[] = {
     {0xE19000B1, 0, "LDRH\tr0,[r0,r1]"},
     {0xE0D000B4, 0, "LDRH\tr0,[r0],#4"},
     {0xE1CF00B4, 0, "STRH\tr0,&0000000C"},
-    {0xE1C000D0, 0, "Undefined instruction"},   // signed store (a newer doubleword form)
+    // Where a signed store would stand: ARMv5TE's doubleword transfers
+    // of a register and the next.
+    {0xE1C000D0, 0, "LDRD\tr0,[r0,#0]"},
+    {0xC1C460F0, 0, "STRGTD\tr6,[r4,#0]"},
+    {0xE1C130D0, 0, "LDRD\tr3,[r1,#0]"},
+    {0xE16F0F11, 0, "CLZ\tr0,r1"},
+    {0x016F3F12, 0, "CLZEQ\tr3,r2"},
     {0xE1800090, 0, "Undefined instruction"},   // bits 5-6 clear outside multiply and swap
     // Single transfers.
     {0xE59F0008, 0x2000, "LDR\tr0,&00002010"},

@@ -29,7 +29,7 @@
 // | SFMFD f4,4,[sp]!                  | sfm f4, 4, [sp, #-48]!             | sfm f4,4,[sp,#-48]!      |
 // | Undefined instruction             | <UNDEFINED> instruction, or an     | undefined                |
 // |                                   | instruction of a later architecture |                         |
-// |                                   | (ldrd, strd, bx, blx, clz, ...)    |                          |
+// |                                   | (bx, blx, bkpt, ...)               |                          |
 #include "processors/arm/ARMDisassembler.h"
 #include "processors/arm/ARMDecoder.h"
 
@@ -176,7 +176,7 @@ const char* const kFpaNames[] = {
     "ATN", "URD", "NRM", "FLT", "FIX", "WFS", "RFS", "WFC", "RFC", "CMFE", "CNFE", "CMF", "CNF",
     "LDF", "STF", "LFM", "SFM"};
 const char* const kOtherNames[] = {
-    "UMULL", "UMLAL", "SMULL", "SMLAL", "MUL", "MLA", "SWP", "MRS", "MSR", "LDR", "STR", "LDM",
+    "UMULL", "UMLAL", "SMULL", "SMLAL", "MUL", "MLA", "SWP", "CLZ", "MRS", "MSR", "LDR", "STR", "LDM",
     "STM", "ADR", "SWI", "AND", "EOR", "SUB", "RSB", "ADD", "ADC", "SBC", "RSC", "TST", "TEQ",
     "CMP", "CMN", "ORR", "MOV", "BIC", "MVN", "BL", "B", "LDC", "STC", "CDP", "MRC", "MCR"};
 
@@ -253,7 +253,7 @@ std::string OurCanonical(uint32_t word, const std::string& text)
 // Mnemonics of later architectures that the decoder calls undefined.
 bool IsLaterArchitecture(const std::string& mnem)
 {
-    static const char* kLater[] = {"ldrd", "strd", "bx", "blx", "clz", "bkpt", "qadd", "qsub", "qdadd", "qdsub",
+    static const char* kLater[] = {"bx", "blx", "bkpt", "qadd", "qsub", "qdadd", "qdsub",
                                    "smlab", "smlat", "smlaw", "smulb", "smult", "smulw", "smlalbb",
                                    "smlalbt", "smlaltb", "smlaltt", "ldrex", "strex", "pld", "mrrc", "mcrr", "cdp2",
                                    "ldc2", "stc2", "mcr2", "mrc2", "udf", "movw", "movt"};

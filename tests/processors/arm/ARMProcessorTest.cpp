@@ -8,12 +8,14 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "foundation/PoolAllocator.h"
+#include "ircore/ExprNodeKind.h"
 #include "ircore/InsnCode.h"
 #include "ircore/Location.h"
 #include "ircore/MicroInstruction.h"
@@ -283,7 +285,12 @@ TEST(ARMProcessorTest, DecodeInsnClassifiesTransfers)
         {0xEAFFFFFE, 0, 0x8000, J | D, 0x8000, 4},         // B .
         {0x0AFFFFFE, 0, 0x8000, J | Q | D, 0x8000, 4},     // BEQ .
         {0xEB000010, 0, 0x8000, C | D, 0x8048, 4},         // BL forward
-        {0x0B000010, 0, 0x8000, C | D, 0x8048, 4},         // BLEQ: still a call
+        {0x0B000010, 0, 0x8000, C | D | Q, 0x8048, 4},     // BLEQ: a conditional call
+        {0x05810000, 0, 0x8000, J | D | Q, 0x8004, 4},     // STREQ: skipped by a jump to the next word
+        {0x18840021, 0, 0x8000, J | D | Q, 0x8004, 4},     // STMNEIA r4,{r0,r5}
+        {0xC1C460F0, 0, 0x8000, J | D | Q, 0x8004, 4},     // STRDGT r6,[r4]
+        {0x05910000, 0, 0x8000, 0, 0, 4},                  // LDREQ: a select
+        {0xC3500000, 0, 0x8000, 0, 0, 4},                  // CMPGT: a select
         {0xEAFFFFFD, 0, 0x0, J | D, 0xFFFFFFFC, 4},        // below address 0: wraps at 2^32
         {0xEA7FFFFF, 0, 0xFFFFFFF8, J | D, 0x01FFFFFC, 4}, // largest forward offset wraps too
         {0xE1A0F00E, 0, 0, R, 0, 4},                       // MOV pc,lr
@@ -476,11 +483,23 @@ TEST(ARMProcessorTest, TranslationTable)
         {0x03A00001, 0, "1(t1,#1) 39k27(r0,t1,r0)"},              // MOVEQ r0,#1
         {0xB2600000, 0, "3(t1,#0,r0) 39k30(r0,t1,r0)"},           // RSBLT r0,r0,#0
         {0x92433020, 0, "3(t1,r3,#32) 39k62(r3,t1,r3)"},          // SUBLS r3,r3,#32
-        {0x12500001, 0, "untranslated"},                          // SUBNES: sets flags
-        {0x13500000, 0, "untranslated"},                          // CMPNE
+        // Conditional S forms and compares: every register they write
+        // selects between its new value and the old one, the flags last.
+        {0x12500001, 0, "3(t1,r0,#1) 26(t2,t1,#0) 39k28(r0,t1,r0) 39k28(_flags,t2,_flags)m15"}, // SUBNES
+        {0x13500000, 0, "26(t1,r0,#0) 39k28(_flags,t1,_flags)m15"}, // CMPNE r0,#0
         {0x63A00001, 0, "untranslated"},                          // MOVVS
-        {0xE0A00001, 0, "untranslated"},                          // ADC
-        {0xE1A00061, 0, "untranslated"},                          // MOV r0,r1,RRX
+        // The carry: CS (the flags' unsigned >=) as 0 or 1.
+        {0xE0A00001, 0, "61(t1,_flags,#0) 2(t2,r1,t1) 2(r0,r0,t2)"},   // ADC r0,r0,r1
+        {0xE0C00001, 0, "60(t1,_flags,#0) 2(t2,r1,t1) 3(r0,r0,t2)"},   // SBC r0,r0,r1
+        {0xE2E11000, 0, "60(t1,_flags,#0) 2(t2,r1,t1) 3(r1,#0,t2)"},   // RSC r1,r1,#0
+        {0xE1A00061, 0, "15(t1,r1,#1) 61(t4,_flags,#0) 14(t2,t4,#31) 8(t3,t1,t2) 1(r0,t3)"}, // MOV r0,r1,RRX
+        {0xE1A00461, 0, "15(t1,r1,#8) 14(t2,r1,#24) 8(t3,t1,t2) 1(r0,t3)"}, // MOV r0,r1,ROR #8
+        // Flag setters before a carry reader: flags whose CS is the carry.
+        {0xE0900002, 0xE0A11003, "2(t2,r0,r2) 60(t1,t2,r2) 26(_flags,t1,#1)m15 2(r0,r0,r2)"}, // ADDS; ADC
+        {0xE0500002, 0xE0C11003, "26(_flags,r0,r2)m15 3(r0,r0,r2)"},  // SUBS; SBC
+        {0xE2700000, 0xE2E11000, "26(_flags,#0,r0)m15 3(r0,#0,r0)"},  // RSBS r0,r0,#0; RSC
+        {0xE1B010A1, 0xE1A00060, "15(t1,r1,#1) 7(t2,r1,#1) 26(_flags,t2,#1)m15 1(r1,t1)"}, // MOVS LSR #1; RRX
+        {0xE16F0F11, 0, "63k8(r0,r1)"},                           // CLZ r0,r1
         {0xE1A00170, 0, "untranslated"},                          // MOV r0,r0,ROR r1
         {0xE1A00020, 0, "untranslated"},                          // MOV r0,r0,LSR #32
         {0xE1A0021F, 0, "untranslated"},                          // MOV r0,pc,LSL r2
@@ -523,7 +542,9 @@ TEST(ARMProcessorTest, TranslationTable)
         {0xE4900004, 0, "untranslated"},                          // LDR r0,[r0],#4
         {0xE58F0000, 0, "1([#32776],r0)"},                        // STR r0,[pc,#0]
         {0xE58DF000, 0, "untranslated"},                          // STR pc,[sp]
-        {0x05910000, 0, "untranslated"},                          // LDREQ r0,[r1]
+        {0x05910000, 0, "1(t1,[r1]) 39k27(r0,t1,r0)"},            // LDREQ r0,[r1]
+        {0x05810000, 0, "35(#28,#32772,_flags) 1([r1],r0)"},      // STREQ r0,[r1]: skipped unless EQ
+        {0xC5D40001, 0, "2(t1,r4,#1) 1.1(t2,[t1:1]) 7(t3,t2,#255) 39k29(r0,t3,r0)"}, // LDRGTB r0,[r4,#1]
         {0xE6000010, 0, "untranslated"},                          // undefined
         // Halfword and signed transfers.
         {0xE1D100B2, 0, "2(t1,r1,#2) 1.2(t2,[t1:2]) 7(r0,t2,#65535)"}, // LDRH r0,[r1,#2]
@@ -531,6 +552,10 @@ TEST(ARMProcessorTest, TranslationTable)
         {0xE15120F4, 0, "3(t1,r1,#4) 1.2(r2,[t1:2])"},            // LDRSH r2,[r1,#-4]
         {0xE19100B2, 0, "2(t1,r1,r2) 1.2(t2,[t1:2]) 7(r0,t2,#65535)"}, // LDRH r0,[r1,r2]
         {0xE0C020B2, 0, "1.2([r0:2],r2) 2(r0,r0,#2)"},            // STRH r2,[r0],#2
+        {0xE1C120D8, 0, "2(t1,r1,#8) 2(t2,t1,#4) 1(r2,[t1]) 1(r3,[t2])"}, // LDRD r2,[r1,#8]
+        {0xE1C040F0, 0, "2(t1,r0,#0) 2(t2,t1,#4) 1([t1],r4) 1([t2],r5)"}, // STRD r4,[r0]
+        {0xE0C140F8, 0, "1(t1,r1) 2(t2,t1,#4) 1([t1],r4) 1([t2],r5) 2(r1,r1,#8)"}, // STRD r4,[r1],#8
+        {0xE1C130D0, 0, "untranslated"},                          // LDRD r3,[r1]: odd register
         {0xE1CF00B4, 0, "1.2([#32780:2],r0)"},                    // STRH r0,[pc,#4]
         // Block transfers.
         {0xE92D4010, 0, "42(lr) 42(r4)"},                         // STMFD sp!,{r4,lr}
@@ -552,7 +577,7 @@ TEST(ARMProcessorTest, TranslationTable)
         {0x8A000000, 0, "35(#59,#32776,_flags)"},                 // BHI
         {0x6AFFFFFE, 0, "untranslated"},                          // BVS
         {0xEBFFFFFE, 0, "37.0(#32768)"},                          // BL .
-        {0x0BFFFFFE, 0, "untranslated"},                          // BLEQ
+        {0x0BFFFFFE, 0, "35(#28,#32772,_flags) 37.0(#32768)"},    // BLEQ: skipped unless EQ
         {0xE1A0F00E, 0, "38.0()"},                                // MOV pc,lr
         {0x01A0F00E, 0, "35(#28,#32772,_flags) 38.0()"},          // MOVEQ pc,lr
         {0xE12FFF1E, 0, "38.0()"},                                // BX lr
@@ -647,6 +672,311 @@ TEST(ARMProcessorTest, TranslationNeedsTheBytes)
     EXPECT_EQ(code.translated, 0);
 }
 
+// --- Conditions read after each flag setter, run on the micro-code ---
+
+// A small machine that runs the micro-code of a few words. A value is a
+// number, or the flags a compare leaves (its two operands, which the
+// condition kinds compare); the flags register of an operation that is no
+// compare holds its result compared with 0.
+struct MicroMachine {
+    struct Value {
+        uint32_t x = 0, y = 0;
+        bool pair = false;
+    };
+    uint32_t r[16] = {};
+    Value flags;
+    std::map<uint32_t, uint32_t> memory; // words
+    std::map<int64_t, Value> temps;
+    bool failed = false;
+
+    static bool Holds(uint32_t kind, Value v)
+    {
+        const uint32_t a = v.x, b = v.pair ? v.y : 0;
+        const int32_t sa = static_cast<int32_t>(a), sb = static_cast<int32_t>(b);
+        switch (kind) {
+        case kExprEq: return a == b;
+        case kExprNe: return a != b;
+        case kExprLt: return sa < sb;
+        case kExprGe: return sa >= sb;
+        case kExprGt: return sa > sb;
+        case kExprLe: return sa <= sb;
+        case kExprULt: return a < b;
+        case kExprUGe: return a >= b;
+        case kExprUGt: return a > b;
+        case kExprULe: return a <= b;
+        default: ADD_FAILURE() << "kind " << kind; return false;
+        }
+    }
+    Value Read(const Location *loc)
+    {
+        Value v;
+        if (!loc) {
+            failed = true;
+            return v;
+        }
+        if (loc->kind == kLocRegister)
+            v = loc->reg == 16 ? flags : Value{loc->reg < 16 ? r[loc->reg] : 0};
+        else if (loc->kind == kLocConstant)
+            v.x = static_cast<uint32_t>(loc->value);
+        else if (loc->kind == kLocTemp)
+            v = temps[loc->value];
+        else
+            failed = true;
+        if (loc->flags & kLocMemory) {
+            const uint32_t word = memory[v.x & ~3u] >> (8 * (v.x & 3));
+            v = Value{loc->size >= 4 ? word : word & ((1u << (8 * loc->size)) - 1)};
+        }
+        return v;
+    }
+    void Write(const Location *loc, Value v)
+    {
+        if (!loc) {
+            failed = true;
+        } else if (loc->flags & kLocMemory) {
+            Location place = *loc;
+            place.flags &= static_cast<uint8_t>(~kLocMemory);
+            const uint32_t address = Read(&place).x, at = address & ~3u, shift = 8 * (address & 3);
+            const uint32_t mask = loc->size >= 4 ? ~0u : ((1u << (8 * loc->size)) - 1) << shift;
+            memory[at] = (memory[at] & ~mask) | ((v.x << shift) & mask);
+        } else if (loc->kind == kLocRegister && loc->reg == 16) {
+            flags = v.pair ? v : Value{v.x, 0, true};
+        } else if (loc->kind == kLocRegister && loc->reg < 16) {
+            r[loc->reg] = v.x;
+        } else if (loc->kind == kLocTemp) {
+            temps[loc->value] = v;
+        } else {
+            failed = true;
+        }
+    }
+    // Runs one word at `address`: false when it is not translated.
+    bool Run(uint32_t word, uint32_t next, uint64_t address, Pools &pools)
+    {
+        uint8_t bytes[8];
+        PutWord(bytes, word, false);
+        PutWord(bytes + 4, next, false);
+        InsnCode code;
+        code.address = Address(address);
+        if (!Arm().GenerateCode(code, bytes, sizeof bytes, &pools.nodes, &pools.locs))
+            return false;
+        temps.clear();
+        for (int i = 0; i < code.Count(); ++i) {
+            const MicroInstruction *m = code.items.At(i);
+            const auto value = [&](const Location *loc) { return Read(loc); };
+            const uint32_t b = m->b ? value(m->b).x : 0, c = m->c ? value(m->c).x : 0;
+            switch (m->op) {
+            case kExprCondGoto:
+                if (static_cast<uint64_t>(m->b->value) != address + 4)
+                    return false;
+                if (Holds(static_cast<uint32_t>(m->a->value), flags))
+                    return true;
+                break;
+            case kExprAssign: Write(m->a, value(m->b)); break;
+            case kExprSelect: Write(m->a, Holds(m->compareKind, flags) ? value(m->b) : value(m->c)); break;
+            case kExprCompare: Write(m->a, Value{b, c, true}); break;
+            case kExprAdd: Write(m->a, Value{b + c}); break;
+            case kExprSub: Write(m->a, Value{b - c}); break;
+            case kExprMul: Write(m->a, Value{b * c}); break;
+            case kExprAnd: Write(m->a, Value{b & c}); break;
+            case kExprOr: Write(m->a, Value{b | c}); break;
+            case kExprXor: Write(m->a, Value{b ^ c}); break;
+            case kExprNot: Write(m->a, Value{~b}); break;
+            case kExprShl2: Write(m->a, Value{c < 32 ? b << c : 0}); break;
+            case kExprShr: Write(m->a, Value{c < 32 ? b >> c : 0}); break;
+            case kExprSar: Write(m->a, Value{static_cast<uint32_t>(static_cast<int32_t>(b) >> (c < 32 ? c : 31))}); break;
+            case kExprIntrinsic: Write(m->a, Value{b ? static_cast<uint32_t>(__builtin_clz(b)) : 32u}); break;
+            default:
+                if (!IsRelationKind(m->op)) {
+                    ADD_FAILURE() << "op " << m->op;
+                    return false;
+                }
+                // A condition as a number: of the flags (compared with 0),
+                // or of two values.
+                Write(m->a, Value{Holds(m->op, m->b && m->b->kind == kLocRegister && m->b->reg == 16
+                                                   ? flags
+                                                   : Value{b, c, true})});
+            }
+        }
+        return !failed;
+    }
+};
+
+// The flags of ARM (N, Z, C, V) and its conditions.
+struct Nzcv {
+    bool n = false, z = false, c = false, v = false;
+    static Nzcv Subtract(uint32_t a, uint32_t b)
+    {
+        const uint32_t d = a - b;
+        return {static_cast<int32_t>(d) < 0, d == 0, a >= b, (((a ^ b) & (a ^ d)) >> 31) != 0};
+    }
+    static Nzcv Add(uint32_t a, uint32_t b)
+    {
+        const uint32_t s = a + b;
+        return {static_cast<int32_t>(s) < 0, s == 0, s < a, (((~(a ^ b)) & (a ^ s)) >> 31) != 0};
+    }
+    bool Holds(uint32_t cond) const
+    {
+        switch (cond) {
+        case 0: return z;
+        case 1: return !z;
+        case 2: return c;
+        case 3: return !c;
+        case 4: return n;
+        case 5: return !n;
+        case 8: return c && !z;
+        case 9: return !c || z;
+        case 10: return n == v;
+        case 11: return n != v;
+        case 12: return !z && n == v;
+        case 13: return z || n != v;
+        default: return true;
+        }
+    }
+};
+
+TEST(ARMProcessorTest, ConditionalWordsAfterEachFlagSetter)
+{
+    // Each setter (r1 against r2) with the conditions it gives exactly,
+    // then each conditional word under each of those conditions, on
+    // operands on both sides of each order (no signed overflow, which the
+    // compare of the operands does not give).
+    struct Setter {
+        uint32_t word;
+        const char *name;
+        bool subtracts; // flags of r1 - r2, else of r1 + r2
+        uint16_t conditions; // bit per condition
+    };
+    const uint16_t kAll = 0x3F3F, kNoCarry = 0x3C33;
+    const Setter kSetters[] = {
+        {0xE1510002, "CMP r1,r2", true, kAll},
+        {0xE0513002, "SUBS r3,r1,r2", true, kNoCarry},
+        {0xE1710002, "CMN r1,r2", false, kNoCarry},
+    };
+    struct Effect {
+        uint32_t word; // condition field clear
+        const char *name;
+    };
+    const Effect kEffects[] = {
+        {0x03A00001, "MOV r0,#1"},
+        {0x00800005, "ADD r0,r0,r5"},
+        {0x05940000, "LDR r0,[r4]"},
+        {0x05D40001, "LDRB r0,[r4,#1]"},
+        {0x05845000, "STR r5,[r4]"},
+        {0x05C45002, "STRB r5,[r4,#2]"},
+        {0x00150495, "MULS r5,r5,r4"},
+        {0x08940021, "LDMIA r4,{r0,r5}"},
+        {0x08840021, "STMIA r4,{r0,r5}"},
+        {0x01C460F0, "STRD r6,[r4]"},
+        {0x016F0F15, "CLZ r0,r5"},
+    };
+    const uint32_t kOperands[][2] = {{5, 3}, {3, 5}, {4, 4}, {0xFFFFFFFF, 1}, {1, 0xFFFFFFFF}, {0, 0}, {7, 0xFFFFFFF9}};
+    Pools pools;
+    for (const Setter &setter : kSetters)
+        for (const Effect &effect : kEffects)
+            for (uint32_t cond = 0; cond < 14; ++cond) {
+                if (!(setter.conditions >> cond & 1))
+                    continue;
+                const uint32_t word = effect.word | cond << 28;
+                for (const auto &ops : kOperands) {
+                    MicroMachine m;
+                    m.r[1] = ops[0];
+                    m.r[2] = ops[1];
+                    m.r[4] = 0x100;
+                    m.r[5] = 0x12345678;
+                    m.r[6] = 0xA;
+                    m.r[7] = 0xB;
+                    m.memory[0x100] = 0xCAFEF00D;
+                    m.memory[0x104] = 0x600DF00D;
+                    MicroMachine expected = m;
+                    const Nzcv flags = setter.subtracts ? Nzcv::Subtract(ops[0], ops[1]) : Nzcv::Add(ops[0], ops[1]);
+                    if (setter.word == 0xE0513002)
+                        expected.r[3] = ops[0] - ops[1];
+                    if (flags.Holds(cond)) {
+                        MicroMachine &e = expected;
+                        switch (effect.word & 0x0FFFFFFF) {
+                        case 0x03A00001: e.r[0] = 1; break;
+                        case 0x00800005: e.r[0] += e.r[5]; break;
+                        case 0x05940000: e.r[0] = 0xCAFEF00D; break;
+                        case 0x05D40001: e.r[0] = 0xF0; break;
+                        case 0x05845000: e.memory[0x100] = 0x12345678; break;
+                        case 0x05C45002: e.memory[0x100] = 0xCA78F00D; break;
+                        case 0x00150495: e.r[5] *= 0x100; break;
+                        case 0x08940021: e.r[0] = 0xCAFEF00D; e.r[5] = 0x600DF00D; break;
+                        case 0x08840021: e.memory[0x100] = 0; e.memory[0x104] = 0x12345678; break;
+                        case 0x01C460F0: e.memory[0x100] = 0xA; e.memory[0x104] = 0xB; break;
+                        case 0x016F0F15: e.r[0] = 3; break;
+                        }
+                    }
+                    char label[96];
+                    snprintf(label, sizeof label, "%s; %s cond %u with %08X,%08X", setter.name, effect.name, cond,
+                             ops[0], ops[1]);
+                    ASSERT_TRUE(m.Run(setter.word, word, 0x8000, pools)) << label;
+                    ASSERT_TRUE(m.Run(word, 0, 0x8004, pools)) << label;
+                    for (int reg = 0; reg < 13; ++reg)
+                        EXPECT_EQ(m.r[reg], expected.r[reg]) << label << " r" << reg;
+                    EXPECT_EQ(m.memory, expected.memory) << label;
+                }
+            }
+}
+
+TEST(ARMProcessorTest, ConditionalCompareAndCarrySequences)
+{
+    // Sequences run on the micro-code against the values ARM gives:
+    // r0..r3 in, the registers listed out.
+    struct Case {
+        std::vector<uint32_t> words;
+        const char *name;
+        uint32_t in[4];
+        uint32_t out[4];
+    };
+    const Case kCases[] = {
+        // cmp r2,#0; cmpgt r1,#0; movle r0,#1: both tests (r2 <= 0 || r1 <= 0).
+        {{0xE3520000, 0xC3510000, 0xD3A00001}, "cmpgt", {0, 5, 5, 0}, {0, 5, 5, 0}},
+        {{0xE3520000, 0xC3510000, 0xD3A00001}, "cmpgt", {0, 0, 5, 0}, {1, 0, 5, 0}},
+        {{0xE3520000, 0xC3510000, 0xD3A00001}, "cmpgt", {0, 5, 0, 0}, {1, 5, 0, 0}},
+        {{0xE3520000, 0xC3510000, 0xD3A00001}, "cmpgt", {0, 0xFFFFFFFF, 0xFFFFFFFF, 0}, {1, 0xFFFFFFFF, 0xFFFFFFFF, 0}},
+        // cmp r1,r2; cmpne r1,r3; moveq r0,#1: r1 == r2 || r1 == r3.
+        {{0xE1510002, 0x11510003, 0x03A00001}, "cmpne", {0, 4, 4, 9}, {1, 4, 4, 9}},
+        {{0xE1510002, 0x11510003, 0x03A00001}, "cmpne", {0, 4, 5, 4}, {1, 4, 5, 4}},
+        {{0xE1510002, 0x11510003, 0x03A00001}, "cmpne", {0, 4, 5, 6}, {0, 4, 5, 6}},
+        // cmp r0,r3; subhi r0,r0,#0xff00; subhi r0,r0,#0xf1 (r3 = 0xfff0):
+        // 65521 is taken off once, from values above 0xfff0 only.
+        {{0xE1500003, 0x82400CFF, 0x824000F1}, "subhi", {0xFFF0, 0, 0, 0xFFF0}, {0xFFF0, 0, 0, 0xFFF0}},
+        {{0xE1500003, 0x82400CFF, 0x824000F1}, "subhi", {0xFFF1, 0, 0, 0xFFF0}, {0, 0, 0, 0xFFF0}},
+        {{0xE1500003, 0x82400CFF, 0x824000F1}, "subhi", {0x1FFE0, 0, 0, 0xFFF0}, {0xFFEF, 0, 0, 0xFFF0}},
+        {{0xE1500003, 0x82400CFF, 0x824000F1}, "subhi", {5, 0, 0, 0xFFF0}, {5, 0, 0, 0xFFF0}},
+        // adds r0,r0,r2; adc r1,r1,r3: a 64-bit sum.
+        {{0xE0900002, 0xE0A11003}, "adc", {0xFFFFFFFF, 1, 1, 2}, {0, 4, 1, 2}},
+        {{0xE0900002, 0xE0A11003}, "adc", {5, 1, 1, 2}, {6, 3, 1, 2}},
+        {{0xE0900002, 0xE0A11003}, "adc", {0x80000000, 0, 0x80000000, 0}, {0, 1, 0x80000000, 0}},
+        // subs r0,r0,r2; sbc r1,r1,r3: a 64-bit difference.
+        {{0xE0500002, 0xE0C11003}, "sbc", {1, 5, 2, 1}, {0xFFFFFFFF, 3, 2, 1}},
+        {{0xE0500002, 0xE0C11003}, "sbc", {2, 5, 2, 1}, {0, 4, 2, 1}},
+        // rsbs r0,r0,#0; rsc r1,r1,#0: a 64-bit negation.
+        {{0xE2700000, 0xE2E11000}, "rsc", {0, 1, 0, 0}, {0, 0xFFFFFFFF, 0, 0}},
+        {{0xE2700000, 0xE2E11000}, "rsc", {1, 0, 0, 0}, {0xFFFFFFFF, 0xFFFFFFFF, 0, 0}},
+        // movs r1,r1,lsr #1; mov r0,r0,rrx: a 64-bit shift right by one.
+        {{0xE1B010A1, 0xE1A00060}, "rrx", {0x10, 3, 0, 0}, {0x80000008, 1, 0, 0}},
+        {{0xE1B010A1, 0xE1A00060}, "rrx", {0x11, 2, 0, 0}, {0x8, 1, 0, 0}},
+        // mov r0,r1,ror #8
+        {{0xE1A00461}, "ror", {0, 0x12345678, 0, 0}, {0x78123456, 0x12345678, 0, 0}},
+        // cmp r0,#1; adc r2,r2,#0: the carry of a compare (no borrow).
+        {{0xE3500001, 0xE2A22000}, "cmp+adc", {1, 0, 7, 0}, {1, 0, 8, 0}},
+        {{0xE3500001, 0xE2A22000}, "cmp+adc", {0, 0, 7, 0}, {0, 0, 7, 0}},
+    };
+    Pools pools;
+    for (const Case &c : kCases) {
+        MicroMachine m;
+        for (int i = 0; i < 4; ++i)
+            m.r[i] = c.in[i];
+        for (size_t k = 0; k < c.words.size(); ++k) {
+            const uint32_t next = k + 1 < c.words.size() ? c.words[k + 1] : 0;
+            ASSERT_TRUE(m.Run(c.words[k], next, 0x8000 + 4 * k, pools)) << c.name << " word " << k;
+        }
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(m.r[i], c.out[i]) << c.name << " " << std::hex << c.in[0] << "," << c.in[1] << " r" << i;
+    }
+}
+
 // --- Random words ---
 
 TEST(ARMProcessorTest, RandomWordsDecodeAndTranslateWithinBounds)
@@ -671,7 +1001,7 @@ TEST(ARMProcessorTest, RandomWordsDecodeAndTranslateWithinBounds)
         ASSERT_TRUE(insn.length == 4 || insn.length == 8);
         ASSERT_LT(strlen(insn.text), size_t(Instruction::kTextSize));
         if (insn.flags & kInsnConditional) {
-            ASSERT_TRUE(insn.flags & kInsnJump);
+            ASSERT_TRUE(insn.flags & (kInsnJump | kInsnCall));
         }
         if (insn.flags & kInsnReturn) {
             ASSERT_EQ(insn.flags, uint32_t(kInsnReturn));
