@@ -161,6 +161,7 @@ const BuildStep kBuildSteps[] = {
      },
      nullptr, true, true},
     {"SetFlagsFromResults", [](Proc &p, ProcAnalysis &) { p.SetFlagsFromResults(); }, nullptr, true, true},
+    {"CompareThroughJoins", [](Proc &p, ProcAnalysis &) { p.CompareThroughJoins(); }, nullptr, true, true},
     {"ResolveBranchTargets", [](Proc &p, ProcAnalysis &) { p.ResolveBranchTargets(); }, nullptr, true, true},
     {"TailJumpsToCalls", [](Proc &p, ProcAnalysis &) { p.TailJumpsToCalls(); }, nullptr, true, true},
     {"SelectsFromBranches", [](Proc &p, ProcAnalysis &) { p.SelectsFromBranches(); },

@@ -47,6 +47,7 @@ const IntrinsicRow kRows[kIntrinsicCount] = {
     {"_disable", kEffect},
     {"_enable", kEffect},
     {"", 0},
+    {"isunordered", 0},
 };
 
 } // namespace

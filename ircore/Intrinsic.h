@@ -72,6 +72,9 @@ enum Intrinsic : uint8_t {
     // arguments): its left operand, then the rest; printed as the operands
     // alone.
     kIntrinsicArguments,
+    // 1 when either of two floating-point values is a NaN (the two are
+    // unordered), else 0: C's isunordered.
+    kIntrinsicUnordered,
     kIntrinsicCount,
 };
 
