@@ -591,10 +591,6 @@ public:
     // test of the flags reads, "flags = result - 0"; before a subtraction,
     // the compare of its operands (BuildIR; ProcFlagsFromResults.cpp).
     void SetFlagsFromResults();
-    // A branch on a flags register set by one compare in another block,
-    // with its operands unchanged on every path to it, reads a copy of the
-    // compare (BuildIR; ProcFlagsThroughJoins.cpp).
-    void CompareThroughJoins();
     // Part of SetFlagsFromResults: reads of the extend bit take the carry
     // of the operation that set it, past those that leave it.
     void ReadExtendFromItsSource(int flags);

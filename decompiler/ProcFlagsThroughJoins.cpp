@@ -19,6 +19,7 @@
 #include "binfile/BinaryFile.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
+#include "decompiler/ProcFlagsThroughJoins.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/Statement.h"
@@ -181,12 +182,12 @@ const Statement *SingleSource(Processor *cpu, BasicBlock *block, int at, int fla
 
 } // namespace
 
-void Proc::CompareThroughJoins()
+void CompareThroughJoins(Proc &proc)
 {
-    Processor *cpu = file ? file->processor : nullptr;
+    Processor *cpu = proc.file ? proc.file->processor : nullptr;
     if (!cpu)
         return;
-    for (BasicBlock *block : analysis_.blocks) {
+    for (BasicBlock *block : proc.Analysis().blocks) {
         if (!block)
             continue;
         for (int i = 0; i < block->statements.Count(); ++i) {

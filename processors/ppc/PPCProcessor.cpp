@@ -368,6 +368,18 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
         if (IsOneOf(m, kWide))
             return TranslateWideArith(code, insn);
     }
+    if (strcmp(m, "nor") == 0 || strcmp(m, "nor.") == 0) {
+        // nor rA,rS,rB: t = rS | rB; rA = ~t ("nor." also compares rA with
+        // 0).
+        if (insn.OperandCount() != 3)
+            return false;
+        Location *t = NewTempLoc(kOperandSize);
+        auto reg = [&](int i) { return ParseOperand(code, insn.operands[i], kOperandSize); };
+        return Emit(code, kExprOr, kWordValue, 0, 3, t, reg(1), reg(2)) &&
+               Emit(code, kExprNot, kWordValue, 0, 2, reg(0), CopyLoc(locPool, t, false, kOperandSize)) &&
+               (m[3] != '.' || Emit(code, kExprCompare, kWordValue, kSetsFlags, 3, NewRegisterLoc(kPPCRegFlags),
+                                    reg(0), NewConstLoc(0, kOperandSize)));
+    }
     if (strcmp(m, "nop") == 0)
         return Emit(code, kExprAssign, 0, 0, 2, NewConstLoc(0, kOperandSize), NewConstLoc(0, kOperandSize));
     const PPCTranslationRow *row = FindPPCTranslation(m);
@@ -432,10 +444,27 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
                         NewConstLoc(0, kOperandSize));
         return true;
     }
-    case kExprSar:
+    case kExprSar: {
         if (!insn.operands[2])
             return false;
+        // srawi rA,rS,SH also sets the carry when rS is negative and a set
+        // bit is shifted out (addze then rounds a quotient toward zero):
+        //   t1 = rS < 0; t2 = rS & (2^SH - 1); t3 = t2 != 0; ca = t1 && t3
+        unsigned sh = 0;
+        if (strcmp(m, "srawi") == 0 && ReadField(insn.operands[2], &sh) && sh > 0) {
+            Location *negative = NewTempLoc(kOperandSize), *low = NewTempLoc(kOperandSize),
+                     *lost = NewTempLoc(kOperandSize);
+            if (!Emit(code, kExprLt, kWordValue, 0, 3, negative, operand(1), NewConstLoc(0, kOperandSize)) ||
+                !Emit(code, kExprAnd, kWordValue, 0, 3, low, operand(1),
+                      NewConstLoc(static_cast<int64_t>((1u << sh) - 1), kOperandSize)) ||
+                !Emit(code, kExprNe, kWordValue, 0, 3, lost, CopyLoc(locPool, low, false, kOperandSize),
+                      NewConstLoc(0, kOperandSize)) ||
+                !Emit(code, kExprLogicalAnd, kWordValue, 0, 3, NewRegisterLoc(kPPCRegCarry),
+                      CopyLoc(locPool, negative, false, kOperandSize), CopyLoc(locPool, lost, false, kOperandSize)))
+                return false;
+        }
         return Emit(code, kExprSar, size, 0, 3, operand(0), operand(1), operand(2));
+    }
     case kExprCompare: {
         // A condition-register field (and the 64-bit flag) in front is
         // skipped: cmpi cr7,r3,0 compares r3 with 0.
@@ -826,12 +855,32 @@ bool PPCProcessor::TranslateFloat(InsnCode &code, const PPCInsn &insn)
             code.items.At(code.Count() - 1)->compareKind = static_cast<uint8_t>(kExprFloatConstant);
         return true;
     }
+    // The loads and stores with update (lfdu, lfsu, stfdu, stfsu) also
+    // leave the address they used in rA: t = rA + d; frD = memory at t;
+    // rA = t.
+    const size_t length = strlen(m);
+    const bool update = length >= 4 && length <= 5 && m[length - 1] == 'u' &&
+                        (strncmp(m, "lf", 2) == 0 || strncmp(m, "stf", 3) == 0);
+    const std::string stem(m, update ? length - 1 : length);
     const FloatRow *row = nullptr;
     for (const FloatRow &r : kFloatRows)
-        if (strcmp(m, r.mnemonic) == 0)
+        if (stem == r.mnemonic)
             row = &r;
-    if (!row)
+    if (!row || (update && row->op != kExprAssign))
         return false;
+    if (update) {
+        if (insn.OperandCount() != 2)
+            return false;
+        PPCOperand mem = ParsePPCOperand(insn.operands[1], kOperandSize);
+        if (mem.kind != PPCOperandKind::Memory || mem.base.kind != PPCOperandKind::Register || mem.base.reg == 0)
+            return false;
+        Location *reg = FloatOperand(code, insn.operands[0], row->bytes);
+        Location *at = FloatOperand(code, insn.operands[1], row->bytes);
+        const uint8_t value = static_cast<uint8_t>(8 * row->bytes);
+        return reg && at && Emit(code, kExprAssign, value, 0, 2, row->store ? at : reg, row->store ? reg : at) &&
+               Emit(code, kExprAssign, kWordValue, 0, 2, NewRegisterLoc(mem.base.reg),
+                    CopyLoc(locPool, at, false, kOperandSize));
+    }
     const uint8_t value = static_cast<uint8_t>(8 * row->bytes);
     const int count = insn.OperandCount();
     if (row->op == kExprAssign) {
