@@ -1204,15 +1204,15 @@ bool m68k::TranslateLea(InsnCode &code, OperandSlot &src, OperandSlot &dst)
     const M68kOperand op = ParseSlot(src, 32, true);
     if (op.postIncrement || op.preDecrement)
         return false;
-    if (op.kind == M68kOperandKind::Indexed && op.indexReg < 0) {
+    if (op.kind == M68kOperandKind::Indexed && op.indexReg < 0 && !op.indirect && op.reg >= 0) {
         // (d,aN): aM = aN + d, which the frame analysis follows when aN
         // is the stack or frame pointer.
         if (op.value == 0)
             return Emit(code, kExprAssign, 32, 0, 2, a, NewRegisterLoc(op.reg), nullptr);
         return Emit(code, kExprAdd, 32, 0, 3, a, NewRegisterLoc(op.reg), NewConstLoc(op.value, 32));
     }
-    // (aN), an absolute or PC-relative address, or an indexed sum; a
-    // memory-indirect form is no address of its own.
+    // (aN), an absolute or PC-relative address, an indexed sum, or the
+    // address a memory-indirect form computes.
     if (!op.memory || op.kind == M68kOperandKind::Named)
         return false;
     Location *b = Read(code, src, 32, false);
