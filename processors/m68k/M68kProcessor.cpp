@@ -737,16 +737,27 @@ bool m68k::TranslateFloatMove(InsnCode &code, FloatOperands &ops)
            AdvanceAfter(code, ops.dst);
 }
 
-bool m68k::SetFloatCondition(InsnCode &code, const Location *result)
+bool m68k::SetFloatCondition(InsnCode &code, Location *result)
 {
-    // fpcc = result compared with 0, as the coprocessor sets its condition
-    // from every result it leaves in a register.
-    Location *again = NewConstLoc(0, 64);
-    if (!again)
+    // fpcc = the result compared with 0, as the coprocessor sets its
+    // condition from every result it leaves in a register. The operation
+    // just emitted writes a temporary instead, so that the register's
+    // last write stays its assignment (where a procedure leaves its
+    // floating-point result):
+    //   t = x op y; fpcc = t compared with 0; fpN = t
+    MicroInstruction *last = code.Count() ? code.items.At(code.Count() - 1) : nullptr;
+    if (!last || last->a != result)
         return false;
-    result->CopyTo(again);
-    again->size = 8;
-    return Emit(code, kExprCompare, 64, 15, 3, NewRegisterLoc(kM68kFpccRegister), again, NewConstLoc(0, 64));
+    Location *value = NewTempLoc(64);
+    Location *compared = NewConstLoc(0, 64), *assigned = NewConstLoc(0, 64);
+    if (!value || !compared || !assigned)
+        return false;
+    value->size = 8;
+    value->CopyTo(compared);
+    value->CopyTo(assigned);
+    last->a = value;
+    return Emit(code, kExprCompare, 64, 15, 3, NewRegisterLoc(kM68kFpccRegister), compared, NewConstLoc(0, 64)) &&
+           Emit(code, kExprAssign, 64, 0, 2, result, assigned, nullptr);
 }
 
 bool m68k::TranslateFloatTruncate(InsnCode &code, FloatOperands &ops)

@@ -279,21 +279,21 @@ TEST(M68kProcessor, FloatingPointComparesAndBranches)
         {"F22F 5438 000C", "fcmp.d\t(12,a7),fp0", "2/32/0(t1,a7,#12); 26/64/15(fpcc,fp0:8,[t1])"},
         {"F200 0438", "fcmp.x\tfp1,fp0", "26/96/15(fpcc,fp0:12,fp1:12)"},
         {"F200 043A", "ftst.x\tfp1", "26/96/15(fpcc,fp1:12,#0)"},
-        {"F22F 5400 0004", "fmove.d\t(4,a7),fp0", "2/32/0(t1,a7,#4); 1/64/0(fp0:8,[t1]); 26/64/15(fpcc,fp0:8,#0)"},
+        {"F22F 5400 0004", "fmove.d\t(4,a7),fp0", "2/32/0(t1,a7,#4); 1/64/0(t2,[t1]); 26/64/15(fpcc,t2,#0); 1/64/0(fp0:8,t2)"},
         {"F227 7400", "fmove.d\tfp0,-(a7)", "3/32/0(a7,a7,#8); 1/64/0([a7:8],fp0:8)"},
         // (aN)+ moves on by the operand's bytes after the access.
         {"F218 7480", "fmove.d\tfp1,(a0)+", "1/64/0([a0:8],fp1:8); 2/32/0(a0,a0,#8)"},
-        {"F21B 5500", "fmove.d\t(a3)+,fp2", "1/64/0(fp2:8,[a3:8]); 26/64/15(fpcc,fp2:8,#0); 2/32/0(a3,a3,#8)"},
+        {"F21B 5500", "fmove.d\t(a3)+,fp2", "1/64/0(t1,[a3:8]); 26/64/15(fpcc,t1,#0); 1/64/0(fp2:8,t1); 2/32/0(a3,a3,#8)"},
         // Arithmetic: fpN = fpN op src; a floating-point immediate stays
         // its decimal text.
-        {"F200 0822", "fadd.x\tfp2,fp0", "2/64/0(fp0:8,fp0:8,fp2:8); 26/64/15(fpcc,fp0:8,#0)"},
+        {"F200 0822", "fadd.x\tfp2,fp0", "2/64/0(t1,fp0:8,fp2:8); 26/64/15(fpcc,t1,#0); 1/64/0(fp0:8,t1)"},
         // An integer operand is converted first (56 a cast, its value the
         // result's bytes).
-        {"F200 40A3", "fmul.l\td0,fp1", "56/8/0(t1,d0); 4/64/0(fp1:8,fp1:8,t1); 26/64/15(fpcc,fp1:8,#0)"},
-        {"F202 4027", "fsglmul.l\td2,fp0", "56/8/0(t1,d2); 4/64/0(fp0:8,fp0:8,t1); 26/64/15(fpcc,fp0:8,#0)"},
-        {"F201 4020", "fdiv.l\td1,fp0", "56/8/0(t1,d1); 5/64/0(fp0:8,fp0:8,t1); 26/64/15(fpcc,fp0:8,#0)"},
-        {"F23C 5523 3FF8 0000 0000 0000", "fmul.d\t#1.5,fp2", "4/64/0(fp2:8,fp2:8,'1.5'); 26/64/15(fpcc,fp2:8,#0)"},
-        {"F23C 4422 3A83 126F", "fadd.s\t#0.001,fp0", "2/64/0(fp0:8,fp0:8,'0.001'); 26/64/15(fpcc,fp0:8,#0)"},
+        {"F200 40A3", "fmul.l\td0,fp1", "56/8/0(t1,d0); 4/64/0(t2,fp1:8,t1); 26/64/15(fpcc,t2,#0); 1/64/0(fp1:8,t2)"},
+        {"F202 4027", "fsglmul.l\td2,fp0", "56/8/0(t1,d2); 4/64/0(t2,fp0:8,t1); 26/64/15(fpcc,t2,#0); 1/64/0(fp0:8,t2)"},
+        {"F201 4020", "fdiv.l\td1,fp0", "56/8/0(t1,d1); 5/64/0(t2,fp0:8,t1); 26/64/15(fpcc,t2,#0); 1/64/0(fp0:8,t2)"},
+        {"F23C 5523 3FF8 0000 0000 0000", "fmul.d\t#1.5,fp2", "4/64/0(t1,fp2:8,'1.5'); 26/64/15(fpcc,t1,#0); 1/64/0(fp2:8,t1)"},
+        {"F23C 4422 3A83 126F", "fadd.s\t#0.001,fp0", "2/64/0(t1,fp0:8,'0.001'); 26/64/15(fpcc,t1,#0); 1/64/0(fp0:8,t1)"},
         // The floating-point registers a procedure saves and restores.
         {"F227 E004", "fmovem.x\tfp2,-(a7)", "42/96/0(fp2:12)"},
         {"F21F D020", "fmovem.x\t(a7)+,fp2", "43/96/0(fp2:12)"},
@@ -303,19 +303,19 @@ TEST(M68kProcessor, FloatingPointComparesAndBranches)
         {"F200 5C00", "fmovecr\t0!pi,fp0", "1/64/0(fp0:8,'3.141592653589793')"},
         {"F200 5C01", "fmovecr\t1,fp0", ""},
         // a conversion from or to an integer: the register holds a double
-        {"F200 4000", "fmove.l\td0,fp0", "56/8/0(fp0:8,d0); 26/64/15(fpcc,fp0:8,#0)"},
+        {"F200 4000", "fmove.l\td0,fp0", "56/8/0(t1,d0); 26/64/15(fpcc,t1,#0); 1/64/0(fp0:8,t1)"},
         {"F200 6000", "fmove.l\tfp0,d0", "56/4/0(d0,fp0:8)"},
-        {"F22F 5000 0006", "fmove.w\t(6,a7),fp0", "2/32/0(t1,a7,#6); 56/8/0(fp0:8,[t1]); 26/64/15(fpcc,fp0:8,#0)"},
+        {"F22F 5000 0006", "fmove.w\t(6,a7),fp0", "2/32/0(t1,a7,#6); 56/8/0(t2,[t1]); 26/64/15(fpcc,t2,#0); 1/64/0(fp0:8,t2)"},
         {"F200 7000", "fmove.w\tfp0,d0", "56/2/0(d0:2,fp0:8)"},
-        {"F200 5000", "fmove.w\td0,fp0", "56/8/0(fp0:8,d0:2); 26/64/15(fpcc,fp0:8,#0)"},
+        {"F200 5000", "fmove.w\td0,fp0", "56/8/0(t1,d0:2); 26/64/15(fpcc,t1,#0); 1/64/0(fp0:8,t1)"},
         // a float stored from a register is rounded to its format
         {"F227 6400", "fmove.s\tfp0,-(a7)", "3/32/0(a7,a7,#4); 56/4/0([a7],fp0:8)"},
         {"F202 6400", "fmove.s\tfp0,d2", "56/4/0(d2,fp0:8)"},
         // fintrz: toward zero through an int
-        {"F22F 5403 0004", "fintrz.d\t(4,a7),fp0", "2/32/0(t1,a7,#4); 56/4/0(t2,[t1]); 56/8/0(t3,t2); 1/64/0(fp0:8,t3); 26/64/15(fpcc,fp0:8,#0)"},
-        {"F200 0403", "fintrz.x\tfp1,fp0", "56/4/0(t1,fp1:8); 56/8/0(t2,t1); 1/64/0(fp0:8,t2); 26/64/15(fpcc,fp0:8,#0)"},
+        {"F22F 5403 0004", "fintrz.d\t(4,a7),fp0", "2/32/0(t1,a7,#4); 56/4/0(t2,[t1]); 56/8/0(t3,t2); 1/64/0(t4,t3); 26/64/15(fpcc,t4,#0); 1/64/0(fp0:8,t4)"},
+        {"F200 0403", "fintrz.x\tfp1,fp0", "56/4/0(t1,fp1:8); 56/8/0(t2,t1); 1/64/0(t3,t2); 26/64/15(fpcc,t3,#0); 1/64/0(fp0:8,t3)"},
         // one operand: the register truncated in place
-        {"F200 0003", "fintrz.x\tfp0", "56/4/0(t1,fp0:8); 56/8/0(t2,t1); 1/64/0(fp0:8,t2); 26/64/15(fpcc,fp0:8,#0)"},
+        {"F200 0003", "fintrz.x\tfp0", "56/4/0(t1,fp0:8); 56/8/0(t2,t1); 1/64/0(t3,t2); 26/64/15(fpcc,t3,#0); 1/64/0(fp0:8,t3)"},
         {"F200 B000", "fmove.l\tfpcr,d0", ""}, // a control register
         {"F281 0010", "fbeq\t1012", "35/8/15(#27,#0x1012,fpcc)"},
         {"F294 000C", "fblt\t100e", "35/8/15(#30,#0x100e,fpcc)"},
@@ -400,11 +400,12 @@ TEST(M68kProcessor, MemoryOperandsAreAsWideAsTheirAccess)
         EXPECT_STREQ(text, c.text) << c.bytes;
         Translation t(bytes);
         ASSERT_TRUE(t.answer) << c.text;
-        // The load itself: a floating-point register loaded also sets fpcc
-        // from it after.
+        // The load itself: a floating-point register is loaded through a
+        // temporary that sets fpcc on the way.
         const MicroInstruction *load = t.code.items.At(t.code.Count() - 1);
-        if (load && load->op == kExprCompare && t.code.Count() > 1)
-            load = t.code.items.At(t.code.Count() - 2);
+        if (load && load->op == kExprAssign && t.code.Count() > 2 &&
+            t.code.items.At(t.code.Count() - 2)->op == kExprCompare)
+            load = t.code.items.At(t.code.Count() - 3);
         ASSERT_TRUE(load && load->b) << c.text;
         EXPECT_TRUE(load->b->flags & kLocMemory) << c.text;
         EXPECT_EQ(load->b->size, c.bytesWide) << c.text;
