@@ -34,6 +34,7 @@
 #include "decompiler/DominatorAnalysis.h"
 #include "decompiler/FloatStackDepths.h"
 #include "decompiler/Proc.h"
+#include "decompiler/ProcFlagsThroughJoins.h"
 #include "decompiler/ProcPipeline.h"
 #include "decompiler/discovery/WalkRecords.h"
 #include "foundation/SmallStack.h"
@@ -161,6 +162,7 @@ const BuildStep kBuildSteps[] = {
      },
      nullptr, true, true},
     {"SetFlagsFromResults", [](Proc &p, ProcAnalysis &) { p.SetFlagsFromResults(); }, nullptr, true, true},
+    {"CompareThroughJoins", [](Proc &p, ProcAnalysis &) { CompareThroughJoins(p); }, nullptr, true, true},
     {"ResolveBranchTargets", [](Proc &p, ProcAnalysis &) { p.ResolveBranchTargets(); }, nullptr, true, true},
     {"TailJumpsToCalls", [](Proc &p, ProcAnalysis &) { p.TailJumpsToCalls(); }, nullptr, true, true},
     {"SelectsFromBranches", [](Proc &p, ProcAnalysis &) { p.SelectsFromBranches(); },

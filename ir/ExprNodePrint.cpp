@@ -323,6 +323,13 @@ private:
                 Text(IntrinsicName(node->payload.value));
                 Text("(");
             }
+            // The unordered test of a compare's flags names the two
+            // values compared.
+            if (node->payload.value == kIntrinsicUnordered && l && !r && l->kind == kExprCompare && l->left &&
+                l->right && l->left != l && l->right != l) {
+                r = l->right;
+                l = l->left;
+            }
             if (l)
                 Operand(l, false);
             if (l && r) {

@@ -52,6 +52,7 @@ const IntrinsicRow kRows[kIntrinsicCount] = {
     {"__builtin_thread_pointer", 0},
     {"memset", kEffect},
     {"memcpy", kEffect},
+    {"isunordered", 0},
 };
 
 } // namespace

@@ -82,6 +82,9 @@ enum Intrinsic : uint8_t {
     // of their own that write memory.
     kIntrinsicMemset,
     kIntrinsicMemcpy,
+    // 1 when either of two floating-point values is a NaN (the two are
+    // unordered), else 0: C's isunordered.
+    kIntrinsicUnordered,
     kIntrinsicCount,
 };
 

@@ -7,10 +7,10 @@
 #include "processors/RegisterListCallingConvention.h"
 
 // Size of the PowerPC conventions' register sets (its register count).
-const int kPPCConventionSetSize = 36;
+const int kPPCConventionSetSize = 76;
 
 // Gives a convention the PowerPC register sets: changed r0, r3-r12, the
-// condition register, lr and ctr; input none (a call reads the registers
+// volatile condition-register fields, lr and ctr; input none (a call reads the registers
 // its arguments are placed in); output r3.
 void SetPPCRegisterSets(CallingConvention &cc);
 

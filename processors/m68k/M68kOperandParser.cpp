@@ -111,6 +111,92 @@ bool ParseIndexed(const char *p, M68kOperand &out)
     return p[0] == ')' && p[1] == '\0';
 }
 
+// An index register with its size and scale: "d0.w", "a1.l*4".
+bool ReadIndex(const char *&p, M68kOperand &out)
+{
+    const char *q = p;
+    int index = ReadRegister(q);
+    if (index < 0 || index > 15 || q[0] != '.' || (q[1] != 'w' && q[1] != 'l'))
+        return false;
+    out.indexReg = index;
+    out.indexSize = q[1] == 'l' ? 32 : 16;
+    q += 2;
+    out.scale = 1;
+    if (*q == '*') {
+        if (q[1] != '1' && q[1] != '2' && q[1] != '4' && q[1] != '8')
+            return false;
+        out.scale = q[1] - '0';
+        q += 2;
+    }
+    p = q;
+    return true;
+}
+
+// The full extension word's forms that the brief form has not:
+// "(bd,xN.s*k)" and "(bd)" without base register, and the memory indirect
+// "([bd,aN,xN.s*k],od)" (pre-indexed) and "([bd,aN],xN.s*k,od)"
+// (post-indexed), every part optional. A pc base is left to the callers
+// that know the pc.
+bool ParseFull(const char *p, M68kOperand &out)
+{
+    if (*p++ != '(')
+        return false;
+    const bool indirect = *p == '[';
+    if (indirect)
+        ++p;
+    bool hasBd = false, hasBase = false;
+    // Inside the brackets (or the whole operand without them).
+    for (bool first = true;; first = false) {
+        if (!first && *p++ != ',')
+            return false;
+        if (!first || *p != (indirect ? ']' : ')')) {
+            int64_t v = 0;
+            if (first && (IsDigit(*p) || *p == '-')) {
+                if (!ReadDecimal(p, v))
+                    return false;
+                out.value = v;
+                hasBd = true;
+            } else if (out.indexReg < 0 && ReadIndex(p, out)) {
+            } else if (strncmp(p, "zpc", 3) == 0 && !hasBase && out.indexReg < 0) {
+                p += 3;
+                hasBase = true;
+            } else {
+                const char *q = p;
+                const int base = ReadRegister(q);
+                if (base < 8 || base > 15 || hasBase || out.indexReg >= 0 || *q == '.')
+                    return false;
+                out.reg = base;
+                hasBase = true;
+                p = q;
+            }
+        }
+        if (*p == (indirect ? ']' : ')'))
+            break;
+    }
+    ++p;
+    if (!indirect) {
+        if (*p)
+            return false;
+        // With a base register and no index: the brief forms' business.
+        return out.reg < 0 && (hasBd || out.indexReg >= 0 || hasBase);
+    }
+    out.indirect = true;
+    // Behind the brackets: the index (post-indexed), the outer displacement.
+    if (*p == ',' && out.indexReg < 0) {
+        const char *q = p + 1;
+        if (ReadIndex(q, out)) {
+            out.postIndexed = true;
+            p = q;
+        }
+    }
+    if (*p == ',') {
+        ++p;
+        if (!ReadDecimal(p, out.outer))
+            return false;
+    }
+    return p[0] == ')' && p[1] == '\0';
+}
+
 } // namespace
 
 int M68kOperandParser::RegisterNumber(const char *text)
@@ -219,6 +305,18 @@ M68kOperand M68kOperandParser::ParseOperand(const char *text, int size, bool mem
             indexed.kind = M68kOperandKind::Indexed;
             indexed.memory = memory;
             return indexed;
+        }
+        M68kOperand full = out;
+        if (ParseFull(p, full)) {
+            full.memory = memory;
+            if (!full.indirect && full.indexReg < 0) {
+                // (bd): the absolute address bd.
+                full.kind = M68kOperandKind::Constant;
+                full.size = 32;
+                return full;
+            }
+            full.kind = M68kOperandKind::Indexed;
+            return full;
         }
     }
     out.kind = M68kOperandKind::Named;

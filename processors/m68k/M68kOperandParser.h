@@ -9,7 +9,8 @@
 enum class M68kOperandKind {
     Register, // `reg`; (aN), (aN)+, -(aN) with `memory` set
     Constant, // `value`: #n, $hex, a PC-relative address
-    Indexed,  // `value` + `reg` + `indexReg` * `scale`: (d,aN), (d,aN,xN.s*k)
+    Indexed,  // `value` + `reg` + `indexReg` * `scale`: (d,aN), (d,aN,xN.s*k),
+              // (bd,xN.s*k) without base (`reg` -1), ([bd,aN],xN.s*k,od)
     Named,    // anything else; `name` holds the text
 };
 
@@ -25,6 +26,13 @@ struct M68kOperand {
     int indexReg = -1;   // index register of an indexed form, -1 without index
     int indexSize = 0;   // 16 (.w) or 32 (.l)
     int scale = 1;       // index scale 1, 2, 4 or 8
+    // Memory indirect forms of the full extension word: the address is
+    // the long at `value` + `reg` (+ the index when pre-indexed), plus the
+    // index when post-indexed, plus `outer`. `reg` is -1 when the base is
+    // suppressed.
+    bool indirect = false;
+    bool postIndexed = false;
+    int64_t outer = 0;
     char name[128] = {}; // the text of a named operand
 };
 

@@ -411,7 +411,10 @@ Location *m68k::Read(InsnCode &code, OperandSlot &slot, int size, bool memory)
         slot.ready = true;
         slot.parsed = ParseSlot(slot, size, true);
         const M68kOperand &op = slot.parsed;
-        if (op.kind == M68kOperandKind::Indexed) {
+        if (op.kind == M68kOperandKind::Indexed && op.indirect) {
+            if (!(slot.sum = IndirectAddress(code, op)))
+                return nullptr;
+        } else if (op.kind == M68kOperandKind::Indexed) {
             // The address: displacement + base + index * scale, in
             // temporaries of their own.
             // A PC-relative form resolved to its address has no register.
@@ -462,6 +465,52 @@ Location *m68k::Read(InsnCode &code, OperandSlot &slot, int size, bool memory)
     postIncrement = slot.parsed.postIncrement;
     preDecrement = slot.parsed.preDecrement;
     return MakeLocation(code, slot, size, memory);
+}
+
+Location *m68k::IndirectAddress(InsnCode &code, const M68kOperand &op)
+{
+    // ([bd,aN,xN],od): t1 = aN + bd; t2 = t1 + xN * k; t3 = the long at t2;
+    // t4 = t3 + od. Post-indexed ([bd,aN],xN,od) adds the index to t3
+    // instead. Without base register, bd is the first term.
+    auto copy = [&](const Location *loc) {
+        Location *made = NewConstLoc(0, 32);
+        return made && loc ? loc->CopyTo(made) : nullptr;
+    };
+    auto add = [&](Location *left, Location *right) -> Location * {
+        Location *sum = NewTempLoc(32);
+        return sum && left && right && Emit(code, kExprAdd, 32, 0, 3, sum, left, right) ? sum : nullptr;
+    };
+    auto index = [&]() -> Location * {
+        Location *reg = NewRegisterLoc(op.indexReg);
+        if (!reg)
+            return nullptr;
+        if (op.indexSize == 16)
+            reg->size = 2; // the low word, sign-extended
+        if (op.scale == 1)
+            return reg;
+        Location *scaled = NewTempLoc(32);
+        return scaled && Emit(code, kExprMul, 32, 0, 3, scaled, reg, NewConstLoc(op.scale, 32)) ? copy(scaled)
+                                                                                                  : nullptr;
+    };
+    Location *inner = op.reg >= 0 ? copy(add(NewRegisterLoc(op.reg), NewConstLoc(op.value, 32)))
+                                  : NewConstLoc(op.value, 32);
+    if (inner && op.indexReg >= 0 && !op.postIndexed)
+        inner = copy(add(inner, index()));
+    if (!inner)
+        return nullptr;
+    inner->flags |= kLocMemory;
+    inner->size = 4;
+    Location *pointer = NewTempLoc(32);
+    if (!pointer || !Emit(code, kExprAssign, 32, 0, 2, pointer, inner, nullptr))
+        return nullptr;
+    Location *address = pointer;
+    if (op.indexReg >= 0 && op.postIndexed)
+        address = add(copy(address), index());
+    if (address && op.outer != 0)
+        address = add(copy(address), NewConstLoc(op.outer, 32));
+    if (address == pointer) // a sum of its own, as the callers copy it
+        address = add(copy(pointer), NewConstLoc(0, 32));
+    return address;
 }
 
 Location *m68k::ParseOperand(InsnCode &code, const char *text, int size, bool memory)
@@ -669,7 +718,7 @@ bool m68k::TranslateFloatMove(InsnCode &code, FloatOperands &ops)
             return false;
         if (toFloat)
             code.items.At(code.Count() - 1)->compareKind = static_cast<uint8_t>(kExprFloatConstant);
-        return AdvanceAfter(code, ops.src) && AdvanceAfter(code, ops.dst);
+        return (!toFloat || SetFloatCondition(code, a)) && AdvanceAfter(code, ops.src) && AdvanceAfter(code, ops.dst);
     }
     // fmove.s fpN,ea rounds the register's value to a float.
     if (bits == 32 && !integer && IsFloatRegister(b) && !IsFloatRegister(a)) {
@@ -683,8 +732,32 @@ bool m68k::TranslateFloatMove(InsnCode &code, FloatOperands &ops)
         for (Location *loc : {a, b})
             if (IsFloatRegister(loc))
                 loc->size = 8;
-    return Emit(code, kExprAssign, static_cast<uint8_t>(bits), 0, 2, a, b, nullptr) && AdvanceAfter(code, ops.src) &&
+    return Emit(code, kExprAssign, static_cast<uint8_t>(bits), 0, 2, a, b, nullptr) &&
+           (!IsFloatRegister(a) || SetFloatCondition(code, a)) && AdvanceAfter(code, ops.src) &&
            AdvanceAfter(code, ops.dst);
+}
+
+bool m68k::SetFloatCondition(InsnCode &code, Location *result)
+{
+    // fpcc = the result compared with 0, as the coprocessor sets its
+    // condition from every result it leaves in a register. The operation
+    // just emitted writes a temporary instead, so that the register's
+    // last write stays its assignment (where a procedure leaves its
+    // floating-point result):
+    //   t = x op y; fpcc = t compared with 0; fpN = t
+    MicroInstruction *last = code.Count() ? code.items.At(code.Count() - 1) : nullptr;
+    if (!last || last->a != result)
+        return false;
+    Location *value = NewTempLoc(64);
+    Location *compared = NewConstLoc(0, 64), *assigned = NewConstLoc(0, 64);
+    if (!value || !compared || !assigned)
+        return false;
+    value->size = 8;
+    value->CopyTo(compared);
+    value->CopyTo(assigned);
+    last->a = value;
+    return Emit(code, kExprCompare, 64, 15, 3, NewRegisterLoc(kM68kFpccRegister), compared, NewConstLoc(0, 64)) &&
+           Emit(code, kExprAssign, 64, 0, 2, result, assigned, nullptr);
 }
 
 bool m68k::TranslateFloatTruncate(InsnCode &code, FloatOperands &ops)
@@ -703,7 +776,8 @@ bool m68k::TranslateFloatTruncate(InsnCode &code, FloatOperands &ops)
     a->size = 8;
     Location *whole = ConvertedValue(code, c, true);
     Location *back = whole ? ConvertedValue(code, whole, false) : nullptr;
-    return back && Emit(code, kExprAssign, 64, 0, 2, a, back, nullptr) && AdvanceAfter(code, ops.src);
+    return back && Emit(code, kExprAssign, 64, 0, 2, a, back, nullptr) && SetFloatCondition(code, a) &&
+           AdvanceAfter(code, ops.src);
 }
 
 bool m68k::TranslateFloatArithmetic(InsnCode &code, FloatOperands &ops, uint32_t op)
@@ -720,7 +794,7 @@ bool m68k::TranslateFloatArithmetic(InsnCode &code, FloatOperands &ops, uint32_t
         c->size = 8;
     else if (ops.integer && !(c = ConvertedValue(code, c, false)))
         return false;
-    return Emit(code, op, 64, 0, 3, a, b, c) && AdvanceAfter(code, ops.src);
+    return Emit(code, op, 64, 0, 3, a, b, c) && SetFloatCondition(code, a) && AdvanceAfter(code, ops.src);
 }
 
 bool m68k::TranslateFloatTest(InsnCode &code, FloatOperands &ops, bool compare, bool test)
@@ -795,6 +869,9 @@ bool m68k::TranslateFloat(InsnCode &code, Instruction &insn)
     ops.dst.text = insn.operands[0] ? insn.operands[1] : nullptr;
     ops.src.pcKnown = true;
     ops.src.pc = static_cast<uint32_t>(insn.address.Value()) + 4; // after the command word
+    // fintrz.x fpN is fintrz.x fpN,fpN.
+    if (truncate && ops.src.text && !ops.dst.text && strncmp(ops.src.text, "fp", 2) == 0)
+        ops.dst.text = ops.src.text;
     if (!ops.src.text || (!test && !ops.dst.text) || (test && ops.dst.text))
         return false;
     accessBits_ = bits;
@@ -1138,15 +1215,15 @@ bool m68k::TranslateLea(InsnCode &code, OperandSlot &src, OperandSlot &dst)
     const M68kOperand op = ParseSlot(src, 32, true);
     if (op.postIncrement || op.preDecrement)
         return false;
-    if (op.kind == M68kOperandKind::Indexed && op.indexReg < 0) {
+    if (op.kind == M68kOperandKind::Indexed && op.indexReg < 0 && !op.indirect && op.reg >= 0) {
         // (d,aN): aM = aN + d, which the frame analysis follows when aN
         // is the stack or frame pointer.
         if (op.value == 0)
             return Emit(code, kExprAssign, 32, 0, 2, a, NewRegisterLoc(op.reg), nullptr);
         return Emit(code, kExprAdd, 32, 0, 3, a, NewRegisterLoc(op.reg), NewConstLoc(op.value, 32));
     }
-    // (aN), an absolute or PC-relative address, or an indexed sum; a
-    // memory-indirect form is no address of its own.
+    // (aN), an absolute or PC-relative address, an indexed sum, or the
+    // address a memory-indirect form computes.
     if (!op.memory || op.kind == M68kOperandKind::Named)
         return false;
     Location *b = Read(code, src, 32, false);

@@ -169,6 +169,12 @@ private:
     bool TranslateFloatTruncate(InsnCode &code, FloatOperands &ops);
     // fadd, fsub, fmul, fdiv, fsglmul, fsgldiv: fpN = fpN op src.
     bool TranslateFloatArithmetic(InsnCode &code, FloatOperands &ops, uint32_t op);
+    // The address a memory indirect operand names, in a temporary (the
+    // pointer loaded on the way); none when a record cannot be had.
+    Location *IndirectAddress(InsnCode &code, const M68kOperand &op);
+    // fpcc = the result in a floating-point register compared with 0:
+    // every operation that leaves a result there sets the condition.
+    bool SetFloatCondition(InsnCode &code, Location *result);
     // fcmp and ftst: fpcc from the comparison with src or with 0.
     bool TranslateFloatTest(InsnCode &code, FloatOperands &ops, bool compare, bool test);
     // fmovem.x of floating-point registers through the stack: pushes and

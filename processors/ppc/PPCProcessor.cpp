@@ -6,12 +6,14 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "foundation/PoolAllocator.h"
 #include "foundation/ReportError.h"
 #include "ircore/ExprNodeKind.h"
 #include "ircore/InsnCode.h"
+#include "ircore/Intrinsic.h"
 #include "ircore/Location.h"
 #include "ircore/MicroInstruction.h"
 #include "processors/CallingConvention.h"
@@ -102,6 +104,44 @@ bool ReadField(const char *text, unsigned *value)
         return false;
     *value = static_cast<unsigned>(operand.term.value);
     return true;
+}
+
+// The flags register of a condition-register field written "crN" or
+// "crfN" (N 0-7; cr0 is the flags register itself), or -1.
+int FieldRegister(const char *text)
+{
+    if (!text || strncmp(text, "cr", 2) != 0)
+        return -1;
+    const char *p = text + 2;
+    if (*p == 'f')
+        ++p;
+    if (p[0] < '0' || p[0] > '7' || p[1])
+        return -1;
+    return p[0] == '0' ? kPPCRegFlags : kPPCRegCR1 + (p[0] - '1');
+}
+
+// The field a conditional branch tests: the first operand when it names
+// one (bc cr7,ge,...), else cr0.
+int BranchField(const PPCInsn &insn)
+{
+    const int field = FieldRegister(insn.operands[0]);
+    return field < 0 ? kPPCRegFlags : field;
+}
+
+// A condition bit "crN:lt" (gt, eq, so): its field number and bit (0 lt,
+// 1 gt, 2 eq, 3 so).
+bool ReadConditionBit(const char *text, int *field, int *bit)
+{
+    static const char *const kBitNames[] = {"lt", "gt", "eq", "so"};
+    if (!text || strncmp(text, "cr", 2) != 0 || text[2] < '0' || text[2] > '7' || text[3] != ':')
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (strcmp(text + 4, kBitNames[i]) == 0) {
+            *field = text[2] - '0';
+            *bit = i;
+            return true;
+        }
+    return false;
 }
 
 } // namespace
@@ -320,8 +360,26 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
         return TranslateCarry(code, insn);
     if (strcmp(m, "mfcr") == 0)
         return TranslateMoveFromCR(code, insn);
-    if (strcmp(m, "crxor") == 0)
-        return TranslateConditionBitXor(code, insn);
+    if (strncmp(m, "cr", 2) == 0 && strcmp(m, "crclr") != 0)
+        return TranslateConditionLogic(code, insn);
+    {
+        static const char *const kWide[] = {"mulhw", "mulhw.", "mulhwu", "mulhwu.", "cntlzw", "cntlzw.", "addc",
+                                            "addc.", "adde", "adde.", "addze", "addze.", "addme", "addme.", nullptr};
+        if (IsOneOf(m, kWide))
+            return TranslateWideArith(code, insn);
+    }
+    if (strcmp(m, "nor") == 0 || strcmp(m, "nor.") == 0) {
+        // nor rA,rS,rB: t = rS | rB; rA = ~t ("nor." also compares rA with
+        // 0).
+        if (insn.OperandCount() != 3)
+            return false;
+        Location *t = NewTempLoc(kOperandSize);
+        auto reg = [&](int i) { return ParseOperand(code, insn.operands[i], kOperandSize); };
+        return Emit(code, kExprOr, kWordValue, 0, 3, t, reg(1), reg(2)) &&
+               Emit(code, kExprNot, kWordValue, 0, 2, reg(0), CopyLoc(locPool, t, false, kOperandSize)) &&
+               (m[3] != '.' || Emit(code, kExprCompare, kWordValue, kSetsFlags, 3, NewRegisterLoc(kPPCRegFlags),
+                                    reg(0), NewConstLoc(0, kOperandSize)));
+    }
     if (strcmp(m, "nop") == 0)
         return Emit(code, kExprAssign, 0, 0, 2, NewConstLoc(0, kOperandSize), NewConstLoc(0, kOperandSize));
     const PPCTranslationRow *row = FindPPCTranslation(m);
@@ -386,17 +444,37 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
                         NewConstLoc(0, kOperandSize));
         return true;
     }
-    case kExprSar:
+    case kExprSar: {
         if (!insn.operands[2])
             return false;
+        // srawi rA,rS,SH also sets the carry when rS is negative and a set
+        // bit is shifted out (addze then rounds a quotient toward zero):
+        //   t1 = rS < 0; t2 = rS & (2^SH - 1); t3 = t2 != 0; ca = t1 && t3
+        unsigned sh = 0;
+        if (strcmp(m, "srawi") == 0 && ReadField(insn.operands[2], &sh) && sh > 0) {
+            Location *negative = NewTempLoc(kOperandSize), *low = NewTempLoc(kOperandSize),
+                     *lost = NewTempLoc(kOperandSize);
+            if (!Emit(code, kExprLt, kWordValue, 0, 3, negative, operand(1), NewConstLoc(0, kOperandSize)) ||
+                !Emit(code, kExprAnd, kWordValue, 0, 3, low, operand(1),
+                      NewConstLoc(static_cast<int64_t>((1u << sh) - 1), kOperandSize)) ||
+                !Emit(code, kExprNe, kWordValue, 0, 3, lost, CopyLoc(locPool, low, false, kOperandSize),
+                      NewConstLoc(0, kOperandSize)) ||
+                !Emit(code, kExprLogicalAnd, kWordValue, 0, 3, NewRegisterLoc(kPPCRegCarry),
+                      CopyLoc(locPool, negative, false, kOperandSize), CopyLoc(locPool, lost, false, kOperandSize)))
+                return false;
+        }
         return Emit(code, kExprSar, size, 0, 3, operand(0), operand(1), operand(2));
+    }
     case kExprCompare: {
         // A condition-register field (and the 64-bit flag) in front is
         // skipped: cmpi cr7,r3,0 compares r3 with 0.
         int first = 0, second = 0;
         if (!PPCCompareOperands(insn, &first, &second))
             return false;
-        if (!Emit(code, kExprCompare, size, kSetsFlags, 3, flagsReg(), operand(first), operand(second)))
+        // The field in front (cr7) is where the result goes; cr0 without.
+        const int field = first > 0 ? FieldRegister(insn.operands[0]) : kPPCRegFlags;
+        if (!Emit(code, kExprCompare, size, kSetsFlags, 3, NewRegisterLoc(field < 0 ? kPPCRegFlags : field),
+                  operand(first), operand(second)))
             return false;
         // The logical compares (cmpl, cmplw, cmpli, cmplwi) order their
         // operands as unsigned numbers: the branches that read them test
@@ -422,7 +500,7 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
         if (!ReadTarget(ThirdOrSecond(insn), &target))
             return false;
         return Emit(code, kExprCondGoto, size, 0, 3, NewConstLoc(kind, kOperandSize),
-                    NewConstLoc(target, kOperandSize), flagsReg());
+                    NewConstLoc(target, kOperandSize), NewRegisterLoc(BranchField(insn)));
     }
     case kExprGoto:
     case kExprCall: {
@@ -662,7 +740,7 @@ bool PPCProcessor::TranslateConditionalReturn(InsnCode &code, const PPCInsn &ins
     }
     const int64_t next = static_cast<int64_t>((code.address.Value() + kPPCInsnLength) & 0xFFFFFFFFu);
     return Emit(code, kExprCondGoto, 0, 0, 3, NewConstLoc(inverse, kOperandSize), NewConstLoc(next, kOperandSize),
-                NewRegisterLoc(kPPCRegFlags)) &&
+                NewRegisterLoc(BranchField(insn))) &&
            Emit(code, kExprReturn, 0, 0, 0, nullptr);
 }
 
@@ -730,15 +808,15 @@ bool PPCProcessor::TranslateFloat(InsnCode &code, const PPCInsn &insn)
     // fmr frD,frB          frD = frB
     // fsub frD,frA,frB     frD = frA - frB (fadd, fmul, fdiv; the s forms)
     // fneg frD,frB         frD = 0 - frB
-    // fcmpu crfN,frA,frB   flags = frA compared with frB (fcmpo likewise);
-    //                      the branches on the field read it as on cr0
+    // fcmpu crfN,frA,frB   crN = frA compared with frB (fcmpo likewise)
     const char *m = insn.mnemonic;
     if (strcmp(m, "fcmpu") == 0 || strcmp(m, "fcmpo") == 0) {
-        if (insn.OperandCount() != 3)
+        const int field = FieldRegister(insn.operands[0]);
+        if (insn.OperandCount() != 3 || field < 0)
             return false;
         Location *a = FloatOperand(code, insn.operands[1], 8);
         Location *b = FloatOperand(code, insn.operands[2], 8);
-        return a && b && Emit(code, kExprCompare, 64, kSetsFlags, 3, NewRegisterLoc(kPPCRegFlags), a, b);
+        return a && b && Emit(code, kExprCompare, 64, kSetsFlags, 3, NewRegisterLoc(field), a, b);
     }
     // fmadd frD,frA,frC,frB  t = frA * frC; frD = t + frB (fmsub: t - frB;
     //                        the s forms on singles)
@@ -777,12 +855,32 @@ bool PPCProcessor::TranslateFloat(InsnCode &code, const PPCInsn &insn)
             code.items.At(code.Count() - 1)->compareKind = static_cast<uint8_t>(kExprFloatConstant);
         return true;
     }
+    // The loads and stores with update (lfdu, lfsu, stfdu, stfsu) also
+    // leave the address they used in rA: t = rA + d; frD = memory at t;
+    // rA = t.
+    const size_t length = strlen(m);
+    const bool update = length >= 4 && length <= 5 && m[length - 1] == 'u' &&
+                        (strncmp(m, "lf", 2) == 0 || strncmp(m, "stf", 3) == 0);
+    const std::string stem(m, update ? length - 1 : length);
     const FloatRow *row = nullptr;
     for (const FloatRow &r : kFloatRows)
-        if (strcmp(m, r.mnemonic) == 0)
+        if (stem == r.mnemonic)
             row = &r;
-    if (!row)
+    if (!row || (update && row->op != kExprAssign))
         return false;
+    if (update) {
+        if (insn.OperandCount() != 2)
+            return false;
+        PPCOperand mem = ParsePPCOperand(insn.operands[1], kOperandSize);
+        if (mem.kind != PPCOperandKind::Memory || mem.base.kind != PPCOperandKind::Register || mem.base.reg == 0)
+            return false;
+        Location *reg = FloatOperand(code, insn.operands[0], row->bytes);
+        Location *at = FloatOperand(code, insn.operands[1], row->bytes);
+        const uint8_t value = static_cast<uint8_t>(8 * row->bytes);
+        return reg && at && Emit(code, kExprAssign, value, 0, 2, row->store ? at : reg, row->store ? reg : at) &&
+               Emit(code, kExprAssign, kWordValue, 0, 2, NewRegisterLoc(mem.base.reg),
+                    CopyLoc(locPool, at, false, kOperandSize));
+    }
     const uint8_t value = static_cast<uint8_t>(8 * row->bytes);
     const int count = insn.OperandCount();
     if (row->op == kExprAssign) {
@@ -841,24 +939,155 @@ bool PPCProcessor::TranslateCarry(InsnCode &code, const PPCInsn &insn)
                 NewConstLoc(1, kOperandSize));
 }
 
-bool PPCProcessor::TranslateConditionBitXor(InsnCode &code, const PPCInsn &insn)
+bool PPCProcessor::TranslateConditionLogic(InsnCode &code, const PPCInsn &insn)
 {
-    // crxor crbD,crbA,crbB writes one bit of the condition register:
-    // crbD = crbA ^ crbB, which clears it when both name the same bit
-    // (before a call of a variadic function, "crxor cr1:eq,cr1:eq,cr1:eq"
-    // tells it that no floating-point arguments are in registers).
+    // crOP crbD,crbA,crbB: one bit of a field from two others. A bit lt,
+    // gt or eq of field F is the relation on F's compare (t = crF < 0);
+    // bit so is isunordered(crF): after fcmpu, the two values unordered
+    // (an integer compare's so, the copy of XER[SO], is not modelled).
+    //   cror   v = a || b      crnor  v = !(a || b)   crorc  v = a || !b
+    //   crand  v = a && b      crnand v = !(a && b)   crandc v = a && !b
+    //   crxor  v = a != b      creqv  v = a == b
+    // The result is written as field D's compare, so that the branches
+    // reading bit D test v: lt as 0 compared with v (0 < v), gt as v
+    // compared with 0 (v > 0), eq as (v == 0) compared with 0; a so bit
+    // written stays untranslated. The other bits of field D take what that compare gives:
+    // compilers read only the bit they wrote. The forms on one bit three
+    // times (crclr, crset before a call of a variadic function) write the
+    // bit's name alone, as the calling rule reads it.
     if (insn.OperandCount() != 3)
         return false;
-    Location *bit = ParseOperand(code, insn.operands[0], kOperandSize);
-    if (!bit || bit->kind != kLocName)
+    const char *m = insn.mnemonic + 2;
+    int fields[3], bits[3];
+    for (int i = 0; i < 3; ++i)
+        if (!ReadConditionBit(insn.operands[i], &fields[i], &bits[i]))
+            return false;
+    const bool same = strcmp(insn.operands[0], insn.operands[1]) == 0 &&
+                      strcmp(insn.operands[1], insn.operands[2]) == 0;
+    if (same && (strcmp(m, "xor") == 0 || strcmp(m, "eqv") == 0))
+        return Emit(code, kExprAssign, kWordValue, 0, 2, NamedLoc(insn.operands[0], kOperandSize),
+                    NewConstLoc(m[0] == 'e' ? 1 : 0, kOperandSize));
+    static const uint32_t kRelations[3] = {kExprLt, kExprGt, kExprEq};
+    auto fieldReg = [](int n) { return n == 0 ? kPPCRegFlags : kPPCRegCR1 + n - 1; };
+    auto copy = [this](Location *loc) { return CopyLoc(locPool, loc, false, kOperandSize); };
+    Location *value[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        value[i] = NewTempLoc(kOperandSize);
+        if (bits[i + 1] == 3) {
+            // The so bit: unordered after a floating-point compare,
+            // unless an earlier instruction of this kind wrote it.
+            if (!Emit(code, kExprIntrinsic, kWordValue, 0, 2, value[i], NewRegisterLoc(fieldReg(fields[i + 1])),
+                      nullptr))
+                return false;
+            code.items.At(code.Count() - 1)->compareKind = kIntrinsicUnordered;
+            continue;
+        }
+        if (!Emit(code, kRelations[bits[i + 1]], kWordValue, 0, 3, value[i], NewRegisterLoc(fieldReg(fields[i + 1])),
+                  NewConstLoc(0, kOperandSize)))
+            return false;
+    }
+    auto negated = [&](Location *of) -> Location * {
+        Location *t = NewTempLoc(kOperandSize);
+        return Emit(code, kExprEq, kWordValue, 0, 3, t, copy(of), NewConstLoc(0, kOperandSize)) ? t : nullptr;
+    };
+    uint32_t op = 0;
+    bool negate = false;
+    if (strcmp(m, "or") == 0 || strcmp(m, "nor") == 0 || strcmp(m, "orc") == 0) {
+        op = kExprLogicalOr, negate = m[0] == 'n';
+    } else if (strcmp(m, "and") == 0 || strcmp(m, "nand") == 0 || strcmp(m, "andc") == 0) {
+        op = kExprLogicalAnd, negate = m[0] == 'n';
+    } else if (strcmp(m, "xor") == 0 || strcmp(m, "eqv") == 0) {
+        op = m[0] == 'x' ? kExprNe : kExprEq;
+    } else {
         return false;
-    if (strcmp(insn.operands[1], insn.operands[2]) == 0)
-        return Emit(code, kExprAssign, kWordValue, 0, 2, bit, NewConstLoc(0, kOperandSize));
-    Location *a = ParseOperand(code, insn.operands[1], kOperandSize);
-    Location *b = ParseOperand(code, insn.operands[2], kOperandSize);
-    if (!a || !b || a->kind != kLocName || b->kind != kLocName)
+    }
+    if (m[strlen(m) - 1] == 'c' && !(value[1] = negated(value[1])))
         return false;
-    return Emit(code, kExprXor, kWordValue, 0, 3, bit, a, b);
+    Location *v = NewTempLoc(kOperandSize);
+    if (!Emit(code, op, kWordValue, 0, 3, v, copy(value[0]), copy(value[1])))
+        return false;
+    if (negate && !(v = negated(v)))
+        return false;
+    switch (bits[0]) {
+    case 0:
+        return Emit(code, kExprCompare, kWordValue, kSetsFlags, 3, NewRegisterLoc(fieldReg(fields[0])),
+                    NewConstLoc(0, kOperandSize), copy(v));
+    case 1:
+        return Emit(code, kExprCompare, kWordValue, kSetsFlags, 3, NewRegisterLoc(fieldReg(fields[0])), copy(v),
+                    NewConstLoc(0, kOperandSize));
+    case 2: {
+        Location *inverse = negated(v);
+        return inverse && Emit(code, kExprCompare, kWordValue, kSetsFlags, 3, NewRegisterLoc(fieldReg(fields[0])),
+                               copy(inverse), NewConstLoc(0, kOperandSize));
+    }
+    default:
+        return false;
+    }
+}
+
+bool PPCProcessor::TranslateWideArith(InsnCode &code, const PPCInsn &insn)
+{
+    // The high word of a product and the carry chain, rD first:
+    //   mulhw rD,rA,rB    rD = __mulh(rA, rB)   (mulhwu: __umulh)
+    //   cntlzw rA,rS      rA = __clz(rS)
+    //   addc rD,rA,rB     t = rA + rB; ca = t < rA (unsigned); rD = t
+    //   adde rD,rA,rB     t = rA + rB; u = t + ca;
+    //                     ca = t < rA || u < t (unsigned); rD = u
+    //   addze rD,rA       t = rA + ca; ca = t < rA (unsigned); rD = t
+    //   addme rD,rA       rD = rA + ca - 1 (ca left as it was)
+    // The "." forms also compare rD with 0 into cr0.
+    const char *m = insn.mnemonic;
+    size_t len = strlen(m);
+    const bool dot = len && m[len - 1] == '.';
+    std::string stem(m, dot ? len - 1 : len);
+    const int count = insn.OperandCount();
+    auto operand = [&](int i) { return ParseOperand(code, insn.operands[i], kOperandSize); };
+    auto copy = [this](Location *loc) { return CopyLoc(locPool, loc, false, kOperandSize); };
+    auto carry = [&]() { return NewRegisterLoc(kPPCRegCarry); };
+    bool done = false;
+    if (stem == "mulhw" || stem == "mulhwu") {
+        if (count != 3 || !Emit(code, kExprIntrinsic, kWordValue, 0, 3, operand(0), operand(1), operand(2)))
+            return false;
+        code.items.At(code.Count() - 1)->compareKind =
+            stem == "mulhw" ? kIntrinsicMulHighSigned : kIntrinsicMulHighUnsigned;
+        done = true;
+    } else if (stem == "cntlzw") {
+        if (count != 2 || !Emit(code, kExprIntrinsic, kWordValue, 0, 2, operand(0), operand(1), nullptr))
+            return false;
+        code.items.At(code.Count() - 1)->compareKind = kIntrinsicLeadingZeros;
+        done = true;
+    } else if (stem == "addc" || stem == "adde") {
+        if (count != 3)
+            return false;
+        Location *sum = NewTempLoc(kOperandSize);
+        if (!Emit(code, kExprAdd, kWordValue, 0, 3, sum, operand(1), operand(2)))
+            return false;
+        if (stem == "addc") {
+            done = Emit(code, kExprULt, kWordValue, 0, 3, carry(), copy(sum), operand(1)) &&
+                   Emit(code, kExprAssign, kWordValue, 0, 2, operand(0), copy(sum));
+        } else {
+            Location *total = NewTempLoc(kOperandSize), *low = NewTempLoc(kOperandSize),
+                     *high = NewTempLoc(kOperandSize);
+            done = Emit(code, kExprAdd, kWordValue, 0, 3, total, copy(sum), carry()) &&
+                   Emit(code, kExprULt, kWordValue, 0, 3, low, copy(sum), operand(1)) &&
+                   Emit(code, kExprULt, kWordValue, 0, 3, high, copy(total), copy(sum)) &&
+                   Emit(code, kExprOr, kWordValue, 0, 3, carry(), copy(low), copy(high)) &&
+                   Emit(code, kExprAssign, kWordValue, 0, 2, operand(0), copy(total));
+        }
+    } else if (stem == "addze") {
+        Location *sum = NewTempLoc(kOperandSize);
+        done = count == 2 && Emit(code, kExprAdd, kWordValue, 0, 3, sum, operand(1), carry()) &&
+               Emit(code, kExprULt, kWordValue, 0, 3, carry(), copy(sum), operand(1)) &&
+               Emit(code, kExprAssign, kWordValue, 0, 2, operand(0), copy(sum));
+    } else if (stem == "addme") {
+        Location *sum = NewTempLoc(kOperandSize);
+        done = count == 2 && Emit(code, kExprAdd, kWordValue, 0, 3, sum, operand(1), carry()) &&
+               Emit(code, kExprSub, kWordValue, 0, 3, operand(0), copy(sum), NewConstLoc(1, kOperandSize));
+    }
+    if (!done)
+        return false;
+    return !dot || Emit(code, kExprCompare, kWordValue, kSetsFlags, 3, NewRegisterLoc(kPPCRegFlags), operand(0),
+                        NewConstLoc(0, kOperandSize));
 }
 
 bool PPCProcessor::TranslateMoveFromCR(InsnCode &code, const PPCInsn &insn)

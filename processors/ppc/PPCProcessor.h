@@ -103,8 +103,13 @@ private:
     // A floating-point register operand (frN) as the named place of a
     // value of `bytes`; any other operand as ParseOperand reads it.
     Location *FloatOperand(InsnCode &code, const char *text, int bytes);
+    // cror, crnor, crand, crnand, crxor, creqv, crorc, crandc: one bit
+    // of a condition-register field made from two others.
+    bool TranslateConditionLogic(InsnCode &code, const PPCInsn &insn);
+    // mulhw, mulhwu, cntlzw, addc, adde, addze, addme (and their "."
+    // forms).
+    bool TranslateWideArith(InsnCode &code, const PPCInsn &insn);
     // mfcr: the bits of field cr0 made from the flags.
-    bool TranslateConditionBitXor(InsnCode &code, const PPCInsn &insn);
     bool TranslateMoveFromCR(InsnCode &code, const PPCInsn &insn);
     // subfc, subfic, subfe and addic: the arithmetic that sets or reads
     // the carry.

@@ -66,8 +66,8 @@ TEST(PipelineSteps, BuildRunsItsStepsInOrder)
     const std::vector<std::string> build = {
         "FreeAnalysis",         "ForgetTypedVariables", "ResetVariables",      "SweepVariables",
         "BuildBlocks",          "TranslateInstructions", "BuildStatements",    "MarkMemoryReferences",
-        "SplitSequences",       "SetFlagsFromResults",  "ResolveBranchTargets", "TailJumpsToCalls",
-        "SelectsFromBranches",  "ComputeIntervals"};
+        "SplitSequences",       "SetFlagsFromResults",  "CompareThroughJoins", "ResolveBranchTargets",
+        "TailJumpsToCalls",     "SelectsFromBranches",  "ComputeIntervals"};
     EXPECT_EQ(Names(BuildStepNames(false)), build);
     std::vector<std::string> inferring = build;
     inferring.pop_back();

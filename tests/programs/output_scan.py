@@ -29,6 +29,10 @@ procedure it counts
                 "a32 call") and of the MIPS32r2 bit-field, rotate, byte-swap,
                 leading-zero and thread-pointer instructions, which have
                 translations,
+  flags-conditions  conditions (if, while, a select) that test a raw flags
+                register (__eflags, __flags, __fpcc, ___flags, __sr, the
+                PowerPC fields __cr1 to __cr7): a compare the data flow
+                did not bring to its test,
 and prints the counts per file and in total, with every goto to a label
 of the procedure per printed procedure (a figure of how structured the
 output is; it has no limit). LIMITS holds a line
@@ -43,7 +47,8 @@ import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-KINDS = ("gotos", "after-return", "temporaries", "register-args", "stack-ops", "bit-asm")
+KINDS = ("gotos", "after-return", "temporaries", "register-args", "stack-ops", "bit-asm",
+         "flags-conditions")
 # ZAV_SCAN_SHOW=1 prints each finding (the files are scanned one by one).
 SHOW = os.environ.get("ZAV_SCAN_SHOW") == "1"
 
@@ -76,8 +81,21 @@ NOT_CALLS = {"if", "while", "for", "switch", "return", "sizeof", "do",
              "__bsf", "__bsr", "__fxam", "__umulh", "__mulh", "__clz", "__quad",
              "__halt", "__builtin_trap", "__debugbreak", "__inbyte", "__inword", "__indword",
              "__outbyte", "__outword", "__outdword",
-             "__builtin_bswap32", "__builtin_bswap64", "__builtin_thread_pointer"}
+             "__builtin_bswap32", "__builtin_bswap64", "__builtin_thread_pointer", "isunordered"}
 STACK_OP = re.compile(r"^\s*_(push|pop)\(")
+RAW_FLAGS = re.compile(r"(?<![\w])(?:__eflags|__rflags|___flags|__flags|__fpcc|__fpflags|__sr|__cr[1-7])\b")
+CONDITION = re.compile(r"^\s*(?:\}\s*)?(?:if|while)\s*\((.*)\)|\?")
+
+
+def flag_conditions(body):
+    """Conditions in `body` that read a raw flags register, as lines."""
+    found = []
+    for line in body:
+        code = code_of(line)
+        m = CONDITION.search(code)
+        if m and RAW_FLAGS.search(m.group(1) if m.group(1) is not None else code):
+            found.append(line.strip())
+    return found
 
 
 def code_of(line):
@@ -198,6 +216,11 @@ def scan_procedure(head, body):
     counts["temporaries"] = len(used - declared)
     if SHOW and used - declared:
         print("  undeclared: %s" % " ".join(sorted(used - declared)))
+
+    for line in flag_conditions(body[k:]):
+        counts["flags-conditions"] += 1
+        if SHOW:
+            print("  raw flags condition in %s: %s" % (procedure_name(head), line))
 
     parameters = set()
     for line in head:

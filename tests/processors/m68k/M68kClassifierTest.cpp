@@ -247,7 +247,14 @@ TEST(M68kOperandParser, OperandForms)
         {"(0,a0,d0.l*4)", true, K::Indexed, 8, 0, true, false, false, 0, 4},
         {"(18!$12,pc,a7.w)", true, K::Indexed, 16, 18, true, false, false, 15, 1},
         {"(a0,d0.w)", true, K::Indexed, 8, 0, true, false, false, 0, 1},
-        {"([a0])", true, K::Named, -1, 0, false, false, false, -1, 1},
+        // full extension words: no base register, memory indirect
+        {"([a0])", true, K::Indexed, 8, 0, true, false, false, -1, 1},
+        {"(-2147474300!-$7fffdb7c,d0.l*4)", true, K::Indexed, -1, -2147474300LL, true, false, false, 0, 4},
+        {"([16!$10,a0,d1.w*2],8)", true, K::Indexed, 8, 16, true, false, false, 1, 2},
+        {"([a2],a1.l,-4)", true, K::Indexed, 10, 0, true, false, false, 9, 1},
+        {"(4096!$1000)", true, K::Constant, -1, 4096, true, false, false, -1, 1},
+        {"([1,pc])", true, K::Named, -1, 0, false, false, false, -1, 1},
+        {"([1,a0],d0.w,2", false, K::Named, -1, 0, false, false, false, -1, 1},
         {"d0-d7/a0-a6", false, K::Named, -1, 0, false, false, false, -1, 1},
         {"usp", false, K::Named, -1, 0, false, false, false, -1, 1},
         {"(d0)", false, K::Named, -1, 0, false, false, false, -1, 1},
@@ -267,6 +274,17 @@ TEST(M68kOperandParser, OperandForms)
             EXPECT_STREQ(op.name, c.text);
         }
     }
+    // Memory indirection: where the index goes and the outer displacement.
+    M68kOperand pre = M68kOperandParser::ParseOperand("([16!$10,a0,d1.w*2],8)", 32, true);
+    EXPECT_TRUE(pre.indirect);
+    EXPECT_FALSE(pre.postIndexed);
+    EXPECT_EQ(pre.outer, 8);
+    M68kOperand post = M68kOperandParser::ParseOperand("([a2],a1.l,-4)", 32, true);
+    EXPECT_TRUE(post.indirect);
+    EXPECT_TRUE(post.postIndexed);
+    EXPECT_EQ(post.outer, -4);
+    EXPECT_EQ(post.indexSize, 32);
+    EXPECT_FALSE(M68kOperandParser::ParseOperand("(16,a0,d1.w)", 32, true).indirect);
     // Immediates keep the asked size; absolute and PC-relative addresses are 32 bits.
     EXPECT_EQ(M68kOperandParser::ParseOperand("#1", 8, false).size, 8);
     EXPECT_EQ(M68kOperandParser::ParseOperand("$0010.w", 8, false).size, 32);

@@ -132,9 +132,19 @@ TEST(M68kProcessor, AddressingModesMakeTheirAddressFirst)
         {"D3A8 0004", "add.l\td1,(4,a0)", "2/32/0(t1,a0,#4); 2/32/31([t1],[t1],d1)"},
         {"2030 0130 1234 0000", "move.l\t(305397760!$12340000,a0,d0.w),d0",
          "2/32/0(t1,a0,d0:2); 2/32/0(t2,t1,#0x12340000); 1/32/15(d0,[t2])"},
-        // Memory-indirect forms are kept as named places.
+        // Full extension words: the base register suppressed, and the
+        // memory indirect forms, pre-indexed (the index inside the
+        // brackets) and post-indexed (behind them): the pointer is loaded
+        // and the outer displacement added.
         {"21B0 0133 0000 0001 0000 0002 0133 0000 0003 0000 0004", "move.l\t([1,a0,d0.w],2),([3,a0,d0.w],4)",
-         "1/32/15('([3,a0,d0.w],4)','([1,a0,d0.w],2)')"},
+         "2/32/0(t1,a0,#1); 2/32/0(t2,t1,d0:2); 1/32/0(t3,[t2]); 2/32/0(t4,t3,#2); 2/32/0(t5,a0,#3); "
+         "2/32/0(t6,t5,d0:2); 1/32/0(t7,[t6]); 2/32/0(t8,t7,#4); 1/32/15([t8],[t4])"},
+        {"2181 0DB0 8000 2484", "move.l\td1,(-2147474300!-$7fffdb7c,d0.l*4)",
+         "4/32/0(t1,d0,#4); 2/32/0(t2,#-2147474300,t1); 1/32/15([t2],d1)"},
+        {"2030 1B16 0008", "move.l\t([a0],d1.l*2,8),d0",
+         "2/32/0(t1,a0,#0); 1/32/0(t2,[t1]); 4/32/0(t3,d1,#2); 2/32/0(t4,t2,t3); 2/32/0(t5,t4,#8); 1/32/15(d0,[t5])"},
+        {"2030 01F1 0000 1000", "move.l\t([4096!$1000]),d0",
+         "1/32/0(t1,[#0x1000]); 2/32/0(t2,t1,#0); 1/32/15(d0,[t2])"},
         {"3F3C 0005", "move.w\t#5,-(a7)", "42/16/15(#5)"},
         {"1E1F", "move.b\t(a7)+,d7", "43/8/15(d7)"},
         {"3C1F", "move.w\t(a7)+,d6", "43/16/15(d6)"},
@@ -269,21 +279,21 @@ TEST(M68kProcessor, FloatingPointComparesAndBranches)
         {"F22F 5438 000C", "fcmp.d\t(12,a7),fp0", "2/32/0(t1,a7,#12); 26/64/15(fpcc,fp0:8,[t1])"},
         {"F200 0438", "fcmp.x\tfp1,fp0", "26/96/15(fpcc,fp0:12,fp1:12)"},
         {"F200 043A", "ftst.x\tfp1", "26/96/15(fpcc,fp1:12,#0)"},
-        {"F22F 5400 0004", "fmove.d\t(4,a7),fp0", "2/32/0(t1,a7,#4); 1/64/0(fp0:8,[t1])"},
+        {"F22F 5400 0004", "fmove.d\t(4,a7),fp0", "2/32/0(t1,a7,#4); 1/64/0(t2,[t1]); 26/64/15(fpcc,t2,#0); 1/64/0(fp0:8,t2)"},
         {"F227 7400", "fmove.d\tfp0,-(a7)", "3/32/0(a7,a7,#8); 1/64/0([a7:8],fp0:8)"},
         // (aN)+ moves on by the operand's bytes after the access.
         {"F218 7480", "fmove.d\tfp1,(a0)+", "1/64/0([a0:8],fp1:8); 2/32/0(a0,a0,#8)"},
-        {"F21B 5500", "fmove.d\t(a3)+,fp2", "1/64/0(fp2:8,[a3:8]); 2/32/0(a3,a3,#8)"},
+        {"F21B 5500", "fmove.d\t(a3)+,fp2", "1/64/0(t1,[a3:8]); 26/64/15(fpcc,t1,#0); 1/64/0(fp2:8,t1); 2/32/0(a3,a3,#8)"},
         // Arithmetic: fpN = fpN op src; a floating-point immediate stays
         // its decimal text.
-        {"F200 0822", "fadd.x\tfp2,fp0", "2/64/0(fp0:8,fp0:8,fp2:8)"},
+        {"F200 0822", "fadd.x\tfp2,fp0", "2/64/0(t1,fp0:8,fp2:8); 26/64/15(fpcc,t1,#0); 1/64/0(fp0:8,t1)"},
         // An integer operand is converted first (56 a cast, its value the
         // result's bytes).
-        {"F200 40A3", "fmul.l\td0,fp1", "56/8/0(t1,d0); 4/64/0(fp1:8,fp1:8,t1)"},
-        {"F202 4027", "fsglmul.l\td2,fp0", "56/8/0(t1,d2); 4/64/0(fp0:8,fp0:8,t1)"},
-        {"F201 4020", "fdiv.l\td1,fp0", "56/8/0(t1,d1); 5/64/0(fp0:8,fp0:8,t1)"},
-        {"F23C 5523 3FF8 0000 0000 0000", "fmul.d\t#1.5,fp2", "4/64/0(fp2:8,fp2:8,'1.5')"},
-        {"F23C 4422 3A83 126F", "fadd.s\t#0.001,fp0", "2/64/0(fp0:8,fp0:8,'0.001')"},
+        {"F200 40A3", "fmul.l\td0,fp1", "56/8/0(t1,d0); 4/64/0(t2,fp1:8,t1); 26/64/15(fpcc,t2,#0); 1/64/0(fp1:8,t2)"},
+        {"F202 4027", "fsglmul.l\td2,fp0", "56/8/0(t1,d2); 4/64/0(t2,fp0:8,t1); 26/64/15(fpcc,t2,#0); 1/64/0(fp0:8,t2)"},
+        {"F201 4020", "fdiv.l\td1,fp0", "56/8/0(t1,d1); 5/64/0(t2,fp0:8,t1); 26/64/15(fpcc,t2,#0); 1/64/0(fp0:8,t2)"},
+        {"F23C 5523 3FF8 0000 0000 0000", "fmul.d\t#1.5,fp2", "4/64/0(t1,fp2:8,'1.5'); 26/64/15(fpcc,t1,#0); 1/64/0(fp2:8,t1)"},
+        {"F23C 4422 3A83 126F", "fadd.s\t#0.001,fp0", "2/64/0(t1,fp0:8,'0.001'); 26/64/15(fpcc,t1,#0); 1/64/0(fp0:8,t1)"},
         // The floating-point registers a procedure saves and restores.
         {"F227 E004", "fmovem.x\tfp2,-(a7)", "42/96/0(fp2:12)"},
         {"F21F D020", "fmovem.x\t(a7)+,fp2", "43/96/0(fp2:12)"},
@@ -293,17 +303,19 @@ TEST(M68kProcessor, FloatingPointComparesAndBranches)
         {"F200 5C00", "fmovecr\t0!pi,fp0", "1/64/0(fp0:8,'3.141592653589793')"},
         {"F200 5C01", "fmovecr\t1,fp0", ""},
         // a conversion from or to an integer: the register holds a double
-        {"F200 4000", "fmove.l\td0,fp0", "56/8/0(fp0:8,d0)"},
+        {"F200 4000", "fmove.l\td0,fp0", "56/8/0(t1,d0); 26/64/15(fpcc,t1,#0); 1/64/0(fp0:8,t1)"},
         {"F200 6000", "fmove.l\tfp0,d0", "56/4/0(d0,fp0:8)"},
-        {"F22F 5000 0006", "fmove.w\t(6,a7),fp0", "2/32/0(t1,a7,#6); 56/8/0(fp0:8,[t1])"},
+        {"F22F 5000 0006", "fmove.w\t(6,a7),fp0", "2/32/0(t1,a7,#6); 56/8/0(t2,[t1]); 26/64/15(fpcc,t2,#0); 1/64/0(fp0:8,t2)"},
         {"F200 7000", "fmove.w\tfp0,d0", "56/2/0(d0:2,fp0:8)"},
-        {"F200 5000", "fmove.w\td0,fp0", "56/8/0(fp0:8,d0:2)"},
+        {"F200 5000", "fmove.w\td0,fp0", "56/8/0(t1,d0:2); 26/64/15(fpcc,t1,#0); 1/64/0(fp0:8,t1)"},
         // a float stored from a register is rounded to its format
         {"F227 6400", "fmove.s\tfp0,-(a7)", "3/32/0(a7,a7,#4); 56/4/0([a7],fp0:8)"},
         {"F202 6400", "fmove.s\tfp0,d2", "56/4/0(d2,fp0:8)"},
         // fintrz: toward zero through an int
-        {"F22F 5403 0004", "fintrz.d\t(4,a7),fp0", "2/32/0(t1,a7,#4); 56/4/0(t2,[t1]); 56/8/0(t3,t2); 1/64/0(fp0:8,t3)"},
-        {"F200 0403", "fintrz.x\tfp1,fp0", "56/4/0(t1,fp1:8); 56/8/0(t2,t1); 1/64/0(fp0:8,t2)"},
+        {"F22F 5403 0004", "fintrz.d\t(4,a7),fp0", "2/32/0(t1,a7,#4); 56/4/0(t2,[t1]); 56/8/0(t3,t2); 1/64/0(t4,t3); 26/64/15(fpcc,t4,#0); 1/64/0(fp0:8,t4)"},
+        {"F200 0403", "fintrz.x\tfp1,fp0", "56/4/0(t1,fp1:8); 56/8/0(t2,t1); 1/64/0(t3,t2); 26/64/15(fpcc,t3,#0); 1/64/0(fp0:8,t3)"},
+        // one operand: the register truncated in place
+        {"F200 0003", "fintrz.x\tfp0", "56/4/0(t1,fp0:8); 56/8/0(t2,t1); 1/64/0(t3,t2); 26/64/15(fpcc,t3,#0); 1/64/0(fp0:8,t3)"},
         {"F200 B000", "fmove.l\tfpcr,d0", ""}, // a control register
         {"F281 0010", "fbeq\t1012", "35/8/15(#27,#0x1012,fpcc)"},
         {"F294 000C", "fblt\t100e", "35/8/15(#30,#0x100e,fpcc)"},
@@ -315,6 +327,46 @@ TEST(M68kProcessor, FloatingPointComparesAndBranches)
     };
     for (const TranslateCase &c : cases)
         Check(c);
+}
+
+// Every coprocessor operation that leaves a result in a floating-point
+// register sets fpcc from it, as fcmp and ftst do from their comparison;
+// every fbcc reads fpcc, never sr (which the integer compares set).
+TEST(M68kProcessor, FloatConditionSettersAndTheirReaders)
+{
+    const char *const setters[] = {
+        "F218 5500",           // fmove.d (a0)+,fp2
+        "F22F 5400 0004",      // fmove.d (4,a7),fp0
+        "F200 4000",           // fmove.l d0,fp0
+        "F200 0822",           // fadd.x fp2,fp0
+        "F23C 5428 3FE0 0000 0000 0000", // fsub.d #0.5,fp0
+        "F201 4020",           // fdiv.l d1,fp0
+        "F200 0003",           // fintrz.x fp0
+        "F200 0038",           // fcmp.x fp0,fp0
+        "F200 043A",           // ftst.x fp1
+    };
+    const char *const readers[] = {"F293 0018", "F29D 0006", "F28E 0018", "F294 000C", "F281 0010", "F292 0010"};
+    for (const char *setter : setters) {
+        Translation set(Hex(setter));
+        ASSERT_TRUE(set.answer) << setter;
+        const MicroInstruction *write = nullptr;
+        for (int i = 0; i < set.code.Count(); ++i)
+            if (set.code.items[i]->op == kExprCompare)
+                write = set.code.items[i];
+        ASSERT_NE(write, nullptr) << setter;
+        EXPECT_EQ(write->a->reg, 26) << setter; // fpcc
+        for (const char *reader : readers) {
+            Translation branch(Hex(reader));
+            ASSERT_TRUE(branch.answer) << reader;
+            const MicroInstruction *test = branch.code.items[0];
+            ASSERT_EQ(test->op, uint32_t(kExprCondGoto)) << reader;
+            EXPECT_EQ(test->c->reg, write->a->reg) << setter << " then " << reader;
+        }
+    }
+    // A move to memory leaves the condition as it was.
+    Translation store(Hex("F218 7480")); // fmove.d fp1,(a0)+
+    for (int i = 0; i < store.code.Count(); ++i)
+        EXPECT_NE(store.code.items[i]->op, uint32_t(kExprCompare));
 }
 
 // A memory operand at an address computed into a temporary, or at an
@@ -348,7 +400,12 @@ TEST(M68kProcessor, MemoryOperandsAreAsWideAsTheirAccess)
         EXPECT_STREQ(text, c.text) << c.bytes;
         Translation t(bytes);
         ASSERT_TRUE(t.answer) << c.text;
+        // The load itself: a floating-point register is loaded through a
+        // temporary that sets fpcc on the way.
         const MicroInstruction *load = t.code.items.At(t.code.Count() - 1);
+        if (load && load->op == kExprAssign && t.code.Count() > 2 &&
+            t.code.items.At(t.code.Count() - 2)->op == kExprCompare)
+            load = t.code.items.At(t.code.Count() - 3);
         ASSERT_TRUE(load && load->b) << c.text;
         EXPECT_TRUE(load->b->flags & kLocMemory) << c.text;
         EXPECT_EQ(load->b->size, c.bytesWide) << c.text;
@@ -432,7 +489,7 @@ TEST(M68kProcessor, MovemThroughTheStackPointer)
 TEST(M68kProcessor, UntranslatedInstructions)
 {
     const TranslateCase cases[] = {
-        {"4EF0 0151", "jmp\t([a0])", ""},
+        {"4EF0 0151", "jmp\t([a0])", "2/32/0(t1,a0,#0); 1/32/0(t2,[t1]); 2/32/0(t3,t2,#0); 36/32/0(t3)"},
         {"48D0 0001", "movem.l\td0,(a0)", ""},
         {"A000", "", ""},
     };
@@ -456,7 +513,7 @@ TEST(M68kProcessor, AddressesFramesAndUnaryArithmetic)
          "4/32/0(t1,d0,#4); 2/32/0(t2,a0,t1); 2/32/0(t3,t2,#4); 1/32/0(a1,t3)"},
         // A full extension word on pc: pc is the extension word's address.
         {"4BFB 0170 0000 1AF4", "lea\t(6900!$1af4,pc),a5", "1/32/0(a5,#0x2af6)"},
-        {"41F0 0171 0000 0010", "lea\t([16!$10,a0]),a0", ""},
+        {"41F0 0171 0000 0010", "lea\t([16!$10,a0]),a0", "2/32/0(t1,a0,#16); 1/32/0(t2,[t1]); 2/32/0(t3,t2,#0); 1/32/0(a0,t3)"},
         {"4E56 0000", "link\ta6,#0", "42/32/0(a6); 1/32/0(a6,a7)"},
         {"4E56 FFF0", "link\ta6,#-16", "42/32/0(a6); 1/32/0(a6,a7); 2/32/0(a7,a7,#-16)"},
         {"4E5E", "unlk\ta6", "1/32/0(a7,a6); 43/32/0(a6)"},

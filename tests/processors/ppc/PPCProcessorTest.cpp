@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundation/PoolAllocator.h"
+#include "ircore/ExprNodeKind.h"
 #include "ircore/InsnCode.h"
 #include "ircore/Location.h"
 #include "ircore/MicroInstruction.h"
@@ -158,9 +159,9 @@ TEST(PPCProcessor, PropertiesAndRegisters)
     EXPECT_EQ(ret.reg, 3);  // the result register, not r0
     EXPECT_EQ(ret.value, 0);
 
-    ASSERT_EQ(cpu.GetRegisterCount(), 69);  // filled from the start
+    ASSERT_EQ(cpu.GetRegisterCount(), 76);  // filled from the start
     ASSERT_TRUE(cpu.InitRegisters(cpu.registers));
-    ASSERT_EQ(cpu.GetRegisterCount(), 69);  // made afresh, not doubled
+    ASSERT_EQ(cpu.GetRegisterCount(), 76);  // made afresh, not doubled
     struct {
         int number;
         const char *name;
@@ -185,7 +186,7 @@ TEST(PPCProcessor, PropertiesAndRegisters)
     EXPECT_STREQ(cpu.GetRegister(kPPCRegF0 + 31)->name.Text(), "f31");
     EXPECT_EQ(cpu.GetRegister(kPPCRegF0 + 31)->kind, 3);
     EXPECT_EQ(cpu.GetRegister(kPPCRegF0 + 31)->width, 64);
-    EXPECT_EQ(cpu.GetRegister(69), nullptr);
+    EXPECT_EQ(cpu.GetRegister(76), nullptr);
     EXPECT_EQ(cpu.GetRegister(-1), nullptr);
     EXPECT_EQ(PPCProcessor::RegisterNumber("ctr"), 35);
     EXPECT_EQ(PPCProcessor::RegisterNumber("lr"), 34);
@@ -358,7 +359,6 @@ const CodeCase kCodeCases[] = {
     {0, 0x7C642B78, "or r4,r5,r3", "or/32 r4,r5,r3"},
     {0, 0x708300FF, "andi. r3,r4,0xff", "and/32 r3,r4,0xff; cmp/32!15 flags,r3,0"},
     {0, 0x7C832830, "slw r3,r4,r5", "shl/32 r3,r4,r5"},
-    {0, 0x7C642E70, "srawi r4,r3,5", "sar/32 r4,r3,5"},
     // rlwinm keeps its mask: slwi, srwi, clrlwi, clrrwi, extracts and rotations
     {0, 0x5483103A, "rlwinm r3,r4,2,0,29", "shl/32 r3,r4,2"},
     {0, 0x5483F0BE, "rlwinm r3,r4,30,2,31", "shr/32 r3,r4,2"},
@@ -378,14 +378,16 @@ const CodeCase kCodeCases[] = {
      "and/32 t2,r3,0xffff00ff; shl/32 t3,r4,8; and/32 t1,t3,0xff00; or/32 r3,t1,t2"},
     // compares: a condition-register field (and the 64-bit flag) in front is skipped
     {0, 0x2C030000, "cmpi r3,0", "cmp/32!15 flags,r3,0"},
-    {0, 0x2F830000, "cmpi cr7,r3,0", "cmp/32!15 flags,r3,0"},
-    {0, 0x2B83FFFF, "cmpli cr7,r3,-1", "cmp/32!15 flags,r3,-1"},
-    {0, 0x7FA32000, "cmp cr7,1,r3,r4", "cmp/32!15 flags,r3,r4"},
+    // each condition-register field is a flags place of its own: cr0 is
+    // "flags", a compare into cr7 leaves it alone
+    {0, 0x2F830000, "cmpi cr7,r3,0", "cmp/32!15 cr7,r3,0"},
+    {0, 0x2B83FFFF, "cmpli cr7,r3,-1", "cmp/32!15 cr7,r3,-1"},
+    {0, 0x7FA32000, "cmp cr7,1,r3,r4", "cmp/32!15 cr7,r3,r4"},
     {0, 0x7C032000, "cmp r3,r4", "cmp/32!15 flags,r3,r4"},
     {0, 0x7C691B79, "mr. r9,r3", "mov/32 r9,r3; cmp/32!15 flags,r9,0"},
     // branches
     {0x1000, 0x4182000C, "bc eq,0x100c", "if/0 0x1b,0x100c,flags"},
-    {0x1000, 0x4186000C, "bc cr1,eq,0x100c", "if/0 0x1b,0x100c,flags"},
+    {0x1000, 0x4186000C, "bc cr1,eq,0x100c", "if/0 0x1b,0x100c,cr1"},
     {0x1000, 0x4080000C, "bc ge,0x100c", "if/0 0x1f,0x100c,flags"},
     {0x1000, 0x4181000C, "bc gt,0x100c", "if/0 0x1d,0x100c,flags"},
     {0x1000, 0x4081000C, "bc le,0x100c", "if/0 0x20,0x100c,flags"},
@@ -405,7 +407,7 @@ const CodeCase kCodeCases[] = {
     {0x1000, 0x4C800020, "bclr ge", "if/0 0x1e,0x1004,flags; ret/0"},
     {0x1000, 0x4D810020, "bclr gt", "if/0 0x20,0x1004,flags; ret/0"},
     {0x1000, 0x4C810020, "bclr le", "if/0 0x1d,0x1004,flags; ret/0"},
-    {0x1000, 0x4D9E0020, "bclr cr7,eq", "if/0 0x1c,0x1004,flags; ret/0"},
+    {0x1000, 0x4D9E0020, "bclr cr7,eq", "if/0 0x1c,0x1004,cr7; ret/0"},
     {0x1000, 0x4D830020, "bclr so", "untranslated"},
     {0x1000, 0x4200FFF8, "bdnz 0xff8",
      "sub/32 ctr,ctr,1; cmp/32!15 flags,ctr,0; if/0 0x1c,0xff8,flags"},
@@ -416,6 +418,21 @@ const CodeCase kCodeCases[] = {
     {0x1000, 0x48000102, "ba 0x100", "untranslated"},
     {0x1000, 0x4183000C, "bc so,0x100c", "untranslated"},
     {0, 0xFC000040, "fcmpo crf0,fr0,fr0", "cmp/64!15 flags,f0,f0"},
+    {0, 0xFF811000, "fcmpu crf7,fr1,fr2", "cmp/64!15 cr7,f1,f2"},
+    // the high word of a product, leading zeros, the carry chain
+    {0, 0x7CCA5896, "mulhw r6,r10,r11", "?/32 r6,r10,r11"},
+    {0, 0x7C634816, "mulhwu r3,r3,r9", "?/32 r3,r3,r9"},
+    {0, 0x7CCA5897, "mulhw. r6,r10,r11", "?/32 r6,r10,r11; cmp/32!15 flags,r6,0"},
+    {0, 0x7C630034, "cntlzw r3,r3", "?/32 r3,r3"},
+    {0, 0x7C843014, "addc r4,r4,r6", "add/32 t1,r4,r6; ?/32 ca,t1,r4; mov/32 r4,t1"},
+    {0, 0x7C632914, "adde r3,r3,r5",
+     "add/32 t1,r3,r5; add/32 t2,t1,ca; ?/32 t3,t1,r3; ?/32 t4,t2,t1; or/32 ca,t3,t4; mov/32 r3,t2"},
+    {0, 0x7C640194, "addze r3,r4", "add/32 t1,r4,ca; ?/32 ca,t1,r4; mov/32 r3,t1"},
+    {0, 0x7C6401D4, "addme r3,r4", "add/32 t1,r4,ca; sub/32 r3,t1,1"},
+    // srawi also sets the carry: rS negative and a set bit shifted out
+    {0, 0x7C642E70, "srawi r4,r3,5", "?/32 t1,r3,0; and/32 t2,r3,0x1f; ?/32 t3,t2,0; ?/32 ca,t1,t3; sar/32 r4,r3,5"},
+    {0, 0x7D2948F8, "nor r9,r9,r9", "or/32 t1,r9,r9; ?/32 r9,t1"},
+    {0, 0xCD890008, "lfdu fr12,8(r9)", "add/32 t1,r9,8; mov/64 f12,[t1]; mov/32 r9,t1"},
     {0, 0xFC60004C, "mtfsb1 3", "untranslated"},
     {0, 0x00000000, "?", "untranslated"},
 };
@@ -465,6 +482,124 @@ TEST(PPCProcessor, GenerateCodeTable)
     }
 }
 
+// The condition-register logic on the bits it names: a bit lt, gt or eq
+// of a field is the relation (30 <, 29 >, 27 ==) of that field's compare
+// with 0, bit so the unordered test of it (63, the intrinsic {30}); the
+// result goes back as the compare (26) of the destination field whose
+// tested bit gives it. 34 is ||, 33 &&, 28 !=.
+TEST(PPCProcessor, ConditionBitLogicReadsAndWritesItsFields)
+{
+    const struct {
+        uint32_t word;
+        const char *text;
+        const char *ops;
+        const char *code;
+    } cases[] = {
+        // x >= 0 after fcmpu: not (lt or unordered)
+        {0x4C401B82, "cror cr0:eq,cr0:lt,cr0:so", "30 63 34 27 26",
+         "?/32 t1,flags,0; ?{30}/32 t2,flags; ?/32 t3,t1,t2; ?/32 t4,t3,0; cmp/32!15 flags,t4,0"},
+        {0x4C411B82, "cror cr0:eq,cr0:gt,cr0:so", "29 63 34 27 26",
+         "?/32 t1,flags,0; ?{30}/32 t2,flags; ?/32 t3,t1,t2; ?/32 t4,t3,0; cmp/32!15 flags,t4,0"},
+        // x <= y in cr7 after fcmpu cr7
+        {0x4FDDF382, "cror cr7:eq,cr7:gt,cr7:eq", "29 27 34 27 26",
+         "?/32 t1,cr7,0; ?/32 t2,cr7,0; ?/32 t3,t1,t2; ?/32 t4,t3,0; cmp/32!15 cr7,t4,0"},
+        {0x4C410042, "crnor cr0:eq,cr0:gt,cr0:lt", "29 30 34 27 27 26",
+         "?/32 t1,flags,0; ?/32 t2,flags,0; ?/32 t3,t1,t2; ?/32 t4,t3,0; ?/32 t5,t4,0; cmp/32!15 flags,t5,0"},
+        {0x4C400A02, "crand cr0:eq,cr0:lt,cr0:gt", "30 29 33 27 26",
+         "?/32 t1,flags,0; ?/32 t2,flags,0; ?/32 t3,t1,t2; ?/32 t4,t3,0; cmp/32!15 flags,t4,0"},
+        {0x4C400A42, "creqv cr0:eq,cr0:lt,cr0:gt", "30 29 27 27 26",
+         "?/32 t1,flags,0; ?/32 t2,flags,0; ?/32 t3,t1,t2; ?/32 t4,t3,0; cmp/32!15 flags,t4,0"},
+        {0x4C400982, "crxor cr0:eq,cr0:lt,cr0:gt", "30 29 28 27 26",
+         "?/32 t1,flags,0; ?/32 t2,flags,0; ?/32 t3,t1,t2; ?/32 t4,t3,0; cmp/32!15 flags,t4,0"},
+        // gt written: the field compares v with 0; lt: 0 with v
+        {0x4C201342, "crorc cr0:gt,cr0:lt,cr0:eq", "30 27 27 34 26",
+         "?/32 t1,flags,0; ?/32 t2,flags,0; ?/32 t3,t2,0; ?/32 t4,t1,t3; cmp/32!15 flags,t4,0"},
+        {0x4C011102, "crandc cr0:lt,cr0:gt,cr0:eq", "29 27 27 33 26",
+         "?/32 t1,flags,0; ?/32 t2,flags,0; ?/32 t3,t2,0; ?/32 t4,t1,t3; cmp/32!15 flags,0,t4"},
+        // one bit three times: set or cleared by name, for a variadic call
+        {0x4CC63242, "creqv cr1:eq,cr1:eq,cr1:eq", "1", "mov/32 cr1:eq,1"},
+        {0x4CC63182, "crxor cr1:eq,cr1:eq,cr1:eq", "1", "mov/32 cr1:eq,0"},
+        // the so bit written is not modelled
+        {0x4C600B82, "cror cr0:so,cr0:lt,cr0:gt", "", "untranslated"},
+    };
+    PPCProcessor cpu;
+    Pools pools;
+    for (const auto &c : cases) {
+        char text[128];
+        Address at(0);
+        uint8_t bytes[4];
+        PutWord(bytes, c.word);
+        cpu.Disassemble(bytes, at, text, sizeof text);
+        EXPECT_STREQ(text, c.text);
+        InsnCode code;
+        const int tempBase = gTempCounter;
+        if (Translate(cpu, pools, 0, c.word, &code) == "untranslated") {
+            EXPECT_STREQ("untranslated", c.code) << c.text;
+            continue;
+        }
+        EXPECT_EQ(CodeText(code, tempBase, true), c.code) << c.text;
+        std::string ops;
+        for (int i = 0; i < code.Count(); ++i)
+            ops += (i ? " " : "") + std::to_string(code.items[i]->op);
+        EXPECT_EQ(ops, c.ops) << c.text;
+    }
+}
+
+// Every flag setter writes the field it names, and every branch reads
+// the field it names: a branch on a field reads what the last setter of
+// that field wrote, never another field's compare.
+TEST(PPCProcessor, FlagSettersAndTheBranchesThatReadThem)
+{
+    const struct {
+        uint32_t word;
+        const char *text;
+        int field; // register written
+    } setters[] = {
+        {0x7C0A3800, "cmpw r10,r7", kPPCRegFlags},
+        {0x7F8A3800, "cmpw cr7,r10,r7", kPPCRegCR1 + 6},
+        {0x2B890019, "cmpli cr7,r9,0x19", kPPCRegCR1 + 6},
+        {0x7C642A15, "add. r3,r4,r5", kPPCRegFlags},
+        {0xFF811000, "fcmpu crf7,fr1,fr2", kPPCRegCR1 + 6},
+        {0xFC010000, "fcmpu crf0,fr1,fr0", kPPCRegFlags},
+        {0x4FDDF382, "cror cr7:eq,cr7:gt,cr7:eq", kPPCRegCR1 + 6},
+        {0x4C411B82, "cror cr0:eq,cr0:gt,cr0:so", kPPCRegFlags},
+        {0x7CCA5897, "mulhw. r6,r10,r11", kPPCRegFlags},
+    };
+    const struct {
+        uint32_t word;
+        const char *text;
+        int field; // register read
+    } readers[] = {
+        {0x4080000C, "bc ge,0x100c", kPPCRegFlags},        {0x4182000C, "bc eq,0x100c", kPPCRegFlags},
+        {0x409C000C, "bc cr7,ge,0x100c", kPPCRegCR1 + 6},  {0x419D000C, "bc cr7,gt,0x100c", kPPCRegCR1 + 6},
+        {0x419E000C, "bc cr7,eq,0x100c", kPPCRegCR1 + 6},  {0x4186000C, "bc cr1,eq,0x100c", kPPCRegCR1},
+        {0x4D9E0020, "bclr cr7,eq", kPPCRegCR1 + 6},       {0x4C810020, "bclr le", kPPCRegFlags},
+    };
+    PPCProcessor cpu;
+    Pools pools;
+    auto last = [](const InsnCode &code) { return code.items[code.Count() - 1]; };
+    for (const auto &set : setters) {
+        InsnCode made;
+        ASSERT_NE(Translate(cpu, pools, 0x1000, set.word, &made), "untranslated") << set.text;
+        const MicroInstruction *write = last(made);
+        ASSERT_EQ(write->op, uint32_t(kExprCompare)) << set.text;
+        EXPECT_EQ(write->a->reg, set.field) << set.text;
+        for (const auto &read : readers) {
+            char text[128];
+            Address at(0x1000);
+            uint8_t bytes[4];
+            PutWord(bytes, read.word);
+            cpu.Disassemble(bytes, at, text, sizeof text);
+            EXPECT_STREQ(text, read.text);
+            InsnCode branch;
+            ASSERT_NE(Translate(cpu, pools, 0x1000, read.word, &branch), "untranslated") << read.text;
+            const MicroInstruction *test = branch.items[0];
+            ASSERT_EQ(test->op, uint32_t(kExprCondGoto)) << read.text;
+            EXPECT_EQ(test->c->reg == write->a->reg, read.field == set.field) << set.text << " then " << read.text;
+        }
+    }
+}
+
 TEST(PPCProcessor, GenerateCodeSizesAndKinds)
 {
     PPCProcessor cpu;
@@ -492,7 +627,7 @@ TEST(PPCProcessor, GenerateCodeSizesAndKinds)
     InsnCode cmp;
     Translate(cpu, pools, 0, 0x2F830000, &cmp);  // cmpi cr7,r3,0
     ASSERT_EQ(cmp.Count(), 1);
-    EXPECT_EQ(cmp.items[0]->a->reg, 33);
+    EXPECT_EQ(cmp.items[0]->a->reg, kPPCRegCR1 + 6);
     EXPECT_EQ(cmp.items[0]->c->size, 4);
 
     // The memory operand has the width of the access; an address that a
