@@ -242,34 +242,6 @@ void JoinLinks(std::vector<ExprNode *> &links, std::vector<int64_t> &offsets, si
     offsets.erase(offsets.begin() + static_cast<std::ptrdiff_t>(at) + 1);
 }
 
-// The address a format argument holds: a constant, or the address of a
-// global or string; kNoConstant for anything else.
-int64_t FormatAddress(const ExprNode *value)
-{
-    for (int depth = 0; value && value->kind == kExprCast && value->left != value && depth < 16; ++depth)
-        value = value->left;
-    if (!value)
-        return ExprNode::kNoConstant;
-    if (ExprNode::IsConstantValue(value))
-        return ExprNode::ConstantValue(value);
-    if (value->kind == kExprAddressOf && value->left && value->left != value && value->left->kind == kExprSymbol &&
-        value->left->payload.symbol) {
-        const Symbol *symbol = value->left->payload.symbol;
-        const Location *place =
-            symbol->kind == kSymVariable ? FirstLocation(static_cast<const Variable *>(symbol)) : nullptr;
-        if (place && place->kind == kLocFrame)
-            return ExprNode::kNoConstant;
-        const Address at = symbol->GetAddress();
-        return at.Value() != 0 ? static_cast<int64_t>(at.Value()) : ExprNode::kNoConstant;
-    }
-    // "&s" of a string node: the string's address.
-    if (value->kind == kExprAddressOf && value->left && value->left != value && value->left->kind == kExprString)
-        value = value->left;
-    if (value->kind == kExprString && value->payload.string)
-        return static_cast<int64_t>(value->payload.string->start.Value());
-    return ExprNode::kNoConstant;
-}
-
 } // namespace
 
 ExprNode *Proc::JoinWords(ExprNode *low, ExprNode *high, bool isDouble)
@@ -406,7 +378,7 @@ int Proc::JoinVariadicArguments(ExprNode *call, const Symbol *symbol)
     for (size_t i = 0; i < links.size(); ++i) {
         if (named >= 0 && static_cast<int>(i) + 1 != named)
             continue;
-        const int64_t address = FormatAddress(links[i]->left);
+        const int64_t address = FormatArgumentAddress(links[i]->left);
         if (address != ExprNode::kNoConstant && FormatKinds(file, address, kinds)) {
             format = i;
             break;

@@ -356,6 +356,10 @@ int32_t CallArgumentCollector::StackArgumentBytes(Function *function, int32_t *b
             if (sum > kMaxArgumentBytes)
                 return 0;
         }
+        // Every parameter in a register: further arguments ("...") go
+        // where the next one would.
+        if (base && sum == 0 && placing && state.stackOffset > pushed && state.stackOffset < kMaxArgumentBytes)
+            *base = state.stackOffset - pushed;
         return static_cast<int32_t>(sum);
     }
     if (function->calleePopBytes)

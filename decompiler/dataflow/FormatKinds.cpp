@@ -6,6 +6,11 @@
 
 #include "binfile/BinaryFile.h"
 #include "binfile/Section.h"
+#include "binfile/Symbol.h"
+#include "binfile/Function.h"
+#include "binfile/VariablePlaces.h"
+#include "ir/ExprNode.h"
+#include "ircore/Location.h"
 
 namespace {
 
@@ -87,4 +92,30 @@ bool FormatKinds(BinaryFile *file, int64_t address, std::string &kinds)
 int FormatKindBytes(char kind, int word)
 {
     return kind == kFormatDouble || kind == kFormatWide ? std::max(8, word) : word;
+}
+
+int64_t FormatArgumentAddress(const ExprNode *value)
+{
+    for (int depth = 0; value && value->kind == kExprCast && value->left != value && depth < 16; ++depth)
+        value = value->left;
+    if (!value)
+        return ExprNode::kNoConstant;
+    if (ExprNode::IsConstantValue(value))
+        return ExprNode::ConstantValue(value);
+    if (value->kind == kExprAddressOf && value->left && value->left != value && value->left->kind == kExprSymbol &&
+        value->left->payload.symbol) {
+        const Symbol *symbol = value->left->payload.symbol;
+        const Location *place =
+            symbol->kind == kSymVariable ? FirstLocation(static_cast<const Variable *>(symbol)) : nullptr;
+        if (place && place->kind == kLocFrame)
+            return ExprNode::kNoConstant;
+        const Address at = symbol->GetAddress();
+        return at.Value() != 0 ? static_cast<int64_t>(at.Value()) : ExprNode::kNoConstant;
+    }
+    // "&s" of a string node: the string's address.
+    if (value->kind == kExprAddressOf && value->left && value->left != value && value->left->kind == kExprString)
+        value = value->left;
+    if (value->kind == kExprString && value->payload.string)
+        return static_cast<int64_t>(value->payload.string->start.Value());
+    return ExprNode::kNoConstant;
 }
