@@ -329,6 +329,26 @@ void AddFurtherRegisters(CallingConvention &cc, ParamState &state, Type *further
     }
 }
 
+// The format address a temporary holds at statement `index` of the
+// block: the last assignment of it before, when that is one.
+int64_t TempValueBefore(const BasicBlock *block, int index, const ExprNode *temp)
+{
+    if (!block || !temp || temp->kind != kExprLocation || !temp->payload.location ||
+        temp->payload.location->kind != kLocTemp || index > block->statements.Count())
+        return ExprNode::kNoConstant;
+    const Location &wanted = *temp->payload.location;
+    for (int j = index - 1; j >= 0; --j) {
+        const ExprNode *tree = RootOf(block->statements.At(j));
+        if (!tree || tree->kind != kExprAssign || !tree->left || tree->left == tree)
+            continue;
+        const ExprNode *left = tree->left;
+        if (left->kind == kExprLocation && left->payload.location && left->payload.location->kind == kLocTemp &&
+            left->payload.location->value == wanted.value)
+            return FormatArgumentAddress(tree->right);
+    }
+    return ExprNode::kNoConstant;
+}
+
 // Where the further arguments of a call of a prototype with "..." go when
 // its last named parameter (in register `format`) is a printf-like format
 // string the caller sets to a constant address: one place per argument
@@ -354,6 +374,13 @@ bool FormatArgumentPlaces(CallingConvention &cc, ParamState state, Processor *cp
         const int reg = ConventionLinkRegister(link);
         if (reg >= 0 && cpu->GetRootRegister(reg) == cpu->GetRootRegister(format)) {
             address = FormatArgumentAddress(link->left);
+            // A copy of another register: what the block put in that one;
+            // of a temporary: what the block assigned it.
+            if (address == ExprNode::kNoConstant && link->left && ExprNode::IsRegister(link->left) &&
+                !ExprNode::IsMemoryReference(link->left))
+                format = ExprNode::RegisterNumber(link->left);
+            else if (address == ExprNode::kNoConstant)
+                address = TempValueBefore(block, index, link->left);
             break;
         }
     }
