@@ -244,7 +244,7 @@ void JoinLinks(std::vector<ExprNode *> &links, std::vector<int64_t> &offsets, si
 
 } // namespace
 
-ExprNode *Proc::JoinWords(ExprNode *low, ExprNode *high, bool isDouble)
+ExprNode *Proc::JoinWords(ExprNode *low, ExprNode *high, bool isDouble, bool isWide)
 {
     Processor *cpu = file ? file->processor : nullptr;
     const int32_t word = 4;
@@ -314,21 +314,25 @@ ExprNode *Proc::JoinWords(ExprNode *low, ExprNode *high, bool isDouble)
                              (type && (type->size >= 8 || type->kind == kTypeArray));
     if (wholeIsWide)
         return whole;
-    if (!isDouble)
+    if (!isDouble && !isWide)
         return nullptr;
-    // A format names a double where two words of the frame are passed:
-    // the 8 bytes from the low word's address, "*(double *)&v".
+    // A format names a double or a long long where two words
+    // of the frame are passed: the 8 bytes from the low word's address,
+    // "*(double *)&v", "*(long long *)&v".
     ExprNode *address = NewExprNode(kExprAddressOf);
     ExprNode *cast = NewExprNode(kExprCast);
     ExprNode *read = NewExprNode(kExprDeref);
-    Type *real = file->symbols.FindType("double");
-    if (!address || !cast || !read || !real)
+    Type *eight = file->symbols.FindType(isDouble ? "double" : "long long");
+    Type *pointer = eight ? PrintType(eight) : nullptr;
+    if (!pointer && !isDouble)
+        pointer = file->symbols.PointerType(8, static_cast<uint32_t>(cpu->pointerSize));
+    if (!address || !cast || !read || !pointer)
         return nullptr;
     address->left = whole;
     address->size = static_cast<int16_t>(cpu->pointerSize);
     cast->left = address;
     cast->size = address->size;
-    cast->type = PrintType(real);
+    cast->type = pointer;
     read->left = cast;
     read->size = 8;
     return read;
@@ -421,7 +425,8 @@ int Proc::JoinVariadicArguments(ExprNode *call, const Symbol *symbol)
         }
         if (at + 1 >= links.size())
             break;
-        ExprNode *value = JoinWords(links[at]->left, links[at + 1]->left, kind == kFormatDouble);
+        ExprNode *value = JoinWords(links[at]->left, links[at + 1]->left, kind == kFormatDouble,
+                                    kind == kFormatWide);
         if (!value)
             break; // the arguments after it no longer line up with the kinds
         JoinLinks(links, offsets, at, value);
