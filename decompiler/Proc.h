@@ -574,8 +574,9 @@ public:
     // The 8-byte value two words make, the low one first: the constant
     // they form (a double when `isDouble` or when it reads as one), the
     // 8-byte place they are the halves of, or the 8 bytes at the low
-    // one's address; none when they are nothing of this.
-    ExprNode *JoinWords(ExprNode *low, ExprNode *high, bool isDouble);
+    // one's address; none when they are nothing of this. Two words of the
+    // frame are read as one double, or with `isWide` one long long.
+    ExprNode *JoinWords(ExprNode *low, ExprNode *high, bool isDouble, bool isWide = false);
 
     // --- Frame references (ProcFrameReferences.cpp; others where noted) ---
     // The frame set-up, stack allocation and saved registers go; frame

@@ -242,37 +242,9 @@ void JoinLinks(std::vector<ExprNode *> &links, std::vector<int64_t> &offsets, si
     offsets.erase(offsets.begin() + static_cast<std::ptrdiff_t>(at) + 1);
 }
 
-// The address a format argument holds: a constant, or the address of a
-// global or string; kNoConstant for anything else.
-int64_t FormatAddress(const ExprNode *value)
-{
-    for (int depth = 0; value && value->kind == kExprCast && value->left != value && depth < 16; ++depth)
-        value = value->left;
-    if (!value)
-        return ExprNode::kNoConstant;
-    if (ExprNode::IsConstantValue(value))
-        return ExprNode::ConstantValue(value);
-    if (value->kind == kExprAddressOf && value->left && value->left != value && value->left->kind == kExprSymbol &&
-        value->left->payload.symbol) {
-        const Symbol *symbol = value->left->payload.symbol;
-        const Location *place =
-            symbol->kind == kSymVariable ? FirstLocation(static_cast<const Variable *>(symbol)) : nullptr;
-        if (place && place->kind == kLocFrame)
-            return ExprNode::kNoConstant;
-        const Address at = symbol->GetAddress();
-        return at.Value() != 0 ? static_cast<int64_t>(at.Value()) : ExprNode::kNoConstant;
-    }
-    // "&s" of a string node: the string's address.
-    if (value->kind == kExprAddressOf && value->left && value->left != value && value->left->kind == kExprString)
-        value = value->left;
-    if (value->kind == kExprString && value->payload.string)
-        return static_cast<int64_t>(value->payload.string->start.Value());
-    return ExprNode::kNoConstant;
-}
-
 } // namespace
 
-ExprNode *Proc::JoinWords(ExprNode *low, ExprNode *high, bool isDouble)
+ExprNode *Proc::JoinWords(ExprNode *low, ExprNode *high, bool isDouble, bool isWide)
 {
     Processor *cpu = file ? file->processor : nullptr;
     const int32_t word = 4;
@@ -342,21 +314,25 @@ ExprNode *Proc::JoinWords(ExprNode *low, ExprNode *high, bool isDouble)
                              (type && (type->size >= 8 || type->kind == kTypeArray));
     if (wholeIsWide)
         return whole;
-    if (!isDouble)
+    if (!isDouble && !isWide)
         return nullptr;
-    // A format names a double where two words of the frame are passed:
-    // the 8 bytes from the low word's address, "*(double *)&v".
+    // A format names a double or a long long where two words
+    // of the frame are passed: the 8 bytes from the low word's address,
+    // "*(double *)&v", "*(long long *)&v".
     ExprNode *address = NewExprNode(kExprAddressOf);
     ExprNode *cast = NewExprNode(kExprCast);
     ExprNode *read = NewExprNode(kExprDeref);
-    Type *real = file->symbols.FindType("double");
-    if (!address || !cast || !read || !real)
+    Type *eight = file->symbols.FindType(isDouble ? "double" : "long long");
+    Type *pointer = eight ? PrintType(eight) : nullptr;
+    if (!pointer && !isDouble)
+        pointer = file->symbols.PointerType(8, static_cast<uint32_t>(cpu->pointerSize));
+    if (!address || !cast || !read || !pointer)
         return nullptr;
     address->left = whole;
     address->size = static_cast<int16_t>(cpu->pointerSize);
     cast->left = address;
     cast->size = address->size;
-    cast->type = PrintType(real);
+    cast->type = pointer;
     read->left = cast;
     read->size = 8;
     return read;
@@ -406,7 +382,7 @@ int Proc::JoinVariadicArguments(ExprNode *call, const Symbol *symbol)
     for (size_t i = 0; i < links.size(); ++i) {
         if (named >= 0 && static_cast<int>(i) + 1 != named)
             continue;
-        const int64_t address = FormatAddress(links[i]->left);
+        const int64_t address = FormatArgumentAddress(links[i]->left);
         if (address != ExprNode::kNoConstant && FormatKinds(file, address, kinds)) {
             format = i;
             break;
@@ -449,7 +425,8 @@ int Proc::JoinVariadicArguments(ExprNode *call, const Symbol *symbol)
         }
         if (at + 1 >= links.size())
             break;
-        ExprNode *value = JoinWords(links[at]->left, links[at + 1]->left, kind == kFormatDouble);
+        ExprNode *value = JoinWords(links[at]->left, links[at + 1]->left, kind == kFormatDouble,
+                                    kind == kFormatWide);
         if (!value)
             break; // the arguments after it no longer line up with the kinds
         JoinLinks(links, offsets, at, value);

@@ -356,6 +356,10 @@ int32_t CallArgumentCollector::StackArgumentBytes(Function *function, int32_t *b
             if (sum > kMaxArgumentBytes)
                 return 0;
         }
+        // Every parameter in a register: further arguments ("...") go
+        // where the next one would.
+        if (base && sum == 0 && placing && state.stackOffset > pushed && state.stackOffset < kMaxArgumentBytes)
+            *base = state.stackOffset - pushed;
         return static_cast<int32_t>(sum);
     }
     if (function->calleePopBytes)
@@ -559,6 +563,7 @@ struct CallArgumentCollector::SlotLookBack {
     int64_t high = 0;
     std::vector<Slot> slots;
     std::vector<int> kept; // stores that stay: the call reads their slot
+    std::vector<int> pinned; // pushes whose value goes into a temporary there
     // Pushes that only reserve the slots a store nearer the call fills
     // ("push edx; push edx; fstpl (esp)" passes a double): they go with
     // the call's arguments.
@@ -649,6 +654,10 @@ bool CallArgumentCollector::CollectSlotArguments(CallSite &site, int32_t bytes, 
     CleanUpRightAfter(site, bytes - site.popped, adjustments);
     for (int j : look.reserving)
         block->statements.At(j)->expr->root = nullptr;
+    for (int j : look.pinned) {
+        PinPushedValue(block->statements.At(j));
+        look.kept.push_back(j);
+    }
     Commit(site, arguments, adjustments, look.kept);
     return true;
 }
@@ -662,8 +671,14 @@ bool CallArgumentCollector::LookAtSlotWrite(const CallSite &site, SlotLookBack &
         const int64_t size = PushBytes(root, SlotSize());
         const int64_t offset = -(static_cast<int64_t>(s->stackOffset) + size);
         if (look.Claims(offset, size)) {
-            if (!MovesPast(root->left, look.written, look.memoryWritten))
-                return false;
+            // What the value reads changes before the call ("push %rdi"
+            // of an argument, then %rdi loaded with the first): it is
+            // kept in a temporary where it is pushed.
+            if (!MovesPast(root->left, look.written, look.memoryWritten)) {
+                if (!proc_ || ValueHasEffects(root->left))
+                    return false;
+                look.pinned.push_back(j);
+            }
             look.slots.push_back({j, offset, size, false});
             look.covered += size;
         } else if (look.StoredOver(offset, size) && !ValueHasEffects(root->left)) {

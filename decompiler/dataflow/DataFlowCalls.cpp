@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "ircore/BitSet.h"
 #include "decompiler/dataflow/CallArgumentCollector.h"
 #include "decompiler/dataflow/DataFlow.h"
+#include "decompiler/dataflow/FormatKinds.h"
 #include "decompiler/dataflow/RegisterUncolor.h"
 #include "decompiler/dataflow/UnknownCallArguments.h"
 #include "ir/ExprNode.h"
@@ -53,6 +55,8 @@ namespace {
 constexpr const char kImportPrefix[] = "__imp__";
 // The label address whose calls are resolved by name in other files.
 constexpr uint64_t kResolvedLabelAddress = 0x401440;
+// Most stack bytes the further arguments of one formatted call take.
+constexpr int64_t kMaxFormatStackBytes = 1024;
 
 // The symbol node under casts and one address-of, or none.
 ExprNode *SymbolUnder(ExprNode *operand)
@@ -325,6 +329,120 @@ void AddFurtherRegisters(CallingConvention &cc, ParamState &state, Type *further
     }
 }
 
+// The format address a temporary holds at statement `index` of the
+// block: the last assignment of it before, when that is one.
+int64_t TempValueBefore(const BasicBlock *block, int index, const ExprNode *temp)
+{
+    if (!block || !temp || temp->kind != kExprLocation || !temp->payload.location ||
+        temp->payload.location->kind != kLocTemp || index > block->statements.Count())
+        return ExprNode::kNoConstant;
+    const Location &wanted = *temp->payload.location;
+    for (int j = index - 1; j >= 0; --j) {
+        const ExprNode *tree = RootOf(block->statements.At(j));
+        if (!tree || tree->kind != kExprAssign || !tree->left || tree->left == tree)
+            continue;
+        const ExprNode *left = tree->left;
+        if (left->kind == kExprLocation && left->payload.location && left->payload.location->kind == kLocTemp &&
+            left->payload.location->value == wanted.value)
+            return FormatArgumentAddress(tree->right);
+    }
+    return ExprNode::kNoConstant;
+}
+
+// Where the further arguments of a call of a prototype with "..." go when
+// its last named parameter (in register `format`) is a printf-like format
+// string the caller sets to a constant address: one place per argument
+// the format takes, placed by the convention from `state` (past the named
+// parameters) as an int, a long long or a double. The register places go
+// to `registers`; `stackBytes` gets the bytes the others take on the
+// stack. False when the format is not known, or an argument goes where
+// no one register or stack place holds it (a double in a pair of integer
+// registers): the caller then places them as it can.
+bool FormatArgumentPlaces(CallingConvention &cc, ParamState state, Processor *cpu, BinaryFile *file,
+                          const ExprNode *call, const BasicBlock *block, int index, int format,
+                          std::vector<Location> &registers, int32_t &stackBytes)
+{
+    stackBytes = 0;
+    if (!cpu || !file || !block)
+        return false;
+    // The format register's value: the call's link for it, once the
+    // assignment moved there, else what the block last put in it.
+    int64_t address = ExprNode::kNoConstant;
+    NodeSet seen;
+    for (const ExprNode *link = call ? call->right : nullptr; link && link->kind == kExprSequence && seen.Insert(link);
+         link = link->right) {
+        const int reg = ConventionLinkRegister(link);
+        if (reg >= 0 && cpu->GetRootRegister(reg) == cpu->GetRootRegister(format)) {
+            address = FormatArgumentAddress(link->left);
+            // A copy of another register: what the block put in that one;
+            // of a temporary: what the block assigned it.
+            if (address == ExprNode::kNoConstant && link->left && ExprNode::IsRegister(link->left) &&
+                !ExprNode::IsMemoryReference(link->left))
+                format = ExprNode::RegisterNumber(link->left);
+            else if (address == ExprNode::kNoConstant)
+                address = TempValueBefore(block, index, link->left);
+            break;
+        }
+    }
+    if (address == ExprNode::kNoConstant)
+        address = ConstantBefore(block, index, *cpu, format);
+    std::string kinds;
+    if (address == ExprNode::kNoConstant || !FormatKinds(file, address, kinds))
+        return false;
+    const int word = cpu->pointerSize > 0 ? cpu->pointerSize : 4;
+    Type integer;
+    integer.kind = kTypeInteger;
+    integer.size = 4;
+    Type wide;
+    wide.kind = kTypeInteger;
+    wide.size = 8;
+    Type real;
+    real.kind = kTypeFloat;
+    real.size = 8;
+    std::vector<Location> places;
+    int64_t stack = 0;
+    for (char kind : kinds) {
+        Type *type = kind == kFormatDouble ? &real : kind == kFormatWide ? &wide : &integer;
+        Location where;
+        if (!cc.NextArgLocation(state, type, &where))
+            return false;
+        if (where.kind == kLocRegister) {
+            const Register *reg = cpu->GetRegister(where.reg);
+            if (!reg || static_cast<uint32_t>(reg->width) < type->size * 8)
+                return false;
+            places.push_back(where);
+        } else if (where.kind == kLocFrame) {
+            stack += CallingConvention::StackBytes(type, word);
+            if (stack > kMaxFormatStackBytes)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    registers.insert(registers.end(), places.begin(), places.end());
+    stackBytes = static_cast<int32_t>(stack);
+    return true;
+}
+
+// The stack bytes of the further arguments of a call of `f` (with "...")
+// at `index` of the block, where every named parameter goes in a
+// register and the last is a format string the caller sets to a
+// constant address; false when that does not hold.
+bool FormatStackBytes(CallingConvention &cc, Function &f, Processor *cpu, BinaryFile *file, const ExprNode *call,
+                      const BasicBlock *block, int index, int32_t &bytes)
+{
+    ParamState state;
+    cc.NextArgLocation(state, nullptr, nullptr);
+    Location where;
+    for (Variable *p : f.parameters)
+        if (!p || !cc.NextArgLocation(state, p->type, &where) || where.kind != kLocRegister)
+            return false;
+    if (f.parameters.IsEmpty())
+        return false;
+    std::vector<Location> registers;
+    return FormatArgumentPlaces(cc, state, cpu, file, call, block, index, where.reg, registers, bytes);
+}
+
 // The chain of argument links for the registers (each named by the part
 // the caller last wrote before the call at `index`); `last` its last link.
 ExprNode *ConventionArgumentLinks(const std::vector<Location> &registers, Proc *proc, Processor *cpu,
@@ -386,9 +504,14 @@ void DataFlow::AssignCallArguments(ExprNode *call, Function *function, Proc *cal
     // the next argument registers the caller set up for this call carry
     // further arguments (placed as the first named one, when that is no
     // floating-point value).
+    // The format string, where the last named parameter is one, tells
+    // them (doubles in floating-point registers among them).
     if (function && function->variadic && cc && block && registers.size() == static_cast<size_t>(params->Count())) {
+        int32_t stackBytes = 0;
         Type *further = params->At(0) ? params->At(0)->type : nullptr;
-        if (further && !CallingConvention::IsFloat(further))
+        if (!FormatArgumentPlaces(*cc, state, processor_, proc ? proc->file : nullptr, call, block, index,
+                                  registers.back().reg, registers, stackBytes) &&
+            further && !CallingConvention::IsFloat(further))
             AddFurtherRegisters(*cc, state, further, processor_, block, index, registers);
     }
     // Parameters inferred from the callee's own reads (no prototype): a
@@ -658,8 +781,16 @@ int32_t DataFlow::PrototypeArgumentBytes(const CallResolution &r, Function *f)
     int32_t base = 0;
     const int32_t named = collector.StackArgumentBytes(f, &base);
     CallingConvention *cc = f && f->convention ? f->convention : DefaultConvention();
-    if (!f || !f->variadic || !r.placed || !cc || !processor_ || !FirstArgumentOnStack(*cc, processor_->pointerSize))
+    if (!f || !f->variadic || !r.placed || !cc || !processor_)
         return named;
+    // Registers first: the format string tells what goes on the stack.
+    if (!FirstArgumentOnStack(*cc, processor_->pointerSize)) {
+        int32_t further = 0;
+        if (named == 0 && FormatStackBytes(*cc, *f, processor_, proc ? proc->file : nullptr, r.site.call,
+                                           r.site.block, r.site.index, further))
+            return further;
+        return named;
+    }
     return collector.VariadicArgumentBytes(r.site, named, base);
 }
 

@@ -6,6 +6,11 @@
 
 #include "binfile/BinaryFile.h"
 #include "binfile/Section.h"
+#include "binfile/Symbol.h"
+#include "binfile/Function.h"
+#include "binfile/VariablePlaces.h"
+#include "ir/ExprNode.h"
+#include "ircore/Location.h"
 
 namespace {
 
@@ -87,4 +92,52 @@ bool FormatKinds(BinaryFile *file, int64_t address, std::string &kinds)
 int FormatKindBytes(char kind, int word)
 {
     return kind == kFormatDouble || kind == kFormatWide ? std::max(8, word) : word;
+}
+
+namespace {
+
+// Deepest sum looked into for a format's address.
+constexpr int kMaxSumDepth = 4;
+
+int64_t AddressInSum(const ExprNode *value, int depth)
+{
+    for (int casts = 0; value && value->kind == kExprCast && value->left != value && casts < 16; ++casts)
+        value = value->left;
+    if (!value)
+        return ExprNode::kNoConstant;
+    if (ExprNode::IsConstantValue(value))
+        return ExprNode::ConstantValue(value);
+    // A sum not yet folded: a table's address and an offset into it (a
+    // GOT entry's value plus the string's place past it).
+    if (value->kind == kExprAdd && value->left && value->right && value->left != value && value->right != value &&
+        depth < kMaxSumDepth) {
+        const int64_t a = AddressInSum(value->left, depth + 1);
+        const int64_t b = a == ExprNode::kNoConstant ? a : AddressInSum(value->right, depth + 1);
+        if (b == ExprNode::kNoConstant)
+            return b;
+        return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+    }
+    if (value->kind == kExprAddressOf && value->left && value->left != value && value->left->kind == kExprSymbol &&
+        value->left->payload.symbol) {
+        const Symbol *symbol = value->left->payload.symbol;
+        const Location *place =
+            symbol->kind == kSymVariable ? FirstLocation(static_cast<const Variable *>(symbol)) : nullptr;
+        if (place && place->kind == kLocFrame)
+            return ExprNode::kNoConstant;
+        const Address at = symbol->GetAddress();
+        return at.Value() != 0 ? static_cast<int64_t>(at.Value()) : ExprNode::kNoConstant;
+    }
+    // "&s" of a string node: the string's address.
+    if (value->kind == kExprAddressOf && value->left && value->left != value && value->left->kind == kExprString)
+        value = value->left;
+    if (value->kind == kExprString && value->payload.string)
+        return static_cast<int64_t>(value->payload.string->start.Value());
+    return ExprNode::kNoConstant;
+}
+
+} // namespace
+
+int64_t FormatArgumentAddress(const ExprNode *value)
+{
+    return AddressInSum(value, 0);
 }

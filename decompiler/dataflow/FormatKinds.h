@@ -6,6 +6,7 @@
 #include <string>
 
 class BinaryFile;
+class ExprNode;
 
 // Kinds of FormatKinds, one per argument.
 enum FormatKind : char {
@@ -26,3 +27,7 @@ bool FormatKinds(BinaryFile *file, int64_t address, std::string &kinds);
 // Bytes of an argument of the kind on a stack of `word`-byte slots: 8 for
 // doubles and wide integers, else one slot.
 int FormatKindBytes(char kind, int word);
+
+// The address a format argument holds: a constant, or the address of a
+// global or string; ExprNode::kNoConstant for anything else.
+int64_t FormatArgumentAddress(const ExprNode *value);

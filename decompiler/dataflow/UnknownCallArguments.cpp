@@ -1002,7 +1002,23 @@ bool ProcTouchesRegister(const Proc &known, Processor &cpu, int root, bool reads
     return touches;
 }
 
+namespace {
+
+// Registers copied into each other that ConstantBefore follows back.
+constexpr int kMaxCopiesFollowed = 4;
+
+int64_t ConstantBefore(const BasicBlock *block, int index, Processor &cpu, int reg, int copies);
+
+} // namespace
+
 int64_t ConstantBefore(const BasicBlock *block, int index, Processor &cpu, int reg)
+{
+    return ConstantBefore(block, index, cpu, reg, 0);
+}
+
+namespace {
+
+int64_t ConstantBefore(const BasicBlock *block, int index, Processor &cpu, int reg, int copies)
 {
     const int64_t none = ExprNode::kNoConstant;
     if (reg < 0 || !block || index < 0 || index > block->statements.Count())
@@ -1030,6 +1046,11 @@ int64_t ConstantBefore(const BasicBlock *block, int index, Processor &cpu, int r
             if (value && value->kind == kExprAddressOf && value->left && value->left != value &&
                 value->left->kind == kExprString && value->left->payload.string)
                 return static_cast<int64_t>(value->left->payload.string->start.Value());
+            // A copy of another whole register ("lea fmt,%rax; mov %rax,%rdi"):
+            // what that one held.
+            if (value && ExprNode::IsRegister(value) && !ExprNode::IsMemoryReference(value) &&
+                copies < kMaxCopiesFollowed && value->size == tree->left->size)
+                return ConstantBefore(block, j, cpu, ExprNode::RegisterNumber(value), copies + 1);
             return ExprNode::IsConstantValue(value) ? ExprNode::ConstantValue(value) : none;
         }
         const ExprNode *call = nullptr;
@@ -1046,6 +1067,8 @@ int64_t ConstantBefore(const BasicBlock *block, int index, Processor &cpu, int r
     }
     return none;
 }
+
+} // namespace
 
 int VectorCountBefore(const BasicBlock *block, int index, Processor &cpu, CallingConvention &cc)
 {

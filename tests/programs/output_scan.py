@@ -33,6 +33,9 @@ procedure it counts
                 register (__eflags, __flags, __fpcc, ___flags, __sr, the
                 PowerPC fields __cr1 to __cr7): a compare the data flow
                 did not bring to its test,
+  printf-args   calls of the C library's printf family with a literal
+                format whose argument count differs from what the
+                format's conversions consume,
 and prints the counts per file and in total, with every goto to a label
 of the procedure per printed procedure (a figure of how structured the
 output is; it has no limit). LIMITS holds a line
@@ -48,7 +51,7 @@ import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 KINDS = ("gotos", "after-return", "temporaries", "register-args", "stack-ops", "bit-asm",
-         "flags-conditions")
+         "flags-conditions", "printf-args")
 # ZAV_SCAN_SHOW=1 prints each finding (the files are scanned one by one).
 SHOW = os.environ.get("ZAV_SCAN_SHOW") == "1"
 
@@ -237,7 +240,59 @@ def scan_procedure(head, body):
                     counts["register-args"] += 1
                     if SHOW:
                         print("  register argument %s: %s" % (a, line.strip()))
+    counts["printf-args"] = printf_mismatches(body[k:])
     return counts
+
+
+# The printf family: the index of the format among the arguments.
+PRINTF_FORMAT = {"printf": 0, "fprintf": 1, "sprintf": 1, "dprintf": 1, "asprintf": 1,
+                 "snprintf": 2, "__printf_chk": 1, "__fprintf_chk": 2,
+                 "__sprintf_chk": 3, "__snprintf_chk": 4}
+CONVERSION = re.compile(r"%([-+ #0'I]*)(\*|\d+)?(?:\.(\*|\d*))?(hh|h|ll|l|L|q|j|z|Z|t)?([a-zA-Z%])")
+
+
+def format_arguments(literal):
+    """How many arguments the printf format `literal` (a printed C string,
+    quotes stripped) consumes."""
+    n = 0
+    for m in CONVERSION.finditer(literal):
+        if m.group(5) == "%":
+            continue
+        n += 1 + (m.group(2) == "*") + (m.group(3) == "*")
+    return n
+
+
+def printf_mismatches(body):
+    """Calls of the printf family in `body` whose literal format and
+    argument count disagree."""
+    found = 0
+    for line in body:
+        literals = []
+
+        def keep(m):
+            literals.append(m.group(0)[1:-1])
+            return "S%d_" % (len(literals) - 1)
+        code = STRING.sub(keep, line)
+        cut = code.find("//")
+        if cut >= 0:
+            code = code[:cut]
+        for m in CALL.finditer(code):
+            index = PRINTF_FORMAT.get(m.group(1).lstrip("_") if m.group(1).lstrip("_") in PRINTF_FORMAT
+                                      and not m.group(1).startswith("__") else m.group(1))
+            if index is None:
+                continue
+            args = call_arguments(code[m.start():])
+            if not args or len(args[0]) <= index:
+                continue
+            fmt = re.fullmatch(r"S(\d+)_", args[0][index])
+            if not fmt:
+                continue
+            want = index + 1 + format_arguments(literals[int(fmt.group(1))])
+            if len(args[0]) != want:
+                found += 1
+                if SHOW:
+                    print("  printf arguments %d, format wants %d: %s" % (len(args[0]), want, line.strip()))
+    return found
 
 
 def scan_text(text):

@@ -1,0 +1,181 @@
+#!/usr/bin/env python3
+"""Counts, for each build of the argument-passing fixture, the share of the
+source's calls that the level-9 output prints with the right number of
+arguments, and holds the shares to their limits.
+
+    call_arity.py ZAVCMD FIXTURE_DIR LIMITS
+
+The calls come from FIXTURE_DIR/passing.c: every call in its bodies of a
+function it defines or of one of the C library functions below, with its
+argument count; a call of the printf family counts as right when its
+argument count is what its literal format consumes, any other when a call
+of that callee in the source has its count (each source call matched
+once). Every build (passing-* without a listing suffix) is decompiled once
+(`zavcmd -q FILE OUT.c`). LIMITS holds "BUILD PERCENT" per build: a share
+below its limit fails, one above it asks for the limit to be raised. With
+ZAV_CALLS_SHOW=1 each printed call counted wrong is listed under its
+build.
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
+
+from output_scan import CALL, PRINTF_FORMAT, STRING, call_arguments, format_arguments
+
+SHOW = os.environ.get("ZAV_CALLS_SHOW") == "1"
+LIBRARY = {"strcpy", "strlen", "puts"}
+DEFINITION = re.compile(r"^(?:KEEP\s+)?(?:static\s+)?(?:struct\s+\w+|int|void|double|float)\s+\**(\w+)\(")
+
+
+def literals_out(line):
+    """The line with each string literal replaced by "S<n>_", the literals'
+    texts (without quotes), and no // comment."""
+    literals = []
+
+    def keep(m):
+        literals.append(m.group(0)[1:-1])
+        return "S%d_" % (len(literals) - 1)
+    code = STRING.sub(keep, line)
+    cut = code.find("//")
+    return (code if cut < 0 else code[:cut]), literals
+
+
+def printf_index(name):
+    """The format's argument index of a printf-family callee (a leading
+    underscore of PE i386 and Mach-O symbols dropped), else None."""
+    if name in PRINTF_FORMAT:
+        return PRINTF_FORMAT[name]
+    if name.startswith("_") and not name.startswith("__"):
+        return PRINTF_FORMAT.get(name[1:])
+    return None
+
+
+def source_calls(path):
+    """({callee: [argument counts]}, printf-family calls, the functions the
+    source defines) of the source."""
+    with open(path) as f:
+        text = re.sub(r"/\*.*?\*/", " ", f.read(), flags=re.S)
+    defined = set()
+    body = []
+    for line in text.split("\n"):
+        m = DEFINITION.match(line)
+        if m and not line.rstrip().endswith(";"):
+            defined.add(m.group(1))
+        else:
+            body.append(line)
+    names = defined | LIBRARY
+    calls = {}
+    formatted = 0
+    for line in body:
+        code, _ = literals_out(line)
+        for m in CALL.finditer(code):
+            if printf_index(m.group(1)) is not None:
+                formatted += 1
+            elif m.group(1) in names:
+                args = call_arguments(code[m.start():])
+                if args:
+                    calls.setdefault(m.group(1), []).append(len(args[0]))
+    return calls, formatted, defined
+
+
+# A procedure's header: its name and "(" at the margin.
+HEADER = re.compile(r"^(?:[\w*]+\s+)*\**(\w+)\(")
+
+
+def count(zavcmd, path, calls, defined):
+    """(right, wrong lines) of one build's output."""
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "out.c")
+        subprocess.run([zavcmd, "-q", path, out], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=300)
+        text = open(out, errors="replace").read() if os.path.exists(out) else ""
+    left = {name: list(counts) for name, counts in calls.items()}
+    right = 0
+    wrong = []
+    current = None
+    for line in text.split("\n"):
+        # Procedure headers start at the margin; statements are indented.
+        # Only the bodies of the source's own functions count (not the C
+        # library's code linked in).
+        if not line.startswith(" "):
+            head = HEADER.match(line)
+            if head:
+                name = head.group(1)
+                current = name if name in defined or name.lstrip("_") in defined else None
+            continue
+        if current is None:
+            continue
+        code, literals = literals_out(line)
+        for m in CALL.finditer(code):
+            args = call_arguments(code[m.start():])
+            if not args:
+                continue
+            n = len(args[0])
+            index = printf_index(m.group(1))
+            if index is not None:
+                fmt = re.fullmatch(r"S(\d+)_", args[0][index]) if n > index else None
+                if fmt:
+                    want = index + 1 + format_arguments(literals[int(fmt.group(1))])
+                    if n == want:
+                        right += 1
+                    else:
+                        wrong.append("format takes %d: %s" % (want - index - 1, line.strip()))
+                continue
+            name = m.group(1)
+            if name not in left and name.startswith("_") and name[1:] in left:
+                name = name[1:]
+            if name not in left:
+                continue
+            if n in left[name]:
+                left[name].remove(n)
+                right += 1
+            else:
+                wrong.append("%s takes %s: %s" % (name, "/".join(map(str, sorted(set(calls[name])))),
+                                                  line.strip()))
+    return right, wrong
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__)
+        return 2
+    zavcmd, fixtures, limits_path = (os.path.abspath(a) for a in sys.argv[1:])
+    # zavcmd reads the support files beside its bin/, as a user runs it.
+    os.environ.setdefault("ZAVBINDIR", os.path.dirname(zavcmd))
+    calls, formatted, defined = source_calls(os.path.join(fixtures, "passing.c"))
+    total = sum(len(c) for c in calls.values()) + formatted
+    builds = sorted(f for f in os.listdir(fixtures)
+                    if f.startswith("passing-") and not f.endswith(".objdump"))
+    limits = {}
+    with open(limits_path) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 2 and not line.startswith("#"):
+                limits[parts[0]] = int(parts[1])
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        results = list(pool.map(lambda b: count(zavcmd, os.path.join(fixtures, b), calls, defined), builds))
+    failed = False
+    for build, (right, wrong) in zip(builds, results):
+        right = min(right, total)
+        percent = 100 * right // total
+        print("%-28s %3d of %3d calls  %3d%%" % (build, right, total, percent))
+        if SHOW:
+            for w in wrong:
+                print("    " + w)
+        limit = limits.get(build)
+        if limit is None:
+            print("    no limit for %s in %s" % (build, limits_path))
+            failed = True
+        elif percent < limit:
+            print("    below its limit %d%%" % limit)
+            failed = True
+        elif percent > limit:
+            print("    above its limit %d%%: raise it in %s" % (limit, limits_path))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
