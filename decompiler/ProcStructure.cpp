@@ -86,7 +86,7 @@ Statement *NewCaseGoto(Proc &proc, const ExprNode *entry, Address address)
     ProcContext &context = CurrentProcContext();
     if (entry->kind == kExprLabel)
         return proc.NewLabelStatement(kStmtGoto, entry->payload.label, address);
-    ExprNode *target = ExprNode::Clone(entry);
+    ExprNode *target = ExprNode::CopyTree(entry, false);
     ExprNode *go = context.NewNode(kExprGoto);
     go->left = target;
     Statement *statement = context.NewStatement(kStmtExpression);
@@ -176,7 +176,7 @@ Statement *NewSwitch(Proc &proc, Statement *s)
     ExprNode *tested = TableIndex(go->left);
     if (!tested)
         tested = ScaledTemporaryIndex(proc, go->left);
-    sw->expr = context.NewExprTree(tested ? ExprNode::Clone(tested) : go->left);
+    sw->expr = context.NewExprTree(tested ? ExprNode::CopyTree(tested, false) : go->left);
     sw->body = context.NewStatementList(sw);
     NodeSet chain;
     chain.Insert(go);
