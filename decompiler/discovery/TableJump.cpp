@@ -641,10 +641,14 @@ uint64_t HeaderBytes(BinaryFile &file)
         return (wide ? 32 : 28) + word(0x14, 4, big);
     }
     if (b[0] == 'M' && b[1] == 'Z') {
+        // A PE file: the headers' size from its optional header. Another
+        // program behind a DOS stub (DJGPP's COFF image) keeps the default.
         const uint64_t lfanew = word(0x3C, 4, false);
         const uint32_t at = static_cast<uint32_t>(lfanew + 24 + 60);
         uint8_t size[4] = {};
-        if (lfanew < 0x10000 && file.Seek(at) && file.Read(size, 4) == 4) {
+        uint8_t signature[4] = {};
+        if (lfanew < 0x10000 && file.Seek(static_cast<uint32_t>(lfanew)) && file.Read(signature, 4) == 4 &&
+            std::memcmp(signature, "PE\0\0", 4) == 0 && file.Seek(at) && file.Read(size, 4) == 4) {
             file.Seek(saved);
             return size[0] | size[1] << 8 | size[2] << 16 | static_cast<uint64_t>(size[3]) << 24;
         }
