@@ -5,7 +5,7 @@
 //                            ...; x             => ...; x; goto L(S)
 //                            ...; goto(*M)      => unchanged (through memory)
 //   (jump table)             goto(T)[A, B, C]   => switch(I) { case 0: goto L(A); ... }
-//                            (I the index scaled in T, or in the temporary T
+//                            (I the index scaled or doubled in T, or in the temporary T
 //                            reads; T itself when it shows none)
 //   (two successors)         if (c) goto T      => if(c) { goto L(first) } else { goto L(second) }
 // with the condition rewrites
@@ -96,14 +96,21 @@ Statement *NewCaseGoto(Proc &proc, const ExprNode *entry, Address address)
 }
 
 // The index of a table entry in the jump's destination: X of the first
-// X * 2, 4 or 8 (or X << 1, 2 or 3) it holds; none when it holds no scaled
-// index.
+// X * 2, 4 or 8 (or X << 1, 2 or 3, or X + X) it holds; none when it holds
+// no scaled index.
 ExprNode *TableIndex(ExprNode *target)
 {
     ExprNode *index = nullptr;
     ExprNode::VisitPreOrder(target, [&index](ExprNode *node) {
         if (index)
             return ExprNode::Walk::kSkip;
+        // m68k doubles the index of a table of halfwords by adding it to
+        // itself.
+        if (node->kind == kExprAdd && node->left && node->right && !ExprNode::IsConstant(node->left) &&
+            ExprNode::SameTree(node->left, node->right)) {
+            index = node->left;
+            return ExprNode::Walk::kSkip;
+        }
         if (node->left && ExprNode::IsConstant(node->right)) {
             const int64_t k = ExprNode::ConstantValue(node->right);
             if ((node->kind == kExprMul && (k == 2 || k == 4 || k == 8)) ||
