@@ -534,8 +534,11 @@ private:
                 // The flags an arithmetic operation set after the last
                 // comparison (x86 "sub eax, 14; ja") replace what that
                 // comparison left in the flags register.
+                // So do they when nothing in the window wrote the flags
+                // register itself (x86-64 "sub rax, 7; ja").
+                const bool flagsUnwritten = tested && tested->kind == kLocRegister && !Wrote(Root(tested->reg));
                 if (tested == m.c && haveFlags_ &&
-                    (v.kind == Value::kUnknown ||
+                    (v.kind == Value::kUnknown || flagsUnwritten ||
                      (v.kind == Value::kCondition && static_cast<size_t>(v.cond) < flagsAfter_)))
                     v = lastFlags_;
                 if (IsPlain(v) && !v.lin.IsConstant() && tested == m.c) {
