@@ -24,6 +24,9 @@ procedure it counts
   stack-ops     `_push(...)` and `_pop(...)` statements: stack traffic the
                 analysis did not turn into arguments, saved registers or
                 frame variables,
+  switch-operands switch statements whose operand is empty, a bare `*`
+                or takes an address (`&M...`): a jump's destination
+                printed in place of the index its table is read at,
 and prints the counts per file and in total, with every goto to a label
 of the procedure per printed procedure (a figure of how structured the
 output is; it has no limit). LIMITS holds a line
@@ -38,7 +41,8 @@ import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-KINDS = ("gotos", "after-return", "temporaries", "register-args", "stack-ops")
+KINDS = ("gotos", "after-return", "temporaries", "register-args", "stack-ops",
+         "switch-operands")
 # ZAV_SCAN_SHOW=1 prints each finding (the files are scanned one by one).
 SHOW = os.environ.get("ZAV_SCAN_SHOW") == "1"
 
@@ -113,6 +117,25 @@ def procedure_name(head):
     return m.group(1) if m else "?"
 
 
+SWITCH = re.compile(r"^\s*switch\((.*)\)\s*\{\s*$")
+# A unary & (the printer writes "&M..." or "&name"; a binary & stands
+# between blanks, && is logical).
+ADDRESS_OF = re.compile(r"(?<!&)&(?![\s&])")
+
+
+def switch_operand_faults(body):
+    """The switch statements of the body whose operand is no value: empty,
+    a lone `*`, or an address."""
+    faults = []
+    for line in body:
+        m = SWITCH.match(code_of(line))
+        if m:
+            operand = m.group(1).strip()
+            if not operand or operand == "*" or ADDRESS_OF.search(operand):
+                faults.append(line.strip())
+    return faults
+
+
 def scan_procedure(head, body):
     """Counts of one procedure: `head` its signature lines, `body` the
     lines between its braces."""
@@ -179,6 +202,10 @@ def scan_procedure(head, body):
                     counts["register-args"] += 1
                     if SHOW:
                         print("  register argument %s: %s" % (a, line.strip()))
+    for fault in switch_operand_faults(body):
+        counts["switch-operands"] += 1
+        if SHOW:
+            print("  switch operand: %s" % fault)
     return counts
 
 
