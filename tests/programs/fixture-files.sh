@@ -35,20 +35,26 @@ fixture_files() {
         # The switch builds; those of PE and Mach-O are in their groups.
         for f in "$fx"/switch/*-O0 "$fx"/switch/*-O2; do
             case $f in */macho-*) ;; *) files="$files $f" ;; esac
+        done
+        # The switch-in-a-loop builds; PE, Mach-O and DJGPP are in their groups.
+        for f in "$fx"/switchloop/*-O0 "$fx"/switchloop/*-O2; do
+            case $f in */macho-*) ;; *) files="$files $f" ;; esac
         done ;;
     pe)
         files="$fx/pe/hello32.exe $fx/pe/hello32-signed.exe $fx/pe/hello32-stripped.exe $fx/pe/hello64.exe
                $fx/pe/tables32.exe $fx/pe/tables64.exe $fx/pe/testdll32.dll $fx/pe/testdll64.dll
                $fx/pe/hello32.obj $fx/pe/hello64.obj:0 $fx/pdb/pdbtest.exe
                $fx/switch/pe-i386-O0.exe $fx/switch/pe-i386-O2.exe $fx/switch/pe-x86_64-O0.exe
-               $fx/switch/pe-x86_64-O2.exe" ;;
+               $fx/switch/pe-x86_64-O2.exe $fx/switchloop/pe-i386-O0.exe $fx/switchloop/pe-i386-O2.exe
+               $fx/switchloop/pe-x86_64-O0.exe $fx/switchloop/pe-x86_64-O2.exe" ;;
     coff)
         files="$fx/coff/djgpp-hello.exe $fx/coff/djgpp-hello.coff:0 $fx/coff/m68k-prog.coff
-               $fx/coff/m68k-obj.coff:0" ;;
+               $fx/coff/m68k-obj.coff:0 $fx/switchloop/djgpp-O0.exe $fx/switchloop/djgpp-O2.exe" ;;
     macho)
         files="$fx/macho/prog-arm64 $fx/macho/prog-arm64.o $fx/macho/prog-armv7.o:0 $fx/macho/prog-i386.o
                $fx/macho/prog-ppc $fx/macho/prog-ppc64 $fx/macho/prog-x86_64 $fx/macho/prog-x86_64.o
-               $fx/switch/macho-x86_64-O0 $fx/switch/macho-x86_64-O2" ;;
+               $fx/switch/macho-x86_64-O0 $fx/switch/macho-x86_64-O2 $fx/switchloop/macho-x86_64-O0
+               $fx/switchloop/macho-x86_64-O2" ;;
     hostile)
         files=""
         for f in "$fx"/hostile/*.o "$fx"/hostile/*.elf; do files="$files $f:0"; done ;;
