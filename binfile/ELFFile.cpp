@@ -637,10 +637,11 @@ void ELFFile::ReadDynamicSection()
             dynamicTables_.symbolSize = Clamp32(dynsym.sh_size);
     }
     // An i386 program that calls nothing through the PLT (freestanding
-    // position-independent code) names no PLT GOT in its dynamic section,
+    // position-independent code) names no PLT GOT in its dynamic section
+    // (one it names outside every section stays unused),
     // yet its code reaches data and jump tables from the GOT pointer:
     // the start of .got.plt, where _GLOBAL_OFFSET_TABLE_ stands.
-    if (!haveGot && header_.e_machine == kEm386) {
+    if (!haveGot && !havePltGot_ && header_.e_machine == kEm386) {
         bool dynamic = false;
         for (const ElfProgramHeader &ph : programHeaders_)
             dynamic = dynamic || ph.p_type == kPtDynamic;
