@@ -636,6 +636,22 @@ void ELFFile::ReadDynamicSection()
         if (dynsym.sh_offset == dynamicTables_.symbolOffset)
             dynamicTables_.symbolSize = Clamp32(dynsym.sh_size);
     }
+    // An i386 program that calls nothing through the PLT (freestanding
+    // position-independent code) names no PLT GOT in its dynamic section
+    // (one it names outside every section stays unused),
+    // yet its code reaches data and jump tables from the GOT pointer:
+    // the start of .got.plt, where _GLOBAL_OFFSET_TABLE_ stands.
+    if (!haveGot && !havePltGot_ && header_.e_machine == kEm386) {
+        bool dynamic = false;
+        for (const ElfProgramHeader &ph : programHeaders_)
+            dynamic = dynamic || ph.p_type == kPtDynamic;
+        for (const ElfSectionHeader &sh : sectionHeaders_)
+            if (dynamic && !haveGot && !sh.leftOut && sh.name.Buffer() && sh.name == ".got.plt" &&
+                FindSectionByAddress(Address(sh.sh_addr))) {
+                gotAddress = sh.sh_addr;
+                haveGot = true;
+            }
+    }
     if (haveGot) {
         gotFlag = 1;
         gpValue = Address(gotAddress + kElfGpOffset);

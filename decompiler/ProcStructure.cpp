@@ -5,13 +5,16 @@
 //                            ...; x             => ...; x; goto L(S)
 //                            ...; goto(*M)      => unchanged (through memory)
 //   (jump table)             goto(T)[A, B, C]   => switch(I) { case 0: goto L(A); ... }
-//                            (I the index scaled in T, or in the temporary T
+//                            (I the index scaled or doubled in T, or in the temporary T
 //                            reads; T itself when it shows none)
 //   (two successors)         if (c) goto T      => if(c) { goto L(first) } else { goto L(second) }
 // with the condition rewrites
 //   compare(a, b) OP 0   => a OP b          (OP unsigned for an unsigned compare)
 //   (a - b) == 0         => a == b          (a - b) != 0  => a != b
 //   (a < b) != 0         => a < b           (a < b) == 0  => !(a < b), negated in place
+#include <algorithm>
+#include <vector>
+
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "decompiler/discovery/WalkRecords.h"
@@ -21,6 +24,7 @@
 #include "ir/ProcContext.h"
 #include "ir/Statement.h"
 #include "ir/StatementList.h"
+#include "processors/Processor.h"
 
 namespace {
 
@@ -86,7 +90,7 @@ Statement *NewCaseGoto(Proc &proc, const ExprNode *entry, Address address)
     ProcContext &context = CurrentProcContext();
     if (entry->kind == kExprLabel)
         return proc.NewLabelStatement(kStmtGoto, entry->payload.label, address);
-    ExprNode *target = ExprNode::Clone(entry);
+    ExprNode *target = ExprNode::CopyTree(entry, false);
     ExprNode *go = context.NewNode(kExprGoto);
     go->left = target;
     Statement *statement = context.NewStatement(kStmtExpression);
@@ -96,14 +100,21 @@ Statement *NewCaseGoto(Proc &proc, const ExprNode *entry, Address address)
 }
 
 // The index of a table entry in the jump's destination: X of the first
-// X * 2, 4 or 8 (or X << 1, 2 or 3) it holds; none when it holds no scaled
-// index.
+// X * 2, 4 or 8 (or X << 1, 2 or 3, or X + X) it holds; none when it holds
+// no scaled index.
 ExprNode *TableIndex(ExprNode *target)
 {
     ExprNode *index = nullptr;
     ExprNode::VisitPreOrder(target, [&index](ExprNode *node) {
         if (index)
             return ExprNode::Walk::kSkip;
+        // m68k doubles the index of a table of halfwords by adding it to
+        // itself.
+        if (node->kind == kExprAdd && node->left && node->right && !ExprNode::IsConstant(node->left) &&
+            ExprNode::SameTree(node->left, node->right)) {
+            index = node->left;
+            return ExprNode::Walk::kSkip;
+        }
         if (node->left && ExprNode::IsConstant(node->right)) {
             const int64_t k = ExprNode::ConstantValue(node->right);
             if ((node->kind == kExprMul && (k == 2 || k == 4 || k == 8)) ||
@@ -164,19 +175,149 @@ ExprNode *ScaledTemporaryIndex(const Proc &proc, ExprNode *target)
     return index;
 }
 
-// switch (index) { case 0: goto ...; case 1: ... } from a jump-table goto:
-// the switch tests the table's index (the value the range check bounds),
-// or the destination itself when no index shows in it.
-Statement *NewSwitch(Proc &proc, Statement *s)
+// Whether the nodes name one place: the same tree, or two registers of
+// one root (eax and rax).
+bool SamePlace(const ExprNode *a, const ExprNode *b)
+{
+    if (ExprNode::SameTree(a, b))
+        return true;
+    if (!ExprNode::IsRegister(a) || !ExprNode::IsRegister(b))
+        return false;
+    Processor *cpu = CurrentProcContext().GetProcessor();
+    if (!cpu)
+        return false;
+    const int root = cpu->GetRootRegister(ExprNode::RegisterNumber(a));
+    return root >= 0 && root == cpu->GetRootRegister(ExprNode::RegisterNumber(b));
+}
+
+bool HasCall(ExprNode *tree) { return ExprNode::FirstCall(tree) != nullptr; }
+
+// The place a statement assigns (an expression statement "place = value").
+const ExprNode *AssignedPlace(const Statement *s)
+{
+    const ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
+    return root && root->kind == kExprAssign && ExprNode::IsPlaceNode(root->left) ? root->left : nullptr;
+}
+
+using Statements = std::vector<Statement *>;
+
+// The last statement of list[0, end) that assigns `place`; -1 when none.
+int LastAssignment(const Statements &list, int end, const ExprNode *place)
+{
+    for (int i = end - 1; i >= 0; --i) {
+        const ExprNode *assigned = AssignedPlace(list[static_cast<size_t>(i)]);
+        if (assigned && SamePlace(assigned, place))
+            return i;
+    }
+    return -1;
+}
+
+// Whether a statement of list[from, end) assigns a place that `tree` reads.
+bool Reassigned(const Statements &list, int from, int end, ExprNode *tree)
+{
+    for (int i = from; i < end; ++i) {
+        const ExprNode *assigned = AssignedPlace(list[static_cast<size_t>(i)]);
+        if (!assigned)
+            continue;
+        bool reads = false;
+        ExprNode::VisitPreOrder(tree, [&](ExprNode *node) {
+            if (reads)
+                return ExprNode::Walk::kSkip;
+            reads = SamePlace(node, assigned);
+            return ExprNode::Walk::kDescend;
+        });
+        if (reads)
+            return true;
+    }
+    return false;
+}
+
+// The table index of a destination held in a place set before the jump
+// (PowerPC's "mtctr r9; bctr", or x86 code that loads the entry into the
+// index register itself): the scaled index of the value the place was
+// given, followed through a few copies; when the index's place was
+// overwritten before the jump, the value it held then. None when the index
+// does not reach the jump unchanged. `list` holds the statements that run
+// before the jump, in order, the jump at `end`.
+ExprNode *IndexSetBefore(const Statements &list, int end, ExprNode *destination)
+{
+    ExprNode *value = destination;
+    int at = end; // `value` holds what it reads at statement `at`
+    for (int depth = 0; depth < 4 && value; ++depth) {
+        ExprNode *index = depth ? TableIndex(value) : nullptr;
+        if (index) {
+            if (!Reassigned(list, at, end, index))
+                return index;
+            const int set = ExprNode::IsPlaceNode(index) ? LastAssignment(list, at, index) : -1;
+            if (set < 0)
+                return nullptr;
+            ExprNode *held = list[static_cast<size_t>(set)]->expr->root->right;
+            return Reassigned(list, set, end, held) || HasCall(held) ? nullptr : held;
+        }
+        if (!ExprNode::IsPlaceNode(value)) {
+            // An entry added to a base (offsets from the GOT): the first
+            // place in it that was set before holds the entry.
+            ExprNode *set = nullptr;
+            ExprNode::VisitPreOrder(value, [&](ExprNode *node) {
+                if (set)
+                    return ExprNode::Walk::kSkip;
+                if (ExprNode::IsPlaceNode(node) && LastAssignment(list, at, node) >= 0)
+                    set = node;
+                return ExprNode::Walk::kDescend;
+            });
+            value = set;
+            if (!value)
+                return nullptr;
+        }
+        const int set = LastAssignment(list, at, value);
+        if (set < 0)
+            return nullptr;
+        value = list[static_cast<size_t>(set)]->expr->root->right;
+        at = set;
+    }
+    return nullptr;
+}
+
+// switch (index) { case 0: goto ...; case 1: ... } from a jump-table goto,
+// the last of the block's statements: the switch tests the table's index
+// (the value the range check bounds), or the destination itself when no
+// index shows in it.
+Statement *NewSwitch(Proc &proc, const BasicBlock &block, Statement *s)
 {
     ProcContext &context = CurrentProcContext();
     ExprNode *go = s->expr->root;
     Statement *sw = context.NewStatement(kStmtSwitch);
     sw->address = s->address;
+    // The statements that lead to the jump: the block's, after those of
+    // its predecessors while each block has only one (the range check
+    // before the jump often ends a block of its own).
+    std::vector<const BasicBlock *> path{&block};
+    while (path.size() < 3 && path.back()->predecessors.Count() == 1) {
+        const BasicBlock *before = path.back()->predecessors.At(0);
+        if (!before || std::find(path.begin(), path.end(), before) != path.end())
+            break;
+        path.push_back(before);
+    }
+    Statements list;
+    for (auto b = path.rbegin(); b != path.rend(); ++b)
+        for (Statement *statement : (*b)->statements)
+            list.push_back(statement);
+    const int end = static_cast<int>(list.size()) - 1;
     ExprNode *tested = TableIndex(go->left);
     if (!tested)
         tested = ScaledTemporaryIndex(proc, go->left);
-    sw->expr = context.NewExprTree(tested ? ExprNode::Clone(tested) : go->left);
+    if (!tested)
+        tested = IndexSetBefore(list, end, go->left);
+    // A machine register as the index: the value it was given, when that
+    // still holds at the jump (the opcode loaded, not the register that
+    // carried it).
+    if (tested && ExprNode::IsRegister(tested)) {
+        const int set = LastAssignment(list, end, tested);
+        ExprNode *held = set >= 0 ? list[static_cast<size_t>(set)]->expr->root->right : nullptr;
+        if (held && !Reassigned(list, set, end, held) && !HasCall(held))
+            tested = held;
+    }
+    sw->expr = context.NewExprTree(tested ? ExprNode::CopyTree(tested, false) : go->left);
     sw->body = context.NewStatementList(sw);
     NodeSet chain;
     chain.Insert(go);
@@ -314,7 +455,7 @@ void Proc::CreateIfStatements()
         }
 
         if (EndsWithNode(s, kExprGoto) && block->walkerBlock && block->walkerBlock->end) {
-            list.Append(NewSwitch(*this, s));
+            list.Append(NewSwitch(*this, *block, s));
             s->expr = nullptr;
             continue;
         }

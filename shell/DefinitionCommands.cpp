@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "binfile/BinaryFile.h"
@@ -431,6 +432,15 @@ bool DefineCPUCommand::Execute(char *arguments, Workspace &workspace)
     if (!file)
         return false;
     file->processor = cpu;
+    // A raw image has no header to tell its byte order: it is the
+    // processor's (jump tables and other data are read in it).
+    if (typeid(*file) == typeid(BinaryFile)) {
+        static const char *const kBigEndian[] = {"MIPS", "PowerPC", "m68k", "Sparc"};
+        bool big = false;
+        for (const char *known : kBigEndian)
+            big = big || name == known;
+        file->SetBigEndian(big ? 1 : 0);
+    }
     // Some processors (ARM) read instruction words in the file's byte order.
     cpu->SetFileByteOrder(file->bigEndian != 0);
     if (replay)

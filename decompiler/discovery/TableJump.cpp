@@ -14,6 +14,7 @@
 #include <string>
 #include <unordered_map>
 #include <tuple>
+#include <utility>
 
 #include "binfile/BinaryFile.h"
 #include "binfile/IndirectJumpTable.h"
@@ -177,6 +178,30 @@ private:
     }
     static bool IsPlain(const Value &v) { return v.kind == Value::kLinear && !v.hasEntry; }
 
+    // A value used in arithmetic or a comparison: a loaded table entry
+    // plus a constant becomes an unknown of its own, the same one for every
+    // load of that entry (a range check that compares the word in memory
+    // and the jump that then loads it again test one index). Anything else
+    // that is not linear becomes a fresh unknown.
+    Value AsPlain(const Value &v)
+    {
+        if (IsPlain(v))
+            return v;
+        if (v.kind == Value::kLinear && v.hasEntry && v.lin.IsConstant()) {
+            auto key = std::make_pair(v.entryAt, v.entrySize);
+            auto at = entrySyms_.find(key);
+            if (at == entrySyms_.end())
+                at = entrySyms_.emplace(key, nextSym_++).first;
+            Value plain;
+            plain.kind = Value::kLinear;
+            plain.lin.c = v.lin.c;
+            plain.lin.t[0].sym = at->second;
+            plain.lin.t[0].k = 1;
+            return plain;
+        }
+        return Fresh();
+    }
+
     int Root(int reg) { return cpu_.GetRootRegister(reg); }
 
     Value RegisterValue(int reg)
@@ -327,8 +352,10 @@ private:
     {
         if (IsPlain(b) && b.lin.IsConstant() && b.lin.c == 0)
             return a;
-        if (a.kind != Value::kLinear || b.kind != Value::kLinear || (b.hasEntry && (a.hasEntry || sign < 0)))
+        if (a.kind != Value::kLinear || b.kind != Value::kLinear)
             return Fresh();
+        if (b.hasEntry && (a.hasEntry || sign < 0))
+            return Add(AsPlain(a), AsPlain(b), sign);
         // A difference of unknowns is a new unknown: an index stays one term.
         if (sign < 0 && !b.lin.IsConstant())
             return Fresh();
@@ -344,9 +371,11 @@ private:
 
     Value Scale(const Value &a, int64_t k)
     {
-        if (!IsPlain(a) || k <= 0 || k > 16)
+        if (k <= 0 || k > 16)
             return Fresh();
-        Value v = a;
+        // An index loaded from memory (an opcode read from the program
+        // being interpreted) is scaled like any other.
+        Value v = AsPlain(a);
         v.lin.c = WrapMul(v.lin.c, k);
         for (Term &term : v.lin.t)
             term.k = WrapMul(term.k, k);
@@ -365,10 +394,12 @@ private:
         }
         Condition c;
         c.op = op;
-        c.xKnown = IsPlain(x);
-        c.yKnown = IsPlain(y);
-        c.x = x.lin;
-        c.y = y.lin;
+        const Value px = x.kind == Value::kLinear ? AsPlain(x) : x;
+        const Value py = y.kind == Value::kLinear ? AsPlain(y) : y;
+        c.xKnown = IsPlain(px);
+        c.yKnown = IsPlain(py);
+        c.x = px.lin;
+        c.y = py.lin;
         Value v;
         v.kind = Value::kCondition;
         v.cond = static_cast<int>(conditions.size());
@@ -503,8 +534,11 @@ private:
                 // The flags an arithmetic operation set after the last
                 // comparison (x86 "sub eax, 14; ja") replace what that
                 // comparison left in the flags register.
+                // So do they when nothing in the window wrote the flags
+                // register itself (x86-64 "sub rax, 7; ja").
+                const bool flagsUnwritten = tested && tested->kind == kLocRegister && !Wrote(Root(tested->reg));
                 if (tested == m.c && haveFlags_ &&
-                    (v.kind == Value::kUnknown ||
+                    (v.kind == Value::kUnknown || flagsUnwritten ||
                      (v.kind == Value::kCondition && static_cast<size_t>(v.cond) < flagsAfter_)))
                     v = lastFlags_;
                 if (IsPlain(v) && !v.lin.IsConstant() && tested == m.c) {
@@ -564,6 +598,7 @@ private:
     std::set<int> written_;
     std::map<int64_t, Value> temps_;
     std::map<Linear, Value> memory_;
+    std::map<std::pair<Linear, int>, uint32_t> entrySyms_;
 };
 
 // An address of a 32-bit processor: translators give constants
@@ -609,10 +644,14 @@ uint64_t HeaderBytes(BinaryFile &file)
         return (wide ? 32 : 28) + word(0x14, 4, big);
     }
     if (b[0] == 'M' && b[1] == 'Z') {
+        // A PE file: the headers' size from its optional header. Another
+        // program behind a DOS stub (DJGPP's COFF image) keeps the default.
         const uint64_t lfanew = word(0x3C, 4, false);
         const uint32_t at = static_cast<uint32_t>(lfanew + 24 + 60);
         uint8_t size[4] = {};
-        if (lfanew < 0x10000 && file.Seek(at) && file.Read(size, 4) == 4) {
+        uint8_t signature[4] = {};
+        if (lfanew < 0x10000 && file.Seek(static_cast<uint32_t>(lfanew)) && file.Read(signature, 4) == 4 &&
+            std::memcmp(signature, "PE\0\0", 4) == 0 && file.Seek(at) && file.Read(size, 4) == 4) {
             file.Seek(saved);
             return size[0] | size[1] << 8 | size[2] << 16 | static_cast<uint64_t>(size[3]) << 24;
         }

@@ -180,6 +180,9 @@ private:
 // The registered processor of that name, or none.
 inline Processor *ProcessorNamed(const char *name)
 {
+    // SPARC V8+ files hold 32-bit SPARC code, as "open" takes them.
+    if (name && std::strcmp(name, "Sparc32Plus") == 0)
+        name = "Sparc";
     for (int i = 0; i < kRegisteredProcessorCount; ++i)
         if (std::strcmp(kProcessorNames[i], name) == 0)
             return kProcessorMakers[i]();

@@ -38,6 +38,10 @@ fixture_files() {
         # The switch builds; those of PE and Mach-O are in their groups.
         for f in "$fx"/switch/*-O0 "$fx"/switch/*-O2; do
             case $f in */macho-*) ;; *) files="$files $f" ;; esac
+        done
+        # The switch-in-a-loop builds; PE, Mach-O and DJGPP are in their groups.
+        for f in "$fx"/switchloop/*-O0 "$fx"/switchloop/*-O2; do
+            case $f in */macho-*) ;; *) files="$files $f" ;; esac
         done ;;
     pe)
         files="$fx/pe/hello32.exe $fx/pe/hello32-signed.exe $fx/pe/hello32-stripped.exe $fx/pe/hello64.exe
@@ -46,15 +50,17 @@ fixture_files() {
                $fx/imports/coff-i686-O0.obj $fx/imports/coff-i686-O2.obj
                $fx/imports/coff-x86_64-O0.obj $fx/imports/coff-x86_64-O2.obj
                $fx/switch/pe-i386-O0.exe $fx/switch/pe-i386-O2.exe $fx/switch/pe-x86_64-O0.exe
-               $fx/switch/pe-x86_64-O2.exe" ;;
+               $fx/switch/pe-x86_64-O2.exe $fx/switchloop/pe-i386-O0.exe $fx/switchloop/pe-i386-O2.exe
+               $fx/switchloop/pe-x86_64-O0.exe $fx/switchloop/pe-x86_64-O2.exe" ;;
     coff)
         files="$fx/coff/djgpp-hello.exe $fx/coff/djgpp-hello.coff:0 $fx/coff/m68k-prog.coff
-               $fx/coff/m68k-obj.coff:0" ;;
+               $fx/coff/m68k-obj.coff:0 $fx/switchloop/djgpp-O0.exe $fx/switchloop/djgpp-O2.exe" ;;
     macho)
         files="$fx/macho/prog-arm64:0 $fx/macho/prog-arm64.o:0 $fx/macho/prog-armv7.o:0 $fx/macho/prog-i386.o
                $fx/macho/prog-ppc $fx/macho/prog-ppc64:0 $fx/macho/prog-x86_64 $fx/macho/prog-x86_64.o
                $fx/switch/macho-x86_64-O0 $fx/switch/macho-x86_64-O2
-               $fx/imports/macho-x86_64-O0 $fx/imports/macho-x86_64-O2" ;;
+               $fx/imports/macho-x86_64-O0 $fx/imports/macho-x86_64-O2
+               $fx/switchloop/macho-x86_64-O0 $fx/switchloop/macho-x86_64-O2" ;;
     hostile)
         files=""
         for f in "$fx"/hostile/*.o "$fx"/hostile/*.elf; do files="$files $f:0"; done ;;

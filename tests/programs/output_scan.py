@@ -36,6 +36,9 @@ procedure it counts
   printf-args   calls of the C library's printf family with a literal
                 format whose argument count differs from what the
                 format's conversions consume,
+  switch-operands switch statements whose operand is empty, a bare `*`
+                or takes an address (`&M...`): a jump's destination
+                printed in place of the index its table is read at,
 and prints the counts per file and in total, with every goto to a label
 of the procedure per printed procedure (a figure of how structured the
 output is; it has no limit). LIMITS holds a line
@@ -51,7 +54,7 @@ import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 KINDS = ("gotos", "after-return", "temporaries", "register-args", "stack-ops", "bit-asm",
-         "flags-conditions", "printf-args")
+         "flags-conditions", "printf-args", "switch-operands")
 # ZAV_SCAN_SHOW=1 prints each finding (the files are scanned one by one).
 SHOW = os.environ.get("ZAV_SCAN_SHOW") == "1"
 
@@ -168,6 +171,25 @@ def count_bit_asm(body):
     return n
 
 
+SWITCH = re.compile(r"^\s*switch\((.*)\)\s*\{\s*$")
+# A unary & (the printer writes "&M..." or "&name"; a binary & stands
+# between blanks, && is logical).
+ADDRESS_OF = re.compile(r"(?<!&)&(?![\s&])")
+
+
+def switch_operand_faults(body):
+    """The switch statements of the body whose operand is no value: empty,
+    a lone `*`, or an address."""
+    faults = []
+    for line in body:
+        m = SWITCH.match(code_of(line))
+        if m:
+            operand = m.group(1).strip()
+            if not operand or operand == "*" or ADDRESS_OF.search(operand):
+                faults.append(line.strip())
+    return faults
+
+
 def scan_procedure(head, body):
     """Counts of one procedure: `head` its signature lines, `body` the
     lines between its braces."""
@@ -241,6 +263,10 @@ def scan_procedure(head, body):
                     if SHOW:
                         print("  register argument %s: %s" % (a, line.strip()))
     counts["printf-args"] = printf_mismatches(body[k:])
+    for fault in switch_operand_faults(body):
+        counts["switch-operands"] += 1
+        if SHOW:
+            print("  switch operand: %s" % fault)
     return counts
 
 
