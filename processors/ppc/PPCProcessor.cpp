@@ -368,18 +368,8 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
         if (IsOneOf(m, kWide))
             return TranslateWideArith(code, insn);
     }
-    if (strcmp(m, "nor") == 0 || strcmp(m, "nor.") == 0) {
-        // nor rA,rS,rB: t = rS | rB; rA = ~t ("nor." also compares rA with
-        // 0).
-        if (insn.OperandCount() != 3)
-            return false;
-        Location *t = NewTempLoc(kOperandSize);
-        auto reg = [&](int i) { return ParseOperand(code, insn.operands[i], kOperandSize); };
-        return Emit(code, kExprOr, kWordValue, 0, 3, t, reg(1), reg(2)) &&
-               Emit(code, kExprNot, kWordValue, 0, 2, reg(0), CopyLoc(locPool, t, false, kOperandSize)) &&
-               (m[3] != '.' || Emit(code, kExprCompare, kWordValue, kSetsFlags, 3, NewRegisterLoc(kPPCRegFlags),
-                                    reg(0), NewConstLoc(0, kOperandSize)));
-    }
+    if (strcmp(m, "nor") == 0 || strcmp(m, "nor.") == 0)
+        return TranslateNor(code, insn);
     if (strcmp(m, "nop") == 0)
         return Emit(code, kExprAssign, 0, 0, 2, NewConstLoc(0, kOperandSize), NewConstLoc(0, kOperandSize));
     const PPCTranslationRow *row = FindPPCTranslation(m);
@@ -444,27 +434,8 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
                         NewConstLoc(0, kOperandSize));
         return true;
     }
-    case kExprSar: {
-        if (!insn.operands[2])
-            return false;
-        // srawi rA,rS,SH also sets the carry when rS is negative and a set
-        // bit is shifted out (addze then rounds a quotient toward zero):
-        //   t1 = rS < 0; t2 = rS & (2^SH - 1); t3 = t2 != 0; ca = t1 && t3
-        unsigned sh = 0;
-        if (strcmp(m, "srawi") == 0 && ReadField(insn.operands[2], &sh) && sh > 0) {
-            Location *negative = NewTempLoc(kOperandSize), *low = NewTempLoc(kOperandSize),
-                     *lost = NewTempLoc(kOperandSize);
-            if (!Emit(code, kExprLt, kWordValue, 0, 3, negative, operand(1), NewConstLoc(0, kOperandSize)) ||
-                !Emit(code, kExprAnd, kWordValue, 0, 3, low, operand(1),
-                      NewConstLoc(static_cast<int64_t>((1u << sh) - 1), kOperandSize)) ||
-                !Emit(code, kExprNe, kWordValue, 0, 3, lost, CopyLoc(locPool, low, false, kOperandSize),
-                      NewConstLoc(0, kOperandSize)) ||
-                !Emit(code, kExprLogicalAnd, kWordValue, 0, 3, NewRegisterLoc(kPPCRegCarry),
-                      CopyLoc(locPool, negative, false, kOperandSize), CopyLoc(locPool, lost, false, kOperandSize)))
-                return false;
-        }
-        return Emit(code, kExprSar, size, 0, 3, operand(0), operand(1), operand(2));
-    }
+    case kExprSar:
+        return TranslateShiftRightAlgebraic(code, insn, size);
     case kExprCompare: {
         // A condition-register field (and the 64-bit flag) in front is
         // skipped: cmpi cr7,r3,0 compares r3 with 0.
@@ -552,6 +523,43 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
         // crclr, nop, not, neg
         return false;
     }
+}
+
+bool PPCProcessor::TranslateNor(InsnCode &code, const PPCInsn &insn)
+{
+    // nor rA,rS,rB: t = rS | rB; rA = ~t ("nor." also compares rA with 0).
+    if (insn.OperandCount() != 3)
+        return false;
+    Location *t = NewTempLoc(kOperandSize);
+    auto reg = [&](int i) { return ParseOperand(code, insn.operands[i], kOperandSize); };
+    return Emit(code, kExprOr, kWordValue, 0, 3, t, reg(1), reg(2)) &&
+           Emit(code, kExprNot, kWordValue, 0, 2, reg(0), CopyLoc(locPool, t, false, kOperandSize)) &&
+           (insn.mnemonic[3] != '.' || Emit(code, kExprCompare, kWordValue, kSetsFlags, 3,
+                                            NewRegisterLoc(kPPCRegFlags), reg(0), NewConstLoc(0, kOperandSize)));
+}
+
+bool PPCProcessor::TranslateShiftRightAlgebraic(InsnCode &code, const PPCInsn &insn, uint8_t size)
+{
+    if (!insn.operands[2])
+        return false;
+    auto operand = [&](int i) { return ParseOperand(code, insn.operands[i], kOperandSize); };
+    // srawi rA,rS,SH also sets the carry when rS is negative and a set
+    // bit is shifted out (addze then rounds a quotient toward zero):
+    //   t1 = rS < 0; t2 = rS & (2^SH - 1); t3 = t2 != 0; ca = t1 && t3
+    unsigned sh = 0;
+    if (strcmp(insn.mnemonic, "srawi") == 0 && ReadField(insn.operands[2], &sh) && sh > 0) {
+        Location *negative = NewTempLoc(kOperandSize), *low = NewTempLoc(kOperandSize),
+                 *lost = NewTempLoc(kOperandSize);
+        if (!Emit(code, kExprLt, kWordValue, 0, 3, negative, operand(1), NewConstLoc(0, kOperandSize)) ||
+            !Emit(code, kExprAnd, kWordValue, 0, 3, low, operand(1),
+                  NewConstLoc(static_cast<int64_t>((1u << sh) - 1), kOperandSize)) ||
+            !Emit(code, kExprNe, kWordValue, 0, 3, lost, CopyLoc(locPool, low, false, kOperandSize),
+                  NewConstLoc(0, kOperandSize)) ||
+            !Emit(code, kExprLogicalAnd, kWordValue, 0, 3, NewRegisterLoc(kPPCRegCarry),
+                  CopyLoc(locPool, negative, false, kOperandSize), CopyLoc(locPool, lost, false, kOperandSize)))
+            return false;
+    }
+    return Emit(code, kExprSar, size, 0, 3, operand(0), operand(1), operand(2));
 }
 
 bool PPCProcessor::TranslateRotate(InsnCode &code, const PPCInsn &insn)

@@ -98,6 +98,10 @@ private:
     bool Translate(InsnCode &code, const PPCInsn &insn);
     // rlwinm and rlwimi.
     bool TranslateRotate(InsnCode &code, const PPCInsn &insn);
+    // nor and nor. (an or, then its complement).
+    bool TranslateNor(InsnCode &code, const PPCInsn &insn);
+    // sraw, srawi: srawi also sets the carry as the processor does.
+    bool TranslateShiftRightAlgebraic(InsnCode &code, const PPCInsn &insn, uint8_t size);
     // Floating-point loads, stores, moves, arithmetic and compares.
     bool TranslateFloat(InsnCode &code, const PPCInsn &insn);
     // A floating-point register operand (frN) as the named place of a
