@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -624,6 +625,47 @@ private:
         }
     }
 
+    // The size of what the node points to when its text reads as a pointer
+    // (a symbol declared so, a cast to one; a place's declared type is not
+    // known here: the type its nodes carry may not be the one declared);
+    // 0 otherwise or when the size is not known.
+    static int PointeeSize(const ExprNode *node)
+    {
+        const Type *declared = node->kind == kExprSymbol ? (node->payload.symbol ? node->payload.symbol->type : nullptr)
+                               : node->kind == kExprCast ? node->type
+                                                         : nullptr;
+        const Type *type = Type::ResolveAlias(declared);
+        if (!type || type->kind != kTypePointer)
+            return 0;
+        const Type *target = Type::ResolveAlias(type->target);
+        if (!target || target->kind == kTypeVoid || target->kind == kTypeFuncPtr)
+            return 0;
+        return target->size;
+    }
+
+    // p + c where p points to elements of `element` bytes and c counts
+    // bytes: p + c / element when c is whole elements, else the byte
+    // address (char*)p + c.
+    void ElementOffset(const ExprNode *node, int element)
+    {
+        const ExprNode *l = node->left;
+        int64_t bytes = ExprNode::ConstantValue(node->right);
+        uint64_t magnitude = bytes < 0 ? 0 - static_cast<uint64_t>(bytes) : static_cast<uint64_t>(bytes);
+        bool minus = (bytes < 0) != (node->kind == kExprSub);
+        const bool whole = magnitude % static_cast<uint64_t>(element) == 0;
+        if (whole) {
+            magnitude /= static_cast<uint64_t>(element);
+            Operand(l, ParentLevel(node) < ExprNode::Level(l->kind));
+        } else {
+            Text("(char*)");
+            Operand(l, ExprNode::Level(l->kind) > ExprNode::Level(kExprNot));
+        }
+        char text[32];
+        snprintf(text, sizeof text, magnitude <= 9 ? "%s%" PRIu64 : "%s0x%" PRIx64, minus ? " - " : " + ", magnitude);
+        texts_.emplace_back(text);
+        Text(texts_.back().c_str());
+    }
+
     void Infix(const ExprNode *node, const char *text)
     {
         if (GetExprKindInfo(node->kind).flags & kKindUnsigned) {
@@ -639,6 +681,16 @@ private:
             return;
         }
         int level = ParentLevel(node);
+        // p + c on a pointer to wider elements: the code adds bytes.
+        if ((node->kind == kExprAdd || node->kind == kExprSub) && node->left && node->right &&
+            !path_.Contains(node->left) && !path_.Contains(node->right) &&
+            ExprNode::IsConstantValue(node->right)) {
+            const int element = PointeeSize(node->left);
+            if (element > 1) {
+                ElementOffset(node, element);
+                return;
+            }
+        }
         // x + -c prints as x - c.
         if (node->kind == kExprAdd && node->left && NegativeConstant(node->right) && !path_.Contains(node->right)) {
             Operand(node->left, level < ExprNode::Level(node->left->kind));
@@ -874,6 +926,9 @@ private:
     std::string &out_;
     std::vector<Item> stack_;
     std::vector<Item> pending_;
+    // Texts made while printing, kept until the items that name them are
+    // written (a deque keeps them in place as it grows).
+    std::deque<std::string> texts_;
     NodeSet path_;
 };
 

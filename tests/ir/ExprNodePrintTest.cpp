@@ -490,6 +490,60 @@ TEST_F(ExprPrintSymbols, ShiftsRightPrintTheirSignedness)
         EXPECT_EQ(P(c.tree), c.text);
 }
 
+// The code adds bytes to an address; C adds elements to a pointer. An
+// offset from a pointer to wider elements prints in elements when it is
+// whole elements, else on the byte address.
+TEST_F(ExprPrintSymbols, OffsetsFromTypedPointersCountElements)
+{
+    Type byte, word, quad, any, bytePtr, wordPtr, quadPtr, voidPtr;
+    byte.kind = word.kind = quad.kind = kTypeInteger;
+    byte.size = 1;
+    word.size = 4;
+    quad.size = 8;
+    any.kind = kTypeVoid;
+    for (Type *ptr : {&bytePtr, &wordPtr, &quadPtr, &voidPtr}) {
+        ptr->kind = kTypePointer;
+        ptr->size = 4;
+    }
+    bytePtr.target = &byte;
+    wordPtr.target = &word;
+    quadPtr.target = &quad;
+    voidPtr.target = &any;
+    wordPtr.name = "int*";
+    TestVariable c(Address(0x402000)), w(Address(0x402004)), q(Address(0x402008)), v(Address(0x40200c));
+    Name(c, "c");
+    Name(w, "w");
+    Name(q, "q");
+    Name(v, "v");
+    c.type = &bytePtr;
+    w.type = &wordPtr;
+    q.type = &quadPtr;
+    v.type = &voidPtr;
+    auto typed = [](ExprNode *node, Type *type) {
+        node->type = type;
+        return node;
+    };
+    struct Case { ExprNode *tree; const char *text; } cases[] = {
+        {N(kExprAdd, Sym(c), C(4)), "c + 4"},
+        {N(kExprAdd, Sym(v), C(4)), "v + 4"},
+        {N(kExprAdd, Sym(w), C(4)), "w + 1"},
+        {N(kExprSub, Sym(w), C(4)), "w - 1"},
+        {N(kExprAdd, Sym(w), C(-8)), "w - 2"},
+        {N(kExprSub, Sym(w), C(-8)), "w + 2"},
+        {N(kExprAdd, Sym(q), C(0x80)), "q + 0x10"},
+        {N(kExprAdd, Sym(w), C(2)), "(char*)w + 2"},
+        {N(kExprSub, Sym(q), C(12)), "(char*)q - 0xc"},
+        {N(kExprAdd, typed(N(kExprCast, V("p")), &wordPtr), C(12)), "(int*)(p) + 3"},
+        {N(kExprAdd, typed(V("p"), &wordPtr), C(12)), "p + 0xc"},
+        {N(kExprAdd, V("p"), C(12)), "p + 0xc"},
+        {N(kExprDeref, N(kExprAdd, Sym(w), C(4))), " *(w + 1)"},
+        {N(kExprAdd, N(kExprAdd, Sym(w), C(4)), V("i")), "w + 1 + i"},
+        {N(kExprAdd, Sym(w), V("i")), "w + i"},
+    };
+    for (const auto &tc : cases)
+        EXPECT_EQ(P(tc.tree), tc.text);
+}
+
 TEST_F(ExprPrintSymbols, NamesLinksAndAddresses)
 {
     TestVariable count(Address(0x402000)), at(Address(0x402004)), unnamed(Address(0x402008));
