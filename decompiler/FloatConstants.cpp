@@ -254,9 +254,10 @@ bool PlausibleFloatBits(uint64_t bits, int size)
     const double value = FloatFromBits(bits, size);
     if (std::fpclassify(value) != FP_NORMAL)
         return false;
-    // Written by a person: given back by at most 12 significant digits.
+    // Written by a person: given back by at most 12 significant digits (6
+    // for a float, which holds hardly more).
     char text[64];
-    snprintf(text, sizeof text, "%.12g", value);
+    snprintf(text, sizeof text, "%.*g", size == 4 ? 6 : 12, value);
     const double back = strtod(text, nullptr);
     return size == 4 ? static_cast<float>(back) == static_cast<float>(value) : back == value;
 }

@@ -17,7 +17,7 @@ double FloatFromBits(uint64_t bits, int size);
 
 // Whether an integer constant reinterpreted as a floating-point value of
 // `size` bytes is one a program would write: zero, or a normal number
-// that few decimal digits give back.
+// that few decimal digits give back (12, or 6 for a float).
 bool PlausibleFloatBits(uint64_t bits, int size);
 
 // The `size` bytes at `address` when the address lies in a mapped section
