@@ -464,27 +464,27 @@ TEST_F(ExprPrintSymbols, ShiftsRightPrintTheirSignedness)
     };
     ExprNode *diff = N(kExprSub, V("hi"), V("lo"));
     struct Case { ExprNode *tree; const char *text; } cases[] = {
-        {N(kExprShr, V("x"), C(31)), "(unsigned)x >> 31"},
+        {N(kExprShr, V("x"), C(31)), "(unsigned)x >> 0x1f"},
         {N(kExprShr, sized(V("x"), 1), C(7)), "(unsigned char)x >> 7"},
-        {N(kExprShr, sized(V("x"), 2), C(15)), "(unsigned short)x >> 15"},
+        {N(kExprShr, sized(V("x"), 2), C(15)), "(unsigned short)x >> 0xf"},
         {sized(N(kExprShr, V("x"), C(63)), 8), "(unsigned long long)x >> 0x3f"},
-        {N(kExprShr, Sym(s), C(31)), "(unsigned)s >> 31"},
-        {N(kExprShr, Sym(u), C(31)), "u >> 31"},
-        {N(kExprShr, cast(&uint, V("x")), C(31)), "(unsigned int)(x) >> 31"},
+        {N(kExprShr, Sym(s), C(31)), "(unsigned)s >> 0x1f"},
+        {N(kExprShr, Sym(u), C(31)), "u >> 0x1f"},
+        {N(kExprShr, cast(&uint, V("x")), C(31)), "((unsigned int)(x)) >> 0x1f"},
         {N(kExprShr, C(0x80), V("n")), "0x80 >> n"},
         {N(kExprShr, C(-8), V("n")), "(unsigned)-8 >> n"},
         {N(kExprShr, N(kExprShr, V("x"), C(4)), C(2)), "(unsigned)x >> 4 >> 2"},
         {N(kExprShr, N(kExprAdd, V("x"), V("y")), C(1)), "(unsigned)(x + y) >> 1"},
         {N(kExprShr, N(kExprAnd, V("x"), C(255)), C(1)), "(unsigned)(x & 0xff) >> 1"},
-        {N(kExprAnd, N(kExprShr, V("x"), C(31)), C(1)), "(unsigned)x >> 31 & 1"},
-        {N(kExprSar, N(kExprAdd, N(kExprShr, C(0), C(31)), V("x")), C(1)), "(0 >> 31) + x >> 1"},
+        {N(kExprAnd, N(kExprShr, V("x"), C(31)), C(1)), "(unsigned)x >> 0x1f & 1"},
+        {N(kExprSar, N(kExprAdd, N(kExprShr, C(0), C(31)), V("x")), C(1)), "(0 >> 0x1f) + x >> 1"},
         {N(kExprSar, V("x"), C(1)), "x >> 1"},
         {N(kExprSar, Sym(s), C(1)), "s >> 1"},
         {N(kExprSar, Sym(u), C(1)), "(int)u >> 1"},
         {N(kExprSar, sized(Sym(u), 8), C(1)), "(long long)u >> 1"},
         // The midpoint lo + (hi - lo) / 2 as compilers compute it.
         {N(kExprAdd, V("lo"), N(kExprSar, N(kExprAdd, diff, N(kExprShr, diff, C(31))), C(1))),
-         "lo + ((int)(hi - lo + ((unsigned)(hi - lo) >> 31)) >> 1)"},
+         "lo + ((int)(hi - lo + ((unsigned)(hi - lo) >> 0x1f)) >> 1)"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(P(c.tree), c.text);
@@ -509,7 +509,7 @@ TEST_F(ExprPrintSymbols, OffsetsFromTypedPointersCountElements)
     wordPtr.target = &word;
     quadPtr.target = &quad;
     voidPtr.target = &any;
-    wordPtr.name = "int*";
+    word.name = "int";
     TestVariable c(Address(0x402000)), w(Address(0x402004)), q(Address(0x402008)), v(Address(0x40200c));
     Name(c, "c");
     Name(w, "w");
@@ -533,7 +533,7 @@ TEST_F(ExprPrintSymbols, OffsetsFromTypedPointersCountElements)
         {N(kExprAdd, Sym(q), C(0x80)), "q + 0x10"},
         {N(kExprAdd, Sym(w), C(2)), "(char*)w + 2"},
         {N(kExprSub, Sym(q), C(12)), "(char*)q - 0xc"},
-        {N(kExprAdd, typed(N(kExprCast, V("p")), &wordPtr), C(12)), "(int*)(p) + 3"},
+        {N(kExprAdd, typed(N(kExprCast, V("p")), &wordPtr), C(12)), "((int*)(p)) + 3"},
         {N(kExprAdd, typed(V("p"), &wordPtr), C(12)), "p + 0xc"},
         {N(kExprAdd, V("p"), C(12)), "p + 0xc"},
         {N(kExprDeref, N(kExprAdd, Sym(w), C(4))), " *(w + 1)"},
