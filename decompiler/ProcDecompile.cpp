@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "decompiler/FloatConstants.h"
 #include "decompiler/IndexedAccess.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcPipeline.h"
@@ -167,6 +168,8 @@ const PipelineStep kPipelineSteps[] = {
          r.types->Run();
      },
      nullptr, false},
+    // Constants the types show to be floating-point values.
+    {"FoldFloatConstants", 6, kAboveAll, [](Proc &p, PipelineRun &) { FoldFloatConstants(p); }, nullptr, false},
     // What the types leave as "*(T *)(&v + i * n)" reads as v's elements.
     {"IndexVariableAccesses", 6, kAboveAll, [](Proc &p, PipelineRun &) { IndexVariableAccesses(p); }, nullptr,
      false},

@@ -54,8 +54,10 @@ ExprNode *SimplifyCondition(ExprNode *condition)
         condition->right = compare->right;
         if (compare->flags & ExprNode::kUnsignedCompare)
             condition->kind = UnsignedRelationKind(condition->kind);
-        if (compare->flags & ExprNode::kFloatCompare)
+        if (compare->flags & ExprNode::kFloatCompare) {
             condition->kind = SignedRelationKind(condition->kind);
+            condition->flags |= ExprNode::kFloatCompare;
+        }
     }
     if ((condition->kind == kExprEq || condition->kind == kExprNe) && IsZero(condition->right) &&
         condition->left) {

@@ -201,7 +201,9 @@ void TypeAnalyzer::SeedFloatTypes()
                 mark(info);
                 conversions_.insert(n);
             }
-        } else if (n->kind == kExprCompare && (n->flags & ExprNode::kFloatCompare)) {
+        } else if ((n->kind == kExprCompare || (n->kind >= kExprEq && n->kind <= kExprLe)) &&
+                   (n->flags & ExprNode::kFloatCompare)) {
+            // A compare of floating-point values, or the relation made of one.
             markNode(l);
             markNode(r);
         } else if (n->kind == kExprReturn && floatResult) {

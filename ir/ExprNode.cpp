@@ -374,7 +374,8 @@ bool ExprNode::CharPtrOffsetToMember(ExprNode *tree, const SymbolTable &symbols)
 
 int ExprNode::Level(uint32_t kind)
 {
-    return GetExprKindInfo(kind).level;
+    // A floating-point constant is a literal like an integer one.
+    return kind == kExprFloatConstant ? static_cast<int>(kLevelPrimary) : GetExprKindInfo(kind).level;
 }
 
 bool ExprNode::NeedsParentheses(const ExprNode *parent, const ExprNode *child)

@@ -220,7 +220,8 @@ public:
     int16_t flags;      // the micro-instruction's flag mask on roots built from one;
                         // kConventionLink on a call's argument links;
                         // kUnsignedCompare on an unsigned compare,
-                        // kFloatCompare on a floating-point one,
+                        // kFloatCompare on a floating-point one and on
+                        // the relation made of it,
                         // kZeroExtensionCast on a zero-extending cast,
                         // kExtendRead on a carry test of the extend bit
     // The `flags` bit of a call's argument link (kExprSequence) that a

@@ -15,7 +15,10 @@
 //   cast       (type)(x)
 //   intrinsic  name(x) or name(x, y)
 //   unsigned   (unsigned)a < (unsigned)b, the cast by operand size (char,
-//   order      short, int, long long); a constant operand keeps no cast
+//   order      short, int, long long); a constant operand keeps no cast;
+//              a logical shift right of an operand not read as unsigned
+//              likewise: (unsigned)x >> 31; an arithmetic one of an
+//              operand read as unsigned takes the signed cast: (int)x >> 1
 // Integer constants print with their sign (-7, -0x30); an addition of a
 // negative constant prints as a subtraction: x - 0x30.
 // Parentheses follow C: an operand of an infix operator that binds less
@@ -29,8 +32,11 @@
 // without recursion; an operand that is the node itself or one of the
 // nodes being printed around it prints "!CYCLE!".
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -383,7 +389,7 @@ private:
             out_ += text;
             return true;
         case kExprFloatConstant:
-            snprintf(text, sizeof text, "%g", node->payload.real);
+            FloatLiteral(node, text, sizeof text);
             out_ += text;
             return true;
         case kExprParamLocation:
@@ -405,6 +411,39 @@ private:
         default:
             return false;
         }
+    }
+
+    // A floating-point constant as a C floating literal that reads back as
+    // the same value: the fewest digits that do, a decimal point when the
+    // digits have none (1.0, not 1), an "f" for a 4-byte value. Values C
+    // has no literal for print as expressions of literals.
+    static void FloatLiteral(const ExprNode *node, char *text, size_t size)
+    {
+        const double value = node->payload.real;
+        const bool single = node->size == 4;
+        if (std::isnan(value)) {
+            snprintf(text, size, "%s", single ? "(0.0f / 0.0f)" : "(0.0 / 0.0)");
+            return;
+        }
+        if (std::isinf(value)) {
+            snprintf(text, size, "%s", value < 0 ? (single ? "(-1.0f / 0.0f)" : "(-1.0 / 0.0)")
+                                                 : (single ? "(1.0f / 0.0f)" : "(1.0 / 0.0)"));
+            return;
+        }
+        // Between 1e-4 and 1e15 the digits are written out (10.0, not 1e+01).
+        const bool plain = std::fabs(value) >= 1e-4 && std::fabs(value) < 1e15;
+        for (int digits = 1; digits <= 17; ++digits) {
+            snprintf(text, size, "%.*g", digits, value);
+            if (plain && strchr(text, 'e') && digits < 17)
+                continue;
+            const double back = strtod(text, nullptr);
+            if (single ? static_cast<float>(back) == static_cast<float>(value) : back == value)
+                break;
+        }
+        if (!strpbrk(text, ".e"))
+            strncat(text, ".0", size - strlen(text) - 1);
+        if (single)
+            strncat(text, "f", size - strlen(text) - 1);
     }
 
     // The precedence of a parent towards its operands: the compare node
@@ -488,13 +527,177 @@ private:
         out_ += text;
     }
 
+    // Whether the text of the node reads as an unsigned integer in C: a
+    // cast to such a type, or a symbol declared with one. (The type the
+    // analysis gave an inner node shows nowhere in the text.)
+    static bool ReadsUnsigned(const ExprNode *node)
+    {
+        const Type *declared = node->kind == kExprCast     ? node->type
+                               : node->kind == kExprSymbol ? (node->payload.symbol ? node->payload.symbol->type : nullptr)
+                                                           : nullptr;
+        const Type *type = Type::ResolveAlias(declared);
+        if (!type)
+            return false;
+        if (type->kind == kTypeInteger && type->signedness == kTypeUnsigned)
+            return true;
+        return (type->kind == kTypeInteger || type->kind == kTypeNamed) && type->name.Text() &&
+               strncmp(type->name.Text(), "unsigned", 8) == 0;
+    }
+
+    // Whether C reads the node's text as unsigned: it reads so itself, is a
+    // logical shift right (which prints so), or an arithmetic operation
+    // with such an operand (the usual conversions make it unsigned).
+    static bool TextUnsigned(const ExprNode *node, int depth = 0)
+    {
+        if (!node || depth > 16)
+            return false;
+        if (ReadsUnsigned(node))
+            return true;
+        // A logical shift prints its operand unsigned, unless that is a
+        // constant that keeps its value as an int.
+        if (node->kind == kExprShr)
+            return node->left && node->left != node &&
+                   !(ExprNode::IsConstant(node->left) && ExprNode::ConstantValue(node->left) >= 0);
+        switch (node->kind) {
+        case kExprAdd:
+        case kExprSub:
+        case kExprMul:
+        case kExprDiv:
+        case kExprRem:
+        case kExprAnd:
+        case kExprOr:
+        case kExprXor:
+            return (node->left != node && TextUnsigned(node->left, depth + 1)) ||
+                   (node->right != node && TextUnsigned(node->right, depth + 1));
+        case kExprNot:
+        case kExprShl:
+        case kExprShl2:
+        case kExprSar:
+            return node->left != node && TextUnsigned(node->left, depth + 1);
+        default:
+            return false;
+        }
+    }
+
+    // The cast that makes C read an operand as a signed number of its size
+    // (else the shift's size).
+    static const char *SignedCast(const ExprNode *operand, const ExprNode *other)
+    {
+        int size = operand->size > 0 ? operand->size : other ? other->size : 0;
+        switch (size) {
+        case 1: return "(signed char)";
+        case 2: return "(short)";
+        case 8: return "(long long)";
+        default: return "(int)";
+        }
+    }
+
+    // x >> n copying the sign bit, where C would read x as unsigned:
+    // (int)(a + (unsigned)b >> 31) >> 1.
+    void ArithmeticShift(const ExprNode *node, const char *text)
+    {
+        const ExprNode *l = node->left, *r = node->right;
+        Text(SignedCast(l, node));
+        Operand(l, ExprNode::Level(l->kind) > ExprNode::Level(kExprNot));
+        Text(text);
+        if (r) {
+            int child = ExprNode::Level(r->kind);
+            Operand(r, ParentLevel(node) <= child && child > kLevelPrimary);
+        }
+    }
+
+    // x >> n shifting in zeros: C shifts a signed value arithmetically, so
+    // an operand not known as unsigned is read as the unsigned number of
+    // its width, (unsigned)x >> 31. A constant keeps its value either way
+    // when it is not negative.
+    void LogicalShift(const ExprNode *node, const char *text)
+    {
+        const ExprNode *l = node->left, *r = node->right;
+        if (l && !path_.Contains(l) && !TextUnsigned(l) &&
+            !(ExprNode::IsConstant(l) && ExprNode::ConstantValue(l) >= 0)) {
+            const char *cast = UnsignedCast(l, node);
+            if (!IsCastTo(l, cast)) {
+                Text(cast);
+                Operand(l, ExprNode::Level(l->kind) > ExprNode::Level(kExprNot));
+            } else {
+                Operand(l, false);
+            }
+        } else if (l) {
+            Operand(l, ParentLevel(node) < ExprNode::Level(l->kind));
+        }
+        Text(text);
+        if (r) {
+            int child = ExprNode::Level(r->kind);
+            Operand(r, ParentLevel(node) <= child && child > kLevelPrimary);
+        }
+    }
+
+    // The size of what the node points to when its text reads as a pointer
+    // (a symbol declared so, a cast to one; a place's declared type is not
+    // known here: the type its nodes carry may not be the one declared);
+    // 0 otherwise or when the size is not known.
+    static int PointeeSize(const ExprNode *node)
+    {
+        const Type *declared = node->kind == kExprSymbol ? (node->payload.symbol ? node->payload.symbol->type : nullptr)
+                               : node->kind == kExprCast ? node->type
+                                                         : nullptr;
+        const Type *type = Type::ResolveAlias(declared);
+        if (!type || type->kind != kTypePointer)
+            return 0;
+        const Type *target = Type::ResolveAlias(type->target);
+        if (!target || target->kind == kTypeVoid || target->kind == kTypeFuncPtr)
+            return 0;
+        return target->size;
+    }
+
+    // p + c where p points to elements of `element` bytes and c counts
+    // bytes: p + c / element when c is whole elements, else the byte
+    // address (char*)p + c.
+    void ElementOffset(const ExprNode *node, int element)
+    {
+        const ExprNode *l = node->left;
+        int64_t bytes = ExprNode::ConstantValue(node->right);
+        uint64_t magnitude = bytes < 0 ? 0 - static_cast<uint64_t>(bytes) : static_cast<uint64_t>(bytes);
+        bool minus = (bytes < 0) != (node->kind == kExprSub);
+        const bool whole = magnitude % static_cast<uint64_t>(element) == 0;
+        if (whole) {
+            magnitude /= static_cast<uint64_t>(element);
+            Operand(l, ParentLevel(node) < ExprNode::Level(l->kind));
+        } else {
+            Text("(char*)");
+            Operand(l, ExprNode::Level(l->kind) > ExprNode::Level(kExprNot));
+        }
+        char text[32];
+        snprintf(text, sizeof text, magnitude <= 9 ? "%s%" PRIu64 : "%s0x%" PRIx64, minus ? " - " : " + ", magnitude);
+        texts_.emplace_back(text);
+        Text(texts_.back().c_str());
+    }
+
     void Infix(const ExprNode *node, const char *text)
     {
         if (GetExprKindInfo(node->kind).flags & kKindUnsigned) {
             UnsignedRelation(node, text);
             return;
         }
+        if (node->kind == kExprShr) {
+            LogicalShift(node, text);
+            return;
+        }
+        if (node->kind == kExprSar && node->left && !path_.Contains(node->left) && TextUnsigned(node->left)) {
+            ArithmeticShift(node, text);
+            return;
+        }
         int level = ParentLevel(node);
+        // p + c on a pointer to wider elements: the code adds bytes.
+        if ((node->kind == kExprAdd || node->kind == kExprSub) && node->left && node->right &&
+            !path_.Contains(node->left) && !path_.Contains(node->right) &&
+            ExprNode::IsConstantValue(node->right)) {
+            const int element = PointeeSize(node->left);
+            if (element > 1) {
+                ElementOffset(node, element);
+                return;
+            }
+        }
         // x + -c prints as x - c.
         if (node->kind == kExprAdd && node->left && NegativeConstant(node->right) && !path_.Contains(node->right)) {
             Operand(node->left, level < ExprNode::Level(node->left->kind));
@@ -730,6 +933,9 @@ private:
     std::string &out_;
     std::vector<Item> stack_;
     std::vector<Item> pending_;
+    // Texts made while printing, kept until the items that name them are
+    // written (a deque keeps them in place as it grows).
+    std::deque<std::string> texts_;
     NodeSet path_;
 };
 

@@ -446,8 +446,10 @@ void ExprTree::Simplify()
                 return node;
             if (left->flags & ExprNode::kUnsignedCompare)
                 node->kind = UnsignedRelationKind(kind);
-            if (left->flags & ExprNode::kFloatCompare)
+            if (left->flags & ExprNode::kFloatCompare) {
                 node->kind = SignedRelationKind(kind);
+                node->flags |= ExprNode::kFloatCompare;
+            }
             node->left = x;
             node->right = y;
             if (!ExprNode::IsConstant(y) || ExprNode::ConstantValue(y) != 0)

@@ -660,8 +660,13 @@ bool Sparc::TranslateFloatOp(InsnCode &code, uint32_t word)
         if (opf < 0x51 || opf > 0x57 || opf == 0x54)
             return false;
         const int bytes = kBytes[opf & 3];
-        return Emit(code, kExprCompare, static_cast<uint8_t>(8 * bytes), kSetsFlags, 3, FloatConditionLoc(),
-                    FloatRegister(rs1, bytes), FloatRegister(rs2, bytes));
+        if (!Emit(code, kExprCompare, static_cast<uint8_t>(8 * bytes), kSetsFlags, 3, FloatConditionLoc(),
+                  FloatRegister(rs1, bytes), FloatRegister(rs2, bytes)))
+            return false;
+        // A compare of floating-point values: its operands are such values.
+        if (code.Count() > 0)
+            code.items.At(code.Count() - 1)->compareKind = static_cast<uint8_t>(kExprFloatConstant);
+        return true;
     }
     if (op3 != 0x34)
         return false;
@@ -767,6 +772,9 @@ bool Sparc::TranslateTransferData(InsnCode &code, const SparcInsn &insn, uint8_t
         return false;
     if (number >= kSparcF0Register) {
         Location *f = FloatRegister(static_cast<unsigned>(number - kSparcF0Register), pair ? 8 : 4);
+        // The double moves as one 8-byte value.
+        if (pair)
+            mem->size = 8;
         return Emit(code, kExprAssign, value, 0, 2, load ? f : mem, load ? mem : f);
     }
     // An odd first register is no valid pair.

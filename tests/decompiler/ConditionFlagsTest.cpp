@@ -103,7 +103,7 @@ void ExpectX86Table(FlagsProgram &program, const std::string &a, const std::stri
     } results[] = {
         {"and", "(" + a + " & " + b + ")"}, {"or", "(" + a + " | " + b + ")"}, {"xor", "(" + a + " ^ " + b + ")"},
         {"test", "(" + a + " & " + b + ")"}, {"add", a + " + " + b}, {"inc", a + " + 1"},
-        {"shl", a + " << 2"}, {"shr", a + " >> 2"}, {"sar", a + " >> 2"},
+        {"shl", a + " << 2"}, {"shr", (a.compare(0, 2, "__") == 0 ? "(unsigned)" : "") + a + " >> 2"}, {"sar", a + " >> 2"},
     };
     // ja and jbe test a result for "not 0" and "0" as an unsigned number.
     const char *const kResultConditions[][2] = {
@@ -293,7 +293,7 @@ TEST(ConditionFlags, ARM)
         {"f_vcmp_bmi", {"__d0", "<", "__d1"}}, {"f_vcmp_bgt", {"__d0", ">", "__d1"}},
         {"f_vcmp_ble", {"__d0", "<=", "__d1"}}, {"f_vcmp_bge", {"__d0", ">=", "__d1"}},
         {"f_vcmp_beq", {"__d0", "==", "__d1"}}, {"f_vcmp_bne", {"__d0", "!=", "__d1"}},
-        {"f_vcmpz_bgt", {"__d0", ">", "0L"}},
+        {"f_vcmpz_bgt", {"__d0", ">", "0.0"}},
     });
 }
 

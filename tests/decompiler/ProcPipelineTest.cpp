@@ -45,7 +45,8 @@ TEST(PipelineSteps, EachLevelRunsItsStepsInOrder)
         "AddressesToSymbols",    "CreateIfStatements",  "SimplifyStatements",      "StructureStatements",
         "TempsToLocalVars"};
     std::vector<std::string> level6 = level5;
-    for (const char *name : {"SimplifyCasts", "ComputeFrame", "RunTypeAnalyzer", "IndexVariableAccesses"})
+    for (const char *name :
+         {"SimplifyCasts", "ComputeFrame", "RunTypeAnalyzer", "FoldFloatConstants", "IndexVariableAccesses"})
         level6.push_back(name);
 
     const struct {

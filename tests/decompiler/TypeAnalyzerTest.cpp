@@ -229,8 +229,8 @@ TEST_F(TypeAnalyzerTest, ScaledIndexBecomesArrayElement)
         {N(kExprShl, Sym(i), Const(2)), p, "x = p[i];\n"},
         {Sym(i), s, "x = s[i];\n"},
         {Const(8), p, "x = p[2];\n"},
-        // Not a whole element: no index.
-        {Const(2), p, "x =  *(p + 2);\n"},
+        // Not a whole element: no index, the byte address.
+        {Const(2), p, "x =  *((char*)p + 2);\n"},
     };
     std::vector<Statement *> made;
     for (const auto &c : cases)

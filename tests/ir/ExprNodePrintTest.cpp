@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <unistd.h>
 
@@ -30,7 +31,7 @@ TEST_F(ExprPrint, InfixOperatorsAndTheirTexts)
         {kExprAssign, "a = b"}, {kExprAdd, "a + b"}, {kExprSub, "a - b"}, {kExprMul, "a * b"},
         {kExprDiv, "a / b"}, {kExprRem, "a % b"}, {kExprAnd, "a & b"}, {kExprOr, "a | b"},
         {kExprXor, "a ^ b"}, {kExprShl, "a << b"}, {kExprSar, "a >> b"}, {kExprShl2, "a << b"},
-        {kExprShr, "a >> b"}, {kExprCompare, "a - b"}, {kExprEq, "a == b"}, {kExprNe, "a != b"},
+        {kExprShr, "(unsigned)a >> b"}, {kExprCompare, "a - b"}, {kExprEq, "a == b"}, {kExprNe, "a != b"},
         {kExprGt, "a > b"}, {kExprLt, "a < b"}, {kExprGe, "a >= b"}, {kExprLe, "a <= b"},
         {kExprLogicalAnd, "a && b"}, {kExprLogicalOr, "a || b"}, {kExprMerge, "(a) := (b)"},
         {kExprNone, "a ?_? b"}, {kExprShift16, "a ?_? b"}, {kExprAssembly, "a ?_? b"}, {77, "a ?_? b"},
@@ -72,7 +73,7 @@ TEST_F(ExprPrint, UnsignedComparisonsCastTheirOperands)
 TEST_F(ExprPrint, EqualLevelsParenthesiseTheRightOperand)
 {
     uint32_t kinds[] = {kExprAdd, kExprSub, kExprMul, kExprDiv, kExprRem, kExprAnd, kExprOr, kExprXor,
-                        kExprShl, kExprShr, kExprEq, kExprNe, kExprGt, kExprLt, kExprGe, kExprLe,
+                        kExprShl, kExprSar, kExprEq, kExprNe, kExprGt, kExprLt, kExprGe, kExprLe,
                         kExprLogicalAnd, kExprLogicalOr};
     for (uint32_t k : kinds) {
         std::string op = GetExprKindInfo(k).text;
@@ -384,6 +385,40 @@ TEST_F(ExprPrintStrings, LiteralsAreValidCWithAtDoubled)
     EXPECT_EQ(P(Str(first, 0x1000)), "?str?");
 }
 
+// A floating-point constant prints as a C floating literal of its value:
+// the fewest digits that read back as it, a point where the digits have
+// none, "f" for a float; no literal exists for infinities and NaNs.
+TEST_F(ExprPrint, FloatingConstantsPrintAsFloatingLiterals)
+{
+    auto real = [this](double value, int16_t size) {
+        ExprNode *n = N(kExprFloatConstant);
+        n->payload.real = value;
+        n->size = size;
+        return n;
+    };
+    struct Case { ExprNode *tree; const char *text; } cases[] = {
+        {real(1.0, 8), "1.0"},
+        {real(9100.5, 8), "9100.5"},
+        {real(0.5, 8), "0.5"},
+        {real(-2.0, 8), "-2.0"},
+        {real(0.1, 8), "0.1"},
+        {real(3.141592653589793, 8), "3.141592653589793"},
+        {real(1e300, 8), "1e+300"},
+        {real(10.0, 8), "10.0"},
+        {real(1e14, 8), "100000000000000.0"},
+        {real(1e-5, 8), "1e-05"},
+        {real(0.0, 0), "0.0"},
+        {real(static_cast<float>(0.1), 4), "0.1f"},
+        {real(2.0, 4), "2.0f"},
+        {real(std::numeric_limits<double>::infinity(), 8), "(1.0 / 0.0)"},
+        {real(-std::numeric_limits<double>::infinity(), 4), "(-1.0f / 0.0f)"},
+        {real(std::numeric_limits<double>::quiet_NaN(), 8), "(0.0 / 0.0)"},
+        {N(kExprMul, V("x"), real(9100.5, 8)), "x * 9100.5"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(P(c.tree), c.text);
+}
+
 class ExprPrintSymbols : public ExprTest {
 protected:
     ExprNode *Sym(Symbol &symbol)
@@ -399,6 +434,115 @@ protected:
     }
     std::vector<std::unique_ptr<NameEntry>> names;
 };
+
+// A shift right prints as C computes it: a logical shift reads its operand
+// as the unsigned number of its width unless the text already reads so (a
+// cast or a symbol declared unsigned, a logical shift, arithmetic over
+// one); an arithmetic shift of an operand C reads as unsigned reads it
+// signed. A non-negative constant shifts alike either way.
+TEST_F(ExprPrintSymbols, ShiftsRightPrintTheirSignedness)
+{
+    Type uint, sint;
+    uint.kind = sint.kind = kTypeInteger;
+    uint.name = "unsigned int";
+    uint.signedness = kTypeUnsigned;
+    sint.name = "signed int";
+    sint.signedness = kTypeSigned;
+    TestVariable u(Address(0x402000)), s(Address(0x402004));
+    Name(u, "u");
+    Name(s, "s");
+    u.type = &uint;
+    s.type = &sint;
+    auto sized = [](ExprNode *node, int16_t size) {
+        node->size = size;
+        return node;
+    };
+    auto cast = [this](Type *type, ExprNode *operand) {
+        ExprNode *n = N(kExprCast, operand);
+        n->type = type;
+        return n;
+    };
+    ExprNode *diff = N(kExprSub, V("hi"), V("lo"));
+    struct Case { ExprNode *tree; const char *text; } cases[] = {
+        {N(kExprShr, V("x"), C(31)), "(unsigned)x >> 0x1f"},
+        {N(kExprShr, sized(V("x"), 1), C(7)), "(unsigned char)x >> 7"},
+        {N(kExprShr, sized(V("x"), 2), C(15)), "(unsigned short)x >> 0xf"},
+        {sized(N(kExprShr, V("x"), C(63)), 8), "(unsigned long long)x >> 0x3f"},
+        {N(kExprShr, Sym(s), C(31)), "(unsigned)s >> 0x1f"},
+        {N(kExprShr, Sym(u), C(31)), "u >> 0x1f"},
+        {N(kExprShr, cast(&uint, V("x")), C(31)), "((unsigned int)(x)) >> 0x1f"},
+        {N(kExprShr, C(0x80), V("n")), "0x80 >> n"},
+        {N(kExprShr, C(-8), V("n")), "(unsigned)-8 >> n"},
+        {N(kExprShr, N(kExprShr, V("x"), C(4)), C(2)), "(unsigned)x >> 4 >> 2"},
+        {N(kExprShr, N(kExprAdd, V("x"), V("y")), C(1)), "(unsigned)(x + y) >> 1"},
+        {N(kExprShr, N(kExprAnd, V("x"), C(255)), C(1)), "(unsigned)(x & 0xff) >> 1"},
+        {N(kExprAnd, N(kExprShr, V("x"), C(31)), C(1)), "(unsigned)x >> 0x1f & 1"},
+        {N(kExprSar, N(kExprAdd, N(kExprShr, C(0), C(31)), V("x")), C(1)), "(0 >> 0x1f) + x >> 1"},
+        {N(kExprSar, V("x"), C(1)), "x >> 1"},
+        {N(kExprSar, Sym(s), C(1)), "s >> 1"},
+        {N(kExprSar, Sym(u), C(1)), "(int)u >> 1"},
+        {N(kExprSar, sized(Sym(u), 8), C(1)), "(long long)u >> 1"},
+        // The midpoint lo + (hi - lo) / 2 as compilers compute it.
+        {N(kExprAdd, V("lo"), N(kExprSar, N(kExprAdd, diff, N(kExprShr, diff, C(31))), C(1))),
+         "lo + ((int)(hi - lo + ((unsigned)(hi - lo) >> 0x1f)) >> 1)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(P(c.tree), c.text);
+}
+
+// The code adds bytes to an address; C adds elements to a pointer. An
+// offset from a pointer to wider elements prints in elements when it is
+// whole elements, else on the byte address.
+TEST_F(ExprPrintSymbols, OffsetsFromTypedPointersCountElements)
+{
+    Type byte, word, quad, any, bytePtr, wordPtr, quadPtr, voidPtr;
+    byte.kind = word.kind = quad.kind = kTypeInteger;
+    byte.size = 1;
+    word.size = 4;
+    quad.size = 8;
+    any.kind = kTypeVoid;
+    for (Type *ptr : {&bytePtr, &wordPtr, &quadPtr, &voidPtr}) {
+        ptr->kind = kTypePointer;
+        ptr->size = 4;
+    }
+    bytePtr.target = &byte;
+    wordPtr.target = &word;
+    quadPtr.target = &quad;
+    voidPtr.target = &any;
+    word.name = "int";
+    TestVariable c(Address(0x402000)), w(Address(0x402004)), q(Address(0x402008)), v(Address(0x40200c));
+    Name(c, "c");
+    Name(w, "w");
+    Name(q, "q");
+    Name(v, "v");
+    c.type = &bytePtr;
+    w.type = &wordPtr;
+    q.type = &quadPtr;
+    v.type = &voidPtr;
+    auto typed = [](ExprNode *node, Type *type) {
+        node->type = type;
+        return node;
+    };
+    struct Case { ExprNode *tree; const char *text; } cases[] = {
+        {N(kExprAdd, Sym(c), C(4)), "c + 4"},
+        {N(kExprAdd, Sym(v), C(4)), "v + 4"},
+        {N(kExprAdd, Sym(w), C(4)), "w + 1"},
+        {N(kExprSub, Sym(w), C(4)), "w - 1"},
+        {N(kExprAdd, Sym(w), C(-8)), "w - 2"},
+        {N(kExprSub, Sym(w), C(-8)), "w + 2"},
+        {N(kExprAdd, Sym(q), C(0x80)), "q + 0x10"},
+        {N(kExprAdd, Sym(w), C(2)), "(char*)w + 2"},
+        {N(kExprSub, Sym(q), C(12)), "(char*)q - 0xc"},
+        {N(kExprAdd, typed(N(kExprCast, V("p")), &wordPtr), C(12)), "((int*)(p)) + 3"},
+        {N(kExprAdd, typed(V("p"), &wordPtr), C(12)), "p + 0xc"},
+        {N(kExprAdd, V("p"), C(12)), "p + 0xc"},
+        {N(kExprDeref, N(kExprAdd, Sym(w), C(4))), " *(w + 1)"},
+        {N(kExprAdd, N(kExprAdd, Sym(w), C(4)), V("i")), "w + 1 + i"},
+        {N(kExprAdd, Sym(w), V("i")), "w + i"},
+    };
+    for (const auto &tc : cases)
+        EXPECT_EQ(P(tc.tree), tc.text);
+}
 
 TEST_F(ExprPrintSymbols, NamesLinksAndAddresses)
 {

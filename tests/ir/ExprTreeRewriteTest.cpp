@@ -503,7 +503,7 @@ TEST_F(ExprTreeRewrite, ConditionsUsedAsValues)
         // A zero extension of a condition is the condition.
         {N(kExprAnd, N(kExprULe, V("x"), C(9)), C(255)), "(unsigned)x <= 9"},
         // A shift by less than the sign bit is a number.
-        {N(kExprOr, N(kExprLt, V("x"), V("y")), N(kExprShr, V("i"), C(30))), "x < y | i >> 0x1e"},
+        {N(kExprOr, N(kExprLt, V("x"), V("y")), N(kExprShr, V("i"), C(30))), "x < y | (unsigned)i >> 0x1e"},
         // What || would skip must only read.
         {N(kExprOr, N(kExprLt, V("x"), V("y")), N(kExprEq, N(kExprCall, V("f")), C(0))), "x < y | f() == 0"},
         // A byte put into the rest of a register, anded with a condition:

@@ -129,6 +129,11 @@ private:
             return 0 - Unary();
         if (Take("+", "+"))
             return Unary();
+        // A cast to an integer type changes nothing in the 64-bit model.
+        for (const char *cast : {"(unsigned)", "(unsigned char)", "(unsigned short)", "(unsigned long long)", "(int)",
+                                 "(signed char)", "(short)", "(long long)"})
+            if (Take(cast))
+                return Unary();
         return Primary();
     }
 

@@ -4,7 +4,8 @@
 // operators of C from * / % down to || and the select ?: . Every value is
 // a 64-bit unsigned number that wraps; x / 0 and x % 0 give 0; shift
 // counts are taken modulo 64 and >> shifts in zeros; comparisons and the
-// logical operators give 0 or 1.
+// logical operators give 0 or 1. A cast to an integer type ("(unsigned)",
+// "(int)", ...) leaves the value as it is.
 #pragma once
 
 #include <cstdint>
