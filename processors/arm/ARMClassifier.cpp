@@ -32,8 +32,16 @@ bool arm_is_guarded(uint32_t w)
     const uint32_t cond = w >> 28;
     if (cond == kARMCondAlways || cond == kARMCondNever || arm_transfer_kind(w) != ARMTransfer::None)
         return false;
+    // A store of pc, or a doubleword store from an odd register or from
+    // the lr/pc pair, is no instruction a compiler makes (data read as
+    // code): it guards nothing.
+    const uint32_t rd = Field(w, 12, 4);
+    if (rd == kPC)
+        return false;
     switch (Field(w, 25, 3)) {
     case 0: // STRH, STRD
+        if (Field(w, 5, 2) == 3 && ((rd & 1) != 0 || rd >= 14))
+            return false;
         return Bit(w, 4) && Bit(w, 7) && !Bit(w, 20) && (Field(w, 5, 2) == 1 || Field(w, 5, 2) == 3);
     case 2: // STR, STRB
         return !Bit(w, 20);
@@ -63,9 +71,11 @@ ARMTransfer arm_transfer_kind(uint32_t w)
     case 3: { // LDR pc; a register offset with bit 4 set is no transfer
         if (!Bit(w, 20) || rd != kPC || (Bit(w, 25) && Bit(w, 4)))
             return ARMTransfer::None;
-        // LDR pc,[sp],#4: the pop of the return address.
+        // LDR pc,[sp],#4: the pop of the return address (#8 and more when
+        // the pop also drops the frame's padding).
+        const uint32_t step = Field(w, 0, 12);
         const bool pop = !Bit(w, 25) && !Bit(w, 24) && Bit(w, 23) && !Bit(w, 22) && !Bit(w, 21) &&
-                         Field(w, 16, 4) == kSP && Field(w, 0, 12) == 4;
+                         Field(w, 16, 4) == kSP && step >= 4 && step % 4 == 0;
         return pop ? ARMTransfer::Return : ARMTransfer::IndirectJump;
     }
     default:

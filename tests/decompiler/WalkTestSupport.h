@@ -198,10 +198,12 @@ inline std::unique_ptr<BinaryFile> LoadFixture(const char *relative)
     std::unique_ptr<BinaryFile> file(OpenBinaryFile(FixturePath(relative).c_str(), nullptr));
     if (!file)
         return file;
+    // The processor first, as "open" binds it: the debug information that
+    // the file map reads places frame slots by the processor's registers.
+    file->processor = ProcessorNamed(file->GetCpuName());
     file->CreateSections();
     file->SortSections();
     file->BuildFileMap();
-    file->processor = ProcessorNamed(file->GetCpuName());
     return file;
 }
 

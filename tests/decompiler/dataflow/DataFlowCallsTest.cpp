@@ -569,12 +569,12 @@ TEST_F(DataFlowCalls, StackArgumentsBySlot)
         {"a push whose register is written before the call passes the former value",
          [&] { B({E(PushOf(R(ebx))), E(Set(R(ebx), C(5))), E(PushOf(C(2))), E(CallOf(f)), E(Ret(R(ebx)))}); },
          "_t1 = 5;\nf(2, __ebx);\nreturn 5;\n"},
-        {"a push of memory that a store changes before the call stays",
+        {"a push of memory that a store may change before the call passes the value read at the push",
          [&] {
              B({E(PushOf(N(kExprDeref, R(esi)))), E(Set(N(kExprDeref, R(edi)), C(5))), E(PushOf(C(2))),
                 E(CallOf(f)), E(Ret())});
          },
-         "_push( *__esi);\n *__edi = 5;\n_push(2);\nf();\nreturn;\n"},
+         "_t2 =  *__esi;\n *__edi = 5;\nf(2, _t2);\nreturn;\n"},
         {"too few slots written",
          [&] { B({E(PushOf(C(2))), E(CallOf(f)), E(Ret())}); },
          "_push(2);\nf();\nreturn;\n"},

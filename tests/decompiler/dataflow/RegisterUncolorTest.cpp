@@ -545,7 +545,8 @@ TEST_F(RegisterUncolor, HighByteOfTheRegister)
              B({E(Set(R(rax), C(1))), E(Set(V("g"), N(kExprAdd, R(al), R(ax)))), E(Set(R(rax), C(2))),
                 E(Set(V("h"), R(rax)))});
          },
-         "L0:\n_t7 = 1;\ng = ((unsigned char)(_t7 >> 8)) + ((unsigned short)(_t7));\n_t8 = 2;\nh = _t8;\n"},
+         "L0:\n_t7 = 1;\ng = ((unsigned char)((unsigned long long)_t7 >> 8)) + ((unsigned short)(_t7));\n_t8 = 2;\nh = "
+         "_t8;\n"},
     };
     ExpectTexts(cases);
     RunRandomProcedures(4);

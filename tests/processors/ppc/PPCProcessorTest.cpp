@@ -497,9 +497,9 @@ TEST(PPCProcessor, ConditionBitLogicReadsAndWritesItsFields)
     } cases[] = {
         // x >= 0 after fcmpu: not (lt or unordered)
         {0x4C401B82, "cror cr0:eq,cr0:lt,cr0:so", "30 63 34 27 26",
-         "?/32 t1,flags,0; ?{30}/32 t2,flags; ?/32 t3,t1,t2; ?/32 t4,t3,0; cmp/32!15 flags,t4,0"},
+         "?/32 t1,flags,0; ?{35}/32 t2,flags; ?/32 t3,t1,t2; ?/32 t4,t3,0; cmp/32!15 flags,t4,0"},
         {0x4C411B82, "cror cr0:eq,cr0:gt,cr0:so", "29 63 34 27 26",
-         "?/32 t1,flags,0; ?{30}/32 t2,flags; ?/32 t3,t1,t2; ?/32 t4,t3,0; cmp/32!15 flags,t4,0"},
+         "?/32 t1,flags,0; ?{35}/32 t2,flags; ?/32 t3,t1,t2; ?/32 t4,t3,0; cmp/32!15 flags,t4,0"},
         // x <= y in cr7 after fcmpu cr7
         {0x4FDDF382, "cror cr7:eq,cr7:gt,cr7:eq", "29 27 34 27 26",
          "?/32 t1,cr7,0; ?/32 t2,cr7,0; ?/32 t3,t1,t2; ?/32 t4,t3,0; cmp/32!15 cr7,t4,0"},

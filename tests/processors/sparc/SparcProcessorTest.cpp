@@ -327,8 +327,8 @@ const CodeCase kCodeCases[] = {
     {0x90822001, "addcc %o0, 1, %o0", "add/32!15 o0,o0,1; cmp/32!15 flags,o0,0"},
     {0x909A0009, "xorcc %o0, %o1, %o0", "xor/32!15 o0,o0,o1; cmp/32!15 flags,o0,0"},
     // floating-point compares set fcc, which the fbcc branches read
-    {0x81AA0AC9, "fcmped %f8, %f9", "cmp/64!15 fcc,f8:8,f9:8"},
-    {0x81A80A23, "fcmps %f0, %f3", "cmp/32!15 fcc,f0,f3"},
+    {0x81AA0AC9, "fcmped %f8, %f9", "cmp{53}/64!15 fcc,f8:8,f9:8"},
+    {0x81A80A23, "fcmps %f0, %f3", "cmp{53}/32!15 fcc,f0,f3"},
     {0x81A80823, "fpop2", "untranslated"},                               // an FPop2 opf of no compare
     {0x09800002, "fbl 0x00010008", "mov/0 0,0; if/0 0x1e,0x10008,fcc"},
     {0x1D800002, "fbule 0x00010008", "mov/0 0,0; if/0 0x20,0x10008,fcc"},
@@ -343,9 +343,9 @@ const CodeCase kCodeCases[] = {
     {0x89A000C2, "fnegd %f2, %f4", "sub/64 f4:8,0:8,f2:8"},
     {0x81A00000, "fpop1", "untranslated"},
     // loads and stores of floating-point registers and of register pairs
-    {0xD51FBFF8, "ldd [%fp - 8], %f10", "sub/4 t1:4,i6,8; mov/64 f10:8,[t1]"},
+    {0xD51FBFF8, "ldd [%fp - 8], %f10", "sub/4 t1:4,i6,8; mov/64 f10:8,[t1:8]"},
     {0xC1036048, "ld [%o5 + 72], %f0", "add/4 t1:4,o5,0x48; mov/32 f0,[t1]"},
-    {0xD5386350, "std %f10, [%g1 + 848]", "add/4 t1:4,r1,0x350; mov/64 [t1],f10:8"},
+    {0xD5386350, "std %f10, [%g1 + 848]", "add/4 t1:4,r1,0x350; mov/64 [t1:8],f10:8"},
     {0xF03FBFF8, "std %i0, [%fp - 8]", "sub/4 t1:4,i6,8; sub/4 t2:4,i6,4; mov/32 [t1],i0; mov/32 [t2],i1"},
     {0xD01FBFF0, "ldd [%fp - 16], %o0", "sub/4 t1:4,i6,0x10; sub/4 t2:4,i6,0xc; mov/32 o0,[t1]; mov/32 o1,[t2]"},
     {0xD01EE360, "ldd [%i3 + 864], %o0", "add/4 t1:4,i3,0x360; add/4 t2:4,i3,0x364; mov/32 o0,[t1]; mov/32 o1,[t2]"},
