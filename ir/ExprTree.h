@@ -58,6 +58,9 @@ public:
     static bool OnlyReads(const ExprNode *tree);
     // A new node of that kind over the two operands.
     ExprNode *Logical(uint32_t kind, ExprNode *left, ExprNode *right, int16_t size);
+    // condition ? whenTrue : whenFalse, as the select node and the node of
+    // its two values.
+    ExprNode *Select(ExprNode *condition, ExprNode *whenTrue, ExprNode *whenFalse, int16_t size);
     // x < 0 for an unsigned shift of x right by all but its sign bit;
     // none for any other node.
     ExprNode *SignBitTest(ExprNode *node);

@@ -223,6 +223,11 @@ ExprNode *ExprTree::Logical(uint32_t kind, ExprNode *left, ExprNode *right, int1
     return node;
 }
 
+ExprNode *ExprTree::Select(ExprNode *condition, ExprNode *whenTrue, ExprNode *whenFalse, int16_t size)
+{
+    return Logical(kExprSelect, condition, Logical(kExprSelect, whenTrue, whenFalse, 0), size);
+}
+
 ExprNode *ExprTree::SignBitTest(ExprNode *node)
 {
     if (!node || node->kind != kExprShr)
@@ -288,13 +293,7 @@ ExprNode *ExprTree::FoldConditionValues(ExprNode *node)
                 return Logical(kExprLogicalAnd, q, p, size);
             if (p == values->left && q == values->right)
                 return n;
-            ExprNode *folded = NewNode(kExprSelect);
-            folded->left = p;
-            folded->right = q;
-            ExprNode *select = NewNode(kExprSelect);
-            select->left = left;
-            select->right = folded;
-            select->size = n->size;
+            ExprNode *select = Select(left, p, q, n->size);
             select->type = n->type;
             return select;
         }
@@ -429,14 +428,7 @@ void ExprTree::Simplify()
                         return Logical(kExprLogicalAnd, second, first, node->size);
                 }
                 if (first && second && compares) {
-                    ExprNode *chosen = NewNode(kExprSelect);
-                    chosen->left = first;
-                    chosen->right = second;
-                    ExprNode *select = NewNode(kExprSelect);
-                    select->left = c;
-                    select->right = chosen;
-                    select->size = node->size;
-                    return select;
+                    return Select(c, first, second, node->size);
                 }
             }
         }
