@@ -117,6 +117,37 @@ def share(zavcmd, path, table):
     return right, total, wrong
 
 
+def read_limits(path):
+    """The "BUILD PERCENT" lines of a limits file, as a dict."""
+    limits = {}
+    with open(path) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 2 and not line.startswith("#"):
+                limits[parts[0]] = int(parts[1])
+    return limits
+
+
+def judge_share(build, right, total, wrong, limits, limits_path):
+    """Prints a build's share of calls printed right (and, with SHOW, the
+    calls counted wrong) against its limit; true when that fails."""
+    percent = 100 * right // total
+    print("%-28s %3d of %3d calls  %3d%%" % (build, right, total, percent))
+    if SHOW:
+        for w in wrong:
+            print("    " + w)
+    limit = limits.get(build)
+    if limit is None:
+        print("    no limit for %s in %s" % (build, limits_path))
+        return True
+    if percent < limit:
+        print("    fell to %d%%, below its limit %d%%" % (percent, limit))
+        return True
+    if percent > limit:
+        print("    rose to %d%%: raise its limit in %s from %d%%" % (percent, limits_path, limit))
+    return False
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__)
@@ -127,31 +158,13 @@ def main():
     table = source_table(os.path.join(fixtures, "callargs.c"))
     builds = sorted(f for f in os.listdir(fixtures)
                     if f.startswith("callargs-") and not f.endswith(".objdump"))
-    limits = {}
-    with open(limits_path) as f:
-        for line in f:
-            parts = line.split()
-            if len(parts) == 2 and not line.startswith("#"):
-                limits[parts[0]] = int(parts[1])
+    limits = read_limits(limits_path)
     with ThreadPoolExecutor(max_workers=4) as pool:
         results = list(pool.map(
             lambda b: share(zavcmd, os.path.join(fixtures, b), table), builds))
     failed = False
     for build, (right, total, wrong) in zip(builds, results):
-        percent = 100 * right // total
-        print("%-28s %3d of %3d calls  %3d%%" % (build, right, total, percent))
-        if SHOW:
-            for w in wrong:
-                print("    " + w)
-        limit = limits.get(build)
-        if limit is None:
-            print("    no limit for %s in %s" % (build, limits_path))
-            failed = True
-        elif percent < limit:
-            print("    fell to %d%%, below its limit %d%%" % (percent, limit))
-            failed = True
-        elif percent > limit:
-            print("    rose to %d%%: raise its limit in %s from %d%%" % (percent, limits_path, limit))
+        failed |= judge_share(build, right, total, wrong, limits, limits_path)
     return 1 if failed else 0
 
 

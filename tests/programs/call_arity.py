@@ -23,9 +23,9 @@ import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
+from call_args import judge_share, read_limits
 from output_scan import CALL, PRINTF_FORMAT, STRING, call_arguments, format_arguments
 
-SHOW = os.environ.get("ZAV_CALLS_SHOW") == "1"
 LIBRARY = {"strcpy", "strlen", "puts"}
 DEFINITION = re.compile(r"^(?:KEEP\s+)?(?:static\s+)?(?:struct\s+\w+|int|void|double|float)\s+\**(\w+)\(")
 
@@ -149,31 +149,12 @@ def main():
     total = sum(len(c) for c in calls.values()) + formatted
     builds = sorted(f for f in os.listdir(fixtures)
                     if f.startswith("passing-") and not f.endswith(".objdump"))
-    limits = {}
-    with open(limits_path) as f:
-        for line in f:
-            parts = line.split()
-            if len(parts) == 2 and not line.startswith("#"):
-                limits[parts[0]] = int(parts[1])
+    limits = read_limits(limits_path)
     with ThreadPoolExecutor(max_workers=4) as pool:
         results = list(pool.map(lambda b: count(zavcmd, os.path.join(fixtures, b), calls, defined), builds))
     failed = False
     for build, (right, wrong) in zip(builds, results):
-        right = min(right, total)
-        percent = 100 * right // total
-        print("%-28s %3d of %3d calls  %3d%%" % (build, right, total, percent))
-        if SHOW:
-            for w in wrong:
-                print("    " + w)
-        limit = limits.get(build)
-        if limit is None:
-            print("    no limit for %s in %s" % (build, limits_path))
-            failed = True
-        elif percent < limit:
-            print("    below its limit %d%%" % limit)
-            failed = True
-        elif percent > limit:
-            print("    above its limit %d%%: raise it in %s" % (limit, limits_path))
+        failed |= judge_share(build, min(right, total), total, wrong, limits, limits_path)
     return 1 if failed else 0
 
 
