@@ -487,6 +487,9 @@ private:
     bool SameOperands() const;
     // Whether the second operand is the address "[first]" or "[first+0x0]".
     bool SelfAddress() const;
+    // Whether the instruction is "lea esp, [esp+N]" (or rsp, or "-N"): a
+    // step of the stack pointer by `step` bytes.
+    bool StackPointerStep(int64_t &step) const;
     bool Translate(const X86MnemonicRow &row, const char *mnemonic);
     // The size of an operand as its text gives it: a leading size word, or
     // the width of a register that is the whole operand; 0 when neither.
@@ -947,6 +950,23 @@ bool Translator::SelfAddress() const
     return !address.hasDisp || (address.plus && address.value == 0);
 }
 
+bool Translator::StackPointerStep(int64_t &step) const
+{
+    if (!forms_ || opCount_ != 2)
+        return false;
+    const OperandForm &reg = forms_[0], &address = forms_[1];
+    if (reg.kind != OperandForm::kRegister || address.kind != OperandForm::kMemory || address.sizeWord ||
+        address.distance || address.segment || address.rip || address.index != ZYDIS_REGISTER_NONE ||
+        !address.hasDisp || address.value > 0x7FFFFFFF)
+        return false;
+    const bool sp = (reg.reg == ZYDIS_REGISTER_ESP && address.base == ZYDIS_REGISTER_ESP) ||
+                    (reg.reg == ZYDIS_REGISTER_RSP && address.base == ZYDIS_REGISTER_RSP);
+    if (!sp)
+        return false;
+    step = address.minus ? -static_cast<int64_t>(address.value) : static_cast<int64_t>(address.value);
+    return true;
+}
+
 // add, and, or, xor, sub, cmp, mov, movsx, movzx, lea, inc, dec, neg, not.
 bool Translator::Binary(X86Class cls, int d)
 {
@@ -971,6 +991,16 @@ bool Translator::Binary(X86Class cls, int d)
     // no register.
     if (cls == X86Class::kLea && !cpu_.is64 && opCount_ > 1 && SelfAddress())
         return Emit(kExprConstant, 1, 0, Const(0, 1));
+    // "lea esp, [esp-8]" (gcc's room for a double argument at -O0): the
+    // same step of the stack pointer as "sub esp, 8", flags untouched.
+    int64_t step = 0;
+    if (cls == X86Class::kLea && StackPointerStep(step)) {
+        Location *sp = Op(0, d);
+        if (!sp)
+            return false;
+        return step < 0 ? Emit(kExprSub, d, 0, sp, Copy(sp), Const(-step, d))
+                        : Emit(kExprAdd, d, 0, sp, Copy(sp), Const(step, d));
+    }
     // movsx, movzx and lea: the source has a size of its own.
     Location *src = Op(srcIndex, cls == X86Class::kMovsx || cls == X86Class::kMovzx ? 4 : d);
     if (!dest || !src)
