@@ -364,12 +364,18 @@ public:
     // throws, the former facts come back, the analysis is dropped and the
     // exception passes on.
     bool InferCallingConvention();
+    // Where the convention keeps no home slots (System V x86-64): whether
+    // the procedure stores the argument registers from a position past the
+    // first on, each at its place in an area whose address it takes (the
+    // register save area va_start points at).
+    bool SavesFurtherRegisters(CallingConvention &cc, Processor &cpu, const std::vector<int64_t> &addressed,
+                               const std::vector<std::pair<int64_t, int>> &stored) const;
     // Whether the procedure stores every register argument from a
     // position past the first on into its home slot (Win64) and takes the
     // address of the first of those slots (va_start), from the offsets
     // whose address is taken and the registers stored at offsets (alias
-    // roots): variadic, its callers pass what they set up. False with a
-    // prototype or where the convention keeps no home slots.
+    // roots): variadic, its callers pass what they set up. Where the convention
+    // keeps no home slots, SavesFurtherRegisters. False with a prototype.
     bool SpillsFurtherArguments(const std::vector<int64_t> &addressed,
                                 const std::vector<std::pair<int64_t, int>> &stored) const;
     // The argument slots a tail call passes on to a procedure that takes

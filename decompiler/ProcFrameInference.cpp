@@ -311,14 +311,63 @@ bool Proc::KeepJumpsOffTheEntryStack()
     return kept;
 }
 
+bool Proc::SavesFurtherRegisters(CallingConvention &cc, Processor &cpu, const std::vector<int64_t> &addressed,
+                                 const std::vector<std::pair<int64_t, int>> &stored) const
+{
+    const int32_t slot = cpu.pointerSize > 0 ? cpu.pointerSize : 4;
+    Type integer;
+    integer.kind = kTypeInteger;
+    integer.size = slot;
+    ParamState state;
+    cc.NextArgLocation(state, nullptr, nullptr);
+    // The integer argument registers, in order, up to the first argument
+    // the convention places elsewhere.
+    std::vector<int> registers;
+    for (int position = 0; position < 16; ++position) {
+        Location where;
+        if (!cc.NextArgLocation(state, &integer, &where) || where.kind != kLocRegister)
+            break;
+        registers.push_back(cpu.GetRootRegister(where.reg));
+    }
+    if (registers.size() < 2)
+        return false;
+    const auto input = [this](int reg) {
+        return reg >= 0 && static_cast<uint32_t>(reg) < inputRegs->nbits && inputRegs->Test(static_cast<uint32_t>(reg));
+    };
+    for (int64_t area : addressed) {
+        // The first position past the named ones: its register kept at
+        // its place in the area, and every later one at its own.
+        int first = -1;
+        for (int position = 1; position < static_cast<int>(registers.size()) && first < 0; ++position) {
+            const std::pair<int64_t, int> kept(area + static_cast<int64_t>(position) * slot,
+                                               registers[static_cast<size_t>(position)]);
+            if (std::find(stored.begin(), stored.end(), kept) != stored.end())
+                first = position;
+        }
+        if (first < 0)
+            continue;
+        bool all = true;
+        for (int position = first; position < static_cast<int>(registers.size()) && all; ++position) {
+            const int reg = registers[static_cast<size_t>(position)];
+            const std::pair<int64_t, int> kept(area + static_cast<int64_t>(position) * slot, reg);
+            all = input(reg) && std::find(stored.begin(), stored.end(), kept) != stored.end();
+        }
+        if (all)
+            return true;
+    }
+    return false;
+}
+
 bool Proc::SpillsFurtherArguments(const std::vector<int64_t> &addressed,
                                   const std::vector<std::pair<int64_t, int>> &stored) const
 {
     Processor *cpu = file ? file->processor : nullptr;
     CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(file) : nullptr;
     const bool declared = function && (!function->parameters.IsEmpty() || function->returnType);
-    if (!cc || declared || jumpsOut || !inputRegs || cc->HomeSlotOffset(0) < 0)
+    if (!cc || declared || jumpsOut || !inputRegs)
         return false;
+    if (cc->HomeSlotOffset(0) < 0)
+        return SavesFurtherRegisters(*cc, *cpu, addressed, stored);
     // The integer register of each position that has a home slot.
     std::vector<int> registers;
     Type integer;

@@ -319,8 +319,18 @@ public:
                 // A variadic procedure of the program reads no more than
                 // it names (one built with optimisation saves only the
                 // registers its va_arg reads may take).
-                if (variadic)
+                // Its arguments end at the first register neither set
+                // up for it nor the caller's own input passed on: a gap
+                // holds nothing (gcc sets a register for a later call
+                // before one it knows keeps it).
+                if (variadic) {
                     passed &= InputsOf(*variadic);
+                    const Mask held = passed | InputsOf(proc);
+                    Mask prefix = 0;
+                    for (size_t i = 0; i < registers_.size() && i < 32 && (held & (Mask(1) << i)); ++i)
+                        prefix |= Mask(1) << i;
+                    passed &= prefix;
+                }
                 const int vectors = VectorCountBefore(block, index, cpu_, cc_);
                 if (passed || vectors > 0) {
                     Give(call, passed, proc, vectors, block, index);
