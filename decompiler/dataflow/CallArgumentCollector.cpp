@@ -525,6 +525,10 @@ int32_t CallArgumentCollector::VariadicArgumentBytes(const CallSite &site, int32
             const int64_t stored = value > 0 && place > 0 ? std::min(value, place) : std::max(value, place);
             if (stored > 0)
                 size = processor_ ? processor_->AccessBytes(static_cast<int>(stored)) : stored;
+            // An int stored into a slot of 8 bytes ("movl $5,0x28(%rsp)"
+            // on Win64) fills its slot.
+            if (size < slot && (offset - low) % slot == 0)
+                size = slot;
         }
         if (offset - low >= 0 && offset - low < kMaxVariadicBytes)
             (push ? filled : stored).emplace_back(offset - low, offset - low + size);

@@ -929,6 +929,11 @@ void DataFlow::ApplyKnownProc(CallResolution &r)
     if (known->variadic && !r.prototype && !r.calleeCleans && r.placed && cc && processor_ &&
         FirstArgumentOnStack(*cc, processor_->pointerSize))
         r.bytes = collector.VariadicArgumentBytes(r.site, r.bytes, collector.DefaultStackArgumentBase());
+    // One that keeps its argument registers for va_arg names them all: its
+    // stack arguments are those the caller stores since its previous call
+    // (the named ones all go in registers).
+    else if (known->variadicRegisters && !r.prototype && !r.calleeCleans && r.placed && cc && processor_)
+        r.bytes = collector.VariadicArgumentBytes(r.site, 0, collector.DefaultStackArgumentBase());
 }
 
 bool DataFlow::CollectCallArguments(CallResolution &r)
