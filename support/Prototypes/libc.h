@@ -48,6 +48,7 @@ void perror(const char *s);
 /* string */
 size_t strlen(const char *s);
 char *strcpy(char *dest, const char *src);
+char *stpcpy(char *dest, const char *src);
 char *strncpy(char *dest, const char *src, size_t n);
 char *strcat(char *dest, const char *src);
 int strcmp(const char *s1, const char *s2);
