@@ -215,6 +215,11 @@ const ShippedCase kShippedCases[] = {
     {"libc.h", "puts", "int puts(char* s)", "_cdecl"},
     {"libc.h", "memcpy", "void* memcpy(void* dest, void* src, size_t n)", "_cdecl"},
     {"libc.h", "fopen", "FILE* fopen(char* path, char* mode)", "_cdecl"},
+    // gcc's strcpy and strlen of one string; the stack protector's exit
+    // takes nothing (a call of it gets no argument from the registers
+    // left set).
+    {"libc.h", "stpcpy", "char* stpcpy(char* dest, char* src)", "_cdecl"},
+    {"libc.h", "__stack_chk_fail", "void __stack_chk_fail()", "_cdecl"},
     {"win32.h", "GetTickCount", "DWORD GetTickCount()", "__stdcall"},
     {"win32.h", "ExitProcess", "void ExitProcess(UINT uExitCode)", "__stdcall"},
     {"win32.h", "MessageBoxA", "int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)",
