@@ -247,6 +247,38 @@ bool SlotStoreOffset(ExprNode *root, const Statement *s, int sp, int64_t &offset
     offset = loc->value;
     return true;
 }
+
+// Whether an address is a constant ("0x1ff4 - 4556": a global through the
+// GOT pointer folded), under casts.
+bool FixedAddress(const ExprNode *n, int depth = 0)
+{
+    while (n && n->kind == kExprCast && n->left != n && depth < 16) {
+        n = n->left;
+        ++depth;
+    }
+    if (!n || depth >= 16)
+        return false;
+    if (ExprNode::IsConstantValue(n))
+        return true;
+    return (n->kind == kExprAdd || n->kind == kExprSub) && n->left != n && n->right != n &&
+           FixedAddress(n->left, depth + 1) && FixedAddress(n->right, depth + 1);
+}
+
+// Whether every memory the value reads lies at a fixed address: nothing
+// a store into a stack slot changes.
+bool ReadsFixedMemoryOnly(const ExprNode *value)
+{
+    bool fixed = true;
+    ExprNode::VisitPreOrder(const_cast<ExprNode *>(value), [&fixed](ExprNode *n) {
+        if (n->kind == kExprDeref && !FixedAddress(n->left))
+            fixed = false;
+        else if (n->kind == kExprSymbol || (ExprNode::IsPlaceNode(n) && ExprNode::IsMemoryReference(n)))
+            fixed = fixed && n->kind == kExprSymbol && n->payload.symbol &&
+                    n->payload.symbol->kind != kSymVariable;
+        return fixed ? ExprNode::Walk::kDescend : ExprNode::Walk::kSkip;
+    });
+    return fixed;
+}
 } // namespace
 
 CallArgumentCollector::CallArgumentCollector(DataFlow &dataFlow)
@@ -577,6 +609,14 @@ struct CallArgumentCollector::SlotLookBack {
     // argument reading any of it cannot move to the call.
     std::vector<int> written;
     bool memoryWritten = false;
+    // A stack slot outside the area is written (gcc -O0 keeping its GOT
+    // pointer between the stores of a call's arguments): a value read
+    // from a fixed address still moves to the call.
+    bool frameWritten = false;
+    bool MemoryWritten(const ExprNode *value) const
+    {
+        return memoryWritten || (frameWritten && !ReadsFixedMemoryOnly(value));
+    }
 
     // Whether [offset, offset + size) lies in the area, clear of the
     // slots taken.
@@ -678,7 +718,7 @@ bool CallArgumentCollector::LookAtSlotWrite(const CallSite &site, SlotLookBack &
             // What the value reads changes before the call ("push %rdi"
             // of an argument, then %rdi loaded with the first): it is
             // kept in a temporary where it is pushed.
-            if (!MovesPast(root->left, look.written, look.memoryWritten)) {
+            if (!MovesPast(root->left, look.written, look.MemoryWritten(root->left))) {
                 if (!proc_ || ValueHasEffects(root->left))
                     return false;
                 look.pinned.push_back(j);
@@ -732,7 +772,7 @@ bool CallArgumentCollector::LookAtSlotStore(const CallSite &site, SlotLookBack &
     if (stored && size < slot && (offset - look.low) % slot == 0)
         size = slot;
     if (stored && look.Claims(offset, size)) {
-        if (!MovesPast(root->right, look.written, look.memoryWritten)) {
+        if (!MovesPast(root->right, look.written, look.MemoryWritten(root->right))) {
             // What the value reads changes before the call (a
             // register stored, then loaded with the next
             // argument): the store stays and the call reads the
@@ -752,7 +792,10 @@ bool CallArgumentCollector::LookAtSlotStore(const CallSite &site, SlotLookBack &
     }
     if (ValueHasEffects(root->right))
         return false;
-    look.memoryWritten = true;
+    if (stored)
+        look.frameWritten = true;
+    else
+        look.memoryWritten = true;
     return true;
 }
 
