@@ -242,6 +242,84 @@ void JoinLinks(std::vector<ExprNode *> &links, std::vector<int64_t> &offsets, si
     offsets.erase(offsets.begin() + static_cast<std::ptrdiff_t>(at) + 1);
 }
 
+// The value whose two words a pair of adjacent arguments passes: the low
+// one a product and the high one that product shifted right by 32 (the
+// halves of "imul" in edx:eax), or that plus the cross products of a
+// multiplication done in words (gcc -O0 multiplying a sign-extended int):
+//   f(x * c, x * c >> 32)                          f(x * c)
+//   f(x * c, x * 0 + (x >> 31) * c + (x * c >> 32))  f(x * c)
+// The 8-byte product, or null for any other pair.
+ExprNode *HighWordOf(ExprNode *term, const ExprNode *low, int depth)
+{
+    if (!term || depth > 8)
+        return nullptr;
+    if (term->kind == kExprAdd && term->left && term->right && term->left != term && term->right != term) {
+        // One side holds the shifted product, the other only products.
+        auto productsOnly = [](const ExprNode *n) {
+            bool only = true;
+            int seen = 0;
+            ExprNode::VisitPreOrder(const_cast<ExprNode *>(n), [&](ExprNode *m) {
+                if (++seen > 64)
+                    only = false;
+                if (m->kind == kExprAdd)
+                    return only ? ExprNode::Walk::kDescend : ExprNode::Walk::kSkip;
+                only = only && m->kind == kExprMul;
+                return ExprNode::Walk::kSkip;
+            });
+            return only;
+        };
+        if (ExprNode *found = HighWordOf(term->right, low, depth + 1))
+            return productsOnly(term->left) ? found : nullptr;
+        if (ExprNode *found = HighWordOf(term->left, low, depth + 1))
+            return productsOnly(term->right) ? found : nullptr;
+        return nullptr;
+    }
+    if ((term->kind != kExprSar && term->kind != kExprShr) || !term->left || term->left == term || !term->right ||
+        term->right == term || !ExprNode::IsConstantValue(term->right) || ExprNode::ConstantValue(term->right) != 32 ||
+        term->left->kind != kExprMul || !ExprNode::SameTree(term->left, low))
+        return nullptr;
+    return term->left;
+}
+
+ExprNode *ProductOfHalves(ExprNode *low, ExprNode *high)
+{
+    if (!low || !high || low->kind != kExprMul)
+        return nullptr;
+    return HighWordOf(high, low, 0);
+}
+
+// Joins each such pair among a call's stack arguments of a procedure of
+// the program that takes no further arguments; answers how many.
+int JoinProductHalves(Proc &caller, const Proc &callee, BinaryFile &file, std::vector<ExprNode *> &links,
+                      std::vector<int64_t> &offsets, int32_t word)
+{
+    if (callee.variadic || callee.variadicRegisters || (callee.function && callee.function->variadic))
+        return 0;
+    int joined = 0;
+    for (size_t at = 0; at + 1 < links.size(); ++at) {
+        if (!links[at] || !links[at + 1] || offsets[at + 1] != offsets[at] + word)
+            continue;
+        if (ExprNode *value = ProductOfHalves(links[at]->left, links[at + 1]->left)) {
+            // A product of 8 bytes: "(long long)x * c" (the multiply
+            // extends its word operand by its sign).
+            ExprNode *&operand = ExprNode::IsConstantValue(value->left) ? value->right : value->left;
+            Type *wide = file.symbols.FindType("long long");
+            ExprNode *cast = wide && operand && operand != value && operand->size < 8 ? caller.NewExprNode(kExprCast) : nullptr;
+            if (cast) {
+                cast->left = operand;
+                cast->size = 8;
+                cast->type = wide;
+                operand = cast;
+            }
+            value->size = 8;
+            links[at]->size = 8;
+            JoinLinks(links, offsets, at, value);
+            ++joined;
+        }
+    }
+    return joined;
+}
+
 } // namespace
 
 ExprNode *Proc::JoinWords(ExprNode *low, ExprNode *high, bool isDouble, bool isWide)
@@ -459,11 +537,12 @@ int Proc::JoinWideArguments()
             if (!callee || callee->jumpsOut)
                 continue;
             const std::vector<WideSlot> wide = WideParameters(*callee, returnBytes, word);
-            if (wide.empty())
-                continue;
             std::vector<ExprNode *> links;
             std::vector<int64_t> offsets;
             StackLinks(call, word, links, offsets);
+            joined += JoinProductHalves(*this, *callee, *file, links, offsets, word);
+            if (wide.empty())
+                continue;
             for (const WideSlot &slot : wide) {
                 size_t at = 0;
                 while (at < offsets.size() && offsets[at] != slot.offset)
