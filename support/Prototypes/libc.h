@@ -69,7 +69,6 @@ void *realloc(void *ptr, size_t size);
 void free(void *ptr);
 void exit(int status);
 void abort(void);
-/* The stack protector's failure exit (gcc, clang). */
 void __stack_chk_fail(void);
 void __stack_chk_fail_local(void);
 int atexit(void (*function)(void));
