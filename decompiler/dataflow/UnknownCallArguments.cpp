@@ -324,8 +324,8 @@ public:
                 // holds nothing (gcc sets a register for a later call
                 // before one it knows keeps it).
                 if (variadic) {
-                    passed &= InputsOf(*variadic);
                     const Mask held = passed | InputsOf(proc);
+                    passed &= InputsOf(*variadic);
                     Mask prefix = 0;
                     for (size_t i = 0; i < registers_.size() && i < 32 && (held & (Mask(1) << i)); ++i)
                         prefix |= Mask(1) << i;
