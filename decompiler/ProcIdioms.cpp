@@ -12,6 +12,7 @@
 // address); then a scratch register pushed last only to align the stack
 // (P the other pushes, popped in reverse order before each return):
 //   P...; push(r); ...; sp = sp + n; pop P...; return  =>  push(r) => sp = sp - n
+// (a tail call, "call(f); return" at the jump's address, ends an exit too)
 // then a system call whose number the block sets before it to one the
 // system interface lists (A = N; ... T0 = __args(a0, T1) ... __syscall(A, T0))
 // keeps the argument links of the arguments N takes (see
@@ -687,6 +688,11 @@ bool Proc::RemovePaddingPush()
         if (!(ret && ret->kind == kStmtReturn) && !(retRoot && retRoot->kind == kExprReturn))
             continue;
         int j = RealAtOrBefore(block, end - 1);
+        // A tail call (the jump made a call and a return at its address)
+        // leaves after the same pops.
+        if (ExprNode *call = ExpressionRoot(block, j))
+            if (call->kind == kExprCall && block->statements.At(j)->address == ret->address)
+                j = RealAtOrBefore(block, j - 1);
         for (size_t k = 0; k + 1 < pushed.size(); ++k, j = RealAtOrBefore(block, j - 1)) {
             ExprNode *pop = ExpressionRoot(block, j);
             if (!pop || pop->kind != kExprPop || !IsRegisterNumbered(pop->left, pushed[k]))
