@@ -334,23 +334,28 @@ bool Proc::SavesFurtherRegisters(CallingConvention &cc, Processor &cpu, const st
     const auto input = [this](int reg) {
         return reg >= 0 && static_cast<uint32_t>(reg) < inputRegs->nbits && inputRegs->Test(static_cast<uint32_t>(reg));
     };
-    for (int64_t area : addressed) {
+    // Each offset once, the stores looked up by offset and register.
+    std::vector<int64_t> areas(addressed);
+    std::sort(areas.begin(), areas.end());
+    areas.erase(std::unique(areas.begin(), areas.end()), areas.end());
+    std::vector<std::pair<int64_t, int>> kept(stored);
+    std::sort(kept.begin(), kept.end());
+    const auto isKept = [&kept](int64_t offset, int reg) {
+        return std::binary_search(kept.begin(), kept.end(), std::make_pair(offset, reg));
+    };
+    for (int64_t area : areas) {
         // The first position past the named ones: its register kept at
         // its place in the area, and every later one at its own.
         int first = -1;
-        for (int position = 1; position < static_cast<int>(registers.size()) && first < 0; ++position) {
-            const std::pair<int64_t, int> kept(area + static_cast<int64_t>(position) * slot,
-                                               registers[static_cast<size_t>(position)]);
-            if (std::find(stored.begin(), stored.end(), kept) != stored.end())
+        for (int position = 1; position < static_cast<int>(registers.size()) && first < 0; ++position)
+            if (isKept(area + static_cast<int64_t>(position) * slot, registers[static_cast<size_t>(position)]))
                 first = position;
-        }
         if (first < 0)
             continue;
         bool all = true;
         for (int position = first; position < static_cast<int>(registers.size()) && all; ++position) {
             const int reg = registers[static_cast<size_t>(position)];
-            const std::pair<int64_t, int> kept(area + static_cast<int64_t>(position) * slot, reg);
-            all = input(reg) && std::find(stored.begin(), stored.end(), kept) != stored.end();
+            all = input(reg) && isKept(area + static_cast<int64_t>(position) * slot, reg);
         }
         if (all)
             return true;

@@ -139,6 +139,12 @@ const Case kMoves[] = {
     {X32, "8d 76 00", "lea esi, [esi+0x0]", "45/1/0(0)"},
     {X32, "8d b4 26 00 00 00 00", "lea esi, [esi+0x0]", "45/1/0(0)"},
     {X32, "8d 76 04", "lea esi, [esi+0x4]", "2/4/0(t1,esi,4); 1/4/0(esi,t1)"},
+    // gcc -O0 makes room for a double argument with lea: a step of the
+    // stack pointer like sub, whatever register it is done from.
+    {X32, "8d 64 24 f8", "lea esp, [esp-0x8]", "3/4/0(esp,esp,8)"},
+    {X32, "8d 64 24 04", "lea esp, [esp+0x4]", "2/4/0(esp,esp,4)"},
+    {X64, "48 8d 64 24 f0", "lea rsp, [rsp-0x10]", "3/8/0(rsp,rsp,16)"},
+    {X32, "8d 65 f8", "lea esp, [ebp-0x8]", "3/4/0(t1,ebp,8); 1/4/0(esp,t1)"},
     // The low halves of r8-r15 are those registers.
     {X64, "44 89 c0", "mov eax, r8d", "1/4/0(eax,r8)"},
     {X64, "41 89 c1", "mov r9d, eax", "1/4/0(r9,eax)"},
