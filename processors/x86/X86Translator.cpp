@@ -917,6 +917,30 @@ bool IsSelfAddress(const char *reg, const char *address)
     return p[0] == ']' && *SkipBlanks(p + 1) == '\0';
 }
 
+// Whether `reg` is "esp" or "rsp" and `address` "[REG+0x..]" or
+// "[REG-0x..]" of that register: its step in `step`.
+bool IsStackPointerStep(const char *reg, const char *address, int64_t &step)
+{
+    reg = SkipBlanks(reg);
+    address = SkipBlanks(address);
+    const bool esp = strncmp(reg, "esp", 3) == 0, rsp = strncmp(reg, "rsp", 3) == 0;
+    if ((!esp && !rsp) || *SkipBlanks(reg + 3) != '\0' || address[0] != '[' || strncmp(address + 1, reg, 3) != 0)
+        return false;
+    const char *p = address + 4;
+    const bool minus = *p == '-';
+    if ((*p != '+' && *p != '-') || p[1] != '0' || p[2] != 'x')
+        return false;
+    p += 3;
+    uint64_t value = 0;
+    int digits = 0;
+    for (; isxdigit(static_cast<unsigned char>(*p)) && digits < 9; ++p, ++digits)
+        value = value * 16 + static_cast<uint64_t>(isdigit(static_cast<unsigned char>(*p)) ? *p - '0' : (tolower(*p) - 'a' + 10));
+    if (digits == 0 || digits > 8 || value > 0x7FFFFFFF || p[0] != ']' || *SkipBlanks(p + 1) != '\0')
+        return false;
+    step = minus ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
+    return true;
+}
+
 } // namespace
 
 bool Translator::SameOperands() const
@@ -952,8 +976,10 @@ bool Translator::SelfAddress() const
 
 bool Translator::StackPointerStep(int64_t &step) const
 {
-    if (!forms_ || opCount_ != 2)
+    if (opCount_ != 2)
         return false;
+    if (!forms_)
+        return IsStackPointerStep(ops_[0], ops_[1], step);
     const OperandForm &reg = forms_[0], &address = forms_[1];
     if (reg.kind != OperandForm::kRegister || address.kind != OperandForm::kMemory || address.sizeWord ||
         address.distance || address.segment || address.rip || address.index != ZYDIS_REGISTER_NONE ||
