@@ -31,6 +31,7 @@ INTEGER = re.compile(r"(?<![\w.])(-\s*)?(0x[0-9a-fA-F]+|\d+)L?(?![\w.])")
 ZERO_READ = re.compile(r"\*\s*\(\(\s*[A-Za-z_][\w\s\*]*\)\s*\(0L?\)\)")
 ENTRY_OPERAND = re.compile(r"(?<!\w)_entry_\b(?!\s*\()")
 STRING = re.compile(r'"(?:[^"\\]|\\.)*"')
+ATTRIBUTE = re.compile(r"__attribute__\s*\(\((?:[^()]|\([^()]*\))*\)\)")
 
 _sources = {}
 
@@ -47,6 +48,11 @@ def source_facts(directory):
         text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
         for line in text.split("\n"):
             code = STRING.sub('""', line.split("//")[0])
+            # Attributes name no function; one before the type starts the
+            # definition's line.
+            if code.startswith("__attribute__"):
+                code = ATTRIBUTE.sub(" ", code).lstrip()
+            code = ATTRIBUTE.sub(" ", code)
             m = DEFINITION.match(code)
             if m and m.group(1) not in NOT_NAMES and not code.rstrip().endswith(","):
                 names.add(m.group(1))
