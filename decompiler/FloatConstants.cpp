@@ -2,15 +2,18 @@
 // code uses as floating-point values become floating-point constants.
 #include "decompiler/FloatConstants.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "binfile/BinaryFile.h"
+#include "binfile/Function.h"
 #include "binfile/Section.h"
 #include "binfile/Symbol.h"
 #include "binfile/Type.h"
+#include "binfile/VariablePlaces.h"
 #include "decompiler/Proc.h"
 #include "ir/ExprNode.h"
 #include "ircore/Location.h"
@@ -175,6 +178,9 @@ public:
                 Beside(node->left, node->right);
             }
             break;
+        case kExprCall:
+            Arguments(node);
+            break;
         default:
             break;
         }
@@ -188,6 +194,69 @@ public:
     }
 
 private:
+    // The arguments of a call whose parameter is floating point: typed so
+    // by the callee's declaration, or held in a floating-point register by
+    // the procedure the callee is.
+    void Arguments(ExprNode *call)
+    {
+        const ExprNode *callee = call->left != call ? call->left : nullptr;
+        const Symbol *symbol = callee && callee->kind == kExprSymbol ? callee->payload.symbol : nullptr;
+        if (!symbol)
+            return;
+        const Function *function = nullptr;
+        const Proc *known = nullptr;
+        if (symbol->kind == kSymFunction) {
+            function = static_cast<const Function *>(symbol);
+        } else if (symbol->kind == kSymProc) {
+            known = static_cast<const Proc *>(symbol);
+            function = known->function;
+        }
+        if (!function && !known)
+            return;
+        const GrowableArray<Variable *> &parameters = function ? function->parameters : known->Params();
+        ExprNode **link = call->right != call ? &call->right : nullptr;
+        for (int i = 0; link && *link && i < parameters.Count() && i < 4096; ++i) {
+            ExprNode *&argument = (*link)->kind == kExprSequence ? (*link)->left : *link;
+            ExprNode **next = (*link)->kind == kExprSequence && (*link)->right != *link ? &(*link)->right : nullptr;
+            if (argument && argument != *link)
+                Argument(parameters.At(i), function != nullptr, argument);
+            link = next;
+        }
+    }
+
+    // One argument given to `parameter`: a declared floating-point type
+    // gives the width; a floating-point register of the procedure's own
+    // parameters says only that it holds one.
+    void Argument(const Variable *parameter, bool declared, ExprNode *&argument)
+    {
+        if (!parameter || argument->kind == kExprFloatConstant)
+            return;
+        int width = FloatTypeSize(parameter->type);
+        if (!width && !declared) {
+            const Location *place = FirstLocation(parameter);
+            Register *reg = place && place->kind == kLocRegister && proc_.file && proc_.file->processor
+                                      ? proc_.file->processor->GetRegister(place->reg)
+                                      : nullptr;
+            if (reg && reg->Root() && reg->Root()->kind == 3)
+                width = argument->size == 4 || argument->size == 8 ? argument->size : 0;
+        }
+        if (width != 4 && width != 8)
+            return;
+        if (ExprNode::IsConstantValue(argument) && (argument->size == 0 || argument->size == width)) {
+            const int64_t value = ExprNode::ConstantValue(argument);
+            // A 4-byte constant may come sign-extended.
+            const uint64_t bits = width == 4 && value < 0 && value >= INT32_MIN
+                                      ? static_cast<uint64_t>(value) & 0xffffffffu
+                                      : static_cast<uint64_t>(value);
+            if ((width == 4 && bits > 0xffffffffu) || (!declared && !PlausibleFloatBits(bits, width)))
+                return;
+            argument = NewFloat(FloatFromBits(bits, width), width);
+            return;
+        }
+        if (ExprNode *value = ReadOnlyValue(argument, width))
+            argument = value;
+    }
+
     // The operand `other` beside the floating-point operand `floating`.
     void Beside(ExprNode *floating, ExprNode *&other)
     {

@@ -39,11 +39,13 @@
 //                    => (empty)   nothing reads t
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 
 #include "binfile/BinaryFile.h"
 #include "binfile/ELFFile.h"
+#include "binfile/Function.h"
 #include "binfile/Section.h"
 #include "binfile/Symbol.h"
 #include "binfile/SymbolTable.h"
@@ -369,9 +371,44 @@ ExprNode *Proc::ConstantsToSymbols(ExprNode *root, uint64_t lowest, const Pointe
 {
     if (!root || !file)
         return root;
+    // An address (a symbol's, a string's) or-ed with low bits it has clear
+    // is the address it makes (SPARC's sethi %hi and or %lo): the object
+    // the address lies in, not the one at the high part.
+    auto orOfAddress = [this](ExprNode *node) -> ExprNode * {
+        ExprNode *left = Operand(node, node->left);
+        ExprNode *right = Operand(node, node->right);
+        if (!left || !right)
+            return node;
+        if (ExprNode::IsConstantValue(left) && !ExprNode::IsConstantValue(right))
+            std::swap(left, right);
+        if (!ExprNode::IsConstantValue(right))
+            return node;
+        ExprNode *inner = left;
+        for (int hops = 0; inner && inner->kind == kExprCast && hops < 4; ++hops)
+            inner = Operand(inner, inner->left);
+        if (inner && inner->kind == kExprAddressOf)
+            inner = Operand(inner, inner->left);
+        uint64_t base = SymbolAddressOf(left);
+        if (!base && inner && inner->kind == kExprString && inner->payload.string)
+            base = inner->payload.string->start.Value();
+        const uint64_t bits = static_cast<uint64_t>(ExprNode::ConstantValue(right));
+        if (base == 0 || (base & bits) != 0)
+            return node;
+        if (bits == 0)
+            return left;
+        const uint64_t value = AddressBits(static_cast<int64_t>(base | bits));
+        if (!file->FindSectionByAddress(Address(value)))
+            return node;
+        ExprNode *constant = NewExprNode(kExprConstant);
+        constant->payload.value = static_cast<int64_t>(value);
+        constant->size = node->size;
+        return constant;
+    };
     // A symbol's address with an offset is an address; an addition of 0
     // is its other operand.
-    root = ExprNode::RewritePostOrder(root, [this](ExprNode *node) {
+    root = ExprNode::RewritePostOrder(root, [this, &orOfAddress](ExprNode *node) {
+        if (node->kind == kExprOr)
+            return orOfAddress(node);
         if (node->kind != kExprAdd && node->kind != kExprSub)
             return node;
         ExprNode *left = Operand(node, node->left);

@@ -848,9 +848,17 @@ void Proc::LocationsToSymbols(bool keepLocations)
 
 ExprNode *Proc::LocationToSymbol(ExprNode *root, std::vector<uint64_t> *unnamed)
 {
+    // A constant 0 called names the procedure there (an object's call not
+    // yet relocated); elsewhere it is a number.
+    std::vector<const ExprNode *> called;
+    ExprNode::VisitPreOrder(root, [&called](ExprNode *node) {
+        if (node->kind == kExprCall && node->left && node->left != node)
+            called.push_back(node->left);
+        return ExprNode::Walk::kDescend;
+    });
     // Every rewrite is made in place (no node is replaced), so a node
     // shared by two parents is rewritten for both and the root stays.
-    VisitPostOrderOnce(root, [this, unnamed](ExprNode *node) {
+    VisitPostOrderOnce(root, [this, unnamed, &called](ExprNode *node) {
         if (node->kind == kExprCall) {
             ExprNode *c = node->left;
             if (c && c->kind == kExprDeref)
@@ -911,6 +919,11 @@ ExprNode *Proc::LocationToSymbol(ExprNode *root, std::vector<uint64_t> *unnamed)
         if (where->kind != kLocRegOffset && where->kind != kLocConstant)
             return true;
         const uint64_t address = static_cast<uint64_t>(where->value);
+        // 0 is the null pointer or the number, never the symbol that an
+        // object file's first section starts with.
+        if (address == 0 && where->kind == kLocConstant &&
+            std::find(called.begin(), called.end(), node) == called.end())
+            return true;
         if (unnamed && std::binary_search(unnamed->begin(), unnamed->end(), address))
             return true;
         ExprNode *t = AddressToNode(Address(address));

@@ -3,8 +3,10 @@
 // of the blocks, and the trace dumps of the pipeline.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "binfile/BinaryFile.h"
@@ -40,6 +42,67 @@ Processor *DeclProcessor(const BinaryFile *own)
         return main->processor;
     return own ? own->processor : nullptr;
 }
+
+// While a procedure prints its blocks: the types its parameters and
+// declared locals give the registers (by root register) and temporaries
+// they live in, answered through the procedure's context.
+class DeclaredPlaces {
+public:
+    explicit DeclaredPlaces(Proc &proc) : context_(proc.Context())
+    {
+        Processor *cpu = proc.file ? proc.file->processor : nullptr;
+        auto note = [&](const Variable *variable) {
+            const VarLocation *first =
+                variable && variable->type && !variable->locations.IsEmpty() ? variable->locations.Items()[0] : nullptr;
+            const Location *place = first ? first->location : nullptr;
+            if (place && place->kind == kLocRegister)
+                registers_.emplace_back(Root(cpu, place->reg), variable->type);
+            else if (place && place->kind == kLocTemp)
+                temps_.emplace_back(place->value, variable->type);
+        };
+        for (const Variable *param : proc.Params())
+            note(param);
+        for (const Variable *local : proc.Analysis().declaredLocals)
+            note(local);
+        if (registers_.empty() && temps_.empty())
+            return;
+        saved_ = context_.declaredType;
+        context_.declaredType = [this, cpu](const Location &place) -> const Type * {
+            if (place.kind == kLocRegister) {
+                const int root = Root(cpu, place.reg);
+                for (const auto &entry : registers_)
+                    if (entry.first == root)
+                        return entry.second;
+            } else if (place.kind == kLocTemp) {
+                for (const auto &entry : temps_)
+                    if (entry.first == place.value)
+                        return entry.second;
+            }
+            return nullptr;
+        };
+        installed_ = true;
+    }
+    ~DeclaredPlaces()
+    {
+        if (installed_)
+            context_.declaredType = saved_;
+    }
+    DeclaredPlaces(const DeclaredPlaces &) = delete;
+    DeclaredPlaces &operator=(const DeclaredPlaces &) = delete;
+
+private:
+    static int Root(Processor *cpu, int reg)
+    {
+        const int root = cpu ? cpu->GetRootRegister(reg) : reg;
+        return root >= 0 ? root : reg;
+    }
+
+    ProcContext &context_;
+    std::function<const Type *(const Location &)> saved_;
+    std::vector<std::pair<int, const Type *>> registers_;
+    std::vector<std::pair<int64_t, const Type *>> temps_;
+    bool installed_ = false;
+};
 
 // Counts steps of TraceStep over the program's life.
 int gTraceStepCounter = 0;
@@ -202,6 +265,8 @@ int Proc::Print(TStream &out)
     if (!analysis_.declaredLocals.IsEmpty())
         out << "\n";
 
+    // The blocks read the registers and temporaries as declared above.
+    DeclaredPlaces declared(*this);
     for (const BasicBlock *block : analysis_.outputBlocks) {
         String text;
         if (gBlockLabels)

@@ -534,7 +534,7 @@ private:
     {
         const Type *declared = node->kind == kExprCast     ? node->type
                                : node->kind == kExprSymbol ? (node->payload.symbol ? node->payload.symbol->type : nullptr)
-                                                           : nullptr;
+                                                           : PlaceType(node);
         const Type *type = Type::ResolveAlias(declared);
         if (!type)
             return false;
@@ -542,6 +542,36 @@ private:
             return true;
         return (type->kind == kTypeInteger || type->kind == kTypeNamed) && type->name.Text() &&
                strncmp(type->name.Text(), "unsigned", 8) == 0;
+    }
+
+    // The type the procedure being printed declares for the register or
+    // temporary the node reads (a register read whole); none else.
+    static const Type *PlaceType(const ExprNode *node)
+    {
+        const ProcContext &context = CurrentProcContext();
+        if (!context.declaredType || !node)
+            return nullptr;
+        Location temp;
+        const Location *place = nullptr;
+        if (node->kind == kExprTemp) {
+            temp.kind = kLocTemp;
+            temp.value = node->payload.value;
+            place = &temp;
+        } else if (ExprNode::IsLocationNode(node) && node->payload.location &&
+                   !(node->payload.location->flags & kLocMemory)) {
+            place = node->payload.location;
+        }
+        if (!place || (place->kind != kLocRegister && place->kind != kLocTemp))
+            return nullptr;
+        const Type *type = context.declaredType(*place);
+        const Type *resolved = Type::ResolveAlias(type);
+        // A temporary is the variable itself; a register read in fewer
+        // bytes than its declared type is a part that prints by its own name.
+        const int size = node->size > 0 ? node->size : place->size;
+        return resolved && resolved->kind == kTypeInteger &&
+                       (place->kind == kLocTemp || size == 0 || static_cast<int>(resolved->size) == size)
+                   ? type
+                   : nullptr;
     }
 
     // Whether C reads the node's text as unsigned: it reads so itself, is a

@@ -34,6 +34,7 @@
 // Self-operations:
 //   x = x, x - x, x ^ x              => 0
 //   x & x, x | x                     => x cmp 0
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -137,6 +138,36 @@ bool IsZeroOrOne(const ExprNode *node, int depth = 0)
         return IsZeroOrOne(Operand(node, node->left), depth + 1);
     return node->kind == kExprAnd &&
            (IsZeroOrOne(Operand(node, node->left), depth + 1) || IsZeroOrOne(Operand(node, node->right), depth + 1));
+}
+
+// Whether a mask of `mask` keeps every bit that `shift`, a logical shift
+// right by a constant, can leave set: x >> 31 in 4 bytes is 0 or 1, and
+// (x & 255) >> 4 below 16, so & 255 (a byte the compiler zero-extends)
+// changes nothing.
+bool ShiftKeepsMask(const ExprNode *shift, int64_t mask)
+{
+    if (!shift || shift->kind != kExprShr || !ExprNode::IsConstantValue(Operand(shift, shift->right)))
+        return false;
+    const ExprNode *value = Operand(shift, shift->left);
+    const int size = shift->size;
+    if (!value || (size != 1 && size != 2 && size != 4 && size != 8) || (value->size != 0 && value->size != size))
+        return false;
+    const int64_t amount = ExprNode::ConstantValue(shift->right);
+    int bits = 8 * size;
+    // A value masked before the shift has no bits above its mask's.
+    if (value->kind == kExprAnd && ExprNode::IsConstantValue(Operand(value, value->right))) {
+        const int64_t before = ExprNode::ConstantValue(value->right);
+        if (before >= 0) {
+            int used = 0;
+            while (used < 63 && (static_cast<uint64_t>(before) >> used) != 0)
+                ++used;
+            bits = std::min(bits, used);
+        }
+    }
+    if (amount <= 0 || amount >= bits)
+        return false;
+    const uint64_t left = (uint64_t(1) << (bits - amount)) - 1;
+    return (static_cast<uint64_t>(mask) & left) == left;
 }
 
 // Whether `x` stands for itself in an operation of `n`'s width: it is of
@@ -465,6 +496,8 @@ void ExprTree::Simplify()
         case kExprMul:
         case kExprDiv:
             return value == 1 && keepsAll ? left : node;
+        case kExprAnd:
+            return ShiftKeepsMask(left, value) ? left : node;
         case kExprEq:
         case kExprNe:
             if (value != 0 || !IsRelation(left->kind))

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class BinaryFile;
@@ -15,6 +16,7 @@ class PoolAllocator;
 class Processor;
 class Statement;
 class StatementList;
+class Type;
 class Statistics;
 
 class ProcContext {
@@ -61,6 +63,11 @@ public:
         ReleaseLists();
         ReleaseLocations();
     }
+
+    // While a procedure prints: the type it declares for a register (named
+    // by its root register) or a temporary, so that the printer knows how C
+    // reads it; empty, or none answered, where nothing is declared.
+    std::function<const Type *(const Location &)> declaredType;
 
     BinaryFile *file = nullptr;          // the file being decompiled; not owned
     Processor *processor = nullptr;      // none: the file's processor; not owned

@@ -490,6 +490,54 @@ TEST_F(ExprPrintSymbols, ShiftsRightPrintTheirSignedness)
         EXPECT_EQ(P(c.tree), c.text);
 }
 
+// A register or temporary that the procedure declares reads as its declared
+// type: a logical shift of one declared unsigned needs no cast, an
+// arithmetic shift of it needs a signed one; a register read in fewer bytes
+// than declared, and a place declared nothing, keep the plain reading.
+TEST_F(ExprPrint, ShiftsOfDeclaredRegistersAndTemporaries)
+{
+    Type uint, sint;
+    uint.kind = sint.kind = kTypeInteger;
+    uint.size = sint.size = 4;
+    uint.name = "unsigned int";
+    uint.signedness = kTypeUnsigned;
+    sint.name = "signed int";
+    sint.signedness = kTypeSigned;
+    // Register 1 declared unsigned, register 2 signed; temporary 7
+    // unsigned.
+    context.declaredType = [&](const Location &place) -> const Type * {
+        if (place.kind == kLocRegister)
+            return place.reg == 1 ? &uint : place.reg == 2 ? &sint : nullptr;
+        return place.kind == kLocTemp && place.value == 7 ? &uint : nullptr;
+    };
+    auto reg = [this](uint16_t number, int16_t size) {
+        ExprNode *n = Reg(number);
+        n->size = size;
+        return n;
+    };
+    auto temp = [this](int64_t number) {
+        Location loc;
+        loc.kind = kLocTemp;
+        loc.value = number;
+        return Loc(loc);
+    };
+    struct Case { ExprNode *tree; const char *text; } cases[] = {
+        {N(kExprShr, reg(1, 4), C(31)), "r1 >> 0x1f"},
+        {N(kExprSar, reg(1, 4), C(1)), "(int)r1 >> 1"},
+        {N(kExprShr, reg(2, 4), C(31)), "(unsigned)r2 >> 0x1f"},
+        {N(kExprSar, reg(2, 4), C(1)), "r2 >> 1"},
+        {N(kExprShr, reg(3, 4), C(31)), "(unsigned)r3 >> 0x1f"},
+        {N(kExprSar, reg(1, 2), C(1)), "r1 >> 1"},
+        {N(kExprShr, temp(7), C(3)), "_t7 >> 3"},
+        {N(kExprSar, temp(7), C(3)), "(int)_t7 >> 3"},
+        {N(kExprSar, temp(8), C(3)), "_t8 >> 3"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(P(c.tree), c.text);
+    context.declaredType = nullptr;
+    EXPECT_EQ(P(N(kExprShr, reg(1, 4), C(31))), "(unsigned)r1 >> 0x1f");
+}
+
 // The code adds bytes to an address; C adds elements to a pointer. An
 // offset from a pointer to wider elements prints in elements when it is
 // whole elements, else on the byte address.

@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "ir/ExprTree.h"
 #include "tests/ir/ExprTestTools.h"
@@ -284,6 +285,77 @@ TEST_F(ExprTreeRewrite, IdentitiesKeepANarrowerOperation)
     ExprTree tree = Tree(op);
     tree.Simplify();
     EXPECT_EQ(P(tree.root), "x < y");
+}
+
+// (x >> n) & m, x >> n a logical shift: the mask goes when it keeps every
+// bit the shift can leave (x >> 31 & 255 in 4 bytes is x >> 31); it stays
+// when it clears one, and for an arithmetic shift, whose sign bits fill the
+// top.
+TEST_F(ExprTreeRewrite, MaskThatALogicalShiftAlreadyMakesGoes)
+{
+    struct Case {
+        uint32_t shift;
+        int bytes;
+        int64_t amount, mask;
+        const char *printed;
+    } cases[] = {
+        {kExprShr, 4, 31, 255, "(unsigned)x >> 0x1f"},
+        {kExprShr, 4, 24, 255, "(unsigned)x >> 0x18"},
+        {kExprShr, 4, 25, 0x7f, "(unsigned)x >> 0x19"},
+        {kExprShr, 4, 24, 0x7f, "(unsigned)x >> 0x18 & 0x7f"},
+        {kExprShr, 4, 8, 255, "(unsigned)x >> 8 & 0xff"},
+        {kExprShr, 4, 31, 1, "(unsigned)x >> 0x1f"},
+        {kExprShr, 4, 31, 2, "(unsigned)x >> 0x1f & 2"},
+        {kExprShr, 2, 15, 255, "(unsigned short)x >> 0xf"},
+        {kExprShr, 1, 4, 15, "(unsigned char)x >> 4"},
+        {kExprShr, 8, 63, 255, "(unsigned long long)x >> 0x3f"},
+        {kExprShr, 8, 32, 0xffffffff, "(unsigned long long)x >> 0x20"},
+        {kExprShr, 8, 31, 0xffffffff, "(unsigned long long)x >> 0x1f & 0xffffffff"},
+        {kExprShr, 4, 0, 255, "(unsigned)x >> 0 & 0xff"},
+        {kExprSar, 4, 31, 255, "x >> 0x1f & 0xff"},
+    };
+    // A value masked before the shift: (x & 255) >> 4 is below 16.
+    {
+        ExprNode *root = N(kExprAnd, N(kExprShr, N(kExprAnd, V("x"), W(255, 4)), W(4, 4)), W(255, 4));
+        GrowableArray<ExprNode *> all;
+        ExprNode::CollectNodes(root, all);
+        for (int i = 0; i < all.Count(); ++i)
+            all[i]->size = 4;
+        ExprTree tree = Tree(root);
+        tree.Simplify();
+        EXPECT_EQ(P(tree.root), "(unsigned)(x & 0xff) >> 4");
+        ExprNode *wide = N(kExprAnd, N(kExprShr, N(kExprAnd, V("x"), W(0x1ff, 4)), W(4, 4)), W(15, 4));
+        all.Clear();
+        ExprNode::CollectNodes(wide, all);
+        for (int i = 0; i < all.Count(); ++i)
+            all[i]->size = 4;
+        ExprTree kept = Tree(wide);
+        kept.Simplify();
+        EXPECT_EQ(P(kept.root), "(unsigned)(x & 0x1ff) >> 4 & 0xf");
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.bytes) + " bytes, shift " + std::to_string(c.amount) + ", mask " +
+                     std::to_string(c.mask));
+        ExprNode *root = N(kExprAnd, N(c.shift, V("x"), W(c.amount, c.bytes)), W(c.mask, c.bytes));
+        GrowableArray<ExprNode *> all;
+        ExprNode::CollectNodes(root, all);
+        for (int i = 0; i < all.Count(); ++i)
+            all[i]->size = static_cast<int16_t>(c.bytes);
+        std::vector<int64_t> before;
+        for (const auto &sample : kSamples) {
+            int64_t value = 0;
+            ASSERT_TRUE(EvaluateExprTreeInWidth(root, sample, c.bytes, value));
+            before.push_back(value);
+        }
+        ExprTree tree = Tree(root);
+        tree.Simplify();
+        EXPECT_EQ(P(tree.root), c.printed);
+        for (size_t i = 0; i < before.size(); ++i) {
+            int64_t after = 0;
+            ASSERT_TRUE(EvaluateExprTreeInWidth(tree.root, kSamples[i], c.bytes, after));
+            EXPECT_EQ(after, before[i]) << "sample " << i;
+        }
+    }
 }
 
 TEST_F(ExprTreeRewrite, FoldingIsSignedAndNeverTraps)

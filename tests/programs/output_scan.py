@@ -39,6 +39,8 @@ procedure it counts
   switch-operands switch statements whose operand is empty, a bare `*`
                 or takes an address (`&M...`): a jump's destination
                 printed in place of the index its table is read at,
+and the value kinds of value_scan.py (double-bits, zero-reads,
+entry-operands) in the user functions of each fixture,
 and prints the counts per file and in total, with every goto to a label
 of the procedure per printed procedure (a figure of how structured the
 output is; it has no limit). LIMITS holds a line
@@ -53,8 +55,13 @@ import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from value_scan import VALUE_KINDS, scan_values  # noqa: E402
+
 KINDS = ("gotos", "after-return", "temporaries", "register-args", "stack-ops", "bit-asm",
          "flags-conditions", "printf-args", "switch-operands")
+# The value kinds of value_scan.py, counted in the fixtures' user functions.
+KINDS += VALUE_KINDS
 # ZAV_SCAN_SHOW=1 prints each finding (the files are scanned one by one).
 SHOW = os.environ.get("ZAV_SCAN_SHOW") == "1"
 
@@ -434,6 +441,7 @@ def main():
                 failed = True
                 continue
             counts, procs = scan_text(text)
+            counts.update(scan_values(name, text, root, SHOW))
             total_procs += procs
             for kind in totals:
                 totals[kind] += counts[kind]

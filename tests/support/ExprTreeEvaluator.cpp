@@ -150,6 +150,24 @@ bool EvaluateExprTreeInWidth(const ExprNode *node, const std::map<std::string, u
     case kExprAnd: value = cut(ua & ub); return true;
     case kExprOr: value = cut(ua | ub); return true;
     case kExprXor: value = cut(ua ^ ub); return true;
+    case kExprShl:
+    case kExprShl2:
+    case kExprShr:
+    case kExprSar: {
+        // Shifts in the width: a logical shift right brings in zeros above
+        // the width's top bit, an arithmetic one copies it.
+        const uint64_t bits = bytes >= 8 || bytes <= 0 ? 64 : static_cast<uint64_t>(8 * bytes);
+        const uint64_t ones = bits == 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1;
+        if (ub >= bits)
+            value = node->kind == kExprSar && a < 0 ? -1 : 0;
+        else if (node->kind == kExprShr)
+            value = cut((ua & ones) >> ub);
+        else if (node->kind == kExprSar)
+            value = a >> ub;
+        else
+            value = cut(ua << ub);
+        return true;
+    }
     case kExprEq: value = a == b; return true;
     case kExprNe: value = a != b; return true;
     case kExprGt: value = a > b; return true;
