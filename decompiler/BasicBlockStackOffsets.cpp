@@ -123,28 +123,22 @@ public:
         const int64_t number = target->payload.location->value;
         int64_t added = 0;
         const bool noted = RegisterPlusConstant(assign->right, frame_.sp, added);
-        for (auto &entry : temps_)
-            if (entry.first == number) {
-                entry.second = added;
-                if (!noted)
-                    entry = temps_.back(), temps_.pop_back();
-                return noted;
-            }
         if (noted)
-            temps_.emplace_back(number, added);
+            temps_[number] = added;
+        else if (!temps_.empty())
+            temps_.erase(number);
         return noted;
     }
     // The constant a noted temporary adds to the stack pointer.
     bool Find(const ExprNode *node, int64_t &added) const
     {
-        if (!IsTemp(node))
+        if (!IsTemp(node) || temps_.empty())
             return false;
-        for (const auto &entry : temps_)
-            if (entry.first == node->payload.location->value) {
-                added = entry.second;
-                return true;
-            }
-        return false;
+        const auto entry = temps_.find(node->payload.location->value);
+        if (entry == temps_.end())
+            return false;
+        added = entry->second;
+        return true;
     }
     // Temporaries holding a frame address ("t = sp + c", "t = fp + c"):
     // the frame-relative offset and the register it was formed from, until
@@ -154,14 +148,10 @@ public:
         if (!IsTemp(target))
             return;
         const int64_t number = target->payload.location->value;
-        for (size_t i = 0; i < addresses_.size(); ++i)
-            if (addresses_[i].number == number) {
-                addresses_[i] = addresses_.back();
-                addresses_.pop_back();
-                break;
-            }
         if (holds)
-            addresses_.push_back({number, offset, base});
+            addresses_[number] = {offset, base};
+        else if (!addresses_.empty())
+            addresses_.erase(number);
     }
     // An access through such a temporary, as the translation leaves it
     // before the memory references become dereferences ("[t]"), or a
@@ -169,15 +159,14 @@ public:
     bool FindAccess(const ExprNode *node, int64_t &offset, ExprNode *&base) const
     {
         if (!node || node->kind != kExprLocation || !node->payload.location ||
-            node->payload.location->kind != kLocTemp)
+            node->payload.location->kind != kLocTemp || addresses_.empty())
             return false;
-        for (const auto &entry : addresses_)
-            if (entry.number == node->payload.location->value) {
-                offset = entry.offset;
-                base = entry.base;
-                return true;
-            }
-        return false;
+        const auto entry = addresses_.find(node->payload.location->value);
+        if (entry == addresses_.end())
+            return false;
+        offset = entry->second.offset;
+        base = entry->second.base;
+        return true;
     }
     void Clear() { temps_.clear(); }
 
@@ -296,13 +285,14 @@ private:
         return node && node->kind == kExprLocation && node->payload.location &&
                node->payload.location->kind == kLocTemp && !(node->payload.location->flags & kLocMemory);
     }
-    std::vector<std::pair<int64_t, int64_t>> temps_;
+    // By temporary number: a block of straight-line code gives each
+    // address its own temporary, thousands of them.
+    std::unordered_map<int64_t, int64_t> temps_;
     struct AddressTemp {
-        int64_t number;
         int64_t offset;
         ExprNode *base;
     };
-    std::vector<AddressTemp> addresses_;
+    std::unordered_map<int64_t, AddressTemp> addresses_;
     FrameRegisters frame_;
 };
 
