@@ -1,6 +1,9 @@
 // Whole-process runs of zavcmd measured against `objdump -d` of the same
 // file in the same run: user+sys CPU seconds of each child, the median of
-// three, and the ratio (a reference below 1 s counts as 1 s).
+// three, and the ratio. The reference is timed over as many runs as make
+// a second (at least five), so that a short one is still measured; only
+// a reference below 50 ms keeps a floor (1 s), where the ratio would
+// measure process start-up rather than work.
 //   - "open" (`zavcmd FILE`, standard input empty: open, analyse, quit)
 //     of the machine's large libraries when present (libasan.so.8,
 //     libjvm.so) and "decompile" (`zavcmd FILE OUT.c`) of libasan.so.8;
@@ -8,15 +11,18 @@
 //   - A straight-line function of 1,000 and of 8,000 statements, written
 //     and built (gcc -O2, with a main calling it) by the benchmark: the
 //     cost growth of decompiling it (linear is 8x); the same with an
-//     if/else in each statement.
+//     if/else in each statement; and a second straight-line shape, three
+//     variables rotating through "x = (x ^ y) * 5 + a[k % 61] - (y >> 3);"
+//     (array loads through one base register, shifts, spills).
 //   - The malformed variants of a few fixtures that
 //     tests/programs/malformed_variants.py makes (broken header counts,
 //     sizes and offsets, files cut short, flipped machine fields): the
 //     worst ratio of a variant's time to its original's (floor 1 s), and
 //     the most memory a variant took.
 // zavcmd is the one built beside this benchmark (ZAV_ZAVCMD overrides it).
-// Goals: open at most 3x objdump -d, decompile of libasan.so.8 at most 15x,
-// growth at most 12x, no malformed variant above 5x or 1 GB.
+// Goals: open of libjvm.so at most 2x objdump -d, decompile of
+// libasan.so.8 at most 10x, growth at most 9x on each shape, no malformed
+// variant above 5x or 1 GB.
 //   bench_ReferenceRatio [benchmark options]
 #include <benchmark/benchmark.h>
 
@@ -106,6 +112,33 @@ Run Median3(const std::vector<std::string> &argv, const char *out = nullptr)
     return runs[1];
 }
 
+// A reference run's CPU seconds, timed over repetitions: the median of
+// at least five runs, and of as many more as make a second in all (at
+// most 50).
+double TimedReference(const std::vector<std::string> &argv)
+{
+    std::vector<double> times;
+    double total = 0;
+    while (times.size() < 5 || (total < 1.0 && times.size() < 50)) {
+        const Run run = RunChild(argv);
+        if (run.status != 0)
+            break;
+        times.push_back(run.cpu);
+        total += run.cpu;
+    }
+    if (times.empty())
+        return 0;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The ratio of `cpu` to a reference; a reference below 50 ms counts as
+// 1 s (there the ratio would compare process start-up).
+double Ratio(double cpu, double reference)
+{
+    return cpu / (reference < 0.05 ? 1.0 : reference);
+}
+
 std::string TempDir()
 {
     char pattern[] = "/tmp/zav-ratio-XXXXXX";
@@ -131,33 +164,53 @@ void Library(benchmark::State &state, const char *path, bool decompile)
     const std::string dir = TempDir();
     const std::string out = dir + "/out.c";
     for (auto _ : state) {
-        const Run objdump = Median3({"objdump", "-d", path});
+        const double reference = TimedReference({"objdump", "-d", path});
         const Run open = Median3({Zavcmd(), path});
-        const double reference = std::max(objdump.cpu, 1.0);
-        state.counters["objdump_s"] = objdump.cpu;
+        state.counters["objdump_s"] = reference;
         state.counters["open_s"] = open.cpu;
-        state.counters["open_ratio"] = open.cpu / reference;
+        state.counters["open_ratio"] = Ratio(open.cpu, reference);
         state.counters["open_peak_MB"] = open.peakMb;
         if (!decompile)
             continue;
         const Run whole = Median3({Zavcmd(), path, out});
         state.counters["decompile_s"] = whole.cpu;
-        state.counters["decompile_ratio"] = whole.cpu / reference;
+        state.counters["decompile_ratio"] = Ratio(whole.cpu, reference);
         state.counters["decompile_peak_MB"] = whole.peakMb;
     }
     RemoveDir(dir);
 }
 
-// One function of `statements` dependent assignments through a volatile
-// global, so that gcc -O2 keeps each as its own instructions; `branchy`
-// makes each an if/else on a bit of the value (a branch or a conditional
-// move per statement).
-bool WriteStraightLine(const std::string &dir, int statements, std::string &object, bool branchy = false)
+enum class Shape { kStraight, kBranchy, kMixed };
+
+// One function of `statements` statements, built by gcc -O2:
+//   kStraight: dependent assignments through a volatile global, so that
+//     each keeps its own instructions;
+//   kBranchy: the same as an if/else on a bit of the value (a branch or a
+//     conditional move per statement);
+//   kMixed: three variables rotating through
+//     "x = (x ^ y) * 5 + a[k % 61] - (y >> 3);", `a` a pointer argument
+//     (loads through one base register, more live values than registers).
+bool WriteStraightLine(const std::string &dir, int statements, std::string &object, Shape shape)
 {
-    const std::string name = (branchy ? "/branchy" : "/line") + std::to_string(statements);
+    const char *const prefix = shape == Shape::kBranchy ? "/branchy" : shape == Shape::kMixed ? "/mixed" : "/line";
+    const std::string name = prefix + std::to_string(statements);
     const std::string source = dir + name + ".c";
     object = dir + name;
     std::ofstream c(source);
+    if (shape == Shape::kMixed) {
+        const char *const vars[] = {"x", "y", "z"};
+        c << "__attribute__((noinline)) int line(const int *a, int x, int y, int z)\n{\n";
+        for (int i = 0; i < statements; ++i) {
+            const char *x = vars[i % 3];
+            const char *y = vars[(i + 1) % 3];
+            c << "    " << x << " = (" << x << " ^ " << y << ") * 5 + a[" << i << " % 61] - (" << y << " >> 3);\n";
+        }
+        c << "    return x + y + z;\n}\nint t[61];\n"
+             "int main(int argc, char **argv) { (void)argv; return line(t, argc, 2, 3); }\n";
+        c.close();
+        return RunChild({"gcc", "-O2", source, "-o", object}).status == 0;
+    }
+    const bool branchy = shape == Shape::kBranchy;
     c << "volatile int g;\n__attribute__((noinline)) int line(int a, int b)\n{\n";
     for (int i = 0; i < statements; ++i) {
         if (branchy)
@@ -173,12 +226,12 @@ bool WriteStraightLine(const std::string &dir, int statements, std::string &obje
     return RunChild({"gcc", "-O2", source, "-o", object}).status == 0;
 }
 
-void Growth(benchmark::State &state, bool branchy)
+void Growth(benchmark::State &state, Shape shape)
 {
     const std::string dir = TempDir();
     std::string small;
     std::string large;
-    if (!WriteStraightLine(dir, 1000, small, branchy) || !WriteStraightLine(dir, 8000, large, branchy)) {
+    if (!WriteStraightLine(dir, 1000, small, shape) || !WriteStraightLine(dir, 8000, large, shape)) {
         state.SkipWithError("gcc could not build the generated functions");
         RemoveDir(dir);
         return;
@@ -214,7 +267,8 @@ void Malformed(benchmark::State &state)
         int variants = 0;
         for (const char *fixture : kMalformedFixtures) {
             const std::string original = std::string(ZAV_SOURCE_DIR "/tests/fixtures/") + fixture;
-            const double reference = std::max(Median3({Zavcmd(), original, out}).cpu, 1.0);
+            // (The originals take a few milliseconds: the floor stays.)
+            const double reference = std::max(TimedReference({Zavcmd(), original, out}), 1.0);
             const std::string base = original.substr(original.rfind('/') + 1) + ".";
             DIR *listing = opendir(dir.c_str());
             if (!listing)
@@ -247,8 +301,9 @@ void Malformed(benchmark::State &state)
 
 BENCHMARK_CAPTURE(Library, libasan, kLibraries[0], true)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(Library, libjvm, kLibraries[1], false)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(Growth, straight, false)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(Growth, branchy, true)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(Growth, straight, Shape::kStraight)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(Growth, branchy, Shape::kBranchy)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(Growth, mixed, Shape::kMixed)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(Malformed)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

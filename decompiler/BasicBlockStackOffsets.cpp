@@ -7,6 +7,7 @@
 // from the stack pointer at the procedure's entry, so the return address
 // sits at 0, the first stack argument at 4 and locals below 0.
 #include <climits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -122,28 +123,22 @@ public:
         const int64_t number = target->payload.location->value;
         int64_t added = 0;
         const bool noted = RegisterPlusConstant(assign->right, frame_.sp, added);
-        for (auto &entry : temps_)
-            if (entry.first == number) {
-                entry.second = added;
-                if (!noted)
-                    entry = temps_.back(), temps_.pop_back();
-                return noted;
-            }
         if (noted)
-            temps_.emplace_back(number, added);
+            temps_[number] = added;
+        else if (!temps_.empty())
+            temps_.erase(number);
         return noted;
     }
     // The constant a noted temporary adds to the stack pointer.
     bool Find(const ExprNode *node, int64_t &added) const
     {
-        if (!IsTemp(node))
+        if (!IsTemp(node) || temps_.empty())
             return false;
-        for (const auto &entry : temps_)
-            if (entry.first == node->payload.location->value) {
-                added = entry.second;
-                return true;
-            }
-        return false;
+        const auto entry = temps_.find(node->payload.location->value);
+        if (entry == temps_.end())
+            return false;
+        added = entry->second;
+        return true;
     }
     // Temporaries holding a frame address ("t = sp + c", "t = fp + c"):
     // the frame-relative offset and the register it was formed from, until
@@ -153,14 +148,10 @@ public:
         if (!IsTemp(target))
             return;
         const int64_t number = target->payload.location->value;
-        for (size_t i = 0; i < addresses_.size(); ++i)
-            if (addresses_[i].number == number) {
-                addresses_[i] = addresses_.back();
-                addresses_.pop_back();
-                break;
-            }
         if (holds)
-            addresses_.push_back({number, offset, base});
+            addresses_[number] = {offset, base};
+        else if (!addresses_.empty())
+            addresses_.erase(number);
     }
     // An access through such a temporary, as the translation leaves it
     // before the memory references become dereferences ("[t]"), or a
@@ -168,15 +159,14 @@ public:
     bool FindAccess(const ExprNode *node, int64_t &offset, ExprNode *&base) const
     {
         if (!node || node->kind != kExprLocation || !node->payload.location ||
-            node->payload.location->kind != kLocTemp)
+            node->payload.location->kind != kLocTemp || addresses_.empty())
             return false;
-        for (const auto &entry : addresses_)
-            if (entry.number == node->payload.location->value) {
-                offset = entry.offset;
-                base = entry.base;
-                return true;
-            }
-        return false;
+        const auto entry = addresses_.find(node->payload.location->value);
+        if (entry == addresses_.end())
+            return false;
+        offset = entry->second.offset;
+        base = entry->second.base;
+        return true;
     }
     void Clear() { temps_.clear(); }
 
@@ -295,13 +285,14 @@ private:
         return node && node->kind == kExprLocation && node->payload.location &&
                node->payload.location->kind == kLocTemp && !(node->payload.location->flags & kLocMemory);
     }
-    std::vector<std::pair<int64_t, int64_t>> temps_;
+    // By temporary number: a block of straight-line code gives each
+    // address its own temporary, thousands of them.
+    std::unordered_map<int64_t, int64_t> temps_;
     struct AddressTemp {
-        int64_t number;
         int64_t offset;
         ExprNode *base;
     };
-    std::vector<AddressTemp> addresses_;
+    std::unordered_map<int64_t, AddressTemp> addresses_;
     FrameRegisters frame_;
 };
 
@@ -489,6 +480,37 @@ ExprNode *SplitHeldIndexedFrameAddress(ExprNode *node, const StackTemps &temps, 
     node->left = base;
     node->right = ExprNode::CopyTree(index, true);
     return base;
+}
+
+// A key equal for any two trees ExprNode::SameTree finds the same: the
+// node's kind and location, and those of its left operand. Trees held for
+// comparison are filed under it, so a statement is compared only with the
+// few of the same key.
+uint64_t ShallowTreeKey(const ExprNode *node)
+{
+    auto one = [](const ExprNode *n) -> uint64_t {
+        uint64_t key = static_cast<uint64_t>(n->kind) + 1;
+        if (n->kind == kExprTemp)
+            key = key * 1000003 + static_cast<uint64_t>(n->payload.value);
+        if ((n->kind == kExprLocation || n->kind == kExprParamLocation) && n->payload.location) {
+            const Location *loc = n->payload.location;
+            key = key * 131 + static_cast<uint64_t>(loc->kind);
+            switch (loc->kind) {
+            case kLocRegister: key = key * 1000003 + loc->reg; break;
+            case kLocAbsolute: key = key * 1000003 + loc->address.Value(); break;
+            case kLocRegOffset: key = (key * 1000003 + loc->reg) * 1000003 + static_cast<uint64_t>(loc->value); break;
+            case kLocConstant:
+            case kLocFrame:
+            case kLocTemp: key = key * 1000003 + static_cast<uint64_t>(loc->value); break;
+            default: break;
+            }
+        }
+        return key;
+    };
+    uint64_t key = one(node);
+    if (node->left && node->left != node)
+        key = key * 0x9E3779B97F4A7C15ull + one(node->left);
+    return key;
 }
 
 // The frame tracking shared by TrackFrameOffsets and RewriteFrameAccesses:
@@ -687,6 +709,8 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
     // the translation made for a load or store, or the slot's address
     // itself when a register takes the temporary ("ecx = t", lea).
     std::vector<std::pair<const ExprNode *, int64_t>> held;
+    // `held` by the trees' keys, in the order held.
+    std::unordered_map<uint64_t, std::vector<size_t>> heldByKey;
     for (Statement *statement : statements) {
         ExprNode *root = RootOf(statement);
         if (!root)
@@ -694,9 +718,10 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
         if (addressed && root->kind == kExprAssign && root->left && root->right && root->right != root &&
             ExprNode::IsRegister(root->left) && !ExprNode::IsMemoryReference(root->left) &&
             ExprNode::IsPlaceNode(root->right) && !ExprNode::IsRegister(root->right))
-            for (const auto &h : held)
-                if (ExprNode::SameTree(h.first, root->right))
-                    addressed->push_back(h.second);
+            if (auto bucket = heldByKey.find(ShallowTreeKey(root->right)); bucket != heldByKey.end())
+                for (size_t index : bucket->second)
+                    if (ExprNode::SameTree(held[index].first, root->right))
+                        addressed->push_back(held[index].second);
         TrackStatement(*this, temps, fpHeld, throughTemps, root, statement->address.Value(), [&](ExprNode *node, ExprNode *holder, int64_t offset, ExprNode *reg, int accessBytes) {
             // An access through a temporary (a place the temporary's
             // address reads, or a dereference of it) takes no address: the
@@ -705,8 +730,10 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
             const bool whole = !throughTemp && !holder && root->kind == kExprAssign && root->right == node && root->left &&
                                ExprNode::IsPlaceNode(root->left) && !ExprNode::IsMemoryReference(root->left);
             if (whole && !ExprNode::IsRegister(root->left)) {
-                if (addressed && held.size() < 4096)
+                if (addressed && held.size() < 4096) {
+                    heldByKey[ShallowTreeKey(root->left)].push_back(held.size());
                     held.emplace_back(root->left, offset);
+                }
             } else if (std::vector<int64_t> *list = throughTemp ? nullptr : whole ? addressed : accessed) {
                 list->push_back(offset);
             }

@@ -23,6 +23,7 @@
 // statements) until the walk, so block numbers, which are the labels of
 // the gotos, keep naming them.
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -492,11 +493,12 @@ void JoinStatements(GrowableArray<Statement *> &front, GrowableArray<Statement *
     if (k < m && back.ReserveMore(k)) {
         for (int i = 0; i < k; ++i)
             back.Append(nullptr);
+        // (One move of the whole list: a procedure folded up from its end
+        // joins a few statements before a list of thousands, again and
+        // again.)
         Statement **items = back.Items();
-        for (int i = m - 1; i >= 0; --i)
-            items[i + k] = items[i];
-        for (int i = 0; i < k; ++i)
-            items[i] = front.At(i);
+        std::memmove(items + k, items, static_cast<size_t>(m) * sizeof(Statement *));
+        std::memcpy(items, front.Items(), static_cast<size_t>(k) * sizeof(Statement *));
         front = std::move(back);
         return;
     }
