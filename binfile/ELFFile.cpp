@@ -3,6 +3,7 @@
 #include "binfile/ELFFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -21,6 +22,46 @@
 #include "ircore/Location.h"
 
 namespace {
+
+// Whether a relocation of this type and machine sets its word to the
+// load address plus the addend (the RELA machines only).
+bool IsRelativeRelocation(uint16_t machine, uint32_t type)
+{
+    switch (machine) {
+    case kEmPpc:
+    case kEm68k:
+    case kEmSparc:
+    case kEmSparc32Plus:
+    case kEmSparcV9:
+        return type == 22;
+    case kEmX86_64:
+        return type == 8;
+    default:
+        return false;
+    }
+}
+
+// The import that a PowerPC linker's stub symbol names ("XXXXXXXX.plt_call32.NAME",
+// "XXXXXXXX.plt_pic32.NAME", "XXXXXXXX.got2.plt_pic32.NAME", eight hex digits
+// of the addend first), or null for any other name.
+const char *PpcStubImportName(const char *name)
+{
+    for (int i = 0; i < 8; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])))
+            return nullptr;
+    const char *rest = name + 8;
+    if (*rest++ != '.')
+        return nullptr;
+    if (std::strncmp(rest, "got2.", 5) == 0)
+        rest += 5;
+    static const char *const kinds[] = {"plt_pic32.", "plt_call32."};
+    for (const char *kind : kinds) {
+        const size_t n = std::strlen(kind);
+        if (std::strncmp(rest, kind, n) == 0 && rest[n] && rest[n] != '@')
+            return rest + n;
+    }
+    return nullptr;
+}
 
 // Spare NUL bytes loaded behind every string table.
 constexpr uint32_t kSpareBytes = 4;
@@ -729,7 +770,14 @@ bool ELFFile::FixedGotWord(uint64_t address, uint32_t size, uint64_t &word)
             continue;
         if (address < sh.sh_addr || address - sh.sh_addr >= sh.sh_size || sh.sh_size - (address - sh.sh_addr) < size)
             continue;
-        return ReadMappedWord(address, size, word) && word != 0 && FindSectionByAddress(Address(word));
+        if (!ReadMappedWord(address, size, word))
+            return false;
+        if (word == 0) { // the loader writes it: a relocation's addend from the load address
+            const auto relative = relativeAddends_.find(address);
+            if (relative != relativeAddends_.end())
+                word = relative->second;
+        }
+        return word != 0 && FindSectionByAddress(Address(word));
     }
     return false;
 }
@@ -820,8 +868,18 @@ void ELFFile::BuildFileMap()
             ReadImports(sh);
     ReadMipsGotImports();
     LabelMipsGotReserved();
+    // A PowerPC stub reached through r30 names its slot relative to the
+    // .got2 piece of its caller's object, which the code does not show:
+    // the linker's own names of its stubs, where the static table keeps
+    // them, come first.
+    const bool staticSymbols = staticTables_.symbolSize != 0 && staticTables_.stringSize != 0;
+    const bool symbolsFirst = staticSymbols && header_.e_machine == kEmPpc;
+    if (symbolsFirst) {
+        LoadStrings(staticTables_);
+        ReadSymbols();
+    }
     LabelImportStubs();
-    if (staticTables_.symbolSize != 0 && staticTables_.stringSize != 0) {
+    if (staticSymbols && !symbolsFirst) {
         LoadStrings(staticTables_);
         ReadSymbols();
     }
@@ -947,6 +1005,18 @@ void ELFFile::LabelSymbol(const char *name, const ElfSymbol &symbol, SymbolScrat
         name = scratch.cut.c_str();
         inTable = false;
     }
+    // The PowerPC linker names each call stub it makes after the import
+    // it reaches: "00008000.got2.plt_pic32.printf", "00000000.plt_call32.puts".
+    bool importStub = false;
+    if (header_.e_machine == kEmPpc) {
+        if (const char *imported = PpcStubImportName(name)) {
+            std::string plain(imported, std::strcspn(imported, "@")); // any version dropped
+            scratch.cut.swap(plain);
+            name = scratch.cut.c_str();
+            inTable = false;
+            importStub = true;
+        }
+    }
     if (name[0] == '_' && name[1] == 'Z') {
         DemangleName(name, scratch.demangled);
         if (scratch.demangled != name) {
@@ -957,6 +1027,10 @@ void ELFFile::LabelSymbol(const char *name, const ElfSymbol &symbol, SymbolScrat
     Label *label = inTable ? symbols.AddLabelNamedByKeptText(at, name) : symbols.AddLabel(at, name);
     if (!label)
         return;
+    if (importStub) {
+        label->flags |= Label::kEntry | Label::kImportStub;
+        return;
+    }
     label->flags |= type == kSttFunc ? Label::kEntry : Label::kData;
     if (type == kSttNotype)
         untypedLabels_.insert(symbol.st_value);
@@ -1141,6 +1215,8 @@ void ELFFile::ReadImports(const ElfSectionHeader &rel)
             relocation.type = static_cast<uint32_t>(info);
             relocation.symbol = static_cast<uint32_t>(info >> 32);
         }
+        if (relocation.symbol == 0 && rel.sh_type == kShtRela && IsRelativeRelocation(header_.e_machine, relocation.type))
+            relativeAddends_[relocation.r_offset] = FieldAt(bytes + 2 * word, word, big);
         // The record must lie inside the symbol section's extent and
         // wholly inside the file.
         uint64_t symbolAt = static_cast<uint64_t>(relocation.symbol) * symbolSection.sh_entsize;
@@ -1299,11 +1375,23 @@ void ELFFile::LabelImportStubs()
             break;
     }
 
+    // A PowerPC stub jumps through a word of the .plt table; a candidate
+    // slot elsewhere (a .got word that imports a data symbol, reached
+    // from a base register value that the stub's callers do not hold) is
+    // not its slot.
+    const ElfSectionHeader *ppcPlt = nullptr;
+    if (header_.e_machine == kEmPpc)
+        for (const ElfSectionHeader &sh : sectionHeaders_)
+            if (std::strcmp(sh.name.Text(), ".plt") == 0 && !(sh.sh_flags & kShfExecInstr))
+                ppcPlt = &sh;
     String name;
     for (const PltStub &stub : stubs) {
         const Address at(stub.address);
         if (symbols.FindSymbolAt(at))
             continue; // the first stub, or a symbol of the file, names it
+        if (header_.e_machine == kEmPpc && stub.kind == PltSlotKind::kAddress &&
+            (!ppcPlt || stub.value < ppcPlt->sh_addr || stub.value - ppcPlt->sh_addr >= ppcPlt->sh_size))
+            continue;
         name.Clear();
         if (stub.kind == PltSlotKind::kAddress) {
             const Variable *slot = symbols.FindVariableByLocation(Address(stub.value));

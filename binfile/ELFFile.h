@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -212,6 +213,10 @@ private:
     bool havePltGot_ = false;
     uint64_t ppcGot_ = 0;              // DT_PPC_GOT (PowerPC): the GOT pointer of PIC stubs
     bool havePpcGot_ = false;
+    // The addend of each RELA relocation that sets a word to the load
+    // address plus a constant (R_*_RELATIVE), by the word's address: the
+    // word the file holds there may be 0.
+    std::unordered_map<uint64_t, uint64_t> relativeAddends_;
     // MIPS: DT_MIPS_LOCAL_GOTNO, DT_MIPS_GOTSYM and DT_MIPS_SYMTABNO, each
     // with whether the dynamic section gave it.
     uint64_t mipsLocalGotNo_ = 0, mipsGotSym_ = 0, mipsSymTabNo_ = 0;

@@ -14,10 +14,14 @@ const int kPPCConventionSetSize = 76;
 // its arguments are placed in); output r3.
 void SetPPCRegisterSets(CallingConvention &cc);
 
-// "_cdecl": r3-r10, then the stack from offset 8 in 4-byte slots.
+// "_cdecl": integer-like arguments in r3-r10, floating-point ones in
+// f1-f8, then the stack from offset 8 in 4-byte slots (a double there
+// aligned to 8 bytes). A long long takes a pair of registers (r3:r4,
+// r5:r6, ...), which no one place holds: it is not placed.
 class PPCCdeclCallingConvention : public RegisterListCallingConvention {
 public:
     explicit PPCCdeclCallingConvention(const char *name = "_cdecl");
+    bool NextArgLocation(ParamState &state, Type *type, Location *out) override;
 };
 
 // "__thiscall": places nothing.

@@ -532,7 +532,10 @@ int32_t CallArgumentCollector::VariadicArgumentBytes(const CallSite &site, int32
     std::vector<std::pair<int64_t, int64_t>> stored;
     bool pushed = false;
     int looked = 0;
-    for (int j = site.index - 1; j >= 0 && j < block->statements.Count(); --j) {
+    // The entry's prologue saves registers: its pushes pass nothing (m68k
+    // "movel %d2,%sp@-" right before the first call's "pea").
+    const int prologueEnd = PrologueEnd(block, sp);
+    for (int j = site.index - 1; j >= 0 && j >= prologueEnd && j < block->statements.Count(); --j) {
         Statement *s = block->statements.At(j);
         if (IsEmpty(s))
             continue;

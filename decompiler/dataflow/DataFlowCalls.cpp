@@ -349,6 +349,118 @@ int64_t TempValueBefore(const BasicBlock *block, int index, const ExprNode *temp
     return ExprNode::kNoConstant;
 }
 
+// The register's value before statement `index` of the block, where the
+// block computes it from constants by additions ("bcl 20,31,.+4; mflr
+// r30; addis r30,r30,1; addi r30,r30,-22388"); ExprNode::kNoConstant
+// otherwise.
+int64_t ComputedBefore(const BasicBlock *block, int index, Processor &cpu, int reg, int depth);
+
+// The value of an address computed from constants and registers by
+// additions and subtractions, registers as the block sets them before
+// statement `index`.
+int64_t ComputedValue(const BasicBlock *block, int index, Processor &cpu, const ExprNode *value, int depth)
+{
+    constexpr int kMaxDepth = 8;
+    for (int casts = 0; value && value->kind == kExprCast && value->left != value && casts < 16; ++casts)
+        value = value->left;
+    if (!value || depth > kMaxDepth)
+        return ExprNode::kNoConstant;
+    if (ExprNode::IsConstantValue(value))
+        return ExprNode::ConstantValue(value);
+    if (ExprNode::IsRegister(value) && !ExprNode::IsMemoryReference(value))
+        return ComputedBefore(block, index, cpu, ExprNode::RegisterNumber(value), depth + 1);
+    // A temporary: what the block last assigned it.
+    if (value->kind == kExprLocation && value->payload.location && value->payload.location->kind == kLocTemp &&
+        block && index <= block->statements.Count()) {
+        for (int j = index - 1; j >= 0; --j) {
+            const ExprNode *tree = RootOf(block->statements.At(j));
+            if (!tree || tree->kind != kExprAssign || !tree->left || tree->left == tree)
+                continue;
+            const ExprNode *left = tree->left;
+            if (left->kind == kExprLocation && left->payload.location && left->payload.location->kind == kLocTemp &&
+                left->payload.location->value == value->payload.location->value)
+                return ComputedValue(block, j, cpu, tree->right, depth + 1);
+        }
+        return ExprNode::kNoConstant;
+    }
+    if ((value->kind == kExprAdd || value->kind == kExprSub) && value->left && value->right &&
+        value->left != value && value->right != value) {
+        const int64_t a = ComputedValue(block, index, cpu, value->left, depth + 1);
+        const int64_t b = a == ExprNode::kNoConstant ? a : ComputedValue(block, index, cpu, value->right, depth + 1);
+        if (b == ExprNode::kNoConstant)
+            return b;
+        const uint64_t sum = value->kind == kExprAdd ? static_cast<uint64_t>(a) + static_cast<uint64_t>(b)
+                                                     : static_cast<uint64_t>(a) - static_cast<uint64_t>(b);
+        return static_cast<int64_t>(sum);
+    }
+    return FormatArgumentAddress(value);
+}
+
+int64_t ComputedBefore(const BasicBlock *block, int index, Processor &cpu, int reg, int depth)
+{
+    if (!block || index < 0 || index > block->statements.Count())
+        return ExprNode::kNoConstant;
+    const int root = cpu.GetRootRegister(reg);
+    for (int j = index - 1; j >= 0; --j) {
+        const ExprNode *tree = RootOf(block->statements.At(j));
+        if (!tree)
+            continue;
+        if (tree->kind != kExprAssign || tree->left == tree || !tree->left)
+            return ExprNode::kNoConstant;
+        if (!ExprNode::IsRegister(tree->left) || ExprNode::IsMemoryReference(tree->left))
+            continue;
+        if (cpu.GetRootRegister(ExprNode::RegisterNumber(tree->left)) != root)
+            continue;
+        if (ExprNode::RegisterNumber(tree->left) != reg)
+            return ExprNode::kNoConstant; // a part of it
+        return ComputedValue(block, j, cpu, tree->right, depth);
+    }
+    return ExprNode::kNoConstant;
+}
+
+// The address a format argument holds when it is loaded from a word that
+// the file fixes (position-independent code reads a string's address from
+// its GOT: "lwz r3,-32760(r30)"), the registers of the load's address as
+// the block sets them before statement `index`; ExprNode::kNoConstant
+// otherwise.
+int64_t LoadedFormatAddress(const ExprNode *value, Proc *reader, const BasicBlock *block, int index, Processor &cpu)
+{
+    for (int casts = 0; value && value->kind == kExprCast && value->left != value && casts < 16; ++casts)
+        value = value->left;
+    if (!reader || !value || value->kind != kExprDeref || !value->left || value->left == value)
+        return ExprNode::kNoConstant;
+    const int64_t slot = ComputedValue(block, index, cpu, value->left, 0);
+    const int word = cpu.pointerSize == 8 ? 8 : 4;
+    int64_t address = 0;
+    if (slot == ExprNode::kNoConstant || !reader->ReadConstantWord(Address(static_cast<uint64_t>(slot)), word, address))
+        return ExprNode::kNoConstant;
+    return word == 4 ? static_cast<int64_t>(static_cast<uint32_t>(address)) : address;
+}
+
+// The value the block last assigns the register before statement `index`
+// (which becomes that assignment's index); null when a statement other
+// than an assignment comes first.
+const ExprNode *LoadedBefore(const BasicBlock *block, int &index, Processor &cpu, int reg)
+{
+    if (!block || index < 0 || index > block->statements.Count())
+        return nullptr;
+    const int root = cpu.GetRootRegister(reg);
+    for (int j = index - 1; j >= 0; --j) {
+        const ExprNode *tree = RootOf(block->statements.At(j));
+        if (!tree)
+            continue;
+        if (tree->kind != kExprAssign || tree->left == tree || !tree->left)
+            return nullptr;
+        if (!ExprNode::IsRegister(tree->left) || ExprNode::IsMemoryReference(tree->left))
+            continue;
+        if (cpu.GetRootRegister(ExprNode::RegisterNumber(tree->left)) == root) {
+            index = j;
+            return tree->right;
+        }
+    }
+    return nullptr;
+}
+
 // Where the further arguments of a call of a prototype with "..." go when
 // its last named parameter (in register `format`) is a printf-like format
 // string the caller sets to a constant address: one place per argument
@@ -360,7 +472,7 @@ int64_t TempValueBefore(const BasicBlock *block, int index, const ExprNode *temp
 // registers): the caller then places them as it can.
 bool FormatArgumentPlaces(CallingConvention &cc, ParamState state, Processor *cpu, BinaryFile *file,
                           const ExprNode *call, const BasicBlock *block, int index, int format,
-                          std::vector<Location> &registers, int32_t &stackBytes)
+                          std::vector<Location> &registers, int32_t &stackBytes, Proc *reader = nullptr)
 {
     stackBytes = 0;
     if (!cpu || !file || !block)
@@ -374,6 +486,8 @@ bool FormatArgumentPlaces(CallingConvention &cc, ParamState state, Processor *cp
         const int reg = ConventionLinkRegister(link);
         if (reg >= 0 && cpu->GetRootRegister(reg) == cpu->GetRootRegister(format)) {
             address = FormatArgumentAddress(link->left);
+            if (address == ExprNode::kNoConstant && cpu)
+                address = LoadedFormatAddress(link->left, reader, block, index, *cpu);
             // A copy of another register: what the block put in that one;
             // of a temporary: what the block assigned it.
             if (address == ExprNode::kNoConstant && link->left && ExprNode::IsRegister(link->left) &&
@@ -386,6 +500,11 @@ bool FormatArgumentPlaces(CallingConvention &cc, ParamState state, Processor *cp
     }
     if (address == ExprNode::kNoConstant)
         address = ConstantBefore(block, index, *cpu, format);
+    if (address == ExprNode::kNoConstant && reader) {
+        int at = index;
+        const ExprNode *loaded = LoadedBefore(block, at, *cpu, format);
+        address = LoadedFormatAddress(loaded, reader, block, at, *cpu);
+    }
     std::string kinds;
     if (address == ExprNode::kNoConstant || !FormatKinds(file, address, kinds))
         return false;
@@ -429,7 +548,7 @@ bool FormatArgumentPlaces(CallingConvention &cc, ParamState state, Processor *cp
 // register and the last is a format string the caller sets to a
 // constant address; false when that does not hold.
 bool FormatStackBytes(CallingConvention &cc, Function &f, Processor *cpu, BinaryFile *file, const ExprNode *call,
-                      const BasicBlock *block, int index, int32_t &bytes)
+                      const BasicBlock *block, int index, int32_t &bytes, Proc *reader)
 {
     ParamState state;
     cc.NextArgLocation(state, nullptr, nullptr);
@@ -440,7 +559,7 @@ bool FormatStackBytes(CallingConvention &cc, Function &f, Processor *cpu, Binary
     if (f.parameters.IsEmpty())
         return false;
     std::vector<Location> registers;
-    return FormatArgumentPlaces(cc, state, cpu, file, call, block, index, where.reg, registers, bytes);
+    return FormatArgumentPlaces(cc, state, cpu, file, call, block, index, where.reg, registers, bytes, reader);
 }
 
 // The chain of argument links for the registers (each named by the part
@@ -510,7 +629,7 @@ void DataFlow::AssignCallArguments(ExprNode *call, Function *function, Proc *cal
         int32_t stackBytes = 0;
         Type *further = params->At(0) ? params->At(0)->type : nullptr;
         if (!FormatArgumentPlaces(*cc, state, processor_, proc ? proc->file : nullptr, call, block, index,
-                                  registers.back().reg, registers, stackBytes) &&
+                                  registers.back().reg, registers, stackBytes, proc) &&
             further && !CallingConvention::IsFloat(further))
             AddFurtherRegisters(*cc, state, further, processor_, block, index, registers);
     }
@@ -787,7 +906,7 @@ int32_t DataFlow::PrototypeArgumentBytes(const CallResolution &r, Function *f)
     if (!FirstArgumentOnStack(*cc, processor_->pointerSize)) {
         int32_t further = 0;
         if (named == 0 && FormatStackBytes(*cc, *f, processor_, proc ? proc->file : nullptr, r.site.call,
-                                           r.site.block, r.site.index, further))
+                                           r.site.block, r.site.index, further, proc))
             return further;
         return named;
     }

@@ -370,7 +370,13 @@ bool PPCProcessor::Translate(InsnCode &code, const PPCInsn &insn)
     }
     if (strcmp(m, "nor") == 0 || strcmp(m, "nor.") == 0)
         return TranslateNor(code, insn);
-    if (strcmp(m, "nop") == 0)
+    // "ori rA,rA,0" changes nothing: besides the nop (r0), the forms of
+    // other registers are hints to the processor ("ori r2,r2,0" ends a
+    // dispatch group), which read no value.
+    const bool noOperation = strcmp(m, "ori") == 0 && insn.OperandCount() == 3 && insn.operands[0] &&
+                             insn.operands[1] && insn.operands[2] && strcmp(insn.operands[0], insn.operands[1]) == 0 &&
+                             strcmp(insn.operands[2], "0") == 0;
+    if (strcmp(m, "nop") == 0 || noOperation)
         return Emit(code, kExprAssign, 0, 0, 2, NewConstLoc(0, kOperandSize), NewConstLoc(0, kOperandSize));
     const PPCTranslationRow *row = FindPPCTranslation(m);
     if (!row)

@@ -245,9 +245,18 @@ TEST(CallingConventionTest, Placement)
         {15, "iiiii", "r0 r1 r2 r3 s0"},
         {15, "pd", "r0 -"},
         {17, "pi", "r0 r1"},
-        // PowerPC: r3-r10, then the stack from 8.
+        // PowerPC: r3-r10, then the stack from 8; doubles and floats in
+        // f1-f8 (registers 38-45), counted apart; a long long in a pair
+        // from an odd register (no one place), past the pairs on the
+        // stack at 8-byte alignment.
         {18, "iiiiiiiii", "r3 r4 r5 r6 r7 r8 r9 r10 s8"},
         {20, "pi", "r3 r4"},
+        {18, "idfi", "r3 r38 r39 r4"},
+        {18, "ddddddddd", "r38 r39 r40 r41 r42 r43 r44 r45 s8"},
+        {18, "dddddddddif", "r38 r39 r40 r41 r42 r43 r44 r45 s8 r3 s16"},
+        {18, "ili", "r3 - r7"},
+        {18, "iiiiiiili", "r3 r4 r5 r6 r7 r8 r9 s8 s16"},
+        {18, "piiiiiiiil", "r3 r4 r5 r6 r7 r8 r9 r10 s8 s16"},
         // SPARC: %o0-%o5, then the stack from 92.
         {21, "iiiiiii", "r8 r9 r10 r11 r12 r13 s92"},
         {22, "pi", "r8 r9"},

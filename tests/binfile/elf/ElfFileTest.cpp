@@ -596,6 +596,10 @@ TEST(ElfFile, FixedGotWords)
         {"prog-ppc", 0x10001FF4, 4, true, 0x10001F00}, // .got: _DYNAMIC
         {"prog-ppc", 0x10002034, 4, false, 0},   // .sdata, no GOT
         {"prog-i686", 0x8049FF0, 4, false, 0},   // .got, word 0
+        // A position-independent program: .got2 words 0 in the file, set
+        // by R_PPC_RELATIVE relocations.
+        {"../callargs/passing-ppc-O0", 0x2EC4, 4, true, 0x15F0}, // "[%s]\n"
+        {"../callargs/passing-ppc-O0", 0x2E9C, 4, false, 0},     // R_PPC_ADDR32 of an undefined symbol
     };
     for (const Slot &s : slots) {
         auto file = LoadElfFile(FixturePath(s.file));

@@ -125,6 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
                       StubFixture{"dfcalls/calls-ppc-O2", ".objdump", 3}, // lis r11; lwz r11; mtctr; bctr
                       StubFixture{"elf/prog-ppc", ".plt", 7},
                       StubFixture{"switch/ppc-O0", ".plt", 3},          // through r30: GOT and .got2
+                      // Through r30 at the .got2 piece of the caller's object: the
+                      // linker's stub symbols name them.
+                      StubFixture{"callargs/passing-ppc-O0", ".objdump", 9},
+                      StubFixture{"callargs/passing-ppc-O2", ".objdump", 8},
                       StubFixture{"elf/prog-m68k", ".plt", 7},          // jmp ([%pc, D])
                       StubFixture{"m68k/sample-default-O2", ".plt", 6},
                       StubFixture{"switch/m68k-O0", ".plt", 2},
