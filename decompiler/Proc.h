@@ -572,6 +572,17 @@ public:
     // the 8-byte variable its two halves read or the constant they make.
     // Answers how many pairs were joined (ProcWideArguments.cpp).
     int JoinWideArguments();
+    // Arguments of a call of a variadic callee that the convention passes
+    // in two integer registers by the call's format (a double or a long
+    // long on ARM and o32): the links of each pair become one argument,
+    // the value the two words make (ProcPairArguments.cpp). Answers how
+    // many pairs were joined.
+    int JoinRegisterPairArguments();
+    // The same for one call.
+    int JoinPairedFormatArguments(ExprNode *call);
+    // That value of the words at the lower (`first`) and the higher
+    // address: JoinWords's, else the two combined by shift and or.
+    ExprNode *PairValue(ExprNode *first, ExprNode *second, bool isDouble);
     // The same after the format argument of a call of a variadic callee
     // (its prototype or its own code says so) or of an unknown one: each
     // double or long long the format names joins its two words. Answers

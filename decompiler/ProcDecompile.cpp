@@ -134,7 +134,11 @@ const PipelineStep kPipelineSteps[] = {
      false},
     {"ForwardStubArguments", 4, kAboveAll, [](Proc &p, PipelineRun &) { p.ForwardStubArguments(); }, nullptr,
      false},
-    {"JoinWideArguments", 4, kAboveAll, [](Proc &p, PipelineRun &) { p.JoinWideArguments(); },
+    {"JoinWideArguments", 4, kAboveAll,
+     [](Proc &p, PipelineRun &) {
+         p.JoinRegisterPairArguments();
+         p.JoinWideArguments();
+     },
      "------- Calls Parameters --------\n", false},
     {"AddressesToSymbols", 4, kAboveAll, [](Proc &p, PipelineRun &) { p.AddressesToSymbols(); }, nullptr, false},
     {"CreateIfStatements", 4, kAboveAll, [](Proc &p, PipelineRun &) { p.CreateIfStatements(); },

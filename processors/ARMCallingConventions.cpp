@@ -22,6 +22,46 @@ ARMCdeclCallingConvention::ARMCdeclCallingConvention(const char *text) : Registe
     SetARMRegisterSets(*this);
 }
 
+namespace {
+
+const int kARMArgumentRegisters = 4;
+const int kARMSlot = 4;
+
+// Whether an argument of the type takes two words (8 bytes).
+bool TakesTwoWords(const Type *type)
+{
+    return type && (CallingConvention::IsIntegerLike(type) || CallingConvention::IsFloat(type)) &&
+           CallingConvention::StackBytes(type, kARMSlot) == 2 * kARMSlot;
+}
+
+} // namespace
+
+bool ARMCdeclCallingConvention::NextArgLocation(ParamState &state, Type *type, Location *out)
+{
+    if (!out || !TakesTwoWords(type))
+        return RegisterListCallingConvention::NextArgLocation(state, type, out);
+    // Two words: a pair left is no one register's place; past the pairs
+    // the stack from an 8-byte boundary, and no register after it.
+    const int next = state.nextIntReg + (state.nextIntReg % 2);
+    if (next >= 0 && next + 1 < kARMArgumentRegisters)
+        return false;
+    state.nextIntReg = kARMArgumentRegisters;
+    if (state.stackOffset % 8 != 0 && state.stackOffset >= 0 && state.stackOffset < 0x7FFFFFF0)
+        state.stackOffset += kARMSlot;
+    return PlaceOnStack(state, type, out, kARMSlot);
+}
+
+bool ARMCdeclCallingConvention::NextRegisterPair(ParamState &state, Type *type, Location *first, Location *second)
+{
+    if (!first || !second || !TakesTwoWords(type))
+        return false;
+    const int next = state.nextIntReg + (state.nextIntReg % 2);
+    if (next < 0 || next + 1 >= kARMArgumentRegisters)
+        return false;
+    state.nextIntReg = next + 2;
+    return PlaceInRegister(first, kArguments[next]) && PlaceInRegister(second, kArguments[next + 1]);
+}
+
 void CreateARMCallingConventions(CallingConvention *out[3])
 {
     out[0] = new ARMCdeclCallingConvention();

@@ -15,9 +15,15 @@ const int kARMConventionSetSize = 17;
 void SetARMRegisterSets(CallingConvention &cc);
 
 // "_cdecl": r0-r3, then the stack from offset 0 in 4-byte slots.
+// An argument of 8 bytes goes in an even-odd pair (r0:r1 or r2:r3), the
+// register of the word at the lower address first; past them on the
+// stack at an offset that is a multiple of 8, and no register is used
+// after it.
 class ARMCdeclCallingConvention : public RegisterListCallingConvention {
 public:
     explicit ARMCdeclCallingConvention(const char *name = "_cdecl");
+    bool NextArgLocation(ParamState &state, Type *type, Location *out) override;
+    bool NextRegisterPair(ParamState &state, Type *type, Location *first, Location *second) override;
 };
 
 // "__thiscall": places nothing.

@@ -46,6 +46,13 @@ public:
     // argument's place, advances the state and answers true. The base
     // places nothing and answers false, also for a restart.
     virtual bool NextArgLocation(ParamState &, Type *, Location *) { return false; }
+    // An argument of 8 bytes (a double or a long long) that the convention
+    // passes in two integer registers (ARM's soft-float doubles, o32's
+    // doubles after an integer argument): `first` becomes the register
+    // holding the word at the lower address, `second` the other, and the
+    // state advances past both. False, the state unchanged, where the next
+    // argument of `type` goes elsewhere (NextArgLocation places it).
+    virtual bool NextRegisterPair(ParamState &, Type *, Location * /*first*/, Location * /*second*/) { return false; }
     virtual void GetOutputRegisters(BitSet &set) const { CopySet(set, outputRegs); }
     virtual void GetFloatOutputRegisters(BitSet &set) const { CopySet(set, floatOutputRegs); }
     // The register a caller of a variadic procedure sets to the number of

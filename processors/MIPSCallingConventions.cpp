@@ -65,6 +65,23 @@ bool MIPSCdeclCallingConvention::NextArgLocation(ParamState &state, Type *type, 
     return PlaceOnStack(state, type, out, kSlot);
 }
 
+bool MIPSCdeclCallingConvention::NextRegisterPair(ParamState &state, Type *type, Location *first, Location *second)
+{
+    if (!first || !second || !type || StackBytes(type, kSlot) != 2 * kSlot || (!IsFloat(type) && !IsIntegerLike(type)))
+        return false;
+    // A double that no other argument precedes goes in $f12 or $f14.
+    if (IsFloat(type) && state.nextFloatReg >= 0 && state.nextFloatReg < kFloatArguments)
+        return false;
+    int next = state.nextIntReg;
+    if ((next - kMIPSA0) % 2 != 0)
+        ++next;
+    if (next < kMIPSA0 || next + 1 > kMIPSA3)
+        return false;
+    state.nextIntReg = next + 2;
+    state.nextFloatReg = kFloatArguments;
+    return PlaceInRegister(first, next) && PlaceInRegister(second, next + 1);
+}
+
 int MIPSCdeclCallingConvention::ArgumentPositionOf(int reg) const
 {
     if (reg >= kMIPSA0 && reg <= kMIPSA3)

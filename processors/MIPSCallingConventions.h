@@ -37,6 +37,9 @@ class MIPSCdeclCallingConvention : public CallingConvention {
 public:
     explicit MIPSCdeclCallingConvention(const char *name = "_cdecl");
     bool NextArgLocation(ParamState &state, Type *type, Location *out) override;
+    // An argument of 8 bytes in integer registers (a double after another
+    // argument, a long long) takes $a0:$a1 or $a2:$a3.
+    bool NextRegisterPair(ParamState &state, Type *type, Location *first, Location *second) override;
     // $a0-$a3 the positions 0-3 (one word each); $f12 the first, $f14 the
     // second (two floats, or a double after a double).
     int ArgumentPositionOf(int reg) const override;

@@ -315,17 +315,35 @@ std::vector<Location> ParameterRegisters(CallingConvention *cc, ParamState &stat
 
 // The further argument registers of a call of a prototype with "...": the
 // next registers of the convention (for arguments of type `further`) that
-// the caller set up for the call at `index` of the block.
+// the caller set up for the call at `index` of the block. Where one is not
+// set up but the convention would pass an 8-byte argument in the two
+// after it (the gap before a pair: printf("%f", d) on ARM passes r0 and
+// r2:r3), those two go on when the caller set them up.
 void AddFurtherRegisters(CallingConvention &cc, ParamState &state, Type *further, Processor *cpu,
                          const BasicBlock *block, int index, std::vector<Location> &registers)
 {
     constexpr size_t kMaxFurtherRegisters = 16;
+    Type real;
+    real.kind = kTypeFloat;
+    real.size = 8;
     for (size_t n = 0; n < kMaxFurtherRegisters; ++n) {
+        const ParamState before = state;
         Location where;
-        if (!cc.NextArgLocation(state, further, &where) || where.kind != kLocRegister ||
-            !SetUpForCall(cpu, where.reg, block, index))
+        if (!cc.NextArgLocation(state, further, &where) || where.kind != kLocRegister)
             break;
-        registers.push_back(where);
+        if (SetUpForCall(cpu, where.reg, block, index)) {
+            registers.push_back(where);
+            continue;
+        }
+        ParamState paired = before;
+        Location first;
+        Location second;
+        if (!cc.NextRegisterPair(paired, &real, &first, &second) || first.reg == where.reg ||
+            !SetUpForCall(cpu, first.reg, block, index) || !SetUpForCall(cpu, second.reg, block, index))
+            break;
+        registers.push_back(first);
+        registers.push_back(second);
+        state = paired;
     }
 }
 
@@ -467,9 +485,11 @@ const ExprNode *LoadedBefore(const BasicBlock *block, int &index, Processor &cpu
 // the format takes, placed by the convention from `state` (past the named
 // parameters) as an int, a long long or a double. The register places go
 // to `registers`; `stackBytes` gets the bytes the others take on the
-// stack. False when the format is not known, or an argument goes where
-// no one register or stack place holds it (a double in a pair of integer
-// registers): the caller then places them as it can.
+// stack. An argument the convention passes in a pair of integer registers
+// takes both (joined into one once the values are known:
+// Proc::JoinRegisterPairArguments). False when the format is not known,
+// or an argument goes where no one register, pair or stack place holds
+// it: the caller then places them as it can.
 bool FormatArgumentPlaces(CallingConvention &cc, ParamState state, Processor *cpu, BinaryFile *file,
                           const ExprNode *call, const BasicBlock *block, int index, int format,
                           std::vector<Location> &registers, int32_t &stackBytes, Proc *reader = nullptr)
@@ -520,9 +540,16 @@ bool FormatArgumentPlaces(CallingConvention &cc, ParamState state, Processor *cp
     real.size = 8;
     std::vector<Location> places;
     int64_t stack = 0;
+    const int64_t stackStart = state.stackOffset;
     for (char kind : kinds) {
         Type *type = kind == kFormatDouble ? &real : kind == kFormatWide ? &wide : &integer;
         Location where;
+        Location second;
+        if (cc.NextRegisterPair(state, type, &where, &second)) {
+            places.push_back(where);
+            places.push_back(second);
+            continue;
+        }
         if (!cc.NextArgLocation(state, type, &where))
             return false;
         if (where.kind == kLocRegister) {
@@ -531,7 +558,9 @@ bool FormatArgumentPlaces(CallingConvention &cc, ParamState state, Processor *cp
                 return false;
             places.push_back(where);
         } else if (where.kind == kLocFrame) {
-            stack += CallingConvention::StackBytes(type, word);
+            // (A double the convention aligns leaves a gap before it.)
+            const int32_t bytes = CallingConvention::StackBytes(type, word);
+            stack = std::max<int64_t>(stack + bytes, where.value - stackStart + bytes);
             if (stack > kMaxFormatStackBytes)
                 return false;
         } else {

@@ -147,6 +147,34 @@ std::string Place(CallingConvention *cc, const char *args)
     return out;
 }
 
+// The same, each argument offered first as a register pair ("r<n>:r<m>",
+// the register of the lower address first).
+std::string PlacePairs(CallingConvention *cc, const char *args)
+{
+    static Types types;
+    ParamState state;
+    EXPECT_TRUE(cc->NextArgLocation(state, nullptr, nullptr)) << cc->name.Text();
+    std::string out;
+    for (const char *a = args; *a; ++a) {
+        if (!out.empty())
+            out += " ";
+        Location first;
+        Location second;
+        if (cc->NextRegisterPair(state, types.Get(*a), &first, &second)) {
+            out += "r" + std::to_string(first.reg) + ":r" + std::to_string(second.reg);
+            continue;
+        }
+        Location loc;
+        if (!cc->NextArgLocation(state, types.Get(*a), &loc))
+            out += "-";
+        else if (loc.kind == kLocRegister)
+            out += "r" + std::to_string(loc.reg);
+        else
+            out += "s" + std::to_string(loc.value);
+    }
+    return out;
+}
+
 TEST(CallingConventionTest, NamesAndCalleeCleanup)
 {
     struct Case {
@@ -489,3 +517,35 @@ TEST(CallingConventionTest, FindCallingConventionOnProcessorLists)
 }
 
 } // namespace
+
+TEST(CallingConventionTest, EightByteArgumentsInRegisterPairs)
+{
+    struct Case {
+        size_t index;
+        const char *args;
+        const char *places;
+    } cases[] = {
+        // ARM: a double or long long in r0:r1 or r2:r3 (an odd register
+        // skipped), past them on the stack from an 8-byte boundary, and no
+        // register after one on the stack.
+        {15, "pd", "r0 r2:r3"},
+        {15, "dd", "r0:r1 r2:r3"},
+        {15, "pl", "r0 r2:r3"},
+        {15, "iid", "r0 r1 r2:r3"},
+        {15, "iddi", "r0 r2:r3 s0 s8"},
+        {15, "iiidi", "r0 r1 r2 s0 s8"},
+        {15, "iiiiid", "r0 r1 r2 r3 s0 s8"},
+        {15, "pf", "r0 -"},
+        // o32: a leading double goes in $f12 still; after another
+        // argument one takes $a0:$a1 or $a2:$a3, past them the stack.
+        {12, "pd", "r4 r6:r7"},
+        {12, "iid", "r4 r5 r6:r7"},
+        {12, "il", "r4 r6:r7"},
+        {12, "di", "r47 r6"},
+        {12, "iiid", "r4 r5 r6 s16"},
+        // A convention without pairs places as before.
+        {0, "id", "s4 s8"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PlacePairs(All()[c.index], c.args), c.places) << All()[c.index]->name.Text() << " (" << c.args << ")";
+}

@@ -1,0 +1,154 @@
+// Proc: joining the two register links of an 8-byte argument that the
+// convention passes in a pair of integer registers (ARM's soft-float
+// doubles and long longs, o32's doubles after another argument) into one
+// argument, once the values are known:
+//   printf("%f", 0, 0x40000000)      printf("%f", 2.0)
+//   printf("%f", _v8, *(&_v8 + 4))   printf("%f", *(double *)&_v8)
+//   printf("%f", v, (unsigned long long)v >> 32)   printf("%f", v)
+//   printf("%lld", lo, hi)           printf("%lld", __quad(hi, lo))
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/Function.h"
+#include "binfile/Symbol.h"
+#include "binfile/Type.h"
+#include "decompiler/BasicBlock.h"
+#include "decompiler/Proc.h"
+#include "decompiler/dataflow/DataFlow.h"
+#include "decompiler/dataflow/FormatKinds.h"
+#include "processors/CallingConvention.h"
+#include "processors/Processor.h"
+#include "ir/ExprNode.h"
+#include "ircore/Intrinsic.h"
+#include "ir/ExprTree.h"
+#include "ir/Statement.h"
+
+namespace {
+
+// Longest argument chain looked at.
+constexpr size_t kMaxPairLinks = 64;
+
+} // namespace
+
+ExprNode *Proc::PairValue(ExprNode *first, ExprNode *second, bool isDouble)
+{
+    if (!file || !first || !second)
+        return nullptr;
+    // The word at the lower address is the low half on a little-endian
+    // machine, the high half on a big-endian one.
+    ExprNode *low = file->bigEndian ? second : first;
+    ExprNode *high = file->bigEndian ? first : second;
+    // The two halves of one 8-byte value v (o32's mfc1 and mfhc1 of a
+    // double register): "v" and "(unsigned long long)v >> 32".
+    const ExprNode *shifted = high->kind == kExprShr && ExprNode::IsConstantValue(high->right) &&
+                                      ExprNode::ConstantValue(high->right) == 32
+                                  ? high->left
+                                  : nullptr;
+    while (shifted && shifted->kind == kExprCast && shifted->left != shifted)
+        shifted = shifted->left;
+    if (shifted && ExprNode::SameTree(shifted, low))
+        return low;
+    if (ExprNode *joined = JoinWords(first, second, isDouble, !isDouble))
+        return joined;
+    // Any other two words: the value they make, "__quad(high, low)".
+    ExprNode *value = NewExprNode(kExprIntrinsic);
+    if (!value)
+        return nullptr;
+    value->payload.value = kIntrinsicQuad;
+    value->left = high;
+    value->right = low;
+    value->size = 8;
+    return value;
+}
+
+int Proc::JoinRegisterPairArguments()
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    if (!cpu || cpu->pointerSize != 4)
+        return 0;
+    int joined = 0;
+    for (BasicBlock *block : analysis_.blocks) {
+        if (!block)
+            continue;
+        for (Statement *s : block->statements) {
+            ExprNode *root = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
+            ExprNode *call = root ? ExprNode::FirstCall(root) : nullptr;
+            if (call && call->right)
+                joined += JoinPairedFormatArguments(call);
+        }
+    }
+    return joined;
+}
+
+int Proc::JoinPairedFormatArguments(ExprNode *call)
+{
+    // A callee declared with "..." after named parameters, the last one
+    // the format.
+    const Symbol *symbol = ExprNode::CalledSymbol(call);
+    const Function *declared = nullptr;
+    if (symbol && symbol->kind == kSymFunction)
+        declared = dynamic_cast<const Function *>(symbol);
+    else if (symbol && symbol->kind == kSymProc)
+        if (const Proc *callee = dynamic_cast<const Proc *>(symbol))
+            declared = callee->function;
+    if (!declared || !declared->variadic || declared->parameters.IsEmpty())
+        return 0;
+    CallingConvention *cc = declared->convention ? declared->convention : file->processor->GetDefaultCallingConvention(file);
+    if (!cc)
+        return 0;
+    std::vector<ExprNode *> links;
+    for (ExprNode *link = call->right; link && link != call && link->kind == kExprSequence &&
+                                       (link->flags & ExprNode::kConventionLink) && links.size() < kMaxPairLinks;
+         link = link->right)
+        links.push_back(link);
+    const size_t named = static_cast<size_t>(declared->parameters.Count());
+    if (links.size() < named || !links[named - 1]->left)
+        return 0;
+    const int64_t address = FormatArgumentAddress(links[named - 1]->left);
+    std::string kinds;
+    if (address == ExprNode::kNoConstant || !FormatKinds(file, address, kinds))
+        return 0;
+    // The convention's places: the named parameters, then one per kind.
+    Type integer;
+    integer.kind = kTypeInteger;
+    integer.size = 4;
+    Type wide;
+    wide.kind = kTypeInteger;
+    wide.size = 8;
+    Type real;
+    real.kind = kTypeFloat;
+    real.size = 8;
+    ParamState state;
+    cc->NextArgLocation(state, nullptr, nullptr);
+    Location first;
+    Location second;
+    for (const Variable *p : declared->parameters)
+        if (!p || !cc->NextArgLocation(state, p->type, &first) || first.kind != kLocRegister)
+            return 0;
+    int joined = 0;
+    for (char kind : kinds) {
+        Type *type = kind == kFormatDouble ? &real : kind == kFormatWide ? &wide : &integer;
+        if (!cc->NextRegisterPair(state, type, &first, &second)) {
+            if (!cc->NextArgLocation(state, type, &first) || first.kind != kLocRegister)
+                break;
+            continue;
+        }
+        // The links of the two registers, next to each other.
+        for (ExprNode *link : links) {
+            ExprNode *next = link->right;
+            if (ConventionLinkRegister(link) != first.reg || !next || next == link ||
+                ConventionLinkRegister(next) != second.reg)
+                continue;
+            if (ExprNode *value = PairValue(link->left, next->left, kind == kFormatDouble)) {
+                link->left = value;
+                link->right = next->right;
+                // The one link is now of the low register, the pair's value.
+                ++joined;
+            }
+            break;
+        }
+    }
+    return joined;
+}
