@@ -39,6 +39,12 @@ procedure it counts
   switch-operands switch statements whose operand is empty, a bare `*`
                 or takes an address (`&M...`): a jump's destination
                 printed in place of the index its table is read at,
+and, apart from those,
+  user-asm      asm() statements in the procedures the fixture's C sources
+                define (the functions of the .c files in its directory),
+                but for the instructions that end a path (hlt, ud2, a trap,
+                illegal, unimp) and the vector forms of x86, which stay
+                assembly,
 and prints the counts per file and in total, with every goto to a label
 of the procedure per printed procedure (a figure of how structured the
 output is; it has no limit). LIMITS holds a line
@@ -321,6 +327,58 @@ def printf_mismatches(body):
     return found
 
 
+# The first word of an asm() statement that may stay in a user function.
+ALLOWED_ASM = re.compile(r'\basm\("\s*!?(?:hlt|ud2|trap\w*|t[a-z]{1,3}\b|illegal|unimp|UNIMP'
+                         r'|v?p(?:add|sub|mul|shuf|srl|sll|sra|unpck|movzx|movsx|and|or|xor|cmp|max|min'
+                         r'|ack|alignr|insr|extr|blend|madd|hadd|test|broadcast)\w*'
+                         r'|movdq[au]|movq|movd|movaps|movups|shufps|unpck\w*|\w*ps\b)', re.I)
+ASM_LINE = re.compile(r'\basm\(')
+DEFINITION = re.compile(r"^(?!(?:return|else|if|while|for|switch|do)\b)(?:[A-Za-z_][\w]*[\s\*]+)+\**([A-Za-z_]\w*)\s*\(")
+USER_NAMES = {}
+
+
+def user_functions(name, root):
+    """The names of the functions the C sources beside fixture `name`
+    define."""
+    folder = os.path.join(root, "tests", "fixtures", os.path.dirname(name))
+    if folder in USER_NAMES:
+        return USER_NAMES[folder]
+    names = set()
+    if name != "raw" and os.path.isdir(folder):
+        for source in sorted(os.listdir(folder)):
+            if not source.endswith(".c"):
+                continue
+            with open(os.path.join(folder, source), encoding="utf-8", errors="replace") as f:
+                for line in f:
+                    m = DEFINITION.match(re.sub(r"__attribute__\s*\(\(.*?\)\)\s*", "", line))
+                    if m and ("{" in line or not line.rstrip().endswith(";")):
+                        names.add(m.group(1))
+    USER_NAMES[folder] = names
+    return names
+
+
+def user_asm(name, text, root):
+    """asm() statements other than the allowed ones in the user functions
+    of one output file."""
+    users = user_functions(name, root)
+    found = 0
+    current = None
+    for line in text.split("\n"):
+        m = re.match(r"^([A-Za-z_]\w*)\($", line) or re.match(r"^([A-Za-z_]\w*)\(\)$", line)
+        if m:
+            # Mach-O symbols carry the C name after an underscore.
+            current = m.group(1)
+            if current not in users and current.startswith("_"):
+                current = current[1:]
+        elif line == "}":
+            current = None
+        elif current in users and ASM_LINE.search(line) and not ALLOWED_ASM.search(line):
+            found += 1
+            if SHOW:
+                print("  asm in %s: %s" % (current, line.strip()))
+    return found
+
+
 def scan_text(text):
     """Counts over every procedure of one output file, and how many."""
     counts = dict.fromkeys(KINDS + ("all-gotos",), 0)
@@ -415,6 +473,7 @@ def main():
     failed = False
     totals = dict.fromkeys(KINDS + ("all-gotos",), 0)
     total_procs = 0
+    user_asm_total = 0
     with tempfile.TemporaryDirectory() as outdir, ThreadPoolExecutor(max_workers=4) as pool:
         jobs = []
         reused = 0
@@ -434,6 +493,10 @@ def main():
                 failed = True
                 continue
             counts, procs = scan_text(text)
+            asm_count = user_asm(name, text, root)
+            user_asm_total += asm_count
+            if asm_count:
+                print("%s: %d user-asm" % (name, asm_count))
             total_procs += procs
             for kind in totals:
                 totals[kind] += counts[kind]
@@ -454,6 +517,16 @@ def main():
             failed = True
         elif totals[kind] < limit:
             print("%s fell to %d: lower its limit in %s from %d" % (kind, totals[kind], limits_path, limit))
+    print("user-asm: %d" % user_asm_total)
+    limit = limits.get("user-asm")
+    if limit is None:
+        print("no limit for user-asm in %s" % limits_path)
+        failed = True
+    elif user_asm_total > limit:
+        print("user-asm rose to %d, above its limit %d" % (user_asm_total, limit))
+        failed = True
+    elif user_asm_total < limit:
+        print("user-asm fell to %d: lower its limit in %s from %d" % (user_asm_total, limits_path, limit))
     return 1 if failed else 0
 
 
