@@ -30,7 +30,8 @@
 //                        if (not kind, B + 8, flags); X;
 //                        if (kind, T, flags) (a guarded store: a select
 //                        would read and write the place on the path that
-//                        skips it, through a pointer that may be null)
+//                        skips it, through a pointer that may be null; the
+//                        last jump goes when T is B + 8)
 // (B is the branch's address.) Floating-point branches (fbcc) go the same way on "fcc", the condition
 // that fcmp sets: fcmpd %fA, %fB is Compare (fcc, fA, fB). V9's predicted
 // branches ("bne %icc, T", "fbe %fcc0, T") are the same branches; a branch
@@ -549,6 +550,9 @@ bool Sparc::TranslateTransfer(InsnCode &code, const SparcInsn &insn)
                            : !AnnulledSlot(code, insn, static_cast<uint8_t>(branch->conditionKind), flags,
                                            guarded))
                 return false;
+            // A branch to the word after its slot only guards the slot.
+            if (guarded && target == ((insn.address + 8) & 0xFFFFFFFFu))
+                return true;
         }
     } else {
         InsnCode slot;

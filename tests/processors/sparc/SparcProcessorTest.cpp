@@ -471,6 +471,8 @@ const PairCase kPairCases[] = {
      "if/0 0x1c,0x10008,flags; sub/4 t1:4,i6,0x14; mov/32 [t1],o0; if/0 0x1b,0x1000c,flags"},
     {0x32800003, 0xC02A0000, "bne,a 0x0001000c; stb %g0, [%o0]",
      "if/0 0x1b,0x10008,flags; mov/8 [o0:32],0; if/0 0x1c,0x1000c,flags"},
+    {0x32800002, 0xC02A0000, "bne,a 0x00010008 (past the slot); stb %g0, [%o0]",
+     "if/0 0x1b,0x10008,flags; mov/8 [o0:32],0"},
     {0x36BFFFFE, 0xC4290001, "bge,a 0x0000fff8; stb %g2, [%g4 + %g1]",
      "if/0 0x1e,0x10008,flags; add/4 t1:4,r4,r1; mov/8 [t1],r2; if/0 0x1f,0xfff8,flags"},
     {0x26800003, 0xD007BFEC, "bl,a 0x0001000c; ld [%fp - 20], %o0",
