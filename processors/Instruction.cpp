@@ -23,6 +23,7 @@ void Instruction::CopyFrom(const Instruction &other)
     gotOffset = other.gotOffset;
     length = other.length;
     target = other.target;
+    invalid = other.invalid;
     memcpy(text, other.text, sizeof text);
     memcpy(buffer, other.buffer, sizeof buffer);
     mnemonic = Rebase(other.mnemonic, other);

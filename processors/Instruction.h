@@ -59,6 +59,10 @@ public:
     int32_t gotOffset = 0;                  // GOT slot of a kInsnGotCall
     uint16_t length = 0;                    // bytes
     Address target;                         // destination when known
+    // The bytes are no instruction of the processor (data read as code);
+    // DecodeInsn and DecodeFlow set it, the code walker ends a path at a
+    // run of such words.
+    bool invalid = false;
     char text[kTextSize] = {};              // assembly text
     char *mnemonic = nullptr;               // into buffer
     char *operands[kMaxOperands + 1] = {};  // into buffer, ended by null

@@ -32,6 +32,12 @@
 namespace {
 
 // Prefix of the variables that name import slots.
+// Consecutive words that decode to no instruction after which a path is
+// taken to have run out of code: compiled code holds a few such words at
+// most (a trap the compiler spelled as data), data read as code holds
+// runs of them.
+const int kInvalidRun = 4;
+
 const char kImportPrefix[] = "__imp__";
 const size_t kImportPrefixLength = sizeof kImportPrefix - 1;
 
@@ -602,6 +608,8 @@ void CodeWalker::WalkPath(Address cur, bool &changed)
         Instruction insn;
         if (!DecodeAt(cur, section, insn))
             return;
+        if (insn.invalid && StartsInvalidRun(insn, section))
+            return;
         const Address next = cur + insn.length;
         if (insn.flags & kInsnReturn) {
             WalkReturn(insn, section, changed);
@@ -616,6 +624,20 @@ void CodeWalker::WalkPath(Address cur, bool &changed)
             return;
         cur = next;
     }
+}
+
+bool CodeWalker::StartsInvalidRun(const Instruction &insn, Section *section)
+{
+    Address at = insn.address + insn.length;
+    for (int seen = 1; seen < kInvalidRun; ++seen) {
+        if (CodeSectionAt(at) != section)
+            return false;
+        Instruction next;
+        if (!DecodeAt(at, section, next) || !next.invalid)
+            return false;
+        at += next.length;
+    }
+    return true;
 }
 
 void CodeWalker::WalkReturn(const Instruction &insn, Section *section, bool &changed)

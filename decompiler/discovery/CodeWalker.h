@@ -187,6 +187,10 @@ private:
     // continues a path (a return, a direct transfer, an indirect one).
     void BeginWalk(Address start, bool &changed);
     void WalkPath(Address cur, bool &changed);
+    // Whether the invalid instruction `insn` starts a run of kInvalidRun
+    // invalid ones in its section (data or padding read as code), which
+    // ends the path before it.
+    bool StartsInvalidRun(const Instruction &insn, Section *section);
     void WalkReturn(const Instruction &insn, Section *section, bool &changed);
     // True when the path goes on after the call or jump.
     bool WalkTransfer(Instruction &insn, Section *section, bool &changed);

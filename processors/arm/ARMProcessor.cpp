@@ -101,6 +101,9 @@ bool ARMProcessor::DecodeInsn(Instruction &insn)
     const ARMFlow flow = arm_classify(decoded.word, next, hasNext, insn.address.Value());
     insn.flags = flow.flags;
     insn.length = flow.length;
+    // (BX and BLX Rm, which the text decoder leaves undefined, are
+    // transfers all the same.)
+    insn.invalid = !decoded.defined && flow.flags == 0;
     if (flow.flags & kInsnDirect)
         insn.target = Address(flow.target);
     insn.SplitOperands();

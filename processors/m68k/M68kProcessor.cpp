@@ -219,6 +219,8 @@ bool m68k::DecodeInsn(Instruction &insn)
     insn.text[sizeof insn.text - 1] = 0;
     insn.length = m.length;
     FromM68kInsn(m, insn);
+    // A word that is no instruction decodes to an empty text.
+    insn.invalid = m.text[0] == '\0';
     insn.SplitOperands();
     return answer;
 }

@@ -78,6 +78,8 @@ bool MIPSProcessor::DecodeInsn(Instruction &insn)
     insn.mode = 32;
     insn.flags = decoded.flags;
     insn.length = decoded.length ? decoded.length : 4;
+    // A word of no opcode row (nor a floating-point form) prints as data.
+    insn.invalid = decoded.length == 0 || std::strncmp(decoded.text, ".long ", 6) == 0;
     if (decoded.flags & kInsnGotCall)
         insn.gotOffset = decoded.gotOffset;
     if (decoded.flags & kInsnDirect)

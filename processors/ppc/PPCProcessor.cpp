@@ -201,6 +201,8 @@ bool PPCProcessor::DecodeInsn(Instruction &insn)
     insn.text[Instruction::kTextSize - 1] = 0;
     insn.length = static_cast<uint16_t>(kPPCInsnLength);
     insn.flags = decoded.flags;
+    // The decoder names a word of no instruction "?".
+    insn.invalid = strcmp(insn.text, "?") == 0;
     // No target survives from an earlier instruction: 0 unless found.
     insn.target = Address(decoded.target);
     insn.SplitOperands();

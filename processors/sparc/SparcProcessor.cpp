@@ -26,7 +26,13 @@
 //                        (X runs only on the taken path, which the selects
 //                        on the branch's own condition say; the flags are
 //                        still those the branch tests)
-// Floating-point branches (fbcc) go the same way on "fcc", the condition
+//   bcc,a T; X (X stores to memory)
+//                        if (not kind, B + 8, flags); X;
+//                        if (kind, T, flags) (a guarded store: a select
+//                        would read and write the place on the path that
+//                        skips it, through a pointer that may be null; the
+//                        last jump goes when T is B + 8)
+// (B is the branch's address.) Floating-point branches (fbcc) go the same way on "fcc", the condition
 // that fcmp sets: fcmpd %fA, %fB is Compare (fcc, fA, fB). V9's predicted
 // branches ("bne %icc, T", "fbe %fcc0, T") are the same branches; a branch
 // on a register ("brz %o0, T") tests the register against 0 in place of
@@ -206,6 +212,9 @@ bool Sparc::DecodeInsn(Instruction &insn)
     insn.text[Instruction::kTextSize - 1] = 0;
     insn.length = decoded.length;
     insn.flags = decoded.flags;
+    // A word of no instruction, or of an opcode the instruction set leaves
+    // undefined ("invalid op3").
+    insn.invalid = !decoded.decoded || strncmp(decoded.text, "invalid", 7) == 0;
     // No target survives from an earlier instruction: 0 unless found.
     insn.target = Address((decoded.flags & kSparcFlagDirect) ? decoded.target : 0);
     insn.SplitOperands();
@@ -384,15 +393,42 @@ bool Sparc::WindowReturnSlot(InsnCode &code, const SparcInsn &insn)
     return true;
 }
 
-bool Sparc::AnnulledSlot(InsnCode &code, const SparcInsn &insn, uint8_t kind)
+bool Sparc::AnnulledSlot(InsnCode &code, const SparcInsn &insn, uint8_t kind, Location *flags,
+                         bool &guarded)
 {
+    guarded = false;
     InsnCode slot;
     slot.address = Address((insn.address + 4) & 0xFFFFFFFFu);
     if (!TranslateDelaySlot(slot, insn))
         return EmitPlaceholder(code, insn.address + 4);
-    for (int i = 0; i < slot.Count(); ++i)
+    bool stores = false;
+    for (int i = 0; i < slot.Count(); ++i) {
         if (!IsPlainWrite(slot.items[i]))
             return EmitPlaceholder(code, insn.address + 4);
+        if (slot.items[i]->a->flags & kLocMemory)
+            stores = true;
+    }
+    if (stores) {
+        // A store runs only on the taken path: a select would read and
+        // write the place on the other path too (through a pointer the
+        // branch may just have found null). The path that does not take
+        // the branch skips the slot; the slot's code follows.
+        const int negated = GetExprKindInfo(kind).negated;
+        if (negated <= 0)
+            return EmitPlaceholder(code, insn.address + 4);
+        Location *tested = NewConstLoc(0, kAddressSize);
+        if (!tested)
+            return false;
+        *tested = *flags;
+        if (!Emit(code, kExprCondGoto, 0, 0, 3, NewConstLoc(negated, kOperandSize),
+                  NewConstLoc(static_cast<int64_t>((insn.address + 8) & 0xFFFFFFFFu), kOperandSize), tested))
+            return false;
+        for (int i = 0; i < slot.Count(); ++i)
+            if (!code.Append(slot.items[i]))
+                return false;
+        guarded = true;
+        return true;
+    }
     // Each lasting write goes to a temporary first; the selects follow.
     MicroInstruction *writes[8] = {};
     Location *values[8] = {};
@@ -506,11 +542,17 @@ bool Sparc::TranslateTransfer(InsnCode &code, const SparcInsn &insn)
     if (insn.annul) {
         // The slot runs only when the branch is taken.
         // (The selects of an annulled slot test the flags: a branch on a
-        // register keeps its slot as an assembly statement.)
+        // register keeps its slot as an assembly statement.) After a
+        // guarded slot the branch, on the same flags, is always taken.
         if (!insn.hasDelayWord || insn.delayWord != kNopWord) {
+            bool guarded = false;
             if (onRegister ? !EmitPlaceholder(code, insn.address + 4)
-                           : !AnnulledSlot(code, insn, static_cast<uint8_t>(branch->conditionKind)))
+                           : !AnnulledSlot(code, insn, static_cast<uint8_t>(branch->conditionKind), flags,
+                                           guarded))
                 return false;
+            // A branch to the word after its slot only guards the slot.
+            if (guarded && target == ((insn.address + 8) & 0xFFFFFFFFu))
+                return true;
         }
     } else {
         InsnCode slot;
@@ -906,6 +948,20 @@ bool Sparc::TranslateClearDoubleWord(InsnCode &code, const SparcInsn &insn)
     return Emit(code, kExprAssign, 64, 0, 2, mem, NewConstLoc(0, kOperandSize));
 }
 
+bool Sparc::TranslateWriteY(InsnCode &code, const SparcInsn &insn)
+{
+    // "wr A, B, %y ! WRY"; the other state registers stay assembly.
+    if (insn.operandCount != 3 || strncmp(insn.Operand(2), "%y", 2) != 0 ||
+        (insn.Operand(2)[2] != '\0' && insn.Operand(2)[2] != ' '))
+        return false;
+    Location *a = ParseOperand(code, insn.Operand(0), kOperandSize);
+    const char *second = insn.Operand(1);
+    if (Is(second, "0") || Is(second, "%g0"))
+        return Emit(code, kExprAssign, kOperandSize, 0, 2, NewRegisterLoc(kSparcYRegister), a);
+    return Emit(code, kExprXor, kOperandSize, 0, 3, NewRegisterLoc(kSparcYRegister), a,
+                ParseOperand(code, second, kOperandSize));
+}
+
 bool Sparc::TranslateOne(InsnCode &code, const SparcInsn &insn, bool inSlot)
 {
     if (TranslateFloatOp(code, insn.word))
@@ -916,6 +972,8 @@ bool Sparc::TranslateOne(InsnCode &code, const SparcInsn &insn, bool inSlot)
         return TranslateMoveOnCondition(code, insn);
     if (Is(insn.Mnemonic(), "stx"))
         return TranslateClearDoubleWord(code, insn);
+    if (Is(insn.Mnemonic(), "wr"))
+        return TranslateWriteY(code, insn);
     const SparcTranslationRow *row = SparcFindTranslation(insn.Mnemonic());
     if (!row)
         return false;

@@ -114,6 +114,9 @@ private:
     // double is. stx and ldx of another register, whose upper half the
     // 32-bit registers do not hold, stay assembly.
     bool TranslateClearDoubleWord(InsnCode &code, const SparcInsn &insn);
+    // wr A, B, %y: y = A ^ B (y = A when B is 0), the high word that udiv
+    // and sdiv divide with. The other state registers stay assembly.
+    bool TranslateWriteY(InsnCode &code, const SparcInsn &insn);
     // addx and subx: a sum or difference with the carry of the last
     // compare; addx %g0, 0, rd and subx %g0, -1, rd the carry as a truth
     // value.
@@ -138,10 +141,12 @@ private:
     // returning procedure names it, or its placeholder; false only when a
     // pool record is missing.
     bool WindowReturnSlot(InsnCode &code, const SparcInsn &insn);
-    // The slot of an annulled conditional branch with comparison `kind`: its
-    // writes of registers and memory as selects on that condition, or its
-    // placeholder; false only when a pool record is missing.
-    bool AnnulledSlot(InsnCode &code, const SparcInsn &insn, uint8_t kind);
+    // The slot of an annulled conditional branch with comparison `kind` on
+    // `flags`: its writes of registers as selects on that condition, or its
+    // placeholder. A slot that stores to memory is guarded instead: a jump
+    // on the opposite condition past the branch, then the slot's code
+    // (`guarded` set). False only when a pool record is missing.
+    bool AnnulledSlot(InsnCode &code, const SparcInsn &insn, uint8_t kind, Location *flags, bool &guarded);
     bool TranslateArithmetic(InsnCode &code, const SparcInsn &insn, uint32_t op, uint8_t value);
     bool TranslateBranch(InsnCode &code, const SparcInsn &insn);
     bool TranslateTransfer(InsnCode &code, const SparcInsn &insn);

@@ -15,7 +15,7 @@ const char* sparc_reg_name(unsigned n);
 // l0-l7, i0-i7, pc, flags (32 bits), then the floating-point condition fcc
 // and the floating-point registers f0-f31 (a double lives in an even
 // register and the next; the even one stands for the pair).
-constexpr int kSparcRegisterCount = 67;
+constexpr int kSparcRegisterCount = 68;
 // List names without "%"; flags 1 stack pointer, 2 frame pointer, 4 program
 // counter, 8 floating point, 16 flags register.
 extern const RegisterRow kSparcRegisters[kSparcRegisterCount];
@@ -26,6 +26,7 @@ constexpr int kSparcPCRegister = 32;     // pc
 constexpr int kSparcFlagsRegister = 33;  // condition codes
 constexpr int kSparcFccRegister = 34;    // floating-point condition, "fcc"
 constexpr int kSparcF0Register = 35;     // f0; fN is kSparcF0Register + N
+constexpr int kSparcYRegister = 67;      // y, the high word of a division's dividend
 
 // Register number of a decoder register name given without "%": "sp" 14,
 // "fp" 30, "oN" 8+N, "lN" 16+N, "iN" 24+N, "gN" N, "fN" (N 0-31)

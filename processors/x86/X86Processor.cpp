@@ -457,6 +457,7 @@ bool X86Processor::DecodeFlow(Instruction &insn)
     if (quick > 0 && !NeedsOperands(Decoder().insn)) {
         insn.length = static_cast<uint16_t>(quick);
         insn.flags = 0;
+        insn.invalid = false;
         insn.mnemonic = nullptr;
         insn.operands[0] = nullptr;
         return false;
@@ -471,6 +472,7 @@ bool X86Processor::DecodeFlow(Instruction &insn)
     }
     insn.length = static_cast<uint16_t>(length);
     insn.flags = 0;
+    insn.invalid = false;
     insn.mnemonic = nullptr;
     insn.operands[0] = nullptr;
     return false;
@@ -505,6 +507,7 @@ bool X86Processor::ClassifyDecoded(Instruction &insn, int length)
 {
     insn.length = static_cast<uint16_t>(length);
     insn.flags = 0;
+    insn.invalid = length == 0;
     if (length == 0) {
         snprintf(insn.text, sizeof insn.text, "db 0x%x", insn.bytes[0]);
         insn.length = 1;

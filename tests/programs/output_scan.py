@@ -40,7 +40,13 @@ procedure it counts
                 or takes an address (`&M...`): a jump's destination
                 printed in place of the index its table is read at,
 and the value kinds of value_scan.py (double-bits, zero-reads,
-entry-operands) in the user functions of each fixture,
+entry-operands) in the user functions of each fixture, and, apart from
+those,
+  user-asm      asm() statements in the procedures the fixture's C sources
+                define (the functions of the .c files in its directory),
+                but for the instructions that end a path (hlt, ud2, a trap,
+                illegal, unimp) and the vector forms of x86, which stay
+                assembly,
 and prints the counts per file and in total, with every goto to a label
 of the procedure per printed procedure (a figure of how structured the
 output is; it has no limit). LIMITS holds a line
@@ -56,12 +62,13 @@ import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from value_scan import VALUE_KINDS, scan_values  # noqa: E402
+from value_scan import VALUE_KINDS, fixture_directory, scan_values, source_facts, user_procedures  # noqa: E402
 
 KINDS = ("gotos", "after-return", "temporaries", "register-args", "stack-ops", "bit-asm",
          "flags-conditions", "printf-args", "switch-operands")
-# The value kinds of value_scan.py, counted in the fixtures' user functions.
-KINDS += VALUE_KINDS
+# The value kinds of value_scan.py and asm() statements, counted in the
+# fixtures' user functions.
+KINDS += VALUE_KINDS + ("user-asm",)
 # ZAV_SCAN_SHOW=1 prints each finding (the files are scanned one by one).
 SHOW = os.environ.get("ZAV_SCAN_SHOW") == "1"
 
@@ -328,6 +335,27 @@ def printf_mismatches(body):
     return found
 
 
+# The first word of an asm() statement that may stay in a user function.
+ALLOWED_ASM = re.compile(r'\basm\("\s*!?(?:hlt|ud2|trap\w*|t[a-z]{1,3}\b|illegal|unimp|UNIMP'
+                         r'|v?p(?:add|sub|mul|shuf|srl|sll|sra|unpck|movzx|movsx|and|or|xor|cmp|max|min'
+                         r'|ack|alignr|insr|extr|blend|madd|hadd|test|broadcast)\w*'
+                         r'|movdq[au]|movq|movd|movaps|movups|shufps|unpck\w*|\w*ps\b)', re.I)
+ASM_LINE = re.compile(r'\basm\(')
+
+def user_asm(name, text, root):
+    """asm() statements other than the allowed ones in the user functions
+    of one output file."""
+    names, _ = source_facts(fixture_directory(name, root))
+    found = 0
+    for procedure, body in user_procedures(text, names):
+        for line in body:
+            if ASM_LINE.search(line) and not ALLOWED_ASM.search(line):
+                found += 1
+                if SHOW:
+                    print("  asm in %s: %s" % (procedure, line.strip()))
+    return found
+
+
 def scan_text(text):
     """Counts over every procedure of one output file, and how many."""
     counts = dict.fromkeys(KINDS + ("all-gotos",), 0)
@@ -442,6 +470,7 @@ def main():
                 continue
             counts, procs = scan_text(text)
             counts.update(scan_values(name, text, root, SHOW))
+            counts["user-asm"] = user_asm(name, text, root)
             total_procs += procs
             for kind in totals:
                 totals[kind] += counts[kind]

@@ -747,6 +747,52 @@ TEST(CodeWalkerHostile, LengthZeroMovesOnByOneByte)
         EXPECT_EQ(code->CodeMapByteAt(Address(a)), 1);
 }
 
+// A byte-aligned processor: 0xFF is no instruction, 0xC3 a return, any
+// other byte a one-byte instruction.
+class InvalidByteProcessor : public TestProcessor {
+public:
+    int GetInsnAlignment() override { return 1; }
+    bool DecodeInsn(Instruction &insn) override
+    {
+        insn.length = 1;
+        insn.flags = insn.bytes[0] == 0xC3 ? uint32_t(kInsnReturn) : 0u;
+        insn.invalid = insn.bytes[0] == 0xFF;
+        return insn.flags != 0;
+    }
+};
+
+TEST(CodeWalkerHostile, RunOfInvalidInstructionsEndsThePath)
+{
+    InvalidByteProcessor cpu;
+    Image image(0x40, 0x90);
+    // At 0: three invalid bytes inside code, then a return: walked over.
+    image.Put(0x02, {0xFF, 0xFF, 0xFF});
+    image.Put(0x06, {0xC3});
+    // At 0x10: four invalid bytes (data read as code): the path ends before
+    // them, and the return after them is never reached.
+    image.Put(0x12, {0xFF, 0xFF, 0xFF, 0xFF});
+    image.Put(0x16, {0xC3});
+    // At 0x20: a run that the section's end cuts short is no run.
+    image.Put(0x3E, {0xFF, 0xFF});
+    BinaryFile &file = image.Open(&cpu);
+    Section *code = image.AddSection(0, 0x40, kBase, kCode);
+    CodeWalker walker;
+    walker.SetFile(&file);
+
+    walker.Walk(Address(kBase));
+    EXPECT_EQ(code->CodeMapByteAt(Address(kBase + 0x02)) & kCodeMapLengthMask, 1);
+    EXPECT_NE(walker.FindBranch(Address(kBase + 0x06)), nullptr) << "the return after three invalid bytes";
+
+    walker.Walk(Address(kBase + 0x10));
+    EXPECT_NE(code->CodeMapByteAt(Address(kBase + 0x11)), 0);
+    for (uint64_t a = kBase + 0x12; a <= kBase + 0x16; ++a)
+        EXPECT_EQ(code->CodeMapByteAt(Address(a)), 0) << std::hex << a;
+    EXPECT_EQ(walker.FindBranch(Address(kBase + 0x16)), nullptr);
+
+    walker.Walk(Address(kBase + 0x20));
+    EXPECT_NE(code->CodeMapByteAt(Address(kBase + 0x3F)), 0) << "two invalid bytes before the end";
+}
+
 TEST(CodeWalkerHostile, JumpOutsideEverySectionLeavesABranchLabelAndGoesOn)
 {
     CodeDataProgram p;

@@ -161,16 +161,16 @@ TEST(SparcProcessor, PropertiesRegistersAndConventions)
         if (r != 14 && cpu.CalleeRegister(r) >= 0)
             EXPECT_EQ(cpu.CallerRegister(cpu.CalleeRegister(r)), r) << r;
 
-    ASSERT_EQ(cpu.GetRegisterCount(), 67);
+    ASSERT_EQ(cpu.GetRegisterCount(), 68);
     ASSERT_TRUE(cpu.InitRegisters(cpu.registers));
-    ASSERT_EQ(cpu.GetRegisterCount(), 67);  // made afresh, not doubled
+    ASSERT_EQ(cpu.GetRegisterCount(), 68);  // made afresh, not doubled
     struct {
         int number;
         const char *name;
         uint32_t flags;
     } rows[] = {{0, "r0", 0}, {7, "r7", 0}, {8, "o0", 0}, {14, "o6", kRegStackPointer},
                 {15, "o7", 0}, {16, "l0", 0}, {30, "i6", kRegFramePointer}, {31, "i7", 0},
-                {32, "pc", kRegProgramCounter}, {33, "flags", kRegFlags}};
+                {32, "pc", kRegProgramCounter}, {33, "flags", kRegFlags}, {kSparcYRegister, "y", 0}};
     for (const auto &row : rows) {
         Register *reg = cpu.GetRegister(row.number);
         ASSERT_NE(reg, nullptr) << row.name;
@@ -179,14 +179,14 @@ TEST(SparcProcessor, PropertiesRegistersAndConventions)
         EXPECT_EQ(reg->flags, row.flags) << row.name;
         EXPECT_EQ(reg->width, 32);
         EXPECT_EQ(reg->kind, 2);
-        EXPECT_EQ(reg->mask, uint64_t(1) << row.number);
+        EXPECT_EQ(reg->mask, uint64_t(1) << (row.number % 64));
     }
     // The floating-point registers: kind 3, after fcc.
     ASSERT_NE(cpu.GetRegister(kSparcF0Register + 10), nullptr);
     EXPECT_STREQ(cpu.GetRegister(kSparcF0Register + 10)->name.Text(), "f10");
     EXPECT_EQ(cpu.GetRegister(kSparcF0Register + 10)->kind, 3);
     EXPECT_EQ(cpu.GetRegister(kSparcFccRegister)->kind, 2);
-    EXPECT_EQ(cpu.GetRegister(67), nullptr);
+    EXPECT_EQ(cpu.GetRegister(68), nullptr);
     EXPECT_EQ(Sparc::RegisterNumber("fp"), 30);
     EXPECT_EQ(Sparc::RegisterNumber("f10"), kSparcF0Register + 10);
     EXPECT_EQ(Sparc::RegisterNumber("sp"), 14);
@@ -293,6 +293,13 @@ const CodeCase kCodeCases[] = {
     {0xC073A048, "stx %g0, [%sp + 72]", "add/4 t1:4,o6,0x48; mov/64 [t1],0"},
     {0xD073A048, "stx %o0, [%sp + 72]", "untranslated"},
     {0xD25A0000, "ldx [%o0], %o1", "untranslated"},
+    // wr to %y: the high word of the dividend of udiv and sdiv; the other
+    // state registers stay assembly
+    {0x81800000, "wr %g0, %g0, %y ! WRY", "mov/32 y,0"},
+    {0x81806000, "wr %g1, 0, %y ! WRY", "mov/32 y,r1"},
+    {0x81822003, "wr %o0, 3, %y ! WRY", "xor/32 y,o0,3"},
+    {0x81804002, "wr %g1, %g2, %y ! WRY", "xor/32 y,r1,r2"},
+    {0x81880000, "wr %g0, %g0, %psr ! WRPSR", "untranslated"},
     // sethi and the or that completes a constant
     {0x11048D15, "sethi %hi(0x12345400), %o0", "mov/32 o0,0x12345400"},
     {0x01000001, "sethi %hi(0x400), %g0", "mov/0 0,0"},
@@ -458,8 +465,16 @@ const PairCase kPairCases[] = {
     {0x32800003, 0x01000000, "bne,a 0x0001000c; nop", "if/0 0x1c,0x1000c,flags"},
     {0x32800003, 0x90022001, "bne,a 0x0001000c; add %o0, 1, %o0",
      "add/32 t1:4,o0,1; sel{28}/32 o0,t1:4,o0; if/0 0x1c,0x1000c,flags"},
+    // a store in the slot is guarded: the path that does not branch skips
+    // it (a select would read and write the place there too)
     {0x22800003, 0xD027BFEC, "be,a 0x0001000c; st %o0, [%fp - 20]",
-     "sub/4 t1:4,i6,0x14; mov/32 t2:4,o0; sel{27}/32 [t1],t2:4,[t1]; if/0 0x1b,0x1000c,flags"},
+     "if/0 0x1c,0x10008,flags; sub/4 t1:4,i6,0x14; mov/32 [t1],o0; if/0 0x1b,0x1000c,flags"},
+    {0x32800003, 0xC02A0000, "bne,a 0x0001000c; stb %g0, [%o0]",
+     "if/0 0x1b,0x10008,flags; mov/8 [o0:32],0; if/0 0x1c,0x1000c,flags"},
+    {0x32800002, 0xC02A0000, "bne,a 0x00010008 (past the slot); stb %g0, [%o0]",
+     "if/0 0x1b,0x10008,flags; mov/8 [o0:32],0"},
+    {0x36BFFFFE, 0xC4290001, "bge,a 0x0000fff8; stb %g2, [%g4 + %g1]",
+     "if/0 0x1e,0x10008,flags; add/4 t1:4,r4,r1; mov/8 [t1],r2; if/0 0x1f,0xfff8,flags"},
     {0x26800003, 0xD007BFEC, "bl,a 0x0001000c; ld [%fp - 20], %o0",
      "sub/4 t1:4,i6,0x14; mov/32 t2:4,[t1]; sel{30}/32 o0,t2:4,o0; if/0 0x1e,0x1000c,flags"},
     {0x32800003, 0x90100000, "bne,a 0x0001000c; or 0, %o0 (a write of %g0 stays)",

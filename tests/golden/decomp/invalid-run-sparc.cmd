@@ -1,0 +1,10 @@
+# "zav" at level 9 on a procedure that runs into data: blob (in .text) is a
+# no-op followed by words that decode to no sparc instruction. The code walk
+# ends the procedure at that run of invalid words: blob holds no assembly
+# of the data. Read against tests/fixtures/invalidrun/blob.c and
+# blob-sparc.objdump.
+%mask-elapsed
+open tests/fixtures/invalidrun/blob-sparc
+%execute-hook
+zav -O 9 blob
+zav -O 9 main
