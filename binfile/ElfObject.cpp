@@ -19,14 +19,8 @@
 
 namespace {
 
-// Where the addresses given to an object's sections begin: far enough from
-// 0 that a constant 0 or a small number is never taken for one, and low
-// enough that a MIPS jump reaches every section from every other.
-constexpr uint64_t kObjectBase = 0x10000000;
 // The laid-out sections and the externals' slots end below this.
-constexpr uint64_t kObjectLimit = 0x1F000000;
-// Larger alignments are taken as this one.
-constexpr uint64_t kMaxAlignment = 0x1000;
+constexpr uint64_t kObjectLimit = kElfObjectLimit;
 
 constexpr uint64_t kNoAddress = 0;
 // The NULs LoadTable puts behind a table.
@@ -187,19 +181,14 @@ uint64_t ELFFile::SectionAddress(size_t index) const
 void ELFFile::LayOutObject()
 {
     objectAddresses_.assign(sectionHeaders_.size(), kNoAddress);
-    uint64_t next = kObjectBase;
+    uint64_t next = kElfObjectBase;
     for (size_t i = 1; i < sectionHeaders_.size(); ++i) {
         const ElfSectionHeader &sh = sectionHeaders_[i];
         if (!(sh.sh_flags & kShfAlloc) || sh.sh_size == 0 || sh.leftOut)
             continue;
-        uint64_t alignment = sh.sh_addralign > 1 ? sh.sh_addralign : 1;
-        if (alignment > kMaxAlignment || (alignment & (alignment - 1)) != 0)
-            alignment = kMaxAlignment;
-        const uint64_t start = AlignUp(next, alignment);
-        if (sh.sh_size > kObjectLimit - start)
+        objectAddresses_[i] = PlaceElfObjectSection(next, sh.sh_size, sh.sh_addralign);
+        if (objectAddresses_[i] == kNoAddress)
             break;
-        objectAddresses_[i] = start;
-        next = start + sh.sh_size;
     }
     objectEnd_ = AlignUp(next, 16);
 }
