@@ -126,15 +126,45 @@ uint64_t BinaryFile::ReadU64()
 
 void BinaryFile::PatchBytes(uint32_t offset, const uint8_t *bytes, uint32_t n)
 {
-    for (uint64_t at = offset; at < static_cast<uint64_t>(offset) + n && at < fileSize; ++at)
-        patches_[static_cast<uint32_t>(at)] = bytes[at - offset];
+    // Backlog before settling: as many entries as are settled, at least
+    // kPatchBacklog; settled entries never exceed the file's size.
+    constexpr size_t kPatchBacklog = 4096;
+    for (uint64_t at = offset; at < static_cast<uint64_t>(offset) + n && at < fileSize; ++at) {
+        if (patches_.size() - settledPatches_ >= std::max(settledPatches_, kPatchBacklog)) {
+            SettlePatches();
+            if (patches_.size() >= fileSize)
+                return;
+        }
+        patches_.push_back(at << 8 | bytes[at - offset]);
+    }
+}
+
+void BinaryFile::SettlePatches() const
+{
+    if (settledPatches_ == patches_.size())
+        return;
+    // Stable by offset alone: of the entries of one byte, the last is the
+    // latest patch.
+    std::stable_sort(patches_.begin(), patches_.end(),
+                     [](uint64_t a, uint64_t b) { return (a >> 8) < (b >> 8); });
+    size_t kept = 0;
+    for (size_t i = 0; i < patches_.size(); ++i) {
+        if (i + 1 < patches_.size() && (patches_[i + 1] >> 8) == (patches_[i] >> 8))
+            continue;
+        patches_[kept++] = patches_[i];
+    }
+    patches_.resize(kept);
+    patches_.shrink_to_fit();
+    settledPatches_ = kept;
 }
 
 void BinaryFile::ApplyPatches(uint32_t from, uint8_t *out, uint32_t n) const
 {
+    SettlePatches();
     const uint64_t end = static_cast<uint64_t>(from) + n;
-    for (auto it = patches_.lower_bound(from); it != patches_.end() && it->first < end; ++it)
-        out[it->first - from] = it->second;
+    auto it = std::lower_bound(patches_.begin(), patches_.end(), static_cast<uint64_t>(from) << 8);
+    for (; it != patches_.end() && (*it >> 8) < end; ++it)
+        out[(*it >> 8) - from] = static_cast<uint8_t>(*it);
 }
 
 uint32_t BinaryFile::Read(void *buffer, uint32_t n)

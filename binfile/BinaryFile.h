@@ -64,9 +64,17 @@ public:
     bool IsOpen() const { return file != nullptr; }
     // Makes every later read of the file's bytes at `offset` to
     // `offset + n` see `bytes` instead (an object's relocations applied to
-    // its code and data). Bytes outside the file are not patched.
+    // its code and data). Bytes outside the file are not patched; a later
+    // patch of a byte wins. The overlay keeps at most one entry per byte of
+    // the file (and a bounded backlog): patches past that are dropped.
     void PatchBytes(uint32_t offset, const uint8_t *bytes, uint32_t n);
     bool HasPatches() const { return !patches_.empty(); }
+    // Distinct bytes patched (for tests).
+    size_t PatchedByteCount() const
+    {
+        SettlePatches();
+        return patches_.size();
+    }
 
     // --- Sections ---
     // Appends a section (the file takes ownership).
@@ -115,8 +123,13 @@ private:
     // Files up to this size are held whole in the window.
     static const uint32_t kWholeFileBytes = 256u * 1024 * 1024;
     std::vector<uint8_t> window_;
-    // Patched bytes by file offset (PatchBytes), laid over what Read returns.
-    std::map<uint32_t, uint8_t> patches_;
+    // Patched bytes (PatchBytes), laid over what Read returns: each entry
+    // is offset << 8 | byte. Entries are appended as patches come and
+    // settled (sorted by offset, the last patch of each byte kept) before
+    // a read or when the backlog grows as large as the settled part.
+    mutable std::vector<uint64_t> patches_;
+    mutable size_t settledPatches_ = 0; // the sorted, distinct prefix of patches_
+    void SettlePatches() const;
     void ApplyPatches(uint32_t from, uint8_t *out, uint32_t n) const;
     // Read without the patches.
     uint32_t ReadFile(uint8_t *out, uint32_t n);

@@ -415,6 +415,8 @@ void ELFFile::ReadHeaders()
         }
     }
     symbolEntrySize_ = is32_ ? kElfSymbolSize32 : kElfSymbolSize64;
+    if (header_.e_type == kEtRel)
+        LayOutObject();
     headersRead_ = true;
 }
 
@@ -520,19 +522,26 @@ void ELFFile::CreateSections()
     }
 
     // Allocated sections that no segment covers.
+    const bool object = header_.e_type == kEtRel;
     for (const ElfSectionHeader &sh : sectionHeaders_) {
         uint32_t flags = SectionFlagsOf(sh);
         if (sh.sh_size == 0 || flags == 0 || sh.leftOut)
             continue;
+        const uint64_t address = SectionAddress(static_cast<size_t>(&sh - sectionHeaders_.data()));
+        // An object's section that got no address (past the layout's end)
+        // is left out.
+        if (object && address == 0)
+            continue;
         if (sh.sh_type == kShtNobits) {
-            // Occupies addresses only: no file bytes are read for it.
-            Section *first = FindSectionByOffset(Clamp32(sh.sh_offset));
+            // Occupies addresses only: no file bytes are read for it. (An
+            // object's sections each have addresses of their own.)
+            Section *first = object ? nullptr : FindSectionByOffset(Clamp32(sh.sh_offset));
             if (first && first == FindSectionByOffset(Clamp32(sh.sh_offset + sh.sh_size - 1)))
                 continue;
             Section *section = new Section(this, Clamp32(sh.sh_offset), Clamp32(sh.sh_size));
             section->name = sh.name.Text();
             section->flags = flags | kSectZeroFill;
-            section->start = Address(sh.sh_addr);
+            section->start = Address(address);
             AddSection(section);
             continue;
         }
@@ -544,15 +553,17 @@ void ELFFile::CreateSections()
         uint32_t first = static_cast<uint32_t>(sh.sh_offset);
         uint32_t last = static_cast<uint32_t>(sh.sh_offset + size - 1);
         Section *holder = FindSectionByOffset(first);
-        if (holder && holder == FindSectionByOffset(last))
+        if (holder && holder == FindSectionByOffset(last) && !object)
             continue;
         Section *section = new Section(this, first, static_cast<uint32_t>(size));
         section->name = sh.name.Text();
         section->flags = flags;
-        section->start = Address(sh.sh_addr);
+        section->start = Address(address);
         AddSection(section);
     }
 
+    if (object && !HasPatches())
+        ApplyObjectRelocations();
     ReadDynamicSection();
 }
 
@@ -864,7 +875,7 @@ void ELFFile::BuildFileMap()
     // RELA sections too: x86-64, PowerPC, SPARC and m68k use no others.
     FindCodeRanges();
     for (const ElfSectionHeader &sh : sectionHeaders_)
-        if (sh.sh_type == kShtRel || sh.sh_type == kShtRela)
+        if ((sh.sh_type == kShtRel || sh.sh_type == kShtRela) && header_.e_type != kEtRel)
             ReadImports(sh);
     ReadMipsGotImports();
     LabelMipsGotReserved();
@@ -885,11 +896,15 @@ void ELFFile::BuildFileMap()
     }
     if (dynamicSymbols)
         ReadDynamicSymbols();
+    UnmarkOwnExportStubs();
+    if (header_.e_type == kEtRel)
+        NameObjectExternals();
 
     // The entry point is a procedure. A shared object (or executable)
     // without one has e_entry 0, which names its ELF header: no entry.
-    // A relocatable object keeps its label at 0, where its code begins.
-    if (header_.e_entry != 0 || header_.e_type == kEtRel) {
+    // A relocatable object has none either: its sections are laid out
+    // well above 0, and a label at 0 would name every constant 0.
+    if (header_.e_entry != 0) {
         Label *entry = symbols.AddLabel(Address(header_.e_entry), "_entry_");
         if (entry && header_.e_entry != 0)
             entry->flags |= Label::kEntry;
@@ -968,6 +983,13 @@ void ELFFile::TakeSymbol(const uint8_t *record, SymbolScratch &scratch)
     if (type == kSttFile) {
         symbols.AddModule(new Module(this, name));
         return;
+    }
+    // An object's symbols count from the start of their section.
+    if (header_.e_type == kEtRel) {
+        if (symbol.st_shndx == kShnUndef || symbol.st_shndx >= kShnLoReserve ||
+            SectionAddress(symbol.st_shndx) == 0)
+            return;
+        symbol.st_value += SectionAddress(symbol.st_shndx);
     }
     if (symbol.st_value == 0)
         return;
@@ -1238,8 +1260,10 @@ void ELFFile::ReadImports(const ElfSectionHeader &rel)
         if (header_.e_type != kEtRel && InCodeSection(relocation.r_offset)) {
             const Address at(relocation.r_offset);
             if (!symbols.FindSymbolAt(at))
-                if (Label *stub = symbols.AddLabel(at, symbol.name.Text()))
+                if (Label *stub = symbols.AddLabel(at, symbol.name.Text())) {
                     stub->flags |= Label::kEntry | Label::kImportStub;
+                    importStubs_.push_back(stub);
+                }
             continue;
         }
         String name("__imp__");
@@ -1403,9 +1427,20 @@ void ELFFile::LabelImportStubs()
         }
         if (name.IsEmpty())
             continue;
-        if (Label *label = symbols.AddLabel(at, name.Text()))
+        if (Label *label = symbols.AddLabel(at, name.Text())) {
             label->flags |= Label::kEntry | Label::kImportStub;
+            importStubs_.push_back(label);
+        }
     }
+}
+
+void ELFFile::UnmarkOwnExportStubs()
+{
+    Address entry;
+    for (Label *stub : importStubs_)
+        if (symbols.OwnExportOfStub(stub->GetAddress(), entry))
+            stub->flags &= ~Label::kEntry;
+    importStubs_.clear();
 }
 
 bool ELFFile::DynamicSymbolName(uint64_t index, String &out)

@@ -192,6 +192,37 @@ private:
     // by the import each jumps through (the "__imp__" variables that
     // ReadImports made) or by the dynamic symbol it hands the lazy resolver.
     void LabelImportStubs();
+    // --- Relocatable objects (ElfObject.cpp) ---
+    // The address of section `index`: its sh_addr, or in a relocatable
+    // object (whose sections all start at 0) the one LayOutObject gave it.
+    uint64_t SectionAddress(size_t index) const;
+    // Gives the allocated sections of a relocatable object addresses one
+    // after another, each at its alignment, from a base well above 0.
+    void LayOutObject();
+    // Applies the relocations of a relocatable object (the absolute and
+    // pc-relative data and call kinds of each processor) through
+    // PatchBytes: each field designates its symbol's laid-out address, or
+    // for an undefined symbol a slot of its own in a section "(externals)"
+    // behind the object's sections.
+    void ApplyObjectRelocations();
+    // Labels at the externals' slots: the C name of a function the code
+    // calls (an import stub), a variable of its own name otherwise.
+    void NameObjectExternals();
+    // An undefined symbol of an object and its slot.
+    struct ObjectExternal {
+        uint64_t address = 0;
+        std::string name;
+        bool function = false; // a call relocation names it
+    };
+    std::vector<uint64_t> objectAddresses_; // by section index; 0: none
+    std::vector<ObjectExternal> objectExternals_;
+    uint64_t objectEnd_ = 0;
+
+    // Stubs of the file's own exports (SymbolTable::OwnExportOfStub) start
+    // no procedure: their callers call the export itself.
+    void UnmarkOwnExportStubs();
+    // The import stub labels made, for UnmarkOwnExportStubs.
+    std::vector<Label *> importStubs_;
     // The name of the dynamic symbol of that index; false when the index
     // lies outside the table or the name is empty.
     bool DynamicSymbolName(uint64_t index, String &out);

@@ -229,3 +229,26 @@ struct ElfSymbolTableInfo {
         return strings ? *strings : none;
     }
 };
+
+// Relocatable objects: every section starts at 0 in the file, so the
+// readers give the allocated ones addresses of their own, one after
+// another from a base well above 0 (a constant 0 or a small number is never
+// taken for one) and low enough that a MIPS jump reaches every section from
+// every other. The start of the next section of `size` bytes at
+// `alignment` (larger or odd alignments taken as 4 KiB), with `next` moved
+// behind it; 0 when it no longer fits.
+constexpr uint64_t kElfObjectBase = 0x10000000;
+constexpr uint64_t kElfObjectLimit = 0x1F000000;
+inline uint64_t PlaceElfObjectSection(uint64_t &next, uint64_t size, uint64_t alignment)
+{
+    constexpr uint64_t kMaxAlignment = 0x1000;
+    if (alignment < 1)
+        alignment = 1;
+    if (alignment > kMaxAlignment || (alignment & (alignment - 1)) != 0)
+        alignment = kMaxAlignment;
+    const uint64_t start = (next + alignment - 1) / alignment * alignment;
+    if (start > kElfObjectLimit || size > kElfObjectLimit - start)
+        return 0;
+    next = start + size;
+    return start;
+}

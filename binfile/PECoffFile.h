@@ -126,7 +126,9 @@ private:
     struct ObjectExternal {
         uint32_t index = 0;   // its record in the symbol table
         uint64_t address = 0; // its slot
-        std::string name;     // "__imp__" + the C name for a function, else its own name
+        std::string name;     // "__imp__" + the C name of an import slot, the C name of a
+                              // function, else its own name
+        bool function = false; // a function called directly: the slot stands for the function
     };
     // Gives the sections of an object addresses one after another, each
     // at its alignment, from a base well above 0.

@@ -114,13 +114,18 @@ void PECoffFile::CollectExternals()
         external.index = i;
         external.address = slot;
         const bool pointer = std::strncmp(symbol.name, "__imp_", 6) == 0;
-        // A function, or the import-table slot of one, is reached through
-        // a slot named as the other readers name import slots; anything
-        // else is a variable of its own name.
-        if (pointer || IsCoffFunction(symbol.type))
+        // The import-table slot of a function is named as the other
+        // readers name import slots; a function called directly is the
+        // function itself, named by its C name as an import stub is;
+        // anything else is a variable of its own name.
+        if (pointer) {
             external.name = "__imp__" + BareName(symbol.name, !wide);
-        else
+        } else if (IsCoffFunction(symbol.type)) {
+            external.name = BareName(symbol.name, !wide);
+            external.function = true;
+        } else {
             external.name = symbol.name;
+        }
         externals_.push_back(external);
     }
     if (externals_.empty())
@@ -224,6 +229,11 @@ void PECoffFile::NameExternals()
         const Address at(external.address);
         if (symbols.FindSymbolAt(at))
             continue;
+        if (external.function) {
+            if (Label *label = symbols.AddLabel(at, external.name.c_str()))
+                label->flags |= Label::kImportStub;
+            continue;
+        }
         Variable *variable = new Variable(at);
         variable->name = symbols.AddName(external.name.c_str(), variable);
         variable->linkageName = variable->name;

@@ -343,6 +343,35 @@ bool SymbolTable::FindSymbols(const char *name, GrowableArray<Symbol *> &out) co
     return out.Count() > 0;
 }
 
+bool SymbolTable::OwnExportOfStub(Address stub, Address &entry) const
+{
+    const Label *label = nullptr;
+    for (AddrLocation *at = symbolsByAddress.Find(stub); at && !label; at = at->chain) {
+        const Symbol *symbol = static_cast<const Symbol *>(at->data);
+        if (symbol && symbol->kind == kSymLabel && (static_cast<const Label *>(symbol)->flags & Label::kImportStub))
+            label = static_cast<const Label *>(symbol);
+    }
+    if (!label || !label->name)
+        return false;
+    NameEntry *e = names.Find(label->NameText());
+    if (!e)
+        return false;
+    for (void *item : e->Items()) {
+        const Symbol *s = static_cast<const Symbol *>(item);
+        if (!s || s == label || s->location.kind != kLocAbsolute || s->GetAddress() == stub)
+            continue;
+        const bool procEntry =
+            (s->kind == kSymLabel && (static_cast<const Label *>(s)->flags & (Label::kEntry | Label::kImportStub)) ==
+                                         Label::kEntry) ||
+            s->kind == kSymFunction;
+        if (procEntry) {
+            entry = s->GetAddress();
+            return true;
+        }
+    }
+    return false;
+}
+
 Variable *SymbolTable::FindVariableByName(const char *name) const
 {
     NameEntry *e = names.Find(name ? name : "");

@@ -117,6 +117,11 @@ public:
     // Walking the variables in address order, the first with a storage
     // place at exactly that absolute address.
     Variable *FindVariableByLocation(Address address) const;
+    // The entry a stub of one of this file's own exports passes its
+    // callers on to (a shared library calling its exports through its
+    // PLT): an import stub at `stub` whose name a procedure entry of the
+    // file, elsewhere, also bears. False for a stub of a true import.
+    bool OwnExportOfStub(Address stub, Address &entry) const;
     // For code that changed a function's block scopes or a variable's
     // storage places behind the table's back.
     void SymbolsChanged() const { NoteSymbolChange(); }

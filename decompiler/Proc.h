@@ -309,6 +309,9 @@ public:
     // A direct call or jump to an import slot (CodeWalker::ImportSlotTarget)
     // goes through the slot: its target becomes the slot's memory.
     void ReachThroughImportSlot(InsnCode &code, const BinaryFile &binary, Processor &cpu);
+    // A direct call or jump to a stub of one of the file's own exports
+    // (SymbolTable::OwnExportOfStub) is one of the export itself.
+    void ReachOwnExport(InsnCode &code, const BinaryFile &binary, Processor &cpu);
     // Whether the block ends in a jump that leaves the procedure and is no
     // jump table (a tail call, a stub's jump through its import slot).
     static bool EndsInTailJump(const BasicBlock *block);

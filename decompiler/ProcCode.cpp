@@ -289,6 +289,7 @@ void Proc::TranslateInstructions(BinaryFile *binary)
             if (code->translated) {
                 FetchReturnAddress(*code, *binary, *cpu);
                 ReachThroughImportSlot(*code, *binary, *cpu);
+                ReachOwnExport(*code, *binary, *cpu);
             }
             if (code->translated && cpu->pic)
                 ResolveGotReferences(*code, file);
@@ -427,6 +428,21 @@ void Proc::ReachThroughImportSlot(InsnCode &code, const BinaryFile &binary, Proc
             continue;
         slot->flags |= kLocMemory;
         insn->a = slot;
+    }
+}
+
+void Proc::ReachOwnExport(InsnCode &code, const BinaryFile &binary, Processor &cpu)
+{
+    for (MicroInstruction *insn : code.items) {
+        const Location *target = insn ? insn->a : nullptr;
+        if (!insn || (insn->op != kExprCall && insn->op != kExprGoto) || !target || target->kind != kLocConstant ||
+            (target->flags & kLocMemory))
+            continue;
+        Address entry;
+        if (!binary.symbols.OwnExportOfStub(Address(static_cast<uint64_t>(target->value)), entry))
+            continue;
+        if (Location *exported = cpu.NewConstLoc(static_cast<int64_t>(entry.Value()), target->size))
+            insn->a = exported;
     }
 }
 

@@ -247,6 +247,17 @@ int DwarfMain(int argc, const char *const *argv)
     // In a relocatable object the debug sections are complete only with
     // their relocations applied.
     if (h.e_type == kEtRel) {
+        // The addresses the ELF reader gives the object's sections, so that
+        // the debug information names the code where the reader put it.
+        uint64_t next = kElfObjectBase;
+        for (size_t i = 1; i < DwarfSectionList.size(); ++i) {
+            DwarfElfSection &sh = DwarfSectionList[i];
+            if (!(sh.sh_flags & kShfAlloc) || sh.sh_size == 0)
+                continue;
+            sh.sh_addr = PlaceElfObjectSection(next, sh.sh_size, sh.sh_addralign);
+            if (sh.sh_addr == 0)
+                break;
+        }
         table.relocatable = true;
         if (!DwarfApplyRelocations(table, res.file, fileSize))
             return 0;

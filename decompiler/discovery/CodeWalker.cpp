@@ -675,6 +675,12 @@ bool CodeWalker::WalkTransfer(Instruction &insn, Section *section, bool &changed
         }
     }
 
+    // A stub of one of the file's own exports: the transfer goes to the
+    // export itself.
+    Address exported;
+    if ((flags & kInsnDirect) && !gotCall && file_->symbols.OwnExportOfStub(insn.target, exported))
+        insn.target = exported;
+
     bool known = false; // the branch was recorded before
     // A target inside the branch itself is no code: the displacement of an
     // object file's call before relocation (0xFFFFFFFC) points there. It

@@ -2,6 +2,8 @@
 // and finding sections by offset and address.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -229,6 +231,33 @@ TEST(BinaryFile, CoveredBytesOverExecutableSections)
     code->SetCodeMapByte(2, 3);
     data->SetCodeMapByte(0x100, 4);
     EXPECT_EQ(file.CoveredBytes(), 8u);
+}
+
+// Patched bytes are laid over every read; a later patch of a byte wins;
+// bytes past the end are not patched; however often the same bytes are
+// patched (a hostile object's relocations), the overlay keeps one entry per
+// byte of the file.
+TEST(BinaryFile, PatchedBytesOverlay)
+{
+    TempFile f(std::string(64, '\0'));
+    BinaryFile file(f.Path());
+    ASSERT_TRUE(file.Open());
+    const uint8_t first[4] = {1, 2, 3, 4}, second[2] = {9, 8};
+    file.PatchBytes(10, first, 4);
+    file.PatchBytes(12, second, 2);
+    file.PatchBytes(62, first, 4); // two bytes past the end are dropped
+    ASSERT_TRUE(file.Seek(9));
+    uint8_t got[6] = {};
+    EXPECT_EQ(file.Read(got, 6), 6u);
+    const uint8_t want[6] = {0, 1, 2, 9, 8, 0};
+    EXPECT_EQ(std::memcmp(got, want, 6), 0);
+    ASSERT_TRUE(file.Seek(62));
+    EXPECT_EQ(file.ReadU16(), 0x0201u);
+    for (int round = 0; round < 20000; ++round)
+        file.PatchBytes(static_cast<uint32_t>(round % 61), first, 4);
+    EXPECT_LE(file.PatchedByteCount(), 64u);
+    ASSERT_TRUE(file.Seek(60));
+    EXPECT_EQ(file.ReadByte(), 1); // the last patch of byte 60 began there
 }
 
 TEST(BinaryFile, FormatHexDigits)

@@ -34,6 +34,7 @@ fixture_files() {
                $fx/absorb/absorb-m68k-O2.elf $fx/armcond/armcond-O2"
         for f in "$fx"/conditions/conditions-*-O0 "$fx"/conditions/conditions-*-O2; do files="$files $f"; done
         for f in "$fx"/bitops/bitops-*-O2 "$fx"/libentry/libentry-*.so; do files="$files $f"; done
+        for f in "$fx"/ownexports/libownexports-*.so "$fx"/elfobj/objects-*.o; do files="$files $f"; done
         for f in "$fx"/condfields/condfields-*-O0 "$fx"/condfields/condfields-*-O2; do files="$files $f"; done
         # The switch builds; those of PE and Mach-O are in their groups.
         for f in "$fx"/switch/*-O0 "$fx"/switch/*-O2; do

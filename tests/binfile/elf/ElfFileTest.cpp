@@ -358,14 +358,18 @@ TEST(ElfFile, FileMapRegions)
 }
 
 // In a relocatable object, relocations against the object's own functions
-// join its pieces: only the call of the undefined "outside" is an import.
+// join its pieces: only the undefined "outside" gets a slot, and as the code
+// calls it, the slot is the function itself (an import stub, no variable).
 TEST(ElfFile, RelocatableObjectImportsOnlyUndefinedSymbols)
 {
     auto file = LoadElfFile(FixturePath("calls-i686.o"));
-    std::vector<Variable *> variables = AllVariables(*file);
-    ASSERT_EQ(1u, variables.size());
-    EXPECT_STREQ("__imp__outside", variables[0]->NameText());
-    EXPECT_EQ(0x3Au, variables[0]->GetAddress().Value());
+    EXPECT_TRUE(AllVariables(*file).empty());
+    GrowableArray<Symbol *> found;
+    ASSERT_TRUE(file->symbols.FindSymbols("outside", found));
+    ASSERT_EQ(1, found.Count());
+    ASSERT_EQ(kSymLabel, found[0]->kind);
+    EXPECT_TRUE(static_cast<Label *>(found[0])->flags & Label::kImportStub);
+    EXPECT_GE(found[0]->GetAddress().Value(), 0x10000000u);
 }
 
 TEST(ElfFile, ProbeLooksAtTheMagicOnly)

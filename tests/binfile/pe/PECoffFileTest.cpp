@@ -112,7 +112,9 @@ TEST(PECoffFile, BareCoffObjectFile)
 // The relocations of MinGW objects (i386: dir32, DISP32; x86-64: REL32)
 // are applied to the bytes every read sees: each field designates the
 // section it names (plus the addend the field held) or the slot of the
-// external symbol, a variable "__imp__" + the C name.
+// external symbol: the import slot "__imp__" + the C name for a pointer
+// read through (a variable), the function's C name for one called
+// directly (an import stub, never "__imp__strlen(s)").
 TEST(PECoffFile, ObjectRelocations)
 {
     struct Case {
@@ -124,13 +126,13 @@ TEST(PECoffFile, ObjectRelocations)
         uint32_t addend;     // into that section
     } cases[] = {
         {"coff-i686-O2.obj", ".text", 0x11, false, "__imp____acrt_iob_func", 0},
-        {"coff-i686-O2.obj", ".text", 0x25, true, "__imp____mingw_vfprintf", 0},
+        {"coff-i686-O2.obj", ".text", 0x25, true, "__mingw_vfprintf", 0},
         {"coff-i686-O2.obj", ".text", 0x3b, false, ".rdata", 0},
-        {"coff-i686-O2.obj", ".text", 0xad, true, "__imp__strlen", 0},
+        {"coff-i686-O2.obj", ".text", 0xad, true, "strlen", 0},
         {"coff-x86_64-O2.obj", ".text", 0x29, true, "__imp____acrt_iob_func", 0},
         {"coff-x86_64-O2.obj", ".text", 0x103, true, ".text.unlikely", 0},
         {"coff-x86_64-O2.obj", ".text", 0x16b, true, ".rdata", 3},
-        {"coff-x86_64-O2.obj", ".text", 0x17e, true, "__imp__exit", 0},
+        {"coff-x86_64-O2.obj", ".text", 0x17e, true, "exit", 0},
         {"coff-x86_64-O2.obj", ".text", 0x1a6, true, "__imp__isspace", 0},
     };
     for (const Case &c : cases) {
@@ -154,10 +156,17 @@ TEST(PECoffFile, ObjectRelocations)
             c.relative ? uint32_t(holder->start.Value() + c.offset + 4 + field) : uint64_t(field);
         if (named) {
             EXPECT_EQ(designated, named->start.Value() + c.addend);
-        } else {
+        } else if (std::strncmp(c.target, "__imp__", 7) == 0) {
             const Variable *slot = pe->symbols.FindVariableByLocation(Address(designated));
             ASSERT_TRUE(slot) << std::hex << designated;
             EXPECT_STREQ(slot->NameText(), c.target);
+        } else {
+            const AddrLocation *at = pe->symbols.FindSymbolAt(Address(designated));
+            const Symbol *symbol = at ? static_cast<const Symbol *>(at->data) : nullptr;
+            ASSERT_TRUE(symbol && symbol->kind == kSymLabel) << std::hex << designated;
+            EXPECT_STREQ(symbol->NameText(), c.target);
+            EXPECT_TRUE(static_cast<const Label *>(symbol)->flags & Label::kImportStub);
+            EXPECT_FALSE(pe->symbols.FindVariableByLocation(Address(designated)));
         }
     }
 }
