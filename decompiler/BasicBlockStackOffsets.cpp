@@ -551,8 +551,16 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool thr
                     const bool fromFP = !fromSP && fpHeld && RegisterPlusConstant(node->right, IsFP, added);
                     const int64_t offset =
                         added - static_cast<int64_t>(fromSP ? block.spOffset : block.fpOffset);
-                    temps.NoteRegister(node->left, fromSP || fromFP, offset,
-                                       fromSP || fromFP ? node->right->left : nullptr);
+                    // "t = fp + 16; rcx = t": read through the temporary,
+                    // the register takes the frame address it holds.
+                    int64_t held = 0;
+                    ExprNode *heldBase = nullptr;
+                    if (!fromSP && !fromFP && throughTemps && ExprNode::IsRegister(node->left) &&
+                        temps.FindAccess(node->right, held, heldBase))
+                        temps.NoteRegister(node->left, true, held, heldBase);
+                    else
+                        temps.NoteRegister(node->left, fromSP || fromFP, offset,
+                                           fromSP || fromFP ? node->right->left : nullptr);
                     temps.NoteAddress(node->left, fromSP || fromFP, offset,
                                       fromSP || fromFP ? node->right->left : nullptr);
                 }
