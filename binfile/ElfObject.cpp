@@ -398,24 +398,7 @@ void ELFFile::ApplyObjectRelocations()
 void ELFFile::NameObjectExternals()
 {
     const uint8_t slotSize = is32_ ? 4 : 8;
-    for (const ObjectExternal &external : objectExternals_) {
-        const Address at(external.address);
-        if (external.name.empty() || symbols.FindSymbolAt(at))
-            continue;
-        // A function the code calls is named as an import stub is; the
-        // rest are variables at their slots.
-        if (external.function) {
-            if (Label *label = symbols.AddLabel(at, external.name.c_str()))
-                label->flags |= Label::kImportStub;
-            continue;
-        }
-        Variable *variable = new Variable(at);
-        variable->name = symbols.AddName(external.name.c_str(), variable);
-        variable->linkageName = variable->name;
-        Location *location = new Location(kLocAbsolute, at);
-        location->size = slotSize;
-        symbols.Adopt(location);
-        variable->AddLocation(location);
-        symbols.AddVariable(variable);
-    }
+    for (const ObjectExternal &external : objectExternals_)
+        if (!external.name.empty())
+            symbols.AddExternalSlot(Address(external.address), external.name, external.function, slotSize);
 }

@@ -225,22 +225,6 @@ void PECoffFile::ApplyObjectRelocations()
 void PECoffFile::NameExternals()
 {
     const uint8_t slotSize = fileHeader.machine == kCoffMachineAmd64 ? 8 : 4;
-    for (const ObjectExternal &external : externals_) {
-        const Address at(external.address);
-        if (symbols.FindSymbolAt(at))
-            continue;
-        if (external.function) {
-            if (Label *label = symbols.AddLabel(at, external.name.c_str()))
-                label->flags |= Label::kImportStub;
-            continue;
-        }
-        Variable *variable = new Variable(at);
-        variable->name = symbols.AddName(external.name.c_str(), variable);
-        variable->linkageName = variable->name;
-        Location *location = new Location(kLocAbsolute, at);
-        location->size = slotSize;
-        symbols.Adopt(location);
-        variable->AddLocation(location);
-        symbols.AddVariable(variable);
-    }
+    for (const ObjectExternal &external : externals_)
+        symbols.AddExternalSlot(Address(external.address), external.name, external.function, slotSize);
 }

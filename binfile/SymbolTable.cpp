@@ -151,6 +151,25 @@ Label *SymbolTable::AddNamedLabel(Address address, const char *name, bool keptTe
 
 Label *SymbolTable::AddLabel(Address address, const char *name) { return AddNamedLabel(address, name, false); }
 
+void SymbolTable::AddExternalSlot(Address at, const std::string &name, bool function, uint8_t slotBytes)
+{
+    if (FindSymbolAt(at))
+        return;
+    if (function) {
+        if (Label *label = AddLabel(at, name.c_str()))
+            label->flags |= Label::kImportStub;
+        return;
+    }
+    Variable *variable = new Variable(at);
+    variable->name = AddName(name.c_str(), variable);
+    variable->linkageName = variable->name;
+    Location *location = new Location(kLocAbsolute, at);
+    location->size = slotBytes;
+    Adopt(location);
+    variable->AddLocation(location);
+    AddVariable(variable);
+}
+
 Label *SymbolTable::AddLabelNamedByKeptText(Address address, const char *name)
 {
     return AddNamedLabel(address, name, true);

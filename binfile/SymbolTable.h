@@ -50,6 +50,11 @@ public:
     int AddType(Type *type);
     // A new label at the address, named when the name is given and not empty.
     Label *AddLabel(Address address, const char *name);
+    // The symbol of an object file's external at the slot that stands for
+    // it: a function the code calls directly is named as an import stub
+    // is, anything else is a variable of `slotBytes` at the slot. Nothing
+    // where a symbol is already.
+    void AddExternalSlot(Address at, const std::string &name, bool function, uint8_t slotBytes);
     // The same, for a name whose text the name table keeps alive (see
     // NameTable::Keep): a new name entry points at the text, not at a copy.
     Label *AddLabelNamedByKeptText(Address address, const char *name);

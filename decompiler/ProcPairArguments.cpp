@@ -111,15 +111,6 @@ int Proc::JoinPairedFormatArguments(ExprNode *call)
     if (address == ExprNode::kNoConstant || !FormatKinds(file, address, kinds))
         return 0;
     // The convention's places: the named parameters, then one per kind.
-    Type integer;
-    integer.kind = kTypeInteger;
-    integer.size = 4;
-    Type wide;
-    wide.kind = kTypeInteger;
-    wide.size = 8;
-    Type real;
-    real.kind = kTypeFloat;
-    real.size = 8;
     ParamState state;
     cc->NextArgLocation(state, nullptr, nullptr);
     Location first;
@@ -129,7 +120,7 @@ int Proc::JoinPairedFormatArguments(ExprNode *call)
             return 0;
     int joined = 0;
     for (char kind : kinds) {
-        Type *type = kind == kFormatDouble ? &real : kind == kFormatWide ? &wide : &integer;
+        Type *type = FormatKindType(kind);
         if (!cc->NextRegisterPair(state, type, &first, &second)) {
             if (!cc->NextArgLocation(state, type, &first) || first.kind != kLocRegister)
                 break;

@@ -323,9 +323,6 @@ void AddFurtherRegisters(CallingConvention &cc, ParamState &state, Type *further
                          const BasicBlock *block, int index, std::vector<Location> &registers)
 {
     constexpr size_t kMaxFurtherRegisters = 16;
-    Type real;
-    real.kind = kTypeFloat;
-    real.size = 8;
     for (size_t n = 0; n < kMaxFurtherRegisters; ++n) {
         const ParamState before = state;
         Location where;
@@ -338,7 +335,7 @@ void AddFurtherRegisters(CallingConvention &cc, ParamState &state, Type *further
         ParamState paired = before;
         Location first;
         Location second;
-        if (!cc.NextRegisterPair(paired, &real, &first, &second) || first.reg == where.reg ||
+        if (!cc.NextRegisterPair(paired, FormatKindType(kFormatDouble), &first, &second) || first.reg == where.reg ||
             !SetUpForCall(cpu, first.reg, block, index) || !SetUpForCall(cpu, second.reg, block, index))
             break;
         registers.push_back(first);
@@ -529,20 +526,11 @@ bool FormatArgumentPlaces(CallingConvention &cc, ParamState state, Processor *cp
     if (address == ExprNode::kNoConstant || !FormatKinds(file, address, kinds))
         return false;
     const int word = cpu->pointerSize > 0 ? cpu->pointerSize : 4;
-    Type integer;
-    integer.kind = kTypeInteger;
-    integer.size = 4;
-    Type wide;
-    wide.kind = kTypeInteger;
-    wide.size = 8;
-    Type real;
-    real.kind = kTypeFloat;
-    real.size = 8;
     std::vector<Location> places;
     int64_t stack = 0;
     const int64_t stackStart = state.stackOffset;
     for (char kind : kinds) {
-        Type *type = kind == kFormatDouble ? &real : kind == kFormatWide ? &wide : &integer;
+        Type *type = FormatKindType(kind);
         Location where;
         Location second;
         if (cc.NextRegisterPair(state, type, &where, &second)) {

@@ -8,6 +8,7 @@
 #include "binfile/Section.h"
 #include "binfile/Symbol.h"
 #include "binfile/Function.h"
+#include "binfile/Type.h"
 #include "binfile/VariablePlaces.h"
 #include "ir/ExprNode.h"
 #include "ircore/Location.h"
@@ -140,4 +141,23 @@ int64_t AddressInSum(const ExprNode *value, int depth)
 int64_t FormatArgumentAddress(const ExprNode *value)
 {
     return AddressInSum(value, 0);
+}
+
+Type *FormatKindType(char kind)
+{
+    // Made once; a convention only reads them.
+    struct Types {
+        Type integer, wide, real;
+        Types()
+        {
+            integer.kind = kTypeInteger;
+            integer.size = 4;
+            wide.kind = kTypeInteger;
+            wide.size = 8;
+            real.kind = kTypeFloat;
+            real.size = 8;
+        }
+    };
+    static Types types;
+    return kind == kFormatDouble ? &types.real : kind == kFormatWide ? &types.wide : &types.integer;
 }

@@ -7,6 +7,7 @@
 
 class BinaryFile;
 class ExprNode;
+class Type;
 
 // Kinds of FormatKinds, one per argument.
 enum FormatKind : char {
@@ -23,6 +24,10 @@ bool ParseFormatKinds(const std::string &text, std::string &kinds);
 // The same for the string at `address` of the file (at most 512 bytes
 // read); false also when the address holds no string in the file.
 bool FormatKinds(BinaryFile *file, int64_t address, std::string &kinds);
+
+// The type an argument of the kind is passed as, for the calling
+// convention to place: an int, an 8-byte integer or a double.
+Type *FormatKindType(char kind);
 
 // Bytes of an argument of the kind on a stack of `word`-byte slots: 8 for
 // doubles and wide integers, else one slot.
