@@ -374,7 +374,18 @@ ExprNode *Proc::ConstantsToSymbols(ExprNode *root, uint64_t lowest, const Pointe
     // An address (a symbol's, a string's) or-ed with low bits it has clear
     // is the address it makes (SPARC's sethi %hi and or %lo): the object
     // the address lies in, not the one at the high part.
-    auto orOfAddress = [this](ExprNode *node) -> ExprNode * {
+    // The constant address the node makes, when the file maps it: anything
+    // else stays as it is.
+    auto mappedAddress = [this](ExprNode *node, int64_t made) -> ExprNode * {
+        const uint64_t value = AddressBits(made);
+        if (!file->FindSectionByAddress(Address(value)))
+            return node;
+        ExprNode *constant = NewExprNode(kExprConstant);
+        constant->payload.value = static_cast<int64_t>(value);
+        constant->size = node->size;
+        return constant;
+    };
+    auto orOfAddress = [this, &mappedAddress](ExprNode *node) -> ExprNode * {
         ExprNode *left = Operand(node, node->left);
         ExprNode *right = Operand(node, node->right);
         if (!left || !right)
@@ -396,17 +407,11 @@ ExprNode *Proc::ConstantsToSymbols(ExprNode *root, uint64_t lowest, const Pointe
             return node;
         if (bits == 0)
             return left;
-        const uint64_t value = AddressBits(static_cast<int64_t>(base | bits));
-        if (!file->FindSectionByAddress(Address(value)))
-            return node;
-        ExprNode *constant = NewExprNode(kExprConstant);
-        constant->payload.value = static_cast<int64_t>(value);
-        constant->size = node->size;
-        return constant;
+        return mappedAddress(node, static_cast<int64_t>(base | bits));
     };
     // A symbol's address with an offset is an address; an addition of 0
     // is its other operand.
-    root = ExprNode::RewritePostOrder(root, [this, &orOfAddress](ExprNode *node) {
+    root = ExprNode::RewritePostOrder(root, [this, &orOfAddress, &mappedAddress](ExprNode *node) {
         if (node->kind == kExprOr)
             return orOfAddress(node);
         if (node->kind != kExprAdd && node->kind != kExprSub)
@@ -423,15 +428,8 @@ ExprNode *Proc::ConstantsToSymbols(ExprNode *root, uint64_t lowest, const Pointe
         if (base == 0 || !ExprNode::IsConstantValue(right))
             return node;
         const int64_t offset = ExprNode::ConstantValue(right);
-        const uint64_t value = AddressBits(static_cast<int64_t>(
-            node->kind == kExprAdd ? base + static_cast<uint64_t>(offset) : base - static_cast<uint64_t>(offset)));
-        // Only an address the file maps: anything else stays a sum.
-        if (!file->FindSectionByAddress(Address(value)))
-            return node;
-        ExprNode *constant = NewExprNode(kExprConstant);
-        constant->payload.value = static_cast<int64_t>(value);
-        constant->size = node->size;
-        return constant;
+        return mappedAddress(node, static_cast<int64_t>(node->kind == kExprAdd ? base + static_cast<uint64_t>(offset)
+                                                                                : base - static_cast<uint64_t>(offset)));
     });
     // The loads of fixed words first, then the folds they allow.
     std::vector<ExprNode *> nodes;

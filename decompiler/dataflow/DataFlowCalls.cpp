@@ -344,24 +344,35 @@ void AddFurtherRegisters(CallingConvention &cc, ParamState &state, Type *further
     }
 }
 
-// The format address a temporary holds at statement `index` of the
-// block: the last assignment of it before, when that is one.
-int64_t TempValueBefore(const BasicBlock *block, int index, const ExprNode *temp)
+// The last assignment of the temporary before statement `index` of the
+// block (its statement's number in `at`); null when there is none.
+const ExprNode *TempAssignmentBefore(const BasicBlock *block, int index, const ExprNode *temp, int &at)
 {
     if (!block || !temp || temp->kind != kExprLocation || !temp->payload.location ||
         temp->payload.location->kind != kLocTemp || index > block->statements.Count())
-        return ExprNode::kNoConstant;
-    const Location &wanted = *temp->payload.location;
+        return nullptr;
+    const int64_t wanted = temp->payload.location->value;
     for (int j = index - 1; j >= 0; --j) {
         const ExprNode *tree = RootOf(block->statements.At(j));
         if (!tree || tree->kind != kExprAssign || !tree->left || tree->left == tree)
             continue;
         const ExprNode *left = tree->left;
         if (left->kind == kExprLocation && left->payload.location && left->payload.location->kind == kLocTemp &&
-            left->payload.location->value == wanted.value)
-            return FormatArgumentAddress(tree->right);
+            left->payload.location->value == wanted) {
+            at = j;
+            return tree;
+        }
     }
-    return ExprNode::kNoConstant;
+    return nullptr;
+}
+
+// The format address a temporary holds at statement `index` of the
+// block: the last assignment of it before, when that is one.
+int64_t TempValueBefore(const BasicBlock *block, int index, const ExprNode *temp)
+{
+    int at = 0;
+    const ExprNode *assignment = TempAssignmentBefore(block, index, temp, at);
+    return assignment ? FormatArgumentAddress(assignment->right) : ExprNode::kNoConstant;
 }
 
 // The register's value before statement `index` of the block, where the
@@ -385,18 +396,10 @@ int64_t ComputedValue(const BasicBlock *block, int index, Processor &cpu, const 
     if (ExprNode::IsRegister(value) && !ExprNode::IsMemoryReference(value))
         return ComputedBefore(block, index, cpu, ExprNode::RegisterNumber(value), depth + 1);
     // A temporary: what the block last assigned it.
-    if (value->kind == kExprLocation && value->payload.location && value->payload.location->kind == kLocTemp &&
-        block && index <= block->statements.Count()) {
-        for (int j = index - 1; j >= 0; --j) {
-            const ExprNode *tree = RootOf(block->statements.At(j));
-            if (!tree || tree->kind != kExprAssign || !tree->left || tree->left == tree)
-                continue;
-            const ExprNode *left = tree->left;
-            if (left->kind == kExprLocation && left->payload.location && left->payload.location->kind == kLocTemp &&
-                left->payload.location->value == value->payload.location->value)
-                return ComputedValue(block, j, cpu, tree->right, depth + 1);
-        }
-        return ExprNode::kNoConstant;
+    if (value->kind == kExprLocation && value->payload.location && value->payload.location->kind == kLocTemp) {
+        int at = 0;
+        const ExprNode *assignment = TempAssignmentBefore(block, index, value, at);
+        return assignment ? ComputedValue(block, at, cpu, assignment->right, depth + 1) : ExprNode::kNoConstant;
     }
     if ((value->kind == kExprAdd || value->kind == kExprSub) && value->left && value->right &&
         value->left != value && value->right != value) {
