@@ -37,7 +37,7 @@
 
 namespace {
 
-const char kProgram[] = ZAV_FIXTURES_DIR "/elf/prog-i686";
+const std::string kProgram = (ZAV_FIXTURES_DIR + "/elf/prog-i686");
 
 bool Line(const char *line) { return gWorkspace.ExecuteInCommandView(String(line)); }
 
@@ -86,7 +86,7 @@ std::pair<long, long> TopLeft(wxTextCtrl *text)
 
 TEST(CommandPages, ThePageACommandWritesComesToTheFront)
 {
-    ASSERT_TRUE(Open(kProgram));
+    ASSERT_TRUE(Open(kProgram.c_str()));
     ASSERT_NE(nullptr, Page("Disasm")) << "\"open\" lists the code";
     EXPECT_EQ(Page("Disasm"), FrontPage()) << "the listing is the last page \"open\" writes";
     ASSERT_TRUE(Line("showsyms"));
@@ -148,7 +148,7 @@ TEST(CommandPages, PagesWrittenAnewShowTheirStart)
     const wxSize size = Frame().GetSize();
     Frame().SetSize(520, 480);
     RunEventLoopFor(200);
-    ASSERT_TRUE(Open(ZAV_FIXTURES_DIR "/elf/shapes-i686"));
+    ASSERT_TRUE(Open((ZAV_FIXTURES_DIR + "/elf/shapes-i686").c_str()));
 
     // A list, made and then written again.
     for (int pass = 0; pass < 2; ++pass) {
@@ -190,7 +190,7 @@ TEST(CommandPages, PagesWrittenAnewShowTheirStart)
 
 TEST(CommandPages, ProcedureListsFollowTheFileOpened)
 {
-    ASSERT_TRUE(Open(ZAV_FIXTURES_DIR "/elf/switch-x86_64"));
+    ASSERT_TRUE(Open((ZAV_FIXTURES_DIR + "/elf/switch-x86_64").c_str()));
     ASSERT_TRUE(Line("showprocs"));
     WxListView *procs = dynamic_cast<WxListView *>(gWorkspace.views->Find("Procedures"));
     WxListView *facts = dynamic_cast<WxListView *>(gWorkspace.views->Find("ProcInfo"));
@@ -206,7 +206,7 @@ TEST(CommandPages, ProcedureListsFollowTheFileOpened)
     ASSERT_GT(facts->Window()->GetItemCount(), 0);
 
     // Another file: its procedures, and no procedure's facts.
-    ASSERT_TRUE(Open(kProgram));
+    ASSERT_TRUE(Open(kProgram.c_str()));
     const ProcList *now = gWorkspace.project->MainFile()->symbols.Procs();
     ASSERT_NE(nullptr, now);
     ASSERT_NE(before, now->Count());
@@ -230,7 +230,7 @@ std::string PageText(BaseView *view)
 TEST(CommandPages, NoPageShowsTheFileOpenedBefore)
 {
     // Every page that shows an ELF file's content, its links included.
-    ASSERT_TRUE(Open(kProgram));
+    ASSERT_TRUE(Open(kProgram.c_str()));
     const char *const lines[] = {"zav main", "showsyms", "hd 0", "calltree", "filemap"};
     const char *const titles[] = {"Decompile", "Symbols", "HexDump", "Call Tree", "filemap"};
     for (const char *line : lines)
@@ -245,7 +245,7 @@ TEST(CommandPages, NoPageShowsTheFileOpenedBefore)
     ASSERT_GT(TextOf(Page("Symbols"))->Links().size(), 0u);
 
     // A PE program: what is left shows it, or nothing.
-    ASSERT_TRUE(Open(ZAV_FIXTURES_DIR "/pe/hello32.exe"));
+    ASSERT_TRUE(Open((ZAV_FIXTURES_DIR + "/pe/hello32.exe").c_str()));
     for (const char *title : titles) {
         BaseView *page = Page(title);
         ASSERT_NE(nullptr, page) << title << " stays, emptied";
@@ -270,13 +270,13 @@ TEST(CommandPages, NoPageShowsTheFileOpenedBefore)
     ASSERT_TRUE(Line("help"));
     const std::string help = PageText(Page("HelpView"));
     ASSERT_FALSE(help.empty());
-    ASSERT_TRUE(Open(kProgram));
+    ASSERT_TRUE(Open(kProgram.c_str()));
     EXPECT_EQ(help, PageText(Page("HelpView")));
 }
 
 TEST(CommandPages, AFailedCommandsPageComesToTheFront)
 {
-    ASSERT_TRUE(Open(kProgram));
+    ASSERT_TRUE(Open(kProgram.c_str()));
     ASSERT_TRUE(Line("zav main"));
     ASSERT_TRUE(Line("showsyms"));
     ASSERT_EQ(Page("Symbols"), FrontPage());

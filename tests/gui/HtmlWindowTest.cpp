@@ -153,7 +153,7 @@ TEST(HtmlWindow, RecentProjectLinksRunOnTheirExactPaths)
     // A project saved under a name holding the HTML metacharacters: the
     // welcome page shows the path as it is, and its link loads it.
     const std::string path = std::string(std::getenv("HOME")) + "/a \"q\" & <b>.zpj";
-    ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String("open " ZAV_FIXTURES_DIR "/elf/prog-i686")));
+    ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String((std::string("open ") + ZAV_FIXTURES_DIR + "/elf/prog-i686").c_str())));
     ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String(("save-project " + path).c_str())));
     ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String("close")));
     ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String("welcome-page")));
@@ -168,7 +168,7 @@ TEST(HtmlWindow, RecentProjectLinksRunOnTheirExactPaths)
 // A copy of the PE fixture whose ".rdata" section is named r@<&"d.
 std::string CraftedPe()
 {
-    std::ifstream in(ZAV_FIXTURES_DIR "/pe/hello32.exe", std::ios::binary);
+    std::ifstream in((ZAV_FIXTURES_DIR + "/pe/hello32.exe"), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t at = bytes.find(std::string(".rdata\0\0", 8));
     EXPECT_NE(std::string::npos, at);

@@ -306,7 +306,7 @@ int CountPixels(const wxImage &image, const wxRect &rect, const wxColour &colour
 
 TEST(HyperTextWindow, TargetMapOffsetsAreBlueLinksThatRun)
 {
-    ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String("open " ZAV_FIXTURES_DIR "/pe/hello32.exe")));
+    ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String((std::string("open ") + ZAV_FIXTURES_DIR + "/pe/hello32.exe").c_str())));
     WxHyperTextView *map = dynamic_cast<WxHyperTextView *>(Frame().MainNotebook()->FindPage("TargetMap"));
     ASSERT_NE(nullptr, map) << "\"open\" shows the target map";
     HyperTextWindow *window = map->Window();

@@ -71,7 +71,7 @@ TEST(MainFrame, TypesNotYetShownAreUnknown)
 
 TEST(MainFrame, StatusFieldsStayAfterTimerTicks)
 {
-    ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String("open " ZAV_FIXTURES_DIR "/elf/prog-i686")));
+    ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String((std::string("open ") + ZAV_FIXTURES_DIR + "/elf/prog-i686").c_str())));
     EXPECT_NE(std::string::npos, Field(2).find(" Procs, ")) << Field(2);
     EXPECT_EQ(0u, Field(3).find("Elapsed time: ")) << Field(3);
     const std::string two = Field(2), three = Field(3);

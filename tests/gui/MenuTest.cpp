@@ -28,7 +28,7 @@
 
 namespace {
 
-const char kFixture[] = ZAV_FIXTURES_DIR "/elf/prog-i686";
+const std::string kFixture = (ZAV_FIXTURES_DIR + "/elf/prog-i686");
 
 std::string Home() { return std::getenv("HOME"); }
 
@@ -286,7 +286,7 @@ TEST_F(MenuTest, CommandItemsRunTheirLines)
 
 TEST_F(MenuTest, NewAndOpenProjectShareTheOpenDialog)
 {
-    const std::string fixtureDir = ZAV_FIXTURES_DIR "/elf";
+    const std::string fixtureDir = (ZAV_FIXTURES_DIR + "/elf");
     FileDialogSeen seen = AnswerFileDialog(MainFrame::kIdNewProject, kFixture);
     EXPECT_EQ("Open a file", seen.message);
     EXPECT_EQ("All Files (*.*)|*", seen.wildcard) << "\"*.*\" would hide names without a dot";

@@ -55,7 +55,7 @@ TEST(Shutdown, ClosingSavesSettingsAndDeletesEachViewOnce)
     EXPECT_FALSE(gWorkspace.ExecuteInCommandView(String("nosuch")));
     // The docked views outlive their windows and show nothing more.
     EXPECT_FALSE(gWorkspace.ExecuteInCommandView(String("open /nonexistent/zav/none.exe")));
-    EXPECT_TRUE(gWorkspace.ExecuteInCommandView(String("open " ZAV_FIXTURES_DIR "/elf/prog-i686")));
+    EXPECT_TRUE(gWorkspace.ExecuteInCommandView(String((std::string("open ") + ZAV_FIXTURES_DIR + "/elf/prog-i686").c_str())));
     EXPECT_EQ(nullptr, gWorkspace.views->Find("Project")->GetWindow());
     EXPECT_EQ(nullptr, gWorkspace.views->Find("ProcInfo")->GetWindow());
 }

@@ -390,7 +390,7 @@ TEST_F(DisasmWindowTest, PageCommandsComeBackIntoTheToolbar)
 
 TEST(DisasmWindow, AddressInASectionShowsInTheAddressBox)
 {
-    ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String("open " ZAV_FIXTURES_DIR "/pe/hello32.exe")));
+    ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String((std::string("open ") + ZAV_FIXTURES_DIR + "/pe/hello32.exe").c_str())));
     BinaryFile *file = gWorkspace.project->MainFile();
     ASSERT_NE(nullptr, file);
     ASSERT_GT(file->SectionCount(), 0);
@@ -476,7 +476,7 @@ TEST_F(DecompWindowTest, AddressEnterRunsZavAndRemembersTheNameOnce)
 // the listing of the procedure shown.
 TEST(DecompWindow, DecompiledProceduresFromTheToolbarLinks)
 {
-    ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String("open " ZAV_FIXTURES_DIR "/elf/prog-i686")));
+    ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String((std::string("open ") + ZAV_FIXTURES_DIR + "/elf/prog-i686").c_str())));
     ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String("zav main")));
     WxDecompView *view = dynamic_cast<WxDecompView *>(Frame().MainNotebook()->FindPage("Decompile"));
     ASSERT_NE(nullptr, view) << "\"zav\" shows a decompiled-code page";
@@ -527,7 +527,7 @@ int LineCount(const std::string &text)
 
 TEST(HexDumpWindow, OpenedFilePagesFromTheToolbarAndTheKeys)
 {
-    ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String("open " ZAV_FIXTURES_DIR "/pe/hello32.exe")));
+    ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String((std::string("open ") + ZAV_FIXTURES_DIR + "/pe/hello32.exe").c_str())));
     ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String("hd 0")));
     WxHexDumpView *view = dynamic_cast<WxHexDumpView *>(Frame().MainNotebook()->FindPage("HexDump"));
     ASSERT_NE(nullptr, view) << "\"hd\" shows a hex-dump page";

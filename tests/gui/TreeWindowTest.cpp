@@ -194,7 +194,7 @@ TEST_F(ProjectPaneTest, PaneLayout)
 
 TEST_F(ProjectPaneTest, OpenShowsTheProjectAndSearchFindsItems)
 {
-    const std::string path = ZAV_FIXTURES_DIR "/elf/prog-i686";
+    const std::string path = (ZAV_FIXTURES_DIR + "/elf/prog-i686");
     ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String(("open " + path).c_str())));
     ASSERT_NE(nullptr, view->GetTree());
     EXPECT_EQ(view->GetTree(), view->Window()->TreeView()->GetTree());
@@ -245,7 +245,7 @@ TEST_F(ProjectPaneTest, PrototypeLabelsArePlainText)
 {
     // Prototypes of the debug information name their types as links; the
     // tree shows their text.
-    ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String("open " ZAV_FIXTURES_DIR "/dwarf/i686-d2.elf")));
+    ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String((std::string("open ") + ZAV_FIXTURES_DIR + "/dwarf/i686-d2.elf").c_str())));
     const std::string shown = Items(tree);
     EXPECT_NE(std::string::npos, shown.find("[int walk(struct point* p, enum colour c)]")) << shown;
     EXPECT_EQ(std::string::npos, shown.find('@')) << shown;
@@ -253,7 +253,7 @@ TEST_F(ProjectPaneTest, PrototypeLabelsArePlainText)
 
 TEST_F(ProjectPaneTest, ProjectTreeInAPageOfItsOwn)
 {
-    ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String("open " ZAV_FIXTURES_DIR "/elf/prog-i686")));
+    ASSERT_TRUE(gWorkspace.ExecuteInCommandView(String((std::string("open ") + ZAV_FIXTURES_DIR + "/elf/prog-i686").c_str())));
     WxTreeView *page = dynamic_cast<WxTreeView *>(gWorkspace.OpenView("tree:Second"));
     ASSERT_NE(nullptr, page);
     gWorkspace.RegisterView(page);

@@ -205,7 +205,7 @@ TEST_F(ProcRangeTest, ProcInfoListsEmptyRegisterSetsByTitleAlone)
         EXPECT_NE(record->text.find(row), std::string::npos) << row << "\n" << record->text;
 }
 
-const char kFixture[] = ZAV_SOURCE_DIR "/tests/fixtures/calltree/calltree-i686";
+const std::string kFixture = (ZAV_SOURCE_DIR + "/tests/fixtures/calltree/calltree-i686");
 const uint64_t kShared = 0x0804956e;
 const uint64_t kLeft = 0x0804957b;
 

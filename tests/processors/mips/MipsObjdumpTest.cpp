@@ -242,7 +242,7 @@ TEST(MipsObjdump, TranslationOfEveryWord)
 {
     for (const char* program : {"prog-be", "prog-el", "direct-be", "direct-el"}) {
         TextSection text;
-        ASSERT_TRUE(FindText(ReadFile(std::string(ZAV_FIXTURES_DIR "/mips/") + program), text));
+        ASSERT_TRUE(FindText(ReadFile(std::string((ZAV_FIXTURES_DIR + "/mips/")) + program), text));
         Processor* processor = text.bigEndian ? CreateMIPSProcessor() : CreateMIPSLEProcessor();
         ASSERT_NE(processor, nullptr);
         processor->pic = program[0] == 'p';
@@ -292,7 +292,7 @@ TEST(MipsObjdump, ClassificationOfPicProgram)
 {
     for (const char* program : {"prog-be", "prog-el"}) {
         TextSection text;
-        ASSERT_TRUE(FindText(ReadFile(std::string(ZAV_FIXTURES_DIR "/mips/") + program), text));
+        ASSERT_TRUE(FindText(ReadFile(std::string((ZAV_FIXTURES_DIR + "/mips/")) + program), text));
         MipsDecoder decoder(text.bigEndian);
         int gotCalls = 0, returns = 0, indirectJumps = 0;
         for (size_t off = 0; off + 4 <= text.bytes.size(); off += 4) {
