@@ -23,6 +23,7 @@
 #include "foundation/Trace.h"
 #include "ircore/BitSet.h"
 #include "decompiler/dataflow/DataFlow.h"
+#include "decompiler/dataflow/UnknownCallArguments.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/Statement.h"
@@ -585,6 +586,14 @@ bool Proc::InferCallingConvention()
                 }
                 variadic = further != INT64_MAX;
             }
+            // One that keeps its further register arguments for va_arg
+            // names all its arguments in registers: its stack arguments
+            // (the overflow area va_start points at) are all further ones.
+            if (variadicRegisters && namedRegisters > 0 && cpu) {
+                CallingConvention *cc = convention ? convention : cpu->GetDefaultCallingConvention(file);
+                if (cc && static_cast<size_t>(namedRegisters) < ArgumentRegisters(*cc, cpu->pointerSize).size())
+                    further = std::min<int64_t>(further, firstArgument);
+            }
             for (int i = slots.Count() - 1; i >= 0; --i) {
                 const Location &slot = *slots.At(i);
                 const bool parameter = slot.value >= firstArgument;
@@ -603,7 +612,9 @@ bool Proc::InferCallingConvention()
                     framePointer || parameter ? DeclaredVariable(*this, slot, parameter) : nullptr;
                 if (!variable)
                     variable = NewVariable(name.c_str(), slot);
-                if (parameter)
+                // A slot of the further arguments is none of the named
+                // parameters: it is read through va_arg's pointer.
+                if (parameter && slot.value < further)
                     params.InsertAt(0, variable);
                 else
                     locals.Append(variable);
