@@ -589,9 +589,21 @@ bool Proc::InferCallingConvention()
             // One that keeps its further register arguments for va_arg
             // names all its arguments in registers: its stack arguments
             // (the overflow area va_start points at) are all further ones.
-            if (variadicRegisters && namedRegisters > 0 && cpu) {
+            // (Where only the vector count told, the named ones are the
+            // argument registers it reads from the first on.)
+            if (variadicRegisters && cpu && inputRegs) {
                 CallingConvention *cc = convention ? convention : cpu->GetDefaultCallingConvention(file);
-                if (cc && static_cast<size_t>(namedRegisters) < ArgumentRegisters(*cc, cpu->pointerSize).size())
+                const std::vector<int> arguments = cc ? ArgumentRegisters(*cc, cpu->pointerSize) : std::vector<int>();
+                size_t named = namedRegisters;
+                const auto read = [&](int reg) {
+                    const int root = reg >= 0 ? cpu->GetRootRegister(reg) : -1;
+                    return root >= 0 && static_cast<uint32_t>(root) < inputRegs->nbits &&
+                           inputRegs->Test(static_cast<uint32_t>(root));
+                };
+                if (named == 0)
+                    while (named < arguments.size() && read(arguments[named]))
+                        ++named;
+                if (named > 0 && named < arguments.size())
                     further = std::min<int64_t>(further, firstArgument);
             }
             for (int i = slots.Count() - 1; i >= 0; --i) {
