@@ -244,7 +244,11 @@ void DeclParser::ParseLineComment()
     lineSourceFile = currentModule ? currentModule->Find(fileName) : nullptr;
     if (lineSourceFile)
         lineSourceFile->lines.AddLine(lineSourceFile, Address(address), line);
-    token = NextToken(); // the closer
-    if (token != kDeclCommentClose)
+    // The closer; any other text of the comment (a sentence that merely
+    // begins like an annotation) is passed over up to it.
+    token = NextToken();
+    if (token == kDeclEnd)
         UngetToken(token);
+    else if (token != kDeclCommentClose)
+        SkipComment();
 }

@@ -371,8 +371,10 @@ public:
     // the procedure stores the argument registers from a position past the
     // first on, each at its place in an area whose address it takes (the
     // register save area va_start points at).
+    // `named` (when given) gets the position of the first further one:
+    // the named register arguments come before it.
     bool SavesFurtherRegisters(CallingConvention &cc, Processor &cpu, const std::vector<int64_t> &addressed,
-                               const std::vector<std::pair<int64_t, int>> &stored) const;
+                               const std::vector<std::pair<int64_t, int>> &stored, int *named = nullptr) const;
     // Whether the procedure stores every register argument from a
     // position past the first on into its home slot (Win64) and takes the
     // address of the first of those slots (va_start), from the offsets
@@ -380,7 +382,12 @@ public:
     // roots): variadic, its callers pass what they set up. Where the convention
     // keeps no home slots, SavesFurtherRegisters. False with a prototype.
     bool SpillsFurtherArguments(const std::vector<int64_t> &addressed,
-                                const std::vector<std::pair<int64_t, int>> &stored) const;
+                                const std::vector<std::pair<int64_t, int>> &stored, int *named = nullptr) const;
+    // The registers the entry block pushes, each with the offset of its
+    // slot from the stack pointer at entry (ARM's "push {r0-r3}" keeping
+    // the argument registers next to the stack arguments), added to
+    // `stored`.
+    void NoteEntryPushes(std::vector<std::pair<int64_t, int>> &stored) const;
     // The argument slots a tail call passes on to a procedure that takes
     // stack arguments: this procedure's parameters too, though it does
     // not read them itself (added to `slots` where none lies).
@@ -780,6 +787,8 @@ public:
                                       // vector registers are then not among its inputs), or stores
                                       // its further register arguments into their home slots and
                                       // walks them there (Win64); its calls say what they pass
+    uint8_t namedRegisters = 0;       // with variadicRegisters from the spill: the register
+                                      // arguments named before the further ones (0: not known)
     // Entries of the procedures whose result a call here reads (the
     // result register live after the call), and of all those its calls
     // name, each list sorted, as the last inference found; `resultsNoted`

@@ -793,6 +793,23 @@ void Proc::TailJumpsToCalls()
         if (root->kind != kExprGoto || (root->right && root->right != root) || !root->left || root->left == root ||
             root->left->kind == kExprLabel)
             continue;
+        // A jump through a register or slot the walker knows the target of
+        // (MIPS's "lw t9,slot(gp); jr t9" through a GOT word the file
+        // fixes) goes to that procedure: the call names it, as a direct
+        // jump's does.
+        const WalkBranch *jump = block->walkerBlock->end;
+        const Location *named = root->left->kind == kExprLocation ? root->left->payload.location : nullptr;
+        const bool constant = named && named->kind == kLocConstant && !(named->flags & kLocMemory);
+        if (!constant && TailJumpsOut(block->walkerBlock) && jump && (jump->flags & kWalkTargetKnown)) {
+            Location *target = NewLocationAt(kLocConstant, jump->target);
+            target->value = static_cast<int64_t>(jump->target.Value());
+            target->size = static_cast<uint8_t>(file && file->processor ? file->processor->pointerSize : 4);
+            ExprNode *callee = NewExprNode(kExprLocation);
+            callee->payload.location = target;
+            callee->size = static_cast<int16_t>(target->size);
+            NoteLocationNode(callee);
+            root->left = callee;
+        }
         // The jump runs the target with this procedure's return address:
         // a call whose result this procedure returns.
         root->kind = kExprCall;

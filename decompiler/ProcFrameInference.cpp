@@ -23,9 +23,11 @@
 #include "foundation/Trace.h"
 #include "ircore/BitSet.h"
 #include "decompiler/dataflow/DataFlow.h"
+#include "decompiler/dataflow/UnknownCallArguments.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/Statement.h"
+#include "ir/StatementRoots.h"
 #include "ircore/Location.h"
 #include "processors/CallingConvention.h"
 #include "processors/Processor.h"
@@ -312,7 +314,7 @@ bool Proc::KeepJumpsOffTheEntryStack()
 }
 
 bool Proc::SavesFurtherRegisters(CallingConvention &cc, Processor &cpu, const std::vector<int64_t> &addressed,
-                                 const std::vector<std::pair<int64_t, int>> &stored) const
+                                 const std::vector<std::pair<int64_t, int>> &stored, int *named) const
 {
     const int32_t slot = cpu.pointerSize > 0 ? cpu.pointerSize : 4;
     Type integer;
@@ -343,28 +345,39 @@ bool Proc::SavesFurtherRegisters(CallingConvention &cc, Processor &cpu, const st
     const auto isKept = [&kept](int64_t offset, int reg) {
         return std::binary_search(kept.begin(), kept.end(), std::make_pair(offset, reg));
     };
-    for (int64_t area : areas) {
-        // The first position past the named ones: its register kept at
-        // its place in the area, and every later one at its own.
-        int first = -1;
-        for (int position = 1; position < static_cast<int>(registers.size()) && first < 0; ++position)
-            if (isKept(area + static_cast<int64_t>(position) * slot, registers[static_cast<size_t>(position)]))
-                first = position;
-        if (first < 0)
-            continue;
-        bool all = true;
-        for (int position = first; position < static_cast<int>(registers.size()) && all; ++position) {
-            const int reg = registers[static_cast<size_t>(position)];
-            all = input(reg) && isKept(area + static_cast<int64_t>(position) * slot, reg);
+    const int count = static_cast<int>(registers.size());
+    for (int64_t taken : areas) {
+        // The address taken is the area's start (PowerPC's register save
+        // area) or the place of the first further argument (va_start on
+        // ARM's pushed registers, MIPS's home slots): the area starts
+        // that many positions below it.
+        for (int at = 0; at < count; ++at) {
+            const int64_t area = taken - static_cast<int64_t>(at) * slot;
+            // The first position past the named ones: its register kept
+            // at its place in the area, and every later one at its own.
+            int first = -1;
+            for (int position = std::max(at, 1); position < count && first < 0; ++position)
+                if (isKept(area + static_cast<int64_t>(position) * slot, registers[static_cast<size_t>(position)]))
+                    first = position;
+            if (first < 0 || (at > 0 && first != at))
+                continue;
+            bool all = true;
+            for (int position = first; position < count && all; ++position) {
+                const int reg = registers[static_cast<size_t>(position)];
+                all = input(reg) && isKept(area + static_cast<int64_t>(position) * slot, reg);
+            }
+            if (all) {
+                if (named)
+                    *named = first;
+                return true;
+            }
         }
-        if (all)
-            return true;
     }
     return false;
 }
 
 bool Proc::SpillsFurtherArguments(const std::vector<int64_t> &addressed,
-                                  const std::vector<std::pair<int64_t, int>> &stored) const
+                                  const std::vector<std::pair<int64_t, int>> &stored, int *named) const
 {
     Processor *cpu = file ? file->processor : nullptr;
     CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(file) : nullptr;
@@ -372,7 +385,7 @@ bool Proc::SpillsFurtherArguments(const std::vector<int64_t> &addressed,
     if (!cc || declared || jumpsOut || !inputRegs)
         return false;
     if (cc->HomeSlotOffset(0) < 0)
-        return SavesFurtherRegisters(*cc, *cpu, addressed, stored);
+        return SavesFurtherRegisters(*cc, *cpu, addressed, stored, named);
     // The integer register of each position that has a home slot.
     std::vector<int> registers;
     Type integer;
@@ -402,10 +415,40 @@ bool Proc::SpillsFurtherArguments(const std::vector<int64_t> &addressed,
             all = reg >= 0 && static_cast<uint32_t>(reg) < inputRegs->nbits && inputRegs->Test(static_cast<uint32_t>(reg)) &&
                   std::find(stored.begin(), stored.end(), spill) != stored.end();
         }
-        if (all)
+        if (all) {
+            if (named)
+                *named = first;
             return true;
+        }
     }
     return false;
+}
+
+void Proc::NoteEntryPushes(std::vector<std::pair<int64_t, int>> &stored) const
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    const BasicBlock *entry = analysis_.entryBlock;
+    if (!cpu || !entry)
+        return;
+    const int32_t slot = cpu->pointerSize > 0 ? cpu->pointerSize : 4;
+    // The pushes that start the procedure, before anything else touches
+    // the stack (a bounded look: a prologue is short).
+    int looked = 0;
+    for (const Statement *s : entry->statements) {
+        const ExprNode *root = RootOf(s);
+        if (!root)
+            continue;
+        if (root->kind != kExprPush || ++looked > 32 || stored.size() >= 4096)
+            break;
+        const ExprNode *value = root->left;
+        if (!value || !ExprNode::IsRegister(value) || ExprNode::IsMemoryReference(value))
+            break;
+        const int64_t size = value->size > 0 ? cpu->AccessBytes(value->size) : slot;
+        if (size != slot)
+            break;
+        stored.emplace_back(-(static_cast<int64_t>(s->stackOffset) + size),
+                            cpu->GetRootRegister(ExprNode::RegisterNumber(value)));
+    }
 }
 
 bool Proc::InferCallingConvention()
@@ -478,8 +521,13 @@ bool Proc::InferCallingConvention()
             if (block->fpOffset != 0)
                 frame = block->fpOffset;
         }
-        if (SpillsFurtherArguments(addressed, stored))
+        NoteEntryPushes(stored);
+        int named = 0;
+        namedRegisters = 0;
+        if (SpillsFurtherArguments(addressed, stored, &named)) {
             variadicRegisters = 1;
+            namedRegisters = static_cast<uint8_t>(std::clamp(named, 0, 255));
+        }
         if (frame == 0)
             AddTailCallSlots(slots);
         std::stable_sort(slots.begin(), slots.end(),
@@ -538,6 +586,26 @@ bool Proc::InferCallingConvention()
                 }
                 variadic = further != INT64_MAX;
             }
+            // One that keeps its further register arguments for va_arg
+            // names all its arguments in registers: its stack arguments
+            // (the overflow area va_start points at) are all further ones.
+            // (Where only the vector count told, the named ones are the
+            // argument registers it reads from the first on.)
+            if (variadicRegisters && cpu && inputRegs) {
+                CallingConvention *cc = convention ? convention : cpu->GetDefaultCallingConvention(file);
+                const std::vector<int> arguments = cc ? ArgumentRegisters(*cc, cpu->pointerSize) : std::vector<int>();
+                size_t named = namedRegisters;
+                const auto read = [&](int reg) {
+                    const int root = reg >= 0 ? cpu->GetRootRegister(reg) : -1;
+                    return root >= 0 && static_cast<uint32_t>(root) < inputRegs->nbits &&
+                           inputRegs->Test(static_cast<uint32_t>(root));
+                };
+                if (named == 0)
+                    while (named < arguments.size() && read(arguments[named]))
+                        ++named;
+                if (named > 0 && named < arguments.size())
+                    further = std::min<int64_t>(further, firstArgument);
+            }
             for (int i = slots.Count() - 1; i >= 0; --i) {
                 const Location &slot = *slots.At(i);
                 const bool parameter = slot.value >= firstArgument;
@@ -556,7 +624,9 @@ bool Proc::InferCallingConvention()
                     framePointer || parameter ? DeclaredVariable(*this, slot, parameter) : nullptr;
                 if (!variable)
                     variable = NewVariable(name.c_str(), slot);
-                if (parameter)
+                // A slot of the further arguments is none of the named
+                // parameters: it is read through va_arg's pointer.
+                if (parameter && slot.value < further)
                     params.InsertAt(0, variable);
                 else
                     locals.Append(variable);

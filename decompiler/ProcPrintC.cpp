@@ -226,10 +226,15 @@ int Proc::Print(TStream &out)
             comment = "";
         }
         out << "(";
-        if (params.Count() > 0) {
+        // A procedure that takes further arguments after its named ones
+        // (va_start) ends its list with "...".
+        const bool further = variadic || variadicRegisters;
+        if (params.Count() > 0 || further) {
             out << "\n";
             for (int i = 0; i < params.Count(); ++i)
-                PrintVariableDecl(params.Items()[i], out, "    ", i + 1 < params.Count() ? "," : "", "\n");
+                PrintVariableDecl(params.Items()[i], out, "    ", i + 1 < params.Count() || further ? "," : "", "\n");
+            if (further)
+                out << "    ...\n";
         }
         out << ")";
     }

@@ -1113,9 +1113,21 @@ void Proc::AddInputRegisterParameters()
     for (int r = 0; r < n; ++r)
         if (std::find(order.begin(), order.end(), r) == order.end())
             order.push_back(r);
+    // A variadic procedure that keeps its further register arguments
+    // for va_arg names only those before them: the others are "...".
+    std::vector<int> further;
+    if (variadicRegisters && namedRegisters > 0)
+        if (CallingConvention *cc = convention ? convention : cpu->GetDefaultCallingConvention(file)) {
+            const std::vector<int> arguments = ArgumentRegisters(*cpu, *cc);
+            for (size_t i = namedRegisters; i < arguments.size(); ++i)
+                if (arguments[i] >= 0)
+                    further.push_back(cpu->GetRootRegister(arguments[i]));
+        }
     int at = 0;
     for (int r : order) {
         if (r == sp || !inputRegs->Test(static_cast<uint32_t>(r)))
+            continue;
+        if (std::find(further.begin(), further.end(), cpu->GetRootRegister(r)) != further.end())
             continue;
         // A parameter that debug information keeps in this register keeps
         // its declared name and type; the register then holds no frame

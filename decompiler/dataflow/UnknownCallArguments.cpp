@@ -330,6 +330,7 @@ public:
                     for (size_t i = 0; i < registers_.size() && i < 32 && (held & (Mask(1) << i)); ++i)
                         prefix |= Mask(1) << i;
                     passed &= prefix;
+                    passed = WithoutLaterArguments(passed, *variadic, block, index);
                 }
                 const int vectors = VectorCountBefore(block, index, cpu_, cc_);
                 if (passed || vectors > 0) {
@@ -420,6 +421,46 @@ private:
             places = ordered;
             return;
         }
+    }
+
+    // The further registers of a call of a variadic procedure without
+    // those at the end that a later call of the block takes as its own
+    // arguments, unchanged since: gcc sets a register for a later call
+    // before one it knows keeps it ("mov $4,%r9d; call sum_ints; ...;
+    // call seven" passes sum_ints three). The named ones stay.
+    Mask WithoutLaterArguments(Mask passed, const Proc &variadic, const BasicBlock *block, int index) const
+    {
+        if (!block || index < 0 || !passed)
+            return passed;
+        Mask later = 0;
+        Mask written = 0;
+        constexpr int kMaxLook = 64;
+        for (int j = index + 1; j < block->statements.Count() && j <= index + kMaxLook; ++j) {
+            const Facts facts = Describe(block->statements.At(j));
+            if (!facts.root)
+                continue;
+            if (ExprNode *call = facts.call) {
+                const ExprNode *callee = call->left;
+                const Proc *known = callee && callee->kind == kExprSymbol && callee->payload.symbol &&
+                                            callee->payload.symbol->kind == kSymProc
+                                        ? dynamic_cast<const Proc *>(callee->payload.symbol)
+                                        : nullptr;
+                if (known && !known->variadicRegisters && !known->jumpsOut)
+                    later = InputsOf(*known) & ~written;
+                break;
+            }
+            written |= facts.writes;
+        }
+        const int named = std::max<int>(variadic.namedRegisters, 1);
+        for (int i = std::min<int>(static_cast<int>(registers_.size()), 32) - 1; i >= named; --i) {
+            const Mask bit = Mask(1) << i;
+            if (!(passed & bit))
+                continue;
+            if (!(later & bit))
+                break;
+            passed &= ~bit;
+        }
+        return passed;
     }
 
     // The argument registers a procedure reads before writing them.

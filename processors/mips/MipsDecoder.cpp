@@ -14,6 +14,7 @@
 namespace {
 
 constexpr uint32_t kJalrRaT9 = 0x0320F809;  // jalr ra,t9
+constexpr uint32_t kJrT9 = 0x03200008;     // jr t9
 
 const char* Mnemonic(const MipsDecodedInsn& insn)
 {
@@ -61,6 +62,13 @@ bool MipsDecoder::IsCall(MipsDecodedInsn& insn)
     // through the GOT slot at that offset.
     if ((insn.word >> 16) == 0x8F99 && insn.hasNextWord && insn.nextWord == kJalrRaT9) {
         insn.flags |= kMipsInsnCall | kMipsInsnGotCall;
+        insn.gotOffset = MipsSimm(insn.word);
+        insn.length = 12;
+        return true;
+    }
+    // lw t9,offset(gp) then jr t9: a tail jump through the same slot.
+    if ((insn.word >> 16) == 0x8F99 && insn.hasNextWord && insn.nextWord == kJrT9) {
+        insn.flags |= kMipsInsnJump | kMipsInsnGotCall;
         insn.gotOffset = MipsSimm(insn.word);
         insn.length = 12;
         return true;

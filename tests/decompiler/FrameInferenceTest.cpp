@@ -670,3 +670,52 @@ TEST(FrameInference, RegisterWindowsAsCallersSeeThem)
     checked->FreeAnalysis();
     EXPECT_NE(std::string(text.Text()).find("@zav fatal@fatal@(2);"), std::string::npos) << text.Text();
 }
+
+// A program's own variadic function on every processor (sum_ints(int n,
+// ...) of passing.c): it keeps its further argument registers where
+// va_arg walks them (ARM pushes r0-r3 next to the stack arguments, MIPS
+// stores a1-a3 into their home slots, PowerPC and x86-64 fill a register
+// save area, Win64 its home slots), so it is variadic with one named
+// register argument and takes no slot of the further ones as a parameter
+// (the overflow area va_start points at). Its calls take the registers
+// and the outgoing stack stores the caller sets up: 7 arguments in the
+// first call, 3 in the second, though the caller sets a register for the
+// call after it before it (MIPS a3, Win64 r9). seven, which takes seven
+// named ints, is no variadic procedure.
+TEST(FrameInference, OwnVariadicProceduresAndTheirCalls)
+{
+    struct Expected {
+        const char *fixture;
+        bool registers; // variadic through its argument registers
+        const char *params;
+    };
+    const Expected cases[] = {
+        {"callargs/passing-arm-O0", true, "r0"},        {"callargs/passing-arm-O2", true, "r0"},
+        {"callargs/passing-mips-O0", true, "r4"},       {"callargs/passing-mips-O2", true, "r4"},
+        {"callargs/passing-mipsel-O2", true, "r4"},     {"callargs/passing-ppc-O2", true, "r3"},
+        {"callargs/passing-x86_64-O0", true, "r32"},    {"callargs/passing-x86_64-O2", true, "r32"},
+        {"callargs/passing-pe64-O2.exe", true, "r30"},  {"callargs/passing-i686-O2", false, "_a4"},
+    };
+    const std::regex first(R"(sum_ints\(6, 1, 2, 3, 4, 5, [^,()]+\);)");
+    const std::regex second(R"(sum_ints\(2, [^,()]+, [^,()]+\);)");
+    Analyses analyses;
+    for (const Expected &c : cases) {
+        SCOPED_TRACE(c.fixture);
+        Analysis &analysis = analyses.Of(c.fixture);
+        ASSERT_TRUE(analysis.file);
+        Proc *sum = Named(*analysis.file, "sum_ints");
+        Proc *seven = Named(*analysis.file, "seven");
+        Proc *main = Named(*analysis.file, "main");
+        ASSERT_TRUE(sum && seven && main);
+        EXPECT_EQ(sum->variadicRegisters != 0, c.registers);
+        EXPECT_EQ(sum->variadicRegisters != 0 || sum->variadic, true);
+        EXPECT_EQ(Names(sum->Params()), c.params);
+        EXPECT_FALSE(seven->variadicRegisters || seven->variadic);
+        int32_t frame = 0;
+        const std::string own = Decompiled(*analysis.file, *sum, frame);
+        EXPECT_NE(own.find("    ...\n)"), std::string::npos) << own;
+        const std::string text = Decompiled(*analysis.file, *main, frame);
+        EXPECT_TRUE(std::regex_search(text, first)) << text;
+        EXPECT_TRUE(std::regex_search(text, second)) << text;
+    }
+}

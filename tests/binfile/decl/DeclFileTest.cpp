@@ -132,6 +132,32 @@ TEST(DeclFileTest, FileWithoutHeadersIsOneSectionNamedByThePath)
     EXPECT_NE(file->symbols.FindTypeById(0), nullptr); // builtins are there
 }
 
+// A block comment of any text between declarations is passed over whole:
+// words that would begin a line annotation, a call-like "(gcc, clang).",
+// declarations and braces inside it declare nothing, and what follows it
+// is read.
+TEST(DeclFileTest, BlockCommentsOfAnyTextArePassedOver)
+{
+    const char *comments[] = {
+        "/* Written for both compilers (gcc, clang). */",
+        "/* Prototypes of the common C library functions, for the ELF targets (gcc, clang).\n   More text. */",
+        "/* a b 1 c 2 trailing words (x, y) int inside(int q); */",
+        "/* struct s { int a; }; { } */",
+        "/* */",
+        "/*x*/",
+    };
+    for (const char *comment : comments) {
+        SCOPED_TRACE(comment);
+        auto file = ParseFileText("comment.zdt", std::string("typedef int T;\n") + comment + "\nT after(T a);\n" +
+                                                     comment + "\nT last(T b);\n");
+        EXPECT_EQ(Prototype(FindFunction(*file, "after")), "T after(T a)");
+        EXPECT_EQ(Prototype(FindFunction(*file, "last")), "T last(T b)");
+        EXPECT_EQ(FindFunction(*file, "inside"), nullptr);
+        EXPECT_EQ(FindFunction(*file, "gcc"), nullptr);
+        EXPECT_EQ(FindFunction(*file, "clang"), nullptr);
+    }
+}
+
 TEST(DeclFileTest, CrLfReadsLikeLf)
 {
     const std::string lf = "A:\ntypedef int T;\nstruct s { /* size 4 id 7 */ int a; /* size 32, offset 0 */ };\n"

@@ -43,6 +43,8 @@ const Case kCases[] = {
     {"jr t9 (tail call)", {0x03200008, 0x00000000}, true, 0x20001, 8, 0},
     {"jr v0 (switch)", {0x00400008, 0x00000000}, true, 0x20001, 8, 0},
     {"got call", {0x8F998010, 0x0320F809, 0x00000000}, true, 0x100002, 12, 0},
+    {"got tail jump (lw t9 then jr t9)", {0x8F998010, 0x03200008, 0x00000000}, true, 0x100001, 12, 0},
+    {"lw t9 then jr v0", {0x8F998010, 0x00400008, 0x00000000}, false, 0, 4, 0},
     {"lw t9 not followed by jalr", {0x8F998010, 0x00000000}, false, 0, 4, 0},
     {"lw t9 at the end", {0x8F998010}, false, 0, 4, 0},
     {"jalr ra,t9 alone", {0x0320F809, 0x00000000}, true, 0x20002, 4, 0},
