@@ -415,19 +415,20 @@ private:
 
     // A floating-point constant as a C floating literal that reads back as
     // the same value: the fewest digits that do, a decimal point when the
-    // digits have none (1.0, not 1), an "f" for a 4-byte value. Values C
-    // has no literal for print as expressions of literals.
+    // digits have none (1.0, not 1), an "f" for a 4-byte value, an "L" for
+    // an extended one (10, 12 or 16 bytes: x87, m68k). Values C has no
+    // literal for print as expressions of literals.
     static void FloatLiteral(const ExprNode *node, char *text, size_t size)
     {
         const double value = node->payload.real;
         const bool single = node->size == 4;
+        const char *suffix = single ? "f" : node->size > 8 ? "L" : "";
         if (std::isnan(value)) {
-            snprintf(text, size, "%s", single ? "(0.0f / 0.0f)" : "(0.0 / 0.0)");
+            snprintf(text, size, "(0.0%s / 0.0%s)", suffix, suffix);
             return;
         }
         if (std::isinf(value)) {
-            snprintf(text, size, "%s", value < 0 ? (single ? "(-1.0f / 0.0f)" : "(-1.0 / 0.0)")
-                                                 : (single ? "(1.0f / 0.0f)" : "(1.0 / 0.0)"));
+            snprintf(text, size, "(%s1.0%s / 0.0%s)", value < 0 ? "-" : "", suffix, suffix);
             return;
         }
         // Between 1e-4 and 1e15 the digits are written out (10.0, not 1e+01).
@@ -442,8 +443,7 @@ private:
         }
         if (!strpbrk(text, ".e"))
             strncat(text, ".0", size - strlen(text) - 1);
-        if (single)
-            strncat(text, "f", size - strlen(text) - 1);
+        strncat(text, suffix, size - strlen(text) - 1);
     }
 
     // The precedence of a parent towards its operands: the compare node

@@ -974,6 +974,12 @@ bool Sparc::TranslateOne(InsnCode &code, const SparcInsn &insn, bool inSlot)
         return TranslateClearDoubleWord(code, insn);
     if (Is(insn.Mnemonic(), "wr"))
         return TranslateWriteY(code, insn);
+    // unimp with a size after the slot of a call to a function that returns
+    // a structure: the callee returns past the word, which never runs. (The
+    // trap form, unimp 0, stays assembly.)
+    const uint32_t imm22 = insn.word & 0x3FFFFFu;
+    if (!inSlot && (insn.word >> 22) == 0 && imm22 != 0 && imm22 < 0x1000)
+        return Emit(code, kExprAssign, 0, 0, 2, NewConstLoc(0, kOperandSize), NewConstLoc(0, kOperandSize));
     const SparcTranslationRow *row = SparcFindTranslation(insn.Mnemonic());
     if (!row)
         return false;

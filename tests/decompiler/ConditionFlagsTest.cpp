@@ -92,6 +92,19 @@ void ExpectBranchOn(FlagsProgram &program, const std::string &function, const Co
     EXPECT_EQ(text.find("flags"), std::string::npos) << function << "\n" << text;
 }
 
+// The function's text holds "if(condition)" for a condition that is no
+// single relation (an || or && of two, a negation), and reads no flags
+// register and no assembly.
+void ExpectIf(FlagsProgram &program, const std::string &function, const std::string &condition)
+{
+    std::string text = program.Text(function);
+    ASSERT_FALSE(text.empty()) << function;
+    EXPECT_NE(text.find("if(" + condition + ")"), std::string::npos) << function << ": expected if(" << condition
+                                                                     << ")\n" << text;
+    EXPECT_EQ(text.find("flags"), std::string::npos) << function << "\n" << text;
+    EXPECT_EQ(text.find("asm("), std::string::npos) << function << "\n" << text;
+}
+
 // The x86 table: every flag-setting operation on the first two arguments
 // (a, b) followed by each condition.
 void ExpectX86Table(FlagsProgram &program, const std::string &a, const std::string &b)
@@ -231,6 +244,30 @@ void ExpectX86Table(FlagsProgram &program, const std::string &a, const std::stri
     EXPECT_NE(text.find("(unsigned)" + m[1].str() + " < (unsigned)" + m[2].str()), std::string::npos) << text;
     EXPECT_EQ(text.find("flags"), std::string::npos) << text;
 
+    // Bit tests: the carry is the bit at the count modulo 32, read by jb
+    // and jae, setb and setae, and cmovae; bts, btr and btc test the bit
+    // before they change it.
+    const std::string word = (a.compare(0, 2, "__") == 0 ? "(unsigned)" : "") + a;
+    const std::string bit = "(unsigned)(" + word + " >> (" + b + " & 31) & 1)";
+    for (const char *op : {"bt", "bts", "btr", "btc"}) {
+        ExpectBranchOn(program, std::string("f_") + op + "_jb", {"0", "<", bit});
+        ExpectBranchOn(program, std::string("f_") + op + "_jae", {"0", ">=", bit});
+    }
+    ExpectBranchOn(program, "f_bt_imm_jb", {"0", "<", "(unsigned)(" + word + " >> 5 & 1)"});
+    const struct {
+        const char *function;
+        std::string value;
+    } bitReads[] = {
+        {"f_bt_setb", "return 0 < " + bit + ";"},
+        {"f_bt_setae", "return 0 >= " + bit + ";"},
+        {"f_bt_cmovae", "return 0 >= " + bit + " ? 7 : 1;"},
+    };
+    for (const auto &c : bitReads) {
+        text = program.Text(c.function);
+        EXPECT_NE(text.find(c.value), std::string::npos) << c.function << "\n" << text;
+        EXPECT_EQ(text.find("asm("), std::string::npos) << c.function << "\n" << text;
+    }
+
     // hlt and ud2 end the path: neither runs on into the function after it.
     EXPECT_EQ(program.Text("f_ud2").find("hlt"), std::string::npos);
     EXPECT_EQ(program.Text("f_hlt").find("return 5"), std::string::npos);
@@ -295,6 +332,12 @@ TEST(ConditionFlags, ARM)
         {"f_vcmp_beq", {"__d0", "==", "__d1"}}, {"f_vcmp_bne", {"__d0", "!=", "__d1"}},
         {"f_vcmpz_bgt", {"__d0", ">", "0.0"}},
     });
+    // A compare under the condition of the one before: the branch reads
+    // either (cmpgt runs only when the first was greater; cmpne only when
+    // the first was not equal).
+    FlagsProgram program("flags-arm");
+    ExpectIf(program, "f_cmpgt_bgt", "__r0 > 0 && __r1 > 0");
+    ExpectIf(program, "f_cmpne_beq", "__r0 == __r1 || __r1 == __r2");
 }
 
 TEST(ConditionFlags, MIPS)
@@ -333,8 +376,25 @@ TEST(ConditionFlags, PowerPC)
         {"f_cmpw_bge", {"__r3", ">=", "__r4"}}, {"f_cmpw_ble", {"__r3", "<=", "__r4"}},
         {"f_anddot_beq", {"(__r3 & __r4)", "==", "0"}}, {"f_anddot_bne", {"(__r3 & __r4)", "!=", "0"}},
         {"f_anddot_blt", {"(__r3 & __r4)", "<", "0"}}, {"f_anddot_bgt", {"(__r3 & __r4)", ">", "0"}},
+        // Each field is its own: cmpw cr7 then cmpw cr0, a branch on either.
+        {"f_cr7_cr0_bgt", {"__r3", ">", "__r4"}}, {"f_cr0_cr7_bgt", {"__r5", ">", "__r6"}},
+        {"f_cr7_cr0_blt", {"__r3", "<", "__r4"}}, {"f_cr0_cr7_blt", {"__r5", "<", "__r6"}},
+        {"f_cr7_cr0_beq", {"__r3", "==", "__r4"}}, {"f_cr0_cr7_beq", {"__r5", "==", "__r6"}},
     };
     ExpectTable("flags-ppc", cases);
+    // Condition-register logic on bits of cr7 and cr6 (cr7 from r3 and r4,
+    // cr6 from r5 and r6), and on one field after a floating compare.
+    FlagsProgram program("flags-ppc");
+    const char *const kLogic[][2] = {
+        {"f_cror_beq", "__r3 > __r4 || __r5 > __r6"},
+        {"f_crnor_beq", " !(__r3 < __r4 || __r5 < __r6)"},
+        {"f_crand_beq", "__r3 == __r4 && __r5 == __r6"},
+        {"f_creqv_beq", "__r3 == __r4 == (__r5 == __r6)"},
+        {"f_fcmpu_cror_beq", "__f1 > __f2 || __f1 == __f2"},
+        {"f_fcmpu_crnor_beq", " !(__f1 > __f2 || __f1 > __f2)"},
+    };
+    for (const auto &c : kLogic)
+        ExpectIf(program, c[0], c[1]);
 }
 
 TEST(ConditionFlags, SPARC)
@@ -373,6 +433,13 @@ TEST(ConditionFlags, M68k)
         {"f_move_ble", {"_a8", "<=", "0"}},
         // bpl: the sign of the difference clear.
         {"f_cmp_bpl", {"_a4", ">=", "_a8"}},
+        // The FPU's condition codes: from fcmp of x (_a4) with y (_a12),
+        // from ftst of y, and from the move of x itself.
+        {"f_fcmp_fbgt", {"_a4", ">", "_a12"}}, {"f_fcmp_fbge", {"_a4", ">=", "_a12"}},
+        {"f_fcmp_fblt", {"_a4", "<", "_a12"}}, {"f_fcmp_fble", {"_a4", "<=", "_a12"}},
+        {"f_fcmp_fbeq", {"_a4", "==", "_a12"}}, {"f_fcmp_fbne", {"_a4", "!=", "_a12"}},
+        {"f_ftst_fbgt", {"_a12", ">", "0"}}, {"f_fmove_fblt", {"_a4", "<", "0"}},
+        {"f_fmove_fbeq", {"_a4", "==", "0"}},
     });
     // The extend bit as an input: of a sum, of a negation, and the bit a
     // shift by one moves out.

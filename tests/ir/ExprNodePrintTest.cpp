@@ -413,6 +413,12 @@ TEST_F(ExprPrint, FloatingConstantsPrintAsFloatingLiterals)
         {real(std::numeric_limits<double>::infinity(), 8), "(1.0 / 0.0)"},
         {real(-std::numeric_limits<double>::infinity(), 4), "(-1.0f / 0.0f)"},
         {real(std::numeric_limits<double>::quiet_NaN(), 8), "(0.0 / 0.0)"},
+        // Extended values (x87's 10 bytes, m68k's 12, a 16-byte long double).
+        {real(1.0, 10), "1.0L"},
+        {real(0.1, 12), "0.1L"},
+        {real(-2.5e-300, 16), "-2.5e-300L"},
+        {real(std::numeric_limits<double>::infinity(), 10), "(1.0L / 0.0L)"},
+        {real(std::numeric_limits<double>::quiet_NaN(), 12), "(0.0L / 0.0L)"},
         {N(kExprMul, V("x"), real(9100.5, 8)), "x * 9100.5"},
     };
     for (const auto &c : cases)

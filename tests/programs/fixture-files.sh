@@ -36,6 +36,8 @@ fixture_files() {
         for f in "$fx"/bitops/bitops-*-O2 "$fx"/libentry/libentry-*.so; do files="$files $f"; done
         for f in "$fx"/ownexports/libownexports-*.so "$fx"/elfobj/objects-*.o; do files="$files $f"; done
         for f in "$fx"/condfields/condfields-*-O0 "$fx"/condfields/condfields-*-O2; do files="$files $f"; done
+        # The value-printing builds (the PE one is in its group).
+        for f in "$fx"/values/values-*-O[02] "$fx"/values/addresses-*-O2 "$fx"/values/shifts-*-O0; do files="$files $f"; done
         # The switch builds; those of PE and Mach-O are in their groups.
         for f in "$fx"/switch/*-O0 "$fx"/switch/*-O2; do
             case $f in */macho-*) ;; *) files="$files $f" ;; esac
@@ -52,7 +54,8 @@ fixture_files() {
                $fx/imports/coff-x86_64-O0.obj $fx/imports/coff-x86_64-O2.obj
                $fx/switch/pe-i386-O0.exe $fx/switch/pe-i386-O2.exe $fx/switch/pe-x86_64-O0.exe
                $fx/switch/pe-x86_64-O2.exe $fx/switchloop/pe-i386-O0.exe $fx/switchloop/pe-i386-O2.exe
-               $fx/switchloop/pe-x86_64-O0.exe $fx/switchloop/pe-x86_64-O2.exe" ;;
+               $fx/switchloop/pe-x86_64-O0.exe $fx/switchloop/pe-x86_64-O2.exe
+               $fx/values/values-pe64-O2.exe" ;;
     coff)
         files="$fx/coff/djgpp-hello.exe $fx/coff/djgpp-hello.coff:0 $fx/coff/m68k-prog.coff
                $fx/coff/m68k-obj.coff:0 $fx/switchloop/djgpp-O0.exe $fx/switchloop/djgpp-O2.exe" ;;

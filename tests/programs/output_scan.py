@@ -49,7 +49,9 @@ those,
                 assembly,
 and prints the counts per file and in total, with every goto to a label
 of the procedure per printed procedure (a figure of how structured the
-output is; it has no limit). LIMITS holds a line
+output is; it has no limit), and, per processor (asm_scan.py), the asm()
+statements left in the user functions by instruction, allowed or not,
+and the raw-flags conditions there. LIMITS holds a line
 "NAME COUNT" for each: a count above its limit fails the scan, a count
 below it asks for the limit to be lowered. With ZAV_SCAN_SHOW=1 each
 finding is printed under the file before its counts.
@@ -63,6 +65,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from value_scan import VALUE_KINDS, fixture_directory, scan_values, source_facts, user_procedures  # noqa: E402
+from asm_scan import Summary, processor_of  # noqa: E402
 
 KINDS = ("gotos", "after-return", "temporaries", "register-args", "stack-ops", "bit-asm",
          "flags-conditions", "printf-args", "switch-operands")
@@ -453,7 +456,10 @@ def main():
     with tempfile.TemporaryDirectory() as outdir, ThreadPoolExecutor(max_workers=4) as pool:
         jobs = []
         reused = 0
+        per_processor = Summary()
+        processors = []
         for group, entry in fixture_entries(root):
+            processors.append(processor_of(entry) if entry != "raw" else "arm")
             found = kept_output(group, entry, root, kept) if kept else None
             if found:
                 reused += 1
@@ -462,7 +468,7 @@ def main():
                 jobs.append(pool.submit(decompile, entry, zavcmd, driver, root, outdir))
         if kept:
             print("%d outputs read from %s, %d decompiled" % (reused, kept, len(jobs) - reused))
-        for job in jobs:
+        for job, processor in zip(jobs, processors):
             name, text, log = job if isinstance(job, tuple) else job.result()
             if text is None:
                 print("%s: decompilation failed\n%s" % (name, log))
@@ -471,6 +477,8 @@ def main():
             counts, procs = scan_text(text)
             counts.update(scan_values(name, text, root, SHOW))
             counts["user-asm"] = user_asm(name, text, root)
+            per_processor.add(processor, user_procedures(text, source_facts(fixture_directory(name, root))[0]),
+                              flag_conditions)
             total_procs += procs
             for kind in totals:
                 totals[kind] += counts[kind]
@@ -481,6 +489,7 @@ def main():
         "%d %s" % (totals[k], k) for k in KINDS)))
     print("gotos per procedure: %.3f (%d gotos)" % (
         totals["all-gotos"] / max(total_procs, 1), totals["all-gotos"]))
+    print("\n".join(per_processor.lines()))
     for kind in KINDS:
         limit = limits.get(kind)
         if limit is None:

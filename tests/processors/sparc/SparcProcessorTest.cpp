@@ -397,6 +397,12 @@ const CodeCase kCodeCases[] = {
     // V9's return (V8's rett opcode): the window restore, then the return
     {0x81CC4000, "rett [%l1 + %g0]", "mov/0 0,0; mov/32 o6,i6; ret/0"},
     {0x00000000, "!UNIMP", "untranslated"},
+    // unimp with a structure's size after a call's slot: never run (the
+    // callee returns past it), nothing to do
+    {0x00000010, "!UNIMP", "mov/0 0,0"},
+    {0x00000FFF, "!UNIMP", "mov/0 0,0"},
+    {0x00001000, "!UNIMP", "untranslated"},
+    {0x02000010, "!UNIMP", "untranslated"},  // rd set: no size word of gcc's
 };
 
 TEST(SparcProcessor, GenerateCodeTable)
