@@ -36,6 +36,8 @@ fixture_files() {
         for f in "$fx"/bitops/bitops-*-O2 "$fx"/libentry/libentry-*.so; do files="$files $f"; done
         for f in "$fx"/ownexports/libownexports-*.so "$fx"/elfobj/objects-*.o; do files="$files $f"; done
         for f in "$fx"/condfields/condfields-*-O0 "$fx"/condfields/condfields-*-O2; do files="$files $f"; done
+        # SPARC builds of their own (V8+ forms, struct-returning calls).
+        for f in "$fx"/sparc/*-O0 "$fx"/sparc/*-O2; do files="$files $f"; done
         # The switch builds; those of PE and Mach-O are in their groups.
         for f in "$fx"/switch/*-O0 "$fx"/switch/*-O2; do
             case $f in */macho-*) ;; *) files="$files $f" ;; esac
