@@ -182,12 +182,14 @@ void TypeAnalyzer::PropagateInfo(TypeInfo *info)
             return;
         TypeInfo *li = InfoOf(l);
         // An unsigned cast of a value settled otherwise stays where it
-        // makes a division unsigned, or widens what a shift shifts.
+        // makes a division unsigned, or makes what a shift shifts an
+        // unsigned 8-byte number.
         const ExprNode *parent = info->parent ? info->parent->node : nullptr;
+        const Type *castType = Type::ResolveAlias(n->type);
         const bool keeps = parent && (parent->kind == kExprDiv || parent->kind == kExprRem ||
                                       ((parent->kind == kExprShr || parent->kind == kExprShl2 ||
                                         parent->kind == kExprShl) &&
-                                       parent->left == n));
+                                       parent->left == n && castType && castType->size == 8));
         if (IsUnsignedCast(n) && keeps) {
             // Not given to its operand either (a widening cast's operand
             // keeps its own width); dropped only where the operand is such

@@ -596,6 +596,23 @@ bool Sparc::TranslateArithmetic(InsnCode &code, const SparcInsn &insn, uint32_t 
     const bool complement = strncmp(m, "andn", 4) == 0 || strncmp(m, "orn", 3) == 0 || strncmp(m, "xnor", 4) == 0;
     // addcc, andcc, orcc, xorcc: the operation, then the flags from its result.
     const bool setsFlags = !subcc && insn.operandCount == 3 && strlen(m) > 2 && strcmp(m + strlen(m) - 2, "cc") == 0;
+    if (setsFlags && op == kExprAdd && Is(m, "addcc")) {
+        // addcc a, b, d: T = a + b; carry = T <u a; d = T; flags from T.
+        // The carry is what addx adds next (the high word of a long long
+        // sum); the flags say how the sum compares with 0.
+        Location *sum = NewTempLoc(kAddressSize);
+        Location *a = ParseOperand(code, src1, kOperandSize);
+        Location *b = ParseOperand(code, src2, kOperandSize);
+        Location *first = CopyLoc(a);
+        if (!sum || !a || !b || !first || !Emit(code, kExprAdd, value, 0, 3, sum, a, b) ||
+            !Emit(code, kExprULt, value, 0, 3, NewRegisterLoc(kSparcCarryRegister), CopyLoc(sum), first))
+            return false;
+        if (!Is(dest, "%g0") &&
+            !Emit(code, kExprAssign, value, 0, 2, ParseOperand(code, dest, kOperandSize), CopyLoc(sum)))
+            return false;
+        return Emit(code, kExprCompare, value, kSetsFlags, 3, NewRegisterLoc(kSparcFlagsRegister), CopyLoc(sum),
+                    NewConstLoc(0, kOperandSize));
+    }
     if (setsFlags) {
         Location *result = Is(dest, "%g0") ? NewTempLoc(kAddressSize) : ParseOperand(code, dest, kOperandSize);
         Location *b = ParseOperand(code, src1, kOperandSize);
@@ -869,9 +886,9 @@ bool Sparc::TranslateCarry(InsnCode &code, const SparcInsn &insn)
     //   subx %g0, -1, rd     rd = flags >=u 0 (1 - carry)
     //   subx a, b, rd        C = flags <u 0; T = b + C; rd = a - T
     // (b 0: rd = a - C; a %g0 reads as 0). A result into %g0 is dropped.
-    // Any other addx stays untranslated: it mostly follows an addcc (the
-    // high word of a multi-word sum), whose flags here say only how the
-    // result compares with 0, so the carry it reads would be lost.
+    // Any other addx follows an addcc (the high word of a multi-word sum):
+    //   addx a, b, rd        T = b + carry; rd = a + T
+    // with the carry that addcc leaves in its own register.
     const char *src1 = nullptr, *src2 = nullptr, *dest = nullptr;
     if (!SparcArithmeticOperands(insn, src1, src2, dest))
         return false;
@@ -883,8 +900,18 @@ bool Sparc::TranslateCarry(InsnCode &code, const SparcInsn &insn)
     if (Is(src1, "%g0") && constant && b.base.value == (add ? 0 : -1))
         return Emit(code, add ? kExprULt : kExprUGe, kOperandSize, 0, 3, ParseOperand(code, dest, kOperandSize),
                     NewRegisterLoc(kSparcFlagsRegister), NewConstLoc(0, kOperandSize));
-    if (add)
-        return false;
+    if (add) {
+        // addx a, b, d after addcc: d = a + (b + carry).
+        Location *sum = NewTempLoc(kAddressSize);
+        if (!Emit(code, kExprAdd, kOperandSize, 0, 3, sum,
+                  Is(src2, "%g0") ? NewConstLoc(0, kOperandSize) : ParseOperand(code, src2, kOperandSize),
+                  NewRegisterLoc(kSparcCarryRegister)))
+            return false;
+        return Is(src1, "%g0") ? Emit(code, kExprAssign, kOperandSize, 0, 2, ParseOperand(code, dest, kOperandSize),
+                                      CopyLoc(sum))
+                               : Emit(code, kExprAdd, kOperandSize, 0, 3, ParseOperand(code, dest, kOperandSize),
+                                      ParseOperand(code, src1, kOperandSize), CopyLoc(sum));
+    }
     Location *carry = NewTempLoc(kAddressSize);
     if (!Emit(code, kExprULt, kOperandSize, 0, 3, carry, NewRegisterLoc(kSparcFlagsRegister),
               NewConstLoc(0, kOperandSize)))

@@ -162,16 +162,16 @@ TEST(SparcProcessor, PropertiesRegistersAndConventions)
         if (r != 14 && cpu.CalleeRegister(r) >= 0)
             EXPECT_EQ(cpu.CallerRegister(cpu.CalleeRegister(r)), r) << r;
 
-    ASSERT_EQ(cpu.GetRegisterCount(), 68);
+    ASSERT_EQ(cpu.GetRegisterCount(), 69);
     ASSERT_TRUE(cpu.InitRegisters(cpu.registers));
-    ASSERT_EQ(cpu.GetRegisterCount(), 68);  // made afresh, not doubled
+    ASSERT_EQ(cpu.GetRegisterCount(), 69);  // made afresh, not doubled
     struct {
         int number;
         const char *name;
         uint32_t flags;
     } rows[] = {{0, "r0", 0}, {7, "r7", 0}, {8, "o0", 0}, {14, "o6", kRegStackPointer},
                 {15, "o7", 0}, {16, "l0", 0}, {30, "i6", kRegFramePointer}, {31, "i7", 0},
-                {32, "pc", kRegProgramCounter}, {33, "flags", kRegFlags}, {kSparcYRegister, "y", 0}};
+                {32, "pc", kRegProgramCounter}, {33, "flags", kRegFlags}, {kSparcYRegister, "y", 0}, {kSparcCarryRegister, "carry", 0}};
     for (const auto &row : rows) {
         Register *reg = cpu.GetRegister(row.number);
         ASSERT_NE(reg, nullptr) << row.name;
@@ -187,7 +187,7 @@ TEST(SparcProcessor, PropertiesRegistersAndConventions)
     EXPECT_STREQ(cpu.GetRegister(kSparcF0Register + 10)->name.Text(), "f10");
     EXPECT_EQ(cpu.GetRegister(kSparcF0Register + 10)->kind, 3);
     EXPECT_EQ(cpu.GetRegister(kSparcFccRegister)->kind, 2);
-    EXPECT_EQ(cpu.GetRegister(68), nullptr);
+    EXPECT_EQ(cpu.GetRegister(69), nullptr);
     EXPECT_EQ(Sparc::RegisterNumber("fp"), 30);
     EXPECT_EQ(Sparc::RegisterNumber("f10"), kSparcF0Register + 10);
     EXPECT_EQ(Sparc::RegisterNumber("sp"), 14);
@@ -365,7 +365,7 @@ const CodeCase kCodeCases[] = {
     {0x908A0009, "andcc %o0, %o1, %o0", "and/32!15 o0,o0,o1; cmp/32!15 flags,o0,0"},
     {0x808A20FF, "andcc %o0, 255, %g0", "and/32!15 t1:4,o0,0xff; cmp/32!15 flags,t1:4,0"},
     {0x90922000, "orcc %o0, 0, %o0", "or/32!15 o0,o0,0; cmp/32!15 flags,o0,0"},
-    {0x90822001, "addcc %o0, 1, %o0", "add/32!15 o0,o0,1; cmp/32!15 flags,o0,0"},
+    {0x90822001, "addcc %o0, 1, %o0", "add/32 t1:4,o0,1; ?/32 carry,t1:4,o0; mov/32 o0,t1:4; cmp/32!15 flags,t1:4,0"},
     {0x909A0009, "xorcc %o0, %o1, %o0", "xor/32!15 o0,o0,o1; cmp/32!15 flags,o0,0"},
     // floating-point compares set fcc, which the fbcc branches read
     {0x81AA0AC9, "fcmped %f8, %f9", "cmp{53}/64!15 fcc,f8:8,f9:8"},
@@ -396,9 +396,13 @@ const CodeCase kCodeCases[] = {
     {0x90402000, "addx 0, %o0", "?/32 o0,flags,0"},
     {0x84603FFF, "subx -1, %g2", "?/32 r2,flags,0"},
     // differences with it: C = flags <u 0; T = b + C; rd = a - T; a sum
-    // with it is left alone (after addcc the flags hold no carry)
-    {0x90420009, "addx %o0, %o1, %o0", "untranslated"},
-    {0x90402001, "addx 1, %o0", "untranslated"},
+    // with it adds the carry that addcc leaves in its own register (its
+    // flags say only how the sum compares with 0)
+    {0x90420009, "addx %o0, %o1, %o0", "add/32 t1:4,o1,carry; add/32 o0,o0,t1:4"},
+    {0x90402001, "addx 1, %o0", "add/32 t1:4,1,carry; mov/32 o0,t1:4"},
+    {0xB2864019, "addcc %i1, %i1, %i1",
+     "add/32 t1:4,i1,i1; ?/32 carry,t1:4,i1; mov/32 i1,t1:4; cmp/32!15 flags,t1:4,0"},
+    {0x80820009, "addcc %o0, %o1, %g0", "add/32 t1:4,o0,o1; ?/32 carry,t1:4,o0; cmp/32!15 flags,t1:4,0"},
     {0x94620009, "subx %o0, %o1, %o2", "?/32 t1:4,flags,0; add/32 t2:4,o1,t1:4; sub/32 o2,o0,t2:4"},
     {0x90622000, "subx %o0, 0, %o0", "?/32 t1:4,flags,0; sub/32 o0,o0,t1:4"},
     {0x80420009, "addx %o0, %o1, %g0", "mov/0 0,0"},
