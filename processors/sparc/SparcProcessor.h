@@ -51,7 +51,9 @@ public:
     int MapDwarfRegister(uint64_t number) override { return number < 32 ? (int)number : -1; }
     // Text, mode 32, mnemonic and operands, then the class: return, call or
     // integer branch with its target. A classified transfer has length 8
-    // (it and its delay slot), everything else 4. True when classified.
+    // (it and its delay slot; 12 for a call with the unimp size word of a
+    // struct return after its slot), everything else 4. True when
+    // classified.
     bool DecodeInsn(Instruction &insn) override;
     // Fills the list with "_cdecl" and "__gccthiscall"; true.
     bool GetCallingConventions(GrowableArray<CallingConvention *> &list) override;
@@ -61,8 +63,8 @@ public:
     // model); true when the start-up was recognised.
     bool IdentifyCompiler(Address entry, BinaryFile *file) override;
     // The micro-instructions of the instruction at `bytes` (`length` of them
-    // readable). The InsnCode length is the one DecodeInsn gives: 8 for a
-    // classified transfer, whose delay-slot instruction is translated in
+    // readable). The InsnCode length is the one DecodeInsn gives: 8 (or
+    // 12) for a classified transfer, whose delay-slot instruction is translated in
     // front of the transfer (an assembly placeholder when the slot has no
     // translation); 4 otherwise. False, with nothing appended, when the
     // instruction is not translated.
