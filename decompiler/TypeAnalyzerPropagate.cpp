@@ -7,6 +7,7 @@
 //   *&x, *(s.m)   => x, s.m         by the settled pointer's target
 //   (T)x          => x              x settled
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "binfile/Function.h"
@@ -31,6 +32,22 @@ Member *FirstMember(const Type *type)
 ExprNode *Child(const ExprNode *node, ExprNode *child)
 {
     return child == node ? nullptr : child;
+}
+
+// An unsigned integer type: one the analysis made so, or a declared one
+// named so ("unsigned int").
+bool IsUnsignedInteger(const Type *type)
+{
+    return type && type->kind == kTypeInteger &&
+           (type->signedness == kTypeUnsigned || strncmp(type->name.Text(), "unsigned ", 9) == 0);
+}
+
+// A cast to an unsigned integer type: an operand the machine code divides
+// as an unsigned number (the cast says so and must stay).
+bool IsUnsignedCast(const ExprNode *node)
+{
+    const Type *type = node && node->kind == kExprCast ? Type::ResolveAlias(node->type) : nullptr;
+    return IsUnsignedInteger(type);
 }
 
 } // namespace
@@ -60,9 +77,19 @@ void TypeAnalyzer::PropagateInfo(TypeInfo *info)
         if (l && r)
             PropagateAdd(info);
         return;
-    case kExprMul:
     case kExprDiv:
     case kExprRem:
+        // An unsigned division: its casts keep their type, the rest and
+        // the quotient are unsigned.
+        if (IsUnsignedCast(l) || IsUnsignedCast(r)) {
+            for (ExprNode *child : {l, r})
+                if (child && !ExprNode::IsConstant(child))
+                    FixType(child, IsUnsignedCast(child) ? child->type : CreateBaseTypes(child->size, false));
+            FixType(n, CreateBaseTypes(n->size, false));
+            return;
+        }
+        // fall through
+    case kExprMul:
     case kExprAnd:
     case kExprOr:
     case kExprXor:
@@ -154,6 +181,27 @@ void TypeAnalyzer::PropagateInfo(TypeInfo *info)
         if (!l || IsConversion(n))
             return;
         TypeInfo *li = InfoOf(l);
+        // An unsigned cast of a value settled otherwise stays where it
+        // makes a division unsigned, or makes what a shift shifts an
+        // unsigned 8-byte number.
+        const ExprNode *parent = info->parent ? info->parent->node : nullptr;
+        const Type *castType = Type::ResolveAlias(n->type);
+        const bool keeps = parent && (parent->kind == kExprDiv || parent->kind == kExprRem ||
+                                      ((parent->kind == kExprShr || parent->kind == kExprShl2 ||
+                                        parent->kind == kExprShl) &&
+                                       parent->left == n && castType && castType->size == 8));
+        if (IsUnsignedCast(n) && keeps) {
+            // Not given to its operand either (a widening cast's operand
+            // keeps its own width); dropped only where the operand is such
+            // a number already.
+            const Type *settled = li && li->fixed ? Type::ResolveAlias(li->type) : nullptr;
+            const Type *own = Type::ResolveAlias(n->type);
+            if (!IsUnsignedInteger(settled) || !own || settled->size != own->size) {
+                if (!info->fixed)
+                    FixType(n, n->type);
+                return;
+            }
+        }
         if (!info->fixed && li && li->fixed && li->type) {
             TraceStep("Before ", n, info->statement);
             SetNodeType(l, li->type);

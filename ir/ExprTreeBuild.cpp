@@ -24,7 +24,9 @@
 //   kExprCast          copy(a) = (T)copy(b)          T the main file's "float" or
 //                                                     "double" (floating-point result
 //                                                     of the value's bytes), else "int"
-//                                                     or "long long"
+//                                                     or "long long" ("unsigned int" or
+//                                                     "unsigned long long" when the
+//                                                     comparison kind is unsigned)
 //   kExprIntrinsic     copy(a) = N(copy(b), copy(c))  N the intrinsic named by the
 //                                                     comparison kind byte; without
 //                                                     a, N(copy(b), copy(c)) alone
@@ -143,8 +145,10 @@ Type *ConversionType(const MicroInstruction &m)
     BinaryFile *file = MainFile();
     if (!file)
         return nullptr;
+    const bool unsignedResult = (GetExprKindInfo(m.compareKind).flags & kKindUnsigned) != 0;
     const char *name = m.compareKind == kExprFloatConstant ? (m.value == 4 ? "float" : "double")
-                                                           : (m.value == 8 ? "long long" : "int");
+                       : unsignedResult ? (m.value == 8 ? "unsigned long long" : "unsigned int")
+                                        : (m.value == 8 ? "long long" : "int");
     return file->symbols.FindType(name);
 }
 

@@ -32,7 +32,9 @@ public:
                               // floating-point values; on a conversion
                               // (kExprCast) kExprFloatConstant when the
                               // result is a floating-point value of
-                              // `value` bytes, else an integer of them;
+                              // `value` bytes, an unsigned kind when it
+                              // is an unsigned integer of them, else an
+                              // integer of them;
                               // on an intrinsic (kExprIntrinsic) which
                               // one; kReadsExtend on a carry test that
                               // reads the extend bit

@@ -17,6 +17,9 @@ const int kSparcConventionSetSize = 34;
 class SparcCdeclCallingConvention : public RegisterListCallingConvention {
 public:
     explicit SparcCdeclCallingConvention(const char *name = "_cdecl");
+    // A double or long long passed in the next two of %o0-%o5 (a variadic
+    // call's): the word at the lower address in the first.
+    bool NextRegisterPair(ParamState &state, Type *type, Location *first, Location *second) override;
 };
 
 // Makes "_cdecl" and "__gccthiscall", in that order. The caller owns them.

@@ -12,6 +12,18 @@ namespace {
 
 // Length of a transfer together with its delay slot.
 constexpr uint16_t kDelayedLength = 8;
+// A call with its delay slot and the unimp size word of a struct return.
+constexpr uint16_t kStructCallLength = 12;
+
+// The unimp word after a call's delay slot that gives the size of the
+// struct the callee returns: op 0, op2 0, a size of 1 to 4095 (its low 12
+// bits). "unimp 0" after a call that does not return is a trap, and a word
+// of a jump table (an address) is no size.
+bool IsStructSizeWord(uint32_t word)
+{
+    const uint32_t size = word & 0x3FFFFF;
+    return (word >> 30) == 0 && ((word >> 22) & 7) == 0 && size != 0 && size < 0x1000;
+}
 
 bool StartsWith(const char* s, const char* prefix)
 {
@@ -129,14 +141,14 @@ bool SparcIsCall(SparcInsn& insn)
             insn.flags |= kSparcFlagDirect;
             insn.target = target;
         }
-        insn.length = kDelayedLength;
+        insn.length = insn.hasThirdWord && IsStructSizeWord(insn.thirdWord) ? kStructCallLength : kDelayedLength;
         return true;
     }
     const char* dest = JmplDestination(insn);
     if (dest == nullptr || Equals(dest, "%g0"))
         return false;
     insn.flags |= kSparcFlagCall | kSparcFlagIndirect;
-    insn.length = kDelayedLength;
+    insn.length = insn.hasThirdWord && IsStructSizeWord(insn.thirdWord) ? kStructCallLength : kDelayedLength;
     return true;
 }
 
@@ -187,6 +199,7 @@ bool SparcDecodeInsn(const uint8_t* bytes, size_t size, uint64_t address, SparcI
     WordReader reader(bytes, size, ByteOrder::Big);
     reader.Read32(insn.word);
     insn.hasDelayWord = reader.Read32(insn.delayWord);
+    insn.hasThirdWord = insn.hasDelayWord && reader.Read32(insn.thirdWord);
 
     unsigned op = insn.word >> 30;
     unsigned op2 = (insn.word >> 22) & 7;

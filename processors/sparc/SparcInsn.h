@@ -26,12 +26,15 @@ struct SparcInsn {
     uint32_t word;        // the instruction word (0 when not decoded)
     bool decoded;         // four bytes were available
     uint16_t length;      // bytes covered: 4, or 8 for a classified transfer with its delay slot
+                          // (12 for a call with the unimp word of a struct return)
     uint32_t flags;       // SparcInsnFlag bits
     uint64_t target;      // destination when kSparcFlagDirect is set (32-bit value)
     bool delayed;         // the word has a delay slot (call, jmpl, rett, the branches)
     bool annul;           // annul bit of a branch (the text does not show it)
     bool hasDelayWord;    // bytes 4-7 were available
     uint32_t delayWord;   // the word at address + 4 when hasDelayWord
+    bool hasThirdWord;    // bytes 8-11 were available
+    uint32_t thirdWord;   // the word at address + 8 when hasThirdWord
     char text[kTextSize];    // assembly text
     char buffer[kTextSize];  // mnemonic, NUL, operands each ended by NUL
     int operandCount;
@@ -62,7 +65,10 @@ void SparcSplitOperands(SparcInsn& insn);
 // returning call) writing %g0. Length 8.
 bool SparcIsReturn(SparcInsn& insn);
 // Call: "call" with a direct target (0x40002), or any other jmpl that writes
-// a register other than %g0 (indirect call, 0x20002). Length 8.
+// a register other than %g0 (indirect call, 0x20002). Length 8; 12 when the
+// word after the delay slot is an unimp (op 0, op2 0) of a size 1-4095: the
+// size word of a call of a struct-returning function, which returns past it
+// (to %o7 + 12), so that word is never run.
 bool SparcIsCall(SparcInsn& insn);
 // Branch: a name of the integer, floating-point or register branch table
 // (0x1, plus 0x8 unless ba or fba, plus 0x40000 and the target for a "0x"

@@ -8,13 +8,15 @@ namespace {
 const char* const kArithmetic[64] = {
     // 0x00
     "add", "and", "or", "xor", "sub", "andn", "orn", "xnor",
-    "addx", nullptr, "umul", "smul", "subx", nullptr, "udiv", "sdiv",
+    // 0x09 and 0x0D are V9's mulx and udivx (in SPARC V8+ programs)
+    "addx", "mulx", "umul", "smul", "subx", "udivx", "udiv", "sdiv",
     // 0x10
     "addcc", "andcc", "orcc", "xorcc", "subcc", "andncc", "orncc", "xnorcc",
     "addxcc", nullptr, "umulcc", "smulcc", "subxcc", nullptr, "udivcc", "sdivcc",
     // 0x20
     "taddcc", "tsubcc", "taddcctv", "tsubcctv", "mulscc", "sll", "srl", "sra",
-    "rd", "rd", "rd", "rd", nullptr, nullptr, nullptr, nullptr,
+    // 0x2C is V9's movcc (decoded on its own), 0x2D its sdivx
+    "rd", "rd", "rd", "rd", nullptr, "sdivx", nullptr, nullptr,
     // 0x30
     "wr", "wr", "wr", "wr", "fpop1", "fpop2", "cpop1", "cpop2",
     "jmpl", "rett", "ticc", "flush", "save", "restore", nullptr, nullptr,

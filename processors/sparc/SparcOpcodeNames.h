@@ -3,8 +3,9 @@
 
 #include <cstdint>
 
-// Format 3 arithmetic names by op3 (0-63); null where op3 has no name
-// (0x09, 0x0D, 0x19, 0x1D, 0x2C-0x2F, 0x3E, 0x3F).
+// Format 3 arithmetic names by op3 (0-63), with V9's mulx (0x09), udivx
+// (0x0D) and sdivx (0x2D), which SPARC V8+ programs use; null where op3
+// has no name (0x19, 0x1D, 0x2C, 0x2E, 0x2F, 0x3E, 0x3F).
 const char* SparcArithmeticName(unsigned op3);
 
 // Kind of a memory op3.

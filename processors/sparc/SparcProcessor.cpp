@@ -57,6 +57,7 @@
 
 #include "ircore/ExprNodeKind.h"
 #include "ircore/InsnCode.h"
+#include "ircore/Intrinsic.h"
 #include "ircore/Location.h"
 #include "ircore/MicroInstruction.h"
 #include "processors/SparcCallingConventions.h"
@@ -595,6 +596,23 @@ bool Sparc::TranslateArithmetic(InsnCode &code, const SparcInsn &insn, uint32_t 
     const bool complement = strncmp(m, "andn", 4) == 0 || strncmp(m, "orn", 3) == 0 || strncmp(m, "xnor", 4) == 0;
     // addcc, andcc, orcc, xorcc: the operation, then the flags from its result.
     const bool setsFlags = !subcc && insn.operandCount == 3 && strlen(m) > 2 && strcmp(m + strlen(m) - 2, "cc") == 0;
+    if (setsFlags && op == kExprAdd && Is(m, "addcc")) {
+        // addcc a, b, d: T = a + b; carry = T <u a; d = T; flags from T.
+        // The carry is what addx adds next (the high word of a long long
+        // sum); the flags say how the sum compares with 0.
+        Location *sum = NewTempLoc(kAddressSize);
+        Location *a = ParseOperand(code, src1, kOperandSize);
+        Location *b = ParseOperand(code, src2, kOperandSize);
+        Location *first = CopyLoc(a);
+        if (!sum || !a || !b || !first || !Emit(code, kExprAdd, value, 0, 3, sum, a, b) ||
+            !Emit(code, kExprULt, value, 0, 3, NewRegisterLoc(kSparcCarryRegister), CopyLoc(sum), first))
+            return false;
+        if (!Is(dest, "%g0") &&
+            !Emit(code, kExprAssign, value, 0, 2, ParseOperand(code, dest, kOperandSize), CopyLoc(sum)))
+            return false;
+        return Emit(code, kExprCompare, value, kSetsFlags, 3, NewRegisterLoc(kSparcFlagsRegister), CopyLoc(sum),
+                    NewConstLoc(0, kOperandSize));
+    }
     if (setsFlags) {
         Location *result = Is(dest, "%g0") ? NewTempLoc(kAddressSize) : ParseOperand(code, dest, kOperandSize);
         Location *b = ParseOperand(code, src1, kOperandSize);
@@ -868,9 +886,9 @@ bool Sparc::TranslateCarry(InsnCode &code, const SparcInsn &insn)
     //   subx %g0, -1, rd     rd = flags >=u 0 (1 - carry)
     //   subx a, b, rd        C = flags <u 0; T = b + C; rd = a - T
     // (b 0: rd = a - C; a %g0 reads as 0). A result into %g0 is dropped.
-    // Any other addx stays untranslated: it mostly follows an addcc (the
-    // high word of a multi-word sum), whose flags here say only how the
-    // result compares with 0, so the carry it reads would be lost.
+    // Any other addx follows an addcc (the high word of a multi-word sum):
+    //   addx a, b, rd        T = b + carry; rd = a + T
+    // with the carry that addcc leaves in its own register.
     const char *src1 = nullptr, *src2 = nullptr, *dest = nullptr;
     if (!SparcArithmeticOperands(insn, src1, src2, dest))
         return false;
@@ -882,8 +900,18 @@ bool Sparc::TranslateCarry(InsnCode &code, const SparcInsn &insn)
     if (Is(src1, "%g0") && constant && b.base.value == (add ? 0 : -1))
         return Emit(code, add ? kExprULt : kExprUGe, kOperandSize, 0, 3, ParseOperand(code, dest, kOperandSize),
                     NewRegisterLoc(kSparcFlagsRegister), NewConstLoc(0, kOperandSize));
-    if (add)
-        return false;
+    if (add) {
+        // addx a, b, d after addcc: d = a + (b + carry).
+        Location *sum = NewTempLoc(kAddressSize);
+        if (!Emit(code, kExprAdd, kOperandSize, 0, 3, sum,
+                  Is(src2, "%g0") ? NewConstLoc(0, kOperandSize) : ParseOperand(code, src2, kOperandSize),
+                  NewRegisterLoc(kSparcCarryRegister)))
+            return false;
+        return Is(src1, "%g0") ? Emit(code, kExprAssign, kOperandSize, 0, 2, ParseOperand(code, dest, kOperandSize),
+                                      CopyLoc(sum))
+                               : Emit(code, kExprAdd, kOperandSize, 0, 3, ParseOperand(code, dest, kOperandSize),
+                                      ParseOperand(code, src1, kOperandSize), CopyLoc(sum));
+    }
     Location *carry = NewTempLoc(kAddressSize);
     if (!Emit(code, kExprULt, kOperandSize, 0, 3, carry, NewRegisterLoc(kSparcFlagsRegister),
               NewConstLoc(0, kOperandSize)))
@@ -906,7 +934,7 @@ bool Sparc::TranslateMoveOnCondition(InsnCode &code, const SparcInsn &insn)
     const char *codes = insn.Operand(0);
     const SparcBranchRow *row = nullptr;
     std::string branch;
-    if (Is(codes, "%icc")) {
+    if (Is(codes, "%icc") || Is(codes, "%xcc")) {
         branch = std::string("b") + (m + 3);
         row = SparcFindBranch(branch.c_str());
     } else if (Is(codes, "%fcc0")) {
@@ -962,6 +990,203 @@ bool Sparc::TranslateWriteY(InsnCode &code, const SparcInsn &insn)
                 ParseOperand(code, second, kOperandSize));
 }
 
+bool Sparc::TranslateMultiply(InsnCode &code, const SparcInsn &insn)
+{
+    // umul a, b, rd    y = __umulh(a, b); rd = a * b
+    // smul a, b, rd    y = __mulh(a, b); rd = a * b
+    // The product's high word goes to %y, where rd %y reads it (first:
+    // rd may be a or b). A product into %g0 keeps only its high word.
+    const char *src1 = nullptr, *src2 = nullptr, *dest = nullptr;
+    if (!SparcArithmeticOperands(insn, src1, src2, dest))
+        return false;
+    Location *low = Is(dest, "%g0") ? nullptr : ParseOperand(code, dest, kOperandSize);
+    Location *a = ParseOperand(code, src1, kOperandSize);
+    Location *b = ParseOperand(code, src2, kOperandSize);
+    Location *ha = CopyLoc(a), *hb = CopyLoc(b);
+    if (!a || !b || !ha || !hb || (!low && !Is(dest, "%g0")))
+        return false;
+    if (!Emit(code, kExprIntrinsic, kOperandSize, 0, 3, NewRegisterLoc(kSparcYRegister), ha, hb))
+        return false;
+    code.items.At(code.Count() - 1)->compareKind =
+        Is(insn.Mnemonic(), "smul") ? kIntrinsicMulHighSigned : kIntrinsicMulHighUnsigned;
+    return !low || Emit(code, kExprMul, kOperandSize, 0, 3, low, a, b);
+}
+
+bool Sparc::TranslateUnsignedDivide(InsnCode &code, const SparcInsn &insn)
+{
+    // udiv a, b, rd    t = (unsigned int)a; u = (unsigned int)b; rd = t / u
+    // (a constant divisor that is not negative stays as it is: C divides
+    // unsigned once the dividend is). The high word in %y is taken as 0,
+    // as the compiler sets it before the division.
+    const char *src1 = nullptr, *src2 = nullptr, *dest = nullptr;
+    if (!SparcArithmeticOperands(insn, src1, src2, dest))
+        return false;
+    if (Is(dest, "%g0"))
+        return Emit(code, kExprAssign, 0, 0, 2, NewConstLoc(0, kOperandSize), NewConstLoc(0, kOperandSize));
+    auto unsignedOperand = [&](const char *text) -> Location * {
+        Location *source = Is(text, "%g0") ? NewConstLoc(0, kOperandSize) : ParseOperand(code, text, kOperandSize);
+        if (!source || (source->kind == kLocConstant && !(source->flags & kLocMemory) && source->value >= 0))
+            return source;
+        Location *temp = NewTempLoc(kAddressSize);
+        if (!Emit(code, kExprCast, 4, 0, 2, temp, source))
+            return nullptr;
+        code.items.At(code.Count() - 1)->compareKind = static_cast<uint8_t>(kExprULt);
+        return CopyLoc(temp);
+    };
+    Location *a = unsignedOperand(src1);
+    Location *b = unsignedOperand(src2);
+    Location *d = ParseOperand(code, dest, kOperandSize);
+    return a && b && d && Emit(code, kExprDiv, kOperandSize, 0, 3, d, a, b);
+}
+
+bool Sparc::TranslateReadY(InsnCode &code, const SparcInsn &insn)
+{
+    // "rd %y, rd ! RDY": rd = y. The other state registers stay assembly.
+    if (insn.operandCount != 2 || !Is(insn.Operand(0), "%y"))
+        return false;
+    const char *text = insn.Operand(1);
+    const char *blank = strchr(text, ' ');
+    const std::string name(text, blank ? static_cast<size_t>(blank - text) : strlen(text));
+    if (name == "%g0")
+        return Emit(code, kExprAssign, 0, 0, 2, NewConstLoc(0, kOperandSize), NewConstLoc(0, kOperandSize));
+    Location *dest = ParseOperand(code, name.c_str(), kOperandSize);
+    if (!dest || dest->kind != kLocRegister || (dest->flags & kLocMemory))
+        return false;
+    return Emit(code, kExprAssign, kOperandSize, 0, 2, dest, NewRegisterLoc(kSparcYRegister));
+}
+
+Location *Sparc::WideOperand(InsnCode &code, const char *text)
+{
+    Location *loc = Is(text, "%g0") ? NewConstLoc(0, kOperandSize) : ParseOperand(code, text, kOperandSize);
+    if (loc && loc->kind == kLocRegister && !(loc->flags & kLocMemory))
+        loc->size = 8;
+    return loc;
+}
+
+bool Sparc::TranslateWide(InsnCode &code, const SparcInsn &insn)
+{
+    // V9's 64-bit operations of SPARC V8+ programs, which hold a 64-bit
+    // value in one register (the compiler joins the halves of a long long
+    // with sllx and or, and splits it with srlx and a move); the register
+    // is read and written whole, 8 bytes:
+    //   sllx a, n, d    d = a << n      srlx: >> (logical), srax: >> (sign)
+    //   mulx a, b, d    d = a * b       sdivx, udivx: a / b (udivx unsigned)
+    //   ldx [A], d      d = the 8 bytes at A
+    //   stx d, [A]      the 8 bytes at A = d (stx %g0: 0)
+    static const struct {
+        const char *name;
+        uint32_t op;
+    } kOps[] = {{"sllx", kExprShl2}, {"srlx", kExprShr}, {"srax", kExprSar},
+                {"mulx", kExprMul},  {"sdivx", kExprDiv}, {"udivx", kExprDiv}};
+    const char *m = insn.Mnemonic();
+    if (Is(m, "ldx") || Is(m, "stx")) {
+        const bool load = Is(m, "ldx");
+        if (insn.operandCount != 2)
+            return false;
+        Location *mem = ParseOperand(code, insn.Operand(load ? 0 : 1), kOperandSize);
+        if (!mem || !(mem->flags & kLocMemory))
+            return false;
+        mem->size = 8;
+        const char *regText = insn.Operand(load ? 1 : 0);
+        if (load && Is(regText, "%g0"))
+            return Emit(code, kExprAssign, 0, 0, 2, NewConstLoc(0, kOperandSize), NewConstLoc(0, kOperandSize));
+        Location *reg = WideOperand(code, regText);
+        if (!reg || (reg->kind != kLocRegister && reg->kind != kLocConstant))
+            return false;
+        return Emit(code, kExprAssign, 64, 0, 2, load ? reg : mem, load ? mem : reg);
+    }
+    for (const auto &row : kOps) {
+        if (!Is(m, row.name))
+            continue;
+        const char *src1 = nullptr, *src2 = nullptr, *dest = nullptr;
+        if (!SparcArithmeticOperands(insn, src1, src2, dest))
+            return false;
+        if (Is(dest, "%g0"))
+            return Emit(code, kExprAssign, 0, 0, 2, NewConstLoc(0, kOperandSize), NewConstLoc(0, kOperandSize));
+        Location *a = WideOperand(code, src1);
+        // A shift count is a plain number.
+        Location *b = row.op == kExprMul || row.op == kExprDiv ? WideOperand(code, src2)
+                                                                : ParseOperand(code, src2, kOperandSize);
+        Location *d = WideOperand(code, dest);
+        if (!a || !b || !d || d->kind != kLocRegister)
+            return false;
+        // sllx by 32 or more keeps only the low word of its operand: that
+        // word widened, then shifted (it joins the high word of a long
+        // long, which C must widen before the shift). srlx shifts the
+        // 64-bit value as unsigned.
+        const bool joins = row.op == kExprShl2 && b->kind == kLocConstant && b->value >= 32;
+        if ((joins || row.op == kExprShr) && a->kind == kLocRegister) {
+            Location *temp = NewTempLoc(8);
+            Location *source = CopyLoc(a);
+            if (!temp || !source)
+                return false;
+            if (joins)
+                source->size = 4;
+            if (!Emit(code, kExprCast, 8, 0, 2, temp, source))
+                return false;
+            code.items.At(code.Count() - 1)->compareKind = static_cast<uint8_t>(kExprULt);
+            a = CopyLoc(temp);
+            if (!a)
+                return false;
+        }
+        if (Is(m, "udivx")) {
+            // The operands as unsigned numbers.
+            for (Location **operand : {&a, &b}) {
+                if ((*operand)->kind == kLocConstant && (*operand)->value >= 0)
+                    continue;
+                Location *temp = NewTempLoc(8);
+                if (!Emit(code, kExprCast, 8, 0, 2, temp, *operand))
+                    return false;
+                code.items.At(code.Count() - 1)->compareKind = static_cast<uint8_t>(kExprULt);
+                *operand = CopyLoc(temp);
+                if (!*operand)
+                    return false;
+            }
+        }
+        return Emit(code, row.op, 64, 0, 3, d, a, b);
+    }
+    return false;
+}
+
+bool Sparc::TranslateFloatMove(InsnCode &code, const SparcInsn &insn)
+{
+    // V9's fmov{s,d}cc %icc/%xcc/%fcc0, %fB, %fD: fD = select (condition,
+    // fB, fD) on the flags (or fcc) the matching branch tests; "a" a plain
+    // move. The other %fcc fields and the conditions no branch is
+    // translated for stay assembly.
+    const char *m = insn.Mnemonic();
+    if (insn.operandCount != 3 || strncmp(m, "fmov", 4) != 0 || (m[4] != 's' && m[4] != 'd'))
+        return false;
+    const int bytes = m[4] == 's' ? 4 : 8;
+    const char *codes = insn.Operand(0);
+    const SparcBranchRow *row = nullptr;
+    if (Is(codes, "%icc") || Is(codes, "%xcc"))
+        row = SparcFindBranch((std::string("b") + (m + 5)).c_str());
+    else if (Is(codes, "%fcc0"))
+        row = SparcFindFloatBranch((std::string("fb") + (m + 5)).c_str());
+    unsigned from = 0, to = 0;
+    if (!row || sscanf(insn.Operand(1), "%%f%u", &from) != 1 || sscanf(insn.Operand(2), "%%f%u", &to) != 1 ||
+        from > 31 || to > 31)
+        return false;
+    Location *source = FloatRegister(from, bytes);
+    Location *dest = FloatRegister(to, bytes);
+    if (!source || !dest)
+        return false;
+    if (row->code == 1)
+        return Emit(code, kExprAssign, static_cast<uint8_t>(8 * bytes), 0, 2, dest, source);
+    if (row->conditionKind == kExprNone)
+        return false;
+    Location *old = FloatRegister(to, bytes);
+    MicroInstruction *select = NewNode(kExprSelect, static_cast<uint8_t>(8 * bytes));
+    if (!old || !select)
+        return false;
+    select->compareKind = static_cast<uint8_t>(row->conditionKind);
+    select->a = dest;
+    select->b = source;
+    select->c = old;
+    return code.Append(select);
+}
+
 bool Sparc::TranslateOne(InsnCode &code, const SparcInsn &insn, bool inSlot)
 {
     if (TranslateFloatOp(code, insn.word))
@@ -970,16 +1195,20 @@ bool Sparc::TranslateOne(InsnCode &code, const SparcInsn &insn, bool inSlot)
     // two) and clrx.
     if (insn.operandCount == 3 && strncmp(insn.Mnemonic(), "mov", 3) == 0)
         return TranslateMoveOnCondition(code, insn);
-    if (Is(insn.Mnemonic(), "stx"))
+    if (strncmp(insn.Mnemonic(), "fmov", 4) == 0 && insn.operandCount == 3)
+        return TranslateFloatMove(code, insn);
+    if (Is(insn.Mnemonic(), "stx") && Is(insn.Operand(0), "%g0"))
         return TranslateClearDoubleWord(code, insn);
+    if (TranslateWide(code, insn))
+        return true;
     if (Is(insn.Mnemonic(), "wr"))
         return TranslateWriteY(code, insn);
-    // unimp with a size after the slot of a call to a function that returns
-    // a structure: the callee returns past the word, which never runs. (The
-    // trap form, unimp 0, stays assembly.)
-    const uint32_t imm22 = insn.word & 0x3FFFFFu;
-    if (!inSlot && (insn.word >> 22) == 0 && imm22 != 0 && imm22 < 0x1000)
-        return Emit(code, kExprAssign, 0, 0, 2, NewConstLoc(0, kOperandSize), NewConstLoc(0, kOperandSize));
+    if (Is(insn.Mnemonic(), "rd"))
+        return TranslateReadY(code, insn);
+    if (Is(insn.Mnemonic(), "umul") || Is(insn.Mnemonic(), "smul"))
+        return TranslateMultiply(code, insn);
+    if (Is(insn.Mnemonic(), "udiv"))
+        return TranslateUnsignedDivide(code, insn);
     const SparcTranslationRow *row = SparcFindTranslation(insn.Mnemonic());
     if (!row)
         return false;

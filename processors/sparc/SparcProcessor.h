@@ -30,8 +30,9 @@ public:
     // subcc sets the condition codes from its subtraction.
     bool MaskedResultSetsFlags() const override { return true; }
     int GetMinInsnLength() override { return 4; }
-    // A transfer and its delay slot are read together.
-    int GetMaxInsnLength() override { return 8; }
+    // A transfer and its delay slot are read together (a call with the
+    // unimp word of a struct return after its slot: 12).
+    int GetMaxInsnLength() override { return 12; }
     // A call's result: the caller's %o0 (a callee that opened a window
     // left it in its %i0, a leaf in %o0); true.
     bool GetReturnLocation(Location &out) override;
@@ -50,7 +51,9 @@ public:
     int MapDwarfRegister(uint64_t number) override { return number < 32 ? (int)number : -1; }
     // Text, mode 32, mnemonic and operands, then the class: return, call or
     // integer branch with its target. A classified transfer has length 8
-    // (it and its delay slot), everything else 4. True when classified.
+    // (it and its delay slot; 12 for a call with the unimp size word of a
+    // struct return after its slot), everything else 4. True when
+    // classified.
     bool DecodeInsn(Instruction &insn) override;
     // Fills the list with "_cdecl" and "__gccthiscall"; true.
     bool GetCallingConventions(GrowableArray<CallingConvention *> &list) override;
@@ -60,8 +63,8 @@ public:
     // model); true when the start-up was recognised.
     bool IdentifyCompiler(Address entry, BinaryFile *file) override;
     // The micro-instructions of the instruction at `bytes` (`length` of them
-    // readable). The InsnCode length is the one DecodeInsn gives: 8 for a
-    // classified transfer, whose delay-slot instruction is translated in
+    // readable). The InsnCode length is the one DecodeInsn gives: 8 (or
+    // 12) for a classified transfer, whose delay-slot instruction is translated in
     // front of the transfer (an assembly placeholder when the slot has no
     // translation); 4 otherwise. False, with nothing appended, when the
     // instruction is not translated.
@@ -105,11 +108,21 @@ private:
     // The memory operand `text` moved on by 4 bytes: the second word of a
     // register pair.
     Location *NextWord(InsnCode &code, const char *text, Location *first);
-    // V9's movcc on %icc or %fcc0 (SPARC V8+): rd = select (condition,
-    // source, rd) on the flags the matching branch tests; "mova" a plain
-    // move. %xcc, the other %fcc fields and the conditions no branch is
-    // translated for stay assembly.
+    // V9's movcc on %icc, %xcc or %fcc0 (SPARC V8+): rd = select
+    // (condition, source, rd) on the flags the matching branch tests (the
+    // one flags register stands for %icc and %xcc); "mova" a plain move.
+    // The other %fcc fields and the conditions no branch is translated for
+    // stay assembly.
     bool TranslateMoveOnCondition(InsnCode &code, const SparcInsn &insn);
+    // V9's 64-bit shifts, multiplication and division and ldx/stx of a
+    // register, on the register read and written whole (8 bytes); false
+    // for any other instruction (nothing appended).
+    bool TranslateWide(InsnCode &code, const SparcInsn &insn);
+    // A register operand of a 64-bit operation, 8 bytes wide (%g0 the
+    // constant 0; other operands as ParseOperand gives them).
+    Location *WideOperand(InsnCode &code, const char *text);
+    // V9's fmovs/fmovd on a condition: a select, as movcc.
+    bool TranslateFloatMove(InsnCode &code, const SparcInsn &insn);
     // V9's stx %g0, [A] (clrx): one 8-byte store of 0 at A, as std of a
     // double is. stx and ldx of another register, whose upper half the
     // 32-bit registers do not hold, stay assembly.
@@ -117,6 +130,13 @@ private:
     // wr A, B, %y: y = A ^ B (y = A when B is 0), the high word that udiv
     // and sdiv divide with. The other state registers stay assembly.
     bool TranslateWriteY(InsnCode &code, const SparcInsn &insn);
+    // umul and smul: the product's high word into %y (__umulh, __mulh),
+    // then its low word into rd.
+    bool TranslateMultiply(InsnCode &code, const SparcInsn &insn);
+    // udiv: a division of the operands taken as unsigned numbers.
+    bool TranslateUnsignedDivide(InsnCode &code, const SparcInsn &insn);
+    // rd %y, rd: rd = y.
+    bool TranslateReadY(InsnCode &code, const SparcInsn &insn);
     // addx and subx: a sum or difference with the carry of the last
     // compare; addx %g0, 0, rd and subx %g0, -1, rd the carry as a truth
     // value.

@@ -53,7 +53,7 @@ const SparcTranslationRow kSparcTranslationRows[] = {
     {"sdiv", kExprDiv, 32},  // the Y register's high word is taken as the sign
     {"sethi", kExprAssign, 32},
     {"sll", kExprShl2, 32},
-    {"smul", kExprMul, 32},  // the high word it leaves in Y is not followed
+    {"smul", kExprMul, 32},  // and its high word into %y (as umul)
     {"sra", kExprSar, 32},
     {"srl", kExprShr, 32},
     {"st", kExprAssign, 32},

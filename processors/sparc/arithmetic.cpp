@@ -102,22 +102,69 @@ void MoveOnCondition(const Fields& f, char* buf, size_t size)
         Emit(buf, size, "mov%s %s, %s, %s", suffix, codes, sparc_reg_name(f.rs2), rd);
 }
 
+// V9's move of a floating-point register on a condition (op3 0x35, which
+// SPARC V8+ programs use): "fmovdne %icc, %f2, %f0", "fmovsl %fcc0, %f3,
+// %f1". opf_low (bits 5-10) 1 fmovs, 2 fmovd; opf_cc (bits 11-13) 0-3
+// %fcc0-3, 4 %icc, 6 %xcc; cond bits 14-17, bit 18 clear. False for any
+// other word.
+bool FloatMoveOnCondition(const Fields& f, char* buf, size_t size)
+{
+    const unsigned low = (f.word >> 5) & 0x3F;
+    const unsigned cc = (f.word >> 11) & 7;
+    const unsigned cond = (f.word >> 14) & 0xF;
+    if (f.op3 != 0x35 || ((f.word >> 18) & 1) || (low != 1 && low != 2) || cc == 5 || cc == 7)
+        return false;
+    const bool integer = cc >= 4;
+    const char* branch = integer ? SparcIntBranchName(cond) : SparcFloatBranchName(cond);
+    if (branch == nullptr)
+        return false;
+    char codes[8];
+    if (integer)
+        Emit(codes, sizeof codes, "%s", cc == 4 ? "%icc" : "%xcc");
+    else
+        Emit(codes, sizeof codes, "%%fcc%u", cc);
+    Emit(buf, size, "fmov%c%s %s, %%f%u, %%f%u", low == 1 ? 's' : 'd', integer ? branch + 1 : branch + 2, codes,
+         f.rs2, f.rd);
+    return true;
+}
+
+// The shifts (op3 0x25-0x27); with bit 12 set V9's 64-bit forms sllx,
+// srlx, srax (SPARC V8+), whose count is 6 bits.
+void Shift(const Fields& f, const char* name, char* buf, size_t size)
+{
+    const bool wide = (f.word >> 12) & 1;
+    const char* rs1 = sparc_reg_name(f.rs1);
+    const char* rd = sparc_reg_name(f.rd);
+    const char* x = wide ? "x" : "";
+    if (!f.i)
+        Emit(buf, size, "%s%s %s, %s, %s", name, x, rs1, sparc_reg_name(f.rs2), rd);
+    else if (!wide && f.rs1 != 0)
+        Emit(buf, size, "%s %s, %d, %s", name, rs1, f.simm13, rd);
+    else if (!wide)
+        Emit(buf, size, "%s %d, %s", name, f.simm13, rd);
+    else
+        Emit(buf, size, "%s%s %s, %u, %s", name, x, rs1, (unsigned)(f.word & 0x3F), rd);
+}
+
 }  // namespace
 
 void arithmetic(const Fields& f, char* buf, size_t size)
 {
     const char* name = SparcArithmeticName(f.op3);
     switch (f.op3) {
+    case 0x25: case 0x26: case 0x27:
+        Shift(f, name, buf, size);
+        return;
     case 0x34: case 0x35:
-        if (FloatOperation(f, buf, size))
+        if (FloatOperation(f, buf, size) || FloatMoveOnCondition(f, buf, size))
             return;
         Emit(buf, size, "%s", name);
         return;
     case 0x2C:
         MoveOnCondition(f, buf, size);
         return;
-    case 0x09: case 0x0D: case 0x19: case 0x1D:
-    case 0x2D: case 0x2E: case 0x2F:
+    case 0x19: case 0x1D:
+    case 0x2E: case 0x2F:
     case 0x36: case 0x37:
     case 0x3E: case 0x3F:
         if (name != nullptr)

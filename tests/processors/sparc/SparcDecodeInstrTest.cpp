@@ -78,9 +78,24 @@ const Case kCases[] = {
     {0x82387FF9, 0x0, "xnor %g1, -7, %g1"},
     {0x83004003, 0x0, "taddcc %g1, %g3, %g1"},
     {0x83206001, 0x0, "mulscc %g1, 1, %g1"},
-    {0x80480000, 0x0, "invalid op3 (0x09)"},
-    {0x80680000, 0x0, "invalid op3 (0x0d)"},
     {0x80E80000, 0x0, "invalid op3 (0x1d)"},
+    {0x81700000, 0x0, "invalid op3 (0x2e)"},
+    // V9's 64-bit operations (SPARC V8+ programs): mulx, udivx, sdivx and
+    // the shifts with bit 12 set, whose count is 6 bits (objdump writes
+    // the count 0x20); bit 12 clear keeps the 32-bit shift
+    {0x80480000, 0x0, "mulx %g0, %g0, %g0"},
+    {0x946A0009, 0x0, "udivx %o0, %o1, %o2"},
+    {0x956A2005, 0x0, "sdivx %o0, 5, %o2"},
+    {0x932A3020, 0x0, "sllx %o0, 32, %o1"},
+    {0x93323020, 0x0, "srlx %o0, 32, %o1"},
+    {0x933A100A, 0x0, "srax %o0, %o2, %o1"},
+    {0x933A303F, 0x0, "srax %o0, 63, %o1"},
+    {0x93302000, 0x0, "srl 0, %o1"},
+    // V9's fmovcc as objdump names it; opf_cc 5 and 7 are reserved
+    {0x81AA6042, 0x0, "fmovdne %icc, %f2, %f0"},
+    {0x83AAB023, 0x0, "fmovsg %xcc, %f3, %f1"},
+    {0x8DA90044, 0x0, "fmovdl %fcc0, %f4, %f6"},
+    {0x81AA6842, 0x0, "fpop2"},
     // V9's move on a condition (SPARC V8+ programs), as objdump names it
     {0xBB648018, 0x0, "movle %icc, %i0, %i5"},
     {0x91666001, 0x0, "movne %icc, 1, %o0"},

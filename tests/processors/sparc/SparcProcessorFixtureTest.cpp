@@ -76,7 +76,7 @@ Totals Walk(const char *name)
 
         Instruction insn;
         insn.address = Address(address);
-        memcpy(insn.bytes, &listing.bytes[offset], left < 8 ? left : 8);
+        memcpy(insn.bytes, &listing.bytes[offset], left < 12 ? left : 12);
         cpu.DecodeInsn(insn);
 
         InsnCode code;
@@ -90,7 +90,15 @@ Totals Walk(const char *name)
         if (transfer && mnemonic != "btst" && mnemonic != "bset" && mnemonic != "bclr") {
             totals.transfers++;
             // ba,a has no slot: the word after it is an instruction of its own.
-            EXPECT_EQ(insn.length, mnemonic == "b,a" ? 4 : 8) << name << " " << objdump;
+            // A call of a struct-returning function covers the unimp size
+            // word after its slot, which it returns past.
+            const uint32_t third = left >= 12 ? uint32_t(listing.bytes[offset + 8]) << 24 |
+                                                    uint32_t(listing.bytes[offset + 9]) << 16 |
+                                                    uint32_t(listing.bytes[offset + 10]) << 8 |
+                                                    listing.bytes[offset + 11]
+                                              : 0xFFFFFFFFu;
+            const bool sizeWord = mnemonic == "call" && third > 0 && third < 0x1000;
+            EXPECT_EQ(insn.length, mnemonic == "b,a" ? 4 : sizeWord ? 12 : 8) << name << " " << objdump;
             // the transfer comes last
             const size_t next = offset / 4 + 1;
             const std::string slot = next < listing.texts.size() ? listing.texts[next] : "";

@@ -101,10 +101,11 @@ TEST(SparcProcessor, DecodeInsnSplitsOperands)
     PutWord(insn.bytes, 0x40000010);
     EXPECT_TRUE(cpu.DecodeInsn(insn));
     EXPECT_EQ(insn.target.Value(), 0x10040u);
-    // an operation with op3 0x09 has no name
-    PutWord(insn.bytes, 0x80480000);
+    // an operation with op3 0x2e has no name
+    PutWord(insn.bytes, 0x81700000);
     EXPECT_FALSE(cpu.DecodeInsn(insn));
-    EXPECT_STREQ(insn.text, "invalid op3 (0x09)");
+    EXPECT_STREQ(insn.text, "invalid op3 (0x2e)");
+    EXPECT_TRUE(insn.invalid);
 }
 
 TEST(SparcProcessor, Disassemble)
@@ -137,7 +138,7 @@ TEST(SparcProcessor, PropertiesRegistersAndConventions)
     EXPECT_EQ(cpu.pointerSize, 4);
     EXPECT_EQ(cpu.GetInsnAlignment(), 4);
     EXPECT_EQ(cpu.GetMinInsnLength(), 4);
-    EXPECT_EQ(cpu.GetMaxInsnLength(), 8);
+    EXPECT_EQ(cpu.GetMaxInsnLength(), 12);
     EXPECT_EQ(cpu.GetPCRegister(), 32);
     EXPECT_EQ(cpu.GetSPRegister(), 14);
     EXPECT_EQ(cpu.GetFPRegister(), 30);
@@ -161,16 +162,16 @@ TEST(SparcProcessor, PropertiesRegistersAndConventions)
         if (r != 14 && cpu.CalleeRegister(r) >= 0)
             EXPECT_EQ(cpu.CallerRegister(cpu.CalleeRegister(r)), r) << r;
 
-    ASSERT_EQ(cpu.GetRegisterCount(), 68);
+    ASSERT_EQ(cpu.GetRegisterCount(), 69);
     ASSERT_TRUE(cpu.InitRegisters(cpu.registers));
-    ASSERT_EQ(cpu.GetRegisterCount(), 68);  // made afresh, not doubled
+    ASSERT_EQ(cpu.GetRegisterCount(), 69);  // made afresh, not doubled
     struct {
         int number;
         const char *name;
         uint32_t flags;
     } rows[] = {{0, "r0", 0}, {7, "r7", 0}, {8, "o0", 0}, {14, "o6", kRegStackPointer},
                 {15, "o7", 0}, {16, "l0", 0}, {30, "i6", kRegFramePointer}, {31, "i7", 0},
-                {32, "pc", kRegProgramCounter}, {33, "flags", kRegFlags}, {kSparcYRegister, "y", 0}};
+                {32, "pc", kRegProgramCounter}, {33, "flags", kRegFlags}, {kSparcYRegister, "y", 0}, {kSparcCarryRegister, "carry", 0}};
     for (const auto &row : rows) {
         Register *reg = cpu.GetRegister(row.number);
         ASSERT_NE(reg, nullptr) << row.name;
@@ -186,7 +187,7 @@ TEST(SparcProcessor, PropertiesRegistersAndConventions)
     EXPECT_STREQ(cpu.GetRegister(kSparcF0Register + 10)->name.Text(), "f10");
     EXPECT_EQ(cpu.GetRegister(kSparcF0Register + 10)->kind, 3);
     EXPECT_EQ(cpu.GetRegister(kSparcFccRegister)->kind, 2);
-    EXPECT_EQ(cpu.GetRegister(68), nullptr);
+    EXPECT_EQ(cpu.GetRegister(69), nullptr);
     EXPECT_EQ(Sparc::RegisterNumber("fp"), 30);
     EXPECT_EQ(Sparc::RegisterNumber("f10"), kSparcF0Register + 10);
     EXPECT_EQ(Sparc::RegisterNumber("sp"), 14);
@@ -220,7 +221,9 @@ TEST(SparcProcessor, WorkspaceRegistryFindsSparc)
 // when set, operands. Locations: o0, fp, flags; 5, -20, 0x10040
 // (hexadecimal above 9); t1 (temporaries counted from the first one of the
 // instruction); [t1] in memory; names as they are; ":N" after a location
-// whose size is not the usual one (4 for registers, 32 for the rest).
+// whose size is not the usual one (4 for registers, 32 for the rest);
+// "?{N}" an operation of no short name (a cast, an intrinsic) with its
+// comparison kind or intrinsic number N.
 std::string CodeText(const InsnCode &code, int tempBase)
 {
     MicroCodeStyle style = MicroCodeStyle::Named([](int reg) {
@@ -287,12 +290,43 @@ const CodeCase kCodeCases[] = {
     {0x95610009, "movl %fcc0, %o1, %o2", "sel{30}/32 o2,o1,o2"},
     {0x91660009, "mova %icc, %o1, %o0", "mov/32 o0,o1"},
     {0x81648009, "movle %icc, %o1, %g0", "mov/0 0,0"},
-    {0xBB649018, "movle %xcc, %i0, %i5", "untranslated"},
+    {0xBB649018, "movle %xcc, %i0, %i5", "sel{32}/32 i5,i0,i5"},
+    {0x95669009, "movg %xcc, %o1, %o2", "sel{29}/32 o2,o1,o2"},
     {0x95610809, "movl %fcc1, %o1, %o2", "untranslated"},
     {0x91658009, "movneg %icc, %o1, %o0", "untranslated"},
     {0xC073A048, "stx %g0, [%sp + 72]", "add/4 t1:4,o6,0x48; mov/64 [t1],0"},
-    {0xD073A048, "stx %o0, [%sp + 72]", "untranslated"},
-    {0xD25A0000, "ldx [%o0], %o1", "untranslated"},
+    // V9's 64-bit forms in SPARC V8+ programs read and write the whole
+    // register (8 bytes); objdump's texts: "stx %o1, [ %sp + 0x48 ]",
+    // "ldx [ %o0 + 8 ], %o1", "sllx %o0, 0x20, %o1", "srax %o0, %o2, %o1",
+    // "mulx %o0, %o1, %o2", "sdivx %o0, 5, %o2", "udivx %o0, %o1, %o2".
+    // sllx by 32 widens the low word first; srlx shifts it unsigned.
+    {0xD273A048, "stx %o1, [%sp + 72]", "add/4 t1:4,o6,0x48; mov/64 [t1:8],o1:8"},
+    {0xD25A2008, "ldx [%o0 + 8], %o1", "add/4 t1:4,o0,8; mov/64 o1:8,[t1:8]"},
+    {0xC05A2008, "ldx [%o0 + 8], %g0", "add/4 t1:4,o0,8; mov/0 0,0"},
+    {0x932A3020, "sllx %o0, 32, %o1", "?{60}/8 t1:8,o0; shl/64 o1:8,t1:8,0x20"},
+    {0x932A1009, "sllx %o0, %o1, %o1", "shl/64 o1:8,o0:8,o1"},
+    {0x93323020, "srlx %o0, 32, %o1", "?{60}/8 t1:8,o0:8; shr/64 o1:8,t1:8,0x20"},
+    {0x933A100A, "srax %o0, %o2, %o1", "sar/64 o1:8,o0:8,o2"},
+    {0x944A0009, "mulx %o0, %o1, %o2", "mul/64 o2:8,o0:8,o1:8"},
+    {0x956A2005, "sdivx %o0, 5, %o2", "div/64 o2:8,o0:8,5"},
+    {0x946A0009, "udivx %o0, %o1, %o2",
+     "?{60}/8 t1:8,o0:8; ?{60}/8 t2:8,o1:8; div/64 o2:8,t1:8,t2:8"},
+    {0x80480000, "mulx %g0, %g0, %g0", "mov/0 0,0"},
+    // V9's fmovcc: a select on the flags or fcc, as movcc; objdump writes
+    // the same texts
+    {0x81AA6042, "fmovdne %icc, %f2, %f0", "sel{28}/64 f0:8,f2:8,f0:8"},
+    {0x83AAB023, "fmovsg %xcc, %f3, %f1", "sel{29}/32 f1,f3,f1"},
+    {0x8DA90044, "fmovdl %fcc0, %f4, %f6", "sel{30}/64 f6:8,f4:8,f6:8"},
+    {0x85AA2021, "fmovsa %icc, %f1, %f2", "mov/32 f2,f1"},
+    // umul and smul leave the product's high word in %y, which rd %y
+    // reads; udiv divides unsigned numbers (objdump: "umul %o0, %o1, %g0",
+    // "smul %g1, %i1, %i1", "udiv %i0, 0xa, %i0", "rd %y, %g2")
+    {0x80520009, "umul %o0, %o1, %g0", "?{6}/32 y,o0,o1"},
+    {0xB2584019, "smul %g1, %i1, %i1", "?{7}/32 y,r1,i1; mul/32 i1,r1,i1"},
+    {0x90720009, "udiv %o0, %o1, %o0", "?{60}/4 t1:4,o0; ?{60}/4 t2:4,o1; div/32 o0,t1:4,t2:4"},
+    {0xB076200A, "udiv %i0, 10, %i0", "?{60}/4 t1:4,i0; div/32 i0,t1:4,0xa"},
+    {0x85400000, "rd %y, %g2 ! RDY", "mov/32 r2,y"},
+    {0x81400000, "rd %y, %g0 ! RDY", "mov/0 0,0"},
     // wr to %y: the high word of the dividend of udiv and sdiv; the other
     // state registers stay assembly
     {0x81800000, "wr %g0, %g0, %y ! WRY", "mov/32 y,0"},
@@ -314,8 +348,8 @@ const CodeCase kCodeCases[] = {
     {0x90002005, "add 5, %o0", "add/32 o0,0,5"},
     {0x90022001, "add %o0, 1, %o0", "add/32 o0,o0,1"},
     {0x9022000A, "sub %o0, %o2, %o0", "sub/32 o0,o0,o2"},
-    {0x905A0009, "smul %o0, %o1, %o0", "mul/32 o0,o0,o1"},
-    {0x90520009, "umul %o0, %o1, %o0", "mul/32 o0,o0,o1"},
+    {0x905A0009, "smul %o0, %o1, %o0", "?{7}/32 y,o0,o1; mul/32 o0,o0,o1"},
+    {0x90520009, "umul %o0, %o1, %o0", "?{6}/32 y,o0,o1; mul/32 o0,o0,o1"},
     {0x900A20FF, "and %o0, 255, %o0", "and/32 o0,o0,0xff"},
     {0x901A0009, "xor %o0, %o1, %o0", "xor/32 o0,o0,o1"},
     {0x932A2002, "sll %o0, 2, %o1", "shl/32 o1,o0,2"},
@@ -331,12 +365,12 @@ const CodeCase kCodeCases[] = {
     {0x908A0009, "andcc %o0, %o1, %o0", "and/32!15 o0,o0,o1; cmp/32!15 flags,o0,0"},
     {0x808A20FF, "andcc %o0, 255, %g0", "and/32!15 t1:4,o0,0xff; cmp/32!15 flags,t1:4,0"},
     {0x90922000, "orcc %o0, 0, %o0", "or/32!15 o0,o0,0; cmp/32!15 flags,o0,0"},
-    {0x90822001, "addcc %o0, 1, %o0", "add/32!15 o0,o0,1; cmp/32!15 flags,o0,0"},
+    {0x90822001, "addcc %o0, 1, %o0", "add/32 t1:4,o0,1; ?/32 carry,t1:4,o0; mov/32 o0,t1:4; cmp/32!15 flags,t1:4,0"},
     {0x909A0009, "xorcc %o0, %o1, %o0", "xor/32!15 o0,o0,o1; cmp/32!15 flags,o0,0"},
     // floating-point compares set fcc, which the fbcc branches read
     {0x81AA0AC9, "fcmped %f8, %f9", "cmp{53}/64!15 fcc,f8:8,f9:8"},
     {0x81A80A23, "fcmps %f0, %f3", "cmp{53}/32!15 fcc,f0,f3"},
-    {0x81A80823, "fpop2", "untranslated"},                               // an FPop2 opf of no compare
+    {0x81A80823, "fmovsn %fcc1, %f3, %f0", "untranslated"},               // V9's fmovcc, never
     {0x09800002, "fbl 0x00010008", "mov/0 0,0; if/0 0x1e,0x10008,fcc"},
     {0x1D800002, "fbule 0x00010008", "mov/0 0,0; if/0 0x20,0x10008,fcc"},
     // floating-point operations: a double names the even register of its pair
@@ -362,9 +396,13 @@ const CodeCase kCodeCases[] = {
     {0x90402000, "addx 0, %o0", "?/32 o0,flags,0"},
     {0x84603FFF, "subx -1, %g2", "?/32 r2,flags,0"},
     // differences with it: C = flags <u 0; T = b + C; rd = a - T; a sum
-    // with it is left alone (after addcc the flags hold no carry)
-    {0x90420009, "addx %o0, %o1, %o0", "untranslated"},
-    {0x90402001, "addx 1, %o0", "untranslated"},
+    // with it adds the carry that addcc leaves in its own register (its
+    // flags say only how the sum compares with 0)
+    {0x90420009, "addx %o0, %o1, %o0", "add/32 t1:4,o1,carry; add/32 o0,o0,t1:4"},
+    {0x90402001, "addx 1, %o0", "add/32 t1:4,1,carry; mov/32 o0,t1:4"},
+    {0xB2864019, "addcc %i1, %i1, %i1",
+     "add/32 t1:4,i1,i1; ?/32 carry,t1:4,i1; mov/32 i1,t1:4; cmp/32!15 flags,t1:4,0"},
+    {0x80820009, "addcc %o0, %o1, %g0", "add/32 t1:4,o0,o1; ?/32 carry,t1:4,o0; cmp/32!15 flags,t1:4,0"},
     {0x94620009, "subx %o0, %o1, %o2", "?/32 t1:4,flags,0; add/32 t2:4,o1,t1:4; sub/32 o2,o0,t2:4"},
     {0x90622000, "subx %o0, 0, %o0", "?/32 t1:4,flags,0; sub/32 o0,o0,t1:4"},
     {0x80420009, "addx %o0, %o1, %g0", "mov/0 0,0"},
@@ -393,16 +431,10 @@ const CodeCase kCodeCases[] = {
     {0x91EA2001, "restore %o0, 1, %o0", "untranslated"},
     {0x91020009, "taddcc %o0, %o1, %o0", "untranslated"},
     {0x0C800002, "bneg 0x00010008", "untranslated"},
-    {0x80480000, "invalid op3 (0x09)", "untranslated"},
+    {0x81700000, "invalid op3 (0x2e)", "untranslated"},
     // V9's return (V8's rett opcode): the window restore, then the return
     {0x81CC4000, "rett [%l1 + %g0]", "mov/0 0,0; mov/32 o6,i6; ret/0"},
     {0x00000000, "!UNIMP", "untranslated"},
-    // unimp with a structure's size after a call's slot: never run (the
-    // callee returns past it), nothing to do
-    {0x00000010, "!UNIMP", "mov/0 0,0"},
-    {0x00000FFF, "!UNIMP", "mov/0 0,0"},
-    {0x00001000, "!UNIMP", "untranslated"},
-    {0x02000010, "!UNIMP", "untranslated"},  // rd set: no size word of gcc's
 };
 
 TEST(SparcProcessor, GenerateCodeTable)
@@ -539,6 +571,42 @@ TEST(SparcProcessor, GenerateCodePutsTheDelaySlotFirst)
         cpu.DecodeInsn(insn);
         EXPECT_EQ(insn.length, 8) << c.text;
     }
+}
+
+TEST(SparcProcessor, CallOfAStructReturnCoversItsSizeWord)
+{
+    // call 0x10040; nop; then the third word: the unimp size word of a
+    // struct-returning call (the callee returns past it) makes the call 12
+    // bytes; "unimp 0" after a call that never returns, a jump table's
+    // address or an instruction leave it 8; so does a missing third word.
+    const struct {
+        uint32_t third;
+        int bytes;
+        int length;
+    } cases[] = {
+        {0x00000008, 12, 12}, {0x00000FFF, 12, 12}, {0x00000000, 12, 8},
+        {0x000102B0, 12, 8},  {0x01000000, 12, 8},  {0x00000008, 8, 8},
+    };
+    Sparc cpu;
+    Pools pools;
+    for (const auto &c : cases) {
+        uint8_t bytes[12];
+        PutWord(bytes, 0x40000010);
+        PutWord(bytes + 4, 0x01000000);
+        PutWord(bytes + 8, c.third);
+        Instruction insn;
+        insn.address = Address(0x10000);
+        memcpy(insn.bytes, bytes, static_cast<size_t>(c.bytes));
+        cpu.DecodeInsn(insn);
+        EXPECT_EQ(insn.length, c.length) << std::hex << c.third;
+        EXPECT_EQ(insn.flags, C | D) << std::hex << c.third;
+        InsnCode code;
+        code.address = Address(0x10000);
+        ASSERT_TRUE(cpu.GenerateCode(code, bytes, static_cast<uint16_t>(c.bytes), &pools.nodes, &pools.locs));
+        EXPECT_EQ(code.length, c.length) << std::hex << c.third;
+        EXPECT_EQ(CodeText(code, gTempCounter), "mov/0 0,0; call/0 0x10040") << std::hex << c.third;
+    }
+    EXPECT_EQ(cpu.GetMaxInsnLength(), 12);
 }
 
 TEST(SparcProcessor, GenerateCodeWithShortInput)
