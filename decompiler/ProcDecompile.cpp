@@ -141,6 +141,9 @@ const PipelineStep kPipelineSteps[] = {
      },
      "------- Calls Parameters --------\n", false},
     {"AddressesToSymbols", 4, kAboveAll, [](Proc &p, PipelineRun &) { p.AddressesToSymbols(); }, nullptr, false},
+    // Calls of procedures that fill the structure their first argument
+    // points to assign it instead.
+    {"AssignHiddenResults", 4, kAboveAll, [](Proc &p, PipelineRun &) { p.AssignHiddenResults(); }, nullptr, false},
     {"CreateIfStatements", 4, kAboveAll, [](Proc &p, PipelineRun &) { p.CreateIfStatements(); },
      "------- Created if Statements --------\n", false},
     {"TempsToLocalVars", 4, 4, [](Proc &p, PipelineRun &) { p.TempsToLocalVars(); }, nullptr, false},

@@ -1,0 +1,396 @@
+// Proc: procedures that return a structure through the address their
+// caller passes first (the caller's buffer), and the calls of them.
+//
+// A callee is taken to fill such a buffer when what the machine shows
+// says so, never by guess:
+//   - i386 System V: its returns remove the first stack slot only (ret $4)
+//     while the caller removes the others;
+//   - a register convention (ARM r0, MIPS a0, PowerPC r3, x86-64 rdi or
+//     rcx): it stores through its first argument register and every
+//     return leaves that register's incoming value in the result register
+//     (gcc does at -O0 everywhere and on MIPS always; optimised ARM and
+//     PowerPC code that drops the return of the address cannot be told
+//     from a function taking a pointer);
+//   - m68k: it reads a1, which no other argument uses, stores through it
+//     and returns it in a0 or d0.
+// Its calls then print as an assignment of the result to the buffer:
+//   make_pair(&p, a, 4)        p = make_pair(a, 4)
+//   make_pair(t, a, 4)         *t = make_pair(a, 4)
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/Function.h"
+#include "binfile/Symbol.h"
+#include "binfile/Type.h"
+#include "decompiler/BasicBlock.h"
+#include "decompiler/Proc.h"
+#include "decompiler/dataflow/UnknownCallArguments.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/Statement.h"
+#include "ir/StatementRoots.h"
+#include "processors/CallingConvention.h"
+#include "processors/Processor.h"
+#include "processors/Register.h"
+
+namespace {
+
+// Longest statement walk and holder list looked at.
+constexpr int kMaxWalkStatements = 4096;
+constexpr size_t kMaxHolders = 64;
+
+const ExprNode *WithoutCasts(const ExprNode *node)
+{
+    for (int i = 0; i < 16 && node && node->kind == kExprCast && node->left && node->left != node; ++i)
+        node = node->left;
+    return node;
+}
+
+
+// The register number of a register node by its widest alias; -1 else.
+int RegisterRoot(Processor &cpu, const ExprNode *node)
+{
+    if (!ExprNode::IsRegister(node) || ExprNode::IsMemoryReference(node))
+        return -1;
+    return cpu.GetRootRegister(ExprNode::RegisterNumber(node));
+}
+
+// The number of a temporary named as a value; -1 else.
+int64_t TempNumber(const ExprNode *node)
+{
+    return IsTempNode(node) ? node->payload.location->value : -1;
+}
+
+// An address as a register plus a constant.
+struct SlotAddress {
+    int base;
+    int64_t offset;
+    bool operator==(const SlotAddress &other) const { return base == other.base && offset == other.offset; }
+};
+
+// What holds the address the procedure came in with, along a walk of its
+// statements: registers (by widest alias), temporaries and memory slots
+// (by register plus offset). Temporaries that hold an address of register
+// plus offset are followed, as the translations compute addresses through
+// them ("t1 = fp - 16; *t1 = r0").
+struct Holders {
+    Processor &cpu;
+    std::vector<int> registers;
+    std::vector<int64_t> temps;
+    std::vector<SlotAddress> slots;
+    std::vector<std::pair<int64_t, SlotAddress>> tempAddresses;
+    bool filled = false; // a store through a holder was seen
+    int hidden = -1;     // the register the address comes in
+    bool rewritten = false; // that register was written since the entry
+
+    bool HoldsRegister(int root) const { return std::find(registers.begin(), registers.end(), root) != registers.end(); }
+
+    // The value as a register plus a constant, following temporaries.
+    bool AddressOf(const ExprNode *value, SlotAddress &out, int depth = 0) const
+    {
+        value = WithoutCasts(value);
+        if (!value || depth > 8)
+            return false;
+        const int root = RegisterRoot(cpu, value);
+        if (root >= 0) {
+            out = {root, 0};
+            return true;
+        }
+        const int64_t temp = TempNumber(value);
+        if (temp >= 0) {
+            for (const auto &entry : tempAddresses)
+                if (entry.first == temp) {
+                    out = entry.second;
+                    return true;
+                }
+            return false;
+        }
+        if (ExprNode::IsMemoryReference(value))
+            return false;
+        if ((value->kind == kExprAdd || value->kind == kExprSub) && value->left != value &&
+            ExprNode::IsConstantValue(value->right) && AddressOf(value->left, out, depth + 1)) {
+            const int64_t k = ExprNode::ConstantValue(value->right);
+            out.offset += value->kind == kExprAdd ? k : -k;
+            return true;
+        }
+        if (value->kind == kExprAdd && value->right != value && ExprNode::IsConstantValue(value->left) &&
+            AddressOf(value->right, out, depth + 1)) {
+            out.offset += ExprNode::ConstantValue(value->left);
+            return true;
+        }
+        return false;
+    }
+    // The slot a place in memory is: a dereference of an address, or a
+    // memory location on a register plus offset.
+    bool SlotOf(const ExprNode *place, SlotAddress &out) const
+    {
+        if (!place)
+            return false;
+        if (place->kind == kExprDeref)
+            return AddressOf(place->left, out);
+        if (ExprNode::IsMemoryReference(place) && place->payload.location->kind == kLocRegOffset) {
+            out = {cpu.GetRootRegister(place->payload.location->reg), place->payload.location->value};
+            return true;
+        }
+        return false;
+    }
+    bool IsMemory(const ExprNode *place) const
+    {
+        return place && (place->kind == kExprDeref || ExprNode::IsMemoryReference(place));
+    }
+    bool Holds(const ExprNode *value) const
+    {
+        value = WithoutCasts(value);
+        if (!value)
+            return false;
+        const int root = RegisterRoot(cpu, value);
+        if (root >= 0)
+            return HoldsRegister(root);
+        const int64_t temp = TempNumber(value);
+        if (temp >= 0)
+            return std::find(temps.begin(), temps.end(), temp) != temps.end();
+        SlotAddress slot;
+        return IsMemory(value) && SlotOf(value, slot) && std::find(slots.begin(), slots.end(), slot) != slots.end();
+    }
+    void ForgetRegister(int root)
+    {
+        registers.erase(std::remove(registers.begin(), registers.end(), root), registers.end());
+        slots.erase(std::remove_if(slots.begin(), slots.end(), [&](const SlotAddress &a) { return a.base == root; }),
+                    slots.end());
+        tempAddresses.erase(std::remove_if(tempAddresses.begin(), tempAddresses.end(),
+                                           [&](const std::pair<int64_t, SlotAddress> &e) { return e.second.base == root; }),
+                            tempAddresses.end());
+    }
+    void ForgetTemp(int64_t temp)
+    {
+        temps.erase(std::remove(temps.begin(), temps.end(), temp), temps.end());
+        tempAddresses.erase(std::remove_if(tempAddresses.begin(), tempAddresses.end(),
+                                           [&](const std::pair<int64_t, SlotAddress> &e) { return e.first == temp; }),
+                            tempAddresses.end());
+    }
+    size_t Size() const { return registers.size() + temps.size() + slots.size() + tempAddresses.size(); }
+    void Forget()
+    {
+        registers.clear();
+        temps.clear();
+        slots.clear();
+        tempAddresses.clear();
+    }
+
+    // One assignment `place = value` with no call in it; false when it is
+    // of a shape not followed (the caller then forgets what it may write).
+    bool Assign(const ExprNode *place, const ExprNode *value)
+    {
+        const bool holds = Holds(value);
+        const bool room = Size() < kMaxHolders;
+        const int root = RegisterRoot(cpu, place);
+        const int64_t temp = TempNumber(place);
+        if (root >= 0 && root == hidden)
+            rewritten = true;
+        if (root >= 0 || temp >= 0) {
+            SlotAddress address{};
+            const bool isAddress = AddressOf(value, address) && !(root >= 0 && address.base == root);
+            if (root >= 0)
+                ForgetRegister(root);
+            else
+                ForgetTemp(temp);
+            if (holds && room) {
+                if (root >= 0)
+                    registers.push_back(root);
+                else
+                    temps.push_back(temp);
+            } else if (temp >= 0 && isAddress && room) {
+                tempAddresses.emplace_back(temp, address);
+            }
+            return true;
+        }
+        if (!IsMemory(place))
+            return false;
+        SlotAddress slot;
+        if (!SlotOf(place, slot)) {
+            slots.clear();
+            return true;
+        }
+        if (HoldsRegister(slot.base)) {
+            filled = true;
+            return true;
+        }
+        // A store at one base may overlap a slot kept at another.
+        slots.erase(std::remove_if(slots.begin(), slots.end(),
+                                   [&](const SlotAddress &a) { return a.base != slot.base || a == slot; }),
+                    slots.end());
+        if (holds && room)
+            slots.push_back(slot);
+        return true;
+    }
+};
+
+} // namespace
+
+int Proc::HiddenResultRegister() const
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(file) : nullptr;
+    if (!cpu)
+        return -1;
+    if (cc) {
+        Type pointer;
+        pointer.kind = kTypePointer;
+        pointer.size = cpu->pointerSize > 0 ? cpu->pointerSize : 4;
+        ParamState state;
+        cc->NextArgLocation(state, nullptr, nullptr);
+        Location where;
+        if (cc->NextArgLocation(state, &pointer, &where) && where.kind == kLocRegister)
+            return where.reg;
+    }
+    // m68k passes its arguments on the stack and the result's address in
+    // a1, the one address register a call may change that carries nothing
+    // else.
+    if (cpu->FetchesReturnAddress())
+        return -1;
+    const int count = cpu->GetRegisterCount();
+    int a0 = -1;
+    int a1 = -1;
+    for (int r = 0; r < count && r < 64; ++r) {
+        Register *reg = cpu->GetRegister(r);
+        if (reg && reg->name == "a0")
+            a0 = r;
+        if (reg && reg->name == "a1")
+            a1 = r;
+    }
+    Location result;
+    const bool d0Result = cpu->GetReturnLocation(result) && result.kind == kLocRegister && cpu->GetRegister(result.reg) &&
+                          cpu->GetRegister(result.reg)->name == "d0";
+    return d0Result && a0 >= 0 ? a1 : -1;
+}
+
+bool Proc::FindsHiddenResult()
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    if (!cpu || analysis_.blocks.IsEmpty() || (function && function->returnType))
+        return false;
+    const int hidden = HiddenResultRegister();
+    Location result;
+    if (hidden < 0 || !cpu->GetReturnLocation(result) || result.kind != kLocRegister)
+        return false;
+    const int hiddenRoot = cpu->GetRootRegister(hidden);
+    // The registers a return may leave the address in: the result register,
+    // and a0 on m68k (which takes it in a1).
+    std::vector<int> results{cpu->GetRootRegister(result.reg)};
+    if (cpu->GetRegister(hidden) && cpu->GetRegister(hidden)->name == "a1")
+        for (int r = 0; r < cpu->GetRegisterCount() && r < 64; ++r)
+            if (cpu->GetRegister(r) && cpu->GetRegister(r)->name == "a0")
+                results.push_back(cpu->GetRootRegister(r));
+    if (!inputRegs || !inputRegs->Test(static_cast<uint32_t>(hidden)))
+        return false;
+
+    Holders holders{*cpu, {hiddenRoot}, {}, {}, {}, false, hiddenRoot, false};
+    int returns = 0;
+    int walked = 0;
+    const BasicBlock *previous = nullptr;
+    for (BasicBlock *block : analysis_.blocks) {
+        if (!block)
+            continue;
+        // What holds the address is known along a straight path only: a
+        // block entered from elsewhere than the one before it starts with
+        // nothing known.
+        if (block != analysis_.entryBlock &&
+            !(block->predecessors.Count() == 1 && block->predecessors.At(0) == previous))
+            holders.Forget();
+        previous = block;
+        for (Statement *s : block->statements) {
+            if (++walked > kMaxWalkStatements)
+                return false;
+            if (!s)
+                continue;
+            ExprNode *root = ExpressionOrConditionRoot(s);
+            const bool isReturn = s->kind == kStmtReturn || (root && root->kind == kExprReturn);
+            if (isReturn) {
+                ++returns;
+                // A result register that still holds what it came in with
+                // says nothing: any procedure taking a pointer there leaves it.
+                bool held = false;
+                for (int r : results)
+                    held = held || (holders.HoldsRegister(r) && (r != hiddenRoot || holders.rewritten));
+                if (!held)
+                    return false;
+                continue;
+            }
+            if (!root)
+                continue;
+            if (root->kind == kExprAssign && root->left && root->left != root && root->right &&
+                root->right != root && !ExprNode::FirstCall(root->right) && holders.Assign(root->left, root->right))
+                continue;
+            // Anything else: what it may write is no longer known to hold
+            // the address (a call or push may write memory anywhere).
+            holders.slots.clear();
+            holders.temps.clear();
+            holders.tempAddresses.clear();
+            const int count = cpu->GetRegisterCount();
+            std::vector<int> kept;
+            for (int r : holders.registers) {
+                const ExprNode *call = nullptr;
+                if (r >= 0 && r < count && !TreeWritesRegister(root, *cpu, r, call) && !call)
+                    kept.push_back(r);
+            }
+            holders.registers.swap(kept);
+        }
+    }
+    return returns > 0 && holders.filled;
+}
+
+bool Proc::ReturnsThroughHiddenResult() const
+{
+    if (hiddenResult)
+        return true;
+    // i386 System V: the returns remove the hidden address only.
+    Processor *cpu = file ? file->processor : nullptr;
+    return cpu && cpu->FetchesReturnAddress() && cpu->pointerSize == 4 && !function && (flags & kProcCalleePops) &&
+           returnPopBytes == 4 && paramStackSize > returnPopBytes;
+}
+
+int Proc::AssignHiddenResults()
+{
+    int assigned = 0;
+    for (BasicBlock *block : analysis_.blocks) {
+        if (!block)
+            continue;
+        for (Statement *s : block->statements) {
+            ExprNode *call = RootOf(s);
+            if (!call || call->kind != kExprCall)
+                continue;
+            const Proc *callee = CalledProc(call);
+            ExprNode *first = call->right;
+            if (!callee || !callee->ReturnsThroughHiddenResult() || !first || first->kind != kExprSequence ||
+                !first->left || first == call)
+                continue;
+            ExprNode *address = first->left;
+            ExprNode *place = nullptr;
+            if (address->kind == kExprAddressOf && address->left && address->left != address) {
+                place = address->left;
+            } else {
+                place = NewExprNode(kExprDeref);
+                if (!place)
+                    continue;
+                place->left = address;
+            }
+            ExprNode *assign = NewExprNode(kExprAssign);
+            if (!assign)
+                continue;
+            // The other arguments stay; the first link's marks go to the
+            // link that now comes first.
+            ExprNode *rest = first->right;
+            if (rest && rest != first && rest->kind == kExprSequence)
+                rest->flags = static_cast<int16_t>(rest->flags | (first->flags & ExprNode::kConventionLink));
+            call->right = rest != first ? rest : nullptr;
+            assign->left = place;
+            assign->right = call;
+            assign->size = place->size;
+            s->expr->root = assign;
+            ++assigned;
+        }
+    }
+    return assigned;
+}
