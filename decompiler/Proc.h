@@ -594,6 +594,11 @@ public:
     bool FindsHiddenResult();
     bool ReturnsThroughHiddenResult() const;
     int AssignHiddenResults();
+    // The parameter the structure's address comes in (none for other
+    // procedures), and the returns made to return that structure; answers
+    // how many.
+    const Variable *HiddenResultParam() const;
+    int ReturnHiddenResult();
     // The same for one call.
     int JoinPairedFormatArguments(ExprNode *call);
     // That value of the words at the lower (`first`) and the higher

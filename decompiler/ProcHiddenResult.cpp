@@ -351,9 +351,88 @@ bool Proc::ReturnsThroughHiddenResult() const
            returnPopBytes == 4 && paramStackSize > returnPopBytes;
 }
 
+const Variable *Proc::HiddenResultParam() const
+{
+    if (!ReturnsThroughHiddenResult())
+        return nullptr;
+    Processor *cpu = file ? file->processor : nullptr;
+    if (!cpu)
+        return nullptr;
+    const int hidden = hiddenResult ? HiddenResultRegister() : -1;
+    const Variable *lowest = nullptr;
+    int64_t lowestOffset = INT64_MAX;
+    for (const Variable *param : params) {
+        const VarLocation *first = param && !param->locations.IsEmpty() ? param->locations.Items()[0] : nullptr;
+        const Location *loc = first ? first->location : nullptr;
+        if (!loc)
+            continue;
+        if (hidden >= 0 && loc->kind == kLocRegister && cpu->GetRootRegister(loc->reg) == cpu->GetRootRegister(hidden))
+            return param;
+        if (hidden < 0 && loc->kind == kLocFrame && loc->value > 0 && loc->value < lowestOffset) {
+            lowest = param;
+            lowestOffset = loc->value;
+        }
+    }
+    return lowest;
+}
+
+int Proc::ReturnHiddenResult()
+{
+    const Variable *param = HiddenResultParam();
+    Processor *cpu = file ? file->processor : nullptr;
+    if (!param || !cpu)
+        return 0;
+    const Location *loc = param->locations.Items()[0]->location;
+    // A node of the body that reads the parameter, to copy.
+    const ExprNode *reads = nullptr;
+    std::vector<ExprNode *> stack;
+    for (BasicBlock *block : analysis_.blocks) {
+        if (!block || reads)
+            continue;
+        for (Statement *s : block->statements) {
+            ExprNode *root = ExpressionOrConditionRoot(s);
+            if (!root || reads)
+                continue;
+            ExprNode::VisitPreOrder(
+                root,
+                [&](ExprNode *n) {
+                    if (reads)
+                        return ExprNode::Walk::kSkip;
+                    if (n->kind == kExprSymbol && n->payload.symbol == param)
+                        reads = n;
+                    else if (loc->kind == kLocRegister && ExprNode::IsRegister(n) && !ExprNode::IsMemoryReference(n) &&
+                             cpu->GetRootRegister(ExprNode::RegisterNumber(n)) == cpu->GetRootRegister(loc->reg) &&
+                             (n->size == 0 || n->size == cpu->pointerSize))
+                        reads = n;
+                    return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+                },
+                stack);
+        }
+    }
+    if (!reads)
+        return 0;
+    int returns = 0;
+    for (BasicBlock *block : analysis_.blocks) {
+        if (!block)
+            continue;
+        for (Statement *s : block->statements) {
+            ExprNode *ret = RootOf(s);
+            if (!ret || ret->kind != kExprReturn || ret->left)
+                continue;
+            ExprNode *value = NewExprNode(kExprDeref);
+            if (!value)
+                continue;
+            value->left = ExprNode::CopyTree(const_cast<ExprNode *>(reads), false);
+            ret->left = value;
+            ++returns;
+        }
+    }
+    return returns;
+}
+
 int Proc::AssignHiddenResults()
 {
-    int assigned = 0;
+    int assigned = ReturnHiddenResult();
     for (BasicBlock *block : analysis_.blocks) {
         if (!block)
             continue;

@@ -189,6 +189,7 @@ int Proc::Print(TStream &out)
     if (gShowFrameReport)
         PrintFrameReport(out);
 
+    const Variable *hidden = function ? nullptr : HiddenResultParam();
     // Names from the file are hypertext: their "@" doubled.
     if (function) {
         if (function->sourceFile && function->declLine > 0) {
@@ -226,10 +227,16 @@ int Proc::Print(TStream &out)
             comment = "";
         }
         out << "(";
-        if (params.Count() > 0) {
+        // The address of a structure the procedure returns is no
+        // parameter of its callers' calls: it is declared in the body.
+        GrowableArray<Variable *> shown;
+        for (Variable *param : params)
+            if (param != hidden)
+                shown.Append(param);
+        if (shown.Count() > 0) {
             out << "\n";
-            for (int i = 0; i < params.Count(); ++i)
-                PrintVariableDecl(params.Items()[i], out, "    ", i + 1 < params.Count() ? "," : "", "\n");
+            for (int i = 0; i < shown.Count(); ++i)
+                PrintVariableDecl(shown.Items()[i], out, "    ", i + 1 < shown.Count() ? "," : "", "\n");
         }
         out << ")";
     }
@@ -237,6 +244,8 @@ int Proc::Print(TStream &out)
     if (!comment.IsEmpty())
         out << comment.Text();
     out << "\n";
+    if (hidden && !function)
+        PrintVariableDecl(hidden, out, "    ", ";", ", the address of the caller's buffer for the result\n");
 
     if (function) {
         GrowableArray<Symbol *> variables;
