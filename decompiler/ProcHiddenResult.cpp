@@ -84,6 +84,32 @@ struct Holders {
     bool filled = false; // a store through a holder was seen
     int hidden = -1;     // the register the address comes in
     bool rewritten = false; // that register was written since the entry
+    // Holding registers read since they took the address: one that a
+    // return leaves the address in was set for the return only when
+    // nothing reads it before (not a base register that happens to hold
+    // it, as in a function storing through a pointer parameter).
+    std::vector<int> read;
+
+    void NoteReads(ExprNode *tree)
+    {
+        ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+            if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left && n->left != n &&
+                ExprNode::IsRegister(n->left) && !ExprNode::IsMemoryReference(n->left))
+                return ExprNode::Walk::kSkipLeft;
+            if (ExprNode::IsLocationNode(n) && n->payload.location &&
+                (n->payload.location->kind == kLocRegister || n->payload.location->kind == kLocRegOffset)) {
+                const int root = cpu.GetRootRegister(n->payload.location->reg);
+                if (HoldsRegister(root) && std::find(read.begin(), read.end(), root) == read.end())
+                    read.push_back(root);
+            }
+            return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+        });
+    }
+    bool SetForReturn(int root) const
+    {
+        return HoldsRegister(root) && std::find(read.begin(), read.end(), root) == read.end() &&
+               (root != hidden || rewritten);
+    }
 
     bool HoldsRegister(int root) const { return std::find(registers.begin(), registers.end(), root) != registers.end(); }
 
@@ -157,6 +183,7 @@ struct Holders {
     void ForgetRegister(int root)
     {
         registers.erase(std::remove(registers.begin(), registers.end(), root), registers.end());
+        read.erase(std::remove(read.begin(), read.end(), root), read.end());
         slots.erase(std::remove_if(slots.begin(), slots.end(), [&](const SlotAddress &a) { return a.base == root; }),
                     slots.end());
         tempAddresses.erase(std::remove_if(tempAddresses.begin(), tempAddresses.end(),
@@ -286,7 +313,7 @@ bool Proc::FindsHiddenResult()
     if (!inputRegs || !inputRegs->Test(static_cast<uint32_t>(hidden)))
         return false;
 
-    Holders holders{*cpu, {hiddenRoot}, {}, {}, {}, false, hiddenRoot, false};
+    Holders holders{*cpu, {hiddenRoot}, {}, {}, {}, false, hiddenRoot, false, {}};
     int returns = 0;
     int walked = 0;
     const BasicBlock *previous = nullptr;
@@ -313,13 +340,14 @@ bool Proc::FindsHiddenResult()
                 // says nothing: any procedure taking a pointer there leaves it.
                 bool held = false;
                 for (int r : results)
-                    held = held || (holders.HoldsRegister(r) && (r != hiddenRoot || holders.rewritten));
+                    held = held || holders.SetForReturn(r);
                 if (!held)
                     return false;
                 continue;
             }
             if (!root)
                 continue;
+            holders.NoteReads(root);
             if (root->kind == kExprAssign && root->left && root->left != root && root->right &&
                 root->right != root && !ExprNode::FirstCall(root->right) && holders.Assign(root->left, root->right))
                 continue;
