@@ -89,6 +89,10 @@ struct Holders {
     // nothing reads it before (not a base register that happens to hold
     // it, as in a function storing through a pointer parameter).
     std::vector<int> read;
+    // Holding registers set by a copy of the incoming register itself
+    // ("mov %rdi,%rax", "move v0,a0"): the copy is made for the return
+    // even when the code then stores through it.
+    std::vector<int> copies;
 
     void NoteReads(ExprNode *tree)
     {
@@ -107,8 +111,9 @@ struct Holders {
     }
     bool SetForReturn(int root) const
     {
-        return HoldsRegister(root) && std::find(read.begin(), read.end(), root) == read.end() &&
-               (root != hidden || rewritten);
+        const bool unread = std::find(read.begin(), read.end(), root) == read.end() ||
+                            std::find(copies.begin(), copies.end(), root) != copies.end();
+        return HoldsRegister(root) && unread && (root != hidden || rewritten);
     }
 
     bool HoldsRegister(int root) const { return std::find(registers.begin(), registers.end(), root) != registers.end(); }
@@ -184,6 +189,7 @@ struct Holders {
     {
         registers.erase(std::remove(registers.begin(), registers.end(), root), registers.end());
         read.erase(std::remove(read.begin(), read.end(), root), read.end());
+        copies.erase(std::remove(copies.begin(), copies.end(), root), copies.end());
         slots.erase(std::remove_if(slots.begin(), slots.end(), [&](const SlotAddress &a) { return a.base == root; }),
                     slots.end());
         tempAddresses.erase(std::remove_if(tempAddresses.begin(), tempAddresses.end(),
@@ -224,6 +230,8 @@ struct Holders {
             else
                 ForgetTemp(temp);
             if (holds && room) {
+                if (root >= 0 && !rewritten && RegisterRoot(cpu, WithoutCasts(value)) == hidden)
+                    copies.push_back(root);
                 if (root >= 0)
                     registers.push_back(root);
                 else
@@ -313,7 +321,7 @@ bool Proc::FindsHiddenResult()
     if (!inputRegs || !inputRegs->Test(static_cast<uint32_t>(hidden)))
         return false;
 
-    Holders holders{*cpu, {hiddenRoot}, {}, {}, {}, false, hiddenRoot, false, {}};
+    Holders holders{*cpu, {hiddenRoot}, {}, {}, {}, false, hiddenRoot, false, {}, {}};
     int returns = 0;
     int walked = 0;
     const BasicBlock *previous = nullptr;
@@ -460,7 +468,7 @@ int Proc::ReturnHiddenResult()
 
 int Proc::AssignHiddenResults()
 {
-    int assigned = ReturnHiddenResult();
+    int assigned = 0;
     for (BasicBlock *block : analysis_.blocks) {
         if (!block)
             continue;
