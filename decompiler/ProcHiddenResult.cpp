@@ -76,7 +76,7 @@ struct SlotAddress {
 // plus offset are followed, as the translations compute addresses through
 // them ("t1 = fp - 16; *t1 = r0").
 struct Holders {
-    Processor &cpu;
+    Processor *cpu;
     std::vector<int> registers;
     std::vector<int64_t> temps;
     std::vector<SlotAddress> slots;
@@ -102,7 +102,7 @@ struct Holders {
                 return ExprNode::Walk::kSkipLeft;
             if (ExprNode::IsLocationNode(n) && n->payload.location &&
                 (n->payload.location->kind == kLocRegister || n->payload.location->kind == kLocRegOffset)) {
-                const int root = cpu.GetRootRegister(n->payload.location->reg);
+                const int root = cpu->GetRootRegister(n->payload.location->reg);
                 if (HoldsRegister(root) && std::find(read.begin(), read.end(), root) == read.end())
                     read.push_back(root);
             }
@@ -124,7 +124,7 @@ struct Holders {
         value = WithoutCasts(value);
         if (!value || depth > 8)
             return false;
-        const int root = RegisterRoot(cpu, value);
+        const int root = RegisterRoot(*cpu, value);
         if (root >= 0) {
             out = {root, 0};
             return true;
@@ -162,7 +162,7 @@ struct Holders {
         if (place->kind == kExprDeref)
             return AddressOf(place->left, out);
         if (ExprNode::IsMemoryReference(place) && place->payload.location->kind == kLocRegOffset) {
-            out = {cpu.GetRootRegister(place->payload.location->reg), place->payload.location->value};
+            out = {cpu->GetRootRegister(place->payload.location->reg), place->payload.location->value};
             return true;
         }
         return false;
@@ -176,7 +176,7 @@ struct Holders {
         value = WithoutCasts(value);
         if (!value)
             return false;
-        const int root = RegisterRoot(cpu, value);
+        const int root = RegisterRoot(*cpu, value);
         if (root >= 0)
             return HoldsRegister(root);
         const int64_t temp = TempNumber(value);
@@ -203,6 +203,25 @@ struct Holders {
                                            [&](const std::pair<int64_t, SlotAddress> &e) { return e.first == temp; }),
                             tempAddresses.end());
     }
+    // What holds the address at a join: what holds it on both paths.
+    void Meet(const Holders &other)
+    {
+        auto keep = [](auto &mine, const auto &theirs) {
+            mine.erase(std::remove_if(mine.begin(), mine.end(),
+                                      [&](const auto &x) { return std::find(theirs.begin(), theirs.end(), x) == theirs.end(); }),
+                       mine.end());
+        };
+        keep(registers, other.registers);
+        keep(temps, other.temps);
+        keep(slots, other.slots);
+        keep(tempAddresses, other.tempAddresses);
+        keep(copies, other.copies);
+        for (int r : other.read)
+            if (std::find(read.begin(), read.end(), r) == read.end())
+                read.push_back(r);
+        rewritten = rewritten || other.rewritten;
+        filled = filled || other.filled;
+    }
     size_t Size() const { return registers.size() + temps.size() + slots.size() + tempAddresses.size(); }
     void Forget()
     {
@@ -218,7 +237,7 @@ struct Holders {
     {
         const bool holds = Holds(value);
         const bool room = Size() < kMaxHolders;
-        const int root = RegisterRoot(cpu, place);
+        const int root = RegisterRoot(*cpu, place);
         const int64_t temp = TempNumber(place);
         if (root >= 0 && root == hidden)
             rewritten = true;
@@ -230,7 +249,7 @@ struct Holders {
             else
                 ForgetTemp(temp);
             if (holds && room) {
-                if (root >= 0 && !rewritten && RegisterRoot(cpu, WithoutCasts(value)) == hidden)
+                if (root >= 0 && !rewritten && RegisterRoot(*cpu, WithoutCasts(value)) == hidden)
                     copies.push_back(root);
                 if (root >= 0)
                     registers.push_back(root);
@@ -321,20 +340,39 @@ bool Proc::FindsHiddenResult()
     if (!inputRegs || !inputRegs->Test(static_cast<uint32_t>(hidden)))
         return false;
 
-    Holders holders{*cpu, {hiddenRoot}, {}, {}, {}, false, hiddenRoot, false, {}, {}};
+    const Holders start{cpu, {hiddenRoot}, {}, {}, {}, false, hiddenRoot, false, {}, {}};
+    Holders holders = start;
     int returns = 0;
     int walked = 0;
-    const BasicBlock *previous = nullptr;
+    // The blocks in list order, each starting with what holds the address
+    // at the end of all its predecessors (those before it in the list; a
+    // block entered from a later one, a loop, starts with nothing known).
+    std::vector<std::pair<const BasicBlock *, Holders>> ends;
+    bool filled = false;
     for (BasicBlock *block : analysis_.blocks) {
         if (!block)
             continue;
-        // What holds the address is known along a straight path only: a
-        // block entered from elsewhere than the one before it starts with
-        // nothing known.
-        if (block != analysis_.entryBlock &&
-            !(block->predecessors.Count() == 1 && block->predecessors.At(0) == previous))
-            holders.Forget();
-        previous = block;
+        if (block == analysis_.entryBlock) {
+            holders = start;
+        } else {
+            bool first = true;
+            bool known = block->predecessors.Count() > 0 && block->predecessors.Count() <= 64;
+            for (int p = 0; known && p < block->predecessors.Count(); ++p) {
+                const BasicBlock *from = block->predecessors.At(p);
+                auto at = std::find_if(ends.begin(), ends.end(),
+                                       [&](const std::pair<const BasicBlock *, Holders> &e) { return e.first == from; });
+                if (at == ends.end()) {
+                    known = false;
+                } else if (first) {
+                    holders = at->second;
+                    first = false;
+                } else {
+                    holders.Meet(at->second);
+                }
+            }
+            if (!known)
+                holders.Forget();
+        }
         for (Statement *s : block->statements) {
             if (++walked > kMaxWalkStatements)
                 return false;
@@ -373,8 +411,11 @@ bool Proc::FindsHiddenResult()
             }
             holders.registers.swap(kept);
         }
+        filled = filled || holders.filled;
+        if (ends.size() < 4096)
+            ends.emplace_back(block, holders);
     }
-    return returns > 0 && holders.filled;
+    return returns > 0 && filled;
 }
 
 bool Proc::ReturnsThroughHiddenResult() const
