@@ -588,6 +588,24 @@ public:
     // the value the two words make (ProcPairArguments.cpp). Answers how
     // many pairs were joined.
     int JoinRegisterPairArguments();
+    // A procedure that fills a structure whose address its caller passes
+    // first (ProcHiddenResult.cpp). HiddenResultRegister: the register that
+    // address comes in (-1 where it comes on the stack). FindsHiddenResult:
+    // from the intermediate code of the inference, whether the procedure
+    // stores through that register and returns it unchanged.
+    // ReturnsThroughHiddenResult: that, or a return that removes the
+    // address only (i386 System V). AssignHiddenResults: each call of such
+    // a procedure becomes the assignment of its result to the buffer, the
+    // address gone from the arguments; answers how many.
+    int HiddenResultRegister() const;
+    bool FindsHiddenResult();
+    bool ReturnsThroughHiddenResult() const;
+    int AssignHiddenResults();
+    // The parameter the structure's address comes in (none for other
+    // procedures), and the returns made to return that structure; answers
+    // how many.
+    const Variable *HiddenResultParam() const;
+    int ReturnHiddenResult();
     // The same for one call.
     int JoinPairedFormatArguments(ExprNode *call);
     // That value of the words at the lower (`first`) and the higher
@@ -782,6 +800,8 @@ public:
                                       // its callers name its registers as the processor maps them
     uint8_t jumpsOut = 0;             // leaves through a jump to a computed place (a stub): it
                                       // may read registers its own code does not
+    uint8_t hiddenResult = 0;         // fills the structure its caller's first argument points to
+                                      // and returns that address (FindsHiddenResult)
     uint8_t variadicRegisters = 0;    // variadic with register arguments: reads the vector count
                                       // its callers set (x86-64 System V's al; the count and the
                                       // vector registers are then not among its inputs), or stores

@@ -141,6 +141,9 @@ const PipelineStep kPipelineSteps[] = {
      },
      "------- Calls Parameters --------\n", false},
     {"AddressesToSymbols", 4, kAboveAll, [](Proc &p, PipelineRun &) { p.AddressesToSymbols(); }, nullptr, false},
+    // Calls of procedures that fill the structure their first argument
+    // points to assign it instead.
+    {"AssignHiddenResults", 4, kAboveAll, [](Proc &p, PipelineRun &) { p.AssignHiddenResults(); }, nullptr, false},
     {"CreateIfStatements", 4, kAboveAll, [](Proc &p, PipelineRun &) { p.CreateIfStatements(); },
      "------- Created if Statements --------\n", false},
     {"TempsToLocalVars", 4, 4, [](Proc &p, PipelineRun &) { p.TempsToLocalVars(); }, nullptr, false},
@@ -177,6 +180,10 @@ const PipelineStep kPipelineSteps[] = {
     // What the types leave as "*(T *)(&v + i * n)" reads as v's elements.
     {"IndexVariableAccesses", 6, kAboveAll, [](Proc &p, PipelineRun &) { IndexVariableAccesses(p); }, nullptr,
      false},
+    // A procedure that fills the structure its caller's buffer holds
+    // returns that structure (after the types: the value returned tells
+    // nothing of the buffer's type).
+    {"ReturnHiddenResult", 4, kAboveAll, [](Proc &p, PipelineRun &) { p.ReturnHiddenResult(); }, nullptr, false},
 };
 
 bool RunsAt(const PipelineStep &step, int32_t level) { return level >= step.lowest && level <= step.highest; }

@@ -472,6 +472,7 @@ bool Proc::InferCallingConvention()
         TranslateIdioms();
         LocationsToSymbols();
         ComputeRegisterUsage();
+        hiddenResult = FindsHiddenResult() ? 1 : 0;
         // The register sets are known now. What follows reads the stack
         // offsets and frame addresses of the statements; the lean steps
         // read them through the temporaries instead of propagating those

@@ -189,6 +189,7 @@ int Proc::Print(TStream &out)
     if (gShowFrameReport)
         PrintFrameReport(out);
 
+    const Variable *hidden = function ? nullptr : HiddenResultParam();
     // Names from the file are hypertext: their "@" doubled.
     if (function) {
         if (function->sourceFile && function->declLine > 0) {
@@ -227,12 +228,18 @@ int Proc::Print(TStream &out)
         }
         out << "(";
         // A procedure that takes further arguments after its named ones
-        // (va_start) ends its list with "...".
+        // (va_start) ends its list with "...". The address of a structure
+        // the procedure returns is no parameter of its callers' calls: it
+        // is declared in the body.
         const bool further = variadic || variadicRegisters;
-        if (params.Count() > 0 || further) {
+        GrowableArray<Variable *> shown;
+        for (Variable *param : params)
+            if (param != hidden)
+                shown.Append(param);
+        if (shown.Count() > 0 || further) {
             out << "\n";
-            for (int i = 0; i < params.Count(); ++i)
-                PrintVariableDecl(params.Items()[i], out, "    ", i + 1 < params.Count() || further ? "," : "", "\n");
+            for (int i = 0; i < shown.Count(); ++i)
+                PrintVariableDecl(shown.Items()[i], out, "    ", i + 1 < shown.Count() || further ? "," : "", "\n");
             if (further)
                 out << "    ...\n";
         }
@@ -242,6 +249,8 @@ int Proc::Print(TStream &out)
     if (!comment.IsEmpty())
         out << comment.Text();
     out << "\n";
+    if (hidden && !function)
+        PrintVariableDecl(hidden, out, "    ", ";", ", the address of the caller's buffer for the result\n");
 
     if (function) {
         GrowableArray<Symbol *> variables;

@@ -37,16 +37,18 @@ TEST(PipelineSteps, EachLevelRunsItsStepsInOrder)
         "TranslateIdioms",       "LocationsToSymbols",  "AssignCallResults",       "PropagateTemps",
         "RemoveFrameReferences", "DuplicateReturns",    "PropagateExpressions",    "FoldConstants",
         "PropagateIntoCalls",    "RemoveStackPointerNoise", "ForwardStubArguments", "JoinWideArguments",
-        "AddressesToSymbols",    "CreateIfStatements",  "TempsToLocalVars"};
+        "AddressesToSymbols",    "AssignHiddenResults", "CreateIfStatements",      "TempsToLocalVars",
+        "ReturnHiddenResult"};
     const std::vector<std::string> level5 = {
         "TranslateIdioms",       "LocationsToSymbols",  "AssignCallResults",       "PropagateTemps",
         "RemoveFrameReferences", "DuplicateReturns",    "PropagateExpressions",    "FoldConstants",
         "PropagateIntoCalls",    "RemoveStackPointerNoise", "ForwardStubArguments", "JoinWideArguments",
-        "AddressesToSymbols",    "CreateIfStatements",  "SimplifyStatements",      "StructureStatements",
-        "TempsToLocalVars"};
+        "AddressesToSymbols",    "AssignHiddenResults", "CreateIfStatements",      "SimplifyStatements",
+        "StructureStatements",   "TempsToLocalVars",    "ReturnHiddenResult"};
     std::vector<std::string> level6 = level5;
-    for (const char *name :
-         {"SimplifyCasts", "ComputeFrame", "RunTypeAnalyzer", "FoldFloatConstants", "IndexVariableAccesses"})
+    level6.pop_back();
+    for (const char *name : {"SimplifyCasts", "ComputeFrame", "RunTypeAnalyzer", "FoldFloatConstants",
+                             "IndexVariableAccesses", "ReturnHiddenResult"})
         level6.push_back(name);
 
     const struct {

@@ -267,6 +267,10 @@ def scan_procedure(head, body):
     parameters = set()
     for line in head:
         parameters.update(re.findall(r"\b__\w+\b", code_of(line)))
+    # The address of a returned structure is a parameter the body declares.
+    for line in body[:k]:
+        if "the address of the caller's buffer for the result" in line:
+            parameters.update(re.findall(r"\b__\w+\b", code_of(line)))
     for line in body[k:]:
         if STACK_OP.match(line):
             counts["stack-ops"] += 1
