@@ -583,6 +583,10 @@ public:
     int JoinRegisterPairArguments();
     // The same for one call.
     int JoinPairedFormatArguments(ExprNode *call);
+    // The links of one call that the argument placement marked as the
+    // first of a pair (ExprNode::kPairWide, kPairDouble) joined with the
+    // link after them.
+    int JoinMarkedPairs(ExprNode *call);
     // That value of the words at the lower (`first`) and the higher
     // address: JoinWords's, else the two combined by shift and or.
     ExprNode *PairValue(ExprNode *first, ExprNode *second, bool isDouble);

@@ -76,7 +76,32 @@ int Proc::JoinRegisterPairArguments()
             ExprNode *root = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
             ExprNode *call = root ? ExprNode::FirstCall(root) : nullptr;
             if (call && call->right)
-                joined += JoinPairedFormatArguments(call);
+                joined += JoinMarkedPairs(call) + JoinPairedFormatArguments(call);
+        }
+    }
+    return joined;
+}
+
+int Proc::JoinMarkedPairs(ExprNode *call)
+{
+    constexpr int16_t kPair = ExprNode::kPairWide | ExprNode::kPairDouble;
+    int joined = 0;
+    size_t seen = 0;
+    for (ExprNode *link = call->right; link && link != call && link->kind == kExprSequence &&
+                                       (link->flags & ExprNode::kConventionLink) && seen < kMaxPairLinks;
+         link = link->right, ++seen) {
+        if (!(link->flags & kPair))
+            continue;
+        const bool isDouble = (link->flags & ExprNode::kPairDouble) != 0;
+        link->flags = static_cast<int16_t>(link->flags & ~kPair);
+        ExprNode *next = link->right;
+        if (!next || next == link || next == call || next->kind != kExprSequence ||
+            !(next->flags & ExprNode::kConventionLink) || !link->left || !next->left)
+            continue;
+        if (ExprNode *value = PairValue(link->left, next->left, isDouble)) {
+            link->left = value;
+            link->right = next->right;
+            ++joined;
         }
     }
     return joined;

@@ -274,6 +274,17 @@ void DataFlow::CreateCallArgumentsFor(ExprNode *tree, const BasicBlock *block, i
 
 namespace {
 
+// The first register of a pair that holds one 8-byte argument, marked for
+// ConventionArgumentLinks: a size of 8 on a register place (a register
+// of 4 bytes never has it), kLocFloat for a double.
+Location MarkPairFirst(Location where, bool isDouble)
+{
+    where.size = 8;
+    if (isDouble)
+        where.flags |= kLocFloat;
+    return where;
+}
+
 // The first storage place of a parameter, or none.
 Location *FirstPlace(const Variable *p)
 {
@@ -338,7 +349,7 @@ void AddFurtherRegisters(CallingConvention &cc, ParamState &state, Type *further
         if (!cc.NextRegisterPair(paired, FormatKindType(kFormatDouble), &first, &second) || first.reg == where.reg ||
             !SetUpForCall(cpu, first.reg, block, index) || !SetUpForCall(cpu, second.reg, block, index))
             break;
-        registers.push_back(first);
+        registers.push_back(MarkPairFirst(first, true));
         registers.push_back(second);
         state = paired;
     }
@@ -537,7 +548,7 @@ bool FormatArgumentPlaces(CallingConvention &cc, ParamState state, Processor *cp
         Location where;
         Location second;
         if (cc.NextRegisterPair(state, type, &where, &second)) {
-            places.push_back(where);
+            places.push_back(MarkPairFirst(where, kind == kFormatDouble));
             places.push_back(second);
             continue;
         }
@@ -591,6 +602,14 @@ ExprNode *ConventionArgumentLinks(const std::vector<Location> &registers, Proc *
     ExprNode *first = nullptr;
     last = nullptr;
     for (Location where : registers) {
+        // The first of a pair (MarkPairFirst): its link and the next make
+        // one argument.
+        int16_t pairFlags = 0;
+        if (where.size == 8 && cpu && cpu->GetRegister(where.reg) && cpu->GetRegister(where.reg)->width == 32) {
+            pairFlags = (where.flags & kLocFloat) ? ExprNode::kPairDouble : ExprNode::kPairWide;
+            where.size = 0;
+            where.flags = static_cast<uint8_t>(where.flags & ~kLocFloat);
+        }
         const int narrow = NarrowArgumentRegister(cpu, where.reg, block, index);
         if (narrow != where.reg) {
             where.reg = static_cast<uint16_t>(narrow);
@@ -604,6 +623,7 @@ ExprNode *ConventionArgumentLinks(const std::vector<Location> &registers, Proc *
         if (proc)
             proc->NoteLocation(loc);
         ExprNode *link = NewConventionLink(loc);
+        link->flags |= pairFlags;
         if (last)
             last->right = link;
         else

@@ -543,6 +543,14 @@ TEST(CallingConventionTest, EightByteArgumentsInRegisterPairs)
         {12, "il", "r4 r6:r7"},
         {12, "di", "r47 r6"},
         {12, "iiid", "r4 r5 r6 s16"},
+        // PowerPC: a long long in r3:r4, r5:r6, r7:r8 or r9:r10 (an even
+        // register skipped), past them the stack from an 8-byte boundary;
+        // a double goes in f1 whatever precedes it.
+        {18, "pli", "r3 r5:r6 r7"},
+        {18, "lpl", "r3:r4 r5 r7:r8"},
+        {18, "ppppppl", "r3 r4 r5 r6 r7 r8 r9:r10"},
+        {18, "pppppppli", "r3 r4 r5 r6 r7 r8 r9 s8 s16"},
+        {18, "pdl", "r3 r38 r5:r6"},
         // A convention without pairs places as before.
         {0, "id", "s4 s8"},
     };
