@@ -301,6 +301,14 @@ std::vector<Location> ParameterRegisters(CallingConvention *cc, ParamState &stat
         if (!p)
             break;
         Location where;
+        Location second;
+        if (cc && cc->NextRegisterPair(state, p->type, &where, &second)) {
+            // Two registers, one argument (a double or a long long).
+            const Type *type = Type::ResolveAlias(p->type);
+            registers.push_back(MarkPairFirst(where, type && type->kind == kTypeFloat));
+            registers.push_back(second);
+            continue;
+        }
         if (cc) {
             if (!cc->NextArgLocation(state, p->type, &where))
                 break;
@@ -319,6 +327,10 @@ std::vector<Location> ParameterRegisters(CallingConvention *cc, ParamState &stat
         }
         if (where.kind != kLocRegister)
             break;
+        // A callee whose own code takes this register and the next as the
+        // two words of one 8-byte value.
+        if (!cc && callee && where.reg < 31 && (callee->pairParams & (1u << where.reg)))
+            where = MarkPairFirst(where, (callee->pairDoubles & (1u << where.reg)) != 0);
         registers.push_back(where);
     }
     return registers;
@@ -349,7 +361,8 @@ void AddFurtherRegisters(CallingConvention &cc, ParamState &state, Type *further
         if (!cc.NextRegisterPair(paired, FormatKindType(kFormatDouble), &first, &second) || first.reg == where.reg ||
             !SetUpForCall(cpu, first.reg, block, index) || !SetUpForCall(cpu, second.reg, block, index))
             break;
-        registers.push_back(MarkPairFirst(first, true));
+        // (Not marked as a pair: the format joins it once it is known.)
+        registers.push_back(first);
         registers.push_back(second);
         state = paired;
     }

@@ -535,7 +535,9 @@ TEST(CallingConventionTest, EightByteArgumentsInRegisterPairs)
         {15, "iddi", "r0 r2:r3 s0 s8"},
         {15, "iiidi", "r0 r1 r2 s0 s8"},
         {15, "iiiiid", "r0 r1 r2 r3 s0 s8"},
-        {15, "pf", "r0 -"},
+        // A float goes where an int goes (soft-float).
+        {15, "pf", "r0 r1"},
+        {15, "fdf", "r0 r2:r3 s0"},
         // o32: a leading double goes in $f12 still; after another
         // argument one takes $a0:$a1 or $a2:$a3, past them the stack.
         {12, "pd", "r4 r6:r7"},
