@@ -30,6 +30,7 @@
 #include "ircore/Location.h"
 #include "processors/CallingConvention.h"
 #include "processors/Processor.h"
+#include "processors/Register.h"
 
 namespace {
 
@@ -125,6 +126,19 @@ public:
             index = block ? block->statements.Count() : 0;
         }
         return {};
+    }
+
+    // The origins of the two words an 8-byte read of memory reads (at
+    // its address and 4 bytes above), at statement `index` of `block`.
+    bool WordsRead(const ExprNode *read, const BasicBlock *block, int index, Origin &low, Origin &high)
+    {
+        FramePlace at;
+        if (!MemoryPlace(read, block, index, 0, at))
+            return false;
+        low = StoredAt(at, block, index, 1);
+        at.offset += 4;
+        high = StoredAt(at, block, index, 1);
+        return true;
     }
 
 private:
@@ -443,6 +457,32 @@ void Proc::NotePairRegisters()
                 if (pair.isDouble)
                     pairDoubles |= 1u << first.reg;
             }
+        }
+    }
+    // Pair parameters: an input pair stored into two adjacent words that
+    // are then read as one 8-byte value (o32's "sw a2,16(s8); sw a3,
+    // 20(s8); ldc1 $f0,16(s8)"): a double unless it is read into an
+    // integer register (a 32-bit machine has no 8-byte integer load).
+    for (BasicBlock *block : analysis_.blocks) {
+        if (!block)
+            continue;
+        for (int i = 0; i < block->statements.Count(); ++i) {
+            const Statement *s = block->statements.At(i);
+            const ExprNode *tree = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
+            if (!tree || tree->kind != kExprAssign || !tree->right || tree->right == tree || tree->right->size != 8 ||
+                !(tree->right->kind == kExprDeref || ExprNode::IsMemoryReference(tree->right)))
+                continue;
+            Origin low;
+            Origin high;
+            if (!tracer.WordsRead(tree->right, block, i, low, high) || low.kind != Origin::kInput ||
+                high.kind != Origin::kInput || low.reg < 0 || low.reg >= 31 || high.reg != low.reg + 1 ||
+                !(pairStarts & (1u << low.reg)) || !isInput(low.reg) || !isInput(high.reg))
+                continue;
+            pairParams |= 1u << low.reg;
+            const Register *target = ExprNode::IsRegister(tree->left) ? cpu->GetRegister(ExprNode::RegisterNumber(tree->left))
+                                                                      : nullptr;
+            if (!target || target->kind != kTypeInteger)
+                pairDoubles |= 1u << low.reg;
         }
     }
     // A pair result: every return leaves both result registers as one
