@@ -38,6 +38,8 @@ namespace {
 // passed back through, copies followed.
 constexpr int kMaxLookBack = 256;
 constexpr int kMaxDepth = 12;
+// Statements and blocks looked at in all, for one procedure.
+constexpr int64_t kMaxWork = 200000;
 
 // Where a word came from.
 struct Origin {
@@ -96,7 +98,7 @@ public:
         int looked = 0;
         while (block && depth <= kMaxDepth) {
             for (int j = std::min(index, block->statements.Count()) - 1; j >= 0; --j) {
-                if (++looked > kMaxLookBack)
+                if (++looked > kMaxLookBack || !Spend())
                     return {};
                 const ExprNode *tree = TreeAt(block, j);
                 if (!tree)
@@ -122,7 +124,7 @@ public:
             }
             if (block == proc_.Analysis().entryBlock)
                 return Origin{Origin::kInput, reg, nullptr, 0};
-            block = SinglePredecessor(block);
+            block = Spend() ? SinglePredecessor(block) : nullptr;
             index = block ? block->statements.Count() : 0;
         }
         return {};
@@ -144,13 +146,15 @@ public:
 private:
     // What the block last assigned the temporary before statement
     // `index` (which becomes that statement's); null for anything else.
-    static const ExprNode *TempValue(const ExprNode *node, const BasicBlock *block, int &index)
+    const ExprNode *TempValue(const ExprNode *node, const BasicBlock *block, int &index)
     {
         if (!IsTempNode(node) || !block)
             return nullptr;
         const int64_t wanted = node->payload.location->value;
         for (int j = std::min(index, block->statements.Count()) - 1, looked = 0; j >= 0 && looked < kMaxLookBack;
              --j, ++looked) {
+            if (!Spend())
+                return nullptr;
             const ExprNode *tree = TreeAt(block, j);
             if (tree && tree->kind == kExprAssign && tree->left && tree->left != tree && IsTempNode(tree->left) &&
                 tree->left->payload.location->value == wanted) {
@@ -243,7 +247,7 @@ private:
         int looked = 0;
         while (block && depth <= kMaxDepth) {
             for (int j = std::min(index, block->statements.Count()) - 1; j >= 0; --j) {
-                if (++looked > kMaxLookBack)
+                if (++looked > kMaxLookBack || !Spend())
                     return false;
                 const ExprNode *tree = TreeAt(block, j);
                 if (!tree)
@@ -273,7 +277,7 @@ private:
                 out.offset = 0;
                 return true;
             }
-            block = SinglePredecessor(block);
+            block = Spend() ? SinglePredecessor(block) : nullptr;
             index = block ? block->statements.Count() : 0;
         }
         return false;
@@ -286,7 +290,7 @@ private:
         int looked = 0;
         while (block && depth <= kMaxDepth) {
             for (int j = std::min(index, block->statements.Count()) - 1; j >= 0; --j) {
-                if (++looked > kMaxLookBack)
+                if (++looked > kMaxLookBack || !Spend())
                     return {};
                 const ExprNode *tree = TreeAt(block, j);
                 if (!tree)
@@ -311,16 +315,25 @@ private:
             }
             if (block == proc_.Analysis().entryBlock)
                 return {};
-            block = SinglePredecessor(block);
+            block = Spend() ? SinglePredecessor(block) : nullptr;
             index = block ? block->statements.Count() : 0;
         }
         return {};
+    }
+
+    // One more statement or block looked at; false once the procedure's
+    // whole budget is spent (the traces nest, and a procedure may be
+    // large: what is not settled within it counts as not known).
+    bool Spend()
+    {
+        return --budget_ >= 0;
     }
 
     Proc &proc_;
     Processor &cpu_;
     int resultReg_;
     std::unique_ptr<BitSet> changed_;
+    int64_t budget_ = kMaxWork;
 };
 
 // The 8-byte type of a declared value, or null.
