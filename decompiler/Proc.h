@@ -608,6 +608,19 @@ public:
     int ReturnHiddenResult();
     // The same for one call.
     int JoinPairedFormatArguments(ExprNode *call);
+    // The links of one call that the argument placement marked as the
+    // first of a pair (ExprNode::kPairWide, kPairDouble) joined with the
+    // link after them.
+    int JoinMarkedPairs(ExprNode *call, const BasicBlock *block, int index);
+    // Fills pairParams, pairDoubles and pairResult from the procedure's
+    // statements as the inference leaves them (ProcPairRegisters.cpp).
+    void NotePairRegisters();
+    // Whether the two words of a pair passed to the call at statement
+    // `index` of the block are the two result registers of an earlier
+    // call of the block that returns 8 bytes: `first` the temporary it
+    // assigned, `second` the other result register read (or copied) with
+    // no call between.
+    bool IsResultPair(const ExprNode *first, const ExprNode *second, const BasicBlock *block, int index) const;
     // That value of the words at the lower (`first`) and the higher
     // address: JoinWords's, else the two combined by shift and or.
     ExprNode *PairValue(ExprNode *first, ExprNode *second, bool isDouble);
@@ -802,6 +815,13 @@ public:
                                       // may read registers its own code does not
     uint8_t hiddenResult = 0;         // fills the structure its caller's first argument points to
                                       // and returns that address (FindsHiddenResult)
+    // Input registers that hold the two words of one 8-byte argument (bit
+    // n: register n and n + 1; pairDoubles: a double), and whether the
+    // two result registers return one 8-byte value, as the inference read
+    // them off the calls the procedure makes (NotePairRegisters).
+    uint32_t pairParams = 0;
+    uint32_t pairDoubles = 0;
+    uint8_t pairResult = 0;
     uint8_t variadicRegisters = 0;    // variadic with register arguments: reads the vector count
                                       // its callers set (x86-64 System V's al; the count and the
                                       // vector registers are then not among its inputs), or stores

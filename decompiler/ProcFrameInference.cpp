@@ -490,6 +490,7 @@ bool Proc::InferCallingConvention()
             PropagateTemps(true);
             NoteResultsRead(true);
         }
+        NotePairRegisters();
         // The data flow served the propagation only.
         delete analysis_.dataFlow;
         analysis_.dataFlow = nullptr;

@@ -72,11 +72,148 @@ int Proc::JoinRegisterPairArguments()
     for (BasicBlock *block : analysis_.blocks) {
         if (!block)
             continue;
+        int index = 0;
         for (Statement *s : block->statements) {
             ExprNode *root = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
             ExprNode *call = root ? ExprNode::FirstCall(root) : nullptr;
             if (call && call->right)
-                joined += JoinPairedFormatArguments(call);
+                joined += JoinMarkedPairs(call, block, index) + JoinPairedFormatArguments(call);
+            ++index;
+        }
+    }
+    return joined;
+}
+
+namespace {
+
+// The tree of statement j of the block, or null.
+ExprNode *TreeAt(const BasicBlock *block, int j)
+{
+    const Statement *s = block->statements.At(j);
+    return s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
+}
+
+bool IsTemp(const ExprNode *node)
+{
+    return node && node->kind == kExprLocation && node->payload.location && node->payload.location->kind == kLocTemp;
+}
+
+// Whether the called procedure or function leaves a value of 8 bytes (a
+// double or a long long) in the two result registers.
+bool ReturnsPair(const ExprNode *call)
+{
+    const Symbol *symbol = ExprNode::CalledSymbol(call);
+    const Function *declared = nullptr;
+    if (symbol && symbol->kind == kSymFunction)
+        declared = dynamic_cast<const Function *>(symbol);
+    else if (symbol && symbol->kind == kSymProc)
+        if (const Proc *callee = dynamic_cast<const Proc *>(symbol)) {
+            if (callee->pairResult)
+                return true;
+            declared = callee->function;
+        }
+    const Type *type = declared ? Type::ResolveAlias(declared->returnType) : nullptr;
+    return type && type->size == 8 && (type->kind == kTypeFloat || type->kind == kTypeInteger);
+}
+
+// Looked back from a call for the call whose result a pair passes.
+constexpr int kMaxResultLookBack = 32;
+
+} // namespace
+
+bool Proc::IsResultPair(const ExprNode *first, const ExprNode *second, const BasicBlock *block, int index) const
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    Location returned;
+    if (!cpu || !block || !first || !second || index > block->statements.Count() ||
+        !cpu->GetReturnLocation(returned) || returned.kind != kLocRegister)
+        return false;
+    // The two result registers (r0:r1, r3:r4, v0:v1): the word at the
+    // lower address in the first, as the pair's first argument register.
+    const int result = returned.reg;
+    const int other = returned.reg + 1;
+    // Each word followed back through copies: a temporary or a register.
+    struct Tracked {
+        bool temp = false;
+        int64_t number = -1;
+        bool Matches(const ExprNode *node) const
+        {
+            if (temp)
+                return IsTemp(node) && node->payload.location->value == number;
+            return node && ExprNode::IsRegister(node) && !ExprNode::IsMemoryReference(node) &&
+                   ExprNode::RegisterNumber(node) == number;
+        }
+        bool Take(const ExprNode *node)
+        {
+            if (IsTemp(node)) {
+                temp = true;
+                number = node->payload.location->value;
+                return true;
+            }
+            if (node && ExprNode::IsRegister(node) && !ExprNode::IsMemoryReference(node)) {
+                temp = false;
+                number = ExprNode::RegisterNumber(node);
+                return true;
+            }
+            return false;
+        }
+    } words[2];
+    if (!words[0].Take(first) || !words[1].Take(second))
+        return false;
+    for (int j = index - 1, looked = 0; j >= 0 && looked < kMaxResultLookBack; --j, ++looked) {
+        ExprNode *tree = TreeAt(block, j);
+        if (!tree)
+            continue;
+        const ExprNode *inner = tree->kind == kExprAssign && tree->left != tree ? tree->left : nullptr;
+        const ExprNode *call = tree->kind == kExprCall ? tree
+                               : inner && tree->right && tree->right->kind == kExprCall ? tree->right
+                                                                                        : nullptr;
+        if (call) {
+            // The call that left both: its value assigned to the first
+            // word's place, or left in the result register, and the other
+            // word still in the other result register.
+            const bool firstHere = inner ? words[0].Matches(inner)
+                                         : !words[0].temp && words[0].number == result;
+            if (firstHere)
+                return !words[1].temp && words[1].number == other && ReturnsPair(call);
+            // Any other call: the registers do not keep their words.
+            if (!words[0].temp || !words[1].temp)
+                return false;
+            continue;
+        }
+        for (Tracked &word : words)
+            // A copy is followed on; any other value is no result.
+            if (inner && word.Matches(inner) && !word.Take(tree->right))
+                return false;
+    }
+    return false;
+}
+
+int Proc::JoinMarkedPairs(ExprNode *call, const BasicBlock *block, int index)
+{
+    constexpr int16_t kPair = ExprNode::kPairWide | ExprNode::kPairDouble;
+    int joined = 0;
+    size_t seen = 0;
+    for (ExprNode *link = call->right; link && link != call && link->kind == kExprSequence &&
+                                       (link->flags & ExprNode::kConventionLink) && seen < kMaxPairLinks;
+         link = link->right, ++seen) {
+        if (!(link->flags & kPair))
+            continue;
+        const bool isDouble = (link->flags & ExprNode::kPairDouble) != 0;
+        link->flags = static_cast<int16_t>(link->flags & ~kPair);
+        ExprNode *next = link->right;
+        if (!next || next == link || next == call || next->kind != kExprSequence ||
+            !(next->flags & ExprNode::kConventionLink) || !link->left || !next->left)
+            continue;
+        // The two result registers of an earlier call passed on: the
+        // call's value.
+        ExprNode *value = IsResultPair(link->left, next->left, block, index)
+                              ? link->left
+                              : PairValue(link->left, next->left, isDouble);
+        if (value) {
+            link->left = value;
+            link->right = next->right;
+            ++joined;
         }
     }
     return joined;

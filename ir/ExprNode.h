@@ -228,6 +228,11 @@ public:
     // calling convention placed: a call whose first link carries it has its
     // register arguments.
     static constexpr int16_t kConventionLink = 0x4000;
+    // The `flags` bits of a convention link whose register and the next
+    // link's register hold the two words of one 8-byte argument (a pair of
+    // 32-bit registers): a long long, or with kPairDouble a double.
+    static constexpr int16_t kPairWide = 0x2000;
+    static constexpr int16_t kPairDouble = 0x1000;
     // The `flags` bit of a compare (kExprCompare) that orders its operands
     // as unsigned numbers: a relation of its difference with 0 is an
     // unsigned comparison of the operands.

@@ -1,6 +1,8 @@
 // The ARM calling conventions: argument places and register sets.
 #include "processors/ARMCallingConventions.h"
 
+#include "binfile/Type.h"
+
 namespace {
 
 const int kArguments[] = {0, 1, 2, 3, -1};
@@ -38,6 +40,20 @@ bool TakesTwoWords(const Type *type)
 
 bool ARMCdeclCallingConvention::NextArgLocation(ParamState &state, Type *type, Location *out)
 {
+    // Without a floating-point unit (the soft-float EABI) a float goes
+    // where an int of its size goes.
+    if (out && IsFloat(type) && StackBytes(type, kARMSlot) == kARMSlot) {
+        struct Word {
+            Type type;
+            Word()
+            {
+                type.kind = kTypeInteger;
+                type.size = kARMSlot;
+            }
+        };
+        static Word word;
+        return RegisterListCallingConvention::NextArgLocation(state, &word.type, out);
+    }
     if (!out || !TakesTwoWords(type))
         return RegisterListCallingConvention::NextArgLocation(state, type, out);
     // Two words: a pair left is no one register's place; past the pairs

@@ -18,7 +18,7 @@ void SetARMRegisterSets(CallingConvention &cc);
 // An argument of 8 bytes goes in an even-odd pair (r0:r1 or r2:r3), the
 // register of the word at the lower address first; past them on the
 // stack at an offset that is a multiple of 8, and no register is used
-// after it.
+// after it. A float goes where an int goes (the soft-float EABI).
 class ARMCdeclCallingConvention : public RegisterListCallingConvention {
 public:
     explicit ARMCdeclCallingConvention(const char *name = "_cdecl");

@@ -61,6 +61,21 @@ bool PPCCdeclCallingConvention::NextArgLocation(ParamState &state, Type *type, L
     return RegisterListCallingConvention::NextArgLocation(state, type, out);
 }
 
+bool PPCCdeclCallingConvention::NextRegisterPair(ParamState &state, Type *type, Location *first, Location *second)
+{
+    if (!first || !second || !type || !IsIntegerLike(type) || StackBytes(type, kSlot) != 2 * kSlot)
+        return false;
+    int next = state.nextIntReg;
+    if (next < 0)
+        return false;
+    if (next % 2 != 0)
+        ++next;
+    if (next + 1 >= kIntegerArguments)
+        return false;
+    state.nextIntReg = next + 2;
+    return PlaceInRegister(first, kArguments[next]) && PlaceInRegister(second, kArguments[next + 1]);
+}
+
 PPCThisCallCallingConvention::PPCThisCallCallingConvention() : CallingConvention("__thiscall", 0)
 {
     SetPPCRegisterSets(*this);

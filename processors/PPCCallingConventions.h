@@ -17,11 +17,14 @@ void SetPPCRegisterSets(CallingConvention &cc);
 // "_cdecl": integer-like arguments in r3-r10, floating-point ones in
 // f1-f8, then the stack from offset 8 in 4-byte slots (a double there
 // aligned to 8 bytes). A long long takes a pair of registers (r3:r4,
-// r5:r6, ...), which no one place holds: it is not placed.
+// r5:r6, r7:r8, r9:r10; an even register left over is skipped), which no
+// one place holds: NextArgLocation does not place it, NextRegisterPair
+// does (the high word, at the lower address, in the first register).
 class PPCCdeclCallingConvention : public RegisterListCallingConvention {
 public:
     explicit PPCCdeclCallingConvention(const char *name = "_cdecl");
     bool NextArgLocation(ParamState &state, Type *type, Location *out) override;
+    bool NextRegisterPair(ParamState &state, Type *type, Location *first, Location *second) override;
 };
 
 // "__thiscall": places nothing.

@@ -588,7 +588,12 @@ int32_t CallArgumentCollector::VariadicArgumentBytes(const CallSite &site, int32
 bool CallArgumentCollector::CollectStackArguments(CallSite &site, int32_t bytes, bool calleeCleans, Proc *known,
                                                   Function *function)
 {
-    if (IsProcessed(site.call) || HasCollectedArguments(site.call) || bytes < 0)
+    // A call of a prototype with "..." that an earlier step took with no
+    // stack argument, before the format string's address was known (a
+    // string loaded from the GOT): the arguments the format names past
+    // the registers are taken now.
+    const bool formatLater = function && function->variadic && bytes > 0;
+    if ((IsProcessed(site.call) && !formatLater) || HasCollectedArguments(site.call) || bytes < 0)
         return false;
     return CollectAdjacentArguments(site, bytes, calleeCleans, known, function) ||
            CollectSlotArguments(site, bytes, function);

@@ -274,6 +274,17 @@ void DataFlow::CreateCallArgumentsFor(ExprNode *tree, const BasicBlock *block, i
 
 namespace {
 
+// The first register of a pair that holds one 8-byte argument, marked for
+// ConventionArgumentLinks: a size of 8 on a register place (a register
+// of 4 bytes never has it), kLocFloat for a double.
+Location MarkPairFirst(Location where, bool isDouble)
+{
+    where.size = 8;
+    if (isDouble)
+        where.flags |= kLocFloat;
+    return where;
+}
+
 // The first storage place of a parameter, or none.
 Location *FirstPlace(const Variable *p)
 {
@@ -290,6 +301,14 @@ std::vector<Location> ParameterRegisters(CallingConvention *cc, ParamState &stat
         if (!p)
             break;
         Location where;
+        Location second;
+        if (cc && cc->NextRegisterPair(state, p->type, &where, &second)) {
+            // Two registers, one argument (a double or a long long).
+            const Type *type = Type::ResolveAlias(p->type);
+            registers.push_back(MarkPairFirst(where, type && type->kind == kTypeFloat));
+            registers.push_back(second);
+            continue;
+        }
         if (cc) {
             if (!cc->NextArgLocation(state, p->type, &where))
                 break;
@@ -308,6 +327,10 @@ std::vector<Location> ParameterRegisters(CallingConvention *cc, ParamState &stat
         }
         if (where.kind != kLocRegister)
             break;
+        // A callee whose own code takes this register and the next as the
+        // two words of one 8-byte value.
+        if (!cc && callee && where.reg < 31 && (callee->pairParams & (1u << where.reg)))
+            where = MarkPairFirst(where, (callee->pairDoubles & (1u << where.reg)) != 0);
         registers.push_back(where);
     }
     return registers;
@@ -338,6 +361,7 @@ void AddFurtherRegisters(CallingConvention &cc, ParamState &state, Type *further
         if (!cc.NextRegisterPair(paired, FormatKindType(kFormatDouble), &first, &second) || first.reg == where.reg ||
             !SetUpForCall(cpu, first.reg, block, index) || !SetUpForCall(cpu, second.reg, block, index))
             break;
+        // (Not marked as a pair: the format joins it once it is known.)
         registers.push_back(first);
         registers.push_back(second);
         state = paired;
@@ -537,7 +561,7 @@ bool FormatArgumentPlaces(CallingConvention &cc, ParamState state, Processor *cp
         Location where;
         Location second;
         if (cc.NextRegisterPair(state, type, &where, &second)) {
-            places.push_back(where);
+            places.push_back(MarkPairFirst(where, kind == kFormatDouble));
             places.push_back(second);
             continue;
         }
@@ -591,6 +615,14 @@ ExprNode *ConventionArgumentLinks(const std::vector<Location> &registers, Proc *
     ExprNode *first = nullptr;
     last = nullptr;
     for (Location where : registers) {
+        // The first of a pair (MarkPairFirst): its link and the next make
+        // one argument.
+        int16_t pairFlags = 0;
+        if (where.size == 8 && cpu && cpu->GetRegister(where.reg) && cpu->GetRegister(where.reg)->width == 32) {
+            pairFlags = (where.flags & kLocFloat) ? ExprNode::kPairDouble : ExprNode::kPairWide;
+            where.size = 0;
+            where.flags = static_cast<uint8_t>(where.flags & ~kLocFloat);
+        }
         const int narrow = NarrowArgumentRegister(cpu, where.reg, block, index);
         if (narrow != where.reg) {
             where.reg = static_cast<uint16_t>(narrow);
@@ -604,6 +636,7 @@ ExprNode *ConventionArgumentLinks(const std::vector<Location> &registers, Proc *
         if (proc)
             proc->NoteLocation(loc);
         ExprNode *link = NewConventionLink(loc);
+        link->flags |= pairFlags;
         if (last)
             last->right = link;
         else

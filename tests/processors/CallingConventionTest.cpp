@@ -535,7 +535,9 @@ TEST(CallingConventionTest, EightByteArgumentsInRegisterPairs)
         {15, "iddi", "r0 r2:r3 s0 s8"},
         {15, "iiidi", "r0 r1 r2 s0 s8"},
         {15, "iiiiid", "r0 r1 r2 r3 s0 s8"},
-        {15, "pf", "r0 -"},
+        // A float goes where an int goes (soft-float).
+        {15, "pf", "r0 r1"},
+        {15, "fdf", "r0 r2:r3 s0"},
         // o32: a leading double goes in $f12 still; after another
         // argument one takes $a0:$a1 or $a2:$a3, past them the stack.
         {12, "pd", "r4 r6:r7"},
@@ -543,6 +545,14 @@ TEST(CallingConventionTest, EightByteArgumentsInRegisterPairs)
         {12, "il", "r4 r6:r7"},
         {12, "di", "r47 r6"},
         {12, "iiid", "r4 r5 r6 s16"},
+        // PowerPC: a long long in r3:r4, r5:r6, r7:r8 or r9:r10 (an even
+        // register skipped), past them the stack from an 8-byte boundary;
+        // a double goes in f1 whatever precedes it.
+        {18, "pli", "r3 r5:r6 r7"},
+        {18, "lpl", "r3:r4 r5 r7:r8"},
+        {18, "ppppppl", "r3 r4 r5 r6 r7 r8 r9:r10"},
+        {18, "pppppppli", "r3 r4 r5 r6 r7 r8 r9 s8 s16"},
+        {18, "pdl", "r3 r38 r5:r6"},
         // A convention without pairs places as before.
         {0, "id", "s4 s8"},
     };
