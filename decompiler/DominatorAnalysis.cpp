@@ -267,7 +267,13 @@ void DominatorAnalysis::ListsFromTree(const std::vector<int> &idom, int root, bo
             if (d == root)
                 break;
         }
-        std::sort(chain.begin(), chain.end());
+        // The walk up usually meets lower and lower numbers (higher and
+        // higher ones for the post-dominators): then the chain is only
+        // reversed, or kept.
+        if (std::is_sorted(chain.rbegin(), chain.rend()))
+            std::reverse(chain.begin(), chain.end());
+        else if (!std::is_sorted(chain.begin(), chain.end()))
+            std::sort(chain.begin(), chain.end());
         list.Reserve(static_cast<int>(chain.size()));
         for (int d : chain)
             list.Append(blocks_[d]);

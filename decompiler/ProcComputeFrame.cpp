@@ -328,22 +328,31 @@ void SingleValuePass::FindBlocks()
     // for half its entries, grown when there are more.
     FlatMap<const ExprNode *, const BasicBlock *> holder;
     holder.Reserve(static_cast<size_t>(count_) / 2);
-    std::vector<ExprNode *> stack;
+    // What the visit of each tree needs, behind one pointer: the visitor
+    // then fits in the callback's own room and a statement costs no
+    // allocation.
+    struct Filing {
+        FlatMap<const ExprNode *, const BasicBlock *> &holder;
+        std::vector<ExprNode *> stack;
+        const BasicBlock *block;
+    } filing{holder, {}, nullptr};
     const GrowableArray<BasicBlock *> &blocks = proc_.Analysis().blocks;
     for (int b = 0; b < blocks.Count(); ++b) {
         BasicBlock *block = blocks.At(b);
         if (!block)
             continue;
+        filing.block = block;
         for (int k = 0; k < block->statements.Count(); ++k)
-            ForEachExpressionInStatement(block->statements.At(k), [&](ExprNode *root) {
+            ForEachExpressionInStatement(block->statements.At(k), [&filing](ExprNode *root) {
                 // A node an earlier tree holds keeps its block, and so do
                 // its operands.
                 ExprNode::VisitPreOrder(
                     root,
-                    [&](ExprNode *n) {
-                        return holder.Insert(n, block).second ? ExprNode::Walk::kDescend : ExprNode::Walk::kSkip;
+                    [&filing](ExprNode *n) {
+                        return filing.holder.Insert(n, filing.block).second ? ExprNode::Walk::kDescend
+                                                                            : ExprNode::Walk::kSkip;
                     },
-                    stack);
+                    filing.stack);
                 return root;
             });
     }

@@ -23,7 +23,6 @@
 // statements) until the walk, so block numbers, which are the labels of
 // the gotos, keep naming them.
 #include <cstddef>
-#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -484,24 +483,15 @@ namespace {
 
 // The statements of `back` appended to `front`; `back` is left empty. The
 // longer of the two keeps its item array: a long tail merged into one short
-// block after another moves along instead of being copied into a new array
-// each time.
+// block after another takes each short list in front (into room kept there)
+// instead of being moved or copied whole each time.
 void JoinStatements(GrowableArray<Statement *> &front, GrowableArray<Statement *> &back)
 {
-    const int k = front.Count();
-    const int m = back.Count();
-    if (k < m && back.ReserveMore(k)) {
-        for (int i = 0; i < k; ++i)
-            back.Append(nullptr);
-        // (One move of the whole list: a procedure folded up from its end
-        // joins a few statements before a list of thousands, again and
-        // again.)
-        Statement **items = back.Items();
-        std::memmove(items + k, items, static_cast<size_t>(m) * sizeof(Statement *));
-        std::memcpy(items, front.Items(), static_cast<size_t>(k) * sizeof(Statement *));
+    if (front.Count() < back.Count() && back.PrependFrom(front)) {
         front = std::move(back);
         return;
     }
+    const int m = back.Count();
     front.ReserveMore(m);
     for (Statement *statement : back)
         front.Append(statement);

@@ -141,6 +141,50 @@ public:
         return GrowTo(needed > doubled ? needed : doubled);
     }
 
+    // Moves the entries of `other` before this array's first entry, in
+    // their order, and leaves `other` empty. Room is kept before the first
+    // entry: when it runs short, the new item array leaves as many free
+    // entries in front as it holds, so that list after list joined at the
+    // front copies each entry a bounded number of times on average. False
+    // (both arrays unchanged) after "out of memory".
+    bool PrependFrom(GrowableArray &other)
+    {
+        if (&other == this || other.count_ == 0)
+            return true;
+        const int k = other.count_;
+        if (front_ < k) {
+            if (k > INT_MAX / 2 - count_ || capacity_ > INT_MAX / 2) {
+                ReportError("out of memory");
+                return false;
+            }
+            // Free entries in front: as many as the joined list holds.
+            const int joined = count_ + k;
+            const int room = joined;
+            const size_t total = static_cast<size_t>(room) + static_cast<size_t>(capacity_);
+            T *block = total <= SIZE_MAX / sizeof(T) ? static_cast<T *>(std::malloc(total * sizeof(T))) : nullptr;
+            if (!block) {
+                ReportError("out of memory");
+                return false;
+            }
+            T *start = block + room;
+            for (int i = 0; i < count_; ++i)
+                start[i] = items_[i];
+            for (int i = count_; i < capacity_; ++i)
+                start[i] = T();
+            std::free(items_ - front_);
+            items_ = start;
+            front_ = room;
+        }
+        items_ -= k;
+        front_ -= k;
+        count_ += k;
+        capacity_ += k;
+        for (int i = 0; i < k; ++i)
+            items_[i] = other.items_[i];
+        other.RemoveAll();
+        return true;
+    }
+
     // Forgets every entry but keeps the item array (cleared).
     void RemoveAll()
     {
@@ -152,10 +196,11 @@ public:
     // Releases the item array: no items, count 0, capacity 0.
     void Clear()
     {
-        std::free(items_);
+        std::free(items_ - front_);
         items_ = nullptr;
         count_ = 0;
         capacity_ = 0;
+        front_ = 0;
     }
 
     // For arrays of owned pointers: deletes every element, last first,
@@ -212,9 +257,10 @@ private:
             grown[i] = items_[i];
         for (int i = count_; i < capacity; ++i)
             grown[i] = T();
-        std::free(items_);
+        std::free(items_ - front_);
         items_ = grown;
         capacity_ = capacity;
+        front_ = 0;
         return true;
     }
 
@@ -223,12 +269,15 @@ private:
         items_ = other.items_;
         count_ = other.count_;
         capacity_ = other.capacity_;
+        front_ = other.front_;
         other.items_ = nullptr;
         other.count_ = 0;
         other.capacity_ = 0;
+        other.front_ = 0;
     }
 
     T *items_ = nullptr; // owned item array of capacity_ entries
     int count_ = 0;      // entries in use
-    int capacity_ = 0;   // entries the item array holds
+    int capacity_ = 0;   // entries the item array holds from items_ on
+    int front_ = 0;      // free entries before items_ (after PrependFrom)
 };

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -177,8 +178,14 @@ bool ExprNode::SameTree(const ExprNode *a, const ExprNode *b)
         return a != nullptr;
     // Most trees compared are small: their pending pairs stay in a buffer
     // on the stack, and only a deep one spills into the heap.
+    // (Plain pairs: the buffer is left unset, where an array of std::pair
+    // would be cleared on every call, most of which compare a node or two.)
+    struct InlinePair {
+        const ExprNode *first;
+        const ExprNode *second;
+    };
     const size_t kInline = 32;
-    Pair inlinePairs[kInline];
+    InlinePair inlinePairs[kInline];
     size_t inlineCount = 0;
     std::vector<Pair> spilled;
     auto push = [&](const ExprNode *x, const ExprNode *y) {
@@ -187,7 +194,8 @@ bool ExprNode::SameTree(const ExprNode *a, const ExprNode *b)
         else
             spilled.push_back({x, y});
     };
-    std::unordered_set<Pair, PairHash> seen;
+    // Made only by a walk that grows past kRemembered steps.
+    std::unique_ptr<std::unordered_set<Pair, PairHash>> seen;
     size_t steps = 0;
     push(a, b);
     while (inlineCount || !spilled.empty()) {
@@ -196,15 +204,20 @@ bool ExprNode::SameTree(const ExprNode *a, const ExprNode *b)
             p = spilled.back();
             spilled.pop_back();
         } else {
-            p = inlinePairs[--inlineCount];
+            --inlineCount;
+            p = {inlinePairs[inlineCount].first, inlinePairs[inlineCount].second};
         }
         const ExprNode *x = p.first, *y = p.second;
         if (!x || !y || x->kind != y->kind)
             return false;
         if (x == y)
             continue;
-        if (++steps > kRemembered && !seen.insert(p).second)
-            continue;
+        if (++steps > kRemembered) {
+            if (!seen)
+                seen.reset(new std::unordered_set<Pair, PairHash>());
+            if (!seen->insert(p).second)
+                continue;
+        }
         if (!SamePayload(x, y))
             return false;
         const ExprNode *xl = Child(x, x->left), *yl = Child(y, y->left);

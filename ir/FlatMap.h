@@ -13,7 +13,8 @@
 #include <vector>
 
 // Keys need `==` and the Hash; the key Key() marks a free slot and is
-// never stored (Insert ignores it). Entries are never erased. At most three
+// never stored (Insert ignores it). Entries are never erased one by one
+// (Clear forgets them all). At most three
 // quarters of the slots are taken; the array doubles when that would be
 // passed.
 template <typename Key, typename Value, typename Hash = std::hash<Key>>
@@ -62,6 +63,17 @@ public:
     Value &operator[](const Key &key) { return *Insert(key, Value()).first; }
 
     size_t Count() const { return count_; }
+
+    // Forgets every entry but keeps the array, for a table filled again
+    // with much the same number of keys.
+    void Clear()
+    {
+        if (count_ == 0)
+            return;
+        for (Slot &slot : slots_)
+            slot = Slot();
+        count_ = 0;
+    }
 
 private:
     struct Slot {

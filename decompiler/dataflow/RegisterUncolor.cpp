@@ -694,10 +694,10 @@ int RegisterUncolorer::UncolorRegister(int reg)
     CleanupJumps();
     webCounter_ = 1;
     joins_.clear();
-    visited_.clear();
+    visited_.Clear();
     if (!refs_.empty())
         NumberRegisterWebs(0, 1);
-    visited_.clear();
+    visited_.Clear();
     DumpRegisterRefs("After DFOtraversal\n");
     JoinRegisterWebs();
     return RenameRegisterWebs(reg);

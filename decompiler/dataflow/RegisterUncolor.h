@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "ir/FlatMap.h"
+
 class BasicBlock;
 class ExprNode;
 class ExprTree;
@@ -252,7 +254,7 @@ private:
     std::unordered_set<const Statement *> paramCopies_; // made by AddParameterCopies
     std::vector<RegRef> refs_;                          // of the register being processed
     std::vector<std::pair<int32_t, int32_t>> joins_;    // {lower web, higher web}
-    std::unordered_set<uint64_t> visited_;              // label reference << 32 | web
+    FlatMap<uint64_t, bool> visited_;                   // label reference << 32 | web (never 0)
     std::vector<int32_t> labelRef_;                     // per block position: its label reference
     int32_t webCounter_ = 0;
 };

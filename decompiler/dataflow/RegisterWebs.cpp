@@ -23,6 +23,7 @@
 
 namespace {
 
+// (Webs count from 1: a key is never 0, the visited set's free key.)
 uint64_t VisitKey(int32_t label, int32_t web)
 {
     return (static_cast<uint64_t>(static_cast<uint32_t>(label)) << 32) | static_cast<uint32_t>(web);
@@ -81,7 +82,7 @@ void RegisterUncolorer::NumberRegisterWebs(int first, int web)
         for (; i >= 0 && i < count; ++i) {
             RegRef &ref = refs[static_cast<size_t>(i)];
             if (ref.flags & kRefLabel) {
-                if (!visited_.insert(VisitKey(i, w)).second)
+                if (!visited_.Insert(VisitKey(i, w), true).second)
                     break;
                 continue;
             }

@@ -142,6 +142,55 @@ TEST(GrowableArray, MoveTakesTheItems)
     EXPECT_EQ(a.Items(), nullptr);
 }
 
+// Short lists joined one after another in front of a long one: the order
+// holds, the item array is replaced only a logarithmic number of times
+// (room is kept in front), and the array still grows, moves and frees
+// normally afterwards (the sanitizer build checks the frees).
+TEST(GrowableArray, PrependFromKeepsOrderAndRoomInFront)
+{
+    GrowableArray<intptr_t> tail;
+    for (intptr_t i = 0; i < 10; ++i)
+        tail.Append(10000 + i);
+    int replaced = 0;
+    for (intptr_t block = 999; block >= 0; --block) {
+        GrowableArray<intptr_t> head;
+        head.Append(block * 10);
+        head.Append(block * 10 + 1);
+        const intptr_t *before = tail.Items();
+        ASSERT_TRUE(tail.PrependFrom(head));
+        EXPECT_EQ(head.Count(), 0);
+        replaced += tail.Items() + 2 != before ? 1 : 0;
+    }
+    EXPECT_LE(replaced, 12);
+    ASSERT_EQ(tail.Count(), 2010);
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(tail.At(2 * i), i * 10) << i;
+        ASSERT_EQ(tail.At(2 * i + 1), i * 10 + 1) << i;
+    }
+    EXPECT_EQ(tail.At(2000), 10000);
+    EXPECT_EQ(tail.At(2009), 10009);
+
+    GrowableArray<intptr_t> empty;
+    ASSERT_TRUE(tail.PrependFrom(empty));
+    ASSERT_TRUE(tail.PrependFrom(tail));
+    EXPECT_EQ(tail.Count(), 2010);
+
+    const int beyond = tail.Capacity() + 1;
+    for (intptr_t i = 0; tail.Count() < beyond; ++i)
+        ASSERT_TRUE(tail.Append(-i));
+    EXPECT_EQ(tail.At(0), 0);
+    EXPECT_EQ(tail.At(2009), 10009);
+    GrowableArray<intptr_t> moved(std::move(tail));
+    GrowableArray<intptr_t> front;
+    front.Append(-5);
+    ASSERT_TRUE(moved.PrependFrom(front));
+    EXPECT_EQ(moved.At(0), -5);
+    EXPECT_EQ(moved.At(1), 0);
+    moved.Clear();
+    EXPECT_EQ(moved.Count(), 0);
+    EXPECT_TRUE(moved.Append(1));
+}
+
 TEST(NameTable, HashTable)
 {
     struct {
