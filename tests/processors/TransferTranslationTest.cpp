@@ -204,7 +204,7 @@ TEST(TransferTranslation, EveryClassifiedTransferOfTheElfFixturesTranslates)
             continue;
         Processor *cpu = Find(text.processor);
         ASSERT_NE(cpu, nullptr) << file;
-        Walk(file.substr(strlen(ZAV_FIXTURES_DIR) + 1), text, *cpu, byProcessor[text.processor]);
+        Walk(file.substr(ZAV_FIXTURES_DIR.size() + 1), text, *cpu, byProcessor[text.processor]);
         walked++;
     }
     EXPECT_GE(walked, 30);
