@@ -361,6 +361,12 @@ bool Proc::SavesFurtherRegisters(CallingConvention &cc, Processor &cpu, const st
                     first = position;
             if (first < 0 || (at > 0 && first != at))
                 continue;
+            // One further register alone is as likely a scratch register
+            // stored into a structure whose address the procedure takes
+            // (gcc -O0 computes a field's value in r3 on ARM and stores
+            // it): a spill of further arguments keeps two or more.
+            if (count - first < 2)
+                continue;
             bool all = true;
             for (int position = first; position < count && all; ++position) {
                 const int reg = registers[static_cast<size_t>(position)];

@@ -592,9 +592,9 @@ TEST(FrameInference, ResultsThroughRegisterWindows)
         {"sparc/basic", 0x10094, true, "24", "8", 112, "", "= L00010320(0x10180, "},
         // sum: a leaf returning in %o0 ("retl; mov %g2, %o0").
         {"sparc/basic", 0x10190, false, "8", "8", 0, "r9", "return __r2;"},
-        // wide_ops: its arguments in %i0-%i3, first in the convention's
-        // order (%g2, which an untranslated addx leaves unwritten, after).
-        {"sparc/basic", 0x102a0, true, "", "", 96, "r24 r25 r26 r27", nullptr},
+        // wide_ops: its arguments in %i0-%i3, in the convention's order;
+        // the sum that addcc and addx make is its result in %i0.
+        {"sparc/basic", 0x102a0, true, "24", "8", 96, "r24 r25 r26 r27", nullptr},
     };
     Analyses analyses;
     for (const Expected &c : cases) {

@@ -49,7 +49,7 @@ TEST(InvalidInsn, FlowDecodingMarksWordsOfNoInstruction)
         {GetM68kProcessor, {0xFF, 0xFF}, true, "line F with no coprocessor form"},
         {GetM68kProcessor, {0x4A, 0xFC}, false, "illegal"},
         {GetM68kProcessor, {0x4E, 0x75}, false, "rts"},
-        {GetSparcProcessor, {0x80, 0x48, 0x00, 0x00}, true, "op 2, op3 0x09"},
+        {GetSparcProcessor, {0x80, 0xE8, 0x00, 0x00}, true, "op 2, op3 0x1d"},
         {GetSparcProcessor, {0x00, 0x00, 0x00, 0x00}, false, "unimp 0"},
         {GetSparcProcessor, {0x91, 0xD0, 0x20, 0x10}, false, "ta 16"},
         {GetARMProcessor, {0xF0, 0x00, 0xF0, 0xE7}, true, "permanently undefined"},  // little-endian words
