@@ -749,6 +749,23 @@ bool Proc::EndsInTailJump(const BasicBlock *block)
            end->targets.IsEmpty() && walk->successors.IsEmpty();
 }
 
+namespace {
+
+// The address a jump goes to, as the constant a call names.
+ExprNode *JumpTargetNode(Proc &proc, Address address)
+{
+    Location *target = proc.NewLocationAt(kLocConstant, address);
+    target->value = static_cast<int64_t>(address.Value());
+    target->size = static_cast<uint8_t>(proc.file && proc.file->processor ? proc.file->processor->pointerSize : 4);
+    ExprNode *node = proc.NewExprNode(kExprLocation);
+    node->payload.location = target;
+    node->size = static_cast<int16_t>(target->size);
+    proc.NoteLocationNode(node);
+    return node;
+}
+
+} // namespace
+
 void Proc::FillTailCallBlock(BasicBlock *block)
 {
     const WalkBranch *jump = block->walkerBlock->end;
@@ -757,15 +774,8 @@ void Proc::FillTailCallBlock(BasicBlock *block)
     // The call of the procedure the conditional jump goes to, with this
     // procedure's return address: a call whose result this procedure
     // returns.
-    Location *target = NewLocationAt(kLocConstant, jump->target);
-    target->value = static_cast<int64_t>(jump->target.Value());
-    target->size = static_cast<uint8_t>(file && file->processor ? file->processor->pointerSize : 4);
-    ExprNode *callee = NewExprNode(kExprLocation);
-    callee->payload.location = target;
-    callee->size = static_cast<int16_t>(target->size);
-    NoteLocationNode(callee);
     ExprNode *call = NewExprNode(kExprCall);
-    call->left = callee;
+    call->left = JumpTargetNode(*this, jump->target);
     Statement *statement = NewStatement(kStmtExpression);
     statement->address = jump->from;
     statement->expr = NewExprTree(call);
@@ -801,14 +811,7 @@ void Proc::TailJumpsToCalls()
         const Location *named = root->left->kind == kExprLocation ? root->left->payload.location : nullptr;
         const bool constant = named && named->kind == kLocConstant && !(named->flags & kLocMemory);
         if (!constant && TailJumpsOut(block->walkerBlock) && jump && (jump->flags & kWalkTargetKnown)) {
-            Location *target = NewLocationAt(kLocConstant, jump->target);
-            target->value = static_cast<int64_t>(jump->target.Value());
-            target->size = static_cast<uint8_t>(file && file->processor ? file->processor->pointerSize : 4);
-            ExprNode *callee = NewExprNode(kExprLocation);
-            callee->payload.location = target;
-            callee->size = static_cast<int16_t>(target->size);
-            NoteLocationNode(callee);
-            root->left = callee;
+            root->left = JumpTargetNode(*this, jump->target);
         }
         // The jump runs the target with this procedure's return address:
         // a call whose result this procedure returns.
