@@ -158,22 +158,8 @@ public:
                 return false;
             }
             // Free entries in front: as many as the joined list holds.
-            const int joined = count_ + k;
-            const int room = joined;
-            const size_t total = static_cast<size_t>(room) + static_cast<size_t>(capacity_);
-            T *block = total <= SIZE_MAX / sizeof(T) ? static_cast<T *>(std::malloc(total * sizeof(T))) : nullptr;
-            if (!block) {
-                ReportError("out of memory");
+            if (!MoveTo(count_ + k, capacity_))
                 return false;
-            }
-            T *start = block + room;
-            for (int i = 0; i < count_; ++i)
-                start[i] = items_[i];
-            for (int i = count_; i < capacity_; ++i)
-                start[i] = T();
-            std::free(items_ - front_);
-            items_ = start;
-            front_ = room;
         }
         items_ -= k;
         front_ -= k;
@@ -242,25 +228,30 @@ private:
         return GrowTo(capacity_ > INT_MAX - step ? INT_MAX : capacity_ + step);
     }
 
-    // A new item array of `capacity` entries: copy the entries over,
-    // clear the new part. Item arrays come from the platform's plain
-    // allocation (not cleared: the new part is cleared here, once).
-    bool GrowTo(int capacity)
+    // A new item array of `capacity` entries and no room in front.
+    bool GrowTo(int capacity) { return MoveTo(0, capacity); }
+
+    // A new item array of `capacity` entries after `room` free ones: copy
+    // the entries over, clear the new part. Item arrays come from the
+    // platform's plain allocation (not cleared: the new part is cleared
+    // here, once).
+    bool MoveTo(int room, int capacity)
     {
-        const size_t count = static_cast<size_t>(capacity);
-        T *grown = count <= SIZE_MAX / sizeof(T) ? static_cast<T *>(std::malloc(count * sizeof(T))) : nullptr;
-        if (!grown) {
+        const size_t total = static_cast<size_t>(room) + static_cast<size_t>(capacity);
+        T *block = total <= SIZE_MAX / sizeof(T) ? static_cast<T *>(std::malloc(total * sizeof(T))) : nullptr;
+        if (!block) {
             ReportError("out of memory");
             return false;
         }
+        T *start = block + room;
         for (int i = 0; i < count_; ++i)
-            grown[i] = items_[i];
+            start[i] = items_[i];
         for (int i = count_; i < capacity; ++i)
-            grown[i] = T();
+            start[i] = T();
         std::free(items_ - front_);
-        items_ = grown;
+        items_ = start;
         capacity_ = capacity;
-        front_ = 0;
+        front_ = room;
         return true;
     }
 
