@@ -124,8 +124,13 @@ start
 sleep 1
 xdotool windowactivate --sync "$frame" 2>/dev/null
 xdotool mousemove 300 8 click --repeat 2 --delay 80 1
-sleep 1.5
-eval "$(xdotool getwindowgeometry --shell "$frame")"
+# On a busy machine the window manager takes its time: wait for the
+# restored size (at most 15 s) before the frame's size is read.
+for _ in $(seq 30); do
+    sleep 0.5
+    eval "$(xdotool getwindowgeometry --shell "$frame")"
+    [ "$WIDTH" -ge 600 ] && [ "$HEIGHT" -ge 350 ] && [ "$WIDTH" -le 640 ] && break
+done
 shot gui-restored.png
 exit_by_menu
 kill "$wm" 2>/dev/null; wait "$wm" 2>/dev/null
