@@ -427,12 +427,15 @@ int64_t ComputedValue(const BasicBlock *block, int index, Processor &cpu, const 
         const ExprNode *assignment = TempAssignmentBefore(block, index, value, at);
         return assignment ? ComputedValue(block, at, cpu, assignment->right, depth + 1) : ExprNode::kNoConstant;
     }
-    if ((value->kind == kExprAdd || value->kind == kExprSub) && value->left && value->right &&
-        value->left != value && value->right != value) {
+    // (SPARC puts an address together as "sethi %hi(a),r; or r,%lo(a),r".)
+    if ((value->kind == kExprAdd || value->kind == kExprSub || value->kind == kExprOr) && value->left &&
+        value->right && value->left != value && value->right != value) {
         const int64_t a = ComputedValue(block, index, cpu, value->left, depth + 1);
         const int64_t b = a == ExprNode::kNoConstant ? a : ComputedValue(block, index, cpu, value->right, depth + 1);
         if (b == ExprNode::kNoConstant)
             return b;
+        if (value->kind == kExprOr)
+            return a | b;
         const uint64_t sum = value->kind == kExprAdd ? static_cast<uint64_t>(a) + static_cast<uint64_t>(b)
                                                      : static_cast<uint64_t>(a) - static_cast<uint64_t>(b);
         return static_cast<int64_t>(sum);
