@@ -1132,6 +1132,10 @@ void Proc::AddInputRegisterParameters()
     for (int r : order) {
         if (r == sp || !inputRegs->Test(static_cast<uint32_t>(r)))
             continue;
+        // The return address is nobody's argument, however it came to be
+        // read (a sibling call's "mov %o7,%g1").
+        if (IsLinkRegister(*cpu, r))
+            continue;
         if (std::find(further.begin(), further.end(), cpu->GetRootRegister(r)) != further.end())
             continue;
         // A parameter that debug information keeps in this register keeps
