@@ -329,7 +329,10 @@ bool Proc::SavesFurtherRegisters(CallingConvention &cc, Processor &cpu, const st
         Location where;
         if (!cc.NextArgLocation(state, &integer, &where) || where.kind != kLocRegister)
             break;
-        registers.push_back(cpu.GetRootRegister(where.reg));
+        // A procedure that opened a register window of its own finds its
+        // caller's argument registers under its own names (SPARC's %iN).
+        const int own = opensWindow ? cpu.CalleeRegister(where.reg) : where.reg;
+        registers.push_back(own >= 0 ? cpu.GetRootRegister(own) : -1);
     }
     if (registers.size() < 2)
         return false;
@@ -604,7 +607,8 @@ bool Proc::InferCallingConvention()
                 const std::vector<int> arguments = cc ? ArgumentRegisters(*cc, cpu->pointerSize) : std::vector<int>();
                 size_t named = namedRegisters;
                 const auto read = [&](int reg) {
-                    const int root = reg >= 0 ? cpu->GetRootRegister(reg) : -1;
+                    const int own = reg >= 0 && opensWindow ? cpu->CalleeRegister(reg) : reg;
+                    const int root = own >= 0 ? cpu->GetRootRegister(own) : -1;
                     return root >= 0 && static_cast<uint32_t>(root) < inputRegs->nbits &&
                            inputRegs->Test(static_cast<uint32_t>(root));
                 };

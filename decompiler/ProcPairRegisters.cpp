@@ -15,16 +15,20 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "binfile/BinaryFile.h"
 #include "binfile/Function.h"
 #include "binfile/Symbol.h"
+#include "binfile/SymbolTable.h"
 #include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
+#include "decompiler/dataflow/FormatKinds.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
+#include "ir/ProjectServices.h"
 #include "ir/Statement.h"
 #include "ircore/BitSet.h"
 #include "ircore/Location.h"
@@ -298,12 +302,10 @@ private:
                 if (tree->kind == kExprAssign && tree->left && tree->left != tree) {
                     FramePlace place;
                     if (MemoryPlace(tree->left, block, j, depth + 1, place)) {
+                        const int64_t size = tree->left->size > 0 ? cpu_.AccessBytes(tree->left->size) : 4;
                         if (place == at)
-                            return tree->left->size == 4 || tree->left->size == 0
-                                       ? ValueOf(tree->right, block, j, depth + 1)
-                                       : Origin{};
+                            return size == 4 ? ValueOf(tree->right, block, j, depth + 1) : Origin{};
                         // A store that may overlap the word.
-                        const int64_t size = tree->left->size > 0 ? tree->left->size : 4;
                         if (place.base == at.base && place.def == at.def && place.offset < at.offset + 4 &&
                             place.offset + size > at.offset)
                             return {};
@@ -350,9 +352,130 @@ struct CalleePair {
     bool isDouble;
 };
 
+// The constant a register holds before statement `index` of the block, as
+// the block computes it from constants by copies, additions and ors
+// (SPARC's "sethi %hi(0x10c00),%g1; or %g1,0x140,%o0"); kNoConstant
+// otherwise.
+int64_t ConstantBefore(const BasicBlock *block, int index, Processor &cpu, const ExprNode *value, int depth);
+
+int64_t RegisterConstantBefore(const BasicBlock *block, int index, Processor &cpu, int reg, int depth)
+{
+    const int root = cpu.GetRootRegister(reg);
+    for (int j = std::min(index, block->statements.Count()) - 1, looked = 0; j >= 0 && looked < kMaxLookBack;
+         --j, ++looked) {
+        const Statement *s = block->statements.At(j);
+        const ExprNode *tree = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root
+                                                                                                 : nullptr;
+        if (!tree)
+            continue;
+        if (ExprNode::FirstCall(const_cast<ExprNode *>(tree)))
+            return ExprNode::kNoConstant;
+        if (tree->kind != kExprAssign || !tree->left || tree->left == tree || !ExprNode::IsRegister(tree->left) ||
+            ExprNode::IsMemoryReference(tree->left) ||
+            cpu.GetRootRegister(ExprNode::RegisterNumber(tree->left)) != root)
+            continue;
+        if (ExprNode::RegisterNumber(tree->left) != reg)
+            return ExprNode::kNoConstant;
+        return ConstantBefore(block, j, cpu, tree->right, depth + 1);
+    }
+    return ExprNode::kNoConstant;
+}
+
+int64_t ConstantBefore(const BasicBlock *block, int index, Processor &cpu, const ExprNode *value, int depth)
+{
+    for (int casts = 0; value && value->kind == kExprCast && value->left != value && casts < 8; ++casts)
+        value = value->left;
+    if (!value || depth > kMaxDepth)
+        return ExprNode::kNoConstant;
+    if (ExprNode::IsConstantValue(value))
+        return ExprNode::ConstantValue(value);
+    if (ExprNode::IsRegister(value) && !ExprNode::IsMemoryReference(value))
+        return RegisterConstantBefore(block, index, cpu, ExprNode::RegisterNumber(value), depth + 1);
+    if (IsTempNode(value)) {
+        const int64_t wanted = value->payload.location->value;
+        for (int j = std::min(index, block->statements.Count()) - 1, looked = 0; j >= 0 && looked < kMaxLookBack;
+             --j, ++looked) {
+            const Statement *s = block->statements.At(j);
+            const ExprNode *tree = s && s->expr ? s->expr->root : nullptr;
+            if (tree && tree->kind == kExprAssign && tree->left && tree->left != tree && IsTempNode(tree->left) &&
+                tree->left->payload.location->value == wanted)
+                return ConstantBefore(block, j, cpu, tree->right, depth + 1);
+        }
+        return ExprNode::kNoConstant;
+    }
+    if ((value->kind == kExprAdd || value->kind == kExprOr) && value->left && value->right && value->left != value &&
+        value->right != value) {
+        const int64_t a = ConstantBefore(block, index, cpu, value->left, depth + 1);
+        const int64_t b = a == ExprNode::kNoConstant ? a : ConstantBefore(block, index, cpu, value->right, depth + 1);
+        if (b == ExprNode::kNoConstant)
+            return b;
+        return value->kind == kExprAdd ? static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b))
+                                       : (a | b);
+    }
+    return FormatArgumentAddress(value);
+}
+
+// The register pairs a call of a declared printf-like function (its last
+// named parameter a format the caller sets to a constant) passes further
+// 8-byte arguments in, by the format's conversions ("%lld", "%f"): a
+// procedure that hands its own pair on takes it as one parameter.
+void FormatPairs(const Function &declared, CallingConvention &cc, Processor &cpu, BinaryFile *file,
+                 const BasicBlock *block, int index, std::vector<CalleePair> &pairs)
+{
+    if (!declared.variadic || declared.parameters.IsEmpty() || !block || !file)
+        return;
+    ParamState state;
+    cc.NextArgLocation(state, nullptr, nullptr);
+    Location where;
+    for (Variable *p : declared.parameters)
+        if (!p || !cc.NextArgLocation(state, p->type, &where) || where.kind != kLocRegister)
+            return;
+    // Only on a processor with register windows (SPARC: the callee names
+    // the format's register otherwise). ARM's soft-float pairs are left to
+    // the run-time helpers' prototypes: taken from formats, its report()
+    // lost the long long it passes on the stack.
+    if (cpu.CalleeRegister(where.reg) == where.reg)
+        return;
+    const int64_t address = RegisterConstantBefore(block, index, cpu, where.reg, 0);
+    std::string kinds;
+    if (address == ExprNode::kNoConstant || !FormatKinds(file, address, kinds))
+        return;
+    for (char kind : kinds) {
+        Location first;
+        Location second;
+        if (cc.NextRegisterPair(state, FormatKindType(kind), &first, &second)) {
+            pairs.push_back({first.reg, second.reg, kind == kFormatDouble});
+            continue;
+        }
+        if (!cc.NextArgLocation(state, FormatKindType(kind), &first) || first.kind != kLocRegister)
+            return;
+    }
+}
+
+// The declaration with "..." of the name: one the file's symbols hold
+// (the declarations loaded for it), else one of another file; null
+// without one.
+const Function *VariadicPrototype(const char *name, BinaryFile *file)
+{
+    const Function *found = nullptr;
+    if (file) {
+        GrowableArray<Symbol *> symbols;
+        file->symbols.FindSymbols(name, symbols);
+        for (Symbol *symbol : symbols)
+            if (symbol && symbol->kind == kSymFunction && !found)
+                found = static_cast<const Function *>(symbol);
+    }
+    if (!found)
+        if (ProjectServices *services = GetProjectServices())
+            found = services->FindProcInOtherFiles(name);
+    return found && found->variadic ? found : nullptr;
+}
+
 // The register pairs of a call's callee: by its declaration's parameter
-// types under its convention, or those its own inference found.
-std::vector<CalleePair> CalleePairs(const ExprNode *call, Processor &cpu, BinaryFile *file)
+// types under its convention (and the format of a printf-like one), or
+// those its own inference found.
+std::vector<CalleePair> CalleePairs(const ExprNode *call, Processor &cpu, BinaryFile *file, const BasicBlock *block,
+                                    int index)
 {
     std::vector<CalleePair> pairs;
     const Symbol *symbol = ExprNode::CalledSymbol(call);
@@ -363,6 +486,10 @@ std::vector<CalleePair> CalleePairs(const ExprNode *call, Processor &cpu, Binary
     else if (symbol && symbol->kind == kSymProc)
         if ((callee = dynamic_cast<const Proc *>(symbol)))
             declared = callee->function;
+    // A procedure of the C library's name (a PLT stub) takes what its
+    // prototype with "..." says.
+    if (callee && !declared && callee->NameText()[0])
+        declared = VariadicPrototype(callee->NameText(), file);
     if (declared && !declared->parameters.IsEmpty()) {
         CallingConvention *cc = declared->convention ? declared->convention : cpu.GetDefaultCallingConvention(file);
         if (!cc)
@@ -380,14 +507,21 @@ std::vector<CalleePair> CalleePairs(const ExprNode *call, Processor &cpu, Binary
                 continue;
             }
             if (!cc->NextArgLocation(state, p->type, &first) || first.kind != kLocRegister)
-                break;
+                return pairs;
         }
+        FormatPairs(*declared, *cc, cpu, file, block, index, pairs);
         return pairs;
     }
     if (callee)
         for (int reg = 0; reg + 1 < 32; ++reg)
-            if (callee->pairParams & (1u << reg))
-                pairs.push_back({reg, reg + 1, (callee->pairDoubles & (1u << reg)) != 0});
+            if (callee->pairParams & (1u << reg)) {
+                // The callee's own names of the registers (SPARC's %iN of
+                // a procedure that opened a window) as the caller sets them.
+                const int first = callee->opensWindow ? cpu.CallerRegister(reg) : reg;
+                const int second = callee->opensWindow ? cpu.CallerRegister(reg + 1) : reg + 1;
+                if (first >= 0 && second >= 0)
+                    pairs.push_back({first, second, (callee->pairDoubles & (1u << reg)) != 0});
+            }
     return pairs;
 }
 
@@ -437,9 +571,14 @@ void Proc::NotePairRegisters()
             bool placed = true;
             for (int k = 0; k < before && placed; ++k)
                 placed = cc->NextArgLocation(state, &word, &place);
-            if (placed && cc->NextRegisterPair(state, &wide, &place, &second) && place.reg < 31 &&
-                second.reg == place.reg + 1)
-                pairStarts |= 1u << place.reg;
+            if (!placed || !cc->NextRegisterPair(state, &wide, &place, &second))
+                continue;
+            // This procedure's own names of them (SPARC's %iN where it
+            // opened a register window).
+            const int first = opensWindow ? cpu->CalleeRegister(place.reg) : place.reg;
+            const int next = opensWindow ? cpu->CalleeRegister(second.reg) : second.reg;
+            if (first >= 0 && first < 31 && next == first + 1)
+                pairStarts |= 1u << first;
         }
     }
     if (!pairStarts)
@@ -459,7 +598,7 @@ void Proc::NotePairRegisters()
             ExprNode *call = tree ? ExprNode::FirstCall(tree) : nullptr;
             if (!call)
                 continue;
-            for (const CalleePair &pair : CalleePairs(call, *cpu, file)) {
+            for (const CalleePair &pair : CalleePairs(call, *cpu, file, block, i)) {
                 const Origin first = tracer.RegisterAt(pair.first, block, i, 0);
                 const Origin second = tracer.RegisterAt(pair.second, block, i, 0);
                 if (first.kind != Origin::kInput || second.kind != Origin::kInput || first.reg < 0 ||
@@ -482,7 +621,8 @@ void Proc::NotePairRegisters()
         for (int i = 0; i < block->statements.Count(); ++i) {
             const Statement *s = block->statements.At(i);
             const ExprNode *tree = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
-            if (!tree || tree->kind != kExprAssign || !tree->right || tree->right == tree || tree->right->size != 8 ||
+            if (!tree || tree->kind != kExprAssign || !tree->right || tree->right == tree ||
+                cpu->AccessBytes(tree->right->size) != 8 ||
                 !(tree->right->kind == kExprDeref || ExprNode::IsMemoryReference(tree->right)))
                 continue;
             Origin low;

@@ -34,13 +34,16 @@
 namespace {
 
 // The register a call leaves its return address in (ARM and PowerPC lr,
-// MIPS ra): code reads it to return, to save it or to hand it on (a
-// lazy-binding stub), never as an argument.
+// MIPS ra, SPARC o7, which a procedure that opened a window names i7):
+// code reads it to return, to save it or to hand it on (a lazy-binding
+// stub, SPARC's "mov %o7,%g1" before a sibling call), never as an
+// argument.
 bool IsLinkRegister(Processor &cpu, int reg)
 {
     const Register *r = cpu.GetRegister(reg);
     const char *name = r ? r->name.Text() : nullptr;
-    return name && (std::strcmp(name, "lr") == 0 || std::strcmp(name, "ra") == 0);
+    return name && (std::strcmp(name, "lr") == 0 || std::strcmp(name, "ra") == 0 || std::strcmp(name, "o7") == 0 ||
+                    std::strcmp(name, "i7") == 0);
 }
 
 // The x87 stack registers (fp0-fp7 of x86 and x86_64): every load moves
@@ -1119,13 +1122,19 @@ void Proc::AddInputRegisterParameters()
     if (variadicRegisters && namedRegisters > 0)
         if (CallingConvention *cc = convention ? convention : cpu->GetDefaultCallingConvention(file)) {
             const std::vector<int> arguments = ArgumentRegisters(*cpu, *cc);
-            for (size_t i = namedRegisters; i < arguments.size(); ++i)
-                if (arguments[i] >= 0)
-                    further.push_back(cpu->GetRootRegister(arguments[i]));
+            for (size_t i = namedRegisters; i < arguments.size(); ++i) {
+                const int own = arguments[i] >= 0 && opensWindow ? cpu->CalleeRegister(arguments[i]) : arguments[i];
+                if (own >= 0)
+                    further.push_back(cpu->GetRootRegister(own));
+            }
         }
     int at = 0;
     for (int r : order) {
         if (r == sp || !inputRegs->Test(static_cast<uint32_t>(r)))
+            continue;
+        // The return address is nobody's argument, however it came to be
+        // read (a sibling call's "mov %o7,%g1").
+        if (IsLinkRegister(*cpu, r))
             continue;
         if (std::find(further.begin(), further.end(), cpu->GetRootRegister(r)) != further.end())
             continue;

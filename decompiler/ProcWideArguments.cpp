@@ -337,7 +337,7 @@ ExprNode *Proc::JoinWords(ExprNode *low, ExprNode *high, bool isDouble, bool isW
         return v >= INT32_MIN && v <= static_cast<int64_t>(UINT32_MAX);
     };
     const bool constants = word32(low) && word32(high);
-    if (!constants && (low->size > word || high->size > word))
+    if (!constants && (cpu->AccessBytes(low->size) > word || cpu->AccessBytes(high->size) > word))
         return nullptr;
     ExprNode *value = nullptr;
     if (constants) {

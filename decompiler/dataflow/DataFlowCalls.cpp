@@ -302,6 +302,7 @@ std::vector<Location> ParameterRegisters(CallingConvention *cc, ParamState &stat
             break;
         Location where;
         Location second;
+        int ownReg = -1; // the register as the callee names it
         if (cc && cc->NextRegisterPair(state, p->type, &where, &second)) {
             // Two registers, one argument (a double or a long long).
             const Type *type = Type::ResolveAlias(p->type);
@@ -314,6 +315,7 @@ std::vector<Location> ParameterRegisters(CallingConvention *cc, ParamState &stat
                 break;
         } else if (Location *own = FirstPlace(p)) {
             where = *own;
+            ownReg = where.kind == kLocRegister ? where.reg : -1;
             // A callee's register as the caller names it (a callee that
             // opens a register window takes its %iN in the caller's %oN).
             if (callee && callee->opensWindow && cpu && where.kind == kLocRegister) {
@@ -329,8 +331,8 @@ std::vector<Location> ParameterRegisters(CallingConvention *cc, ParamState &stat
             break;
         // A callee whose own code takes this register and the next as the
         // two words of one 8-byte value.
-        if (!cc && callee && where.reg < 31 && (callee->pairParams & (1u << where.reg)))
-            where = MarkPairFirst(where, (callee->pairDoubles & (1u << where.reg)) != 0);
+        if (!cc && callee && ownReg >= 0 && ownReg < 31 && (callee->pairParams & (1u << ownReg)))
+            where = MarkPairFirst(where, (callee->pairDoubles & (1u << ownReg)) != 0);
         registers.push_back(where);
     }
     return registers;
@@ -425,12 +427,15 @@ int64_t ComputedValue(const BasicBlock *block, int index, Processor &cpu, const 
         const ExprNode *assignment = TempAssignmentBefore(block, index, value, at);
         return assignment ? ComputedValue(block, at, cpu, assignment->right, depth + 1) : ExprNode::kNoConstant;
     }
-    if ((value->kind == kExprAdd || value->kind == kExprSub) && value->left && value->right &&
-        value->left != value && value->right != value) {
+    // (SPARC puts an address together as "sethi %hi(a),r; or r,%lo(a),r".)
+    if ((value->kind == kExprAdd || value->kind == kExprSub || value->kind == kExprOr) && value->left &&
+        value->right && value->left != value && value->right != value) {
         const int64_t a = ComputedValue(block, index, cpu, value->left, depth + 1);
         const int64_t b = a == ExprNode::kNoConstant ? a : ComputedValue(block, index, cpu, value->right, depth + 1);
         if (b == ExprNode::kNoConstant)
             return b;
+        if (value->kind == kExprOr)
+            return a | b;
         const uint64_t sum = value->kind == kExprAdd ? static_cast<uint64_t>(a) + static_cast<uint64_t>(b)
                                                      : static_cast<uint64_t>(a) - static_cast<uint64_t>(b);
         return static_cast<int64_t>(sum);

@@ -1102,6 +1102,20 @@ int64_t ConstantBefore(const BasicBlock *block, int index, Processor &cpu, int r
             if (value && ExprNode::IsRegister(value) && !ExprNode::IsMemoryReference(value) &&
                 copies < kMaxCopiesFollowed && value->size == tree->left->size)
                 return ConstantBefore(block, j, cpu, ExprNode::RegisterNumber(value), copies + 1);
+            // The low part put to the high one a register holds (SPARC's
+            // "sethi %hi(fmt),%o0; or %o0,%lo(fmt),%o0").
+            if (value && (value->kind == kExprOr || value->kind == kExprAdd) && value->left &&
+                value->left != value && ExprNode::IsRegister(value->left) &&
+                !ExprNode::IsMemoryReference(value->left) && ExprNode::IsConstantValue(value->right) &&
+                copies < kMaxCopiesFollowed) {
+                const int64_t high = ConstantBefore(block, j, cpu, ExprNode::RegisterNumber(value->left), copies + 1);
+                const int64_t low = ExprNode::ConstantValue(value->right);
+                if (high == none)
+                    return none;
+                return value->kind == kExprOr
+                           ? (high | low)
+                           : static_cast<int64_t>(static_cast<uint64_t>(high) + static_cast<uint64_t>(low));
+            }
             return ExprNode::IsConstantValue(value) ? ExprNode::ConstantValue(value) : none;
         }
         const ExprNode *call = nullptr;

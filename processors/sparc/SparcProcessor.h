@@ -41,6 +41,10 @@ public:
     int Disassemble(const uint8_t *bytes, Address &address, char *text, int textSize) override;
     // The list holds the 34 registers (whatever it held before); true.
     bool InitRegisters(GrowableArray<Register *> &list) override;
+    // The translation's operand sizes are bits (32 for a word, 64 for a
+    // double or a register pair); smaller sizes are bytes (a frame slot's
+    // access).
+    int AccessBytes(int size) const override { return size >= 16 ? size / 8 : size; }
     int GetPCRegister() override { return kSparcPCRegister; }
     int GetSPRegister() override { return kSparcSPRegister; }
     int GetFPRegister() override { return kSparcFPRegister; }

@@ -695,6 +695,9 @@ TEST(FrameInference, OwnVariadicProceduresAndTheirCalls)
         {"callargs/passing-mipsel-O2", true, "r4"},     {"callargs/passing-ppc-O2", true, "r3"},
         {"callargs/passing-x86_64-O0", true, "r32"},    {"callargs/passing-x86_64-O2", true, "r32"},
         {"callargs/passing-pe64-O2.exe", true, "r30"},  {"callargs/passing-i686-O2", false, "_a4"},
+        // SPARC -O0 opens a window and spills %i1-%i5 into their home
+        // slots; -O2 stays in its caller's window and spills %o1-%o5.
+        {"callargs/passing-sparc-O0", true, "r24"},     {"callargs/passing-sparc-O2", true, "r8"},
     };
     const std::regex first(R"(sum_ints\(6, 1, 2, 3, 4, 5, [^,()]+\);)");
     const std::regex second(R"(sum_ints\(2, [^,()]+, [^,()]+\);)");
@@ -717,5 +720,73 @@ TEST(FrameInference, OwnVariadicProceduresAndTheirCalls)
         const std::string text = Decompiled(*analysis.file, *main, frame);
         EXPECT_TRUE(std::regex_search(text, first)) << text;
         EXPECT_TRUE(std::regex_search(text, second)) << text;
+    }
+}
+
+namespace {
+
+// The number of arguments of the first call of `name` in the text (the
+// commas at the call's own depth); -1 without such a call.
+int ArgumentCount(const std::string &text, const std::string &name)
+{
+    const std::regex call("(^|[^A-Za-z0-9_])" + name + "\\(");
+    std::smatch m;
+    if (!std::regex_search(text, m, call))
+        return -1;
+    size_t at = static_cast<size_t>(m.position(0) + m.length(0));
+    int depth = 0;
+    int commas = 0;
+    bool any = false;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (depth-- == 0)
+                return any ? commas + 1 : 0;
+        } else if (c == ',' && depth == 0) {
+            ++commas;
+        } else if (c != ' ') {
+            any = true;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+// SPARC calls of passing.c: the words past %o5 that the caller stores at
+// [%sp + 92] on are arguments (seven, eight, ten); a double its callee
+// takes in a register pair (%i0:%i1 in a window, %o1:%o2 without, stored
+// and read back as 8 bytes) is one argument; %o7, which holds the return
+// address and which a sibling call copies ("mov %o7,%g1"), is nobody's
+// parameter.
+TEST(FrameInference, SparcStackWordsPairsAndTheLinkRegister)
+{
+    struct Expected {
+        const char *callee;
+        int arguments;
+    };
+    const Expected calls[] = {{"seven", 7}, {"eight", 8}, {"ten", 10}, {"scale", 2}, {"mix", 4}};
+    Analyses analyses;
+    for (const char *fixture : {"callargs/passing-sparc-O0", "callargs/passing-sparc-O2"}) {
+        SCOPED_TRACE(fixture);
+        Analysis &analysis = analyses.Of(fixture);
+        ASSERT_TRUE(analysis.file);
+        Proc *main = Named(*analysis.file, "main");
+        ASSERT_NE(main, nullptr);
+        int32_t frame = 0;
+        const std::string text = Decompiled(*analysis.file, *main, frame);
+        for (const Expected &c : calls)
+            EXPECT_EQ(ArgumentCount(text, c.callee), c.arguments) << c.callee << "\n" << text;
+        EXPECT_EQ(ArgumentCount(text, "is_odd"), 1) << text;
+        // %o7 is register 15, %i7 register 31.
+        for (const char *name : {"is_odd", "is_even", "scale", "mix"}) {
+            Proc *proc = Named(*analysis.file, name);
+            ASSERT_NE(proc, nullptr) << name;
+            const std::string params = " " + Names(proc->Params()) + " ";
+            EXPECT_EQ(params.find(" r15 "), std::string::npos) << name << ":" << params;
+            EXPECT_EQ(params.find(" r31 "), std::string::npos) << name << ":" << params;
+        }
     }
 }
