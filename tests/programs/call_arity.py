@@ -62,8 +62,10 @@ def source_calls(path):
     body = []
     for line in text.split("\n"):
         m = DEFINITION.match(line)
-        if m and not line.rstrip().endswith(";"):
-            defined.add(m.group(1))
+        if m:
+            # A definition's header, or a prototype: neither calls anything.
+            if not line.rstrip().endswith(";"):
+                defined.add(m.group(1))
         else:
             body.append(line)
     names = defined | LIBRARY
