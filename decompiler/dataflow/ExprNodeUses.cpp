@@ -52,41 +52,6 @@ Proc *CalleeProc(const ExprNode *callee)
     return dynamic_cast<Proc *>(callee->payload.symbol);
 }
 
-// The registers a declared function's parameters are placed in, in order:
-// both registers of an 8-byte parameter the convention passes in a pair
-// (an ARM soft-float double in r0:r1 or r2:r3), and each parameter placed
-// after the ones before it with their own types. A parameter without a
-// register place ends the list.
-std::vector<int> DeclaredParameterRegisters(CallingConvention &cc, const Function &declared, int pointerSize)
-{
-    std::vector<int> registers;
-    if (cc.PlacesByPosition()) {
-        int position = 0;
-        for (Variable *parameter : declared.parameters) {
-            const int reg = cc.RegisterAtPosition(position++, parameter ? parameter->type : nullptr, pointerSize);
-            if (reg >= 0)
-                registers.push_back(reg);
-        }
-        return registers;
-    }
-    ParamState state;
-    cc.NextArgLocation(state, nullptr, nullptr);
-    for (Variable *parameter : declared.parameters) {
-        if (!parameter)
-            break;
-        Location where;
-        Location second;
-        if (cc.NextRegisterPair(state, parameter->type, &where, &second)) {
-            registers.push_back(where.reg);
-            registers.push_back(second.reg);
-            continue;
-        }
-        if (!cc.NextArgLocation(state, parameter->type, &where) || where.kind != kLocRegister)
-            break;
-        registers.push_back(where.reg);
-    }
-    return registers;
-}
 
 void SetIndex(BitSet &set, int index)
 {
@@ -439,4 +404,35 @@ void RecordRegisterAccessLogged(ExprNode *root, GrowableArray<ExprNode *> &first
                                 Proc *proc, std::vector<std::pair<int, ExprNode *>> *lastLog)
 {
     RecordAccesses(root, nullptr, first, last, proc, lastLog);
+}
+
+std::vector<int> DeclaredParameterRegisters(CallingConvention &cc, const Function &declared, int pointerSize)
+{
+    std::vector<int> registers;
+    if (cc.PlacesByPosition()) {
+        int position = 0;
+        for (Variable *parameter : declared.parameters) {
+            const int reg = cc.RegisterAtPosition(position++, parameter ? parameter->type : nullptr, pointerSize);
+            if (reg >= 0)
+                registers.push_back(reg);
+        }
+        return registers;
+    }
+    ParamState state;
+    cc.NextArgLocation(state, nullptr, nullptr);
+    for (Variable *parameter : declared.parameters) {
+        if (!parameter)
+            break;
+        Location where;
+        Location second;
+        if (cc.NextRegisterPair(state, parameter->type, &where, &second)) {
+            registers.push_back(where.reg);
+            registers.push_back(second.reg);
+            continue;
+        }
+        if (!cc.NextArgLocation(state, parameter->type, &where) || where.kind != kLocRegister)
+            break;
+        registers.push_back(where.reg);
+    }
+    return registers;
 }
