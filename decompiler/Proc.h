@@ -582,6 +582,12 @@ public:
     // the 8-byte variable its two halves read or the constant they make.
     // Answers how many pairs were joined (ProcWideArguments.cpp).
     int JoinWideArguments();
+    // The same where the convention passes arguments in registers first
+    // and the stack holds no return address (ARM's soft-float double or
+    // long long past r3: "strd r2, [sp]" before the call): the two stack
+    // words of an 8-byte parameter, or of a double or long long a call's
+    // format names, become one argument.
+    int JoinStackPairsAfterRegisters();
     // Arguments of a call of a variadic callee that the convention passes
     // in two integer registers by the call's format (a double or a long
     // long on ARM and o32): the links of each pair become one argument,

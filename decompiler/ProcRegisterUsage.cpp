@@ -919,6 +919,17 @@ void RegisterUsagePass::NoteOutput(int f, const ExprNode *l)
     // its callers never take does not pass up the chain.)
     if (l->kind == kExprCall && f == resultRoot_ && CalleeInputsUnknown(l->left))
         proc_.outputRegs->Set(bit);
+    // Last written by a declared floating-point or 8-byte helper where
+    // such values come back in the integer result registers (soft-float
+    // "bl __aeabi_dadd; pop {r4, pc}"): a pure computation whose value
+    // nothing else takes is the procedure's result.
+    if (l->kind == kExprCall && f == resultRoot_ && floatRoot_ < 0)
+        if (const Symbol *called = ExprNode::CalledSymbol(l))
+            if (called->kind == kSymFunction) {
+                const Type *type = Type::ResolveAlias(static_cast<const Function *>(called)->returnType);
+                if (type && (type->kind == kTypeFloat || (type->kind == kTypeInteger && type->size == 8)))
+                    proc_.outputRegs->Set(bit);
+            }
 }
 
 // Register `f` written first (by `a`, an assignment or a call).

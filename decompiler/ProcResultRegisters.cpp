@@ -11,6 +11,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ResultRegisters.h"
+#include "decompiler/dataflow/RegisterAccessLog.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/Statement.h"
@@ -100,6 +101,8 @@ struct Scan {
     // What a callee whose registers are not known does with it (beyond
     // reading the floating-point argument registers).
     Effect atUnknownCall = Effect::kUnknown;
+    // The file of the procedure (its default convention).
+    const BinaryFile *file = nullptr;
 };
 
 std::vector<int> FloatArgumentRoots(Processor &cpu, const BinaryFile *file)
@@ -139,6 +142,15 @@ Effect CallEffect(const ExprNode *call, const Scan &scan, int root)
     Processor &cpu = scan.cpu;
     const Symbol *symbol = ExprNode::CalledSymbol(call);
     const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
+    // A declared function reads its parameters' registers (a soft-float
+    // helper taking the float or double a call before it left there).
+    const Function *declared = symbol && symbol->kind == kSymFunction ? static_cast<const Function *>(symbol)
+                               : callee ? callee->function : nullptr;
+    if (declared && !declared->parameters.IsEmpty() && !call->right)
+        if (CallingConvention *cc = declared->convention ? declared->convention : cpu.GetDefaultCallingConvention(scan.file))
+            for (int reg : DeclaredParameterRegisters(*cc, *declared, cpu.pointerSize))
+                if (cpu.GetRootRegister(reg) == root)
+                    return Effect::kReads;
     if (!callee || callee->jumpsOut || !(callee->flags & kProcCallKnown)) {
         for (int r : scan.floatArguments)
             if (r == root)
@@ -291,7 +303,8 @@ void Proc::NoteCallResultReads()
     const int floatRoot = FloatResultRoot(*cpu);
     if (floatRoot < 0)
         return;
-    const Scan scan{*cpu, FloatArgumentRoots(*cpu, file)};
+    Scan scan{*cpu, FloatArgumentRoots(*cpu, file)};
+    scan.file = file;
     for (BasicBlock *block : analysis_.blocks) {
         if (!block)
             continue;
@@ -327,6 +340,7 @@ bool Proc::ResultMayBeReadAfter(BasicBlock *block, int index) const
     // A return reads the register where the procedure's own result is in
     // it; a path that ends there without reading it takes nothing.
     Scan scan{*cpu, {}};
+    scan.file = file;
     scan.atReturn = outputRegs && InSet(*outputRegs, *cpu, intRoot) ? Effect::kReads : Effect::kWrites;
     // Such a callee takes as arguments only the registers written since
     // the call before it, which the result register, not written since
@@ -343,6 +357,7 @@ bool Proc::ResultOnlyReturnedAfter(BasicBlock *block, int index) const
         return false;
     // As ResultMayBeReadAfter, with a return that reads nothing.
     Scan scan{*cpu, {}};
+    scan.file = file;
     scan.atReturn = Effect::kWrites;
     scan.atUnknownCall = Effect::kWrites;
     return ReadAfter(block, index, scan, intRoot) == Effect::kWrites;

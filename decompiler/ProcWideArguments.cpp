@@ -320,6 +320,69 @@ int JoinProductHalves(Proc &caller, const Proc &callee, BinaryFile &file, std::v
     return joined;
 }
 
+// Where a convention puts arguments in registers before the stack (ARM,
+// o32), no return address among them: the 8-byte arguments it places on
+// the stack, by their offset from the first stack argument's place.
+struct StackPair {
+    int64_t offset;
+    bool isDouble;
+};
+
+// The 8-byte stack places of a call of `callee` or `declared`: by the
+// declaration's parameter types (and, for one with "...", by the format
+// the last named argument points to), else by the 8-byte stack slots the
+// callee's own code reads.
+std::vector<StackPair> RegisterFirstStackPairs(CallingConvention &cc, const Function *declared, const Proc *callee,
+                                               const std::vector<ExprNode *> &registerLinks, BinaryFile &file,
+                                               int64_t &first)
+{
+    std::vector<StackPair> pairs;
+    ParamState state;
+    cc.NextArgLocation(state, nullptr, nullptr);
+    first = state.stackOffset;
+    auto place = [&](Type *type, bool isDouble) {
+        Location where;
+        Location second;
+        if (cc.NextRegisterPair(state, type, &where, &second))
+            return true;
+        if (!cc.NextArgLocation(state, type, &where))
+            return false;
+        if (where.kind == kLocFrame && CallingConvention::StackBytes(type, 4) == 8)
+            pairs.push_back({where.value - first, isDouble});
+        return where.kind == kLocRegister || where.kind == kLocFrame;
+    };
+    if (declared && !declared->parameters.IsEmpty()) {
+        for (const Variable *p : declared->parameters) {
+            const Type *type = p ? Type::ResolveAlias(p->type) : nullptr;
+            if (!type || !place(p->type, type->kind == kTypeFloat))
+                return pairs;
+        }
+        if (!declared->variadic)
+            return pairs;
+        // The format: the last named argument, when it went in a register.
+        const size_t named = static_cast<size_t>(declared->parameters.Count());
+        std::string kinds;
+        const int64_t address = named <= registerLinks.size() && registerLinks[named - 1]
+                                    ? FormatArgumentAddress(registerLinks[named - 1]->left)
+                                    : ExprNode::kNoConstant;
+        if (address == ExprNode::kNoConstant || !FormatKinds(&file, address, kinds))
+            return pairs;
+        for (char kind : kinds)
+            if (!place(FormatKindType(kind), kind == kFormatDouble))
+                break;
+        return pairs;
+    }
+    if (!callee || callee->variadic || callee->variadicRegisters)
+        return pairs;
+    for (const Variable *p : callee->Params()) {
+        const Location *slot = FirstLocation(p);
+        const Type *type = p ? Type::ResolveAlias(p->type) : nullptr;
+        if (slot && slot->kind == kLocFrame && slot->size == 8 && slot->value >= first)
+            pairs.push_back({slot->value - first, type && type->kind == kTypeFloat});
+    }
+    return pairs;
+}
+
 } // namespace
 
 ExprNode *Proc::JoinWords(ExprNode *low, ExprNode *high, bool isDouble, bool isWide)
@@ -517,9 +580,11 @@ int Proc::JoinVariadicArguments(ExprNode *call, const Symbol *symbol)
 int Proc::JoinWideArguments()
 {
     Processor *cpu = file ? file->processor : nullptr;
-    // Only where calls push 4-byte words above a return address.
-    if (!cpu || cpu->pointerSize != 4 || cpu->ReturnAddressBytes() <= 0)
+    if (!cpu || cpu->pointerSize != 4)
         return 0;
+    if (cpu->ReturnAddressBytes() <= 0)
+        return JoinStackPairsAfterRegisters();
+    // Where calls push 4-byte words above a return address.
     const int32_t returnBytes = cpu->ReturnAddressBytes();
     const int32_t word = 4;
     int joined = 0;
@@ -550,6 +615,80 @@ int Proc::JoinWideArguments()
                 if (at + 1 >= links.size() || !links[at] || !links[at + 1] || offsets[at + 1] != slot.offset + word)
                     continue;
                 if (ExprNode *value = JoinWords(links[at]->left, links[at + 1]->left, false)) {
+                    JoinLinks(links, offsets, at, value);
+                    ++joined;
+                }
+            }
+        }
+    }
+    return joined;
+}
+
+int Proc::JoinStackPairsAfterRegisters()
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    CallingConvention *defaultCc = cpu ? cpu->GetDefaultCallingConvention(file) : nullptr;
+    if (!cpu || cpu->pointerSize != 4)
+        return 0;
+    const int32_t word = 4;
+    int joined = 0;
+    for (BasicBlock *block : analysis_.blocks) {
+        if (!block)
+            continue;
+        for (Statement *s : block->statements) {
+            ExprNode *root = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
+            ExprNode *call = root ? ExprNode::FirstCall(root) : nullptr;
+            if (!call || !call->right)
+                continue;
+            const Symbol *symbol = ExprNode::CalledSymbol(call);
+            const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
+            const Function *declared = symbol && symbol->kind == kSymFunction ? static_cast<const Function *>(symbol)
+                                                                             : callee ? callee->function : nullptr;
+            if (callee && callee->jumpsOut)
+                continue;
+            CallingConvention *cc = declared && declared->convention ? declared->convention : defaultCc;
+            if (!cc || (!declared && !callee))
+                continue;
+            // The register arguments come first, then the stack's, in
+            // ascending order of their places.
+            std::vector<ExprNode *> registerLinks;
+            std::vector<ExprNode *> links;
+            std::vector<int64_t> offsets;
+            int64_t offset = 0;
+            ExprNode *link = call->right;
+            for (int guard = 0; link && link != call && link->kind == kExprSequence && guard < kMaxLinks;
+                 ++guard, link = link->right) {
+                if (link->flags & ExprNode::kConventionLink) {
+                    if (!links.empty())
+                        break;
+                    registerLinks.push_back(link);
+                    continue;
+                }
+                if (!link->left)
+                    break;
+                links.push_back(link);
+                offsets.push_back(offset);
+                const int size = link->left->size > 0 ? link->left->size : word;
+                offset += (size + word - 1) / word * word;
+            }
+            if (links.size() < 2)
+                continue;
+            // A long long product passed as its two words.
+            if (callee)
+                joined += JoinProductHalves(*this, *callee, *file, links, offsets, word);
+            int64_t first = 0;
+            for (const StackPair &pair : RegisterFirstStackPairs(*cc, declared, callee, registerLinks, *file, first)) {
+                size_t at = 0;
+                while (at < offsets.size() && offsets[at] != pair.offset)
+                    ++at;
+                if (at + 1 >= links.size() || offsets[at + 1] != pair.offset + word)
+                    continue;
+                // The 8-byte place or constant the words make, else the
+                // value of the two words ("__quad(hi, lo)").
+                ExprNode *value = JoinWords(links[at]->left, links[at + 1]->left, pair.isDouble, !pair.isDouble);
+                if (!value)
+                    value = PairValue(links[at]->left, links[at + 1]->left, pair.isDouble);
+                if (value) {
                     JoinLinks(links, offsets, at, value);
                     ++joined;
                 }

@@ -549,6 +549,10 @@ bool FormatArgumentPlaces(CallingConvention &cc, ParamState state, Processor *cp
     }
     if (address == ExprNode::kNoConstant)
         address = ConstantBefore(block, index, *cpu, format);
+    // An address the block adds up (ARM's position-independent "ldr r0,
+    // [pc, #k]; add r0, pc, r0").
+    if (address == ExprNode::kNoConstant)
+        address = ComputedBefore(block, index, *cpu, format, 0);
     if (address == ExprNode::kNoConstant && reader) {
         int at = index;
         const ExprNode *loaded = LoadedBefore(block, at, *cpu, format);

@@ -52,6 +52,7 @@ Proc *CalleeProc(const ExprNode *callee)
     return dynamic_cast<Proc *>(callee->payload.symbol);
 }
 
+
 void SetIndex(BitSet &set, int index)
 {
     if (index >= 0)
@@ -311,15 +312,9 @@ void RecordAccesses(ExprNode *node, ExprNode *parent, GrowableArray<ExprNode *> 
             changed.UnionWith(outputs);
             // The declaration's parameters are read in the registers its
             // convention places them in (before the call changes them).
-            if (declared && !n->right && n->left && n->left != n) {
-                int position = 0;
-                for (Variable *parameter : declared->parameters) {
-                    const int reg = cc->RegisterAtPosition(position++, parameter ? parameter->type : nullptr,
-                                                           cpu->pointerSize);
-                    if (reg >= 0)
-                        SetAccess(first, rootOf(reg), n->left, true);
-                }
-            }
+            if (declared && !n->right && n->left && n->left != n)
+                for (int reg : DeclaredParameterRegisters(*cc, *declared, cpu->pointerSize))
+                    SetAccess(first, rootOf(reg), n->left, true);
             changed.ForEachMember([&](uint32_t r) {
                 const int root = rootOf(static_cast<int>(r));
                 SetAccess(first, root, n, true);
@@ -409,4 +404,35 @@ void RecordRegisterAccessLogged(ExprNode *root, GrowableArray<ExprNode *> &first
                                 Proc *proc, std::vector<std::pair<int, ExprNode *>> *lastLog)
 {
     RecordAccesses(root, nullptr, first, last, proc, lastLog);
+}
+
+std::vector<int> DeclaredParameterRegisters(CallingConvention &cc, const Function &declared, int pointerSize)
+{
+    std::vector<int> registers;
+    if (cc.PlacesByPosition()) {
+        int position = 0;
+        for (Variable *parameter : declared.parameters) {
+            const int reg = cc.RegisterAtPosition(position++, parameter ? parameter->type : nullptr, pointerSize);
+            if (reg >= 0)
+                registers.push_back(reg);
+        }
+        return registers;
+    }
+    ParamState state;
+    cc.NextArgLocation(state, nullptr, nullptr);
+    for (Variable *parameter : declared.parameters) {
+        if (!parameter)
+            break;
+        Location where;
+        Location second;
+        if (cc.NextRegisterPair(state, parameter->type, &where, &second)) {
+            registers.push_back(where.reg);
+            registers.push_back(second.reg);
+            continue;
+        }
+        if (!cc.NextArgLocation(state, parameter->type, &where) || where.kind != kLocRegister)
+            break;
+        registers.push_back(where.reg);
+    }
+    return registers;
 }

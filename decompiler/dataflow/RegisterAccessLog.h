@@ -12,8 +12,17 @@
 #include "foundation/GrowableArray.h"
 
 class BasicBlock;
+class CallingConvention;
 class ExprNode;
+class Function;
 class Proc;
+
+// The registers a declared function's parameters are placed in, in order:
+// both registers of an 8-byte parameter the convention passes in a pair
+// (an ARM soft-float double in r0:r1 or r2:r3), and each parameter placed
+// after the ones before it with their own types. A parameter without a
+// register place ends the list.
+std::vector<int> DeclaredParameterRegisters(CallingConvention &cc, const Function &declared, int pointerSize);
 
 // The last accesses recordings of blocks' statements wrote, block after
 // block.

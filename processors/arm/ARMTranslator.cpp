@@ -655,7 +655,18 @@ bool DoubleTransfer(Builder &b, uint32_t w)
         b.Emit(kExprAssign, 4, addr, b.Reg(rn));
     }
     Location *high = b.Temp();
-    b.Emit(kExprAdd, 4, high, b.Copy(addr), b.Const(4));
+    if (pre && Bit(w, 22) && (rn == kSP || (load && rn == 11 && !writeBack))) {
+        // On the stack pointer, or a load on the frame pointer (fp): each
+        // word's address from the base, as a single transfer forms it, so
+        // that each is a stack slot of its own ("strd r2, [sp]" stores two
+        // outgoing argument words, at sp and sp + 4; "ldrd r2, [fp, #4]"
+        // reads both words of an 8-byte stack parameter).
+        const int64_t above = (up ? static_cast<int64_t>(imm) : -static_cast<int64_t>(imm)) + 4;
+        b.Emit(above < 0 ? kExprSub : kExprAdd, 4, high, b.Reg(rn),
+               b.Const(static_cast<uint32_t>(above < 0 ? -above : above)));
+    } else {
+        b.Emit(kExprAdd, 4, high, b.Copy(addr), b.Const(4));
+    }
     if (load) {
         b.Emit(kExprAssign, 4, b.Reg(rt), b.Mem(addr, 4));
         b.Emit(kExprAssign, 4, b.Reg(rt + 1), b.Mem(high, 4));

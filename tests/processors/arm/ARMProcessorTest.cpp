@@ -556,6 +556,12 @@ TEST(ARMProcessorTest, TranslationTable)
         {0xE1C040F0, 0, "2(t1,r0,#0) 2(t2,t1,#4) 1([t1],r4) 1([t2],r5)"}, // STRD r4,[r0]
         {0xE0C140F8, 0, "1(t1,r1) 2(t2,t1,#4) 1([t1],r4) 1([t2],r5) 2(r1,r1,#8)"}, // STRD r4,[r1],#8
         {0xE1C130D0, 0, "untranslated"},                          // LDRD r3,[r1]: odd register
+        // On sp (outgoing arguments) and loads on fp (stack parameters):
+        // each word's address from the base, a stack slot of its own.
+        {0xE1CD20F0, 0, "2(t1,sp,#0) 2(t2,sp,#4) 1([t1],r2) 1([t2],r3)"},      // STRD r2,[sp]
+        {0xE1CB20D4, 0, "2(t1,r11,#4) 2(t2,r11,#8) 1(r2,[t1]) 1(r3,[t2])"},    // LDRD r2,[fp,#4]
+        {0xE14B27DC, 0, "3(t1,r11,#124) 3(t2,r11,#120) 1(r2,[t1]) 1(r3,[t2])"}, // LDRD r2,[fp,#-124]
+        {0xE1CB20F4, 0, "2(t1,r11,#4) 2(t2,t1,#4) 1([t1],r2) 1([t2],r3)"},     // STRD r2,[fp,#4]: as on any base
         {0xE1CF00B4, 0, "1.2([#32780:2],r0)"},                    // STRH r0,[pc,#4]
         // Block transfers.
         {0xE92D4010, 0, "42(lr) 42(r4)"},                         // STMFD sp!,{r4,lr}
