@@ -606,6 +606,50 @@ bool FormatStackBytes(CallingConvention &cc, Function &f, Processor *cpu, Binary
     return FormatArgumentPlaces(cc, state, cpu, file, call, block, index, where.reg, registers, bytes, reader);
 }
 
+// A call of `f` (with "...") whose arguments were all pushed and whose
+// last named one is a format string at a known address: the arguments
+// past those the format consumes go when they only read a register or a
+// constant (gcc pads the stack with a push of any register before a call's
+// pushes, and its clean-up removes the padding with the arguments).
+void DropPushedPadding(ExprNode *call, Function &f, Processor *cpu, BinaryFile *file)
+{
+    const int slot = cpu && cpu->pointerSize > 0 ? cpu->pointerSize : 4;
+    const int named = f.parameters.Count();
+    if (!call || !file || named == 0)
+        return;
+    for (Variable *p : f.parameters)
+        if (!p || !p->type || CallingConvention::StackBytes(p->type, slot) != slot)
+            return;
+    std::vector<ExprNode *> links;
+    NodeSet seen;
+    for (ExprNode *link = call->right; link && seen.Insert(link); link = link->right) {
+        if (link->kind != kExprSequence || (link->flags & ExprNode::kConventionLink) || links.size() > 64)
+            return;
+        links.push_back(link);
+    }
+    if (static_cast<int>(links.size()) <= named)
+        return;
+    std::string kinds;
+    const int64_t address = FormatArgumentAddress(links[static_cast<size_t>(named - 1)]->left);
+    if (address == ExprNode::kNoConstant || !FormatKinds(file, address, kinds))
+        return;
+    // One argument per conversion, each a slot but for a double or a long
+    // long (two slots, one argument).
+    for (char kind : kinds)
+        if (CallingConvention::StackBytes(FormatKindType(kind), slot) != slot)
+            return;
+    const size_t wanted = static_cast<size_t>(named) + kinds.size();
+    if (links.size() <= wanted)
+        return;
+    for (size_t i = wanted; i < links.size(); ++i) {
+        const ExprNode *value = links[i]->left;
+        if (!value || !(ExprNode::IsConstantValue(value) ||
+                        (ExprNode::IsRegister(value) && !ExprNode::IsMemoryReference(value))))
+            return;
+    }
+    links[wanted - 1]->right = nullptr;
+}
+
 // The chain of argument links for the registers (each named by the part
 // the caller last wrote before the call at `index`); `last` its last link.
 ExprNode *ConventionArgumentLinks(const std::vector<Location> &registers, Proc *proc, Processor *cpu,
@@ -1075,6 +1119,10 @@ void DataFlow::ApplyPrototype(CallResolution &r)
     r.calleeCleans = CalleeCleans(prototype);
     if (prototype->variadic && !r.calleeCleans)
         r.bytes = PrototypeArgumentBytes(r, prototype);
+    CallingConvention *cc = prototype->convention ? prototype->convention : DefaultConvention();
+    if (prototype->variadic && !r.calleeCleans && cc && processor_ && flagIterate &&
+        FirstArgumentOnStack(*cc, processor_->pointerSize))
+        DropPushedPadding(r.site.call, *prototype, processor_, proc ? proc->file : nullptr);
 }
 
 void DataFlow::ApplyKnownProc(CallResolution &r)
