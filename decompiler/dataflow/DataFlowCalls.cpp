@@ -80,42 +80,6 @@ bool CalleeCleans(const Function *function)
     return function && function->convention && function->convention->CalleeCleansStack();
 }
 
-// The register an argument link reads for `reg`: its 32-bit half when
-// the last write before statement `index` of the block sets that half.
-int NarrowArgumentRegister(Processor *cpu, int reg, const BasicBlock *block, int index)
-{
-    // On a 64-bit processor a 32-bit write clears the upper half: an int
-    // argument set by "mov ecx, 5" is the value of ecx, which the link
-    // then names so that the value reaches the call.
-    Register *wide = cpu && cpu->pointerSize == 8 ? cpu->GetRegister(reg) : nullptr;
-    if (!wide || !block || wide->width != 64 || index > block->statements.Count())
-        return reg;
-    const int root = cpu->GetRootRegister(reg);
-    for (int j = index - 1; j >= 0; --j) {
-        const ExprNode *tree = RootOf(block->statements.At(j));
-        if (!tree)
-            continue;
-        bool calls = false;
-        ExprNode::VisitPreOrder(const_cast<ExprNode *>(tree), [&calls](ExprNode *n) {
-            calls = calls || n->kind == kExprCall;
-            return calls || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-        });
-        if (calls)
-            return reg;
-        if ((tree->kind != kExprAssign && tree->kind != kExprPop) || !ExprNode::IsRegister(tree->left))
-            continue;
-        const int written = ExprNode::RegisterNumber(tree->left);
-        if (cpu->GetRootRegister(written) != root)
-            continue;
-        const Register *part = cpu->GetRegister(written);
-        return tree->kind == kExprAssign && part && part->width == 32 && part->alias == wide &&
-                       part->bitOffset == 32
-                   ? written
-                   : reg;
-    }
-    return reg;
-}
-
 // Whether the block sets the register (or a part of it) up for the
 // call at `index`: written before it, not read since, and no call
 // between that may read or change it; or, where the block's start
@@ -667,11 +631,7 @@ ExprNode *ConventionArgumentLinks(const std::vector<Location> &registers, Proc *
             where.size = 0;
             where.flags = static_cast<uint8_t>(where.flags & ~kLocFloat);
         }
-        const int narrow = NarrowArgumentRegister(cpu, where.reg, block, index);
-        if (narrow != where.reg) {
-            where.reg = static_cast<uint16_t>(narrow);
-            where.size = 0;
-        }
+        NarrowArgumentPlace(cpu, where, block, index);
         Location *loc = context.NewLocation(where);
         if (cpu)
             if (Register *reg = cpu->GetRegister(loc->reg))
@@ -1307,6 +1267,58 @@ ExprNode *DataFlow::PropagateIntoCall(ExprNode *call, Statement *statement, Basi
     if (CallArgumentCollector(*this).CollectCalleePopArguments(site, callee) && converted)
         *converted = true;
     return call;
+}
+
+// (DataFlow.h)
+int NarrowArgumentRegister(Processor *cpu, int reg, const BasicBlock *block, int index, int &bytes)
+{
+    bytes = 0;
+    // On a 64-bit processor a 32-bit write clears the upper half: an int
+    // argument set by "mov ecx, 5" is the value of ecx, which the link
+    // then names so that the value reaches the call.
+    Register *wide = cpu && cpu->pointerSize == 8 ? cpu->GetRegister(reg) : nullptr;
+    if (!wide || !block || wide->width != 64 || index > block->statements.Count())
+        return reg;
+    const int root = cpu->GetRootRegister(reg);
+    for (int j = index - 1; j >= 0; --j) {
+        const ExprNode *tree = RootOf(block->statements.At(j));
+        if (!tree)
+            continue;
+        bool calls = false;
+        ExprNode::VisitPreOrder(const_cast<ExprNode *>(tree), [&calls](ExprNode *n) {
+            calls = calls || n->kind == kExprCall;
+            return calls || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+        });
+        if (calls)
+            return reg;
+        if ((tree->kind != kExprAssign && tree->kind != kExprPop) || !ExprNode::IsRegister(tree->left))
+            continue;
+        const int written = ExprNode::RegisterNumber(tree->left);
+        if (cpu->GetRootRegister(written) != root)
+            continue;
+        const Register *part = cpu->GetRegister(written);
+        const Location *place = tree->left->kind == kExprLocation ? tree->left->payload.location : nullptr;
+        if (tree->kind == kExprAssign && written == reg && place && place->kind == kLocRegister &&
+            place->size == 4 && !(place->flags & kLocMemory))
+            bytes = 4;
+        return tree->kind == kExprAssign && part && part->width == 32 && part->alias == wide &&
+                       part->bitOffset == 32
+                   ? written
+                   : reg;
+    }
+    return reg;
+}
+
+void NarrowArgumentPlace(Processor *cpu, Location &where, const BasicBlock *block, int index)
+{
+    int bytes = 0;
+    const int narrow = NarrowArgumentRegister(cpu, where.reg, block, index, bytes);
+    if (narrow != where.reg) {
+        where.reg = static_cast<uint16_t>(narrow);
+        where.size = 0;
+    } else if (bytes) {
+        where.size = static_cast<uint8_t>(bytes);
+    }
 }
 
 ExprNode *NewConventionLink(Location *loc)
