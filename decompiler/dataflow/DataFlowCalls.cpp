@@ -1298,11 +1298,13 @@ int NarrowArgumentRegister(Processor *cpu, int reg, const BasicBlock *block, int
             continue;
         const Register *part = cpu->GetRegister(written);
         const Location *place = tree->left->kind == kExprLocation ? tree->left->payload.location : nullptr;
+        // (x86-64 names the low half of r8 to r15 without a register of
+        // its own: r8d; a write of it clears the upper half too.)
         if (tree->kind == kExprAssign && written == reg && place && place->kind == kLocRegister &&
-            place->size == 4 && !(place->flags & kLocMemory))
+            place->size == 4 && !(place->flags & kLocMemory) && cpu->PartRegisterName(reg, 4))
             bytes = 4;
         return tree->kind == kExprAssign && part && part->width == 32 && part->alias == wide &&
-                       part->bitOffset == 32
+                       part->bitOffset == 32 && (part->flags & kRegZeroExtends)
                    ? written
                    : reg;
     }
