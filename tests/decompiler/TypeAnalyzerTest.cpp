@@ -425,7 +425,8 @@ TEST_F(TypeAnalyzerTest, VectorRegisterHoldingAScalar)
     Processor *cpu = GetX86_64Processor();
     ASSERT_TRUE(cpu);
     file_.processor = cpu;
-    cpu->NewRegisterLoc(0);
+    if (cpu->registers.IsEmpty())
+        cpu->InitRegisters(cpu->registers);
     auto named = [&](const char *name) {
         for (int r = 0; r < cpu->GetRegisterCount(); ++r)
             if (cpu->GetRegister(r) && std::strcmp(cpu->GetRegister(r)->name.Text(), name) == 0)
