@@ -11,8 +11,10 @@
 //                  registers only
 // and from these, as far as sizes agree: both sides of an assignment, the
 // operands and result of such an operation, every node of the same place,
-// and a variable and its reads through its address ("*(T *)&v"). A floating-point register alone says nothing: it may carry an
-// integer's bits (SPARC's "ld [x], %f8" before "fitod").
+// and a variable and its reads through its address ("*(T *)&v"); a vector
+// register wider than the value (xmm0 in "mulsd c,%xmm0") holds a scalar of
+// the operation's width. A floating-point register alone says nothing: it
+// may carry an integer's bits (SPARC's "ld [x], %f8" before "fitod").
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -173,6 +175,18 @@ void TypeAnalyzer::SeedFloatTypes()
         if (at != own.end())
             mark(at->second);
     };
+    // A vector register (xmm0, 16 bytes) that holds a scalar: the bytes
+    // the operations on it use.
+    std::unordered_map<const TypeInfo *, int> scalar;
+    auto markScalar = [&](TypeInfo *info, int size) {
+        if (!info || !info->node || (size != 4 && size != 8) || Width(info->node) <= size ||
+            !IsFloatPlace(info->node))
+            return;
+        if (marked.insert(info).second) {
+            scalar[info] = size;
+            work.push_back(info);
+        }
+    };
     // A procedure that returns in floating-point registers only.
     bool floatResult = false;
     if (proc_->outputRegs && proc_->file && proc_->file->processor) {
@@ -225,10 +239,16 @@ void TypeAnalyzer::SeedFloatTypes()
     for (size_t next = 0; next < work.size(); ++next) {
         TypeInfo *info = work[next];
         ExprNode *n = info->node;
-        const int size = Width(n);
+        const auto narrowed = scalar.find(info);
+        const int size = narrowed != scalar.end() ? narrowed->second : Width(n);
         auto markSized = [&](ExprNode *other) {
             if (other && Width(other) == size && !IsConversion(other))
                 markNode(other);
+            else if (other && Width(other) > size && !IsConversion(other)) {
+                auto at = own.find(other);
+                if (at != own.end())
+                    markScalar(at->second, size);
+            }
         };
         if (IsArithmetic(n->kind)) {
             markSized(Child(n, n->left));
@@ -258,12 +278,18 @@ void TypeAnalyzer::SeedFloatTypes()
         // used all over a huge procedure is not walked again for each of
         // its nodes.
         if (info->loc && spreadPlaces.insert({info->loc, size}).second)
-            for (TypeInfo *same : info->loc->infos)
+            for (TypeInfo *same : info->loc->infos) {
                 if (same && same->node && Width(same->node) == size)
                     mark(same);
+                else if (same && same->node && Width(same->node) > size)
+                    markScalar(same, size);
+            }
     }
-    for (TypeInfo *info : work)
-        FixType(info->node, info, Width(info->node) == 4 ? single : twice);
+    for (TypeInfo *info : work) {
+        const auto narrowed = scalar.find(info);
+        const int size = narrowed != scalar.end() ? narrowed->second : Width(info->node);
+        FixType(info->node, info, size == 4 ? single : twice);
+    }
     // A conversion from a floating-point value to an integer: its operand
     // is double, the cast keeps its own type.
     for (TypeInfo *info : infos_) {

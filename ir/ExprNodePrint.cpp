@@ -750,6 +750,52 @@ private:
         }
     }
 
+    // *(T*)(&v + c): the code reads c bytes into v, where C would step c
+    // whole objects of v's type. The cast goes onto v's address and the
+    // offset counts T's: *((T*)&v + c / sizeof(T)), or bytes through a
+    // byte pointer when c is no whole number of T's. False for any other
+    // read (nothing printed).
+    bool CastSymbolOffset(const ExprNode *deref, const char *star)
+    {
+        const ExprNode *cast = deref->left;
+        if (!cast || cast == deref || cast->kind != kExprCast || !cast->type || path_.Contains(cast))
+            return false;
+        const ExprNode *sum = UnderSameCasts(cast, cast->left);
+        if (!sum || sum == cast || (sum->kind != kExprAdd && sum->kind != kExprSub) || path_.Contains(sum))
+            return false;
+        const ExprNode *address = sum->left;
+        if (!address || address == sum || address->kind != kExprAddressOf || !address->left ||
+            address->left == address || address->left->kind != kExprSymbol || !sum->right ||
+            !ExprNode::IsConstantValue(sum->right) || path_.Contains(address))
+            return false;
+        const int element = PointeeSize(cast);
+        if (element <= 1)
+            return false;
+        const int64_t bytes = ExprNode::ConstantValue(sum->right);
+        if (bytes == 0)
+            return false;
+        uint64_t magnitude = bytes < 0 ? 0 - static_cast<uint64_t>(bytes) : static_cast<uint64_t>(bytes);
+        const bool minus = (bytes < 0) != (sum->kind == kExprSub);
+        const bool whole = magnitude % static_cast<uint64_t>(element) == 0;
+        Text(star);
+        Text("((");
+        Special(Item::kCastType, cast);
+        Text(")");
+        if (whole) {
+            magnitude /= static_cast<uint64_t>(element);
+        } else {
+            Text("((char*)");
+        }
+        Node(address);
+        char offset[32];
+        snprintf(offset, sizeof offset, magnitude <= 9 ? "%s%" PRIu64 : "%s0x%" PRIx64, minus ? " - " : " + ",
+                 magnitude);
+        texts_.emplace_back(offset);
+        Text(texts_.back().c_str());
+        Text(whole ? ")" : "))");
+        return true;
+    }
+
     void Prefix(const ExprNode *node, const char *text)
     {
         const ExprNode *operand = node->left;
@@ -767,6 +813,8 @@ private:
             AppendHypertextName(out_, imported, length);
             return;
         }
+        if (node->kind == kExprDeref && CastSymbolOffset(node, text))
+            return;
         Text(text);
         if (!operand)
             return;

@@ -531,3 +531,12 @@ private:
 ExprNode *NewConventionLink(Location *loc);
 // The register a convention link was made for; -1 for any other node.
 int ConventionLinkRegister(const ExprNode *link);
+// The place an argument link reads for the register of `where` (a whole
+// 64-bit register) when the last write before statement `index` of the
+// block sets its low 32 bits, which clears the upper half: that half (ecx
+// for rcx; r8 to r15 as 4 bytes, r8d). `where` stays as it is otherwise.
+void NarrowArgumentPlace(Processor *cpu, Location &where, const BasicBlock *block, int index);
+// The register number of that place: `reg`'s 32-bit half when it has a
+// register of its own, else `reg` with `bytes` 4 when the write sets its
+// low 4 bytes (0 otherwise).
+int NarrowArgumentRegister(Processor *cpu, int reg, const BasicBlock *block, int index, int &bytes);

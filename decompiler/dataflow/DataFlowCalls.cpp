@@ -80,42 +80,6 @@ bool CalleeCleans(const Function *function)
     return function && function->convention && function->convention->CalleeCleansStack();
 }
 
-// The register an argument link reads for `reg`: its 32-bit half when
-// the last write before statement `index` of the block sets that half.
-int NarrowArgumentRegister(Processor *cpu, int reg, const BasicBlock *block, int index)
-{
-    // On a 64-bit processor a 32-bit write clears the upper half: an int
-    // argument set by "mov ecx, 5" is the value of ecx, which the link
-    // then names so that the value reaches the call.
-    Register *wide = cpu && cpu->pointerSize == 8 ? cpu->GetRegister(reg) : nullptr;
-    if (!wide || !block || wide->width != 64 || index > block->statements.Count())
-        return reg;
-    const int root = cpu->GetRootRegister(reg);
-    for (int j = index - 1; j >= 0; --j) {
-        const ExprNode *tree = RootOf(block->statements.At(j));
-        if (!tree)
-            continue;
-        bool calls = false;
-        ExprNode::VisitPreOrder(const_cast<ExprNode *>(tree), [&calls](ExprNode *n) {
-            calls = calls || n->kind == kExprCall;
-            return calls || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-        });
-        if (calls)
-            return reg;
-        if ((tree->kind != kExprAssign && tree->kind != kExprPop) || !ExprNode::IsRegister(tree->left))
-            continue;
-        const int written = ExprNode::RegisterNumber(tree->left);
-        if (cpu->GetRootRegister(written) != root)
-            continue;
-        const Register *part = cpu->GetRegister(written);
-        return tree->kind == kExprAssign && part && part->width == 32 && part->alias == wide &&
-                       part->bitOffset == 32
-                   ? written
-                   : reg;
-    }
-    return reg;
-}
-
 // Whether the block sets the register (or a part of it) up for the
 // call at `index`: written before it, not read since, and no call
 // between that may read or change it; or, where the block's start
@@ -615,6 +579,50 @@ bool FormatStackBytes(CallingConvention &cc, Function &f, Processor *cpu, Binary
     return FormatArgumentPlaces(cc, state, cpu, file, call, block, index, where.reg, registers, bytes, reader);
 }
 
+// A call of `f` (with "...") whose arguments were all pushed and whose
+// last named one is a format string at a known address: the arguments
+// past those the format consumes go when they only read a register or a
+// constant (gcc pads the stack with a push of any register before a call's
+// pushes, and its clean-up removes the padding with the arguments).
+void DropPushedPadding(ExprNode *call, Function &f, Processor *cpu, BinaryFile *file)
+{
+    const int slot = cpu && cpu->pointerSize > 0 ? cpu->pointerSize : 4;
+    const int named = f.parameters.Count();
+    if (!call || !file || named == 0)
+        return;
+    for (Variable *p : f.parameters)
+        if (!p || !p->type || CallingConvention::StackBytes(p->type, slot) != slot)
+            return;
+    std::vector<ExprNode *> links;
+    NodeSet seen;
+    for (ExprNode *link = call->right; link && seen.Insert(link); link = link->right) {
+        if (link->kind != kExprSequence || (link->flags & ExprNode::kConventionLink) || links.size() > 64)
+            return;
+        links.push_back(link);
+    }
+    if (static_cast<int>(links.size()) <= named)
+        return;
+    std::string kinds;
+    const int64_t address = FormatArgumentAddress(links[static_cast<size_t>(named - 1)]->left);
+    if (address == ExprNode::kNoConstant || !FormatKinds(file, address, kinds))
+        return;
+    // One argument per conversion, each a slot but for a double or a long
+    // long (two slots, one argument).
+    for (char kind : kinds)
+        if (CallingConvention::StackBytes(FormatKindType(kind), slot) != slot)
+            return;
+    const size_t wanted = static_cast<size_t>(named) + kinds.size();
+    if (links.size() <= wanted)
+        return;
+    for (size_t i = wanted; i < links.size(); ++i) {
+        const ExprNode *value = links[i]->left;
+        if (!value || !(ExprNode::IsConstantValue(value) ||
+                        (ExprNode::IsRegister(value) && !ExprNode::IsMemoryReference(value))))
+            return;
+    }
+    links[wanted - 1]->right = nullptr;
+}
+
 // The chain of argument links for the registers (each named by the part
 // the caller last wrote before the call at `index`); `last` its last link.
 ExprNode *ConventionArgumentLinks(const std::vector<Location> &registers, Proc *proc, Processor *cpu,
@@ -632,11 +640,7 @@ ExprNode *ConventionArgumentLinks(const std::vector<Location> &registers, Proc *
             where.size = 0;
             where.flags = static_cast<uint8_t>(where.flags & ~kLocFloat);
         }
-        const int narrow = NarrowArgumentRegister(cpu, where.reg, block, index);
-        if (narrow != where.reg) {
-            where.reg = static_cast<uint16_t>(narrow);
-            where.size = 0;
-        }
+        NarrowArgumentPlace(cpu, where, block, index);
         Location *loc = context.NewLocation(where);
         if (cpu)
             if (Register *reg = cpu->GetRegister(loc->reg))
@@ -1084,6 +1088,10 @@ void DataFlow::ApplyPrototype(CallResolution &r)
     r.calleeCleans = CalleeCleans(prototype);
     if (prototype->variadic && !r.calleeCleans)
         r.bytes = PrototypeArgumentBytes(r, prototype);
+    CallingConvention *cc = prototype->convention ? prototype->convention : DefaultConvention();
+    if (prototype->variadic && !r.calleeCleans && cc && processor_ && flagIterate &&
+        FirstArgumentOnStack(*cc, processor_->pointerSize))
+        DropPushedPadding(r.site.call, *prototype, processor_, proc ? proc->file : nullptr);
 }
 
 void DataFlow::ApplyKnownProc(CallResolution &r)
@@ -1268,6 +1276,60 @@ ExprNode *DataFlow::PropagateIntoCall(ExprNode *call, Statement *statement, Basi
     if (CallArgumentCollector(*this).CollectCalleePopArguments(site, callee) && converted)
         *converted = true;
     return call;
+}
+
+// (DataFlow.h)
+int NarrowArgumentRegister(Processor *cpu, int reg, const BasicBlock *block, int index, int &bytes)
+{
+    bytes = 0;
+    // On a 64-bit processor a 32-bit write clears the upper half: an int
+    // argument set by "mov ecx, 5" is the value of ecx, which the link
+    // then names so that the value reaches the call.
+    Register *wide = cpu && cpu->pointerSize == 8 ? cpu->GetRegister(reg) : nullptr;
+    if (!wide || !block || wide->width != 64 || index > block->statements.Count())
+        return reg;
+    const int root = cpu->GetRootRegister(reg);
+    for (int j = index - 1; j >= 0; --j) {
+        const ExprNode *tree = RootOf(block->statements.At(j));
+        if (!tree)
+            continue;
+        bool calls = false;
+        ExprNode::VisitPreOrder(const_cast<ExprNode *>(tree), [&calls](ExprNode *n) {
+            calls = calls || n->kind == kExprCall;
+            return calls || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+        });
+        if (calls)
+            return reg;
+        if ((tree->kind != kExprAssign && tree->kind != kExprPop) || !ExprNode::IsRegister(tree->left))
+            continue;
+        const int written = ExprNode::RegisterNumber(tree->left);
+        if (cpu->GetRootRegister(written) != root)
+            continue;
+        const Register *part = cpu->GetRegister(written);
+        const Location *place = tree->left->kind == kExprLocation ? tree->left->payload.location : nullptr;
+        // (x86-64 names the low half of r8 to r15 without a register of
+        // its own: r8d; a write of it clears the upper half too.)
+        if (tree->kind == kExprAssign && written == reg && place && place->kind == kLocRegister &&
+            place->size == 4 && !(place->flags & kLocMemory) && cpu->PartRegisterName(reg, 4))
+            bytes = 4;
+        return tree->kind == kExprAssign && part && part->width == 32 && part->alias == wide &&
+                       part->bitOffset == 32 && (part->flags & kRegZeroExtends)
+                   ? written
+                   : reg;
+    }
+    return reg;
+}
+
+void NarrowArgumentPlace(Processor *cpu, Location &where, const BasicBlock *block, int index)
+{
+    int bytes = 0;
+    const int narrow = NarrowArgumentRegister(cpu, where.reg, block, index, bytes);
+    if (narrow != where.reg) {
+        where.reg = static_cast<uint16_t>(narrow);
+        where.size = 0;
+    } else if (bytes) {
+        where.size = static_cast<uint8_t>(bytes);
+    }
 }
 
 ExprNode *NewConventionLink(Location *loc)

@@ -513,6 +513,10 @@ private:
             where.reg = static_cast<uint16_t>(place);
             if (Register *reg = cpu_.GetRegister(where.reg))
                 where.size = static_cast<uint8_t>(reg->width / 8);
+            NarrowArgumentPlace(&cpu_, where, block, index);
+            if (where.size == 0)
+                if (Register *reg = cpu_.GetRegister(where.reg))
+                    where.size = static_cast<uint8_t>(reg->width / 8);
             Location *loc = context.NewLocation(where);
             proc.NoteLocation(loc);
             ExprNode *link = NewConventionLink(loc);

@@ -385,6 +385,69 @@ TEST_F(TypeAnalyzerTest, FloatingPointValuesAreDoubleOrFloat)
     EXPECT_EQ(Text(converted), "_t2 = _t1 + ((double)(i));\n");
 }
 
+// A vector register (xmm0, 16 bytes) that an operation uses as a scalar
+// holds a double or a float by the operation's width ("mulsd c,%xmm0" on a
+// parameter in xmm0); one only copied says nothing.
+TEST_F(TypeAnalyzerTest, VectorRegisterHoldingAScalar)
+{
+    file_.symbols.AddBuiltinTypes();
+    Type *doubleType = file_.symbols.FindType("double");
+    Type *floatType = file_.symbols.FindType("float");
+    ASSERT_TRUE(doubleType && floatType);
+    auto sized = [](ExprNode *node, int16_t size) {
+        node->size = size;
+        return node;
+    };
+    auto vector = [&](const char *name, uint16_t reg) {
+        Location place;
+        place.kind = kLocRegister;
+        place.reg = reg;
+        place.size = 16;
+        Variable *variable = proc_.NewVariable(name, place);
+        proc_.AppendLocal(variable);
+        return variable;
+    };
+    auto floatTemp = [&](int64_t number, uint8_t size) {
+        ExprNode *node = sized(N(kExprLocation), size);
+        node->payload.location = proc_.NewLocation(kLocTemp);
+        node->payload.location->value = number;
+        node->payload.location->size = size;
+        node->payload.location->flags = kLocFloat;
+        return node;
+    };
+    auto real = [&](double value, int16_t size) {
+        ExprNode *node = sized(N(kExprFloatConstant), size);
+        node->payload.real = value;
+        return node;
+    };
+    // The vector registers of x86-64 by name (the processor fills its
+    // register list on first use).
+    Processor *cpu = GetX86_64Processor();
+    ASSERT_TRUE(cpu);
+    file_.processor = cpu;
+    if (cpu->registers.IsEmpty())
+        cpu->InitRegisters(cpu->registers);
+    auto named = [&](const char *name) {
+        for (int r = 0; r < cpu->GetRegisterCount(); ++r)
+            if (cpu->GetRegister(r) && std::strcmp(cpu->GetRegister(r)->name.Text(), name) == 0)
+                return static_cast<uint16_t>(r);
+        return uint16_t(0);
+    };
+    ASSERT_NE(named("xmm2"), 0);
+    Variable *x = vector("x", named("xmm0"));
+    Variable *y = vector("y", named("xmm1"));
+    Variable *z = vector("z", named("xmm2"));
+    Variable *w = Local("w", nullptr, kLocFrame, -16);
+    // t1 = x * 9100.5 (8 bytes); t2 = y + 0.5f (4 bytes); w = z (16 bytes)
+    Add(sized(N(kExprAssign, floatTemp(1, 8), sized(N(kExprMul, sized(Sym(x), 16), real(9100.5, 8)), 8)), 8));
+    Add(sized(N(kExprAssign, floatTemp(2, 4), sized(N(kExprAdd, sized(Sym(y), 16), real(0.5, 4)), 4)), 4));
+    Add(sized(N(kExprAssign, sized(Sym(w), 16), sized(Sym(z), 16)), 16));
+    RunAnalysis();
+    EXPECT_EQ(x->type, doubleType);
+    EXPECT_EQ(y->type, floatType);
+    EXPECT_TRUE(!z->type || Type::ResolveAlias(z->type)->kind != kTypeFloat);
+}
+
 // A struct that contains itself (directly, or through a second struct)
 // ends the member descent.
 TEST_F(TypeAnalyzerTest, SelfContainingStructEnds)

@@ -564,6 +564,8 @@ TEST_F(ExprPrintSymbols, OffsetsFromTypedPointersCountElements)
     quadPtr.target = &quad;
     voidPtr.target = &any;
     word.name = "int";
+    quad.name = "long long";
+    byte.name = "char";
     TestVariable c(Address(0x402000)), w(Address(0x402004)), q(Address(0x402008)), v(Address(0x40200c));
     Name(c, "c");
     Name(w, "w");
@@ -593,6 +595,20 @@ TEST_F(ExprPrintSymbols, OffsetsFromTypedPointersCountElements)
         {N(kExprDeref, N(kExprAdd, Sym(w), C(4))), " *(w + 1)"},
         {N(kExprAdd, N(kExprAdd, Sym(w), C(4)), V("i")), "w + 1 + i"},
         {N(kExprAdd, Sym(w), V("i")), "w + i"},
+        // A read at a byte offset into an object: the cast goes onto its
+        // address and the offset counts the read's elements.
+        {N(kExprDeref, typed(N(kExprCast, N(kExprAdd, N(kExprAddressOf, Sym(v)), C(8))), &quadPtr)),
+         " *((long long*) &v + 1)"},
+        {N(kExprDeref, typed(N(kExprCast, N(kExprSub, N(kExprAddressOf, Sym(v)), C(-0x18))), &wordPtr)),
+         " *((int*) &v + 6)"},
+        {N(kExprDeref, typed(N(kExprCast, N(kExprAdd, N(kExprAddressOf, Sym(v)), C(-4))), &wordPtr)),
+         " *((int*) &v - 1)"},
+        {N(kExprDeref, typed(N(kExprCast, N(kExprAdd, N(kExprAddressOf, Sym(v)), C(3))), &wordPtr)),
+         " *((int*)((char*) &v + 3))"},
+        {N(kExprDeref, typed(N(kExprCast, N(kExprAdd, N(kExprAddressOf, Sym(v)), C(3))), &bytePtr)),
+         " *((char*)( &v + 3))"},
+        {N(kExprDeref, typed(N(kExprCast, N(kExprAdd, N(kExprAddressOf, Sym(v)), V("i"))), &wordPtr)),
+         " *((int*)( &v + i))"},
     };
     for (const auto &tc : cases)
         EXPECT_EQ(P(tc.tree), tc.text);
