@@ -750,6 +750,32 @@ void Proc::NotePairRegisters()
                 pairDoubles |= 1u << low.reg;
         }
     }
+    // Pair parameters: an input pair moved into one register of 8 bytes
+    // (o32's "mtc1 a3,$f20; mthc1 a2,$f20": f20 = (a3 & 0xffffffff) |
+    // a2 << 32), the word at the lower address the high one on a
+    // big-endian machine: a double.
+    for (BasicBlock *block : analysis_.blocks) {
+        if (!block)
+            continue;
+        for (int i = 0; i < block->statements.Count(); ++i) {
+            const Statement *s = block->statements.At(i);
+            const ExprNode *tree = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
+            if (!tree || tree->kind != kExprAssign || !tree->left || tree->left == tree ||
+                !tracer.IsWideRegister(tree->left))
+                continue;
+            const Origin low = tracer.WordOf(tree->right, 0, block, i, 0);
+            const Origin high = tracer.WordOf(tree->right, 1, block, i, 0);
+            if (low.kind != Origin::kInput || high.kind != Origin::kInput)
+                continue;
+            const int first = file->bigEndian ? high.reg : low.reg;
+            const int second = file->bigEndian ? low.reg : high.reg;
+            if (first < 0 || first >= 31 || second != first + 1 || !(pairStarts & (1u << first)) ||
+                !isInput(first) || !isInput(second))
+                continue;
+            pairParams |= 1u << first;
+            pairDoubles |= 1u << first;
+        }
+    }
     // A pair result: every return leaves both result registers as one
     // call that returns a pair left them.
     bool anyExit = false;

@@ -360,16 +360,30 @@ ExprNode *Proc::JoinWords(ExprNode *low, ExprNode *high, bool isDouble, bool isW
         const int64_t v = ExprNode::ConstantValue(n);
         return v >= INT32_MIN && v <= static_cast<int64_t>(UINT32_MAX);
     };
-    const bool constants = word32(low) && word32(high);
+    bool constants = word32(low) && word32(high);
     if (!constants && (low->size > word || high->size > word))
         return nullptr;
+    int64_t firstWord = constants ? ExprNode::ConstantValue(low) : 0;
+    int64_t secondWord = constants ? ExprNode::ConstantValue(high) : 0;
+    if (!constants) {
+        // Two words read from the file's read-only data at a constant
+        // address and the one after it (a double of the constant pool
+        // loaded into an o32 register pair): the words there.
+        std::vector<const ExprNode *> lowTerms, highTerms;
+        int64_t lowAddress = 0, highAddress = 0;
+        constants = SumTerms(ReadAddress(low), lowTerms, lowAddress) && lowTerms.empty() &&
+                    SumTerms(ReadAddress(high), highTerms, highAddress) && highTerms.empty() &&
+                    highAddress == lowAddress + word && lowAddress > 0 &&
+                    ReadConstantWord(Address(static_cast<uint64_t>(lowAddress)), word, firstWord) &&
+                    ReadConstantWord(Address(static_cast<uint64_t>(highAddress)), word, secondWord);
+    }
     ExprNode *value = nullptr;
     if (constants) {
         // The word at the lower address holds the low half of the value
         // on a little-endian machine, the high half on a big-endian one
         // (m68k).
-        const uint64_t first = static_cast<uint32_t>(ExprNode::ConstantValue(low));
-        const uint64_t second = static_cast<uint32_t>(ExprNode::ConstantValue(high));
+        const uint64_t first = static_cast<uint32_t>(firstWord);
+        const uint64_t second = static_cast<uint32_t>(secondWord);
         const uint64_t bits = file->bigEndian ? first << 32 | second : second << 32 | first;
         double real = 0;
         if (isDouble || LooksLikeDouble(bits, real)) {
