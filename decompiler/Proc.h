@@ -641,6 +641,17 @@ public:
     // one's address; none when they are nothing of this. Two words of the
     // frame are read as one double, or with `isWide` one long long.
     ExprNode *JoinWords(ExprNode *low, ExprNode *high, bool isDouble, bool isWide = false);
+    // Notes a stack parameter of the procedure whose two words JoinWords
+    // joined (wideStackParams); any other variable is passed over.
+    void NoteWideStackParameter(const Variable *low);
+    // The 8-byte product whose low and high words are `low` and `high`
+    // ("x * c" and "x * c >> 32" or "__mulh(x, c)", with gcc -O0's cross
+    // products added): "(long long)x * c"; else null.
+    ExprNode *ProductValue(ExprNode *low, ExprNode *high);
+    // JoinWideArguments where calls push no return address (the stack
+    // arguments follow the register ones): the two words of each stack
+    // parameter a callee hands on whole become one argument.
+    int JoinRegisterStackWideArguments();
 
     // --- Frame references (ProcFrameReferences.cpp; others where noted) ---
     // The frame set-up, stack allocation and saved registers go; frame
@@ -828,6 +839,10 @@ public:
     uint32_t pairParams = 0;
     uint32_t pairDoubles = 0;
     uint8_t pairResult = 0;
+    // Stack parameters whose two words the procedure's own calls pass on
+    // as one 8-byte argument (bit n: the parameter at frame offset 4n and
+    // the word after it); its callers pass one value there.
+    uint32_t wideStackParams = 0;
     uint8_t variadicRegisters = 0;    // variadic with register arguments: reads the vector count
                                       // its callers set (x86-64 System V's al; the count and the
                                       // vector registers are then not among its inputs), or stores

@@ -52,6 +52,9 @@ ExprNode *Proc::PairValue(ExprNode *first, ExprNode *second, bool isDouble)
         return low;
     if (ExprNode *joined = JoinWords(first, second, isDouble, !isDouble))
         return joined;
+    if (!isDouble)
+        if (ExprNode *product = ProductValue(low, high))
+            return product;
     // Any other two words: the value they make, "__quad(high, low)".
     ExprNode *value = NewExprNode(kExprIntrinsic);
     if (!value)

@@ -14,6 +14,7 @@
 // placement marks it) and read such a result as one value.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,15 +43,19 @@ namespace {
 // passed back through, copies followed.
 constexpr int kMaxLookBack = 256;
 constexpr int kMaxDepth = 12;
+// Steps of the computation of a constant followed (a GOT pointer set from
+// the link register, adjusted twice, then read through).
+constexpr int kMaxConstantDepth = 32;
 // Statements and blocks looked at in all, for one procedure.
 constexpr int64_t kMaxWork = 200000;
 
 // Where a word came from.
 struct Origin {
-    enum Kind { kUnknown, kInput, kResult } kind = kUnknown;
+    enum Kind { kUnknown, kInput, kResult, kStackInput } kind = kUnknown;
     int reg = -1;                 // kInput: the input register
     const ExprNode *call = nullptr; // kResult: the call
     int word = 0;                 // kResult: 0 the result register, 1 the one after it
+    int64_t offset = 0;           // kStackInput: the word's offset from the stack pointer at entry
 };
 
 // A place of memory as a base register's value at the procedure's entry
@@ -71,6 +76,11 @@ class PairTracer {
 public:
     PairTracer(Proc &proc, Processor &cpu, int resultReg) : proc_(proc), cpu_(cpu), resultReg_(resultReg)
     {
+        if (proc.file && proc.file->gotFlag && proc.file->gpValue.Value() != 0 &&
+            !std::strncmp(cpu.name.Text(), "MIPS", 4))
+            for (int i = 0; i < cpu.registers.Count(); ++i)
+                if (cpu.registers.At(i) && cpu.registers.At(i)->name == "gp")
+                    gpRegister_ = cpu.GetRootRegister(i);
         if (CallingConvention *cc = proc.file ? cpu.GetDefaultCallingConvention(proc.file) : nullptr)
             if (cc->changedRegs) {
                 changed_.reset(new BitSet(cc->changedRegs->nbits));
@@ -85,6 +95,18 @@ public:
             return {};
         for (int casts = 0; node->kind == kExprCast && node->left && node->left != node && casts < 8; ++casts)
             node = node->left;
+        // A word of an 8-byte register (o32's "mfc1 a3,$f20; mfhc1 a2,
+        // $f20": "a3 = f20; a2 = (unsigned long long)f20 >> 32").
+        if (node->kind == kExprShr && node->left && node->left != node && ExprNode::IsConstantValue(node->right) &&
+            ExprNode::ConstantValue(node->right) == 32) {
+            const ExprNode *wide = node->left;
+            for (int casts = 0; wide->kind == kExprCast && wide->left && wide->left != wide && casts < 8; ++casts)
+                wide = wide->left;
+            if (IsWideRegister(wide))
+                return WordOf(wide, 1, block, index, depth + 1);
+        }
+        if (IsWideRegister(node))
+            return WordOf(node, 0, block, index, depth + 1);
         if (ExprNode::IsRegister(node) && !ExprNode::IsMemoryReference(node))
             return RegisterAt(ExprNode::RegisterNumber(node), block, index, depth + 1);
         int at_ = index;
@@ -93,6 +115,56 @@ public:
         FramePlace at;
         if (MemoryPlace(node, block, index, depth + 1, at))
             return StoredAt(at, block, index, depth + 1);
+        return {};
+    }
+
+    // Whether the node is a register of 8 bytes (a double's register).
+    bool IsWideRegister(const ExprNode *node) const
+    {
+        if (!ExprNode::IsRegister(node) || ExprNode::IsMemoryReference(node))
+            return false;
+        const Register *held = cpu_.GetRegister(ExprNode::RegisterNumber(node));
+        return held && held->width == 64;
+    }
+
+    // The origin of word `word` (0 the low one) of the 8-byte value `node`
+    // has at statement `index` of `block`: a register set from a word
+    // register ("f20 = a3": its low word), or the two words put together
+    // ("(x & 0xffffffff) | y << 32").
+    Origin WordOf(const ExprNode *node, int word, const BasicBlock *block, int index, int depth)
+    {
+        if (!node || depth > kMaxDepth || !Spend())
+            return {};
+        for (int casts = 0; node->kind == kExprCast && node->left && node->left != node && casts < 8; ++casts)
+            node = node->left;
+        if (ExprNode::IsRegister(node) && !ExprNode::IsMemoryReference(node)) {
+            const Register *held = cpu_.GetRegister(ExprNode::RegisterNumber(node));
+            if (!held || held->width <= 32)
+                return word == 0 ? RegisterAt(ExprNode::RegisterNumber(node), block, index, depth + 1) : Origin{};
+            const ExprNode *assigned = nullptr;
+            int at = index;
+            const BasicBlock *where = AssignmentOf(ExprNode::RegisterNumber(node), block, at, assigned);
+            return where ? WordOf(assigned, word, where, at, depth + 1) : Origin{};
+        }
+        int at = index;
+        if (const ExprNode *assigned = TempValue(node, block, at))
+            return WordOf(assigned, word, block, at, depth + 1);
+        if (node->kind != kExprOr || !node->left || !node->right || node->left == node || node->right == node)
+            return {};
+        for (const ExprNode *part : {node->left, node->right}) {
+            int partAt = index;
+            const ExprNode *value = TempValue(part, block, partAt);
+            if (!value) {
+                value = part;
+                partAt = index;
+            }
+            if (word == 0 && value->kind == kExprAnd && ExprNode::IsConstantValue(value->right) &&
+                ExprNode::ConstantValue(value->right) == 0xffffffffLL)
+                return WordOf(value->left, 0, block, partAt, depth + 1);
+            if (word == 1 && value->kind == kExprShl && ExprNode::IsConstantValue(value->right) &&
+                ExprNode::ConstantValue(value->right) == 32)
+                return ValueOf(value->left, block, partAt, depth + 1);
+        }
         return {};
     }
 
@@ -147,7 +219,112 @@ public:
         return true;
     }
 
+    // The constant the value `node` has at statement `index` of `block`:
+    // constants added and subtracted, registers and temporaries as the
+    // blocks before set them, and words read from the file at a constant
+    // address (a string's address in the GOT); kNoConstant otherwise.
+    int64_t ConstantAt(const ExprNode *node, const BasicBlock *block, int index, int depth)
+    {
+        if (!node || depth > kMaxConstantDepth || !Spend())
+            return ExprNode::kNoConstant;
+        for (int casts = 0; node->kind == kExprCast && node->left && node->left != node && casts < 8; ++casts)
+            node = node->left;
+        if (ExprNode::IsConstantValue(node))
+            return ExprNode::ConstantValue(node);
+        if (ExprNode::IsRegister(node) && !ExprNode::IsMemoryReference(node))
+            return RegisterConstant(ExprNode::RegisterNumber(node), block, index, depth + 1);
+        int at = index;
+        if (const ExprNode *assigned = TempValue(node, block, at))
+            return ConstantAt(assigned, block, at, depth + 1);
+        // (SPARC puts an address together as "sethi %hi(a),r; or r,%lo(a),r".)
+        if ((node->kind == kExprAdd || node->kind == kExprSub || node->kind == kExprOr) && node->left &&
+            node->right && node->left != node && node->right != node) {
+            const int64_t a = ConstantAt(node->left, block, index, depth + 1);
+            const int64_t b = a == ExprNode::kNoConstant ? a : ConstantAt(node->right, block, index, depth + 1);
+            if (b == ExprNode::kNoConstant)
+                return b;
+            if (node->kind == kExprOr)
+                return static_cast<int64_t>(static_cast<uint32_t>(a | b));
+            const uint64_t sum = node->kind == kExprAdd ? static_cast<uint64_t>(a) + static_cast<uint64_t>(b)
+                                                        : static_cast<uint64_t>(a) - static_cast<uint64_t>(b);
+            return static_cast<int64_t>(static_cast<uint32_t>(sum));
+        }
+        const bool memory = ExprNode::IsMemoryReference(node) && node->payload.location->kind == kLocRegOffset;
+        if ((memory || (node->kind == kExprDeref && node->left && node->left != node)) &&
+            (node->size == 4 || node->size == 0)) {
+            int64_t address = ExprNode::kNoConstant;
+            if (!memory)
+                address = ConstantAt(node->left, block, index, depth + 1);
+            else if ((address = RegisterConstant(node->payload.location->reg, block, index, depth + 1)) !=
+                     ExprNode::kNoConstant)
+                address = static_cast<int64_t>(static_cast<uint32_t>(address + node->payload.location->value));
+            int64_t word = 0;
+            if (address == ExprNode::kNoConstant ||
+                !proc_.ReadConstantWord(Address(static_cast<uint64_t>(address)), 4, word))
+                return ExprNode::kNoConstant;
+            return static_cast<int64_t>(static_cast<uint32_t>(word));
+        }
+        return FormatArgumentAddress(node);
+    }
+
+    // The value the last assignment of register `reg` before statement
+    // `index` of `block` gives it (through single predecessors); null
+    // when none is found.
+    const ExprNode *RegisterValue(int reg, const BasicBlock *block, int index)
+    {
+        const ExprNode *assigned = nullptr;
+        int at = index;
+        return AssignmentOf(reg, block, at, assigned) ? assigned : nullptr;
+    }
+
+    // The same for register `reg`.
+    int64_t RegisterConstant(int reg, const BasicBlock *block, int index, int depth)
+    {
+        // MIPS code keeps the GOT pointer in gp (set from t9 at entry).
+        if (gpRegister_ >= 0 && cpu_.GetRootRegister(reg) == gpRegister_)
+            return static_cast<int64_t>(proc_.file->gpValue.Value());
+        const ExprNode *assigned = nullptr;
+        int at = index;
+        const BasicBlock *where = depth <= kMaxConstantDepth ? AssignmentOf(reg, block, at, assigned) : nullptr;
+        return where ? ConstantAt(assigned, where, at, depth + 1) : ExprNode::kNoConstant;
+    }
+
 private:
+    // The block and statement (`index` becomes it) of the assignment that
+    // last set register `reg` before statement `index` of `block`, through
+    // single predecessors, with its value; null when another write, a
+    // call that may change it or the procedure's entry comes first.
+    const BasicBlock *AssignmentOf(int reg, const BasicBlock *block, int &index, const ExprNode *&value)
+    {
+        int looked = 0;
+        while (block) {
+            for (int j = std::min(index, block->statements.Count()) - 1; j >= 0; --j) {
+                if (++looked > kMaxLookBack || !Spend())
+                    return nullptr;
+                const ExprNode *tree = TreeAt(block, j);
+                if (!tree)
+                    continue;
+                if (tree->kind == kExprAssign && tree->left && tree->left != tree && WritesRegister(tree->left, reg)) {
+                    if (ExprNode::RegisterNumber(tree->left) != reg || ExprNode::IsMemoryReference(tree->left) ||
+                        CallIn(tree))
+                        return nullptr;
+                    index = j;
+                    value = tree->right;
+                    return block;
+                }
+                if (tree->kind == kExprPop && tree->left && tree->left != tree && WritesRegister(tree->left, reg))
+                    return nullptr;
+                if (CallIn(tree) && Clobbers(reg))
+                    return nullptr;
+            }
+            if (block == proc_.Analysis().entryBlock)
+                return nullptr;
+            block = Spend() ? SinglePredecessor(block) : nullptr;
+            index = block ? block->statements.Count() : 0;
+        }
+        return nullptr;
+    }
+
     // What the block last assigned the temporary before statement
     // `index` (which becomes that statement's); null for anything else.
     const ExprNode *TempValue(const ExprNode *node, const BasicBlock *block, int &index)
@@ -315,8 +492,13 @@ private:
                 // words are the procedure's own, their address not given
                 // away in the code this is meant for.)
             }
-            if (block == proc_.Analysis().entryBlock)
+            // A word above the stack pointer at entry that nothing stored
+            // into: the caller's, a stack argument.
+            if (block == proc_.Analysis().entryBlock) {
+                if (at.base == cpu_.GetSPRegister() && !at.def && at.offset >= 0)
+                    return Origin{Origin::kStackInput, -1, nullptr, 0, at.offset};
                 return {};
+            }
             block = Spend() ? SinglePredecessor(block) : nullptr;
             index = block ? block->statements.Count() : 0;
         }
@@ -334,6 +516,7 @@ private:
     Proc &proc_;
     Processor &cpu_;
     int resultReg_;
+    int gpRegister_ = -1; // MIPS's GOT pointer register, when the file has a GOT
     std::unique_ptr<BitSet> changed_;
     int64_t budget_ = kMaxWork;
 };
@@ -352,102 +535,29 @@ struct CalleePair {
     bool isDouble;
 };
 
-// The constant a register holds before statement `index` of the block, as
-// the block computes it from constants by copies, additions and ors
-// (SPARC's "sethi %hi(0x10c00),%g1; or %g1,0x140,%o0"); kNoConstant
-// otherwise.
-int64_t ConstantBefore(const BasicBlock *block, int index, Processor &cpu, const ExprNode *value, int depth);
-
-int64_t RegisterConstantBefore(const BasicBlock *block, int index, Processor &cpu, int reg, int depth)
-{
-    const int root = cpu.GetRootRegister(reg);
-    for (int j = std::min(index, block->statements.Count()) - 1, looked = 0; j >= 0 && looked < kMaxLookBack;
-         --j, ++looked) {
-        const Statement *s = block->statements.At(j);
-        const ExprNode *tree = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root
-                                                                                                 : nullptr;
-        if (!tree)
-            continue;
-        if (ExprNode::FirstCall(const_cast<ExprNode *>(tree)))
-            return ExprNode::kNoConstant;
-        if (tree->kind != kExprAssign || !tree->left || tree->left == tree || !ExprNode::IsRegister(tree->left) ||
-            ExprNode::IsMemoryReference(tree->left) ||
-            cpu.GetRootRegister(ExprNode::RegisterNumber(tree->left)) != root)
-            continue;
-        if (ExprNode::RegisterNumber(tree->left) != reg)
-            return ExprNode::kNoConstant;
-        return ConstantBefore(block, j, cpu, tree->right, depth + 1);
-    }
-    return ExprNode::kNoConstant;
-}
-
-int64_t ConstantBefore(const BasicBlock *block, int index, Processor &cpu, const ExprNode *value, int depth)
-{
-    for (int casts = 0; value && value->kind == kExprCast && value->left != value && casts < 8; ++casts)
-        value = value->left;
-    if (!value || depth > kMaxDepth)
-        return ExprNode::kNoConstant;
-    if (ExprNode::IsConstantValue(value))
-        return ExprNode::ConstantValue(value);
-    if (ExprNode::IsRegister(value) && !ExprNode::IsMemoryReference(value))
-        return RegisterConstantBefore(block, index, cpu, ExprNode::RegisterNumber(value), depth + 1);
-    if (IsTempNode(value)) {
-        const int64_t wanted = value->payload.location->value;
-        for (int j = std::min(index, block->statements.Count()) - 1, looked = 0; j >= 0 && looked < kMaxLookBack;
-             --j, ++looked) {
-            const Statement *s = block->statements.At(j);
-            const ExprNode *tree = s && s->expr ? s->expr->root : nullptr;
-            if (tree && tree->kind == kExprAssign && tree->left && tree->left != tree && IsTempNode(tree->left) &&
-                tree->left->payload.location->value == wanted)
-                return ConstantBefore(block, j, cpu, tree->right, depth + 1);
-        }
-        return ExprNode::kNoConstant;
-    }
-    if ((value->kind == kExprAdd || value->kind == kExprOr) && value->left && value->right && value->left != value &&
-        value->right != value) {
-        const int64_t a = ConstantBefore(block, index, cpu, value->left, depth + 1);
-        const int64_t b = a == ExprNode::kNoConstant ? a : ConstantBefore(block, index, cpu, value->right, depth + 1);
-        if (b == ExprNode::kNoConstant)
-            return b;
-        return value->kind == kExprAdd ? static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b))
-                                       : (a | b);
-    }
-    return FormatArgumentAddress(value);
-}
-
-// The register pairs a call of a declared printf-like function (its last
-// named parameter a format the caller sets to a constant) passes further
-// 8-byte arguments in, by the format's conversions ("%lld", "%f"): a
-// procedure that hands its own pair on takes it as one parameter.
-void FormatPairs(const Function &declared, CallingConvention &cc, Processor &cpu, BinaryFile *file,
+// The register pairs that the further arguments of a call of a callee
+// declared with "..." take, where its last named parameter is a format
+// string the block sets to a constant address: each double or long long
+// the format names, placed by the convention from `state` on
+// (printf("%lld", w) takes r5:r6 on PowerPC).
+void FormatPairs(CallingConvention &cc, ParamState state, int formatReg, BinaryFile *file, PairTracer &tracer,
                  const BasicBlock *block, int index, std::vector<CalleePair> &pairs)
 {
-    if (!declared.variadic || declared.parameters.IsEmpty() || !block || !file)
+    if (formatReg < 0 || !block)
         return;
-    ParamState state;
-    cc.NextArgLocation(state, nullptr, nullptr);
-    Location where;
-    for (Variable *p : declared.parameters)
-        if (!p || !cc.NextArgLocation(state, p->type, &where) || where.kind != kLocRegister)
-            return;
-    // Only on a processor with register windows (SPARC: the callee names
-    // the format's register otherwise). ARM's soft-float pairs are left to
-    // the run-time helpers' prototypes: taken from formats, its report()
-    // lost the long long it passes on the stack.
-    if (cpu.CalleeRegister(where.reg) == where.reg)
-        return;
-    const int64_t address = RegisterConstantBefore(block, index, cpu, where.reg, 0);
+    const int64_t address = tracer.RegisterConstant(formatReg, block, index, 0);
     std::string kinds;
     if (address == ExprNode::kNoConstant || !FormatKinds(file, address, kinds))
         return;
     for (char kind : kinds) {
+        Type *type = FormatKindType(kind);
         Location first;
         Location second;
-        if (cc.NextRegisterPair(state, FormatKindType(kind), &first, &second)) {
+        if (type && cc.NextRegisterPair(state, type, &first, &second)) {
             pairs.push_back({first.reg, second.reg, kind == kFormatDouble});
             continue;
         }
-        if (!cc.NextArgLocation(state, FormatKindType(kind), &first) || first.kind != kLocRegister)
+        if (!type || !cc.NextArgLocation(state, type, &first) || first.kind != kLocRegister)
             return;
     }
 }
@@ -472,13 +582,31 @@ const Function *VariadicPrototype(const char *name, BinaryFile *file)
 }
 
 // The register pairs of a call's callee: by its declaration's parameter
-// types under its convention (and the format of a printf-like one), or
-// those its own inference found.
-std::vector<CalleePair> CalleePairs(const ExprNode *call, Processor &cpu, BinaryFile *file, const BasicBlock *block,
-                                    int index)
+// types under its convention (and a format's arguments after them), or
+// those its own inference found. The call is statement `index` of `block`.
+std::vector<CalleePair> CalleePairs(const ExprNode *call, Processor &cpu, Proc &caller, PairTracer &tracer,
+                                    const BasicBlock *block, int index)
 {
     std::vector<CalleePair> pairs;
     const Symbol *symbol = ExprNode::CalledSymbol(call);
+    if (!symbol && call->left && call->left != call && call->left->kind == kExprDeref) {
+        // A call through a register the block loaded with a procedure's
+        // address (o32's "lw t9,off(gp); jalr t9", the GOT word already
+        // read as the procedure it names): that procedure.
+        const ExprNode *target = call->left->left;
+        for (int casts = 0; target && target->kind == kExprCast && target->left != target && casts < 8; ++casts)
+            target = target->left;
+        if (target && ExprNode::IsRegister(target) && !ExprNode::IsMemoryReference(target)) {
+            const ExprNode *value = tracer.RegisterValue(ExprNode::RegisterNumber(target), block, index);
+            for (int casts = 0; value && value->kind == kExprCast && value->left != value && casts < 8; ++casts)
+                value = value->left;
+            if (value && value->kind == kExprAddressOf && value->left != value)
+                value = value->left;
+            if (value && value->kind == kExprSymbol && value->payload.symbol &&
+                (value->payload.symbol->kind == kSymProc || value->payload.symbol->kind == kSymFunction))
+                symbol = value->payload.symbol;
+        }
+    }
     const Function *declared = nullptr;
     const Proc *callee = nullptr;
     if (symbol && symbol->kind == kSymFunction)
@@ -487,29 +615,42 @@ std::vector<CalleePair> CalleePairs(const ExprNode *call, Processor &cpu, Binary
         if ((callee = dynamic_cast<const Proc *>(symbol)))
             declared = callee->function;
     // A procedure of the C library's name (a PLT stub) takes what its
-    // prototype with "..." says.
-    if (callee && !declared && callee->NameText()[0])
-        declared = VariadicPrototype(callee->NameText(), file);
+    // prototype with "..." says; a stub not yet bound to its prototype,
+    // the prototype of its name.
+    if (callee && !declared && callee->NameText()[0]) {
+        declared = VariadicPrototype(callee->NameText(), caller.file);
+        if (!declared && callee->jumpsOut)
+            if (ProjectServices *services = GetProjectServices())
+                declared = services->FindProcInOtherFiles(callee->NameText());
+    }
     if (declared && !declared->parameters.IsEmpty()) {
-        CallingConvention *cc = declared->convention ? declared->convention : cpu.GetDefaultCallingConvention(file);
+        CallingConvention *cc =
+            declared->convention ? declared->convention : cpu.GetDefaultCallingConvention(caller.file);
         if (!cc)
             return pairs;
         ParamState state;
         cc->NextArgLocation(state, nullptr, nullptr);
+        int last = -1; // the register of the last named parameter
+        int placed = 0;
         for (Variable *p : declared->parameters) {
             if (!p)
                 break;
             Location first;
             Location second;
+            last = -1;
             if (cc->NextRegisterPair(state, p->type, &first, &second)) {
                 const Type *type = EightBytes(p->type);
                 pairs.push_back({first.reg, second.reg, type && type->kind == kTypeFloat});
+                ++placed;
                 continue;
             }
             if (!cc->NextArgLocation(state, p->type, &first) || first.kind != kLocRegister)
-                return pairs;
+                break;
+            last = first.reg;
+            ++placed;
         }
-        FormatPairs(*declared, *cc, cpu, file, block, index, pairs);
+        if (declared->variadic && placed == declared->parameters.Count())
+            FormatPairs(*cc, state, last, caller.file, tracer, block, index, pairs);
         return pairs;
     }
     if (callee)
@@ -545,6 +686,7 @@ void Proc::NotePairRegisters()
     pairParams = 0;
     pairDoubles = 0;
     pairResult = 0;
+    wideStackParams = 0;
     Processor *cpu = file ? file->processor : nullptr;
     Location returned;
     if (!cpu || cpu->pointerSize != 4 || !cpu->GetReturnLocation(returned) || returned.kind != kLocRegister ||
@@ -598,9 +740,16 @@ void Proc::NotePairRegisters()
             ExprNode *call = tree ? ExprNode::FirstCall(tree) : nullptr;
             if (!call)
                 continue;
-            for (const CalleePair &pair : CalleePairs(call, *cpu, file, block, i)) {
+            for (const CalleePair &pair : CalleePairs(call, *cpu, *this, tracer, block, i)) {
                 const Origin first = tracer.RegisterAt(pair.first, block, i, 0);
                 const Origin second = tracer.RegisterAt(pair.second, block, i, 0);
+                // Two adjacent stack arguments of this procedure passed
+                // on whole (o32's "lw a2,16+N(sp); lw a3,20+N(sp)" for a
+                // long long after four argument words): one 8-byte
+                // stack parameter.
+                if (first.kind == Origin::kStackInput && second.kind == Origin::kStackInput &&
+                    second.offset == first.offset + 4 && first.offset % 4 == 0 && first.offset / 4 < 32)
+                    wideStackParams |= 1u << (first.offset / 4);
                 if (first.kind != Origin::kInput || second.kind != Origin::kInput || first.reg < 0 ||
                     first.reg >= 31 || second.reg != first.reg + 1 || !(pairStarts & (1u << first.reg)) ||
                     !isInput(first.reg) || !isInput(second.reg))
@@ -636,6 +785,32 @@ void Proc::NotePairRegisters()
                                                                       : nullptr;
             if (!target || target->kind != kTypeInteger)
                 pairDoubles |= 1u << low.reg;
+        }
+    }
+    // Pair parameters: an input pair moved into one register of 8 bytes
+    // (o32's "mtc1 a3,$f20; mthc1 a2,$f20": f20 = (a3 & 0xffffffff) |
+    // a2 << 32), the word at the lower address the high one on a
+    // big-endian machine: a double.
+    for (BasicBlock *block : analysis_.blocks) {
+        if (!block)
+            continue;
+        for (int i = 0; i < block->statements.Count(); ++i) {
+            const Statement *s = block->statements.At(i);
+            const ExprNode *tree = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
+            if (!tree || tree->kind != kExprAssign || !tree->left || tree->left == tree ||
+                !tracer.IsWideRegister(tree->left))
+                continue;
+            const Origin low = tracer.WordOf(tree->right, 0, block, i, 0);
+            const Origin high = tracer.WordOf(tree->right, 1, block, i, 0);
+            if (low.kind != Origin::kInput || high.kind != Origin::kInput)
+                continue;
+            const int first = file->bigEndian ? high.reg : low.reg;
+            const int second = file->bigEndian ? low.reg : high.reg;
+            if (first < 0 || first >= 31 || second != first + 1 || !(pairStarts & (1u << first)) ||
+                !isInput(first) || !isInput(second))
+                continue;
+            pairParams |= 1u << first;
+            pairDoubles |= 1u << first;
         }
     }
     // A pair result: every return leaves both result registers as one

@@ -26,6 +26,7 @@
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/Statement.h"
+#include "ircore/Intrinsic.h"
 #include "ircore/Location.h"
 #include "processors/CallingConvention.h"
 #include "processors/Processor.h"
@@ -36,9 +37,12 @@ namespace {
 // Longest argument chain looked at.
 constexpr int kMaxLinks = 64;
 
-// One 8-byte parameter: its offset in the argument area.
+// One 8-byte parameter: its offset in the argument area, and whether the
+// callee's own code hands its two words on as one value (rather than its
+// declaration or an 8-byte read telling the size).
 struct WideSlot {
     int64_t offset;
+    bool handedOn = false;
 };
 
 // The offsets, from the bottom of the argument area, of the callee's
@@ -63,8 +67,12 @@ std::vector<WideSlot> WideParameters(const Proc &callee, int32_t returnBytes, in
     }
     for (const Variable *p : callee.Params()) {
         const Location *place = FirstLocation(p);
-        if (place && place->kind == kLocFrame && place->size == 8 && place->value >= returnBytes)
-            wide.push_back({place->value - returnBytes});
+        if (!place || place->kind != kLocFrame || place->value < returnBytes)
+            continue;
+        const bool handedOn = place->value % 4 == 0 && place->value / 4 < 32 &&
+                              (callee.wideStackParams & (1u << (place->value / 4))) != 0;
+        if (place->size == 8 || handedOn)
+            wide.push_back({place->value - returnBytes, handedOn && place->size != 8});
     }
     return wide;
 }
@@ -274,6 +282,14 @@ ExprNode *HighWordOf(ExprNode *term, const ExprNode *low, int depth)
             return productsOnly(term->right) ? found : nullptr;
         return nullptr;
     }
+    // The high half of the product as the machine gives it ("mulhw",
+    // "mulhwu"): __mulh(x, c) beside x * c.
+    if (term->kind == kExprIntrinsic &&
+        (term->payload.value == kIntrinsicMulHighSigned || term->payload.value == kIntrinsicMulHighUnsigned) &&
+        low && low->kind == kExprMul && term->left && term->right && term->left != term && term->right != term &&
+        ((ExprNode::SameTree(term->left, low->left) && ExprNode::SameTree(term->right, low->right)) ||
+         (ExprNode::SameTree(term->left, low->right) && ExprNode::SameTree(term->right, low->left))))
+        return const_cast<ExprNode *>(low);
     if ((term->kind != kExprSar && term->kind != kExprShr) || !term->left || term->left == term || !term->right ||
         term->right == term || !ExprNode::IsConstantValue(term->right) || ExprNode::ConstantValue(term->right) != 32 ||
         term->left->kind != kExprMul || !ExprNode::SameTree(term->left, low))
@@ -290,7 +306,7 @@ ExprNode *ProductOfHalves(ExprNode *low, ExprNode *high)
 
 // Joins each such pair among a call's stack arguments of a procedure of
 // the program that takes no further arguments; answers how many.
-int JoinProductHalves(Proc &caller, const Proc &callee, BinaryFile &file, std::vector<ExprNode *> &links,
+int JoinProductHalves(Proc &caller, const Proc &callee, std::vector<ExprNode *> &links,
                       std::vector<int64_t> &offsets, int32_t word)
 {
     if (callee.variadic || callee.variadicRegisters || (callee.function && callee.function->variadic))
@@ -299,19 +315,7 @@ int JoinProductHalves(Proc &caller, const Proc &callee, BinaryFile &file, std::v
     for (size_t at = 0; at + 1 < links.size(); ++at) {
         if (!links[at] || !links[at + 1] || offsets[at + 1] != offsets[at] + word)
             continue;
-        if (ExprNode *value = ProductOfHalves(links[at]->left, links[at + 1]->left)) {
-            // A product of 8 bytes: "(long long)x * c" (the multiply
-            // extends its word operand by its sign).
-            ExprNode *&operand = ExprNode::IsConstantValue(value->left) ? value->right : value->left;
-            Type *wide = file.symbols.FindType("long long");
-            ExprNode *cast = wide && operand && operand != value && operand->size < 8 ? caller.NewExprNode(kExprCast) : nullptr;
-            if (cast) {
-                cast->left = operand;
-                cast->size = 8;
-                cast->type = wide;
-                operand = cast;
-            }
-            value->size = 8;
+        if (ExprNode *value = caller.ProductValue(links[at]->left, links[at + 1]->left)) {
             links[at]->size = 8;
             JoinLinks(links, offsets, at, value);
             ++joined;
@@ -385,6 +389,26 @@ std::vector<StackPair> RegisterFirstStackPairs(CallingConvention &cc, const Func
 
 } // namespace
 
+ExprNode *Proc::ProductValue(ExprNode *low, ExprNode *high)
+{
+    ExprNode *value = file ? ProductOfHalves(low, high) : nullptr;
+    if (!value)
+        return nullptr;
+    // A product of 8 bytes: "(long long)x * c" (the multiply extends its
+    // word operand by its sign).
+    ExprNode *&operand = ExprNode::IsConstantValue(value->left) ? value->right : value->left;
+    Type *wide = file->symbols.FindType("long long");
+    ExprNode *cast = wide && operand && operand != value && operand->size < 8 ? NewExprNode(kExprCast) : nullptr;
+    if (cast) {
+        cast->left = operand;
+        cast->size = 8;
+        cast->type = wide;
+        operand = cast;
+    }
+    value->size = 8;
+    return value;
+}
+
 ExprNode *Proc::JoinWords(ExprNode *low, ExprNode *high, bool isDouble, bool isWide)
 {
     Processor *cpu = file ? file->processor : nullptr;
@@ -399,16 +423,30 @@ ExprNode *Proc::JoinWords(ExprNode *low, ExprNode *high, bool isDouble, bool isW
         const int64_t v = ExprNode::ConstantValue(n);
         return v >= INT32_MIN && v <= static_cast<int64_t>(UINT32_MAX);
     };
-    const bool constants = word32(low) && word32(high);
+    bool constants = word32(low) && word32(high);
     if (!constants && (cpu->AccessBytes(low->size) > word || cpu->AccessBytes(high->size) > word))
         return nullptr;
+    int64_t firstWord = constants ? ExprNode::ConstantValue(low) : 0;
+    int64_t secondWord = constants ? ExprNode::ConstantValue(high) : 0;
+    if (!constants) {
+        // Two words read from the file's read-only data at a constant
+        // address and the one after it (a double of the constant pool
+        // loaded into an o32 register pair): the words there.
+        std::vector<const ExprNode *> lowTerms, highTerms;
+        int64_t lowAddress = 0, highAddress = 0;
+        constants = SumTerms(ReadAddress(low), lowTerms, lowAddress) && lowTerms.empty() &&
+                    SumTerms(ReadAddress(high), highTerms, highAddress) && highTerms.empty() &&
+                    highAddress == lowAddress + word && lowAddress > 0 &&
+                    ReadConstantWord(Address(static_cast<uint64_t>(lowAddress)), word, firstWord) &&
+                    ReadConstantWord(Address(static_cast<uint64_t>(highAddress)), word, secondWord);
+    }
     ExprNode *value = nullptr;
     if (constants) {
         // The word at the lower address holds the low half of the value
         // on a little-endian machine, the high half on a big-endian one
         // (m68k).
-        const uint64_t first = static_cast<uint32_t>(ExprNode::ConstantValue(low));
-        const uint64_t second = static_cast<uint32_t>(ExprNode::ConstantValue(high));
+        const uint64_t first = static_cast<uint32_t>(firstWord);
+        const uint64_t second = static_cast<uint32_t>(secondWord);
         const uint64_t bits = file->bigEndian ? first << 32 | second : second << 32 | first;
         double real = 0;
         if (isDouble || LooksLikeDouble(bits, real)) {
@@ -453,10 +491,11 @@ ExprNode *Proc::JoinWords(ExprNode *low, ExprNode *high, bool isDouble, bool isW
     const Type *type = Type::ResolveAlias(variable->type);
     const bool wholeIsWide = (place && place->kind == kLocFrame && place->size >= 8) ||
                              (type && (type->size >= 8 || type->kind == kTypeArray));
+    if (!wholeIsWide && !isDouble && !isWide)
+        return nullptr;
+    NoteWideStackParameter(variable);
     if (wholeIsWide)
         return whole;
-    if (!isDouble && !isWide)
-        return nullptr;
     // A format names a double or a long long where two words
     // of the frame are passed: the 8 bytes from the low word's address,
     // "*(double *)&v", "*(long long *)&v".
@@ -477,6 +516,22 @@ ExprNode *Proc::JoinWords(ExprNode *low, ExprNode *high, bool isDouble, bool isW
     read->left = cast;
     read->size = 8;
     return read;
+}
+
+void Proc::NoteWideStackParameter(const Variable *low)
+{
+    // The two halves of one of this procedure's stack parameters handed
+    // on as one 8-byte argument: its callers pass one value there.
+    const Location *place = FirstLocation(low);
+    if (!place || place->kind != kLocFrame || place->value < 0 || place->value % 4 != 0 ||
+        place->value / 4 >= 32)
+        return;
+    for (const Variable *p : params) {
+        if (p == low) {
+            wideStackParams |= 1u << (place->value / 4);
+            return;
+        }
+    }
 }
 
 int Proc::JoinVariadicArguments(ExprNode *call, const Symbol *symbol)
@@ -546,15 +601,14 @@ int Proc::JoinVariadicArguments(ExprNode *call, const Symbol *symbol)
         }
         return joined;
     }
-    if (exact) {
-        int64_t needed = 0;
-        for (char kind : kinds)
-            needed += FormatKindBytes(kind, word);
-        const int size = links.back()->left->size > 0 ? links.back()->left->size : word;
-        const int64_t end = offsets.back() + (size + word - 1) / word * word;
-        if (offsets[format] + word + needed != end)
-            return 0;
-    }
+    int64_t needed = 0;
+    for (char kind : kinds)
+        needed += FormatKindBytes(kind, word);
+    const int lastSize = links.back()->left->size > 0 ? links.back()->left->size : word;
+    const int64_t end = offsets.back() + (lastSize + word - 1) / word * word;
+    const bool fills = offsets[format] + word + needed == end;
+    if (exact && !fills)
+        return 0;
     int joined = 0;
     size_t at = format + 1;
     for (char kind : kinds) {
@@ -568,6 +622,11 @@ int Proc::JoinVariadicArguments(ExprNode *call, const Symbol *symbol)
             break;
         ExprNode *value = JoinWords(links[at]->left, links[at + 1]->left, kind == kFormatDouble,
                                     kind == kFormatWide);
+        // Where the words passed are just those the format takes, each
+        // 8-byte one is its two words whatever they hold ("__quad(high,
+        // low)": gcc's long long in two registers pushed one by one).
+        if (!value && fills)
+            value = PairValue(links[at]->left, links[at + 1]->left, kind == kFormatDouble);
         if (!value)
             break; // the arguments after it no longer line up with the kinds
         JoinLinks(links, offsets, at, value);
@@ -577,13 +636,151 @@ int Proc::JoinVariadicArguments(ExprNode *call, const Symbol *symbol)
     return joined;
 }
 
+namespace {
+
+// Where the default convention puts the first stack argument of a call,
+// as an offset from the stack pointer at the callee's entry (past the
+// argument registers: 16 on o32); -1 when it puts none there.
+int64_t FirstStackArgument(CallingConvention &cc)
+{
+    constexpr int kMaxRegisterArguments = 16;
+    Type word;
+    word.kind = kTypeInteger;
+    word.size = 4;
+    ParamState state;
+    cc.NextArgLocation(state, nullptr, nullptr);
+    for (int n = 0; n <= kMaxRegisterArguments; ++n) {
+        Location place;
+        if (!cc.NextArgLocation(state, &word, &place))
+            return -1;
+        if (place.kind == kLocFrame)
+            return place.value >= 0 && place.value % 4 == 0 ? place.value : -1;
+        if (place.kind != kLocRegister)
+            return -1;
+    }
+    return -1;
+}
+
+// The stack words of the 8-byte arguments (doubles and long longs) a
+// format names in a call of a function declared with "...", by the
+// convention's places after the named parameters: the format is the
+// last named argument, a constant address among the call's links.
+void FormatStackWords(CallingConvention &cc, const Function &declared, const ExprNode *call, BinaryFile *file,
+                      std::vector<WideSlot> &wide, std::vector<bool> &doubles)
+{
+    const int named = declared.parameters.Count();
+    if (named <= 0)
+        return;
+    const ExprNode *link = call->right;
+    for (int n = 1; link && link != call && n < named && n < kMaxLinks; ++n)
+        link = link->right;
+    if (!link || link == call || link->kind != kExprSequence)
+        return;
+    const int64_t address = FormatArgumentAddress(link->left);
+    std::string kinds;
+    if (address == ExprNode::kNoConstant || !FormatKinds(file, address, kinds))
+        return;
+    ParamState state;
+    cc.NextArgLocation(state, nullptr, nullptr);
+    for (Variable *p : declared.parameters) {
+        Location place;
+        if (!p || !cc.NextArgLocation(state, p->type, &place))
+            return;
+    }
+    for (char kind : kinds) {
+        Type *type = FormatKindType(kind);
+        Location place;
+        Location second;
+        if (!type)
+            return;
+        if (cc.NextRegisterPair(state, type, &place, &second))
+            continue;
+        if (!cc.NextArgLocation(state, type, &place))
+            return;
+        if (place.kind == kLocFrame && FormatKindBytes(kind, 4) == 8) {
+            wide.push_back({place.value, true});
+            doubles.push_back(kind == kFormatDouble);
+        }
+    }
+}
+
+} // namespace
+
+int Proc::JoinRegisterStackWideArguments()
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(file) : nullptr;
+    if (!cc || cpu->pointerSize != 4 || cpu->ReturnAddressBytes() > 0)
+        return 0;
+    const int64_t first = FirstStackArgument(*cc);
+    if (first <= 0)
+        return 0;
+    const int32_t word = 4;
+    int joined = 0;
+    for (BasicBlock *block : analysis_.blocks) {
+        if (!block)
+            continue;
+        for (Statement *s : block->statements) {
+            ExprNode *root =
+                s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
+            ExprNode *call = root ? ExprNode::FirstCall(root) : nullptr;
+            Symbol *symbol = call && call->right ? ExprNode::CalledSymbol(call) : nullptr;
+            const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
+            const Function *declared = symbol && symbol->kind == kSymFunction ? static_cast<const Function *>(symbol)
+                                       : callee                               ? callee->function
+                                                                              : nullptr;
+            std::vector<WideSlot> wide;
+            std::vector<bool> doubles;
+            if (declared && declared->variadic)
+                FormatStackWords(*cc, *declared, call, file, wide, doubles);
+            else if (callee && !callee->jumpsOut && !callee->function && callee->wideStackParams)
+                wide = WideParameters(*callee, 0, word);
+            if (wide.empty())
+                continue;
+            // The stack arguments: the links after the register ones.
+            ExprNode *before = call;
+            for (int guard = 0; guard < kMaxLinks && before->right && before->right != call &&
+                                before->right->kind == kExprSequence &&
+                                (before->right->flags & ExprNode::kConventionLink);
+                 ++guard)
+                before = before->right;
+            std::vector<ExprNode *> links;
+            std::vector<int64_t> offsets;
+            StackLinks(before, word, links, offsets);
+            for (int64_t &offset : offsets)
+                offset += first;
+            for (size_t k = 0; k < wide.size(); ++k) {
+                const WideSlot &slot = wide[k];
+                if (!slot.handedOn)
+                    continue;
+                size_t at = 0;
+                while (at < offsets.size() && offsets[at] != slot.offset)
+                    ++at;
+                if (at + 1 >= links.size() || !links[at] || !links[at + 1] || offsets[at + 1] != slot.offset + word ||
+                    links[at]->left->size > word || links[at + 1]->left->size > word)
+                    continue;
+                const bool isDouble = k < doubles.size() && doubles[k];
+                if (ExprNode *value = PairValue(links[at]->left, links[at + 1]->left, isDouble)) {
+                    links[at]->size = 8;
+                    JoinLinks(links, offsets, at, value);
+                    ++joined;
+                }
+            }
+        }
+    }
+    return joined;
+}
+
 int Proc::JoinWideArguments()
 {
     Processor *cpu = file ? file->processor : nullptr;
     if (!cpu || cpu->pointerSize != 4)
         return 0;
+    // Past the argument registers (ARM, o32): by the callee's declaration
+    // or format, then by the stack words a procedure of the program passes
+    // on whole.
     if (cpu->ReturnAddressBytes() <= 0)
-        return JoinStackPairsAfterRegisters();
+        return JoinStackPairsAfterRegisters() + JoinRegisterStackWideArguments();
     // Where calls push 4-byte words above a return address.
     const int32_t returnBytes = cpu->ReturnAddressBytes();
     const int32_t word = 4;
@@ -605,7 +802,7 @@ int Proc::JoinWideArguments()
             std::vector<ExprNode *> links;
             std::vector<int64_t> offsets;
             StackLinks(call, word, links, offsets);
-            joined += JoinProductHalves(*this, *callee, *file, links, offsets, word);
+            joined += JoinProductHalves(*this, *callee, links, offsets, word);
             if (wide.empty())
                 continue;
             for (const WideSlot &slot : wide) {
@@ -614,7 +811,12 @@ int Proc::JoinWideArguments()
                     ++at;
                 if (at + 1 >= links.size() || !links[at] || !links[at + 1] || offsets[at + 1] != slot.offset + word)
                     continue;
-                if (ExprNode *value = JoinWords(links[at]->left, links[at + 1]->left, false)) {
+                // Two words the callee's own code hands on as one value
+                // pass that value ("__quad(high, low)" when nothing better
+                // tells).
+                ExprNode *value = slot.handedOn ? PairValue(links[at]->left, links[at + 1]->left, false)
+                                                : JoinWords(links[at]->left, links[at + 1]->left, false);
+                if (value) {
                     JoinLinks(links, offsets, at, value);
                     ++joined;
                 }
@@ -675,7 +877,7 @@ int Proc::JoinStackPairsAfterRegisters()
                 continue;
             // A long long product passed as its two words.
             if (callee)
-                joined += JoinProductHalves(*this, *callee, *file, links, offsets, word);
+                joined += JoinProductHalves(*this, *callee, links, offsets, word);
             int64_t first = 0;
             for (const StackPair &pair : RegisterFirstStackPairs(*cc, declared, callee, registerLinks, *file, first)) {
                 size_t at = 0;

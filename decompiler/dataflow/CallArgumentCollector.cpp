@@ -756,6 +756,52 @@ bool CallArgumentCollector::LookAtSlotWrite(const CallSite &site, SlotLookBack &
     return true;
 }
 
+bool CallArgumentCollector::CopiedStackAddress(const BasicBlock *block, int j, const ExprNode *address,
+                                               int64_t &offset, int depth) const
+{
+    constexpr int kMaxCopies = 16;
+    const int sp = processor_ ? processor_->GetSPRegister() : -1;
+    for (int casts = 0; address && address->kind == kExprCast && address->left != address && casts < 16; ++casts)
+        address = address->left;
+    if (!address || sp < 0 || depth > kMaxCopies)
+        return false;
+    int64_t added = 0;
+    if (address->kind == kExprAdd && address->left && address->left != address &&
+        ExprNode::IsConstantValue(address->right)) {
+        added = ExprNode::ConstantValue(address->right);
+        address = address->left;
+    }
+    const bool temp = address->kind == kExprLocation && address->payload.location &&
+                      address->payload.location->kind == kLocTemp;
+    if (!temp && !(ExprNode::IsRegister(address) && !ExprNode::IsMemoryReference(address) &&
+                   ExprNode::RegisterNumber(address) != sp))
+        return false;
+    // The assignment that gave it its value, in the block before `j`:
+    // the stack pointer there, or another such copy plus a constant.
+    for (int k = j - 1; k >= 0; --k) {
+        const Statement *s = block->statements.At(k);
+        ExprNode *tree = RootOf(s);
+        if (!tree || IsEmpty(s))
+            continue;
+        if (tree->kind == kExprCall || tree->kind == kExprPop || ExprNode::FirstCall(tree))
+            return false;
+        if (tree->kind != kExprAssign || !tree->left || tree->left == tree || !ExprNode::SameTree(tree->left, address))
+            continue;
+        const ExprNode *value = tree->right;
+        if (ExprNode::IsRegister(value) && !ExprNode::IsMemoryReference(value) &&
+            ExprNode::RegisterNumber(value) == sp) {
+            offset = added - static_cast<int64_t>(s->stackOffset);
+            return true;
+        }
+        int64_t before = 0;
+        if (!CopiedStackAddress(block, k, value, before, depth + 1))
+            return false;
+        offset = before + added;
+        return true;
+    }
+    return false;
+}
+
 bool CallArgumentCollector::LookAtSlotStore(const CallSite &site, SlotLookBack &look, int j) const
 {
     Statement *s = site.block->statements.At(j);
@@ -776,7 +822,8 @@ bool CallArgumentCollector::LookAtSlotStore(const CallSite &site, SlotLookBack &
     }
     // A narrower value stored at the start of an argument slot
     // fills the slot (an int argument on a 64-bit stack).
-    const bool stored = SlotStoreOffset(root, s, sp, offset);
+    const bool stored = SlotStoreOffset(root, s, sp, offset) ||
+                        (root->left->kind == kExprDeref && CopiedStackAddress(site.block, j, root->left->left, offset));
     if (stored && size < slot && (offset - look.low) % slot == 0)
         size = slot;
     if (stored && look.Claims(offset, size)) {

@@ -169,6 +169,12 @@ private:
     bool LookAtSlotWrite(const CallSite &site, SlotLookBack &look, int j) const;
     // A store met by that look back (into a slot or through an address).
     bool LookAtSlotStore(const CallSite &site, SlotLookBack &look, int j) const;
+    // The slot a store at statement `j` of the block writes through a copy
+    // of the stack pointer ("movel %sp,%d0; moveal %d0,%a1; movel %a0@,
+    // %a1@; addql #4,%a1", m68k copying a structure argument): its offset
+    // from the stack pointer at entry, as StoreOffset gives it.
+    bool CopiedStackAddress(const BasicBlock *block, int j, const ExprNode *address, int64_t &offset,
+                            int depth = 0) const;
     // A clean-up of `cleaned` bytes right after the call, when there is one.
     void CleanUpRightAfter(const CallSite &site, int64_t cleaned, std::vector<Adjustment> &adjustments) const;
     // Whether the statement pops `cleaned` bytes, one slot, into a register

@@ -80,6 +80,65 @@ bool CalleeCleans(const Function *function)
     return function && function->convention && function->convention->CalleeCleansStack();
 }
 
+// Whether a block that leads into `block` writes the register whose root
+// is `root`; or, a few blocks further back, one that leads into a block
+// that neither reads nor changes it (calls of procedures of the program
+// that leave it alone pass): gcc keeps further arguments of printf in
+// their registers across a branch and such calls.
+bool WrittenOnTheWayIn(Processor *cpu, int root, const BasicBlock *block, int depth)
+{
+    constexpr int kMaxBlocksBack = 3;
+    for (const BasicBlock *other : block->predecessors) {
+        bool written = false;
+        for (int j = 0; other && !written && j < other->statements.Count(); ++j) {
+            ExprNode *tree = RootOf(other->statements.At(j));
+            if (!tree)
+                continue;
+            ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+                if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left && n->left != n &&
+                    ExprNode::IsRegister(n->left) && !(n->left->payload.location->flags & kLocMemory) &&
+                    cpu->GetRootRegister(ExprNode::RegisterNumber(n->left)) == root)
+                    written = true;
+                return written || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+            });
+        }
+        if (written)
+            return true;
+    }
+    if (depth >= kMaxBlocksBack)
+        return false;
+    for (const BasicBlock *other : block->predecessors) {
+        if (!other || other == block)
+            continue;
+        bool passes = true;
+        for (int j = 0; passes && j < other->statements.Count(); ++j) {
+            const Statement *s = other->statements.At(j);
+            if (s && s->kind == kStmtAssembly) {
+                passes = false;
+                break;
+            }
+            ExprNode *tree = RootOf(s);
+            if (!tree)
+                continue;
+            ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+                if (ExprNode::IsRegister(n) && cpu->GetRootRegister(ExprNode::RegisterNumber(n)) == root)
+                    passes = false;
+                if (n->kind == kExprCall) {
+                    const Proc *known = CalledProc(n);
+                    if (!known || known->jumpsOut ||
+                        (!known->convention && (!known->changedRegs || !known->outputRegs)) ||
+                        ProcTouchesRegister(*known, *cpu, root, true))
+                        passes = false;
+                }
+                return passes ? ExprNode::Walk::kDescend : ExprNode::Walk::kSkip;
+            });
+        }
+        if (passes && WrittenOnTheWayIn(cpu, root, other, depth + 1))
+            return true;
+    }
+    return false;
+}
+
 // Whether the block sets the register (or a part of it) up for the
 // call at `index`: written before it, not read since, and no call
 // between that may read or change it; or, where the block's start
@@ -128,24 +187,7 @@ bool SetUpForCall(Processor *cpu, int reg, const BasicBlock *block, int index)
     }
     // Set on the way into the block (in a branch before a join): an
     // argument when a block that leads here writes the register.
-    bool written = false;
-    for (const BasicBlock *other : block->predecessors) {
-        for (int j = 0; other && !written && j < other->statements.Count(); ++j) {
-            ExprNode *tree = RootOf(other->statements.At(j));
-            if (!tree)
-                continue;
-            ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
-                if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left && n->left != n &&
-                    ExprNode::IsRegister(n->left) && !(n->left->payload.location->flags & kLocMemory) &&
-                    cpu->GetRootRegister(ExprNode::RegisterNumber(n->left)) == root)
-                    written = true;
-                return written || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-            });
-        }
-        if (written)
-            break;
-    }
-    return written;
+    return WrittenOnTheWayIn(cpu, root, block, 0);
 }
 
 // Whether, going back from statement `index` of the block, a call that
