@@ -320,14 +320,18 @@ TypeInfo *TypeAnalyzer::InfoOf(const ExprNode *node)
     // Reindex keep it so), so the node's own infos are in the bucket too:
     // the last one that holds the node or an equal tree answers, and the
     // node index is read only when the bucket has none.
-    const TypePositionIndex::Positions bucket = infosByHash_.Find(TreeHashOf(node));
+    // A node with infos of its own needs no hashing: they hold its present
+    // tree hash.
+    const TypePositionIndex::Positions mine = infosByNode_.Find(NodeKey(node));
+    TypeInfo *own = mine.empty() ? nullptr : infos_[static_cast<size_t>(mine.back())];
+    const uint64_t hash = own ? own->hash : TreeHashOf(node);
+    const TypePositionIndex::Positions bucket = infosByHash_.Find(hash);
     for (size_t at = bucket.count; at-- > 0;) {
         TypeInfo *info = infos_[static_cast<size_t>(bucket.data[at])];
         if (info->node == node || SameTypedTree(node, info->node))
             return info;
     }
-    const TypePositionIndex::Positions mine = infosByNode_.Find(NodeKey(node));
-    return mine.empty() ? nullptr : infos_[static_cast<size_t>(mine.back())];
+    return own;
 }
 
 TypeLoc *TypeAnalyzer::LocOf(const ExprNode *node)
