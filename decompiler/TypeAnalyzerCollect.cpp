@@ -318,9 +318,8 @@ TypeInfo *TypeAnalyzer::InfoOf(const ExprNode *node)
     // The node's own last info, unless a later info holds an equal tree.
     // Every info is filed under its node's present tree hash (Touched and
     // Reindex keep it so), so the node's own infos are in the bucket too:
-    // the last one that holds the node or an equal tree answers, and the
-    // node index is read only when the bucket has none.
-    // A node with infos of its own needs no hashing: they hold its present
+    // the last one that holds the node or an equal tree answers. A node
+    // with infos of its own is not hashed again: they hold its present
     // tree hash.
     const TypePositionIndex::Positions mine = infosByNode_.Find(NodeKey(node));
     TypeInfo *own = mine.empty() ? nullptr : infos_[static_cast<size_t>(mine.back())];
