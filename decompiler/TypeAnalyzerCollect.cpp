@@ -6,7 +6,6 @@
 #include <new>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "binfile/BinaryFile.h"
 #include "binfile/Symbol.h"
@@ -256,7 +255,11 @@ void TypeAnalyzer::Touched(ExprNode *node)
         int up;
     };
     std::vector<Step> work{{node, 0}};
-    std::unordered_set<const ExprNode *> visited{node};
+    // (The set takes no null: a null parent is marked apart.)
+    NodeSet visited;
+    bool visitedNull = node == nullptr;
+    if (node)
+        visited.Insert(node);
     for (size_t next = 0; next < work.size(); ++next) {
         const Step step = work[next];
         const uint64_t now = TreeHashOf(step.node);
@@ -272,7 +275,10 @@ void TypeAnalyzer::Touched(ExprNode *node)
             continue;
         for (int position : parentsOf_.Find(NodeKey(step.node))) {
             const ExprNode *parent = infos_[static_cast<size_t>(position)]->node;
-            if (visited.insert(parent).second)
+            const bool first = parent ? visited.Insert(parent) : !visitedNull;
+            if (parent == nullptr)
+                visitedNull = true;
+            if (first)
                 work.push_back({parent, step.up + 1});
         }
     }
