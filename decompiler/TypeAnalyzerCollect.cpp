@@ -6,7 +6,6 @@
 #include <new>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "binfile/BinaryFile.h"
 #include "binfile/Symbol.h"
@@ -256,7 +255,11 @@ void TypeAnalyzer::Touched(ExprNode *node)
         int up;
     };
     std::vector<Step> work{{node, 0}};
-    std::unordered_set<const ExprNode *> visited{node};
+    // (The set takes no null: a null parent is marked apart.)
+    NodeSet visited;
+    bool visitedNull = node == nullptr;
+    if (node)
+        visited.Insert(node);
     for (size_t next = 0; next < work.size(); ++next) {
         const Step step = work[next];
         const uint64_t now = TreeHashOf(step.node);
@@ -272,7 +275,10 @@ void TypeAnalyzer::Touched(ExprNode *node)
             continue;
         for (int position : parentsOf_.Find(NodeKey(step.node))) {
             const ExprNode *parent = infos_[static_cast<size_t>(position)]->node;
-            if (visited.insert(parent).second)
+            const bool first = parent ? visited.Insert(parent) : !visitedNull;
+            if (parent == nullptr)
+                visitedNull = true;
+            if (first)
                 work.push_back({parent, step.up + 1});
         }
     }
@@ -318,16 +324,19 @@ TypeInfo *TypeAnalyzer::InfoOf(const ExprNode *node)
     // The node's own last info, unless a later info holds an equal tree.
     // Every info is filed under its node's present tree hash (Touched and
     // Reindex keep it so), so the node's own infos are in the bucket too:
-    // the last one that holds the node or an equal tree answers, and the
-    // node index is read only when the bucket has none.
-    const TypePositionIndex::Positions bucket = infosByHash_.Find(TreeHashOf(node));
+    // the last one that holds the node or an equal tree answers. A node
+    // with infos of its own is not hashed again: they hold its present
+    // tree hash.
+    const TypePositionIndex::Positions mine = infosByNode_.Find(NodeKey(node));
+    TypeInfo *own = mine.empty() ? nullptr : infos_[static_cast<size_t>(mine.back())];
+    const uint64_t hash = own ? own->hash : TreeHashOf(node);
+    const TypePositionIndex::Positions bucket = infosByHash_.Find(hash);
     for (size_t at = bucket.count; at-- > 0;) {
         TypeInfo *info = infos_[static_cast<size_t>(bucket.data[at])];
         if (info->node == node || SameTypedTree(node, info->node))
             return info;
     }
-    const TypePositionIndex::Positions mine = infosByNode_.Find(NodeKey(node));
-    return mine.empty() ? nullptr : infos_[static_cast<size_t>(mine.back())];
+    return own;
 }
 
 TypeLoc *TypeAnalyzer::LocOf(const ExprNode *node)

@@ -165,14 +165,26 @@ void TypeAnalyzer::SeedFloatTypes()
             marked.insert(info).second)
             work.push_back(info);
     };
-    // Each node's own info (InfoOf answers the last of equal trees).
+    // Each node's own info (InfoOf answers the last of equal trees), made
+    // on first use: most procedures hold no floating-point value, and
+    // nothing below adds an info or gives one another node.
     std::unordered_map<const ExprNode *, TypeInfo *> own;
-    for (TypeInfo *info : infos_)
-        if (info && info->node)
-            own.emplace(info->node, info);
+    bool ownMade = false;
+    auto ownIndex = [&]() -> const std::unordered_map<const ExprNode *, TypeInfo *> & {
+        if (!ownMade) {
+            ownMade = true;
+            for (TypeInfo *info : infos_)
+                if (info && info->node)
+                    own.emplace(info->node, info);
+        }
+        return own;
+    };
     auto markNode = [&](ExprNode *node) {
-        auto at = node ? own.find(node) : own.end();
-        if (at != own.end())
+        if (!node)
+            return;
+        const auto &index = ownIndex();
+        auto at = index.find(node);
+        if (at != index.end())
             mark(at->second);
     };
     // A vector register (xmm0, 16 bytes) that holds a scalar: the bytes
@@ -291,12 +303,15 @@ void TypeAnalyzer::SeedFloatTypes()
         FixType(info->node, info, size == 4 ? single : twice);
     }
     // A conversion from a floating-point value to an integer: its operand
-    // is double, the cast keeps its own type.
+    // is double, the cast keeps its own type. (None without a marked info.)
+    if (marked.empty())
+        return;
+    const auto &index = ownIndex();
     for (TypeInfo *info : infos_) {
         ExprNode *n = info->node;
         ExprNode *l = n ? Child(n, n->left) : nullptr;
-        auto at = l ? own.find(l) : own.end();
-        if (n && n->kind == kExprCast && !IsFloatType(n->type) && at != own.end() && marked.count(at->second))
+        auto at = l ? index.find(l) : index.end();
+        if (n && n->kind == kExprCast && !IsFloatType(n->type) && at != index.end() && marked.count(at->second))
             conversions_.insert(n);
     }
 }

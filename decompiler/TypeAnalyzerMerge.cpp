@@ -208,7 +208,20 @@ bool TypeAnalyzer::MergeInfo(TypeInfo *info)
     changed_ = false;
     ExprNode *l = Child(n, n->left);
     ExprNode *r = Child(n, n->right);
-    Type *t = TypeOf(n);
+    // The node's own type, looked up only by the kinds that read it.
+    Type *t = nullptr;
+    switch (n->kind) {
+    case kExprAdd:
+    case kExprAddressOf:
+    case kExprDeref:
+    case kExprLocation:
+    case kExprSymbol:
+    case kExprCast:
+        t = TypeOf(n);
+        break;
+    default:
+        break;
+    }
     switch (n->kind) {
     case kExprAssign: {
         if (!l || !r)
