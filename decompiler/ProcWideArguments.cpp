@@ -704,6 +704,37 @@ void FormatStackWords(CallingConvention &cc, const Function &declared, const Exp
     }
 }
 
+// A call that passes arguments (the first call of an expression or a
+// condition statement), with what it calls: the procedure, and its
+// declaration or the declared function.
+struct ArgumentCall {
+    ExprNode *call;
+    Symbol *symbol;
+    const Proc *callee;
+    const Function *declared;
+};
+
+template <typename Visit>
+void ForEachArgumentCall(const GrowableArray<BasicBlock *> &blocks, Visit visit)
+{
+    for (BasicBlock *block : blocks) {
+        if (!block)
+            continue;
+        for (Statement *s : block->statements) {
+            ExprNode *root = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
+            ExprNode *call = root ? ExprNode::FirstCall(root) : nullptr;
+            if (!call || !call->right)
+                continue;
+            Symbol *symbol = ExprNode::CalledSymbol(call);
+            const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
+            const Function *declared = symbol && symbol->kind == kSymFunction ? static_cast<const Function *>(symbol)
+                                       : callee                               ? callee->function
+                                                                              : nullptr;
+            visit(ArgumentCall{call, symbol, callee, declared});
+        }
+    }
+}
+
 } // namespace
 
 int Proc::JoinRegisterStackWideArguments()
@@ -717,57 +748,48 @@ int Proc::JoinRegisterStackWideArguments()
         return 0;
     const int32_t word = 4;
     int joined = 0;
-    for (BasicBlock *block : analysis_.blocks) {
-        if (!block)
-            continue;
-        for (Statement *s : block->statements) {
-            ExprNode *root =
-                s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
-            ExprNode *call = root ? ExprNode::FirstCall(root) : nullptr;
-            Symbol *symbol = call && call->right ? ExprNode::CalledSymbol(call) : nullptr;
-            const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
-            const Function *declared = symbol && symbol->kind == kSymFunction ? static_cast<const Function *>(symbol)
-                                       : callee                               ? callee->function
-                                                                              : nullptr;
-            std::vector<WideSlot> wide;
-            std::vector<bool> doubles;
-            if (declared && declared->variadic)
-                FormatStackWords(*cc, *declared, call, file, wide, doubles);
-            else if (callee && !callee->jumpsOut && !callee->function && callee->wideStackParams)
-                wide = WideParameters(*callee, 0, word);
-            if (wide.empty())
+    ForEachArgumentCall(analysis_.blocks, [&](const ArgumentCall &c) {
+        ExprNode *call = c.call;
+        const Proc *callee = c.callee;
+        const Function *declared = c.declared;
+        std::vector<WideSlot> wide;
+        std::vector<bool> doubles;
+        if (declared && declared->variadic)
+            FormatStackWords(*cc, *declared, call, file, wide, doubles);
+        else if (callee && !callee->jumpsOut && !callee->function && callee->wideStackParams)
+            wide = WideParameters(*callee, 0, word);
+        if (wide.empty())
+            return;
+        // The stack arguments: the links after the register ones.
+        ExprNode *before = call;
+        for (int guard = 0; guard < kMaxLinks && before->right && before->right != call &&
+                            before->right->kind == kExprSequence &&
+                            (before->right->flags & ExprNode::kConventionLink);
+             ++guard)
+            before = before->right;
+        std::vector<ExprNode *> links;
+        std::vector<int64_t> offsets;
+        StackLinks(before, word, links, offsets);
+        for (int64_t &offset : offsets)
+            offset += first;
+        for (size_t k = 0; k < wide.size(); ++k) {
+            const WideSlot &slot = wide[k];
+            if (!slot.handedOn)
                 continue;
-            // The stack arguments: the links after the register ones.
-            ExprNode *before = call;
-            for (int guard = 0; guard < kMaxLinks && before->right && before->right != call &&
-                                before->right->kind == kExprSequence &&
-                                (before->right->flags & ExprNode::kConventionLink);
-                 ++guard)
-                before = before->right;
-            std::vector<ExprNode *> links;
-            std::vector<int64_t> offsets;
-            StackLinks(before, word, links, offsets);
-            for (int64_t &offset : offsets)
-                offset += first;
-            for (size_t k = 0; k < wide.size(); ++k) {
-                const WideSlot &slot = wide[k];
-                if (!slot.handedOn)
-                    continue;
-                size_t at = 0;
-                while (at < offsets.size() && offsets[at] != slot.offset)
-                    ++at;
-                if (at + 1 >= links.size() || !links[at] || !links[at + 1] || offsets[at + 1] != slot.offset + word ||
-                    links[at]->left->size > word || links[at + 1]->left->size > word)
-                    continue;
-                const bool isDouble = k < doubles.size() && doubles[k];
-                if (ExprNode *value = PairValue(links[at]->left, links[at + 1]->left, isDouble)) {
-                    links[at]->size = 8;
-                    JoinLinks(links, offsets, at, value);
-                    ++joined;
-                }
+            size_t at = 0;
+            while (at < offsets.size() && offsets[at] != slot.offset)
+                ++at;
+            if (at + 1 >= links.size() || !links[at] || !links[at + 1] || offsets[at + 1] != slot.offset + word ||
+                links[at]->left->size > word || links[at + 1]->left->size > word)
+                continue;
+            const bool isDouble = k < doubles.size() && doubles[k];
+            if (ExprNode *value = PairValue(links[at]->left, links[at + 1]->left, isDouble)) {
+                links[at]->size = 8;
+                JoinLinks(links, offsets, at, value);
+                ++joined;
             }
         }
-    }
+    });
     return joined;
 }
 
@@ -785,44 +807,37 @@ int Proc::JoinWideArguments()
     const int32_t returnBytes = cpu->ReturnAddressBytes();
     const int32_t word = 4;
     int joined = 0;
-    for (BasicBlock *block : analysis_.blocks) {
-        if (!block)
-            continue;
-        for (Statement *s : block->statements) {
-            ExprNode *root = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
-            ExprNode *call = root ? ExprNode::FirstCall(root) : nullptr;
-            if (!call || !call->right)
+    ForEachArgumentCall(analysis_.blocks, [&](const ArgumentCall &c) {
+        ExprNode *call = c.call;
+        Symbol *symbol = c.symbol;
+        const Proc *callee = c.callee;
+        joined += JoinVariadicArguments(call, symbol);
+        if (!callee || callee->jumpsOut)
+            return;
+        const std::vector<WideSlot> wide = WideParameters(*callee, returnBytes, word);
+        std::vector<ExprNode *> links;
+        std::vector<int64_t> offsets;
+        StackLinks(call, word, links, offsets);
+        joined += JoinProductHalves(*this, *callee, links, offsets, word);
+        if (wide.empty())
+            return;
+        for (const WideSlot &slot : wide) {
+            size_t at = 0;
+            while (at < offsets.size() && offsets[at] != slot.offset)
+                ++at;
+            if (at + 1 >= links.size() || !links[at] || !links[at + 1] || offsets[at + 1] != slot.offset + word)
                 continue;
-            Symbol *symbol = ExprNode::CalledSymbol(call);
-            joined += JoinVariadicArguments(call, symbol);
-            const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
-            if (!callee || callee->jumpsOut)
-                continue;
-            const std::vector<WideSlot> wide = WideParameters(*callee, returnBytes, word);
-            std::vector<ExprNode *> links;
-            std::vector<int64_t> offsets;
-            StackLinks(call, word, links, offsets);
-            joined += JoinProductHalves(*this, *callee, links, offsets, word);
-            if (wide.empty())
-                continue;
-            for (const WideSlot &slot : wide) {
-                size_t at = 0;
-                while (at < offsets.size() && offsets[at] != slot.offset)
-                    ++at;
-                if (at + 1 >= links.size() || !links[at] || !links[at + 1] || offsets[at + 1] != slot.offset + word)
-                    continue;
-                // Two words the callee's own code hands on as one value
-                // pass that value ("__quad(high, low)" when nothing better
-                // tells).
-                ExprNode *value = slot.handedOn ? PairValue(links[at]->left, links[at + 1]->left, false)
-                                                : JoinWords(links[at]->left, links[at + 1]->left, false);
-                if (value) {
-                    JoinLinks(links, offsets, at, value);
-                    ++joined;
-                }
+            // Two words the callee's own code hands on as one value
+            // pass that value ("__quad(high, low)" when nothing better
+            // tells).
+            ExprNode *value = slot.handedOn ? PairValue(links[at]->left, links[at + 1]->left, false)
+                                            : JoinWords(links[at]->left, links[at + 1]->left, false);
+            if (value) {
+                JoinLinks(links, offsets, at, value);
+                ++joined;
             }
         }
-    }
+    });
     return joined;
 }
 
@@ -834,68 +849,59 @@ int Proc::JoinStackPairsAfterRegisters()
         return 0;
     const int32_t word = 4;
     int joined = 0;
-    for (BasicBlock *block : analysis_.blocks) {
-        if (!block)
-            continue;
-        for (Statement *s : block->statements) {
-            ExprNode *root = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
-            ExprNode *call = root ? ExprNode::FirstCall(root) : nullptr;
-            if (!call || !call->right)
-                continue;
-            const Symbol *symbol = ExprNode::CalledSymbol(call);
-            const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
-            const Function *declared = symbol && symbol->kind == kSymFunction ? static_cast<const Function *>(symbol)
-                                                                             : callee ? callee->function : nullptr;
-            if (callee && callee->jumpsOut)
-                continue;
-            CallingConvention *cc = declared && declared->convention ? declared->convention : defaultCc;
-            if (!cc || (!declared && !callee))
-                continue;
-            // The register arguments come first, then the stack's, in
-            // ascending order of their places.
-            std::vector<ExprNode *> registerLinks;
-            std::vector<ExprNode *> links;
-            std::vector<int64_t> offsets;
-            int64_t offset = 0;
-            ExprNode *link = call->right;
-            for (int guard = 0; link && link != call && link->kind == kExprSequence && guard < kMaxLinks;
-                 ++guard, link = link->right) {
-                if (link->flags & ExprNode::kConventionLink) {
-                    if (!links.empty())
-                        break;
-                    registerLinks.push_back(link);
-                    continue;
-                }
-                if (!link->left)
+    ForEachArgumentCall(analysis_.blocks, [&](const ArgumentCall &c) {
+        ExprNode *call = c.call;
+        const Proc *callee = c.callee;
+        const Function *declared = c.declared;
+        if (callee && callee->jumpsOut)
+            return;
+        CallingConvention *cc = declared && declared->convention ? declared->convention : defaultCc;
+        if (!cc || (!declared && !callee))
+            return;
+        // The register arguments come first, then the stack's, in
+        // ascending order of their places.
+        std::vector<ExprNode *> registerLinks;
+        std::vector<ExprNode *> links;
+        std::vector<int64_t> offsets;
+        int64_t offset = 0;
+        ExprNode *link = call->right;
+        for (int guard = 0; link && link != call && link->kind == kExprSequence && guard < kMaxLinks;
+             ++guard, link = link->right) {
+            if (link->flags & ExprNode::kConventionLink) {
+                if (!links.empty())
                     break;
-                links.push_back(link);
-                offsets.push_back(offset);
-                const int size = link->left->size > 0 ? link->left->size : word;
-                offset += (size + word - 1) / word * word;
-            }
-            if (links.size() < 2)
+                registerLinks.push_back(link);
                 continue;
-            // A long long product passed as its two words.
-            if (callee)
-                joined += JoinProductHalves(*this, *callee, links, offsets, word);
-            int64_t first = 0;
-            for (const StackPair &pair : RegisterFirstStackPairs(*cc, declared, callee, registerLinks, *file, first)) {
-                size_t at = 0;
-                while (at < offsets.size() && offsets[at] != pair.offset)
-                    ++at;
-                if (at + 1 >= links.size() || offsets[at + 1] != pair.offset + word)
-                    continue;
-                // The 8-byte place or constant the words make, else the
-                // value of the two words ("__quad(hi, lo)").
-                ExprNode *value = JoinWords(links[at]->left, links[at + 1]->left, pair.isDouble, !pair.isDouble);
-                if (!value)
-                    value = PairValue(links[at]->left, links[at + 1]->left, pair.isDouble);
-                if (value) {
-                    JoinLinks(links, offsets, at, value);
-                    ++joined;
-                }
+            }
+            if (!link->left)
+                break;
+            links.push_back(link);
+            offsets.push_back(offset);
+            const int size = link->left->size > 0 ? link->left->size : word;
+            offset += (size + word - 1) / word * word;
+        }
+        if (links.size() < 2)
+            return;
+        // A long long product passed as its two words.
+        if (callee)
+            joined += JoinProductHalves(*this, *callee, links, offsets, word);
+        int64_t first = 0;
+        for (const StackPair &pair : RegisterFirstStackPairs(*cc, declared, callee, registerLinks, *file, first)) {
+            size_t at = 0;
+            while (at < offsets.size() && offsets[at] != pair.offset)
+                ++at;
+            if (at + 1 >= links.size() || offsets[at + 1] != pair.offset + word)
+                continue;
+            // The 8-byte place or constant the words make, else the
+            // value of the two words ("__quad(hi, lo)").
+            ExprNode *value = JoinWords(links[at]->left, links[at + 1]->left, pair.isDouble, !pair.isDouble);
+            if (!value)
+                value = PairValue(links[at]->left, links[at + 1]->left, pair.isDouble);
+            if (value) {
+                JoinLinks(links, offsets, at, value);
+                ++joined;
             }
         }
-    }
+    });
     return joined;
 }
