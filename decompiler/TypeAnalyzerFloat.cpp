@@ -257,8 +257,9 @@ void TypeAnalyzer::SeedFloatTypes()
             if (other && Width(other) == size && !IsConversion(other))
                 markNode(other);
             else if (other && Width(other) > size && !IsConversion(other)) {
-                auto at = own.find(other);
-                if (at != own.end())
+                const auto &index = ownIndex();
+                auto at = index.find(other);
+                if (at != index.end())
                     markScalar(at->second, size);
             }
         };
