@@ -10,7 +10,11 @@ function it defines or of one of the C library functions below, with its
 argument count; a call of the printf family counts as right when its
 argument count is what its literal format consumes, any other when a call
 of that callee in the source has its count (each source call matched
-once). Every build (passing-* without a listing suffix) is decompiled once
+once). A call of a C library function the build does not hold at all
+(its name is nowhere in the file) is one the compiler folded away and is
+not counted; the call the compiler made in its place is (gcc turns
+strcpy followed by strlen of the copy into stpcpy, of two arguments).
+Every build (passing-* without a listing suffix) is decompiled once
 (`zavcmd -q FILE OUT.c`). LIMITS holds "BUILD PERCENT" per build: a share
 below its limit fails, one above it asks for the limit to be raised. With
 ZAV_CALLS_SHOW=1 each printed call counted wrong is listed under its
@@ -27,6 +31,9 @@ from call_args import judge_share, read_limits
 from output_scan import CALL, PRINTF_FORMAT, STRING, call_arguments, format_arguments
 
 LIBRARY = {"strcpy", "strlen", "puts"}
+# Calls the compiler makes of the library in place of source calls it
+# folds: (the source's callees, the callee made instead, its arguments).
+FOLDS = ((("strcpy", "strlen"), "stpcpy", 2),)
 DEFINITION = re.compile(r"^(?:KEEP\s+)?(?:static\s+)?(?:struct\s+\w+|int|void|double|float)\s+\**(\w+)\(")
 
 
@@ -87,13 +94,30 @@ def source_calls(path):
 HEADER = re.compile(r"^(?:[\w*]+\s+)*\**(\w+)\(")
 
 
+def held_calls(path, calls):
+    """The source's calls the build holds: those of a library function
+    whose name the file lacks are gone, a fold's callee is added."""
+    with open(path, "rb") as f:
+        data = f.read()
+
+    def holds(name):
+        return re.search(rb"[\0_]" + name.encode() + rb"[\0@]", data) is not None
+    held = {name: list(counts) for name, counts in calls.items()
+            if name not in LIBRARY or holds(name)}
+    for folded, made, arguments in FOLDS:
+        if any(name in calls and name not in held for name in folded) and holds(made):
+            held.setdefault(made, []).append(arguments)
+    return held
+
+
 def count(zavcmd, path, calls, defined):
-    """(right, wrong lines) of one build's output."""
+    """(right, wrong lines, calls counted) of one build's output."""
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, "out.c")
         subprocess.run([zavcmd, "-q", path, out], stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=300)
         text = open(out, errors="replace").read() if os.path.exists(out) else ""
+    calls = held_calls(path, calls)
     left = {name: list(counts) for name, counts in calls.items()}
     right = 0
     wrong = []
@@ -137,7 +161,16 @@ def count(zavcmd, path, calls, defined):
             else:
                 wrong.append("%s takes %s: %s" % (name, "/".join(map(str, sorted(set(calls[name])))),
                                                   line.strip()))
-    return right, wrong
+    # Calls the output never prints count as wrong too: list them by name.
+    shown = {}
+    for w in wrong:
+        name = w.split(" ", 1)[0]
+        shown[name] = shown.get(name, 0) + 1
+    for name, counts in sorted(left.items()):
+        missing = len(counts) - shown.get(name, 0)
+        if missing > 0:
+            wrong.append("%s: %d call(s) not printed" % (name, missing))
+    return right, wrong, sum(len(c) for c in calls.values())
 
 
 def main():
@@ -155,8 +188,9 @@ def main():
     with ThreadPoolExecutor(max_workers=4) as pool:
         results = list(pool.map(lambda b: count(zavcmd, os.path.join(fixtures, b), calls, defined), builds))
     failed = False
-    for build, (right, wrong) in zip(builds, results):
-        failed |= judge_share(build, min(right, total), total, wrong, limits, limits_path)
+    for build, (right, wrong, held) in zip(builds, results):
+        counted = held + formatted
+        failed |= judge_share(build, min(right, counted), counted, wrong, limits, limits_path)
     return 1 if failed else 0
 
 
