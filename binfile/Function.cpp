@@ -102,6 +102,9 @@ void Function::PrintPrototype(TStream &out, bool withNames, bool hypertext) cons
             writeName(p->NameText());
         }
     }
+    // A declared "..." stays in the text: callers pass further arguments.
+    if (variadic)
+        out << (parameters.Count() > 0 ? ", ..." : "...");
     out << ")";
 }
 

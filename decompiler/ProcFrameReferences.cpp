@@ -599,6 +599,33 @@ void Proc::RewriteFrameCopies()
 
 namespace {
 
+// Whether the value, stored at statement `i` of the opening block into
+// `slot` and never loaded back, is an argument of the call after it: the
+// address of a frame slot (a va_list) stored into that call's argument
+// area, on a stack that takes the first arguments.
+bool PassedOnStack(Proc &proc, const BasicBlock *opening, int i, const Variable *slot, const ExprNode *value)
+{
+    bool frameAddress = false;
+    ExprNode::VisitPreOrder(value, [&](const ExprNode *n) {
+        frameAddress = frameAddress || (n->kind == kExprAddressOf && n->left && n->left != n && FrameVariableOf(n->left));
+        return frameAddress ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
+    Processor *cpu = proc.file ? proc.file->processor : nullptr;
+    CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(proc.file) : nullptr;
+    if (!frameAddress || !cc || !FirstArgumentOnStack(*cc, cpu->pointerSize))
+        return false;
+    constexpr int64_t kArgumentSlots = 16;
+    for (int j = i + 1; j < opening->statements.Count(); ++j) {
+        const Statement *s = opening->statements.At(j);
+        ExprNode *tree = RootOf(s);
+        if (!tree || !ExprNode::FirstCall(tree))
+            continue;
+        const int64_t above = FrameOffsetOf(slot) + static_cast<int64_t>(s->stackOffset);
+        return above >= 0 && above < kArgumentSlots * cpu->pointerSize;
+    }
+    return false;
+}
+
 // A register the opening statements set to a fixed value (MIPS's gp from
 // "lui gp, hi; addiu gp, gp, lo"), stored in a frame slot before any call
 // and loaded back from it after calls ("sw gp, 16(sp)" ... "lw gp,
@@ -647,7 +674,8 @@ void RestoreFixedSaves(Proc &proc, BasicBlock *opening)
                         continue;
                     loads.push_back(load);
                 }
-            bool done = value && StatementsNaming(proc.Analysis().blocks, slot) == 1 + static_cast<int>(loads.size());
+            bool done = value && (!loads.empty() || !PassedOnStack(proc, opening, i, slot, value)) &&
+                        StatementsNaming(proc.Analysis().blocks, slot) == 1 + static_cast<int>(loads.size());
             std::vector<ExprNode *> copies;
             for (size_t k = 0; done && k < loads.size(); ++k) {
                 copies.push_back(FixedValueCopy(proc, value, {}, root, cpu));

@@ -8,6 +8,9 @@ libc:
 typedef unsigned int size_t;
 typedef int ssize_t;
 typedef long time_t;
+/* One word on every target here: a pointer, or a structure of one
+   pointer, or (x86-64) an array that is passed as its address. */
+typedef char *va_list;
 typedef struct _IO_FILE /* id 1 */ FILE;
 struct tm { /* size 36 id 2 */
     int tm_sec;   /* size 32, offset 0 */
@@ -27,6 +30,10 @@ int printf(const char *format, ...);
 int fprintf(FILE *stream, const char *format, ...);
 int sprintf(char *str, const char *format, ...);
 int snprintf(char *str, size_t size, const char *format, ...);
+int vprintf(const char *format, va_list ap);
+int vfprintf(FILE *stream, const char *format, va_list ap);
+int vsprintf(char *str, const char *format, va_list ap);
+int vsnprintf(char *str, size_t size, const char *format, va_list ap);
 int scanf(const char *format, ...);
 int sscanf(const char *str, const char *format, ...);
 int puts(const char *s);

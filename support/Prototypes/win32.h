@@ -87,6 +87,7 @@ BOOL DisableThreadLibraryCalls(HMODULE hLibModule);
 
 msvcrt:
 typedef unsigned int size_t;
+typedef char *va_list;
 typedef struct _iobuf { /* size 32 id 1 */
     char *_ptr;      /* size 32, offset 0 */
     int _cnt;        /* size 32, offset 32 */
@@ -101,6 +102,15 @@ typedef struct _iobuf { /* size 32 id 1 */
 int printf(const char *format, ...);
 int fprintf(FILE *stream, const char *format, ...);
 int sprintf(char *str, const char *format, ...);
+int snprintf(char *str, size_t size, const char *format, ...);
+int vprintf(const char *format, va_list ap);
+int vfprintf(FILE *stream, const char *format, va_list ap);
+int vsprintf(char *str, const char *format, va_list ap);
+int vsnprintf(char *str, size_t size, const char *format, va_list ap);
+/* MinGW's own string printers, which its stdio.h maps the C names to
+   (a COFF object calls them). */
+int __mingw_vsprintf(char *str, const char *format, va_list ap);
+int __mingw_vsnprintf(char *str, size_t size, const char *format, va_list ap);
 int puts(const char *s);
 int putchar(int c);
 FILE *fopen(const char *path, const char *mode);

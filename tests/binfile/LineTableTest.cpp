@@ -154,6 +154,9 @@ TEST(Function, PrintPrototype)
     const std::string i = intText.Text(), p = ptrText.Text();
     EXPECT_EQ(Prototype(*f, true), i + " f(" + p + " a, " + i + " b)");
     EXPECT_EQ(Prototype(*f, false), i + " f(" + p + ", " + i + ")");
+    f->variadic = true;
+    EXPECT_EQ(Prototype(*f, true), i + " f(" + p + " a, " + i + " b, ...)");
+    f->variadic = false;
 
     // A demangled name with its own parameter list is cut when the function
     // has declared parameters; without them the whole name is printed.
