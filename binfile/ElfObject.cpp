@@ -67,6 +67,9 @@ enum class Write {
     kSparcCall,  // SPARC CALL: (S + A - P) >> 2 into the low 30 bits
     kSparcHi22,  // SPARC SETHI: (S + A) >> 10 into the low 22 bits
     kSparcLo10,  // SPARC: the low 10 bits of S + A
+    kGotPc,      // G + A - P (i386's _GLOBAL_OFFSET_TABLE_ in a pc-relative sum)
+    kGotOff,     // S + A - G (i386: an address from the GOT's)
+    kGotLoad,    // i386 "mov x@GOT(%reg), %r": made "lea x@GOTOFF(%reg), %r"
 };
 
 struct Kind {
@@ -85,6 +88,10 @@ Kind KindOf(uint16_t machine, uint32_t type)
         case 1: return {Write::kWord, 4, false};  // R_386_32
         case 2: return {Write::kPcWord, 4, false}; // R_386_PC32
         case 4: return {Write::kPcWord, 4, true};  // R_386_PLT32
+        case 9: return {Write::kGotOff, 4, false}; // R_386_GOTOFF
+        case 10: return {Write::kGotPc, 4, false}; // R_386_GOTPC
+        case 3:                                     // R_386_GOT32
+        case 43: return {Write::kGotLoad, 4, false}; // R_386_GOT32X
         default: return {};
         }
     case kEmX86_64:
@@ -309,6 +316,35 @@ void ELFFile::ApplyObjectRelocations()
             case Write::kPcWord: {
                 const int64_t a = rela ? addend : SignExtend(field, static_cast<int>(kind.width * 8));
                 value = s + static_cast<uint64_t>(a) - (kind.write == Write::kPcWord ? place : 0);
+                break;
+            }
+            // Position-independent i386 code finds its data from the GOT's
+            // address ("call __x86.get_pc_thunk.bx; add $_GLOBAL_OFFSET_TABLE_,
+            // %ebx; lea .LC0@GOTOFF(%ebx), %eax"). An object has no GOT: 0
+            // stands for its address, so the register holds 0 and the sum
+            // reads S + A.
+            case Write::kGotPc:
+            case Write::kGotOff:
+            case Write::kGotLoad: {
+                const int64_t a = rela ? addend : SignExtend(field, 32);
+                const uint64_t got = 0;
+                if (kind.write == Write::kGotLoad) {
+                    // A load of the symbol's address from its GOT slot is the
+                    // address itself, as the linker relaxes it: the mov
+                    // (8B, a 32-bit displacement) becomes a lea (8D). Any
+                    // other use of the slot is left as the file holds it.
+                    uint8_t code[2] = {};
+                    if (offset < 2)
+                        continue;
+                    Seek(static_cast<uint32_t>(fieldAt - 2));
+                    Read(code, 2);
+                    if (code[0] != 0x8B || (code[1] >> 6) != 2)
+                        continue;
+                    const uint8_t lea = 0x8D;
+                    PatchBytes(static_cast<uint32_t>(fieldAt - 2), &lea, 1);
+                }
+                value = kind.write == Write::kGotPc ? got + static_cast<uint64_t>(a) - place
+                                                    : s + static_cast<uint64_t>(a) - got;
                 break;
             }
             case Write::kArmBranch: {

@@ -93,6 +93,29 @@ TEST(ElfObject, RelocatedFieldsNameTheirSymbols)
     }
 }
 
+// Position-independent i386 code: "add $_GLOBAL_OFFSET_TABLE_, %ebx" after
+// the pc thunk leaves 0 in ebx (the GOT's stand-in), so each GOTOFF field
+// is its symbol's address; a load of an external's address from its GOT
+// slot becomes a lea of that address.
+TEST(ElfObject, PositionIndependentI386)
+{
+    auto file = LoadElfFile(Fixture("elfobj", "objects-i686-pic.o"));
+    const Section *text = SectionNamed(*file, ".text");
+    ASSERT_TRUE(text);
+    auto wordAt = [&](uint32_t offset) {
+        EXPECT_TRUE(file->Seek(text->fileOffset + offset));
+        return file->ReadU32();
+    };
+    // The thunk returns 6 (the add's address); 6 plus the field is 0.
+    EXPECT_EQ(uint32_t(text->start.Value() + 6 + wordAt(0x08)), 0u);
+    bool stub = true;
+    EXPECT_EQ(NameAt(*file, wordAt(0x6a), stub), "names"); // GOTOFF .data.rel.ro.local
+    EXPECT_FALSE(stub);
+    EXPECT_EQ(NameAt(*file, wordAt(0x22), stub), "limit"); // GOT32X
+    ASSERT_TRUE(file->Seek(text->fileOffset + 0x20));
+    EXPECT_EQ(file->ReadByte(), 0x8D); // was mov (8B)
+}
+
 // MIPS lui/lw pairs (HI16, LO16) join into the address of their symbol.
 TEST(ElfObject, MipsHighAndLowHalves)
 {
