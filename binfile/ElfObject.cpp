@@ -70,6 +70,7 @@ enum class Write {
     kGotPc,      // G + A - P (i386's _GLOBAL_OFFSET_TABLE_ in a pc-relative sum)
     kGotOff,     // S + A - G (i386: an address from the GOT's)
     kGotLoad,    // i386 "mov x@GOT(%reg), %r": made "lea x@GOTOFF(%reg), %r"
+    kGotPcLoad,  // x86-64 "mov x@GOTPCREL(%rip), %r": made "lea x(%rip), %r"
 };
 
 struct Kind {
@@ -102,6 +103,9 @@ Kind KindOf(uint16_t machine, uint32_t type)
         case 10:                                    // R_X86_64_32
         case 11: return {Write::kWord, 4, false};   // R_X86_64_32S
         case 24: return {Write::kPcWord, 8, false}; // R_X86_64_PC64
+        case 9:                                     // R_X86_64_GOTPCREL
+        case 41:                                    // R_X86_64_GOTPCRELX
+        case 42: return {Write::kGotPcLoad, 4, false}; // R_X86_64_REX_GOTPCRELX
         default: return {};
         }
     case kEmArm:
@@ -323,6 +327,23 @@ void ELFFile::ApplyObjectRelocations()
             // %ebx; lea .LC0@GOTOFF(%ebx), %eax"). An object has no GOT: 0
             // stands for its address, so the register holds 0 and the sum
             // reads S + A.
+            case Write::kGotPcLoad: {
+                // The load of a symbol's address from its GOT slot is the
+                // address, as the linker relaxes it: mov (8B) of a
+                // rip-relative operand becomes lea (8D). Any other use of
+                // the slot is left as the file holds it.
+                uint8_t code[2] = {};
+                if (offset < 2)
+                    continue;
+                Seek(static_cast<uint32_t>(fieldAt - 2));
+                Read(code, 2);
+                if (code[0] != 0x8B || (code[1] & 0xC7) != 0x05)
+                    continue;
+                const uint8_t lea = 0x8D;
+                PatchBytes(static_cast<uint32_t>(fieldAt - 2), &lea, 1);
+                value = s + static_cast<uint64_t>(addend) - place;
+                break;
+            }
             case Write::kGotPc:
             case Write::kGotOff:
             case Write::kGotLoad: {

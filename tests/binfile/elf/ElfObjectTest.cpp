@@ -93,11 +93,11 @@ TEST(ElfObject, RelocatedFieldsNameTheirSymbols)
     }
 }
 
-// Position-independent i386 code: "add $_GLOBAL_OFFSET_TABLE_, %ebx" after
+// Position-independent code. i386: "add $_GLOBAL_OFFSET_TABLE_, %ebx" after
 // the pc thunk leaves 0 in ebx (the GOT's stand-in), so each GOTOFF field
 // is its symbol's address; a load of an external's address from its GOT
 // slot becomes a lea of that address.
-TEST(ElfObject, PositionIndependentI386)
+TEST(ElfObject, PositionIndependentCode)
 {
     auto file = LoadElfFile(Fixture("elfobj", "objects-i686-pic.o"));
     const Section *text = SectionNamed(*file, ".text");
@@ -114,6 +114,16 @@ TEST(ElfObject, PositionIndependentI386)
     EXPECT_EQ(NameAt(*file, wordAt(0x22), stub), "limit"); // GOT32X
     ASSERT_TRUE(file->Seek(text->fileOffset + 0x20));
     EXPECT_EQ(file->ReadByte(), 0x8D); // was mov (8B)
+
+    // x86-64: "mov limit@GOTPCREL(%rip), %rdx" becomes "lea limit(%rip), %rdx".
+    auto wide = LoadElfFile(Fixture("elfobj", "objects-x86_64-pic.o"));
+    const Section *wideText = SectionNamed(*wide, ".text");
+    ASSERT_TRUE(wideText);
+    ASSERT_TRUE(wide->Seek(wideText->fileOffset + 0x0f));
+    EXPECT_EQ(wide->ReadByte(), 0x8D);
+    ASSERT_TRUE(wide->Seek(wideText->fileOffset + 0x11));
+    const uint32_t displacement = wide->ReadU32();
+    EXPECT_EQ(NameAt(*wide, uint32_t(wideText->start.Value() + 0x15 + displacement), stub), "limit");
 }
 
 // MIPS lui/lw pairs (HI16, LO16) join into the address of their symbol.
