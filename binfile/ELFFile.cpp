@@ -732,6 +732,16 @@ bool ELFFile::ReadMappedWord(uint64_t address, uint32_t size, uint64_t &word)
     return true;
 }
 
+bool ELFFile::ObjectGotWord(uint64_t address, uint64_t &word) const
+{
+    const uint64_t first = kElfMipsObjectGp - 0x7FF0;
+    if (objectGot_.empty() || address < first || (address - first) % 4 != 0 ||
+        (address - first) / 4 >= objectGot_.size())
+        return false;
+    word = objectGot_[static_cast<size_t>((address - first) / 4)];
+    return true;
+}
+
 bool ELFFile::FixedGotWord(uint64_t address, uint32_t size, uint64_t &word)
 {
     ReadHeaders();
@@ -739,6 +749,8 @@ bool ELFFile::FixedGotWord(uint64_t address, uint32_t size, uint64_t &word)
     if (size != wordSize)
         return false;
     const bool mips = header_.e_machine == kEmMips || header_.e_machine == kEmMipsRs4Be;
+    if (mips && !objectGot_.empty())
+        return ObjectGotWord(address, word);
     if (mips && havePltGot_ && haveMipsLocalGotNo_) {
         if (address < pltGot_ || (address - pltGot_) % wordSize != 0)
             return false;
@@ -984,10 +996,15 @@ void ELFFile::TakeSymbol(const uint8_t *record, SymbolScratch &scratch)
         symbols.AddModule(new Module(this, name));
         return;
     }
-    // An object's symbols count from the start of their section.
+    // An object's symbols count from the start of their section. The
+    // assembler's local labels (".LC0", MIPS's "$LC0") that relocations name
+    // are no names of the program: a linker drops them, and what they label
+    // (a string) prints as itself.
     if (header_.e_type == kEtRel) {
         if (symbol.st_shndx == kShnUndef || symbol.st_shndx >= kShnLoReserve ||
             SectionAddress(symbol.st_shndx) == 0)
+            return;
+        if (type == kSttNotype && (symbol.st_info >> 4) == 0 && (name[0] == '.' || name[0] == '$') && name[1] == 'L')
             return;
         symbol.st_value += SectionAddress(symbol.st_shndx);
     }

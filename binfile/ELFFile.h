@@ -72,6 +72,9 @@ public:
     // slot of a ".got" or ".got2" section whose word is an address the
     // file maps. Slots the loader fills (word 0, imports) are not fixed.
     bool FixedGotWord(uint64_t address, uint32_t size, uint64_t &word);
+    // The word of a MIPS object's GOT slot at `address` (the GOT its
+    // relocations made); false for any other address.
+    bool ObjectGotWord(uint64_t address, uint64_t &word) const;
 
     // Read-only access for the dump command and the tests.
     bool Is32Bit() const { return is32_; }
@@ -217,6 +220,10 @@ private:
     std::vector<uint64_t> objectAddresses_; // by section index; 0: none
     std::vector<ObjectExternal> objectExternals_;
     uint64_t objectEnd_ = 0;
+    // MIPS position-independent objects: the GOT the linker would make,
+    // one word per symbol (or local page) a GOT16 or CALL16 relocation
+    // names, at gp (kElfMipsObjectGp) - 0x7FF0 on; FixedGotWord reads it.
+    std::vector<uint64_t> objectGot_;
 
     // Stubs of the file's own exports (SymbolTable::OwnExportOfStub) start
     // no procedure: their callers call the export itself.

@@ -21,6 +21,9 @@ namespace {
 
 // The laid-out sections and the externals' slots end below this.
 constexpr uint64_t kObjectLimit = kElfObjectLimit;
+constexpr uint64_t kMipsObjectGp = kElfMipsObjectGp;
+// The GOT's words reach from gp - 0x7FF0 to gp + 0x7FFF.
+constexpr size_t kMipsObjectGotWords = 0xFFF0 / 4;
 
 constexpr uint64_t kNoAddress = 0;
 // The NULs LoadTable puts behind a table.
@@ -71,6 +74,7 @@ enum class Write {
     kGotOff,     // S + A - G (i386: an address from the GOT's)
     kGotLoad,    // i386 "mov x@GOT(%reg), %r": made "lea x@GOTOFF(%reg), %r"
     kGotPcLoad,  // x86-64 "mov x@GOTPCREL(%rip), %r": made "lea x(%rip), %r"
+    kMipsGot,    // MIPS "lw r, %got(x)(gp)" or %call16: a slot of the object's GOT
 };
 
 struct Kind {
@@ -127,6 +131,8 @@ Kind KindOf(uint16_t machine, uint32_t type)
         case 4: return {Write::kMipsJump, 4, true};  // R_MIPS_26
         case 5: return {Write::kMipsHi16, 4, false}; // R_MIPS_HI16
         case 6: return {Write::kMipsLo16, 4, false}; // R_MIPS_LO16
+        case 9: return {Write::kMipsGot, 4, false};  // R_MIPS_GOT16
+        case 11: return {Write::kMipsGot, 4, true};  // R_MIPS_CALL16
         default: return {};
         }
     case kEmPpc:
@@ -192,7 +198,10 @@ uint64_t ELFFile::SectionAddress(size_t index) const
 void ELFFile::LayOutObject()
 {
     objectAddresses_.assign(sectionHeaders_.size(), kNoAddress);
-    uint64_t next = kElfObjectBase;
+    // MIPS position-independent code reaches its own data through the GOT's
+    // 64 KB pages: the sections start past a page's start, so that no
+    // symbol's address is a page (read as that symbol).
+    uint64_t next = kElfObjectBase + (IsMipsPic() ? 0x1000 : 0);
     for (size_t i = 1; i < sectionHeaders_.size(); ++i) {
         const ElfSectionHeader &sh = sectionHeaders_[i];
         if (!(sh.sh_flags & kShfAlloc) || sh.sh_size == 0 || sh.leftOut)
@@ -217,6 +226,9 @@ void ELFFile::ApplyObjectRelocations()
     // which the file holds, so the file size bounds them.
     std::unordered_map<uint64_t, size_t> externalIndex;
     objectExternals_.clear();
+    // MIPS GOT slots by the address they hold.
+    std::unordered_map<uint64_t, size_t> gotSlots;
+    objectGot_.clear();
     // Relocations read over all sections: each takes 8 bytes of the file at
     // least, so the file size bounds them even when sections share a table.
     uint64_t budget = fileSize / 8;
@@ -265,16 +277,25 @@ void ELFFile::ApplyObjectRelocations()
             if (kind.write == Write::kNone || offset > fieldLimit || fieldLimit - offset < kind.width)
                 continue;
             const uint64_t fieldAt = target.sh_offset + offset;
+            const uint64_t place = base + offset;
 
             // S: the symbol's address.
             uint64_t symbolAddress = 0;
+            bool local = false;   // a local symbol (MIPS: its GOT entry holds a page)
+            bool gpDisp = false;  // MIPS's _gp_disp: GP less the place of the lui
             if (index != 0) {
                 const uint64_t symbolAt = static_cast<uint64_t>(index) * symtab.sh_entsize;
                 if (symbolAt >= recordBytes || recordBytes - symbolAt < recordSize)
                     continue;
                 ElfSymbol symbol;
                 DecodeSymbol(reinterpret_cast<const uint8_t *>(records.data()) + symbolAt, symbol);
-                if (symbol.st_shndx == kShnUndef || symbol.st_shndx == 0xFFF2 /* SHN_COMMON */) {
+                local = (symbol.st_info >> 4) == 0;
+                gpDisp = symbol.st_shndx == kShnUndef && symbol.st_name < stringBytes &&
+                         std::strncmp(strings.data() + symbol.st_name, "_gp_disp",
+                                      static_cast<size_t>(stringBytes - symbol.st_name)) == 0;
+                if (gpDisp) {
+                    symbolAddress = kMipsObjectGp - place + (kind.write == Write::kMipsLo16 ? 4 : 0);
+                } else if (symbol.st_shndx == kShnUndef || symbol.st_shndx == 0xFFF2 /* SHN_COMMON */) {
                     const uint64_t key = (static_cast<uint64_t>(rel.sh_link) << 32) | index;
                     auto found = externalIndex.find(key);
                     if (found == externalIndex.end()) {
@@ -312,9 +333,29 @@ void ELFFile::ApplyObjectRelocations()
             int64_t addend = rela ? static_cast<int64_t>(Field(entry + (is32_ ? 8 : 16), is32_ ? 4 : 8, big)) : 0;
             if (rela && is32_)
                 addend = SignExtend(static_cast<uint64_t>(addend), 32);
-            const uint64_t place = base + offset;
             const uint64_t s = symbolAddress;
             uint64_t value = field;
+            // MIPS: the addend of a HI16 (or a local GOT16) joins its high
+            // half with the low half of the next LO16 entry of the symbol.
+            auto highAddend = [&]() {
+                int64_t a = rela ? addend : static_cast<int64_t>((field & 0xFFFF) << 16);
+                if (!rela)
+                    for (uint64_t next = at + rel.sh_entsize, n = 0; next + entrySize <= relocationBytes && n < 64;
+                         next += rel.sh_entsize, ++n) {
+                        const uint32_t info = static_cast<uint32_t>(Field(table + next + 4, 4, big));
+                        if ((info & 0xFF) != 6 || (info >> 8) != index)
+                            continue;
+                        const uint64_t loOffset = Field(table + next, 4, big);
+                        if (loOffset <= fieldLimit && fieldLimit - loOffset >= 4) {
+                            uint8_t lo[4] = {};
+                            Seek(static_cast<uint32_t>(target.sh_offset + loOffset));
+                            Read(lo, 4);
+                            a += SignExtend(Field(lo, 4, big) & 0xFFFF, 16);
+                        }
+                        break;
+                    }
+                return a;
+            };
             switch (kind.write) {
             case Write::kWord:
             case Write::kPcWord: {
@@ -388,25 +429,28 @@ void ELFFile::ApplyObjectRelocations()
                 break;
             }
             case Write::kMipsHi16: {
-                // The addend joins the high half with the low half of the
-                // next LO16 entry of the same symbol.
-                int64_t a = rela ? addend : static_cast<int64_t>((field & 0xFFFF) << 16);
-                if (!rela)
-                    for (uint64_t next = at + rel.sh_entsize, n = 0; next + entrySize <= relocationBytes && n < 64;
-                         next += rel.sh_entsize, ++n) {
-                        const uint32_t info = static_cast<uint32_t>(Field(table + next + 4, 4, big));
-                        if ((info & 0xFF) != 6 || (info >> 8) != index)
-                            continue;
-                        const uint64_t loOffset = Field(table + next, 4, big);
-                        if (loOffset <= fieldLimit && fieldLimit - loOffset >= 4) {
-                            uint8_t lo[4] = {};
-                            Seek(static_cast<uint32_t>(target.sh_offset + loOffset));
-                            Read(lo, 4);
-                            a += SignExtend(Field(lo, 4, big) & 0xFFFF, 16);
-                        }
-                        break;
-                    }
+                const int64_t a = highAddend();
                 value = (field & 0xFFFF0000u) | (((s + static_cast<uint64_t>(a) + 0x8000) >> 16) & 0xFFFF);
+                break;
+            }
+            case Write::kMipsGot: {
+                // Position-independent MIPS code loads addresses from the
+                // GOT, which the linker makes: the object gets one, a word
+                // per address, and the load its slot's offset from gp. A
+                // call's and a global's entry hold the address, a local
+                // one's the 64 KB page its LO16 partner adds to.
+                const uint64_t address = kind.call || !local
+                                             ? s
+                                             : (s + static_cast<uint64_t>(highAddend()) + 0x8000) & ~uint64_t(0xFFFF);
+                auto found = gotSlots.find(address);
+                if (found == gotSlots.end()) {
+                    if (objectGot_.size() >= kMipsObjectGotWords)
+                        continue;
+                    found = gotSlots.emplace(address, objectGot_.size()).first;
+                    objectGot_.push_back(address);
+                }
+                const int64_t fromGp = static_cast<int64_t>(found->second) * 4 - 0x7FF0;
+                value = (field & 0xFFFF0000u) | (static_cast<uint64_t>(fromGp) & 0xFFFF);
                 break;
             }
             case Write::kMipsLo16: {
@@ -443,6 +487,10 @@ void ELFFile::ApplyObjectRelocations()
         }
     }
 
+    if (!objectGot_.empty()) {
+        gotFlag = 1;
+        gpValue = Address(kMipsObjectGp);
+    }
     if (objectExternals_.empty())
         return;
     Section *section = new Section(this, fileSize, static_cast<uint32_t>(objectExternals_.size() * slotSize));

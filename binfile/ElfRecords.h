@@ -239,6 +239,9 @@ struct ElfSymbolTableInfo {
 // behind it; 0 when it no longer fits.
 constexpr uint64_t kElfObjectBase = 0x10000000;
 constexpr uint64_t kElfObjectLimit = 0x1F000000;
+// The gp of a MIPS position-independent object: its GOT lies below and
+// above it, past everything the object's sections and externals take.
+constexpr uint64_t kElfMipsObjectGp = 0x20007FF0;
 inline uint64_t PlaceElfObjectSection(uint64_t &next, uint64_t size, uint64_t alignment)
 {
     constexpr uint64_t kMaxAlignment = 0x1000;

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "binfile/BinaryFile.h"
+#include "binfile/ELFFile.h"
 #include "binfile/Function.h"
 #include "binfile/Section.h"
 #include "binfile/SymbolTable.h"
@@ -668,7 +669,8 @@ bool CodeWalker::WalkTransfer(Instruction &insn, Section *section, bool &changed
         gotCall = true;
         Address slot = file_->gpValue + static_cast<int64_t>(insn.gotOffset);
         uint64_t word = 0;
-        if (ReadFileWord(file_, slot, 4, word)) {
+        const ELFFile *elf = dynamic_cast<const ELFFile *>(file_);
+        if (ReadFileWord(file_, slot, 4, word) || (elf && elf->ObjectGotWord(slot.Value(), word))) {
             insn.target = Address(word);
             if (word != 0)
                 flags |= kInsnDirect;

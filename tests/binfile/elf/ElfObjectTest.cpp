@@ -93,7 +93,7 @@ TEST(ElfObject, RelocatedFieldsNameTheirSymbols)
     }
 }
 
-// Position-independent code. i386: "add $_GLOBAL_OFFSET_TABLE_, %ebx" after
+// Position-independent objects. i386: "add $_GLOBAL_OFFSET_TABLE_, %ebx" after
 // the pc thunk leaves 0 in ebx (the GOT's stand-in), so each GOTOFF field
 // is its symbol's address; a load of an external's address from its GOT
 // slot becomes a lea of that address.
@@ -124,6 +124,36 @@ TEST(ElfObject, PositionIndependentCode)
     ASSERT_TRUE(wide->Seek(wideText->fileOffset + 0x11));
     const uint32_t displacement = wide->ReadU32();
     EXPECT_EQ(NameAt(*wide, uint32_t(wideText->start.Value() + 0x15 + displacement), stub), "limit");
+
+    // MIPS: the object gets the GOT a linker would make. "lui gp,
+    // %hi(_gp_disp); addiu gp, gp, %lo(_gp_disp)" add up to gp less the
+    // lui's address; "lw t9, %call16(strlen)(gp)" reads strlen's slot, "lw
+    // v1, %got(limit)(gp)" limit's.
+    auto mips = LoadElfFile(Fixture("elfobj", "objects-mipsel-pic.o"));
+    const Section *mipsText = SectionNamed(*mips, ".text");
+    ASSERT_TRUE(mipsText);
+    EXPECT_EQ(mips->gpValue.Value(), kElfMipsObjectGp);
+    auto mipsWord = [&](uint32_t offset) {
+        EXPECT_TRUE(mips->Seek(mipsText->fileOffset + offset));
+        return mips->ReadU32();
+    };
+    const uint32_t hi = mipsWord(0x00), lo = mipsWord(0x04);
+    EXPECT_EQ(uint32_t(mipsText->start.Value() + ((hi & 0xFFFF) << 16) + uint32_t(int32_t(int16_t(lo & 0xFFFF)))),
+              uint32_t(kElfMipsObjectGp));
+    const struct {
+        uint32_t offset; // of the lw
+        const char *name;
+        bool stub;
+    } loads[] = {{0x1c, "strlen", true}, {0x30, "limit", false}, {0x48, "exit", true}};
+    for (const auto &load : loads) {
+        SCOPED_TRACE(load.name);
+        const uint32_t lw = mipsWord(load.offset);
+        EXPECT_EQ(lw >> 26, 0x23u); // still a load, of the slot's word
+        uint64_t word = 0;
+        ASSERT_TRUE(mips->ObjectGotWord(kElfMipsObjectGp + int64_t(int16_t(lw & 0xFFFF)), word));
+        EXPECT_EQ(NameAt(*mips, word, stub), load.name);
+        EXPECT_EQ(stub, load.stub);
+    }
 }
 
 // MIPS lui/lw pairs (HI16, LO16) join into the address of their symbol.
