@@ -252,7 +252,7 @@ void NameCallsThroughLoadedRegisters(Proc &proc)
         Symbol *symbol = node && node->kind == kExprSymbol ? node->payload.symbol : nullptr;
         return symbol && (symbol->kind == kSymProc || symbol->kind == kSymFunction) ? symbol : nullptr;
     };
-    // The register a call goes through: "call *(R)" (casts allowed).
+    // The register a call goes through: "call R" or "call *(R)" (casts allowed).
     auto calledRegister = [&](const ExprNode *call) {
         const ExprNode *target = call->left && call->left != call ? call->left : nullptr;
         if (target && target->kind == kExprDeref && target->left != target) {
@@ -261,10 +261,22 @@ void NameCallsThroughLoadedRegisters(Proc &proc)
                 target = target->left;
             return registerRoot(target);
         }
-        if (ExprNode::IsRegister(target) && ExprNode::IsMemoryReference(target))
+        if (ExprNode::IsRegister(target))
             return cpu->GetRootRegister(ExprNode::RegisterNumber(target));
         return -1;
     };
+    // What a call may change: the registers the convention lets a callee
+    // change (m68k keeps a2 across the calls it makes through it).
+    std::vector<int> callChanged;
+    if (CallingConvention *cc = cpu->GetDefaultCallingConvention(proc.file); cc && cc->changedRegs) {
+        const int count = cpu->GetRegisterCount();
+        BitSet changed(static_cast<uint32_t>(count > 0 ? count : 1));
+        cc->GetChangedRegisters(changed);
+        changed.ForEachMember([&](uint32_t r) {
+            if (static_cast<int>(r) < count)
+                callChanged.push_back(cpu->GetRootRegister(static_cast<int>(r)));
+        });
+    }
     std::vector<std::pair<int, Symbol *>> held; // register root, symbol
     auto find = [&held](int root) -> Symbol * {
         for (const auto &entry : held)
@@ -302,7 +314,14 @@ void NameCallsThroughLoadedRegisters(Proc &proc)
                 }
             }
             if (calls) {
-                held.clear();
+                if (callChanged.empty())
+                    held.clear();
+                for (int root : callChanged)
+                    forget(root);
+                // The result a call leaves is written as well.
+                if (root->kind == kExprAssign && root->left && root->left != root)
+                    if (const int dest = registerRoot(root->left); dest >= 0)
+                        forget(dest);
                 continue;
             }
             // "R = SYMBOL" or "R = Q" with Q holding one; any other write
