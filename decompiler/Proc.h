@@ -611,6 +611,10 @@ public:
     // procedures), and the returns made to return that structure; answers
     // how many.
     const Variable *HiddenResultParam() const;
+    // The parameter whose 8-byte value `param` is the second word of: the
+    // register after a pair's first (pairParams), or the stack word after
+    // an 8-byte stack parameter; null for any other parameter.
+    const Variable *SecondWordOf(const Variable *param) const;
     int ReturnHiddenResult();
     // The same for one call.
     int JoinPairedFormatArguments(ExprNode *call);

@@ -13,6 +13,7 @@
 #include "binfile/Function.h"
 #include "binfile/Module.h"
 #include "binfile/Type.h"
+#include "binfile/VariablePlaces.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/DecompileSettings.h"
 #include "decompiler/Proc.h"
@@ -214,6 +215,10 @@ int Proc::Print(TStream &out)
             if (from.Text()[0] && at != std::string::npos)
                 text.replace(at, called.size() - 1, to.Text());
         }
+        // A declaration with "..." ends its list so: the procedure takes
+        // further arguments (MinGW's printf walking them on the stack).
+        if (function->variadic && !text.empty() && text.back() == ')')
+            text.insert(text.size() - 1, function->parameters.Count() > 0 ? ", ..." : "...");
         out << text.c_str();
     } else {
         const char *own = NameText();
@@ -234,7 +239,7 @@ int Proc::Print(TStream &out)
         const bool further = variadic || variadicRegisters;
         GrowableArray<Variable *> shown;
         for (Variable *param : params)
-            if (param != hidden)
+            if (param != hidden && !SecondWordOf(param))
                 shown.Append(param);
         if (shown.Count() > 0 || further) {
             out << "\n";
@@ -251,6 +256,20 @@ int Proc::Print(TStream &out)
     out << "\n";
     if (hidden && !function)
         PrintVariableDecl(hidden, out, "    ", ";", ", the address of the caller's buffer for the result\n");
+    // The second word of an 8-byte parameter (a double or a long long in a
+    // register pair or two stack words) is part of the first one's value:
+    // its callers pass one argument there. The body may still name it.
+    if (!function)
+        for (Variable *param : params)
+            if (const Variable *first = param != hidden ? SecondWordOf(param) : nullptr) {
+                std::string name = first->NameText();
+                const Location *low = FirstLocation(first);
+                Processor *cpu = file ? file->processor : nullptr;
+                if (const Register *reg = low && low->kind == kLocRegister && cpu ? cpu->GetRegister(low->reg) : nullptr)
+                    name = std::string("__") + reg->name.Text();
+                const std::string end = ", the second word of " + name + "\n";
+                PrintVariableDecl(param, out, "    ", ";", end.c_str());
+            }
 
     if (function) {
         GrowableArray<Symbol *> variables;
@@ -290,6 +309,33 @@ int Proc::Print(TStream &out)
     }
     out << "}\n\n";
     return 0;
+}
+
+const Variable *Proc::SecondWordOf(const Variable *param) const
+{
+    const Location *place = FirstLocation(param);
+    Processor *cpu = file ? file->processor : nullptr;
+    if (!place || !cpu || cpu->pointerSize != 4 || (place->kind != kLocRegister && place->kind != kLocFrame))
+        return nullptr;
+    for (const Variable *other : params) {
+        const Location *low = other != param ? FirstLocation(other) : nullptr;
+        if (!low || low->kind != place->kind)
+            continue;
+        if (low->kind == kLocRegister && place->reg == low->reg + 1 && low->reg < 32 &&
+            (pairParams & (1u << low->reg)))
+            return other;
+        if (low->kind != kLocFrame || place->value != low->value + 4 || low->value < 0)
+            continue;
+        // 8 bytes by its slot, by its type (where the word after it has
+        // none of its own), or handed on whole by this procedure's own
+        // calls.
+        const Type *type = Type::ResolveAlias(other->type);
+        const bool typedWide = type && type->size == 8 && (type->kind == kTypeInteger || type->kind == kTypeFloat);
+        const bool handedOn = low->value % 4 == 0 && low->value / 4 < 32 && (wideStackParams & (1u << (low->value / 4)));
+        if (low->size == 8 || (typedWide && !param->type) || handedOn)
+            return other;
+    }
+    return nullptr;
 }
 
 void Proc::PrintVariableDecl(const Variable *variable, TStream &out, const char *prefix, const char *suffix,

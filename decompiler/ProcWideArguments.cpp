@@ -253,7 +253,8 @@ void JoinLinks(std::vector<ExprNode *> &links, std::vector<int64_t> &offsets, si
 // The value whose two words a pair of adjacent arguments passes: the low
 // one a product and the high one that product shifted right by 32 (the
 // halves of "imul" in edx:eax), or that plus the cross products of a
-// multiplication done in words (gcc -O0 multiplying a sign-extended int):
+// multiplication done in words (gcc -O0 multiplying a sign-extended int;
+// the low word first, or the high one first on a big-endian machine):
 //   f(x * c, x * c >> 32)                          f(x * c)
 //   f(x * c, x * 0 + (x >> 31) * c + (x * c >> 32))  f(x * c)
 // The 8-byte product, or null for any other pair.
@@ -262,8 +263,26 @@ ExprNode *HighWordOf(ExprNode *term, const ExprNode *low, int depth)
     if (!term || depth > 8)
         return nullptr;
     if (term->kind == kExprAdd && term->left && term->right && term->left != term && term->right != term) {
-        // One side holds the shifted product, the other only products.
-        auto productsOnly = [](const ExprNode *n) {
+        // One side holds the shifted product, the other only products of
+        // a sign word ("x >> 31", "0 - (x < 0)") or 0: the cross products
+        // of operands that are words extended by their sign. A product of
+        // a true high word (an operand of 8 bytes) makes the pair no
+        // product of words.
+        auto signWord = [](const ExprNode *n) {
+            for (int casts = 0; n && n->kind == kExprCast && n->left && n->left != n && casts < 8; ++casts)
+                n = n->left;
+            if (!n)
+                return false;
+            if (ExprNode::IsConstantValue(n))
+                return ExprNode::ConstantValue(n) == 0;
+            if ((n->kind == kExprSar || n->kind == kExprShr) && n->right && n->right != n &&
+                ExprNode::IsConstantValue(n->right))
+                return ExprNode::ConstantValue(n->right) == 31;
+            return n->kind == kExprSub && n->left && n->right && n->left != n && n->right != n &&
+                   ExprNode::IsConstantValue(n->left) && ExprNode::ConstantValue(n->left) == 0 &&
+                   n->right->kind == kExprLt;
+        };
+        auto productsOnly = [&signWord](const ExprNode *n) {
             bool only = true;
             int seen = 0;
             ExprNode::VisitPreOrder(const_cast<ExprNode *>(n), [&](ExprNode *m) {
@@ -271,7 +290,8 @@ ExprNode *HighWordOf(ExprNode *term, const ExprNode *low, int depth)
                     only = false;
                 if (m->kind == kExprAdd)
                     return only ? ExprNode::Walk::kDescend : ExprNode::Walk::kSkip;
-                only = only && m->kind == kExprMul;
+                only = only && m->kind == kExprMul && m->left && m->right && m->left != m && m->right != m &&
+                       (signWord(m->left) || signWord(m->right));
                 return ExprNode::Walk::kSkip;
             });
             return only;
@@ -311,11 +331,16 @@ int JoinProductHalves(Proc &caller, const Proc &callee, std::vector<ExprNode *> 
 {
     if (callee.variadic || callee.variadicRegisters || (callee.function && callee.function->variadic))
         return 0;
+    // The word at the lower address is the high half on a big-endian
+    // machine (m68k pushes the low word first).
+    const bool bigEndian = caller.file && caller.file->bigEndian;
     int joined = 0;
     for (size_t at = 0; at + 1 < links.size(); ++at) {
         if (!links[at] || !links[at + 1] || offsets[at + 1] != offsets[at] + word)
             continue;
-        if (ExprNode *value = caller.ProductValue(links[at]->left, links[at + 1]->left)) {
+        ExprNode *low = links[bigEndian ? at + 1 : at]->left;
+        ExprNode *high = links[bigEndian ? at : at + 1]->left;
+        if (ExprNode *value = caller.ProductValue(low, high)) {
             links[at]->size = 8;
             JoinLinks(links, offsets, at, value);
             ++joined;

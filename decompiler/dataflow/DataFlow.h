@@ -463,10 +463,11 @@ private:
     // result register (a pointer or a long where that register is eax)
     // goes into the wider register that holds it.
     ExprNode *AssignCallResult(CallSite &site, const BitSet &results, const Function *declared = nullptr);
-    // Whether a statement after the call reads the result register before
+    // Whether a statement after the call reads the result register (or the
+    // register `resultReg`) before
     // one writes it (a bare return, which reads every output, does not
     // count; past the block's end liveness has said so).
-    bool ResultReadAfter(const CallSite &site);
+    bool ResultReadAfter(const CallSite &site, int resultReg = -1);
     void KillCallRegisters(const BitSet &registers);
     bool IsProcessed(const ExprNode *call) const { return processedCalls.IndexOf(const_cast<ExprNode *>(call)) >= 0; }
 

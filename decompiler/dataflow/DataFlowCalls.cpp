@@ -875,11 +875,13 @@ ExprNode *DataFlow::AssignCallResult(CallSite &site, const BitSet &results, cons
     return assign;
 }
 
-bool DataFlow::ResultReadAfter(const CallSite &site)
+bool DataFlow::ResultReadAfter(const CallSite &site, int resultReg)
 {
     Location returned;
     if (!processor_ || !processor_->GetReturnLocation(returned) || returned.kind != kLocRegister || !site.block)
         return false;
+    if (resultReg >= 0)
+        returned.reg = static_cast<uint16_t>(resultReg);
     // One scan of the register chains serves every statement after the
     // call (what a statement's tree gives a register does not depend on
     // the trees scanned before it).
@@ -1219,6 +1221,23 @@ ExprNode *DataFlow::ResultWhenRead(CallResolution &r)
         BitSet result(static_cast<uint32_t>(nLocs));
         result.Set(static_cast<uint32_t>(returnIndex));
         return AssignCallResult(r.site, result, r.prototype);
+    }
+    // A procedure of the program that leaves its result in the
+    // floating-point register only (a call through a register the
+    // propagation named: m68k's "lea f,a2; jsr (a2)").
+    const int floatRoot = processor_ && r.known && !leavesResult ? FloatResultRoot(*processor_) : -1;
+    const int floatIndex = floatRoot >= 0 ? RegisterIndex(floatRoot) : -1;
+    if (floatIndex >= 0 && floatIndex < nLocs && !r.site.rightOfAssignment && statement && statement->expr &&
+        statement->expr->root == r.site.call && statement->expr->liveout &&
+        statement->expr->liveout->Test(static_cast<uint32_t>(floatIndex))) {
+        BitSet outputs(static_cast<uint32_t>(nRegs));
+        r.known->GetOutputRegs(outputs);
+        if (static_cast<uint32_t>(floatRoot) < outputs.nbits && outputs.Test(static_cast<uint32_t>(floatRoot)) &&
+            ResultReadAfter(r.site, floatRoot)) {
+            BitSet result(static_cast<uint32_t>(nLocs));
+            result.Set(static_cast<uint32_t>(floatIndex));
+            return AssignCallResult(r.site, result, nullptr);
+        }
     }
     return r.site.call;
 }

@@ -141,6 +141,77 @@ TEST(Proc, RegisterSetsAsCallersSeeThem)
     EXPECT_EQ(Members(set), (std::vector<uint32_t>{1})) << "outputs never come from the convention";
 }
 
+// The second word of an 8-byte parameter: the register after the first of
+// a pair the procedure's calls showed, the stack word after an 8-byte
+// slot, after a slot typed 8 bytes wide (when the word has no type of its
+// own) or after one handed on whole; no other parameter.
+TEST(Proc, SecondWordOfAnEightByteParameter)
+{
+    TestProcessor cpu;
+    cpu.pointerSize = 4;
+    BinaryFile file("no-such-file");
+    file.processor = &cpu;
+    Type wide;
+    wide.kind = kTypeInteger;
+    wide.size = 8;
+    Type pointer;
+    pointer.kind = kTypePointer;
+    pointer.size = 4;
+
+    struct Param {
+        int kind; // kLocRegister or kLocFrame
+        int64_t at; // register number or frame offset
+        int size;
+        const Type *type;
+    };
+    struct Case {
+        const char *what;
+        std::vector<Param> params;
+        uint32_t pairParams;
+        uint32_t wideStackParams;
+        std::vector<int> firstOf; // per parameter: the index of its first word, or -1
+    };
+    const std::vector<Case> cases = {
+        {"a register pair", {{kLocRegister, 0, 4, nullptr}, {kLocRegister, 1, 4, nullptr}}, 1u << 0, 0, {-1, 0}},
+        {"two registers, no pair", {{kLocRegister, 0, 4, nullptr}, {kLocRegister, 1, 4, nullptr}}, 0, 0, {-1, -1}},
+        {"an 8-byte slot", {{kLocFrame, 4, 8, nullptr}, {kLocFrame, 8, 4, nullptr}}, 0, 0, {-1, 0}},
+        {"a slot typed wide", {{kLocFrame, 4, 4, &wide}, {kLocFrame, 8, 4, nullptr}}, 0, 0, {-1, 0}},
+        {"a typed word after one typed wide", {{kLocFrame, 4, 4, &wide}, {kLocFrame, 8, 4, &pointer}}, 0, 0,
+         {-1, -1}},
+        {"handed on whole", {{kLocFrame, 4, 4, nullptr}, {kLocFrame, 8, 4, nullptr}}, 0, 1u << 1, {-1, 0}},
+        {"words apart", {{kLocFrame, 4, 8, nullptr}, {kLocFrame, 16, 4, nullptr}}, 0, 0, {-1, -1}},
+    };
+    for (const Case &c : cases) {
+        Proc proc(Address(0x1000));
+        proc.file = &file;
+        proc.pairParams = c.pairParams;
+        proc.wideStackParams = c.wideStackParams;
+        std::vector<std::unique_ptr<Location>> places;
+        std::vector<std::unique_ptr<TestVariable>> variables;
+        for (const Param &p : c.params) {
+            places.push_back(std::make_unique<Location>());
+            Location &place = *places.back();
+            place.kind = static_cast<uint32_t>(p.kind);
+            if (p.kind == kLocRegister)
+                place.reg = static_cast<uint16_t>(p.at);
+            else
+                place.value = p.at;
+            place.size = static_cast<uint8_t>(p.size);
+            variables.push_back(std::make_unique<TestVariable>());
+            auto *where = new VarLocation;
+            where->location = &place;
+            variables.back()->locations.Append(where);
+            variables.back()->type = const_cast<Type *>(p.type);
+            proc.AppendParam(variables.back().get());
+        }
+        for (size_t i = 0; i < c.params.size(); ++i) {
+            const Variable *expected = c.firstOf[i] >= 0 ? variables[static_cast<size_t>(c.firstOf[i])].get() : nullptr;
+            EXPECT_EQ(proc.SecondWordOf(variables[i].get()), expected) << c.what << ", parameter " << i;
+        }
+        proc.ClearParams();
+    }
+}
+
 // The floating-point result register of each processor, as its widest
 // alias (SPARC's f0 also though it names no integer result register);
 // none where the processor has no floating-point code (ARM).
