@@ -8,12 +8,9 @@
 //   - a register convention (ARM r0, MIPS a0, PowerPC r3, x86-64 rdi or
 //     rcx): it stores through its first argument register and every
 //     return leaves that register's incoming value in the result register
-//     (gcc does at -O0 everywhere and on MIPS always); where the result
-//     register is that argument register (ARM, PowerPC), also a callee
-//     that leaves it as it came and does nothing with it but store the
-//     buffer's first word and more through it, making no call (optimised
-//     code; a function filling a structure through its first pointer
-//     parameter looks the same and prints as the structure's assignment);
+//     (gcc does at -O0 everywhere and on MIPS always; optimised ARM and
+//     PowerPC code that drops the return of the address cannot be told
+//     from a function taking a pointer);
 //   - m68k: it reads a1, which no other argument uses, stores through it
 //     and returns it in a0 or d0.
 // Its calls then print as an assignment of the result to the buffer:
