@@ -281,112 +281,6 @@ struct Holders {
     }
 };
 
-// Whether the procedure only stores through the register the address
-// comes in and leaves it as it came, where the convention's result
-// register is that register (ARM r0, PowerPC r3): optimised code returns
-// the caller's buffer so, with nothing to copy. The register is read
-// nowhere but as the base of those stores (directly or through a
-// temporary holding it plus a constant), no call is made, and the stores
-// cover the buffer's first word and at least one more (a structure
-// returned in memory is wider than a register). A procedure filling a
-// structure through its first pointer parameter looks the same, and is
-// printed as the assignment of that structure.
-bool FillsIncomingBuffer(const GrowableArray<BasicBlock *> &blocks, Processor &cpu, int hiddenRoot)
-{
-    std::vector<std::pair<int64_t, int64_t>> addressTemps; // temporary, offset
-    std::vector<int64_t> offsets;
-    int walked = 0;
-    // The offset from the incoming register an address is; false when it
-    // is not one.
-    auto offsetOf = [&](const ExprNode *address, int64_t &offset) {
-        address = WithoutCasts(address);
-        if (!address)
-            return false;
-        if (RegisterRoot(cpu, address) == hiddenRoot) {
-            offset = 0;
-            return true;
-        }
-        const int64_t temp = TempNumber(address);
-        for (const auto &entry : addressTemps)
-            if (temp >= 0 && entry.first == temp) {
-                offset = entry.second;
-                return true;
-            }
-        if ((address->kind == kExprAdd || address->kind == kExprSub) && address->left != address &&
-            RegisterRoot(cpu, WithoutCasts(address->left)) == hiddenRoot && ExprNode::IsConstantValue(address->right)) {
-            const int64_t k = ExprNode::ConstantValue(address->right);
-            offset = address->kind == kExprAdd ? k : -k;
-            return true;
-        }
-        return false;
-    };
-    // Whether the tree names the register or a temporary holding an
-    // address in the buffer anywhere (read, written or through memory).
-    auto names = [&](ExprNode *tree) {
-        bool found = false;
-        ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
-            if (ExprNode::IsLocationNode(n) && n->payload.location) {
-                const Location *loc = n->payload.location;
-                if ((loc->kind == kLocRegister || loc->kind == kLocRegOffset) &&
-                    cpu.GetRootRegister(loc->reg) == hiddenRoot)
-                    found = true;
-                const int64_t temp = loc->kind == kLocTemp ? loc->value : -1;
-                for (const auto &entry : addressTemps)
-                    found = found || (temp >= 0 && entry.first == temp);
-                return ExprNode::Walk::kSkip;
-            }
-            return found ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-        });
-        return found;
-    };
-    for (BasicBlock *block : blocks) {
-        if (!block)
-            continue;
-        for (Statement *s : block->statements) {
-            if (!s || ++walked > kMaxWalkStatements)
-                return false;
-            ExprNode *root = ExpressionOrConditionRoot(s);
-            if (!root)
-                continue;
-            if (ExprNode::FirstCall(root))
-                return false;
-            if (root->kind == kExprReturn)
-                continue;
-            ExprNode *place = root->kind == kExprAssign && root->left != root ? root->left : nullptr;
-            ExprNode *value = root->kind == kExprAssign && root->right != root ? root->right : nullptr;
-            int64_t offset = 0;
-            // t = r + c: an address in the buffer.
-            if (place && value && IsTempNode(place) && offsetOf(value, offset)) {
-                if (addressTemps.size() >= kMaxHolders)
-                    return false;
-                const int64_t temp = TempNumber(place);
-                addressTemps.erase(std::remove_if(addressTemps.begin(), addressTemps.end(),
-                                                  [temp](const auto &e) { return e.first == temp; }),
-                                   addressTemps.end());
-                addressTemps.emplace_back(temp, offset);
-                continue;
-            }
-            // *(r + c) = v, v not naming the buffer.
-            if (place && value && place->kind == kExprDeref && place->left != place && offsetOf(place->left, offset) &&
-                !names(value)) {
-                if (std::find(offsets.begin(), offsets.end(), offset) == offsets.end() && offsets.size() < kMaxHolders)
-                    offsets.push_back(offset);
-                continue;
-            }
-            if (names(root))
-                return false;
-            // A temporary written otherwise holds no address any more.
-            if (place && IsTempNode(place)) {
-                const int64_t temp = TempNumber(place);
-                addressTemps.erase(std::remove_if(addressTemps.begin(), addressTemps.end(),
-                                                  [temp](const auto &e) { return e.first == temp; }),
-                                   addressTemps.end());
-            }
-        }
-    }
-    return offsets.size() >= 2 && std::find(offsets.begin(), offsets.end(), 0) != offsets.end();
-}
-
 } // namespace
 
 int Proc::HiddenResultRegister() const
@@ -446,12 +340,6 @@ bool Proc::FindsHiddenResult()
     if (!inputRegs || !inputRegs->Test(static_cast<uint32_t>(hidden)))
         return false;
 
-    // The register left as it came counts where it is the result register
-    // and the procedure does nothing with it but fill the buffer (never on
-    // a processor with register windows, whose structures come back
-    // through the stack).
-    const bool keptAsCame = results.front() == hiddenRoot && cpu->CalleeRegister(hidden) == hidden &&
-                            FillsIncomingBuffer(analysis_.blocks, *cpu, hiddenRoot);
     const Holders start{cpu, {hiddenRoot}, {}, {}, {}, false, hiddenRoot, false, {}, {}};
     Holders holders = start;
     int returns = 0;
@@ -499,7 +387,6 @@ bool Proc::FindsHiddenResult()
                 bool held = false;
                 for (int r : results)
                     held = held || holders.SetForReturn(r);
-                held = held || (keptAsCame && !holders.rewritten && holders.HoldsRegister(hiddenRoot));
                 if (!held)
                     return false;
                 continue;
