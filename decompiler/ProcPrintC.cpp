@@ -215,10 +215,6 @@ int Proc::Print(TStream &out)
             if (from.Text()[0] && at != std::string::npos)
                 text.replace(at, called.size() - 1, to.Text());
         }
-        // A declaration with "..." ends its list so: the procedure takes
-        // further arguments (MinGW's printf walking them on the stack).
-        if (function->variadic && !text.empty() && text.back() == ')')
-            text.insert(text.size() - 1, function->parameters.Count() > 0 ? ", ..." : "...");
         out << text.c_str();
     } else {
         const char *own = NameText();

@@ -2,10 +2,7 @@
 # (level 9): make_rect and make_span return the structure they fill, their
 # calls in use_rect and use_span assign it to the caller's buffer, and
 # fill_rect, which fills a structure through a pointer parameter, stays a
-# function of two parameters called with the address at -O0. At -O2 the
-# code of make_rect and fill_rect alike only stores through r3 and leaves
-# it as it came: both print as structure returns (fill_rect wrongly, the
-# machine code does not tell them apart).
+# function of two parameters called with the address.
 %mask-elapsed
 open tests/fixtures/structret/hidden-ppc-O0
 zav -O 9 make_rect
