@@ -190,6 +190,12 @@ public:
             if (node->kind != kExprSymbol && node->kind != kExprArrayElement)
                 if (ExprNode *value = ReadOnlyValue(node, width))
                     return value;
+        // A read from read-only data into a floating-point register (a
+        // constant-pool entry), whatever the analysis made of its type,
+        // when its bits are a number a program would write.
+        if ((node->flags & ExprNode::kFloatAccess) && (node->kind == kExprDeref || ExprNode::IsMemoryReference(node)))
+            if (ExprNode *value = ReadOnlyValue(node, Bytes(node->size), true))
+                return value;
         return node;
     }
 
@@ -279,15 +285,22 @@ private:
             other = value;
     }
 
-    ExprNode *ReadOnlyValue(const ExprNode *node, int width)
+    ExprNode *ReadOnlyValue(const ExprNode *node, int width, bool plausible = false)
     {
         uint64_t address = 0, bits = 0;
         int size = 0;
-        if (!ConstantRead(node, width, address, size) || (size != 0 && size != width))
+        if ((width != 4 && width != 8) || !ConstantRead(node, width, address, size) ||
+            (size != 0 && Bytes(size) != width))
             return nullptr;
-        if (!ReadOnlyBits(proc_.file, address, width, bits))
+        if (!ReadOnlyBits(proc_.file, address, width, bits) || (plausible && !PlausibleFloatBits(bits, width)))
             return nullptr;
         return NewFloat(FloatFromBits(bits, width), width);
+    }
+
+    // The bytes a node's size stands for (SPARC gives some in bits).
+    int Bytes(int size) const
+    {
+        return proc_.file && proc_.file->processor ? proc_.file->processor->AccessBytes(size) : size;
     }
 
     ExprNode *NewFloat(double value, int width)

@@ -657,6 +657,13 @@ ExprNode *Proc::MemoryRefToDeref(ExprNode *node, PointerTypeMemo *memo)
             memo->types[size] = type;
         }
     }
+    // Eight bytes moved through a floating-point register are a double
+    // (four may be an int on its way to or from a conversion).
+    if ((node->flags & ExprNode::kFloatAccess) && file && file->processor &&
+        file->processor->AccessBytes(size) == 8)
+        if (Type *floating = file->symbols.FindType("double"))
+            if (Type *pointerType = PrintType(floating))
+                type = pointerType;
     cast->type = type;
     ExprNode *inner = NewExprNode(kExprLocation);
     inner->payload.location = location;

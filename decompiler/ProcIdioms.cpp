@@ -117,6 +117,106 @@ ExprNode *NewRegisterNode(uint16_t reg)
     return node;
 }
 
+// The tree of statement j of the block when it is an assignment to a
+// register (not memory); none otherwise.
+ExprNode *RegisterWrite(const BasicBlock *block, int j)
+{
+    const Statement *s = block->statements.At(j);
+    ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
+    if (!root || root->kind != kExprAssign || !root->left || root->left == root || !root->right ||
+        root->right == root || !ExprNode::IsRegister(root->left) || ExprNode::IsMemoryReference(root->left))
+        return nullptr;
+    return root;
+}
+
+// The index of the last statement before `end` (and from `from` on) that
+// assigns the register; -1 when none does; -2 when a statement that is no
+// assignment (a call, assembly) may change it on the way.
+int LastRegisterWrite(const BasicBlock *block, int from, int end, int reg)
+{
+    for (int j = end - 1; j >= from && j >= 0; --j) {
+        const Statement *s = block->statements.At(j);
+        const ExprNode *root = s && s->expr ? s->expr->root : nullptr;
+        if ((s && s->kind == kStmtAssembly) || (root && (root->kind == kExprCall || root->kind == kExprAssembly ||
+                                                        ExprNode::FirstCall(const_cast<ExprNode *>(root)))))
+            return -2;
+        const ExprNode *write = RegisterWrite(block, j);
+        if (write && ExprNode::RegisterNumber(write->left) == reg)
+            return j;
+    }
+    return -1;
+}
+
+// The register a value copies: a register, or a temporary assigned from a
+// register (or its conversion) earlier in the block; -1 for anything else.
+int CopiedRegister(const BasicBlock *block, int at, const ExprNode *value)
+{
+    for (int depth = 0; value && depth < 4; ++depth) {
+        while (value && value->kind == kExprCast && value->left && value->left != value)
+            value = value->left;
+        if (ExprNode::IsRegister(value) && !ExprNode::IsMemoryReference(value))
+            return ExprNode::RegisterNumber(value);
+        if (!value || value->kind != kExprLocation || !value->payload.location ||
+            value->payload.location->kind != kLocTemp)
+            return -1;
+        // The temporary's assignment, the nearest before `at`.
+        const ExprNode *def = nullptr;
+        for (int j = at - 1; j >= 0 && !def; --j) {
+            const Statement *s = block->statements.At(j);
+            const ExprNode *root = s && s->expr ? s->expr->root : nullptr;
+            if (root && root->kind == kExprAssign && root->left && root->left->kind == kExprLocation &&
+                root->left->payload.location && root->left->payload.location->kind == kLocTemp &&
+                root->left->payload.location->value == value->payload.location->value) {
+                def = root;
+                at = j;
+            }
+        }
+        value = def ? def->right : nullptr;
+    }
+    return -1;
+}
+
+// A 32-bit procedure that holds a long long in one 64-bit register (SPARC
+// V8+) splits it into the two result registers before it returns: the
+// high word by a logical shift right of 32, the low word a copy:
+//   srlx V, 32, %o0; mov V, %o1; retl      sllx %o0, %o2, %o1; srlx %o1, 32, %o0; retl
+// The register V when the statements before the return at `end` of the
+// block do so with the result pair `high`, `high + 1`; -1 otherwise.
+int WideResultSource(const BasicBlock *block, int end, int high)
+{
+    const int low = high + 1;
+    constexpr int kLookBack = 24;
+    const int from = end > kLookBack ? end - kLookBack : 0;
+    int h = LastRegisterWrite(block, from, end, high);
+    const ExprNode *write = h >= 0 ? RegisterWrite(block, h) : nullptr;
+    // The high word may come through a copy ("srlx %g3, 32, %g2; mov %g2, %i0").
+    for (int copies = 0; write && copies < 2 && ExprNode::IsRegister(write->right); ++copies) {
+        const int through = ExprNode::RegisterNumber(write->right);
+        if (LastRegisterWrite(block, h + 1, end, through) != -1)
+            return -1;
+        h = LastRegisterWrite(block, from, h, through);
+        write = h >= 0 ? RegisterWrite(block, h) : nullptr;
+    }
+    const ExprNode *shift = write ? write->right : nullptr;
+    if (!shift || shift->kind != kExprShr || !shift->right || shift->right == shift ||
+        !ExprNode::IsConstantValue(shift->right) || ExprNode::ConstantValue(shift->right) != 32)
+        return -1;
+    const int source = CopiedRegister(block, h, shift->left);
+    if (source < 0 || source == high || LastRegisterWrite(block, h + 1, end, source) != -1)
+        return -1;
+    // The low word: V itself, or a copy of V made after V's last change.
+    if (source == low)
+        return source;
+    const int l = LastRegisterWrite(block, from, end, low);
+    const ExprNode *lowWrite = l >= 0 ? RegisterWrite(block, l) : nullptr;
+    if (!lowWrite || !ExprNode::IsRegister(lowWrite->right) ||
+        ExprNode::RegisterNumber(lowWrite->right) != source || LastRegisterWrite(block, l + 1, end, source) != -1)
+        return -1;
+    // V as it was when the high word was taken.
+    const int changed = LastRegisterWrite(block, from, end, source);
+    return changed != -2 && changed < h ? source : -1;
+}
+
 bool ReturnsInRegister(uint32_t kind)
 {
     return kind == kTypeInteger || kind == kTypePointer || kind == kTypeEnum;
@@ -1195,7 +1295,7 @@ void Proc::AssignCallResults()
                set.Test(static_cast<uint32_t>(floatRoot));
     };
 
-    ForEachTopStatement(*this, [&](BasicBlock *, Statement *s) {
+    ForEachTopStatement(*this, [&](BasicBlock *block, Statement *s) {
         ExprNode *root = s && s->expr ? s->expr->root : nullptr;
         if (!root)
             return true;
@@ -1204,7 +1304,15 @@ void Proc::AssignCallResults()
                 GetOwnOutputRegs(outputs);
                 const bool leavesOwn = ownNamed && (outputs.Test(ownReg) || (ownRoot >= 0 && ownRoot < count &&
                                                                           outputs.Test(static_cast<uint32_t>(ownRoot))));
-                if (leavesOwn)
+                const int wide = leavesOwn && processor->pointerSize == 4
+                                     ? WideResultSource(block, block->statements.IndexOf(s), ownReg)
+                                     : -1;
+                if (wide >= 0) {
+                    // The long long the pair holds, whole.
+                    root->left = NewRegisterNode(static_cast<uint16_t>(wide));
+                    root->left->payload.location->size = 8;
+                    root->left->size = 8;
+                } else if (leavesOwn)
                     root->left = NewRegisterNode(ownReg);
                 else if (leavesFloat(outputs))
                     root->left = NewRegisterNode(static_cast<uint16_t>(floatRoot));

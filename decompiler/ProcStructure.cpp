@@ -368,6 +368,100 @@ void TakeSelectsOn(ExprNode *root, const ExprNode *condition)
     });
 }
 
+// In a block that ends in "if (c) goto T" with the fall-through `fall`:
+// the index of a statement "if (!c) goto fall" with statements after it
+// (the branch is then always taken where they run); -1 when there is none.
+int FindTakenPathGuard(const GrowableArray<Statement *> &list, const BasicBlock *fall, const Statement *last)
+{
+    const ExprNode *branch = last->expr->root;
+    if (!fall || !branch->right || branch->right == branch)
+        return -1;
+    for (int i = list.Count() - 3; i >= 1; --i) {
+        const Statement *guard = list.At(i);
+        if (!EndsWithNode(guard, kExprCondGoto))
+            continue;
+        const ExprNode *root = guard->expr->root;
+        const ExprNode *target = root->payload.target;
+        if (!target || target == root || target->kind != kExprLabel || target->payload.label != fall->number ||
+            !root->right || root->right == root)
+            return -1;
+        ExprNode *negated = ExprNode::CopyTree(root->right, true);
+        if (!negated)
+            return -1;
+        ExprNode::NegateCondition(negated);
+        if (!ExprNode::SameTree(negated, branch->right))
+            return -1;
+        // The statements moved after the test must not change what it
+        // reads: no place it names, no memory when it reads memory.
+        bool readsMemory = false;
+        ExprNode::VisitPreOrder(branch->right, [&readsMemory](const ExprNode *n) {
+            readsMemory = readsMemory || n->kind == kExprDeref || ExprNode::IsMemoryReference(n);
+            return ExprNode::Walk::kDescend;
+        });
+        for (int k = i + 1; k < list.Count() - 1; ++k) {
+            const Statement *moved = list.At(k);
+            const ExprNode *tree = moved && moved->expr ? moved->expr->root : nullptr;
+            if (moved && moved->kind == kStmtExpression && !tree)
+                continue;
+            if (!moved || moved->kind != kStmtExpression || !tree || tree->kind != kExprAssign || !tree->left ||
+                tree->left == tree)
+                return -1;
+            const ExprNode *place = tree->left;
+            if (place->kind == kExprDeref || ExprNode::IsMemoryReference(place)) {
+                if (readsMemory)
+                    return -1;
+                continue;
+            }
+            bool named = false;
+            ExprNode::VisitPreOrder(branch->right, [&named, place](const ExprNode *n) {
+                named = named || ExprNode::SameTree(n, place);
+                return ExprNode::Walk::kDescend;
+            });
+            if (named)
+                return -1;
+        }
+        return i;
+    }
+    return -1;
+}
+
+// In a block that ends in "if (c) goto T": the index of the first of the
+// statements just before it that are each "x = c ? v : x" (an annulled
+// delay slot that assigns, the assignment made only where the branch is
+// taken), x not read by c; -1 when there are none.
+int FindTakenPathSelects(const GrowableArray<Statement *> &list, const Statement *last)
+{
+    const ExprNode *condition = last->expr->root->right;
+    if (!condition || condition == last->expr->root)
+        return -1;
+    int first = -1;
+    for (int i = list.Count() - 2; i >= 1; --i) {
+        const Statement *s = list.At(i);
+        const ExprNode *root = s && s->expr ? s->expr->root : nullptr;
+        if (s && s->kind == kStmtExpression && !root)
+            continue;
+        if (!s || s->kind != kStmtExpression || !root || root->kind != kExprAssign || !root->left ||
+            root->left == root || !root->right || root->right == root || root->right->kind != kExprSelect)
+            break;
+        const ExprNode *select = root->right;
+        const ExprNode *values = select->right;
+        if (!select->left || select->left == select || !values || values == select ||
+            values->kind != kExprSelect || !values->left || values->left == values || !values->right ||
+            values->right == values || !ExprNode::SameTree(select->left, condition) ||
+            !ExprNode::SameTree(values->right, root->left))
+            break;
+        bool named = false;
+        ExprNode::VisitPreOrder(const_cast<ExprNode *>(condition), [&named, root](const ExprNode *n) {
+            named = named || ExprNode::SameTree(n, root->left);
+            return ExprNode::Walk::kDescend;
+        });
+        if (named)
+            break;
+        first = i;
+    }
+    return first;
+}
+
 } // namespace
 
 void Proc::CreateIfStatements()
@@ -463,14 +557,40 @@ void Proc::CreateIfStatements()
         }
 
         if (successors == 2 && EndsWithNode(s, kExprCondGoto)) {
+            // Statements guarded by the opposite of the branch's own
+            // condition (an annulled delay slot that stores: the slot runs
+            // only on the taken path) go on that path, so the condition
+            // is tested once:
+            //   if (!c) goto F; a; if (c) goto T  =>  if (c) { a; goto T } else goto F
+            // So do assignments selected on that condition before it:
+            //   x = c ? v : x; if (c) goto T  =>  if (c) { x = v; goto T } else goto F
+            const int guard = FindTakenPathGuard(list, block->successors.At(1), s);
+            const int selects = guard < 0 ? FindTakenPathSelects(list, s) : -1;
+            for (int k = selects; selects >= 0 && k < last; ++k) {
+                ExprNode *root = list.At(k) && list.At(k)->expr ? list.At(k)->expr->root : nullptr;
+                if (root)
+                    root->right = root->right->right->left;
+            }
+            // The statements that go: the guard and those after it, or the
+            // selects.
+            const int from = guard >= 0 ? guard : selects;
             Statement *branch = context.NewStatement(kStmtIf);
             branch->address = s->address;
             branch->expr = context.NewExprTree(SimplifyCondition(s->expr->root->right));
             branch->body = context.NewStatementList(branch);
             branch->elseList = context.NewStatementList(branch);
+            for (int k = guard >= 0 ? guard + 1 : from; from >= 0 && k < last; ++k) {
+                Statement *moved = list.At(k);
+                if (moved && moved->kind == kStmtExpression && moved->expr && moved->expr->root)
+                    moved->expr->Simplify();
+                branch->body->Add(moved);
+            }
             branch->body->Add(NewGotoStatement(*this, block->successors.At(0), s->address));
             branch->elseList->Add(NewGotoStatement(*this, block->successors.At(1), s->address));
             list.Set(last, branch);
+            if (from >= 0)
+                for (int k = last - 1; k >= from; --k)
+                    list.RemoveAt(k);
         }
     }
 }

@@ -251,6 +251,13 @@ public:
     // flag source that sets it (kSetsExtend in its mask), passing over the
     // flag sources that leave it.
     static constexpr int16_t kExtendRead = 0x0400;
+    // The `flags` bit of an access to memory (a memory location or a
+    // dereference) loaded into or stored from a floating-point register:
+    // read from read-only data (a constant-pool entry), it is the
+    // floating-point value of its bytes; its pointer is to a
+    // floating-point type. (A floating-point register may also carry an
+    // integer's bits: the type analysis does not take it as a type.)
+    static constexpr int16_t kFloatAccess = 0x0200;
     Type *type;         // cast target; member type of a member access
     union Payload {
         int64_t value;        // kExprConstant integer constant, kExprTemp temporary number

@@ -163,6 +163,11 @@ public:
         case kExprAssign:
             root = Node(kExprAssign, Copy(m.a), Copy(m.b));
             root->size = SizeOf(m.a);
+            // A load into or a store from a floating-point register.
+            if (m.compareKind == kExprFloatConstant && m.b && (m.b->flags & kLocMemory) && root->right)
+                root->right->flags |= ExprNode::kFloatAccess;
+            if (m.compareKind == kExprFloatConstant && m.a && (m.a->flags & kLocMemory) && root->left)
+                root->left->flags |= ExprNode::kFloatAccess;
             break;
         case kExprCondGoto: {
             uint32_t relation = KindFromValue(m.a ? m.a->value : 0);

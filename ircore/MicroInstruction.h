@@ -34,7 +34,10 @@ public:
                               // result is a floating-point value of
                               // `value` bytes, an unsigned kind when it
                               // is an unsigned integer of them, else an
-                              // integer of them;
+                              // integer of them; on an assignment
+                              // (kExprAssign) from or to memory
+                              // kExprFloatConstant when a floating-point
+                              // register is the other side;
                               // on an intrinsic (kExprIntrinsic) which
                               // one; kReadsExtend on a carry test that
                               // reads the extend bit

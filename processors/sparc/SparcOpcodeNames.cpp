@@ -15,7 +15,7 @@ const char* const kArithmetic[64] = {
     "addxcc", nullptr, "umulcc", "smulcc", "subxcc", nullptr, "udivcc", "sdivcc",
     // 0x20
     "taddcc", "tsubcc", "taddcctv", "tsubcctv", "mulscc", "sll", "srl", "sra",
-    // 0x2C is V9's movcc (decoded on its own), 0x2D its sdivx
+    // 0x2C and 0x2F are V9's movcc and movr (decoded on their own), 0x2D its sdivx
     "rd", "rd", "rd", "rd", nullptr, "sdivx", nullptr, nullptr,
     // 0x30
     "wr", "wr", "wr", "wr", "fpop1", "fpop2", "cpop1", "cpop2",

@@ -31,7 +31,9 @@
 //                        if (kind, T, flags) (a guarded store: a select
 //                        would read and write the place on the path that
 //                        skips it, through a pointer that may be null; the
-//                        last jump goes when T is B + 8)
+//                        last jump goes when T is B + 8; the if statements
+//                        put X on the taken path, so the condition reads
+//                        once: if (kind) { X; goto T })
 // (B is the branch's address.) Floating-point branches (fbcc) go the same way on "fcc", the condition
 // that fcmp sets: fcmpd %fA, %fB is Compare (fcc, fA, fB). V9's predicted
 // branches ("bne %icc, T", "fbe %fcc0, T") are the same branches; a branch
@@ -816,6 +818,8 @@ bool Sparc::TranslateTransferData(InsnCode &code, const SparcInsn &insn, uint8_t
 {
     // ld [A], %fN; st %fN, [A]       fN = memory at A (4 bytes), and back
     // ldd [A], %fN; std %fN, [A]     the double in fN (8 bytes)
+    // (the memory side marked as a floating-point register's: a read of
+    // the constant pool prints as its number, 8 bytes as a double)
     // ldd [A], %rN                   rN = memory at A; rN+1 = memory at A + 4
     // std %rN, [A]                   memory at A = rN; memory at A + 4 = rN+1
     // %fsr and %fq transfers stay untranslated.
@@ -835,7 +839,12 @@ bool Sparc::TranslateTransferData(InsnCode &code, const SparcInsn &insn, uint8_t
         // The double moves as one 8-byte value.
         if (pair)
             mem->size = 8;
-        return Emit(code, kExprAssign, value, 0, 2, load ? f : mem, load ? mem : f);
+        if (!Emit(code, kExprAssign, value, 0, 2, load ? f : mem, load ? mem : f))
+            return false;
+        // What a floating-point register is loaded with or stores is a
+        // floating-point value (a constant-pool entry prints as one).
+        code.items.At(code.Count() - 1)->compareKind = static_cast<uint8_t>(kExprFloatConstant);
+        return true;
     }
     // An odd first register is no valid pair.
     if (!pair || (number & 1) || number >= kSparcPCRegister)

@@ -102,6 +102,25 @@ void MoveOnCondition(const Fields& f, char* buf, size_t size)
         Emit(buf, size, "mov%s %s, %s, %s", suffix, codes, sparc_reg_name(f.rs2), rd);
 }
 
+// V9's move on a register's contents (op3 0x2F): "movre %g1, %g2, %g1",
+// "movrne %o0, -5, %o1" (objdump's names: movrz and movrnz are movre and
+// movrne). rcond (bits 10-12) 1 e, 2 lez, 3 lz, 5 ne, 6 gz, 7 gez (0 and
+// 4 are reserved); the source is rs2 or a 10-bit signed constant.
+void MoveOnRegister(const Fields& f, char* buf, size_t size)
+{
+    static const char* const kConditions[8] = {nullptr, "e", "lez", "lz", nullptr, "ne", "gz", "gez"};
+    const char* cond = kConditions[(f.word >> 10) & 7];
+    if (cond == nullptr) {
+        Emit(buf, size, "invalid op3 (0x%02x)", f.op3);
+        return;
+    }
+    const char* rd = sparc_reg_name(f.rd);
+    if (f.i)
+        Emit(buf, size, "movr%s %s, %d, %s", cond, sparc_reg_name(f.rs1), SignExtend(f.word, 10), rd);
+    else
+        Emit(buf, size, "movr%s %s, %s, %s", cond, sparc_reg_name(f.rs1), sparc_reg_name(f.rs2), rd);
+}
+
 // V9's move of a floating-point register on a condition (op3 0x35, which
 // SPARC V8+ programs use): "fmovdne %icc, %f2, %f0", "fmovsl %fcc0, %f3,
 // %f1". opf_low (bits 5-10) 1 fmovs, 2 fmovd; opf_cc (bits 11-13) 0-3
@@ -163,8 +182,11 @@ void arithmetic(const Fields& f, char* buf, size_t size)
     case 0x2C:
         MoveOnCondition(f, buf, size);
         return;
+    case 0x2F:
+        MoveOnRegister(f, buf, size);
+        return;
     case 0x19: case 0x1D:
-    case 0x2E: case 0x2F:
+    case 0x2E:
     case 0x36: case 0x37:
     case 0x3E: case 0x3F:
         if (name != nullptr)

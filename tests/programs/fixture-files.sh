@@ -25,7 +25,7 @@ fixture_files() {
     elf-more)
         files="$fx/mips/direct-be $fx/mips/direct-el $fx/mips/prog-be $fx/mips/prog-el $fx/mips/plt-be $fx/mips/plt-el
                $fx/x86/prog-i686 $fx/x86/prog-x86_64 $fx/ppc/calc $fx/ppc/loop.o $fx/ppc/wide.o:0
-               $fx/m68k/sample-68030-Os $fx/m68k/sample-default-O2 $fx/sparc/basic $fx/sparc/special
+               $fx/m68k/sample-68030-Os $fx/m68k/sample-default-O2 $fx/sparc/basic $fx/sparc/special $fx/sparc/wide64
                $fx/dwarf/arm-d2.elf $fx/dwarf/i686-d2.elf $fx/dwarf/i686-d2.o $fx/dwarf/mips-d2.elf
                $fx/dwarf/mips-globals.elf $fx/dwarf/ppc-d2.elf $fx/dwarf/ppc-d2.o $fx/dwarf/x86_64-d2.elf
                $fx/dwarf/x86_64-d2.o $fx/dwarf/x86_64-d5.elf $fx/dwarf/x86_64-globals.elf

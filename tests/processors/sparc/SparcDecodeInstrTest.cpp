@@ -105,6 +105,18 @@ const Case kCases[] = {
     {0x95610809, 0x0, "movl %fcc1, %o1, %o2"},
     {0x91660009, 0x0, "mova %icc, %o1, %o0"},
     {0xBB648818, 0x0, "invalid op3 (0x2c)"},  // cc1 cc0 = 1: reserved
+    // V9's move on a register's contents, as objdump names it (movrz is
+    // movre, movrnz movrne); rcond 0 and 4 are reserved
+    {0x83784402, 0x0, "movre %g1, %g2, %g1"},
+    {0x83784802, 0x0, "movrlez %g1, %g2, %g1"},
+    {0x83784C02, 0x0, "movrlz %g1, %g2, %g1"},
+    {0x83785402, 0x0, "movrne %g1, %g2, %g1"},
+    {0x83785802, 0x0, "movrgz %g1, %g2, %g1"},
+    {0x83785C02, 0x0, "movrgez %g1, %g2, %g1"},
+    {0x937A27FB, 0x0, "movre %o0, -5, %o1"},
+    {0x937A35FF, 0x0, "movrne %o0, 511, %o1"},
+    {0x83784002, 0x0, "invalid op3 (0x2f)"},
+    {0x83785002, 0x0, "invalid op3 (0x2f)"},
     {0x81F00000, 0x0, "invalid op3 (0x3e)"},
     {0x81F80000, 0x0, "invalid op3 (0x3f)"},
     // floating-point operations: by opf, with their registers; an opf

@@ -38,14 +38,18 @@
 //   by word: "[A + B]N" of an op3 without alternate space
 //                                          "[A + B]" (objdump ignores those bits)
 //   by word: branch with the annul bit     ",a" after the mnemonic
+//   by word: V9's branch with prediction, the prediction bit clear
+//                                          ",pn" after the mnemonic (and ",a")
+//   "stx %g0, [A]"                         "clrx [A]"
 //   by word: "!UNIMP"                      "unimp N" (N = the 22-bit field)
 //   "fpop1" / "fpop2" (an opf we do not name)
 //                                          any FPop1 / FPop2 mnemonic with its operands
 //   "cpop1" / "cpop2"                      the same mnemonic with any operands
 //
 // On objdump's side only the layout changes: comments after "!" and symbol
-// annotations "<...>" are dropped, and an alternate space written "#ASI_N" or
-// "(n)" behind the address becomes the number right after "]".
+// annotations "<...>" are dropped, an alternate space written "#ASI_N" or
+// "(n)" behind the address becomes the number right after "]", and the bare
+// hexadecimal target of a branch on %icc, %xcc or %fccN gets its "0x".
 #include <gtest/gtest.h>
 
 // GCC 12 warns about its own std::function inside <regex> at -O1.
@@ -194,6 +198,7 @@ std::string CleanObjdump(std::string s)
     s = std::regex_replace(s, std::regex(" <[^>]*>"), "");
     s = std::regex_replace(s, std::regex("\\] *#ASI_N"), "]4");
     s = std::regex_replace(s, std::regex("\\] *\\(([0-9]+)\\)"), "]$1");
+    s = std::regex_replace(s, std::regex("(%[xi]cc|%fcc[0-3]), *([0-9a-f]+) *$"), "$1, 0x$2");
     return Canonical(s);
 }
 
@@ -229,6 +234,7 @@ const Alias kAliases[] = {
     {"^st %g0, (\\[.*)$", "clr $1"},
     {"^stb %g0, (\\[.*)$", "clrb $1"},
     {"^sth %g0, (\\[.*)$", "clrh $1"},
+    {"^stx %g0, (\\[.*)$", "clrx $1"},
     {"^wr " R ", (%g0|0), (%[a-z0-9]+)$", "wr $1, $3"},
     {"^wr %g0, (.*), (%[a-z0-9]+)$", "wr $1, $2"},
     {"^ba ", "b "},
@@ -255,6 +261,15 @@ std::string RewriteByWord(std::string s, uint32_t word)
     if (op == 0 && (op2 == 2 || op2 == 6 || op2 == 7) && (word >> 29 & 1)) {
         size_t blank = s.find(' ');
         return s.substr(0, blank) + ",a" + s.substr(blank);
+    }
+    // V9's BPcc, BPr and FBPfcc: the annul bit, then the prediction bit
+    // (19) clear.
+    if (op == 0 && (op2 == 1 || op2 == 3 || op2 == 5)) {
+        size_t blank = s.find(' ');
+        std::string suffix = (word >> 29 & 1) ? ",a" : "";
+        if (!(word >> 19 & 1))
+            suffix += ",pn";
+        return s.substr(0, blank) + suffix + s.substr(blank);
     }
     return s;
 }
@@ -330,6 +345,9 @@ void CompareProgram(const std::string& name)
 
 TEST(SparcFixtures, BasicProgramMatchesObjdump) { CompareProgram("basic"); }
 TEST(SparcFixtures, SpecialProgramMatchesObjdump) { CompareProgram("special"); }
+// SPARC V8+ 64-bit register forms: ldx, stx, clrx, movcc and a branch on
+// %xcc, movr.
+TEST(SparcFixtures, WideRegisterProgramMatchesObjdump) { CompareProgram("wide64"); }
 
 // Pseudo-random words of every format (make_sweep.py), raw at address 0.
 TEST(SparcFixtures, WordSweepMatchesObjdump)

@@ -140,4 +140,12 @@ TEST(SparcProcessorFixture, SpecialProgram)
     EXPECT_GT(t.transfers, 5);
 }
 
+TEST(SparcProcessorFixture, WideRegisterProgram)
+{
+    // Everything translates but the move on a register's contents (movr).
+    Totals t = Walk("wide64");
+    EXPECT_EQ(t.transfers, 8);
+    EXPECT_EQ(t.translated, t.steps - 1) << t.translated << " of " << t.steps;
+}
+
 } // namespace

@@ -294,6 +294,7 @@ const CodeCase kCodeCases[] = {
     {0x95669009, "movg %xcc, %o1, %o2", "sel{29}/32 o2,o1,o2"},
     {0x95610809, "movl %fcc1, %o1, %o2", "untranslated"},
     {0x91658009, "movneg %icc, %o1, %o0", "untranslated"},
+    {0x83784402, "movre %g1, %g2, %g1", "untranslated"},  // movr: no flags to select on
     {0xC073A048, "stx %g0, [%sp + 72]", "add/4 t1:4,o6,0x48; mov/64 [t1],0"},
     // V9's 64-bit forms in SPARC V8+ programs read and write the whole
     // register (8 bytes); objdump's texts: "stx %o1, [ %sp + 0x48 ]",
@@ -383,10 +384,11 @@ const CodeCase kCodeCases[] = {
     {0x81A00048, "fmovd %f8, %f0", "mov/64 f0:8,f8:8"}, // SPARC V9: the pair moves
     {0x89A000C2, "fnegd %f2, %f4", "sub/64 f4:8,0:8,f2:8"},
     {0x81A00000, "fpop1", "untranslated"},
-    // loads and stores of floating-point registers and of register pairs
-    {0xD51FBFF8, "ldd [%fp - 8], %f10", "sub/4 t1:4,i6,8; mov/64 f10:8,[t1:8]"},
-    {0xC1036048, "ld [%o5 + 72], %f0", "add/4 t1:4,o5,0x48; mov/32 f0,[t1]"},
-    {0xD5386350, "std %f10, [%g1 + 848]", "add/4 t1:4,r1,0x350; mov/64 [t1:8],f10:8"},
+    // loads and stores of floating-point registers ({53}: the memory side is
+    // a floating-point value) and of register pairs
+    {0xD51FBFF8, "ldd [%fp - 8], %f10", "sub/4 t1:4,i6,8; mov{53}/64 f10:8,[t1:8]"},
+    {0xC1036048, "ld [%o5 + 72], %f0", "add/4 t1:4,o5,0x48; mov{53}/32 f0,[t1]"},
+    {0xD5386350, "std %f10, [%g1 + 848]", "add/4 t1:4,r1,0x350; mov{53}/64 [t1:8],f10:8"},
     {0xF03FBFF8, "std %i0, [%fp - 8]", "sub/4 t1:4,i6,8; sub/4 t2:4,i6,4; mov/32 [t1],i0; mov/32 [t2],i1"},
     {0xD01FBFF0, "ldd [%fp - 16], %o0", "sub/4 t1:4,i6,0x10; sub/4 t2:4,i6,0xc; mov/32 o0,[t1]; mov/32 o1,[t2]"},
     {0xD01EE360, "ldd [%i3 + 864], %o0", "add/4 t1:4,i3,0x360; add/4 t2:4,i3,0x364; mov/32 o0,[t1]; mov/32 o1,[t2]"},
