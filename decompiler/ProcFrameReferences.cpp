@@ -175,8 +175,24 @@ BasicBlock *EntryStatementsBlock(Proc &proc)
 }
 
 
-// Whether the block holds nothing but labels, empty statements and a
-// return.
+bool IsRegisterWork(ExprNode *root, bool mayReadFrame);
+
+// Whether an assignment's value is made of constants and registers alone:
+// no memory, no variable (a restore from a saved slot reads one).
+bool ReadsOnlyRegisters(ExprNode *root)
+{
+    bool other = false;
+    ExprNode::VisitPreOrder(root->right, [&](ExprNode *n) {
+        if (n->kind == kExprDeref || n->kind == kExprSymbol || n->kind == kExprAddressOf || n->kind == kExprCall ||
+            ExprNode::IsMemoryReference(n))
+            other = true;
+        return other ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
+    return !other;
+}
+
+// Whether the block holds nothing but labels, empty statements, register
+// work that reads no memory (the result set: "xor eax, eax") and a return.
 bool OnlyReturns(const BasicBlock *block)
 {
     bool returns = false;
@@ -184,7 +200,9 @@ bool OnlyReturns(const BasicBlock *block)
         const Statement *statement = block->statements.At(i);
         if (!statement || statement->kind == kStmtLabel || IsEmptyExpression(statement))
             continue;
-        const ExprNode *root = RootOf(statement);
+        ExprNode *root = statement->expr ? statement->expr->root : nullptr;
+        if (!returns && statement->kind == kStmtExpression && IsRegisterWork(root, false) && ReadsOnlyRegisters(root))
+            continue;
         if (returns || (statement->kind != kStmtReturn && (!root || root->kind != kExprReturn)))
             return false;
         returns = true;
