@@ -191,9 +191,10 @@ bool ReadsOnlyRegisters(ExprNode *root)
     return !other;
 }
 
-// Whether the block holds nothing but labels, empty statements, register
-// work that reads no memory (the result set: "xor eax, eax") and a return.
-bool OnlyReturns(const BasicBlock *block)
+// Whether the block holds nothing but labels, empty statements and a
+// return; with `registerWork`, register work that reads no memory (the
+// result set: "xor eax, eax") may come before the return.
+bool OnlyReturns(const BasicBlock *block, bool registerWork)
 {
     bool returns = false;
     for (int i = 0; block && i < block->statements.Count(); ++i) {
@@ -201,7 +202,8 @@ bool OnlyReturns(const BasicBlock *block)
         if (!statement || statement->kind == kStmtLabel || IsEmptyExpression(statement))
             continue;
         ExprNode *root = statement->expr ? statement->expr->root : nullptr;
-        if (!returns && statement->kind == kStmtExpression && IsRegisterWork(root, false) && ReadsOnlyRegisters(root))
+        if (registerWork && !returns && statement->kind == kStmtExpression && IsRegisterWork(root, false) &&
+            ReadsOnlyRegisters(root))
             continue;
         if (returns || (statement->kind != kStmtReturn && (!root || root->kind != kExprReturn)))
             return false;
@@ -247,12 +249,21 @@ BasicBlock *FrameOpeningBlock(Proc &proc)
             break;
         BasicBlock *first = block->successors.At(0);
         BasicBlock *second = block->successors.Count() > 1 ? block->successors.At(1) : nullptr;
-        const bool firstReturns = first == proc.Analysis().exitBlock || OnlyReturns(first);
+        bool firstReturns = first == proc.Analysis().exitBlock || OnlyReturns(first, false);
         // A return inside the block (a conditional one, as ARM's "bxle lr")
         // leads to the exit block, or out of the block's own graph; the
         // usual one is its last statement.
-        const bool secondReturns =
-            second ? second == proc.Analysis().exitBlock || OnlyReturns(second) : ReturnsInside(block);
+        bool secondReturns =
+            second ? second == proc.Analysis().exitBlock || OnlyReturns(second, false) : ReturnsInside(block);
+        // A side that sets the result and returns, where the other side
+        // opens with the saves or the allocation ("xor eax, eax; ret" |
+        // "push ebx; sub esp, 24").
+        if (!firstReturns && !secondReturns && second) {
+            if (OnlyReturns(first, true) && SavesOrAllocates(second))
+                firstReturns = true;
+            else if (OnlyReturns(second, true) && SavesOrAllocates(first))
+                secondReturns = true;
+        }
         if (firstReturns == secondReturns || SavesOrAllocates(block))
             break;
         BasicBlock *next = firstReturns ? second : first;
