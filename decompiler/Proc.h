@@ -481,6 +481,11 @@ public:
     // stack aligned (clang's "push rax" ... "add rsp, 8; pop rbx; ...")
     // becomes the allocation it is: sp = sp - 8. True when found.
     bool RemovePaddingPush();
+    // Pops that read words a store or pushes of other sizes left at the
+    // stack's top (a value moved between kinds of register through the
+    // stack) become loads, and those pushes stores (ProcStackTransfers.cpp).
+    // The count of statements changed.
+    int ReadBackStackTransfers();
     // The realignment and the padding push above, then self-operations: a
     // statement whose root becomes the constant 0 goes.
     void TranslateIdioms();

@@ -175,16 +175,36 @@ BasicBlock *EntryStatementsBlock(Proc &proc)
 }
 
 
+bool IsRegisterWork(ExprNode *root, bool mayReadFrame);
+
+// Whether an assignment's value is made of constants and registers alone:
+// no memory, no variable (a restore from a saved slot reads one).
+bool ReadsOnlyRegisters(ExprNode *root)
+{
+    bool other = false;
+    ExprNode::VisitPreOrder(root->right, [&](ExprNode *n) {
+        if (n->kind == kExprDeref || n->kind == kExprSymbol || n->kind == kExprAddressOf || n->kind == kExprCall ||
+            ExprNode::IsMemoryReference(n))
+            other = true;
+        return other ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
+    return !other;
+}
+
 // Whether the block holds nothing but labels, empty statements and a
-// return.
-bool OnlyReturns(const BasicBlock *block)
+// return; with `registerWork`, register work that reads no memory (the
+// result set: "xor eax, eax") may come before the return.
+bool OnlyReturns(const BasicBlock *block, bool registerWork)
 {
     bool returns = false;
     for (int i = 0; block && i < block->statements.Count(); ++i) {
         const Statement *statement = block->statements.At(i);
         if (!statement || statement->kind == kStmtLabel || IsEmptyExpression(statement))
             continue;
-        const ExprNode *root = RootOf(statement);
+        ExprNode *root = statement->expr ? statement->expr->root : nullptr;
+        if (registerWork && !returns && statement->kind == kStmtExpression && IsRegisterWork(root, false) &&
+            ReadsOnlyRegisters(root))
+            continue;
         if (returns || (statement->kind != kStmtReturn && (!root || root->kind != kExprReturn)))
             return false;
         returns = true;
@@ -229,12 +249,21 @@ BasicBlock *FrameOpeningBlock(Proc &proc)
             break;
         BasicBlock *first = block->successors.At(0);
         BasicBlock *second = block->successors.Count() > 1 ? block->successors.At(1) : nullptr;
-        const bool firstReturns = first == proc.Analysis().exitBlock || OnlyReturns(first);
+        bool firstReturns = first == proc.Analysis().exitBlock || OnlyReturns(first, false);
         // A return inside the block (a conditional one, as ARM's "bxle lr")
         // leads to the exit block, or out of the block's own graph; the
         // usual one is its last statement.
-        const bool secondReturns =
-            second ? second == proc.Analysis().exitBlock || OnlyReturns(second) : ReturnsInside(block);
+        bool secondReturns =
+            second ? second == proc.Analysis().exitBlock || OnlyReturns(second, false) : ReturnsInside(block);
+        // A side that sets the result and returns, where the other side
+        // opens with the saves or the allocation ("xor eax, eax; ret" |
+        // "push ebx; sub esp, 24").
+        if (!firstReturns && !secondReturns && second) {
+            if (OnlyReturns(first, true) && SavesOrAllocates(second))
+                firstReturns = true;
+            else if (OnlyReturns(second, true) && SavesOrAllocates(first))
+                secondReturns = true;
+        }
         if (firstReturns == secondReturns || SavesOrAllocates(block))
             break;
         BasicBlock *next = firstReturns ? second : first;

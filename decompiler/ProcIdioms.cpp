@@ -583,6 +583,69 @@ bool RealignedExits(const GrowableArray<BasicBlock *> &blocks, int sp, int fp, i
     return true;
 }
 
+// The procedure a call names: by its symbol, or by the constant address
+// it calls before the locations are symbols.
+const Proc *CalledProc(const BinaryFile &file, const ExprNode *call)
+{
+    const Symbol *symbol = ExprNode::CalledSymbol(call);
+    if (!symbol && call->left && call->left != call && ExprNode::IsLocationNode(call->left) &&
+        call->left->payload.location && !ExprNode::IsMemoryReference(call->left)) {
+        const Location *target = call->left->payload.location;
+        if (target->kind == kLocAbsolute)
+            symbol = PickSymbolByKind(file.symbols.FindSymbolAt(target->address));
+        else if (target->kind == kLocConstant)
+            symbol = PickSymbolByKind(file.symbols.FindSymbolAt(Address(static_cast<uint64_t>(target->value))));
+    }
+    return symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
+}
+
+// Registers pushed right before the call that ends a block with no way
+// on (a call of a procedure that does not return: "push rax; mov edi, 2;
+// call fatal", ARM's "push {r4, lr}; bl fatal"), where the callee is known
+// to take no stack arguments: nothing reads the words pushed (an alignment,
+// saves never restored), and the pushes go. Register work may stand
+// between them and the call. The count of pushes gone.
+int DropPaddingBeforeFinalCalls(Proc &proc, const BinaryFile &file, int sp)
+{
+    int dropped = 0;
+    for (BasicBlock *block : proc.Analysis().blocks) {
+        if (!block || !block->successors.IsEmpty() || block->statements.IsEmpty())
+            continue;
+        const int last = RealAtOrBefore(block, block->statements.Count() - 1);
+        ExprNode *end = ExpressionRoot(block, last);
+        if (!end || end->kind != kExprCall)
+            continue;
+        const Proc *callee = CalledProc(file, end);
+        if (!callee || callee == &proc || !callee->changedRegs || callee->inferring || callee->variadic ||
+            callee->jumpsOut || callee->paramStackSize != 0)
+            continue;
+        for (int j = RealAtOrBefore(block, last - 1); j >= 0; j = RealAtOrBefore(block, j - 1)) {
+            ExprNode *root = ExpressionRoot(block, j);
+            if (!root)
+                break;
+            if (root->kind == kExprPush) {
+                if (root->left == root || !ExprNode::IsRegister(root->left) ||
+                    ExprNode::IsMemoryReference(root->left) || ExprNode::RegisterNumber(root->left) == sp)
+                    break;
+                block->statements.RemoveAt(j);
+                ++dropped;
+                continue;
+            }
+            bool memory = false;
+            ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
+                memory = memory || n->kind == kExprDeref || ExprNode::IsMemoryReference(n);
+                return memory ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+            });
+            if (memory || root->kind != kExprAssign || root->left == root || ReadsRegister(root, sp) ||
+                ExprNode::FirstCall(root) ||
+                !(IsTemporary(root->left) ||
+                  (ExprNode::IsRegister(root->left) && !ExprNode::IsMemoryReference(root->left))))
+                break;
+        }
+    }
+    return dropped;
+}
+
 } // namespace
 
 bool Proc::RemoveStackRealignment()
@@ -641,10 +704,23 @@ bool Proc::RemoveStackRealignment()
     if (low < 2 || (low & (low - 1)) != 0 || (mask | (low - 1)) != width)
         return false;
     gone.push_back(at);
+    // Work the compiler scheduled into the prologue stays, when it leaves
+    // the stack pointer, the frame pointer and R alone (MinGW's start-up
+    // clears eax between the alignment and the return address's copy).
+    auto leavesFrameAlone = [&](ExprNode *work) {
+        if (!work || work->kind != kExprAssign || work->left == work || ReadsRegister(work, sp))
+            return false;
+        if (IsTemporary(work->left))
+            return true;
+        if (!ExprNode::IsRegister(work->left) || ExprNode::IsMemoryReference(work->left))
+            return false;
+        const int number = ExprNode::RegisterNumber(work->left);
+        const int written = cpu->GetRootRegister(number) >= 0 ? cpu->GetRootRegister(number) : number;
+        return written != sp && written != fp && written != reg;
+    };
     // push(*(R - slot)): the return address copied.
     at = RealAtOrAfter(entry, at + 1);
-    for (ExprNode *root = ExpressionRoot(entry, at); root && root->kind == kExprAssign && IsTemporary(root->left);
-         root = ExpressionRoot(entry, at))
+    while (leavesFrameAlone(ExpressionRoot(entry, at)))
         at = RealAtOrAfter(entry, at + 1);
     {
         ExprNode *root = ExpressionRoot(entry, at);
@@ -674,12 +750,7 @@ bool Proc::RemoveStackRealignment()
         root = ExpressionRoot(entry, at);
         // Work the compiler scheduled among the pushes stays, when it
         // leaves the stack pointer, the frame pointer and R alone.
-        if (root && root->kind == kExprAssign && root->left != root &&
-            (IsTemporary(root->left) ||
-             (ExprNode::IsRegister(root->left) && !ExprNode::IsMemoryReference(root->left) &&
-              ExprNode::RegisterNumber(root->left) != sp && ExprNode::RegisterNumber(root->left) != fp &&
-              ExprNode::RegisterNumber(root->left) != reg)) &&
-            !ReadsRegister(root, sp))
+        if (leavesFrameAlone(root))
             continue;
         if (!root || root->kind != kExprPush || !ExprNode::IsRegister(root->left) ||
             ExprNode::IsMemoryReference(root->left))
@@ -755,6 +826,14 @@ bool Proc::RemovePaddingPush()
         if (root && root->kind == kExprAssign && pushed.size() == 1 && pushed[0] == fp &&
             IsRegisterNumbered(root->left, fp) && IsRegisterNumbered(root->right, sp))
             continue;
+        // Register work the compiler scheduled before the pushes ("dec edi;
+        // push rax") leaves the stack alone.
+        if (pushed.empty() && root && root->kind == kExprAssign && root->left != root &&
+            (IsTemporary(root->left) || (ExprNode::IsRegister(root->left) && !ExprNode::IsMemoryReference(root->left) &&
+                                         ExprNode::RegisterNumber(root->left) != sp &&
+                                         ExprNode::RegisterNumber(root->left) != fp)) &&
+            !ReadsRegister(root, sp) && !ExprNode::FirstCall(root))
+            continue;
         break;
     }
     if (last < 0 || pushed.back() == sp || pushed.back() == fp)
@@ -776,8 +855,19 @@ bool Proc::RemovePaddingPush()
     }
     ExprNode *padding = ExpressionRoot(entry, last);
     const int size = padding->size > 0 ? padding->size : cpu->pointerSize;
-    // Every exit: "sp = sp + size", then the other registers popped in
-    // reverse order, then the return.
+    // Every exit: "sp = sp + size", or a pop of the same size into
+    // another register callees change (gcc's "pop rdx" before the return), then
+    // the other registers popped in reverse order, then the return.
+    auto scratch = [&](const ExprNode *place) {
+        if (!ExprNode::IsRegister(place) || ExprNode::IsMemoryReference(place))
+            return false;
+        const int number = ExprNode::RegisterNumber(place);
+        const int whole = cpu->GetRootRegister(number) >= 0 ? cpu->GetRootRegister(number) : number;
+        // A pop back into the pushed register restores it: a save.
+        return whole >= 0 && static_cast<uint32_t>(whole) < changed.nbits && changed.Test(static_cast<uint32_t>(whole)) &&
+               whole != sp && whole != fp && whole != reg;
+    };
+    std::vector<std::pair<BasicBlock *, int>> popReleases;
     int exits = 0;
     for (BasicBlock *block : analysis_.blocks) {
         if (!block || block->statements.IsEmpty())
@@ -800,6 +890,12 @@ bool Proc::RemovePaddingPush()
         }
         ExprNode *release = ExpressionRoot(block, j);
         int64_t c = 0;
+        if (release && release->kind == kExprPop && release->left != release && scratch(release->left) &&
+            (release->size > 0 ? release->size : cpu->pointerSize) == size) {
+            popReleases.emplace_back(block, j);
+            ++exits;
+            continue;
+        }
         if (!release || release->kind != kExprAssign || !IsRegisterNumbered(release->left, sp) ||
             !RegisterPlus(release->right, sp, c) || c != size)
             return false;
@@ -808,6 +904,9 @@ bool Proc::RemovePaddingPush()
     if (exits == 0)
         return false;
     entry->statements.At(last)->expr->root = RegisterOffsetAssign(sp, sp, kExprSub, size, cpu->pointerSize);
+    for (const auto &release : popReleases)
+        release.first->statements.At(release.second)->expr->root =
+            RegisterOffsetAssign(sp, sp, kExprAdd, size, cpu->pointerSize);
     return true;
 }
 
@@ -815,6 +914,9 @@ void Proc::TranslateIdioms()
 {
     RemoveStackRealignment();
     RemovePaddingPush();
+    ReadBackStackTransfers();
+    if (file && file->processor)
+        DropPaddingBeforeFinalCalls(*this, *file, file->processor->GetSPRegister());
     if (Processor *cpu = file ? file->processor : nullptr)
         TrimKnownSystemCalls(*this, *cpu);
     RewriteRoots(*this, [](ExprTree &tree) { return tree.SimplifySelfOps(tree.root); });

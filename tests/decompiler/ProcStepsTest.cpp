@@ -1395,11 +1395,14 @@ TEST_F(ProcStepsTest, RealignedPrologueBecomesAnOrdinaryFrame)
         int64_t mask;
         bool readOn; // a statement after the prologue reads ecx
         bool found;
+        bool work = false; // eax cleared between the alignment and the copy
     };
     const Case cases[] = {
         {"ecx not read on", -16, false, true},
         {"ecx read on", -16, true, true},
         {"mask not a power of two", -12, false, false},
+        // MinGW's start-up code: "and esp, -16; xor eax, eax; push [ecx-4]".
+        {"register work after the alignment", -16, false, true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1413,6 +1416,7 @@ TEST_F(ProcStepsTest, RealignedPrologueBecomesAnOrdinaryFrame)
             E(N(kExprAssign, t1, N(kExprAdd, Reg(sp), Const(4)))),
             E(N(kExprAssign, Reg(ecx), Loc(kLocTemp, 1))),
             E(N(kExprAssign, Reg(sp), N(kExprAnd, Reg(sp), Const(c.mask)))),
+            E(N(kExprAssign, c.work ? Reg(eax) : Loc(kLocTemp, 4), Const(0))),
             E(N(kExprAssign, t2, N(kExprSub, Reg(ecx), Const(4)))),
             E(N(kExprPush, N(kExprDeref, N(kExprCast, Loc(kLocTemp, 2))))),
             E(N(kExprPush, Reg(fp))),
@@ -1441,17 +1445,19 @@ TEST_F(ProcStepsTest, RealignedPrologueBecomesAnOrdinaryFrame)
             continue;
         }
         // The entry keeps push(fp); fp = sp, the pushed ecx as a slot, and
-        // what follows; the exit its frame restore and return.
-        ASSERT_EQ(block->statements.Count(), c.readOn ? 7 : 5);
-        EXPECT_EQ(block->statements.At(0)->expr->root->kind, kExprPush);
-        const ExprNode *slot = block->statements.At(2)->expr->root;
+        // what follows (the temporaries and the register work in place);
+        // the exit its frame restore and return.
+        ASSERT_EQ(block->statements.Count(), (c.readOn ? 7 : 5) + 1);
+        EXPECT_EQ(block->statements.At(0)->expr->root->kind, kExprAssign);
+        EXPECT_EQ(block->statements.At(1)->expr->root->kind, kExprPush);
+        const ExprNode *slot = block->statements.At(3)->expr->root;
         ASSERT_EQ(slot->kind, kExprAssign);
         EXPECT_TRUE(ExprNode::IsStackPointer(slot->left));
         EXPECT_EQ(slot->right->kind, kExprSub);
         EXPECT_EQ(ExprNode::ConstantValue(slot->right->right), 4);
         if (c.readOn) {
             // ecx, read on, is set after the prologue from the frame.
-            const ExprNode *kept = block->statements.At(3)->expr->root;
+            const ExprNode *kept = block->statements.At(4)->expr->root;
             EXPECT_EQ(ExprNode::RegisterNumber(kept->left), ecx);
             EXPECT_TRUE(ExprNode::IsFrameRegister(kept->right->left));
             EXPECT_EQ(ExprNode::ConstantValue(kept->right->right), 8);
@@ -1461,6 +1467,141 @@ TEST_F(ProcStepsTest, RealignedPrologueBecomesAnOrdinaryFrame)
         EXPECT_EQ(exit->statements.At(2)->expr->root->kind, kExprReturn);
         // Once is enough: the result is no realignment.
         EXPECT_FALSE(proc_.RemoveStackRealignment());
+    }
+}
+
+// A register saved only on the path past an early return (the early side
+// sets the result and returns: "test eax, eax; jne L; xor eax, eax; ret;
+// L: push ebx; ...; pop ebx; ret"): the frame opens on the other side and
+// the save and its restore go; not when the early side reads memory (a
+// restore from a saved slot).
+TEST_F(ProcStepsTest, SaveAfterAnEarlyReturnPairsWithItsPop)
+{
+    Processor *cpu = file_.processor;
+    const uint16_t sp = static_cast<uint16_t>(cpu->GetSPRegister());
+    const uint16_t eax = 0;
+    const uint16_t ebx = 1;
+    Variable *flag = GlobalVariable(kData + 0x10, "flag", NewType(kTypeInteger, "int", 4));
+    auto sized = [](ExprNode *node) {
+        node->size = 4;
+        return node;
+    };
+    const struct {
+        const char *name;
+        std::function<ExprNode *()> early;
+        bool paired;
+    } cases[] = {
+        {"the result set", [&] { return N(kExprAssign, Reg(eax), Const(0)); }, true},
+        {"a read of memory", [&] { return N(kExprAssign, Reg(eax), Sym(flag)); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        proc_.Analysis().blocks.RemoveAll();
+        proc_.Analysis().entryBlock = nullptr;
+        ExprNode *condition = N(kExprCondGoto, nullptr, N(kExprNe, Reg(eax), Const(0)));
+        BasicBlock *entry = Block({E(N(kExprAssign, Reg(eax), Sym(flag))), E(condition)});
+        BasicBlock *early = Block({E(c.early()), E(N(kExprReturn, Reg(eax)))});
+        BasicBlock *body = Block({
+            E(sized(N(kExprPush, Reg(ebx)))),
+            E(N(kExprAssign, Reg(sp), N(kExprSub, Reg(sp), Const(24)))),
+            E(N(kExprAssign, Reg(ebx), Const(7))),
+            E(N(kExprAssign, Reg(eax), Reg(ebx))),
+        });
+        BasicBlock *exit = Block({
+            E(N(kExprAssign, Reg(sp), N(kExprAdd, Reg(sp), Const(24)))),
+            E(sized(N(kExprPop, Reg(ebx)))),
+            E(N(kExprReturn, Reg(eax))),
+        });
+        Edge(entry, early);
+        Edge(entry, body);
+        Edge(body, exit);
+        proc_.RemoveFrameReferences();
+        int stackOps = 0;
+        for (BasicBlock *block : {body, exit})
+            for (int i = 0; i < block->statements.Count(); ++i) {
+                const ExprNode *root = block->statements.At(i)->expr->root;
+                stackOps += root->kind == kExprPush || root->kind == kExprPop;
+            }
+        EXPECT_EQ(stackOps, c.paired ? 0 : 2);
+    }
+}
+
+// Words moved through the stack between registers of other sizes (m68k
+// gcc's double handed from the FPU to two data registers and back): a pop
+// that reads a store's words or several pushes becomes a load and a step
+// of the stack pointer, the pushes it reads a step and a store. A pop that
+// takes back one push of its size stays, and so does one after a call.
+TEST_F(ProcStepsTest, PopsOfWordsMovedThroughTheStackBecomeLoads)
+{
+    Processor *cpu = file_.processor;
+    const uint16_t sp = static_cast<uint16_t>(cpu->GetSPRegister());
+    const uint16_t eax = 0;
+    const uint16_t ebx = 1;
+    const uint16_t wide = 2;
+    auto sized = [](ExprNode *node, int size) {
+        node->size = static_cast<int16_t>(size);
+        return node;
+    };
+    const struct {
+        const char *name;
+        std::function<std::vector<Statement *>()> statements;
+        int changed; // pushes and pops rewritten
+    } cases[] = {
+        {"a store popped as two words",
+         [&] {
+             return std::vector<Statement *>{
+                 E(N(kExprAssign, Reg(sp), N(kExprSub, Reg(sp), Const(8)))),
+                 E(sized(N(kExprAssign, sized(N(kExprDeref, Reg(sp)), 8), Reg(wide)), 8)),
+                 E(sized(N(kExprPop, Reg(eax)), 4)), E(sized(N(kExprPop, Reg(ebx)), 4))};
+         },
+         2},
+        {"two pushed words popped as one",
+         [&] {
+             return std::vector<Statement *>{E(sized(N(kExprPush, Reg(ebx)), 4)), E(sized(N(kExprPush, Reg(eax)), 4)),
+                                             E(sized(N(kExprPop, Reg(wide)), 8))};
+         },
+         3},
+        {"a register copied through the stack",
+         [&] {
+             return std::vector<Statement *>{E(sized(N(kExprPush, Reg(eax)), 4)), E(sized(N(kExprPop, Reg(ebx)), 4))};
+         },
+         0},
+        {"a call between",
+         [&] {
+             return std::vector<Statement *>{
+                 E(N(kExprAssign, Reg(sp), N(kExprSub, Reg(sp), Const(8)))),
+                 E(sized(N(kExprAssign, sized(N(kExprDeref, Reg(sp)), 8), Reg(wide)), 8)), E(N(kExprCall, Reg(eax))),
+                 E(sized(N(kExprPop, Reg(eax)), 4)), E(sized(N(kExprPop, Reg(ebx)), 4))};
+         },
+         0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        proc_.Analysis().blocks.RemoveAll();
+        proc_.Analysis().entryBlock = nullptr;
+        BasicBlock *block = Block(c.statements());
+        const int before = block->statements.Count();
+        EXPECT_EQ(proc_.ReadBackStackTransfers(), c.changed);
+        EXPECT_EQ(block->statements.Count(), before + c.changed);
+        int stackOps = 0;
+        int64_t depth = 0;
+        for (int i = 0; i < block->statements.Count(); ++i) {
+            const ExprNode *root = block->statements.At(i)->expr->root;
+            stackOps += root->kind == kExprPush || root->kind == kExprPop;
+            if (root->kind == kExprAssign && ExprNode::IsStackPointer(root->left))
+                depth += (root->right->kind == kExprAdd ? 1 : -1) * ExprNode::ConstantValue(root->right->right);
+            else if (root->kind == kExprPush)
+                depth -= root->size;
+            else if (root->kind == kExprPop)
+                depth += root->size;
+            // A load reads the slot at the stack pointer.
+            if (root->kind == kExprAssign && ExprNode::IsRegister(root->left) && root->right->kind == kExprDeref)
+                EXPECT_EQ(root->right->size, root->size);
+        }
+        // The stack pointer moves as much as before.
+        EXPECT_EQ(depth, 0);
+        if (c.changed)
+            EXPECT_EQ(stackOps, 0);
     }
 }
 

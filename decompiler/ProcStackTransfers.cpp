@@ -1,0 +1,264 @@
+// Values moved through the stack from one kind of register to another, a
+// pop reading words that a store or pushes of another size left at the top
+// of the stack (m68k gcc hands a double from the FPU to a pair of data
+// registers through it, and two words back to the FPU): the pop becomes a
+// load and the pushes it reads stores, so that the slots read as the
+// frame's variables rather than as stack traffic:
+//   sp = sp - 8; *(double *)sp = fp0; pop(d0); pop(d1)
+//     =>  sp = sp - 8; *(double *)sp = fp0;
+//         d0 = *(int *)sp; sp = sp + 4; d1 = *(int *)sp; sp = sp + 4
+//   push(d1); push(d0); pop(fp0)
+//     =>  sp = sp - 4; *(int *)sp = d1; sp = sp - 4; *(int *)sp = d0;
+//         fp0 = *(double *)sp; sp = sp + 8
+// A pop that takes back just one push of its size stays (a saved register,
+// a register copied through the stack).
+#include <algorithm>
+#include <vector>
+
+#include "binfile/BinaryFile.h"
+#include "decompiler/BasicBlock.h"
+#include "decompiler/Proc.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/ProcContext.h"
+#include "ir/Statement.h"
+#include "ircore/Location.h"
+#include "processors/Processor.h"
+
+namespace {
+
+// Longest block looked at, in statements.
+constexpr int kMaxStatements = 4096;
+
+// A write at the top of the stack: the statement, the bytes it wrote
+// (offsets from the stack pointer at the block's start) and whether it is
+// a push.
+struct StackWrite {
+    int index;
+    int64_t low;
+    int64_t high;
+    bool push;
+};
+
+// The memory at the stack pointer plus `offset` as a location node of
+// `size` bytes.
+ExprNode *StackSlotNode(int sp, int64_t offset, int size)
+{
+    ProcContext &context = CurrentProcContext();
+    Location where;
+    where.kind = offset == 0 ? kLocRegister : kLocRegOffset;
+    where.reg = static_cast<uint16_t>(sp);
+    where.value = offset;
+    where.size = static_cast<uint8_t>(size);
+    where.flags = kLocMemory;
+    ExprNode *node = context.NewNode(kExprLocation);
+    node->payload.location = context.NewLocation(where);
+    node->size = size;
+    return node;
+}
+
+ExprNode *StackPointerNode(int sp, int size)
+{
+    ProcContext &context = CurrentProcContext();
+    Location where;
+    where.kind = kLocRegister;
+    where.reg = static_cast<uint16_t>(sp);
+    where.size = static_cast<uint8_t>(size);
+    ExprNode *node = context.NewNode(kExprLocation);
+    node->payload.location = context.NewLocation(where);
+    node->size = size;
+    return node;
+}
+
+// "sp = sp + amount" (kExprAdd) or "sp = sp - amount" (kExprSub).
+ExprNode *StackStep(int sp, ExprNodeKind op, int64_t amount, int word)
+{
+    ProcContext &context = CurrentProcContext();
+    ExprNode *constant = context.NewNode(kExprConstant);
+    constant->payload.value = amount;
+    constant->size = word;
+    ExprNode *operation = context.NewNode(op);
+    operation->left = StackPointerNode(sp, word);
+    operation->right = constant;
+    operation->size = word;
+    ExprNode *assign = context.NewNode(kExprAssign);
+    assign->left = StackPointerNode(sp, word);
+    assign->right = operation;
+    assign->size = word;
+    return assign;
+}
+
+ExprNode *Assign(ExprNode *left, ExprNode *right, int size)
+{
+    ExprNode *assign = CurrentProcContext().NewNode(kExprAssign);
+    assign->left = left;
+    assign->right = right;
+    assign->size = size;
+    return assign;
+}
+
+// The offset from the stack pointer of a store's destination: a memory
+// location on the stack pointer (plus a constant), or a dereference of
+// the stack pointer (plus a constant, under casts). False for anything
+// else.
+bool StackStoreOffset(const ExprNode *place, int sp, int64_t &offset)
+{
+    if (place && place->kind == kExprDeref && place->left != place) {
+        const ExprNode *address = place->left;
+        for (int depth = 0; address && address->kind == kExprCast && depth < 8; ++depth)
+            address = address->left;
+        offset = 0;
+        if (address && (address->kind == kExprAdd || address->kind == kExprSub) &&
+            ExprNode::IsConstantValue(address->right)) {
+            offset = ExprNode::ConstantValue(address->right);
+            offset = address->kind == kExprAdd ? offset : -offset;
+            address = address->left;
+        }
+        return ExprNode::IsRegister(address) && !ExprNode::IsMemoryReference(address) &&
+               ExprNode::RegisterNumber(address) == sp;
+    }
+    if (!ExprNode::IsMemoryReference(place))
+        return false;
+    const Location *loc = place->payload.location;
+    if (loc->reg != sp || (loc->kind != kLocRegister && loc->kind != kLocRegOffset))
+        return false;
+    offset = loc->kind == kLocRegOffset ? loc->value : 0;
+    return true;
+}
+
+// Whether the stack writes cover [low, high) with each one either inside
+// the range or holding all of it, and are not just one push of the
+// range's size; the pushes among them in `pushes`.
+bool ReadsOtherWords(const std::vector<StackWrite> &writes, int64_t low, int64_t high, std::vector<int> &pushes)
+{
+    std::vector<const StackWrite *> inside;
+    for (auto w = writes.rbegin(); w != writes.rend(); ++w) {
+        if (w->high <= low || w->low >= high)
+            continue;
+        // The latest write of these bytes decides.
+        if (w->low <= low && w->high >= high) {
+            if (!inside.empty())
+                break;
+            if (w->push && w->low == low && w->high == high)
+                return false;
+            if (w->push)
+                pushes.push_back(w->index);
+            return true;
+        }
+        if (w->low < low || w->high > high)
+            return false;
+        inside.push_back(&*w);
+    }
+    if (inside.size() < 2)
+        return false;
+    std::vector<std::pair<int64_t, int64_t>> spans;
+    for (const StackWrite *w : inside)
+        spans.emplace_back(w->low, w->high);
+    std::sort(spans.begin(), spans.end());
+    int64_t reached = low;
+    for (const auto &span : spans) {
+        if (span.first > reached)
+            return false;
+        reached = std::max(reached, span.second);
+    }
+    if (reached < high)
+        return false;
+    for (const StackWrite *w : inside)
+        if (w->push)
+            pushes.push_back(w->index);
+    return true;
+}
+
+} // namespace
+
+int Proc::ReadBackStackTransfers()
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    if (!cpu)
+        return 0;
+    const int sp = cpu->GetSPRegister();
+    const int word = cpu->pointerSize > 0 ? cpu->pointerSize : 4;
+    if (sp < 0)
+        return 0;
+    int made = 0;
+    for (BasicBlock *block : analysis_.blocks) {
+        if (!block || block->statements.Count() > kMaxStatements)
+            continue;
+        std::vector<StackWrite> writes;
+        std::vector<int> pops;
+        std::vector<int> pushes;
+        int64_t depth = 0;
+        for (int i = 0; i < block->statements.Count(); ++i) {
+            const Statement *statement = block->statements.At(i);
+            if (!statement || statement->kind == kStmtLabel)
+                continue;
+            ExprNode *root = statement->kind == kStmtExpression && statement->expr ? statement->expr->root : nullptr;
+            if (!root)
+                continue;
+            const int size = root->size;
+            if (root->kind == kExprPush && root->left != root && size > 0) {
+                depth -= size;
+                writes.push_back({i, depth, depth + size, true});
+                continue;
+            }
+            if (root->kind == kExprPop && root->left != root && size > 0) {
+                std::vector<int> read;
+                if (ExprNode::IsRegister(root->left) && !ExprNode::IsMemoryReference(root->left) &&
+                    ExprNode::RegisterNumber(root->left) != sp && ReadsOtherWords(writes, depth, depth + size, read)) {
+                    pops.push_back(i);
+                    pushes.insert(pushes.end(), read.begin(), read.end());
+                }
+                depth += size;
+                continue;
+            }
+            int64_t offset = 0;
+            if (root->kind == kExprAssign && root->left != root && StackStoreOffset(root->left, sp, offset) &&
+                size > 0) {
+                writes.push_back({i, depth + offset, depth + offset + size, false});
+                continue;
+            }
+            if (root->kind == kExprAssign && ExprNode::IsRegister(root->left) &&
+                !ExprNode::IsMemoryReference(root->left) && ExprNode::RegisterNumber(root->left) == sp) {
+                const ExprNode *value = root->right;
+                if (value && (value->kind == kExprAdd || value->kind == kExprSub) &&
+                    ExprNode::IsRegister(value->left) && !ExprNode::IsMemoryReference(value->left) &&
+                    ExprNode::RegisterNumber(value->left) == sp && ExprNode::IsConstantValue(value->right)) {
+                    const int64_t c = ExprNode::ConstantValue(value->right);
+                    depth += value->kind == kExprAdd ? c : -c;
+                    continue;
+                }
+                writes.clear();
+                continue;
+            }
+            // A call may change what lies at the stack's top.
+            if (ExprNode::FirstCall(root))
+                writes.clear();
+        }
+        if (pops.empty())
+            continue;
+        std::sort(pushes.begin(), pushes.end());
+        pushes.erase(std::unique(pushes.begin(), pushes.end()), pushes.end());
+        std::vector<int> changed = pops;
+        changed.insert(changed.end(), pushes.begin(), pushes.end());
+        std::sort(changed.begin(), changed.end());
+        // From the last: the insertions leave the earlier indices as they are.
+        for (auto at = changed.rbegin(); at != changed.rend(); ++at) {
+            Statement *statement = block->statements.At(*at);
+            ExprNode *root = statement->expr->root;
+            const int size = root->size;
+            const bool isPop = root->kind == kExprPop;
+            // The slot as the translation's other accesses read it: a
+            // dereference of the stack pointer.
+            ExprNode *slot = MemoryRefToDeref(StackSlotNode(sp, 0, size), nullptr);
+            ExprNode *first = isPop ? Assign(root->left, slot, size) : StackStep(sp, kExprSub, size, word);
+            ExprNode *second = isPop ? StackStep(sp, kExprAdd, size, word) : Assign(slot, root->left, size);
+            statement->expr->root = first;
+            Statement *next = NewStatement(kStmtExpression);
+            next->address = statement->address;
+            next->expr = NewExprTree(second);
+            block->statements.InsertAt(*at + 1, next);
+            ++made;
+        }
+    }
+    return made;
+}
