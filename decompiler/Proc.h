@@ -618,6 +618,11 @@ public:
     // first of a pair (ExprNode::kPairWide, kPairDouble) joined with the
     // link after them.
     int JoinMarkedPairs(ExprNode *call, const BasicBlock *block, int index);
+    // The links of one call of a procedure without a prototype that pass
+    // the two result registers of an earlier call returning 8 bytes in a
+    // register pair (`pairStarts`: bit n, a pair may start in register
+    // n): one argument, that call's value.
+    int JoinResultPairs(ExprNode *call, const BasicBlock *block, int index, uint32_t pairStarts);
     // Fills pairParams, pairDoubles and pairResult from the procedure's
     // statements as the inference leaves them (ProcPairRegisters.cpp).
     void NotePairRegisters();

@@ -71,6 +71,29 @@ int Proc::JoinRegisterPairArguments()
     Processor *cpu = file ? file->processor : nullptr;
     if (!cpu || cpu->pointerSize != 4)
         return 0;
+    // The registers an 8-byte argument may start in: those the convention
+    // gives one after any number of word arguments (ARM's r0 and r2).
+    uint32_t pairStarts = 0;
+    if (CallingConvention *cc = cpu->GetDefaultCallingConvention(file)) {
+        Type wide;
+        wide.kind = kTypeInteger;
+        wide.size = 8;
+        Type word;
+        word.kind = kTypeInteger;
+        word.size = 4;
+        for (int before = 0; before < 8; ++before) {
+            ParamState state;
+            cc->NextArgLocation(state, nullptr, nullptr);
+            Location place;
+            Location second;
+            bool placed = true;
+            for (int k = 0; k < before && placed; ++k)
+                placed = cc->NextArgLocation(state, &word, &place);
+            if (placed && cc->NextRegisterPair(state, &wide, &place, &second) && place.reg < 31 &&
+                second.reg == place.reg + 1)
+                pairStarts |= 1u << place.reg;
+        }
+    }
     int joined = 0;
     for (BasicBlock *block : analysis_.blocks) {
         if (!block)
@@ -80,9 +103,37 @@ int Proc::JoinRegisterPairArguments()
             ExprNode *root = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
             ExprNode *call = root ? ExprNode::FirstCall(root) : nullptr;
             if (call && call->right)
-                joined += JoinMarkedPairs(call, block, index) + JoinPairedFormatArguments(call);
+                joined += JoinMarkedPairs(call, block, index) + JoinPairedFormatArguments(call) +
+                          JoinResultPairs(call, block, index, pairStarts);
             ++index;
         }
+    }
+    return joined;
+}
+
+int Proc::JoinResultPairs(ExprNode *call, const BasicBlock *block, int index, uint32_t pairStarts)
+{
+    // A callee whose prototype places its arguments is left to it.
+    const Symbol *symbol = ExprNode::CalledSymbol(call);
+    const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
+    if (!callee || callee->function || callee->variadic)
+        return 0;
+    int joined = 0;
+    size_t seen = 0;
+    for (ExprNode *link = call->right; link && link != call && link->kind == kExprSequence &&
+                                       (link->flags & ExprNode::kConventionLink) && seen < kMaxPairLinks;
+         link = link->right, ++seen) {
+        ExprNode *next = link->right;
+        const int reg = ConventionLinkRegister(link);
+        if (reg < 0 || reg >= 31 || !(pairStarts & (1u << reg)) || !next || next == link || next == call ||
+            ConventionLinkRegister(next) != reg + 1 || !link->left || !next->left)
+            continue;
+        // The two result registers of an earlier call that returns 8
+        // bytes, passed on in a pair of argument registers: that value.
+        if (!IsResultPair(link->left, next->left, block, index))
+            continue;
+        link->right = next->right;
+        ++joined;
     }
     return joined;
 }
