@@ -728,9 +728,9 @@ void NoteFloatOrigin(Proc &proc, const Origin &origin)
 // The parameters the procedure's own code takes as floats (4 bytes): an
 // argument of a call whose declared parameter is a float (ARM's
 // soft-float "ldr r0, [sp, #16]; bl __extendsfdf2"), and a word of memory
-// that a floating-point operation wider than 4 bytes reads as it is (x87's
-// "fadds 0x10(%esp)", m68k's "fmoves %fp@(20),%fp0"; an integer comes
-// through a conversion).
+// that a floating-point operation of extended precision reads as it is
+// (x87's "fadds 0x10(%esp)", m68k's "fmoves %fp@(20),%fp0"; an integer
+// comes through a conversion there).
 void NoteFloatParameters(Proc &proc, Processor &cpu, PairTracer &tracer)
 {
     CallingConvention *defaultCc = proc.file ? cpu.GetDefaultCallingConvention(proc.file) : nullptr;
@@ -777,7 +777,11 @@ void NoteFloatParameters(Proc &proc, Processor &cpu, PairTracer &tracer)
                 NoteFloatOrigin(proc, tracer.ValueOf(tree->right, block, i, 0));
                 continue;
             }
-            if (!FloatPlace(tree->left, cpu, 4))
+            // Only a register of extended precision (x87's 10 bytes,
+            // the 68881's 12): a word moved into a register of 8 bytes may
+            // be an integer's bits (o32's "lw v0,20(sp); mtc1 v0,$f2"
+            // before "cvt.d.w").
+            if (!FloatPlace(tree->left, cpu, 8))
                 continue;
             // The operands of the operations the value is made of, and
             // the value itself.
