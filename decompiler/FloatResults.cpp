@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "binfile/BinaryFile.h"
+#include "binfile/Function.h"
+#include "binfile/Symbol.h"
+#include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "ir/ExprNode.h"
@@ -154,9 +157,26 @@ int FloatResultsToTemps(Proc &proc)
             if (!safe || !ended || !read)
                 continue;
             Location *location = proc.NewTempLocation();
+            // The value's bytes: the callee's declared result, else the
+            // register's (f1 of PowerPC holds a double), else the call's
+            // (xmm0 is wider than any).
             const ExprNode *call = RootOf(s)->right;
-            const int size = call->size == 4 || call->size == 8 ? call->size
-                                                                 : (target->size == 4 ? 4 : 8);
+            const Symbol *called = ExprNode::CalledSymbol(call);
+            const Function *declared = called && called->kind == kSymFunction
+                                           ? static_cast<const Function *>(called)
+                                           : called && called->kind == kSymProc
+                                                 ? static_cast<const Proc *>(called)->function
+                                                 : nullptr;
+            const Type *returned = declared ? Type::ResolveAlias(declared->returnType) : nullptr;
+            Register *held = cpu->GetRegister(reg);
+            const int width = held ? static_cast<int>(held->width / 8) : 0;
+            int size = 8;
+            if (returned && returned->kind == kTypeFloat && (returned->size == 4 || returned->size == 8))
+                size = returned->size;
+            else if (width == 4 || width == 8)
+                size = width;
+            else if (call->size == 4 || call->size == 8)
+                size = call->size;
             location->size = static_cast<uint8_t>(size);
             location->flags |= kLocFloat;
             RootOf(s)->left = TempNode(proc, location);

@@ -129,9 +129,37 @@ int Proc::JoinResultPairs(ExprNode *call, const BasicBlock *block, int index, ui
             ConventionLinkRegister(next) != reg + 1 || !link->left || !next->left)
             continue;
         // The two result registers of an earlier call that returns 8
-        // bytes, passed on in a pair of argument registers: that value.
-        if (!IsResultPair(link->left, next->left, block, index))
+        // bytes, passed on in a pair of argument registers, or the two
+        // words of one 8-byte value (o32's "mfhc1 a2,$f0; mfc1 a3,$f0":
+        // "(unsigned long long)v >> 32" and "v"): that value.
+        if (IsResultPair(link->left, next->left, block, index)) {
+            link->right = next->right;
+            ++joined;
             continue;
+        }
+        ExprNode *low = file->bigEndian ? next->left : link->left;
+        const ExprNode *high = file->bigEndian ? link->left : next->left;
+        const ExprNode *shifted = high->kind == kExprShr && high->right && high->right != high &&
+                                          ExprNode::IsConstantValue(high->right) &&
+                                          ExprNode::ConstantValue(high->right) == 32
+                                      ? high->left
+                                      : nullptr;
+        for (int casts = 0; shifted && shifted->kind == kExprCast && shifted->left != shifted && casts < 8; ++casts)
+            shifted = shifted->left;
+        if (!shifted || shifted == high)
+            continue;
+        // The low word read on its own (4 bytes of the 8-byte place) or
+        // the same value.
+        const bool samePlace = ExprNode::IsLocationNode(shifted) && ExprNode::IsLocationNode(low) &&
+                               shifted->payload.location && low->payload.location &&
+                               shifted->payload.location->Equals(low->payload.location);
+        const int wide = shifted->size ? shifted->size
+                         : ExprNode::IsLocationNode(shifted) && shifted->payload.location
+                             ? shifted->payload.location->size
+                             : 0;
+        if (wide != 8 || !(samePlace || ExprNode::SameTree(shifted, low)))
+            continue;
+        link->left = const_cast<ExprNode *>(shifted);
         link->right = next->right;
         ++joined;
     }
