@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "binfile/BinaryFile.h"
 #include "binfile/Function.h"
@@ -15,6 +16,7 @@
 #include "binfile/Type.h"
 #include "binfile/VariablePlaces.h"
 #include "decompiler/Proc.h"
+#include "decompiler/RegisterParameters.h"
 #include "ir/ExprNode.h"
 #include "ircore/Location.h"
 #include "processors/Processor.h"
@@ -219,25 +221,47 @@ private:
         }
         if (!function && !known)
             return;
-        const GrowableArray<Variable *> &parameters = function ? function->parameters : known->Params();
+        std::vector<Variable *> parameters;
+        if (function)
+            parameters.assign(function->parameters.begin(), function->parameters.end());
+        else
+            parameters = ArgumentParameters(*known);
         ExprNode **link = call->right != call ? &call->right : nullptr;
-        for (int i = 0; link && *link && i < parameters.Count() && i < 4096; ++i) {
+        for (size_t i = 0; link && *link && i < parameters.size() && i < 4096; ++i) {
             ExprNode *&argument = (*link)->kind == kExprSequence ? (*link)->left : *link;
             ExprNode **next = (*link)->kind == kExprSequence && (*link)->right != *link ? &(*link)->right : nullptr;
             if (argument && argument != *link)
-                Argument(parameters.At(i), function != nullptr, argument);
+                Argument(parameters[i], function != nullptr, argument, function ? 0 : FloatParameter(*known, parameters[i]));
             link = next;
         }
+    }
+
+    // 4 when the callee's own code reads the parameter as a float, 8 when
+    // it takes a double in the parameter's register and the next (its
+    // inference noted them), else 0.
+    static int FloatParameter(const Proc &callee, const Variable *parameter)
+    {
+        const Location *place = FirstLocation(parameter);
+        if (!place)
+            return 0;
+        if (place->kind == kLocRegister && place->reg < 32) {
+            if (callee.pairDoubles & (1u << place->reg))
+                return 8;
+            return (callee.floatRegParams & (1u << place->reg)) ? 4 : 0;
+        }
+        if (place->kind == kLocFrame && place->value >= 0 && place->value % 4 == 0 && place->value / 4 < 32)
+            return (callee.floatStackParams & (1u << (place->value / 4))) ? 4 : 0;
+        return 0;
     }
 
     // One argument given to `parameter`: a declared floating-point type
     // gives the width; a floating-point register of the procedure's own
     // parameters says only that it holds one.
-    void Argument(const Variable *parameter, bool declared, ExprNode *&argument)
+    void Argument(const Variable *parameter, bool declared, ExprNode *&argument, int known)
     {
         if (!parameter || argument->kind == kExprFloatConstant)
             return;
-        int width = FloatTypeSize(parameter->type);
+        int width = known ? known : FloatTypeSize(parameter->type);
         if (!width && !declared) {
             const Location *place = FirstLocation(parameter);
             Register *reg = place && place->kind == kLocRegister && proc_.file && proc_.file->processor

@@ -148,6 +148,7 @@ uint64_t FingerprintInferredFacts(const Proc &proc)
     hash.Add(static_cast<uint64_t>(static_cast<uint32_t>(proc.localStackSize)));
     hash.Add(uint64_t{proc.flags}).Add(proc.convention).Add(uint64_t{proc.variadic}).Add(uint64_t{proc.variadicRegisters});
     hash.Add(uint64_t{proc.pairParams}).Add(uint64_t{proc.pairDoubles}).Add(uint64_t{proc.pairResult});
+    hash.Add(uint64_t{proc.floatRegParams}).Add(uint64_t{proc.floatStackParams});
     AddSet(hash, proc.changedRegs);
     AddSet(hash, proc.savedRegs);
     AddSet(hash, proc.inputRegs);

@@ -627,6 +627,11 @@ public:
     // first of a pair (ExprNode::kPairWide, kPairDouble) joined with the
     // link after them.
     int JoinMarkedPairs(ExprNode *call, const BasicBlock *block, int index);
+    // The links of one call of a procedure without a prototype that pass
+    // the two result registers of an earlier call returning 8 bytes in a
+    // register pair (`pairStarts`: bit n, a pair may start in register
+    // n): one argument, that call's value.
+    int JoinResultPairs(ExprNode *call, const BasicBlock *block, int index, uint32_t pairStarts);
     // Fills pairParams, pairDoubles and pairResult from the procedure's
     // statements as the inference leaves them (ProcPairRegisters.cpp).
     void NotePairRegisters();
@@ -852,6 +857,12 @@ public:
     // as one 8-byte argument (bit n: the parameter at frame offset 4n and
     // the word after it); its callers pass one value there.
     uint32_t wideStackParams = 0;
+    // Parameters the procedure's own code reads as a float (4 bytes), so
+    // that its callers' arguments there are floats: bit n of
+    // floatRegParams the input register n, of floatStackParams the stack
+    // word at frame offset 4n (NotePairRegisters).
+    uint32_t floatRegParams = 0;
+    uint32_t floatStackParams = 0;
     uint8_t variadicRegisters = 0;    // variadic with register arguments: reads the vector count
                                       // its callers set (x86-64 System V's al; the count and the
                                       // vector registers are then not among its inputs), or stores

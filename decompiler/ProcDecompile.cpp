@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "decompiler/FloatConstants.h"
+#include "decompiler/FloatResults.h"
 #include "decompiler/IndexedAccess.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcPipeline.h"
@@ -144,6 +145,8 @@ const PipelineStep kPipelineSteps[] = {
     // Calls of procedures that fill the structure their first argument
     // points to assign it instead.
     {"AssignHiddenResults", 4, kAboveAll, [](Proc &p, PipelineRun &) { p.AssignHiddenResults(); }, nullptr, false},
+    // A floating-point call result the renaming left in its register.
+    {"FloatResultsToTemps", 4, kAboveAll, [](Proc &p, PipelineRun &) { FloatResultsToTemps(p); }, nullptr, false},
     {"CreateIfStatements", 4, kAboveAll, [](Proc &p, PipelineRun &) { p.CreateIfStatements(); },
      "------- Created if Statements --------\n", false},
     {"TempsToLocalVars", 4, 4, [](Proc &p, PipelineRun &) { p.TempsToLocalVars(); }, nullptr, false},

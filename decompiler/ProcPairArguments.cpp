@@ -71,6 +71,29 @@ int Proc::JoinRegisterPairArguments()
     Processor *cpu = file ? file->processor : nullptr;
     if (!cpu || cpu->pointerSize != 4)
         return 0;
+    // The registers an 8-byte argument may start in: those the convention
+    // gives one after any number of word arguments (ARM's r0 and r2).
+    uint32_t pairStarts = 0;
+    if (CallingConvention *cc = cpu->GetDefaultCallingConvention(file)) {
+        Type wide;
+        wide.kind = kTypeInteger;
+        wide.size = 8;
+        Type word;
+        word.kind = kTypeInteger;
+        word.size = 4;
+        for (int before = 0; before < 8; ++before) {
+            ParamState state;
+            cc->NextArgLocation(state, nullptr, nullptr);
+            Location place;
+            Location second;
+            bool placed = true;
+            for (int k = 0; k < before && placed; ++k)
+                placed = cc->NextArgLocation(state, &word, &place);
+            if (placed && cc->NextRegisterPair(state, &wide, &place, &second) && place.reg < 31 &&
+                second.reg == place.reg + 1)
+                pairStarts |= 1u << place.reg;
+        }
+    }
     int joined = 0;
     for (BasicBlock *block : analysis_.blocks) {
         if (!block)
@@ -80,9 +103,65 @@ int Proc::JoinRegisterPairArguments()
             ExprNode *root = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
             ExprNode *call = root ? ExprNode::FirstCall(root) : nullptr;
             if (call && call->right)
-                joined += JoinMarkedPairs(call, block, index) + JoinPairedFormatArguments(call);
+                joined += JoinMarkedPairs(call, block, index) + JoinPairedFormatArguments(call) +
+                          JoinResultPairs(call, block, index, pairStarts);
             ++index;
         }
+    }
+    return joined;
+}
+
+int Proc::JoinResultPairs(ExprNode *call, const BasicBlock *block, int index, uint32_t pairStarts)
+{
+    // A callee whose prototype places its arguments is left to it.
+    const Symbol *symbol = ExprNode::CalledSymbol(call);
+    const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
+    if (!callee || callee->function || callee->variadic)
+        return 0;
+    int joined = 0;
+    size_t seen = 0;
+    for (ExprNode *link = call->right; link && link != call && link->kind == kExprSequence &&
+                                       (link->flags & ExprNode::kConventionLink) && seen < kMaxPairLinks;
+         link = link->right, ++seen) {
+        ExprNode *next = link->right;
+        const int reg = ConventionLinkRegister(link);
+        if (reg < 0 || reg >= 31 || !(pairStarts & (1u << reg)) || !next || next == link || next == call ||
+            ConventionLinkRegister(next) != reg + 1 || !link->left || !next->left)
+            continue;
+        // The two result registers of an earlier call that returns 8
+        // bytes, passed on in a pair of argument registers, or the two
+        // words of one 8-byte value (o32's "mfhc1 a2,$f0; mfc1 a3,$f0":
+        // "(unsigned long long)v >> 32" and "v"): that value.
+        if (IsResultPair(link->left, next->left, block, index)) {
+            link->right = next->right;
+            ++joined;
+            continue;
+        }
+        ExprNode *low = file->bigEndian ? next->left : link->left;
+        const ExprNode *high = file->bigEndian ? link->left : next->left;
+        const ExprNode *shifted = high->kind == kExprShr && high->right && high->right != high &&
+                                          ExprNode::IsConstantValue(high->right) &&
+                                          ExprNode::ConstantValue(high->right) == 32
+                                      ? high->left
+                                      : nullptr;
+        for (int casts = 0; shifted && shifted->kind == kExprCast && shifted->left != shifted && casts < 8; ++casts)
+            shifted = shifted->left;
+        if (!shifted || shifted == high)
+            continue;
+        // The low word read on its own (4 bytes of the 8-byte place) or
+        // the same value.
+        const bool samePlace = ExprNode::IsLocationNode(shifted) && ExprNode::IsLocationNode(low) &&
+                               shifted->payload.location && low->payload.location &&
+                               shifted->payload.location->Equals(low->payload.location);
+        const int wide = shifted->size ? shifted->size
+                         : ExprNode::IsLocationNode(shifted) && shifted->payload.location
+                             ? shifted->payload.location->size
+                             : 0;
+        if (wide != 8 || !(samePlace || ExprNode::SameTree(shifted, low)))
+            continue;
+        link->left = const_cast<ExprNode *>(shifted);
+        link->right = next->right;
+        ++joined;
     }
     return joined;
 }

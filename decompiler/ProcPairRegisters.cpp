@@ -426,6 +426,8 @@ private:
     bool AddressOfRegister(int reg, const BasicBlock *block, int index, int depth, FramePlace &out)
     {
         int looked = 0;
+        // What the pushes and pops passed over moved the stack pointer by.
+        int64_t moved = 0;
         while (block && depth <= kMaxDepth) {
             for (int j = std::min(index, block->statements.Count()) - 1; j >= 0; --j) {
                 if (++looked > kMaxLookBack || !Spend())
@@ -437,25 +439,36 @@ private:
                     WritesRegister(tree->left, reg)) {
                     if (ExprNode::RegisterNumber(tree->left) != reg || ExprNode::IsMemoryReference(tree->left))
                         return false;
-                    if (AddressValue(tree->right, block, j, depth + 1, out))
+                    if (AddressValue(tree->right, block, j, depth + 1, out)) {
+                        out.offset += moved;
                         return true;
+                    }
                     // A value not followed further (the frame pointer set
                     // past pushes): that assignment's value is the base.
                     out.base = reg;
                     out.def = tree;
-                    out.offset = 0;
+                    out.offset = moved;
                     return true;
                 }
                 if (CallIn(tree) && Clobbers(reg))
                     return false;
-                // A push or a pop moves the stack pointer by what the
-                // translator does not spell as an assignment.
-                if ((tree->kind == kExprPush || tree->kind == kExprPop) && reg == cpu_.GetSPRegister())
-                    return false;
+                // A push or a pop moves the stack pointer by the bytes of
+                // the register it saves or restores (ARM's "push {r4, lr}"
+                // is a push of each), which the translator does not spell
+                // as an assignment.
+                if ((tree->kind == kExprPush || tree->kind == kExprPop) && reg == cpu_.GetSPRegister()) {
+                    const ExprNode *value = tree->left != tree ? tree->left : nullptr;
+                    const int bytes = ExprNode::IsRegister(value) && !ExprNode::IsMemoryReference(value)
+                                          ? (value->size ? value->size : value->payload.location->size)
+                                          : 0;
+                    if (bytes != cpu_.pointerSize)
+                        return false;
+                    moved += tree->kind == kExprPush ? -bytes : bytes;
+                }
             }
             if (block == proc_.Analysis().entryBlock) {
                 out.base = reg;
-                out.offset = 0;
+                out.offset = moved;
                 return true;
             }
             block = Spend() ? SinglePredecessor(block) : nullptr;
@@ -679,6 +692,143 @@ bool CallReturnsPair(const ExprNode *call)
     return false;
 }
 
+// A place of floating-point values: a floating-point register (wider
+// than `atLeast` bytes), or a temporary that holds one's value.
+bool FloatPlace(const ExprNode *node, Processor &cpu, int atLeast)
+{
+    if (!node || ExprNode::IsMemoryReference(node))
+        return false;
+    if (node->kind == kExprLocation && node->payload.location && node->payload.location->kind == kLocTemp)
+        return (node->payload.location->flags & kLocFloat) != 0 &&
+               (node->size ? node->size : node->payload.location->size) > atLeast;
+    if (!ExprNode::IsRegister(node))
+        return false;
+    Register *reg = cpu.GetRegister(ExprNode::RegisterNumber(node));
+    const Register *root = reg ? reg->Root() : nullptr;
+    return root && root->kind == 3 && static_cast<int>(reg->width / 8) > atLeast;
+}
+
+// A read of 4 bytes of memory, no conversion around it.
+bool WordRead(const ExprNode *node)
+{
+    return node && node->size == 4 && (node->kind == kExprDeref || ExprNode::IsMemoryReference(node));
+}
+
+// Notes a parameter whose value `origin` is as a float: a register
+// (floatRegParams) or a stack word (floatStackParams).
+void NoteFloatOrigin(Proc &proc, const Origin &origin)
+{
+    if (origin.kind == Origin::kInput && origin.reg >= 0 && origin.reg < 32)
+        proc.floatRegParams |= 1u << origin.reg;
+    else if (origin.kind == Origin::kStackInput && origin.offset >= 0 && origin.offset % 4 == 0 &&
+             origin.offset / 4 < 32)
+        proc.floatStackParams |= 1u << (origin.offset / 4);
+}
+
+// The parameters the procedure's own code takes as floats (4 bytes): an
+// argument of a call whose declared parameter is a float (ARM's
+// soft-float "ldr r0, [sp, #16]; bl __extendsfdf2"), and a word of memory
+// that a floating-point operation of extended precision reads as it is
+// (x87's "fadds 0x10(%esp)", m68k's "fmoves %fp@(20),%fp0"; an integer
+// comes through a conversion there).
+void NoteFloatParameters(Proc &proc, Processor &cpu, PairTracer &tracer)
+{
+    CallingConvention *defaultCc = proc.file ? cpu.GetDefaultCallingConvention(proc.file) : nullptr;
+    for (BasicBlock *block : proc.Analysis().blocks) {
+        if (!block)
+            continue;
+        for (int i = 0; i < block->statements.Count(); ++i) {
+            const Statement *s = block->statements.At(i);
+            const ExprNode *tree = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr
+                                       ? s->expr->root
+                                       : nullptr;
+            if (!tree)
+                continue;
+            if (const ExprNode *call = ExprNode::FirstCall(const_cast<ExprNode *>(tree))) {
+                const Symbol *symbol = ExprNode::CalledSymbol(call);
+                const Function *declared = nullptr;
+                if (symbol && symbol->kind == kSymFunction)
+                    declared = dynamic_cast<const Function *>(symbol);
+                else if (symbol && symbol->kind == kSymProc)
+                    if (const Proc *callee = dynamic_cast<const Proc *>(symbol))
+                        declared = callee->function;
+                CallingConvention *cc = declared && declared->convention ? declared->convention : defaultCc;
+                if (declared && cc && !declared->parameters.IsEmpty()) {
+                    ParamState state;
+                    cc->NextArgLocation(state, nullptr, nullptr);
+                    for (Variable *p : declared->parameters) {
+                        Location place;
+                        if (!p || !cc->NextArgLocation(state, p->type, &place))
+                            break;
+                        const Type *type = Type::ResolveAlias(p->type);
+                        if (type && type->kind == kTypeFloat && type->size == 4 && place.kind == kLocRegister)
+                            NoteFloatOrigin(proc, tracer.RegisterAt(place.reg, block, i, 0));
+                    }
+                }
+            }
+            if (tree->kind != kExprAssign || !tree->left || tree->left == tree || !tree->right ||
+                tree->right == tree)
+                continue;
+            // A word read straight into a temporary of 8 bytes or more: no
+            // integer of a 32-bit machine widens without a conversion
+            // (m68k's "fmoves %fp@(20),%fp0" goes through one).
+            if (IsTempNode(tree->left) && WordRead(tree->right) &&
+                (tree->left->size ? tree->left->size : tree->left->payload.location->size) >= 8) {
+                NoteFloatOrigin(proc, tracer.ValueOf(tree->right, block, i, 0));
+                continue;
+            }
+            // Only a register of extended precision (x87's 10 bytes,
+            // the 68881's 12): a word moved into a register of 8 bytes may
+            // be an integer's bits (o32's "lw v0,20(sp); mtc1 v0,$f2"
+            // before "cvt.d.w").
+            if (!FloatPlace(tree->left, cpu, 8))
+                continue;
+            // The operands of the operations the value is made of, and
+            // the value itself.
+            std::vector<const ExprNode *> reads;
+            ExprNode::VisitPreOrder(tree->right, [&reads](const ExprNode *node) {
+                if (WordRead(node)) {
+                    reads.push_back(node);
+                    return ExprNode::Walk::kSkip;
+                }
+                const bool arithmetic = node->kind == kExprAdd || node->kind == kExprSub ||
+                                        node->kind == kExprMul || node->kind == kExprDiv;
+                return arithmetic ? ExprNode::Walk::kDescend : ExprNode::Walk::kSkip;
+            });
+            for (const ExprNode *read : reads)
+                NoteFloatOrigin(proc, tracer.ValueOf(read, block, i, 0));
+        }
+        // An operation on a floating-point value of 8 bytes or more and a
+        // word (m68k's "_t7 = *(fp + 20); _t8 = _t7 + _t5"): the word is a
+        // float.
+        for (int i = 0; i < block->statements.Count(); ++i) {
+            const Statement *s = block->statements.At(i);
+            const ExprNode *tree = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr
+                                       ? s->expr->root
+                                       : nullptr;
+            if (!tree)
+                continue;
+            std::vector<const ExprNode *> words;
+            ExprNode::VisitPreOrder(tree, [&](const ExprNode *node) {
+                const bool arithmetic = node->kind == kExprAdd || node->kind == kExprSub ||
+                                        node->kind == kExprMul || node->kind == kExprDiv;
+                const ExprNode *l = node->left != node ? node->left : nullptr;
+                const ExprNode *r = node->right != node ? node->right : nullptr;
+                if (arithmetic && l && r) {
+                    if (FloatPlace(l, cpu, 7) && r->size == 4 && r->kind != kExprCast && !ExprNode::IsConstant(r))
+                        words.push_back(r);
+                    else if (FloatPlace(r, cpu, 7) && l->size == 4 && l->kind != kExprCast &&
+                             !ExprNode::IsConstant(l))
+                        words.push_back(l);
+                }
+                return ExprNode::Walk::kDescend;
+            });
+            for (const ExprNode *word : words)
+                NoteFloatOrigin(proc, tracer.ValueOf(word, block, i, 0));
+        }
+    }
+}
+
 } // namespace
 
 void Proc::NotePairRegisters()
@@ -687,11 +837,17 @@ void Proc::NotePairRegisters()
     pairDoubles = 0;
     pairResult = 0;
     wideStackParams = 0;
+    floatRegParams = 0;
+    floatStackParams = 0;
     Processor *cpu = file ? file->processor : nullptr;
     Location returned;
     if (!cpu || cpu->pointerSize != 4 || !cpu->GetReturnLocation(returned) || returned.kind != kLocRegister ||
         !inputRegs)
         return;
+    {
+        PairTracer tracer(*this, *cpu, returned.reg);
+        NoteFloatParameters(*this, *cpu, tracer);
+    }
     CallingConvention *cc = cpu->GetDefaultCallingConvention(file);
     if (!cc)
         return;

@@ -4,6 +4,7 @@
 #include "binfile/BinaryFile.h"
 #include "binfile/Function.h"
 #include "binfile/Type.h"
+#include "binfile/VariablePlaces.h"
 #include "decompiler/Proc.h"
 #include "ircore/Location.h"
 #include "processors/Processor.h"
@@ -58,4 +59,28 @@ Variable *ListedRegisterParameter(const Proc &proc, int reg)
         if (parameter == declared)
             return declared;
     return nullptr;
+}
+
+std::vector<Variable *> ArgumentParameters(const Proc &proc)
+{
+    std::vector<Variable *> taken;
+    const Location *previous = nullptr;
+    const Type *previousType = nullptr;
+    for (Variable *parameter : proc.Params()) {
+        const Location *place = FirstLocation(parameter);
+        // The register after the first of a pair: the pair's high word.
+        if (place && previous && place->kind == kLocRegister && previous->kind == kLocRegister &&
+            place->reg == previous->reg + 1 && previous->reg < 31) {
+            const bool paired = (proc.pairParams & (1u << previous->reg)) != 0;
+            const bool wide = previousType && previousType->size == 8 && previous->size > 0 && previous->size < 8;
+            if (paired || wide) {
+                previous = nullptr;
+                continue;
+            }
+        }
+        taken.push_back(parameter);
+        previous = place;
+        previousType = parameter ? Type::ResolveAlias(parameter->type) : nullptr;
+    }
+    return taken;
 }

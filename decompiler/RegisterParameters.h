@@ -3,6 +3,8 @@
 // body reads and writes them by name instead of through the register.
 #pragma once
 
+#include <vector>
+
 class Proc;
 class Variable;
 
@@ -15,3 +17,9 @@ Variable *DeclaredRegisterParameter(const Proc &proc, int reg);
 // The procedure's parameter (from `params`) that a register node of `reg`
 // names: a declared parameter found as above, listed by the inference.
 Variable *ListedRegisterParameter(const Proc &proc, int reg);
+
+// The procedure's parameters in the order its callers' arguments give
+// them: the second register of a pair that holds one 8-byte parameter
+// (ARM's soft-float double in r2 and r3) is no argument of its own, the
+// call passes the two words as one.
+std::vector<Variable *> ArgumentParameters(const Proc &proc);

@@ -14,6 +14,7 @@
 #include "binfile/Symbol.h"
 #include "binfile/Type.h"
 #include "decompiler/Proc.h"
+#include "decompiler/RegisterParameters.h"
 #include "decompiler/TypeAnalyzer.h"
 #include "ir/ExprNode.h"
 
@@ -423,12 +424,13 @@ bool TypeAnalyzer::ApplyCallTypes(TypeInfo *info, bool propose)
         // A parameter the callee made has the type its own last
         // decompilation inferred, if any: whether and when that ran is no
         // business of this one. Declared parameters keep theirs.
-        const int count = std::min(static_cast<int>(arguments.size()), known->Params().Count());
-        for (int i = 0; i < count; ++i)
-            if (Variable *parameter = known->Params().At(i))
+        const std::vector<Variable *> parameters = ArgumentParameters(*known);
+        const size_t count = std::min(arguments.size(), parameters.size());
+        for (size_t i = 0; i < count; ++i)
+            if (Variable *parameter = parameters[i])
                 if (known == proc_ || !known->OwnsVariable(parameter))
                     if (Type *type = SymbolType(parameter))
-                        ProposeType(arguments[static_cast<size_t>(i)], type);
+                        ProposeType(arguments[i], type);
         if (known->type)
             ProposeType(call, known->type);
     }

@@ -34,7 +34,6 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -703,6 +702,51 @@ private:
         Text(texts_.back().c_str());
     }
 
+    // p + x * c or p + (x << c) where p points to elements of `element`
+    // bytes: the code adds x * c bytes, p + x * (c / element) in C when c
+    // is whole elements, else the byte address (char*)p + x * c. False
+    // (nothing printed) for any other sum.
+    bool ScaledOffset(const ExprNode *node, int element)
+    {
+        const ExprNode *l = node->left, *r = node->right;
+        const ExprNode *x = r->left;
+        if (!x || x == r || !r->right || r->right == r || path_.Contains(x) || path_.Contains(r->right) ||
+            !ExprNode::IsConstantValue(r->right))
+            return false;
+        const int64_t c = ExprNode::ConstantValue(r->right);
+        uint64_t factor = 0;
+        if ((r->kind == kExprShl || r->kind == kExprShl2) && c >= 0 && c < 32)
+            factor = uint64_t{1} << c;
+        else if (r->kind == kExprMul && c > 0)
+            factor = static_cast<uint64_t>(c);
+        if (factor == 0)
+            return false;
+        const int level = ParentLevel(node);
+        const char *sign = node->kind == kExprSub ? " - " : " + ";
+        if (factor % static_cast<uint64_t>(element) != 0) {
+            Text("(char*)");
+            Operand(l, ExprNode::Level(l->kind) > ExprNode::Level(kExprNot));
+            Text(sign);
+            const int child = ExprNode::Level(r->kind);
+            Operand(r, level <= child && child > kLevelPrimary);
+            return true;
+        }
+        const uint64_t count = factor / static_cast<uint64_t>(element);
+        Operand(l, level < ExprNode::Level(l->kind));
+        Text(sign);
+        if (count == 1) {
+            const int child = ExprNode::Level(x->kind);
+            Operand(x, level <= child && child > kLevelPrimary);
+            return true;
+        }
+        Operand(x, ExprNode::Level(x->kind) > ExprNode::Level(kExprMul));
+        char digits[32];
+        snprintf(digits, sizeof digits, " * %" PRIu64, count);
+        texts_.emplace_back(digits);
+        Text(texts_.back().c_str());
+        return true;
+    }
+
     void Infix(const ExprNode *node, const char *text)
     {
         if (GetExprKindInfo(node->kind).flags & kKindUnsigned) {
@@ -727,6 +771,14 @@ private:
                 ElementOffset(node, element);
                 return;
             }
+        }
+        // p + x * c: the same for a scaled index.
+        if ((node->kind == kExprAdd || node->kind == kExprSub) && node->left && node->right &&
+            !path_.Contains(node->left) && !path_.Contains(node->right) &&
+            (node->right->kind == kExprShl || node->right->kind == kExprShl2 || node->right->kind == kExprMul)) {
+            const int element = PointeeSize(node->left);
+            if (element > 1 && ScaledOffset(node, element))
+                return;
         }
         // x + -c prints as x - c.
         if (node->kind == kExprAdd && node->left && NegativeConstant(node->right) && !path_.Contains(node->right)) {

@@ -37,14 +37,14 @@ TEST(PipelineSteps, EachLevelRunsItsStepsInOrder)
         "TranslateIdioms",       "LocationsToSymbols",  "AssignCallResults",       "PropagateTemps",
         "RemoveFrameReferences", "DuplicateReturns",    "PropagateExpressions",    "FoldConstants",
         "PropagateIntoCalls",    "RemoveStackPointerNoise", "ForwardStubArguments", "JoinWideArguments",
-        "AddressesToSymbols",    "AssignHiddenResults", "CreateIfStatements",      "TempsToLocalVars",
-        "ReturnHiddenResult"};
+        "AddressesToSymbols",    "AssignHiddenResults", "FloatResultsToTemps",     "CreateIfStatements",
+        "TempsToLocalVars",      "ReturnHiddenResult"};
     const std::vector<std::string> level5 = {
         "TranslateIdioms",       "LocationsToSymbols",  "AssignCallResults",       "PropagateTemps",
         "RemoveFrameReferences", "DuplicateReturns",    "PropagateExpressions",    "FoldConstants",
         "PropagateIntoCalls",    "RemoveStackPointerNoise", "ForwardStubArguments", "JoinWideArguments",
-        "AddressesToSymbols",    "AssignHiddenResults", "CreateIfStatements",      "SimplifyStatements",
-        "StructureStatements",   "TempsToLocalVars",    "ReturnHiddenResult"};
+        "AddressesToSymbols",    "AssignHiddenResults", "FloatResultsToTemps",     "CreateIfStatements",
+        "SimplifyStatements",    "StructureStatements", "TempsToLocalVars",        "ReturnHiddenResult"};
     std::vector<std::string> level6 = level5;
     level6.pop_back();
     for (const char *name : {"SimplifyCasts", "ComputeFrame", "RunTypeAnalyzer", "FoldFloatConstants",

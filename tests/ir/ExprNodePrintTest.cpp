@@ -595,6 +595,16 @@ TEST_F(ExprPrintSymbols, OffsetsFromTypedPointersCountElements)
         {N(kExprDeref, N(kExprAdd, Sym(w), C(4))), " *(w + 1)"},
         {N(kExprAdd, N(kExprAdd, Sym(w), C(4)), V("i")), "w + 1 + i"},
         {N(kExprAdd, Sym(w), V("i")), "w + i"},
+        // A scaled index counts bytes too: whole elements of it, or the
+        // byte address.
+        {N(kExprAdd, Sym(w), N(kExprShl2, V("i"), C(3))), "w + i * 2"},
+        {N(kExprAdd, Sym(w), N(kExprShl, V("i"), C(2))), "w + i"},
+        {N(kExprSub, Sym(q), N(kExprMul, V("i"), C(24))), "q - i * 3"},
+        {N(kExprAdd, Sym(q), N(kExprShl, N(kExprAdd, V("i"), V("j")), C(4))), "q + (i + j) * 2"},
+        {N(kExprAdd, Sym(w), N(kExprShl, V("i"), C(1))), "(char*)w + (i << 1)"},
+        {N(kExprAdd, Sym(q), N(kExprMul, V("i"), C(12))), "(char*)q + i * 0xc"},
+        {N(kExprAdd, Sym(c), N(kExprShl, V("i"), C(3))), "c + (i << 3)"},
+        {N(kExprAdd, Sym(w), N(kExprShl, V("i"), V("k"))), "w + (i << k)"},
         // A read at a byte offset into an object: the cast goes onto its
         // address and the offset counts the read's elements.
         {N(kExprDeref, typed(N(kExprCast, N(kExprAdd, N(kExprAddressOf, Sym(v)), C(8))), &quadPtr)),

@@ -38,6 +38,7 @@ fixture_files() {
         for f in "$fx"/condfields/condfields-*-O0 "$fx"/condfields/condfields-*-O2; do files="$files $f"; done
         # The value-printing builds (the PE one is in its group).
         for f in "$fx"/values/values-*-O[02] "$fx"/values/addresses-*-O2 "$fx"/values/shifts-*-O0; do files="$files $f"; done
+        for f in "$fx"/values/floatargs-*-O[02]; do files="$files $f"; done
         # SPARC builds of their own (V8+ forms, struct-returning calls).
         for f in "$fx"/sparc/*-O0 "$fx"/sparc/*-O2; do files="$files $f"; done
         # The switch builds; those of PE and Mach-O are in their groups.

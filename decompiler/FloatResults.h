@@ -1,0 +1,16 @@
+// A call's floating-point result left in the register it comes back in
+// (x86-64's xmm0, which is read and written in parts and so keeps its
+// name through the renaming of registers) becomes a temporary, like an
+// integer result: "_t12 = scale(2.0); store(&samples, _t12);" for
+// "__xmm0 = scale(2.0); store(&samples, __xmm0);".
+#pragma once
+
+class Proc;
+
+// Rewrites each "R = call(...)" whose R is a floating-point register when
+// its value stays within the block: every later read of R in the block
+// reads a new temporary until R is written whole again, or up to a return
+// that ends the block. Nothing changes where another part of R's register
+// is named, an instruction left as assembly follows, or the value may flow
+// into another block. Answers how many results it rewrote.
+int FloatResultsToTemps(Proc &proc);

@@ -1,0 +1,10 @@
+# Floating-point constants passed where the convention uses integer
+# registers or stack words print as the callee takes them: mix's float
+# parameter (0.5f, pushed or passed as 0x3f000000) and its double (2.5),
+# scale's double (0.25).
+# ARM soft-float: mix reads its float from the stack for __extendsfdf2.
+# The double results stay named by their first register (__r0).
+%mask-elapsed
+set-opt-level 9
+open tests/fixtures/values/floatargs-arm-O2
+zav _start

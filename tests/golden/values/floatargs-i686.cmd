@@ -1,0 +1,9 @@
+# Floating-point constants passed where the convention uses integer
+# registers or stack words print as the callee takes them: mix's float
+# parameter (0.5f, pushed or passed as 0x3f000000) and its double (2.5),
+# scale's double (0.25).
+# i386: mix reads its float with x87's fadds.
+%mask-elapsed
+set-opt-level 9
+open tests/fixtures/values/floatargs-i686-O2
+zav _start
