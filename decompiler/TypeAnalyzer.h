@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -22,32 +23,32 @@ class Type;
 class TypeLoc;
 class Variable;
 
-// What the analysis knows of one visited expression node.
+// What the analysis knows of one visited expression node. A pooled record
+// that owns nothing (no virtual table, nothing to destroy): the pointers
+// first, then the small fields, so that it fills 56 bytes.
 class TypeInfo {
 public:
-    virtual ~TypeInfo() {}
-
     ExprNode *node = nullptr;      // the node
     TypeInfo *parent = nullptr;    // the info of the node's parent; none for a root
     TypeLoc *loc = nullptr;        // for location-like nodes (kExprConstant to kExprSymbol)
     Type *type = nullptr;          // the type currently assumed
     Statement *statement = nullptr; // the statement that holds the node
-    uint8_t fixed = 0;             // settled: proposals no longer replace it
-    int position = -1;             // place in the analyzer's infos
     uint64_t hash = 0;             // the tree hash it is indexed under
+    int position = -1;             // place in the analyzer's infos
+    uint8_t fixed = 0;             // settled: proposals no longer replace it
 };
+static_assert(std::is_trivially_destructible<TypeInfo>::value, "type infos die with their pool unvisited");
 
-// One storage place (all location-like nodes equal to its node).
+// One storage place (all location-like nodes equal to its node). Pooled;
+// the analyzer destroys each one (its lists) before the pool goes.
 class TypeLoc {
 public:
-    virtual ~TypeLoc() {}
-
     ExprNode *node = nullptr;          // the first node met for the place
     GrowableArray<TypeInfo *> infos;   // the infos of every equal node
     GrowableArray<Type *> types;       // the types proposed, each once
-    uint8_t fixed = 0;
-    int position = -1;                 // place in the analyzer's locs
     uint64_t hash = 0;
+    int position = -1;                 // place in the analyzer's locs
+    uint8_t fixed = 0;
 };
 
 // The type analysis of one procedure; one per type-analysis step, its

@@ -64,7 +64,9 @@ public:
     // qsort comparison of two `Location *` elements by their value, ascending.
     static int CompareByValue(const void *a, const void *b);
 
-    uint32_t kind = kLocNowhere;
+    // The five small fields share the first eight bytes (a procedure
+    // keeps hundreds of thousands of locations in its pool).
+    uint16_t kind = kLocNowhere; // LocationKind
     uint16_t reg = 0;    // register number (register, register plus offset)
     uint8_t size = 0;    // bytes of the value; 0 when not given
     uint8_t flags = 0;   // LocationFlags
