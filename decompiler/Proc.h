@@ -405,6 +405,10 @@ public:
     // (or of its member) at the slot; true when one matched.
     bool LocationToVariable(ExprNode *node, const Location *slot);
     bool MatchVariableLocation(ExprNode *node, const Location *slot, Variable *variable);
+    // The member, array element or member of a member of the struct
+    // variable (of `type`, aliases resolved) at the byte offset, for an
+    // access of `bytes` (0: unknown); none when no member starts there.
+    ExprNode *MemberAccess(Variable *variable, const Type *type, uint32_t offset, int64_t bytes);
     // The address-constant scan of each block for a procedure with
     // indirect jumps or calls; changes nothing and answers false.
     bool ScanAddressConstants();
