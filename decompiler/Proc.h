@@ -586,6 +586,11 @@ public:
     // the 8-byte variable its two halves read or the constant they make.
     // Answers how many pairs were joined (ProcWideArguments.cpp).
     int JoinWideArguments();
+    // Joins the argument words of a struct passed by value into one
+    // argument where the callee's declaration takes a struct there: the
+    // struct variable they read whole, else the struct made of them
+    // (ProcStructArguments.cpp). Answers the number of calls changed.
+    int JoinStructArguments();
     // The same where the convention passes arguments in registers first
     // and the stack holds no return address (ARM's soft-float double or
     // long long past r3: "strd r2, [sp]" before the call): the two stack

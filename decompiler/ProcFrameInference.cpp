@@ -826,7 +826,11 @@ bool Proc::MatchVariableLocation(ExprNode *node, const Location *slot, Variable 
             const uint32_t offset = static_cast<uint32_t>(slot->value - first->value);
             const Processor *cpu = file ? file->processor : nullptr;
             const int64_t bytes = cpu ? cpu->AccessBytes(slot->size) : slot->size;
-            if (ExprNode *access = MemberAccess(variable, type, offset, bytes)) {
+            // An access of the whole struct (x86-64 reads a struct of 8
+            // bytes at once to pass it) is of the variable itself.
+            const bool whole = offset == 0 && bytes >= static_cast<int64_t>(type->size) && first->Equals(slot);
+            ExprNode *access = whole ? nullptr : MemberAccess(variable, type, offset, bytes);
+            if (access) {
                 const int16_t size = node->size;
                 node->Init(kExprAddressOf);
                 node->size = size;

@@ -38,17 +38,18 @@ TEST(PipelineSteps, EachLevelRunsItsStepsInOrder)
         "RemoveFrameReferences", "DuplicateReturns",    "PropagateExpressions",    "FoldConstants",
         "PropagateIntoCalls",    "RemoveStackPointerNoise", "ForwardStubArguments", "JoinWideArguments",
         "AddressesToSymbols",    "AssignHiddenResults", "CreateIfStatements",      "TempsToLocalVars",
-        "ReturnHiddenResult"};
+        "ReturnHiddenResult",    "JoinStructArguments"};
     const std::vector<std::string> level5 = {
         "TranslateIdioms",       "LocationsToSymbols",  "AssignCallResults",       "PropagateTemps",
         "RemoveFrameReferences", "DuplicateReturns",    "PropagateExpressions",    "FoldConstants",
         "PropagateIntoCalls",    "RemoveStackPointerNoise", "ForwardStubArguments", "JoinWideArguments",
         "AddressesToSymbols",    "AssignHiddenResults", "CreateIfStatements",      "SimplifyStatements",
-        "StructureStatements",   "TempsToLocalVars",    "ReturnHiddenResult"};
+        "StructureStatements",   "TempsToLocalVars",    "ReturnHiddenResult",    "JoinStructArguments"};
     std::vector<std::string> level6 = level5;
     level6.pop_back();
+    level6.pop_back();
     for (const char *name : {"SimplifyCasts", "ComputeFrame", "RunTypeAnalyzer", "FoldFloatConstants",
-                             "IndexVariableAccesses", "ReturnHiddenResult"})
+                             "IndexVariableAccesses", "ReturnHiddenResult", "JoinStructArguments"})
         level6.push_back(name);
 
     const struct {
