@@ -50,13 +50,23 @@ bool WordOf(const ExprNode *node, const Variable *&variable, int64_t &offset, in
     switch (node->kind) {
     case kExprCast:
         return WordOf(node->left, variable, offset, depth + 1);
-    case kExprDeref:
-        if (node->left && node->left->kind == kExprAddressOf)
-            return WordOf(node->left->left, variable, offset, depth + 1);
-        if (node->left && node->left->kind == kExprCast && node->left->left &&
-            node->left->left->kind == kExprAddressOf)
-            return WordOf(node->left->left->left, variable, offset, depth + 1);
-        return false;
+    case kExprDeref: {
+        // *(&x), *(T *)&x, and *(T *)(&x + c) with c in bytes.
+        const ExprNode *address = node->left;
+        for (int casts = 0; address && address->kind == kExprCast && casts < 8; ++casts)
+            address = address->left;
+        int64_t added = 0;
+        if (address && address->kind == kExprAdd && address->right && address->right->kind == kExprConstant) {
+            added = address->right->payload.value;
+            address = address->left;
+            for (int casts = 0; address && address->kind == kExprCast && casts < 8; ++casts)
+                address = address->left;
+        }
+        if (!address || address->kind != kExprAddressOf || !WordOf(address->left, variable, offset, depth + 1))
+            return false;
+        offset += added;
+        return true;
+    }
     case kExprSymbol:
         if (!node->payload.symbol || node->payload.symbol->kind != kSymVariable)
             return false;
@@ -273,6 +283,18 @@ int Proc::JoinStructArguments()
                         ExprNode *tail = nullptr;
                         for (ExprNode *piece : own[i]) {
                             ExprNode *item = copyOf(piece);
+                            // A struct variable read for one word is its
+                            // first member there (_v60.a, not _v60).
+                            const ExprNode *read = item->left;
+                            if (read && read->kind == kExprSymbol && read->payload.symbol &&
+                                read->payload.symbol->kind == kSymVariable) {
+                                Variable *v = static_cast<Variable *>(read->payload.symbol);
+                                const Type *own = Type::ResolveAlias(v->type);
+                                if (own && own->size > static_cast<uint32_t>(word) &&
+                                    (own->kind == kTypeStruct || own->kind == kTypeClass))
+                                    if (ExprNode *member = MemberAccess(v, own, 0, word))
+                                        item->left = member;
+                            }
                             if (tail)
                                 tail->right = item;
                             else
