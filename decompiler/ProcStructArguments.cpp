@@ -56,8 +56,8 @@ bool WordOf(const ExprNode *node, const Variable *&variable, int64_t &offset, in
         for (int casts = 0; address && address->kind == kExprCast && casts < 8; ++casts)
             address = address->left;
         int64_t added = 0;
-        if (address && address->kind == kExprAdd && address->right && address->right->kind == kExprConstant) {
-            added = address->right->payload.value;
+        if (address && address->kind == kExprAdd && ExprNode::IsConstantValue(address->right)) {
+            added = ExprNode::ConstantValue(address->right);
             address = address->left;
             for (int casts = 0; address && address->kind == kExprCast && casts < 8; ++casts)
                 address = address->left;
@@ -92,10 +92,10 @@ bool WordOf(const ExprNode *node, const Variable *&variable, int64_t &offset, in
         const ExprNode *index = node->right;
         const Type *element = Type::ResolveAlias(node->type);
         const ExprNode *base = node->left && node->left->kind == kExprAddressOf ? node->left->left : node->left;
-        if (!index || index->kind != kExprConstant || !element || element->size == 0 ||
+        if (!ExprNode::IsConstantValue(index) || !element || element->size == 0 ||
             !WordOf(base, variable, offset, depth + 1))
             return false;
-        offset += index->payload.value * static_cast<int64_t>(element->size);
+        offset += ExprNode::ConstantValue(index) * static_cast<int64_t>(element->size);
         return true;
     }
     default:
