@@ -675,8 +675,14 @@ bool Proc::InferCallingConvention()
                 // parameter names its slot in a frame through the stack
                 // pointer too (optimised code); locals there move with the
                 // stack pointer and are left to their slots.
-                Variable *variable =
-                    framePointer || parameter ? DeclaredVariable(*this, slot, parameter) : nullptr;
+                // Where no call pushes a return address, a slot at or above
+                // the entry stack pointer is the caller's argument area
+                // (MIPS's home slots of a0-a3) whatever the frame: a
+                // declared parameter kept there names it too.
+                const bool callerArea = returnBytes == 0 && slot.value >= 0;
+                Variable *variable = framePointer || parameter || callerArea
+                                         ? DeclaredVariable(*this, slot, parameter)
+                                         : nullptr;
                 if (!variable)
                     variable = NewVariable(name.c_str(), slot);
                 // A slot of the further arguments is none of the named
