@@ -409,6 +409,9 @@ public:
     // variable (of `type`, aliases resolved) at the byte offset, for an
     // access of `bytes` (0: unknown); none when no member starts there.
     ExprNode *MemberAccess(Variable *variable, const Type *type, uint32_t offset, int64_t bytes);
+    // Whether the variable is one of the describing function's parameters
+    // or variables.
+    bool DeclaredHere(const Variable *variable) const;
     // The address-constant scan of each block for a procedure with
     // indirect jumps or calls; changes nothing and answers false.
     bool ScanAddressConstants();

@@ -757,11 +757,36 @@ void Proc::PropagateStackOffsets(BasicBlock *start)
 
 bool Proc::LocationToVariable(ExprNode *node, const Location *slot)
 {
-    for (int i = locals.Count() - 1; i >= 0; --i)
-        if (MatchVariableLocation(node, slot, locals.At(i)))
+    // A variable at the slot itself first, then a struct whose words
+    // cover it (a parameter kept in the slot after a struct local is that
+    // parameter, not the struct's member).
+    for (const bool exact : {true, false}) {
+        const auto matches = [&](Variable *variable) {
+            const Location *first = FirstLocation(variable);
+            const bool at = first && slot && first->Equals(slot);
+            return at == exact && MatchVariableLocation(node, slot, variable);
+        };
+        for (int i = locals.Count() - 1; i >= 0; --i)
+            if (matches(locals.At(i)))
+                return true;
+        for (int i = params.Count() - 1; i >= 0; --i)
+            if (matches(params.At(i)))
+                return true;
+    }
+    return false;
+}
+
+bool Proc::DeclaredHere(const Variable *variable) const
+{
+    if (!function || !variable)
+        return false;
+    for (const Variable *declared : function->parameters)
+        if (declared == variable)
             return true;
-    for (int i = params.Count() - 1; i >= 0; --i)
-        if (MatchVariableLocation(node, slot, params.At(i)))
+    GrowableArray<Symbol *> variables;
+    function->CollectVariables(variables);
+    for (const Symbol *symbol : variables)
+        if (symbol == variable)
             return true;
     return false;
 }
@@ -830,13 +855,14 @@ bool Proc::MatchVariableLocation(ExprNode *node, const Location *slot, Variable 
         if (type && (type->kind == kTypeStruct || type->kind == kTypeClass) && slot->value >= first->value &&
             slot->value < first->value + static_cast<int64_t>(type->size)) {
             const uint32_t offset = static_cast<uint32_t>(slot->value - first->value);
+            // Past its first word only a struct the debug information
+            // declares covers a slot: one typed by the analysis (the hidden
+            // result's buffer) may lie over other variables' slots.
+            if (offset > 0 && !DeclaredHere(variable))
+                return false;
             const Processor *cpu = file ? file->processor : nullptr;
             const int64_t bytes = cpu ? cpu->AccessBytes(slot->size) : slot->size;
-            // An access of the whole struct (x86-64 reads a struct of 8
-            // bytes at once to pass it) is of the variable itself.
-            const bool whole = offset == 0 && bytes >= static_cast<int64_t>(type->size) && first->Equals(slot);
-            ExprNode *access = whole ? nullptr : MemberAccess(variable, type, offset, bytes);
-            if (access) {
+            if (ExprNode *access = MemberAccess(variable, type, offset, bytes)) {
                 const int16_t size = node->size;
                 node->Init(kExprAddressOf);
                 node->size = size;
