@@ -405,6 +405,13 @@ public:
     // (or of its member) at the slot; true when one matched.
     bool LocationToVariable(ExprNode *node, const Location *slot);
     bool MatchVariableLocation(ExprNode *node, const Location *slot, Variable *variable);
+    // The member, array element or member of a member of the struct
+    // variable (of `type`, aliases resolved) at the byte offset, for an
+    // access of `bytes` (0: unknown); none when no member starts there.
+    ExprNode *MemberAccess(Variable *variable, const Type *type, uint32_t offset, int64_t bytes);
+    // Whether the variable is one of the describing function's parameters
+    // or variables.
+    bool DeclaredHere(const Variable *variable) const;
     // The address-constant scan of each block for a procedure with
     // indirect jumps or calls; changes nothing and answers false.
     bool ScanAddressConstants();
@@ -587,6 +594,11 @@ public:
     // the 8-byte variable its two halves read or the constant they make.
     // Answers how many pairs were joined (ProcWideArguments.cpp).
     int JoinWideArguments();
+    // Joins the argument words of a struct passed by value into one
+    // argument where the callee's declaration takes a struct there: the
+    // struct variable they read whole, else the struct made of them
+    // (ProcStructArguments.cpp). Answers the number of calls changed.
+    int JoinStructArguments();
     // The same where the convention passes arguments in registers first
     // and the stack holds no return address (ARM's soft-float double or
     // long long past r3: "strd r2, [sp]" before the call): the two stack

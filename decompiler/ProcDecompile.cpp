@@ -187,6 +187,9 @@ const PipelineStep kPipelineSteps[] = {
     // returns that structure (after the types: the value returned tells
     // nothing of the buffer's type).
     {"ReturnHiddenResult", 4, kAboveAll, [](Proc &p, PipelineRun &) { p.ReturnHiddenResult(); }, nullptr, false},
+    // The words of a struct passed by value as one argument (last: the
+    // values of the words are final here).
+    {"JoinStructArguments", 4, kAboveAll, [](Proc &p, PipelineRun &) { p.JoinStructArguments(); }, nullptr, false},
 };
 
 bool RunsAt(const PipelineStep &step, int32_t level) { return level >= step.lowest && level <= step.highest; }

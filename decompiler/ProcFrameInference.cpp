@@ -141,10 +141,30 @@ private:
     Proc *saved_;
 };
 
-// The declared parameter the convention places at the slot, with the
-// placed location put first among its locations (once: a later inference
-// finds it there already).
-Variable *PlaceDeclaredParameter(Proc &proc, const Location &slot)
+// Bytes of a struct or union variable (its type behind aliases); 0 for
+// any other type, or one of unknown size.
+int64_t AggregateBytes(const Variable *variable)
+{
+    const Type *type = variable ? Type::ResolveAlias(variable->type) : nullptr;
+    if (!type || (type->kind != kTypeStruct && type->kind != kTypeClass && type->kind != kTypeUnion))
+        return 0;
+    return type->size;
+}
+
+// True when a frame slot lies inside the struct that starts at `start`
+// (past its first word: that one is the struct's own slot).
+bool InsideAggregate(const Location &start, const Variable *variable, const Location &slot)
+{
+    const int64_t bytes = AggregateBytes(variable);
+    return bytes > 0 && start.kind == kLocFrame && slot.kind == kLocFrame && slot.value > start.value &&
+           slot.value < start.value + bytes;
+}
+
+// The declared parameter the convention places at the slot (or, with
+// `inside`, a struct parameter whose words cover it), with the placed
+// location put first among its locations (once: a later inference finds
+// it there already).
+Variable *PlaceDeclaredParameter(Proc &proc, const Location &slot, bool inside = false)
 {
     Function *function = proc.function;
     if (!proc.convention)
@@ -157,7 +177,7 @@ Variable *PlaceDeclaredParameter(Proc &proc, const Location &slot)
         Location placed;
         if (!proc.convention->NextArgLocation(state, parameter->type, &placed))
             continue;
-        if (!placed.Equals(&slot))
+        if (inside ? !InsideAggregate(placed, parameter, slot) : !placed.Equals(&slot))
             continue;
         const Location *first = FirstLocation(parameter);
         if (!first || !first->Equals(&placed)) {
@@ -184,7 +204,21 @@ Variable *ParameterAt(const Function &function, const Location &slot)
     return nullptr;
 }
 
-// The describing function's variable at the slot, when there is one.
+// The declared struct parameter whose first location starts below the
+// slot and covers it.
+Variable *ParameterCovering(const Function &function, const Location &slot)
+{
+    for (Variable *declared : function.parameters) {
+        const Location *first = FirstLocation(declared);
+        if (first && InsideAggregate(*first, declared, slot))
+            return declared;
+    }
+    return nullptr;
+}
+
+// The describing function's variable at the slot, when there is one. A
+// slot inside a declared struct (a member past the first: the words of a
+// struct passed by value, or of a struct local) is that struct's.
 Variable *DeclaredVariable(Proc &proc, const Location &slot, bool parameter)
 {
     Function *function = proc.function;
@@ -193,6 +227,7 @@ Variable *DeclaredVariable(Proc &proc, const Location &slot, bool parameter)
     if (!parameter) {
         GrowableArray<Symbol *> variables;
         function->CollectVariables(variables);
+        Variable *covering = nullptr;
         for (Symbol *symbol : variables) {
             if (!symbol || symbol->kind != kSymVariable)
                 continue;
@@ -200,15 +235,23 @@ Variable *DeclaredVariable(Proc &proc, const Location &slot, bool parameter)
             const Location *first = FirstLocation(variable);
             if (first && first->Equals(&slot))
                 return variable;
+            if (!covering && first && InsideAggregate(*first, variable, slot))
+                covering = variable;
         }
         // A parameter passed in a register and kept below the frame (as
         // unoptimised code does) is declared at that slot: it is named,
         // not made a "_v" local.
-        return ParameterAt(*function, slot);
+        if (Variable *declared = ParameterAt(*function, slot))
+            return declared;
+        return covering ? covering : ParameterCovering(*function, slot);
     }
     if (Variable *placed = PlaceDeclaredParameter(proc, slot))
         return placed;
-    return ParameterAt(*function, slot);
+    if (Variable *declared = ParameterAt(*function, slot))
+        return declared;
+    if (Variable *covering = PlaceDeclaredParameter(proc, slot, true))
+        return covering;
+    return ParameterCovering(*function, slot);
 }
 
 // Where the default convention puts the first stack argument, counted from
@@ -752,16 +795,25 @@ bool Proc::InferCallingConvention()
                 // parameter names its slot in a frame through the stack
                 // pointer too (optimised code); locals there move with the
                 // stack pointer and are left to their slots.
-                Variable *variable =
-                    framePointer || parameter ? DeclaredVariable(*this, slot, parameter) : nullptr;
+                // Where no call pushes a return address, a slot at or above
+                // the entry stack pointer is the caller's argument area
+                // (MIPS's home slots of a0-a3) whatever the frame: a
+                // declared parameter kept there names it too.
+                const bool callerArea = returnBytes == 0 && slot.value >= 0;
+                Variable *variable = framePointer || parameter || callerArea
+                                         ? DeclaredVariable(*this, slot, parameter)
+                                         : nullptr;
                 if (!variable)
                     variable = NewVariable(name.c_str(), slot);
                 // A slot of the further arguments is none of the named
                 // parameters: it is read through va_arg's pointer.
-                if (parameter && slot.value < further)
-                    params.InsertAt(0, variable);
-                else
+                // A struct's further words name the struct once.
+                if (parameter && slot.value < further) {
+                    if (params.IndexOf(variable) < 0)
+                        params.InsertAt(0, variable);
+                } else if (locals.IndexOf(variable) < 0) {
                     locals.Append(variable);
+                }
                 flags |= kProcCallKnown;
             }
             if (framePointer && returnBytes != 0 && !homeSlots) {
@@ -825,13 +877,91 @@ void Proc::PropagateStackOffsets(BasicBlock *start)
 
 bool Proc::LocationToVariable(ExprNode *node, const Location *slot)
 {
-    for (int i = locals.Count() - 1; i >= 0; --i)
-        if (MatchVariableLocation(node, slot, locals.At(i)))
+    // A variable at the slot itself first, then a struct whose words
+    // cover it (a parameter kept in the slot after a struct local is that
+    // parameter, not the struct's member).
+    for (const bool exact : {true, false}) {
+        const auto matches = [&](Variable *variable) {
+            const Location *first = FirstLocation(variable);
+            const bool at = first && slot && first->Equals(slot);
+            return at == exact && MatchVariableLocation(node, slot, variable);
+        };
+        for (int i = locals.Count() - 1; i >= 0; --i)
+            if (matches(locals.At(i)))
+                return true;
+        for (int i = params.Count() - 1; i >= 0; --i)
+            if (matches(params.At(i)))
+                return true;
+    }
+    return false;
+}
+
+bool Proc::DeclaredHere(const Variable *variable) const
+{
+    if (!function || !variable)
+        return false;
+    for (const Variable *declared : function->parameters)
+        if (declared == variable)
             return true;
-    for (int i = params.Count() - 1; i >= 0; --i)
-        if (MatchVariableLocation(node, slot, params.At(i)))
+    GrowableArray<Symbol *> variables;
+    function->CollectVariables(variables);
+    for (const Symbol *symbol : variables)
+        if (symbol == variable)
             return true;
     return false;
+}
+
+ExprNode *Proc::MemberAccess(Variable *variable, const Type *type, uint32_t offset, int64_t bytes)
+{
+    // The member at the offset; failing one that starts there, the member
+    // whose words hold it (an element of an array member: b.v[5], a member
+    // of a member struct: s.in.x), a few levels deep at most. An access of
+    // fewer bytes than the member at its start is one of its first element
+    // or member (b.v[0]).
+    constexpr int kMaxDepth = 8;
+    ExprNode *access = NewExprNode(kExprSymbol);
+    access->payload.symbol = variable;
+    access->type = variable->type;
+    uint32_t left = offset;
+    bool named = false;
+    for (int depth = 0; depth < kMaxDepth && type; ++depth) {
+        if (type->kind == kTypeArray) {
+            const Type *element = Type::ResolveAlias(type->target);
+            if (!named || !element || element->size == 0 || left >= type->size)
+                return nullptr;
+            ExprNode *index = NewExprNode(kExprConstant);
+            index->payload.value = left / element->size;
+            index->size = 4;
+            ExprNode *item = NewExprNode(kExprArrayElement);
+            item->left = access;
+            item->right = index;
+            item->type = type->target;
+            item->size = static_cast<int16_t>(element->size);
+            access = item;
+            left %= element->size;
+            type = element;
+        } else if (type->kind == kTypeStruct || type->kind == kTypeClass) {
+            Member *member = Type::FindMemberAt(type, left, true);
+            if (!member && left > 0)
+                member = Type::FindMemberCovering(type, left, true);
+            if (!member || member->offset > left)
+                return nullptr;
+            ExprNode *inner = NewExprNode(kExprMember);
+            inner->left = access;
+            inner->payload.member = member;
+            inner->type = member->type;
+            access = inner;
+            named = true;
+            left -= member->offset;
+            type = Type::ResolveAlias(member->type);
+        } else {
+            break;
+        }
+        if (left == 0 && (bytes <= 0 || !type || type->size <= bytes ||
+                          (type->kind != kTypeArray && type->kind != kTypeStruct && type->kind != kTypeClass)))
+            return access;
+    }
+    return nullptr;
 }
 
 bool Proc::MatchVariableLocation(ExprNode *node, const Location *slot, Variable *variable)
@@ -845,14 +975,14 @@ bool Proc::MatchVariableLocation(ExprNode *node, const Location *slot, Variable 
         if (type && (type->kind == kTypeStruct || type->kind == kTypeClass) && slot->value >= first->value &&
             slot->value < first->value + static_cast<int64_t>(type->size)) {
             const uint32_t offset = static_cast<uint32_t>(slot->value - first->value);
-            if (Member *member = Type::FindMemberAt(type, offset, true)) {
-                ExprNode *symbol = NewExprNode(kExprSymbol);
-                symbol->payload.symbol = variable;
-                symbol->type = variable->type;
-                ExprNode *access = NewExprNode(kExprMember);
-                access->left = symbol;
-                access->payload.member = member;
-                access->type = member->type;
+            // Past its first word only a struct the debug information
+            // declares covers a slot: one typed by the analysis (the hidden
+            // result's buffer) may lie over other variables' slots.
+            if (offset > 0 && !DeclaredHere(variable))
+                return false;
+            const Processor *cpu = file ? file->processor : nullptr;
+            const int64_t bytes = cpu ? cpu->AccessBytes(slot->size) : slot->size;
+            if (ExprNode *access = MemberAccess(variable, type, offset, bytes)) {
                 const int16_t size = node->size;
                 node->Init(kExprAddressOf);
                 node->size = size;

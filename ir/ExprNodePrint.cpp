@@ -351,6 +351,13 @@ private:
                 Special(Item::kCastType, node);
                 Text(")");
             }
+            if (l && l->kind == kExprSequence) {
+                // A struct made of the values of a list: (struct pair){x, y}.
+                Text("{");
+                ListItems(l);
+                Text("}");
+                return;
+            }
             Text("(");
             Operand(UnderSameCasts(node, l), false);
             Text(")");
@@ -916,10 +923,18 @@ private:
     void Arguments(const ExprNode *call)
     {
         Text("(");
+        ListItems(call->right, call);
+        Text(")");
+    }
+    // The values of a list of links, separated by ", " (`owner`: the node
+    // that holds the list, none for a list of its own).
+    void ListItems(const ExprNode *list, const ExprNode *owner = nullptr)
+    {
         NodeSet chain;
-        chain.Insert(call);
+        if (owner)
+            chain.Insert(owner);
         bool first = true;
-        const ExprNode *link = call->right;
+        const ExprNode *link = list;
         for (; link && link->kind == kExprSequence && chain.Insert(link); link = link->right) {
             const ExprNode *arg = link->left;
             if (!arg)
@@ -934,7 +949,6 @@ private:
                 Text(", ");
             Operand(TakenLow(link), false);
         }
-        Text(")");
     }
 
     // c ? a : b, the values held by a second select node. The condition

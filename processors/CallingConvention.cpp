@@ -105,6 +105,13 @@ bool CallingConvention::IsIntegerLike(const Type *type)
     return type && (type->kind == kTypeInteger || type->kind == kTypePointer || type->kind == kTypeEnum);
 }
 
+bool CallingConvention::IsAggregate(const Type *type)
+{
+    type = Resolved(type);
+    return type && type->size > 0 &&
+           (type->kind == kTypeStruct || type->kind == kTypeClass || type->kind == kTypeUnion);
+}
+
 bool CallingConvention::IsFloat(const Type *type)
 {
     type = Resolved(type);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/String.h"
 #include "ircore/BitSet.h"
@@ -53,6 +54,15 @@ public:
     // state advances past both. False, the state unchanged, where the next
     // argument of `type` goes elsewhere (NextArgLocation places it).
     virtual bool NextRegisterPair(ParamState &, Type *, Location * /*first*/, Location * /*second*/) { return false; }
+    // A struct or union passed by value in argument registers, a word in
+    // each (ARM r0-r3, o32 a0-a3, x86-64 rdi...): `words` gets the
+    // registers of its words in order, those that find one (the rest go
+    // to the stack), and the state advances past the whole struct. False,
+    // the state unchanged, where the next argument of `type` goes
+    // elsewhere: on the stack or, by reference, as a pointer to a copy
+    // (NextArgLocation places it). NextArgLocation answers false for such
+    // a struct and advances past it the same way.
+    virtual bool NextAggregateRegisters(ParamState &, Type *, std::vector<Location> & /*words*/) { return false; }
     virtual void GetOutputRegisters(BitSet &set) const { CopySet(set, outputRegs); }
     virtual void GetFloatOutputRegisters(BitSet &set) const { CopySet(set, floatOutputRegs); }
     // The register a caller of a variadic procedure sets to the number of
@@ -109,6 +119,9 @@ public:
     static bool IsIntegerLike(const Type *type);
     // Type kind 3, also behind aliases.
     static bool IsFloat(const Type *type);
+    // Type kinds 6, 7 and 8 (struct, class, union) of a known size, also
+    // behind aliases.
+    static bool IsAggregate(const Type *type);
     // Bytes an argument takes on the stack: its size rounded up to whole
     // slots, one slot at least (also for a type of unknown size).
     static int32_t StackBytes(const Type *type, int32_t slot);

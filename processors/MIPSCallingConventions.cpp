@@ -1,6 +1,11 @@
 // The MIPS calling conventions.
 #include "processors/MIPSCallingConventions.h"
 
+#include <cstdint>
+#include <vector>
+
+#include "ircore/Location.h"
+
 namespace {
 
 const int kSlot = 4;
@@ -57,6 +62,13 @@ bool MIPSCdeclCallingConvention::NextArgLocation(ParamState &state, Type *type, 
             return false; // in integer registers: not a place of one register
         return PlaceInRegister(out, kMIPSF12 + 2 * state.nextFloatReg++);
     }
+    if (IsAggregate(type)) {
+        std::vector<Location> words;
+        if (NextAggregateRegisters(state, type, words))
+            return false;
+        state.nextFloatReg = kFloatArguments;
+        return PlaceOnStack(state, type, out, kSlot);
+    }
     if (!IsIntegerLike(type))
         return false;
     state.nextFloatReg = kFloatArguments;
@@ -80,6 +92,25 @@ bool MIPSCdeclCallingConvention::NextRegisterPair(ParamState &state, Type *type,
     state.nextIntReg = next + 2;
     state.nextFloatReg = kFloatArguments;
     return PlaceInRegister(first, next) && PlaceInRegister(second, next + 1);
+}
+
+bool MIPSCdeclCallingConvention::NextAggregateRegisters(ParamState &state, Type *type, std::vector<Location> &words)
+{
+    if (!IsAggregate(type) || state.nextIntReg < kMIPSA0 || state.nextIntReg > kMIPSA3)
+        return false;
+    words.clear();
+    int32_t left = StackBytes(type, kSlot) / kSlot;
+    while (left > 0 && state.nextIntReg <= kMIPSA3) {
+        Location word;
+        PlaceInRegister(&word, state.nextIntReg++);
+        words.push_back(word);
+        --left;
+    }
+    state.nextFloatReg = kFloatArguments;
+    // The words past a3 go on the stack, after the registers' home slots.
+    if (left > 0 && state.stackOffset >= 0 && state.stackOffset <= INT32_MAX - left * kSlot)
+        state.stackOffset += left * kSlot;
+    return true;
 }
 
 int MIPSCdeclCallingConvention::ArgumentPositionOf(int reg) const

@@ -40,6 +40,8 @@ public:
     // An argument of 8 bytes in integer registers (a double after another
     // argument, a long long) takes $a0:$a1 or $a2:$a3.
     bool NextRegisterPair(ParamState &state, Type *type, Location *first, Location *second) override;
+    // A struct's words take a0-a3 from the next on, the rest the stack.
+    bool NextAggregateRegisters(ParamState &state, Type *type, std::vector<Location> &words) override;
     // $a0-$a3 the positions 0-3 (one word each); $f12 the first, $f14 the
     // second (two floats, or a double after a double).
     int ArgumentPositionOf(int reg) const override;

@@ -28,6 +28,7 @@ void SetPPCRegisterSets(CallingConvention &cc)
 
 PPCCdeclCallingConvention::PPCCdeclCallingConvention(const char *text) : RegisterListCallingConvention(text, kPlaces)
 {
+    aggregatesByReference_ = true;
     SetPPCRegisterSets(*this);
 }
 

@@ -22,7 +22,16 @@ public:
     // Restart: the first argument register and the first stack offset.
     // An integer-like argument goes to the next register of the list while
     // there is one, then to the stack; any other type is not placed.
+    // A struct passed by value takes its words' registers from the next
+    // one on (NextAggregateRegisters) and the stack for those past the
+    // list; with no register left, or no list, it goes on the stack whole.
+    // A convention that passes structs by reference places a pointer.
     bool NextArgLocation(ParamState &state, Type *type, Location *out) override;
+    bool NextAggregateRegisters(ParamState &state, Type *type, std::vector<Location> &words) override;
+
+protected:
+    // PowerPC's and SPARC's ABIs pass a struct as the address of a copy.
+    bool aggregatesByReference_ = false;
 
 private:
     ArgumentPlaces places_;

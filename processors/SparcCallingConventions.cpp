@@ -38,6 +38,7 @@ bool SparcCdeclCallingConvention::NextRegisterPair(ParamState &state, Type *type
 
 SparcCdeclCallingConvention::SparcCdeclCallingConvention(const char *text) : RegisterListCallingConvention(text, kPlaces)
 {
+    aggregatesByReference_ = true;
     SetRegisterSets(kChanged, kNone, kOutput, kNone, kSparcConventionSetSize);
 }
 

@@ -5,6 +5,10 @@
 // to 8-byte slots.
 #include "processors/X86_64CallingConventions.h"
 
+#include <vector>
+
+#include "ircore/Location.h"
+
 namespace {
 
 const int kSlot = 8;
@@ -96,7 +100,34 @@ bool X86_64LinuxCallingConvention::NextArgLocation(ParamState &state, Type *type
     }
     if (!type)
         return false;
+    if (IsAggregate(type)) {
+        std::vector<Location> words;
+        if (NextAggregateRegisters(state, type, words))
+            return false;
+        return PlaceOnStack(state, type, out, kSlot);
+    }
     return Place(state, type, out, kLinuxOrder, kX64Xmm7);
+}
+
+bool X86_64LinuxCallingConvention::NextAggregateRegisters(ParamState &state, Type *type, std::vector<Location> &words)
+{
+    const int32_t bytes = IsAggregate(type) ? StackBytes(type, kSlot) : 0;
+    if (bytes <= 0 || bytes > 2 * kSlot || !InList(kLinuxOrder, state.nextIntReg))
+        return false;
+    const int32_t second = NextInList(kLinuxOrder, state.nextIntReg);
+    if (bytes > kSlot && !InList(kLinuxOrder, second))
+        return false;
+    words.clear();
+    Location word;
+    PlaceInRegister(&word, state.nextIntReg);
+    words.push_back(word);
+    state.nextIntReg = second;
+    if (bytes > kSlot) {
+        PlaceInRegister(&word, second);
+        words.push_back(word);
+        state.nextIntReg = NextInList(kLinuxOrder, second);
+    }
+    return true;
 }
 
 bool X86_64MSCallingConvention::CalleeCleansStack() const

@@ -34,7 +34,12 @@ public:
     X86_64LinuxCallingConvention();
     // Clears the callee-cleans field and answers false.
     bool CalleeCleansStack() const override;
+    // A struct of up to 16 bytes goes in one or two integer registers
+    // when both are free (NextAggregateRegisters), else on the stack, as
+    // a larger one always does. (A struct of floating-point members, which
+    // goes in vector registers, is not told apart.)
     bool NextArgLocation(ParamState &state, Type *type, Location *out) override;
+    bool NextAggregateRegisters(ParamState &state, Type *type, std::vector<Location> &words) override;
     // A variadic callee learns in al how many of xmm0-xmm7 carry arguments.
     int VectorCountRegister() const override { return kX64Rax; }
     int VectorArgumentRegister(int index) const override

@@ -210,7 +210,12 @@ void DwarfReader::KeepAttribute()
     case DW_AT_data_member_location:
         if (!a.hasDataMemberLocation) {
             a.hasDataMemberLocation = true;
-            a.dataMemberLocation = EvaluateLocation();
+            // A constant form holds the member's offset itself (gcc writes
+            // it so for DWARF 3); a block is an expression to evaluate.
+            const bool constant = attrForm == DW_FORM_data1 || attrForm == DW_FORM_data2 ||
+                                  attrForm == DW_FORM_data4 || attrForm == DW_FORM_data8 ||
+                                  attrForm == DW_FORM_udata || attrForm == DW_FORM_sdata;
+            a.dataMemberLocation = constant ? DwarfEvalEntry{kEvalConstant, value, 0} : EvaluateLocation();
         }
         break;
     case DW_AT_frame_base:

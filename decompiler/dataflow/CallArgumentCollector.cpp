@@ -374,6 +374,22 @@ int32_t CallArgumentCollector::StackArgumentBytes(Function *function, int32_t *b
             if (!p)
                 break;
             Location where;
+            // A struct by value whose words start in registers: those
+            // past the registers lie from the next stack offset on.
+            std::vector<Location> words;
+            const int32_t before = state.stackOffset;
+            if (placing && cc->NextAggregateRegisters(state, p->type, words)) {
+                const int64_t rest = CallingConvention::StackBytes(p->type, slot) -
+                                     static_cast<int64_t>(words.size()) * slot;
+                if (rest <= 0)
+                    continue;
+                if (base && sum == 0 && before > pushed && before < kMaxArgumentBytes)
+                    *base = before - pushed;
+                sum += rest;
+                if (sum > kMaxArgumentBytes)
+                    return 0;
+                continue;
+            }
             placing = placing && cc->NextArgLocation(state, p->type, &where);
             if (placing && where.kind == kLocRegister)
                 continue;

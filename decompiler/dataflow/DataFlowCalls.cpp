@@ -316,6 +316,16 @@ std::vector<Location> ParameterRegisters(CallingConvention *cc, ParamState &stat
             registers.push_back(second);
             continue;
         }
+        // A struct by value: one argument per word its registers hold (a
+        // later step joins them); its words past the registers end them.
+        std::vector<Location> words;
+        if (cc && cc->NextAggregateRegisters(state, p->type, words)) {
+            registers.insert(registers.end(), words.begin(), words.end());
+            const int32_t word = cpu && cpu->pointerSize > 0 ? cpu->pointerSize : 4;
+            if (static_cast<int64_t>(words.size()) * word < CallingConvention::StackBytes(p->type, word))
+                break;
+            continue;
+        }
         if (cc) {
             if (!cc->NextArgLocation(state, p->type, &where))
                 break;
@@ -333,6 +343,10 @@ std::vector<Location> ParameterRegisters(CallingConvention *cc, ParamState &stat
         } else {
             break;
         }
+        // A struct the convention puts on the stack (x86-64's larger ones)
+        // leaves the registers to the parameters after it.
+        if (where.kind != kLocRegister && cc && where.kind == kLocFrame && CallingConvention::IsAggregate(p->type))
+            continue;
         if (where.kind != kLocRegister)
             break;
         // A callee whose own code takes this register and the next as the

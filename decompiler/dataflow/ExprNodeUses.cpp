@@ -430,6 +430,16 @@ std::vector<int> DeclaredParameterRegisters(CallingConvention &cc, const Functio
             registers.push_back(second.reg);
             continue;
         }
+        // A struct by value: a register for each of its words there.
+        std::vector<Location> words;
+        if (cc.NextAggregateRegisters(state, parameter->type, words)) {
+            for (const Location &word : words)
+                registers.push_back(word.reg);
+            if (words.size() * static_cast<size_t>(pointerSize > 0 ? pointerSize : 4) <
+                static_cast<size_t>(CallingConvention::StackBytes(parameter->type, pointerSize > 0 ? pointerSize : 4)))
+                break; // the rest on the stack
+            continue;
+        }
         if (!cc.NextArgLocation(state, parameter->type, &where) || where.kind != kLocRegister)
             break;
         registers.push_back(where.reg);

@@ -38,17 +38,19 @@ TEST(PipelineSteps, EachLevelRunsItsStepsInOrder)
         "RemoveFrameReferences", "DuplicateReturns",    "PropagateExpressions",    "FoldConstants",
         "PropagateIntoCalls",    "RemoveStackPointerNoise", "ForwardStubArguments", "JoinWideArguments",
         "AddressesToSymbols",    "AssignHiddenResults", "FloatResultsToTemps",     "CreateIfStatements",
-        "TempsToLocalVars",      "ReturnHiddenResult"};
+        "TempsToLocalVars",      "ReturnHiddenResult",  "JoinStructArguments"};
     const std::vector<std::string> level5 = {
         "TranslateIdioms",       "LocationsToSymbols",  "AssignCallResults",       "PropagateTemps",
         "RemoveFrameReferences", "DuplicateReturns",    "PropagateExpressions",    "FoldConstants",
         "PropagateIntoCalls",    "RemoveStackPointerNoise", "ForwardStubArguments", "JoinWideArguments",
         "AddressesToSymbols",    "AssignHiddenResults", "FloatResultsToTemps",     "CreateIfStatements",
-        "SimplifyStatements",    "StructureStatements", "TempsToLocalVars",        "ReturnHiddenResult"};
+        "SimplifyStatements",    "StructureStatements", "TempsToLocalVars",        "ReturnHiddenResult",
+        "JoinStructArguments"};
     std::vector<std::string> level6 = level5;
     level6.pop_back();
+    level6.pop_back();
     for (const char *name : {"SimplifyCasts", "ComputeFrame", "RunTypeAnalyzer", "FoldFloatConstants",
-                             "IndexVariableAccesses", "ReturnHiddenResult"})
+                             "IndexVariableAccesses", "ReturnHiddenResult", "JoinStructArguments"})
         level6.push_back(name);
 
     const struct {

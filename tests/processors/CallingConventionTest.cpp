@@ -71,7 +71,8 @@ const Conventions &All()
 }
 
 // Argument types by letter: i int, c char, p pointer, e enum, l long long,
-// d double, f float, s 12-byte struct, a alias of double without a size,
+// d double, f float, s 12-byte struct, P 8-byte struct, B 24-byte
+// struct, a alias of double without a size,
 // t alias of int, y alias in a cycle of aliases.
 class Types {
 public:
@@ -85,6 +86,8 @@ public:
         Make('d', kTypeFloat, 8);
         Make('f', kTypeFloat, 4);
         Make('s', kTypeStruct, 12);
+        Make('P', kTypeStruct, 8);
+        Make('B', kTypeStruct, 24);
         Type *alias = Make('a', kTypeAlias, 0);
         alias->target = Get('d');
         Type *dword = Make('t', kTypeAlias, 4);
@@ -558,4 +561,73 @@ TEST(CallingConventionTest, EightByteArgumentsInRegisterPairs)
     };
     for (const Case &c : cases)
         EXPECT_EQ(PlacePairs(All()[c.index], c.args), c.places) << All()[c.index]->name.Text() << " (" << c.args << ")";
+}
+
+// The same, each argument offered first as a struct in registers
+// ("{r<n> ...}" the registers of its words in order).
+std::string PlaceAggregates(CallingConvention *cc, const char *args)
+{
+    static Types types;
+    ParamState state;
+    EXPECT_TRUE(cc->NextArgLocation(state, nullptr, nullptr)) << cc->name.Text();
+    std::string out;
+    for (const char *a = args; *a; ++a) {
+        if (!out.empty())
+            out += " ";
+        std::vector<Location> words;
+        if (cc->NextAggregateRegisters(state, types.Get(*a), words)) {
+            out += "{";
+            for (size_t k = 0; k < words.size(); ++k)
+                out += (k ? " r" : "r") + std::to_string(words[k].reg);
+            out += "}";
+            continue;
+        }
+        Location loc;
+        if (!cc->NextArgLocation(state, types.Get(*a), &loc))
+            out += "-";
+        else if (loc.kind == kLocRegister)
+            out += "r" + std::to_string(loc.reg);
+        else
+            out += "s" + std::to_string(loc.value);
+    }
+    return out;
+}
+
+TEST(CallingConventionTest, StructsByValue)
+{
+    struct Case {
+        size_t index;
+        const char *args;
+        const char *places;
+    } cases[] = {
+        // ARM: a struct's words take r0-r3 from the next free one, the
+        // rest the stack; what follows goes past them.
+        {15, "Pi", "{r0 r1} r2"},
+        {15, "iPi", "r0 {r1 r2} r3"},
+        {15, "Bi", "{r0 r1 r2 r3} s8"},
+        {15, "iiiBi", "r0 r1 r2 {r3} s20"},
+        {15, "iiiiP", "r0 r1 r2 r3 s0"},
+        // o32: the same over a0-a3, the stack past their home slots.
+        {12, "Bi", "{r4 r5 r6 r7} s24"},
+        {12, "iPi", "r4 {r5 r6} r7"},
+        // x86-64: up to 16 bytes in one or two integer registers while
+        // both are free, else (and a larger one always) on the stack.
+        {10, "Pi", "{r32} r33"},
+        {10, "si", "{r32 r33} r31"},
+        {10, "Bi", "s8 r32"},
+        {10, "iiiiisi", "r32 r33 r31 r30 r36 s8 r37"},
+        // PowerPC and SPARC: by reference, the copy's address.
+        {18, "Pi", "r3 r4"},
+        {21, "Pi", "r8 r9"},
+        // The stack conventions: its words one after another.
+        {23, "Bi", "s4 s28"},
+        {0, "Pi", "s4 s12"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PlaceAggregates(All()[c.index], c.args), c.places)
+            << All()[c.index]->name.Text() << " (" << c.args << ")";
+    // Placed one by one, a struct in registers is no one register's place;
+    // the arguments after it go where they go with it.
+    EXPECT_EQ(Place(All()[15], "Pi"), "- r2");
+    EXPECT_EQ(Place(All()[12], "iBi"), "r4 - s28");
 }

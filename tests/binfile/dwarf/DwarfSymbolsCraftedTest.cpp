@@ -59,7 +59,9 @@ TEST(DwarfSymbols, TypesOfEveryBuilder)
            D(DW_TAG_subrange_type, {})}, "array"),
         D(DW_TAG_structure_type, {AUdata(DW_AT_byte_size, 8)},
           {D(DW_TAG_member, {ARef(DW_AT_type, "int"), ABlock(DW_AT_data_member_location, {DW_OP_plus_uconst, 0})}),
-           D(DW_TAG_member, {ARef(DW_AT_type, "int"), ABlock(DW_AT_data_member_location, {DW_OP_plus_uconst, 4})})},
+           D(DW_TAG_member, {ARef(DW_AT_type, "int"), ABlock(DW_AT_data_member_location, {DW_OP_plus_uconst, 4})}),
+           // The constant form (gcc's DWARF 3): the offset itself.
+           D(DW_TAG_member, {ARef(DW_AT_type, "int"), AUdata(DW_AT_data_member_location, 8)})},
           "s1"),
         D(DW_TAG_structure_type, {AName("s2")}, {D(DW_TAG_member, {ARef(DW_AT_type, "float")})}, "s2"),
         D(DW_TAG_structure_type, {AName("Base Class"), AUdata(DW_AT_byte_size, 4)}, {}, "base"),
@@ -97,10 +99,11 @@ TEST(DwarfSymbols, TypesOfEveryBuilder)
     EXPECT_EQ(array->size, 120);
 
     Type *s1 = at("s1");
-    ASSERT_EQ(s1->members.Count(), 2);
+    ASSERT_EQ(s1->members.Count(), 3);
     EXPECT_STREQ(s1->members[0]->name.Text(), "field_1");
     EXPECT_STREQ(s1->members[1]->name.Text(), "field_2");
     EXPECT_EQ(s1->members[1]->offset, 4u);
+    EXPECT_EQ(s1->members[2]->offset, 8u);
     ASSERT_EQ(at("s2")->members.Count(), 1);
     EXPECT_STREQ(at("s2")->members[0]->name.Text(), "field_1");   // numbering starts again
     EXPECT_EQ(at("s2")->members[0]->offset, 0u);

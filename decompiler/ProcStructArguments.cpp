@@ -1,0 +1,337 @@
+// Proc: joining the words of a struct passed by value into one argument of
+// the call, where the callee's declaration says the struct takes them:
+//   pair_sum(p.a, p.b)                 pair_sum(p)
+//   big_sum(b.v[0], ..., b.v[5], k)    big_sum(b, k)
+//   pair_sum(x, y)                     pair_sum((struct pair){x, y})
+// The words are one argument each as the collectors make them (stack
+// slots, argument registers). When they read the words of one struct
+// variable in order, from its start to its end, the argument is that
+// variable; otherwise it is the struct made of those values, which says
+// what the callee gets without claiming a variable the code never named.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "binfile/BinaryFile.h"
+#include "binfile/Function.h"
+#include "binfile/Symbol.h"
+#include "binfile/Type.h"
+#include "decompiler/BasicBlock.h"
+#include "decompiler/Proc.h"
+#include "decompiler/dataflow/DataFlow.h"
+#include "ir/ExprNode.h"
+#include "ir/ExprTree.h"
+#include "ir/Statement.h"
+#include "processors/CallingConvention.h"
+#include "processors/Processor.h"
+
+namespace {
+
+// Longest argument chain looked at.
+constexpr int kMaxLinks = 64;
+
+// The struct or union type of a parameter, aliases resolved; none for any
+// other type or one of unknown size.
+const Type *AggregateType(const Variable *parameter)
+{
+    const Type *type = parameter ? Type::ResolveAlias(parameter->type) : nullptr;
+    if (!type || type->size == 0 ||
+        (type->kind != kTypeStruct && type->kind != kTypeClass && type->kind != kTypeUnion))
+        return nullptr;
+    return type;
+}
+
+// What a word reads: a variable and the byte offset in it ("p.b", "b.v[3]",
+// "*(&p.b)"); false for anything else.
+bool WordOf(const ExprNode *node, const Variable *&variable, int64_t &offset, int depth = 0)
+{
+    if (!node || depth > 16)
+        return false;
+    switch (node->kind) {
+    case kExprCast:
+        return WordOf(node->left, variable, offset, depth + 1);
+    case kExprDeref: {
+        // *(&x), *(T *)&x, and *(T *)(&x + c) with c in bytes.
+        const ExprNode *address = node->left;
+        for (int casts = 0; address && address->kind == kExprCast && casts < 8; ++casts)
+            address = address->left;
+        int64_t added = 0;
+        if (address && address->kind == kExprAdd && ExprNode::IsConstantValue(address->right)) {
+            added = ExprNode::ConstantValue(address->right);
+            address = address->left;
+            for (int casts = 0; address && address->kind == kExprCast && casts < 8; ++casts)
+                address = address->left;
+        }
+        if (!address || address->kind != kExprAddressOf || !WordOf(address->left, variable, offset, depth + 1))
+            return false;
+        offset += added;
+        return true;
+    }
+    case kExprSymbol:
+        if (!node->payload.symbol || node->payload.symbol->kind != kSymVariable)
+            return false;
+        variable = static_cast<const Variable *>(node->payload.symbol);
+        offset = 0;
+        return true;
+    case kExprMember:
+    case kExprPtrMember: {
+        // (&x)->m reads as x.m.
+        const ExprNode *base = node->left;
+        if (node->kind == kExprPtrMember) {
+            if (!base || base->kind != kExprAddressOf)
+                return false;
+            base = base->left;
+        }
+        if (!node->payload.member || node->right || !WordOf(base, variable, offset, depth + 1))
+            return false;
+        offset += node->payload.member->offset;
+        return true;
+    }
+    case kExprArrayElement: {
+        // (&x)[i] reads the i-th element from x on.
+        const ExprNode *index = node->right;
+        const Type *element = Type::ResolveAlias(node->type);
+        const ExprNode *base = node->left && node->left->kind == kExprAddressOf ? node->left->left : node->left;
+        if (!ExprNode::IsConstantValue(index) || !element || element->size == 0 ||
+            !WordOf(base, variable, offset, depth + 1))
+            return false;
+        offset += ExprNode::ConstantValue(index) * static_cast<int64_t>(element->size);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// True when the type's scalars are words one after another, without gaps
+// (int a, b; int v[6]): a list of the words' values initialises them in
+// order, so the struct made of the words is written {w0, w1, ...}.
+bool FlatWords(const Type *type, int32_t word, int64_t &at, int depth = 0)
+{
+    type = Type::ResolveAlias(type);
+    if (!type || depth > 8)
+        return false;
+    switch (type->kind) {
+    case kTypeInteger:
+    case kTypePointer:
+    case kTypeEnum:
+        if (type->size != word)
+            return false;
+        at += word;
+        return true;
+    case kTypeArray: {
+        const Type *element = Type::ResolveAlias(type->target);
+        if (!element || element->size == 0 || type->size % element->size != 0)
+            return false;
+        for (uint32_t k = 0; k < type->size / element->size; ++k)
+            if (!FlatWords(element, word, at, depth + 1))
+                return false;
+        return true;
+    }
+    case kTypeStruct:
+    case kTypeClass: {
+        const int64_t start = at;
+        for (const Member *member : type->members) {
+            if (!member || start + member->offset != at || !FlatWords(member->type, word, at, depth + 1))
+                return false;
+        }
+        return at - start == type->size;
+    }
+    default:
+        return false;
+    }
+}
+
+// The variable whose words, in order from its start, the values are, when
+// its type is the parameter's struct; none otherwise.
+const Variable *WholeVariable(const std::vector<ExprNode *> &words, const Type *type, int32_t word)
+{
+    const Variable *whole = nullptr;
+    for (size_t k = 0; k < words.size(); ++k) {
+        const Variable *variable = nullptr;
+        int64_t offset = 0;
+        if (!WordOf(words[k], variable, offset) || offset != static_cast<int64_t>(k) * word ||
+            (whole && variable != whole))
+            return nullptr;
+        whole = variable;
+    }
+    const Type *own = whole ? Type::ResolveAlias(whole->type) : nullptr;
+    return own && (own == type || (own->size == type->size && Type::SameAs(own, type))) ? whole : nullptr;
+}
+
+} // namespace
+
+int Proc::JoinStructArguments()
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    const int32_t word = cpu && cpu->pointerSize > 0 ? cpu->pointerSize : 4;
+    int joined = 0;
+    for (BasicBlock *block : analysis_.blocks) {
+        if (!block)
+            continue;
+        for (Statement *s : block->statements) {
+            if (!s || s->kind != kStmtExpression || !s->expr || !s->expr->root)
+                continue;
+            Symbol *symbol = nullptr;
+            ExprNode *call = DataFlow::SymbolCall(s->expr->root, symbol);
+            if (!call || !symbol)
+                continue;
+            const Function *declared = nullptr;
+            if (symbol->kind == kSymFunction)
+                declared = dynamic_cast<const Function *>(symbol);
+            else if (symbol->kind == kSymProc)
+                if (const Proc *callee = dynamic_cast<const Proc *>(symbol))
+                    declared = callee->function;
+            if (!declared || declared->parameters.IsEmpty())
+                continue;
+            // The links of each parameter. The collectors put the register
+            // arguments first, in parameter order, and the stack arguments
+            // after them: a struct takes a link per word (in registers as
+            // far as they go, the rest on the stack), any other parameter
+            // one.
+            CallingConvention *cc = declared->convention;
+            ParamState state;
+            if (cc)
+                cc->NextArgLocation(state, nullptr, nullptr);
+            std::vector<int> inRegisters;
+            std::vector<int> onStack;
+            bool anyStruct = false; // a struct parameter, even of one word
+            bool known = true;
+            for (const Variable *p : declared->parameters) {
+                const Type *type = AggregateType(p);
+                const int n = type ? static_cast<int>((type->size + word - 1) / word) : 1;
+                if (!p || n <= 0 || n > kMaxLinks) {
+                    known = false;
+                    break;
+                }
+                anyStruct = anyStruct || type;
+                int registers = 0;
+                if (cc) {
+                    Location where;
+                    Location second;
+                    std::vector<Location> words;
+                    if (cc->NextRegisterPair(state, p->type, &where, &second))
+                        registers = 1; // the pair is one argument by now
+                    else if (type && cc->NextAggregateRegisters(state, p->type, words))
+                        registers = static_cast<int>(words.size());
+                    else if (!cc->NextArgLocation(state, p->type, &where) ||
+                             (where.kind != kLocRegister && where.kind != kLocFrame))
+                        known = false;
+                    else if (where.kind == kLocRegister)
+                        registers = type ? n : 1;
+                }
+                inRegisters.push_back(std::min(registers, n));
+                onStack.push_back(n - std::min(registers, n));
+            }
+            if (!known || !anyStruct || inRegisters.size() != static_cast<size_t>(declared->parameters.Count()))
+                continue;
+            std::vector<ExprNode *> links;
+            for (ExprNode *link = call->right; link && link->kind == kExprSequence && links.size() <= kMaxLinks;
+                 link = link->right)
+                links.push_back(link);
+            size_t regTotal = 0;
+            size_t total = 0;
+            for (size_t i = 0; i < inRegisters.size(); ++i) {
+                regTotal += static_cast<size_t>(inRegisters[i]);
+                total += static_cast<size_t>(inRegisters[i] + onStack[i]);
+            }
+            if (links.size() != total)
+                continue;
+            std::vector<std::vector<ExprNode *>> own(inRegisters.size());
+            size_t nextRegister = 0;
+            size_t nextStack = regTotal;
+            for (size_t i = 0; i < inRegisters.size(); ++i) {
+                for (int k = 0; k < inRegisters[i]; ++k)
+                    own[i].push_back(links[nextRegister++]);
+                for (int k = 0; k < onStack[i]; ++k)
+                    own[i].push_back(links[nextStack++]);
+            }
+            // Rebuild the chain with new links, one per parameter (the
+            // call's own links stay as they are until the whole chain is
+            // made, so a parameter that cannot be joined leaves the call
+            // unchanged).
+            auto copyOf = [this](const ExprNode *link) {
+                ExprNode *copy = NewExprNode(kExprSequence);
+                copy->flags = link->flags;
+                copy->size = link->size;
+                copy->left = link->left;
+                return copy;
+            };
+            bool unchanged = false;
+            bool changed = false;
+            ExprNode *first = nullptr;
+            ExprNode *last = nullptr;
+            for (size_t i = 0; i < own.size() && !unchanged; ++i) {
+                const Variable *p = declared->parameters.At(static_cast<int>(i));
+                const Type *type = AggregateType(p);
+                ExprNode *link = nullptr;
+                if (type) {
+                    std::vector<ExprNode *> words;
+                    for (ExprNode *piece : own[i])
+                        words.push_back(piece->left);
+                    ExprNode *value = nullptr;
+                    int64_t flat = 0;
+                    if (const Variable *whole = WholeVariable(words, type, word)) {
+                        value = NewExprNode(kExprSymbol);
+                        value->payload.symbol = const_cast<Variable *>(whole);
+                        value->type = whole->type;
+                    } else if (own[i].size() > 1 && FlatWords(type, word, flat)) {
+                        // The struct made of the words: a cast of a list of
+                        // their values (printed as a compound literal).
+                        value = NewExprNode(kExprCast);
+                        value->type = p->type;
+                        ExprNode *tail = nullptr;
+                        for (ExprNode *piece : own[i]) {
+                            ExprNode *item = copyOf(piece);
+                            // A struct variable read for one word is its
+                            // first member there (_v60.a, not _v60).
+                            const ExprNode *read = item->left;
+                            if (read && read->kind == kExprSymbol && read->payload.symbol &&
+                                read->payload.symbol->kind == kSymVariable) {
+                                Variable *v = static_cast<Variable *>(read->payload.symbol);
+                                const Type *own = Type::ResolveAlias(v->type);
+                                if (own && own->size > static_cast<uint32_t>(word) &&
+                                    (own->kind == kTypeStruct || own->kind == kTypeClass))
+                                    if (ExprNode *member = MemberAccess(v, own, 0, word))
+                                        item->left = member;
+                            }
+                            if (tail)
+                                tail->right = item;
+                            else
+                                value->left = item;
+                            tail = item;
+                        }
+                    } else if (own[i].size() > 1) {
+                        // Words that hold several members each (x86-64's
+                        // 8-byte words of a struct of ints) say nothing a
+                        // list of values could: the call stays as it is.
+                        unchanged = true;
+                    }
+                    if (value) {
+                        value->size = static_cast<int16_t>(type->size);
+                        link = NewExprNode(kExprSequence);
+                        link->flags = own[i].front()->flags;
+                        link->left = value;
+                        changed = true;
+                    }
+                }
+                if (!link && own[i].size() != 1) {
+                    unchanged = true;
+                    break;
+                }
+                if (!link)
+                    link = copyOf(own[i].front());
+                if (last)
+                    last->right = link;
+                else
+                    first = link;
+                last = link;
+            }
+            if (unchanged || !changed)
+                continue;
+            call->right = first;
+            ++joined;
+        }
+    }
+    return joined;
+}
