@@ -9,6 +9,7 @@
 #include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
+#include "decompiler/RegisterParameters.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/Statement.h"
@@ -161,12 +162,7 @@ int FloatResultsToTemps(Proc &proc)
             // register's (f1 of PowerPC holds a double), else the call's
             // (xmm0 is wider than any).
             const ExprNode *call = RootOf(s)->right;
-            const Symbol *called = ExprNode::CalledSymbol(call);
-            const Function *declared = called && called->kind == kSymFunction
-                                           ? static_cast<const Function *>(called)
-                                           : called && called->kind == kSymProc
-                                                 ? static_cast<const Proc *>(called)->function
-                                                 : nullptr;
+            const Function *declared = DeclaredCallee(call);
             const Type *returned = declared ? Type::ResolveAlias(declared->returnType) : nullptr;
             Register *held = cpu->GetRegister(reg);
             const int width = held ? static_cast<int>(held->width / 8) : 0;

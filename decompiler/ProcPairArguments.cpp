@@ -16,6 +16,7 @@
 #include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
+#include "decompiler/RegisterParameters.h"
 #include "decompiler/dataflow/DataFlow.h"
 #include "decompiler/dataflow/FormatKinds.h"
 #include "processors/CallingConvention.h"
@@ -74,26 +75,8 @@ int Proc::JoinRegisterPairArguments()
     // The registers an 8-byte argument may start in: those the convention
     // gives one after any number of word arguments (ARM's r0 and r2).
     uint32_t pairStarts = 0;
-    if (CallingConvention *cc = cpu->GetDefaultCallingConvention(file)) {
-        Type wide;
-        wide.kind = kTypeInteger;
-        wide.size = 8;
-        Type word;
-        word.kind = kTypeInteger;
-        word.size = 4;
-        for (int before = 0; before < 8; ++before) {
-            ParamState state;
-            cc->NextArgLocation(state, nullptr, nullptr);
-            Location place;
-            Location second;
-            bool placed = true;
-            for (int k = 0; k < before && placed; ++k)
-                placed = cc->NextArgLocation(state, &word, &place);
-            if (placed && cc->NextRegisterPair(state, &wide, &place, &second) && place.reg < 31 &&
-                second.reg == place.reg + 1)
-                pairStarts |= 1u << place.reg;
-        }
-    }
+    if (CallingConvention *cc = cpu->GetDefaultCallingConvention(file))
+        pairStarts = PairStartRegisters(*cc, [](int reg) { return reg; });
     int joined = 0;
     for (BasicBlock *block : analysis_.blocks) {
         if (!block)
@@ -305,13 +288,7 @@ int Proc::JoinPairedFormatArguments(ExprNode *call)
 {
     // A callee declared with "..." after named parameters, the last one
     // the format.
-    const Symbol *symbol = ExprNode::CalledSymbol(call);
-    const Function *declared = nullptr;
-    if (symbol && symbol->kind == kSymFunction)
-        declared = dynamic_cast<const Function *>(symbol);
-    else if (symbol && symbol->kind == kSymProc)
-        if (const Proc *callee = dynamic_cast<const Proc *>(symbol))
-            declared = callee->function;
+    const Function *declared = DeclaredCallee(call);
     if (!declared || !declared->variadic || declared->parameters.IsEmpty())
         return 0;
     CallingConvention *cc = declared->convention ? declared->convention : file->processor->GetDefaultCallingConvention(file);

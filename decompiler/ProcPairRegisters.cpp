@@ -26,6 +26,7 @@
 #include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
+#include "decompiler/RegisterParameters.h"
 #include "decompiler/dataflow/FormatKinds.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
@@ -745,13 +746,7 @@ void NoteFloatParameters(Proc &proc, Processor &cpu, PairTracer &tracer)
             if (!tree)
                 continue;
             if (const ExprNode *call = ExprNode::FirstCall(const_cast<ExprNode *>(tree))) {
-                const Symbol *symbol = ExprNode::CalledSymbol(call);
-                const Function *declared = nullptr;
-                if (symbol && symbol->kind == kSymFunction)
-                    declared = dynamic_cast<const Function *>(symbol);
-                else if (symbol && symbol->kind == kSymProc)
-                    if (const Proc *callee = dynamic_cast<const Proc *>(symbol))
-                        declared = callee->function;
+                const Function *declared = DeclaredCallee(call);
                 CallingConvention *cc = declared && declared->convention ? declared->convention : defaultCc;
                 if (declared && cc && !declared->parameters.IsEmpty()) {
                     ParamState state;
@@ -852,33 +847,12 @@ void Proc::NotePairRegisters()
     if (!cc)
         return;
     // The registers a pair parameter may take: those the convention
-    // gives an 8-byte argument after any number of word arguments.
-    uint32_t pairStarts = 0;
-    {
-        Type wide;
-        wide.kind = kTypeInteger;
-        wide.size = 8;
-        Type word;
-        word.kind = kTypeInteger;
-        word.size = 4;
-        for (int before = 0; before < 8; ++before) {
-            ParamState state;
-            cc->NextArgLocation(state, nullptr, nullptr);
-            Location place;
-            Location second;
-            bool placed = true;
-            for (int k = 0; k < before && placed; ++k)
-                placed = cc->NextArgLocation(state, &word, &place);
-            if (!placed || !cc->NextRegisterPair(state, &wide, &place, &second))
-                continue;
-            // This procedure's own names of them (SPARC's %iN where it
-            // opened a register window).
-            const int first = opensWindow ? cpu->CalleeRegister(place.reg) : place.reg;
-            const int next = opensWindow ? cpu->CalleeRegister(second.reg) : second.reg;
-            if (first >= 0 && first < 31 && next == first + 1)
-                pairStarts |= 1u << first;
-        }
-    }
+    // gives an 8-byte argument after any number of word arguments, by this
+    // procedure's own names of them (SPARC's %iN where it opened a
+    // register window).
+    const uint32_t pairStarts = PairStartRegisters(*cc, [&](int reg) {
+        return opensWindow ? cpu->CalleeRegister(reg) : reg;
+    });
     if (!pairStarts)
         return;
     PairTracer tracer(*this, *cpu, returned.reg);

@@ -3,10 +3,13 @@
 
 #include "binfile/BinaryFile.h"
 #include "binfile/Function.h"
+#include "binfile/Symbol.h"
 #include "binfile/Type.h"
 #include "binfile/VariablePlaces.h"
 #include "decompiler/Proc.h"
+#include "ir/ExprNode.h"
 #include "ircore/Location.h"
+#include "processors/CallingConvention.h"
 #include "processors/Processor.h"
 
 namespace {
@@ -83,4 +86,42 @@ std::vector<Variable *> ArgumentParameters(const Proc &proc)
         previousType = parameter ? Type::ResolveAlias(parameter->type) : nullptr;
     }
     return taken;
+}
+
+uint32_t PairStartRegisters(CallingConvention &cc, const std::function<int(int)> &own)
+{
+    Type wide;
+    wide.kind = kTypeInteger;
+    wide.size = 8;
+    Type word;
+    word.kind = kTypeInteger;
+    word.size = 4;
+    uint32_t starts = 0;
+    for (int before = 0; before < 8; ++before) {
+        ParamState state;
+        cc.NextArgLocation(state, nullptr, nullptr);
+        Location place;
+        Location second;
+        bool placed = true;
+        for (int k = 0; k < before && placed; ++k)
+            placed = cc.NextArgLocation(state, &word, &place);
+        if (!placed || !cc.NextRegisterPair(state, &wide, &place, &second))
+            continue;
+        const int first = own(place.reg);
+        const int next = own(second.reg);
+        if (first >= 0 && first < 31 && next == first + 1)
+            starts |= 1u << first;
+    }
+    return starts;
+}
+
+const Function *DeclaredCallee(const ExprNode *call)
+{
+    const Symbol *symbol = call ? ExprNode::CalledSymbol(call) : nullptr;
+    if (symbol && symbol->kind == kSymFunction)
+        return dynamic_cast<const Function *>(symbol);
+    if (symbol && symbol->kind == kSymProc)
+        if (const Proc *callee = dynamic_cast<const Proc *>(symbol))
+            return callee->function;
+    return nullptr;
 }

@@ -3,8 +3,13 @@
 // body reads and writes them by name instead of through the register.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
+class CallingConvention;
+class ExprNode;
+class Function;
 class Proc;
 class Variable;
 
@@ -23,3 +28,14 @@ Variable *ListedRegisterParameter(const Proc &proc, int reg);
 // (ARM's soft-float double in r2 and r3) is no argument of its own, the
 // call passes the two words as one.
 std::vector<Variable *> ArgumentParameters(const Proc &proc);
+
+// The registers an 8-byte argument may start in under the convention
+// (those it gives one after any number of word arguments, ARM's r0 and
+// r2), as a mask of register numbers below 31 whose second word goes in the
+// next register; `own` names a register as the procedure sees it (SPARC's
+// %iN in a register window), -1 for none.
+uint32_t PairStartRegisters(CallingConvention &cc, const std::function<int(int)> &own);
+
+// The declaration of a call's callee: the function it names, or the
+// describing function of the procedure it names; none otherwise.
+const Function *DeclaredCallee(const ExprNode *call);
