@@ -186,6 +186,24 @@ bool X86CallBefore(BinaryFile &file, uint64_t fieldOffset)
     return opcode == 0xE8 || opcode == 0xE9;
 }
 
+// Makes the mov (8B) whose 32-bit displacement field lies at `fieldAt` (at
+// `offset` in its section) a lea (8D), when the ModRM byte before the field
+// passes `modrmFits`; false when it does not (or there is no room for it).
+template <typename ModrmFits>
+bool RelaxGotLoad(BinaryFile &file, uint64_t fieldAt, uint64_t offset, ModrmFits modrmFits)
+{
+    uint8_t code[2] = {};
+    if (offset < 2)
+        return false;
+    file.Seek(static_cast<uint32_t>(fieldAt - 2));
+    file.Read(code, 2);
+    if (code[0] != 0x8B || !modrmFits(code[1]))
+        return false;
+    const uint8_t lea = 0x8D;
+    file.PatchBytes(static_cast<uint32_t>(fieldAt - 2), &lea, 1);
+    return true;
+}
+
 } // namespace
 
 uint64_t ELFFile::SectionAddress(size_t index) const
@@ -368,43 +386,24 @@ void ELFFile::ApplyObjectRelocations()
             // %ebx; lea .LC0@GOTOFF(%ebx), %eax"). An object has no GOT: 0
             // stands for its address, so the register holds 0 and the sum
             // reads S + A.
-            case Write::kGotPcLoad: {
-                // The load of a symbol's address from its GOT slot is the
-                // address, as the linker relaxes it: mov (8B) of a
-                // rip-relative operand becomes lea (8D). Any other use of
-                // the slot is left as the file holds it.
-                uint8_t code[2] = {};
-                if (offset < 2)
+            // A load of a symbol's address from its GOT slot is the address
+            // itself, as the linker relaxes it: the mov (8B) becomes a lea
+            // (8D), of the rip-relative operand (x86-64) or of the 32-bit
+            // displacement from the GOT's register (i386). Any other use of
+            // the slot is left as the file holds it.
+            case Write::kGotPcLoad:
+                if (!RelaxGotLoad(*this, fieldAt, offset, [](uint8_t modrm) { return (modrm & 0xC7) == 0x05; }))
                     continue;
-                Seek(static_cast<uint32_t>(fieldAt - 2));
-                Read(code, 2);
-                if (code[0] != 0x8B || (code[1] & 0xC7) != 0x05)
-                    continue;
-                const uint8_t lea = 0x8D;
-                PatchBytes(static_cast<uint32_t>(fieldAt - 2), &lea, 1);
                 value = s + static_cast<uint64_t>(addend) - place;
                 break;
-            }
             case Write::kGotPc:
             case Write::kGotOff:
             case Write::kGotLoad: {
                 const int64_t a = rela ? addend : SignExtend(field, 32);
                 const uint64_t got = 0;
-                if (kind.write == Write::kGotLoad) {
-                    // A load of the symbol's address from its GOT slot is the
-                    // address itself, as the linker relaxes it: the mov
-                    // (8B, a 32-bit displacement) becomes a lea (8D). Any
-                    // other use of the slot is left as the file holds it.
-                    uint8_t code[2] = {};
-                    if (offset < 2)
-                        continue;
-                    Seek(static_cast<uint32_t>(fieldAt - 2));
-                    Read(code, 2);
-                    if (code[0] != 0x8B || (code[1] >> 6) != 2)
-                        continue;
-                    const uint8_t lea = 0x8D;
-                    PatchBytes(static_cast<uint32_t>(fieldAt - 2), &lea, 1);
-                }
+                if (kind.write == Write::kGotLoad &&
+                    !RelaxGotLoad(*this, fieldAt, offset, [](uint8_t modrm) { return (modrm >> 6) == 2; }))
+                    continue;
                 value = kind.write == Write::kGotPc ? got + static_cast<uint64_t>(a) - place
                                                     : s + static_cast<uint64_t>(a) - got;
                 break;

@@ -25,6 +25,7 @@
 #include "ircore/Intrinsic.h"
 #include "ir/ExprTree.h"
 #include "ir/Statement.h"
+#include "ir/StatementRoots.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ int Proc::JoinRegisterPairArguments()
             continue;
         int index = 0;
         for (Statement *s : block->statements) {
-            ExprNode *root = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
+            ExprNode *root = ExpressionOrConditionRoot(s);
             ExprNode *call = root ? ExprNode::FirstCall(root) : nullptr;
             if (call && call->right)
                 joined += JoinMarkedPairs(call, block, index) + JoinPairedFormatArguments(call) +
@@ -155,7 +156,7 @@ namespace {
 ExprNode *TreeAt(const BasicBlock *block, int j)
 {
     const Statement *s = block->statements.At(j);
-    return s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
+    return ExpressionOrConditionRoot(s);
 }
 
 bool IsTemp(const ExprNode *node)

@@ -32,6 +32,7 @@
 #include "ir/ExprTree.h"
 #include "ir/ProjectServices.h"
 #include "ir/Statement.h"
+#include "ir/StatementRoots.h"
 #include "ircore/BitSet.h"
 #include "ircore/Location.h"
 #include "processors/CallingConvention.h"
@@ -67,11 +68,6 @@ struct FramePlace {
     int64_t offset = 0;
     bool operator==(const FramePlace &o) const { return base == o.base && def == o.def && offset == o.offset; }
 };
-
-bool IsTempNode(const ExprNode *node)
-{
-    return node && node->kind == kExprLocation && node->payload.location && node->payload.location->kind == kLocTemp;
-}
 
 class PairTracer {
 public:
@@ -330,7 +326,7 @@ private:
     // `index` (which becomes that statement's); null for anything else.
     const ExprNode *TempValue(const ExprNode *node, const BasicBlock *block, int &index)
     {
-        if (!IsTempNode(node) || !block)
+        if (!IsTempPlaceNode(node) || !block)
             return nullptr;
         const int64_t wanted = node->payload.location->value;
         for (int j = std::min(index, block->statements.Count()) - 1, looked = 0; j >= 0 && looked < kMaxLookBack;
@@ -338,7 +334,7 @@ private:
             if (!Spend())
                 return nullptr;
             const ExprNode *tree = TreeAt(block, j);
-            if (tree && tree->kind == kExprAssign && tree->left && tree->left != tree && IsTempNode(tree->left) &&
+            if (tree && tree->kind == kExprAssign && tree->left && tree->left != tree && IsTempPlaceNode(tree->left) &&
                 tree->left->payload.location->value == wanted) {
                 index = j;
                 return tree->right;
@@ -350,7 +346,7 @@ private:
     static ExprNode *TreeAt(const BasicBlock *block, int j)
     {
         const Statement *s = block->statements.At(j);
-        return s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
+        return ExpressionOrConditionRoot(s);
     }
 
     static const ExprNode *CallIn(const ExprNode *tree)
@@ -740,9 +736,7 @@ void NoteFloatParameters(Proc &proc, Processor &cpu, PairTracer &tracer)
             continue;
         for (int i = 0; i < block->statements.Count(); ++i) {
             const Statement *s = block->statements.At(i);
-            const ExprNode *tree = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr
-                                       ? s->expr->root
-                                       : nullptr;
+            const ExprNode *tree = ExpressionOrConditionRoot(s);
             if (!tree)
                 continue;
             if (const ExprNode *call = ExprNode::FirstCall(const_cast<ExprNode *>(tree))) {
@@ -767,7 +761,7 @@ void NoteFloatParameters(Proc &proc, Processor &cpu, PairTracer &tracer)
             // A word read straight into a temporary of 8 bytes or more: no
             // integer of a 32-bit machine widens without a conversion
             // (m68k's "fmoves %fp@(20),%fp0" goes through one).
-            if (IsTempNode(tree->left) && WordRead(tree->right) &&
+            if (IsTempPlaceNode(tree->left) && WordRead(tree->right) &&
                 (tree->left->size ? tree->left->size : tree->left->payload.location->size) >= 8) {
                 NoteFloatOrigin(proc, tracer.ValueOf(tree->right, block, i, 0));
                 continue;
@@ -798,9 +792,7 @@ void NoteFloatParameters(Proc &proc, Processor &cpu, PairTracer &tracer)
         // float.
         for (int i = 0; i < block->statements.Count(); ++i) {
             const Statement *s = block->statements.At(i);
-            const ExprNode *tree = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr
-                                       ? s->expr->root
-                                       : nullptr;
+            const ExprNode *tree = ExpressionOrConditionRoot(s);
             if (!tree)
                 continue;
             std::vector<const ExprNode *> words;
@@ -865,8 +857,7 @@ void Proc::NotePairRegisters()
             continue;
         for (int i = 0; i < block->statements.Count(); ++i) {
             const Statement *s = block->statements.At(i);
-            ExprNode *tree = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root
-                                                                                             : nullptr;
+            ExprNode *tree = ExpressionOrConditionRoot(s);
             ExprNode *call = tree ? ExprNode::FirstCall(tree) : nullptr;
             if (!call)
                 continue;

@@ -548,7 +548,7 @@ bool HolderKept(const GrowableArray<BasicBlock *> &blocks, const Proc &proc, Pro
         if (!block)
             continue;
         for (const Statement *s : block->statements) {
-            ExprNode *root = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
+            ExprNode *root = ExpressionOrConditionRoot(s);
             ExprNode::VisitPreOrder(root, [&](ExprNode *node) {
                 if (!kept)
                     return ExprNode::Walk::kSkip;

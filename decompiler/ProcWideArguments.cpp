@@ -26,6 +26,7 @@
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/Statement.h"
+#include "ir/StatementRoots.h"
 #include "ircore/Intrinsic.h"
 #include "ircore/Location.h"
 #include "processors/CallingConvention.h"
@@ -746,7 +747,7 @@ void ForEachArgumentCall(const GrowableArray<BasicBlock *> &blocks, Visit visit)
         if (!block)
             continue;
         for (Statement *s : block->statements) {
-            ExprNode *root = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
+            ExprNode *root = ExpressionOrConditionRoot(s);
             ExprNode *call = root ? ExprNode::FirstCall(root) : nullptr;
             if (!call || !call->right)
                 continue;

@@ -905,7 +905,7 @@ bool DataFlow::ResultReadAfter(const CallSite &site, int resultReg)
     std::vector<int> touched;
     for (int j = site.index + 1; j >= 1 && j < site.block->statements.Count(); ++j) {
         Statement *s = site.block->statements.At(j);
-        ExprNode *root = s && (s->kind == kStmtExpression || s->kind == kStmtIf) && s->expr ? s->expr->root : nullptr;
+        ExprNode *root = ExpressionOrConditionRoot(s);
         if (!root)
             continue;
         // A bare return reads every output: no reader of its own.
