@@ -1215,8 +1215,13 @@ AddrRange *Proc::UnlistedStringAt(Address address)
             region->FileOffsetOf(address) == section->FileOffsetOf(address))
             section = region;
     }
+    // An address into a known string is the rest of that string: the
+    // linker keeps one copy of a string that ends another ("%d %d\n" in
+    // "%d %d %d %d\n"), and code may point past a string's first bytes.
+    const AddrRange *holder = file->symbols.FindRange(address);
+    const bool inText = holder && (holder->kind == AddrRange::kString || holder->kind == kUnlistedString);
     if (!section || !section->IsMapped() || (section->flags & (kSectWrite | kSectExecute | kSectZeroFill)) ||
-        !section->ContainsAddress(address) || file->symbols.FindRange(address))
+        !section->ContainsAddress(address) || (holder && !inText))
         return nullptr;
     const uint64_t inSection = address.Value() - section->start.Value();
     const uint64_t start = section->fileOffset + inSection;
@@ -1226,10 +1231,33 @@ AddrRange *Proc::UnlistedStringAt(Address address)
     const uint32_t saved = file->Tell();
     // A string starts after a byte no text holds, such as its 0 (or at
     // the section's start): no address into the middle of a text.
-    bool starts = inSection == 0;
+    bool starts = inSection == 0 || inText;
     if (!starts && file->Seek(static_cast<uint32_t>(start - 1))) {
         const uint8_t before = file->ReadByte();
         starts = before == 0 || !IsStringByte(before);
+    }
+    // Past the first bytes of a text: the rest of it, as long as the text
+    // itself is one (the linker's merge of a string into another's tail
+    // leaves no 0 in front of the shorter one).
+    bool within = false;
+    if (!starts) {
+        const uint64_t first = static_cast<uint64_t>(section->fileOffset);
+        uint64_t at = start - 1;
+        for (uint64_t walked = 0; walked <= kLongest; ++walked) {
+            if (at == first) {
+                within = true;
+                break;
+            }
+            if (!file->Seek(static_cast<uint32_t>(at - 1)))
+                break;
+            const uint8_t b = file->ReadByte();
+            if (b == 0 || !IsStringByte(b)) {
+                within = true;
+                break;
+            }
+            --at;
+        }
+        starts = within;
     }
     uint64_t length = 0;
     bool ended = false;
@@ -1246,7 +1274,9 @@ AddrRange *Proc::UnlistedStringAt(Address address)
         }
     }
     file->Seek(saved);
-    if (!ended || length == 0 || length > kLongest)
+    // The rest of a text is taken when it is no stray character or two.
+    constexpr uint64_t kShortestRest = 4;
+    if (!ended || length == 0 || length > kLongest || (within && length < kShortestRest))
         return nullptr;
     AddrRange *range = file->symbols.AddRange(address, kUnlistedString);
     if (range)

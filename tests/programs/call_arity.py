@@ -90,6 +90,8 @@ def source_calls(path):
     return calls, formatted, defined
 
 
+CLONE = re.compile(r"\b(\w+)\.constprop\.\d+\(")
+
 # A procedure's header: its name and "(" at the margin.
 HEADER = re.compile(r"^(?:[\w*]+\s+)*\**(\w+)\(")
 
@@ -135,6 +137,10 @@ def count(zavcmd, path, calls, defined):
         if current is None:
             continue
         code, literals = literals_out(line)
+        # gcc's constant-propagation clone of a variadic function cannot
+        # drop a parameter: a call of sprintf.constprop.0 passes what a
+        # call of sprintf does, format included.
+        code = CLONE.sub(lambda c: c.group(1) + "(" if printf_index(c.group(1)) is not None else c.group(0), code)
         for m in CALL.finditer(code):
             args = call_arguments(code[m.start():])
             if not args:
@@ -149,6 +155,8 @@ def count(zavcmd, path, calls, defined):
                         right += 1
                     else:
                         wrong.append("format takes %d: %s" % (want - index - 1, line.strip()))
+                else:
+                    wrong.append("format not a literal: %s" % line.strip())
                 continue
             name = m.group(1)
             if name not in left and name.startswith("_") and name[1:] in left:
