@@ -33,8 +33,9 @@
 //                                  address (a base such as the GOT that
 //                                  position-independent code adds to)
 //   0 + x, x + 0     => x
-// Before naming, at level 9, once the single-assignment values went into
-// their uses (ComputeFrame):
+// Before naming, once the single-assignment values went into their uses
+// (ComputeFrame), the loads above whose address that made constant, and
+// their words into the uses again; then at level 9:
 //   t = c, t = &SYMBOL, t = u, t = PARAM, t = VARIABLE
 //                    => (empty)   nothing reads t
 #include <cstdint>
@@ -92,6 +93,28 @@ ExprNode *DerefAddress(ExprNode *deref)
     for (int hops = 0; address && address->kind == kExprCast && hops < 4; ++hops)
         address = Operand(address, address->left);
     return IsPlainConstant(address) ? address : nullptr;
+}
+
+// An assignment of a load from a constant address, or from a sum or
+// difference of two constants (folded here).
+bool LoadFromConstant(ExprNode *&assign)
+{
+    if (!assign || assign->kind != kExprAssign)
+        return false;
+    ExprNode *load = Operand(assign, assign->right);
+    if (!load || load->kind != kExprDeref)
+        return false;
+    if (DerefAddress(load))
+        return true;
+    ExprNode *address = Operand(load, load->left);
+    for (int hops = 0; address && address->kind == kExprCast && hops < 4; ++hops)
+        address = Operand(address, address->left);
+    if (!address || (address->kind != kExprAdd && address->kind != kExprSub) ||
+        !IsPlainConstant(Operand(address, address->left)) || !IsPlainConstant(Operand(address, address->right)))
+        return false;
+    ExprTree tree(assign);
+    assign = tree.FoldConstants(assign);
+    return true;
 }
 
 // The bytes a dereference reads: its own size, else the size of what the
@@ -569,9 +592,22 @@ void Proc::AddressesToSymbols()
     // uses its assignment dominates, also past a join; the sums it makes
     // fold. Above level 8 such an assignment that nothing reads any more
     // goes, as dead assignments go.
-    if (ranLevel >= 3 && ComputeFrame()) {
-        FoldConstants();
-        if (ranLevel > 8)
+    if (ranLevel >= 3) {
+        const bool replaced = ComputeFrame();
+        if (replaced)
+            FoldConstants();
+        // A load of a fixed word whose address only the propagation made
+        // constant (a GOT slot read through the PIC base): the word goes
+        // into the uses too, as the words of addresses known earlier went.
+        bool loaded = false;
+        ForEachExpression(*this, [this, &loaded](ExprNode *root) {
+            if (LoadFromConstant(root))
+                loaded |= FoldConstantLoad(root);
+            return root;
+        });
+        if (loaded && ComputeFrame())
+            FoldConstants();
+        if ((replaced || loaded) && ranLevel > 8)
             RemoveUnreadConstantTemps(*this);
     }
     const uint64_t lowest = LowestSectionStart();
