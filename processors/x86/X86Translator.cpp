@@ -81,10 +81,14 @@
 // Every other instruction stays untranslated.
 #include "processors/x86/X86Processor.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <initializer_list>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "foundation/CharClass.h"
@@ -239,6 +243,46 @@ int PrintedSizeWord(unsigned bits)
 }
 
 uint64_t LowBits(uint64_t v, unsigned bits) { return bits >= 64 ? v : (v & ((uint64_t(1) << bits) - 1)); }
+
+// An operand's text with each 64-bit general register named by its 32-bit
+// low half (rbp as ebp, r8 as r8d).
+std::string Low32Text(const char *text)
+{
+    static const char *const kWide[] = {"rax", "rbx", "rcx", "rdx", "rsi", "rdi", "rbp", "rsp"};
+    std::string out;
+    for (const char *p = text ? text : ""; *p;) {
+        if (!std::isalpha(static_cast<unsigned char>(*p))) {
+            out += *p++;
+            continue;
+        }
+        const char *q = p;
+        while (std::isalnum(static_cast<unsigned char>(*q)))
+            ++q;
+        std::string word(p, q);
+        p = q;
+        bool wide = std::find_if(std::begin(kWide), std::end(kWide),
+                                 [&word](const char *name) { return word == name; }) != std::end(kWide);
+        if (wide) {
+            word[0] = 'e';
+        } else if (word.size() >= 2 && word.size() <= 3 && word[0] == 'r' &&
+                   std::all_of(word.begin() + 1, word.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+            const int number = std::atoi(word.c_str() + 1);
+            if (number >= 8 && number <= 15)
+                word += 'd';
+        }
+        out += word;
+    }
+    return out;
+}
+
+// The 32-bit low half of a 64-bit general register; any other as it is.
+ZydisRegister Low32(ZydisRegister reg)
+{
+    if (ZydisRegisterGetClass(reg) != ZYDIS_REGCLASS_GPR64)
+        return reg;
+    const ZydisRegister low = ZydisRegisterEncode(ZYDIS_REGCLASS_GPR32, static_cast<ZyanU8>(ZydisRegisterGetId(reg)));
+    return low != ZYDIS_REGISTER_NONE ? low : reg;
+}
 
 // The forms of the printed operands of the decoded instruction; false when
 // one of them has to be read from the text.
@@ -1028,7 +1072,21 @@ bool Translator::Binary(X86Class cls, int d)
                         : Emit(kExprAdd, d, 0, sp, Copy(sp), Const(step, d));
     }
     // movsx, movzx and lea: the source has a size of its own.
-    Location *src = Op(srcIndex, cls == X86Class::kMovsx || cls == X86Class::kMovzx ? 4 : d);
+    Location *src = nullptr;
+    if (cls == X86Class::kLea && cpu_.is64 && d == 4 && forms_ && srcIndex < opCount_) {
+        // "lea edi, [rbp+0x5]": the low 32 bits of an address sum are those
+        // of the sum of its registers' low 32 bits, so it reads ebp (a
+        // 32-bit value in rbp's low half need not be widened first).
+        OperandForm narrow = forms_[srcIndex];
+        narrow.base = Low32(narrow.base);
+        narrow.index = Low32(narrow.index);
+        src = FormOperand(narrow, d, false);
+    } else if (cls == X86Class::kLea && cpu_.is64 && d == 4 && srcIndex < opCount_) {
+        const std::string narrow = Low32Text(ops_[srcIndex]);
+        src = Operand(narrow.c_str(), d, false);
+    } else {
+        src = Op(srcIndex, cls == X86Class::kMovsx || cls == X86Class::kMovzx ? 4 : d);
+    }
     if (!dest || !src)
         return false;
     switch (cls) {

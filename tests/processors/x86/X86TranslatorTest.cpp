@@ -135,6 +135,10 @@ const Case kMoves[] = {
     {X32, "8d 43 04", "lea eax, [ebx+0x4]", "2/4/0(t1,ebx,4); 1/4/0(eax,t1)"},
     {X32, "8d 04 89", "lea eax, [ecx+ecx*4]", "4/4/0(t1,ecx,4); 2/4/0(t2,ecx,t1); 1/4/0(eax,t2)"},
     {X64, "48 8d 05 f9 ff ff ff", "lea rax, [rip-0x7]", "1/8/0(rax,0x401000)"},
+    // A 32-bit lea of 64-bit code reads the low halves of its registers.
+    {X64, "8d 7d 05", "lea edi, [rbp+0x5]", "2/4/0(t1,ebp,5); 1/4/0(edi,t1)"},
+    {X64, "42 8d 04 02", "lea eax, [rdx+r8]", "2/4/0(t1,edx,r8); 1/4/0(eax,t1)"},
+    {X64, "48 8d 7d 05", "lea rdi, [rbp+0x5]", "2/4/0(t1,rbp,5); 1/8/0(rdi,t1)"},
     // The compilers' padding inside a procedure reads no register.
     {X32, "8d 76 00", "lea esi, [esi+0x0]", "45/1/0(0)"},
     {X32, "8d b4 26 00 00 00 00", "lea esi, [esi+0x0]", "45/1/0(0)"},
