@@ -646,6 +646,191 @@ int DropPaddingBeforeFinalCalls(Proc &proc, const BinaryFile &file, int sp)
     return dropped;
 }
 
+// The x87 control word, a named place ("__fpcw") of the x86 translation.
+bool IsControlWord(const ExprNode *node)
+{
+    const Location *place = node && node->kind == kExprLocation ? node->payload.location : nullptr;
+    return place && place->kind == kLocName && std::strcmp(place->name.Text(), "__fpcw") == 0;
+}
+
+// "__fpcw = m" (fldcw) and "m = __fpcw" (fnstcw).
+bool LoadsControlWord(const ExprNode *root)
+{
+    return root && root->kind == kExprAssign && root->left != root && IsControlWord(root->left);
+}
+bool StoresControlWord(const ExprNode *root)
+{
+    return root && root->kind == kExprAssign && root->right != root && IsControlWord(root->right);
+}
+
+// "m = (int)st0", a fist or fistp.
+bool ConvertsStackTop(Processor &cpu, const ExprNode *root)
+{
+    if (!root || root->kind != kExprAssign || root->right == root || !root->right || root->right->kind != kExprCast)
+        return false;
+    const ExprNode *value = root->right->left != root->right ? root->right->left : nullptr;
+    if (!ExprNode::IsRegister(value) || ExprNode::IsMemoryReference(value))
+        return false;
+    const Register *reg = cpu.GetRegister(ExprNode::RegisterNumber(value));
+    return reg && reg->kind == kTypeFloat;
+}
+
+// An address an instruction's translation computes into a temporary
+// before its operation ("t = ebp - 164" of "fldcw [ebp-164]").
+bool IsAddressStep(const ExprNode *root)
+{
+    if (!root || root->kind != kExprAssign || root->left == root || root->right == root || !IsTemporary(root->left))
+        return false;
+    bool memory = false;
+    ExprNode::VisitPreOrder(root->right, [&](ExprNode *n) {
+        memory = memory || n->kind == kExprDeref || ExprNode::IsMemoryReference(n) || n->kind == kExprCall;
+        return memory ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
+    return !memory;
+}
+
+// The statement of the next (previous) operation after (before) `index`,
+// past the address steps between; past the end (-1) when none.
+int OperationAfter(const BasicBlock *block, int index)
+{
+    int at = RealAtOrAfter(block, index + 1);
+    while (at < block->statements.Count() && IsAddressStep(ExpressionRoot(block, at)))
+        at = RealAtOrAfter(block, at + 1);
+    return at;
+}
+int OperationBefore(const BasicBlock *block, int index)
+{
+    int at = RealAtOrBefore(block, index - 1);
+    while (at >= 0 && IsAddressStep(ExpressionRoot(block, at)))
+        at = RealAtOrBefore(block, at - 1);
+    return at;
+}
+
+// The address a memory place of the statement at `index` reads or writes
+// ("*(T *)t", "_m[t]"): the value of the temporary it goes through (the
+// address step before it), or the address itself; none for no memory place.
+const ExprNode *PlaceAddress(const BasicBlock *block, int index, const ExprNode *place)
+{
+    const ExprNode *address = nullptr;
+    const Location *slot = nullptr;
+    if (place && place->kind == kExprDeref && place->left != place)
+        address = UnderCasts(place->left);
+    else if (ExprNode::IsMemoryReference(place))
+        slot = place->payload.location;
+    else
+        return nullptr;
+    if (address && !IsTemporary(address))
+        return address;
+    if (!address && (!slot || slot->kind != kLocTemp))
+        return place;
+    for (int at = RealAtOrBefore(block, index - 1); at >= 0; at = RealAtOrBefore(block, at - 1)) {
+        const ExprNode *root = ExpressionRoot(block, at);
+        if (!IsAddressStep(root))
+            break;
+        const Location *temp = root->left->payload.location;
+        if (address ? ExprNode::SameTree(root->left, address)
+                    : temp && temp->kind == slot->kind && temp->value == slot->value)
+            return root->right;
+    }
+    return address ? address : place;
+}
+
+// gcc's x87 conversion of a floating value to an integer switches the
+// rounding mode to truncation for the fistp and back (fnstcw A; B = A |
+// 0xc00; fldcw B; fistp m; fldcw A): that is what C's cast says, so the
+// switches go, and what computed B is left to the dead-assignment removal.
+// Only where every load of the control word stands right before or right
+// after a conversion that the other switch closes, and the code sets the
+// truncation bits (an "or" of 12 into ah or of 0xc00): any other use of
+// the control word (a mode the program chose) stays as it is.
+void RemoveTruncationSwitches(Proc &proc, Processor &cpu)
+{
+    bool truncates = false;
+    bool any = false;
+    for (BasicBlock *block : proc.Analysis().blocks) {
+        if (!block)
+            continue;
+        for (int i = 0; i < block->statements.Count(); ++i) {
+            ExprNode *root = ExpressionRoot(block, i);
+            if (!root)
+                continue;
+            any = any || LoadsControlWord(root);
+            ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
+                if (n->kind == kExprOr && n->right && n->right != n && ExprNode::IsConstantValue(n->right)) {
+                    const int64_t bits = ExprNode::ConstantValue(n->right);
+                    const Register *reg = ExprNode::IsRegister(n->left) && !ExprNode::IsMemoryReference(n->left)
+                                              ? cpu.GetRegister(ExprNode::RegisterNumber(n->left))
+                                              : nullptr;
+                    // ah, bh, ch, dh: the control word's high byte.
+                    const char *name = reg ? reg->name.Text() : "";
+                    const bool high = reg && reg->width == 8 && name[0] && name[1] == 'h' && !name[2];
+                    truncates = truncates || (high ? (bits & 0xC) == 0xC : (bits & 0xC00) == 0xC00);
+                }
+                return ExprNode::Walk::kDescend;
+            });
+        }
+    }
+    if (!any || !truncates)
+        return;
+    std::vector<std::pair<BasicBlock *, int>> gone;
+    for (BasicBlock *block : proc.Analysis().blocks) {
+        if (!block)
+            continue;
+        for (int i = 0; i < block->statements.Count(); ++i) {
+            ExprNode *root = ExpressionRoot(block, i);
+            if (!LoadsControlWord(root))
+                continue;
+            const int next = OperationAfter(block, i);
+            const int after = OperationAfter(block, next);
+            const int before = OperationBefore(block, i);
+            const int earlier = OperationBefore(block, before);
+            const bool opens = ConvertsStackTop(cpu, ExpressionRoot(block, next)) &&
+                               LoadsControlWord(ExpressionRoot(block, after));
+            const bool closes = ConvertsStackTop(cpu, ExpressionRoot(block, before)) &&
+                                LoadsControlWord(ExpressionRoot(block, earlier));
+            if (!opens && !closes)
+                return;
+            gone.emplace_back(block, i);
+            if (!opens)
+                continue;
+            // The truncating word made right before, where this block makes
+            // it (fnstcw [A]; movzx eax, word [A]; or ah, 0xc; mov [B], ax):
+            // nothing else reads it, and it goes too.
+            const int store = OperationBefore(block, i);
+            const int mask = OperationBefore(block, store);
+            const int load = OperationBefore(block, mask);
+            const int saved = OperationBefore(block, load);
+            ExprNode *made = ExpressionRoot(block, store);
+            ExprNode *set = ExpressionRoot(block, mask);
+            ExprNode *read = ExpressionRoot(block, load);
+            ExprNode *kept = ExpressionRoot(block, saved);
+            if (!made || !set || !read || !StoresControlWord(kept) || made->kind != kExprAssign ||
+                set->kind != kExprAssign || read->kind != kExprAssign || set->right == set || !set->right ||
+                set->right->kind != kExprOr || !ExprNode::IsRegister(set->left) || !ExprNode::IsRegister(read->left))
+                continue;
+            const ExprNode *word = PlaceAddress(block, i, root->right);
+            const ExprNode *written = PlaceAddress(block, store, made->left);
+            const ExprNode *control = PlaceAddress(block, saved, kept->left);
+            const ExprNode *value = UnderCasts(read->right);
+            if (value && value->kind == kExprAnd && value->left != value)
+                value = UnderCasts(value->left);
+            const ExprNode *source = PlaceAddress(block, load, value);
+            if (!word || !written || !control || !source || !ExprNode::SameTree(word, written) ||
+                !ExprNode::SameTree(control, source))
+                continue;
+            for (int k : {store, mask, load, saved})
+                gone.emplace_back(block, k);
+        }
+    }
+    // From the last in each block: the indexes before a removal stay.
+    std::sort(gone.begin(), gone.end(), [](const std::pair<BasicBlock *, int> &a, const std::pair<BasicBlock *, int> &b) {
+        return a.first != b.first ? a.first < b.first : a.second > b.second;
+    });
+    gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+    for (const auto &statement : gone)
+        statement.first->statements.RemoveAt(statement.second);
+}
+
 } // namespace
 
 bool Proc::RemoveStackRealignment()
@@ -917,8 +1102,10 @@ void Proc::TranslateIdioms()
     ReadBackStackTransfers();
     if (file && file->processor)
         DropPaddingBeforeFinalCalls(*this, *file, file->processor->GetSPRegister());
-    if (Processor *cpu = file ? file->processor : nullptr)
+    if (Processor *cpu = file ? file->processor : nullptr) {
         TrimKnownSystemCalls(*this, *cpu);
+        RemoveTruncationSwitches(*this, *cpu);
+    }
     RewriteRoots(*this, [](ExprTree &tree) { return tree.SimplifySelfOps(tree.root); });
 }
 
@@ -1504,3 +1691,5 @@ void Proc::AssignCallResults()
         return true;
     });
 }
+
+

@@ -25,6 +25,8 @@
 #include "ir/ProcContext.h"
 #include "ir/Statement.h"
 #include "ir/StatementList.h"
+#include "processors/Processor.h"
+#include "processors/Register.h"
 #include "tests/decompiler/WalkTestSupport.h"
 #include "tests/processors/TestProcessor.h"
 #include "tests/support/TestVariable.h"
@@ -257,6 +259,57 @@ TEST_F(ProcStepsTest, TranslateIdiomsRemovesOnlyStatementsThatBecomeZero)
     EXPECT_EQ(block->statements.At(0), xorSelf);
     EXPECT_EQ(block->statements.At(1), one);
     EXPECT_EQ(ExprNode::ConstantValue(xorSelf->expr->root->right), 0);
+}
+
+// gcc's x87 conversion to an integer switches the rounding mode to
+// truncation around the fistp (fnstcw [A]; movzx eax, word [A]; or ah,
+// 0xc; mov [B], ax; fldcw [B]; fistp [C]; fldcw [A]): C's cast says that,
+// and the switch goes whole. A mode other than truncation (or ah, 0x4:
+// rounding down) is the program's own and stays.
+TEST_F(ProcStepsTest, TranslateIdiomsDropsTheTruncationSwitchOfACast)
+{
+    Processor &cpu = *file_.processor;
+    auto reg = [&](const char *name) {
+        for (int i = 0; i < cpu.GetRegisterCount(); ++i)
+            if (cpu.GetRegister(i) && std::strcmp(cpu.GetRegister(i)->name.Text(), name) == 0)
+                return Reg(static_cast<uint16_t>(i));
+        ADD_FAILURE() << name;
+        return Reg(0);
+    };
+    auto control = [&] {
+        Location word;
+        word.kind = kLocName;
+        word.size = 2;
+        word.name.Assign("__fpcw");
+        ExprNode *node = N(kExprLocation);
+        node->payload.location = context_.NewLocation(word);
+        return node;
+    };
+    auto slot = [&](int64_t offset) { return N(kExprDeref, N(kExprCast, N(kExprSub, reg("ebp"), Const(offset)))); };
+    for (int64_t mode : {12, 4}) {
+        SCOPED_TRACE(mode);
+        std::vector<Statement *> code = {
+            E(N(kExprAssign, slot(162), control())),
+            E(N(kExprAssign, reg("eax"), N(kExprAnd, slot(162), Const(65535)))),
+            E(N(kExprAssign, reg("ah"), N(kExprOr, reg("ah"), Const(mode)))),
+            E(N(kExprAssign, slot(164), reg("ax"))),
+            E(N(kExprAssign, control(), slot(164))),
+            E(N(kExprAssign, slot(180), N(kExprCast, reg("fp0")))),
+            E(N(kExprAssign, control(), slot(162))),
+            E(N(kExprAssign, reg("esi"), slot(180))),
+        };
+        BasicBlock *block = Block(code);
+        proc_.TranslateIdioms();
+        if (mode == 12) {
+            ASSERT_EQ(block->statements.Count(), 2);
+            EXPECT_EQ(block->statements.At(0), code[5]);
+            EXPECT_EQ(block->statements.At(1), code[7]);
+        } else {
+            EXPECT_EQ(block->statements.Count(), 8);
+        }
+        proc_.Analysis().blocks.RemoveAll();
+        proc_.Analysis().entryBlock = nullptr;
+    }
 }
 
 // int 0x80 as the translator leaves it (eax r0, the arguments ebx, ecx,
