@@ -738,40 +738,80 @@ const ExprNode *PlaceAddress(const BasicBlock *block, int index, const ExprNode 
 // gcc's x87 conversion of a floating value to an integer switches the
 // rounding mode to truncation for the fistp and back (fnstcw A; B = A |
 // 0xc00; fldcw B; fistp m; fldcw A): that is what C's cast says, so the
-// switches go, and what computed B is left to the dead-assignment removal.
-// Only where every load of the control word stands right before or right
-// after a conversion that the other switch closes, and the code sets the
-// truncation bits (an "or" of 12 into ah or of 0xc00): any other use of
-// the control word (a mode the program chose) stays as it is.
+// switch goes: the two loads of the control word around the conversion,
+// and where the same block makes B right before, the making of B too.
+// Only a B that the procedure makes with the truncation bits and with
+// nothing else counts: a mode the program chose (rounding down, up) stays.
+struct TruncationWord {
+    BasicBlock *block;
+    int saved, load, mask, store; // fnstcw [A]; movzx r, [A]; or rh, 0xc; mov [B], rx
+    const ExprNode *word;         // B's address
+    bool truncates;
+};
+
+// The making of a mode word whose store is the statement at `store`.
+bool MadeModeWord(BasicBlock *block, int store, Processor &cpu, TruncationWord &made)
+{
+    made.block = block;
+    made.store = store;
+    made.mask = OperationBefore(block, store);
+    made.load = OperationBefore(block, made.mask);
+    made.saved = OperationBefore(block, made.load);
+    ExprNode *write = ExpressionRoot(block, store);
+    ExprNode *set = ExpressionRoot(block, made.mask);
+    ExprNode *read = ExpressionRoot(block, made.load);
+    ExprNode *kept = ExpressionRoot(block, made.saved);
+    if (!write || !set || !read || !StoresControlWord(kept) || write->kind != kExprAssign ||
+        set->kind != kExprAssign || read->kind != kExprAssign || set->right == set || !set->right ||
+        set->right->kind != kExprOr || !ExprNode::IsRegister(set->left) || !ExprNode::IsRegister(read->left) ||
+        !ExprNode::IsConstantValue(set->right->right))
+        return false;
+    const ExprNode *value = UnderCasts(read->right);
+    if (value && value->kind == kExprAnd && value->left != value)
+        value = UnderCasts(value->left);
+    const ExprNode *control = PlaceAddress(block, made.saved, kept->left);
+    const ExprNode *source = PlaceAddress(block, made.load, value);
+    made.word = PlaceAddress(block, store, write->left);
+    if (!made.word || !control || !source || !ExprNode::SameTree(control, source))
+        return false;
+    // ah, bh, ch, dh hold the control word's high byte.
+    const Register *reg = ExprNode::IsMemoryReference(set->left) ? nullptr
+                                                                 : cpu.GetRegister(ExprNode::RegisterNumber(set->left));
+    const char *name = reg ? reg->name.Text() : "";
+    const bool high = reg && reg->width == 8 && name[0] && name[1] == 'h' && !name[2];
+    const int64_t bits = ExprNode::ConstantValue(set->right->right);
+    made.truncates = high ? (bits & 0xC) == 0xC : (bits & 0xC00) == 0xC00;
+    return true;
+}
+
 void RemoveTruncationSwitches(Proc &proc, Processor &cpu)
 {
-    bool truncates = false;
-    bool any = false;
+    std::vector<TruncationWord> words;
     for (BasicBlock *block : proc.Analysis().blocks) {
         if (!block)
             continue;
         for (int i = 0; i < block->statements.Count(); ++i) {
             ExprNode *root = ExpressionRoot(block, i);
-            if (!root)
+            if (!LoadsControlWord(root))
                 continue;
-            any = any || LoadsControlWord(root);
-            ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
-                if (n->kind == kExprOr && n->right && n->right != n && ExprNode::IsConstantValue(n->right)) {
-                    const int64_t bits = ExprNode::ConstantValue(n->right);
-                    const Register *reg = ExprNode::IsRegister(n->left) && !ExprNode::IsMemoryReference(n->left)
-                                              ? cpu.GetRegister(ExprNode::RegisterNumber(n->left))
-                                              : nullptr;
-                    // ah, bh, ch, dh: the control word's high byte.
-                    const char *name = reg ? reg->name.Text() : "";
-                    const bool high = reg && reg->width == 8 && name[0] && name[1] == 'h' && !name[2];
-                    truncates = truncates || (high ? (bits & 0xC) == 0xC : (bits & 0xC00) == 0xC00);
-                }
-                return ExprNode::Walk::kDescend;
-            });
+            TruncationWord made;
+            const int store = OperationBefore(block, i);
+            if (store >= 0 && MadeModeWord(block, store, cpu, made))
+                words.push_back(made);
         }
     }
-    if (!any || !truncates)
-        return;
+    // A word is a truncation word when every making of it is one.
+    auto truncating = [&words](const ExprNode *word) {
+        bool found = false;
+        for (const TruncationWord &made : words) {
+            if (!ExprNode::SameTree(made.word, word))
+                continue;
+            if (!made.truncates)
+                return false;
+            found = true;
+        }
+        return found;
+    };
     std::vector<std::pair<BasicBlock *, int>> gone;
     for (BasicBlock *block : proc.Analysis().blocks) {
         if (!block)
@@ -782,44 +822,17 @@ void RemoveTruncationSwitches(Proc &proc, Processor &cpu)
                 continue;
             const int next = OperationAfter(block, i);
             const int after = OperationAfter(block, next);
-            const int before = OperationBefore(block, i);
-            const int earlier = OperationBefore(block, before);
-            const bool opens = ConvertsStackTop(cpu, ExpressionRoot(block, next)) &&
-                               LoadsControlWord(ExpressionRoot(block, after));
-            const bool closes = ConvertsStackTop(cpu, ExpressionRoot(block, before)) &&
-                                LoadsControlWord(ExpressionRoot(block, earlier));
-            if (!opens && !closes)
-                return;
-            gone.emplace_back(block, i);
-            if (!opens)
-                continue;
-            // The truncating word made right before, where this block makes
-            // it (fnstcw [A]; movzx eax, word [A]; or ah, 0xc; mov [B], ax):
-            // nothing else reads it, and it goes too.
-            const int store = OperationBefore(block, i);
-            const int mask = OperationBefore(block, store);
-            const int load = OperationBefore(block, mask);
-            const int saved = OperationBefore(block, load);
-            ExprNode *made = ExpressionRoot(block, store);
-            ExprNode *set = ExpressionRoot(block, mask);
-            ExprNode *read = ExpressionRoot(block, load);
-            ExprNode *kept = ExpressionRoot(block, saved);
-            if (!made || !set || !read || !StoresControlWord(kept) || made->kind != kExprAssign ||
-                set->kind != kExprAssign || read->kind != kExprAssign || set->right == set || !set->right ||
-                set->right->kind != kExprOr || !ExprNode::IsRegister(set->left) || !ExprNode::IsRegister(read->left))
+            if (!ConvertsStackTop(cpu, ExpressionRoot(block, next)) || !LoadsControlWord(ExpressionRoot(block, after)))
                 continue;
             const ExprNode *word = PlaceAddress(block, i, root->right);
-            const ExprNode *written = PlaceAddress(block, store, made->left);
-            const ExprNode *control = PlaceAddress(block, saved, kept->left);
-            const ExprNode *value = UnderCasts(read->right);
-            if (value && value->kind == kExprAnd && value->left != value)
-                value = UnderCasts(value->left);
-            const ExprNode *source = PlaceAddress(block, load, value);
-            if (!word || !written || !control || !source || !ExprNode::SameTree(word, written) ||
-                !ExprNode::SameTree(control, source))
+            if (!word || !truncating(word))
                 continue;
-            for (int k : {store, mask, load, saved})
-                gone.emplace_back(block, k);
+            gone.emplace_back(block, i);
+            gone.emplace_back(block, after);
+            for (const TruncationWord &made : words)
+                if (made.block == block && made.store == OperationBefore(block, i))
+                    for (int k : {made.store, made.mask, made.load, made.saved})
+                        gone.emplace_back(block, k);
         }
     }
     // From the last in each block: the indexes before a removal stay.
