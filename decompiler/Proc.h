@@ -656,6 +656,11 @@ public:
     // That value of the words at the lower (`first`) and the higher
     // address: JoinWords's, else the two combined by shift and or.
     ExprNode *PairValue(ExprNode *first, ExprNode *second, bool isDouble);
+    // Each return of both result words, "__quad(high, low)", that are the
+    // halves of one value becomes that value: a product ("(long long)a *
+    // b"), a 64-bit place split in two; answers how many did
+    // (ProcPairArguments.cpp).
+    int JoinPairResults();
     // The same after the format argument of a call of a variadic callee
     // (its prototype or its own code says so) or of an unknown one: each
     // double or long long the format names joins its two words. Answers
@@ -865,6 +870,9 @@ public:
     uint32_t pairParams = 0;
     uint32_t pairDoubles = 0;
     uint8_t pairResult = 0;
+    // pairResult when the procedure's own code makes the 64-bit value
+    // (not a callee's result passed on).
+    static constexpr uint8_t kOwnPairResult = 2;
     // Stack parameters whose two words the procedure's own calls pass on
     // as one 8-byte argument (bit n: the parameter at frame offset 4n and
     // the word after it); its callers pass one value there.

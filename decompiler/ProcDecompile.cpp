@@ -139,6 +139,7 @@ const PipelineStep kPipelineSteps[] = {
      [](Proc &p, PipelineRun &) {
          p.JoinRegisterPairArguments();
          p.JoinWideArguments();
+         p.JoinPairResults();
      },
      "------- Calls Parameters --------\n", false},
     {"AddressesToSymbols", 4, kAboveAll, [](Proc &p, PipelineRun &) { p.AddressesToSymbols(); }, nullptr, false},

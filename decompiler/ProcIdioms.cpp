@@ -48,10 +48,12 @@
 #include "binfile/SymbolTable.h"
 #include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
+#include "decompiler/FrameStatements.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
 #include "decompiler/RegisterParameters.h"
 #include "decompiler/ResultRegisters.h"
+#include "decompiler/ResultWordPairs.h"
 #include "decompiler/discovery/StringBytes.h"
 #include "decompiler/dataflow/UnknownCallArguments.h"
 #include "ircore/BitSet.h"
@@ -115,106 +117,6 @@ ExprNode *NewRegisterNode(uint16_t reg)
     ExprNode *node = CurrentProcContext().NewNode(kExprLocation);
     node->payload.location = CurrentProcContext().NewLocation(where);
     return node;
-}
-
-// The tree of statement j of the block when it is an assignment to a
-// register (not memory); none otherwise.
-ExprNode *RegisterWrite(const BasicBlock *block, int j)
-{
-    const Statement *s = block->statements.At(j);
-    ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
-    if (!root || root->kind != kExprAssign || !root->left || root->left == root || !root->right ||
-        root->right == root || !ExprNode::IsRegister(root->left) || ExprNode::IsMemoryReference(root->left))
-        return nullptr;
-    return root;
-}
-
-// The index of the last statement before `end` (and from `from` on) that
-// assigns the register; -1 when none does; -2 when a statement that is no
-// assignment (a call, assembly) may change it on the way.
-int LastRegisterWrite(const BasicBlock *block, int from, int end, int reg)
-{
-    for (int j = end - 1; j >= from && j >= 0; --j) {
-        const Statement *s = block->statements.At(j);
-        const ExprNode *root = s && s->expr ? s->expr->root : nullptr;
-        if ((s && s->kind == kStmtAssembly) || (root && (root->kind == kExprCall || root->kind == kExprAssembly ||
-                                                        ExprNode::FirstCall(const_cast<ExprNode *>(root)))))
-            return -2;
-        const ExprNode *write = RegisterWrite(block, j);
-        if (write && ExprNode::RegisterNumber(write->left) == reg)
-            return j;
-    }
-    return -1;
-}
-
-// The register a value copies: a register, or a temporary assigned from a
-// register (or its conversion) earlier in the block; -1 for anything else.
-int CopiedRegister(const BasicBlock *block, int at, const ExprNode *value)
-{
-    for (int depth = 0; value && depth < 4; ++depth) {
-        while (value && value->kind == kExprCast && value->left && value->left != value)
-            value = value->left;
-        if (ExprNode::IsRegister(value) && !ExprNode::IsMemoryReference(value))
-            return ExprNode::RegisterNumber(value);
-        if (!value || value->kind != kExprLocation || !value->payload.location ||
-            value->payload.location->kind != kLocTemp)
-            return -1;
-        // The temporary's assignment, the nearest before `at`.
-        const ExprNode *def = nullptr;
-        for (int j = at - 1; j >= 0 && !def; --j) {
-            const Statement *s = block->statements.At(j);
-            const ExprNode *root = s && s->expr ? s->expr->root : nullptr;
-            if (root && root->kind == kExprAssign && root->left && root->left->kind == kExprLocation &&
-                root->left->payload.location && root->left->payload.location->kind == kLocTemp &&
-                root->left->payload.location->value == value->payload.location->value) {
-                def = root;
-                at = j;
-            }
-        }
-        value = def ? def->right : nullptr;
-    }
-    return -1;
-}
-
-// A 32-bit procedure that holds a long long in one 64-bit register (SPARC
-// V8+) splits it into the two result registers before it returns: the
-// high word by a logical shift right of 32, the low word a copy:
-//   srlx V, 32, %o0; mov V, %o1; retl      sllx %o0, %o2, %o1; srlx %o1, 32, %o0; retl
-// The register V when the statements before the return at `end` of the
-// block do so with the result pair `high`, `high + 1`; -1 otherwise.
-int WideResultSource(const BasicBlock *block, int end, int high)
-{
-    const int low = high + 1;
-    constexpr int kLookBack = 24;
-    const int from = end > kLookBack ? end - kLookBack : 0;
-    int h = LastRegisterWrite(block, from, end, high);
-    const ExprNode *write = h >= 0 ? RegisterWrite(block, h) : nullptr;
-    // The high word may come through a copy ("srlx %g3, 32, %g2; mov %g2, %i0").
-    for (int copies = 0; write && copies < 2 && ExprNode::IsRegister(write->right); ++copies) {
-        const int through = ExprNode::RegisterNumber(write->right);
-        if (LastRegisterWrite(block, h + 1, end, through) != -1)
-            return -1;
-        h = LastRegisterWrite(block, from, h, through);
-        write = h >= 0 ? RegisterWrite(block, h) : nullptr;
-    }
-    const ExprNode *shift = write ? write->right : nullptr;
-    if (!shift || shift->kind != kExprShr || !shift->right || shift->right == shift ||
-        !ExprNode::IsConstantValue(shift->right) || ExprNode::ConstantValue(shift->right) != 32)
-        return -1;
-    const int source = CopiedRegister(block, h, shift->left);
-    if (source < 0 || source == high || LastRegisterWrite(block, h + 1, end, source) != -1)
-        return -1;
-    // The low word: V itself, or a copy of V made after V's last change.
-    if (source == low)
-        return source;
-    const int l = LastRegisterWrite(block, from, end, low);
-    const ExprNode *lowWrite = l >= 0 ? RegisterWrite(block, l) : nullptr;
-    if (!lowWrite || !ExprNode::IsRegister(lowWrite->right) ||
-        ExprNode::RegisterNumber(lowWrite->right) != source || LastRegisterWrite(block, l + 1, end, source) != -1)
-        return -1;
-    // V as it was when the high word was taken.
-    const int changed = LastRegisterWrite(block, from, end, source);
-    return changed != -2 && changed < h ? source : -1;
 }
 
 bool ReturnsInRegister(uint32_t kind)
@@ -1639,11 +1541,23 @@ void Proc::AssignCallResults()
                 const int wide = leavesOwn && processor->pointerSize == 4
                                      ? WideResultSource(block, block->statements.IndexOf(s), ownReg)
                                      : -1;
+                // Both result words of a procedure that returns one 64-bit
+                // value in them (big-endian: the high word first).
+                const bool product = wide < 0 && leavesOwn && pairResult == kOwnPairResult && ownReg + 1 < count;
                 if (wide >= 0) {
                     // The long long the pair holds, whole.
                     root->left = NewRegisterNode(static_cast<uint16_t>(wide));
                     root->left->payload.location->size = 8;
                     root->left->size = 8;
+                } else if (product) {
+                    // Both words, "__quad(high, low)", until the propagation
+                    // shows the value they make (JoinPairResults).
+                    ExprNode *pair = CurrentProcContext().NewNode(kExprIntrinsic);
+                    pair->payload.value = kIntrinsicQuad;
+                    pair->left = NewRegisterNode(ownReg);
+                    pair->right = NewRegisterNode(static_cast<uint16_t>(ownReg + 1));
+                    pair->size = 8;
+                    root->left = pair;
                 } else if (leavesOwn)
                     root->left = NewRegisterNode(ownReg);
                 else if (leavesFloat(outputs))
@@ -1694,6 +1608,44 @@ void Proc::AssignCallResults()
             static_cast<Proc *>(called)->GetOutputRegs(outputs);
             assign = leavesResult(outputs);
             inFloat = !assign && leavesFloat(outputs);
+            // A callee that returns one 64-bit value in the pair of result
+            // registers (big-endian: the high word first) gives it to an
+            // 8-byte temporary, which the two registers then take apart:
+            //   t = f(); o0 = t >> 32; o1 = t
+            const Proc *callee = static_cast<const Proc *>(called);
+            if (assign && !inFloat && callee->pairResult && file->bigEndian && processor->pointerSize == 4 &&
+                reg + 1 < count) {
+                ExprNode *temp = nullptr;
+                Statement *made = frame_statements::NewTempAssignment(*this, s, root, 8, temp);
+                const int at = block->statements.IndexOf(s);
+                if (made && temp && at >= 0) {
+                    NoteLocation(temp->payload.location);
+                    NoteLocationNode(temp);
+                    s->expr->root = made->expr->root;
+                    ExprNode *shift = NewExprNode(kExprShr);
+                    shift->left = ExprNode::Clone(temp);
+                    NoteLocationNode(shift->left);
+                    shift->right = NewExprNode(kExprConstant);
+                    shift->right->payload.value = 32;
+                    shift->size = 8;
+                    ExprNode *high = NewExprNode(kExprAssign);
+                    high->left = NewRegisterNode(reg);
+                    high->right = shift;
+                    ExprNode *low = NewExprNode(kExprAssign);
+                    low->left = NewRegisterNode(static_cast<uint16_t>(reg + 1));
+                    low->right = ExprNode::Clone(temp);
+                    NoteLocationNode(low->right);
+                    int next = at + 1;
+                    for (ExprNode *word : {high, low}) {
+                        Statement *statement = NewStatement(kStmtExpression);
+                        statement->address = s->address;
+                        statement->stackOffset = s->stackOffset;
+                        statement->expr = NewExprTree(word);
+                        block->statements.InsertAt(next++, statement);
+                    }
+                    return true;
+                }
+            }
         }
         if (assign || inFloat) {
             ExprNode *assignment = CurrentProcContext().NewNode(kExprAssign);

@@ -68,6 +68,78 @@ ExprNode *Proc::PairValue(ExprNode *first, ExprNode *second, bool isDouble)
     return value;
 }
 
+namespace {
+
+// The value of the one assignment of the temporary in the procedure;
+// none when it has another or none.
+const ExprNode *OnlyAssignedValueIn(const ProcAnalysis &analysis, const ExprNode *temp)
+{
+    const ExprNode *value = nullptr;
+    for (const BasicBlock *block : analysis.blocks) {
+        if (!block)
+            continue;
+        for (const Statement *s : block->statements) {
+            const ExprNode *root = ExpressionOrConditionRoot(s);
+            if (!root || root->kind != kExprAssign || !root->left || root->left == root ||
+                !ExprNode::SameTree(root->left, temp))
+                continue;
+            if (value)
+                return nullptr;
+            value = root->right;
+        }
+    }
+    return value;
+}
+
+} // namespace
+
+int Proc::JoinPairResults()
+{
+    auto OnlyAssignedValue = [this](const ExprNode *temp) { return OnlyAssignedValueIn(analysis_, temp); };
+    int joined = 0;
+    for (BasicBlock *block : analysis_.blocks) {
+        if (!block)
+            continue;
+        for (Statement *s : block->statements) {
+            ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
+            ExprNode *pair = root && root->kind == kExprReturn ? root->left : nullptr;
+            if (!pair || pair == root || pair->kind != kExprIntrinsic || pair->payload.value != kIntrinsicQuad ||
+                !pair->left || !pair->right || pair->left == pair || pair->right == pair)
+                continue;
+            const bool isUnsigned =
+                pair->left->kind == kExprIntrinsic && pair->left->payload.value == kIntrinsicMulHighUnsigned;
+            ExprNode *product = file->bigEndian ? PairValue(pair->left, pair->right, false) : nullptr;
+            // The high word kept in a temporary of its own (read by a
+            // compare too): "t = (unsigned long long)v >> 32" with v the
+            // low word is v.
+            if (product && product->kind == kExprIntrinsic && product->payload.value == kIntrinsicQuad &&
+                IsTempNode(pair->left))
+                if (const ExprNode *high = OnlyAssignedValue(pair->left)) {
+                    const ExprNode *shifted = high->kind == kExprShr && high->left && high->left != high &&
+                                                      ExprNode::IsConstantValue(high->right) &&
+                                                      ExprNode::ConstantValue(high->right) == 32
+                                                  ? high->left
+                                                  : nullptr;
+                    for (int casts = 0; shifted && shifted->kind == kExprCast && shifted->left != shifted && casts < 8;
+                         ++casts)
+                        shifted = shifted->left;
+                    if (shifted && ExprNode::SameTree(shifted, pair->right))
+                        product = pair->right;
+                }
+            if (!product || product == pair || (product->kind == kExprIntrinsic && product->payload.value == kIntrinsicQuad))
+                continue;
+            // umul's product is unsigned: "(unsigned long long)a * b".
+            for (ExprNode *operand : {product->left, product->right})
+                if (isUnsigned && operand && operand != product && operand->kind == kExprCast && operand->size == 8)
+                    if (Type *wide = file->symbols.FindType("unsigned long long"))
+                        operand->type = wide;
+            root->left = product;
+            ++joined;
+        }
+    }
+    return joined;
+}
+
 int Proc::JoinRegisterPairArguments()
 {
     Processor *cpu = file ? file->processor : nullptr;

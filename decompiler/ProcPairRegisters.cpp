@@ -27,6 +27,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "decompiler/RegisterParameters.h"
+#include "decompiler/ResultWordPairs.h"
 #include "decompiler/dataflow/FormatKinds.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
@@ -955,4 +956,25 @@ void Proc::NotePairRegisters()
                    low.word == 0 && high.word == 1 && CallReturnsPair(low.call);
     }
     pairResult = anyExit && allPairs ? 1 : 0;
+    if (pairResult || !file->bigEndian)
+        return;
+    // A pair result of its own: a return that leaves the halves of one
+    // 64-bit value in the result register and the next (big-endian: the
+    // high word first), split from a 64-bit register or a product's two
+    // words (SPARC's %o0:%o1, %i0:%i1 after a save). One such return says
+    // what all return: a function has one result type.
+    Location own;
+    if (!OwnReturnLocation(own) || own.kind != kLocRegister || own.reg + 1 >= cpu->GetRegisterCount())
+        return;
+    for (BasicBlock *block : analysis_.blocks) {
+        if (!block || block->statements.IsEmpty() || pairResult)
+            continue;
+        const int end = block->statements.Count() - 1;
+        const Statement *last = block->statements.At(end);
+        const bool returns = last && (last->kind == kStmtReturn ||
+                                      (last->kind == kStmtExpression && last->expr && last->expr->root &&
+                                       last->expr->root->kind == kExprReturn));
+        if (returns && ReturnsWordPair(block, end, own.reg))
+            pairResult = kOwnPairResult;
+    }
 }

@@ -211,7 +211,15 @@ void TypeAnalyzer::PropagateInfo(TypeInfo *info)
                 TraceStep("After  ", l, info->statement);
             }
         } else if (info->fixed && !(li && li->fixed)) {
-            FixType(l, Type::ResolveAlias(n->type ? n->type : info->type));
+            // A widening integer cast of a place ("(long long)x * y" of a
+            // word x) leaves the place its own width.
+            Type *cast = Type::ResolveAlias(n->type ? n->type : info->type);
+            const bool place = l->kind == kExprLocation || l->kind == kExprParamLocation || l->kind == kExprSymbol;
+            const int from = l->size > 0                                            ? l->size
+                             : l->kind == kExprLocation && l->payload.location ? l->payload.location->size
+                                                                               : 0;
+            if (!(place && cast && cast->kind == kTypeInteger && from > 0 && from < static_cast<int>(cast->size)))
+                FixType(l, cast);
         }
         return;
     }

@@ -1,7 +1,8 @@
 # "zav" at level 9 on SPARC V8+ long long code (gcc -m32 -mcpu=v9 -O2): the
 # halves joined in one 64-bit register (sllx by 32 widens the high word,
 # the low one zero-extended with srl 0), shifted, multiplied with mulx and
-# split with srlx; a compare of the product's halves choosing the smaller.
+# split with srlx; a compare of the product's halves choosing the smaller,
+# which returns the product whole or the third argument's two words.
 # Then calls of struct-returning functions (gcc -m32 -O2): the unimp size
 # word after each call's delay slot is not code, and the callees return
 # past it. Read against tests/fixtures/sparc/wide.c, structcall.c and their
