@@ -150,9 +150,21 @@ private:
     // A cast that converts a value between an integer and a floating-point
     // format: it stays, and gives its type to neither side.
     bool IsConversion(const ExprNode *node) const;
+public:
+    // The bytes a read through a pointer to a floating-point type reads
+    // ("*(double *)p": 8, whatever the node's size says); 0 for any other
+    // node.
+    static int FloatReadSize(const ExprNode *node);
+private:
 
     // --- Merging and rewrites (TypeAnalyzerMerge.cpp) ---
     bool MergeInfo(TypeInfo *info);
+    // A pointer cast that sets the units of the arithmetic on a variable's
+    // address around it: the cast of &v + c (the code adds bytes, which
+    // the cast's pointer reads as one object), or the left operand of one
+    // ((char*)&v + 8 steps bytes, &v + 8 whole objects of v). Dropped, the
+    // text would step another distance than the code.
+    bool CastKeepsUnits(const TypeInfo *info);
     // pointer-to-aggregate + c => &p->m...; `merge` for the merge loop's
     // form (first step traced "ADD:  ", an aggregate member entered at once).
     bool MemberConversion(TypeInfo *info, ExprNode *pointer, int64_t offset, bool merge);

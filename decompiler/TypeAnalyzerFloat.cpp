@@ -83,9 +83,27 @@ ExprNode *Child(const ExprNode *node, ExprNode *child)
     return child == node ? nullptr : child;
 }
 
+} // namespace
+
+int TypeAnalyzer::FloatReadSize(const ExprNode *node)
+{
+    if (!node || node->kind != kExprDeref)
+        return 0;
+    const ExprNode *cast = Child(node, node->left);
+    if (!cast || cast->kind != kExprCast)
+        return 0;
+    const Type *pointer = Type::ResolveAlias(cast->type);
+    const Type *target = pointer && pointer->kind == kTypePointer ? Type::ResolveAlias(pointer->target) : nullptr;
+    return target && target->kind == kTypeFloat && (target->size == 4 || target->size == 8) ? target->size : 0;
+}
+
+namespace {
+
 // The bytes of the value: the node's, else the variable's it names.
 int Width(const ExprNode *node)
 {
+    if (const int read = TypeAnalyzer::FloatReadSize(node))
+        return read;
     const int size = ValueSize(node);
     return size ? size : VariableSize(node);
 }

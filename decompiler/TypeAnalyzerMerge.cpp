@@ -316,7 +316,7 @@ bool TypeAnalyzer::MergeInfo(TypeInfo *info)
         break;
     }
     case kExprCast: {
-        if (!l || !t || IsConversion(n))
+        if (!l || !t || IsConversion(n) || CastKeepsUnits(info))
             break;
         const Type *resolved = Type::ResolveAlias(t);
         if (resolved && resolved->kind == kTypePointer && l->kind == kExprAddressOf) {
@@ -345,6 +345,39 @@ bool TypeAnalyzer::MergeInfo(TypeInfo *info)
     const bool changed = changed_;
     changed_ = before || changed;
     return changed;
+}
+
+bool TypeAnalyzer::CastKeepsUnits(const TypeInfo *info)
+{
+    const ExprNode *n = info ? info->node : nullptr;
+    if (!n || n->kind != kExprCast)
+        return false;
+    const Type *type = Type::ResolveAlias(n->type);
+    if (!type || type->kind != kTypePointer)
+        return false;
+    // The address of a variable, under casts: the text of &v + c steps
+    // whole objects of v.
+    auto variableAddress = [](const ExprNode *node) {
+        for (int depth = 0; node && node->kind == kExprCast && depth < 16; ++depth)
+            node = Child(node, node->left);
+        return node && node->kind == kExprAddressOf;
+    };
+    const ExprNode *l = Child(n, n->left);
+    if (l && (l->kind == kExprAdd || l->kind == kExprSub))
+        return variableAddress(Child(l, l->left));
+    if (!variableAddress(l))
+        return false;
+    // A pointer to a structure plus an offset becomes a member access,
+    // whose text steps nothing.
+    const Type *own = Type::ResolveAlias(TypeOf(l));
+    if (own && own->kind == kTypePointer && IsAggregate(Type::ResolveAlias(own->target)))
+        return false;
+    // A difference of two addresses counts the bytes between them either
+    // way, and C takes no difference of pointers of two types.
+    const ExprNode *parent = info->parent ? info->parent->node : nullptr;
+    return parent && (parent->kind == kExprAdd || parent->kind == kExprSub) && parent->left == n &&
+           parent->right && parent->right != parent && parent->right->kind != kExprAddressOf &&
+           parent->right->kind != kExprSymbol;
 }
 
 bool TypeAnalyzer::DerefOfAddressPass()

@@ -68,9 +68,17 @@ void TypeAnalyzer::PropagateInfo(TypeInfo *info)
         TypeInfo *ri = InfoOf(r);
         Type *lt = TypeOf(l, li);
         Type *rt = TypeOf(r, ri);
-        if (lt && !rt && li && li->fixed)
+        // A floating-point type of one width does not pass to a read
+        // through a pointer to the other ("*(double *)p = f" where f came
+        // out as a float).
+        auto fits = [](const Type *type, const ExprNode *other) {
+            const Type *resolved = Type::ResolveAlias(type);
+            const int read = FloatReadSize(other);
+            return !(resolved && resolved->kind == kTypeFloat && read && resolved->size != read);
+        };
+        if (lt && !rt && li && li->fixed && fits(lt, r))
             FixType(r, ri, lt);
-        else if (rt && !lt && ri && ri->fixed)
+        else if (rt && !lt && ri && ri->fixed && fits(rt, l))
             FixType(l, li, rt);
         return;
     }
@@ -203,7 +211,7 @@ void TypeAnalyzer::PropagateInfo(TypeInfo *info)
                 return;
             }
         }
-        if (!info->fixed && li && li->fixed && li->type) {
+        if (!info->fixed && li && li->fixed && li->type && !CastKeepsUnits(info)) {
             TraceStep("Before ", n, info->statement);
             SetNodeType(l, li->type);
             if (ReplaceInParent(info, l)) {

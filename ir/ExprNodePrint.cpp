@@ -823,6 +823,10 @@ private:
         if (!sum || sum == cast || (sum->kind != kExprAdd && sum->kind != kExprSub) || path_.Contains(sum))
             return false;
         const ExprNode *address = sum->left;
+        // (char*)&v + c counts the same bytes.
+        if (address && address != sum && address->kind == kExprCast && PointeeSize(address) == 1 &&
+            address->left && address->left != address && !path_.Contains(address))
+            address = address->left;
         if (!address || address == sum || address->kind != kExprAddressOf || !address->left ||
             address->left == address || address->left->kind != kExprSymbol || !sum->right ||
             !ExprNode::IsConstantValue(sum->right) || path_.Contains(address))

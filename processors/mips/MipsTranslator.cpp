@@ -764,6 +764,10 @@ bool MipsTranslator::TranslateFloatOp(MipsMicroCode& code, uint32_t w)
             ok = ok && Emit(code, kExprAssign, size, 0, freg(rt, size), Mem(T, size));
         else
             ok = ok && Emit(code, kExprAssign, size, 0, Mem(T, size), freg(rt, size));
+        // What a floating-point register is loaded with or stores is a
+        // floating-point value (a constant-pool entry prints as one).
+        if (ok)
+            code.ops[code.count - 1].compareKind = uint8_t(kExprFloatConstant);
     } else if (op == 0x13) {  // madd, msub, nmadd, nmsub.fmt fd,fr,fs,ft
         const uint32_t funct = w & 0x3F, fmt = funct & 7, fd = MipsSa(w), fs = MipsRd(w);
         if (funct < 0x20 || (fmt != 0 && fmt != 1))

@@ -1802,7 +1802,13 @@ bool Translator::Sse(X86Class cls, int scalar)
         int d = scalar ? scalar : (w0 == 16 ? w1 : w0);
         if (scalar != 16 && (d == 0 || d == 16))
             d = 4;
-        return Emit(kExprAssign, d, 0, SseOperand(ops_[0], d, d), SseOperand(ops_[1], d, d));
+        MicroInstruction *m = Emit(kExprAssign, d, 0, SseOperand(ops_[0], d, d), SseOperand(ops_[1], d, d));
+        // movsd and movss name a scalar double or float: what they load
+        // or store is a floating-point value (movq and movd move integers
+        // as well).
+        if (m && (strcmp(insn_->mnemonic, "movsd") == 0 || strcmp(insn_->mnemonic, "movss") == 0))
+            m->compareKind = static_cast<uint8_t>(kExprFloatConstant);
+        return m != nullptr;
     }
     case X86Class::kSseCompare: {
         MicroInstruction *m = Emit(kExprCompare, scalar, 15, Reg(kEflags), SseOperand(ops_[0], scalar, scalar),

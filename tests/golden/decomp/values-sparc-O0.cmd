@@ -7,3 +7,6 @@ open tests/fixtures/values/values-sparc-O0
 zav scale
 zav larger
 zav store
+# _start: samples[1] loaded into the double slot that held scale's result
+# is read through a double pointer in elements, not 8 objects past samples.
+zav _start

@@ -8,3 +8,6 @@ zav midpoint
 zav sign_bit
 zav scale
 zav fill
+# _start: the doubles it passes to larger are read through a double pointer
+# (movsd), in elements of 8 bytes: *((double*)&samples + 1).
+zav _start

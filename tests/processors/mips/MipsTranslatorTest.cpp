@@ -182,10 +182,12 @@ const Case kCases[] = {
     {{0x45000005, 0}, 8, "45/1(#0:1); 35/4(#27,#4194584,fcc0)"},             // bc1f
     {{0x45190005, 0}, 8, "45/1(#0:1); 35/4(#28,#4194584,fcc6)"},             // bc1t $fcc6
     // Loads, stores, moves, arithmetic and conversions of the f registers
-    // (56 is a conversion; ?53 marks a floating-point result).
-    {{0xD7C20008}, 4, "2/4(t1,r30,#8); 1/8(f2:8,*t1:8)"},            // ldc1 $f2,8(s8)
-    {{0xF7CC0008}, 4, "2/4(t1,r30,#8); 1/8(*t1:8,f12:8)"},           // sdc1 $f12,8(s8)
-    {{0xC7A0FFF8}, 4, "2/4(t1,r29,#-8); 1/4(f0,*t1:4)"},               // lwc1 $f0,-8(sp)
+    // (56 is a conversion; ?53 marks a floating-point result, and a load
+    // or store whose memory side holds a floating-point value).
+    {{0xD7C20008}, 4, "2/4(t1,r30,#8); 1/8?53(f2:8,*t1:8)"},         // ldc1 $f2,8(s8)
+    {{0xF7CC0008}, 4, "2/4(t1,r30,#8); 1/8?53(*t1:8,f12:8)"},        // sdc1 $f12,8(s8)
+    {{0xC7A0FFF8}, 4, "2/4(t1,r29,#-8); 1/4?53(f0,*t1:4)"},            // lwc1 $f0,-8(sp)
+    {{0xE7A0FFF8}, 4, "2/4(t1,r29,#-8); 1/4?53(*t1:4,f0)"},            // swc1 $f0,-8(sp)
     {{0x44820000}, 4, "1/4(f0,r2)"},                                 // mtc1 v0,$f0
     {{0x44800000}, 4, "1/4(f0,#0)"},                                 // mtc1 zero,$f0
     {{0x44020800}, 4, "1/4(r2,f1)"},                                 // mfc1 v0,$f1

@@ -252,10 +252,13 @@ const Case kRepString[] = {
 // Scalar SSE: an xmm register stands for its low double (or float);
 // compares are marked floating point ({53}) so that the carry conditions
 // that read them are plain orders; 56 is a conversion ({53}: to floating
-// point).
+// point). movsd and movss move floating-point values ({53}: the memory side
+// holds one); movq and movd move integers as well.
 const Case kSse[] = {
-    {X64, "f2 0f 10 45 f8", "movsd xmm0, [rbp-0x8]", "3/4/0(t1,rbp,8); 1/8/0(xmm0,[t1]:8)"},
-    {X64, "f2 0f 11 4d f0", "movsd [rbp-0x10], xmm1", "3/4/0(t1,rbp,16); 1/8/0([t1]:8,xmm1)"},
+    {X64, "f2 0f 10 45 f8", "movsd xmm0, [rbp-0x8]", "3/4/0(t1,rbp,8); 1{53}/8/0(xmm0,[t1]:8)"},
+    {X64, "f2 0f 11 4d f0", "movsd [rbp-0x10], xmm1", "3/4/0(t1,rbp,16); 1{53}/8/0([t1]:8,xmm1)"},
+    {X64, "f3 0f 10 05 10 00 00 00", "movss xmm0, [0x401018]", "1{53}/4/0(xmm0,[0x401018]:4)"},
+    {X64, "f3 48 0f 7e 45 f8", "movq xmm0, [rbp-0x8]", "3/4/0(t1,rbp,8); 1/8/0(xmm0,[t1]:8)"},
     {X64, "66 0f 28 c8", "movapd xmm1, xmm0", "1/8/0(xmm1,xmm0)"},
     {X64, "66 0f 10 d8", "movupd xmm3, xmm0", "1/8/0(xmm3,xmm0)"},
     {X64, "0f 10 e0", "movups xmm4, xmm0", "1/8/0(xmm4,xmm0)"},
