@@ -11,6 +11,7 @@
 #include "ircore/Location.h"
 #include "processors/CallingConvention.h"
 #include "processors/Processor.h"
+#include "processors/Register.h"
 
 namespace {
 
@@ -50,6 +51,41 @@ Variable *DeclaredRegisterParameter(const Proc &proc, int reg)
     for (Variable *parameter : proc.function->parameters)
         if (NamesParameter(*cpu, parameter, reg))
             return parameter;
+    return nullptr;
+}
+
+bool DescribedByPrototype(const Proc &proc)
+{
+    return proc.function && proc.file && proc.file->symbols.functions.IndexOf(proc.function) < 0;
+}
+
+Variable *PrototypeRegisterParameter(const Proc &proc, int reg)
+{
+    Processor *cpu = proc.file ? proc.file->processor : nullptr;
+    const Function *function = proc.function;
+    if (!cpu || !function || reg < 0)
+        return nullptr;
+    CallingConvention *cc = proc.convention ? proc.convention : cpu->GetDefaultCallingConvention(proc.file);
+    const Register *held = cpu->GetRegister(reg);
+    if (!cc || !held)
+        return nullptr;
+    const int root = cpu->GetRootRegister(reg);
+    ParamState state;
+    cc->NextArgLocation(state, nullptr, nullptr);
+    for (Variable *parameter : function->parameters) {
+        if (!parameter || !parameter->type)
+            break;
+        Location place;
+        if (!cc->NextArgLocation(state, parameter->type, &place))
+            break;
+        if (place.kind != kLocRegister || cpu->GetRootRegister(place.reg) != root)
+            continue;
+        const Type *type = Type::ResolveAlias(parameter->type);
+        const Register *whole = cpu->GetRegister(root);
+        if (!type || type->size == 0 || !whole || whole->width < type->size * 8u)
+            return nullptr;
+        return parameter;
+    }
     return nullptr;
 }
 

@@ -19,6 +19,20 @@ class Variable;
 // otherwise.
 Variable *DeclaredRegisterParameter(const Proc &proc, int reg);
 
+// Whether the procedure's describing function is a library prototype: a
+// function of another file of the project (a declaration file), not one
+// its own file's debug information declares. (A call may since have given
+// it the procedure's address.)
+bool DescribedByPrototype(const Proc &proc);
+
+// The parameter of the describing function, taken to be a library
+// prototype (DescribedByPrototype), that the procedure's convention (or its
+// file's default one) places in a register of the same widest alias as
+// `reg`; none otherwise, and none for a parameter wider than the register.
+// Such a register holds the parameter on entry only: the code may use it
+// for anything after.
+Variable *PrototypeRegisterParameter(const Proc &proc, int reg);
+
 // The procedure's parameter (from `params`) that a register node of `reg`
 // names: a declared parameter found as above, listed by the inference.
 Variable *ListedRegisterParameter(const Proc &proc, int reg);

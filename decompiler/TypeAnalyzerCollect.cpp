@@ -653,6 +653,14 @@ bool TypeAnalyzer::ProposeType(ExprNode *node, TypeInfo *info, Type *type)
         if (resolved && resolved->kind == kTypeInteger && resolved->size != node->size)
             return false;
     }
+    // No value but a call's is void: a memory access of a width no type has
+    // (a 16-byte vector copy, read through a "void *") tells nothing of
+    // what it moves.
+    if (type && node->kind != kExprCall) {
+        const Type *resolved = Type::ResolveAlias(type);
+        if (resolved && resolved->kind == kTypeVoid)
+            return false;
+    }
     bool changed = false;
     Type *current = info->type;
     bool toLoc = false;

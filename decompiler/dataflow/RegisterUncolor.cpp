@@ -24,6 +24,7 @@
 #include "binfile/Symbol.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
+#include "decompiler/RegisterParameters.h"
 #include "foundation/String.h"
 #include "foundation/Trace.h"
 #include "ircore/BitSet.h"
@@ -622,6 +623,7 @@ RegisterUncolorer::RegisterUncolorer(Proc &proc, Processor &cpu) : proc_(proc), 
 
 int RegisterUncolorer::Run()
 {
+    prototype_ = !proc_.inferring && DescribedByPrototype(proc_);
     AddParameterCopies();
     scan_.ScanProcedure(&paramCopies_);
     int split = 0;
@@ -700,7 +702,65 @@ int RegisterUncolorer::UncolorRegister(int reg)
     visited_.Clear();
     DumpRegisterRefs("After DFOtraversal\n");
     JoinRegisterWebs();
+    namedWeb_ = NamePrototypeParameterWeb(reg);
     return RenameRegisterWebs(reg);
+}
+
+int32_t RegisterUncolorer::NamePrototypeParameterWeb(int reg)
+{
+    if (!prototype_)
+        return 0;
+    Variable *parameter = PrototypeRegisterParameter(proc_, reg);
+    if (!parameter)
+        return 0;
+    // The web the parameter copy starts.
+    int32_t web = 0;
+    for (const RegRef &ref : refs_)
+        if ((ref.flags & kRefWrite) && ref.entry >= 0 && scan_.entries[static_cast<size_t>(ref.entry)].paramCopy)
+            web = ref.defWeb;
+    if (web <= 0)
+        return 0;
+    // Only a value the code never writes again, read through nodes of the
+    // register itself, is the parameter throughout.
+    std::vector<ExprNode *> nodes;
+    for (const RegRef &ref : refs_) {
+        if (ref.flags & kRefLabel)
+            continue;
+        const bool copy = ref.entry >= 0 && scan_.entries[static_cast<size_t>(ref.entry)].paramCopy;
+        if ((ref.flags & kRefWrite) && ref.defWeb == web && !copy)
+            return 0;
+        if (!(ref.flags & kRefRead) || ref.useWeb != web)
+            continue;
+        if (ref.flags & kRefPartWrite)
+            return 0;
+        bool plain = true;
+        ExprNode::VisitPreOrder(ReadPart(ref), [&](ExprNode *n) {
+            if (!plain || n->kind == kExprParamLocation)
+                return ExprNode::Walk::kSkip;
+            if (n->kind != kExprLocation)
+                return ExprNode::Walk::kDescend;
+            const Location *loc = n->payload.location;
+            if (!loc || (loc->kind != kLocRegister && loc->kind != kLocRegOffset) || scan_.Root(loc->reg) != reg)
+                return ExprNode::Walk::kSkip;
+            if (loc->kind != kLocRegister || (loc->flags & kLocMemory))
+                plain = false;
+            else
+                nodes.push_back(n);
+            return ExprNode::Walk::kSkip;
+        });
+        if (!plain)
+            return 0;
+    }
+    if (nodes.empty())
+        return 0;
+    for (ExprNode *n : nodes) {
+        const int16_t size = n->size;
+        n->Init(kExprSymbol);
+        n->payload.symbol = parameter;
+        n->size = size;
+        n->type = parameter->type;
+    }
+    return web;
 }
 
 void RegisterUncolorer::CollectRegisterRefs(int reg)

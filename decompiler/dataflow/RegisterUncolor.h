@@ -195,6 +195,12 @@ private:
     void NumberRegisterWebs(int first, int web);
     // Merges the webs that meet at a read.
     void JoinRegisterWebs();
+    // A procedure a library prototype describes: the web of what the
+    // register holds on entry, when that is a declared parameter and the
+    // web has no write but the parameter copy, reads the parameter by name
+    // (the copy then assigns the register itself and goes). Answers that
+    // web, which keeps its register; 0 when nothing was named.
+    int32_t NamePrototypeParameterWeb(int reg);
     // Gives each web of the register its own temporary; 1 when it did.
     int RenameRegisterWebs(int reg);
     // The steps of RenameRegisterWebs, over what it knows of each web.
@@ -257,4 +263,6 @@ private:
     FlatMap<uint64_t, bool> visited_;                   // label reference << 32 | web (never 0)
     std::vector<int32_t> labelRef_;                     // per block position: its label reference
     int32_t webCounter_ = 0;
+    int32_t namedWeb_ = 0;   // of the register being processed: read by a prototype's parameter name
+    bool prototype_ = false; // a library prototype describes the procedure
 };

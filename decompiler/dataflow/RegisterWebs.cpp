@@ -207,6 +207,10 @@ bool RegisterUncolorer::NoteWebWrites(WebPlan &plan) const
     std::vector<uint8_t> &keep = plan.keep;
     // Web 1 is what the register holds on entry: nothing assigns it.
     keep[1] = 1;
+    // The web read by a prototype's parameter name keeps the register for
+    // its copy, which then goes as "r = r".
+    if (namedWeb_ > 0 && static_cast<size_t>(namedWeb_) < webs)
+        keep[static_cast<size_t>(namedWeb_)] = 1;
     for (const RegRef &ref : refs_) {
         if (ref.flags & kRefRead) {
             // A read no walk reached (code the list cannot follow to) keeps

@@ -416,6 +416,8 @@ const X86MnemonicRow kX86MnemonicRows[] = {
     // Whole-register moves of the integer forms (16 bytes).
     {"movdqu", X86Class::kSseMove, 16},
     {"movdqa", X86Class::kSseMove, 16},
+    // The decoder's spelling of movdqa (66 0F 6F).
+    {"movqa", X86Class::kSseMove, 16},
     // The indirect-branch landing marks do nothing else.
     {"endbr64", X86Class::kNop, 0},
     {"endbr32", X86Class::kNop, 0},

@@ -107,8 +107,9 @@ int vprintf(const char *format, va_list ap);
 int vfprintf(FILE *stream, const char *format, va_list ap);
 int vsprintf(char *str, const char *format, va_list ap);
 int vsnprintf(char *str, size_t size, const char *format, va_list ap);
-/* MinGW's own string printers, which its stdio.h maps the C names to
+/* MinGW's own printers, which its stdio.h maps the C names to
    (a COFF object calls them). */
+int __mingw_vfprintf(FILE *stream, const char *format, va_list ap);
 int __mingw_vsprintf(char *str, const char *format, va_list ap);
 int __mingw_vsnprintf(char *str, size_t size, const char *format, va_list ap);
 int puts(const char *s);

@@ -290,6 +290,9 @@ const Case kSse[] = {
     // the integer moves of whole registers take 16 bytes.
     {X64, "0f 11 74 24 40", "movups [rsp+0x40], xmm6", "2/4/0(t1,rsp,64); 1/8/0([t1]:8,xmm6)"},
     {X64, "f3 0f 6f 07", "movdqu xmm0, [rdi]", "1/16/0(xmm0,[rdi]:16)"},
+    // movdqa, which the decoder spells movqa (gcc copying a structure
+    // argument into the outgoing area: "movdqa 0x20(%rsp),%xmm2").
+    {X64, "66 0f 6f 54 24 20", "movqa xmm2, [rsp+0x20]", "2/4/0(t1,rsp,32); 1/16/0(xmm2,[t1]:16)"},
 };
 
 // The x87 stack: st0-st7 are fp0-fp7; a load pushes (every register moves
