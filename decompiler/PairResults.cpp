@@ -98,6 +98,23 @@ int DropUnreadSecondWords(Proc &proc, int second)
             ++dropped;
         }
     }
+    // A temporary named nowhere now is declared no more.
+    if (dropped) {
+        std::unordered_map<int64_t, bool> named;
+        for (BasicBlock *block : proc.Analysis().blocks)
+            for (int i = 0; block && i < block->statements.Count(); ++i)
+                ExprNode::VisitPreOrder(RootOf(block->statements.At(i)), [&](ExprNode *node) {
+                    if (IsTempNode(node))
+                        named[node->payload.location->value] = true;
+                    return ExprNode::Walk::kDescend;
+                });
+        GrowableArray<ProcLocation> &places = proc.Analysis().locations;
+        for (int i = 0; i < places.Count(); ++i) {
+            ProcLocation &place = places.Items()[i];
+            if (place.location && place.location->kind == kLocTemp && !named.count(place.location->value))
+                place.uses = 0;
+        }
+    }
     return dropped;
 }
 
