@@ -140,6 +140,11 @@ public:
     // integer result register or returns before anything reads it: a
     // result read there is only passed on by the returns.
     bool ResultOnlyReturnedAfter(BasicBlock *block, int index) const;
+    // Whether the code after statement `index` of `block` certainly reads
+    // register `root` (a widest alias) before writing it on some path: a
+    // register pushed there and read after the push is an input the
+    // procedure also saves (ARM's "push {r0, lr}; bl __cmpdf2").
+    bool RegisterReadAfter(BasicBlock *block, int index, int root) const;
     // Sets or clears resultUnread of each procedure from its callers'
     // resultsRead (after the inference of all of them). A caller that only
     // passes the result on reads it when its own result is read.
@@ -653,6 +658,11 @@ public:
     // assigned, `second` the other result register read (or copied) with
     // no call between.
     bool IsResultPair(const ExprNode *first, const ExprNode *second, const BasicBlock *block, int index) const;
+    // Whether `first` and `second` are the two registers of one of the
+    // procedure's own pair parameters (pairParams) as they came in: no
+    // call and no write of either between the entry and statement `index`
+    // of the block.
+    bool IsEntryPair(const ExprNode *first, const ExprNode *second, const BasicBlock *block, int index) const;
     // That value of the words at the lower (`first`) and the higher
     // address: JoinWords's, else the two combined by shift and or.
     ExprNode *PairValue(ExprNode *first, ExprNode *second, bool isDouble);
@@ -869,10 +879,13 @@ public:
     // them off the calls the procedure makes (NotePairRegisters).
     uint32_t pairParams = 0;
     uint32_t pairDoubles = 0;
+    // Bits: kPairResult (a callee's pair result returned), with
+    // kPairResultDouble for a double; kOwnPairResult when the procedure's
+    // own code makes the 64-bit value (not a callee's result passed on).
     uint8_t pairResult = 0;
-    // pairResult when the procedure's own code makes the 64-bit value
-    // (not a callee's result passed on).
-    static constexpr uint8_t kOwnPairResult = 2;
+    static constexpr uint8_t kPairResult = 1;
+    static constexpr uint8_t kPairResultDouble = 2;
+    static constexpr uint8_t kOwnPairResult = 4;
     // Stack parameters whose two words the procedure's own calls pass on
     // as one 8-byte argument (bit n: the parameter at frame offset 4n and
     // the word after it); its callers pass one value there.

@@ -9,6 +9,7 @@
 
 #include "decompiler/FloatConstants.h"
 #include "decompiler/FloatResults.h"
+#include "decompiler/PairResults.h"
 #include "decompiler/IndexedAccess.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcPipeline.h"
@@ -148,6 +149,8 @@ const PipelineStep kPipelineSteps[] = {
     {"AssignHiddenResults", 4, kAboveAll, [](Proc &p, PipelineRun &) { p.AssignHiddenResults(); }, nullptr, false},
     // A floating-point call result the renaming left in its register.
     {"FloatResultsToTemps", 4, kAboveAll, [](Proc &p, PipelineRun &) { FloatResultsToTemps(p); }, nullptr, false},
+    // An 8-byte result left in the result register pair (ARM soft-float).
+    {"PairResultsToTemps", 4, kAboveAll, [](Proc &p, PipelineRun &) { PairResultsToTemps(p); }, nullptr, false},
     {"CreateIfStatements", 4, kAboveAll, [](Proc &p, PipelineRun &) { p.CreateIfStatements(); },
      "------- Created if Statements --------\n", false},
     {"TempsToLocalVars", 4, 4, [](Proc &p, PipelineRun &) { p.TempsToLocalVars(); }, nullptr, false},

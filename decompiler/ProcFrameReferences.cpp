@@ -534,12 +534,16 @@ void Proc::RemoveFrameReferences()
         for (uint32_t r = 0; r < savedRegs->nbits; ++r) {
             if (!savedRegs->Test(r))
                 continue;
+            // (A parameter the procedure also saves, an input it keeps
+            // for its caller, is named by the parameter.)
             bool known = false;
-            for (const Variable *local : locals) {
-                const VarLocation *first = local && !local->locations.IsEmpty() ? local->locations.At(0) : nullptr;
-                known = known || (first && first->location && first->location->kind == kLocRegister &&
-                                  first->location->reg == r);
-            }
+            for (const GrowableArray<Variable *> *list : {&locals, &params})
+                for (const Variable *local : *list) {
+                    const VarLocation *first =
+                        local && !local->locations.IsEmpty() ? local->locations.At(0) : nullptr;
+                    known = known || (first && first->location && first->location->kind == kLocRegister &&
+                                      first->location->reg == r);
+                }
             if (!known)
                 locals.Append(AddRegisterParameter(static_cast<int>(r)));
         }

@@ -6,6 +6,7 @@
 //   printf("%f", _v8, *(&_v8 + 4))   printf("%f", *(double *)&_v8)
 //   printf("%f", v, (unsigned long long)v >> 32)   printf("%f", v)
 //   printf("%lld", lo, hi)           printf("%lld", __quad(hi, lo))
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -327,6 +328,63 @@ bool Proc::IsResultPair(const ExprNode *first, const ExprNode *second, const Bas
     return false;
 }
 
+bool Proc::IsEntryPair(const ExprNode *first, const ExprNode *second, const BasicBlock *block, int index) const
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    if (!cpu || !block || !analysis_.entryBlock || !first || !second || ExprNode::IsMemoryReference(first) ||
+        ExprNode::IsMemoryReference(second) || !ExprNode::IsRegister(first) || !ExprNode::IsRegister(second))
+        return false;
+    const int reg = ExprNode::RegisterNumber(first);
+    if (reg < 0 || reg >= 31 || !(pairParams & (1u << reg)) || ExprNode::RegisterNumber(second) != reg + 1)
+        return false;
+    const int roots[2] = {cpu->GetRootRegister(reg), cpu->GetRootRegister(reg + 1)};
+    // A call leaves its result in the result registers; the renaming gives
+    // any other value of the two registers a name of its own, so past a
+    // call the names still stand for what came in there.
+    Location returned;
+    const int result = cpu->GetReturnLocation(returned) && returned.kind == kLocRegister
+                           ? cpu->GetRootRegister(returned.reg)
+                           : -1;
+    const bool callsBreak = result < 0 || roots[0] == result || roots[1] == result ||
+                            roots[0] == result + 1 || roots[1] == result + 1;
+    // Back to the entry through single predecessors: no write of either
+    // register (nor a call, for the result registers) and nothing else in
+    // between.
+    int looked = 0;
+    for (int j = std::min(index, block->statements.Count()) - 1;; --j) {
+        if (j < 0) {
+            if (block == analysis_.entryBlock)
+                return true;
+            if (block->predecessors.Count() != 1 || block->predecessors.At(0) == block)
+                return false;
+            block = block->predecessors.At(0);
+            j = block->statements.Count();
+            continue;
+        }
+        if (++looked > kMaxResultLookBack * 8)
+            return false;
+        const Statement *s = block->statements.At(j);
+        if (!s || s->kind == kStmtLabel || s->kind == kStmtNone || s->kind == kStmtComment)
+            continue;
+        if (s->kind != kStmtExpression && s->kind != kStmtIf)
+            return false;
+        ExprNode *tree = TreeAt(block, j);
+        bool breaks = false;
+        ExprNode::VisitPreOrder(tree, [&](ExprNode *node) {
+            if ((node->kind == kExprCall && callsBreak) || node->kind == kExprAssembly)
+                breaks = true;
+            if ((node->kind == kExprAssign || node->kind == kExprPop) && node->left && node->left != node &&
+                ExprNode::IsRegister(node->left)) {
+                const int root = cpu->GetRootRegister(ExprNode::RegisterNumber(node->left));
+                breaks = breaks || root == roots[0] || root == roots[1];
+            }
+            return breaks ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+        });
+        if (breaks)
+            return false;
+    }
+}
+
 int Proc::JoinMarkedPairs(ExprNode *call, const BasicBlock *block, int index)
 {
     constexpr int16_t kPair = ExprNode::kPairWide | ExprNode::kPairDouble;
@@ -344,8 +402,10 @@ int Proc::JoinMarkedPairs(ExprNode *call, const BasicBlock *block, int index)
             !(next->flags & ExprNode::kConventionLink) || !link->left || !next->left)
             continue;
         // The two result registers of an earlier call passed on: the
-        // call's value.
-        ExprNode *value = IsResultPair(link->left, next->left, block, index)
+        // call's value. The procedure's own pair parameter passed on as
+        // it came: that parameter.
+        ExprNode *value = IsResultPair(link->left, next->left, block, index) ||
+                                  IsEntryPair(link->left, next->left, block, index)
                               ? link->left
                               : PairValue(link->left, next->left, isDouble);
         if (value) {

@@ -690,6 +690,22 @@ bool CallReturnsPair(const ExprNode *call)
     return false;
 }
 
+// Whether that value is a double.
+bool CallReturnsDouble(const ExprNode *call)
+{
+    const Symbol *symbol = ExprNode::CalledSymbol(call);
+    const Function *declared = symbol && symbol->kind == kSymFunction ? static_cast<const Function *>(symbol)
+                               : nullptr;
+    if (symbol && symbol->kind == kSymProc)
+        if (const Proc *callee = dynamic_cast<const Proc *>(symbol)) {
+            if (callee->pairResult && !callee->function)
+                return (callee->pairResult & Proc::kPairResultDouble) != 0;
+            declared = callee->function;
+        }
+    const Type *type = declared ? Type::ResolveAlias(declared->returnType) : nullptr;
+    return type && type->kind == kTypeFloat;
+}
+
 // A place of floating-point values: a floating-point register (wider
 // than `atLeast` bytes), or a temporary that holds one's value.
 bool FloatPlace(const ExprNode *node, Processor &cpu, int atLeast)
@@ -939,6 +955,7 @@ void Proc::NotePairRegisters()
     // call that returns a pair left them.
     bool anyExit = false;
     bool allPairs = true;
+    bool allDoubles = true;
     for (BasicBlock *block : analysis_.blocks) {
         if (!block || block->statements.IsEmpty() || !allPairs)
             continue;
@@ -954,8 +971,9 @@ void Proc::NotePairRegisters()
         const Origin high = tracer.RegisterAt(returned.reg + 1, block, end, 0);
         allPairs = low.kind == Origin::kResult && high.kind == Origin::kResult && low.call == high.call &&
                    low.word == 0 && high.word == 1 && CallReturnsPair(low.call);
+        allDoubles = allDoubles && allPairs && CallReturnsDouble(low.call);
     }
-    pairResult = anyExit && allPairs ? 1 : 0;
+    pairResult = anyExit && allPairs ? kPairResult | (allDoubles ? kPairResultDouble : 0) : 0;
     if (pairResult || !file->bigEndian)
         return;
     // A pair result of its own: a return that leaves the halves of one

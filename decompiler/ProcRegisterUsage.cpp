@@ -710,6 +710,7 @@ private:
     void PrepareClassification();
     void ClassifyRegister(int f);
     bool IsSaved(int f, const ExprNode *a, const ExprNode *l) const;
+    bool SavedInputReadAfter(int f, const ExprNode *a) const;
     void NoteOutput(int f, const ExprNode *l);
     void NoteWrittenFirst(int f, const ExprNode *a);
     void NoteReadFirst(int f, const ExprNode *a);
@@ -858,6 +859,11 @@ void RegisterUsagePass::ClassifyRegister(int f)
         return;
     if (l && IsSaved(f, a, l)) {
         proc_.savedRegs->Set(static_cast<uint32_t>(f));
+        // An argument register saved with the others and then read as it
+        // came (a soft-float compare's "push {r0, lr}; bl __cmpdf2; ...;
+        // pop {r0, pc}"): the save keeps an input for the caller.
+        if (SavedInputReadAfter(f, a))
+            proc_.inputRegs->Set(static_cast<uint32_t>(f));
         return;
     }
     if (l)
@@ -896,6 +902,32 @@ bool RegisterUsagePass::IsSaved(int f, const ExprNode *a, const ExprNode *l) con
              CopiedOutAndBack(a, l) && ExprNode::RegisterNumber(a->right) == f &&
              cpu_->GetRootRegister(ExprNode::RegisterNumber(a->left)) == ExprNode::RegisterNumber(a->left) &&
              HolderKept(analysis_.blocks, proc_, *cpu_, n_, ExprNode::RegisterNumber(a->left), a)));
+}
+
+// Whether argument register `f`, first accessed by the push `a`, is read
+// after that push before anything writes it.
+bool RegisterUsagePass::SavedInputReadAfter(int f, const ExprNode *a) const
+{
+    const uint32_t bit = static_cast<uint32_t>(f);
+    if (a->kind != kExprPush || !arguments_.Test(bit) || kept_.Test(bit) || f == spRoot_ || f == fpRoot_)
+        return false;
+    for (BasicBlock *block : analysis_.blocks) {
+        if (!block)
+            continue;
+        for (int i = 0; i < block->statements.Count(); ++i) {
+            ExprNode *tree = ExpressionOrConditionRoot(block->statements.At(i));
+            if (!tree)
+                continue;
+            bool holds = false;
+            ExprNode::VisitPreOrder(tree, [&](ExprNode *node) {
+                holds = holds || node == a;
+                return holds ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+            });
+            if (holds)
+                return proc_.RegisterReadAfter(block, i, f);
+        }
+    }
+    return false;
 }
 
 // What the last access `l` of register `f` leaves the callers.

@@ -362,3 +362,14 @@ bool Proc::ResultOnlyReturnedAfter(BasicBlock *block, int index) const
     scan.atUnknownCall = Effect::kWrites;
     return ReadAfter(block, index, scan, intRoot) == Effect::kWrites;
 }
+
+bool Proc::RegisterReadAfter(BasicBlock *block, int index, int root) const
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    if (!cpu || !block || root < 0)
+        return false;
+    // A return or a callee whose registers are not known tells nothing.
+    Scan scan{*cpu, {}};
+    scan.file = file;
+    return ReadAfter(block, index, scan, root) == Effect::kReads;
+}
