@@ -602,8 +602,9 @@ public:
     // The same where the convention passes arguments in registers first
     // and the stack holds no return address (ARM's soft-float double or
     // long long past r3: "strd r2, [sp]" before the call): the two stack
-    // words of an 8-byte parameter, or of a double or long long a call's
-    // format names, become one argument.
+    // words of an 8-byte parameter, of a double or long long a call's
+    // format names, or of a stack parameter a callee of the program hands
+    // on whole, become one argument.
     int JoinStackPairsAfterRegisters();
     // Arguments of a call of a variadic callee that the convention passes
     // in two integer registers by the call's format (a double or a long
@@ -674,10 +675,6 @@ public:
     // ("x * c" and "x * c >> 32" or "__mulh(x, c)", with gcc -O0's cross
     // products added): "(long long)x * c"; else null.
     ExprNode *ProductValue(ExprNode *low, ExprNode *high);
-    // JoinWideArguments where calls push no return address (the stack
-    // arguments follow the register ones): the two words of each stack
-    // parameter a callee hands on whole become one argument.
-    int JoinRegisterStackWideArguments();
 
     // --- Frame references (ProcFrameReferences.cpp; others where noted) ---
     // The frame set-up, stack allocation and saved registers go; frame
