@@ -599,6 +599,19 @@ public:
     // struct variable they read whole, else the struct made of them
     // (ProcStructArguments.cpp). Answers the number of calls changed.
     int JoinStructArguments();
+    // A struct parameter whose declaration places it at the address a
+    // register brings in (the caller's copy PowerPC's and SPARC's ABIs
+    // pass) is read by name where the body reads through that register:
+    // "*(r + 4)" becomes "p.b", "r" "&p" (ProcStructArguments.cpp).
+    // Answers the number of reads named.
+    int NameStructParametersAtAddress();
+    // The caller's copy of a struct passed by reference (a frame slot
+    // the analysis named) takes the struct's type; the words of the slots
+    // inside it read as its members ("_v48 = p.a" => "_v48.a = p.a").
+    void TypeStructCopy(Variable *copy, const Type *type);
+    // Removes the assignments of the temporaries listed that nothing reads
+    // any more (a copy's address, once its call passes the copy).
+    void DropUnreadTemps(const std::vector<int64_t> &temps);
     // The same where the convention passes arguments in registers first
     // and the stack holds no return address (ARM's soft-float double or
     // long long past r3: "strd r2, [sp]" before the call): the two stack
