@@ -719,9 +719,6 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
     std::vector<std::pair<const ExprNode *, int64_t>> held;
     // `held` by the trees' keys, in the order held.
     std::unordered_map<uint64_t, std::vector<size_t>> heldByKey;
-    // Slots first met as an address ("t = fp + 36"), as wide as an address
-    // until an access through it ("*t", 4 bytes) tells their width.
-    std::vector<const Location *> addressOnly;
     for (Statement *statement : statements) {
         ExprNode *root = RootOf(statement);
         if (!root)
@@ -770,13 +767,8 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
             auto bytesOf = [cpu](int size) { return cpu ? cpu->AccessBytes(size) : size; };
             for (Location *known : slots)
                 if (known && known->kind == kLocFrame && known->value == offset) {
-                    auto first = std::find(addressOnly.begin(), addressOnly.end(), known);
-                    if (accessBytes > 0 && first != addressOnly.end()) {
+                    if (accessBytes > 0 && bytesOf(accessBytes) > bytesOf(known->size))
                         known->size = static_cast<uint8_t>(accessBytes);
-                        addressOnly.erase(first);
-                    } else if (accessBytes > 0 && bytesOf(accessBytes) > bytesOf(known->size)) {
-                        known->size = static_cast<uint8_t>(accessBytes);
-                    }
                     return;
                 }
             Location *slot = proc.NewLocation(kLocFrame);
@@ -789,8 +781,6 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
             slot->size = static_cast<uint8_t>(accessBytes > 0 ? accessBytes : node->size);
             slot->value = offset;
             slots.Append(slot);
-            if (accessBytes <= 0 && node->kind != kExprDeref && node->kind != kExprLocation)
-                addressOnly.push_back(slot);
         }, true);
     }
     // The slots of the temporaries' addresses are read (or written)

@@ -266,16 +266,6 @@ int32_t FirstStackArgument(Processor *cpu, BinaryFile *file)
     return state.stackOffset > 0 && state.stackOffset < 0x10000 ? state.stackOffset : 0;
 }
 
-// The end of a stack argument read up to `end`, rounded up to whole stack
-// words from the first argument's offset on.
-int64_t SlotEnd(int64_t end, int64_t first, const Processor *cpu)
-{
-    const int64_t word = cpu && cpu->pointerSize > 0 ? cpu->pointerSize : 4;
-    if (first == INT64_MAX || end <= first || end > INT32_MAX)
-        return end;
-    return first + (end - first + word - 1) / word * word;
-}
-
 // Bytes a stack slot's access covers.
 int64_t SlotBytes(const Processor *cpu, const Location &slot)
 {
@@ -796,12 +786,8 @@ bool Proc::InferCallingConvention()
                 const bool parameter = slot.value >= firstArgument;
                 const std::string name =
                     (slot.value >= 0 ? "_a" : "_v") + std::to_string(static_cast<long long>(slot.value >= 0 ? slot.value : -slot.value));
-                // A stack argument takes whole stack words (an int read
-                // from an 8-byte slot of x86-64 ends the slot, not 4 bytes
-                // into it).
                 if (parameter && slot.value < further)
-                    paramStackSize = static_cast<int32_t>(
-                        std::max<int64_t>(paramStackSize, SlotEnd(slot.value + SlotBytes(cpu, slot), returnBytes > 0 ? (homeSlots ? firstStack : returnBytes) : INT64_MAX, cpu)));
+                    paramStackSize = static_cast<int32_t>(std::max<int64_t>(paramStackSize, slot.value + SlotBytes(cpu, slot)));
                 else
                     localStackSize = static_cast<int32_t>(std::max<int64_t>(localStackSize, -slot.value));
                 // Parameter slots lie above the return address whether or

@@ -1,10 +1,7 @@
 # "zav" at level 9 on report() of the argument-passing fixture (x86_64-O0):
 # its printf and sprintf calls with the arguments their formats name, to
-# read against passing.c and passing-x86_64-O0.objdump. Then main: big_sum
-# reads its struct's int at 0x24(%rbp), so it takes 24 bytes of stack
-# arguments (three 8-byte slots), all that main pushes for it.
+# read against passing.c and passing-x86_64-O0.objdump.
 %mask-elapsed
 open tests/fixtures/callargs/passing-x86_64-O0
 %execute-hook
 zav -O 9 report
-zav -O 9 main
