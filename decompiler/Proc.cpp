@@ -1,6 +1,7 @@
 // Proc: construction, symbol binding, the call graph and the register sets
 // callers see.
 #include "decompiler/Proc.h"
+#include "decompiler/RegisterParameters.h"
 
 #include <algorithm>
 #include <cstring>
@@ -202,9 +203,10 @@ void Proc::GetInputRegs(BitSet &set) const
 void Proc::GetChangedRegs(BitSet &set) const
 {
     set.ClearAll();
-    if (convention)
+    if (convention) {
         convention->GetChangedRegisters(set);
-    else if (changedRegs) {
+        DropUntouchedRegisters(*this, set);
+    } else if (changedRegs) {
         set.UnionWith(*changedRegs);
         ToCallerRegisters(*this, set);
     } else

@@ -604,11 +604,25 @@ public:
     // struct variable they read whole, else the struct made of them
     // (ProcStructArguments.cpp). Answers the number of calls changed.
     int JoinStructArguments();
+    // A struct parameter whose declaration places it at the address a
+    // register brings in (the caller's copy PowerPC's and SPARC's ABIs
+    // pass) is read by name where the body reads through that register:
+    // "*(r + 4)" becomes "p.b", "r" "&p" (ProcStructArguments.cpp).
+    // Answers the number of reads named.
+    int NameStructParametersAtAddress();
+    // The caller's copy of a struct passed by reference (a frame slot
+    // the analysis named) takes the struct's type; the words of the slots
+    // inside it read as its members ("_v48 = p.a" => "_v48.a = p.a").
+    void TypeStructCopy(Variable *copy, const Type *type);
+    // Removes the assignments of the temporaries listed that nothing reads
+    // any more (a copy's address, once its call passes the copy).
+    void DropUnreadTemps(const std::vector<int64_t> &temps);
     // The same where the convention passes arguments in registers first
     // and the stack holds no return address (ARM's soft-float double or
     // long long past r3: "strd r2, [sp]" before the call): the two stack
-    // words of an 8-byte parameter, or of a double or long long a call's
-    // format names, become one argument.
+    // words of an 8-byte parameter, of a double or long long a call's
+    // format names, or of a stack parameter a callee of the program hands
+    // on whole, become one argument.
     int JoinStackPairsAfterRegisters();
     // Arguments of a call of a variadic callee that the convention passes
     // in two integer registers by the call's format (a double or a long
@@ -689,10 +703,6 @@ public:
     // ("x * c" and "x * c >> 32" or "__mulh(x, c)", with gcc -O0's cross
     // products added): "(long long)x * c"; else null.
     ExprNode *ProductValue(ExprNode *low, ExprNode *high);
-    // JoinWideArguments where calls push no return address (the stack
-    // arguments follow the register ones): the two words of each stack
-    // parameter a callee hands on whole become one argument.
-    int JoinRegisterStackWideArguments();
 
     // --- Frame references (ProcFrameReferences.cpp; others where noted) ---
     // The frame set-up, stack allocation and saved registers go; frame

@@ -193,7 +193,12 @@ const PipelineStep kPipelineSteps[] = {
     {"ReturnHiddenResult", 4, kAboveAll, [](Proc &p, PipelineRun &) { p.ReturnHiddenResult(); }, nullptr, false},
     // The words of a struct passed by value as one argument (last: the
     // values of the words are final here).
-    {"JoinStructArguments", 4, kAboveAll, [](Proc &p, PipelineRun &) { p.JoinStructArguments(); }, nullptr, false},
+    {"JoinStructArguments", 4, kAboveAll,
+     [](Proc &p, PipelineRun &) {
+         p.NameStructParametersAtAddress();
+         p.JoinStructArguments();
+     },
+     nullptr, false},
 };
 
 bool RunsAt(const PipelineStep &step, int32_t level) { return level >= step.lowest && level <= step.highest; }

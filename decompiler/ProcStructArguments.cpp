@@ -10,18 +10,22 @@
 // what the callee gets without claiming a variable the code never named.
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "binfile/BinaryFile.h"
 #include "binfile/Function.h"
 #include "binfile/Symbol.h"
 #include "binfile/Type.h"
+#include "binfile/VariablePlaces.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "decompiler/dataflow/DataFlow.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/Statement.h"
+#include "ir/StatementRoots.h"
+#include "ircore/Location.h"
 #include "processors/CallingConvention.h"
 #include "processors/Processor.h"
 
@@ -159,6 +163,75 @@ const Variable *WholeVariable(const std::vector<ExprNode *> &words, const Type *
     return own && (own == type || (own->size == type->size && Type::SameAs(own, type))) ? whole : nullptr;
 }
 
+const ExprNode *WithoutCasts(const ExprNode *node)
+{
+    for (int casts = 0; node && node->kind == kExprCast && casts < 8; ++casts)
+        node = node->left;
+    return node;
+}
+
+// The number of a temporary a node names: its location node, or the
+// variable it became; -1 for any other node.
+int64_t TempNumber(const ExprNode *node)
+{
+    if (IsTempNode(node))
+        return node->payload.location->value;
+    if (node && node->kind == kExprSymbol && node->payload.symbol && node->payload.symbol->kind == kSymVariable) {
+        const Location *place = FirstLocation(static_cast<const Variable *>(node->payload.symbol));
+        if (place && place->kind == kLocTemp && !(place->flags & kLocMemory))
+            return place->value;
+    }
+    return -1;
+}
+
+// The values the procedure assigns to each temporary, by its number; a
+// temporary assigned twice maps to none.
+std::map<int64_t, ExprNode *> TempValues(const GrowableArray<BasicBlock *> &blocks)
+{
+    std::map<int64_t, ExprNode *> values;
+    for (BasicBlock *block : blocks) {
+        if (!block)
+            continue;
+        for (Statement *s : block->statements) {
+            ExprNode *root = RootOf(s);
+            const int64_t temp = root && root->kind == kExprAssign ? TempNumber(root->left) : -1;
+            if (temp < 0)
+                continue;
+            auto found = values.find(temp);
+            if (found == values.end())
+                values[temp] = root->right;
+            else
+                found->second = nullptr;
+        }
+    }
+    return values;
+}
+
+// The variable whose address a pointer argument is ("&v", "(char *)&v",
+// a temporary assigned that once): the copy a caller passes a struct by.
+Variable *CopyPassed(const ExprNode *value, const std::map<int64_t, ExprNode *> &temps)
+{
+    for (int hops = 0; value && hops < 4; ++hops) {
+        for (int casts = 0; value && value->kind == kExprCast && casts < 8; ++casts)
+            value = value->left;
+        if (!value)
+            return nullptr;
+        if (value->kind == kExprAddressOf) {
+            const ExprNode *named = value->left;
+            if (!named || named->kind != kExprSymbol || !named->payload.symbol ||
+                named->payload.symbol->kind != kSymVariable)
+                return nullptr;
+            return static_cast<Variable *>(named->payload.symbol);
+        }
+        const int64_t temp = TempNumber(value);
+        auto found = temp >= 0 ? temps.find(temp) : temps.end();
+        if (found == temps.end())
+            return nullptr;
+        value = found->second;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int Proc::JoinStructArguments()
@@ -166,6 +239,10 @@ int Proc::JoinStructArguments()
     Processor *cpu = file ? file->processor : nullptr;
     const int32_t word = cpu && cpu->pointerSize > 0 ? cpu->pointerSize : 4;
     int joined = 0;
+    std::map<int64_t, ExprNode *> temps;
+    bool tempsRead = false;
+    std::vector<std::pair<Variable *, const Type *>> copies;
+    std::vector<int64_t> addressTemps; // temporaries that held a copy's address
     for (BasicBlock *block : analysis_.blocks) {
         if (!block)
             continue;
@@ -190,6 +267,9 @@ int Proc::JoinStructArguments()
             // far as they go, the rest on the stack), any other parameter
             // one.
             CallingConvention *cc = declared->convention;
+            // A struct passed by reference is one link, the address of the
+            // caller's copy.
+            const bool byReference = cc && cc->PassesAggregatesByReference();
             ParamState state;
             if (cc)
                 cc->NextArgLocation(state, nullptr, nullptr);
@@ -199,7 +279,7 @@ int Proc::JoinStructArguments()
             bool known = true;
             for (const Variable *p : declared->parameters) {
                 const Type *type = AggregateType(p);
-                const int n = type ? static_cast<int>((type->size + word - 1) / word) : 1;
+                const int n = type && !byReference ? static_cast<int>((type->size + word - 1) / word) : 1;
                 if (!p || n <= 0 || n > kMaxLinks) {
                     known = false;
                     break;
@@ -265,7 +345,27 @@ int Proc::JoinStructArguments()
                 const Variable *p = declared->parameters.At(static_cast<int>(i));
                 const Type *type = AggregateType(p);
                 ExprNode *link = nullptr;
-                if (type) {
+                if (type && byReference) {
+                    // The copy the address is of: the struct passed.
+                    if (!tempsRead) {
+                        temps = TempValues(analysis_.blocks);
+                        tempsRead = true;
+                    }
+                    if (Variable *copy = CopyPassed(own[i].front()->left, temps)) {
+                        copies.emplace_back(copy, type);
+                        const int64_t temp = TempNumber(WithoutCasts(own[i].front()->left));
+                        if (temp >= 0)
+                            addressTemps.push_back(temp);
+                        ExprNode *value = NewExprNode(kExprSymbol);
+                        value->payload.symbol = copy;
+                        value->type = copy->type;
+                        value->size = static_cast<int16_t>(type->size);
+                        link = NewExprNode(kExprSequence);
+                        link->flags = own[i].front()->flags;
+                        link->left = value;
+                        changed = true;
+                    }
+                } else if (type) {
                     std::vector<ExprNode *> words;
                     for (ExprNode *piece : own[i])
                         words.push_back(piece->left);
@@ -333,5 +433,251 @@ int Proc::JoinStructArguments()
             ++joined;
         }
     }
+    DropUnreadTemps(addressTemps);
+    // A slot that copies structs of two types, or that lies over another
+    // copy, keeps its words as they are.
+    for (size_t i = 0; i < copies.size(); ++i) {
+        const Location *place = FirstLocation(copies[i].first);
+        bool clash = !place;
+        for (size_t k = 0; k < copies.size() && !clash; ++k) {
+            const Location *other = FirstLocation(copies[k].first);
+            if (k == i || !other)
+                continue;
+            if (copies[k].first == copies[i].first)
+                clash = !Type::SameAs(copies[k].second, copies[i].second);
+            else if (other->kind == place->kind)
+                clash = other->value < place->value + static_cast<int64_t>(copies[i].second->size) &&
+                        place->value < other->value + static_cast<int64_t>(copies[k].second->size);
+        }
+        if (!clash)
+            TypeStructCopy(copies[i].first, copies[i].second);
+    }
     return joined;
+}
+
+void Proc::DropUnreadTemps(const std::vector<int64_t> &temps)
+{
+    if (temps.empty())
+        return;
+    // The reads of each temporary; its assignments are no reads.
+    std::map<int64_t, int> reads;
+    std::vector<ExprNode *> stack;
+    for (BasicBlock *block : analysis_.blocks) {
+        if (!block)
+            continue;
+        for (Statement *s : block->statements) {
+            ExprNode *root = ExpressionOrConditionRoot(s);
+            if (!root)
+                continue;
+            ExprNode::VisitPreOrder(
+                root,
+                [&](ExprNode *n) {
+                    if (n->kind == kExprAssign && TempNumber(n->left) >= 0)
+                        return ExprNode::Walk::kSkipLeft;
+                    const int64_t temp = TempNumber(n);
+                    if (temp >= 0)
+                        ++reads[temp];
+                    return ExprNode::Walk::kDescend;
+                },
+                stack);
+        }
+    }
+    for (BasicBlock *block : analysis_.blocks) {
+        if (!block)
+            continue;
+        for (int i = block->statements.Count() - 1; i >= 0; --i) {
+            ExprNode *root = RootOf(block->statements.Items()[i]);
+            const int64_t temp = root && root->kind == kExprAssign ? TempNumber(root->left) : -1;
+            if (temp >= 0 && std::find(temps.begin(), temps.end(), temp) != temps.end() && reads[temp] == 0)
+                block->statements.RemoveAt(i);
+        }
+    }
+    // The variables they became go from the list too (unlisted only: the
+    // sweep at the next build deletes them).
+    for (int i = locals.Count() - 1; i >= 0; --i) {
+        const Location *place = FirstLocation(locals.Items()[i]);
+        if (place && place->kind == kLocTemp && !(place->flags & kLocMemory) &&
+            std::find(temps.begin(), temps.end(), place->value) != temps.end() && reads[place->value] == 0)
+            locals.RemoveAt(i);
+    }
+}
+
+void Proc::TypeStructCopy(Variable *copy, const Type *type)
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    const Location *place = FirstLocation(copy);
+    const Type *own = copy ? Type::ResolveAlias(copy->type) : nullptr;
+    // Only a frame slot the analysis named, not yet of a struct type.
+    if (!cpu || !place || place->kind != kLocFrame || DeclaredHere(copy) ||
+        (own && (own->kind == kTypeStruct || own->kind == kTypeClass || own->kind == kTypeUnion ||
+                 own->kind == kTypeArray)))
+        return;
+    const int64_t start = place->value;
+    const int64_t end = start + static_cast<int64_t>(type->size);
+    // The slot variables inside the copy, with their offsets in it.
+    auto inside = [&](const ExprNode *node, int64_t &offset) {
+        if (!node || node->kind != kExprSymbol || !node->payload.symbol || node->payload.symbol->kind != kSymVariable)
+            return false;
+        const auto *variable = static_cast<const Variable *>(node->payload.symbol);
+        const Location *at = FirstLocation(variable);
+        if (!at || at->kind != kLocFrame || at->value < start || at->value >= end ||
+            (variable != copy && DeclaredHere(variable)))
+            return false;
+        offset = at->value - start;
+        return true;
+    };
+    copy->type = const_cast<Type *>(type);
+    // The accesses of the copy's first word made here: "&_v48" stays the
+    // address of the copy, not of its first member.
+    std::vector<const ExprNode *> firstWords;
+    const auto rewrite = [&](ExprNode *node) -> ExprNode * {
+        if (node->kind == kExprAddressOf &&
+            std::find(firstWords.begin(), firstWords.end(), node->left) != firstWords.end()) {
+            ExprNode *whole = NewExprNode(kExprSymbol);
+            whole->payload.symbol = copy;
+            whole->type = copy->type;
+            whole->size = static_cast<int16_t>(type->size);
+            node->left = whole;
+            return node;
+        }
+        int64_t offset = 0;
+        if (!inside(node, offset))
+            return node;
+        // The copy passed whole stays itself.
+        if (offset == 0 && node->payload.symbol == copy && node->size == static_cast<int16_t>(type->size))
+            return node;
+        // A read of a word takes the word's size (the slot's, where the
+        // node has none).
+        const Location *at = FirstLocation(static_cast<const Variable *>(node->payload.symbol));
+        const int64_t bytes = cpu->AccessBytes(node->size > 0 ? node->size : at->size);
+        ExprNode *member = MemberAccess(copy, type, static_cast<uint32_t>(offset), bytes);
+        if (member && offset == 0)
+            firstWords.push_back(member);
+        return member ? member : node;
+    };
+    for (BasicBlock *block : analysis_.blocks) {
+        if (!block)
+            continue;
+        for (Statement *s : block->statements)
+            if (ExpressionOrConditionRoot(s))
+                s->expr->root = ExprNode::RewritePostOrder(s->expr->root, rewrite);
+    }
+}
+
+namespace {
+
+// The offset an address adds to the address of `variable`: "&v" 0,
+// "(T *)&v + c" c; false for any other address.
+bool OffsetFromAddressOf(const ExprNode *address, const Variable *variable, int64_t &offset)
+{
+    const auto withoutCasts = [](const ExprNode *node) {
+        for (int casts = 0; node && node->kind == kExprCast && casts < 8; ++casts)
+            node = node->left;
+        return node;
+    };
+    address = withoutCasts(address);
+    offset = 0;
+    if (address && address->kind == kExprAdd && ExprNode::IsConstantValue(address->right)) {
+        offset = ExprNode::ConstantValue(address->right);
+        address = withoutCasts(address->left);
+    }
+    return address && address->kind == kExprAddressOf && address->left && address->left->kind == kExprSymbol &&
+           address->left->payload.symbol == variable;
+}
+
+} // namespace
+
+int Proc::NameStructParametersAtAddress()
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    // A prototype of a library tells nothing of this body.
+    if (!cpu || !function || function->location.kind == kLocNowhere)
+        return 0;
+    // The registers the body writes (by their widest alias); a call may
+    // change any, so a body with a call keeps its reads as they are.
+    std::vector<int> written;
+    bool calls = false;
+    std::vector<ExprNode *> stack;
+    for (BasicBlock *block : analysis_.blocks) {
+        if (!block)
+            continue;
+        for (Statement *s : block->statements) {
+            ExprNode *root = ExpressionOrConditionRoot(s);
+            if (!root)
+                continue;
+            ExprNode::VisitPreOrder(
+                root,
+                [&](ExprNode *n) {
+                    if (n->kind == kExprCall)
+                        calls = true;
+                    else if ((n->kind == kExprAssign || n->kind == kExprPop) && ExprNode::IsRegister(n->left) &&
+                             !ExprNode::IsMemoryReference(n->left))
+                        written.push_back(cpu->GetRootRegister(ExprNode::RegisterNumber(n->left)));
+                    return ExprNode::Walk::kDescend;
+                },
+                stack);
+        }
+    }
+    if (calls)
+        return 0;
+    // Where the convention puts each parameter: a struct passed by
+    // reference, as the pointer to the copy.
+    CallingConvention *cc = convention ? convention : function->convention;
+    const bool byReference = cc && cc->PassesAggregatesByReference();
+    ParamState state;
+    if (byReference)
+        cc->NextArgLocation(state, nullptr, nullptr);
+    bool placing = byReference;
+    int named = 0;
+    for (Variable *parameter : function->parameters) {
+        Location passed;
+        placing = placing && parameter && cc->NextArgLocation(state, parameter->type, &passed);
+        const Type *type = AggregateType(parameter);
+        const Location *place = FirstLocation(parameter);
+        // DW_OP_breg r 0: the parameter lies where the register points;
+        // with no place of its own (a location list), where the
+        // convention's pointer to the copy points.
+        int reg = -1;
+        if (place && place->kind == kLocRegOffset && place->value == 0)
+            reg = place->reg;
+        else if ((!place || place->kind == kLocNowhere) && placing && passed.kind == kLocRegister)
+            reg = opensWindow ? cpu->CalleeRegister(passed.reg) : passed.reg;
+        if (!type || reg < 0)
+            continue;
+        const int root = cpu->GetRootRegister(reg);
+        if (root < 0 || std::find(written.begin(), written.end(), root) != written.end())
+            continue;
+        const auto rewrite = [&](ExprNode *node) -> ExprNode * {
+            if (ExprNode::IsRegister(node) && !ExprNode::IsMemoryReference(node) &&
+                cpu->GetRootRegister(ExprNode::RegisterNumber(node)) == root &&
+                (node->size == 0 || node->size == cpu->pointerSize)) {
+                ExprNode *symbol = NewExprNode(kExprSymbol);
+                symbol->payload.symbol = parameter;
+                symbol->type = parameter->type;
+                symbol->size = static_cast<int16_t>(type->size);
+                ExprNode *address = NewExprNode(kExprAddressOf);
+                address->left = symbol;
+                address->size = static_cast<int16_t>(cpu->pointerSize);
+                return address;
+            }
+            int64_t offset = 0;
+            if (node->kind != kExprDeref || !OffsetFromAddressOf(node->left, parameter, offset) || offset < 0 ||
+                offset >= static_cast<int64_t>(type->size))
+                return node;
+            const int64_t bytes = node->size > 0 ? cpu->AccessBytes(node->size) : 0;
+            ExprNode *member = MemberAccess(parameter, type, static_cast<uint32_t>(offset), bytes);
+            if (!member)
+                return node;
+            ++named;
+            return member;
+        };
+        for (BasicBlock *block : analysis_.blocks) {
+            if (!block)
+                continue;
+            for (Statement *s : block->statements)
+                if (ExpressionOrConditionRoot(s))
+                    s->expr->root = ExprNode::RewritePostOrder(s->expr->root, rewrite);
+        }
+    }
+    return named;
 }

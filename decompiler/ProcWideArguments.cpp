@@ -356,20 +356,31 @@ int JoinProductHalves(Proc &caller, const Proc &callee, std::vector<ExprNode *> 
 struct StackPair {
     int64_t offset;
     bool isDouble;
+    // The two words are one value only by how the code hands them on (a
+    // callee passing its stack words on whole, a format's conversion past
+    // a format on the stack): they join as that value, never as an 8-byte
+    // place they might read.
+    bool handedOn = false;
 };
 
 // The 8-byte stack places of a call of `callee` or `declared`: by the
 // declaration's parameter types (and, for one with "...", by the format
 // the last named argument points to), else by the 8-byte stack slots the
-// callee's own code reads.
+// callee's own code reads and the pairs of word slots it hands on whole.
+// Pairs handed on count only where the stack arguments start past
+// reserved slots (`handOn`: o32's home slots of a0-a3). A call through a
+// stub that jumps on (`stub`) takes only the pairs of its format, as
+// values handed on.
 std::vector<StackPair> RegisterFirstStackPairs(CallingConvention &cc, const Function *declared, const Proc *callee,
-                                               const std::vector<ExprNode *> &registerLinks, BinaryFile &file,
-                                               int64_t &first)
+                                               const ExprNode *call, size_t registerLinks, bool handOn,
+                                               bool stub, BinaryFile &file, int64_t &first)
 {
     std::vector<StackPair> pairs;
     ParamState state;
     cc.NextArgLocation(state, nullptr, nullptr);
     first = state.stackOffset;
+    bool handedOn = false;
+    bool record = !stub;
     auto place = [&](Type *type, bool isDouble) {
         Location where;
         Location second;
@@ -377,8 +388,8 @@ std::vector<StackPair> RegisterFirstStackPairs(CallingConvention &cc, const Func
             return true;
         if (!cc.NextArgLocation(state, type, &where))
             return false;
-        if (where.kind == kLocFrame && CallingConvention::StackBytes(type, 4) == 8)
-            pairs.push_back({where.value - first, isDouble});
+        if (record && where.kind == kLocFrame && CallingConvention::StackBytes(type, 4) == 8)
+            pairs.push_back({where.value - first, isDouble, handedOn});
         return where.kind == kLocRegister || where.kind == kLocFrame;
     };
     if (declared && !declared->parameters.IsEmpty()) {
@@ -389,27 +400,40 @@ std::vector<StackPair> RegisterFirstStackPairs(CallingConvention &cc, const Func
         }
         if (!declared->variadic)
             return pairs;
-        // The format: the last named argument, when it went in a register.
+        // The format: the last named argument. Past the registers (where
+        // the stack must start past reserved slots) the words of its
+        // conversions join only as the values they hand on.
         const size_t named = static_cast<size_t>(declared->parameters.Count());
+        const ExprNode *link = call->right;
+        for (size_t n = 1; link && link != call && n < named && n < kMaxLinks; ++n)
+            link = link->right;
+        if (!link || link == call || link->kind != kExprSequence || ((stub || named > registerLinks) && !handOn))
+            return pairs;
         std::string kinds;
-        const int64_t address = named <= registerLinks.size() && registerLinks[named - 1]
-                                    ? FormatArgumentAddress(registerLinks[named - 1]->left)
-                                    : ExprNode::kNoConstant;
+        const int64_t address = FormatArgumentAddress(link->left);
         if (address == ExprNode::kNoConstant || !FormatKinds(&file, address, kinds))
             return pairs;
+        handedOn = stub || named > registerLinks;
+        record = true;
         for (char kind : kinds)
             if (!place(FormatKindType(kind), kind == kFormatDouble))
                 break;
         return pairs;
     }
-    if (!callee || callee->variadic || callee->variadicRegisters)
+    if (!callee)
         return pairs;
-    for (const Variable *p : callee->Params()) {
-        const Location *slot = FirstLocation(p);
-        const Type *type = p ? Type::ResolveAlias(p->type) : nullptr;
-        if (slot && slot->kind == kLocFrame && slot->size == 8 && slot->value >= first)
-            pairs.push_back({slot->value - first, type && type->kind == kTypeFloat});
-    }
+    if (!callee->variadic && !callee->variadicRegisters)
+        for (const Variable *p : callee->Params()) {
+            const Location *slot = FirstLocation(p);
+            const Type *type = p ? Type::ResolveAlias(p->type) : nullptr;
+            if (slot && slot->kind == kLocFrame && slot->size == 8 && slot->value >= first)
+                pairs.push_back({slot->value - first, type && type->kind == kTypeFloat});
+        }
+    // The word slots an undeclared callee hands on as one value.
+    if (handOn && !callee->function && callee->wideStackParams)
+        for (const WideSlot &slot : WideParameters(*callee, 0, 4))
+            if (slot.handedOn)
+                pairs.push_back({slot.offset - first, false, true});
     return pairs;
 }
 
@@ -687,49 +711,6 @@ int64_t FirstStackArgument(CallingConvention &cc)
     return -1;
 }
 
-// The stack words of the 8-byte arguments (doubles and long longs) a
-// format names in a call of a function declared with "...", by the
-// convention's places after the named parameters: the format is the
-// last named argument, a constant address among the call's links.
-void FormatStackWords(CallingConvention &cc, const Function &declared, const ExprNode *call, BinaryFile *file,
-                      std::vector<WideSlot> &wide, std::vector<bool> &doubles)
-{
-    const int named = declared.parameters.Count();
-    if (named <= 0)
-        return;
-    const ExprNode *link = call->right;
-    for (int n = 1; link && link != call && n < named && n < kMaxLinks; ++n)
-        link = link->right;
-    if (!link || link == call || link->kind != kExprSequence)
-        return;
-    const int64_t address = FormatArgumentAddress(link->left);
-    std::string kinds;
-    if (address == ExprNode::kNoConstant || !FormatKinds(file, address, kinds))
-        return;
-    ParamState state;
-    cc.NextArgLocation(state, nullptr, nullptr);
-    for (Variable *p : declared.parameters) {
-        Location place;
-        if (!p || !cc.NextArgLocation(state, p->type, &place))
-            return;
-    }
-    for (char kind : kinds) {
-        Type *type = FormatKindType(kind);
-        Location place;
-        Location second;
-        if (!type)
-            return;
-        if (cc.NextRegisterPair(state, type, &place, &second))
-            continue;
-        if (!cc.NextArgLocation(state, type, &place))
-            return;
-        if (place.kind == kLocFrame && FormatKindBytes(kind, 4) == 8) {
-            wide.push_back({place.value, true});
-            doubles.push_back(kind == kFormatDouble);
-        }
-    }
-}
-
 // A call that passes arguments (the first call of an expression or a
 // condition statement), with what it calls: the procedure, and its
 // declaration or the declared function.
@@ -763,62 +744,6 @@ void ForEachArgumentCall(const GrowableArray<BasicBlock *> &blocks, Visit visit)
 
 } // namespace
 
-int Proc::JoinRegisterStackWideArguments()
-{
-    Processor *cpu = file ? file->processor : nullptr;
-    CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(file) : nullptr;
-    if (!cc || cpu->pointerSize != 4 || cpu->ReturnAddressBytes() > 0)
-        return 0;
-    const int64_t first = FirstStackArgument(*cc);
-    if (first <= 0)
-        return 0;
-    const int32_t word = 4;
-    int joined = 0;
-    ForEachArgumentCall(analysis_.blocks, [&](const ArgumentCall &c) {
-        ExprNode *call = c.call;
-        const Proc *callee = c.callee;
-        const Function *declared = c.declared;
-        std::vector<WideSlot> wide;
-        std::vector<bool> doubles;
-        if (declared && declared->variadic)
-            FormatStackWords(*cc, *declared, call, file, wide, doubles);
-        else if (callee && !callee->jumpsOut && !callee->function && callee->wideStackParams)
-            wide = WideParameters(*callee, 0, word);
-        if (wide.empty())
-            return;
-        // The stack arguments: the links after the register ones.
-        ExprNode *before = call;
-        for (int guard = 0; guard < kMaxLinks && before->right && before->right != call &&
-                            before->right->kind == kExprSequence &&
-                            (before->right->flags & ExprNode::kConventionLink);
-             ++guard)
-            before = before->right;
-        std::vector<ExprNode *> links;
-        std::vector<int64_t> offsets;
-        StackLinks(before, word, links, offsets);
-        for (int64_t &offset : offsets)
-            offset += first;
-        for (size_t k = 0; k < wide.size(); ++k) {
-            const WideSlot &slot = wide[k];
-            if (!slot.handedOn)
-                continue;
-            size_t at = 0;
-            while (at < offsets.size() && offsets[at] != slot.offset)
-                ++at;
-            if (at + 1 >= links.size() || !links[at] || !links[at + 1] || offsets[at + 1] != slot.offset + word ||
-                links[at]->left->size > word || links[at + 1]->left->size > word)
-                continue;
-            const bool isDouble = k < doubles.size() && doubles[k];
-            if (ExprNode *value = PairValue(links[at]->left, links[at + 1]->left, isDouble)) {
-                links[at]->size = 8;
-                JoinLinks(links, offsets, at, value);
-                ++joined;
-            }
-        }
-    });
-    return joined;
-}
-
 int Proc::JoinWideArguments()
 {
     Processor *cpu = file ? file->processor : nullptr;
@@ -828,7 +753,7 @@ int Proc::JoinWideArguments()
     // or format, then by the stack words a procedure of the program passes
     // on whole.
     if (cpu->ReturnAddressBytes() <= 0)
-        return JoinStackPairsAfterRegisters() + JoinRegisterStackWideArguments();
+        return JoinStackPairsAfterRegisters();
     // Where calls push 4-byte words above a return address.
     const int32_t returnBytes = cpu->ReturnAddressBytes();
     const int32_t word = 4;
@@ -874,12 +799,17 @@ int Proc::JoinStackPairsAfterRegisters()
     if (!cpu || cpu->pointerSize != 4)
         return 0;
     const int32_t word = 4;
+    // Words handed on join where the stack arguments start past reserved
+    // slots (o32), not at the stack pointer (ARM).
+    const bool handOn = defaultCc && FirstStackArgument(*defaultCc) > 0;
     int joined = 0;
     ForEachArgumentCall(analysis_.blocks, [&](const ArgumentCall &c) {
         ExprNode *call = c.call;
         const Proc *callee = c.callee;
         const Function *declared = c.declared;
-        if (callee && callee->jumpsOut)
+        // A stub that jumps on passes only what its format names.
+        const bool stub = callee && callee->jumpsOut;
+        if (stub && !(handOn && declared && declared->variadic))
             return;
         CallingConvention *cc = declared && declared->convention ? declared->convention : defaultCc;
         if (!cc || (!declared && !callee))
@@ -912,17 +842,31 @@ int Proc::JoinStackPairsAfterRegisters()
         if (callee)
             joined += JoinProductHalves(*this, *callee, links, offsets, word);
         int64_t first = 0;
-        for (const StackPair &pair : RegisterFirstStackPairs(*cc, declared, callee, registerLinks, *file, first)) {
+        for (const StackPair &pair : RegisterFirstStackPairs(*cc, declared, callee, call, registerLinks.size(),
+                                                             handOn, stub, *file, first)) {
             size_t at = 0;
             while (at < offsets.size() && offsets[at] != pair.offset)
                 ++at;
             if (at + 1 >= links.size() || offsets[at + 1] != pair.offset + word)
                 continue;
+            ExprNode *low = links[at]->left;
+            ExprNode *high = links[at + 1]->left;
+            if (pair.handedOn) {
+                // The value of two words handed on ("__quad(hi, lo)").
+                ExprNode *value = low->size <= word && high->size <= word ? PairValue(low, high, pair.isDouble)
+                                                                          : nullptr;
+                if (value) {
+                    links[at]->size = 8;
+                    JoinLinks(links, offsets, at, value);
+                    ++joined;
+                }
+                continue;
+            }
             // The 8-byte place or constant the words make, else the
             // value of the two words ("__quad(hi, lo)").
-            ExprNode *value = JoinWords(links[at]->left, links[at + 1]->left, pair.isDouble, !pair.isDouble);
+            ExprNode *value = JoinWords(low, high, pair.isDouble, !pair.isDouble);
             if (!value)
-                value = PairValue(links[at]->left, links[at + 1]->left, pair.isDouble);
+                value = PairValue(low, high, pair.isDouble);
             if (value) {
                 JoinLinks(links, offsets, at, value);
                 ++joined;

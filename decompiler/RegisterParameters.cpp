@@ -7,6 +7,8 @@
 #include "binfile/Type.h"
 #include "binfile/VariablePlaces.h"
 #include "decompiler/Proc.h"
+#include "decompiler/ProcList.h"
+#include "ircore/BitSet.h"
 #include "ir/ExprNode.h"
 #include "ircore/Location.h"
 #include "processors/CallingConvention.h"
@@ -160,4 +162,34 @@ const Function *DeclaredCallee(const ExprNode *call)
         if (const Proc *callee = dynamic_cast<const Proc *>(symbol))
             return callee->function;
     return nullptr;
+}
+
+const Proc *DescribedProc(const Function *declared, const BinaryFile *file)
+{
+    if (!declared || !file || declared->location.kind != kLocAbsolute)
+        return nullptr;
+    const ProcList *procs = ProcList::ForFile(const_cast<BinaryFile *>(file)->symbols);
+    const Proc *proc = procs ? procs->FindByAddress(declared->GetAddress()) : nullptr;
+    return proc && proc->function == declared ? proc : nullptr;
+}
+
+void DropUntouchedRegisters(const Proc &proc, BitSet &set)
+{
+    Processor *cpu = proc.file ? proc.file->processor : nullptr;
+    if (!cpu || !proc.changedRegs || !proc.inputRegs || !proc.outputRegs || !(proc.flags & kProcCallKnown) ||
+        (proc.flags & (kProcIndirectCalls | kProcIndirectJumps | kProcAssembly)) || proc.jumpsOut ||
+        proc.callees.Count() != 0 || proc.opensWindow || proc.location.kind != kLocAbsolute)
+        return;
+    BitSet touched(set.nbits);
+    touched.UnionWith(*proc.changedRegs);
+    touched.UnionWith(*proc.inputRegs);
+    touched.UnionWith(*proc.outputRegs);
+    for (uint32_t r = 0; r < set.nbits; ++r) {
+        if (!set.Test(r))
+            continue;
+        const int root = cpu->GetRootRegister(static_cast<int>(r));
+        if (root >= 0 && static_cast<uint32_t>(root) < touched.nbits && !touched.Test(static_cast<uint32_t>(root)) &&
+            !touched.Test(r))
+            set.Reset(r);
+    }
 }

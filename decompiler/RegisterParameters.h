@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+class BinaryFile;
+class BitSet;
 class CallingConvention;
 class ExprNode;
 class Function;
@@ -53,3 +55,16 @@ uint32_t PairStartRegisters(CallingConvention &cc, const std::function<int(int)>
 // The declaration of a call's callee: the function it names, or the
 // describing function of the procedure it names; none otherwise.
 const Function *DeclaredCallee(const ExprNode *call);
+
+// The procedure of the program that a declared function with an address
+// describes; none for a prototype of a library or a function no procedure
+// was found for.
+const Proc *DescribedProc(const Function *declared, const BinaryFile *file);
+
+// Drops from `set`, registers a call of the procedure may change by its
+// convention, those it provably leaves alone: a procedure whose whole code
+// was read (its register sets known, no call, no jump it could not follow)
+// that neither reads, writes nor leaves a result in them. gcc keeps values
+// in such registers across its calls (-fipa-ra: ecx over a call of a leaf
+// that uses only eax and edx).
+void DropUntouchedRegisters(const Proc &proc, BitSet &set);

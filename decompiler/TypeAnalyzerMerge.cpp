@@ -466,6 +466,12 @@ bool TypeAnalyzer::CheckAggregateLocals()
             const int64_t at = PlaceOffset(innerPlace);
             if (at < start || at >= start + outerType->size)
                 continue;
+            // A variable the debug information declares keeps its own
+            // slot under a struct only the analysis typed (the hidden
+            // result's pointer in a0's home slot, typed as the struct it
+            // points to, lies next to parameter a in a1's).
+            if (proc_->DeclaredHere(inner) && !proc_->DeclaredHere(outer))
+                continue;
             Member *member = Type::FindMemberAt(outerType, static_cast<uint32_t>(at - start), true);
             if (!member)
                 continue;

@@ -63,6 +63,10 @@ public:
     // (NextArgLocation places it). NextArgLocation answers false for such
     // a struct and advances past it the same way.
     virtual bool NextAggregateRegisters(ParamState &, Type *, std::vector<Location> & /*words*/) { return false; }
+    // True where a struct or union argument goes as the address of a copy
+    // the caller makes (PowerPC's and SPARC's ABIs): NextArgLocation
+    // places that pointer.
+    virtual bool PassesAggregatesByReference() const { return false; }
     virtual void GetOutputRegisters(BitSet &set) const { CopySet(set, outputRegs); }
     virtual void GetFloatOutputRegisters(BitSet &set) const { CopySet(set, floatOutputRegs); }
     // The register a caller of a variadic procedure sets to the number of

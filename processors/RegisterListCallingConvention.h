@@ -28,6 +28,7 @@ public:
     // A convention that passes structs by reference places a pointer.
     bool NextArgLocation(ParamState &state, Type *type, Location *out) override;
     bool NextAggregateRegisters(ParamState &state, Type *type, std::vector<Location> &words) override;
+    bool PassesAggregatesByReference() const override { return aggregatesByReference_; }
 
 protected:
     // PowerPC's and SPARC's ABIs pass a struct as the address of a copy.

@@ -30,6 +30,7 @@
 #include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
+#include "decompiler/RegisterParameters.h"
 #include "decompiler/ResultRegisters.h"
 #include "foundation/ReportError.h"
 #include "ircore/BitSet.h"
@@ -811,6 +812,8 @@ bool CalleeRegisters(const DataFlow &df, Proc *known, Function *function, BitSet
     if (!cc || !cc->changedRegs)
         return false;
     cc->GetChangedRegisters(numbers);
+    if (const Proc *described = DescribedProc(function, df.proc ? df.proc->file : nullptr))
+        DropUntouchedRegisters(*described, numbers);
     AddIndices(df, numbers, indices);
     numbers.ClearAll();
     cc->GetOutputRegisters(numbers);

@@ -475,6 +475,8 @@ void RegisterScan::ScanCall(const ExprNode *call, std::vector<uint16_t> &out, st
     if (cc && cc->changedRegs && nRegs > 0) {
         BitSet changed(static_cast<uint32_t>(nRegs));
         cc->GetChangedRegisters(changed);
+        if (const Proc *described = DescribedProc(function, proc_.file))
+            DropUntouchedRegisters(*described, changed);
         BitSet outputs(static_cast<uint32_t>(nRegs));
         cc->GetOutputRegisters(outputs);
         changed.UnionWith(outputs);
