@@ -10,12 +10,22 @@
 
 class NodeSet {
 public:
+    NodeSet() = default;
+    NodeSet(const NodeSet &) = delete;
+    NodeSet &operator=(const NodeSet &) = delete;
+    // Gives its table back for the next set.
+    ~NodeSet()
+    {
+        if (slots_)
+            GiveTable(slots_, size_);
+    }
+
     // Adds `p` (never null); true when it was not in the set.
     // The in-place search is all most walks need: it stays small enough
     // to be inlined into them, and the table is kept out of line.
     bool Insert(const void *p)
     {
-        if (slots_.empty()) {
+        if (!slots_) {
             for (size_t i = 0; i < smallCount_; ++i)
                 if (small_[i] == p)
                     return false;
@@ -29,7 +39,7 @@ public:
 
     bool Contains(const void *p) const
     {
-        if (slots_.empty()) {
+        if (!slots_) {
             for (size_t i = 0; i < smallCount_; ++i)
                 if (small_[i] == p)
                     return true;
@@ -40,7 +50,7 @@ public:
 
     void Erase(const void *p)
     {
-        if (slots_.empty()) {
+        if (!slots_) {
             for (size_t i = 0; i < smallCount_; ++i)
                 if (small_[i] == p) {
                     small_[i] = small_[--smallCount_];
@@ -61,7 +71,7 @@ private:
     // Adds `p` once the in-place entries are full or the table is in use.
     __attribute__((noinline)) bool InsertInTable(const void *p)
     {
-        if (slots_.empty()) {
+        if (!slots_) {
             Rehash(4 * kSmall);
             for (size_t i = 0; i < smallCount_; ++i)
                 Place(small_[i]);
@@ -70,7 +80,7 @@ private:
         size_t slot = Find(p);
         if (slots_[slot] == p)
             return false;
-        if ((used_ + 1) * 2 > slots_.size()) {
+        if ((used_ + 1) * 2 > size_) {
             Rehash(live_ * 3 > 4 * kSmall ? live_ * 3 : 4 * kSmall);
             slot = Find(p);
         }
@@ -95,7 +105,7 @@ private:
     // its probe sequence.
     size_t Find(const void *p) const
     {
-        size_t mask = slots_.size() - 1;
+        size_t mask = size_ - 1;
         size_t slot = Hash(p);
         size_t firstTomb = SIZE_MAX;
         for (;;) {
@@ -129,20 +139,34 @@ private:
             size *= 2;
             --shift_;
         }
-        std::vector<const void *> old;
-        old.swap(slots_);
-        slots_.assign(size, nullptr);
+        const void **old = slots_;
+        const size_t oldSize = size_;
+        slots_ = TakeTable(size);
+        size_ = size;
         used_ = 0;
         live_ = 0;
-        for (const void *q : old)
+        for (size_t i = 0; i < oldSize; ++i) {
+            const void *q = old[i];
             if (q && q != Tomb())
                 Place(q);
+        }
+        if (old)
+            GiveTable(old, oldSize);
     }
+
+    // A table of `size` empty slots: one a set gave back when there is
+    // one of that size (the walks make and drop sets by the thousand, most
+    // of them with a table of the first size), else a new one.
+    static const void **TakeTable(size_t size);
+    // Keeps the table for the next set while there is room for it (small
+    // tables only), else releases it.
+    static void GiveTable(const void **table, size_t size);
 
     const void *small_[kSmall];
     size_t smallCount_ = 0;
-    std::vector<const void *> slots_; // power-of-two size once hashed
-    size_t used_ = 0;                 // slots not empty (entries and tombs)
-    size_t live_ = 0;                 // entries
-    int shift_ = 58;                  // 64 - log2 of the table size
+    const void **slots_ = nullptr; // the hash table once in use
+    size_t size_ = 0;              // its slots, a power of two
+    size_t used_ = 0;              // slots not empty (entries and tombs)
+    size_t live_ = 0;              // entries
+    int shift_ = 58;               // 64 - log2 of the table size
 };

@@ -49,6 +49,7 @@
 #include "decompiler/dataflow/ZeroExtension.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
+#include "ir/FlatMap.h"
 #include "ircore/Location.h"
 #include "ir/NodeSet.h"
 #include "ir/Statement.h"
@@ -177,20 +178,20 @@ bool IsIncDec(uint32_t kind)
 }
 
 // The depth of each node of one value: a few entries searched in order
-// (most values are small), a hash map once the value is larger.
+// (most values are small), an open-addressed table once the value is
+// larger.
 class DepthMemo {
 public:
     // The entry of `node`, or null.
     int *Find(const ExprNode *node)
     {
-        if (map_.empty()) {
+        if (map_.Count() == 0) {
             for (size_t i = 0; i < count_; ++i)
                 if (nodes_[i] == node)
                     return &depths_[i];
             return nullptr;
         }
-        auto at = map_.find(node);
-        return at == map_.end() ? nullptr : &at->second;
+        return map_.Find(node);
     }
     void Put(const ExprNode *node, int depth)
     {
@@ -198,15 +199,17 @@ public:
             *entry = depth;
             return;
         }
-        if (map_.empty() && count_ < kSmall) {
+        if (map_.Count() == 0 && count_ < kSmall) {
             nodes_[count_] = node;
             depths_[count_++] = depth;
             return;
         }
-        if (map_.empty())
+        if (map_.Count() == 0) {
+            map_.Reserve(4 * kSmall);
             for (size_t i = 0; i < count_; ++i)
-                map_.emplace(nodes_[i], depths_[i]);
-        map_[node] = depth;
+                map_.Insert(nodes_[i], depths_[i]);
+        }
+        map_.Insert(node, depth);
     }
     int DepthOf(const ExprNode *node)
     {
@@ -219,7 +222,7 @@ private:
     const ExprNode *nodes_[kSmall];
     int depths_[kSmall];
     size_t count_ = 0;
-    std::unordered_map<const ExprNode *, int> map_;
+    FlatMap<const ExprNode *, int> map_; // the entries once there are more than kSmall
 };
 
 // A system call whose number has become a constant keeps the arguments
