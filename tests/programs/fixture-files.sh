@@ -39,6 +39,10 @@ fixture_files() {
         # The value-printing builds (the PE one is in its group).
         for f in "$fx"/values/values-*-O[02] "$fx"/values/addresses-*-O2 "$fx"/values/shifts-*-O0; do files="$files $f"; done
         for f in "$fx"/values/floatargs-*-O[02]; do files="$files $f"; done
+        for f in "$fx"/callargs/callargs-*-O[02] "$fx"/callargs/passing-*-O[02] "$fx"/callargs/structs-*-O[02] \
+                 "$fx"/callargs/varargs-*-O2 "$fx"/callargs/protect-*-O2; do
+            case $f in */*-macho-*|*/*macho*) ;; *) files="$files $f" ;; esac
+        done
         # SPARC builds of their own (V8+ forms, struct-returning calls).
         for f in "$fx"/sparc/*-O0 "$fx"/sparc/*-O2; do files="$files $f"; done
         # The switch builds; those of PE and Mach-O are in their groups.
@@ -58,7 +62,8 @@ fixture_files() {
                $fx/switch/pe-i386-O0.exe $fx/switch/pe-i386-O2.exe $fx/switch/pe-x86_64-O0.exe
                $fx/switch/pe-x86_64-O2.exe $fx/switchloop/pe-i386-O0.exe $fx/switchloop/pe-i386-O2.exe
                $fx/switchloop/pe-x86_64-O0.exe $fx/switchloop/pe-x86_64-O2.exe
-               $fx/values/values-pe64-O2.exe" ;;
+               $fx/values/values-pe64-O2.exe"
+        for f in "$fx"/callargs/*-pe32-O[02].exe "$fx"/callargs/*-pe64-O[02].exe; do files="$files $f"; done ;;
     coff)
         files="$fx/coff/djgpp-hello.exe $fx/coff/djgpp-hello.coff:0 $fx/coff/m68k-prog.coff
                $fx/coff/m68k-obj.coff:0 $fx/switchloop/djgpp-O0.exe $fx/switchloop/djgpp-O2.exe" ;;
@@ -67,7 +72,8 @@ fixture_files() {
                $fx/macho/prog-ppc $fx/macho/prog-ppc64:0 $fx/macho/prog-x86_64 $fx/macho/prog-x86_64.o
                $fx/switch/macho-x86_64-O0 $fx/switch/macho-x86_64-O2
                $fx/imports/macho-x86_64-O0 $fx/imports/macho-x86_64-O2
-               $fx/switchloop/macho-x86_64-O0 $fx/switchloop/macho-x86_64-O2" ;;
+               $fx/switchloop/macho-x86_64-O0 $fx/switchloop/macho-x86_64-O2"
+        for f in "$fx"/callargs/*macho-x86_64-O[02]; do files="$files $f"; done ;;
     hostile)
         files=""
         for f in "$fx"/hostile/*.o "$fx"/hostile/*.elf; do files="$files $f:0"; done ;;
