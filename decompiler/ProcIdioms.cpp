@@ -686,22 +686,30 @@ bool MadeModeWord(BasicBlock *block, int store, Processor &cpu, TruncationWord &
     return true;
 }
 
-void RemoveTruncationSwitches(Proc &proc, Processor &cpu)
+// Calls `visit` with each load of the control word (block, index, root).
+template <typename Visit>
+void ForEachControlWordLoad(Proc &proc, Visit &&visit)
 {
-    std::vector<TruncationWord> words;
     for (BasicBlock *block : proc.Analysis().blocks) {
         if (!block)
             continue;
         for (int i = 0; i < block->statements.Count(); ++i) {
             ExprNode *root = ExpressionRoot(block, i);
-            if (!LoadsControlWord(root))
-                continue;
-            TruncationWord made;
-            const int store = OperationBefore(block, i);
-            if (store >= 0 && MadeModeWord(block, store, cpu, made))
-                words.push_back(made);
+            if (LoadsControlWord(root))
+                visit(block, i, root);
         }
     }
+}
+
+void RemoveTruncationSwitches(Proc &proc, Processor &cpu)
+{
+    std::vector<TruncationWord> words;
+    ForEachControlWordLoad(proc, [&](BasicBlock *block, int i, ExprNode *) {
+        TruncationWord made;
+        const int store = OperationBefore(block, i);
+        if (store >= 0 && MadeModeWord(block, store, cpu, made))
+            words.push_back(made);
+    });
     // A word is a truncation word when every making of it is one.
     auto truncating = [&words](const ExprNode *word) {
         bool found = false;
@@ -715,28 +723,21 @@ void RemoveTruncationSwitches(Proc &proc, Processor &cpu)
         return found;
     };
     std::vector<std::pair<BasicBlock *, int>> gone;
-    for (BasicBlock *block : proc.Analysis().blocks) {
-        if (!block)
-            continue;
-        for (int i = 0; i < block->statements.Count(); ++i) {
-            ExprNode *root = ExpressionRoot(block, i);
-            if (!LoadsControlWord(root))
-                continue;
-            const int next = OperationAfter(block, i);
-            const int after = OperationAfter(block, next);
-            if (!ConvertsStackTop(cpu, ExpressionRoot(block, next)) || !LoadsControlWord(ExpressionRoot(block, after)))
-                continue;
-            const ExprNode *word = PlaceAddress(block, i, root->right);
-            if (!word || !truncating(word))
-                continue;
-            gone.emplace_back(block, i);
-            gone.emplace_back(block, after);
-            for (const TruncationWord &made : words)
-                if (made.block == block && made.store == OperationBefore(block, i))
-                    for (int k : {made.store, made.mask, made.load, made.saved})
-                        gone.emplace_back(block, k);
-        }
-    }
+    ForEachControlWordLoad(proc, [&](BasicBlock *block, int i, ExprNode *root) {
+        const int next = OperationAfter(block, i);
+        const int after = OperationAfter(block, next);
+        if (!ConvertsStackTop(cpu, ExpressionRoot(block, next)) || !LoadsControlWord(ExpressionRoot(block, after)))
+            return;
+        const ExprNode *word = PlaceAddress(block, i, root->right);
+        if (!word || !truncating(word))
+            return;
+        gone.emplace_back(block, i);
+        gone.emplace_back(block, after);
+        for (const TruncationWord &made : words)
+            if (made.block == block && made.store == OperationBefore(block, i))
+                for (int k : {made.store, made.mask, made.load, made.saved})
+                    gone.emplace_back(block, k);
+    });
     // From the last in each block: the indexes before a removal stay.
     std::sort(gone.begin(), gone.end(), [](const std::pair<BasicBlock *, int> &a, const std::pair<BasicBlock *, int> &b) {
         return a.first != b.first ? a.first < b.first : a.second > b.second;
