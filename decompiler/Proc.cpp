@@ -172,8 +172,8 @@ void ToCallerRegisters(const Proc &proc, BitSet &set)
 } // namespace
 
 // Of the registers in `set` (as the callers name them), those whose alias
-// root the code may write or leaves its result in; all of them while that
-// is not known. (The convention's other registers the procedure keeps
+// root the code may write or leaves its result in, and the link register;
+// all of them while that is not known. (The convention's other registers the procedure keeps
 // anyway: the set only ever shrinks.)
 void Proc::KeepWrittenRegisters(BitSet &set) const
 {
@@ -191,6 +191,14 @@ void Proc::KeepWrittenRegisters(BitSet &set) const
         const int root = cpu->GetRootRegister(static_cast<int>(r));
         roots[root >= 0 && static_cast<uint32_t>(root) < n ? static_cast<uint32_t>(root) : r] = 1;
     });
+    // The call itself leaves its return address in the link register (ARM
+    // and PowerPC lr, MIPS ra, SPARC o7): changed whatever the code does.
+    for (const char *link : {"lr", "ra", "o7"})
+        for (uint32_t r = 0; r < n; ++r)
+            if (const Register *reg = cpu->GetRegister(static_cast<int>(r)); reg && reg->name == link) {
+                const int root = cpu->GetRootRegister(static_cast<int>(r));
+                roots[root >= 0 && static_cast<uint32_t>(root) < n ? static_cast<uint32_t>(root) : r] = 1;
+            }
     std::vector<uint32_t> dropped;
     set.ForEachMember([&](uint32_t r) {
         const int root = r < n ? cpu->GetRootRegister(static_cast<int>(r)) : -1;
