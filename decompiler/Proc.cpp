@@ -245,7 +245,7 @@ Proc *Proc::Describing(const Function *function, const BinaryFile *file)
         return nullptr;
     ProcList *procs = file->symbols.Procs();
     Proc *proc = procs ? procs->FindByAddress(function->GetAddress()) : nullptr;
-    return proc && proc->function == function ? proc : nullptr;
+    return proc && proc->function == function && proc->convention ? proc : nullptr;
 }
 
 void Proc::GetChangedRegs(BitSet &set) const

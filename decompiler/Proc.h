@@ -116,8 +116,10 @@ public:
     void GetChangedRegs(BitSet &set) const;
     void GetOutputRegs(BitSet &set) const;
     // The program's own procedure that a declared function describes (its
-    // debug information): the one at the function's address; none for a
-    // function without one there (an import, a prototype).
+    // debug information): the one at the function's address, with the
+    // function's convention; none for a function without one there (an
+    // import) or whose procedure has no convention (its own register sets
+    // then stand for the declaration's, which the call keeps).
     static Proc *Describing(const Function *function, const BinaryFile *file);
     // The registers the procedure's own code leaves its result in (what a
     // return of its own reads), before any window renaming.
