@@ -153,5 +153,6 @@ uint64_t FingerprintInferredFacts(const Proc &proc)
     AddSet(hash, proc.savedRegs);
     AddSet(hash, proc.inputRegs);
     AddSet(hash, proc.outputRegs);
+    AddSet(hash, proc.writtenRegs);
     return hash.Value();
 }

@@ -13,6 +13,7 @@
 #include "binfile/Function.h"
 #include "binfile/SymbolTable.h"
 #include "decompiler/DominatorAnalysis.h"
+#include "decompiler/ProcList.h"
 #include "decompiler/discovery/WalkRecords.h"
 #include "foundation/PoolAllocator.h"
 #include "foundation/AddrTable.h"
@@ -33,6 +34,7 @@ Proc::~Proc()
     delete savedRegs;
     delete inputRegs;
     delete outputRegs;
+    delete writtenRegs;
     // The lists only point at variables; variables_ deletes the
     // procedure's own.
     params.Clear();
@@ -170,6 +172,44 @@ void ToCallerRegisters(const Proc &proc, BitSet &set)
 
 } // namespace
 
+// Of the registers in `set` (as the callers name them), those whose alias
+// root the code may write or leaves its result in, and the link register;
+// all of them while that is not known. (The convention's other registers the procedure keeps
+// anyway: the set only ever shrinks.)
+void Proc::KeepWrittenRegisters(BitSet &set) const
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    if (!writtenRegs || !cpu)
+        return;
+    const uint32_t n = static_cast<uint32_t>(std::max(cpu->GetRegisterCount(), 0));
+    BitSet may(n);
+    may.UnionWith(*writtenRegs);
+    if (outputRegs)
+        may.UnionWith(*outputRegs);
+    ToCallerRegisters(*this, may);
+    std::vector<uint8_t> roots(n, 0);
+    may.ForEachMember([&](uint32_t r) {
+        const int root = cpu->GetRootRegister(static_cast<int>(r));
+        roots[root >= 0 && static_cast<uint32_t>(root) < n ? static_cast<uint32_t>(root) : r] = 1;
+    });
+    // The call itself leaves its return address in the link register (ARM
+    // and PowerPC lr, MIPS ra, SPARC o7): changed whatever the code does.
+    for (const char *link : {"lr", "ra", "o7"})
+        for (uint32_t r = 0; r < n; ++r)
+            if (const Register *reg = cpu->GetRegister(static_cast<int>(r)); reg && reg->name == link) {
+                const int root = cpu->GetRootRegister(static_cast<int>(r));
+                roots[root >= 0 && static_cast<uint32_t>(root) < n ? static_cast<uint32_t>(root) : r] = 1;
+            }
+    std::vector<uint32_t> dropped;
+    set.ForEachMember([&](uint32_t r) {
+        const int root = r < n ? cpu->GetRootRegister(static_cast<int>(r)) : -1;
+        if (root >= 0 && static_cast<uint32_t>(root) < n && !roots[static_cast<uint32_t>(root)] && !roots[r])
+            dropped.push_back(r);
+    });
+    for (uint32_t r : dropped)
+        set.Reset(r);
+}
+
 void Proc::AddCallee(Proc *callee, const WalkBranch *branch)
 {
     if (callee)
@@ -200,11 +240,21 @@ void Proc::GetInputRegs(BitSet &set) const
         FillAllRegisters(set, file);
 }
 
+Proc *Proc::Describing(const Function *function, const BinaryFile *file)
+{
+    if (!function || !file || function->location.kind != kLocAbsolute)
+        return nullptr;
+    ProcList *procs = file->symbols.Procs();
+    Proc *proc = procs ? procs->FindByAddress(function->GetAddress()) : nullptr;
+    return proc && proc->function == function && proc->convention ? proc : nullptr;
+}
+
 void Proc::GetChangedRegs(BitSet &set) const
 {
     set.ClearAll();
     if (convention) {
         convention->GetChangedRegisters(set);
+        KeepWrittenRegisters(set);
         DropUntouchedRegisters(*this, set);
     } else if (changedRegs) {
         set.UnionWith(*changedRegs);

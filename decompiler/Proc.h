@@ -109,10 +109,18 @@ public:
     void AddCallSite(Address address);
 
     // The registers a call of this procedure reads / changes / leaves its
-    // result in, as its callers see them. Each clears the set first.
+    // result in, as its callers see them. Each clears the set first. With
+    // a convention, the changed ones are the convention's that the code
+    // may write (writtenRegs) or leaves its result in.
     void GetInputRegs(BitSet &set) const;
     void GetChangedRegs(BitSet &set) const;
     void GetOutputRegs(BitSet &set) const;
+    // The program's own procedure that a declared function describes (its
+    // debug information): the one at the function's address, with the
+    // function's convention; none for a function without one there (an
+    // import) or whose procedure has no convention (its own register sets
+    // then stand for the declaration's, which the call keeps).
+    static Proc *Describing(const Function *function, const BinaryFile *file);
     // The registers the procedure's own code leaves its result in (what a
     // return of its own reads), before any window renaming.
     void GetOwnOutputRegs(BitSet &set) const;
@@ -861,6 +869,11 @@ public:
     BitSet *savedRegs = nullptr;      // owned
     BitSet *inputRegs = nullptr;      // owned
     BitSet *outputRegs = nullptr;     // owned
+    // The alias roots of every register the code may write anywhere, with
+    // what its calls may write (owned): a call of the procedure changes
+    // only those of its convention's changed registers. None while not
+    // known (not inferred, or inferring now): a call then changes them all.
+    BitSet *writtenRegs = nullptr;
     uint32_t flags = 0;               // ProcFlags
     int32_t dfoId = 0;                // depth-first number in the call tree
     CallingConvention *convention = nullptr; // not owned
@@ -952,6 +965,8 @@ public:
     int32_t ranLevel = 0;             // the level whose steps it ran (0 .. the highest built)
 
 private:
+    // GetChangedRegs: drops from `set` what the code never writes.
+    void KeepWrittenRegisters(BitSet &set) const;
     GrowableArray<Variable *> params; // in declaration order; not owned
     GrowableArray<Variable *> locals; // not owned
     // The records of the current analysis; FreeAnalysis resets it.

@@ -60,8 +60,8 @@ public:
           resultsRead_(proc.resultsRead), callsSeen_(proc.callsSeen), resultsPassed_(proc.resultsPassed),
           resultsNoted_(proc.resultsNoted)
     {
-        BitSet *sets[] = {proc.changedRegs, proc.savedRegs, proc.inputRegs, proc.outputRegs};
-        for (int i = 0; i < 4; ++i)
+        BitSet *sets[] = {proc.changedRegs, proc.savedRegs, proc.inputRegs, proc.outputRegs, proc.writtenRegs};
+        for (int i = 0; i < 5; ++i)
             sets_[i] = Copy(sets[i]);
     }
     ~InferenceFacts()
@@ -88,8 +88,9 @@ public:
         proc_.callsSeen = callsSeen_;
         proc_.resultsPassed = resultsPassed_;
         proc_.resultsNoted = resultsNoted_;
-        BitSet **sets[] = {&proc_.changedRegs, &proc_.savedRegs, &proc_.inputRegs, &proc_.outputRegs};
-        for (int i = 0; i < 4; ++i) {
+        BitSet **sets[] = {&proc_.changedRegs, &proc_.savedRegs, &proc_.inputRegs, &proc_.outputRegs,
+                           &proc_.writtenRegs};
+        for (int i = 0; i < 5; ++i) {
             delete *sets[i];
             *sets[i] = sets_[i];
             sets_[i] = nullptr;
@@ -117,7 +118,7 @@ private:
     std::vector<Address> callsSeen_;
     std::vector<Address> resultsPassed_;
     uint8_t resultsNoted_;
-    BitSet *sets_[4] = {};
+    BitSet *sets_[5] = {};
 };
 
 // Makes the procedure the one being inferred for the life of the guard.

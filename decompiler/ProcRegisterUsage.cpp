@@ -23,6 +23,7 @@
 #include "decompiler/dataflow/RegisterAccessLog.h"
 #include "decompiler/dataflow/UnknownCallArguments.h"
 #include "ircore/BitSet.h"
+#include "ircore/Intrinsic.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
@@ -300,7 +301,11 @@ void AddCallWrites(const ExprNode *call, const Proc &caller, Processor &cpu, int
     const Symbol *symbol = call->left && call->left != call && call->left->kind == kExprSymbol ? call->left->payload.symbol : nullptr;
     BitSet numbers(static_cast<uint32_t>(n));
     BitSet more(static_cast<uint32_t>(n));
-    if (const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr) {
+    const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
+    // (A declared function of the program's own code: its procedure.)
+    if (!callee && symbol && symbol->kind == kSymFunction)
+        callee = Proc::Describing(dynamic_cast<const Function *>(symbol), caller.file);
+    if (callee) {
         callee->GetChangedRegs(numbers);
         callee->GetOutputRegs(more);
     } else {
@@ -670,6 +675,10 @@ public:
 
     void Run()
     {
+        // While this run lasts a call of the procedure (its own recursion)
+        // changes what the convention says.
+        delete proc_.writtenRegs;
+        proc_.writtenRegs = nullptr;
         ResetAccesses();
         // The roots, found once for the recording below.
         RootsScope roots(proc_, cpu_, n_);
@@ -687,6 +696,7 @@ public:
             proc_.inputRegs->ClearAll();
         ApplyStubChanges();
         ResolveFloatResult();
+        NoteWrittenRegisters();
     }
 
 private:
@@ -718,6 +728,7 @@ private:
     void DetectVariadicRegisters();
     void ApplyStubChanges();
     void ResolveFloatResult();
+    void NoteWrittenRegisters();
 
     Proc &proc_;
     ProcAnalysis &analysis_;
@@ -1115,6 +1126,88 @@ void RegisterUsagePass::ResolveFloatResult()
                     outputRegs->Reset(static_cast<uint32_t>(r));
         }
     }
+}
+
+// Every register the code may write, by alias root (Proc::writtenRegs):
+// the assignments and pops of any block, and what its calls may write.
+// None (a call then changes whatever the convention says) where the code
+// hides what it writes: an instruction left untranslated, an intrinsic
+// with an effect (a system call changes registers of its own, x86-64's
+// rcx and r11), or a way out of the procedure other than a return.
+void RegisterUsagePass::NoteWrittenRegisters()
+{
+    if (!cpu_ || n_ <= 0 || proc_.jumpsOut || analysis_.blocks.IsEmpty())
+        return;
+    std::vector<uint8_t> written(static_cast<size_t>(n_), 0);
+    CallWritesCache calls(proc_, *cpu_, n_);
+    bool hidden = false;
+    std::vector<int> syscallClobbers;
+    for (int r = 0; r < n_; ++r)
+        if (const Register *reg = cpu_->GetRegister(r))
+            if (reg->name == "rax" || reg->name == "rcx" || reg->name == "r11")
+                syscallClobbers.push_back(cpu_->GetRootRegister(r) >= 0 ? cpu_->GetRootRegister(r) : r);
+    auto write = [&](const ExprNode *place) {
+        if (!place || !ExprNode::IsRegister(place))
+            return;
+        const int root = cpu_->GetRootRegister(ExprNode::RegisterNumber(place));
+        const int reg = root >= 0 ? root : ExprNode::RegisterNumber(place);
+        if (reg >= 0 && reg < n_)
+            written[static_cast<size_t>(reg)] = 1;
+    };
+    for (const BasicBlock *block : analysis_.blocks) {
+        if (!block)
+            continue;
+        for (const Statement *s : block->statements) {
+            if (!s || hidden)
+                continue;
+            if (s->kind == kStmtAssembly) {
+                hidden = true;
+                break;
+            }
+            ExprNode *root = s->expr ? s->expr->root : nullptr;
+            ExprNode::VisitPreOrder(root, [&](ExprNode *node) {
+                if (hidden)
+                    return ExprNode::Walk::kSkip;
+                const ExprNode *operand = node->left != node ? node->left : nullptr;
+                switch (node->kind) {
+                case kExprAssembly:
+                    hidden = true;
+                    break;
+                case kExprIntrinsic:
+                    // x86-64 Linux's system call changes rax, rcx and r11
+                    // only; any other effect hides what it writes.
+                    if (node->payload.value == kIntrinsicSyscall && syscallClobbers.size() == 3) {
+                        for (int r : syscallClobbers)
+                            written[static_cast<size_t>(r)] = 1;
+                        break;
+                    }
+                    hidden = hidden || IntrinsicHasEffect(node->payload.value);
+                    break;
+                case kExprCall:
+                    for (int r : calls.Roots(node))
+                        written[static_cast<size_t>(r)] = 1;
+                    break;
+                case kExprAssign:
+                case kExprPop:
+                case kExprPreInc:
+                case kExprPreDec:
+                case kExprPostInc:
+                case kExprPostDec:
+                    write(operand);
+                    break;
+                default:
+                    break;
+                }
+                return ExprNode::IsPlaceNode(node) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+            });
+        }
+        if (hidden)
+            return;
+    }
+    proc_.writtenRegs = new BitSet(static_cast<uint32_t>(n_));
+    for (int r = 0; r < n_; ++r)
+        if (written[static_cast<size_t>(r)])
+            proc_.writtenRegs->Set(static_cast<uint32_t>(r));
 }
 
 } // namespace

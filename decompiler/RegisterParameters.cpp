@@ -187,6 +187,10 @@ void DropUntouchedRegisters(const Proc &proc, BitSet &set)
     for (uint32_t r = 0; r < set.nbits; ++r) {
         if (!set.Test(r))
             continue;
+        // The call itself leaves its return address in the link register.
+        const Register *reg = cpu->GetRegister(static_cast<int>(r));
+        if (reg && (reg->name == "lr" || reg->name == "ra" || reg->name == "o7"))
+            continue;
         const int root = cpu->GetRootRegister(static_cast<int>(r));
         if (root >= 0 && static_cast<uint32_t>(root) < touched.nbits && !touched.Test(static_cast<uint32_t>(root)) &&
             !touched.Test(r))

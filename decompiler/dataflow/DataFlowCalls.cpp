@@ -801,6 +801,10 @@ bool CalleeRegisters(const DataFlow &df, Proc *known, Function *function, BitSet
     if (df.nRegs <= 0)
         return false;
     BitSet numbers(static_cast<uint32_t>(df.nRegs));
+    // A declared function of the program's own code changes what its
+    // procedure does.
+    if (!known && function)
+        known = Proc::Describing(function, df.proc ? df.proc->file : nullptr);
     if (known) {
         known->GetChangedRegs(numbers);
         AddIndices(df, numbers, indices);

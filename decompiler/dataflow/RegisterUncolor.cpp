@@ -466,6 +466,19 @@ void RegisterScan::ScanCall(const ExprNode *call, std::vector<uint16_t> &out, st
                 keepRead(number);
         });
     }
+    // A declared function of the program's own code changes what its
+    // procedure does.
+    if (const Proc *own = Proc::Describing(function, proc_.file); own && nRegs > 0) {
+        BitSet changed(static_cast<uint32_t>(nRegs));
+        own->GetChangedRegs(changed);
+        BitSet outputs(static_cast<uint32_t>(nRegs));
+        own->GetOutputRegs(outputs);
+        changed.UnionWith(outputs);
+        for (int r = 0; r < nRegs; ++r)
+            if (changed.Test(static_cast<uint32_t>(r)))
+                Add(Root(r), kRefWrite | kRefKeepDef, out, touched);
+        return;
+    }
     // A callee whose registers are not known changes those of its own
     // convention, else of the processor's default one; any of them on a
     // processor without one.
