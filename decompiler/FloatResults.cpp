@@ -70,33 +70,6 @@ Reference Refers(ExprNode *tree, int reg, Processor &cpu)
     return ref;
 }
 
-// A node of the temporary.
-ExprNode *TempNode(Proc &proc, Location *location)
-{
-    ExprNode *temp = proc.NewExprNode(kExprLocation);
-    temp->payload.location = location;
-    temp->size = static_cast<int16_t>(location->size);
-    return temp;
-}
-
-// Replaces every read of `reg` in the tree by a node of the temporary at
-// `location` (the whole register written by an assignment stays).
-void ReplaceReads(Proc &proc, ExprNode *tree, int reg, Location *location)
-{
-    ExprNode *written = nullptr;
-    if (tree->kind == kExprAssign && tree->left != tree && ExprNode::IsRegister(tree->left) &&
-        ExprNode::RegisterNumber(tree->left) == reg)
-        written = tree->left;
-    ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
-        for (ExprNode **slot : {&n->left, &n->right}) {
-            ExprNode *child = *slot;
-            if (child && child != n && child != written && ExprNode::IsRegister(child) &&
-                !ExprNode::IsMemoryReference(child) && ExprNode::RegisterNumber(child) == reg)
-                *slot = TempNode(proc, location);
-        }
-        return ExprNode::Walk::kDescend;
-    });
-}
 
 } // namespace
 
@@ -175,12 +148,37 @@ int FloatResultsToTemps(Proc &proc)
                 size = call->size;
             location->size = static_cast<uint8_t>(size);
             location->flags |= kLocFloat;
-            RootOf(s)->left = TempNode(proc, location);
+            RootOf(s)->left = ResultTempNode(proc, location);
             for (Statement *next : reached)
                 if (ExprNode *tree = RootOf(next))
-                    ReplaceReads(proc, tree, reg, location);
+                    ReplaceResultReads(proc, tree, reg, location);
             ++rewritten;
         }
     }
     return rewritten;
+}
+
+ExprNode *ResultTempNode(Proc &proc, Location *location)
+{
+    ExprNode *temp = proc.NewExprNode(kExprLocation);
+    temp->payload.location = location;
+    temp->size = static_cast<int16_t>(location->size);
+    return temp;
+}
+
+void ReplaceResultReads(Proc &proc, ExprNode *tree, int reg, Location *location)
+{
+    ExprNode *written = nullptr;
+    if (tree->kind == kExprAssign && tree->left != tree && ExprNode::IsRegister(tree->left) &&
+        ExprNode::RegisterNumber(tree->left) == reg)
+        written = tree->left;
+    ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+        for (ExprNode **slot : {&n->left, &n->right}) {
+            ExprNode *child = *slot;
+            if (child && child != n && child != written && ExprNode::IsRegister(child) &&
+                !ExprNode::IsMemoryReference(child) && ExprNode::RegisterNumber(child) == reg)
+                *slot = ResultTempNode(proc, location);
+        }
+        return ExprNode::Walk::kDescend;
+    });
 }

@@ -5,7 +5,9 @@
 // "__xmm0 = scale(2.0); store(&samples, __xmm0);".
 #pragma once
 
+class ExprNode;
 class Proc;
+class Location;
 
 // Rewrites each "R = call(...)" whose R is a floating-point register when
 // its value stays within the block: every later read of R in the block
@@ -14,3 +16,10 @@ class Proc;
 // is named, an instruction left as assembly follows, or the value may flow
 // into another block. Answers how many results it rewrote.
 int FloatResultsToTemps(Proc &proc);
+
+// A new node of the temporary at `location`, of its size.
+ExprNode *ResultTempNode(Proc &proc, Location *location);
+
+// Replaces every read of register `reg` in the tree by a node of the
+// temporary at `location` (the register an assignment writes whole stays).
+void ReplaceResultReads(Proc &proc, ExprNode *tree, int reg, Location *location);

@@ -9,6 +9,7 @@
 #include "binfile/Symbol.h"
 #include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
+#include "decompiler/FloatResults.h"
 #include "decompiler/Proc.h"
 #include "decompiler/RegisterParameters.h"
 #include "ir/ExprNode.h"
@@ -157,27 +158,6 @@ PairUse UseOf(ExprNode *tree, int first, int second, Processor &cpu)
     return use;
 }
 
-ExprNode *TempNode(Proc &proc, Location *location)
-{
-    ExprNode *temp = proc.NewExprNode(kExprLocation);
-    temp->payload.location = location;
-    temp->size = static_cast<int16_t>(location->size);
-    return temp;
-}
-
-// Every read of register `reg` in the tree becomes the temporary.
-void ReplaceReads(Proc &proc, ExprNode *tree, int reg, Location *location)
-{
-    const ExprNode *written = tree->kind == kExprAssign && tree->left != tree ? tree->left : nullptr;
-    ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
-        for (ExprNode **slot : {&n->left, &n->right}) {
-            ExprNode *child = *slot;
-            if (child && child != n && child != written && IsRegisterNode(child, reg))
-                *slot = TempNode(proc, location);
-        }
-        return ExprNode::Walk::kDescend;
-    });
-}
 
 } // namespace
 
@@ -268,10 +248,10 @@ int PairResultsToTemps(Proc &proc)
             location->size = 8;
             if (kind == 2)
                 location->flags |= kLocFloat;
-            root->left = TempNode(proc, location);
+            root->left = ResultTempNode(proc, location);
             for (Statement *next : reached)
                 if (ExprNode *tree = RootOf(next))
-                    ReplaceReads(proc, tree, first, location);
+                    ReplaceResultReads(proc, tree, first, location);
             ++rewritten;
         }
     }
