@@ -255,7 +255,6 @@ void Proc::GetChangedRegs(BitSet &set) const
     if (convention) {
         convention->GetChangedRegisters(set);
         KeepWrittenRegisters(set);
-        DropUntouchedRegisters(*this, set);
     } else if (changedRegs) {
         set.UnionWith(*changedRegs);
         ToCallerRegisters(*this, set);
