@@ -39,6 +39,7 @@ fixture_files() {
         # The value-printing builds (the PE one is in its group).
         for f in "$fx"/values/values-*-O[02] "$fx"/values/addresses-*-O2 "$fx"/values/shifts-*-O0; do files="$files $f"; done
         for f in "$fx"/values/floatargs-*-O[02]; do files="$files $f"; done
+        for f in "$fx"/keptregs/keep-*-O2; do files="$files $f"; done
         for f in "$fx"/callargs/callargs-*-O[02] "$fx"/callargs/passing-*-O[02] "$fx"/callargs/structs-*-O[02] \
                  "$fx"/callargs/varargs-*-O2 "$fx"/callargs/protect-*-O2; do
             case $f in */*-macho-*|*/*macho*) ;; *) files="$files $f" ;; esac
