@@ -1579,6 +1579,84 @@ TEST_F(ProcStepsTest, SaveAfterAnEarlyReturnPairsWithItsPop)
     }
 }
 
+// Words pushed and read back at once by one wider load (m68k gcc's double
+// moved from two data registers into the FPU, "fmove.d (sp)+,fp0"): where
+// each pushed word was read from memory at one base register, laid out as
+// on the stack and unchanged since, and the stack releases the words right
+// after the load, the load reads that memory and the pushes are steps of
+// the stack pointer alone; otherwise the pushes are stores of the slot the
+// load reads.
+TEST_F(ProcStepsTest, LoadsOfPushedWordsReadWhereTheWordsCameFrom)
+{
+    Processor *cpu = file_.processor;
+    const uint16_t sp = static_cast<uint16_t>(cpu->GetSPRegister());
+    const uint16_t fp = static_cast<uint16_t>(cpu->GetFPRegister());
+    const uint16_t hi = 0, lo = 1, wide = 2;
+    auto sized = [](ExprNode *node, int size) {
+        node->size = static_cast<int16_t>(size);
+        return node;
+    };
+    auto word = [&](uint16_t reg, int64_t offset) {
+        return E(sized(N(kExprAssign, Reg(reg), sized(N(kExprDeref, N(kExprSub, Reg(fp), Const(offset))), 4)), 4));
+    };
+    auto push = [&](uint16_t reg) { return E(sized(N(kExprPush, Reg(reg)), 4)); };
+    auto load = [&] { return E(sized(N(kExprAssign, Reg(wide), sized(N(kExprDeref, Reg(sp)), 8)), 8)); };
+    auto release = [&] { return E(N(kExprAssign, Reg(sp), N(kExprAdd, Reg(sp), Const(8)))); };
+    const struct {
+        const char *name;
+        std::function<std::vector<Statement *>()> statements;
+        bool fromLocal; // the load reads *(fp - 8)
+        int stores;     // stores into the stack left
+    } cases[] = {
+        {"the words of a local", [&] { return std::vector<Statement *>{word(hi, 8), word(lo, 4), push(lo), push(hi), load(), release()}; },
+         true, 0},
+        {"words swapped on the stack", [&] { return std::vector<Statement *>{word(hi, 4), word(lo, 8), push(lo), push(hi), load(), release()}; },
+         false, 2},
+        {"a store between", [&] {
+             return std::vector<Statement *>{word(hi, 8), word(lo, 4),
+                                             E(sized(N(kExprAssign, sized(N(kExprDeref, Reg(fp)), 4), Reg(hi)), 4)),
+                                             push(lo), push(hi), load(), release()};
+         },
+         false, 2},
+        {"a register changed before its push", [&] {
+             return std::vector<Statement *>{word(hi, 8), word(lo, 4), E(N(kExprAssign, Reg(hi), Reg(lo))),
+                                             push(lo), push(hi), load(), release()};
+         },
+         false, 2},
+        {"words kept on the stack", [&] { return std::vector<Statement *>{word(hi, 8), word(lo, 4), push(lo), push(hi), load()}; },
+         false, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        proc_.Analysis().blocks.RemoveAll();
+        proc_.Analysis().entryBlock = nullptr;
+        BasicBlock *block = Block(c.statements());
+        proc_.ReadBackStackTransfers();
+        int stackOps = 0, stores = 0;
+        int64_t depth = 0;
+        bool fromLocal = false;
+        for (int i = 0; i < block->statements.Count(); ++i) {
+            const ExprNode *root = block->statements.At(i)->expr->root;
+            stackOps += root->kind == kExprPush || root->kind == kExprPop;
+            if (root->kind == kExprAssign && ExprNode::IsStackPointer(root->left))
+                depth += (root->right->kind == kExprAdd ? 1 : -1) * ExprNode::ConstantValue(root->right->right);
+            stores += root->kind == kExprAssign && root->left->kind == kExprDeref;
+            if (root->kind == kExprAssign && ExprNode::RegisterNumber(root->left) == wide) {
+                const ExprNode *address = root->right->left;
+                fromLocal = address->kind == kExprSub && ExprNode::RegisterNumber(address->left) == fp &&
+                            ExprNode::ConstantValue(address->right) == 8;
+            }
+        }
+        EXPECT_EQ(stackOps, 0) << Text(block);
+        EXPECT_EQ(stores - (std::string(c.name) == "a store between"), c.stores) << Text(block);
+        EXPECT_EQ(fromLocal, c.fromLocal) << Text(block);
+        // The stack pointer moves as much as before.
+        if (std::string(c.name) != "words kept on the stack") {
+            EXPECT_EQ(depth, 0);
+        }
+    }
+}
+
 // Words moved through the stack between registers of other sizes (m68k
 // gcc's double handed from the FPU to two data registers and back): a pop
 // that reads a store's words or several pushes becomes a load and a step
