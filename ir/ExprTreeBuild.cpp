@@ -223,6 +223,14 @@ public:
                 value->flags = ExprNode::kUnsignedCompare;
             if (m.op == kExprCompare && m.compareKind == kExprFloatConstant)
                 value->flags = ExprNode::kFloatCompare;
+            // An operand in memory of a floating-point operation or compare
+            // (m68k's fadd.d (a0),fp0) is read as a floating-point value.
+            if (m.compareKind == kExprFloatConstant &&
+                (m.op == kExprCompare || m.op == kExprAdd || m.op == kExprSub || m.op == kExprMul ||
+                 m.op == kExprDiv))
+                for (ExprNode *operand : {value->left, value->right})
+                    if (operand && ExprNode::IsMemoryReference(operand))
+                        operand->flags |= ExprNode::kFloatAccess;
             if (m.op == kExprCast)
                 value->type = ConversionType(m);
             if (m.op == kExprIntrinsic)

@@ -734,9 +734,21 @@ bool m68k::TranslateFloatMove(InsnCode &code, FloatOperands &ops)
         for (Location *loc : {a, b})
             if (IsFloatRegister(loc))
                 loc->size = 8;
-    return Emit(code, kExprAssign, static_cast<uint8_t>(bits), 0, 2, a, b, nullptr) &&
-           (!IsFloatRegister(a) || SetFloatCondition(code, a)) && AdvanceAfter(code, ops.src) &&
+    if (!Emit(code, kExprAssign, static_cast<uint8_t>(bits), 0, 2, a, b, nullptr))
+        return false;
+    // A .s, .d or .x operand in memory holds a floating-point value.
+    if (!integer)
+        MarkFloatAccess(code);
+    return (!IsFloatRegister(a) || SetFloatCondition(code, a)) && AdvanceAfter(code, ops.src) &&
            AdvanceAfter(code, ops.dst);
+}
+
+void m68k::MarkFloatAccess(InsnCode &code)
+{
+    // The operation just emitted reads or writes a floating-point value
+    // (an operand in memory is a float, double or extended there).
+    if (MicroInstruction *last = code.Count() ? code.items.At(code.Count() - 1) : nullptr)
+        last->compareKind = static_cast<uint8_t>(kExprFloatConstant);
 }
 
 bool m68k::SetFloatCondition(InsnCode &code, Location *result)
@@ -796,7 +808,11 @@ bool m68k::TranslateFloatArithmetic(InsnCode &code, FloatOperands &ops, uint32_t
         c->size = 8;
     else if (ops.integer && !(c = ConvertedValue(code, c, false)))
         return false;
-    return Emit(code, op, 64, 0, 3, a, b, c) && SetFloatCondition(code, a) && AdvanceAfter(code, ops.src);
+    if (!Emit(code, op, 64, 0, 3, a, b, c))
+        return false;
+    if (!ops.integer)
+        MarkFloatAccess(code);
+    return SetFloatCondition(code, a) && AdvanceAfter(code, ops.src);
 }
 
 bool m68k::TranslateFloatTest(InsnCode &code, FloatOperands &ops, bool compare, bool test)
@@ -808,7 +824,11 @@ bool m68k::TranslateFloatTest(InsnCode &code, FloatOperands &ops, bool compare, 
         c = NewConstLoc(0, bits);
     if (!b || !c || postIncrement || preDecrement)
         return false;
-    return Emit(code, kExprCompare, static_cast<uint8_t>(bits), 15, 3, NewRegisterLoc(kM68kFpccRegister), b, c);
+    if (!Emit(code, kExprCompare, static_cast<uint8_t>(bits), 15, 3, NewRegisterLoc(kM68kFpccRegister), b, c))
+        return false;
+    if (!ops.integer)
+        MarkFloatAccess(code);
+    return true;
 }
 
 bool m68k::TranslateFloat(InsnCode &code, Instruction &insn)

@@ -175,6 +175,7 @@ private:
     // fpcc = the result in a floating-point register compared with 0:
     // every operation that leaves a result there sets the condition.
     bool SetFloatCondition(InsnCode &code, Location *result);
+    void MarkFloatAccess(InsnCode &code);
     // fcmp and ftst: fpcc from the comparison with src or with 0.
     bool TranslateFloatTest(InsnCode &code, FloatOperands &ops, bool compare, bool test);
     // fmovem.x of floating-point registers through the stack: pushes and

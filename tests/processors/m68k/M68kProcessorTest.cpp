@@ -271,6 +271,47 @@ TEST(M68kProcessor, ControlTransfers)
         Check(c);
 }
 
+// An operand in memory of size .s, .d or .x holds a floating-point value:
+// the micro-instruction that reads or writes it is marked floating point
+// (its access reads as a float or double, not as an integer of its size);
+// a .l, .w or .b operand is an integer the instruction converts.
+TEST(M68kProcessor, FloatOperandsInMemoryAreMarkedFloatingPoint)
+{
+    const struct {
+        const char *bytes;
+        const char *text;
+        bool floating;
+    } cases[] = {
+        {"F22F 5400 0004", "fmove.d\t(4,a7),fp0", true},
+        {"F218 7480", "fmove.d\tfp1,(a0)+", true},
+        {"F22E 5422 FFF0", "fadd.d\t(-16,a6),fp0", true},
+        {"F22F 5438 000C", "fcmp.d\t(12,a7),fp0", true},
+        {"F210 4400", "fmove.s\t(a0),fp0", true},
+        {"F22F 5000 0006", "fmove.w\t(6,a7),fp0", false},
+        {"F22E 4080 000C", "fmove.l\t(12,a6),fp1", false},
+    };
+    for (const auto &c : cases) {
+        std::vector<uint8_t> bytes = Hex(c.bytes);
+        Address at(0x1000);
+        char text[128];
+        Cpu().Disassemble(bytes.data(), at, text, sizeof text);
+        EXPECT_STREQ(text, c.text) << c.bytes;
+        Translation t(bytes);
+        int accesses = 0;
+        for (int i = 0; i < t.code.Count(); ++i) {
+            const MicroInstruction *m = t.code.items.At(i);
+            const bool memory = (m->a && (m->a->flags & kLocMemory)) || (m->b && (m->b->flags & kLocMemory)) ||
+                                (m->c && (m->c->flags & kLocMemory));
+            if (!memory)
+                continue;
+            ++accesses;
+            // (A conversion's mark names its result's type instead.)
+            EXPECT_EQ(m->compareKind == kExprFloatConstant && m->op != kExprCast, c.floating) << c.text;
+        }
+        EXPECT_EQ(accesses, 1) << c.text;
+    }
+}
+
 // The coprocessor's compares set fpcc, apart from sr; its branches read it.
 // fp0-fp7 are registers of their own.
 TEST(M68kProcessor, FloatingPointComparesAndBranches)
