@@ -29,6 +29,10 @@
 //   (x - c1) - c2                    => x - (c1 + c2)
 //   (x - c) + c, (x + c) - c         => x
 //   0 - (0 - x)                      => x
+// Conversions:
+//   (int)(double)(int)x              => (int)x   (an integer of up to four bytes is
+//                                                 exactly a double: m68k's fintrz
+//                                                 then fmove.l)
 // Dereference of an address (ExprNode::FoldDerefOfAddress):
 //   *&x                              => x
 // Self-operations:
@@ -39,6 +43,7 @@
 #include <limits>
 #include <vector>
 
+#include "binfile/Type.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprNodeRewrite.h"
 #include "ir/ExprTree.h"
@@ -195,6 +200,34 @@ bool IsNegationOf(const ExprNode *a, const ExprNode *b)
     return IsRelation(a->kind) && GetExprKindInfo(a->kind).negated == static_cast<int8_t>(b->kind) &&
            ExprNode::SameTree(Operand(a, a->left), Operand(b, b->left)) &&
            ExprNode::SameTree(Operand(a, a->right), Operand(b, b->right));
+}
+
+// A conversion (a cast with a type, not a zero extension) to a type of
+// `kind`: integer or floating point.
+bool IsConversionTo(const ExprNode *node, uint32_t kind)
+{
+    if (!node || node->kind != kExprCast || (node->flags & ExprNode::kZeroExtensionCast))
+        return false;
+    const Type *type = Type::ResolveAlias(node->type);
+    return type && type->kind == kind;
+}
+
+// (int)(double)(int)x: the outer conversion gives back the inner one's
+// value, an integer of up to four bytes that the double holds exactly;
+// the inner conversion then.
+ExprNode *ExactRoundTrip(ExprNode *node)
+{
+    ExprNode *middle = Operand(node, node->left);
+    ExprNode *inner = middle ? Operand(middle, middle->left) : nullptr;
+    if (!IsConversionTo(node, kTypeInteger) || !IsConversionTo(middle, kTypeFloat) ||
+        !IsConversionTo(inner, kTypeInteger))
+        return nullptr;
+    const Type *outer = Type::ResolveAlias(node->type);
+    const Type *within = Type::ResolveAlias(inner->type);
+    const Type *floating = Type::ResolveAlias(middle->type);
+    if (outer != within || floating->size < 8 || node->size != inner->size || node->size <= 0 || node->size > 4)
+        return nullptr;
+    return inner;
 }
 
 } // namespace
@@ -412,6 +445,9 @@ void ExprTree::Simplify()
                 }
             }
         }
+        if (kind == kExprCast)
+            if (ExprNode *same = ExactRoundTrip(node))
+                return same;
         if (!left || !ExprNode::IsConstant(right))
             return node;
         int64_t value = ExprNode::ConstantValue(right);

@@ -6,10 +6,12 @@
 #include <climits>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "binfile/Type.h"
 #include "ir/ExprTree.h"
 #include "tests/ir/ExprTestTools.h"
 #include "tests/support/ExprTreeEvaluator.h"
@@ -550,6 +552,51 @@ TEST_F(ExprTreeRewrite, FloatCompareReadsAsAPlainOrder)
         {N(kExprUGe, floatCompare(), C(0)), "x >= y"},
         {N(kExprLt, floatCompare(), C(0)), "x < y"},
         {N(kExprEq, floatCompare(), C(0)), "x == y"},
+    };
+    for (const auto &c : cases) {
+        ExprTree tree = Tree(c.tree);
+        tree.Simplify();
+        EXPECT_EQ(P(tree.root), c.printed);
+    }
+}
+
+// A conversion to an integer of a double that an integer conversion made
+// (m68k's fintrz.x then fmove.l) is that integer conversion: a double
+// holds every integer of up to four bytes exactly. A float does not, nor
+// does a double hold every integer of eight bytes; an outer conversion of
+// another type or width keeps the chain.
+TEST_F(ExprTreeRewrite, IntegerRoundTripThroughADoubleIsTheInnerConversion)
+{
+    auto type = [](uint32_t kind, uint32_t size, const char *name) {
+        Type *made = new Type;
+        made->kind = kind;
+        made->size = size;
+        made->name = name;
+        return std::unique_ptr<Type>(made);
+    };
+    auto intType = type(kTypeInteger, 4, "int"), shortType = type(kTypeInteger, 2, "short"),
+         wide = type(kTypeInteger, 8, "long long"), doubleType = type(kTypeFloat, 8, "double"),
+         floatType = type(kTypeFloat, 4, "float");
+    auto cast = [this](ExprNode *operand, Type *to, int size) {
+        ExprNode *node = N(kExprCast, operand);
+        node->type = to;
+        node->size = static_cast<int16_t>(size);
+        return node;
+    };
+    struct Case {
+        ExprNode *tree;
+        const char *printed;
+    } cases[] = {
+        {cast(cast(cast(V("x"), intType.get(), 4), doubleType.get(), 8), intType.get(), 4), "(int)(x)"},
+        {N(kExprAdd, cast(cast(cast(V("x"), intType.get(), 4), doubleType.get(), 8), intType.get(), 4), V("y")),
+         "((int)(x)) + y"},
+        {cast(cast(cast(V("x"), intType.get(), 4), floatType.get(), 4), intType.get(), 4),
+         "(int)((float)((int)(x)))"},
+        {cast(cast(cast(V("x"), wide.get(), 8), doubleType.get(), 8), wide.get(), 8),
+         "(long long)((double)((long long)(x)))"},
+        {cast(cast(cast(V("x"), intType.get(), 4), doubleType.get(), 8), shortType.get(), 2),
+         "(short)((double)((int)(x)))"},
+        {cast(cast(V("x"), doubleType.get(), 8), intType.get(), 4), "(int)((double)(x))"},
     };
     for (const auto &c : cases) {
         ExprTree tree = Tree(c.tree);
