@@ -175,6 +175,8 @@ private:
     // fpcc = the result in a floating-point register compared with 0:
     // every operation that leaves a result there sets the condition.
     bool SetFloatCondition(InsnCode &code, Location *result);
+    // Marks the micro-instruction just emitted as one on floating-point
+    // values: its operand in memory is a float, double or extended.
     void MarkFloatAccess(InsnCode &code);
     // fcmp and ftst: fpcc from the comparison with src or with 0.
     bool TranslateFloatTest(InsnCode &code, FloatOperands &ops, bool compare, bool test);
