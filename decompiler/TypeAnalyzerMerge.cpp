@@ -271,7 +271,9 @@ bool TypeAnalyzer::MergeInfo(TypeInfo *info)
     case kExprAddressOf:
         if (l && t) {
             const Type *resolved = Type::ResolveAlias(t);
-            if (resolved)
+            // An object passed as "void *" (memset's) has a type of its own.
+            const Type *target = resolved ? Type::ResolveAlias(resolved->target) : nullptr;
+            if (resolved && !(target && target->kind == kTypeVoid))
                 ProposeType(l, resolved->target);
             if (Type *lt = TypeOf(l))
                 ProposeType(n, PointerTo(lt));

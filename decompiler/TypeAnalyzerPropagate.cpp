@@ -129,7 +129,9 @@ void TypeAnalyzer::PropagateInfo(TypeInfo *info)
                 changed_ = true;
             }
             const Type *resolved = Type::ResolveAlias(info->type);
-            if (resolved)
+            // An object passed as "void *" (memset's) has a type of its own.
+            const Type *target = resolved ? Type::ResolveAlias(resolved->target) : nullptr;
+            if (resolved && !(target && target->kind == kTypeVoid))
                 FixType(l, resolved->target);
         } else if (!info->fixed && li && li->fixed && li->type) {
             FixType(n, PointerTo(li->type));
