@@ -65,6 +65,7 @@ enum ProcFlags : uint32_t {
 enum ResultCandidate : uint8_t {
     kResultInInteger = 0x1, // the integer result register is left written
     kResultInFloat = 0x2,   // the floating-point result register is left written
+    kResultInPair = 0x4,    // both registers of the 8-byte result pair are left written
 };
 
 // Proc::resultReads bits.
@@ -72,6 +73,7 @@ enum ResultRead : uint8_t {
     kReadsIntegerResult = 0x1, // a caller reads the integer result register after the call
     kReadsFloatResult = 0x2,   // a caller reads the floating-point result register
     kIgnoresFloatResult = 0x4, // a caller writes the floating-point one before any read
+    kReadsSecondResult = 0x8,  // a caller reads the second register of the result pair
 };
 
 // A data range the user gave a procedure ("proc-range").
@@ -445,6 +447,15 @@ public:
     // any read; noted in the callee, whose result registers are resolved
     // again.
     void NoteCallResultReads();
+    // For each call of a procedure that leaves both registers of the
+    // 8-byte result pair written (kResultInPair): whether the statements
+    // after the call read the second one; such a callee returns the pair
+    // (pairResult), both registers its outputs.
+    void NoteCallPairReads();
+    // Both registers of the result pair made outputs, and the pair the
+    // result, when the procedure leaves both written and a caller reads
+    // the second after calling it.
+    void NotePairOutputs();
     // "r%d" parameters for the input registers, in register order, ahead
     // of the stack parameters.
     void AddInputRegisterParameters();

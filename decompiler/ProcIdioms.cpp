@@ -1543,8 +1543,9 @@ void Proc::AssignCallResults()
                                      ? WideResultSource(block, block->statements.IndexOf(s), ownReg)
                                      : -1;
                 // Both result words of a procedure that returns one 64-bit
-                // value in them (big-endian: the high word first).
-                const bool product = wide < 0 && leavesOwn && pairResult == kOwnPairResult && ownReg + 1 < count;
+                // value in them (big-endian: the high word in the first).
+                const int second = ResultPairSecond(*processor, ownReg);
+                const bool product = wide < 0 && leavesOwn && pairResult == kOwnPairResult && second >= 0;
                 if (wide >= 0) {
                     // The long long the pair holds, whole.
                     root->left = NewRegisterNode(static_cast<uint16_t>(wide));
@@ -1555,8 +1556,9 @@ void Proc::AssignCallResults()
                     // shows the value they make (JoinPairResults).
                     ExprNode *pair = CurrentProcContext().NewNode(kExprIntrinsic);
                     pair->payload.value = kIntrinsicQuad;
-                    pair->left = NewRegisterNode(ownReg);
-                    pair->right = NewRegisterNode(static_cast<uint16_t>(ownReg + 1));
+                    const uint16_t other = static_cast<uint16_t>(second);
+                    pair->left = NewRegisterNode(file->bigEndian ? ownReg : other);
+                    pair->right = NewRegisterNode(file->bigEndian ? other : ownReg);
                     pair->size = 8;
                     root->left = pair;
                 } else if (leavesOwn)
@@ -1612,10 +1614,15 @@ void Proc::AssignCallResults()
             // A callee that returns one 64-bit value in the pair of result
             // registers (big-endian: the high word first) gives it to an
             // 8-byte temporary, which the two registers then take apart:
-            //   t = f(); o0 = t >> 32; o1 = t
+            //   t = f(); o0 = t >> 32; o1 = (unsigned)t
+            // On a little-endian machine the same for a callee whose own
+            // code makes the value (edx:eax, r1:r0):
+            //   t = f(); edx = t >> 32; eax = (unsigned)t
             const Proc *callee = static_cast<const Proc *>(called);
-            if (assign && !inFloat && callee->pairResult && file->bigEndian && processor->pointerSize == 4 &&
-                reg + 1 < count) {
+            const int second = ResultPairSecond(*processor, reg);
+            const bool pairCall = callee->pairResult && second >= 0 &&
+                                  (file->bigEndian || (callee->pairResult & kOwnPairResult));
+            if (assign && !inFloat && pairCall) {
                 ExprNode *temp = nullptr;
                 Statement *made = frame_statements::NewTempAssignment(*this, s, root, 8, temp);
                 const int at = block->statements.IndexOf(s);
@@ -1628,14 +1635,24 @@ void Proc::AssignCallResults()
                     NoteLocationNode(shift->left);
                     shift->right = NewExprNode(kExprConstant);
                     shift->right->payload.value = 32;
-                    shift->size = 8;
+                    shift->size = 4;
+                    const uint16_t other = static_cast<uint16_t>(second);
                     ExprNode *high = NewExprNode(kExprAssign);
-                    high->left = NewRegisterNode(reg);
+                    high->left = NewRegisterNode(file->bigEndian ? reg : other);
                     high->right = shift;
                     ExprNode *low = NewExprNode(kExprAssign);
-                    low->left = NewRegisterNode(static_cast<uint16_t>(reg + 1));
+                    low->left = NewRegisterNode(file->bigEndian ? other : reg);
                     low->right = ExprNode::Clone(temp);
                     NoteLocationNode(low->right);
+                    // Each register takes a word: "(unsigned)t", so that
+                    // what stores it stores 4 bytes.
+                    if (Type *word = file->symbols.FindType("unsigned int")) {
+                        ExprNode *cast = NewExprNode(kExprCast);
+                        cast->left = low->right;
+                        cast->size = 4;
+                        cast->type = word;
+                        low->right = cast;
+                    }
                     int next = at + 1;
                     for (ExprNode *word : {high, low}) {
                         Statement *statement = NewStatement(kStmtExpression);

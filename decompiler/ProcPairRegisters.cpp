@@ -974,6 +974,10 @@ void Proc::NotePairRegisters()
         allDoubles = allDoubles && allPairs && CallReturnsDouble(low.call);
     }
     pairResult = anyExit && allPairs ? kPairResult | (allDoubles ? kPairResultDouble : 0) : 0;
+    // Both words written by its own code, and a caller reads the second
+    // after the call (NoteCallPairReads).
+    if (!pairResult && (resultCandidates & kResultInPair) && (resultReads & kReadsSecondResult))
+        pairResult = kOwnPairResult;
     if (pairResult || !file->bigEndian)
         return;
     // A pair result of its own: a return that leaves the halves of one

@@ -625,6 +625,27 @@ bool CallsFloatResultCandidate(const Proc &proc, const StatementEvents &events)
     return false;
 }
 
+// Whether the procedure calls one that leaves both registers of the
+// result pair written.
+bool CallsPairResultCandidate(const Proc &proc, const StatementEvents &events)
+{
+    size_t statement = 0;
+    for (const BasicBlock *block : proc.Analysis().blocks) {
+        if (!block)
+            continue;
+        for (const Statement *s : block->statements) {
+            ExprNode *call = s && s->kind == kStmtExpression && s->expr && s->expr->root ? events.FirstCall(statement)
+                                                                                          : nullptr;
+            ++statement;
+            Symbol *symbol = call ? ExprNode::CalledSymbol(call) : nullptr;
+            const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
+            if (callee && (callee->resultCandidates & kResultInPair))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool Proc::LeavesThroughComputedJump() const
@@ -696,6 +717,7 @@ public:
             proc_.inputRegs->ClearAll();
         ApplyStubChanges();
         ResolveFloatResult();
+        NotePairCandidate();
         NoteWrittenRegisters();
     }
 
@@ -728,6 +750,7 @@ private:
     void DetectVariadicRegisters();
     void ApplyStubChanges();
     void ResolveFloatResult();
+    void NotePairCandidate();
     void NoteWrittenRegisters();
 
     Proc &proc_;
@@ -816,6 +839,8 @@ void RegisterUsagePass::PrepareClassification()
     // them (noted in the callees).
     if (cpu_ && CallsFloatResultCandidate(proc_, events_))
         proc_.NoteCallResultReads();
+    if (cpu_ && CallsPairResultCandidate(proc_, events_))
+        proc_.NoteCallPairReads();
     BitSet **sets[] = {&proc_.changedRegs, &proc_.savedRegs, &proc_.inputRegs, &proc_.outputRegs};
     for (BitSet **set : sets) {
         delete *set;
@@ -1079,6 +1104,34 @@ void RegisterUsagePass::ApplyStubChanges()
         proc_.changedRegs->Set(static_cast<uint32_t>(root >= 0 && root < n_ ? root : result.reg));
         proc_.outputRegs->Set(static_cast<uint32_t>(root >= 0 && root < n_ ? root : result.reg));
     }
+}
+
+// Both registers of the 8-byte result pair assigned on a path to the exit
+// (as NoteAssignedResult tells of the result register) and not restored:
+// a candidate pair result, which a caller that reads the second word
+// after calling settles (NoteCallPairReads). A declared result settles it
+// instead, and a floating-point one leaves nothing in the pair.
+void RegisterUsagePass::NotePairCandidate()
+{
+    Location own;
+    if (!cpu_ || (proc_.resultCandidates & kResultInFloat) || proc_.jumpsOut ||
+        (proc_.function && (proc_.function->returnType || proc_.function->returnDeclared)) ||
+        !proc_.OwnReturnLocation(own) || own.kind != kLocRegister)
+        return;
+    const int first = cpu_->GetRootRegister(own.reg);
+    const int second = ResultPairSecond(*cpu_, own.reg);
+    const int secondRoot = second >= 0 ? cpu_->GetRootRegister(second) : -1;
+    auto left = [&](int r) {
+        return r >= 0 && r < n_ && static_cast<size_t>(r) < assignedLast_.size() && assignedLast_[static_cast<size_t>(r)] &&
+               !proc_.savedRegs->Test(static_cast<uint32_t>(r));
+    };
+    // A result left in the floating-point register (the x87 stack's top)
+    // is the result.
+    const bool inFloat = floatRoot_ >= 0 && floatRoot_ < n_ && proc_.outputRegs->Test(static_cast<uint32_t>(floatRoot_));
+    if (inFloat || first == secondRoot || !left(first) || !left(secondRoot))
+        return;
+    proc_.resultCandidates |= kResultInPair;
+    proc_.NotePairOutputs();
 }
 
 // Where the result is: the floating-point register, the integer one, or

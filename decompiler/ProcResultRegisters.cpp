@@ -44,6 +44,25 @@ int DeclaredResultRegister(Processor &cpu, int reg, const Function *declared)
     return whole && whole->width / 8u == bytes ? root : reg;
 }
 
+int ResultPairSecond(Processor &cpu, int first)
+{
+    const int count = cpu.GetRegisterCount();
+    if (cpu.pointerSize != 4 || first < 0 || first >= count)
+        return -1;
+    // i386 returns the high word in edx, apart from eax.
+    const char *processor = cpu.name.Text();
+    if (processor && std::strcmp(processor, "x86") == 0) {
+        for (int r = 0; r < count; ++r) {
+            const Register *reg = cpu.GetRegister(r);
+            const char *name = reg ? reg->name.Text() : nullptr;
+            if (name && std::strcmp(name, "edx") == 0)
+                return r;
+        }
+        return -1;
+    }
+    return first + 1 < count ? first + 1 : -1;
+}
+
 int FloatResultRoot(Processor &cpu)
 {
     // By processor: the register its compilers return a float or double
@@ -260,6 +279,39 @@ Effect ReadAfter(BasicBlock *block, int index, const Scan &scan, int root)
     return open ? Effect::kUnknown : Effect::kWrites;
 }
 
+// Whether a statement after statement `index` of `block` reads register
+// `root` itself, before any write of it and before any call (a callee that
+// takes the register as an argument may read what its caller never set:
+// hand-written code), following the blocks that only this path enters.
+bool ReadDirectlyAfter(BasicBlock *block, int index, const Scan &scan, int root)
+{
+    constexpr int kMaxBlocks = 16;
+    const BasicBlock *from = block;
+    int start = index + 1;
+    for (int blocks = 0; block && blocks < kMaxBlocks; ++blocks) {
+        for (int i = start; i < block->statements.Count(); ++i) {
+            const Statement *s = block->statements.At(i);
+            ExprNode *tree = s && s->expr ? s->expr->root : nullptr;
+            if (tree && ExprNode::FirstCall(tree))
+                return false;
+            switch (StatementEffect(s, scan, root)) {
+            case Effect::kReads:
+                return true;
+            case Effect::kNone:
+                break;
+            default:
+                return false;
+            }
+        }
+        BasicBlock *next = block->successors.Count() == 1 ? block->successors.At(0) : nullptr;
+        if (!next || next == from || next->predecessors.Count() != 1)
+            return false;
+        block = next;
+        start = 0;
+    }
+    return false;
+}
+
 } // namespace
 
 void Proc::ResolveResultRegisters()
@@ -329,6 +381,57 @@ void Proc::NoteCallResultReads()
                 callee->ResolveResultRegisters();
         }
     }
+}
+
+void Proc::NoteCallPairReads()
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    Location result;
+    if (!cpu || !cpu->GetReturnLocation(result) || result.kind != kLocRegister)
+        return;
+    const int second = ResultPairSecond(*cpu, result.reg);
+    const int secondRoot = second >= 0 ? cpu->GetRootRegister(second) : -1;
+    if (secondRoot < 0)
+        return;
+    Scan scan{*cpu, {}};
+    scan.file = file;
+    for (BasicBlock *block : analysis_.blocks) {
+        if (!block)
+            continue;
+        for (int i = 0; i < block->statements.Count(); ++i) {
+            const Statement *s = block->statements.At(i);
+            ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
+            const ExprNode *call = root ? ExprNode::FirstCall(root) : nullptr;
+            Symbol *symbol = call ? ExprNode::CalledSymbol(call) : nullptr;
+            Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<Proc *>(symbol) : nullptr;
+            if (!callee || callee == this || !(callee->resultCandidates & kResultInPair) ||
+                (callee->resultReads & kReadsSecondResult) || !ReadDirectlyAfter(block, i, scan, secondRoot))
+                continue;
+            // The second word read after the call: the callee, which
+            // writes both, returns them as one value.
+            callee->resultReads |= kReadsSecondResult;
+            callee->NotePairOutputs();
+        }
+    }
+}
+
+void Proc::NotePairOutputs()
+{
+    Processor *cpu = file ? file->processor : nullptr;
+    Location own;
+    if (!cpu || !outputRegs || !(resultCandidates & kResultInPair) || !(resultReads & kReadsSecondResult) ||
+        !OwnReturnLocation(own) || own.kind != kLocRegister)
+        return;
+    const int first = cpu->GetRootRegister(own.reg);
+    const int second = ResultPairSecond(*cpu, own.reg);
+    const int secondRoot = second >= 0 ? cpu->GetRootRegister(second) : -1;
+    if (first < 0 || secondRoot < 0 || static_cast<uint32_t>(first) >= outputRegs->nbits ||
+        static_cast<uint32_t>(secondRoot) >= outputRegs->nbits)
+        return;
+    outputRegs->Set(static_cast<uint32_t>(first));
+    outputRegs->Set(static_cast<uint32_t>(secondRoot));
+    if (!pairResult)
+        pairResult = kOwnPairResult;
 }
 
 bool Proc::ResultMayBeReadAfter(BasicBlock *block, int index) const

@@ -218,6 +218,9 @@ void Proc::MarkUnreadResults(const std::vector<Proc *> &procs)
     // reads it while its own result counts as read.
     auto read = [&](const Proc *proc) {
         const Address entry = proc->Entry();
+        // The pair's second word read: the first is the value's other half.
+        if (proc->resultReads & kReadsSecondResult)
+            return true;
         for (const Proc *caller : proc->callers.items) {
             // A caller whose inference noted nothing (not inferred, or its
             // data flow refused), or that reaches it by a call its code

@@ -15,6 +15,12 @@ int IntegerResultRoot(Processor &cpu);
 // processor has none in its register list.
 int FloatResultRoot(Processor &cpu);
 
+// The register that holds the other word of an 8-byte result whose first
+// register is `first` (i386's edx with eax; the register after it
+// elsewhere: PowerPC's r4 with r3, m68k's d1 with d0, SPARC's o1 with o0);
+// -1 on a processor whose registers hold 8 bytes.
+int ResultPairSecond(Processor &cpu, int first);
+
 // The register a call of the declared function leaves its integer result
 // in: the result register `reg`, or the wider register holding it when
 // the declared result is that wide (x86_64's rax for a pointer or a long,

@@ -20,6 +20,7 @@
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
 #include "ir/Statement.h"
+#include "processors/Processor.h"
 #include "binfile/VariablePlaces.h"
 
 namespace {
@@ -234,7 +235,13 @@ bool TypeAnalyzer::MergeInfo(TypeInfo *info)
         if (lt && !rt) {
             ProposeType(r, ri, lt);
         } else if (rt && !lt) {
-            ProposeType(l, li, rt);
+            // A long long does not pass to a store of one word through a
+            // pointer (the low word of a long long result on its own).
+            const Type *rr = Type::ResolveAlias(rt);
+            const bool wordStore = proc_ && proc_->file && proc_->file->processor &&
+                                   proc_->file->processor->pointerSize == 4 && l->kind == kExprDeref && l->size == 4;
+            if (!(rr && rr->kind == kTypeInteger && rr->size == 8 && wordStore))
+                ProposeType(l, li, rt);
         } else if (lt && rt && lt != rt) {
             const Type *lr = Type::ResolveAlias(lt);
             const Type *rr = Type::ResolveAlias(rt);
@@ -271,7 +278,9 @@ bool TypeAnalyzer::MergeInfo(TypeInfo *info)
     case kExprAddressOf:
         if (l && t) {
             const Type *resolved = Type::ResolveAlias(t);
-            if (resolved)
+            // An object passed as "void *" (memset's) has a type of its own.
+            const Type *target = resolved ? Type::ResolveAlias(resolved->target) : nullptr;
+            if (resolved && !(target && target->kind == kTypeVoid))
                 ProposeType(l, resolved->target);
             if (Type *lt = TypeOf(l))
                 ProposeType(n, PointerTo(lt));

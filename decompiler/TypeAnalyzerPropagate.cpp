@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "binfile/BinaryFile.h"
 #include "binfile/Function.h"
 #include "binfile/Symbol.h"
 #include "binfile/Type.h"
@@ -17,6 +18,7 @@
 #include "decompiler/RegisterParameters.h"
 #include "decompiler/TypeAnalyzer.h"
 #include "ir/ExprNode.h"
+#include "processors/Processor.h"
 
 namespace {
 
@@ -71,10 +73,15 @@ void TypeAnalyzer::PropagateInfo(TypeInfo *info)
         // A floating-point type of one width does not pass to a read
         // through a pointer to the other ("*(double *)p = f" where f came
         // out as a float).
-        auto fits = [](const Type *type, const ExprNode *other) {
+        // Nor does a long long to a store of one word through a pointer
+        // (the low word of a long long result stored on its own).
+        const bool wordMachine = proc_ && proc_->file && proc_->file->processor && proc_->file->processor->pointerSize == 4;
+        auto fits = [wordMachine](const Type *type, const ExprNode *other) {
             const Type *resolved = Type::ResolveAlias(type);
             const int read = FloatReadSize(other);
-            return !(resolved && resolved->kind == kTypeFloat && read && resolved->size != read);
+            const bool wordStore = wordMachine && other->kind == kExprDeref && other->size == 4;
+            return !(resolved && resolved->kind == kTypeFloat && read && resolved->size != read) &&
+                   !(resolved && resolved->kind == kTypeInteger && resolved->size == 8 && wordStore);
         };
         if (lt && !rt && li && li->fixed && fits(lt, r))
             FixType(r, ri, lt);
@@ -129,7 +136,9 @@ void TypeAnalyzer::PropagateInfo(TypeInfo *info)
                 changed_ = true;
             }
             const Type *resolved = Type::ResolveAlias(info->type);
-            if (resolved)
+            // An object passed as "void *" (memset's) has a type of its own.
+            const Type *target = resolved ? Type::ResolveAlias(resolved->target) : nullptr;
+            if (resolved && !(target && target->kind == kTypeVoid))
                 FixType(l, resolved->target);
         } else if (!info->fixed && li && li->fixed && li->type) {
             FixType(n, PointerTo(li->type));

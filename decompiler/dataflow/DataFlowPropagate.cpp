@@ -255,6 +255,38 @@ void TrimSystemCallArguments(ExprNode *call)
         call->right = nullptr;
 }
 
+// Whether `n` is the address of a named object or of a member of one
+// ("&v", "&s.a.b"): it reads nothing, and what is stored into the object
+// later leaves it as it is. Its operands get their depths here, as they
+// are not walked.
+bool AddressOfNamedObject(const ExprNode *n, DepthMemo &depth)
+{
+    if (n->kind != kExprAddressOf || !n->left || n->left == n || (n->right && n->right != n))
+        return false;
+    constexpr int kMaxMembers = 16;
+    const ExprNode *chain[kMaxMembers + 1];
+    int count = 0;
+    const ExprNode *at = n->left;
+    while (at->kind == kExprMember && count < kMaxMembers) {
+        if (!at->left || at->left == at || (at->right && at->right != at))
+            return false;
+        chain[count++] = at;
+        at = at->left;
+    }
+    // A variable, or a place named by a name, an address or a frame offset
+    // (not one that a register's value gives).
+    const Location *place = at->kind == kExprLocation && !ExprNode::IsMemoryReference(at) ? at->payload.location
+                                                                                        : nullptr;
+    const bool named = (at->kind == kExprSymbol && at->payload.symbol && at->payload.symbol->kind == kSymVariable) ||
+                       (place && (place->kind == kLocName || place->kind == kLocAbsolute || place->kind == kLocFrame));
+    if (!named)
+        return false;
+    chain[count++] = at;
+    for (int i = count - 1, d = 1; i >= 0; --i, ++d)
+        depth.Put(chain[i], d);
+    return true;
+}
+
 } // namespace
 
 void DataFlow::DescribeValue(const ExprNode *value, NodeDef &def, bool &effects) const
@@ -283,7 +315,7 @@ void DataFlow::DescribeValue(const ExprNode *value, NodeDef &def, bool &effects)
                 continue;
             depth.Put(n, 1); // a cycle back to n sees a finished node
             stack.push_back({n, true});
-            if (ExprNode::IsPlaceNode(n))
+            if (ExprNode::IsPlaceNode(n) || AddressOfNamedObject(n, depth))
                 continue;
             if (n->left && n->left != n && !depth.Find(n->left))
                 stack.push_back({n->left, false});

@@ -593,8 +593,9 @@ TEST(FrameInference, ResultsThroughRegisterWindows)
         // sum: a leaf returning in %o0 ("retl; mov %g2, %o0").
         {"sparc/basic", 0x10190, false, "8", "8", 0, "r9", "return __r2;"},
         // wide_ops: its arguments in %i0-%i3, in the convention's order;
-        // the sum that addcc and addx make is its result in %i0.
-        {"sparc/basic", 0x102a0, true, "24", "8", 96, "r24 r25 r26 r27", nullptr},
+        // the long long sum that addcc and addx make is its result in the
+        // pair %i0:%i1 (main stores both words after the call).
+        {"sparc/basic", 0x102a0, true, "24 25", "8 9", 96, "r24 r25 r26 r27", nullptr},
     };
     Analyses analyses;
     for (const Expected &c : cases) {

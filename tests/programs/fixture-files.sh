@@ -36,6 +36,7 @@ fixture_files() {
         for f in "$fx"/bitops/bitops-*-O2 "$fx"/libentry/libentry-*.so; do files="$files $f"; done
         for f in "$fx"/ownexports/libownexports-*.so "$fx"/elfobj/objects-*.o; do files="$files $f"; done
         for f in "$fx"/condfields/condfields-*-O0 "$fx"/condfields/condfields-*-O2; do files="$files $f"; done
+        for f in "$fx"/wideresult/wideresult-*-O0 "$fx"/wideresult/wideresult-*-O2; do files="$files $f"; done
         # The value-printing builds (the PE one is in its group).
         for f in "$fx"/values/values-*-O[02] "$fx"/values/addresses-*-O2 "$fx"/values/shifts-*-O0; do files="$files $f"; done
         for f in "$fx"/values/floatargs-*-O[02]; do files="$files $f"; done

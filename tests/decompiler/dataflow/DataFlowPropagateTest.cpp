@@ -669,6 +669,48 @@ TEST_F(DataFlowPropagate, ReachingDefinitionsAndKills)
     EXPECT_NE(df.RecordDef(R(al)->payload.location, C(0xff), nullptr), nullptr);
 }
 
+// The address of a named object, or of a member of one, reads nothing: a
+// store into the object leaves a definition holding that address, which
+// then goes into the call past the stores. An address that goes through a
+// pointer (of a member reached by "->") reads the pointer, and goes with
+// any store.
+TEST_F(DataFlowPropagate, AddressOfAnObjectOutlivesStoresIntoIt)
+{
+    B({E(Set(R(rax), C(1)))});
+    DataFlow df(&proc);
+    Location *rcxLoc = R(rcx)->payload.location;
+    const struct {
+        const char *name;
+        ExprNode *value;
+        bool kept;
+    } addresses[] = {
+        {"&v", N(kExprAddressOf, V("v")), true},
+        {"&s.a.b", N(kExprAddressOf, N(kExprMember, N(kExprMember, V("s")))), true},
+        {"(char *)&v", N(kExprCast, N(kExprAddressOf, V("v"))), true},
+        {"&p->a", N(kExprAddressOf, N(kExprPtrMember, V("p"))), false},
+        {"&*p", N(kExprAddressOf, N(kExprDeref, V("p"))), false},
+        {"&v + g", N(kExprAdd, N(kExprAddressOf, V("v")), V("g")), false},
+    };
+    for (const auto &c : addresses) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(df.RecordDef(rcxLoc, c.value, nullptr), nullptr);
+        df.KillDefsReadingMemory();
+        EXPECT_EQ(df.GetDef(df.RegisterIndex(rcx)) != nullptr, c.kept);
+        df.KillDef(df.RegisterIndex(rcx));
+    }
+
+    proc.outputRegs = RegSet({});
+    Proc *f = Callee({rdi}, {rax});
+    const Level9Case cases[] = {
+        {"address, stores into the object, call", [&] {
+             B({E(Set(Tmp(1), N(kExprAddressOf, V("v")))), E(Set(V("v"), C(2))),
+                E(Set(N(kExprDeref, R(rcx)), C(3))), E(Call(f, {Tmp(1)})), E(Ret())});
+         },
+         "v = 2;\n *__rcx = 3;\n@zav 0x00002000@L00002000@( &v);\nreturn;\n"},
+    };
+    ExpectLevel9(cases);
+}
+
 // A load of an import slot becomes the imported function's symbol, which
 // goes also where the register stays live and outlives the store that
 // follows.
