@@ -178,6 +178,9 @@ private:
     void BecomeMember(TypeInfo *info, uint32_t kind, Member *member);
     bool DerefOfAddressPass();
     void TypesIntoSymbols();
+    // Whether any statement assigns the register (or another of its
+    // family); `written` gathers them all on the first call.
+    bool WrittenRegister(int reg, std::unordered_set<int> &written, bool &scanned) const;
     bool CheckAggregateLocals();
 
     // The type a symbol has in this analysis: the one the analysis gave

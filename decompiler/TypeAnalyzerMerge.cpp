@@ -427,8 +427,29 @@ void TypeAnalyzer::GiveSymbolType(Symbol *symbol, Type *type)
         symbolTypes_[symbol] = type;
 }
 
+bool TypeAnalyzer::WrittenRegister(int reg, std::unordered_set<int> &written, bool &scanned) const
+{
+    Processor *cpu = proc_->file ? proc_->file->processor : nullptr;
+    auto root = [cpu](int number) { return cpu ? cpu->GetRootRegister(number) : number; };
+    if (!scanned) {
+        scanned = true;
+        ForEachExpression(*proc_, [&](ExprNode *tree) {
+            ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+                ExprNode *target = (n->kind == kExprAssign || n->kind == kExprPop) && n->left != n ? n->left : nullptr;
+                if (target && ExprNode::IsRegister(target) && !ExprNode::IsMemoryReference(target))
+                    written.insert(root(ExprNode::RegisterNumber(target)));
+                return ExprNode::Walk::kDescend;
+            });
+            return tree;
+        });
+    }
+    return written.count(root(reg)) != 0;
+}
+
 void TypeAnalyzer::TypesIntoSymbols()
 {
+    std::unordered_set<int> written;  // root registers assigned anywhere
+    bool scanned = false;
     for (size_t i = locs_.size(); i-- > 0;) {
         TypeLoc *loc = locs_[i];
         if (loc->types.Count() != 1 || !loc->node)
@@ -446,11 +467,26 @@ void TypeAnalyzer::TypesIntoSymbols()
         const Location *where = node->GetLocation();
         if (!where)
             continue;
-        const GrowableArray<Variable *> &list = node->kind == kExprLocation ? proc_->Locals() : proc_->Params();
-        for (Variable *variable : list)
-            if (variable && !SymbolType(variable) && variable->locations.Count() == 1 && FirstLocation(variable) &&
-                FirstLocation(variable)->Equals(where))
-                GiveSymbolType(variable, type);
+        auto give = [&](const GrowableArray<Variable *> &list) {
+            bool found = false;
+            for (Variable *variable : list)
+                if (variable && variable->locations.Count() == 1 && FirstLocation(variable) &&
+                    FirstLocation(variable)->Equals(where)) {
+                    found = true;
+                    if (!SymbolType(variable))
+                        GiveSymbolType(variable, type);
+                }
+            return found;
+        };
+        // A register that no local stands for and nothing in the procedure
+        // writes, read where no copy of the incoming value was made (a
+        // procedure that only passes its parameter on: "clear(p) {
+        // memset(p, 0, n); }"), is the parameter throughout.
+        if (node->kind == kExprParamLocation)
+            give(proc_->Params());
+        else if (!give(proc_->Locals()) && where->kind == kLocRegister && !(where->flags & kLocMemory) &&
+                 !WrittenRegister(where->reg, written, scanned))
+            give(proc_->Params());
     }
 }
 

@@ -16,7 +16,12 @@
 //                                                         slot: the imported function)
 //   kExprReturn        return, right the constant a
 //   kExprSelect        copy(a) = K ? copy(b) : copy(c)    K the micro-instruction's
-//                                                         comparison kind
+//                                                         comparison kind; marked
+//                                                         onPrevious after a compare
+//                                                         into a temporary T,
+//                                                         K(copy(T), 0) (SPARC's movr
+//                                                         tests a register, not the
+//                                                         flags)
 //   kExprPush, kExprPop  _push(itself(a)), _pop(itself(a))
 //   kExprConstant      the constant 0 (no operation)
 //   kExprAssembly      assembly placeholder of the instruction at a (an
@@ -156,7 +161,8 @@ class Builder {
 public:
     Builder(ExprTree &tree, const InsnCode &code) : tree_(tree), code_(code) {}
 
-    ExprNode *Statement(MicroInstruction &m)
+    // `previous`: the micro-instruction before `m` in the same code, if any.
+    ExprNode *Statement(MicroInstruction &m, const MicroInstruction *previous)
     {
         ExprNode *root = nullptr;
         switch (m.op) {
@@ -195,7 +201,14 @@ public:
             break;
         case kExprSelect: {
             ExprNode *values = Node(kExprSelect, Copy(m.b, false), Copy(m.c, false));
-            ExprNode *select = Node(kExprSelect, tree_.NewNode(KindFromValue(m.compareKind)), values);
+            ExprNode *condition = tree_.NewNode(KindFromValue(m.compareKind));
+            if (m.onPrevious && previous && previous->op == kExprCompare && previous->a && previous->a->kind == kLocTemp &&
+                !(previous->a->flags & kLocMemory)) {
+                condition->left = Copy(previous->a);
+                condition->right = tree_.NewConstant(0);
+                condition->right->size = SizeOf(previous->a);
+            }
+            ExprNode *select = Node(kExprSelect, condition, values);
             root = Node(kExprAssign, Copy(m.a, false), select);
             break;
         }
@@ -237,6 +250,15 @@ public:
                 value->payload.value = m.compareKind;
             if (m.compareKind == kReadsExtend && IsRelationKind(m.op))
                 value->flags = ExprNode::kExtendRead;
+            // Arithmetic of a floating-point register with a float or double
+            // in memory (x87 fmul m32fp).
+            if (m.compareKind == kExprFloatConstant &&
+                (m.op == kExprAdd || m.op == kExprSub || m.op == kExprMul || m.op == kExprDiv)) {
+                if (m.b && (m.b->flags & kLocMemory) && value->left)
+                    value->left->flags |= ExprNode::kFloatAccess;
+                if (m.c && (m.c->flags & kLocMemory) && value->right)
+                    value->right->flags |= ExprNode::kFloatAccess;
+            }
             if (m.op == kExprIntrinsic && !m.a) {
                 // An intrinsic without a destination: a statement of its own.
                 root = value;
@@ -339,7 +361,7 @@ void ExprTree::Build(InsnCode &code, PoolAllocator *nodes, PoolAllocator *locs)
     for (int i = 0; i < code.Count(); ++i) {
         MicroInstruction *m = code.items[i];
         if (m)
-            trees.push_back(builder.Statement(*m));
+            trees.push_back(builder.Statement(*m, i > 0 ? code.items[i - 1] : nullptr));
     }
     if (trees.empty())
         return;

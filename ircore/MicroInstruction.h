@@ -37,12 +37,18 @@ public:
                               // integer of them; on an assignment
                               // (kExprAssign) from or to memory
                               // kExprFloatConstant when a floating-point
-                              // register is the other side;
+                              // register is the other side; on
+                              // arithmetic (add, sub, mul, div)
+                              // kExprFloatConstant when an operand in
+                              // memory is a floating-point value;
                               // on an intrinsic (kExprIntrinsic) which
                               // one; kReadsExtend on a carry test that
                               // reads the extend bit
     uint16_t flagsMask = 0;   // 15 when the operation also sets the condition flags;
                               // with kSetsExtend when it sets the extend bit too
+    bool onPrevious = false;  // on a select: its condition compares the
+                              // temporary the micro-instruction before it
+                              // (a compare) writes with 0, not the flags
     Location *a = nullptr;    // usually the destination
     Location *b = nullptr;
     Location *c = nullptr;    // optional

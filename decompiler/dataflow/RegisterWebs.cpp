@@ -468,11 +468,52 @@ bool RegisterUncolorer::WorthRenaming(const WebPlan &plan, int reg) const
 
 void RegisterUncolorer::MakeWebTemps(WebPlan &plan)
 {
+    // A floating-point register that names a pair when it is read at
+    // twice its width (SPARC's double in %f0:%f1, read by "fmovd %f0,
+    // %f8" after a call): a web written by a call alone or at that width
+    // too, and read only at that width, holds the pair's value.
+    std::vector<uint8_t> pair;
+    if (plan.descriptor && plan.descriptor->kind == 3 && plan.size == 4) {
+        pair.assign(plan.webs, 1);
+        std::vector<uint8_t> readWide(plan.webs, 0);
+        for (const RegRef &ref : refs_) {
+            if (ref.flags & kRefLabel || !ref.tree || !ref.tree->root)
+                continue;
+            ExprNode *root = ref.tree->root;
+            if ((ref.flags & kRefWrite) && ref.defWeb > 0 && static_cast<size_t>(ref.defWeb) < plan.webs) {
+                const bool call = root->kind == kExprAssign && root->right && root->right != root &&
+                                  root->right->kind == kExprCall;
+                const bool wide = root->kind == kExprAssign && root->left && root->left != root &&
+                                  ExprNode::IsRegister(root->left) && root->left->size == 8;
+                if (!call && !wide)
+                    pair[static_cast<size_t>(ref.defWeb)] = 0;
+            }
+            if (!(ref.flags & kRefRead) || ref.useWeb <= 0 || static_cast<size_t>(ref.useWeb) >= plan.webs)
+                continue;
+            const size_t web = static_cast<size_t>(ref.useWeb);
+            ExprNode::VisitPreOrder(ReadPart(ref), [&](ExprNode *n) {
+                if (n->kind != kExprLocation)
+                    return n->kind == kExprParamLocation ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+                const Location *loc = n->payload.location;
+                if (loc && loc->kind == kLocRegister && scan_.Root(loc->reg) == scan_.Root(plan.descriptor->number)) {
+                    if (loc->reg == plan.descriptor->number && !(loc->flags & kLocMemory) && n->size == 8)
+                        readWide[web] = 1;
+                    else
+                        pair[web] = 0;
+                }
+                return ExprNode::Walk::kSkip;
+            });
+        }
+        for (size_t w = 0; w < plan.webs; ++w)
+            pair[w] = pair[w] && readWide[w];
+    }
     for (size_t w = 1; w < plan.webs; ++w) {
         if (!plan.inUse[w] || plan.keep[w])
             continue;
         Location *temp = proc_.NewTempLocation();
         temp->size = plan.TempSize(cpu_, static_cast<int32_t>(w));
+        if (!pair.empty() && pair[w])
+            temp->size = 8;
         // Read whole, such a temporary holds its part's value zero-extended
         // (so does a narrow one, which its readers read as the part).
         if (temp->size < plan.size)

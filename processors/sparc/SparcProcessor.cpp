@@ -973,6 +973,38 @@ bool Sparc::TranslateMoveOnCondition(InsnCode &code, const SparcInsn &insn)
     return code.Append(select);
 }
 
+bool Sparc::TranslateMoveOnRegister(InsnCode &code, const SparcInsn &insn)
+{
+    // movre and movrne are the branches' brz and brnz.
+    const char *suffix = insn.Mnemonic() + 4;
+    std::string branch = std::string("br") + (Is(suffix, "e") ? "z" : Is(suffix, "ne") ? "nz" : suffix);
+    const SparcBranchRow *row = SparcFindRegisterBranch(branch.c_str());
+    if (!row || row->conditionKind == kExprNone || insn.operandCount != 3)
+        return false;
+    if (Is(insn.Operand(2), "%g0"))  // the value is dropped
+        return Emit(code, kExprAssign, 0, 0, 2, NewConstLoc(0, kOperandSize), NewConstLoc(0, kOperandSize));
+    Location *tested = WideOperand(code, insn.Operand(0));
+    Location *source = WideOperand(code, insn.Operand(1));
+    Location *dest = WideOperand(code, insn.Operand(2));
+    if (!tested || !source || !dest || dest->kind != kLocRegister || (dest->flags & kLocMemory) ||
+        (tested->kind != kLocRegister && tested->kind != kLocConstant) ||
+        (source->kind != kLocRegister && source->kind != kLocConstant))
+        return false;
+    Location *value = NewTempLoc(8);
+    Location *old = CopyLoc(dest);
+    if (!value || !old || !Emit(code, kExprCompare, 64, 0, 3, value, tested, NewConstLoc(0, kOperandSize)))
+        return false;
+    MicroInstruction *select = NewNode(kExprSelect, 64);
+    if (!select)
+        return false;
+    select->compareKind = static_cast<uint8_t>(row->conditionKind);
+    select->onPrevious = true;
+    select->a = dest;
+    select->b = source;
+    select->c = old;
+    return code.Append(select);
+}
+
 bool Sparc::TranslateClearDoubleWord(InsnCode &code, const SparcInsn &insn)
 {
     if (insn.operandCount != 2 || !Is(insn.Operand(0), "%g0"))
@@ -1202,6 +1234,8 @@ bool Sparc::TranslateOne(InsnCode &code, const SparcInsn &insn, bool inSlot)
         return true;
     // V9 forms of SPARC V8+ programs: movcc (three operands, where mov has
     // two) and clrx.
+    if (insn.operandCount == 3 && strncmp(insn.Mnemonic(), "movr", 4) == 0)
+        return TranslateMoveOnRegister(code, insn);
     if (insn.operandCount == 3 && strncmp(insn.Mnemonic(), "mov", 3) == 0)
         return TranslateMoveOnCondition(code, insn);
     if (strncmp(insn.Mnemonic(), "fmov", 4) == 0 && insn.operandCount == 3)

@@ -118,6 +118,11 @@ private:
     // The other %fcc fields and the conditions no branch is translated for
     // stay assembly.
     bool TranslateMoveOnCondition(InsnCode &code, const SparcInsn &insn);
+    // V9's movr (movre, movrne, movrlz ...): rd = select (rs1 K 0, source,
+    // rd), the register compared with 0 as the matching branch on a
+    // register (brz ...) compares it, all 8 bytes:
+    //   T = Compare (rs1, 0); rd = K(T, 0) ? source : rd
+    bool TranslateMoveOnRegister(InsnCode &code, const SparcInsn &insn);
     // V9's 64-bit shifts, multiplication and division and ldx/stx of a
     // register, on the register read and written whole (8 bytes); false
     // for any other instruction (nothing appended).

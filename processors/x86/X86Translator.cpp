@@ -67,6 +67,8 @@
 //   fxch sti             T = fp0; fp0 = fpi; fpi = T
 //   fadd/fsub/fmul/fdiv  st0 = st0 op m; sti = sti op st0 (st0 = st0 op sti);
 //                        the "r" forms swap the operands, the "p" forms pop
+//                        (fld m, fst m, fstp m and fadd m ... mark the memory
+//                        as a floating-point value, as movsd does)
 //   fiadd m ...          T = (double)m; st0 = st0 op T
 //   fist/fistp/fisttp m  m = (int)st0 (and pop);  fchs: st0 = 0 - st0
 //   fldcw m / fnstcw m   '__fpcw' = m / m = '__fpcw': the control word is a
@@ -594,7 +596,7 @@ private:
     Location *St(int i);
     // Pushes `value` on the x87 stack: fp7 = fp6 ... fp1 = fp0, fp0 = value;
     // by place: st(-1) = value.
-    bool Push(Location *value);
+    bool Push(Location *value, bool floating = false);
     // Pops the x87 stack: fp0 = fp1 ... fp6 = fp7; by place nothing moves.
     bool PopStack();
 
@@ -1895,14 +1897,18 @@ Location *Translator::St(int i)
     return Reg(fp0 + i);
 }
 
-bool Translator::Push(Location *value)
+// floating: the value is a float, double or long double in memory (fld m),
+// which the load marks as such.
+bool Translator::Push(Location *value, bool floating)
 {
-    if (Slots())
-        return Emit(kExprAssign, 8, 0, St(-1), value);
-    for (int i = 7; i > 0; --i)
-        if (!Emit(kExprAssign, 8, 0, St(i), St(i - 1)))
-            return false;
-    return Emit(kExprAssign, 8, 0, St(0), value);
+    if (!Slots())
+        for (int i = 7; i > 0; --i)
+            if (!Emit(kExprAssign, 8, 0, St(i), St(i - 1)))
+                return false;
+    MicroInstruction *m = Emit(kExprAssign, 8, 0, Slots() ? St(-1) : St(0), value);
+    if (m && floating)
+        m->compareKind = static_cast<uint8_t>(kExprFloatConstant);
+    return m != nullptr;
 }
 
 bool Translator::PopStack()
@@ -1939,7 +1945,7 @@ bool Translator::X87Code(X86Class cls, const char *mnemonic)
             return Push(Const(mnemonic[3] == '1' ? 1 : 0, 8));
         }
         if (index < 0)
-            return Push(Operand(operand, size));
+            return Push(Operand(operand, size), true);
         if (Slots())
             return Push(St(index));
         // The register is read before the stack moves.
@@ -1960,9 +1966,15 @@ bool Translator::X87Code(X86Class cls, const char *mnemonic)
     case X86Class::kFstp:
         if (!operand)
             return false;
-        if (index != 0 && !Emit(kExprAssign, index < 0 ? size : 8, 0, index < 0 ? Operand(operand, size) : St(index),
-                                St(0)))
+        if (index < 0) {
+            // A float, double or long double stored to memory.
+            MicroInstruction *m = Emit(kExprAssign, size, 0, Operand(operand, size), St(0));
+            if (!m)
+                return false;
+            m->compareKind = static_cast<uint8_t>(kExprFloatConstant);
+        } else if (index != 0 && !Emit(kExprAssign, 8, 0, St(index), St(0))) {
             return false;
+        }
         if (cls == X86Class::kFst)
             return true;
         return PopStack();
@@ -2115,8 +2127,12 @@ bool Translator::X87Arithmetic(X86Class cls, const char *mnemonic)
     if (cls == X86Class::kFarithPop && (opCount_ == 1 || dest == 0))
         return false;
     Location *target = St(dest);
-    if (!Emit(op, 8, 0, target, reversed ? source : St(dest), reversed ? St(dest) : source))
+    MicroInstruction *m = Emit(op, 8, 0, target, reversed ? source : St(dest), reversed ? St(dest) : source);
+    if (!m)
         return false;
+    // fadd m32fp/m64fp reads a float or double from memory.
+    if (cls == X86Class::kFarith && opCount_ == 1)
+        m->compareKind = static_cast<uint8_t>(kExprFloatConstant);
     return cls != X86Class::kFarithPop || PopStack();
 }
 

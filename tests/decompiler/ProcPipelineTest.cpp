@@ -37,13 +37,15 @@ TEST(PipelineSteps, EachLevelRunsItsStepsInOrder)
         "TranslateIdioms",       "LocationsToSymbols",  "AssignCallResults",       "PropagateTemps",
         "RemoveFrameReferences", "DuplicateReturns",    "PropagateExpressions",    "FoldConstants",
         "PropagateIntoCalls",    "RemoveStackPointerNoise", "ForwardStubArguments", "JoinWideArguments",
-        "AddressesToSymbols",    "AssignHiddenResults", "FloatResultsToTemps",     "PairResultsToTemps",      "CreateIfStatements",
+        "AddressesToSymbols",    "AssignHiddenResults", "FloatResultsToTemps",     "PairResultsToTemps",
+        "JoinWordPairStores",    "CreateIfStatements",
         "TempsToLocalVars",      "ReturnHiddenResult",  "JoinStructArguments"};
     const std::vector<std::string> level5 = {
         "TranslateIdioms",       "LocationsToSymbols",  "AssignCallResults",       "PropagateTemps",
         "RemoveFrameReferences", "DuplicateReturns",    "PropagateExpressions",    "FoldConstants",
         "PropagateIntoCalls",    "RemoveStackPointerNoise", "ForwardStubArguments", "JoinWideArguments",
-        "AddressesToSymbols",    "AssignHiddenResults", "FloatResultsToTemps",     "PairResultsToTemps",      "CreateIfStatements",
+        "AddressesToSymbols",    "AssignHiddenResults", "FloatResultsToTemps",     "PairResultsToTemps",
+        "JoinWordPairStores",    "CreateIfStatements",
         "SimplifyStatements",    "StructureStatements", "TempsToLocalVars",        "ReturnHiddenResult",
         "JoinStructArguments"};
     std::vector<std::string> level6 = level5;

@@ -171,6 +171,105 @@ TEST_F(ExprTreeBuild, ConversionsAndFloatingPointCompares)
     services.file = &mainFile;
 }
 
+// The memory a floating-point load, store or operation reads or writes is
+// marked as holding a floating-point value (so that a constant-pool entry
+// prints as a number); integer accesses and register operands are not.
+TEST_F(ExprTreeBuild, FloatingPointMemoryAccessesAreMarked)
+{
+    struct Case {
+        const char *bytes;
+        const char *text;  // the decoder's text
+        int marked;        // memory nodes marked, each of `size` bytes
+        int16_t size;
+    } cases[] = {
+        {"d9 00", "fld dword [eax]", 1, 4},
+        {"dd 00", "fld qword [eax]", 1, 8},
+        {"d8 08", "fmul dword [eax]", 1, 4},
+        {"dc 30", "fdiv qword [eax]", 1, 8},
+        {"d8 28", "fsubr dword [eax]", 1, 4},
+        {"dd 18", "fstp qword [eax]", 1, 8},
+        {"d9 10", "fst dword [eax]", 1, 4},
+        {"f2 0f 10 00", "movsd xmm0, [eax]", 1, 8},
+        // An integer converted, and integer arithmetic: no mark.
+        {"db 00", "fild dword [eax]", 0, 0},
+        {"da 08", "fimul dword [eax]", 0, 0},
+        {"03 00", "add eax, [eax]", 0, 0},
+        {"d8 c9", "fmul st0, st1", 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        ExprTree tree = Build(c.bytes);
+        ASSERT_NE(tree.root, nullptr);
+        GrowableArray<ExprNode *> all;
+        ExprNode::CollectNodes(tree.root, all);
+        int marked = 0;
+        for (ExprNode *node : all)
+            if (node->flags & ExprNode::kFloatAccess) {
+                ++marked;
+                EXPECT_TRUE(ExprNode::IsMemoryReference(node));
+                EXPECT_EQ(node->size, c.size);
+            }
+        EXPECT_EQ(marked, c.marked);
+    }
+}
+
+// A select reads the flags (its condition gets them later), or, marked so
+// right after a compare into a temporary of the same instruction, that
+// temporary compared with 0 (SPARC's movr tests a register).
+TEST_F(ExprTreeBuild, SelectAfterACompareReadsItsTemporary)
+{
+    InsnCode code;
+    code.address = Address(0x10000);
+    Location temp;
+    temp.kind = kLocTemp;
+    temp.reg = 1;
+    temp.size = 8;
+    Location tested(kLocRegister, Address());
+    tested.reg = 8;
+    tested.size = 8;
+    Location zero;
+    zero.kind = kLocConstant;
+    Location dest = tested, source = tested;
+    dest.reg = 9;
+    source.reg = 10;
+    MicroInstruction compare(kExprCompare, 64), select(kExprSelect, 64), flagsSelect(kExprSelect, 64);
+    compare.a = &temp;
+    compare.b = &tested;
+    compare.c = &zero;
+    select.compareKind = static_cast<uint8_t>(kExprLt);
+    select.a = &dest;
+    select.b = &source;
+    select.c = &dest;
+    flagsSelect = select;
+    select.onPrevious = true;
+    // Unmarked, a select after a compare reads the flags too.
+    MicroInstruction unmarked = flagsSelect;
+    code.Append(&compare);
+    code.Append(&select);
+    code.Append(&flagsSelect);
+    code.Append(&compare);
+    code.Append(&unmarked);
+    ExprTree tree;
+    tree.Build(code, &nodes, &locs);
+    ExprNode *condition = tree.root->right->left->right->left;
+    ASSERT_EQ(condition->kind, kExprLt);
+    ASSERT_NE(condition->left, nullptr);
+    EXPECT_EQ(condition->left->kind, kExprLocation);
+    EXPECT_EQ(condition->left->payload.location->kind, kLocTemp);
+    EXPECT_EQ(condition->left->size, 8);
+    ASSERT_NE(condition->right, nullptr);
+    EXPECT_TRUE(ExprNode::IsConstant(condition->right));
+    // The second select follows a select: no operands of its own.
+    ExprNode *other = tree.root->right->right->left->right->left;
+    EXPECT_EQ(other->kind, kExprLt);
+    EXPECT_EQ(other->left, nullptr);
+    EXPECT_EQ(other->right, nullptr);
+    ASSERT_EQ(tree.root->right->right->right->right->kind, kExprAssign);
+    ExprNode *last = tree.root->right->right->right->right->right->left;
+    EXPECT_EQ(last->kind, kExprLt);
+    EXPECT_EQ(last->left, nullptr);
+}
+
 TEST_F(ExprTreeBuild, OperandsAreCopiedOrShared)
 {
     // Assignments and operators copy their locations; push, pop, goto and

@@ -142,10 +142,10 @@ TEST(SparcProcessorFixture, SpecialProgram)
 
 TEST(SparcProcessorFixture, WideRegisterProgram)
 {
-    // Everything translates but the move on a register's contents (movr).
+    // Everything translates, the move on a register's contents (movr) too.
     Totals t = Walk("wide64");
     EXPECT_EQ(t.transfers, 8);
-    EXPECT_EQ(t.translated, t.steps - 1) << t.translated << " of " << t.steps;
+    EXPECT_EQ(t.translated, t.steps) << t.translated << " of " << t.steps;
 }
 
 } // namespace

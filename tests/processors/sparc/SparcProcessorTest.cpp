@@ -294,7 +294,13 @@ const CodeCase kCodeCases[] = {
     {0x95669009, "movg %xcc, %o1, %o2", "sel{29}/32 o2,o1,o2"},
     {0x95610809, "movl %fcc1, %o1, %o2", "untranslated"},
     {0x91658009, "movneg %icc, %o1, %o0", "untranslated"},
-    {0x83784402, "movre %g1, %g2, %g1", "untranslated"},  // movr: no flags to select on
+    // movr: a select on the whole register compared with 0 (the compare
+    // into a temporary the select reads); rcond 4 is reserved.
+    {0x83784402, "movre %g1, %g2, %g1", "cmp/64 t1:8,r1:8,0; sel{27}/64 r1:8,r2:8,r1:8"},
+    {0x937A37FB, "movrne %o0, -5, %o1", "cmp/64 t1:8,o0:8,0; sel{28}/64 o1:8,-5,o1:8"},
+    {0x957A0C09, "movrlz %o0, %o1, %o2", "cmp/64 t1:8,o0:8,0; sel{30}/64 o2:8,o1:8,o2:8"},
+    {0x817A0C09, "movrlz %o0, %o1, %g0", "mov/0 0,0"},
+    {0x957A1009, "invalid op3 (0x2f)", "untranslated"},
     {0xC073A048, "stx %g0, [%sp + 72]", "add/4 t1:4,o6,0x48; mov/64 [t1],0"},
     // V9's 64-bit forms in SPARC V8+ programs read and write the whole
     // register (8 bytes); objdump's texts: "stx %o1, [ %sp + 0x48 ]",

@@ -296,11 +296,13 @@ const Case kSse[] = {
 };
 
 // The x87 stack: st0-st7 are fp0-fp7; a load pushes (every register moves
-// down one), fstp and the popping compare pop.
+// down one), fstp and the popping compare pop. What fld and fst move to or
+// from memory, and what fadd ... read there, is a floating-point value
+// ({53}, as for movsd): a constant-pool entry prints as a number.
 const Case kX87[] = {
     {X32, "dd 00", "fld qword [eax]",
      "1/8/0(fp7,fp6); 1/8/0(fp6,fp5); 1/8/0(fp5,fp4); 1/8/0(fp4,fp3); 1/8/0(fp3,fp2); 1/8/0(fp2,fp1); "
-     "1/8/0(fp1,fp0); 1/8/0(fp0,[eax]:8)"},
+     "1/8/0(fp1,fp0); 1{53}/8/0(fp0,[eax]:8)"},
     {X32, "d9 c1", "fld st0, st1",
      "1/8/0(t1,fp1); 1/8/0(fp7,fp6); 1/8/0(fp6,fp5); 1/8/0(fp5,fp4); 1/8/0(fp4,fp3); 1/8/0(fp3,fp2); "
      "1/8/0(fp2,fp1); 1/8/0(fp1,fp0); 1/8/0(fp0,t1)"},
@@ -308,12 +310,12 @@ const Case kX87[] = {
      "56{53}/8/0(t1,[eax]:4); 1/8/0(fp7,fp6); 1/8/0(fp6,fp5); 1/8/0(fp5,fp4); 1/8/0(fp4,fp3); "
      "1/8/0(fp3,fp2); 1/8/0(fp2,fp1); 1/8/0(fp1,fp0); 1/8/0(fp0,t1)"},
     {X32, "dd 18", "fstp qword [eax]",
-     "1/8/0([eax]:8,fp0); 1/8/0(fp0,fp1); 1/8/0(fp1,fp2); 1/8/0(fp2,fp3); 1/8/0(fp3,fp4); "
+     "1{53}/8/0([eax]:8,fp0); 1/8/0(fp0,fp1); 1/8/0(fp1,fp2); 1/8/0(fp2,fp3); 1/8/0(fp3,fp4); "
      "1/8/0(fp4,fp5); 1/8/0(fp5,fp6); 1/8/0(fp6,fp7)"},
     {X32, "dd d8", "fstp st0",
      "1/8/0(fp0,fp1); 1/8/0(fp1,fp2); 1/8/0(fp2,fp3); 1/8/0(fp3,fp4); 1/8/0(fp4,fp5); 1/8/0(fp5,fp6); "
      "1/8/0(fp6,fp7)"},
-    {X32, "dd 10", "fst qword [eax]", "1/8/0([eax]:8,fp0)"},
+    {X32, "dd 10", "fst qword [eax]", "1{53}/8/0([eax]:8,fp0)"},
     {X32, "db f1", "fcomi st0, st1", "26{53}/8/15(eflags,fp0,fp1)"},
     {X32, "df f1", "fcomip st0, st1",
      "26{53}/8/15(eflags,fp0,fp1); 1/8/0(fp0,fp1); 1/8/0(fp1,fp2); 1/8/0(fp2,fp3); 1/8/0(fp3,fp4); "
@@ -321,8 +323,8 @@ const Case kX87[] = {
     {X32, "d9 c9", "fxch st0, st1", "1/8/0(t1,fp0); 1/8/0(fp0,fp1); 1/8/0(fp1,t1)"},
     // Arithmetic: with st0 and memory, either way between st0 and sti (the
     // "r" forms swap the operands), an integer in memory converted first.
-    {X32, "dc 00", "fadd qword [eax]", "2/8/0(fp0,fp0,[eax]:8)"},
-    {X32, "d8 28", "fsubr dword [eax]", "3/8/0(fp0,[eax]:4,fp0)"},
+    {X32, "dc 00", "fadd qword [eax]", "2{53}/8/0(fp0,fp0,[eax]:8)"},
+    {X32, "d8 28", "fsubr dword [eax]", "3{53}/8/0(fp0,[eax]:4,fp0)"},
     {X32, "d8 c1", "fadd st0, st1", "2/8/0(fp0,fp0,fp1)"},
     {X32, "dc c9", "fmul st1, st0", "4/8/0(fp1,fp1,fp0)"},
     {X32, "dc f1", "fdivr st1, st0", "5/8/0(fp1,fp0,fp1)"},
@@ -346,11 +348,11 @@ struct DepthCase {
 };
 
 const DepthCase kX87ByPlace[] = {
-    {0, "dd 00", "fld qword [eax]", "1/8/0(fp0,[eax]:8)", 1, 0},
+    {0, "dd 00", "fld qword [eax]", "1{53}/8/0(fp0,[eax]:8)", 1, 0},
     {2, "d9 c1", "fld st0, st1", "1/8/0(fp2,fp0)", 1, 2},
     {1, "db 00", "fild dword [eax]", "56{53}/8/0(fp1,[eax]:4)", 1, 0},
     {3, "d9 ee", "fldz ", "1/8/0(fp3,0)", 1, 0},
-    {1, "dd 18", "fstp qword [eax]", "1/8/0([eax]:8,fp0)", -1, 1},
+    {1, "dd 18", "fstp qword [eax]", "1{53}/8/0([eax]:8,fp0)", -1, 1},
     {2, "dd d9", "fstp st1", "1/8/0(fp0,fp1)", -1, 1},
     {2, "dd d8", "fstp st0", "45/1/0(0)", -1, 1},
     {2, "de e9", "fsubp st1, st0", "3/8/0(fp0,fp0,fp1)", -1, 2},
@@ -359,8 +361,8 @@ const DepthCase kX87ByPlace[] = {
     {1, "da 00", "fiadd dword [eax]", "56{53}/8/0(t1,[eax]:4); 2/8/0(fp0,fp0,t1)", 0, 1},
     {1, "db 18", "fistp dword [eax]", "56/4/0([eax]:4,fp0)", -1, 1},
     // The x87's own ten-byte format in memory.
-    {0, "db 28", "fld tword [eax]", "1/8/0(fp0,[eax]:10)", 1, 0},
-    {1, "db 38", "fstp tword [eax]", "1/10/0([eax]:10,fp0)", -1, 1},
+    {0, "db 28", "fld tword [eax]", "1{53}/8/0(fp0,[eax]:10)", 1, 0},
+    {1, "db 38", "fstp tword [eax]", "1{53}/10/0([eax]:10,fp0)", -1, 1},
     // The names wrap around the eight registers (st0 of an empty stack).
     {0, "d9 e0", "fchs ", "3/8/0(fp7,0,fp7)", 0, 1},
 };
