@@ -763,6 +763,11 @@ public:
     // frame slots and the exits load back (MIPS "sw ra, 28(sp)" ... "lw
     // ra, 28(sp)"): both go when nothing else names the slot.
     void RemoveStoredSaves();
+    // In a variadic procedure, the branch around the stores of the
+    // floating-point argument registers into its save area, on a flags
+    // register the caller set, goes: the stores stand with those of the
+    // integer registers (ProcFloatSaveGuard.cpp). True when one went.
+    bool DropFloatSaveGuard();
     // Loads and stores through a register that holds the address of a
     // frame slot name the slots they reach.
     void RewriteFrameCopies();

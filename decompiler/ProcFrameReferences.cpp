@@ -122,6 +122,18 @@ int StatementsNaming(const GrowableArray<BasicBlock *> &blocks, const Variable *
     return count;
 }
 
+// Whether a statement only gives a temporary the address of a variable
+// and nothing else reads the temporary.
+bool SlotAddressTemporary(const GrowableArray<BasicBlock *> &blocks, const Statement *statement)
+{
+    ExprNode *root = RootOf(statement);
+    if (!root || root->kind != kExprAssign || root->left == root || !IsTempNode(root->left))
+        return false;
+    const ExprNode *value = SkipCasts(root->right);
+    return value && value->kind == kExprAddressOf && value->left && value->left->kind == kExprSymbol &&
+           !PlaceReadElsewhere(blocks, root->left, statement);
+}
+
 // The blocks whose last statement returns, in list order.
 std::vector<BasicBlock *> ExitBlocks(const GrowableArray<BasicBlock *> &blocks)
 {
@@ -561,6 +573,7 @@ void Proc::RemoveFrameReferences()
         RemoveStackAllocation();
     RewriteFrameCopies();
     RemoveStoredSaves();
+    DropFloatSaveGuard();
     // Without a frame pointer the frame slots were found from the stack
     // pointer's steps, and are variables now: the steps that are left
     // address nothing more (what still reads the stack pointer keeps them).
@@ -1402,6 +1415,13 @@ void Proc::RemoveSavedRegisters()
             if (PopOfBefore(exit, last, popAt, reg, root)) {
                 pops.push_back(popAt);
                 continue;
+            }
+            // (Past the temporaries that held the addresses of the slots
+            // reloaded after it: "t = &_v124; a3 = *(&_v124)", m68k's
+            // movem from the frame.)
+            while (last && SlotAddressTemporary(analysis_.blocks, last) && at > 0) {
+                --at;
+                last = LastRealStatementAt(exit, at);
             }
             const ExprNode *load = RootOf(last);
             const Variable *from = load && load->kind == kExprAssign && load->left != load &&

@@ -481,6 +481,8 @@ private:
     // its reads (a call or store below its root, not the root's own call):
     // no value read from memory goes in, since the effect may change it.
     bool effectBeforeReads_ = false;
+    // While PropagateStatement reads the register a call goes through.
+    bool calleeRead_ = false;
     std::vector<int> touched_;                       // indices given a definition since ClearDefs
     std::vector<std::vector<int>> readers_;          // per index: indices whose definitions may read it
     std::vector<int> memoryReaders_;                 // indices whose definitions may load memory

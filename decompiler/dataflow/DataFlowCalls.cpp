@@ -965,6 +965,17 @@ ExprNode *DataFlow::PropagateStatement(ExprNode *call, Statement *statement, Bas
 {
     if (!call)
         return call;
+    // A call through a register that holds a procedure's address goes
+    // there (the register's definition stays, as a constant's does).
+    const NodeDef *callee = call->kind == kExprCall && call->left && call->left != call &&
+                                    ExprNode::IsRegister(call->left)
+                                ? GetDef(NodeIndex(call->left))
+                                : nullptr;
+    if (callee && callee->value && callee->value->kind == kExprSymbol) {
+        calleeRead_ = true;
+        call->left = SubstituteUse(call->left, statement, 2);
+        calleeRead_ = false;
+    }
     call = SubstituteUses(call, statement);
     if (!call || call->kind != kExprCall)
         return call;

@@ -594,7 +594,11 @@ ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int dept
         KillDef(index);
         return node;
     }
-    if (!flagIterate && !isTemp && !ExprNode::IsConstant(def->value))
+    // The register a call goes through holding a procedure's address:
+    // the call goes there, also where the register is dead after the call
+    // (a callee-saved register the epilogue restores next).
+    const bool calleeSymbol = calleeRead_ && !isTemp && value->kind == kExprSymbol;
+    if (!flagIterate && !isTemp && !ExprNode::IsConstant(def->value) && !calleeSymbol)
         return node;
     if (!fits) {
         KillDef(index);
@@ -613,7 +617,7 @@ ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int dept
     }
     // A plain read stays for the statement's further reads of the place
     // (all made before the statement changes anything).
-    if (!ExprNode::IsConstant(def->value)) {
+    if (!ExprNode::IsConstant(def->value) && !calleeSymbol) {
         if (holdPlainReads_ && IsPlainRead(def->value)) {
             if (!again)
                 heldReads_.push_back(index);

@@ -1365,17 +1365,69 @@ bool m68k::TranslateMovem(InsnCode &code, OperandSlot &src, OperandSlot &dst)
 {
     // Registers saved on the stack and taken back: movem.l list,-(a7)
     // pushes the last of the list first; movem.l (a7)+,list pops the
-    // first first. Other movem forms stay untranslated.
+    // first first.
     const bool push = Is(dst.text, "-(a7)", "-(sp)", "%sp@-");
     const bool pop = Is(src.text, "(a7)+", "(sp)+", "%sp@+");
     std::vector<int> regs;
-    if ((!push && !pop) || !RegisterList(push ? src.text : dst.text, regs))
+    if (!push && !pop)
+        return TranslateMovemAt(code, src, dst);
+    if (!RegisterList(push ? src.text : dst.text, regs))
         return false;
     if (push)
         std::reverse(regs.begin(), regs.end());
     for (int r : regs)
         if (!Emit(code, push ? kExprPush : kExprPop, 32, 0, 1, NewRegisterLoc(r), nullptr, nullptr))
             return false;
+    return true;
+}
+
+bool m68k::TranslateMovemAt(InsnCode &code, OperandSlot &src, OperandSlot &dst)
+{
+    // movem.l list,(d,aN) and movem.l (d,aN),list (also (aN)): the
+    // registers of the list, d0-d7 then a0-a7, stored or loaded one long
+    // each at ascending addresses (gcc restores the registers it saved
+    // from the frame so when the stack pointer moved in between: alloca,
+    // variable-length data). Other forms stay untranslated.
+    std::vector<int> regs;
+    const bool load = RegisterList(dst.text, regs);
+    if (!load && !RegisterList(src.text, regs))
+        return false;
+    const M68kOperand place = ParseSlot(load ? src : dst, 32, true);
+    const bool plain = place.kind == M68kOperandKind::Register && place.memory && !place.postIncrement &&
+                       !place.preDecrement;
+    const bool displaced = place.kind == M68kOperandKind::Indexed && place.indexReg < 0 && !place.indirect;
+    if ((!plain && !displaced) || place.reg < 8 || place.reg > 15 || place.value < -32768 || place.value > 32767)
+        return false;
+    std::sort(regs.begin(), regs.end());
+    regs.erase(std::unique(regs.begin(), regs.end()), regs.end());
+    const int64_t start = plain ? 0 : place.value;
+    // Each word's address in a temporary of its own ("aN + d" reads as a
+    // frame slot), all of them made before a load may change aN.
+    std::vector<Location *> words;
+    for (size_t i = 0; i < regs.size(); ++i) {
+        const int64_t offset = start + 4 * static_cast<int64_t>(i);
+        Location *word = nullptr;
+        if (offset == 0) {
+            word = NewRegisterLoc(place.reg);
+        } else {
+            Location *sum = NewTempLoc(32);
+            if (!sum || !Emit(code, kExprAdd, 32, 0, 3, sum, NewRegisterLoc(place.reg), NewConstLoc(offset, 32)))
+                return false;
+            word = NewConstLoc(0, 32);
+            if (word)
+                sum->CopyTo(word);
+        }
+        if (!word)
+            return false;
+        word->flags |= kLocMemory;
+        word->size = 4;
+        words.push_back(word);
+    }
+    for (size_t i = 0; i < regs.size(); ++i) {
+        Location *reg = NewRegisterLoc(regs[i]);
+        if (!Emit(code, kExprAssign, 32, 0, 2, load ? reg : words[i], load ? words[i] : reg, nullptr))
+            return false;
+    }
     return true;
 }
 

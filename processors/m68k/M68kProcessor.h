@@ -143,6 +143,9 @@ private:
     bool TranslateUnlk(InsnCode &code, OperandSlot &src);
     // movem.l of a register list to or from the stack: pushes or pops.
     bool TranslateMovem(InsnCode &code, OperandSlot &src, OperandSlot &dst);
+    // movem.l of a register list to or from (d,aN) or (aN): a store or a
+    // load of each register at ascending addresses.
+    bool TranslateMovemAt(InsnCode &code, OperandSlot &src, OperandSlot &dst);
     // Floating-point branches (fbcc) and the compares they read: fcmp and
     // ftst set the register fpcc, the condition of the coprocessor, which
     // stays apart from sr; fp0-fp7 are registers of their own.

@@ -26,6 +26,7 @@
 #include "ir/Statement.h"
 #include "ir/StatementList.h"
 #include "processors/Processor.h"
+#include "processors/ProcessorRegistry.h"
 #include "processors/Register.h"
 #include "tests/decompiler/WalkTestSupport.h"
 #include "tests/processors/TestProcessor.h"
@@ -1250,6 +1251,133 @@ TEST_F(ProcStepsTest, RegisterReloadedFromItsPushSlotIsSaved)
         EXPECT_EQ(exit->statements.At(0)->expr->root->kind, kExprReturn);
         EXPECT_EQ(proc_.localStackSize, 4);
     }
+}
+
+// Registers pushed on entry and loaded back from their push slots through
+// the frame pointer, each load after the temporary that took its slot's
+// address (m68k's "movem.l (-144,a6),d2-d6/a2/a3" before "unlk a6"):
+//   push(fp); fp = sp; push(esi); push(ebx); ...;
+//   t1 = fp - 8; ebx = *(fp - 8); t2 = fp - 4; esi = *(fp - 4); sp = fp; pop(fp); return
+// Both are saved: the pushes and the loads go. A load from another slot
+// than the push's keeps that register's push and load.
+TEST_F(ProcStepsTest, RegistersLoadedBackFromTheirPushSlotsAreSaved)
+{
+    Processor *cpu = file_.processor;
+    const uint16_t sp = static_cast<uint16_t>(cpu->GetSPRegister());
+    const uint16_t fp = static_cast<uint16_t>(cpu->GetFPRegister());
+    const uint16_t eax = 0;
+    const uint16_t ebx = 1;
+    const uint16_t esi = 5;
+    const struct {
+        const char *name;
+        int64_t ebxSlot; // below the frame pointer
+        bool saved;
+    } cases[] = {{"each from its own slot", 8, true}, {"ebx from another slot", 12, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        proc_.Analysis().blocks.RemoveAll();
+        proc_.Analysis().entryBlock = nullptr;
+        proc_.ClearLocals();
+        for (int64_t below : {4, 8, 12}) {
+            Location place(kLocFrame, Address());
+            place.reg = fp;
+            place.value = -below - 4;
+            place.size = 4;
+            proc_.AppendLocal(proc_.NewVariable(("_v" + std::to_string(below + 4)).c_str(), place));
+        }
+        auto sized = [](ExprNode *node) {
+            node->size = 4;
+            return node;
+        };
+        auto address = [&](int64_t below) { return N(kExprSub, Reg(fp), Const(below)); };
+        auto temp = [&](int64_t number) { return Loc(kLocTemp, number); };
+        BasicBlock *block = Block({
+            E(sized(N(kExprPush, Reg(fp)))),
+            E(N(kExprAssign, Reg(fp), Reg(sp))),
+            E(sized(N(kExprPush, Reg(esi)))),
+            E(sized(N(kExprPush, Reg(ebx)))),
+            E(N(kExprAssign, Reg(ebx), Const(7))),
+            E(N(kExprAssign, Reg(esi), Const(8))),
+            E(N(kExprAssign, Reg(eax), N(kExprAdd, Reg(ebx), Reg(esi)))),
+        });
+        BasicBlock *exit = Block({
+            E(N(kExprAssign, temp(1), address(c.ebxSlot))),
+            E(N(kExprAssign, Reg(ebx), sized(N(kExprDeref, address(c.ebxSlot))))),
+            E(N(kExprAssign, temp(2), address(4))),
+            E(N(kExprAssign, Reg(esi), sized(N(kExprDeref, address(4))))),
+            E(N(kExprAssign, Reg(sp), Reg(fp))),
+            E(sized(N(kExprPop, Reg(fp)))),
+            E(N(kExprReturn, Reg(eax))),
+        });
+        Edge(block, exit);
+        proc_.RemoveFrameReferences();
+        int pushes = 0;
+        for (Statement *statement : block->statements)
+            pushes += statement->expr && statement->expr->root && statement->expr->root->kind == kExprPush;
+        int loads = 0;
+        for (Statement *statement : exit->statements) {
+            const ExprNode *root = statement->expr ? statement->expr->root : nullptr;
+            loads += root && root->kind == kExprAssign && ExprNode::IsRegister(root->left);
+        }
+        // (esi's push and load go in both cases.)
+        EXPECT_EQ(pushes, c.saved ? 0 : 1);
+        EXPECT_EQ(loads, c.saved ? 0 : 1);
+    }
+}
+
+// PowerPC's variadic prologue: "bne cr1,L" around the stores of f1-f8
+// into the register save area, cr1 set by the caller. The branch goes
+// (the stores stand with the others) only in a variadic procedure, on a
+// flags register it never writes, around stores of floating-point
+// registers alone.
+TEST_F(ProcStepsTest, FloatSaveGuardOfAVariadicProcedure)
+{
+    Processor *const old = file_.processor;
+    file_.processor = GetPPCProcessor();
+    Processor &cpu = *file_.processor;
+    auto reg = [&](const char *name) {
+        for (int i = 0; i < cpu.GetRegisterCount(); ++i)
+            if (cpu.GetRegister(i) && std::strcmp(cpu.GetRegister(i)->name.Text(), name) == 0)
+                return Reg(static_cast<uint16_t>(i));
+        ADD_FAILURE() << name;
+        return Reg(0);
+    };
+    const struct {
+        const char *name;
+        bool variadic;
+        bool writesFlags;
+        const char *stored;
+        bool dropped;
+    } cases[] = {
+        {"variadic, f1 stored", true, false, "f1", true},
+        {"not variadic", false, false, "f1", false},
+        {"cr1 set in the procedure", true, true, "f1", false},
+        {"an integer register stored", true, false, "r4", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        proc_.Analysis().blocks.RemoveAll();
+        proc_.Analysis().entryBlock = nullptr;
+        proc_.variadicRegisters = c.variadic ? 1 : 0;
+        proc_.variadic = false;
+        std::vector<Statement *> opening = {E(N(kExprAssign, N(kExprDeref, reg("r31")), reg("r4")))};
+        if (c.writesFlags)
+            opening.push_back(E(N(kExprAssign, reg("cr1"), N(kExprCompare, reg("r3"), Const(0)))));
+        Statement *test = E(N(kExprCondGoto, nullptr, N(kExprNe, reg("cr1"), Const(0))));
+        opening.push_back(test);
+        BasicBlock *entry = Block(opening);
+        BasicBlock *saves = Block({E(N(kExprAssign, N(kExprDeref, reg("r31")), reg(c.stored)))});
+        BasicBlock *after = Block({E(N(kExprReturn, reg("r3")))});
+        Edge(entry, saves);
+        Edge(entry, after);
+        Edge(saves, after);
+        EXPECT_EQ(proc_.DropFloatSaveGuard(), c.dropped);
+        EXPECT_EQ(entry->statements.IndexOf(test) < 0, c.dropped);
+        EXPECT_EQ(entry->successors.Count(), c.dropped ? 1 : 2);
+        EXPECT_EQ(after->predecessors.Count(), c.dropped ? 1 : 2);
+    }
+    proc_.variadicRegisters = 0;
+    file_.processor = old;
 }
 
 // An epilogue with other work scheduled between its pops

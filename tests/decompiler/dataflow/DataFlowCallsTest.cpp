@@ -620,6 +620,28 @@ TEST_F(DataFlowCalls, CallsThroughAnImportSlot)
     EXPECT_EQ(Text(), "X(1);\nX(2);\nX(3);\nreturn;\n");
 }
 
+// A callee-saved register given a procedure's address and called through
+// (m68k's "lea scale,a2; jsr (a2)"), the register dead after the call (the
+// epilogue restores it): the call goes to the procedure and takes its
+// result, not what the register held before the call.
+TEST_F(DataFlowCalls, CallThroughARegisterHoldingAProcedure)
+{
+    enum { d0 = 0, a2 = 10, fp0 = 18 };
+    Use(GetM68kProcessor());
+    Proc *h = Callee({}, {}, {});
+    const uint32_t count = static_cast<uint32_t>(GetM68kProcessor()->GetRegisterCount());
+    for (BitSet **set : {&h->inputRegs, &h->changedRegs, &h->outputRegs}) {
+        delete *set;
+        *set = new BitSet(count);
+    }
+    h->changedRegs->Set(fp0);
+    h->outputRegs->Set(fp0);
+    B({E(Set(R(fp0), C(5))), E(Set(R(a2), Sym(h))), E(N(kExprCall, R(a2))), E(Set(R(d0), R(fp0))),
+       E(Set(R(a2), N(kExprDeref, R(sp)))), E(Ret())});
+    RunSteps(9);
+    EXPECT_EQ(Text(), "_t4 = L00002000();\n__d0 = _t4;\nreturn;\n");
+}
+
 // A function of the main file takes the prototype of its namesake in
 // another file: one push per parameter, the caller's adjustment removed;
 // a pop after the call cancels the collection.

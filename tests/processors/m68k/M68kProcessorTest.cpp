@@ -527,11 +527,35 @@ TEST(M68kProcessor, MovemThroughTheStackPointer)
         Check(c);
 }
 
+// Registers stored to or loaded from an address: one long each, d0-d7
+// then a0-a7 at ascending addresses (gcc restores the registers it saved
+// from the frame so when the stack pointer moved since).
+TEST(M68kProcessor, MovemThroughAnAddress)
+{
+    const TranslateCase cases[] = {
+        {"4CEE 003C FF70", "movem.l\t(-144,a6),d2-d5",
+         "2/32/0(t1,a6,#-144); 2/32/0(t2,a6,#-140); 2/32/0(t3,a6,#-136); 2/32/0(t4,a6,#-132); "
+         "1/32/0(d2,[t1]); 1/32/0(d3,[t2]); 1/32/0(d4,[t3]); 1/32/0(d5,[t4])"},
+        {"4CEE 0C04 FF70", "movem.l\t(-144,a6),d2/a2/a3",
+         "2/32/0(t1,a6,#-144); 2/32/0(t2,a6,#-140); 2/32/0(t3,a6,#-136); 1/32/0(d2,[t1]); 1/32/0(a2,[t2]); "
+         "1/32/0(a3,[t3])"},
+        {"48D0 0001", "movem.l\td0,(a0)", "1/32/0([a0],d0)"},
+        {"4CD0 0003", "movem.l\t(a0),d0/d1", "2/32/0(t1,a0,#4); 1/32/0(d0,[a0]); 1/32/0(d1,[t1])"},
+        // The base register loaded too: every address from the old one.
+        {"4CD0 0300", "movem.l\t(a0),a0/a1", "2/32/0(t1,a0,#4); 1/32/0(a0,[a0]); 1/32/0(a1,[t1])"},
+        {"48E8 000C 0008", "movem.l\td2/d3,(8,a0)", "2/32/0(t1,a0,#8); 2/32/0(t2,a0,#12); 1/32/0([t1],d2); 1/32/0([t2],d3)"},
+    };
+    for (const TranslateCase &c : cases)
+        Check(c);
+}
+
 TEST(M68kProcessor, UntranslatedInstructions)
 {
     const TranslateCase cases[] = {
         {"4EF0 0151", "jmp\t([a0])", "2/32/0(t1,a0,#0); 1/32/0(t2,[t1]); 2/32/0(t3,t2,#0); 36/32/0(t3)"},
-        {"48D0 0001", "movem.l\td0,(a0)", ""},
+        {"4CD8 0003", "movem.l\t(a0)+,d0/d1", ""},
+        {"48E0 C000", "movem.l\td0/d1,-(a0)", ""},
+        {"4CAE 003C FF70", "movem.w\t(-144,a6),d2-d5", ""},
         {"A000", "", ""},
     };
     for (const TranslateCase &c : cases)
