@@ -884,24 +884,47 @@ void CallArgumentCollector::CleanUpRightAfter(const CallSite &site, int64_t clea
         int64_t c = 0;
         if (cleaned > 0 && IsStackAdjustment(RootOf(s), sp, c) && c >= cleaned)
             adjustments.push_back({j, c - cleaned});
-        else if (cleaned > 0 && IsCleanUpPop(s, cleaned))
-            adjustments.push_back({j, 0});
+        else if (cleaned > 0)
+            CleanUpPops(site, j, cleaned, adjustments);
         break;
     }
 }
 
-bool CallArgumentCollector::IsCleanUpPop(Statement *statement, int64_t cleaned) const
+bool CallArgumentCollector::CleanUpPops(const CallSite &site, int first, int64_t cleaned,
+                                        std::vector<Adjustment> &adjustments) const
+{
+    const BasicBlock *block = site.block;
+    std::vector<Adjustment> pops;
+    int64_t popped = 0;
+    for (int j = first; j < block->statements.Count() && popped < cleaned; ++j) {
+        Statement *s = block->statements.At(j);
+        if (IsEmpty(s))
+            continue;
+        if (!IsCleanUpPop(s))
+            return false;
+        pops.push_back({j, 0});
+        popped += SlotSize();
+    }
+    if (popped != cleaned)
+        return false;
+    adjustments.insert(adjustments.end(), pops.begin(), pops.end());
+    return true;
+}
+
+bool CallArgumentCollector::IsCleanUpPop(Statement *statement) const
 {
     ExprNode *root = RootOf(statement);
-    if (!root || root->kind != kExprPop || cleaned != SlotSize() || !ExprNode::IsRegister(root->left) ||
-        PushBytes(root, SlotSize()) != cleaned)
+    if (!root || root->kind != kExprPop || (!ExprNode::IsRegister(root->left) && !IsTempNode(root->left)) ||
+        (root->left->payload.location->flags & kLocMemory) || PushBytes(root, SlotSize()) != SlotSize())
         return false;
-    const int index = df_.RegisterIndex(ExprNode::RegisterNumber(root->left));
+    // A register the uncoloring gave a temporary of its own (the second
+    // of two pops) is dead past the pop in the same way.
+    const int index = df_.NodeIndex(root->left);
     if (index < 0)
         return false;
     // MSVC pops into ecx, which its conventions leave for the callee to
     // change; any other register must be dead past the pop.
-    if (index == df_.RegisterIndex(2))
+    if (ExprNode::IsRegister(root->left) && index == df_.RegisterIndex(2))
         return true;
     const ExprTree *tree = DataFlow::StatementTree(statement);
     return tree && tree->liveout && static_cast<uint32_t>(index) < tree->liveout->nbits &&
@@ -1020,12 +1043,9 @@ bool CallArgumentCollector::CallerCleanUp(const CallSite &site, int64_t cleaned,
             return false;
         int64_t c = 0;
         if (root->kind == kExprPop) {
-            if (!IsCleanUpPop(s, cleaned))
-                return false;
             // Nothing further to remove; a later adjustment is the
             // caller's own.
-            adjustments.push_back({j, 0});
-            return true;
+            return CleanUpPops(site, j, cleaned, adjustments);
         }
         if (IsStackAdjustment(root, sp, c)) {
             if (c >= cleaned) {
