@@ -1360,38 +1360,6 @@ ExprNode *DataFlow::PropagateIntoCall(ExprNode *call, Statement *statement, Basi
     return call;
 }
 
-namespace {
-
-// Whether the call in a statement's tree, of a procedure of the program
-// whose register sets are known, leaves register `root` as it was: gcc
-// -O2 (-fipa-ra) keeps an argument set before an earlier call whose
-// callee it knows not to touch it ("mov %ebp,%edi; call seven; ...; call
-// eight", edi for both).
-bool CallKeepsRegister(Processor *cpu, const ExprNode *tree, int root)
-{
-    Symbol *symbol = nullptr;
-    const ExprNode *call = DataFlow::SymbolCall(const_cast<ExprNode *>(tree), symbol);
-    Proc *callee = call && symbol && symbol->kind == kSymProc ? dynamic_cast<Proc *>(symbol) : nullptr;
-    const int count = cpu->GetRegisterCount();
-    if (!callee || !(callee->flags & kProcCallKnown) || count <= 0 || root < 0 || root >= count)
-        return false;
-    int calls = 0;
-    ExprNode::VisitPreOrder(const_cast<ExprNode *>(tree), [&calls](ExprNode *n) {
-        calls += n->kind == kExprCall ? 1 : 0;
-        return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-    });
-    if (calls != 1)
-        return false;
-    BitSet numbers(static_cast<uint32_t>(count));
-    callee->GetChangedRegs(numbers);
-    if (numbers.Test(static_cast<uint32_t>(root)))
-        return false;
-    callee->GetOutputRegs(numbers);
-    return !numbers.Test(static_cast<uint32_t>(root));
-}
-
-} // namespace
-
 // (DataFlow.h)
 int NarrowArgumentRegister(Processor *cpu, int reg, const BasicBlock *block, int index, int &bytes)
 {
@@ -1412,13 +1380,11 @@ int NarrowArgumentRegister(Processor *cpu, int reg, const BasicBlock *block, int
             calls = calls || n->kind == kExprCall;
             return calls || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
         });
-        if (calls && !CallKeepsRegister(cpu, tree, root))
+        if (calls)
             return reg;
         if ((tree->kind != kExprAssign && tree->kind != kExprPop) || !ExprNode::IsRegister(tree->left))
             continue;
         const int written = ExprNode::RegisterNumber(tree->left);
-        if (calls && cpu->GetRootRegister(written) == root)
-            return reg;
         if (cpu->GetRootRegister(written) != root)
             continue;
         const Register *part = cpu->GetRegister(written);
