@@ -273,6 +273,21 @@ int64_t SlotBytes(const Processor *cpu, const Location &slot)
     return cpu ? cpu->AccessBytes(slot.size) : slot.size;
 }
 
+// Where a stack parameter's slot ends. Stack arguments start on whole stack
+// words, so a slot that starts inside a word is a later part of an
+// argument (b.v[5] of a structure passed in memory, read at 0x1c(%rsp)
+// on x86-64) and ends with that word at the latest: its width may be
+// that of the address it was first met as (8 bytes), not of the access
+// (4), and either reading gives the same end.
+int64_t ParameterSlotEnd(const Processor *cpu, const Location &slot)
+{
+    const int64_t end = slot.value + SlotBytes(cpu, slot);
+    const int64_t word = cpu && cpu->pointerSize > 0 ? cpu->pointerSize : 4;
+    if (slot.value <= 0 || slot.value % word == 0)
+        return end;
+    return std::min(end, (slot.value / word + 1) * word);
+}
+
 // The symbol a register holds at a call through it: a procedure's or a
 // declared function's address the same block loaded into it (MIPS PIC
 // code's "lw t9,slot(gp); ...; jalr t9", the GOT word already named, or
@@ -788,7 +803,7 @@ bool Proc::InferCallingConvention()
                 const std::string name =
                     (slot.value >= 0 ? "_a" : "_v") + std::to_string(static_cast<long long>(slot.value >= 0 ? slot.value : -slot.value));
                 if (parameter && slot.value < further)
-                    paramStackSize = static_cast<int32_t>(std::max<int64_t>(paramStackSize, slot.value + SlotBytes(cpu, slot)));
+                    paramStackSize = static_cast<int32_t>(std::max<int64_t>(paramStackSize, ParameterSlotEnd(cpu, slot)));
                 else
                     localStackSize = static_cast<int32_t>(std::max<int64_t>(localStackSize, -slot.value));
                 // Parameter slots lie above the return address whether or

@@ -163,6 +163,58 @@ const Variable *WholeVariable(const std::vector<ExprNode *> &words, const Type *
     return own && (own == type || (own->size == type->size && Type::SameAs(own, type))) ? whole : nullptr;
 }
 
+// The frame offset of the variable a word reads whole ("_v40"); false for
+// any other word.
+bool FrameWord(const ExprNode *node, int64_t &offset)
+{
+    for (int casts = 0; node && node->kind == kExprCast && node->left != node && casts < 8; ++casts)
+        node = node->left;
+    // "*(&v)", as a word of a wider read leaves it.
+    if (node && node->kind == kExprDeref && node->left != node) {
+        node = node->left;
+        for (int casts = 0; node && node->kind == kExprCast && node->left != node && casts < 8; ++casts)
+            node = node->left;
+        node = node && node->kind == kExprAddressOf ? node->left : nullptr;
+    }
+    if (!node || node->kind != kExprSymbol || !node->payload.symbol || node->payload.symbol->kind != kSymVariable)
+        return false;
+    const Location *place = FirstLocation(static_cast<const Variable *>(node->payload.symbol));
+    if (!place || place->kind != kLocFrame)
+        return false;
+    offset = place->value;
+    return true;
+}
+
+// The declared variable of the parameter's struct type that lies where the
+// words, frame variables one word after another, start: the struct whose
+// words optimised code keeps in slot variables of its own (a structure
+// built in place on the stack and copied to the outgoing arguments).
+const Variable *FrameStruct(const std::vector<ExprNode *> &words, const Type *type, int32_t word,
+                            const GrowableArray<Symbol *> &variables)
+{
+    int64_t start = 0;
+    for (size_t k = 0; k < words.size(); ++k) {
+        int64_t offset = 0;
+        if (!FrameWord(words[k], offset) || (k > 0 && offset != start + static_cast<int64_t>(k) * word))
+            return nullptr;
+        if (k == 0)
+            start = offset;
+    }
+    if (words.empty() || static_cast<int64_t>(words.size()) * word < static_cast<int64_t>(type->size))
+        return nullptr;
+    for (const Symbol *symbol : variables) {
+        if (!symbol || symbol->kind != kSymVariable)
+            continue;
+        const Variable *v = static_cast<const Variable *>(symbol);
+        const Location *place = FirstLocation(v);
+        const Type *own = v ? Type::ResolveAlias(v->type) : nullptr;
+        if (place && place->kind == kLocFrame && place->value == start && own &&
+            (own == type || (own->size == type->size && Type::SameAs(own, type))))
+            return v;
+    }
+    return nullptr;
+}
+
 const ExprNode *WithoutCasts(const ExprNode *node)
 {
     for (int casts = 0; node && node->kind == kExprCast && casts < 8; ++casts)
@@ -371,7 +423,18 @@ int Proc::JoinStructArguments()
                         words.push_back(piece->left);
                     ExprNode *value = nullptr;
                     int64_t flat = 0;
-                    if (const Variable *whole = WholeVariable(words, type, word)) {
+                    const Variable *whole = WholeVariable(words, type, word);
+                    if (!whole) {
+                        // The procedure's variables and those its
+                        // description declares.
+                        GrowableArray<Symbol *> variables;
+                        if (function)
+                            function->CollectVariables(variables);
+                        for (Variable *local : locals)
+                            variables.Append(local);
+                        whole = FrameStruct(words, type, word, variables);
+                    }
+                    if (whole) {
                         value = NewExprNode(kExprSymbol);
                         value->payload.symbol = const_cast<Variable *>(whole);
                         value->type = whole->type;

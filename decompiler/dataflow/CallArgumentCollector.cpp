@@ -15,6 +15,7 @@
 #include "binfile/Function.h"
 #include "binfile/Symbol.h"
 #include "binfile/Type.h"
+#include "binfile/VariablePlaces.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "decompiler/dataflow/DataFlow.h"
@@ -165,8 +166,76 @@ int64_t PushBytes(const ExprNode *push, int32_t slot)
 // into links appended to the call; the statements lose their trees.
 // A statement listed in `kept` stays where it is: it stores into a stack
 // slot, and the call reads that slot.
+// The frame variable of `slot` bytes `slot` bytes past the frame
+// variable whose address `address` is (under casts): the second word of a
+// 16-byte copy read from the frame. None when the procedure has none.
+Variable *NextFrameWord(Proc *proc, const ExprNode *address, int32_t slot)
+{
+    for (int casts = 0; address && address->kind == kExprCast && address->left != address && casts < 16; ++casts)
+        address = address->left;
+    if (!proc || !address || address->kind != kExprAddressOf || !address->left ||
+        address->left->kind != kExprSymbol || !address->left->payload.symbol ||
+        address->left->payload.symbol->kind != kSymVariable)
+        return nullptr;
+    const Location *first = FirstLocation(static_cast<const Variable *>(address->left->payload.symbol));
+    if (!first || first->kind != kLocFrame)
+        return nullptr;
+    for (Variable *v : proc->Locals()) {
+        const Location *at = FirstLocation(v);
+        if (at && at->kind == kLocFrame && at->value == first->value + slot && at->size == slot)
+            return v;
+    }
+    return nullptr;
+}
+
+// The second slot of a two-slot value stored at once into the outgoing
+// arguments (gcc's "movups %xmm0,(%rsp)" of a structure's first 16 bytes):
+// `link` then reads the first slot, and the link returned the second: the
+// frame variable that holds it, else "*(a + slot)" of a memory read
+// "*(a)", or the constant again for a constant (a zeroed register). None
+// for any other value, which stays one argument.
+ExprNode *SplitDoubleSlot(ExprNode *link, int32_t slot, Proc *proc)
+{
+    ExprNode *value = link ? link->left : nullptr;
+    if (!value || slot <= 0 || value->size != 2 * slot)
+        return nullptr;
+    ProcContext &context = CurrentProcContext();
+    ExprNode *second = nullptr;
+    if (value->kind == kExprDeref && value->left && value->left != value) {
+        if (Variable *next = NextFrameWord(proc, value->left, slot)) {
+            second = context.NewNode(kExprSymbol);
+            second->payload.symbol = next;
+        } else {
+            ExprNode *offset = context.NewNode(kExprConstant);
+            offset->payload.value = slot;
+            offset->size = value->left->size;
+            ExprNode *address = context.NewNode(kExprAdd);
+            address->left = ExprNode::CopyTree(value->left, true);
+            address->right = offset;
+            address->size = value->left->size;
+            second = ExprNode::CopyTree(value, true);
+            if (!address->left || !second)
+                return nullptr;
+            second->left = address;
+        }
+    } else if (value->kind == kExprConstant && value->payload.value == 0) {
+        second = ExprNode::CopyTree(value, true);
+    }
+    if (!second)
+        return nullptr;
+    ExprNode *firstHalf = ExprNode::CopyTree(value, true);
+    if (!firstHalf)
+        return nullptr;
+    firstHalf->size = static_cast<int16_t>(slot);
+    second->size = static_cast<int16_t>(slot);
+    link->left = firstHalf;
+    ExprNode *next = context.NewNode(kExprSequence);
+    next->left = second;
+    return next;
+}
+
 void LinkArguments(ExprNode *call, BasicBlock *block, const std::vector<int> &statements,
-                   const std::vector<int> &kept = {})
+                   const std::vector<int> &kept = {}, int32_t slot = 0, Proc *proc = nullptr)
 {
     ExprNode *first = nullptr;
     ExprNode *last = nullptr;
@@ -190,6 +259,10 @@ void LinkArguments(ExprNode *call, BasicBlock *block, const std::vector<int> &st
         else
             first = node;
         last = node;
+        if (ExprNode *second = SplitDoubleSlot(node, slot, proc)) {
+            last->right = second;
+            last = second;
+        }
     }
     AppendArguments(call, first);
 }
@@ -333,7 +406,7 @@ void CallArgumentCollector::ApplyAdjustments(BasicBlock *block, const std::vecto
 void CallArgumentCollector::Commit(CallSite &site, const std::vector<int> &arguments,
                                    const std::vector<Adjustment> &adjustments, const std::vector<int> &kept)
 {
-    LinkArguments(site.call, site.block, arguments, kept);
+    LinkArguments(site.call, site.block, arguments, kept, processor_ && processor_->pointerSize == 8 ? 8 : 0, proc_);
     ApplyAdjustments(site.block, adjustments);
     df_.processedCalls.Append(site.call);
     site.converted = true;
@@ -884,24 +957,47 @@ void CallArgumentCollector::CleanUpRightAfter(const CallSite &site, int64_t clea
         int64_t c = 0;
         if (cleaned > 0 && IsStackAdjustment(RootOf(s), sp, c) && c >= cleaned)
             adjustments.push_back({j, c - cleaned});
-        else if (cleaned > 0 && IsCleanUpPop(s, cleaned))
-            adjustments.push_back({j, 0});
+        else if (cleaned > 0)
+            CleanUpPops(site, j, cleaned, adjustments);
         break;
     }
 }
 
-bool CallArgumentCollector::IsCleanUpPop(Statement *statement, int64_t cleaned) const
+bool CallArgumentCollector::CleanUpPops(const CallSite &site, int first, int64_t cleaned,
+                                        std::vector<Adjustment> &adjustments) const
+{
+    const BasicBlock *block = site.block;
+    std::vector<Adjustment> pops;
+    int64_t popped = 0;
+    for (int j = first; j < block->statements.Count() && popped < cleaned; ++j) {
+        Statement *s = block->statements.At(j);
+        if (IsEmpty(s))
+            continue;
+        if (!IsCleanUpPop(s))
+            return false;
+        pops.push_back({j, 0});
+        popped += SlotSize();
+    }
+    if (popped != cleaned)
+        return false;
+    adjustments.insert(adjustments.end(), pops.begin(), pops.end());
+    return true;
+}
+
+bool CallArgumentCollector::IsCleanUpPop(Statement *statement) const
 {
     ExprNode *root = RootOf(statement);
-    if (!root || root->kind != kExprPop || cleaned != SlotSize() || !ExprNode::IsRegister(root->left) ||
-        PushBytes(root, SlotSize()) != cleaned)
+    if (!root || root->kind != kExprPop || (!ExprNode::IsRegister(root->left) && !IsTempNode(root->left)) ||
+        (root->left->payload.location->flags & kLocMemory) || PushBytes(root, SlotSize()) != SlotSize())
         return false;
-    const int index = df_.RegisterIndex(ExprNode::RegisterNumber(root->left));
+    // A register the uncoloring gave a temporary of its own (the second
+    // of two pops) is dead past the pop in the same way.
+    const int index = df_.NodeIndex(root->left);
     if (index < 0)
         return false;
     // MSVC pops into ecx, which its conventions leave for the callee to
     // change; any other register must be dead past the pop.
-    if (index == df_.RegisterIndex(2))
+    if (ExprNode::IsRegister(root->left) && index == df_.RegisterIndex(2))
         return true;
     const ExprTree *tree = DataFlow::StatementTree(statement);
     return tree && tree->liveout && static_cast<uint32_t>(index) < tree->liveout->nbits &&
@@ -1020,12 +1116,9 @@ bool CallArgumentCollector::CallerCleanUp(const CallSite &site, int64_t cleaned,
             return false;
         int64_t c = 0;
         if (root->kind == kExprPop) {
-            if (!IsCleanUpPop(s, cleaned))
-                return false;
             // Nothing further to remove; a later adjustment is the
             // caller's own.
-            adjustments.push_back({j, 0});
-            return true;
+            return CleanUpPops(site, j, cleaned, adjustments);
         }
         if (IsStackAdjustment(root, sp, c)) {
             if (c >= cleaned) {

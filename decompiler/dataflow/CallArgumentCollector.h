@@ -177,11 +177,17 @@ private:
                             int depth = 0) const;
     // A clean-up of `cleaned` bytes right after the call, when there is one.
     void CleanUpRightAfter(const CallSite &site, int64_t cleaned, std::vector<Adjustment> &adjustments) const;
-    // Whether the statement pops `cleaned` bytes, one slot, into a register
-    // nothing reads before writing it again: the caller's clean-up of the
-    // argument it pushed (gcc's "pop %eax" after a call of one argument,
-    // MSVC's "pop ecx").
-    bool IsCleanUpPop(Statement *statement, int64_t cleaned) const;
+    // The pops from statement `first` on that release exactly `cleaned`
+    // bytes, one slot each, every one a clean-up pop: added to
+    // `adjustments` (to be removed) when they do, else nothing.
+    // gcc -O2 releases two pushed arguments of x86-64 with "pop %rdx;
+    // pop %rcx", MSVC eight bytes of i386 with "pop ecx; pop ecx".
+    bool CleanUpPops(const CallSite &site, int first, int64_t cleaned, std::vector<Adjustment> &adjustments) const;
+    // Whether the statement pops one slot into a register nothing reads
+    // before writing it again: the caller's clean-up of an argument it
+    // pushed (gcc's "pop %eax" after a call of one argument, MSVC's "pop
+    // ecx").
+    bool IsCleanUpPop(Statement *statement) const;
 
     // The end of the entry block's prologue (pushes of registers, stack
     // adjustments, the frame pointer set): -1 for any other block.

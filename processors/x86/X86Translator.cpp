@@ -1801,6 +1801,15 @@ bool Translator::Sse(X86Class cls, int scalar)
     case X86Class::kSseMove: {
         // movd/movq between the register files take the other side's size.
         // movdqu and movdqa move the whole 16 bytes.
+        // The packed moves with a memory side (movups, movaps, movupd,
+        // movapd) load or store all 16 bytes: gcc copies a structure
+        // passed in memory to the outgoing arguments with them and
+        // clears 16 bytes at once with a zeroed register; between two
+        // registers they move the scalar the register holds.
+        if (scalar == 8 && (w0 == 16) != (w1 == 16) && strncmp(insn_->mnemonic, "mov", 3) == 0 &&
+            (strcmp(insn_->mnemonic + 3, "ups") == 0 || strcmp(insn_->mnemonic + 3, "aps") == 0 ||
+             strcmp(insn_->mnemonic + 3, "upd") == 0 || strcmp(insn_->mnemonic + 3, "apd") == 0))
+            scalar = 16;
         int d = scalar ? scalar : (w0 == 16 ? w1 : w0);
         if (scalar != 16 && (d == 0 || d == 16))
             d = 4;

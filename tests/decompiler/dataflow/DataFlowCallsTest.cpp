@@ -188,6 +188,18 @@ TEST_F(DataFlowCalls, PushedArgumentsOfX86Calls)
         {"a label at another address: the pushes its caller removes",
          [&] { B({E(PushOf(C(1))), E(CallOf(&elsewhere)), E(AddSp(4)), E(Ret())}); },
          "away(1);\nreturn;\n"},
+        {"two dead pops clean two slots (gcc -O2 on x86-64, MSVC)",
+         [&] { B({E(PushOf(C(1))), E(PushOf(C(2))), E(CallOf(f)), E(Pop(R(edx))), E(Pop(R(ecx))), E(Ret())}); },
+         "f(2, 1);\nreturn;\n"},
+        {"the second pop read afterwards: neither is a clean-up",
+         [&] {
+             B({E(PushOf(C(1))), E(PushOf(C(2))), E(CallOf(f)), E(Pop(R(ecx))), E(Pop(R(edx))),
+                E(Set(M(ebx), R(edx))), E(Ret())});
+         },
+         "_push(1);\n_push(2);\nf();\n_pop(__ecx);\n_pop(_t3);\n__ebx = _t3;\nreturn;\n"},
+        {"one pop for two slots is not enough",
+         [&] { B({E(PushOf(C(1))), E(PushOf(C(2))), E(CallOf(f)), E(Pop(R(ecx))), E(Ret())}); },
+         "_push(1);\n_push(2);\nf();\n_pop(__ecx);\nreturn;\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -286,9 +286,12 @@ const Case kSse[] = {
     {X32, "a5", "movsd ", "1/4/0(t1,[esi]:4); 1/4/0([edi]:4,t1); 2/4/0(esi,esi,4); 2/4/0(edi,edi,4)"},
     {X64, "a5", "movsd ", "1/4/0(t1,[rsi]:4); 1/4/0([rdi]:4,t1); 2/8/0(rsi,rsi,4); 2/8/0(rdi,rdi,4)"},
     {X64, "f3 0f 1e fa", "endbr64 ", "45/1/0(0)"},
-    // The unaligned moves keep to the low double (a saved xmm6 included);
-    // the integer moves of whole registers take 16 bytes.
-    {X64, "0f 11 74 24 40", "movups [rsp+0x40], xmm6", "2/4/0(t1,rsp,64); 1/8/0([t1]:8,xmm6)"},
+    // The packed moves to or from memory take all 16 bytes (a saved xmm6,
+    // a structure copied into the outgoing arguments, 16 bytes cleared
+    // with a zeroed register), as the integer moves of whole registers do.
+    {X64, "0f 11 74 24 40", "movups [rsp+0x40], xmm6", "2/4/0(t1,rsp,64); 1/16/0([t1]:16,xmm6)"},
+    {X64, "0f 10 74 24 40", "movups xmm6, [rsp+0x40]", "2/4/0(t1,rsp,64); 1/16/0(xmm6,[t1]:16)"},
+    {X64, "0f 29 04 24", "movaps [rsp], xmm0", "1/16/0([rsp]:16,xmm0)"},
     {X64, "f3 0f 6f 07", "movdqu xmm0, [rdi]", "1/16/0(xmm0,[rdi]:16)"},
     // movdqa, which the decoder spells movqa (gcc copying a structure
     // argument into the outgoing area: "movdqa 0x20(%rsp),%xmm2").
