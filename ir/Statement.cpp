@@ -379,68 +379,6 @@ void Statement::Simplify()
     });
 }
 
-namespace {
-
-// A block's own list, the usual walk: statements that hold no lists, none
-// listed twice. Those are visited in their order, which is the walk's,
-// without the walk's set. True when that was done: every statement was
-// visited, or a visit gave its statement lists and `stack` and `seen`
-// hold where the walk goes on (what it would hold at that point). False,
-// having visited nothing, for any other list.
-bool VisitFlat(Statement *const *top, int count, const std::function<void(Statement *)> &visit,
-               std::vector<Statement *> &stack, NodeSet &seen)
-{
-    constexpr int kInPlace = 64;
-    if (count < 2)
-        return false;
-    Statement *orderInPlace[kInPlace];
-    Statement *sortedInPlace[kInPlace];
-    std::vector<Statement *> orderHeld;
-    std::vector<Statement *> sortedHeld;
-    Statement **order = orderInPlace;
-    Statement **sorted = sortedInPlace;
-    if (count > kInPlace) {
-        orderHeld.resize(static_cast<size_t>(count));
-        sortedHeld.resize(static_cast<size_t>(count));
-        order = orderHeld.data();
-        sorted = sortedHeld.data();
-    }
-    // The list as it is now: a visit may change it.
-    int n = 0;
-    for (int i = 0; i < count; ++i) {
-        Statement *s = top[i];
-        if (!s)
-            continue;
-        if (s->body || s->elseList)
-            return false;
-        order[n++] = s;
-    }
-    std::copy(order, order + n, sorted);
-    std::sort(sorted, sorted + n, std::less<Statement *>());
-    if (std::adjacent_find(sorted, sorted + n) != sorted + n)
-        return false;
-    for (int i = 0; i < n; ++i) {
-        Statement *s = order[i];
-        visit(s);
-        if (!s->body && !s->elseList)
-            continue;
-        // The visit gave the statement lists: the walk goes on from here.
-        for (int k = 0; k <= i; ++k)
-            seen.Insert(order[k]);
-        for (int k = n - 1; k > i; --k)
-            stack.push_back(order[k]);
-        for (const StatementList *list : {s->elseList, s->body})
-            if (list)
-                for (int k = list->Count() - 1; k >= 0; --k)
-                    if (Statement *inner = list->items.Items()[k])
-                        stack.push_back(inner);
-        return true;
-    }
-    return true;
-}
-
-} // namespace
-
 void Statement::ForEachNested(Statement *const *top, int count, const std::function<void(Statement *)> &visit)
 {
     // One statement that holds no lists, the usual call, is visited
@@ -453,10 +391,9 @@ void Statement::ForEachNested(Statement *const *top, int count, const std::funct
     // shared or holding its own owner) is visited once.
     std::vector<Statement *> stack;
     NodeSet seen;
-    if (!VisitFlat(top, count, visit, stack, seen))
-        for (int i = count - 1; i >= 0; --i)
-            if (top[i])
-                stack.push_back(top[i]);
+    for (int i = count - 1; i >= 0; --i)
+        if (top[i])
+            stack.push_back(top[i]);
     while (!stack.empty()) {
         Statement *s = stack.back();
         stack.pop_back();
