@@ -216,6 +216,18 @@ private:
     // the infos (locs) indexed under it, ascending.
     TypePositionIndex infosByNode_; // keyed by the node's address
     TypePositionIndex infosByHash_;
+    // InfoOf's answers for nodes with infos of their own, by the position
+    // of the node's last info, each with the era it was found in. The era
+    // moves on with every change to the index or to a tree the analysis
+    // makes (a new info, a re-hash, a cast's type) and around the steps
+    // that rewrite trees wholesale: an answer of an older era is found
+    // again.
+    struct InfoAnswer {
+        TypeInfo *info;
+        uint64_t era;
+    };
+    std::vector<InfoAnswer> answers_;
+    uint64_t era_ = 1;
     // node -> the infos of the nodes that have held it as an operand
     // (every place a tree holds it, and those rewrites cut it from); a
     // node that is no longer an operand there only costs a re-hash

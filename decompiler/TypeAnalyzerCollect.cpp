@@ -216,6 +216,7 @@ TypeLoc *TypeAnalyzer::NewLoc(ExprNode *node)
 
 void TypeAnalyzer::IndexInfo(TypeInfo *info)
 {
+    ++era_;
     info->hash = TreeHashOf(info->node);
     infosByHash_.Insert(info->hash, info->position);
     infosByNode_.Insert(NodeKey(info->node), info->position);
@@ -243,6 +244,7 @@ void TypeAnalyzer::NoteOperands(const ExprNode *node, int position)
 
 void TypeAnalyzer::Touched(ExprNode *node)
 {
+    ++era_;
     const TypePositionIndex::Positions mine = infosByNode_.Find(NodeKey(node));
     if (!mine.empty())
         NoteOperands(node, mine.back());
@@ -299,6 +301,7 @@ void TypeAnalyzer::Touched(ExprNode *node)
 
 void TypeAnalyzer::Reindex()
 {
+    ++era_;
     // The buckets are emptied, not freed: the passes that re-index fill
     // them again with much the same keys, and an empty bucket answers as
     // a missing one. An info keeps its node for life, so the node index
@@ -329,14 +332,26 @@ TypeInfo *TypeAnalyzer::InfoOf(const ExprNode *node)
     // tree hash.
     const TypePositionIndex::Positions mine = infosByNode_.Find(NodeKey(node));
     TypeInfo *own = mine.empty() ? nullptr : infos_[static_cast<size_t>(mine.back())];
+    // An answer found in this era stands.
+    const size_t slot = own ? static_cast<size_t>(own->position) : 0;
+    if (own && slot < answers_.size() && answers_[slot].era == era_)
+        return answers_[slot].info;
     const uint64_t hash = own ? own->hash : TreeHashOf(node);
     const TypePositionIndex::Positions bucket = infosByHash_.Find(hash);
+    TypeInfo *found = own;
     for (size_t at = bucket.count; at-- > 0;) {
         TypeInfo *info = infos_[static_cast<size_t>(bucket.data[at])];
-        if (info->node == node || SameTypedTree(node, info->node))
-            return info;
+        if (info->node == node || SameTypedTree(node, info->node)) {
+            found = info;
+            break;
+        }
     }
-    return own;
+    if (own) {
+        if (slot >= answers_.size())
+            answers_.resize(infos_.size() > slot ? infos_.size() : slot + 1, InfoAnswer{nullptr, 0});
+        answers_[slot] = InfoAnswer{found, era_};
+    }
+    return found;
 }
 
 TypeLoc *TypeAnalyzer::LocOf(const ExprNode *node)
@@ -738,6 +753,7 @@ int TypeAnalyzer::Run()
     for (BasicBlock *block : proc_->Analysis().blocks)
         CollectBlock(block);
     SeedFloatTypes();
+    ++era_;
 
     // Propagation to a fixed point; infos added during a pass are visited
     // in the next.
@@ -758,10 +774,15 @@ int TypeAnalyzer::Run()
             if (!any)
                 break;
         }
+        ++era_;
         if (DerefOfAddressPass())
             continue;
+        ++era_;
         TypesIntoSymbols();
-        if (!CheckAggregateLocals())
+        ++era_;
+        const bool again = CheckAggregateLocals();
+        ++era_;
+        if (!again)
             break;
     }
     return 0;

@@ -1,6 +1,7 @@
 // Hypertext-to-HTML conversion and escaping of names.
 #include "shell/Hypertext.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -53,7 +54,11 @@ void StripLinkMarkup(const char *text, std::string &out)
     const char *p = text ? text : "";
     while (*p) {
         if (*p != '@') {
-            out += *p++;
+            // The plain text up to the next "@" (or the end) in one piece.
+            const char *at = std::strchr(p, '@');
+            const size_t run = at ? static_cast<size_t>(at - p) : std::strlen(p);
+            out.append(p, run);
+            p += run;
             continue;
         }
         if (p[1] == '@') { // a literal "@"

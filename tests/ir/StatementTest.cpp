@@ -4,6 +4,8 @@
 // the statistics report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <climits>
 #include <string>
 #include <unistd.h>
@@ -207,6 +209,89 @@ TEST_F(StatementPrint, StatementInsideItsOwnBodyPrintsOnce)
     With(loop, body);
     body->Add(loop);
     EXPECT_EQ(Text(loop), "    while(c) {\n        break;\n    }\n");
+}
+
+// The nested walk visits each statement once, a statement before its body
+// and its body before its else list, the first time it is met; lists of
+// every shape against a plain stack-and-set walk, including a visit that
+// gives its statement a body on the way.
+TEST_F(StatementPrint, ForEachNestedVisitsInWalkOrderOnce)
+{
+    // The walk as a stack and a visited list, reading each statement's
+    // lists after its visit.
+    auto reference = [](const std::vector<Statement *> &top, const std::function<void(Statement *)> &visit) {
+        std::vector<Statement *> stack(top.rbegin(), top.rend());
+        std::vector<Statement *> seen;
+        while (!stack.empty()) {
+            Statement *s = stack.back();
+            stack.pop_back();
+            if (!s || std::find(seen.begin(), seen.end(), s) != seen.end())
+                continue;
+            seen.push_back(s);
+            visit(s);
+            for (StatementList *list : {s->elseList, s->body})
+                if (list)
+                    for (int i = list->Count() - 1; i >= 0; --i)
+                        stack.push_back(list->items.Items()[i]);
+        }
+    };
+    struct Case {
+        const char *name;
+        int count;        // plain statements
+        bool duplicate;   // the third listed again at the end
+        bool nulls;       // a null between every two
+        bool nested;      // the second holds a body and an else list
+        int growsAt;      // the statement whose visit gives it a body (-1: none)
+    };
+    const Case cases[] = {
+        {"two", 2, false, false, false, -1},
+        {"flat", 20, false, false, false, -1},
+        {"flat with nulls", 20, false, true, false, -1},
+        {"flat listed twice", 20, true, false, false, -1},
+        {"long", 100, false, false, false, -1},
+        {"long listed twice", 100, true, false, false, -1},
+        {"nested", 20, false, false, true, -1},
+        {"grows a body", 20, false, false, false, 5},
+        {"long grows a body", 100, true, false, false, 70},
+    };
+    for (const Case &c : cases) {
+        // Each run makes its own statements, in the same order: a visit is
+        // recorded as the number of the statement it met.
+        std::vector<int> visits[2];
+        for (int run = 0; run < 2; ++run) {
+            std::vector<Statement *> made;
+            auto make = [&]() {
+                made.push_back(S(kStmtBreak));
+                return made.back();
+            };
+            std::vector<Statement *> plain;
+            for (int i = 0; i < c.count; ++i)
+                plain.push_back(make());
+            if (c.nested)
+                With(plain[1], L({make(), plain[4]}), L({make()}));
+            std::vector<Statement *> top;
+            for (int i = 0; i < c.count; ++i) {
+                if (c.nulls && i > 0)
+                    top.push_back(nullptr);
+                top.push_back(plain[static_cast<size_t>(i)]);
+            }
+            if (c.duplicate)
+                top.push_back(plain[2]);
+            Statement *grows = c.growsAt >= 0 ? plain[static_cast<size_t>(c.growsAt)] : nullptr;
+            StatementList *grown = L({make(), plain[0], plain[static_cast<size_t>(c.growsAt >= 0 ? c.growsAt + 3 : 0)]});
+            std::vector<int> &order = visits[run];
+            auto visit = [&](Statement *s) {
+                order.push_back(static_cast<int>(std::find(made.begin(), made.end(), s) - made.begin()));
+                if (s == grows && !s->body)
+                    With(s, grown);
+            };
+            if (run == 0)
+                reference(top, visit);
+            else
+                Statement::ForEachNested(top.data(), static_cast<int>(top.size()), visit);
+        }
+        EXPECT_EQ(visits[1], visits[0]) << c.name;
+    }
 }
 
 // Assembly statements decode their instruction from the file again: a file
