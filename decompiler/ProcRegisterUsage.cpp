@@ -604,9 +604,10 @@ bool OpensRegisterWindow(const Proc &proc, Processor &cpu)
 }
 
 // Whether an expression statement's first call goes to a procedure with
-// a floating-point result candidate: the calls NoteCallResultReads looks
-// at (it changes nothing without one).
-bool CallsFloatResultCandidate(const Proc &proc, const StatementEvents &events)
+// a result candidate of `kind` (kResultInFloat: the calls NoteCallResultReads
+// looks at; kResultInPair: a callee that leaves both registers of the
+// result pair written). The notes change nothing without one.
+bool CallsResultCandidate(const Proc &proc, const StatementEvents &events, uint8_t kind)
 {
     size_t statement = 0;
     for (const BasicBlock *block : proc.Analysis().blocks) {
@@ -618,28 +619,7 @@ bool CallsFloatResultCandidate(const Proc &proc, const StatementEvents &events)
             ++statement;
             Symbol *symbol = call ? ExprNode::CalledSymbol(call) : nullptr;
             const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
-            if (callee && (callee->resultCandidates & kResultInFloat))
-                return true;
-        }
-    }
-    return false;
-}
-
-// Whether the procedure calls one that leaves both registers of the
-// result pair written.
-bool CallsPairResultCandidate(const Proc &proc, const StatementEvents &events)
-{
-    size_t statement = 0;
-    for (const BasicBlock *block : proc.Analysis().blocks) {
-        if (!block)
-            continue;
-        for (const Statement *s : block->statements) {
-            ExprNode *call = s && s->kind == kStmtExpression && s->expr && s->expr->root ? events.FirstCall(statement)
-                                                                                          : nullptr;
-            ++statement;
-            Symbol *symbol = call ? ExprNode::CalledSymbol(call) : nullptr;
-            const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
-            if (callee && (callee->resultCandidates & kResultInPair))
+            if (callee && (callee->resultCandidates & kind))
                 return true;
         }
     }
@@ -837,9 +817,9 @@ void RegisterUsagePass::PrepareClassification()
     floatRoot_ = cpu_ ? FloatResultRoot(*cpu_) : -1;
     // What this procedure reads of its callees' results after calling
     // them (noted in the callees).
-    if (cpu_ && CallsFloatResultCandidate(proc_, events_))
+    if (cpu_ && CallsResultCandidate(proc_, events_, kResultInFloat))
         proc_.NoteCallResultReads();
-    if (cpu_ && CallsPairResultCandidate(proc_, events_))
+    if (cpu_ && CallsResultCandidate(proc_, events_, kResultInPair))
         proc_.NoteCallPairReads();
     BitSet **sets[] = {&proc_.changedRegs, &proc_.savedRegs, &proc_.inputRegs, &proc_.outputRegs};
     for (BitSet **set : sets) {
