@@ -459,6 +459,40 @@ void Proc::SetFlagsFromResults()
             if (readsCarry && SumThroughTemporary(*this, sourceBlock, source, flagSource, sourceRoot) &&
                 sourceBlock == block)
                 ++i;
+            // A push that sets the flags from the value it pushes (m68k's
+            // move.l d0,-(sp)): the compare of that value with 0 goes before
+            // it, where the stack pointer has not moved. A pushed memory
+            // operand is left alone, as a result in memory is; the unsigned
+            // conditions read the carry, which the compare does not give.
+            if (sourceRoot->kind == kExprPush) {
+                ExprNode *pushed = sourceRoot->left;
+                if (readsCarry || !pushed || pushed == sourceRoot || ReadsMemory(pushed) || pushed->size <= 0)
+                    continue;
+                ExprNode *target = NewFlagsRegisterNode();
+                if (!target)
+                    return;
+                ExprNode *compare = NewExprNode(kExprCompare);
+                compare->left = CopyNotedTree(pushed);
+                ExprNode *zero = NewExprNode(kExprConstant);
+                zero->size = pushed->size;
+                compare->right = zero;
+                compare->size = pushed->size;
+                ExprNode *assign = NewExprNode(kExprAssign);
+                assign->left = target;
+                assign->right = compare;
+                assign->size = target->size;
+                assign->flags = sourceRoot->flags;
+                Statement *made = NewStatement(kStmtExpression);
+                made->address = flagSource->address;
+                made->stackOffset = flagSource->stackOffset;
+                made->expr = NewExprTree(assign);
+                sourceBlock->statements.InsertAt(source, made);
+                sourceRoot->flags = 0;
+                NoteLocationNode(target);
+                if (sourceBlock == block)
+                    ++i;
+                continue;
+            }
             // A result in memory is left alone: naming it again would read
             // memory twice and keep its address temporaries.
             if (sourceRoot->kind != kExprAssign || !sourceRoot->left || IsFlagsNode(sourceRoot->left, flags) ||

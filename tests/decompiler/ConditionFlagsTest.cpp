@@ -457,6 +457,11 @@ TEST(ConditionFlags, M68k)
         const std::string text = program.Text(c.function);
         EXPECT_NE(text.find(c.text), std::string::npos) << c.function << "\n" << text;
     }
+    // A push sets N from the value pushed (not the moveq before it): smi
+    // reads the sign of a, directly or through the copy the push leaves.
+    const std::string pushed = program.Text("f_push_smi");
+    EXPECT_TRUE(std::regex_search(pushed, std::regex(R"(_t(\d+) = _a4;\s+return 0 - \(_t\1 < 0\);|return 0 - \(_a4 < 0\);)")))
+        << pushed;
     // The carry (borrow) out of addx (subx) counts X; moveq leaves X.
     const std::string addx = program.Text("f_addx_chain"), subx = program.Text("f_subx_chain");
     EXPECT_TRUE(std::regex_search(addx, std::regex(kCarryChain))) << addx;
