@@ -73,6 +73,35 @@ Reference Refers(ExprNode *tree, int reg, Processor &cpu)
 
 } // namespace
 
+bool WalkResultLife(const BasicBlock *block, int index, const std::function<ResultStep(Statement *)> &step,
+                    std::vector<Statement *> &reached)
+{
+    const BasicBlock *at = block;
+    int from = index + 1;
+    for (int blocks = 0; at && blocks < 16; ++blocks) {
+        for (int j = from; j < at->statements.Count(); ++j) {
+            Statement *next = at->statements.At(j);
+            if (!next || (next->kind != kStmtExpression && next->kind != kStmtIf && next->kind != kStmtReturn &&
+                          next->kind != kStmtLabel && next->kind != kStmtNone && next->kind != kStmtComment))
+                return false;
+            const ResultStep answer = step(next);
+            if (answer == ResultStep::kUnsafe)
+                return false;
+            reached.push_back(next);
+            if (answer == ResultStep::kEnd)
+                return true;
+        }
+        if (at->successors.IsEmpty())
+            return true;
+        const BasicBlock *successor = at->successors.Count() == 1 ? at->successors.At(0) : nullptr;
+        if (!successor || successor == block || successor->predecessors.Count() != 1)
+            return false;
+        at = successor;
+        from = 0;
+    }
+    return false;
+}
+
 int FloatResultsToTemps(Proc &proc)
 {
     Processor *cpu = proc.file ? proc.file->processor : nullptr;
@@ -91,44 +120,17 @@ int FloatResultsToTemps(Proc &proc)
             const int reg = ExprNode::RegisterNumber(target);
             // The statements up to where the value's life ends: a whole
             // write of the register, or the end of a block that leaves the
-            // procedure, following blocks that only this path enters.
+            // procedure.
             std::vector<Statement *> reached;
-            bool ended = false;
-            bool safe = true;
             bool read = false;
-            const BasicBlock *at = block;
-            int from = i + 1;
-            for (int blocks = 0; at && safe && !ended && blocks < 16; ++blocks) {
-                for (int j = from; j < at->statements.Count() && safe && !ended; ++j) {
-                    Statement *next = at->statements.At(j);
-                    if (!next || (next->kind != kStmtExpression && next->kind != kStmtIf &&
-                                  next->kind != kStmtReturn && next->kind != kStmtLabel &&
-                                  next->kind != kStmtNone && next->kind != kStmtComment)) {
-                        safe = false;
-                        break;
-                    }
-                    const Reference ref = Refers(RootOf(next), reg, *cpu);
-                    if (ref.other) {
-                        safe = false;
-                        break;
-                    }
-                    read = read || ref.reads;
-                    reached.push_back(next);
-                    ended = ref.writesWhole;
-                }
-                if (!safe || ended)
-                    break;
-                if (at->successors.IsEmpty()) {
-                    ended = true;
-                    break;
-                }
-                const BasicBlock *successor = at->successors.Count() == 1 ? at->successors.At(0) : nullptr;
-                if (!successor || successor == block || successor->predecessors.Count() != 1)
-                    safe = false;
-                at = successor;
-                from = 0;
-            }
-            if (!safe || !ended || !read)
+            const bool ended = WalkResultLife(block, i, [&](Statement *next) {
+                const Reference ref = Refers(RootOf(next), reg, *cpu);
+                if (ref.other)
+                    return ResultStep::kUnsafe;
+                read = read || ref.reads;
+                return ref.writesWhole ? ResultStep::kEnd : ResultStep::kGoOn;
+            }, reached);
+            if (!ended || !read)
                 continue;
             Location *location = proc.NewTempLocation();
             // The value's bytes: the callee's declared result, else the

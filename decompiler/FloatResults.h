@@ -5,7 +5,12 @@
 // "__xmm0 = scale(2.0); store(&samples, __xmm0);".
 #pragma once
 
+#include <functional>
+#include <vector>
+
+class BasicBlock;
 class ExprNode;
+class Statement;
 class Proc;
 class Location;
 
@@ -23,3 +28,15 @@ ExprNode *ResultTempNode(Proc &proc, Location *location);
 // Replaces every read of register `reg` in the tree by a node of the
 // temporary at `location` (the register an assignment writes whole stays).
 void ReplaceResultReads(Proc &proc, ExprNode *tree, int reg, Location *location);
+
+// What a statement does to a call's result value on the walk over its life.
+enum class ResultStep { kGoOn, kUnsafe, kEnd };
+
+// Walks the statements after the one at `index` of `block` to where the
+// value's life ends: a statement `step` answers kEnd for, or the end of a
+// block that leaves the procedure, following blocks that only this path
+// enters (at most 16). Any statement but an expression, if, return, label,
+// nothing or comment, or a kUnsafe answer, stops the walk: false. True
+// when the life ended; `reached` then holds the statements passed.
+bool WalkResultLife(const BasicBlock *block, int index, const std::function<ResultStep(Statement *)> &step,
+                    std::vector<Statement *> &reached);

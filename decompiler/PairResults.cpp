@@ -21,9 +21,6 @@
 
 namespace {
 
-// Blocks followed after the call's own.
-constexpr int kMaxBlocks = 16;
-
 ExprNode *RootOf(Statement *s) { return s && s->expr ? s->expr->root : nullptr; }
 
 bool IsRegisterNode(const ExprNode *node, int reg)
@@ -202,47 +199,20 @@ int PairResultsToTemps(Proc &proc)
             // The statements up to where the value's life ends: a whole
             // write of the first register, a call (which reads it as an
             // argument at most), or the end of a block that leaves the
-            // procedure, following blocks that only this path enters.
+            // procedure.
             std::vector<Statement *> reached;
-            bool ended = false;
-            bool safe = true;
             bool read = false;
             bool secondLive = true;
-            const BasicBlock *at = block;
-            int from = i + 1;
-            for (int blocks = 0; at && safe && !ended && blocks < kMaxBlocks; ++blocks) {
-                for (int j = from; j < at->statements.Count() && safe && !ended; ++j) {
-                    Statement *next = at->statements.At(j);
-                    if (!next || (next->kind != kStmtExpression && next->kind != kStmtIf &&
-                                  next->kind != kStmtReturn && next->kind != kStmtLabel &&
-                                  next->kind != kStmtNone && next->kind != kStmtComment)) {
-                        safe = false;
-                        break;
-                    }
-                    const PairUse use = UseOf(RootOf(next), first, second, *cpu);
-                    // The high word read on its own: the value is not one.
-                    if (use.other || (secondLive && use.readsSecond)) {
-                        safe = false;
-                        break;
-                    }
-                    secondLive = secondLive && !use.writesSecond && !use.calls;
-                    read = read || use.readsFirst;
-                    reached.push_back(next);
-                    ended = use.writesFirst || use.calls;
-                }
-                if (!safe || ended)
-                    break;
-                if (at->successors.IsEmpty()) {
-                    ended = true;
-                    break;
-                }
-                const BasicBlock *successor = at->successors.Count() == 1 ? at->successors.At(0) : nullptr;
-                if (!successor || successor == block || successor->predecessors.Count() != 1)
-                    safe = false;
-                at = successor;
-                from = 0;
-            }
-            if (!safe || !ended || !read)
+            const bool ended = WalkResultLife(block, i, [&](Statement *next) {
+                const PairUse use = UseOf(RootOf(next), first, second, *cpu);
+                // The high word read on its own: the value is not one.
+                if (use.other || (secondLive && use.readsSecond))
+                    return ResultStep::kUnsafe;
+                secondLive = secondLive && !use.writesSecond && !use.calls;
+                read = read || use.readsFirst;
+                return use.writesFirst || use.calls ? ResultStep::kEnd : ResultStep::kGoOn;
+            }, reached);
+            if (!ended || !read)
                 continue;
             Location *location = proc.NewTempLocation();
             location->size = 8;

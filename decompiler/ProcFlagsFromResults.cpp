@@ -440,6 +440,22 @@ void Proc::SetFlagsFromResults()
     if (flags < 0)
         return;
     ReadExtendFromItsSource(flags);
+    // "flags = compare" at `at` in the source's block, carrying the mask of
+    // the flag source it stands for.
+    auto insertCompare = [this](ExprNode *target, ExprNode *compare, const Statement *flagSource,
+                                const ExprNode *sourceRoot, BasicBlock *sourceBlock, int at) {
+        ExprNode *assign = NewExprNode(kExprAssign);
+        assign->left = target;
+        assign->right = compare;
+        assign->size = target->size;
+        assign->flags = sourceRoot->flags;
+        Statement *made = NewStatement(kStmtExpression);
+        made->address = flagSource->address;
+        made->stackOffset = flagSource->stackOffset;
+        made->expr = NewExprTree(assign);
+        sourceBlock->statements.InsertAt(at, made);
+        NoteLocationNode(target);
+    };
     for (BasicBlock *block : analysis_.blocks) {
         if (!block)
             continue;
@@ -477,18 +493,8 @@ void Proc::SetFlagsFromResults()
                 zero->size = pushed->size;
                 compare->right = zero;
                 compare->size = pushed->size;
-                ExprNode *assign = NewExprNode(kExprAssign);
-                assign->left = target;
-                assign->right = compare;
-                assign->size = target->size;
-                assign->flags = sourceRoot->flags;
-                Statement *made = NewStatement(kStmtExpression);
-                made->address = flagSource->address;
-                made->stackOffset = flagSource->stackOffset;
-                made->expr = NewExprTree(assign);
-                sourceBlock->statements.InsertAt(source, made);
+                insertCompare(target, compare, flagSource, sourceRoot, sourceBlock, source);
                 sourceRoot->flags = 0;
-                NoteLocationNode(target);
                 if (sourceBlock == block)
                     ++i;
                 continue;
@@ -614,21 +620,11 @@ void Proc::SetFlagsFromResults()
                 compare->right = zero;
             }
             compare->size = sourceRoot->left->size;
-            ExprNode *assign = NewExprNode(kExprAssign);
-            assign->left = target;
-            assign->right = compare;
-            assign->size = target->size;
-            assign->flags = sourceRoot->flags;
-            Statement *made = NewStatement(kStmtExpression);
-            made->address = flagSource->address;
-            made->stackOffset = flagSource->stackOffset;
-            made->expr = NewExprTree(assign);
             const bool before = subtraction || shiftOut || overflow;
             const int at = before ? source : source + 1;
-            sourceBlock->statements.InsertAt(at, made);
+            insertCompare(target, compare, flagSource, sourceRoot, sourceBlock, at);
             if (before)
                 sourceRoot->flags = 0;
-            NoteLocationNode(target);
             // The reader moved on by one when the compare went before it.
             if (sourceBlock == block && at <= i)
                 ++i;
