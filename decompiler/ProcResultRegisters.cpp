@@ -312,6 +312,16 @@ bool ReadDirectlyAfter(BasicBlock *block, int index, const Scan &scan, int root)
     return false;
 }
 
+// The procedure an expression statement's first call goes to; none for
+// any other statement or callee.
+Proc *FirstCalledProc(const Statement *s)
+{
+    ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
+    const ExprNode *call = root ? ExprNode::FirstCall(root) : nullptr;
+    Symbol *symbol = call ? ExprNode::CalledSymbol(call) : nullptr;
+    return symbol && symbol->kind == kSymProc ? dynamic_cast<Proc *>(symbol) : nullptr;
+}
+
 } // namespace
 
 void Proc::ResolveResultRegisters()
@@ -361,11 +371,7 @@ void Proc::NoteCallResultReads()
         if (!block)
             continue;
         for (int i = 0; i < block->statements.Count(); ++i) {
-            const Statement *s = block->statements.At(i);
-            ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
-            const ExprNode *call = root ? ExprNode::FirstCall(root) : nullptr;
-            Symbol *symbol = call ? ExprNode::CalledSymbol(call) : nullptr;
-            Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<Proc *>(symbol) : nullptr;
+            Proc *callee = FirstCalledProc(block->statements.At(i));
             if (!callee || !(callee->resultCandidates & kResultInFloat))
                 continue;
             const uint8_t before = callee->resultReads;
@@ -399,11 +405,7 @@ void Proc::NoteCallPairReads()
         if (!block)
             continue;
         for (int i = 0; i < block->statements.Count(); ++i) {
-            const Statement *s = block->statements.At(i);
-            ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
-            const ExprNode *call = root ? ExprNode::FirstCall(root) : nullptr;
-            Symbol *symbol = call ? ExprNode::CalledSymbol(call) : nullptr;
-            Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<Proc *>(symbol) : nullptr;
+            Proc *callee = FirstCalledProc(block->statements.At(i));
             if (!callee || callee == this || !(callee->resultCandidates & kResultInPair) ||
                 (callee->resultReads & kReadsSecondResult) || !ReadDirectlyAfter(block, i, scan, secondRoot))
                 continue;
