@@ -14,6 +14,13 @@ once). A call of a C library function the build does not hold at all
 (its name is nowhere in the file) is one the compiler folded away and is
 not counted; the call the compiler made in its place is (gcc turns
 strcpy followed by strlen of the copy into stpcpy, of two arguments).
+A build without debug information declares no structure: a structure
+passed by value goes as the words the calling convention gives it, and
+those words, in place of the one argument, count as right (8-byte words
+on x86-64 and Win64, where Win64 and the conventions that pass a copy's
+address pass one); a function that returns a structure may also take the
+address of the buffer it fills as one more argument. A build with debug
+information must print the source's count.
 Every build (passing-* without a listing suffix) is decompiled once
 (`zavcmd -q FILE OUT.c`). LIMITS holds "BUILD PERCENT" per build: a share
 below its limit fails, one above it asks for the limit to be raised. With
@@ -35,6 +42,8 @@ LIBRARY = {"strcpy", "strlen", "puts"}
 # folds: (the source's callees, the callee made instead, its arguments).
 FOLDS = ((("strcpy", "strlen"), "stpcpy", 2),)
 DEFINITION = re.compile(r"^(?:KEEP\s+)?(?:static\s+)?(?:struct\s+\w+|int|void|double|float)\s+\**(\w+)\(")
+STRUCT = re.compile(r"\bstruct\s+(\w+)\s*\{([^}]*)\}")
+SIZES = {"char": 1, "short": 2, "int": 4, "float": 4, "double": 8, "long long": 8}
 
 
 def literals_out(line):
@@ -90,6 +99,52 @@ def source_calls(path):
     return calls, formatted, defined
 
 
+def structure_sizes(text):
+    """{structure name: size in bytes} of the source's structure
+    definitions (members of the scalar types above, arrays of them)."""
+    sizes = {}
+    for name, members in STRUCT.findall(text):
+        size = 0
+        for member in members.split(";"):
+            m = re.match(r"\s*(long long|\w+)\s+(.*)", member)
+            if not m or m.group(1) not in SIZES:
+                continue
+            for declarator in m.group(2).split(","):
+                dims = re.findall(r"\[(\d+)\]", declarator)
+                count = 1
+                for d in dims:
+                    count *= int(d)
+                size += SIZES[m.group(1)] * count
+        sizes[name] = size
+    return sizes
+
+
+def word_counts(path, word):
+    """{function: argument counts other than the source's that pass what
+    the machine does} of the source's functions with a structure parameter
+    or result, for a build whose argument words are `word` bytes."""
+    with open(path) as f:
+        text = re.sub(r"/\*.*?\*/", " ", f.read(), flags=re.S)
+    sizes = structure_sizes(text)
+    counts = {}
+    for m in re.finditer(r"^(?:KEEP\s+)?(?:static\s+)?(struct\s+\w+\s+|\w+\s+)\**(\w+)\(([^)]*)\)\s*$",
+                         text, flags=re.M):
+        params = [p.strip() for p in m.group(3).split(",") if p.strip() and p.strip() != "void"]
+        words = 0
+        for p in params:
+            by_value = re.match(r"struct\s+(\w+)\s+\w+$", p)
+            if by_value and by_value.group(1) in sizes:
+                words += max(1, -(-sizes[by_value.group(1)] // word))
+            else:
+                words += 1
+        alternatives = {words} - {len(params)}
+        if m.group(1).startswith("struct"):
+            alternatives |= {n + 1 for n in alternatives | {len(params)}}
+        if alternatives:
+            counts[m.group(2)] = alternatives
+    return counts
+
+
 CLONE = re.compile(r"\b(\w+)\.constprop\.\d+\(")
 
 # A procedure's header: its name and "(" at the margin.
@@ -112,8 +167,12 @@ def held_calls(path, calls):
     return held
 
 
-def count(zavcmd, path, calls, defined):
+def count(zavcmd, path, calls, defined, source):
     """(right, wrong lines, calls counted) of one build's output."""
+    with open(path, "rb") as f:
+        debug = b".debug_info" in f.read()
+    word = 8 if re.search(r"x86_64|pe64", os.path.basename(path)) else 4
+    machine = {} if debug else word_counts(source, word)
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, "out.c")
         subprocess.run([zavcmd, "-q", path, out], stdout=subprocess.DEVNULL,
@@ -166,6 +225,9 @@ def count(zavcmd, path, calls, defined):
             if n in left[name]:
                 left[name].remove(n)
                 right += 1
+            elif left[name] and n in machine.get(name, ()):
+                left[name].pop()
+                right += 1
             else:
                 wrong.append("%s takes %s: %s" % (name, "/".join(map(str, sorted(set(calls[name])))),
                                                   line.strip()))
@@ -188,13 +250,14 @@ def main():
     zavcmd, fixtures, limits_path = (os.path.abspath(a) for a in sys.argv[1:])
     # zavcmd reads the support files beside its bin/, as a user runs it.
     os.environ.setdefault("ZAVBINDIR", os.path.dirname(zavcmd))
-    calls, formatted, defined = source_calls(os.path.join(fixtures, "passing.c"))
+    source = os.path.join(fixtures, "passing.c")
+    calls, formatted, defined = source_calls(source)
     total = sum(len(c) for c in calls.values()) + formatted
     builds = sorted(f for f in os.listdir(fixtures)
                     if f.startswith("passing-") and not f.endswith(".objdump"))
     limits = read_limits(limits_path)
     with ThreadPoolExecutor(max_workers=4) as pool:
-        results = list(pool.map(lambda b: count(zavcmd, os.path.join(fixtures, b), calls, defined), builds))
+        results = list(pool.map(lambda b: count(zavcmd, os.path.join(fixtures, b), calls, defined, source), builds))
     failed = False
     for build, (right, wrong, held) in zip(builds, results):
         counted = held + formatted
