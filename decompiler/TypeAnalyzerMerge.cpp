@@ -130,9 +130,8 @@ bool TypeAnalyzer::MemberConversion(TypeInfo *info, ExprNode *pointer, int64_t o
     n->payload.member = member;
     n->type = member->type;
     if (pointer->kind == kExprCast && Child(pointer, pointer->left)) {
+        // The cast stays as it is: another expression may hold it too.
         n->left = pointer->left;
-        pointer->kind = kExprNone;
-        Touched(pointer);
     } else {
         n->left = pointer;
     }

@@ -39,6 +39,8 @@ procedure it counts
   switch-operands switch statements whose operand is empty, a bare `*`
                 or takes an address (`&M...`): a jump's destination
                 printed in place of the index its table is read at,
+  unprintable   statements holding "?_?", the text of an expression node
+                of no kind C has (one a rewrite left half made),
 and the value kinds of value_scan.py (double-bits, zero-reads,
 entry-operands) in the user functions of each fixture, and, apart from
 those,
@@ -68,7 +70,7 @@ from value_scan import VALUE_KINDS, fixture_directory, scan_values, source_facts
 from asm_scan import Summary, processor_of  # noqa: E402
 
 KINDS = ("gotos", "after-return", "temporaries", "register-args", "stack-ops", "bit-asm",
-         "flags-conditions", "printf-args", "switch-operands")
+         "flags-conditions", "printf-args", "switch-operands", "unprintable")
 # The value kinds of value_scan.py and asm() statements, counted in the
 # fixtures' user functions.
 KINDS += VALUE_KINDS + ("user-asm",)
@@ -288,6 +290,11 @@ def scan_procedure(head, body):
         counts["switch-operands"] += 1
         if SHOW:
             print("  switch operand: %s" % fault)
+    for line in body[k:]:
+        if "?_?" in code_of(line):
+            counts["unprintable"] += 1
+            if SHOW:
+                print("  unprintable in %s: %s" % (procedure_name(head), line.strip()))
     return counts
 
 
