@@ -293,8 +293,14 @@ private:
             return;
         case kExprPtrMember:
         case kExprMember:
-            PostfixOperand(l);
-            Text(info.text);
+            // (&x)->m is x.m.
+            if (node->kind == kExprPtrMember && l && l->kind == kExprAddressOf && l->left && l->left != l) {
+                PostfixOperand(l->left);
+                Text(GetExprKindInfo(kExprMember).text);
+            } else {
+                PostfixOperand(l);
+                Text(info.text);
+            }
             if (r)
                 Operand(r, false);
             else if (node->payload.member)

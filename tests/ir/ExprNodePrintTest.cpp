@@ -111,6 +111,9 @@ TEST_F(ExprPrint, ParenthesesFollowC)
         {N(kExprArrayElement, N(kExprArrayElement, p, i), i), "p[i][i]"},
         {N(kExprPtrMember, N(kExprDeref, p), V("m")), "( *p)->m"},
         {N(kExprMember, N(kExprPtrMember, p, V("a")), V("b")), "p->a.b"},
+        // The member of an object's address is the object's member.
+        {N(kExprPtrMember, N(kExprAddressOf, V("s")), V("m")), "s.m"},
+        {N(kExprPtrMember, N(kExprAddressOf, N(kExprDeref, p)), V("m")), "( *p).m"},
         {N(kExprCall, N(kExprDeref, V("fp")), V("x")), "( *fp)(x)"},
         {N(kExprCall, N(kExprPtrMember, p, V("f")), nullptr), "p->f()"},
         {N(kExprPostInc, N(kExprDeref, p)), "( *p)++"},
