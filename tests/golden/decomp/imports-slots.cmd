@@ -8,6 +8,9 @@
 #   loop (gcc -O2 hoists the load into esi or rdi): each call is a call of
 #   isspace with its argument ((unsigned char)*s), stored at (%esp) or
 #   passed in ecx.
+# - clang -O2 sets up log_line's frame only on the path that calls exit,
+#   which never returns ("push %rbp; mov %rsp,%rbp; mov $2,%edi; call
+#   _exit"): no push before exit(2).
 %mask-elapsed
 %hide-status
 open tests/fixtures/imports/coff-i686-O0.obj
@@ -21,4 +24,6 @@ zav -O 9 log_line
 open tests/fixtures/imports/coff-x86_64-O2.obj
 zav -O 9 count_spaces
 open tests/fixtures/imports/macho-x86_64-O0
+zav -O 9 _log_line
+open tests/fixtures/imports/macho-x86_64-O2
 zav -O 9 _log_line
