@@ -135,15 +135,20 @@ void COFFFile::ReadSymbols()
     for (uint32_t i = 0; i < count; i += 1 + uint32_t(symbol.auxCount)) {
         Seek(fileHeader.symbolTableOffset + i * kCoffSymbolSize);
         ReadSymbol(symbol);
-        // External symbols, and static ones whose type says "function";
-        // a function label is a procedure entry.
+        // External symbols, static ones whose type says "function" and the
+        // file's static variables; a function label is a procedure entry, a
+        // variable's label only names its address.
         const bool named = symbol.name && *symbol.name;
-        if ((symbol.storageClass == kCoffClassExternal ||
-             (symbol.storageClass == kCoffClassStatic && named && IsCoffFunction(symbol.type))) &&
-            symbol.sectionNumber >= 1 && symbol.sectionNumber <= fileHeader.sectionCount) {
+        const bool inSection = symbol.sectionNumber >= 1 && symbol.sectionNumber <= fileHeader.sectionCount;
+        const bool variable = inSection && symbol.sectionNumber <= sectionHeaderCount &&
+                              IsCoffStaticData(symbol, sectionHeaders[symbol.sectionNumber - 1]);
+        if (inSection && (symbol.storageClass == kCoffClassExternal || variable ||
+                          (symbol.storageClass == kCoffClassStatic && named && IsCoffFunction(symbol.type)))) {
             Label *label = AddLabel(Address(symbol.value), symbol.name);
             if (label && IsCoffFunction(symbol.type))
                 label->flags |= Label::kEntry;
+            else if (label && variable)
+                label->flags |= Label::kData;
         }
         delete[] symbol.name;
         symbol.name = nullptr;

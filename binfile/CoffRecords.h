@@ -29,6 +29,7 @@ constexpr uint16_t kMzMagic = 0x5A4D;
 
 // Section characteristics that make section flags.
 enum : uint32_t {
+    kCoffSectCode = 0x00000020, // holds code (with or without the execute flag)
     kCoffSectExecute = 0x20000000,
     kCoffSectRead = 0x40000000,
     kCoffSectWrite = 0x80000000,
@@ -100,6 +101,17 @@ struct CoffSymbol {
     uint8_t storageClass = 0;
     uint8_t auxCount = 0; // auxiliary records that follow
 };
+
+// Whether a static symbol names a variable of the file (C's `static int
+// verbose;` gives "_verbose" in .data, a function's own static "p.0"): a
+// named symbol that is not a function, in a section that holds no code.
+// The symbols that name sections (".data", ".rdata$zzz") begin with a dot;
+// a static symbol in code is an assembler's label, not a variable.
+inline bool IsCoffStaticData(const CoffSymbol &symbol, const CoffSectionHeader &header)
+{
+    return symbol.storageClass == kCoffClassStatic && symbol.name && *symbol.name && symbol.name[0] != '.' &&
+           !IsCoffFunction(symbol.type) && !(header.characteristics & (kCoffSectExecute | kCoffSectCode));
+}
 
 // Section flags (read 1, write 2, execute 4) of section characteristics.
 inline uint32_t CoffSectionFlags(uint32_t characteristics)

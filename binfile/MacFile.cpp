@@ -417,6 +417,23 @@ bool IsCodeRecord(const MachSection &record)
            (record.flags & (kMachAttrPureInstructions | kMachAttrSomeInstructions)) != 0;
 }
 
+// Whether a symbol that is not external names a variable of the file
+// (C's `static int verbose;` gives "_verbose" in __DATA,__data): one
+// defined in a regular or zero-fill section that holds no instructions.
+// Debugger entries are no symbols of the program, and the assembler's own
+// labels ("l_.str", "ltmp1", "L_.str") name what lies there, a string
+// literal among others, by no name of the program.
+bool IsLocalDataSymbol(const MachNlist &symbol, const char *name, const std::vector<MachSection> &records)
+{
+    if ((symbol.n_type & kMachNStabMask) || (symbol.n_type & kMachNTypeMask) != kMachNSect || name[0] == 'l' ||
+        name[0] == 'L' || symbol.n_sect < 1 || symbol.n_sect > records.size())
+        return false;
+    const MachSection &record = records[symbol.n_sect - 1];
+    const uint32_t type = record.flags & kMachSectionTypeMask;
+    return (type == kMachSRegular || type == kMachSZeroFill) && !IsCodeRecord(record) &&
+           symbol.n_value - record.addr < record.size;
+}
+
 } // namespace
 
 void MacFile::NameImports(const MachSymtabCommand &symtab, const MachDysymtabCommand &dysymtab,
@@ -578,11 +595,19 @@ void MacFile::BuildFileMap()
             MachNlist symbol{};
             Seek(symtab.symoff + i * NlistSize());
             ReadNlist(symbol);
-            if (!(symbol.n_type & kMachNExt) || symbol.n_value == 0 || symbol.n_strx >= stringsSize)
+            if (symbol.n_value == 0 || symbol.n_strx >= stringsSize)
                 continue;
             const char *name = strings.data() + symbol.n_strx;
             if (!*name)
                 continue;
+            if (!(symbol.n_type & kMachNExt)) {
+                // A file's own static variable names its address.
+                Label *label =
+                    IsLocalDataSymbol(symbol, name, records) ? symbols.AddLabel(Address(symbol.n_value), name) : nullptr;
+                if (label)
+                    label->flags |= Label::kData;
+                continue;
+            }
             Label *label = symbols.AddLabel(Address(symbol.n_value), name);
             // A symbol defined in a section of instructions names a
             // function: the walk starts a procedure there, called or not.

@@ -44,6 +44,7 @@ enum : uint32_t {
 // Section flags: the type in the low 8 bits, attributes above.
 enum : uint32_t {
     kMachSectionTypeMask = 0xFF,
+    kMachSRegular = 0,
     kMachSZeroFill = 1,
     kMachSNonLazySymbolPointers = 6,
     kMachSLazySymbolPointers = 7,
@@ -62,6 +63,8 @@ constexpr uint32_t kMachSegNoReloc = 4;
 constexpr uint8_t kMachNExt = 1;
 constexpr uint8_t kMachNTypeMask = 0x0E;
 constexpr uint8_t kMachNSect = 0x0E;
+// nlist n_type bits of a debugger's entry (N_STAB): no symbol of the program.
+constexpr uint8_t kMachNStabMask = 0xE0;
 
 // Indirect symbol table entries that name no symbol: a pointer or stub of
 // a local symbol, or an absolute one.

@@ -122,10 +122,11 @@ void PECoffFile::ReadSymbols()
                 }
             } else if (pass == 1 && headerOf[number] >= 0 &&
                        (symbol.storageClass == kCoffClassExternal ||
-                        (symbol.storageClass == kCoffClassStatic && named && IsCoffFunction(symbol.type)))) {
-                // External symbols, and static ones whose type says
+                        (symbol.storageClass == kCoffClassStatic && named && IsCoffFunction(symbol.type)) ||
+                        IsCoffStaticData(symbol, sectionHeaders[headerOf[number]]))) {
+                // External symbols, static ones whose type says
                 // "function" (a file's static functions, which only a
-                // pointer may reach). A PE image keeps a symbol's offset in
+                // pointer may reach) and the file's static variables. A PE image keeps a symbol's offset in
                 // its section; a bare COFF file keeps its address (a DJGPP
                 // image: the value objdump shows), as the COFF reader takes
                 // it; an object keeps the offset, in the section laid out
@@ -134,9 +135,12 @@ void PECoffFile::ReadSymbols()
                                  ? sectionHeaders[headerOf[number]].address + int64_t(symbol.value)
                                  : Address(symbol.value);
                 Label *label = AddLabel(at, symbol.name);
-                // A function label is a procedure entry.
+                // A function label is a procedure entry; a file's static
+                // variable only names its address.
                 if (label && IsCoffFunction(symbol.type))
                     label->flags |= Label::kEntry;
+                else if (label && symbol.storageClass == kCoffClassStatic)
+                    label->flags |= Label::kData;
             }
         }
     }

@@ -750,6 +750,11 @@ public:
     void SelectsFromBranches();
     // The prologue and epilogue recognisers of RemoveFrameReferences.
     bool RemoveFramePointerSetup();
+    // A frame set up on a path that never returns ("push rbp; mov rbp,
+    // rsp" before a call of exit, which clang puts on the cold path
+    // alone): the push and the copy go when nothing after them reads the
+    // frame pointer.
+    void RemoveColdFrameSetups();
     // The frame of a procedure that opens a register window: the entry's
     // "fp = sp; sp = sp - N" (SPARC's save) and each exit's "sp = fp"
     // before its return (the restore) go, and the frame is N bytes; true

@@ -571,6 +571,7 @@ void Proc::RemoveFrameReferences()
     analysis_.keepsFrame = false;
     if (!RemoveWindowFrame() && !RemoveFramePointerSetup())
         RemoveStackAllocation();
+    RemoveColdFrameSetups();
     RewriteFrameCopies();
     RemoveStoredSaves();
     DropFloatSaveGuard();
@@ -1081,6 +1082,55 @@ bool Proc::RemoveWindowFrame()
     localStackSize = n;
     analysis_.keepsFrame = true;
     return true;
+}
+
+void Proc::RemoveColdFrameSetups()
+{
+    BasicBlock *entry = EntryStatementsBlock(*this);
+    const std::vector<BasicBlock *> exits = ExitBlocks(analysis_.blocks);
+    const std::unordered_set<const BasicBlock *> returning(exits.begin(), exits.end());
+    // Whether a return is reached from the block (itself included).
+    auto reachesReturn = [&returning](const BasicBlock *from) {
+        std::unordered_set<const BasicBlock *> seen{from};
+        std::vector<const BasicBlock *> work{from};
+        while (!work.empty()) {
+            const BasicBlock *b = work.back();
+            work.pop_back();
+            if (returning.count(b))
+                return true;
+            for (const BasicBlock *next : b->successors)
+                if (next && seen.insert(next).second)
+                    work.push_back(next);
+        }
+        return false;
+    };
+    for (BasicBlock *block : analysis_.blocks) {
+        if (!block || block == entry)
+            continue;
+        for (int pushAt = 0; pushAt < block->statements.Count(); ++pushAt) {
+            const ExprNode *pushed = PushedOrPopped(block->statements.At(pushAt), kExprPush);
+            if (!pushed || !ExprNode::IsFrameRegister(pushed))
+                continue;
+            int setAt = 0;
+            const ExprNode *set = RootOf(NextReal(block, pushAt, setAt));
+            if (!set || set->kind != kExprAssign || set->left == set || !ExprNode::IsFrameRegister(set->left) ||
+                !IsRegisterCopy(set->right, ExprNode::IsStackPointer) || reachesReturn(block))
+                break;
+            bool read = false;
+            std::vector<ExprNode *> nodes;
+            for (int i = setAt + 1; i < block->statements.Count() && !read; ++i) {
+                nodes.clear();
+                ExprNode::AppendPreOrder(RootOf(block->statements.At(i)), nodes);
+                for (const ExprNode *n : nodes)
+                    read = read || ExprNode::IsFrameRegister(n);
+            }
+            if (read)
+                break;
+            block->statements.RemoveAt(setAt);
+            block->statements.RemoveAt(pushAt);
+            break;
+        }
+    }
 }
 
 bool Proc::RemoveFramePointerSetup()

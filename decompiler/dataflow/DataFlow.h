@@ -286,6 +286,14 @@ public:
     // labels and functions, else in the project's other files; the node
     // becomes a symbol node of it. None when not found (the node stays).
     Symbol *FindImportedProc(ExprNode *node, const char *name);
+    // The function a register holds at a call in `block`, statement
+    // `index`, when the procedure writes that register (any part of it)
+    // once where the call may follow (an epilogue's restore does not
+    // count), with the load of an import slot whose function is found, and
+    // that write comes before the call on every path (gcc hoists
+    // "mov __imp_isspace,%rdi" out of the loop that calls through %rdi): a
+    // new symbol node of the function; none otherwise.
+    ExprNode *ImportLoadedOnce(const ExprNode *reg, const BasicBlock *block, int index);
 
     // --- Dead assignments (DataFlowDeadCode.cpp) ---
     // Every expression statement assigning a register or temporary, blocks

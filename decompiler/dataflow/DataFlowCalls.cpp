@@ -975,6 +975,13 @@ ExprNode *DataFlow::PropagateStatement(ExprNode *call, Statement *statement, Bas
         calleeRead_ = true;
         call->left = SubstituteUse(call->left, statement, 2);
         calleeRead_ = false;
+    } else if (!callee && call->kind == kExprCall && call->left && call->left != call &&
+               ExprNode::IsRegister(call->left)) {
+        // A register loaded with an import slot's value before a loop
+        // that calls through it: no definition reaches the loop's head,
+        // but the one write there is reaches every call.
+        if (ExprNode *function = ImportLoadedOnce(call->left, block, index))
+            call->left = function;
     }
     call = SubstituteUses(call, statement);
     if (!call || call->kind != kExprCall)

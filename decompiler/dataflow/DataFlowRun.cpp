@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,7 @@
 #include "ir/NodeSet.h"
 #include "ir/ProjectServices.h"
 #include "ir/Statement.h"
+#include "processors/Processor.h"
 
 namespace {
 
@@ -212,6 +214,98 @@ bool DataFlow::IsImportCall(ExprNode *node)
     if (std::strncmp(name, kImportPrefix, sizeof kImportPrefix - 1) != 0)
         return false;
     return FindImportedProc(node, name) != nullptr;
+}
+
+namespace {
+
+// Whether statement `i` of block `from` may be followed by statement
+// `index` of block `to`: later in the same block, or in a block reached
+// over the successors.
+bool LeadsTo(const BasicBlock *from, int i, const BasicBlock *to, int index)
+{
+    if (from == to && i < index)
+        return true;
+    std::unordered_set<const BasicBlock *> seen;
+    std::vector<const BasicBlock *> work{from};
+    while (!work.empty()) {
+        const BasicBlock *b = work.back();
+        work.pop_back();
+        for (const BasicBlock *next : b->successors) {
+            if (next == to)
+                return true;
+            if (next && seen.insert(next).second)
+                work.push_back(next);
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+ExprNode *DataFlow::ImportLoadedOnce(const ExprNode *reg, const BasicBlock *block, int index)
+{
+    const Location *where = reg && ExprNode::IsRegister(reg) ? reg->payload.location : nullptr;
+    if (!proc || !processor_ || !block || !where || where->kind != kLocRegister)
+        return nullptr;
+    const int root = processor_->GetRootRegister(where->reg);
+    const ExprNode *value = nullptr;
+    const BasicBlock *home = nullptr;
+    int homeIndex = -1;
+    int writes = 0;
+    std::vector<ExprNode *> nodes;
+    for (BasicBlock *b : proc->Analysis().blocks) {
+        if (!b)
+            continue;
+        for (int i = 0; i < b->statements.Count(); ++i) {
+            Statement *s = b->statements.At(i);
+            if (s && s->kind == kStmtAssembly)
+                return nullptr; // may write anything
+            nodes.clear();
+            ForEachExpressionInStatement(s, [&nodes](ExprNode *tree) {
+                ExprNode::AppendPreOrder(tree, nodes);
+                return tree;
+            });
+            for (const ExprNode *n : nodes) {
+                const bool writesOperand = n->kind == kExprAssign || n->kind == kExprPop ||
+                                           (n->kind >= kExprPreInc && n->kind <= kExprPostDec);
+                const ExprNode *target = writesOperand && n->left != n ? n->left : nullptr;
+                if (!target || !ExprNode::IsRegister(target) || ExprNode::IsMemoryReference(target) ||
+                    processor_->GetRootRegister(target->payload.location->reg) != root)
+                    continue;
+                // A write from which no path leads to the call (the
+                // epilogue's pop that restores the register) changes
+                // nothing there.
+                if (!LeadsTo(b, i, block, index))
+                    continue;
+                if (++writes > 1 || n->kind != kExprAssign || !n->right || n->right == n)
+                    return nullptr;
+                value = n->right;
+                home = b;
+                homeIndex = i;
+            }
+        }
+    }
+    if (!value)
+        return nullptr;
+    // The write comes first in the call's block, or its block dominates
+    // the call's (along the chain of immediate dominators).
+    bool before = home == block && homeIndex < index;
+    const BasicBlock *up = block->idom;
+    for (int guard = 0; !before && up && home != block && guard < 1 << 20; ++guard, up = up->idom)
+        before = up == home;
+    if (!before)
+        return nullptr;
+    // A load the propagation already made the function's symbol, or the
+    // load itself.
+    if (value->kind == kExprSymbol && value->payload.symbol && value->payload.symbol->kind == kSymFunction &&
+        !value->left && !value->right) {
+        ExprNode *symbol = ExprNode::CopyTree(value, true);
+        return symbol;
+    }
+    if (value->kind != kExprDeref)
+        return nullptr;
+    ExprNode *load = ExprNode::CopyTree(value, true);
+    return load && IsImportCall(load) ? load : nullptr;
 }
 
 int DataFlow::FindAddressTakenLocals()

@@ -77,13 +77,17 @@ struct ExpectedSection {
 };
 
 // objdump -h -t: the sections (name, size, VMA, file offset) and the
-// external symbols (storage class 2) of sections 1 to the section count.
+// symbols that make labels: the external symbols (storage class 2) of
+// sections 1 to the section count and the static variables (storage class
+// 3, no function, not named by a section's dotted name) of the sections
+// that hold no code.
 void ReadObjdump(const std::string &path, std::vector<ExpectedSection> &sections,
-                 LabelSet &externals)
+                 LabelSet &labels)
 {
     std::ifstream in(path);
     ASSERT_TRUE(in) << path;
     std::string line;
+    std::vector<bool> code; // by section, from the line below its numbers
     while (std::getline(in, line)) {
         // "  0 .text  00000158  000010a8  000010a8  000010a8  2**4"
         int index;
@@ -91,6 +95,8 @@ void ReadObjdump(const std::string &path, std::vector<ExpectedSection> &sections
         unsigned size, vma, lma, offset;
         if (std::sscanf(line.c_str(), " %d %63s %x %x %x %x", &index, name, &size, &vma, &lma, &offset) == 6) {
             sections.push_back({name, vma, size, 0, offset});
+            std::getline(in, line); // "CONTENTS, ALLOC, LOAD, READONLY, CODE"
+            code.push_back(line.find("CODE") != std::string::npos);
             continue;
         }
         // "[ 10](sec  1)(fl 0x00)(ty   0)(scl   2) (nx 0) 0x000010c6 _twice"
@@ -98,8 +104,13 @@ void ReadObjdump(const std::string &path, std::vector<ExpectedSection> &sections
         unsigned flags, type, value;
         if (std::sscanf(line.c_str(), "[%d](sec %d)(fl %x)(ty %x)(scl %d) (nx %d) %x %n", &index, &section, &flags,
                         &type, &storageClass, &aux, &value, &consumed) == 7 &&
-            consumed > 0 && storageClass == 2 && section >= 1)
-            externals.emplace(value, line.substr(static_cast<size_t>(consumed)));
+            consumed > 0 && section >= 1) {
+            const std::string symbol = line.substr(static_cast<size_t>(consumed));
+            const bool variable = storageClass == 3 && (type & 0x30) != 0x20 && symbol[0] != '.' &&
+                                  static_cast<size_t>(section) <= code.size() && !code[section - 1];
+            if (storageClass == 2 || variable)
+                labels.emplace(value, symbol);
+        }
     }
 }
 
@@ -126,7 +137,7 @@ TEST(DJGPPFile, ExecutableMatchesObjdump)
     LabelSet labels;
     ReadObjdump(path + ".objdump.txt", sections, labels);
     ASSERT_EQ(3u, sections.size());
-    ASSERT_EQ(14u, labels.size());
+    ASSERT_EQ(15u, labels.size()); // the static "message" among them
 
     BinaryFile probe(path.c_str());
     EXPECT_TRUE(DJGPPFile::Probe(probe));
@@ -205,7 +216,7 @@ TEST(PECoffFile, BareDjgppImageMatchesObjdump)
     std::vector<ExpectedSection> sections;
     LabelSet labels;
     ReadObjdump(path + ".objdump.txt", sections, labels);
-    ASSERT_EQ(14u, labels.size());
+    ASSERT_EQ(15u, labels.size()); // the static "message" among them
 
     std::unique_ptr<BinaryFile> opened(OpenBinaryFile(path.c_str(), nullptr));
     auto *file = dynamic_cast<PECoffFile *>(opened.get());

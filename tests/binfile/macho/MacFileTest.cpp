@@ -22,10 +22,13 @@ struct ObjdumpSection {
     uint64_t vma;
 };
 
-// The "Sections:" table and the defined external symbols ("g" with a
-// nonzero value and a name) of an llvm-objdump listing.
+// The "Sections:" table and the symbols that make labels of an
+// llvm-objdump listing: the defined external symbols ("g" with a nonzero
+// value and a name) and the file's own variables ("l     O"), but not the
+// assembler's labels ("ltmp1") nor what names a string literal (a symbol
+// of __cstring).
 void ReadObjdump(const std::string &path, std::vector<ObjdumpSection> &sections,
-                 std::multimap<uint64_t, std::string> &externals)
+                 std::multimap<uint64_t, std::string> &labels)
 {
     std::ifstream in(path);
     ASSERT_TRUE(in) << path;
@@ -43,13 +46,15 @@ void ReadObjdump(const std::string &path, std::vector<ObjdumpSection> &sections,
             sections.push_back({name, std::stoull(size, nullptr, 16), std::stoull(vma, nullptr, 16)});
         } else if (part == kSymbols && line.size() > 20) {
             // "<value> g     F __TEXT,__text _main"
-            std::string value, scope;
-            words >> value >> scope;
+            std::string value, scope, kind, section;
+            words >> value >> scope >> kind >> section;
             uint64_t address = std::stoull(value, nullptr, 16);
             std::string::size_type space = line.rfind(' ');
             std::string name = line.substr(space + 1);
-            if (scope == "g" && address != 0 && !name.empty() && line.back() != ' ')
-                externals.emplace(address, name);
+            const bool variable = scope == "l" && kind == "O" && name[0] != 'l' && name[0] != 'L' &&
+                                  section.find(",__cstring") == std::string::npos;
+            if ((scope == "g" || variable) && address != 0 && !name.empty() && line.back() != ' ')
+                labels.emplace(address, name);
         }
     }
 }
@@ -144,6 +149,15 @@ TEST(MacFile, ImportsFromTheIndirectSymbolTable)
             if (symbol && symbol->kind == kSymLabel && std::string(symbol->NameText()) == "_sum_ints")
                 EXPECT_TRUE(static_cast<const Label *>(symbol)->flags & Label::kEntry);
         }
+        // The file's static variable (a local symbol of __DATA,__data)
+        // names its address as data; clang -O2 folds it away.
+        if (std::string(name) != "macho-x86_64-O0")
+            continue;
+        const AddrLocation *verbose = file.symbols.FindSymbolAt(Address(0x100002038));
+        const Symbol *symbol = verbose ? static_cast<const Symbol *>(verbose->data) : nullptr;
+        ASSERT_TRUE(symbol && symbol->kind == kSymLabel);
+        EXPECT_STREQ("_verbose", symbol->NameText());
+        EXPECT_EQ(Label::kData, static_cast<const Label *>(symbol)->flags & (Label::kData | Label::kEntry));
     }
 }
 

@@ -171,6 +171,58 @@ TEST(PECoffFile, ObjectRelocations)
     }
 }
 
+// A file's static variables (storage class 3, no function, in a section
+// of data) name their addresses: the field of a relocation against the
+// section symbol ".data" designates "_verbose", which the symbol table puts
+// at .data + 0; a linked program's statics ("_p.0", "_fpi.0") likewise. A
+// variable's label is data, never a procedure entry; the section symbols
+// and a static function keep what they were.
+TEST(PECoffFile, StaticVariables)
+{
+    struct Case {
+        const char *file;
+        uint32_t field;      // offset in .text of an absolute (0) or relative (1) field
+        bool relative;
+        uint64_t address;    // or the address itself, when there is no field
+        const char *name;
+    } cases[] = {
+        {"imports/coff-i686-O0.obj", 0x121, false, 0, "_verbose"},
+        {"imports/coff-x86_64-O0.obj", 0x16d, true, 0, "verbose"},
+        {"pe/hello32.exe", 0, false, 0x407020, "_p.0"},
+        {"pe/hello32.exe", 0, false, 0x407024, "_fpi.0"},
+        {"pe/hello32.exe", 0, false, 0x40a968, "_dtoa_CS_init"},
+        {"pe/hello64.exe", 0, false, 0, "fpi.0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.name);
+        auto file = LoadFile(std::string(ZAV_FIXTURES_DIR) + "/" + c.file);
+        PECoffFile *pe = AsPe(file);
+        ASSERT_TRUE(pe);
+        uint64_t address = c.address;
+        if (c.field != 0) {
+            const Section *text = pe->SectionAt(0);
+            ASSERT_STREQ(text->name.Text(), ".text");
+            ASSERT_TRUE(pe->Seek(text->fileOffset + c.field));
+            const uint32_t field = pe->ReadU32();
+            address = c.relative ? uint32_t(text->start.Value() + c.field + 4 + field) : uint64_t(field);
+        }
+        GrowableArray<Symbol *> found;
+        ASSERT_TRUE(pe->symbols.FindSymbols(c.name, found));
+        ASSERT_EQ(found.Count(), 1);
+        const Symbol *symbol = found.At(0);
+        ASSERT_EQ(symbol->kind, kSymLabel);
+        if (address != 0)
+            EXPECT_EQ(symbol->GetAddress().Value(), address);
+        EXPECT_EQ(static_cast<const Label *>(symbol)->flags & (Label::kData | Label::kEntry), Label::kData);
+    }
+    auto file = LoadFile(std::string(ZAV_FIXTURES_DIR) + "/imports/coff-i686-O0.obj");
+    GrowableArray<Symbol *> found;
+    EXPECT_FALSE(file->symbols.FindSymbols(".data", found));
+    EXPECT_FALSE(file->symbols.FindSymbols(".rdata$zzz", found));
+    ASSERT_TRUE(file->symbols.FindSymbols("_printf", found));
+    EXPECT_TRUE(static_cast<const Label *>(found.At(0))->flags & Label::kEntry);
+}
+
 // An x86-64 object is taken by the PE reader as an i386 one is.
 TEST(PECoffFile, Amd64ObjectFile)
 {
