@@ -316,6 +316,63 @@ std::vector<BasicBlock *> FrameExits(Proc &proc, BasicBlock *opening)
     return reached;
 }
 
+// The temporary a store's destination dereferences ("*t" or "*(cast)t"),
+// else none.
+const Location *StoreTemporary(const ExprNode *place)
+{
+    if (place && place->kind == kExprDeref && place->left != place)
+        place = SkipCasts(place->left);
+    else if (!IsTempPlaceNode(place) || !ExprNode::IsMemoryReference(place))
+        return nullptr;
+    return IsTempPlaceNode(place) ? place->payload.location : nullptr;
+}
+
+// The frame slot that statement `at` of the block stores into through a
+// temporary the block set to the slot's address before it, when the store
+// and copies into the stack pointer are all that read the temporary (ARM's
+// pre-indexed "str lr, [sp, #-8]!": "t = &slot; *t = lr; sp = t").
+const Variable *SlotThroughTemporary(const GrowableArray<BasicBlock *> &blocks, const BasicBlock *block, int at)
+{
+    const ExprNode *store = RootOf(block->statements.At(at));
+    const Location *temp = StoreTemporary(store->left);
+    if (!temp)
+        return nullptr;
+    auto isTemp = [temp](const ExprNode *n) {
+        return IsTempPlaceNode(n) && n->payload.location && n->payload.location->Equals(temp);
+    };
+    const Variable *slot = nullptr;
+    for (int i = at - 1; i >= 0 && !slot; --i) {
+        const ExprNode *set = RootOf(block->statements.At(i));
+        if (!set || set->kind != kExprAssign || set->left == set || !isTemp(set->left) ||
+            ExprNode::IsMemoryReference(set->left))
+            continue;
+        const ExprNode *value = SkipCasts(set->right);
+        if (!value || value->kind != kExprAddressOf || value->left == value || !(slot = FrameVariableOf(value->left)))
+            return nullptr;
+    }
+    if (!slot)
+        return nullptr;
+    bool other = false;
+    for (const BasicBlock *b : blocks)
+        for (int i = 0; b && i < b->statements.Count() && !other; ++i) {
+            ExprNode *root = RootOf(b->statements.At(i));
+            if (!root || (b == block && i == at))
+                continue;
+            const bool toStack = root->kind == kExprAssign && root->left != root &&
+                                 ExprNode::IsStackPointer(root->left) && isTemp(SkipCasts(root->right));
+            if (toStack)
+                continue;
+            ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
+                if (root->kind == kExprAssign && n == root->left && !ExprNode::IsMemoryReference(n))
+                    return ExprNode::Walk::kSkip;
+                if (isTemp(n))
+                    other = true;
+                return other ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+            });
+        }
+    return other ? nullptr : slot;
+}
+
 // The register a call leaves its return address in (ARM and PowerPC lr,
 // MIPS ra).
 bool IsLinkRegister(Processor *cpu, int reg)
@@ -1004,6 +1061,8 @@ void Proc::RemoveStoredSaves()
                 continue;
             const Variable *slot =
                 tree->kind == kExprAssign && tree->left != tree ? FrameVariableOf(tree->left) : nullptr;
+            if (!slot && tree->kind == kExprAssign && tree->left != tree)
+                slot = SlotThroughTemporary(analysis_.blocks, block, i);
             int r = slot && plainRegister(tree->right) ? root(ExprNode::RegisterNumber(tree->right)) : -1;
             // A copy holds the entry value whatever the kept register got
             // since: PowerPC's position-independent prologue takes the return
