@@ -960,7 +960,10 @@ void Proc::RemoveStoredSaves()
         for (int i = 0; block && i < block->statements.Count(); ++i)
             if (ExprNode *tree = RootOf(block->statements.At(i)))
                 writesOf(tree, entry.first, entry.second);
+        std::sort(entry.first.begin(), entry.first.end());
+        entry.first.erase(std::unique(entry.first.begin(), entry.first.end()), entry.first.end());
     }
+    const int registerCount = cpu->GetRegisterCount() > 0 ? cpu->GetRegisterCount() : 0;
     // The store at `at` in the block of r's value on entry into `slot`:
     // every other statement naming the slot loads it back into r, or into
     // another register copied back into r, and nothing reads r (or that
@@ -1032,29 +1035,39 @@ void Proc::RemoveStoredSaves()
         if (block && block != opening)
             order.push_back(block);
     for (BasicBlock *block : order) {
-        // What runs before the block on any way to it.
-        std::vector<int> before;
-        bool callsBefore = false;
-        std::vector<const BasicBlock *> work(block->predecessors.begin(), block->predecessors.end());
-        std::unordered_set<const BasicBlock *> seen;
-        while (!work.empty()) {
-            const BasicBlock *prior = work.back();
-            work.pop_back();
-            if (!prior || !seen.insert(prior).second)
-                continue;
-            auto found = blockWrites.find(prior);
-            if (found != blockWrites.end()) {
-                before.insert(before.end(), found->second.first.begin(), found->second.first.end());
-                callsBefore = callsBefore || found->second.second;
-            }
-            work.insert(work.end(), prior->predecessors.begin(), prior->predecessors.end());
-        }
-        std::vector<int> written = before;
-        bool called = callsBefore;
-        std::vector<std::pair<int, int>> copies; // holder, kept register
+        std::vector<int> writtenHere;
+        bool calledHere = false;
+        // What the blocks on any way to this one write (found when first
+        // asked), then what this one has written so far.
+        std::vector<char> written;
+        bool called = false;
         auto isWritten = [&](int r) {
-            return std::find(written.begin(), written.end(), r) != written.end() || (called && IsLinkRegister(cpu, r));
+            if (written.empty()) {
+                written.assign(static_cast<size_t>(registerCount), 0);
+                std::vector<const BasicBlock *> work(block->predecessors.begin(), block->predecessors.end());
+                std::unordered_set<const BasicBlock *> seen;
+                while (!work.empty()) {
+                    const BasicBlock *prior = work.back();
+                    work.pop_back();
+                    if (!prior || !seen.insert(prior).second)
+                        continue;
+                    auto found = blockWrites.find(prior);
+                    if (found != blockWrites.end()) {
+                        for (int w : found->second.first)
+                            if (w >= 0 && w < registerCount)
+                                written[static_cast<size_t>(w)] = 1;
+                        called = called || found->second.second;
+                    }
+                    work.insert(work.end(), prior->predecessors.begin(), prior->predecessors.end());
+                }
+                for (int w : writtenHere)
+                    if (w >= 0 && w < registerCount)
+                        written[static_cast<size_t>(w)] = 1;
+                called = called || calledHere;
+            }
+            return r < 0 || r >= registerCount || written[static_cast<size_t>(r)] || (called && IsLinkRegister(cpu, r));
         };
+        std::vector<std::pair<int, int>> copies; // holder, kept register
         for (int i = 0; i < block->statements.Count(); ++i) {
             ExprNode *tree = RootOf(block->statements.At(i));
             if (!tree)
@@ -1083,13 +1096,18 @@ void Proc::RemoveStoredSaves()
             }
             // What the statement writes is no longer the caller's value.
             std::vector<int> writes;
-            writesOf(tree, writes, called);
+            bool calls = false;
+            writesOf(tree, writes, calls);
             for (int w : writes) {
                 copies.erase(std::remove_if(copies.begin(), copies.end(),
                                             [w](const std::pair<int, int> &c) { return c.first == w; }),
                              copies.end());
-                written.push_back(w);
+                writtenHere.push_back(w);
+                if (w >= 0 && w < static_cast<int>(written.size()))
+                    written[static_cast<size_t>(w)] = 1;
             }
+            calledHere = calledHere || calls;
+            called = called || (calls && !written.empty());
             if (tree->kind == kExprAssign && tree->left != tree && plainRegister(tree->left) &&
                 plainRegister(tree->right)) {
                 const int from = root(ExprNode::RegisterNumber(tree->right));
