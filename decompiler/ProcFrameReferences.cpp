@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <initializer_list>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -315,23 +316,61 @@ std::vector<BasicBlock *> FrameExits(Proc &proc, BasicBlock *opening)
     return reached;
 }
 
-// The exit block with the blocks before it that lead only to it, in the
-// order they run: each taken while its one way out is the block after it
-// and that block has no other way in. The opening block is never taken.
-std::vector<BasicBlock *> ExitChain(BasicBlock *exit, const BasicBlock *opening, int limit)
+// The temporary a store's destination dereferences ("*t" or "*(cast)t"),
+// else none.
+const Location *StoreTemporary(const ExprNode *place)
 {
-    std::vector<BasicBlock *> chain{exit};
-    for (BasicBlock *block = exit; block && chain.size() < static_cast<size_t>(limit);) {
-        if (block == opening || block->predecessors.Count() != 1)
-            break;
-        BasicBlock *before = block->predecessors.At(0);
-        if (!before || before == opening || before->successors.Count() != 1 ||
-            std::find(chain.begin(), chain.end(), before) != chain.end())
-            break;
-        chain.insert(chain.begin(), before);
-        block = before;
+    if (place && place->kind == kExprDeref && place->left != place)
+        place = SkipCasts(place->left);
+    else if (!IsTempPlaceNode(place) || !ExprNode::IsMemoryReference(place))
+        return nullptr;
+    return IsTempPlaceNode(place) ? place->payload.location : nullptr;
+}
+
+// The frame slot that statement `at` of the block stores into through a
+// temporary the block set to the slot's address before it, when the store
+// and copies into the stack pointer are all that read the temporary (ARM's
+// pre-indexed "str lr, [sp, #-8]!": "t = &slot; *t = lr; sp = t").
+const Variable *SlotThroughTemporary(const GrowableArray<BasicBlock *> &blocks, const BasicBlock *block, int at)
+{
+    const ExprNode *store = RootOf(block->statements.At(at));
+    const Location *temp = StoreTemporary(store->left);
+    if (!temp)
+        return nullptr;
+    auto isTemp = [temp](const ExprNode *n) {
+        return IsTempPlaceNode(n) && n->payload.location && n->payload.location->Equals(temp);
+    };
+    const Variable *slot = nullptr;
+    for (int i = at - 1; i >= 0 && !slot; --i) {
+        const ExprNode *set = RootOf(block->statements.At(i));
+        if (!set || set->kind != kExprAssign || set->left == set || !isTemp(set->left) ||
+            ExprNode::IsMemoryReference(set->left))
+            continue;
+        const ExprNode *value = SkipCasts(set->right);
+        if (!value || value->kind != kExprAddressOf || value->left == value || !(slot = FrameVariableOf(value->left)))
+            return nullptr;
     }
-    return chain;
+    if (!slot)
+        return nullptr;
+    bool other = false;
+    for (const BasicBlock *b : blocks)
+        for (int i = 0; b && i < b->statements.Count() && !other; ++i) {
+            ExprNode *root = RootOf(b->statements.At(i));
+            if (!root || (b == block && i == at))
+                continue;
+            const bool toStack = root->kind == kExprAssign && root->left != root &&
+                                 ExprNode::IsStackPointer(root->left) && isTemp(SkipCasts(root->right));
+            if (toStack)
+                continue;
+            ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
+                if (root->kind == kExprAssign && n == root->left && !ExprNode::IsMemoryReference(n))
+                    return ExprNode::Walk::kSkip;
+                if (isTemp(n))
+                    other = true;
+                return other ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+            });
+        }
+    return other ? nullptr : slot;
 }
 
 // The register a call leaves its return address in (ARM and PowerPC lr,
@@ -814,32 +853,60 @@ void Proc::RemoveStoredSaves()
     if (!opening || !cpu)
         return;
     const std::vector<BasicBlock *> exits = FrameExits(*this, opening);
-    if (exits.empty())
-        return;
     auto root = [cpu](int reg) {
         const int whole = cpu->GetRootRegister(reg);
         return whole >= 0 ? whole : reg;
     };
     const int fp = root(cpu->GetFPRegister());
-    // A register whose value on entry the procedure keeps for its caller:
-    // a saved one, the frame pointer, the return address.
-    auto kept = [&](int r) {
-        return (savedRegs && r >= 0 && static_cast<uint32_t>(r) < savedRegs->nbits &&
-                savedRegs->Test(static_cast<uint32_t>(r))) ||
-               r == fp || IsLinkRegister(cpu, r);
+    // The registers the default convention has callees keep: a call
+    // neither reads nor changes them.
+    BitSet conventionKept(static_cast<uint32_t>(cpu->GetRegisterCount() > 0 ? cpu->GetRegisterCount() : 0));
+    if (CallingConvention *cc = cpu->GetDefaultCallingConvention(file); cc && conventionKept.nbits > 0) {
+        BitSet changed(conventionKept.nbits);
+        BitSet outputs(conventionKept.nbits);
+        cc->GetChangedRegisters(changed);
+        cc->GetOutputRegisters(outputs);
+        for (uint32_t r = 0; !changed.IsEmpty() && r < conventionKept.nbits; ++r)
+            if (!changed.Test(r) && !outputs.Test(r) && static_cast<int>(r) != root(cpu->GetSPRegister()))
+                conventionKept.Set(r);
+    }
+    const auto in = [](const BitSet *set, int r) {
+        return set && r >= 0 && static_cast<uint32_t>(r) < set->nbits && set->Test(static_cast<uint32_t>(r));
     };
-    // Whether statements from `from` on in the block read register `r`
-    // before writing it (a bare return reads the procedure's outputs).
-    auto readOn = [&](const BasicBlock *block, int from, int r) {
+    // A register whose value on entry the procedure keeps for its caller:
+    // a saved one, the frame pointer, the return address. A procedure that
+    // never returns restores nothing: there they are those the convention
+    // has callees keep.
+    auto kept = [&](int r) {
+        return in(savedRegs, r) || (exits.empty() && in(&conventionKept, r)) || r == fp || IsLinkRegister(cpu, r);
+    };
+    auto plainRegister = [](const ExprNode *n) { return ExprNode::IsRegister(n) && !ExprNode::IsMemoryReference(n); };
+    // The registers a tree writes; a call writes the return address.
+    auto writesOf = [&](ExprNode *tree, std::vector<int> &into, bool &calls) {
+        calls = calls || ExprNode::FirstCall(tree) != nullptr;
+        ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+            if ((n->kind == kExprAssign || n->kind == kExprPop || n->kind == kExprPreInc || n->kind == kExprPreDec ||
+                 n->kind == kExprPostInc || n->kind == kExprPostDec) &&
+                n->left != n && ExprNode::IsRegister(n->left))
+                into.push_back(root(ExprNode::RegisterNumber(n->left)));
+            return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+        });
+    };
+    // What statements from `from` on in the block do with register `r`
+    // (statement `skip` passed over): read it before any write (a bare
+    // return reads the procedure's outputs), write it, return, or go on
+    // to the block's successors.
+    enum class Flow { kReads, kEnds, kGoesOn };
+    auto flowOn = [&](const BasicBlock *block, int from, int r, int skip) {
         for (int j = from; j < block->statements.Count(); ++j) {
             const Statement *s = block->statements.At(j);
-            if (!s || s->kind == kStmtLabel || s->kind == kStmtGoto || IsEmptyExpression(s))
+            if (j == skip || !s || s->kind == kStmtLabel || s->kind == kStmtGoto || IsEmptyExpression(s))
                 continue;
             ExprNode *tree = s->expr ? s->expr->root : nullptr;
             if (tree && s->kind == kStmtExpression && tree->kind == kExprReturn && !tree->left)
-                return IsOwnOutput(r);
+                return IsOwnOutput(r) ? Flow::kReads : Flow::kEnds;
             if (!tree || s->kind != kStmtExpression)
-                return true;
+                return Flow::kReads;
             bool reads = false;
             bool writes = false;
             ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
@@ -853,119 +920,206 @@ void Proc::RemoveStoredSaves()
                 return reads || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
             });
             if (reads)
-                return true;
-            // A tail call leaves to a procedure that keeps such a register
-            // for our caller as well: it reads none of them.
-            if (ExprNode::FirstCall(tree) &&
+                return Flow::kReads;
+            // A call sets the return address, and leaves the registers the
+            // convention keeps as they were; a tail call leaves to a
+            // procedure that keeps such a register for our caller as well:
+            // it reads none of them.
+            if (ExprNode::FirstCall(tree) && !in(&conventionKept, r) &&
                 !(kept(r) && j == block->statements.Count() - 2 && Proc::EndsInTailJump(block)))
+                return IsLinkRegister(cpu, r) ? Flow::kEnds : Flow::kReads;
+            if (writes || tree->kind == kExprReturn)
+                return Flow::kEnds;
+        }
+        return Flow::kGoesOn;
+    };
+    // Whether anything reads `r` from statement `from` of the block on, on
+    // any path, before writing it.
+    auto readOn = [&](const BasicBlock *block, int from, int r, int skip) {
+        const Flow first = flowOn(block, from, r, skip);
+        if (first != Flow::kGoesOn)
+            return first == Flow::kReads;
+        std::vector<const BasicBlock *> work(block->successors.begin(), block->successors.end());
+        std::unordered_set<const BasicBlock *> seen;
+        while (!work.empty()) {
+            const BasicBlock *next = work.back();
+            work.pop_back();
+            if (!next || !seen.insert(next).second)
+                continue;
+            const Flow flow = flowOn(next, 0, r, -1);
+            if (flow == Flow::kReads)
                 return true;
-            if (writes)
-                return false;
+            if (flow == Flow::kGoesOn)
+                work.insert(work.end(), next->successors.begin(), next->successors.end());
         }
         return false;
     };
-    // Stores "slot = r" of kept registers before the block writes them,
-    // each matched in every exit that reloads the slot by "r = slot" with
-    // nothing reading r after it; the slot is named by nothing else.
+    // Each block's writes, and whether it calls.
+    std::unordered_map<const BasicBlock *, std::pair<std::vector<int>, bool>> blockWrites;
+    for (BasicBlock *block : analysis_.blocks) {
+        auto &entry = blockWrites[block];
+        for (int i = 0; block && i < block->statements.Count(); ++i)
+            if (ExprNode *tree = RootOf(block->statements.At(i)))
+                writesOf(tree, entry.first, entry.second);
+        std::sort(entry.first.begin(), entry.first.end());
+        entry.first.erase(std::unique(entry.first.begin(), entry.first.end()), entry.first.end());
+    }
+    const int registerCount = cpu->GetRegisterCount() > 0 ? cpu->GetRegisterCount() : 0;
+    // The store at `at` in the block of r's value on entry into `slot`:
+    // every other statement naming the slot loads it back into r, or into
+    // another register copied back into r, and nothing reads r (or that
+    // register) after it. Then they all go; the answer is how many of them
+    // stood in the block up to the store (none when nothing went).
+    auto removeSave = [&](BasicBlock *block, int at, const Variable *slot, int r) {
+        std::vector<std::pair<BasicBlock *, int>> removals{{block, at}};
+        int loads = 0;
+        for (BasicBlock *b : analysis_.blocks)
+            for (int j = 0; b && j < b->statements.Count(); ++j) {
+                const ExprNode *load = RootOf(b->statements.At(j));
+                if ((b == block && j == at) || !load || load->kind != kExprAssign || load->left == load ||
+                    !plainRegister(load->left) || FrameVariableOf(load->right) != slot)
+                    continue;
+                const int into = root(ExprNode::RegisterNumber(load->left));
+                int last = j;
+                if (into != r) {
+                    // Loaded into another register, then copied back.
+                    int k = j + 1;
+                    bool changed = false;
+                    for (; k < b->statements.Count(); ++k) {
+                        ExprNode *next = RootOf(b->statements.At(k));
+                        if (next && next->kind == kExprAssign && next->left != next && plainRegister(next->left) &&
+                            root(ExprNode::RegisterNumber(next->left)) == r)
+                            break;
+                        std::vector<int> writes;
+                        bool calls = false;
+                        if (next)
+                            writesOf(next, writes, calls);
+                        changed = changed || std::find(writes.begin(), writes.end(), into) != writes.end();
+                    }
+                    const ExprNode *back = k < b->statements.Count() ? RootOf(b->statements.At(k)) : nullptr;
+                    if (changed || !back || !plainRegister(back->right) ||
+                        root(ExprNode::RegisterNumber(back->right)) != into || readOn(b, j + 1, into, k))
+                        return 0;
+                    last = k;
+                    removals.emplace_back(b, k);
+                }
+                if (readOn(b, last + 1, r, -1))
+                    return 0;
+                removals.emplace_back(b, j);
+                ++loads;
+            }
+        if (StatementsNaming(analysis_.blocks, slot) != 1 + loads)
+            return 0;
+        // Each block's later statements first.
+        std::sort(removals.begin(), removals.end(),
+                  [](const std::pair<BasicBlock *, int> &a, const std::pair<BasicBlock *, int> &b) {
+                      return a.first != b.first ? a.first < b.first : a.second > b.second;
+                  });
+        removals.erase(std::unique(removals.begin(), removals.end()), removals.end());
+        int upToStore = 0;
+        for (const auto &removal : removals) {
+            upToStore += removal.first == block && removal.second <= at ? 1 : 0;
+            removal.first->statements.RemoveAt(removal.second);
+        }
+        return upToStore;
+    };
+    // Stores "slot = r" of kept registers still holding their value on
+    // entry (nothing on any way to the store wrote them: saves in a branch
+    // too, where optimised code saves only on the path that needs it),
+    // when every other statement naming the slot loads it back into r, or
+    // into another register copied back into r, with nothing reading r
+    // after it; the slot is named by nothing else.
     // A kept register may be stored through a copy and loaded back through
     // one (PowerPC's "mflr r0; stw r0, 4(r1)" ... "lwz r0, 4(r11); mtlr r0").
-    std::vector<int> written;
-    std::vector<std::pair<int, int>> copies; // holder, kept register
-    auto isWritten = [&](int r) { return std::find(written.begin(), written.end(), r) != written.end(); };
-    auto plainRegister = [](const ExprNode *n) { return ExprNode::IsRegister(n) && !ExprNode::IsMemoryReference(n); };
-    for (int i = 0; i < opening->statements.Count(); ++i) {
-        Statement *statement = opening->statements.At(i);
-        ExprNode *tree = RootOf(statement);
-        if (!tree)
-            continue;
-        if (ExprNode::FirstCall(tree))
-            break;
-        const Variable *slot = tree->kind == kExprAssign && tree->left != tree ? FrameVariableOf(tree->left) : nullptr;
-        int r = slot && plainRegister(tree->right) ? root(ExprNode::RegisterNumber(tree->right)) : -1;
-        if (r >= 0 && !kept(r))
-            for (const auto &copy : copies)
-                if (copy.first == r && !isWritten(copy.second))
-                    r = copy.second;
-        if (r >= 0 && kept(r) && !isWritten(r)) {
-            std::vector<std::pair<BasicBlock *, int>> restores;
-            int loads = 0;
-            bool matched = true;
-            for (BasicBlock *exitBlock : exits) {
-                // The exit and the blocks that lead only to it (a tail jump
-                // whose target the walk took in: the restores come before
-                // the jump), the last one's statements first.
-                const std::vector<BasicBlock *> chain = ExitChain(exitBlock, opening, analysis_.blocks.Count());
-                bool found = false;
-                for (size_t c = chain.size(); c-- > 0 && !found;) {
-                    BasicBlock *exit = chain[c];
-                    // Whether a block after this one in the chain reads r.
-                    auto readAfter = [&](int reg) {
-                        for (size_t d = c + 1; d < chain.size(); ++d)
-                            if (readOn(chain[d], 0, reg))
-                                return true;
-                        return false;
-                    };
-                    for (int j = exit->statements.Count() - 1; j >= 0; --j) {
-                        const ExprNode *load = RootOf(exit->statements.At(j));
-                        if (!load || load->kind != kExprAssign || load->left == load || !plainRegister(load->left) ||
-                            FrameVariableOf(load->right) != slot)
-                            continue;
-                        const int into = root(ExprNode::RegisterNumber(load->left));
-                        int last = j;
-                        if (into != r) {
-                            // Loaded into another register, then copied back.
-                            int k = j + 1;
-                            for (; k < exit->statements.Count(); ++k) {
-                                const ExprNode *next = RootOf(exit->statements.At(k));
-                                if (next && next->kind == kExprAssign && next->left != next &&
-                                    plainRegister(next->left) && root(ExprNode::RegisterNumber(next->left)) == r)
-                                    break;
-                            }
-                            const ExprNode *back =
-                                k < exit->statements.Count() ? RootOf(exit->statements.At(k)) : nullptr;
-                            if (!back || !plainRegister(back->right) ||
-                                root(ExprNode::RegisterNumber(back->right)) != into || readOn(exit, k + 1, into) ||
-                                readAfter(into))
-                                matched = false;
-                            last = k;
-                        }
-                        if (readOn(exit, last + 1, r) || readAfter(r))
-                            matched = false;
-                        if (last != j)
-                            restores.emplace_back(exit, last);
-                        restores.emplace_back(exit, j);
-                        ++loads;
-                        found = true;
-                        break;
+    std::vector<BasicBlock *> order{opening};
+    for (BasicBlock *block : analysis_.blocks)
+        if (block && block != opening)
+            order.push_back(block);
+    for (BasicBlock *block : order) {
+        std::vector<int> writtenHere;
+        bool calledHere = false;
+        // What the blocks on any way to this one write (found when first
+        // asked), then what this one has written so far.
+        std::vector<char> written;
+        bool called = false;
+        auto isWritten = [&](int r) {
+            if (written.empty()) {
+                written.assign(static_cast<size_t>(registerCount), 0);
+                std::vector<const BasicBlock *> work(block->predecessors.begin(), block->predecessors.end());
+                std::unordered_set<const BasicBlock *> seen;
+                while (!work.empty()) {
+                    const BasicBlock *prior = work.back();
+                    work.pop_back();
+                    if (!prior || !seen.insert(prior).second)
+                        continue;
+                    auto found = blockWrites.find(prior);
+                    if (found != blockWrites.end()) {
+                        for (int w : found->second.first)
+                            if (w >= 0 && w < registerCount)
+                                written[static_cast<size_t>(w)] = 1;
+                        called = called || found->second.second;
                     }
+                    work.insert(work.end(), prior->predecessors.begin(), prior->predecessors.end());
+                }
+                for (int w : writtenHere)
+                    if (w >= 0 && w < registerCount)
+                        written[static_cast<size_t>(w)] = 1;
+                called = called || calledHere;
+            }
+            return r < 0 || r >= registerCount || written[static_cast<size_t>(r)] || (called && IsLinkRegister(cpu, r));
+        };
+        std::vector<std::pair<int, int>> copies; // holder, kept register
+        for (int i = 0; i < block->statements.Count(); ++i) {
+            ExprNode *tree = RootOf(block->statements.At(i));
+            if (!tree)
+                continue;
+            const Variable *slot =
+                tree->kind == kExprAssign && tree->left != tree ? FrameVariableOf(tree->left) : nullptr;
+            if (!slot && tree->kind == kExprAssign && tree->left != tree)
+                slot = SlotThroughTemporary(analysis_.blocks, block, i);
+            int r = slot && plainRegister(tree->right) ? root(ExprNode::RegisterNumber(tree->right)) : -1;
+            // A copy holds the entry value whatever the kept register got
+            // since: PowerPC's position-independent prologue takes the return
+            // address into r0 before "bcl" sets lr to fetch its own address
+            // ("mflr r0; bcl 20,31,1f; 1: mflr r30; ...; stw r0, 36(r1)").
+            bool entryValue = r >= 0 && kept(r) && !isWritten(r);
+            if (r >= 0 && !kept(r))
+                for (const auto &copy : copies)
+                    if (copy.first == r) {
+                        r = copy.second;
+                        entryValue = true;
+                    }
+            if (entryValue) {
+                if (const int removed = removeSave(block, i, slot, r)) {
+                    i -= removed;
+                    continue;
                 }
             }
-            if (matched && StatementsNaming(analysis_.blocks, slot) == 1 + loads) {
-                // Each exit's later statement first.
-                for (const auto &restore : restores)
-                    restore.first->statements.RemoveAt(restore.second);
-                opening->statements.RemoveAt(i);
-                --i;
-                continue;
-            }
-        }
-        // What the statement writes is no longer the caller's value.
-        ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
-            if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsRegister(n->left)) {
-                const int w = root(ExprNode::RegisterNumber(n->left));
+            // What the statement writes is no longer the caller's value.
+            std::vector<int> writes;
+            bool calls = false;
+            writesOf(tree, writes, calls);
+            for (int w : writes) {
                 copies.erase(std::remove_if(copies.begin(), copies.end(),
                                             [w](const std::pair<int, int> &c) { return c.first == w; }),
                              copies.end());
-                written.push_back(w);
+                writtenHere.push_back(w);
+                if (w >= 0 && w < static_cast<int>(written.size()))
+                    written[static_cast<size_t>(w)] = 1;
             }
-            return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-        });
-        if (tree->kind == kExprAssign && tree->left != tree && plainRegister(tree->left) && plainRegister(tree->right)) {
-            const int from = root(ExprNode::RegisterNumber(tree->right));
-            if (kept(from) && !isWritten(from))
-                copies.emplace_back(root(ExprNode::RegisterNumber(tree->left)), from);
+            calledHere = calledHere || calls;
+            called = called || (calls && !written.empty());
+            if (tree->kind == kExprAssign && tree->left != tree && plainRegister(tree->left) &&
+                plainRegister(tree->right)) {
+                const int from = root(ExprNode::RegisterNumber(tree->right));
+                if (kept(from) && !isWritten(from))
+                    copies.emplace_back(root(ExprNode::RegisterNumber(tree->left)), from);
+            }
         }
     }
+
+    if (exits.empty())
+        return;
 
     RestoreFixedSaves(*this, opening);
 

@@ -6,7 +6,9 @@
 # _start passes 2.0 and samples[1], samples[3] as one argument each. The
 # compare helper (__aeabi_cdcmpeq and its aliases) saves r0 with
 # "push {r0, lr}" and reads it for __cmpdf2: r0:r1 stays its first double
-# parameter, and its callers pass two doubles.
+# parameter, and its callers pass two doubles. __aeabi_dcmpge keeps lr
+# with a pre-indexed "str lr, [sp, #-8]!" and returns by "ldr pc, [sp],
+# #8": the save is no statement.
 %mask-elapsed
 %execute-hook
 set-opt-level 9
