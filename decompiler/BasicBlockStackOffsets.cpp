@@ -719,6 +719,11 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
     std::vector<std::pair<const ExprNode *, int64_t>> held;
     // `held` by the trees' keys, in the order held.
     std::unordered_map<uint64_t, std::vector<size_t>> heldByKey;
+    // Argument slots (starting a stack word) first met as an address a
+    // temporary holds: their width is that of the accesses through
+    // temporaries in the block ("t = sp + 8; eax = *(int *)t" reads 4
+    // bytes, not the address's 8); with none, the address's.
+    std::vector<std::pair<Location *, int>> widthPending;
     for (Statement *statement : statements) {
         ExprNode *root = RootOf(statement);
         if (!root)
@@ -780,9 +785,18 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
             slot->reg = static_cast<uint16_t>(reg ? ExprNode::RegisterNumber(reg) : sp);
             slot->size = static_cast<uint8_t>(accessBytes > 0 ? accessBytes : node->size);
             slot->value = offset;
+            const int word = cpu && cpu->pointerSize > 0 ? cpu->pointerSize : 4;
+            if (whole && accessBytes <= 0 && offset >= 0 && offset % word == 0 && root->left->kind != kExprDeref &&
+                !ExprNode::IsRegister(root->left)) {
+                widthPending.emplace_back(slot, slot->size);
+                slot->size = 0;
+            }
             slots.Append(slot);
         }, true);
     }
+    for (const auto &pending : widthPending)
+        if (pending.first->size == 0)
+            pending.first->size = static_cast<uint8_t>(pending.second);
     // The slots of the temporaries' addresses are read (or written)
     // through them; one a register took is addressed as well.
     if (accessed)

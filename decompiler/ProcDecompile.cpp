@@ -9,6 +9,7 @@
 
 #include "decompiler/FloatConstants.h"
 #include "decompiler/FloatResults.h"
+#include "decompiler/StackConstantArguments.h"
 #include "decompiler/PairResults.h"
 #include "decompiler/WordPairStores.h"
 #include "decompiler/IndexedAccess.h"
@@ -201,6 +202,9 @@ const PipelineStep kPipelineSteps[] = {
          p.NameStructParametersAtAddress();
          p.JoinStructArguments();
      },
+     nullptr, false},
+    // A constant in a stack slot wider than the parameter it passes.
+    {"NarrowStackConstantArguments", 4, kAboveAll, [](Proc &p, PipelineRun &) { NarrowStackConstantArguments(p); },
      nullptr, false},
 };
 

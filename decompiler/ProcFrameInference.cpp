@@ -283,6 +283,10 @@ int64_t ParameterSlotEnd(const Processor *cpu, const Location &slot)
 {
     const int64_t end = slot.value + SlotBytes(cpu, slot);
     const int64_t word = cpu && cpu->pointerSize > 0 ? cpu->pointerSize : 4;
+    // x86-64 passes every stack argument in whole 8-byte words, an int
+    // read as 4 bytes of its word among them.
+    if (word == 8 && slot.value > 0 && slot.value % word == 0)
+        return slot.value + (SlotBytes(cpu, slot) + word - 1) / word * word;
     if (slot.value <= 0 || slot.value % word == 0)
         return end;
     return std::min(end, (slot.value / word + 1) * word);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "binfile/BinaryFile.h"
 #include "binfile/Function.h"
 #include "binfile/Symbol.h"
 #include "binfile/Type.h"
@@ -206,17 +207,38 @@ ExprNode *SplitDoubleSlot(ExprNode *link, int32_t slot, Proc *proc)
             second = context.NewNode(kExprSymbol);
             second->payload.symbol = next;
         } else {
+            // A read of the slot's width at a byte offset from the address:
+            // "*((long long *)((char *)(a) + 8))".
+            const ExprNode *base = value->left;
+            for (int casts = 0; base && base->kind == kExprCast && base->left && base->left != base && casts < 16;
+                 ++casts)
+                base = base->left;
             ExprNode *offset = context.NewNode(kExprConstant);
             offset->payload.value = slot;
             offset->size = value->left->size;
             ExprNode *address = context.NewNode(kExprAdd);
-            address->left = ExprNode::CopyTree(value->left, true);
+            address->left = ExprNode::CopyTree(const_cast<ExprNode *>(base), true);
             address->right = offset;
             address->size = value->left->size;
             second = ExprNode::CopyTree(value, true);
             if (!address->left || !second)
                 return nullptr;
-            second->left = address;
+            BinaryFile *file = proc ? proc->file : context.file;
+            if (file) {
+                const uint32_t pointerBytes = static_cast<uint32_t>(value->left->size > 0 ? value->left->size : slot);
+                ExprNode *bytes = context.NewNode(kExprCast);
+                bytes->left = address->left;
+                bytes->size = address->size;
+                bytes->type = file->symbols.PointerType(1, pointerBytes);
+                address->left = bytes;
+                ExprNode *typed = context.NewNode(kExprCast);
+                typed->left = address;
+                typed->size = address->size;
+                typed->type = file->symbols.PointerType(static_cast<uint32_t>(slot), pointerBytes);
+                second->left = typed;
+            } else {
+                second->left = address;
+            }
         }
     } else if (value->kind == kExprConstant && value->payload.value == 0) {
         second = ExprNode::CopyTree(value, true);

@@ -1378,6 +1378,20 @@ ExprNode *DataFlow::PropagateIntoCall(ExprNode *call, Statement *statement, Basi
     return call;
 }
 
+namespace {
+
+// Whether call node `call` leaves the register whose root is `root` as it
+// was: its callee is a procedure of the program whose changed and result
+// registers are known and do not hold it.
+bool KeepsRegister(const ExprNode *call, Processor &cpu, int root)
+{
+    const Proc *known = CalledProc(call);
+    return known && !known->jumpsOut && known->changedRegs && known->outputRegs &&
+           !ProcTouchesRegister(*known, cpu, root);
+}
+
+} // namespace
+
 // (DataFlow.h)
 int NarrowArgumentRegister(Processor *cpu, int reg, const BasicBlock *block, int index, int &bytes)
 {
@@ -1393,9 +1407,14 @@ int NarrowArgumentRegister(Processor *cpu, int reg, const BasicBlock *block, int
         const ExprNode *tree = RootOf(block->statements.At(j));
         if (!tree)
             continue;
+        // A call ends the search, but for one of a procedure of the program
+        // that leaves the register alone: gcc sets an argument for a later
+        // call before such a call ("mov %ebp,%edi; call seven; ...; call
+        // eight" passes edi to both).
         bool calls = false;
-        ExprNode::VisitPreOrder(const_cast<ExprNode *>(tree), [&calls](ExprNode *n) {
-            calls = calls || n->kind == kExprCall;
+        ExprNode::VisitPreOrder(const_cast<ExprNode *>(tree), [&](ExprNode *n) {
+            if (n->kind == kExprCall && !KeepsRegister(n, *cpu, root))
+                calls = true;
             return calls || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
         });
         if (calls)

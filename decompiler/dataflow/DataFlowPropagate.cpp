@@ -31,6 +31,8 @@
 //                                 an import-slot load becomes the
 //                                 function's symbol and replaces x; the
 //                                 compare setting the flags register: a
+//                                 copy replaces x (kept); in a call, a
+//                                 temporary or a symbol's address v: a
 //                                 copy replaces x (kept); any other v: x
 //                                 stays, v is forgotten
 //   otherwise                     v replaces x (consumed unless constant);
@@ -65,6 +67,26 @@ bool IsCallStatement(const Statement *statement)
     const ExprNode *root = statement && statement->expr ? statement->expr->root : nullptr;
     return root && (root->kind == kExprCall ||
                     (root->kind == kExprAssign && root->right && root->right->kind == kExprCall));
+}
+
+// A read of a temporary (not of memory through it).
+bool IsTempRead(const ExprNode *value)
+{
+    if (!value)
+        return false;
+    if (value->kind == kExprTemp)
+        return true;
+    return ExprNode::IsLocationNode(value) && value->payload.location &&
+           value->payload.location->kind == kLocTemp && !ExprNode::IsMemoryReference(value);
+}
+
+// The address of a symbol ("&other"), through casts.
+bool IsSymbolAddress(const ExprNode *value)
+{
+    for (int depth = 0; value && value->kind == kExprCast && value->left != value && depth < 8; ++depth)
+        value = value->left;
+    return value && value->kind == kExprAddressOf && value->left && value->left != value &&
+           value->left->kind == kExprSymbol;
 }
 
 // A value that reads one place and nothing else: a register, temporary or
@@ -514,6 +536,7 @@ ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int dept
     // its temporary held reaches its reader zero-extended.
     const bool isTemp = index >= nRegs;
     int extendBytes = 0;
+    bool sameRegister = false; // the read names the register the definition wrote
     if (!isTemp) {
         const Location *loc = node->kind == kExprTemp ? nullptr : node->payload.location;
         if (!loc || !def->location || def->location->kind != kLocRegister)
@@ -521,6 +544,7 @@ ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int dept
         const int wrote = def->location->reg;
         if (loc->reg != wrote && !(IsWholeWrite(wrote) && processor_->GetRootRegister(wrote) == loc->reg))
             return node;
+        sameRegister = loc->reg == wrote;
         if (IsWholeWrite(wrote))
             extendBytes = static_cast<int>(processor_->GetRegister(wrote)->width / 8);
     } else if (node->kind != kExprTemp) {
@@ -575,6 +599,12 @@ ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int dept
             // IsImportCall made the load the function's symbol.
             return substituted(value);
         }
+        // A register set up from a temporary or with a symbol's address for
+        // one call and kept for a later one (gcc passes edi to two calls
+        // when the first leaves it alone): each call takes a copy (a write
+        // of the temporary forgets this definition).
+        if (sameRegister && IsCallStatement(statement) && (IsTempRead(value) || IsSymbolAddress(value)))
+            return substituted(ExprNode::CopyTree(value, true));
         // A compare that sets the flags is read by every condition after
         // it (a set on one condition and another on its opposite): each
         // reader takes a copy while nothing has changed its operands (a

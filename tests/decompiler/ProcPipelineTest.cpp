@@ -39,7 +39,7 @@ TEST(PipelineSteps, EachLevelRunsItsStepsInOrder)
         "PropagateIntoCalls",    "RemoveStackPointerNoise", "ForwardStubArguments", "JoinWideArguments",
         "AddressesToSymbols",    "AssignHiddenResults", "FloatResultsToTemps",     "PairResultsToTemps",
         "JoinWordPairStores",    "CreateIfStatements",
-        "TempsToLocalVars",      "ReturnHiddenResult",  "JoinStructArguments"};
+        "TempsToLocalVars",      "ReturnHiddenResult",  "JoinStructArguments", "NarrowStackConstantArguments"};
     const std::vector<std::string> level5 = {
         "TranslateIdioms",       "LocationsToSymbols",  "AssignCallResults",       "PropagateTemps",
         "RemoveFrameReferences", "DuplicateReturns",    "PropagateExpressions",    "FoldConstants",
@@ -47,12 +47,13 @@ TEST(PipelineSteps, EachLevelRunsItsStepsInOrder)
         "AddressesToSymbols",    "AssignHiddenResults", "FloatResultsToTemps",     "PairResultsToTemps",
         "JoinWordPairStores",    "CreateIfStatements",
         "SimplifyStatements",    "StructureStatements", "TempsToLocalVars",        "ReturnHiddenResult",
-        "JoinStructArguments"};
+        "JoinStructArguments", "NarrowStackConstantArguments"};
     std::vector<std::string> level6 = level5;
     level6.pop_back();
     level6.pop_back();
+    level6.pop_back();
     for (const char *name : {"SimplifyCasts", "ComputeFrame", "RunTypeAnalyzer", "FoldFloatConstants",
-                             "IndexVariableAccesses", "ReturnHiddenResult", "JoinStructArguments"})
+                             "IndexVariableAccesses", "ReturnHiddenResult", "JoinStructArguments", "NarrowStackConstantArguments"})
         level6.push_back(name);
 
     const struct {
