@@ -93,6 +93,7 @@ void ProcAnalysis::Reset(ProcContext &context)
     blocks.Clear();
     outputBlocks.Clear();
     declaredLocals.Clear();
+    unnamedParams.Clear();
     entryBlock = nullptr;
     exitBlock = nullptr;
     for (int i = allBlocks.Count() - 1; i >= 0; --i)

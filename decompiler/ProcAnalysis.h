@@ -119,6 +119,7 @@ public:
     GrowableArray<BasicBlock *> blocks;       // current blocks: entry first, exit last
     GrowableArray<BasicBlock *> outputBlocks; // blocks in printing order (PrepareOutput)
     GrowableArray<Variable *> declaredLocals; // the locals the output declares, in order (PrepareOutput)
+    GrowableArray<const Variable *> unnamedParams; // the parameters no statement names (PrepareOutput)
     BasicBlock *entryBlock = nullptr;         // made from the entry walker block
     BasicBlock *exitBlock = nullptr;          // every returning block leads here
     FlatIndex<int, std::hash<int>> byNumber;        // number -> last position in blocks

@@ -657,11 +657,13 @@ ExprNode *Proc::MemoryRefToDeref(ExprNode *node, PointerTypeMemo *memo)
             memo->types[size] = type;
         }
     }
-    // Eight bytes moved through a floating-point register are a double
-    // (four may be an int on its way to or from a conversion).
-    if ((node->flags & ExprNode::kFloatAccess) && file && file->processor &&
-        file->processor->AccessBytes(size) == 8)
-        if (Type *floating = file->symbols.FindType("double"))
+    // Eight bytes moved through a floating-point register are a double;
+    // four are a float where the instruction names that format (else they
+    // may be an int on its way to or from a conversion).
+    const int bytes = file && file->processor ? file->processor->AccessBytes(size) : 0;
+    const bool single = bytes == 4 && (node->flags & ExprNode::kFloatValue);
+    if ((node->flags & ExprNode::kFloatAccess) && (bytes == 8 || single))
+        if (Type *floating = file->symbols.FindType(single ? "float" : "double"))
             if (Type *pointerType = PrintType(floating))
                 type = pointerType;
     cast->type = type;

@@ -153,8 +153,14 @@ const PipelineStep kPipelineSteps[] = {
     {"FloatResultsToTemps", 4, kAboveAll, [](Proc &p, PipelineRun &) { FloatResultsToTemps(p); }, nullptr, false},
     // An 8-byte result left in the result register pair (ARM soft-float).
     {"PairResultsToTemps", 4, kAboveAll, [](Proc &p, PipelineRun &) { PairResultsToTemps(p); }, nullptr, false},
-    // Its two words stored one after the other: one store of the value.
-    {"JoinWordPairStores", 4, kAboveAll, [](Proc &p, PipelineRun &) { JoinWordPairStores(p); }, nullptr, false},
+    // Its two words stored one after the other, or copied word by word
+    // from one variable to another: one store or copy of the value.
+    {"JoinWordPairStores", 4, kAboveAll,
+     [](Proc &p, PipelineRun &) {
+         JoinWordPairStores(p);
+         JoinWordPairCopies(p);
+     },
+     nullptr, false},
     {"CreateIfStatements", 4, kAboveAll, [](Proc &p, PipelineRun &) { p.CreateIfStatements(); },
      "------- Created if Statements --------\n", false},
     {"TempsToLocalVars", 4, 4, [](Proc &p, PipelineRun &) { p.TempsToLocalVars(); }, nullptr, false},

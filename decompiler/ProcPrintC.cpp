@@ -162,6 +162,10 @@ void PrepareOutput(Proc &proc, ProcAnalysis &analysis)
             continue;
         analysis.declaredLocals.Append(local);
     }
+    analysis.unnamedParams.RemoveAll();
+    for (const Variable *param : proc.Params())
+        if (unnamed(param))
+            analysis.unnamedParams.Append(param);
 
     if (gListOrder) {
         analysis.outputBlocks.RemoveAll();
@@ -254,10 +258,13 @@ int Proc::Print(TStream &out)
         PrintVariableDecl(hidden, out, "    ", ";", ", the address of the caller's buffer for the result\n");
     // The second word of an 8-byte parameter (a double or a long long in a
     // register pair or two stack words) is part of the first one's value:
-    // its callers pass one argument there. The body may still name it.
+    // its callers pass one argument there. The body may still name it;
+    // where it does not, it is not declared.
     if (!function)
         for (Variable *param : params)
-            if (const Variable *first = param != hidden ? SecondWordOf(param) : nullptr) {
+            if (const Variable *first = param != hidden && analysis_.unnamedParams.IndexOf(param) < 0
+                                            ? SecondWordOf(param)
+                                            : nullptr) {
                 std::string name = first->NameText();
                 const Location *low = FirstLocation(first);
                 Processor *cpu = file ? file->processor : nullptr;

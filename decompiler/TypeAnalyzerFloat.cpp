@@ -9,6 +9,7 @@
 //                  result
 //   return x       in a procedure whose results are floating-point
 //                  registers only
+//   *(float *)a    a memory operand of the format the instruction names
 // and from these, as far as sizes agree: both sides of an assignment, the
 // operands and result of such an operation, every node of the same place,
 // and a variable and its reads through its address ("*(T *)&v"); a vector
@@ -261,6 +262,9 @@ void TypeAnalyzer::SeedFloatTypes()
                                 parent->node->right == n && IsFloatPlace(parent->node->left);
             if (IsFloatPlace(l) || IsFloatPlace(r) || result)
                 mark(info);
+        } else if (n->kind == kExprDeref && (n->flags & ExprNode::kFloatValue) && FloatReadSize(n)) {
+            // A read of the format the instruction names (m68k's fmove.s).
+            mark(info);
         }
     }
     // Spread over assignments, operations and places.

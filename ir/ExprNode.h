@@ -258,6 +258,10 @@ public:
     // floating-point type. (A floating-point register may also carry an
     // integer's bits: the type analysis does not take it as a type.)
     static constexpr int16_t kFloatAccess = 0x0200;
+    // With kFloatAccess: the access is a floating-point value of its own
+    // width for sure (a 4-byte one a float), the translator knowing the
+    // format (m68k's .s operands).
+    static constexpr int16_t kFloatValue = 0x0100;
     Type *type;         // cast target; member type of a member access
     union Payload {
         int64_t value;        // kExprConstant integer constant, kExprTemp temporary number

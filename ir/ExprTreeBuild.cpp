@@ -157,6 +157,12 @@ Type *ConversionType(const MicroInstruction &m)
     return file->symbols.FindType(name);
 }
 
+// The marks of a memory operand of a floating-point operation.
+int16_t FloatAccessFlags(const MicroInstruction &m)
+{
+    return static_cast<int16_t>(ExprNode::kFloatAccess | (m.floatValue ? ExprNode::kFloatValue : 0));
+}
+
 class Builder {
 public:
     Builder(ExprTree &tree, const InsnCode &code) : tree_(tree), code_(code) {}
@@ -171,9 +177,9 @@ public:
             root->size = SizeOf(m.a);
             // A load into or a store from a floating-point register.
             if (m.compareKind == kExprFloatConstant && m.b && (m.b->flags & kLocMemory) && root->right)
-                root->right->flags |= ExprNode::kFloatAccess;
+                root->right->flags |= FloatAccessFlags(m);
             if (m.compareKind == kExprFloatConstant && m.a && (m.a->flags & kLocMemory) && root->left)
-                root->left->flags |= ExprNode::kFloatAccess;
+                root->left->flags |= FloatAccessFlags(m);
             break;
         case kExprCondGoto: {
             uint32_t relation = KindFromValue(m.a ? m.a->value : 0);
@@ -243,7 +249,7 @@ public:
                  m.op == kExprDiv))
                 for (ExprNode *operand : {value->left, value->right})
                     if (operand && ExprNode::IsMemoryReference(operand))
-                        operand->flags |= ExprNode::kFloatAccess;
+                        operand->flags |= FloatAccessFlags(m);
             if (m.op == kExprCast)
                 value->type = ConversionType(m);
             if (m.op == kExprIntrinsic)
@@ -255,9 +261,9 @@ public:
             if (m.compareKind == kExprFloatConstant &&
                 (m.op == kExprAdd || m.op == kExprSub || m.op == kExprMul || m.op == kExprDiv)) {
                 if (m.b && (m.b->flags & kLocMemory) && value->left)
-                    value->left->flags |= ExprNode::kFloatAccess;
+                    value->left->flags |= FloatAccessFlags(m);
                 if (m.c && (m.c->flags & kLocMemory) && value->right)
-                    value->right->flags |= ExprNode::kFloatAccess;
+                    value->right->flags |= FloatAccessFlags(m);
             }
             if (m.op == kExprIntrinsic && !m.a) {
                 // An intrinsic without a destination: a statement of its own.

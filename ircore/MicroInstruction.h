@@ -46,6 +46,12 @@ public:
                               // reads the extend bit
     uint16_t flagsMask = 0;   // 15 when the operation also sets the condition flags;
                               // with kSetsExtend when it sets the extend bit too
+    bool floatValue = false;  // with compareKind kExprFloatConstant on an
+                              // assignment or arithmetic: the operand in
+                              // memory is a floating-point value of its
+                              // own width (4 bytes a float), never an
+                              // integer's bits on their way to a
+                              // conversion (m68k's fmove.s)
     bool onPrevious = false;  // on a select: its condition compares the
                               // temporary the micro-instruction before it
                               // (a compare) writes with 0, not the flags

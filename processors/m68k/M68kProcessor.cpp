@@ -746,9 +746,12 @@ bool m68k::TranslateFloatMove(InsnCode &code, FloatOperands &ops)
 void m68k::MarkFloatAccess(InsnCode &code)
 {
     // The operation just emitted reads or writes a floating-point value
-    // (an operand in memory is a float, double or extended there).
-    if (MicroInstruction *last = code.Count() ? code.items.At(code.Count() - 1) : nullptr)
+    // (an operand in memory is a float, double or extended there, by
+    // the format the instruction names).
+    if (MicroInstruction *last = code.Count() ? code.items.At(code.Count() - 1) : nullptr) {
         last->compareKind = static_cast<uint8_t>(kExprFloatConstant);
+        last->floatValue = true;
+    }
 }
 
 bool m68k::SetFloatCondition(InsnCode &code, Location *result)

@@ -287,6 +287,7 @@ TEST(M68kProcessor, FloatOperandsInMemoryAreMarkedFloatingPoint)
         {"F22E 5422 FFF0", "fadd.d\t(-16,a6),fp0", true},
         {"F22F 5438 000C", "fcmp.d\t(12,a7),fp0", true},
         {"F210 4400", "fmove.s\t(a0),fp0", true},
+        {"F210 4422", "fadd.s\t(a0),fp0", true},
         {"F22F 5000 0006", "fmove.w\t(6,a7),fp0", false},
         {"F22E 4080 000C", "fmove.l\t(12,a6),fp1", false},
     };
@@ -307,6 +308,9 @@ TEST(M68kProcessor, FloatOperandsInMemoryAreMarkedFloatingPoint)
             ++accesses;
             // (A conversion's mark names its result's type instead.)
             EXPECT_EQ(m->compareKind == kExprFloatConstant && m->op != kExprCast, c.floating) << c.text;
+            // The format is named: a .s operand is a float, never an
+            // integer's bits.
+            EXPECT_EQ(m->floatValue, c.floating) << c.text;
         }
         EXPECT_EQ(accesses, 1) << c.text;
     }
