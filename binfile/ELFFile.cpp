@@ -3,6 +3,7 @@
 #include "binfile/ELFFile.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -1012,11 +1013,27 @@ void ELFFile::TakeSymbol(const uint8_t *record, SymbolScratch &scratch)
         return;
     if (header_.e_machine == kEmArm && IsArmMappingSymbol(name))
         return;
+    if (type == kSttObject && symbol.st_size > 0 && symbol.st_shndx != kShnUndef) {
+        uint64_t &size = objectSizes_[symbol.st_value];
+        size = std::max<uint64_t>(size, symbol.st_size);
+    }
     if (type == kSttNotype) {
         scratch.untyped.push_back({symbol.st_value, symbol.st_info, name});
         return;
     }
     LabelSymbol(name, symbol, scratch);
+}
+
+bool ELFFile::ObjectEndingAt(uint64_t end, uint64_t &start) const
+{
+    auto after = objectSizes_.lower_bound(end);
+    if (after == objectSizes_.begin())
+        return false;
+    const auto &object = *std::prev(after);
+    if (object.first + object.second != end || object.first + object.second < object.first)
+        return false;
+    start = object.first;
+    return true;
 }
 
 void ELFFile::LabelSymbol(const char *name, const ElfSymbol &symbol, SymbolScratch &scratch)

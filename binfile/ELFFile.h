@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -75,6 +76,12 @@ public:
     // The word of a MIPS object's GOT slot at `address` (the GOT its
     // relocations made); false for any other address.
     bool ObjectGotWord(uint64_t address, uint64_t &word) const;
+    // The start of a data object (an STT_OBJECT symbol with a size) that
+    // ends right below `end`: `end` is one past its last byte. False when
+    // no object ends there.
+    bool ObjectEndingAt(uint64_t end, uint64_t &start) const;
+    // Whether a data object with a size starts at the address.
+    bool ObjectStartsAt(uint64_t address) const { return objectSizes_.count(address) != 0; }
 
     // Read-only access for the dump command and the tests.
     bool Is32Bit() const { return is32_; }
@@ -275,6 +282,9 @@ private:
     std::vector<std::pair<uint64_t, uint64_t>> codeRanges_;
     // Addresses whose label an untyped (STT_NOTYPE) symbol made.
     std::unordered_set<uint64_t> untypedLabels_;
+    // Sizes of the data objects the static symbol table gives, by start
+    // address (the largest where several start together).
+    std::map<uint64_t, uint64_t> objectSizes_;
     uint32_t reported_ = 0; // Inconsistency kinds said
 
 };

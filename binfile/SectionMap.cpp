@@ -149,14 +149,9 @@ Section *SectionMap::FindByOffset(uint32_t offset) const
 
 Section *SectionMap::FindByAddressLinear(Address address) const
 {
-    for (Section *r : regions_) {
-        if (!r->IsMapped())
-            continue;
-        if (r->ContainsAddress(address))
+    for (Section *r : regions_)
+        if (r->IsMapped() && r->ContainsAddress(address))
             return r;
-        if (r->start > address)
-            return nullptr;
-    }
     return nullptr;
 }
 
@@ -177,30 +172,36 @@ void SectionMap::BuildIndex() const
     for (Section *r : regions_)
         offsetIndex_.Add(r->fileOffset, r->size, r);
     offsetIndex_.Build();
-    uint64_t maxEnd = 0;
-    for (Section *r : regions_) {
+    for (int i = 0; i < regions_.Count(); ++i) {
+        Section *r = regions_[i];
         if (!r->IsMapped())
             continue;
-        Entry e{r->start.Value(), EndOf(r), r->flags, r};
+        Entry e{r->start.Value(), EndOf(r), r->flags, i, r};
         if (!index_.empty() && e.start < index_.back().start)
             indexSorted_ = false;
-        maxEnd = std::max(maxEnd, e.end);
         index_.push_back(e);
+    }
+    // A map in file order need not be in address order (a PE image's
+    // .bss, placed behind every section with file bytes).
+    if (!indexSorted_)
+        std::stable_sort(index_.begin(), index_.end(), [](const Entry &a, const Entry &b) { return a.start < b.start; });
+    uint64_t maxEnd = 0;
+    for (const Entry &e : index_) {
+        maxEnd = std::max(maxEnd, e.end);
         maxEnd_.push_back(maxEnd);
     }
     indexValid_ = true;
 }
 
-// With the mapped regions in ascending start order, the regions the walk
-// looks at are those starting at or below the address; the answer is the
-// first of them whose end lies above it, the first k where the running
-// highest end passes the address.
+// With the mapped regions in ascending start order, the regions that may
+// hold the address are those starting at or below it; the first of them
+// whose end lies above it is the first k where the running highest end
+// passes the address. In a map whose array is in start order that is the
+// answer; otherwise the holder first in array order is looked for from k on.
 Section *SectionMap::FindByAddress(Address address) const
 {
     if (!indexValid_)
         BuildIndex();
-    if (!indexSorted_)
-        return FindByAddressLinear(address);
     const uint64_t a = address.Value();
     // Entries starting at or below a: [0, limit).
     auto lim = std::upper_bound(index_.begin(), index_.end(), a,
@@ -209,13 +210,22 @@ Section *SectionMap::FindByAddress(Address address) const
     auto hit = std::upper_bound(maxEnd_.begin(), maxEnd_.begin() + limit, a);
     if (hit == maxEnd_.begin() + limit)
         return nullptr;
-    const Entry &e = index_[static_cast<size_t>(hit - maxEnd_.begin())];
-    // A region changed behind the map's back: answer by walking.
-    if (e.region->start.Value() != e.start || e.region->flags != e.flags || EndOf(e.region) != e.end) {
-        indexValid_ = false;
-        return FindByAddressLinear(address);
+    const Entry *found = nullptr;
+    for (size_t k = static_cast<size_t>(hit - maxEnd_.begin()); k < limit; ++k) {
+        const Entry &e = index_[k];
+        if (e.end <= a)
+            continue;
+        // A region changed behind the map's back: answer by walking.
+        if (e.region->start.Value() != e.start || e.region->flags != e.flags || EndOf(e.region) != e.end) {
+            indexValid_ = false;
+            return FindByAddressLinear(address);
+        }
+        if (!found || e.position < found->position)
+            found = &e;
+        if (indexSorted_)
+            break;
     }
-    return e.region;
+    return found ? found->region : nullptr;
 }
 
 bool SectionMap::OffsetToAddress(uint32_t offset, Address &out) const

@@ -45,8 +45,7 @@ public:
 
     // The first region, in array order, whose file range holds the offset.
     Section *FindByOffset(uint32_t offset) const;
-    // The first mapped region that holds the address; the walk stops at the
-    // first mapped region that starts above it.
+    // The first mapped region, in array order, that holds the address.
     Section *FindByAddress(Address address) const;
     // Through FindByOffset and Section::AddressOf; false when no region holds it.
     bool OffsetToAddress(uint32_t offset, Address &out) const;
@@ -62,17 +61,18 @@ private:
 
     GrowableArray<Section *> regions_; // owned
 
-    // Address index: the mapped regions in array order, usable while their
-    // starts ascend. maxEnd_[k] is the highest end of entries 0..k.
+    // Address index: the mapped regions by ascending start (array order
+    // among equal starts). maxEnd_[k] is the highest end of entries 0..k.
     struct Entry {
         uint64_t start;
         uint64_t end;
         uint32_t flags;
+        int position; // in the region array
         Section *region;
     };
     mutable std::vector<Entry> index_;
     mutable std::vector<uint64_t> maxEnd_;
     mutable RangeIndex offsetIndex_; // regions by file range, first in array order winning
     mutable bool indexValid_ = false;
-    mutable bool indexSorted_ = false;
+    mutable bool indexSorted_ = false; // the array itself is in start order
 };

@@ -33,6 +33,18 @@
 //                                  address (a base such as the GOT that
 //                                  position-independent code adds to)
 //   0 + x, x + 0     => x
+// Then, where the operands of one call or one comparison hold the address
+// of an object X and the address one past X's end (a bound: f(table,
+// table + 64), p != table + 64):
+//   f(&X, C), f(&X, &M)   => f(&X, (char *)&X + size)   C or the marker
+//                                  M's address X's end
+// An object's end is its start plus the size the symbol table gives (ELF);
+// in a file whose symbols have no sizes, only the end of the section whose
+// last symbol X is (the next symbol's address bounds X, it is no size).
+// Where another object starts at X's end (ELF: a symbol of type object;
+// elsewhere: any address a section holds) the address stays that object's:
+// f(&X, &Y) may pass two neighbours. Without an operand holding X's
+// address beside it the address stays what it named.
 // Before naming, once the single-assignment values went into their uses
 // (ComputeFrame), the loads above whose address that made constant, and
 // their words into the uses again; then at level 9:
@@ -259,6 +271,116 @@ void RemoveUnreadConstantTemps(Proc &proc)
     for (const Location *temp : removed)
         if (!named.count(temp->value))
             proc.RemoveUse(temp);
+}
+
+
+// The address an operand stands for: a constant's, or a symbol's under "&"
+// (casts skipped); 0 for anything else.
+uint64_t OperandAddress(const Proc &proc, ExprNode *node)
+{
+    if (IsPlainConstant(node))
+        return proc.AddressBits(ExprNode::ConstantValue(node));
+    return SymbolAddressOf(node);
+}
+
+// Whether `end` is one past the last byte of the object that starts at
+// `start` (see the file comment for where the size comes from), and no
+// other object starts there: f(other, table) passes two objects laid out
+// one after the other, which no reading of the code tells from a bound.
+bool EndsObject(BinaryFile &file, uint64_t start, uint64_t end)
+{
+    if (start >= end)
+        return false;
+    if (ELFFile *elf = dynamic_cast<ELFFile *>(&file)) {
+        uint64_t begins = 0;
+        return elf->ObjectEndingAt(end, begins) && begins == start && !elf->ObjectStartsAt(end);
+    }
+    const Section *section = file.FindSectionByAddress(Address(start));
+    if (!section || (section->flags & kSectExecute) || section->start.Value() + section->size != end ||
+        section != file.FindSectionByAddress(Address(end - 1)) || file.FindSectionByAddress(Address(end)))
+        return false;
+    const AddrLocation *next = file.symbols.symbolsByAddress.FindNext(Address(start));
+    return !next || next->address.Value() >= end;
+}
+
+// (char *)&X + bytes: the address `bytes` past the start of X.
+ExprNode *ObjectEnd(Proc &proc, Symbol *object, uint64_t bytes, int16_t size)
+{
+    ExprNode *base = proc.NewExprNode(kExprConstant);
+    ExprNode *symbol = proc.NewExprNode(kExprSymbol);
+    symbol->payload.symbol = object;
+    proc.MakeAddressCast(base, symbol, nullptr);
+    ExprNode *offset = proc.NewExprNode(kExprConstant);
+    offset->payload.value = static_cast<int64_t>(bytes);
+    ExprNode *sum = proc.NewExprNode(kExprAdd);
+    sum->left = base;
+    sum->right = offset;
+    sum->size = size;
+    return sum;
+}
+
+// The operands of one call or comparison (each slot that holds one): an
+// operand whose address is the end of an object whose address another
+// operand holds becomes that object's end.
+void NameEndsAmong(Proc &proc, const std::vector<ExprNode **> &slots)
+{
+    BinaryFile *file = proc.file;
+    if (!file || slots.size() < 2)
+        return;
+    std::vector<uint64_t> addresses;
+    for (ExprNode **slot : slots)
+        addresses.push_back(OperandAddress(proc, *slot));
+    for (size_t i = 0; i < slots.size(); ++i) {
+        const uint64_t end = addresses[i];
+        if (end == 0)
+            continue;
+        for (size_t j = 0; j < slots.size(); ++j) {
+            const uint64_t start = addresses[j];
+            if (j == i || start == 0 || SymbolAddressOf(*slots[j]) != start || !EndsObject(*file, start, end))
+                continue;
+            ExprNode *named = *slots[j];
+            for (int hops = 0; named && named->kind == kExprCast && hops < 4; ++hops)
+                named = Operand(named, named->left);
+            named = named ? Operand(named, named->left) : nullptr;
+            Symbol *object = named ? named->GetSymbol() : nullptr;
+            if (!object)
+                break;
+            const int16_t size = (*slots[i])->size > 0 ? (*slots[i])->size : named->size;
+            *slots[i] = ObjectEnd(proc, object, end - start, size);
+            addresses[i] = 0;
+            break;
+        }
+    }
+}
+
+// NameEndsAmong over every call's arguments and every comparison's two
+// operands of the tree.
+void NameObjectEnds(Proc &proc, ExprNode *root)
+{
+    std::vector<ExprNode *> nodes;
+    ExprNode::AppendPreOrder(root, nodes);
+    for (ExprNode *node : nodes) {
+        std::vector<ExprNode **> slots;
+        if (node->kind == kExprCall) {
+            for (ExprNode *link = Operand(node, node->right); link;) {
+                if (link->kind != kExprSequence)
+                    break;
+                if (Operand(link, link->left))
+                    slots.push_back(&link->left);
+                ExprNode *next = Operand(link, link->right);
+                if (next && next->kind != kExprSequence) {
+                    slots.push_back(&link->right);
+                    break;
+                }
+                link = next;
+            }
+        } else if ((node->kind >= kExprCompare && node->kind <= kExprLe) && Operand(node, node->left) &&
+                   Operand(node, node->right)) {
+            slots.push_back(&node->left);
+            slots.push_back(&node->right);
+        }
+        NameEndsAmong(proc, slots);
+    }
 }
 
 } // namespace
@@ -617,4 +739,8 @@ void Proc::AddressesToSymbols()
         return root;
     });
     ForEachExpression(*this, [this, lowest, &places](ExprNode *root) { return ConstantsToSymbols(root, lowest, &places); });
+    ForEachExpression(*this, [this](ExprNode *root) {
+        NameObjectEnds(*this, root);
+        return root;
+    });
 }

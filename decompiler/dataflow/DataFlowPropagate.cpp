@@ -109,6 +109,21 @@ bool IsPlainRead(const ExprNode *value)
            value->payload.symbol->kind == kSymVariable;
 }
 
+// The address of a global object or label, "(T *)&SYMBOL": a constant the
+// naming of addresses made a symbol, which moves as the number did.
+bool IsGlobalAddress(const ExprNode *value)
+{
+    for (int hops = 0; value && value->kind == kExprCast && value->left != value && hops < 4; ++hops)
+        value = value->left;
+    if (!value || value->kind != kExprAddressOf || !value->left || value->left == value ||
+        (value->right && value->right != value))
+        return false;
+    const ExprNode *target = value->left;
+    const Symbol *symbol = target->kind == kExprSymbol ? target->payload.symbol : nullptr;
+    return symbol && (symbol->kind == kSymLabel || symbol->kind == kSymVariable) &&
+           symbol->location.kind == kLocAbsolute && !target->left && !target->right;
+}
+
 // Whether a node below the root, other than `except`, changes something: a
 // call, an assignment, an increment, a push or pop, assembly, or an
 // intrinsic with an effect.
@@ -591,7 +606,7 @@ ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int dept
         // constant as well: a register loaded once with an address and
         // kept across calls hands it to every reader it reaches.
         if (value->kind == kExprConstant || value->kind == kExprSymbol ||
-            ExprNode::IsConstantValue(value) ||
+            ExprNode::IsConstantValue(value) || IsGlobalAddress(value) ||
             (IsZeroExtension(value) && ExprNode::IsConstant(value->left))) {
             return substituted(value);
         }
@@ -628,7 +643,8 @@ ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int dept
     // the call goes there, also where the register is dead after the call
     // (a callee-saved register the epilogue restores next).
     const bool calleeSymbol = calleeRead_ && !isTemp && value->kind == kExprSymbol;
-    if (!flagIterate && !isTemp && !ExprNode::IsConstant(def->value) && !calleeSymbol)
+    const bool constant = ExprNode::IsConstant(def->value) || IsGlobalAddress(def->value);
+    if (!flagIterate && !isTemp && !constant && !calleeSymbol)
         return node;
     if (!fits) {
         KillDef(index);
@@ -647,7 +663,7 @@ ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int dept
     }
     // A plain read stays for the statement's further reads of the place
     // (all made before the statement changes anything).
-    if (!ExprNode::IsConstant(def->value) && !calleeSymbol) {
+    if (!constant && !calleeSymbol) {
         if (holdPlainReads_ && IsPlainRead(def->value)) {
             if (!again)
                 heldReads_.push_back(index);

@@ -247,9 +247,28 @@ TEST(SectionMap, FindByAddressSkipsUnmappedRegions)
     EXPECT_EQ(map.FindByAddress(Address(0x1090)), nullptr);
 }
 
+// A map in file order need not be in address order: a PE image's .bss has
+// no file bytes and is placed behind the sections that have some, above
+// .idata by offset but below it by address.
+TEST(SectionMap, FindByAddressInAMapInFileOrder)
+{
+    SectionMap map;
+    map.AddSection(Make({0x400, 0x200, 0x140001000, ".text", kSectExecute | kSectRead}));
+    map.AddSection(Make({0x600, 0x200, 0x140004000, ".idata", kSectRead | kSectWrite}));
+    map.AddSection(Make({0xa00, 0x100, 0, "COFF Symbol Table", kSectInfo}));
+    map.AddSection(Make({0xb00, 0x180, 0x140003000, ".bss", kSectRead | kSectWrite}));
+    map.SortByOffset();
+    EXPECT_EQ(map.FindByAddress(Address(0x140003080))->name, ".bss");
+    EXPECT_EQ(map.FindByAddress(Address(0x14000317f))->name, ".bss");
+    EXPECT_EQ(map.FindByAddress(Address(0x140003180)), nullptr);
+    EXPECT_EQ(map.FindByAddress(Address(0x140004010))->name, ".idata");
+    EXPECT_EQ(map.FindByAddress(Address(0x140001010))->name, ".text");
+    EXPECT_EQ(map.FindByAddress(Address(0x140002000)), nullptr);
+}
+
 // The look-up agrees with the walk in array order (mapped regions only,
-// stopping at the first one that starts above the address), also after the
-// map was re-sorted by offset.
+// the first that holds the address), also after the map was re-sorted by
+// offset.
 TEST(SectionMap, FindByAddressMatchesTheWalk)
 {
     srand(5);
@@ -270,8 +289,6 @@ TEST(SectionMap, FindByAddressMatchesTheWalk)
                     expected = r;
                     break;
                 }
-                if (r->start > Address(a))
-                    break;
             }
             ASSERT_EQ(map.FindByAddress(Address(a)), expected) << round << " " << a;
         }
