@@ -95,7 +95,16 @@ bool WordOf(const ExprNode *node, const Variable *&variable, int64_t &offset, in
         // (&x)[i] reads the i-th element from x on.
         const ExprNode *index = node->right;
         const Type *element = Type::ResolveAlias(node->type);
-        const ExprNode *base = node->left && node->left->kind == kExprAddressOf ? node->left->left : node->left;
+        const ExprNode *base = node->left;
+        // ((void *)&b.v[0])[2], a wide word read past a member: the index
+        // counts the member's elements.
+        for (int casts = 0; base && base->kind == kExprCast && base->left != base && casts < 8; ++casts)
+            base = base->left;
+        if (base != node->left && base && base->kind == kExprAddressOf && (!element || element->size == 0) &&
+            base->left && base->left != base)
+            element = Type::ResolveAlias(base->left->type);
+        if (base && base->kind == kExprAddressOf)
+            base = base->left;
         if (!ExprNode::IsConstantValue(index) || !element || element->size == 0 ||
             !WordOf(base, variable, offset, depth + 1))
             return false;
