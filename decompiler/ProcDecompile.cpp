@@ -200,6 +200,7 @@ const PipelineStep kPipelineSteps[] = {
      [](Proc &p, PipelineRun &) {
          p.NameStructParametersAtAddress();
          p.JoinStructArguments();
+         p.PassWholeStructAddresses();
      },
      nullptr, false},
 };
