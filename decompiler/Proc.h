@@ -629,6 +629,12 @@ public:
     // "*(r + 4)" becomes "p.b", "r" "&p" (ProcStructArguments.cpp).
     // Answers the number of reads named.
     int NameStructParametersAtAddress();
+    // An argument that is the address of a struct variable's first member
+    // where the callee takes a pointer to that struct (or the buffer of a
+    // struct it returns) passes the struct's address: make_pair(&(p.a), x)
+    // becomes make_pair(&p, x) (ProcStructArguments.cpp). Answers the
+    // number of arguments changed.
+    int PassWholeStructAddresses();
     // The caller's copy of a struct passed by reference (a frame slot
     // the analysis named) takes the struct's type; the words of the slots
     // inside it read as its members ("_v48 = p.a" => "_v48.a = p.a").

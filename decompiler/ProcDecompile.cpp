@@ -207,6 +207,7 @@ const PipelineStep kPipelineSteps[] = {
      [](Proc &p, PipelineRun &) {
          p.NameStructParametersAtAddress();
          p.JoinStructArguments();
+         p.PassWholeStructAddresses();
      },
      nullptr, false},
     // A constant in a stack slot wider than the parameter it passes.

@@ -810,19 +810,14 @@ bool Proc::InferCallingConvention()
                     paramStackSize = static_cast<int32_t>(std::max<int64_t>(paramStackSize, ParameterSlotEnd(cpu, slot)));
                 else
                     localStackSize = static_cast<int32_t>(std::max<int64_t>(localStackSize, -slot.value));
-                // Parameter slots lie above the return address whether or
-                // not a frame pointer addresses them, so a declared
-                // parameter names its slot in a frame through the stack
-                // pointer too (optimised code); locals there move with the
-                // stack pointer and are left to their slots.
-                // Where no call pushes a return address, a slot at or above
-                // the entry stack pointer is the caller's argument area
-                // (MIPS's home slots of a0-a3) whatever the frame: a
-                // declared parameter kept there names it too.
-                const bool callerArea = returnBytes == 0 && slot.value >= 0;
-                Variable *variable = framePointer || parameter || callerArea
-                                         ? DeclaredVariable(*this, slot, parameter)
-                                         : nullptr;
+                // The debug information places its locals and parameters
+                // from the stack pointer at entry, as the slots count, with
+                // or without a frame pointer: a declared variable names its
+                // slot, and a slot inside a declared struct is one of its
+                // members (optimised code builds "b" through the stack
+                // pointer: the stores are b.v[0..5], no "_v" variables
+                // over b's words).
+                Variable *variable = DeclaredVariable(*this, slot, parameter);
                 if (!variable)
                     variable = NewVariable(name.c_str(), slot);
                 // A slot of the further arguments is none of the named

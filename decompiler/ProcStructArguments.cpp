@@ -95,7 +95,16 @@ bool WordOf(const ExprNode *node, const Variable *&variable, int64_t &offset, in
         // (&x)[i] reads the i-th element from x on.
         const ExprNode *index = node->right;
         const Type *element = Type::ResolveAlias(node->type);
-        const ExprNode *base = node->left && node->left->kind == kExprAddressOf ? node->left->left : node->left;
+        const ExprNode *base = node->left;
+        // ((void *)&b.v[0])[2], a wide word read past a member: the index
+        // counts the member's elements.
+        for (int casts = 0; base && base->kind == kExprCast && base->left != base && casts < 8; ++casts)
+            base = base->left;
+        if (base != node->left && base && base->kind == kExprAddressOf && (!element || element->size == 0) &&
+            base->left && base->left != base)
+            element = Type::ResolveAlias(base->left->type);
+        if (base && base->kind == kExprAddressOf)
+            base = base->left;
         if (!ExprNode::IsConstantValue(index) || !element || element->size == 0 ||
             !WordOf(base, variable, offset, depth + 1))
             return false;
@@ -743,4 +752,100 @@ int Proc::NameStructParametersAtAddress()
         }
     }
     return named;
+}
+
+namespace {
+
+// The struct variable whose first member (at any depth: p.a, b.v[0],
+// s.in.x) an address argument takes, when the address is of nothing
+// else; none otherwise.
+Variable *FirstMemberAddressOwner(const ExprNode *value)
+{
+    value = WithoutCasts(value);
+    if (!value || value->kind != kExprAddressOf || !value->left || value->left == value)
+        return nullptr;
+    const ExprNode *object = value->left;
+    if (object->kind != kExprMember && object->kind != kExprArrayElement)
+        return nullptr;
+    const Variable *variable = nullptr;
+    int64_t offset = 0;
+    if (!WordOf(object, variable, offset) || offset != 0 || !AggregateType(variable))
+        return nullptr;
+    return const_cast<Variable *>(variable);
+}
+
+// The struct a pointer type points to, aliases resolved; none for any
+// other type.
+const Type *PointedStruct(const Type *type)
+{
+    const Type *pointer = Type::ResolveAlias(type);
+    if (!pointer || pointer->kind != kTypePointer)
+        return nullptr;
+    const Type *target = Type::ResolveAlias(pointer->target);
+    return target && target->size != 0 && (target->kind == kTypeStruct || target->kind == kTypeClass) ? target
+                                                                                                      : nullptr;
+}
+
+} // namespace
+
+int Proc::PassWholeStructAddresses()
+{
+    int passed = 0;
+    // Every call, nested statements' too (a call in a branch).
+    ForEachExpression(*this, [&](ExprNode *root) {
+        Symbol *symbol = nullptr;
+        ExprNode *call = DataFlow::SymbolCall(root, symbol);
+        if (!call || !symbol)
+            return root;
+        const Function *declared = nullptr;
+        if (symbol->kind == kSymFunction)
+            declared = dynamic_cast<const Function *>(symbol);
+        else if (symbol->kind == kSymProc)
+            if (const Proc *callee = dynamic_cast<const Proc *>(symbol))
+                declared = callee->function;
+        if (!declared)
+            return root;
+        std::vector<ExprNode *> links;
+        for (ExprNode *link = call->right; link && link->kind == kExprSequence && links.size() <= kMaxLinks;
+             link = link->right)
+            links.push_back(link);
+        const size_t count = static_cast<size_t>(declared->parameters.Count());
+        // What each link points to: the declared parameter's struct; a
+        // callee returning a struct takes the buffer's address first, one
+        // link more than it declares (or one where it declares no pointer
+        // first: the buffer's link then stands in that parameter's place,
+        // and the others are not matched).
+        std::vector<const Type *> pointed(links.size(), nullptr);
+        const Type *returned = Type::ResolveAlias(declared->returnType);
+        const bool returnsStruct =
+            returned && returned->size != 0 && (returned->kind == kTypeStruct || returned->kind == kTypeClass);
+        const Variable *firstParameter = count > 0 ? declared->parameters.At(0) : nullptr;
+        const Type *firstType = firstParameter ? Type::ResolveAlias(firstParameter->type) : nullptr;
+        const bool buffer = returnsStruct && !links.empty() &&
+                            (links.size() == count + 1 || !firstType || firstType->kind != kTypePointer);
+        if (buffer)
+            pointed[0] = returned;
+        const size_t skip = buffer ? 1 : 0;
+        if (links.size() == count + skip)
+            for (size_t i = skip; i < links.size(); ++i)
+                if (const Variable *parameter = declared->parameters.At(static_cast<int>(i - skip)))
+                    pointed[i] = PointedStruct(parameter->type);
+        for (size_t i = 0; i < links.size(); ++i) {
+            Variable *owner = pointed[i] ? FirstMemberAddressOwner(links[i]->left) : nullptr;
+            const Type *own = owner ? Type::ResolveAlias(owner->type) : nullptr;
+            if (!own || !(own == pointed[i] || (own->size == pointed[i]->size && Type::SameAs(own, pointed[i]))))
+                continue;
+            ExprNode *name = NewExprNode(kExprSymbol);
+            name->payload.symbol = owner;
+            name->type = owner->type;
+            name->size = static_cast<int16_t>(own->size);
+            ExprNode *address = NewExprNode(kExprAddressOf);
+            address->left = name;
+            address->size = links[i]->left ? links[i]->left->size : 0;
+            links[i]->left = address;
+            ++passed;
+        }
+        return root;
+    });
+    return passed;
 }

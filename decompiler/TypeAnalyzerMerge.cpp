@@ -35,6 +35,37 @@ ExprNode *Child(const ExprNode *node, ExprNode *child)
     return child == node ? nullptr : child;
 }
 
+// True when a pointer cast of the address of a variable's member is read
+// through for more bytes than the member holds ("*(long long *)&b.v[2]"
+// stores two ints at once): without the cast the access would name one
+// member.
+bool WiderThanMember(const TypeInfo *info, const ExprNode *address, const Processor *cpu)
+{
+    const ExprNode *object = Child(address, address->left);
+    const Type *own = object ? Type::ResolveAlias(object->type) : nullptr;
+    if (!own || own->size == 0 || IsAggregate(own) || own->kind == kTypeArray)
+        return false;
+    for (int depth = 0; object && depth < 16; ++depth) {
+        if (object->kind == kExprSymbol)
+            break;
+        if (object->kind != kExprMember && object->kind != kExprArrayElement)
+            return false;
+        object = Child(object, object->left);
+    }
+    if (!object || object->kind != kExprSymbol || object == Child(address, address->left))
+        return false;
+    // Indexing a pointer steps by its own elements: only a struct or array
+    // variable's member is meant.
+    const Type *whole = Type::ResolveAlias(object->type);
+    if (!whole || (!IsAggregate(whole) && whole->kind != kTypeArray))
+        return false;
+    const ExprNode *parent = info->parent ? info->parent->node : nullptr;
+    if (!parent || parent->kind != kExprDeref)
+        return false;
+    const int bytes = cpu ? cpu->AccessBytes(parent->size) : parent->size;
+    return bytes > 0 && static_cast<uint32_t>(bytes) > own->size;
+}
+
 bool IsPointer(const Type *type)
 {
     const Type *resolved = Type::ResolveAlias(type);
@@ -327,6 +358,9 @@ bool TypeAnalyzer::MergeInfo(TypeInfo *info)
         if (!l || !t || IsConversion(n) || CastKeepsUnits(info))
             break;
         const Type *resolved = Type::ResolveAlias(t);
+        if (resolved && resolved->kind == kTypePointer && l->kind == kExprAddressOf &&
+            WiderThanMember(info, l, proc_ && proc_->file ? proc_->file->processor : nullptr))
+            break;
         if (resolved && resolved->kind == kTypePointer && l->kind == kExprAddressOf) {
             ProposeType(l, t);
             if (ReplaceInParent(info, l)) {

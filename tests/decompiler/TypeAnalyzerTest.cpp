@@ -675,7 +675,7 @@ TEST(TypeAnalyzerFixtures, UnoptimisedProgramsShowMembersAndElements)
         // The address of q passed on (the x86_64 call's register argument
         // needs the project's convention, which this harness leaves out:
         // the golden decomp/zav-types shows it).
-        {"make_point", 9, R"(sum_points@\( &\(q\.x\)\))", 1, "i686"},
+        {"make_point", 9, R"(sum_points@\( &q\))", 1, "i686"},
     };
     for (const char *name : {"dwarf/x86_64-types-O0.elf", "dwarf/i686-types-O0.elf"}) {
         SCOPED_TRACE(name);
