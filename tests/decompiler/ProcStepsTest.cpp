@@ -739,6 +739,35 @@ TEST_F(ProcStepsTest, CallResultsAndBareReturns)
     EXPECT_EQ(again->expr->root->left, nullptr);
 }
 
+// A call through a register the block loaded with a callee's address
+// ("lea f,a2; jsr (a2)") takes the callee's result as a direct call does;
+// one through a register written again after the load goes nowhere known.
+TEST_F(ProcStepsTest, CallsThroughALoadedRegisterTakeTheCalleesResult)
+{
+    Function *returnsInt = new Function(Address(kBase + 0x40));
+    returnsInt->name = file_.symbols.AddName("get", returnsInt);
+    returnsInt->returnType = NewType(kTypeInteger, "int", 4);
+    file_.symbols.AddProc(returnsInt);
+    Proc *withResult = ProcList::ForFile(file_.symbols)->AddProc(Address(kBase + 0x70));
+    withResult->file = &file_; // every register of the file's processor is an output
+
+    Statement *toProc = E(N(kExprCall, Reg(3)));
+    Statement *toFunction = E(N(kExprCall, N(kExprDeref, Reg(4))));
+    Statement *overwritten = E(N(kExprCall, Reg(5)));
+    Block({E(N(kExprAssign, Reg(3), Sym(withResult))), toProc, E(N(kExprAssign, Reg(4), Sym(returnsInt))),
+           toFunction, E(N(kExprAssign, Reg(5), Sym(withResult))), E(N(kExprAssign, Reg(5), Const(7))),
+           overwritten});
+    proc_.AssignCallResults();
+
+    for (auto [s, callee] : {std::pair<Statement *, Symbol *>{toProc, withResult}, {toFunction, returnsInt}}) {
+        ASSERT_EQ(s->expr->root->kind, kExprAssign);
+        EXPECT_EQ(ExprNode::RegisterNumber(s->expr->root->left), 0);
+        EXPECT_EQ(ExprNode::CalledSymbol(s->expr->root->right), callee);
+    }
+    ASSERT_EQ(overwritten->expr->root->kind, kExprCall);
+    EXPECT_TRUE(ExprNode::IsRegister(overwritten->expr->root->left));
+}
+
 TEST_F(ProcStepsTest, IfStatementsGotosAndSwitches)
 {
     // B0: a compare branch to B1 or B2; B1: falls into B3; B2: a jump
