@@ -14,6 +14,7 @@
 #include "foundation/ReportError.h"
 #include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
+#include "decompiler/FrameWordReads.h"
 #include "decompiler/IndexedAccess.h"
 #include "decompiler/Proc.h"
 #include "ircore/BitSet.h"
@@ -844,6 +845,61 @@ TEST_F(ProcStepsTest, ConditionRewrites)
         const std::string text = Text(block);
         EXPECT_EQ(text.substr(0, text.find(')') + 1), std::string("L0:\n    if(") + c.text + ")") << text;
     }
+}
+
+// A structure copied word by word through address temporaries (m68k's
+// "lea -88(a6),a0; move.l (a0)+,(a1)+"): each word read through them is
+// the local at its address, and the temporaries go. A temporary through
+// which one word finds no local of its width keeps all its reads.
+TEST_F(ProcStepsTest, FrameWordsReadThroughAddressTemporariesAreTheLocals)
+{
+    auto local = [&](const char *name, int64_t offset) {
+        Location place(kLocFrame, Address());
+        place.value = offset;
+        place.size = 4;
+        Variable *variable = proc_.NewVariable(name, place);
+        proc_.AppendLocal(variable);
+        return variable;
+    };
+    auto temp = [&](const char *name, int64_t number) {
+        Location place(kLocTemp, Address());
+        place.value = number;
+        Variable *variable = proc_.NewVariable(name, place);
+        proc_.AppendLocal(variable);
+        return variable;
+    };
+    auto word = [&](ExprNode *address) {
+        ExprNode *read = N(kExprDeref, address);
+        read->size = 4;
+        return read;
+    };
+    Variable *v20 = local("_v20", -20);
+    local("_v16", -16);
+    local("_v12", -12);
+    Variable *v40 = local("_v40", -40);
+    Variable *t1 = temp("_t1", 1);
+    Variable *t2 = temp("_t2", 2);
+    Variable *t9 = temp("_t9", 9);
+    BasicBlock *block = Block({E(N(kExprAssign, Sym(t1), N(kExprAdd, N(kExprAddressOf, Sym(v20)), Const(4)))),
+                               E(N(kExprAssign, Sym(t2), N(kExprAdd, Sym(t1), Const(4)))),
+                               E(N(kExprAssign, Reg(1), word(Sym(t1)))),
+                               E(N(kExprAssign, word(Sym(t2)), Reg(2))),
+                               E(N(kExprAssign, Reg(3), word(N(kExprAdd, Sym(t1), Const(4))))),
+                               E(N(kExprAssign, Sym(t9), N(kExprAddressOf, Sym(v40)))),
+                               E(N(kExprAssign, Reg(4), word(Sym(t9)))),
+                               E(N(kExprAssign, Reg(5), word(N(kExprAdd, Sym(t9), Const(4)))))});
+
+    EXPECT_TRUE(FrameWordReadsThroughTemps(proc_));
+    EXPECT_EQ(Text(block), "    __ebx =  *( &_v16);\n"
+                           "     *( &_v12) = __ecx;\n"
+                           "    __edx =  *( &_v12);\n"
+                           "    _t9 =  &_v40;\n"
+                           "    __edi =  *_t9;\n"
+                           "    __esi =  *(_t9 + 4);\n");
+    for (Variable *gone : {t1, t2})
+        EXPECT_EQ(proc_.Locals().IndexOf(gone), -1);
+    EXPECT_NE(proc_.Locals().IndexOf(t9), -1);
+    EXPECT_FALSE(FrameWordReadsThroughTemps(proc_));
 }
 
 TEST_F(ProcStepsTest, TemporariesInUseBecomeLocals)
