@@ -9,6 +9,7 @@
 
 #include "decompiler/FloatConstants.h"
 #include "decompiler/FloatResults.h"
+#include "decompiler/FrameWordReads.h"
 #include "decompiler/StackConstantArguments.h"
 #include "decompiler/PairResults.h"
 #include "decompiler/WordPairStores.h"
@@ -181,7 +182,11 @@ const PipelineStep kPipelineSteps[] = {
      nullptr, false},
     {"ComputeFrame", 6, kAboveAll,
      [](Proc &p, PipelineRun &) {
-         if (p.ComputeFrame())
+         const bool values = p.ComputeFrame();
+         // A local's words read through address temporaries (a structure
+         // copied word by word) read the locals.
+         const bool words = FrameWordReadsThroughTemps(p);
+         if (values || words)
              p.AddressesToSymbols();
      },
      nullptr, false},

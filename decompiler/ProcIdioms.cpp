@@ -32,7 +32,10 @@
 //                               => (T *)&VARIABLE.member
 //                               => (T *)&VARIABLE[i]   inside an array
 //                               => (char *)&VARIABLE + n   inside other data
-// AssignCallResults, per statement root:
+// AssignCallResults, first the calls through a register the block loaded
+// with a callee's address (NameCallsThroughLoadedRegisters):
+//   R = F; ...; call(R)         => R = F; ...; call(F)
+// then per statement root:
 //   return                      => return R     R among the output registers
 //   call(*(cast)&__imp__NAME)   => call(NAME)   NAME a function of the file
 //   call(F)                     => R = call(F)  F returns an integer, pointer
@@ -48,6 +51,7 @@
 #include "binfile/SymbolTable.h"
 #include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
+#include "decompiler/CallsThroughRegisters.h"
 #include "decompiler/FrameStatements.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"
@@ -1499,6 +1503,10 @@ void Proc::AssignCallResults()
     Processor *processor = file ? file->processor : nullptr;
     if (!processor)
         return;
+    // The callee's results as a direct call's (m68k's "lea f,a2; jsr (a2)"
+    // twice: the first call's long long pair, which the propagation would
+    // name only after this step).
+    NameCallsThroughLoadedRegisters(*this);
     // The integer result register; a processor that names none (SPARC)
     // may still return in its floating-point one.
     Location result;

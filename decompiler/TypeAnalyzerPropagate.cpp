@@ -220,6 +220,16 @@ void TypeAnalyzer::PropagateInfo(TypeInfo *info)
                 return;
             }
         }
+        // On a 32-bit processor a word cast of a long long stays: it takes
+        // the low word ("v = (unsigned)t" of a pair result, v one word).
+        const Type *settledOperand = li && li->fixed ? Type::ResolveAlias(li->type) : nullptr;
+        const bool wordMachine = proc_ && proc_->file && proc_->file->processor && proc_->file->processor->pointerSize == 4;
+        if (wordMachine && settledOperand && settledOperand->kind == kTypeInteger && settledOperand->size == 8 &&
+            castType && castType->kind == kTypeInteger && castType->size == 4) {
+            if (!info->fixed)
+                FixType(n, n->type);
+            return;
+        }
         if (!info->fixed && li && li->fixed && li->type && !CastKeepsUnits(info)) {
             TraceStep("Before ", n, info->statement);
             SetNodeType(l, li->type);

@@ -14,6 +14,7 @@
 #include "foundation/ReportError.h"
 #include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
+#include "decompiler/FrameWordReads.h"
 #include "decompiler/IndexedAccess.h"
 #include "decompiler/Proc.h"
 #include "ircore/BitSet.h"
@@ -739,6 +740,35 @@ TEST_F(ProcStepsTest, CallResultsAndBareReturns)
     EXPECT_EQ(again->expr->root->left, nullptr);
 }
 
+// A call through a register the block loaded with a callee's address
+// ("lea f,a2; jsr (a2)") takes the callee's result as a direct call does;
+// one through a register written again after the load goes nowhere known.
+TEST_F(ProcStepsTest, CallsThroughALoadedRegisterTakeTheCalleesResult)
+{
+    Function *returnsInt = new Function(Address(kBase + 0x40));
+    returnsInt->name = file_.symbols.AddName("get", returnsInt);
+    returnsInt->returnType = NewType(kTypeInteger, "int", 4);
+    file_.symbols.AddProc(returnsInt);
+    Proc *withResult = ProcList::ForFile(file_.symbols)->AddProc(Address(kBase + 0x70));
+    withResult->file = &file_; // every register of the file's processor is an output
+
+    Statement *toProc = E(N(kExprCall, Reg(3)));
+    Statement *toFunction = E(N(kExprCall, N(kExprDeref, Reg(4))));
+    Statement *overwritten = E(N(kExprCall, Reg(5)));
+    Block({E(N(kExprAssign, Reg(3), Sym(withResult))), toProc, E(N(kExprAssign, Reg(4), Sym(returnsInt))),
+           toFunction, E(N(kExprAssign, Reg(5), Sym(withResult))), E(N(kExprAssign, Reg(5), Const(7))),
+           overwritten});
+    proc_.AssignCallResults();
+
+    for (auto [s, callee] : {std::pair<Statement *, Symbol *>{toProc, withResult}, {toFunction, returnsInt}}) {
+        ASSERT_EQ(s->expr->root->kind, kExprAssign);
+        EXPECT_EQ(ExprNode::RegisterNumber(s->expr->root->left), 0);
+        EXPECT_EQ(ExprNode::CalledSymbol(s->expr->root->right), callee);
+    }
+    ASSERT_EQ(overwritten->expr->root->kind, kExprCall);
+    EXPECT_TRUE(ExprNode::IsRegister(overwritten->expr->root->left));
+}
+
 TEST_F(ProcStepsTest, IfStatementsGotosAndSwitches)
 {
     // B0: a compare branch to B1 or B2; B1: falls into B3; B2: a jump
@@ -815,6 +845,61 @@ TEST_F(ProcStepsTest, ConditionRewrites)
         const std::string text = Text(block);
         EXPECT_EQ(text.substr(0, text.find(')') + 1), std::string("L0:\n    if(") + c.text + ")") << text;
     }
+}
+
+// A structure copied word by word through address temporaries (m68k's
+// "lea -88(a6),a0; move.l (a0)+,(a1)+"): each word read through them is
+// the local at its address, and the temporaries go. A temporary through
+// which one word finds no local of its width keeps all its reads.
+TEST_F(ProcStepsTest, FrameWordsReadThroughAddressTemporariesAreTheLocals)
+{
+    auto local = [&](const char *name, int64_t offset) {
+        Location place(kLocFrame, Address());
+        place.value = offset;
+        place.size = 4;
+        Variable *variable = proc_.NewVariable(name, place);
+        proc_.AppendLocal(variable);
+        return variable;
+    };
+    auto temp = [&](const char *name, int64_t number) {
+        Location place(kLocTemp, Address());
+        place.value = number;
+        Variable *variable = proc_.NewVariable(name, place);
+        proc_.AppendLocal(variable);
+        return variable;
+    };
+    auto word = [&](ExprNode *address) {
+        ExprNode *read = N(kExprDeref, address);
+        read->size = 4;
+        return read;
+    };
+    Variable *v20 = local("_v20", -20);
+    local("_v16", -16);
+    local("_v12", -12);
+    Variable *v40 = local("_v40", -40);
+    Variable *t1 = temp("_t1", 1);
+    Variable *t2 = temp("_t2", 2);
+    Variable *t9 = temp("_t9", 9);
+    BasicBlock *block = Block({E(N(kExprAssign, Sym(t1), N(kExprAdd, N(kExprAddressOf, Sym(v20)), Const(4)))),
+                               E(N(kExprAssign, Sym(t2), N(kExprAdd, Sym(t1), Const(4)))),
+                               E(N(kExprAssign, Reg(1), word(Sym(t1)))),
+                               E(N(kExprAssign, word(Sym(t2)), Reg(2))),
+                               E(N(kExprAssign, Reg(3), word(N(kExprAdd, Sym(t1), Const(4))))),
+                               E(N(kExprAssign, Sym(t9), N(kExprAddressOf, Sym(v40)))),
+                               E(N(kExprAssign, Reg(4), word(Sym(t9)))),
+                               E(N(kExprAssign, Reg(5), word(N(kExprAdd, Sym(t9), Const(4)))))});
+
+    EXPECT_TRUE(FrameWordReadsThroughTemps(proc_));
+    EXPECT_EQ(Text(block), "    __ebx =  *( &_v16);\n"
+                           "     *( &_v12) = __ecx;\n"
+                           "    __edx =  *( &_v12);\n"
+                           "    _t9 =  &_v40;\n"
+                           "    __edi =  *_t9;\n"
+                           "    __esi =  *(_t9 + 4);\n");
+    for (Variable *gone : {t1, t2})
+        EXPECT_EQ(proc_.Locals().IndexOf(gone), -1);
+    EXPECT_NE(proc_.Locals().IndexOf(t9), -1);
+    EXPECT_FALSE(FrameWordReadsThroughTemps(proc_));
 }
 
 TEST_F(ProcStepsTest, TemporariesInUseBecomeLocals)

@@ -5,7 +5,7 @@
 # tells that the callee returns the pair), its second call stores both
 # words. Each call's result goes to an 8-byte temporary whose halves the
 # registers take. m68k -O2 calls through a2, loaded with the callee's
-# address, whose result the call step does not see yet.
+# address once for both calls: each call takes the pair as a direct one.
 # condfields on PowerPC -O2: the addresses of _start's locals go into
 # make_rect's call, across the stores into them in between.
 %mask-elapsed
