@@ -22,7 +22,6 @@
 #include "decompiler/dataflow/FormatKinds.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
-#include "ir/FlatMap.h"
 #include "ir/ProcContext.h"
 #include "ir/Statement.h"
 #include "ircore/Location.h"
@@ -743,9 +742,6 @@ private:
                 order_.push_back(block);
         std::sort(order_.begin(), order_.end());
         order_.erase(std::unique(order_.begin(), order_.end()), order_.end());
-        indexOf_.Reserve(order_.size());
-        for (size_t i = 0; i < order_.size(); ++i)
-            indexOf_.Insert(order_[i], static_cast<int>(i));
         // The first statement of each of them in `events` (from its first
         // entry in the procedure's list).
         withEvents_ = events_ && events_->blockStarts.size() == static_cast<size_t>(proc_.Analysis().blocks.Count()) + 1 &&
@@ -771,8 +767,8 @@ private:
     // The block's entry in `order_`; -1 for a block outside the list.
     int IndexOf(const BasicBlock *block) const
     {
-        const int *at = block ? indexOf_.Find(block) : nullptr;
-        return at ? *at : -1;
+        auto at = std::lower_bound(order_.begin(), order_.end(), block);
+        return at != order_.end() && *at == block ? static_cast<int>(at - order_.begin()) : -1;
     }
 
     // Registers written since the last call, at the block's start: the
@@ -962,7 +958,6 @@ private:
     const StatementEvents *events_;
     const ArgumentTracker &tracker_;
     std::vector<const BasicBlock *> order_;  // the listed blocks by address
-    FlatMap<const BasicBlock *, int> indexOf_; // each entry of `order_`: its index
     bool withEvents_ = false;                // the events cover the block list
     std::vector<uint32_t> firstStatement_;   // per entry of `order_`: its first statement in the events
     std::vector<Mask> endMasks_;             // per entry of `order_`: registers written at its end
