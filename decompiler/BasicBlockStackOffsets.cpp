@@ -21,7 +21,6 @@
 #include "ircore/BitSet.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
-#include "ir/FlatMap.h"
 #include "ircore/Location.h"
 #include "ir/NodeSet.h"
 #include "ir/ProcContext.h"
@@ -720,30 +719,6 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
     std::vector<std::pair<const ExprNode *, int64_t>> held;
     // `held` by the trees' keys, in the order held.
     std::unordered_map<uint64_t, std::vector<size_t>> heldByKey;
-    // The procedure's frame slots so far by offset, the first of each
-    // offset (as a walk over the list finds it), made at the block's first
-    // access: a procedure with many slots and many accesses would cost
-    // their product. Offset 0 is kept apart (the map's free key).
-    FlatMap<uint64_t, Location *> slotAt;
-    Location *slotAtZero = nullptr;
-    bool slotsIndexed = false;
-    auto slotOf = [&](int64_t offset) -> Location *& {
-        if (offset == 0)
-            return slotAtZero;
-        return slotAt[static_cast<uint64_t>(offset)];
-    };
-    auto indexSlots = [&]() {
-        if (slotsIndexed)
-            return;
-        slotsIndexed = true;
-        slotAt.Reserve(static_cast<size_t>(slots.Count()));
-        for (Location *known : slots)
-            if (known && known->kind == kLocFrame) {
-                Location *&first = slotOf(known->value);
-                if (!first)
-                    first = known;
-            }
-    };
     for (Statement *statement : statements) {
         ExprNode *root = RootOf(statement);
         if (!root)
@@ -790,17 +765,15 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
             // size in bits: an address temporary of 32).
             const Processor *cpu = proc.file ? proc.file->processor : nullptr;
             auto bytesOf = [cpu](int size) { return cpu ? cpu->AccessBytes(size) : size; };
-            indexSlots();
-            Location *&known = slotOf(offset);
-            if (known) {
-                if (accessBytes > 0 && bytesOf(accessBytes) > bytesOf(known->size))
-                    known->size = static_cast<uint8_t>(accessBytes);
-                return;
-            }
+            for (Location *known : slots)
+                if (known && known->kind == kLocFrame && known->value == offset) {
+                    if (accessBytes > 0 && bytesOf(accessBytes) > bytesOf(known->size))
+                        known->size = static_cast<uint8_t>(accessBytes);
+                    return;
+                }
             Location *slot = proc.NewLocation(kLocFrame);
             if (!slot)
                 return;
-            known = slot;
             // (An access through a temporary names no register: the slot
             // is on the stack pointer, which the temporary was formed from.)
             const int sp = proc.file && proc.file->processor ? proc.file->processor->GetSPRegister() : 0;
