@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/GrowableArray.h"
 #include "foundation/IniFile.h"
@@ -110,8 +111,9 @@ public:
     void ShowAnalysisStatus(const char *message = nullptr);
     // 0 closed, 1 ready, 2 analysing a file; nothing is done with it.
     void SetProjectState(int state);
-    // Reads the debug options file afresh: true when it has the section
-    // "info" with the key, whose value is then in `value`.
+    // Reads the debug options file as it is now (a change takes effect at
+    // the next query): true when it has the section "info" with the key,
+    // whose value is then in `value`.
     bool GetDebugOption(const char *key, String &value);
     // The key's value as a decimal number; 0 when absent.
     int32_t GetDebugInt(const char *key);
@@ -148,6 +150,22 @@ public:
     Project embeddedProject;         // the one project; `project` points here
 
 private:
+    // The debug options file as last read, and what identified it then
+    // (see GetDebugOption); none when it was missing or changing.
+    struct DebugOptionsStamp {
+        uint64_t device = 0, inode = 0, size = 0;
+        int64_t changeSeconds = 0, changeNanoseconds = 0;
+        bool operator==(const DebugOptionsStamp &o) const
+        {
+            return device == o.device && inode == o.inode && size == o.size && changeSeconds == o.changeSeconds &&
+                   changeNanoseconds == o.changeNanoseconds;
+        }
+    };
+    std::unique_ptr<IniFile> debugOptions_;
+    DebugOptionsStamp debugOptionsStamp_;
+    String debugOptionsReadPath_;
+    bool debugOptionsSettled_ = false; // unchanged for two seconds when read
+
     // Takes a view just made by the application object into the workspace's
     // keeping when the rule at GetView gives it to the workspace.
     void AdoptUnheldView(BaseView *view);

@@ -1,10 +1,13 @@
 // The workspace's services: status fields and the timer, the debug options
 // file, the recent projects, the welcome page and loading declaration files.
+#include <sys/stat.h>
 #include <sys/time.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <memory>
 
 #include "binfile/BinaryFile.h"
 #include "binfile/DeclParser.h"
@@ -125,11 +128,41 @@ void Workspace::SetProjectState(int) {}
 
 bool Workspace::GetDebugOption(const char *key, String &value)
 {
-    // Read afresh at every query, so a change takes effect at once.
-    IniFile file;
-    if (!file.Read(debugOptionsPath.Text()) || !file.FindSection("info"))
+    // The file is looked at on every query, so that a change takes effect
+    // at once, but read again only when it changed: a decompilation asks
+    // once or twice per procedure, and a missing file then costs one look.
+    // A file changed in the last two seconds is read every time: within
+    // one tick of the file system's clock a further change may leave the
+    // change time as it was.
+    const char *path = debugOptionsPath.Text();
+    struct stat info;
+    if (!path || !*path || ::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
+        debugOptions_.reset();
         return false;
-    return file.GetString(key, value);
+    }
+    DebugOptionsStamp stamp;
+    stamp.device = static_cast<uint64_t>(info.st_dev);
+    stamp.inode = static_cast<uint64_t>(info.st_ino);
+    stamp.size = static_cast<uint64_t>(info.st_size);
+    stamp.changeSeconds = static_cast<int64_t>(info.st_ctim.tv_sec);
+    stamp.changeNanoseconds = static_cast<int64_t>(info.st_ctim.tv_nsec);
+    if (!debugOptions_ || !debugOptionsSettled_ || !(stamp == debugOptionsStamp_) ||
+        std::strcmp(debugOptionsReadPath_.Text(), path) != 0) {
+        std::unique_ptr<IniFile> file(new IniFile);
+        if (!file->Read(path)) {
+            debugOptions_.reset();
+            return false;
+        }
+        debugOptions_ = std::move(file);
+        debugOptionsStamp_ = stamp;
+        debugOptionsReadPath_.Assign(path);
+        struct timespec now = {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        debugOptionsSettled_ = static_cast<int64_t>(now.tv_sec) - stamp.changeSeconds >= 2;
+    }
+    if (!debugOptions_->FindSection("info"))
+        return false;
+    return debugOptions_->GetString(key, value);
 }
 
 int32_t Workspace::GetDebugInt(const char *key)

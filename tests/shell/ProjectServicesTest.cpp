@@ -91,6 +91,14 @@ TEST_F(ServicesTest, DebugOptionsAreReadAfreshAtEveryQuery)
     EXPECT_EQ(gWorkspace.GetDebugInt("missing"), 0);
     WriteFile(Path("zav.txt"), "[info]\nlevel = x\n");
     EXPECT_EQ(gWorkspace.GetDebugInt("level"), 0);
+    // A rewrite of the same size at once after a query, then the file
+    // removed.
+    WriteFile(Path("zav.txt"), "[info]\nlevel=1\n");
+    EXPECT_EQ(gWorkspace.GetDebugInt("level"), 1);
+    WriteFile(Path("zav.txt"), "[info]\nlevel=2\n");
+    EXPECT_EQ(gWorkspace.GetDebugInt("level"), 2);
+    std::remove(Path("zav.txt").c_str());
+    EXPECT_EQ(gWorkspace.GetDebugInt("level"), 0);
 }
 
 TEST_F(ServicesTest, TraceOptionSwitchesTracingOnAndReplacesTheLog)
