@@ -20,6 +20,7 @@
 #include "binfile/VariablePlaces.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
+#include "decompiler/RegisterParameters.h"
 #include "decompiler/dataflow/DataFlow.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
@@ -314,12 +315,7 @@ int Proc::JoinStructArguments()
             ExprNode *call = DataFlow::SymbolCall(s->expr->root, symbol);
             if (!call || !symbol)
                 continue;
-            const Function *declared = nullptr;
-            if (symbol->kind == kSymFunction)
-                declared = dynamic_cast<const Function *>(symbol);
-            else if (symbol->kind == kSymProc)
-                if (const Proc *callee = dynamic_cast<const Proc *>(symbol))
-                    declared = callee->function;
+            const Function *declared = DeclarationOf(symbol);
             if (!declared || declared->parameters.IsEmpty())
                 continue;
             // The links of each parameter. The collectors put the register
@@ -797,12 +793,7 @@ int Proc::PassWholeStructAddresses()
         ExprNode *call = DataFlow::SymbolCall(root, symbol);
         if (!call || !symbol)
             return root;
-        const Function *declared = nullptr;
-        if (symbol->kind == kSymFunction)
-            declared = dynamic_cast<const Function *>(symbol);
-        else if (symbol->kind == kSymProc)
-            if (const Proc *callee = dynamic_cast<const Proc *>(symbol))
-                declared = callee->function;
+        const Function *declared = DeclarationOf(symbol);
         if (!declared)
             return root;
         std::vector<ExprNode *> links;

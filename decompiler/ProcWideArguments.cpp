@@ -22,6 +22,7 @@
 #include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
+#include "decompiler/RegisterParameters.h"
 #include "decompiler/dataflow/FormatKinds.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
@@ -688,29 +689,6 @@ int Proc::JoinVariadicArguments(ExprNode *call, const Symbol *symbol)
 
 namespace {
 
-// Where the default convention puts the first stack argument of a call,
-// as an offset from the stack pointer at the callee's entry (past the
-// argument registers: 16 on o32); -1 when it puts none there.
-int64_t FirstStackArgument(CallingConvention &cc)
-{
-    constexpr int kMaxRegisterArguments = 16;
-    Type word;
-    word.kind = kTypeInteger;
-    word.size = 4;
-    ParamState state;
-    cc.NextArgLocation(state, nullptr, nullptr);
-    for (int n = 0; n <= kMaxRegisterArguments; ++n) {
-        Location place;
-        if (!cc.NextArgLocation(state, &word, &place))
-            return -1;
-        if (place.kind == kLocFrame)
-            return place.value >= 0 && place.value % 4 == 0 ? place.value : -1;
-        if (place.kind != kLocRegister)
-            return -1;
-    }
-    return -1;
-}
-
 // A call that passes arguments (the first call of an expression or a
 // condition statement), with what it calls: the procedure, and its
 // declaration or the declared function.
@@ -801,7 +779,8 @@ int Proc::JoinStackPairsAfterRegisters()
     const int32_t word = 4;
     // Words handed on join where the stack arguments start past reserved
     // slots (o32), not at the stack pointer (ARM).
-    const bool handOn = defaultCc && FirstStackArgument(*defaultCc) > 0;
+    const int64_t firstStack = defaultCc ? FirstStackArgumentOffset(*defaultCc) : -1;
+    const bool handOn = firstStack > 0 && firstStack % word == 0;
     int joined = 0;
     ForEachArgumentCall(analysis_.blocks, [&](const ArgumentCall &c) {
         ExprNode *call = c.call;

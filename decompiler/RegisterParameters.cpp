@@ -126,6 +126,26 @@ std::vector<Variable *> ArgumentParameters(const Proc &proc)
     return taken;
 }
 
+int64_t FirstStackArgumentOffset(CallingConvention &cc)
+{
+    constexpr int kMaxRegisterArguments = 16;
+    Type word;
+    word.kind = kTypeInteger;
+    word.size = 4;
+    ParamState state;
+    cc.NextArgLocation(state, nullptr, nullptr);
+    for (int n = 0; n <= kMaxRegisterArguments; ++n) {
+        Location place;
+        if (!cc.NextArgLocation(state, &word, &place))
+            return -1;
+        if (place.kind == kLocFrame)
+            return place.value >= 0 ? place.value : -1;
+        if (place.kind != kLocRegister)
+            return -1;
+    }
+    return -1;
+}
+
 uint32_t PairStartRegisters(CallingConvention &cc, const std::function<int(int)> &own)
 {
     Type wide;
@@ -153,15 +173,19 @@ uint32_t PairStartRegisters(CallingConvention &cc, const std::function<int(int)>
     return starts;
 }
 
-const Function *DeclaredCallee(const ExprNode *call)
+const Function *DeclarationOf(const Symbol *symbol)
 {
-    const Symbol *symbol = call ? ExprNode::CalledSymbol(call) : nullptr;
     if (symbol && symbol->kind == kSymFunction)
         return dynamic_cast<const Function *>(symbol);
     if (symbol && symbol->kind == kSymProc)
         if (const Proc *callee = dynamic_cast<const Proc *>(symbol))
             return callee->function;
     return nullptr;
+}
+
+const Function *DeclaredCallee(const ExprNode *call)
+{
+    return DeclarationOf(call ? ExprNode::CalledSymbol(call) : nullptr);
 }
 
 const Proc *DescribedProc(const Function *declared, const BinaryFile *file)

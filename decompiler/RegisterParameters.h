@@ -13,6 +13,7 @@ class CallingConvention;
 class ExprNode;
 class Function;
 class Proc;
+class Symbol;
 class Variable;
 
 // The describing function's parameter whose first location is a register
@@ -51,6 +52,16 @@ std::vector<Variable *> ArgumentParameters(const Proc &proc);
 // next register; `own` names a register as the procedure sees it (SPARC's
 // %iN in a register window), -1 for none.
 uint32_t PairStartRegisters(CallingConvention &cc, const std::function<int(int)> &own);
+
+// Where the convention puts the first stack argument, as an offset from
+// the stack pointer at the callee's entry (past the argument registers
+// and any room the caller keeps for them: 16 on o32, 8 for x86-64
+// System V, 40 for Win64); -1 when it puts none there.
+int64_t FirstStackArgumentOffset(CallingConvention &cc);
+
+// The declaration a called symbol stands for: the function itself, or the
+// describing function of a procedure; none otherwise.
+const Function *DeclarationOf(const Symbol *symbol);
 
 // The declaration of a call's callee: the function it names, or the
 // describing function of the procedure it names; none otherwise.

@@ -13,6 +13,7 @@
 #include "binfile/VariablePlaces.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
+#include "decompiler/RegisterParameters.h"
 #include "ir/ExprNode.h"
 #include "ir/Statement.h"
 #include "ir/StatementRoots.h"
@@ -39,30 +40,6 @@ int NarrowIntegerBytes(const Type *type)
     if (!type || (type->kind != kTypeInteger && type->kind != kTypeEnum) || type->size < 1 || type->size > 4)
         return 0;
     return type->size;
-}
-
-// Where the convention puts the first stack argument, as an offset from
-// the stack pointer at the callee's entry (past the argument registers
-// and the room the caller keeps for them: 8 for x86-64 System V, 40 for
-// Win64); -1 when it puts none there.
-int64_t FirstStackOffset(CallingConvention &cc)
-{
-    constexpr int kMaxRegisterArguments = 16;
-    Type word;
-    word.kind = kTypeInteger;
-    word.size = 4;
-    ParamState state;
-    cc.NextArgLocation(state, nullptr, nullptr);
-    for (int n = 0; n <= kMaxRegisterArguments; ++n) {
-        Location place;
-        if (!cc.NextArgLocation(state, &word, &place))
-            return -1;
-        if (place.kind == kLocFrame)
-            return place.value >= 0 ? place.value : -1;
-        if (place.kind != kLocRegister)
-            return -1;
-    }
-    return -1;
 }
 
 // The callee's stack parameters narrower than a slot, by its declaration
@@ -177,7 +154,7 @@ int NarrowStackConstantArguments(Proc &proc)
             const Function *declared = callee->function;
             CallingConvention *cc = declared && declared->convention ? declared->convention
                                                                      : cpu->GetDefaultCallingConvention(proc.file);
-            const int64_t first = cc ? FirstStackOffset(*cc) : -1;
+            const int64_t first = cc ? FirstStackArgumentOffset(*cc) : -1;
             if (first < 0)
                 continue;
             const std::vector<StackParameter> params = NarrowStackParameters(*callee, *cc, first);
