@@ -656,9 +656,10 @@ TEST(FrameInference, RegisterWindowsAsCallersSeeThem)
         proc->GetInputRegs(seen);
         EXPECT_EQ(Registers(&seen), c.caller);
         proc->GetChangedRegs(seen);
-        if (c.opens)
+        if (c.opens) {
             for (int own : {16, 17, 30})
                 EXPECT_FALSE(seen.Test(static_cast<uint32_t>(own))) << own << ": a register of the callee's window";
+        }
     }
     // The call of fatal(2) passes the constant in the caller's %o0.
     BinaryFile *sparc = analyses.Of("conditions/conditions-sparc-O0").file.get();
