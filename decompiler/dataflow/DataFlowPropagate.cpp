@@ -120,6 +120,9 @@ bool IsGlobalAddress(const ExprNode *value)
         return false;
     const ExprNode *target = value->left;
     const Symbol *symbol = target->kind == kExprSymbol ? target->payload.symbol : nullptr;
+    // A jump table's address belongs to its switch, which reads it there.
+    if (symbol && symbol->kind == kSymLabel && !static_cast<const Label *>(symbol)->addresses.IsEmpty())
+        return false;
     return symbol && (symbol->kind == kSymLabel || symbol->kind == kSymVariable) &&
            symbol->location.kind == kLocAbsolute && !target->left && !target->right;
 }
