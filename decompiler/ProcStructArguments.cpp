@@ -294,6 +294,20 @@ Variable *CopyPassed(const ExprNode *value, const std::map<int64_t, ExprNode *> 
     return nullptr;
 }
 
+// "&variable": the address of a whole variable of `bytes` bytes, an
+// address of `addressBytes`.
+ExprNode *VariableAddress(Proc &proc, Variable *variable, int bytes, int addressBytes)
+{
+    ExprNode *name = proc.NewExprNode(kExprSymbol);
+    name->payload.symbol = variable;
+    name->type = variable->type;
+    name->size = static_cast<int16_t>(bytes);
+    ExprNode *address = proc.NewExprNode(kExprAddressOf);
+    address->left = name;
+    address->size = static_cast<int16_t>(addressBytes);
+    return address;
+}
+
 } // namespace
 
 int Proc::JoinStructArguments()
@@ -719,14 +733,7 @@ int Proc::NameStructParametersAtAddress()
             if (ExprNode::IsRegister(node) && !ExprNode::IsMemoryReference(node) &&
                 cpu->GetRootRegister(ExprNode::RegisterNumber(node)) == root &&
                 (node->size == 0 || node->size == cpu->pointerSize)) {
-                ExprNode *symbol = NewExprNode(kExprSymbol);
-                symbol->payload.symbol = parameter;
-                symbol->type = parameter->type;
-                symbol->size = static_cast<int16_t>(type->size);
-                ExprNode *address = NewExprNode(kExprAddressOf);
-                address->left = symbol;
-                address->size = static_cast<int16_t>(cpu->pointerSize);
-                return address;
+                return VariableAddress(*this, parameter, static_cast<int>(type->size), cpu->pointerSize);
             }
             int64_t offset = 0;
             if (node->kind != kExprDeref || !OffsetFromAddressOf(node->left, parameter, offset) || offset < 0 ||
@@ -826,14 +833,7 @@ int Proc::PassWholeStructAddresses()
             const Type *own = owner ? Type::ResolveAlias(owner->type) : nullptr;
             if (!own || !(own == pointed[i] || (own->size == pointed[i]->size && Type::SameAs(own, pointed[i]))))
                 continue;
-            ExprNode *name = NewExprNode(kExprSymbol);
-            name->payload.symbol = owner;
-            name->type = owner->type;
-            name->size = static_cast<int16_t>(own->size);
-            ExprNode *address = NewExprNode(kExprAddressOf);
-            address->left = name;
-            address->size = links[i]->left ? links[i]->left->size : 0;
-            links[i]->left = address;
+            links[i]->left = VariableAddress(*this, owner, static_cast<int>(own->size), links[i]->left ? links[i]->left->size : 0);
             ++passed;
         }
         return root;

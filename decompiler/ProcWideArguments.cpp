@@ -20,6 +20,7 @@
 #include "binfile/Function.h"
 #include "binfile/Symbol.h"
 #include "binfile/Type.h"
+#include "decompiler/ArgumentCalls.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "decompiler/RegisterParameters.h"
@@ -686,41 +687,6 @@ int Proc::JoinVariadicArguments(ExprNode *call, const Symbol *symbol)
     }
     return joined;
 }
-
-namespace {
-
-// A call that passes arguments (the first call of an expression or a
-// condition statement), with what it calls: the procedure, and its
-// declaration or the declared function.
-struct ArgumentCall {
-    ExprNode *call;
-    Symbol *symbol;
-    const Proc *callee;
-    const Function *declared;
-};
-
-template <typename Visit>
-void ForEachArgumentCall(const GrowableArray<BasicBlock *> &blocks, Visit visit)
-{
-    for (BasicBlock *block : blocks) {
-        if (!block)
-            continue;
-        for (Statement *s : block->statements) {
-            ExprNode *root = ExpressionOrConditionRoot(s);
-            ExprNode *call = root ? ExprNode::FirstCall(root) : nullptr;
-            if (!call || !call->right)
-                continue;
-            Symbol *symbol = ExprNode::CalledSymbol(call);
-            const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
-            const Function *declared = symbol && symbol->kind == kSymFunction ? static_cast<const Function *>(symbol)
-                                       : callee                               ? callee->function
-                                                                              : nullptr;
-            visit(ArgumentCall{call, symbol, callee, declared});
-        }
-    }
-}
-
-} // namespace
 
 int Proc::JoinWideArguments()
 {

@@ -11,6 +11,7 @@
 #include "binfile/Symbol.h"
 #include "binfile/Type.h"
 #include "binfile/VariablePlaces.h"
+#include "decompiler/ArgumentCalls.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "decompiler/RegisterParameters.h"
@@ -139,28 +140,19 @@ int NarrowStackConstantArguments(Proc &proc)
         return 0;
     const int32_t word = cpu->pointerSize;
     int narrowed = 0;
-    for (BasicBlock *block : proc.Analysis().blocks) {
-        if (!block)
-            continue;
-        for (Statement *s : block->statements) {
-            ExprNode *root = ExpressionOrConditionRoot(s);
-            ExprNode *call = root ? ExprNode::FirstCall(root) : nullptr;
-            if (!call || !call->right)
-                continue;
-            Symbol *symbol = ExprNode::CalledSymbol(call);
-            const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
-            if (!callee || callee->jumpsOut)
-                continue;
-            const Function *declared = callee->function;
-            CallingConvention *cc = declared && declared->convention ? declared->convention
-                                                                     : cpu->GetDefaultCallingConvention(proc.file);
-            const int64_t first = cc ? FirstStackArgumentOffset(*cc) : -1;
-            if (first < 0)
-                continue;
-            const std::vector<StackParameter> params = NarrowStackParameters(*callee, *cc, first);
-            if (!params.empty())
-                narrowed += NarrowCall(proc, call, params, word);
-        }
-    }
+    ForEachArgumentCall(proc.Analysis().blocks, [&](const ArgumentCall &c) {
+        const Proc *callee = c.callee;
+        if (!callee || callee->jumpsOut)
+            return;
+        const Function *declared = callee->function;
+        CallingConvention *cc = declared && declared->convention ? declared->convention
+                                                                 : cpu->GetDefaultCallingConvention(proc.file);
+        const int64_t first = cc ? FirstStackArgumentOffset(*cc) : -1;
+        if (first < 0)
+            return;
+        const std::vector<StackParameter> params = NarrowStackParameters(*callee, *cc, first);
+        if (!params.empty())
+            narrowed += NarrowCall(proc, c.call, params, word);
+    });
     return narrowed;
 }
