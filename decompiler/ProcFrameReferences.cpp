@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -21,7 +22,9 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "decompiler/StackStatements.h"
+#include "decompiler/FrameSlotIndex.h"
 #include "decompiler/FrameStatements.h"
+#include "decompiler/PriorBlockWrites.h"
 #include "decompiler/dataflow/UnknownCallArguments.h"
 #include "ircore/BitSet.h"
 #include "ircore/Intrinsic.h"
@@ -95,32 +98,11 @@ bool PlaceReadElsewhere(const GrowableArray<BasicBlock *> &blocks, const ExprNod
     return false;
 }
 
-// How many statements of the procedure name the variable. A temporary
-// that only takes its address and that nothing reads (the address the
-// machine code formed before the access) does not count.
+// How many statements of the procedure name the variable (as
+// FrameSlotIndex::StatementsNaming), for a step that asks once.
 int StatementsNaming(const GrowableArray<BasicBlock *> &blocks, const Variable *variable)
 {
-    int count = 0;
-    for (const BasicBlock *block : blocks) {
-        for (int i = 0; block && i < block->statements.Count(); ++i) {
-            const Statement *statement = block->statements.At(i);
-            ExprNode *root = statement && statement->expr ? statement->expr->root : nullptr;
-            if (root && root->kind == kExprAssign && root->left != root && IsTempNode(root->left)) {
-                const ExprNode *value = SkipCasts(root->right);
-                if (value && value->kind == kExprAddressOf && value->left && value->left->kind == kExprSymbol &&
-                    value->left->GetSymbol() == variable && !PlaceReadElsewhere(blocks, root->left, statement))
-                    continue;
-            }
-            bool names = false;
-            ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
-                if (n->kind == kExprSymbol && n->GetSymbol() == variable)
-                    names = true;
-                return names ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-            });
-            count += names ? 1 : 0;
-        }
-    }
-    return count;
+    return FrameSlotIndex(blocks).StatementsNaming(variable);
 }
 
 // Whether a statement only gives a temporary the address of a variable
@@ -954,62 +936,81 @@ void Proc::RemoveStoredSaves()
         }
         return false;
     };
-    // Each block's writes, and whether it calls.
-    std::unordered_map<const BasicBlock *, std::pair<std::vector<int>, bool>> blockWrites;
-    for (BasicBlock *block : analysis_.blocks) {
-        auto &entry = blockWrites[block];
-        for (int i = 0; block && i < block->statements.Count(); ++i)
-            if (ExprNode *tree = RootOf(block->statements.At(i)))
-                writesOf(tree, entry.first, entry.second);
-        std::sort(entry.first.begin(), entry.first.end());
-        entry.first.erase(std::unique(entry.first.begin(), entry.first.end()), entry.first.end());
-    }
     const int registerCount = cpu->GetRegisterCount() > 0 ? cpu->GetRegisterCount() : 0;
+    // What the blocks on the ways into each block write, and whether one
+    // calls: made when a block first asks, from the statements as they
+    // stood before the search removed any (a save goes only after its
+    // block asked).
+    std::unique_ptr<PriorBlockWrites> priorWrites;
+    auto writesInto = [&](const BasicBlock *block, std::vector<char> &written, bool &called) {
+        if (!priorWrites) {
+            priorWrites = std::make_unique<PriorBlockWrites>(registerCount);
+            for (BasicBlock *b : analysis_.blocks) {
+                std::vector<int> writes;
+                bool calls = false;
+                for (int i = 0; b && i < b->statements.Count(); ++i)
+                    if (ExprNode *tree = RootOf(b->statements.At(i)))
+                        writesOf(tree, writes, calls);
+                priorWrites->Note(b, writes, calls);
+            }
+            priorWrites->Spread();
+        }
+        priorWrites->Into(block, written, called);
+    };
     // The store at `at` in the block of r's value on entry into `slot`:
     // every other statement naming the slot loads it back into r, or into
     // another register copied back into r, and nothing reads r (or that
     // register) after it. Then they all go; the answer is how many of them
     // stood in the block up to the store (none when nothing went).
+    // Which statements name each slot: made when a candidate first asks,
+    // and dropped whenever a save goes (nothing else in this search
+    // changes a statement list or a tree).
+    std::unique_ptr<FrameSlotIndex> slotIndex;
     auto removeSave = [&](BasicBlock *block, int at, const Variable *slot, int r) {
         std::vector<std::pair<BasicBlock *, int>> removals{{block, at}};
         int loads = 0;
-        for (BasicBlock *b : analysis_.blocks)
-            for (int j = 0; b && j < b->statements.Count(); ++j) {
-                const ExprNode *load = RootOf(b->statements.At(j));
-                if ((b == block && j == at) || !load || load->kind != kExprAssign || load->left == load ||
-                    !plainRegister(load->left) || FrameVariableOf(load->right) != slot)
-                    continue;
-                const int into = root(ExprNode::RegisterNumber(load->left));
-                int last = j;
-                if (into != r) {
-                    // Loaded into another register, then copied back.
-                    int k = j + 1;
-                    bool changed = false;
-                    for (; k < b->statements.Count(); ++k) {
-                        ExprNode *next = RootOf(b->statements.At(k));
-                        if (next && next->kind == kExprAssign && next->left != next && plainRegister(next->left) &&
-                            root(ExprNode::RegisterNumber(next->left)) == r)
-                            break;
-                        std::vector<int> writes;
-                        bool calls = false;
-                        if (next)
-                            writesOf(next, writes, calls);
-                        changed = changed || std::find(writes.begin(), writes.end(), into) != writes.end();
-                    }
-                    const ExprNode *back = k < b->statements.Count() ? RootOf(b->statements.At(k)) : nullptr;
-                    if (changed || !back || !plainRegister(back->right) ||
-                        root(ExprNode::RegisterNumber(back->right)) != into || readOn(b, j + 1, into, k))
-                        return 0;
-                    last = k;
-                    removals.emplace_back(b, k);
+        if (!slotIndex)
+            slotIndex = std::make_unique<FrameSlotIndex>(analysis_.blocks);
+        // (A load names its slot.)
+        for (const FrameSlotIndex::Occurrence &occurrence : slotIndex->Naming(slot)) {
+            BasicBlock *b = occurrence.block;
+            const int j = occurrence.index;
+            const ExprNode *load = RootOf(occurrence.statement);
+            if ((b == block && j == at) || !load || load->kind != kExprAssign || load->left == load ||
+                !plainRegister(load->left) || FrameVariableOf(load->right) != slot)
+                continue;
+            const int into = root(ExprNode::RegisterNumber(load->left));
+            int last = j;
+            if (into != r) {
+                // Loaded into another register, then copied back.
+                int k = j + 1;
+                bool changed = false;
+                for (; k < b->statements.Count(); ++k) {
+                    ExprNode *next = RootOf(b->statements.At(k));
+                    if (next && next->kind == kExprAssign && next->left != next && plainRegister(next->left) &&
+                        root(ExprNode::RegisterNumber(next->left)) == r)
+                        break;
+                    std::vector<int> writes;
+                    bool calls = false;
+                    if (next)
+                        writesOf(next, writes, calls);
+                    changed = changed || std::find(writes.begin(), writes.end(), into) != writes.end();
                 }
-                if (readOn(b, last + 1, r, -1))
+                const ExprNode *back = k < b->statements.Count() ? RootOf(b->statements.At(k)) : nullptr;
+                if (changed || !back || !plainRegister(back->right) ||
+                    root(ExprNode::RegisterNumber(back->right)) != into || readOn(b, j + 1, into, k))
                     return 0;
-                removals.emplace_back(b, j);
-                ++loads;
+                last = k;
+                removals.emplace_back(b, k);
             }
-        if (StatementsNaming(analysis_.blocks, slot) != 1 + loads)
+            if (readOn(b, last + 1, r, -1))
+                return 0;
+            removals.emplace_back(b, j);
+            ++loads;
+        }
+        if (slotIndex->StatementsNaming(slot) != 1 + loads)
             return 0;
+        slotIndex.reset();
         // Each block's later statements first.
         std::sort(removals.begin(), removals.end(),
                   [](const std::pair<BasicBlock *, int> &a, const std::pair<BasicBlock *, int> &b) {
@@ -1045,22 +1046,7 @@ void Proc::RemoveStoredSaves()
         auto isWritten = [&](int r) {
             if (written.empty()) {
                 written.assign(static_cast<size_t>(registerCount), 0);
-                std::vector<const BasicBlock *> work(block->predecessors.begin(), block->predecessors.end());
-                std::unordered_set<const BasicBlock *> seen;
-                while (!work.empty()) {
-                    const BasicBlock *prior = work.back();
-                    work.pop_back();
-                    if (!prior || !seen.insert(prior).second)
-                        continue;
-                    auto found = blockWrites.find(prior);
-                    if (found != blockWrites.end()) {
-                        for (int w : found->second.first)
-                            if (w >= 0 && w < registerCount)
-                                written[static_cast<size_t>(w)] = 1;
-                        called = called || found->second.second;
-                    }
-                    work.insert(work.end(), prior->predecessors.begin(), prior->predecessors.end());
-                }
+                writesInto(block, written, called);
                 for (int w : writtenHere)
                     if (w >= 0 && w < registerCount)
                         written[static_cast<size_t>(w)] = 1;
