@@ -863,10 +863,12 @@ void Proc::RemoveStoredSaves()
         return in(savedRegs, r) || (exits.empty() && in(&conventionKept, r)) || r == fp || IsLinkRegister(cpu, r);
     };
     auto plainRegister = [](const ExprNode *n) { return ExprNode::IsRegister(n) && !ExprNode::IsMemoryReference(n); };
-    // The registers a tree writes; a call writes the return address.
+    // The registers a tree writes; a call writes the return address. (The
+    // walk meets a call wherever ExprNode::FirstCall would: neither looks
+    // inside places.)
     auto writesOf = [&](ExprNode *tree, std::vector<int> &into, bool &calls) {
-        calls = calls || ExprNode::FirstCall(tree) != nullptr;
         ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+            calls = calls || n->kind == kExprCall;
             if ((n->kind == kExprAssign || n->kind == kExprPop || n->kind == kExprPreInc || n->kind == kExprPreDec ||
                  n->kind == kExprPostInc || n->kind == kExprPostDec) &&
                 n->left != n && ExprNode::IsRegister(n->left))
@@ -1036,26 +1038,65 @@ void Proc::RemoveStoredSaves()
     for (BasicBlock *block : analysis_.blocks)
         if (block && block != opening)
             order.push_back(block);
-    for (BasicBlock *block : order) {
-        std::vector<int> writtenHere;
-        bool calledHere = false;
-        // What the blocks on any way to this one write (found when first
-        // asked), then what this one has written so far.
-        std::vector<char> written;
-        bool called = false;
-        auto isWritten = [&](int r) {
-            if (written.empty()) {
-                written.assign(static_cast<size_t>(registerCount), 0);
-                writesInto(block, written, called);
-                for (int w : writtenHere)
-                    if (w >= 0 && w < registerCount)
-                        written[static_cast<size_t>(w)] = 1;
-                called = called || calledHere;
-            }
-            return r < 0 || r >= registerCount || written[static_cast<size_t>(r)] || (called && IsLinkRegister(cpu, r));
-        };
-        std::vector<std::pair<int, int>> copies; // holder, kept register
+    // Whether a statement of the block assigns from a kept register:
+    // without one the block neither stores an entry value nor copies one,
+    // and nothing below changes.
+    auto assignsKept = [&](const BasicBlock *block) {
         for (int i = 0; i < block->statements.Count(); ++i) {
+            const ExprNode *tree = RootOf(block->statements.At(i));
+            if (tree && tree->kind == kExprAssign && tree->left != tree && plainRegister(tree->right) &&
+                kept(root(ExprNode::RegisterNumber(tree->right))))
+                return true;
+        }
+        return false;
+    };
+    // The last statement of the block that assigns from a register: past
+    // it nothing stores or copies a register, and the writes of the
+    // statements there are asked by nothing.
+    auto lastRegisterSource = [&](const BasicBlock *block) {
+        int last = block->statements.Count() - 1;
+        for (; last >= 0; --last) {
+            const ExprNode *tree = RootOf(block->statements.At(last));
+            if (tree && tree->kind == kExprAssign && tree->left != tree && plainRegister(tree->right))
+                break;
+        }
+        return last;
+    };
+    // A register copied from a kept register, and whether the statements
+    // of the block before the copy had written that register (or called,
+    // for the return address).
+    struct Copy {
+        int holder;
+        int from;
+        bool writtenBefore;
+    };
+    for (BasicBlock *block : order) {
+        if (!assignsKept(block))
+            continue;
+        // What this block has written so far, and whether it called.
+        std::vector<char> writtenHere(static_cast<size_t>(registerCount), 0);
+        bool calledHere = false;
+        auto writtenInBlock = [&](int r) {
+            return r < 0 || r >= registerCount || writtenHere[static_cast<size_t>(r)] ||
+                   (calledHere && IsLinkRegister(cpu, r));
+        };
+        // What the blocks on any way to this one write (found when first
+        // asked: the block's own writes mostly answer first).
+        std::vector<char> prior;
+        bool priorCalled = false;
+        auto writtenOnWayIn = [&](int r) {
+            if (prior.empty()) {
+                prior.assign(static_cast<size_t>(registerCount), 0);
+                writesInto(block, prior, priorCalled);
+            }
+            return prior[static_cast<size_t>(r)] || (priorCalled && IsLinkRegister(cpu, r));
+        };
+        // Copies of kept registers still holding the entry value when
+        // made: those written before neither in this block nor on the way
+        // in (asked when a store takes the copy).
+        std::vector<Copy> copies;
+        int last = lastRegisterSource(block);
+        for (int i = 0; i <= last; ++i) {
             ExprNode *tree = RootOf(block->statements.At(i));
             if (!tree)
                 continue;
@@ -1068,16 +1109,17 @@ void Proc::RemoveStoredSaves()
             // since: PowerPC's position-independent prologue takes the return
             // address into r0 before "bcl" sets lr to fetch its own address
             // ("mflr r0; bcl 20,31,1f; 1: mflr r30; ...; stw r0, 36(r1)").
-            bool entryValue = r >= 0 && kept(r) && !isWritten(r);
+            bool entryValue = r >= 0 && kept(r) && !writtenInBlock(r) && !writtenOnWayIn(r);
             if (r >= 0 && !kept(r))
-                for (const auto &copy : copies)
-                    if (copy.first == r) {
-                        r = copy.second;
+                for (const Copy &copy : copies)
+                    if (copy.holder == r && !copy.writtenBefore && !writtenOnWayIn(copy.from)) {
+                        r = copy.from;
                         entryValue = true;
                     }
             if (entryValue) {
                 if (const int removed = removeSave(block, i, slot, r)) {
                     i -= removed;
+                    last = lastRegisterSource(block);
                     continue;
                 }
             }
@@ -1086,20 +1128,17 @@ void Proc::RemoveStoredSaves()
             bool calls = false;
             writesOf(tree, writes, calls);
             for (int w : writes) {
-                copies.erase(std::remove_if(copies.begin(), copies.end(),
-                                            [w](const std::pair<int, int> &c) { return c.first == w; }),
+                copies.erase(std::remove_if(copies.begin(), copies.end(), [w](const Copy &c) { return c.holder == w; }),
                              copies.end());
-                writtenHere.push_back(w);
-                if (w >= 0 && w < static_cast<int>(written.size()))
-                    written[static_cast<size_t>(w)] = 1;
+                if (w >= 0 && w < registerCount)
+                    writtenHere[static_cast<size_t>(w)] = 1;
             }
             calledHere = calledHere || calls;
-            called = called || (calls && !written.empty());
             if (tree->kind == kExprAssign && tree->left != tree && plainRegister(tree->left) &&
                 plainRegister(tree->right)) {
                 const int from = root(ExprNode::RegisterNumber(tree->right));
-                if (kept(from) && !isWritten(from))
-                    copies.emplace_back(root(ExprNode::RegisterNumber(tree->left)), from);
+                if (kept(from))
+                    copies.push_back({root(ExprNode::RegisterNumber(tree->left)), from, writtenInBlock(from)});
             }
         }
     }
