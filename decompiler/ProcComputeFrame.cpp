@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -280,14 +281,13 @@ class SingleValuePass {
 public:
     SingleValuePass(Proc &proc, const GrowableArray<ExprNode *> &nodes, bool copiesOnly)
         : proc_(proc), nodes_(nodes), count_(nodes.Count()), copiesOnly_(copiesOnly),
-          cpu_(proc.file ? proc.file->processor : nullptr), dominance_(proc.Analysis().blocks)
+          cpu_(proc.file ? proc.file->processor : nullptr)
     {
     }
 
     // Whether any use was given a value.
     bool Run()
     {
-        FindBlocks();
         TabulateTemps();
         FindChangedVariables();
         return ReplaceUses();
@@ -295,11 +295,13 @@ public:
 
 private:
     void FindBlocks();
+    const BasicBlock *BlockOf(int i);
+    bool Dominates(const BasicBlock *a, const BasicBlock *b);
     void TabulateTemps();
     void FindChangedVariables();
     bool IsUnchangedParameter(const Symbol *symbol, const ExprNode *destination) const;
-    bool Reaches(int j, int i) const;
-    ExprNode *CopyValue(const ExprNode *a, int at, int depth) const;
+    bool Reaches(int j, int i);
+    ExprNode *CopyValue(const ExprNode *a, int at, int depth);
     bool ReplaceUses();
     int RootOf(const Location *where) const { return cpu_ ? cpu_->GetRootRegister(where->reg) : where->reg; }
 
@@ -308,9 +310,12 @@ private:
     const int count_;
     const bool copiesOnly_;
     Processor *cpu_;
-    const DominatorIntervals dominance_;
-    // The block of each collected node (the first block holding it).
-    std::vector<const BasicBlock *> blockOf_;
+    // The block of each node of the trees (the first block holding it),
+    // and dominance between the blocks: found when ReplaceUses first asks,
+    // which is before it changes any tree (a use takes a value only once
+    // the block of its assignment is known).
+    FlatMap<const ExprNode *, const BasicBlock *> holder_;
+    std::unique_ptr<DominatorIntervals> dominance_;
     // Assignments per destination shape, and every operand slot that reads
     // a temporary, by the temporary's shape, in collection order. The
     // source of an assignment is a use only for copies (below).
@@ -326,40 +331,50 @@ void SingleValuePass::FindBlocks()
 {
     // The collection lists a node once for each tree that holds it: room
     // for half its entries, grown when there are more.
-    FlatMap<const ExprNode *, const BasicBlock *> holder;
-    holder.Reserve(static_cast<size_t>(count_) / 2);
-    // What the visit of each tree needs, behind one pointer: the visitor
-    // then fits in the callback's own room and a statement costs no
-    // allocation.
-    struct Filing {
-        FlatMap<const ExprNode *, const BasicBlock *> &holder;
-        std::vector<ExprNode *> stack;
-        const BasicBlock *block;
-    } filing{holder, {}, nullptr};
+    holder_.Reserve(static_cast<size_t>(count_) / 2);
+    // Files every node of a tree not filed before under the block; a node
+    // an earlier tree holds keeps its block, and so do its operands (the
+    // map is the walk's record of the nodes met, shared or on a cycle).
+    std::vector<ExprNode *> stack;
+    const BasicBlock *block = nullptr;
+    const std::function<ExprNode *(ExprNode *)> filing = [this, &stack, &block](ExprNode *root) {
+        if (root)
+            stack.push_back(root);
+        while (!stack.empty()) {
+            ExprNode *n = stack.back();
+            stack.pop_back();
+            if (!holder_.Insert(n, block).second)
+                continue;
+            if (n->right && n->right != n)
+                stack.push_back(n->right);
+            if (n->left && n->left != n)
+                stack.push_back(n->left);
+        }
+        return root;
+    };
     const GrowableArray<BasicBlock *> &blocks = proc_.Analysis().blocks;
     for (int b = 0; b < blocks.Count(); ++b) {
-        BasicBlock *block = blocks.At(b);
+        block = blocks.At(b);
         if (!block)
             continue;
-        filing.block = block;
         for (int k = 0; k < block->statements.Count(); ++k)
-            ForEachExpressionInStatement(block->statements.At(k), [&filing](ExprNode *root) {
-                // A node an earlier tree holds keeps its block, and so do
-                // its operands.
-                ExprNode::VisitPreOrder(
-                    root,
-                    [&filing](ExprNode *n) {
-                        return filing.holder.Insert(n, filing.block).second ? ExprNode::Walk::kDescend
-                                                                            : ExprNode::Walk::kSkip;
-                    },
-                    filing.stack);
-                return root;
-            });
+            ForEachExpressionInStatement(block->statements.At(k), filing);
     }
-    blockOf_.assign(static_cast<size_t>(count_), nullptr);
-    for (int i = 0; i < count_; ++i)
-        if (const BasicBlock *const *found = holder.Find(nodes_.At(i)))
-            blockOf_[static_cast<size_t>(i)] = *found;
+}
+
+const BasicBlock *SingleValuePass::BlockOf(int i)
+{
+    if (!dominance_) {
+        FindBlocks();
+        dominance_ = std::make_unique<DominatorIntervals>(proc_.Analysis().blocks);
+    }
+    const BasicBlock *const *found = holder_.Find(nodes_.At(i));
+    return found ? *found : nullptr;
+}
+
+bool SingleValuePass::Dominates(const BasicBlock *a, const BasicBlock *b)
+{
+    return dominance_ && dominance_->Dominates(a, b);
 }
 
 void SingleValuePass::TabulateTemps()
@@ -443,11 +458,11 @@ bool SingleValuePass::IsUnchangedParameter(const Symbol *symbol, const ExprNode 
 
 // Where statement i is reached only through statement j (j before i
 // in its block, or j's block dominating i's).
-bool SingleValuePass::Reaches(int j, int i) const
+bool SingleValuePass::Reaches(int j, int i)
 {
-    const BasicBlock *from = blockOf_[static_cast<size_t>(j)];
-    const BasicBlock *to = blockOf_[static_cast<size_t>(i)];
-    return from && to && (from == to ? j < i : dominance_.Dominates(from, to));
+    const BasicBlock *from = BlockOf(j);
+    const BasicBlock *to = BlockOf(i);
+    return from && to && (from == to ? j < i : Dominates(from, to));
 }
 
 // The value a copy "t = u" passes on: u's own copied value when u is a
@@ -457,7 +472,7 @@ bool SingleValuePass::Reaches(int j, int i) const
 // is written once and reaches the copy is the same wherever the copy
 // reaches: no path from the copy to a use of t goes through u's
 // assignment again without passing the copy.
-ExprNode *SingleValuePass::CopyValue(const ExprNode *a, int at, int depth) const
+ExprNode *SingleValuePass::CopyValue(const ExprNode *a, int at, int depth)
 {
     ExprNode *source = a->right != a ? a->right : nullptr;
     if (!source || depth > 64 || ZeroExtendedBytes(a->left->payload.location) > 0)
@@ -517,10 +532,10 @@ bool SingleValuePass::ReplaceUses()
         const int extendBytes = ZeroExtendedBytes(destination->payload.location);
         if (extendBytes > 0 && value == a->right && !ExprNode::IsConstantValue(value))
             continue;
-        const BasicBlock *home = blockOf_[static_cast<size_t>(i)];
+        const BasicBlock *home = BlockOf(i);
         for (const UseSlot &slot : slots) {
-            const BasicBlock *where = blockOf_[static_cast<size_t>(slot.index)];
-            const bool reached = where == home ? slot.index > i : dominance_.Dominates(home, where);
+            const BasicBlock *where = BlockOf(slot.index);
+            const bool reached = where == home ? slot.index > i : Dominates(home, where);
             if (!home || !reached)
                 continue;
             ExprNode *&operand = slot.left ? slot.node->left : slot.node->right;
