@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <initializer_list>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -265,6 +266,15 @@ int Proc::RemoveStackPointerNoise()
         int index;
     };
     std::vector<Noise> noise;
+    // LocalAtSlot's answer per offset: the statements stay as they are
+    // until the scan below ends.
+    std::unordered_map<int64_t, bool> localAtSlot;
+    auto localAt = [&](int64_t offset) {
+        auto found = localAtSlot.find(offset);
+        if (found == localAtSlot.end())
+            found = localAtSlot.emplace(offset, LocalAtSlot(*this, offset)).first;
+        return found->second;
+    };
     for (BasicBlock *block : analysis_.blocks) {
         if (!block)
             continue;
@@ -290,7 +300,7 @@ int Proc::RemoveStackPointerNoise()
             // what it wrote.
             if (s->kind == kStmtExpression && root->kind == kExprPush && root->left && root->left != root &&
                 !ExprNode::IsStackPointer(root->left) && !UsesStackPointer(root->left) && !HasEffects(root->left) &&
-                !LocalAtSlot(*this, -(static_cast<int64_t>(s->stackOffset) + (root->size > 0 ? root->size : 0))) &&
+                !localAt(-(static_cast<int64_t>(s->stackOffset) + (root->size > 0 ? root->size : 0))) &&
                 !NextCallTakesSlot(*this, block, i)) {
                 noise.push_back({block, i});
                 continue;
