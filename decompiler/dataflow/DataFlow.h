@@ -170,6 +170,8 @@ public:
     // Most argument links a convention places on one call.
     static constexpr int kMaxConventionLinks = 64;
     void AddChangedRegs(Proc *callee, BitSet &set, BitSet *partial) const;
+    // Adds only the indices AddChangedRegs adds to `partial`.
+    void AddPartialChangedRegs(Proc *callee, BitSet &partial) const;
 
     // Reaching definitions by index (none outside 0 .. nLocs - 1).
     NodeDef *GetDef(int index) const;
