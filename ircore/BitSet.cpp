@@ -224,6 +224,27 @@ void BitSet::CopyFrom(const BitSet &s) {
         }
         return;
     }
+    if (sparse && s.sparse && s.nbits == nbits && s.wide == wide) {
+        // Two lists of one width: s's list is this one's, as the general
+        // way below would assign it, without the copy in between.
+        const uint32_t n = s.count;
+        if (n > SparseLimit()) {
+            MakeDense();
+            ClearAll();
+            for (uint32_t k = 0; k < n; k++) {
+                const uint32_t i = s.MemberAt(k);
+                words[i >> 5] |= 1u << (i & 31);
+            }
+            return;
+        }
+        if (n > capacity) {
+            count = 0; // nothing to keep: the list is overwritten
+            TakeList(n);
+        }
+        if (n) std::memmove(members, s.members, static_cast<size_t>(n) * MemberBytes());
+        count = n;
+        return;
+    }
     // Members at and beyond s's size are this set's own and stay.
     std::vector<uint32_t> &list = TheScratch().first;
     CollectMembers(s, nbits, list);
