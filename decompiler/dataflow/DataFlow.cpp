@@ -80,9 +80,7 @@ DataFlow::~DataFlow()
     if (gCurrentDataFlow == this)
         gCurrentDataFlow = nullptr;
     ForgetSets();
-    for (int i = nodeDefs.Count() - 1; i >= 0; --i)
-        delete nodeDefs.Items()[i];
-    nodeDefs.Clear();
+    ReleaseNodeDefs();
     for (int i = assignments.Count() - 1; i >= 0; --i)
         delete assignments.Items()[i];
     assignments.Clear();
@@ -307,10 +305,12 @@ int DataFlow::NodeIndex(const ExprNode *node) const
     if (node->kind == kExprLocation || node->kind == kExprParamLocation)
         return LocationIndex(node->payload.location);
     if (node->kind == kExprTemp) {
-        Location temp;
-        temp.kind = kLocTemp;
-        temp.value = node->payload.value;
-        return LocationIndex(&temp);
+        // As LocationIndex for a temporary of that number (without making
+        // a Location, whose name has a destructor to run).
+        const int64_t number = node->payload.value;
+        if (hasTemps_ && number >= lowTemp_ && number <= highTemp_)
+            return static_cast<int>(number - lowTemp_) + nRegs;
+        return -1;
     }
     return -1;
 }
@@ -491,10 +491,17 @@ void DataFlow::ClearDefs()
 
 NodeDef *DataFlow::AddDef(Location *location, ExprNode *value, Statement *statement)
 {
-    NodeDef *def = new NodeDef(location, value, statement);
+    defStore_.emplace_back(location, value, statement);
+    NodeDef *def = &defStore_.back();
     if (!AppendGrowing(nodeDefs, def)) {
-        delete def;
+        defStore_.pop_back();
         return nullptr;
     }
     return def;
+}
+
+void DataFlow::ReleaseNodeDefs()
+{
+    nodeDefs.Clear();
+    defStore_.clear();
 }
