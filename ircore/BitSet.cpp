@@ -224,6 +224,27 @@ void BitSet::CopyFrom(const BitSet &s) {
         }
         return;
     }
+    if (sparse && s.sparse && s.nbits == nbits && s.wide == wide) {
+        // Two lists of one width: s's list is this one's, as the general
+        // way below would assign it, without the copy in between.
+        const uint32_t n = s.count;
+        if (n > SparseLimit()) {
+            MakeDense();
+            ClearAll();
+            for (uint32_t k = 0; k < n; k++) {
+                const uint32_t i = s.MemberAt(k);
+                words[i >> 5] |= 1u << (i & 31);
+            }
+            return;
+        }
+        if (n > capacity) {
+            count = 0; // nothing to keep: the list is overwritten
+            TakeList(n);
+        }
+        if (n) std::memmove(members, s.members, static_cast<size_t>(n) * MemberBytes());
+        count = n;
+        return;
+    }
     // Members at and beyond s's size are this set's own and stay.
     std::vector<uint32_t> &list = TheScratch().first;
     CollectMembers(s, nbits, list);
@@ -253,6 +274,12 @@ void BitSet::IntersectWith(const BitSet &s) {
 }
 
 bool BitSet::Equals(const BitSet &s) const {
+    if (sparse && s.sparse && s.nbits == nbits && s.wide == wide) {
+        // Two lists of one width, every member below both sizes: the same
+        // members are the same list.
+        return count == s.count &&
+               (count == 0 || std::memcmp(members, s.members, static_cast<size_t>(count) * MemberBytes()) == 0);
+    }
     if (sparse || s.sparse) {
         // Over this set's words, as the word comparison below.
         const uint32_t limit = static_cast<uint32_t>(nwords) * 32;
@@ -286,6 +313,24 @@ void BitSet::Liveness(BitSet &result, const BitSet &a, const BitSet &b, const Bi
         // In place on words: only the members of b and c are touched.
         b.ForEachMember([&](uint32_t i) { result.Reset(i); });
         c.ForEachMember([&](uint32_t i) { result.Set(i); });
+        return;
+    }
+    if (a.sparse && c.sparse) {
+        // Both lists merged at once: the members of a not in b, and those
+        // of c (every member is below the common size). The operands are
+        // read before the result, which may be one of them, is written.
+        std::vector<uint32_t> &merged = TheScratch().merged;
+        merged.clear();
+        uint32_t j = 0;
+        for (uint32_t k = 0; k < a.count; k++) {
+            const uint32_t i = a.MemberAt(k);
+            if (b.Test(i)) continue;
+            while (j < c.count && c.MemberAt(j) < i) merged.push_back(c.MemberAt(j++));
+            if (j < c.count && c.MemberAt(j) == i) j++;
+            merged.push_back(i);
+        }
+        while (j < c.count) merged.push_back(c.MemberAt(j++));
+        result.AssignMembers(merged.data(), static_cast<uint32_t>(merged.size()));
         return;
     }
     std::vector<uint32_t> &kept = TheScratch().first;

@@ -19,6 +19,7 @@
 #include "ircore/Location.h"
 #include "ir/ProjectServices.h"
 #include "ir/Statement.h"
+#include "decompiler/dataflow/ScratchSet.h"
 #include "decompiler/dataflow/StatementIterator.h"
 #include "processors/CallingConvention.h"
 #include "processors/Processor.h"
@@ -79,9 +80,7 @@ DataFlow::~DataFlow()
     if (gCurrentDataFlow == this)
         gCurrentDataFlow = nullptr;
     ForgetSets();
-    for (int i = nodeDefs.Count() - 1; i >= 0; --i)
-        delete nodeDefs.Items()[i];
-    nodeDefs.Clear();
+    ReleaseNodeDefs();
     for (int i = assignments.Count() - 1; i >= 0; --i)
         delete assignments.Items()[i];
     assignments.Clear();
@@ -306,10 +305,12 @@ int DataFlow::NodeIndex(const ExprNode *node) const
     if (node->kind == kExprLocation || node->kind == kExprParamLocation)
         return LocationIndex(node->payload.location);
     if (node->kind == kExprTemp) {
-        Location temp;
-        temp.kind = kLocTemp;
-        temp.value = node->payload.value;
-        return LocationIndex(&temp);
+        // As LocationIndex for a temporary of that number (without making
+        // a Location, whose name has a destructor to run).
+        const int64_t number = node->payload.value;
+        if (hasTemps_ && number >= lowTemp_ && number <= highTemp_)
+            return static_cast<int>(number - lowTemp_) + nRegs;
+        return -1;
     }
     return -1;
 }
@@ -342,9 +343,9 @@ void DataFlow::AddReturnUses(BitSet &set) const
 {
     if (!proc || nRegs == 0)
         return;
-    BitSet registers(static_cast<uint32_t>(nRegs));
-    proc->GetOwnOutputRegs(registers);
-    ForEachRegister(registers, [&](int r) {
+    ScratchSet registers(static_cast<uint32_t>(nRegs));
+    proc->GetOwnOutputRegs(registers.set);
+    ForEachRegister(registers.set, [&](int r) {
         int index = RegisterIndex(r);
         if (index >= 0)
             set.Set(static_cast<uint32_t>(index));
@@ -375,12 +376,12 @@ void DataFlow::AddUnknownCallRegisters(BitSet &set) const
         AddAllRegisters(set);
         return;
     }
-    BitSet numbers(static_cast<uint32_t>(nRegs));
-    cc->GetChangedRegisters(numbers);
-    BitSet outputs(static_cast<uint32_t>(nRegs));
-    cc->GetOutputRegisters(outputs);
-    numbers.UnionWith(outputs);
-    numbers.ForEachMember([&](uint32_t r) {
+    ScratchSet numbers(static_cast<uint32_t>(nRegs));
+    cc->GetChangedRegisters(numbers.set);
+    ScratchSet outputs(static_cast<uint32_t>(nRegs));
+    cc->GetOutputRegisters(outputs.set);
+    numbers.set.UnionWith(outputs.set);
+    numbers.set.ForEachMember([&](uint32_t r) {
         const int index = RegisterIndex(static_cast<int>(r));
         if (index >= 0 && static_cast<uint32_t>(index) < set.nbits)
             set.Set(static_cast<uint32_t>(index));
@@ -391,9 +392,9 @@ void DataFlow::AddInputRegs(Proc *callee, BitSet &set) const
 {
     if (!callee || nRegs == 0)
         return;
-    BitSet registers(static_cast<uint32_t>(nRegs));
-    callee->GetInputRegs(registers);
-    ForEachRegister(registers, [&](int r) {
+    ScratchSet registers(static_cast<uint32_t>(nRegs));
+    callee->GetInputRegs(registers.set);
+    ForEachRegister(registers.set, [&](int r) {
         int index = RegisterIndex(r);
         if (index >= 0)
             set.Set(static_cast<uint32_t>(index));
@@ -422,9 +423,9 @@ void DataFlow::AddCallInputRegs(const ExprNode *call, Proc *callee, BitSet &set)
     // before the call), not every register it may read.
     if (callee->variadicRegisters)
         return;
-    BitSet registers(static_cast<uint32_t>(nRegs));
-    callee->GetInputRegs(registers);
-    ForEachRegister(registers, [&](int r) {
+    ScratchSet registers(static_cast<uint32_t>(nRegs));
+    callee->GetInputRegs(registers.set);
+    ForEachRegister(registers.set, [&](int r) {
         const int index = RegisterIndex(r);
         if (index < 0 || std::find(covered, covered + count, index) != covered + count)
             return;
@@ -436,15 +437,28 @@ void DataFlow::AddChangedRegs(Proc *callee, BitSet &set, BitSet *partial) const
 {
     if (!callee || nRegs == 0)
         return;
-    BitSet registers(static_cast<uint32_t>(nRegs));
-    callee->GetChangedRegs(registers);
-    ForEachRegister(registers, [&](int r) {
+    ScratchSet registers(static_cast<uint32_t>(nRegs));
+    callee->GetChangedRegs(registers.set);
+    ForEachRegister(registers.set, [&](int r) {
         int index = RegisterIndex(r);
         if (index < 0)
             return;
         set.Set(static_cast<uint32_t>(index));
         if (partial && IsPartialRegister(r))
             partial->Set(static_cast<uint32_t>(index));
+    });
+}
+
+void DataFlow::AddPartialChangedRegs(Proc *callee, BitSet &partial) const
+{
+    if (!callee || nRegs == 0)
+        return;
+    ScratchSet registers(static_cast<uint32_t>(nRegs));
+    callee->GetChangedRegs(registers.set);
+    ForEachRegister(registers.set, [&](int r) {
+        const int index = RegisterIndex(r);
+        if (index >= 0 && IsPartialRegister(r))
+            partial.Set(static_cast<uint32_t>(index));
     });
 }
 
@@ -477,10 +491,17 @@ void DataFlow::ClearDefs()
 
 NodeDef *DataFlow::AddDef(Location *location, ExprNode *value, Statement *statement)
 {
-    NodeDef *def = new NodeDef(location, value, statement);
+    defStore_.emplace_back(location, value, statement);
+    NodeDef *def = &defStore_.back();
     if (!AppendGrowing(nodeDefs, def)) {
-        delete def;
+        defStore_.pop_back();
         return nullptr;
     }
     return def;
+}
+
+void DataFlow::ReleaseNodeDefs()
+{
+    nodeDefs.Clear();
+    defStore_.clear();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <unordered_map>
 #include <utility>
@@ -170,12 +171,14 @@ public:
     // Most argument links a convention places on one call.
     static constexpr int kMaxConventionLinks = 64;
     void AddChangedRegs(Proc *callee, BitSet &set, BitSet *partial) const;
+    // Adds only the indices AddChangedRegs adds to `partial`.
+    void AddPartialChangedRegs(Proc *callee, BitSet &partial) const;
 
     // Reaching definitions by index (none outside 0 .. nLocs - 1).
     NodeDef *GetDef(int index) const;
     void KillDef(int index);
     void ClearDefs();
-    // A new definition, owned by nodeDefs.
+    // A new definition, listed in nodeDefs.
     NodeDef *AddDef(Location *location, ExprNode *value, Statement *statement);
 
     // --- Propagation (DataFlowPropagate.cpp) ---
@@ -393,7 +396,7 @@ public:
     int32_t frameBase = 0;         // lowest temporary number
     int32_t nRegs = 0;             // registers of the procedure's processor
     std::vector<NodeDef *> defs;   // reaching definition per index; not owned
-    GrowableArray<NodeDef *> nodeDefs; // every definition made; owned
+    GrowableArray<NodeDef *> nodeDefs; // every definition made; in defStore_
     Proc *proc;                    // the procedure analysed; not owned
     GrowableArray<ExprNode *> processedCalls; // calls whose pushes were collected
     GrowableArray<Assignment *> assignments;  // renaming mode; owned
@@ -411,6 +414,8 @@ private:
         return list.Append(element);
     }
 
+    // Forgets every definition made (nodeDefs and their records).
+    void ReleaseNodeDefs();
     // Replaces *pool by a new pool of that name and record size.
     static void ReplacePool(PoolAllocator *&pool, const char *name, uint32_t objectSize);
     // Frees the lists of the sparse sets handed out (their records stay in the pool).
@@ -511,6 +516,10 @@ private:
     uint32_t headersLeftCount_ = 0;
     uint32_t headersPerRecord_ = 1;       // BitSet headers in one record of the header pool
     std::vector<BitSet *> sparseSets_;    // sparse sets handed out: their lists are freed with the pools
+    // The records of the definitions nodeDefs lists, made one after the
+    // other in blocks rather than each on its own (a deque keeps them where
+    // they are as it grows).
+    std::deque<NodeDef> defStore_;
 };
 
 // The current data-flow object: the one whose statement sets are being

@@ -38,6 +38,7 @@
 #include "decompiler/dataflow/DataFlow.h"
 #include "decompiler/dataflow/FormatKinds.h"
 #include "decompiler/dataflow/RegisterUncolor.h"
+#include "decompiler/dataflow/ScratchSet.h"
 #include "decompiler/dataflow/UnknownCallArguments.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
@@ -1008,11 +1009,11 @@ ExprNode *DataFlow::PropagateStatement(ExprNode *call, Statement *statement, Bas
     const bool pushedToUnknown = CollectCallArguments(r);
 
     // Step 6: what the call changes.
-    BitSet killed(static_cast<uint32_t>(nLocs));
-    if (!r.registersKnown || !CalleeRegisters(*this, r.known, r.prototype, killed))
-        AddUnknownCallRegisters(killed);
-    killed.UnionWith(r.results);
-    KillCallRegisters(killed);
+    ScratchSet killed(static_cast<uint32_t>(nLocs));
+    if (!r.registersKnown || !CalleeRegisters(*this, r.known, r.prototype, killed.set))
+        AddUnknownCallRegisters(killed.set);
+    killed.set.UnionWith(r.results);
+    KillCallRegisters(killed.set);
     KillDefsReadingMemory();
 
     // Step 7: a call through a pointer to what became known is direct.
@@ -1318,9 +1319,7 @@ int DataFlow::PropagateIntoCalls()
     // The definitions of the step go with it.
     ClearDefs();
     savedDefs_.clear();
-    for (int i = nodeDefs.Count() - 1; i >= 0; --i)
-        delete nodeDefs.Items()[i];
-    nodeDefs.Clear();
+    ReleaseNodeDefs();
     return converted;
 }
 
@@ -1358,8 +1357,10 @@ ExprNode *DataFlow::PropagateIntoCall(ExprNode *call, Statement *statement, Basi
     if (!callee || nRegs <= 0)
         return call;
     // What the callee writes and does not read loses its definitions.
-    BitSet numbers(static_cast<uint32_t>(nRegs));
-    BitSet written(static_cast<uint32_t>(nRegs));
+    ScratchSet numberRoom(static_cast<uint32_t>(nRegs));
+    ScratchSet writtenRoom(static_cast<uint32_t>(nRegs));
+    BitSet &numbers = numberRoom.set;
+    BitSet &written = writtenRoom.set;
     callee->GetChangedRegs(numbers);
     written.UnionWith(numbers);
     callee->GetOutputRegs(numbers);
@@ -1368,9 +1369,9 @@ ExprNode *DataFlow::PropagateIntoCall(ExprNode *call, Statement *statement, Basi
     for (uint32_t r = 0; r < numbers.nbits; ++r)
         if (numbers.Test(r))
             written.Reset(r);
-    BitSet killed(static_cast<uint32_t>(nLocs));
-    AddIndices(*this, written, killed);
-    KillCallRegisters(killed);
+    ScratchSet killed(static_cast<uint32_t>(nLocs));
+    AddIndices(*this, written, killed.set);
+    KillCallRegisters(killed.set);
 
     CallSite site{call, statement, block, index, false, false};
     if (CallArgumentCollector(*this).CollectCalleePopArguments(site, callee) && converted)

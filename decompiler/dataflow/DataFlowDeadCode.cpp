@@ -23,7 +23,6 @@
 //                            state operations, an intrinsic with an
 //                            effect, or a select assigned to a
 //                            register (one assigned to a temporary goes)
-#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -36,6 +35,7 @@
 #include "ircore/BitSet.h"
 #include "ircore/Intrinsic.h"
 #include "decompiler/dataflow/DataFlow.h"
+#include "decompiler/dataflow/ScratchSet.h"
 #include "decompiler/dataflow/UnknownCallArguments.h"
 #include "decompiler/dataflow/UsesDefs.h"
 #include "ir/ExprNode.h"
@@ -65,7 +65,8 @@ bool IsPlainTarget(const ExprNode *node)
 }
 
 // Calls `read(index, node)` for every read of the tree (see above).
-void ForEachRead(const DataFlow &df, ExprNode *tree, const std::function<void(int, ExprNode *)> &read)
+template <typename Read>
+void ForEachRead(const DataFlow &df, ExprNode *tree, Read &&read)
 {
     ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
         if (n->left == n || n->right == n) {
@@ -93,15 +94,15 @@ void ForEachRead(const DataFlow &df, ExprNode *tree, const std::function<void(in
         if (n->kind == kExprCall && n->left && n->left->kind == kExprSymbol && n->left->payload.symbol &&
             n->left->payload.symbol->kind == kSymProc) {
             if (Proc *callee = dynamic_cast<Proc *>(n->left->payload.symbol)) {
-                BitSet inputs(static_cast<uint32_t>(df.nLocs));
-                df.AddCallInputRegs(n, callee, inputs);
-                inputs.ForEachMember([&](uint32_t i) { read(static_cast<int>(i), n); });
+                ScratchSet inputs(static_cast<uint32_t>(df.nLocs));
+                df.AddCallInputRegs(n, callee, inputs.set);
+                inputs.set.ForEachMember([&](uint32_t i) { read(static_cast<int>(i), n); });
             }
         }
         if (n->kind == kExprReturn && !n->left) {
-            BitSet outputs(static_cast<uint32_t>(df.nLocs));
-            df.AddReturnUses(outputs);
-            outputs.ForEachMember([&](uint32_t i) { read(static_cast<int>(i), n); });
+            ScratchSet outputs(static_cast<uint32_t>(df.nLocs));
+            df.AddReturnUses(outputs.set);
+            outputs.set.ForEachMember([&](uint32_t i) { read(static_cast<int>(i), n); });
         }
         if (n->kind == kExprSymbol && n->payload.symbol && n->payload.symbol->kind == kSymVariable) {
             if (Variable *var = dynamic_cast<Variable *>(n->payload.symbol))
@@ -117,7 +118,8 @@ void ForEachRead(const DataFlow &df, ExprNode *tree, const std::function<void(in
 
 // Calls `read` for every read of the statement (all its trees; an
 // assembly statement reads every register).
-void ForEachStatementRead(const DataFlow &df, Statement *s, const std::function<void(int, ExprNode *)> &read)
+template <typename Read>
+void ForEachStatementRead(const DataFlow &df, Statement *s, Read &&read)
 {
     if (!s)
         return;

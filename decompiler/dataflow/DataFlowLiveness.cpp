@@ -9,10 +9,13 @@
 //   OUT := union of the successors' IN      IN := USE | (OUT - DEF)
 // Per statement, last to first, from live = OUT of its block:
 //   liveout(s) := live                      live := U | (live - K)
+#include <vector>
+
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "foundation/PoolAllocator.h"
 #include "ir/AnalysisLimit.h"
+#include "ir/FlatMap.h"
 #include "ircore/BitSet.h"
 #include "decompiler/dataflow/DataFlow.h"
 #include "ir/ExprNode.h"
@@ -157,17 +160,44 @@ void DataFlow::SolveBlocks()
         in.InitSparse(members);
         none.InitSparse(members);
     }
+    const int count = proc->Analysis().blocks.Count();
+    BasicBlock *const *blocks = proc->Analysis().blocks.Items();
+    // A block is worked out again only while a successor's IN changed
+    // since it was last worked out: any other block would come out as it
+    // stands. The passes and their order are those of working every block
+    // in every pass, and so is each change; a pass merely skips blocks
+    // that would not change. Each block's predecessors by position come
+    // from the successor lists the equations read (a block listed twice
+    // is worked in every pass).
+    std::vector<uint8_t> pending(static_cast<size_t>(count), 1);
+    std::vector<std::vector<int>> readers(static_cast<size_t>(count));
+    bool everyPass = false;
+    {
+        FlatMap<const BasicBlock *, int> position;
+        position.Reserve(static_cast<size_t>(count));
+        for (int b = 0; b < count && !everyPass; ++b)
+            if (blocks[b] && !position.Insert(blocks[b], b + 1).second)
+                everyPass = true;
+        for (int b = 0; b < count && !everyPass; ++b) {
+            if (!blocks[b] || !blocks[b]->liveIn)
+                continue;
+            for (BasicBlock *next : blocks[b]->successors)
+                if (const int *at = next && next->liveIn ? position.Find(next) : nullptr)
+                    readers[static_cast<size_t>(*at - 1)].push_back(b);
+        }
+    }
     bool changed = true;
-    PassLimit passes("liveness", PassLimit::ForSize(proc->Analysis().blocks.Count()));
+    PassLimit passes("liveness", PassLimit::ForSize(count));
     while (changed) {
         passes.Next();
         changed = false;
         // Last block first: liveness flows backwards, so a procedure whose
         // blocks mostly follow their flow settles in few passes.
-        for (int b = proc->Analysis().blocks.Count() - 1; b >= 0; --b) {
-            BasicBlock *block = proc->Analysis().blocks.Items()[b];
-            if (!block || !block->liveIn)
+        for (int b = count - 1; b >= 0; --b) {
+            BasicBlock *block = blocks[b];
+            if (!block || !block->liveIn || (!everyPass && !pending[static_cast<size_t>(b)]))
                 continue;
+            pending[static_cast<size_t>(b)] = 0;
             // A set grown dense at a former block starts sparse again.
             if (sparse && !out.sparse)
                 out.InitSparse(members);
@@ -178,11 +208,15 @@ void DataFlow::SolveBlocks()
                 if (next && next->liveIn)
                     BitSet::Liveness(out, out, none, *next->liveIn);
             BitSet::Liveness(in, out, *block->defRegs, *block->useRegs);
-            if (!in.Equals(*block->liveIn) || !out.Equals(*block->liveOut)) {
+            const bool inChanged = !in.Equals(*block->liveIn);
+            if (inChanged || !out.Equals(*block->liveOut)) {
                 block->liveIn->CopyFrom(in);
                 block->liveOut->CopyFrom(out);
                 changed = true;
             }
+            if (inChanged && !everyPass)
+                for (int reader : readers[static_cast<size_t>(b)])
+                    pending[static_cast<size_t>(reader)] = 1;
         }
     }
 }

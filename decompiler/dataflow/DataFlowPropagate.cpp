@@ -127,54 +127,59 @@ bool IsGlobalAddress(const ExprNode *value)
            symbol->location.kind == kLocAbsolute && !target->left && !target->right;
 }
 
-// Whether a node below the root, other than `except`, changes something: a
-// call, an assignment, an increment, a push or pop, assembly, or an
-// intrinsic with an effect.
-bool EffectBelowRoot(const ExprNode *tree, const ExprNode *except)
+// What a tree changes below its root, as SubstituteUses asks it: whether
+// any node there changes something (a call, an assignment, an increment,
+// a push or pop, assembly, or an intrinsic with an effect), and whether
+// one other than `except` does. One walk answers both.
+struct EffectsBelowRoot {
+    bool any = false;         // some node below the root
+    bool besidesExcept = false; // some node below the root other than `except`
+};
+
+bool IsEffectNode(const ExprNode *n)
 {
-    bool effect = false;
-    ExprNode::VisitPreOrder(tree, [&](const ExprNode *n) {
-        if (n != tree && n != except) {
-            switch (n->kind) {
-            case kExprCall:
-            case kExprAssign:
-            case kExprPreInc:
-            case kExprPreDec:
-            case kExprPostInc:
-            case kExprPostDec:
-            case kExprPush:
-            case kExprPop:
-            case kExprAssembly:
-                effect = true;
-                break;
-            case kExprIntrinsic:
-                effect = effect || IntrinsicHasEffect(n->payload.value);
-                break;
-            default:
-                break;
-            }
-        }
-        return effect || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-    });
-    return effect;
+    switch (n->kind) {
+    case kExprCall:
+    case kExprAssign:
+    case kExprPreInc:
+    case kExprPreDec:
+    case kExprPostInc:
+    case kExprPostDec:
+    case kExprPush:
+    case kExprPop:
+    case kExprAssembly:
+        return true;
+    case kExprIntrinsic:
+        return IntrinsicHasEffect(n->payload.value);
+    default:
+        return false;
+    }
 }
 
-// Whether every read of the tree happens before anything it changes: the
-// tree changes nothing below its root (no call, assignment, increment,
-// push or pop there), so a place read twice in it reads one value.
-bool ReadsBeforeItsEffect(const ExprNode *tree) { return !EffectBelowRoot(tree, nullptr); }
-
-// Whether the tree has an effect its reads need not all come before: any
-// below the root but the call or intrinsic the root assigns (whose
-// operands are read first).
-bool EffectBeforeReads(const ExprNode *tree)
+EffectsBelowRoot FindEffectsBelowRoot(const ExprNode *tree, const ExprNode *except)
 {
-    if (!tree)
-        return false;
-    const ExprNode *last = tree->kind == kExprAssign && tree->right != tree ? tree->right : nullptr;
+    EffectsBelowRoot found;
+    ExprNode::VisitPreOrder(tree, [&](const ExprNode *n) {
+        if (n != tree && IsEffectNode(n)) {
+            found.any = true;
+            if (n != except)
+                found.besidesExcept = true;
+        }
+        // Once an effect other than `except` is found, both answers are
+        // known; `except` itself is walked into, its operands may hold one.
+        return found.besidesExcept || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+    });
+    return found;
+}
+
+// The node whose effect comes after the tree's reads: the call or
+// intrinsic the root assigns (whose operands are read first); none else.
+const ExprNode *EffectAfterReads(const ExprNode *tree)
+{
+    const ExprNode *last = tree && tree->kind == kExprAssign && tree->right != tree ? tree->right : nullptr;
     if (last && last->kind != kExprCall && last->kind != kExprIntrinsic)
         last = nullptr;
-    return EffectBelowRoot(tree, last);
+    return last;
 }
 
 // Arithmetic on constants alone (no place, no load), bounded in depth:
@@ -717,9 +722,14 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement)
     const bool holdBefore = holdPlainReads_;
     std::vector<int> heldBefore;
     heldBefore.swap(heldReads_);
-    holdPlainReads_ = ReadsBeforeItsEffect(tree);
+    // Every read of the tree happens before anything it changes when it
+    // changes nothing below its root (a place read twice reads one value);
+    // an effect other than the root's assigned call or intrinsic may come
+    // before its reads.
+    const EffectsBelowRoot effects = FindEffectsBelowRoot(tree, EffectAfterReads(tree));
+    holdPlainReads_ = !effects.any;
     const bool effectBefore = effectBeforeReads_;
-    effectBeforeReads_ = EffectBeforeReads(tree);
+    effectBeforeReads_ = effects.besidesExcept;
     while (!stack.empty()) {
         Frame frame = stack.back();
         stack.pop_back();

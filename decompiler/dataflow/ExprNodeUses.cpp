@@ -112,8 +112,7 @@ void CollectUses(DataFlow &dataFlow, const ExprNode *tree, BitSet &set)
             if (n->left && n->left->kind == kExprSymbol) {
                 if (Proc *callee = CalleeProc(n->left)) {
                     df->AddCallInputRegs(n, callee, set);
-                    BitSet changed(static_cast<uint32_t>(df->nLocs));
-                    df->AddChangedRegs(callee, changed, &set);
+                    df->AddPartialChangedRegs(callee, set);
                 }
                 return Walk::kSkipLeft;
             }

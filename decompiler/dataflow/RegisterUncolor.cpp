@@ -283,7 +283,7 @@ void RegisterScan::ScanProcedure(const std::unordered_set<const Statement *> *pa
             }
         }
     }
-    registerNodes_.clear();
+    registerNodes_.Clear();
     // The data flow carries an imported function loaded into a register
     // across the calls made through it, which a split at each call would
     // cut. A load no call goes through (its calls already name the
@@ -515,14 +515,15 @@ void RegisterScan::ScanTree(ExprNode *root, std::vector<uint16_t> &out, std::vec
     auto noteNode = [&](const ExprNode *node, int reg, bool write) {
         if (entry < 0)
             return;
-        auto inserted = registerNodes_.emplace(node, std::make_pair(static_cast<int32_t>(entry), write));
-        if (inserted.second || inserted.first->second.first == entry)
+        const auto inserted = registerNodes_.Insert(node, std::make_pair(static_cast<int32_t>(entry), write));
+        const std::pair<int32_t, bool> first = *inserted.first;
+        if (inserted.second || first.first == entry)
             return;
         const int root = Root(reg);
-        if (write || inserted.first->second.second || root < 0 || root >= nRegs)
+        if (write || first.second || root < 0 || root >= nRegs)
             MarkUnsafe(reg);
         else
-            sharedReads[static_cast<size_t>(root)].emplace_back(inserted.first->second.first, entry);
+            sharedReads[static_cast<size_t>(root)].emplace_back(first.first, entry);
     };
     ExprNode *writeNode = RootWriteNode(root);
     ExprNode *walkFrom = root;

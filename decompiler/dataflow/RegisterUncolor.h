@@ -148,7 +148,7 @@ private:
     std::vector<int> roots_;                                   // per register number: its root
     // Register node -> the first entry that names it, and whether it wrote
     // the register there.
-    std::unordered_map<const ExprNode *, std::pair<int32_t, bool>> registerNodes_;
+    FlatMap<const ExprNode *, std::pair<int32_t, bool>> registerNodes_;
     // Per root register: it is loaded with an imported function; a call
     // is made through it. A register with both is not split.
     std::vector<uint8_t> importLoads_;

@@ -320,7 +320,15 @@ TEST_F(DataFlowTest, SetsOfTreesThatTouchNoIndex)
     cyclic->right = cyclic;
     ExprNode *shared = N(kExprAdd, R(rdx), C(1));
     ExprNode *member = N(kExprMember, R(rdi));
+    // One register node both written and read: a read met before or after
+    // the write (which itself reads nothing) counts.
+    ExprNode *written = R(rcx);
+    ExprNode *writtenFirst = N(kExprSequence, Set(written, C(1)), N(kExprAdd, written, C(2)));
+    ExprNode *readFirst = R(rdx);
+    ExprNode *readBefore = N(kExprSequence, N(kExprAdd, readFirst, C(2)), Set(readFirst, C(1)));
     struct Case { ExprNode *tree; const char *uses, *defs; } cases[] = {
+        {writtenFirst, "1; ", "1; "},
+        {readBefore, "2; ", "2; "},
         {Set(V("x"), cyclic), "1; ", "; "},
         {Set(V("x"), N(kExprMul, shared, shared)), "2; ", "; "},
         {Set(N(kExprDeref, R(rcx)), R(rax)), "0, 1; ", "; "},
