@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "decompiler/TypeAnswerTable.h"
 #include "decompiler/TypePositionIndex.h"
 #include "foundation/GrowableArray.h"
 
@@ -212,21 +213,17 @@ private:
     PoolAllocator *locPool_;   // "type.locs"
     Type *intOrPtr_ = nullptr;
     bool changed_ = false;
+    bool hasAssemblyTrees_ = false; // an assembly statement with a tree, which collecting leaves out
     // Indexes: node -> positions of its infos; tree hash -> positions of
     // the infos (locs) indexed under it, ascending.
     TypePositionIndex infosByNode_; // keyed by the node's address
     TypePositionIndex infosByHash_;
-    // InfoOf's answers for nodes with infos of their own, by the position
-    // of the node's last info, each with the era it was found in. The era
-    // moves on with every change to the index or to a tree the analysis
-    // makes (a new info, a re-hash, a cast's type) and around the steps
-    // that rewrite trees wholesale: an answer of an older era is found
-    // again.
-    struct InfoAnswer {
-        TypeInfo *info;
-        uint64_t era;
-    };
-    std::vector<InfoAnswer> answers_;
+    // InfoOf's answers for nodes with infos of their own, each with the
+    // era it was found in. The era moves on with every change to the index
+    // or to a tree the analysis makes (a new info, a re-hash, a cast's
+    // type) and around the steps that rewrite trees wholesale: an answer
+    // of an older era is found again.
+    TypeAnswerTable answers_;
     uint64_t era_ = 1;
     // node -> the infos of the nodes that have held it as an operand
     // (every place a tree holds it, and those rewrites cut it from); a

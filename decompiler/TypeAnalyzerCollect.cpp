@@ -330,12 +330,12 @@ TypeInfo *TypeAnalyzer::InfoOf(const ExprNode *node)
     // the last one that holds the node or an equal tree answers. A node
     // with infos of its own is not hashed again: they hold its present
     // tree hash.
+    // An answer found in this era stands (only nodes with infos of their
+    // own have one, and a node gains an info only with a new era).
+    if (TypeInfo *const *known = answers_.Find(node, era_))
+        return *known;
     const TypePositionIndex::Positions mine = infosByNode_.Find(NodeKey(node));
     TypeInfo *own = mine.empty() ? nullptr : infos_[static_cast<size_t>(mine.back())];
-    // An answer found in this era stands.
-    const size_t slot = own ? static_cast<size_t>(own->position) : 0;
-    if (own && slot < answers_.size() && answers_[slot].era == era_)
-        return answers_[slot].info;
     const uint64_t hash = own ? own->hash : TreeHashOf(node);
     const TypePositionIndex::Positions bucket = infosByHash_.Find(hash);
     TypeInfo *found = own;
@@ -346,11 +346,8 @@ TypeInfo *TypeAnalyzer::InfoOf(const ExprNode *node)
             break;
         }
     }
-    if (own) {
-        if (slot >= answers_.size())
-            answers_.resize(infos_.size() > slot ? infos_.size() : slot + 1, InfoAnswer{nullptr, 0});
-        answers_[slot] = InfoAnswer{found, era_};
-    }
+    if (own)
+        answers_.Store(node, found, era_);
     return found;
 }
 
@@ -435,6 +432,10 @@ void TypeAnalyzer::CollectBlock(BasicBlock *block)
             for (ExprTree *tree : {s->init, s->step, s->expr})
                 if (tree)
                     CollectTree(tree->root, s);
+            break;
+        case kStmtAssembly:
+            if (s->expr && s->expr->root)
+                hasAssemblyTrees_ = true;
             break;
         default:
             break;
@@ -744,6 +745,7 @@ int TypeAnalyzer::Run()
             block->visited = 0;
     infos_.clear();
     locs_.clear();
+    hasAssemblyTrees_ = false;
     locByNode_.clear();
     infosByNode_.ClearLists();
     Reindex();

@@ -424,6 +424,26 @@ bool TypeAnalyzer::CastKeepsUnits(const TypeInfo *info)
 
 bool TypeAnalyzer::DerefOfAddressPass()
 {
+    // Every node the collected trees hold has an info (the trees were
+    // collected whole, and the rewrites give each node they make one), and
+    // no rewrite makes a dereference: without a "*&x" among the infos'
+    // nodes there is none in those trees. Assembly statements' trees are
+    // not collected; a procedure with one is walked always.
+    if (!hasAssemblyTrees_) {
+        bool found = false;
+        for (const TypeInfo *info : infos_) {
+            const ExprNode *node = info->node;
+            if (node && node->kind == kExprDeref) {
+                const ExprNode *address = Child(node, node->left);
+                if (address && address->kind == kExprAddressOf && Child(address, address->left)) {
+                    found = true;
+                    break;
+                }
+            }
+        }
+        if (!found)
+            return false;
+    }
     bool any = false;
     ForEachExpression(*proc_, [&any](ExprNode *root) {
         return ExprNode::RewritePostOrder(root, [&any](ExprNode *node) {
