@@ -113,7 +113,10 @@ private:
     void CollectBlock(class BasicBlock *block);
     void CollectTree(ExprNode *root, Statement *statement);
     TypeInfo *NewInfo(ExprNode *node, TypeInfo *parent, Statement *statement);
-    TypeLoc *NewLoc(ExprNode *node);
+    // A loc for the node, filed under its tree hash `hash`.
+    TypeLoc *NewLoc(ExprNode *node, uint64_t hash);
+    // LocOf with the node's tree hash known.
+    TypeLoc *LocOf(const ExprNode *node, uint64_t hash);
     // Re-indexes the infos of the node and of the nodes above it after
     // the node changed in place (kind, payload, type of a cast or
     // operands), and notes its operands.
@@ -229,6 +232,18 @@ private:
     // (every place a tree holds it, and those rewrites cut it from); a
     // node that is no longer an operand there only costs a re-hash
     TypePositionIndex parentsOf_;
+    // The work lists of CollectTree and Touched, kept between calls so
+    // that their storage is made once (neither call nests in itself).
+    struct CollectItem {
+        ExprNode *node;
+        TypeInfo *parent;
+    };
+    std::vector<CollectItem> collectStack_;
+    struct TouchStep {
+        const ExprNode *node;
+        int up;
+    };
+    std::vector<TouchStep> touchWork_;
     TypePositionIndex locsByHash_;
     std::unordered_map<const ExprNode *, TypeLoc *> locByNode_; // the first loc of each loc node
     std::unordered_map<const Symbol *, Type *> symbolTypes_;    // shared symbols typed by this analysis

@@ -202,12 +202,12 @@ TypeInfo *TypeAnalyzer::NewInfo(ExprNode *node, TypeInfo *parent, Statement *sta
     return info;
 }
 
-TypeLoc *TypeAnalyzer::NewLoc(ExprNode *node)
+TypeLoc *TypeAnalyzer::NewLoc(ExprNode *node, uint64_t hash)
 {
     TypeLoc *loc = new (locPool_->Allocate()) TypeLoc();
     loc->node = node;
     loc->position = static_cast<int>(locs_.size());
-    loc->hash = TreeHashOf(node);
+    loc->hash = hash;
     locs_.push_back(loc);
     locsByHash_.Insert(loc->hash, loc->position);
     locByNode_.emplace(node, loc);
@@ -233,13 +233,9 @@ void TypeAnalyzer::SetNodeType(ExprNode *node, Type *type)
 
 void TypeAnalyzer::NoteOperands(const ExprNode *node, int position)
 {
-    for (const ExprNode *operand : {node->left, node->right}) {
-        if (!operand || operand == node)
-            continue;
-        const TypePositionIndex::Positions known = parentsOf_.Find(NodeKey(operand));
-        if (!std::binary_search(known.begin(), known.end(), position))
-            parentsOf_.Insert(NodeKey(operand), position);
-    }
+    for (const ExprNode *operand : {node->left, node->right})
+        if (operand && operand != node)
+            parentsOf_.InsertOnce(NodeKey(operand), position);
 }
 
 void TypeAnalyzer::Touched(ExprNode *node)
@@ -252,18 +248,16 @@ void TypeAnalyzer::Touched(ExprNode *node)
     // node that has held one of them as an operand (in any tree, or cut
     // from its tree by a rewrite), nearest first. Each one's infos move to
     // its new hash; an info keeps its node, so the node index stays.
-    struct Step {
-        const ExprNode *node;
-        int up;
-    };
-    std::vector<Step> work{{node, 0}};
+    std::vector<TouchStep> &work = touchWork_;
+    work.clear();
+    work.push_back({node, 0});
     // (The set takes no null: a null parent is marked apart.)
     NodeSet visited;
     bool visitedNull = node == nullptr;
     if (node)
         visited.Insert(node);
     for (size_t next = 0; next < work.size(); ++next) {
-        const Step step = work[next];
+        const TouchStep step = work[next];
         const uint64_t now = TreeHashOf(step.node);
         for (int position : infosByNode_.Find(NodeKey(step.node))) {
             TypeInfo *each = infos_[static_cast<size_t>(position)];
@@ -353,9 +347,12 @@ TypeInfo *TypeAnalyzer::InfoOf(const ExprNode *node)
 
 TypeLoc *TypeAnalyzer::LocOf(const ExprNode *node)
 {
-    if (!node)
-        return nullptr;
-    const TypePositionIndex::Positions bucket = locsByHash_.Find(TreeHashOf(node));
+    return node ? LocOf(node, TreeHashOf(node)) : nullptr;
+}
+
+TypeLoc *TypeAnalyzer::LocOf(const ExprNode *node, uint64_t hash)
+{
+    const TypePositionIndex::Positions bucket = locsByHash_.Find(hash);
     for (size_t at = bucket.count; at-- > 0;) {
         TypeLoc *loc = locs_[static_cast<size_t>(bucket.data[at])];
         if (loc->node == node || SameTypedTree(node, loc->node))
@@ -386,23 +383,22 @@ void TypeAnalyzer::CollectTree(ExprNode *root, Statement *statement)
         return;
     // Node first, then left, then right; a node met again in the same tree
     // (a cycle) is not entered again.
-    struct Item {
-        ExprNode *node;
-        TypeInfo *parent;
-    };
-    std::vector<Item> stack{{root, nullptr}};
+    std::vector<CollectItem> &stack = collectStack_;
+    stack.clear();
+    stack.push_back({root, nullptr});
     NodeSet seen;
     while (!stack.empty()) {
-        Item item = stack.back();
+        CollectItem item = stack.back();
         stack.pop_back();
         if (!seen.Insert(item.node))
             continue;
         ExprNode *node = item.node;
         TypeInfo *info = NewInfo(node, item.parent, statement);
         if (IsLocationLike(node->kind)) {
-            TypeLoc *loc = LocOf(node);
+            // The info holds the node's tree hash, which is the loc's.
+            TypeLoc *loc = LocOf(node, info->hash);
             if (!loc)
-                loc = NewLoc(node);
+                loc = NewLoc(node, info->hash);
             info->loc = loc;
             loc->infos.Append(info);
         }
