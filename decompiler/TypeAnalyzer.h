@@ -204,7 +204,10 @@ private:
     static Type *TypeOf(const ExprNode *node, const TypeInfo *info);
     bool IsFixed(const ExprNode *node);
     bool IsWeak(const Type *type) const;
+    // The pointer type to the type (Proc::PrintType).
     Type *PointerTo(Type *type);
+    // CreateBaseTypes without its memo.
+    Type *FindOrMakeBaseType(int size, bool isSigned);
     ExprNode *NewNode(uint32_t kind);
     ExprNode *NewConstant(int64_t value);
 
@@ -221,13 +224,17 @@ private:
     // the infos (locs) indexed under it, ascending.
     TypePositionIndex infosByNode_; // keyed by the node's address
     TypePositionIndex infosByHash_;
-    // InfoOf's answers for nodes with infos of their own, each with the
-    // era it was found in. The era moves on with every change to the index
-    // or to a tree the analysis makes (a new info, a re-hash, a cast's
-    // type) and around the steps that rewrite trees wholesale: an answer
-    // of an older era is found again.
+    // InfoOf's answers for nodes with infos of their own. A new info and
+    // every change to a tree the analysis makes (Touched: a rewrite, a
+    // cast's type) stamp the hashes whose answers they may change; the era
+    // moves on around the steps that rewrite trees wholesale. An answer of
+    // an older stamp or era is found again.
     TypeAnswerTable answers_;
     uint64_t era_ = 1;
+    bool collecting_ = false; // within the collection, where nothing asks InfoOf
+    // A conditional goto with a target among the trees: a tree the parent
+    // index does not see through, so that any change moves the era on.
+    bool hasGotoTargets_ = false;
     // node -> the infos of the nodes that have held it as an operand
     // (every place a tree holds it, and those rewrites cut it from); a
     // node that is no longer an operand there only costs a re-hash
@@ -249,6 +256,33 @@ private:
     std::unordered_map<const Symbol *, Type *> symbolTypes_;    // shared symbols typed by this analysis
     std::unordered_set<const ExprNode *> conversions_;          // casts between integers and floating point
     std::unordered_map<const Type *, uint64_t> typeTextHashes_; // the text hash of each cast type met
+    // The answers of PointerTo and CreateBaseTypes during a run. Both find
+    // a type by its name in the symbol table, or make one and add it; in a
+    // run nothing else adds a type or renames one, so the first answer for
+    // each question stands. Emptied when a run starts and ends (between
+    // runs the steps around the analysis may add types).
+    bool running_ = false;
+    std::unordered_map<const Type *, Type *> pointerTypes_;
+    Type *baseTypes_[4][2] = {};  // by size (1, 2, 8, other) and signedness
+    // Marks the length of Run, the memos empty on both sides (also when an
+    // exception passes).
+    class RunScope {
+    public:
+        explicit RunScope(TypeAnalyzer &types) : types_(types) { Reset(true); }
+        ~RunScope() { Reset(false); }
+        RunScope(const RunScope &) = delete;
+        RunScope &operator=(const RunScope &) = delete;
+
+    private:
+        void Reset(bool running)
+        {
+            types_.running_ = running;
+            types_.pointerTypes_.clear();
+            for (auto &bySign : types_.baseTypes_)
+                bySign[0] = bySign[1] = nullptr;
+        }
+        TypeAnalyzer &types_;
+    };
 };
 
 // The tree hash the look-ups index by: equal trees (ExprNode::SameTree)

@@ -216,8 +216,13 @@ TypeLoc *TypeAnalyzer::NewLoc(ExprNode *node, uint64_t hash)
 
 void TypeAnalyzer::IndexInfo(TypeInfo *info)
 {
-    ++era_;
     info->hash = TreeHashOf(info->node);
+    // The answers for trees of this hash may now be this info. (None are
+    // asked for while collecting; Run moves the era on after it.)
+    if (!collecting_)
+        answers_.Bump(info->hash);
+    if (hasGotoTargets_)
+        ++era_;
     infosByHash_.Insert(info->hash, info->position);
     infosByNode_.Insert(NodeKey(info->node), info->position);
 }
@@ -240,14 +245,17 @@ void TypeAnalyzer::NoteOperands(const ExprNode *node, int position)
 
 void TypeAnalyzer::Touched(ExprNode *node)
 {
-    ++era_;
+    if (hasGotoTargets_)
+        ++era_;
     const TypePositionIndex::Positions mine = infosByNode_.Find(NodeKey(node));
     if (!mine.empty())
         NoteOperands(node, mine.back());
-    // The node and the nodes above it whose hash reaches down to it: every
-    // node that has held one of them as an operand (in any tree, or cut
-    // from its tree by a rewrite), nearest first. Each one's infos move to
-    // its new hash; an info keeps its node, so the node index stays.
+    // The node and the nodes above it: every node that has held one of
+    // them as an operand (in any tree, or cut from its tree by a rewrite),
+    // nearest first. Their trees changed: the InfoOf answers for the
+    // hashes their infos are filed under no longer stand. The infos of
+    // those whose hash reaches down to the node move to their new hash
+    // (an info keeps its node, so the node index stays).
     std::vector<TouchStep> &work = touchWork_;
     work.clear();
     work.push_back({node, 0});
@@ -258,17 +266,23 @@ void TypeAnalyzer::Touched(ExprNode *node)
         visited.Insert(node);
     for (size_t next = 0; next < work.size(); ++next) {
         const TouchStep step = work[next];
-        const uint64_t now = TreeHashOf(step.node);
-        for (int position : infosByNode_.Find(NodeKey(step.node))) {
-            TypeInfo *each = infos_[static_cast<size_t>(position)];
-            if (now == each->hash)
-                continue;
-            infosByHash_.Erase(each->hash, each->position);
-            each->hash = now;
-            infosByHash_.Insert(now, each->position);
+        const TypePositionIndex::Positions infos = infosByNode_.Find(NodeKey(step.node));
+        if (step.up <= kHashDepth) {
+            const uint64_t now = TreeHashOf(step.node);
+            for (int position : infos) {
+                TypeInfo *each = infos_[static_cast<size_t>(position)];
+                answers_.Bump(each->hash);
+                if (now == each->hash)
+                    continue;
+                infosByHash_.Erase(each->hash, each->position);
+                each->hash = now;
+                infosByHash_.Insert(now, each->position);
+                answers_.Bump(now);
+            }
+        } else {
+            for (int position : infos)
+                answers_.Bump(infos_[static_cast<size_t>(position)]->hash);
         }
-        if (step.up == kHashDepth)
-            continue;
         for (int position : parentsOf_.Find(NodeKey(step.node))) {
             const ExprNode *parent = infos_[static_cast<size_t>(position)]->node;
             const bool first = parent ? visited.Insert(parent) : !visitedNull;
@@ -324,8 +338,9 @@ TypeInfo *TypeAnalyzer::InfoOf(const ExprNode *node)
     // the last one that holds the node or an equal tree answers. A node
     // with infos of its own is not hashed again: they hold its present
     // tree hash.
-    // An answer found in this era stands (only nodes with infos of their
-    // own have one, and a node gains an info only with a new era).
+    // A stored answer stands while its era and its hash's stamp do (only
+    // nodes with infos of their own have one; a new info of the node
+    // stamps the node's hash).
     if (TypeInfo *const *known = answers_.Find(node, era_))
         return *known;
     const TypePositionIndex::Positions mine = infosByNode_.Find(NodeKey(node));
@@ -341,7 +356,7 @@ TypeInfo *TypeAnalyzer::InfoOf(const ExprNode *node)
         }
     }
     if (own)
-        answers_.Store(node, found, era_);
+        answers_.Store(node, found, era_, hash);
     return found;
 }
 
@@ -394,6 +409,8 @@ void TypeAnalyzer::CollectTree(ExprNode *root, Statement *statement)
             continue;
         ExprNode *node = item.node;
         TypeInfo *info = NewInfo(node, item.parent, statement);
+        if (node->kind == kExprCondGoto && node->payload.target)
+            hasGotoTargets_ = true;
         if (IsLocationLike(node->kind)) {
             // The info holds the node's tree hash, which is the loc's.
             TypeLoc *loc = LocOf(node, info->hash);
@@ -499,7 +516,16 @@ bool TypeAnalyzer::IsFixed(const ExprNode *node)
 
 Type *TypeAnalyzer::PointerTo(Type *type)
 {
-    return proc_ ? proc_->PrintType(type) : nullptr;
+    if (!proc_)
+        return nullptr;
+    if (!running_)
+        return proc_->PrintType(type);
+    auto known = pointerTypes_.find(type);
+    if (known != pointerTypes_.end())
+        return known->second;
+    Type *pointer = proc_->PrintType(type);
+    pointerTypes_.emplace(type, pointer);
+    return pointer;
 }
 
 ExprNode *TypeAnalyzer::NewNode(uint32_t kind)
@@ -518,6 +544,16 @@ Type *TypeAnalyzer::CreateBaseTypes(int size, bool isSigned)
 {
     if (!symbols_)
         return nullptr;
+    const int sizeClass = size == 1 ? 0 : size == 2 ? 1 : size == 8 ? 2 : 3;
+    Type *&known = baseTypes_[sizeClass][isSigned ? 1 : 0];
+    if (running_ && known)
+        return known;
+    known = FindOrMakeBaseType(size, isSigned);
+    return known;
+}
+
+Type *TypeAnalyzer::FindOrMakeBaseType(int size, bool isSigned)
+{
     const char *name;
     switch (size) {
     case 1:
@@ -742,14 +778,20 @@ int TypeAnalyzer::Run()
     infos_.clear();
     locs_.clear();
     hasAssemblyTrees_ = false;
+    // The type look-ups below are remembered for this run only.
+    RunScope scope(*this);
     locByNode_.clear();
     infosByNode_.ClearLists();
     Reindex();
     intOrPtr_ = symbols_ ? symbols_->FindType("intOrPtr") : nullptr;
     gTraceCounter = 0;
 
+    hasGotoTargets_ = false;
+    collecting_ = true;
     for (BasicBlock *block : proc_->Analysis().blocks)
         CollectBlock(block);
+    collecting_ = false;
+    ++era_;
     SeedFloatTypes();
     ++era_;
 

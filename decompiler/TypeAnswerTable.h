@@ -1,6 +1,10 @@
 // TypeAnswerTable: the type analysis' memo of InfoOf answers, keyed by the
-// node asked about, each answer stamped with the era it was found in. One
-// open-addressed table of plain slots: a repeated question costs one probe.
+// node asked about. An answer depends on the node's tree and on the infos
+// filed under that tree's hash; it stands while the analysis' era (moved
+// on by the steps that rewrite trees wholesale) and the stamp of that hash
+// (moved on by every change to the infos filed under it or to their trees)
+// stay as they were. Plain open-addressed slots: a repeated question costs
+// two probes.
 #pragma once
 
 #include <cstdint>
@@ -11,70 +15,126 @@ class TypeInfo;
 
 class TypeAnswerTable {
 public:
-    // The answer stored for `node` in `era`; none when there is none or it
-    // is of another era.
+    // The answer stored for `node`, when it still stands in `era`; none
+    // otherwise.
     TypeInfo *const *Find(const ExprNode *node, uint64_t era) const
     {
-        if (slots_.empty())
+        if (answers_.empty())
             return nullptr;
-        for (size_t at = Slot(node);; at = (at + 1) & mask_) {
-            const Entry &entry = slots_[at];
-            if (entry.node == node)
-                return entry.era == era ? &entry.info : nullptr;
-            if (!entry.node)
+        for (size_t at = Slot(reinterpret_cast<uintptr_t>(node), answerShift_, answerMask_);;
+             at = (at + 1) & answerMask_) {
+            const Answer &answer = answers_[at];
+            if (answer.node == node)
+                return answer.era == era && StampOf(answer.hash) == answer.stamp ? &answer.info : nullptr;
+            if (!answer.node)
                 return nullptr;
         }
     }
 
-    // Stores `info` as the answer for `node` in `era`, in place of any
-    // older one.
-    void Store(const ExprNode *node, TypeInfo *info, uint64_t era)
+    // Stores `info` as the answer for `node` (whose tree hash is `hash`)
+    // found in `era`, in place of any older one.
+    void Store(const ExprNode *node, TypeInfo *info, uint64_t era, uint64_t hash)
     {
-        if ((used_ + 1) * 4 > slots_.size() * 3)
-            Grow();
-        size_t at = Slot(node);
-        while (slots_[at].node && slots_[at].node != node)
-            at = (at + 1) & mask_;
-        if (!slots_[at].node)
-            ++used_;
-        slots_[at] = Entry{node, info, era};
+        if ((answersUsed_ + 1) * 4 > answers_.size() * 3)
+            GrowAnswers();
+        size_t at = Slot(reinterpret_cast<uintptr_t>(node), answerShift_, answerMask_);
+        while (answers_[at].node && answers_[at].node != node)
+            at = (at + 1) & answerMask_;
+        if (!answers_[at].node)
+            ++answersUsed_;
+        answers_[at] = Answer{node, info, era, hash, StampOf(hash)};
+    }
+
+    // Every answer stored for a node of tree hash `hash` no longer stands.
+    void Bump(uint64_t hash)
+    {
+        if ((stampsUsed_ + 1) * 4 > stamps_.size() * 3)
+            GrowStamps();
+        size_t at = Slot(hash, stampShift_, stampMask_);
+        while (stamps_[at].stamp && stamps_[at].hash != hash)
+            at = (at + 1) & stampMask_;
+        if (!stamps_[at].stamp)
+            ++stampsUsed_;
+        stamps_[at] = Stamp{hash, ++lastStamp_};
     }
 
 private:
-    struct Entry {
+    struct Answer {
         const ExprNode *node; // none: a free slot
         TypeInfo *info;
         uint64_t era;
+        uint64_t hash;  // the node's tree hash when the answer was found
+        uint64_t stamp; // the hash's stamp then
+    };
+    struct Stamp {
+        uint64_t hash;
+        uint64_t stamp; // 0: a free slot
     };
 
-    size_t Slot(const ExprNode *node) const
+    static size_t Slot(uint64_t key, unsigned shift, size_t mask)
     {
-        // Fibonacci hashing spreads the aligned, close-together addresses.
-        return static_cast<size_t>((reinterpret_cast<uintptr_t>(node) * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
+        // Fibonacci hashing spreads node addresses (aligned, close
+        // together) and tree hashes alike.
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift) & mask;
     }
 
-    void Grow()
+    // The stamp of `hash`; 0 for a hash never bumped.
+    uint64_t StampOf(uint64_t hash) const
     {
-        const size_t size = slots_.empty() ? 256 : slots_.size() * 2;
-        std::vector<Entry> old;
-        old.swap(slots_);
-        slots_.assign(size, Entry{nullptr, nullptr, 0});
-        mask_ = size - 1;
-        shift_ = 64;
-        for (size_t n = size; n > 1; n >>= 1)
-            --shift_;
-        for (const Entry &entry : old) {
-            if (!entry.node)
-                continue;
-            size_t at = Slot(entry.node);
-            while (slots_[at].node)
-                at = (at + 1) & mask_;
-            slots_[at] = entry;
+        if (stamps_.empty())
+            return 0;
+        for (size_t at = Slot(hash, stampShift_, stampMask_);; at = (at + 1) & stampMask_) {
+            const Stamp &stamp = stamps_[at];
+            if (!stamp.stamp)
+                return 0;
+            if (stamp.hash == hash)
+                return stamp.stamp;
         }
     }
 
-    std::vector<Entry> slots_; // power-of-two size, at most three quarters used
-    size_t used_ = 0;
-    size_t mask_ = 0;
-    unsigned shift_ = 64;
+    // A table twice the size (`size` when empty) with the entries moved.
+    template <typename Entry, typename Key, typename Used>
+    static void Grow(std::vector<Entry> &table, size_t first, unsigned &shift, size_t &mask, Key key, Used used)
+    {
+        const size_t size = table.empty() ? first : table.size() * 2;
+        std::vector<Entry> old;
+        old.swap(table);
+        table.assign(size, Entry{});
+        mask = size - 1;
+        shift = 64;
+        for (size_t n = size; n > 1; n >>= 1)
+            --shift;
+        for (const Entry &entry : old) {
+            if (!used(entry))
+                continue;
+            size_t at = Slot(key(entry), shift, mask);
+            while (used(table[at]))
+                at = (at + 1) & mask;
+            table[at] = entry;
+        }
+    }
+
+    void GrowAnswers()
+    {
+        Grow(answers_, 256, answerShift_, answerMask_,
+             [](const Answer &answer) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(answer.node)); },
+             [](const Answer &answer) { return answer.node != nullptr; });
+    }
+
+    void GrowStamps()
+    {
+        Grow(stamps_, 256, stampShift_, stampMask_, [](const Stamp &stamp) { return stamp.hash; },
+             [](const Stamp &stamp) { return stamp.stamp != 0; });
+    }
+
+    // Both tables: power-of-two sizes, at most three quarters used.
+    std::vector<Answer> answers_;
+    size_t answersUsed_ = 0;
+    size_t answerMask_ = 0;
+    unsigned answerShift_ = 64;
+    std::vector<Stamp> stamps_;
+    size_t stampsUsed_ = 0;
+    size_t stampMask_ = 0;
+    unsigned stampShift_ = 64;
+    uint64_t lastStamp_ = 0;
 };
