@@ -124,6 +124,9 @@ private:
     // Notes the node's operands as held by the node of the info at
     // `position` (for re-hashing what lies above them).
     void NoteOperands(const ExprNode *node, int position);
+    // Touched for every node that has held the node as an operand (after
+    // a rewrite that took the node out of their slots).
+    void TouchHolders(const ExprNode *node);
     // Rebuilds the hash indexes from the lists (an info keeps its node,
     // so the node index never needs it).
     void Reindex();
@@ -220,6 +223,7 @@ private:
     Type *intOrPtr_ = nullptr;
     bool changed_ = false;
     bool hasAssemblyTrees_ = false; // an assembly statement with a tree, which collecting leaves out
+    std::unordered_set<const ExprNode *> cutDerefs_; // the "*&x" nodes DerefOfAddressPass took out of the trees
     // Indexes: node -> positions of its infos; tree hash -> positions of
     // the infos (locs) indexed under it, ascending.
     TypePositionIndex infosByNode_; // keyed by the node's address

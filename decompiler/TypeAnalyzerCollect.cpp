@@ -307,6 +307,15 @@ void TypeAnalyzer::Touched(ExprNode *node)
     }
 }
 
+void TypeAnalyzer::TouchHolders(const ExprNode *node)
+{
+    // Touched files more holders as it goes: the list is copied first.
+    const TypePositionIndex::Positions holders = parentsOf_.Find(NodeKey(node));
+    std::vector<int> positions(holders.begin(), holders.end());
+    for (int position : positions)
+        Touched(infos_[static_cast<size_t>(position)]->node);
+}
+
 void TypeAnalyzer::Reindex()
 {
     ++era_;
@@ -778,6 +787,7 @@ int TypeAnalyzer::Run()
     infos_.clear();
     locs_.clear();
     hasAssemblyTrees_ = false;
+    cutDerefs_.clear();
     // The type look-ups below are remembered for this run only.
     RunScope scope(*this);
     locByNode_.clear();

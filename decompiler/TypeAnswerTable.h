@@ -4,7 +4,7 @@
 // on by the steps that rewrite trees wholesale) and the stamp of that hash
 // (moved on by every change to the infos filed under it or to their trees)
 // stay as they were. Plain open-addressed slots: a repeated question costs
-// two probes.
+// one probe and one look at the stamp's value.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +25,7 @@ public:
              at = (at + 1) & answerMask_) {
             const Answer &answer = answers_[at];
             if (answer.node == node)
-                return answer.era == era && StampOf(answer.hash) == answer.stamp ? &answer.info : nullptr;
+                return answer.era == era && stampValues_[answer.stampId] == answer.stamp ? &answer.info : nullptr;
             if (!answer.node)
                 return nullptr;
         }
@@ -42,33 +42,40 @@ public:
             at = (at + 1) & answerMask_;
         if (!answers_[at].node)
             ++answersUsed_;
-        answers_[at] = Answer{node, info, era, hash, StampOf(hash)};
+        const uint32_t id = StampId(hash);
+        answers_[at] = Answer{node, info, era, id, stampValues_[id]};
     }
 
     // Every answer stored for a node of tree hash `hash` no longer stands.
     void Bump(uint64_t hash)
     {
-        if ((stampsUsed_ + 1) * 4 > stamps_.size() * 3)
-            GrowStamps();
-        size_t at = Slot(hash, stampShift_, stampMask_);
-        while (stamps_[at].stamp && stamps_[at].hash != hash)
-            at = (at + 1) & stampMask_;
-        if (!stamps_[at].stamp)
-            ++stampsUsed_;
-        stamps_[at] = Stamp{hash, ++lastStamp_};
+        // A hash no answer was stored under has no stamp to move.
+        if (stamps_.empty())
+            return;
+        for (size_t at = Slot(hash, stampShift_, stampMask_);; at = (at + 1) & stampMask_) {
+            const Stamp &stamp = stamps_[at];
+            if (stamp.id == kFree)
+                return;
+            if (stamp.hash == hash) {
+                stampValues_[stamp.id] = ++lastStamp_;
+                return;
+            }
+        }
     }
 
 private:
+    static constexpr uint32_t kFree = UINT32_MAX; // the id of a free stamp slot
     struct Answer {
         const ExprNode *node; // none: a free slot
         TypeInfo *info;
         uint64_t era;
-        uint64_t hash;  // the node's tree hash when the answer was found
-        uint64_t stamp; // the hash's stamp then
+        uint32_t stampId; // the stamp of the node's tree hash when the answer was found
+        uint64_t stamp;   // its value then
     };
+    // A tree hash and the place of its stamp's value in stampValues_.
     struct Stamp {
-        uint64_t hash;
-        uint64_t stamp; // 0: a free slot
+        uint64_t hash = 0;
+        uint32_t id = kFree;
     };
 
     static size_t Slot(uint64_t key, unsigned shift, size_t mask)
@@ -78,18 +85,18 @@ private:
         return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift) & mask;
     }
 
-    // The stamp of `hash`; 0 for a hash never bumped.
-    uint64_t StampOf(uint64_t hash) const
+    // The place of the value of the stamp of `hash`, made on first use.
+    uint32_t StampId(uint64_t hash)
     {
-        if (stamps_.empty())
-            return 0;
-        for (size_t at = Slot(hash, stampShift_, stampMask_);; at = (at + 1) & stampMask_) {
-            const Stamp &stamp = stamps_[at];
-            if (!stamp.stamp)
-                return 0;
-            if (stamp.hash == hash)
-                return stamp.stamp;
-        }
+        if ((stampValues_.size() + 1) * 4 > stamps_.size() * 3)
+            GrowStamps();
+        size_t at = Slot(hash, stampShift_, stampMask_);
+        for (; stamps_[at].id != kFree; at = (at + 1) & stampMask_)
+            if (stamps_[at].hash == hash)
+                return stamps_[at].id;
+        stamps_[at] = Stamp{hash, static_cast<uint32_t>(stampValues_.size())};
+        stampValues_.push_back(0);
+        return stamps_[at].id;
     }
 
     // A table twice the size (`size` when empty) with the entries moved.
@@ -124,7 +131,7 @@ private:
     void GrowStamps()
     {
         Grow(stamps_, 256, stampShift_, stampMask_, [](const Stamp &stamp) { return stamp.hash; },
-             [](const Stamp &stamp) { return stamp.stamp != 0; });
+             [](const Stamp &stamp) { return stamp.id != kFree; });
     }
 
     // Both tables: power-of-two sizes, at most three quarters used.
@@ -133,7 +140,7 @@ private:
     size_t answerMask_ = 0;
     unsigned answerShift_ = 64;
     std::vector<Stamp> stamps_;
-    size_t stampsUsed_ = 0;
+    std::vector<uint64_t> stampValues_; // by id: 0 until the hash is first stamped
     size_t stampMask_ = 0;
     unsigned stampShift_ = 64;
     uint64_t lastStamp_ = 0;
