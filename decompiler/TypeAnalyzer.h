@@ -113,6 +113,8 @@ private:
     void CollectBlock(class BasicBlock *block);
     void CollectTree(ExprNode *root, Statement *statement);
     TypeInfo *NewInfo(ExprNode *node, TypeInfo *parent, Statement *statement);
+    // The same with the node's tree hash known.
+    TypeInfo *NewInfo(ExprNode *node, TypeInfo *parent, Statement *statement, uint64_t hash);
     // A loc for the node, filed under its tree hash `hash`.
     TypeLoc *NewLoc(ExprNode *node, uint64_t hash);
     // LocOf with the node's tree hash known.
@@ -130,7 +132,8 @@ private:
     // Rebuilds the hash indexes from the lists (an info keeps its node,
     // so the node index never needs it).
     void Reindex();
-    void IndexInfo(TypeInfo *info);
+    // Files the info under its node and under `hash`, its node's tree hash.
+    void IndexInfo(TypeInfo *info, uint64_t hash);
     // TypeTreeHash, with the text of each cast type printed once.
     uint64_t TreeHashOf(const ExprNode *node);
     // Gives the node a type; a cast, whose type its tree hash covers, is
@@ -247,9 +250,19 @@ private:
     // that their storage is made once (neither call nests in itself).
     struct CollectItem {
         ExprNode *node;
-        TypeInfo *parent;
+        int parent; // the holder's entry; -1 for the root
+        int slot;   // 0 left, 1 right operand of the holder
     };
     std::vector<CollectItem> collectStack_;
+    // One node of the tree being collected, in the order its info is made.
+    struct CollectEntry {
+        ExprNode *node = nullptr;
+        int parent = -1;
+        int operand[2] = {-1, -1}; // the entries of the operands entered below it
+        bool shared = false;       // an operand was entered elsewhere (met twice)
+        uint64_t hash[kHashDepth + 1] = {}; // TypeTreeHash cut at each depth
+    };
+    std::vector<CollectEntry> collectEntries_;
     struct TouchStep {
         const ExprNode *node;
         int up;

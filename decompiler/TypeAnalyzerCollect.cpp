@@ -191,13 +191,18 @@ TypeAnalyzer::~TypeAnalyzer()
 
 TypeInfo *TypeAnalyzer::NewInfo(ExprNode *node, TypeInfo *parent, Statement *statement)
 {
+    return NewInfo(node, parent, statement, TreeHashOf(node));
+}
+
+TypeInfo *TypeAnalyzer::NewInfo(ExprNode *node, TypeInfo *parent, Statement *statement, uint64_t hash)
+{
     TypeInfo *info = new (infoPool_->Allocate()) TypeInfo();
     info->node = node;
     info->parent = parent;
     info->statement = statement;
     info->position = static_cast<int>(infos_.size());
     infos_.push_back(info);
-    IndexInfo(info);
+    IndexInfo(info, hash);
     NoteOperands(node, info->position);
     return info;
 }
@@ -214,9 +219,9 @@ TypeLoc *TypeAnalyzer::NewLoc(ExprNode *node, uint64_t hash)
     return loc;
 }
 
-void TypeAnalyzer::IndexInfo(TypeInfo *info)
+void TypeAnalyzer::IndexInfo(TypeInfo *info, uint64_t hash)
 {
-    info->hash = TreeHashOf(info->node);
+    info->hash = hash;
     // The answers for trees of this hash may now be this info. (None are
     // asked for while collecting; Run moves the era on after it.)
     if (!collecting_)
@@ -408,16 +413,56 @@ void TypeAnalyzer::CollectTree(ExprNode *root, Statement *statement)
     // Node first, then left, then right; a node met again in the same tree
     // (a cycle) is not entered again.
     std::vector<CollectItem> &stack = collectStack_;
+    std::vector<CollectEntry> &entries = collectEntries_;
     stack.clear();
-    stack.push_back({root, nullptr});
+    entries.clear();
+    stack.push_back({root, -1, 0});
     NodeSet seen;
     while (!stack.empty()) {
-        CollectItem item = stack.back();
+        const CollectItem item = stack.back();
         stack.pop_back();
-        if (!seen.Insert(item.node))
+        if (!seen.Insert(item.node)) {
+            // An operand entered elsewhere: its holder's hashes are not
+            // made of the entries'.
+            if (item.parent >= 0)
+                entries[static_cast<size_t>(item.parent)].shared = true;
             continue;
+        }
+        const int at = static_cast<int>(entries.size());
+        CollectEntry entry;
+        entry.node = item.node;
+        entry.parent = item.parent;
+        entries.push_back(entry);
+        if (item.parent >= 0)
+            entries[static_cast<size_t>(item.parent)].operand[item.slot] = at;
         ExprNode *node = item.node;
-        TypeInfo *info = NewInfo(node, item.parent, statement);
+        if (node->right && node->right != node)
+            stack.push_back({node->right, at, 1});
+        if (node->left && node->left != node)
+            stack.push_back({node->left, at, 0});
+    }
+    // The tree hashes of every depth, operands first (an operand is entered
+    // after its holder): each node's kind and payload are hashed once. A
+    // node holding an operand entered elsewhere is hashed on its own.
+    for (size_t i = entries.size(); i-- > 0;) {
+        CollectEntry &entry = entries[i];
+        if (entry.shared) {
+            for (int depth = 0; depth <= kHashDepth; ++depth)
+                entry.hash[depth] = TreeHash(entry.node, depth, &typeTextHashes_);
+            continue;
+        }
+        const uint64_t own = NodeHash(entry.node, &typeTextHashes_);
+        const CollectEntry *left = entry.operand[0] >= 0 ? &entries[static_cast<size_t>(entry.operand[0])] : nullptr;
+        const CollectEntry *right = entry.operand[1] >= 0 ? &entries[static_cast<size_t>(entry.operand[1])] : nullptr;
+        entry.hash[0] = own;
+        for (int depth = 1; depth <= kHashDepth; ++depth)
+            entry.hash[depth] = Mix(Mix(own, left ? left->hash[depth - 1] : 7), right ? right->hash[depth - 1] : 11);
+    }
+    const size_t first = infos_.size();
+    for (const CollectEntry &entry : entries) {
+        ExprNode *node = entry.node;
+        TypeInfo *parent = entry.parent >= 0 ? infos_[first + static_cast<size_t>(entry.parent)] : nullptr;
+        TypeInfo *info = NewInfo(node, parent, statement, entry.hash[kHashDepth]);
         if (node->kind == kExprCondGoto && node->payload.target)
             hasGotoTargets_ = true;
         if (IsLocationLike(node->kind)) {
@@ -428,10 +473,6 @@ void TypeAnalyzer::CollectTree(ExprNode *root, Statement *statement)
             info->loc = loc;
             loc->infos.Append(info);
         }
-        if (node->right && node->right != node)
-            stack.push_back({node->right, info});
-        if (node->left && node->left != node)
-            stack.push_back({node->left, info});
     }
 }
 
