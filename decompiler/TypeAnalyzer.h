@@ -263,6 +263,7 @@ private:
         uint64_t hash[kHashDepth + 1] = {}; // TypeTreeHash cut at each depth
     };
     std::vector<CollectEntry> collectEntries_;
+    std::vector<ExprNode *> callArguments_; // ApplyCallTypes' list, kept likewise
     struct TouchStep {
         const ExprNode *node;
         int up;
