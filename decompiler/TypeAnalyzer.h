@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "decompiler/TypeAnswerTable.h"
 #include "decompiler/TypePositionIndex.h"
 #include "foundation/GrowableArray.h"
 
@@ -112,7 +113,12 @@ private:
     void CollectBlock(class BasicBlock *block);
     void CollectTree(ExprNode *root, Statement *statement);
     TypeInfo *NewInfo(ExprNode *node, TypeInfo *parent, Statement *statement);
-    TypeLoc *NewLoc(ExprNode *node);
+    // The same with the node's tree hash known.
+    TypeInfo *NewInfo(ExprNode *node, TypeInfo *parent, Statement *statement, uint64_t hash);
+    // A loc for the node, filed under its tree hash `hash`.
+    TypeLoc *NewLoc(ExprNode *node, uint64_t hash);
+    // LocOf with the node's tree hash known.
+    TypeLoc *LocOf(const ExprNode *node, uint64_t hash);
     // Re-indexes the infos of the node and of the nodes above it after
     // the node changed in place (kind, payload, type of a cast or
     // operands), and notes its operands.
@@ -120,10 +126,14 @@ private:
     // Notes the node's operands as held by the node of the info at
     // `position` (for re-hashing what lies above them).
     void NoteOperands(const ExprNode *node, int position);
+    // Touched for every node that has held the node as an operand (after
+    // a rewrite that took the node out of their slots).
+    void TouchHolders(const ExprNode *node);
     // Rebuilds the hash indexes from the lists (an info keeps its node,
     // so the node index never needs it).
     void Reindex();
-    void IndexInfo(TypeInfo *info);
+    // Files the info under its node and under `hash`, its node's tree hash.
+    void IndexInfo(TypeInfo *info, uint64_t hash);
     // TypeTreeHash, with the text of each cast type printed once.
     uint64_t TreeHashOf(const ExprNode *node);
     // Gives the node a type; a cast, whose type its tree hash covers, is
@@ -200,7 +210,10 @@ private:
     static Type *TypeOf(const ExprNode *node, const TypeInfo *info);
     bool IsFixed(const ExprNode *node);
     bool IsWeak(const Type *type) const;
+    // The pointer type to the type (Proc::PrintType).
     Type *PointerTo(Type *type);
+    // CreateBaseTypes without its memo.
+    Type *FindOrMakeBaseType(int size, bool isSigned);
     ExprNode *NewNode(uint32_t kind);
     ExprNode *NewConstant(int64_t value);
 
@@ -212,31 +225,82 @@ private:
     PoolAllocator *locPool_;   // "type.locs"
     Type *intOrPtr_ = nullptr;
     bool changed_ = false;
+    bool hasAssemblyTrees_ = false; // an assembly statement with a tree, which collecting leaves out
+    std::unordered_set<const ExprNode *> cutDerefs_; // the "*&x" nodes DerefOfAddressPass took out of the trees
     // Indexes: node -> positions of its infos; tree hash -> positions of
     // the infos (locs) indexed under it, ascending.
     TypePositionIndex infosByNode_; // keyed by the node's address
     TypePositionIndex infosByHash_;
-    // InfoOf's answers for nodes with infos of their own, by the position
-    // of the node's last info, each with the era it was found in. The era
-    // moves on with every change to the index or to a tree the analysis
-    // makes (a new info, a re-hash, a cast's type) and around the steps
-    // that rewrite trees wholesale: an answer of an older era is found
-    // again.
-    struct InfoAnswer {
-        TypeInfo *info;
-        uint64_t era;
-    };
-    std::vector<InfoAnswer> answers_;
+    // InfoOf's answers for nodes with infos of their own. A new info and
+    // every change to a tree the analysis makes (Touched: a rewrite, a
+    // cast's type) stamp the hashes whose answers they may change; the era
+    // moves on around the steps that rewrite trees wholesale. An answer of
+    // an older stamp or era is found again.
+    TypeAnswerTable answers_;
     uint64_t era_ = 1;
+    bool collecting_ = false; // within the collection, where nothing asks InfoOf
+    // A conditional goto with a target among the trees: a tree the parent
+    // index does not see through, so that any change moves the era on.
+    bool hasGotoTargets_ = false;
     // node -> the infos of the nodes that have held it as an operand
     // (every place a tree holds it, and those rewrites cut it from); a
     // node that is no longer an operand there only costs a re-hash
     TypePositionIndex parentsOf_;
+    // The work lists of CollectTree and Touched, kept between calls so
+    // that their storage is made once (neither call nests in itself).
+    struct CollectItem {
+        ExprNode *node;
+        int parent; // the holder's entry; -1 for the root
+        int slot;   // 0 left, 1 right operand of the holder
+    };
+    std::vector<CollectItem> collectStack_;
+    // One node of the tree being collected, in the order its info is made.
+    struct CollectEntry {
+        ExprNode *node = nullptr;
+        int parent = -1;
+        int operand[2] = {-1, -1}; // the entries of the operands entered below it
+        bool shared = false;       // an operand was entered elsewhere (met twice)
+        uint64_t hash[kHashDepth + 1] = {}; // TypeTreeHash cut at each depth
+    };
+    std::vector<CollectEntry> collectEntries_;
+    std::vector<ExprNode *> callArguments_; // ApplyCallTypes' list, kept likewise
+    struct TouchStep {
+        const ExprNode *node;
+        int up;
+    };
+    std::vector<TouchStep> touchWork_;
     TypePositionIndex locsByHash_;
     std::unordered_map<const ExprNode *, TypeLoc *> locByNode_; // the first loc of each loc node
     std::unordered_map<const Symbol *, Type *> symbolTypes_;    // shared symbols typed by this analysis
     std::unordered_set<const ExprNode *> conversions_;          // casts between integers and floating point
     std::unordered_map<const Type *, uint64_t> typeTextHashes_; // the text hash of each cast type met
+    // The answers of PointerTo and CreateBaseTypes during a run. Both find
+    // a type by its name in the symbol table, or make one and add it; in a
+    // run nothing else adds a type or renames one, so the first answer for
+    // each question stands. Emptied when a run starts and ends (between
+    // runs the steps around the analysis may add types).
+    bool running_ = false;
+    std::unordered_map<const Type *, Type *> pointerTypes_;
+    Type *baseTypes_[4][2] = {};  // by size (1, 2, 8, other) and signedness
+    // Marks the length of Run, the memos empty on both sides (also when an
+    // exception passes).
+    class RunScope {
+    public:
+        explicit RunScope(TypeAnalyzer &types) : types_(types) { Reset(true); }
+        ~RunScope() { Reset(false); }
+        RunScope(const RunScope &) = delete;
+        RunScope &operator=(const RunScope &) = delete;
+
+    private:
+        void Reset(bool running)
+        {
+            types_.running_ = running;
+            types_.pointerTypes_.clear();
+            for (auto &bySign : types_.baseTypes_)
+                bySign[0] = bySign[1] = nullptr;
+        }
+        TypeAnalyzer &types_;
+    };
 };
 
 // The tree hash the look-ups index by: equal trees (ExprNode::SameTree)

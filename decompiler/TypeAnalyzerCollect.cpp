@@ -191,33 +191,43 @@ TypeAnalyzer::~TypeAnalyzer()
 
 TypeInfo *TypeAnalyzer::NewInfo(ExprNode *node, TypeInfo *parent, Statement *statement)
 {
+    return NewInfo(node, parent, statement, TreeHashOf(node));
+}
+
+TypeInfo *TypeAnalyzer::NewInfo(ExprNode *node, TypeInfo *parent, Statement *statement, uint64_t hash)
+{
     TypeInfo *info = new (infoPool_->Allocate()) TypeInfo();
     info->node = node;
     info->parent = parent;
     info->statement = statement;
     info->position = static_cast<int>(infos_.size());
     infos_.push_back(info);
-    IndexInfo(info);
+    IndexInfo(info, hash);
     NoteOperands(node, info->position);
     return info;
 }
 
-TypeLoc *TypeAnalyzer::NewLoc(ExprNode *node)
+TypeLoc *TypeAnalyzer::NewLoc(ExprNode *node, uint64_t hash)
 {
     TypeLoc *loc = new (locPool_->Allocate()) TypeLoc();
     loc->node = node;
     loc->position = static_cast<int>(locs_.size());
-    loc->hash = TreeHashOf(node);
+    loc->hash = hash;
     locs_.push_back(loc);
     locsByHash_.Insert(loc->hash, loc->position);
     locByNode_.emplace(node, loc);
     return loc;
 }
 
-void TypeAnalyzer::IndexInfo(TypeInfo *info)
+void TypeAnalyzer::IndexInfo(TypeInfo *info, uint64_t hash)
 {
-    ++era_;
-    info->hash = TreeHashOf(info->node);
+    info->hash = hash;
+    // The answers for trees of this hash may now be this info. (None are
+    // asked for while collecting; Run moves the era on after it.)
+    if (!collecting_)
+        answers_.Bump(info->hash);
+    if (hasGotoTargets_)
+        ++era_;
     infosByHash_.Insert(info->hash, info->position);
     infosByNode_.Insert(NodeKey(info->node), info->position);
 }
@@ -233,48 +243,51 @@ void TypeAnalyzer::SetNodeType(ExprNode *node, Type *type)
 
 void TypeAnalyzer::NoteOperands(const ExprNode *node, int position)
 {
-    for (const ExprNode *operand : {node->left, node->right}) {
-        if (!operand || operand == node)
-            continue;
-        const TypePositionIndex::Positions known = parentsOf_.Find(NodeKey(operand));
-        if (!std::binary_search(known.begin(), known.end(), position))
-            parentsOf_.Insert(NodeKey(operand), position);
-    }
+    for (const ExprNode *operand : {node->left, node->right})
+        if (operand && operand != node)
+            parentsOf_.InsertOnce(NodeKey(operand), position);
 }
 
 void TypeAnalyzer::Touched(ExprNode *node)
 {
-    ++era_;
+    if (hasGotoTargets_)
+        ++era_;
     const TypePositionIndex::Positions mine = infosByNode_.Find(NodeKey(node));
     if (!mine.empty())
         NoteOperands(node, mine.back());
-    // The node and the nodes above it whose hash reaches down to it: every
-    // node that has held one of them as an operand (in any tree, or cut
-    // from its tree by a rewrite), nearest first. Each one's infos move to
-    // its new hash; an info keeps its node, so the node index stays.
-    struct Step {
-        const ExprNode *node;
-        int up;
-    };
-    std::vector<Step> work{{node, 0}};
+    // The node and the nodes above it: every node that has held one of
+    // them as an operand (in any tree, or cut from its tree by a rewrite),
+    // nearest first. Their trees changed: the InfoOf answers for the
+    // hashes their infos are filed under no longer stand. The infos of
+    // those whose hash reaches down to the node move to their new hash
+    // (an info keeps its node, so the node index stays).
+    std::vector<TouchStep> &work = touchWork_;
+    work.clear();
+    work.push_back({node, 0});
     // (The set takes no null: a null parent is marked apart.)
     NodeSet visited;
     bool visitedNull = node == nullptr;
     if (node)
         visited.Insert(node);
     for (size_t next = 0; next < work.size(); ++next) {
-        const Step step = work[next];
-        const uint64_t now = TreeHashOf(step.node);
-        for (int position : infosByNode_.Find(NodeKey(step.node))) {
-            TypeInfo *each = infos_[static_cast<size_t>(position)];
-            if (now == each->hash)
-                continue;
-            infosByHash_.Erase(each->hash, each->position);
-            each->hash = now;
-            infosByHash_.Insert(now, each->position);
+        const TouchStep step = work[next];
+        const TypePositionIndex::Positions infos = infosByNode_.Find(NodeKey(step.node));
+        if (step.up <= kHashDepth) {
+            const uint64_t now = TreeHashOf(step.node);
+            for (int position : infos) {
+                TypeInfo *each = infos_[static_cast<size_t>(position)];
+                answers_.Bump(each->hash);
+                if (now == each->hash)
+                    continue;
+                infosByHash_.Erase(each->hash, each->position);
+                each->hash = now;
+                infosByHash_.Insert(now, each->position);
+                answers_.Bump(now);
+            }
+        } else {
+            for (int position : infos)
+                answers_.Bump(infos_[static_cast<size_t>(position)]->hash);
         }
-        if (step.up == kHashDepth)
-            continue;
         for (int position : parentsOf_.Find(NodeKey(step.node))) {
             const ExprNode *parent = infos_[static_cast<size_t>(position)]->node;
             const bool first = parent ? visited.Insert(parent) : !visitedNull;
@@ -297,6 +310,15 @@ void TypeAnalyzer::Touched(ExprNode *node)
         loc->hash = now;
         locsByHash_.Insert(now, loc->position);
     }
+}
+
+void TypeAnalyzer::TouchHolders(const ExprNode *node)
+{
+    // Touched files more holders as it goes: the list is copied first.
+    const TypePositionIndex::Positions holders = parentsOf_.Find(NodeKey(node));
+    std::vector<int> positions(holders.begin(), holders.end());
+    for (int position : positions)
+        Touched(infos_[static_cast<size_t>(position)]->node);
 }
 
 void TypeAnalyzer::Reindex()
@@ -330,12 +352,13 @@ TypeInfo *TypeAnalyzer::InfoOf(const ExprNode *node)
     // the last one that holds the node or an equal tree answers. A node
     // with infos of its own is not hashed again: they hold its present
     // tree hash.
+    // A stored answer stands while its era and its hash's stamp do (only
+    // nodes with infos of their own have one; a new info of the node
+    // stamps the node's hash).
+    if (TypeInfo *const *known = answers_.Find(node, era_))
+        return *known;
     const TypePositionIndex::Positions mine = infosByNode_.Find(NodeKey(node));
     TypeInfo *own = mine.empty() ? nullptr : infos_[static_cast<size_t>(mine.back())];
-    // An answer found in this era stands.
-    const size_t slot = own ? static_cast<size_t>(own->position) : 0;
-    if (own && slot < answers_.size() && answers_[slot].era == era_)
-        return answers_[slot].info;
     const uint64_t hash = own ? own->hash : TreeHashOf(node);
     const TypePositionIndex::Positions bucket = infosByHash_.Find(hash);
     TypeInfo *found = own;
@@ -346,19 +369,19 @@ TypeInfo *TypeAnalyzer::InfoOf(const ExprNode *node)
             break;
         }
     }
-    if (own) {
-        if (slot >= answers_.size())
-            answers_.resize(infos_.size() > slot ? infos_.size() : slot + 1, InfoAnswer{nullptr, 0});
-        answers_[slot] = InfoAnswer{found, era_};
-    }
+    if (own)
+        answers_.Store(node, found, era_, hash);
     return found;
 }
 
 TypeLoc *TypeAnalyzer::LocOf(const ExprNode *node)
 {
-    if (!node)
-        return nullptr;
-    const TypePositionIndex::Positions bucket = locsByHash_.Find(TreeHashOf(node));
+    return node ? LocOf(node, TreeHashOf(node)) : nullptr;
+}
+
+TypeLoc *TypeAnalyzer::LocOf(const ExprNode *node, uint64_t hash)
+{
+    const TypePositionIndex::Positions bucket = locsByHash_.Find(hash);
     for (size_t at = bucket.count; at-- > 0;) {
         TypeLoc *loc = locs_[static_cast<size_t>(bucket.data[at])];
         if (loc->node == node || SameTypedTree(node, loc->node))
@@ -389,30 +412,67 @@ void TypeAnalyzer::CollectTree(ExprNode *root, Statement *statement)
         return;
     // Node first, then left, then right; a node met again in the same tree
     // (a cycle) is not entered again.
-    struct Item {
-        ExprNode *node;
-        TypeInfo *parent;
-    };
-    std::vector<Item> stack{{root, nullptr}};
+    std::vector<CollectItem> &stack = collectStack_;
+    std::vector<CollectEntry> &entries = collectEntries_;
+    stack.clear();
+    entries.clear();
+    stack.push_back({root, -1, 0});
     NodeSet seen;
     while (!stack.empty()) {
-        Item item = stack.back();
+        const CollectItem item = stack.back();
         stack.pop_back();
-        if (!seen.Insert(item.node))
+        if (!seen.Insert(item.node)) {
+            // An operand entered elsewhere: its holder's hashes are not
+            // made of the entries'.
+            if (item.parent >= 0)
+                entries[static_cast<size_t>(item.parent)].shared = true;
             continue;
+        }
+        const int at = static_cast<int>(entries.size());
+        CollectEntry entry;
+        entry.node = item.node;
+        entry.parent = item.parent;
+        entries.push_back(entry);
+        if (item.parent >= 0)
+            entries[static_cast<size_t>(item.parent)].operand[item.slot] = at;
         ExprNode *node = item.node;
-        TypeInfo *info = NewInfo(node, item.parent, statement);
+        if (node->right && node->right != node)
+            stack.push_back({node->right, at, 1});
+        if (node->left && node->left != node)
+            stack.push_back({node->left, at, 0});
+    }
+    // The tree hashes of every depth, operands first (an operand is entered
+    // after its holder): each node's kind and payload are hashed once. A
+    // node holding an operand entered elsewhere is hashed on its own.
+    for (size_t i = entries.size(); i-- > 0;) {
+        CollectEntry &entry = entries[i];
+        if (entry.shared) {
+            for (int depth = 0; depth <= kHashDepth; ++depth)
+                entry.hash[depth] = TreeHash(entry.node, depth, &typeTextHashes_);
+            continue;
+        }
+        const uint64_t own = NodeHash(entry.node, &typeTextHashes_);
+        const CollectEntry *left = entry.operand[0] >= 0 ? &entries[static_cast<size_t>(entry.operand[0])] : nullptr;
+        const CollectEntry *right = entry.operand[1] >= 0 ? &entries[static_cast<size_t>(entry.operand[1])] : nullptr;
+        entry.hash[0] = own;
+        for (int depth = 1; depth <= kHashDepth; ++depth)
+            entry.hash[depth] = Mix(Mix(own, left ? left->hash[depth - 1] : 7), right ? right->hash[depth - 1] : 11);
+    }
+    const size_t first = infos_.size();
+    for (const CollectEntry &entry : entries) {
+        ExprNode *node = entry.node;
+        TypeInfo *parent = entry.parent >= 0 ? infos_[first + static_cast<size_t>(entry.parent)] : nullptr;
+        TypeInfo *info = NewInfo(node, parent, statement, entry.hash[kHashDepth]);
+        if (node->kind == kExprCondGoto && node->payload.target)
+            hasGotoTargets_ = true;
         if (IsLocationLike(node->kind)) {
-            TypeLoc *loc = LocOf(node);
+            // The info holds the node's tree hash, which is the loc's.
+            TypeLoc *loc = LocOf(node, info->hash);
             if (!loc)
-                loc = NewLoc(node);
+                loc = NewLoc(node, info->hash);
             info->loc = loc;
             loc->infos.Append(info);
         }
-        if (node->right && node->right != node)
-            stack.push_back({node->right, info});
-        if (node->left && node->left != node)
-            stack.push_back({node->left, info});
     }
 }
 
@@ -435,6 +495,10 @@ void TypeAnalyzer::CollectBlock(BasicBlock *block)
             for (ExprTree *tree : {s->init, s->step, s->expr})
                 if (tree)
                     CollectTree(tree->root, s);
+            break;
+        case kStmtAssembly:
+            if (s->expr && s->expr->root)
+                hasAssemblyTrees_ = true;
             break;
         default:
             break;
@@ -502,7 +566,16 @@ bool TypeAnalyzer::IsFixed(const ExprNode *node)
 
 Type *TypeAnalyzer::PointerTo(Type *type)
 {
-    return proc_ ? proc_->PrintType(type) : nullptr;
+    if (!proc_)
+        return nullptr;
+    if (!running_)
+        return proc_->PrintType(type);
+    auto known = pointerTypes_.find(type);
+    if (known != pointerTypes_.end())
+        return known->second;
+    Type *pointer = proc_->PrintType(type);
+    pointerTypes_.emplace(type, pointer);
+    return pointer;
 }
 
 ExprNode *TypeAnalyzer::NewNode(uint32_t kind)
@@ -521,6 +594,16 @@ Type *TypeAnalyzer::CreateBaseTypes(int size, bool isSigned)
 {
     if (!symbols_)
         return nullptr;
+    const int sizeClass = size == 1 ? 0 : size == 2 ? 1 : size == 8 ? 2 : 3;
+    Type *&known = baseTypes_[sizeClass][isSigned ? 1 : 0];
+    if (running_ && known)
+        return known;
+    known = FindOrMakeBaseType(size, isSigned);
+    return known;
+}
+
+Type *TypeAnalyzer::FindOrMakeBaseType(int size, bool isSigned)
+{
     const char *name;
     switch (size) {
     case 1:
@@ -744,14 +827,22 @@ int TypeAnalyzer::Run()
             block->visited = 0;
     infos_.clear();
     locs_.clear();
+    hasAssemblyTrees_ = false;
+    cutDerefs_.clear();
+    // The type look-ups below are remembered for this run only.
+    RunScope scope(*this);
     locByNode_.clear();
     infosByNode_.ClearLists();
     Reindex();
     intOrPtr_ = symbols_ ? symbols_->FindType("intOrPtr") : nullptr;
     gTraceCounter = 0;
 
+    hasGotoTargets_ = false;
+    collecting_ = true;
     for (BasicBlock *block : proc_->Analysis().blocks)
         CollectBlock(block);
+    collecting_ = false;
+    ++era_;
     SeedFloatTypes();
     ++era_;
 

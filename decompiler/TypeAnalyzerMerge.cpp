@@ -424,22 +424,57 @@ bool TypeAnalyzer::CastKeepsUnits(const TypeInfo *info)
 
 bool TypeAnalyzer::DerefOfAddressPass()
 {
-    bool any = false;
-    ForEachExpression(*proc_, [&any](ExprNode *root) {
-        return ExprNode::RewritePostOrder(root, [&any](ExprNode *node) {
+    std::vector<const ExprNode *> cut; // the dereferences this pass takes out
+    auto rewrite = [this, &cut](ExprNode *root) {
+        return ExprNode::RewritePostOrder(root, [this, &cut](ExprNode *node) {
             if (node->kind == kExprDeref) {
                 ExprNode *address = Child(node, node->left);
                 if (address && address->kind == kExprAddressOf && Child(address, address->left)) {
-                    any = true;
+                    cutDerefs_.insert(node);
+                    cut.push_back(node);
                     return address->left;
                 }
             }
             return node;
         });
-    });
-    if (any)
-        Reindex();
-    return any;
+    };
+    // Every node a statement's trees hold has an info of that statement
+    // (the trees were collected whole, and a rewrite puts into a tree only
+    // nodes of it or new ones, whose infos it gives the statement), and no
+    // rewrite makes a dereference: only the statements of the infos whose
+    // node is a "*&x" can hold one. A dereference this step cut out of the
+    // trees stays out, so it does not count. Assembly statements' trees
+    // are not collected; a procedure with one is walked whole.
+    bool whole = hasAssemblyTrees_;
+    std::vector<Statement *> holders;
+    std::unordered_set<const Statement *> held;
+    for (size_t i = 0; i < infos_.size() && !whole; ++i) {
+        const TypeInfo *info = infos_[i];
+        const ExprNode *node = info->node;
+        if (!node || node->kind != kExprDeref)
+            continue;
+        const ExprNode *address = Child(node, node->left);
+        if (!address || address->kind != kExprAddressOf || !Child(address, address->left) || cutDerefs_.count(node))
+            continue;
+        if (!info->statement)
+            whole = true;
+        else if (held.insert(info->statement).second)
+            holders.push_back(info->statement);
+    }
+    if (whole) {
+        ForEachExpression(*proc_, rewrite);
+        if (!cut.empty())
+            Reindex();
+        return !cut.empty();
+    }
+    for (Statement *statement : holders)
+        ForEachExpressionInStatement(statement, rewrite);
+    // The rewrite changed only the operand slots that held a cut
+    // dereference (and statements' roots, which no hash covers): the nodes
+    // of those slots and the nodes above them are re-hashed.
+    for (const ExprNode *node : cut)
+        TouchHolders(node);
+    return !cut.empty();
 }
 
 Type *TypeAnalyzer::SymbolType(const Symbol *symbol) const

@@ -424,7 +424,8 @@ bool TypeAnalyzer::ApplyCallTypes(TypeInfo *info, bool propose)
     const bool before = changed_;
     changed_ = false;
     // The arguments: the left operands along the chain of sequence nodes.
-    std::vector<ExprNode *> arguments;
+    std::vector<ExprNode *> &arguments = callArguments_;
+    arguments.clear();
     ExprNode *rest = Child(call, call->right);
     for (int guard = 0; rest && guard < 4096; ++guard) {
         if (rest->kind == kExprSequence) {

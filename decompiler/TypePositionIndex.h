@@ -78,6 +78,25 @@ public:
         list.push_back(std::max(held, position));
     }
 
+    // Files `position` under `key` unless it is there already.
+    void InsertOnce(uint64_t key, int position)
+    {
+        Entry &entry = Get(key);
+        if (entry.list < 0) {
+            if (entry.single == position)
+                return;
+            if (entry.single < 0) {
+                entry.single = position;
+                return;
+            }
+        } else {
+            const std::vector<int> &list = lists_[static_cast<size_t>(entry.list)];
+            if (std::binary_search(list.begin(), list.end(), position))
+                return;
+        }
+        Insert(key, position);
+    }
+
     // Takes `position` out of the positions of `key` when it is there.
     void Erase(uint64_t key, int position)
     {

@@ -21,6 +21,7 @@
 #include "decompiler/Proc.h"
 #include "decompiler/ProcPipeline.h"
 #include "decompiler/TypeAnalyzer.h"
+#include "decompiler/TypeAnswerTable.h"
 #include "decompiler/TypePositionIndex.h"
 #include "foundation/String.h"
 #include "ir/ExprNode.h"
@@ -564,6 +565,48 @@ TEST(TypePositionIndexTest, AgreesWithSortedLists)
     insert(0x10000 + 8, 2);
     insert(0x10000 + 16, 4);
     check("after clearing");
+    // Filing a position once: not again under a key that has it, alone or
+    // in a list; in order under one that does not.
+    for (int round = 0; round < 2; ++round) {
+        index.InsertOnce(0x10000 + 8, 9);
+        index.InsertOnce(0x10000 + 16, 4);
+        index.InsertOnce(0x10000 + 24, 6);
+    }
+    index.InsertOnce(0x10000 + 16, 1);
+    expected[0x10000 + 24] = {6};
+    expected[0x10000 + 16] = {1, 4};
+    check("filed once");
+}
+
+// A stored answer stands in its era until its hash is stamped; a stamp of
+// another hash or of a hash no answer uses leaves it, and answers stay
+// through the growth of both tables.
+TEST(TypeAnswerTableTest, AnswersStandUntilStamped)
+{
+    TypeAnswerTable table;
+    std::vector<ExprNode> nodes(600);
+    std::vector<TypeInfo> infos(600);
+    const uint64_t era = 7;
+    auto hashOf = [](size_t i) { return 0x5000 + i % 300; }; // two nodes a hash
+    EXPECT_EQ(table.Find(&nodes[0], era), nullptr);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        table.Store(&nodes[i], &infos[i], era, hashOf(i));
+    table.Bump(0x9999);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        TypeInfo *const *found = table.Find(&nodes[i], era);
+        ASSERT_NE(found, nullptr) << i;
+        EXPECT_EQ(*found, &infos[i]) << i;
+        EXPECT_EQ(table.Find(&nodes[i], era + 1), nullptr) << i;
+    }
+    table.Bump(hashOf(3));
+    for (size_t i = 0; i < nodes.size(); ++i)
+        EXPECT_EQ(table.Find(&nodes[i], era) != nullptr, hashOf(i) != hashOf(3)) << i;
+    // Stored again, the answer stands until the next stamp.
+    table.Store(&nodes[3], &infos[5], era, hashOf(3));
+    ASSERT_NE(table.Find(&nodes[3], era), nullptr);
+    EXPECT_EQ(*table.Find(&nodes[3], era), &infos[5]);
+    table.Bump(hashOf(3));
+    EXPECT_EQ(table.Find(&nodes[3], era), nullptr);
 }
 
 // The committed DWARF programs: at levels 6 to 9 no procedure throws and
