@@ -397,9 +397,8 @@ struct PointerPlaces {
 
     void NoteTree(ExprNode *root)
     {
-        std::vector<ExprNode *> nodes;
-        ExprNode::AppendPreOrder(root, nodes);
-        for (ExprNode *node : nodes) {
+        // Only reads the tree: visited in place, no list of its nodes made.
+        ExprNode::VisitPreOrder(root, [this](ExprNode *node) {
             if (node->kind == kExprDeref) {
                 // *(x), *(x + c), through casts.
                 ExprNode *address = Operand(node, node->left);
@@ -417,7 +416,8 @@ struct PointerPlaces {
                     link = Operand(link, link->right);
                 }
             }
-        }
+            return ExprNode::Walk::kDescend;
+        });
     }
 
 private:
