@@ -710,17 +710,17 @@ void Proc::AddressesToSymbols()
 {
     if (!file)
         return;
-    // After the propagation, a value that a temporary written once holds
-    // (an address built from the get-PC idiom, a GOT base) reaches the
-    // uses its assignment dominates, also past a join; the sums it makes
-    // fold. Above level 8 such an assignment that nothing reads any more
-    // goes, as dead assignments go.
     // The registers and temporaries read as pointers, noted in the pass
     // over the loads below (one pass fewer over a long procedure): valid
     // unless that pass or the steps after it changed a tree, when they are
     // noted again.
     PointerPlaces places;
     bool placesNoted = false;
+    // After the propagation, a value that a temporary written once holds
+    // (an address built from the get-PC idiom, a GOT base) reaches the
+    // uses its assignment dominates, also past a join; the sums it makes
+    // fold. Above level 8 such an assignment that nothing reads any more
+    // goes, as dead assignments go.
     if (ranLevel >= 3) {
         const bool replaced = ComputeFrame();
         if (replaced)
