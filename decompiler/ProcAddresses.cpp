@@ -108,8 +108,8 @@ ExprNode *DerefAddress(ExprNode *deref)
 }
 
 // An assignment of a load from a constant address, or from a sum or
-// difference of two constants (folded here).
-bool LoadFromConstant(ExprNode *&assign)
+// difference of two constants (folded here; `folded` then set).
+bool LoadFromConstant(ExprNode *&assign, bool &folded)
 {
     if (!assign || assign->kind != kExprAssign)
         return false;
@@ -126,6 +126,7 @@ bool LoadFromConstant(ExprNode *&assign)
         return false;
     ExprTree tree(assign);
     assign = tree.FoldConstants(assign);
+    folded = true;
     return true;
 }
 
@@ -397,9 +398,8 @@ struct PointerPlaces {
 
     void NoteTree(ExprNode *root)
     {
-        std::vector<ExprNode *> nodes;
-        ExprNode::AppendPreOrder(root, nodes);
-        for (ExprNode *node : nodes) {
+        // Only reads the tree: visited in place, no list of its nodes made.
+        ExprNode::VisitPreOrder(root, [this](ExprNode *node) {
             if (node->kind == kExprDeref) {
                 // *(x), *(x + c), through casts.
                 ExprNode *address = Operand(node, node->left);
@@ -417,7 +417,8 @@ struct PointerPlaces {
                     link = Operand(link, link->right);
                 }
             }
-        }
+            return ExprNode::Walk::kDescend;
+        });
     }
 
 private:
@@ -709,6 +710,12 @@ void Proc::AddressesToSymbols()
 {
     if (!file)
         return;
+    // The registers and temporaries read as pointers, noted in the pass
+    // over the loads below (one pass fewer over a long procedure): valid
+    // unless that pass or the steps after it changed a tree, when they are
+    // noted again.
+    PointerPlaces places;
+    bool placesNoted = false;
     // After the propagation, a value that a temporary written once holds
     // (an address built from the get-PC idiom, a GOT base) reaches the
     // uses its assignment dominates, also past a join; the sums it makes
@@ -722,22 +729,32 @@ void Proc::AddressesToSymbols()
         // constant (a GOT slot read through the PIC base): the word goes
         // into the uses too, as the words of addresses known earlier went.
         bool loaded = false;
-        ForEachExpression(*this, [this, &loaded](ExprNode *root) {
-            if (LoadFromConstant(root))
-                loaded |= FoldConstantLoad(root);
+        bool changed = false;
+        ForEachExpression(*this, [this, &loaded, &changed, &places](ExprNode *root) {
+            bool folded = false;
+            if (LoadFromConstant(root, folded)) {
+                const bool word = FoldConstantLoad(root);
+                loaded |= word;
+                changed |= folded || word;
+            }
+            places.NoteTree(root);
             return root;
         });
         if (loaded && ComputeFrame())
             FoldConstants();
-        if ((replaced || loaded) && ranLevel > 8)
+        const bool removing = (replaced || loaded) && ranLevel > 8;
+        if (removing)
             RemoveUnreadConstantTemps(*this);
+        placesNoted = !changed && !removing;
     }
     const uint64_t lowest = LowestSectionStart();
-    PointerPlaces places;
-    ForEachExpression(*this, [&places](ExprNode *root) {
-        places.NoteTree(root);
-        return root;
-    });
+    if (!placesNoted) {
+        places = PointerPlaces();
+        ForEachExpression(*this, [&places](ExprNode *root) {
+            places.NoteTree(root);
+            return root;
+        });
+    }
     ForEachExpression(*this, [this, lowest, &places](ExprNode *root) { return ConstantsToSymbols(root, lowest, &places); });
     ForEachExpression(*this, [this](ExprNode *root) {
         NameObjectEnds(*this, root);

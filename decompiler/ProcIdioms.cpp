@@ -360,6 +360,52 @@ int TempAssignment(const BasicBlock *block, int index, const ExprNode *temp)
     return -1;
 }
 
+// The x87 control word, a named place ("__fpcw") of the x86 translation.
+bool IsControlWord(const ExprNode *node)
+{
+    const Location *place = node && node->kind == kExprLocation ? node->payload.location : nullptr;
+    return place && place->kind == kLocName && std::strcmp(place->name.Text(), "__fpcw") == 0;
+}
+
+// "__fpcw = m" (fldcw) and "m = __fpcw" (fnstcw).
+bool LoadsControlWord(const ExprNode *root)
+{
+    return root && root->kind == kExprAssign && root->left != root && IsControlWord(root->left);
+}
+
+// A system call with its chain of argument links.
+bool IsSystemCallWithArguments(const ExprNode *root)
+{
+    return root && root->kind == kExprIntrinsic && root->payload.value == kIntrinsicSyscall && root->right;
+}
+
+// The statements the idioms below start from, found in one pass over the
+// blocks (each pass over a long procedure's statements costs memory
+// traffic): the system calls that pass arguments and the loads of the x87
+// control word, as (block, index) in block and statement order. The
+// rewrites that use them empty statements in place and remove them only
+// after their last site, so the indexes stay valid; each site is tested
+// again when its turn comes.
+struct IdiomSites {
+    std::vector<std::pair<BasicBlock *, int>> systemCalls;
+    std::vector<std::pair<BasicBlock *, int>> controlWordLoads;
+
+    explicit IdiomSites(Proc &proc)
+    {
+        for (BasicBlock *block : proc.Analysis().blocks) {
+            if (!block)
+                continue;
+            for (int i = 0; i < block->statements.Count(); ++i) {
+                const ExprNode *root = ExpressionRoot(block, i);
+                if (IsSystemCallWithArguments(root))
+                    systemCalls.emplace_back(block, i);
+                else if (LoadsControlWord(root))
+                    controlWordLoads.emplace_back(block, i);
+            }
+        }
+    }
+};
+
 // A system call whose number the block sets just before keeps the
 // arguments that number takes, so that the registers past them are not
 // read at all (the data flow trims the call the same way once the number
@@ -368,50 +414,48 @@ int TempAssignment(const BasicBlock *block, int index, const ExprNode *temp)
 // T4 = __args(a4, a5), then __syscall(A, T0); for k arguments:
 //   k = 0      __syscall(A); the links go
 //   k < 6      T(k-1) = a(k-1); the links after it go
-void TrimKnownSystemCalls(Proc &proc, Processor &cpu)
+void TrimKnownSystemCalls(Proc &proc, Processor &cpu, const IdiomSites &sites)
 {
-    for (BasicBlock *block : proc.Analysis().blocks) {
-        if (!block)
+    for (const auto &site : sites.systemCalls) {
+        BasicBlock *block = site.first;
+        const int i = site.second;
+        ExprNode *call = ExpressionRoot(block, i);
+        if (!IsSystemCallWithArguments(call))
             continue;
-        for (int i = 0; i < block->statements.Count(); ++i) {
-            ExprNode *call = ExpressionRoot(block, i);
-            if (!call || call->kind != kExprIntrinsic || call->payload.value != kIntrinsicSyscall || !call->right)
-                continue;
-            int64_t number = 0;
-            if (!SystemCallNumber(block, i, call->left, cpu, number))
-                continue;
-            // The links in order, each found before the call.
-            std::vector<int> links;
-            const ExprNode *rest = call->right;
-            int width = 0;
-            while (links.size() < 8 && IsTemporary(rest)) {
-                const int at = TempAssignment(block, i, rest);
-                const ExprNode *link = at >= 0 ? ExpressionRoot(block, at)->right : nullptr;
-                if (!link || link->kind != kExprIntrinsic || link->payload.value != kIntrinsicArguments ||
-                    !link->left || !link->right || link->right == link)
-                    break;
-                links.push_back(at);
-                width = link->size;
-                rest = link->right;
-            }
-            if (links.empty() || !ExprNode::IsRegister(rest))
-                continue;
-            const int count = SystemCallArgumentCount(width, number);
-            if (count < 0 || count > static_cast<int>(links.size()))
-                continue;
-            if (count == 0)
-                call->right = nullptr;
-            else {
-                ExprNode *last = ExpressionRoot(block, links[static_cast<size_t>(count - 1)]);
-                last->right = last->right->left;
-            }
-            for (size_t k = static_cast<size_t>(count); k < links.size(); ++k) {
-                Statement *s = block->statements.At(links[k]);
-                const ExprNode *temp = s->expr->root->left;
-                s->expr->root = nullptr;
-                if (temp->payload.location)
-                    proc.RemoveUse(temp->payload.location);
-            }
+        int64_t number = 0;
+        if (!SystemCallNumber(block, i, call->left, cpu, number))
+            continue;
+        // The links in order, each found before the call.
+        std::vector<int> links;
+        const ExprNode *rest = call->right;
+        int width = 0;
+        while (links.size() < 8 && IsTemporary(rest)) {
+            const int at = TempAssignment(block, i, rest);
+            const ExprNode *link = at >= 0 ? ExpressionRoot(block, at)->right : nullptr;
+            if (!link || link->kind != kExprIntrinsic || link->payload.value != kIntrinsicArguments ||
+                !link->left || !link->right || link->right == link)
+                break;
+            links.push_back(at);
+            width = link->size;
+            rest = link->right;
+        }
+        if (links.empty() || !ExprNode::IsRegister(rest))
+            continue;
+        const int count = SystemCallArgumentCount(width, number);
+        if (count < 0 || count > static_cast<int>(links.size()))
+            continue;
+        if (count == 0)
+            call->right = nullptr;
+        else {
+            ExprNode *last = ExpressionRoot(block, links[static_cast<size_t>(count - 1)]);
+            last->right = last->right->left;
+        }
+        for (size_t k = static_cast<size_t>(count); k < links.size(); ++k) {
+            Statement *s = block->statements.At(links[k]);
+            const ExprNode *temp = s->expr->root->left;
+            s->expr->root = nullptr;
+            if (temp->payload.location)
+                proc.RemoveUse(temp->payload.location);
         }
     }
 }
@@ -552,18 +596,6 @@ int DropPaddingBeforeFinalCalls(Proc &proc, const BinaryFile &file, int sp)
     return dropped;
 }
 
-// The x87 control word, a named place ("__fpcw") of the x86 translation.
-bool IsControlWord(const ExprNode *node)
-{
-    const Location *place = node && node->kind == kExprLocation ? node->payload.location : nullptr;
-    return place && place->kind == kLocName && std::strcmp(place->name.Text(), "__fpcw") == 0;
-}
-
-// "__fpcw = m" (fldcw) and "m = __fpcw" (fnstcw).
-bool LoadsControlWord(const ExprNode *root)
-{
-    return root && root->kind == kExprAssign && root->left != root && IsControlWord(root->left);
-}
 bool StoresControlWord(const ExprNode *root)
 {
     return root && root->kind == kExprAssign && root->right != root && IsControlWord(root->right);
@@ -692,23 +724,19 @@ bool MadeModeWord(BasicBlock *block, int store, Processor &cpu, TruncationWord &
 
 // Calls `visit` with each load of the control word (block, index, root).
 template <typename Visit>
-void ForEachControlWordLoad(Proc &proc, Visit &&visit)
+void ForEachControlWordLoad(const IdiomSites &sites, Visit &&visit)
 {
-    for (BasicBlock *block : proc.Analysis().blocks) {
-        if (!block)
-            continue;
-        for (int i = 0; i < block->statements.Count(); ++i) {
-            ExprNode *root = ExpressionRoot(block, i);
-            if (LoadsControlWord(root))
-                visit(block, i, root);
-        }
+    for (const auto &site : sites.controlWordLoads) {
+        ExprNode *root = ExpressionRoot(site.first, site.second);
+        if (LoadsControlWord(root))
+            visit(site.first, site.second, root);
     }
 }
 
-void RemoveTruncationSwitches(Proc &proc, Processor &cpu)
+void RemoveTruncationSwitches(Processor &cpu, const IdiomSites &sites)
 {
     std::vector<TruncationWord> words;
-    ForEachControlWordLoad(proc, [&](BasicBlock *block, int i, ExprNode *) {
+    ForEachControlWordLoad(sites, [&](BasicBlock *block, int i, ExprNode *) {
         TruncationWord made;
         const int store = OperationBefore(block, i);
         if (store >= 0 && MadeModeWord(block, store, cpu, made))
@@ -727,7 +755,7 @@ void RemoveTruncationSwitches(Proc &proc, Processor &cpu)
         return found;
     };
     std::vector<std::pair<BasicBlock *, int>> gone;
-    ForEachControlWordLoad(proc, [&](BasicBlock *block, int i, ExprNode *root) {
+    ForEachControlWordLoad(sites, [&](BasicBlock *block, int i, ExprNode *root) {
         const int next = OperationAfter(block, i);
         const int after = OperationAfter(block, next);
         if (!ConvertsStackTop(cpu, ExpressionRoot(block, next)) || !LoadsControlWord(ExpressionRoot(block, after)))
@@ -1023,8 +1051,9 @@ void Proc::TranslateIdioms()
     if (file && file->processor)
         DropPaddingBeforeFinalCalls(*this, *file, file->processor->GetSPRegister());
     if (Processor *cpu = file ? file->processor : nullptr) {
-        TrimKnownSystemCalls(*this, *cpu);
-        RemoveTruncationSwitches(*this, *cpu);
+        const IdiomSites sites(*this);
+        TrimKnownSystemCalls(*this, *cpu, sites);
+        RemoveTruncationSwitches(*cpu, sites);
     }
     RewriteRoots(*this, [](ExprTree &tree) { return tree.SimplifySelfOps(tree.root); });
 }
