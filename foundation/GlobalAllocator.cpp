@@ -295,6 +295,28 @@ void operator delete(void *block, size_t size) noexcept { Release(block, size); 
 
 void operator delete(void *block, const std::nothrow_t &) noexcept { Release(block); }
 
+#if ZAV_BLOCK_CACHE
+// Arrays: the C++ library's own forms call the single-object ones above
+// through a further hop; these do the same directly. (Sanitizer builds keep
+// the sanitizer's array forms, which check that arrays are released as
+// arrays.)
+void *operator new[](size_t size)
+{
+    void *block = AllocateZeroed(size);
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
+void *operator new[](size_t size, const std::nothrow_t &) noexcept { return AllocateZeroed(size); }
+
+void operator delete[](void *block) noexcept { Release(block); }
+
+void operator delete[](void *block, size_t size) noexcept { Release(block, size); }
+
+void operator delete[](void *block, const std::nothrow_t &) noexcept { Release(block); }
+#endif
+
 // Over-aligned objects: zero-filled too, always straight from the platform.
 namespace {
 void *AlignedZeroed(size_t size, std::align_val_t align)
