@@ -1,5 +1,6 @@
-// The engine's global single-object allocator: zero-filled blocks, with an
-// optional tracking mode that recycles released blocks by size.
+// The engine's global allocator: zero-filled blocks, small released ones
+// kept per thread for reuse, with an optional tracking mode that recycles
+// released blocks by size.
 //
 // This file is linked into every program directly (not from the engine
 // library) so that its operator new wins over any other definition.
