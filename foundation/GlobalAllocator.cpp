@@ -1,14 +1,38 @@
-// The engine's global single-object allocator: zero-filled blocks, with an
-// optional tracking mode that recycles released blocks by size.
+// The engine's global allocator: zero-filled blocks, small released ones
+// kept per thread for reuse, with an optional tracking mode that recycles
+// released blocks by size.
 //
 // This file is linked into every program directly (not from the engine
 // library) so that its operator new wins over any other definition.
 #include "foundation/GlobalAllocator.h"
+#include "foundation/BlockCache.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+// Small blocks released outside the tracking mode wait in a per-thread
+// cache for the next request of their size class (see BlockCache below).
+// Builds with a sanitizer hand every block to the platform and take it back
+// at once, so that the sanitizer sees each allocation and each release.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(ZAV_SANITIZE)
+#define ZAV_BLOCK_CACHE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+#define ZAV_BLOCK_CACHE 0
+#endif
+#endif
+#if !defined(ZAV_BLOCK_CACHE)
+// The cache asks the C library for the room of a block released without
+// its size.
+#if defined(__GLIBC__)
+#define ZAV_BLOCK_CACHE 1
+#include <malloc.h>
+#else
+#define ZAV_BLOCK_CACHE 0
+#endif
+#endif
 
 unsigned char gTrackAllocations = 0;
 
@@ -42,13 +66,18 @@ int64_t gTrackedBytes = 0;
 // which need not clear memory fresh from the system.
 constexpr size_t kClearedHereBytes = 4096;
 
+constexpr size_t kClassedBytes = BlockCache::kClassedBytes;
+
 void *PlatformBlock(size_t size)
 {
     if (size == 0)
         size = 1;
     if (size > kClearedHereBytes)
         return std::calloc(1, size);
-    void *block = std::malloc(size);
+    // A small block gets the whole room of its class, so that it can join
+    // the class's cache when it is released with its size.
+    const bool classed = size <= kClassedBytes;
+    void *block = std::malloc(classed ? BlockCache::ClassBytes(BlockCache::ClassOfRequest(size)) : size);
     if (!block)
         return nullptr;
 #if defined(__GNUC__)
@@ -56,9 +85,95 @@ void *PlatformBlock(size_t size)
     // into a calloc.
     __asm__ __volatile__("" : : "r"(block) : "memory");
 #endif
-    std::memset(block, 0, size);
+    if (classed)
+        BlockCache::Clear(block, size);
+    else
+        std::memset(block, 0, size);
     return block;
 }
+
+#if ZAV_BLOCK_CACHE
+
+// The released small blocks one thread keeps for reuse. An analysis makes
+// and frees millions of small objects (list cells, hash nodes, vectors of
+// a few entries): taking them from here spares the C library's general
+// path, whose own per-thread cache holds only a few blocks of each size.
+//
+// Each thread has its own cache, so the lists stay sound when the
+// graphical program or the server runs code on other threads; a block
+// released by another thread than the one that made it simply joins the
+// releasing thread's cache. The cache holds at most kCachedBytes, so that
+// blocks of one size freed by the thousand do not stay out of reach of the
+// requests of other sizes for long; past that, released blocks go back to
+// the platform. When a thread ends, its cache goes back to the platform
+// too, and releases after that (static destruction at exit) bypass it.
+//
+// A thread's cache starts with no room: the first release it refuses
+// arranges for the thread's end to empty it (tCacheCloser), then gives it
+// its room. The common release so needs one comparison, not two.
+constexpr size_t kCachedBytes = size_t{4} << 20;
+
+thread_local BlockCache tCache(0);
+
+void FreeToPlatform(void *block) { std::free(block); }
+
+struct CacheCloser {
+    bool made = false;
+    ~CacheCloser() { tCache.Close(FreeToPlatform); }
+};
+
+thread_local CacheCloser tCacheCloser;
+
+void *CachedBlock(size_t size)
+{
+    void *block = tCache.Take(BlockCache::ClassOfRequest(size));
+    if (!block)
+        return PlatformBlock(size);
+    BlockCache::Clear(block, size);
+    return block;
+}
+
+// A block the cache refused: the thread's first release, a full cache, or
+// a closed one (cls is 0 for a block no class takes).
+__attribute__((noinline)) void RefusedBlock(void *block, int cls)
+{
+    BlockCache &cache = tCache;
+    if (cls != 0 && !cache.IsClosed() && !tCacheCloser.made) {
+        tCacheCloser.made = true;
+        cache.SetLimit(kCachedBytes);
+        if (cache.Keep(block, cls))
+            return;
+    }
+    std::free(block);
+}
+
+// Keeps a released block with room for the class `cls`, or gives it back
+// to the platform.
+inline void CacheOrFree(void *block, int cls)
+{
+    if (cls == 0 || !tCache.Keep(block, cls))
+        RefusedBlock(block, cls);
+}
+
+// A block released with the size it was asked for: a request of that size
+// made it with the room of the size's class (PlatformBlock).
+void ReleaseUntracked(void *block, size_t size)
+{
+    CacheOrFree(block, size <= kClassedBytes ? BlockCache::ClassOfRequest(size) : 0);
+}
+
+// A block released without its size: its room tells its class.
+void ReleaseUntracked(void *block) { CacheOrFree(block, BlockCache::ClassOfRoom(malloc_usable_size(block))); }
+
+#else
+
+void *CachedBlock(size_t size) { return PlatformBlock(size); }
+
+void ReleaseUntracked(void *block, size_t) { std::free(block); }
+
+void ReleaseUntracked(void *block) { std::free(block); }
+
+#endif
 
 void *TrackedNew(size_t size)
 {
@@ -120,7 +235,9 @@ void TrackedDelete(void *block)
 
 void *AllocateZeroed(size_t size)
 {
-    return gTrackAllocations ? TrackedNew(size) : PlatformBlock(size);
+    if (gTrackAllocations)
+        return TrackedNew(size);
+    return size <= kClassedBytes ? CachedBlock(size) : PlatformBlock(size);
 }
 
 void Release(void *block)
@@ -130,7 +247,17 @@ void Release(void *block)
     if (gTrackAllocations)
         TrackedDelete(block);
     else
-        std::free(block);
+        ReleaseUntracked(block);
+}
+
+void Release(void *block, size_t size)
+{
+    if (!block)
+        return;
+    if (gTrackAllocations)
+        TrackedDelete(block);
+    else
+        ReleaseUntracked(block, size);
 }
 
 } // namespace
@@ -165,9 +292,31 @@ void *operator new(size_t size, const std::nothrow_t &) noexcept
 
 void operator delete(void *block) noexcept { Release(block); }
 
-void operator delete(void *block, size_t) noexcept { Release(block); }
+void operator delete(void *block, size_t size) noexcept { Release(block, size); }
 
 void operator delete(void *block, const std::nothrow_t &) noexcept { Release(block); }
+
+#if ZAV_BLOCK_CACHE
+// Arrays: the C++ library's own forms call the single-object ones above
+// through a further hop; these do the same directly. (Sanitizer builds keep
+// the sanitizer's array forms, which check that arrays are released as
+// arrays.)
+void *operator new[](size_t size)
+{
+    void *block = AllocateZeroed(size);
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
+void *operator new[](size_t size, const std::nothrow_t &) noexcept { return AllocateZeroed(size); }
+
+void operator delete[](void *block) noexcept { Release(block); }
+
+void operator delete[](void *block, size_t size) noexcept { Release(block, size); }
+
+void operator delete[](void *block, const std::nothrow_t &) noexcept { Release(block); }
+#endif
 
 // Over-aligned objects: zero-filled too, always straight from the platform.
 namespace {

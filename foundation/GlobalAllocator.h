@@ -7,8 +7,11 @@
 #include <cstdint>
 
 // While 0 (the default; nothing in the engine sets it) the allocator is a
-// thin layer over the platform's zero-filling allocation. While not 0 it
-// keeps released blocks in per-size lists and hands them out again, cleared.
+// thin layer over the platform's allocation, clearing what it hands out;
+// outside sanitizer builds, released blocks of up to BlockCache's largest
+// class wait in a per-thread cache for the next request of their class.
+// While not 0 it keeps released blocks in per-size lists and hands them out
+// again, cleared.
 extern unsigned char gTrackAllocations;
 
 // Bytes handed out and not given back by the tracking allocator.

@@ -6,8 +6,14 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "foundation/BlockCache.h"
 #include "foundation/GlobalAllocator.h"
 #include "foundation/PoolAllocator.h"
 #include "foundation/String.h"
@@ -55,6 +61,161 @@ TEST(GlobalAllocator, BlocksOfEverySizeStartZeroedAfterReuse)
             ::operator delete(block);
         }
     }
+}
+
+// Requests on both sides of the size-class steps and of the largest class,
+// released with and without their size: a block handed out again, by the
+// class cache or by the platform, starts zeroed over the whole request.
+TEST(GlobalAllocator, ClassedBlocksStartZeroedWhicheverDeleteReleasedThem)
+{
+    const size_t sizes[] = {1, 7, 8, 9, 16, 17, 24, 25, 40, 41, 56, 100, 1016, 1024, 1032, 1033, 1100};
+    for (bool sized : {true, false}) {
+        for (size_t size : sizes) {
+            for (int round = 0; round < 3; ++round) {
+                void *block = ::operator new(size);
+                ASSERT_TRUE(AllZero(block, size)) << "size " << size << " sized " << sized << " round " << round;
+                std::memset(block, 0xEE, size);
+                if (sized)
+                    ::operator delete(block, size);
+                else
+                    ::operator delete(block);
+            }
+        }
+    }
+}
+
+// Blocks made on one thread and released on another, and a thread that
+// ends holding released blocks: the others' later blocks still start
+// zeroed and nothing is released twice (the leak checker and the address
+// sanitizer see every block in their builds).
+TEST(GlobalAllocator, BlocksCrossThreadsAndOutliveTheirThread)
+{
+    std::vector<Filled *> mine;
+    for (int i = 0; i < 500; ++i) {
+        mine.push_back(new Filled);
+        std::memset(mine.back()->bytes, 0x11, sizeof mine.back()->bytes);
+    }
+    std::vector<Filled *> theirs;
+    std::thread worker([&] {
+        for (Filled *f : mine)
+            delete f;
+        for (int i = 0; i < 500; ++i) {
+            theirs.push_back(new Filled);
+            std::memset(theirs.back()->bytes, 0x22, sizeof theirs.back()->bytes);
+        }
+        for (int i = 0; i < 250; ++i) {
+            delete theirs.back();
+            theirs.pop_back();
+        }
+    });
+    worker.join();
+    for (Filled *f : theirs)
+        delete f;
+    for (int i = 0; i < 1000; ++i) {
+        Filled *f = new Filled;
+        ASSERT_TRUE(AllZero(f->bytes, sizeof f->bytes)) << i;
+        delete f;
+    }
+}
+
+TEST(BlockCache, ClassesServeTheirRequestsAndTakeBackTheirRoom)
+{
+    EXPECT_EQ(BlockCache::ClassBytes(1), 24u);
+    EXPECT_EQ(BlockCache::ClassBytes(BlockCache::kClassCount), BlockCache::kClassedBytes);
+    int previous = 1;
+    for (size_t size = 0; size <= BlockCache::kClassedBytes; ++size) {
+        const int cls = BlockCache::ClassOfRequest(size);
+        ASSERT_GE(cls, 1) << size;
+        ASSERT_LE(cls, BlockCache::kClassCount) << size;
+        // The smallest class with room for the request, rising with it.
+        ASSERT_GE(BlockCache::ClassBytes(cls), size) << size;
+        ASSERT_TRUE(cls == 1 || BlockCache::ClassBytes(cls - 1) < size) << size;
+        ASSERT_GE(cls, previous) << size;
+        previous = cls;
+    }
+    // A room between two classes joins the lower one; a room outside
+    // every class joins none.
+    const struct {
+        size_t room;
+        int cls;
+    } rooms[] = {{0, 0}, {23, 0}, {24, 1}, {39, 1}, {40, 2}, {41, 2}, {1031, 63}, {1032, 64}, {1033, 0}, {5000, 0}};
+    for (const auto &r : rooms)
+        EXPECT_EQ(BlockCache::ClassOfRoom(r.room), r.cls) << r.room;
+    for (int cls = 1; cls <= BlockCache::kClassCount; ++cls)
+        EXPECT_EQ(BlockCache::ClassOfRoom(BlockCache::ClassBytes(cls)), cls);
+#if defined(__GLIBC__)
+    // A block released without its size joins the class its room tells:
+    // at least the class it was made for (the library may hand out a
+    // larger free block whole), never one with more room than it has.
+    for (int cls = 1; cls <= BlockCache::kClassCount; ++cls) {
+        void *block = std::malloc(BlockCache::ClassBytes(cls));
+        ASSERT_NE(block, nullptr);
+        const size_t room = malloc_usable_size(block);
+        const int joins = BlockCache::ClassOfRoom(room);
+        EXPECT_TRUE(joins >= cls || room > BlockCache::kClassedBytes) << cls;
+        EXPECT_TRUE(joins == 0 || BlockCache::ClassBytes(joins) <= room) << cls;
+        std::free(block);
+    }
+#endif
+}
+
+TEST(BlockCache, ClearZeroesTheRequestAndStaysInsideTheClassRoom)
+{
+    unsigned char buffer[BlockCache::kClassedBytes + 64];
+    for (size_t size = 1; size <= BlockCache::kClassedBytes; ++size) {
+        alignas(16) static unsigned char block[sizeof buffer];
+        std::memset(block, 0xAB, sizeof block);
+        BlockCache::Clear(block, size);
+        ASSERT_TRUE(AllZero(block, size)) << size;
+        // Nothing past the request rounded up to 8 changes.
+        const size_t end = (size + 7) & ~size_t{7};
+        ASSERT_LE(end, BlockCache::ClassBytes(BlockCache::ClassOfRequest(size))) << size;
+        std::memcpy(buffer, block, sizeof block);
+        for (size_t i = end; i < sizeof block; ++i)
+            ASSERT_EQ(buffer[i], 0xAB) << size << " at " << i;
+    }
+}
+
+TEST(BlockCache, KeepsBlocksPerClassUpToItsLimitUntilClosed)
+{
+    // No room at first; then room for two blocks of class 2 (40 bytes
+    // each), not three.
+    BlockCache cache(0);
+    EXPECT_EQ(cache.Take(2), nullptr);
+    void *a = std::malloc(BlockCache::ClassBytes(2));
+    void *b = std::malloc(BlockCache::ClassBytes(2));
+    void *c = std::malloc(BlockCache::ClassBytes(2));
+    void *d = std::malloc(BlockCache::ClassBytes(1));
+    EXPECT_FALSE(cache.Keep(a, 2));
+    cache.SetLimit(80);
+    EXPECT_TRUE(cache.Keep(a, 2));
+    EXPECT_TRUE(cache.Keep(b, 2));
+    EXPECT_EQ(cache.Bytes(), 80u);
+    EXPECT_FALSE(cache.Keep(c, 2));
+    EXPECT_FALSE(cache.Keep(d, 1));
+    // Last kept, first taken; another class has none.
+    EXPECT_EQ(cache.Take(1), nullptr);
+    EXPECT_EQ(cache.Take(2), b);
+    EXPECT_EQ(cache.Bytes(), 40u);
+    EXPECT_TRUE(cache.Keep(d, 1));
+    EXPECT_EQ(cache.Bytes(), 64u);
+
+    static std::vector<void *> released;
+    released.clear();
+    cache.Close([](void *block) {
+        released.push_back(block);
+        std::free(block);
+    });
+    EXPECT_TRUE(cache.IsClosed());
+    EXPECT_EQ(cache.Bytes(), 0u);
+    EXPECT_EQ(released.size(), 2u);
+    EXPECT_EQ(cache.Take(2), nullptr);
+    EXPECT_EQ(cache.Take(1), nullptr);
+    // Closed: nothing is kept any more, whatever the limit asked.
+    cache.SetLimit(1000);
+    EXPECT_FALSE(cache.Keep(b, 2));
+    std::free(b);
+    std::free(c);
 }
 
 TEST(GlobalAllocator, NullDeleteIsIgnoredInBothModes)
