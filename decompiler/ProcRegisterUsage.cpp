@@ -1174,11 +1174,17 @@ void RegisterUsagePass::NoteWrittenRegisters()
     std::vector<uint8_t> written(static_cast<size_t>(n_), 0);
     CallWritesCache calls(proc_, *cpu_, n_);
     bool hidden = false;
+    // The registers a system call changes, by name: found at the first
+    // system call (most procedures make none).
     std::vector<int> syscallClobbers;
-    for (int r = 0; r < n_; ++r)
-        if (const Register *reg = cpu_->GetRegister(r))
-            if (reg->name == "rax" || reg->name == "rcx" || reg->name == "r11")
-                syscallClobbers.push_back(cpu_->GetRootRegister(r) >= 0 ? cpu_->GetRootRegister(r) : r);
+    bool clobbersFound = false;
+    auto findClobbers = [&]() {
+        clobbersFound = true;
+        for (int r = 0; r < n_; ++r)
+            if (const Register *reg = cpu_->GetRegister(r))
+                if (reg->name == "rax" || reg->name == "rcx" || reg->name == "r11")
+                    syscallClobbers.push_back(cpu_->GetRootRegister(r) >= 0 ? cpu_->GetRootRegister(r) : r);
+    };
     auto write = [&](const ExprNode *place) {
         if (!place || !ExprNode::IsRegister(place))
             return;
@@ -1209,6 +1215,8 @@ void RegisterUsagePass::NoteWrittenRegisters()
                 case kExprIntrinsic:
                     // x86-64 Linux's system call changes rax, rcx and r11
                     // only; any other effect hides what it writes.
+                    if (node->payload.value == kIntrinsicSyscall && !clobbersFound)
+                        findClobbers();
                     if (node->payload.value == kIntrinsicSyscall && syscallClobbers.size() == 3) {
                         for (int r : syscallClobbers)
                             written[static_cast<size_t>(r)] = 1;
