@@ -1158,16 +1158,25 @@ void Proc::LocationsToSymbols(bool keepLocations)
 ExprNode *Proc::LocationToSymbol(ExprNode *root, std::vector<uint64_t> *unnamed)
 {
     // A constant 0 called names the procedure there (an object's call not
-    // yet relocated); elsewhere it is a number.
+    // yet relocated); elsewhere it is a number. The called nodes are found
+    // when the first 0 is met (most statements hold none): the rewrites
+    // below leave every call's operand where it was and make no call.
     std::vector<const ExprNode *> called;
-    ExprNode::VisitPreOrder(root, [&called](ExprNode *node) {
-        if (node->kind == kExprCall && node->left && node->left != node)
-            called.push_back(node->left);
-        return ExprNode::Walk::kDescend;
-    });
+    bool calledFound = false;
+    auto isCalled = [root, &called, &calledFound](const ExprNode *node) {
+        if (!calledFound) {
+            calledFound = true;
+            ExprNode::VisitPreOrder(root, [&called](ExprNode *n) {
+                if (n->kind == kExprCall && n->left && n->left != n)
+                    called.push_back(n->left);
+                return ExprNode::Walk::kDescend;
+            });
+        }
+        return std::find(called.begin(), called.end(), node) != called.end();
+    };
     // Every rewrite is made in place (no node is replaced), so a node
     // shared by two parents is rewritten for both and the root stays.
-    VisitPostOrderOnce(root, [this, unnamed, &called](ExprNode *node) {
+    VisitPostOrderOnce(root, [this, unnamed, &isCalled](ExprNode *node) {
         if (node->kind == kExprCall) {
             ExprNode *c = node->left;
             if (c && c->kind == kExprDeref)
@@ -1230,8 +1239,7 @@ ExprNode *Proc::LocationToSymbol(ExprNode *root, std::vector<uint64_t> *unnamed)
         const uint64_t address = static_cast<uint64_t>(where->value);
         // 0 is the null pointer or the number, never the symbol that an
         // object file's first section starts with.
-        if (address == 0 && where->kind == kLocConstant &&
-            std::find(called.begin(), called.end(), node) == called.end())
+        if (address == 0 && where->kind == kLocConstant && !isCalled(node))
             return true;
         if (unnamed && std::binary_search(unnamed->begin(), unnamed->end(), address))
             return true;

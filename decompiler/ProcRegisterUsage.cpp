@@ -603,12 +603,14 @@ bool OpensRegisterWindow(const Proc &proc, Processor &cpu)
     return false;
 }
 
-// Whether an expression statement's first call goes to a procedure with
-// a result candidate of `kind` (kResultInFloat: the calls NoteCallResultReads
-// looks at; kResultInPair: a callee that leaves both registers of the
-// result pair written). The notes change nothing without one.
-bool CallsResultCandidate(const Proc &proc, const StatementEvents &events, uint8_t kind)
+// The result candidates of the `kinds` asked that the procedures the
+// expression statements first call have (kResultInFloat: the calls
+// NoteCallResultReads looks at; kResultInPair: a callee that leaves both
+// registers of the result pair written); the notes change nothing without
+// one. The notes change no callee's candidates, so one pass answers both.
+uint8_t CalledResultCandidates(const Proc &proc, const StatementEvents &events, uint8_t kinds)
 {
+    uint8_t found = 0;
     size_t statement = 0;
     for (const BasicBlock *block : proc.Analysis().blocks) {
         if (!block)
@@ -619,11 +621,13 @@ bool CallsResultCandidate(const Proc &proc, const StatementEvents &events, uint8
             ++statement;
             Symbol *symbol = call ? ExprNode::CalledSymbol(call) : nullptr;
             const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
-            if (callee && (callee->resultCandidates & kind))
-                return true;
+            if (callee)
+                found |= callee->resultCandidates & kinds;
+            if (found == kinds)
+                return found;
         }
     }
-    return false;
+    return found;
 }
 
 } // namespace
@@ -817,9 +821,10 @@ void RegisterUsagePass::PrepareClassification()
     floatRoot_ = cpu_ ? FloatResultRoot(*cpu_) : -1;
     // What this procedure reads of its callees' results after calling
     // them (noted in the callees).
-    if (cpu_ && CallsResultCandidate(proc_, events_, kResultInFloat))
+    const uint8_t called = cpu_ ? CalledResultCandidates(proc_, events_, kResultInFloat | kResultInPair) : 0;
+    if (called & kResultInFloat)
         proc_.NoteCallResultReads();
-    if (cpu_ && CallsResultCandidate(proc_, events_, kResultInPair))
+    if (called & kResultInPair)
         proc_.NoteCallPairReads();
     BitSet **sets[] = {&proc_.changedRegs, &proc_.savedRegs, &proc_.inputRegs, &proc_.outputRegs};
     for (BitSet **set : sets) {
