@@ -1015,6 +1015,33 @@ bool Proc::RemovePaddingPush()
     return true;
 }
 
+namespace {
+
+// Whether ExprTree::SimplifySelfOps may rewrite a node of the tree: an
+// "and" or "or" with a constant operand on the right, or an assignment,
+// subtraction, exclusive or, "and" or "or" of two equal operands. Looks at
+// `budget` nodes at most (a node shared or on a cycle counts each time it
+// is met) and answers true past them, so the rewrite walks only the trees
+// where it may change something.
+bool MaySimplifySelfOps(const ExprNode *node, int &budget)
+{
+    if (!node)
+        return false;
+    if (--budget < 0)
+        return true;
+    const uint32_t kind = node->kind;
+    const ExprNode *left = node->left != node ? node->left : nullptr;
+    const ExprNode *right = node->right != node ? node->right : nullptr;
+    if ((kind == kExprAnd || kind == kExprOr) && right && ExprNode::IsConstantValue(right))
+        return true;
+    if ((kind == kExprAssign || kind == kExprSub || kind == kExprXor || kind == kExprAnd || kind == kExprOr) &&
+        ExprNode::SameTree(left, right))
+        return true;
+    return MaySimplifySelfOps(left, budget) || MaySimplifySelfOps(right, budget);
+}
+
+} // namespace
+
 void Proc::TranslateIdioms()
 {
     RemoveStackRealignment();
@@ -1026,7 +1053,10 @@ void Proc::TranslateIdioms()
         TrimKnownSystemCalls(*this, *cpu);
         RemoveTruncationSwitches(*this, *cpu);
     }
-    RewriteRoots(*this, [](ExprTree &tree) { return tree.SimplifySelfOps(tree.root); });
+    RewriteRoots(*this, [](ExprTree &tree) {
+        int budget = 256;
+        return MaySimplifySelfOps(tree.root, budget) ? tree.SimplifySelfOps(tree.root) : tree.root;
+    });
 }
 
 void Proc::FoldConstants()
