@@ -81,6 +81,13 @@ void NameCallsThroughLoadedRegisters(Proc &proc)
             }
             if (!root)
                 continue;
+            // With no register holding a callee (most of the time) only
+            // "R = SYMBOL" changes anything: every other statement would
+            // name no call and forget nothing, and is not walked.
+            if (held.empty() &&
+                !(root->kind == kExprAssign && root->left && root->left != root && registerRoot(root->left) >= 0 &&
+                  symbolOf(root->right)))
+                continue;
             nodes.clear();
             ExprNode::AppendPreOrder(root, nodes);
             bool calls = false;

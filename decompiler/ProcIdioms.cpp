@@ -1043,6 +1043,33 @@ bool Proc::RemovePaddingPush()
     return true;
 }
 
+namespace {
+
+// Whether ExprTree::SimplifySelfOps may rewrite a node of the tree: an
+// "and" or "or" with a constant operand on the right, or an assignment,
+// subtraction, exclusive or, "and" or "or" of two equal operands. Looks at
+// `budget` nodes at most (a node shared or on a cycle counts each time it
+// is met) and answers true past them, so the rewrite walks only the trees
+// where it may change something.
+bool MaySimplifySelfOps(const ExprNode *node, int &budget)
+{
+    if (!node)
+        return false;
+    if (--budget < 0)
+        return true;
+    const uint32_t kind = node->kind;
+    const ExprNode *left = node->left != node ? node->left : nullptr;
+    const ExprNode *right = node->right != node ? node->right : nullptr;
+    if ((kind == kExprAnd || kind == kExprOr) && right && ExprNode::IsConstantValue(right))
+        return true;
+    if ((kind == kExprAssign || kind == kExprSub || kind == kExprXor || kind == kExprAnd || kind == kExprOr) &&
+        ExprNode::SameTree(left, right))
+        return true;
+    return MaySimplifySelfOps(left, budget) || MaySimplifySelfOps(right, budget);
+}
+
+} // namespace
+
 void Proc::TranslateIdioms()
 {
     RemoveStackRealignment();
@@ -1055,7 +1082,10 @@ void Proc::TranslateIdioms()
         TrimKnownSystemCalls(*this, *cpu, sites);
         RemoveTruncationSwitches(*cpu, sites);
     }
-    RewriteRoots(*this, [](ExprTree &tree) { return tree.SimplifySelfOps(tree.root); });
+    RewriteRoots(*this, [](ExprTree &tree) {
+        int budget = 256;
+        return MaySimplifySelfOps(tree.root, budget) ? tree.SimplifySelfOps(tree.root) : tree.root;
+    });
 }
 
 void Proc::FoldConstants()
@@ -1187,16 +1217,25 @@ void Proc::LocationsToSymbols(bool keepLocations)
 ExprNode *Proc::LocationToSymbol(ExprNode *root, std::vector<uint64_t> *unnamed)
 {
     // A constant 0 called names the procedure there (an object's call not
-    // yet relocated); elsewhere it is a number.
+    // yet relocated); elsewhere it is a number. The called nodes are found
+    // when the first 0 is met (most statements hold none): the rewrites
+    // below leave every call's operand where it was and make no call.
     std::vector<const ExprNode *> called;
-    ExprNode::VisitPreOrder(root, [&called](ExprNode *node) {
-        if (node->kind == kExprCall && node->left && node->left != node)
-            called.push_back(node->left);
-        return ExprNode::Walk::kDescend;
-    });
+    bool calledFound = false;
+    auto isCalled = [root, &called, &calledFound](const ExprNode *node) {
+        if (!calledFound) {
+            calledFound = true;
+            ExprNode::VisitPreOrder(root, [&called](ExprNode *n) {
+                if (n->kind == kExprCall && n->left && n->left != n)
+                    called.push_back(n->left);
+                return ExprNode::Walk::kDescend;
+            });
+        }
+        return std::find(called.begin(), called.end(), node) != called.end();
+    };
     // Every rewrite is made in place (no node is replaced), so a node
     // shared by two parents is rewritten for both and the root stays.
-    VisitPostOrderOnce(root, [this, unnamed, &called](ExprNode *node) {
+    VisitPostOrderOnce(root, [this, unnamed, &isCalled](ExprNode *node) {
         if (node->kind == kExprCall) {
             ExprNode *c = node->left;
             if (c && c->kind == kExprDeref)
@@ -1259,8 +1298,7 @@ ExprNode *Proc::LocationToSymbol(ExprNode *root, std::vector<uint64_t> *unnamed)
         const uint64_t address = static_cast<uint64_t>(where->value);
         // 0 is the null pointer or the number, never the symbol that an
         // object file's first section starts with.
-        if (address == 0 && where->kind == kLocConstant &&
-            std::find(called.begin(), called.end(), node) == called.end())
+        if (address == 0 && where->kind == kLocConstant && !isCalled(node))
             return true;
         if (unnamed && std::binary_search(unnamed->begin(), unnamed->end(), address))
             return true;

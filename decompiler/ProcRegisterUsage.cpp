@@ -142,45 +142,70 @@ std::vector<BasicBlock *> DepthFirst(BasicBlock *start, bool backwards)
 bool IsAssignment(const ExprNode *node) { return node && node->kind == kExprAssign; }
 
 // The value of each temporary the procedure assigns exactly once (none for
-// one assigned more often).
-std::unordered_map<int64_t, const ExprNode *> SingleTempValues(const GrowableArray<BasicBlock *> &blocks)
-{
-    std::unordered_map<int64_t, const ExprNode *> values;
-    for (const BasicBlock *block : blocks) {
-        if (!block)
-            continue;
-        for (const Statement *s : block->statements) {
-            const ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
-            if (!IsAssignment(root) || root->left == root || !IsTempNode(root->left))
+// one assigned more often), by the temporary's number: pairs sorted by
+// number, made once per inference (a hash map took an allocation per
+// temporary of every procedure).
+class SingleTempValues {
+public:
+    void Build(const GrowableArray<BasicBlock *> &blocks)
+    {
+        values_.clear();
+        for (const BasicBlock *block : blocks) {
+            if (!block)
                 continue;
-            auto inserted = values.emplace(root->left->payload.location->value, root->right);
-            if (!inserted.second)
-                inserted.first->second = nullptr;
+            for (const Statement *s : block->statements) {
+                const ExprNode *root = s && s->kind == kStmtExpression && s->expr ? s->expr->root : nullptr;
+                if (!IsAssignment(root) || root->left == root || !IsTempNode(root->left))
+                    continue;
+                values_.emplace_back(root->left->payload.location->value, root->right);
+            }
         }
+        std::stable_sort(values_.begin(), values_.end(),
+                         [](const Entry &a, const Entry &b) { return a.first < b.first; });
+        // A temporary assigned more than once keeps one entry, of no value.
+        size_t kept = 0;
+        for (size_t i = 0; i < values_.size(); ++i) {
+            if (kept > 0 && values_[kept - 1].first == values_[i].first) {
+                values_[kept - 1].second = nullptr;
+                continue;
+            }
+            values_[kept++] = values_[i];
+        }
+        values_.resize(kept);
     }
-    return values;
-}
+
+    // The value of the temporary; none when the procedure assigns it
+    // more than once or never.
+    const ExprNode *ValueOf(int64_t temp) const
+    {
+        auto at = std::lower_bound(values_.begin(), values_.end(), temp,
+                                   [](const Entry &entry, int64_t key) { return entry.first < key; });
+        return at != values_.end() && at->first == temp ? at->second : nullptr;
+    }
+
+private:
+    using Entry = std::pair<int64_t, const ExprNode *>;
+    std::vector<Entry> values_;
+};
 
 // The stack address a dereference reads or writes, also through a
 // temporary assigned that address once (processors that form the address
 // before the access: "t = sp + 8; *t = r30"); none for any other node.
-const ExprNode *SlotAddress(const ExprNode *node, const std::unordered_map<int64_t, const ExprNode *> &once)
+const ExprNode *SlotAddress(const ExprNode *node, const SingleTempValues &once)
 {
     if (!node || node->kind != kExprDeref || !node->left || node->left == node)
         return nullptr;
     const ExprNode *address = node->left;
     for (int i = 0; i < 64 && address && address->kind == kExprCast && address->left != address; ++i)
         address = address->left;
-    if (IsTempNode(address)) {
-        auto at = once.find(address->payload.location->value);
-        address = at != once.end() ? at->second : nullptr;
-    }
+    if (IsTempNode(address))
+        address = once.ValueOf(address->payload.location->value);
     return IsStackAddress(address) ? address : nullptr;
 }
 
 // A save of a register in a stack slot (first access) restored from the
 // same slot into the same register (last access).
-bool SavedInSlot(const ExprNode *a, const ExprNode *l, const std::unordered_map<int64_t, const ExprNode *> &once)
+bool SavedInSlot(const ExprNode *a, const ExprNode *l, const SingleTempValues &once)
 {
     if (!IsAssignment(a) || !IsAssignment(l) || !ExprNode::IsRegister(a->right) || !ExprNode::IsRegister(l->left) ||
         !ExprNode::SameTree(a->right, l->left))
@@ -197,7 +222,7 @@ bool SavedInSlot(const ExprNode *a, const ExprNode *l, const std::unordered_map<
 // an address of its own (PowerPC code at -O0 restores r31 from r11 - 4,
 // with r11 the caller's stack pointer).
 bool SpilledAndReloaded(const ExprNode *a, const ExprNode *l,
-                        const std::unordered_map<int64_t, const ExprNode *> &once)
+                        const SingleTempValues &once)
 {
     // (The caller has checked that the stored and the loaded register are
     // the one asked about.)
@@ -246,7 +271,7 @@ bool IsFrameAddress(const ExprNode *address)
 // -O0 restores a callee-saved register with "mov ebx, [ebp-4]" before
 // "leave" instead of popping it).
 bool PushedThenReloaded(const ExprNode *a, const ExprNode *l,
-                        const std::unordered_map<int64_t, const ExprNode *> &once)
+                        const SingleTempValues &once)
 {
     if (!a || a->kind != kExprPush || !IsAssignment(l) || !ExprNode::IsRegister(a->left) ||
         !ExprNode::IsRegister(l->left) || !ExprNode::SameTree(a->left, l->left))
@@ -257,10 +282,8 @@ bool PushedThenReloaded(const ExprNode *a, const ExprNode *l,
     const ExprNode *address = source->left;
     for (int i = 0; i < 64 && address && address->kind == kExprCast && address->left != address; ++i)
         address = address->left;
-    if (IsTempNode(address)) {
-        auto at = once.find(address->payload.location->value);
-        address = at != once.end() ? at->second : nullptr;
-    }
+    if (IsTempNode(address))
+        address = once.ValueOf(address->payload.location->value);
     return IsFrameAddress(address);
 }
 
@@ -603,12 +626,14 @@ bool OpensRegisterWindow(const Proc &proc, Processor &cpu)
     return false;
 }
 
-// Whether an expression statement's first call goes to a procedure with
-// a result candidate of `kind` (kResultInFloat: the calls NoteCallResultReads
-// looks at; kResultInPair: a callee that leaves both registers of the
-// result pair written). The notes change nothing without one.
-bool CallsResultCandidate(const Proc &proc, const StatementEvents &events, uint8_t kind)
+// The result candidates of the `kinds` asked that the procedures the
+// expression statements first call have (kResultInFloat: the calls
+// NoteCallResultReads looks at; kResultInPair: a callee that leaves both
+// registers of the result pair written); the notes change nothing without
+// one. The notes change no callee's candidates, so one pass answers both.
+uint8_t CalledResultCandidates(const Proc &proc, const StatementEvents &events, uint8_t kinds)
 {
+    uint8_t found = 0;
     size_t statement = 0;
     for (const BasicBlock *block : proc.Analysis().blocks) {
         if (!block)
@@ -619,11 +644,13 @@ bool CallsResultCandidate(const Proc &proc, const StatementEvents &events, uint8
             ++statement;
             Symbol *symbol = call ? ExprNode::CalledSymbol(call) : nullptr;
             const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
-            if (callee && (callee->resultCandidates & kind))
-                return true;
+            if (callee)
+                found |= callee->resultCandidates & kinds;
+            if (found == kinds)
+                return found;
         }
     }
-    return false;
+    return found;
 }
 
 } // namespace
@@ -741,7 +768,7 @@ private:
     StatementEvents events_;
     std::vector<uint8_t> writtenToExit_;
     std::vector<uint8_t> assignedLast_;
-    std::unordered_map<int64_t, const ExprNode *> once_;
+    SingleTempValues once_;
     int resultRoot_ = -1;
     // The floating-point result register.
     int floatRoot_ = -1;
@@ -810,16 +837,17 @@ void RegisterUsagePass::RecordAccesses()
 
 void RegisterUsagePass::PrepareClassification()
 {
-    once_ = SingleTempValues(analysis_.blocks);
+    once_.Build(analysis_.blocks);
     Location resultLocation;
     if (cpu_ && proc_.OwnReturnLocation(resultLocation) && resultLocation.kind == kLocRegister)
         resultRoot_ = cpu_->GetRootRegister(resultLocation.reg);
     floatRoot_ = cpu_ ? FloatResultRoot(*cpu_) : -1;
     // What this procedure reads of its callees' results after calling
     // them (noted in the callees).
-    if (cpu_ && CallsResultCandidate(proc_, events_, kResultInFloat))
+    const uint8_t called = cpu_ ? CalledResultCandidates(proc_, events_, kResultInFloat | kResultInPair) : 0;
+    if (called & kResultInFloat)
         proc_.NoteCallResultReads();
-    if (cpu_ && CallsResultCandidate(proc_, events_, kResultInPair))
+    if (called & kResultInPair)
         proc_.NoteCallPairReads();
     BitSet **sets[] = {&proc_.changedRegs, &proc_.savedRegs, &proc_.inputRegs, &proc_.outputRegs};
     for (BitSet **set : sets) {
@@ -1174,11 +1202,17 @@ void RegisterUsagePass::NoteWrittenRegisters()
     std::vector<uint8_t> written(static_cast<size_t>(n_), 0);
     CallWritesCache calls(proc_, *cpu_, n_);
     bool hidden = false;
+    // The registers a system call changes, by name: found at the first
+    // system call (most procedures make none).
     std::vector<int> syscallClobbers;
-    for (int r = 0; r < n_; ++r)
-        if (const Register *reg = cpu_->GetRegister(r))
-            if (reg->name == "rax" || reg->name == "rcx" || reg->name == "r11")
-                syscallClobbers.push_back(cpu_->GetRootRegister(r) >= 0 ? cpu_->GetRootRegister(r) : r);
+    bool clobbersFound = false;
+    auto findClobbers = [&]() {
+        clobbersFound = true;
+        for (int r = 0; r < n_; ++r)
+            if (const Register *reg = cpu_->GetRegister(r))
+                if (reg->name == "rax" || reg->name == "rcx" || reg->name == "r11")
+                    syscallClobbers.push_back(cpu_->GetRootRegister(r) >= 0 ? cpu_->GetRootRegister(r) : r);
+    };
     auto write = [&](const ExprNode *place) {
         if (!place || !ExprNode::IsRegister(place))
             return;
@@ -1209,6 +1243,8 @@ void RegisterUsagePass::NoteWrittenRegisters()
                 case kExprIntrinsic:
                     // x86-64 Linux's system call changes rax, rcx and r11
                     // only; any other effect hides what it writes.
+                    if (node->payload.value == kIntrinsicSyscall && !clobbersFound)
+                        findClobbers();
                     if (node->payload.value == kIntrinsicSyscall && syscallClobbers.size() == 3) {
                         for (int r : syscallClobbers)
                             written[static_cast<size_t>(r)] = 1;
@@ -1273,17 +1309,21 @@ void Proc::AddInputRegisterParameters()
     // The convention's argument registers first, in its order (so that a
     // call passes them as the callee takes them), then the others.
     std::vector<int> order;
+    order.reserve(static_cast<size_t>(n > 0 ? n : 0));
+    std::vector<uint8_t> ordered(static_cast<size_t>(n > 0 ? n : 0), 0);
     if (CallingConvention *cc = convention ? convention : cpu->GetDefaultCallingConvention(file)) {
         // A procedure that opened a register window takes them in its own
         // names (SPARC's %iN for its callers' %oN).
         for (int r : ArgumentRegisters(*cpu, *cc)) {
             const int own = r >= 0 && opensWindow ? cpu->CalleeRegister(r) : r;
-            if (own >= 0 && own < n)
+            if (own >= 0 && own < n) {
                 order.push_back(own);
+                ordered[static_cast<size_t>(own)] = 1;
+            }
         }
     }
     for (int r = 0; r < n; ++r)
-        if (std::find(order.begin(), order.end(), r) == order.end())
+        if (!ordered[static_cast<size_t>(r)])
             order.push_back(r);
     // A variadic procedure that keeps its further register arguments
     // for va_arg names only those before them: the others are "...".

@@ -455,8 +455,9 @@ int Proc::ReadBackStackTransfers()
                 writes.clear();
                 continue;
             }
-            // A call may change what lies at the stack's top.
-            if (ExprNode::FirstCall(root))
+            // A call may change what lies at the stack's top (nothing to
+            // forget while no write is noted).
+            if (!writes.empty() && ExprNode::FirstCall(root))
                 writes.clear();
         }
         if (pops.empty() && pushes.empty() && forwards.empty())

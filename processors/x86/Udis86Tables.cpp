@@ -2,7 +2,7 @@
 #include "processors/x86/Udis86Tables.h"
 
 #include <cstring>
-#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -159,30 +159,68 @@ const char* Udis86RegisterName(ZydisRegister reg)
 
 namespace {
 
-// The opcode rows by key, mode 64 in bit 31.
-struct RowIndex
+// The opcode rows by key, mode 64 in bit 31: an open-addressed table of at
+// least two slots per key, each slot a key and a row number (a later row of
+// the same key replaces an earlier one), asked once for most translated
+// instructions. Built once from the constant rows, so it never changes.
+class RowIndex
 {
-    std::unordered_map<uint32_t, const Udis86OpcodeRow*> rows;
-
+public:
     RowIndex()
     {
-        rows.reserve(kUdis86OpcodeRowCount * 2);
+        size_t size = 16;
+        while (size < kUdis86OpcodeRowCount * 4)
+            size *= 2;
+        slots_.assign(size, Slot{});
+        mask_ = size - 1;
         for (size_t i = 0; i < kUdis86OpcodeRowCount; ++i)
         {
             const Udis86OpcodeRow& row = kUdis86OpcodeRows[i];
             if (row.mode != 64)
-                rows[row.key] = &row;
+                Put(row.key, static_cast<int32_t>(i));
             if (row.mode != 32)
-                rows[row.key | 0x80000000u] = &row;
+                Put(row.key | 0x80000000u, static_cast<int32_t>(i));
         }
     }
+
+    const Udis86OpcodeRow* Find(uint32_t key) const
+    {
+        for (size_t at = SlotOf(key);; at = (at + 1) & mask_)
+        {
+            const Slot& slot = slots_[at];
+            if (slot.row < 0)
+                return nullptr;
+            if (slot.key == key)
+                return &kUdis86OpcodeRows[slot.row];
+        }
+    }
+
+private:
+    struct Slot
+    {
+        uint32_t key = 0;
+        int32_t row = -1; // index in kUdis86OpcodeRows; -1 for an empty slot
+    };
+
+    size_t SlotOf(uint32_t key) const { return (size_t(key) * 0x9E3779B97F4A7C15ull >> 32) & mask_; }
+
+    void Put(uint32_t key, int32_t row)
+    {
+        size_t at = SlotOf(key);
+        while (slots_[at].row >= 0 && slots_[at].key != key)
+            at = (at + 1) & mask_;
+        slots_[at].key = key;
+        slots_[at].row = row;
+    }
+
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
 };
 
 const Udis86OpcodeRow* FindRow(uint32_t key, int mode)
 {
     static const RowIndex index;
-    auto it = index.rows.find(key | (mode == 64 ? 0x80000000u : 0));
-    return it == index.rows.end() ? nullptr : it->second;
+    return index.Find(key | (mode == 64 ? 0x80000000u : 0));
 }
 
 bool HasNonMandatoryPrefix(const ZydisDecodedInstruction& in, uint8_t value)

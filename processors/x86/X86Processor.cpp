@@ -734,6 +734,16 @@ bool X86Processor::GetCallingConventions(GrowableArray<CallingConvention *> &lis
     return true;
 }
 
+CallingConvention *X86Processor::FindCallingConvention(const char *wanted)
+{
+    if (!wanted)
+        return nullptr;
+    for (int i = kConventionSlots - 1; i >= 0; --i)
+        if (conventions[i] && conventions[i]->name == wanted)
+            return conventions[i];
+    return nullptr;
+}
+
 CallingConvention *X86Processor::GetDefaultCallingConvention(const BinaryFile *file)
 {
     if (!is64)

@@ -76,6 +76,10 @@ public:
     // DecodeInsn.
     bool DecodeFlow(Instruction &insn) override;
     bool GetCallingConventions(GrowableArray<CallingConvention *> &list) override;
+    // The last convention of that name in slot order (as the base finds it
+    // in the list above, without making the list: asked for every call the
+    // analysis looks at).
+    CallingConvention *FindCallingConvention(const char *name) override;
     // "_cdecl" for "x86"; for "x86_64" "__ms" in a PE or COFF file, else
     // "__linux".
     CallingConvention *GetDefaultCallingConvention(const BinaryFile *file) override;
