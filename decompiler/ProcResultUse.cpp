@@ -178,15 +178,24 @@ void Proc::NoteResultsRead(bool liveSets, const CallStatements *calls)
             }
             return live != 0;
         };
+        int onlyReturned = -1;
+        auto isOnlyReturned = [&]() {
+            if (onlyReturned < 0)
+                onlyReturned = ResultOnlyReturnedAfter(block, i) ? 1 : 0;
+            return onlyReturned != 0;
+        };
         ExprNode::VisitPreOrder(static_cast<const ExprNode *>(tree->root), [&](const ExprNode *node) {
             if (node->kind == kExprCall) {
                 const Symbol *called = ExprNode::CalledSymbol(node);
                 if (called && called->kind == kSymProc) {
                     const Address entry = static_cast<const Proc *>(called)->Entry();
                     note(seen, callsSeen, entry);
-                    if (isLive()) {
+                    // A callee whose result is already read before a return
+                    // here (and so listed as read) gains nothing from
+                    // another of its calls: neither question is asked.
+                    if (!readBeforeReturn.count(entry.Value()) && isLive()) {
                         note(read, resultsRead, entry);
-                        if (ResultOnlyReturnedAfter(block, i))
+                        if (isOnlyReturned())
                             passed.push_back(entry);
                         else
                             readBeforeReturn.insert(entry.Value());
