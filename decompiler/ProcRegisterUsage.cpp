@@ -1301,7 +1301,8 @@ Variable *Proc::AddRegisterParameter(int reg, const Location *location)
 void Proc::AddInputRegisterParameters()
 {
     Processor *cpu = file ? file->processor : nullptr;
-    if (!cpu || !inputRegs)
+    // (No input register: no parameter, and nothing to order.)
+    if (!cpu || !inputRegs || inputRegs->IsEmpty())
         return;
     const int n = cpu->GetRegisterCount();
     const int sp = cpu->GetSPRegister();
