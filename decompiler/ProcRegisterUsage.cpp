@@ -760,6 +760,20 @@ private:
     void NotePairCandidate();
     void NoteWrittenRegisters();
 
+    // Whether the default convention passes arguments in register `f`:
+    // the set is found on the first question (many procedures ask none).
+    bool IsArgument(int f) const
+    {
+        if (!argumentsFound_) {
+            argumentsFound_ = true;
+            if (CallingConvention *cc = cpu_ ? cpu_->GetDefaultCallingConvention(proc_.file) : nullptr)
+                for (int r : ArgumentRegisters(*cpu_, *cc))
+                    if (r >= 0)
+                        arguments_.Set(static_cast<uint32_t>(r));
+        }
+        return arguments_.Test(static_cast<uint32_t>(f));
+    }
+
     Proc &proc_;
     ProcAnalysis &analysis_;
     Processor *cpu_;
@@ -775,8 +789,9 @@ private:
     bool floatLeft_ = false;
     // The registers the default convention has a callee keep.
     BitSet kept_;
-    // And those it passes arguments in.
-    BitSet arguments_;
+    // And those it passes arguments in (see IsArgument).
+    mutable BitSet arguments_;
+    mutable bool argumentsFound_ = false;
     int spRoot_ = -1;
     int fpRoot_ = -1;
     bool reachesExit_ = false;
@@ -855,9 +870,6 @@ void RegisterUsagePass::PrepareClassification()
         *set = new BitSet(static_cast<uint32_t>(n_));
     }
     if (CallingConvention *cc = cpu_ ? cpu_->GetDefaultCallingConvention(proc_.file) : nullptr) {
-        for (int r : ArgumentRegisters(*cpu_, *cc))
-            if (r >= 0)
-                arguments_.Set(static_cast<uint32_t>(r));
         BitSet changed(static_cast<uint32_t>(n_));
         cc->GetChangedRegisters(changed);
         BitSet outputs(static_cast<uint32_t>(n_));
@@ -942,7 +954,7 @@ bool RegisterUsagePass::IsSaved(int f, const ExprNode *a, const ExprNode *l) con
     return !IsX87StackRegister(*cpu_, f) &&
            (SavedInSlot(a, l, once_) || PushedThenReloaded(a, l, once_) ||
             (OwnSaveAndRestore(*cpu_, f, a, l) && kept_.Test(bit) && SpilledAndReloaded(a, l, once_)) ||
-            (OwnSaveAndRestore(*cpu_, f, a, l) && !arguments_.Test(bit) && f != spRoot_ && f != fpRoot_ &&
+            (OwnSaveAndRestore(*cpu_, f, a, l) && !IsArgument(f) && f != spRoot_ && f != fpRoot_ &&
              CopiedOutAndBack(a, l) && ExprNode::RegisterNumber(a->right) == f &&
              cpu_->GetRootRegister(ExprNode::RegisterNumber(a->left)) == ExprNode::RegisterNumber(a->left) &&
              HolderKept(analysis_.blocks, proc_, *cpu_, n_, ExprNode::RegisterNumber(a->left), a)));
@@ -953,7 +965,7 @@ bool RegisterUsagePass::IsSaved(int f, const ExprNode *a, const ExprNode *l) con
 bool RegisterUsagePass::SavedInputReadAfter(int f, const ExprNode *a) const
 {
     const uint32_t bit = static_cast<uint32_t>(f);
-    if (a->kind != kExprPush || !arguments_.Test(bit) || kept_.Test(bit) || f == spRoot_ || f == fpRoot_)
+    if (a->kind != kExprPush || !IsArgument(f) || kept_.Test(bit) || f == spRoot_ || f == fpRoot_)
         return false;
     for (BasicBlock *block : analysis_.blocks) {
         if (!block)
@@ -1026,7 +1038,7 @@ void RegisterUsagePass::NoteWrittenFirst(int f, const ExprNode *a)
     const Register *whole = written ? written->alias : nullptr;
     const bool fills = part == f || (whole && (written->flags & kRegZeroExtends) && whole->number == f &&
                                       written->bitOffset + written->width == whole->width);
-    if (!fills && arguments_.Test(bit))
+    if (!fills && IsArgument(f))
         proc_.inputRegs->Set(bit);
 }
 
