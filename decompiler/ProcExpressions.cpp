@@ -13,6 +13,7 @@
 #include "ir/NodeSet.h"
 #include "ir/Statement.h"
 #include "ir/StatementList.h"
+#include "ir/StatementWalk.h"
 
 namespace {
 
@@ -103,11 +104,10 @@ void CountLabelsAndGotos(const GrowableArray<Statement *> &top, Statistics &stat
     }
 }
 
-} // namespace
-
-void ForEachExpressionInStatement(Statement *statement, const std::function<ExprNode *(ExprNode *)> &rewrite)
+// Rewrites the trees of `statement` and of the statements nested in it.
+void RewriteNestedTrees(Statement *statement, const std::function<ExprNode *(ExprNode *)> &rewrite)
 {
-    Statement::ForEachNested(&statement, 1, [&rewrite](Statement *s) {
+    ForEachNestedStatement(&statement, 1, [&rewrite](Statement *s) {
         if (HasRootExpression(s->kind)) {
             RewriteTree(s->expr, rewrite);
         } else if (s->kind == kStmtFor) {
@@ -118,6 +118,13 @@ void ForEachExpressionInStatement(Statement *statement, const std::function<Expr
     });
 }
 
+} // namespace
+
+void ForEachExpressionInStatement(Statement *statement, const std::function<ExprNode *(ExprNode *)> &rewrite)
+{
+    RewriteNestedTrees(statement, rewrite);
+}
+
 void ForEachExpression(Proc &proc, const std::function<ExprNode *(ExprNode *)> &rewrite)
 {
     for (int b = 0; b < proc.Analysis().blocks.Count(); ++b) {
@@ -125,7 +132,7 @@ void ForEachExpression(Proc &proc, const std::function<ExprNode *(ExprNode *)> &
         if (!block)
             continue;
         for (int i = 0; i < block->statements.Count(); ++i)
-            ForEachExpressionInStatement(block->statements.At(i), rewrite);
+            RewriteNestedTrees(block->statements.At(i), rewrite);
     }
 }
 
