@@ -3,8 +3,7 @@
 // visitor directly instead of through a std::function.
 #pragma once
 
-#include <vector>
-
+#include "foundation/SmallStack.h"
 #include "ir/NodeSet.h"
 #include "ir/Statement.h"
 #include "ir/StatementList.h"
@@ -21,9 +20,10 @@ void ForEachNestedStatement(Statement *const *top, int count, Visit &&visit)
         visit(top[0]);
         return;
     }
-    // Nested lists are walked with a stack; a statement met twice (a list
-    // shared or holding its own owner) is visited once.
-    std::vector<Statement *> stack;
+    // Nested lists are walked with a stack (in place while it is shallow:
+    // no allocation for the usual if or loop); a statement met twice (a
+    // list shared or holding its own owner) is visited once.
+    SmallStack<Statement *> stack;
     NodeSet seen;
     for (int i = count - 1; i >= 0; --i)
         if (top[i])
