@@ -7,6 +7,7 @@
 #include "binfile/Symbol.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
+#include "foundation/SmallStack.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
@@ -41,7 +42,7 @@ bool HasRootExpression(int32_t kind)
 }
 
 // Pushes the list's statements so that the first is taken first.
-void PushReversed(std::vector<Statement *> &stack, const StatementList *list)
+void PushReversed(SmallStack<Statement *> &stack, const StatementList *list)
 {
     if (!list)
         return;
@@ -55,7 +56,7 @@ void PushReversed(std::vector<Statement *> &stack, const StatementList *list)
 // met twice (a list shared by mistake) is taken once.
 void CollectNested(const GrowableArray<Statement *> &top, GrowableArray<Statement *> &out, NodeSet &seen)
 {
-    std::vector<Statement *> stack;
+    SmallStack<Statement *> stack;
     for (int i = top.Count() - 1; i >= 0; --i)
         if (Statement *s = top.At(i))
             stack.push_back(s);
