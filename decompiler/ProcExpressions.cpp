@@ -7,12 +7,14 @@
 #include "binfile/Symbol.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
+#include "foundation/SmallStack.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
 #include "ir/NodeSet.h"
 #include "ir/Statement.h"
 #include "ir/StatementList.h"
+#include "ir/StatementWalk.h"
 
 namespace {
 
@@ -40,7 +42,7 @@ bool HasRootExpression(int32_t kind)
 }
 
 // Pushes the list's statements so that the first is taken first.
-void PushReversed(std::vector<Statement *> &stack, const StatementList *list)
+void PushReversed(SmallStack<Statement *> &stack, const StatementList *list)
 {
     if (!list)
         return;
@@ -54,7 +56,7 @@ void PushReversed(std::vector<Statement *> &stack, const StatementList *list)
 // met twice (a list shared by mistake) is taken once.
 void CollectNested(const GrowableArray<Statement *> &top, GrowableArray<Statement *> &out, NodeSet &seen)
 {
-    std::vector<Statement *> stack;
+    SmallStack<Statement *> stack;
     for (int i = top.Count() - 1; i >= 0; --i)
         if (Statement *s = top.At(i))
             stack.push_back(s);
@@ -103,11 +105,10 @@ void CountLabelsAndGotos(const GrowableArray<Statement *> &top, Statistics &stat
     }
 }
 
-} // namespace
-
-void ForEachExpressionInStatement(Statement *statement, const std::function<ExprNode *(ExprNode *)> &rewrite)
+// Rewrites the trees of `statement` and of the statements nested in it.
+void RewriteNestedTrees(Statement *statement, const std::function<ExprNode *(ExprNode *)> &rewrite)
 {
-    Statement::ForEachNested(&statement, 1, [&rewrite](Statement *s) {
+    ForEachNestedStatement(&statement, 1, [&rewrite](Statement *s) {
         if (HasRootExpression(s->kind)) {
             RewriteTree(s->expr, rewrite);
         } else if (s->kind == kStmtFor) {
@@ -118,6 +119,13 @@ void ForEachExpressionInStatement(Statement *statement, const std::function<Expr
     });
 }
 
+} // namespace
+
+void ForEachExpressionInStatement(Statement *statement, const std::function<ExprNode *(ExprNode *)> &rewrite)
+{
+    RewriteNestedTrees(statement, rewrite);
+}
+
 void ForEachExpression(Proc &proc, const std::function<ExprNode *(ExprNode *)> &rewrite)
 {
     for (int b = 0; b < proc.Analysis().blocks.Count(); ++b) {
@@ -125,7 +133,7 @@ void ForEachExpression(Proc &proc, const std::function<ExprNode *(ExprNode *)> &
         if (!block)
             continue;
         for (int i = 0; i < block->statements.Count(); ++i)
-            ForEachExpressionInStatement(block->statements.At(i), rewrite);
+            RewriteNestedTrees(block->statements.At(i), rewrite);
     }
 }
 

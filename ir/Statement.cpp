@@ -37,6 +37,7 @@
 #include "ir/PrintSwitches.h"
 #include "ir/ProcContext.h"
 #include "ir/StatementList.h"
+#include "ir/StatementWalk.h"
 #include "ir/Statistics.h"
 #include "processors/Instruction.h"
 #include "processors/Processor.h"
@@ -354,7 +355,7 @@ bool Statement::IsGotoTo(const Statement *go, int blockNumber)
 void Statement::Simplify()
 {
     Statement *self = this;
-    ForEachNested(&self, 1, [](Statement *s) {
+    ForEachNestedStatement(&self, 1, [](Statement *s) {
         auto fold = [](ExprTree *tree) {
             if (tree && tree->root)
                 ExprNode::FoldDerefOfAddressIn(tree->root);
@@ -381,30 +382,5 @@ void Statement::Simplify()
 
 void Statement::ForEachNested(Statement *const *top, int count, const std::function<void(Statement *)> &visit)
 {
-    // One statement that holds no lists, the usual call, is visited
-    // without the walk's stack and set.
-    if (count == 1 && top[0] && !top[0]->body && !top[0]->elseList) {
-        visit(top[0]);
-        return;
-    }
-    // Nested lists are walked with a stack; a statement met twice (a list
-    // shared or holding its own owner) is visited once.
-    std::vector<Statement *> stack;
-    NodeSet seen;
-    for (int i = count - 1; i >= 0; --i)
-        if (top[i])
-            stack.push_back(top[i]);
-    while (!stack.empty()) {
-        Statement *s = stack.back();
-        stack.pop_back();
-        if (!seen.Insert(s))
-            continue;
-        visit(s);
-        // The body before the else list: the else list is pushed first.
-        for (const StatementList *list : {s->elseList, s->body})
-            if (list)
-                for (int i = list->Count() - 1; i >= 0; --i)
-                    if (Statement *inner = list->items.Items()[i])
-                        stack.push_back(inner);
-    }
+    ForEachNestedStatement(top, count, visit);
 }

@@ -244,6 +244,11 @@ public:
             *entry = depth;
             return;
         }
+        Add(node, depth);
+    }
+    // Enters `node`, which the memo does not hold yet.
+    void Add(const ExprNode *node, int depth)
+    {
         if (map_.Count() == 0 && count_ < kSmall) {
             nodes_[count_] = node;
             depths_[count_++] = depth;
@@ -358,7 +363,7 @@ void DataFlow::DescribeValue(const ExprNode *value, NodeDef &def, bool &effects)
         if (!frame.expanded) {
             if (depth.Find(n))
                 continue;
-            depth.Put(n, 1); // a cycle back to n sees a finished node
+            depth.Add(n, 1); // a cycle back to n sees a finished node
             stack.push_back({n, true});
             if (ExprNode::IsPlaceNode(n) || AddressOfNamedObject(n, depth))
                 continue;
