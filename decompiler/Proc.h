@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -526,9 +527,9 @@ public:
     // propagation keep the temporaries' use counts for their declaration).
     void LocationsToSymbols(bool keepLocations = false);
     // The rewrite of one tree (children first); the new root. `unnamed`,
-    // when given, holds (sorted) the addresses AddressToNode named nothing
+    // when given, holds the addresses AddressToNode named nothing
     // at so far in one pass: they are not asked again.
-    ExprNode *LocationToSymbol(ExprNode *node, std::vector<uint64_t> *unnamed = nullptr);
+    ExprNode *LocationToSymbol(ExprNode *node, std::unordered_set<uint64_t> *unnamed = nullptr);
     // A node naming what lies at the address, or none.
     ExprNode *AddressToNode(Address address);
     // What AddressToNode names `offset` bytes inside a variable that is no

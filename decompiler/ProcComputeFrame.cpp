@@ -289,16 +289,18 @@ public:
     bool Run()
     {
         TabulateTemps();
-        FindChangedVariables();
         return ReplaceUses();
     }
+
+    // x * c1 + c2 => c2 + x * c1 over the sums found by TabulateTemps.
+    void SwapProductSums();
 
 private:
     void FindBlocks();
     const BasicBlock *BlockOf(int i);
     bool Dominates(const BasicBlock *a, const BasicBlock *b);
     void TabulateTemps();
-    void FindChangedVariables();
+    void NoteChangedVariables(const ExprNode *n);
     bool IsUnchangedParameter(const Symbol *symbol, const ExprNode *destination) const;
     bool Reaches(int j, int i);
     ExprNode *CopyValue(const ExprNode *a, int at, int depth);
@@ -325,6 +327,17 @@ private:
     // value would read as the register's value at that point.
     std::unordered_set<int> writtenRegisters_;
     std::unordered_set<const Symbol *> changedVariables_;
+    // Per variable, the address-ofs of it less the reads "*(cast)&VARIABLE"
+    // that cover one: a count above zero leaves its address taken.
+    std::unordered_map<const Symbol *, int> taken_;
+    // The positions, in collection order, of the assignments to a
+    // temporary and of the sums whose left operand is a product, as
+    // TabulateTemps found them: ReplaceUses changes only operands that read
+    // a temporary, which makes no other node such an assignment or such a
+    // sum (see SwapProductSums), so the later passes visit these alone
+    // instead of every node.
+    std::vector<int> tempAssignments_;
+    std::vector<int> productSums_;
 };
 
 void SingleValuePass::FindBlocks()
@@ -383,6 +396,9 @@ void SingleValuePass::TabulateTemps()
         ExprNode *n = nodes_.At(i);
         if (!n)
             continue;
+        NoteChangedVariables(n);
+        if (n->kind == kExprAdd && n->left && n->left != n && n->left->kind == kExprMul)
+            productSums_.push_back(i);
         if (WritesOperand(n) && n->left && n->left != n && n->left->kind == kExprLocation &&
             n->left->payload.location && n->left->payload.location->kind == kLocRegister &&
             !ExprNode::IsMemoryReference(n->left))
@@ -392,6 +408,7 @@ void SingleValuePass::TabulateTemps()
                 TempFacts &facts = temps_.Of(KeyOf(n->left));
                 ++facts.writes;
                 facts.writtenAt = i;
+                tempAssignments_.push_back(i);
             }
             if (n->right != n && IsTempLeaf(n->right))
                 temps_.AddCopyUse(KeyOf(n->right), UseSlot{n, false, i});
@@ -409,6 +426,9 @@ void SingleValuePass::TabulateTemps()
             temps_.AddUse(KeyOf(n->right), UseSlot{n, false, i});
     }
     temps_.GroupUses();
+    for (const auto &entry : taken_)
+        if (entry.second > 0)
+            changedVariables_.insert(entry.first);
 }
 
 // Stack parameters the procedure never writes and whose address it
@@ -416,30 +436,21 @@ void SingleValuePass::TabulateTemps()
 // read.
 // A variable read as "*(cast)&VARIABLE" is read, not taken: each
 // address-of such a read holds is counted as covered.
-void SingleValuePass::FindChangedVariables()
+void SingleValuePass::NoteChangedVariables(const ExprNode *n)
 {
-    std::unordered_map<const Symbol *, int> taken;
-    for (int i = 0; i < count_; ++i) {
-        const ExprNode *n = nodes_.At(i);
-        if (!n)
-            continue;
-        if (n->kind == kExprAddressOf && n->left && n->left != n && n->left->kind == kExprSymbol)
-            ++taken[n->left->payload.symbol];
-        if (const Symbol *read = ReadVariable(n))
-            --taken[read];
-        if (!WritesOperand(n) || !n->left || n->left == n)
-            continue;
-        const ExprNode *target = n->left;
-        for (int depth = 0; target && target->kind == kExprCast && target->left != target && depth < 64; ++depth)
-            target = target->left;
-        if (const Symbol *written = ReadVariable(target))
-            changedVariables_.insert(written);
-        else if (target && target->kind == kExprSymbol && target->payload.symbol)
-            changedVariables_.insert(target->payload.symbol);
-    }
-    for (const auto &entry : taken)
-        if (entry.second > 0)
-            changedVariables_.insert(entry.first);
+    if (n->kind == kExprAddressOf && n->left && n->left != n && n->left->kind == kExprSymbol)
+        ++taken_[n->left->payload.symbol];
+    if (const Symbol *read = ReadVariable(n))
+        --taken_[read];
+    if (!WritesOperand(n) || !n->left || n->left == n)
+        return;
+    const ExprNode *target = n->left;
+    for (int depth = 0; target && target->kind == kExprCast && target->left != target && depth < 64; ++depth)
+        target = target->left;
+    if (const Symbol *written = ReadVariable(target))
+        changedVariables_.insert(written);
+    else if (target && target->kind == kExprSymbol && target->payload.symbol)
+        changedVariables_.insert(target->payload.symbol);
 }
 
 bool SingleValuePass::IsUnchangedParameter(const Symbol *symbol, const ExprNode *destination) const
@@ -504,7 +515,8 @@ bool SingleValuePass::ReplaceUses()
 {
     bool replaced = false;
     std::vector<UseSlot> slots;
-    for (int i = count_ - 1; i >= 0; --i) {
+    for (auto at = tempAssignments_.rbegin(); at != tempAssignments_.rend(); ++at) {
+        const int i = *at;
         ExprNode *a = nodes_.At(i);
         if (!a || a->kind != kExprAssign || !IsTempLeaf(a->left) || a->left == a)
             continue;
@@ -552,13 +564,15 @@ bool SingleValuePass::ReplaceUses()
     return replaced;
 }
 
-// x * c1 + c2 => c2 + x * c1, each node once even when collected twice
-// (swapping it twice would undo the swap).
-void SwapProductSums(const GrowableArray<ExprNode *> &nodes)
+// Each node once even when collected twice (swapping it twice would undo
+// the swap). The values ReplaceUses puts into operands are no products,
+// and the product under a sum reads no temporary: no sum other than those
+// the collection showed comes to have a product as its left operand.
+void SingleValuePass::SwapProductSums()
 {
     NodeSet swapped;
-    for (int i = nodes.Count() - 1; i >= 0; --i) {
-        ExprNode *n = nodes.At(i);
+    for (auto at = productSums_.rbegin(); at != productSums_.rend(); ++at) {
+        ExprNode *n = nodes_.At(*at);
         if (!n || n->kind != kExprAdd || !n->left || n->left == n || n->left->kind != kExprMul ||
             n->left->right == n->left || !ExprNode::IsConstant(n->left->right) || n->right == n ||
             !ExprNode::IsConstant(n->right))
@@ -582,8 +596,9 @@ bool Proc::ComputeFrame()
 
 bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes, bool copiesOnly)
 {
-    const bool replaced = SingleValuePass(*this, nodes, copiesOnly).Run();
+    SingleValuePass pass(*this, nodes, copiesOnly);
+    const bool replaced = pass.Run();
     if (!copiesOnly)
-        SwapProductSums(nodes);
+        pass.SwapProductSums();
     return replaced;
 }

@@ -43,6 +43,7 @@
 //                                               output register of F
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "binfile/BinaryFile.h"
@@ -1201,8 +1202,8 @@ void Proc::LocationsToSymbols(bool keepLocations)
     // The same few constants (stack adjustments, sizes, masks) recur in
     // most statements, and name nothing: each is asked once. Only where
     // the naming enters no new strings, which could lie over one of them.
-    std::vector<uint64_t> unnamed;
-    std::vector<uint64_t> *remembered = (analysis_.addressNaming & kNameUnlistedStrings) ? nullptr : &unnamed;
+    std::unordered_set<uint64_t> unnamed;
+    std::unordered_set<uint64_t> *remembered = (analysis_.addressNaming & kNameUnlistedStrings) ? nullptr : &unnamed;
     ForEachTopStatement(*this, [this, remembered](BasicBlock *, Statement *s) {
         if (s && s->expr && s->expr->root) {
             // A load of a fixed word (a literal pool) is its word, which
@@ -1214,7 +1215,7 @@ void Proc::LocationsToSymbols(bool keepLocations)
     });
 }
 
-ExprNode *Proc::LocationToSymbol(ExprNode *root, std::vector<uint64_t> *unnamed)
+ExprNode *Proc::LocationToSymbol(ExprNode *root, std::unordered_set<uint64_t> *unnamed)
 {
     // A constant 0 called names the procedure there (an object's call not
     // yet relocated); elsewhere it is a number. The called nodes are found
@@ -1300,12 +1301,12 @@ ExprNode *Proc::LocationToSymbol(ExprNode *root, std::vector<uint64_t> *unnamed)
         // object file's first section starts with.
         if (address == 0 && where->kind == kLocConstant && !isCalled(node))
             return true;
-        if (unnamed && std::binary_search(unnamed->begin(), unnamed->end(), address))
+        if (unnamed && unnamed->count(address))
             return true;
         ExprNode *t = AddressToNode(Address(address));
         if (!t) {
             if (unnamed)
-                unnamed->insert(std::lower_bound(unnamed->begin(), unnamed->end(), address), address);
+                unnamed->insert(address);
             return true;
         }
         const Symbol *named = t->kind == kExprSymbol ? t->GetSymbol() : nullptr;
