@@ -167,18 +167,18 @@ public:
         const int n = blocks.Count();
         for (int i = 0; i < n; ++i)
             if (blocks.At(i))
-                index_.emplace(blocks.At(i), i);
+                index_.Insert(blocks.At(i), i);
         std::vector<std::vector<int>> children(static_cast<size_t>(n));
         std::vector<int> roots;
         for (int i = 0; i < n; ++i) {
             const BasicBlock *block = blocks.At(i);
             if (!block)
                 continue;
-            auto parent = block->idom && block->idom != block ? index_.find(block->idom) : index_.end();
-            if (parent == index_.end())
+            const int *parent = block->idom && block->idom != block ? index_.Find(block->idom) : nullptr;
+            if (!parent)
                 roots.push_back(i);
             else
-                children[static_cast<size_t>(parent->second)].push_back(i);
+                children[static_cast<size_t>(*parent)].push_back(i);
         }
         enter_.assign(static_cast<size_t>(n), -1);
         leave_.assign(static_cast<size_t>(n), -1);
@@ -210,15 +210,17 @@ public:
     // Whether `a` dominates `b` (a block dominates itself).
     bool Dominates(const BasicBlock *a, const BasicBlock *b) const
     {
-        auto x = index_.find(a), y = index_.find(b);
-        if (x == index_.end() || y == index_.end())
+        const int *x = index_.Find(a), *y = index_.Find(b);
+        if (!x || !y)
             return false;
-        const size_t i = static_cast<size_t>(x->second), j = static_cast<size_t>(y->second);
+        const size_t i = static_cast<size_t>(*x), j = static_cast<size_t>(*y);
         return enter_[i] >= 0 && enter_[j] >= 0 && enter_[i] <= enter_[j] && leave_[j] <= leave_[i];
     }
 
 private:
-    std::unordered_map<const BasicBlock *, int> index_;
+    // Each block's first position in the list (a block listed twice keeps
+    // the first).
+    FlatMap<const BasicBlock *, int> index_;
     std::vector<int> enter_, leave_;
 };
 
