@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -43,6 +42,7 @@ class Statement;
 class StatementList;
 struct StructScope;
 struct StructureState;
+struct UnnamedAddresses;
 class Type;
 class TStream;
 struct WalkBlock;
@@ -529,7 +529,7 @@ public:
     // The rewrite of one tree (children first); the new root. `unnamed`,
     // when given, holds the addresses AddressToNode named nothing
     // at so far in one pass: they are not asked again.
-    ExprNode *LocationToSymbol(ExprNode *node, std::unordered_set<uint64_t> *unnamed = nullptr);
+    ExprNode *LocationToSymbol(ExprNode *node, UnnamedAddresses *unnamed = nullptr);
     // A node naming what lies at the address, or none.
     ExprNode *AddressToNode(Address address);
     // What AddressToNode names `offset` bytes inside a variable that is no
