@@ -42,6 +42,7 @@ class Statement;
 class StatementList;
 struct StructScope;
 struct StructureState;
+struct UnnamedAddresses;
 class Type;
 class TStream;
 struct WalkBlock;
@@ -526,9 +527,9 @@ public:
     // propagation keep the temporaries' use counts for their declaration).
     void LocationsToSymbols(bool keepLocations = false);
     // The rewrite of one tree (children first); the new root. `unnamed`,
-    // when given, holds (sorted) the addresses AddressToNode named nothing
+    // when given, holds the addresses AddressToNode named nothing
     // at so far in one pass: they are not asked again.
-    ExprNode *LocationToSymbol(ExprNode *node, std::vector<uint64_t> *unnamed = nullptr);
+    ExprNode *LocationToSymbol(ExprNode *node, UnnamedAddresses *unnamed = nullptr);
     // A node naming what lies at the address, or none.
     ExprNode *AddressToNode(Address address);
     // What AddressToNode names `offset` bytes inside a variable that is no

@@ -167,18 +167,18 @@ public:
         const int n = blocks.Count();
         for (int i = 0; i < n; ++i)
             if (blocks.At(i))
-                index_.emplace(blocks.At(i), i);
+                index_.Insert(blocks.At(i), i);
         std::vector<std::vector<int>> children(static_cast<size_t>(n));
         std::vector<int> roots;
         for (int i = 0; i < n; ++i) {
             const BasicBlock *block = blocks.At(i);
             if (!block)
                 continue;
-            auto parent = block->idom && block->idom != block ? index_.find(block->idom) : index_.end();
-            if (parent == index_.end())
+            const int *parent = block->idom && block->idom != block ? index_.Find(block->idom) : nullptr;
+            if (!parent)
                 roots.push_back(i);
             else
-                children[static_cast<size_t>(parent->second)].push_back(i);
+                children[static_cast<size_t>(*parent)].push_back(i);
         }
         enter_.assign(static_cast<size_t>(n), -1);
         leave_.assign(static_cast<size_t>(n), -1);
@@ -210,15 +210,17 @@ public:
     // Whether `a` dominates `b` (a block dominates itself).
     bool Dominates(const BasicBlock *a, const BasicBlock *b) const
     {
-        auto x = index_.find(a), y = index_.find(b);
-        if (x == index_.end() || y == index_.end())
+        const int *x = index_.Find(a), *y = index_.Find(b);
+        if (!x || !y)
             return false;
-        const size_t i = static_cast<size_t>(x->second), j = static_cast<size_t>(y->second);
+        const size_t i = static_cast<size_t>(*x), j = static_cast<size_t>(*y);
         return enter_[i] >= 0 && enter_[j] >= 0 && enter_[i] <= enter_[j] && leave_[j] <= leave_[i];
     }
 
 private:
-    std::unordered_map<const BasicBlock *, int> index_;
+    // Each block's first position in the list (a block listed twice keeps
+    // the first).
+    FlatMap<const BasicBlock *, int> index_;
     std::vector<int> enter_, leave_;
 };
 
@@ -289,16 +291,18 @@ public:
     bool Run()
     {
         TabulateTemps();
-        FindChangedVariables();
         return ReplaceUses();
     }
+
+    // x * c1 + c2 => c2 + x * c1 over the sums found by TabulateTemps.
+    void SwapProductSums();
 
 private:
     void FindBlocks();
     const BasicBlock *BlockOf(int i);
     bool Dominates(const BasicBlock *a, const BasicBlock *b);
     void TabulateTemps();
-    void FindChangedVariables();
+    void NoteChangedVariables(const ExprNode *n);
     bool IsUnchangedParameter(const Symbol *symbol, const ExprNode *destination) const;
     bool Reaches(int j, int i);
     ExprNode *CopyValue(const ExprNode *a, int at, int depth);
@@ -325,6 +329,17 @@ private:
     // value would read as the register's value at that point.
     std::unordered_set<int> writtenRegisters_;
     std::unordered_set<const Symbol *> changedVariables_;
+    // Per variable, the address-ofs of it less the reads "*(cast)&VARIABLE"
+    // that cover one: a count above zero leaves its address taken.
+    std::unordered_map<const Symbol *, int> taken_;
+    // The positions, in collection order, of the assignments to a
+    // temporary and of the sums whose left operand is a product, as
+    // TabulateTemps found them: ReplaceUses changes only operands that read
+    // a temporary, which makes no other node such an assignment or such a
+    // sum (see SwapProductSums), so the later passes visit these alone
+    // instead of every node.
+    std::vector<int> tempAssignments_;
+    std::vector<int> productSums_;
 };
 
 void SingleValuePass::FindBlocks()
@@ -383,6 +398,9 @@ void SingleValuePass::TabulateTemps()
         ExprNode *n = nodes_.At(i);
         if (!n)
             continue;
+        NoteChangedVariables(n);
+        if (n->kind == kExprAdd && n->left && n->left != n && n->left->kind == kExprMul)
+            productSums_.push_back(i);
         if (WritesOperand(n) && n->left && n->left != n && n->left->kind == kExprLocation &&
             n->left->payload.location && n->left->payload.location->kind == kLocRegister &&
             !ExprNode::IsMemoryReference(n->left))
@@ -392,6 +410,7 @@ void SingleValuePass::TabulateTemps()
                 TempFacts &facts = temps_.Of(KeyOf(n->left));
                 ++facts.writes;
                 facts.writtenAt = i;
+                tempAssignments_.push_back(i);
             }
             if (n->right != n && IsTempLeaf(n->right))
                 temps_.AddCopyUse(KeyOf(n->right), UseSlot{n, false, i});
@@ -409,6 +428,9 @@ void SingleValuePass::TabulateTemps()
             temps_.AddUse(KeyOf(n->right), UseSlot{n, false, i});
     }
     temps_.GroupUses();
+    for (const auto &entry : taken_)
+        if (entry.second > 0)
+            changedVariables_.insert(entry.first);
 }
 
 // Stack parameters the procedure never writes and whose address it
@@ -416,30 +438,21 @@ void SingleValuePass::TabulateTemps()
 // read.
 // A variable read as "*(cast)&VARIABLE" is read, not taken: each
 // address-of such a read holds is counted as covered.
-void SingleValuePass::FindChangedVariables()
+void SingleValuePass::NoteChangedVariables(const ExprNode *n)
 {
-    std::unordered_map<const Symbol *, int> taken;
-    for (int i = 0; i < count_; ++i) {
-        const ExprNode *n = nodes_.At(i);
-        if (!n)
-            continue;
-        if (n->kind == kExprAddressOf && n->left && n->left != n && n->left->kind == kExprSymbol)
-            ++taken[n->left->payload.symbol];
-        if (const Symbol *read = ReadVariable(n))
-            --taken[read];
-        if (!WritesOperand(n) || !n->left || n->left == n)
-            continue;
-        const ExprNode *target = n->left;
-        for (int depth = 0; target && target->kind == kExprCast && target->left != target && depth < 64; ++depth)
-            target = target->left;
-        if (const Symbol *written = ReadVariable(target))
-            changedVariables_.insert(written);
-        else if (target && target->kind == kExprSymbol && target->payload.symbol)
-            changedVariables_.insert(target->payload.symbol);
-    }
-    for (const auto &entry : taken)
-        if (entry.second > 0)
-            changedVariables_.insert(entry.first);
+    if (n->kind == kExprAddressOf && n->left && n->left != n && n->left->kind == kExprSymbol)
+        ++taken_[n->left->payload.symbol];
+    if (const Symbol *read = ReadVariable(n))
+        --taken_[read];
+    if (!WritesOperand(n) || !n->left || n->left == n)
+        return;
+    const ExprNode *target = n->left;
+    for (int depth = 0; target && target->kind == kExprCast && target->left != target && depth < 64; ++depth)
+        target = target->left;
+    if (const Symbol *written = ReadVariable(target))
+        changedVariables_.insert(written);
+    else if (target && target->kind == kExprSymbol && target->payload.symbol)
+        changedVariables_.insert(target->payload.symbol);
 }
 
 bool SingleValuePass::IsUnchangedParameter(const Symbol *symbol, const ExprNode *destination) const
@@ -504,7 +517,8 @@ bool SingleValuePass::ReplaceUses()
 {
     bool replaced = false;
     std::vector<UseSlot> slots;
-    for (int i = count_ - 1; i >= 0; --i) {
+    for (auto at = tempAssignments_.rbegin(); at != tempAssignments_.rend(); ++at) {
+        const int i = *at;
         ExprNode *a = nodes_.At(i);
         if (!a || a->kind != kExprAssign || !IsTempLeaf(a->left) || a->left == a)
             continue;
@@ -552,13 +566,15 @@ bool SingleValuePass::ReplaceUses()
     return replaced;
 }
 
-// x * c1 + c2 => c2 + x * c1, each node once even when collected twice
-// (swapping it twice would undo the swap).
-void SwapProductSums(const GrowableArray<ExprNode *> &nodes)
+// Each node once even when collected twice (swapping it twice would undo
+// the swap). The values ReplaceUses puts into operands are no products,
+// and the product under a sum reads no temporary: no sum other than those
+// the collection showed comes to have a product as its left operand.
+void SingleValuePass::SwapProductSums()
 {
     NodeSet swapped;
-    for (int i = nodes.Count() - 1; i >= 0; --i) {
-        ExprNode *n = nodes.At(i);
+    for (auto at = productSums_.rbegin(); at != productSums_.rend(); ++at) {
+        ExprNode *n = nodes_.At(*at);
         if (!n || n->kind != kExprAdd || !n->left || n->left == n || n->left->kind != kExprMul ||
             n->left->right == n->left || !ExprNode::IsConstant(n->left->right) || n->right == n ||
             !ExprNode::IsConstant(n->right))
@@ -582,8 +598,9 @@ bool Proc::ComputeFrame()
 
 bool Proc::ComputeFrame(const GrowableArray<ExprNode *> &nodes, bool copiesOnly)
 {
-    const bool replaced = SingleValuePass(*this, nodes, copiesOnly).Run();
+    SingleValuePass pass(*this, nodes, copiesOnly);
+    const bool replaced = pass.Run();
     if (!copiesOnly)
-        SwapProductSums(nodes);
+        pass.SwapProductSums();
     return replaced;
 }

@@ -64,6 +64,7 @@
 #include "ir/ExprNode.h"
 #include "ir/ExprNodeRewrite.h"
 #include "ir/ExprTree.h"
+#include "ir/FlatMap.h"
 #include "ircore/Location.h"
 #include "ir/ProcContext.h"
 #include "ir/ProjectServices.h"
@@ -1193,6 +1194,22 @@ void Proc::ResolveCharPtrMembers()
     });
 }
 
+// The addresses AddressToNode named nothing at, in one pass of
+// LocationsToSymbols.
+struct UnnamedAddresses {
+    bool Contains(uint64_t address) const { return address == 0 ? zero : addresses.Find(address) != nullptr; }
+    void Add(uint64_t address)
+    {
+        if (address == 0)
+            zero = true;
+        else
+            addresses.Insert(address, true);
+    }
+
+    FlatMap<uint64_t, bool> addresses; // those but 0, the map's free key
+    bool zero = false;
+};
+
 void Proc::LocationsToSymbols(bool keepLocations)
 {
     // The location list is filled again by the register renaming only.
@@ -1201,8 +1218,8 @@ void Proc::LocationsToSymbols(bool keepLocations)
     // The same few constants (stack adjustments, sizes, masks) recur in
     // most statements, and name nothing: each is asked once. Only where
     // the naming enters no new strings, which could lie over one of them.
-    std::vector<uint64_t> unnamed;
-    std::vector<uint64_t> *remembered = (analysis_.addressNaming & kNameUnlistedStrings) ? nullptr : &unnamed;
+    UnnamedAddresses unnamed;
+    UnnamedAddresses *remembered = (analysis_.addressNaming & kNameUnlistedStrings) ? nullptr : &unnamed;
     ForEachTopStatement(*this, [this, remembered](BasicBlock *, Statement *s) {
         if (s && s->expr && s->expr->root) {
             // A load of a fixed word (a literal pool) is its word, which
@@ -1214,7 +1231,7 @@ void Proc::LocationsToSymbols(bool keepLocations)
     });
 }
 
-ExprNode *Proc::LocationToSymbol(ExprNode *root, std::vector<uint64_t> *unnamed)
+ExprNode *Proc::LocationToSymbol(ExprNode *root, UnnamedAddresses *unnamed)
 {
     // A constant 0 called names the procedure there (an object's call not
     // yet relocated); elsewhere it is a number. The called nodes are found
@@ -1300,12 +1317,12 @@ ExprNode *Proc::LocationToSymbol(ExprNode *root, std::vector<uint64_t> *unnamed)
         // object file's first section starts with.
         if (address == 0 && where->kind == kLocConstant && !isCalled(node))
             return true;
-        if (unnamed && std::binary_search(unnamed->begin(), unnamed->end(), address))
+        if (unnamed && unnamed->Contains(address))
             return true;
         ExprNode *t = AddressToNode(Address(address));
         if (!t) {
             if (unnamed)
-                unnamed->insert(std::lower_bound(unnamed->begin(), unnamed->end(), address), address);
+                unnamed->Add(address);
             return true;
         }
         const Symbol *named = t->kind == kExprSymbol ? t->GetSymbol() : nullptr;
