@@ -133,6 +133,7 @@ private:
         entry.list = static_cast<int32_t>(lists_.size());
         lists_.emplace_back();
         std::vector<int> &list = lists_.back();
+        list.reserve(2); // one allocation for both
         list.push_back(std::min(held, position));
         list.push_back(std::max(held, position));
     }
