@@ -63,16 +63,14 @@ public:
         }
     }
 
-    // Makes room for `count` answers and as many stamps at once, so that
-    // storing them grows neither table step by step. Only ever enlarges.
+    // Makes room for `count` answers at once, so that storing them does
+    // not grow the table step by step. Only ever enlarges. (The stamps,
+    // one for each tree hash answered, are far fewer and grow as needed.)
     void Reserve(size_t count)
     {
         const size_t size = RoomFor(count);
         if (answers_.size() < size)
             ResizeAnswers(size);
-        if (stamps_.size() < size)
-            ResizeStamps(size);
-        stampValues_.reserve(count);
     }
 
 private:
