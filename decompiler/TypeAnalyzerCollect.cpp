@@ -842,6 +842,9 @@ int TypeAnalyzer::Run()
     for (BasicBlock *block : proc_->Analysis().blocks)
         CollectBlock(block);
     collecting_ = false;
+    // Answers are stored from here on, at most one for each node with an
+    // info (each under its tree hash): room for that many at once.
+    answers_.Reserve(infos_.size());
     ++era_;
     SeedFloatTypes();
     ++era_;

@@ -63,6 +63,16 @@ public:
         }
     }
 
+    // Makes room for `count` answers at once, so that storing them does
+    // not grow the table step by step. Only ever enlarges. (The stamps,
+    // one for each tree hash answered, are far fewer and grow as needed.)
+    void Reserve(size_t count)
+    {
+        const size_t size = RoomFor(count);
+        if (answers_.size() < size)
+            ResizeAnswers(size);
+    }
+
 private:
     static constexpr uint32_t kFree = UINT32_MAX; // the id of a free stamp slot
     struct Answer {
@@ -99,11 +109,21 @@ private:
         return stamps_[at].id;
     }
 
-    // A table twice the size (`size` when empty) with the entries moved.
-    template <typename Entry, typename Key, typename Used>
-    static void Grow(std::vector<Entry> &table, size_t first, unsigned &shift, size_t &mask, Key key, Used used)
+    // The power-of-two table size (at least the first one, 256) that holds
+    // `count` entries at most three quarters full.
+    static size_t RoomFor(size_t count)
     {
-        const size_t size = table.empty() ? first : table.size() * 2;
+        size_t size = 256;
+        while (count * 4 > size * 3)
+            size *= 2;
+        return size;
+    }
+
+    // The table made `size` slots large (a power of two) with the entries
+    // moved.
+    template <typename Entry, typename Key, typename Used>
+    static void Resize(std::vector<Entry> &table, size_t size, unsigned &shift, size_t &mask, Key key, Used used)
+    {
         std::vector<Entry> old;
         old.swap(table);
         table.assign(size, Entry{});
@@ -121,17 +141,21 @@ private:
         }
     }
 
-    void GrowAnswers()
+    // Twice the size, or the first size when empty.
+    void GrowAnswers() { ResizeAnswers(answers_.empty() ? RoomFor(0) : answers_.size() * 2); }
+    void GrowStamps() { ResizeStamps(stamps_.empty() ? RoomFor(0) : stamps_.size() * 2); }
+
+    void ResizeAnswers(size_t size)
     {
-        Grow(answers_, 256, answerShift_, answerMask_,
-             [](const Answer &answer) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(answer.node)); },
-             [](const Answer &answer) { return answer.node != nullptr; });
+        Resize(answers_, size, answerShift_, answerMask_,
+               [](const Answer &answer) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(answer.node)); },
+               [](const Answer &answer) { return answer.node != nullptr; });
     }
 
-    void GrowStamps()
+    void ResizeStamps(size_t size)
     {
-        Grow(stamps_, 256, stampShift_, stampMask_, [](const Stamp &stamp) { return stamp.hash; },
-             [](const Stamp &stamp) { return stamp.id != kFree; });
+        Resize(stamps_, size, stampShift_, stampMask_, [](const Stamp &stamp) { return stamp.hash; },
+               [](const Stamp &stamp) { return stamp.id != kFree; });
     }
 
     // Both tables: power-of-two sizes, at most three quarters used.

@@ -53,30 +53,7 @@ public:
     }
 
     // Files `position` under `key`, keeping the positions ascending.
-    void Insert(uint64_t key, int position)
-    {
-        Entry &entry = Get(key);
-        if (entry.list >= 0) {
-            std::vector<int> &list = lists_[static_cast<size_t>(entry.list)];
-            if (list.empty() || list.back() < position)
-                list.push_back(position);
-            else
-                list.insert(std::upper_bound(list.begin(), list.end(), position), position);
-            return;
-        }
-        if (entry.single < 0) {
-            entry.single = position;
-            return;
-        }
-        // A second position: the key moves to a list of its own.
-        const int held = entry.single;
-        entry.single = -1;
-        entry.list = static_cast<int32_t>(lists_.size());
-        lists_.emplace_back();
-        std::vector<int> &list = lists_.back();
-        list.push_back(std::min(held, position));
-        list.push_back(std::max(held, position));
-    }
+    void Insert(uint64_t key, int position) { Add(Get(key), position); }
 
     // Files `position` under `key` unless it is there already.
     void InsertOnce(uint64_t key, int position)
@@ -85,16 +62,12 @@ public:
         if (entry.list < 0) {
             if (entry.single == position)
                 return;
-            if (entry.single < 0) {
-                entry.single = position;
-                return;
-            }
         } else {
             const std::vector<int> &list = lists_[static_cast<size_t>(entry.list)];
             if (std::binary_search(list.begin(), list.end(), position))
                 return;
         }
-        Insert(key, position);
+        Add(entry, position);
     }
 
     // Takes `position` out of the positions of `key` when it is there.
@@ -136,6 +109,33 @@ private:
         // Fibonacci hashing spreads both node addresses (aligned, close
         // together) and tree hashes over the table.
         return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
+    }
+
+    // Files `position` in the key's slot `entry`, keeping the positions
+    // ascending.
+    void Add(Entry &entry, int position)
+    {
+        if (entry.list >= 0) {
+            std::vector<int> &list = lists_[static_cast<size_t>(entry.list)];
+            if (list.empty() || list.back() < position)
+                list.push_back(position);
+            else
+                list.insert(std::upper_bound(list.begin(), list.end(), position), position);
+            return;
+        }
+        if (entry.single < 0) {
+            entry.single = position;
+            return;
+        }
+        // A second position: the key moves to a list of its own.
+        const int held = entry.single;
+        entry.single = -1;
+        entry.list = static_cast<int32_t>(lists_.size());
+        lists_.emplace_back();
+        std::vector<int> &list = lists_.back();
+        list.reserve(2); // one allocation for both
+        list.push_back(std::min(held, position));
+        list.push_back(std::max(held, position));
     }
 
     Entry *Lookup(uint64_t key)

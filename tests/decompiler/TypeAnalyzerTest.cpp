@@ -580,7 +580,7 @@ TEST(TypePositionIndexTest, AgreesWithSortedLists)
 
 // A stored answer stands in its era until its hash is stamped; a stamp of
 // another hash or of a hash no answer uses leaves it, and answers stay
-// through the growth of both tables.
+// through the growth of both tables and through room made at once.
 TEST(TypeAnswerTableTest, AnswersStandUntilStamped)
 {
     TypeAnswerTable table;
@@ -607,6 +607,15 @@ TEST(TypeAnswerTableTest, AnswersStandUntilStamped)
     EXPECT_EQ(*table.Find(&nodes[3], era), &infos[5]);
     table.Bump(hashOf(3));
     EXPECT_EQ(table.Find(&nodes[3], era), nullptr);
+    // Room made at once keeps what stands and what does not, stamps
+    // included.
+    table.Reserve(5000);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        EXPECT_EQ(table.Find(&nodes[i], era) != nullptr, hashOf(i) != hashOf(3)) << "reserved " << i;
+    table.Bump(hashOf(4));
+    for (size_t i = 0; i < nodes.size(); ++i)
+        EXPECT_EQ(table.Find(&nodes[i], era) != nullptr, hashOf(i) != hashOf(3) && hashOf(i) != hashOf(4))
+            << "reserved " << i;
 }
 
 // The committed DWARF programs: at levels 6 to 9 no procedure throws and
