@@ -89,6 +89,16 @@ protected:
             block->statements.Append(s);
         return block;
     }
+    // A 4-byte local of the frame at `offset`, listed among the locals.
+    Variable *FrameLocal(const char *name, int64_t offset)
+    {
+        Location place(kLocFrame, Address());
+        place.value = offset;
+        place.size = 4;
+        Variable *variable = proc_.NewVariable(name, place);
+        proc_.AppendLocal(variable);
+        return variable;
+    }
     static void Edge(BasicBlock *from, BasicBlock *to)
     {
         from->successors.Append(to);
@@ -628,14 +638,7 @@ TEST_F(ProcStepsTest, IndexedFrameLocalsBecomeArrays)
     Type *toInt = NewType(kTypePointer, "int*", 4, integer);
     NewType(kTypeInteger, "long long", 8);
     NewType(kTypeInteger, "intOrPtr", 4);
-    auto local = [&](const char *name, int64_t offset) {
-        Location place(kLocFrame, Address());
-        place.value = offset;
-        place.size = 4;
-        Variable *variable = proc_.NewVariable(name, place);
-        proc_.AppendLocal(variable);
-        return variable;
-    };
+    auto local = [&](const char *name, int64_t offset) { return FrameLocal(name, offset); };
     // *(T *)(&v + __ebx * scale), of `width` bytes; no cast without `pointer`.
     auto access = [&](Type *pointer, Variable *v, int64_t scale, int width) {
         ExprNode *sum = N(kExprAdd, N(kExprAddressOf, Sym(v)), N(kExprMul, Reg(1), Const(scale)));
@@ -853,14 +856,7 @@ TEST_F(ProcStepsTest, ConditionRewrites)
 // which one word finds no local of its width keeps all its reads.
 TEST_F(ProcStepsTest, FrameWordsReadThroughAddressTemporariesAreTheLocals)
 {
-    auto local = [&](const char *name, int64_t offset) {
-        Location place(kLocFrame, Address());
-        place.value = offset;
-        place.size = 4;
-        Variable *variable = proc_.NewVariable(name, place);
-        proc_.AppendLocal(variable);
-        return variable;
-    };
+    auto local = [&](const char *name, int64_t offset) { return FrameLocal(name, offset); };
     auto temp = [&](const char *name, int64_t number) {
         Location place(kLocTemp, Address());
         place.value = number;
