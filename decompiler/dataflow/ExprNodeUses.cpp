@@ -80,6 +80,126 @@ void WriteDefs(const DataFlow &df, const ExprNode *target, BitSet &set)
         SetIndex(set, df.NodeIndex(target));
 }
 
+using Walk = ExprNode::Walk;
+
+// What node `n` reads beside its operands, added to `set`, and which
+// operands the reads go on into. A return's right operand is its pop
+// count, a constant: walking it reads nothing, as walking the missing
+// right operand of a push or pop.
+Walk AddNodeUses(DataFlow &df, const ExprNode *n, BitSet &set)
+{
+    switch (n->kind) {
+    case kExprTemp:
+    case kExprParamLocation:
+    case kExprLocation:
+        SetIndex(set, df.NodeIndex(n));
+        return Walk::kSkip;
+    case kExprAssign:
+        if (n->left && n->left->kind == kExprLocation) {
+            WriteUses(df, n->left, set);
+            return Walk::kSkipLeft;
+        }
+        return Walk::kDescend;
+    case kExprReturn:
+        if (n->left)
+            return Walk::kDescend;
+        df.AddReturnUses(set);
+        return Walk::kSkip;
+    case kExprCall:
+        if (n->left && n->left->kind == kExprSymbol) {
+            if (Proc *callee = CalleeProc(n->left)) {
+                df.AddCallInputRegs(n, callee, set);
+                df.AddPartialChangedRegs(callee, set);
+            }
+            return Walk::kSkipLeft;
+        }
+        return Walk::kDescend;
+    case kExprPush:
+        SetIndex(set, df.StackPointerIndex());
+        return Walk::kDescend;
+    case kExprPop:
+        SetIndex(set, df.StackPointerIndex());
+        if (ExprNode::IsPlaceNode(n->left)) {
+            WriteUses(df, n->left, set);
+            return Walk::kSkip;
+        }
+        return Walk::kDescend;
+    case kExprCondGoto:
+        // The target (payload) is a label, not an operand.
+    default:
+        return Walk::kDescend;
+    }
+}
+
+// What node `n` itself writes, added to `set`. Every node of the tree
+// counts (a sequence holds several assignments) but for the operands of
+// location nodes, which are worth no walk.
+void AddNodeDefs(DataFlow &df, const ExprNode *n, BitSet &set)
+{
+    switch (n->kind) {
+    case kExprAssign:
+        WriteDefs(df, n->left, set);
+        break;
+    case kExprCall:
+        if (Proc *callee = CalleeProc(n->left))
+            df.AddChangedRegs(callee, set, nullptr);
+        else if ((!n->left || n->left->kind != kExprSymbol) && df.DefaultConvention())
+            df.AddUnknownCallRegisters(set);
+        break;
+    case kExprReturn:
+        df.AddStackSlots(set);
+        break;
+    case kExprPush:
+        SetIndex(set, df.StackPointerIndex());
+        break;
+    case kExprPop:
+        WriteDefs(df, n->left, set);
+        SetIndex(set, df.StackPointerIndex());
+        break;
+    default:
+        break;
+    }
+}
+
+// Most node visits of the walk that fills both sets at once before it
+// hands the tree to the walks that meet each node once.
+constexpr int kSharedWalkVisits = 1024;
+
+// Fills `uses` and `defs` in one walk that keeps no record of the nodes
+// met: a node reached along two paths is visited twice, which adds
+// nothing new since both sets only grow. The reads walk (AddNodeUses's
+// answers) goes into a part of what the writes walk goes into (every
+// operand of every node but a location node), so a frame notes whether
+// its node is also on the reads walk. Answers false when the visits pass
+// kSharedWalkVisits (a tree that shares many nodes, or a cycle); what was
+// added by then is part of the sets the recorded walks give.
+bool CollectUsesDefsUnrecorded(DataFlow &df, const ExprNode *tree, BitSet &uses, BitSet &defs)
+{
+    struct Frame {
+        const ExprNode *node;
+        bool read;
+    };
+    SmallStack<Frame, 64> stack;
+    stack.push_back({tree, true});
+    int visits = 0;
+    while (!stack.empty()) {
+        const Frame frame = stack.back();
+        stack.pop_back();
+        if (++visits > kSharedWalkVisits)
+            return false;
+        const ExprNode *n = frame.node;
+        const Walk walk = frame.read ? AddNodeUses(df, n, uses) : Walk::kSkip;
+        AddNodeDefs(df, n, defs);
+        if (ExprNode::IsPlaceNode(n))
+            continue;
+        if (n->right && n->right != n)
+            stack.push_back({n->right, frame.read && walk != Walk::kSkip});
+        if (n->left && n->left != n)
+            stack.push_back({n->left, frame.read && walk == Walk::kDescend});
+    }
+    return true;
+}
+
 } // namespace
 
 void CollectUses(DataFlow &dataFlow, const ExprNode *tree, BitSet &set)
@@ -87,52 +207,7 @@ void CollectUses(DataFlow &dataFlow, const ExprNode *tree, BitSet &set)
     DataFlow *df = &dataFlow;
     if (!tree || !df->Usable())
         return;
-    using Walk = ExprNode::Walk;
-    // A return's right operand is its pop count, a constant: walking it
-    // reads nothing, as walking the missing right operand of a push or pop.
-    ExprNode::VisitPreOrder(tree, [&](const ExprNode *n) {
-        switch (n->kind) {
-        case kExprTemp:
-        case kExprParamLocation:
-        case kExprLocation:
-            SetIndex(set, df->NodeIndex(n));
-            return Walk::kSkip;
-        case kExprAssign:
-            if (n->left && n->left->kind == kExprLocation) {
-                WriteUses(*df, n->left, set);
-                return Walk::kSkipLeft;
-            }
-            return Walk::kDescend;
-        case kExprReturn:
-            if (n->left)
-                return Walk::kDescend;
-            df->AddReturnUses(set);
-            return Walk::kSkip;
-        case kExprCall:
-            if (n->left && n->left->kind == kExprSymbol) {
-                if (Proc *callee = CalleeProc(n->left)) {
-                    df->AddCallInputRegs(n, callee, set);
-                    df->AddPartialChangedRegs(callee, set);
-                }
-                return Walk::kSkipLeft;
-            }
-            return Walk::kDescend;
-        case kExprPush:
-            SetIndex(set, df->StackPointerIndex());
-            return Walk::kDescend;
-        case kExprPop:
-            SetIndex(set, df->StackPointerIndex());
-            if (ExprNode::IsPlaceNode(n->left)) {
-                WriteUses(*df, n->left, set);
-                return Walk::kSkip;
-            }
-            return Walk::kDescend;
-        case kExprCondGoto:
-            // The target (payload) is a label, not an operand.
-        default:
-            return Walk::kDescend;
-        }
-    });
+    ExprNode::VisitPreOrder(tree, [&](const ExprNode *n) { return AddNodeUses(*df, n, set); });
 }
 
 void CollectDefs(DataFlow &dataFlow, const ExprNode *tree, BitSet &set)
@@ -140,33 +215,8 @@ void CollectDefs(DataFlow &dataFlow, const ExprNode *tree, BitSet &set)
     DataFlow *df = &dataFlow;
     if (!tree || !df->Usable())
         return;
-    using Walk = ExprNode::Walk;
     ExprNode::VisitPreOrder(tree, [&](const ExprNode *n) {
-        switch (n->kind) {
-        case kExprAssign:
-            WriteDefs(*df, n->left, set);
-            break;
-        case kExprCall:
-            if (Proc *callee = CalleeProc(n->left))
-                df->AddChangedRegs(callee, set, nullptr);
-            else if ((!n->left || n->left->kind != kExprSymbol) && df->DefaultConvention())
-                df->AddUnknownCallRegisters(set);
-            break;
-        case kExprReturn:
-            df->AddStackSlots(set);
-            break;
-        case kExprPush:
-            SetIndex(set, df->StackPointerIndex());
-            break;
-        case kExprPop:
-            WriteDefs(*df, n->left, set);
-            SetIndex(set, df->StackPointerIndex());
-            break;
-        default:
-            break;
-        }
-        // Every node of the tree counts (a sequence holds several
-        // assignments); location nodes have no operands worth walking.
+        AddNodeDefs(*df, n, set);
         return ExprNode::IsPlaceNode(n) ? Walk::kSkip : Walk::kDescend;
     });
 }
@@ -178,6 +228,11 @@ void ComputeUsesDefs(ExprTree &tree, DataFlow *dataFlow)
         return;
     tree.defs = dataFlow->NewBitSet();
     tree.uses = dataFlow->NewBitSet();
+    // Most trees share few nodes: one walk fills both sets. One that
+    // shares many (or loops) is walked again, a walk per set, each
+    // meeting every node once.
+    if (CollectUsesDefsUnrecorded(*dataFlow, tree.root, *tree.uses, *tree.defs))
+        return;
     CollectUses(*dataFlow, tree.root, *tree.uses);
     CollectDefs(*dataFlow, tree.root, *tree.defs);
 }

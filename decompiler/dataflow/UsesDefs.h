@@ -27,8 +27,8 @@ void CollectDefs(DataFlow &dataFlow, const ExprNode *tree, BitSet &set);
 
 // Makes `dataFlow` the current data-flow object while it works (the
 // former one is current again afterwards) and, when the tree has a root,
-// gives the tree new use and definition sets from it, filled by
-// CollectUses and CollectDefs.
+// gives the tree new use and definition sets from it, filled as
+// CollectUses and CollectDefs fill them.
 void ComputeUsesDefs(ExprTree &tree, DataFlow *dataFlow);
 
 // Appends a Use (the location, block, statement and reading node) for

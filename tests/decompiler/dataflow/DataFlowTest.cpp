@@ -326,8 +326,18 @@ TEST_F(DataFlowTest, SetsOfTreesThatTouchNoIndex)
     ExprNode *writtenFirst = N(kExprSequence, Set(written, C(1)), N(kExprAdd, written, C(2)));
     ExprNode *readFirst = R(rdx);
     ExprNode *readBefore = N(kExprSequence, N(kExprAdd, readFirst, C(2)), Set(readFirst, C(1)));
+    // A loop through two nodes, and a chain of nodes each shared by both
+    // operands of the next (2^40 paths to its foot) whose foot writes rax
+    // and reads rdi: either ends, with the sets of each node met once.
+    ExprNode *loop = N(kExprAdd, R(rdx));
+    loop->right = N(kExprNot, loop);
+    ExprNode *chain = N(kExprSequence, Set(R(rax), C(1)), R(rdi));
+    for (int i = 0; i < 40; ++i)
+        chain = N(kExprAdd, chain, chain);
     struct Case { ExprNode *tree; const char *uses, *defs; } cases[] = {
         {writtenFirst, "1; ", "1; "},
+        {Set(V("x"), loop), "2; ", "; "},
+        {Set(V("x"), chain), "4; ", "0; "},
         {readBefore, "2; ", "2; "},
         {Set(V("x"), cyclic), "1; ", "; "},
         {Set(V("x"), N(kExprMul, shared, shared)), "2; ", "; "},
