@@ -22,6 +22,37 @@ Scratch &TheScratch() {
     return scratch;
 }
 
+// Liveness's merge of the sparse lists a and c (members of one width)
+// with b (of their size, sparse or not) into the start of `merged` (grown
+// as needed); answers the members written.
+template <typename Member>
+uint32_t MergeLiveness(const Member *a, uint32_t na, const BitSet &b, const Member *c, uint32_t nc,
+                       std::vector<uint32_t> &merged) {
+    // The lists of a and c (and of b when it is sparse, of a's width as
+    // the sizes are one) are read in step, each once; the merged list is
+    // written to room for every member of both.
+    if (merged.size() < static_cast<size_t>(na) + nc) merged.resize(static_cast<size_t>(na) + nc);
+    uint32_t *out = merged.data();
+    uint32_t n = 0;
+    const Member *bList = reinterpret_cast<const Member *>(b.members);
+    const uint32_t nb = b.sparse ? b.count : 0;
+    uint32_t j = 0, m = 0;
+    for (uint32_t k = 0; k < na; k++) {
+        const uint32_t i = a[k];
+        if (b.sparse) {
+            while (m < nb && bList[m] < i) m++;
+            if (m < nb && bList[m] == i) continue;
+        } else if ((b.words[i >> 5] >> (i & 31)) & 1) {
+            continue;
+        }
+        while (j < nc && c[j] < i) out[n++] = c[j++];
+        if (j < nc && c[j] == i) j++;
+        out[n++] = i;
+    }
+    while (j < nc) out[n++] = c[j++];
+    return n;
+}
+
 } // namespace
 
 void BitSet::Release() {
@@ -320,17 +351,9 @@ void BitSet::Liveness(BitSet &result, const BitSet &a, const BitSet &b, const Bi
         // of c (every member is below the common size). The operands are
         // read before the result, which may be one of them, is written.
         std::vector<uint32_t> &merged = TheScratch().merged;
-        merged.clear();
-        uint32_t j = 0;
-        for (uint32_t k = 0; k < a.count; k++) {
-            const uint32_t i = a.MemberAt(k);
-            if (b.Test(i)) continue;
-            while (j < c.count && c.MemberAt(j) < i) merged.push_back(c.MemberAt(j++));
-            if (j < c.count && c.MemberAt(j) == i) j++;
-            merged.push_back(i);
-        }
-        while (j < c.count) merged.push_back(c.MemberAt(j++));
-        result.AssignMembers(merged.data(), static_cast<uint32_t>(merged.size()));
+        const uint32_t n = a.wide ? MergeLiveness(a.wideMembers, a.count, b, c.wideMembers, c.count, merged)
+                                  : MergeLiveness(a.members, a.count, b, c.members, c.count, merged);
+        result.AssignMembers(merged.data(), n);
         return;
     }
     std::vector<uint32_t> &kept = TheScratch().first;

@@ -9,6 +9,7 @@
 //   OUT := union of the successors' IN      IN := USE | (OUT - DEF)
 // Per statement, last to first, from live = OUT of its block:
 //   liveout(s) := live                      live := U | (live - K)
+#include <algorithm>
 #include <vector>
 
 #include "decompiler/BasicBlock.h"
@@ -24,6 +25,28 @@
 #include "ir/Statement.h"
 #include "decompiler/dataflow/StatementIterator.h"
 #include "decompiler/dataflow/UsesDefs.h"
+
+namespace {
+
+// to := from, for a set `to` from the pools. A sparse list longer than the
+// room `to` has (a list of at most a set's words: a longer one is kept as
+// words) moves to room from `room` (a callable answering that many words
+// of the word pool) instead of a list on the heap: room for its length,
+// at least twice the former room up to a set's words, so that a set grown
+// again and again (a block's, pass after pass) takes few rooms.
+template <typename Room>
+void CopyIntoRoom(BitSet &to, const BitSet &from, Room room)
+{
+    if (from.sparse && to.sparse && to.nbits == from.nbits && from.count > to.capacity && from.count <= from.nwords) {
+        const uint32_t bytes = from.wide ? 4 : 2;
+        const uint32_t needed = (from.count * bytes + 3) / 4;
+        const uint32_t words = std::min(std::max(needed, to.capacity * bytes / 2), from.nwords);
+        to.InitSparse(from.nbits, room(words), words);
+    }
+    to.CopyFrom(from);
+}
+
+} // namespace
 
 ExprTree *DataFlow::StatementTree(Statement *statement)
 {
@@ -131,6 +154,17 @@ void DataFlow::SummariseBlocks()
         BitSet &def = *block->defRegs;
         if (uses.nbits != use.nbits || defs.nbits != use.nbits || def.nbits != use.nbits)
             throw BitSetMismatch();
+        if (!uses.sparse && !defs.sparse && !use.sparse && !def.sparse) {
+            // A word at a time, the same steps: with K = defs - uses,
+            // USE := (USE - K) | uses and DEF := (DEF | K) - uses.
+            for (uint32_t w = 0; w < use.nwords; ++w) {
+                const uint32_t u = uses.words[w];
+                const uint32_t k = defs.words[w] & ~u;
+                use.words[w] = (use.words[w] & ~k) | u;
+                def.words[w] = (def.words[w] | k) & ~u;
+            }
+            continue;
+        }
         defs.ForEachMember([&](uint32_t i) {
             if (uses.Test(i))
                 return;
@@ -169,8 +203,11 @@ void DataFlow::SolveBlocks()
     // that would not change. Each block's predecessors by position come
     // from the successor lists the equations read (a block listed twice
     // is worked in every pass).
+    // The readers of block b (the blocks listing it as a successor) are
+    // readers[firstReader[b] .. firstReader[b + 1]).
     std::vector<uint8_t> pending(static_cast<size_t>(count), 1);
-    std::vector<std::vector<int>> readers(static_cast<size_t>(count));
+    std::vector<int> firstReader(static_cast<size_t>(count) + 1, 0);
+    std::vector<int> readers;
     bool everyPass = false;
     {
         FlatMap<const BasicBlock *, int> position;
@@ -178,13 +215,24 @@ void DataFlow::SolveBlocks()
         for (int b = 0; b < count && !everyPass; ++b)
             if (blocks[b] && !position.Insert(blocks[b], b + 1).second)
                 everyPass = true;
+        // The edges (successor position, block position), in the order of
+        // the blocks and their lists, filed by successor.
+        std::vector<std::pair<int, int>> edges;
         for (int b = 0; b < count && !everyPass; ++b) {
             if (!blocks[b] || !blocks[b]->liveIn)
                 continue;
             for (BasicBlock *next : blocks[b]->successors)
-                if (const int *at = next && next->liveIn ? position.Find(next) : nullptr)
-                    readers[static_cast<size_t>(*at - 1)].push_back(b);
+                if (const int *at = next && next->liveIn ? position.Find(next) : nullptr) {
+                    edges.emplace_back(*at - 1, b);
+                    ++firstReader[static_cast<size_t>(*at)];
+                }
         }
+        for (int b = 0; b < count; ++b)
+            firstReader[static_cast<size_t>(b) + 1] += firstReader[static_cast<size_t>(b)];
+        readers.resize(edges.size());
+        std::vector<int> filled(firstReader.begin(), firstReader.end() - 1);
+        for (const std::pair<int, int> &edge : edges)
+            readers[static_cast<size_t>(filled[static_cast<size_t>(edge.first)]++)] = edge.second;
     }
     bool changed = true;
     PassLimit passes("liveness", PassLimit::ForSize(count));
@@ -203,20 +251,32 @@ void DataFlow::SolveBlocks()
                 out.InitSparse(members);
             if (sparse && !in.sparse)
                 in.InitSparse(members);
+            // The first successor's IN is copied (the union with nothing),
+            // the others' joined to it.
             out.ClearAll();
-            for (BasicBlock *next : block->successors)
-                if (next && next->liveIn)
+            bool first = true;
+            for (BasicBlock *next : block->successors) {
+                if (!next || !next->liveIn)
+                    continue;
+                if (first) {
+                    if (next->liveIn->nbits != out.nbits)
+                        throw BitSetMismatch();
+                    out.CopyFrom(*next->liveIn);
+                    first = false;
+                } else {
                     BitSet::Liveness(out, out, none, *next->liveIn);
+                }
+            }
             BitSet::Liveness(in, out, *block->defRegs, *block->useRegs);
             const bool inChanged = !in.Equals(*block->liveIn);
             if (inChanged || !out.Equals(*block->liveOut)) {
-                block->liveIn->CopyFrom(in);
-                block->liveOut->CopyFrom(out);
+                CopyIntoRoom(*block->liveIn, in, [this](uint32_t words) { return NextWords(words); });
+                CopyIntoRoom(*block->liveOut, out, [this](uint32_t words) { return NextWords(words); });
                 changed = true;
             }
             if (inChanged && !everyPass)
-                for (int reader : readers[static_cast<size_t>(b)])
-                    pending[static_cast<size_t>(reader)] = 1;
+                for (int r = firstReader[static_cast<size_t>(b)]; r < firstReader[static_cast<size_t>(b) + 1]; ++r)
+                    pending[static_cast<size_t>(readers[static_cast<size_t>(r)])] = 1;
         }
     }
 }
@@ -239,7 +299,7 @@ void DataFlow::ComputeStatementLiveOut()
             ExprTree *tree = StatementTree(block->statements.Items()[i]);
             if (!tree || !tree->liveout || !tree->uses || !tree->defs)
                 continue;
-            tree->liveout->CopyFrom(live);
+            CopyIntoRoom(*tree->liveout, live, [this](uint32_t words) { return NextWords(words); });
             // U | (live - K) equals U | (live - defs).
             BitSet::Liveness(live, live, *tree->defs, *tree->uses);
         }
