@@ -165,14 +165,38 @@ void AddNodeDefs(DataFlow &df, const ExprNode *n, BitSet &set)
 // hands the tree to the walks that meet each node once.
 constexpr int kSharedWalkVisits = 1024;
 
+// Whether visiting the node adds nothing to either set and leads nowhere:
+// a node without operands of a kind AddNodeUses and AddNodeDefs pass over
+// (a constant, a symbol).
+bool AddsNothing(const ExprNode *n)
+{
+    if (n->left || n->right)
+        return false;
+    switch (n->kind) {
+    case kExprTemp:
+    case kExprParamLocation:
+    case kExprLocation:
+    case kExprAssign:
+    case kExprReturn:
+    case kExprCall:
+    case kExprPush:
+    case kExprPop:
+        return false;
+    default:
+        return true;
+    }
+}
+
 // Fills `uses` and `defs` in one walk that keeps no record of the nodes
 // met: a node reached along two paths is visited twice, which adds
 // nothing new since both sets only grow. The reads walk (AddNodeUses's
 // answers) goes into a part of what the writes walk goes into (every
 // operand of every node but a location node), so a frame notes whether
-// its node is also on the reads walk. Answers false when the visits pass
-// kSharedWalkVisits (a tree that shares many nodes, or a cycle); what was
-// added by then is part of the sets the recorded walks give.
+// its node is also on the reads walk. An operand that adds nothing is not
+// visited at all, and a left operand is visited next without a frame.
+// Answers false when the visits pass kSharedWalkVisits (a tree that
+// shares many nodes, or a cycle); what was added by then is part of the
+// sets the recorded walks give.
 bool CollectUsesDefsUnrecorded(DataFlow &df, const ExprNode *tree, BitSet &uses, BitSet &defs)
 {
     struct Frame {
@@ -180,24 +204,31 @@ bool CollectUsesDefsUnrecorded(DataFlow &df, const ExprNode *tree, BitSet &uses,
         bool read;
     };
     SmallStack<Frame, 64> stack;
-    stack.push_back({tree, true});
+    const ExprNode *n = tree;
+    bool read = true;
     int visits = 0;
-    while (!stack.empty()) {
-        const Frame frame = stack.back();
-        stack.pop_back();
+    for (;;) {
+        if (!n) {
+            if (stack.empty())
+                return true;
+            n = stack.back().node;
+            read = stack.back().read;
+            stack.pop_back();
+        }
         if (++visits > kSharedWalkVisits)
             return false;
-        const ExprNode *n = frame.node;
-        const Walk walk = frame.read ? AddNodeUses(df, n, uses) : Walk::kSkip;
+        const Walk walk = read ? AddNodeUses(df, n, uses) : Walk::kSkip;
         AddNodeDefs(df, n, defs);
-        if (ExprNode::IsPlaceNode(n))
+        if (ExprNode::IsPlaceNode(n)) {
+            n = nullptr;
             continue;
-        if (n->right && n->right != n)
-            stack.push_back({n->right, frame.read && walk != Walk::kSkip});
-        if (n->left && n->left != n)
-            stack.push_back({n->left, frame.read && walk == Walk::kDescend});
+        }
+        const ExprNode *left = n->left && n->left != n && !AddsNothing(n->left) ? n->left : nullptr;
+        if (n->right && n->right != n && !AddsNothing(n->right))
+            stack.push_back({n->right, read && walk != Walk::kSkip});
+        read = read && walk == Walk::kDescend;
+        n = left;
     }
-    return true;
 }
 
 } // namespace
